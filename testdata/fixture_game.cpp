@@ -606,6 +606,15 @@ std::uint32_t bookClassFlag(std::uint32_t id) {
     }
 }
 
+// The incantation of the i-th fixture spell: three phonemes, none the
+// silent centre, a different sequence for every spell, so that each cast
+// speaks and lights its own gestures and the gestures name one spell.
+std::vector<qor::things::Phoneme> fixturePhonemes(std::size_t i) {
+    static constexpr std::uint8_t kSpoken[8] = {1, 7, 3, 5, 0, 2, 6, 8};
+    const auto at = [](std::size_t k) { return static_cast<qor::things::Phoneme>(kSpoken[k % 8]); };
+    return {at(i / 8 + 1), at(i), at(i / 2 + 3)};
+}
+
 // The spell records with their icons, titles, descriptions and flags; the
 // five abilities.
 void addSpells(ThingDbBuilder& b) {
@@ -616,6 +625,7 @@ void addSpells(ThingDbBuilder& b) {
         spell.icon = spell.iconEnabled = imageNumber(kSpellIcon + static_cast<int>(i));
         spell.title = spell.name;
         spell.description = spell.name + "_DESC";
+        spell.phonemes = fixturePhonemes(i);
     }
     for (std::int32_t a = 1; a <= 5; ++a) {
         auto& ability = b.addAbility(std::string(qor::player::abilityName(a)));
@@ -644,6 +654,31 @@ qor::player::PlayerFile wizardCharacter() {
     guide.names = std::vector<std::string>{"Bat", "Wolf"};
     if (auto* met = file.find(qor::player::fieldGuideSection))
         met->data = qor::player::writeFieldGuideSection(guide);
+    return file;
+}
+
+// A solo wizard of the fixture folder, "Apprentice.plr", for the spell
+// screens: only Lightning known, and his bars hold four spells in the first
+// set and nothing else, so an awarded spell has free slots to fly into
+// (Fireball, which every default wizard set holds, is not among them).
+qor::player::PlayerFile apprenticeCharacter() {
+    qor::player::FileInfo info = sampleFileInfo(u"Apprentice", 1, qor::player::soloCharacter, {2026, 1, 5, 1, 12});
+    qor::player::PlayerFile file = fullCharacterFile(info);
+    qor::player::SpellSets bars;
+    bars.sets[0] = {{{24, false}, {4, true}, {50, false}, {41, true}, {0, false}}};
+    if (auto* gui = file.find(qor::player::guiSection))
+        gui->data = qor::player::writeGuiSection(qor::player::makeGui(bars, 1));
+    qor::player::Spellbook book;
+    book.entries = std::vector<qor::player::Spellbook::Entry>{{"SPELL_LIGHTNING", 1}};
+    if (auto* known = file.find(qor::player::spellbookSection))
+        known->data = qor::player::writeSpellbookSection(book);
+    // A caster's enchantments carry no warrior's cooldowns, or the host
+    // would refuse the file.
+    if (auto* enchanted = file.find(qor::player::enchantmentSection)) {
+        qor::player::Enchantment none;
+        none.entries = std::vector<qor::player::Enchantment::Entry>{};
+        enchanted->data = qor::player::writeEnchantmentSection(none);
+    }
     return file;
 }
 
@@ -1095,6 +1130,21 @@ std::string messageOfTheDay() {
 
 } // namespace
 
+// What a hosted quest needs: the quest map "QuestA", a room no match is
+// played in, and the rules file "OTQuest.rul" that the front end runs on
+// the chat map to begin the quest, which loads it.
+void writeQuestStart(std::vector<fs::path>& written, const fs::path& folder, const qor::things::ThingDb& parsed,
+                     const qor::StockKeys& keys) {
+    MapBuilder map = room(64, 64, 11, 0, 7);
+    qor::map::MapInfo info;
+    info.gameTypes = 0x2u;
+    map.info = info;
+    map.ambient = qor::map::AmbientData{1, 150, 150, 150};
+    const auto images = qor::map::packMapImages(qor::map::encodeMap(map.build(), parsed), keys);
+    written.push_back(qor::map::saveMapFiles(folder / "maps", "QuestA", images, "fixture"));
+    put(written, folder / "OTQuest.rul", textBytes("load QuestA\n"));
+}
+
 std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
     fs::create_directories(folder);
     std::vector<fs::path> written;
@@ -1138,6 +1188,7 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
     put(written, folder / "default.cfg", textBytes(defaultSettings().write()));
     put(written, folder / "motd.txt", textBytes(messageOfTheDay()));
     written.push_back(writeCharacter(folder / "Wiz.plr", wizardCharacter()));
+    written.push_back(writeCharacter(folder / "Apprentice.plr", apprenticeCharacter()));
 
     const std::vector<DrawnImage> drawn = drawnImages();
     const BagFiles bag = imageBagOf(drawn);
@@ -1183,11 +1234,11 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
         const int radius = seed < 2 ? 10 + 2 * seed : 12;
         MapBuilder map = room(64, 64, radius, static_cast<std::uint8_t>(seed % 2), static_cast<std::uint32_t>(seed));
         // The game types a host lists the map under: Estate takes every kind
-        // of match, So_Druid (where the menus' games start) arena and
-        // last-one-standing; the others are solo maps, which no host lists and
+        // of match, So_Druid (the chat map where the menus' games and the
+        // quests start) arena and last-one-standing; the others are solo maps, which no host lists and
         // whose worlds are co-operative, so the kit goes along to the next map.
         qor::map::MapInfo info;
-        info.gameTypes = name == "Estate" || name == "Arena2" ? 0x7Cu : name == "So_Druid" ? 0x24u : 0x1u;
+        info.gameTypes = name == "Estate" || name == "Arena2" ? 0x7Cu : name == "So_Druid" ? 0x80000024u : 0x1u;
         map.info = info;
         // A lit room, as the game's own maps are: a bright ambient light.
         map.ambient = qor::map::AmbientData{1, 150, 150, 150};
@@ -1237,6 +1288,7 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
         const auto images = qor::map::packMapImages(qor::map::encodeMap(map.build(), parsed), keys);
         written.push_back(qor::map::saveMapFiles(folder / "maps", "CoopB", images, "fixture"));
     }
+    writeQuestStart(written, folder, parsed, keys);
     // The mods folder: mods that load and mods that are refused.
     for (fs::path& path : writeSampleMods(folder / "mods"))
         written.push_back(std::move(path));

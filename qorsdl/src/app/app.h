@@ -369,6 +369,9 @@ public:
     double lastHeartbeat = 0;
     std::vector<HealthBar> healthBars;
     std::uint64_t gameEnteredAt = 0;
+    // A quest hosted here begins once its player is in on the chat map: the
+    // host then runs the quest's rules file (questRulesStep).
+    bool questRulesAsked = false;
 
     // The mode screens in the table's order (made with the game windows),
     // the link they reach the application through, the UI script client a

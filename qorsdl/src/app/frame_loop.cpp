@@ -191,6 +191,7 @@ SDL_AppResult frame(App& app) {
     // A live game's shot waits for the game to be shown; the bare viewer's
     // is taken after the time from the start.
     if (app.session) {
+        questRulesStep(app);
         enterGameStep(app);
         modeUisTick(app);
     } else {

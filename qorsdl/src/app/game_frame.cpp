@@ -2,16 +2,23 @@
 
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/game_overlays.h"
+#include "qorsdl/src/console/console.h"
+#include "qorsdl/src/host/local_host.h"
 #include "qorsdl/src/live/frame_feeds.h"
 #include "qorsdl/src/live/live_sprites.h"
 #include "qorsdl/src/live/overlays.h"
 #include "qorsdl/src/overlays/markers.h"
+
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
 
 namespace qorsdl {
 namespace {
+
+// The game flag of a chat map's game.
+constexpr std::uint32_t kChatGameFlag = 0x80;
 
 // The object loops go to the audio's listener and loops.
 class AudioLoops : public ObjectSounds {
@@ -100,6 +107,23 @@ void enterGameStep(App& app) {
     app.gameEnteredAt = std::max<std::uint64_t>(SDL_GetTicks(), 1);
     if (app.options.team != 0)
         app.session->client.joinTeam(app.options.team);
+}
+
+void questRulesStep(App& app) {
+    if (!app.questRulesAsked || !app.localHost || !app.session || !app.mapView)
+        return;
+    const auto& client = app.session->client;
+    if (client.state != qor::client::ClientState::InGame || (client.world.gameFlags & kChatGameFlag) == 0)
+        return;
+    app.questRulesAsked = false;
+    logLine("quest: the rules file OTQuest.rul begins the quest");
+    app.localHost->command("execrul OTQuest.rul", client.localPlayerId, [&app](const std::vector<std::string>& lines) {
+        for (const std::string& line : lines) {
+            logLine(fmt::format("quest rules: {}", line));
+            if (app.console)
+                app.console->print(line, 4);
+        }
+    });
 }
 
 bool liveShotDue(const App& app, std::uint64_t ticks) {

@@ -49,6 +49,11 @@ bool heartbeatStep(App& app, double gameTime);
 // The first frame in game with a map: notes when the game was entered and
 // asks for the team --team named.
 void enterGameStep(App& app);
+
+// A quest hosted here, once its player is in on the chat map: the host runs
+// "execrul OTQuest.rul" for him, which begins the quest; the lines it prints
+// go to the console and the log.
+void questRulesStep(App& app);
 // Whether a live game's screenshot is due at `ticks`: once the game has
 // been shown for the --shot-after time, or 30 s after it in any case.
 bool liveShotDue(const App& app, std::uint64_t ticks);

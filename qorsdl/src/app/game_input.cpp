@@ -24,6 +24,7 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <optional>
 #include <random>
 #include <utility>
 
@@ -275,10 +276,10 @@ void updateGameInput(App& app) {
         return;
     auto& client = app.session->client;
     const auto held = [&](std::string_view control) { return app.bindings && app.bindings->held(control); };
-    // While the 3D view steers, its heading is the facing (bit 8 marks it).
-    const std::uint16_t viewFacing = app.view3d.facing(0);
-    const bool steers = (viewFacing & 0x100) != 0;
-    const std::uint8_t facing = steers ? static_cast<std::uint8_t>(viewFacing & 0xFF) : pointerDirection(app);
+    // While the 3D view steers, its heading is the facing.
+    const std::optional<std::uint8_t> viewFacing = app.view3d.facing();
+    const bool steers = viewFacing.has_value();
+    const std::uint8_t facing = steers ? *viewFacing : pointerDirection(app);
     const bool actionHeld = held("Action");
     if (held("MoveForward") || app.view3d.wantsMove(actionHeld)) {
         const std::uint8_t code = steers ? app.view3d.moveDirection(facing, actionHeld) : facing;

@@ -120,6 +120,8 @@ SDL_AppResult startHosting(App& app, const LaunchOptions& o) {
         throw std::runtime_error(hostFailureText(settings.solo, settings.map, e.what()));
     }
     logLine(fmt::format("hosting {} at {}", settings.map, ownHostAddress(app.localHost->boundPort())));
+    // A quest begins on its chat map once the player is in.
+    app.questRulesAsked = settings.quest;
     // The program's own bots join a network game in three groups, one per class.
     if (const int n = o.hostBots; n > 0 && !settings.solo)
         setLocalBots(app, {(n + 2) / 3, (n + 1) / 3, n / 3}, app.easiestBot, app.hardestBot);

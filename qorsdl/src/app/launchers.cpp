@@ -172,6 +172,7 @@ void launchFromMenus(App& app, const std::string& address, const qor::client::Pl
         // The quit of a quest hosted here needs no save asked for first,
         // but the game is a quest all the same.
         app.options.questGame = host->settings.quest;
+        app.questRulesAsked = host->settings.quest;
         if (address == "@hostquest") {
             // Nobody else plays it, and the lobby never knows it.
             app.playerSetup.account.clear();

@@ -254,7 +254,9 @@ public:
     void setLook(float yawDegrees, float pitchDegrees);
     std::optional<std::array<float, 2>> pickScreenPoint(const Camera& camera, bool keepOut) const;
     Camera lightCamera(const Camera& camera) const;
-    std::uint16_t facing(std::uint16_t fallback) const;
+    // The player's facing in 256ths of a turn while the view runs; none
+    // otherwise, so the pointer's direction stands.
+    std::optional<std::uint8_t> facing() const;
     bool slotRecently() const;
     bool wantsMove(bool forwardOnly) const;
     std::uint8_t moveDirection(std::uint8_t fallback, bool forwardOnly) const;

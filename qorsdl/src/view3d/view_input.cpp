@@ -125,10 +125,10 @@ bool View3D::handleEvent(SDL_Event& event, std::string& action) {
     }
 }
 
-std::uint16_t View3D::facing(std::uint16_t fallback) const {
+std::optional<std::uint8_t> View3D::facing() const {
     if (!(enabled && active))
-        return fallback;
-    return static_cast<std::uint16_t>(256 + turnUnits(yaw));
+        return std::nullopt;
+    return static_cast<std::uint8_t>(turnUnits(yaw));
 }
 
 bool View3D::slotRecently() const {

@@ -143,7 +143,8 @@ TEST_F(ServerOptionsAppTest, TheKeyOpensTheWindowWhoseStartButtonStartsTheChange
     EXPECT_EQ(options.flagsAtOpen, SO::kChat);
     EXPECT_EQ(options.settings.mapName, "Lobby");
     EXPECT_TRUE(app.localHost->withGame([](qor::server::GameHost& g) { return g.pendingWindow.has_value(); }));
-    EXPECT_EQ(options.mapNames, std::vector<std::string>{"Lobby"});
+    // The chat maps: the test's own and the fixture's So_Druid.
+    EXPECT_EQ(options.mapNames, (std::vector<std::string>{"Lobby", "So_Druid"}));
 
     // The game type: Arena, which Duel offers.
     click(10119);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -733,24 +734,71 @@ TEST(View3DInput, StartingLookFromTheCommandLine) {
     v.setLook(90, 80); // --3d-look 90 80: the pitch stops at its limit
     EXPECT_NEAR(v.yaw, kPi / 2, 1e-6);
     EXPECT_FLOAT_EQ(v.pitch, 1.1f);
-    v.enabled = v.active = 1;
-    // A whole turn faces as no turn; half a turn is half of the 256.
-    v.yaw = 2 * kPi;
-    const auto whole = v.facing(0);
-    v.yaw = 0;
-    EXPECT_EQ(whole % 256, v.facing(0) % 256);
-    v.yaw = kPi;
-    EXPECT_EQ(std::abs(static_cast<int>(v.facing(0) % 256) - static_cast<int>(whole % 256)), 128);
+    v.setLook(-30, -200);
+    EXPECT_NEAR(v.yaw, -kPi / 6, 1e-6);
+    EXPECT_FLOAT_EQ(v.pitch, -1.1f);
+}
+
+// The facing and the walking direction in 256ths of a turn, as the 2D game
+// counts them: a whole turn is none, half a turn 128, forward and right
+// together an eighth of a turn past the view.
+TEST(View3DInput, FacingAndDirectionsInTheGamesTurns) {
+    View3D v;
+    v.yaw = 1;
+    EXPECT_FALSE(v.facing()) << "a view that does not run gives no facing";
+    v.enabled = 1;
+    EXPECT_FALSE(v.facing());
+    v.active = 1;
+    const struct {
+        float yaw;
+        int facing;
+    } turns[] = {{0, 0}, {2 * kPi, 0}, {kPi, 128}, {-kPi, 128}, {kPi / 2, 64}, {-kPi / 2, 192}, {4 * kPi + 0.01f, 0}};
+    for (const auto& t : turns) {
+        v.yaw = t.yaw;
+        ASSERT_TRUE(v.facing()) << t.yaw;
+        EXPECT_EQ(*v.facing(), t.facing) << t.yaw;
+    }
+
+    const struct {
+        float yaw;
+        std::uint8_t forward, back, left, right;
+        bool action;
+        int direction; // -1: the fallback, not moving
+    } moves[] = {
+        {0, 1, 0, 0, 1, false, 32},         // forward and right
+        {0, 1, 0, 1, 0, false, 224},        // forward and left
+        {0, 0, 0, 0, 1, false, 64},         // right alone: a quarter turn
+        {0, 0, 1, 0, 0, false, 128},        // back
+        {kPi / 2, 1, 0, 0, 1, false, 96},   // the keys turn with the view
+        {-kPi / 2, 1, 0, 0, 1, false, 224}, //
+        {0, 1, 1, 0, 0, false, -1},         // forward and back cancel
+        {0, 1, 0, 0, 1, true, 0},           // with Action only forward counts, along the view
+        {0, 0, 0, 0, 1, true, -1},          // with Action a step aside does not walk
+        {kPi, 1, 0, 0, 0, true, 128},       //
+    };
+    for (const auto& m : moves) {
+        v.yaw = m.yaw;
+        v.moveForward = m.forward;
+        v.moveBack = m.back;
+        v.moveLeft = m.left;
+        v.moveRight = m.right;
+        EXPECT_EQ(v.wantsMove(m.action), m.direction >= 0)
+            << m.yaw << " " << int(m.forward) << int(m.back) << int(m.left) << int(m.right) << m.action;
+        EXPECT_EQ(v.moveDirection(5, m.action), m.direction >= 0 ? m.direction : 5)
+            << m.yaw << " " << int(m.forward) << int(m.back) << int(m.left) << int(m.right) << m.action;
+    }
+    // Suspended (a window takes the pointer), the keys walk nowhere.
+    v.moveForward = 1;
+    v.moveBack = v.moveLeft = v.moveRight = 0;
+    v.suspended = 1;
+    EXPECT_FALSE(v.wantsMove(false));
+    EXPECT_EQ(v.moveDirection(5, false), 5);
 }
 
 TEST(View3DInput, FacingMovingAndAiming) {
     View3D v;
-    EXPECT_EQ(v.facing(17), 17);
     v.enabled = v.active = 1;
-    v.yaw = 0;
-    EXPECT_EQ(v.facing(17), 256);
     v.yaw = -kPi / 2;
-    EXPECT_EQ(v.facing(17), 256 + 192);
     EXPECT_FALSE(v.wantsMove(false));
     v.moveRight = 1;
     EXPECT_TRUE(v.wantsMove(false));
@@ -778,6 +826,32 @@ TEST(View3DInput, FacingMovingAndAiming) {
     const auto out = v.pickScreenPoint(camera, true);
     ASSERT_TRUE(out);
     EXPECT_NEAR((*out)[1], 300 - 160, 1e-3);
+    // An aim 100 units ahead is pushed to 160 along the view; a thing there
+    // is aimed at where it stands.
+    v.pickResult = {0, -100, true, false};
+    ASSERT_TRUE(v.pickScreenPoint(camera, true));
+    EXPECT_NEAR((*v.pickScreenPoint(camera, true))[0], 400, 1e-3);
+    EXPECT_NEAR((*v.pickScreenPoint(camera, true))[1], 300 - 160, 1e-3);
+    EXPECT_NEAR((*v.pickScreenPoint(camera, false))[1], 300 - 100, 1e-3);
+    v.pickResult = {0, -100, true, true};
+    EXPECT_NEAR((*v.pickScreenPoint(camera, true))[1], 300 - 100, 1e-3);
+    // With Alt held or a window over the view the mouse aims, not the view.
+    v.altHeld = 1;
+    EXPECT_FALSE(v.pickScreenPoint(camera, true));
+    v.altHeld = 0;
+    v.suspended = 1;
+    EXPECT_FALSE(v.pickScreenPoint(camera, true));
+    v.suspended = 0;
+    // A slot key just pressed walks along the view with the forward key only.
+    v.moveForward = 0;
+    v.moveRight = 1;
+    EXPECT_TRUE(v.wantsMove(false));
+    v.lastSlotTicks = std::max<std::uint64_t>(SDL_GetTicks(), 1);
+    EXPECT_TRUE(v.slotRecently());
+    EXPECT_FALSE(v.wantsMove(false));
+    v.moveForward = 1;
+    EXPECT_EQ(v.moveDirection(5, false), 192);
+    v.lastSlotTicks = 0;
     EXPECT_EQ(v.lightCamera(camera).width, 1600);
     v.active = 0;
     EXPECT_EQ(v.lightCamera(camera).width, 800);

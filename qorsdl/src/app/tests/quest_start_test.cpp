@@ -1,0 +1,44 @@
+// A quest hosted from the command line starts on the chat map; once its
+// player is in, the host runs the quest's rules file, which loads the quest
+// map, and the game is then a quest, not a chat map's game.
+#include "qorsdl/src/app/tests/app_test_support.h"
+
+#include "testdata/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+namespace qorsdl {
+namespace {
+
+using test::countLines;
+using test::readText;
+using test::runProgram;
+
+TEST(Qorcore, AHostedQuestBeginsOnItsChatMapWithTheRulesFile) {
+    qor::testdata::TempFolder game("qor-game"), home("qor-home");
+    ASSERT_EQ(runProgram(TESTDATA_PROGRAM, {game.path().string()}), 0);
+    const auto log = home / "log.txt";
+    const std::map<std::string, std::string> env = {{"SDL_VIDEO_DRIVER", "offscreen"},
+                                                    {"SDL_AUDIO_DRIVER", "dummy"},
+                                                    {"XDG_DATA_HOME", (home / "data").string()},
+                                                    {"HOME", home.path().string()},
+                                                    {"QOR_DATA", ""}};
+    ASSERT_EQ(runProgram(QORCORE_PROGRAM,
+                         {"--game-dir", game.path().string(), "--host-quest", "--host-port", "0", "--host-loopback",
+                          "--no-lan", "--no-zirv", "--no-gpu", "--spawn", "--log", log.string(), "--screenshot",
+                          (home / "q.png").string(), "--shot-after", "5"},
+                         env),
+              0)
+        << readText(log);
+    const std::string text = readText(log);
+    EXPECT_NE(text.find("\n[in game] So_Druid.map\n"), std::string::npos) << text;
+    EXPECT_EQ(countLines(text, "quest: the rules file OTQuest.rul begins the quest"), 1u) << text;
+    EXPECT_EQ(countLines(text, "quest rules: load QuestA"), 1u) << text;
+    const auto questMap = text.find("\n[in game] QuestA.map\n");
+    ASSERT_NE(questMap, std::string::npos) << text;
+    // The quest's first stage is announced on the quest map.
+    EXPECT_NE(text.find("cinematics: quest 0x0E stage 1", questMap), std::string::npos) << text;
+}
+
+} // namespace
+} // namespace qorsdl
