@@ -3,6 +3,7 @@
 #include "testdata/draw_record_builder.h"
 #include "testdata/fixture_texts.h"
 #include "testdata/hd_pack_builder.h"
+#include "testdata/delve_screen_images.h"
 #include "testdata/image_bag_builder.h"
 #include "testdata/map_builder.h"
 #include "testdata/mods/sample_mods.h"
@@ -1085,8 +1086,9 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
     put(written, folder / "motd.txt", textBytes(messageOfTheDay()));
     written.push_back(writeCharacter(folder / "Wiz.plr", wizardCharacter()));
 
-    const std::vector<DrawnImage> drawn = drawnImages();
-    const BagFiles bag = imageBagOf(drawn);
+    std::vector<DrawnImage> drawn = drawnImages();
+    const std::vector<std::string> imageNames = addDelveScreenImages(drawn);
+    const BagFiles bag = imageBagOf(drawn, imageNames);
     put(written, folder / "video.bag", bag.bag);
     put(written, folder / "video.idx", bag.index);
     // The HD image pack made from this video.idx: the floor, the walls and

@@ -1,6 +1,7 @@
 #include "qorsdl/src/app/test_drivers.h"
 
 #include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/mode_screens_setup.h"
 #include "qorsdl/src/app/spell_bars.h"
 #include "qorsdl/src/cinematics/cinematics.h"
 
@@ -118,8 +119,13 @@ void fakeScreen(App& app, std::uint32_t kind) {
     auto& client = app.session->client;
     auto& world = client.world;
     if (kind == 100) {
-        logLine(
-            fmt::format("fake screen: the mode screens' test switch {}: not in this build", app.options.modeSwitch));
+        if (!modeUisFake(app, app.options.modeSwitch)) {
+            logLine(fmt::format("fake screen: no mode screen played {}", app.options.modeSwitch));
+            return;
+        }
+        logLine(fmt::format("fake screen: {} played", app.options.modeSwitch));
+        if (app.motdWindow && app.motdWindow->isOpen())
+            app.motdWindow->close();
         return;
     }
     if (kind == 4 && world.trade.mode != 1) {

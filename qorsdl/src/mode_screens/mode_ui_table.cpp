@@ -1,5 +1,6 @@
 #include "qorsdl/src/mode_screens/mode_ui_table.h"
 
+#include "qorsdl/src/mode_screens/delve_screen.h"
 #include "qorsdl/src/mode_screens/script_mode_ui.h"
 
 #include "modes/client/script_ui_client.h"
@@ -33,8 +34,8 @@ void registerModeUisOnce() {
     // std::call_once reports a failure of its own as std::system_error.
     static std::once_flag once;
     std::call_once(once, [] {
-        // The Delving, Tide and co-op screens register here once they are
-        // built; until then the table holds only the scripted screen.
+        // The Tide and co-op screens register here once they are built.
+        registerModeUi_delve(modeUis());
     });
 }
 
