@@ -1,9 +1,9 @@
 #include "testdata/fixture_game.h"
 
+#include "testdata/delve_screen_images.h"
 #include "testdata/draw_record_builder.h"
 #include "testdata/fixture_texts.h"
 #include "testdata/hd_pack_builder.h"
-#include "testdata/delve_screen_images.h"
 #include "testdata/image_bag_builder.h"
 #include "testdata/map_builder.h"
 #include "testdata/mods/sample_mods.h"

@@ -5,9 +5,9 @@
 
 #include "modes/delve_data/delve_data.h"
 
+#include <fmt/format.h>
 #include <algorithm>
 #include <cmath>
-#include <fmt/format.h>
 
 namespace qorsdl {
 namespace delveui {

@@ -46,8 +46,8 @@ void fillDisc(SDL_Renderer* renderer, float cx, float cy, float radius, Rgba c) 
     vertices[0] = {{cx, cy}, colour, {0, 0}};
     for (int i = 0; i < kSlices; ++i) {
         const float a = 2.0f * std::numbers::pi_v<float> * static_cast<float>(i) / kSlices;
-        vertices[static_cast<std::size_t>(i) + 1] = {{cx + radius * std::cos(a), cy + radius * std::sin(a)}, colour,
-                                                     {0, 0}};
+        vertices[static_cast<std::size_t>(i) + 1] = {
+            {cx + radius * std::cos(a), cy + radius * std::sin(a)}, colour, {0, 0}};
     }
     std::array<int, kSlices * 3> indices{};
     for (int i = 0; i < kSlices; ++i) {

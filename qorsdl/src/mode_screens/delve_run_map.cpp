@@ -5,10 +5,10 @@
 
 #include "modes/mapgen/biomes.h"
 
+#include <fmt/format.h>
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <fmt/format.h>
 
 namespace qorsdl::delveui {
 namespace {
@@ -344,10 +344,10 @@ std::optional<std::size_t> drawRunMap(SDL_Renderer* renderer, const RunMapDraw& 
     }
 
     const float e = l.rowStep;
-    drawText(font,
-             fmt::format("Act {}: {}{}", scene.actNumber, biomeTitle(map.current.biome),
-                         biomeHazard(map.current.biome)),
-             t.normal, kLight, l.gridLeft - 0.5f * o, l.centreY + 2 * e + 0.75f * o);
+    drawText(
+        font,
+        fmt::format("Act {}: {}{}", scene.actNumber, biomeTitle(map.current.biome), biomeHazard(map.current.biome)),
+        t.normal, kLight, l.gridLeft - 0.5f * o, l.centreY + 2 * e + 0.75f * o);
 
     if (map.fork) {
         const std::array<const dm::MapAct*, 2> gates{&map.fork->first, &map.fork->second};
@@ -361,8 +361,8 @@ std::optional<std::size_t> drawRunMap(SDL_Renderer* renderer, const RunMapDraw& 
                 side == 1 ? l.centreY + l.gateOffset + k + 0.2f * lh : l.centreY - l.gateOffset - k - 2.2f * lh;
             // The gate's first room sits at its level 0's column.
             const float left = gateX - 0.5f * o;
-            drawText(font, fmt::format("{} gate - act {}", side == 0 ? "Left" : "Right", scene.actNumber + 1),
-                     t.normal, kSand, left, top);
+            drawText(font, fmt::format("{} gate - act {}", side == 0 ? "Left" : "Right", scene.actNumber + 1), t.normal,
+                     kSand, left, top);
             drawText(font, biomeTitle(act.biome) + std::string(biomeHazard(act.biome)), t.normal, kSand, left,
                      top + lh);
         }

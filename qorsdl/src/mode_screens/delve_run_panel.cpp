@@ -3,9 +3,9 @@
 #include "qorsdl/src/draw/font.h"
 #include "qorsdl/src/mode_screens/delve_run_map.h"
 
+#include <fmt/format.h>
 #include <algorithm>
 #include <cmath>
-#include <fmt/format.h>
 
 namespace qorsdl {
 namespace delveui {

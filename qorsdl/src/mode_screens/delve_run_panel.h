@@ -71,8 +71,7 @@ public:
 
 private:
     bool hasRecords() const { return records && !records->empty(); }
-    void drawToggle(SDL_Renderer* renderer, std::string_view label, int w, int h, float s, float mouseX,
-                    float mouseY);
+    void drawToggle(SDL_Renderer* renderer, std::string_view label, int w, int h, float s, float mouseX, float mouseY);
     void drawBonus(int w, int h, float s, std::uint64_t nowMs);
     void drawRecords(SDL_Renderer* renderer, int w, int h, float s);
 };

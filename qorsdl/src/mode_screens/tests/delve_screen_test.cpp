@@ -105,9 +105,9 @@ TEST(DelveRunMap, LayoutWithAndWithoutGates) {
         std::size_t finished;
         float height, top, centre, column;
     } cases[] = {
-        {false, 0, 266.8f, 124, 254.8f, 110},       {false, 3, 305.8f, 85, 215.8f, 110},
-        {true, 0, 448.5f, 8, 238.1f, 650 / 11.5f},  {true, 1, 461.5f, 8, 238.1f, 650 / 11.5f},
-        {true, 3, 487.5f, 8, 238.1f, 650 / 11.5f},  {true, 7, 487.5f, 8, 238.1f, 650 / 11.5f},
+        {false, 0, 266.8f, 124, 254.8f, 110},      {false, 3, 305.8f, 85, 215.8f, 110},
+        {true, 0, 448.5f, 8, 238.1f, 650 / 11.5f}, {true, 1, 461.5f, 8, 238.1f, 650 / 11.5f},
+        {true, 3, 487.5f, 8, 238.1f, 650 / 11.5f}, {true, 7, 487.5f, 8, 238.1f, 650 / 11.5f},
         {false, 2, 292.8f, 98, 228.8f, 110},
     };
     for (const auto& c : cases) {
@@ -255,8 +255,8 @@ TEST(DelveRunMap, RevealedMysteryAndFinishedActs) {
         map.acts.push_back(behind);
     }
     map.dropped = 4;
-    EXPECT_EQ(finishedActLines(map), (std::vector<std::string>{"Act 7: the Forest", "Act 8: the Forest",
-                                                                "Act 9: the Forest - left gate"}));
+    EXPECT_EQ(finishedActLines(map),
+              (std::vector<std::string>{"Act 7: the Forest", "Act 8: the Forest", "Act 9: the Forest - left gate"}));
     EXPECT_EQ(biomeTitle("Lava"), "the Lava Fields");
     EXPECT_EQ(biomeHazard("lava"), " (searing heat: burns)");
     EXPECT_EQ(biomeHazard("Ice"), " (bitter cold: slowed)");
@@ -269,8 +269,7 @@ TEST(DelveRunMap, MissingPictureFallsBackForItsKindOnly) {
     qor::testdata::TempFolder folder("qor-delve-map");
     auto font = Font::load(canvas.renderer, folder.path());
     // A magenta picture for fights only.
-    SDL_Texture* magenta =
-        SDL_CreateTexture(canvas.renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 4, 4);
+    SDL_Texture* magenta = SDL_CreateTexture(canvas.renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 4, 4);
     std::vector<std::uint8_t> pixels(64);
     for (std::size_t i = 0; i < 64; i += 4) {
         pixels[i] = 255;
@@ -468,8 +467,8 @@ TEST(DelveChoices, ClicksAndWhatIsNeverTaken) {
     EXPECT_FALSE(fire.handleEvent(mouse(true, 400, 300), offers, 800, 600, 1).consumed); // no font
     fire.font = font.get();
     const int size = font->sizeForHeight(8, 11, 1);
-    const ChoiceWindow win = campfireWindow(800, 600, 1, font->lineHeight(size),
-                                            font->measure(kCampfireHeader, size), offers.size());
+    const ChoiceWindow win =
+        campfireWindow(800, 600, 1, font->lineHeight(size), font->measure(kCampfireHeader, size), offers.size());
     const SDL_FRect& second = win.items[1];
     ChoiceResult r = fire.handleEvent(mouse(true, second.x + 5, second.y + 5), offers, 800, 600, 1);
     EXPECT_TRUE(r.consumed);
@@ -491,8 +490,8 @@ TEST(DelveChoices, ClicksAndWhatIsNeverTaken) {
         altarWindow(800, 600, 1, font->lineHeight(size), font->measure(kAltarHeader, size), blessings.size());
     r = altar.handleEvent(mouse(true, cards.items[2].x + 1, cards.items[2].y + 1), blessings, 800, 600, 1);
     EXPECT_EQ(r.chosen, 6);
-    EXPECT_FALSE(altar.handleEvent(mouse(false, cards.items[2].x + 1, cards.items[2].y + 1), blessings, 800, 600, 1)
-                     .consumed);
+    EXPECT_FALSE(
+        altar.handleEvent(mouse(false, cards.items[2].x + 1, cards.items[2].y + 1), blessings, 800, 600, 1).consumed);
 }
 
 TEST(DelveUiScreen, BindingRoutingAndChoices) {
@@ -542,8 +541,7 @@ TEST(DelveUiScreen, BindingRoutingAndChoices) {
     EXPECT_EQ(rig.sent.size(), 1u);
     // Closed, the altar takes it.
     EXPECT_TRUE(ui.handleEvent(link, key(SDLK_ESCAPE), 800, 600, 1));
-    const ChoiceWindow cards =
-        altarWindow(800, 600, 1, font->lineHeight(size), font->measure(kAltarHeader, size), 3);
+    const ChoiceWindow cards = altarWindow(800, 600, 1, font->lineHeight(size), font->measure(kAltarHeader, size), 3);
     EXPECT_TRUE(ui.handleEvent(link, mouse(true, cards.items[1].x + 2, cards.items[1].y + 2), 800, 600, 1));
     EXPECT_TRUE(rig.delve.altarOffer.empty());
     ASSERT_EQ(rig.sent.size(), 2u);
