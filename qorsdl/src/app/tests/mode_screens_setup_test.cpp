@@ -44,8 +44,9 @@ TEST_F(ModeScreensSetup, WithoutAClientEveryScreenIsUnbound) {
     auto* screen = dynamic_cast<ScriptModeUi*>(named("@script-ui"));
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->client(), nullptr);
-    if (auto* delve = dynamic_cast<DelveUi*>(named("delve")))
+    if (auto* delve = dynamic_cast<DelveUi*>(named("delve"))) {
         EXPECT_EQ(delve->client(), nullptr);
+    }
 }
 
 TEST_F(ModeScreensSetup, BindingTwiceKeepsTheClientsObject) {
