@@ -278,11 +278,13 @@ qor_layer(qorsdl_cinematics DIR qorsdl/src/cinematics ALLOWS SDL3::SDL3 fmt::fmt
                                                     qor_player qor_audio qorsdl qorsdl_draw qorsdl_gui qorsdl_movie
                                                     qor_world_core qorsdl_console)
 # The mode screens: the table of screen kinds, their interface and link to
-# the application, the mods folder at start, the scripted mode screen.
+# the application, the mods folder at start, the scripted mode screen, the
+# Delving screen.
 qor_layer(qorsdl_mode_screens DIR qorsdl/src/mode_screens ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_things qor_content
                                                     qor_lobby qor_client qor_world_core qor_modes_registry qor_mod_files
                                                     qor_mode_loader qor_ui_script qor_tide_client qor_tide_data
-                                                    qor_tide_messages qorsdl_draw qorsdl_ingame)
+                                                    qor_tide_messages qorsdl_draw qorsdl_ingame
+                                                    qor_delve_client qor_delve_messages qor_delve_data qor_mapgen)
 # The application, the top of the front end: start-up, settings, log, the
 # frame loop, events, screenshots and shutdown of qorcore.
 qor_layer(qorsdl_app        DIR qorsdl/src/app ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_crypto qor_archive qor_config

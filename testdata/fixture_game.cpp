@@ -1,5 +1,6 @@
 #include "testdata/fixture_game.h"
 
+#include "testdata/delve_screen_images.h"
 #include "testdata/draw_record_builder.h"
 #include "testdata/fixture_texts.h"
 #include "testdata/hd_pack_builder.h"
@@ -1190,8 +1191,9 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
     written.push_back(writeCharacter(folder / "Wiz.plr", wizardCharacter()));
     written.push_back(writeCharacter(folder / "Apprentice.plr", apprenticeCharacter()));
 
-    const std::vector<DrawnImage> drawn = drawnImages();
-    const BagFiles bag = imageBagOf(drawn);
+    std::vector<DrawnImage> drawn = drawnImages();
+    const std::vector<std::string> imageNames = addDelveScreenImages(drawn);
+    const BagFiles bag = imageBagOf(drawn, imageNames);
     put(written, folder / "video.bag", bag.bag);
     put(written, folder / "video.idx", bag.index);
     // The HD image pack made from this video.idx: the floor, the walls and

@@ -1,7 +1,6 @@
 #include "qorsdl/src/app/mode_clients.h"
 
 #include "qorsdl/src/app/app.h"
-#include "qorsdl/src/app/log_file.h"
 
 #include "modes/delve/client/delve_client.h"
 
@@ -17,8 +16,6 @@ void startModeClients(App& app) {
         return;
     std::unique_ptr<qor::modes::ClientMode> delve = std::make_unique<qor::client::DelveClient>(client);
     client.addModeClient("delve", delve);
-    if (app.missingLogged.insert("delve screens").second)
-        logLine("delve: the mode's client listens; the Delving screens: not in this build");
 }
 
 } // namespace qorsdl

@@ -32,6 +32,8 @@ public:
     ThingArt* thingArt() override { return app_.thingArt.get(); }
     const qor::things::ThingDb* things() const override { return &app_.things; }
     qor::client::HeadlessClient* networkClient() override { return app_.session ? &app_.session->client : nullptr; }
+    std::string keyText(std::string_view key) override { return app_.randomText(key); }
+    std::string leaderboardSite() const override { return app_.settings.leaderboardSite; }
     bool inputHeld() const override { return app_.inputHeld(); }
     bool windowsTakeMouse(bool withBook, float x, float y) const override {
         return app_.windowsTakeMouse(withBook, x, y);

@@ -102,6 +102,8 @@ ProgramSettings parseProgramSettings(std::string_view text) {
             s.weatherEffects = clamp(0, 2);
         else if (key == "LobbyServer")
             s.lobbyServer = trimmedValue(line.substr(eq + 1));
+        else if (key == "LeaderboardSite")
+            s.leaderboardSite = trimmedValue(line.substr(eq + 1));
         if (end == text.size())
             break;
     }
@@ -119,7 +121,8 @@ std::string formatProgramSettings(const ProgramSettings& s) {
                b(s.hdImages), s.gamma, b(s.mouseAccel), s.mouseSpeed, s.mouseSpeed3D, b(s.killFeed), s.display,
                b(s.vsync), s.serverUpdateRate, b(s.serverMapVote), b(s.exactMaths), s.pendingChanges,
                s.weatherEffects) +
-           (s.lobbyServer.empty() ? std::string() : fmt::format("LobbyServer = {}\n", s.lobbyServer));
+           (s.lobbyServer.empty() ? std::string() : fmt::format("LobbyServer = {}\n", s.lobbyServer)) +
+           (s.leaderboardSite.empty() ? std::string() : fmt::format("LeaderboardSite = {}\n", s.leaderboardSite));
 }
 
 ProgramSettings readProgramSettings(const std::filesystem::path& gameFolder,

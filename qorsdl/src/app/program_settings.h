@@ -37,6 +37,9 @@ struct ProgramSettings {
     // The online lobby's server: a host name or "host:port"; empty sets none.
     // Written after the other keys, and only when set.
     std::string lobbyServer;
+    // The site named under the Delving records as the full leaderboard's;
+    // empty names none. Written only when set.
+    std::string leaderboardSite;
 
     bool operator==(const ProgramSettings&) const = default;
 };

@@ -119,10 +119,13 @@ void fakeScreen(App& app, std::uint32_t kind) {
     auto& client = app.session->client;
     auto& world = client.world;
     if (kind == 100) {
-        if (modeUisFake(app, app.options.modeSwitch))
-            logLine(fmt::format("fake screen: {} shown", app.options.modeSwitch));
-        else
-            logLine(fmt::format("fake screen: no mode screen took {}", app.options.modeSwitch));
+        if (!modeUisFake(app, app.options.modeSwitch)) {
+            logLine(fmt::format("fake screen: no mode screen played {}", app.options.modeSwitch));
+            return;
+        }
+        logLine(fmt::format("fake screen: {} played", app.options.modeSwitch));
+        if (app.motdWindow && app.motdWindow->isOpen())
+            app.motdWindow->close();
         return;
     }
     if (kind == 4 && world.trade.mode != 1) {

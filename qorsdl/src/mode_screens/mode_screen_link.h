@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -60,6 +61,12 @@ public:
     virtual ThingArt* thingArt() { return nullptr; }
     virtual const qor::things::ThingDb* things() const { return nullptr; }
     virtual qor::client::HeadlessClient* networkClient() { return nullptr; }
+    // The string table's text of a key (one of its texts at random when it
+    // has several), or the key itself.
+    virtual std::string keyText(std::string_view key) { return std::string(key); }
+    // The site that publishes the Delving records' full leaderboard (a
+    // program setting); empty: none.
+    virtual std::string leaderboardSite() const { return {}; }
 
     // The game's own interface holds the input (no GUI, a shop or dialog,
     // the map, the console, cinematics).

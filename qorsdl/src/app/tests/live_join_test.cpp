@@ -2,7 +2,10 @@
 
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/log_file.h"
+#include "qorsdl/src/app/mode_screens_setup.h"
 #include "qorsdl/src/draw/tests/software_target.h"
+#include "qorsdl/src/mode_screens/delve_screen.h"
+#include "qorsdl/src/mode_screens/mode_ui_table.h"
 
 #include "modes/delve/client/delve_client.h"
 
@@ -83,14 +86,27 @@ TEST(LiveJoin, TheSessionsClientCarriesTheDelvingModesPart) {
     qor::testdata::TempFolder folder;
     App app;
     app.gameDir = folder.path();
+    registerModeUisOnce();
+    makeModeUis(app);
     ASSERT_TRUE(setUpLiveSession(app, "127.0.0.1:9"));
     qor::client::HeadlessClient& client = app.session->client;
     auto* delve = dynamic_cast<qor::client::DelveClient*>(client.findModeClient("delve"));
     ASSERT_NE(delve, nullptr);
+    // The Delving screen is bound to it, and its test switches reach it.
+    DelveUi* screen = nullptr;
+    for (auto& [name, ui] : app.modeUis)
+        if (name == "delve")
+            screen = dynamic_cast<DelveUi*>(ui.get());
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->client(), delve);
+    EXPECT_TRUE(modeUisFake(app, "--fake-campfire"));
+    EXPECT_EQ(delve->campfireOffer.size(), 6u);
     client.modeHandlers.at(0xF4)(qor::server::delvemap::anyClassItemsMessage(1));
     EXPECT_TRUE(client.anyClassItems);
     client.modeHandlers.at(0xF4)(qor::server::delvemap::objectiveMessage({2, 0, 1, 3, -1, "Hunt"}));
     EXPECT_EQ(delve->objectiveVersion, 1u);
+    unbindModeUis(app);
+    EXPECT_EQ(screen->client(), nullptr);
     app.session.reset();
 }
 

@@ -1,6 +1,7 @@
 #include "qorsdl/src/app/mode_screens_setup.h"
 #include "qorsdl/src/app/tests/live_app_rig.h"
 #include "qorsdl/src/host/host_settings.h"
+#include "qorsdl/src/mode_screens/delve_screen.h"
 #include "qorsdl/src/mode_screens/mode_ui_table.h"
 #include "qorsdl/src/mode_screens/script_mode_ui.h"
 
@@ -31,16 +32,25 @@ using ModeScreensSetup = LiveAppRig;
 
 TEST_F(ModeScreensSetup, WithoutAClientEveryScreenIsUnbound) {
     withScreens(app);
+    const auto named = [&](std::string_view name) -> ModeUi* {
+        for (auto& [n, screen] : app.modeUis)
+            if (n == name)
+                return screen.get();
+        return nullptr;
+    };
     ASSERT_FALSE(app.modeUis.empty());
-    // The built-in modes' screens (the Tide's) come before the scripted modes'.
+    // The built-in modes' screens come before the scripted modes'.
     EXPECT_EQ(app.modeUis.back().first, "@script-ui");
     bindModeUis(app);
     EXPECT_EQ(app.scriptUi, nullptr);
     for (auto& [name, ui] : app.modeUis)
         EXPECT_FALSE(ui->fake(*app.modeLink, "--fake-tide")) << name << ": bound to nothing";
-    auto* screen = dynamic_cast<ScriptModeUi*>(app.modeUis.back().second.get());
+    auto* screen = dynamic_cast<ScriptModeUi*>(named("@script-ui"));
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->client(), nullptr);
+    if (auto* delve = dynamic_cast<DelveUi*>(named("delve"))) {
+        EXPECT_EQ(delve->client(), nullptr);
+    }
 }
 
 TEST_F(ModeScreensSetup, BindingTwiceKeepsTheClientsObject) {

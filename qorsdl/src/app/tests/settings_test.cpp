@@ -67,6 +67,20 @@ TEST(ProgramSettings, WrittenFileHasNineteenLinesInOrder) {
     EXPECT_EQ(parseProgramSettings(formatProgramSettings(s)), s);
 }
 
+// The Delving records' leaderboard site: empty by default (no footer), a
+// text key written last and only when set.
+TEST(ProgramSettings, TheLeaderboardSiteIsATextKeyWrittenOnlyWhenSet) {
+    ProgramSettings s;
+    EXPECT_TRUE(s.leaderboardSite.empty());
+    const std::string plain = formatProgramSettings(s);
+    EXPECT_EQ(plain.find("LeaderboardSite"), std::string::npos);
+    EXPECT_EQ(parseProgramSettings("LeaderboardSite = records.example \r\n").leaderboardSite, "records.example");
+    s.lobbyServer = "lobby.example";
+    s.leaderboardSite = "records.example";
+    EXPECT_EQ(formatProgramSettings(s), plain + "LobbyServer = lobby.example\nLeaderboardSite = records.example\n");
+    EXPECT_EQ(parseProgramSettings(formatProgramSettings(s)), s);
+}
+
 // The lobby server: a text key, written after the others only when set, and
 // handed to every lobby connection of the program.
 TEST(ProgramSettings, TheLobbyServerIsATextKeyWrittenOnlyWhenSet) {

@@ -1,0 +1,67 @@
+#include "testdata/delve_screen_images.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace qor::testdata {
+namespace {
+
+constexpr std::uint16_t kClear = 0x8000;
+
+constexpr std::uint16_t rgb(int r, int g, int b) {
+    return static_cast<std::uint16_t>((r >> 3) << 10 | (g >> 3) << 5 | (b >> 3));
+}
+
+// A round plate of the colour with a light rim.
+bool onPlate(int x, int y, int side, int& ring) {
+    const int c = side / 2, dx = x - c, dy = y - c, d = dx * dx + dy * dy;
+    ring = d >= (c - 3) * (c - 3) ? 1 : 0;
+    return d < c * c;
+}
+
+DrawnImage fightPicture() {
+    constexpr int kSide = 36;
+    return drawShapeImage(kSide, kSide, [](int x, int y) {
+        int ring = 0;
+        if (!onPlate(x, y, kSide, ring))
+            return kClear;
+        if (ring)
+            return rgb(230, 200, 150);
+        // Two crossed blades.
+        if (std::abs(x - y) <= 1 || std::abs(x + y - (kSide - 1)) <= 1)
+            return rgb(235, 235, 240);
+        return rgb(140, 60, 45);
+    });
+}
+
+DrawnImage guardianPicture() {
+    constexpr int kSide = 36;
+    return drawShapeImage(kSide, kSide, [](int x, int y) {
+        int ring = 0;
+        if (!onPlate(x, y, kSide, ring))
+            return kClear;
+        if (ring)
+            return rgb(250, 210, 90);
+        // A crowned head: the crown's three points and two eyes.
+        if (y >= 8 && y <= 13 && (x % 8 < 3) && x > 8 && x < 28)
+            return rgb(250, 210, 90);
+        if (y >= 18 && y <= 21 && ((x >= 12 && x <= 15) || (x >= 21 && x <= 24)))
+            return rgb(20, 10, 10);
+        return rgb(170, 30, 30);
+    });
+}
+
+} // namespace
+
+std::vector<std::string> addDelveScreenImages(std::vector<DrawnImage>& images) {
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < images.size(); ++i)
+        names.push_back("img" + std::to_string(i) + ".pcx");
+    images.push_back(fightPicture());
+    names.push_back("Vadov/Fight");
+    images.push_back(guardianPicture());
+    names.push_back("Vadov/Guardian");
+    return names;
+}
+
+} // namespace qor::testdata

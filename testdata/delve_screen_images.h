@@ -1,0 +1,18 @@
+#pragma once
+
+// The fixture image bag's pictures of the Delving map's rooms: a fight and a
+// guardian, named as the screen looks them up, so that the map shows both
+// its pictures and its discs with letters.
+
+#include "testdata/image_bag_builder.h"
+
+#include <string>
+#include <vector>
+
+namespace qor::testdata {
+
+// Appends the pictures to the images and gives every image's name: the
+// fixture's own "img<N>.pcx" before them, the pictures' after.
+std::vector<std::string> addDelveScreenImages(std::vector<DrawnImage>& images);
+
+} // namespace qor::testdata
