@@ -375,11 +375,12 @@ int osDate(lua_State* L) {
     return 1;
 }
 
-// loadstring of Luau text (never bytecode).
+// loadstring of Luau text (never bytecode). Without a chunk name the text
+// itself names the chunk, so its errors read [string "..."]:line:.
 int loadstringLuau(lua_State* L) {
     std::size_t size = 0;
     const char* source = luaL_checklstring(L, 1, &size);
-    const char* name = luaL_optstring(L, 2, "=(load)");
+    const char* name = luaL_optstring(L, 2, source);
     std::size_t outsize = 0;
     char* data = luau_compile(source, size, nullptr, &outsize);
     int status = luau_load(L, name, data, outsize, 0);

@@ -53,6 +53,22 @@ int hostCollectgarbage(lua_State* L) {
     return luaL_error(L, "collectgarbage: unknown option '%s'", option);
 }
 
+// The runner's hostresume(co, ...): resumes co from the host, as an
+// embedder does, and gives true and the results, or false and the error.
+int hostResume(lua_State* L) {
+    luaL_checktype(L, 1, LUA_TTHREAD);
+    lua_State* co = lua_tothread(L, 1);
+    int nargs = lua_gettop(L) - 1;
+    lua_xmove(L, co, nargs);
+    int status = qor::luau::resumeThread(L, co, nargs);
+    int n = lua_gettop(co);
+    lua_pushboolean(L, status == 0 || status == LUA_YIELD);
+    if (status > LUA_YIELD)
+        n = 1;
+    lua_xmove(co, L, n);
+    return n + 1;
+}
+
 using Clock = std::chrono::steady_clock;
 Clock::time_point g_deadline;
 
@@ -76,6 +92,8 @@ std::string runScript(const std::string& name, const std::string& source) {
     lua_setglobal(L, "print");
     lua_pushcfunction(L, hostCollectgarbage);
     lua_setglobal(L, "collectgarbage");
+    lua_pushcfunction(L, hostResume);
+    lua_setglobal(L, "hostresume");
     qor::luau::luaL_sandbox(L);
     // The script runs on a thread of its own, with globals of its own,
     // resumed while it yields.
