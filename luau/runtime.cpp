@@ -443,11 +443,18 @@ function string.split(s, separator)
   return parts
 end
 
+-- Reads t[init], t[init + 1], ... raw until the first nil, so elements that
+-- sit in the hash part count too.
 function table.find(t, needle, init)
-  for i = init or 1, #t do
-    if t[i] == needle then return i end
+  if type(t) ~= "table" then error("invalid argument #1 to 'find' (table expected, got " .. type(t) .. ')', 2) end
+  local i = init or 1
+  if i < 1 then error("invalid argument #3 to 'find' (index out of range" .. ')', 2) end
+  while true do
+    local value = rawget(t, i)
+    if value == nil then return nil end
+    if value == needle then return i end
+    i = i + 1
   end
-  return nil
 end
 function table.clear(t)
   if isfrozen(t) then error("attempt to modify a readonly table", 2) end

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -69,6 +70,16 @@ int hostResume(lua_State* L) {
     return n + 1;
 }
 
+// The runner's makelud(n): a light userdata holding n as its address, or
+// the address of a string's bytes.
+int makeLightUserdata(lua_State* L) {
+    if (lua_type(L, 1) == LUA_TSTRING)
+        lua_pushlightuserdata(L, const_cast<char*>(lua_tostring(L, 1)));
+    else
+        lua_pushlightuserdata(L, reinterpret_cast<void*>(static_cast<std::intptr_t>(luaL_checknumber(L, 1))));
+    return 1;
+}
+
 using Clock = std::chrono::steady_clock;
 Clock::time_point g_deadline;
 
@@ -94,6 +105,8 @@ std::string runScript(const std::string& name, const std::string& source) {
     lua_setglobal(L, "collectgarbage");
     lua_pushcfunction(L, hostResume);
     lua_setglobal(L, "hostresume");
+    lua_pushcfunction(L, makeLightUserdata);
+    lua_setglobal(L, "makelud");
     qor::luau::luaL_sandbox(L);
     // The script runs on a thread of its own, with globals of its own,
     // resumed while it yields.
