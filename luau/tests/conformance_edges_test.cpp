@@ -329,3 +329,100 @@ TEST(LuauEdges, PatternsHoldZeroBytes) {
 }
 
 } // namespace
+
+namespace {
+
+// Whole-number arguments convert as Luau converts them: truncated toward
+// zero, and NaN or anything outside the 32-bit range becomes the most
+// negative number (so a count repeats nothing and an offset is out of
+// bounds). loadstring names a chunk by its text; table.find reads past the
+// array part up to the first nil.
+TEST(LuauEdges, WholeNumberArgumentsChunkNamesAndFind) {
+    Runtime rt;
+    rt.sandbox();
+    expectAll(
+        rt,
+        {
+            {"return string.rep('x', 1e300) .. string.rep('x', 0/0) .. string.rep('x', -math.huge) .. '|'", "|"},
+            {"return string.rep('ab', 2.9)", "abab"},
+            {"return select(2, pcall(string.rep, 'x', 2^30 + 1))", "resulting string too large"},
+            {"local b = buffer.create(4) buffer.writeu8(b, 0.75, 42) "
+             "return buffer.readu8(b, -0.75) .. ' ' .. buffer.readu8(b, 0)",
+             "42 42"},
+            {"local b = buffer.create(4) return select(2, pcall(buffer.readu8, b, -1))", "buffer access out of bounds"},
+            {"local b = buffer.create(4) return select(2, pcall(buffer.readu8, b, 2^31))",
+             "buffer access out of bounds"},
+            {"return string.find(select(2, loadstring('break label')), '[string \"break label\"]:1:', 1, "
+             "true)",
+             "1"},
+            {"return select(2, pcall(loadstring('error(\"x\")')))", "[string \"error(\"x\")\"]:1: x"},
+            {"return select(2, loadstring('nope', '=short'))",
+             "short:1: Incomplete statement: expected assignment or a function call"},
+            {"return table.find({[2] = true}, true, 2)", "2"},
+            {"return tostring(table.find({[2] = true}, true))", "nil"},
+            {"return table.find({1, 2, nil, 4}, 4, 4)", "4"},
+            {"return tostring(table.find({1, 2, nil, 4}, 4))", "nil"},
+            {"return select(2, pcall(table.find, {}, 42, 0))", "invalid argument #3 to 'find' (index out of range)"},
+        });
+}
+
+// coroutine.finally: the functions run, last registered first, in the
+// resumer once a resume ends the coroutine, with "finished" and the results
+// or "error" and the error; one that fails ends the rest and the resume.
+TEST(LuauEdges, CoroutineFinalizersRunWhenAResumeEndsTheCoroutine) {
+    Runtime rt;
+    rt.sandbox();
+    expectAll(rt,
+              {
+                  {"local log = {} local co = coroutine.create(function(a) coroutine.yield() return a, 'b' end) "
+                   "coroutine.finally(co, function(...) table.insert(log, 'first ' .. table.concat({...}, ',')) end) "
+                   "coroutine.finally(co, function(s) table.insert(log, 'second ' .. s .. "
+                   "tostring(coroutine.running() ~= co)) end) "
+                   "coroutine.resume(co, 'a') table.insert(log, 'yielded') "
+                   "local ok, r1, r2 = coroutine.resume(co) coroutine.resume(co) "
+                   "return table.concat(log, ';') .. ';' .. tostring(ok) .. r1 .. r2",
+                   "yielded;second finishedtrue;first finished,a,b;trueab"},
+                  {"local got local co = coroutine.create(function() error('boom', 0) end) "
+                   "coroutine.finally(co, function(s, e) got = s .. ':' .. e end) "
+                   "local ok, e = coroutine.resume(co) return got .. ' ' .. tostring(ok) .. ' ' .. e",
+                   "error:boom false boom"},
+                  {"local ran = false local co = coroutine.create(function() return 1 end) "
+                   "coroutine.finally(co, function() ran = true end) "
+                   "coroutine.finally(co, function() error('late', 0) end) "
+                   "local ok, e = coroutine.resume(co) return tostring(ok) .. ' ' .. e .. ' ' .. tostring(ran)",
+                   "false late false"},
+                  {"return select(2, pcall(coroutine.finally, coroutine.create(print), 1))",
+                   "invalid argument #2 to 'finally' (function expected, got number)"},
+              });
+}
+
+// A host's resume runs the finalizers too; a failing one makes it fail.
+TEST(LuauEdges, HostResumeRunsCoroutineFinalizers) {
+    Runtime rt;
+    lua_State* L = rt.state();
+    auto loadThread = [L](const char* global, const std::string& source) {
+        lua_State* co = lua_newthread(L);
+        std::size_t size = 0;
+        char* chunk = qor::luau::luau_compile(source.data(), source.size(), nullptr, &size);
+        int status = qor::luau::luau_load(co, "=co", chunk, size, 0);
+        std::free(chunk);
+        lua_setglobal(L, global);
+        return status == 0 ? co : nullptr;
+    };
+    lua_State* co = loadThread("co", "coroutine.yield() return 7");
+    ASSERT_NE(co, nullptr);
+    ASSERT_EQ(rt.run("log = '' coroutine.finally(co, function(s, v) log = log .. s .. v end) return 'ok'"), "ok");
+    EXPECT_EQ(qor::luau::resumeThread(L, co, 0), LUA_YIELD);
+    EXPECT_EQ(rt.run("return log"), "");
+    EXPECT_EQ(qor::luau::resumeThread(L, co, 0), 0);
+    EXPECT_EQ(lua_tonumber(co, -1), 7);
+    EXPECT_EQ(rt.run("return log"), "finished7");
+
+    lua_State* failing = loadThread("failing", "return 1");
+    ASSERT_NE(failing, nullptr);
+    ASSERT_EQ(rt.run("coroutine.finally(failing, function() error('bad', 0) end) return 'ok'"), "ok");
+    EXPECT_EQ(qor::luau::resumeThread(L, failing, 0), LUA_ERRRUN);
+    EXPECT_STREQ(lua_tostring(failing, -1), "bad");
+}
+
+} // namespace

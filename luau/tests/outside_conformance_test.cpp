@@ -1,10 +1,12 @@
 // Runs a folder of outside conformance scripts (the language's own suite,
 // kept out of the tree) the way the language's own runner does: a sandboxed
-// state with a silent print, a host collectgarbage and the globals as _G;
-// each script is compiled, loaded, run, and must return "OK". The folder
-// comes from QOR_LUAU_CONFORMANCE_DIR at run time; without it the test is
-// skipped. QOR_LUAU_CONFORMANCE_MIN, when set, is the number of scripts that
-// must pass. Prints one line per script: pass, or the first error.
+// state with a silent print, a host collectgarbage and the globals as _G, and
+// the runner's host functions that our layer can honestly give (hostresume,
+// makelud); each script is compiled, loaded, run, and must return "OK". The
+// folder comes from QOR_LUAU_CONFORMANCE_DIR at run time; without it the test
+// is skipped. QOR_LUAU_CONFORMANCE_MIN, when set, is the number of scripts
+// that must pass. Prints one line per script: pass, or the first error and,
+// for a known gap, the feature of the language's VM or test host it needs.
 #include "luau/runtime.h"
 
 #include <gtest/gtest.h>
@@ -139,6 +141,45 @@ std::string runScript(const std::string& name, const std::string& source) {
     return result;
 }
 
+// Scripts that stop before their end, each with the one feature of the
+// language's VM or test host that its first failing check needs and that
+// this runtime does not have. Every other script must run to its end, and a
+// listed one that does is reported, so that the list stays true.
+struct KnownGap {
+    const char* script;
+    const char* needs;
+};
+constexpr KnownGap kKnownGaps[] = {
+    {"basic.luau", "the language's own hash-part iteration order"},
+    {"buffers.luau", "the vector value type (buffer.readvectorf32x2 and friends)"},
+    {"classes.luau", "the class declaration syntax"},
+    {"cyield.luau", "natives that yield and are continued (continuations)"},
+    {"debugger.luau", "debugger hooks: breakpoints and single stepping"},
+    {"errors.luau", "a stack overflow error that carries the script position"},
+    {"gc.luau", "the collector's stop and restart, and never running a userdata's __gc"},
+    {"integers.luau", "the integer value type"},
+    {"integers_regspill.luau", "the integer value type"},
+    {"iter.luau", "a native iterator that yields and is continued (continuations)"},
+    {"native.luau", "native code generation"},
+    {"native_integer_spills.luau", "native code generation"},
+    {"native_types.luau", "native code generation"},
+    {"native_userdata.luau", "native code generation"},
+    {"pcall.luau", "the language's call-depth limits (200 nested natives, 20000 frames)"},
+    {"promotion.luau", "the vector value type"},
+    {"tables.luau", "the language's own hash-part iteration order (constant-key constructors)"},
+    {"types.luau", "run-time type information of the builtins (the host's RTTI table)"},
+    {"udata_direct.luau", "the test host's tagged userdata"},
+    {"vector.luau", "the vector value type"},
+    {"vector_library.luau", "the vector value type"},
+};
+
+const char* knownGap(const std::string& script) {
+    for (const KnownGap& gap : kKnownGaps)
+        if (script == gap.script)
+            return gap.needs;
+    return nullptr;
+}
+
 TEST(LuauOutsideConformance, ScriptsRunToTheirEnd) {
     const char* dir = std::getenv("QOR_LUAU_CONFORMANCE_DIR");
     if (!dir || !std::filesystem::is_directory(dir)) {
@@ -151,10 +192,18 @@ TEST(LuauOutsideConformance, ScriptsRunToTheirEnd) {
     std::sort(files.begin(), files.end());
     int passed = 0;
     for (const auto& path : files) {
-        std::string error = runScript(path.filename().string(), readFile(path));
+        const std::string name = path.filename().string();
+        std::string error = runScript(name, readFile(path));
+        const char* needs = knownGap(name);
         passed += error.empty() ? 1 : 0;
-        std::printf("%-32s %s\n", path.filename().string().c_str(),
-                    error.empty() ? "pass" : error.substr(0, 1200).c_str());
+        if (error.empty()) {
+            std::printf("%-32s pass\n", name.c_str());
+            EXPECT_EQ(needs, nullptr) << name << " now runs to its end: take it off the known gaps";
+        } else {
+            std::printf("%-32s %s\n%-32s needs: %s\n", name.c_str(), error.substr(0, 1200).c_str(), "",
+                        needs ? needs : "(not a known gap)");
+            EXPECT_NE(needs, nullptr) << name << " stops before its end: " << error;
+        }
     }
     std::printf("%d of %zu scripts run to their end\n", passed, files.size());
     if (const char* min = std::getenv("QOR_LUAU_CONFORMANCE_MIN")) {
