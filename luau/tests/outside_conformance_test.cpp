@@ -2,7 +2,8 @@
 // kept out of the tree) the way the language's own runner does: a sandboxed
 // state with a silent print, a host collectgarbage and the globals as _G, and
 // the runner's host functions that our layer can honestly give (hostresume,
-// makelud); each script is compiled, loaded, run, and must return "OK". The
+// makelud, setblockallocations, and collectgarbage's stop, restart and
+// step); each script is compiled, loaded, run, and must return "OK". The
 // folder comes from QOR_LUAU_CONFORMANCE_DIR at run time; without it the test
 // is skipped. QOR_LUAU_CONFORMANCE_MIN, when set, is the number of scripts
 // that must pass. Prints one line per script: pass, or the first error and,
@@ -26,19 +27,31 @@
 
 namespace {
 
-void* plainAlloc(void*, void* ptr, std::size_t, std::size_t nsize) {
+// While the runner's setblockallocations(true) holds, every request for
+// more memory fails (shrinking and freeing still work).
+bool g_blockAllocations = false;
+
+void* plainAlloc(void*, void* ptr, std::size_t osize, std::size_t nsize) {
     if (nsize == 0) {
         std::free(ptr);
         return nullptr;
     }
+    if (g_blockAllocations && (ptr == nullptr || nsize > osize))
+        return nullptr;
     return std::realloc(ptr, nsize);
+}
+
+int setBlockAllocations(lua_State* L) {
+    g_blockAllocations = lua_toboolean(L, 1) != 0;
+    return 0;
 }
 
 int silentPrint(lua_State*) {
     return 0;
 }
 
-// The runner's collectgarbage: a full collection, a step, or the count in KB.
+// The runner's collectgarbage: a full collection, a step, stopping and
+// restarting the collector, or the count in KB.
 int hostCollectgarbage(lua_State* L) {
     const char* option = luaL_optstring(L, 1, "collect");
     if (std::strcmp(option, "count") == 0) {
@@ -47,6 +60,10 @@ int hostCollectgarbage(lua_State* L) {
     }
     if (std::strcmp(option, "collect") == 0) {
         lua_gc(L, LUA_GCCOLLECT, 0);
+        return 0;
+    }
+    if (std::strcmp(option, "stop") == 0 || std::strcmp(option, "restart") == 0) {
+        lua_gc(L, option[0] == 's' ? LUA_GCSTOP : LUA_GCRESTART, 0);
         return 0;
     }
     if (std::strcmp(option, "step") == 0) {
@@ -109,6 +126,8 @@ std::string runScript(const std::string& name, const std::string& source) {
     lua_setglobal(L, "hostresume");
     lua_pushcfunction(L, makeLightUserdata);
     lua_setglobal(L, "makelud");
+    lua_pushcfunction(L, setBlockAllocations);
+    lua_setglobal(L, "setblockallocations");
     qor::luau::luaL_sandbox(L);
     // The script runs on a thread of its own, with globals of its own,
     // resumed while it yields.
@@ -137,6 +156,7 @@ std::string runScript(const std::string& name, const std::string& source) {
             lua_isstring(T, -1) ? lua_tostring(T, -1) : std::string("(error object is a ") + luaL_typename(T, -1) + ")";
     else if (!lua_isstring(T, -1) || std::string(lua_tostring(T, -1)) != "OK")
         result = std::string("returned ") + (lua_isstring(T, -1) ? lua_tostring(T, -1) : luaL_typename(T, -1));
+    g_blockAllocations = false;
     qor::luau::lua_close(L);
     return result;
 }
@@ -156,7 +176,7 @@ constexpr KnownGap kKnownGaps[] = {
     {"cyield.luau", "natives that yield and are continued (continuations)"},
     {"debugger.luau", "debugger hooks: breakpoints and single stepping"},
     {"errors.luau", "a stack overflow error that carries the script position"},
-    {"gc.luau", "the collector's stop and restart, and never running a userdata's __gc"},
+    {"gc.luau", "the language's larger thread stack (a call of 4,000 arguments nesting 100 deep)"},
     {"integers.luau", "the integer value type"},
     {"integers_regspill.luau", "the integer value type"},
     {"iter.luau", "a native iterator that yields and is continued (continuations)"},
