@@ -426,3 +426,26 @@ TEST(LuauEdges, HostResumeRunsCoroutineFinalizers) {
 }
 
 } // namespace
+
+namespace {
+
+// A chunk loadstring names by its own text keeps its functions' names, and
+// loading many different texts does not keep memory for each of them.
+TEST(LuauEdges, TextNamedChunksKeepNamesWithoutKeepingMemory) {
+    Runtime rt;
+    rt.sandbox();
+    lua_State* L = rt.state();
+    EXPECT_EQ(rt.run("local f = loadstring('local function named() end return named')() return debug.info(f, 'n')"),
+              "named");
+    const char* many =
+        "for i = 1, 3000 do loadstring('local function f' .. i .. '() end return f' .. i)() end "
+        "return 'ok'";
+    ASSERT_EQ(rt.run(many), "ok");
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    int before = lua_gc(L, LUA_GCCOUNT, 0);
+    ASSERT_EQ(rt.run(std::string(many).replace(std::string(many).find("1, 3000"), 7, "3001, 9000")), "ok");
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    EXPECT_LT(lua_gc(L, LUA_GCCOUNT, 0) - before, 64) << "KB kept after loading 6000 more texts";
+}
+
+} // namespace
