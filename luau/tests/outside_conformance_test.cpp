@@ -2,7 +2,7 @@
 // kept out of the tree) the way the language's own runner does: a sandboxed
 // state with a silent print, a host collectgarbage and the globals as _G, and
 // the runner's host functions that our layer can honestly give (hostresume,
-// makelud, setblockallocations, and collectgarbage's stop, restart and
+// makelud, setblockallocations, is_native_if_supported, and collectgarbage's stop, restart and
 // step); each script is compiled, loaded, run, and must return "OK". The
 // folder comes from QOR_LUAU_CONFORMANCE_DIR at run time; without it the test
 // is skipped. QOR_LUAU_CONFORMANCE_MIN, when set, is the number of scripts
@@ -99,6 +99,13 @@ int makeLightUserdata(lua_State* L) {
     return 1;
 }
 
+// The runner's is_native_if_supported(): true unless native code generation
+// is on and the caller is not native; this runtime generates no native code.
+int isNativeIfSupported(lua_State* L) {
+    lua_pushboolean(L, 1);
+    return 1;
+}
+
 using Clock = std::chrono::steady_clock;
 Clock::time_point g_deadline;
 
@@ -126,6 +133,8 @@ std::string runScript(const std::string& name, const std::string& source) {
     lua_setglobal(L, "hostresume");
     lua_pushcfunction(L, makeLightUserdata);
     lua_setglobal(L, "makelud");
+    lua_pushcfunction(L, isNativeIfSupported);
+    lua_setglobal(L, "is_native_if_supported");
     lua_pushcfunction(L, setBlockAllocations);
     lua_setglobal(L, "setblockallocations");
     qor::luau::luaL_sandbox(L);
