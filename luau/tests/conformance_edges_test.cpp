@@ -155,7 +155,7 @@ TEST(LuauEdges, EqualityAndEnvironments) {
 
 // A stack overflow runs xpcall's handler (with room to run in); an overflow
 // inside the handler is an error in error handling, and the stack is whole
-// again afterwards.
+// again afterwards. The message gives the line of the call that overflowed.
 TEST(LuauEdges, StackOverflowAndHandlers) {
     Runtime rt;
     rt.sandbox();
@@ -169,11 +169,12 @@ TEST(LuauEdges, StackOverflowAndHandlers) {
                       {"local function loop() return 1 + loop() end local s = '' "
                        "for i = 1, 3 do local ok, m = xpcall(loop, function() return i end) s = s .. m end "
                        "return s .. ' ' .. select(2, pcall(loop))",
-                       "123 stack overflow"},
+                       "123 t:1: stack overflow"},
                       {"local function loop() return 1 + loop() end return select(2, xpcall(loop, function(m) "
                        "return 'h:' .. m end))",
-                       "h:stack overflow"},
+                       "h:t:1: stack overflow"},
                       {"return tostring(select(2, xpcall(error, error)))", "error in error handling"},
+                      {"local function f()\n  return 1 + f()\nend\nreturn select(2, pcall(f))", "t:2: stack overflow"},
                   });
 }
 

@@ -184,7 +184,9 @@ constexpr KnownGap kKnownGaps[] = {
     {"classes.luau", "the class declaration syntax"},
     {"cyield.luau", "natives that yield and are continued (continuations)"},
     {"debugger.luau", "debugger hooks: breakpoints and single stepping"},
-    {"errors.luau", "a stack overflow error that carries the script position"},
+    {"errors.luau",
+     "the language's count of natives inside error handlers (\"C stack overflow\", then \"error in "
+     "error handling\" after a small allowance)"},
     {"gc.luau", "the language's larger thread stack (a call of 4,000 arguments nesting 100 deep)"},
     {"integers.luau", "the integer value type"},
     {"integers_regspill.luau", "the integer value type"},
