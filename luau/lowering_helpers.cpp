@@ -135,7 +135,7 @@ int functionNames(lua_State* L) {
 
 void openLoweringHelpers(lua_State* L) {
     int top = lua_gettop(L);
-    if (luaL_loadbuffer(L, kHelpers, sizeof(kHelpers) - 1, "=luau helpers") != 0) {
+    if (luaL_loadbuffer(L, kHelpers, sizeof(kHelpers) - 1, kHelpersSource) != 0) {
         std::string message = lua_tostring(L, -1);
         lua_settop(L, top);
         throw std::runtime_error("luau helpers: " + message);

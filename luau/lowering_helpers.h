@@ -24,4 +24,7 @@ void openLoweringHelpers(lua_State* L);
 inline constexpr const char* kFunctionNamesKey = "qor.luau.functionnames";
 inline constexpr int kTextChunkNames = 64;
 
+// The chunk name the helpers are loaded under.
+inline constexpr const char* kHelpersSource = "=luau helpers";
+
 } // namespace qor::luau

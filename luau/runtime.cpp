@@ -585,6 +585,10 @@ void pushDebugNames(lua_State* L) {
     lua_setfield(L, LUA_REGISTRYINDEX, kDebugNamesKey);
 }
 
+bool isLibrarySource(const char* source) {
+    return source && (std::strcmp(source, kLibrarySource) == 0 || std::strcmp(source, kHelpersSource) == 0);
+}
+
 // A script function's debug name from its chunk's table of names (see
 // lowering_helpers.h), else the name its caller knows it by; empty when neither.
 void pushFunctionName(lua_State* L, const lua_Debug& ar) {
@@ -629,7 +633,10 @@ int debugTraceback(lua_State* L) {
     lua_Debug ar{};
     for (int i = static_cast<int>(std::min(level, 1e6)); lua_getstack(target, i, &ar); ++i) {
         lua_getinfo(target, "Sln", &ar);
-        if (std::strcmp(ar.what, "C") == 0)
+        // Natives are left out, and so are the library's own functions that
+        // are written in Lua (pcall, xpcall and the lowering's helpers stand
+        // for natives).
+        if (std::strcmp(ar.what, "C") == 0 || isLibrarySource(ar.source))
             continue;
         text += ar.short_src;
         if (ar.currentline > 0)

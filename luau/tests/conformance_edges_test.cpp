@@ -281,36 +281,40 @@ TEST(LuauEdges, FunctionsKeepTheirDeclaredNames) {
 TEST(LuauEdges, TracebacksListScriptFramesByLine) {
     Runtime rt;
     rt.sandbox();
-    expectAll(rt, {
-                      // One line per script frame: "source:line", and the function's name
-                      // where it has one; natives are left out.
-                      {"local function inner()\nreturn debug.traceback('why')\nend\nlocal s = inner()\nreturn s",
-                       "why\nt:2 function inner\nt:4\n"},
-                      {"local function inner()\nreturn debug.traceback('why', 2)\nend\nlocal s = inner()\nreturn s",
-                       "why\nt:4\n"},
-                      {"local function bar()\ncoroutine.yield()\nend\nlocal co = coroutine.create(bar)\n"
-                       "coroutine.resume(co)\nreturn debug.traceback(co)",
-                       "t:2 function bar\n"},
-                      // A coroutine that died keeps where its top frame stopped.
-                      {"local function halp(k, v)\nlocal t = {}\nt[k] = v\nend\nlocal co = coroutine.create(halp)\n"
-                       "coroutine.resume(co, 0 / 0, 1)\nreturn debug.traceback(co) .. debug.info(co, 0, 'l')",
-                       "t:3 function halp\n3"},
-                      // Level 0 of a suspended thread is the yield; its caller is level 1.
-                      {"local function bar()\ncoroutine.yield()\nend\nlocal co = coroutine.create(bar)\n"
-                       "coroutine.resume(co)\nreturn debug.info(co, 0, 's') .. debug.info(co, 1, 'l') .. "
-                       "tostring(debug.info(co, 1, 'f') == bar) .. select('#', debug.info(co, 2, 'n'))",
-                       "[C]2true0"},
-                      // The function or level comes first, then the options, each once.
-                      {"local function e(...) return select(2, pcall(debug.info, ...)) end "
-                       "return e() .. '|' .. e(1) .. '|' .. e(-1) .. '|' .. e(1, '?') .. '|' .. e(1, 'll')",
-                       "invalid argument #1 to 'info' (function or level expected)|"
-                       "missing argument #2 to 'info' (string expected)|"
-                       "invalid argument #1 to 'info' (level can't be negative)|"
-                       "invalid argument #2 to 'info' (invalid option)|"
-                       "invalid argument #2 to 'info' (duplicate option)"},
-                      {"return select(2, pcall(debug.traceback, 'x', -1))",
-                       "invalid argument #2 to 'traceback' (level can't be negative)"},
-                  });
+    expectAll(rt,
+              {
+                  // One line per script frame: "source:line", and the function's name
+                  // where it has one; natives are left out.
+                  {"local function inner()\nreturn debug.traceback('why')\nend\nlocal s = inner()\nreturn s",
+                   "why\nt:2 function inner\nt:4\n"},
+                  {"local function inner()\nreturn debug.traceback('why', 2)\nend\nlocal s = inner()\nreturn s",
+                   "why\nt:4\n"},
+                  // pcall and xpcall are natives to a traceback, as are the library's other
+                  // functions that are written in Lua.
+                  {"return select(2, xpcall(function()\nerror('foo')\nend, debug.traceback))", "t:2: foo\nt:2\nt:1\n"},
+                  {"local function bar()\ncoroutine.yield()\nend\nlocal co = coroutine.create(bar)\n"
+                   "coroutine.resume(co)\nreturn debug.traceback(co)",
+                   "t:2 function bar\n"},
+                  // A coroutine that died keeps where its top frame stopped.
+                  {"local function halp(k, v)\nlocal t = {}\nt[k] = v\nend\nlocal co = coroutine.create(halp)\n"
+                   "coroutine.resume(co, 0 / 0, 1)\nreturn debug.traceback(co) .. debug.info(co, 0, 'l')",
+                   "t:3 function halp\n3"},
+                  // Level 0 of a suspended thread is the yield; its caller is level 1.
+                  {"local function bar()\ncoroutine.yield()\nend\nlocal co = coroutine.create(bar)\n"
+                   "coroutine.resume(co)\nreturn debug.info(co, 0, 's') .. debug.info(co, 1, 'l') .. "
+                   "tostring(debug.info(co, 1, 'f') == bar) .. select('#', debug.info(co, 2, 'n'))",
+                   "[C]2true0"},
+                  // The function or level comes first, then the options, each once.
+                  {"local function e(...) return select(2, pcall(debug.info, ...)) end "
+                   "return e() .. '|' .. e(1) .. '|' .. e(-1) .. '|' .. e(1, '?') .. '|' .. e(1, 'll')",
+                   "invalid argument #1 to 'info' (function or level expected)|"
+                   "missing argument #2 to 'info' (string expected)|"
+                   "invalid argument #1 to 'info' (level can't be negative)|"
+                   "invalid argument #2 to 'info' (invalid option)|"
+                   "invalid argument #2 to 'info' (duplicate option)"},
+                  {"return select(2, pcall(debug.traceback, 'x', -1))",
+                   "invalid argument #2 to 'traceback' (level can't be negative)"},
+              });
 }
 
 TEST(LuauEdges, PatternsHoldZeroBytes) {
