@@ -38,11 +38,12 @@ Buffer* make(lua_State* L, std::size_t size) {
     return b;
 }
 
-// A whole-number argument inside [0, limit]; out-of-range offsets and counts
-// are the script's error.
+// A whole-number argument inside [0, limit], truncated toward zero as every
+// whole-number argument is (so -0.75 is offset 0); out-of-range offsets and
+// counts are the script's error.
 std::size_t offsetArg(lua_State* L, int arg) {
     double d = luaL_checknumber(L, arg);
-    if (!(d >= 0 && d < 9e15))
+    if (!(d > -1 && d < 9e15))
         luaL_error(L, "buffer access out of bounds");
     return static_cast<std::size_t>(d);
 }

@@ -1,6 +1,8 @@
 // coroutine.close, and the status and resume that know a closed coroutine is
 // dead. LuaJIT cannot reset a thread, so closed threads are remembered in a
-// weak set that status and resume consult.
+// weak set that status and resume consult. coroutine.finally registers
+// functions that run, last registered first, in the resumer once a resume
+// ends the coroutine.
 #include "luau/libraries.h"
 
 #include <lua.hpp>
@@ -14,6 +16,8 @@ namespace {
 constexpr const char* kClosedKey = "qor.luau.closedthreads";
 // Threads that died with an error -> the error, which close returns.
 constexpr const char* kErrorsKey = "qor.luau.threaderrors";
+// Threads -> the array of their finalizers, in the order registered.
+constexpr const char* kFinalizersKey = "qor.luau.threadfinalizers";
 
 void pushWeakMap(lua_State* L, const char* key) {
     lua_getfield(L, LUA_REGISTRYINDEX, key);
@@ -50,6 +54,59 @@ void markClosed(lua_State* L, int idx) {
     lua_pushboolean(L, 1);
     lua_rawset(L, -3);
     lua_pop(L, 1);
+}
+
+// Runs the finalizers of the thread at idx, last registered first, on L:
+// each gets "finished" and the n values on top of L's stack (the results),
+// or "error" and the error. The values stay. A failing finalizer stops the
+// rest: false, with its error pushed above the values.
+bool runFinalizers(lua_State* L, int idx, bool failed, int n) {
+    if (idx < 0)
+        idx = lua_gettop(L) + idx + 1;
+    int first = lua_gettop(L) - n + 1;
+    pushWeakMap(L, kFinalizersKey);
+    lua_pushvalue(L, idx);
+    lua_rawget(L, -2);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 2);
+        return true;
+    }
+    // Each runs once: the list goes before the first of them runs.
+    lua_pushvalue(L, idx);
+    lua_pushnil(L);
+    lua_rawset(L, -4);
+    lua_remove(L, -2);
+    int list = lua_gettop(L);
+    for (int i = static_cast<int>(lua_objlen(L, list)); i >= 1; --i) {
+        lua_rawgeti(L, list, i);
+        lua_pushstring(L, failed ? "error" : "finished");
+        for (int v = 0; v < n; ++v)
+            lua_pushvalue(L, first + v);
+        if (lua_pcall(L, n + 1, 0, 0) != 0) {
+            lua_remove(L, list);
+            return false;
+        }
+    }
+    lua_pop(L, 1);
+    return true;
+}
+
+int coroutineFinally(lua_State* L) {
+    luaL_checktype(L, 1, LUA_TTHREAD);
+    luaL_checktype(L, 2, LUA_TFUNCTION);
+    pushWeakMap(L, kFinalizersKey);
+    lua_pushvalue(L, 1);
+    lua_rawget(L, -2);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushvalue(L, 1);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, -4);
+    }
+    lua_pushvalue(L, 2);
+    lua_rawseti(L, -2, static_cast<int>(lua_objlen(L, -2)) + 1);
+    return 0;
 }
 
 // Upvalue 1: the library's coroutine.status.
@@ -115,6 +172,16 @@ int coroutineResume(lua_State* L) {
         lua_rawset(L, -3);
         lua_pop(L, 1);
     }
+    // It returned (a true resume leaving no yield) or died.
+    bool succeeded = lua_toboolean(L, 2) != 0;
+    if (wasSuspended && (lua_status(co) > LUA_YIELD || (succeeded && lua_status(co) == 0))) {
+        if (!runFinalizers(L, 1, !succeeded, lua_gettop(L) - 2)) {
+            lua_replace(L, 2);
+            lua_settop(L, 2);
+            lua_pushboolean(L, 0);
+            lua_insert(L, 2);
+        }
+    }
     lua_remove(L, 1);
     return lua_gettop(L);
 }
@@ -132,7 +199,35 @@ void openCoroutineAdditions(lua_State* L) {
     lua_getfield(L, -1, "resume");
     lua_pushcclosure(L, coroutineResume, 1);
     lua_setfield(L, -2, "resume");
+    lua_pushcfunction(L, coroutineFinally);
+    lua_setfield(L, -2, "finally");
     lua_pop(L, 1);
+}
+
+int resumeThread(lua_State* L, lua_State* co, int nargs) {
+    int status = lua_resume(co, nargs);
+    if (status == LUA_YIELD)
+        return status;
+    // The results, or only the error (a failed thread keeps its frames).
+    bool failed = status != 0;
+    int n = failed ? 1 : lua_gettop(co);
+    int first = lua_gettop(co) - n + 1;
+    lua_pushthread(co);
+    lua_xmove(co, L, 1);
+    for (int i = 0; i < n; ++i) {
+        lua_pushvalue(co, first + i);
+        lua_xmove(co, L, 1);
+    }
+    bool ok = runFinalizers(L, -n - 1, failed, n);
+    if (ok) {
+        lua_pop(L, n + 1);
+        return status;
+    }
+    // The failing finalizer's error becomes the resume's.
+    lua_settop(co, 0);
+    lua_xmove(L, co, 1);
+    lua_pop(L, n + 1);
+    return LUA_ERRRUN;
 }
 
 } // namespace qor::luau

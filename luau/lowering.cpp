@@ -161,10 +161,12 @@ public:
 private:
     // Named functions by the line they start on, handed to the names helper
     // on the chunk's first line; a line where two named functions start
-    // gives neither a name.
+    // gives neither a name. A chunk without named functions hands over an
+    // empty table, so that it drops the names of an earlier chunk loaded
+    // under the same name.
     std::string functionNames() {
         if (names_.empty())
-            return {};
+            return fmt::format("{}({{}});", kNamesHelper);
         std::stable_sort(names_.begin(), names_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         std::string call = fmt::format("{}({{", kNamesHelper);
         for (std::size_t i = 0; i < names_.size(); ++i) {

@@ -76,6 +76,35 @@ int forStep(lua_State* L) {
     return 1;
 }
 
+constexpr const char* kTextChunksKey = "qor.luau.textchunks"; // ring of the last text-named sources
+
+// Records source in the ring of text-named chunks; the entry of the chunk it
+// displaces leaves the names table at index names.
+void forgetOldTextChunk(lua_State* L, int names, const char* source) {
+    lua_getfield(L, LUA_REGISTRYINDEX, kTextChunksKey);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_createtable(L, kTextChunkNames, 1);
+        lua_pushvalue(L, -1);
+        lua_setfield(L, LUA_REGISTRYINDEX, kTextChunksKey);
+    }
+    lua_getfield(L, -1, "next");
+    int slot = lua_isnumber(L, -1) ? static_cast<int>(lua_tointeger(L, -1)) : 1;
+    lua_pop(L, 1);
+    lua_rawgeti(L, -1, slot);
+    if (lua_isstring(L, -1)) {
+        lua_pushnil(L);
+        lua_rawset(L, names);
+    } else {
+        lua_pop(L, 1);
+    }
+    lua_pushstring(L, source);
+    lua_rawseti(L, -2, slot);
+    lua_pushinteger(L, slot % kTextChunkNames + 1);
+    lua_setfield(L, -2, "next");
+    lua_pop(L, 1);
+}
+
 // Keeps the calling chunk's table of function names under its source.
 int functionNames(lua_State* L) {
     luaL_checktype(L, 1, LUA_TTABLE);
@@ -89,9 +118,16 @@ int functionNames(lua_State* L) {
         lua_pushvalue(L, -1);
         lua_setfield(L, LUA_REGISTRYINDEX, kFunctionNamesKey);
     }
+    int names = lua_gettop(L);
+    lua_pushstring(L, ar.source);
+    lua_rawget(L, names);
+    bool known = !lua_isnil(L, -1);
+    lua_pop(L, 1);
+    if (!known && ar.source[0] != '=' && ar.source[0] != '@')
+        forgetOldTextChunk(L, names, ar.source);
     lua_pushstring(L, ar.source);
     lua_pushvalue(L, 1);
-    lua_rawset(L, -3);
+    lua_rawset(L, names);
     return 0;
 }
 
@@ -99,7 +135,7 @@ int functionNames(lua_State* L) {
 
 void openLoweringHelpers(lua_State* L) {
     int top = lua_gettop(L);
-    if (luaL_loadbuffer(L, kHelpers, sizeof(kHelpers) - 1, "=luau helpers") != 0) {
+    if (luaL_loadbuffer(L, kHelpers, sizeof(kHelpers) - 1, kHelpersSource) != 0) {
         std::string message = lua_tostring(L, -1);
         lua_settop(L, top);
         throw std::runtime_error("luau helpers: " + message);

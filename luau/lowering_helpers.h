@@ -17,7 +17,14 @@ void openLoweringHelpers(lua_State* L);
 
 // Under this registry key: for each chunk's source, a table from the line a
 // named function starts on to its debug name (false where two start on one
-// line), as the chunk's first line handed them to the names helper.
+// line), as the chunk's first line handed them to the names helper. A chunk
+// named by its own text (loadstring without a name) keeps its entry only
+// while it is among the last kTextChunkNames such chunks to run, so that
+// loading many texts does not keep memory for each.
 inline constexpr const char* kFunctionNamesKey = "qor.luau.functionnames";
+inline constexpr int kTextChunkNames = 64;
+
+// The chunk name the helpers are loaded under.
+inline constexpr const char* kHelpersSource = "=luau helpers";
 
 } // namespace qor::luau

@@ -375,11 +375,12 @@ int osDate(lua_State* L) {
     return 1;
 }
 
-// loadstring of Luau text (never bytecode).
+// loadstring of Luau text (never bytecode). Without a chunk name the text
+// itself names the chunk, so its errors read [string "..."]:line:.
 int loadstringLuau(lua_State* L) {
     std::size_t size = 0;
     const char* source = luaL_checklstring(L, 1, &size);
-    const char* name = luaL_optstring(L, 2, "=(load)");
+    const char* name = luaL_optstring(L, 2, source);
     std::size_t outsize = 0;
     char* data = luau_compile(source, size, nullptr, &outsize);
     int status = luau_load(L, name, data, outsize, 0);
@@ -442,11 +443,18 @@ function string.split(s, separator)
   return parts
 end
 
+-- Reads t[init], t[init + 1], ... raw until the first nil, so elements that
+-- sit in the hash part count too.
 function table.find(t, needle, init)
-  for i = init or 1, #t do
-    if t[i] == needle then return i end
+  if type(t) ~= "table" then error("invalid argument #1 to 'find' (table expected, got " .. type(t) .. ')', 2) end
+  local i = init or 1
+  if i < 1 then error("invalid argument #3 to 'find' (index out of range" .. ')', 2) end
+  while true do
+    local value = rawget(t, i)
+    if value == nil then return nil end
+    if value == needle then return i end
+    i = i + 1
   end
-  return nil
 end
 function table.clear(t)
   if isfrozen(t) then error("attempt to modify a readonly table", 2) end
@@ -577,6 +585,10 @@ void pushDebugNames(lua_State* L) {
     lua_setfield(L, LUA_REGISTRYINDEX, kDebugNamesKey);
 }
 
+bool isLibrarySource(const char* source) {
+    return source && (std::strcmp(source, kLibrarySource) == 0 || std::strcmp(source, kHelpersSource) == 0);
+}
+
 // A script function's debug name from its chunk's table of names (see
 // lowering_helpers.h), else the name its caller knows it by; empty when neither.
 void pushFunctionName(lua_State* L, const lua_Debug& ar) {
@@ -621,7 +633,10 @@ int debugTraceback(lua_State* L) {
     lua_Debug ar{};
     for (int i = static_cast<int>(std::min(level, 1e6)); lua_getstack(target, i, &ar); ++i) {
         lua_getinfo(target, "Sln", &ar);
-        if (std::strcmp(ar.what, "C") == 0)
+        // Natives are left out, and so are the library's own functions that
+        // are written in Lua (pcall, xpcall and the lowering's helpers stand
+        // for natives).
+        if (std::strcmp(ar.what, "C") == 0 || isLibrarySource(ar.source))
             continue;
         text += ar.short_src;
         if (ar.currentline > 0)

@@ -61,6 +61,12 @@ void luaL_sandboxthread(lua_State* L);
 // (coroutine.running gives nil on it), but the script may yield.
 lua_State* newScriptThread(lua_State* L);
 
+// lua_resume(co, nargs) for a host: once the resume ends co (it returns or
+// fails), the functions coroutine.finally registered on co run on L, last
+// registered first. A failing one ends the rest and makes the resume fail
+// with its error (LUA_ERRRUN, the error on co's stack).
+int resumeThread(lua_State* L, lua_State* co, int nargs);
+
 void lua_setreadonly(lua_State* L, int idx, int enabled);
 int lua_getreadonly(lua_State* L, int idx);
 

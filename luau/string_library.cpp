@@ -6,6 +6,7 @@
 
 #include <lua.hpp>
 
+#include <cmath>
 #include <string>
 #include <string_view>
 
@@ -20,8 +21,12 @@ constexpr double kMaxRepResult = 1073741824.0;
 int stringRep(lua_State* L) {
     std::size_t len = 0;
     luaL_checklstring(L, 1, &len);
+    // The count converts as every whole-number argument does: NaN and values
+    // outside the 32-bit range become the most negative count, which repeats
+    // nothing.
     double n = luaL_checknumber(L, 2);
-    if (n > 0 && len > 0 && static_cast<double>(len) * n > kMaxRepResult)
+    bool inRange = n >= -2147483648.0 && n < 2147483648.0;
+    if (inRange && n > 0 && len > 0 && static_cast<double>(len) * std::trunc(n) > kMaxRepResult)
         return ::luaL_error(L, "resulting string too large");
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_insert(L, 1);

@@ -155,7 +155,7 @@ TEST(LuauEdges, EqualityAndEnvironments) {
 
 // A stack overflow runs xpcall's handler (with room to run in); an overflow
 // inside the handler is an error in error handling, and the stack is whole
-// again afterwards.
+// again afterwards. The message gives the line of the call that overflowed.
 TEST(LuauEdges, StackOverflowAndHandlers) {
     Runtime rt;
     rt.sandbox();
@@ -169,11 +169,12 @@ TEST(LuauEdges, StackOverflowAndHandlers) {
                       {"local function loop() return 1 + loop() end local s = '' "
                        "for i = 1, 3 do local ok, m = xpcall(loop, function() return i end) s = s .. m end "
                        "return s .. ' ' .. select(2, pcall(loop))",
-                       "123 stack overflow"},
+                       "123 t:1: stack overflow"},
                       {"local function loop() return 1 + loop() end return select(2, xpcall(loop, function(m) "
                        "return 'h:' .. m end))",
-                       "h:stack overflow"},
+                       "h:t:1: stack overflow"},
                       {"return tostring(select(2, xpcall(error, error)))", "error in error handling"},
+                      {"local function f()\n  return 1 + f()\nend\nreturn select(2, pcall(f))", "t:2: stack overflow"},
                   });
 }
 
@@ -280,36 +281,40 @@ TEST(LuauEdges, FunctionsKeepTheirDeclaredNames) {
 TEST(LuauEdges, TracebacksListScriptFramesByLine) {
     Runtime rt;
     rt.sandbox();
-    expectAll(rt, {
-                      // One line per script frame: "source:line", and the function's name
-                      // where it has one; natives are left out.
-                      {"local function inner()\nreturn debug.traceback('why')\nend\nlocal s = inner()\nreturn s",
-                       "why\nt:2 function inner\nt:4\n"},
-                      {"local function inner()\nreturn debug.traceback('why', 2)\nend\nlocal s = inner()\nreturn s",
-                       "why\nt:4\n"},
-                      {"local function bar()\ncoroutine.yield()\nend\nlocal co = coroutine.create(bar)\n"
-                       "coroutine.resume(co)\nreturn debug.traceback(co)",
-                       "t:2 function bar\n"},
-                      // A coroutine that died keeps where its top frame stopped.
-                      {"local function halp(k, v)\nlocal t = {}\nt[k] = v\nend\nlocal co = coroutine.create(halp)\n"
-                       "coroutine.resume(co, 0 / 0, 1)\nreturn debug.traceback(co) .. debug.info(co, 0, 'l')",
-                       "t:3 function halp\n3"},
-                      // Level 0 of a suspended thread is the yield; its caller is level 1.
-                      {"local function bar()\ncoroutine.yield()\nend\nlocal co = coroutine.create(bar)\n"
-                       "coroutine.resume(co)\nreturn debug.info(co, 0, 's') .. debug.info(co, 1, 'l') .. "
-                       "tostring(debug.info(co, 1, 'f') == bar) .. select('#', debug.info(co, 2, 'n'))",
-                       "[C]2true0"},
-                      // The function or level comes first, then the options, each once.
-                      {"local function e(...) return select(2, pcall(debug.info, ...)) end "
-                       "return e() .. '|' .. e(1) .. '|' .. e(-1) .. '|' .. e(1, '?') .. '|' .. e(1, 'll')",
-                       "invalid argument #1 to 'info' (function or level expected)|"
-                       "missing argument #2 to 'info' (string expected)|"
-                       "invalid argument #1 to 'info' (level can't be negative)|"
-                       "invalid argument #2 to 'info' (invalid option)|"
-                       "invalid argument #2 to 'info' (duplicate option)"},
-                      {"return select(2, pcall(debug.traceback, 'x', -1))",
-                       "invalid argument #2 to 'traceback' (level can't be negative)"},
-                  });
+    expectAll(rt,
+              {
+                  // One line per script frame: "source:line", and the function's name
+                  // where it has one; natives are left out.
+                  {"local function inner()\nreturn debug.traceback('why')\nend\nlocal s = inner()\nreturn s",
+                   "why\nt:2 function inner\nt:4\n"},
+                  {"local function inner()\nreturn debug.traceback('why', 2)\nend\nlocal s = inner()\nreturn s",
+                   "why\nt:4\n"},
+                  // pcall and xpcall are natives to a traceback, as are the library's other
+                  // functions that are written in Lua.
+                  {"return select(2, xpcall(function()\nerror('foo')\nend, debug.traceback))", "t:2: foo\nt:2\nt:1\n"},
+                  {"local function bar()\ncoroutine.yield()\nend\nlocal co = coroutine.create(bar)\n"
+                   "coroutine.resume(co)\nreturn debug.traceback(co)",
+                   "t:2 function bar\n"},
+                  // A coroutine that died keeps where its top frame stopped.
+                  {"local function halp(k, v)\nlocal t = {}\nt[k] = v\nend\nlocal co = coroutine.create(halp)\n"
+                   "coroutine.resume(co, 0 / 0, 1)\nreturn debug.traceback(co) .. debug.info(co, 0, 'l')",
+                   "t:3 function halp\n3"},
+                  // Level 0 of a suspended thread is the yield; its caller is level 1.
+                  {"local function bar()\ncoroutine.yield()\nend\nlocal co = coroutine.create(bar)\n"
+                   "coroutine.resume(co)\nreturn debug.info(co, 0, 's') .. debug.info(co, 1, 'l') .. "
+                   "tostring(debug.info(co, 1, 'f') == bar) .. select('#', debug.info(co, 2, 'n'))",
+                   "[C]2true0"},
+                  // The function or level comes first, then the options, each once.
+                  {"local function e(...) return select(2, pcall(debug.info, ...)) end "
+                   "return e() .. '|' .. e(1) .. '|' .. e(-1) .. '|' .. e(1, '?') .. '|' .. e(1, 'll')",
+                   "invalid argument #1 to 'info' (function or level expected)|"
+                   "missing argument #2 to 'info' (string expected)|"
+                   "invalid argument #1 to 'info' (level can't be negative)|"
+                   "invalid argument #2 to 'info' (invalid option)|"
+                   "invalid argument #2 to 'info' (duplicate option)"},
+                  {"return select(2, pcall(debug.traceback, 'x', -1))",
+                   "invalid argument #2 to 'traceback' (level can't be negative)"},
+              });
 }
 
 TEST(LuauEdges, PatternsHoldZeroBytes) {
@@ -326,6 +331,126 @@ TEST(LuauEdges, PatternsHoldZeroBytes) {
                       {"return select(2, pcall(string.find, 'a', '%'))", "malformed pattern (ends with '%')"},
                       {"return select(2, pcall(string.find, 'a', '[a\\0'))", "malformed pattern (missing ']')"},
                   });
+}
+
+} // namespace
+
+namespace {
+
+// Whole-number arguments convert as Luau converts them: truncated toward
+// zero, and NaN or anything outside the 32-bit range becomes the most
+// negative number (so a count repeats nothing and an offset is out of
+// bounds). loadstring names a chunk by its text; table.find reads past the
+// array part up to the first nil.
+TEST(LuauEdges, WholeNumberArgumentsChunkNamesAndFind) {
+    Runtime rt;
+    rt.sandbox();
+    expectAll(
+        rt,
+        {
+            {"return string.rep('x', 1e300) .. string.rep('x', 0/0) .. string.rep('x', -math.huge) .. '|'", "|"},
+            {"return string.rep('ab', 2.9)", "abab"},
+            {"return select(2, pcall(string.rep, 'x', 2^30 + 1))", "resulting string too large"},
+            {"local b = buffer.create(4) buffer.writeu8(b, 0.75, 42) "
+             "return buffer.readu8(b, -0.75) .. ' ' .. buffer.readu8(b, 0)",
+             "42 42"},
+            {"local b = buffer.create(4) return select(2, pcall(buffer.readu8, b, -1))", "buffer access out of bounds"},
+            {"local b = buffer.create(4) return select(2, pcall(buffer.readu8, b, 2^31))",
+             "buffer access out of bounds"},
+            {"return string.find(select(2, loadstring('break label')), '[string \"break label\"]:1:', 1, "
+             "true)",
+             "1"},
+            {"return select(2, pcall(loadstring('error(\"x\")')))", "[string \"error(\"x\")\"]:1: x"},
+            {"return select(2, loadstring('nope', '=short'))",
+             "short:1: Incomplete statement: expected assignment or a function call"},
+            {"return table.find({[2] = true}, true, 2)", "2"},
+            {"return tostring(table.find({[2] = true}, true))", "nil"},
+            {"return table.find({1, 2, nil, 4}, 4, 4)", "4"},
+            {"return tostring(table.find({1, 2, nil, 4}, 4))", "nil"},
+            {"return select(2, pcall(table.find, {}, 42, 0))", "invalid argument #3 to 'find' (index out of range)"},
+        });
+}
+
+// coroutine.finally: the functions run, last registered first, in the
+// resumer once a resume ends the coroutine, with "finished" and the results
+// or "error" and the error; one that fails ends the rest and the resume.
+TEST(LuauEdges, CoroutineFinalizersRunWhenAResumeEndsTheCoroutine) {
+    Runtime rt;
+    rt.sandbox();
+    expectAll(rt,
+              {
+                  {"local log = {} local co = coroutine.create(function(a) coroutine.yield() return a, 'b' end) "
+                   "coroutine.finally(co, function(...) table.insert(log, 'first ' .. table.concat({...}, ',')) end) "
+                   "coroutine.finally(co, function(s) table.insert(log, 'second ' .. s .. "
+                   "tostring(coroutine.running() ~= co)) end) "
+                   "coroutine.resume(co, 'a') table.insert(log, 'yielded') "
+                   "local ok, r1, r2 = coroutine.resume(co) coroutine.resume(co) "
+                   "return table.concat(log, ';') .. ';' .. tostring(ok) .. r1 .. r2",
+                   "yielded;second finishedtrue;first finished,a,b;trueab"},
+                  {"local got local co = coroutine.create(function() error('boom', 0) end) "
+                   "coroutine.finally(co, function(s, e) got = s .. ':' .. e end) "
+                   "local ok, e = coroutine.resume(co) return got .. ' ' .. tostring(ok) .. ' ' .. e",
+                   "error:boom false boom"},
+                  {"local ran = false local co = coroutine.create(function() return 1 end) "
+                   "coroutine.finally(co, function() ran = true end) "
+                   "coroutine.finally(co, function() error('late', 0) end) "
+                   "local ok, e = coroutine.resume(co) return tostring(ok) .. ' ' .. e .. ' ' .. tostring(ran)",
+                   "false late false"},
+                  {"return select(2, pcall(coroutine.finally, coroutine.create(print), 1))",
+                   "invalid argument #2 to 'finally' (function expected, got number)"},
+              });
+}
+
+// A host's resume runs the finalizers too; a failing one makes it fail.
+TEST(LuauEdges, HostResumeRunsCoroutineFinalizers) {
+    Runtime rt;
+    lua_State* L = rt.state();
+    auto loadThread = [L](const char* global, const std::string& source) {
+        lua_State* co = lua_newthread(L);
+        std::size_t size = 0;
+        char* chunk = qor::luau::luau_compile(source.data(), source.size(), nullptr, &size);
+        int status = qor::luau::luau_load(co, "=co", chunk, size, 0);
+        std::free(chunk);
+        lua_setglobal(L, global);
+        return status == 0 ? co : nullptr;
+    };
+    lua_State* co = loadThread("co", "coroutine.yield() return 7");
+    ASSERT_NE(co, nullptr);
+    ASSERT_EQ(rt.run("log = '' coroutine.finally(co, function(s, v) log = log .. s .. v end) return 'ok'"), "ok");
+    EXPECT_EQ(qor::luau::resumeThread(L, co, 0), LUA_YIELD);
+    EXPECT_EQ(rt.run("return log"), "");
+    EXPECT_EQ(qor::luau::resumeThread(L, co, 0), 0);
+    EXPECT_EQ(lua_tonumber(co, -1), 7);
+    EXPECT_EQ(rt.run("return log"), "finished7");
+
+    lua_State* failing = loadThread("failing", "return 1");
+    ASSERT_NE(failing, nullptr);
+    ASSERT_EQ(rt.run("coroutine.finally(failing, function() error('bad', 0) end) return 'ok'"), "ok");
+    EXPECT_EQ(qor::luau::resumeThread(L, failing, 0), LUA_ERRRUN);
+    EXPECT_STREQ(lua_tostring(failing, -1), "bad");
+}
+
+} // namespace
+
+namespace {
+
+// A chunk loadstring names by its own text keeps its functions' names, and
+// loading many different texts does not keep memory for each of them.
+TEST(LuauEdges, TextNamedChunksKeepNamesWithoutKeepingMemory) {
+    Runtime rt;
+    rt.sandbox();
+    lua_State* L = rt.state();
+    EXPECT_EQ(rt.run("local f = loadstring('local function named() end return named')() return debug.info(f, 'n')"),
+              "named");
+    const char* many =
+        "for i = 1, 3000 do loadstring('local function f' .. i .. '() end return f' .. i)() end "
+        "return 'ok'";
+    ASSERT_EQ(rt.run(many), "ok");
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    int before = lua_gc(L, LUA_GCCOUNT, 0);
+    ASSERT_EQ(rt.run(std::string(many).replace(std::string(many).find("1, 3000"), 7, "3001, 9000")), "ok");
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    EXPECT_LT(lua_gc(L, LUA_GCCOUNT, 0) - before, 64) << "KB kept after loading 6000 more texts";
 }
 
 } // namespace

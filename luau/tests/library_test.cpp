@@ -86,10 +86,12 @@ TEST(LuauLibrary, StringFormatAnyValueAndRepLimit) {
                       {"return select(2, pcall(string.format, '%-4*', 7))", "invalid option '%-4*' to 'format'"},
                       {"return string.format('%*', {}):sub(1, 7)", "table: "},
                       {"return string.format('%*%*', 'a', 2 ^ 53)", "a9007199254740992"},
-                      {"return select(2, pcall(string.rep, 'x', 2 ^ 31))", "resulting string too large"},
+                      {"return select(2, pcall(string.rep, 'x', 2 ^ 31 - 1))", "resulting string too large"},
                       {"return select(2, pcall(string.rep, 'abcd', 2 ^ 28 + 1))", "resulting string too large"},
                       {"return #string.rep('ab', 3) .. #string.rep('x', 0) .. #string.rep('x', -1)", "600"},
-                      {"return #string.rep('x', 2 ^ 31)", "error: t:1: resulting string too large"},
+                      {"return #string.rep('x', 2 ^ 30 + 1)", "error: t:1: resulting string too large"},
+                      // A count past the 32-bit range converts to the most negative one.
+                      {"return #string.rep('x', 2 ^ 31)", "0"},
                       // Ranges past 2^31 are refused, not wrapped round to no results.
                       {"return select('#', unpack({}, 1, 2 ^ 31))", "error: t:1: too many results to unpack"},
                       {"return select('#', table.unpack({}, 1, 2 ^ 32 + 2))", "error: t:1: too many results to unpack"},

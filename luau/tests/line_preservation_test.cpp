@@ -74,7 +74,8 @@ TEST(LuauLinePreservation, ErrorsReportTheLuauLine) {
 TEST(LuauLinePreservation, LoweredCodeKeepsEveryStatementOnItsLine) {
     auto result = qor::luau::compile("local a = 1\n\nlocal b: number = a\n--[[\n]]\nb += 2\nreturn b\n");
     ASSERT_TRUE(result.ok());
-    EXPECT_EQ(result.chunk, "local a=1;\n\nlocal b=a;\n\n\nb=b+(2);\nreturn b;");
+    // The first line starts with the chunk's (here empty) table of function names.
+    EXPECT_EQ(result.chunk, "__luau_names({});local a=1;\n\nlocal b=a;\n\n\nb=b+(2);\nreturn b;");
 }
 
 } // namespace

@@ -106,3 +106,65 @@ TEST(LuaJitVm, StringFormatWithoutAHookRefusesAnyValueFormats) {
 }
 
 } // namespace
+
+namespace {
+
+// Luau never runs __gc: a proxy's metatable may get one, and it stays unrun
+// through collections and the state's close.
+TEST(LuaJitVm, ProxiesAreNeverFinalized) {
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    const char* source =
+        "ran = 0\n"
+        "local p = newproxy(true)\n"
+        "getmetatable(p).__gc = function() ran = ran + 1 end\n"
+        "p = nil\n"
+        "collectgarbage() collectgarbage()\n"
+        "ran_after_collect = ran\n"
+        "keep = newproxy(true)\n"
+        "getmetatable(keep).__gc = function() error('finalized at close') end\n";
+    ASSERT_EQ(luaL_dostring(L, source), 0) << lua_tostring(L, -1);
+    lua_getglobal(L, "ran_after_collect");
+    EXPECT_EQ(lua_tonumber(L, -1), 0);
+    lua_close(L);
+}
+
+// The collector shrinks the string table only when the memory for the smaller
+// one is there; without it, the collection still completes.
+struct Blockable {
+    bool blocked = false;
+};
+
+void* blockableAlloc(void* ud, void* ptr, std::size_t osize, std::size_t nsize) {
+    if (nsize == 0) {
+        std::free(ptr);
+        return nullptr;
+    }
+    if (static_cast<Blockable*>(ud)->blocked && (ptr == nullptr || nsize > osize))
+        return nullptr;
+    return std::realloc(ptr, nsize);
+}
+
+int collect(lua_State* L) {
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    return 0;
+}
+
+TEST(LuaJitVm, CollectingWithoutMemoryKeepsTheStringTable) {
+    Blockable block;
+    lua_State* L = lua_newstate(blockableAlloc, &block);
+    ASSERT_NE(L, nullptr);
+    luaL_openlibs(L);
+    // Many strings grow the table; once they are garbage, a collection
+    // shrinks it.
+    ASSERT_EQ(luaL_dostring(L, "local t = {} for i = 1, 100000 do t[i] = 'str' .. i end t = nil"), 0);
+    lua_pushcfunction(L, collect);
+    block.blocked = true;
+    int status = lua_pcall(L, 0, 0, 0);
+    block.blocked = false;
+    EXPECT_EQ(status, 0) << (lua_isstring(L, -1) ? lua_tostring(L, -1) : "");
+    ASSERT_EQ(luaL_dostring(L, "return #('x' .. 1)"), 0);
+    lua_close(L);
+}
+
+} // namespace

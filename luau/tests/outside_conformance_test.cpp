@@ -1,10 +1,13 @@
 // Runs a folder of outside conformance scripts (the language's own suite,
 // kept out of the tree) the way the language's own runner does: a sandboxed
-// state with a silent print, a host collectgarbage and the globals as _G;
-// each script is compiled, loaded, run, and must return "OK". The folder
-// comes from QOR_LUAU_CONFORMANCE_DIR at run time; without it the test is
-// skipped. QOR_LUAU_CONFORMANCE_MIN, when set, is the number of scripts that
-// must pass. Prints one line per script: pass, or the first error.
+// state with a silent print, a host collectgarbage and the globals as _G, and
+// the runner's host functions that our layer can honestly give (hostresume,
+// makelud, setblockallocations, is_native_if_supported, and collectgarbage's stop, restart and
+// step); each script is compiled, loaded, run, and must return "OK". The
+// folder comes from QOR_LUAU_CONFORMANCE_DIR at run time; without it the test
+// is skipped. QOR_LUAU_CONFORMANCE_MIN, when set, is the number of scripts
+// that must pass. Prints one line per script: pass, or the first error and,
+// for a known gap, the feature of the language's VM or test host it needs.
 #include "luau/runtime.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,19 +27,31 @@
 
 namespace {
 
-void* plainAlloc(void*, void* ptr, std::size_t, std::size_t nsize) {
+// While the runner's setblockallocations(true) holds, every request for
+// more memory fails (shrinking and freeing still work).
+bool g_blockAllocations = false;
+
+void* plainAlloc(void*, void* ptr, std::size_t osize, std::size_t nsize) {
     if (nsize == 0) {
         std::free(ptr);
         return nullptr;
     }
+    if (g_blockAllocations && (ptr == nullptr || nsize > osize))
+        return nullptr;
     return std::realloc(ptr, nsize);
+}
+
+int setBlockAllocations(lua_State* L) {
+    g_blockAllocations = lua_toboolean(L, 1) != 0;
+    return 0;
 }
 
 int silentPrint(lua_State*) {
     return 0;
 }
 
-// The runner's collectgarbage: a full collection, a step, or the count in KB.
+// The runner's collectgarbage: a full collection, a step, stopping and
+// restarting the collector, or the count in KB.
 int hostCollectgarbage(lua_State* L) {
     const char* option = luaL_optstring(L, 1, "collect");
     if (std::strcmp(option, "count") == 0) {
@@ -46,11 +62,48 @@ int hostCollectgarbage(lua_State* L) {
         lua_gc(L, LUA_GCCOLLECT, 0);
         return 0;
     }
+    if (std::strcmp(option, "stop") == 0 || std::strcmp(option, "restart") == 0) {
+        lua_gc(L, option[0] == 's' ? LUA_GCSTOP : LUA_GCRESTART, 0);
+        return 0;
+    }
     if (std::strcmp(option, "step") == 0) {
         lua_pushboolean(L, lua_gc(L, LUA_GCSTEP, static_cast<int>(luaL_optinteger(L, 2, 0))));
         return 1;
     }
     return luaL_error(L, "collectgarbage: unknown option '%s'", option);
+}
+
+// The runner's hostresume(co, ...): resumes co from the host, as an
+// embedder does, and gives true and the results, or false and the error.
+int hostResume(lua_State* L) {
+    luaL_checktype(L, 1, LUA_TTHREAD);
+    lua_State* co = lua_tothread(L, 1);
+    int nargs = lua_gettop(L) - 1;
+    lua_xmove(L, co, nargs);
+    int status = qor::luau::resumeThread(L, co, nargs);
+    int n = lua_gettop(co);
+    lua_pushboolean(L, status == 0 || status == LUA_YIELD);
+    if (status > LUA_YIELD)
+        n = 1;
+    lua_xmove(co, L, n);
+    return n + 1;
+}
+
+// The runner's makelud(n): a light userdata holding n as its address, or
+// the address of a string's bytes.
+int makeLightUserdata(lua_State* L) {
+    if (lua_type(L, 1) == LUA_TSTRING)
+        lua_pushlightuserdata(L, const_cast<char*>(lua_tostring(L, 1)));
+    else
+        lua_pushlightuserdata(L, reinterpret_cast<void*>(static_cast<std::intptr_t>(luaL_checknumber(L, 1))));
+    return 1;
+}
+
+// The runner's is_native_if_supported(): true unless native code generation
+// is on and the caller is not native; this runtime generates no native code.
+int isNativeIfSupported(lua_State* L) {
+    lua_pushboolean(L, 1);
+    return 1;
 }
 
 using Clock = std::chrono::steady_clock;
@@ -76,6 +129,14 @@ std::string runScript(const std::string& name, const std::string& source) {
     lua_setglobal(L, "print");
     lua_pushcfunction(L, hostCollectgarbage);
     lua_setglobal(L, "collectgarbage");
+    lua_pushcfunction(L, hostResume);
+    lua_setglobal(L, "hostresume");
+    lua_pushcfunction(L, makeLightUserdata);
+    lua_setglobal(L, "makelud");
+    lua_pushcfunction(L, isNativeIfSupported);
+    lua_setglobal(L, "is_native_if_supported");
+    lua_pushcfunction(L, setBlockAllocations);
+    lua_setglobal(L, "setblockallocations");
     qor::luau::luaL_sandbox(L);
     // The script runs on a thread of its own, with globals of its own,
     // resumed while it yields.
@@ -104,8 +165,50 @@ std::string runScript(const std::string& name, const std::string& source) {
             lua_isstring(T, -1) ? lua_tostring(T, -1) : std::string("(error object is a ") + luaL_typename(T, -1) + ")";
     else if (!lua_isstring(T, -1) || std::string(lua_tostring(T, -1)) != "OK")
         result = std::string("returned ") + (lua_isstring(T, -1) ? lua_tostring(T, -1) : luaL_typename(T, -1));
+    g_blockAllocations = false;
     qor::luau::lua_close(L);
     return result;
+}
+
+// Scripts that stop before their end, each with the one feature of the
+// language's VM or test host that its first failing check needs and that
+// this runtime does not have. Every other script must run to its end, and a
+// listed one that does is reported, so that the list stays true.
+struct KnownGap {
+    const char* script;
+    const char* needs;
+};
+constexpr KnownGap kKnownGaps[] = {
+    {"basic.luau", "the language's own hash-part iteration order"},
+    {"buffers.luau", "the vector value type (buffer.readvectorf32x2 and friends)"},
+    {"classes.luau", "the class declaration syntax"},
+    {"cyield.luau", "natives that yield and are continued (continuations)"},
+    {"debugger.luau", "debugger hooks: breakpoints and single stepping"},
+    {"errors.luau",
+     "the language's count of natives inside error handlers (\"C stack overflow\", then \"error in "
+     "error handling\" after a small allowance)"},
+    {"gc.luau", "the language's larger thread stack (a call of 4,000 arguments nesting 100 deep)"},
+    {"integers.luau", "the integer value type"},
+    {"integers_regspill.luau", "the integer value type"},
+    {"iter.luau", "a native iterator that yields and is continued (continuations)"},
+    {"native.luau", "native code generation"},
+    {"native_integer_spills.luau", "native code generation"},
+    {"native_types.luau", "native code generation"},
+    {"native_userdata.luau", "native code generation"},
+    {"pcall.luau", "the language's call-depth limits (200 nested natives, 20000 frames)"},
+    {"promotion.luau", "the vector value type"},
+    {"tables.luau", "the language's own hash-part iteration order (constant-key constructors)"},
+    {"types.luau", "run-time type information of the builtins (the host's RTTI table)"},
+    {"udata_direct.luau", "the test host's tagged userdata"},
+    {"vector.luau", "the vector value type"},
+    {"vector_library.luau", "the vector value type"},
+};
+
+const char* knownGap(const std::string& script) {
+    for (const KnownGap& gap : kKnownGaps)
+        if (script == gap.script)
+            return gap.needs;
+    return nullptr;
 }
 
 TEST(LuauOutsideConformance, ScriptsRunToTheirEnd) {
@@ -120,10 +223,18 @@ TEST(LuauOutsideConformance, ScriptsRunToTheirEnd) {
     std::sort(files.begin(), files.end());
     int passed = 0;
     for (const auto& path : files) {
-        std::string error = runScript(path.filename().string(), readFile(path));
+        const std::string name = path.filename().string();
+        std::string error = runScript(name, readFile(path));
+        const char* needs = knownGap(name);
         passed += error.empty() ? 1 : 0;
-        std::printf("%-32s %s\n", path.filename().string().c_str(),
-                    error.empty() ? "pass" : error.substr(0, 1200).c_str());
+        if (error.empty()) {
+            std::printf("%-32s pass\n", name.c_str());
+            EXPECT_EQ(needs, nullptr) << name << " now runs to its end: take it off the known gaps";
+        } else {
+            std::printf("%-32s %s\n%-32s needs: %s\n", name.c_str(), error.substr(0, 1200).c_str(), "",
+                        needs ? needs : "(not a known gap)");
+            EXPECT_NE(needs, nullptr) << name << " stops before its end: " << error;
+        }
     }
     std::printf("%d of %zu scripts run to their end\n", passed, files.size());
     if (const char* min = std::getenv("QOR_LUAU_CONFORMANCE_MIN")) {
