@@ -77,7 +77,8 @@ void Weather::addLayer(const Camera& camera, const MapSight* sight, SDL_FColor c
     const auto screenW = static_cast<float>(camera.width), screenH = static_cast<float>(camera.height);
     if (!(viewW > 0) || !(viewH > 0) || viewW > 1e6f || viewH > 1e6f)
         return;
-    const int columns = static_cast<int>(std::floor(viewW / 40)) + 1, rows = static_cast<int>(std::floor(viewH / 40)) + 1;
+    const int columns = static_cast<int>(std::floor(viewW / 40)) + 1,
+              rows = static_cast<int>(std::floor(viewH / 40)) + 1;
     const int first = static_cast<int>(vertices_.size());
     for (int j = 0; j <= rows; ++j)
         for (int i = 0; i <= columns; ++i) {

@@ -40,8 +40,7 @@ void Weather::updateParticles(const Camera& camera, double dtSeconds) {
     const auto dt = std::isfinite(dtSeconds) ? static_cast<float>(dtSeconds) : 0.0f;
     const float zoom = camera.zoom;
     float left = camera.left(), top = camera.top(), right = camera.right(), bottom = camera.bottom();
-    if (!std::isfinite(left) || !std::isfinite(top) || !std::isfinite(right) || !std::isfinite(bottom) ||
-        !(zoom > 0)) {
+    if (!std::isfinite(left) || !std::isfinite(top) || !std::isfinite(right) || !std::isfinite(bottom) || !(zoom > 0)) {
         left = top = right = bottom = 0;
     }
     const float viewW = std::max(0.0f, right - left), viewH = std::max(0.0f, bottom - top);

@@ -32,18 +32,18 @@ Weather::Values Weather::orderValues(const WeatherOrder& order) {
     Values v;
     const float s = static_cast<float>(order.strength) / 255.0f;
     switch (order.kind) {
-    case 1:
-        v.rain = s;
-        break;
-    case 2:
-        v.snow = s;
-        break;
-    case 3:
-        v.rain = s;
-        v.storm = s;
-        break;
-    default:
-        break;
+        case 1:
+            v.rain = s;
+            break;
+        case 2:
+            v.snow = s;
+            break;
+        case 3:
+            v.rain = s;
+            v.storm = s;
+            break;
+        default:
+            break;
     }
     const double theta = static_cast<double>(order.windAngle) / 65536.0 * kTwoPi;
     const double speed = static_cast<double>(order.windSpeed) / 255.0;
@@ -220,9 +220,8 @@ void Weather::playSounds(WeatherSounds& sounds) {
         thunderDue = false;
         return;
     }
-    const float v = std::min(std::hypot(current.windX, current.windY) * gust * 80 +
-                                 25 * std::min(current.storm, 1.0f),
-                             100.0f);
+    const float v =
+        std::min(std::hypot(current.windX, current.windY) * gust * 80 + 25 * std::min(current.storm, 1.0f), 100.0f);
     if (v >= 0 && std::lround(v) > 0 && windSound_)
         sounds.keepLoop(kWindLoopKey, *windSound_, static_cast<std::int32_t>(std::lround(v)));
     if (thunderDue) {

@@ -64,8 +64,7 @@ struct Recorder : WeatherCanvas {
     };
     std::vector<Draw> draws;
     std::vector<std::pair<SDL_FColor, SDL_BlendMode>> fills;
-    void geometry(const std::array<float, 4>& u, const std::vector<SDL_Vertex>& v,
-                  const std::vector<int>& i) override {
+    void geometry(const std::array<float, 4>& u, const std::vector<SDL_Vertex>& v, const std::vector<int>& i) override {
         draws.push_back({u, v, i});
     }
     void fill(SDL_FColor c, SDL_BlendMode m) override { fills.emplace_back(c, m); }
