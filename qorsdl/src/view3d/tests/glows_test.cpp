@@ -54,7 +54,7 @@ TEST(View3DGlows, RingAndBoltSegments) {
     };
     for (const Case c : {Case{20, 24}, Case{200, 96}, Case{64, 48}}) {
         View3D v;
-    eyeNorth(v);
+        eyeNorth(v);
         v.targetRing.shown = 1;
         v.targetRing.x = 1000;
         v.targetRing.y = 500;
@@ -84,7 +84,7 @@ TEST(View3DGlows, RingAndBoltSegments) {
         EXPECT_EQ(v.additiveQuads.size(), 2 * b.segments) << b.x2 - b.x1;
     }
     View3D none;
-        eyeNorth(none, 1200, 1200);
+    eyeNorth(none, 1200, 1200);
     none.buildBolt(7, 0, 1, 1000, 700, 1100, 700);
     EXPECT_TRUE(none.additiveQuads.empty());
 }
@@ -133,8 +133,8 @@ TEST(View3DDepthPass, DrawOrderAndBufferSizes) {
         d.first = id;
         return d;
     };
-    std::vector<GpuDraw> draws = {draw(1, 0, 5, 0), draw(0, 1, 10, 1), draw(2, 0, 3, 2), draw(0, 0, 1, 3),
-                                  draw(0, 1, 30, 4), draw(2, 0, 9, 5), draw(0, 0, 50, 6), draw(1, 0, 99, 7)};
+    std::vector<GpuDraw> draws = {draw(1, 0, 5, 0),  draw(0, 1, 10, 1), draw(2, 0, 3, 2),  draw(0, 0, 1, 3),
+                                  draw(0, 1, 30, 4), draw(2, 0, 9, 5),  draw(0, 0, 50, 6), draw(1, 0, 99, 7)};
     DepthPass::sortDraws(draws);
     std::vector<std::uint32_t> ids;
     for (const GpuDraw& d : draws)
