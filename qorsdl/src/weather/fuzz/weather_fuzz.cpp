@@ -40,7 +40,7 @@ struct Sounds : qorsdl::WeatherSounds {
 
 void check(const qorsdl::Weather& w) {
     const float values[] = {w.current.rain, w.current.snow, w.current.storm, w.current.windX, w.current.windY,
-                            w.flash, w.gust, w.brightness, w.nextStrike};
+                            w.flash,        w.gust,         w.brightness,    w.nextStrike};
     for (float v : values)
         if (!std::isfinite(v))
             std::abort();
