@@ -11,6 +11,7 @@ namespace qorsdl {
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
+constexpr float kLargestView = 1e6f;
 
 float finite(float v) {
     return std::isfinite(v) ? v : 0.0f;
@@ -43,7 +44,11 @@ void Weather::updateParticles(const Camera& camera, double dtSeconds) {
     if (!std::isfinite(left) || !std::isfinite(top) || !std::isfinite(right) || !std::isfinite(bottom) || !(zoom > 0)) {
         left = top = right = bottom = 0;
     }
-    const float viewW = std::max(0.0f, right - left), viewH = std::max(0.0f, bottom - top);
+    float viewW = std::max(0.0f, right - left), viewH = std::max(0.0f, bottom - top);
+    // A view past any map (a zoom near 0) is taken as none: its area would
+    // overflow the particles' coordinates.
+    if (!(viewW <= kLargestView) || !(viewH <= kLargestView))
+        viewW = viewH = 0;
     float density = std::clamp(viewW * viewH / 786432.0f, 0.25f, 3.0f);
     if (quality == 1)
         density *= 0.45f;

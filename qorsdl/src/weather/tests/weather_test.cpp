@@ -304,6 +304,10 @@ TEST(WeatherParticles, AZeroSizedViewSpawnsAndWrapsNothing) {
     bad.zoom = std::nanf("");
     run(w, order(2, 255, 2), bad, 0, 10);
     EXPECT_TRUE(w.snowflakes.empty());
+    // A zoom near 0: a view wider than floats hold is taken as none.
+    bad.zoom = 4.7e-37f;
+    run(w, order(3, 255, 3), bad, 0, 10);
+    EXPECT_TRUE(w.raindrops.empty());
 }
 
 TEST(WeatherParticles, SnowLiesAndFadesAndOffClearsEverything) {
