@@ -276,6 +276,17 @@ void View3D::buildEffectGlows(const Frame& frame) {
             continue;
         buildBolt(link.kind, link.strength, link.seed, a->x, a->y, b->x, b->y);
     }
+
+    // Sentry rays: shown for their one frame, fading over it.
+    const double now = fx.time();
+    for (const Effects::SentryRay& r : fx.sentryRays()) {
+        const double end = static_cast<double>(r.frame) + 1;
+        if (!(now < end))
+            continue;
+        const auto alpha = static_cast<float>(0.6 * std::min(1.0, end - now));
+        glowBeam(120 | (200 << 8) | (255u << 16), false, static_cast<float>(r.x1), static_cast<float>(r.y1), 28,
+                 static_cast<float>(r.x2), static_cast<float>(r.y2), 28, 0.6f, alpha);
+    }
 }
 
 void View3D::quadsToBatches() {
