@@ -241,6 +241,38 @@ void View3D::buildEffectGlows(const Frame& frame) {
             glowDisc(packed(p.dotColour), 1, 0, x, y, z, std::max(0.5f * static_cast<float>(p.dotSize), 0.75f), 1);
     }
 
+    // Sparks (20.12 positions, lifted): their own colour pair and size, or
+    // their type's pair sized by the life they have left.
+    for (const Effects::SpriteParticle& p : fx.spriteParticles()) {
+        if (!p.shown)
+            continue;
+        const float lift = p.previousLift + (static_cast<float>(p.lift) - p.previousLift) * f;
+        const float x = p.drawX + (static_cast<float>(p.x) / 4096.0f - p.drawX) * f;
+        const float y = p.drawY + (static_cast<float>(p.y) / 4096.0f - p.drawY) * f;
+        const float z = lift + static_cast<float>(p.heightOffset);
+        if (p.fixed && p.flickerFrame > 0) {
+            const int s = p.flickerFrame;
+            const std::size_t pair = p.flickerShown ? 1 : 0;
+            const float size = static_cast<float>(std::min(s, 1 << 20));
+            glowDisc(packed(p.fixedGlow[pair]), 0, 0, x, y, z, 2 * size + 5,
+                     static_cast<float>(std::min(32 * (std::min(s, 1 << 20) + 1), 255)) / 255.0f);
+            glowDisc(packed(p.fixedDot[pair]), 1, 0, x, y, z, std::max(0.5f * size, 0.75f), 1);
+            continue;
+        }
+        if (!p.definition)
+            continue;
+        const std::int64_t life = std::max(p.lifetime, 1);
+        const auto a = static_cast<std::int32_t>(std::int64_t{p.framesLeft} * 5 / life);
+        const auto b = static_cast<std::int32_t>(std::int64_t{p.framesLeft} * 4 / life);
+        const float radius = 2 * static_cast<float>(std::clamp(b, 0, 1 << 20)) + 5;
+        if (a > 4)
+            glowDisc(packed(p.definition->tail), 0, 0, x, y, z, radius, 128.0f / 255);
+        else if (a > 0)
+            glowDisc(packed(p.definition->tail), 0, 0, x, y, z, radius,
+                     static_cast<float>(std::min(32 * a, 255)) / 255.0f);
+        glowDisc(packed(p.definition->head), 1, 0, x, y, z, static_cast<float>(std::clamp(b, 1, 3)) * 0.5f + 0.25f, 1);
+    }
+
     // Orbs: a glow, a core and a short band back along the last move.
     for (const Effects::Orb& o : fx.orbs()) {
         const float mx = static_cast<float>(o.x - o.prevX), my = static_cast<float>(o.y - o.prevY);

@@ -70,8 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     frame.thingArt = &art;
     view.buildEffectGlows(frame);
     view.buildTargetRing();
-    const std::size_t bound = 2 * fx.particles().size() + 3 * fx.orbs().size() + fx.undeadOrbs().size() +
-                              4 * 24 * fx.links().size() + fx.sentryRays().size() + 96;
+    const std::size_t bound = 2 * fx.particles().size() + 2 * fx.spriteParticles().size() + 3 * fx.orbs().size() +
+                              fx.undeadOrbs().size() + 4 * 24 * fx.links().size() + fx.sentryRays().size() + 96;
     check(view.additiveQuads.size() + view.blendedQuads.size() <= bound);
     view.quadsToBatches();
     for (const auto& v : view.vertices)

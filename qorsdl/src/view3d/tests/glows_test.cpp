@@ -3,6 +3,11 @@
 // conversion, the draw order and the buffer sizes.
 #include "qorsdl/src/view3d/tests/view3d_fixture.h"
 
+#include "qorsdl/src/fx/effects.h"
+
+#include "qor/net/fx_message.h"
+#include "testdata/effect_types.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -192,6 +197,36 @@ TEST(View3DGlows, NothingWithoutADepthPass) {
     ASSERT_FALSE(w.view.batches.empty());
     EXPECT_EQ(w.view.batches.back().effectKind, 2);
     EXPECT_EQ(w.view.batches.back().count, 24u * 6);
+}
+
+TEST(View3DGlows, SparksOfAnEffectGlowAheadOfTheEye) {
+    qor::things::ThingDb things = qor::testdata::effectThingDb();
+    ThingArt art{things};
+    Effects fx{things, art};
+    qor::net::FxDeathRay ray;
+    ray.x1 = 1000;
+    ray.y1 = 900;
+    ray.x2 = 1000;
+    ray.y2 = 800;
+    fx.advance(nullptr, nullptr, 9);
+    fx.dispatch({10, qor::net::FxMessage{ray}}, 10);
+    ASSERT_FALSE(fx.spriteParticles().empty());
+    View3D v;
+    eyeNorth(v);
+    View3D::Frame frame;
+    frame.effects = &fx;
+    frame.thingArt = &art;
+    v.buildEffectGlows(frame);
+    // A core disc per spark, in front of the eye between 100 and 200 away.
+    ASSERT_GE(v.blendedQuads.size(), fx.spriteParticles().size());
+    for (const auto& q : v.blendedQuads) {
+        EXPECT_GE(q.key, 99.0f);
+        EXPECT_LE(q.key, 201.0f);
+        EXPECT_FLOAT_EQ(q.corners[0].u, 4);
+    }
+    const std::size_t vertices = v.vertices.size();
+    v.quadsToBatches();
+    EXPECT_EQ(v.vertices.size() - vertices, 6 * (v.blendedQuads.size() + v.additiveQuads.size()));
 }
 
 } // namespace
