@@ -224,6 +224,10 @@ qor_layer(qorsdl_screens    DIR qorsdl/src/screens ALLOWS SDL3::SDL3 fmt::fmt qo
 qor_layer(qorsdl_view3d     DIR qorsdl/src/view3d ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_things qor_map qor_video
                                                     qor_client qorsdl_draw qorsdl_gpu qorsdl_lighting qorsdl_map_view
                                                     qorsdl_fx)
+# The weather over the 2D world: state, lightning, light tint, sounds through
+# a sink, particles through the weather render state. No App.
+qor_layer(qorsdl_weather    DIR qorsdl/src/weather ALLOWS SDL3::SDL3 qor_core qor_audio qorsdl_draw qorsdl_gpu
+                                                    qorsdl_map_view)
 # The live world view: each frame's scene sprites of the client's objects with
 # their overlays and the mouse-over pick, and the feeds of walls, occluders,
 # sounds and lights. Above the map view and the player's screens; the
@@ -292,7 +296,7 @@ qor_layer(qorsdl_app        DIR qorsdl/src/app ALLOWS SDL3::SDL3 fmt::fmt qor_co
                                                     qor_content qor_lobby qor_mapedit qorsdl qorsdl_browser qorsdl_session qorsdl_host
                                                     qorsdl_hosting qorsdl_menus qor_game_host qor_world_core qor_world_rules
                                                     qor_world_saves
-                                                    qorsdl_draw qorsdl_gui qorsdl_lighting qorsdl_map_view qorsdl_gpu qorsdl_fx qorsdl_view3d
+                                                    qorsdl_draw qorsdl_gui qorsdl_lighting qorsdl_map_view qorsdl_gpu qorsdl_fx qorsdl_view3d qorsdl_weather
                                                     qor_net qor_client qorsdl_bots qor_bot qor_nav qorsdl_live qorsdl_overlays qorsdl_smoothing qorsdl_ingame
                                                     qorsdl_spells qorsdl_console qorsdl_windows qorsdl_server_options
                                                     qor_modes_registry qor_mode_loader qorsdl_movie qorsdl_screens

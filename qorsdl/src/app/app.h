@@ -76,6 +76,7 @@
 #include "qorsdl/src/spells/spell_book.h"
 #include "qorsdl/src/spells/spell_gestures.h"
 #include "qorsdl/src/view3d/view3d.h"
+#include "qorsdl/src/weather/weather.h"
 
 #include "server/world/host_client.h"
 
@@ -183,6 +184,10 @@ public:
     std::unique_ptr<GpuShaders> shaders;
     SDL_Texture* whiteTexture = nullptr;
     std::unique_ptr<Bloom> frameTargets;
+    // The mode's weather (only with the weather render state), and whether it
+    // runs this frame (not while the 3D view draws).
+    std::unique_ptr<Weather> weather;
+    bool weatherRunning = false;
     // The per-pixel light resource as the settings hand it out (null: grid
     // light).
     GpuRenderState* lightState = nullptr;

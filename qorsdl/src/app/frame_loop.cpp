@@ -20,6 +20,7 @@
 #include "qorsdl/src/app/mode_screens_setup.h"
 #include "qorsdl/src/app/small_screens.h"
 #include "qorsdl/src/app/view3d_frame.h"
+#include "qorsdl/src/app/weather_frame.h"
 #include "qorsdl/src/live/frame_feeds.h"
 #include "qorsdl/src/live/live_sprites.h"
 #include "qorsdl/src/live/overlays.h"
@@ -227,6 +228,7 @@ SDL_AppResult frame(App& app) {
     SDL_SetRenderDrawColor(app.renderer, clear, clear, clear, 255);
     SDL_RenderClear(app.renderer);
     if (!flash) {
+        weatherFrame(app, camera);
         // A live game's light, which the effects' shapes take too while they draw.
         LightGrid* grid =
             app.session ? buildFrameLight(app, app.view3d.lightCamera(camera), liveClock(app.liveScene)) : nullptr;
@@ -243,8 +245,10 @@ SDL_AppResult frame(App& app) {
         discoverMinimap(app, camera);
         if (view3dShown(app))
             drawWorld3d(app, camera, scene, light, sight);
-        else
+        else {
             drawWorld(app, camera, scene, light, sight);
+            drawWeather(app, camera, light != nullptr, sight);
+        }
         if (app.session)
             modeUisDrawOverWorld(app);
         if (app.effects)

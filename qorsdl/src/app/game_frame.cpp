@@ -2,6 +2,7 @@
 
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/game_overlays.h"
+#include "qorsdl/src/app/weather_frame.h"
 #include "qorsdl/src/console/console.h"
 #include "qorsdl/src/host/local_host.h"
 #include "qorsdl/src/live/frame_feeds.h"
@@ -23,16 +24,20 @@ constexpr std::uint32_t kChatGameFlag = 0x80;
 // The object loops go to the audio's listener and loops.
 class AudioLoops : public ObjectSounds {
 public:
-    explicit AudioLoops(Audio& audio) : audio_(audio) {}
+    AudioLoops(App& app, Audio& audio) : app_(app), audio_(audio) {}
     void setListener(float x, float y, float panCentreX, float panHalfWidth) override {
         audio_.setListener({x, y, panCentreX, panHalfWidth});
     }
     void objectSound(std::uint64_t key, std::int32_t sound, bool audible, float x, float y) override {
         audio_.objectSound(key, sound, audible, x, y);
     }
-    void finish() override { audio_.updateLoops(); }
+    void finish() override {
+        weatherSounds(app_, audio_);
+        audio_.updateLoops();
+    }
 
 private:
+    App& app_;
     Audio& audio_;
 };
 
@@ -137,7 +142,7 @@ bool liveShotDue(const App& app, std::uint64_t ticks) {
 void objectSoundsFrame(App& app) {
     if (!app.audio)
         return;
-    AudioLoops loops(*app.audio);
+    AudioLoops loops(app, *app.audio);
     updateObjectSounds(app.liveScene, {}, loops);
 }
 

@@ -1,6 +1,7 @@
 #include "qorsdl/src/app/game_light.h"
 
 #include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/weather_frame.h"
 #include "qorsdl/src/live/frame_feeds.h"
 
 #include <algorithm>
@@ -27,7 +28,7 @@ LightGrid* buildFrameLight(App& app, const Camera& camera, double time) {
         app.lightGrid = std::make_unique<LightGrid>();
     LightGrid& grid = *app.lightGrid;
     app.handLightResources(grid);
-    const std::uint32_t ambient = app.mapView->regionAt(camera.x, camera.y);
+    const std::uint32_t ambient = weatherTint(app, app.mapView->regionAt(camera.x, camera.y));
     app.liveScene.effects = app.effects.get();
     const std::vector<LightSource> sources = collectLights(app.liveScene, {});
     const double frames = std::isfinite(time) && time > 0 ? std::floor(time) : 0;

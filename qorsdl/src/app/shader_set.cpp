@@ -45,6 +45,8 @@ void App::makeShaderSet() {
     whiteTexture = makeWhiteTexture(renderer);
     if (!whiteTexture)
         logLine(fmt::format("gpu: white texture: {}", SDL_GetError()));
+    else if (shaders->weather)
+        weather = std::make_unique<Weather>(shaders->weather, whiteTexture);
     if (sprites) {
         sprites->materialState = shaders->material;
         sprites->materialShader = shaders->materialSplit;
@@ -53,6 +55,8 @@ void App::makeShaderSet() {
 }
 
 void App::releaseShaderSet() {
+    weather.reset();
+    weatherRunning = false;
     setEffectGpu({});
     lightState = nullptr;
     if (sprites) {

@@ -3,6 +3,7 @@
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/game_frame.h"
 #include "qorsdl/src/app/game_input.h"
+#include "qorsdl/src/app/game_overlays.h"
 #include "qorsdl/src/windows/input_config_window.h"
 
 #include <fmt/format.h>
@@ -70,6 +71,17 @@ void drawWorld3d(App& app, Camera& camera, const std::vector<MapView::SceneSprit
     frame.actionHeld = app.bindings && app.bindings->held("Action");
     frame.effects = app.effects.get();
     frame.sightMap = sight;
+    // The ring under the object beneath the cursor, drawn by the depth pass.
+    View3D::TargetRing& target = app.view3d.targetRing;
+    const PointerRing ring = app.session ? pointerRing(app) : PointerRing{};
+    target.shown = ring.shown && !app.view3d.suspended && !app.view3d.altHeld ? 1 : 0;
+    target.x = ring.x;
+    target.y = ring.y;
+    target.radius = ring.radius;
+    target.r = static_cast<std::uint8_t>(ring.colour);
+    target.g = static_cast<std::uint8_t>(ring.colour >> 8);
+    target.b = static_cast<std::uint8_t>(ring.colour >> 16);
+    target.alpha = 255;
     app.view3d.draw(frame);
     // Free flight moves the application's camera.
     app.camera[0] += camera.x - startX;

@@ -512,6 +512,13 @@ bool gpuLayerAvailable(SDL_Renderer* renderer, const char** why) {
     return reason == nullptr;
 }
 
+SDL_GPUCommandBuffer* rendererCommandBuffer(SDL_Renderer* renderer) {
+    if (!renderer)
+        return nullptr;
+    return static_cast<SDL_GPUCommandBuffer*>(
+        SDL_GetPointerProperty(SDL_GetRendererProperties(renderer), kCommandBufferProperty, nullptr));
+}
+
 SDL_GPUTexture* gpuTextureOf(SDL_Texture* texture) {
     if (!texture)
         return nullptr;

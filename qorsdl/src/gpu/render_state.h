@@ -57,6 +57,10 @@ void flushRenderStates(SDL_Renderer* renderer);
 // Releases the layer's GPU objects of a renderer; call before destroying it.
 void releaseGpuLayer(SDL_Renderer* renderer);
 
+// The renderer's command buffer of the frame being drawn on the patched "gpu"
+// renderer, or null; read it afresh after SDL_FlushRenderer.
+SDL_GPUCommandBuffer* rendererCommandBuffer(SDL_Renderer* renderer);
+
 // The GPU texture of an SDL texture on the patched "gpu" renderer, or null.
 SDL_GPUTexture* gpuTextureOf(SDL_Texture* texture);
 

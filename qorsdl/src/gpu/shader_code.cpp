@@ -20,7 +20,8 @@ namespace {
 #include "material.spv.h"
 #include "material_split.spv.h"
 #include "pending.spv.h"
-#include "view3d_plain.spv.h"
+#include "view3d_glow.spv.h"
+#include "view3d_recolour.spv.h"
 #include "view3d_textured.spv.h"
 #include "view3d_vert.spv.h"
 #include "weather.spv.h"
@@ -36,8 +37,8 @@ struct Entry {
 };
 
 const std::array<Entry, kShaderCodeCount>& table() {
-    // The 3D view's recolouring fragment is the split material shader: the
-    // classes come from a texture of their own there too.
+    // The 3D view's depth pass takes entries 15 to 18: its texture,
+    // recolour, glow and vertex shaders.
     static const std::array<Entry, kShaderCodeCount> entries = {{
         {"material", codeOf(spirv_material)},
         {"material_split", codeOf(spirv_material_split)},
@@ -55,8 +56,8 @@ const std::array<Entry, kShaderCodeCount>& table() {
         {"pending", codeOf(spirv_pending)},
         {"weather", codeOf(spirv_weather)},
         {"view3d_textured", codeOf(spirv_view3d_textured)},
-        {"view3d_material", codeOf(spirv_material_split)},
-        {"view3d_plain", codeOf(spirv_view3d_plain)},
+        {"view3d_recolour", codeOf(spirv_view3d_recolour)},
+        {"view3d_glow", codeOf(spirv_view3d_glow)},
         {"view3d_vertex", codeOf(spirv_view3d_vert)},
     }};
     return entries;

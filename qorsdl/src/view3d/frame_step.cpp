@@ -154,11 +154,69 @@ void View3D::draw(const Frame& frame) {
     buildWalls(frame);
     buildFacades(frame);
     buildThings(frame);
+    additiveQuads.clear();
+    blendedQuads.clear();
+    if (depthPass) {
+        buildEffectGlows(frame);
+        buildTargetRing();
+        quadsToBatches();
+    }
 
-    if (frame.renderer)
+    if (frame.renderer && !(depthPass && drawWithDepth(frame)))
         drawBackToFront(frame.renderer);
     settlePick();
     drawHeldItems(frame);
+}
+
+GpuVertex View3D::clipVertex(const Vertex& v) const {
+    const auto W = static_cast<float>(screenW), H = static_cast<float>(screenH);
+    GpuVertex g;
+    g.x = v.lateral * focal / (W / 2);
+    g.y = v.height * (2 * focal / H) + v.depth * (1 - 2 * horizonY / H);
+    g.z = v.depth * 1.0005002f - 2.0010004f;
+    g.w = v.depth;
+    g.u = v.u;
+    g.v = v.v;
+    g.r = v.r;
+    g.g = v.g;
+    g.b = v.b;
+    g.a = v.a;
+    return g;
+}
+
+bool View3D::drawWithDepth(const Frame& frame) {
+    if (!depthPass || !frame.renderer || screenW <= 0 || screenH <= 0)
+        return false;
+    gpuVertices.resize(vertices.size());
+    for (std::size_t i = 0; i < vertices.size(); ++i)
+        gpuVertices[i] = clipVertex(vertices[i]);
+    gpuDraws.clear();
+    for (const DrawOrder& entry : order) {
+        if (entry.kind != 0 || entry.index >= batches.size())
+            continue;
+        const Batch& b = batches[entry.index];
+        if (b.count == 0 || (!b.texture && b.effectKind == 0))
+            continue;
+        if (b.sprite && b.sprite->owner && b.sprite->atlasPage >= 0)
+            b.sprite->owner->flushPage(b.sprite->atlasPage);
+        GpuDraw d;
+        d.texture = b.texture;
+        d.sprite = b.sprite;
+        d.first = b.first;
+        d.count = b.count;
+        d.translucent = b.alpha != 255 ? 1 : 0;
+        d.hd = b.hd;
+        d.key = std::isfinite(entry.key) ? entry.key : 0;
+        d.effectKind = b.effectKind;
+        gpuDraws.push_back(d);
+    }
+    SDL_Texture* picture =
+        depthPass->render(frame.renderer, screenW, screenH, gpuVertices.data(), gpuVertices.size(), gpuDraws);
+    if (!picture)
+        return false;
+    const SDL_FRect whole{0, 0, static_cast<float>(screenW), static_cast<float>(screenH)};
+    SDL_RenderTexture(frame.renderer, picture, nullptr, &whole);
+    return true;
 }
 
 void View3D::drawBackToFront(SDL_Renderer* renderer) {

@@ -8,6 +8,7 @@
 
 #include "qorsdl/src/map_view/map_view.h"
 #include "qorsdl/src/map_view/view_interfaces.h"
+#include "qorsdl/src/view3d/depth_pass.h"
 
 #include <SDL3/SDL.h>
 
@@ -36,13 +37,6 @@ class SpriteCache;
 class ThingArt;
 struct Sprite;
 struct TypeArt;
-
-// The GPU depth pass: this build has none, so every frame is drawn back to
-// front on the renderer.
-class DepthPass {
-public:
-    static std::unique_ptr<DepthPass> create(SDL_Renderer* renderer);
-};
 
 class View3D {
 public:
@@ -106,6 +100,27 @@ public:
         float s = 0; // along the segment, 0..1 from its start
     };
 
+    // A camera-facing glow or a band: four corners and its sort depth.
+    struct GlowQuad {
+        std::array<Vertex, 4> corners{};
+        float key = 0;
+    };
+
+    // The ring under the object beneath the cursor, filled by the application.
+    struct TargetRing {
+        float x = 0, y = 0, radius = 0;
+        std::uint8_t r = 255, g = 255, b = 255, alpha = 255;
+        std::uint8_t shown = 0;
+    };
+
+    // A bolt's jitter: the minimal standard generator from the bolt's seed.
+    struct BoltJitter {
+        std::uint32_t state = 1;
+        static BoltJitter seeded(std::uint32_t seed);
+        std::uint32_t next();
+        float offset(); // −6 .. 6
+    };
+
     struct OpaqueRect {
         std::int32_t x = 0, y = 0, w = 0, h = 0;
     };
@@ -161,6 +176,10 @@ public:
     Sprite floorSprite{};
     std::vector<WallSegment> wallSegments;
     std::unique_ptr<DepthPass> depthPass;
+    std::vector<GpuVertex> gpuVertices;
+    std::vector<GpuDraw> gpuDraws;
+    std::vector<GlowQuad> additiveQuads, blendedQuads;
+    TargetRing targetRing;
 
     float pickDistance = kReach;
     std::array<float, 2> pickPoint{};
@@ -239,6 +258,20 @@ public:
     void buildThings(const Frame& frame);
     bool drawnNear(float x, float y) const;
 
+    // Effect glows and the target ring (only with the depth pass).
+    static float glowScale(float distance);
+    void glowDisc(std::uint32_t colour, int shape, int row, float x, float y, float z, float halfSize, float alpha);
+    void glowBeam(std::uint32_t colour, bool additive, float x1, float y1, float z1, float x2, float y2, float z2,
+                  float halfWidth, float alpha);
+    void buildBolt(std::uint8_t kind, std::uint8_t width, std::uint32_t seed, float x1, float y1, float x2, float y2);
+    void buildEffectGlows(const Frame& frame);
+    void buildTargetRing();
+    void quadsToBatches();
+
+    // The depth pass's side of the frame.
+    GpuVertex clipVertex(const Vertex& v) const;
+    bool drawWithDepth(const Frame& frame);
+
     // The frame step.
     void draw(const Frame& frame);
     void drawBackToFront(SDL_Renderer* renderer);
@@ -283,6 +316,8 @@ private:
     // that look for the nearest wall; rebuilt when the segments change.
     std::vector<std::vector<std::uint32_t>> segmentBuckets_;
     std::vector<std::uint32_t> bucketHits_;
+    const TypeArt* undeadArt_ = nullptr;
+    bool undeadLooked_ = false;
     float bucketLeft_ = 0, bucketTop_ = 0;
     int bucketColumns_ = 0, bucketRows_ = 0;
     std::size_t bucketedSegments_ = 0;

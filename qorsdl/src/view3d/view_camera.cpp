@@ -7,10 +7,6 @@
 
 namespace qorsdl {
 
-std::unique_ptr<DepthPass> DepthPass::create(SDL_Renderer*) {
-    return nullptr;
-}
-
 View3D::View3D() = default;
 
 View3D::~View3D() {

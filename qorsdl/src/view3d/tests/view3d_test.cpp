@@ -167,7 +167,7 @@ TEST(View3DEmitters, BillboardReachFadeAndTilt) {
     EXPECT_NEAR(w.view.order[0].key, 760 - 8, 1e-3);
 
     // With a depth pass the billboard is geometry; tilt leans it back.
-    w.view.depthPass = std::make_unique<DepthPass>();
+    w.view.depthPass = DepthPass::withoutDevice();
     w.view.tilt = std::tan(30 * kPi / 180);
     Sprite tall = *sprite;
     tall.height = 100;
