@@ -1,7 +1,6 @@
 // The director's services to its mode, console and host: runners found by
-// key, name or network slot, the console's gifts, the experience and pick
-// steps they end in, object ids kept across a map change, and the clearing
-// of old generated map folders.
+// key, name or network slot, the console's gifts, object ids kept across a
+// map change, and the clearing of old generated map folders.
 
 #include "modes/tide/tide_director.h"
 
@@ -14,8 +13,6 @@
 #include "server/world/server_object.h"
 #include "server/world/world.h"
 
-#include <lua.hpp>
-
 #include <algorithm>
 #include <system_error>
 
@@ -24,11 +21,6 @@ namespace qor::server {
 namespace {
 
 namespace fs = std::filesystem;
-
-ServerObject* presentObject(World& world, std::uint32_t id) {
-    ServerObject* o = id ? world.objectById(id) : nullptr;
-    return o && !o->destroyed() && o->deleted == 0 ? o : nullptr;
-}
 
 // The files a generated map's folder may hold: the map and its compressed
 // form, each also half-written.

@@ -153,8 +153,9 @@ void TideLoopback::playRun(bool throughTideClient) {
     };
     ASSERT_TRUE(pumpUntil([&] { return !ofKind(6).empty(); }, 10)) << "asked at the gate";
     EXPECT_EQ(ofKind(6)[0].payload[0], 0) << "kind 6 with the difficulty";
-    if (tideClient)
+    if (tideClient) {
         EXPECT_TRUE(tideClient->askingDifficulty);
+    }
 
     // Answering starts the run; the host then asks for the arena.
     if (tideClient)
@@ -170,8 +171,9 @@ void TideLoopback::playRun(bool throughTideClient) {
     EXPECT_TRUE(std::filesystem::exists(folder / "maps" / "ZUD_1" / "ZUD_1.qxz"));
     ASSERT_TRUE(pumpUntil([&] { return ofKind(1).size() >= 2; }, 5));
     EXPECT_EQ(ofKind(1).back().payload[0], 1) << "told the run goes";
-    if (tideClient)
+    if (tideClient) {
         EXPECT_EQ(tideClient->runState, 1);
+    }
 
     // The stage's runner, as the stage's beginning makes it.
     TideDirector::Runner& runner = director.runners[runnerKey(host->clients.begin()->second)];
