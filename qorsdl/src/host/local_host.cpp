@@ -251,18 +251,22 @@ void LocalHost::step(std::uint32_t nowMs) {
 
 void LocalHost::benchCalls(std::uint32_t nowMs) {
     if (beginRunPending_) {
-        // The first player in; those still loading the map (this machine's
-        // player among them) are given the mode's wait to come in too.
+        // The first player in; those still loading the map, and this
+        // machine's player when it is to play, are given the mode's wait to
+        // come in too.
         const auto& clients = game_->clients;
         const bool anyoneIn =
             std::any_of(clients.begin(), clients.end(), [](const auto& client) { return client.second.inGame; });
         const bool allIn =
             std::all_of(clients.begin(), clients.end(), [](const auto& client) { return client.second.inGame; });
+        const bool localIn = !clientKnown_ || std::any_of(clients.begin(), clients.end(), [this](const auto& client) {
+            return client.second.inGame && game_->isLocalClient(client.second);
+        });
         if (!anyoneIn)
             return;
         if (firstInAt_ == 0)
             firstInAt_ = nowMs == 0 ? 1 : nowMs;
-        if (!allIn && nowMs - firstInAt_ < static_cast<std::uint32_t>(std::max(serverMode_->waitMs(), 0)))
+        if (!(allIn && localIn) && nowMs - firstInAt_ < static_cast<std::uint32_t>(std::max(serverMode_->waitMs(), 0)))
             return;
         beginRunPending_ = false;
         serverMode_->beginRun(*game_);
