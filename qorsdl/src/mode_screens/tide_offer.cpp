@@ -2,8 +2,8 @@
 // of the screen, chosen with the mouse or the number keys.
 #include "qorsdl/src/mode_screens/tide_screen.h"
 
+#include "modes/tide_data/tide_names.h"
 #include "qorsdl/src/draw/font.h"
-#include "qorsdl/src/mode_screens/tide_names.h"
 
 #include "modes/tide/client/tide_client.h"
 
@@ -11,6 +11,9 @@
 #include <cmath>
 
 namespace qorsdl {
+
+using qor::server::tidePassiveText;
+using qor::server::tideWeaponText;
 
 using namespace tidecolour;
 

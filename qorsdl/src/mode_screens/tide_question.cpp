@@ -2,14 +2,17 @@
 // marked, and a Cancel button.
 #include "qorsdl/src/mode_screens/tide_screen.h"
 
+#include "modes/tide_data/tide_names.h"
 #include "qorsdl/src/draw/font.h"
-#include "qorsdl/src/mode_screens/tide_names.h"
 
 #include "modes/tide/client/tide_client.h"
 
 #include <cmath>
 
 namespace qorsdl {
+
+using qor::server::tideDifficultyAbout;
+using qor::server::tideDifficultyName;
 
 using namespace tidecolour;
 

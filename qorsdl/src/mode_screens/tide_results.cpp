@@ -2,14 +2,16 @@
 // guardian's fate and a row per player, until OK, Enter or Escape.
 #include "qorsdl/src/mode_screens/tide_screen.h"
 
+#include "modes/tide_data/tide_names.h"
 #include "qorsdl/src/draw/font.h"
-#include "qorsdl/src/mode_screens/tide_names.h"
 
 #include "modes/tide/client/tide_client.h"
 
 #include <cmath>
 
 namespace qorsdl {
+
+using qor::server::tideWeaponName;
 
 using namespace tidecolour;
 

@@ -2,8 +2,8 @@
 // guardian and dawn, and the weapons with their waits and the passives.
 #include "qorsdl/src/mode_screens/tide_screen.h"
 
+#include "modes/tide_data/tide_names.h"
 #include "qorsdl/src/draw/font.h"
-#include "qorsdl/src/mode_screens/tide_names.h"
 
 #include "modes/tide/client/tide_client.h"
 
@@ -11,6 +11,9 @@
 #include <numbers>
 
 namespace qorsdl {
+
+using qor::server::tidePassiveName;
+using qor::server::tideWeaponName;
 
 using namespace tidecolour;
 

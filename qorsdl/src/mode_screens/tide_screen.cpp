@@ -3,11 +3,11 @@
 // scenes, and the helpers the screens share.
 #include "qorsdl/src/mode_screens/tide_screen.h"
 
+#include "modes/tide_data/tide_names.h"
 #include "qorsdl/src/draw/font.h"
 #include "qorsdl/src/draw/sprite.h"
 #include "qorsdl/src/draw/sprite_cache.h"
 #include "qorsdl/src/mode_screens/mode_screen_link.h"
-#include "qorsdl/src/mode_screens/tide_names.h"
 
 #include "modes/tide/client/tide_client.h"
 #include "qor/things/thing_db.h"
@@ -16,6 +16,10 @@
 #include <cmath>
 
 namespace qorsdl {
+
+using qor::server::tidePassiveName;
+using qor::server::tideWeaponIcon;
+using qor::server::tideWeaponName;
 
 using namespace tidecolour;
 

@@ -3,9 +3,9 @@
 // the results and the cards, and the draws on a software renderer.
 #include "qorsdl/src/mode_screens/tide_screen.h"
 
+#include "modes/tide_data/tide_names.h"
 #include "qorsdl/src/draw/font.h"
 #include "qorsdl/src/mode_screens/mode_screen_link.h"
-#include "qorsdl/src/mode_screens/tide_names.h"
 
 #include "client/headless_client.h"
 #include "modes/tide/client/tide_client.h"
@@ -19,6 +19,12 @@
 #include <vector>
 
 namespace qorsdl {
+
+using qor::server::tideDifficultyAbout;
+using qor::server::tideDifficultyName;
+using qor::server::tidePassiveName;
+using qor::server::tidePassiveText;
+using qor::server::tideWeaponName;
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
