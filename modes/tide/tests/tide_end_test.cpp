@@ -27,6 +27,7 @@ TEST_F(TideRunTest, ARunLostAt125SecondsIsToldFiledAndSentAndItsSurvivorsKeptSaf
     a.offer = {{0, 0, 3}};
     a.banked = 2;
     TideDirector::Runner& b = runnerFor(*hosted(bea), 5, 1);
+    b.weapons.clear(); // the stage's first weapon taken away: a runner with none
     director->stageStart = 30;
     world().frame = 30 + 125 * 30;
     world().clientMessages.clear();

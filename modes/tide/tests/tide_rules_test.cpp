@@ -25,13 +25,7 @@ TEST_F(TideScriptTest, EveryRuleIsLookedUpInItsPlace) {
     EXPECT_STREQ(TideDirector::kRuleNames[static_cast<std::size_t>(R::stageBack)], "stageBack");
     EXPECT_TRUE(script->hasRule(refs[static_cast<std::size_t>(R::spawn)]));
     EXPECT_TRUE(script->hasRule(refs[static_cast<std::size_t>(R::gainXp)]));
-    EXPECT_FALSE(script->hasRule(refs[static_cast<std::size_t>(R::onChat)])) << "its module comes later";
-    try {
-        call(R::onChat, {1, 2});
-        ADD_FAILURE() << "a rule with no function ran";
-    } catch (const std::runtime_error& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("the Tide's rule onChat failed: ", 0), 0u) << e.what();
-    }
+    EXPECT_TRUE(script->hasRule(refs[static_cast<std::size_t>(R::onChat)])) << "the chat module's";
 }
 
 TEST_F(TideScriptTest, TheExperienceCurveAndTheWeaponsWaits) {
@@ -269,7 +263,12 @@ TEST_F(TideScriptTest, AMainModuleOfItsOwnNumericStringsAndMissingRules) {
     remake("server/main.luau", "return { xpFor = function() return '12.5' end, cooldown = 7 }");
     EXPECT_EQ(call(R::xpFor, {3})[0], 12.5) << "a numeric string converts";
     EXPECT_FALSE(script->hasRule(refs[static_cast<std::size_t>(R::cooldown)])) << "not a function";
-    EXPECT_THROW(call(R::cooldown, {1, 1, 0}), std::runtime_error);
+    try {
+        call(R::cooldown, {1, 1, 0});
+        ADD_FAILURE() << "a rule with no function ran";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("the Tide's rule cooldown failed: ", 0), 0u) << e.what();
+    }
     EXPECT_EQ(qor::modes::checkedNumber<std::uint8_t>(300.5), 255);
     EXPECT_EQ(qor::modes::checkedNumber<std::int32_t>(std::nan("")), 0);
     EXPECT_EQ(qor::modes::checkedNumber<std::uint32_t>(-4), 0u);
