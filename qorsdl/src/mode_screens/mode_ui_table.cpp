@@ -1,5 +1,6 @@
 #include "qorsdl/src/mode_screens/mode_ui_table.h"
 
+#include "qorsdl/src/mode_screens/coop_screen.h"
 #include "qorsdl/src/mode_screens/delve_screen.h"
 #include "qorsdl/src/mode_screens/script_mode_ui.h"
 
@@ -34,8 +35,9 @@ void registerModeUisOnce() {
     // std::call_once reports a failure of its own as std::system_error.
     static std::once_flag once;
     std::call_once(once, [] {
-        // The Tide and co-op screens register here once they are built.
+        // The Tide screen registers after the Delving one once it is built.
         registerModeUi_delve(modeUis());
+        registerModeUi_coop(modeUis());
     });
 }
 
