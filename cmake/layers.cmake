@@ -288,7 +288,8 @@ qor_layer(qorsdl_mode_screens DIR qorsdl/src/mode_screens ALLOWS SDL3::SDL3 fmt:
                                                     qor_lobby qor_client qor_world_core qor_modes_registry qor_mod_files
                                                     qor_mode_loader qor_ui_script qor_tide_client qor_tide_data
                                                     qor_tide_messages qorsdl_draw qorsdl_ingame
-                                                    qor_delve_client qor_delve_messages qor_delve_data qor_mapgen)
+                                                    qor_delve_client qor_delve_messages qor_delve_data qor_mapgen
+                                                    qor_coop_client qor_coop_messages qor_player)
 # The application, the top of the front end: start-up, settings, log, the
 # frame loop, events, screenshots and shutdown of qorcore.
 qor_layer(qorsdl_app        DIR qorsdl/src/app ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_crypto qor_archive qor_config

@@ -5,8 +5,11 @@
 #include "qorsdl/src/app/hosting_services.h"
 #include "qorsdl/src/app/live_game.h"
 #include "qorsdl/src/app/local_bots_setup.h"
+#include "qorsdl/src/app/mode_screens_setup.h"
 #include "qorsdl/src/app/solo_character.h"
 #include "qorsdl/src/app/start_failure.h"
+
+#include "qorsdl/src/mode_screens/mode_ui_table.h"
 
 #include "qor/player/working_save.h"
 #include "qor/strings/text_conversion.h"
@@ -94,14 +97,22 @@ SDL_AppResult startHosting(App& app, const LaunchOptions& o) {
     readServerSettings(app, fromFiles);
     HostSettings settings = commandLineHost(*o.hostSettings, app.options.loopback, fromFiles);
     const bool coop = settings.solo && settings.mode == "coop";
+    const auto playerClass = static_cast<std::uint8_t>(app.playerSetup.playerClass);
     if (coop)
-        settings.modeOptions["class"] = std::to_string(app.playerSetup.playerClass);
+        settings.modeOptions["class"] = classOptionText(playerClass);
+    // A campaign mode (--host-coop) plays from its own characters folder.
+    const ModeUiEntry* campaign = nullptr;
+    if (settings.solo && !app.options.modeToConfigure.empty())
+        if (const ModeUiEntry* entry = findModeUi(app.options.modeToConfigure); entry && entry->campaign)
+            campaign = entry;
     if (settings.solo) {
         if (settings.map.empty())
             settings.map = qor::player::firstMap(static_cast<int>(app.playerSetup.playerClass));
         // The saves live beside the game's data unless start-up said otherwise.
         if (app.saveRoot.empty())
             app.saveRoot = app.gameDir;
+        if (campaign)
+            prepareCampaignHost(app, campaign->name, playerClass, settings);
         settings.saveFolder = app.saveRoot;
         // The character the game is played with: the one --plr names, else
         // a new one of the player's class in the working save, so that the
@@ -115,6 +126,10 @@ SDL_AppResult startHosting(App& app, const LaunchOptions& o) {
         app.localHost = makeLocalHost(app, settings);
     } catch (const std::exception& e) {
         logLine(fmt::format("hosting failed: {}", e.what()));
+        if (campaign) {
+            logLine(fmt::format("{}: {}", campaign->campaign->label, e.what()));
+            restorePlayersFolder(app);
+        }
         app.localHost.reset();
         // The start ends here, and the player is told why.
         throw std::runtime_error(hostFailureText(settings.solo, settings.map, e.what()));
@@ -122,6 +137,11 @@ SDL_AppResult startHosting(App& app, const LaunchOptions& o) {
     logLine(fmt::format("hosting {} at {}", settings.map, ownHostAddress(app.localHost->boundPort())));
     // A quest begins on its chat map once the player is in.
     app.questRulesAsked = settings.quest;
+    if (campaign) {
+        const auto& c = *campaign->campaign;
+        logLine(fmt::format("{}: hosting {} at {}", c.label, c.describe ? c.describe(playerClass) : campaign->name,
+                            settings.map));
+    }
     // The program's own bots join a network game in three groups, one per class.
     if (const int n = o.hostBots; n > 0 && !settings.solo)
         setLocalBots(app, {(n + 2) / 3, (n + 1) / 3, n / 3}, app.easiestBot, app.hardestBot);

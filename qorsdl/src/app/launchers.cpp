@@ -5,7 +5,11 @@
 #include "qorsdl/src/app/hosting_services.h"
 #include "qorsdl/src/app/live_game.h"
 #include "qorsdl/src/app/menus_setup.h"
+#include "qorsdl/src/app/mode_screens_setup.h"
 #include "qorsdl/src/app/solo_character.h"
+#include "qorsdl/src/mode_screens/mode_ui_table.h"
+
+#include "qor/player/working_save.h"
 
 #include <fmt/format.h>
 
@@ -125,12 +129,49 @@ void launchSolo(App& app, const Menus::SoloStart& start) {
                         start.saveName.empty() ? std::string() : ", continuing " + start.saveName));
 }
 
-void launchModeSolo(App& app, const std::string& mode, const Menus::SoloStart&) {
-    // No game mode is in this build: the menus take the player to the game
-    // list rather than leave the screen empty.
-    logLine(fmt::format("no game mode {}", mode));
+void launchModeSolo(App& app, const std::string& mode, const Menus::SoloStart& start) {
+    const ModeUiEntry* entry = findModeUi(mode);
+    if (!entry || !entry->campaign) {
+        // The menus take the player to the game list rather than leave the
+        // screen empty.
+        logLine(fmt::format("no game mode {}", mode));
+        if (app.menus)
+            app.menus->openGameList(SDL_GetTicks());
+        return;
+    }
+    const ModeUiEntry::Campaign& campaign = *entry->campaign;
+    takeCharacter(app, start.profile, start.characterPath, start.fileInfo);
+    const std::uint8_t playerClass = start.profile.playerClass;
+    HostSettings s;
+    s.solo = true;
+    s.updateRate = app.settings.serverUpdateRate;
+    s.map = mapStem(start.mapPath.string());
+    if (s.map.empty())
+        s.map = std::string(qor::player::firstMap(playerClass));
+    if (app.saveRoot.empty())
+        app.saveRoot = app.gameDir;
+    // The campaign's own characters folder, and the mode and class.
+    prepareCampaignHost(app, mode, playerClass, s);
     if (app.menus)
-        app.menus->openGameList(SDL_GetTicks());
+        for (const auto& [key, value] : app.menus->modeStartOptions)
+            if (key != "class")
+                s.modeOptions[key] = value;
+    s.continueSave = start.saveName;
+    s.characterFile = start.characterPath.empty() ? app.options.playerFile : start.characterPath;
+    s.loopbackOnly = app.options.loopback;
+    if (app.options.menuHostPort != 0)
+        s.port = app.options.menuHostPort;
+    if (const std::string error = hostAndJoin(app, s, !app.options.loopback, nullptr); !error.empty()) {
+        logLine(fmt::format("{}: {}", campaign.label, error));
+        restorePlayersFolder(app);
+        if (app.menus)
+            app.menus->openGameList(SDL_GetTicks());
+        return;
+    }
+    app.returnToMainMenu = true;
+    logLine(fmt::format("{}: hosting {} at {}{}", campaign.label,
+                        campaign.describe ? campaign.describe(playerClass) : mode, s.map,
+                        start.saveName.empty() ? std::string() : ", continuing " + start.saveName));
 }
 
 void launchModeGame(App& app, const std::string& mode, bool solo) {

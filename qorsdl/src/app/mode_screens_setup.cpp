@@ -1,6 +1,7 @@
 #include "qorsdl/src/app/mode_screens_setup.h"
 
 #include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/log_file.h"
 #include "qorsdl/src/cinematics/cinematics.h"
 #include "qorsdl/src/ingame/hud_space.h"
 #include "qorsdl/src/mode_screens/mode_screen_link.h"
@@ -96,6 +97,48 @@ public:
         out.clear();
         for (const auto& [id, label] : requests)
             out.push_back({id, label});
+    }
+    void systemMessage(std::string_view text) override { app_.systemMessage(std::string(text)); }
+    bool consolePrint(const std::string& text, std::uint8_t colour) override {
+        if (!app_.console)
+            return false;
+        app_.console->print(text, colour);
+        return true;
+    }
+    std::string localize(const std::string& text) override { return app_.nameText(text); }
+    qor::server::HostClient* cinematicsLink() override { return app_.cinematics ? &app_.cinematics->link() : nullptr; }
+    void cinematicsMessage(std::span<const std::uint8_t> message) override {
+        if (app_.cinematics)
+            app_.cinematics->onMessage(message.data(), message.size());
+    }
+    // The chapter's end shows as the cinematics' briefing.
+    bool chapterScreenOpen() const override { return app_.cinematics && app_.cinematics->briefingActive(); }
+    // A party member has no save of its own to load when a chapter is lost.
+    void setCoopCinematics(bool follower) override {
+        if (app_.cinematics)
+            app_.cinematics->noLoadMenuOnLoss = follower;
+    }
+    void setCoopFlag(bool on) override { app_.liveScene.coop = on; }
+    void setCoopFriends(std::vector<std::uint16_t> party) override { app_.liveScene.coopFriends = std::move(party); }
+    std::filesystem::path characterFile() const override { return app_.characterFile; }
+    std::filesystem::path playersFolder() const override { return app_.saveRoot; }
+    void resetSpellBars() override { app_.spellBars = qor::player::SpellSets{}; }
+    void moveCamera(float x, float y) override { app_.camera = {x, y}; }
+    std::optional<std::array<float, 2>> unitPosition(std::uint16_t code) const override {
+        if (!app_.session || !app_.smoothing)
+            return std::nullopt;
+        const qor::client::Drawable* unit = app_.session->client.world.find(code);
+        if (!unit)
+            return std::nullopt;
+        const auto at = app_.smoothing->position(code, *unit);
+        return std::array<float, 2>{at.x, at.y};
+    }
+    // The save's own record comes with the cinematics' autosave, which this
+    // build has not.
+    bool keepSoloSave(const std::filesystem::path&) override {
+        if (app_.missingLogged.insert("coop solo save").second)
+            logLine("coop: the kept character's solo save record: not in this build");
+        return false;
     }
     std::vector<LabelledThing> labelledThings() const override {
         std::vector<LabelledThing> out;

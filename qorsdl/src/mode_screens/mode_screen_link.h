@@ -8,9 +8,11 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +22,9 @@ class HeadlessClient;
 }
 namespace qor::things {
 class ThingDb;
+}
+namespace qor::server {
+class HostClient;
 }
 
 namespace qorsdl {
@@ -103,6 +108,36 @@ public:
     virtual void setLabelRequests(std::vector<std::pair<std::uint16_t, std::uint16_t>>) {}
     // The labelled things the last world draw placed, in draw order.
     virtual std::vector<LabelledThing> labelledThings() const { return {}; }
+
+    // What the co-op campaign's screen reaches. A system message (the chat
+    // lines, and the console when open); a console line in a colour index;
+    // a bracketed string-table key replaced by its text.
+    virtual void systemMessage(std::string_view /*text*/) {}
+    virtual bool consolePrint(const std::string& /*text*/, std::uint8_t /*colour*/) { return false; }
+    virtual std::string localize(const std::string& text) { return text; }
+    // The local cinematics: their host-client interface, a stock message as
+    // if from the host, whether the chapter-end screen is open, and the
+    // co-op switch of a party member who follows the host's scenes.
+    virtual qor::server::HostClient* cinematicsLink() { return nullptr; }
+    virtual void cinematicsMessage(std::span<const std::uint8_t> /*message*/) {}
+    virtual bool chapterScreenOpen() const { return false; }
+    virtual void setCoopCinematics(bool /*follower*/) {}
+    // The live sprites' co-op flag and party (network codes, sorted).
+    virtual void setCoopFlag(bool /*on*/) {}
+    virtual void setCoopFriends(std::vector<std::uint16_t> /*party*/) {}
+    // The player's character file (empty: none) and the players folder.
+    virtual std::filesystem::path characterFile() const { return {}; }
+    virtual std::filesystem::path playersFolder() const { return {}; }
+    // The spell bars become a new solo character's: all empty.
+    virtual void resetSpellBars() {}
+    // The view's centre placed (world units) and a unit's drawn position.
+    virtual void moveCamera(float /*x*/, float /*y*/) {}
+    virtual std::optional<std::array<float, 2>> unitPosition(std::uint16_t /*networkCode*/) const {
+        return std::nullopt;
+    }
+    // Makes a kept character file a solo save of the game now; false when
+    // it could not.
+    virtual bool keepSoloSave(const std::filesystem::path& /*file*/) { return false; }
 };
 
 } // namespace qorsdl

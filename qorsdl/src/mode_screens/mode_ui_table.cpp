@@ -1,5 +1,6 @@
 #include "qorsdl/src/mode_screens/mode_ui_table.h"
 
+#include "qorsdl/src/mode_screens/coop_screen.h"
 #include "qorsdl/src/mode_screens/delve_screen.h"
 #include "qorsdl/src/mode_screens/script_mode_ui.h"
 #include "qorsdl/src/mode_screens/tide_screen.h"
@@ -36,9 +37,10 @@ void registerModeUisOnce() {
     static std::once_flag once;
     std::call_once(once, [] {
         // The built-in modes' screens in the registry's order: the Delving
-        // mode's, the Tide's, the co-op campaign's (not built yet).
+        // mode's, the Tide's, the co-op campaign's.
         registerModeUi_delve(modeUis());
         registerModeUi_tide(modeUis());
+        registerModeUi_coop(modeUis());
     });
 }
 
