@@ -1,5 +1,6 @@
 #include "testdata/fixture_game.h"
 
+#include "testdata/delve_things.h"
 #include "testdata/draw_record_builder.h"
 #include "testdata/fixture_texts.h"
 #include "testdata/hd_pack_builder.h"
@@ -473,6 +474,7 @@ std::vector<DrawnImage> drawnImages() {
             return rgb(230, 180, 60);
         return y < 300 ? rgb(20, 30 + y / 6, 80 + y / 4) : rgb(40, 30 + (y - 300) / 8, 20);
     });
+    addDelveImages(images);
     return images;
 }
 
@@ -788,6 +790,7 @@ ThingDbBuilder things() {
               {"CLASS = OBSTACLE + SIMPLE", "EXTENT = CIRCLE 8", "MASS = 20", "COLLIDE = DefaultCollide"})
         .draw = staticDraw(kBarrel);
     addSpellScreenThings(b);
+    addDelveThings(b, kImageCount);
     return b;
 }
 

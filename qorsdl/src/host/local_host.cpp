@@ -232,10 +232,15 @@ void LocalHost::step(std::uint32_t nowMs) {
             if (beginRunSince_ != 0 && nowMs - beginRunSince_ >= static_cast<std::uint32_t>(serverMode_->waitMs())) {
                 beginRunPending_ = false;
                 serverMode_->beginRun(*game_);
+                inPlayPending_ = true;
             }
         }
         if (mode_->takeLockChanged())
             hostLog(modeId_ + ": " + (mode_->isLocked() ? "locked" : "open"));
+        if (inPlayPending_ && serverMode_ && serverMode_->inPlay()) {
+            inPlayPending_ = false;
+            hostLog(modeId_ + ": in play");
+        }
     }
     publishStatus();
     std::vector<std::string> printed = game_->takePrintedLines();

@@ -285,6 +285,8 @@ private:
     qor::modes::ServerMode* serverMode_ = nullptr;
     // --begin-run: asked of the mode once, when the first player is in.
     bool beginRunPending_ = false;
+    // A run begun by --begin-run is reported once when the mode is in play.
+    bool inPlayPending_ = false;
     std::uint32_t beginRunSince_ = 0;
     bool modeEnded_ = false;
     std::unique_ptr<qor::server::GameHost> game_;
