@@ -1,0 +1,173 @@
+// A Vadov run between a real protocol client and a real game host over
+// loopback UDP: the portal, the first level and the second from its build,
+// the lobby again with the run filed, and a chat command. Bounded in time.
+
+#include "modes/delve/client/delve_client.h"
+#include "modes/delve/delve_director.h"
+#include "modes/delve/delve_host.h"
+#include "modes/delve/delve_mode.h"
+#include "modes/records/delve_records.h"
+
+#include "client/headless_client.h"
+#include "qor/net/extension_blocks.h"
+#include "server/host/tests/host_fixture.h"
+#include "server/host/tests/udp_host_loop.h"
+#include "server/world/world.h"
+#include "testdata/fixture_game.h"
+#include "testdata/test_key_table.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+namespace qor::server {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DelveLoopback : public test::HostTest {
+protected:
+    std::unique_ptr<DelveRecords> records;
+    std::optional<DelveDirector> director;
+    std::unique_ptr<test::UdpHostLoop> loop;
+    test::LoopbackClock clock{1000};
+    test::FrameCadence cadence;
+    test::ClientSockets sockets;
+    qor::testdata::TempFolder cache{"qor-delve-client"};
+    std::unique_ptr<qor::client::HeadlessClient> client;
+    qor::client::DelveClient* delve = nullptr;
+    std::vector<qor::client::ClientEvent> events;
+    std::array<std::uint8_t, 4096> buffer{};
+
+    void SetUp() override {
+        qor::testdata::installTestKeyTable();
+        static std::once_flag registered;
+        std::call_once(registered, [] { qor::modes::registerMode_delve(qor::modes::registry()); });
+        things = qor::testdata::fixtureThingDb();
+        records = std::make_unique<DelveRecords>(folder / "delve_records.txt");
+        DelveDirector::Options d;
+        d.mapsFolder = folder.path();
+        d.records = records.get();
+        director.emplace(things, d);
+        GameHost::Options o = baseOptions();
+        o.mapsFolder = folder.path();
+        const fs::path lobby = setUpDelveHost(*director, o, false, {});
+        host = std::make_unique<GameHost>(things, lobby, std::move(o));
+        loop = std::make_unique<test::UdpHostLoop>(*host);
+        qor::client::PlayerProfile profile;
+        profile.name = "Anna";
+        profile.playerClass = 1;
+        profile.serial = "1234";
+        client = std::make_unique<qor::client::HeadlessClient>(profile, &things, folder.path(), cache.path());
+        delve = dynamic_cast<qor::client::DelveClient*>(client->modeClient("delve"));
+    }
+    void TearDown() override {
+        if (director && host)
+            director->stop(*host);
+        if (director)
+            director->releaseBuilds()(true);
+    }
+    std::uint32_t ms() const { return clock.ms(); }
+    void pumpOnce() {
+        sockets.send(*client, loop->endpoint());
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const std::uint32_t t = ms();
+        const bool frameDue = cadence.due(t);
+        loop->pump(t, frameDue);
+        if (frameDue)
+            director->tick(*host);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (auto got = sockets.join.receiveFrom(buffer.data(), buffer.size()))
+            client->onLobbyDatagram(buffer.data(), got->second);
+        while (auto got = sockets.game.receiveFrom(buffer.data(), buffer.size()))
+            if (!qor::net::readServerExtension({buffer.data(), got->second}).valid)
+                client->onDatagram(buffer.data(), got->second, ms());
+        client->step(ms());
+        for (auto& e : client->takeEvents())
+            events.push_back(std::move(e));
+    }
+    template <typename Done>
+    bool pumpUntil(Done done, std::uint32_t seconds) {
+        const std::uint32_t deadline = ms() + seconds * 1000;
+        while (ms() < deadline && !done())
+            pumpOnce();
+        return done();
+    }
+    bool told(std::string_view text) const {
+        for (const auto& e : events)
+            if (e.text.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+    std::size_t fileLines() const {
+        std::ifstream in(folder / "delve_records.txt");
+        std::size_t n = 0;
+        for (std::string line; std::getline(in, line);)
+            n += !line.empty();
+        return n;
+    }
+};
+
+TEST_F(DelveLoopback, APortalToTwoLevelsAndBackToTheLobbyFiled) {
+    ASSERT_NE(delve, nullptr);
+    // This system's client says so before it joins.
+    const std::vector<std::uint8_t> hello = qor::net::writeClientExtension(ms(), 0, 0, 5, {});
+    sockets.game.sendTo(loop->endpoint(), hello.data(), hello.size());
+    client->sendJoin(ms());
+    const auto unit = [&]() -> ServerObject* {
+        for (const auto& [peer, c] : host->clients)
+            if (c.inGame)
+                return host->playerObject(peer);
+        return nullptr;
+    };
+    ASSERT_TRUE(pumpUntil([&] { return unit() != nullptr; }, 20));
+    ASSERT_TRUE(pumpUntil([&] { return told("No delve on record"); }, 10));
+
+    // Into the portal: the run is locked to the party and the level written.
+    const ServerObject* portal = nullptr;
+    for (const auto& [id, object] : host->world().objects)
+        if (object.typeAtom && object.typeAtom->name == "GauntletExitA")
+            portal = &object;
+    ASSERT_NE(portal, nullptr);
+    host->world().teleportObject(*unit(), host->world().frame, portal->x + 3, portal->y);
+    ASSERT_TRUE(pumpUntil([&] { return director->state() != DelveDirector::Lobby; }, 5));
+    EXPECT_EQ(director->state(), DelveDirector::Descending);
+    EXPECT_EQ(host->accessSettings().allowListOnly, 1);
+    ASSERT_TRUE(pumpUntil([&] { return director->depth() == 1; }, 20));
+    EXPECT_TRUE(fs::exists(folder / "DEL_1" / "DEL_1.map"));
+    ASSERT_TRUE(pumpUntil([&] { return delve->runMap && delve->runMap->depth == 1; }, 20));
+    ASSERT_TRUE(pumpUntil([&] { return director->state() == DelveDirector::InRun && unit(); }, 20));
+
+    // The next depth, at quest stage 1, from its build.
+    ASSERT_TRUE(director->hasBuild(2, 0));
+    const std::uint32_t serial = director->levelSerial();
+    host->world().flags |= 0x1000u;
+    host->world().questLevel = 1;
+    host->requestMapChange("DEL_1.map");
+    ASSERT_TRUE(pumpUntil([&] { return director->depth() == 2; }, 20));
+    EXPECT_EQ(director->levelSerial(), serial + 1);
+    EXPECT_FALSE(director->hasBuild(2, 0)) << "taken";
+    EXPECT_TRUE(director->hasBuild(3, 0)) << "the next depth's";
+    ASSERT_TRUE(pumpUntil([&] { return delve->runMap && delve->runMap->depth == 2; }, 20));
+
+    // The lobby again: access back, the run filed and the board sent.
+    host->requestMapChange("DEL_LOB.map");
+    ASSERT_TRUE(pumpUntil([&] { return director->state() == DelveDirector::Lobby; }, 20));
+    EXPECT_EQ(host->accessSettings().allowListOnly, 0);
+    EXPECT_EQ(fileLines(), 1u);
+    ASSERT_TRUE(pumpUntil([&] { return !delve->records.empty(); }, 20));
+    EXPECT_EQ(delve->records[0].depth, 2);
+
+    // "?record" is answered, not said aloud.
+    events.clear();
+    ASSERT_TRUE(pumpUntil([&] { return unit() != nullptr; }, 20));
+    client->sendText("?record", 0);
+    EXPECT_TRUE(pumpUntil([&] { return told("The deepest delves:"); }, 10));
+    EXPECT_FALSE(told("Anna: ?record"));
+}
+
+} // namespace
+} // namespace qor::server
