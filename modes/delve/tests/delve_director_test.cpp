@@ -3,6 +3,7 @@
 #include "modes/delve/delve_director.h"
 #include "modes/delve/delve_host.h"
 #include "modes/delve/delve_mode.h"
+#include "modes/delve/messages/delve_messages.h"
 #include "modes/delve_data/delve_data.h"
 
 #include "qor/crypto/key_table.h"
@@ -56,7 +57,7 @@ return M
 constexpr const char* kCountingCommands = R"(
 local lobby = require("lobby")
 local M = {}
-function M.chat() return 0 end
+function M.chat(line) local n = tonumber(line); if n then return 4, n end return 0, 0 end
 function M.difficultyAsked() return 0 end
 function M.blessingsAsked() return "" end
 function M.record() return 0 end
@@ -439,6 +440,30 @@ TEST_F(DelveHostTest, TheObjectiveBarReachesThisSystemsClientsAndANewcomerOfAReu
     director->tellObjective(*host);
     turns(3);
     EXPECT_EQ(countHolding(cleo, message), 1u);
+}
+
+// Picks by chat and by this system's messages: the blessing offer before
+// the campfire's, an entry past the offer said aloud, a blessing past the
+// eight refused. The counting lobby's upgrade answers yes.
+TEST_F(DelveHostTest, PicksByChatAndByMessage) {
+    startLobby(baseOptions());
+    ServerObject* anna = addPlayer(1, u"Anna");
+    ASSERT_NE(anna, nullptr);
+    const std::uint32_t id = anna->id;
+    EXPECT_FALSE(director->onChat(*host, 1, u"2")) << "no offer";
+    director->campfireOffers()[id] = {{10, 1}, {11, 1}, {12, 1}};
+    EXPECT_TRUE(director->onChat(*host, 1, u"2"));
+    EXPECT_FALSE(director->onChat(*host, 1, u"4"));
+    EXPECT_FALSE(director->onChat(*host, 1, u"0"));
+    EXPECT_FALSE(director->onChat(*host, 9, u"2")) << "no such player";
+    EXPECT_TRUE(director->onModeMessage(*host, 1, delvemap::campfireChoiceMessage(11)));
+    // With a blessing offer too, the number picks the blessing, which no
+    // altar grants in this build.
+    director->blessingOffers()[id] = {{0, 0}, {3, 1}};
+    EXPECT_FALSE(director->onChat(*host, 1, u"2"));
+    EXPECT_FALSE(director->onModeMessage(*host, 1, delvemap::altarChoiceMessage(8)));
+    EXPECT_FALSE(director->onModeMessage(*host, 1, std::vector<std::uint8_t>{0xF4}));
+    EXPECT_EQ(director->campfireOffers()[id].size(), 3u);
 }
 
 } // namespace

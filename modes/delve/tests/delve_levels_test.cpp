@@ -4,11 +4,16 @@
 
 #include "modes/mapgen/biomes.h"
 #include "qor/crypto/key_table.h"
+#include "server/host/tests/host_fixture.h"
+#include "server/world/world.h"
 #include "testdata/fixture_game.h"
 #include "testdata/test_key_table.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -44,6 +49,125 @@ TEST(DelveFixtureLevels, EveryBiomeBuildsItsFirstSevenDepths) {
         }
     }
     EXPECT_TRUE(failures.empty()) << ::testing::PrintToString(failures);
+}
+
+namespace fs = std::filesystem;
+
+// The level change on a real host's world, with the built-in script.
+class DelveChangeTest : public test::HostTest {
+protected:
+    std::optional<DelveDirector> director;
+
+    void SetUp() override { qor::installKeyTable(qor::testdata::testKeyTable()); }
+    void TearDown() override {
+        if (director)
+            director->releaseBuilds()(true);
+    }
+    void make(const qor::things::ThingDb& db) {
+        things = db;
+        DelveDirector::Options o;
+        o.mapsFolder = folder.path();
+        o.biome = "Dungeon";
+        director.emplace(things, o);
+        start();
+    }
+    fs::path levelPath() const { return folder / "DEL_1" / "DEL_1.map"; }
+};
+
+TEST_F(DelveChangeTest, AWayWithNoBuildIsMadeHereAndOtherMapsAreLeftAlone) {
+    make(qor::testdata::fixtureThingDb());
+    World& w = host->world();
+    // Any other map: not a level, nothing changes.
+    EXPECT_FALSE(director->prepareLevel(folder / "DEL_LOB" / "DEL_LOB.map", w));
+    EXPECT_EQ(director->depth(), 0);
+    // No quest flag: depth 1 whatever the stage; no build was made, so the
+    // level is made on this thread and written.
+    w.flags &= ~0x1000u;
+    w.questLevel = 4;
+    ASSERT_EQ(director->buildsHeld(), 0u);
+    EXPECT_TRUE(director->prepareLevelGuarded(levelPath(), w));
+    EXPECT_EQ(director->depth(), 1);
+    EXPECT_EQ(director->deepest(), 1);
+    EXPECT_EQ(director->levelSerial(), 1u);
+    EXPECT_TRUE(fs::exists(levelPath()));
+    // The ways into depth 2 are building; the next change waits for its own.
+    EXPECT_TRUE(director->hasBuild(2, 0));
+    w.flags |= 0x1000u;
+    w.questLevel = 1;
+    EXPECT_TRUE(director->prepareLevelGuarded(levelPath(), w));
+    EXPECT_EQ(director->depth(), 2);
+    EXPECT_FALSE(director->hasBuild(2, 0));
+    EXPECT_TRUE(director->hasBuild(3, 0));
+}
+
+// Every attempt fails (the things lack the level's floors), on the worker
+// and again here: the failure line, the run as it was, the old map kept.
+TEST_F(DelveChangeTest, ALevelThatCannotBeMadeLeavesTheRunAndTheMap) {
+    make(test::makeHostThings());
+    World& w = host->world();
+    fs::create_directories(levelPath().parent_path());
+    { std::ofstream(levelPath()) << "old"; }
+    director->buildAhead(1);
+    const DelveAct before = director->act();
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(director->prepareLevelGuarded(levelPath(), w));
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("DELVE LEVEL FAILURE: depth 1 not made (mapgen: "), std::string::npos) << err;
+    EXPECT_NE(err.find("); the last map is loaded again\n"), std::string::npos) << err;
+    EXPECT_EQ(director->depth(), 0);
+    EXPECT_EQ(director->deepest(), 0);
+    EXPECT_EQ(director->runDeepest(), 0);
+    EXPECT_EQ(director->levelSerial(), 0u);
+    EXPECT_EQ(director->act(), before);
+    EXPECT_TRUE(director->finishedActs().empty());
+    std::ifstream in(levelPath());
+    std::string kept;
+    in >> kept;
+    EXPECT_EQ(kept, "old");
+}
+
+TEST_F(DelveChangeTest, GateVotesReleasesAndRetiring) {
+    make(qor::testdata::fixtureThingDb());
+    // An empty release has nothing to wait for.
+    EXPECT_FALSE(director->releaseBuilds()(false));
+    // Three players; the exits they went out by, against gates 900 and 901.
+    World& w = host->world();
+    std::vector<PlayerData*> players;
+    for (const std::u16string name : {u"A", u"B", u"C"}) {
+        test::TestClient& c = join(name);
+        arrive(c);
+        HostedPlayer* h = hosted(c);
+        ASSERT_NE(h, nullptr);
+        ServerObject* unit = host->playerObject(h->peer);
+        ASSERT_TRUE(unit && unit->playerData);
+        players.push_back(&*unit->playerData);
+    }
+    const struct {
+        std::array<std::uint32_t, 3> exits;
+        std::int32_t taken;
+        int way;
+    } cases[] = {
+        {{901, 901, 900}, 0, 1}, // most to the right
+        {{900, 901, 0}, 1, 1},   // a tie goes to the first gate taken
+        {{0, 0, 0}, -1, 0},      // nobody through, no gate taken: the left
+        {{0, 0, 0}, 1, 1},       // nobody through counts as a tie
+        {{900, 900, 7}, 1, 0},   // another exit is no vote
+    };
+    for (const auto& c : cases) {
+        for (std::size_t i = 0; i < 3; ++i)
+            players[i]->exitMark = c.exits[i];
+        director->setGates({900, 901}, c.taken);
+        EXPECT_EQ(director->countGateVotes(w), c.way) << c.exits[0] << " " << c.exits[1] << " " << c.exits[2];
+    }
+    // Retiring running builds does not wait for them.
+    director->buildAhead(1);
+    const auto began = std::chrono::steady_clock::now();
+    director->retireBuilds();
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(5));
+    EXPECT_EQ(director->buildsHeld(), 0u);
+    const auto release = director->releaseBuilds();
+    release(true);
+    EXPECT_FALSE(release(false));
 }
 
 } // namespace
