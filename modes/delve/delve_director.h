@@ -129,6 +129,8 @@ public:
     int countGateVotes(const World& world) const;
     std::size_t buildsHeld() const { return builds_.size(); }
     bool hasBuild(int depth, int choice) const { return builds_.count({depth, choice}) != 0; }
+    // Whether that build has ended (without waiting for it).
+    bool buildReady(int depth, int choice) const;
 
     // The owner functions the script changes the director through.
     void addOwnerFunctions(qor::modes::script::ScriptedMode& mode);
