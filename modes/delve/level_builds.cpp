@@ -217,9 +217,20 @@ bool DelveDirector::prepareLevel(const std::filesystem::path& path, World& world
     spots_ = std::move(built->spots);
     buildAhead(depth_ + 1);
     ++levelSerial_;
+    // The new level's play starts from nothing.
+    levelTold_ = false;
+    guardianId_ = 0;
+    guardianFell_ = gatesOpen_ = false;
     gateIds_.clear();
     gateSignIds_.clear();
     gateTaken_ = -1;
+    watchLevel();
+    if (planned.fresh)
+        watchers_->clearArrivals(firstInPlayGroup_);
+    watchers_->clearGroup(gateGroup_);
+    watchers_->clearGroup(gateSignGroup_);
+    airSet_ = false;
+    gatesWatched_ = -1;
     healed_.clear();
     campfireWatched_ = false;
     return true;
