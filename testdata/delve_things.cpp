@@ -118,6 +118,10 @@ void addDelveThings(ThingDbBuilder& b, std::int32_t firstImage) {
             b.addType(name, {"CLASS = OBSTACLE + IMMOBILE", "EXTENT = BOX 20 20", "COLLIDE = DefaultCollide",
                              "INIT = ChestInit"})
                 .draw = encodeDrawRecord("StaticDraw", chest);
+    // A seal of the Seals objective: a pool a player touches.
+    if (!named(b.db.types, "OrbPoolWithOrb"))
+        b.addType("OrbPoolWithOrb", {"CLASS = IMMOBILE", "EXTENT = CIRCLE 12"}).draw =
+            encodeDrawRecord("StaticDraw", chest);
 }
 
 } // namespace qor::testdata

@@ -119,6 +119,8 @@ public:
 
     // Levels built ahead and the level change (level_builds.cpp).
     void buildAhead(int depth);
+    // The level made to have that objective by the script (any thread).
+    static void setObjective(DelveLevel& level, DelveObjective objective);
     static Built buildLevel(const qor::things::ThingDb* things, std::uint32_t runSeed, DelvePlan plan);
     void retireBuilds();
     std::function<bool(bool)> releaseBuilds();
@@ -357,6 +359,11 @@ std::string utcDate(std::time_t when);
 // A spark's coordinate as the message carries it: the low 16 bits of its
 // whole part, 0 when it is not above 0.
 std::uint16_t sparkCoordinate(float value);
+
+// A planned level as the script's table, and read back from one (fields
+// absent keep their values; params by the level mask).
+void pushLevelTable(lua_State* L, const DelveLevel& level);
+void readLevelTable(lua_State* L, int index, DelveLevel& level);
 
 // The text of a failed level change as standard error gets it.
 std::string levelFailureLine(int depth, std::string_view reason);

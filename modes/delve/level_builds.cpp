@@ -55,7 +55,7 @@ DelveDirector::Built DelveDirector::buildLevel(const qor::things::ThingDb* thing
     for (std::uint32_t attempt = 0;; ++attempt) {
         DelveLevel level = levelFor(plan.act, plan.depth, attempt * 7919u + runSeed, plan.fork ? &*plan.fork : nullptr);
         if (plan.forcedObjective)
-            level.objective = static_cast<DelveObjective>(*plan.forcedObjective);
+            setObjective(level, static_cast<DelveObjective>(*plan.forcedObjective));
         if (plan.forcedBotBoss && level.room == kRoomGuardian)
             level.botBoss = plan.forcedBotBoss;
         std::vector<std::string>& monsters = level.params.monsters;

@@ -51,6 +51,24 @@ TEST(DelveFixtureLevels, EveryBiomeBuildsItsFirstSevenDepths) {
     EXPECT_TRUE(failures.empty()) << ::testing::PrintToString(failures);
 }
 
+// The objective a level is made to have, through the script's table: the
+// seals bring their orb pools, Swift its seconds, the rest stays.
+TEST(DelveFixtureLevels, AForcedObjectiveComesWithWhatItNeeds) {
+    DelveAct act{1, "Dungeon", {{{0}, {0}, {0}, {0}, {0}, {5}}}, {0}};
+    DelveLevel level = DelveDirector::levelFor(act, 1, 7, nullptr);
+    const std::size_t items = level.params.items.size();
+    const DelveRoom room = level.room;
+    DelveDirector::setObjective(level, DelveObjective::Seals);
+    EXPECT_EQ(level.objective, DelveObjective::Seals);
+    EXPECT_EQ(level.room, room);
+    ASSERT_EQ(level.params.items.size(), items + 3);
+    EXPECT_EQ(level.params.items.back(), "OrbPoolWithOrb");
+    DelveDirector::setObjective(level, DelveObjective::Swift);
+    EXPECT_EQ(level.objective, DelveObjective::Swift);
+    EXPECT_EQ(level.objectiveSeconds, 90);
+    EXPECT_EQ(level.params.title, "Vadov 1") << "a field past the mask stays";
+}
+
 namespace fs = std::filesystem;
 
 // The level change on a real host's world, with the built-in script.

@@ -16,7 +16,15 @@ end
 -- depth (90 at first, 5 less a depth, never under 45).
 function M.setObjective(level, objective: number?)
     level.objective = objective or 0
-    if level.objective == 4 then
+    if level.objective == 3 then
+        -- The seals: three orb pools among the level's things.
+        level.params = level.params or {}
+        local items = level.params.items or {}
+        for _ = 1, 3 do
+            items[#items + 1] = "OrbPoolWithOrb"
+        end
+        level.params.items = items
+    elseif level.objective == 4 then
         local depth = (level.params and level.params.depth) or 1
         level.objectiveSeconds = math.max(45, 95 - 5 * depth)
     end
