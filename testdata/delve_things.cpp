@@ -118,10 +118,12 @@ void addDelveThings(ThingDbBuilder& b, std::int32_t firstImage) {
             b.addType(name, {"CLASS = OBSTACLE + IMMOBILE", "EXTENT = BOX 20 20", "COLLIDE = DefaultCollide",
                              "INIT = ChestInit"})
                 .draw = encodeDrawRecord("StaticDraw", chest);
-    // A seal of the Seals objective: a pool a player touches.
+    // A seal of the Seals objective: a pool a player walks onto. It has a
+    // collide handler, so that it is an object of the world the mode finds.
     if (!named(b.db.types, "OrbPoolWithOrb"))
-        b.addType("OrbPoolWithOrb", {"CLASS = IMMOBILE", "EXTENT = CIRCLE 12"}).draw =
-            encodeDrawRecord("StaticDraw", chest);
+        b.addType("OrbPoolWithOrb", {"CLASS = TRIGGER", "FLAGS = NO_COLLIDE + BELOW", "EXTENT = CIRCLE 12",
+                                     "COLLIDE = TriggerCollide", "XFER = TriggerXfer"})
+            .draw = encodeDrawRecord("StaticDraw", chest);
 }
 
 } // namespace qor::testdata

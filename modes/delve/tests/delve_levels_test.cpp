@@ -62,7 +62,7 @@ TEST(DelveFixtureLevels, AForcedObjectiveComesWithWhatItNeeds) {
     EXPECT_EQ(level.objective, DelveObjective::Seals);
     EXPECT_EQ(level.room, room);
     ASSERT_EQ(level.params.items.size(), items + 3);
-    EXPECT_EQ(level.params.items.back(), "OrbPoolWithOrb");
+    EXPECT_EQ(level.params.items.front(), "OrbPoolWithOrb");
     DelveDirector::setObjective(level, DelveObjective::Swift);
     EXPECT_EQ(level.objective, DelveObjective::Swift);
     EXPECT_EQ(level.objectiveSeconds, 90);

@@ -39,6 +39,8 @@ protected:
     qor::testdata::TempFolder cache{"qor-delve-client"};
     std::unique_ptr<qor::client::HeadlessClient> client;
     qor::client::DelveClient* delve = nullptr;
+    // The objective every level is made to have; none when absent.
+    std::optional<std::uint8_t> forcedObjective;
     std::vector<qor::client::ClientEvent> events;
     std::array<std::uint8_t, 4096> buffer{};
 
@@ -51,6 +53,7 @@ protected:
         DelveDirector::Options d;
         d.mapsFolder = folder.path();
         d.records = records.get();
+        d.objective = forcedObjective;
         director.emplace(things, d);
         GameHost::Options o = baseOptions();
         o.mapsFolder = folder.path();
@@ -71,6 +74,40 @@ protected:
             director->releaseBuilds()(true);
     }
     std::uint32_t ms() const { return clock.ms(); }
+    ServerObject* unit() {
+        for (const auto& [peer, c] : host->clients)
+            if (c.inGame)
+                return host->playerObject(peer);
+        return nullptr;
+    }
+    // Joins as this system's client and walks into the portal: the run
+    // locked and its first level in play. Whether it came to that.
+    bool enterTheFirstLevel() {
+        if (!delve)
+            return false;
+        const std::vector<std::uint8_t> hello = qor::net::writeClientExtension(ms(), 0, 0, 5, {});
+        sockets.game.sendTo(loop->endpoint(), hello.data(), hello.size());
+        client->sendJoin(ms());
+        if (!pumpUntil([&] { return unit() != nullptr; }, 20) ||
+            !pumpUntil([&] { return told("No delve on record"); }, 10))
+            return false;
+        const ServerObject* portal = nullptr;
+        for (const auto& [id, object] : host->world().objects)
+            if (object.typeAtom && object.typeAtom->name == "GauntletExitA")
+                portal = &object;
+        if (!portal)
+            return false;
+        host->world().teleportObject(*unit(), host->world().frame, portal->x + 3, portal->y);
+        if (!pumpUntil([&] { return director->state() != DelveDirector::Lobby; }, 5))
+            return false;
+        EXPECT_EQ(director->state(), DelveDirector::Descending);
+        EXPECT_EQ(host->accessSettings().allowListOnly, 1);
+        if (!pumpUntil([&] { return director->depth() == 1; }, 20))
+            return false;
+        EXPECT_TRUE(fs::exists(folder / "DEL_1" / "DEL_1.map"));
+        return pumpUntil([&] { return delve->runMap && delve->runMap->depth == 1; }, 20) &&
+               pumpUntil([&] { return director->state() == DelveDirector::InRun && unit(); }, 20);
+    }
     void pumpOnce() {
         sockets.send(*client, loop->endpoint());
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -112,35 +149,7 @@ protected:
 };
 
 TEST_F(DelveLoopback, APortalToTwoLevelsAndBackToTheLobbyFiled) {
-    ASSERT_NE(delve, nullptr);
-    // This system's client says so before it joins.
-    const std::vector<std::uint8_t> hello = qor::net::writeClientExtension(ms(), 0, 0, 5, {});
-    sockets.game.sendTo(loop->endpoint(), hello.data(), hello.size());
-    client->sendJoin(ms());
-    const auto unit = [&]() -> ServerObject* {
-        for (const auto& [peer, c] : host->clients)
-            if (c.inGame)
-                return host->playerObject(peer);
-        return nullptr;
-    };
-    ASSERT_TRUE(pumpUntil([&] { return unit() != nullptr; }, 20));
-    ASSERT_TRUE(pumpUntil([&] { return told("No delve on record"); }, 10));
-
-    // Into the portal: the run is locked to the party and the level written.
-    const ServerObject* portal = nullptr;
-    for (const auto& [id, object] : host->world().objects)
-        if (object.typeAtom && object.typeAtom->name == "GauntletExitA")
-            portal = &object;
-    ASSERT_NE(portal, nullptr);
-    host->world().teleportObject(*unit(), host->world().frame, portal->x + 3, portal->y);
-    ASSERT_TRUE(pumpUntil([&] { return director->state() != DelveDirector::Lobby; }, 5));
-    EXPECT_EQ(director->state(), DelveDirector::Descending);
-    EXPECT_EQ(host->accessSettings().allowListOnly, 1);
-    ASSERT_TRUE(pumpUntil([&] { return director->depth() == 1; }, 20));
-    EXPECT_TRUE(fs::exists(folder / "DEL_1" / "DEL_1.map"));
-    ASSERT_TRUE(pumpUntil([&] { return delve->runMap && delve->runMap->depth == 1; }, 20));
-    ASSERT_TRUE(pumpUntil([&] { return director->state() == DelveDirector::InRun && unit(); }, 20));
-
+    ASSERT_TRUE(enterTheFirstLevel());
     // The next depth, at quest stage 1, from its build.
     ASSERT_TRUE(director->hasBuild(2, 0));
     const std::uint32_t serial = director->levelSerial();
@@ -167,6 +176,57 @@ TEST_F(DelveLoopback, APortalToTwoLevelsAndBackToTheLobbyFiled) {
     client->sendText("?record", 0);
     EXPECT_TRUE(pumpUntil([&] { return told("The deepest delves:"); }, 10));
     EXPECT_FALSE(told("Anna: ?record"));
+}
+
+// A level made to have the Seals: the objective reaches the client, the
+// unit breaks each seal and the client sees it done; the gates open, the
+// right one leads to depth 2; a party all at game over is wiped home.
+class DelveSealsLoopback : public DelveLoopback {
+protected:
+    DelveSealsLoopback() { forcedObjective = 3; }
+};
+
+TEST_F(DelveSealsLoopback, SealsBrokenTheRightGateAndTheWipe) {
+    ASSERT_TRUE(enterTheFirstLevel());
+    World& w = host->world();
+    ASSERT_TRUE(pumpUntil([&] { return delve->objective.kind == 3; }, 10));
+    EXPECT_EQ(delve->objective.total, 3);
+    EXPECT_EQ(delve->objective.state, 0);
+    std::vector<std::pair<float, float>> seals;
+    for (const auto& [id, o] : w.objects)
+        if (o.typeAtom && o.typeAtom->name == "OrbPoolWithOrb")
+            seals.emplace_back(o.x, o.y);
+    ASSERT_EQ(seals.size(), 3u);
+    for (const auto& [x, y] : seals) {
+        w.teleportObject(*unit(), w.frame, x + 2, y);
+        const std::uint32_t at = w.frame;
+        pumpUntil([&] { return w.frame > at + 3; }, 5);
+    }
+    ASSERT_TRUE(pumpUntil([&] { return delve->objective.state == 1; }, 10));
+    EXPECT_EQ(delve->objective.done, 3);
+    // The gates stand; through the right one.
+    ASSERT_EQ(director->gateIds().size(), 2u);
+    const ServerObject* right = w.objectById(director->gateIds()[1]);
+    ASSERT_NE(right, nullptr);
+    // The exit as the host marks it, then the quest's next stage loaded.
+    unit()->playerData->exitMark = right->id;
+    ASSERT_TRUE(pumpUntil([&] { return director->gateTaken() == 1; }, 5));
+    EXPECT_TRUE(pumpUntil([&] { return told("takes the RIGHT gate"); }, 5));
+    w.flags |= 0x1000u;
+    w.questLevel = 1;
+    host->requestMapChange("DEL_1.map");
+    ASSERT_TRUE(pumpUntil([&] { return director->depth() == 2; }, 20));
+    EXPECT_EQ(director->finishedActs().size(), 0u);
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            return director->state() == DelveDirector::InRun && unit() && delve->runMap && delve->runMap->depth == 2;
+        },
+        20));
+    // Everyone at game over: the fall, the wipe and the lobby.
+    unit()->playerData->gameOverFrame = w.frame;
+    ASSERT_TRUE(pumpUntil([&] { return director->state() == DelveDirector::Lobby; }, 20));
+    EXPECT_TRUE(told("The party has fallen at depth 2."));
+    EXPECT_EQ(fileLines(), 1u);
 }
 
 } // namespace

@@ -17,11 +17,12 @@ end
 function M.setObjective(level, objective: number?)
     level.objective = objective or 0
     if level.objective == 3 then
-        -- The seals: three orb pools among the level's things.
+        -- The seals: three orb pools, first among the level's things so
+        -- that they have the side rooms.
         level.params = level.params or {}
         local items = level.params.items or {}
         for _ = 1, 3 do
-            items[#items + 1] = "OrbPoolWithOrb"
+            table.insert(items, 1, "OrbPoolWithOrb")
         end
         level.params.items = items
     elseif level.objective == 4 then
