@@ -240,5 +240,99 @@ TEST_F(DelvePlayTest, SwiftIsLostPastItsDeadlineAndGatesAreTaken) {
     EXPECT_TRUE(has(log(), "tooSlow=0"));
 }
 
+// How many entries of the log are that one.
+int count(const std::string& log, const std::string& entry) {
+    std::istringstream in(log);
+    int n = 0;
+    for (std::string word; in >> word;)
+        n += word == entry;
+    return n;
+}
+
+TEST_F(DelvePlayTest, PurgeTellsItsHalfOnlyPastThreeAndSealsNeedPools) {
+    for (const int foes : {3, 4}) {
+        ServerObject* anna = addPlayer(1, u"Anna");
+        ASSERT_NE(anna, nullptr);
+        World& w = host->world();
+        std::vector<ServerObject*> zombies;
+        for (int i = 0; i < foes; ++i) {
+            ServerObject* z = w.createObject(things, "Zombie", 300.0f + 40.0f * static_cast<float>(i), 300);
+            ASSERT_NE(z, nullptr);
+            z->health = z->maxHealth = 30;
+            zombies.push_back(z);
+        }
+        DelveLevel level;
+        level.objective = DelveObjective::Purge;
+        director->setLevel(level);
+        director->setState(DelveDirector::InRun);
+        director->setLevelSerial(director->levelSerial() + 1);
+        frame();
+        ASSERT_EQ(director->objectiveTotal(), static_cast<std::uint32_t>(foes)) << "every foe an enemy";
+        (void)log();
+        zombies[0]->flags |= object_flag::DEAD;
+        zombies[1]->health = 0;
+        for (std::uint32_t i = 0; i < delveData().every.purge; ++i)
+            frame();
+        EXPECT_EQ(director->objectiveProgress(), 2u);
+        EXPECT_EQ(count(log(), "purgeHalf=2"), foes == 4 ? 1 : 0) << foes;
+        for (ServerObject* z : zombies)
+            z->flags |= object_flag::DEAD;
+        for (std::uint32_t i = 0; i < delveData().every.purge; ++i)
+            frame();
+        EXPECT_EQ(director->objectiveState(), 1);
+        EXPECT_TRUE(has(log(), "objectiveDone=1"));
+        for (ServerObject* z : zombies)
+            z->flags |= object_flag::DESTROYED;
+    }
+    // Seals with no orb pool: none to break, never met.
+    DelveLevel seals;
+    seals.objective = DelveObjective::Seals;
+    director->setLevel(seals);
+    director->setLevelSerial(director->levelSerial() + 1);
+    for (int i = 0; i < 5; ++i)
+        frame();
+    EXPECT_EQ(director->objectiveTotal(), 0u);
+    EXPECT_EQ(director->objectiveState(), 0);
+}
+
+TEST_F(DelvePlayTest, ScorchingAirBitesOnItsBeatAndFreezingAirSlows) {
+    ServerObject* anna = addPlayer(1, u"Anna");
+    ASSERT_NE(anna, nullptr);
+    anna->health = anna->maxHealth = 100;
+    DelveLevel lava;
+    lava.params.biome = "Lava";
+    director->setLevel(lava);
+    director->setLevelSerial(1);
+    host->world().frame = 99;
+    frame(); // begun at frame 100
+    (void)log();
+    std::vector<std::uint32_t> beats;
+    for (std::uint32_t f = 101; f <= 100 + 2 * delveData().heatEvery; ++f) {
+        frame();
+        if (has(log(), "heat=1"))
+            beats.push_back(f);
+    }
+    const std::uint32_t every = delveData().heatEvery;
+    EXPECT_EQ(beats, (std::vector<std::uint32_t>{100 + every - 1, 100 + 2 * every - 1}));
+}
+
+TEST_F(DelvePlayTest, FreezingAirKeepsThePartySlowed) {
+    ServerObject* anna = addPlayer(1, u"Anna");
+    ASSERT_NE(anna, nullptr);
+    anna->health = anna->maxHealth = 100;
+    DelveLevel ice;
+    ice.params.biome = "Ice";
+    director->setLevel(ice);
+    director->setLevelSerial(1);
+    frame();
+    constexpr std::uint32_t slowed = 1u << 4;
+    EXPECT_TRUE(anna->enchantments & slowed);
+    EXPECT_EQ(anna->enchantFrames[4], 0u) << "for good";
+    host->world().endEnchantment(*anna, 4);
+    ASSERT_FALSE(anna->enchantments & slowed);
+    frame();
+    EXPECT_TRUE(anna->enchantments & slowed) << "put back";
+}
+
 } // namespace
 } // namespace qor::server
