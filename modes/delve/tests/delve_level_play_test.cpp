@@ -92,6 +92,8 @@ qor::things::ThingDb playThings() {
     b.addTypeOfClass("LevelUp", "OBSTACLE", {"EXTENT = CIRCLE 4"});
     b.addType("Zombie", {"CLASS = MONSTER + COMPLEX", "SUBCLASS = MEDIUM_MONSTER", "EXTENT = CIRCLE 10", "HEALTH = 30",
                          "CREATE = MonsterCreate", "UPDATE = MonsterUpdate", "XFER = MonsterXfer"});
+    b.addType("OrbPoolWithOrb", {"CLASS = TRIGGER", "FLAGS = NO_COLLIDE + BELOW", "EXTENT = CIRCLE 12",
+                                 "COLLIDE = TriggerCollide", "XFER = TriggerXfer"});
     b.addFloor("CobblestoneGrayLight");
     b.addWall("DungeonStone", 1, 20);
     return b.parsed();
@@ -332,6 +334,57 @@ TEST_F(DelvePlayTest, FreezingAirKeepsThePartySlowed) {
     ASSERT_FALSE(anna->enchantments & slowed);
     frame();
     EXPECT_TRUE(anna->enchantments & slowed) << "put back";
+}
+
+TEST_F(DelvePlayTest, TwoAtOneSealBreakItOnce) {
+    ServerObject* anna = addPlayer(1, u"Anna");
+    ServerObject* bo = addPlayer(2, u"Bo");
+    ASSERT_TRUE(anna && bo);
+    World& w = host->world();
+    ServerObject* seal = w.createObject(things, "OrbPoolWithOrb", 700, 700);
+    ServerObject* other = w.createObject(things, "OrbPoolWithOrb", 900, 700);
+    ASSERT_TRUE(seal && other);
+    DelveLevel level;
+    level.objective = DelveObjective::Seals;
+    director->setLevel(level);
+    director->setState(DelveDirector::InRun);
+    director->setLevelSerial(1);
+    frame();
+    ASSERT_EQ(director->objectiveTotal(), 2u);
+    (void)log();
+    w.teleportObject(*anna, w.frame, 702, 700);
+    w.teleportObject(*bo, w.frame, 698, 700);
+    frame();
+    frame();
+    EXPECT_EQ(count(log(), "sealBroken=1"), 1);
+    EXPECT_EQ(director->objectiveProgress(), 1u);
+    EXPECT_EQ(director->objectiveState(), 0);
+    // A seal that vanishes counts as broken, told to no one.
+    other->flags |= object_flag::DESTROYED;
+    frame();
+    EXPECT_EQ(director->objectiveProgress(), 2u);
+    EXPECT_EQ(director->objectiveState(), 1);
+    EXPECT_EQ(log().find("sealBroken"), std::string::npos);
+}
+
+TEST_F(DelvePlayTest, BarsAreClearedOnceARunAndAgainAfterAWipe) {
+    ServerObject* anna = addPlayer(1, u"Anna");
+    ASSERT_NE(anna, nullptr);
+    director->setLevelSerial(1);
+    frame();
+    frame();
+    EXPECT_EQ(count(log(), "clearBar=0"), 1);
+    // Leaving and coming back is no new start.
+    host->dropRemotePlayer(1);
+    frame();
+    anna = addPlayer(1, u"Anna");
+    ASSERT_NE(anna, nullptr);
+    frame();
+    EXPECT_EQ(count(log(), "clearBar=0"), 0);
+    // After a wipe the bars are cleared again.
+    director->wipeParty(*host);
+    frame();
+    EXPECT_EQ(count(log(), "clearBar=0"), 1);
 }
 
 } // namespace
