@@ -97,8 +97,18 @@ protected:
                 portal = &object;
         if (!portal)
             return false;
-        host->world().teleportObject(*unit(), host->world().frame, portal->x + 3, portal->y);
-        if (!pumpUntil([&] { return director->state() != DelveDirector::Lobby; }, 5))
+        // Stood in the portal until the run begins (a player just in may not
+        // count as in play for a frame or two).
+        const float px = portal->x + 3, py = portal->y;
+        if (!pumpUntil(
+                [&] {
+                    if (director->state() != DelveDirector::Lobby)
+                        return true;
+                    if (ServerObject* u = unit())
+                        host->world().teleportObject(*u, host->world().frame, px, py);
+                    return false;
+                },
+                10))
             return false;
         EXPECT_EQ(director->state(), DelveDirector::Descending);
         EXPECT_EQ(host->accessSettings().allowListOnly, 1);
@@ -198,9 +208,15 @@ TEST_F(DelveSealsLoopback, SealsBrokenTheRightGateAndTheWipe) {
             seals.emplace_back(o.x, o.y);
     ASSERT_EQ(seals.size(), 3u);
     for (const auto& [x, y] : seals) {
-        w.teleportObject(*unit(), w.frame, x + 2, y);
-        const std::uint32_t at = w.frame;
-        pumpUntil([&] { return w.frame > at + 3; }, 5);
+        // Stood on until it breaks: the creatures may push the unit about.
+        const std::uint32_t before = director->objectiveProgress();
+        EXPECT_TRUE(pumpUntil(
+            [&] {
+                if (ServerObject* u = unit())
+                    w.teleportObject(*u, w.frame, x + 2, y);
+                return director->objectiveProgress() > before;
+            },
+            10));
     }
     ASSERT_TRUE(pumpUntil([&] { return delve->objective.state == 1; }, 10));
     EXPECT_EQ(delve->objective.done, 3);
@@ -223,8 +239,16 @@ TEST_F(DelveSealsLoopback, SealsBrokenTheRightGateAndTheWipe) {
         },
         20));
     // Everyone at game over: the fall, the wipe and the lobby.
-    unit()->playerData->gameOverFrame = w.frame;
-    ASSERT_TRUE(pumpUntil([&] { return director->state() == DelveDirector::Lobby; }, 20));
+    // (Kept at game over: the quest's own rules may give a life back.)
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            if (director->state() == DelveDirector::Lobby)
+                return true;
+            if (ServerObject* u = unit(); u && u->playerData && u->playerData->gameOverFrame == 0)
+                u->playerData->gameOverFrame = w.frame;
+            return false;
+        },
+        20));
     EXPECT_TRUE(told("The party has fallen at depth 2."));
     EXPECT_EQ(fileLines(), 1u);
 }
