@@ -7,6 +7,7 @@
 
 #include "qor/crypto/key_table.h"
 #include "server/host/tests/host_fixture.h"
+#include "server/world/handler_atom.h"
 #include "server/world/world.h"
 #include "testdata/test_key_table.h"
 
@@ -165,9 +166,9 @@ TEST_F(DelvePlayTest, TheLevelBegunOnceWithItsAsksAndHealthClamped) {
     EXPECT_TRUE(has(l, "health=30")) << l;
     EXPECT_EQ(z->maxHealth, 65535);
     EXPECT_EQ(z->health, 65535);
-    // The broken barrel is told once.
+    // A barrel whose object turns into another type is broken, told once.
     const std::uint32_t crate = director->barrels().begin()->first;
-    w.objectById(crate)->flags |= object_flag::DESTROYED;
+    w.objectById(crate)->typeAtom = handlerAtom("Sign1");
     frame();
     frame();
     l = log();

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace qor::server {
@@ -67,6 +68,32 @@ TEST(DelveFixtureLevels, AForcedObjectiveComesWithWhatItNeeds) {
     EXPECT_EQ(level.objective, DelveObjective::Swift);
     EXPECT_EQ(level.objectiveSeconds, 90);
     EXPECT_EQ(level.params.title, "Vadov 1") << "a field past the mask stays";
+}
+
+// Levels made on two threads at once, each with its own borrowed rules.
+TEST(DelveFixtureLevels, ObjectivesSetOnTwoThreadsAtOnce) {
+    DelveAct act{1, "Dungeon", {{{0}, {0}, {0}, {0}, {0}, {5}}}, {0}};
+    const DelveLevel base = DelveDirector::levelFor(act, 1, 7, nullptr);
+    std::array<std::vector<DelveLevel>, 2> made;
+    std::array<std::thread, 2> threads;
+    for (std::size_t t = 0; t < 2; ++t)
+        threads[t] = std::thread([&, t] {
+            for (int i = 0; i < 20; ++i) {
+                DelveLevel level = base;
+                DelveDirector::setObjective(level, t == 0 ? DelveObjective::Seals : DelveObjective::Swift);
+                made[t].push_back(std::move(level));
+            }
+        });
+    for (auto& t : threads)
+        t.join();
+    for (const DelveLevel& l : made[0]) {
+        EXPECT_EQ(l.objective, DelveObjective::Seals);
+        EXPECT_EQ(l.params.items.size(), base.params.items.size() + 3);
+    }
+    for (const DelveLevel& l : made[1]) {
+        EXPECT_EQ(l.objective, DelveObjective::Swift);
+        EXPECT_EQ(l.params.items.size(), base.params.items.size());
+    }
 }
 
 namespace fs = std::filesystem;
