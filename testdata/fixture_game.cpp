@@ -1,6 +1,7 @@
 #include "testdata/fixture_game.h"
 
 #include "testdata/delve_screen_images.h"
+#include "testdata/delve_things.h"
 #include "testdata/draw_record_builder.h"
 #include "testdata/fixture_texts.h"
 #include "testdata/hd_pack_builder.h"
@@ -474,6 +475,7 @@ std::vector<DrawnImage> drawnImages() {
             return rgb(230, 180, 60);
         return y < 300 ? rgb(20, 30 + y / 6, 80 + y / 4) : rgb(40, 30 + (y - 300) / 8, 20);
     });
+    addDelveImages(images);
     return images;
 }
 
@@ -757,18 +759,6 @@ void addSpellScreenThings(ThingDbBuilder& b) {
         b.addNamedImage(gesture, imageNumber(kArrowW));
 }
 
-// What every biome of the generator is built of (its wall set, its floor,
-// patches and path, and its blend edge), so that an arena of any biome
-// builds from the fixture. After every other record, so that those keep
-// their numbers; what a biome dresses its floor with is left out (the
-// generator skips things the database lacks).
-void addBiomeGrounds(ThingDbBuilder& b) {
-    for (const char* set : {"BrickBlue", "ManaMineWall", "CaveWall2", "DecidiousWallGreen", "RootLight", "Dirt",
-                            "FieldStoneShort", "IceWall", "Volcano", "DunMirCathedral"}) {
-        auto& wall = b.addWall(set, 1, 0, kDungeonWall);
-        for (std::size_t shape : {1u, 7u, 8u, 9u, 10u})
-            wall.directions[shape] = wall.directions[0];
-    }
     for (const char* floor : {"CryptFloor", "TileDark", "RedBrick6", "OakWoodFloor", "RugRed"})
         b.addFloor(floor, 1, 1, 1, kGreenBrick);
     for (const char* floor :
@@ -873,7 +863,9 @@ ThingDbBuilder things() {
               {"CLASS = OBSTACLE + SIMPLE", "EXTENT = CIRCLE 8", "MASS = 20", "COLLIDE = DefaultCollide"})
         .draw = staticDraw(kBarrel);
     addSpellScreenThings(b);
-    addBiomeGrounds(b);
+    // Every biome's grounds and chests, which the generated levels and
+    // arenas are made of, then the Tide's things.
+    addDelveThings(b, kImageCount);
     addTideThings(b);
     return b;
 }

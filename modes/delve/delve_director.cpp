@@ -384,12 +384,6 @@ bool DelveDirector::prepareLevelGuarded(const std::filesystem::path& path, World
     }
     return false;
 }
-// The parts of a level still to come.
-void DelveDirector::playLevel(GameHost& host) {
-    levelHost_ = &host;
-    levelFrame_ = host.world().frame;
-    runCampfire(host);
-}
 void DelveDirector::unbless() {}
 void DelveDirector::pumpBotBoss() {}
 void DelveDirector::dismissBotBoss() {}

@@ -37,6 +37,7 @@ class DelveRecords;
 class GameHost;
 class ServerObject;
 class World;
+struct HostedPlayer;
 
 class DelveDirector {
 public:
@@ -118,6 +119,8 @@ public:
 
     // Levels built ahead and the level change (level_builds.cpp).
     void buildAhead(int depth);
+    // The level made to have that objective by the script (any thread).
+    static void setObjective(DelveLevel& level, DelveObjective objective);
     static Built buildLevel(const qor::things::ThingDb* things, std::uint32_t runSeed, DelvePlan plan);
     void retireBuilds();
     std::function<bool(bool)> releaseBuilds();
@@ -129,6 +132,8 @@ public:
     int countGateVotes(const World& world) const;
     std::size_t buildsHeld() const { return builds_.size(); }
     bool hasBuild(int depth, int choice) const { return builds_.count({depth, choice}) != 0; }
+    // Whether that build has ended (without waiting for it).
+    bool buildReady(int depth, int choice) const;
 
     // The owner functions the script changes the director through.
     void addOwnerFunctions(qor::modes::script::ScriptedMode& mode);
@@ -142,7 +147,42 @@ public:
     bool bless(GameHost& host, std::uint8_t peer, ServerObject& unit, std::uint8_t blessing);
     // The UTC date of a filed run (tests set their own clock).
     std::function<std::time_t()> clock = [] { return std::time(nullptr); };
+    // The level frame and its parts (level_play.cpp, level_objective.cpp,
+    // level_gates.cpp).
     void playLevel(GameHost& host);
+    void beginLevel(GameHost& host, World& world, std::uint32_t frame);
+    void watchLevel();
+    using Party = std::vector<std::pair<const HostedPlayer*, ServerObject*>>;
+    void tellLevel(const Party& party);
+    void startObjective(World& world, const ServerObject& first);
+    void runObjective(GameHost& host);
+    void countPurge();
+    bool quarryAlive(World& world);
+    void setProgress(std::uint32_t value);
+    std::string objectiveText() const;
+    void runGates(World& world, std::uint32_t frame);
+    void openGates(World& world, std::uint32_t frame);
+    void runBarrels(GameHost& host);
+    void runAir(GameHost& host, std::uint32_t frame);
+    void clearBar(const WatchEvent& event);
+    void wipeParty(GameHost& host);
+    // What a barrel holds: 0 nothing, 1 loot, 2 a creature, 3 a gem.
+    struct BarrelRecord {
+        std::uint32_t id = 0;
+        std::string type;
+        float x = 0, y = 0;
+        std::uint8_t contents = 0;
+    };
+    const std::map<std::uint32_t, BarrelRecord>& barrels() const { return barrels_; }
+    const std::vector<std::uint32_t>& gateIds() const { return gateIds_; }
+    std::int32_t gateTaken() const { return gateTaken_; }
+    std::uint8_t objectiveState() const { return objectiveState_; }
+    std::uint32_t objectiveProgress() const { return objectiveDone_; }
+    std::uint32_t objectiveTotal() const { return objectiveTotal_; }
+    std::uint32_t swiftDeadline() const { return swiftDeadline_; }
+    bool levelTold() const { return levelTold_; }
+    void setSpots(qor::mapgen::ArenaSpots spots) { spots_ = std::move(spots); }
+    void setLevelSerial(std::uint32_t serial) { levelSerial_ = serial; }
     void unbless();
     void pumpBotBoss();
     void dismissBotBoss();
@@ -210,6 +250,34 @@ public:
 
 private:
     void endRun(GameHost& host);
+    Party gatherParty(GameHost& host) const;
+    Party inPlay(GameHost& host) const;
+
+    // The level watchers (made once by watchLevel).
+    std::int32_t playersFilter_ = -1, everyoneFilter_ = -1;
+    std::int32_t levelGroup_ = -1, gateSignGroup_ = -1, sealGroup_ = -1, gateGroup_ = -1, airGroup_ = -1,
+                 firstInPlayGroup_ = -1;
+    std::int32_t barrelList_ = -1, purgeTimer_ = -1, swiftTimer_ = -1;
+    std::uint32_t begunSerial_ = 0;
+    std::uint32_t levelStartFrame_ = 0;
+    const Party* frameParty_ = nullptr;
+    bool levelEnded_ = false;
+    bool levelTold_ = false;
+    std::map<std::uint32_t, BarrelRecord> barrels_;
+    std::vector<WatchEvent> brokenBarrels_;
+    std::vector<std::uint32_t> heatBites_;
+    bool gatesOpen_ = false;
+    std::int64_t gatesWatched_ = -1;
+    bool airSet_ = false;
+    std::uint32_t guardianId_ = 0;
+    bool guardianFell_ = false;
+    std::vector<std::uint32_t> objectiveTargets_;
+    std::uint32_t quarryId_ = 0;
+    bool purgeHalfTold_ = false;
+    std::string quarryName_;
+    Party partyInPlay_;
+    bool objectiveMet_ = false;
+    std::map<std::uint32_t, std::uint32_t> sealTouches_;
 
     std::optional<std::pair<std::int32_t, std::string>> gameNameCache_;
     std::uint32_t gameNamesMade_ = 0;
@@ -291,6 +359,11 @@ std::string utcDate(std::time_t when);
 // A spark's coordinate as the message carries it: the low 16 bits of its
 // whole part, 0 when it is not above 0.
 std::uint16_t sparkCoordinate(float value);
+
+// A planned level as the script's table, and read back from one (fields
+// absent keep their values; params by the level mask).
+void pushLevelTable(lua_State* L, const DelveLevel& level);
+void readLevelTable(lua_State* L, int index, DelveLevel& level);
 
 // The text of a failed level change as standard error gets it.
 std::string levelFailureLine(int depth, std::string_view reason);

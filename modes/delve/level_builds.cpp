@@ -55,7 +55,7 @@ DelveDirector::Built DelveDirector::buildLevel(const qor::things::ThingDb* thing
     for (std::uint32_t attempt = 0;; ++attempt) {
         DelveLevel level = levelFor(plan.act, plan.depth, attempt * 7919u + runSeed, plan.fork ? &*plan.fork : nullptr);
         if (plan.forcedObjective)
-            level.objective = static_cast<DelveObjective>(*plan.forcedObjective);
+            setObjective(level, static_cast<DelveObjective>(*plan.forcedObjective));
         if (plan.forcedBotBoss && level.room == kRoomGuardian)
             level.botBoss = plan.forcedBotBoss;
         std::vector<std::string>& monsters = level.params.monsters;
@@ -86,6 +86,11 @@ DelveDirector::Built DelveDirector::buildLevel(const qor::things::ThingDb* thing
         built.spots = std::move(spots);
         return built;
     }
+}
+
+bool DelveDirector::buildReady(int depth, int choice) const {
+    const auto it = builds_.find({depth, choice});
+    return it != builds_.end() && finished(it->second);
 }
 
 void DelveDirector::retireBuilds() {
@@ -212,9 +217,20 @@ bool DelveDirector::prepareLevel(const std::filesystem::path& path, World& world
     spots_ = std::move(built->spots);
     buildAhead(depth_ + 1);
     ++levelSerial_;
+    // The new level's play starts from nothing.
+    levelTold_ = false;
+    guardianId_ = 0;
+    guardianFell_ = gatesOpen_ = false;
     gateIds_.clear();
     gateSignIds_.clear();
     gateTaken_ = -1;
+    watchLevel();
+    if (planned.fresh)
+        watchers_->clearArrivals(firstInPlayGroup_);
+    watchers_->clearGroup(gateGroup_);
+    watchers_->clearGroup(gateSignGroup_);
+    airSet_ = false;
+    gatesWatched_ = -1;
     healed_.clear();
     campfireWatched_ = false;
     return true;

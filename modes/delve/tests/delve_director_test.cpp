@@ -3,6 +3,7 @@
 #include "modes/delve/delve_director.h"
 #include "modes/delve/delve_host.h"
 #include "modes/delve/delve_mode.h"
+#include "modes/delve/messages/delve_messages.h"
 #include "modes/delve_data/delve_data.h"
 
 #include "qor/crypto/key_table.h"
@@ -56,7 +57,7 @@ return M
 constexpr const char* kCountingCommands = R"(
 local lobby = require("lobby")
 local M = {}
-function M.chat() return 0 end
+function M.chat(line) local n = tonumber(line); if n then return 4, n end return 0, 0 end
 function M.difficultyAsked() return 0 end
 function M.blessingsAsked() return "" end
 function M.record() return 0 end
@@ -354,6 +355,8 @@ TEST_F(DelveHostTest, OffersGoWhenAPlayerWalksOffTheFire) {
     ServerObject* anna = addPlayer(1, u"Anna");
     ServerObject* bo = addPlayer(2, u"Bo");
     ASSERT_TRUE(anna && bo);
+    step();
+    bo->playerData->spellLevels[3] = 1;
     DelveLevel fire;
     fire.room = kRoomCampfire;
     director->setLevel(fire);
@@ -369,6 +372,7 @@ TEST_F(DelveHostTest, OffersGoWhenAPlayerWalksOffTheFire) {
     EXPECT_FALSE(director->campfireOffers().count(anna->id));
     EXPECT_TRUE(director->campfireOffers().count(bo->id));
     EXPECT_TRUE(director->upgrade(*host, 2, *bo, 3));
+    EXPECT_EQ(bo->playerData->spellLevels[3], 2);
     EXPECT_FALSE(director->upgrade(*host, 1, *anna, 1));
     // No fire on the level: every offer goes.
     director->setLevel({});
@@ -439,6 +443,66 @@ TEST_F(DelveHostTest, TheObjectiveBarReachesThisSystemsClientsAndANewcomerOfAReu
     director->tellObjective(*host);
     turns(3);
     EXPECT_EQ(countHolding(cleo, message), 1u);
+}
+
+// The built-in fire: coming up offers every spell known below level 5;
+// walking off withdraws it; a player done with this fire gets none.
+TEST_F(DelveHostTest, TheFireOffersTheSpellsBelowTheTop) {
+    startLobby(baseOptions());
+    ServerObject* anna = addPlayer(1, u"Anna");
+    ASSERT_NE(anna, nullptr);
+    step();
+    anna->playerData->spellLevels.fill(0);
+    anna->playerData->spellLevels[4] = 2;
+    anna->playerData->spellLevels[7] = 5;
+    anna->playerData->spellLevels[9] = 1;
+    WatchEvent e;
+    e.kind = WatchEvent::Kind::Enter;
+    e.peer = 1;
+    e.object = anna;
+    director->atCampfire(e);
+    using Offer = std::vector<std::pair<std::uint8_t, std::uint8_t>>;
+    EXPECT_EQ(director->campfireOffers()[anna->id], (Offer{{4, 2}, {9, 1}}));
+    e.kind = WatchEvent::Kind::Leave;
+    director->atCampfire(e);
+    EXPECT_FALSE(director->campfireOffers().count(anna->id));
+    // Once picked (healed), the fire offers nothing more on this level.
+    director->campfireOffers()[anna->id] = {{4, 2}};
+    EXPECT_TRUE(director->upgrade(*host, 1, *anna, 4));
+    e.kind = WatchEvent::Kind::Enter;
+    director->atCampfire(e);
+    EXPECT_FALSE(director->campfireOffers().count(anna->id));
+}
+
+// Picks by chat and by this system's messages: the blessing offer before
+// the campfire's, an entry past the offer said aloud, a blessing past the
+// eight refused.
+TEST_F(DelveHostTest, PicksByChatAndByMessage) {
+    startLobby(baseOptions());
+    ServerObject* anna = addPlayer(1, u"Anna");
+    ASSERT_NE(anna, nullptr);
+    step();
+    const std::uint32_t id = anna->id;
+    for (const int spell : {10, 11, 12})
+        anna->playerData->spellLevels[static_cast<std::size_t>(spell)] = 1;
+    EXPECT_FALSE(director->onChat(*host, 1, u"2")) << "no offer";
+    director->campfireOffers()[id] = {{10, 1}, {11, 1}, {12, 1}};
+    EXPECT_FALSE(director->onChat(*host, 1, u"4"));
+    EXPECT_FALSE(director->onChat(*host, 1, u"0"));
+    EXPECT_FALSE(director->onChat(*host, 9, u"2")) << "no such player";
+    EXPECT_FALSE(director->onModeMessage(*host, 1, delvemap::campfireChoiceMessage(13))) << "not offered";
+    // With a blessing offer too, the number picks the blessing, which no
+    // altar grants in this build.
+    director->blessingOffers()[id] = {{0, 0}, {3, 1}};
+    EXPECT_FALSE(director->onChat(*host, 1, u"2"));
+    director->blessingOffers().clear();
+    EXPECT_TRUE(director->onChat(*host, 1, u"2"));
+    EXPECT_EQ(anna->playerData->spellLevels[11], 2);
+    EXPECT_FALSE(director->campfireOffers().count(id)) << "taken";
+    EXPECT_FALSE(director->onModeMessage(*host, 1, delvemap::campfireChoiceMessage(11))) << "once";
+    EXPECT_FALSE(director->onModeMessage(*host, 1, delvemap::altarChoiceMessage(8)));
+    EXPECT_FALSE(director->onModeMessage(*host, 1, std::vector<std::uint8_t>{0xF4}));
+    EXPECT_FALSE(director->campfireOffers().count(id));
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <lua.hpp>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 namespace qor::server {
@@ -32,7 +33,7 @@ function M.plan(...)
   M.seen = { n = select("#", ...), ... }
   return M.answer
 end
-function M.ahead() return {} end
+function M.ahead() return {0} end
 function M.choiceInto() return -1 end
 function M.swift() return 0 end
 function M.runSeed() return 0 end
@@ -83,6 +84,27 @@ protected:
             lua_pushlstring(L, source.data(), source.size());
             return 1;
         });
+    }
+    // Calls an owner function from inside a rule's push, as a rule would;
+    // `read` sees its results on top of the stack.
+    void call(const char* name, std::initializer_list<double> args, int results,
+              const std::function<void(lua_State*)>& read) {
+        DelveRules& rules = director->rules();
+        rules.invoke(
+            rules.records, 0,
+            [&](lua_State* S) {
+                lua_getglobal(S, "owner");
+                lua_getfield(S, -1, name);
+                lua_remove(S, -2);
+                for (const double a : args)
+                    lua_pushnumber(S, a);
+                lua_call(S, static_cast<int>(args.size()), results);
+                read(S);
+                lua_pop(S, results);
+                lua_pushnil(S);
+                return 1;
+            },
+            [](lua_State*) {});
     }
     std::string seen() {
         return director->rules().text(director->rules().records, [](lua_State*) { return 0; });
@@ -200,26 +222,6 @@ TEST_F(DelveRunTest, AFiledRunNeedsADepthAndAParty) {
 }
 
 TEST_F(DelveRunTest, OwnerFunctionsSeenByTheScript) {
-    DelveRules& rules = director->rules();
-    // Each owner function called from inside a rule's push, as a rule would.
-    const auto call = [&](const char* name, std::initializer_list<double> args, int results,
-                          const std::function<void(lua_State*)>& read) {
-        rules.invoke(
-            rules.records, 0,
-            [&](lua_State* S) {
-                lua_getglobal(S, "owner");
-                lua_getfield(S, -1, name);
-                lua_remove(S, -2);
-                for (const double a : args)
-                    lua_pushnumber(S, a);
-                lua_call(S, static_cast<int>(args.size()), results);
-                read(S);
-                lua_pop(S, results);
-                lua_pushnil(S);
-                return 1;
-            },
-            [](lua_State*) {});
-    };
     call("runKey", {}, 1, [](lua_State* S) { EXPECT_EQ(lua_tonumber(S, -1), 0); });
     call("setDifficulty", {2}, 1, [](lua_State* S) { EXPECT_TRUE(lua_toboolean(S, -1)); });
     EXPECT_EQ(director->difficulty(), 2);
@@ -278,6 +280,102 @@ TEST(DelveCommands, WhatALineAsksFor) {
     EXPECT_EQ(whom, 1);
     EXPECT_NE(reply.find("Anna"), std::string::npos);
     EXPECT_EQ(d.difficulty(), 2);
+}
+
+TEST_F(DelveRunTest, RecordsOnFileAndTheirClassWords) {
+    DelveRecords records(folder / "delve_records.txt");
+    records.add({3, 1, "2026-01-04", "Adventurer", {{"Ann", 0x81}, {"Bo", 0x03}}});
+    records.add({5, 1, "2026-01-05", "Veteran", {{"Cy", 0x7F}}});
+    DelveDirector::Options o;
+    o.mapsFolder = folder.path();
+    o.findSource = fixtureSources;
+    o.records = &records;
+    o.webHub = "hub.example";
+    director.emplace(things, o);
+    const struct {
+        double asked;
+        std::size_t rows;
+    } cases[] = {{0, 0}, {-3, 0}, {5, 2}, {1, 1}};
+    for (const auto& c : cases)
+        call("records", {c.asked}, 2, [&](lua_State* S) {
+            EXPECT_EQ(lua_objlen(S, -2), c.rows) << c.asked;
+            EXPECT_STREQ(lua_tostring(S, -1), "Full leaderboard at hub.example");
+        });
+    std::vector<std::string> words;
+    call("records", {5}, 2, [&](lua_State* S) {
+        for (int row = 1; row <= 2; ++row) {
+            lua_rawgeti(S, -2, row);
+            lua_getfield(S, -1, "party");
+            for (int m = 1; m <= static_cast<int>(lua_objlen(S, -1)); ++m) {
+                lua_rawgeti(S, -1, m);
+                lua_getfield(S, -1, "class");
+                words.emplace_back(lua_tostring(S, -1));
+                lua_pop(S, 2);
+            }
+            lua_pop(S, 2);
+        }
+    });
+    // Deepest first: Cy's 0x7F, then Ann's 0x81 and Bo's 0x03.
+    EXPECT_EQ(words, (std::vector<std::string>{"MultiClass", "wizard", "MultiClass"}));
+}
+
+TEST_F(DelveRunTest, TheDifficultyKeepsOrRetiresBuildsAndOffersAreCapped) {
+    // The same difficulty keeps the builds made for it; another retires them.
+    director->buildAhead(1);
+    const std::size_t built = director->buildsHeld();
+    ASSERT_GT(built, 0u);
+    call("setDifficulty", {0}, 1, [](lua_State* S) { EXPECT_TRUE(lua_toboolean(S, -1)); });
+    EXPECT_EQ(director->buildsHeld(), built);
+    call("setDifficulty", {2}, 1, [](lua_State* S) { EXPECT_TRUE(lua_toboolean(S, -1)); });
+    EXPECT_EQ(director->buildsHeld(), 0u);
+    director->releaseBuilds()(true);
+    // An empty offer is an offer: a list with nothing in it.
+    DelveRules& rules = director->rules();
+    rules.invoke(
+        rules.records, 0,
+        [&](lua_State* S) {
+            lua_getglobal(S, "owner");
+            lua_getfield(S, -1, "setCampfireOffer");
+            lua_pushnumber(S, 77);
+            lua_pushnumber(S, 1);
+            lua_newtable(S);
+            lua_call(S, 3, 0);
+            lua_getfield(S, -1, "campfireOffer");
+            lua_pushnumber(S, 77);
+            lua_call(S, 1, 1);
+            EXPECT_TRUE(lua_istable(S, -1));
+            EXPECT_EQ(lua_objlen(S, -1), 0u);
+            lua_pop(S, 2);
+            lua_pushnil(S);
+            return 1;
+        },
+        [](lua_State*) {});
+    ASSERT_EQ(director->campfireOffers().count(77), 1u);
+    EXPECT_TRUE(director->campfireOffers()[77].empty());
+    // An offer longer than a message carries keeps its first 255 pairs.
+    rules.invoke(
+        rules.records, 0,
+        [&](lua_State* S) {
+            lua_getglobal(S, "owner");
+            lua_getfield(S, -1, "setCampfireOffer");
+            lua_pushnumber(S, 78);
+            lua_pushnumber(S, 1);
+            lua_createtable(S, 300, 0);
+            for (int i = 1; i <= 300; ++i) {
+                lua_createtable(S, 0, 2);
+                lua_pushnumber(S, i);
+                lua_setfield(S, -2, "spell");
+                lua_pushnumber(S, 1);
+                lua_setfield(S, -2, "level");
+                lua_rawseti(S, -2, i);
+            }
+            lua_call(S, 3, 0);
+            lua_pop(S, 1);
+            lua_pushnil(S);
+            return 1;
+        },
+        [](lua_State*) {});
+    EXPECT_EQ(director->campfireOffers()[78].size(), 255u);
 }
 
 } // namespace

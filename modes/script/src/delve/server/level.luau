@@ -1,38 +1,271 @@
--- A level's beginning and its frame. Each rule answers the neutral value until its part is written.
+-- A level's beginning and its frame, and the campfire's offers and picks.
+-- Each rule not yet written answers the neutral value.
+local data = require("data")
+local told = require("told")
+local words = require("words")
+
 local M = {}
 
-function M.toughens(...)
-    return 0
+-- The most spells one fire offers: each is picked by a single digit.
+local MOST_OFFERED = 9
+
+local function spellName(spell: number): string
+    local title = owner.spellTitle(spell)
+    return title or words.line("spellUnknown", { id = spell })
 end
 
-function M.health(...)
-    return 0
+-- A player comes up to the fire (1), walks off (2) or its spells change
+-- there (4): the offer is every spell it knows below level 5, once a level.
+function M.atCampfire(kind: number, peer: number, unit: number, ownClient: boolean?)
+    if kind == 2 then
+        if owner.campfireOffer(unit) then
+            owner.setCampfireOffer(unit, peer, nil)
+        end
+        return
+    end
+    if (kind ~= 1 and kind ~= 4) or owner.healed(unit) then
+        return
+    end
+    local levels = qor.spells(unit)
+    local offer = {}
+    for spell = 1, #levels do
+        local level = levels[spell]
+        if level > 0 and level < 5 and #offer < MOST_OFFERED then
+            offer[#offer + 1] = { spell = spell, level = level }
+        end
+    end
+    if #offer == 0 then
+        if owner.campfireOffer(unit) then
+            owner.setCampfireOffer(unit, peer, nil)
+        end
+        if kind == 1 then
+            qor.tell(unit, data.text.fireNothing)
+        end
+        return
+    end
+    owner.setCampfireOffer(unit, peer, offer)
+    if not ownClient then
+        -- A stock client reads its offer and answers by chat.
+        qor.tell(unit, data.text.fireOffer)
+        local items = {}
+        for i, o in offer do
+            items[i] = words.line("fireItem", { number = i, spell = spellName(o.spell), level = o.level, next = o.level + 1 })
+        end
+        qor.tell(unit, table.concat(items, data.text.fireGap))
+    end
 end
 
-function M.elites(...)
-    return {}
+-- A pick at the fire: only an offered spell, raised once; the offer goes,
+-- the player is done with this fire, and everyone hears of it.
+function M.campfireUpgrade(peer: number, unit: number, name: string?, spell: number): boolean
+    local offer = owner.campfireOffer(unit)
+    if not offer then
+        return false
+    end
+    local offered = false
+    for _, o in offer do
+        offered = offered or o.spell == spell
+    end
+    if not offered or not qor.raiseSpell(unit, spell) then
+        return false
+    end
+    owner.setCampfireOffer(unit, peer, nil)
+    owner.heal(unit)
+    owner.celebrate(unit)
+    qor.textToAll(words.line("fireRises", {
+        player = name or data.text.someone,
+        spell = spellName(spell),
+        level = qor.spellLevel(unit, spell),
+    }))
+    return true
 end
 
-function M.beginLevel(...) end
+-- The level being played: what its beginning was told.
+local now = { seed = 0, serial = 0, gates = 0 }
 
-function M.carriers(...)
-    return {}
+local function stream(seed: number)
+    local x = seed % 2147483647
+    if x <= 0 then
+        x += 2147483646
+    end
+    return function(n: number): number
+        x = (x * 16807) % 2147483647
+        return x % n
+    end
 end
 
-function M.keepers(...)
-    return {}
+-- Foes are tougher from the second difficulty on: a quarter more health a
+-- step.
+function M.toughens(difficulty: number?): number
+    return if (difficulty or 0) > 0 then 1 else 0
 end
 
-function M.barrels(...)
-    return {}
+function M.health(difficulty: number?, most: number?): number
+    return (most or 0) * (1 + 0.25 * (difficulty or 0))
 end
 
-function M.levelBegun(...) end
-
-function M.levelTold(...)
-    return nil
+-- From Nightmare on, a fight has an elite among its foes.
+function M.elites(foes: number?, difficulty: number?, depth: number?, fight: number?)
+    foes, difficulty, depth = foes or 0, difficulty or 0, depth or 1
+    if foes < 1 or difficulty < 2 or fight ~= 1 then
+        return {}
+    end
+    local next = stream(now.seed + now.serial * 31 + depth)
+    return { { foe = next(foes) + 1, traits = { next(#data.traits) + 1 } } }
 end
 
-function M.partyFallen(...) end
+function M.levelBegun(gates: number?)
+    now.gates = gates or 0
+end
+
+function M.beginLevel(seed: number?, serial: number?)
+    now.seed, now.serial = seed or 0, serial or 0
+end
+
+-- One creature in four carries loot.
+function M.carriers(n: number?)
+    local next = stream(now.seed + now.serial * 7 + 1)
+    local out = {}
+    for i = 1, n or 0 do
+        out[i] = if next(4) == 0 then 1 else 0
+    end
+    return out
+end
+
+function M.keepers(n: number?)
+    local out = {}
+    for i = 1, n or 0 do
+        out[i] = data.shopkeepers[(i - 1) % #data.shopkeepers + 1]
+    end
+    return out
+end
+
+-- What each barrel holds: half nothing, then loot, a creature or a gem.
+function M.barrels(n: number?)
+    local next = stream(now.seed + now.serial * 11 + 2)
+    local out = {}
+    for i = 1, n or 0 do
+        local d = next(10)
+        out[i] = if d < 5 then 0 elseif d < 7 then 1 elseif d < 9 then 3 else 2
+    end
+    return out
+end
+
+-- The level's line to each of the party, the swift gold paid, and a new
+-- deepest delve told once a run; true when it was told.
+function M.levelTold(t)
+    local line = told.levelLine()
+    for _, unit in t.party do
+        qor.tell(unit, line)
+        if (t.swiftGold or 0) > 0 then
+            qor.setGold(unit, qor.gold(unit) + t.swiftGold, true)
+        end
+    end
+    if (t.swiftGold or 0) > 0 then
+        qor.textToAll(words.line("swiftDone", { gold = t.swiftGold }))
+    end
+    if (t.objective or 0) ~= 0 then
+        local text = told.objectiveText(t.objective, t.quarry, t.seconds)
+        for _, unit in t.party do
+            qor.tell(unit, words.line("bonus", { objective = text }))
+        end
+    end
+    local depth = owner.run().depth
+    if not t.toldBest and (t.best or 0) > 0 and depth > t.best then
+        qor.textToAll(words.line("newDeepest", { depth = depth, best = t.best }))
+        return true
+    end
+    return false
+end
+
+function M.partyFallen()
+    qor.textToAll(words.line("partyFallen", { depth = owner.run().depth }))
+end
+
+-- The reward at each one's feet.
+function M.objectiveDone(units, kind: number?, quarry: string?, seconds: number?)
+    qor.textToAll(words.line("bonusDone", { objective = told.objectiveText(kind, quarry, seconds) }))
+    local stage = math.max(qor.questStage(), 1) + 1
+    for _, unit in units or {} do
+        local x, y = qor.position(unit)
+        if x then
+            qor.rewardAt(x, y, stage)
+        end
+    end
+end
+
+function M.purgeHalf(left: number?)
+    qor.textToAll(words.line("purgeHalf", { left = left or 0 }))
+end
+
+function M.tooSlow()
+    qor.textToAll(data.text.tooSlow)
+end
+
+function M.sealBroken(seal: number?, x: number?, y: number?, done: number?, of: number?, name: string?)
+    qor.textToAll(words.line("sealBroken", { player = name or data.text.someone, done = done or 0, of = of or 0 }))
+end
+
+function M.gateSign(gate: number?, sign: number?)
+    if sign and sign ~= 0 then
+        qor.unitSay(sign, told.gateLine(gate or 0), 150)
+    end
+end
+
+function M.gateTaken(gate: number?, name: string?)
+    local key = if gate == 1 then "takesRight" else "takesLeft"
+    qor.textToAll(words.line(key, { player = name or data.text.someone, where = told.gateWhere(gate or 0) }))
+end
+
+function M.guardianFell(gates: number?)
+    if (gates or 0) > 0 then
+        qor.textToAll(data.text.guardianFalls)
+    end
+end
+
+-- The scorching air bites each player it reaches.
+function M.heat(units)
+    for _, unit in units or {} do
+        qor.damage(unit, nil, data.heat.damage, 1)
+    end
+end
+
+-- What broken barrels held comes out where they stood.
+function M.barrelsBroken(broken)
+    local depth = owner.run().depth
+    local tier = data.tiers[math.min(#data.tiers, (depth - 1) // 6 + 1)]
+    local next = stream(now.seed + now.serial * 13 + #broken)
+    for _, b in broken or {} do
+        if b.holds == 1 then
+            qor.rewardAt(b.x, b.y, math.max(qor.questStage(), 1))
+        elseif b.holds == 2 then
+            qor.create(tier[next(#tier) + 1], b.x, b.y)
+        elseif b.holds == 3 then
+            qor.create(data.barrelGems[next(#data.barrelGems) + 1], b.x, b.y)
+        end
+    end
+end
+
+-- A player's bars are the run's own: nothing is kept from before (the
+-- revokes are owed and sent by sendRevokes).
+function M.clearBar(unit: number?, name: string?, fights: boolean?, casts: boolean?, guide: boolean?) end
+
+-- The fallen party loses its things, gold and spells, keeps its class's
+-- first spells, and goes back to the lobby.
+function M.wipe(players, lobby: string?)
+    for _, p in players or {} do
+        for _, item in qor.inventory(p.unit) do
+            qor.delete(item.id)
+        end
+        qor.setGold(p.unit, 0, true)
+        qor.clearBook(p.unit)
+        for _, spell in p.first or {} do
+            qor.grantSpell(p.unit, spell, 1)
+        end
+        qor.setGameOverAt(p.unit, 0)
+    end
+    qor.textToAll(data.text.wiped)
+    qor.exitTo(lobby or "DEL_LOB.map")
+end
 
 return M

@@ -1,6 +1,7 @@
 -- A level's content and map, and the creatures added at a level's build.
 local acts = require("acts")
 local data = require("data")
+local draws = require("draws")
 local rules = require("rules")
 
 local M = {}
@@ -51,7 +52,7 @@ function M.level(number: number, biome: string, rows, path, depth: number, seed:
         params.centre = { "Crate" }
     end
     out.params = params
-    return out
+    return draws.setObjective(out, out.objective)
 end
 
 

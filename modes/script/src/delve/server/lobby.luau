@@ -68,10 +68,4 @@ function M.lobbyPortal()
     end
 end
 
-function M.atCampfire(...) end
-
-function M.campfireUpgrade(...)
-    return false
-end
-
 return M

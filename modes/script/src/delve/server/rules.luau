@@ -1,6 +1,4 @@
--- The Vadov's numbers: rooms and objectives by draw; objectives, gates,
--- barrels, air and party wipes (each of these answers the neutral value
--- until its part is written).
+-- The Vadov's numbers: rooms and objectives by draw.
 local M = {}
 
 -- A room by a draw from 0 to 99 (the first row is fights and elites).
@@ -29,39 +27,5 @@ function M.objectiveFor(draw: number, depth: number): number
     end
     return 1 + draw % 4
 end
-
-function M.setObjective(...)
-    return {}
-end
-
-function M.hunt(...)
-    return 0
-end
-
-function M.objectiveText(...)
-    return ""
-end
-
-function M.gateSign(...) end
-
-function M.gateTaken(...) end
-
-function M.guardianFell(...) end
-
-function M.heat(...) end
-
-function M.objectiveDone(...) end
-
-function M.purgeHalf(...) end
-
-function M.tooSlow(...) end
-
-function M.sealBroken(...) end
-
-function M.barrelsBroken(...) end
-
-function M.clearBar(...) end
-
-function M.wipe(...) end
 
 return M

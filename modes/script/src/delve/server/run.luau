@@ -109,7 +109,8 @@ end
 
 -- The swift objective's gold when it was met as the party left.
 function M.swift(inRun: number, kind: number, started: number, state: number, frame: number, deadline: number, depth: number, oldDepth: number)
-    if inRun ~= 0 and kind == 4 and started ~= 0 and state == 1 then
+    -- Swift is met by leaving while it is still open and in time.
+    if inRun ~= 0 and kind == 4 and started ~= 0 and state == 0 and frame <= deadline then
         return data.gold and data.gold.swift or 25 * math.max(oldDepth, 1)
     end
     return 0
@@ -123,9 +124,10 @@ function M.runSeed(seed: number, index: number): number
     return mixed
 end
 
--- How many spell-bar revokes are still owed; none until levels owe them.
+-- Sends the spell-bar revokes owed to players in play; how many are still
+-- owed.
 function M.sendRevokes()
-    return 0
+    return qor.sendRevokes()
 end
 
 return M

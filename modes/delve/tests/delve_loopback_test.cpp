@@ -1,0 +1,257 @@
+// A Vadov run between a real protocol client and a real game host over
+// loopback UDP: the portal, the first level and the second from its build,
+// the lobby again with the run filed, and a chat command. Bounded in time.
+
+#include "modes/delve/client/delve_client.h"
+#include "modes/delve/delve_director.h"
+#include "modes/delve/delve_host.h"
+#include "modes/delve/delve_mode.h"
+#include "modes/records/delve_records.h"
+
+#include "client/headless_client.h"
+#include "qor/net/extension_blocks.h"
+#include "server/host/tests/host_fixture.h"
+#include "server/host/tests/udp_host_loop.h"
+#include "server/world/world.h"
+#include "testdata/fixture_game.h"
+#include "testdata/test_key_table.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+namespace qor::server {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DelveLoopback : public test::HostTest {
+protected:
+    std::unique_ptr<DelveRecords> records;
+    std::optional<DelveDirector> director;
+    std::unique_ptr<test::UdpHostLoop> loop;
+    test::LoopbackClock clock{1000};
+    test::FrameCadence cadence;
+    test::ClientSockets sockets;
+    qor::testdata::TempFolder cache{"qor-delve-client"};
+    std::unique_ptr<qor::client::HeadlessClient> client;
+    qor::client::DelveClient* delve = nullptr;
+    // The objective every level is made to have; none when absent.
+    std::optional<std::uint8_t> forcedObjective;
+    std::vector<qor::client::ClientEvent> events;
+    std::array<std::uint8_t, 4096> buffer{};
+
+    void SetUp() override {
+        qor::testdata::installTestKeyTable();
+        static std::once_flag registered;
+        std::call_once(registered, [] { qor::modes::registerMode_delve(qor::modes::registry()); });
+        things = qor::testdata::fixtureThingDb();
+        records = std::make_unique<DelveRecords>(folder / "delve_records.txt");
+        DelveDirector::Options d;
+        d.mapsFolder = folder.path();
+        d.records = records.get();
+        d.objective = forcedObjective;
+        director.emplace(things, d);
+        GameHost::Options o = baseOptions();
+        o.mapsFolder = folder.path();
+        const fs::path lobby = setUpDelveHost(*director, o, false, {});
+        host = std::make_unique<GameHost>(things, lobby, std::move(o));
+        loop = std::make_unique<test::UdpHostLoop>(*host);
+        qor::client::PlayerProfile profile;
+        profile.name = "Anna";
+        profile.playerClass = 1;
+        profile.serial = "1234";
+        client = std::make_unique<qor::client::HeadlessClient>(profile, &things, folder.path(), cache.path());
+        delve = dynamic_cast<qor::client::DelveClient*>(client->modeClient("delve"));
+    }
+    void TearDown() override {
+        if (director && host)
+            director->stop(*host);
+        if (director)
+            director->releaseBuilds()(true);
+    }
+    std::uint32_t ms() const { return clock.ms(); }
+    ServerObject* unit() {
+        for (const auto& [peer, c] : host->clients)
+            if (c.inGame)
+                return host->playerObject(peer);
+        return nullptr;
+    }
+    // Joins as this system's client and walks into the portal: the run
+    // locked and its first level in play. Whether it came to that.
+    bool enterTheFirstLevel() {
+        if (!delve)
+            return false;
+        const std::vector<std::uint8_t> hello = qor::net::writeClientExtension(ms(), 0, 0, 5, {});
+        sockets.game.sendTo(loop->endpoint(), hello.data(), hello.size());
+        client->sendJoin(ms());
+        if (!pumpUntil([&] { return unit() != nullptr; }, 20) ||
+            !pumpUntil([&] { return told("No delve on record"); }, 10))
+            return false;
+        const ServerObject* portal = nullptr;
+        for (const auto& [id, object] : host->world().objects)
+            if (object.typeAtom && object.typeAtom->name == "GauntletExitA")
+                portal = &object;
+        if (!portal)
+            return false;
+        // Stood in the portal until the run begins (a player just in may not
+        // count as in play for a frame or two).
+        const float px = portal->x + 3, py = portal->y;
+        if (!pumpUntil(
+                [&] {
+                    if (director->state() != DelveDirector::Lobby)
+                        return true;
+                    if (ServerObject* u = unit())
+                        host->world().teleportObject(*u, host->world().frame, px, py);
+                    return false;
+                },
+                10))
+            return false;
+        EXPECT_EQ(director->state(), DelveDirector::Descending);
+        EXPECT_EQ(host->accessSettings().allowListOnly, 1);
+        if (!pumpUntil([&] { return director->depth() == 1; }, 20))
+            return false;
+        EXPECT_TRUE(fs::exists(folder / "DEL_1" / "DEL_1.map"));
+        return pumpUntil([&] { return delve->runMap && delve->runMap->depth == 1; }, 20) &&
+               pumpUntil([&] { return director->state() == DelveDirector::InRun && unit(); }, 20);
+    }
+    void pumpOnce() {
+        sockets.send(*client, loop->endpoint());
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const std::uint32_t t = ms();
+        const bool frameDue = cadence.due(t);
+        loop->pump(t, frameDue);
+        if (frameDue)
+            director->tick(*host);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (auto got = sockets.join.receiveFrom(buffer.data(), buffer.size()))
+            client->onLobbyDatagram(buffer.data(), got->second);
+        while (auto got = sockets.game.receiveFrom(buffer.data(), buffer.size()))
+            if (!qor::net::readServerExtension({buffer.data(), got->second}).valid)
+                client->onDatagram(buffer.data(), got->second, ms());
+        client->step(ms());
+        for (auto& e : client->takeEvents())
+            events.push_back(std::move(e));
+    }
+    template <typename Done>
+    bool pumpUntil(Done done, std::uint32_t seconds) {
+        const std::uint32_t deadline = ms() + seconds * 1000;
+        while (ms() < deadline && !done())
+            pumpOnce();
+        return done();
+    }
+    bool told(std::string_view text) const {
+        for (const auto& e : events)
+            if (e.text.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+    std::size_t fileLines() const {
+        std::ifstream in(folder / "delve_records.txt");
+        std::size_t n = 0;
+        for (std::string line; std::getline(in, line);)
+            n += !line.empty();
+        return n;
+    }
+};
+
+TEST_F(DelveLoopback, APortalToTwoLevelsAndBackToTheLobbyFiled) {
+    ASSERT_TRUE(enterTheFirstLevel());
+    // The next depth, at quest stage 1, from its build.
+    ASSERT_TRUE(director->hasBuild(2, 0));
+    const std::uint32_t serial = director->levelSerial();
+    host->world().flags |= 0x1000u;
+    host->world().questLevel = 1;
+    host->requestMapChange("DEL_1.map");
+    ASSERT_TRUE(pumpUntil([&] { return director->depth() == 2; }, 20));
+    EXPECT_EQ(director->levelSerial(), serial + 1);
+    EXPECT_FALSE(director->hasBuild(2, 0)) << "taken";
+    EXPECT_TRUE(director->hasBuild(3, 0)) << "the next depth's";
+    ASSERT_TRUE(pumpUntil([&] { return delve->runMap && delve->runMap->depth == 2; }, 20));
+
+    // The lobby again: access back, the run filed and the board sent.
+    host->requestMapChange("DEL_LOB.map");
+    ASSERT_TRUE(pumpUntil([&] { return director->state() == DelveDirector::Lobby; }, 20));
+    EXPECT_EQ(host->accessSettings().allowListOnly, 0);
+    EXPECT_EQ(fileLines(), 1u);
+    ASSERT_TRUE(pumpUntil([&] { return !delve->records.empty(); }, 20));
+    EXPECT_EQ(delve->records[0].depth, 2);
+
+    // "?record" is answered, not said aloud.
+    events.clear();
+    ASSERT_TRUE(pumpUntil([&] { return unit() != nullptr; }, 20));
+    client->sendText("?record", 0);
+    EXPECT_TRUE(pumpUntil([&] { return told("The deepest delves:"); }, 10));
+    EXPECT_FALSE(told("Anna: ?record"));
+}
+
+// A level made to have the Seals: the objective reaches the client, the
+// unit breaks each seal and the client sees it done; the gates open, the
+// right one leads to depth 2; a party all at game over is wiped home.
+class DelveSealsLoopback : public DelveLoopback {
+protected:
+    DelveSealsLoopback() { forcedObjective = 3; }
+};
+
+TEST_F(DelveSealsLoopback, SealsBrokenTheRightGateAndTheWipe) {
+    ASSERT_TRUE(enterTheFirstLevel());
+    World& w = host->world();
+    ASSERT_TRUE(pumpUntil([&] { return delve->objective.kind == 3; }, 10));
+    EXPECT_EQ(delve->objective.total, 3);
+    EXPECT_EQ(delve->objective.state, 0);
+    std::vector<std::pair<float, float>> seals;
+    for (const auto& [id, o] : w.objects)
+        if (o.typeAtom && o.typeAtom->name == "OrbPoolWithOrb")
+            seals.emplace_back(o.x, o.y);
+    ASSERT_EQ(seals.size(), 3u);
+    for (const auto& [x, y] : seals) {
+        // Stood on until it breaks: the creatures may push the unit about.
+        const std::uint32_t before = director->objectiveProgress();
+        EXPECT_TRUE(pumpUntil(
+            [&] {
+                if (ServerObject* u = unit())
+                    w.teleportObject(*u, w.frame, x + 2, y);
+                return director->objectiveProgress() > before;
+            },
+            10));
+    }
+    ASSERT_TRUE(pumpUntil([&] { return delve->objective.state == 1; }, 10));
+    EXPECT_EQ(delve->objective.done, 3);
+    // The gates stand; through the right one.
+    ASSERT_EQ(director->gateIds().size(), 2u);
+    const ServerObject* right = w.objectById(director->gateIds()[1]);
+    ASSERT_NE(right, nullptr);
+    // The exit as the host marks it, then the quest's next stage loaded.
+    unit()->playerData->exitMark = right->id;
+    ASSERT_TRUE(pumpUntil([&] { return director->gateTaken() == 1; }, 5));
+    EXPECT_TRUE(pumpUntil([&] { return told("takes the RIGHT gate"); }, 5));
+    w.flags |= 0x1000u;
+    w.questLevel = 1;
+    host->requestMapChange("DEL_1.map");
+    ASSERT_TRUE(pumpUntil([&] { return director->depth() == 2; }, 20));
+    EXPECT_EQ(director->finishedActs().size(), 0u);
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            return director->state() == DelveDirector::InRun && unit() && delve->runMap && delve->runMap->depth == 2;
+        },
+        20));
+    // Everyone at game over: the fall, the wipe and the lobby.
+    // (Kept at game over: the quest's own rules may give a life back.)
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            if (director->state() == DelveDirector::Lobby)
+                return true;
+            if (ServerObject* u = unit(); u && u->playerData && u->playerData->gameOverFrame == 0)
+                u->playerData->gameOverFrame = w.frame;
+            return false;
+        },
+        20));
+    EXPECT_TRUE(told("The party has fallen at depth 2."));
+    EXPECT_EQ(fileLines(), 1u);
+}
+
+} // namespace
+} // namespace qor::server
