@@ -630,8 +630,12 @@ int debugTraceback(lua_State* L) {
         text += message;
         text += '\n';
     }
+    // Each level is stepped to from the one before: finding every level from
+    // the top would make a traceback of a deep stack take time in the square
+    // of its depth.
     lua_Debug ar{};
-    for (int i = static_cast<int>(std::min(level, 1e6)); lua_getstack(target, i, &ar); ++i) {
+    for (bool more = lua_getstack(target, static_cast<int>(std::min(level, 1e6)), &ar) != 0; more;
+         more = luaJIT_getstacknext(target, &ar) != 0) {
         lua_getinfo(target, "Sln", &ar);
         // Natives are left out, and so are the library's own functions that
         // are written in Lua (pcall, xpcall and the lowering's helpers stand

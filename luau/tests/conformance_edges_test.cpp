@@ -178,6 +178,29 @@ TEST(LuauEdges, StackOverflowAndHandlers) {
                   });
 }
 
+// A thread's stack holds a million slots: a hundred calls deep, each passing
+// 4,000 arguments, run; a deeper one ends in "too many results to unpack".
+// A traceback of a stack that deep lists every script frame, in time that
+// grows with the depth, not with its square.
+TEST(LuauEdges, ThreadStacksHoldAMillionSlots) {
+    Runtime rt;
+    rt.sandbox();
+    expectAll(rt, {
+                      {"local function recurse(n, ...) return n <= 1 and (1 + #{...}) or "
+                       "recurse(n - 1, table.unpack(table.create(4000, 1))) + 1 end return recurse(100)",
+                       "4100"},
+                      {"local function recurse(n, ...) return n <= 1 and (1 + #{...}) or "
+                       "recurse(n - 1, table.unpack(table.create(4000, 1))) + 1 end "
+                       "local ok, m = pcall(recurse, 1000) return tostring(ok) .. ' ' .. "
+                       "tostring(string.find(m, 'too many results to unpack') ~= nil)",
+                       "false true"},
+                      {"local n = 0 local function f(d) if d == 0 then "
+                       "for _ in string.gmatch(debug.traceback(), 't:1') do n = n + 1 end return 0 end "
+                       "return 1 + f(d - 1) end f(100000) return n",
+                       "100002"},
+                  });
+}
+
 TEST(LuauEdges, MalformedPatterns) {
     Runtime rt;
     rt.sandbox();

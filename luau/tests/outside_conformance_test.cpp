@@ -187,7 +187,6 @@ constexpr KnownGap kKnownGaps[] = {
     {"errors.luau",
      "the language's count of natives inside error handlers (\"C stack overflow\", then \"error in "
      "error handling\" after a small allowance)"},
-    {"gc.luau", "the language's larger thread stack (a call of 4,000 arguments nesting 100 deep)"},
     {"integers.luau", "the integer value type"},
     {"integers_regspill.luau", "the integer value type"},
     {"iter.luau", "a native iterator that yields and is continued (continuations)"},
