@@ -175,6 +175,17 @@ TEST(LuauEdges, StackOverflowAndHandlers) {
                        "h:t:1: stack overflow"},
                       {"return tostring(select(2, xpcall(error, error)))", "error in error handling"},
                       {"local function f()\n  return 1 + f()\nend\nreturn select(2, pcall(f))", "t:2: stack overflow"},
+                      // Natives that call back into script code nest on the machine stack.
+                      {"local t = setmetatable({}, {__tostring = function(s) return tostring(s) end}) "
+                       "return select(2, pcall(tostring, t))",
+                       "t:1: C stack overflow"},
+                      // A handler of that error may nest natives a little deeper;
+                      // past that it is an error in error handling.
+                      {"local n = 0 local t = setmetatable({}, {__tostring = function(s) n = n + 1 "
+                       "return tostring(s) end}) "
+                       "local _, r = xpcall(tostring, function(e) n = 0 local _, m = pcall(tostring, t) "
+                       "return m .. ' ' .. tostring(n > 10 and n < 50) end, t) return r",
+                       "t:1: error in error handling true"},
                   });
 }
 

@@ -185,8 +185,8 @@ constexpr KnownGap kKnownGaps[] = {
     {"cyield.luau", "natives that yield and are continued (continuations)"},
     {"debugger.luau", "debugger hooks: breakpoints and single stepping"},
     {"errors.luau",
-     "the language's count of natives inside error handlers (\"C stack overflow\", then \"error in "
-     "error handling\" after a small allowance)"},
+     "metamethods run by the VM (__index, __newindex) counted as nested native calls, so that their "
+     "recursion inside an error handler is an error in error handling"},
     {"integers.luau", "the integer value type"},
     {"integers_regspill.luau", "the integer value type"},
     {"iter.luau", "a native iterator that yields and is continued (continuations)"},
