@@ -209,6 +209,11 @@ TEST(LuauEdges, ThreadStacksHoldAMillionSlots) {
                        "for _ in string.gmatch(debug.traceback(), 't:1') do n = n + 1 end return 0 end "
                        "return 1 + f(d - 1) end f(100000) return n",
                        "100002"},
+                      // Errors and frame lookups far beyond the first 64K slots
+                      // name the right frame.
+                      {"local function f(d)\n if d == 0 then error('deep') end\n return 1 + f(d - 1)\nend\n"
+                       "local ok, m = pcall(f, 50000) return m .. ' ' .. debug.info(1, 'l')",
+                       "t:2: deep 5"},
                   });
 }
 
