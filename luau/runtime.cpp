@@ -604,7 +604,7 @@ void openLibraryAdditions(lua_State* L) {
     lua_setmetatable(L, -2);
     lua_pushvalue(L, -1);
     lua_setfield(L, LUA_REGISTRYINDEX, kProtectedDepthsKey);
-    lua_pushinteger(L, kMaxNativeDepth);
+    lua_pushinteger(L, kMaxProtectedDepth);
     lua_pushcfunction(L, wrapErrorHandler);
     lua_call(L, 7, 0);
 }

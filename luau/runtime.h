@@ -122,9 +122,11 @@ void leaveNativeCall(lua_State* L);
 // The error for a call refused by the limit: kNativeDepthMessage, or "error
 // in error handling" inside a handler.
 [[noreturn]] void raiseNativeDepth(lua_State* L);
-// pcall and xpcall count the same way, per thread, up to kMaxNativeDepth
-// open at once. An error the scripts cannot catch passes open ones without
-// counting them down: a host clears the thread's count before a call from it.
+// pcall and xpcall count the same way, per thread, up to kMaxProtectedDepth
+// open at once: the host's call into the thread counts as one of the
+// kMaxNativeDepth, and a call that would make the count reach it is refused. An error the scripts cannot catch passes
+// open ones without counting them down: a host clears the thread's count before a call from it.
+inline constexpr int kMaxProtectedDepth = kMaxNativeDepth - 2;
 void resetProtectedDepth(lua_State* L);
 
 // Registry references (lua_ref keeps the value at idx alive).

@@ -91,7 +91,10 @@ TEST(LuauBudget, HostileScriptsEndWithTheInterruptsError) {
 
 TEST(LuauBudget, ProtectedCallsNestUpToTheNativeDepth) {
     BudgetedRuntime rt(1000000);
-    const std::string depth = std::to_string(qor::luau::kMaxNativeDepth + 1);
+    const std::string depth = std::to_string(qor::luau::kMaxProtectedDepth + 1);
+    // A recursion through pcall ends with the host's call and every pcall
+    // counted: 200 results, the last two those of the refused one.
+    EXPECT_EQ(rt.run("local function f() return pcall(f) end return #{pcall(f)}"), "200");
     EXPECT_EQ(rt.run("local n = 0 local function f() n += 1 pcall(f) end f() return n"), depth);
     EXPECT_EQ(rt.run("local n = 0 local function f() n += 1 xpcall(f, print) end f() return n"), depth);
     EXPECT_EQ(rt.run("local function f() local _, e = pcall(f) return e end return f()"), "stack overflow");

@@ -194,7 +194,9 @@ constexpr KnownGap kKnownGaps[] = {
     {"native_integer_spills.luau", "native code generation"},
     {"native_types.luau", "native code generation"},
     {"native_userdata.luau", "native code generation"},
-    {"pcall.luau", "the language's call-depth limits (200 nested natives, 20000 frames)"},
+    {"pcall.luau",
+     "the lines a traceback gives for a call spread over several lines (the xpcall with "
+     "debug.traceback); later the host's cxxthrow and resumeerror, and the 20000-frame limit"},
     {"promotion.luau", "the vector value type"},
     {"tables.luau", "the language's own hash-part iteration order (constant-key constructors)"},
     {"types.luau", "run-time type information of the builtins (the host's RTTI table)"},
