@@ -112,6 +112,13 @@ TEST(LuauBudget, ProtectedCallsNestUpToTheNativeDepth) {
     std::string result = spin.run("local function loop() while true do pcall(loop) end end return xpcall(loop, loop)");
     EXPECT_NE(result.find(kSpent), std::string::npos) << result;
     EXPECT_LE(spin.budget().raised, 8);
+    // A budget spent inside an error handler far down a deep stack (beyond
+    // its first 64K slots) ends the script with its error.
+    BudgetedRuntime deep(2000000);
+    result = deep.run(
+        "local function f(d) if d == 0 then return xpcall(error, function() while true do end end) end "
+        "return 1 + f(d - 1) end return f(50000)");
+    EXPECT_NE(result.find(kSpent), std::string::npos) << result;
 }
 
 TEST(LuauBudget, ScriptsCatchTheirOwnErrorsAsBefore) {
