@@ -23,7 +23,8 @@ struct RuntimeState {
     lua_Alloc alloc;
     void* ud;
     lua_Callbacks callbacks;
-    int nativeDepth = 0; // natives that called back into script code, nested
+    int nativeDepth = 0;  // natives that called back into script code, nested
+    int handlerDepth = 0; // xpcall handlers running, nested
 };
 
 void* runtimeAlloc(void* ud, void* ptr, std::size_t osize, std::size_t nsize) {
@@ -193,13 +194,20 @@ bool pushContents(lua_State* L, int idx) {
 // Library functions that call back into script code nest on the machine
 // stack (LuaJIT sets no limit there): each such call counts, and one nested
 // too deep is refused with a script error instead of overflowing the stack.
+// While an error handler runs, the calls open when the error was raised are
+// still there: the handler gets a small allowance above the limit, and past
+// it the error is one in error handling.
+bool nativeDepthAllows(const RuntimeState& rs) {
+    return rs.nativeDepth < kMaxNativeDepth + (rs.handlerDepth > 0 ? kHandlerNativeAllowance : 0);
+}
+
 class NativeDepth {
 public:
     explicit NativeDepth(lua_State* L) : rs_(runtimeOf(L)) {
         if (!rs_)
             return;
-        if (rs_->nativeDepth >= kMaxNativeDepth)
-            ::luaL_error(L, "stack overflow (calls nested too deep through library functions)");
+        if (!nativeDepthAllows(*rs_))
+            raiseNativeDepth(L);
         ++rs_->nativeDepth;
     }
     ~NativeDepth() {
@@ -219,6 +227,38 @@ int depthCountedCall(lua_State* L) {
     lua_insert(L, 1);
     lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
     return lua_gettop(L);
+}
+
+// An xpcall handler runs through this native (the handler is its upvalue): it
+// counts as a call through a native, and while it runs the nesting limit has
+// the handlers' allowance.
+class HandlerScope {
+public:
+    explicit HandlerScope(lua_State* L) : rs_(runtimeOf(L)) {
+        if (rs_)
+            ++rs_->handlerDepth;
+    }
+    ~HandlerScope() {
+        if (rs_)
+            --rs_->handlerDepth;
+    }
+    HandlerScope(const HandlerScope&) = delete;
+    HandlerScope& operator=(const HandlerScope&) = delete;
+
+private:
+    RuntimeState* rs_;
+};
+
+int runErrorHandler(lua_State* L) {
+    HandlerScope scope(L);
+    return depthCountedCall(L);
+}
+
+// xpcall's handler as it runs: a function goes through runErrorHandler.
+int wrapErrorHandler(lua_State* L) {
+    if (lua_type(L, 1) == LUA_TFUNCTION)
+        lua_pushcclosure(L, runErrorHandler, 1);
+    return 1;
 }
 
 void countDepth(lua_State* L, int table, const char* name) {
@@ -410,7 +450,7 @@ void keepOnly(lua_State* L, const char* library, std::initializer_list<const cha
 // Luau's library additions that LuaJIT lacks, written in Lua so that errors
 // name the caller's line.
 constexpr char kLibraryAdditions[] = R"(
-local rawmeta, freeze, isfrozen, roundHalfAway, protectedDepths, maxProtectedDepth = ...
+local rawmeta, freeze, isfrozen, roundHalfAway, protectedDepths, maxProtectedDepth, wrapHandler = ...
 local type, rawget, error, select, setmetatable, next, pairs = type, rawget, error, select, setmetatable, next, pairs
 local sub, find = string.sub, string.find
 
@@ -505,7 +545,7 @@ do
   _G.xpcall = function(f, handler, ...)
     local thread = enter()
     if not thread then return false, "stack overflow" end
-    return leave(thread, xpcall(f, handler, ...))
+    return leave(thread, xpcall(f, wrapHandler(handler), ...))
   end
 end
 )";
@@ -564,8 +604,9 @@ void openLibraryAdditions(lua_State* L) {
     lua_setmetatable(L, -2);
     lua_pushvalue(L, -1);
     lua_setfield(L, LUA_REGISTRYINDEX, kProtectedDepthsKey);
-    lua_pushinteger(L, kMaxNativeDepth);
-    lua_call(L, 6, 0);
+    lua_pushinteger(L, kMaxProtectedDepth);
+    lua_pushcfunction(L, wrapErrorHandler);
+    lua_call(L, 7, 0);
 }
 
 constexpr const char* kDebugNamesKey = "qor.luau.debugnames"; // function -> its debug name (weak keys)
@@ -630,8 +671,12 @@ int debugTraceback(lua_State* L) {
         text += message;
         text += '\n';
     }
+    // Each level is stepped to from the one before: finding every level from
+    // the top would make a traceback of a deep stack take time in the square
+    // of its depth.
     lua_Debug ar{};
-    for (int i = static_cast<int>(std::min(level, 1e6)); lua_getstack(target, i, &ar); ++i) {
+    for (bool more = lua_getstack(target, static_cast<int>(std::min(level, 1e6)), &ar) != 0; more;
+         more = luaJIT_getstacknext(target, &ar) != 0) {
         lua_getinfo(target, "Sln", &ar);
         // Natives are left out, and so are the library's own functions that
         // are written in Lua (pcall, xpcall and the lowering's helpers stand
@@ -1170,11 +1215,19 @@ int lua_rawgetfield(lua_State* L, int idx, const char* k) {
     return lua_type(L, -1);
 }
 
+void raiseNativeDepth(lua_State* L) {
+    RuntimeState* rs = runtimeOf(L);
+    if (rs && rs->handlerDepth > 0)
+        ::luaL_error(L, "error in error handling");
+    ::luaL_error(L, "%s", kNativeDepthMessage);
+    std::abort(); // luaL_error does not return
+}
+
 bool enterNativeCall(lua_State* L) {
     RuntimeState* rs = runtimeOf(L);
     if (!rs)
         return true;
-    if (rs->nativeDepth >= kMaxNativeDepth)
+    if (!nativeDepthAllows(*rs))
         return false;
     ++rs->nativeDepth;
     return true;

@@ -109,15 +109,24 @@ void passSafepoint(lua_State* L);
 
 // Natives that call back into script code nest on the machine stack; at most
 // kMaxNativeDepth such calls may be open at once (library functions that
-// take callbacks count too; deeper ones fail with "stack overflow ...").
+// take callbacks count too; deeper ones fail with kNativeDepthMessage).
 // enterNativeCall returns false when the limit is reached; a true return is
 // paired with leaveNativeCall.
 inline constexpr int kMaxNativeDepth = 200;
+inline constexpr const char* kNativeDepthMessage = "C stack overflow";
+// While an xpcall handler runs, natives may nest this much deeper; past that
+// the error is "error in error handling".
+inline constexpr int kHandlerNativeAllowance = kMaxNativeDepth / 8;
 bool enterNativeCall(lua_State* L);
 void leaveNativeCall(lua_State* L);
-// pcall and xpcall count the same way, per thread, up to kMaxNativeDepth
-// open at once. An error the scripts cannot catch passes open ones without
-// counting them down: a host clears the thread's count before a call from it.
+// The error for a call refused by the limit: kNativeDepthMessage, or "error
+// in error handling" inside a handler.
+[[noreturn]] void raiseNativeDepth(lua_State* L);
+// pcall and xpcall count the same way, per thread, up to kMaxProtectedDepth
+// open at once: the host's call into the thread counts as one of the
+// kMaxNativeDepth, and a call that would make the count reach it is refused. An error the scripts cannot catch passes
+// open ones without counting them down: a host clears the thread's count before a call from it.
+inline constexpr int kMaxProtectedDepth = kMaxNativeDepth - 2;
 void resetProtectedDepth(lua_State* L);
 
 // Registry references (lua_ref keeps the value at idx alive).

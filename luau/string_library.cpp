@@ -42,7 +42,7 @@ class CallbackDepth {
 public:
     explicit CallbackDepth(lua_State* L) : L_(L) {
         if (!enterNativeCall(L))
-            ::luaL_error(L, "stack overflow (calls nested too deep through library functions)");
+            raiseNativeDepth(L);
     }
     ~CallbackDepth() { leaveNativeCall(L_); }
     CallbackDepth(const CallbackDepth&) = delete;

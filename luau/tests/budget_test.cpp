@@ -91,7 +91,10 @@ TEST(LuauBudget, HostileScriptsEndWithTheInterruptsError) {
 
 TEST(LuauBudget, ProtectedCallsNestUpToTheNativeDepth) {
     BudgetedRuntime rt(1000000);
-    const std::string depth = std::to_string(qor::luau::kMaxNativeDepth + 1);
+    const std::string depth = std::to_string(qor::luau::kMaxProtectedDepth + 1);
+    // A recursion through pcall ends with the host's call and every pcall
+    // counted: 200 results, the last two those of the refused one.
+    EXPECT_EQ(rt.run("local function f() return pcall(f) end return #{pcall(f)}"), "200");
     EXPECT_EQ(rt.run("local n = 0 local function f() n += 1 pcall(f) end f() return n"), depth);
     EXPECT_EQ(rt.run("local n = 0 local function f() n += 1 xpcall(f, print) end f() return n"), depth);
     EXPECT_EQ(rt.run("local function f() local _, e = pcall(f) return e end return f()"), "stack overflow");
@@ -109,6 +112,13 @@ TEST(LuauBudget, ProtectedCallsNestUpToTheNativeDepth) {
     std::string result = spin.run("local function loop() while true do pcall(loop) end end return xpcall(loop, loop)");
     EXPECT_NE(result.find(kSpent), std::string::npos) << result;
     EXPECT_LE(spin.budget().raised, 8);
+    // A budget spent inside an error handler far down a deep stack (beyond
+    // its first 64K slots) ends the script with its error.
+    BudgetedRuntime deep(2000000);
+    result = deep.run(
+        "local function f(d) if d == 0 then return xpcall(error, function() while true do end end) end "
+        "return 1 + f(d - 1) end return f(50000)");
+    EXPECT_NE(result.find(kSpent), std::string::npos) << result;
 }
 
 TEST(LuauBudget, ScriptsCatchTheirOwnErrorsAsBefore) {

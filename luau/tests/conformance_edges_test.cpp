@@ -175,6 +175,45 @@ TEST(LuauEdges, StackOverflowAndHandlers) {
                        "h:t:1: stack overflow"},
                       {"return tostring(select(2, xpcall(error, error)))", "error in error handling"},
                       {"local function f()\n  return 1 + f()\nend\nreturn select(2, pcall(f))", "t:2: stack overflow"},
+                      // Natives that call back into script code nest on the machine stack.
+                      {"local t = setmetatable({}, {__tostring = function(s) return tostring(s) end}) "
+                       "return select(2, pcall(tostring, t))",
+                       "t:1: C stack overflow"},
+                      // A handler of that error may nest natives a little deeper;
+                      // past that it is an error in error handling.
+                      {"local n = 0 local t = setmetatable({}, {__tostring = function(s) n = n + 1 "
+                       "return tostring(s) end}) "
+                       "local _, r = xpcall(tostring, function(e) n = 0 local _, m = pcall(tostring, t) "
+                       "return m .. ' ' .. tostring(n > 10 and n < 50) end, t) return r",
+                       "t:1: error in error handling true"},
+                  });
+}
+
+// A thread's stack holds a million slots: a hundred calls deep, each passing
+// 4,000 arguments, run; a deeper one ends in "too many results to unpack".
+// A traceback of a stack that deep lists every script frame, in time that
+// grows with the depth, not with its square.
+TEST(LuauEdges, ThreadStacksHoldAMillionSlots) {
+    Runtime rt;
+    rt.sandbox();
+    expectAll(rt, {
+                      {"local function recurse(n, ...) return n <= 1 and (1 + #{...}) or "
+                       "recurse(n - 1, table.unpack(table.create(4000, 1))) + 1 end return recurse(100)",
+                       "4100"},
+                      {"local function recurse(n, ...) return n <= 1 and (1 + #{...}) or "
+                       "recurse(n - 1, table.unpack(table.create(4000, 1))) + 1 end "
+                       "local ok, m = pcall(recurse, 1000) return tostring(ok) .. ' ' .. "
+                       "tostring(string.find(m, 'too many results to unpack') ~= nil)",
+                       "false true"},
+                      {"local n = 0 local function f(d) if d == 0 then "
+                       "for _ in string.gmatch(debug.traceback(), 't:1') do n = n + 1 end return 0 end "
+                       "return 1 + f(d - 1) end f(100000) return n",
+                       "100002"},
+                      // Errors and frame lookups far beyond the first 64K slots
+                      // name the right frame.
+                      {"local function f(d)\n if d == 0 then error('deep') end\n return 1 + f(d - 1)\nend\n"
+                       "local ok, m = pcall(f, 50000) return m .. ' ' .. debug.info(1, 'l')",
+                       "t:2: deep 5"},
                   });
 }
 

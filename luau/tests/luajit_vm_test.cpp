@@ -168,3 +168,29 @@ TEST(LuaJitVm, CollectingWithoutMemoryKeepsTheStringTable) {
 }
 
 } // namespace
+
+// A handler that catches an error of its own and then fails runs again on
+// top of itself: the nesting stops at a bound with "error in error handling"
+// instead of growing the machine stack until the process dies.
+TEST(LuaJitVm, AHandlerThatKeepsFailingEndsInErrorInErrorHandling) {
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    const char* source =
+        "local runs = 0\n"
+        "local function handler(e)\n"
+        "  runs = runs + 1\n"
+        "  pcall(error, 'caught')\n"
+        "  error('again')\n"
+        "end\n"
+        "local ok, msg = xpcall(function() error('first') end, handler)\n"
+        "result_ok, result_msg, result_runs = ok, msg, runs\n";
+    ASSERT_EQ(luaL_dostring(L, source), 0) << lua_tostring(L, -1);
+    lua_getglobal(L, "result_ok");
+    EXPECT_FALSE(lua_toboolean(L, -1));
+    lua_getglobal(L, "result_msg");
+    EXPECT_STREQ(lua_tostring(L, -1), "error in error handling");
+    lua_getglobal(L, "result_runs");
+    EXPECT_GT(lua_tonumber(L, -1), 100);
+    EXPECT_LT(lua_tonumber(L, -1), 300);
+    lua_close(L);
+}

@@ -185,9 +185,8 @@ constexpr KnownGap kKnownGaps[] = {
     {"cyield.luau", "natives that yield and are continued (continuations)"},
     {"debugger.luau", "debugger hooks: breakpoints and single stepping"},
     {"errors.luau",
-     "the language's count of natives inside error handlers (\"C stack overflow\", then \"error in "
-     "error handling\" after a small allowance)"},
-    {"gc.luau", "the language's larger thread stack (a call of 4,000 arguments nesting 100 deep)"},
+     "metamethods run by the VM (__index, __newindex) counted as nested native calls, so that their "
+     "recursion inside an error handler is an error in error handling"},
     {"integers.luau", "the integer value type"},
     {"integers_regspill.luau", "the integer value type"},
     {"iter.luau", "a native iterator that yields and is continued (continuations)"},
@@ -195,7 +194,9 @@ constexpr KnownGap kKnownGaps[] = {
     {"native_integer_spills.luau", "native code generation"},
     {"native_types.luau", "native code generation"},
     {"native_userdata.luau", "native code generation"},
-    {"pcall.luau", "the language's call-depth limits (200 nested natives, 20000 frames)"},
+    {"pcall.luau",
+     "the lines a traceback gives for a call spread over several lines (the xpcall with "
+     "debug.traceback); later the host's cxxthrow and resumeerror, and the 20000-frame limit"},
     {"promotion.luau", "the vector value type"},
     {"tables.luau", "the language's own hash-part iteration order (constant-key constructors)"},
     {"types.luau", "run-time type information of the builtins (the host's RTTI table)"},
