@@ -60,7 +60,7 @@ struct HostGame {
     std::uint32_t frame = 0;
 };
 
-std::unique_ptr<HostGame> makeHostGame() {
+std::unique_ptr<HostGame> makeHostGame(int clients = 32) {
     auto g = std::make_unique<HostGame>();
     MapBuilder b;
     qor::bench::addWalledGrid(b);
@@ -89,7 +89,7 @@ std::unique_ptr<HostGame> makeHostGame() {
     o.gameData = &g->gameData;
     g->host = std::make_unique<qor::server::GameHost>(g->things, path, o);
     qor::server::GameHost& host = *g->host;
-    for (std::uint8_t peer = 1; peer <= 32; ++peer) {
+    for (std::uint8_t peer = 1; peer <= clients; ++peer) {
         qor::net::ClientAccept a;
         const std::u16string name = u"Player" + std::u16string(1, static_cast<char16_t>(u'A' + peer));
         qor::net::setText(a.playerName, name, 24);
@@ -191,5 +191,48 @@ void gameHostFullHouse(benchmark::State& state) {
     state.counters["peak_heap_mb"] = static_cast<double>(qor::bench::peakHeapBytes()) / (1024.0 * 1024.0);
 }
 BENCHMARK(gameHostFullHouse)->Unit(benchmark::kMillisecond);
+
+// How the per-client work grows with the clients: 8, 16 and 32 in the same
+// game. per_client_us is the work over the clients, level when each
+// client's datagram costs what its view holds; bytes_per_client is what a
+// client is sent a frame.
+void gameHostClientsAtScale(benchmark::State& state) {
+    const int clients = static_cast<int>(state.range(0));
+    auto g = makeHostGame(clients);
+    qor::server::GameHost& host = *g->host;
+    qor::server::Simulation& sim = host.simulation();
+    for (int i = 0; i < 60; ++i) {
+        sendScriptedInput(*g);
+        sim.step();
+        host.updateClients();
+        ++g->frame;
+    }
+    std::vector<double> clientMs;
+    clientMs.reserve(1 << 16);
+    std::uint64_t bytes = 0, frames = 0;
+    for (auto _ : state) {
+        sendScriptedInput(*g);
+        sim.step();
+        const std::uint64_t sent0 = host.frameDatagramBytes;
+        const double t0 = threadMs();
+        host.updateClients();
+        const double t1 = threadMs();
+        bytes += host.frameDatagramBytes - sent0;
+        ++frames;
+        ++g->frame;
+        if (clientMs.size() < clientMs.capacity())
+            clientMs.push_back(t1 - t0);
+    }
+    summarise(state, clientMs, "clients");
+    if (!clientMs.empty()) {
+        double sum = 0;
+        for (double v : clientMs)
+            sum += v;
+        state.counters["per_client_us"] = 1e3 * sum / static_cast<double>(clientMs.size()) / clients;
+    }
+    state.counters["bytes_per_client"] =
+        frames ? static_cast<double>(bytes) / static_cast<double>(frames) / clients : 0;
+}
+BENCHMARK(gameHostClientsAtScale)->Arg(8)->Arg(16)->Arg(32)->Iterations(1500)->Unit(benchmark::kMillisecond);
 
 } // namespace

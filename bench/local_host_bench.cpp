@@ -167,6 +167,7 @@ void BM_IdleHostCpuPerFrame(benchmark::State& state) {
     if (frames != 0) {
         state.counters["cpu_ms_per_frame"] = static_cast<double>(cpu) / 1e6 / static_cast<double>(frames);
         state.counters["wakeups_per_s"] = static_cast<double>(wakeups) / static_cast<double>(state.iterations());
+        state.counters["frames_per_s"] = static_cast<double>(frames) / static_cast<double>(state.iterations());
         state.counters["target_ms"] = 0.05;
         const auto t = quiet.host->stepTimes();
         state.counters["host_frame_ms_per_frame"] =

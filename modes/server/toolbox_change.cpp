@@ -190,6 +190,7 @@ int qorSetTeam(lua_State* L) {
     if (isPlayersUnit(thing))
         ::luaL_argerror(L, 1, "a player's unit (its team is the team's list)");
     thing.team = static_cast<std::uint8_t>(checkWhole(L, 2, "a team 0-255", 0, 255));
+    toolboxWorld(L).objectGrid.refreshPlainMark(thing);
     return 0;
 }
 

@@ -150,6 +150,7 @@ void ownCollide(Fight& ctx, ServerObject& o, ServerObject* other) {
         return;
     o.timer = ctx.frame;
     o.ownerId = other->id;
+    ctx.world.objectGrid.refreshPlainMark(o);
 }
 
 void audioEventCollide(Fight& ctx, ServerObject& o, ServerObject* other) {

@@ -480,8 +480,10 @@ bool World::blocked(Fight& ctx, ServerObject& target, ServerObject* weapon, Serv
     const bool missile = hitter.hasClass(MISSILE);
     const auto turnBack = [&] {
         deflectMissile(hitter, target);
-        if (!(hitter.subclasses & magicMissile))
+        if (!(hitter.subclasses & magicMissile)) {
             hitter.ownerId = target.id;
+            objectGrid.refreshPlainMark(hitter);
+        }
     };
     std::uint32_t blockingSubclass = 0;
     bool asWeapon = true;

@@ -68,7 +68,26 @@ GridBox squareAbout(const ServerObject& c, float half) {
 thread_local std::vector<ServerObject*> sightCandidates;
 thread_local std::vector<ServerObject*> foodCandidates;
 
+// A plain attacker's search for enemies: the creatures and players in the
+// box, past the plain targets, which none of its searches takes; in the
+// order the whole query meets them.
+template <class Visit>
+void queryPastPlainTargets(World& w, const GridBox& box, Visit& visit) {
+    if (plainMarkCheck.on) {
+        w.objectGrid.query(box, ObjectGrid::CellList::Box, MONSTER | PLAYER, [&](ServerObject& o) {
+            ++plainMarkCheck.checked;
+            const std::uint8_t mark = w.objectGrid.plainMarks[o.gridEntry - 1];
+            if (mark != (plainTarget(o) ? 1 : 0))
+                ++plainMarkCheck.stale;
+            return true;
+        });
+    }
+    w.objectGrid.queryPastPlainTargets(box, ObjectGrid::CellList::Box, MONSTER | PLAYER, visit);
+}
+
 } // namespace
+
+PlainMarkCheck plainMarkCheck;
 
 ServerObject* presentObject(const World& world, std::uint32_t id) {
     if (id == 0)
@@ -253,14 +272,19 @@ void aiLookAround(Fight& ctx, ServerObject& c) {
         const bool plain = plainAttacker(c);
         auto& found = sightCandidates;
         found.clear();
-        w.objectGrid.query(squareAbout(c, r), ObjectGrid::CellList::Box, MONSTER | PLAYER, [&](ServerObject& o) {
+        const GridBox box = squareAbout(c, r);
+        auto meet = [&](ServerObject& o) {
             if (&o == &c || distance2(c, o) > r2 || unfit(o))
                 return true;
             if (!(m.status & CAN_SEE_FRIENDS) && ((plain && plainTarget(o)) || !w.isEnemy(c, o)))
                 return true;
             found.push_back(&o);
             return true;
-        });
+        };
+        if (plain && !(m.status & CAN_SEE_FRIENDS))
+            queryPastPlainTargets(w, box, meet);
+        else
+            w.objectGrid.query(box, ObjectGrid::CellList::Box, MONSTER | PLAYER, meet);
         for (std::size_t i = 0; i < found.size(); ++i) {
             ServerObject& o = *found[i];
             bool listed = false;
@@ -292,7 +316,7 @@ void aiLookAround(Fight& ctx, ServerObject& c) {
     ServerObject* nearest = nullptr;
     float best = 1000000.0f;
     const bool plain = plainAttacker(c);
-    w.objectGrid.query(squareAbout(c, 1000), ObjectGrid::CellList::Box, MONSTER | PLAYER, [&](ServerObject& o) {
+    auto meet = [&](ServerObject& o) {
         if (&o == &c || unfit(o))
             return true;
         const float d2 = distance2(c, o);
@@ -301,7 +325,11 @@ void aiLookAround(Fight& ctx, ServerObject& c) {
             nearest = &o;
         }
         return true;
-    });
+    };
+    if (plain)
+        queryPastPlainTargets(w, squareAbout(c, 1000), meet);
+    else
+        w.objectGrid.query(squareAbout(c, 1000), ObjectGrid::CellList::Box, MONSTER | PLAYER, meet);
     if (!nearest) {
         m.nearestEnemyDistance = -1;
         m.nextScanFrame = now + 150;

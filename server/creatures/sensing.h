@@ -73,4 +73,13 @@ struct TurnSightCheck {
 };
 extern TurnSightCheck turnSightCheck;
 
+// Tests: with `on` set each enemy search that passes plain targets by the
+// grid's marks first reads every object in its box, counting them in
+// `checked` and a mark that differs from the object in `stale`.
+struct PlainMarkCheck {
+    bool on = false;
+    std::uint64_t checked = 0, stale = 0;
+};
+extern PlainMarkCheck plainMarkCheck;
+
 } // namespace qor::server

@@ -511,6 +511,7 @@ void GameHost::sendClientFrame(HostedPlayer& client) {
     s.datagram.insert(s.datagram.end(), s.notices.begin(), s.notices.end());
     s.datagram.insert(s.datagram.end(), s.substep.begin(), s.substep.end());
     largestFrameDatagram = std::max(largestFrameDatagram, s.datagram.size());
+    frameDatagramBytes += s.datagram.size();
     sendUnreliable(client.peer, s.datagram);
 }
 

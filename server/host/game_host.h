@@ -726,8 +726,10 @@ public:
     std::uint32_t lastGameFlags = 0;
     bool lastGameFlagsValid = false;
 
-    // The largest frame datagram built so far (a figure for the benchmark).
+    // The largest frame datagram built so far and the bytes of all of them
+    // (figures for the benchmarks).
     std::size_t largestFrameDatagram = 0;
+    std::uint64_t frameDatagramBytes = 0;
 
     // Reused buffers: the frame work allocates nothing once they have grown.
     std::vector<qor::net::ControlEntry> inputScratch;

@@ -147,6 +147,7 @@ void joinTeam(World& world, std::uint8_t id, ServerObject& object, bool announce
     eraseMember(*t, object.id);
     t->members.insert(t->members.begin(), object.id);
     object.team = t->id;
+    world.objectGrid.refreshPlainMark(object);
     if (announced(world)) {
         const bool player = isPlayerUnit(object);
         if (player && relocate && !(world.teamRules & 0x2) && (world.flags & world_flag::ChatMap) && t->flagId)
@@ -175,6 +176,7 @@ void switchTeam(World& world, ServerObject& object, Team& team, bool relocate, s
     if (Team* old = findTeam(world, object.team))
         eraseMember(*old, object.id);
     object.team = 0;
+    world.objectGrid.refreshPlainMark(object);
     joinTeam(world, team.id, object, false, relocate, random, frame);
 }
 
@@ -189,6 +191,7 @@ void leaveTeam(World& world, ServerObject& object) {
     }
     eraseMember(t, object.id);
     object.team = 0;
+    world.objectGrid.refreshPlainMark(object);
     refreshPlayer(object);
     if ((world.flags & kNoDealing) && t.members.empty()) {
         const bool keep = (world.flags & (world_flag::CaptureTheFlag | world_flag::Flagball)) ||

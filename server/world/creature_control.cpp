@@ -104,6 +104,7 @@ void World::clearOwner(ServerObject& object) {
     if (ServerObject* owner = objectById(object.ownerId); owner && (owner->classes & PLAYER) && ownedBy(*owner, object))
         loseCreature(object);
     object.ownerId = 0;
+    objectGrid.refreshPlainMark(object);
     if (object.monsterData)
         object.monsterData->enemy = 0;
     if (object.classes & (MONSTER | PLAYER))
@@ -117,6 +118,7 @@ void World::changeOwner(ServerObject* owner, ServerObject& object) {
     if (owner && !owner->deleted) {
         object.ownerId = owner->id;
         object.ownerSeq = ++ownerSeqCounter;
+        objectGrid.refreshPlainMark(object);
     }
     if (object.monsterData)
         object.monsterData->enemy = 0;

@@ -1,5 +1,6 @@
 #include "server/world/object_grid.h"
 
+#include "server/world/hostility.h"
 #include "server/world/server_object.h"
 #include "server/world/world.h"
 
@@ -369,6 +370,7 @@ std::uint32_t ObjectGrid::allocateEntry(ServerObject& object) {
         freeEntries.pop_back();
         entries[index] = GridEntry{};
         queryEntries[index] = QueryEntry{};
+        plainMarks[index] = 0;
         moveRanges[index] = MoveRanges{};
         std::fill_n(linkNext.begin() + static_cast<std::ptrdiff_t>(index) * 5, 5, 0u);
         std::fill_n(linkPrev.begin() + static_cast<std::ptrdiff_t>(index) * 5, 5, 0u);
@@ -376,6 +378,7 @@ std::uint32_t ObjectGrid::allocateEntry(ServerObject& object) {
         index = static_cast<std::uint32_t>(entries.size());
         entries.emplace_back();
         queryEntries.emplace_back();
+        plainMarks.push_back(0);
         moveRanges.emplace_back();
         linkNext.resize(linkNext.size() + 5, 0);
         linkPrev.resize(linkPrev.size() + 5, 0);
@@ -455,6 +458,7 @@ void ObjectGrid::placeEntry(ServerObject& object, const GridBox& box, bool fixed
     entry.box = box;
     queryEntries[index].box = box;
     queryEntries[index].classes = object.classes;
+    plainMarks[index] = plainTarget(object) ? 1 : 0;
     const int centreX = clampCell(gridCellOf(x)), centreY = clampCell(gridCellOf(y));
     if (!fixed) {
         const GridCellSpan span = gridCellsOf(box);
@@ -483,6 +487,7 @@ namespace {
     GridEntry& e = grid.entries[index];
     e.box = box;
     grid.queryEntries[index].box = box;
+    grid.plainMarks[index] = plainTarget(*grid.queryEntries[index].object) ? 1 : 0;
     // Unlinking takes nothing else out of a list, and placing pushes onto
     // heads: only the links not already at a head move, each taken out of
     // its place and put before the head in one go. Each link lies in a list
@@ -595,6 +600,11 @@ void ObjectGrid::unlinkCells(ServerObject& object) {
     // Only a linked box entry has move ranges.
     moveRanges[index] = MoveRanges{};
     e->linked = 0;
+}
+
+void ObjectGrid::refreshPlainMark(const ServerObject& object) {
+    if (object.gridEntry != 0 && object.gridEntry <= entries.size() && entries[object.gridEntry - 1].object == &object)
+        plainMarks[object.gridEntry - 1] = plainTarget(object) ? 1 : 0;
 }
 
 bool ObjectGrid::isLinked(const ServerObject& object) const {

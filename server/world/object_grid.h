@@ -146,6 +146,14 @@ public:
     };
     std::vector<std::uint32_t> linkNext;
     std::vector<QueryEntry> queryEntries;
+    // plainMarks[e] is 1 while entry e's object is a plain target (no side,
+    // no master, of no kind with rules of its own), which no plain attacker
+    // takes for an enemy: the enemy searches of the plain crowd pass them by
+    // this small array without reading their objects. Set at every link and
+    // move of the entry and at every change of its object's owner, the only
+    // things that change what it answers once the object is made.
+    std::vector<std::uint8_t> plainMarks;
+    void refreshPlainMark(const ServerObject& object);
     // linkPrev[v - 1] is the link value before link value v in its list (0
     // at the head), kept only here: moving a link to its head writes the
     // neighbours' back links without finding their entries.
@@ -236,6 +244,12 @@ public:
     bool query(const GridBox& box, CellList list, std::uint32_t classes, Visit&& visit) {
         return walk<true>(box, list, classes, visit);
     }
+    // The same query passing by the plain targets too (plainMarks), in the
+    // same order: a plain attacker's search for enemies.
+    template <class Visit>
+    bool queryPastPlainTargets(const GridBox& box, CellList list, std::uint32_t classes, Visit&& visit) {
+        return walk<true, true>(box, list, classes, visit);
+    }
     // The same query for visits that never link, unlink, delete or re-box an
     // object (the contact step's pair rules): every object met is found
     // first, from the cells' snapshots, and visited after, in the same
@@ -277,7 +291,7 @@ public:
     }
 
 private:
-    template <bool byClass, class Visit>
+    template <bool byClass, bool pastPlain = false, class Visit>
     bool walk(const GridBox& box, CellList list, std::uint32_t classes, Visit& visit);
     // Starts a query over the box's cells, held to the grid: false,
     // starting nothing, while one runs.
@@ -300,7 +314,7 @@ GridBox cellRange(const GridBox& box) noexcept;
 // square round a circle, the square round a box turned 45 degrees.
 GridBox shapeBox(const ServerObject& object, float x, float y);
 
-template <bool byClass, class Visit>
+template <bool byClass, bool pastPlain, class Visit>
 bool ObjectGrid::walk(const GridBox& box, CellList list, std::uint32_t classes, Visit& visit) {
     GridCellSpan span;
     if (!beginQuery(box, span))
@@ -356,6 +370,8 @@ bool ObjectGrid::walk(const GridBox& box, CellList list, std::uint32_t classes, 
                     bool meets = touches(q.box) & (q.stamp != stamp);
                     if constexpr (byClass)
                         meets &= (q.classes & classes) != 0;
+                    if constexpr (pastPlain)
+                        meets &= plainMarks[e] == 0;
                     met |= static_cast<std::uint64_t>(meets) << n;
                     q.stamp = stamp;
                     ++n;

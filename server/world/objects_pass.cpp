@@ -104,6 +104,20 @@ void Simulation::updateObjects(std::uint32_t f) {
         if (!op)
             continue;
         ServerObject& o = *op;
+        // Thousands of creatures lie far apart in memory, and a creature's
+        // turn reads its mind's first lines and its seen list before much
+        // else: asked for together, with the next object's first lines, the
+        // waits overlap instead of coming one after another.
+        if (e != 0)
+            if (const ServerObject* next = grid.entries[e - 1].object) {
+                __builtin_prefetch(next);
+                __builtin_prefetch(reinterpret_cast<const char*>(next) + 128);
+            }
+        if (const MonsterData* mind = o.monsterData.get()) {
+            __builtin_prefetch(mind);
+            __builtin_prefetch(&mind->sightRange);
+            __builtin_prefetch(&mind->seen);
+        }
         if ((o.flags & DESTROYED) || o.deleted || o.holderId != 0)
             continue;
         w.refreshReference(o);

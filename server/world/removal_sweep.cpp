@@ -152,8 +152,11 @@ void World::sweepDeletedObjects(std::minstd_rand& random, const std::vector<std:
                 changeOwner(heir, *it->object);
         clearOwner(o);
     }
-    for (std::size_t i = 0; i < list.size(); ++i)
-        objects.at(list[i]).ownerId = savedOwners[i];
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        ServerObject& o = objects.at(list[i]);
+        o.ownerId = savedOwners[i];
+        objectGrid.refreshPlainMark(o);
+    }
 
     // 11. Which removals scripts can see.
     std::vector<bool>& visible = sweepBuffers.visible;

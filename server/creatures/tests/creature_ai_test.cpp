@@ -251,6 +251,9 @@ TEST(CreatureSight, TheNearestEnemyCountsSidesMastersAndPlayersButNotPlainCreatu
         other.team = k.neighbourTeam;
         if (k.neighbourOwnedByPlayer)
             other.ownerId = w.player(5000, 5000).id;
+        // Written straight into linked objects: their grid marks are told.
+        w.world.objectGrid.refreshPlainMark(c);
+        w.world.objectGrid.refreshPlainMark(other);
         MonsterData& m = *c.monsterData;
         Fight f = w.at(100);
         aiLookAround(f, c);

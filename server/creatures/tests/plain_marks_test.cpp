@@ -1,0 +1,77 @@
+// The grid's plain-target marks, which a plain creature's enemy searches
+// pass by without reading the objects: they follow an owner's change on an
+// object that does not move, and every search of the chasing world, with
+// creatures changing masters while it runs, finds them true.
+
+#include "server/creatures/sensing.h"
+#include "server/rules/seam_overrides.h"
+#include "server/tests/chase_world.h"
+#include "server/world/hostility.h"
+#include "server/world/world.h"
+
+#include "testdata/thing_db_builder.h"
+
+#include "qor/things/thing_db.h"
+
+#include <gtest/gtest.h>
+
+namespace qor::server {
+namespace {
+
+std::uint8_t markOf(const World& w, const ServerObject& o) {
+    return w.objectGrid.plainMarks.at(o.gridEntry - 1);
+}
+
+TEST(PlainMarks, FollowAnOwnersChangeOnAStillCreature) {
+    qor::testdata::ThingDbBuilder b;
+    b.addTypeOfClass("Ghoul", "MONSTER", {"EXTENT = CIRCLE 12"});
+    b.addTypeOfClass("Hero", "PLAYER", {"EXTENT = CIRCLE 10"});
+    const qor::things::ThingDb things = b.parsed();
+    SeamOverrides seams;
+    World w;
+    w.seams = &seams;
+    ServerObject* ghoul = w.createObject(things, "Ghoul", 100, 100);
+    ServerObject* hero = w.createObject(things, "Hero", 300, 100);
+    ASSERT_TRUE(ghoul && hero);
+    w.updateGrid();
+    ASSERT_NE(ghoul->gridEntry, 0u);
+    EXPECT_EQ(markOf(w, *ghoul), 1) << "a creature of no side and no master";
+    EXPECT_EQ(markOf(w, *hero), 0) << "a player is never a plain target";
+    w.changeOwner(hero, *ghoul);
+    EXPECT_EQ(markOf(w, *ghoul), 0) << "a master's creature is met by every search";
+    w.clearOwner(*ghoul);
+    EXPECT_EQ(markOf(w, *ghoul), 1);
+}
+
+// 300 frames of the chasing world, a tenth of its creatures taken by a
+// player's mastery every 20 frames and the last ones let go: each search
+// that passes plain targets by finds every mark equal to its object.
+TEST(PlainMarks, EverySearchOfTheChasingWorldFindsThemTrue) {
+    SeamOverrides seams;
+    test::ChaseWorld world(&seams);
+    World& w = *world.sim->world;
+    plainMarkCheck = {true, 0, 0};
+    for (int f = 0; f < 300; ++f) {
+        if (f % 20 == 10) {
+            ServerObject* master = w.objectById(world.playerIds[static_cast<std::size_t>(f / 20) % 32]);
+            for (std::size_t i = 0; i < world.monsterIds.size(); ++i) {
+                ServerObject* c = w.objectById(world.monsterIds[i]);
+                if (!c)
+                    continue;
+                if (c->ownerId != 0)
+                    w.clearOwner(*c);
+                else if ((i + static_cast<std::size_t>(f)) % 10 == 0 && master)
+                    w.changeOwner(master, *c);
+            }
+        }
+        world.steer();
+        world.sim->step();
+    }
+    const PlainMarkCheck seen = plainMarkCheck;
+    plainMarkCheck = {};
+    EXPECT_GT(seen.checked, 1000u);
+    EXPECT_EQ(seen.stale, 0u);
+}
+
+} // namespace
+} // namespace qor::server
