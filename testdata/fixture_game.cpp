@@ -759,21 +759,6 @@ void addSpellScreenThings(ThingDbBuilder& b) {
         b.addNamedImage(gesture, imageNumber(kArrowW));
 }
 
-    for (const char* floor : {"CryptFloor", "TileDark", "RedBrick6", "OakWoodFloor", "RugRed"})
-        b.addFloor(floor, 1, 1, 1, kGreenBrick);
-    for (const char* floor :
-         {"ManaMineDirt", "DirtCrackedDark", "DirtCrackedLight", "CaveHardBrown", "DirtDark2", "CaveHardTan",
-          "CaveHardDark", "DirtSand", "DirtLight2", "DirtLighter", "VolcanicCraggy", "Lava"})
-        b.addFloor(floor, 1, 1, 1, kMuddyStone);
-    for (const char* floor : {"GrassNorm", "GrassDense", "GrassSparse2", "SwampGrass", "WeedsSparse",
-                              "GrassDenseYellow", "GrassSparseYellow"})
-        b.addFloor(floor, 1, 1, 1, kGrass);
-    for (const char* floor : {"IceFloorRough", "IceFloorDeepBlue", "IceFloorDark"})
-        b.addFloor(floor, 1, 1, 1, kFlagstone);
-    for (const char* edge : {"BlendEdge", "LavaEdgeBlackDirt", "RugRedEdge"})
-        b.addEdge(edge, 1, 1, 1, kEdge);
-}
-
 // What a Tide run makes: the low creatures of every set the Tide draws
 // from (with the arena's Zombie and the Bat, Imp and Wolf before them), the
 // soul gems, the level-up glow, the revive shrine and the orbiting ring's
