@@ -16,6 +16,9 @@
 namespace qorsdl {
 namespace {
 
+// The cinematics' flag for a character kept from a network game.
+constexpr std::uint16_t kKeptFromNetwork = 0x2000;
+
 std::pair<int, int> outputOf(const App& app) {
     int w = app.screenWidth, h = app.screenHeight;
     if (app.renderer)
@@ -133,12 +136,19 @@ public:
         const auto at = app_.smoothing->position(code, *unit);
         return std::array<float, 2>{at.x, at.y};
     }
-    // The save's own record comes with the cinematics' autosave, which this
-    // build has not.
-    bool keepSoloSave(const std::filesystem::path&) override {
-        if (app_.missingLogged.insert("coop solo save").second)
-            logLine("coop: the kept character's solo save record: not in this build");
-        return false;
+    // The kept campaign character becomes a solo save as any character kept
+    // from a network game does: the front end's own sections added to the
+    // file the host's bytes were written to.
+    bool keepSoloSave(const std::filesystem::path& file) override {
+        if (!app_.cinematics || !app_.session)
+            return false;
+        qor::server::ClientSaveInfo details;
+        details.chapter = 0;
+        details.level = app_.characterInfo ? app_.characterInfo->level : std::uint8_t{1};
+        details.creatureCommand = 4;
+        const std::string& map = app_.session->client.mapName;
+        details.mapName = map.size() > 4 ? map.substr(0, map.size() - 4) : map;
+        return app_.cinematics->writePlayerSections(file, details, kKeptFromNetwork);
     }
     std::vector<LabelledThing> labelledThings() const override {
         std::vector<LabelledThing> out;

@@ -416,6 +416,47 @@ TEST(MenusAfterAGame, ASoloStartInAnUnknownModeOpensTheGameList) {
     EXPECT_EQ(run.app().localHost, nullptr);
 }
 
+// The co-op campaign started from the menus is hosted from its own players
+// folder, which is the save root again once the game ends; a campaign that
+// can't be hosted says why and gives the folder back at once.
+TEST(MenusAfterAGame, TheCoopCampaignIsHostedFromItsOwnFolder) {
+    GameFolder game;
+    test::LogLines log;
+    Program run(game.folder.path(), "");
+    ASSERT_EQ(run.result, SDL_APP_CONTINUE);
+    App& app = run.app();
+    Menus& menus = *app.menus;
+    const fs::path root = app.saveRoot.empty() ? game.folder.path() : app.saveRoot;
+    menus.soloModeName = "coop";
+
+    Menus::SoloStart broken;
+    broken.mapPath = "NoSuchMap";
+    menus.startSoloGame(broken);
+    // "co-op: " and why, once.
+    EXPECT_EQ(count(log, "co-op: "), 1u) << ::testing::PrintToString(log.lines);
+    EXPECT_TRUE(std::any_of(log.lines.begin(), log.lines.end(), [](const std::string& l) {
+        return l.rfind("co-op: ", 0) == 0 && l.find("NoSuchMap") != std::string::npos;
+    })) << ::testing::PrintToString(log.lines);
+    EXPECT_FALSE(log.hasPrefix("co-op: hosting "));
+    EXPECT_EQ(app.localHost, nullptr);
+    EXPECT_EQ(app.saveRoot, root);
+    EXPECT_TRUE(app.savedSaveRoot.empty());
+    ASSERT_FALSE(menus.stateStack.empty());
+    EXPECT_EQ(menus.stateStack.back(), State::GameList);
+
+    Menus::SoloStart start;
+    start.profile.playerClass = 0;
+    menus.startSoloGame(start);
+    EXPECT_TRUE(log.has("co-op: hosting the Warrior campaign at War01a")) << ::testing::PrintToString(log.lines);
+    EXPECT_EQ(app.saveRoot, root / "Save" / "Coop");
+    EXPECT_EQ(app.savedSaveRoot, root);
+    ASSERT_TRUE(run.framesUntil([&] { return run.inGame(); })) << ::testing::PrintToString(log.lines);
+    ASSERT_TRUE(run.quitByMenu());
+    ASSERT_TRUE(run.framesUntil([&] { return app.menusShown; })) << ::testing::PrintToString(log.lines);
+    EXPECT_EQ(app.saveRoot, root);
+    EXPECT_TRUE(app.savedSaveRoot.empty());
+}
+
 } // namespace
 } // namespace qorsdl
 

@@ -2,10 +2,13 @@
 #include "qorsdl/src/app/tests/live_app_rig.h"
 #include "qorsdl/src/host/host_settings.h"
 #include "qorsdl/src/mode_screens/delve_screen.h"
+#include "qorsdl/src/mode_screens/mode_screen_link.h"
 #include "qorsdl/src/mode_screens/mode_ui_table.h"
 #include "qorsdl/src/mode_screens/script_mode_ui.h"
 
 #include "modes/client/script_ui_client.h"
+#include "qor/player/kept_character_files.h"
+#include "qor/player/player_file.h"
 
 #include <gtest/gtest.h>
 
@@ -90,6 +93,43 @@ TEST_F(ModeScreensSetup, CampaignHostKeepsThePlayersFolderOnce) {
     restorePlayersFolder(app);
     EXPECT_EQ(app.saveRoot, players);
     EXPECT_FALSE(hostedCampaignName(app).has_value()); // no local host
+}
+
+// The kept campaign character becomes a kept save through the cinematics:
+// the front end's sections added to the host's file, marked as a character
+// kept from a network game, on the map the client plays; a file that is not
+// there is no save.
+TEST_F(ModeScreensSetup, KeptCampaignCharacterBecomesAKeptSave) {
+    startTapped();
+    ASSERT_TRUE(app.cinematics);
+    const std::unique_ptr<ModeScreenLink> link = makeModeScreenLink(app);
+    const std::filesystem::path save = game.path() / "players" / "Save";
+    const std::filesystem::path kept = save / "Hero (Co-op).plr";
+    EXPECT_FALSE(link->keepSoloSave(kept));
+    std::filesystem::create_directories(save.parent_path());
+    qor::player::PlayerFile host;
+    host.sections.push_back({99, std::vector<std::uint8_t>(800, 0x5A)});
+    const std::vector<std::uint8_t> bytes = host.encode();
+    ASSERT_EQ(qor::player::writeCharacterFile(save, kept, bytes.data(), bytes.size(), true),
+              qor::player::characterWritten);
+    qor::player::FileInfo mine;
+    mine.name = u"Hero";
+    mine.level = 7;
+    app.characterInfo = mine;
+    app.session->client.mapName = "War02a.map";
+    ASSERT_TRUE(link->keepSoloSave(kept));
+    const qor::player::PlayerFile plr = qor::player::loadPlayerFile(kept);
+    ASSERT_NE(plr.find(99), nullptr);
+    const auto* infoSection = plr.find(qor::player::fileInfoSection);
+    ASSERT_NE(infoSection, nullptr);
+    const qor::player::FileInfo info = qor::player::readFileInfo(infoSection->data.data(), infoSection->data.size());
+    EXPECT_EQ(info.name, u"Hero");
+    EXPECT_EQ(info.level, 7);
+    EXPECT_EQ(info.mapName, "War02a");
+    EXPECT_EQ(info.chapter, 0);
+    EXPECT_NE(plr.find(qor::player::guiSection), nullptr);
+    // A second time the file holds the sections already: nothing is added.
+    EXPECT_FALSE(link->keepSoloSave(kept));
 }
 
 } // namespace

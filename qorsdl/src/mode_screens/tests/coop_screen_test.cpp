@@ -11,12 +11,17 @@
 
 #include "client/headless_client.h"
 #include "modes/coop/client/coop_client.h"
+#include "qor/core/files.h"
 #include "qor/lobby/game_finder.h"
+#include "qor/player/player_file.h"
 #include "server/world/host_client.h"
 #include "testdata/temp_folder.h"
+#include "testdata/test_key_table.h"
 
+#include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -51,7 +56,8 @@ struct Link : ModeScreenLink {
     bool chapterOpen = false;
     bool coopSwitch = false, coopFlag = false;
     std::vector<std::uint16_t> friends;
-    std::filesystem::path character;
+    std::filesystem::path character, players;
+    std::vector<std::filesystem::path> soloSaves;
     int spellResets = 0;
     ModeCamera view{100, 100, 2, 800, 600};
     std::optional<std::array<float, 2>> unit;
@@ -66,6 +72,11 @@ struct Link : ModeScreenLink {
     void setCoopFlag(bool on) override { coopFlag = on; }
     void setCoopFriends(std::vector<std::uint16_t> party) override { friends = std::move(party); }
     std::filesystem::path characterFile() const override { return character; }
+    std::filesystem::path playersFolder() const override { return players; }
+    bool keepSoloSave(const std::filesystem::path& file) override {
+        soloSaves.push_back(file);
+        return true;
+    }
     void resetSpellBars() override { ++spellResets; }
     ModeCamera camera() const override { return view; }
     void moveCamera(float x, float y) override {
@@ -231,6 +242,81 @@ TEST(CoopScreen, CampaignCharacterNamesAndJunk) {
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "Hero (Co-op).plr"));
 }
 
+// The log lines while it lives.
+struct Logged {
+    std::vector<std::string> lines;
+    SDL_LogOutputFunction previous = nullptr;
+    void* previousData = nullptr;
+    Logged() {
+        SDL_GetLogOutputFunction(&previous, &previousData);
+        SDL_SetLogOutputFunction(
+            [](void* self, int, SDL_LogPriority, const char* m) { static_cast<Logged*>(self)->lines.emplace_back(m); },
+            this);
+    }
+    ~Logged() { SDL_SetLogOutputFunction(previous, previousData); }
+    Logged(const Logged&) = delete;
+    Logged& operator=(const Logged&) = delete;
+    bool has(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
+};
+
+// A character file's plain bytes of `size` (a multiple of 8, at least 24).
+std::vector<std::uint8_t> characterBytes(std::size_t size) {
+    qor::player::PlayerFile file;
+    file.sections.push_back({99, std::vector<std::uint8_t>(size - 16, 0x5A)});
+    std::vector<std::uint8_t> bytes = file.encode();
+    bytes.resize(size);
+    return bytes;
+}
+
+// The host's campaign character goes beside the player's, small as it is,
+// and becomes a solo save; one too big or not a character file is dropped
+// with nothing written, and the old kept file stays.
+TEST(CoopScreen, CampaignCharacterWrittenBesideThePlayers) {
+    qor::testdata::installTestKeyTable();
+    qor::testdata::TempFolder folder("qor-coop-write");
+    Logged log;
+    Rig rig(false);
+    rig.link.players = folder.path();
+    rig.link.character = folder.path() / "Save" / "Hero.plr";
+    const std::filesystem::path kept = folder.path() / "Save" / "Hero (Co-op).plr";
+    const std::vector<std::uint8_t> good = characterBytes(600); // under the writer's small-file limit
+    for (const auto& chunk : coop::encodeCharacterChunks(good))
+        rig.receive(chunk);
+    ASSERT_TRUE(rig.coopClient.characterReady);
+    rig.frame();
+    EXPECT_FALSE(rig.coopClient.characterReady);
+    ASSERT_TRUE(std::filesystem::exists(kept));
+    const std::vector<std::uint8_t> disk = qor::readFile(kept);
+    EXPECT_EQ(disk.size(), 600u);
+    EXPECT_EQ(qor::testdata::decipherFile(27, disk), good);
+    EXPECT_EQ(rig.link.soloSaves, std::vector<std::filesystem::path>{kept});
+    EXPECT_TRUE(log.has("coop: kept the campaign's character in " + kept.string()));
+
+    // The client's own limit keeps what it puts together small; the screen
+    // checks again what it is handed.
+    const struct {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+    } bad[] = {{"over 1 MiB", characterBytes((std::size_t{1} << 20) + 8)},
+               {"not a character file", std::vector<std::uint8_t>(800, 0xA5)},
+               {"no sections", std::vector<std::uint8_t>(8, 0)}};
+    for (const auto& c : bad) {
+        SCOPED_TRACE(c.what);
+        log.lines.clear();
+        rig.coopClient.character = c.bytes;
+        rig.coopClient.characterReady = true;
+        rig.frame();
+        EXPECT_FALSE(rig.coopClient.characterReady);
+        EXPECT_TRUE(log.has("coop: the host's campaign character isn't a character file"));
+        EXPECT_EQ(qor::readFile(kept), disk);
+        EXPECT_EQ(rig.link.soloSaves.size(), 1u);
+    }
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::recursive_directory_iterator(folder.path()))
+        ++files;
+    EXPECT_EQ(files, 2u); // Save and the kept file
+}
+
 TEST(CoopScreen, ClassRefusalAndEntry) {
     Rig rig(false);
     qor::lobby::FoundGame row;
@@ -250,6 +336,18 @@ TEST(CoopScreen, ClassRefusalAndEntry) {
     }
     EXPECT_FALSE(rig.screen.joinFailure(6, &row));
     EXPECT_FALSE(rig.screen.joinFailure(7, nullptr));
+    // The row as the browser reads it from a campaign host's answer: the
+    // classes refused (all but the campaign's) in the low bits of the status
+    // byte, beside its own closed and password bits.
+    const char* only[] = {cases[0].text, cases[1].text, cases[2].text};
+    for (std::uint8_t playerClass = 0; playerClass < 3; ++playerClass) {
+        qor::net::ServerInfo info;
+        info.access18 = static_cast<std::uint8_t>(0x30 | (7u & ~(1u << playerClass)));
+        qor::lobby::FoundGame answered;
+        static_cast<qor::lobby::GameInfo&>(answered) = qor::lobby::gameInfoFromServerInfo(info, {});
+        answered.extension = row.extension;
+        EXPECT_EQ(rig.screen.joinFailure(7, &answered), std::optional<std::string>(only[playerClass])) << +playerClass;
+    }
     row.extension->hostFeatures = 0;
     EXPECT_FALSE(rig.screen.joinFailure(7, &row));
 
