@@ -221,6 +221,7 @@ bool DelveDirector::prepareLevel(const std::filesystem::path& path, World& world
     levelTold_ = false;
     guardianId_ = 0;
     guardianFell_ = gatesOpen_ = false;
+    guardianKeeperArmed_ = altarWatched_ = shrineWatched_ = false;
     gateIds_.clear();
     gateSignIds_.clear();
     gateTaken_ = -1;

@@ -71,4 +71,10 @@ function M.more(difficulty: number?, seed: number?, depth: number?, attempt: num
     return out
 end
 
+-- A level made to have a champion of that class for its guardian.
+function M.setBotBoss(level, class: number?)
+    level.botBoss = class or 0
+    return level
+end
+
 return M
