@@ -1,4 +1,5 @@
 #include "modes/delve/delve_director.h"
+#include "modes/delve/bot_boss.h"
 
 #include "modes/common/id_carry.h"
 #include "modes/delve_data/delve_data.h"

@@ -32,7 +32,12 @@
 namespace qor::things {
 class ThingDb;
 }
+namespace qor::bot {
+struct ItemKinds;
+}
 namespace qor::server {
+
+struct BotBoss;
 
 class DelveRecords;
 class GameHost;
@@ -278,6 +283,8 @@ private:
     // blessings (made once, with the level's).
     void watchGifts(qor::modes::Watchers& w);
     void placeGuardian(World& world, std::uint32_t frame);
+    void setUpBotBoss(GameHost& host);
+    void makeChampion(GameHost& host, ServerObject& unit);
     Party gatherParty(GameHost& host) const;
     Party inPlay(GameHost& host) const;
 
@@ -305,7 +312,9 @@ private:
     std::int32_t altarGroup_ = -1, shrineGroup_ = -1, blessingsGroup_ = -1;
     bool altarWatched_ = false, shrineWatched_ = false;
     std::uint32_t botBossSerial_ = 0;
-    bool botBossSeamTold_ = false;
+    std::unique_ptr<BotBoss> botBoss_;
+    std::unique_ptr<qor::bot::ItemKinds> botItemKinds_;
+    GameHost* bossHost_ = nullptr;
     bool guardianFell_ = false;
     std::vector<std::uint32_t> objectiveTargets_;
     std::uint32_t quarryId_ = 0;
