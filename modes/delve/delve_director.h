@@ -127,6 +127,8 @@ public:
     void buildAhead(int depth);
     // The level made to have that objective by the script (any thread).
     static void setObjective(DelveLevel& level, DelveObjective objective);
+    // The level made to have a champion of that class (any thread).
+    static void setBotBoss(DelveLevel& level, std::uint8_t playerClass);
     static Built buildLevel(const qor::things::ThingDb* things, std::uint32_t runSeed, DelvePlan plan);
     void retireBuilds();
     std::function<bool(bool)> releaseBuilds();

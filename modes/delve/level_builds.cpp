@@ -57,7 +57,7 @@ DelveDirector::Built DelveDirector::buildLevel(const qor::things::ThingDb* thing
         if (plan.forcedObjective)
             setObjective(level, static_cast<DelveObjective>(*plan.forcedObjective));
         if (plan.forcedBotBoss && level.room == kRoomGuardian)
-            level.botBoss = plan.forcedBotBoss;
+            setBotBoss(level, *plan.forcedBotBoss);
         std::vector<std::string>& monsters = level.params.monsters;
         if (!monsters.empty()) {
             BorrowedRules rules;

@@ -51,6 +51,15 @@ function M.level(number: number, biome: string, rows, path, depth: number, seed:
     if room == 4 then
         params.centre = { "Crate" }
     end
+    if room == 5 then
+        -- The act's guardian stands at the boss spot, three times as hardy,
+        -- with the boss's loot.
+        local kinds = data.guardians[math.clamp(number, 1, #data.guardians)]
+        out.boss = kinds[next(#kinds) + 1]
+        out.bossHealthTimes = 3
+        out.bossDrop = 1
+        params.centre = { out.boss }
+    end
     out.params = params
     return draws.setObjective(out, out.objective)
 end
@@ -71,9 +80,19 @@ function M.more(difficulty: number?, seed: number?, depth: number?, attempt: num
     return out
 end
 
--- A level made to have a champion of that class for its guardian.
+-- A level made to have a champion of that class for its guardian: the
+-- creature no longer stands at the boss spot (it comes only when the
+-- champion does not).
 function M.setBotBoss(level, class: number?)
     level.botBoss = class or 0
+    local params = level.params
+    if params and params.centre and level.boss then
+        for i = #params.centre, 1, -1 do
+            if params.centre[i] == level.boss then
+                table.remove(params.centre, i)
+            end
+        end
+    end
     return level
 end
 
