@@ -1,5 +1,6 @@
 #include "testdata/fixture_game.h"
 
+#include "testdata/delve_gift_things.h"
 #include "testdata/delve_things.h"
 #include "testdata/draw_record_builder.h"
 #include "testdata/fixture_texts.h"
@@ -791,6 +792,7 @@ ThingDbBuilder things() {
         .draw = staticDraw(kBarrel);
     addSpellScreenThings(b);
     addDelveThings(b, kImageCount);
+    addDelveGiftThings(b);
     return b;
 }
 
