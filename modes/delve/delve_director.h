@@ -204,6 +204,7 @@ public:
     const std::vector<EliteRecord>& elites() const { return elites_; }
     const std::map<std::uint32_t, std::uint16_t>& raisedHealth() const { return raisedHealth_; }
     std::uint32_t guardianId() const { return guardianId_; }
+    std::int32_t blessingsGroup() const { return blessingsGroup_; }
     // The champion guardian (delve_boss.cpp).
     void runBotBoss(GameHost& host);
     std::string botBossName() const;
