@@ -7,12 +7,14 @@
 #include "modes/delve_data/delve_data.h"
 
 #include "qor/crypto/key_table.h"
+#include "qor/net/udp_socket.h"
 #include "server/host/tests/host_fixture.h"
 #include "server/world/world.h"
 #include "testdata/test_key_table.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace qor::server {
@@ -185,6 +187,39 @@ TEST_F(DelveGiftsTest, WithoutAPortTheCreatureGuardianComesAtOnce) {
     for (const auto& [id, o] : host->world().objects)
         zombies += o.typeAtom && o.typeAtom->name == "Zombie" && !o.destroyed();
     EXPECT_EQ(zombies, 1);
+}
+
+TEST_F(DelveGiftsTest, AChampionThatNeverComesIsReplacedByTheCreature) {
+    start(false);
+    // A port nothing answers on: the champion is set up and never joins.
+    qor::net::UdpSocket silent = qor::net::UdpSocket::open(0, true);
+    director->setHostPort(silent.localPort());
+    DelveLevel level;
+    level.room = kRoomGuardian;
+    level.boss = "Zombie";
+    level.botBoss = 2;
+    director->setLevel(level);
+    director->setLevelSerial(1);
+    ASSERT_NE(addPlayer(1, u"Anna"), nullptr);
+    host->world().frame = 100;
+    frame();
+    const std::string name = director->botBossName();
+    ASSERT_FALSE(name.empty());
+    EXPECT_NE(name, "Anna");
+    const auto& allowed = host->accessSettings().allowList;
+    EXPECT_TRUE(std::find(allowed.begin(), allowed.end(), name) != allowed.end());
+    EXPECT_EQ(director->guardianId(), 0u);
+    host->world().frame = 101 + delveData().every.championWait - 1;
+    frame(); // not yet past the wait
+    EXPECT_EQ(director->botBossName(), name);
+    frame();
+    EXPECT_TRUE(director->botBossName().empty()) << "dismissed";
+    const auto& after = host->accessSettings().allowList;
+    EXPECT_TRUE(std::find(after.begin(), after.end(), name) == after.end());
+    frame();
+    const ServerObject* g = host->world().objectById(director->guardianId());
+    ASSERT_NE(g, nullptr) << "the creature guards instead";
+    EXPECT_EQ(g->typeAtom->name, "Zombie");
 }
 
 TEST_F(DelveGiftsTest, HealthPastItsRangeIsClampedAndANegativeHealHealsNothing) {
