@@ -59,6 +59,7 @@ protected:
         qor::installKeyTable(qor::testdata::testKeyTable());
         things = giftThings();
         DelveDirector::Options o;
+        o.mapsFolder = folder.path();
         if (wild)
             o.findSource = [](std::string_view path) -> std::optional<std::string> {
                 if (path == "server/rules.luau")
