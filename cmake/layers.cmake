@@ -143,7 +143,7 @@ qor_layer(qor_delve         DIR modes/delve  ALLOWS qor_core qor_delve_data qor_
                                                     qor_mode_watchers qor_mapgen qor_bot qor_client qor_modes qor_luau
                                                     qor_strings qor_things qor_tables qor_mod_files qor_modes_registry
                                                     qor_game_host qor_nav qor_mode_records qor_delve_messages qor_delve_client
-                                                    qor_world_core qor_map
+                                                    qor_world_core qor_world_items qor_map qor_net
                                                     PkgConfig::LUAJIT fmt::fmt)
 
 # The protocol client and its world replica: no SDL.

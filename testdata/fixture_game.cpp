@@ -1,5 +1,6 @@
 #include "testdata/fixture_game.h"
 
+#include "testdata/delve_gift_things.h"
 #include "testdata/delve_screen_images.h"
 #include "testdata/delve_things.h"
 #include "testdata/draw_record_builder.h"
@@ -852,6 +853,7 @@ ThingDbBuilder things() {
     // arenas are made of, then the Tide's things.
     addDelveThings(b, kImageCount);
     addTideThings(b);
+    addDelveGiftThings(b);
     return b;
 }
 

@@ -200,9 +200,4 @@ bool DelveDirector::onModeMessage(GameHost& host, std::uint8_t peer, std::span<c
     }
 }
 
-// Blessings come with the altars.
-bool DelveDirector::bless(GameHost&, std::uint8_t, ServerObject&, std::uint8_t) {
-    return false;
-}
-
 } // namespace qor::server

@@ -1,4 +1,5 @@
 #include "modes/delve/delve_director.h"
+#include "modes/delve/bot_boss.h"
 
 #include "modes/common/id_carry.h"
 #include "modes/delve_data/delve_data.h"
@@ -186,7 +187,7 @@ void DelveDirector::endRun(GameHost& host) {
             watchers_->rearmZone(zone);
     lobbyWatched_ = false;
     fileRecord();
-    unbless();
+    unbless(host);
     ++objectiveStamp_;
     ++runIndex_;
     double seed = 0;
@@ -382,12 +383,6 @@ bool DelveDirector::prepareLevelGuarded(const std::filesystem::path& path, World
     } catch (const std::exception& e) {
         std::fputs(levelFailureLine(changingDepth_, e.what()).c_str(), stderr);
     }
-    return false;
-}
-void DelveDirector::unbless() {}
-void DelveDirector::pumpBotBoss() {}
-void DelveDirector::dismissBotBoss() {}
-bool DelveDirector::isBotBoss(std::string_view) const {
     return false;
 }
 

@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -31,7 +32,12 @@
 namespace qor::things {
 class ThingDb;
 }
+namespace qor::bot {
+struct ItemKinds;
+}
 namespace qor::server {
+
+struct BotBoss;
 
 class DelveRecords;
 class GameHost;
@@ -121,6 +127,8 @@ public:
     void buildAhead(int depth);
     // The level made to have that objective by the script (any thread).
     static void setObjective(DelveLevel& level, DelveObjective objective);
+    // The level made to have a champion of that class (any thread).
+    static void setBotBoss(DelveLevel& level, std::uint8_t playerClass);
     static Built buildLevel(const qor::things::ThingDb* things, std::uint32_t runSeed, DelvePlan plan);
     void retireBuilds();
     std::function<bool(bool)> releaseBuilds();
@@ -183,7 +191,31 @@ public:
     bool levelTold() const { return levelTold_; }
     void setSpots(qor::mapgen::ArenaSpots spots) { spots_ = std::move(spots); }
     void setLevelSerial(std::uint32_t serial) { levelSerial_ = serial; }
-    void unbless();
+    // Elites, their kept health and the guardian (delve_elites.cpp).
+    struct EliteRecord {
+        std::uint32_t id = 0;
+        std::vector<std::uint8_t> traits;
+    };
+    void makeElite(ServerObject& creature, std::span<const int> traits);
+    void keepHealth(const ServerObject& creature);
+    void regenerate();
+    void watchGuardian(World& world);
+    void makeGuardian(ServerObject& guardian);
+    const std::vector<EliteRecord>& elites() const { return elites_; }
+    const std::map<std::uint32_t, std::uint16_t>& raisedHealth() const { return raisedHealth_; }
+    std::uint32_t guardianId() const { return guardianId_; }
+    std::int32_t blessingsGroup() const { return blessingsGroup_; }
+    // The champion guardian (delve_boss.cpp).
+    void runBotBoss(GameHost& host);
+    std::string botBossName() const;
+    // Altars, shrines and blessings (delve_altars.cpp).
+    void runAltar(GameHost& host);
+    void atAltar(const WatchEvent& event);
+    void keepBlessings(const std::string& name);
+    void blessingKept(const WatchEvent& event);
+    void runShrine();
+    std::vector<std::pair<std::uint8_t, std::uint8_t>> blessingOffer(std::uint32_t unit) const;
+    void unbless(GameHost& host);
     void pumpBotBoss();
     void dismissBotBoss();
     bool isBotBoss(std::string_view name) const;
@@ -250,6 +282,12 @@ public:
 
 private:
     void endRun(GameHost& host);
+    // The watchers of elites, the guardian, the altar, the shrine and the
+    // blessings (made once, with the level's).
+    void watchGifts(qor::modes::Watchers& w);
+    void placeGuardian(World& world, std::uint32_t frame);
+    void setUpBotBoss(GameHost& host);
+    void makeChampion(GameHost& host, ServerObject& unit);
     Party gatherParty(GameHost& host) const;
     Party inPlay(GameHost& host) const;
 
@@ -270,6 +308,16 @@ private:
     std::int64_t gatesWatched_ = -1;
     bool airSet_ = false;
     std::uint32_t guardianId_ = 0;
+    std::vector<EliteRecord> elites_;
+    std::vector<std::string> eliteLines_;
+    std::int32_t eliteList_ = -1, regenerateTimer_ = -1, guardianKeeper_ = -1;
+    bool guardianKeeperArmed_ = false;
+    std::int32_t altarGroup_ = -1, shrineGroup_ = -1, blessingsGroup_ = -1;
+    bool altarWatched_ = false, shrineWatched_ = false;
+    std::uint32_t botBossSerial_ = 0;
+    std::unique_ptr<BotBoss> botBoss_;
+    std::unique_ptr<qor::bot::ItemKinds> botItemKinds_;
+    GameHost* bossHost_ = nullptr;
     bool guardianFell_ = false;
     std::vector<std::uint32_t> objectiveTargets_;
     std::uint32_t quarryId_ = 0;
@@ -367,5 +415,9 @@ void readLevelTable(lua_State* L, int index, DelveLevel& level);
 
 // The text of a failed level change as standard error gets it.
 std::string levelFailureLine(int depth, std::string_view reason);
+
+// A rule's number as most health: within 1..65535, so a big answer never
+// wraps to a small one and none is left with none.
+std::uint16_t clampedHealth(double h);
 
 } // namespace qor::server

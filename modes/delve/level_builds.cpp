@@ -57,7 +57,7 @@ DelveDirector::Built DelveDirector::buildLevel(const qor::things::ThingDb* thing
         if (plan.forcedObjective)
             setObjective(level, static_cast<DelveObjective>(*plan.forcedObjective));
         if (plan.forcedBotBoss && level.room == kRoomGuardian)
-            level.botBoss = plan.forcedBotBoss;
+            setBotBoss(level, *plan.forcedBotBoss);
         std::vector<std::string>& monsters = level.params.monsters;
         if (!monsters.empty()) {
             BorrowedRules rules;
@@ -221,6 +221,7 @@ bool DelveDirector::prepareLevel(const std::filesystem::path& path, World& world
     levelTold_ = false;
     guardianId_ = 0;
     guardianFell_ = gatesOpen_ = false;
+    guardianKeeperArmed_ = altarWatched_ = shrineWatched_ = false;
     gateIds_.clear();
     gateSignIds_.clear();
     gateTaken_ = -1;

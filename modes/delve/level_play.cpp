@@ -37,8 +37,8 @@ void pushText(lua_State* L, std::string_view text) {
     lua_pushlstring(L, text.data(), text.size());
 }
 
-// A rule's number as health: most health stays within 1..65535, so a big
-// answer never wraps to a small one and none is left with none.
+} // namespace
+
 std::uint16_t clampedHealth(double h) {
     if (!(h >= 1))
         return 1;
@@ -46,8 +46,6 @@ std::uint16_t clampedHealth(double h) {
         return 65535;
     return static_cast<std::uint16_t>(h);
 }
-
-} // namespace
 
 DelveDirector::Party DelveDirector::gatherParty(GameHost& host) const {
     Party party;
@@ -95,6 +93,7 @@ void DelveDirector::watchLevel() {
     w.setArrival(firstInPlayGroup_, 0x1, [this](const WatchEvent& e) { clearBar(e); });
     gateGroup_ = w.addGroup({}, {}, playersFilter_);
     levelGroup_ = w.addGroup({}, {}, playersFilter_);
+    watchGifts(w);
     purgeTimer_ = w.addTimer([this](const WatchEvent&) { countPurge(); });
     w.setRepeat(purgeTimer_, std::max<std::uint32_t>(1, delveData().every.purge), 0, 0);
     swiftTimer_ = w.addTimer([this](const WatchEvent&) {
@@ -136,17 +135,24 @@ void DelveDirector::playLevel(GameHost& host) {
     levelFrame_ = frame;
     qor::modes::Watchers& w = *watchers_;
     w.refreshFilters(host);
+    runBotBoss(host);
     frameParty_ = &party;
     w.checkConditions(levelGroup_, host, frame);
     const bool ended = std::exchange(levelEnded_, false);
     if (!ended) {
+        watchGuardian(world);
         runGates(world, frame);
         w.checkArrivals(firstInPlayGroup_, host);
         runAir(host, frame);
+        runShrine();
         runBarrels(host);
+        w.checkList(eliteList_, world);
+        w.tickTimer(regenerateTimer_, frame);
         runObjective(host);
         runCampfire(host);
+        runAltar(host);
         watchLevel();
+        w.runKeepers(blessingsGroup_, host, frame, levelSerial_);
     }
     frameParty_ = nullptr;
 }
@@ -240,13 +246,16 @@ void DelveDirector::beginLevel(GameHost&, World& world, std::uint32_t frame) {
             raisedHealth_[id] = o.maxHealth;
         }
 
-    // Elites: the foes the script names get the boss's loot (their traits
-    // come with the stronger foes).
+    // Elites: the foes the script names get their traits and the boss's
+    // loot.
+    elites_.clear();
+    eliteLines_.clear();
+    w.clearList(eliteList_);
     std::vector<std::uint32_t> foes;
     for (const auto& [id, o] : world.objects)
         if (isCreature(o))
             foes.push_back(id);
-    std::vector<std::int32_t> picked;
+    std::vector<std::pair<std::int32_t, std::vector<int>>> picked;
     rules_->invoke(
         rules_->elites, 1,
         [&](lua_State* L) {
@@ -262,16 +271,29 @@ void DelveDirector::beginLevel(GameHost&, World& world, std::uint32_t frame) {
             const std::size_t n = lua_objlen(L, -1);
             for (std::size_t i = 1; i <= n; ++i) {
                 lua_rawgeti(L, -1, static_cast<int>(i));
-                if (lua_istable(L, -1))
-                    picked.push_back(detail::intField(L, -1, "foe").value_or(0));
+                if (lua_istable(L, -1)) {
+                    std::vector<int> traits;
+                    lua_getfield(L, -1, "traits");
+                    if (lua_istable(L, -1))
+                        for (std::size_t t = 1, m = lua_objlen(L, -1); t <= m; ++t) {
+                            lua_rawgeti(L, -1, static_cast<int>(t));
+                            if (lua_isnumber(L, -1))
+                                traits.push_back(checkedInt32(lua_tonumber(L, -1)));
+                            lua_pop(L, 1);
+                        }
+                    lua_pop(L, 1);
+                    picked.emplace_back(detail::intField(L, -1, "foe").value_or(0), std::move(traits));
+                }
                 lua_pop(L, 1);
             }
         });
-    for (const std::int32_t foe : picked) {
+    for (const auto& [foe, traits] : picked) {
         if (foe <= 0 || static_cast<std::size_t>(foe) > foes.size())
             continue;
-        if (ServerObject* o = world.objectById(foes[static_cast<std::size_t>(foe - 1)]))
+        if (ServerObject* o = world.objectById(foes[static_cast<std::size_t>(foe - 1)])) {
+            makeElite(*o, traits);
             world.giveBossRewards(*o, stage, 1);
+        }
     }
 
     // The objective starts over.
@@ -289,6 +311,7 @@ void DelveDirector::beginLevel(GameHost&, World& world, std::uint32_t frame) {
 
 void DelveDirector::tellLevel(const Party& party) {
     levelTold_ = true;
+    const std::vector<std::string> lines = std::exchange(eliteLines_, {});
     const std::int32_t gold = swiftGold_;
     if (swiftGold_ > 0)
         swiftGold_ = 0;
@@ -306,7 +329,11 @@ void DelveDirector::tellLevel(const Party& party) {
                     lua_rawseti(L, -2, at++);
                 }
             lua_setfield(L, -2, "party");
-            lua_newtable(L);
+            lua_createtable(L, static_cast<int>(lines.size()), 0);
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                pushText(L, lines[i]);
+                lua_rawseti(L, -2, static_cast<int>(i + 1));
+            }
             lua_setfield(L, -2, "elites");
             lua_pushnumber(L, gold);
             lua_setfield(L, -2, "swiftGold");
@@ -428,7 +455,7 @@ void DelveDirector::clearBar(const WatchEvent& event) {
 }
 
 void DelveDirector::wipeParty(GameHost& host) {
-    unbless();
+    unbless(host);
     World& world = host.world();
     struct Wiped {
         std::uint32_t unit;

@@ -71,4 +71,16 @@ void DelveDirector::setObjective(DelveLevel& level, DelveObjective objective) {
         [&](lua_State* L) { readLevelTable(L, -1, level); });
 }
 
+void DelveDirector::setBotBoss(DelveLevel& level, std::uint8_t playerClass) {
+    BorrowedRules rules;
+    rules->invoke(
+        rules->setBotBoss, 1,
+        [&](lua_State* L) {
+            pushLevelTable(L, level);
+            lua_pushnumber(L, playerClass);
+            return 2;
+        },
+        [&](lua_State* L) { readLevelTable(L, -1, level); });
+}
+
 } // namespace qor::server

@@ -491,11 +491,14 @@ TEST_F(DelveHostTest, PicksByChatAndByMessage) {
     EXPECT_FALSE(director->onChat(*host, 1, u"0"));
     EXPECT_FALSE(director->onChat(*host, 9, u"2")) << "no such player";
     EXPECT_FALSE(director->onModeMessage(*host, 1, delvemap::campfireChoiceMessage(13))) << "not offered";
-    // With a blessing offer too, the number picks the blessing, which no
-    // altar grants in this build.
+    // With a blessing offer too, the number picks the blessing: the second,
+    // Swiftness, is held; the fire's offer stays.
     director->blessingOffers()[id] = {{0, 0}, {3, 1}};
-    EXPECT_FALSE(director->onChat(*host, 1, u"2"));
-    director->blessingOffers().clear();
+    EXPECT_TRUE(director->onChat(*host, 1, u"2"));
+    EXPECT_EQ(director->blessingsHeld()["Anna"][3], 1);
+    EXPECT_FALSE(director->blessingOffers().count(id));
+    EXPECT_TRUE(director->campfireOffers().count(id));
+    director->blessingsHeld().clear();
     EXPECT_TRUE(director->onChat(*host, 1, u"2"));
     EXPECT_EQ(anna->playerData->spellLevels[11], 2);
     EXPECT_FALSE(director->campfireOffers().count(id)) << "taken";

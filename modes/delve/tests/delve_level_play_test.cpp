@@ -55,6 +55,12 @@ function M.wipe(players, lobby)
 end
 function M.atCampfire() end
 function M.campfireUpgrade() return false end
+function M.makeElite(id, kind, most) note("makeElite", most) return "", most end
+function M.atAltar() end
+function M.blessed() end
+function M.shrine() end
+function M.blessingKept() end
+function M.unbless(list) note("unbless", #list) end
 return M
 )";
 constexpr const char* kLogCommands = R"(

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <mutex>
@@ -41,6 +42,8 @@ protected:
     qor::client::DelveClient* delve = nullptr;
     // The objective every level is made to have; none when absent.
     std::optional<std::uint8_t> forcedObjective;
+    // The room every level is made, and its champion's class.
+    std::optional<std::uint8_t> forcedRoom, forcedBotBoss;
     std::vector<qor::client::ClientEvent> events;
     std::array<std::uint8_t, 4096> buffer{};
 
@@ -54,12 +57,16 @@ protected:
         d.mapsFolder = folder.path();
         d.records = records.get();
         d.objective = forcedObjective;
+        d.room = forcedRoom;
+        d.botBoss = forcedBotBoss;
         director.emplace(things, d);
         GameHost::Options o = baseOptions();
         o.mapsFolder = folder.path();
         const fs::path lobby = setUpDelveHost(*director, o, false, {});
         host = std::make_unique<GameHost>(things, lobby, std::move(o));
         loop = std::make_unique<test::UdpHostLoop>(*host);
+        if (forcedBotBoss)
+            director->setHostPort(loop->endpoint().port);
         qor::client::PlayerProfile profile;
         profile.name = "Anna";
         profile.playerClass = 1;
@@ -251,6 +258,48 @@ TEST_F(DelveSealsLoopback, SealsBrokenTheRightGateAndTheWipe) {
         20));
     EXPECT_TRUE(told("The party has fallen at depth 2."));
     EXPECT_EQ(fileLines(), 1u);
+}
+
+// Guardian levels with a wizard champion: it joins from this machine, is
+// made the guardian at the boss spot with raised health and told; its fall
+// opens the gates, and it is gone soon after its dismissal.
+class DelveChampionLoopback : public DelveLoopback {
+protected:
+    DelveChampionLoopback() {
+        forcedRoom = 5;
+        forcedBotBoss = 1;
+    }
+};
+
+TEST_F(DelveChampionLoopback, TheChampionJoinsFallsAndGoes) {
+    ASSERT_TRUE(enterTheFirstLevel());
+    ASSERT_EQ(director->level().room, kRoomGuardian);
+    ASSERT_TRUE(director->level().botBoss.has_value()) << director->level().boss;
+    ASSERT_TRUE(pumpUntil([&] { return !director->botBossName().empty(); }, 10));
+    const std::string name = director->botBossName();
+    EXPECT_TRUE(std::find(host->accessSettings().allowList.begin(), host->accessSettings().allowList.end(), name) !=
+                host->accessSettings().allowList.end());
+    ServerObject* champion = nullptr;
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            for (const auto& [peer, c] : host->clients)
+                if (c.inGame && c.name == name)
+                    champion = host->playerObject(peer);
+            return champion && director->guardianId() == champion->id;
+        },
+        20));
+    EXPECT_TRUE(pumpUntil([&] { return told("The guardian is a champion"); }, 5));
+    EXPECT_GE(champion->maxHealth, 150) << "twice a wizard's at act 1";
+    EXPECT_EQ(champion->health, champion->maxHealth);
+    EXPECT_TRUE(director->gateIds().empty()) << "shut while it stands";
+    champion->health = 0;
+    ASSERT_TRUE(pumpUntil([&] { return director->gateIds().size() == 2; }, 5));
+    ASSERT_TRUE(pumpUntil([&] { return director->botBossName().empty(); }, 10)) << "dismissed";
+    const auto allowed = host->accessSettings().allowList;
+    EXPECT_TRUE(std::find(allowed.begin(), allowed.end(), name) == allowed.end());
+    const auto dismissed = std::chrono::steady_clock::now();
+    ASSERT_TRUE(pumpUntil([&] { return !director->isBotBoss(name); }, 7));
+    EXPECT_LE(std::chrono::steady_clock::now() - dismissed, std::chrono::milliseconds(5200));
 }
 
 } // namespace

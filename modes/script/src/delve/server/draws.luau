@@ -1,6 +1,5 @@
--- The draws of a level: the Hunt's quarry and the objective a level is made
--- to have. Elites, champions and the bot boss answer the neutral value
--- until their part is written.
+-- The draws of a level: the Hunt's quarry, the objective a level is made
+-- to have, the guardian's traits and the champion.
 local data = require("data")
 
 local M = {}
@@ -32,36 +31,48 @@ function M.setObjective(level, objective: number?)
     return level
 end
 
-function M.bossTraits(...)
-    return 0
+-- A stream of draws from a seed.
+local function stream(seed: number)
+    local x = seed % 2147483647
+    if x <= 0 then
+        x += 2147483646
+    end
+    return function(n: number): number
+        x = (x * 16807) % 2147483647
+        return x % n
+    end
 end
 
-function M.bossHealth(...)
-    return 0
+-- The guardian's traits: n of the five, none twice, by seed and serial.
+function M.bossDraw(seed: number?, serial: number?, n: number?)
+    local next = stream((seed or 0) * 7 + (serial or 0) * 131 + 3)
+    local left = {}
+    for t = 0, #data.traits - 1 do
+        left[#left + 1] = t
+    end
+    local out = {}
+    for _ = 1, math.min(n or 0, #left) do
+        out[#out + 1] = table.remove(left, next(#left) + 1)
+    end
+    return out
 end
 
-function M.regenerate(...)
-    return 0
-end
-
-function M.champion(...)
-    return 0
-end
-
-function M.setBotBoss(...)
-    return {}
-end
-
-function M.bossDraw(...)
-    return {}
-end
-
-function M.championDraw(...)
-    return nil
-end
-
-function M.makeElite(...)
-    return nil
+-- A champion: a name of the champions not taken, 22 digits and a seed.
+function M.championDraw(seed: number?, serial: number?, taken)
+    taken = taken or {}
+    local next = stream((seed or 0) * 11 + (serial or 0) * 977 + 5)
+    local free = {}
+    for _, name in data.champions do
+        if not taken[name] then
+            free[#free + 1] = name
+        end
+    end
+    local name = if #free > 0 then free[next(#free) + 1] else nil
+    local digits = {}
+    for i = 1, 22 do
+        digits[i] = tostring(next(10))
+    end
+    return name, table.concat(digits), next(2147483646) + 1
 end
 
 return M

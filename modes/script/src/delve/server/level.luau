@@ -1,5 +1,5 @@
 -- A level's beginning and its frame, and the campfire's offers and picks.
--- Each rule not yet written answers the neutral value.
+-- Elites, the altar, the shrine and the blessings kept.
 local data = require("data")
 local told = require("told")
 local words = require("words")
@@ -111,7 +111,7 @@ function M.elites(foes: number?, difficulty: number?, depth: number?, fight: num
         return {}
     end
     local next = stream(now.seed + now.serial * 31 + depth)
-    return { { foe = next(foes) + 1, traits = { next(#data.traits) + 1 } } }
+    return { { foe = next(foes) + 1, traits = { next(#data.traits) } } }
 end
 
 function M.levelBegun(gates: number?)
@@ -266,6 +266,176 @@ function M.wipe(players, lobby: string?)
     end
     qor.textToAll(data.text.wiped)
     qor.exitTo(lobby or "DEL_LOB.map")
+end
+
+-- An elite: its traits put on through the toolbox (swift, vampiric and
+-- reflective as enchantments for good, tough as half more health; the
+-- engine heals the regenerating), its line, and the most health it keeps.
+local TRAIT_ENCHANTMENTS = { [0] = "ENCHANT_HASTED", [1] = "ENCHANT_VAMPIRISM", [2] = "ENCHANT_REFLECTIVE_SHIELD" }
+
+function M.makeElite(unit: number, kind: string?, most: number?, traits)
+    most = most or 0
+    local names = {}
+    for _, t in traits or {} do
+        local enchantment = TRAIT_ENCHANTMENTS[t]
+        if enchantment then
+            qor.enchant(unit, enchantment, 0)
+        elseif t == 3 then
+            most = math.min(65535, math.floor(most * 1.5))
+            qor.setHealth(unit, most, most)
+        end
+        names[#names + 1] = data.traits[t + 1] or "strange"
+    end
+    return words.line("elite", { creature = words.spaced(kind or ""), traits = words.list(names) }), most
+end
+
+-- Blessing numbers and what a player may take: Wisdom only a caster.
+local VIGOR, WISDOM, MIGHT, RENEWAL, FORTUNE = 0, 1, 2, 6, 7
+local KEPT = { [3] = { "ENCHANT_HASTED" }, [4] = { "ENCHANT_VAMPIRISM" }, [5] = { "ENCHANT_PROTECT_FROM_FIRE", "ENCHANT_PROTECT_FROM_ELECTRICITY", "ENCHANT_PROTECT_FROM_POISON" } }
+
+local function nameDraw(name: string): number
+    local h = 0
+    for i = 1, #name do
+        h = (h * 31 + string.byte(name, i)) % 2147483647
+    end
+    return h
+end
+
+-- A player comes up to the altar (1) or walks off (2): three of the eight
+-- drawn for it from the seed, the level and its name, once an altar.
+function M.atAltar(kind: number, peer: number, unit: number, name: string?, ownClient: boolean?, casts: boolean?, fights: boolean?, seed: number?, serial: number?)
+    if kind == 2 then
+        if owner.hasBlessingOffer(unit) then
+            owner.setBlessingOffer(unit, peer, nil)
+        end
+        return
+    end
+    if kind ~= 1 or owner.healed(unit) or not name then
+        return
+    end
+    local held = owner.blessingsHeld(name)
+    local may = {}
+    for b = 0, #data.blessings - 1 do
+        if b ~= WISDOM or casts then
+            may[#may + 1] = b
+        end
+    end
+    local next = stream((seed or 0) * 13 + (serial or 0) * 101 + nameDraw(name))
+    local offer = {}
+    for _ = 1, math.min(3, #may) do
+        local b = table.remove(may, next(#may) + 1)
+        offer[#offer + 1] = { blessing = b, held = held[b + 1] or 0 }
+    end
+    owner.setBlessingOffer(unit, peer, offer)
+    if not ownClient then
+        qor.tell(unit, data.text.altarOffer)
+        local items = {}
+        for i, o in offer do
+            local b = data.blessings[o.blessing + 1]
+            local line = words.line("altarItem", { number = i, name = b.name, text = b.text })
+            if o.held == 1 then
+                line ..= words.line("altarHeldOne", { count = o.held })
+            elseif o.held > 1 then
+                line ..= words.line("altarHeldMany", { count = o.held })
+            end
+            items[i] = line
+        end
+        qor.tell(unit, table.concat(items, data.text.fireGap))
+    end
+end
+
+function M.blessed(name: string?, blessing: number?)
+    local b = data.blessings[(blessing or 0) + 1]
+    if b then
+        qor.textToAll(words.line("blessed", { player = name or data.text.someone, name = b.name, text = b.text }))
+    end
+end
+
+-- A shrine's waters: full health and mana, once a level.
+function M.shrine(unit: number, name: string?)
+    owner.heal(unit)
+    qor.heal(unit, 65535)
+    local _, most = qor.mana(unit)
+    qor.setMana(unit, most, most)
+    qor.sound(unit, "RestoreHealth")
+    qor.textToAll(words.line("shrine", { player = name or data.text.someone }))
+end
+
+-- What the blessings raised, by player name: the numbers the game gave
+-- (the base) and those they were raised to.
+local raised: { [string]: { [string]: number } } = {}
+
+local function rebase(kept, key: string, now: number): number
+    -- A number the game changed since it was raised is the new base.
+    if kept[key .. "To"] ~= now then
+        kept[key] = now
+    end
+    return kept[key]
+end
+
+function M.blessingKept(kind: number, unit: number, name: string, health: number, most: number, mana: number, mostMana: number, strength: number)
+    local held = owner.blessingsHeld(name)
+    if kind == 5 then
+        local kept = raised[name] or {}
+        raised[name] = kept
+        local baseHealth = rebase(kept, "health", most)
+        local toHealth = math.min(65535, math.floor(baseHealth * (1 + 0.25 * held[VIGOR + 1])))
+        if toHealth ~= most then
+            qor.setPlayerHealth(unit, if health >= most then toHealth else math.min(health, toHealth), toHealth)
+        end
+        kept.healthTo = toHealth
+        local baseMana = rebase(kept, "mana", mostMana)
+        local toMana = math.min(65535, math.floor(baseMana * (1 + 0.25 * held[WISDOM + 1])))
+        if toMana ~= mostMana then
+            qor.setMana(unit, if mana >= mostMana then toMana else math.min(mana, toMana), toMana)
+        end
+        kept.manaTo = toMana
+        local baseStrength = rebase(kept, "strength", strength)
+        local toStrength = math.floor(baseStrength * (1 + 0.25 * held[MIGHT + 1]))
+        if toStrength ~= strength then
+            qor.setStrength(unit, toStrength)
+        end
+        kept.strengthTo = toStrength
+    elseif kind == 6 and held[RENEWAL + 1] > 0 then
+        qor.heal(unit, math.min(65535, math.max(1, math.floor(most / 40)) * held[RENEWAL + 1]))
+        if mostMana > 0 then
+            qor.setMana(unit, math.min(mostMana, mana + math.max(1, math.floor(mostMana / 40)) * held[RENEWAL + 1]), mostMana)
+        end
+    elseif kind == 7 and held[FORTUNE + 1] > 0 then
+        local gold = 25 * held[FORTUNE + 1] * math.max(1, now.serial % 100)
+        gold = math.min(gold, 500 * held[FORTUNE + 1])
+        qor.setGold(unit, qor.gold(unit) + gold)
+        qor.tell(unit, words.line("fortune", { gold = gold }))
+    end
+end
+
+-- The run's end: raised numbers put back, kept enchantments taken off.
+function M.unbless(players)
+    for _, p in players or {} do
+        local kept = raised[p.name]
+        if kept then
+            if kept.health then
+                -- The health itself is not told here: a living player is
+                -- left whole at its base, a fallen one at none.
+                qor.setPlayerHealth(p.unit, if qor.living(p.unit) then kept.health else 0, kept.health)
+            end
+            if kept.mana and kept.manaTo then
+                local mana = qor.mana(p.unit)
+                qor.setMana(p.unit, math.min(mana, kept.mana), kept.mana)
+            end
+            if kept.strength then
+                qor.setStrength(p.unit, kept.strength)
+            end
+        end
+        for _, list in KEPT do
+            for _, e in list do
+                if qor.enchanted(p.unit, e) and qor.enchantTime(p.unit, e) == 0 then
+                    qor.enchant(p.unit, e, -1)
+                end
+            end
+        end
+    end
+    raised = {}
 end
 
 return M

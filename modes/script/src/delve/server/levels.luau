@@ -51,6 +51,19 @@ function M.level(number: number, biome: string, rows, path, depth: number, seed:
     if room == 4 then
         params.centre = { "Crate" }
     end
+    if room == 6 or (room == 2 and out.mystery == 2) then
+        -- The altar's or the shrine's spot.
+        params.centre = { "RewardMarker" }
+    end
+    if room == 5 then
+        -- The act's guardian stands at the boss spot, three times as hardy,
+        -- with the boss's loot.
+        local kinds = data.guardians[math.clamp(number, 1, #data.guardians)]
+        out.boss = kinds[next(#kinds) + 1]
+        out.bossHealthTimes = 3
+        out.bossDrop = 1
+        params.centre = { out.boss }
+    end
     out.params = params
     return draws.setObjective(out, out.objective)
 end
@@ -69,6 +82,22 @@ function M.more(difficulty: number?, seed: number?, depth: number?, attempt: num
         out[i] = (seed + i * 7 + attempt) % length + 1
     end
     return out
+end
+
+-- A level made to have a champion of that class for its guardian: the
+-- creature no longer stands at the boss spot, a marker does (the creature
+-- comes only when the champion does not).
+function M.setBotBoss(level, class: number?)
+    level.botBoss = class or 0
+    local params = level.params
+    if params and params.centre and level.boss then
+        for i = #params.centre, 1, -1 do
+            if params.centre[i] == level.boss then
+                params.centre[i] = "RewardMarker"
+            end
+        end
+    end
+    return level
 end
 
 return M

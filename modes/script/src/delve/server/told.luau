@@ -1,6 +1,5 @@
 -- What players are told of a level: its line, its bonus objective and
--- where its gates lead. Altars, shrines and blessings answer the neutral
--- value until their part is written.
+-- where its gates lead.
 local data = require("data")
 local words = require("words")
 
@@ -91,15 +90,5 @@ function M.objectiveText(kind: number?, quarry: string?, seconds: number?): stri
     end
     return ""
 end
-
-function M.atAltar(...) end
-
-function M.blessed(...) end
-
-function M.shrine(...) end
-
-function M.blessingKept(...) end
-
-function M.unbless(...) end
 
 return M

@@ -1,0 +1,342 @@
+// A Vadov level's stronger foes and gifts on a real host with the built-in
+// script: elites and their kept health, the guardian found and toughened,
+// the creature guardian where no champion can come, altars and the
+// blessings kept for a run, and the shrine.
+#include "modes/delve/delve_director.h"
+#include "modes/delve/delve_host.h"
+#include "modes/delve_data/delve_data.h"
+
+#include "qor/crypto/key_table.h"
+#include "qor/net/udp_socket.h"
+#include "server/host/tests/host_fixture.h"
+#include "server/world/world.h"
+#include "testdata/test_key_table.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+namespace qor::server {
+namespace {
+
+constexpr std::uint32_t kHasted = 9;
+
+// Rules whose answers go past what health holds.
+constexpr const char* kWildRules = R"(
+local M = {}
+function M.roomOf() return 0 end
+function M.objectiveFor() return 0 end
+function M.bossTraits() return 0 end
+function M.bossHealth() return 70000 end
+function M.regenerate() return -5 end
+function M.champion() return 0, 0, 0, 0, 0 end
+return M
+)";
+
+qor::things::ThingDb giftThings() {
+    qor::testdata::ThingDbBuilder b;
+    b.addTypeOfClass("NewPlayer", "PLAYER", {"EXTENT = CIRCLE 10", "SPEED = 6"});
+    b.addType("PlayerStart", {"FLAGS = NO_COLLIDE"});
+    b.addTypeOfClass("Crate", "OBSTACLE", {"EXTENT = BOX 20 20"});
+    b.addTypeOfClass("LevelUp", "OBSTACLE", {"EXTENT = CIRCLE 4"});
+    b.addType("Sign1",
+              {"CLASS = READABLE + IMMOBILE", "EXTENT = CIRCLE 6", "COLLIDE = DefaultCollide", "XFER = ReadableXfer"});
+    b.addTypeOfClass("GauntletExitA", "EXIT", {"EXTENT = CIRCLE 14", "COLLIDE = ExitCollide", "XFER = ExitXfer"});
+    b.addTypeOfClass("GauntletExitB", "EXIT", {"EXTENT = CIRCLE 14", "COLLIDE = ExitCollide", "XFER = ExitXfer"});
+    b.addType("Zombie", {"CLASS = MONSTER + COMPLEX", "SUBCLASS = MEDIUM_MONSTER", "EXTENT = CIRCLE 10", "HEALTH = 30",
+                         "CREATE = MonsterCreate", "UPDATE = MonsterUpdate", "XFER = MonsterXfer"});
+    b.addFloor("CobblestoneGrayLight");
+    b.addWall("DungeonStone", 1, 20);
+    return b.parsed();
+}
+
+class DelveGiftsTest : public test::HostTest {
+protected:
+    std::optional<DelveDirector> director;
+
+    void start(bool wild) {
+        qor::installKeyTable(qor::testdata::testKeyTable());
+        things = giftThings();
+        DelveDirector::Options o;
+        o.mapsFolder = folder.path();
+        if (wild)
+            o.findSource = [](std::string_view path) -> std::optional<std::string> {
+                if (path == "server/rules.luau")
+                    return std::string(kWildRules);
+                return std::nullopt;
+            };
+        director.emplace(things, o);
+        GameHost::Options h = baseOptions();
+        const auto lobby = setUpDelveHost(*director, h, false, {});
+        host = std::make_unique<GameHost>(things, lobby, std::move(h));
+        director->tick(*host);
+        director->setState(DelveDirector::InRun);
+        director->setCentreSpots({{300, 300}});
+    }
+    void SetUp() override {}
+    ServerObject* addPlayer(std::uint8_t peer, const std::u16string& name) {
+        const test::Bytes accept = qor::net::encodeToBytes(acceptFor(name));
+        host->handleClientMessages(peer, accept.data(), accept.size());
+        const test::Bytes ready{0xAD, 0xC0};
+        host->handleClientMessages(peer, ready.data(), ready.size());
+        return host->playerObject(peer);
+    }
+    void frame() {
+        ++host->world().frame;
+        director->playLevel(*host);
+    }
+    ServerObject* zombie(float x, float y, std::uint16_t most) {
+        ServerObject* z = host->world().createObject(things, "Zombie", x, y);
+        if (z)
+            z->maxHealth = z->health = most;
+        return z;
+    }
+};
+
+TEST_F(DelveGiftsTest, ElitesKeepTheirHealthAndTheRegeneratingHeal) {
+    start(false);
+    director->setLevelSerial(1);
+    frame();
+    ServerObject* plain = zombie(100, 100, 500);
+    ServerObject* elite = zombie(120, 100, 500);
+    ASSERT_TRUE(plain && elite);
+    // No traits: nothing changes, no line, no record.
+    director->makeElite(*plain, {});
+    EXPECT_TRUE(director->elites().empty());
+    EXPECT_FALSE(director->raisedHealth().count(plain->id));
+    // Swift, tough and regenerating.
+    const int traits[] = {0, 3, 4};
+    director->makeElite(*elite, traits);
+    ASSERT_EQ(director->elites().size(), 1u);
+    EXPECT_EQ(director->elites()[0].traits, (std::vector<std::uint8_t>{0, 3, 4}));
+    EXPECT_TRUE(elite->enchantments & (1u << kHasted));
+    EXPECT_EQ(elite->maxHealth, 750);
+    EXPECT_EQ(director->raisedHealth().at(elite->id), 750);
+    // At full health the beat heals nothing; below, a fiftieth, never past
+    // the most.
+    director->regenerate();
+    EXPECT_EQ(elite->health, 750);
+    elite->health = 700;
+    director->regenerate();
+    EXPECT_EQ(elite->health, 715);
+    elite->health = 745;
+    director->regenerate();
+    EXPECT_EQ(elite->health, 750);
+    // The world put the most health back: raised again, full when it was.
+    elite->maxHealth = elite->health = 500;
+    director->regenerate();
+    EXPECT_EQ(elite->maxHealth, 750);
+    EXPECT_EQ(elite->health, 750);
+    elite->maxHealth = 500;
+    elite->health = 200;
+    director->regenerate();
+    EXPECT_EQ(elite->maxHealth, 750);
+    EXPECT_EQ(elite->health, 215);
+    // A dead elite leaves the list and its kept health.
+    elite->flags |= object_flag::DEAD;
+    frame();
+    director->regenerate();
+    EXPECT_TRUE(director->elites().empty());
+    EXPECT_FALSE(director->raisedHealth().count(elite->id));
+}
+
+TEST_F(DelveGiftsTest, TheGuardianIsFoundNearTheSpotAndToughened) {
+    start(false);
+    DelveLevel level;
+    level.room = kRoomGuardian;
+    level.boss = "Zombie";
+    level.bossHealthTimes = 3;
+    director->setLevel(level);
+    ServerObject* gone = zombie(300, 300, 30);
+    ServerObject* far = zombie(300 + delveData().near.boss + 1, 300, 30);
+    ASSERT_TRUE(gone && far);
+    gone->flags |= object_flag::DESTROYED;
+    director->setLevelSerial(1);
+    frame();
+    frame();
+    EXPECT_EQ(director->guardianId(), 0u) << "destroyed or too far";
+    ServerObject* g = zombie(310, 300, 30);
+    ASSERT_NE(g, nullptr);
+    frame();
+    EXPECT_EQ(director->guardianId(), g->id);
+    EXPECT_EQ(g->maxHealth, 90);
+    EXPECT_EQ(g->health, 90);
+    // Act 1, no difficulty, a guardian's room: one trait.
+    ASSERT_EQ(director->elites().size(), 1u);
+    EXPECT_EQ(director->elites()[0].id, g->id);
+}
+
+TEST_F(DelveGiftsTest, WithoutAPortTheCreatureGuardianComesAtOnce) {
+    start(false);
+    DelveLevel level;
+    level.room = kRoomGuardian;
+    level.boss = "Zombie";
+    level.botBoss = 1;
+    director->setLevel(level);
+    director->setLevelSerial(1);
+    frame();
+    EXPECT_EQ(director->guardianId(), 0u) << "nobody in the game yet";
+    ASSERT_NE(addPlayer(1, u"Anna"), nullptr);
+    frame();
+    const ServerObject* g = host->world().objectById(director->guardianId());
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->typeAtom->name, "Zombie");
+    // Set up once a level.
+    frame();
+    int zombies = 0;
+    for (const auto& [id, o] : host->world().objects)
+        zombies += o.typeAtom && o.typeAtom->name == "Zombie" && !o.destroyed();
+    EXPECT_EQ(zombies, 1);
+}
+
+TEST_F(DelveGiftsTest, AChampionThatNeverComesIsReplacedByTheCreature) {
+    start(false);
+    // A port nothing answers on: the champion is set up and never joins.
+    qor::net::UdpSocket silent = qor::net::UdpSocket::open(0, true);
+    director->setHostPort(silent.localPort());
+    DelveLevel level;
+    level.room = kRoomGuardian;
+    level.boss = "Zombie";
+    level.botBoss = 2;
+    director->setLevel(level);
+    director->setLevelSerial(1);
+    ASSERT_NE(addPlayer(1, u"Anna"), nullptr);
+    host->world().frame = 100;
+    frame();
+    const std::string name = director->botBossName();
+    ASSERT_FALSE(name.empty());
+    EXPECT_NE(name, "Anna");
+    const auto& allowed = host->accessSettings().allowList;
+    EXPECT_TRUE(std::find(allowed.begin(), allowed.end(), name) != allowed.end());
+    EXPECT_EQ(director->guardianId(), 0u);
+    host->world().frame = 101 + delveData().every.championWait - 1;
+    frame(); // not yet past the wait
+    EXPECT_EQ(director->botBossName(), name);
+    frame();
+    EXPECT_TRUE(director->botBossName().empty()) << "dismissed";
+    const auto& after = host->accessSettings().allowList;
+    EXPECT_TRUE(std::find(after.begin(), after.end(), name) == after.end());
+    frame();
+    const ServerObject* g = host->world().objectById(director->guardianId());
+    ASSERT_NE(g, nullptr) << "the creature guards instead";
+    EXPECT_EQ(g->typeAtom->name, "Zombie");
+}
+
+TEST_F(DelveGiftsTest, HealthPastItsRangeIsClampedAndANegativeHealHealsNothing) {
+    start(true);
+    DelveLevel level;
+    level.boss = "Zombie";
+    director->setLevel(level);
+    director->setLevelSerial(1);
+    ServerObject* g = zombie(300, 300, 30);
+    ASSERT_NE(g, nullptr);
+    frame();
+    EXPECT_EQ(g->maxHealth, 65535);
+    const int regenerating[] = {4};
+    director->makeElite(*g, regenerating);
+    g->health = 100;
+    director->regenerate();
+    EXPECT_EQ(g->health, 100);
+}
+
+TEST_F(DelveGiftsTest, BlessingsAreKeptForTheRunAndTakenOffAtItsEnd) {
+    start(false);
+    DelveLevel level;
+    level.room = 6;
+    director->setLevel(level);
+    director->setLevelSerial(1);
+    ServerObject* anna = addPlayer(1, u"Anna");
+    ASSERT_TRUE(anna && anna->playerData);
+    anna->x = anna->y = 900;
+    anna->maxHealth = anna->health = 100;
+    frame();
+    auto& offers = director->blessingOffers();
+    const std::uint32_t id = anna->id;
+    // Might is not in {Thirst, Fortune, Vigor}: refused, the offer kept.
+    offers[id] = {{4, 0}, {7, 0}, {0, 0}};
+    EXPECT_FALSE(director->bless(*host, 1, *anna, 2));
+    EXPECT_TRUE(offers.count(id));
+    EXPECT_FALSE(director->bless(*host, 9, *anna, 0)) << "no such peer";
+    // Vigor twice: counted twice, the quarter on the base each time.
+    EXPECT_TRUE(director->bless(*host, 1, *anna, 0));
+    EXPECT_FALSE(offers.count(id));
+    EXPECT_EQ(anna->maxHealth, 125);
+    offers[id] = {{0, 1}, {3, 0}};
+    EXPECT_TRUE(director->bless(*host, 1, *anna, 0));
+    EXPECT_EQ(director->blessingsHeld()["Anna"][0], 2);
+    EXPECT_EQ(anna->maxHealth, 150);
+    // The game putting the most back is re-based on the next keep.
+    anna->maxHealth = 80;
+    frame();
+    EXPECT_EQ(anna->maxHealth, 120);
+    // Swiftness keeps haste on for good.
+    offers[id] = {{3, 0}};
+    EXPECT_TRUE(director->bless(*host, 1, *anna, 3));
+    EXPECT_TRUE(anna->enchantments & (1u << kHasted));
+    EXPECT_EQ(anna->enchantFrames[kHasted], 0);
+    frame();
+    EXPECT_TRUE(anna->enchantments & (1u << kHasted));
+    // The run's end: haste off, the most health back, nothing held.
+    director->unbless(*host);
+    EXPECT_FALSE(anna->enchantments & (1u << kHasted));
+    EXPECT_EQ(anna->maxHealth, 80);
+    EXPECT_TRUE(director->blessingsHeld().empty());
+    frame();
+    EXPECT_FALSE(anna->enchantments & (1u << kHasted)) << "no longer kept";
+}
+
+TEST_F(DelveGiftsTest, TheAltarOffersThreeAndWithdrawsThemOnTheWayOut) {
+    start(false);
+    DelveLevel level;
+    level.room = 6;
+    director->setLevel(level);
+    director->setLevelSerial(1);
+    ServerObject* anna = addPlayer(1, u"Anna");
+    ASSERT_TRUE(anna && anna->playerData);
+    anna->playerData->characterClass = 0;
+    anna->playerData->allClasses = 0;
+    anna->x = anna->y = 300;
+    frame();
+    const auto offer = director->blessingOffer(anna->id);
+    ASSERT_EQ(offer.size(), 3u);
+    for (const auto& [blessing, held] : offer) {
+        EXPECT_LT(blessing, 8);
+        EXPECT_NE(blessing, 1) << "a warrior casts no spells: no Wisdom";
+        EXPECT_EQ(held, 0);
+    }
+    anna->x = 900;
+    frame();
+    EXPECT_TRUE(director->blessingOffer(anna->id).empty());
+}
+
+TEST_F(DelveGiftsTest, TheShrineHealsAHurtPlayerOnce) {
+    start(false);
+    DelveLevel level;
+    level.room = 2;
+    level.mystery = 2;
+    director->setLevel(level);
+    director->setLevelSerial(1);
+    ServerObject* anna = addPlayer(1, u"Anna");
+    ASSERT_TRUE(anna && anna->playerData);
+    anna->maxHealth = anna->health = 100;
+    anna->playerData->maxMana = anna->playerData->mana = 50;
+    anna->x = anna->y = 300;
+    frame();
+    frame();
+    EXPECT_EQ(anna->health, 100) << "whole: not present";
+    // Hurt while inside: it enters, drinks and is whole again.
+    anna->health = 40;
+    anna->playerData->mana = 10;
+    frame();
+    EXPECT_EQ(anna->health, 100);
+    EXPECT_EQ(anna->playerData->mana, 50);
+    // Once a level.
+    anna->health = 40;
+    frame();
+    frame();
+    EXPECT_EQ(anna->health, 40);
+}
+
+} // namespace
+} // namespace qor::server
