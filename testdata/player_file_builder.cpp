@@ -46,9 +46,12 @@ PlayerFile hostSections(std::u16string name, std::uint8_t characterClass, std::s
     book.entries = std::vector<Spellbook::Entry>{{"SPELL_FIREBALL", 2}, {"SPELL_BLINK", 1}};
     file.sections.push_back({spellbookSection, writeSpellbookSection(book)});
 
+    // Only a warrior's section carries the ability cooldowns: readers skip
+    // them for the other classes and refuse the bytes left over.
     Enchantment enchantment;
     enchantment.entries = std::vector<Enchantment::Entry>{{"ENCHANT_SHIELD", 300, 2, 40}};
-    enchantment.cooldowns = Enchantment::Cooldowns{};
+    if (characterClass == 0)
+        enchantment.cooldowns = Enchantment::Cooldowns{};
     file.sections.push_back({enchantmentSection, writeEnchantmentSection(enchantment)});
 
     FieldGuide guide;

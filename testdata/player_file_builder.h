@@ -22,8 +22,9 @@ qor::player::FileInfo sampleFileInfo(std::u16string name, std::uint8_t character
                                      const qor::player::SaveTime& date);
 
 // What a host writes for a character (Attrib, Status, Spellbook,
-// Enchantment, FieldGuide, Journal, GameData on `mapName`, then Pad),
-// without an Inventory (that needs a thing database).
+// Enchantment with the ability cooldowns for a warrior only, FieldGuide,
+// Journal, GameData on `mapName`, then Pad), without an Inventory (that
+// needs a thing database).
 qor::player::PlayerFile hostSections(std::u16string name, std::uint8_t characterClass, std::string mapName);
 
 // The host's sections followed by the front end's (GUI, FileInfo, Music)

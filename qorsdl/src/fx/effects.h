@@ -444,6 +444,8 @@ public:
     const std::vector<Link>& links() const { return links_; }
     std::vector<Link>& links() { return links_; }
     const std::vector<SentryRay>& sentryRays() const { return sentryRays_; }
+    // The drawn objects of the last advance (none before the first).
+    const AnchorTable* drawables() const { return drawables_; }
     const std::vector<Orb>& orbs() const { return orbs_; }
     std::vector<Orb>& orbs() { return orbs_; }
     const std::vector<Summon>& summons() const { return summons_; }

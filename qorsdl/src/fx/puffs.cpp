@@ -9,18 +9,14 @@
 #include <numbers>
 
 namespace qorsdl {
-namespace {
-
-bool puffShader() {
+bool puffShaderAvailable() {
     return smoothShapesAvailable() && effectGpu().puff;
 }
-
-} // namespace
 
 void drawPuff(SDL_Renderer* renderer, const Camera& camera, PackedColour colour, std::uint32_t seed, float x, float y,
               float radius) {
     const EffectGpu& gpu = effectGpu();
-    if (!puffShader() || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(radius))
+    if (!puffShaderAvailable() || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(radius))
         return;
     const SDL_FPoint c = worldToScreen(camera, x, y);
     const float e = radius * camera.zoom;
@@ -111,7 +107,7 @@ void Effects::updatePuffs(std::uint32_t now) {
 }
 
 void Effects::drawPuffs(SDL_Renderer* renderer, const Camera& camera, float phi) {
-    if (puffs_.empty() || !puffShader())
+    if (puffs_.empty() || !puffShaderAvailable())
         return;
     for (const Puff& p : puffs_) {
         if (!p.shown)

@@ -4,6 +4,7 @@
 // the depth pass exists.
 #include "qorsdl/src/draw/thing_art.h"
 #include "qorsdl/src/fx/effects.h"
+#include "qorsdl/src/fx/puffs.h"
 #include "qorsdl/src/view3d/view3d.h"
 
 #include <algorithm>
@@ -13,6 +14,10 @@ namespace qorsdl {
 namespace {
 
 constexpr float kTwoPi = 6.28318530717959f;
+
+constexpr std::uint32_t rgb(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
+    return r | g << 8 | b << 16;
+}
 
 bool finite3(float x, float y, float z) {
     return std::isfinite(x) && std::isfinite(y) && std::isfinite(z);
@@ -215,6 +220,36 @@ void View3D::buildBolt(std::uint8_t kind, std::uint8_t width, std::uint32_t seed
     }
 }
 
+void View3D::buildRay(std::uint8_t kind, float x1, float y1, float x2, float y2, double start, double end, double now) {
+    if (!(now < end))
+        return;
+    const double span = end - start != 0 ? end - start : 1;
+    const auto alpha = static_cast<float>(0.6 * (end - now) / span);
+    std::uint32_t colour = rgb(120, 200, 255);
+    float height = 28;
+    if (kind == 2 || kind == 3) {
+        colour = rgb(220, 220, 220);
+        height = 32;
+    } else if (kind == 1) {
+        colour = rgb(255, 255, 120);
+    }
+    glowBeam(colour, false, x1, y1, height, x2, y2, height, 0.6f, alpha);
+}
+
+void View3D::buildFlyer(int specialDraw, int size, float x, float y, float z, float targetX, float targetY) {
+    constexpr int kMagicDraw = 9, kMagicMissileDraw = 10, kPixieDraw = 11;
+    if (specialDraw == kMagicDraw || specialDraw == kMagicMissileDraw) {
+        const int e = std::clamp(size, 0, 1 << 20);
+        const std::uint32_t glow = specialDraw == kMagicDraw ? rgb(0, 200, 255) : rgb(255, 255, 50);
+        glowDisc(glow, 0, 0, x, y, z, static_cast<float>(2 * e + 5),
+                 static_cast<float>(std::min(32 * (e / 2 + 3), 255)) / 255.0f);
+        glowDisc(rgb(255, 255, 255), 1, 0, x, y, z, std::max(0.5f * static_cast<float>(e), 0.75f), 1);
+    } else if (specialDraw == kPixieDraw) {
+        glowDisc(rgb(255, 200, 0), 0, 0, x, y, z, 14, 128.0f / 255.0f);
+        glowBeam(rgb(255, 255, 100), true, x, y, z, targetX, targetY, z, 0.5f, 1);
+    }
+}
+
 void View3D::buildEffectGlows(const Frame& frame) {
     if (!frame.effects)
         return;
@@ -273,6 +308,29 @@ void View3D::buildEffectGlows(const Frame& frame) {
         glowDisc(packed(p.definition->head), 1, 0, x, y, z, static_cast<float>(std::clamp(b, 1, 3)) * 0.5f + 0.25f, 1);
     }
 
+    // Soft flames and clouds, only while their shader draws them in 2D: a
+    // noisy flame shape (its pattern picked by the puff's seed) that swells
+    // over the first fifth of its life and fades over the rest, lit.
+    if (puffShaderAvailable()) {
+        for (const Effects::Puff& p : fx.puffs()) {
+            if (!p.shown)
+                continue;
+            const float x = p.prevX + (p.x - p.prevX) * f, y = p.prevY + (p.y - p.prevY) * f;
+            const float z = p.prevZ + (p.z - p.prevZ) * f, size = p.prevSize + (p.size - p.prevSize) * f;
+            const double span = static_cast<double>(p.endFrame) - p.startFrame;
+            const double l = (fx.time() - p.startFrame) / (span < 1 ? 1 : span);
+            const double fade = std::max(0.0, l < 0.2 ? l / 0.2 : (1 - l) / 0.8);
+            std::uint32_t colour = packed(p.colour);
+            if (frame.light && std::isfinite(x) && std::isfinite(y)) {
+                const std::uint32_t L = frame.light->lightAt(x, y);
+                colour = rgb((L & 0xFF) * p.colour[0] / 255, (L >> 8 & 0xFF) * p.colour[1] / 255,
+                             (L >> 16 & 0xFF) * p.colour[2] / 255);
+            }
+            glowDisc(colour, 2, static_cast<int>(p.seed % 256), x, y, z, size,
+                     static_cast<float>(p.colour[3] / 255.0 * fade));
+        }
+    }
+
     // Orbs: a glow, a core and a short band back along the last move.
     for (const Effects::Orb& o : fx.orbs()) {
         const float mx = static_cast<float>(o.x - o.prevX), my = static_cast<float>(o.y - o.prevY);
@@ -299,6 +357,23 @@ void View3D::buildEffectGlows(const Frame& frame) {
         }
     }
 
+    // Magic missiles and pixies: the tracked objects drawn this frame, by
+    // their type's special draw; a pixie bobs by its track's lift and trails
+    // a band to the point its track came from.
+    if (const AnchorTable* drawn = fx.drawables(); drawn && frame.thingArt) {
+        for (const auto& [id, t] : fx.tracks()) {
+            const auto at = drawn->find(id);
+            if (at == drawn->end())
+                continue;
+            const Anchor& a = at->second;
+            const TypeArt* art = frame.thingArt->byType(a.type);
+            if (!art || art->specialDraw < 9 || art->specialDraw > 11)
+                continue;
+            const float lift = art->specialDraw == 11 ? t.bob : a.z;
+            buildFlyer(art->specialDraw, t.size, a.x, a.y, art->z + lift, t.prevX, t.prevY);
+        }
+    }
+
     // Bolts between two objects, jittered the same way every frame.
     for (const Effects::Link& link : fx.links()) {
         if (link.kind > 3)
@@ -309,16 +384,10 @@ void View3D::buildEffectGlows(const Frame& frame) {
         buildBolt(link.kind, link.strength, link.seed, a->x, a->y, b->x, b->y);
     }
 
-    // Sentry rays: shown for their one frame, fading over it.
-    const double now = fx.time();
-    for (const Effects::SentryRay& r : fx.sentryRays()) {
-        const double end = static_cast<double>(r.frame) + 1;
-        if (!(now < end))
-            continue;
-        const auto alpha = static_cast<float>(0.6 * std::min(1.0, end - now));
-        glowBeam(120 | (200 << 8) | (255u << 16), false, static_cast<float>(r.x1), static_cast<float>(r.y1), 28,
-                 static_cast<float>(r.x2), static_cast<float>(r.y2), 28, 0.6f, alpha);
-    }
+    // Sentry rays: plain rays that last the one game frame they were sent for.
+    for (const Effects::SentryRay& r : fx.sentryRays())
+        buildRay(0, static_cast<float>(r.x1), static_cast<float>(r.y1), static_cast<float>(r.x2),
+                 static_cast<float>(r.y2), r.frame, static_cast<double>(r.frame) + 1, fx.time());
 }
 
 void View3D::quadsToBatches() {

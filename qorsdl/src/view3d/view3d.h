@@ -264,6 +264,11 @@ public:
     void glowBeam(std::uint32_t colour, bool additive, float x1, float y1, float z1, float x2, float y2, float z2,
                   float halfWidth, float alpha);
     void buildBolt(std::uint8_t kind, std::uint8_t width, std::uint32_t seed, float x1, float y1, float x2, float y2);
+    // A straight ray, fading from its start frame to its end frame.
+    void buildRay(std::uint8_t kind, float x1, float y1, float x2, float y2, double start, double end, double now);
+    // A missile or pixie by its type's special draw: a glow and a core, or a
+    // glow and a band to its target point.
+    void buildFlyer(int specialDraw, int size, float x, float y, float z, float targetX, float targetY);
     void buildEffectGlows(const Frame& frame);
     void buildTargetRing();
     void quadsToBatches();

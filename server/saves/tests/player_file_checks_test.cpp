@@ -8,6 +8,7 @@
 #include "qor/player/inventory_section.h"
 #include "qor/player/list_sections.h"
 #include "qor/things/thing_db.h"
+#include "testdata/player_file_builder.h"
 #include "testdata/thing_db_builder.h"
 
 #include <gtest/gtest.h>
@@ -104,6 +105,26 @@ TEST(CheckPlayerFile, TheFileAloneDecidesTheseRefusals) {
         const FileRefusal r = checkPlayerFile(file, world, things);
         EXPECT_EQ(r.refused, c.refused) << r.reason;
         EXPECT_EQ(r.wrongKind, c.wrongKind);
+    }
+}
+
+// What the fixture writes for a character of each class is what a solo host
+// takes: the ability cooldowns in a warrior's Enchantment section only.
+TEST(CheckPlayerFile, TheBuildersCharacterOfEachClassPassesSolo) {
+    const qor::things::ThingDb things = checkThings();
+    for (const std::uint8_t characterClass : {0, 1, 2}) {
+        SCOPED_TRACE(int{characterClass});
+        World world;
+        world.flags = 0x800;
+        const PlayerFile file = qor::testdata::hostSections(u"Jack", characterClass, "Estate");
+        const FileRefusal r = checkPlayerFile(file, world, things);
+        EXPECT_FALSE(r.refused) << r.reason;
+        const auto* section = file.find(qor::player::enchantmentSection);
+        ASSERT_NE(section, nullptr);
+        const auto e = qor::player::readEnchantment(section->data.data(), section->data.size(), characterClass != 0);
+        EXPECT_EQ(e.cooldowns.has_value(), characterClass == 0);
+        ASSERT_TRUE(e.entries);
+        EXPECT_EQ(e.entries->size(), 1u);
     }
 }
 
