@@ -811,24 +811,24 @@ void addTideThings(ThingDbBuilder& b) {
 // drop. After everything else, so that every type before keeps its number.
 void addTideRunThings(ThingDbBuilder& b) {
     for (const char* creature :
-         {"VileZombie", "Swordsman", "Horrendous", "Mimic", "WillOWisp", "OgreBrute", "Beholder", "AlbinoSpider",
-          "Archer", "GruntAxe", "MechanicalGolem", "FlyingGolem", "WizardGreen", "WizardWhite", "EvilCherub",
-          "Scorpion", "SpittingSpider", "OgreWarlord", "UrchinShaman", "BlackWolf", "WhiteWolf", "EmberDemon",
-          "MeleeDemon", "LichLord"})
+         {"VileZombie",   "Swordsman",    "Horrendous", "Mimic",      "WillOWisp",       "OgreBrute",
+          "Beholder",     "AlbinoSpider", "Archer",     "GruntAxe",   "MechanicalGolem", "FlyingGolem",
+          "WizardGreen",  "WizardWhite",  "EvilCherub", "Scorpion",   "SpittingSpider",  "OgreWarlord",
+          "UrchinShaman", "BlackWolf",    "WhiteWolf",  "EmberDemon", "MeleeDemon",      "LichLord"})
         b.addType(creature, {"CLASS = MONSTER + COMPLEX", "SUBCLASS = MEDIUM_MONSTER", "EXTENT = CIRCLE 12",
                              "SPEED = 4", "HEALTH = 60", "CREATE = MonsterCreate", "UPDATE = MonsterUpdate",
                              "XFER = MonsterXfer", "COLLIDE = MonsterCollide", "EXPERIENCE = 30"})
             .draw = staticDraw(kBear);
-    for (const char* potion : {"HastePotion", "ShieldPotion", "VampirismPotion", "InvisibilityPotion",
-                               "InvulnerabilityPotion"})
+    for (const char* potion :
+         {"HastePotion", "ShieldPotion", "VampirismPotion", "InvisibilityPotion", "InvulnerabilityPotion"})
         b.addType(potion, {"CLASS = FOOD + SIMPLE + PICKUP", "SUBCLASS = POTION", "EXTENT = CIRCLE 6",
                            "PICKUP = PotionPickup", "WEIGHT = 1", "WORTH = 20"})
             .draw = staticDraw(kBluePotion);
-    b.addType("Meat", {"CLASS = FOOD + SIMPLE + PICKUP", "SUBCLASS = FOOD", "EXTENT = CIRCLE 6",
-                       "PICKUP = FoodPickup", "WEIGHT = 1", "WORTH = 5"})
+    b.addType("Meat", {"CLASS = FOOD + SIMPLE + PICKUP", "SUBCLASS = FOOD", "EXTENT = CIRCLE 6", "PICKUP = FoodPickup",
+                       "WEIGHT = 1", "WORTH = 5"})
         .draw = staticDraw(kRedPotion);
-    for (const char* treasure : {"AmuletOfClarity", "AmuletofCombat", "CrystalBall", "AmuletofManipulation", "Ruby",
-                                 "Emerald", "Diamond"})
+    for (const char* treasure :
+         {"AmuletOfClarity", "AmuletofCombat", "CrystalBall", "AmuletofManipulation", "Ruby", "Emerald", "Diamond"})
         b.addType(treasure, {"CLASS = TREASURE + SIMPLE + PICKUP", "EXTENT = CIRCLE 5", "WEIGHT = 1", "WORTH = 50"})
             .draw = staticDraw(kGold);
 }

@@ -7,8 +7,8 @@
 #include "server/host/game_rules.h"
 
 #include "server/host/host_rules.h"
-#include "server/host/solo_save_seams.h"
 #include "server/host/solo_quest.h"
+#include "server/host/solo_save_seams.h"
 
 #include "server/world/rounding_scope.h"
 
