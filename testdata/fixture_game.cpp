@@ -732,6 +732,9 @@ void addArenaThings(ThingDbBuilder& b, const qor::things::DrawData& door) {
         .draw = staticDraw(kZombie);
     b.addType("CryptChest1", {"CLASS = IMMOBILE + OBSTACLE", "EXTENT = BOX 20 20", "COLLIDE = DefaultCollide"}).draw =
         staticDraw(kChest);
+    // The world takes floor number 6 for lava (it burns whoever stands on
+    // it), so the lava floor is the one that gets it.
+    b.addFloor("Lava", 1, 1, 1, kMuddyStone);
     // The Tide's lobby: its floor, its second sign and its records board.
     b.addFloor("CobblestoneGrayDark", 1, 1, 1, kFlagstone);
     b.addType("Sign2", {"CLASS = READABLE + IMMOBILE", "EXTENT = CIRCLE 6", "XFER = ReadableXfer"}).draw =
@@ -771,9 +774,8 @@ void addBiomeGrounds(ThingDbBuilder& b) {
     }
     for (const char* floor : {"CryptFloor", "TileDark", "RedBrick6", "OakWoodFloor", "RugRed"})
         b.addFloor(floor, 1, 1, 1, kGreenBrick);
-    for (const char* floor :
-         {"ManaMineDirt", "DirtCrackedDark", "DirtCrackedLight", "CaveHardBrown", "DirtDark2", "CaveHardTan",
-          "CaveHardDark", "DirtSand", "DirtLight2", "DirtLighter", "VolcanicCraggy", "Lava"})
+    for (const char* floor : {"ManaMineDirt", "DirtCrackedDark", "DirtCrackedLight", "CaveHardBrown", "DirtDark2",
+                              "CaveHardTan", "CaveHardDark", "DirtSand", "DirtLight2", "DirtLighter", "VolcanicCraggy"})
         b.addFloor(floor, 1, 1, 1, kMuddyStone);
     for (const char* floor : {"GrassNorm", "GrassDense", "GrassSparse2", "SwampGrass", "WeedsSparse",
                               "GrassDenseYellow", "GrassSparseYellow"})
