@@ -735,6 +735,9 @@ void addArenaThings(ThingDbBuilder& b, const qor::things::DrawData& door) {
         .draw = staticDraw(kZombie);
     b.addType("CryptChest1", {"CLASS = IMMOBILE + OBSTACLE", "EXTENT = BOX 20 20", "COLLIDE = DefaultCollide"}).draw =
         staticDraw(kChest);
+    // The world takes floor number 6 for lava (it burns whoever stands on
+    // it), so the lava floor is the one that gets it.
+    b.addFloor("Lava", 1, 1, 1, kMuddyStone);
     // The Tide's lobby: its floor, its second sign and its records board.
     b.addFloor("CobblestoneGrayDark", 1, 1, 1, kFlagstone);
     b.addType("Sign2", {"CLASS = READABLE + IMMOBILE", "EXTENT = CIRCLE 6", "XFER = ReadableXfer"}).draw =
@@ -780,6 +783,33 @@ void addTideThings(ThingDbBuilder& b) {
     b.addType("MagicEnergy", {"CLASS = MISSILE", "EXTENT = CIRCLE 6", "FLAGS = NO_COLLIDE"}).draw = staticDraw(kKey);
     for (const char* missile : {"ArcherArrow", "ArcherBolt"})
         b.addType(missile, {"CLASS = MISSILE", "EXTENT = CIRCLE 4", "SPEED = 20"}).draw = staticDraw(kKey);
+}
+
+// The rest of what a Tide run on any biome draws: the tide's stronger
+// creatures of every set and the guardians, and the pickups its creatures
+// drop. After everything else, so that every type before keeps its number.
+void addTideRunThings(ThingDbBuilder& b) {
+    for (const char* creature :
+         {"VileZombie",   "Swordsman",    "Horrendous", "Mimic",      "WillOWisp",       "OgreBrute",
+          "Beholder",     "AlbinoSpider", "Archer",     "GruntAxe",   "MechanicalGolem", "FlyingGolem",
+          "WizardGreen",  "WizardWhite",  "EvilCherub", "Scorpion",   "SpittingSpider",  "OgreWarlord",
+          "UrchinShaman", "BlackWolf",    "WhiteWolf",  "EmberDemon", "MeleeDemon",      "LichLord"})
+        b.addType(creature, {"CLASS = MONSTER + COMPLEX", "SUBCLASS = MEDIUM_MONSTER", "EXTENT = CIRCLE 12",
+                             "SPEED = 4", "HEALTH = 60", "CREATE = MonsterCreate", "UPDATE = MonsterUpdate",
+                             "XFER = MonsterXfer", "COLLIDE = MonsterCollide", "EXPERIENCE = 30"})
+            .draw = staticDraw(kBear);
+    for (const char* potion :
+         {"HastePotion", "ShieldPotion", "VampirismPotion", "InvisibilityPotion", "InvulnerabilityPotion"})
+        b.addType(potion, {"CLASS = FOOD + SIMPLE + PICKUP", "SUBCLASS = POTION", "EXTENT = CIRCLE 6",
+                           "PICKUP = PotionPickup", "WEIGHT = 1", "WORTH = 20"})
+            .draw = staticDraw(kBluePotion);
+    b.addType("Meat", {"CLASS = FOOD + SIMPLE + PICKUP", "SUBCLASS = FOOD", "EXTENT = CIRCLE 6", "PICKUP = FoodPickup",
+                       "WEIGHT = 1", "WORTH = 5"})
+        .draw = staticDraw(kRedPotion);
+    for (const char* treasure :
+         {"AmuletOfClarity", "AmuletofCombat", "CrystalBall", "AmuletofManipulation", "Ruby", "Emerald", "Diamond"})
+        b.addType(treasure, {"CLASS = TREASURE + SIMPLE + PICKUP", "EXTENT = CIRCLE 5", "WEIGHT = 1", "WORTH = 50"})
+            .draw = staticDraw(kGold);
 }
 
 ThingDbBuilder things() {
@@ -854,6 +884,7 @@ ThingDbBuilder things() {
     addDelveThings(b, kImageCount);
     addTideThings(b);
     addDelveGiftThings(b);
+    addTideRunThings(b);
     return b;
 }
 

@@ -271,10 +271,6 @@ void DelveDirector::addOwnerFunctions(qor::modes::script::ScriptedMode& mode) {
         if (!lobbyHost_)
             return 0;
         (void)lobbyHost_->runCommand("startSoloQuest", 0);
-        // The host's quest start waits for its delay's consumer, which this
-        // build lacks: the level map is asked for here.
-        if (!(lobbyHost_->world().flags & 0x1000u))
-            lobbyHost_->requestMapChange(options_.levelMap + ".map");
         return 0;
     });
 }

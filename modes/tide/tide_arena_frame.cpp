@@ -54,6 +54,14 @@ void TideDirector::disarm(GameHost& host, ServerObject& unit) {
     }
 }
 
+void TideDirector::askForMap(GameHost& host, const std::string& map) {
+    // The override alone names the map; the request is what makes the host
+    // change to it.
+    if (host.simulation().nextMapRequested && host.nextMapOverride == map)
+        return;
+    host.requestMapChange(map);
+}
+
 void TideDirector::runEnded(GameHost& host, bool runWon) {
     // A failure in the telling or the filing is reported; the lobby still
     // comes after the results' time, which endedAt counts from (0 means
@@ -179,7 +187,7 @@ void TideDirector::runArena(GameHost& host) {
                      return 1;
                  },
                  {});
-            host.nextMapOverride = options.lobbyMap + ".map";
+            askForMap(host, options.lobbyMap + ".map");
             endedAt = 1;
         }
         return;
@@ -220,7 +228,7 @@ void TideDirector::runArena(GameHost& host) {
         carriedOn = true;
         stageStart = now;
         advanceDue = 1;
-        host.nextMapOverride = options.arenaMap + ".map";
+        askForMap(host, options.arenaMap + ".map");
         return;
     }
 

@@ -142,11 +142,10 @@ void TideDirector::frame(GameHost& host) {
         host.setGameName(listedName(std::nullopt));
     } else if (onArena) {
         phase = 2;
-        bool anyone = false;
-        for (const auto& [peer, player] : host.clients)
-            anyone = anyone || player.inGame;
-        if (!anyone)
-            host.nextMapOverride = options.lobbyMap + ".map";
+        // An empty arena returns to the lobby; players still loading it
+        // are on the host.
+        if (host.clients.empty())
+            askForMap(host, options.lobbyMap + ".map");
         if (world.frame != lastFrame) {
             lastFrame = world.frame;
             runArena(host);

@@ -424,6 +424,9 @@ private:
     // The arena frame's end of a run: endRun, with its failure reported, and
     // the wait for the lobby started.
     void runEnded(GameHost& host, bool runWon);
+    // Has the host change to that map ("ZUD_1.map") at its next step; asked
+    // again while the change is pending, it asks nothing more.
+    void askForMap(GameHost& host, const std::string& map);
 };
 
 // Saves the hand, sets it, and puts the saved one back when it goes.

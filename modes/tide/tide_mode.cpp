@@ -113,15 +113,6 @@ void TideMode::tick(qor::server::GameHost& host, std::uint32_t) {
     const bool locked = director_->phase != 0;
     lockChanged_ |= locked != lockedBefore_;
     lockedBefore_ = locked;
-    // The host's "startSoloQuest" arms a delay nothing in this build takes
-    // up, so a run begun in the lobby asks for the arena itself.
-    if (director_->phase == 0) {
-        arenaAsked_ = false;
-    } else if (director_->phase == 1 && !arenaAsked_ && !director_->onArena &&
-               !(host.world().flags & qor::server::world_flag::Quest)) {
-        arenaAsked_ = true;
-        host.requestMapChange(director_->options.arenaMap + ".map");
-    }
 }
 
 void TideMode::stop(qor::server::GameHost& host) {

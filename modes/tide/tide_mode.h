@@ -70,7 +70,6 @@ private:
     std::optional<qor::server::TideDirector> director_;
     bool lockChanged_ = false;
     bool lockedBefore_ = false;
-    bool arenaAsked_ = false;
 };
 
 // Adds the "tide" entry; the registry's refusal reaches the caller.

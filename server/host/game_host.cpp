@@ -7,6 +7,7 @@
 #include "server/host/game_rules.h"
 
 #include "server/host/host_rules.h"
+#include "server/host/solo_quest.h"
 #include "server/host/solo_save_seams.h"
 
 #include "server/world/rounding_scope.h"
@@ -283,6 +284,10 @@ void GameHost::runStep() {
 }
 
 void GameHost::onWorldFrame() {
+    if (world().soloQuestDelay > 0) {
+        Fight f = sim_.fight(world().frame);
+        countSoloQuestDown(f);
+    }
     playerClassUpkeep();
     dropPendingPlayers();
     const World& w = world();

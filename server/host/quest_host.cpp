@@ -30,6 +30,7 @@ void GameHost::setUpQuestWorld() {
     q.characterSaving = options.characterSaving;
     q.forceClass = options.forceClass;
     q.forcedClass = options.forcedClass;
+    q.briefings = options.questScreens;
     q.savePlayer = [this](World& world, ServerObject& player) {
         Fight f = sim_.fight(world.frame);
         sendCharacterSave(f, player);

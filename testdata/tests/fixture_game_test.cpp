@@ -184,3 +184,15 @@ TEST(FixtureGame, SpellsAbilitiesAndTheWizardsBar) {
 
 } // namespace
 } // namespace qor::testdata
+
+// The world burns whoever stands on floor number 6: only the lava floor
+// may have it, and no lobby's floor.
+TEST(FixtureGameFloors, NumberSixIsTheLavaFloor) {
+    const qor::things::ThingDb db = qor::testdata::fixtureThingDb();
+    ASSERT_GT(db.floors.size(), 6u);
+    EXPECT_EQ(db.floors[6].name, "Lava");
+    for (std::size_t i = 0; i < db.floors.size(); ++i)
+        if (i != 6) {
+            EXPECT_NE(db.floors[i].name, "Lava") << i;
+        }
+}

@@ -91,7 +91,9 @@ TEST_F(TideArenaRunTest, TwentySecondsOfARunWithoutAScriptFailure) {
     EXPECT_TRUE(guardian) << "the guardian was called at 6 s";
     EXPECT_GT(director->stageSeconds(host->world().frame), 15u);
     EXPECT_EQ(director->guardianName, "Horrendous") << "the Dungeon's";
-    EXPECT_EQ(director->guardianId, 0u) << "a guardian the fixture lacks comes with no object, and not again";
+    const ServerObject* boss = world().objectById(director->guardianId);
+    ASSERT_NE(boss, nullptr) << "the guardian came as a creature";
+    EXPECT_EQ(things.types[boss->typeId - 1u].name, "Horrendous");
     for (const auto& [key, r] : director->runners)
         EXPECT_GT(r.weapons[0].readyAt, director->stageStart) << key << ": its weapon fired and waits again";
     EXPECT_EQ(host->options.gameName, director->listedName(16)) << "listed with the run's minutes";
@@ -177,6 +179,7 @@ TEST_F(TideArenaRunTest, TheGuardiansFallSchedulesTheNextStageAndItsLoad) {
     EXPECT_EQ(director->stage, 2u);
     EXPECT_TRUE(director->carriedOn);
     EXPECT_EQ(host->nextMapOverride, std::optional<std::string>("ZUD_1.map")) << "a fresh arena asked for";
+    EXPECT_TRUE(host->simulation().nextMapRequested) << "and the change requested";
     EXPECT_TRUE(lines.empty()) << firstLine();
 }
 
@@ -197,6 +200,7 @@ TEST_F(TideArenaRunTest, TheResultsLingerThenTheLobbyIsAskedFor) {
     EXPECT_EQ(world().frame, ended + 301);
     EXPECT_EQ(director->endedAt, 1u);
     EXPECT_EQ(host->nextMapOverride, std::optional<std::string>("ZUD_LOB.map"));
+    EXPECT_TRUE(host->simulation().nextMapRequested) << "and the change requested";
 }
 
 TEST_F(TideArenaRunTest, ObserversOnlyAndNobodyAtAll) {
@@ -450,6 +454,53 @@ TEST_F(TideArenaRunTest, TheShrineBringsBackTheReadyFallen) {
     EXPECT_NE(again->deleted, 0);
 }
 
+TEST_F(TideArenaRunTest, TwoPlayersAtTheShrineBringTheFallenBackOnce) {
+    ServerObject* ann = addRunner(1, u"Ann");
+    ServerObject* bob = addRunner(2, u"Bob");
+    ServerObject* cid = addRunner(3, u"Cid");
+    for (ServerObject* u : {ann, bob, cid})
+        ASSERT_NE(u, nullptr);
+    step();
+    Fight fight = host->simulation().fight(world().frame);
+    runnerOf(3).fallen = true;
+    ASSERT_TRUE(makeObserver(fight, *cid, 0, true));
+    ServerObject* shrine = world().createObject(things, "SoulGate", ann->x + 10, ann->y);
+    ASSERT_NE(shrine, nullptr);
+    world().teleportObject(*bob, world().frame, ann->x - 10, ann->y);
+    director->shrineId = shrine->id;
+    const std::uint32_t revivesBefore = director->revives;
+    director->runShrine(*host, {{ann, &runnerOf(1)}, {bob, &runnerOf(2)}});
+    ASSERT_TRUE(lines.empty()) << firstLine();
+    EXPECT_FALSE(runnerOf(3).fallen);
+    EXPECT_EQ(director->revives, revivesBefore + 1) << "one touch a frame, however many stand there";
+    EXPECT_EQ(director->shrineId, 0u);
+    EXPECT_NE(shrine->deleted, 0);
+}
+
+TEST_F(TideArenaRunTest, StunTakesLightFoesFirst) {
+    ServerObject* ann = addRunner(1, u"Ann");
+    ASSERT_NE(ann, nullptr);
+    step();
+    // The heavy one nearer: the order of nearness alone would take it.
+    ServerObject* heavy = world().createObject(things, "Wolf", ann->x + 60, ann->y);
+    ServerObject* light = world().createObject(things, "GiantLeech", ann->x + 120, ann->y);
+    ASSERT_NE(heavy, nullptr);
+    ASSERT_NE(light, nullptr);
+    heavy->mass = 40;
+    light->mass = 5;
+    world().updateGrid();
+    TideDirector::Runner& r = runnerOf(1);
+    r.weapons = {{18, 1, 0}}; // level 1: one foe
+    director->weaponsStep(*host, {{ann, &r}});
+    ASSERT_TRUE(lines.empty()) << firstLine();
+    EXPECT_GT(r.weapons[0].readyAt, world().frame + 5) << "it was cast";
+    const std::uint32_t heldOrSlowed = (1u << 5) | (1u << 4);
+    for (int i = 0; i < 3; ++i)
+        step();
+    EXPECT_NE(light->enchantments & heldOrSlowed, 0u) << "the light foe first";
+    EXPECT_EQ(heavy->enchantments & heldOrSlowed, 0u);
+}
+
 TEST_F(TideArenaRunTest, ChestsOpenedOrVanishedGiveAPick) {
     ServerObject* ann = addRunner(1, u"Ann");
     ASSERT_NE(ann, nullptr);
@@ -524,7 +575,8 @@ TEST_F(TideArenaRunTest, TheGuardianRemovedComesAgainAndOneWithNoUnitsToSpawnNea
     world().deleteObject(*stand);
     step();
     EXPECT_TRUE(director->guardianCame) << "removed by something else: called again at once";
-    EXPECT_EQ(director->guardianId, 0u) << "the fixture has no Horrendous: it came with no object";
+    EXPECT_NE(director->guardianId, 0u);
+    EXPECT_NE(director->guardianId, stand->id) << "a new guardian";
     EXPECT_TRUE(lines.empty()) << firstLine();
 }
 

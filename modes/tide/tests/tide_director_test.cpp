@@ -83,6 +83,20 @@ TEST_F(TideDirectorTest, AScriptThatCannotAnswerFailsTheMaking) {
     EXPECT_THROW(TideDirector(things, o), std::runtime_error);
 }
 
+TEST_F(TideDirectorTest, AnArenaWhosePlayerIsStillLoadingItStays) {
+    host->mapName = "ZUD_1";
+    host->clients[4].inGame = false; // on the host, still loading the map
+    director->tick(*host);
+    EXPECT_TRUE(director->onArena);
+    EXPECT_FALSE(host->nextMapOverride) << "a player on the host keeps the arena";
+    EXPECT_FALSE(host->simulation().nextMapRequested);
+    host->clients.clear();
+    director->tick(*host);
+    EXPECT_EQ(host->nextMapOverride, std::optional<std::string>("ZUD_LOB.map"));
+    EXPECT_TRUE(host->simulation().nextMapRequested) << "the change asked of the host";
+    EXPECT_TRUE(lines.empty());
+}
+
 TEST_F(TideDirectorTest, AMapOfNeitherNameAndTwoTicksInOneFrame) {
     EXPECT_FALSE(director->tick(*host));
     EXPECT_EQ(director->attachedHost, host.get());

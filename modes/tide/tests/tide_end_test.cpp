@@ -27,7 +27,7 @@ TEST_F(TideRunTest, ARunLostAt125SecondsIsToldFiledAndSentAndItsSurvivorsKeptSaf
     a.offer = {{0, 0, 3}};
     a.banked = 2;
     TideDirector::Runner& b = runnerFor(*hosted(bea), 5, 1);
-    b.weapons.clear(); // the stage's first weapon taken away: a runner with none
+    b.weapons.clear(); // the arena gave her the class's first weapon: an empty kit here
     director->stageStart = 30;
     world().frame = 30 + 125 * 30;
     world().clientMessages.clear();

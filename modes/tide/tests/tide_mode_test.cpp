@@ -8,6 +8,7 @@
 #include "modes/tide/tests/blocks_fixture.h"
 #include "modes/tide/tide_host.h"
 #include "server/world/server_object.h"
+#include "server/world/world.h"
 #include "testdata/fixture_game.h"
 #include "testdata/temp_folder.h"
 #include "testdata/test_key_table.h"
@@ -288,6 +289,12 @@ TEST_F(TideModeHost, TheConsoleAndTheLock) {
     EXPECT_FALSE(mode->takeLockChanged()) << "once per change";
     mode->tick(*host, 0);
     EXPECT_FALSE(mode->takeLockChanged());
+    // The host's solo-quest countdown turns the world to the quest and asks
+    // for its only map, the arena.
+    std::uint32_t ms = 1000;
+    for (int i = 0; i < 60 && !(host->world().flags & qor::server::world_flag::Quest); ++i)
+        host->frame(ms += 34);
+    EXPECT_TRUE(host->world().flags & qor::server::world_flag::Quest);
     EXPECT_EQ(host->nextMapOverride, std::optional<std::string>("ZUD_1.map")) << "the run asks for its arena";
 
     mode->stop(*host);

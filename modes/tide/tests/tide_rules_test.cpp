@@ -25,7 +25,15 @@ TEST_F(TideScriptTest, EveryRuleIsLookedUpInItsPlace) {
     EXPECT_STREQ(TideDirector::kRuleNames[static_cast<std::size_t>(R::stageBack)], "stageBack");
     EXPECT_TRUE(script->hasRule(refs[static_cast<std::size_t>(R::spawn)]));
     EXPECT_TRUE(script->hasRule(refs[static_cast<std::size_t>(R::gainXp)]));
-    EXPECT_TRUE(script->hasRule(refs[static_cast<std::size_t>(R::onChat)])) << "the chat module's";
+    // Every rule now has its function; a rule that fails is reported by its name.
+    for (std::size_t i = 0; i < TideDirector::kRules; ++i)
+        EXPECT_TRUE(script->hasRule(refs[i])) << TideDirector::kRuleNames[i];
+    try {
+        call(R::xpFor, {});
+        ADD_FAILURE() << "a rule given no level answered";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("the Tide's rule xpFor failed: ", 0), 0u) << e.what();
+    }
 }
 
 TEST_F(TideScriptTest, TheExperienceCurveAndTheWeaponsWaits) {

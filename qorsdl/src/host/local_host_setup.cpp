@@ -114,6 +114,8 @@ LocalHost::LocalHost(const qor::things::ThingDb& things, const qor::things::Modi
     o.remoteEcho = settings.echoCommandOutput;
     o.solo = settings.solo;
     o.quest = settings.quest;
+    // A quest shows its screens between stages unless a mode turns them off.
+    o.questScreens = 1;
     o.roundTowardZero = settings.exactMaths ? 1 : 0;
 
     playerBase_ = settings.saveFolder.empty() ? dataFolder : settings.saveFolder;

@@ -85,6 +85,7 @@ protected:
     void startQuest() {
         GameHost::Options o = baseOptions();
         o.gameFlags = 0x1000;
+        o.questScreens = 1; // a quest with its screens between stages
         start(o);
         w().flags = (w().flags & ~world_flag::ModeMask) | world_flag::Quest;
     }

@@ -304,5 +304,52 @@ TEST_F(QuestHostTest, AMapChangeHandsTheModeTheCarriedIdsAfterTheHostsOwn) {
     EXPECT_EQ(hostsIdThen, hosted(a)->objectId) << "the host's ids are already the new ones";
 }
 
+TEST_F(QuestHostTest, StartSoloQuestCountsThirtyFramesThenTurnsToTheQuestAndAsksForItsMap) {
+    writeMap(questMap("Quest.Intro1"), "questa");
+    struct Case {
+        std::uint8_t worldSwitch;
+        std::uint8_t questScreens;
+    };
+    for (const Case c : {Case{1, 0}, Case{1, 1}, Case{0, 1}}) {
+        SCOPED_TRACE(::testing::Message() << "switch " << int{c.worldSwitch} << " screens " << int{c.questScreens});
+        GameHost::Options o = baseOptions();
+        o.worldSwitch = c.worldSwitch;
+        o.questScreens = c.questScreens;
+        o.mapsFolder = folder.path();
+        o.questMaps = {"questa"};
+        start(std::move(o));
+        EXPECT_EQ(w().questRun.briefings, c.questScreens) << "the host's switch reaches the world";
+        ASSERT_FALSE(w().flags & world_flag::Quest);
+        EXPECT_TRUE(host->runCommand("startSoloQuest", 0).empty());
+        if (!c.worldSwitch) {
+            EXPECT_EQ(w().soloQuestDelay, 0) << "not allowed on this host";
+            turns(40);
+            EXPECT_FALSE(w().flags & world_flag::Quest);
+            continue;
+        }
+        EXPECT_EQ(w().soloQuestDelay, 30);
+        const std::string arenaName = w().mapName;
+        const std::uint32_t armed = w().frame;
+        std::uint32_t startedAt = 0;
+        for (int i = 0; i < 80 && !startedAt; ++i) {
+            turn();
+            if (w().flags & world_flag::Quest)
+                startedAt = w().frame;
+        }
+        ASSERT_NE(startedAt, 0u) << "the countdown ran out";
+        EXPECT_GE(startedAt - armed, 29u);
+        EXPECT_LE(startedAt - armed, 31u);
+        EXPECT_EQ(w().soloQuestDelay, 0);
+        EXPECT_EQ(w().flags & world_flag::ModeMask, world_flag::Quest) << "the other mode bits cleared";
+        EXPECT_EQ(host->nextMapOverride, std::optional<std::string>("questa.map")) << "the quest's only map";
+        for (int i = 0; i < 10 && w().mapName == arenaName; ++i)
+            turn();
+        const std::string quest = w().mapName;
+        EXPECT_NE(quest, arenaName) << "the quest's map loaded";
+        turns(40);
+        EXPECT_EQ(w().mapName, quest) << "asked for once";
+    }
+}
+
 } // namespace
 } // namespace qor::server::test
