@@ -6,6 +6,7 @@
 #include "modes/tide/tide_director.h"
 
 #include "modes/common/checked_number.h"
+#include "modes/server/toolbox_support.h"
 #include "modes/tide_data/tide_data.h"
 
 #include "server/host/game_host.h"
@@ -25,14 +26,7 @@ namespace qor::server {
 namespace {
 
 using qor::modes::checkedNumber;
-
-void pushIds(lua_State* L, const std::vector<std::uint32_t>& ids) {
-    lua_createtable(L, static_cast<int>(ids.size()), 0);
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-        lua_pushnumber(L, ids[i]);
-        lua_rawseti(L, -2, static_cast<int>(i + 1));
-    }
-}
+using qor::modes::script::pushIdList;
 
 bool contains(const std::vector<std::string>& names, const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
@@ -183,7 +177,7 @@ void TideDirector::runArena(GameHost& host) {
             HandGuard hand(*this, &host, nullptr, nullptr, now);
             rule(Rule::runOver, 0,
                  [&](lua_State* L) {
-                     pushIds(L, units);
+                     pushIdList(L, units);
                      return 1;
                  },
                  {});

@@ -5,6 +5,7 @@
 #include "modes/tide/tide_director.h"
 
 #include "modes/common/checked_number.h"
+#include "modes/server/toolbox_support.h"
 #include "modes/tide_data/tide_data.h"
 
 #include "server/host/game_host.h"
@@ -19,19 +20,12 @@ namespace qor::server {
 namespace {
 
 using qor::modes::checkedNumber;
+using qor::modes::script::pushIdList;
 
 // Gone for the arena's purposes: missing, destroyed or being deleted.
 ServerObject* standing(World& world, std::uint32_t id) {
     ServerObject* o = id ? world.objectById(id) : nullptr;
     return o && !o->destroyed() && o->deleted == 0 ? o : nullptr;
-}
-
-void pushIds(lua_State* L, const std::vector<std::uint32_t>& ids) {
-    lua_createtable(L, static_cast<int>(ids.size()), 0);
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-        lua_pushnumber(L, ids[i]);
-        lua_rawseti(L, -2, static_cast<int>(i + 1));
-    }
 }
 
 } // namespace
@@ -166,7 +160,7 @@ void TideDirector::runShrine(GameHost& host, const std::vector<Holder>& inPlay) 
     rule(
         Rule::riseShrine, 1,
         [&](lua_State* L) {
-            pushIds(L, units);
+            pushIdList(L, units);
             return 1;
         },
         [this](lua_State* L) {
@@ -197,7 +191,7 @@ void TideDirector::runChests(GameHost& host) {
                  [&](lua_State* L) {
                      lua_pushnumber(L, static_cast<double>(chest.x));
                      lua_pushnumber(L, static_cast<double>(chest.y));
-                     pushIds(L, units);
+                     pushIdList(L, units);
                      return 3;
                  },
                  {});

@@ -6,6 +6,7 @@
 #include "modes/tide/tide_director.h"
 
 #include "modes/common/checked_number.h"
+#include "modes/server/toolbox_support.h"
 #include "modes/tide_data/tide_data.h"
 
 #include "server/host/game_host.h"
@@ -23,14 +24,7 @@ namespace qor::server {
 namespace {
 
 using qor::modes::checkedNumber;
-
-void pushIds(lua_State* L, const std::vector<std::uint32_t>& ids) {
-    lua_createtable(L, static_cast<int>(ids.size()), 0);
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-        lua_pushnumber(L, ids[i]);
-        lua_rawseti(L, -2, static_cast<int>(i + 1));
-    }
-}
+using qor::modes::script::pushIdList;
 
 // Plain scenery: a collide handler that does nothing the stage needs.
 bool plainCollide(const ServerObject& o, const TideData::Scenery& scenery) {
@@ -135,7 +129,7 @@ void TideDirector::scriptSpawn(GameHost& host, const std::vector<std::uint32_t>&
             Rule::spawn, 1,
             [&](lua_State* L) {
                 pushCommon(L);
-                pushIds(L, units);
+                pushIdList(L, units);
                 return 7;
             },
             [this](lua_State* L) {
@@ -180,7 +174,7 @@ void TideDirector::advance(GameHost& host) {
             lua_pushnumber(L, options.advanceDelay);
             lua_pushnumber(L, stage);
             lua_pushlstring(L, guardianName.data(), guardianName.size());
-            pushIds(L, units);
+            pushIdList(L, units);
             return 5;
         },
         [this](lua_State* L) {

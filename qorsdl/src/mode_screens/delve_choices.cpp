@@ -130,6 +130,20 @@ bool leftPress(const SDL_Event& event) {
 constexpr Rgba kHeaderGrey{160, 160, 160, 255};
 constexpr Rgba kAltarGrey{170, 170, 170, 255};
 
+// A choice window's frame: its panel, its edge, the title and the header
+// line under it. The campfire and the altar differ only in their colours.
+struct FrameLook {
+    Rgba fill, edge, title, header;
+};
+
+void drawChoiceFrame(SDL_Renderer* renderer, Font& font, const TextSizes& t, const SDL_FRect& r, float s,
+                     const FrameLook& look, std::string_view title, std::string_view header) {
+    fillRect(renderer, r.x, r.y, r.w, r.h, look.fill);
+    outlineRect(renderer, r.x, r.y, r.w, r.h, look.edge);
+    font.draw(title, t.normal, packed(look.title), r.x + 12 * s, r.y + 12 * s);
+    font.draw(header, t.normal, packed(look.header), r.x + 12 * s, r.y + 12 * s + 1.1f * t.lineHeight);
+}
+
 } // namespace
 
 ChoiceWindow CampfirePanel::window(std::size_t offers, int w, int h, float s) {
@@ -146,10 +160,8 @@ void CampfirePanel::draw(SDL_Renderer* renderer, std::span<const std::uint16_t> 
     const float lh = t.lineHeight;
     const ChoiceWindow win = window(offers.size(), w, h, s);
     const SDL_FRect& r = win.window;
-    fillRect(renderer, r.x, r.y, r.w, r.h, {18, 10, 4, 225});
-    outlineRect(renderer, r.x, r.y, r.w, r.h, {150, 90, 40, 255});
-    font->draw(kCampfireTitle, t.normal, packed(kEmber), r.x + 12 * s, r.y + 12 * s);
-    font->draw(kCampfireHeader, t.normal, packed(kHeaderGrey), r.x + 12 * s, r.y + 12 * s + 1.1f * lh);
+    drawChoiceFrame(renderer, *font, t, r, s, {{18, 10, 4, 225}, {150, 90, 40, 255}, kEmber, kHeaderGrey},
+                    kCampfireTitle, kCampfireHeader);
     const auto width = [&](std::string_view text) { return font->measure(text, t.normal); };
     for (std::size_t i = 0; i < win.items.size(); ++i) {
         const SDL_FRect& b = win.items[i];
@@ -196,10 +208,8 @@ void AltarPanel::draw(SDL_Renderer* renderer, std::span<const std::uint16_t> off
     const float lh = t.lineHeight;
     const ChoiceWindow win = window(offers.size(), w, h, s);
     const SDL_FRect& r = win.window;
-    fillRect(renderer, r.x, r.y, r.w, r.h, {10, 10, 20, 225});
-    outlineRect(renderer, r.x, r.y, r.w, r.h, {170, 150, 90, 255});
-    font->draw(kAltarTitle, t.normal, packed(kParchment), r.x + 12 * s, r.y + 12 * s);
-    font->draw(kAltarHeader, t.normal, packed(kAltarGrey), r.x + 12 * s, r.y + 12 * s + 1.1f * lh);
+    drawChoiceFrame(renderer, *font, t, r, s, {{10, 10, 20, 225}, {170, 150, 90, 255}, kParchment, kAltarGrey},
+                    kAltarTitle, kAltarHeader);
     const auto width = [&](std::string_view text) { return font->measure(text, t.normal); };
     for (std::size_t i = 0; i < win.items.size(); ++i) {
         const SDL_FRect& c = win.items[i];
