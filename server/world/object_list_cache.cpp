@@ -4,8 +4,7 @@
 
 namespace qor::server {
 
-std::shared_ptr<const std::vector<ServerObject*>> ObjectListCache::get(ObjectStore& objects,
-                                                                       std::int32_t wantedKey,
+std::shared_ptr<const std::vector<ServerObject*>> ObjectListCache::get(ObjectStore& objects, std::int32_t wantedKey,
                                                                        std::uint32_t playerGeneration) {
     const auto gen = static_cast<std::int32_t>(playerGeneration);
     if (!list || wantedKey != key || gen != generation) {
