@@ -57,16 +57,13 @@ void TideDirector::askForMap(GameHost& host, const std::string& map) {
 }
 
 void TideDirector::runEnded(GameHost& host, bool runWon) {
-    // A failure in the telling or the filing is reported; the lobby still
-    // comes after the results' time, which endedAt counts from (0 means
-    // running and 1 that the lobby was asked for).
+    // A failure in the telling or the filing is reported; endRun has set
+    // the end first, so the lobby still comes after the results' time.
     try {
         endRun(host, runWon);
     } catch (const std::exception& e) {
         reportFailure("the run's end", e);
     }
-    won = runWon;
-    endedAt = std::max<std::uint32_t>(host.world().frame, 2);
 }
 
 void TideDirector::runArena(GameHost& host) {

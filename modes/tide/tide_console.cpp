@@ -1,6 +1,6 @@
 // The Tide mode's "tide" console commands and its status line.
 
-#include "modes/tide/director_calls.h"
+#include "modes/tide/tide_director.h"
 #include "modes/tide/tide_mode.h"
 #include "modes/tide_data/tide_data.h"
 #include "server/host/game_host.h"
@@ -69,7 +69,7 @@ std::optional<std::vector<std::string>> TideMode::console(qor::server::GameHost&
         int xp = 0;
         if (!(words >> name >> xp))
             return usage;
-        return givenOr(qor::server::tideGiveXp(*director_, host, name, xp));
+        return givenOr(director_->giveXp(host, name, xp));
     }
     if (command == "give" || command == "passive") {
         const bool weapon = command == "give";
@@ -85,8 +85,8 @@ std::optional<std::vector<std::string>> TideMode::console(qor::server::GameHost&
         if (!found)
             return std::vector<std::string>{(weapon ? "no weapon named " : "no passive named ") + what};
         const int number = static_cast<int>(*found);
-        return givenOr(weapon ? qor::server::tideGiveWeapon(*director_, name, number, level)
-                              : qor::server::tideGivePassive(*director_, name, number, level));
+        return givenOr(weapon ? director_->giveWeapon(name, number, level)
+                              : director_->givePassive(name, number, level));
     }
     return usage;
 }
@@ -117,7 +117,7 @@ std::optional<std::string> TideMode::statusLine(const qor::server::GameHost& hos
     char text[160];
     std::snprintf(text, sizeof text,
                   "zavede zire: %zu creatures of the tide, %.1f live creatures in a player's view (at the end)",
-                  qor::server::tideHordeSize(*director_), creaturesInView(host));
+                  director_->hordeSize(), creaturesInView(host));
     return std::string(text);
 }
 

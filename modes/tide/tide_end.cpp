@@ -99,7 +99,8 @@ void TideDirector::endRun(GameHost& host, bool runWon) {
     const std::uint32_t now = world.frame;
     const std::uint32_t seconds = stageSeconds(now);
     won = runWon;
-    endedAt = now;
+    // 0 means running and 1 that the lobby was asked for.
+    endedAt = std::max<std::uint32_t>(now, 2);
     endSeconds = seconds;
     HandGuard hand(*this, &host, nullptr, nullptr, now);
     // A failing step must not lose the run's record or leave the clients

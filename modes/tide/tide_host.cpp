@@ -1,7 +1,7 @@
 #include "modes/tide/tide_host.h"
 
-#include "modes/tide/director_calls.h"
 #include "modes/tide/messages/tide_messages.h"
+#include "modes/tide/tide_director.h"
 
 namespace qor::server {
 
@@ -25,12 +25,12 @@ std::filesystem::path setUpTideHost(TideDirector& director, GameHost::Options& o
             report(*d);
     };
     options.chatHook = [d](GameHost& host, std::uint8_t peer, std::u16string_view line) {
-        return tideChatLine(*d, host, peer, line);
+        return d->onChatLine(host, peer, line);
     };
-    options.onKeysCarried = [d](GameHost&, const KeyCarry& carry) { tideCarryIds(*d, carry); };
+    options.onKeysCarried = [d](GameHost&, const KeyCarry& carry) { d->remapHeldIds(carry); };
     options.modeMessages[qor::modes::tide::kCode] = [d](GameHost& host, std::uint8_t peer,
                                                         std::span<const std::uint8_t> message) {
-        tideClientMessage(*d, host, peer, message);
+        d->onMessage(host, peer, message);
     };
     return lobby;
 }

@@ -3,8 +3,8 @@
 #include "modes/common/mode_options.h"
 #include "modes/records/tide_records.h"
 #include "modes/tide/client/tide_client.h"
-#include "modes/tide/director_calls.h"
 #include "modes/tide/messages/tide_messages.h"
+#include "modes/tide/tide_director.h"
 #include "modes/tide/tide_host.h"
 #include "server/host/game_host.h"
 #include "server/world/world.h"
@@ -159,7 +159,9 @@ void registerMode_tide(Registry& registry) {
     e.makeClient = [](qor::client::HeadlessClient& client) -> std::unique_ptr<ClientMode> {
         return std::make_unique<qor::client::TideClient>(client);
     };
-    e.removeGeneratedMaps = qor::server::removeOldTideMaps;
+    e.removeGeneratedMaps = [](const std::filesystem::path& folder) {
+        return static_cast<unsigned>(qor::server::TideDirector::removeOldTideMaps(folder));
+    };
     e.openRecords = [](const std::filesystem::path& folder) -> std::shared_ptr<ModeRecords> {
         return std::make_shared<qor::server::TideRecords>(folder / "tide_records.txt");
     };

@@ -4,8 +4,8 @@
 #include "modes/tide/tide_mode.h"
 
 #include "modes/records/tide_records.h"
-#include "modes/tide/director_calls.h"
 #include "modes/tide/tests/blocks_fixture.h"
+#include "modes/tide/tide_director.h"
 #include "modes/tide/tide_host.h"
 #include "server/world/server_object.h"
 #include "server/world/world.h"
@@ -84,7 +84,7 @@ TEST(TideModeEntry, TheEntrysSweepTakesEveryTideFolderAndNothingElse) {
     EXPECT_TRUE(fs::exists(folder / "ZUD_"));
     EXPECT_TRUE(fs::exists(folder / "Estate"));
     EXPECT_TRUE(fs::exists(folder / "ZUD_2")) << "not a folder";
-    EXPECT_EQ(qor::server::removeOldTideMaps(folder / "none"), 0u);
+    EXPECT_EQ(table.find("tide")->removeGeneratedMaps(folder / "none"), 0u);
 }
 
 TEST(TideModeOptions, NoneGiveTheDefaults) {
