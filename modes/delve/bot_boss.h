@@ -22,6 +22,7 @@ struct BotBoss {
     std::uint32_t setupFrame = 0;
     bool champion = false;
     std::uint32_t downFrame = 0;
+    std::uint8_t team = 0; // its game team's id, 0 none
     bool dismissed = false;
     std::uint32_t dismissedAt = 0;
     // Whether its name was put on the access list (only that entry goes).

@@ -14,7 +14,9 @@
 #include "modes/delve_data/delve_data.h"
 #include "modes/script/data_text.h"
 #include "server/host/game_host.h"
+#include "server/host/observers.h"
 #include "server/host/spell_grants.h"
+#include "server/host/teams.h"
 #include "server/items/inventory.h"
 #include "server/world/world.h"
 
@@ -26,12 +28,23 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <random>
 
 namespace qor::server {
 
 namespace {
 
 constexpr std::uint32_t kLoopback = 0x7F000001u;
+constexpr std::uint32_t kObserving = 0x1;
+constexpr std::uint8_t kReportAbilityAward = 0xCD;
+constexpr std::uint8_t kWarriorAbilityLevel = 5;
+
+// The team moves of a frame draw from a source seeded by that frame.
+std::minstd_rand frameRandom(std::uint32_t frame) {
+    const std::uint32_t seed = frame % 2147483647u;
+    return std::minstd_rand(seed == 0 ? 1 : seed);
+}
 
 std::uint32_t steadyMs() {
     return static_cast<std::uint32_t>(
@@ -65,8 +78,11 @@ void DelveDirector::setUpBotBoss(GameHost& host) {
     auto boss = std::make_unique<BotBoss>();
     try {
         // Only this machine may speak to the host's own bot.
-        boss->lobbySocket = qor::net::UdpSocket::open(0, true);
-        boss->gameSocket = qor::net::UdpSocket::open(0, true);
+        std::function<qor::net::UdpSocket(std::uint16_t, bool)> open = &qor::net::UdpSocket::open;
+        if (options_.openSocket)
+            open = options_.openSocket;
+        boss->lobbySocket = open(0, true);
+        boss->gameSocket = open(0, true);
     } catch (const std::exception& e) {
         // The level's serial is taken: the creature guards instead, so the
         // gates still open.
@@ -140,6 +156,20 @@ void DelveDirector::makeChampion(GameHost& host, ServerObject& unit) {
     const DelveData& data = delveData();
     botBoss_->champion = true;
     guardianId_ = unit.id;
+    if (unit.playerData->stateFlags & kObserving) {
+        Fight fight = host.simulation().fight(frame);
+        backIntoPlay(fight, unit);
+    }
+    // A team of its own; with all sixteen taken it fights teamless.
+    if (Team* team = addTeam(world, 0)) {
+        team->word = 1; // the champion's mark
+        const std::u16string name = widenText(data.championTeam);
+        team->setName(name.size(), name.data(), 0);
+        queueBroadcast(world, teamMessage(world, *team));
+        std::minstd_rand random = frameRandom(frame);
+        joinTeam(world, team->id, unit, true, false, random, frame);
+        botBoss_->team = team->id;
+    }
     const float x = spots_.centre.front().x, y = spots_.centre.front().y;
     world.teleportObject(unit, frame, x, y);
     const auto& classes = data.championClasses;
@@ -161,13 +191,18 @@ void DelveDirector::makeChampion(GameHost& host, ServerObject& unit) {
     }
     double c[5] = {};
     rules_->call(rules_->champion, {static_cast<double>(act_.number), static_cast<double>(difficulty_), 0, 0}, c);
-    if (entry && botBoss_->playerClass != 0) {
+    PlayerData& p = *unit.playerData;
+    if (botBoss_->playerClass == 0) {
+        for (std::uint8_t ability = 1; ability <= 5; ++ability) {
+            (p.allClasses ? p.allClassAbilities[ability] : p.spellLevels[ability]) = kWarriorAbilityLevel;
+            world.queueMessage({kReportAbilityAward, ability, kWarriorAbilityLevel}, 1, unit.id);
+        }
+    } else if (entry) {
         const auto level = static_cast<std::uint8_t>(std::clamp(checkedInt32(c[2]), 0, 5));
         for (const std::int32_t spell : entry->spells)
             if (spell != data.championLateSpell || c[3] != 0)
                 grantSpell(world, things_, unit, spell, false, false, level);
     }
-    PlayerData& p = *unit.playerData;
     rules_->call(rules_->champion,
                  {static_cast<double>(act_.number), static_cast<double>(difficulty_),
                   static_cast<double>(unit.maxHealth), static_cast<double>(p.maxMana)},
@@ -181,6 +216,25 @@ void DelveDirector::makeChampion(GameHost& host, ServerObject& unit) {
     }
     const std::string word = entry ? entry->word : std::string();
     tellAll(world, qor::modes::fillText(data.championIs, {{"name", botBoss_->name}, {"word", word}}));
+}
+
+void DelveDirector::moveOffChampionTeam(GameHost& host, const ServerObject& champion) {
+    World& world = host.world();
+    const std::uint8_t own = botBoss_->team;
+    if (own == 0)
+        return;
+    Team* other = nullptr;
+    for (std::uint8_t id = 1; id <= 16 && !other; ++id)
+        if (id != own)
+            other = findTeam(world, id);
+    if (!other)
+        return;
+    std::minstd_rand random = frameRandom(world.frame);
+    for (const auto& [peer, player] : host.clients) {
+        ServerObject* o = world.objectById(player.objectId);
+        if (o && o != &champion && o->playerData && o->team == own)
+            switchTeam(world, *o, *other, false, random, world.frame);
+    }
 }
 
 void DelveDirector::runBotBoss(GameHost& host) {
@@ -209,6 +263,7 @@ void DelveDirector::runBotBoss(GameHost& host) {
             makeChampion(host, *unit);
             return;
         }
+        moveOffChampionTeam(host, *unit);
         if ((unit->health == 0 || (unit->flags & object_flag::DEAD)) && botBoss_->downFrame == 0) {
             botBoss_->downFrame = frame;
             if (unit->playerData->gameOverFrame == 0)
@@ -250,6 +305,10 @@ void DelveDirector::dismissBotBoss() {
         bossHost_->setAccessSettings(access);
         botBoss_->allowed = false;
     }
+    if (bossHost_ && botBoss_->team != 0)
+        if (Team* team = findTeam(bossHost_->world(), botBoss_->team); team && team->word == 1)
+            removeTeam(bossHost_->world(), *team, true);
+    botBoss_->team = 0;
 }
 
 void DelveDirector::pumpBotBoss() {

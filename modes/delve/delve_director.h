@@ -10,6 +10,7 @@
 #include "modes/delve/delve_rules.h"
 #include "modes/mapgen/arena.h"
 #include "modes/mapgen/arena_params.h"
+#include "qor/net/udp_socket.h"
 #include "server/host/key_carry.h"
 #include "server/world/mode_hooks.h"
 
@@ -59,6 +60,9 @@ public:
         std::function<std::optional<std::string>(std::string_view)> findSource;
         // Where the full leaderboard is; empty: not told.
         std::string webHub;
+        // Opens a champion's socket (port, loopback only); empty: the
+        // ordinary open. Tests give one that fails.
+        std::function<qor::net::UdpSocket(std::uint16_t, bool)> openSocket;
     };
 
     // A level built ahead on a worker: the level, where its arena put
@@ -288,6 +292,8 @@ private:
     void placeGuardian(World& world, std::uint32_t frame);
     void setUpBotBoss(GameHost& host);
     void makeChampion(GameHost& host, ServerObject& unit);
+    // Every other player on the champion's team to another team, when any.
+    void moveOffChampionTeam(GameHost& host, const ServerObject& champion);
     Party gatherParty(GameHost& host) const;
     Party inPlay(GameHost& host) const;
 

@@ -8,6 +8,7 @@
 
 #include "qor/crypto/key_table.h"
 #include "qor/net/udp_socket.h"
+#include "server/host/teams.h"
 #include "server/host/tests/host_fixture.h"
 #include "server/world/world.h"
 #include "testdata/test_key_table.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <string>
+#include <system_error>
 
 namespace qor::server {
 namespace {
@@ -54,6 +56,8 @@ qor::things::ThingDb giftThings() {
 class DelveGiftsTest : public test::HostTest {
 protected:
     std::optional<DelveDirector> director;
+    // How the champion's sockets open; empty: the ordinary way.
+    std::function<qor::net::UdpSocket(std::uint16_t, bool)> openSocket;
 
     void start(bool wild) {
         qor::installKeyTable(qor::testdata::testKeyTable());
@@ -66,6 +70,7 @@ protected:
                     return std::string(kWildRules);
                 return std::nullopt;
             };
+        o.openSocket = openSocket;
         director.emplace(things, o);
         GameHost::Options h = baseOptions();
         const auto lobby = setUpDelveHost(*director, h, false, {});
@@ -85,6 +90,36 @@ protected:
     void frame() {
         ++host->world().frame;
         director->playLevel(*host);
+    }
+    std::size_t livingZombies() const {
+        std::size_t n = 0;
+        for (const auto& [id, o] : host->world().objects)
+            n += o.typeAtom && o.typeAtom->name == "Zombie" && !o.destroyed() && !(o.flags & object_flag::DEAD);
+        return n;
+    }
+    // Whether a text to everyone holds this line (plain text goes narrow).
+    bool toldAll(std::string_view text) const {
+        for (const OutgoingMessage& m : host->world().clientMessages)
+            if (m.target == 0 && std::string(m.bytes.begin(), m.bytes.end()).find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+    // A guardian level whose champion (of this class) is set up against a
+    // port nothing answers on, with Anna in the game. The champion's name.
+    std::string champion(std::uint8_t playerClass, qor::net::UdpSocket& silent) {
+        silent = qor::net::UdpSocket::open(0, true);
+        director->setHostPort(silent.localPort());
+        DelveLevel level;
+        level.room = kRoomGuardian;
+        level.boss = "Zombie";
+        level.botBoss = playerClass;
+        director->setLevel(level);
+        director->setLevelSerial(1);
+        if (!addPlayer(1, u"Anna"))
+            return {};
+        host->world().frame = 100;
+        frame();
+        return director->botBossName();
     }
     ServerObject* zombie(float x, float y, std::uint16_t most) {
         ServerObject* z = host->world().createObject(things, "Zombie", x, y);
@@ -221,6 +256,128 @@ TEST_F(DelveGiftsTest, AChampionThatNeverComesIsReplacedByTheCreature) {
     const ServerObject* g = host->world().objectById(director->guardianId());
     ASSERT_NE(g, nullptr) << "the creature guards instead";
     EXPECT_EQ(g->typeAtom->name, "Zombie");
+    EXPECT_TRUE(toldAll("The champion never came: Zombie guards the way instead."));
+}
+
+TEST_F(DelveGiftsTest, AChampionThatNeverComesAfterTheGuardianFellIsNotReplaced) {
+    start(false);
+    // A creature already guards the spot, and falls before the wait is over.
+    ServerObject* g = zombie(300, 300, 30);
+    ASSERT_NE(g, nullptr);
+    qor::net::UdpSocket silent;
+    const std::string name = champion(2, silent);
+    ASSERT_FALSE(name.empty());
+    EXPECT_EQ(director->guardianId(), g->id);
+    g->health = 0;
+    g->flags |= object_flag::DEAD;
+    frame();
+    host->world().frame = 101 + delveData().every.championWait;
+    frame();
+    frame();
+    EXPECT_EQ(livingZombies(), 0u) << "no creature placed after the guardian fell";
+    EXPECT_EQ(director->botBossName(), name) << "left to the next level's begin";
+    EXPECT_FALSE(toldAll("The champion never came"));
+}
+
+TEST_F(DelveGiftsTest, ASocketThatWillNotOpenLeavesTheCreatureGuardian) {
+    openSocket = [](std::uint16_t, bool) -> qor::net::UdpSocket {
+        throw std::system_error(std::make_error_code(std::errc::too_many_files_open), "socket");
+    };
+    start(false);
+    qor::net::UdpSocket unused = qor::net::UdpSocket::open(0, true);
+    director->setHostPort(unused.localPort());
+    DelveLevel level;
+    level.room = kRoomGuardian;
+    level.boss = "Zombie";
+    level.botBoss = 1;
+    director->setLevel(level);
+    director->setLevelSerial(1);
+    ASSERT_NE(addPlayer(1, u"Anna"), nullptr);
+    frame();
+    EXPECT_TRUE(director->botBossName().empty());
+    frame();
+    const ServerObject* g = host->world().objectById(director->guardianId());
+    ASSERT_NE(g, nullptr) << "the creature guards at once";
+    EXPECT_EQ(g->typeAtom->name, "Zombie");
+    // No second champion is tried on this level.
+    for (int i = 0; i < 3; ++i)
+        frame();
+    EXPECT_TRUE(director->botBossName().empty());
+    EXPECT_EQ(livingZombies(), 1u);
+}
+
+// The champion's unit made from a player who joins under its name: its own
+// team (or none when all sixteen are taken), a warrior's abilities at their
+// best, back into play when it watched; others moved off its team, and the
+// team gone at its dismissal.
+TEST_F(DelveGiftsTest, TheChampionTakesATeamOfItsOwnWhenOneIsFree) {
+    struct Case {
+        bool allTaken;
+    };
+    for (const Case c : {Case{false}, Case{true}}) {
+        SCOPED_TRACE(c.allTaken ? "sixteen teams in use" : "a slot free");
+        host.reset();
+        director.reset();
+        start(false);
+        World& w = host->world();
+        Team* first = addTeam(w, 1);
+        ASSERT_NE(first, nullptr);
+        for (std::uint8_t id = 2; c.allTaken && id <= 16; ++id)
+            ASSERT_NE(addTeam(w, id), nullptr);
+        qor::net::UdpSocket silent;
+        const std::string name = champion(0, silent);
+        ASSERT_FALSE(name.empty());
+        ServerObject* unit = addPlayer(2, std::u16string(name.begin(), name.end()));
+        ASSERT_TRUE(unit && unit->playerData);
+        unit->playerData->stateFlags |= 0x1; // watching
+        w.clientMessages.clear();
+        frame();
+        ASSERT_EQ(director->guardianId(), unit->id);
+        EXPECT_EQ(unit->playerData->stateFlags & 0x1, 0u) << "back into play";
+        // A warrior's five abilities at level 5, each reported to it.
+        std::size_t reports = 0;
+        for (std::uint8_t a = 1; a <= 5; ++a) {
+            EXPECT_EQ(unit->playerData->spellLevels[a], 5);
+            for (const OutgoingMessage& m : w.clientMessages)
+                reports += m.target == unit->id && m.bytes == std::vector<std::uint8_t>{0xCD, a, 5};
+        }
+        EXPECT_EQ(reports, 5u);
+        const Team* own = unit->team ? findTeam(w, unit->team) : nullptr;
+        if (c.allTaken) {
+            EXPECT_EQ(unit->team, 0) << "teamless";
+            EXPECT_EQ(teamCount(w), 16u);
+            continue;
+        }
+        ASSERT_NE(own, nullptr);
+        EXPECT_EQ(own->id, 2);
+        EXPECT_EQ(own->word, 1u) << "the champion's mark";
+        EXPECT_EQ(own->name, u"Champion");
+        EXPECT_TRUE(memberOfTeam(w, *unit, own->id));
+        const std::vector<std::uint8_t> created = teamMessage(w, *own);
+        EXPECT_TRUE(std::any_of(w.clientMessages.begin(), w.clientMessages.end(),
+                                [&](const OutgoingMessage& m) { return m.target == 0 && m.bytes == created; }));
+        // Anna put on the champion's team goes to the other one.
+        ServerObject* anna = host->playerObject(1);
+        ASSERT_NE(anna, nullptr);
+        std::minstd_rand random(1);
+        joinTeam(w, 2, *anna, false, false, random, w.frame);
+        ASSERT_EQ(anna->team, 2);
+        frame();
+        EXPECT_EQ(anna->team, 1);
+        EXPECT_EQ(unit->team, 2) << "the champion stays";
+        // Down, then dismissed after the wait: its team goes with it.
+        unit->health = 0;
+        frame();
+        const std::uint32_t down = w.frame;
+        w.frame = down + delveData().every.championFallen - 1;
+        frame();
+        EXPECT_FALSE(director->botBossName().empty()) << "not yet";
+        frame();
+        EXPECT_TRUE(director->botBossName().empty());
+        EXPECT_EQ(findTeam(w, 2), nullptr);
+        EXPECT_EQ(unit->team, 0);
+        EXPECT_NE(findTeam(w, 1), nullptr) << "only its own team goes";
+    }
 }
 
 TEST_F(DelveGiftsTest, HealthPastItsRangeIsClampedAndANegativeHealHealsNothing) {
