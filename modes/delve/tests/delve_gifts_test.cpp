@@ -443,6 +443,104 @@ TEST_F(DelveGiftsTest, BlessingsAreKeptForTheRunAndTakenOffAtItsEnd) {
     EXPECT_FALSE(anna->enchantments & (1u << kHasted)) << "no longer kept";
 }
 
+TEST_F(DelveGiftsTest, RenewalBeatsAndFortunePaysOnceALevel) {
+    start(false);
+    DelveLevel level;
+    level.room = 6;
+    director->setLevel(level);
+    director->setLevelSerial(1);
+    ServerObject* anna = addPlayer(1, u"Anna");
+    ASSERT_TRUE(anna && anna->playerData);
+    anna->x = anna->y = 900;
+    anna->maxHealth = 400;
+    anna->health = 100;
+    anna->playerData->maxMana = 80;
+    anna->playerData->mana = 0;
+    frame();
+    auto& offers = director->blessingOffers();
+    offers[anna->id] = {{6, 0}, {7, 0}};
+    ASSERT_TRUE(director->bless(*host, 1, *anna, 6));
+    // A fortieth back on each beat, and only on the beat.
+    std::vector<std::uint32_t> beats;
+    std::uint16_t health = anna->health;
+    for (std::uint32_t i = 0; i < 2 * delveData().every.renewal + 1; ++i) {
+        frame();
+        if (anna->health != health) {
+            EXPECT_EQ(anna->health, health + 10);
+            beats.push_back(host->world().frame);
+            health = anna->health;
+        }
+    }
+    ASSERT_EQ(beats.size(), 2u);
+    EXPECT_EQ(beats[1] - beats[0], delveData().every.renewal);
+    EXPECT_EQ(anna->playerData->mana, 4);
+    // Fortune: paid as it is taken, then not again on this level; the next
+    // level pays again.
+    offers[anna->id] = {{7, 0}};
+    const std::uint32_t before = anna->playerData->gold;
+    ASSERT_TRUE(director->bless(*host, 1, *anna, 7));
+    const std::uint32_t paid = anna->playerData->gold;
+    EXPECT_GT(paid, before);
+    frame();
+    frame();
+    EXPECT_EQ(anna->playerData->gold, paid);
+    director->setLevelSerial(2);
+    frame();
+    EXPECT_GT(anna->playerData->gold, paid);
+}
+
+TEST_F(DelveGiftsTest, ANameOnlyAskedAboutIsStillUnblessedAndOneNameSharesItsCounts) {
+    start(false);
+    DelveLevel level;
+    level.room = 6;
+    director->setLevel(level);
+    director->setLevelSerial(1);
+    ServerObject* bob = addPlayer(1, u"Bob");
+    ServerObject* cara = addPlayer(2, u"Cara");
+    ASSERT_TRUE(bob && cara);
+    bob->x = bob->y = cara->x = cara->y = 900;
+    frame();
+    // Asked about only: all counts 0. Both wear haste for good; only the
+    // name the run knows has it taken off.
+    director->blessingsHeld()["Bob"] = {};
+    host->world().enchant(*bob, kHasted, 0, 3);
+    host->world().enchant(*cara, kHasted, 0, 3);
+    director->unbless(*host);
+    EXPECT_FALSE(bob->enchantments & (1u << kHasted));
+    EXPECT_TRUE(cara->enchantments & (1u << kHasted));
+    EXPECT_TRUE(director->blessingsHeld().empty());
+}
+
+TEST_F(DelveGiftsTest, TwoPlayersOfOneNameShareTheirBlessings) {
+    start(false);
+    DelveLevel level;
+    level.room = 6;
+    director->setLevel(level);
+    director->setLevelSerial(1);
+    ServerObject* one = addPlayer(1, u"Anna");
+    ServerObject* two = addPlayer(2, u"Anna");
+    ASSERT_TRUE(one && two);
+    std::size_t annas = 0;
+    for (const auto& [peer, player] : host->clients)
+        annas += player.name == "Anna";
+    ASSERT_EQ(annas, 2u) << "the host keeps both names";
+    one->x = one->y = two->x = two->y = 900;
+    frame();
+    auto& offers = director->blessingOffers();
+    offers[one->id] = {{3, 0}};
+    offers[two->id] = {{0, 0}};
+    ASSERT_TRUE(director->bless(*host, 1, *one, 3));
+    ASSERT_TRUE(director->bless(*host, 2, *two, 0));
+    ASSERT_EQ(director->blessingsHeld().size(), 1u);
+    const auto& held = director->blessingsHeld().at("Anna");
+    EXPECT_EQ(held[3], 1);
+    EXPECT_EQ(held[0], 1);
+    frame();
+    // The one name's blessings are kept on both.
+    EXPECT_TRUE(one->enchantments & (1u << kHasted));
+    EXPECT_TRUE(two->enchantments & (1u << kHasted));
+}
+
 TEST_F(DelveGiftsTest, TheAltarOffersThreeAndWithdrawsThemOnTheWayOut) {
     start(false);
     DelveLevel level;
