@@ -1,7 +1,8 @@
 #pragma once
 
 // What a Vadov level's stronger foes and gifts stand on in the fixture
-// folder: the marker of a boss, altar or shrine spot.
+// folder: the marker of a champion's boss spot, the altar, the shrine, and
+// the shrine's sound.
 
 #include "testdata/thing_db_builder.h"
 

@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -180,6 +181,17 @@ TEST(FixtureGame, SpellsAbilitiesAndTheWizardsBar) {
     ASSERT_TRUE(book.entries);
     ASSERT_EQ(book.entries->size(), 2u);
     EXPECT_EQ((*book.entries)[0].name, "SPELL_FIREBALL");
+}
+
+// What a Vadov level's gifts stand on, as the folder's thing file has them:
+// the champion's marker, the altar and the shrine, and the shrine's sound.
+TEST(FixtureGame, TheDelvesGiftsHaveTheirThingsAndSound) {
+    const Written& game = written();
+    const auto things = qor::things::loadThingDb(game.path() / "thing.bin", qor::StockKeys(testKeyTable()));
+    for (const char* name : {"RewardMarker", "BlessingAltar", "HealingShrine"})
+        EXPECT_NE(things.find(name), nullptr) << name;
+    EXPECT_TRUE(std::any_of(things.sounds.begin(), things.sounds.end(),
+                            [](const auto& sound) { return sound.name == "RestoreHealth"; }));
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <mutex>
 #include <thread>
@@ -300,6 +301,58 @@ TEST_F(DelveChampionLoopback, TheChampionJoinsFallsAndGoes) {
     const auto dismissed = std::chrono::steady_clock::now();
     ASSERT_TRUE(pumpUntil([&] { return !director->isBotBoss(name); }, 7));
     EXPECT_LE(std::chrono::steady_clock::now() - dismissed, std::chrono::milliseconds(5200));
+}
+
+// A blessing level: the altar the level builder stood at its centre offers
+// this system's client three blessings; Swiftness chosen keeps haste on the
+// unit, the offer is gone, and the run's end takes the haste off.
+class DelveAltarLoopback : public DelveLoopback {
+protected:
+    DelveAltarLoopback() { forcedRoom = 6; }
+};
+
+TEST_F(DelveAltarLoopback, SwiftnessChosenAtTheAltarIsKeptUntilTheRunEnds) {
+    constexpr std::uint32_t kHasted = 1u << 9;
+    ASSERT_TRUE(enterTheFirstLevel());
+    ASSERT_EQ(director->level().room, 6);
+    World& w = host->world();
+    const ServerObject* altar = nullptr;
+    for (const auto& [id, o] : w.objects)
+        if (o.typeAtom && o.typeAtom->name == "BlessingAltar")
+            altar = &o;
+    ASSERT_NE(altar, nullptr) << "the level builder stands the altar";
+    const float ax = altar->x + 20, ay = altar->y;
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            if (ServerObject* u = unit(); u && std::hypot(u->x - ax, u->y - ay) > 5)
+                w.teleportObject(*u, w.frame, ax, ay);
+            return delve->altarOffer.size() == 3;
+        },
+        20));
+    bool swiftness = false;
+    for (const std::uint16_t o : delve->altarOffer)
+        swiftness = swiftness || (o & 0xFF) == 3;
+    ASSERT_TRUE(swiftness) << "the draw for this seed, serial and name offers Swiftness";
+    ServerObject* u = unit();
+    ASSERT_NE(u, nullptr);
+    const std::uint32_t id = u->id;
+    EXPECT_EQ(director->blessingOffer(id).size(), 3u);
+    delve->chooseBlessing(3);
+    EXPECT_TRUE(delve->altarOffer.empty());
+    ASSERT_TRUE(pumpUntil([&] { return director->blessingOffer(id).empty(); }, 20)) << "withdrawn";
+    ASSERT_TRUE(pumpUntil([&] { return unit() && (unit()->enchantments & kHasted); }, 20));
+    EXPECT_EQ(unit()->enchantFrames[9], 0) << "for good";
+    EXPECT_EQ(director->blessingsHeld().at("Anna")[3], 1);
+    // Kept while the level lasts, and the altar offers no second blessing.
+    const std::uint32_t later = w.frame + 30;
+    ASSERT_TRUE(pumpUntil([&] { return w.frame >= later; }, 20));
+    EXPECT_TRUE(unit()->enchantments & kHasted);
+    EXPECT_TRUE(delve->altarOffer.empty());
+    // The lobby again: the run ends, and its blessings with it.
+    host->requestMapChange("DEL_LOB.map");
+    ASSERT_TRUE(pumpUntil([&] { return director->state() == DelveDirector::Lobby && unit(); }, 20));
+    EXPECT_TRUE(director->blessingsHeld().empty());
+    EXPECT_FALSE(unit()->enchantments & kHasted);
 }
 
 } // namespace

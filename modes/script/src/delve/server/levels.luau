@@ -51,9 +51,10 @@ function M.level(number: number, biome: string, rows, path, depth: number, seed:
     if room == 4 then
         params.centre = { "Crate" }
     end
-    if room == 6 or (room == 2 and out.mystery == 2) then
-        -- The altar's or the shrine's spot.
-        params.centre = { "RewardMarker" }
+    if room == 6 then
+        params.centre = { "BlessingAltar" }
+    elseif room == 2 and out.mystery == 2 then
+        params.centre = { "HealingShrine" }
     end
     if room == 5 then
         -- The act's guardian stands at the boss spot, three times as hardy,
