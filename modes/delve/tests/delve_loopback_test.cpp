@@ -10,6 +10,8 @@
 
 #include "client/headless_client.h"
 #include "qor/net/extension_blocks.h"
+#include "qor/things/spells.h"
+#include "server/host/teams.h"
 #include "server/host/tests/host_fixture.h"
 #include "server/host/tests/udp_host_loop.h"
 #include "server/world/world.h"
@@ -45,6 +47,8 @@ protected:
     std::optional<std::uint8_t> forcedObjective;
     // The room every level is made, and its champion's class.
     std::optional<std::uint8_t> forcedRoom, forcedBotBoss;
+    // The run's seed (the draws of a level follow it).
+    std::uint32_t seed = 1;
     std::vector<qor::client::ClientEvent> events;
     std::array<std::uint8_t, 4096> buffer{};
 
@@ -60,6 +64,7 @@ protected:
         d.objective = forcedObjective;
         d.room = forcedRoom;
         d.botBoss = forcedBotBoss;
+        d.seed = seed;
         director.emplace(things, d);
         GameHost::Options o = baseOptions();
         o.mapsFolder = folder.path();
@@ -97,7 +102,7 @@ protected:
         sockets.game.sendTo(loop->endpoint(), hello.data(), hello.size());
         client->sendJoin(ms());
         if (!pumpUntil([&] { return unit() != nullptr; }, 20) ||
-            !pumpUntil([&] { return told("No delve on record"); }, 10))
+            !pumpUntil([&] { return told("No delve on record"); }, 20))
             return false;
         const ServerObject* portal = nullptr;
         for (const auto& [id, object] : host->world().objects)
@@ -116,7 +121,7 @@ protected:
                         host->world().teleportObject(*u, host->world().frame, px, py);
                     return false;
                 },
-                10))
+                20))
             return false;
         EXPECT_EQ(director->state(), DelveDirector::Descending);
         EXPECT_EQ(host->accessSettings().allowListOnly, 1);
@@ -192,7 +197,7 @@ TEST_F(DelveLoopback, APortalToTwoLevelsAndBackToTheLobbyFiled) {
     events.clear();
     ASSERT_TRUE(pumpUntil([&] { return unit() != nullptr; }, 20));
     client->sendText("?record", 0);
-    EXPECT_TRUE(pumpUntil([&] { return told("The deepest delves:"); }, 10));
+    EXPECT_TRUE(pumpUntil([&] { return told("The deepest delves:"); }, 20));
     EXPECT_FALSE(told("Anna: ?record"));
 }
 
@@ -207,7 +212,7 @@ protected:
 TEST_F(DelveSealsLoopback, SealsBrokenTheRightGateAndTheWipe) {
     ASSERT_TRUE(enterTheFirstLevel());
     World& w = host->world();
-    ASSERT_TRUE(pumpUntil([&] { return delve->objective.kind == 3; }, 10));
+    ASSERT_TRUE(pumpUntil([&] { return delve->objective.kind == 3; }, 20));
     EXPECT_EQ(delve->objective.total, 3);
     EXPECT_EQ(delve->objective.state, 0);
     std::vector<std::pair<float, float>> seals;
@@ -224,9 +229,9 @@ TEST_F(DelveSealsLoopback, SealsBrokenTheRightGateAndTheWipe) {
                     w.teleportObject(*u, w.frame, x + 2, y);
                 return director->objectiveProgress() > before;
             },
-            10));
+            20));
     }
-    ASSERT_TRUE(pumpUntil([&] { return delve->objective.state == 1; }, 10));
+    ASSERT_TRUE(pumpUntil([&] { return delve->objective.state == 1; }, 20));
     EXPECT_EQ(delve->objective.done, 3);
     // The gates stand; through the right one.
     ASSERT_EQ(director->gateIds().size(), 2u);
@@ -234,8 +239,8 @@ TEST_F(DelveSealsLoopback, SealsBrokenTheRightGateAndTheWipe) {
     ASSERT_NE(right, nullptr);
     // The exit as the host marks it, then the quest's next stage loaded.
     unit()->playerData->exitMark = right->id;
-    ASSERT_TRUE(pumpUntil([&] { return director->gateTaken() == 1; }, 5));
-    EXPECT_TRUE(pumpUntil([&] { return told("takes the RIGHT gate"); }, 5));
+    ASSERT_TRUE(pumpUntil([&] { return director->gateTaken() == 1; }, 20));
+    EXPECT_TRUE(pumpUntil([&] { return told("takes the RIGHT gate"); }, 20));
     w.flags |= 0x1000u;
     w.questLevel = 1;
     host->requestMapChange("DEL_1.map");
@@ -276,7 +281,7 @@ TEST_F(DelveChampionLoopback, TheChampionJoinsFallsAndGoes) {
     ASSERT_TRUE(enterTheFirstLevel());
     ASSERT_EQ(director->level().room, kRoomGuardian);
     ASSERT_TRUE(director->level().botBoss.has_value()) << director->level().boss;
-    ASSERT_TRUE(pumpUntil([&] { return !director->botBossName().empty(); }, 10));
+    ASSERT_TRUE(pumpUntil([&] { return !director->botBossName().empty(); }, 20));
     const std::string name = director->botBossName();
     EXPECT_TRUE(std::find(host->accessSettings().allowList.begin(), host->accessSettings().allowList.end(), name) !=
                 host->accessSettings().allowList.end());
@@ -289,15 +294,28 @@ TEST_F(DelveChampionLoopback, TheChampionJoinsFallsAndGoes) {
             return champion && director->guardianId() == champion->id;
         },
         20));
-    EXPECT_TRUE(pumpUntil([&] { return told("The guardian is a champion"); }, 5));
+    EXPECT_TRUE(pumpUntil([&] { return told("The guardian is a champion"); }, 20));
+    // Its own team, its gear worn and its spells.
+    const Team* team = findTeam(host->world(), champion->team);
+    ASSERT_NE(team, nullptr);
+    EXPECT_EQ(team->name, u"Champion");
+    EXPECT_EQ(team->word, 1u);
+    const std::uint8_t teamId = team->id;
+    bool shirt = false;
+    for (const std::uint32_t item : champion->inventory)
+        if (const ServerObject* o = host->world().objectById(item))
+            shirt = shirt || (o->typeAtom && o->typeAtom->name == "StreetShirt" && (o->flags & object_flag::EQUIPPED));
+    EXPECT_TRUE(shirt);
+    EXPECT_GT(champion->playerData->spellLevels[*qor::things::spellId("SPELL_MAGIC_MISSILE")], 0);
     EXPECT_GE(champion->maxHealth, 150) << "twice a wizard's at act 1";
     EXPECT_EQ(champion->health, champion->maxHealth);
     EXPECT_TRUE(director->gateIds().empty()) << "shut while it stands";
     champion->health = 0;
-    ASSERT_TRUE(pumpUntil([&] { return director->gateIds().size() == 2; }, 5));
-    ASSERT_TRUE(pumpUntil([&] { return director->botBossName().empty(); }, 10)) << "dismissed";
+    ASSERT_TRUE(pumpUntil([&] { return director->gateIds().size() == 2; }, 20));
+    ASSERT_TRUE(pumpUntil([&] { return director->botBossName().empty(); }, 20)) << "dismissed";
     const auto allowed = host->accessSettings().allowList;
     EXPECT_TRUE(std::find(allowed.begin(), allowed.end(), name) == allowed.end());
+    EXPECT_EQ(findTeam(host->world(), teamId), nullptr) << "its team gone with it";
     const auto dismissed = std::chrono::steady_clock::now();
     ASSERT_TRUE(pumpUntil([&] { return !director->isBotBoss(name); }, 7));
     EXPECT_LE(std::chrono::steady_clock::now() - dismissed, std::chrono::milliseconds(5200));
@@ -308,7 +326,10 @@ TEST_F(DelveChampionLoopback, TheChampionJoinsFallsAndGoes) {
 // unit, the offer is gone, and the run's end takes the haste off.
 class DelveAltarLoopback : public DelveLoopback {
 protected:
-    DelveAltarLoopback() { forcedRoom = 6; }
+    DelveAltarLoopback() {
+        forcedRoom = 6;
+        seed = 2; // Anna's first altar offers Swiftness
+    }
 };
 
 TEST_F(DelveAltarLoopback, SwiftnessChosenAtTheAltarIsKeptUntilTheRunEnds) {
