@@ -1,11 +1,13 @@
-// A Vadov level's kept health and blessings: the regenerate beat over 200
-// raised creatures and 20 regenerating elites (goal: under 0.1 ms), and the
-// blessings group keeping 16 blessed players (goal: under 0.05 ms).
+// A Vadov level's kept health, blessings and champion: the regenerate beat
+// over 200 raised creatures and 20 regenerating elites (goal: under 0.1 ms),
+// the blessings group keeping 16 blessed players (goal: under 0.05 ms), and
+// a frame of the champion's networking and play once it is in the game.
 
 #include "modes/common/watchers.h"
 #include "modes/delve/delve_director.h"
 #include "modes/delve/delve_host.h"
 #include "server/host/game_host.h"
+#include "server/host/tests/udp_host_loop.h"
 #include "server/world/world.h"
 
 #include "testdata/fixture_game.h"
@@ -19,9 +21,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -37,7 +42,9 @@ struct DelveGiftsGame {
     }
 };
 
-std::unique_ptr<DelveGiftsGame> makeGame(int players) {
+// Players joined in-process take peers from firstPeer on (a client over the
+// network takes the lowest free one).
+std::unique_ptr<DelveGiftsGame> makeGame(int players, int firstPeer = 1) {
     qor::installKeyTable(qor::testdata::testKeyTable());
     auto g = std::make_unique<DelveGiftsGame>();
     qor::server::DelveDirector::Options d;
@@ -45,11 +52,14 @@ std::unique_ptr<DelveGiftsGame> makeGame(int players) {
     g->director.emplace(g->things, d);
     qor::server::GameHost::Options o;
     o.seed = 1;
+    o.gameName = "Delve bench";
+    o.maxPlayers = 8;
+    o.mapsFolder = g->folder.path();
     o.keys = qor::StockKeys(qor::testdata::testKeyTable());
     o.gameData = &g->gameData;
     const auto lobby = qor::server::setUpDelveHost(*g->director, o, false, {});
     g->host = std::make_unique<qor::server::GameHost>(g->things, lobby, o);
-    for (int peer = 1; peer <= players; ++peer) {
+    for (int peer = firstPeer; peer < firstPeer + players; ++peer) {
         qor::net::ClientAccept a;
         qor::net::setText(a.playerName, u"Delver" + std::u16string(1, static_cast<char16_t>(u'A' + peer)), 24);
         const auto bytes = qor::net::encodeToBytes(a);
@@ -116,5 +126,55 @@ void delveKeepBlessings(benchmark::State& state) {
     state.counters["present"] = static_cast<double>(watchers.players(group, *g->host).size());
 }
 BENCHMARK(delveKeepBlessings)->Unit(benchmark::kMicrosecond);
+
+// The champion of a guardian level joined over the loopback address and made
+// the guardian; each iteration times one pumpBotBoss (its sockets read, the
+// bot's step, its datagrams sent) after one host frame, which is untimed.
+void delvePumpBotBoss(benchmark::State& state) {
+    auto g = makeGame(1, 7);
+    qor::server::GameHost& host = *g->host;
+    qor::server::World& w = host.world();
+    qor::server::test::UdpHostLoop loop(host);
+    qor::server::test::LoopbackClock clock(1000);
+    qor::server::test::FrameCadence cadence;
+    qor::server::DelveLevel level;
+    level.room = qor::server::kRoomGuardian;
+    level.boss = "Skeleton";
+    level.botBoss = 1;
+    g->director->setLevel(level);
+    g->director->setCentreSpots({{600, 600}});
+    g->director->setHostPort(loop.endpoint().port);
+    g->director->setLevelSerial(2);
+    const auto hostFrame = [&] {
+        const std::uint32_t now = clock.ms();
+        const bool due = cadence.due(now);
+        loop.pump(now, due);
+        if (due)
+            g->director->playLevel(host);
+        return due;
+    };
+    const std::uint32_t deadline = clock.ms() + 30000;
+    while (clock.ms() < deadline &&
+           (g->director->botBossName().empty() || g->director->guardianId() == 0 ||
+            !w.objectById(g->director->guardianId()) || !w.objectById(g->director->guardianId())->playerData)) {
+        hostFrame();
+        g->director->pumpBotBoss();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (g->director->guardianId() == 0) {
+        state.SkipWithError("the champion never joined");
+        return;
+    }
+    for (auto _ : state) {
+        // One director frame per host frame, at the host's pace.
+        state.PauseTiming();
+        while (!hostFrame())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        state.ResumeTiming();
+        g->director->pumpBotBoss();
+    }
+    state.counters["champion"] = g->director->botBossName().empty() ? 0 : 1;
+}
+BENCHMARK(delvePumpBotBoss)->Unit(benchmark::kMicrosecond)->Iterations(150);
 
 } // namespace
