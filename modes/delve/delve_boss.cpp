@@ -1,7 +1,8 @@
 // A Vadov guardian level's champion: a bot that joins over the loopback
-// address, is made the guardian when its unit shows up (at the boss spot,
-// with gear, spells and raised health), and is sent away when it falls,
-// leaves or never comes; then the level's guardian creature takes its place.
+// address, is made the guardian when its unit shows up (on a team of its
+// own, at the boss spot, with gear, powers and raised health), and is sent
+// away when it falls, leaves or never comes; then the level's guardian
+// creature takes its place.
 // Where no champion can be made (no port for it, or its sockets would not
 // open) the creature guardian is placed at once, so the gates open when it
 // falls.
@@ -39,6 +40,8 @@ constexpr std::uint32_t kLoopback = 0x7F000001u;
 constexpr std::uint32_t kObserving = 0x1;
 constexpr std::uint8_t kReportAbilityAward = 0xCD;
 constexpr std::uint8_t kWarriorAbilityLevel = 5;
+// The team word that marks the champion's team (the host never sets it).
+constexpr std::uint32_t kChampionTeamMark = 1;
 
 // The team moves of a frame draw from a source seeded by that frame.
 std::minstd_rand frameRandom(std::uint32_t frame) {
@@ -162,7 +165,7 @@ void DelveDirector::makeChampion(GameHost& host, ServerObject& unit) {
     }
     // A team of its own; with all sixteen taken it fights teamless.
     if (Team* team = addTeam(world, 0)) {
-        team->word = 1; // the champion's mark
+        team->word = kChampionTeamMark;
         const std::u16string name = widenText(data.championTeam);
         team->setName(name.size(), name.data(), 0);
         queueBroadcast(world, teamMessage(world, *team));
@@ -306,7 +309,7 @@ void DelveDirector::dismissBotBoss() {
         botBoss_->allowed = false;
     }
     if (bossHost_ && botBoss_->team != 0)
-        if (Team* team = findTeam(bossHost_->world(), botBoss_->team); team && team->word == 1)
+        if (Team* team = findTeam(bossHost_->world(), botBoss_->team); team && team->word == kChampionTeamMark)
             removeTeam(bossHost_->world(), *team, true);
     botBoss_->team = 0;
 }
