@@ -3,6 +3,7 @@
 // grid queries, atom lookups, creation through the prototype cache and
 // without it, and the allocations of a steady frame (the goal is none).
 #include "bench/heap_counter.h"
+#include "server/host/flags_ball.h"
 #include "server/world/handler_atom.h"
 #include "server/world/simulation.h"
 
@@ -33,6 +34,7 @@ qor::things::ThingDb worldTypes() {
                   "UPDATE = MonsterUpdate", "COLLIDE = MonsterCollide"});
     add("Arrow", {"CLASS = MISSILE", "SPEED = 200", "EXTENT = CENTER", "UPDATE = ProjectileUpdate"});
     add("Wand", {"CLASS = WAND", "USE = WandUse 20 Fireball 0.5 MULTI_SHOT", "PICKUP = WandPickup"});
+    add("GameBall", {"EXTENT = CIRCLE 8", "UPDATE = BallUpdate"});
     db.buildIndex();
     return db;
 }
@@ -153,5 +155,45 @@ void creation(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(creation)->Arg(1)->Arg(0);
+
+// The ball a unit holds, asked at each throw input, among 1,000 to 32,000
+// objects with two balls (one held): the lookup (argument 0) keeps level
+// while the walk over every object it replaced (argument 1) grows with them.
+void ballHolderLookup(benchmark::State& state) {
+    const auto things = worldTypes();
+    qor::server::Simulation sim(things, {});
+    qor::server::World& w = *sim.world;
+    const auto count = static_cast<int>(state.range(0));
+    qor::server::ServerObject* holder = nullptr;
+    for (int i = 0; i < count; ++i) {
+        const float x = 100.0f + static_cast<float>((i * 37) % 5700);
+        const float y = 100.0f + static_cast<float>((i * 91) % 5700);
+        qor::server::ServerObject* o = w.createObject(things, i % 3 == 2 ? "Ghoul" : "Barrel", x, y);
+        if (i == count / 2)
+            holder = o;
+    }
+    w.createObject(things, "GameBall", 300, 300);
+    qor::server::ServerObject* ball = w.createObject(things, "GameBall", 400, 400);
+    w.changeOwner(holder, *ball);
+    const bool walk = state.range(1) != 0;
+    for (auto _ : state) {
+        qor::server::ServerObject* found = nullptr;
+        if (walk) {
+            for (auto& [id, o] : w.objects)
+                if (o.listedKindData && o.ownerId == holder->id && !o.destroyed()) {
+                    found = &o;
+                    break;
+                }
+        } else {
+            found = qor::server::ballOf(w, *holder);
+        }
+        if (found != ball)
+            state.SkipWithError("the wrong ball");
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetLabel(walk ? "walk over every object" : "lookup");
+    state.counters["objects"] = static_cast<double>(w.objects.size());
+}
+BENCHMARK(ballHolderLookup)->ArgsProduct({{1000, 8000, 32000}, {0, 1}});
 
 } // namespace

@@ -308,6 +308,9 @@ void worldStepAtScale(benchmark::State& state) {
         state.counters["mean_ms"] = mean;
         state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
         state.counters["per_creature_us"] = 1e3 * mean / creatures;
+        // The worst frame: a frame in which many creatures plan their ways
+        // at once shows here before it moves the mean.
+        state.counters["max_ms"] = ms.back();
     }
 }
 BENCHMARK(worldStepAtScale)->Arg(100)->Arg(500)->Arg(2000)->Iterations(1500)->Unit(benchmark::kMillisecond);

@@ -73,16 +73,32 @@ thread_local std::vector<ServerObject*> foodCandidates;
 // order the whole query meets them.
 template <class Visit>
 void queryPastPlainTargets(World& w, const GridBox& box, Visit& visit) {
-    if (plainMarkCheck.on) {
-        w.objectGrid.query(box, ObjectGrid::CellList::Box, MONSTER | PLAYER, [&](ServerObject& o) {
-            ++plainMarkCheck.checked;
-            const std::uint8_t mark = w.objectGrid.plainMarks[o.gridEntry - 1];
-            if (mark != (plainTarget(o) ? 1 : 0))
-                ++plainMarkCheck.stale;
-            return true;
-        });
+    if (!plainMarkCheck.on) {
+        w.objectGrid.queryPastPlainTargets(box, ObjectGrid::CellList::Box, MONSTER | PLAYER, visit);
+        return;
     }
-    w.objectGrid.queryPastPlainTargets(box, ObjectGrid::CellList::Box, MONSTER | PLAYER, visit);
+    // The whole walk first: every mark against its object, and the objects
+    // without a mark in the order the search must meet them, cell by cell.
+    std::vector<ServerObject*> expected;
+    w.objectGrid.query(box, ObjectGrid::CellList::Box, MONSTER | PLAYER, [&](ServerObject& o) {
+        ++plainMarkCheck.checked;
+        const std::uint8_t mark = w.objectGrid.plainMarks[o.gridEntry - 1];
+        if (mark != (plainTarget(o) ? 1 : 0))
+            ++plainMarkCheck.stale;
+        if (mark == 0)
+            expected.push_back(&o);
+        return true;
+    });
+    std::size_t met = 0;
+    auto checked = [&](ServerObject& o) {
+        if (met >= expected.size() || expected[met] != &o)
+            ++plainMarkCheck.stale;
+        ++met;
+        return visit(o);
+    };
+    w.objectGrid.queryPastPlainTargets(box, ObjectGrid::CellList::Box, MONSTER | PLAYER, checked);
+    if (met != expected.size())
+        ++plainMarkCheck.stale;
 }
 
 } // namespace

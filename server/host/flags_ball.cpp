@@ -266,10 +266,7 @@ void flagCollide(Fight& fight, ServerObject& flag, ServerObject* other) {
 }
 
 ServerObject* ballOf(World& world, const ServerObject& player) {
-    for (auto& [id, o] : world.objects)
-        if (o.listedKindData && o.ownerId == player.id && !o.destroyed())
-            return &o;
-    return nullptr;
+    return world.ballHeldBy(player.id);
 }
 
 ServerObject* randomBallStart(Fight& fight) {

@@ -714,13 +714,10 @@ bool Cast::fumble() {
             w.seams->motion->clearPointNear(w, f.rng, px, py, 50);
             items.drop(t, *item, px, py);
         }
-        for (auto& [id, o] : w.objects) {
-            if (!o.listedKindData || o.ownerId != t.id || o.destroyed())
-                continue;
-            w.seams->motion->pushAway(w, o, t.x, t.y, 100);
-            w.clearOwner(o);
+        if (ServerObject* ball = w.ballHeldBy(t.id)) {
+            w.seams->motion->pushAway(w, *ball, t.x, t.y, 100);
+            w.clearOwner(*ball);
             w.playSound(926, t);
-            break;
         }
     } else if ((t.classes & MONSTER) && (t.subclasses & monster_subclass::BOMBER)) {
         // A bomber keeps what it carries.

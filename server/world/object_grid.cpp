@@ -371,6 +371,7 @@ std::uint32_t ObjectGrid::allocateEntry(ServerObject& object) {
         entries[index] = GridEntry{};
         queryEntries[index] = QueryEntry{};
         plainMarks[index] = 0;
+        seekable[index] = 0;
         moveRanges[index] = MoveRanges{};
         std::fill_n(linkNext.begin() + static_cast<std::ptrdiff_t>(index) * 5, 5, 0u);
         std::fill_n(linkPrev.begin() + static_cast<std::ptrdiff_t>(index) * 5, 5, 0u);
@@ -379,6 +380,7 @@ std::uint32_t ObjectGrid::allocateEntry(ServerObject& object) {
         entries.emplace_back();
         queryEntries.emplace_back();
         plainMarks.push_back(0);
+        seekable.push_back(0);
         moveRanges.emplace_back();
         linkNext.resize(linkNext.size() + 5, 0);
         linkPrev.resize(linkPrev.size() + 5, 0);
@@ -413,7 +415,53 @@ void markFilled(ObjectGrid& grid, ObjectGrid::CellList list, int cx, int cy, boo
     word = filled ? word | bit : word & ~bit;
 }
 
+void countSeekable(ObjectGrid& grid, int cx, int cy, bool in) {
+    std::uint16_t& count = grid.seekableLinks[static_cast<std::size_t>(cx * gridCells + cy)];
+    count = static_cast<std::uint16_t>(in ? count + 1 : count - 1);
+    std::uint64_t& word = grid.seekableRows[static_cast<std::size_t>(cy)][static_cast<std::size_t>(cx / 64)];
+    const std::uint64_t bit = std::uint64_t{1} << (cx % 64);
+    word = count != 0 ? word | bit : word & ~bit;
+}
+
 } // namespace
+
+void ObjectGrid::refreshSeekable(std::uint32_t index) {
+    const bool now =
+        (queryEntries[index].classes & (object_class::MONSTER | object_class::PLAYER)) != 0 && plainMarks[index] == 0;
+    if (now == (seekable[index] != 0))
+        return;
+    seekable[index] = now ? 1 : 0;
+    const GridEntry& e = entries[index];
+    if (!e.linked || e.fixedBox)
+        return;
+    for (std::size_t slot = 1; slot <= e.boxLinks; ++slot)
+        countSeekable(*this, e.links[slot].cx, e.links[slot].cy, now);
+}
+
+bool ObjectGrid::seekableCountsHold() const {
+    std::vector<std::uint16_t> counts(seekableLinks.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const GridEntry& e = entries[i];
+        const bool should =
+            e.inUse && (queryEntries[i].classes & (object_class::MONSTER | object_class::PLAYER)) && plainMarks[i] == 0;
+        if (e.inUse && should != (seekable[i] != 0))
+            return false;
+        if (!e.inUse || !e.linked || e.fixedBox || !should)
+            continue;
+        for (std::size_t slot = 1; slot <= e.boxLinks; ++slot)
+            ++counts[static_cast<std::size_t>(e.links[slot].cx * gridCells + e.links[slot].cy)];
+    }
+    if (counts != seekableLinks)
+        return false;
+    for (int cx = 0; cx < gridCells; ++cx)
+        for (int cy = 0; cy < gridCells; ++cy) {
+            const bool bit =
+                (seekableRows[static_cast<std::size_t>(cy)][static_cast<std::size_t>(cx / 64)] >> (cx % 64)) & 1;
+            if (bit != (counts[static_cast<std::size_t>(cx * gridCells + cy)] != 0))
+                return false;
+        }
+    return true;
+}
 
 void ObjectGrid::linkSlot(std::uint32_t entry, int slot, int cx, int cy, CellList list) {
     touch(*this);
@@ -429,6 +477,8 @@ void ObjectGrid::linkSlot(std::uint32_t entry, int slot, int cx, int cy, CellLis
     else
         markFilled(*this, list, cx, cy, true);
     head = v;
+    if (list == CellList::Box && seekable[entry])
+        countSeekable(*this, cx, cy, true);
 }
 
 void ObjectGrid::unlinkSlot(std::uint32_t entry, int slot, CellList list) {
@@ -447,6 +497,8 @@ void ObjectGrid::unlinkSlot(std::uint32_t entry, int slot, CellList list) {
         linkPrev[next - 1] = prev;
     linkNext[v - 1] = 0;
     linkPrev[v - 1] = 0;
+    if (list == CellList::Box && seekable[entry])
+        countSeekable(*this, link.cx, link.cy, false);
 }
 
 void ObjectGrid::placeEntry(ServerObject& object, const GridBox& box, bool fixed, float x, float y) {
@@ -459,6 +511,7 @@ void ObjectGrid::placeEntry(ServerObject& object, const GridBox& box, bool fixed
     queryEntries[index].box = box;
     queryEntries[index].classes = object.classes;
     plainMarks[index] = plainTarget(object) ? 1 : 0;
+    refreshSeekable(index);
     const int centreX = clampCell(gridCellOf(x)), centreY = clampCell(gridCellOf(y));
     if (!fixed) {
         const GridCellSpan span = gridCellsOf(box);
@@ -487,7 +540,11 @@ namespace {
     GridEntry& e = grid.entries[index];
     e.box = box;
     grid.queryEntries[index].box = box;
-    grid.plainMarks[index] = plainTarget(*grid.queryEntries[index].object) ? 1 : 0;
+    if (const std::uint8_t mark = plainTarget(*grid.queryEntries[index].object) ? 1 : 0; mark != grid.plainMarks[index])
+        [[unlikely]] {
+        grid.plainMarks[index] = mark;
+        grid.refreshSeekable(index);
+    }
     // Unlinking takes nothing else out of a list, and placing pushes onto
     // heads: only the links not already at a head move, each taken out of
     // its place and put before the head in one go. Each link lies in a list
@@ -603,8 +660,11 @@ void ObjectGrid::unlinkCells(ServerObject& object) {
 }
 
 void ObjectGrid::refreshPlainMark(const ServerObject& object) {
-    if (object.gridEntry != 0 && object.gridEntry <= entries.size() && entries[object.gridEntry - 1].object == &object)
+    if (object.gridEntry != 0 && object.gridEntry <= entries.size() &&
+        entries[object.gridEntry - 1].object == &object) {
         plainMarks[object.gridEntry - 1] = plainTarget(object) ? 1 : 0;
+        refreshSeekable(object.gridEntry - 1);
+    }
 }
 
 bool ObjectGrid::isLinked(const ServerObject& object) const {

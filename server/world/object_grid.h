@@ -154,6 +154,22 @@ public:
     // things that change what it answers once the object is made.
     std::vector<std::uint8_t> plainMarks;
     void refreshPlainMark(const ServerObject& object);
+    // The box links a plain attacker's search may meet: seekable[e] is 1
+    // while entry e is a creature or player without a plain mark, and
+    // seekableLinks counts, per cell (cx * 70 + cy), the box links of such
+    // entries, with seekableRows a bit per cell holding any (as filledRows
+    // for the box lists). The search steps over the other cells: what lies
+    // in them is passed by class or by mark alone, so it meets the rest in
+    // the same order. Kept wherever a box link or a plain mark changes.
+    std::vector<std::uint8_t> seekable;
+    std::vector<std::uint16_t> seekableLinks = std::vector<std::uint16_t>(gridCells * gridCells);
+    std::array<std::array<std::uint64_t, 2>, gridCells> seekableRows{};
+    // Whether the counts and bits agree with the entries and their links
+    // (for tests: it walks every entry).
+    bool seekableCountsHold() const;
+    // Sets entry index's seekable flag from its classes and plain mark,
+    // counting its box links in or out when it changes while linked.
+    void refreshSeekable(std::uint32_t index);
     // linkPrev[v - 1] is the link value before link value v in its list (0
     // at the head), kept only here: moving a link to its head writes the
     // neighbours' back links without finding their entries.
@@ -280,7 +296,13 @@ public:
     // The first cell from cx on along row cy whose list is not empty, or
     // gridCells when none is; cx lies in 0..gridCells.
     int nextFilledCell(CellList list, int cx, int cy) const noexcept {
-        const auto& row = filledRows[static_cast<std::size_t>(list)][static_cast<std::size_t>(cy)];
+        return nextSetCell(filledRows[static_cast<std::size_t>(list)][static_cast<std::size_t>(cy)], cx);
+    }
+    // The same for the cells holding a seekable box link.
+    int nextSeekableCell(int cx, int cy) const noexcept {
+        return nextSetCell(seekableRows[static_cast<std::size_t>(cy)], cx);
+    }
+    static int nextSetCell(const std::array<std::uint64_t, 2>& row, int cx) noexcept {
         if (cx < 64) {
             if (const std::uint64_t low = row[0] >> cx; low != 0)
                 return cx + std::countr_zero(low);
@@ -353,9 +375,14 @@ bool ObjectGrid::walk(const GridBox& box, CellList list, std::uint32_t classes, 
     // A row's filled cells are asked again after each cell, since a visit
     // may fill or empty a cell ahead, as the cell's head would show.
     std::array<std::uint32_t, 64> passed, after, held;
+    // A search past the plain targets for creatures and players only meets
+    // entries in cells with a seekable box link.
+    const bool bySeekable =
+        pastPlain && list == CellList::Box && (classes & ~(object_class::MONSTER | object_class::PLAYER)) == 0;
     bool going = true;
     for (int cy = span.y0; cy <= span.y1 && going; ++cy) {
-        for (int cx = span.x0; going && (cx = nextFilledCell(list, cx, cy)) <= span.x1; ++cx) {
+        for (int cx = span.x0;
+             going && (cx = bySeekable ? nextSeekableCell(cx, cy) : nextFilledCell(list, cx, cy)) <= span.x1; ++cx) {
             std::uint32_t v = cells[static_cast<std::size_t>(cx * gridCells + cy)][static_cast<std::size_t>(headIndex)];
             while (v != 0) {
                 std::uint64_t met = 0;

@@ -44,6 +44,23 @@ const std::vector<ServerObject*>& World::rayObjects() {
     return rayObjectsCache;
 }
 
+ServerObject* World::ballHeldBy(std::uint32_t ownerId) {
+    if (!ballIdsValid || ballIdsRevision != kindListRevision) {
+        ballIdsCache.clear();
+        for (auto& [id, o] : objects)
+            if (o.listedKindData)
+                ballIdsCache.push_back(id);
+        ballIdsRevision = kindListRevision;
+        ballIdsValid = true;
+    }
+    for (std::uint32_t id : ballIdsCache) {
+        ServerObject* o = storedObject(id);
+        if (o && o->listedKindData && o->ownerId == ownerId && !o->destroyed())
+            return o;
+    }
+    return nullptr;
+}
+
 const std::vector<ServerObject*>& World::playersBySlot(std::vector<ServerObject*>& out) {
     if (framePlayers)
         return *framePlayers;

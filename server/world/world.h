@@ -484,6 +484,16 @@ public:
     std::size_t rayObjectsCount = 0;
     std::uint32_t rayObjectsRevision = 0;
     bool rayObjectsValid = false;
+    // The ball an owner holds: the first object in id order with a ball
+    // record, owned by it and not destroyed, or null. It looks through the
+    // ids of the objects with a ball record, rebuilt only when the ball
+    // generation moves (an object gains or loses the record, or leaves), so
+    // a throw costs the balls, not the world's objects; owners are read as
+    // they are, so no change of hands can leave it stale.
+    ServerObject* ballHeldBy(std::uint32_t ownerId);
+    std::vector<std::uint32_t> ballIdsCache;
+    std::uint32_t ballIdsRevision = 0;
+    bool ballIdsValid = false;
 
     // Owner chains and hostility.
     ServerObject& ownerTop(ServerObject& object);

@@ -43,6 +43,65 @@ TEST(PlainMarks, FollowAnOwnersChangeOnAStillCreature) {
     EXPECT_EQ(markOf(w, *ghoul), 1);
 }
 
+// The cells a plain attacker's search looks in follow a creature's links
+// and marks: a wide creature over four cells, a mark that changes while it
+// stands, moves across cells, a creature taken away and its entry given to
+// another.
+TEST(PlainMarks, TheSeekableCellsFollowLinksMarksAndRemovals) {
+    qor::testdata::ThingDbBuilder b;
+    b.addTypeOfClass("Ghoul", "MONSTER", {"EXTENT = CIRCLE 12"});
+    b.addTypeOfClass("Giant", "MONSTER", {"EXTENT = CIRCLE 60"});
+    b.addTypeOfClass("Hero", "PLAYER", {"EXTENT = CIRCLE 10"});
+    b.addTypeOfClass("Potion", "FOOD", {"EXTENT = CIRCLE 4"});
+    const qor::things::ThingDb things = b.parsed();
+    SeamOverrides seams;
+    World w;
+    w.seams = &seams;
+    ServerObject* giant = w.createObject(things, "Giant", 170, 170); // on a corner of four cells
+    ServerObject* ghoul = w.createObject(things, "Ghoul", 500, 500);
+    ServerObject* hero = w.createObject(things, "Hero", 900, 300);
+    ASSERT_TRUE(w.createObject(things, "Potion", 500, 500));
+    ASSERT_TRUE(giant && ghoul && hero);
+    w.updateGrid();
+    const ObjectGrid& g = w.objectGrid;
+    auto seekableAt = [&](float x, float y) {
+        return g.seekableLinks[static_cast<std::size_t>(gridCellOf(x) * gridCells + gridCellOf(y))];
+    };
+    EXPECT_TRUE(g.seekableCountsHold());
+    EXPECT_EQ(seekableAt(900, 300), 1) << "a player is sought";
+    EXPECT_EQ(seekableAt(500, 500), 0) << "a plain creature and an item are not";
+    EXPECT_EQ(seekableAt(150, 150) + seekableAt(190, 150) + seekableAt(150, 190) + seekableAt(190, 190), 0);
+    w.changeOwner(hero, *giant);
+    EXPECT_TRUE(g.seekableCountsHold());
+    EXPECT_EQ(seekableAt(150, 150) + seekableAt(190, 150) + seekableAt(150, 190) + seekableAt(190, 190), 4)
+        << "a mastered creature is sought in each of its four cells";
+    w.moveObject(*giant, nullptr, 1000, 1000);
+    EXPECT_TRUE(g.seekableCountsHold());
+    EXPECT_EQ(seekableAt(150, 150), 0);
+    EXPECT_GT(seekableAt(1000, 1000), 0);
+    w.clearOwner(*giant);
+    EXPECT_TRUE(g.seekableCountsHold());
+    EXPECT_EQ(seekableAt(1000, 1000), 0);
+    w.changeOwner(hero, *ghoul);
+    w.moveObject(*hero, nullptr, 2000, 300);
+    EXPECT_TRUE(g.seekableCountsHold());
+    EXPECT_EQ(seekableAt(900, 300), 0);
+    EXPECT_EQ(seekableAt(2000, 300), 1);
+    EXPECT_EQ(seekableAt(500, 500), 1);
+    const std::uint32_t entry = ghoul->gridEntry;
+    w.deleteObject(*ghoul);
+    w.removeDeletedObjects(nullptr); // leaves the store
+    w.removeDeletedObjects(nullptr); // its grid entry goes free
+    w.updateGrid();
+    EXPECT_TRUE(g.seekableCountsHold());
+    EXPECT_EQ(seekableAt(500, 500), 0) << "a creature taken away is sought no more";
+    ServerObject* next = w.createObject(things, "Ghoul", 500, 500);
+    ASSERT_TRUE(next);
+    w.updateGrid();
+    EXPECT_TRUE(g.seekableCountsHold()) << "entry " << entry << " given to " << next->gridEntry;
+    EXPECT_EQ(seekableAt(500, 500), 0);
+}
+
 // 300 frames of the chasing world, a tenth of its creatures taken by a
 // player's mastery every 20 frames and the last ones let go: each search
 // that passes plain targets by finds every mark equal to its object.
@@ -66,6 +125,7 @@ TEST(PlainMarks, EverySearchOfTheChasingWorldFindsThemTrue) {
         }
         world.steer();
         world.sim->step();
+        ASSERT_TRUE(w.objectGrid.seekableCountsHold()) << "frame " << f;
     }
     const PlainMarkCheck seen = plainMarkCheck;
     plainMarkCheck = {};

@@ -187,6 +187,67 @@ TEST_F(ModesTest, TheBallIsKeptAtTwentyNineDamageAndKnockedLooseAtThirty) {
     EXPECT_EQ(ballRecord(*ball).holder, bob->id);
 }
 
+// The ball a unit holds, as a walk over every object finds it: the first
+// with a ball record, owned by the unit and not destroyed.
+ServerObject* walkedBallOf(World& w, std::uint32_t unit) {
+    for (auto& [id, o] : w.objects)
+        if (o.listedKindData && o.ownerId == unit && !o.destroyed())
+            return &o;
+    return nullptr;
+}
+
+// The holder lookup agrees with the walk at every change of hands: picked
+// up, thrown, picked up again, knocked loose, a second ball given over,
+// taken back, the holder gone, a ball gone.
+TEST_F(ModesTest, TheBallHolderLookupFollowsEveryChangeOfHands) {
+    twoTeams(world_flag::Flagball);
+    Fight f = ctx();
+    ASSERT_NE(w().spawnObject(things, "GameBallStart", f.frame, 700, 700), nullptr);
+    ASSERT_TRUE(resetBall(f, nullptr));
+    ServerObject* ball = walkedBallOf(w(), 0);
+    ASSERT_NE(ball, nullptr);
+    const std::uint32_t aliceId = alice->id, bobId = bob->id;
+    auto agree = [&](const char* when) {
+        for (std::uint32_t unit : {aliceId, bobId, 0u})
+            EXPECT_EQ(w().ballHeldBy(unit), walkedBallOf(w(), unit)) << when << ", unit " << unit;
+    };
+    agree("on the ground");
+    ballCollide(f, *ball, bob);
+    EXPECT_EQ(ballOf(w(), *bob), ball);
+    agree("picked up");
+    EXPECT_TRUE(throwBall(f, *bob));
+    EXPECT_EQ(ballOf(w(), *bob), nullptr);
+    EXPECT_FALSE(throwBall(f, *bob)) << "nothing left to throw";
+    agree("thrown");
+    f.frame += 100;
+    ballCollide(f, *ball, alice);
+    EXPECT_EQ(ballOf(w(), *alice), ball);
+    agree("picked up by the other side");
+    knockBallLoose(f, bob, *alice, 30);
+    EXPECT_EQ(ballOf(w(), *alice), nullptr);
+    agree("knocked loose");
+    // A second ball, made after the lookup was last asked, given to Bob
+    // straight: the lookup reads owners as they are.
+    ServerObject* second = w().spawnObject(things, "GameBall", f.frame, 900, 900);
+    ASSERT_NE(second, nullptr);
+    w().changeOwner(bob, *second);
+    EXPECT_EQ(ballOf(w(), *bob), second);
+    agree("a second ball given");
+    second->ownerId = aliceId;
+    agree("an owner written straight");
+    w().clearOwner(*second);
+    agree("taken back");
+    w().changeOwner(alice, *ball);
+    w().deleteObject(*second);
+    w().removeDeletedObjects(nullptr);
+    w().removeDeletedObjects(nullptr);
+    agree("a ball gone");
+    w().deleteObject(*alice);
+    w().removeDeletedObjects(nullptr);
+    EXPECT_EQ(w().ballHeldBy(aliceId), nullptr) << "a holder gone holds nothing";
+    agree("the holder gone");
+}
+
 TEST_F(ModesTest, TheLastHolderIsRefusedAndTheTextRepeatsOnlyAfterFortyFiveFrames) {
     twoTeams(world_flag::Flagball);
     Fight f = ctx();
