@@ -184,9 +184,6 @@ constexpr KnownGap kKnownGaps[] = {
     {"classes.luau", "the class declaration syntax"},
     {"cyield.luau", "natives that yield and are continued (continuations)"},
     {"debugger.luau", "debugger hooks: breakpoints and single stepping"},
-    {"errors.luau",
-     "metamethods run by the VM (__index, __newindex) counted as nested native calls, so that their "
-     "recursion inside an error handler is an error in error handling"},
     {"integers.luau", "the integer value type"},
     {"integers_regspill.luau", "the integer value type"},
     {"iter.luau", "a native iterator that yields and is continued (continuations)"},
@@ -197,7 +194,6 @@ constexpr KnownGap kKnownGaps[] = {
     {"pcall.luau",
      "the lines a traceback gives for a call spread over several lines (the xpcall with "
      "debug.traceback); later the host's cxxthrow and resumeerror, and the 20000-frame limit"},
-    {"promotion.luau", "the vector value type"},
     {"tables.luau", "the language's own hash-part iteration order (constant-key constructors)"},
     {"types.luau", "run-time type information of the builtins (the host's RTTI table)"},
     {"udata_direct.luau", "the test host's tagged userdata"},
