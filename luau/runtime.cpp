@@ -291,11 +291,13 @@ void countDepth(lua_State* L, int table, const char* name) {
     lua_setfield(L, table, name);
 }
 
-// A resume is refused once the natives and metamethods open have reached the
-// limit, also inside an error handler (whose allowance is for its own calls).
+// A resume is refused once the natives and metamethods open, with the host's
+// call into the script's thread (counted as for protected calls), have
+// reached the limit, also inside an error handler (whose allowance is for
+// its own calls).
 bool resumeAllowed(lua_State* L) {
     const RuntimeState* rs = runtimeOf(L);
-    return !rs || rs->nativeDepth + luaJIT_metacalls(L) < kMaxNativeDepth;
+    return !rs || 1 + rs->nativeDepth + luaJIT_metacalls(L) < kMaxNativeDepth;
 }
 
 int countedResumeCall(lua_State* L) {
@@ -1192,8 +1194,10 @@ void luaL_sandboxthread(lua_State* L) {
 }
 
 void lua_pushcclosurek(lua_State* L, lua_CFunction fn, const char* debugname, int nup, lua_Continuation cont) {
-    static_cast<void>(cont);
-    lua_pushcclosure(L, fn, nup);
+    if (cont)
+        pushContinuable(L, fn, debugname, nup, cont);
+    else
+        lua_pushcclosure(L, fn, nup);
     if (!debugname)
         return;
     pushDebugNames(L);

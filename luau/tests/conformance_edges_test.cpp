@@ -247,6 +247,12 @@ TEST(LuauEdges, MetamethodsNestAsNativeCallsDo) {
                  "local ok, m = pcall(function() return t.y end) "
                  "return m .. ' ' .. tostring(n > 10 and n < 50) end) return r",
          "t:1: error in error handling true"},
+        // Each resume through coroutine.wrap counts, and so does the host's call:
+        // the 200th nested one is refused.
+        {"local count = 0 local function foo() count += 1 pcall(1) coroutine.wrap(foo)() end "
+         "local ok, e = pcall(foo) return tostring(ok) .. ' ' .. count .. ' ' .. tostring(e:find('C stack overflow') "
+         "~= nil)",
+         "false 200 true"},
         // A resume at the limit is refused, in a handler too.
         {index + "local _, r = xpcall(function() return t.x end, function(e) "
                  "return table.concat({tostring(coroutine.resume(coroutine.create(function() end)))}, ' ') "
