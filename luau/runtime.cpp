@@ -927,7 +927,7 @@ int luaL_error(lua_State* L, const char* fmt, ...) {
             ++looked;
             continue;
         }
-        if (lua_getinfo(L, "Sl", &ar) && std::strcmp(ar.source, kLibrarySource) == 0)
+        if (lua_getinfo(L, "Sl", &ar) && isLibrarySource(ar.source))
             continue;
         ++looked;
         if (ar.currentline > 0)

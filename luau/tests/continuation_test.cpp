@@ -58,6 +58,14 @@ int upToContinued(lua_State* L, int) {
     return 1;
 }
 
+// lateFail(): yields, then fails with the script's position.
+int lateFail(lua_State* L) {
+    return qor::luau::lua_yield(L, 0);
+}
+int lateFailContinued(lua_State* L, int) {
+    qor::luau::luaL_error(L, "late");
+}
+
 TEST(LuauContinuations, NativesYieldAndGoOn) {
     Runtime rt;
     lua_State* L = rt.state();
@@ -70,6 +78,8 @@ TEST(LuauContinuations, NativesYieldAndGoOn) {
     lua_setglobal(L, "plainYield");
     qor::luau::lua_pushcclosurek(L, upTo, "upTo", 0, upToContinued);
     lua_setglobal(L, "upTo");
+    qor::luau::lua_pushcclosurek(L, lateFail, "lateFail", 0, lateFailContinued);
+    lua_setglobal(L, "lateFail");
     rt.sandbox();
     expectAll(rt, {
                       // The count survives each yield; extra resume values sit above it.
@@ -91,6 +101,9 @@ TEST(LuauContinuations, NativesYieldAndGoOn) {
                       // Errors pass through as through any call.
                       {"return select(2, pcall(around, error, 'boom', 0))", "boom"},
                       {"local ok, e = pcall(around, function() error('deep') end) return e", "t:1: deep"},
+                      {"local co = coroutine.wrap(function()\n return lateFail()\n end) co() "
+                       "return select(2, pcall(co))",
+                       "t:2: late"},
                       // A native without a continuation: the resume's values are its results.
                       {"local co = coroutine.wrap(function() return plainYield(1, 2) end) "
                        "local a, b = co() return a + b + co(10)",
