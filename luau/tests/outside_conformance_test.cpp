@@ -3,8 +3,8 @@
 // state with a silent print, a host collectgarbage and the globals as _G, and
 // the runner's host functions that our layer can honestly give (hostresume,
 // makelud, setblockallocations, is_native_if_supported, collectgarbage's stop, restart and
-// step, and the natives that yield and are continued, on the runtime's
-// continuations); each script is compiled, loaded, run, and must return "OK". The
+// step, cxxthrow, and the natives that yield and are continued, on the
+// runtime's continuations); each script is compiled, loaded, run, and must return "OK". The
 // folder comes from QOR_LUAU_CONFORMANCE_DIR at run time; without it the test
 // is skipped. QOR_LUAU_CONFORMANCE_MIN, when set, is the number of scripts
 // that must pass. Prints one line per script: pass, or the first error and,
@@ -105,6 +105,12 @@ int makeLightUserdata(lua_State* L) {
 int isNativeIfSupported(lua_State* L) {
     lua_pushboolean(L, 1);
     return 1;
+}
+
+// The runner's cxxthrow(): an error "oops" raised from a native, as the
+// language's own runner raises it where errors are not C++ exceptions.
+int cxxThrow(lua_State* L) {
+    return luaL_error(L, "oops");
 }
 
 // The runner's natives that yield and are continued, on the runtime's
@@ -301,6 +307,8 @@ std::string runScript(const std::string& name, const std::string& source) {
     lua_setglobal(L, "is_native_if_supported");
     lua_pushcfunction(L, setBlockAllocations);
     lua_setglobal(L, "setblockallocations");
+    lua_pushcfunction(L, cxxThrow);
+    lua_setglobal(L, "cxxthrow");
     registerContinuedNatives(L);
     qor::luau::luaL_sandbox(L);
     // The script runs on a thread of its own, with globals of its own,
@@ -355,8 +363,9 @@ constexpr KnownGap kKnownGaps[] = {
     {"native_types.luau", "native code generation"},
     {"native_userdata.luau", "native code generation"},
     {"pcall.luau",
-     "the lines a traceback gives for a call spread over several lines (the xpcall with "
-     "debug.traceback); later the host's cxxthrow and resumeerror, and the 20000-frame limit"},
+     "the positions the language's VM gives when xpcall's handler is a native (debug.traceback): the "
+     "error at the enclosing call's line, the outer frame at the error's line; later the host's "
+     "resumeerror, the 20000-frame limit and an allocator refusing blocks over 8 MB"},
     {"tables.luau", "the language's own hash-part iteration order (constant-key constructors)"},
     {"types.luau", "run-time type information of the builtins (the host's RTTI table)"},
     {"udata_direct.luau", "the test host's tagged userdata"},
