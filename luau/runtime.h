@@ -85,6 +85,8 @@ using lua_Continuation = int (*)(lua_State* L, int status);
 // top nargs values is called as a script call is, so it may yield, and the
 // continuation runs with its results). The continuation sees the native's
 // upvalues at the same indices. Errors pass through it as through any call.
+// A native with a continuation is pushed after luaL_openlibs (its yields
+// are the coroutine library's).
 void lua_pushcclosurek(lua_State* L, lua_CFunction fn, const char* debugname, int nup, lua_Continuation cont = nullptr);
 
 // The requests a native pushed with a continuation returns (see above). In
