@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace qor::luau {
 
@@ -23,8 +24,9 @@ struct RuntimeState {
     lua_Alloc alloc;
     void* ud;
     lua_Callbacks callbacks;
-    int nativeDepth = 0;  // natives that called back into script code, nested
-    int handlerDepth = 0; // xpcall handlers running, nested
+    int nativeDepth = 0;               // natives that called back into script code, nested
+    int handlerDepth = 0;              // xpcall handlers running, nested
+    int nativeLimit = kMaxNativeDepth; // the nesting allowed now (higher in a handler)
 };
 
 void* runtimeAlloc(void* ud, void* ptr, std::size_t osize, std::size_t nsize) {
@@ -197,28 +199,42 @@ bool pushContents(lua_State* L, int idx) {
 // While an error handler runs, the calls open when the error was raised are
 // still there: the handler gets a small allowance above the limit, and past
 // it the error is one in error handling.
-bool nativeDepthAllows(const RuntimeState& rs) {
-    return rs.nativeDepth < kMaxNativeDepth + (rs.handlerDepth > 0 ? kHandlerNativeAllowance : 0);
+// The metamethods the VM calls (__index, __newindex, operators) nest the
+// same way: the thread's open ones count with the natives, and the VM refuses
+// one past the limit through nestLimitReached.
+bool nativeDepthAllows(const RuntimeState& rs, lua_State* L) {
+    return rs.nativeDepth + luaJIT_metacalls(L) < rs.nativeLimit;
 }
 
+void nestLimitReached(lua_State* L) {
+    RuntimeState* rs = runtimeOf(L);
+    if (rs && rs->handlerDepth > 0)
+        ::luaL_error(L, "error in error handling");
+    // The VM's call has no native frame: level 0 is the calling script.
+    qor::luau::luaL_error(L, "%s", kNativeDepthMessage);
+}
+
+// A resume counts the resuming thread's open metamethod calls too: they stay
+// open below the resumed thread's calls.
 class NativeDepth {
 public:
-    explicit NativeDepth(lua_State* L) : rs_(runtimeOf(L)) {
+    explicit NativeDepth(lua_State* L, int weight = 1) : rs_(runtimeOf(L)), weight_(weight) {
         if (!rs_)
             return;
-        if (!nativeDepthAllows(*rs_))
+        if (!nativeDepthAllows(*rs_, L))
             raiseNativeDepth(L);
-        ++rs_->nativeDepth;
+        rs_->nativeDepth += weight_;
     }
     ~NativeDepth() {
         if (rs_)
-            --rs_->nativeDepth;
+            rs_->nativeDepth -= weight_;
     }
     NativeDepth(const NativeDepth&) = delete;
     NativeDepth& operator=(const NativeDepth&) = delete;
 
 private:
     RuntimeState* rs_;
+    int weight_;
 };
 
 int depthCountedCall(lua_State* L) {
@@ -236,16 +252,20 @@ class HandlerScope {
 public:
     explicit HandlerScope(lua_State* L) : rs_(runtimeOf(L)) {
         if (rs_)
-            ++rs_->handlerDepth;
+            update(+1);
     }
     ~HandlerScope() {
         if (rs_)
-            --rs_->handlerDepth;
+            update(-1);
     }
     HandlerScope(const HandlerScope&) = delete;
     HandlerScope& operator=(const HandlerScope&) = delete;
 
 private:
+    void update(int step) {
+        rs_->handlerDepth += step;
+        rs_->nativeLimit = kMaxNativeDepth + (rs_->handlerDepth > 0 ? kHandlerNativeAllowance : 0);
+    }
     RuntimeState* rs_;
 };
 
@@ -271,12 +291,46 @@ void countDepth(lua_State* L, int table, const char* name) {
     lua_setfield(L, table, name);
 }
 
+// A resume is refused once the natives and metamethods open, with the host's
+// call into the script's thread (counted as for protected calls), have
+// reached the limit, also inside an error handler (whose allowance is for
+// its own calls).
+bool resumeAllowed(lua_State* L) {
+    const RuntimeState* rs = runtimeOf(L);
+    return !rs || 1 + rs->nativeDepth + luaJIT_metacalls(L) < kMaxNativeDepth;
+}
+
+int countedResumeCall(lua_State* L) {
+    NativeDepth depth(L, 1 + luaJIT_metacalls(L));
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+// coroutine.resume: false and the error when refused.
+int coroutineResumeCounted(lua_State* L) {
+    if (!resumeAllowed(L)) {
+        lua_pushboolean(L, 0);
+        lua_pushstring(L, kNativeDepthMessage);
+        return 2;
+    }
+    return countedResumeCall(L);
+}
+
+// A wrapped coroutine's function raises the refusal.
+int wrappedResumeCounted(lua_State* L) {
+    if (!resumeAllowed(L))
+        ::luaL_error(L, "%s", kNativeDepthMessage);
+    return countedResumeCall(L);
+}
+
 // coroutine.wrap whose functions count as nested natives when they resume.
 int coroutineWrap(lua_State* L) {
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_insert(L, 1);
     lua_call(L, lua_gettop(L) - 1, 1);
-    lua_pushcclosure(L, depthCountedCall, 1);
+    lua_pushcclosure(L, wrappedResumeCounted, 1);
     return 1;
 }
 
@@ -290,7 +344,9 @@ void countLibraryDepth(lua_State* L) {
     countDepth(L, lua_gettop(L), "sort");
     lua_getglobal(L, "coroutine");
     int coroutine = lua_gettop(L);
-    countDepth(L, coroutine, "resume");
+    lua_getfield(L, coroutine, "resume");
+    lua_pushcclosure(L, coroutineResumeCounted, 1);
+    lua_setfield(L, coroutine, "resume");
     lua_getfield(L, coroutine, "wrap");
     lua_pushcclosure(L, coroutineWrap, 1);
     lua_setfield(L, coroutine, "wrap");
@@ -808,9 +864,20 @@ void nameLibraryFunctions(lua_State* L) {
     lua_settop(L, names - 1);
 }
 
+// A chunk's name as messages give it, in at most kIdLength characters: a
+// "=" name is cut at its end, a "@" (file) name keeps its last part after
+// "...".
 std::string chunkId(const char* chunkname) {
-    if (chunkname[0] == '=' || chunkname[0] == '@')
-        return chunkname + 1;
+    constexpr std::size_t kIdLength = 255;
+    std::string_view name(chunkname);
+    if (name.starts_with('='))
+        return std::string(name.substr(1, kIdLength));
+    if (name.starts_with('@')) {
+        name.remove_prefix(1);
+        if (name.size() <= kIdLength)
+            return std::string(name);
+        return "..." + std::string(name.substr(name.size() - (kIdLength - 3)));
+    }
     return fmt::format("[string \"{}\"]", chunkname);
 }
 
@@ -834,6 +901,7 @@ lua_State* lua_newstate(lua_Alloc f, void* ud) {
     }
     luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
     lua_sethook(L, countHook, LUA_MASKCOUNT, kSafepointsPerInterrupt);
+    luaJIT_setnestlimit(L, &rs->nativeDepth, &rs->nativeLimit, nestLimitReached);
     return L;
 }
 
@@ -859,7 +927,7 @@ int luaL_error(lua_State* L, const char* fmt, ...) {
             ++looked;
             continue;
         }
-        if (lua_getinfo(L, "Sl", &ar) && std::strcmp(ar.source, kLibrarySource) == 0)
+        if (lua_getinfo(L, "Sl", &ar) && isLibrarySource(ar.source))
             continue;
         ++looked;
         if (ar.currentline > 0)
@@ -1126,8 +1194,10 @@ void luaL_sandboxthread(lua_State* L) {
 }
 
 void lua_pushcclosurek(lua_State* L, lua_CFunction fn, const char* debugname, int nup, lua_Continuation cont) {
-    static_cast<void>(cont);
-    lua_pushcclosure(L, fn, nup);
+    if (cont)
+        pushContinuable(L, fn, debugname, nup, cont);
+    else
+        lua_pushcclosure(L, fn, nup);
     if (!debugname)
         return;
     pushDebugNames(L);
@@ -1227,7 +1297,7 @@ bool enterNativeCall(lua_State* L) {
     RuntimeState* rs = runtimeOf(L);
     if (!rs)
         return true;
-    if (!nativeDepthAllows(*rs))
+    if (!nativeDepthAllows(*rs, L))
         return false;
     ++rs->nativeDepth;
     return true;

@@ -70,13 +70,32 @@ int resumeThread(lua_State* L, lua_State* co, int nargs);
 void lua_setreadonly(lua_State* L, int idx, int enabled);
 int lua_getreadonly(lua_State* L, int idx);
 
-// Luau's continuation type; LuaJIT never calls it (natives here do not
-// yield), so a native pushed with one behaves as one pushed without.
+// A native's continuation: where it goes on after a yield or a yieldable
+// call, with its stack as it left it and the resume's values (or the call's
+// results) on top; status is 0. It returns as the native does: a count of
+// results, or a request of lua_yield or luaL_callyieldable.
 using lua_Continuation = int (*)(lua_State* L, int status);
 
 // Pushes a native closure whose debug name the argument errors of its
-// checks ("invalid argument #1 to 'name' (...)") and debug.info use.
+// checks ("invalid argument #1 to 'name' (...)") and debug.info use. With a
+// continuation, the value pushed is a function that runs the native and
+// carries out its requests: the native may `return lua_yield(L, n)` (the
+// coroutine yields the top n values and, resumed, the continuation runs) or
+// `return luaL_callyieldable(L, nargs, nresults)` (the function below the
+// top nargs values is called as a script call is, so it may yield, and the
+// continuation runs with its results). The continuation sees the native's
+// upvalues at the same indices. Errors pass through it as through any call.
+// A native with a continuation is pushed after luaL_openlibs (its yields
+// are the coroutine library's).
 void lua_pushcclosurek(lua_State* L, lua_CFunction fn, const char* debugname, int nup, lua_Continuation cont = nullptr);
+
+// The requests a native pushed with a continuation returns (see above). In
+// any other native, lua_yield is LuaJIT's own (the resume's values become
+// the native's results) and luaL_callyieldable a plain call giving 0.
+int lua_yield(lua_State* L, int nresults);
+int luaL_callyieldable(lua_State* L, int nargs, int nresults);
+// lua_pushcclosurek's part for a native with a continuation.
+void pushContinuable(lua_State* L, lua_CFunction fn, const char* debugname, int nup, lua_Continuation cont);
 
 // Gives the native at idx the debug name its argument errors use (for a
 // library function that a wrapper calls).

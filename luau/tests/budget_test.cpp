@@ -121,6 +121,26 @@ TEST(LuauBudget, ProtectedCallsNestUpToTheNativeDepth) {
     EXPECT_NE(result.find(kSpent), std::string::npos) << result;
 }
 
+// A budget spent deep inside metamethods the VM called (whose nesting
+// counts as natives' does) leaves none of them counted: on the same thread,
+// a later recursion through __index reaches the full depth again.
+TEST(LuauBudget, ABudgetSpentInsideMetamethodsLeavesNothingCounted) {
+    BudgetedRuntime rt(20000);
+    const std::string recurse =
+        "local n = 0 local t = setmetatable({}, {__index = function(s, k) n += 1 "
+        "if k == 'spin' and n == 150 then while true do end end return s[k] end}) ";
+    for (const char* where : {"return t.spin", "return pcall(function() return t.spin end)",
+                              "local co = coroutine.wrap(function() return t.spin end) return co()"}) {
+        std::string result = rt.run(recurse + where);
+        EXPECT_NE(result.find(kSpent), std::string::npos) << where << " -> " << result;
+        rt.renew(1000000);
+        EXPECT_EQ(rt.run(recurse + "pcall(function() return t.x end) return n"),
+                  std::to_string(qor::luau::kMaxNativeDepth))
+            << where;
+        rt.renew(20000);
+    }
+}
+
 TEST(LuauBudget, ScriptsCatchTheirOwnErrorsAsBefore) {
     BudgetedRuntime rt(1000000);
     expectAll(rt, {

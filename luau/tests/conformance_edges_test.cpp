@@ -189,6 +189,101 @@ TEST(LuauEdges, StackOverflowAndHandlers) {
                   });
 }
 
+// The metamethods the VM calls nest as natives do: a recursion through
+// __index, __newindex or an operator ends in "C stack overflow" near the
+// natives' limit, and inside an error handler past its small allowance in
+// "error in error handling". Caught errors and yields across metamethods
+// leave the count as it was; a resume at the limit is refused, also inside a
+// handler.
+TEST(LuauEdges, MetamethodsNestAsNativeCallsDo) {
+    Runtime rt;
+    rt.sandbox();
+    const std::string depth = std::to_string(qor::luau::kMaxNativeDepth);
+    // n counts the metamethod calls of one recursion; near(n) tells whether
+    // it came near the limit.
+    const std::string near =
+        " tostring(n > " + std::to_string(qor::luau::kMaxNativeDepth - 10) + " and n <= " + depth + ")";
+    const std::string index =
+        "local n = 0 local t = setmetatable({}, {__index = function(s, k) n += 1 "
+        "return s[k] end}) ";
+    const std::string cases[][2] = {
+        {index + "local ok, e = pcall(function() return t.x end) return e .. near(n)", "t:1: C stack overflow true"},
+        {"local n = 0 local t = setmetatable({}, {__newindex = function(s, k, v) n += 1 s[k] = v end}) "
+         "local ok, e = pcall(function() t.x = 1 end) return e .. near(n)",
+         "t:1: C stack overflow true"},
+        {"local n = 0 local t t = setmetatable({}, {__add = function(a, b) n += 1 return a + b end}) "
+         "local ok, e = pcall(function() return t + 1 end) return e .. near(n)",
+         "t:1: C stack overflow true"},
+        {"local n = 0 local t t = setmetatable({}, {__concat = function(a, b) n += 1 return a .. b end}) "
+         "local ok, e = pcall(function() return t .. 'x' end) return e .. near(n)",
+         "t:1: C stack overflow true"},
+        {"local n = 0 local mt = {} mt.__lt = function(a, b) n += 1 return a < b end "
+         "local a, b = setmetatable({}, mt), setmetatable({}, mt) "
+         "local ok, e = pcall(function() return a < b end) return e .. near(n)",
+         "t:1: C stack overflow true"},
+        {"local n = 0 local t t = setmetatable({}, {__len = function(s) n += 1 return #s end}) "
+         "local ok, e = pcall(function() return #t end) return e .. near(n)",
+         "t:1: C stack overflow true"},
+        // Natives and metamethods count together.
+        {"local n = 0 local t t = setmetatable({}, {__index = function(s, k) n += 1 return tostring(s) end, "
+         "__tostring = function(s) return s.x end}) "
+         "local ok, e = pcall(tostring, t) return e .. near(2 * n)",
+         "t:1: C stack overflow true"},
+        // A caught overflow leaves nothing counted: each run reaches the same depth,
+        // also after many calls that returned.
+        {index + "for i = 1, 1000 do rawset(t, 'y', nil) local _ = setmetatable({}, {__index = function() "
+                 "return 1 end}).z end local runs = {} for i = 1, 3 do n = 0 pcall(function() return t.x end) "
+                 "runs[i] = n end return tostring(runs[1] == runs[2] and runs[2] == runs[3]) .. near(runs[1])",
+         "true true"},
+        // Threads suspended inside a metamethod keep their open calls to themselves.
+        {index + "local held = {} for i = 1, 300 do local co = coroutine.wrap(function() "
+                 "local y = setmetatable({}, {__index = function(s, k) coroutine.yield() return k end}) "
+                 "return y.a end) co() held[i] = co end "
+                 "pcall(function() return t.x end) local first = n n = 0 for i = 1, 300 do held[i]() end "
+                 "pcall(function() return t.x end) return tostring(first == n) .. near(n)",
+         "true true"},
+        // Inside a handler: past the allowance, an error in error handling.
+        {index + "local _, r = xpcall(function() return t.x end, function(e) n = 0 "
+                 "local ok, m = pcall(function() return t.y end) "
+                 "return m .. ' ' .. tostring(n > 10 and n < 50) end) return r",
+         "t:1: error in error handling true"},
+        // Each resume through coroutine.wrap counts, and so does the host's call:
+        // the 200th nested one is refused.
+        {"local count = 0 local function foo() count += 1 pcall(1) coroutine.wrap(foo)() end "
+         "local ok, e = pcall(foo) return tostring(ok) .. ' ' .. count .. ' ' .. tostring(e:find('C stack overflow') "
+         "~= nil)",
+         "false 200 true"},
+        // A resume at the limit is refused, in a handler too.
+        {index + "local _, r = xpcall(function() return t.x end, function(e) "
+                 "return table.concat({tostring(coroutine.resume(coroutine.create(function() end)))}, ' ') "
+                 ".. ' ' .. select(2, coroutine.resume(coroutine.create(function() end))) end) return r",
+         "false C stack overflow"},
+    };
+    for (const auto& [source, expected] : cases)
+        EXPECT_EQ(rt.run("local function near(n) return ' ' .." + near + " end " + source), expected) << source;
+}
+
+// A chunk's name in messages: at most 255 characters, a "=" name cut at its
+// end and a "@" (file) name keeping its last part after "...".
+TEST(LuauEdges, LongChunkNamesAreShortened) {
+    Runtime rt;
+    rt.sandbox();
+    std::string longName;
+    for (int i = 0; longName.size() < 600; ++i)
+        longName += "part" + std::to_string(i);
+    const std::string lead = "return (select(2, loadstring('nope', ";
+    const std::string tail = ")):match('[^ ]+'))";
+    const std::pair<std::string, std::string> cases[] = {
+        {lead + "'@short'" + tail, "short:1:"},
+        {lead + "'=short'" + tail, "short:1:"},
+        {lead + "'@" + longName + "'" + tail, "..." + longName.substr(longName.size() - 252) + ":1:"},
+        {lead + "'=" + longName + "'" + tail, longName.substr(0, 255) + ":1:"},
+        {lead + "'@" + longName.substr(0, 255) + "'" + tail, longName.substr(0, 255) + ":1:"},
+    };
+    for (const auto& [source, expected] : cases)
+        EXPECT_EQ(rt.run(source), expected) << source;
+}
+
 // A thread's stack holds a million slots: a hundred calls deep, each passing
 // 4,000 arguments, run; a deeper one ends in "too many results to unpack".
 // A traceback of a stack that deep lists every script frame, in time that

@@ -2,8 +2,9 @@
 // kept out of the tree) the way the language's own runner does: a sandboxed
 // state with a silent print, a host collectgarbage and the globals as _G, and
 // the runner's host functions that our layer can honestly give (hostresume,
-// makelud, setblockallocations, is_native_if_supported, and collectgarbage's stop, restart and
-// step); each script is compiled, loaded, run, and must return "OK". The
+// makelud, setblockallocations, is_native_if_supported, collectgarbage's stop, restart and
+// step, cxxthrow, and the natives that yield and are continued, on the
+// runtime's continuations); each script is compiled, loaded, run, and must return "OK". The
 // folder comes from QOR_LUAU_CONFORMANCE_DIR at run time; without it the test
 // is skipped. QOR_LUAU_CONFORMANCE_MIN, when set, is the number of scripts
 // that must pass. Prints one line per script: pass, or the first error and,
@@ -106,6 +107,175 @@ int isNativeIfSupported(lua_State* L) {
     return 1;
 }
 
+// The runner's cxxthrow(): an error "oops" raised from a native, as the
+// language's own runner raises it where errors are not C++ exceptions.
+int cxxThrow(lua_State* L) {
+    return luaL_error(L, "oops");
+}
+
+// The runner's natives that yield and are continued, on the runtime's
+// continuations (lua_pushcclosurek with a continuation, lua_yield and
+// luaL_callyieldable).
+
+// singleYield(): yields 2; continued, returns 4.
+int singleYield(lua_State* L) {
+    lua_pushnumber(L, 2);
+    return qor::luau::lua_yield(L, 1);
+}
+int singleYieldContinued(lua_State* L, int) {
+    lua_pushnumber(L, 4);
+    return 1;
+}
+
+// multipleYields(base): yields base+1, base+2, base+3, then returns base+4;
+// slot 2 keeps the step across the yields.
+int multipleYields(lua_State* L) {
+    lua_settop(L, 1);
+    lua_pushnumber(L, 1);
+    lua_pushnumber(L, luaL_checknumber(L, 1) + 1);
+    return qor::luau::lua_yield(L, 1);
+}
+int multipleYieldsContinued(lua_State* L, int) {
+    double base = luaL_checknumber(L, 1);
+    double step = luaL_checknumber(L, 2) + 1;
+    lua_pushnumber(L, step);
+    lua_replace(L, 2);
+    lua_pushnumber(L, base + step);
+    return step < 4 ? qor::luau::lua_yield(L, 1) : 1;
+}
+
+// The nested natives of multipleYieldsWithNestedCall, with upvalue 1 a
+// number: one yields it + 100 and, continued, returns it + 110; the other
+// returns it + 105.
+int nestedYielding(lua_State* L) {
+    lua_pushnumber(L, lua_tonumber(L, lua_upvalueindex(1)) + 100);
+    return qor::luau::lua_yield(L, 1);
+}
+int nestedYieldingContinued(lua_State* L, int) {
+    lua_pushnumber(L, lua_tonumber(L, lua_upvalueindex(1)) + 110);
+    return 1;
+}
+int nestedReturning(lua_State* L) {
+    lua_pushnumber(L, lua_tonumber(L, lua_upvalueindex(1)) + 105);
+    return 1;
+}
+
+// multipleYieldsWithNestedCall(x, nestedShouldYield): calls a nested native
+// that may yield, yields its result, then yields x + 200 and returns x + 210;
+// slot 3 keeps the step.
+int multipleYieldsWithNestedCall(lua_State* L) {
+    lua_settop(L, 2);
+    bool nestedYields = lua_toboolean(L, 2) != 0;
+    lua_pushnumber(L, 0);
+    lua_pushnumber(L, 5);
+    if (nestedYields)
+        qor::luau::lua_pushcclosurek(L, nestedYielding, nullptr, 1, nestedYieldingContinued);
+    else
+        lua_pushcclosure(L, nestedReturning, 1);
+    return qor::luau::luaL_callyieldable(L, 0, 1);
+}
+int multipleYieldsWithNestedCallContinued(lua_State* L, int) {
+    double x = luaL_checknumber(L, 1);
+    double step = luaL_checknumber(L, 3);
+    lua_pushnumber(L, step + 1);
+    lua_replace(L, 3);
+    if (step == 0)
+        return qor::luau::lua_yield(L, lua_gettop(L) - 3);
+    lua_pushnumber(L, x + (step == 1 ? 200 : 210));
+    return step == 1 ? qor::luau::lua_yield(L, 1) : 1;
+}
+
+// passthroughCall(f, a, b) and its variants call f(a, b) yieldably and
+// return its result; each checks the stack its continuation gets.
+int passthroughCall(lua_State* L) {
+    luaL_checkstack(L, 3, "passthrough");
+    for (int i = 1; i <= 3; ++i)
+        lua_pushvalue(L, i);
+    return qor::luau::luaL_callyieldable(L, 2, 1);
+}
+int passthroughCallContinued(lua_State* L, int) {
+    if (lua_gettop(L) != 4)
+        return luaL_error(L, "passthroughCall: %d values after the call", lua_gettop(L));
+    return 1;
+}
+int passthroughCallMoreResults(lua_State* L) {
+    luaL_checkstack(L, 3, "passthrough");
+    for (int i = 1; i <= 3; ++i)
+        lua_pushvalue(L, i);
+    return qor::luau::luaL_callyieldable(L, 2, 10);
+}
+int passthroughCallMoreResultsContinued(lua_State* L, int) {
+    if (lua_gettop(L) != 13)
+        return luaL_error(L, "passthroughCallMoreResults: %d values after the call", lua_gettop(L));
+    lua_pop(L, 9);
+    return 1;
+}
+int passthroughCallArgReuse(lua_State* L) {
+    return qor::luau::luaL_callyieldable(L, 2, 1);
+}
+int passthroughCallArgReuseContinued(lua_State* L, int) {
+    if (lua_gettop(L) != 1)
+        return luaL_error(L, "passthroughCallArgReuse: %d values after the call", lua_gettop(L));
+    return 1;
+}
+int passthroughCallVaradic(lua_State* L) {
+    luaL_checkany(L, 1);
+    return qor::luau::luaL_callyieldable(L, lua_gettop(L) - 1, LUA_MULTRET);
+}
+int passthroughCallVaradicContinued(lua_State* L, int) {
+    return lua_gettop(L);
+}
+int passthroughCallWithState(lua_State* L) {
+    luaL_checkany(L, 1);
+    int args = lua_gettop(L) - 1;
+    lua_pushnumber(L, 42);
+    lua_insert(L, 1);
+    return qor::luau::luaL_callyieldable(L, args, LUA_MULTRET);
+}
+int passthroughCallWithStateContinued(lua_State* L, int) {
+    if (lua_tonumber(L, 1) != 42)
+        return luaL_error(L, "passthroughCallWithState: its state is gone");
+    return lua_gettop(L) - 1;
+}
+
+// cYieldingIterator(max, index): ends the loop at max; else yields index+1
+// and, continued, gives index+1 as key and value.
+int cYieldingIterator(lua_State* L) {
+    if (luaL_checknumber(L, 2) >= luaL_checknumber(L, 1))
+        return 0;
+    lua_pushnumber(L, lua_tonumber(L, 2) + 1);
+    return qor::luau::lua_yield(L, 1);
+}
+int cYieldingIteratorContinued(lua_State* L, int) {
+    double next = luaL_checknumber(L, 2) + 1;
+    lua_pushnumber(L, next);
+    lua_pushnumber(L, next);
+    return 2;
+}
+
+void registerContinuedNatives(lua_State* L) {
+    struct Native {
+        const char* name;
+        lua_CFunction fn;
+        qor::luau::lua_Continuation cont;
+    };
+    const Native natives[] = {
+        {"singleYield", singleYield, singleYieldContinued},
+        {"multipleYields", multipleYields, multipleYieldsContinued},
+        {"multipleYieldsWithNestedCall", multipleYieldsWithNestedCall, multipleYieldsWithNestedCallContinued},
+        {"passthroughCall", passthroughCall, passthroughCallContinued},
+        {"passthroughCallMoreResults", passthroughCallMoreResults, passthroughCallMoreResultsContinued},
+        {"passthroughCallArgReuse", passthroughCallArgReuse, passthroughCallArgReuseContinued},
+        {"passthroughCallVaradic", passthroughCallVaradic, passthroughCallVaradicContinued},
+        {"passthroughCallWithState", passthroughCallWithState, passthroughCallWithStateContinued},
+        {"cYieldingIterator", cYieldingIterator, cYieldingIteratorContinued},
+    };
+    for (const Native& native : natives) {
+        qor::luau::lua_pushcclosurek(L, native.fn, native.name, 0, native.cont);
+        lua_setglobal(L, native.name);
+    }
+}
+
 using Clock = std::chrono::steady_clock;
 Clock::time_point g_deadline;
 
@@ -137,6 +307,9 @@ std::string runScript(const std::string& name, const std::string& source) {
     lua_setglobal(L, "is_native_if_supported");
     lua_pushcfunction(L, setBlockAllocations);
     lua_setglobal(L, "setblockallocations");
+    lua_pushcfunction(L, cxxThrow);
+    lua_setglobal(L, "cxxthrow");
+    registerContinuedNatives(L);
     qor::luau::luaL_sandbox(L);
     // The script runs on a thread of its own, with globals of its own,
     // resumed while it yields.
@@ -182,22 +355,17 @@ constexpr KnownGap kKnownGaps[] = {
     {"basic.luau", "the language's own hash-part iteration order"},
     {"buffers.luau", "the vector value type (buffer.readvectorf32x2 and friends)"},
     {"classes.luau", "the class declaration syntax"},
-    {"cyield.luau", "natives that yield and are continued (continuations)"},
     {"debugger.luau", "debugger hooks: breakpoints and single stepping"},
-    {"errors.luau",
-     "metamethods run by the VM (__index, __newindex) counted as nested native calls, so that their "
-     "recursion inside an error handler is an error in error handling"},
     {"integers.luau", "the integer value type"},
     {"integers_regspill.luau", "the integer value type"},
-    {"iter.luau", "a native iterator that yields and is continued (continuations)"},
     {"native.luau", "native code generation"},
     {"native_integer_spills.luau", "native code generation"},
     {"native_types.luau", "native code generation"},
     {"native_userdata.luau", "native code generation"},
     {"pcall.luau",
-     "the lines a traceback gives for a call spread over several lines (the xpcall with "
-     "debug.traceback); later the host's cxxthrow and resumeerror, and the 20000-frame limit"},
-    {"promotion.luau", "the vector value type"},
+     "the positions the language's VM gives when xpcall's handler is a native (debug.traceback): the "
+     "error at the enclosing call's line, the outer frame at the error's line; later the host's "
+     "resumeerror, the 20000-frame limit and an allocator refusing blocks over 8 MB"},
     {"tables.luau", "the language's own hash-part iteration order (constant-key constructors)"},
     {"types.luau", "run-time type information of the builtins (the host's RTTI table)"},
     {"udata_direct.luau", "the test host's tagged userdata"},

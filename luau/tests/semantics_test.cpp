@@ -58,7 +58,8 @@ TEST(LuauSemantics, NumericForWithStepZero) {
         });
 }
 
-// Run-time errors name types, never variables, and keep the position.
+// Run-time errors name types, never variables (a missing method by its
+// name), and keep the position.
 TEST(LuauSemantics, RuntimeErrorTextsAreLuaus) {
     Runtime rt;
     rt.sandbox();
@@ -66,7 +67,13 @@ TEST(LuauSemantics, RuntimeErrorTextsAreLuaus) {
                       {"local x x()", "error: t:1: attempt to call a nil value"},
                       {"missing()", "error: t:1: attempt to call a nil value"},
                       {"local t = {} t.f()", "error: t:1: attempt to call a nil value"},
-                      {"local t = {} t:m()", "error: t:1: attempt to call a nil value"},
+                      // A method call whose lookup found nothing names the method and the object's type.
+                      {"local t = {} t:m()", "error: t:1: attempt to call missing method 'm' of table"},
+                      {"local s = '' s:nope()", "error: t:1: attempt to call missing method 'nope' of string"},
+                      {"local u = newproxy(true) getmetatable(u).__index = {} u:m()",
+                       "error: t:1: attempt to call missing method 'm' of userdata"},
+                      {"local t = {m = 42} t:m()", "error: t:1: attempt to call a number value"},
+                      {"local n = 42 n:m()", "error: t:1: attempt to index number with 'm'"},
                       {"return select(2, pcall(5))", "attempt to call a number value"},
                       {"local s = 'a' .. nil", "error: t:1: attempt to concatenate string with nil"},
                       {"local s = {} .. 'a'", "error: t:1: attempt to concatenate table with string"},
