@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -106,6 +107,50 @@ int isNativeIfSupported(lua_State* L) {
     return 1;
 }
 
+// The runner's metatable for vectors (for the vector script only): the
+// members Magnitude and Unit, and the methods Dot and Cross, whose argument
+// errors name no function. This runtime has no __namecall, so the methods
+// come through __index.
+int vectorDot(lua_State* L) {
+    const float* a = qor::luau::luaL_checkvector(L, 1);
+    const float* b = qor::luau::luaL_checkvector(L, 2);
+    lua_pushnumber(L, a[0] * b[0] + a[1] * b[1] + a[2] * b[2]);
+    return 1;
+}
+
+int vectorCross(lua_State* L) {
+    const float* a = qor::luau::luaL_checkvector(L, 1);
+    const float* b = qor::luau::luaL_checkvector(L, 2);
+    qor::luau::lua_pushvector(L, a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]);
+    return 1;
+}
+
+int vectorIndex(lua_State* L) {
+    const float* v = qor::luau::luaL_checkvector(L, 1);
+    const char* name = luaL_checkstring(L, 2);
+    float magnitude = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (std::strcmp(name, "Magnitude") == 0) {
+        lua_pushnumber(L, magnitude);
+        return 1;
+    }
+    if (std::strcmp(name, "Unit") == 0) {
+        qor::luau::lua_pushvector(L, v[0] / magnitude, v[1] / magnitude, v[2] / magnitude);
+        return 1;
+    }
+    if (std::strcmp(name, "Dot") == 0 || std::strcmp(name, "Cross") == 0) {
+        lua_pushcfunction(L, name[0] == 'D' ? vectorDot : vectorCross);
+        return 1;
+    }
+    return qor::luau::luaL_error(L, "%s is not a valid member of vector", name);
+}
+
+void setupVectorHelpers(lua_State* L) {
+    lua_newtable(L);
+    lua_pushcfunction(L, vectorIndex);
+    lua_setfield(L, -2, "__index");
+    qor::luau::setVectorMetatable(L);
+}
+
 using Clock = std::chrono::steady_clock;
 Clock::time_point g_deadline;
 
@@ -137,6 +182,8 @@ std::string runScript(const std::string& name, const std::string& source) {
     lua_setglobal(L, "is_native_if_supported");
     lua_pushcfunction(L, setBlockAllocations);
     lua_setglobal(L, "setblockallocations");
+    if (name == "vector.luau")
+        setupVectorHelpers(L);
     qor::luau::luaL_sandbox(L);
     // The script runs on a thread of its own, with globals of its own,
     // resumed while it yields.
