@@ -831,7 +831,8 @@ void nameLibraryFunctions(lua_State* L) {
     };
     lua_pushvalue(L, LUA_GLOBALSINDEX);
     nameFields(lua_gettop(L));
-    for (const char* library : {"coroutine", "table", "string", "math", "os", "debug", "bit32", "utf8", "buffer", "vector"}) {
+    for (const char* library :
+         {"coroutine", "table", "string", "math", "os", "debug", "bit32", "utf8", "buffer", "vector"}) {
         lua_getglobal(L, library);
         if (lua_istable(L, -1))
             nameFields(lua_gettop(L));
@@ -1133,7 +1134,8 @@ void luaL_sandbox(lua_State* L) {
     }
     lua_pop(L, 1);
 
-    for (const char* library : {"coroutine", "table", "string", "math", "os", "debug", "bit32", "utf8", "buffer", "vector"}) {
+    for (const char* library :
+         {"coroutine", "table", "string", "math", "os", "debug", "bit32", "utf8", "buffer", "vector"}) {
         lua_getfield(L, globals, library);
         if (lua_istable(L, -1))
             lua_setreadonly(L, -1, 1);

@@ -5,7 +5,8 @@
 // components are stored as +0 (Luau treats -0 as 0 in equality and keys, so
 // keeping one object per value needs one zero). Equality goes through __eq,
 // which this VM also calls for an object compared with itself, so a vector
-// with a NaN component is unequal to itself as in Luau.
+// with a NaN component is unequal to itself as in Luau; and such a vector is
+// refused as a table key, as a NaN number is.
 #include "luau/libraries.h"
 #include "luau/runtime.h"
 
@@ -14,6 +15,10 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+
+// From our LuaJIT (scripts/luajit-luau.patch, lj_tab.c): marks a userdata
+// block as one no table may take as a new key.
+extern "C" void luaJIT_setnokey(void* block);
 
 namespace qor::luau {
 
@@ -354,8 +359,11 @@ int clamp(lua_State* L) {
     static constexpr const char* kNames[] = {"x", "y", "z"};
     Vec r{};
     for (int i = 0; i < kComponents; ++i) {
-        if (lo[i] > hi[i])
-            qor::luau::luaL_error(L, "max.%s must be greater than or equal to min.%s", kNames[i], kNames[i]);
+        if (lo[i] > hi[i]) {
+            std::string message =
+                std::string("max.") + kNames[i] + " must be greater than or equal to min." + kNames[i];
+            luaL_argerror(L, 3, message.c_str());
+        }
         r.v[i] = v[i] < lo[i] ? lo[i] : v[i] > hi[i] ? hi[i] : v[i];
     }
     pushVec(L, r);
@@ -408,6 +416,8 @@ void lua_pushvector(lua_State* L, float x, float y, float z) {
     lua_pop(L, 1);
     auto* block = static_cast<Vec*>(lua_newuserdata(L, sizeof(Vec)));
     *block = v;
+    if (std::isnan(v.v[0]) || std::isnan(v.v[1]) || std::isnan(v.v[2]))
+        luaJIT_setnokey(block); // as a NaN number, no key
     luaL_getmetatable(L, kVectorMeta);
     lua_setmetatable(L, -2);
     lua_pushvalue(L, -1);

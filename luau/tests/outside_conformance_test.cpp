@@ -2,12 +2,11 @@
 // kept out of the tree) the way the language's own runner does: a sandboxed
 // state with a silent print, a host collectgarbage and the globals as _G, and
 // the runner's host functions that our layer can honestly give (hostresume,
-// makelud, setblockallocations, is_native_if_supported, and collectgarbage's stop, restart and
-// step); each script is compiled, loaded, run, and must return "OK". The
-// folder comes from QOR_LUAU_CONFORMANCE_DIR at run time; without it the test
-// is skipped. QOR_LUAU_CONFORMANCE_MIN, when set, is the number of scripts
-// that must pass. Prints one line per script: pass, or the first error and,
-// for a known gap, the feature of the language's VM or test host it needs.
+// makelud, setblockallocations, is_native_if_supported, collectgarbage's stop, restart and
+// step, and for the vector script a metatable for vectors); each script is compiled, loaded, run, and must return "OK".
+// The folder comes from QOR_LUAU_CONFORMANCE_DIR at run time; without it the test is skipped. QOR_LUAU_CONFORMANCE_MIN,
+// when set, is the number of scripts that must pass. Prints one line per script: pass, or the first error and, for a
+// known gap, the feature of the language's VM or test host it needs.
 #include "luau/runtime.h"
 
 #include <gtest/gtest.h>
@@ -227,7 +226,6 @@ struct KnownGap {
 };
 constexpr KnownGap kKnownGaps[] = {
     {"basic.luau", "the language's own hash-part iteration order"},
-    {"buffers.luau", "the vector value type (buffer.readvectorf32x2 and friends)"},
     {"classes.luau", "the class declaration syntax"},
     {"cyield.luau", "natives that yield and are continued (continuations)"},
     {"debugger.luau", "debugger hooks: breakpoints and single stepping"},
@@ -244,12 +242,9 @@ constexpr KnownGap kKnownGaps[] = {
     {"pcall.luau",
      "the lines a traceback gives for a call spread over several lines (the xpcall with "
      "debug.traceback); later the host's cxxthrow and resumeerror, and the 20000-frame limit"},
-    {"promotion.luau", "the vector value type"},
     {"tables.luau", "the language's own hash-part iteration order (constant-key constructors)"},
     {"types.luau", "run-time type information of the builtins (the host's RTTI table)"},
     {"udata_direct.luau", "the test host's tagged userdata"},
-    {"vector.luau", "the vector value type"},
-    {"vector_library.luau", "the vector value type"},
 };
 
 const char* knownGap(const std::string& script) {
