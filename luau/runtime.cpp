@@ -389,8 +389,14 @@ int getmetatableSandboxed(lua_State* L) {
 
 // type: Luau's built-in types that are userdata here (vector, buffer) by
 // their own names.
+// Luau's luaL_checkany: an argument that is not there at all.
+void checkPresent(lua_State* L, int narg) {
+    if (lua_type(L, narg) == LUA_TNONE)
+        ::luaL_error(L, "missing argument #%d", narg);
+}
+
 int typeLuau(lua_State* L) {
-    luaL_checkany(L, 1);
+    checkPresent(L, 1);
     int kind = lua_type(L, 1);
     if (kind == LUA_TUSERDATA && lua_isvector(L, 1))
         lua_pushliteral(L, "vector");
@@ -403,8 +409,8 @@ int typeLuau(lua_State* L) {
 
 // rawequal: vectors compare by their components.
 int rawequalLuau(lua_State* L) {
-    luaL_checkany(L, 1);
-    luaL_checkany(L, 2);
+    checkPresent(L, 1);
+    checkPresent(L, 2);
     const float* a = lua_tovector(L, 1);
     const float* b = lua_tovector(L, 2);
     if (a && b)

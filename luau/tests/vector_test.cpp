@@ -15,6 +15,9 @@ TEST(LuauVector, TypeTextAndComponents) {
                       {"return typeof(vector.create(1, 2, 3))", "vector"},
                       {"return type(buffer.create(1))", "buffer"},
                       {"return type(newproxy())", "userdata"},
+                      {"return type()", "error: t:1: missing argument #1"},
+                      {"return rawequal(1)", "error: t:1: missing argument #2"},
+                      {"return tostring(rawequal({}, {}))", "false"},
                       {"return tostring(vector.create(1, 2.5, -3))", "1, 2.5, -3"},
                       // Components are float32, rounded when the vector is made.
                       {"return tostring(vector.create(0.1, 0, 0))", "0.10000000149011612, 0, 0"},
