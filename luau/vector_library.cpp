@@ -34,6 +34,50 @@ struct Vec {
     float v[kComponents];
 };
 
+// Every native here holds the vectors' metatable and the intern table as its
+// upvalues, so that telling and making vectors needs no registry lookup.
+constexpr int kMetaUp = lua_upvalueindex(1);
+constexpr int kInternUp = lua_upvalueindex(2);
+
+// The vector at idx when its metatable is the one at meta; else null.
+const float* toVecIn(lua_State* L, int idx, int meta) {
+    void* p = lua_touserdata(L, idx);
+    if (!p || lua_islightuserdata(L, idx) || !lua_getmetatable(L, idx))
+        return nullptr;
+    bool same = lua_rawequal(L, -1, meta) != 0;
+    lua_pop(L, 1);
+    return same ? static_cast<Vec*>(p)->v : nullptr;
+}
+
+// Pushes the one vector of v's components (meta and interned are absolute or
+// upvalue indices).
+void pushVecIn(lua_State* L, Vec v, int meta, int interned) {
+    for (float& c : v.v)
+        if (c == 0.0f)
+            c = 0.0f; // -0 is 0: one object per value
+    lua_pushlstring(L, reinterpret_cast<const char*>(v.v), sizeof v.v);
+    lua_pushvalue(L, -1);
+    lua_rawget(L, interned);
+    if (!lua_isnil(L, -1)) {
+        lua_remove(L, -2);
+        return;
+    }
+    lua_pop(L, 1);
+    auto* block = static_cast<Vec*>(lua_newuserdata(L, sizeof(Vec)));
+    *block = v;
+    if (std::isnan(v.v[0]) || std::isnan(v.v[1]) || std::isnan(v.v[2]))
+        luaJIT_setnokey(block); // as a NaN number, no key
+    lua_pushvalue(L, meta);
+    lua_setmetatable(L, -2);
+    lua_pushvalue(L, -1);
+    lua_insert(L, -3); // vector, key, vector
+    lua_rawset(L, interned);
+}
+
+const float* vecArg(lua_State* L, int idx) {
+    return toVecIn(L, idx, kMetaUp);
+}
+
 // The name Luau gives the type of the value at idx: vector, buffer, a
 // userdata's __type, or the basic type's.
 std::string luauTypeName(lua_State* L, int idx) {
@@ -90,7 +134,15 @@ double checkNumber(lua_State* L, int narg) {
 }
 
 void pushVec(lua_State* L, const Vec& v) {
-    lua_pushvector(L, v.v[0], v.v[1], v.v[2]);
+    pushVecIn(L, v, kMetaUp, kInternUp);
+}
+
+void pushVec(lua_State* L, float x, float y, float z) {
+    Vec v{};
+    v.v[0] = x;
+    v.v[1] = y;
+    v.v[2] = z;
+    pushVec(L, v);
 }
 
 Vec toVec(const float* f) {
@@ -140,8 +192,8 @@ float apply(Op op, float a, float b) {
 template <Op op>
 int arith(lua_State* L) {
     static constexpr const char* kNames[] = {"add", "sub", "mul", "div", "idiv"};
-    const float* a = lua_tovector(L, 1);
-    const float* b = lua_tovector(L, 2);
+    const float* a = vecArg(L, 1);
+    const float* b = vecArg(L, 2);
     Vec r{};
     float s = 0;
     if (a && b) {
@@ -161,8 +213,8 @@ int arith(lua_State* L) {
 }
 
 int unm(lua_State* L) {
-    const float* a = lua_tovector(L, 1);
-    lua_pushvector(L, -a[0], -a[1], -a[2]);
+    const float* a = vecArg(L, 1);
+    pushVec(L, -a[0], -a[1], -a[2]);
     return 1;
 }
 
@@ -175,8 +227,8 @@ int pow(lua_State* L) {
 }
 
 int eq(lua_State* L) {
-    const float* a = lua_tovector(L, 1);
-    const float* b = lua_tovector(L, 2);
+    const float* a = vecArg(L, 1);
+    const float* b = vecArg(L, 2);
     lua_pushboolean(L, a && b && a[0] == b[0] && a[1] == b[1] && a[2] == b[2]);
     return 1;
 }
@@ -208,7 +260,7 @@ int concat(lua_State* L) {
 }
 
 int toString(lua_State* L) {
-    const float* v = lua_tovector(L, 1);
+    const float* v = vecArg(L, 1);
     luaL_Buffer b;
     luaL_buffinit(L, &b);
     for (int i = 0; i < kComponents; ++i) {
@@ -231,7 +283,7 @@ int toString(lua_State* L) {
 // Components by name (x, y, z and their capitals); other keys go to the
 // host's metatable's __index when the host gave one.
 int index(lua_State* L) {
-    const float* v = lua_tovector(L, 1);
+    const float* v = vecArg(L, 1);
     std::size_t n = 0;
     const char* key = lua_type(L, 2) == LUA_TSTRING ? lua_tolstring(L, 2, &n) : nullptr;
     if (key && n == 1) {
@@ -266,14 +318,17 @@ int newindex(lua_State* L) {
 // The library.
 
 const float* check(lua_State* L, int narg) {
-    return luaL_checkvector(L, narg);
+    const float* v = vecArg(L, narg);
+    if (!v)
+        vectorArgError(L, narg, "vector");
+    return v;
 }
 
 int create(lua_State* L) {
     double x = checkNumber(L, 1);
     double y = checkNumber(L, 2);
     double z = lua_isnoneornil(L, 3) ? 0.0 : checkNumber(L, 3);
-    lua_pushvector(L, static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
+    pushVec(L, static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
     return 1;
 }
 
@@ -298,7 +353,7 @@ int magnitude(lua_State* L) {
 int normalize(lua_State* L) {
     const float* v = check(L, 1);
     float inv = 1.0f / std::sqrt(dot3(v, v));
-    lua_pushvector(L, v[0] * inv, v[1] * inv, v[2] * inv);
+    pushVec(L, v[0] * inv, v[1] * inv, v[2] * inv);
     return 1;
 }
 
@@ -335,7 +390,7 @@ int angle(lua_State* L) {
 template <float (*f)(float)>
 int componentwise(lua_State* L) {
     const float* v = check(L, 1);
-    lua_pushvector(L, f(v[0]), f(v[1]), f(v[2]));
+    pushVec(L, f(v[0]), f(v[1]), f(v[2]));
     return 1;
 }
 
@@ -397,43 +452,24 @@ int lerp(lua_State* L) {
 } // namespace
 
 void lua_pushvector(lua_State* L, float x, float y, float z) {
+    luaL_getmetatable(L, kVectorMeta);
+    lua_getfield(L, LUA_REGISTRYINDEX, kVectorInterned);
+    int top = lua_gettop(L);
     Vec v{};
     v.v[0] = x;
     v.v[1] = y;
     v.v[2] = z;
-    for (float& c : v.v)
-        if (c == 0.0f)
-            c = 0.0f; // -0 is 0: one object per value
-    lua_getfield(L, LUA_REGISTRYINDEX, kVectorInterned);
-    lua_pushlstring(L, reinterpret_cast<const char*>(v.v), sizeof v.v);
-    lua_pushvalue(L, -1);
-    lua_rawget(L, -3);
-    if (!lua_isnil(L, -1)) {
-        lua_replace(L, -3);
-        lua_pop(L, 1);
-        return;
-    }
-    lua_pop(L, 1);
-    auto* block = static_cast<Vec*>(lua_newuserdata(L, sizeof(Vec)));
-    *block = v;
-    if (std::isnan(v.v[0]) || std::isnan(v.v[1]) || std::isnan(v.v[2]))
-        luaJIT_setnokey(block); // as a NaN number, no key
-    luaL_getmetatable(L, kVectorMeta);
-    lua_setmetatable(L, -2);
-    lua_pushvalue(L, -1);
-    lua_insert(L, -4); // vector, interned, key, vector
-    lua_rawset(L, -3);
+    pushVecIn(L, v, top - 1, top);
+    lua_replace(L, top - 1);
     lua_pop(L, 1);
 }
 
 const float* lua_tovector(lua_State* L, int idx) {
-    void* p = lua_touserdata(L, idx);
-    if (!p || lua_islightuserdata(L, idx) || !lua_getmetatable(L, idx))
-        return nullptr;
+    idx = idx < 0 && idx > LUA_REGISTRYINDEX ? lua_gettop(L) + idx + 1 : idx;
     luaL_getmetatable(L, kVectorMeta);
-    bool same = lua_rawequal(L, -1, -2) != 0;
-    lua_pop(L, 2);
-    return same ? static_cast<Vec*>(p)->v : nullptr;
+    const float* v = toVecIn(L, idx, lua_gettop(L));
+    lua_pop(L, 1);
+    return v;
 }
 
 int lua_isvector(lua_State* L, int idx) {
@@ -458,6 +494,21 @@ bool pushVectorMetatable(lua_State* L) {
     lua_pop(L, 1);
     return false;
 }
+
+namespace {
+
+// Sets each function into the table on top as a closure over the vectors'
+// metatable and intern table.
+void registerWithUpvalues(lua_State* L, const luaL_Reg* functions) {
+    for (const luaL_Reg* f = functions; f->name; ++f) {
+        luaL_getmetatable(L, kVectorMeta);
+        lua_getfield(L, LUA_REGISTRYINDEX, kVectorInterned);
+        lua_pushcclosure(L, f->func, 2);
+        lua_setfield(L, -2, f->name);
+    }
+}
+
+} // namespace
 
 void openVector(lua_State* L) {
     lua_newtable(L);
@@ -488,7 +539,7 @@ void openVector(lua_State* L) {
         {"__tostring", toString},
         {nullptr, nullptr},
     };
-    luaL_register(L, nullptr, metamethods);
+    registerWithUpvalues(L, metamethods);
     lua_pushliteral(L, "vector");
     lua_setfield(L, -2, "__type");
     lua_pushboolean(L, 0);
@@ -513,7 +564,7 @@ void openVector(lua_State* L) {
         {nullptr, nullptr},
     };
     lua_newtable(L);
-    luaL_register(L, nullptr, functions);
+    registerWithUpvalues(L, functions);
     lua_pushvector(L, 0, 0, 0);
     lua_setfield(L, -2, "zero");
     lua_pushvector(L, 1, 1, 1);
