@@ -1,4 +1,5 @@
 #include "luau/libraries.h"
+#include "luau/runtime.h"
 
 #include <lua.hpp>
 
@@ -29,7 +30,7 @@ Buffer* check(lua_State* L, int idx) {
 
 Buffer* make(lua_State* L, std::size_t size) {
     if (size > kMaxBuffer)
-        luaL_error(L, "buffer size is too large");
+        ::luaL_error(L, "buffer size is too large");
     auto* b = static_cast<Buffer*>(lua_newuserdata(L, offsetof(Buffer, bytes) + (size ? size : 1)));
     b->size = size;
     std::memset(b->bytes, 0, size ? size : 1);
@@ -44,13 +45,13 @@ Buffer* make(lua_State* L, std::size_t size) {
 std::size_t offsetArg(lua_State* L, int arg) {
     double d = luaL_checknumber(L, arg);
     if (!(d > -1 && d < 9e15))
-        luaL_error(L, "buffer access out of bounds");
+        ::luaL_error(L, "buffer access out of bounds");
     return static_cast<std::size_t>(d);
 }
 
 void checkRange(lua_State* L, const Buffer* b, std::size_t offset, std::size_t count) {
     if (offset > b->size || count > b->size - offset)
-        luaL_error(L, "buffer access out of bounds");
+        ::luaL_error(L, "buffer access out of bounds");
 }
 
 int create(lua_State* L) {
@@ -110,6 +111,29 @@ int write(lua_State* L) {
     return 0;
 }
 
+// A vector's first n components as contiguous little-endian f32s; the
+// components a read does not give are 0.
+template <int n>
+int readvector(lua_State* L) {
+    Buffer* b = check(L, 1);
+    std::size_t offset = offsetArg(L, 2);
+    checkRange(L, b, offset, n * sizeof(float));
+    float v[3] = {0, 0, 0};
+    std::memcpy(v, b->bytes + offset, n * sizeof(float));
+    lua_pushvector(L, v[0], v[1], v[2]);
+    return 1;
+}
+
+template <int n>
+int writevector(lua_State* L) {
+    Buffer* b = check(L, 1);
+    std::size_t offset = offsetArg(L, 2);
+    const float* v = luaL_checkvector(L, 3);
+    checkRange(L, b, offset, n * sizeof(float));
+    std::memcpy(b->bytes + offset, v, n * sizeof(float));
+    return 0;
+}
+
 int readstring(lua_State* L) {
     Buffer* b = check(L, 1);
     // A negative size is refused before the offset is looked at.
@@ -126,8 +150,14 @@ int writestring(lua_State* L) {
     std::size_t offset = offsetArg(L, 2);
     std::size_t len = 0;
     const char* s = luaL_checklstring(L, 3, &len);
-    std::size_t count = lua_isnoneornil(L, 4) ? len : offsetArg(L, 4);
-    luaL_argcheck(L, count <= len, 4, "string length overflow");
+    std::size_t count = len;
+    if (!lua_isnoneornil(L, 4)) {
+        // A count below zero is refused before the bounds are looked at.
+        luaL_argcheck(L, std::trunc(luaL_checknumber(L, 4)) >= 0, 4, "count");
+        count = offsetArg(L, 4);
+        if (count > len)
+            ::luaL_error(L, "string length overflow");
+    }
     checkRange(L, b, offset, count);
     std::memcpy(b->bytes + offset, s, count);
     return 0;
@@ -139,7 +169,7 @@ int copy(lua_State* L) {
     Buffer* source = check(L, 3);
     std::size_t sourceOffset = lua_isnoneornil(L, 4) ? 0 : offsetArg(L, 4);
     if (sourceOffset > source->size)
-        luaL_error(L, "buffer access out of bounds");
+        ::luaL_error(L, "buffer access out of bounds");
     std::size_t count = lua_isnoneornil(L, 5) ? source->size - sourceOffset : offsetArg(L, 5);
     checkRange(L, source, sourceOffset, count);
     checkRange(L, target, targetOffset, count);
@@ -176,7 +206,7 @@ int fill(lua_State* L) {
     std::size_t offset = offsetArg(L, 2);
     double value = luaL_checknumber(L, 3);
     if (offset > b->size)
-        luaL_error(L, "buffer access out of bounds");
+        ::luaL_error(L, "buffer access out of bounds");
     std::size_t count = lua_isnoneornil(L, 4) ? b->size - offset : offsetArg(L, 4);
     checkRange(L, b, offset, count);
     double w = std::isfinite(value) ? std::fmod(std::trunc(value), 256.0) : 0;
@@ -199,13 +229,13 @@ BitRange bitRange(lua_State* L, const Buffer* b) {
     double offset = luaL_checknumber(L, 2);
     double count = luaL_checknumber(L, 3);
     if (!(offset >= 0 && offset < 9e15))
-        luaL_error(L, "buffer access out of bounds");
+        ::luaL_error(L, "buffer access out of bounds");
     if (!(count >= 0 && count <= 32))
-        luaL_error(L, "bit count is out of range of [0; 32]");
+        ::luaL_error(L, "bit count is out of range of [0; 32]");
     auto bitOffset = static_cast<std::uint64_t>(offset);
     auto bitCount = static_cast<unsigned>(count);
     if (bitOffset + bitCount > static_cast<std::uint64_t>(b->size) * 8)
-        luaL_error(L, "buffer access out of bounds");
+        ::luaL_error(L, "buffer access out of bounds");
     BitRange r;
     r.firstByte = static_cast<std::size_t>(bitOffset / 8);
     r.bytes = static_cast<std::size_t>((bitOffset + bitCount + 7) / 8) - r.firstByte;
@@ -278,6 +308,10 @@ void openBuffer(lua_State* L) {
         {"writeu32", write<std::uint32_t>},
         {"writef32", write<float>},
         {"writef64", write<double>},
+        {"readvectorf32x2", readvector<2>},
+        {"readvectorf32x3", readvector<3>},
+        {"writevectorf32x2", writevector<2>},
+        {"writevectorf32x3", writevector<3>},
         {"readstring", readstring},
         {"writestring", writestring},
         {"copy", copy},

@@ -26,6 +26,13 @@ void openStringPack(lua_State* L);
 void openCoroutineAdditions(lua_State* L);
 // coroutine.running (nil on the main thread) and os.date's specifier check.
 void openBaseAdditions(lua_State* L);
+// vector: create, the constants zero and one, and magnitude, normalize,
+// cross, dot, angle, floor, ceil, abs, sign, clamp, max, min, lerp; the
+// vector values' metatable.
+void openVector(lua_State* L);
+// Pushes the host's metatable for vectors (setVectorMetatable) and returns
+// true; false, with nothing pushed, when the host gave none.
+bool pushVectorMetatable(lua_State* L);
 // True when the value at idx is a buffer.
 bool isBuffer(lua_State* L, int idx);
 

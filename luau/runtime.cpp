@@ -432,9 +432,47 @@ int getmetatableSandboxed(lua_State* L) {
         lua_pushnil(L);
         return 1;
     }
+    if (lua_isvector(L, 1)) {
+        if (!pushVectorMetatable(L))
+            lua_pushnil(L);
+        return 1;
+    }
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_insert(L, 1);
     lua_call(L, lua_gettop(L) - 1, 1);
+    return 1;
+}
+
+// type: Luau's built-in types that are userdata here (vector, buffer) by
+// their own names.
+// Luau's luaL_checkany: an argument that is not there at all.
+void checkPresent(lua_State* L, int narg) {
+    if (lua_type(L, narg) == LUA_TNONE)
+        ::luaL_error(L, "missing argument #%d", narg);
+}
+
+int typeLuau(lua_State* L) {
+    checkPresent(L, 1);
+    int kind = lua_type(L, 1);
+    if (kind == LUA_TUSERDATA && lua_isvector(L, 1))
+        lua_pushliteral(L, "vector");
+    else if (kind == LUA_TUSERDATA && isBuffer(L, 1))
+        lua_pushliteral(L, "buffer");
+    else
+        lua_pushstring(L, lua_typename(L, kind));
+    return 1;
+}
+
+// rawequal: vectors compare by their components.
+int rawequalLuau(lua_State* L) {
+    checkPresent(L, 1);
+    checkPresent(L, 2);
+    const float* a = lua_tovector(L, 1);
+    const float* b = lua_tovector(L, 2);
+    if (a && b)
+        lua_pushboolean(L, a[0] == b[0] && a[1] == b[1] && a[2] == b[2]);
+    else
+        lua_pushboolean(L, lua_rawequal(L, 1, 2));
     return 1;
 }
 
@@ -855,7 +893,8 @@ void nameLibraryFunctions(lua_State* L) {
     };
     lua_pushvalue(L, LUA_GLOBALSINDEX);
     nameFields(lua_gettop(L));
-    for (const char* library : {"coroutine", "table", "string", "math", "os", "debug", "bit32", "utf8", "buffer"}) {
+    for (const char* library :
+         {"coroutine", "table", "string", "math", "os", "debug", "bit32", "utf8", "buffer", "vector"}) {
         lua_getglobal(L, library);
         if (lua_istable(L, -1))
             nameFields(lua_gettop(L));
@@ -979,6 +1018,7 @@ void luaL_openlibs(lua_State* L) {
     openBit32(L);
     openUtf8(L);
     openBuffer(L);
+    openVector(L);
     openMathAdditions(L);
     openTableAdditions(L);
     openStringAdditions(L);
@@ -1011,6 +1051,10 @@ void luaL_openlibs(lua_State* L) {
     readThrough(L, lua_gettop(L), "concat");
     wrapField(L, lua_gettop(L), "unpack", unpackCall);
     lua_pop(L, 2);
+    lua_pushcfunction(L, typeLuau);
+    lua_setglobal(L, "type");
+    lua_pushcfunction(L, rawequalLuau);
+    lua_setglobal(L, "rawequal");
     nameLibraryFunctions(L);
     countLibraryDepth(L);
     nameLibraryFunctions(L);
@@ -1164,7 +1208,8 @@ void luaL_sandbox(lua_State* L) {
     }
     lua_pop(L, 1);
 
-    for (const char* library : {"coroutine", "table", "string", "math", "os", "debug", "bit32", "utf8", "buffer"}) {
+    for (const char* library :
+         {"coroutine", "table", "string", "math", "os", "debug", "bit32", "utf8", "buffer", "vector"}) {
         lua_getfield(L, globals, library);
         if (lua_istable(L, -1))
             lua_setreadonly(L, -1, 1);

@@ -148,6 +148,22 @@ void leaveNativeCall(lua_State* L);
 inline constexpr int kMaxProtectedDepth = kMaxNativeDepth - 2;
 void resetProtectedDepth(lua_State* L);
 
+// Luau's vector values: three float components (rounded when made), equal,
+// table keys and rawequal by value (-0 is 0, and a zero component is kept as
+// +0; a NaN component makes a vector unequal to every vector, itself too, and
+// no table key), type and typeof "vector". Reads give x, y, z (and X, Y, Z);
+// vectors take + - * / // and unary minus, with a number on either side of
+// * / and //. The host gives no __namecall: methods come through __index.
+void lua_pushvector(lua_State* L, float x, float y, float z);
+// The components of the vector at idx; null for any other value.
+const float* lua_tovector(lua_State* L, int idx);
+int lua_isvector(lua_State* L, int idx);
+// The vector argument narg, or Luau's argument error.
+const float* luaL_checkvector(lua_State* L, int narg);
+// Pops a table that becomes the metatable the host gives vectors: its
+// __index (a function or table) answers the keys that are no component.
+void setVectorMetatable(lua_State* L);
+
 // Registry references (lua_ref keeps the value at idx alive).
 int lua_ref(lua_State* L, int idx);
 void lua_unref(lua_State* L, int ref);

@@ -3,8 +3,9 @@
 // state with a silent print, a host collectgarbage and the globals as _G, and
 // the runner's host functions that our layer can honestly give (hostresume,
 // makelud, setblockallocations, is_native_if_supported, collectgarbage's stop, restart and
-// step, cxxthrow, and the natives that yield and are continued, on the
-// runtime's continuations); each script is compiled, loaded, run, and must return "OK". The
+// step, cxxthrow, the natives that yield and are continued, on the
+// runtime's continuations, and for the vector script a metatable for
+// vectors); each script is compiled, loaded, run, and must return "OK". The
 // folder comes from QOR_LUAU_CONFORMANCE_DIR at run time; without it the test
 // is skipped. QOR_LUAU_CONFORMANCE_MIN, when set, is the number of scripts
 // that must pass. Prints one line per script: pass, or the first error and,
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -276,6 +278,50 @@ void registerContinuedNatives(lua_State* L) {
     }
 }
 
+// The runner's metatable for vectors (for the vector script only): the
+// members Magnitude and Unit, and the methods Dot and Cross, whose argument
+// errors name no function. This runtime has no __namecall, so the methods
+// come through __index.
+int vectorDot(lua_State* L) {
+    const float* a = qor::luau::luaL_checkvector(L, 1);
+    const float* b = qor::luau::luaL_checkvector(L, 2);
+    lua_pushnumber(L, a[0] * b[0] + a[1] * b[1] + a[2] * b[2]);
+    return 1;
+}
+
+int vectorCross(lua_State* L) {
+    const float* a = qor::luau::luaL_checkvector(L, 1);
+    const float* b = qor::luau::luaL_checkvector(L, 2);
+    qor::luau::lua_pushvector(L, a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]);
+    return 1;
+}
+
+int vectorIndex(lua_State* L) {
+    const float* v = qor::luau::luaL_checkvector(L, 1);
+    const char* name = luaL_checkstring(L, 2);
+    float magnitude = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (std::strcmp(name, "Magnitude") == 0) {
+        lua_pushnumber(L, magnitude);
+        return 1;
+    }
+    if (std::strcmp(name, "Unit") == 0) {
+        qor::luau::lua_pushvector(L, v[0] / magnitude, v[1] / magnitude, v[2] / magnitude);
+        return 1;
+    }
+    if (std::strcmp(name, "Dot") == 0 || std::strcmp(name, "Cross") == 0) {
+        lua_pushcfunction(L, name[0] == 'D' ? vectorDot : vectorCross);
+        return 1;
+    }
+    return qor::luau::luaL_error(L, "%s is not a valid member of vector", name);
+}
+
+void setupVectorHelpers(lua_State* L) {
+    lua_newtable(L);
+    lua_pushcfunction(L, vectorIndex);
+    lua_setfield(L, -2, "__index");
+    qor::luau::setVectorMetatable(L);
+}
+
 using Clock = std::chrono::steady_clock;
 Clock::time_point g_deadline;
 
@@ -310,6 +356,8 @@ std::string runScript(const std::string& name, const std::string& source) {
     lua_pushcfunction(L, cxxThrow);
     lua_setglobal(L, "cxxthrow");
     registerContinuedNatives(L);
+    if (name == "vector.luau")
+        setupVectorHelpers(L);
     qor::luau::luaL_sandbox(L);
     // The script runs on a thread of its own, with globals of its own,
     // resumed while it yields.
@@ -353,7 +401,6 @@ struct KnownGap {
 };
 constexpr KnownGap kKnownGaps[] = {
     {"basic.luau", "the language's own hash-part iteration order"},
-    {"buffers.luau", "the vector value type (buffer.readvectorf32x2 and friends)"},
     {"classes.luau", "the class declaration syntax"},
     {"debugger.luau", "debugger hooks: breakpoints and single stepping"},
     {"integers.luau", "the integer value type"},
@@ -369,8 +416,6 @@ constexpr KnownGap kKnownGaps[] = {
     {"tables.luau", "the language's own hash-part iteration order (constant-key constructors)"},
     {"types.luau", "run-time type information of the builtins (the host's RTTI table)"},
     {"udata_direct.luau", "the test host's tagged userdata"},
-    {"vector.luau", "the vector value type"},
-    {"vector_library.luau", "the vector value type"},
 };
 
 const char* knownGap(const std::string& script) {
