@@ -138,7 +138,8 @@ LocalHost::~LocalHost() {
 namespace {
 
 // An idle host's longest sleep: work posted to it waits no longer than this.
-constexpr std::uint32_t kIdleWaitCapMs = 50;
+constexpr std::uint32_t kIdleWaitCapMs = 70;
+constexpr std::uint32_t kIdleFramesPerWake = 2;
 
 std::uint32_t idleWaitMs(std::uint32_t untilStep) {
     return std::clamp<std::uint32_t>(untilStep, 1, kIdleWaitCapMs);
@@ -174,10 +175,12 @@ void LocalHost::threadMain() {
         }
         if (synced_)
             releaseSync();
-        // With nobody connected the host sleeps until its next step or a
-        // datagram, instead of waking every millisecond for nothing.
-        const std::uint32_t idleWait =
-            !synced_ && game_ && game_->clients.empty() && socket_ ? idleWaitMs(game_->msUntilNextStep(hostTick())) : 0;
+        // With nobody connected the host sleeps until its next world frame
+        // or a datagram, instead of waking every millisecond for nothing: no
+        // one can send input, so the steps between frames wait for it.
+        const std::uint32_t idleWait = !synced_ && game_ && game_->clients.empty() && socket_
+                                           ? idleWaitMs(game_->msUntilWorldFrames(hostTick(), kIdleFramesPerWake))
+                                           : 0;
         gameLock_.unlock();
         if (idleWait > 0)
             socket_->waitReadable(static_cast<int>(idleWait));
