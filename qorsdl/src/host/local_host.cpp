@@ -138,8 +138,11 @@ LocalHost::~LocalHost() {
 namespace {
 
 // An idle host's longest sleep: work posted to it waits no longer than this.
-constexpr std::uint32_t kIdleWaitCapMs = 70;
-constexpr std::uint32_t kIdleFramesPerWake = 2;
+constexpr std::uint32_t kIdleWaitCapMs = 110;
+// With nobody connected, the world frames one wake-up runs: a wake-up costs
+// the machine more than an empty world's frame, and no one sees the frames
+// come three at a time (a datagram still wakes the host at once).
+constexpr std::uint32_t kIdleFramesPerWake = 3;
 
 std::uint32_t idleWaitMs(std::uint32_t untilStep) {
     return std::clamp<std::uint32_t>(untilStep, 1, kIdleWaitCapMs);
@@ -175,9 +178,9 @@ void LocalHost::threadMain() {
         }
         if (synced_)
             releaseSync();
-        // With nobody connected the host sleeps until its next world frame
+        // With nobody connected the host sleeps until its next world frames
         // or a datagram, instead of waking every millisecond for nothing: no
-        // one can send input, so the steps between frames wait for it.
+        // one can send input, so the steps due meanwhile wait for them.
         const std::uint32_t idleWait = !synced_ && game_ && game_->clients.empty() && socket_
                                            ? idleWaitMs(game_->msUntilWorldFrames(hostTick(), kIdleFramesPerWake))
                                            : 0;

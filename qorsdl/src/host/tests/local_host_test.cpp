@@ -40,8 +40,8 @@ TEST_F(LocalHostTest, AnIdleHostSleepsBetweenItsSteps) {
     const std::uint64_t stepped = worldFrame() - frame;
     EXPECT_GE(stepped, 20u);
     // A spinning host wakes about 900 times a second; an idle one once in
-    // two world frames, its steps between frames run along with them.
-    EXPECT_LE(woke, stepped / 2 + 4) << stepped << " frames";
+    // three world frames, the steps between them run along with them.
+    EXPECT_LE(woke, stepped / 3 + 4) << stepped << " frames";
     // Posted work is still taken within the idle wait.
     ran = false;
     const auto posted = std::chrono::steady_clock::now();
