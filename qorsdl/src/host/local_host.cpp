@@ -184,6 +184,7 @@ void LocalHost::threadMain() {
         const std::uint32_t idleWait = !synced_ && game_ && game_->clients.empty() && socket_
                                            ? idleWaitMs(game_->msUntilWorldFrames(hostTick(), kIdleFramesPerWake))
                                            : 0;
+        idle_ = idleWait > 0;
         gameLock_.unlock();
         if (idleWait > 0)
             socket_->waitReadable(static_cast<int>(idleWait));
@@ -495,7 +496,8 @@ void LocalHost::publishStatus() {
     noticeMirror_ = w.loadedSaveNotice != 0;
     if (savePathMirror_ != w.loadedSavePath)
         savePathMirror_ = w.loadedSavePath;
-    if (mapPathMirror_ != game_->mapPath)
+    // The text, not the path's parts: this runs at every wake-up.
+    if (mapPathMirror_.native() != game_->mapPath.native())
         mapPathMirror_ = game_->mapPath;
 }
 
