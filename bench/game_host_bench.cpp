@@ -31,6 +31,7 @@
 #include <chrono>
 #include <ctime>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -234,5 +235,51 @@ void gameHostClientsAtScale(benchmark::State& state) {
         frames ? static_cast<double>(bytes) / static_cast<double>(frames) / clients : 0;
 }
 BENCHMARK(gameHostClientsAtScale)->Arg(8)->Arg(16)->Arg(32)->Iterations(1500)->Unit(benchmark::kMillisecond);
+
+// A game host with nobody connected, on a small map without creatures, driven
+// by its owner's clock at 60 turns a second: the fixed work of an empty
+// world's frame (the thread's processor time, the wake-ups between turns
+// left out). The argument is the sleep before each turn in microseconds: 0
+// runs the turns back to back, warm; 16,667 sleeps as a host thread does, and
+// shows what the same work costs when it starts cold each time.
+void gameHostIdleFrame(benchmark::State& state) {
+    qor::things::ThingDb things = hostBenchThings();
+    qor::things::GameData gameData{"XPTable = 0 0 100 300 700\nBaseHealth = 50\n"};
+    qor::testdata::TempFolder folder{"qor-host-idle-bench"};
+    MapBuilder b;
+    for (std::uint8_t x = 0; x < 120; ++x)
+        for (std::uint8_t y = 0; y < 120; ++y)
+            b.addFloor(x, y, 0);
+    b.addObject("PlayerStart", 1, 400, 400).version = 60;
+    std::filesystem::create_directories(folder / "idle");
+    const auto path = folder / "idle" / "idle.map";
+    qor::map::writeMapFile(path, b.build(), things, qor::testdata::testKeyTable());
+    qor::server::GameHost::Options o;
+    o.gameName = "idle";
+    o.maxPlayers = 32;
+    o.seed = 1;
+    o.keys = qor::StockKeys(qor::testdata::testKeyTable());
+    o.gameData = &gameData;
+    qor::server::GameHost host(things, path, o);
+    std::uint32_t turn = 0;
+    auto nowMs = [&] { return static_cast<std::uint32_t>(turn * 1000ull / 60); };
+    for (; turn < 120; ++turn)
+        host.frame(nowMs());
+    const std::uint32_t firstFrame = host.world().frame;
+    const auto pause = std::chrono::microseconds(state.range(0));
+    double ms = 0;
+    for (auto _ : state) {
+        if (pause.count() != 0)
+            std::this_thread::sleep_for(pause);
+        const double t0 = threadMs();
+        host.frame(nowMs());
+        ms += threadMs() - t0;
+        ++turn;
+    }
+    if (const std::uint32_t frames = host.world().frame - firstFrame; frames != 0)
+        state.counters["cpu_us_per_frame"] = 1e3 * ms / frames;
+}
+BENCHMARK(gameHostIdleFrame)->Arg(0)->Iterations(60000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(gameHostIdleFrame)->Arg(16667)->Iterations(180)->Unit(benchmark::kMicrosecond);
 
 } // namespace

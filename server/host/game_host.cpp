@@ -349,11 +349,25 @@ void GameHost::addPhaseTime(std::size_t phase, std::chrono::steady_clock::time_p
 }
 
 std::uint32_t GameHost::msUntilNextStep(std::uint32_t nowMs) const {
+    return msUntilSteps(nowMs, 1);
+}
+
+std::uint32_t GameHost::msUntilWorldFrames(std::uint32_t nowMs, std::uint32_t frames) const {
+    // The step clock runs the world's frame at its phase 0; the steps between
+    // move things part of the way.
+    const StepClock& clock = sim_.stepDivider;
+    const std::int32_t period = std::max(clock.period, 1);
+    const std::int32_t phase = std::clamp(clock.phase, 0, period - 1);
+    const std::uint64_t toFirst = phase == 0 ? 1 : static_cast<std::uint64_t>(period - phase) + 1;
+    return msUntilSteps(nowMs, toFirst + std::uint64_t{std::max(frames, 1u) - 1} * static_cast<std::uint64_t>(period));
+}
+
+std::uint32_t GameHost::msUntilSteps(std::uint32_t nowMs, std::uint64_t steps) const {
     if (!clockStarted || stepRate == 0 || awaitingSoloPlayer)
         return 0;
     const std::uint64_t ran = elapsedMs + static_cast<std::uint32_t>(nowMs - clockLastMs) - epochElapsed;
-    // The first whole millisecond at which the step count reaches stepsDone + 1.
-    const std::uint64_t next = ((stepsDone + 1) * 1000 + stepRate - 1) / stepRate;
+    // The first whole millisecond at which the step count reaches stepsDone + steps.
+    const std::uint64_t next = ((stepsDone + steps) * 1000 + stepRate - 1) / stepRate;
     return next > ran ? static_cast<std::uint32_t>(std::min<std::uint64_t>(next - ran, 1000)) : 0;
 }
 

@@ -315,6 +315,10 @@ public:
     // now or the clock has not started. A host with nothing to do may sleep
     // this long, or until a datagram comes.
     std::uint32_t msUntilNextStep(std::uint32_t nowMs) const;
+    // How long after `nowMs` the step that runs the world's `frames`th frame
+    // from now falls due. A host that nobody can send input to may sleep
+    // this long: the steps due meanwhile then run together, in their order.
+    std::uint32_t msUntilWorldFrames(std::uint32_t nowMs, std::uint32_t frames) const;
     std::vector<qor::net::HostTransport::Outgoing> takeOutgoing() { return transport.takeOutgoing(); }
     void closeStreams();
     void requestMapChange(std::optional<std::string> name);
@@ -761,6 +765,7 @@ private:
 
     void runStep();
     std::uint64_t currentRate() const;
+    std::uint32_t msUntilSteps(std::uint32_t nowMs, std::uint64_t steps) const;
     void expireNotices();
     void loadNextMap();
     std::uint32_t modeIndexOf(std::uint32_t flags) const;

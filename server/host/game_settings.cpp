@@ -134,7 +134,7 @@ void GameHost::refreshServerInfo() {
     if (serverInfoCache.valid && serverInfoCache.playerLimit == now.playerLimit &&
         serverInfoCache.mergedMode == now.mergedMode && serverInfoCache.flagsByte == now.flagsByte &&
         serverInfoCache.listedFlag == now.listedFlag && serverInfoCache.minPing == now.minPing &&
-        serverInfoCache.maxPing == now.maxPing && serverInfoCache.mapPath == mapPath &&
+        serverInfoCache.maxPing == now.maxPing && serverInfoCache.mapPath.native() == mapPath.native() &&
         serverInfoCache.gameName == options.gameName)
         return;
     now.mapPath = mapPath;

@@ -34,11 +34,14 @@ constexpr std::uint32_t teamsCarryBases = 0x8000;
 // The imaginary caster of the map script's spells stands here.
 constexpr float casterSpot = 2944;
 
-std::vector<std::uint32_t> playerIds(const World& w) {
+// The world's player list, which the entry's later look for the local player
+// takes from the same cache: one walk of a large map's objects, not two.
+std::vector<std::uint32_t> playerIds(World& w) {
+    const auto players = w.playerObjects();
     std::vector<std::uint32_t> ids;
-    for (const auto& [id, o] : w.objects)
-        if (o.playerData)
-            ids.push_back(id);
+    ids.reserve(players->size());
+    for (const ServerObject* o : *players)
+        ids.push_back(o->id);
     return ids;
 }
 

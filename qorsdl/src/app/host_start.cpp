@@ -182,7 +182,8 @@ SDL_AppResult dedicatedFrame(App& app) {
     LocalHost::poll();
     pollHosting(app);
     pollLocalBots(app);
-    SDL_Delay(10);
+    // An idle host with no bots has nothing for this thread: its lines can wait.
+    SDL_Delay(app.localBots || !app.localHost || !app.localHost->idle() ? 10 : 100);
     if (!app.localHost && LocalHost::lingeringCount() == 0)
         return SDL_APP_SUCCESS;
     return SDL_APP_CONTINUE;

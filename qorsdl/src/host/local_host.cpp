@@ -138,7 +138,11 @@ LocalHost::~LocalHost() {
 namespace {
 
 // An idle host's longest sleep: work posted to it waits no longer than this.
-constexpr std::uint32_t kIdleWaitCapMs = 50;
+constexpr std::uint32_t kIdleWaitCapMs = 110;
+// With nobody connected, the world frames one wake-up runs: a wake-up costs
+// the machine more than an empty world's frame, and no one sees the frames
+// come three at a time (a datagram still wakes the host at once).
+constexpr std::uint32_t kIdleFramesPerWake = 3;
 
 std::uint32_t idleWaitMs(std::uint32_t untilStep) {
     return std::clamp<std::uint32_t>(untilStep, 1, kIdleWaitCapMs);
@@ -174,10 +178,13 @@ void LocalHost::threadMain() {
         }
         if (synced_)
             releaseSync();
-        // With nobody connected the host sleeps until its next step or a
-        // datagram, instead of waking every millisecond for nothing.
-        const std::uint32_t idleWait =
-            !synced_ && game_ && game_->clients.empty() && socket_ ? idleWaitMs(game_->msUntilNextStep(hostTick())) : 0;
+        // With nobody connected the host sleeps until its next world frames
+        // or a datagram, instead of waking every millisecond for nothing: no
+        // one can send input, so the steps due meanwhile wait for them.
+        const std::uint32_t idleWait = !synced_ && game_ && game_->clients.empty() && socket_
+                                           ? idleWaitMs(game_->msUntilWorldFrames(hostTick(), kIdleFramesPerWake))
+                                           : 0;
+        idle_ = idleWait > 0;
         gameLock_.unlock();
         if (idleWait > 0)
             socket_->waitReadable(static_cast<int>(idleWait));
@@ -489,7 +496,8 @@ void LocalHost::publishStatus() {
     noticeMirror_ = w.loadedSaveNotice != 0;
     if (savePathMirror_ != w.loadedSavePath)
         savePathMirror_ = w.loadedSavePath;
-    if (mapPathMirror_ != game_->mapPath)
+    // The text, not the path's parts: this runs at every wake-up.
+    if (mapPathMirror_.native() != game_->mapPath.native())
         mapPathMirror_ = game_->mapPath;
 }
 

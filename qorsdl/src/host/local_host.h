@@ -159,6 +159,9 @@ public:
     // How often the host thread has woken: an idle host wakes only for its
     // steps and the datagrams that come.
     std::uint64_t wakeups() const { return wakeups_.load(); }
+    // Nobody is connected and the host sleeps between its frames: its owner
+    // may poll it less often too.
+    bool idle() const { return idle_.load(); }
 
     void publishStatus();
     std::optional<std::string> takeError();
@@ -297,6 +300,7 @@ private:
     std::uint32_t portWord_ = 0;
     std::atomic<std::uint64_t> steps_{0}, stepNs_{0}, frameNs_{0};
     std::atomic<std::uint64_t> wakeups_{0};
+    std::atomic<bool> idle_{false};
     // Lines the game host printed outside its console (host thread).
     std::vector<std::string> hostPrinted_;
 };

@@ -54,6 +54,40 @@ TEST_F(FrameClockTest, TheClockGoesOnPastTheTickWrap) {
     EXPECT_EQ(host->stepsDone, 600u * 34u * 30u / 1000u);
 }
 
+// An idle host sleeps until its next world frames fall due: at that tick
+// exactly that many frames run, one millisecond sooner one fewer, and the
+// steps between frames run with them.
+TEST_F(FrameClockTest, TheWaitForWorldFramesEndsWhenTheyFallDue) {
+    for (std::uint32_t speed : {1u, 2u, 3u}) {
+        for (std::uint32_t count : {1u, 2u}) {
+            GameHost::Options o = baseOptions();
+            o.stepMultiplier = speed;
+            start(o);
+            std::uint32_t t = 1000;
+            host->frame(t);
+            for (int turn = 0; turn < 12; ++turn) {
+                // Start between two of the steps now and then.
+                t += turn % 3 == 0 ? 5 : 0;
+                host->frame(t);
+                const std::uint32_t wait = host->msUntilWorldFrames(t, count);
+                ASSERT_GT(wait, 0u);
+                const std::uint64_t before = frames();
+                const std::uint64_t stepsBefore = host->stepsDone;
+                if (wait > 1) {
+                    host->frame(t + wait - 1);
+                    EXPECT_EQ(frames() - before, count - 1) << "speed " << speed << ", turn " << turn;
+                }
+                host->frame(t + wait);
+                EXPECT_EQ(frames() - before, count) << "speed " << speed << ", turn " << turn;
+                // The world's frame is the step just run: no step waits past it.
+                EXPECT_EQ(host->simulation().stepDivider.phase, speed > 1 ? 1 : 0);
+                EXPECT_LE(host->stepsDone - stepsBefore, std::uint64_t{count} * speed);
+                t += wait;
+            }
+        }
+    }
+}
+
 TEST_F(FrameClockTest, WithoutGameDataNothingIsBuilt) {
     GameHost::Options o = baseOptions();
     o.gameData = nullptr;

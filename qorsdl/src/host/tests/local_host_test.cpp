@@ -25,8 +25,8 @@ TEST_F(LocalHostTest, StepsOnlyAfterTheFirstPump) {
     EXPECT_TRUE(pumpUntil(*host, [&] { return ran.load(); }));
 }
 
-// With nobody connected the host thread wakes for its steps and for what
-// comes, not every millisecond; the steps keep their rate.
+// With nobody connected the host thread wakes for its world frames and for
+// what comes, not every millisecond; the frames keep their rate.
 TEST_F(LocalHostTest, AnIdleHostSleepsBetweenItsSteps) {
     auto host = make();
     std::atomic<bool> ran{false};
@@ -39,8 +39,9 @@ TEST_F(LocalHostTest, AnIdleHostSleepsBetweenItsSteps) {
     const std::uint64_t woke = host->wakeups() - wakeups;
     const std::uint64_t stepped = worldFrame() - frame;
     EXPECT_GE(stepped, 20u);
-    // A spinning host wakes about 900 times a second.
-    EXPECT_LE(woke, stepped + 60) << stepped << " steps";
+    // A spinning host wakes about 900 times a second; an idle one once in
+    // three world frames, the steps between them run along with them.
+    EXPECT_LE(woke, stepped / 3 + 4) << stepped << " frames";
     // Posted work is still taken within the idle wait.
     ran = false;
     const auto posted = std::chrono::steady_clock::now();
