@@ -548,7 +548,9 @@ local rawmeta, freeze, isfrozen, roundHalfAway, protectedDepths, maxProtectedDep
 local type, rawget, error, select, setmetatable, next, pairs = type, rawget, error, select, setmetatable, next, pairs
 local sub, find = string.sub, string.find
 
-function typeof(value)
+function typeof(...)
+  if select("#", ...) == 0 then error("missing argument #1", 2) end
+  local value = ...
   local kind = type(value)
   if kind == "userdata" then
     local mt = rawmeta(value)

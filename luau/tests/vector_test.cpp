@@ -16,6 +16,8 @@ TEST(LuauVector, TypeTextAndComponents) {
                       {"return type(buffer.create(1))", "buffer"},
                       {"return type(newproxy())", "userdata"},
                       {"return type()", "error: t:1: missing argument #1"},
+                      {"return typeof()", "error: t:1: missing argument #1"},
+                      {"return typeof(nil)", "nil"},
                       {"return rawequal(1)", "error: t:1: missing argument #2"},
                       {"return tostring(rawequal({}, {}))", "false"},
                       {"return tostring(vector.create(1, 2.5, -3))", "1, 2.5, -3"},
