@@ -85,17 +85,7 @@ void set(lua_State* L, const char* library, const char* name, lua_CFunction fn) 
 
 lua_State* newScriptThread(lua_State* L) {
     lua_State* thread = lua_newthread(L);
-    lua_getfield(L, LUA_REGISTRYINDEX, kScriptThreadsKey);
-    if (!lua_istable(L, -1)) {
-        lua_pop(L, 1);
-        lua_newtable(L);
-        lua_newtable(L);
-        lua_pushliteral(L, "k");
-        lua_setfield(L, -2, "__mode");
-        lua_setmetatable(L, -2);
-        lua_pushvalue(L, -1);
-        lua_setfield(L, LUA_REGISTRYINDEX, kScriptThreadsKey);
-    }
+    pushWeakKeyedRegistryTable(L, kScriptThreadsKey);
     lua_pushvalue(L, -2);
     lua_pushboolean(L, 1);
     lua_rawset(L, -3);

@@ -6,6 +6,7 @@
 // makes the call from Lua (so that the callee may yield through it), and
 // then runs the continuation with that stack restored and the resume's
 // values, or the call's results, on top of it.
+#include "luau/libraries.h"
 #include "luau/lowering_helpers.h"
 #include "luau/runtime.h"
 
@@ -39,20 +40,6 @@ return function(native, runner)
 end
 )";
 
-void pushWeakKeyed(lua_State* L, const char* key) {
-    lua_getfield(L, LUA_REGISTRYINDEX, key);
-    if (lua_istable(L, -1))
-        return;
-    lua_pop(L, 1);
-    lua_newtable(L);
-    lua_newtable(L);
-    lua_pushliteral(L, "k");
-    lua_setfield(L, -2, "__mode");
-    lua_setmetatable(L, -2);
-    lua_pushvalue(L, -1);
-    lua_setfield(L, LUA_REGISTRYINDEX, key);
-}
-
 void pushDriver(lua_State* L) {
     lua_getfield(L, LUA_REGISTRYINDEX, kDriverKey);
     if (!lua_isnil(L, -1))
@@ -77,7 +64,7 @@ lua_Continuation runningContinuation(lua_State* L) {
     lua_Debug ar;
     if (!lua_getstack(L, 0, &ar) || !lua_getinfo(L, "f", &ar))
         return nullptr;
-    pushWeakKeyed(L, kContinuationsKey);
+    pushWeakKeyedRegistryTable(L, kContinuationsKey);
     lua_insert(L, -2);
     lua_rawget(L, -2);
     auto cont = reinterpret_cast<lua_Continuation>(lua_touserdata(L, -1));
@@ -87,7 +74,7 @@ lua_Continuation runningContinuation(lua_State* L) {
 
 void remember(lua_State* L, int idx, lua_Continuation cont) {
     idx = idx < 0 ? lua_gettop(L) + idx + 1 : idx;
-    pushWeakKeyed(L, kContinuationsKey);
+    pushWeakKeyedRegistryTable(L, kContinuationsKey);
     lua_pushvalue(L, idx);
     lua_pushlightuserdata(L, reinterpret_cast<void*>(cont));
     lua_rawset(L, -3);

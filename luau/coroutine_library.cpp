@@ -20,17 +20,7 @@ constexpr const char* kErrorsKey = "qor.luau.threaderrors";
 constexpr const char* kFinalizersKey = "qor.luau.threadfinalizers";
 
 void pushWeakMap(lua_State* L, const char* key) {
-    lua_getfield(L, LUA_REGISTRYINDEX, key);
-    if (lua_istable(L, -1))
-        return;
-    lua_pop(L, 1);
-    lua_newtable(L);
-    lua_newtable(L);
-    lua_pushliteral(L, "k");
-    lua_setfield(L, -2, "__mode");
-    lua_setmetatable(L, -2);
-    lua_pushvalue(L, -1);
-    lua_setfield(L, LUA_REGISTRYINDEX, key);
+    pushWeakKeyedRegistryTable(L, key);
 }
 
 void pushClosedSet(lua_State* L) {

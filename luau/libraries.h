@@ -35,5 +35,7 @@ void openVector(lua_State* L);
 bool pushVectorMetatable(lua_State* L);
 // True when the value at idx is a buffer.
 bool isBuffer(lua_State* L, int idx);
+// Pushes the registry's table under key, made weak-keyed the first time.
+void pushWeakKeyedRegistryTable(lua_State* L, const char* key);
 
 } // namespace qor::luau

@@ -16,6 +16,20 @@
 
 namespace qor::luau {
 
+void pushWeakKeyedRegistryTable(lua_State* L, const char* key) {
+    lua_getfield(L, LUA_REGISTRYINDEX, key);
+    if (lua_istable(L, -1))
+        return;
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_newtable(L);
+    lua_pushliteral(L, "k");
+    lua_setfield(L, -2, "__mode");
+    lua_setmetatable(L, -2);
+    lua_pushvalue(L, -1);
+    lua_setfield(L, LUA_REGISTRYINDEX, key);
+}
+
 namespace {
 
 // Lives beside each state (as its allocator's user data), so nothing here is
@@ -49,17 +63,7 @@ constexpr const char* kReadonlyMessage = "attempt to modify a readonly table";
 
 // Pushes the registry's weak map of read-only tables.
 void pushReadonlyMap(lua_State* L) {
-    lua_getfield(L, LUA_REGISTRYINDEX, kReadonlyKey);
-    if (lua_istable(L, -1))
-        return;
-    lua_pop(L, 1);
-    lua_newtable(L);
-    lua_newtable(L);
-    lua_pushliteral(L, "k");
-    lua_setfield(L, -2, "__mode");
-    lua_setmetatable(L, -2);
-    lua_pushvalue(L, -1);
-    lua_setfield(L, LUA_REGISTRYINDEX, kReadonlyKey);
+    pushWeakKeyedRegistryTable(L, kReadonlyKey);
 }
 
 bool isReadonly(lua_State* L, int idx) {
