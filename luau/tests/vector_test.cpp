@@ -39,6 +39,28 @@ TEST(LuauVector, TypeTextAndComponents) {
                   });
 }
 
+// Errors the VM raises itself name a boxed value by its type, as the
+// language names a userdata by its metatable's __type; a proxy stays a
+// userdata whatever a script writes into its metatable.
+TEST(LuauVector, ErrorsNameBoxedValuesByTheirType) {
+    Runtime rt;
+    rt.sandbox();
+    expectAll(
+        rt, {
+                {"return math.floor(vector.create(1, 2, 3))",
+                 "error: t:1: invalid argument #1 to 'floor' (number expected, got vector)"},
+                {"return string.rep(buffer.create(1), 2)",
+                 "error: t:1: invalid argument #1 to 'rep' (string expected, got buffer)"},
+                {"return buffer.create(1) < 1", "error: t:1: attempt to compare buffer < number"},
+                {"return buffer.create(1).x", "error: t:1: attempt to index buffer with 'x'"},
+                {"return buffer.create(1) + 1", "error: t:1: attempt to perform arithmetic (add) on buffer and number"},
+                {"return buffer.create(1)()", "error: t:1: attempt to call a buffer value"},
+                {"local p = newproxy(true) getmetatable(p).__type = 'x' return p < 1",
+                 "error: t:1: attempt to compare userdata < number"},
+                {"return newproxy() .. 'a'", "error: t:1: attempt to concatenate userdata with string"},
+            });
+}
+
 TEST(LuauVector, EqualityAndTableKeysByValue) {
     Runtime rt;
     rt.sandbox();
