@@ -127,7 +127,7 @@ int mapObject(lua_State* L) {
     writing(L, w, [&] {
         std::optional<std::uint32_t> kinds;
         if (kindsText)
-            kinds = static_cast<std::uint32_t>(std::stoul(*kindsText, nullptr, 16));
+            kinds = hexKinds(*kindsText);
         w.object(type, kinds, onDeath, x, y);
     });
     return 0;

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -100,13 +101,17 @@ map::xfer::Monster monsterRecord(const things::ThingType& type, map::XferTypeBit
     return m;
 }
 
-// kinds: the hexadecimal text after an at sign, read as std::stoul reads
-// base 16; its low 32 bits.
-std::uint32_t hexKinds(const std::string& text) {
-    return static_cast<std::uint32_t>(std::stoul(text, nullptr, 16));
-}
-
 } // namespace
+
+std::uint32_t hexKinds(const std::string& text) {
+    try {
+        return static_cast<std::uint32_t>(std::stoul(text, nullptr, 16));
+    } catch (const std::logic_error&) {
+        // No digits, or more than an unsigned long holds: a script's text,
+        // refused as the map's other bad input is.
+        throw FormatError(fmt::format("mapgen: kinds \"{}\" is no hexadecimal number", text));
+    }
+}
 
 void MapWriter::object(const std::string& typeName, std::optional<std::uint32_t> kinds, const std::string& onDeath,
                        float x, float y) {

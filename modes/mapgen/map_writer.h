@@ -30,6 +30,11 @@ namespace qor::mapgen {
 class CellMap;
 struct Minstd;
 
+// An object's kinds written as hexadecimal text (after an at sign in a type
+// name, or a script's argument), read as std::stoul reads base 16: its low
+// 32 bits. Text that holds no such number is refused with a FormatError.
+std::uint32_t hexKinds(const std::string& text);
+
 // What `thing` is told about one object beside its type and place.
 struct ThingSpec {
     std::string name;

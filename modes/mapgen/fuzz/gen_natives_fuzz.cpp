@@ -180,7 +180,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } catch (const qor::modes::script::GenerationFailed&) {
         } catch (const qor::FormatError&) {
         } catch (const std::out_of_range&) {
-        } catch (const std::invalid_argument&) { // the reward kinds' stoul
         } catch (const std::bad_alloc&) {
         } catch (const std::runtime_error& e) { // the script builder's refusals
             if (std::string(e.what()).rfind("script: ", 0) != 0)

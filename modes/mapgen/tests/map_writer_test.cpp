@@ -202,7 +202,10 @@ TEST(MapWriter, ThingSpecs) {
     EXPECT_EQ(std::tie(marker.kinds, marker.flags), std::make_tuple(0x7Fu, std::uint8_t{1}));
     EXPECT_EQ(failure([&] { w.thing("RewardMarkerPlus@7F", specNamed("r"), 10, 10); }),
               "mapgen: no thing named RewardMarkerPlus@7F");
-    EXPECT_EQ(failure([&] { w.thing("RewardMarkerPlus@zz", {}, 10, 10); }), "stoul");
+    EXPECT_EQ(failure([&] { w.thing("RewardMarkerPlus@zz", {}, 10, 10); }),
+              "mapgen: kinds \"zz\" is no hexadecimal number");
+    // Refused as the map's other bad input is, so a generator's callers catch it.
+    EXPECT_THROW(w.thing("RewardMarkerPlus@", {}, 10, 10), qor::FormatError);
     // The same record as object writes.
     w.thing("Rock", {}, 5, 5);
     w.object("Rock", std::nullopt, "", 5, 5);
