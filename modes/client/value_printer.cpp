@@ -78,10 +78,12 @@ void describeValue(lua_State* L, int idx, std::string& text, int depth) {
                     text += ", ";
                 any = true;
                 if (lua_type(L, -2) == LUA_TSTRING) {
+                    // A key is cut as a string value is: a long one would
+                    // carry the text past its bound in one step.
                     std::size_t size = 0;
                     const char* key = lua_tolstring(L, -2, &size);
-                    text.append(key, size);
-                    text += " = ";
+                    text.append(key, std::min(size, kMaxString));
+                    text += size > kMaxString ? "... = " : " = ";
                 } else {
                     text += '[';
                     describeValue(L, -2, text, depth + 1);

@@ -133,6 +133,7 @@ TEST(ValuePrinter, Examples) {
     EXPECT_EQ(printed("1/3"), "0.33333333333333");
     EXPECT_EQ(printed("2^53"), "9.007199254741e+15");
     EXPECT_EQ(printed("string.rep('x', 100)"), "\"" + std::string(80, 'x') + "...\"");
+    EXPECT_EQ(printed("{ [string.rep('k', 100)] = 1 }"), "{ " + std::string(80, 'k') + "... = 1 }");
     EXPECT_EQ(printed("{ {}, 2 }"), "{ [1] = { }, [2] = 2 }");
     EXPECT_EQ(printed("{ { { { { 1 } } } } }"), "{ [1] = { [1] = { [1] = { [1] = {...} } } } }");
     EXPECT_EQ(printed("print"), "function");
