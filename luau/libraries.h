@@ -35,6 +35,9 @@ void openVector(lua_State* L);
 bool pushVectorMetatable(lua_State* L);
 // True when the value at idx is a buffer.
 bool isBuffer(lua_State* L, int idx);
+// True unless the running native was pushed without a debug name (a host's
+// unnamed native, whose argument errors name no function).
+bool runningNativeIsNamed(lua_State* L);
 // Pushes the registry's table under key, made weak-keyed the first time.
 void pushWeakKeyedRegistryTable(lua_State* L, const char* key);
 

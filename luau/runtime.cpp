@@ -87,17 +87,7 @@ constexpr const char* kOwnMetatableKey = "qor.luau.ownmetatable"; // read-only t
 // Pushes the registry's weak map of read-only tables to the metatables they
 // had when frozen.
 void pushOwnMetatables(lua_State* L) {
-    lua_getfield(L, LUA_REGISTRYINDEX, kOwnMetatableKey);
-    if (lua_istable(L, -1))
-        return;
-    lua_pop(L, 1);
-    lua_newtable(L);
-    lua_newtable(L);
-    lua_pushliteral(L, "k");
-    lua_setfield(L, -2, "__mode");
-    lua_setmetatable(L, -2);
-    lua_pushvalue(L, -1);
-    lua_setfield(L, LUA_REGISTRYINDEX, kOwnMetatableKey);
+    pushWeakKeyedRegistryTable(L, kOwnMetatableKey);
 }
 
 // Pushes the metatable that the read-only table at idx had of its own, or
@@ -697,13 +687,7 @@ void openLibraryAdditions(lua_State* L) {
     lua_pushcfunction(L, tableFreeze);
     lua_pushcfunction(L, tableIsFrozen);
     lua_pushcfunction(L, mathRound);
-    lua_newtable(L);
-    lua_newtable(L);
-    lua_pushliteral(L, "k");
-    lua_setfield(L, -2, "__mode");
-    lua_setmetatable(L, -2);
-    lua_pushvalue(L, -1);
-    lua_setfield(L, LUA_REGISTRYINDEX, kProtectedDepthsKey);
+    pushWeakKeyedRegistryTable(L, kProtectedDepthsKey);
     lua_pushinteger(L, kMaxProtectedDepth);
     lua_pushcfunction(L, wrapErrorHandler);
     lua_call(L, 7, 0);
@@ -713,17 +697,7 @@ constexpr const char* kDebugNamesKey = "qor.luau.debugnames"; // function -> its
 
 // Pushes the registry's weak map of functions to their debug names.
 void pushDebugNames(lua_State* L) {
-    lua_getfield(L, LUA_REGISTRYINDEX, kDebugNamesKey);
-    if (lua_istable(L, -1))
-        return;
-    lua_pop(L, 1);
-    lua_newtable(L);
-    lua_newtable(L);
-    lua_pushliteral(L, "k");
-    lua_setfield(L, -2, "__mode");
-    lua_setmetatable(L, -2);
-    lua_pushvalue(L, -1);
-    lua_setfield(L, LUA_REGISTRYINDEX, kDebugNamesKey);
+    pushWeakKeyedRegistryTable(L, kDebugNamesKey);
 }
 
 bool isLibrarySource(const char* source) {
@@ -927,6 +901,18 @@ std::string chunkId(const char* chunkname) {
 }
 
 } // namespace
+
+bool runningNativeIsNamed(lua_State* L) {
+    lua_Debug ar{};
+    if (!lua_getstack(L, 0, &ar) || !lua_getinfo(L, "f", &ar))
+        return true;
+    pushDebugNames(L);
+    lua_pushvalue(L, -2);
+    lua_rawget(L, -2);
+    const bool named = lua_type(L, -1) == LUA_TSTRING;
+    lua_pop(L, 3);
+    return named;
+}
 
 void passSafepoint(lua_State* L) {
     RuntimeState* rs = runtimeOf(L);

@@ -78,13 +78,9 @@ const float* vecArg(lua_State* L, int idx) {
     return toVecIn(L, idx, kMetaUp);
 }
 
-// The name Luau gives the type of the value at idx: vector, buffer, a
-// userdata's __type, or the basic type's.
+// The name Luau gives the type of the value at idx: a userdata's __type
+// (vectors and buffers carry theirs), or the basic type's.
 std::string luauTypeName(lua_State* L, int idx) {
-    if (lua_isvector(L, idx))
-        return "vector";
-    if (isBuffer(L, idx))
-        return "buffer";
     if (lua_type(L, idx) == LUA_TUSERDATA && lua_getmetatable(L, idx)) {
         lua_getfield(L, -1, "__type");
         std::string name = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : "userdata";
@@ -92,23 +88,6 @@ std::string luauTypeName(lua_State* L, int idx) {
         return name;
     }
     return luaL_typename(L, idx);
-}
-
-// The running native's debug name, if it has one.
-bool runningNativeIsNamed(lua_State* L) {
-    lua_Debug ar{};
-    if (!lua_getstack(L, 0, &ar) || !lua_getinfo(L, "f", &ar))
-        return true;
-    lua_getfield(L, LUA_REGISTRYINDEX, "qor.luau.debugnames");
-    bool named = true;
-    if (lua_istable(L, -1)) {
-        lua_pushvalue(L, -2);
-        lua_rawget(L, -2);
-        named = lua_type(L, -1) == LUA_TSTRING;
-        lua_pop(L, 1);
-    }
-    lua_pop(L, 2);
-    return named;
 }
 
 [[noreturn]] void vectorArgError(lua_State* L, int narg, const char* expected) {
