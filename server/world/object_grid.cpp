@@ -425,9 +425,13 @@ void countSeekable(ObjectGrid& grid, int cx, int cy, bool in) {
 
 } // namespace
 
+bool ObjectGrid::shouldBeSeekable(std::uint32_t index) const {
+    return (queryEntries[index].classes & (object_class::MONSTER | object_class::PLAYER)) != 0 &&
+           plainMarks[index] == 0;
+}
+
 void ObjectGrid::refreshSeekable(std::uint32_t index) {
-    const bool now =
-        (queryEntries[index].classes & (object_class::MONSTER | object_class::PLAYER)) != 0 && plainMarks[index] == 0;
+    const bool now = shouldBeSeekable(index);
     if (now == (seekable[index] != 0))
         return;
     seekable[index] = now ? 1 : 0;
@@ -442,8 +446,7 @@ bool ObjectGrid::seekableCountsHold() const {
     std::vector<std::uint16_t> counts(seekableLinks.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const GridEntry& e = entries[i];
-        const bool should =
-            e.inUse && (queryEntries[i].classes & (object_class::MONSTER | object_class::PLAYER)) && plainMarks[i] == 0;
+        const bool should = e.inUse && shouldBeSeekable(static_cast<std::uint32_t>(i));
         if (e.inUse && should != (seekable[i] != 0))
             return false;
         if (!e.inUse || !e.linked || e.fixedBox || !should)

@@ -167,6 +167,8 @@ public:
     // Whether the counts and bits agree with the entries and their links
     // (for tests: it walks every entry).
     bool seekableCountsHold() const;
+    // Whether entry index is a creature or player without a plain mark.
+    bool shouldBeSeekable(std::uint32_t index) const;
     // Sets entry index's seekable flag from its classes and plain mark,
     // counting its box links in or out when it changes while linked.
     void refreshSeekable(std::uint32_t index);
