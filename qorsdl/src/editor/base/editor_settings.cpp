@@ -188,9 +188,7 @@ struct LineWriter {
     void flag(std::string_view name, bool field) { line(name, field ? "1" : "0"); }
     void integer(std::string_view name, int field, int, int) { line(name, std::to_string(field)); }
     void real(std::string_view name, float field, float, float) { line(name, formatReal(field)); }
-    void theme(std::string_view name, int field) {
-        line(name, themeWords[field >= 0 && field < 3 ? field : 0]);
-    }
+    void theme(std::string_view name, int field) { line(name, themeWords[field >= 0 && field < 3 ? field : 0]); }
 };
 
 } // namespace

@@ -49,8 +49,8 @@ ImGuiHost::~ImGuiHost() {
     shutdown();
 }
 
-void ImGuiHost::init(SDL_Window* window, SDL_Renderer* renderer, std::string layoutPath, int theme,
-                     bool floatingPanels, float uiScale, bool screenshotRun) {
+void ImGuiHost::init(SDL_Window* window, SDL_Renderer* renderer, std::string layoutPath, int theme, bool floatingPanels,
+                     float uiScale, bool screenshotRun) {
     shutdown();
     window_ = window;
     renderer_ = renderer;
@@ -173,23 +173,23 @@ void ImGuiHost::syncImGuiTextures() {
         const auto before = lastStatus_.find(texture);
         const bool changed = before == lastStatus_.end() || before->second != status;
         switch (status) {
-        case ImTextureStatus_OK:
-            imguiTextures_.track(texture, texture->Width, texture->Height);
-            break;
-        case ImTextureStatus_WantCreate:
-            imguiTextures_.track(texture, texture->Width, texture->Height);
-            if (changed)
-                imguiTextures_.bumpVersion(texture);
-            break;
-        case ImTextureStatus_WantUpdates:
-            imguiTextures_.track(texture, texture->Width, texture->Height);
-            imguiTextures_.markDirty(texture, TextureRect{texture->UpdateRect.x, texture->UpdateRect.y,
-                                                          texture->UpdateRect.w, texture->UpdateRect.h});
-            break;
-        case ImTextureStatus_Destroyed:
-        case ImTextureStatus_WantDestroy:
-            imguiTextures_.erase(texture);
-            break;
+            case ImTextureStatus_OK:
+                imguiTextures_.track(texture, texture->Width, texture->Height);
+                break;
+            case ImTextureStatus_WantCreate:
+                imguiTextures_.track(texture, texture->Width, texture->Height);
+                if (changed)
+                    imguiTextures_.bumpVersion(texture);
+                break;
+            case ImTextureStatus_WantUpdates:
+                imguiTextures_.track(texture, texture->Width, texture->Height);
+                imguiTextures_.markDirty(texture, TextureRect{texture->UpdateRect.x, texture->UpdateRect.y,
+                                                              texture->UpdateRect.w, texture->UpdateRect.h});
+                break;
+            case ImTextureStatus_Destroyed:
+            case ImTextureStatus_WantDestroy:
+                imguiTextures_.erase(texture);
+                break;
         }
         seen.emplace(texture, status);
     }

@@ -70,8 +70,7 @@ void TextureMirror::markDirty(const void* key, const TextureRect& rect) {
         uniteIntoCopies(it->second, clipped);
 }
 
-void TextureMirror::keep(const void* key, const void* pixels, int width, int height, int pitch,
-                         std::uint32_t format) {
+void TextureMirror::keep(const void* key, const void* pixels, int width, int height, int pitch, std::uint32_t format) {
     Entry& entry = entries_[key];
     if (pixels && width > 0 && height > 0) {
         const std::size_t row = static_cast<std::size_t>(width) * 4;
@@ -144,11 +143,11 @@ SDL_Texture* TextureMirror::copyFor(SDL_Renderer* renderer, const void* key, con
     } else {
         if (entry.pixels.empty())
             return nullptr;
-        source = PixelView{entry.pixels.data(), entry.width, entry.height, entry.width * entry.bytesPerPixel,
+        source = PixelView{entry.pixels.data(), entry.width,      entry.height, entry.width * entry.bytesPerPixel,
                            entry.bytesPerPixel, entry.pixelFormat};
     }
-    auto copy = std::find_if(entry.copies.begin(), entry.copies.end(),
-                             [&](const Copy& c) { return c.renderer == renderer; });
+    auto copy =
+        std::find_if(entry.copies.begin(), entry.copies.end(), [&](const Copy& c) { return c.renderer == renderer; });
     if (copy == entry.copies.end()) {
         Copy fresh;
         fresh.renderer = renderer;

@@ -21,8 +21,8 @@ struct PixelView {
     const void* pixels = nullptr;
     int width = 0;
     int height = 0;
-    int pitch = 0;         // bytes per row
-    int bytesPerPixel = 4; // 4 RGBA, 1 alpha only
+    int pitch = 0;            // bytes per row
+    int bytesPerPixel = 4;    // 4 RGBA, 1 alpha only
     std::uint32_t format = 0; // an SDL pixel format; 0 is RGBA32
 };
 

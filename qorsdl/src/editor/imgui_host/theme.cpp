@@ -141,29 +141,36 @@ const ColourList darkColours = {
 
 // Over Dear ImGui's own light colours.
 const ColourList lightColours = {
-    {ImGuiCol_WindowBg, hex(0xeee9de)},
-    {ImGuiCol_ChildBg, hex(0xf4f0e8)},
-    {ImGuiCol_TitleBgActive, hex(0xd6c6a0)},
-    {ImGuiCol_MenuBarBg, hex(0xe2dbcc)},
-    {ImGuiCol_CheckMark, hex(0xa87614)},
-    {ImGuiCol_SliderGrabActive, hex(0xa87614)},
-    {ImGuiCol_Button, hex(0xded4c0)},
-    {ImGuiCol_ButtonHovered, hex(0xe6ce96)},
-    {ImGuiCol_ButtonActive, hex(0xd6b878)},
-    {ImGuiCol_Header, hex(0xdec896)},
-    {ImGuiCol_HeaderHovered, hex(0xe6ce96)},
-    {ImGuiCol_HeaderActive, hex(0xd6b878)},
-    {ImGuiCol_TabSelected, hex(0xdec896)},
-    {ImGuiCol_TabSelectedOverline, hex(0xa87614)},
+    {ImGuiCol_WindowBg, hex(0xeee9de)},      {ImGuiCol_ChildBg, hex(0xf4f0e8)},
+    {ImGuiCol_TitleBgActive, hex(0xd6c6a0)}, {ImGuiCol_MenuBarBg, hex(0xe2dbcc)},
+    {ImGuiCol_CheckMark, hex(0xa87614)},     {ImGuiCol_SliderGrabActive, hex(0xa87614)},
+    {ImGuiCol_Button, hex(0xded4c0)},        {ImGuiCol_ButtonHovered, hex(0xe6ce96)},
+    {ImGuiCol_ButtonActive, hex(0xd6b878)},  {ImGuiCol_Header, hex(0xdec896)},
+    {ImGuiCol_HeaderHovered, hex(0xe6ce96)}, {ImGuiCol_HeaderActive, hex(0xd6b878)},
+    {ImGuiCol_TabSelected, hex(0xdec896)},   {ImGuiCol_TabSelectedOverline, hex(0xa87614)},
 };
 
 // Entries 0 to 18 of each column; the list-row entries follow the style.
 constexpr std::array<ImVec4, paletteListRowSelected> mediumPalette = {
-    rgb(1.0f, 0.45f, 0.4f),   rgb(0.95f, 0.8f, 0.35f), rgb(1.0f, 0.6f, 0.3f),   rgb(0.55f, 0.8f, 1.0f),
-    rgb(0.5f, 0.85f, 0.5f),   rgb(0.85f, 0.85f, 0.7f), rgb(0.55f, 0.8f, 1.0f),  rgb(0.95f, 0.75f, 0.35f),
-    hex(0xffd23c),            hex(0xffdc78),           hex(0xf0be32),           rgb(1.0f, 0.86f, 0.35f),
-    rgb(0.45f, 0.95f, 0.55f), rgb(0.55f, 0.8f, 1.0f),  rgb(0.78f, 0.45f, 0.08f), rgb(0.66f, 0.38f, 0.07f),
-    rgb(0.95f, 0.58f, 0.15f), hex(0x999999),           rgb(0.55f, 0.9f, 1.0f),
+    rgb(1.0f, 0.45f, 0.4f),
+    rgb(0.95f, 0.8f, 0.35f),
+    rgb(1.0f, 0.6f, 0.3f),
+    rgb(0.55f, 0.8f, 1.0f),
+    rgb(0.5f, 0.85f, 0.5f),
+    rgb(0.85f, 0.85f, 0.7f),
+    rgb(0.55f, 0.8f, 1.0f),
+    rgb(0.95f, 0.75f, 0.35f),
+    hex(0xffd23c),
+    hex(0xffdc78),
+    hex(0xf0be32),
+    rgb(1.0f, 0.86f, 0.35f),
+    rgb(0.45f, 0.95f, 0.55f),
+    rgb(0.55f, 0.8f, 1.0f),
+    rgb(0.78f, 0.45f, 0.08f),
+    rgb(0.66f, 0.38f, 0.07f),
+    rgb(0.95f, 0.58f, 0.15f),
+    hex(0x999999),
+    rgb(0.55f, 0.9f, 1.0f),
 };
 
 constexpr std::array<ImVec4, paletteColourCount> darkPalette = {
@@ -174,11 +181,25 @@ constexpr std::array<ImVec4, paletteColourCount> darkPalette = {
 };
 
 constexpr std::array<ImVec4, paletteListRowSelected> lightPalette = {
-    hex(0xb81e18),          hex(0x966400),          hex(0xbe580a),          hex(0x185cb0),
-    hex(0x1e7a28),          hex(0x5c5640),          rgb(0.1f, 0.35f, 0.7f), hex(0xa4640a),
-    hex(0xc48410),          hex(0x965c06),          hex(0xd69610),          hex(0x966400),
-    hex(0x1a8032),          hex(0x185cb0),          rgb(0.78f, 0.45f, 0.08f), rgb(0.66f, 0.38f, 0.07f),
-    rgb(0.95f, 0.58f, 0.15f), hex(0x6e6e6e),        hex(0x1470a0),
+    hex(0xb81e18),
+    hex(0x966400),
+    hex(0xbe580a),
+    hex(0x185cb0),
+    hex(0x1e7a28),
+    hex(0x5c5640),
+    rgb(0.1f, 0.35f, 0.7f),
+    hex(0xa4640a),
+    hex(0xc48410),
+    hex(0x965c06),
+    hex(0xd69610),
+    hex(0x966400),
+    hex(0x1a8032),
+    hex(0x185cb0),
+    rgb(0.78f, 0.45f, 0.08f),
+    rgb(0.66f, 0.38f, 0.07f),
+    rgb(0.95f, 0.58f, 0.15f),
+    hex(0x6e6e6e),
+    hex(0x1470a0),
 };
 
 int& currentThemeId() {

@@ -115,11 +115,12 @@ TEST(CommandRegistry, SetShortcutKeepsOnlyRealOverridesInTheText) {
 
 TEST(CommandRegistry, LoadOverridesSkipsWhatItCannotUse) {
     CommandRegistry r = fileAndEdit();
-    r.loadOverrides("edit.undo=Alt+Backspace\r\n"
-                    "no.such=F5\n"
-                    "edit.redo=Meta+Y\n"
-                    "\n"
-                    "file.save");
+    r.loadOverrides(
+        "edit.undo=Alt+Backspace\r\n"
+        "no.such=F5\n"
+        "edit.redo=Meta+Y\n"
+        "\n"
+        "file.save");
     EXPECT_EQ(r.overridesText(), "edit.undo=Alt+Backspace\n");
 
     // A later line for the same id wins; one equal to the default is kept.
@@ -170,7 +171,7 @@ TEST(PaletteSearch, RanksByScoreAndKeepsRegistrationOrderAmongEquals) {
     r.add(std::move(disabled));
 
     EXPECT_EQ(ids(r.search("")), (std::vector<std::string>{"file.save", "file.saveAs", "edit.undo", "edit.redo",
-                                                            "view.zoomIn", "edit.saveSelection"}));
+                                                           "view.zoomIn", "edit.saveSelection"}));
     EXPECT_EQ(ids(r.search("  \t")), ids(r.search("")));
 
     EXPECT_EQ(ids(r.search("save")), (std::vector<std::string>{"file.save", "file.saveAs", "edit.saveSelection"}));

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace qorsdl::editor {
@@ -41,8 +41,9 @@ protected:
 };
 
 TEST(EditorSettingsRead, FlagsAreOnlyOneOrTrue) {
-    const EditorSettings s = readFrom("layer.walls=true\nlayer.floor=yes\nlayer.edges=TRUE\n"
-                                      "layer.polygons=1\nlayer.objects= 1\n");
+    const EditorSettings s = readFrom(
+        "layer.walls=true\nlayer.floor=yes\nlayer.edges=TRUE\n"
+        "layer.polygons=1\nlayer.objects= 1\n");
     EXPECT_TRUE(s.layers.walls);
     EXPECT_FALSE(s.layers.floor);
     EXPECT_FALSE(s.layers.edges);
@@ -110,13 +111,14 @@ TEST(EditorSettingsRead, ThemeWordWinsOverTheOldLightFlag) {
 }
 
 TEST(EditorSettingsRead, BuiltinPrioritiesByTheLastComma) {
-    const EditorSettings s = readFrom("script.builtinPriority=Wander,3\n"
-                                      "script.builtinPriority=Say,2\n"
-                                      "script.builtinPriority=Say,1\n"
-                                      "script.builtinPriority=NoComma\n"
-                                      "script.builtinPriority=,2\n"
-                                      "script.builtinPriority=a,b,0\n"
-                                      "script.builtinPriority=Loud,9\n");
+    const EditorSettings s = readFrom(
+        "script.builtinPriority=Wander,3\n"
+        "script.builtinPriority=Say,2\n"
+        "script.builtinPriority=Say,1\n"
+        "script.builtinPriority=NoComma\n"
+        "script.builtinPriority=,2\n"
+        "script.builtinPriority=a,b,0\n"
+        "script.builtinPriority=Loud,9\n");
     const std::map<std::string, int, std::less<>> expected{{"Wander", 3}, {"a,b", 0}, {"Loud", 3}};
     EXPECT_EQ(s.builtinPriority, expected);
 }
@@ -126,8 +128,9 @@ TEST(EditorSettingsRead, ListsAndBindingsStartAfreshAndUnknownLinesAreSkipped) {
     s.recent = {"old.map"};
     s.bindings = "file.save=F2\n";
     s.alwaysEditor = {"x"};
-    s.readText("bind.no.such=Ctrl+Q\r\nsession.alwaysEditor=\nsession.alwaysEditor=alice\n"
-               "garbage\n=\n uiScale=2\nbind.edit.undo=\n");
+    s.readText(
+        "bind.no.such=Ctrl+Q\r\nsession.alwaysEditor=\nsession.alwaysEditor=alice\n"
+        "garbage\n=\n uiScale=2\nbind.edit.undo=\n");
     EXPECT_TRUE(s.recent.empty());
     EXPECT_EQ(s.alwaysEditor, std::vector<std::string>{"alice"});
     EXPECT_EQ(s.bindings, "no.such=Ctrl+Q\nedit.undo=\n");
@@ -143,25 +146,26 @@ TEST(EditorSettingsWrite, DefaultsInTheFileOrderAndNumberForms) {
     s.builtinPriority = {{"Say", 2}, {"Abc", 0}};
     s.alwaysEditor = {"bob"};
     s.bindings = "file.save=F2\n\nedit.undo=\n";
-    const std::string expected = "recent=a.map\nrecent=b.map\n"
-                                 "uiScale=1\nui.theme=light\n"
-                                 "layer.floor=1\nlayer.edges=1\nlayer.walls=1\nlayer.objects=1\nlayer.waypoints=1\n"
-                                 "layer.polygons=0\nlayer.lighting=0\nlayer.seeThroughWalls=0\nlayer.grid=1\n"
-                                 "layer.extents=0\nlayer.labelTypes=0\nlayer.labelScriptNames=0\n"
-                                 "layer.labelExtents=0\nlayer.facing=0\nlayer.markDisabled=1\nlayer.schematic=0\n"
-                                 "layer.specialWalls=1\nlayer.triggers=1\nlayer.lightRings=0\nlayer.links=1\n"
-                                 "layer.livePlayers=1\nlayer.liveCreatures=0\nlayer.extents3d=0\n"
-                                 "layer.pendingView=0\n"
-                                 "lock.floor=0\nlock.walls=0\nlock.objects=0\nlock.waypoints=0\nlock.polygons=0\n"
-                                 "pick.objects=1\npick.walls=1\npick.tiles=0\npick.waypoints=1\n"
-                                 "regionShape=0\nsnap=0\nsnapCustom=1.25\n"
-                                 "copy.walls=1\ncopy.tiles=1\ncopy.objects=1\ncopy.waypoints=1\n"
-                                 "autosaveMinutes=3\nplay.fullWindow=0\nui.floatingPanels=1\n"
-                                 "script.allowQorCoreFeatures=0\nscript.fontScale=1\nscript.builtinSort=0\n"
-                                 "script.builtinFavouritesOnly=0\n"
-                                 "script.builtinPriority=Abc,0\nscript.builtinPriority=Say,2\n"
-                                 "session.alwaysEditor=bob\n"
-                                 "bind.file.save=F2\nbind.edit.undo=\n";
+    const std::string expected =
+        "recent=a.map\nrecent=b.map\n"
+        "uiScale=1\nui.theme=light\n"
+        "layer.floor=1\nlayer.edges=1\nlayer.walls=1\nlayer.objects=1\nlayer.waypoints=1\n"
+        "layer.polygons=0\nlayer.lighting=0\nlayer.seeThroughWalls=0\nlayer.grid=1\n"
+        "layer.extents=0\nlayer.labelTypes=0\nlayer.labelScriptNames=0\n"
+        "layer.labelExtents=0\nlayer.facing=0\nlayer.markDisabled=1\nlayer.schematic=0\n"
+        "layer.specialWalls=1\nlayer.triggers=1\nlayer.lightRings=0\nlayer.links=1\n"
+        "layer.livePlayers=1\nlayer.liveCreatures=0\nlayer.extents3d=0\n"
+        "layer.pendingView=0\n"
+        "lock.floor=0\nlock.walls=0\nlock.objects=0\nlock.waypoints=0\nlock.polygons=0\n"
+        "pick.objects=1\npick.walls=1\npick.tiles=0\npick.waypoints=1\n"
+        "regionShape=0\nsnap=0\nsnapCustom=1.25\n"
+        "copy.walls=1\ncopy.tiles=1\ncopy.objects=1\ncopy.waypoints=1\n"
+        "autosaveMinutes=3\nplay.fullWindow=0\nui.floatingPanels=1\n"
+        "script.allowQorCoreFeatures=0\nscript.fontScale=1\nscript.builtinSort=0\n"
+        "script.builtinFavouritesOnly=0\n"
+        "script.builtinPriority=Abc,0\nscript.builtinPriority=Say,2\n"
+        "session.alwaysEditor=bob\n"
+        "bind.file.save=F2\nbind.edit.undo=\n";
     EXPECT_EQ(s.text(), expected);
     s.bindings = "file.save=F2\nedit.undo=\n"; // the empty line is not written
     EXPECT_EQ(readFrom(expected), s);
