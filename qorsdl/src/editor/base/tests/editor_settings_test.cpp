@@ -99,6 +99,16 @@ TEST(EditorSettingsRead, KeepsTenRecentMapsInFileOrder) {
     EXPECT_EQ(s.recent.back(), "maps/m8.map");
 }
 
+TEST(EditorSettingsRead, EveryCarriageReturnAtALineEndGoes) {
+    // One kept would be lost by the next write and read: a value ending in
+    // one cannot be written back.
+    const EditorSettings s = readFrom("recent=a.map\r\r\nsession.alwaysEditor=\r\r\nbind.edit.undo=F2\r\r\n");
+    EXPECT_EQ(s.recent, std::vector<std::string>{"a.map"});
+    EXPECT_TRUE(s.alwaysEditor.empty());
+    EXPECT_EQ(s.bindings, "edit.undo=F2\n");
+    EXPECT_EQ(readFrom(s.text()), s);
+}
+
 TEST(EditorSettingsRead, ThemeWordWinsOverTheOldLightFlag) {
     EXPECT_EQ(readFrom("lightTheme=1\nui.theme=Medium\n").theme, 1);
     EXPECT_EQ(readFrom("lightTheme=1\n").theme, 2);
