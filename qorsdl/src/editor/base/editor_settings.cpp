@@ -7,17 +7,17 @@
 #include <charconv>
 #include <cmath>
 #include <exception>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <limits>
-#include <sstream>
+#include <system_error>
 
 namespace qorsdl::editor {
 
 namespace {
 
 constexpr std::string_view bindPrefix = "bind.";
+// Far above any settings file the editor writes.
+constexpr std::uint64_t maxFileBytes = 16u << 20;
 
 // Every single-valued key in the order the file holds them. The visitor gets
 // flag(key, bool&), integer(key, int&, low, high), real(key, float&, low,
@@ -194,11 +194,14 @@ struct LineWriter {
 } // namespace
 
 void EditorSettings::read(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+    std::vector<std::uint8_t> bytes;
+    try {
+        // Only a regular file is read; a folder or device counts as no file.
+        bytes = qor::readFile(path, maxFileBytes);
+    } catch (const std::system_error&) {
         return;
-    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    readText(text);
+    }
+    readText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 void EditorSettings::readText(std::string_view text) {

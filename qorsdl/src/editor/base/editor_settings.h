@@ -71,8 +71,8 @@ struct EditorSettings {
 
     using Log = std::function<void(const std::string&)>;
 
-    // Fills the record from the file; a file that cannot be opened leaves it
-    // as it was.
+    // Fills the record from the file; a file that cannot be opened (or is
+    // not a regular file, or is over 16 MiB) leaves it as it was.
     void read(const std::filesystem::path& path);
     void readText(std::string_view text);
 

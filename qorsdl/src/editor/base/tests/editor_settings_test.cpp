@@ -219,11 +219,12 @@ TEST_F(SettingsFolder, AFailedWriteIsLoggedAndLeavesNoFile) {
     EXPECT_EQ(fileText(plain), "not a folder");
 }
 
-TEST_F(SettingsFolder, AMissingFileLeavesTheRecordAsItWas) {
+TEST_F(SettingsFolder, AMissingFileOrAFolderLeavesTheRecordAsItWas) {
     EditorSettings s;
     s.recent = {"kept.map"};
     s.uiScale = 2.5f;
     s.read(folder / "none.txt");
+    s.read(folder);
     EXPECT_EQ(s.recent, std::vector<std::string>{"kept.map"});
     EXPECT_EQ(s.uiScale, 2.5f);
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace qorsdl::editor {
@@ -90,6 +91,45 @@ TEST_F(OffscreenWindow, StartsAndStopsTwiceInOneProcess) {
         EXPECT_EQ(keptTextures().uploader(), nullptr);
         host.shutdown();
     }
+}
+
+TEST_F(OffscreenWindow, KeepsItsLayoutFileAndFollowsDearImGuisTextures) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("qor-host-layout-" + std::to_string(SDL_GetTicksNS()));
+    std::filesystem::create_directories(folder);
+    const std::string layout = (folder / "layout.ini").string();
+    {
+        ImGuiHost host;
+        host.init(window, renderer, layout, themeDark, false, 1.0f, false);
+        EXPECT_STREQ(ImGui::GetIO().IniFilename, layout.c_str());
+        drawPanelFrame(host);
+        drawPanelFrame(host);
+        ASSERT_GE(ImGui::GetPlatformIO().Textures.Size, 1);
+        const ImTextureData* atlas = ImGui::GetPlatformIO().Textures[0];
+        const TextureMirror::Entry* entry = host.imguiTextures().entry(atlas);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_TRUE(entry->fromImGui);
+        EXPECT_EQ(entry->width, atlas->Width);
+        EXPECT_EQ(entry->height, atlas->Height);
+    }
+    EXPECT_TRUE(std::filesystem::exists(layout)) << "Dear ImGui keeps the panels' places there";
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(OffscreenWindow, ADisplayScaleChangeAppliesTheThemeAgain) {
+    ImGuiHost host;
+    host.init(window, renderer, "", themeDark, false, 2.0f, true);
+    ImGui::GetStyle().WindowRounding = 99;
+    SDL_Event event{};
+    event.type = SDL_EVENT_WINDOW_DISPLAY_SCALE_CHANGED;
+    event.window.windowID = SDL_GetWindowID(window) + 1;
+    host.handleEvent(event);
+    EXPECT_EQ(ImGui::GetStyle().WindowRounding, 99) << "another window's change is not ours";
+    event.window.windowID = SDL_GetWindowID(window);
+    host.handleEvent(event);
+    EXPECT_EQ(ImGui::GetStyle().WindowRounding, 4) << "dark's 2 at UI scale 2";
+    EXPECT_EQ(host.theme(), themeDark);
+    EXPECT_EQ(host.uiScale(), 2.0f);
 }
 
 TEST_F(OffscreenWindow, FloatingPanelsAreOnlyRecorded) {
