@@ -143,6 +143,8 @@ void ImGuiHost::handleEvent(const SDL_Event& event) {
 }
 
 void ImGuiHost::newFrame() {
+    if (!context_)
+        return;
     ImGui::SetCurrentContext(context_);
     ImGui_ImplSDLRenderer3_NewFrame();
     ImGui_ImplSDL3_NewFrame();
@@ -150,6 +152,8 @@ void ImGuiHost::newFrame() {
 }
 
 void ImGuiHost::render() {
+    if (!context_)
+        return;
     ImGui::SetCurrentContext(context_);
     ImGui::Render();
     syncImGuiTextures();
