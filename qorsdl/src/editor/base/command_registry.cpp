@@ -39,26 +39,9 @@ std::vector<std::string> queryWords(std::string_view query) {
     return words;
 }
 
-// The command's palette texts, built into reused buffers.
-struct CommandTexts {
-    std::string text;
-    std::string label;
-
-    void build(const Command& command) {
-        text.clear();
-        appendLower(text, command.menu);
-        text += ": ";
-        appendLower(text, command.label);
-        text += ' ';
-        appendLower(text, command.id);
-        label.clear();
-        appendLower(label, command.label);
-    }
-};
-
 // None when a word leaves the command out; the sum of the word scores otherwise
 // (0 also for a query without words, which keeps every command).
-std::optional<int> scoreTexts(const CommandTexts& texts, const std::vector<std::string>& words) {
+std::optional<int> scoreTexts(const CommandRegistry::PaletteText& texts, const std::vector<std::string>& words) {
     int total = 0;
     for (const std::string& word : words) {
         const int score = std::max(wordScore(texts.text, word), 2 * wordScore(texts.label, word));
@@ -71,12 +54,25 @@ std::optional<int> scoreTexts(const CommandTexts& texts, const std::vector<std::
 
 } // namespace
 
+CommandRegistry::PaletteText CommandRegistry::paletteTextOf(const Command& command) {
+    PaletteText texts;
+    appendLower(texts.text, command.menu);
+    texts.text += ": ";
+    appendLower(texts.text, command.label);
+    texts.text += ' ';
+    appendLower(texts.text, command.id);
+    appendLower(texts.label, command.label);
+    return texts;
+}
+
 void CommandRegistry::add(Command command) {
-    for (Command& existing : commands_)
-        if (existing.id == command.id) {
-            existing = std::move(command);
+    for (std::size_t i = 0; i < commands_.size(); ++i)
+        if (commands_[i].id == command.id) {
+            paletteTexts_[i] = paletteTextOf(command);
+            commands_[i] = std::move(command);
             return;
         }
+    paletteTexts_.push_back(paletteTextOf(command));
     commands_.push_back(std::move(command));
 }
 
@@ -196,13 +192,11 @@ void CommandRegistry::loadOverrides(std::string_view text) {
 std::vector<const Command*> CommandRegistry::search(std::string_view query) const {
     const std::vector<std::string> words = queryWords(query);
     std::vector<std::pair<int, const Command*>> kept;
-    CommandTexts texts;
-    for (const Command& command : commands_) {
-        if (!command.action)
+    for (std::size_t i = 0; i < commands_.size(); ++i) {
+        if (!commands_[i].action)
             continue;
-        texts.build(command);
-        if (const std::optional<int> score = scoreTexts(texts, words))
-            kept.emplace_back(*score, &command);
+        if (const std::optional<int> score = scoreTexts(paletteTexts_[i], words))
+            kept.emplace_back(*score, &commands_[i]);
     }
     std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     std::vector<const Command*> result;
@@ -237,9 +231,7 @@ int wordScore(std::string_view text, std::string_view word) {
 std::optional<int> paletteScore(const Command& command, std::string_view query) {
     if (!command.action)
         return std::nullopt;
-    CommandTexts texts;
-    texts.build(command);
-    return scoreTexts(texts, queryWords(query));
+    return scoreTexts(CommandRegistry::paletteTextOf(command), queryWords(query));
 }
 
 } // namespace qorsdl::editor

@@ -54,12 +54,23 @@ public:
     // registration order. Valid until the next add.
     std::vector<const Command*> search(std::string_view query) const;
 
+    // A command's lower-cased palette texts: menu, ": ", label, " ", id;
+    // and the label alone.
+    struct PaletteText {
+        std::string text;
+        std::string label;
+    };
+    static PaletteText paletteTextOf(const Command& command);
+
 private:
     const Chord& effectiveShortcut(const Command& command) const;
 
     // A deque: the palette's results point into it, and appending keeps
     // earlier entries where they are.
     std::deque<Command> commands_;
+    // Beside each command, made when it is added: the palette searches every
+    // frame it is open.
+    std::deque<PaletteText> paletteTexts_;
     std::map<std::string, Chord, std::less<>> overrides_;
 };
 

@@ -46,6 +46,7 @@ TEST(CommandRegistry, AddReplacesInPlaceAndRunHonoursTheTests) {
     r.add(std::move(wrapped));
     ASSERT_EQ(r.commands().size(), 5u);
     EXPECT_EQ(r.commands()[1].label, "Save Copy");
+    EXPECT_EQ(ids(r.search("copy")), std::vector<std::string>{"file.saveAs"}) << "the palette sees the new label";
     EXPECT_TRUE(r.shortcut("file.saveAs").empty()) << "the replacement's default holds";
 
     EXPECT_FALSE(r.run("file.saveAs"));
