@@ -1,4 +1,5 @@
 #include "qorsdl/src/editor/base/editor_settings.h"
+#include "qorsdl/src/editor/base/command_registry.h"
 
 #include <gtest/gtest.h>
 
@@ -145,7 +146,15 @@ TEST(EditorSettingsRead, ListsAndBindingsStartAfreshAndUnknownLinesAreSkipped) {
     EXPECT_EQ(s.alwaysEditor, std::vector<std::string>{"alice"});
     EXPECT_EQ(s.bindings, "no.such=Ctrl+Q\nedit.undo=\n");
     EXPECT_EQ(s.uiScale, 1.0f) << "a key with a leading space is unknown";
-    EXPECT_EQ(s.text().find("bind.no.such=Ctrl+Q\nbind.edit.undo=\n") != std::string::npos, true);
+    EXPECT_NE(s.text().find("bind.no.such=Ctrl+Q\nbind.edit.undo=\n"), std::string::npos);
+
+    // The editor writes the registry's overrides back: the unknown id goes.
+    CommandRegistry registry;
+    registry.add(Command{"edit.undo", "Undo", "Edit", *parseChord("Ctrl+Z"), "", [] {}, {}, {}});
+    registry.loadOverrides(s.bindings);
+    s.bindings = registry.overridesText();
+    EXPECT_EQ(s.text().find("no.such"), std::string::npos);
+    EXPECT_NE(s.text().find("\nbind.edit.undo=\n"), std::string::npos);
 }
 
 TEST(EditorSettingsWrite, DefaultsInTheFileOrderAndNumberForms) {
