@@ -22,6 +22,10 @@ bool chordsEqual(const Chord& a, const Chord& b) {
     return a.ctrl == b.ctrl && a.shift == b.shift && a.alt == b.alt && qor::equalsIgnoringCase(a.key, b.key);
 }
 
+Chord chordOfKeyPress(std::uint16_t modifiers, std::string_view keyName) {
+    return Chord{(modifiers & 0x00C0) != 0, (modifiers & 0x0003) != 0, (modifiers & 0x0300) != 0, std::string(keyName)};
+}
+
 std::string_view trimSpace(std::string_view text) {
     std::size_t begin = 0;
     std::size_t end = text.size();

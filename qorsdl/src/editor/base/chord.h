@@ -4,6 +4,7 @@
 // are the platform layer's names for keycodes ("K", "F7", "Left"), kept as
 // text so that this layer needs no SDL.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,12 @@ std::optional<Chord> parseChord(std::string_view text);
 
 // "Ctrl+", "Shift+", "Alt+" in this order, then the key; empty without a key.
 std::string formatChord(const Chord& chord);
+
+// The chord of a key press: ctrl for either Ctrl key (modifier mask 0x00C0),
+// shift for either Shift key (0x0003), alt for either Alt key (0x0300); the
+// GUI keys do not count. A modifier key pressed on its own is given with an
+// empty key name and forms no shortcut.
+Chord chordOfKeyPress(std::uint16_t modifiers, std::string_view keyName);
 
 // Without leading and trailing spaces, tabs, line feeds and carriage returns.
 std::string_view trimSpace(std::string_view text);

@@ -228,6 +228,10 @@ int wordScore(std::string_view text, std::string_view word) {
     return 1;
 }
 
+bool repeatsWhenHeld(std::string_view id) {
+    return id.starts_with("edit.nudge") || id.starts_with("view.zoom") || id == "edit.undo" || id == "edit.redo";
+}
+
 std::optional<int> paletteScore(const Command& command, std::string_view query) {
     if (!command.action)
         return std::nullopt;

@@ -78,6 +78,10 @@ private:
 // start of a later word, 2 inside a word, 1 with its letters in order, else 0.
 int wordScore(std::string_view text, std::string_view word);
 
+// Whether a held key's auto-repeat runs the command again: the nudges, the
+// zooms, undo and redo; every other command runs once per press.
+bool repeatsWhenHeld(std::string_view id);
+
 // A command's palette score for a query; none when the palette leaves it out.
 std::optional<int> paletteScore(const Command& command, std::string_view query);
 

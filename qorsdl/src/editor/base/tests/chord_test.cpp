@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -60,6 +61,28 @@ TEST(ChordsEqual, KeysIgnoreCaseFlagsDoNot) {
     EXPECT_FALSE(chordsEqual(Chord{true, false, false, "Left"}, Chord{false, false, false, "Left"}));
     EXPECT_FALSE(chordsEqual(Chord{false, false, false, "Lef"}, Chord{false, false, false, "Left"}));
     EXPECT_TRUE(chordsEqual(Chord{}, Chord{}));
+}
+
+TEST(ChordOfKeyPress, EitherSideOfAModifierCountsTheGuiKeysDoNot) {
+    struct Case {
+        std::uint16_t modifiers;
+        const char* key;
+        const char* shown;
+    } const cases[] = {
+        {0x0040, "S", "Ctrl+S"},
+        {0x0080, "S", "Ctrl+S"},
+        {0x0001, "Left", "Shift+Left"},
+        {0x0002, "Left", "Shift+Left"},
+        {0x0100, "F4", "Alt+F4"},
+        {0x0200, "F4", "Alt+F4"},
+        {0x0400, "K", "K"},
+        {0x0800, "K", "K"},
+        {0x02C3, "Z", "Ctrl+Shift+Alt+Z"},
+        {0x0040, "", ""},
+        {0x1000 | 0x2000, "A", "A"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(formatChord(chordOfKeyPress(c.modifiers, c.key)), c.shown) << c.modifiers << " " << c.key;
 }
 
 TEST(TrimSpace, OnlyBlanksAndLineEndsGo) {

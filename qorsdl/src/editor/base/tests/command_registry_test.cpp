@@ -139,6 +139,14 @@ TEST(CommandRegistry, OverridesTextReadsBackAsTheSameOverrides) {
     EXPECT_EQ(back.overridesText(), r.overridesText());
 }
 
+TEST(RepeatsWhenHeld, NudgesZoomsUndoAndRedoOnly) {
+    for (const char* id :
+         {"edit.nudgeLeft", "edit.nudgeUpFar", "view.zoomIn", "view.zoomOut", "edit.undo", "edit.redo"})
+        EXPECT_TRUE(repeatsWhenHeld(id)) << id;
+    for (const char* id : {"file.save", "edit.undoAll", "edit.nudg", "view.zoo", "select.all", ""})
+        EXPECT_FALSE(repeatsWhenHeld(id)) << id;
+}
+
 TEST(WordScore, Table) {
     struct Case {
         const char* text;
