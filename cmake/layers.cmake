@@ -171,9 +171,16 @@ qor_layer(qor_testdata_gui  DIR testdata/gui ALLOWS qor_core qorsdl_gui fmt::fmt
 
 # The editor's document and session formats: no SDL, no Dear ImGui.
 qor_layer(qor_mapedit       DIR qorsdl/src/editor ALLOWS qor_core qor_json qor_map)
+# The editor's shell below SDL: commands and shortcuts, the palette's search,
+# the settings record and its file. Key names are text; no SDL, no Dear ImGui.
+qor_layer(qorsdl_editor_base DIR qorsdl/src/editor/base ALLOWS qor_core qor_mapedit)
 # Our render states on SDL's "gpu" renderer, the effect shaders and the
 # image pack's texture pages: below the drawing floor, which draws with them.
 qor_layer(qorsdl_gpu        DIR qorsdl/src/gpu ALLOWS SDL3::SDL3 qor_core)
+# Dear ImGui on the program's window and renderer: the host, the themes and
+# the palette, the per-renderer copies of textures. The content tool links it too.
+qor_layer(qorsdl_imgui_host DIR qorsdl/src/editor/imgui_host ALLOWS SDL3::SDL3 qor_imgui qorsdl_gpu qor_archive
+                                                    qor_core fmt::fmt)
 # The front end's drawing floor: sprites over the image bag, thing art and
 # animation frames, fonts. Below the map view and the GUI, which draw with it.
 qor_layer(qorsdl_draw       DIR qorsdl/src/draw ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_things qor_video

@@ -1,0 +1,223 @@
+#include "qorsdl/src/editor/imgui_host/imgui_host.h"
+
+#include "qorsdl/src/editor/imgui_host/interface_font.h"
+#include "qorsdl/src/editor/imgui_host/theme.h"
+#include "qorsdl/src/gpu/render_state.h"
+
+#include <imgui_impl_sdl3.h>
+#include <imgui_impl_sdlrenderer3.h>
+
+#include <stdexcept>
+#include <utility>
+
+namespace qorsdl::editor {
+
+namespace {
+
+ImGuiHost* liveHost = nullptr;
+
+} // namespace
+
+bool floatingPanelsSupported() {
+    // Platform windows need Dear ImGui's multi-viewport support, which this
+    // build of Dear ImGui does not have.
+    return false;
+}
+
+void translateDrawData(ImDrawData* drawData) {
+    if (!drawData || (drawData->DisplayPos.x == 0.0f && drawData->DisplayPos.y == 0.0f))
+        return;
+    const ImVec2 offset = drawData->DisplayPos;
+    for (ImDrawList* list : drawData->CmdLists) {
+        for (ImDrawVert& vertex : list->VtxBuffer) {
+            vertex.pos.x -= offset.x;
+            vertex.pos.y -= offset.y;
+        }
+        for (ImDrawCmd& command : list->CmdBuffer) {
+            command.ClipRect.x -= offset.x;
+            command.ClipRect.y -= offset.y;
+            command.ClipRect.z -= offset.x;
+            command.ClipRect.w -= offset.y;
+        }
+    }
+    drawData->DisplayPos = ImVec2(0.0f, 0.0f);
+}
+
+ImGuiHost::ImGuiHost() = default;
+
+ImGuiHost::~ImGuiHost() {
+    shutdown();
+}
+
+void ImGuiHost::init(SDL_Window* window, SDL_Renderer* renderer, std::string layoutPath, int theme, bool floatingPanels,
+                     float uiScale, bool screenshotRun) {
+    shutdown();
+    window_ = window;
+    renderer_ = renderer;
+    layoutPath_ = std::move(layoutPath);
+    screenshotRun_ = screenshotRun;
+    floatingPanels_ = floatingPanels;
+    displayScale_ = 1.0f;
+    uiScale_ = 1.0f;
+    theme_ = 0;
+    uploader_ = std::make_unique<SdlUploader>();
+    lastStatus_.clear();
+    shotBase.clear();
+    shotCounter_ = 0;
+    try {
+        IMGUI_CHECKVERSION();
+        context_ = ImGui::CreateContext();
+        ImGui::SetCurrentContext(context_);
+        ImGuiIO& io = ImGui::GetIO();
+        // Neither docking nor multi-viewport flags exist in this Dear ImGui.
+        io.IniFilename = layoutPath_.empty() ? nullptr : layoutPath_.c_str();
+        io.ConfigWindowsMoveFromTitleBarOnly = true;
+
+        const std::span<const std::uint8_t> font = interfaceFontBytes();
+        ImFontConfig config;
+        config.FontDataOwnedByAtlas = false;
+        // Dear ImGui only reads the bytes; its signature takes them non-const.
+        io.Fonts->AddFontFromMemoryTTF(const_cast<std::uint8_t*>(font.data()), static_cast<int>(font.size()), 0.0f,
+                                       &config);
+        fixedFont = io.Fonts->AddFontDefault();
+
+        platformStarted_ = ImGui_ImplSDL3_InitForSDLRenderer(window, renderer);
+        if (!platformStarted_)
+            throw std::runtime_error("map editor: Dear ImGui's SDL platform backend did not start");
+        rendererStarted_ = ImGui_ImplSDLRenderer3_Init(renderer);
+        if (!rendererStarted_)
+            throw std::runtime_error("map editor: Dear ImGui's SDL renderer backend did not start");
+    } catch (...) {
+        release();
+        throw;
+    }
+    liveHost = this;
+    imguiTextures_.setUploader(uploader_.get());
+    keptTextures().setUploader(uploader_.get());
+
+    displayScale_ = clampDisplayScale(SDL_GetWindowDisplayScale(window));
+    applyTheme(theme, uiScale);
+}
+
+void ImGuiHost::release() {
+    if (context_) {
+        ImGui::SetCurrentContext(context_);
+        if (rendererStarted_)
+            ImGui_ImplSDLRenderer3_Shutdown();
+        if (platformStarted_)
+            ImGui_ImplSDL3_Shutdown();
+        ImGui::DestroyContext(context_);
+    }
+    context_ = nullptr;
+    rendererStarted_ = false;
+    platformStarted_ = false;
+    fixedFont = nullptr;
+    uploader_.reset();
+    lastStatus_.clear();
+}
+
+void ImGuiHost::shutdown() {
+    if (!context_)
+        return;
+    // No platform windows to close: panels never leave the main window here.
+    imguiTextures_.clear();
+    imguiTextures_.setUploader(nullptr);
+    if (keptTextures().uploader() == uploader_.get())
+        keptTextures().setUploader(nullptr);
+    release();
+    if (liveHost == this)
+        liveHost = nullptr;
+    window_ = nullptr;
+    renderer_ = nullptr;
+}
+
+void ImGuiHost::handleEvent(const SDL_Event& event) {
+    if (!context_)
+        return;
+    ImGui::SetCurrentContext(context_);
+    ImGui_ImplSDL3_ProcessEvent(&event);
+    if (event.type == SDL_EVENT_WINDOW_DISPLAY_SCALE_CHANGED && event.window.windowID == SDL_GetWindowID(window_)) {
+        displayScale_ = clampDisplayScale(SDL_GetWindowDisplayScale(window_));
+        applyTheme(theme_, uiScale_);
+    }
+}
+
+void ImGuiHost::newFrame() {
+    if (!context_)
+        return;
+    ImGui::SetCurrentContext(context_);
+    ImGui_ImplSDLRenderer3_NewFrame();
+    ImGui_ImplSDL3_NewFrame();
+    ImGui::NewFrame();
+}
+
+void ImGuiHost::render() {
+    if (!context_)
+        return;
+    ImGui::SetCurrentContext(context_);
+    ImGui::Render();
+    syncImGuiTextures();
+    ImDrawData* drawData = ImGui::GetDrawData();
+    translateDrawData(drawData);
+    // The GPU layer's batched draws go first, so that they stay under the panels.
+    qorsdl::flushRenderStates(renderer_);
+    ImGui_ImplSDLRenderer3_RenderDrawData(drawData, renderer_);
+    // A shot request is served by the first render that draws a floating
+    // window; none does here, so it waits.
+    if (!shotBase.empty() && shotCounter_ > 0) {
+        shotBase.clear();
+        shotCounter_ = 0;
+    }
+}
+
+void ImGuiHost::syncImGuiTextures() {
+    std::unordered_map<const ImTextureData*, ImTextureStatus> seen;
+    for (ImTextureData* texture : ImGui::GetPlatformIO().Textures) {
+        const ImTextureStatus status = texture->Status;
+        const auto before = lastStatus_.find(texture);
+        const bool changed = before == lastStatus_.end() || before->second != status;
+        switch (status) {
+            case ImTextureStatus_OK:
+                imguiTextures_.track(texture, texture->Width, texture->Height);
+                break;
+            case ImTextureStatus_WantCreate:
+                imguiTextures_.track(texture, texture->Width, texture->Height);
+                if (changed)
+                    imguiTextures_.bumpVersion(texture);
+                break;
+            case ImTextureStatus_WantUpdates:
+                imguiTextures_.track(texture, texture->Width, texture->Height);
+                imguiTextures_.markDirty(texture, TextureRect{texture->UpdateRect.x, texture->UpdateRect.y,
+                                                              texture->UpdateRect.w, texture->UpdateRect.h});
+                break;
+            case ImTextureStatus_Destroyed:
+            case ImTextureStatus_WantDestroy:
+                imguiTextures_.erase(texture);
+                break;
+        }
+        seen.emplace(texture, status);
+    }
+    lastStatus_ = std::move(seen);
+}
+
+void ImGuiHost::applyTheme(int theme, float uiScale) {
+    uiScale_ = clampUiScale(uiScale);
+    theme_ = theme;
+    if (context_)
+        ImGui::SetCurrentContext(context_);
+    applyThemeToContext(theme_, displayScale_, uiScale_);
+}
+
+void ImGuiHost::setFloatingPanels(bool on) {
+    floatingPanels_ = on;
+}
+
+void ImGuiHost::putAwayFloatingPanels() {
+    // Nothing to put away: no panel has a platform window of its own.
+}
+
+int ImGuiHost::floatingWindowCount() const {
+    return 0;
+}
+
+} // namespace qorsdl::editor

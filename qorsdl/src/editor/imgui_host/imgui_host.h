@@ -1,0 +1,91 @@
+#pragma once
+
+// Dear ImGui on the program's main window and renderer, for the map editor
+// and the content tool: the context with the interface font, the SDL3
+// platform and SDL renderer backends, the editor's themes and scales, event
+// routing and the frame. One host is live at a time; main thread only.
+//
+// This Dear ImGui has neither docking nor platform viewports, so panels
+// never leave the main window: floating panels are not supported here, the
+// switch is only recorded, and a request for floating-window shots waits.
+
+#include "qorsdl/src/editor/imgui_host/sdl_uploader.h"
+#include "qorsdl/src/editor/imgui_host/texture_mirror.h"
+
+#include <SDL3/SDL.h>
+#include <imgui.h>
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+namespace qorsdl::editor {
+
+class ImGuiHost {
+public:
+    ImGuiHost();
+    ~ImGuiHost();
+    ImGuiHost(const ImGuiHost&) = delete;
+    ImGuiHost& operator=(const ImGuiHost&) = delete;
+
+    // Throws when a backend does not start, having freed what it made.
+    // An empty layoutPath keeps no layout file.
+    void init(SDL_Window* window, SDL_Renderer* renderer, std::string layoutPath, int theme, bool floatingPanels,
+              float uiScale, bool screenshotRun);
+    void shutdown();
+    bool initialised() const { return context_ != nullptr; }
+
+    void handleEvent(const SDL_Event& event);
+    void newFrame();
+    // Draws the frame on the main renderer; presenting it is the caller's.
+    void render();
+
+    // The theme id and UI scale (clamped to 0.5..3), at the display scale.
+    void applyTheme(int theme, float uiScale);
+
+    void setFloatingPanels(bool on);
+    bool floatingPanels() const { return floatingPanels_; }
+    void putAwayFloatingPanels();
+    int floatingWindowCount() const;
+
+    float displayScale() const { return displayScale_; }
+    float uiScale() const { return uiScale_; }
+    int theme() const { return theme_; }
+    bool screenshotRun() const { return screenshotRun_; }
+    TextureMirror& imguiTextures() { return imguiTextures_; }
+
+    // The fixed-width font panels push for code and listings.
+    ImFont* fixedFont = nullptr;
+    // When not empty, floating windows drawn by the next render are written
+    // to PNG files named from it.
+    std::string shotBase;
+
+private:
+    void syncImGuiTextures();
+    void release();
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    ImGuiContext* context_ = nullptr;
+    std::string layoutPath_;
+    float displayScale_ = 1.0f;
+    float uiScale_ = 1.0f;
+    int theme_ = 0;
+    bool screenshotRun_ = false;
+    bool floatingPanels_ = false;
+    bool platformStarted_ = false;
+    bool rendererStarted_ = false;
+    std::unique_ptr<SdlUploader> uploader_;
+    TextureMirror imguiTextures_;
+    std::unordered_map<const ImTextureData*, ImTextureStatus> lastStatus_;
+    int shotCounter_ = 0;
+};
+
+// Whether the platform backend can make windows of their own for panels.
+bool floatingPanelsSupported();
+
+// Moves the draw data to window coordinates: its display position is taken
+// off every vertex and clip rectangle.
+void translateDrawData(ImDrawData* drawData);
+
+} // namespace qorsdl::editor

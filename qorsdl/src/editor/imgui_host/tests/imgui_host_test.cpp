@@ -1,0 +1,199 @@
+#include "qorsdl/src/editor/imgui_host/imgui_host.h"
+#include "qorsdl/src/editor/imgui_host/theme.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace qorsdl::editor {
+namespace {
+
+// The program's window and renderer under SDL's offscreen driver, on the
+// software renderer.
+class OffscreenWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(SDL_Init(SDL_INIT_VIDEO)) << SDL_GetError();
+        window = SDL_CreateWindow("host", 1280, 800, 0);
+        ASSERT_NE(window, nullptr) << SDL_GetError();
+        renderer = SDL_CreateRenderer(window, "software");
+        ASSERT_NE(renderer, nullptr) << SDL_GetError();
+    }
+    void TearDown() override {
+        if (renderer)
+            SDL_DestroyRenderer(renderer);
+        if (window)
+            SDL_DestroyWindow(window);
+        SDL_Quit();
+    }
+
+    // One frame: cleared to the editor's clear colour, a panel with large
+    // text, drawn through the host.
+    void drawPanelFrame(ImGuiHost& host) {
+        host.newFrame();
+        ImGui::SetNextWindowPos(ImVec2(100, 100));
+        ImGui::SetNextWindowSize(ImVec2(600, 400));
+        ImGui::Begin("Test panel", nullptr, ImGuiWindowFlags_NoCollapse);
+        ImGui::PushFont(nullptr, 64.0f);
+        ImGui::TextUnformatted("HHHH IIII");
+        ImGui::PopFont();
+        ImGui::End();
+        SDL_SetRenderDrawColor(renderer, 16, 15, 14, 255);
+        SDL_RenderClear(renderer);
+        host.render();
+    }
+
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+};
+
+struct Rgb {
+    int r, g, b;
+};
+
+Rgb rgbOf(const ImVec4& c) {
+    auto byte = [](float v) { return static_cast<int>(v * 255.0f + 0.5f); };
+    return {byte(c.x), byte(c.y), byte(c.z)};
+}
+
+bool near(const Rgb& a, const Rgb& b) {
+    return std::abs(a.r - b.r) <= 2 && std::abs(a.g - b.g) <= 2 && std::abs(a.b - b.b) <= 2;
+}
+
+Rgb pixelAt(SDL_Surface* shot, int x, int y) {
+    Uint8 r, g, b, a;
+    SDL_ReadSurfacePixel(shot, x, y, &r, &g, &b, &a);
+    return {r, g, b};
+}
+
+TEST_F(OffscreenWindow, StartsAndStopsTwiceInOneProcess) {
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ImGuiHost host;
+        host.init(window, renderer, "", themeMedium, true, 1.25f, false);
+        ASSERT_TRUE(host.initialised());
+        EXPECT_NE(host.fixedFont, nullptr);
+        EXPECT_EQ(ImGui::GetIO().IniFilename, nullptr) << "no layout file without a path";
+        EXPECT_TRUE(ImGui::GetIO().ConfigWindowsMoveFromTitleBarOnly);
+        EXPECT_EQ(ImGui::GetIO().Fonts->Fonts.Size, 2);
+        EXPECT_EQ(host.theme(), themeMedium);
+        EXPECT_EQ(host.uiScale(), 1.25f);
+        EXPECT_EQ(host.displayScale(), 1.0f);
+        EXPECT_EQ(keptTextures().uploader() != nullptr, true);
+        drawPanelFrame(host);
+        drawPanelFrame(host);
+        EXPECT_GE(host.imguiTextures().size(), 1u) << "the font atlas is followed";
+        host.shutdown();
+        EXPECT_FALSE(host.initialised());
+        EXPECT_EQ(keptTextures().uploader(), nullptr);
+        host.shutdown();
+    }
+}
+
+TEST_F(OffscreenWindow, KeepsItsLayoutFileAndFollowsDearImGuisTextures) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("qor-host-layout-" + std::to_string(SDL_GetTicksNS()));
+    std::filesystem::create_directories(folder);
+    const std::string layout = (folder / "layout.ini").string();
+    {
+        ImGuiHost host;
+        host.init(window, renderer, layout, themeDark, false, 1.0f, false);
+        EXPECT_STREQ(ImGui::GetIO().IniFilename, layout.c_str());
+        drawPanelFrame(host);
+        drawPanelFrame(host);
+        ASSERT_GE(ImGui::GetPlatformIO().Textures.Size, 1);
+        const ImTextureData* atlas = ImGui::GetPlatformIO().Textures[0];
+        const TextureMirror::Entry* entry = host.imguiTextures().entry(atlas);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_TRUE(entry->fromImGui);
+        EXPECT_EQ(entry->width, atlas->Width);
+        EXPECT_EQ(entry->height, atlas->Height);
+    }
+    EXPECT_TRUE(std::filesystem::exists(layout)) << "Dear ImGui keeps the panels' places there";
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(OffscreenWindow, ADisplayScaleChangeAppliesTheThemeAgain) {
+    ImGuiHost host;
+    host.init(window, renderer, "", themeDark, false, 2.0f, true);
+    ImGui::GetStyle().WindowRounding = 99;
+    SDL_Event event{};
+    event.type = SDL_EVENT_WINDOW_DISPLAY_SCALE_CHANGED;
+    event.window.windowID = SDL_GetWindowID(window) + 1;
+    host.handleEvent(event);
+    EXPECT_EQ(ImGui::GetStyle().WindowRounding, 99) << "another window's change is not ours";
+    event.window.windowID = SDL_GetWindowID(window);
+    host.handleEvent(event);
+    EXPECT_EQ(ImGui::GetStyle().WindowRounding, 4) << "dark's 2 at UI scale 2";
+    EXPECT_EQ(host.theme(), themeDark);
+    EXPECT_EQ(host.uiScale(), 2.0f);
+}
+
+TEST_F(OffscreenWindow, FloatingPanelsAreOnlyRecorded) {
+    EXPECT_FALSE(floatingPanelsSupported());
+    ImGuiHost host;
+    host.init(window, renderer, "", themeDark, false, 1.0f, true);
+    host.setFloatingPanels(true);
+    EXPECT_TRUE(host.floatingPanels());
+    host.putAwayFloatingPanels();
+    EXPECT_EQ(host.floatingWindowCount(), 0);
+    host.shotBase = "shots/base";
+    drawPanelFrame(host);
+    drawPanelFrame(host);
+    EXPECT_EQ(host.shotBase, "shots/base") << "the request waits for a floating window";
+}
+
+TEST_F(OffscreenWindow, APanelShowsItsThemesColours) {
+    ImGuiHost host;
+    for (int theme : {themeDark, themeMedium, themeLight}) {
+        SCOPED_TRACE(themeName(theme));
+        host.init(window, renderer, "", theme, false, 1.0f, true);
+        drawPanelFrame(host);
+        drawPanelFrame(host);
+        SDL_Surface* shot = SDL_RenderReadPixels(renderer, nullptr);
+        ASSERT_NE(shot, nullptr) << SDL_GetError();
+        ASSERT_EQ(shot->w, 1280);
+        ASSERT_EQ(shot->h, 800);
+
+        const Rgb windowBg = rgbOf(ImGui::GetStyle().Colors[ImGuiCol_WindowBg]);
+        const Rgb text = rgbOf(ImGui::GetStyle().Colors[ImGuiCol_Text]);
+        EXPECT_TRUE(near(pixelAt(shot, 600, 420), windowBg));
+        EXPECT_TRUE(near(pixelAt(shot, 50, 50), (Rgb{16, 15, 14}))) << "the clear colour outside the panel";
+        int textPixels = 0;
+        for (int y = 130; y < 260; ++y)
+            for (int x = 105; x < 695; ++x)
+                textPixels += near(pixelAt(shot, x, y), text);
+        EXPECT_GT(textPixels, 200) << "the large text in the theme's colour";
+        SDL_DestroySurface(shot);
+        host.shutdown();
+    }
+}
+
+TEST(TranslateDrawData, TakesTheDisplayPositionOff) {
+    ImGui::CreateContext();
+    ImDrawList list(ImGui::GetDrawListSharedData());
+    list.VtxBuffer.push_back(ImDrawVert{ImVec2(110, 220), ImVec2(0, 0), 0});
+    ImDrawCmd command;
+    command.ClipRect = ImVec4(100, 200, 300, 400);
+    list.CmdBuffer.push_back(command);
+    ImDrawData data;
+    data.CmdLists.push_back(&list);
+    data.DisplayPos = ImVec2(100, 200);
+    translateDrawData(&data);
+    EXPECT_EQ(list.VtxBuffer[0].pos.x, 10);
+    EXPECT_EQ(list.VtxBuffer[0].pos.y, 20);
+    EXPECT_EQ(list.CmdBuffer[0].ClipRect.x, 0);
+    EXPECT_EQ(list.CmdBuffer[0].ClipRect.w, 200);
+    EXPECT_EQ(data.DisplayPos.x, 0);
+    translateDrawData(&data);
+    EXPECT_EQ(list.VtxBuffer[0].pos.x, 10) << "at (0, 0) nothing moves";
+    data.CmdLists.clear();
+    list.CmdBuffer.clear();
+    ImGui::DestroyContext();
+}
+
+} // namespace
+} // namespace qorsdl::editor
