@@ -333,7 +333,7 @@ void setupVectorHelpers(lua_State* L) {
 std::map<std::string, std::map<int, int>> g_lineHits;
 // The bytecode operations the line counts treat apart.
 constexpr int kOpUclo = 50;
-constexpr std::uint32_t kOpFnew = 51;
+constexpr int kOpFnew = 51;
 constexpr int kOpRet0 = 75;
 lua_Hook g_passedHook = nullptr;
 
@@ -442,7 +442,7 @@ void addCoverage(lua_State* L, int fn, int out) {
         lua_pop(L, 1);
         int line = funcInfoField(L, fn, pc, "currentline");
         int counted = line;
-        if ((ins & 0xff) == kOpFnew) {
+        if (static_cast<int>(ins & 0xff) == kOpFnew) {
             pushJitUtil(L, "funck");
             lua_pushvalue(L, fn);
             lua_pushinteger(L, -static_cast<int>(ins >> 16) - 1);
