@@ -2,8 +2,6 @@
 
 #include "client/utf8_to_utf16.h"
 
-#include "modes/registry/registry.h"
-
 #include "qor/net/message_codec.h"
 
 #include <exception>
@@ -29,10 +27,10 @@ HeadlessClient::HeadlessClient(PlayerProfile p, const qor::things::ThingDb* db, 
     : profile(std::move(p)), things(db), mapsFolder(std::move(maps)), downloadFolder(std::move(downloads)), world(db) {
     world.log = [this](const std::string& line) { note(ClientEvent::Log, line); };
     // The client parts the modes want from the start; the others on first use.
-    for (const qor::modes::ModeEntry* entry : qor::modes::registry().list())
-        if (entry->makeClient && entry->clientAtStart) {
-            std::unique_ptr<qor::modes::ClientMode> client = entry->makeClient(*this);
-            addModeClient(entry->id, client);
+    if (const ModeClientSource* source = modeClientSource())
+        for (const std::string& id : source->madeAtStart()) {
+            ModeClientSource::Made made = source->make(id, *this);
+            addModeClient(std::move(made.id), made.client);
         }
 }
 
@@ -76,11 +74,13 @@ qor::modes::ClientMode* HeadlessClient::addModeClient(std::string name,
 qor::modes::ClientMode* HeadlessClient::modeClient(std::string_view name) {
     if (auto* made = findModeClient(name))
         return made;
-    const qor::modes::ModeEntry* entry = qor::modes::registry().find(name);
-    if (!entry || !entry->makeClient)
+    const ModeClientSource* source = modeClientSource();
+    if (!source)
         return nullptr;
-    std::unique_ptr<qor::modes::ClientMode> client = entry->makeClient(*this);
-    return addModeClient(entry->id, client);
+    ModeClientSource::Made made = source->make(name, *this);
+    if (made.id.empty())
+        return nullptr;
+    return addModeClient(std::move(made.id), made.client);
 }
 
 void HeadlessClient::sendJoin(std::uint32_t t) {

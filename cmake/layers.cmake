@@ -55,9 +55,10 @@ qor_layer(qor_luau          DIR luau         ALLOWS qor_core fmt::fmt PkgConfig:
 qor_layer(qor_modes         DIR modes        ALLOWS qor_core qor_luau fmt::fmt PkgConfig::LUAJIT)
 # The map generator's runtime (GenVm) and its natives, on the script runtime.
 qor_layer(qor_mapgen        DIR modes/mapgen ALLOWS qor_core qor_modes qor_luau qor_things qor_map qor_script fmt::fmt PkgConfig::LUAJIT)
-# The mode registry: entries, the server context, the table; no server,
-# client or Luau (the protocol client and the host stand on it).
-qor_layer(qor_modes_registry DIR modes/registry ALLOWS qor_core Threads::Threads)
+# The mode registry: entries, the server context, the table; no server or
+# Luau (the host stands on it). It hands the protocol client its modes' client
+# parts through the client's own interface (client/mode_client.h, no link).
+qor_layer(qor_modes_registry DIR modes/registry ALLOWS qor_core Threads::Threads qor_client)
 # A mod's files: mode.json and its JSON reader, the package, the assets and
 # their quick check.
 qor_layer(qor_mod_files     DIR modes/mods   ALLOWS qor_core qor_json qor_audio qor_stb stb qor_modes_registry)
@@ -148,7 +149,7 @@ qor_layer(qor_delve         DIR modes/delve  ALLOWS qor_core qor_delve_data qor_
 
 # The protocol client and its world replica: no SDL.
 qor_layer(qor_client        DIR client       ALLOWS qor_core qor_crypto qor_net qor_map qor_compress qor_things
-                                                    qor_tables qor_strings qor_nav fmt::fmt qor_modes_registry)
+                                                    qor_tables qor_strings qor_nav fmt::fmt)
 # The client side of a scripted mode: the UI script client, its VM, windows
 # and draws, and the mode UI messages it reads. No SDL.
 qor_layer(qor_ui_script     DIR modes/client ALLOWS qor_core qor_client qor_modes qor_mod_files qor_modes_registry

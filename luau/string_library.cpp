@@ -21,12 +21,11 @@ constexpr double kMaxRepResult = 1073741824.0;
 int stringRep(lua_State* L) {
     std::size_t len = 0;
     luaL_checklstring(L, 1, &len);
-    // The count converts as every whole-number argument does: NaN and values
-    // outside the 32-bit range become the most negative count, which repeats
-    // nothing.
+    // Any count whose result would pass the limit is refused, however large:
+    // a count past the 32-bit range must not wrap round to an empty result.
+    // NaN and negative counts repeat nothing.
     double n = luaL_checknumber(L, 2);
-    bool inRange = n >= -2147483648.0 && n < 2147483648.0;
-    if (inRange && n > 0 && len > 0 && static_cast<double>(len) * std::trunc(n) > kMaxRepResult)
+    if (n > 0 && len > 0 && static_cast<double>(len) * std::trunc(n) > kMaxRepResult)
         return ::luaL_error(L, "resulting string too large");
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_insert(L, 1);

@@ -888,9 +888,15 @@ ThingDbBuilder things() {
     return b;
 }
 
+// The radius in wall cells of a room whose floor covers a 1280 x 800 window
+// around its centre: the window's corners lie 640 + 400 units from it along
+// the two axes, inside a diamond of 48 cells of 23 units.
+constexpr int kWindowFillingRadius = 48;
+
 // A diamond room of walls around (cx, cy) in wall cells, floored inside,
-// with a player start at its centre and a few objects.
-MapBuilder room(int cx, int cy, int radius, std::uint8_t floor, std::uint32_t seed) {
+// with a player start at its centre and a few objects, placed as in a room
+// of objectRadius (the radius when 0).
+MapBuilder room(int cx, int cy, int radius, std::uint8_t floor, std::uint32_t seed, int objectRadius = 0) {
     MapBuilder b;
     b.writeEmptySections = true;
     // Each side runs along the diagonal of its cells that joins them, so the
@@ -925,12 +931,13 @@ MapBuilder room(int cx, int cy, int radius, std::uint8_t floor, std::uint32_t se
                            static_cast<std::uint8_t>((x + y + seed) % 3 == 0 ? 1 - floor : floor));
         }
     std::uint32_t extent = 1;
-    const float step = reach / 3;
+    const float objectReach = objectRadius > 0 ? 23.0f * static_cast<float>(objectRadius) : reach;
+    const float step = objectReach / 3;
     const struct {
         const char* type;
         float dx, dy;
     } objects[] = {{"PlayerStart", 0, 0}, {"Barrel", -step, 0}, {"Barrel", -step + 14, 10},
-                   {"Crate", step, -12},  {"Crate", 0, step},   {"TorchInWall", 0, -reach + 30}};
+                   {"Crate", step, -12},  {"Crate", 0, step},   {"TorchInWall", 0, -objectReach + 30}};
     for (const auto& o : objects)
         b.addObject(o.type, extent++, centreX + o.dx, centreY + o.dy).version = 60; // the plain record's version
     return b;
@@ -1244,7 +1251,10 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
     int seed = 0;
     for (const std::string& name : kFixtureMaps) {
         const int radius = seed < 2 ? 10 + 2 * seed : 12;
-        MapBuilder map = room(64, 64, radius, static_cast<std::uint8_t>(seed % 2), static_cast<std::uint32_t>(seed));
+        // The solo game's first map is a room that fills the window at the
+        // start; its things stand where they stand in the smaller rooms.
+        MapBuilder map = room(64, 64, name == "War01a" ? kWindowFillingRadius : radius,
+                              static_cast<std::uint8_t>(seed % 2), static_cast<std::uint32_t>(seed), radius);
         // The game types a host lists the map under: Estate takes every kind
         // of match, So_Druid (the chat map where the menus' games and the
         // quests start) arena and last-one-standing; the others are solo maps, which no host lists and
@@ -1277,7 +1287,7 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
     }
     {
         // War01a again, with the briefing at its start.
-        MapBuilder map = room(64, 64, 12, 1, 1);
+        MapBuilder map = room(64, 64, kWindowFillingRadius, 1, 1, 12);
         qor::map::MapInfo info;
         info.gameTypes = 0x1u;
         map.info = info;

@@ -1,14 +1,12 @@
-// The protocol client's mode parts come from the mode registry: those that
-// want it at once when the client is made, the others when first asked for
-// by id; a mode without a client factory has none.
+// The protocol client's mode parts come from the source the modes hand over:
+// those it names at start when the client is made, the others when first
+// asked for by id; without a source a client has none but those added.
 
 #include "client/headless_client.h"
 
-#include "modes/registry/registry.h"
-
 #include <gtest/gtest.h>
 
-#include <mutex>
+#include <map>
 
 namespace qor::client {
 namespace {
@@ -17,43 +15,61 @@ struct CountedMode : qor::modes::ClientMode {
     explicit CountedMode(int& made) { ++made; }
 };
 
-int eagerMade = 0;
-int lazyMade = 0;
+// Two modes, "Eager" made at start and "Lazy" on first use, found in any
+// letter case; "Empty" has no client part.
+struct FakeSource : ModeClientSource {
+    mutable std::map<std::string, int> made;
 
-void registerClientModes() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        qor::modes::ModeEntry eager;
-        eager.id = "eagerclient";
-        eager.makeClient = [](HeadlessClient&) { return std::make_unique<CountedMode>(eagerMade); };
-        qor::modes::registry().add(std::move(eager));
-        qor::modes::ModeEntry lazy;
-        lazy.id = "lazyclient";
-        lazy.clientAtStart = false;
-        lazy.makeClient = [](HeadlessClient&) { return std::make_unique<CountedMode>(lazyMade); };
-        qor::modes::registry().add(std::move(lazy));
-        qor::modes::ModeEntry none;
-        none.id = "noclient";
-        qor::modes::registry().add(std::move(none));
-    });
+    std::vector<std::string> madeAtStart() const override { return {"Eager"}; }
+    Made make(std::string_view id, HeadlessClient&) const override {
+        std::string folded;
+        for (char c : id)
+            folded += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        if (folded == "eager")
+            return {"Eager", std::make_unique<CountedMode>(made["Eager"])};
+        if (folded == "lazy")
+            return {"Lazy", std::make_unique<CountedMode>(made["Lazy"])};
+        if (folded == "empty")
+            return {"Empty", nullptr};
+        return {};
+    }
+};
+
+// Sets the source for one test and takes it back.
+struct SourceSet {
+    explicit SourceSet(const ModeClientSource* source) : before(modeClientSource()) { setModeClientSource(source); }
+    ~SourceSet() { setModeClientSource(before); }
+    const ModeClientSource* before;
+};
+
+TEST(ModeClients, MadeAtStartOrOnFirstUseFromTheSource) {
+    FakeSource source;
+    SourceSet set(&source);
+    HeadlessClient client(PlayerProfile{}, nullptr, {}, {});
+    ASSERT_EQ(client.modeClients.size(), 1u);
+    EXPECT_EQ(client.modeClients[0].first, "Eager");
+    EXPECT_EQ(source.made["Eager"], 1);
+    EXPECT_EQ(source.made["Lazy"], 0);
+
+    qor::modes::ClientMode* lazy = client.modeClient("lazy");
+    ASSERT_NE(lazy, nullptr);
+    EXPECT_EQ(client.modeClient("Lazy"), lazy);
+    // Asked for in another letter case, the part the client has is kept.
+    EXPECT_EQ(client.modeClient("LAZY"), lazy);
+    EXPECT_EQ(client.modeClient("eager"), client.modeClients[0].second.get());
+    EXPECT_EQ(client.modeClient("empty"), nullptr);
+    EXPECT_EQ(client.modeClient("nosuch"), nullptr);
+    EXPECT_EQ(client.modeClients.size(), 2u);
 }
 
-TEST(ModeClients, MadeAtStartOrOnFirstUseByIdFromTheRegistry) {
-    registerClientModes();
-    eagerMade = lazyMade = 0;
+TEST(ModeClients, NoSourceNoModeParts) {
+    SourceSet set(nullptr);
     HeadlessClient client(PlayerProfile{}, nullptr, {}, {});
-    EXPECT_EQ(eagerMade, 1);
-    EXPECT_EQ(lazyMade, 0);
-    ASSERT_EQ(client.modeClients.size(), 1u);
-    EXPECT_EQ(client.modeClients[0].first, "eagerclient");
-    qor::modes::ClientMode* lazy = client.modeClient("LazyClient");
-    ASSERT_NE(lazy, nullptr);
-    EXPECT_EQ(client.modeClient("lazyclient"), lazy);
-    EXPECT_EQ(lazyMade, 1);
-    EXPECT_EQ(client.modeClient("eagerclient"), client.modeClients[0].second.get());
-    EXPECT_EQ(eagerMade, 1);
-    EXPECT_EQ(client.modeClient("noclient"), nullptr);
-    EXPECT_EQ(client.modeClient("nosuch"), nullptr);
+    EXPECT_TRUE(client.modeClients.empty());
+    EXPECT_EQ(client.modeClient("eager"), nullptr);
+    std::unique_ptr<qor::modes::ClientMode> added = std::make_unique<qor::modes::ClientMode>();
+    qor::modes::ClientMode* kept = client.addModeClient("own", added);
+    EXPECT_EQ(client.modeClient("own"), kept);
 }
 
 } // namespace

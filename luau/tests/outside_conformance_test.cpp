@@ -4,12 +4,13 @@
 // the runner's host functions that our layer can honestly give (hostresume,
 // makelud, setblockallocations, is_native_if_supported, collectgarbage's stop, restart and
 // step, cxxthrow, the natives that yield and are continued, on the
-// runtime's continuations, and for the vector script a metatable for
-// vectors); each script is compiled, loaded, run, and must return "OK". The
+// runtime's continuations, for the vector script a metatable for vectors,
+// and for the coverage script getcoverage); each script is compiled, loaded, run, and must return "OK". The
 // folder comes from QOR_LUAU_CONFORMANCE_DIR at run time; without it the test
 // is skipped. QOR_LUAU_CONFORMANCE_MIN, when set, is the number of scripts
-// that must pass. Prints one line per script: pass, or the first error and,
-// for a known gap, the feature of the language's VM or test host it needs.
+// that must pass. Prints one line per script: pass (and the host function
+// of this runner it needs, if any), or the first error and, for a known gap,
+// the feature of the language's VM or test host it needs.
 #include "luau/runtime.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -322,6 +324,174 @@ void setupVectorHelpers(lua_State* L) {
     qor::luau::setVectorMetatable(L);
 }
 
+// The runner's getcoverage(f), for the coverage script: one table for f and
+// one for each function nested in it (depth first), each with the function's
+// name and, for every line that holds code, the times it ran. Lines are
+// counted by a line hook set for that script alone; the code lines come from
+// the bytecode's line information (jit.util), less the final return that
+// the compiler adds at a function's last line.
+std::map<std::string, std::map<int, int>> g_lineHits;
+// The bytecode operations the line counts treat apart.
+constexpr int kOpUclo = 50;
+constexpr int kOpFnew = 51;
+constexpr int kOpRet0 = 75;
+lua_Hook g_passedHook = nullptr;
+
+std::string functionKey(const char* source, int linedefined) {
+    return std::string(source ? source : "?") + ':' + std::to_string(linedefined);
+}
+
+void coverageHook(lua_State* L, lua_Debug* ar) {
+    if (ar->event != LUA_HOOKLINE) {
+        if (g_passedHook)
+            g_passedHook(L, ar);
+        return;
+    }
+    if (lua_getinfo(L, "S", ar) && ar->linedefined > 0)
+        ++g_lineHits[functionKey(ar->source, ar->linedefined)][ar->currentline];
+}
+
+void startCoverage(lua_State* L) {
+    g_lineHits.clear();
+    g_passedHook = lua_gethook(L);
+    lua_sethook(L, coverageHook, LUA_MASKLINE | (g_passedHook ? LUA_MASKCOUNT : 0), lua_gethookcount(L));
+}
+
+// Pushes field name of jit.util, kept in the registry's loaded packages.
+void pushJitUtil(lua_State* L, const char* name) {
+    lua_getfield(L, LUA_REGISTRYINDEX, "_LOADED");
+    lua_getfield(L, -1, "jit.util");
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);
+        lua_getfield(L, -1, "package");
+        lua_getfield(L, -1, "preload");
+        lua_getfield(L, -1, "jit.util");
+        lua_call(L, 0, 1);
+        lua_replace(L, -3);
+        lua_pop(L, 1);
+    }
+    lua_getfield(L, -1, name);
+    lua_replace(L, -3);
+    lua_pop(L, 1);
+}
+
+// jit.util.funcinfo(f [, pc]) field, as an integer (0 when absent).
+int funcInfoField(lua_State* L, int fn, int pc, const char* field) {
+    pushJitUtil(L, "funcinfo");
+    lua_pushvalue(L, fn);
+    int nargs = 1;
+    if (pc >= 0) {
+        lua_pushinteger(L, pc);
+        nargs = 2;
+    }
+    lua_call(L, nargs, 1);
+    lua_getfield(L, -1, field);
+    int value = static_cast<int>(lua_tointeger(L, -1));
+    lua_pop(L, 2);
+    return value;
+}
+
+void pushFunctionName(lua_State* L, const char* source, int linedefined) {
+    lua_getfield(L, LUA_REGISTRYINDEX, "qor.luau.functionnames");
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, source);
+        if (lua_istable(L, -1)) {
+            lua_rawgeti(L, -1, linedefined);
+            if (lua_isstring(L, -1)) {
+                lua_replace(L, -3);
+                lua_pop(L, 1);
+                return;
+            }
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    lua_pushnil(L);
+}
+
+// Appends the coverage of the function or prototype at fn, then of the
+// functions nested in it, to the list at out.
+void addCoverage(lua_State* L, int fn, int out) {
+    int bytecodes = funcInfoField(L, fn, -1, "bytecodes");
+    int linedefined = funcInfoField(L, fn, -1, "linedefined");
+    int lastline = funcInfoField(L, fn, -1, "lastlinedefined");
+    pushJitUtil(L, "funcinfo");
+    lua_pushvalue(L, fn);
+    lua_call(L, 1, 1);
+    lua_getfield(L, -1, "source");
+    std::string source = lua_isstring(L, -1) ? lua_tostring(L, -1) : "?";
+    lua_getfield(L, -2, "gcconsts");
+    int gcconsts = static_cast<int>(lua_tointeger(L, -1));
+    lua_pop(L, 3);
+
+    // Each instruction's line, and the line the language counts it at: a
+    // function made where its body ends is counted where it starts.
+    struct CodeLine {
+        int line;
+        int counted;
+    };
+    std::vector<CodeLine> lines;
+    std::vector<int> ops;
+    for (int pc = 1; pc < bytecodes; ++pc) {
+        pushJitUtil(L, "funcbc");
+        lua_pushvalue(L, fn);
+        lua_pushinteger(L, pc);
+        lua_call(L, 2, 1);
+        auto ins = static_cast<std::uint32_t>(lua_tointeger(L, -1));
+        lua_pop(L, 1);
+        int line = funcInfoField(L, fn, pc, "currentline");
+        int counted = line;
+        if (static_cast<int>(ins & 0xff) == kOpFnew) {
+            pushJitUtil(L, "funck");
+            lua_pushvalue(L, fn);
+            lua_pushinteger(L, -static_cast<int>(ins >> 16) - 1);
+            lua_call(L, 2, 1);
+            counted = funcInfoField(L, lua_gettop(L), -1, "linedefined");
+            lua_pop(L, 1);
+        }
+        lines.push_back({line, counted});
+        ops.push_back(static_cast<int>(ins & 0xff));
+    }
+    // The closing return the compiler adds on the last line counts for no line.
+    std::size_t end = lines.size();
+    if (end > 0 && ops[end - 1] == kOpRet0 && lines[end - 1].line == lastline) {
+        --end;
+        if (end > 0 && ops[end - 1] == kOpUclo && lines[end - 1].line == lastline)
+            --end;
+    }
+    const auto& hits = g_lineHits[functionKey(source.c_str(), linedefined)];
+    lua_newtable(L);
+    pushFunctionName(L, source.c_str(), linedefined);
+    lua_setfield(L, -2, "name");
+    for (std::size_t i = 0; i < end; ++i) {
+        auto hit = hits.find(lines[i].line);
+        lua_rawgeti(L, -1, lines[i].counted);
+        int before = static_cast<int>(lua_tointeger(L, -1));
+        lua_pop(L, 1);
+        lua_pushinteger(L, std::max(before, hit == hits.end() ? 0 : hit->second));
+        lua_rawseti(L, -2, lines[i].counted);
+    }
+    lua_rawseti(L, out, static_cast<int>(lua_objlen(L, out)) + 1);
+
+    for (int k = 1; k <= gcconsts; ++k) {
+        pushJitUtil(L, "funck");
+        lua_pushvalue(L, fn);
+        lua_pushinteger(L, -k);
+        lua_call(L, 2, 1);
+        if (std::strcmp(luaL_typename(L, -1), "proto") == 0)
+            addCoverage(L, lua_gettop(L), out);
+        lua_pop(L, 1);
+    }
+}
+
+int getCoverage(lua_State* L) {
+    luaL_checktype(L, 1, LUA_TFUNCTION);
+    lua_newtable(L);
+    addCoverage(L, 1, lua_gettop(L));
+    return 1;
+}
+
 using Clock = std::chrono::steady_clock;
 Clock::time_point g_deadline;
 
@@ -358,6 +528,11 @@ std::string runScript(const std::string& name, const std::string& source) {
     registerContinuedNatives(L);
     if (name == "vector.luau")
         setupVectorHelpers(L);
+    if (name == "coverage.luau") {
+        lua_pushcfunction(L, getCoverage);
+        lua_setglobal(L, "getcoverage");
+        startCoverage(L);
+    }
     qor::luau::luaL_sandbox(L);
     // The script runs on a thread of its own, with globals of its own,
     // resumed while it yields.
@@ -418,6 +593,32 @@ constexpr KnownGap kKnownGaps[] = {
     {"udata_direct.luau", "the test host's tagged userdata"},
 };
 
+// Scripts that run to their end only on a host function of this runner
+// beyond the runtime's own libraries, and the one each needs: a runner that
+// gives a script less stops it there.
+struct HostNeed {
+    const char* script;
+    const char* needs;
+};
+constexpr HostNeed kHostNeeds[] = {
+    {"coroutine.luau", "collectgarbage's full collection (the runtime's own answers only \"count\")"},
+    {"coverage.luau", "getcoverage"},
+    {"cyield.luau", "natives that yield and are continued (singleYield, passthroughCall and the rest)"},
+    {"events.luau", "collectgarbage's full collection"},
+    {"gc.luau", "setblockallocations and collectgarbage's step, stop and restart (else \"not enough memory\")"},
+    {"iter.luau", "cYieldingIterator and is_native_if_supported"},
+    {"ndebug_upvalues.luau", "resuming of the script's thread after its top-level yield"},
+    {"sort.luau", "collectgarbage's full collection"},
+    {"vector.luau", "vector metatable (Magnitude, Unit, Dot, Cross)"},
+};
+
+const char* hostNeed(const std::string& script) {
+    for (const HostNeed& need : kHostNeeds)
+        if (script == need.script)
+            return need.needs;
+    return nullptr;
+}
+
 const char* knownGap(const std::string& script) {
     for (const KnownGap& gap : kKnownGaps)
         if (script == gap.script)
@@ -442,7 +643,9 @@ TEST(LuauOutsideConformance, ScriptsRunToTheirEnd) {
         const char* needs = knownGap(name);
         passed += error.empty() ? 1 : 0;
         if (error.empty()) {
-            std::printf("%-32s pass\n", name.c_str());
+            const char* host = hostNeed(name);
+            std::printf("%-32s pass%s%s%s\n", name.c_str(), host ? " (needs the runner's " : "", host ? host : "",
+                        host ? ")" : "");
             EXPECT_EQ(needs, nullptr) << name << " now runs to its end: take it off the known gaps";
         } else {
             std::printf("%-32s %s\n%-32s needs: %s\n", name.c_str(), error.substr(0, 1200).c_str(), "",

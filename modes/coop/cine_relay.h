@@ -5,7 +5,7 @@
 // is one) and the cinematic ones are handed to the director, which replays
 // them on the other members' screens. Owns nothing.
 
-#include "server/world/host_client.h"
+#include "server/world/host_client_overrides.h"
 
 namespace qor::coop {
 
@@ -21,36 +21,7 @@ public:
     void wrap(qor::server::HostClient* client) { wrapped_ = client == this ? nullptr : client; }
     qor::server::HostClient* wrapped() const { return wrapped_; }
 
-    bool saveMustWait() override;
-    bool holdsPause() override;
-    bool playerMustStay() override;
-    void blind() override;
-    void unblind() override;
-    void fadeToBlack(int frames, bool overHud, std::function<void()> then) override;
-    void setMapDrawn(bool drawn) override;
-    bool dialogShown() override;
-    std::pair<bool, bool> wideScreenState() override;
-    void wideScreen(bool on) override;
-    void playMapIntro(bool on) override;
-    void endGame(int ending) override;
-    void stopAllFades() override;
-    void musicPush() override;
-    void musicPop() override;
-    void music(int track, int volume) override;
-    void playVoice(std::string_view speechFile, int volume) override;
-    bool conversationBusy() override;
-    bool keepsConversation() override;
-    bool refusesConversation(qor::server::ServerObject& speaker, bool defaultAnswer, int kind) override;
-    int itemAllowance(std::uint16_t typeId, int amount) override;
-    bool knowsObject(std::uint16_t networkCode, const qor::server::World& rules) override;
-    bool keepsMapEntry(std::int32_t x, std::int32_t y) override;
-    qor::server::InventoryLayout playerGui() override;
-    void clearInventoryWeapons() override;
-    void beforeSave() override;
-    qor::server::ClientSaveResult saveFrontEnd(const std::filesystem::path& playerFile,
-                                               const qor::server::ClientSaveInfo& info) override;
-    bool loadFrontEnd(const std::filesystem::path& playerFile, std::optional<std::uint8_t>& creatureCommand) override;
-    void gameLoaded() override;
+    QOR_HOST_CLIENT_OVERRIDES
 
 private:
     void relay(std::uint8_t event, std::uint8_t arg, std::uint16_t value = 0, std::string_view text = {});

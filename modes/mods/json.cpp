@@ -1,9 +1,6 @@
 #include "modes/mods/json.h"
 
-#include "qor/json/utf8.h"
-
-#include <charconv>
-#include <cmath>
+#include "qor/json/json_grammar.h"
 
 namespace qor::modes::script::json {
 
@@ -42,97 +39,43 @@ struct Parser {
         return size - pos >= word.size() && std::string_view(bytes + pos, word.size()) == word;
     }
 
-    std::uint32_t codeUnit() {
-        if (size - pos < 4)
-            fail("a short \\u escape", size);
-        std::uint32_t unit = 0;
-        for (int i = 0; i < 4; ++i) {
-            const int digit = qor::json::hexDigitValue(bytes[pos + i]);
-            if (digit < 0)
-                fail("a bad \\u escape", pos + i + 1);
-            unit = unit << 4 | static_cast<std::uint32_t>(digit);
-        }
-        pos += 4;
-        return unit;
-    }
+    std::string_view text() const { return std::string_view(bytes, size); }
 
     std::string string() {
+        using qor::json::GrammarFault;
+        std::size_t at = pos;
         std::string out;
-        for (;;) {
-            if (pos >= size)
-                fail("a string not closed", size);
-            const unsigned char c = static_cast<unsigned char>(bytes[pos++]);
-            if (c == '"')
+        const qor::json::GrammarResult r = qor::json::readStringBody(text(), at, out);
+        switch (r.fault) {
+            case GrammarFault::None:
+                pos = at;
                 return out;
-            if (c < 0x20)
-                fail("a control character in a string", pos);
-            if (c != '\\') {
-                out.push_back(static_cast<char>(c));
-                continue;
-            }
-            if (pos >= size)
+            case GrammarFault::UnclosedString:
+            case GrammarFault::UnclosedEscape:
                 fail("a string not closed", size);
-            const char e = bytes[pos++];
-            switch (e) {
-                case '"':
-                case '\\':
-                case '/':
-                    out.push_back(e);
-                    break;
-                case 'b':
-                    out.push_back('\b');
-                    break;
-                case 'f':
-                    out.push_back('\f');
-                    break;
-                case 'n':
-                    out.push_back('\n');
-                    break;
-                case 'r':
-                    out.push_back('\r');
-                    break;
-                case 't':
-                    out.push_back('\t');
-                    break;
-                case 'u': {
-                    std::uint32_t unit = codeUnit();
-                    if (qor::json::isHighSurrogate(unit)) {
-                        if (size - pos >= 2 && bytes[pos] == '\\' && bytes[pos + 1] == 'u') {
-                            pos += 2;
-                            const std::uint32_t low = codeUnit();
-                            unit = qor::json::isLowSurrogate(low) ? qor::json::joinSurrogates(unit, low)
-                                                                  : qor::json::kReplacementCharacter;
-                        } else {
-                            unit = qor::json::kReplacementCharacter;
-                        }
-                    } else if (qor::json::isLowSurrogate(unit)) {
-                        unit = qor::json::kReplacementCharacter;
-                    }
-                    qor::json::appendUtf8(out, unit);
-                    break;
-                }
-                default:
-                    fail(std::string("a bad escape \\") + e, pos);
-            }
+            case GrammarFault::ControlByte:
+                fail("a control character in a string", r.at + 1);
+            case GrammarFault::UnknownEscape:
+                fail(std::string("a bad escape \\") + bytes[r.at], r.at + 1);
+            case GrammarFault::BadUnicodeEscape:
+                if (size - r.escapeDigits < 4)
+                    fail("a short \\u escape", size);
+                fail("a bad \\u escape", r.at + 1);
+            case GrammarFault::BadNumber:
+                break;
         }
+        fail("a bad string", r.at);
     }
 
     Value number() {
         const std::uint64_t start = pos;
-        while (pos < size) {
-            const char c = bytes[pos];
-            if ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E')
-                ++pos;
-            else
-                break;
-        }
+        std::size_t at = pos;
+        std::string_view token;
         Value v;
         v.kind = Value::Number;
-        const char* first = bytes + start;
-        const char* last = bytes + pos;
-        const auto [end, ec] = std::from_chars(first, last, v.number, std::chars_format::general);
-        if (ec != std::errc() || end != last || !std::isfinite(v.number))
+        if (!qor::json::readNumber(text(), at, token, v.number).ok())
             fail("a bad number", start);
+        pos = at;
         return v;
     }
 

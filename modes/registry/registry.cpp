@@ -1,5 +1,7 @@
 #include "modes/registry/registry.h"
 
+#include "client/mode_client.h"
+
 #include <algorithm>
 #include <stdexcept>
 #include <string>
@@ -116,8 +118,40 @@ bool Registry::isModeMap(std::string_view mapName) const {
     return false;
 }
 
+namespace {
+
+// The registry as the protocol client's source of mode client parts.
+class RegistryClientSource : public qor::client::ModeClientSource {
+public:
+    explicit RegistryClientSource(const Registry& table) : table_(table) {}
+
+    std::vector<std::string> madeAtStart() const override {
+        std::vector<std::string> ids;
+        for (const ModeEntry* entry : table_.list())
+            if (entry->makeClient && entry->clientAtStart)
+                ids.push_back(entry->id);
+        return ids;
+    }
+
+    Made make(std::string_view id, qor::client::HeadlessClient& client) const override {
+        const ModeEntry* entry = table_.find(id);
+        if (!entry || !entry->makeClient)
+            return {};
+        return {entry->id, entry->makeClient(client)};
+    }
+
+private:
+    const Registry& table_;
+};
+
+} // namespace
+
 Registry& registry() {
     static Registry table;
+    // Every protocol client made from now on gets its mode parts from here.
+    static const RegistryClientSource source(table);
+    static const bool handedOver = (qor::client::setModeClientSource(&source), true);
+    (void)handedOver;
     return table;
 }
 

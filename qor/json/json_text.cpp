@@ -1,7 +1,7 @@
 #include "qor/json/json_text.h"
 
 #include "qor/core/format_error.h"
-#include "qor/json/utf8.h"
+#include "qor/json/json_grammar.h"
 
 #include <fmt/format.h>
 
@@ -17,50 +17,16 @@ bool isTokenByte(char c) {
            c == '.';
 }
 
-// Reads the four hexadecimal digits of a \u escape; pos is just past the u.
-std::uint32_t readCodeUnit(Reader& r) {
-    if (r.text.size() - r.pos < 4)
-        r.fail("bad escape");
-    std::uint32_t unit = 0;
-    for (int i = 0; i < 4; ++i) {
-        const int digit = hexDigitValue(r.peek());
-        if (digit < 0)
-            r.fail("bad escape");
-        unit = unit * 16 + static_cast<std::uint32_t>(digit);
-        ++r.pos;
-    }
-    return unit;
-}
-
-// True when a \u escape of a low surrogate starts at pos.
-bool lowSurrogateEscapeFollows(const Reader& r) {
-    if (r.text.size() - r.pos < 6 || r.text[r.pos] != '\\' || r.text[r.pos + 1] != 'u')
-        return false;
-    std::uint32_t unit = 0;
-    for (std::uint64_t i = r.pos + 2; i < r.pos + 6; ++i) {
-        const int digit = hexDigitValue(r.text[i]);
-        if (digit < 0)
-            return false;
-        unit = unit * 16 + static_cast<std::uint32_t>(digit);
-    }
-    return isLowSurrogate(unit);
-}
-
+// A \u escape, pos just past the u; too few bytes left for the four digits
+// is placed where they start.
 void readUnicodeEscape(Reader& r, std::string& out) {
-    const std::uint32_t unit = readCodeUnit(r);
-    if (isHighSurrogate(unit)) {
-        // A partner that is not a low surrogate is left to be read on its own.
-        if (lowSurrogateEscapeFollows(r)) {
-            r.pos += 2;
-            appendUtf8(out, joinSurrogates(unit, readCodeUnit(r)));
-        } else {
-            appendUtf8(out, kReplacementCharacter);
-        }
-    } else if (isLowSurrogate(unit)) {
-        appendUtf8(out, kReplacementCharacter);
-    } else {
-        appendUtf8(out, unit);
+    std::size_t pos = r.pos;
+    const GrammarResult read = json::readUnicodeEscape(r.text, pos, out);
+    if (!read.ok()) {
+        r.pos = r.text.size() - read.escapeDigits < 4 ? read.escapeDigits : read.at;
+        r.fail("bad escape");
     }
+    r.pos = pos;
 }
 
 std::string_view readValueAt(Reader& r, int depth) {

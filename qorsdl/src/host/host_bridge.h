@@ -10,7 +10,7 @@
 
 #include "qorsdl/src/host/local_host.h"
 
-#include "server/world/host_client.h"
+#include "server/world/host_client_overrides.h"
 
 #include <cstdint>
 #include <functional>
@@ -28,36 +28,7 @@ public:
     void setTarget(qor::server::HostClient* target);
     qor::server::HostClient* target() const { return target_; }
 
-    bool saveMustWait() override;
-    bool holdsPause() override;
-    bool playerMustStay() override;
-    void blind() override;
-    void unblind() override;
-    void fadeToBlack(int frames, bool overGui, std::function<void()> done) override;
-    void setMapDrawn(bool on) override;
-    bool dialogShown() override;
-    std::pair<bool, bool> wideScreenState() override;
-    void wideScreen(bool on) override;
-    void playMapIntro(bool on) override;
-    void endGame(int kind) override;
-    void stopAllFades() override;
-    void musicPush() override;
-    void musicPop() override;
-    void music(int track, int volume) override;
-    void playVoice(std::string_view name, int volume) override;
-    bool conversationBusy() override;
-    bool keepsConversation() override;
-    bool refusesConversation(qor::server::ServerObject& speaker, bool defaultAnswer, int kind) override;
-    int itemAllowance(std::uint16_t typeId, int amount) override;
-    bool knowsObject(std::uint16_t networkCode, const qor::server::World& rules) override;
-    bool keepsMapEntry(std::int32_t x, std::int32_t y) override;
-    qor::server::InventoryLayout playerGui() override;
-    void clearInventoryWeapons() override;
-    void beforeSave() override;
-    qor::server::ClientSaveResult saveFrontEnd(const std::filesystem::path& playerFile,
-                                               const qor::server::ClientSaveInfo& info) override;
-    bool loadFrontEnd(const std::filesystem::path& playerFile, std::optional<std::uint8_t>& creatureCommand) override;
-    void gameLoaded() override;
+    QOR_HOST_CLIENT_OVERRIDES
 
 private:
     // A state a queued call will leave in the front end, until the view

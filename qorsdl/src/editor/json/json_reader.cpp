@@ -1,9 +1,8 @@
 #include "qorsdl/src/editor/json/json_reader.h"
 
-#include "qor/json/utf8.h"
+#include "qor/json/json_grammar.h"
 
 #include <algorithm>
-#include <charconv>
 #include <string>
 #include <unordered_set>
 
@@ -50,37 +49,6 @@ struct Cursor {
 
 namespace {
 
-std::uint32_t readCodeUnit(Cursor& c) {
-    std::uint32_t unit = 0;
-    for (int i = 0; i < 4; ++i) {
-        const int digit = c.atEnd() ? -1 : qor::json::hexDigitValue(c.peek());
-        if (digit < 0)
-            c.fail("a \\u escape needs four hex digits");
-        unit = unit * 16 + static_cast<std::uint32_t>(digit);
-        ++c.offset;
-    }
-    return unit;
-}
-
-// A \u escape, the cursor just past the u.
-void readUnicodeEscape(Cursor& c, std::string& out) {
-    using namespace qor::json;
-    const std::uint32_t unit = readCodeUnit(c);
-    if (isHighSurrogate(unit)) {
-        if (c.remaining() >= 2 && c.text[c.offset] == '\\' && c.text[c.offset + 1] == 'u') {
-            c.offset += 2;
-            const std::uint32_t low = readCodeUnit(c);
-            appendUtf8(out, isLowSurrogate(low) ? joinSurrogates(unit, low) : kReplacementCharacter);
-        } else {
-            appendUtf8(out, kReplacementCharacter);
-        }
-    } else if (isLowSurrogate(unit)) {
-        appendUtf8(out, kReplacementCharacter);
-    } else {
-        appendUtf8(out, unit);
-    }
-}
-
 bool startsWith(const Cursor& c, std::string_view word) {
     return c.remaining() >= word.size() && c.text.substr(c.offset, word.size()) == word;
 }
@@ -88,54 +56,32 @@ bool startsWith(const Cursor& c, std::string_view word) {
 } // namespace
 
 std::string parseString(Cursor& c) {
+    using qor::json::GrammarFault;
     c.skipWhiteSpace();
     if (c.atEnd() || c.peek() != '"')
         c.fail("'\"' expected");
     ++c.offset;
     std::string out;
-    for (;;) {
-        if (c.atEnd())
-            c.fail("a string isn't closed");
-        const char ch = c.text[c.offset++];
-        if (ch == '"')
+    const qor::json::GrammarResult r = qor::json::readStringBody(c.text, c.offset, out);
+    switch (r.fault) {
+        case GrammarFault::None:
             return out;
-        if (static_cast<unsigned char>(ch) < 32)
-            c.fail("a control character in a string (write it as an escape)");
-        if (ch != '\\') {
-            out += ch;
-            continue;
-        }
-        if (c.atEnd())
+        case GrammarFault::UnclosedString:
+        case GrammarFault::UnclosedEscape:
+            c.offset = r.at;
             c.fail("a string isn't closed");
-        const char e = c.text[c.offset++];
-        switch (e) {
-            case '"':
-            case '/':
-            case '\\':
-                out += e;
-                break;
-            case 'b':
-                out += '\b';
-                break;
-            case 'f':
-                out += '\f';
-                break;
-            case 'n':
-                out += '\n';
-                break;
-            case 'r':
-                out += '\r';
-                break;
-            case 't':
-                out += '\t';
-                break;
-            case 'u':
-                readUnicodeEscape(c, out);
-                break;
-            default:
-                c.fail(std::string("an unknown escape \\") + e);
-        }
+        case GrammarFault::ControlByte:
+            c.offset = r.at + 1;
+            c.fail("a control character in a string (write it as an escape)");
+        case GrammarFault::UnknownEscape:
+            c.offset = r.at + 1;
+            c.fail(std::string("an unknown escape \\") + c.text[r.at]);
+        case GrammarFault::BadUnicodeEscape:
+        case GrammarFault::BadNumber:
+            break;
     }
+    c.offset = r.at;
+    c.fail("a \\u escape needs four hex digits");
 }
 
 Value parseValue(Cursor& c, int depth) {
@@ -219,22 +165,9 @@ Value parseValue(Cursor& c, int depth) {
         return Value();
     }
     if (first == '-' || isDigit(first)) {
-        const std::size_t start = c.offset;
-        if (first == '-')
-            ++c.offset;
-        while (!c.atEnd()) {
-            const char ch = c.peek();
-            const bool afterExponent = c.offset > start && (c.text[c.offset - 1] == 'e' || c.text[c.offset - 1] == 'E');
-            if (isDigit(ch) || ch == '.' || ch == 'e' || ch == 'E' || ((ch == '+' || ch == '-') && afterExponent))
-                ++c.offset;
-            else
-                break;
-        }
-        const std::string_view token = c.text.substr(start, c.offset - start);
+        std::string_view token;
         double ignored = 0;
-        const char* end = token.data() + token.size();
-        const auto result = std::from_chars(token.data(), end, ignored, std::chars_format::general);
-        if (result.ec != std::errc() || result.ptr != end)
+        if (!qor::json::readNumber(c.text, c.offset, token, ignored).ok())
             c.fail("\"" + std::string(token) + "\" isn't a number");
         Value number;
         number.kind = Kind::Number;

@@ -1,0 +1,132 @@
+#include "qor/json/json_grammar.h"
+
+#include "qor/json/utf8.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace qor::json {
+namespace {
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Reads the four hex digits of a \u escape at pos into unit.
+GrammarResult readCodeUnit(std::string_view text, std::size_t& pos, std::uint32_t& unit) {
+    const std::size_t digits = pos;
+    unit = 0;
+    for (int i = 0; i < 4; ++i) {
+        const int digit = pos < text.size() ? hexDigitValue(text[pos]) : -1;
+        if (digit < 0)
+            return {GrammarFault::BadUnicodeEscape, pos, digits};
+        unit = unit * 16 + static_cast<std::uint32_t>(digit);
+        ++pos;
+    }
+    return {};
+}
+
+// True when a \u escape of a low surrogate starts at pos.
+bool lowSurrogateEscapeAt(std::string_view text, std::size_t pos) {
+    if (text.size() - pos < 6 || text[pos] != '\\' || text[pos + 1] != 'u')
+        return false;
+    std::uint32_t unit = 0;
+    pos += 2;
+    return readCodeUnit(text, pos, unit).ok() && isLowSurrogate(unit);
+}
+
+} // namespace
+
+GrammarResult readUnicodeEscape(std::string_view text, std::size_t& pos, std::string& out) {
+    std::uint32_t unit = 0;
+    if (GrammarResult r = readCodeUnit(text, pos, unit); !r.ok())
+        return r;
+    if (isHighSurrogate(unit)) {
+        if (lowSurrogateEscapeAt(text, pos)) {
+            pos += 2;
+            std::uint32_t low = 0;
+            readCodeUnit(text, pos, low);
+            appendUtf8(out, joinSurrogates(unit, low));
+        } else {
+            appendUtf8(out, kReplacementCharacter);
+        }
+    } else if (isLowSurrogate(unit)) {
+        appendUtf8(out, kReplacementCharacter);
+    } else {
+        appendUtf8(out, unit);
+    }
+    return {};
+}
+
+GrammarResult readStringBody(std::string_view text, std::size_t& pos, std::string& out) {
+    for (;;) {
+        if (pos >= text.size())
+            return {GrammarFault::UnclosedString, text.size()};
+        const char c = text[pos];
+        if (c == '"') {
+            ++pos;
+            return {};
+        }
+        if (static_cast<unsigned char>(c) < 32)
+            return {GrammarFault::ControlByte, pos};
+        ++pos;
+        if (c != '\\') {
+            out += c;
+            continue;
+        }
+        if (pos >= text.size())
+            return {GrammarFault::UnclosedEscape, text.size()};
+        const char e = text[pos++];
+        switch (e) {
+            case '"':
+            case '/':
+            case '\\':
+                out += e;
+                break;
+            case 'b':
+                out += '\b';
+                break;
+            case 'f':
+                out += '\f';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'u':
+                if (GrammarResult r = readUnicodeEscape(text, pos, out); !r.ok())
+                    return r;
+                break;
+            default:
+                return {GrammarFault::UnknownEscape, pos - 1};
+        }
+    }
+}
+
+GrammarResult readNumber(std::string_view text, std::size_t& pos, std::string_view& token, double& value) {
+    const std::size_t start = pos;
+    if (pos < text.size() && text[pos] == '-')
+        ++pos;
+    while (pos < text.size()) {
+        const char c = text[pos];
+        const bool afterExponent = pos > start && (text[pos - 1] == 'e' || text[pos - 1] == 'E');
+        if (isDigit(c) || c == '.' || c == 'e' || c == 'E' || ((c == '+' || c == '-') && afterExponent))
+            ++pos;
+        else
+            break;
+    }
+    token = text.substr(start, pos - start);
+    value = 0;
+    const char* end = token.data() + token.size();
+    const auto result = std::from_chars(token.data(), end, value, std::chars_format::general);
+    if (result.ec != std::errc() || result.ptr != end || !std::isfinite(value))
+        return {GrammarFault::BadNumber, start};
+    return {};
+}
+
+} // namespace qor::json
