@@ -96,6 +96,23 @@ bool MapDocument::removeWall(Cell cell) {
     return true;
 }
 
+std::optional<WallState> MapDocument::wallAt(Cell cell) const {
+    const auto it = walls.find(cell);
+    if (it == walls.end())
+        return std::nullopt;
+    auto at = [&](const auto& e) { return e.x == cell.x && e.y == cell.y; };
+    WallState s;
+    s.wall = it->second;
+    if (auto secret = std::find_if(secretWalls.walls.begin(), secretWalls.walls.end(), at);
+        secret != secretWalls.walls.end()) {
+        s.hasSecret = true;
+        s.secret = *secret;
+    }
+    s.destructable = std::any_of(destructableWalls.walls.begin(), destructableWalls.walls.end(), at);
+    s.window = std::any_of(windowWalls.walls.begin(), windowWalls.walls.end(), at);
+    return s;
+}
+
 std::optional<Cell> MapDocument::wallCorner() const {
     if (walls.empty())
         return std::nullopt;

@@ -140,6 +140,18 @@ private:
     std::vector<TileCell> cells_;
 };
 
+// A wall cell as the wall tools and operations see it: the wall record and
+// whether the cell is listed among the secret, breakable and window walls.
+struct WallState {
+    map::Wall wall;
+    map::SecretWall secret; // meaningful only with hasSecret
+    bool hasSecret = false;
+    bool destructable = false;
+    bool window = false;
+
+    bool operator==(const WallState&) const = default;
+};
+
 // One object of the map, carried items included.
 struct DocObject {
     std::string typeName;
@@ -229,6 +241,10 @@ public:
     // Removes the wall and the secret, breakable and window entries of its
     // cell; false when there was no wall.
     bool removeWall(Cell cell);
+
+    // The cell's wall with its first secret record and its listings; none
+    // without a wall.
+    std::optional<WallState> wallAt(Cell cell) const;
 
     // The smallest wall x and the smallest wall y; none without walls.
     std::optional<Cell> wallCorner() const;
