@@ -349,6 +349,38 @@ Op applyKind(MapDocument& doc, const Op& op) {
         op);
 }
 
+// Whether applying the op would list a section name missing from `names`.
+bool listsMissing(const Op& op, const std::vector<std::string>& names) {
+    auto missing = [&](std::string_view n) { return std::find(names.begin(), names.end(), n) == names.end(); };
+    return std::visit(
+        Overload{
+            [&](const WallsOp& o) {
+                return std::any_of(o.changes.begin(), o.changes.end(), [&](const WallChange& c) {
+                    return c.state && (missing("WallMap") || (c.state->hasSecret && missing("SecretWalls")) ||
+                                       (c.state->destructable && missing("DestructableWalls")) ||
+                                       (c.state->window && missing("WindowWalls")));
+                });
+            },
+            [&](const TilesOp& o) {
+                return missing("FloorMap") && std::any_of(o.changes.begin(), o.changes.end(),
+                                                          [](const TileChange& c) { return c.tile.has_value(); });
+            },
+            [&](const AddObjectsOp& o) {
+                return !o.objects.empty() && (missing("ObjectTOC") || missing("ObjectData"));
+            },
+            [&](const WaypointsOp& o) {
+                return missing("WayPoints") &&
+                       std::any_of(o.changes.begin(), o.changes.end(),
+                                   [](const WaypointChange& c) { return c.waypoint.has_value(); });
+            },
+            [&](const MapInfoOp&) { return missing("MapInfo"); },
+            [&](const AmbientOp&) { return missing("AmbientData"); },
+            [&](const ScriptObjectOp&) { return missing("ScriptObject"); },
+            [](const auto&) { return false; },
+        },
+        op);
+}
+
 } // namespace
 
 std::vector<std::uint32_t> keysFor(const std::vector<std::uint32_t>& ids, const std::vector<std::uint32_t>& current,
@@ -434,13 +466,18 @@ Edit apply(MapDocument& doc, const Edit& edit) {
     }
     std::reverse(inverse.ops.begin(), inverse.ops.end());
     // The inverse ends with the section list as it was, unless its last op
-    // already sets exactly that list. An edit with a SectionsOp needs it even
-    // when the list ends as it began: an op before the SectionsOp may have
-    // listed a name that the SectionsOp's inverse brings back.
+    // already sets exactly that list. It is needed when the list changed, and
+    // also when it ends as it began but may not stay so through the inverse:
+    // an op before a SectionsOp of the edit may have listed a name that the
+    // SectionsOp's inverse brings back, and an inverse op may list a name the
+    // list lacked (content whose section an earlier edit unlisted).
+    const auto* last = inverse.ops.empty() ? nullptr : std::get_if<SectionsOp>(&inverse.ops.back());
+    if (last && last->names == sections)
+        return inverse;
     const bool setsSections = std::any_of(edit.ops.begin(), edit.ops.end(),
                                           [](const Op& op) { return std::holds_alternative<SectionsOp>(op); });
-    const auto* last = inverse.ops.empty() ? nullptr : std::get_if<SectionsOp>(&inverse.ops.back());
-    if ((setsSections || doc.sections != sections) && !(last && last->names == sections))
+    if (setsSections || doc.sections != sections ||
+        std::any_of(inverse.ops.begin(), inverse.ops.end(), [&](const Op& op) { return listsMissing(op, sections); }))
         inverse.ops.push_back(SectionsOp{sections});
     return inverse;
 }
