@@ -2,6 +2,7 @@
 
 #include "qor/core/format_error.h"
 #include "qor/map/object_nesting.h"
+#include "qorsdl/src/editor/edits/overload.h"
 
 #include <algorithm>
 #include <set>
@@ -20,11 +21,6 @@ namespace {
 std::string objectText(std::uint32_t id) {
     return "object " + std::to_string(id);
 }
-
-template <class... F>
-struct Overload : F... {
-    using F::operator()...;
-};
 
 // Applies one element after another; when one fails, the elements applied
 // so far are taken back through their inverses, newest first. The inverse

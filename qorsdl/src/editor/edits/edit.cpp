@@ -1,13 +1,10 @@
 #include "qorsdl/src/editor/edits/edit.h"
 
+#include "qorsdl/src/editor/edits/overload.h"
+
 namespace qor::mapedit {
 
 namespace {
-
-template <class... F>
-struct Overload : F... {
-    using F::operator()...;
-};
 
 bool opEmpty(const Op& op) {
     return std::visit(Overload{

@@ -6,6 +6,7 @@
 #include "qor/map/object_xfer.h"
 #include "qor/map/xfer_registry.h"
 #include "qorsdl/src/editor/document/thing_types.h"
+#include "qorsdl/src/editor/edits/overload.h"
 
 #include <algorithm>
 #include <cstring>
@@ -15,11 +16,6 @@ namespace qor::mapedit {
 namespace {
 
 constexpr std::uint32_t magic = 0x504F5851u; // "QXOP"
-
-template <class... F>
-struct Overload : F... {
-    using F::operator()...;
-};
 
 class Writer {
 public:
