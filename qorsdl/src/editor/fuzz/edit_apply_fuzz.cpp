@@ -3,7 +3,8 @@
 // items, over the fixture thing database). Either the edit is refused and
 // the copy still equals the document, or applying its inverse gives the
 // document back in every member but the three id counters. What decodes
-// must encode and decode again to the same edit.
+// must encode and decode again to the same edit. Floats are compared as
+// the op format writes them, so that a NaN in an edit equals itself.
 
 #include "qor/core/format_error.h"
 #include "qor/map/map_file.h"
@@ -30,11 +31,32 @@ struct Fixture {
     }
 };
 
-bool sameContent(qor::mapedit::MapDocument a, const qor::mapedit::MapDocument& b) {
-    a.nextObjectId = b.nextObjectId;
-    a.nextPolygonId = b.nextPolygonId;
-    a.nextGroupId = b.nextGroupId;
-    return a == b;
+// The members that hold floats (objects, waypoints, polygon points) as the
+// op format writes them, so that a NaN the edit brought compares equal to
+// itself; every other member as it is. The counters count only when asked.
+bool sameDocument(qor::mapedit::MapDocument a, qor::mapedit::MapDocument b, const qor::things::ThingDb& things,
+                  bool counters) {
+    using namespace qor::mapedit;
+    auto floats = [&](MapDocument& d) {
+        AddObjectsOp objects;
+        for (auto& [id, o] : d.objects)
+            objects.objects.push_back({id, std::move(o)});
+        WaypointsOp points;
+        for (auto& w : d.wayPoints.waypoints)
+            points.changes.push_back({w.id, std::move(w), 0, false});
+        PolygonsOp polygons{
+            d.polygons.version, std::move(d.polygons.points), std::move(d.polygons.polygons), {}, {}, {}};
+        d.objects.clear();
+        d.wayPoints.waypoints.clear();
+        d.polygons = {};
+        return encodeEdit(Edit{"", {objects, points, polygons}}, things);
+    };
+    if (!counters) {
+        a.nextObjectId = b.nextObjectId;
+        a.nextPolygonId = b.nextPolygonId;
+        a.nextGroupId = b.nextGroupId;
+    }
+    return floats(a) == floats(b) && a == b;
 }
 
 } // namespace
@@ -47,8 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const qor::FormatError&) {
         return 0;
     }
+    // Compared as bytes: a NaN in the edit is equal to itself there.
     const std::vector<std::uint8_t> again = qor::mapedit::encodeEdit(edit, fixture.things);
-    if (!(qor::mapedit::decodeEdit(again.data(), again.size(), fixture.things) == edit))
+    if (qor::mapedit::encodeEdit(qor::mapedit::decodeEdit(again.data(), again.size(), fixture.things),
+                                 fixture.things) != again)
         __builtin_trap();
 
     qor::mapedit::MapDocument copy = fixture.doc;
@@ -56,12 +80,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         inverse = qor::mapedit::apply(copy, edit);
     } catch (const qor::FormatError&) {
-        if (!(copy == fixture.doc))
+        if (!sameDocument(copy, fixture.doc, fixture.things, true))
             __builtin_trap();
         return 0;
     }
     qor::mapedit::apply(copy, inverse);
-    if (!sameContent(copy, fixture.doc))
+    if (!sameDocument(copy, fixture.doc, fixture.things, false))
         __builtin_trap();
     return 0;
 }
