@@ -26,7 +26,8 @@ struct FullMap {
             for (std::uint8_t x = 0; x < 128; ++x) {
                 qor::map::FloorTile t;
                 t.tile = static_cast<std::uint8_t>((x + y) % 2);
-                b.floor.pairs.push_back({x, y, t, t});
+                // Both tiles at (127, 127) would be stored as the list's end word.
+                b.floor.pairs.push_back({x, y, t, x == 127 && y == 127 ? std::nullopt : std::optional(t)});
             }
         for (int i = 0; i < 5000; ++i)
             b.addWall(static_cast<std::uint8_t>(i % 250), static_cast<std::uint8_t>(i / 250));
