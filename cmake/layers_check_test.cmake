@@ -60,8 +60,10 @@ foreach(lib IN LISTS QOR_LAYER_LIBS)
 endforeach()
 string(REGEX MATCHALL "\n" architecture_lines "${architecture}")
 list(LENGTH architecture_lines architecture_count)
-if(architecture_count GREATER 200)
-  list(APPEND failures "ARCHITECTURE.md has ${architecture_count} lines; keep it under 200")
+# A line or two a library: the editor's and the content tool's libraries take
+# the room above the game's 200 lines.
+if(architecture_count GREATER 250)
+  list(APPEND failures "ARCHITECTURE.md has ${architecture_count} lines; keep it under 250")
 endif()
 
 # The tree as it is now.
