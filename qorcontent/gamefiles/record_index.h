@@ -4,6 +4,7 @@
 // kind and name, and a search by name.
 
 #include "qorcontent/gamefiles/game_files.h"
+#include "qorcontent/gamefiles/name_order.h"
 
 #include <cstdint>
 #include <filesystem>
