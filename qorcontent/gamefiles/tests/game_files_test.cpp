@@ -252,6 +252,8 @@ TEST_F(FixtureGameFiles, LoadsEveryTableAndItsMaps) {
 }
 
 TEST_F(FixtureGameFiles, MapsScanTheSamePlainAndCompressed) {
+    // Opening the folder installs its keys, which the scan deciphers with.
+    GameFiles::load({folder_->path(), {}, {}});
     const fs::path maps = *folder_ / "maps";
     const MapUsage plain = scanMapUsage({maps / "Estate" / "Estate.map", maps / "War01a" / "War01a.map"});
     const MapUsage packed = scanMapUsage({maps / "Estate" / "Estate.qxz", maps / "War01a" / "War01a.qxz"});
