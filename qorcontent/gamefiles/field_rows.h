@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace videotools::content {
@@ -59,6 +60,10 @@ std::string imageText(const qor::things::ImageRef& image);
 // when the table lacks it; empty for an empty key.
 std::string stringText(const qor::strings::StringTable* table, std::string_view key);
 
+// The 29 rows of a monster record, in the monster table's key order.
+void monsterRows(std::vector<FieldRow>& rows, const qor::things::MonsterRecord* solo,
+                 const qor::things::MonsterRecord* arena);
+
 // Rows of values read from the solo and the arena monster tables (either
 // record may be absent): one text when both sides agree, else both.
 class SoloArenaRows {
@@ -69,22 +74,22 @@ public:
 
     void addInt(std::string label, std::int32_t qor::things::MonsterRecord::*field);
     void addFloat(std::string label, float qor::things::MonsterRecord::*field);
+
+private:
+    friend void monsterRows(std::vector<FieldRow>&, const qor::things::MonsterRecord*,
+                            const qor::things::MonsterRecord*);
+
     // One row of any field: `text` writes one side's value.
     template <class Text>
     void addText(std::string label, Text&& text) {
         addSides(std::move(label), solo_ ? text(*solo_) : std::string("-"), arena_ ? text(*arena_) : std::string("-"));
     }
 
-private:
     void addSides(std::string label, std::string solo, std::string arena);
 
     const qor::things::MonsterRecord* solo_;
     const qor::things::MonsterRecord* arena_;
     std::vector<FieldRow>& rows_;
 };
-
-// The 29 rows of a monster record, in the monster table's key order.
-void monsterRows(std::vector<FieldRow>& rows, const qor::things::MonsterRecord* solo,
-                 const qor::things::MonsterRecord* arena);
 
 } // namespace videotools::content
