@@ -267,6 +267,11 @@ public:
     void sendVote(const std::uint16_t* ids, std::size_t count, bool withdraw);
     void voteMap(int choice);
     void requestMapVote();
+    // The map vote's two chat commands, read from a line the player said:
+    // "?mapvote" (any case) calls a vote and, while a vote is open, a
+    // single digit votes for that candidate. The host reads these commands
+    // only from stock clients, so this client sends them as vote messages.
+    void mapVoteChatCommand(std::string_view line);
     void saveAndLeave();
     void sendReliableBytes(const std::uint8_t* data, std::size_t size);
     void sendText(std::string_view text, std::uint8_t flags);

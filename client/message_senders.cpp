@@ -1,6 +1,7 @@
 #include "client/headless_client.h"
 #include "client/utf8_to_utf16.h"
 
+#include "qor/core/ascii_case.h"
 #include "qor/core/byte_writer.h"
 #include "qor/crypto/cipher.h"
 #include "qor/net/map_vote_message.h"
@@ -132,6 +133,19 @@ void HeadlessClient::voteMap(int choice) {
 
 void HeadlessClient::requestMapVote() {
     sendReliable(qor::net::makeMapVoteMessage(17, {}));
+}
+
+void HeadlessClient::mapVoteChatCommand(std::string_view line) {
+    const std::size_t first = line.find_first_not_of(' ');
+    if (first == std::string_view::npos)
+        return;
+    const std::string_view word = line.substr(first, line.find_last_not_of(' ') + 1 - first);
+    if (word.size() == 1 && word[0] >= '1' && word[0] <= '9') {
+        voteMap(word[0] - '1');
+        return;
+    }
+    if (qor::equalsIgnoringCase(word, "?mapvote"))
+        requestMapVote();
 }
 
 void HeadlessClient::saveAndLeave() {

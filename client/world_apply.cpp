@@ -217,6 +217,9 @@ void World::apply(const std::uint8_t* m, std::size_t n, std::uint32_t frame) {
             item.order = ++pickupCount;
             if (code == 0x4C)
                 item.modifiers = {b.u8(5), b.u8(6), b.u8(7), b.u8(8)};
+            // A carried item is off the floor: the host sends nothing more
+            // about the object it was there, so the replica lets it go here.
+            removeDrawable(id1, true);
             break;
         }
         case 0x4D:

@@ -514,7 +514,9 @@ void addPlayThings(ThingDbBuilder& b) {
                        "HEALTH = 40", "CREATE = MonsterCreate", "UPDATE = MonsterUpdate", "XFER = MonsterXfer",
                        "COLLIDE = MonsterCollide", "EXPERIENCE = 20"})
         .draw = staticDraw(kBear);
-    b.addType("Exit", {"CLASS = EXIT + IMMOBILE", "EXTENT = CIRCLE 14", "COLLIDE = ExitCollide", "XFER = ExitXfer"})
+    // A way on is a pad that players walk onto, not a post that stops them.
+    b.addType("Exit", {"CLASS = EXIT + IMMOBILE", "FLAGS = ALLOW_OVERLAP", "EXTENT = CIRCLE 14",
+                       "COLLIDE = ExitCollide", "XFER = ExitXfer"})
         .draw = staticDraw(kExit);
 }
 

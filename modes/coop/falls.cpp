@@ -24,6 +24,8 @@ constexpr std::uint64_t kReturnFrames = 300;
 constexpr float kReturnRadius = 50;
 constexpr std::uint64_t kWayOnIdle = 60;
 constexpr std::uint64_t kWayOnWarning = 599;
+// A touch this recent still counts as standing on the way on.
+constexpr std::uint64_t kTouchFrames = 2;
 
 bool dead(const ServerObject& o) {
     return (o.flags & object_flag::DEAD) != 0;
@@ -133,6 +135,15 @@ void CoopDirector::checkWayOnWait() {
         wayOn->warned = true;
         for (PartyMember& m : party_)
             tellMember(m, kPartyNotice, "The party goes on in 10 seconds.");
+    }
+    // A member held on an exit may stand quite still there, and the world
+    // looks again for the contacts only of what moves: each one who touched
+    // the way on lately is looked at in the next frame too, so that standing
+    // on it keeps the touch (and stepping off it ends it).
+    for (ServerObject* unit : partyObjects()) {
+        const auto at = wayOn->arrivals.find(unit->id);
+        if (at != wayOn->arrivals.end() && !dead(*unit) && at->second + kTouchFrames >= now)
+            world().queueContact(*unit);
     }
 }
 

@@ -17,6 +17,10 @@ bool isOperator(const LobbyUser& user) {
 
 } // namespace
 
+std::string lobbyRoomName(std::int32_t index) {
+    return "Lob_" + std::to_string(kGameNumber) + "_" + std::to_string(index);
+}
+
 std::optional<std::pair<std::int32_t, std::int32_t>> parseLobbyChannel(std::string_view name) {
     name = withoutLeading(name, '#');
     const std::string prefix = "Lob_" + std::to_string(kGameNumber) + "_";

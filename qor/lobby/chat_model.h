@@ -25,6 +25,9 @@ struct LobbyRoom {
 // or nothing when the name is no lobby room.
 std::optional<std::pair<std::int32_t, std::int32_t>> parseLobbyChannel(std::string_view name);
 
+// The channel name of the lobby room with that index ("Lob_37_0" for the first).
+std::string lobbyRoomName(std::int32_t index);
+
 // The lines of a text cut at CR, LF or CR LF; an empty line becomes one space.
 std::vector<std::string> splitTextLines(std::string_view text);
 

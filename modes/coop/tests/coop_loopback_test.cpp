@@ -241,5 +241,59 @@ TEST_F(CoopLoopback, ThePartyGoesOnTogetherOverTwoMaps) {
     EXPECT_FALSE(players[1].coop->character.empty());
 }
 
+// The way on as the world's own contacts drive it: a guest on the exit is
+// held there standing still, the gathering stays open past the two seconds
+// after which an untouched one closes, and with the host on the exit too his
+// "?go" takes the party on, the guest's character saved.
+TEST_F(CoopLoopback, AGuestStandingOnTheWayOnHoldsItUntilTheHostComes) {
+    const std::filesystem::path saves = folder / "saves";
+    saveMap(qor::server::test::hostMap(), "next");
+    startHost(saveMap(qor::server::test::hostMap(), "arena"), saves);
+    joinAll();
+    ASSERT_TRUE(pumpUntil([&] { return director->party().size() == 3 && players[1].coop->stateKnown; }, 10));
+    // The co-op guest counts as caught up (its client's own character is
+    // the fixture's), so its character is the party's to save.
+    director->partyMembers()[1].caughtUp = true;
+    qor::server::World& w = host->world();
+    ASSERT_TRUE(pumpUntil([&] { return w.localPlayer() != nullptr; }, 5));
+    const auto told = [&](std::string_view text) {
+        const auto& n = players[1].coop->notices;
+        return std::count_if(n.begin(), n.end(), [&](const auto& e) { return e.text.find(text) != std::string::npos; });
+    };
+
+    qor::server::ServerObject* exit = w.spawnObject(things, "TownExit", w.frame, 600, 400);
+    ASSERT_NE(exit, nullptr);
+    exit->exitMap = qor::server::handlerAtom("next");
+    // A pad that players walk onto, as the game's exits are.
+    exit->flags |= qor::server::object_flag::ALLOW_OVERLAP;
+    // Once the map's start (its autosave) is over, the guest steps onto the
+    // exit and stands there quite still.
+    ASSERT_TRUE(pumpUntil([&] { return !w.levelEnding() && !(w.flags & qor::server::world_flag::Paused); }, 10));
+    qor::server::ServerObject* guest = host->playerObject(director->party()[1].player);
+    ASSERT_NE(guest, nullptr);
+    // The fixture's players have no collide handler of their own; the
+    // game's do, and meet what they stand on.
+    for (qor::server::ServerObject* unit : {guest, w.localPlayer()})
+        unit->flags &= ~qor::server::object_flag::NO_COLLIDE;
+    ASSERT_TRUE(w.teleportObject(*guest, w.frame, 590, 400));
+    ASSERT_TRUE(pumpUntil([&] { return told("Guest is at the way to next.") == 1; }, 5));
+    const std::uint64_t opened = w.stepCount;
+    ASSERT_TRUE(pumpUntil([&] { return w.stepCount > opened + 120; }, 20));
+    EXPECT_TRUE(director->wayOn());
+    EXPECT_EQ(told("Nobody's at the way on"), 0);
+    EXPECT_EQ(host->currentMapName(), "arena");
+
+    // The host on the exit's other side; the stock guest is elsewhere, so
+    // the host's "?go" takes the party.
+    ASSERT_TRUE(w.teleportObject(*w.localPlayer(), w.frame, 611, 400));
+    ASSERT_TRUE(pumpUntil([&] { return w.stepCount > opened + 160; }, 20));
+    EXPECT_EQ(host->currentMapName(), "arena");
+    players[0].client->sendText("?go", 0);
+    ASSERT_TRUE(pumpUntil([&] { return host->currentMapName() == "next"; }, 20));
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "co-op: the party goes on to next (1 characters saved)"),
+              lines.end())
+        << ::testing::PrintToString(lines);
+}
+
 } // namespace
 } // namespace qor::coop::test

@@ -4,7 +4,6 @@
 #include "qorsdl/src/ingame/hud_space.h"
 
 #include "qor/archive/png_writer.h"
-#include "qor/core/ascii_case.h"
 #include "qor/core/files.h"
 
 #include <fmt/format.h>
@@ -51,12 +50,8 @@ bool mapVoteEvent(App& app, const SDL_Event& event) {
 }
 
 void mapVoteChatCommand(App& app, std::string_view line) {
-    const std::size_t first = line.find_first_not_of(' ');
-    if (!app.session || first == std::string_view::npos)
-        return;
-    const std::string_view word = line.substr(first, line.find_last_not_of(' ') + 1 - first);
-    if (qor::equalsIgnoringCase(word, "?mapvote"))
-        app.session->client.requestMapVote();
+    if (app.session)
+        app.session->client.mapVoteChatCommand(line);
 }
 
 SDL_AppResult mapPictureStart(App& app, const LaunchOptions& options) {

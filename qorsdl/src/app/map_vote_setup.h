@@ -23,9 +23,9 @@ void mapVoteFrame(App& app, int width, int height);
 // A press the window takes goes no further; a chosen map is voted for.
 bool mapVoteEvent(App& app, const SDL_Event& event);
 
-// The chat command "?MapVote" (letter case ignored, blanks around it too)
-// that players of any client say to call a vote: a host takes it from the
-// chat of stock clients only, so ours asks for the vote as well.
+// The map vote's chat commands ("?MapVote", and a candidate's number while a
+// vote is open) that players of any client say: a host takes them from the
+// chat of stock clients only, so ours sends them as vote messages as well.
 void mapVoteChatCommand(App& app, std::string_view line);
 
 // --map-picture: before the window; ends the program (0 with a picture written).

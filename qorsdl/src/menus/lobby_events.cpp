@@ -70,6 +70,23 @@ bool Menus::showListRefusal(const qor::lobby::LobbyEvent& event) {
     return true;
 }
 
+// A server that refuses the room list (a standard chat server answers the
+// service's list with "No such server") still has the game's rooms: the
+// player goes into the first, room 1 of group 1, unless already in one or
+// on the way to one, so the chat never stands in no room.
+void Menus::enterFirstRoom() {
+    if (!lobby || !lobby->protocol().channel().empty() || lobby->protocol().joining() || roster.selected() >= 0)
+        return;
+    const std::string first = qor::lobby::lobbyRoomName(0);
+    if (roster.selectRoom(first) < 0) {
+        qor::lobby::ChannelEntry entry;
+        entry.name = first;
+        roster.addRoom(entry);
+        fillChannelList();
+    }
+    joinChannel(roster.selectRoom(first));
+}
+
 void Menus::onLobbyEvent(const qor::lobby::LobbyEvent& event) {
     if (event.kind == Kind::LoggedIn) {
         serverText = event.text;
@@ -96,8 +113,11 @@ void Menus::onLobbyEvent(const qor::lobby::LobbyEvent& event) {
     switch (event.kind) {
         case Kind::ListDone: {
             closeDialog();
-            if (showListRefusal(event))
+            if (!event.text.empty()) {
+                addChatLine(event.text, 9);
+                enterFirstRoom();
                 break;
+            }
             const std::string remembered =
                 roster.selected() >= 0 ? roster.rooms()[static_cast<std::size_t>(roster.selected())].name : "";
             roster.clearRooms();

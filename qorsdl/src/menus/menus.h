@@ -201,6 +201,7 @@ public:
     void pollZub();
     void onLobbyEvent(const qor::lobby::LobbyEvent& event);
     bool showListRefusal(const qor::lobby::LobbyEvent& event);
+    void enterFirstRoom();
     void refreshGameList();
     void logOffLobby();
     // Forgets the signed-in account and its scrambled password everywhere

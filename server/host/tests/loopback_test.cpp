@@ -9,6 +9,7 @@
 
 #include "qor/core/files.h"
 #include "qor/map/map_writer.h"
+#include "qor/net/extension_blocks.h"
 #include "qor/net/udp_socket.h"
 
 #include <algorithm>
@@ -19,6 +20,105 @@
 
 namespace qor::server::test {
 namespace {
+
+// A deathmatch map of the host's fixture saved under the maps folder.
+std::filesystem::path saveArenaMap(const qor::things::ThingDb& things, const std::filesystem::path& maps,
+                                   const std::string& name) {
+    qor::testdata::MapBuilder b = hostMap();
+    qor::map::MapInfo info;
+    info.gameTypes = 0x4;
+    b.info = info;
+    const qor::map::MapImages images =
+        qor::map::packMapImages(qor::map::encodeMap(b.build(), things), qor::StockKeys(qor::testdata::testKeyTable()));
+    return qor::map::saveMapFiles(maps, name, images, "loopback test");
+}
+
+// Headless clients, each with its own two UDP sockets, played against a host
+// loop on one clock until a condition holds.
+struct LoopbackPlayers {
+    struct Player {
+        std::unique_ptr<qor::testdata::TempFolder> cache;
+        std::unique_ptr<qor::client::HeadlessClient> client;
+        qor::net::UdpSocket joinSocket = qor::net::UdpSocket::open(0, true);
+        qor::net::UdpSocket gameSocket = qor::net::UdpSocket::open(0, true);
+    };
+
+    LoopbackPlayers(GameHost& host, UdpHostLoop& loop, const qor::things::ThingDb& things,
+                    std::initializer_list<const char*> names)
+        : host(host), loop(loop), players(names.size()) {
+        std::size_t i = 0;
+        for (const char* name : names) {
+            Player& p = players[i++];
+            p.cache = std::make_unique<qor::testdata::TempFolder>("qor-host-loopback-client");
+            qor::client::PlayerProfile profile;
+            profile.name = name;
+            profile.serial = "1234";
+            p.client = std::make_unique<qor::client::HeadlessClient>(profile, &things, std::filesystem::path{},
+                                                                     p.cache->path());
+        }
+    }
+    Player& operator[](std::size_t i) { return players[i]; }
+
+    std::uint32_t ms() const {
+        return 1000 + 4 * static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                         std::chrono::steady_clock::now() - started)
+                                                         .count());
+    }
+    void pumpOnce() {
+        for (Player& p : players)
+            for (auto& d : p.client->takeOutgoing())
+                (d.socket == 1 ? p.joinSocket : p.gameSocket).sendTo(loop.endpoint(), d.bytes.data(), d.bytes.size());
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const std::uint32_t t = ms();
+        const bool frameDue = cadence.due(t);
+        loop.pump(t, frameDue);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        for (Player& p : players) {
+            while (auto got = p.joinSocket.receiveFrom(buffer.data(), buffer.size()))
+                p.client->onLobbyDatagram(buffer.data(), got->second);
+            while (auto got = p.gameSocket.receiveFrom(buffer.data(), buffer.size()))
+                if (!qor::net::readServerExtension({buffer.data(), got->second}).valid)
+                    p.client->onDatagram(buffer.data(), got->second, ms());
+            p.client->step(ms());
+            p.client->takeEvents();
+        }
+    }
+    // Pumps until `done` holds, for at most a minute of the clock.
+    template <class Done>
+    bool until(Done&& done) {
+        const std::uint32_t deadline = ms() + 60000;
+        while (ms() < deadline && !done())
+            pumpOnce();
+        return done();
+    }
+    bool allIn() const {
+        if (host.clients.size() != players.size())
+            return false;
+        for (const auto& [peer, c] : host.clients)
+            if (!c.inGame)
+                return false;
+        return true;
+    }
+    // With `extensions`, each first announces this system's extensions, as
+    // the program's own session does before it joins.
+    bool joinAll(bool extensions = false) {
+        for (Player& p : players) {
+            if (extensions) {
+                const std::vector<std::uint8_t> hello = qor::net::writeClientExtension(ms(), 0, 0, 5, {});
+                p.gameSocket.sendTo(loop.endpoint(), hello.data(), hello.size());
+            }
+            p.client->sendJoin(ms());
+        }
+        return until([&] { return allIn(); });
+    }
+
+    GameHost& host;
+    UdpHostLoop& loop;
+    std::vector<Player> players;
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+    std::array<std::uint8_t, 4096> buffer{};
+    qor::server::test::FrameCadence cadence;
+};
 
 TEST_F(HostTest, AClientPlaysOverLoopbackUdp) {
     GameHost::Options o = baseOptions();
@@ -187,15 +287,7 @@ TEST_F(HostTest, AHeadlessClientDownloadsTheMapFromTheHost) {
 // fast as the wall clock, for the host and the clients alike.
 TEST_F(HostTest, TwoClientsStayThroughTheCycleChangeAtTheMatchEndOverUdp) {
     qor::testdata::installTestKeyTable();
-    auto saveMap = [&](const std::string& name) {
-        qor::testdata::MapBuilder b = hostMap();
-        qor::map::MapInfo info;
-        info.gameTypes = 0x4;
-        b.info = info;
-        const qor::map::MapImages images = qor::map::packMapImages(qor::map::encodeMap(b.build(), things),
-                                                                   qor::StockKeys(qor::testdata::testKeyTable()));
-        return qor::map::saveMapFiles(folder / "maps", name, images, "loopback test");
-    };
+    const auto saveMap = [&](const std::string& name) { return saveArenaMap(things, folder / "maps", name); };
     saveMap("bravo");
     GameHost::Options o = baseOptions();
     o.mapCycleSwitch = 1;
@@ -207,67 +299,17 @@ TEST_F(HostTest, TwoClientsStayThroughTheCycleChangeAtTheMatchEndOverUdp) {
     host = std::make_unique<GameHost>(things, saveMap("alpha"), o);
     UdpHostLoop loop(*host);
 
-    struct Player {
-        std::unique_ptr<qor::testdata::TempFolder> cache;
-        std::unique_ptr<qor::client::HeadlessClient> client;
-        qor::net::UdpSocket joinSocket = qor::net::UdpSocket::open(0, true);
-        qor::net::UdpSocket gameSocket = qor::net::UdpSocket::open(0, true);
-    };
-    std::array<Player, 2> players;
-    for (std::size_t i = 0; i < players.size(); ++i) {
-        players[i].cache = std::make_unique<qor::testdata::TempFolder>("qor-host-cycle-client");
-        qor::client::PlayerProfile profile;
-        profile.name = i == 0 ? "Alice" : "Bob";
-        profile.serial = "1234";
-        players[i].client = std::make_unique<qor::client::HeadlessClient>(profile, &things, std::filesystem::path{},
-                                                                          players[i].cache->path());
-    }
-    const auto started = std::chrono::steady_clock::now();
-    auto ms = [&] {
-        return 1000 + 4 * static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                         std::chrono::steady_clock::now() - started)
-                                                         .count());
-    };
-    std::array<std::uint8_t, 4096> buffer{};
-    qor::server::test::FrameCadence cadence;
-    auto pumpOnce = [&] {
-        for (Player& p : players)
-            for (auto& d : p.client->takeOutgoing())
-                (d.socket == 1 ? p.joinSocket : p.gameSocket).sendTo(loop.endpoint(), d.bytes.data(), d.bytes.size());
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        const std::uint32_t t = ms();
-        const bool frameDue = cadence.due(t);
-        loop.pump(t, frameDue);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        for (Player& p : players) {
-            while (auto got = p.joinSocket.receiveFrom(buffer.data(), buffer.size()))
-                p.client->onLobbyDatagram(buffer.data(), got->second);
-            while (auto got = p.gameSocket.receiveFrom(buffer.data(), buffer.size()))
-                p.client->onDatagram(buffer.data(), got->second, ms());
-            p.client->step(ms());
-            p.client->takeEvents();
-        }
-    };
-    auto allIn = [&] {
-        if (host->clients.size() != 2)
-            return false;
-        for (const auto& [peer, c] : host->clients)
-            if (!c.inGame)
-                return false;
-        return true;
-    };
-    for (Player& p : players)
-        p.client->sendJoin(ms());
-    std::uint32_t deadline = ms() + 60000;
-    while (ms() < deadline && !allIn())
-        pumpOnce();
-    ASSERT_TRUE(allIn());
+    LoopbackPlayers players(*host, loop, things, {"Alice", "Bob"});
+    const auto ms = [&] { return players.ms(); };
+    const auto pumpOnce = [&] { players.pumpOnce(); };
+    const auto allIn = [&] { return players.allIn(); };
+    ASSERT_TRUE(players.joinAll());
 
     World& w = host->world();
     w.scoreLimits[0] = 10;
     const std::uint32_t winner = host->clients.begin()->second.objectId;
     w.objectById(winner)->playerData->scores[0] = 10;
-    deadline = ms() + 60000;
+    std::uint32_t deadline = ms() + 60000;
     while (ms() < deadline && host->mapName != "bravo.map")
         pumpOnce();
     ASSERT_EQ(host->mapName, "bravo.map");
@@ -275,13 +317,73 @@ TEST_F(HostTest, TwoClientsStayThroughTheCycleChangeAtTheMatchEndOverUdp) {
     while (ms() < deadline && !(allIn() && players[0].client->mapsLoaded == 2 && players[1].client->mapsLoaded == 2))
         pumpOnce();
     EXPECT_TRUE(allIn());
-    for (Player& p : players) {
+    for (LoopbackPlayers::Player& p : players.players) {
         EXPECT_EQ(p.client->mapsLoaded, 2u);
         EXPECT_EQ(p.client->state, qor::client::ClientState::InGame);
     }
     for (const auto& [peer, c] : host->clients)
         EXPECT_NE(host->world().objectById(c.objectId), nullptr);
     EXPECT_EQ(host->clients.begin()->second.objectId, winner);
+}
+
+// An item a client picks up leaves the floor of that client's world: it is
+// in the inventory and no longer drawn where it lay, frames later too.
+TEST_F(HostTest, APickedUpItemLeavesTheClientsWorldOverUdp) {
+    qor::testdata::installTestKeyTable();
+    host = std::make_unique<GameHost>(things, saveArenaMap(things, folder / "maps", "alpha"), baseOptions());
+    UdpHostLoop loop(*host);
+    LoopbackPlayers players(*host, loop, things, {"Alice"});
+    ASSERT_TRUE(players.joinAll());
+    World& w = host->world();
+    const ServerObject* unit = w.objectById(host->clients.begin()->second.objectId);
+    ASSERT_NE(unit, nullptr);
+    ServerObject* quiver = w.createObject(things, "Quiver", unit->x + 12, unit->y);
+    ASSERT_NE(quiver, nullptr);
+    quiver->classes |= object_class::SIMPLE; // drawn, as the game's items are
+    const auto id = static_cast<std::uint16_t>(quiver->id);
+    qor::client::HeadlessClient& client = *players[0].client;
+    ASSERT_TRUE(players.until([&] { return client.world.find(id) != nullptr; }));
+
+    client.tryGet(id);
+    ASSERT_TRUE(players.until([&] { return client.world.inventory.contains(id); }));
+    EXPECT_EQ(client.world.find(id), nullptr);
+    const std::uint32_t later = players.ms() + 2000;
+    players.until([&] { return players.ms() >= later; });
+    EXPECT_EQ(client.world.find(id), nullptr);
+    EXPECT_TRUE(client.world.inventory.contains(id));
+}
+
+// A map vote called and decided in chat by two protocol clients over loopback
+// UDP: "?mapvote" opens it, each says the number of the first candidate, and
+// the host changes to that map at once, the two votes being more than half.
+TEST_F(HostTest, TwoClientsCallAndWinAMapVoteByItsNumbersInChatOverUdp) {
+    qor::testdata::installTestKeyTable();
+    for (const char* name : {"bravo", "charlie", "delta"})
+        saveArenaMap(things, folder / "maps", name);
+    GameHost::Options o = baseOptions();
+    o.mapVotesSwitch = 1;
+    host = std::make_unique<GameHost>(things, saveArenaMap(things, folder / "maps", "alpha"), o);
+    UdpHostLoop loop(*host);
+    LoopbackPlayers players(*host, loop, things, {"Alice", "Bob"});
+    ASSERT_TRUE(players.joinAll(true));
+    const auto say = [&](std::size_t i, std::string_view line) {
+        players[i].client->sendText(line, 0);
+        players[i].client->mapVoteChatCommand(line);
+    };
+
+    say(0, " ?MapVote ");
+    ASSERT_TRUE(players.until([&] { return players[0].client->mapVote.open && players[1].client->mapVote.open; }));
+    const std::vector<std::string> candidates = players[1].client->mapVote.maps;
+    ASSERT_GE(candidates.size(), 2u);
+    EXPECT_EQ(host->mapVote.candidates, candidates);
+    say(0, "1");
+    ASSERT_TRUE(players.until([&] { return host->mapVote.voteOf(host->clients.begin()->first) == 0; }));
+    EXPECT_EQ(host->mapName, "alpha.map"); // one vote of two is no majority
+    say(1, "9");                           // beyond the candidates: nothing
+    say(1, "12");                          // no single number: a chat line
+    say(1, "1");
+    ASSERT_TRUE(players.until([&] { return host->mapName == candidates[0] + ".map"; })) << host->mapName;
+    EXPECT_FALSE(host->mapVote.active);
 }
 
 } // namespace

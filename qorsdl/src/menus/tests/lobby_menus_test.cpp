@@ -5,6 +5,7 @@
 #include "qorsdl/src/menus/tests/menus_fixture.h"
 
 #include "qor/lobby/password_scramble.h"
+#include "qor/lobby/tests/chat_server_process.h"
 #include "qor/lobby/tests/fake_lobby_server.h"
 #include "qor/strings/text_conversion.h"
 
@@ -530,6 +531,99 @@ TEST(LobbyChat, RandomEventsKeepTheListsBounded) {
         ASSERT_EQ(screen->find(1908)->rows.size(), f.menus->roster.rooms().size()) << i;
         ASSERT_LE(screen->find(1907)->topRow, static_cast<int>(screen->find(1907)->rows.size()));
     }
+}
+
+// Against a standard chat server, which refuses the service's lists with
+// "No such server": the chat still goes into the game's first room, lines
+// reach the others there, and the refused game list leaves the player a way
+// back into the room.
+TEST(LobbyChat, AStandardServersRefusedListsStillLeadIntoTheFirstRoom) {
+    QOR_START_CHAT_SERVER(server);
+    MenusFixture f;
+    f.menus->lobbySettings = server.settings();
+    f.menus->openMainMenu(f.clock);
+    f.settle();
+    f.click(112);
+    f.settle();
+    f.click(411);
+    f.settle();
+    const auto frameUntil = [&](auto&& done) {
+        return within([&] {
+            f.clock += 33;
+            f.menus->update(f.clock);
+            return done();
+        });
+    };
+    const auto inRoom = [&] {
+        return f.menus->lobby && f.menus->lobby->protocol().channel() == "Lob_37_0" && f.menus->roster.selected() >= 0;
+    };
+    const auto hasLine = [&](const std::string& text) {
+        if (!f.menus->screen || f.menus->screen->id != 1900)
+            return false;
+        const auto& rows = f.menus->screen->find(1907)->rows;
+        return std::any_of(rows.begin(), rows.end(), [&](const gui::ListRow& r) { return r.text == text; });
+    };
+    f.menus->screen->find(1701)->entryText = u"Ann";
+    f.menus->screen->find(1702)->entryText = u"secret";
+    f.click(1706);
+    ASSERT_TRUE(frameUntil([&] { return inRoom() && !f.menus->dialogWindow; })) << ::testing::PrintToString(f.logs);
+    EXPECT_TRUE(hasLine("No such server"));
+    EXPECT_EQ(f.menus->screen->find(1916)->text,
+              f.menus->formatText(
+                  "ZubChat.c:messageTitle",
+                  std::array<std::string, 2>{"Ann", f.menus->channelName(f.menus->roster.selected())}.data(), 2));
+
+    // Another player in the room: each hears the other.
+    qor::lobby::LobbyClient bob("Bob", scrambled("bobpass"), 100, server.settings());
+    std::vector<LobbyEvent> heard;
+    std::uint32_t bobClock = 100;
+    const auto pumpBob = [&] {
+        bob.connect(bobClock += 10);
+        for (LobbyEvent& e : bob.protocol().takeEvents())
+            heard.push_back(std::move(e));
+    };
+    ASSERT_TRUE(within([&] {
+        pumpBob();
+        return bob.state() == qor::lobby::LobbyClient::State::Ready;
+    })) << bob.error();
+    ASSERT_TRUE(bob.protocol().join("Lob_37_0"));
+    ASSERT_TRUE(frameUntil([&] {
+        pumpBob();
+        return f.menus->roster.users().size() == 2;
+    }));
+    f.menus->screen->find(1910)->entryText = u"hello room";
+    f.menus->screen->find(1910)->notify(gui::kReturnPressed);
+    EXPECT_TRUE(hasLine("<Ann> hello room"));
+    ASSERT_TRUE(frameUntil([&] {
+        pumpBob();
+        return std::any_of(heard.begin(), heard.end(), [](const LobbyEvent& e) {
+            return e.kind == Kind::ChannelMessage && e.nick == "Ann" && e.text == "hello room";
+        });
+    }));
+    ASSERT_TRUE(bob.protocol().say("hi Ann"));
+    ASSERT_TRUE(frameUntil([&] {
+        pumpBob();
+        return hasLine("<Bob> hi Ann");
+    }));
+
+    // The games: the server refuses that list too; its words come in a box
+    // with a button, and back in the chat the player is in the room again.
+    f.click(1905);
+    ASSERT_TRUE(frameUntil([&] {
+        return !f.menus->stateStack.empty() && f.menus->stateStack.back() == State::GameList && f.menus->dialogWindow &&
+               f.menus->dialogWindow->find(4004)->text == "No such server";
+    }));
+    f.menus->closeDialog();
+    f.menus->back();
+    ASSERT_TRUE(frameUntil([&] { return inRoom() && !f.menus->dialogWindow; }));
+    f.menus->screen->find(1910)->entryText = u"back again";
+    f.menus->screen->find(1910)->notify(gui::kReturnPressed);
+    ASSERT_TRUE(frameUntil([&] {
+        pumpBob();
+        return std::any_of(heard.begin(), heard.end(), [](const LobbyEvent& e) {
+            return e.kind == Kind::ChannelMessage && e.text == "back again";
+        });
+    }));
 }
 
 } // namespace
