@@ -71,13 +71,15 @@ void drawShadow(SDL_Renderer* renderer, ShadowTexture& shadow, const ShadowInput
     }
     if (w <= 0 || h <= 0)
         return;
-    SDL_Texture* texture = shadow.ensure(renderer, 2 * w, 2 * h);
+    const std::int32_t factor = in.supersample == 1 ? 1 : 2;
+    SDL_Texture* texture = shadow.ensure(renderer, factor * w, factor * h);
     if (!texture)
         return;
+    SDL_SetTextureScaleMode(texture, factor == 1 ? SDL_SCALEMODE_NEAREST : SDL_SCALEMODE_LINEAR);
 
-    const float s = 2 * in.zoom;
-    const float left = in.cameraX - static_cast<float>(in.outputWidth) / s;
-    const float top = in.cameraY - static_cast<float>(in.outputHeight) / s;
+    const float s = static_cast<float>(factor) * in.zoom;
+    const float left = in.cameraX - static_cast<float>(in.outputWidth) / (2 * in.zoom);
+    const float top = in.cameraY - static_cast<float>(in.outputHeight) / (2 * in.zoom);
     auto map = [&](float x, float y, SDL_FColor colour) { return vertex((x - left) * s, (y - top) * s, colour); };
 
     const SDL_FColor white{1, 1, 1, 1};
