@@ -333,6 +333,14 @@ void LightGrid::drawGrid(SDL_Renderer* renderer, const LightView& view) {
         SDL_SetTextureBlendMode(gridTexture, SDL_BLENDMODE_MUL);
         SDL_SetTextureScaleMode(gridTexture, SDL_SCALEMODE_LINEAR);
     }
+    // A grid at full light multiplies nothing: the pass over the whole
+    // floor is skipped.
+    const bool full = std::all_of(cells.begin(), cells.end(), [](const Colour& v) {
+        return static_cast<std::uint8_t>(v.r) == 255 && static_cast<std::uint8_t>(v.g) == 255 &&
+               static_cast<std::uint8_t>(v.b) == 255;
+    });
+    if (full)
+        return;
     void* pixels = nullptr;
     int pitch = 0;
     const SDL_Rect area{0, 0, width, height};

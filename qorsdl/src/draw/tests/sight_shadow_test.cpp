@@ -70,19 +70,27 @@ TEST(SightShadow, BlackensOutsideTheStarOnly) {
 }
 
 TEST(SightShadow, SoftEdgesDarkenInsideAlongTheBreaks) {
-    test::SoftwareTarget t(100, 100);
-    fill(t, 200, 200, 200);
-    ShadowTexture shadow;
-    const std::vector<float> square{10, 10, 90, 10, 90, 90, 10, 90};
-    // The left edge jumps; its normal points right, into the polygon.
-    const std::vector<ShadowEdge> breaks{{10, 90, 10, 10, 1, 0}};
-    ShadowInput in = view(square);
-    in.breaks = breaks;
-    in.softEdge = true;
-    drawShadow(t.renderer, shadow, in);
-    const auto nearEdge = t.pixel(12, 50), inside = t.pixel(50, 50);
-    EXPECT_LT(nearEdge[0], inside[0]);
-    EXPECT_GE(inside[0], 190);
+    int nearEdgeAt[2] = {0, 0};
+    for (const int supersample : {2, 1}) {
+        test::SoftwareTarget t(100, 100);
+        fill(t, 200, 200, 200);
+        ShadowTexture shadow;
+        const std::vector<float> square{10, 10, 90, 10, 90, 90, 10, 90};
+        // The left edge jumps; its normal points right, into the polygon.
+        const std::vector<ShadowEdge> breaks{{10, 90, 10, 10, 1, 0}};
+        ShadowInput in = view(square);
+        in.breaks = breaks;
+        in.softEdge = true;
+        in.supersample = supersample;
+        drawShadow(t.renderer, shadow, in);
+        const auto nearEdge = t.pixel(12, 50), inside = t.pixel(50, 50), outside = t.pixel(5, 50);
+        EXPECT_LT(nearEdge[0], inside[0]) << supersample;
+        EXPECT_GE(inside[0], 190) << supersample;
+        EXPECT_LE(outside[0], 10) << supersample;
+        nearEdgeAt[supersample - 1] = nearEdge[0];
+    }
+    // The band's darkening is the same through either texture.
+    EXPECT_NEAR(nearEdgeAt[0], nearEdgeAt[1], 24);
 }
 
 TEST(SightShadow, TooFewVerticesLeaveTheTarget) {
