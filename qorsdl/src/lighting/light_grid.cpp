@@ -334,14 +334,16 @@ SDL_Rect LightGrid::spreadArea(const LightView& view, const SDL_FRect& dst) {
     // A pixel's centre samples the grid where a linear scaling of the cells
     // over `dst` would: each cell's value sits at its own centre.
     spreadColumns.resize(static_cast<std::size_t>(x1 - x0));
-    spreadWeights.resize(static_cast<std::size_t>(x1 - x0));
+    spreadFixedWeights.resize(static_cast<std::size_t>(x1 - x0));
     for (std::int32_t x = x0; x < x1; ++x) {
         const float v = spreadSample(static_cast<float>(x), dst.x, dst.w, width);
         const auto c = std::min(static_cast<std::int32_t>(v), width - 1);
         spreadColumns[static_cast<std::size_t>(x - x0)] = c;
-        spreadWeights[static_cast<std::size_t>(x - x0)] = v - static_cast<float>(c);
+        spreadFixedWeights[static_cast<std::size_t>(x - x0)] =
+            static_cast<std::int32_t>((v - static_cast<float>(c)) * 256.0f + 0.5f);
     }
     spreadRow.resize(static_cast<std::size_t>(width) * 3 + 3);
+    spreadFixed.resize(static_cast<std::size_t>(width) * 3 + 3);
     spreadLine.resize(static_cast<std::size_t>(x1 - x0) * 3);
     return {x0, y0, x1 - x0, y1 - y0};
 }
@@ -368,14 +370,21 @@ const std::uint8_t* LightGrid::spreadLineAt(std::int32_t y, const SDL_FRect& dst
     row[width * 3 + 0] = row[width * 3 - 3];
     row[width * 3 + 1] = row[width * 3 - 2];
     row[width * 3 + 2] = row[width * 3 - 1];
+    // Across the row in fixed point: the row's values in 1/256ths, the
+    // columns' weights in 1/256ths of a cell.
+    std::int32_t* fixed = spreadFixed.data();
+    for (std::int32_t i = 0; i < width * 3 + 3; ++i)
+        fixed[i] = static_cast<std::int32_t>(row[i] * 256.0f + 0.5f);
     std::uint8_t* out = spreadLine.data();
     const std::size_t n = spreadColumns.size();
+    const std::int32_t* columns = spreadColumns.data();
+    const std::int32_t* weights = spreadFixedWeights.data();
     for (std::size_t x = 0; x < n; ++x) {
-        const float* a = row + static_cast<std::ptrdiff_t>(spreadColumns[x]) * 3;
-        const float fx = spreadWeights[x];
-        out[x * 3 + 0] = static_cast<std::uint8_t>(a[0] + (a[3] - a[0]) * fx + 0.5f);
-        out[x * 3 + 1] = static_cast<std::uint8_t>(a[1] + (a[4] - a[1]) * fx + 0.5f);
-        out[x * 3 + 2] = static_cast<std::uint8_t>(a[2] + (a[5] - a[2]) * fx + 0.5f);
+        const std::int32_t* a = fixed + static_cast<std::ptrdiff_t>(columns[x]) * 3;
+        const std::int32_t w = weights[x], k = 256 - w;
+        out[x * 3 + 0] = static_cast<std::uint8_t>((a[0] * k + a[3] * w + 32768) >> 16);
+        out[x * 3 + 1] = static_cast<std::uint8_t>((a[1] * k + a[4] * w + 32768) >> 16);
+        out[x * 3 + 2] = static_cast<std::uint8_t>((a[2] * k + a[5] * w + 32768) >> 16);
     }
     return out;
 }
@@ -402,10 +411,15 @@ bool LightGrid::multiplyTarget(SDL_Renderer* renderer, SDL_Texture* target, cons
         for (std::int32_t y = 0; y < area.h; ++y) {
             const std::uint8_t* light = spreadLineAt(area.y + y, dst);
             auto* p = static_cast<std::uint8_t*>(got->pixels) + static_cast<std::ptrdiff_t>(y) * got->pitch;
+            // v * l / 255, rounded: (t + t / 256) / 256 with t = v * l + 128.
+            auto times = [](std::uint32_t v, std::uint32_t l) {
+                const std::uint32_t t = v * l + 128;
+                return static_cast<std::uint8_t>((t + (t >> 8)) >> 8);
+            };
             for (std::int32_t x = 0; x < area.w; ++x, p += 4, light += 3) {
-                p[red] = static_cast<std::uint8_t>((p[red] * light[0] + 127) / 255);
-                p[1] = static_cast<std::uint8_t>((p[1] * light[1] + 127) / 255);
-                p[blue] = static_cast<std::uint8_t>((p[blue] * light[2] + 127) / 255);
+                p[red] = times(p[red], light[0]);
+                p[1] = times(p[1], light[1]);
+                p[blue] = times(p[blue], light[2]);
             }
         }
         done = SDL_UpdateTexture(target, &area, got->pixels, got->pitch);

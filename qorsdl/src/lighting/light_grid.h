@@ -82,7 +82,8 @@ public:
     SDL_Texture* spreadTexture = nullptr;
     std::int32_t spreadTextureW = 0, spreadTextureH = 0;
     std::vector<std::int32_t> spreadColumns;
-    std::vector<float> spreadWeights, spreadRow;
+    std::vector<std::int32_t> spreadFixedWeights, spreadFixed;
+    std::vector<float> spreadRow;
     std::vector<std::uint8_t> spreadLine;
     // Per-pixel mode: the light shader's state and a 1 x 1 white texture,
     // both the application's; the light map is ours.
