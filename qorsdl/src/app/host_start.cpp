@@ -16,6 +16,7 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
 #include <stdexcept>
 
 namespace qorsdl {
@@ -182,8 +183,17 @@ SDL_AppResult dedicatedFrame(App& app) {
     LocalHost::poll();
     pollHosting(app);
     pollLocalBots(app);
-    // An idle host with no bots has nothing for this thread: its lines can wait.
-    SDL_Delay(app.localBots || !app.localHost || !app.localHost->idle() ? 10 : 100);
+    // An idle host with no bots has nothing for this thread: it sleeps until
+    // the host hands it work or stops idling. The second's bound is for the
+    // quit signal, which only this thread reads; a listed game keeps its
+    // tenth of a second for the listing's heartbeats.
+    const bool idle = !app.localBots && app.localHost && app.localHost->idle() && LocalHost::lingeringCount() == 0;
+    if (!idle)
+        SDL_Delay(10);
+    else if (app.listing)
+        SDL_Delay(100);
+    else
+        app.localHost->waitForOwnerWork(std::chrono::seconds(1));
     if (!app.localHost && LocalHost::lingeringCount() == 0)
         return SDL_APP_SUCCESS;
     return SDL_APP_CONTINUE;

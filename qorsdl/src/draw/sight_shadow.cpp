@@ -26,8 +26,6 @@ SDL_Texture* ShadowTexture::ensure(SDL_Renderer* renderer, std::int32_t width, s
     width_ = width;
     height_ = height;
     ++creations_;
-    SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_MUL);
-    SDL_SetTextureScaleMode(texture_, SDL_SCALEMODE_LINEAR);
     return texture_;
 }
 
@@ -71,23 +69,31 @@ void drawShadow(SDL_Renderer* renderer, ShadowTexture& shadow, const ShadowInput
     }
     if (w <= 0 || h <= 0)
         return;
-    SDL_Texture* texture = shadow.ensure(renderer, 2 * w, 2 * h);
+    const std::int32_t factor = in.supersample == 1 ? 1 : 2;
+    SDL_Texture* texture = shadow.ensure(renderer, factor * w, factor * h);
     if (!texture)
         return;
+    SDL_SetTextureScaleMode(texture, factor == 1 ? SDL_SCALEMODE_NEAREST : SDL_SCALEMODE_LINEAR);
+    // At the target's own size the shadow is kept in the alpha channel (black,
+    // opaque outside, clear inside) and laid over by an alpha blend, which
+    // renderers without a GPU blend far faster than a multiply; the same
+    // picture as the white mask multiplied in.
+    const bool alphaMask = factor == 1;
+    SDL_SetTextureBlendMode(texture, alphaMask ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_MUL);
 
-    const float s = 2 * in.zoom;
-    const float left = in.cameraX - static_cast<float>(in.outputWidth) / s;
-    const float top = in.cameraY - static_cast<float>(in.outputHeight) / s;
+    const float s = static_cast<float>(factor) * in.zoom;
+    const float left = in.cameraX - static_cast<float>(in.outputWidth) / (2 * in.zoom);
+    const float top = in.cameraY - static_cast<float>(in.outputHeight) / (2 * in.zoom);
     auto map = [&](float x, float y, SDL_FColor colour) { return vertex((x - left) * s, (y - top) * s, colour); };
 
-    const SDL_FColor white{1, 1, 1, 1};
+    const SDL_FColor seen = alphaMask ? SDL_FColor{0, 0, 0, 0} : SDL_FColor{1, 1, 1, 1};
     std::vector<SDL_Vertex> fan;
     fan.reserve(n * 3);
     for (std::size_t i = 0; i < n; ++i) {
         const std::size_t j = (i + 1) % n;
-        fan.push_back(map(in.eyeX, in.eyeY, white));
-        fan.push_back(map(in.polygon[2 * i], in.polygon[2 * i + 1], white));
-        fan.push_back(map(in.polygon[2 * j], in.polygon[2 * j + 1], white));
+        fan.push_back(map(in.eyeX, in.eyeY, seen));
+        fan.push_back(map(in.polygon[2 * i], in.polygon[2 * i + 1], seen));
+        fan.push_back(map(in.polygon[2 * j], in.polygon[2 * j + 1], seen));
     }
 
     SDL_Texture* saved = SDL_GetRenderTarget(renderer);
@@ -96,7 +102,7 @@ void drawShadow(SDL_Renderer* renderer, ShadowTexture& shadow, const ShadowInput
     SDL_RenderClear(renderer);
     SDL_BlendMode previous = SDL_BLENDMODE_NONE;
     SDL_GetRenderDrawBlendMode(renderer, &previous);
-    if (!SDL_SetRenderDrawBlendMode(renderer, invertBlendMode()))
+    if (alphaMask || !SDL_SetRenderDrawBlendMode(renderer, invertBlendMode()))
         SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
     SDL_RenderGeometry(renderer, nullptr, fan.data(), static_cast<int>(fan.size()), nullptr, 0);
     SDL_SetRenderDrawBlendMode(renderer, previous);

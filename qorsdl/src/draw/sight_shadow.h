@@ -3,7 +3,7 @@
 // The shadow of the line of sight: everything outside the visibility
 // polygon turns black over the current render target. The polygon is filled
 // into a render-target texture of twice the target's size (the linear
-// scaling softens its steps) by the even-odd rule, optionally darkened
+// scaling softens its steps; or of the target's own size) by the even-odd rule, optionally darkened
 // gradually along the edges where the outline jumps between occluders, and
 // laid over the target with a multiply blend.
 
@@ -31,6 +31,10 @@ struct ShadowInput {
     std::span<const float> polygon;
     std::span<const ShadowEdge> breaks;
     bool softEdge = false;
+    // The shadow texture's size over the target's: 2 softens the outline's
+    // steps through the linear scaling; 1 draws it once at the target's size,
+    // laid over it without scaling (what a renderer without a GPU affords).
+    std::int32_t supersample = 2;
 };
 
 // The texture the shadow is drawn through, kept across frames and made

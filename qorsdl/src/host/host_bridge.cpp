@@ -280,9 +280,13 @@ void LocalHost::Bridge::gameLoaded() {
 // The queue.
 
 std::uint64_t LocalHost::enqueueCall(std::function<void()> call) {
-    std::lock_guard lock(bridgeMutex_);
-    const std::uint64_t seq = ++nextSeq_;
-    queue_.push_back({Entry::Call, seq, 0, 0, std::move(call)});
+    std::uint64_t seq = 0;
+    {
+        std::lock_guard lock(bridgeMutex_);
+        seq = ++nextSeq_;
+        queue_.push_back({Entry::Call, seq, 0, 0, std::move(call)});
+    }
+    wakeOwner();
     return seq;
 }
 

@@ -184,7 +184,9 @@ void LocalHost::threadMain() {
         const std::uint32_t idleWait = !synced_ && game_ && game_->clients.empty() && socket_
                                            ? idleWaitMs(game_->msUntilWorldFrames(hostTick(), kIdleFramesPerWake))
                                            : 0;
-        idle_ = idleWait > 0;
+        // A host that stops idling (a player came) wants its owner's polls again.
+        if (idle_.exchange(idleWait > 0) && idleWait == 0)
+            wakeOwner();
         gameLock_.unlock();
         if (idleWait > 0)
             socket_->waitReadable(static_cast<int>(idleWait));
@@ -243,8 +245,12 @@ void LocalHost::step(std::uint32_t nowMs) {
                    std::make_move_iterator(hostPrinted_.end()));
     hostPrinted_.clear();
     if (!printed.empty()) {
-        std::lock_guard lock(linesMutex_);
-        lines_.insert(lines_.end(), std::make_move_iterator(printed.begin()), std::make_move_iterator(printed.end()));
+        {
+            std::lock_guard lock(linesMutex_);
+            lines_.insert(lines_.end(), std::make_move_iterator(printed.begin()),
+                          std::make_move_iterator(printed.end()));
+        }
+        wakeOwner();
     }
     for (auto& o : game_->takeOutgoing()) {
         if (clientKnown_ && o.endpoint == qor::net::Endpoint{clientAddress_, clientPort_})
@@ -294,8 +300,25 @@ void LocalHost::benchCalls(std::uint32_t nowMs) {
 }
 
 void LocalHost::storeError(std::string text) {
-    std::lock_guard lock(errorMutex_);
-    error_ = std::move(text);
+    {
+        std::lock_guard lock(errorMutex_);
+        error_ = std::move(text);
+    }
+    wakeOwner();
+}
+
+void LocalHost::wakeOwner() {
+    {
+        std::lock_guard lock(ownerMutex_);
+        ownerWork_ = true;
+    }
+    ownerCv_.notify_all();
+}
+
+void LocalHost::waitForOwnerWork(std::chrono::milliseconds limit) {
+    std::unique_lock lock(ownerMutex_);
+    ownerCv_.wait_for(lock, limit, [&] { return ownerWork_ || !idle_.load(); });
+    ownerWork_ = false;
 }
 
 // The main thread's side.
@@ -333,8 +356,11 @@ void LocalHost::runMainClosures() {
 }
 
 void LocalHost::addMainClosure(std::function<void()> work) {
-    std::lock_guard lock(postMutex_);
-    mainClosures_.push_back(std::move(work));
+    {
+        std::lock_guard lock(postMutex_);
+        mainClosures_.push_back(std::move(work));
+    }
+    wakeOwner();
 }
 
 void LocalHost::runOnHost(std::function<void()> work) {

@@ -162,6 +162,10 @@ public:
     // Nobody is connected and the host sleeps between its frames: its owner
     // may poll it less often too.
     bool idle() const { return idle_.load(); }
+    // Main thread: sleeps until the host thread hands it work (lines, an
+    // error, closures, the bridge's calls), stops idling, or `limit` passes,
+    // so an idle host's owner need not wake to poll it.
+    void waitForOwnerWork(std::chrono::milliseconds limit);
 
     void publishStatus();
     std::optional<std::string> takeError();
@@ -206,6 +210,8 @@ private:
     // --begin-run's call of the mode and the wait for it to be in play.
     void benchCalls(std::uint32_t nowMs);
     void addMainClosure(std::function<void()> work);
+    // Ends the owner's waitForOwnerWork; any thread.
+    void wakeOwner();
     void runMainClosures();
     // The bridge's queue (host_bridge.cpp).
     std::uint64_t enqueueCall(std::function<void()> call);
@@ -301,6 +307,9 @@ private:
     std::atomic<std::uint64_t> steps_{0}, stepNs_{0}, frameNs_{0};
     std::atomic<std::uint64_t> wakeups_{0};
     std::atomic<bool> idle_{false};
+    std::mutex ownerMutex_;
+    std::condition_variable ownerCv_;
+    bool ownerWork_ = false;
     // Lines the game host printed outside its console (host thread).
     std::vector<std::string> hostPrinted_;
 };

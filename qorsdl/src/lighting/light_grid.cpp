@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string_view>
 
 namespace qorsdl {
 namespace {
@@ -89,6 +90,8 @@ void addLight(LightGrid::Colour& c, const LightGrid::Light& light, float d2) {
 LightGrid::~LightGrid() {
     if (gridTexture != nullptr)
         SDL_DestroyTexture(gridTexture);
+    if (spreadTexture != nullptr)
+        SDL_DestroyTexture(spreadTexture);
     if (lightMap != nullptr)
         SDL_DestroyTexture(lightMap);
 }
@@ -316,6 +319,157 @@ std::uint32_t LightGrid::lightAt(float x, float y) const {
     return mix(&Colour::r) | (mix(&Colour::g) << 8) | (mix(&Colour::b) << 16);
 }
 
+SDL_Rect LightGrid::spreadArea(const LightView& view, const SDL_FRect& dst) {
+    if (!std::isfinite(dst.x) || !std::isfinite(dst.y) || !std::isfinite(dst.w) || !std::isfinite(dst.h) ||
+        !(dst.w > 0) || !(dst.h > 0))
+        return {0, 0, 0, 0};
+    auto edge = [](float v, std::int32_t size) {
+        return static_cast<std::int32_t>(std::clamp(v, 0.0f, static_cast<float>(size)));
+    };
+    const std::int32_t x0 = edge(std::floor(dst.x), view.width), y0 = edge(std::floor(dst.y), view.height);
+    const std::int32_t x1 = edge(std::ceil(dst.x + dst.w), view.width);
+    const std::int32_t y1 = edge(std::ceil(dst.y + dst.h), view.height);
+    if (x1 <= x0 || y1 <= y0)
+        return {0, 0, 0, 0};
+    // A pixel's centre samples the grid where a linear scaling of the cells
+    // over `dst` would: each cell's value sits at its own centre.
+    spreadColumns.resize(static_cast<std::size_t>(x1 - x0));
+    spreadFixedWeights.resize(static_cast<std::size_t>(x1 - x0));
+    for (std::int32_t x = x0; x < x1; ++x) {
+        const float v = spreadSample(static_cast<float>(x), dst.x, dst.w, width);
+        const auto c = std::min(static_cast<std::int32_t>(v), width - 1);
+        spreadColumns[static_cast<std::size_t>(x - x0)] = c;
+        spreadFixedWeights[static_cast<std::size_t>(x - x0)] =
+            static_cast<std::int32_t>((v - static_cast<float>(c)) * 256.0f + 0.5f);
+    }
+    spreadRow.resize(static_cast<std::size_t>(width) * 3 + 3);
+    spreadFixed.resize(static_cast<std::size_t>(width) * 3 + 3);
+    spreadLine.resize(static_cast<std::size_t>(x1 - x0) * 3);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+float LightGrid::spreadSample(float at, float origin, float extent, std::int32_t count) {
+    const float v = (at + 0.5f - origin) * static_cast<float>(count) / extent - 0.5f;
+    return std::clamp(v, 0.0f, static_cast<float>(count - 1));
+}
+
+const std::uint8_t* LightGrid::spreadLineAt(std::int32_t y, const SDL_FRect& dst) {
+    const float v = spreadSample(static_cast<float>(y), dst.y, dst.h, height);
+    const auto r0 = std::min(static_cast<std::int32_t>(v), height - 1);
+    const std::int32_t r1 = std::min(r0 + 1, height - 1);
+    const float fy = v - static_cast<float>(r0);
+    const Colour* top = &cells[static_cast<std::size_t>(r0) * width];
+    const Colour* low = &cells[static_cast<std::size_t>(r1) * width];
+    float* row = spreadRow.data();
+    for (std::int32_t c = 0; c < width; ++c) {
+        row[c * 3 + 0] = top[c].r + (low[c].r - top[c].r) * fy;
+        row[c * 3 + 1] = top[c].g + (low[c].g - top[c].g) * fy;
+        row[c * 3 + 2] = top[c].b + (low[c].b - top[c].b) * fy;
+    }
+    // The last cell again, so that the right neighbour always exists.
+    row[width * 3 + 0] = row[width * 3 - 3];
+    row[width * 3 + 1] = row[width * 3 - 2];
+    row[width * 3 + 2] = row[width * 3 - 1];
+    // Across the row in fixed point: the row's values in 1/256ths, the
+    // columns' weights in 1/256ths of a cell.
+    std::int32_t* fixed = spreadFixed.data();
+    for (std::int32_t i = 0; i < width * 3 + 3; ++i)
+        fixed[i] = static_cast<std::int32_t>(row[i] * 256.0f + 0.5f);
+    std::uint8_t* out = spreadLine.data();
+    const std::size_t n = spreadColumns.size();
+    const std::int32_t* columns = spreadColumns.data();
+    const std::int32_t* weights = spreadFixedWeights.data();
+    for (std::size_t x = 0; x < n; ++x) {
+        const std::int32_t* a = fixed + static_cast<std::ptrdiff_t>(columns[x]) * 3;
+        const std::int32_t w = weights[x], k = 256 - w;
+        out[x * 3 + 0] = static_cast<std::uint8_t>((a[0] * k + a[3] * w + 32768) >> 16);
+        out[x * 3 + 1] = static_cast<std::uint8_t>((a[1] * k + a[4] * w + 32768) >> 16);
+        out[x * 3 + 2] = static_cast<std::uint8_t>((a[2] * k + a[5] * w + 32768) >> 16);
+    }
+    return out;
+}
+
+bool LightGrid::multiplyTarget(SDL_Renderer* renderer, SDL_Texture* target, const LightView& view,
+                               const SDL_FRect& dst) {
+    const SDL_Rect area = spreadArea(view, dst);
+    if (area.w <= 0 || area.h <= 0)
+        return true;
+    SDL_Surface* got = SDL_RenderReadPixels(renderer, &area);
+    if (got == nullptr)
+        return false;
+    // The byte of red and of blue in a pixel of the formats targets take.
+    int red = -1, blue = -1;
+    if (got->format == SDL_PIXELFORMAT_ABGR8888 || got->format == SDL_PIXELFORMAT_XBGR8888) {
+        red = 0;
+        blue = 2;
+    } else if (got->format == SDL_PIXELFORMAT_ARGB8888 || got->format == SDL_PIXELFORMAT_XRGB8888) {
+        red = 2;
+        blue = 0;
+    }
+    bool done = false;
+    if (red >= 0 && got->w == area.w && got->h == area.h) {
+        for (std::int32_t y = 0; y < area.h; ++y) {
+            const std::uint8_t* light = spreadLineAt(area.y + y, dst);
+            auto* p = static_cast<std::uint8_t*>(got->pixels) + static_cast<std::ptrdiff_t>(y) * got->pitch;
+            // v * l / 255, rounded: (t + t / 256) / 256 with t = v * l + 128.
+            auto times = [](std::uint32_t v, std::uint32_t l) {
+                const std::uint32_t t = v * l + 128;
+                return static_cast<std::uint8_t>((t + (t >> 8)) >> 8);
+            };
+            for (std::int32_t x = 0; x < area.w; ++x, p += 4, light += 3) {
+                p[red] = times(p[red], light[0]);
+                p[1] = times(p[1], light[1]);
+                p[blue] = times(p[blue], light[2]);
+            }
+        }
+        done = SDL_UpdateTexture(target, &area, got->pixels, got->pitch);
+    }
+    SDL_DestroySurface(got);
+    return done;
+}
+
+bool LightGrid::drawSpread(SDL_Renderer* renderer, const LightView& view, const SDL_FRect& dst) {
+    const SDL_Rect area = spreadArea(view, dst);
+    if (area.w <= 0 || area.h <= 0)
+        return true;
+    const std::int32_t w = area.w, h = area.h;
+    if (spreadTexture == nullptr || spreadTextureW < w || spreadTextureH < h) {
+        if (spreadTexture != nullptr)
+            SDL_DestroyTexture(spreadTexture);
+        spreadTextureW = std::max(w, spreadTextureW);
+        spreadTextureH = std::max(h, spreadTextureH);
+        spreadTexture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING,
+                                          spreadTextureW, spreadTextureH);
+        if (spreadTexture == nullptr) {
+            spreadTextureW = spreadTextureH = 0;
+            return false;
+        }
+        SDL_SetTextureBlendMode(spreadTexture, SDL_BLENDMODE_MUL);
+        SDL_SetTextureScaleMode(spreadTexture, SDL_SCALEMODE_NEAREST);
+    }
+    void* pixels = nullptr;
+    int pitch = 0;
+    const SDL_Rect lockArea{0, 0, w, h};
+    if (!SDL_LockTexture(spreadTexture, &lockArea, &pixels, &pitch))
+        return false;
+    for (std::int32_t y = 0; y < h; ++y) {
+        const std::uint8_t* light = spreadLineAt(area.y + y, dst);
+        auto* out = static_cast<std::uint8_t*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch;
+        for (std::int32_t x = 0; x < w; ++x) {
+            out[x * 4 + 0] = light[x * 3 + 0];
+            out[x * 4 + 1] = light[x * 3 + 1];
+            out[x * 4 + 2] = light[x * 3 + 2];
+            out[x * 4 + 3] = 255;
+        }
+    }
+    SDL_UnlockTexture(spreadTexture);
+    const SDL_FRect src{0, 0, static_cast<float>(w), static_cast<float>(h)};
+    const SDL_FRect at{static_cast<float>(area.x), static_cast<float>(area.y), static_cast<float>(w),
+                       static_cast<float>(h)};
+    SDL_RenderTexture(renderer, spreadTexture, &src, &at);
+    return true;
+}
+
 void LightGrid::drawGrid(SDL_Renderer* renderer, const LightView& view) {
     if (cells.empty() || renderer == nullptr)
         return;
@@ -333,6 +487,30 @@ void LightGrid::drawGrid(SDL_Renderer* renderer, const LightView& view) {
         SDL_SetTextureBlendMode(gridTexture, SDL_BLENDMODE_MUL);
         SDL_SetTextureScaleMode(gridTexture, SDL_SCALEMODE_LINEAR);
     }
+    // A grid at full light multiplies nothing: the pass over the whole
+    // floor is skipped.
+    const bool full = std::all_of(cells.begin(), cells.end(), [](const Colour& v) {
+        return static_cast<std::uint8_t>(v.r) == 255 && static_cast<std::uint8_t>(v.g) == 255 &&
+               static_cast<std::uint8_t>(v.b) == 255;
+    });
+    if (full)
+        return;
+    const float left = view.centerX - static_cast<float>(view.width) / (2 * view.scale);
+    const float top = view.centerY - static_cast<float>(view.height) / (2 * view.scale);
+    const SDL_FRect dst{(kCell * static_cast<float>(firstColumn) - 11.0f - 11.5f - left) * view.scale,
+                        (kCell * static_cast<float>(firstRow) - 11.0f - 11.5f - top) * view.scale,
+                        static_cast<float>(width) * kCell * view.scale,
+                        static_cast<float>(height) * kCell * view.scale};
+    const char* name = SDL_GetRendererName(renderer);
+    if (name != nullptr && std::string_view(name) == SDL_SOFTWARE_RENDERER && view.width > 0 && view.height > 0) {
+        // Into a target texture the light is multiplied into its pixels
+        // here: the renderer's own multiply blend is its slowest blit.
+        SDL_Texture* target = SDL_GetRenderTarget(renderer);
+        if (target != nullptr && multiplyTarget(renderer, target, view, dst))
+            return;
+        if (drawSpread(renderer, view, dst))
+            return;
+    }
     void* pixels = nullptr;
     int pitch = 0;
     const SDL_Rect area{0, 0, width, height};
@@ -349,13 +527,7 @@ void LightGrid::drawGrid(SDL_Renderer* renderer, const LightView& view) {
         }
     }
     SDL_UnlockTexture(gridTexture);
-    const float left = view.centerX - static_cast<float>(view.width) / (2 * view.scale);
-    const float top = view.centerY - static_cast<float>(view.height) / (2 * view.scale);
     const SDL_FRect src{0, 0, static_cast<float>(width), static_cast<float>(height)};
-    const SDL_FRect dst{(kCell * static_cast<float>(firstColumn) - 11.0f - 11.5f - left) * view.scale,
-                        (kCell * static_cast<float>(firstRow) - 11.0f - 11.5f - top) * view.scale,
-                        static_cast<float>(width) * kCell * view.scale,
-                        static_cast<float>(height) * kCell * view.scale};
     SDL_RenderTexture(renderer, gridTexture, &src, &dst);
 }
 

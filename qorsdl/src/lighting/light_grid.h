@@ -13,6 +13,8 @@
 
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_FRect;
+struct SDL_Rect;
 
 namespace qorsdl {
 
@@ -74,6 +76,15 @@ public:
     std::vector<Cell> scratch;
     SDL_Texture* gridTexture = nullptr;
     std::int32_t gridTextureW = 0, gridTextureH = 0;
+    // On the software renderer the grid is spread bilinearly to the view's
+    // pixels here, once, and multiplied in without scaling: its own linear
+    // scaling makes, converts and frees a view-sized picture each frame.
+    SDL_Texture* spreadTexture = nullptr;
+    std::int32_t spreadTextureW = 0, spreadTextureH = 0;
+    std::vector<std::int32_t> spreadColumns;
+    std::vector<std::int32_t> spreadFixedWeights, spreadFixed;
+    std::vector<float> spreadRow;
+    std::vector<std::uint8_t> spreadLine;
     // Per-pixel mode: the light shader's state and a 1 x 1 white texture,
     // both the application's; the light map is ours.
     GpuRenderState* lightState = nullptr;
@@ -100,6 +111,16 @@ public:
     bool perPixel() const { return lightState != nullptr && whiteTexture != nullptr; }
 
 private:
+    // The software renderer's drawGrid: the grid spread over the pixels of
+    // `dst` within the view, multiplied into a target texture's pixels or
+    // drawn through a texture of that size; false when SDL refuses either.
+    bool multiplyTarget(SDL_Renderer* renderer, SDL_Texture* target, const LightView& view, const SDL_FRect& dst);
+    bool drawSpread(SDL_Renderer* renderer, const LightView& view, const SDL_FRect& dst);
+    // The pixels of the view `dst` covers (empty for none), with the columns'
+    // cells and weights made ready; one row's light, red, green and blue a pixel.
+    SDL_Rect spreadArea(const LightView& view, const SDL_FRect& dst);
+    const std::uint8_t* spreadLineAt(std::int32_t y, const SDL_FRect& dst);
+    static float spreadSample(float at, float origin, float extent, std::int32_t count);
     void coneCells(const Light& light, float coneReach, std::uint16_t direction, std::uint16_t penumbra);
     std::uint32_t ambientPacked() const;
 };

@@ -4,6 +4,8 @@
 #include "qorsdl/src/draw/thing_art.h"
 #include "qorsdl/src/map_view/map_view.h"
 
+#include <string_view>
+
 namespace qorsdl {
 
 qor::client::SightType sightType(const TypeArt& art) {
@@ -119,6 +121,10 @@ void SightView::drawShadow(SDL_Renderer* renderer, const Camera&) const {
     in.polygon = map.polygon;
     in.breaks = breaks_;
     in.softEdge = map.softEdge != 0;
+    // Without a GPU a texture twice the screen's size, scaled down each
+    // frame, costs more than the rest of the world's draw.
+    const char* name = renderer ? SDL_GetRendererName(renderer) : nullptr;
+    in.supersample = name && std::string_view(name) == SDL_SOFTWARE_RENDERER ? 1 : 2;
     qorsdl::drawShadow(renderer, shadow_, in);
 }
 

@@ -322,6 +322,9 @@ void MapView::renderFloorTarget(SDL_Renderer* renderer, const Camera& camera, Sp
                 }
                 floorTargetWidth_ = tw;
                 floorTargetHeight_ = th;
+                // The floor is opaque (cleared black, then drawn over): copied,
+                // not blended, onto the screen.
+                SDL_SetTextureBlendMode(floorTarget_, SDL_BLENDMODE_NONE);
             }
             Camera chunk{x0 + static_cast<float>(pw) / (2.0f * static_cast<float>(s)),
                          y0 + static_cast<float>(ph) / (2.0f * static_cast<float>(s)), static_cast<float>(s), pw, ph};

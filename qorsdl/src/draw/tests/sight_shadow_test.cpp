@@ -40,42 +40,57 @@ ShadowInput view(const std::vector<float>& polygon, int size = 100) {
     return in;
 }
 
+// Drawn through a texture of twice the target's size or of its own size,
+// the shadow falls in the same place.
 TEST(SightShadow, BlackensOutsideTheStarOnly) {
-    test::SoftwareTarget t(100, 100);
-    ASSERT_NE(t.renderer, nullptr);
-    fill(t, 200, 150, 100);
-    ShadowTexture shadow;
-    const std::vector<float> polygon = star();
-    drawShadow(t.renderer, shadow, view(polygon));
-    ASSERT_NE(shadow.texture(), nullptr);
-    // Inside: the centre, along the points' arms.
-    for (const auto& [x, y] : {std::pair{50, 50}, std::pair{85, 50}, std::pair{60, 58}, std::pair{45, 45}}) {
-        const auto p = t.pixel(x, y);
-        EXPECT_GE(p[0], 190) << x << "," << y;
-        EXPECT_GE(p[1], 140) << x << "," << y;
-    }
-    // Outside: the corners and between two points.
-    for (const auto& [x, y] : {std::pair{2, 2}, std::pair{97, 97}, std::pair{75, 75}, std::pair{50, 97}}) {
-        const auto p = t.pixel(x, y);
-        EXPECT_LE(p[0], 10) << x << "," << y;
-        EXPECT_LE(p[1], 10) << x << "," << y;
+    for (const int supersample : {2, 1}) {
+        test::SoftwareTarget t(100, 100);
+        ASSERT_NE(t.renderer, nullptr);
+        fill(t, 200, 150, 100);
+        ShadowTexture shadow;
+        const std::vector<float> polygon = star();
+        ShadowInput in = view(polygon);
+        in.supersample = supersample;
+        drawShadow(t.renderer, shadow, in);
+        ASSERT_NE(shadow.texture(), nullptr);
+        EXPECT_EQ(shadow.width(), 100 * supersample);
+        // Inside: the centre, along the points' arms.
+        for (const auto& [x, y] : {std::pair{50, 50}, std::pair{85, 50}, std::pair{60, 58}, std::pair{45, 45}}) {
+            const auto p = t.pixel(x, y);
+            EXPECT_GE(p[0], 190) << supersample << ": " << x << "," << y;
+            EXPECT_GE(p[1], 140) << supersample << ": " << x << "," << y;
+        }
+        // Outside: the corners and between two points.
+        for (const auto& [x, y] : {std::pair{2, 2}, std::pair{97, 97}, std::pair{75, 75}, std::pair{50, 97}}) {
+            const auto p = t.pixel(x, y);
+            EXPECT_LE(p[0], 10) << supersample << ": " << x << "," << y;
+            EXPECT_LE(p[1], 10) << supersample << ": " << x << "," << y;
+        }
     }
 }
 
 TEST(SightShadow, SoftEdgesDarkenInsideAlongTheBreaks) {
-    test::SoftwareTarget t(100, 100);
-    fill(t, 200, 200, 200);
-    ShadowTexture shadow;
-    const std::vector<float> square{10, 10, 90, 10, 90, 90, 10, 90};
-    // The left edge jumps; its normal points right, into the polygon.
-    const std::vector<ShadowEdge> breaks{{10, 90, 10, 10, 1, 0}};
-    ShadowInput in = view(square);
-    in.breaks = breaks;
-    in.softEdge = true;
-    drawShadow(t.renderer, shadow, in);
-    const auto nearEdge = t.pixel(12, 50), inside = t.pixel(50, 50);
-    EXPECT_LT(nearEdge[0], inside[0]);
-    EXPECT_GE(inside[0], 190);
+    int nearEdgeAt[2] = {0, 0};
+    for (const int supersample : {2, 1}) {
+        test::SoftwareTarget t(100, 100);
+        fill(t, 200, 200, 200);
+        ShadowTexture shadow;
+        const std::vector<float> square{10, 10, 90, 10, 90, 90, 10, 90};
+        // The left edge jumps; its normal points right, into the polygon.
+        const std::vector<ShadowEdge> breaks{{10, 90, 10, 10, 1, 0}};
+        ShadowInput in = view(square);
+        in.breaks = breaks;
+        in.softEdge = true;
+        in.supersample = supersample;
+        drawShadow(t.renderer, shadow, in);
+        const auto nearEdge = t.pixel(12, 50), inside = t.pixel(50, 50), outside = t.pixel(5, 50);
+        EXPECT_LT(nearEdge[0], inside[0]) << supersample;
+        EXPECT_GE(inside[0], 190) << supersample;
+        EXPECT_LE(outside[0], 10) << supersample;
+        nearEdgeAt[supersample - 1] = nearEdge[0];
+    }
+    // The band's darkening is the same through either texture.
+    EXPECT_NEAR(nearEdgeAt[0], nearEdgeAt[1], 24);
 }
 
 TEST(SightShadow, TooFewVerticesLeaveTheTarget) {

@@ -50,6 +50,27 @@ TEST_F(LocalHostTest, AnIdleHostSleepsBetweenItsSteps) {
     EXPECT_LT(std::chrono::steady_clock::now() - posted, 500ms);
 }
 
+// The owner of an idle host sleeps until the host hands it work: the whole
+// wait when nothing comes, only until the answer when a command's comes.
+TEST_F(LocalHostTest, TheOwnerOfAnIdleHostSleepsUntilWorkIsHandedBack) {
+    auto host = make();
+    std::atomic<bool> ran{false};
+    host->post([&](qor::server::GameHost&) { ran = true; });
+    ASSERT_TRUE(pumpUntil(*host, [&] { return ran.load() && host->idle(); }));
+    host->waitForOwnerWork(0ms); // what the start handed over
+    auto began = std::chrono::steady_clock::now();
+    host->waitForOwnerWork(300ms);
+    EXPECT_GE(std::chrono::steady_clock::now() - began, 250ms);
+
+    bool answered = false;
+    host->command("nosuchcommand", 0, [&](const std::vector<std::string>&) { answered = true; });
+    began = std::chrono::steady_clock::now();
+    host->waitForOwnerWork(5s);
+    EXPECT_LT(std::chrono::steady_clock::now() - began, 1s);
+    host->pump();
+    EXPECT_TRUE(answered);
+}
+
 // The maps folder is read before the first step, so that the first vote
 // and cycle find the list ready.
 TEST_F(LocalHostTest, TheMapsFolderIsListedBeforeTheFirstStep) {

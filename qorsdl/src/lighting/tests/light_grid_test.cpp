@@ -2,6 +2,8 @@
 // flicker and hostile intensities.
 #include "qorsdl/src/lighting/light_grid.h"
 
+#include "qorsdl/src/draw/tests/software_target.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -145,6 +147,68 @@ TEST(LightGrid, DegenerateViewsHaveNoGrid) {
         EXPECT_TRUE(g.cells.empty());
         EXPECT_EQ(g.lightAt(0, 0), 0x0A0B0Cu);
     }
+}
+
+} // namespace
+} // namespace qorsdl
+
+namespace qorsdl {
+namespace {
+
+// On the software renderer the grid is spread over the view's pixels before
+// it multiplies the target: each pixel ends as the light at its world point,
+// as lightAt reads it, at scale 1 and 2, on the screen and in a target
+// texture (whose pixels take the light directly); a grid at full light
+// leaves the target as it was.
+TEST(LightGridDraw, TheSpreadGridMultipliesEachPixelByItsLight) {
+    for (const bool intoTexture : {false, true})
+        for (const float scale : {1.0f, 2.0f}) {
+            const LightView view{1000, 1000, scale, 320, 240};
+            test::SoftwareTarget t(320, 240);
+            ASSERT_NE(t.renderer, nullptr);
+            SDL_Texture* target = nullptr;
+            if (intoTexture) {
+                target = SDL_CreateTexture(t.renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_TARGET, 320, 240);
+                ASSERT_NE(target, nullptr);
+                SDL_SetRenderTarget(t.renderer, target);
+            }
+            SDL_SetRenderDrawColor(t.renderer, 255, 255, 255, 255);
+            SDL_RenderClear(t.renderer);
+            LightGrid g;
+            LightSource red = white(1010, 990, 60);
+            red.green = 40;
+            red.blue = 0;
+            const std::vector<LightSource> sources{red};
+            g.build(view, 0x304050, sources.data(), sources.size(), 0);
+            g.drawGrid(t.renderer, view);
+            if (intoTexture) {
+                EXPECT_EQ(SDL_GetRenderTarget(t.renderer), target);
+                SDL_SetRenderTarget(t.renderer, nullptr);
+                SDL_SetTextureBlendMode(target, SDL_BLENDMODE_NONE);
+                SDL_RenderTexture(t.renderer, target, nullptr, nullptr);
+            }
+            const float left = view.centerX - 160 / scale, top = view.centerY - 120 / scale;
+            for (const auto& [x, y] : {std::pair{160, 120}, std::pair{10, 10}, std::pair{300, 200}, std::pair{170, 100},
+                                       std::pair{81, 37}, std::pair{319, 239}}) {
+                const std::uint32_t want = g.lightAt(left + (static_cast<float>(x) + 0.5f) / scale,
+                                                     top + (static_cast<float>(y) + 0.5f) / scale);
+                const auto p = t.pixel(x, y);
+                for (int c = 0; c < 3; ++c)
+                    EXPECT_NEAR(p[c], (want >> (8 * c)) & 0xFF, 3)
+                        << intoTexture << " " << scale << ": " << x << "," << y << " channel " << c;
+            }
+            if (target)
+                SDL_DestroyTexture(target);
+        }
+    test::SoftwareTarget t(64, 48);
+    SDL_SetRenderDrawColor(t.renderer, 90, 120, 150, 255);
+    SDL_RenderClear(t.renderer);
+    const std::vector<uint8_t> before = t.pixels(0, 0, 64, 48);
+    LightGrid g;
+    const LightView view{1000, 1000, 1, 64, 48};
+    g.build(view, 0xFFFFFF, nullptr, 0, 0);
+    g.drawGrid(t.renderer, view);
+    EXPECT_EQ(t.pixels(0, 0, 64, 48), before);
 }
 
 } // namespace
