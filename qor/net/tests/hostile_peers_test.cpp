@@ -441,7 +441,8 @@ TEST(HostilePeers, OnlyProgressKeepsAnIncomingSlot) {
         Recorder r;
         feed(r.channel, 1, startMessage(100 * 512), 0);
         feed(r.channel, 1, dataMessage(0, 1, Bytes(512, 1)), 10);
-        for (std::uint32_t frame = 100, n = 2; frame <= 2000; frame += 100, ++n) {
+        // New chunks come at the slowest rate the channel keeps.
+        for (std::uint32_t frame = 100, n = 2; frame <= 2000; frame += XferChannel::kMinRateFramesPerChunk, ++n) {
             feed(r.channel, 1, dataMessage(0, static_cast<std::uint16_t>(c.progress ? n : 1), Bytes(512, 1)), frame);
             r.channel.tick(frame);
         }
