@@ -204,7 +204,13 @@ void HostTransport::handleConnectionless(const Endpoint& from, const std::uint8_
 
 void HostTransport::answerServerInfo(const Endpoint& from, const std::uint8_t* d, std::int32_t now) {
     ServerInfo info = serverInfo;
-    info.peerCount = static_cast<std::uint8_t>(std::min<std::int32_t>(peerCount(), 255));
+    // Pending peers count, but while a place is free they never make the
+    // game look full: half-open joins would otherwise keep joiners away.
+    std::int32_t shown = peerCount();
+    const std::int32_t joined = shown - static_cast<std::int32_t>(pendingCount());
+    if (joined < config_.maxPeers)
+        shown = std::min(shown, config_.maxPeers - 1);
+    info.peerCount = static_cast<std::uint8_t>(std::clamp<std::int32_t>(shown, 0, 255));
     info.token = loadLe32(d + 8);
     ByteWriter w;
     w.putU8(0x00);

@@ -121,6 +121,12 @@ TEST(HostilePeers, HalfOpenJoinsFromForgedAddressesDontFillTheHost) {
         joinAndConnect(host, forged(n, 1), forged(n, 2), static_cast<std::int32_t>(n));
     host.takeEvents();
     EXPECT_LE(host.peerCount(), static_cast<std::int32_t>(HostTransport::kMaxPendingInAll));
+    // The game list doesn't see the half-open peers fill the game.
+    receive(host, kClientB, discover(7), 60);
+    const auto info = sentTo(host, kClientB);
+    ASSERT_EQ(info.size(), 1u);
+    ASSERT_GE(info[0].size(), 4u);
+    EXPECT_EQ(info[0][3], 31); // players shown: one place left of 32
 
     // A real client still joins once the forged ones are past their round
     // trip, and its answer makes it a joined peer.
