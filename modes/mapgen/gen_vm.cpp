@@ -467,7 +467,8 @@ void GenVm::fail(const std::string& text) {
     else
         message = text;
     const std::string full = "mapgen: the generator failed (" + message + ")";
-    std::fprintf(stderr, "%s\n", full.c_str());
+    // A script's error text can be any size: the line on the output is cut.
+    std::fprintf(stderr, "%.1024s\n", full.c_str());
     throw GenerationFailed(full);
 }
 

@@ -14,6 +14,9 @@
 #include <sstream>
 #include <thread>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -129,18 +132,30 @@ TEST(StoreFiles, TwoWritersOfOneKeyNeverTearIt) {
             failed += error.empty() ? 0 : 1;
         }
     };
+    // Two processes, as two hosts would be (made before the reader thread).
+    std::vector<pid_t> children;
+    for (const std::uint8_t fill : {1, 2}) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            writer(fill);
+            ::_exit(failed == 0 ? 0 : 1);
+        }
+        children.push_back(child);
+    }
     std::thread reader([&] {
         while (!done)
             damaged += readStoreFile(path).status == StoreFileRead::Damaged ? 1 : 0;
     });
-    std::thread a(writer, 1);
-    std::thread b(writer, 2);
-    a.join();
-    b.join();
+    for (const pid_t child : children) {
+        int status = 0;
+        EXPECT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
     done = true;
     reader.join();
     EXPECT_EQ(damaged, 0);
-    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(readStoreFile(path).status, StoreFileRead::Present);
     // Nothing but the key's file is left.
     int files = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(temp.path()))
