@@ -62,7 +62,7 @@ qor_layer(qor_modes_registry DIR modes/registry ALLOWS qor_core Threads::Threads
 # A mod's files: mode.json and its JSON reader, the package, the assets and
 # their quick check.
 qor_layer(qor_mod_files     DIR modes/mods   ALLOWS qor_core qor_json qor_audio qor_stb stb qor_modes_registry)
-qor_layer(qor_mod_store     DIR modes/store  ALLOWS qor_core qor_modes_registry fmt::fmt Threads::Threads)
+qor_layer(qor_mod_store     DIR modes/store  ALLOWS qor_core qor_modes_registry qor_mode_records fmt::fmt Threads::Threads)
 
 # The host's world: one library per concern, each above those before it. No SDL.
 # Objects, registry and grid, the simulation and its step, messages, sounds; the seam interfaces.

@@ -519,6 +519,25 @@ TEST_F(ScriptedModeHost, OneTickAFrameAndErrorsThrottled) {
     EXPECT_EQ(mode->errors().front(), "tick: server/main.luau:18: tick fails");
 }
 
+TEST_F(ScriptedModeHost, HugeErrorTextsAreKeptAndLoggedCut) {
+    begin({{"server/main.luau",
+            "local mode = {}\nfunction mode.tick(frame) error(string.rep('E', 1e6) .. frame) end\nreturn mode\n"}});
+    for (int i = 0; i < 30; ++i) {
+        frames(1);
+        clockNs += 100000000;
+    }
+    ASSERT_FALSE(mode->errors().empty());
+    std::size_t bytes = 0;
+    for (const std::string& e : mode->errors()) {
+        EXPECT_LE(e.size(), qor::modes::script::kMaxModLogLineBytes + 40);
+        EXPECT_NE(e.find("bytes in all)"), std::string::npos);
+    }
+    for (const std::string& line : log.lines)
+        bytes += line.size();
+    EXPECT_GT(bytes, 0u);
+    EXPECT_LT(bytes, 200000u);
+}
+
 TEST_F(ScriptedModeHost, AFullVmFailsTheHookAndTheHostRunsOn) {
     begin({{"server/main.luau", kPlayers}}, testLimits(2u << 20));
     EXPECT_NE(console("fill").find("out of memory"), std::string::npos);

@@ -86,6 +86,24 @@ TEST(LogFile, FullAfterFourMegabytesWithOneLine) {
     EXPECT_EQ(text.find("after"), std::string::npos);
 }
 
+// The output the log passes lines on to (a dedicated host's, sent to a
+// file) is capped as the file is: lines past the cap are not shown.
+TEST(LogFile, TheOutputBeforeIsCappedAsTheFileIs) {
+    qor::testdata::TempFolder folder;
+    open({"--log", (folder / "shown.txt").string()});
+    static std::vector<std::string> shown;
+    shown.clear();
+    logState().previousOutput = [](void*, int, SDL_LogPriority, const char* message) { shown.emplace_back(message); };
+    const std::string mb(1048575, 'x');
+    for (int i = 0; i < 5; ++i)
+        logToFile(nullptr, SDL_LOG_CATEGORY_APPLICATION, SDL_LOG_PRIORITY_INFO, mb.c_str());
+    logToFile(nullptr, SDL_LOG_CATEGORY_APPLICATION, SDL_LOG_PRIORITY_INFO, "after");
+    closeLogFile();
+    ASSERT_EQ(shown.size(), 5u);
+    EXPECT_EQ(shown[3], mb);
+    EXPECT_EQ(shown[4], kConsoleFullLine);
+}
+
 // A log that another running process still writes keeps its lines: this
 // process writes a file of its own beside it, says so in it, and every text
 // that sends the player to the log names that file in full.
