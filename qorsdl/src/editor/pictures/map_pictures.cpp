@@ -2,6 +2,7 @@
 
 #include "qor/core/ascii_case.h"
 #include "qor/map/map_file.h"
+#include "qor/map/map_info.h"
 #include "qor/things/thing_db.h"
 #include "qor/video/image_bag.h"
 #include "qor/video/sprite_decoder.h"
