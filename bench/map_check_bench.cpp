@@ -59,6 +59,15 @@ void BM_SaveMapWithoutCheck(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveMapWithoutCheck)->Unit(benchmark::kMillisecond);
 
+// The part of the save without the check that touches no file.
+void BM_SaveMapRenderAndPack(benchmark::State& state) {
+    const FullMap& m = fullMap();
+    const auto& doc = fullDocument();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(qor::mapedit::encodeMapFile(doc, m.things, m.keys));
+}
+BENCHMARK(BM_SaveMapRenderAndPack)->Unit(benchmark::kMillisecond);
+
 struct PictureBag {
     qor::testdata::TempFolder folder{"qor-picture-bench"};
     std::unique_ptr<qor::video::ImageBag> bag;
