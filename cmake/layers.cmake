@@ -175,6 +175,12 @@ qor_layer(qor_testdata_gui  DIR testdata/gui ALLOWS qor_core qorsdl_gui fmt::fmt
 
 # The editor's document and session formats: no SDL, no Dear ImGui.
 qor_layer(qor_mapedit       DIR qorsdl/src/editor ALLOWS qor_core qor_crypto qor_json qor_map qor_things)
+# The map check against the stock game's limits, saving a map with its sidecar.
+qor_layer(qor_mapedit_check DIR qorsdl/src/editor/check ALLOWS qor_core qor_crypto qor_json qor_map qor_things
+                                                    qor_script qor_mapedit)
+# The maps folder's quest pictures and the named images they pick from.
+qor_layer(qor_mapedit_pictures DIR qorsdl/src/editor/pictures ALLOWS qor_core qor_crypto qor_map qor_things
+                                                    qor_video qor_mapedit)
 # The editor's shell below SDL: commands and shortcuts, the palette's search,
 # the settings record and its file. Key names are text; no SDL, no Dear ImGui.
 qor_layer(qorsdl_editor_base DIR qorsdl/src/editor/base ALLOWS qor_core qor_mapedit)
