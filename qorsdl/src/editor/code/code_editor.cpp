@@ -77,8 +77,9 @@ void CodeEditor::replaceRange(std::int64_t offsetA, std::int64_t offsetB, std::s
     markEdited();
 }
 
-void CodeEditor::goTo(std::int64_t line, std::int64_t column) {
-    cursor = clampPos(TextPos{clampTo32(line - 1), clampTo32(column - 1)});
+void CodeEditor::goTo(std::int32_t line, std::int32_t column) {
+    // In 64 bits: a reported INT_MIN less 1 would overflow.
+    cursor = clampPos(TextPos{clampTo32(std::int64_t{line} - 1), clampTo32(std::int64_t{column} - 1)});
     anchor = cursor;
     focusRequested = true;
     scrollToCursor = true;

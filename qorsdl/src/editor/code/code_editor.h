@@ -89,7 +89,7 @@ public:
     // Replaces the bytes between two offsets into text().
     void replaceRange(std::int64_t offsetA, std::int64_t offsetB, std::string_view text);
     // 1-based, as reported by compilers; clamped.
-    void goTo(std::int64_t line, std::int64_t column);
+    void goTo(std::int32_t line, std::int32_t column);
     void setDiagnostics(std::vector<Diagnostic> list) { diagnostics = std::move(list); }
     bool takeChanged() { return std::exchange(changed, false); }
     // Whether the cursor moved since the last call (the first call: true).
