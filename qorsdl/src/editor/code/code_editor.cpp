@@ -282,6 +282,9 @@ void CodeEditor::recolour() {
 }
 
 void CodeEditor::markEdited() {
+    // Stray continuation bytes brought together by an edit move boundaries.
+    cursor = clampPos(cursor);
+    anchor = clampPos(anchor);
     changed = true;
     scrollToCursor = true;
     caretMoveTicks = SDL_GetTicks();

@@ -57,7 +57,8 @@ void CodeEditor::deleteSelection() {
     first += tail;
     lines.erase(lines.begin() + s.line + 1, lines.begin() + e.line + 1);
     lineStates.resize(lines.size());
-    cursor = anchor = s;
+    // A stray continuation byte after the join moves the boundary.
+    cursor = anchor = clampPos(s);
 }
 
 void CodeEditor::insertRaw(std::string_view s) {
@@ -85,6 +86,8 @@ void CodeEditor::insertRaw(std::string_view s) {
     lineStates.resize(lines.size());
     cursor = TextPos{static_cast<std::int32_t>(last), static_cast<std::int32_t>(lines[last].size())};
     lines[last] += tail;
+    // A tail that starts with a stray continuation byte moves the boundary.
+    cursor = clampPos(cursor);
     anchor = cursor;
 }
 
@@ -243,7 +246,7 @@ void CodeEditor::backspace(bool word) {
         above += lines[index];
         lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(index));
         lineStates.resize(lines.size());
-        cursor = anchor = TextPos{cursor.line - 1, join};
+        cursor = anchor = clampPos(TextPos{cursor.line - 1, join});
     } else {
         return; // at the very start nothing changes
     }
@@ -265,6 +268,7 @@ void CodeEditor::deleteForward(bool word) {
         line += lines[index + 1];
         lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(index) + 1);
         lineStates.resize(lines.size());
+        cursor = anchor = clampPos(cursor);
     } else {
         return; // at the very end nothing changes
     }

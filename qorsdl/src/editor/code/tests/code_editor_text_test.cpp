@@ -245,6 +245,30 @@ TEST(CodeText, BackspaceAndDelete) {
     EXPECT_FALSE(e.takeChanged());
 }
 
+TEST(CodeText, StrayContinuationBytesMoveTheCaretToABoundary) {
+    // Each edit brings a stray continuation byte (0x84, 0x80) right after the caret.
+    CodeEditor e = editorWith("\x80z");
+    e.insert("ab");
+    EXPECT_EQ(e.cursor, (TextPos{0, 1}));
+    expectInvariants(e);
+    e.setText("// \x84?");
+    e.setCursor(TextPos{0, 1}, false);
+    e.deleteForward(true);
+    EXPECT_EQ(e.lines[0], "/\x84?");
+    EXPECT_EQ(e.cursor, (TextPos{0, 0}));
+    expectInvariants(e);
+    e.setText(
+        "a\n\x80"
+        "b");
+    e.setCursor(TextPos{1, 0}, false);
+    e.backspace(false);
+    EXPECT_EQ(e.lines[0],
+              "a\x80"
+              "b");
+    EXPECT_EQ(e.cursor, (TextPos{0, 0}));
+    expectInvariants(e);
+}
+
 TEST(CodeText, WordSteps) {
     CodeEditor e = editorWith("  foo.bar   baz\nx");
     struct Case {
