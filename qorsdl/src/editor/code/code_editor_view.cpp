@@ -121,6 +121,9 @@ void CodeEditor::render(const char* id, ImFont* font, const ImVec2& size) {
     handleMouse(frame);
     if (focused)
         handleKeyboard(frame);
+    // The hooks may have replaced the text, and with it the gutter's width.
+    frame.gutterWidth = static_cast<float>(gutterColumns(lines.size())) * charWidth_;
+    frame.textLeft = frame.corner.x + frame.gutterWidth + charWidth_ / 2;
     frame.scrollX = ImGui::GetScrollX();
     frame.scrollY = ImGui::GetScrollY();
 
@@ -320,14 +323,15 @@ void CodeEditor::showTooltips(const Frame& frame) {
         frame.now - lastMouseMoveTime < ImGui::GetStyle().HoverDelayNormal)
         return;
     const TextPos at = mousePosition(frame);
-    const std::string& line = lines[static_cast<std::size_t>(at.line)];
-    if (at.column >= static_cast<int>(line.size()))
+    if (at.column >= static_cast<int>(lines[static_cast<std::size_t>(at.line)].size()))
         return;
     const auto [start, end] = wordBounds(at.line, at.column);
     if (end <= start)
         return;
-    const std::string help =
-        hoverText(line.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
+    // A copy: the hook may replace the text.
+    const std::string word = lines[static_cast<std::size_t>(at.line)].substr(static_cast<std::size_t>(start),
+                                                                             static_cast<std::size_t>(end - start));
+    const std::string help = hoverText(word);
     settle();
     if (help.empty())
         return;

@@ -313,6 +313,36 @@ TEST_F(Headless, AShortcutThatReplacesTheTextLeavesAValidState) {
     EXPECT_EQ(editor.lines, (std::vector<std::string>{""})) << "Ctrl+Backspace still acts on the new text";
 }
 
+TEST_F(Headless, HooksThatReplaceTheTextWhileDrawing) {
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+        text += "word" + std::to_string(i) + " other\n";
+    editor.setText(text);
+    editor.goTo(40, 3);
+    int calls = 0;
+    editor.classifyWord = [&](std::string_view) {
+        if (++calls == 3)
+            editor.setText("x"); // mid-draw, from a hook
+        return std::uint8_t{0};
+    };
+    editor.hoverText = [&](const std::string&) {
+        editor.setText("");
+        return std::string("help");
+    };
+    frame();
+    frame();
+    EXPECT_EQ(editor.lines, (std::vector<std::string>{"x"}));
+    EXPECT_EQ(editor.cursor, (TextPos{0, 0}));
+    editor.classifyWord = nullptr;
+    editor.setText(text);
+    mouseTo(at(2, 2));
+    frame();
+    step = 0.5f;
+    frame();
+    EXPECT_EQ(editor.lines, (std::vector<std::string>{""}));
+    EXPECT_EQ(editor.lineStates.size(), 1u);
+}
+
 TEST_F(Headless, APopupTakesEnter) {
     editor.setText("ab");
     focus();
