@@ -89,8 +89,9 @@ void BM_TokenizeOneMegabyteOfLuau(benchmark::State& state) {
 BENCHMARK(BM_TokenizeOneMegabyteOfLuau)->Unit(benchmark::kMillisecond);
 
 // One host frame with the editor showing 60 lines of a long Luau file, with
-// a classify hook and a few findings; arg 0 leaves the editor out, so the
-// widget's share is the difference.
+// a classify hook and a few findings, drawn by the software renderer; arg 0
+// leaves the editor out, so the difference is the editor's share, most of
+// it the renderer's rasterizing of the glyphs.
 void BM_RenderSixtyLines(benchmark::State& state) {
     SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "offscreen");
     if (!SDL_Init(SDL_INIT_VIDEO)) {
@@ -124,6 +125,8 @@ void BM_RenderSixtyLines(benchmark::State& state) {
             ImGui::End();
             SDL_RenderClear(renderer);
             host.render();
+            // Draw now: the renderer otherwise queues every frame until a present.
+            SDL_FlushRenderer(renderer);
         };
         frame(); // builds the font atlas and measures the font
         frame();
@@ -136,8 +139,8 @@ void BM_RenderSixtyLines(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderSixtyLines)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-// The widget's own work of that frame: Dear ImGui's frame with the editor,
-// without the renderer's drawing.
+// The widget's own work of that frame (the 1 ms target): Dear ImGui's frame
+// with the editor, without the renderer's rasterizing.
 void BM_RenderSixtyLinesWidgetOnly(benchmark::State& state) {
     ImGuiContext* context = ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
