@@ -113,8 +113,10 @@ TEST_F(Headless, MeasuresTheFontAndSizesTheGutter) {
 TEST_F(Headless, ClicksPlaceTheCursor) {
     editor.setText("abc\n\tx\nlast");
     frame();
+    EXPECT_FALSE(editor.isFocused());
     click(ImVec2(3, 1.5f * lh()));
     EXPECT_EQ(editor.cursor, (TextPos{1, 0})) << "in the gutter: column 0";
+    EXPECT_TRUE(editor.isFocused()) << "a click gives the keyboard";
     click(at(15, 2));
     EXPECT_EQ(editor.cursor, (TextPos{2, 2})) << "below the last line: the last line";
     click(at(1, 1.4f));
