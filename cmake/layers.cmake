@@ -191,6 +191,9 @@ qor_layer(qorsdl_gpu        DIR qorsdl/src/gpu ALLOWS SDL3::SDL3 qor_core)
 # the palette, the per-renderer copies of textures. The content tool links it too.
 qor_layer(qorsdl_imgui_host DIR qorsdl/src/editor/imgui_host ALLOWS SDL3::SDL3 qor_imgui qorsdl_gpu qor_archive
                                                     qor_core fmt::fmt)
+# The code editor widget: line tokenizers (no Dear ImGui in their files), the
+# text model and its editing, the drawing and input on Dear ImGui.
+qor_layer(qorsdl_code_editor DIR qorsdl/src/editor/code ALLOWS SDL3::SDL3 qor_imgui qorsdl_imgui_host)
 # The front end's drawing floor: sprites over the image bag, thing art and
 # animation frames, fonts. Below the map view and the GUI, which draw with it.
 qor_layer(qorsdl_draw       DIR qorsdl/src/draw ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_things qor_video
