@@ -147,9 +147,6 @@ GameHost::GameHost(const qor::things::ThingDb& things, const std::filesystem::pa
         w.nextObjectId += 1 + outfit;
     }
     w.anyClassPickup = options.pickupAnyClass;
-    if (options.pickupDuplicates)
-        w.allowDuplicates = 1;
-    w.noMapRespawns = options.noMapRespawns;
     w.soloQuestAllowed = options.worldSwitch;
     w.questPlayerHook = sim_.questPlayerHook;
     w.idlePlayerHook = sim_.idlePlayerHook;

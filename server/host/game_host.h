@@ -178,10 +178,6 @@ public:
         std::uint8_t motdSwitch = 1;
         std::uint8_t systemClientExtras = 0;
         std::uint8_t pickupAnyClass = 0;
-        // A mode's items: a unit may pick up a weapon or armour piece like
-        // one it carries; the map's own objects never come back once gone.
-        std::uint8_t pickupDuplicates = 0;
-        std::uint8_t noMapRespawns = 0;
         std::uint8_t roundTowardZero = 1;
         std::uint8_t settingsFlag = 0;
         // Content packs in use (joined by ", " for the transport), the

@@ -119,7 +119,7 @@ void removeRespawnEntry(World& world, std::uint32_t objectId) {
 
 void respawnFrame(Fight& fight) {
     World& w = fight.world;
-    if (w.flags & (world_flag::Quest | world_flag::CoopTeams) || w.noMapRespawns)
+    if (w.flags & (world_flag::Quest | world_flag::CoopTeams))
         return;
     w.modeState.recording = 0;
     const bool itemRespawn = (w.ruleFlags & 0x2) != 0;

@@ -285,8 +285,6 @@ public:
     // Items: a unit may pick up a weapon or armour piece like one it carries;
     // the rules' respawn records by type name, whose types nobody picks up.
     std::uint8_t allowDuplicates = 0;
-    // The map's monsters and items are not put back once gone (a mode's wish).
-    std::uint8_t noMapRespawns = 0;
     std::map<std::string, std::uint32_t, std::less<>> respawnTypes;
     std::vector<Waypoint> waypoints;
     std::vector<MapPolygon> polygons;

@@ -138,28 +138,6 @@ return mode
     EXPECT_EQ(options.modeMessages.count(0xF8), 1u);
 }
 
-// The manifest's look and item settings reach the host's options; a flag
-// the host already set stays set.
-TEST_F(ScriptedModeTest, TheManifestsSettingsReachTheHostsOptions) {
-    for (const bool set : {false, true}) {
-        auto package = memoryMod({{"server/main.luau", "return {}"}});
-        auto& m = const_cast<qor::modes::script::ModeManifest&>(package->manifest);
-        m.gameFlags = qor::modes::script::kCtfLook;
-        m.noMapRespawns = set;
-        m.pickupDuplicates = set;
-        m.pickupAnyClass = set;
-        mode = std::make_unique<ScriptedMode>(package, contextFor(log), testLimits());
-        qor::server::GameHost::Options o;
-        o.gameFlags = 0x1100; // a quest's arena
-        mode->configure(o);
-        EXPECT_EQ(o.gameFlags, qor::modes::script::kCtfLook);
-        EXPECT_EQ(o.switches2 & 0x4u, 0x4u); // team play comes with the flag's look
-        EXPECT_EQ(o.noMapRespawns, set ? 1 : 0);
-        EXPECT_EQ(o.pickupDuplicates, set ? 1 : 0);
-        EXPECT_EQ(o.pickupAnyClass, set ? 1 : 0);
-    }
-}
-
 TEST_F(ScriptedModeTest, ConfigureResultsAndTheirErrors) {
     const auto withResult = [](const std::string& result) {
         return Files{
@@ -416,6 +394,18 @@ function mode.save() return { seen = seen } end
 function mode.restore(state) seen = state.seen; table.insert(seen, "restored") end
 return mode
 )";
+
+// A mod whose manifest lets units pick up duplicates gets a world that
+// allows it; one that doesn't leaves the world as the host made it.
+TEST_F(ScriptedModeHost, TheManifestsDuplicatesReachTheWorld) {
+    for (const bool duplicates : {false, true}) {
+        auto package = memoryMod({{"server/main.luau", "return {}"}});
+        const_cast<qor::modes::script::ModeManifest&>(package->manifest).pickupDuplicates = duplicates;
+        begin(package);
+        EXPECT_EQ(host->world().allowDuplicates, duplicates ? 1 : 0);
+        mode->stop(*host);
+    }
+}
 
 TEST_F(ScriptedModeHost, PlayersReachTheHooksWithTheirTables) {
     begin({{"server/main.luau", kPlayers}});

@@ -54,24 +54,6 @@ TEST_F(RespawnTest, ATakenWeaponComesBackOnlyWithItemRespawn) {
     }
 }
 
-// A mode whose map's objects don't come back: the list is left as it is; its
-// wish for duplicates reaches the world too.
-TEST_F(RespawnTest, AModeWithoutMapRespawnsKeepsTheDead) {
-    GameHost::Options o = baseOptions();
-    o.noMapRespawns = 1;
-    o.pickupDuplicates = 1;
-    start(std::move(o));
-    EXPECT_EQ(w().allowDuplicates, 1);
-    w().flags = (w().flags & ~world_flag::ModeMask) | world_flag::Deathmatch;
-    ServerObject& ghoul = placed("Ghoul", 700, 700);
-    const std::uint32_t body = ghoul.id;
-    ghoul.flags |= object_flag::DEAD;
-    Fight f = ctx();
-    run(f, f.frame + 1, f.frame + 2000);
-    EXPECT_EQ(w().modeState.respawn[0].object, body);
-    EXPECT_FALSE(w().objectById(body)->deleted);
-}
-
 TEST_F(RespawnTest, ADeadMonsterIsReplacedAndItsBodyRemovedButNotInAQuest) {
     start();
     w().flags = (w().flags & ~world_flag::ModeMask) | world_flag::Deathmatch;

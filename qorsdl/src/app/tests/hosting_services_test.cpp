@@ -14,6 +14,7 @@
 
 #include "qor/lobby/game_finder.h"
 #include "qor/lobby/game_topic.h"
+#include "qor/lobby/tests/chat_server_process.h"
 #include "qor/lobby/tests/fake_lobby_server.h"
 
 #include "qor/net/extension_blocks.h"
@@ -243,6 +244,29 @@ TEST_F(HostingTest, AGameHostedFromTheMenusIsListedAndFound) {
     EXPECT_FALSE(app.listing);
     EXPECT_FALSE(app.localHost->withGame([](qor::server::GameHost& g) { return g.options.lobbyListed; }));
     EXPECT_TRUE(log.hasPrefix("hosting: LAN only (UDP port "));
+}
+
+// A standard chat server as the lobby: the game hosted from the menus goes
+// to it under the login, and the server's refusal to list games is told in
+// the log, once.
+TEST_F(HostingTest, AStandardChatServerIsAskedAndItsRefusalTold) {
+    QOR_START_CHAT_SERVER(server);
+    const auto chat = folder.path() / "maps" / "So_Druid" / "So_Druid.map";
+    std::filesystem::create_directories(chat.parent_path());
+    std::filesystem::copy_file(folder.path() / "maps" / "arena" / "arena.map", chat);
+    app.lobbySettings = server.settings();
+    app.options.loopback = true;
+    app.onlineLogin = OnlineLogin{std::string("Ann"), "WaIMMsbf", false, false};
+    qor::client::PlayerProfile player;
+    player.name = "Ann";
+    launchFromMenus(app, "@host", player);
+    ASSERT_TRUE(app.listing);
+    const std::string refused =
+        "ZIRV: the game couldn't be posted: this lobby server cannot list games (trying again "
+        "every 30 s)";
+    ASSERT_TRUE(frames([&] { return log.has(refused); })) << ::testing::PrintToString(log.lines);
+    EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), refused), 1);
+    EXPECT_FALSE(app.listingWatch.listed());
 }
 
 TEST_F(HostingTest, AHostAskingAHigherLevelIsNotJoined) {

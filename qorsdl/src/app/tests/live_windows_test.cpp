@@ -9,7 +9,6 @@
 #include "qorsdl/src/app/game_windows.h"
 #include "qorsdl/src/app/live_game.h"
 #include "qorsdl/src/app/live_join.h"
-#include "qorsdl/src/app/server_options_setup.h"
 #include "qorsdl/src/app/tests/app_test_support.h"
 #include "qorsdl/src/app/tests/live_app_rig.h"
 #include "qorsdl/src/console/bindings.h"
@@ -46,26 +45,6 @@ public:
     }
     bool sentOnce(const Bytes& message) const { return std::count(sent.begin(), sent.end(), message) == 1; }
 };
-
-// The windows of the run are all there after start-up, before any game:
-// the server options among them, shown only once this program hosts.
-TEST_F(LiveWindowsTest, TheRunsWindowsAreMadeAtStartUp) {
-    EXPECT_TRUE(app.optionsWindow && app.inputConfig && app.console && app.chatEntry && app.quitMenu);
-    EXPECT_TRUE(app.serverOptions && app.motdWindow && app.discon && app.rankScreen && app.mapThumbnails);
-    EXPECT_TRUE(app.mapVote && app.mapDownload);
-    EXPECT_FALSE(app.modeUis.empty());
-    // The console starts closed, its command table full.
-    EXPECT_FALSE(app.console->commands.empty());
-    ServerOptions* made = app.serverOptions.get();
-    EXPECT_EQ(serverOptionsFor(app), nullptr);
-    toggleServerOptions(app);
-    EXPECT_FALSE(made->isOpen());
-    // Made again, each window replaces its predecessor.
-    const QuitMenu* quit = app.quitMenu.get();
-    makeGameWindows(&app, guiResources(app));
-    EXPECT_NE(app.quitMenu.get(), quit);
-    EXPECT_TRUE(app.serverOptions);
-}
 
 TEST_F(LiveWindowsTest, EachGameBuildsItsWindowsAndEmptiesThoseItCannotMake) {
     ASSERT_TRUE(app.thingArt && app.sprites);

@@ -4,10 +4,12 @@
 // second game started from there.
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/callbacks.h"
+#include "qorsdl/src/app/game_windows.h"
 #include "qorsdl/src/app/hosting_services.h"
 #include "qorsdl/src/app/log_file.h"
 #include "qorsdl/src/app/menus_setup.h"
 #include "qorsdl/src/app/mode_screens_setup.h"
+#include "qorsdl/src/app/server_options_setup.h"
 #include "qorsdl/src/app/start_sequence.h"
 #include "qorsdl/src/app/tests/app_test_support.h"
 #include "qorsdl/src/server_options/server_options.h"
@@ -458,6 +460,32 @@ TEST(MenusAfterAGame, TheCoopCampaignIsHostedFromItsOwnFolder) {
     ASSERT_TRUE(run.framesUntil([&] { return app.menusShown; })) << ::testing::PrintToString(log.lines);
     EXPECT_EQ(app.saveRoot, root);
     EXPECT_TRUE(app.savedSaveRoot.empty());
+}
+
+// The windows of the run are all there once the program has started,
+// before any game: the server options among them, shown only once this
+// program hosts. Made again, each window replaces its predecessor.
+TEST(MenusAfterAGame, TheRunsWindowsAreMadeAtStartUp) {
+    GameFolder game;
+    test::LogLines log;
+    Program run(game.folder.path(), "");
+    ASSERT_EQ(run.result, SDL_APP_CONTINUE);
+    App& app = run.app();
+    EXPECT_TRUE(app.optionsWindow && app.inputConfig && app.console && app.chatEntry && app.quitMenu)
+        << ::testing::PrintToString(log.lines);
+    EXPECT_TRUE(app.serverOptions && app.motdWindow && app.discon && app.rankScreen && app.mapThumbnails);
+    EXPECT_TRUE(app.mapVote && app.mapDownload);
+    EXPECT_FALSE(app.modeUis.empty());
+    ASSERT_TRUE(app.console);
+    EXPECT_FALSE(app.console->commands.empty());
+    EXPECT_EQ(serverOptionsFor(app), nullptr);
+    toggleServerOptions(app);
+    ASSERT_TRUE(app.serverOptions);
+    EXPECT_FALSE(app.serverOptions->isOpen());
+    const QuitMenu* quit = app.quitMenu.get();
+    makeGameWindows(&app, guiResources(app));
+    EXPECT_NE(app.quitMenu.get(), quit);
+    EXPECT_TRUE(app.serverOptions);
 }
 
 // A co-op campaign keeps its saves in its own folder: in the game its quit

@@ -392,11 +392,12 @@ TEST_F(PreloadTest, TheFloorWait) {
             const double waited = cache->floorWaitMs - before;
             const std::size_t logged = countStarting(log.lines, "image pack: the floor waited ");
             EXPECT_EQ(logged, waited >= 50 ? 1u : 0u) << key << ": " << waited << " ms";
-            if (logged)
+            if (logged) {
                 EXPECT_NE(log.lines.back().find(" ms for 0 tiles' pixels and 1 composites (1 results put in, the "
                                                 "workers' time "),
                           std::string::npos)
                     << log.lines.back();
+            }
         }
         EXPECT_EQ(cache->floorWaitCount, 4u);
     }
