@@ -240,6 +240,8 @@ void launchModeGame(App& app, const std::string& mode, bool solo) {
 }
 
 void launchFromMenus(App& app, const std::string& address, const qor::client::PlayerProfile& profile) {
+    // Joined or hosted, the game is played under the menus' login as it is now.
+    takeOnlineLogin(app);
     takeCharacter(app, profile, app.menus ? app.menus->characterFile : std::filesystem::path(), std::nullopt);
     // A game joined or hosted from the game list goes back to it.
     app.returnToMainMenu = false;

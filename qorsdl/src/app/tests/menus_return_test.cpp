@@ -15,6 +15,8 @@
 #include "qorsdl/src/server_options/server_options.h"
 #include "qorsdl/src/windows/options_window.h"
 
+#include "qor/lobby/game_finder.h"
+#include "qor/lobby/tests/fake_lobby_server.h"
 #include "qor/net/udp_socket.h"
 #include "testdata/test_key_table.h"
 
@@ -460,6 +462,50 @@ TEST(MenusAfterAGame, TheCoopCampaignIsHostedFromItsOwnFolder) {
     ASSERT_TRUE(run.framesUntil([&] { return app.menusShown; })) << ::testing::PrintToString(log.lines);
     EXPECT_EQ(app.saveRoot, root);
     EXPECT_TRUE(app.savedSaveRoot.empty());
+}
+
+// A network game hosted from the menus while they are logged in to the
+// lobby is posted there under the login, and another player's game list,
+// asking the lobby, finds it at its port. (The lobby here is the test's own,
+// on loopback, answering as the service does.)
+TEST(MenusAfterAGame, AGameHostedWhileLoggedInIsListedForOthers) {
+    GameFolder game;
+    test::LogLines log;
+    Program run(game.folder.path(), "");
+    ASSERT_EQ(run.result, SDL_APP_CONTINUE);
+    App& app = run.app();
+    Menus& menus = *app.menus;
+    qor::lobby::testing::FakeLobbyServer server;
+    app.lobbyAllowed = true; // the test's words keep the lobby off until here
+    app.lobbySettings = server.settings();
+    menus.savedLogin = Menus::StoredLogin{"Ann", "WaIMMsbf"};
+    menus.viaLobby = true;
+    menus.loginSkipped = false;
+    run.beforeFrame = [&] { server.pump(); };
+    menus.callbacks.join("@host", menus.profile);
+    ASSERT_TRUE(app.localHost && app.listing) << ::testing::PrintToString(log.lines);
+    const std::uint16_t port = app.localHost->boundPort();
+    EXPECT_TRUE(log.hasPrefix("hosting: posting to ZIRV as Ann's_game")) << ::testing::PrintToString(log.lines);
+    ASSERT_TRUE(run.framesUntil([&] { return app.listingWatch.listed() && server.topics().count("#Ann's_game"); }))
+        << ::testing::PrintToString(log.lines);
+
+    qor::lobby::GameFinder::Options options;
+    options.useLan = false;
+    options.useLobby = true;
+    options.lobby = server.settings();
+    qor::lobby::GameFinder finder(std::move(options));
+    finder.refresh(0, nullptr);
+    std::uint32_t now = 0;
+    ASSERT_TRUE(run.framesUntil([&] {
+        finder.poll(now += 10);
+        return !finder.lobbySessionRunning();
+    }));
+    const auto& games = finder.games();
+    const auto found = std::find_if(games.begin(), games.end(),
+                                    [&](const qor::lobby::FoundGame& g) { return g.endpoint.port == port; });
+    ASSERT_NE(found, games.end());
+    EXPECT_EQ(found->hostLogin, "Ann");
+    run.beforeFrame = {};
 }
 
 // The windows of the run are all there once the program has started,
