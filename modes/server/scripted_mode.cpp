@@ -225,6 +225,8 @@ void ScriptedMode::Impl::applyManifest(qor::server::GameHost::Options& options) 
     options.switches2 = (options.switches2 & ~m.gameplaySet) | (m.gameplayOn & m.gameplaySet);
     if (m.pickupAnyClass && !options.pickupAnyClass)
         options.pickupAnyClass = 1;
+    if (m.noMapRespawns && !options.noMapRespawns)
+        options.noMapRespawns = 1;
 
     if (m.clientKeys && !context.storeFolder.empty()) {
         std::string error;
