@@ -10,6 +10,8 @@
 #include "qorsdl/src/app/solo_character.h"
 #include "qorsdl/src/app/start_sequence.h"
 
+#include "qorsdl/src/mode_screens/mode_ui_table.h"
+
 #include "server/host/rules_files.h"
 
 #include "qor/audio/sound_names.h"
@@ -66,6 +68,14 @@ std::unique_ptr<Menus> makeMenus(App& app) {
         // The menus' own lobby connection goes where the program's does; nowhere with --no-zirv.
         if (app.lobbyAllowed)
             menus->lobbySettings = app.lobbySettings;
+        // A mode that keeps its own characters (the co-op campaign) has its
+        // saves in its own folder under the root.
+        menus->modeFolder = [](const std::string& mode) -> std::optional<std::filesystem::path> {
+            const ModeUiEntry* entry = findModeUi(mode);
+            if (!entry || !entry->campaign)
+                return std::nullopt;
+            return entry->campaign->folder;
+        };
         menus->log = logLine;
         return menus;
     } catch (const std::exception& e) {
