@@ -1,0 +1,9 @@
+// Pressure plates and triggers.
+
+#include "qorsdl/src/editor/fields/kind_fields.h"
+
+namespace qor::mapedit {
+
+void kindFields(FieldList&, std::uint16_t, const map::xfer::Trigger&) {}
+
+} // namespace qor::mapedit
