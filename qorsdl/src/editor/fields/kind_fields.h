@@ -47,11 +47,17 @@ void kindFields(FieldList& out, std::uint16_t version, const map::xfer::Elevator
 void kindFields(FieldList& out, std::uint16_t version, const map::xfer::Hole& rec);
 void kindFields(FieldList& out, std::uint16_t version, const map::xfer::Mover& rec);
 
-// Plates, doors, lights and creatures.
-void kindFields(FieldList& out, std::uint16_t version, const map::xfer::Trigger& rec);
+// Plates (trigger_fields.cpp): the group is "Pressure plate" when `plate`
+// (every type but "Trigger" itself), else "Trigger". objectFields calls it
+// with the object's type name in mind.
+void triggerFields(FieldList& out, std::uint16_t version, bool plate);
+
+// Doors, lights and creatures.
+void doorFields(FieldList& out, std::uint16_t version);
 void kindFields(FieldList& out, std::uint16_t version, const map::xfer::Door& rec);
+void lightFields(FieldList& out);
 void kindFields(FieldList& out, std::uint16_t version, const map::xfer::InvisibleLight& rec);
-void kindFields(FieldList& out, std::uint16_t version, const map::xfer::Monster& rec);
-void kindFields(FieldList& out, std::uint16_t version, const map::xfer::Npc& rec);
+// NPCs and monsters go through creatureFields and their own lists
+// (creature_fields.h), which need the whole object.
 
 } // namespace qor::mapedit

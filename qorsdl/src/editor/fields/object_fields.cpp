@@ -3,11 +3,13 @@
 #include "qor/map/xfer_monster_generator.h"
 #include "qor/things/thing_db.h"
 #include "qorsdl/src/editor/document/thing_types.h"
+#include "qorsdl/src/editor/fields/creature_fields.h"
 #include "qorsdl/src/editor/fields/field_options.h"
 #include "qorsdl/src/editor/fields/kind_fields.h"
 
 #include <exception>
 #include <string>
+#include <type_traits>
 
 namespace qor::mapedit {
 
@@ -202,7 +204,21 @@ std::vector<FieldDesc> objectFields(const DocObject& object, const FieldContext&
     headerFields(object, out);
     const std::uint32_t classBits = classBitsOf(object, context);
     const std::uint16_t version = object.recordVersion;
-    std::visit([&](const auto& rec) { kindFields(out, version, rec); }, object.xfer);
+    std::visit(
+        [&](const auto& rec) {
+            using Rec = std::decay_t<decltype(rec)>;
+            if constexpr (std::is_same_v<Rec, map::xfer::Trigger>) {
+                triggerFields(out, version, object.typeName != "Trigger");
+            } else if constexpr (std::is_same_v<Rec, map::xfer::Npc>) {
+                creatureFields<map::xfer::Npc>(out, version, true);
+                npcOnly(out);
+            } else if constexpr (std::is_same_v<Rec, map::xfer::Monster>) {
+                creatureFields<map::xfer::Monster>(out, version, false);
+                monsterOnly(out, object, version);
+            } else
+                kindFields(out, version, rec);
+        },
+        object.xfer);
 
     if (std::holds_alternative<map::xfer::Gold>(object.xfer))
         return out;

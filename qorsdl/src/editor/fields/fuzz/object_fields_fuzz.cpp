@@ -7,6 +7,7 @@
 #include "qor/core/byte_writer.h"
 #include "qor/core/format_error.h"
 #include "qor/map/object_header.h"
+#include "qor/map/xfer_creatures.h"
 #include "qor/map/xfer_items.h"
 #include "qor/map/xfer_registry.h"
 #include "qorsdl/src/editor/fields/field_options.h"
@@ -82,6 +83,26 @@ const std::vector<Fixture>& fixtures() {
             w.charges = xf::WeaponCharges{1, 2, 3};
             add(out, w, v, staff);
         }
+        // Monsters with and without each optional part their type calls for.
+        for (std::uint16_t v = 60; v <= 64; ++v)
+            for (unsigned parts = 0; parts < 8; ++parts) {
+                xf::Monster m;
+                qor::map::XferTypeBits bits;
+                if (parts & 1) {
+                    m.shop.emplace();
+                    bits.subclassBits |= xf::shopkeeperSubclassBit;
+                }
+                if (parts & 2) {
+                    m.color.emplace();
+                    m.voice = "Maiden";
+                    bits.subclassBits |= xf::femaleNpcSubclassBit;
+                }
+                if (parts & 4) {
+                    m.voice2 = "Wounded";
+                    bits.subclassBits |= xf::woundedNpcSubclassBit;
+                }
+                add(out, m, v, bits);
+            }
         add(out, xf::RawBytes{{1, 2, 3}}, 59);
         return out;
     }();
@@ -113,6 +134,25 @@ FieldValue randomValue(Input& in) {
     return v;
 }
 
+// Which optional parts a record holds: no field adds or removes one.
+std::vector<bool> optionalParts(const DocObject& o) {
+    std::vector<bool> parts;
+    parts.push_back(o.header.details.has_value());
+    if (o.header.details) {
+        parts.push_back(o.header.details->onPickup.has_value());
+        parts.push_back(o.header.details->decay.has_value());
+    }
+    if (const auto* w = std::get_if<xf::Weapon>(&o.xfer))
+        parts.push_back(w->charges.has_value());
+    if (const auto* m = std::get_if<xf::Monster>(&o.xfer)) {
+        parts.push_back(m->shop.has_value());
+        parts.push_back(m->color.has_value());
+        parts.push_back(m->voice.has_value());
+        parts.push_back(m->voice2.has_value());
+    }
+    return parts;
+}
+
 [[noreturn]] void fail(const char* what, const FieldDesc& f, const Fixture& fx) {
     std::fprintf(stderr, "%s %s on kind %zu version %u\n", f.key.c_str(), what, fx.object.xfer.index(),
                  static_cast<unsigned>(fx.object.recordVersion));
@@ -136,7 +176,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const FieldDesc& f = fields[in.take<std::uint16_t>() % fields.size()];
         const FieldValue value = randomValue(in);
         const std::size_t kind = fx.object.xfer.index();
+        const std::vector<bool> parts = optionalParts(fx.object);
         f.set(fx.object, value);
+        if (optionalParts(fx.object) != parts)
+            fail("added or removed an optional part", f, fx);
         if (fx.object.xfer.index() != kind)
             fail("changed the record's kind", f, fx);
         if (!writes(fx.object, fx.bits))
