@@ -1,7 +1,8 @@
 // The property panel rebuilds an object's field list on every request: one
-// weapon's list must take well under a tenth of a millisecond, and a whole
-// map's lists are timed beside it.
+// weapon's or monster's list must take well under a tenth of a millisecond,
+// and a whole map's lists are timed beside it.
 
+#include "qor/map/xfer_creatures.h"
 #include "qor/map/xfer_items.h"
 #include "qorsdl/src/editor/fields/object_fields.h"
 
@@ -34,6 +35,24 @@ void BM_ObjectFieldsWeapon(benchmark::State& state) {
         benchmark::DoNotOptimize(qor::mapedit::objectFields(o, context));
 }
 BENCHMARK(BM_ObjectFieldsWeapon)->Unit(benchmark::kMicrosecond);
+
+// A shopkeeping maiden with both voices: the longest creature list.
+void BM_ObjectFieldsMonster(benchmark::State& state) {
+    DocObject o;
+    o.typeName = "Maiden";
+    o.recordVersion = 64;
+    o.header.details.reset();
+    xf::Monster m;
+    m.color.emplace();
+    m.voice = "Maiden";
+    m.voice2 = "Wounded";
+    m.shop.emplace();
+    o.xfer = m;
+    const qor::mapedit::FieldContext context{};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(qor::mapedit::objectFields(o, context));
+}
+BENCHMARK(BM_ObjectFieldsMonster)->Unit(benchmark::kMicrosecond);
 
 // 5,000 objects of mixed kinds, as a large map holds them.
 void BM_ObjectFieldsMap(benchmark::State& state) {

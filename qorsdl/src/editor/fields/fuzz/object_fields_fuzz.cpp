@@ -104,6 +104,24 @@ const std::vector<Fixture>& fixtures() {
                 add(out, m, v, bits);
             }
         add(out, xf::RawBytes{{1, 2, 3}}, 59);
+        // Every kind must be there, monsters with each part among them: a
+        // fixture the writer refused would silently narrow the search.
+        std::vector<bool> seen(std::variant_size_v<qor::map::XferRecord>);
+        std::size_t monsters = 0;
+        for (const Fixture& fx : out) {
+            seen[fx.object.xfer.index()] = true;
+            monsters += std::holds_alternative<xf::Monster>(fx.object.xfer) ? 1 : 0;
+        }
+        for (std::size_t k = 0; k < seen.size(); ++k)
+            if (!seen[k]) {
+                std::fprintf(stderr, "no fixture of kind %zu\n", k);
+                std::abort();
+            }
+        // Five versions with and without details, each part at least once.
+        if (monsters < 2 * 5 * 2) {
+            std::fprintf(stderr, "only %zu monster fixtures\n", monsters);
+            std::abort();
+        }
         return out;
     }();
     return all;
