@@ -1031,24 +1031,15 @@ std::string monsterTable() {
         const char* extra;
     };
     static constexpr Creature kCreatures[] = {
-        {"Bat", 10, 2, ""},
-        {"Ogre", 50, 8, "SOLO HEALTH 30\n"},
-        {"Wolf", 40, 5, ""},
-        {"Zombie", 30, 4, ""},
-        {"GiantLeech", 20, 3, ""},
-        {"SmallSpider", 15, 2, ""},
-        {"Imp", 20, 3, ""},
-        {"Wasp", 10, 2, ""},
-        {"Urchin", 25, 3, ""},
-        {"Spider", 30, 4, ""},
-        {"Skeleton", 40, 5, ""},
-        {"Ghost", 30, 4, ""},
-        {"SkeletonLord", 80, 8, ""},
-        {"Troll", 90, 9, ""},
-        {"Shade", 50, 6, ""},
-        {"Demon", 120, 10, ""},
-        {"Lich", 100, 9, ""},
-        {"StoneGolem", 150, 12, ""},
+        {"Bat", 10, 2, ""},          {"Ogre", 50, 8, "SOLO HEALTH 30\n"},
+        {"Wolf", 40, 5, ""},         {"Zombie", 30, 4, ""},
+        {"GiantLeech", 20, 3, ""},   {"SmallSpider", 15, 2, ""},
+        {"Imp", 20, 3, ""},          {"Wasp", 10, 2, ""},
+        {"Urchin", 25, 3, ""},       {"Spider", 30, 4, ""},
+        {"Skeleton", 40, 5, ""},     {"Ghost", 30, 4, ""},
+        {"SkeletonLord", 80, 8, ""}, {"Troll", 90, 9, ""},
+        {"Shade", 50, 6, ""},        {"Demon", 120, 10, ""},
+        {"Lich", 100, 9, ""},        {"StoneGolem", 150, 12, ""},
     };
     std::string text = "Keeper\nHEALTH 100\nEND\n";
     for (const Creature& c : kCreatures)
