@@ -33,7 +33,12 @@ bool Menus::onMainMenu(gui::Window& control) {
 }
 
 void Menus::showCredits() {
-    seamOnce("credits");
+    if (credits)
+        return;
+    if (callbacks.showCredits)
+        credits = callbacks.showCredits();
+    if (!credits)
+        seamOnce("credits");
     if (screen)
         if (gui::Window* credits = screen->find(122))
             credits->state &= ~gui::kLit;
