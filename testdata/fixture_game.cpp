@@ -1114,8 +1114,9 @@ void furnish(MapBuilder& b, const qor::things::ThingDb& db, float cx, float cy, 
 // for every control.
 qor::config::Config defaultSettings() {
     qor::config::Config c;
-    c.settings = {{"VideoMode", "1024 768 16"}, {"FXVolume", "100"},  {"DialogVolume", "100"},
-                  {"MusicVolume", "100"},       {"MaxPlayers", "32"}, {"SendMessageOfTheDay", "1"}};
+    // Volumes go from 0 to 16384.
+    c.settings = {{"VideoMode", "1024 768 16"}, {"FXVolume", "16384"}, {"DialogVolume", "16384"},
+                  {"MusicVolume", "16384"},     {"MaxPlayers", "32"},  {"SendMessageOfTheDay", "1"}};
     c.mousePickup = "Left";
     const std::pair<const char*, const char*> bindings[] = {
         {"MOUSE_BUTTON_RIGHT", "MoveForward"},

@@ -321,7 +321,7 @@ constexpr Text kTexts[] = {
     {"cdecode.c:PlayerLeft", "%s left the game."},
     {"cdecode.c:UnknownLeft", "A player left the game."},
     {"GuiInv.c:Weapon2CantUse", "You can't use that as a secondary weapon."},
-    {"cdecode.c:EnterChat", "Press Enter to chat."},
+    {"cdecode.c:EnterChat", "This is a chat room: talk with the others here."},
     {"cdecode.c:KeyToChat", "Press %s to chat."},
     {"cdecode.c:TimeLimitReached", "Time is up! "},
     {"cdecode.c:DM_Loss", "You lost."},
