@@ -1020,35 +1020,6 @@ std::vector<std::uint8_t> compiledScript(std::string_view source) {
     return qor::script::writeProgram(*compiled.program);
 }
 
-// monster.bin: each creature's health and the blow it strikes (reach,
-// damage, the frame of its attack it lands on and the pause between blows),
-// so that the creatures the maps and the modes bring fight back. The
-// shopkeeper only has health.
-std::string monsterTable() {
-    struct Creature {
-        const char* name;
-        int health, damage;
-        const char* extra;
-    };
-    static constexpr Creature kCreatures[] = {
-        {"Bat", 10, 2, ""},          {"Ogre", 50, 8, "SOLO HEALTH 30\n"},
-        {"Wolf", 40, 5, ""},         {"Zombie", 30, 4, ""},
-        {"GiantLeech", 20, 3, ""},   {"SmallSpider", 15, 2, ""},
-        {"Imp", 20, 3, ""},          {"Wasp", 10, 2, ""},
-        {"Urchin", 25, 3, ""},       {"Spider", 30, 4, ""},
-        {"Skeleton", 40, 5, ""},     {"Ghost", 30, 4, ""},
-        {"SkeletonLord", 80, 8, ""}, {"Troll", 90, 9, ""},
-        {"Shade", 50, 6, ""},        {"Demon", 120, 10, ""},
-        {"Lich", 100, 9, ""},        {"StoneGolem", 150, 12, ""},
-    };
-    std::string text = "Keeper\nHEALTH 100\nEND\n";
-    for (const Creature& c : kCreatures)
-        text += std::string(c.name) + "\nHEALTH " + std::to_string(c.health) + "\n" + c.extra +
-                "MELEE_ATTACK_RANGE 20\nMELEE_ATTACK_DAMAGE " + std::to_string(c.damage) +
-                "\nMELEE_ATTACK_FRAME 0\nMELEE_ATTACK_MIN_DELAY 20\nMELEE_ATTACK_MAX_DELAY 40\nEND\n";
-    return text;
-}
-
 // The things of a solo map, around the room's centre: potions and gold to
 // pick up, a chest, a shop keeper selling potions, a creature and, where
 // the map leads on, its exit.
@@ -1234,7 +1205,7 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
     put(written, folder / "modifier.bin",
         enciphered(qor::kModifierKey, ("WEAPON_DEFINITIONS\nEND\nARMOR_DEFINITIONS\nEND\n"
                                        "EFFECTIVENESS\nEND\nMATERIAL\nEND\nENCHANTMENT\nEND\n")));
-    put(written, folder / "monster.bin", enciphered(qor::kMonsterKey, monsterTable()));
+    put(written, folder / "monster.bin", enciphered(qor::kMonsterKey, fixtureMonsterTable()));
     put(written, folder / "soundset.bin", enciphered(qor::kSoundSetKey, "Bat\nDIE_SOUND BarrelBreak\nEND\n"));
 
     const auto texts = fixtureTexts();
@@ -1357,6 +1328,38 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
     for (fs::path& path : writeServiceMods(folder / "mods"))
         written.push_back(std::move(path));
     return written;
+}
+
+// monster.bin: each creature's health, its speed (in 32nds of the world's
+// unit, which a record sets in place of its type's; the types' 4, the
+// Zombie's 3) and the blow it strikes (reach, damage, the frame of its
+// attack it lands on and the pause between blows), so that the creatures the
+// maps and the modes bring come at the players and fight. The shopkeeper
+// only has health.
+std::string fixtureMonsterTable() {
+    struct Creature {
+        const char* name;
+        int health, damage;
+        const char* extra;
+    };
+    static constexpr Creature kCreatures[] = {
+        {"Bat", 10, 5, ""},           {"Ogre", 50, 15, "SOLO HEALTH 30\n"},
+        {"Wolf", 40, 8, ""},          {"Zombie", 30, 8, ""},
+        {"GiantLeech", 20, 6, ""},    {"SmallSpider", 15, 5, ""},
+        {"Imp", 20, 6, ""},           {"Wasp", 10, 5, ""},
+        {"Urchin", 25, 6, ""},        {"Spider", 30, 8, ""},
+        {"Skeleton", 40, 10, ""},     {"Ghost", 30, 8, ""},
+        {"SkeletonLord", 80, 15, ""}, {"Troll", 90, 15, ""},
+        {"Shade", 50, 10, ""},        {"Demon", 120, 20, ""},
+        {"Lich", 100, 18, ""},        {"StoneGolem", 150, 25, ""},
+    };
+    std::string text = "Keeper\nHEALTH 100\nEND\n";
+    for (const Creature& c : kCreatures)
+        text += std::string(c.name) + "\nHEALTH " + std::to_string(c.health) + "\n" + c.extra + "SPEED " +
+                (std::string_view(c.name) == "Zombie" ? "96" : "128") +
+                "\nMELEE_ATTACK_RANGE 20\nMELEE_ATTACK_DAMAGE " + std::to_string(c.damage) +
+                "\nMELEE_ATTACK_FRAME 0\nMELEE_ATTACK_MIN_DELAY 20\nMELEE_ATTACK_MAX_DELAY 40\nEND\n";
+    return text;
 }
 
 qor::things::ThingDb fixtureThingDb() {

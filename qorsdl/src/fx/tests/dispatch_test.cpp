@@ -201,11 +201,11 @@ TEST(Dispatch, WhiteFlashLastsOneGameFrameOfRealTime) {
     EXPECT_TRUE(w.fx.takeFlash(10, 5020));
     EXPECT_FALSE(w.fx.takeFlash(10, 5040)) << "the clock stood still, the flash did not";
     EXPECT_FALSE(w.fx.takeFlash(10, 8000));
-    // The next flash (the end of the show) is white again, once.
-    w.fx.push({10, FxWhiteFlash{}});
-    w.fx.advance(nullptr, nullptr, 10);
-    EXPECT_TRUE(w.fx.takeFlash(10, 9000));
-    EXPECT_FALSE(w.fx.takeFlash(10, 9100));
+    // The next flash is white again, for its own moment.
+    w.fx.push({11, FxWhiteFlash{}});
+    w.fx.advance(nullptr, nullptr, 11);
+    EXPECT_TRUE(w.fx.takeFlash(11, 9000));
+    EXPECT_FALSE(w.fx.takeFlash(11, 9100));
 }
 
 TEST(Dispatch, SparkBurstDrawsAsWritten) {

@@ -6,10 +6,13 @@
 
 #include "testdata/temp_folder.h"
 
+#include <gtest/gtest.h>
+
+// Xlib after the test framework: its macros (None, Bool, Status, True,
+// False) would rename the framework's own names.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
