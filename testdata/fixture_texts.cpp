@@ -581,7 +581,6 @@ constexpr Text kTexts[] = {
     {"plyrspel.c:SpellOK", "Cast."},
     {"plyrspel.c:SpellInUse", "That spell is already working."},
     {"execspel.c:UnseenTarget", "You cannot see the target."},
-    {"summon.c:CreatureControlFailed", "You cannot control any more creatures."},
     {"glyph.c:TooManyGlyphs", "You have laid too many glyphs."},
     {"Spell.c:DuplicateGlyphSpell", "That glyph holds that spell already."},
     {"glyph.c:CantCastGlyph", "You cannot lay a glyph here."},
