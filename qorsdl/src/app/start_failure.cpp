@@ -28,17 +28,15 @@ std::string loadingFailureText(const std::string& error, const std::string& fold
         error, folder);
 }
 
-void readyForLateBox(SDL_Window* window) {
-    if (window)
-        SDL_HideWindow(window);
+void readyForLateBox() {
     std::signal(SIGTERM, SIG_DFL);
     std::signal(SIGINT, SIG_DFL);
 }
 
 void showFailureBox(const App& app, const std::string& title, const std::string& text) {
     if (app.screenshotPath.empty() && !app.dedicated && messageBoxShower()) {
-        readyForLateBox(app.window);
-        messageBoxShower()(title, text, nullptr);
+        readyForLateBox();
+        messageBoxShower()(title, text, app.window);
         return;
     }
     // One line: each run of line breaks becomes one space.

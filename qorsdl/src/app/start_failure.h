@@ -26,11 +26,10 @@ void showFailureBox(const App& app, const std::string& title, const std::string&
 // "QOR_DATA") was not looked for, so the hint says what is wrong with it.
 std::string loadingFailureText(const std::string& error, const std::string& folder, const std::string& whereFrom);
 
-// Before a box over the program's window: the window goes (a failing start
-// has nothing to show, and without a window manager it would keep the keys
-// from the box), and SIGTERM and SIGINT end the program at once again, as
-// they do before the video starts, rather than waiting for the box.
-void readyForLateBox(SDL_Window* window);
+// Before a box over the program's window: SIGTERM and SIGINT end the
+// program at once again, as they do before the video starts (SDL's own
+// handlers only queue a quit, which nobody reads while the box waits).
+void readyForLateBox();
 
 // The box of a game that could not be hosted: its map, and the error.
 std::string hostFailureText(bool solo, const std::string& map, const std::string& error);
