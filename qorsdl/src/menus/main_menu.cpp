@@ -40,8 +40,8 @@ void Menus::showCredits() {
     if (!credits)
         seamOnce("credits");
     if (screen)
-        if (gui::Window* credits = screen->find(122))
-            credits->state &= ~gui::kLit;
+        if (gui::Window* button = screen->find(122))
+            button->state &= ~gui::kLit;
 }
 
 void Menus::drawBackground(gui::Window& window, gui::Painter& painter) {
