@@ -50,6 +50,10 @@ void Selection::add(const Selection& other) {
 }
 
 void Selection::subtract(const Selection& other) {
+    if (&other == this) {
+        *this = Selection{};
+        return;
+    }
     eachSet(*this, other, [](auto& mine, const auto& theirs) {
         for (const auto& m : theirs)
             mine.erase(m);
@@ -57,6 +61,10 @@ void Selection::subtract(const Selection& other) {
 }
 
 void Selection::toggle(const Selection& other) {
+    if (&other == this) {
+        *this = Selection{};
+        return;
+    }
     eachSet(*this, other, [](auto& mine, const auto& theirs) {
         for (const auto& m : theirs)
             if (!mine.erase(m))

@@ -13,11 +13,11 @@
 namespace qor::mapedit {
 
 struct Selection {
-    std::set<std::uint32_t> objects;
-    std::set<Cell> walls;
-    std::set<FloorCell> tiles;
-    std::set<std::uint32_t> waypoints;
-    std::set<std::uint32_t> polygons;
+    std::set<std::uint32_t> objects{};
+    std::set<Cell> walls{};
+    std::set<FloorCell> tiles{};
+    std::set<std::uint32_t> waypoints{};
+    std::set<std::uint32_t> polygons{};
 
     bool empty() const;
     // The members of all five sets.
