@@ -7,7 +7,12 @@
 #include "qorsdl/src/editor/grid/selection.h"
 #include "testdata/fixture_game.h"
 
+#include "qor/core/format_error.h"
+
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace qor::mapedit::testing {
@@ -92,6 +97,17 @@ inline const std::string& scriptName(const MapDocument& doc, std::uint32_t id) {
 // A blank document: every section listed, so that edits apply.
 inline MapDocument blankDoc() {
     return MapDocument::blank();
+}
+
+// The text of the FormatError `run` throws; fails the test when it throws none.
+inline std::string formatErrorOf(const std::function<void()>& run) {
+    try {
+        run();
+    } catch (const FormatError& e) {
+        return e.what();
+    }
+    ADD_FAILURE() << "no FormatError";
+    return {};
 }
 
 } // namespace qor::mapedit::testing
