@@ -15,6 +15,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// How many stems a save tries before it gives up on a crowded folder.
+constexpr std::uint32_t maxStemTries = 10000;
+
 // The name as the name line holds it.
 std::string lineName(std::string_view name) {
     std::string out(name);
@@ -62,8 +65,11 @@ std::optional<std::string> readText(const fs::path& path) {
 // line: it is missing, or it is a prefab of the same name.
 bool replaceable(const fs::path& path, std::string_view nameLine) {
     std::error_code ec;
-    if (!fs::exists(fs::symlink_status(path, ec)))
-        return !ec;
+    const fs::file_status status = fs::symlink_status(path, ec);
+    if (status.type() == fs::file_type::not_found)
+        return true;
+    if (ec)
+        return false;
     const auto text = readText(path);
     if (!text)
         return false;
@@ -117,6 +123,8 @@ fs::path savePrefab(const fs::path& folder, const Prefab& prefab, const things::
     const std::string stem = stemOf(prefab.name);
     fs::path path = folder / (stem + std::string(prefabExtension));
     for (std::uint32_t k = 2; !replaceable(path, nameLine); ++k) {
+        if (k > maxStemTries)
+            throw std::system_error(std::make_error_code(std::errc::file_exists), "can't write " + path.string());
         const std::string suffix = "_" + std::to_string(k);
         path = folder / (stem.substr(0, maxPrefabStem - suffix.size()) + suffix + std::string(prefabExtension));
     }
