@@ -4,6 +4,7 @@
 #include "qorsdl/src/editor/selection/selection_queries.h"
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_set>
 
 namespace qor::mapedit {
@@ -16,6 +17,9 @@ WorldPoint Clip::centre() const {
     float minX = 0, minY = 0, maxX = 0, maxY = 0;
     bool found = false;
     auto widen = [&](WorldPoint p) {
+        // A position that is not a number can't be placed, so it has no say.
+        if (!std::isfinite(p.x) || !std::isfinite(p.y))
+            return;
         if (!found) {
             minX = maxX = p.x;
             minY = maxY = p.y;

@@ -42,7 +42,8 @@ struct Clip {
 
     bool empty() const;
     // The middle of the box around the top-level objects, waypoints, wall
-    // centres and tile centres; without any, the anchor's wall-cell centre.
+    // centres and tile centres (positions that are not finite numbers left
+    // out); without any, the anchor's wall-cell centre.
     WorldPoint centre() const;
     // The objects no other object of the clip carries.
     std::size_t objectCount() const;

@@ -154,9 +154,11 @@ std::vector<Prefab> listPrefabs(const fs::path& folder, const things::ThingDb& t
 Edit placePrefab(const MapDocument& doc, const Prefab& prefab, Selection* out, float px, float py) {
     Edit edit;
     const Clip& clip = prefab.clip;
-    if (std::isfinite(px) && std::isfinite(py)) {
-        const WorldPoint centre = clip.centre();
-        float dx = px - centre.x, dy = py - centre.y;
+    const WorldPoint centre = clip.centre();
+    float dx = px - centre.x, dy = py - centre.y;
+    // A point that is not a number, or one so far off that the offset
+    // isn't one either, places nothing.
+    if (std::isfinite(dx) && std::isfinite(dy)) {
         if (clip.walls.empty() && clip.tiles.empty()) {
             const bool door = std::any_of(clip.objects.begin(), clip.objects.end(), [](const ObjectEntry& e) {
                 return std::holds_alternative<map::xfer::Door>(e.object.xfer);

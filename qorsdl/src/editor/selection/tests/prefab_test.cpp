@@ -162,6 +162,12 @@ TEST(PlacePrefab, DoorsSnapWallsClampEmptyCentres) {
     const Edit nowhere = placePrefab(doc, withDoor, &out, std::numeric_limits<float>::quiet_NaN(), 0);
     EXPECT_TRUE(nowhere.ops.empty());
     EXPECT_TRUE(out.empty());
+    // A position that is not a number has no say in the centre.
+    Prefab odd = withDoor;
+    odd.clip.objects.push_back(odd.clip.objects.back());
+    odd.clip.objects.back().object.header.x = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ(odd.clip.centre(), c);
+    EXPECT_TRUE(placePrefab(doc, withDoor, &out, 3e38f, 0).ops.empty());
 }
 
 } // namespace
