@@ -95,10 +95,17 @@ void BM_SelectionLasso(benchmark::State& state) {
         lasso.points.push_back(
             {static_cast<float>(2944 + 2800 * std::cos(a)), static_cast<float>(2944 + 2800 * std::sin(a))});
     }
-    for (auto _ : state)
-        benchmark::DoNotOptimize(selectInRegion(doc, lasso, KindFilter{}));
+    // Argument 0: every kind; 1: all but the floor tiles, whose ~25,000
+    // set nodes are most of the time.
+    const KindFilter filter{true, true, state.range(0) == 0, true};
+    std::size_t taken = 0;
+    for (auto _ : state) {
+        const Selection sel = selectInRegion(doc, lasso, filter);
+        taken = sel.size();
+    }
+    state.counters["members"] = static_cast<double>(taken);
 }
-BENCHMARK(BM_SelectionLasso)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SelectionLasso)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_SelectionMove1000(benchmark::State& state) {
     const MapDocument& doc = fullMap();

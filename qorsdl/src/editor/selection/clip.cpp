@@ -89,12 +89,21 @@ Clip copySelection(const MapDocument& doc, const Selection& sel, bool walls, boo
                 clip.tiles.push_back({c, *t});
                 copied.tiles.insert(c);
             }
+    // Most objects carry nothing: those are copied without a walk.
+    std::unordered_set<std::uint32_t> carriers;
+    if (objects)
+        for (const auto& [id, o] : doc.objects)
+            if (o.carrier != 0)
+                carriers.insert(o.carrier);
     if (objects)
         for (std::uint32_t id : sel.objects) {
             if (!doc.objects.contains(id) || hasSelectedContainer(doc, id, sel.objects))
                 continue;
             const std::size_t top = clip.objects.size();
-            copyWithContents(doc, id, clip.objects);
+            if (carriers.contains(id))
+                copyWithContents(doc, id, clip.objects);
+            else
+                clip.objects.push_back({id, doc.objects.at(id)});
             clip.objects[top].object.carrier = 0;
             copied.objects.insert(id);
         }

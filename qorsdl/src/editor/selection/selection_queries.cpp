@@ -1,6 +1,8 @@
 #include "qorsdl/src/editor/selection/selection_queries.h"
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace qor::mapedit {
 
@@ -31,6 +33,43 @@ struct Box {
         b.maxY = std::max(b.maxY, maxY);
         found = true;
     }
+};
+
+// regionContains for points that come row by row (walls, tiles). A lasso's
+// crossings depend on the row alone, so those of the last row are kept and
+// a point of the same row only counts the crossings right of it: the same
+// expressions, the same answer.
+class RegionTest {
+public:
+    explicit RegionTest(const Region& region) : region_(region) {}
+
+    bool contains(WorldPoint p) {
+        if (region_.kind == Region::box || region_.kind == Region::box45 || region_.points.empty())
+            return regionContains(region_, p);
+        if (!haveRow_ || p.y != rowY_) {
+            crossings_.clear();
+            const auto& pts = region_.points;
+            for (std::size_t i = 0, j = pts.size() - 1; i < pts.size(); j = i++) {
+                const WorldPoint pi = pts[i], pj = pts[j];
+                if ((pi.y > p.y) != (pj.y > p.y)) {
+                    const float xc = (p.y - pi.y) * (pj.x - pi.x) / (pj.y - pi.y) + pi.x;
+                    if (!std::isnan(xc)) // never right of a point
+                        crossings_.push_back(xc);
+                }
+            }
+            std::sort(crossings_.begin(), crossings_.end());
+            rowY_ = p.y;
+            haveRow_ = true;
+        }
+        const auto right = crossings_.end() - std::upper_bound(crossings_.begin(), crossings_.end(), p.x);
+        return right % 2 != 0;
+    }
+
+private:
+    const Region& region_;
+    std::vector<float> crossings_;
+    float rowY_ = 0;
+    bool haveRow_ = false;
 };
 
 double squared(float ax, float ay, WorldPoint p) {
@@ -111,6 +150,7 @@ Selection selectInRegion(const MapDocument& doc, const Region& region, const Kin
     Selection out;
     if (region.points.empty())
         return out;
+    RegionTest test(region);
     if (filter.objects)
         for (const auto& [id, o] : doc.objects)
             if (o.carrier == 0 && regionContains(region, {o.header.x, o.header.y}))
@@ -121,13 +161,17 @@ Selection selectInRegion(const MapDocument& doc, const Region& region, const Kin
                 out.waypoints.insert(w.id);
     if (filter.walls)
         for (const auto& [cell, wall] : doc.walls)
-            if (regionContains(region, wallCellCentre(cell)))
+            if (test.contains(wallCellCentre(cell)))
                 out.walls.insert(out.walls.end(), cell);
     if (filter.tiles)
-        eachTile(doc, [&](FloorCell c) {
-            if (regionContains(region, cellCentre(c)))
-                out.tiles.insert(c);
-        });
+        // Row by row, so that a lasso's crossings serve a whole row.
+        for (int y = -1; y <= 254; ++y)
+            for (int x = (y + 2) % 2; x <= 255; x += 2)
+                if (doc.tileAt(x, y)) {
+                    const FloorCell c{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)};
+                    if (test.contains(cellCentre(c)))
+                        out.tiles.insert(out.tiles.end(), c);
+                }
     return out;
 }
 

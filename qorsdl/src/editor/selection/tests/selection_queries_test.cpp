@@ -124,6 +124,28 @@ TEST(RegionSelection, KindsAndCentres) {
     EXPECT_TRUE(selectOfType(doc, "barrel").empty());
 }
 
+TEST(RegionSelection, LassoOverEveryTileAgreesWithThePointTest) {
+    MapDocument doc;
+    for (int y = -1; y <= 40; ++y)
+        for (int x = (y + 2) % 2; x <= 40; x += 2)
+            tile(doc, x, y);
+    for (std::uint8_t x = 0; x < 40; ++x)
+        wall(doc, x, static_cast<std::uint8_t>(x / 2));
+    // A self-crossing star with a vertex on a tile row.
+    const Region star{Region::lasso, {{60, 58}, {900, 300}, {100, 900}, {500, 10}, {850, 880}, {60, 58}}};
+    const Selection got = selectInRegion(doc, star, KindFilter{});
+    Selection want;
+    for (const FloorCell c : selectAll(doc, KindFilter{false, false, true, false}).tiles)
+        if (regionContains(star, cellCentre(c)))
+            want.tiles.insert(c);
+    for (const auto& [cell, w] : doc.walls)
+        if (regionContains(star, wallCellCentre(cell)))
+            want.walls.insert(cell);
+    EXPECT_EQ(got, want);
+    EXPECT_FALSE(want.tiles.empty());
+    EXPECT_LT(want.tiles.size(), selectAll(doc, KindFilter{}).tiles.size());
+}
+
 TEST(SelectionBounds, WallTileAndMissingMembers) {
     MapDocument doc;
     EXPECT_EQ(selectionBounds(doc, Selection{.walls = {Cell{3, 4}}}), (WorldBounds{69, 92, 92, 115}));
