@@ -53,6 +53,11 @@ std::optional<std::pair<std::string_view, std::string_view>> splitPrefab(std::st
 }
 
 std::optional<std::string> readText(const fs::path& path) {
+    // The size is looked at first so that a huge file is never read; the
+    // read itself stops past the limit should the file grow meanwhile.
+    std::error_code ec;
+    if (const auto size = fs::file_size(path, ec); !ec && size > maxPrefabFile)
+        return std::nullopt;
     try {
         const std::vector<std::uint8_t> bytes = readFile(path, maxPrefabFile);
         return std::string(bytes.begin(), bytes.end());

@@ -124,9 +124,14 @@ TEST(PrefabFiles, WhatTheReaderTakes) {
     folder.write("two.qxprefab", "QoR Core prefab 2\nname Hut\n" + clip);
     folder.write("good.qxprefab", prefabText(p, fixtureThings()));
     fs::create_directories(folder / "dir.qxprefab");
+    // Spaces in the Base64 are skipped; a file past 64 MiB is not read at all.
+    const std::string padded = prefabText(p, fixtureThings()) + std::string(1000, ' ');
+    folder.write("padded.qxprefab", padded);
+    folder.write("huge.qxprefab", padded + std::string(maxPrefabFile, ' '));
     const auto listed = listPrefabs(folder.path(), fixtureThings());
-    ASSERT_EQ(listed.size(), 1u);
+    ASSERT_EQ(listed.size(), 2u);
     EXPECT_EQ(listed[0], p);
+    EXPECT_EQ(listed[1], p);
 }
 
 TEST(PlacePrefab, DoorsSnapWallsClampEmptyCentres) {
