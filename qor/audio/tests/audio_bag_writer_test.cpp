@@ -4,6 +4,7 @@
 #include "qor/audio/ima_adpcm_encoder.h"
 #include "qor/core/files.h"
 #include "qor/core/format_error.h"
+#include "testdata/fixture_game.h"
 #include "testdata/sound_bag_writer.h"
 #include "testdata/sound_files.h"
 #include "testdata/temp_folder.h"
@@ -222,6 +223,24 @@ TEST(AudioBagWriter, RefusalsTouchNoTarget) {
                   "Audio.bag: can't open " + (pair.folder / "no-such.bag").string());
         EXPECT_TRUE(pair.outFiles().empty());
     }
+}
+
+TEST(AudioBagWriter, TheFixtureGamesBagWithAReplacedSample) {
+    TempFolder folder("qor-audio-writer-fixture");
+    writeFixtureGame(folder / "game");
+    fs::create_directories(folder / "out");
+    const AudioIndex index = readAudioIndex(readFile(folder / "game/Audio.idx"));
+    const Pcm torch{32000, 2, sine(700, 32000, 16000, 2)};
+    writeAudioBag(folder / "game/Audio.bag", index, {{"Torch.wav", torch}}, folder / "out/Audio.bag",
+                  folder / "out/Audio.idx");
+    AudioBag game = openAudioBag(folder / "out");
+    const PcmPtr barrel = game.sample(game.find("barrel").first);
+    AudioBag stock = openAudioBag(folder / "game");
+    EXPECT_EQ(barrel->samples, stock.sample(stock.find("barrel").first)->samples);
+    const PcmPtr replaced = game.sample(game.find("torch").first);
+    EXPECT_EQ(replaced->channels, 2);
+    EXPECT_EQ(replaced->sampleRate, 22050u);
+    EXPECT_GE(replaced->frames(), 16000u * 22050 / 32000);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "qor/core/format_error.h"
 #include "qor/video/sprite_decoder.h"
 #include "qor/video/sprite_encoder.h"
+#include "testdata/fixture_game.h"
 #include "testdata/image_bag_builder.h"
 #include "testdata/temp_folder.h"
 
@@ -225,6 +226,27 @@ TEST(ImageBagWriter, AFailedRenameLeavesTheOldPair) {
     src.write({{1, sprite(2)}});
     EXPECT_EQ(src.reopen().image(1), sprite(2));
     EXPECT_EQ(src.outFiles(), (std::vector<fs::path>{"video.bag", "video.idx"}));
+}
+
+TEST(ImageBagWriter, TheFixtureGamesImagesReEncodedComeBackTheSame) {
+    TempFolder folder("qor-bag-writer-fixture");
+    writeFixtureGame(folder / "game");
+    fs::create_directories(folder / "out");
+    ImageBag source(folder / "game/video.bag", folder / "game/video.idx");
+    ImageReplacements all;
+    for (std::uint32_t i = 0; i < source.entries.size(); ++i)
+        all[i] = qor::video::encodeSprite(qor::video::decodeSprite(source.image(i), source.entries[i].type));
+    const auto stats = writeImageBag(source, all, folder / "out/video.bag", folder / "out/video.idx", {});
+    EXPECT_EQ(stats.imagesReplaced, source.entries.size());
+    ImageBag out(folder / "out/video.bag", folder / "out/video.idx");
+    ASSERT_EQ(out.entries.size(), source.entries.size());
+    for (std::size_t i = 0; i < out.entries.size(); ++i) {
+        const auto want = qor::video::decodeSprite(source.image(i), source.entries[i].type);
+        const auto got = qor::video::decodeSprite(out.image(i), out.entries[i].type);
+        EXPECT_EQ(got.pixels, want.pixels) << out.entries[i].name;
+        EXPECT_EQ(got.edgeMask, want.edgeMask) << out.entries[i].name;
+        EXPECT_EQ(out.find(out.entries[i].name), source.find(source.entries[i].name));
+    }
 }
 
 TEST(ImageBagWriter, PartPathAppendsToTheFileName) {
