@@ -220,6 +220,11 @@ TEST(ImageBagWriter, AFailedRenameLeavesTheOldPair) {
     EXPECT_TRUE(fs::is_directory(src.outBag() / "in-the-way"));
     EXPECT_EQ(src.outFiles(), (std::vector<fs::path>{"video.bag", "video.idx"}));
 
+    // Without an old index, the new one does not stay behind alone.
+    fs::remove(src.outIndex());
+    EXPECT_THROW(src.write({{1, sprite(2)}}), std::system_error);
+    EXPECT_EQ(src.outFiles(), std::vector<fs::path>{"video.bag"});
+
     // With the way clear, the same write goes through and replaces the index.
     fs::remove_all(src.outBag());
     qor::writeFile(src.outBag(), old.bag.data(), old.bag.size());
