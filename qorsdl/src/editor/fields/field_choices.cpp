@@ -8,7 +8,7 @@
 #include "qorsdl/src/editor/fields/field_options.h"
 
 #include <algorithm>
-#include <unordered_set>
+#include <string_view>
 
 namespace qor::mapedit {
 
@@ -73,12 +73,16 @@ std::vector<std::string> soundSetNames(const things::SoundSetDb* db) {
     std::vector<std::string> out;
     if (!db)
         return out;
-    // Content packs may repeat a name: each is offered once.
-    std::unordered_set<std::string_view> taken;
+    // Content packs may repeat a name: each is offered once. Equal names are
+    // equal bytes, so dropping repeats after the sort keeps the list that
+    // taking each first occurrence gives.
+    std::vector<std::string_view> names;
+    names.reserve(db->records.size());
     for (const things::SoundSet& set : db->records)
-        if (taken.insert(set.name).second)
-            out.push_back(set.name);
-    std::sort(out.begin(), out.end());
+        names.push_back(set.name);
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    out.assign(names.begin(), names.end());
     return out;
 }
 
