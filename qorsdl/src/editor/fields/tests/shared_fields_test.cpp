@@ -5,6 +5,7 @@
 #include "qor/map/xfer_creatures.h"
 #include "qor/map/xfer_monster_generator.h"
 #include "qorsdl/src/editor/fields/tests/field_test_support.h"
+#include "testdata/thing_db_builder.h"
 
 #include <cmath>
 #include <map>
@@ -114,6 +115,31 @@ TEST(SharedFields, ValuesAndDescriptionsAreTheFirstObjects) {
         EXPECT_EQ(s.mixed, s.field.key == "gen.most") << s.field.key;
     }
     EXPECT_EQ(keysOf(objectFields(doc.objects.at(9), {})), keys);
+}
+
+// Each other object is read through its own field: the treasure note of a
+// gem worth another amount differs, though the first note's getter would
+// read the same text from any object.
+TEST(SharedFields, OthersAreReadThroughTheirOwnFields) {
+    qor::testdata::ThingDbBuilder b;
+    b.addType("GemA", {"CLASS = TREASURE", "WORTH = 10"});
+    b.addType("GemB", {"CLASS = TREASURE", "WORTH = 20"});
+    const things::ThingDb db = b.parsed();
+    MapDocument doc;
+    for (std::uint32_t id : {1u, 2u, 3u}) {
+        doc.objects[id] = objectOf(xf::Default{});
+        doc.objects[id].typeName = id == 2 ? "GemB" : "GemA";
+    }
+    const FieldContext ctx{&db};
+    auto note = [&](std::vector<std::uint32_t> ids) -> std::pair<std::string, bool> {
+        for (const SharedField& s : sharedFields(doc, ids, ctx))
+            if (s.field.key == "treasure.gold")
+                return {s.value.s, s.mixed};
+        return {"(none)", false};
+    };
+    EXPECT_EQ(note({1, 3}), (std::pair<std::string, bool>{"None: a shop pays 10 gold for it", false}));
+    EXPECT_EQ(note({1, 2}), (std::pair<std::string, bool>{"None: a shop pays 10 gold for it", true}));
+    EXPECT_EQ(note({2, 1, 3}), (std::pair<std::string, bool>{"None: a shop pays 20 gold for it", true}));
 }
 
 } // namespace
