@@ -2,12 +2,11 @@
 
 #include "qorcontent/catalog/cached_image_bag.h"
 #include "qorcontent/catalog/catalog.h"
+#include "qorcontent/catalog/export_file.h"
 #include "qorcontent/catalog/export_manifests.h"
 #include "qorcontent/catalog/export_progress.h"
 #include "qorcontent/catalog/json_writer.h"
 #include "qorcontent/catalog/png_encoding.h"
-
-#include "qor/core/files.h"
 
 #include <fmt/format.h>
 #include <array>
@@ -41,7 +40,7 @@ private:
 };
 
 void writeText(const std::filesystem::path& path, const std::string& text) {
-    qor::writeFile(path, text.data(), text.size());
+    writeExportFile(path, text.data(), text.size());
 }
 
 void writeManifestHead(JsonWriter& json, const SourceFiles& files, const Category& category,
@@ -174,7 +173,7 @@ std::uint64_t ExportContext::exportTrackIn(const Category& category, const Catal
                         progress->empty.fetch_add(1);
                 } else {
                     const auto png = encodePng(image.width, image.height, 4, image.pixels.data(), image.pixels.size());
-                    qor::writeFile(folder / file, png.data(), png.size());
+                    writeExportFile(folder / file, png.data(), png.size());
                     json.field("file", file);
                     fileWritten = true;
                     ++written;

@@ -1,6 +1,6 @@
 #include "qorcontent/catalog/png_encoding.h"
 
-#include "qor/core/files.h"
+#include "qorcontent/catalog/export_file.h"
 
 #include <stb_image_write.h>
 #include <stdexcept>
@@ -36,7 +36,7 @@ void writeMaskPng(const std::filesystem::path& path, std::int32_t width, std::in
     for (std::size_t i = 0; i < codes.size(); ++i)
         grey[i] = maskGrey(codes[i]);
     const auto png = encodePng(width, height, 1, grey.data(), grey.size());
-    qor::writeFile(path, png.data(), png.size());
+    writeExportFile(path, png.data(), png.size());
 }
 
 } // namespace videotools

@@ -1,6 +1,7 @@
 #include "qorcontent/catalog/animation_export.h"
 #include "qorcontent/catalog/cached_image_bag.h"
 #include "qorcontent/catalog/catalog_build.h"
+#include "qorcontent/catalog/export_file.h"
 #include "qorcontent/catalog/export_progress.h"
 #include "qorcontent/catalog/png_encoding.h"
 
@@ -349,4 +350,26 @@ TEST(AnimationExport, CancelAndEmptyEntries) {
     trackless.name = "nothing";
     EXPECT_EQ(quiet.exportTrack(category, bare, trackless, folder / "out"), 0u);
     EXPECT_TRUE(readJson(folder / "out/C/Bare/nothing/animation.json")["frames"].empty());
+}
+
+TEST(AnimationExport, FileErrorsNameTheOperationAndPath) {
+    TempFolder folder;
+    writeExportFile(folder / "f.bin", "abc", 3);
+    writeExportFile(folder / "f.bin", "x", 1); // truncated, not appended
+    EXPECT_EQ(qor::readFile(folder / "f.bin"), (std::vector<std::uint8_t>{'x'}));
+    try {
+        writeExportFile(folder / "missing/f.bin", "abc", 3);
+        ADD_FAILURE();
+    } catch (const std::system_error& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("cannot create " + (folder / "missing/f.bin").string(), 0), 0u);
+    }
+    // A manifest that can't be written ends the export with the error.
+    const SourceFiles files = writeSmallBag(folder);
+    CachedImageBag bag(files);
+    Category category{"C", {}};
+    CatalogEntry entry;
+    entry.name = "E";
+    fs::create_directories(folder / "out/C/E/s/animation.json");
+    ExportContext context{&bag, files, nullptr};
+    EXPECT_THROW(context.exportTrack(category, entry, imagesOf("s", {0}), folder / "out"), std::system_error);
 }
