@@ -373,3 +373,28 @@ TEST(AnimationExport, FileErrorsNameTheOperationAndPath) {
     ExportContext context{&bag, files, nullptr};
     EXPECT_THROW(context.exportTrack(category, entry, imagesOf("s", {0}), folder / "out"), std::system_error);
 }
+
+TEST(CachedImageBag, RecordsPastTheirSegmentAndEmptyRecords) {
+    using namespace qor::testdata;
+    TempFolder folder;
+    BagSegment segment;
+    segment.images.push_back({"a.pcx", 2, drawFullImage(2, 3, 3, 1).record, 0});
+    segment.images.push_back({"zero.pcx", 2, {}, 0});
+    segment.images.push_back({"b.pcx", 2, drawFullImage(2, 3, 3, 2).record, 0});
+    auto files = buildImageBag({segment}, false);
+    // b's stored length, the index's last eight bytes but four, made too long.
+    files.index[files.index.size() - 8] = static_cast<std::uint8_t>(files.index[files.index.size() - 8] + 100);
+    folder.write("video.bag", files.bag);
+    folder.write("video.idx", files.index);
+    CachedImageBag bag(sourceFilesIn(folder.path()));
+    ASSERT_EQ(bag.imageCount(), 3u);
+    try {
+        bag.decode(2);
+        ADD_FAILURE();
+    } catch (const qor::FormatError& e) {
+        EXPECT_STREQ(e.what(), "video.bag: image b.pcx runs past its segment");
+    }
+    EXPECT_TRUE(bag.imageBytes(1).empty());
+    EXPECT_EQ(bag.imageBytes(0), segment.images[0].record);
+    EXPECT_EQ(bag.segmentReads(), 1u);
+}
