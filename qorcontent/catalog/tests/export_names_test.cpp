@@ -3,7 +3,11 @@
 #include "qorcontent/catalog/export_manifests.h"
 #include "qorcontent/catalog/json_writer.h"
 
+#include "testdata/fixture_game.h"
+#include "testdata/temp_folder.h"
+
 #include <gtest/gtest.h>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 
 using namespace videotools;
@@ -161,4 +165,29 @@ TEST(ExportManifests, MembersByPresence) {
     third.close('}');
     EXPECT_EQ(nlohmann::json::parse(third.out)["entry"], (nlohmann::json{{"name", "Floor"}, {"source", "FLOR"}}));
     EXPECT_EQ(third.out, "{\n  \"entry\": {\n    \"name\": \"Floor\",\n    \"source\": \"FLOR\"\n  }\n}");
+}
+
+TEST(ExportNames, FindGameFolderOrEmpty) {
+    // Nothing of the machine's own: no install roots, the current folder empty.
+    const char* names[] = {"QOR_DATA", "SNAP_USER_COMMON", "XDG_DATA_HOME", "SNAP_REAL_HOME", "HOME"};
+    std::vector<std::pair<std::string, std::string>> saved;
+    for (const char* name : names)
+        if (const char* value = std::getenv(name))
+            saved.emplace_back(name, value);
+    qor::testdata::TempFolder home;
+    for (const char* name : names)
+        ::unsetenv(name);
+    ::setenv("HOME", home.path().c_str(), 1);
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(home.path());
+
+    EXPECT_EQ(findGameFolderOrEmpty(home / "nowhere"), std::filesystem::path());
+    qor::testdata::TempFolder game;
+    qor::testdata::writeFixtureGame(game.path());
+    EXPECT_EQ(findGameFolderOrEmpty(game.path()), std::filesystem::absolute(game.path()));
+
+    std::filesystem::current_path(previous);
+    ::unsetenv("HOME");
+    for (const auto& [name, value] : saved)
+        ::setenv(name.c_str(), value.c_str(), 1);
 }
