@@ -12,9 +12,9 @@ namespace videotools {
 // sets, and the text of the item being worked on under its mutex.
 struct ExportProgress {
     std::atomic<std::uint64_t> done{0};
+    std::atomic<std::uint64_t> total{0};
     std::atomic<std::uint64_t> failed{0};
     std::atomic<std::uint64_t> empty{0};
-    std::atomic<std::uint64_t> total{0};
     std::atomic<bool> cancel{false};
     std::mutex mutex;
     std::string current; // under mutex
