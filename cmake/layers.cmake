@@ -168,6 +168,8 @@ qor_layer(qorcontent_lib    DIR qorcontent   ALLOWS qor_core qor_crypto qor_thin
 # The content tool's game files, records and map usage scan: no SDL, no Dear ImGui.
 qor_layer(qorcontent_gamefiles DIR qorcontent/gamefiles ALLOWS qor_core qor_crypto qor_things qor_tables qor_strings
                                                     qor_audio qor_map qor_compress fmt::fmt)
+# The pack editor's key documentation, scopes and value checks: no SDL, no Dear ImGui.
+qor_layer(qorcontent_packs DIR qorcontent/packs ALLOWS qor_core qor_audio fmt::fmt)
 qor_layer(qor_testdata      DIR testdata     ALLOWS qor_core qor_config qor_crypto qor_things qorcontent_lib qor_compress qor_video qor_map
                                                     qor_player qor_json qor_archive qor_script)
 # The window-file writer stands on the toolkit's descriptions (and so on SDL).
