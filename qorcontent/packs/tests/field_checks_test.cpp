@@ -128,6 +128,8 @@ void checkValueTable() {
         {loop, sound, ""},
         {loop, "", "'' isn't one of the game's sound names: it would be silent"},
         {loop, "NoSuchSound", "'NoSuchSound' isn't one of the game's sound names: it would be silent"},
+        {&table(3, "ALLOWED_POSITION"), "SECONDARY", ""},
+        {&table(3, "ALLOWED_POSITION"), "PRIMARY+SECONDARY", ""},
         {status, "can_block", ""},
         {status, "NuLl", ""},
         {status, "", ""},
