@@ -170,8 +170,9 @@ qor_layer(qorcontent_gamefiles DIR qorcontent/gamefiles ALLOWS qor_core qor_cryp
                                                     qor_audio qor_map qor_compress fmt::fmt)
 # The content tool's catalog and its export: no SDL, no Dear ImGui.
 qor_layer(qorcontent_catalog DIR qorcontent/catalog ALLOWS qor_core qor_things qor_video fmt::fmt qor_stb stb)
-# The pack editor's key documentation, scopes and value checks: no SDL, no Dear ImGui.
-qor_layer(qorcontent_packs DIR qorcontent/packs ALLOWS qor_core qor_audio fmt::fmt)
+# The pack editor: key documentation, scopes, value checks, stock files and working copies: no SDL, no Dear ImGui.
+qor_layer(qorcontent_packs DIR qorcontent/packs ALLOWS qor_core qor_audio qor_content qor_things qor_tables
+                                                    qor_strings qor_crypto qorcontent_lib fmt::fmt)
 qor_layer(qor_testdata      DIR testdata     ALLOWS qor_core qor_config qor_crypto qor_things qorcontent_lib qor_compress qor_video qor_map
                                                     qor_player qor_json qor_archive qor_script)
 # The window-file writer stands on the toolkit's descriptions (and so on SDL).
