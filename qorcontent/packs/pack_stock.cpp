@@ -33,6 +33,14 @@ std::vector<std::uint8_t> readGameFile(const fs::path& dir, std::string_view fil
     return qor::readFile(path, limit);
 }
 
+// "file: problem"; a reader's text that already names the file keeps its own.
+std::string fileMessage(std::string_view fileName, std::string_view problem) {
+    if (problem.size() > fileName.size() + 1 && problem.substr(0, fileName.size()) == fileName &&
+        problem.substr(fileName.size(), 2) == ": ")
+        return std::string(problem);
+    return fmt::format("{}: {}", fileName, problem);
+}
+
 // Applies one edit to the working copy; whether the record was found is not
 // used (the Problems list reports such edits).
 void applyEdit(qor::content::TableText& table, const TableEdit& edit) {
@@ -83,7 +91,7 @@ void PackEditor::openGame(const fs::path& gameDir) {
                 qor::content::decipherTable(tableKind, readGameFile(gameDir, fileName, kMaxPackTableFileBytes));
         } catch (const std::exception& e) {
             stockTables[kind].reset();
-            gameMessages.push_back(fmt::format("{}: {}", fileName, e.what()));
+            gameMessages.push_back(fileMessage(fileName, e.what()));
         }
     }
     gameFolder = gameDir;
@@ -95,7 +103,7 @@ void PackEditor::openGame(const fs::path& gameDir) {
         stockStrings = qor::content::readCsf(bytes.data(), bytes.size());
     } catch (const std::exception& e) {
         stockStrings.reset();
-        gameMessages.push_back(fmt::format("qor.csf: {}", e.what()));
+        gameMessages.push_back(fileMessage("qor.csf", e.what()));
     }
 
     stockThings.reset();
@@ -108,7 +116,7 @@ void PackEditor::openGame(const fs::path& gameDir) {
         stockThings.emplace(bytes.data(), bytes.size());
     } catch (const std::exception& e) {
         stockThings.reset();
-        gameMessages.push_back(fmt::format("thing.bin: {}", e.what()));
+        gameMessages.push_back(fileMessage("thing.bin", e.what()));
         return;
     }
     // The game reads a file that parses, so its types stay editable even when
@@ -120,7 +128,7 @@ void PackEditor::openGame(const fs::path& gameDir) {
         throw;
     } catch (const std::exception& e) {
         thingLayout = {};
-        gameMessages.push_back(fmt::format("thing.bin: {}", e.what()));
+        gameMessages.push_back(fileMessage("thing.bin", e.what()));
     }
 }
 
