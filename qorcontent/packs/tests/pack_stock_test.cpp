@@ -77,8 +77,9 @@ TEST(PackStock, NetworkHealthOfTheFixtureOgreReadsBackFromTheWorkingTable) {
 }
 
 TEST(PackStock, MissingTableIsOneMessageAndTheRestLoads) {
+    qor::testdata::installTestKeyTable();
     TempFolder game;
-    pack_test::writePackGame(game);
+    qor::testdata::writeFixtureGame(game.path());
     fs::remove(game / "monster.bin");
     fs::rename(game / "thing.bin", game / "THING.BIN");
     PackEditor e;
@@ -93,8 +94,9 @@ TEST(PackStock, MissingTableIsOneMessageAndTheRestLoads) {
 }
 
 TEST(PackStock, SecondFolderLeavesNothingOfTheFirst) {
-    OpenedGame g;
-    PackEditor& e = g.editor;
+    qor::testdata::installTestKeyTable();
+    PackEditor e;
+    e.openGame(fixtureFolder());
     ASSERT_TRUE(e.stockTables[1] && e.stockStrings && e.stockThings);
     ASSERT_NE(e.tableFor(1), nullptr);
     ASSERT_TRUE(e.setTableValue(1, "", "Ogre", "HEALTH", 2, "75"));
