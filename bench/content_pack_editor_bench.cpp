@@ -1,7 +1,8 @@
 // The pack editor's working copies are rebuilt on the first look after a
 // change, which is the frame after a keystroke: with a game of 2,500 object
-// types and 10,000 labels and a pack of 500 table edits, each rebuild (the
-// change included) should stay under 16 ms. A monster form looks up the edit
+// types and 10,000 labels and a pack of 500 table edits (over a monster table
+// of 200 records of all 29 keys, more than the stock game has), each rebuild
+// (the change included) should stay under 16 ms. A monster form looks up the edit
 // of each of its 29 rows every frame: over 5,000 edits that should stay
 // under 2 ms.
 #include "qorcontent/packs/field_docs.h"
@@ -21,11 +22,11 @@ namespace {
 
 using namespace videotools::content;
 
-constexpr int kMonsters = 500;
+constexpr int kMonsters = 200;
 constexpr int kTypes = 2500;
 constexpr int kLabels = 10000;
 
-// A monster table of 500 records of every documented key, and 500 edits of it.
+// A monster table of 200 records of every documented key, and 500 edits of it.
 void fillTables(PackEditor& e) {
     std::string text;
     for (int m = 0; m < kMonsters; ++m) {

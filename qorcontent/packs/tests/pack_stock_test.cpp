@@ -236,3 +236,23 @@ TEST(PackStock, TableKindOverThreeIsNoTable) {
     EXPECT_EQ(g.editor.tableFor(4), nullptr);
     EXPECT_EQ(g.editor.tableFor(255), nullptr);
 }
+
+TEST(PackStock, WorkingTableIsItsOwnTextReadAgain) {
+    OpenedGame g;
+    PackEditor& e = g.editor;
+    // Values of other lengths in place, in every record, in both directions
+    // through the text, and keys added: each edit moves what follows it.
+    ASSERT_TRUE(e.setTableValue(1, "", "Bat", "HEALTH", 0, "1000"));
+    ASSERT_TRUE(e.setTableValue(1, "", "Ogre", "SPEED", 0, "7"));
+    ASSERT_TRUE(e.setTableValue(1, "", "Ogre", "HEALTH", 1, "123456"));
+    ASSERT_TRUE(e.setTableValue(1, "", "Bat", "SPEED", 0, "99"));
+    ASSERT_TRUE(e.setTableValue(1, "", "Ogre", "HEALTH", 2, "5"));
+    ASSERT_TRUE(e.setTableValue(1, "", "Bat", "HEALTH", 0, "2"));
+    const qor::content::TableText* working = e.tableFor(1);
+    ASSERT_NE(working, nullptr);
+    const qor::content::TableText again = qor::content::readTableText(qor::content::TableKind::Monster, working->text);
+    EXPECT_EQ(working->records, again.records);
+    EXPECT_EQ(working->textEnd, again.textEnd);
+    EXPECT_EQ(qor::content::entryValue(again.records[1], "HEALTH", qor::content::TableMode::Solo), "2");
+    EXPECT_EQ(qor::content::entryValue(again.records[0], "HEALTH", qor::content::TableMode::Arena), "5");
+}
