@@ -173,6 +173,11 @@ qor_layer(qorcontent_catalog DIR qorcontent/catalog ALLOWS qor_core qor_things q
 # The pack editor: key documentation, scopes, value checks, stock files and working copies: no SDL, no Dear ImGui.
 qor_layer(qorcontent_packs DIR qorcontent/packs ALLOWS qor_core qor_audio qor_content qor_things qor_tables
                                                     qor_strings qor_crypto qorcontent_lib fmt::fmt)
+# The content tool's text checks, on the host's, the toolkit's and the mode
+# registry's own readers: no Dear ImGui, and no SDL call (the window file
+# reader calls none).
+qor_layer(qorcontent_checks DIR qorcontent/checks ALLOWS qor_core qorcontent_gamefiles qor_map qor_things qor_strings
+                                                    qor_game_host qor_world_core qorsdl_gui qor_mod_files fmt::fmt)
 qor_layer(qor_testdata      DIR testdata     ALLOWS qor_core qor_config qor_crypto qor_things qorcontent_lib qor_compress qor_video qor_map
                                                     qor_player qor_json qor_archive qor_script)
 # The window-file writer stands on the toolkit's descriptions (and so on SDL).
