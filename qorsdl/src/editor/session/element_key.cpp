@@ -19,22 +19,22 @@ std::string elementName(const ElementKey& key) {
     const std::string a = std::to_string(key.a);
     const std::string cell = a + "," + std::to_string(key.b);
     switch (static_cast<ElementKind>(key.kind)) {
-    case ElementKind::Object:
-        return "object " + a;
-    case ElementKind::Wall:
-        return "wall " + cell;
-    case ElementKind::Tile:
-        return "tile " + cell;
-    case ElementKind::Waypoint:
-        return "waypoint " + a;
-    case ElementKind::Polygon:
-        return "polygon #" + a;
-    case ElementKind::Group:
-        return "group #" + a;
-    case ElementKind::Script:
-        return key.name == "*" ? "the script" : "script function " + key.name;
-    case ElementKind::MapInfo:
-        return "the map info";
+        case ElementKind::Object:
+            return "object " + a;
+        case ElementKind::Wall:
+            return "wall " + cell;
+        case ElementKind::Tile:
+            return "tile " + cell;
+        case ElementKind::Waypoint:
+            return "waypoint " + a;
+        case ElementKind::Polygon:
+            return "polygon #" + a;
+        case ElementKind::Group:
+            return "group #" + a;
+        case ElementKind::Script:
+            return key.name == "*" ? "the script" : "script function " + key.name;
+        case ElementKind::MapInfo:
+            return "the map info";
     }
     return "element";
 }

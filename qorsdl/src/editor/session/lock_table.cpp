@@ -21,7 +21,7 @@ std::optional<std::uint32_t> LockTable::holder(const ElementKey& key) const {
 }
 
 std::optional<std::pair<ElementKey, std::uint32_t>> LockTable::heldByOthers(std::uint32_t id,
-                                                                             const ElementKeys& keys) const {
+                                                                            const ElementKeys& keys) const {
     for (const ElementKey& key : keys) {
         auto it = locks.find(key);
         if (it != locks.end() && it->second.holder != id)

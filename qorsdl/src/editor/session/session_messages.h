@@ -277,7 +277,6 @@ struct SessionModLock {
     bool operator==(const SessionModLock&) const = default;
 };
 
-
 std::vector<std::uint8_t> encodeSessionHello(const SessionHello& m);
 SessionHello decodeSessionHello(const std::uint8_t* data, std::size_t size);
 std::vector<std::uint8_t> encodeSessionJoin(const SessionJoin& m);
