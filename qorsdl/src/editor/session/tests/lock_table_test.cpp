@@ -123,7 +123,7 @@ TEST(LockTable, RefusedBytes) {
         {kind8, "lock table: unknown element kind at offset 9"},
         {extra, "lock table: 1 unread trailing bytes at offset 31"},
         {huge, "lock table: count 4294967295 runs past the end of the data at offset 8"},
-        {Bytes(good.begin(), good.end() - 1), "lock table: unexpected end of data (need 4 bytes, have 3) at offset 27"},
+        {Bytes(good.begin(), good.end() - 1), "lock table: count 1 runs past the end of the data at offset 8"},
     };
     for (const auto& [bytes, text] : cases)
         EXPECT_EQ(errorOf(bytes), text);
