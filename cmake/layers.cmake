@@ -181,6 +181,8 @@ qor_layer(qor_mapedit_check DIR qorsdl/src/editor/check ALLOWS qor_core qor_cryp
 # The maps folder's quest pictures and the named images they pick from.
 qor_layer(qor_mapedit_pictures DIR qorsdl/src/editor/pictures ALLOWS qor_core qor_crypto qor_map qor_things
                                                     qor_video qor_mapedit)
+# The selection's operations, the clipboard text and prefabs: no SDL, no Dear ImGui.
+qor_layer(qor_mapedit_selection DIR qorsdl/src/editor/selection ALLOWS qor_core qor_map qor_things qor_mapedit)
 # The names a mod's files may take.
 qor_layer(qor_mapedit_mods  DIR qorsdl/src/editor/mod_access ALLOWS qor_core)
 # The edit session's keys, lock table, carrier, session document and messages.
@@ -189,6 +191,8 @@ qor_layer(qor_mapedit_session DIR qorsdl/src/editor/session ALLOWS qor_core qor_
 # The editor's shell below SDL: commands and shortcuts, the palette's search,
 # the settings record and its file. Key names are text; no SDL, no Dear ImGui.
 qor_layer(qorsdl_editor_base DIR qorsdl/src/editor/base ALLOWS qor_core qor_mapedit)
+# The typed fields of every object record kind, below the property panel.
+qor_layer(qor_mapedit_fields DIR qorsdl/src/editor/fields ALLOWS qor_core qor_map qor_things qor_mapedit)
 # Our render states on SDL's "gpu" renderer, the effect shaders and the
 # image pack's texture pages: below the drawing floor, which draws with them.
 qor_layer(qorsdl_gpu        DIR qorsdl/src/gpu ALLOWS SDL3::SDL3 qor_core)
@@ -196,6 +200,9 @@ qor_layer(qorsdl_gpu        DIR qorsdl/src/gpu ALLOWS SDL3::SDL3 qor_core)
 # the palette, the per-renderer copies of textures. The content tool links it too.
 qor_layer(qorsdl_imgui_host DIR qorsdl/src/editor/imgui_host ALLOWS SDL3::SDL3 qor_imgui qorsdl_gpu qor_archive
                                                     qor_core fmt::fmt)
+# The code editor widget: line tokenizers (no Dear ImGui in their files), the
+# text model and its editing, the drawing and input on Dear ImGui.
+qor_layer(qorsdl_code_editor DIR qorsdl/src/editor/code ALLOWS SDL3::SDL3 qor_imgui qorsdl_imgui_host)
 # The front end's drawing floor: sprites over the image bag, thing art and
 # animation frames, fonts. Below the map view and the GUI, which draw with it.
 qor_layer(qorsdl_draw       DIR qorsdl/src/draw ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_things qor_video

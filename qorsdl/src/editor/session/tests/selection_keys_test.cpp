@@ -2,26 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
-
 namespace {
 
 using namespace qor::mapedit;
-
-struct Tile {
-    std::int16_t x = 0;
-    std::int16_t y = 0;
-    auto operator<=>(const Tile&) const = default;
-};
-
-struct Picked {
-    std::set<std::uint32_t> objects;
-    std::set<Cell> walls;
-    std::set<Tile> tiles;
-    std::set<std::uint32_t> waypoints;
-    std::set<std::uint32_t> polygons;
-    bool operator==(const Picked&) const = default;
-};
 
 // A chest (1) holding an item (2); a crate (3).
 MapDocument chestDocument() {
@@ -36,7 +19,7 @@ MapDocument chestDocument() {
 }
 
 TEST(SelectionKeys, EveryMemberByItsKey) {
-    const Picked sel{{2, 3, 9}, {Cell{12, 40}}, {Tile{3, -1}}, {6}, {4}};
+    const Selection sel{{2, 3, 9}, {Cell{12, 40}}, {FloorCell{3, -1}}, {6}, {4}};
     EXPECT_EQ(selectionKeys(chestDocument(), sel),
               (ElementKeys{elementKey(ElementKind::Object, 1), elementKey(ElementKind::Object, 3),
                            elementKey(ElementKind::Object, 9), elementKey(ElementKind::Wall, 12, 40),
@@ -46,12 +29,12 @@ TEST(SelectionKeys, EveryMemberByItsKey) {
 
 TEST(SelectionKeys, DropLockedByOthers) {
     const MapDocument doc = chestDocument();
-    const Picked sel{{2, 3}, {Cell{1, 1}}, {Tile{2, 2}}, {6}, {4}};
+    const Selection sel{{2, 3}, {Cell{1, 1}}, {FloorCell{2, 2}}, {6}, {4}};
     LockTable table;
     table.take(5, {elementKey(ElementKind::Object, 1)}, 0);
     table.take(2, {elementKey(ElementKind::Wall, 1, 1), elementKey(ElementKind::Polygon, 4)}, 0);
     std::size_t dropped = 99;
-    Picked expected = sel;
+    Selection expected = sel;
     expected.objects = {3};
     EXPECT_EQ(dropLockedByOthers(doc, sel, table, 2, &dropped), expected);
     EXPECT_EQ(dropped, 1u);
