@@ -104,8 +104,12 @@ MapDocument decodeSessionDocument(const std::uint8_t* data, std::size_t size, co
     for (std::uint32_t i = 0; i < count; ++i) {
         DocObject object = built.objects.at(builtIds[i]);
         object.order = pairs[i].second;
-        if (object.carrier != 0)
-            object.carrier = sessionIdOf.at(object.carrier);
+        if (object.carrier != 0) {
+            const auto holder = sessionIdOf.find(object.carrier);
+            if (holder == sessionIdOf.end())
+                fail("the object ids don't match its records");
+            object.carrier = holder->second;
+        }
         if (!doc.objects.emplace(pairs[i].first, std::move(object)).second)
             fail("an object id given twice");
     }

@@ -156,11 +156,13 @@ std::vector<std::uint8_t> unpackBytes(const std::uint8_t* bytes, std::size_t len
     const std::uint8_t method = r.u8();
     const std::uint32_t size = r.u32();
     const std::span<const std::uint8_t> rest = r.take(r.remaining());
+    if (method > 1)
+        throw FormatError("map editor session: bad packed bytes");
     if (size > maxSize)
         throw FormatError("map editor session: packed bytes of " + std::to_string(size) + " bytes are too large");
     if (method == 1)
         return qxzDecompress(rest.data(), rest.size(), size, maxSize);
-    if (method != 0 || rest.size() != size)
+    if (rest.size() != size)
         throw FormatError("map editor session: bad packed bytes");
     return std::vector<std::uint8_t>(rest.begin(), rest.end());
 }

@@ -62,85 +62,86 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     --size;
     auto e = [](auto encode) { return encode; };
     switch (pick % 32) {
-    case 0:
-        return roundTrip(data, size, decodeSessionHello, encodeSessionHello), 0;
-    case 1:
-        decodeSessionJoin(data, size);
-        return 0;
-    case 2:
-        return roundTrip(data, size, decodeSessionRoster, encodeSessionRoster), 0;
-    case 3:
-        return roundTrip(data, size, decodeSessionEditRequest, encodeSessionEditRequest), 0;
-    case 4:
-        return roundTrip(data, size, decodeSessionAnswer, encodeSessionAnswer), 0;
-    case 5:
-        return roundTrip(data, size, decodeSessionRole, encodeSessionRole), 0;
-    case 6:
-        return roundTrip(data, size, decodeSessionOp, encodeSessionOp), 0;
-    case 7:
-        return roundTrip(data, size, decodeSessionCommitted, encodeSessionCommitted), 0;
-    case 8:
-        return roundTrip(data, size, decodeSessionRejected, encodeSessionRejected), 0;
-    case 9:
-        return roundTrip(data, size, decodeSessionBase, encodeSessionBase), 0;
-    case 10:
-        return roundTrip(data, size, decodeSessionLock, encodeSessionLock), 0;
-    case 11:
-        return roundTrip(data, size, decodeSessionPresence, encodeSessionPresence), 0;
-    case 12:
-        return roundTrip(data, size, decodeSessionPublished, encodeSessionPublished), 0;
-    case 13:
-        return roundTrip(data, size, decodeSessionScriptDiag, encodeSessionScriptDiag), 0;
-    case 14:
-        return roundTrip(data, size, decodeSessionLive, encodeSessionLive), 0;
-    case 15:
-        return roundTrip(data, size, decodeSessionPlayTest, encodeSessionPlayTest), 0;
-    case 16:
-        return roundTrip(data, size, decodeSessionSettings, encodeSessionSettings), 0;
-    case 17:
-        return roundTrip(data, size, decodeSessionSnapshot, encodeSessionSnapshot), 0;
-    case 18:
-        return roundTrip(data, size, decodeSessionPark, encodeSessionPark), 0;
-    case 19:
-        return roundTrip(data, size, decodeSessionProblem, encodeSessionProblem), 0;
-    case 20:
-        return roundTrip(data, size, decodeSessionEditors, encodeSessionEditors), 0;
-    case 21:
-        return roundTrip(data, size, decodeSessionModProject, encodeSessionModProject), 0;
-    case 22:
-        try {
-            decodeSessionModFile(data, size);
-        } catch (const qor::FormatError&) {
-        }
-        return 0;
-    case 23:
-        return roundTrip(data, size, decodeSessionModLock, encodeSessionModLock), 0;
-    case 24:
-        return roundTrip(data, size, decodeSessionU32, encodeSessionU32), 0;
-    case 25:
-        return roundTrip(data, size, decodeSessionText, e([](const std::string& s) { return encodeSessionText(s); })),
-               0;
-    case 26:
-        return roundTrip(data, size, decodeSessionElement, encodeSessionElement), 0;
-    case 27:
-        return roundTrip(data, size, decodeLockTable, encodeLockTable), 0;
-    case 28:
-        try {
-            decodeSessionDocument(data, size, things);
-        } catch (const qor::FormatError&) {
-        }
-        return 0;
-    case 29:
-        try {
-            unpackBytes(data, size);
-        } catch (const qor::FormatError&) {
-        }
-        return 0;
-    case 30:
-        isModFileName(std::string_view(reinterpret_cast<const char*>(data), size));
-        return 0;
-    default:
-        assemble(data, size);
-        return 0;
+        case 0:
+            return roundTrip(data, size, decodeSessionHello, encodeSessionHello), 0;
+        case 1:
+            decodeSessionJoin(data, size);
+            return 0;
+        case 2:
+            return roundTrip(data, size, decodeSessionRoster, encodeSessionRoster), 0;
+        case 3:
+            return roundTrip(data, size, decodeSessionEditRequest, encodeSessionEditRequest), 0;
+        case 4:
+            return roundTrip(data, size, decodeSessionAnswer, encodeSessionAnswer), 0;
+        case 5:
+            return roundTrip(data, size, decodeSessionRole, encodeSessionRole), 0;
+        case 6:
+            return roundTrip(data, size, decodeSessionOp, encodeSessionOp), 0;
+        case 7:
+            return roundTrip(data, size, decodeSessionCommitted, encodeSessionCommitted), 0;
+        case 8:
+            return roundTrip(data, size, decodeSessionRejected, encodeSessionRejected), 0;
+        case 9:
+            return roundTrip(data, size, decodeSessionBase, encodeSessionBase), 0;
+        case 10:
+            return roundTrip(data, size, decodeSessionLock, encodeSessionLock), 0;
+        case 11:
+            return roundTrip(data, size, decodeSessionPresence, encodeSessionPresence), 0;
+        case 12:
+            return roundTrip(data, size, decodeSessionPublished, encodeSessionPublished), 0;
+        case 13:
+            return roundTrip(data, size, decodeSessionScriptDiag, encodeSessionScriptDiag), 0;
+        case 14:
+            return roundTrip(data, size, decodeSessionLive, encodeSessionLive), 0;
+        case 15:
+            return roundTrip(data, size, decodeSessionPlayTest, encodeSessionPlayTest), 0;
+        case 16:
+            return roundTrip(data, size, decodeSessionSettings, encodeSessionSettings), 0;
+        case 17:
+            return roundTrip(data, size, decodeSessionSnapshot, encodeSessionSnapshot), 0;
+        case 18:
+            return roundTrip(data, size, decodeSessionPark, encodeSessionPark), 0;
+        case 19:
+            return roundTrip(data, size, decodeSessionProblem, encodeSessionProblem), 0;
+        case 20:
+            return roundTrip(data, size, decodeSessionEditors, encodeSessionEditors), 0;
+        case 21:
+            return roundTrip(data, size, decodeSessionModProject, encodeSessionModProject), 0;
+        case 22:
+            try {
+                decodeSessionModFile(data, size);
+            } catch (const qor::FormatError&) {
+            }
+            return 0;
+        case 23:
+            return roundTrip(data, size, decodeSessionModLock, encodeSessionModLock), 0;
+        case 24:
+            return roundTrip(data, size, decodeSessionU32, encodeSessionU32), 0;
+        case 25:
+            return roundTrip(data, size, decodeSessionText,
+                             e([](const std::string& s) { return encodeSessionText(s); })),
+                   0;
+        case 26:
+            return roundTrip(data, size, decodeSessionElement, encodeSessionElement), 0;
+        case 27:
+            return roundTrip(data, size, decodeLockTable, encodeLockTable), 0;
+        case 28:
+            return roundTrip(
+                       data, size,
+                       [](const std::uint8_t* d, std::size_t n) { return decodeSessionDocument(d, n, things); },
+                       [](const MapDocument& doc) { return encodeSessionDocument(doc, things); }),
+                   0;
+        case 29:
+            try {
+                unpackBytes(data, size);
+            } catch (const qor::FormatError&) {
+            }
+            return 0;
+        case 30:
+            isModFileName(std::string_view(reinterpret_cast<const char*>(data), size));
+            return 0;
+        default:
+            assemble(data, size);
+            return 0;
     }
 }

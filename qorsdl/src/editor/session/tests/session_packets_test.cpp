@@ -192,6 +192,7 @@ TEST(PackedBytes, StoredOrCompressedAndCheckedOnUnpacking) {
     const std::pair<Bytes, std::string> refused[] = {
         {{0, 3, 0, 0, 0, 1, 2}, "map editor session: bad packed bytes"},
         {{2, 0, 0, 0, 0}, "map editor session: bad packed bytes"},
+        {{2, 0xFF, 0xFF, 0xFF, 0xFF}, "map editor session: bad packed bytes"},
         {{0, 0, 0}, "map editor session packed bytes: unexpected end of data (need 4 bytes, have 2) at offset 1"},
         {{1, 1, 0, 0, 2}, "map editor session: packed bytes of 33554433 bytes are too large"},
     };
