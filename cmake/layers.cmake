@@ -178,6 +178,14 @@ qor_layer(qorcontent_packs DIR qorcontent/packs ALLOWS qor_core qor_audio qor_co
 # reader calls none).
 qor_layer(qorcontent_checks DIR qorcontent/checks ALLOWS qor_core qorcontent_gamefiles qor_map qor_things qor_strings
                                                     qor_game_host qor_world_core qorsdl_gui qor_mod_files fmt::fmt)
+# The content tool's image stores (BC7 levels, the edited HD pack and image
+# bag with their saves, save target checks): no SDL, no Dear ImGui.
+qor_layer(qorcontent_images DIR qorcontent/images ALLOWS qor_core qor_video qorcontent_catalog fmt::fmt)
+# Textures of the content tool's renderer, kept for floating panels, and the
+# cached image entry the views draw.
+qor_layer(qorcontent_textures DIR qorcontent/textures ALLOWS SDL3::SDL3 qor_core qorsdl_imgui_host)
+# The texture cache of game images by index, rationed per frame.
+qor_layer(qorcontent_texture_cache DIR qorcontent/texture_cache ALLOWS SDL3::SDL3 qor_core qorcontent_textures)
 qor_layer(qor_testdata      DIR testdata     ALLOWS qor_core qor_config qor_crypto qor_things qorcontent_lib qor_compress qor_video qor_map
                                                     qor_player qor_json qor_archive qor_script)
 # The window-file writer stands on the toolkit's descriptions (and so on SDL).
