@@ -185,10 +185,13 @@ TEST(CharacterFile, AFailedSaveLeavesTheObjectAsItWas) {
         EXPECT_TRUE(c.changed);
     }
     // A save path too long for its length prefix fails in the section writer.
+    // The file already at the target stays as it was.
+    const fs::path existing = folder.write("c.plr", "old bytes");
     c.fileInfo.savePath.assign(70000, 'x');
-    EXPECT_THROW(c.save(folder / "c.plr", qor::testdata::testPlayerKeys()), qor::FormatError);
-    EXPECT_FALSE(fs::exists(folder / "c.plr"));
+    EXPECT_THROW(c.save(existing, qor::testdata::testPlayerKeys()), qor::FormatError);
+    EXPECT_EQ(qor::readFile(existing), (Bytes{'o', 'l', 'd', ' ', 'b', 'y', 't', 'e', 's'}));
     EXPECT_EQ(c.path, path);
+    EXPECT_TRUE(c.changed);
 }
 
 TEST(CheckCopyTarget, RefusesTheReadFileTheGameFolderAndInstalls) {
