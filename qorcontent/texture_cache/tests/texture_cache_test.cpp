@@ -223,4 +223,21 @@ TEST(Textures, TintByMask) {
     EXPECT_EQ(two, (std::vector<std::uint8_t>{200 * 70 / 255, 100 * 160 / 255, 50 * 230 / 255, 1}));
 }
 
+TEST(Textures, MakeAndDestroy) {
+    SoftwareRenderer renderer;
+    const std::vector<std::uint8_t> rgba(2 * 3 * 4, 90);
+    SDL_Texture* texture = videotools::gui::makeTexture(renderer.get(), rgba, 2, 3);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_TRUE(kept(texture));
+    SDL_BlendMode mode = SDL_BLENDMODE_NONE;
+    SDL_GetTextureBlendMode(texture, &mode);
+    EXPECT_EQ(mode, SDL_BLENDMODE_BLEND);
+    videotools::gui::destroyTexture(texture);
+    EXPECT_FALSE(kept(texture));
+    videotools::gui::destroyTexture(nullptr);
+    // SDL can't make it: its text, nothing kept.
+    EXPECT_THROW(videotools::gui::makeTexture(nullptr, rgba, 2, 3), std::runtime_error);
+    EXPECT_THROW(videotools::gui::makeTexture(renderer.get(), rgba, 3, 3), std::invalid_argument);
+}
+
 } // namespace
