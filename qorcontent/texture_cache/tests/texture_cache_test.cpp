@@ -66,6 +66,8 @@ TEST(TextureCache, TheBudgetRationsLoadsPerFrame) {
         return std::optional<SourceImage>(image(2, 2));
     });
     cache.newFrame();
+    EXPECT_EQ(cache.get(-1), nullptr); // uses no budget
+    EXPECT_EQ(cache.loadsLeft(), 48);
     int loaded = 0, nulls = 0;
     for (int i = 0; i < 100; ++i)
         (cache.get(i) ? loaded : nulls)++;
