@@ -12,9 +12,8 @@ namespace videotools {
 EditedBag::EditedBag(const SourceFiles& sourceFiles) : files(sourceFiles), bag(files) {}
 
 qor::video::DecodedImage EditedBag::image(std::int64_t n) {
-    if (n >= 0)
-        if (auto it = inserts.find(static_cast<std::uint64_t>(n));
-            it != inserts.end() && static_cast<std::uint64_t>(n) < imageCount())
+    if (n >= 0 && static_cast<std::uint64_t>(n) < imageCount())
+        if (auto it = inserts.find(static_cast<std::uint32_t>(n)); it != inserts.end())
             return qor::video::decodeSprite(it->second, bag.entry(static_cast<std::size_t>(n)).type);
     return bag.decode(n);
 }
