@@ -165,9 +165,11 @@ qor_layer(qor_bot           DIR bot          ALLOWS qor_core qor_net qor_map qor
 
 # Tools and fixtures.
 qor_layer(qorcontent_lib    DIR qorcontent   ALLOWS qor_core qor_crypto qor_things)
-# The content tool's game files, records and map usage scan: no SDL, no Dear ImGui.
+# The content tool's game files, records and map usage scan, and its readers of
+# character files, bitmap fonts and palettes: no SDL, no Dear ImGui.
 qor_layer(qorcontent_gamefiles DIR qorcontent/gamefiles ALLOWS qor_core qor_crypto qor_things qor_tables qor_strings
-                                                    qor_audio qor_map qor_compress fmt::fmt)
+                                                    qor_audio qor_map qor_compress fmt::fmt
+                                                    qor_player)
 # The content tool's catalog and its export: no SDL, no Dear ImGui.
 qor_layer(qorcontent_catalog DIR qorcontent/catalog ALLOWS qor_core qor_things qor_video fmt::fmt qor_stb stb)
 # The pack editor: key documentation, scopes, value checks, stock files and working copies: no SDL, no Dear ImGui.
