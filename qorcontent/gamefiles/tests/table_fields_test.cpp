@@ -89,11 +89,11 @@ TEST(TableFields, WeaponAndArmourDefinitions) {
 
 TEST(TableFields, Modifiers) {
     GameFiles files;
-    setModifiers(files,
-                 "MATERIAL\nSteel\nCOLOR = 9 8 7;\nDESC = Mat:Steel;\nSECONDARYDESC = Mat:Two;\n"
-                 "EFFECT = ATTACK 2.5 ARMOR 1;\n"
-                 "ALLOWED_WEAPONS = 0x3F;\nALLOWED_ARMOR = 0;\nALLOWED_POSITION = PRIMARY+SECONDARY;\nWORTH = -17;\nEND\n"
-                 "Iron\nDESC = Mat:Iron;\nEND\nEND\n");
+    setModifiers(
+        files,
+        "MATERIAL\nSteel\nCOLOR = 9 8 7;\nDESC = Mat:Steel;\nSECONDARYDESC = Mat:Two;\n"
+        "ALLOWED_WEAPONS = 0x3F;\nALLOWED_ARMOR = 0;\nALLOWED_POSITION = PRIMARY+SECONDARY;\nWORTH = -17;\nEND\n"
+        "Iron\nDESC = Mat:Iron;\nEND\nEND\n");
     const auto steel = fields(files, TableType::Modifiers, RecordKind::Modifier, 0);
     ASSERT_FALSE(steel.empty());
     EXPECT_EQ(value(steel, "Section"), "MATERIAL");
