@@ -188,6 +188,7 @@ qor_layer(qor_mapedit_selection DIR qorsdl/src/editor/selection ALLOWS qor_core 
 qor_layer(qorsdl_editor_base DIR qorsdl/src/editor/base ALLOWS qor_core qor_mapedit)
 # The typed fields of every object record kind, below the property panel.
 qor_layer(qor_mapedit_fields DIR qorsdl/src/editor/fields ALLOWS qor_core qor_map qor_things qor_mapedit)
+qor_layer(qor_mapedit_commands DIR qorsdl/src/editor/commands ALLOWS qor_core qor_map qor_things qor_mapedit)
 # Our render states on SDL's "gpu" renderer, the effect shaders and the
 # image pack's texture pages: below the drawing floor, which draws with them.
 qor_layer(qorsdl_gpu        DIR qorsdl/src/gpu ALLOWS SDL3::SDL3 qor_core)
