@@ -296,7 +296,7 @@ qor_layer(qorsdl            DIR qorsdl/src   ALLOWS SDL3::SDL3 qor_imgui fmt::fm
                                                     qor_audio qorsdl_draw)
 # The console and the live key bindings, under the application.
 qor_layer(qorsdl_console    DIR qorsdl/src/console ALLOWS SDL3::SDL3 qor_core qor_config qor_things qor_tables qor_strings
-                                                    qorsdl_draw)
+                                                    qorsdl_draw qor_mapedit)
 # The options and key-binding windows, on the window toolkit.
 qor_layer(qorsdl_windows    DIR qorsdl/src/windows ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_config qor_strings
                                                     qorsdl_gui qorsdl_console)
