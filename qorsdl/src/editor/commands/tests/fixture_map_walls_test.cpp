@@ -1,6 +1,6 @@
-// Random wall placements and removals over the fixture game's Estate: each
-// edit lists exactly the cells whose wall changes, and its inverse gives
-// the document back.
+// The wall commands over the fixture game's maps: random placements and
+// removals over the Estate list exactly the cells whose wall changes and
+// undo; the WallLab's cross loses an arm and becomes a T.
 #include "qorsdl/src/editor/commands/wall_commands.h"
 #include "qorsdl/src/editor/commands/wall_strokes.h"
 #include "qorsdl/src/editor/document/read_document.h"
@@ -82,6 +82,23 @@ TEST(EstateWallsProperty, EditsListExactlyTheChangedCellsAndUndo) {
             EXPECT_EQ(back.walls, before.walls);
         }
     }
+}
+
+TEST(WallLabWalls, RemovingAnArmOfTheCrossLeavesAT) {
+    qor::testdata::TempFolder folder;
+    qor::testdata::writeFixtureGame(folder.path());
+    const things::ThingDb things = qor::testdata::fixtureThingDb();
+    MapDocument doc = loadDocument(folder / "maps" / "WallLab" / "WallLab.map", things,
+                                   qor::StockKeys(qor::testdata::testKeyTable()));
+    EXPECT_EQ(doc.info.gameTypes, 0u);
+    ASSERT_TRUE(doc.walls.contains(Cell{100, 100}));
+    EXPECT_EQ(doc.walls.at(Cell{100, 100}).facing, 2);
+    apply(doc, removeWalls(doc, things, {Cell{99, 99}}, true));
+    EXPECT_FALSE(doc.walls.contains(Cell{99, 99}));
+    EXPECT_EQ(doc.walls.at(Cell{100, 100}).facing, 5);
+    EXPECT_EQ(doc.walls.at(Cell{101, 99}).facing, 0);
+    EXPECT_EQ(doc.walls.at(Cell{99, 101}).facing, 0);
+    EXPECT_EQ(doc.walls.at(Cell{101, 101}).facing, 1);
 }
 
 } // namespace
