@@ -1,0 +1,193 @@
+#pragma once
+
+// The map editor over the game window. It owns the document, its undo
+// history, the selection, the locks, the settings, the command registry and
+// the Dear ImGui host, and is the one place through which every tool, panel
+// and dialog changes the map. Main thread only, except the map check, which
+// runs on a copy of the document on a task of its own.
+
+#include "qor/json/map_sidecar.h"
+#include "qorsdl/src/editor/base/command_registry.h"
+#include "qorsdl/src/editor/base/editor_settings.h"
+#include "qorsdl/src/editor/check/map_checker.h"
+#include "qorsdl/src/editor/core/editor_context.h"
+#include "qorsdl/src/editor/core/editor_selection.h"
+#include "qorsdl/src/editor/core/element_locks.h"
+#include "qorsdl/src/editor/document/map_document.h"
+#include "qorsdl/src/editor/edits/history.h"
+#include "qorsdl/src/editor/imgui_host/imgui_host.h"
+
+#include <SDL3/SDL.h>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qorsdl {
+
+class MapEditor {
+public:
+    enum class Pending { None = 0, NewMap = 1, OpenMap = 2, OpenRecent = 3, Close = 4, Quit = 5 };
+
+    struct NewMapOptions {
+        std::string title = "Untitled";
+        std::int32_t flooredSize = 64; // cells; 0 or less: no floor
+        std::uint8_t baseFloor = 0;
+        std::uint32_t gameTypes = 4;
+        bool startInMiddle = true;
+        bool standardSections = true;
+    };
+
+    explicit MapEditor(editor::EditorContext context);
+    ~MapEditor();
+    MapEditor(const MapEditor&) = delete;
+    MapEditor& operator=(const MapEditor&) = delete;
+
+    // The application's entry points.
+    void frame();
+    void handleEvent(const SDL_Event& event);
+    bool requestQuit();
+    void backgroundStep();
+    void queueSteps(const std::string& script);
+
+    // Lifecycle and guard.
+    void setStatus(const std::string& text);
+    void guarded(Pending kind, std::function<void()> action);
+    bool hasUnsavedChanges() const;
+    void writeSettings();
+    void saveSettings();
+    void setTheme(int theme);
+    void registerCommands();
+    std::uint64_t now() const;
+
+    // Changes, selection, locks.
+    bool apply(const qor::mapedit::Edit& edit);
+    void select(editor::Selection selection, bool quiet = false);
+    bool holdElement(const editor::ElementKey& key, bool hold);
+    std::optional<std::uint32_t> heldByOther(const editor::ElementKey& key) const;
+    std::string editorName(std::uint32_t id) const;
+    void sendLocks();
+    qor::mapedit::KindFilter pickFilter() const;
+
+    // Replacing the document.
+    void newMap(const NewMapOptions& options);
+    bool openMap(const std::filesystem::path& path);
+    void recoverAutosave();
+    void autosave();
+    void resetForDocument();
+
+    // History and saving.
+    void undo();
+    void redo();
+    void goToStep(std::uint64_t target);
+    bool save();
+    bool saveAs(const std::string& name);
+    bool needsSaveAs() const;
+    std::string suggestedSaveName() const;
+    void takeOver(const editor::ElementKey& key);
+
+    // The frame's checks.
+    void runValidation();
+    void forceValidation();
+
+    // The view and the title.
+    void showArea(float minX, float minY, float maxX, float maxY);
+    void frameSelection();
+    std::string windowTitle() const;
+    void zoomIn();
+    void zoomOut();
+
+    std::uint64_t absolutePosition() const { return history.dropped + history.position; }
+    bool inSession() const { return session != nullptr; }
+    bool writesUserFiles() const { return !context.screenshotRun && !context.keepUserFiles; }
+
+    // Members, in the order they are made.
+    editor::EditorContext context;
+    std::filesystem::path settingsPath;
+    editor::EditorSettings settings;
+    std::unique_ptr<editor::ImGuiHost> imgui;
+    editor::CommandRegistry registry;
+    qor::mapedit::MapDocument document;
+    qor::mapedit::History history;
+    qor::mapedit::Sidecar sidecar;
+    editor::Selection selection;
+    std::map<std::uint64_t, editor::Selection> stepSelections;
+    editor::LockTable lockTable;
+    std::uint32_t ownEditorId = 0;
+    std::filesystem::path mapPath;
+    std::string mapName;
+    std::uint64_t autosaveDeadline = 0;
+    std::array<float, 2> viewCentre{2944.0f, 2944.0f};
+    float zoom = 1.0f;
+    std::array<float, 2> viewPos{0, 0};
+    std::array<float, 2> viewSize{0, 0};
+    bool settingsChanged = false;
+    std::array<float, 2> focusPoint{0, 0};
+    std::uint64_t focusStart = 0;
+    bool focusActive = false;
+    bool startScreenRequested = false;
+    bool unsavedDialogRequested = false;
+    NewMapOptions newMapOptions;
+    std::optional<std::string> shortcutCapture;
+    Pending pendingKind = Pending::None;
+    std::function<void()> afterSave;
+    std::function<void()> pendingAction;
+    bool closeRequested = false;
+    bool quitConfirmed = false;
+    bool endSessionRequested = false;
+    bool endSessionForQuit = false;
+    bool endSessionShowing = false;
+    std::string statusText;
+    std::uint64_t statusTicks = 0;
+    std::string problemText;
+    std::vector<std::string> automationSteps;
+    std::int32_t waitFrames = 0;
+    std::int32_t brushSize = 3;
+    std::future<std::vector<qor::mapedit::Issue>> checkTask;
+    std::uint64_t lastChangeTicks = 0;
+    std::uint64_t validatedRevision = 0;
+    std::vector<qor::mapedit::Issue> issues;
+    std::string pendingLayout;
+    bool themeChanged = false;
+    bool floatingChanged = false;
+    std::mutex chosenFileMutex;
+    bool chosenFileReady = false;
+    std::string chosenFile;
+    bool openMapDialog = false;
+    bool saveAsOpen = false;
+    std::array<char, 64> saveAsName{};
+    std::uint64_t layerGeneration = 0;
+    std::unique_ptr<editor::EditorUi> ui;
+    // Empty slots stay null.
+    std::unique_ptr<editor::EditorTool> scriptPanel, modPanel, playView, objectTools, markerTools, propertyPanel;
+    bool pickPending = false;
+    editor::KeySet heldElements;
+    editor::EditorSession* session = nullptr;
+    bool hostsSession = false;
+    std::uint64_t sessionChangesSeen = 0;
+    std::map<std::uint32_t, std::uint64_t> pendingOps;
+    std::string shownTitle;
+
+private:
+    void runStep(const std::string& step);
+    void takeChosenFile();
+    void loadPendingLayout();
+    bool busy() const;
+    void forEachTool(const std::function<void(editor::EditorTool&)>& run);
+};
+
+// The per-user folder for the editor's settings, layouts and autosaves,
+// made when missing.
+namespace editor {
+std::filesystem::path editorFolder();
+}
+
+} // namespace qorsdl

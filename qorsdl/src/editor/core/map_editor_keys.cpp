@@ -1,0 +1,123 @@
+// Key routing with the shortcut capture, and the view's framing and zoom.
+
+#include "qorsdl/src/editor/core/map_editor.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+
+namespace qorsdl {
+namespace {
+
+bool modifierOnly(SDL_Keycode key) {
+    switch (key) {
+        case SDLK_LCTRL:
+        case SDLK_RCTRL:
+        case SDLK_LSHIFT:
+        case SDLK_RSHIFT:
+        case SDLK_LALT:
+        case SDLK_RALT:
+        case SDLK_LGUI:
+        case SDLK_RGUI:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Another of the program's windows is shown on its own: a floating panel.
+bool floatingWindowShown(SDL_Window* main) {
+    int count = 0;
+    SDL_Window** windows = SDL_GetWindows(&count);
+    bool shown = false;
+    for (int i = 0; windows && i < count; ++i)
+        if (windows[i] != main && !(SDL_GetWindowFlags(windows[i]) & SDL_WINDOW_HIDDEN) &&
+            !SDL_GetWindowParent(windows[i]))
+            shown = true;
+    SDL_free(windows);
+    return shown;
+}
+
+} // namespace
+
+void MapEditor::handleEvent(const SDL_Event& event) {
+    if (imgui && imgui->initialised())
+        imgui->handleEvent(event);
+    if (event.type == SDL_EVENT_WINDOW_CLOSE_REQUESTED && context.window &&
+        event.window.windowID == SDL_GetWindowID(context.window)) {
+        if (floatingWindowShown(context.window)) {
+            SDL_Event quit{};
+            quit.type = SDL_EVENT_QUIT;
+            quit.quit.timestamp = SDL_GetTicksNS();
+            SDL_PushEvent(&quit);
+        }
+        return;
+    }
+    if (event.type != SDL_EVENT_KEY_DOWN)
+        return;
+    const SDL_Keycode key = event.key.key;
+    const bool alone = modifierOnly(key);
+    const editor::Chord chord = editor::chordOfKeyPress(event.key.mod, alone ? "" : SDL_GetKeyName(key));
+    const bool plain = !chord.ctrl && !chord.shift && !chord.alt;
+    if (shortcutCapture) {
+        if (alone)
+            return;
+        if (key == SDLK_ESCAPE && plain) {
+            shortcutCapture.reset();
+            return;
+        }
+        registry.setShortcut(*shortcutCapture, key == SDLK_BACKSPACE ? editor::Chord{} : chord);
+        shortcutCapture.reset();
+        saveSettings();
+        return;
+    }
+    const bool imguiText = imgui && imgui->initialised() && ImGui::GetIO().WantTextInput;
+    if (key == SDLK_ESCAPE && pickPending) {
+        if (!imguiText) {
+            pickPending = false;
+            setStatus("Pick cancelled");
+        }
+        return;
+    }
+    if (alone || imguiText || (imgui && imgui->initialised() && ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId)))
+        return;
+    for (auto* slot : {&scriptPanel, &modPanel})
+        if (*slot && (*slot)->wantsKeyboard(*this))
+            return;
+    if (key == SDLK_ESCAPE && plain && ui->cancelDrag(*this))
+        return;
+    if (busy())
+        return;
+    const editor::Command* command = registry.byShortcut(chord);
+    if (!command)
+        return;
+    if (event.key.repeat && !editor::repeatsWhenHeld(command->id))
+        return;
+    registry.run(command->id);
+}
+
+void MapEditor::showArea(float minX, float minY, float maxX, float maxY) {
+    viewCentre = {(minX + maxX) / 2, (minY + maxY) / 2};
+    if (viewSize[0] > 0 && viewSize[1] > 0) {
+        auto span = [](float s) { return s < 46 ? 59.8f : s * 1.3f; };
+        zoom = std::clamp(std::min(viewSize[0] / span(maxX - minX), viewSize[1] / span(maxY - minY)), 0.125f, 4.0f);
+    }
+    focusPoint = viewCentre;
+    focusStart = now();
+    focusActive = true;
+}
+
+void MapEditor::frameSelection() {
+    if (const auto box = editor::selectionBounds(document, selection))
+        showArea((*box)[0], (*box)[1], (*box)[2], (*box)[3]);
+}
+
+void MapEditor::zoomIn() {
+    zoom = std::min(zoom * 1.25f, 16.0f);
+}
+
+void MapEditor::zoomOut() {
+    zoom = std::max(zoom / 1.25f, 0.125f);
+}
+
+} // namespace qorsdl
