@@ -1,0 +1,157 @@
+#include "editor_fixture.h"
+
+#include "qor/core/files.h"
+
+#include <chrono>
+#include <thread>
+
+namespace qorsdl::editor::testing {
+namespace {
+
+// Frames until the running check has come back.
+void settleCheck(MapEditor& e) {
+    for (int i = 0; i < 500 && e.checkTask.valid(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        e.runValidation();
+    }
+    ASSERT_FALSE(e.checkTask.valid());
+}
+
+TEST_F(EditorTest, TheCheckWaitsForFourHundredQuietMilliseconds) {
+    MapEditor& e = open();
+    e.apply(addObject(e.document, "PlayerStart"));
+    ticks += 400;
+    e.runValidation();
+    EXPECT_FALSE(e.checkTask.valid());
+    ticks += 1;
+    e.runValidation();
+    ASSERT_TRUE(e.checkTask.valid());
+    settleCheck(e);
+    EXPECT_TRUE(e.issues.empty());
+
+    // An unknown type is an error; an undo back still counts as a change.
+    e.apply(addObject(e.document, "NoSuchThing"));
+    ticks += 401;
+    e.runValidation();
+    settleCheck(e);
+    EXPECT_FALSE(e.issues.empty());
+    e.undo();
+    ticks += 401;
+    e.runValidation();
+    settleCheck(e);
+    EXPECT_TRUE(e.issues.empty());
+
+    // Forcing runs one even right after a change.
+    e.apply(addObject(e.document, "NoSuchThing"));
+    e.forceValidation();
+    e.runValidation();
+    EXPECT_TRUE(e.checkTask.valid());
+    settleCheck(e);
+}
+
+TEST_F(EditorTest, LayoutsAreReadByNameOnly) {
+    MapEditor& e = open();
+    user.write("layouts/mine.ini", "[Window][Problems]\nPos=10,10\n");
+    user.write("secret.ini", "[Window][X]\n");
+    struct Case {
+        const char* name;
+        const char* status;
+    };
+    for (const Case& k : {Case{"mine", "Layout mine"}, Case{"missing", "Layout missing can't be read"},
+                          Case{"../secret", "Layout ../secret can't be read"}}) {
+        e.pendingLayout = k.name;
+        e.frame();
+        EXPECT_EQ(e.statusText, k.status);
+        EXPECT_TRUE(e.pendingLayout.empty());
+    }
+}
+
+TEST_F(EditorTest, OneAutomationStepPerFrameAfterTheWait) {
+    EditorContext c = context();
+    std::vector<std::string> seen;
+    struct StepTool : FakeTool {
+        std::vector<std::string>* seen = nullptr;
+        bool runStep(MapEditor& e, const std::string& s) override {
+            seen->push_back(s);
+            if (s == "wait:3")
+                e.waitFrames = 3;
+            return true;
+        }
+    };
+    c.objectTools = [&](MapEditor&) {
+        auto t = std::make_unique<StepTool>();
+        t->seen = &seen;
+        return t;
+    };
+    MapEditor& e = open(std::move(c));
+    e.queueSteps("wait:3;next");
+    for (int i = 0; i < 4; ++i)
+        e.frame();
+    EXPECT_EQ(seen, (std::vector<std::string>{"wait:3"}));
+    e.frame();
+    EXPECT_EQ(seen, (std::vector<std::string>{"wait:3", "next"}));
+}
+
+SDL_Event keyDown(SDL_Keycode key, SDL_Keymod mod = SDL_KMOD_NONE, bool repeat = false) {
+    SDL_Event ev{};
+    ev.type = SDL_EVENT_KEY_DOWN;
+    ev.key.key = key;
+    ev.key.mod = mod;
+    ev.key.repeat = repeat;
+    ev.key.down = true;
+    return ev;
+}
+
+TEST_F(EditorTest, ShortcutsRunAndAreCaptured) {
+    MapEditor& e = open();
+    int undos = 0, saves = 0;
+    e.registry.add({"edit.undo", "Undo", "Edit", {true, false, false, "Z"}, "", [&] { ++undos; }, {}, {}});
+    e.registry.add({"file.save", "Save", "File", {true, false, false, "S"}, "", [&] { ++saves; }, {}, {}});
+    e.handleEvent(keyDown(SDLK_Z, SDL_KMOD_LCTRL));
+    e.handleEvent(keyDown(SDLK_Z, SDL_KMOD_LCTRL, true));
+    e.handleEvent(keyDown(SDLK_S, SDL_KMOD_RCTRL));
+    e.handleEvent(keyDown(SDLK_S, SDL_KMOD_RCTRL, true));
+    EXPECT_EQ(undos, 2); // undo repeats while held
+    EXPECT_EQ(saves, 1);
+
+    struct Case {
+        SDL_Keycode key;
+        SDL_Keymod mod;
+        const char* after;
+    };
+    for (const Case& k : {Case{SDLK_LSHIFT, SDL_KMOD_LSHIFT, "Ctrl+S"}, Case{SDLK_ESCAPE, SDL_KMOD_NONE, "Ctrl+S"},
+                          Case{SDLK_ESCAPE, SDL_KMOD_LCTRL, "Ctrl+Escape"}, Case{SDLK_BACKSPACE, SDL_KMOD_LCTRL, ""}}) {
+        e.registry.resetShortcut("file.save");
+        e.shortcutCapture = "file.save";
+        e.handleEvent(keyDown(k.key, k.mod));
+        EXPECT_EQ(formatChord(e.registry.shortcut("file.save")), k.after);
+        EXPECT_EQ(e.shortcutCapture.has_value(), k.key == SDLK_LSHIFT);
+    }
+    e.shortcutCapture.reset();
+    editor.reset();
+    EXPECT_NE(qor::readFile(user.path() / "settings.txt").size(), 0u);
+}
+
+TEST_F(EditorTest, ShowAreaFitsTheViewWithinItsZoomRange) {
+    MapEditor& e = open();
+    e.showArea(0, 0, 100, 100); // before the map window has drawn: the zoom stays
+    EXPECT_EQ(e.viewCentre, (std::array<float, 2>{50, 50}));
+    EXPECT_EQ(e.zoom, 1.0f);
+    EXPECT_TRUE(e.focusActive);
+    e.viewSize = {800, 600};
+    e.showArea(10, 10, 10, 10);
+    EXPECT_FLOAT_EQ(e.zoom, 4.0f); // a point zooms as for 59.8 units, then clamps
+    e.showArea(0, 0, 1000, 200);
+    EXPECT_FLOAT_EQ(e.zoom, 800 / 1300.0f);
+    e.showArea(0, 0, 100000, 100000);
+    EXPECT_FLOAT_EQ(e.zoom, 0.125f);
+    for (int i = 0; i < 30; ++i)
+        e.zoomIn();
+    EXPECT_EQ(e.zoom, 16.0f);
+    for (int i = 0; i < 60; ++i)
+        e.zoomOut();
+    EXPECT_EQ(e.zoom, 0.125f);
+}
+
+} // namespace
+} // namespace qorsdl::editor::testing
