@@ -37,6 +37,29 @@ class MapEditor {
 public:
     enum class Pending { None = 0, NewMap = 1, OpenMap = 2, OpenRecent = 3, Close = 4, Quit = 5 };
 
+    struct PickResult {
+        std::array<float, 2> point{0, 0};
+        std::uint32_t objectId = 0;
+        bool hasObject = false;
+        std::uint32_t waypointId = 0;
+        bool hasWaypoint = false;
+        qor::mapedit::Cell wall;
+        bool hasWall = false;
+        bool shift = false;
+        bool found = false;
+    };
+
+    // A tool's request to pick something on the map.
+    struct PickRequest {
+        std::string prompt;
+        std::function<void(const PickResult&)> callback;
+        bool stays = false;
+        bool snapPoint = false;
+        std::array<float, 2> anchor{0, 0};
+        bool showLine = false;
+        std::string tag;
+    };
+
     struct NewMapOptions {
         std::string title = "Untitled";
         std::int32_t flooredSize = 64; // cells; 0 or less: no floor
@@ -104,6 +127,17 @@ public:
     std::string windowTitle() const;
     void zoomIn();
     void zoomOut();
+    void brushBigger();
+    void brushSmaller();
+    // The 0 point, 1 object, 2 waypoint, 3 wall, 4 any of the three.
+    void pick(std::int32_t targetKind, PickRequest request);
+    void cancelPick();
+    void copyCoords();
+    void copyExtents();
+    void copyWaypoints();
+    bool playViewKey(const SDL_Event& event);
+    // Position relative to the main window's corner, and size.
+    std::array<float, 4> mapViewRect() const;
 
     std::uint64_t absolutePosition() const { return history.dropped + history.position; }
     bool inSession() const { return session != nullptr; }
@@ -168,7 +202,8 @@ public:
     std::unique_ptr<editor::EditorUi> ui;
     // Empty slots stay null.
     std::unique_ptr<editor::EditorTool> scriptPanel, modPanel, playView, objectTools, markerTools, propertyPanel;
-    bool pickPending = false;
+    std::int32_t pickKind = 0;
+    std::optional<PickRequest> pickRequest;
     editor::KeySet heldElements;
     editor::EditorSession* session = nullptr;
     bool hostsSession = false;

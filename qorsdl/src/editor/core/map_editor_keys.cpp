@@ -5,6 +5,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace qorsdl {
 namespace {
@@ -72,11 +73,9 @@ void MapEditor::handleEvent(const SDL_Event& event) {
         return;
     }
     const bool imguiText = imgui && imgui->initialised() && ImGui::GetIO().WantTextInput;
-    if (key == SDLK_ESCAPE && pickPending) {
-        if (!imguiText) {
-            pickPending = false;
-            setStatus("Pick cancelled");
-        }
+    if (key == SDLK_ESCAPE && pickRequest) {
+        if (!imguiText)
+            cancelPick();
         return;
     }
     if (alone || imguiText || (imgui && imgui->initialised() && ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId)))
@@ -118,6 +117,63 @@ void MapEditor::zoomIn() {
 
 void MapEditor::zoomOut() {
     zoom = std::max(zoom / 1.25f, 0.125f);
+}
+
+void MapEditor::brushBigger() {
+    brushSize = std::min(brushSize + 1, 16);
+}
+
+void MapEditor::brushSmaller() {
+    brushSize = std::max(brushSize - 1, 1);
+}
+
+void MapEditor::pick(std::int32_t targetKind, PickRequest request) {
+    pickKind = targetKind;
+    const std::string prompt = request.prompt;
+    pickRequest = std::move(request);
+    setStatus(prompt + " (right click or Escape cancels)");
+}
+
+void MapEditor::cancelPick() {
+    if (!pickRequest)
+        return;
+    pickRequest.reset();
+    setStatus("Pick cancelled");
+}
+
+void MapEditor::copyCoords() {
+    std::array<float, 2> p = viewCentre;
+    if (const auto box = editor::selectionBounds(document, selection))
+        p = {((*box)[0] + (*box)[2]) / 2, ((*box)[1] + (*box)[3]) / 2};
+    char text[64];
+    std::snprintf(text, sizeof text, "%.1f, %.1f", static_cast<double>(p[0]), static_cast<double>(p[1]));
+    SDL_SetClipboardText(text);
+    setStatus(std::string("Copied ") + text);
+}
+
+void MapEditor::copyExtents() {
+    std::string text;
+    for (auto id : selection.objects)
+        if (const auto it = document.objects.find(id); it != document.objects.end())
+            text += (text.empty() ? "" : " ") + std::to_string(it->second.header.extent);
+    SDL_SetClipboardText(text.c_str());
+    setStatus("Copied extents: " + text);
+}
+
+void MapEditor::copyWaypoints() {
+    std::string text;
+    for (auto id : selection.waypoints)
+        text += (text.empty() ? "" : " ") + std::to_string(id);
+    SDL_SetClipboardText(text.c_str());
+    setStatus("Copied waypoint ids: " + text);
+}
+
+bool MapEditor::playViewKey(const SDL_Event&) {
+    return false;
+}
+
+std::array<float, 4> MapEditor::mapViewRect() const {
+    return {viewPos[0], viewPos[1], viewSize[0], viewSize[1]};
 }
 
 } // namespace qorsdl

@@ -55,7 +55,7 @@ void MapEditor::resetForDocument() {
     stepSelections.clear();
     lockTable.releaseAll(ownEditorId);
     heldElements.clear();
-    pickPending = false;
+    pickRequest.reset();
     issues.clear();
     ++layerGeneration;
     validatedRevision = ~std::uint64_t{0};

@@ -153,5 +153,47 @@ TEST_F(EditorTest, ShowAreaFitsTheViewWithinItsZoomRange) {
     EXPECT_EQ(e.zoom, 0.125f);
 }
 
+TEST_F(EditorTest, SmallCommandsKeepToTheirRanges) {
+    MapEditor& e = open();
+    for (int i = 0; i < 20; ++i)
+        e.brushBigger();
+    EXPECT_EQ(e.brushSize, 16);
+    for (int i = 0; i < 20; ++i)
+        e.brushSmaller();
+    EXPECT_EQ(e.brushSize, 1);
+
+    e.copyCoords();
+    EXPECT_EQ(e.statusText, "Copied 2944.0, 2944.0");
+    e.copyExtents();
+    EXPECT_EQ(e.statusText, "Copied extents: ");
+    e.apply(addObject(e.document, "Crate", 46, 92));
+    e.apply(addObject(e.document, "Crate", 0, 0));
+    e.document.objects.at(2).header.extent = 9;
+    Selection both;
+    both.objects = {1, 2};
+    e.select(both);
+    e.copyExtents();
+    EXPECT_EQ(e.statusText, "Copied extents: 1 9");
+    e.copyCoords();
+    EXPECT_EQ(e.statusText, "Copied 23.0, 46.0");
+}
+
+TEST_F(EditorTest, EscapeCancelsAPick) {
+    MapEditor& e = open();
+    int picked = 0;
+    MapEditor::PickRequest request;
+    request.prompt = "Pick a member";
+    request.callback = [&](const MapEditor::PickResult&) { ++picked; };
+    e.pick(1, std::move(request));
+    EXPECT_EQ(e.statusText, "Pick a member (right click or Escape cancels)");
+    e.handleEvent(keyDown(SDLK_ESCAPE));
+    EXPECT_FALSE(e.pickRequest);
+    EXPECT_EQ(e.statusText, "Pick cancelled");
+    e.setStatus("x");
+    e.cancelPick();
+    EXPECT_EQ(e.statusText, "x");
+    EXPECT_EQ(picked, 0);
+}
+
 } // namespace
 } // namespace qorsdl::editor::testing
