@@ -72,6 +72,25 @@ TEST_F(EditorTest, AFailedOpenLeavesTheWorkAsItWas) {
     }
 }
 
+TEST_F(EditorTest, AFileChosenInTheSystemDialogAsksAboutUnsavedEditsFirst) {
+    const fs::path saved = savedMap("mine");
+    MapEditor& e = open();
+    e.apply(addObject(e.document));
+    e.openMapDialog = true;
+    {
+        std::lock_guard lock(e.chosenFileMutex);
+        e.chosenFile = saved.string();
+        e.chosenFileReady = true;
+    }
+    e.frame();
+    EXPECT_FALSE(e.openMapDialog);
+    EXPECT_TRUE(e.unsavedDialogRequested);
+    EXPECT_EQ(e.pendingKind, MapEditor::Pending::OpenMap);
+    EXPECT_TRUE(e.mapPath.empty());
+    e.pendingAction();
+    EXPECT_EQ(e.mapPath, saved);
+}
+
 TEST_F(EditorTest, OpeningNamesWhatSaveWillAsk) {
     const fs::path longName = savedMap("longname");
     fs::rename(longName, maps.path() / "longname" / "muchtoolong.map");
