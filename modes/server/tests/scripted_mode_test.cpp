@@ -395,6 +395,22 @@ function mode.restore(state) seen = state.seen; table.insert(seen, "restored") e
 return mode
 )";
 
+// A mod whose manifest lets units pick up duplicates, or keeps the map's
+// objects from coming back, gets a world that does so; one that doesn't
+// leaves the world as the host made it.
+TEST_F(ScriptedModeHost, TheManifestsItemSettingsReachTheWorld) {
+    for (const bool set : {false, true}) {
+        auto package = memoryMod({{"server/main.luau", "return {}"}});
+        auto& manifest = const_cast<qor::modes::script::ModeManifest&>(package->manifest);
+        manifest.pickupDuplicates = set;
+        manifest.noMapRespawns = set;
+        begin(package);
+        EXPECT_EQ(host->world().allowDuplicates, set ? 1 : 0);
+        EXPECT_EQ(host->world().noMapRespawns, set ? 1 : 0);
+        mode->stop(*host);
+    }
+}
+
 TEST_F(ScriptedModeHost, PlayersReachTheHooksWithTheirTables) {
     begin({{"server/main.luau", kPlayers}});
     TestClient& ann = join(u"Ann");

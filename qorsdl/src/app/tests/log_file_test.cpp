@@ -49,12 +49,17 @@ TEST(LogFile, LogOptionPicksThePathTheLastWins) {
     EXPECT_EQ(readText(second), "two\nlines\n");
 }
 
+// A "--log" with no path after it neither empties the path nor replaces the
+// one given before it. (The test keeps a log of its own: the default one
+// beside the binary may be another running test's.)
 TEST(LogFile, LogAsTheLastWordIsIgnored) {
     qor::testdata::TempFolder folder;
-    open({"--frames", "--log"});
-    EXPECT_EQ(logState().path.filename(), "qorcore-log.txt");
-    EXPECT_NE(logState().path.parent_path(), std::filesystem::path());
+    const auto own = folder / "own.txt";
+    open({"--log", own.string(), "--frames", "--log"});
+    EXPECT_EQ(logState().path, own);
+    SDL_Log("%s", "kept");
     closeLogFile();
+    EXPECT_EQ(readText(own), "kept\n");
 }
 
 TEST(LogFile, UnwritablePathFallsBackToThePerUserFolder) {
