@@ -54,7 +54,7 @@ void BM_EditorApplyMoveOfThousand(benchmark::State& state) {
         add.objects.push_back({e.document.nextObjectId + i, o});
     }
     e.apply({"Add 1000 items", {add}});
-    qorsdl::editor::Selection all;
+    qor::mapedit::Selection all;
     qor::mapedit::MoveObjectsOp move;
     for (const auto& entry : add.objects) {
         all.objects.insert(entry.id);

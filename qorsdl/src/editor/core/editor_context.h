@@ -92,7 +92,7 @@ public:
                                                 std::string& reason) = 0;
     virtual StepResult submitStep(const qor::mapedit::Edit& edit, const qor::mapedit::Edit& counterpart) = 0;
     virtual void takeOver(const ElementKey&) {}
-    virtual void setWantedLocks(const KeySet&) {}
+    virtual void setWantedLocks(const ElementKeys&) {}
     virtual std::string memberName(std::uint32_t id) const { return "editor " + std::to_string(id); }
     virtual void setShownDocument(qor::mapedit::MapDocument*) {}
     virtual void setHold(bool) {}

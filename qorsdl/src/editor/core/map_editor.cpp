@@ -4,6 +4,8 @@
 #include "qorsdl/src/editor/core/map_editor.h"
 
 #include "qor/things/thing_db.h"
+#include "qorsdl/src/editor/imgui_host/theme.h"
+#include "qorsdl/src/map_view/map_view.h"
 
 #include <SDL3/SDL.h>
 
@@ -71,6 +73,7 @@ MapEditor::~MapEditor() {
     modPanel.reset();
     scriptPanel.reset();
     objectTools.reset();
+    mapView.reset();
     imgui.reset();
     if (context.window)
         SDL_SetWindowTitle(context.window, "QoR Core");
@@ -84,6 +87,12 @@ void MapEditor::setStatus(const std::string& text) {
     SDL_Log("map editor: %s", text.c_str());
     statusText = text;
     statusTicks = now();
+}
+
+ImVec4 MapEditor::themeColour(int index) const {
+    if (index < 0 || index >= editor::paletteColourCount)
+        return ImVec4(1, 1, 1, 1);
+    return editor::themeColor(editor::palette().colours[static_cast<std::size_t>(index)]);
 }
 
 void MapEditor::forEachTool(const std::function<void(editor::EditorTool&)>& run) {
@@ -159,6 +168,7 @@ void MapEditor::backgroundStep() {
         modPanel->update(*this);
     if (imgui)
         imgui->putAwayFloatingPanels();
+    chat.setOpen(false);
 }
 
 void MapEditor::queueSteps(const std::string& script) {

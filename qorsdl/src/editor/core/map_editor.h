@@ -7,14 +7,16 @@
 // runs on a copy of the document on a task of its own.
 
 #include "qor/json/map_sidecar.h"
+#include "qorsdl/src/chatlog/session_chat.h"
 #include "qorsdl/src/editor/base/command_registry.h"
 #include "qorsdl/src/editor/base/editor_settings.h"
 #include "qorsdl/src/editor/check/map_checker.h"
 #include "qorsdl/src/editor/core/editor_context.h"
-#include "qorsdl/src/editor/core/editor_selection.h"
 #include "qorsdl/src/editor/core/element_locks.h"
 #include "qorsdl/src/editor/document/map_document.h"
 #include "qorsdl/src/editor/edits/history.h"
+#include "qorsdl/src/editor/grid/kind_filter.h"
+#include "qorsdl/src/editor/grid/selection.h"
 #include "qorsdl/src/editor/imgui_host/imgui_host.h"
 
 #include <SDL3/SDL.h>
@@ -33,7 +35,9 @@
 
 namespace qorsdl {
 
-class MapEditor {
+class MapView;
+
+class MapEditor : public ChatEditor {
 public:
     enum class Pending { None = 0, NewMap = 1, OpenMap = 2, OpenRecent = 3, Close = 4, Quit = 5 };
 
@@ -70,7 +74,7 @@ public:
     };
 
     explicit MapEditor(editor::EditorContext context);
-    ~MapEditor();
+    ~MapEditor() override;
     MapEditor(const MapEditor&) = delete;
     MapEditor& operator=(const MapEditor&) = delete;
 
@@ -82,7 +86,10 @@ public:
     void queueSteps(const std::string& script);
 
     // Lifecycle and guard.
-    void setStatus(const std::string& text);
+    void setStatus(const std::string& text) override;
+    // What the session chat asks of the editor.
+    bool hasSessionLink() const override { return session != nullptr; }
+    ImVec4 themeColour(int index) const override;
     void guarded(Pending kind, std::function<void()> action);
     bool hasUnsavedChanges() const;
     void writeSettings();
@@ -93,7 +100,7 @@ public:
 
     // Changes, selection, locks.
     bool apply(const qor::mapedit::Edit& edit);
-    void select(editor::Selection selection, bool quiet = false);
+    void select(qor::mapedit::Selection selection, bool quiet = false);
     bool holdElement(const editor::ElementKey& key, bool hold);
     std::optional<std::uint32_t> heldByOther(const editor::ElementKey& key) const;
     std::string editorName(std::uint32_t id) const;
@@ -152,13 +159,15 @@ public:
     qor::mapedit::MapDocument document;
     qor::mapedit::History history;
     qor::mapedit::Sidecar sidecar;
-    editor::Selection selection;
-    std::map<std::uint64_t, editor::Selection> stepSelections;
+    qor::mapedit::Selection selection;
+    std::map<std::uint64_t, qor::mapedit::Selection> stepSelections;
     editor::LockTable lockTable;
     std::uint32_t ownEditorId = 0;
     std::filesystem::path mapPath;
     std::string mapName;
     std::uint64_t autosaveDeadline = 0;
+    // Built by the map window when there is none.
+    std::unique_ptr<MapView> mapView;
     std::array<float, 2> viewCentre{2944.0f, 2944.0f};
     float zoom = 1.0f;
     std::array<float, 2> viewPos{0, 0};
@@ -204,7 +213,8 @@ public:
     std::unique_ptr<editor::EditorTool> scriptPanel, modPanel, playView, objectTools, markerTools, propertyPanel;
     std::int32_t pickKind = 0;
     std::optional<PickRequest> pickRequest;
-    editor::KeySet heldElements;
+    SessionChat chat;
+    editor::ElementKeys heldElements;
     editor::EditorSession* session = nullptr;
     bool hostsSession = false;
     std::uint64_t sessionChangesSeen = 0;

@@ -3,6 +3,7 @@
 #include "qorsdl/src/editor/core/map_editor.h"
 
 #include <exception>
+#include <set>
 
 namespace qorsdl {
 
@@ -46,51 +47,30 @@ bool MapEditor::apply(const qor::mapedit::Edit& edit) {
     return true;
 }
 
-void MapEditor::select(editor::Selection chosen, bool quiet) {
+void MapEditor::select(qor::mapedit::Selection chosen, bool quiet) {
     chosen.prune(document);
-    std::size_t skipped = 0;
     // An object counts as its outermost carrier.
-    for (auto it = chosen.objects.begin(); it != chosen.objects.end();) {
-        std::uint32_t top = *it;
-        for (int depth = 0; depth < 64; ++depth) {
-            const auto found = document.objects.find(top);
-            if (found == document.objects.end() || found->second.carrier == 0)
-                break;
-            top = found->second.carrier;
-        }
-        if (top != *it && heldByOther({0, top, 0, {}})) {
-            it = chosen.objects.erase(it);
-            ++skipped;
-        } else {
-            ++it;
-        }
-    }
-    editor::KeySet wanted = editor::selectionKeys(chosen);
+    std::size_t skipped = 0;
+    chosen = editor::dropLockedByOthers(document, chosen, lockTable, ownEditorId, &skipped);
+    editor::ElementKeys wanted = editor::selectionKeys(document, chosen);
     wanted.insert(heldElements.begin(), heldElements.end());
-    const editor::KeySet refused = lockTable.holdOnly(ownEditorId, wanted, now());
-    for (const auto& key : refused) {
-        bool removed = false;
-        switch (key.kind) {
-            case 0:
-                removed = chosen.objects.erase(key.a) > 0;
-                break;
-            case 1:
-                removed = chosen.walls.erase({static_cast<std::uint8_t>(key.a), static_cast<std::uint8_t>(key.b)}) > 0;
-                break;
-            case 2:
-                removed = chosen.tiles.erase({static_cast<int>(key.a), static_cast<int>(key.b)}) > 0;
-                break;
-            case 3:
-                removed = chosen.waypoints.erase(key.a) > 0;
-                break;
-            case 4:
-                removed = chosen.polygons.erase(key.a) > 0;
-                break;
-            default:
-                break;
-        }
-        removed = heldElements.erase(key) > 0 || removed;
-        skipped += removed ? 1 : 0;
+    const editor::ElementKeys refused = lockTable.holdOnly(ownEditorId, wanted, now());
+    if (!refused.empty()) {
+        const auto gone = [&](editor::ElementKey key) { return refused.contains(key); };
+        std::erase_if(chosen.objects, [&](std::uint32_t id) {
+            return gone({0, static_cast<std::int32_t>(editor::topOwner(document, id)), 0, {}});
+        });
+        std::erase_if(chosen.walls, [&](const qor::mapedit::Cell& c) { return gone({1, c.x, c.y, {}}); });
+        std::erase_if(chosen.tiles, [&](const qor::mapedit::FloorCell& t) { return gone({2, t.x, t.y, {}}); });
+        std::erase_if(chosen.waypoints, [&](std::uint32_t id) {
+            return gone({3, static_cast<std::int32_t>(id), 0, {}});
+        });
+        std::erase_if(chosen.polygons, [&](std::uint32_t id) {
+            return gone({4, static_cast<std::int32_t>(id), 0, {}});
+        });
+        for (const auto& key : refused)
+            heldElements.erase(key);
+        skipped += refused.size();
     }
     selection = std::move(chosen);
     sendLocks();
@@ -135,7 +115,7 @@ std::string MapEditor::editorName(std::uint32_t id) const {
 void MapEditor::sendLocks() {
     if (!session)
         return;
-    editor::KeySet wanted = editor::selectionKeys(selection);
+    editor::ElementKeys wanted = editor::selectionKeys(document, selection);
     wanted.insert(heldElements.begin(), heldElements.end());
     session->setWantedLocks(wanted);
 }

@@ -2,6 +2,9 @@
 
 #include "qorsdl/src/editor/core/map_editor.h"
 
+#include "qorsdl/src/editor/selection/selection_queries.h"
+#include "qorsdl/src/map_view/map_view.h"
+
 #include <imgui.h>
 
 #include <algorithm>
@@ -107,8 +110,10 @@ void MapEditor::showArea(float minX, float minY, float maxX, float maxY) {
 }
 
 void MapEditor::frameSelection() {
-    if (const auto box = editor::selectionBounds(document, selection))
-        showArea((*box)[0], (*box)[1], (*box)[2], (*box)[3]);
+    if (const auto box = qor::mapedit::selectionBounds(document, selection))
+        showArea(box->minX, box->minY, box->maxX, box->maxY);
+    else if (mapView)
+        viewCentre = mapView->centre_;
 }
 
 void MapEditor::zoomIn() {
@@ -143,8 +148,8 @@ void MapEditor::cancelPick() {
 
 void MapEditor::copyCoords() {
     std::array<float, 2> p = viewCentre;
-    if (const auto box = editor::selectionBounds(document, selection))
-        p = {((*box)[0] + (*box)[2]) / 2, ((*box)[1] + (*box)[3]) / 2};
+    if (const auto box = qor::mapedit::selectionBounds(document, selection))
+        p = {(box->minX + box->maxX) / 2, (box->minY + box->maxY) / 2};
     char text[64];
     std::snprintf(text, sizeof text, "%.1f, %.1f", static_cast<double>(p[0]), static_cast<double>(p[1]));
     SDL_SetClipboardText(text);

@@ -18,6 +18,8 @@
 
 namespace qorsdl::editor::testing {
 
+using qor::mapedit::Selection;
+
 inline const qor::things::ThingDb& things() {
     static const qor::things::ThingDb db = [] {
         qor::testdata::ThingDbBuilder b;
