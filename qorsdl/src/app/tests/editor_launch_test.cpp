@@ -1,6 +1,9 @@
 #include "qorsdl/src/app/editor_launch.h"
 #include "qorsdl/src/app/tests/app_test_support.h"
 
+#include "qor/compress/compressed_map_codec.h"
+#include "qor/core/files.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -56,6 +59,24 @@ TEST(Qorcore, MapEditorOpensEstateAndLeavesScreenshotRunsAlone) {
         << text;
     EXPECT_EQ(text.find("not in this build"), std::string::npos);
     EXPECT_NE(readText(user / "settings.txt").find("recent=" + estate.string() + "\n"), std::string::npos);
+
+    // The compressed copy, its extension in capitals: its size word, then the
+    // ".map" image compressed.
+    const std::vector<std::uint8_t> image = qor::readFile(estate);
+    std::vector<std::uint8_t> qxz(4);
+    for (int i = 0; i < 4; ++i)
+        qxz[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(image.size() >> (8 * i));
+    const std::vector<std::uint8_t> packed = qor::qxzCompress(image);
+    qxz.insert(qxz.end(), packed.begin(), packed.end());
+    const auto compressed = home.write("Estate.QXZ", qxz);
+    ASSERT_EQ(runProgram(QORCORE_PROGRAM,
+                         {"--game-dir", game.path().string(), "--map-editor", compressed.string(), "--editor-user-dir",
+                          user.string(), "--frames", "3", "--no-gpu", "--log", log.string()},
+                         editorEnvironment(home.path())),
+              0)
+        << readText(log);
+    EXPECT_NE(readText(log).find("map editor: Opened " + compressed.string() + " (a stock map"), std::string::npos)
+        << readText(log);
 
     const auto noise = home.write("noise.map", std::vector<std::uint8_t>(64, 0x5A));
     const auto shot = home / "shot.png";

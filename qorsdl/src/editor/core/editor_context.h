@@ -46,6 +46,9 @@ public:
     virtual void settleGestures(MapEditor&) {}
     virtual void setPreview(MapEditor&, const std::function<qor::mapedit::Edit(const qor::mapedit::MapDocument&)>&) {}
     virtual void dropPreview(MapEditor&) {}
+    // A new document: the preview, the drag and the strokes go without being
+    // reverted, for they belonged to the document that went.
+    virtual void resetGestures(MapEditor&) {}
     virtual void updateLiveUnits(MapEditor&) {}
     virtual bool runToolStep(MapEditor&, const std::string&) { return false; }
     virtual void eyedropper(MapEditor&, std::array<float, 2>, bool) {}

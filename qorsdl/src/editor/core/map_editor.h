@@ -64,6 +64,14 @@ public:
         std::string tag;
     };
 
+    // A window the automation script wants put at a place of the screen.
+    struct FloatRequest {
+        std::string name;
+        std::array<float, 2> offset{0, 0}; // from the main window's corner
+        std::array<float, 2> size{0, 0};
+        std::int32_t framesLeft = 30;
+    };
+
     struct NewMapOptions {
         std::string title = "Untitled";
         std::int32_t flooredSize = 64; // cells; 0 or less: no floor
@@ -143,6 +151,8 @@ public:
     void copyExtents();
     void copyWaypoints();
     bool playViewKey(const SDL_Event& event);
+    // Called by the interface once a frame while a float request waits.
+    void applyFloatRequest();
     // Position relative to the main window's corner, and size.
     std::array<float, 4> mapViewRect() const;
 
@@ -192,6 +202,7 @@ public:
     std::uint64_t statusTicks = 0;
     std::string problemText;
     std::vector<std::string> automationSteps;
+    std::optional<FloatRequest> floatRequest;
     std::int32_t waitFrames = 0;
     std::int32_t brushSize = 3;
     std::future<std::vector<qor::mapedit::Issue>> checkTask;
@@ -201,6 +212,8 @@ public:
     std::string pendingLayout;
     bool themeChanged = false;
     bool floatingChanged = false;
+    // Set by the interface while a gesture's live preview is applied.
+    bool previewShown = false;
     std::mutex chosenFileMutex;
     bool chosenFileReady = false;
     std::string chosenFile;

@@ -71,6 +71,12 @@ void MapEditor::frame() {
             imgui->applyTheme(settings.theme, settings.uiScale);
         saveSettings();
     }
+    // A preview whose gesture ended without its release (the button let go
+    // outside the window) must not stay in the document.
+    if (previewShown && !(imgui && imgui->initialised() && ImGui::IsMouseDown(0))) {
+        ui->dropPreview(*this);
+        previewShown = false;
+    }
     if (floatingChanged) {
         floatingChanged = false;
         if (imgui)

@@ -6,6 +6,7 @@
 #include "qorsdl/src/map_view/map_view.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -178,7 +179,32 @@ bool MapEditor::playViewKey(const SDL_Event&) {
 }
 
 std::array<float, 4> MapEditor::mapViewRect() const {
-    return {viewPos[0], viewPos[1], viewSize[0], viewSize[1]};
+    ImVec2 corner(0, 0);
+    if (imgui && imgui->initialised())
+        corner = ImGui::GetMainViewport()->Pos;
+    return {viewPos[0] - corner.x, viewPos[1] - corner.y, viewSize[0], viewSize[1]};
+}
+
+void MapEditor::applyFloatRequest() {
+    if (!floatRequest)
+        return;
+    // This Dear ImGui has no docking: every window it knows floats, and all
+    // of them stay inside the main window.
+    ImGuiWindow* window = imgui && imgui->initialised() ? ImGui::FindWindowByName(floatRequest->name.c_str()) : nullptr;
+    if (!window) {
+        if (--floatRequest->framesLeft > 0)
+            return;
+        setStatus("float: no undocked window " + floatRequest->name);
+        floatRequest.reset();
+        return;
+    }
+    const ImVec2 corner = ImGui::GetMainViewport()->Pos;
+    const auto [dx, dy] = floatRequest->offset;
+    ImGui::SetWindowPos(window, ImVec2(corner.x + dx, corner.y + dy), ImGuiCond_Always);
+    ImGui::SetWindowSize(window, ImVec2(floatRequest->size[0], floatRequest->size[1]), ImGuiCond_Always);
+    SDL_Log("map editor: %s put at %.0f,%.0f from the window's corner", floatRequest->name.c_str(),
+            static_cast<double>(dx), static_cast<double>(dy));
+    floatRequest.reset();
 }
 
 } // namespace qorsdl

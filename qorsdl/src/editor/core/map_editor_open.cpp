@@ -59,7 +59,8 @@ void MapEditor::resetForDocument() {
     issues.clear();
     ++layerGeneration;
     validatedRevision = ~std::uint64_t{0};
-    ui->dropPreview(*this);
+    ui->resetGestures(*this);
+    previewShown = false;
     lastChangeTicks = now();
 }
 

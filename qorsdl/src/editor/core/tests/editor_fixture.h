@@ -72,7 +72,11 @@ struct FakeTool : EditorTool {
 
 struct FakeUi : EditorUi {
     bool busy = false;
+    int previewsDropped = 0;
+    int gestureResets = 0;
     bool toolBusy(const MapEditor&) const override { return busy; }
+    void dropPreview(MapEditor&) override { ++previewsDropped; }
+    void resetGestures(MapEditor&) override { ++gestureResets; }
 };
 
 struct FakeSession : EditorSession {

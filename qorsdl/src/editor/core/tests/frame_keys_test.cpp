@@ -2,7 +2,12 @@
 
 #include "qor/core/files.h"
 
+#include <imgui.h>
+#include <imgui_internal.h>
+
 #include <chrono>
+#include <future>
+#include <stdexcept>
 #include <thread>
 
 namespace qorsdl::editor::testing {
@@ -47,6 +52,81 @@ TEST_F(EditorTest, TheCheckWaitsForFourHundredQuietMilliseconds) {
     e.runValidation();
     EXPECT_TRUE(e.checkTask.valid());
     settleCheck(e);
+}
+
+// A check that throws is one problem of the map, never the end of the program.
+TEST_F(EditorTest, AFailingCheckBecomesOneErrorOfTheMap) {
+    MapEditor& e = open();
+    std::promise<std::vector<qor::mapedit::Issue>> failing;
+    failing.set_exception(std::make_exception_ptr(std::runtime_error("section table damaged")));
+    e.checkTask = failing.get_future();
+    e.issues = {{1, "tile 3,4", "old"}};
+    EXPECT_NO_THROW(e.runValidation());
+    ASSERT_EQ(e.issues.size(), 1u);
+    EXPECT_EQ(e.issues[0].severity, 0);
+    EXPECT_EQ(e.issues[0].where, "map");
+    EXPECT_EQ(e.issues[0].text, "the map check failed: section table damaged");
+    EXPECT_FALSE(e.checkTask.valid());
+}
+
+TEST_F(EditorTest, APreviewLeftBehindIsDroppedByTheNextFrame) {
+    FakeUi* fake = nullptr;
+    EditorContext c = context();
+    c.ui = [&](MapEditor&) {
+        auto u = std::make_unique<FakeUi>();
+        fake = u.get();
+        return u;
+    };
+    MapEditor& e = open(std::move(c));
+    e.frame();
+    EXPECT_EQ(fake->previewsDropped, 0);
+    EXPECT_EQ(fake->gestureResets, 1); // the first document's
+    e.previewShown = true;             // and no button held
+    e.frame();
+    EXPECT_EQ(fake->previewsDropped, 1);
+    EXPECT_FALSE(e.previewShown);
+}
+
+TEST_F(EditorTest, FloatRequestsPlaceAKnownWindowOrGiveUpAfterThirtyFrames) {
+    MapEditor& e = open();
+    e.frame();
+    e.floatRequest = MapEditor::FloatRequest{"Nowhere", {10, 10}, {100, 100}, 30};
+    for (int i = 0; i < 29; ++i)
+        e.applyFloatRequest();
+    EXPECT_TRUE(e.floatRequest);
+    e.applyFloatRequest();
+    EXPECT_FALSE(e.floatRequest);
+    EXPECT_EQ(e.statusText, "float: no undocked window Nowhere");
+
+    e.imgui->newFrame();
+    ImGui::Begin("Problems");
+    ImGui::End();
+    e.imgui->render();
+    e.floatRequest = MapEditor::FloatRequest{"Problems", {40, 60}, {300, 200}, 30};
+    e.applyFloatRequest();
+    EXPECT_FALSE(e.floatRequest);
+    const ImGuiWindow* w = ImGui::FindWindowByName("Problems");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->Pos.x, ImGui::GetMainViewport()->Pos.x + 40);
+    EXPECT_EQ(w->Pos.y, ImGui::GetMainViewport()->Pos.y + 60);
+    EXPECT_EQ(w->SizeFull.x, 300); // taken by the window's next Begin
+}
+
+TEST_F(EditorTest, TheGameTakingTheWindowPutsTheChatAway) {
+    EditorContext c = context();
+    FakeTool* script = nullptr;
+    c.scriptPanel = [&](MapEditor&) {
+        auto t = std::make_unique<FakeTool>();
+        script = t.get();
+        return t;
+    };
+    MapEditor& e = open(std::move(c));
+    e.chat.setOpen(true);
+    e.backgroundStep();
+    EXPECT_FALSE(e.chat.visible);
+    EXPECT_EQ(script->updates, 1);
+    // Offline the chat has no session to talk to.
+    EXPECT_FALSE(e.hasSessionLink());
 }
 
 TEST_F(EditorTest, LayoutsAreReadByNameOnly) {
