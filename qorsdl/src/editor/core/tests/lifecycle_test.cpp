@@ -101,6 +101,21 @@ TEST_F(EditorTest, CloseAndQuitInASession) {
     editor.reset(); // before the session it points to
 }
 
+TEST_F(EditorTest, TheUserFolderIsMadeUnderTheUsersDataFolder) {
+    SDL_Environment* env = SDL_GetEnvironment();
+    const char* old = SDL_GetEnvironmentVariable(env, "XDG_DATA_HOME");
+    const std::string kept = old ? old : "";
+    const bool had = old != nullptr;
+    SDL_SetEnvironmentVariable(env, "XDG_DATA_HOME", user.path().c_str(), true);
+    const std::filesystem::path folder = editorFolder();
+    if (had)
+        SDL_SetEnvironmentVariable(env, "XDG_DATA_HOME", kept.c_str(), true);
+    else
+        SDL_UnsetEnvironmentVariable(env, "XDG_DATA_HOME");
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_TRUE(std::filesystem::equivalent(folder, user.path() / "zirivo" / "qorsdl" / "editor"));
+}
+
 TEST_F(EditorTest, QueueStepsSplitsAtSemicolonsAndDropsEmptyPieces) {
     MapEditor& e = open();
     e.queueSteps(";wait:3;;save-as:x;");
