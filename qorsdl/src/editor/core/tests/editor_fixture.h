@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace qorsdl::editor::testing {
 
@@ -58,10 +59,12 @@ inline qor::mapedit::Edit moveObject(std::uint32_t id, float x, float y) {
 // A tool slot whose answers the test sets and whose calls it counts.
 struct FakeTool : EditorTool {
     bool unsaved = false;
+    bool keyboard = false;
     std::function<void()> held; // a continuation the tool keeps
     int updates = 0;
     std::function<void(MapEditor&)> onCommit;
     void update(MapEditor&) override { ++updates; }
+    bool wantsKeyboard(const MapEditor&) const override { return keyboard; }
     void commitEdit(MapEditor& e) override {
         if (onCommit)
             std::exchange(onCommit, nullptr)(e);
@@ -87,6 +90,8 @@ struct FakeSession : EditorSession {
     StepResult stepResult{true, false, {}, {}};
     int published = 0;
     std::uint32_t nextId = 0;
+    int frameSteps = 0;
+    std::vector<bool> holds;
 
     std::optional<std::uint32_t> submit(const qor::mapedit::Edit&, qor::mapedit::Edit& inverse,
                                         std::string& reason) override {
@@ -107,6 +112,8 @@ struct FakeSession : EditorSession {
     const LockTable& locks() const override { return table; }
     std::uint64_t changes() const override { return counter; }
     void publish(MapEditor&) override { ++published; }
+    void frameStep(MapEditor&) override { ++frameSteps; }
+    void setHold(bool hold) override { holds.push_back(hold); }
 };
 
 class EditorTest : public ::testing::Test {

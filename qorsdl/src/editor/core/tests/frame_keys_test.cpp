@@ -212,6 +212,61 @@ TEST_F(EditorTest, ShortcutsRunAndAreCaptured) {
     EXPECT_NE(qor::readFile(user.path() / "settings.txt").size(), 0u);
 }
 
+// A code editor with the keyboard and a gesture under way both keep the
+// keys from the shortcuts.
+TEST_F(EditorTest, ShortcutsWaitForCodeEditorsAndGestures) {
+    EditorContext c = context();
+    FakeTool* script = nullptr;
+    FakeUi* fake = nullptr;
+    c.scriptPanel = [&](MapEditor&) {
+        auto t = std::make_unique<FakeTool>();
+        script = t.get();
+        return t;
+    };
+    c.ui = [&](MapEditor&) {
+        auto u = std::make_unique<FakeUi>();
+        fake = u.get();
+        return u;
+    };
+    MapEditor& e = open(std::move(c));
+    int saves = 0;
+    e.registry.add({"file.save", "Save", "File", {true, false, false, "S"}, "", [&] { ++saves; }, {}, {}});
+    script->keyboard = true;
+    e.handleEvent(keyDown(SDLK_S, SDL_KMOD_LCTRL));
+    script->keyboard = false;
+    fake->busy = true;
+    e.handleEvent(keyDown(SDLK_S, SDL_KMOD_LCTRL));
+    EXPECT_EQ(saves, 0);
+    fake->busy = false;
+    e.handleEvent(keyDown(SDLK_S, SDL_KMOD_LCTRL));
+    EXPECT_EQ(saves, 1);
+}
+
+// In a session the session's step takes autosave's place, and the client
+// holds incoming changes while a gesture is under way.
+TEST_F(EditorTest, InASessionTheFrameStepsTheSessionAndNeverAutosaves) {
+    user.write("settings.txt", "autosaveMinutes=1\n");
+    FakeSession s;
+    FakeUi* fake = nullptr;
+    EditorContext c = context();
+    c.session = &s;
+    c.ui = [&](MapEditor&) {
+        auto u = std::make_unique<FakeUi>();
+        fake = u.get();
+        return u;
+    };
+    MapEditor& e = open(std::move(c));
+    e.apply(addObject(e.document));
+    ticks += 10 * 60000;
+    e.frame();
+    fake->busy = true;
+    e.frame();
+    EXPECT_EQ(s.frameSteps, 2);
+    EXPECT_EQ(s.holds, (std::vector<bool>{false, true}));
+    EXPECT_FALSE(std::filesystem::exists(user.path() / "autosave"));
+    editor.reset();
+}
+
 TEST_F(EditorTest, ShowAreaFitsTheViewWithinItsZoomRange) {
     MapEditor& e = open();
     e.showArea(0, 0, 100, 100); // before the map window has drawn: the zoom stays
