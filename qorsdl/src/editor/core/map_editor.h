@@ -158,6 +158,8 @@ public:
 
     std::uint64_t absolutePosition() const { return history.dropped + history.position; }
     bool inSession() const { return session != nullptr; }
+    // What Cut, Copy, Duplicate and Delete need: something selected.
+    bool hasSelection() const { return !selection.empty(); }
     bool writesUserFiles() const { return !context.screenshotRun && !context.keepUserFiles; }
 
     // Members, in the order they are made.
