@@ -3,13 +3,16 @@
 
 #include "qorsdl/src/editor/core/map_editor.h"
 
+#include "qor/core/files.h"
 #include "qor/things/thing_db.h"
 #include "qorsdl/src/editor/imgui_host/theme.h"
 #include "qorsdl/src/map_view/map_view.h"
 
 #include <SDL3/SDL.h>
+#include <imgui.h>
 
 #include <algorithm>
+#include <exception>
 
 namespace qorsdl {
 
@@ -24,6 +27,8 @@ MapEditor::MapEditor(editor::EditorContext ctx) : context(std::move(ctx)) {
         imgui = std::make_unique<editor::ImGuiHost>();
         imgui->init(context.window, context.renderer, layoutFile, settings.theme, floating, settings.uiScale,
                     context.screenshotRun);
+        if (!context.screenshotRun && !writesUserFiles())
+            readLayoutOnly(context.userFolder / "layout.ini");
     }
     if (context.ui)
         ui = context.ui(*this);
@@ -77,6 +82,20 @@ MapEditor::~MapEditor() {
     imgui.reset();
     if (context.window)
         SDL_SetWindowTitle(context.window, "QoR Core");
+}
+
+// An automation run on the user's own folder starts from the user's layout
+// but keeps no file for Dear ImGui to write it back into.
+void MapEditor::readLayoutOnly(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (!imgui->initialised() || !std::filesystem::is_regular_file(path, ec))
+        return;
+    try {
+        const std::vector<std::uint8_t> bytes = qor::readFile(path);
+        ImGui::LoadIniSettingsFromMemory(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    } catch (const std::exception& e) {
+        SDL_Log("map editor: the layout %s was not read: %s", path.string().c_str(), e.what());
+    }
 }
 
 std::uint64_t MapEditor::now() const {

@@ -240,6 +240,7 @@ private:
     void runStep(const std::string& step);
     void takeChosenFile();
     void loadPendingLayout();
+    void readLayoutOnly(const std::filesystem::path& path);
     bool busy() const;
     void forEachTool(const std::function<void(editor::EditorTool&)>& run);
 };

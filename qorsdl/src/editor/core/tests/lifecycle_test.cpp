@@ -2,6 +2,9 @@
 
 #include "qor/core/files.h"
 
+#include <imgui.h>
+#include <imgui_internal.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -143,6 +146,8 @@ TEST_F(EditorTest, UserFilesInTheThreeKindsOfRun) {
         SCOPED_TRACE(k.name);
         std::filesystem::remove_all(user.path() / "autosave");
         user.write("settings.txt", "autosaveMinutes=1\n");
+        const std::string layout = "[Window][Probe]\nPos=10,20\nSize=100,100\nCollapsed=0\n\n";
+        user.write("layout.ini", layout);
         EditorContext c = context();
         c.screenshotRun = k.screenshot;
         c.keepUserFiles = k.keep;
@@ -151,11 +156,14 @@ TEST_F(EditorTest, UserFilesInTheThreeKindsOfRun) {
         e.apply(addObject(e.document));
         ticks += 10 * 60000;
         e.frame();
+        EXPECT_EQ(ImGui::FindWindowSettingsByID(ImHashStr("Probe")) != nullptr, k.reads);
         EXPECT_EQ(std::filesystem::exists(user.path() / "autosave" / "untitled.map"), k.writes);
         EXPECT_EQ(e.requestQuit(), k.screenshot);
         editor.reset();
         EXPECT_EQ(fileText(user.path() / "settings.txt") == "autosaveMinutes=1\n", !k.writes);
-        EXPECT_FALSE(std::filesystem::exists(user.path() / "layout.ini") && !k.writes);
+        if (!k.writes) {
+            EXPECT_EQ(fileText(user.path() / "layout.ini"), layout);
+        }
     }
 }
 
