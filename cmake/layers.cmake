@@ -227,8 +227,8 @@ qor_layer(qorsdl_code_editor DIR qorsdl/src/editor/code ALLOWS SDL3::SDL3 qor_im
 # locks, opening and saving, the frame with its check, key routing.
 qor_layer(qorsdl_editor     DIR qorsdl/src/editor/core ALLOWS SDL3::SDL3 qor_imgui qor_core qor_crypto qor_compress
                                                     qor_json qor_map qor_things qor_mapedit qor_mapedit_check
-                                                    qor_mapedit_selection qorsdl_editor_base qorsdl_imgui_host
-                                                    qorsdl_chatlog qorsdl_map_view Threads::Threads)
+                                                    qor_mapedit_selection qor_mapedit_session qorsdl_editor_base
+                                                    qorsdl_imgui_host qorsdl_chatlog qorsdl_map_view Threads::Threads)
 # The front end's drawing floor: sprites over the image bag, thing art and
 # animation frames, fonts. Below the map view and the GUI, which draw with it.
 qor_layer(qorsdl_draw       DIR qorsdl/src/draw ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_things qor_video

@@ -7,8 +7,9 @@
 
 #include "qor/things/things_fwd.h"
 #include "qorsdl/src/editor/base/play_test_request.h"
-#include "qorsdl/src/editor/core/element_locks.h"
 #include "qorsdl/src/editor/edits/edit.h"
+#include "qorsdl/src/editor/session/element_key.h"
+#include "qorsdl/src/editor/session/lock_table.h"
 
 #include <SDL3/SDL.h>
 
@@ -94,14 +95,14 @@ public:
     virtual std::optional<std::uint32_t> submit(const qor::mapedit::Edit& edit, qor::mapedit::Edit& inverse,
                                                 std::string& reason) = 0;
     virtual StepResult submitStep(const qor::mapedit::Edit& edit, const qor::mapedit::Edit& counterpart) = 0;
-    virtual void takeOver(const ElementKey&) {}
-    virtual void setWantedLocks(const ElementKeys&) {}
+    virtual void takeOver(const qor::mapedit::ElementKey&) {}
+    virtual void setWantedLocks(const qor::mapedit::ElementKeys&) {}
     virtual std::string memberName(std::uint32_t id) const { return "editor " + std::to_string(id); }
     virtual void setShownDocument(qor::mapedit::MapDocument*) {}
     virtual void setHold(bool) {}
     // 3 is the session's host.
     virtual int role() const { return 0; }
-    virtual const LockTable& locks() const = 0;
+    virtual const qor::mapedit::LockTable& locks() const = 0;
     virtual std::uint64_t changes() const = 0;
     virtual void publish(MapEditor&) {}
     virtual void frameStep(MapEditor&) {}

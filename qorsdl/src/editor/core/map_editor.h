@@ -12,12 +12,14 @@
 #include "qorsdl/src/editor/base/editor_settings.h"
 #include "qorsdl/src/editor/check/map_checker.h"
 #include "qorsdl/src/editor/core/editor_context.h"
-#include "qorsdl/src/editor/core/element_locks.h"
 #include "qorsdl/src/editor/document/map_document.h"
 #include "qorsdl/src/editor/edits/history.h"
 #include "qorsdl/src/editor/grid/kind_filter.h"
 #include "qorsdl/src/editor/grid/selection.h"
 #include "qorsdl/src/editor/imgui_host/imgui_host.h"
+#include "qorsdl/src/editor/session/element_key.h"
+#include "qorsdl/src/editor/session/lock_table.h"
+#include "qorsdl/src/editor/session/selection_keys.h"
 
 #include <SDL3/SDL.h>
 
@@ -109,8 +111,8 @@ public:
     // Changes, selection, locks.
     bool apply(const qor::mapedit::Edit& edit);
     void select(qor::mapedit::Selection selection, bool quiet = false);
-    bool holdElement(const editor::ElementKey& key, bool hold);
-    std::optional<std::uint32_t> heldByOther(const editor::ElementKey& key) const;
+    bool holdElement(const qor::mapedit::ElementKey& key, bool hold);
+    std::optional<std::uint32_t> heldByOther(const qor::mapedit::ElementKey& key) const;
     std::string editorName(std::uint32_t id) const;
     void sendLocks();
     qor::mapedit::KindFilter pickFilter() const;
@@ -130,7 +132,7 @@ public:
     bool saveAs(const std::string& name);
     bool needsSaveAs() const;
     std::string suggestedSaveName() const;
-    void takeOver(const editor::ElementKey& key);
+    void takeOver(const qor::mapedit::ElementKey& key);
 
     // The frame's checks.
     void runValidation();
@@ -173,7 +175,7 @@ public:
     qor::mapedit::Sidecar sidecar;
     qor::mapedit::Selection selection;
     std::map<std::uint64_t, qor::mapedit::Selection> stepSelections;
-    editor::LockTable lockTable;
+    qor::mapedit::LockTable lockTable;
     std::uint32_t ownEditorId = 0;
     std::filesystem::path mapPath;
     std::string mapName;
@@ -229,7 +231,7 @@ public:
     std::int32_t pickKind = 0;
     std::optional<PickRequest> pickRequest;
     SessionChat chat;
-    editor::ElementKeys heldElements;
+    qor::mapedit::ElementKeys heldElements;
     editor::EditorSession* session = nullptr;
     bool hostsSession = false;
     std::uint64_t sessionChangesSeen = 0;

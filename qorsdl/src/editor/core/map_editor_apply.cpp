@@ -11,9 +11,9 @@ bool MapEditor::apply(const qor::mapedit::Edit& edit) {
     if (edit.empty())
         return false;
     ui->settleGestures(*this);
-    const auto touched = editor::touchedElements(document, edit);
+    const auto touched = qor::mapedit::touchedElements(document, edit);
     if (const auto held = lockTable.heldByOthers(ownEditorId, touched)) {
-        setStatus(edit.label + " refused: " + editor::elementName(held->first) + " is being edited by " +
+        setStatus(edit.label + " refused: " + qor::mapedit::elementName(held->first) + " is being edited by " +
                   editorName(held->second));
         return false;
     }
@@ -51,14 +51,14 @@ void MapEditor::select(qor::mapedit::Selection chosen, bool quiet) {
     chosen.prune(document);
     // An object counts as its outermost carrier.
     std::size_t skipped = 0;
-    chosen = editor::dropLockedByOthers(document, chosen, lockTable, ownEditorId, &skipped);
-    editor::ElementKeys wanted = editor::selectionKeys(document, chosen);
+    chosen = qor::mapedit::dropLockedByOthers(document, chosen, lockTable, ownEditorId, &skipped);
+    qor::mapedit::ElementKeys wanted = qor::mapedit::selectionKeys(document, chosen);
     wanted.insert(heldElements.begin(), heldElements.end());
-    const editor::ElementKeys refused = lockTable.holdOnly(ownEditorId, wanted, now());
+    const qor::mapedit::ElementKeys refused = lockTable.holdOnly(ownEditorId, wanted, now());
     if (!refused.empty()) {
-        const auto gone = [&](editor::ElementKey key) { return refused.contains(key); };
+        const auto gone = [&](qor::mapedit::ElementKey key) { return refused.contains(key); };
         std::erase_if(chosen.objects, [&](std::uint32_t id) {
-            return gone({0, static_cast<std::int32_t>(editor::topOwner(document, id)), 0, {}});
+            return gone({0, static_cast<std::int32_t>(document.topOwner(id)), 0, {}});
         });
         std::erase_if(chosen.walls, [&](const qor::mapedit::Cell& c) { return gone({1, c.x, c.y, {}}); });
         std::erase_if(chosen.tiles, [&](const qor::mapedit::FloorCell& t) { return gone({2, t.x, t.y, {}}); });
@@ -78,12 +78,12 @@ void MapEditor::select(qor::mapedit::Selection chosen, bool quiet) {
         setStatus(std::to_string(skipped) + (skipped == 1 ? " item" : " items") + " skipped: being edited by others");
 }
 
-bool MapEditor::holdElement(const editor::ElementKey& key, bool hold) {
+bool MapEditor::holdElement(const qor::mapedit::ElementKey& key, bool hold) {
     if (hold) {
         if (heldElements.contains(key))
             return true;
         if (const auto other = heldByOther(key)) {
-            setStatus(editor::elementName(key) + " is being edited by " + editorName(*other));
+            setStatus(qor::mapedit::elementName(key) + " is being edited by " + editorName(*other));
             return false;
         }
         if (!lockTable.take(ownEditorId, {key}, now()).empty())
@@ -99,7 +99,7 @@ bool MapEditor::holdElement(const editor::ElementKey& key, bool hold) {
     return true;
 }
 
-std::optional<std::uint32_t> MapEditor::heldByOther(const editor::ElementKey& key) const {
+std::optional<std::uint32_t> MapEditor::heldByOther(const qor::mapedit::ElementKey& key) const {
     const auto holder = lockTable.holder(key);
     if (holder && *holder != ownEditorId)
         return holder;
@@ -115,7 +115,7 @@ std::string MapEditor::editorName(std::uint32_t id) const {
 void MapEditor::sendLocks() {
     if (!session)
         return;
-    editor::ElementKeys wanted = editor::selectionKeys(document, selection);
+    qor::mapedit::ElementKeys wanted = qor::mapedit::selectionKeys(document, selection);
     wanted.insert(heldElements.begin(), heldElements.end());
     session->setWantedLocks(wanted);
 }

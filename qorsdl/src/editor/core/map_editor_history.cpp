@@ -35,8 +35,9 @@ void MapEditor::undo() {
     const auto& step = history.steps[history.position - 1];
     const Direction& d = undoing;
     if (!session) {
-        if (const auto held = lockTable.heldByOthers(ownEditorId, editor::touchedElements(document, step.inverse))) {
-            setStatus(std::string(d.cant) + editor::elementName(held->first) + " is being edited by " +
+        if (const auto held =
+                lockTable.heldByOthers(ownEditorId, qor::mapedit::touchedElements(document, step.inverse))) {
+            setStatus(std::string(d.cant) + qor::mapedit::elementName(held->first) + " is being edited by " +
                       editorName(held->second));
             return;
         }
@@ -83,8 +84,8 @@ void MapEditor::redo() {
     const auto& step = history.steps[history.position];
     const Direction& d = redoing;
     if (!session) {
-        if (const auto held = lockTable.heldByOthers(ownEditorId, editor::touchedElements(document, step.edit))) {
-            setStatus(std::string(d.cant) + editor::elementName(held->first) + " is being edited by " +
+        if (const auto held = lockTable.heldByOthers(ownEditorId, qor::mapedit::touchedElements(document, step.edit))) {
+            setStatus(std::string(d.cant) + qor::mapedit::elementName(held->first) + " is being edited by " +
                       editorName(held->second));
             return;
         }
@@ -202,7 +203,7 @@ bool MapEditor::saveAs(const std::string& name) {
     return true;
 }
 
-void MapEditor::takeOver(const editor::ElementKey& key) {
+void MapEditor::takeOver(const qor::mapedit::ElementKey& key) {
     if (!session || session->role() != 3) {
         holdElement(key, true);
         return;
@@ -213,7 +214,7 @@ void MapEditor::takeOver(const editor::ElementKey& key) {
     session->takeOver(key);
     lockTable = session->locks();
     heldElements.insert(key);
-    setStatus("Took over " + editor::elementName(key) + suffix);
+    setStatus("Took over " + qor::mapedit::elementName(key) + suffix);
 }
 
 } // namespace qorsdl

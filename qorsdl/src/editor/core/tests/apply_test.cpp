@@ -73,7 +73,7 @@ TEST_F(EditorTest, ACarriedObjectCountsAsItsCarrier) {
 
 TEST_F(EditorTest, HoldingOneElement) {
     MapEditor& e = open();
-    const ElementKey script{6, 0, 0, "*"};
+    const qor::mapedit::ElementKey script = qor::mapedit::wholeScriptKey();
     EXPECT_TRUE(e.holdElement(script, false)); // not held: nothing to release
     EXPECT_TRUE(e.holdElement(script, true));
     e.lockTable.locks.clear(); // a second take must not reach the table

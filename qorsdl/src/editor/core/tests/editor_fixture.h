@@ -83,7 +83,7 @@ struct FakeUi : EditorUi {
 };
 
 struct FakeSession : EditorSession {
-    LockTable table;
+    qor::mapedit::LockTable table;
     std::uint64_t counter = 0;
     int roleValue = 0;
     std::optional<std::string> refuse;
@@ -109,7 +109,7 @@ struct FakeSession : EditorSession {
     }
     std::string memberName(std::uint32_t id) const override { return "member" + std::to_string(id); }
     int role() const override { return roleValue; }
-    const LockTable& locks() const override { return table; }
+    const qor::mapedit::LockTable& locks() const override { return table; }
     std::uint64_t changes() const override { return counter; }
     void publish(MapEditor&) override { ++published; }
     void frameStep(MapEditor&) override { ++frameSteps; }

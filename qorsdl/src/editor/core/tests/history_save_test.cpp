@@ -126,7 +126,7 @@ TEST_F(EditorTest, SuggestedNamesComeFromTheSourceMap) {
 
 TEST_F(EditorTest, TakeOverOutsideASessionIsAnOrdinaryHold) {
     MapEditor& e = open();
-    const ElementKey script{6, 0, 0, "*"};
+    const qor::mapedit::ElementKey script = qor::mapedit::wholeScriptKey();
     e.takeOver(script);
     EXPECT_TRUE(e.heldElements.contains(script));
 
