@@ -201,8 +201,11 @@ qor_layer(qor_mapedit_check DIR qorsdl/src/editor/check ALLOWS qor_core qor_cryp
 # The maps folder's quest pictures and the named images they pick from.
 qor_layer(qor_mapedit_pictures DIR qorsdl/src/editor/pictures ALLOWS qor_core qor_crypto qor_map qor_things
                                                     qor_video qor_mapedit)
+# The edit commands: one edit from the document and a request; no SDL, no Dear ImGui.
+qor_layer(qor_mapedit_commands DIR qorsdl/src/editor/commands ALLOWS qor_core qor_map qor_things qor_mapedit)
 # The selection's operations, the clipboard text and prefabs: no SDL, no Dear ImGui.
-qor_layer(qor_mapedit_selection DIR qorsdl/src/editor/selection ALLOWS qor_core qor_map qor_things qor_mapedit)
+qor_layer(qor_mapedit_selection DIR qorsdl/src/editor/selection ALLOWS qor_core qor_map qor_things qor_mapedit
+                                                    qor_mapedit_commands)
 # The names a mod's files may take.
 qor_layer(qor_mapedit_mods  DIR qorsdl/src/editor/mod_access ALLOWS qor_core)
 # The edit session's keys, lock table, carrier, session document and messages.
@@ -326,7 +329,7 @@ qor_layer(qorsdl            DIR qorsdl/src   ALLOWS SDL3::SDL3 qor_imgui fmt::fm
                                                     qor_audio qorsdl_draw)
 # The console and the live key bindings, under the application.
 qor_layer(qorsdl_console    DIR qorsdl/src/console ALLOWS SDL3::SDL3 qor_core qor_config qor_things qor_tables qor_strings
-                                                    qorsdl_draw)
+                                                    qorsdl_draw qor_mapedit)
 # The options and key-binding windows, on the window toolkit.
 qor_layer(qorsdl_windows    DIR qorsdl/src/windows ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_config qor_strings
                                                     qorsdl_gui qorsdl_console)
