@@ -112,4 +112,20 @@ FloorToolState readFloorToolState(std::string_view text) {
     return state;
 }
 
+FloorTools openFloorTools(const things::ThingDb& things, const std::optional<std::string>& paint) {
+    FloorTools tools{EdgeRules(things), {}};
+    if (paint) {
+        tools.state = readFloorToolState(*paint);
+        tools.rules.read(tools.state.rulesText, things);
+    }
+    return tools;
+}
+
+std::optional<std::string> savePaint(FloorTools& tools, const things::ThingDb& things) {
+    tools.state.rulesText = tools.rules.write(things);
+    if (tools.state.rulesText.empty() && tools.state.handEdited.empty() && tools.state.seed == 0)
+        return std::nullopt;
+    return writeFloorToolState(tools.state);
+}
+
 } // namespace qor::mapedit

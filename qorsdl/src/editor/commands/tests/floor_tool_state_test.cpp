@@ -108,5 +108,25 @@ TEST(EdgeRulesText, LinesThatDoNotFitAreSkipped) {
     EXPECT_TRUE(rules.order().empty());
 }
 
+TEST(FloorTools, OpeningAndSavingAMapsPaintField) {
+    const things::ThingDb db = floorThings();
+    // Nothing to keep: the field is removed.
+    FloorTools fresh = openFloorTools(db, std::nullopt);
+    EXPECT_EQ(fresh.rules, EdgeRules(db));
+    EXPECT_EQ(fresh.state, FloorToolState{});
+    EXPECT_EQ(savePaint(fresh, db), std::nullopt);
+    fresh.state.seed = 3;
+    EXPECT_EQ(savePaint(fresh, db), "seed 3\n");
+    // A saved field: its pair applies to the stock rules, its junk is
+    // dropped on the next save.
+    FloorTools opened = openFloorTools(db, "seed 7\njunk\nr pair\tDirtDark\tGrassNorm\tnone\t-\n");
+    EXPECT_EQ(opened.state.seed, 7u);
+    EXPECT_FALSE(opened.rules.laps(dirt, grass).second);
+    EXPECT_EQ(savePaint(opened, db), "seed 7\nr pair\tDirtDark\tGrassNorm\tnone\t-\n");
+    opened.rules = EdgeRules(db);
+    opened.state.seed = 0;
+    EXPECT_EQ(savePaint(opened, db), std::nullopt);
+}
+
 } // namespace
 } // namespace qor::mapedit
