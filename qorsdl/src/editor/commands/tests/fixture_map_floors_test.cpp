@@ -94,9 +94,10 @@ TEST(EstateFloorProperty, StrokesPutTheDocumentBackAndTheirEditsShowTheStroke) {
         const Edit edit = stroke.finish();
         ASSERT_EQ(doc, before) << "round " << round;
         // Every changed cell was reported by a dab.
-        if (!edit.ops.empty())
+        if (!edit.ops.empty()) {
             for (const TileChange& c : std::get<TilesOp>(edit.ops[0]).changes)
                 EXPECT_TRUE(reported.contains(FloorCell{c.x, c.y})) << c.x << "," << c.y;
+        }
         MapDocument after = doc;
         const Edit undo = apply(after, edit);
         ASSERT_EQ(after.tiles, shown.tiles) << "round " << round << " " << edit.label;
