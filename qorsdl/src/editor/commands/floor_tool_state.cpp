@@ -1,7 +1,5 @@
 #include "qorsdl/src/editor/commands/floor_tool_state.h"
 
-#include <limits>
-
 namespace qor::mapedit {
 
 namespace {
@@ -26,9 +24,10 @@ std::uint32_t readSeed(std::string_view s) {
     return value;
 }
 
-// An optionally signed decimal integer at the start of s, saturating at the
-// limits of an int (far outside any cell); the characters it took are
-// dropped from s. False without digits.
+// An optionally signed decimal integer at the start of s, saturating at a
+// million either way: far outside any cell, and far enough inside an int that
+// cell arithmetic on it cannot overflow. The characters it took are dropped
+// from s. False without digits.
 bool readInteger(std::string_view& s, int& value) {
     std::size_t i = 0;
     bool negative = false;
@@ -36,8 +35,8 @@ bool readInteger(std::string_view& s, int& value) {
         negative = s[i++] == '-';
     if (i >= s.size() || !isDigit(s[i]))
         return false;
-    constexpr long long limit = std::numeric_limits<int>::max();
-    long long v = 0;
+    constexpr int limit = 1'000'000;
+    int v = 0;
     for (; i < s.size() && isDigit(s[i]); ++i)
         v = v >= limit ? limit : v * 10 + (s[i] - '0');
     if (v > limit)

@@ -1,9 +1,11 @@
 // The floor tools over the fixture game's maps: random strokes of every mode
 // over the Estate put the document back and give edits that show what the
 // stroke showed; FloorLab's border takes BlendEdge pieces of DirtDark on its
-// GrassNorm side; RuleLab's saved state keeps the pair from lapping.
+// GrassNorm side; RuleLab's saved state keeps the pair from lapping; Recompute
+// Edges over both, as the editor opens, recomputes and saves them.
 #include "qorsdl/src/editor/commands/auto_edge.h"
 #include "qorsdl/src/editor/commands/edge_pieces.h"
+#include "qorsdl/src/editor/commands/edge_recompute.h"
 #include "qorsdl/src/editor/commands/floor_stroke.h"
 #include "qorsdl/src/editor/commands/floor_tool_state.h"
 #include "qorsdl/src/editor/document/read_document.h"
@@ -163,6 +165,58 @@ TEST(RuleLabFloors, TheSavedPairKeepsDirtDarkOffTheGrass) {
     FloorToolState saved = state;
     saved.rulesText = rules.write(things);
     EXPECT_EQ(writeFloorToolState(saved), "seed 7\nr pair\tDirtDark\tGrassNorm\tnone\t-\n");
+}
+
+std::optional<std::string> paintOf(const std::string& name) {
+    const std::filesystem::path path = fixtureFolder() / "maps" / name / (name + ".qxe");
+    if (!std::filesystem::exists(path))
+        return std::nullopt;
+    const std::vector<std::uint8_t> bytes = qor::readFile(path);
+    return readSidecar(std::string(bytes.begin(), bytes.end())).text("paint");
+}
+
+TEST(RecomputeEdgesCommand, EdgesTheSelectionOrTheWholeMapWithTheMapsState) {
+    const things::ThingDb& things = fixtureThings();
+    const std::int32_t dirt = findFloor(things, "DirtDark");
+    MapDocument doc = fixtureMap("FloorLab");
+    FloorTools tools = openFloorTools(things, paintOf("FloorLab"));
+    EXPECT_EQ(tools.state, FloorToolState{});
+    // Nothing selected: every tile, as autoEdge with wall block and seed 0.
+    const Edit all = recomputeEdgesEdit(doc, things, tools, {});
+    EdgeOptions options;
+    EXPECT_EQ(all, autoEdge(doc, things, tools.rules, options, allTiles(doc), {}));
+    ASSERT_EQ(all.ops.size(), 1u);
+    const auto& changes = std::get<TilesOp>(all.ops[0]).changes;
+    ASSERT_FALSE(changes.empty());
+    for (const TileChange& c : changes)
+        EXPECT_NE(c.tile->tile, dirt) << c.x << "," << c.y;
+    // One selected border tile; then the same tile hand-edited.
+    Selection one;
+    one.tiles.insert(FloorCell{changes[0].x, changes[0].y});
+    one.tiles.insert(FloorCell{3, 4}); // off the lattice: skipped
+    EXPECT_EQ(recomputeEdgesEdit(doc, things, tools, one).label, "Auto-edge 1 tile");
+    tools.state.handEdited.insert(FloorCell{changes[0].x, changes[0].y});
+    EXPECT_EQ(recomputeEdgesEdit(doc, things, tools, one).label, "Auto-edge 0 tiles");
+    // The state's seed picks the pieces' variations as the side seed.
+    tools.state.seed = 99;
+    EXPECT_EQ(recomputeEdgeOptions(tools.state).sideSeed, 99u);
+    EXPECT_TRUE(recomputeEdgeOptions(tools.state).wallBlock);
+    // Recomputed, applied and saved: nothing of the floor tools to keep.
+    apply(doc, all);
+    tools.state = {};
+    EXPECT_EQ(recomputeEdgesEdit(doc, things, tools, {}).label, "Auto-edge 0 tiles");
+    EXPECT_EQ(savePaint(tools, things), std::nullopt);
+}
+
+TEST(RecomputeEdgesCommand, RuleLabsPairStopsTheBlendAndSavesWithoutTheJunk) {
+    const things::ThingDb& things = fixtureThings();
+    const MapDocument doc = fixtureMap("RuleLab");
+    FloorTools tools = openFloorTools(things, paintOf("RuleLab"));
+    EXPECT_EQ(tools.state.seed, 7u);
+    const Edit edit = recomputeEdgesEdit(doc, things, tools, {});
+    EXPECT_EQ(edit.label, "Auto-edge 0 tiles");
+    EXPECT_TRUE(edit.ops.empty());
+    EXPECT_EQ(savePaint(tools, things), "seed 7\nr pair\tDirtDark\tGrassNorm\tnone\t-\n");
 }
 
 } // namespace

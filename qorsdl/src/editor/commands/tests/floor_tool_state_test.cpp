@@ -44,6 +44,7 @@ TEST(FloorToolState, ReadsCellTokensAndSeeds) {
         {"seed 99999999999999999999999999999999999999", {}, 4294967295u},
         // Long digit runs saturate and fall off the map.
         {"custom 99999999999999999999,1 1,-99999999999999999999 254,0 4294967296,0", {at(254, 0)}, 0},
+        {"custom 2147483647,1 -2147483648,0 4294967552,0 1000000,0 65792,0 0,65536", {}, 0},
         {"customary 3,1", {at(3, 1)}, 0},
         {"Seed 4\n seed 4", {}, 0},
     };
