@@ -3,6 +3,7 @@
 #include "qorsdl/src/editor/commands/wall_lattice.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cmath>
 #include <set>
 #include <unordered_map>
@@ -18,6 +19,32 @@ std::uint32_t mix(std::uint32_t v) {
     v ^= v >> 16;
     return v;
 }
+
+// The cells a call takes: a bit per cell for the many membership tests,
+// and the cells themselves to walk in cell order.
+class TakenCells {
+public:
+    bool insert(Cell cell) {
+        if (bits_.test(cellValue(cell)))
+            return false;
+        bits_.set(cellValue(cell));
+        cells_.push_back(cell);
+        return true;
+    }
+    bool contains(Cell cell) const { return bits_.test(cellValue(cell)); }
+    bool empty() const { return cells_.empty(); }
+    std::size_t size() const { return cells_.size(); }
+    // The cells in cell order (by y, then x).
+    std::vector<Cell> ordered() const {
+        std::vector<Cell> out = cells_;
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+private:
+    std::bitset<65536> bits_;
+    std::vector<Cell> cells_;
+};
 
 // Whether the cell will hold a wall, without building its state.
 bool targetHasWall(const WallTargets& targets, const MapDocument& doc, Cell cell) {
@@ -71,6 +98,63 @@ float distanceToEdge(float px, float py, float ax, float ay, float bx, float by)
     return std::hypot(px - qx, py - qy);
 }
 
+// The polygons' corners as positions, built once for the cells of a call:
+// corners whose id names no point are left out, and of two points sharing
+// an id the later one counts.
+class PolygonCorners {
+public:
+    explicit PolygonCorners(const MapDocument& doc) : polygons_(doc.polygons.polygons) {
+        std::unordered_map<std::uint32_t, Point> points;
+        for (const map::PolygonPoint& p : doc.polygons.points)
+            points[p.id] = Point{p.x, p.y};
+        corners_.reserve(polygons_.size());
+        for (const Polygon& polygon : polygons_) {
+            std::vector<Point>& list = corners_.emplace_back();
+            for (std::uint32_t id : polygon.corners)
+                if (auto it = points.find(id); it != points.end())
+                    list.push_back(it->second);
+        }
+    }
+
+    // The group of the first polygon holding the cell's centre, else of the
+    // first with an edge within 10 units of it; 100 for none.
+    std::uint8_t groupAt(Cell cell) const {
+        const float cx = 23.0f * static_cast<float>(cell.x) + 11.0f;
+        const float cy = 23.0f * static_cast<float>(cell.y) + 11.0f;
+        for (std::size_t k = 0; k < corners_.size(); ++k) {
+            const std::vector<Point>& c = corners_[k];
+            if (c.empty())
+                continue;
+            bool inside = false;
+            for (std::size_t i = 0, j = c.size() - 1; i < c.size(); j = i++) {
+                if ((c[i].y > cy) != (c[j].y > cy) &&
+                    cx < (c[j].x - c[i].x) * (cy - c[i].y) / (c[j].y - c[i].y) + c[i].x)
+                    inside = !inside;
+            }
+            if (inside)
+                return polygons_[k].minimapGroup;
+        }
+        for (std::size_t k = 0; k < corners_.size(); ++k) {
+            const std::vector<Point>& c = corners_[k];
+            for (std::size_t i = 0; i < c.size(); ++i) {
+                const Point& a = c[i];
+                const Point& b = c[(i + 1) % c.size()];
+                if (distanceToEdge(cx, cy, a.x, a.y, b.x, b.y) <= 10.0f)
+                    return polygons_[k].minimapGroup;
+            }
+        }
+        return 100;
+    }
+
+private:
+    struct Point {
+        float x;
+        float y;
+    };
+    const std::vector<Polygon>& polygons_;
+    std::vector<std::vector<Point>> corners_;
+};
+
 } // namespace
 
 int wallVariationCount(const things::ThingDb& things, int material, int facing) {
@@ -98,45 +182,7 @@ std::int32_t pickVariation(std::uint16_t cell, std::uint32_t seed, std::int32_t 
 }
 
 std::uint8_t minimapGroupAt(const MapDocument& doc, Cell cell) {
-    struct Point {
-        float x;
-        float y;
-    };
-    std::unordered_map<std::uint32_t, Point> points;
-    for (const map::PolygonPoint& p : doc.polygons.points)
-        points[p.id] = Point{p.x, p.y}; // a later point of the same id counts
-    const float cx = 23.0f * static_cast<float>(cell.x) + 11.0f;
-    const float cy = 23.0f * static_cast<float>(cell.y) + 11.0f;
-    std::vector<std::vector<Point>> corners;
-    corners.reserve(doc.polygons.polygons.size());
-    for (const Polygon& polygon : doc.polygons.polygons) {
-        std::vector<Point>& list = corners.emplace_back();
-        for (std::uint32_t id : polygon.corners)
-            if (auto it = points.find(id); it != points.end())
-                list.push_back(it->second);
-    }
-    for (std::size_t k = 0; k < corners.size(); ++k) {
-        const std::vector<Point>& c = corners[k];
-        if (c.empty())
-            continue;
-        bool inside = false;
-        for (std::size_t i = 0, j = c.size() - 1; i < c.size(); j = i++) {
-            if ((c[i].y > cy) != (c[j].y > cy) && cx < (c[j].x - c[i].x) * (cy - c[i].y) / (c[j].y - c[i].y) + c[i].x)
-                inside = !inside;
-        }
-        if (inside)
-            return doc.polygons.polygons[k].minimapGroup;
-    }
-    for (std::size_t k = 0; k < corners.size(); ++k) {
-        const std::vector<Point>& c = corners[k];
-        for (std::size_t i = 0; i < c.size(); ++i) {
-            const Point& a = c[i];
-            const Point& b = c[(i + 1) % c.size()];
-            if (distanceToEdge(cx, cy, a.x, a.y, b.x, b.y) <= 10.0f)
-                return doc.polygons.polygons[k].minimapGroup;
-        }
-    }
-    return 100;
+    return PolygonCorners(doc).groupAt(cell);
 }
 
 std::optional<WallState> targetWallAt(const WallTargets& targets, const MapDocument& doc, Cell cell) {
@@ -162,21 +208,26 @@ Edit wallEdit(const MapDocument& doc, const WallTargets& targets, std::string la
 Edit placeWalls(const MapDocument& doc, const things::ThingDb& things, const std::vector<Cell>& cells,
                 const WallPlacement& placement, const ArmMap* arms) {
     WallTargets targets;
-    std::set<Cell> taken;
-    std::size_t count = 0;
+    TakenCells taken;
+    std::optional<PolygonCorners> polygons; // only when a group is taken from them
     for (Cell cell : cells) {
         if (!isWallCell(cell) || taken.contains(cell))
             continue;
         if (!placement.replaceExisting && doc.walls.contains(cell))
             continue;
         taken.insert(cell);
-        ++count;
         WallState state;
         state.wall.x = cell.x;
         state.wall.y = cell.y;
         state.wall.facing = placement.facing;
         state.wall.material = placement.material;
-        state.wall.minimapGroup = placement.minimapGroup ? *placement.minimapGroup : minimapGroupAt(doc, cell);
+        if (placement.minimapGroup) {
+            state.wall.minimapGroup = *placement.minimapGroup;
+        } else {
+            if (!polygons)
+                polygons.emplace(doc);
+            state.wall.minimapGroup = polygons->groupAt(cell);
+        }
         state.destructable = placement.breakable;
         state.window = placement.window;
         if (placement.secret) {
@@ -191,7 +242,7 @@ Edit placeWalls(const MapDocument& doc, const things::ThingDb& things, const std
         return Edit{};
 
     std::set<Cell> toReface;
-    for (Cell cell : taken) {
+    for (Cell cell : taken.ordered()) {
         std::uint8_t facing = placement.facing;
         if (placement.autoFacing) {
             std::uint8_t mask = 0;
@@ -257,7 +308,7 @@ Edit placeWalls(const MapDocument& doc, const things::ThingDb& things, const std
         }
     }
 
-    std::string label = countLabel("Place ", count, " wall (", " walls (");
+    std::string label = countLabel("Place ", taken.size(), " wall (", " walls (");
     label += placement.material < things.walls.size() ? things.walls[placement.material].name : std::string("wall");
     label += ')';
     return wallEdit(doc, targets, std::move(label));
@@ -266,9 +317,9 @@ Edit placeWalls(const MapDocument& doc, const things::ThingDb& things, const std
 Edit removeWalls(const MapDocument& doc, const things::ThingDb& things, const std::vector<Cell>& cells,
                  bool refaceNeighbours) {
     WallTargets targets;
-    std::set<Cell> taken;
+    TakenCells taken;
     for (Cell cell : cells) {
-        if (!doc.walls.contains(cell) || !taken.insert(cell).second)
+        if (!doc.walls.contains(cell) || !taken.insert(cell))
             continue;
         targets[cell] = std::nullopt;
     }
@@ -276,7 +327,7 @@ Edit removeWalls(const MapDocument& doc, const things::ThingDb& things, const st
         return Edit{};
     if (refaceNeighbours) {
         std::set<Cell> noted;
-        for (Cell cell : taken)
+        for (Cell cell : taken.ordered())
             for (std::uint8_t direction : armDirections)
                 if (auto n = neighbourCell(cell, direction);
                     n && !taken.contains(*n) && targetHasWall(targets, doc, *n))

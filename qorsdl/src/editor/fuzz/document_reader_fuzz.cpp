@@ -42,8 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     {
         static const qor::mapedit::MapDocument blank = qor::mapedit::MapDocument::blank();
-        if (!qor::mapedit::diffDocuments(doc, doc, things).walls.empty() ||
-            !qor::mapedit::diffDocuments(doc, doc, things).objects.empty())
+        const qor::mapedit::PendingDiff same = qor::mapedit::diffDocuments(doc, doc, things);
+        if (!same.walls.empty() || !same.tiles.empty() || !same.objects.empty())
             __builtin_trap();
         for (bool docFirst : {true, false}) {
             const qor::mapedit::PendingDiff diff = docFirst ? qor::mapedit::diffDocuments(doc, blank, things)

@@ -54,6 +54,10 @@ TEST(EstateWallsProperty, EditsListExactlyTheChangedCellsAndUndo) {
             p.autoVariation = rng() % 2 == 0;
             p.variationTo = 5;
             p.replaceExisting = rng() % 2 == 0;
+            p.window = rng() % 5 == 0;
+            p.breakable = rng() % 5 == 0;
+            if (rng() % 5 == 0)
+                p.secret = map::SecretWall{};
             p.seed = static_cast<std::uint32_t>(rng());
             const std::vector<Cell> cells =
                 kind == 0 ? wallRectangle(anyCell(), anyCell()) : wallLine(anyCell(), anyCell());
@@ -75,12 +79,10 @@ TEST(EstateWallsProperty, EditsListExactlyTheChangedCellsAndUndo) {
         const MapDocument before = doc;
         const Edit undo = apply(doc, edit);
         EXPECT_EQ(differingCells(before, doc), listed) << edit.label;
-        if (rng() % 3 == 0) {
-            MapDocument back = doc;
-            apply(back, undo);
-            EXPECT_EQ(differingCells(before, back), std::set<Cell>{}) << edit.label;
-            EXPECT_EQ(back.walls, before.walls);
-        }
+        MapDocument back = doc;
+        apply(back, undo);
+        EXPECT_EQ(differingCells(before, back), std::set<Cell>{}) << edit.label;
+        EXPECT_TRUE(back == before) << edit.label;
     }
 }
 

@@ -212,9 +212,21 @@ TEST(WallVariationTest, CountsAndPicks) {
     EXPECT_EQ(pickVariation(0x0A0A, 1, 5, 5), 5);
     EXPECT_EQ(pickVariation(0x0A0A, 1, -3, -9), 0);
     EXPECT_EQ(pickVariation(0x0A0A, 1, 7, 2), 7);
-    // The whole 32-bit range: the span does not wrap to 0.
-    const std::int32_t any = pickVariation(0x0A0A, 1, INT_MIN, INT_MAX);
-    (void)any;
+    // The whole 32-bit range: the span of 2^32 does not wrap to 0 (a
+    // division by zero) and the picks spread over both signs.
+    std::set<std::int32_t> wide;
+    bool negative = false;
+    bool positive = false;
+    for (std::uint16_t cell = 0; cell < 64; ++cell) {
+        const std::int32_t v = pickVariation(cell, 1, INT_MIN, INT_MAX);
+        wide.insert(v);
+        negative |= v < 0;
+        positive |= v > 0;
+    }
+    EXPECT_GT(wide.size(), 60u);
+    EXPECT_TRUE(negative && positive);
+    EXPECT_GE(pickVariation(7, 3, INT_MIN, INT_MAX - 1), INT_MIN);
+    EXPECT_LE(pickVariation(7, 3, INT_MIN, INT_MAX - 1), INT_MAX - 1);
     for (std::uint16_t cell = 0; cell < 500; ++cell) {
         const std::int32_t v = pickVariation(cell, 99, -2, 2);
         EXPECT_GE(v, -2);
