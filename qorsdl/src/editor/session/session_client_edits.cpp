@@ -166,7 +166,13 @@ void SessionClient::onCommitted(const SessionCommitted& m) {
             for (PendingOp& later : pending_) {
                 remapIds(later.made, remap);
                 remapIds(later.sent, remap);
-                later.expected = encodeEdit(stripAnnotations(later.made), things_);
+                // Bytes that can't be made match no commit: the op then
+                // takes the road of one the host changed, which is sound.
+                try {
+                    later.expected = encodeEdit(stripAnnotations(later.made), things_);
+                } catch (const std::exception&) {
+                    later.expected.clear();
+                }
             }
         e.kind = SessionEventKind::OwnCommitted;
         e.inverse = std::move(inverse);

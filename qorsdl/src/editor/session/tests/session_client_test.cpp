@@ -5,6 +5,9 @@
 #include "qorsdl/src/editor/edits/apply_edit.h"
 #include "qorsdl/src/editor/session/id_remap.h"
 
+#include <filesystem>
+#include <functional>
+
 namespace {
 
 using namespace qor::mapedit;
@@ -219,18 +222,42 @@ TEST_F(ClientTest, CatchesUpWhenACommitDoesNotApplyOrRead) {
 }
 
 TEST_F(ClientTest, APendingOpThatWontComeBackCatchesUp) {
-    joinInStep(fiveBarrels());
-    MapDocument editorDoc;
-    client.setShownDocument(&editorDoc);
-    client.submit(addBarrel(40));
-    // The document changed behind the client's back: the inverse fails.
-    editorDoc.objects.erase(40);
-    commit(1, 3, 4, moveObject(42, 1));
-    EXPECT_FALSE(client.baseReceived());
-    EXPECT_TRUE(client.pending().empty());
-    EXPECT_EQ(client.notices().back(),
-              "Out of step with the host (map editor op: object 40 doesn't exist): catching up again");
-    client.setShownDocument(nullptr);
+    // The editor's document changed behind the client's back, so the
+    // pending op's inverse fails, whichever message takes the ops back.
+    struct Case {
+        const char* name;
+        std::function<void()> send;
+    };
+    std::uint32_t token = 0;
+    const std::vector<Case> cases = {
+        {"foreign commit", [this] { commit(1, 3, 4, moveObject(42, 1)); }},
+        {"rejection",
+         [&] {
+             say(SessionKind::Rejected, encodeSessionRejected({token, 3, "no"}));
+         }},
+        {"full publish",
+         [this] {
+             say(SessionKind::Published, encodeSessionPublished({2, 1, "mymap", true}));
+         }},
+        {"role of a viewer", [this] { role(1); }},
+    };
+    for (const Case& c : cases) {
+        joinInStep(fiveBarrels());
+        MapDocument editorDoc;
+        client.setShownDocument(&editorDoc);
+        token = client.submit(addBarrel(40)).value_or(0);
+        ASSERT_NE(token, 0u);
+        editorDoc.objects.erase(40);
+        c.send();
+        EXPECT_FALSE(client.baseReceived()) << c.name;
+        EXPECT_TRUE(client.pending().empty()) << c.name;
+        EXPECT_EQ(client.notices().back(),
+                  "Out of step with the host (map editor op: object 40 doesn't exist): catching up again")
+            << c.name;
+        EXPECT_EQ(wire.take().back().message.kind, static_cast<std::uint8_t>(SessionKind::Join)) << c.name;
+        client.setShownDocument(nullptr);
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder / "maps"));
 }
 
 TEST_F(ClientTest, BaseDropsPendingOpsAndRoleBelowEditorTakesThemBack) {
