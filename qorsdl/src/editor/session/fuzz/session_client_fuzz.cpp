@@ -55,14 +55,15 @@ const Bytes& baseDocument() {
     return bytes;
 }
 
+// The client runs with an empty working folder of its own, so that a
+// relative path would show; the fuzzer's own folder is back before any
+// check fails, so that its findings land where it was started.
 struct Sandbox {
     qor::testdata::TempFolder root{"qor-session-client-fuzz"};
     fs::path maps = root / "maps";
     fs::path cwd = root / "cwd";
-    Sandbox() {
-        fs::create_directories(cwd);
-        fs::current_path(cwd);
-    }
+    fs::path home = fs::current_path();
+    Sandbox() { fs::create_directories(cwd); }
 };
 
 void check(bool ok) {
@@ -94,6 +95,7 @@ void checkFiles(const Sandbox& box) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static Sandbox box;
     fs::remove_all(box.maps);
+    fs::current_path(box.cwd);
     qor::testdata::FuzzInput in{data, size};
     SessionClient client(
         things(), [](Bytes, bool) {}, box.maps, qor::StockKeys(qor::testdata::testKeyTable()));
@@ -153,11 +155,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 break;
             }
         }
-        check(client.notices().size() <= SessionClient::noticeCap);
-        check(client.events().size() <= SessionClient::eventCap);
+        if (client.notices().size() > SessionClient::noticeCap || client.events().size() > SessionClient::eventCap) {
+            fs::current_path(box.home);
+            __builtin_trap();
+        }
     }
     client.setHold(false);
     client.setShownDocument(nullptr);
+    fs::current_path(box.home);
     checkFiles(box);
     try {
         (void)mapBytes(client.shown(), things());
