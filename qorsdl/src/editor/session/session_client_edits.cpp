@@ -186,11 +186,9 @@ void SessionClient::onCommitted(const SessionCommitted& m) {
 }
 
 void SessionClient::onRejected(const SessionRejected& m) {
-    const auto it =
-        std::find_if(pending_.begin(), pending_.end(), [&](const PendingOp& op) { return op.token == m.token; });
-    if (it != pending_.end() && takeBackOrCatchUp()) {
-        pending_.erase(
-            std::find_if(pending_.begin(), pending_.end(), [&](const PendingOp& op) { return op.token == m.token; }));
+    const auto refused = [&](const PendingOp& op) { return op.token == m.token; };
+    if (std::any_of(pending_.begin(), pending_.end(), refused) && takeBackOrCatchUp()) {
+        pending_.erase(std::find_if(pending_.begin(), pending_.end(), refused));
         reapplyPending();
         ++docRevision_;
     }
