@@ -40,7 +40,7 @@ const qor::things::ThingDb& manyTypes() {
     return db;
 }
 
-void BM_PaletteSearch(benchmark::State& state) {
+void BM_ObjectPaletteSearch(benchmark::State& state) {
     TypePalette palette(manyTypes());
     for (TypePalette::Entry& e : palette.entries)
         e.prettyName = "A Display Name " + e.name;
@@ -51,7 +51,7 @@ void BM_PaletteSearch(benchmark::State& state) {
         benchmark::DoNotOptimize(found);
     }
 }
-BENCHMARK(BM_PaletteSearch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ObjectPaletteSearch)->Unit(benchmark::kMillisecond);
 
 // Objects on a floored, walled map, as the selection benchmarks use.
 const MapDocument& busyMap() {
@@ -123,8 +123,16 @@ void BM_PlaceThousand(benchmark::State& state) {
     }
     Selection sel;
     for (auto _ : state) {
-        Edit e = placeEdit(busyMap(), list, &sel);
+        // The caller's list is built before, and the edit kept after.
+        state.PauseTiming();
+        std::vector<DocObject> copy = list;
+        Edit e;
+        state.ResumeTiming();
+        e = placeEdit(busyMap(), std::move(copy), &sel);
         benchmark::DoNotOptimize(e);
+        state.PauseTiming();
+        e = {};
+        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_PlaceThousand)->Unit(benchmark::kMillisecond);
