@@ -30,6 +30,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -57,13 +59,18 @@ const qor::things::ThingDb& firstFrameThings() {
 // doors in some gaps, 500 creatures and 1,000 potions on the floor. With
 // `records`, each creature carries the record a map editor writes: guarding,
 // alert, seeing 400 units.
-qor::map::MapFile buildFirstFrameMap(bool records) {
+// Other counts spread over the same map, a denser map for more.
+qor::map::MapFile buildFirstFrameMap(bool records, int creatures = 500) {
     MapBuilder b;
     qor::bench::addWalledGrid(b);
     std::uint32_t extent = qor::bench::addGapDoors(b, 1);
-    for (int i = 0; i < 500; ++i) {
-        auto& ghoul = b.addObject("Ghoul", extent++, static_cast<float>(100 + (i % 25) * 230),
-                                  static_cast<float>(100 + (i / 25) * 290));
+    const int columns = creatures == 500 ? 25 : std::max(1, static_cast<int>(std::sqrt(creatures * 1.25)));
+    const int rows = (creatures + columns - 1) / columns;
+    const float dx = creatures == 500 ? 230.0f : 5750.0f / static_cast<float>(columns);
+    const float dy = creatures == 500 ? 290.0f : 5800.0f / static_cast<float>(std::max(rows, 1));
+    for (int i = 0; i < creatures; ++i) {
+        auto& ghoul = b.addObject("Ghoul", extent++, 100 + static_cast<float>(i % columns) * dx,
+                                  100 + static_cast<float>(i / columns) * dy);
         if (records) {
             qor::map::xfer::Monster m;
             m.status = 1u << 8; // alert
@@ -85,9 +92,12 @@ const qor::map::MapFile& firstFrameMap() {
     return map;
 }
 
-const qor::map::MapFile& hostLikeMap() {
-    static const qor::map::MapFile map = buildFirstFrameMap(true);
-    return map;
+const qor::map::MapFile& hostLikeMap(int creatures = 500) {
+    static std::map<int, qor::map::MapFile> maps;
+    auto it = maps.find(creatures);
+    if (it == maps.end())
+        it = maps.emplace(creatures, buildFirstFrameMap(true, creatures)).first;
+    return it->second;
 }
 
 // The creatures' fighting records, as a host loads them from its table.
@@ -186,6 +196,7 @@ BENCHMARK(worldFirstFramesAfterLoad)->Iterations(3)->Unit(benchmark::kMillisecon
 // The world as a host builds it: the monster table and the map's creature
 // records loaded, the players among the creatures.
 void worldFirstFramesOfAHostWorld(benchmark::State& state) {
+    const int creatures = static_cast<int>(state.range(0));
     LoadAndChange worst;
     std::size_t engaged = 0;
     for (auto _ : state) {
@@ -193,7 +204,7 @@ void worldFirstFramesOfAHostWorld(benchmark::State& state) {
         o.flags = 0x2100;
         o.monsters = &firstFrameMonsters();
         qor::server::Simulation sim(firstFrameThings(), o);
-        const FirstFrames a = loadAndStep(sim, hostLikeMap(), true);
+        const FirstFrames a = loadAndStep(sim, hostLikeMap(creatures), true);
         engaged = 0;
         for (const auto& [id, c] : sim.world->objects)
             engaged += c.monsterData && c.monsterData->enemy != 0 ? 1 : 0;
@@ -204,6 +215,6 @@ void worldFirstFramesOfAHostWorld(benchmark::State& state) {
     state.counters["change_worst_frame"] = worst.change.worstFrame;
     state.counters["creatures_with_an_enemy"] = static_cast<double>(engaged);
 }
-BENCHMARK(worldFirstFramesOfAHostWorld)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(worldFirstFramesOfAHostWorld)->Arg(500)->Arg(2000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -279,8 +279,8 @@ void worldStepPhases(benchmark::State& state) {
 }
 BENCHMARK(worldStepPhases)->Unit(benchmark::kMillisecond);
 
-// How the step grows with the creatures: the same game at 100, 500 and
-// 2,000 thinking creatures. per_creature_us is the frame over the count,
+// How the step grows with the creatures: the same game at 100 to 4,000
+// thinking creatures. per_creature_us is the frame over the count,
 // so a search that grows with its work keeps it level.
 void worldStepAtScale(benchmark::State& state) {
     const int creatures = static_cast<int>(state.range(0));
@@ -288,11 +288,15 @@ void worldStepAtScale(benchmark::State& state) {
     qor::server::Simulation& sim = *g->sim;
     std::vector<double> ms;
     ms.reserve(1 << 14);
+    std::uint64_t beyondMessages = 0, frames = 0;
     for (auto _ : state) {
         queueScriptedInput(*g);
+        const std::uint64_t before = qor::bench::allocationCount();
         const auto t0 = std::chrono::steady_clock::now();
         sim.step();
         const auto t1 = std::chrono::steady_clock::now();
+        beyondMessages += qor::bench::allocationCount() - before - sim.world->clientMessages.size();
+        ++frames;
         ++g->frame;
         sim.world->clientMessages.clear();
         sim.world->soundEvents.clear();
@@ -312,7 +316,17 @@ void worldStepAtScale(benchmark::State& state) {
         // at once shows here before it moves the mean.
         state.counters["max_ms"] = ms.back();
     }
+    state.counters["allocs_beyond_messages"] =
+        frames ? static_cast<double>(beyondMessages) / static_cast<double>(frames) : 0;
 }
-BENCHMARK(worldStepAtScale)->Arg(100)->Arg(500)->Arg(2000)->Iterations(1500)->Unit(benchmark::kMillisecond);
+BENCHMARK(worldStepAtScale)
+    ->Arg(100)
+    ->Arg(250)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(4000)
+    ->Iterations(1500)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
