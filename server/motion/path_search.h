@@ -59,7 +59,20 @@ struct NavGrid {
     // listed: the list may hold more doors than the cells, never fewer.
     std::vector<std::uint32_t> doorIds;
     bool doorsKnown = false;
+    // The walking plans taken in planFrame and the cells their searches
+    // took (takeWalkPlan).
+    std::uint32_t planFrame = 0, plansThisFrame = 0, planNodes = 0;
 };
+
+// The creatures' walking plans of one frame are bounded: when many see a
+// player at once (the first frames after a load, a crowd meeting a party)
+// the rest plan in the next frames, in update order, instead of all in one
+// long frame. A long search (a way far round, or none) counts for many: the
+// frame's plans are also spent once their searches have taken as many
+// cells as a dozen full ones. False when this frame's plans are spent.
+inline constexpr std::uint32_t walkPlansPerFrame = 48;
+inline constexpr std::uint32_t walkPlanNodesPerFrame = 12 * 1024; // a dozen of pathNodeLimit
+bool takeWalkPlan(World& world, std::uint32_t frame);
 
 struct PathResult {
     std::vector<std::pair<float, float>> points;
