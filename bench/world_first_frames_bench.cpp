@@ -13,6 +13,7 @@
 
 #include "bench/ghoul_record.h"
 #include "bench/heap_counter.h"
+#include "bench/thread_cpu.h"
 #include "bench/walled_map.h"
 #include "server/world/player_record.h"
 #include "server/world/simulation.h"
@@ -128,6 +129,9 @@ struct FirstFrames {
     double worst = 0, mean = 0;
     std::uint64_t worstAllocations = 0;
     int worstFrame = 0;
+    // The same by the thread's CPU time, which a busy machine moves less.
+    double worstCpu = 0;
+    int worstCpuFrame = 0;
 };
 
 FirstFrames stepFirstFrames(qor::server::Simulation& sim) {
@@ -136,8 +140,14 @@ FirstFrames stepFirstFrames(qor::server::Simulation& sim) {
     for (int f = 0; f < 100; ++f) {
         const std::uint64_t before = qor::bench::allocationCount();
         const auto t0 = std::chrono::steady_clock::now();
+        const double cpu0 = qor::bench::threadCpuMs();
         sim.step();
+        const double cpu = qor::bench::threadCpuMs() - cpu0;
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        if (cpu > r.worstCpu) {
+            r.worstCpu = cpu;
+            r.worstCpuFrame = f;
+        }
         const std::uint64_t allocations = qor::bench::allocationCount() - before;
         sim.world->clientMessages.clear();
         sim.world->soundEvents.clear();
@@ -164,11 +174,19 @@ FirstFrames loadAndStep(qor::server::Simulation& sim, const qor::map::MapFile& m
 struct LoadAndChange {
     FirstFrames load, change;
 
+    double loadWorstCpu = 0, changeWorstCpu = 0;
+    int loadWorstCpuFrame = 0;
+
     void keepWorst(const FirstFrames& afterLoad, const FirstFrames& afterChange) {
         if (afterLoad.worst > load.worst)
             load = afterLoad;
         if (afterChange.worst > change.worst)
             change = afterChange;
+        if (afterLoad.worstCpu > loadWorstCpu) {
+            loadWorstCpu = afterLoad.worstCpu;
+            loadWorstCpuFrame = afterLoad.worstCpuFrame;
+        }
+        changeWorstCpu = std::max(changeWorstCpu, afterChange.worstCpu);
     }
     void report(benchmark::State& state) const {
         state.counters["load_worst_ms"] = load.worst;
@@ -177,6 +195,9 @@ struct LoadAndChange {
         state.counters["change_worst_ms"] = change.worst;
         state.counters["change_mean_ms"] = change.mean;
         state.counters["change_worst_allocs"] = static_cast<double>(change.worstAllocations);
+        state.counters["load_worst_cpu_ms"] = loadWorstCpu;
+        state.counters["load_worst_cpu_frame"] = loadWorstCpuFrame;
+        state.counters["change_worst_cpu_ms"] = changeWorstCpu;
     }
 };
 

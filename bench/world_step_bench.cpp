@@ -8,6 +8,7 @@
 
 #include "bench/ghoul_record.h"
 #include "bench/heap_counter.h"
+#include "bench/thread_cpu.h"
 #include "bench/walled_map.h"
 #include "server/players/player_input.h"
 #include "server/world/monster_data.h"
@@ -286,15 +287,20 @@ void worldStepAtScale(benchmark::State& state) {
     const int creatures = static_cast<int>(state.range(0));
     auto g = makeGame(1, creatures);
     qor::server::Simulation& sim = *g->sim;
-    std::vector<double> ms;
+    std::vector<double> ms, cpu;
     ms.reserve(1 << 14);
+    cpu.reserve(1 << 14);
     std::uint64_t beyondMessages = 0, frames = 0;
     for (auto _ : state) {
         queueScriptedInput(*g);
         const std::uint64_t before = qor::bench::allocationCount();
         const auto t0 = std::chrono::steady_clock::now();
+        const double cpu0 = qor::bench::threadCpuMs();
         sim.step();
+        const double cpu1 = qor::bench::threadCpuMs();
         const auto t1 = std::chrono::steady_clock::now();
+        if (cpu.size() < cpu.capacity())
+            cpu.push_back(cpu1 - cpu0);
         beyondMessages += qor::bench::allocationCount() - before - sim.world->clientMessages.size();
         ++frames;
         ++g->frame;
@@ -315,6 +321,16 @@ void worldStepAtScale(benchmark::State& state) {
         // The worst frame: a frame in which many creatures plan their ways
         // at once shows here before it moves the mean.
         state.counters["max_ms"] = ms.back();
+    }
+    // The same by the thread's CPU time, which a busy machine moves less.
+    std::sort(cpu.begin(), cpu.end());
+    if (!cpu.empty()) {
+        double sum = 0;
+        for (double v : cpu)
+            sum += v;
+        state.counters["cpu_mean_ms"] = sum / static_cast<double>(cpu.size());
+        state.counters["cpu_p99_ms"] = cpu[std::min(cpu.size() - 1, cpu.size() * 99 / 100)];
+        state.counters["cpu_max_ms"] = cpu.back();
     }
     state.counters["allocs_beyond_messages"] =
         frames ? static_cast<double>(beyondMessages) / static_cast<double>(frames) : 0;
