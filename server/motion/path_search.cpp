@@ -1074,17 +1074,24 @@ void search(World& w, const ServerObject& mover, std::minstd_rand& rng, std::uin
 
 } // namespace
 
-bool takeWalkPlan(World& w, std::uint32_t frame) {
+bool takeWalkPlan(World& w, std::uint32_t frame, std::uint32_t sinceLastPlan) {
     if (!w.navGrid || w.navGrid->cells.empty())
         buildNavGrid(w);
     NavGrid& g = *w.navGrid;
     if (g.planFrame != frame) {
+        g.planWait =
+            g.plansRanOut ? std::min(g.planWait + 2, walkPlanWaitMost) : std::max(g.planWait - 1, walkPlanWaitLeast);
         g.planFrame = frame;
         g.plansThisFrame = 0;
         g.planNodes = 0;
+        g.plansRanOut = false;
     }
-    if (g.plansThisFrame >= walkPlansPerFrame || g.planNodes >= walkPlanNodesPerFrame)
+    if (sinceLastPlan < g.planWait)
         return false;
+    if (g.plansThisFrame >= walkPlansPerFrame || g.planNodes >= walkPlanNodesPerFrame) {
+        g.plansRanOut = true;
+        return false;
+    }
     ++g.plansThisFrame;
     return true;
 }
