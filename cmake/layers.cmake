@@ -62,7 +62,7 @@ qor_layer(qor_modes_registry DIR modes/registry ALLOWS qor_core Threads::Threads
 # A mod's files: mode.json and its JSON reader, the package, the assets and
 # their quick check.
 qor_layer(qor_mod_files     DIR modes/mods   ALLOWS qor_core qor_json qor_audio qor_stb stb qor_modes_registry)
-qor_layer(qor_mod_store     DIR modes/store  ALLOWS qor_core qor_modes_registry fmt::fmt Threads::Threads)
+qor_layer(qor_mod_store     DIR modes/store  ALLOWS qor_core qor_modes_registry qor_mode_records fmt::fmt Threads::Threads)
 
 # The host's world: one library per concern, each above those before it. No SDL.
 # Objects, registry and grid, the simulation and its step, messages, sounds; the seam interfaces.
@@ -168,6 +168,10 @@ qor_layer(qorcontent_lib    DIR qorcontent   ALLOWS qor_core qor_crypto qor_thin
 # The content tool's game files, records and map usage scan: no SDL, no Dear ImGui.
 qor_layer(qorcontent_gamefiles DIR qorcontent/gamefiles ALLOWS qor_core qor_crypto qor_things qor_tables qor_strings
                                                     qor_audio qor_map qor_compress fmt::fmt)
+# The content tool's catalog and its export: no SDL, no Dear ImGui.
+qor_layer(qorcontent_catalog DIR qorcontent/catalog ALLOWS qor_core qor_things qor_video fmt::fmt qor_stb stb)
+# The pack editor's key documentation, scopes and value checks: no SDL, no Dear ImGui.
+qor_layer(qorcontent_packs DIR qorcontent/packs ALLOWS qor_core qor_audio fmt::fmt)
 qor_layer(qor_testdata      DIR testdata     ALLOWS qor_core qor_config qor_crypto qor_things qorcontent_lib qor_compress qor_video qor_map
                                                     qor_player qor_json qor_archive qor_script)
 # The window-file writer stands on the toolkit's descriptions (and so on SDL).
@@ -175,9 +179,19 @@ qor_layer(qor_testdata_gui  DIR testdata/gui ALLOWS qor_core qorsdl_gui fmt::fmt
 
 # The editor's document and session formats: no SDL, no Dear ImGui.
 qor_layer(qor_mapedit       DIR qorsdl/src/editor ALLOWS qor_core qor_crypto qor_json qor_map qor_things)
+# The map check against the stock game's limits, saving a map with its sidecar.
+qor_layer(qor_mapedit_check DIR qorsdl/src/editor/check ALLOWS qor_core qor_crypto qor_json qor_map qor_things
+                                                    qor_script qor_mapedit)
+# The maps folder's quest pictures and the named images they pick from.
+qor_layer(qor_mapedit_pictures DIR qorsdl/src/editor/pictures ALLOWS qor_core qor_crypto qor_map qor_things
+                                                    qor_video qor_mapedit)
+# The selection's operations, the clipboard text and prefabs: no SDL, no Dear ImGui.
+qor_layer(qor_mapedit_selection DIR qorsdl/src/editor/selection ALLOWS qor_core qor_map qor_things qor_mapedit)
 # The editor's shell below SDL: commands and shortcuts, the palette's search,
 # the settings record and its file. Key names are text; no SDL, no Dear ImGui.
 qor_layer(qorsdl_editor_base DIR qorsdl/src/editor/base ALLOWS qor_core qor_mapedit)
+# The typed fields of every object record kind, below the property panel.
+qor_layer(qor_mapedit_fields DIR qorsdl/src/editor/fields ALLOWS qor_core qor_map qor_tables qor_things qor_mapedit)
 # Our render states on SDL's "gpu" renderer, the effect shaders and the
 # image pack's texture pages: below the drawing floor, which draws with them.
 qor_layer(qorsdl_gpu        DIR qorsdl/src/gpu ALLOWS SDL3::SDL3 qor_core)
@@ -185,6 +199,9 @@ qor_layer(qorsdl_gpu        DIR qorsdl/src/gpu ALLOWS SDL3::SDL3 qor_core)
 # the palette, the per-renderer copies of textures. The content tool links it too.
 qor_layer(qorsdl_imgui_host DIR qorsdl/src/editor/imgui_host ALLOWS SDL3::SDL3 qor_imgui qorsdl_gpu qor_archive
                                                     qor_core fmt::fmt)
+# The code editor widget: line tokenizers (no Dear ImGui in their files), the
+# text model and its editing, the drawing and input on Dear ImGui.
+qor_layer(qorsdl_code_editor DIR qorsdl/src/editor/code ALLOWS SDL3::SDL3 qor_imgui qorsdl_imgui_host)
 # The front end's drawing floor: sprites over the image bag, thing art and
 # animation frames, fonts. Below the map view and the GUI, which draw with it.
 qor_layer(qorsdl_draw       DIR qorsdl/src/draw ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_things qor_video

@@ -294,7 +294,12 @@ bool resumeAllowed(lua_State* L) {
     return !rs || 1 + rs->nativeDepth + luaJIT_metacalls(L) < kMaxNativeDepth;
 }
 
+// Making a coroutine and resuming one (a switch of threads through the
+// library's wrappers) are charged as the loop turns that would take as long.
+constexpr std::size_t kSafepointsPerCoroutineCall = 64;
+
 int countedResumeCall(lua_State* L) {
+    luaJIT_safepoints(L, kSafepointsPerCoroutineCall);
     NativeDepth depth(L, 1 + luaJIT_metacalls(L));
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_insert(L, 1);
@@ -319,8 +324,17 @@ int wrappedResumeCounted(lua_State* L) {
     return countedResumeCall(L);
 }
 
+int coroutineCreateCharged(lua_State* L) {
+    luaJIT_safepoints(L, kSafepointsPerCoroutineCall);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, 1);
+    return 1;
+}
+
 // coroutine.wrap whose functions count as nested natives when they resume.
 int coroutineWrap(lua_State* L) {
+    luaJIT_safepoints(L, kSafepointsPerCoroutineCall);
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_insert(L, 1);
     lua_call(L, lua_gettop(L) - 1, 1);
@@ -344,6 +358,9 @@ void countLibraryDepth(lua_State* L) {
     lua_getfield(L, coroutine, "wrap");
     lua_pushcclosure(L, coroutineWrap, 1);
     lua_setfield(L, coroutine, "wrap");
+    lua_getfield(L, coroutine, "create");
+    lua_pushcclosure(L, coroutineCreateCharged, 1);
+    lua_setfield(L, coroutine, "create");
     lua_settop(L, globals - 1);
 }
 

@@ -5,7 +5,8 @@
 // Safepoints: LuaJIT has no interrupt hook. The LuaJIT that scripts/setup
 // builds counts a count hook's steps at the places Luau puts its safepoints:
 // each loop back-edge (numeric and generic for, while, repeat) and each call
-// (tail calls too), and every 256 steps of the string pattern matcher. The
+// (tail calls too); the string library, and the coroutine functions here,
+// charge their work as the safepoints a loop taking as long would pass. The
 // interrupt runs once every kSafepointsPerInterrupt of them, so every loop
 // iteration and call reaches one within that count, and the instructions
 // between run at full speed. A safepoint at the top of a full stack still

@@ -732,8 +732,11 @@ void addArenaThings(ThingDbBuilder& b, const qor::things::DrawData& door) {
         staticDraw(kMuddyStone);
     for (const char* skull : {"Skull3", "Skull4"})
         b.addType(skull, {"CLASS = IMMOBILE", "EXTENT = CIRCLE 6"}).draw = staticDraw(kSkull);
+    // It hunts and strikes like the other creatures (the Tide and the
+    // Delving send it at the players).
     b.addType("Zombie", {"CLASS = MONSTER", "SUBCLASS = MEDIUM_MONSTER + UNDEAD", "EXTENT = CIRCLE 10", "HEALTH = 30",
-                         "SPEED = 3", "XFER = MonsterXfer"})
+                         "SPEED = 3", "CREATE = MonsterCreate", "UPDATE = MonsterUpdate", "XFER = MonsterXfer",
+                         "COLLIDE = MonsterCollide", "EXPERIENCE = 10"})
         .draw = staticDraw(kZombie);
     b.addType("CryptChest1", {"CLASS = IMMOBILE + OBSTACLE", "EXTENT = BOX 20 20", "COLLIDE = DefaultCollide"}).draw =
         staticDraw(kChest);
@@ -952,16 +955,34 @@ std::vector<std::uint8_t> kindData(const qor::things::ThingDb& db, const qor::ma
     return MapBuilder::kindData(record, version, type->classBits(), type->subclassBits(), object);
 }
 
-// The things of a solo map, around the room's centre: potions and gold to
-// pick up, a chest, a shop keeper selling potions, a creature and, where
-// the map leads on, its exit.
-// The conjurer's first map plays a short cut-scene: the wide-screen bars
-// come two seconds in and go ten seconds in.
-constexpr std::string_view kCutSceneScript = R"(
+// The casters' first maps give a new character the spells of its class
+// (a warrior's abilities come with its levels): the wizard Fireball, Blink
+// and Lesser Heal, the conjurer Fist of Vengeance and Lesser Heal, all on
+// their first spell sets. The conjurer's first map also plays a short
+// cut-scene: the wide-screen bars come two seconds in and go ten seconds in.
+constexpr std::string_view kWizardStartScript = R"(
 void MapInitialize()
 {
+    FrameTimer(1, FirstSpells);
+}
+void FirstSpells()
+{
+    AwardSpell(GetHost(), "SPELL_FIREBALL");
+    AwardSpell(GetHost(), "SPELL_BLINK");
+    AwardSpell(GetHost(), "SPELL_LESSER_HEAL");
+}
+)";
+constexpr std::string_view kConjurerStartScript = R"(
+void MapInitialize()
+{
+    FrameTimer(1, FirstSpells);
     FrameTimer(60, CutSceneStarts);
     FrameTimer(300, CutSceneEnds);
+}
+void FirstSpells()
+{
+    AwardSpell(GetHost(), "SPELL_FIST");
+    AwardSpell(GetHost(), "SPELL_LESSER_HEAL");
 }
 void CutSceneStarts()
 {
@@ -1008,6 +1029,9 @@ std::vector<std::uint8_t> compiledScript(std::string_view source) {
     return qor::script::writeProgram(*compiled.program);
 }
 
+// The things of a solo map, around the room's centre: potions and gold to
+// pick up, a chest, a shop keeper selling potions, a creature and, where
+// the map leads on, its exit.
 void furnish(MapBuilder& b, const qor::things::ThingDb& db, float cx, float cy, float reach, std::uint32_t extent,
              const std::string& exitTo) {
     const float step = reach / 3;
@@ -1070,8 +1094,9 @@ void furnish(MapBuilder& b, const qor::things::ThingDb& db, float cx, float cy, 
 // for every control.
 qor::config::Config defaultSettings() {
     qor::config::Config c;
-    c.settings = {{"VideoMode", "1024 768 16"}, {"FXVolume", "100"},  {"DialogVolume", "100"},
-                  {"MusicVolume", "100"},       {"MaxPlayers", "32"}, {"SendMessageOfTheDay", "1"}};
+    // Volumes go from 0 to 16384.
+    c.settings = {{"VideoMode", "1024 768 16"}, {"FXVolume", "16384"}, {"DialogVolume", "16384"},
+                  {"MusicVolume", "16384"},     {"MaxPlayers", "32"},  {"SendMessageOfTheDay", "1"}};
     c.mousePickup = "Left";
     const std::pair<const char*, const char*> bindings[] = {
         {"MOUSE_BUTTON_RIGHT", "MoveForward"},
@@ -1189,13 +1214,7 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
     put(written, folder / "modifier.bin",
         enciphered(qor::kModifierKey, ("WEAPON_DEFINITIONS\nEND\nARMOR_DEFINITIONS\nEND\n"
                                        "EFFECTIVENESS\nEND\nMATERIAL\nEND\nENCHANTMENT\nEND\n")));
-    put(written, folder / "monster.bin",
-        enciphered(qor::kMonsterKey,
-                   "Bat\nHEALTH 10\nEND\nOgre\nHEALTH 50\nSOLO HEALTH 30\nEND\n"
-                   "Wolf\nHEALTH 40\nEND\nKeeper\nHEALTH 100\nEND\n"
-                   // The Tide's low creatures not above.
-                   "Zombie\nHEALTH 30\nEND\nGiantLeech\nHEALTH 20\nEND\nSmallSpider\nHEALTH 15\nEND\n"
-                   "Imp\nHEALTH 20\nEND\nWasp\nHEALTH 10\nEND\nUrchin\nHEALTH 25\nEND\n"));
+    put(written, folder / "monster.bin", enciphered(qor::kMonsterKey, fixtureMonsterTable()));
     put(written, folder / "soundset.bin", enciphered(qor::kSoundSetKey, "Bat\nDIE_SOUND BarrelBreak\nEND\n"));
 
     const auto texts = fixtureTexts();
@@ -1273,8 +1292,10 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
                     name == "War01a"  ? "War02a"
                     : name == "CoopA" ? "CoopB"
                                       : "");
+        if (name == "Wiz01a")
+            map.script = compiledScript(kWizardStartScript);
         if (name == "Con01a")
-            map.script = compiledScript(kCutSceneScript);
+            map.script = compiledScript(kConjurerStartScript);
         if (name == "Arena2")
             partition(map, parsed, 64, 64, 100);
         if (name == "CoopA") {
@@ -1319,6 +1340,38 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
     for (fs::path& path : writeServiceMods(folder / "mods"))
         written.push_back(std::move(path));
     return written;
+}
+
+// monster.bin: each creature's health, its speed (in 32nds of the world's
+// unit, which a record sets in place of its type's; the types' 4, the
+// Zombie's 3) and the blow it strikes (reach, damage, the frame of its
+// attack it lands on and the pause between blows), so that the creatures the
+// maps and the modes bring come at the players and fight. The shopkeeper
+// only has health.
+std::string fixtureMonsterTable() {
+    struct Creature {
+        const char* name;
+        int health, damage;
+        const char* extra;
+    };
+    static constexpr Creature kCreatures[] = {
+        {"Bat", 10, 5, ""},           {"Ogre", 50, 15, "SOLO HEALTH 30\n"},
+        {"Wolf", 40, 8, ""},          {"Zombie", 30, 8, ""},
+        {"GiantLeech", 20, 6, ""},    {"SmallSpider", 15, 5, ""},
+        {"Imp", 20, 6, ""},           {"Wasp", 10, 5, ""},
+        {"Urchin", 25, 6, ""},        {"Spider", 30, 8, ""},
+        {"Skeleton", 40, 10, ""},     {"Ghost", 30, 8, ""},
+        {"SkeletonLord", 80, 15, ""}, {"Troll", 90, 15, ""},
+        {"Shade", 50, 10, ""},        {"Demon", 120, 20, ""},
+        {"Lich", 100, 18, ""},        {"StoneGolem", 150, 25, ""},
+    };
+    std::string text = "Keeper\nHEALTH 100\nEND\n";
+    for (const Creature& c : kCreatures)
+        text += std::string(c.name) + "\nHEALTH " + std::to_string(c.health) + "\n" + c.extra + "SPEED " +
+                (std::string_view(c.name) == "Zombie" ? "96" : "128") +
+                "\nMELEE_ATTACK_RANGE 20\nMELEE_ATTACK_DAMAGE " + std::to_string(c.damage) +
+                "\nMELEE_ATTACK_FRAME 0\nMELEE_ATTACK_MIN_DELAY 20\nMELEE_ATTACK_MAX_DELAY 40\nEND\n";
+    return text;
 }
 
 qor::things::ThingDb fixtureThingDb() {

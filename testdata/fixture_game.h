@@ -30,5 +30,7 @@ std::vector<std::filesystem::path> writeFixtureGame(const std::filesystem::path&
 
 // The thing database of the folder's thing.bin, as its reader gives it.
 qor::things::ThingDb fixtureThingDb();
+// The text of the fixture folder's monster.bin, before its cipher.
+std::string fixtureMonsterTable();
 
 } // namespace qor::testdata

@@ -275,6 +275,8 @@ void GenVm::interrupt(lua_State* L, int gc) {
         lua_error(L);
     }
     g->safepointCount_ += luau::kSafepointsPerInterrupt;
+    if (g->limits_.stop && g->limits_.stop->load(std::memory_order_relaxed))
+        g->raiseGuard(L, "it was stopped before its end");
     bool overTime = false;
     if (g->safepointCount_ % 1024 == 0)
         overTime = threadCpuNanos() - g->callStart_ > static_cast<std::int64_t>(g->limits_.milliseconds) * 1000000;
@@ -465,7 +467,8 @@ void GenVm::fail(const std::string& text) {
     else
         message = text;
     const std::string full = "mapgen: the generator failed (" + message + ")";
-    std::fprintf(stderr, "%s\n", full.c_str());
+    // A script's error text can be any size: the line on the output is cut.
+    std::fprintf(stderr, "%.1024s\n", full.c_str());
     throw GenerationFailed(full);
 }
 

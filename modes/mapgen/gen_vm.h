@@ -4,6 +4,7 @@
 // safepoints that turn every way a run can fail into one exception.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <exception>
@@ -51,6 +52,9 @@ public:
         std::uint64_t memory = 268435456;
         std::uint64_t milliseconds = 60000;
         std::uint64_t safepoints = 60000000000;
+        // Set by another thread to end the run at its next safepoint (the
+        // game is closing, or the build was given up); none: never.
+        const std::atomic<bool>* stop = nullptr;
     };
 
     static std::unique_ptr<GenVm> create(std::shared_ptr<const GenModules> modules, Limits limits);

@@ -198,6 +198,16 @@ void LuauVm::interrupt(lua_State* L, int gc) {
     }
 }
 
+std::int64_t LuauVm::budgetLeftMs() const {
+    std::int64_t budget = limits_.budgetMs;
+    if (limits_.hardBudgetMs > 0)
+        budget = std::min(budget, limits_.hardBudgetMs);
+    if (!inCall_)
+        return budget;
+    const std::int64_t used = (clock_() - callStart_) / 1000000;
+    return std::max<std::int64_t>(0, budget - used);
+}
+
 void LuauVm::collect() {
     lua_gc(state_, LUA_GCCOLLECT, 0);
     bytesAtLastCollect_ = bytesInUse_;

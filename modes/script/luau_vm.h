@@ -46,6 +46,10 @@ public:
     static void* ownerOf(lua_State* L);
 
     const Limits& limits() const { return limits_; }
+    // CPU time (ms) the running outermost call has left of `budgetMs` (and
+    // of `hardBudgetMs` when set); the whole budget between calls. Work a
+    // script asks a native to do on its thread fits in this.
+    std::int64_t budgetLeftMs() const;
     std::uint64_t bytesInUse() const { return bytesInUse_; }
 
 private:

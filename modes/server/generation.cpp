@@ -32,6 +32,11 @@ bool finished(const std::future<Generation::Built>& f) {
     return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
 
+void stopBuild(const Generation::Entry& e) {
+    if (e.request.stop)
+        e.request.stop->store(true, std::memory_order_relaxed);
+}
+
 struct ParkedBuilds {
     std::mutex mutex;
     std::vector<std::future<Generation::Built>> futures;
@@ -92,6 +97,7 @@ bool Generation::request(Request r, std::string& why) {
     forgetOutcomes(r.tag);
     Entry entry;
     entry.request = std::move(r);
+    entry.request.stop = std::make_shared<std::atomic<bool>>(false);
     entries_.push_back(std::move(entry));
     startQueued();
     return true;
@@ -116,8 +122,9 @@ bool Generation::cancel(std::string_view tag) {
         std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.request.tag == tag; });
     if (it == entries_.end())
         return false;
-    // A running build is not waited for: it ends on its worker and its
-    // result is thrown away.
+    // A running build is not waited for: it is told to stop, ends on its
+    // worker and its result is thrown away.
+    stopBuild(*it);
     parkBuild(std::move(it->future));
     entries_.erase(it);
     startQueued();
@@ -227,6 +234,8 @@ int Generation::removeGeneratedMaps() const {
 
 void Generation::waitAll() {
     for (Entry& e : entries_)
+        stopBuild(e);
+    for (Entry& e : entries_)
         if (e.future.valid())
             e.future.wait();
     entries_.clear();
@@ -234,8 +243,10 @@ void Generation::waitAll() {
 }
 
 void Generation::dropAll() {
-    for (Entry& e : entries_)
+    for (Entry& e : entries_) {
+        stopBuild(e);
         parkBuild(std::move(e.future));
+    }
     entries_.clear();
     deliveries_.clear();
 }

@@ -13,6 +13,7 @@
 #include "qor/map/map_writer.h"
 #include "qor/things/things_fwd.h"
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -43,6 +44,11 @@ public:
         std::uint32_t gameFlags = 4;
         std::uint8_t minPlayers = 1;
         std::uint8_t maxPlayers = 6;
+        // The most CPU time the module's run may take, when below the
+        // builder's own guard; 0: the guard's.
+        std::uint64_t milliseconds = 0;
+        // Set to end the run early (given up, or the game closing).
+        std::shared_ptr<std::atomic<bool>> stop;
     };
 
     struct Point {
@@ -127,10 +133,11 @@ public:
     // Removes the folders of the maps this mode's generation names; how
     // many went. Never fails.
     int removeGeneratedMaps() const;
-    // Waits for every running build, then drops every entry and delivery.
+    // Stops every running build (at its next safepoint) and waits for it,
+    // then drops every entry and delivery.
     void waitAll();
-    // Drops every entry and delivery without waiting; running builds go on
-    // in the process-wide parked list.
+    // Drops every entry and delivery without waiting; running builds are
+    // told to stop and end in the process-wide parked list.
     void dropAll();
 
     bool busy() const { return !entries_.empty() || !deliveries_.empty(); }

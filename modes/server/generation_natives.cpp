@@ -186,6 +186,10 @@ int qorGenerate(lua_State* L) {
         lua_pushlstring(L, why.data(), why.size());
         return 2;
     }
+    // A build the script waits for runs on the host's thread: it fits in
+    // what is left of the calling script's own budget, so a generator that
+    // spins holds the host no longer than a script's endless loop would.
+    r.milliseconds = static_cast<std::uint64_t>(std::max<std::int64_t>(1, mode.vm ? mode.vm->budgetLeftMs() : 1));
     const Generation::Built built = generation.buildNow(std::move(r), current);
     lua_pushboolean(L, built.ok);
     pushBuiltResult(L, built);

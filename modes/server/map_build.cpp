@@ -1,6 +1,8 @@
 // One generated map from a request (see map_build.h).
 #include "modes/server/map_build.h"
 
+#include <algorithm>
+
 #include "modes/mapgen/arena.h"
 #include "modes/mapgen/map_natives.h"
 #include "modes/mapgen/map_sections.h"
@@ -78,7 +80,12 @@ Generation::Built build(const qor::things::ThingDb* things, std::shared_ptr<cons
 }
 
 Generation::Built build(const qor::things::ThingDb* things, std::shared_ptr<const GenModules> modules,
-                        Generation::Request request, const GenVm::Limits& limits) {
+                        Generation::Request request, const GenVm::Limits& guards) {
+    GenVm::Limits limits = guards;
+    if (request.milliseconds > 0)
+        limits.milliseconds = std::min(limits.milliseconds, request.milliseconds);
+    if (request.stop)
+        limits.stop = request.stop.get();
     Generation::Built out;
     // Generated maps are the same on every machine: round to nearest for the
     // build, whatever the calling thread simulates with.

@@ -95,19 +95,40 @@ bool ScriptedMode::Impl::callHook(std::string_view name, int nargs, int nresults
     return false;
 }
 
+std::int64_t ScriptedMode::Impl::clockNow() const {
+    return clock ? clock()
+                 : std::chrono::duration_cast<std::chrono::nanoseconds>(
+                       std::chrono::steady_clock::now().time_since_epoch())
+                       .count();
+}
+
+void ScriptedMode::Impl::modLog(std::string_view line) {
+    if (context.log)
+        modLogCut(cutModLogLine(line));
+}
+
+void ScriptedMode::Impl::modLogCut(std::string line) {
+    if (!context.log)
+        return;
+    std::uint64_t dropped = 0;
+    if (!logRate.take(clockNow(), dropped))
+        return;
+    if (dropped > 0)
+        context.log("(" + std::to_string(dropped) + " lines of the mod's log held back: too many)");
+    context.log(line);
+}
+
 void ScriptedMode::Impl::scriptError(std::string text) {
-    const std::int64_t now =
-        clock
-            ? clock()
-            : std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-                  .count();
+    // An error's text can be any size a script makes: it is kept cut.
+    if (text.size() > kMaxModLogLineBytes)
+        text = cutModLogLine(text);
+    const std::int64_t now = clockNow();
     if (recentErrors.size() > 64)
         recentErrors.clear();
     auto seen = recentErrors.find(text);
     if (seen == recentErrors.end() || now - seen->second > kErrorLogGapNs) {
         recentErrors[text] = now;
-        if (context.log)
-            context.log("script error: " + text);
+        modLogCut("script error: " + text);
     }
     if (errors.size() >= kMaxErrors)
         errors.pop_front();

@@ -225,6 +225,9 @@ void ScriptedMode::Impl::applyManifest(qor::server::GameHost::Options& options) 
     options.switches2 = (options.switches2 & ~m.gameplaySet) | (m.gameplayOn & m.gameplaySet);
     if (m.pickupAnyClass && !options.pickupAnyClass)
         options.pickupAnyClass = 1;
+    if (m.noMapRespawns && !options.noMapRespawns)
+        options.noMapRespawns = 1;
+
     if (m.clientKeys && !context.storeFolder.empty()) {
         std::string error;
         options.requiredContentKey = readOrMakeRealm(context.storeFolder, m.id, error);
@@ -294,6 +297,10 @@ void ScriptedMode::start(qor::server::GameHost& host) {
         else if (prepared)
             adoptClientBundle(m, std::move(*prepared));
     }
+    // The manifest's wish that a unit may pick up a weapon or armour piece
+    // like one it carries; a world that allows it already keeps it.
+    if (m.package->manifest.pickupDuplicates)
+        host.world().allowDuplicates = 1;
     m.engineHooks = makeEngineHooks(m);
     if (m.installEngineHooks) {
         host.world().modeHooks = m.engineHooks.get();

@@ -5,6 +5,7 @@
 // find it from a lua_State through the VM's owner pointer).
 
 #include "modes/script/ui_messages.h"
+#include "modes/server/mod_log.h"
 #include "modes/server/script_services.h"
 #include "modes/server/scripted_mode.h"
 
@@ -168,6 +169,9 @@ struct ScriptedMode::Impl {
     ClientBundle bundle;
     std::deque<std::string> errors;
     std::unordered_map<std::string, std::int64_t> recentErrors;
+    // The lines the mod's scripts put into the host's log (qor.log and
+    // script errors).
+    ModLogRate logRate;
     std::unique_ptr<qor::server::ModeHooks> engineHooks;
     bool installEngineHooks = true;
     // Single-precision maths truncates (true) or rounds (false); none: the
@@ -198,6 +202,11 @@ struct ScriptedMode::Impl {
     std::optional<std::uint32_t> revokesSentFrame;
     // The steady clock in nanoseconds (tests replace it).
     std::int64_t (*clock)() = nullptr;
+    std::int64_t clockNow() const;
+    // Puts a line of the mod's into the host's log: cut, and within the
+    // mod's rate (a note says how many were held back before it).
+    void modLog(std::string_view line);
+    void modLogCut(std::string line);
 
     lua_State* L() const;
     bool has(Hook hook) const { return hooks[static_cast<std::size_t>(hook)]; }

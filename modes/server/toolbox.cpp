@@ -30,9 +30,7 @@ constexpr const char* kStreamMeta = "qor.mt19937";
 int qorLog(lua_State* L) {
     std::size_t size = 0;
     const char* text = luaL_checklstring(L, 1, &size);
-    ScriptedMode::Impl& mode = toolboxMode(L);
-    if (mode.context.log)
-        mode.context.log(std::string_view(text, size));
+    toolboxMode(L).modLog(std::string_view(text, size));
     return 0;
 }
 

@@ -2,14 +2,19 @@
 
 #include "modes/store/store_keys.h"
 
+#include "modes/records/record_file.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
 #include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace qor::modes::script {
 
@@ -69,6 +74,35 @@ std::optional<double> parseNumber(std::string_view value) {
     if (end != text.c_str() + text.size() || !std::isfinite(number))
         return std::nullopt;
     return number;
+}
+
+// Appends one line to a plain file (made when missing), without waiting on
+// anything else: a pipe or a device takes no line.
+bool appendRecordLine(const fs::path& path, const std::string& line) {
+    int fd = -1;
+    do {
+        fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const std::string text = line + '\n';
+    const char* data = text.data();
+    std::size_t left = text.size();
+    while (ok && left > 0) {
+        const ssize_t n = ::write(fd, data, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        data += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    return ok;
 }
 
 } // namespace
@@ -179,49 +213,36 @@ std::optional<ModRecords::Row> parseRecordLine(std::string_view line) {
     return row;
 }
 
+// The table the file's log makes: every row line and removal line in order
+// (lines over kMaxLineBytes skipped); the number of lines.
+std::uint64_t ModRecords::replay(std::map<std::string, Row>& rows) const {
+    std::uint64_t lines = 0;
+    qor::server::readRecordLines(file_, [&](std::string_view line) {
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (line.empty())
+            return;
+        ++lines;
+        if (line.size() > 1 && line[0] == '-' && line[1] == '\t') {
+            rows.erase(std::string(line.substr(2)));
+            return;
+        }
+        std::optional<Row> row = parseRecordLine(line);
+        if (!row || (!rows.count(row->key) && rows.size() >= kMaxRows))
+            return;
+        std::string key = row->key;
+        rows[key] = std::move(*row);
+    });
+    return lines;
+}
+
 ModRecords::ModRecords(fs::path file) : file_(std::move(file)) {
     if (file_.empty())
         return;
-    std::ifstream in(file_, std::ios::binary);
-    if (!in)
-        return;
-    std::string line;
-    while (true) {
-        // Lines are read a byte at a time up to each line feed; one over
-        // 16 KiB (no row comes near) is skipped without being held.
-        line.clear();
-        bool tooLong = false;
-        bool any = false;
-        char c = 0;
-        while (in.get(c)) {
-            any = true;
-            if (c == '\n')
-                break;
-            if (line.size() < kMaxLineBytes)
-                line.push_back(c);
-            else
-                tooLong = true;
-        }
-        if (!any)
-            break;
-        if (!line.empty() && line.back() == '\r' && !tooLong)
-            line.pop_back();
-        if (line.empty())
-            continue;
-        ++lineCount_;
-        if (tooLong)
-            continue;
-        if (line.size() > 1 && line[0] == '-' && line[1] == '\t') {
-            rows_.erase(line.substr(2));
-            continue;
-        }
-        std::optional<Row> row = parseRecordLine(line);
-        if (!row || (!rows_.count(row->key) && rows_.size() >= kMaxRows))
-            continue;
-        std::string key = row->key;
-        rows_[key] = std::move(*row);
-    }
-    in.close();
+    // The file is read without waiting on it (a pipe or a device holds no
+    // records), and under the lock the other writers of the file take.
+    const qor::server::RecordFileLock lock(file_);
+    lineCount_ = replay(rows_);
     if (lineCount_ > 2 * rows_.size() + 64)
         rewrite();
 }
@@ -265,34 +286,33 @@ std::uint64_t ModRecords::lineCount() const {
 void ModRecords::appendLine(const std::string& line) {
     if (file_.empty())
         return;
-    ++lineCount_;
-    // The rows hold the change already; a rewrite that fails would lose it
-    // on disk, so the line is appended after all.
-    if (lineCount_ > 4 * rows_.size() + 1024 && rewrite())
+    // Every change goes into the log first, under the lock; a rewrite then
+    // compacts what the log holds, the other writers' changes too.
+    const qor::server::RecordFileLock lock(file_);
+    if (!appendRecordLine(file_, line))
         return;
-    std::ofstream out(file_, std::ios::binary | std::ios::app);
-    out << line << '\n';
+    ++lineCount_;
+    if (lineCount_ > 4 * rows_.size() + 1024)
+        rewrite();
 }
 
 bool ModRecords::rewrite() {
     if (file_.empty())
         return false;
-    fs::path next = file_;
-    next += ".new";
-    {
-        std::ofstream out(next, std::ios::binary | std::ios::trunc);
-        for (const auto& [key, row] : rows_)
-            out << formatRecordLine(row) << '\n';
-        out.flush();
-        if (!out)
-            return false;
+    std::map<std::string, Row> merged;
+    replay(merged);
+    std::string text;
+    for (const auto& [key, row] : merged) {
+        text += formatRecordLine(row);
+        text += '\n';
     }
-    std::error_code ec;
-    fs::rename(next, file_, ec);
-    if (ec)
-        return false;
-    lineCount_ = rows_.size();
-    return true;
+    qor::server::replaceRecordFile(file_, text);
+    rows_ = std::move(merged);
+    // Whether the file now holds the rows alone (a failed replacement left
+    // the log as it was).
+    std::map<std::string, Row> check;
+    lineCount_ = replay(check);
+    return lineCount_ == rows_.size();
 }
 
 } // namespace qor::modes::script

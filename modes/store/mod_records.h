@@ -3,7 +3,9 @@
 // A mod's records: a table of rows by key (the store's key rules), each of
 // up to 16 named numbers or texts with the time it was put, kept in memory
 // and in one text file that is an append-only log of changes ("+" row
-// lines, "-" removal lines), rewritten whole when it grows too long.
+// lines, "-" removal lines), rewritten whole when it grows too long. Every
+// process and object filing into one file appends under the file's lock, and
+// a rewrite compacts what the log holds, so no writer's rows are lost.
 
 #include "modes/registry/mode_records.h"
 
@@ -54,7 +56,9 @@ public:
 
 private:
     void appendLine(const std::string& line);
-    // Whether the file now holds the rows alone.
+    std::uint64_t replay(std::map<std::string, Row>& rows) const;
+    // With the file's lock held: replaces the log by the rows it makes, which
+    // become the table; whether the file now holds them alone.
     bool rewrite();
 
     std::filesystem::path file_;

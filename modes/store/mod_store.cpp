@@ -211,16 +211,17 @@ void ModStore::writerLoop() {
         busy_ = true;
         const fs::path path = keyPath(item.key);
         lock.unlock();
-        std::string error = item.image ? writeTemporary(path, *item.image) : std::string();
+        StoreTemporary temporary;
+        std::string error = item.image ? writeTemporary(path, *item.image, temporary) : std::string();
         lock.lock();
         if (error.empty()) {
             if (item.image)
-                error = replaceFromTemporary(path);
+                error = replaceFromTemporary(path, temporary);
             else
                 removeStoreFile(path);
         }
         if (!error.empty()) {
-            discardTemporary(path);
+            discardTemporary(temporary);
             problems_.push_back("store: " + item.key + ": " + error);
         }
         if (auto it = pending_.find(item.key); it != pending_.end() && it->second.seq == item.seq) {

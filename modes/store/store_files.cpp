@@ -6,6 +6,7 @@
 
 #include <ctime>
 #include <fstream>
+#include <memory>
 #include <system_error>
 
 namespace qor::modes::script {
@@ -101,33 +102,35 @@ std::string setAsideDamaged(const fs::path& path) {
     return "; set aside as " + aside.filename().string();
 }
 
-std::string writeTemporary(const fs::path& path, const std::vector<std::uint8_t>& image) {
-    const fs::path tmp = withSuffix(path, ".tmp");
+std::string writeTemporary(const fs::path& path, const std::vector<std::uint8_t>& image, StoreTemporary& temporary) {
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (out) {
-        out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
-        out.flush();
+    try {
+        temporary = std::make_unique<qor::ReplacementFile>(path);
+        temporary->write(image.data(), image.size());
+        temporary->finish();
+    } catch (const std::system_error& e) {
+        temporary.reset();
+        return "can't write " + path.string() + ": " + e.code().message();
     }
-    const bool failed = !out;
-    out.close();
-    if (failed || out.fail())
-        return "can't write " + tmp.string();
     return {};
 }
 
-std::string replaceFromTemporary(const fs::path& path) {
-    std::error_code ec;
-    fs::rename(withSuffix(path, ".tmp"), path, ec);
-    if (ec)
-        return "can't replace " + path.string() + ": " + ec.message();
+std::string replaceFromTemporary(const fs::path& path, StoreTemporary& temporary) {
+    if (!temporary)
+        return "can't replace " + path.string() + ": nothing was written";
+    try {
+        temporary->commit();
+    } catch (const std::system_error& e) {
+        temporary.reset();
+        return "can't replace " + path.string() + ": " + e.code().message();
+    }
+    temporary.reset();
     return {};
 }
 
-void discardTemporary(const fs::path& path) {
-    std::error_code ec;
-    fs::remove(withSuffix(path, ".tmp"), ec);
+void discardTemporary(StoreTemporary& temporary) {
+    temporary.reset();
 }
 
 void removeStoreFile(const fs::path& path) {

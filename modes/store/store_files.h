@@ -5,8 +5,11 @@
 // 256 KB). Files are replaced whole through a temporary file; a damaged one
 // is renamed aside, never deleted.
 
+#include "qor/core/files.h"
+
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,10 +32,16 @@ StoreFileRead readStoreFile(const std::filesystem::path& path);
 // Renames the file aside (".bad-" and a UTC stamp, then "-2", "-3"... when
 // that name is taken); the note for the problem text.
 std::string setAsideDamaged(const std::filesystem::path& path);
+// A value's file being written: a temporary file of its own beside the
+// key's file (made exclusively under a unique name, so two writers of one
+// key, in one process or two, never write one file), which replaceFromTemporary
+// renames over it; dropped without that, it is removed.
+using StoreTemporary = std::unique_ptr<qor::ReplacementFile>;
 // Error texts, empty on success; they never throw.
-std::string writeTemporary(const std::filesystem::path& path, const std::vector<std::uint8_t>& image);
-std::string replaceFromTemporary(const std::filesystem::path& path);
-void discardTemporary(const std::filesystem::path& path);
+std::string writeTemporary(const std::filesystem::path& path, const std::vector<std::uint8_t>& image,
+                           StoreTemporary& temporary);
+std::string replaceFromTemporary(const std::filesystem::path& path, StoreTemporary& temporary);
+void discardTemporary(StoreTemporary& temporary);
 void removeStoreFile(const std::filesystem::path& path);
 
 } // namespace qor::modes::script

@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <deque>
 #include <limits>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -121,17 +124,56 @@ std::optional<long> temporaryOwner(const std::string& name) {
     return std::stol(pid);
 }
 
+// The sweep lists the whole folder: a large folder (a mod's store of many
+// keys, each written on its own) is swept at most once a minute, not at
+// every write; a small one at every write.
+constexpr std::size_t kLargeFolderEntries = 256;
+constexpr auto kLargeFolderSweepInterval = std::chrono::minutes(1);
+
+struct LargeFolders {
+    std::mutex mutex;
+    std::map<std::string, std::chrono::steady_clock::time_point> swept; // the last sweep of each
+};
+
+LargeFolders& largeFolders() {
+    static LargeFolders* folders = new LargeFolders;
+    return *folders;
+}
+
+bool largeFolderSweptLately(const fs::path& folder) {
+    LargeFolders& large = largeFolders();
+    std::lock_guard lock(large.mutex);
+    const auto it = large.swept.find(folder.string());
+    return it != large.swept.end() && std::chrono::steady_clock::now() - it->second < kLargeFolderSweepInterval;
+}
+
+void noteSweep(const fs::path& folder, std::size_t entries) {
+    LargeFolders& large = largeFolders();
+    std::lock_guard lock(large.mutex);
+    if (entries < kLargeFolderEntries) {
+        large.swept.erase(folder.string());
+        return;
+    }
+    if (large.swept.size() >= 1024)
+        large.swept.clear();
+    large.swept[folder.string()] = std::chrono::steady_clock::now();
+}
+
 // Temporary files that a writer killed before its rename left in folder:
 // those of processes that are gone. A live process's (this one's too) may
 // be in the middle of a write and stay.
 void sweepStaleTemporaries(const fs::path& folder) {
+    if (largeFolderSweptLately(folder))
+        return;
     std::error_code ec;
     fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec);
     if (ec)
         return;
+    std::size_t entries = 0;
     for (const fs::directory_iterator end; it != end; it.increment(ec)) {
         if (ec)
-            return;
+            break;
+        ++entries;
         const std::string name = it->path().filename().string();
         const std::optional<long> owner = temporaryOwner(name);
         if (!owner || *owner <= 0 || *owner == static_cast<long>(::getpid()))
@@ -142,6 +184,7 @@ void sweepStaleTemporaries(const fs::path& folder) {
         if (it->is_regular_file(typeEc) && !typeEc)
             ::unlink(it->path().c_str());
     }
+    noteSweep(folder, entries);
 }
 
 } // namespace

@@ -36,8 +36,9 @@ void writeFile(const std::filesystem::path& path, const void* data, std::size_t 
 // and then renamed over it by commit. Dropped without a commit, the
 // temporary file is removed and the old file stays as it was. The temporary
 // files that writers killed before their rename left in the folder (those of
-// processes that are gone) are removed when it is next written. Errors are
-// std::system_error as for writeFile.
+// processes that are gone) are removed when it is next written (a folder of
+// hundreds of files at most once a minute). Errors are std::system_error as
+// for writeFile.
 class ReplacementFile {
 public:
     explicit ReplacementFile(const std::filesystem::path& path);

@@ -12,10 +12,11 @@ namespace qor {
 // The stock game's executable in the game folder (any letter case), where
 // the stock key table is found.
 inline constexpr const char* kGameExecutableName = "GAME.EXE";
-// The largest executable searched: a real one is far smaller, and the search
-// costs seconds a megabyte. The files that confirm a table are read up to
-// their own bound.
-inline constexpr std::uint64_t kMaxGameExecutableBytes = std::uint64_t{8} << 20;
+// The largest executable searched: the game's program, like others of its
+// time and kind, is a few MB at most, and a search that finds nothing costs
+// seconds a megabyte at every start, so a larger file is refused unread. The
+// files that confirm a table are read up to their own bound.
+inline constexpr std::uint64_t kMaxGameExecutableBytes = std::uint64_t{4} << 20;
 inline constexpr std::uint64_t kMaxProbeFileBytes = std::uint64_t{64} << 20;
 
 struct KeyTableLoad {

@@ -26,6 +26,7 @@
 #include "qor/things/thing_db.h"
 
 #include <memory>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -191,7 +192,8 @@ void removeQuietly(const fs::path& p) {
 
 // A replacement of `path` with the bytes written and flushed, ready to
 // commit; failures become "<label>: can't write <path>: ...".
-std::unique_ptr<ReplacementFile> prepare(const fs::path& path, const Bytes& bytes, std::string_view label) {
+std::unique_ptr<ReplacementFile> prepare(const fs::path& path, std::span<const std::uint8_t> bytes,
+                                         std::string_view label) {
     try {
         auto file = std::make_unique<ReplacementFile>(path);
         file->write(bytes.data(), bytes.size());
@@ -248,62 +250,120 @@ void writeFileViaTmp(const fs::path& path, const std::vector<std::uint8_t>& byte
     }
 }
 
-fs::path saveMapFiles(const fs::path& folder, std::string_view name, const MapImages& images, std::string_view label) {
+namespace {
+
+// The folders create_directories would make for `dir`, deepest first.
+std::vector<fs::path> missingFolders(const fs::path& dir) {
+    std::vector<fs::path> missing;
+    std::error_code ec;
+    for (fs::path p = dir; !p.empty() && !fs::exists(p, ec); p = p.parent_path()) {
+        missing.push_back(p);
+        if (p == p.parent_path())
+            break;
+    }
+    return missing;
+}
+
+// One file of a saved map: its replacement, and the old file kept aside
+// under "<target>.old" until the whole set is in place.
+struct SavedFile {
+    std::unique_ptr<ReplacementFile> file;
+    fs::path previous;
+    bool hadOld = false;
+    bool committed = false;
+};
+
+} // namespace
+
+fs::path saveMapFiles(const fs::path& folder, std::string_view name, const MapImages& images, std::string_view label,
+                      std::optional<std::string_view> sidecar) {
     // The name becomes a folder and file names: one plain component only.
     if (!isPlainFileName(name))
         throw std::invalid_argument(std::string(label) + ": not a plain map name: " + std::string(name));
     // Nor one whose files would be too long for the file system: the longest
-    // is the old map kept aside, "<name>.map.old", within the usual 255 bytes.
+    // is an old file kept aside, "<name>.map.old", within the usual 255 bytes.
     constexpr std::size_t longestFileName = 255;
     if (name.size() + std::string_view(".map.old").size() > longestFileName)
         throw std::invalid_argument(std::string(label) + ": map name too long: " + std::string(name));
     const fs::path dir = folder / std::string(name);
-    fs::create_directories(dir);
     const fs::path mapPath = dir / (std::string(name) + ".map");
-    const fs::path qxzPath = dir / (std::string(name) + ".qxz");
-    refuseFolder(mapPath, name, label);
-    refuseFolder(qxzPath, name, label);
+    struct Wanted {
+        fs::path path;
+        std::span<const std::uint8_t> bytes;
+    };
+    std::vector<Wanted> wanted = {{mapPath, images.map}, {dir / (std::string(name) + ".qxz"), images.qxz}};
+    if (sidecar)
+        wanted.push_back({dir / (std::string(name) + ".qxe"),
+                          {reinterpret_cast<const std::uint8_t*>(sidecar->data()), sidecar->size()}});
 
-    // Both new files are complete before either replaces an old one; links
-    // are followed, so a linked map is saved where its link points.
-    std::unique_ptr<ReplacementFile> map = prepare(mapPath, images.map, label);
-    std::unique_ptr<ReplacementFile> qxz = prepare(qxzPath, images.qxz, label);
-    const fs::path mapTarget = map->target();
-    const fs::path previous = withSuffix(mapTarget, ".old");
-
-    // The old ".map" is kept aside until the new ".qxz" is in place, so that
-    // a failure puts it back rather than leave a new map beside an old twin.
-    std::error_code ec;
-    removeQuietly(previous);
-    const bool hadMap = fs::exists(mapTarget, ec);
-    if (hadMap) {
-        fs::create_hard_link(mapTarget, previous, ec);
-        if (ec)
-            fs::copy_file(mapTarget, previous, fs::copy_options::overwrite_existing, ec);
+    // Until the first file takes its place, a failure removes the folders
+    // made for the map and, with the replacements dropped, every temporary file.
+    const std::vector<fs::path> made = missingFolders(dir);
+    std::vector<SavedFile> files;
+    auto dropFolders = [&] {
+        files.clear();
+        for (const fs::path& p : made)
+            removeQuietly(p);
+    };
+    try {
+        fs::create_directories(dir);
+        for (const Wanted& w : wanted)
+            refuseFolder(w.path, name, label);
+        // Every new file is complete before any replaces an old one; links
+        // are followed, so a linked map is saved where its link points.
+        for (const Wanted& w : wanted)
+            files.push_back({prepare(w.path, w.bytes, label), {}, false, false});
+    } catch (...) {
+        dropFolders();
+        throw;
     }
+
+    // The old files are kept aside until the last new one is in place, so
+    // that a failure puts them back rather than leave a new map beside an
+    // old twin or sidecar.
+    auto dropKept = [&] {
+        for (const SavedFile& f : files)
+            removeQuietly(f.previous);
+    };
     auto giveUp = [&](const fs::path& from, const fs::path& to, std::error_code error) {
-        removeQuietly(previous);
+        for (auto f = files.rbegin(); f != files.rend(); ++f) {
+            if (!f->committed)
+                continue;
+            std::error_code restore;
+            if (f->hadOld)
+                fs::rename(f->previous, f->file->target(), restore);
+            else
+                fs::remove(f->file->target(), restore);
+        }
+        dropKept();
+        dropFolders(); // only folders this call made, which hold nothing now
         throw fs::filesystem_error(std::string(label) + ": can't save map " + std::string(name), from, to, error);
     };
-    if (ec)
-        giveUp(mapTarget, previous, ec);
-
-    try {
-        map->commit();
-    } catch (const std::system_error& e) {
-        giveUp(map->temporary(), mapTarget, e.code());
+    for (SavedFile& f : files) {
+        const fs::path target = f.file->target();
+        f.previous = withSuffix(target, ".old");
+        removeQuietly(f.previous);
+        std::error_code ec;
+        f.hadOld = fs::exists(target, ec);
+        if (f.hadOld) {
+            fs::create_hard_link(target, f.previous, ec);
+            if (ec)
+                fs::copy_file(target, f.previous, fs::copy_options::overwrite_existing, ec);
+        }
+        if (ec) {
+            f.hadOld = false;
+            giveUp(target, f.previous, ec);
+        }
     }
-    try {
-        qxz->commit();
-    } catch (const std::system_error& e) {
-        std::error_code restore;
-        if (hadMap)
-            fs::rename(previous, mapTarget, restore);
-        else
-            fs::remove(mapTarget, restore);
-        giveUp(qxz->temporary(), qxz->target(), e.code());
+    for (SavedFile& f : files) {
+        try {
+            f.file->commit();
+            f.committed = true;
+        } catch (const std::system_error& e) {
+            giveUp(f.file->temporary(), f.file->target(), e.code());
+        }
     }
-    removeQuietly(previous);
+    dropKept();
     return mapPath;
 }
 

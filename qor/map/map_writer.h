@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -39,13 +40,15 @@ std::uint32_t mapCrc(const MapFile& map, const things::ThingDb& things);
 MapImages packMapImages(std::vector<std::uint8_t> bytes, const StockKeys& keys = {});
 
 // Writes folder/name/name.map and folder/name/name.qxz (making the folders)
-// and returns the ".map" path. `name` must be one plain file name of at most
-// 247 bytes (std::invalid_argument otherwise, before anything is touched). Both files
-// are written to temporary files first and then put in place together: a
-// failure leaves the previous pair (or none) and no temporary files.
-// `label` names the caller in failure texts.
+// and, with `sidecar`, the text as folder/name/name.qxe; returns the ".map"
+// path. `name` must be one plain file name of at most 247 bytes
+// (std::invalid_argument otherwise, before anything is touched). Every file
+// is written to a temporary file first and then all are put in place
+// together: a failure leaves the previous files (or none, and no folders
+// made for them) and no temporary files. `label` names the caller in
+// failure texts.
 std::filesystem::path saveMapFiles(const std::filesystem::path& folder, std::string_view name, const MapImages& images,
-                                   std::string_view label);
+                                   std::string_view label, std::optional<std::string_view> sidecar = std::nullopt);
 
 // Replaces one file through a temporary file beside it; a failure leaves
 // the old file as it was. FormatError "<label>: can't write <path>: ...",

@@ -141,7 +141,9 @@ void HostTransport::receive(const Endpoint& from, const std::uint8_t* bytes, std
     const bool reliable = (d[0] & 0x80) != 0;
     if (p.pending) {
         if (reliable || got.ack) {
-            if (peerCount() > config_.maxPeers) {
+            // Pending peers take no player's place: the game is full when
+            // the joined ones fill it.
+            if (peerCount() - static_cast<std::int32_t>(pendingCount()) >= config_.maxPeers) {
                 removePeer(id);
                 return;
             }
@@ -321,8 +323,10 @@ void HostTransport::dropStalePending() {
         else if (!p.pending && elapsed(frame, p.lastHeardFrame) > kSilentPeerFrames)
             silent.push_back(id);
     }
-    for (std::uint8_t id : stale)
+    for (std::uint8_t id : stale) {
+        noteUnanswered(peers_.at(id), now_);
         removePeer(id);
+    }
     // A joined peer that went silent (its program ended, its line broke) is
     // gone: the game host hears of it like of a close.
     for (std::uint8_t id : silent) {

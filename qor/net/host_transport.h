@@ -119,13 +119,24 @@ public:
     // Peers of one address, pending or joined; loopback senders are local
     // programs (bots) and are not counted.
     static constexpr std::size_t kMaxPeersPerAddress = 8;
-    // Pending peers in all: a connect carries nothing that proves its sender
-    // got the JOIN_OK, so half-open peers are few and the oldest makes room.
-    static constexpr std::size_t kMaxPendingInAll = 8;
+    // Peers in all, pending or joined: byte 0 of a datagram carries the id in
+    // seven bits.
+    static constexpr std::size_t kMaxPeerIds = 127;
+    // Pending peers in all. A connect carries nothing that proves its sender
+    // got the JOIN_OK, so anyone may leave half-open peers behind; they cost
+    // little, and they don't take players' places (`maxPeers` counts joined
+    // peers), so the table is large enough that a few addresses (at most
+    // kMaxPendingPerAddress each) can't fill it. When it is full, the oldest
+    // makes room.
+    static constexpr std::size_t kMaxPendingInAll = 96;
     // A pending peer that is its address's only one and younger than this is
     // not evicted for a newcomer (the newcomer is refused instead): its
     // acceptance may still be on its way.
     static constexpr std::int32_t kPendingRoundTripMs = 1000;
+    // An address whose pending peer went without answering (evicted or
+    // stale) loses that protection for this long: its young peers are as
+    // evictable as any.
+    static constexpr std::int32_t kUnansweredMemoryMs = 60000;
     // A joined peer not heard for this many frames is dropped; it comes after
     // the game host's own silence time-outs (900 and 2700 frames).
     static constexpr std::int32_t kSilentPeerFrames = 3000;
@@ -244,6 +255,8 @@ private:
     std::size_t pendingFromAddress(std::uint32_t address) const;
     std::size_t pendingCount() const;
     bool evictOldestPending(std::int32_t now);
+    void noteUnanswered(const Peer& peer, std::int32_t now);
+    bool answeredLately(std::uint32_t address, std::int32_t now) const;
     bool countGarbage(Peer& peer);
     std::uint32_t garbageNow(const Peer& peer) const;
 
@@ -265,6 +278,8 @@ private:
     std::uint8_t closeAckHigh_ = 0;
     EndpointTable<char> refusalTimes_{kMaxTrackedAddresses, 1}; // by address
     std::vector<JoinPing> joinPings_;
+    // When a pending peer of the address was last removed without answering.
+    EndpointTable<char> unanswered_{kMaxTrackedAddresses, 1}; // by address
 
     EndpointTable<std::vector<std::int32_t>> joinGrants_{kMaxTrackedAddresses, 1};     // JOIN_OK times by address
     EndpointTable<char> passwordAsked_{kMaxTrackedAddresses, 1};                       // by address

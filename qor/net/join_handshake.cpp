@@ -105,10 +105,23 @@ std::size_t HostTransport::pendingCount() const {
     return count;
 }
 
+// A pending peer that goes without answering marks its address: a sender
+// that leaves half-open peers behind gets no allowance for its next ones.
+void HostTransport::noteUnanswered(const Peer& peer, std::int32_t now) {
+    if (peer.pending && !peer.heardScrambled)
+        unanswered_.put(addressKey(peer.endpoint.address), 0, now);
+}
+
+bool HostTransport::answeredLately(std::uint32_t address, std::int32_t now) const {
+    const auto* last = unanswered_.find(addressKey(address));
+    return last == nullptr || elapsed(now, last->time) < 0 || elapsed(now, last->time) > kUnansweredMemoryMs;
+}
+
 // A pending peer gives way to a new connect: one from the address with the
 // most pending peers (so a flood only displaces itself), the oldest of them.
 // A peer that is its address's only pending one is spared while younger than
-// the round-trip allowance: its acceptance may still be on its way.
+// the round-trip allowance (its acceptance may still be on its way), unless
+// its address left a pending peer unanswered lately.
 bool HostTransport::evictOldestPending(std::int32_t now) {
     std::map<std::uint32_t, std::size_t> perAddress;
     for (const auto& [id, p] : peers_)
@@ -122,7 +135,7 @@ bool HostTransport::evictOldestPending(std::int32_t now) {
             continue;
         const std::size_t count = perAddress[p.endpoint.address];
         const std::int32_t age = elapsed(now, p.createdAt);
-        if (count == 1 && age >= 0 && age < kPendingRoundTripMs)
+        if (count == 1 && age >= 0 && age < kPendingRoundTripMs && answeredLately(p.endpoint.address, now))
             continue;
         if (victim == nullptr || count > victimCount || (count == victimCount && p.serial < victim->serial)) {
             victim = &p;
@@ -132,6 +145,7 @@ bool HostTransport::evictOldestPending(std::int32_t now) {
     }
     if (victim == nullptr)
         return false;
+    noteUnanswered(*victim, now);
     removePeer(victimId);
     return true;
 }
@@ -190,7 +204,13 @@ void HostTransport::handleConnectionless(const Endpoint& from, const std::uint8_
 
 void HostTransport::answerServerInfo(const Endpoint& from, const std::uint8_t* d, std::int32_t now) {
     ServerInfo info = serverInfo;
-    info.peerCount = static_cast<std::uint8_t>(std::min<std::int32_t>(peerCount(), 255));
+    // Pending peers count, but while a place is free they never make the
+    // game look full: half-open joins would otherwise keep joiners away.
+    std::int32_t shown = peerCount();
+    const std::int32_t joined = shown - static_cast<std::int32_t>(pendingCount());
+    if (joined < config_.maxPeers)
+        shown = std::min(shown, config_.maxPeers - 1);
+    info.peerCount = static_cast<std::uint8_t>(std::clamp<std::int32_t>(shown, 0, 255));
     info.token = loadLe32(d + 8);
     ByteWriter w;
     w.putU8(0x00);
@@ -436,9 +456,9 @@ void HostTransport::handleConnect(const Endpoint& from, const std::uint8_t* d, s
         return;
     }
     // Half-open peers are bounded in all; one gives way (its sender, if real,
-    // asks again), and so when the table is full. With none to give way, the
+    // asks again), and so when every id is taken. With none to give way, the
     // newcomer is refused and keeps its grant.
-    while (!peers_.empty() && (pendingCount() >= kMaxPendingInAll || peerCount() >= config_.maxPeers))
+    while (!peers_.empty() && (pendingCount() >= kMaxPendingInAll || peers_.size() >= kMaxPeerIds))
         if (!evictOldestPending(now)) {
             sendJoin(from, connectionlessDatagram(b1, 0x02));
             return;

@@ -36,9 +36,13 @@ public:
     static constexpr std::uint64_t kMaxIncomingBytesPerAddress = 4 * 1048576;
     // After the grace period an upload must have averaged at least one chunk
     // per this many frames since it started, or it is ended: a sender that
-    // trickles just under the idle rule only holds up itself.
+    // trickles just under the idle rule only holds up itself. At 30 frames
+    // a second that is about 770 bytes a second, so the largest upload has at
+    // most about 23 minutes past the grace: slow senders hold the budget for
+    // minutes, not for an hour. An honest sender (two chunks a round trip)
+    // is several times faster even on a slow line.
     static constexpr std::uint32_t kRateGraceFrames = kIdleFrames;
-    static constexpr std::uint32_t kMinRateFramesPerChunk = 60;
+    static constexpr std::uint32_t kMinRateFramesPerChunk = 20;
 
     struct Chunk {
         std::uint16_t number = 0;

@@ -147,6 +147,7 @@ GameHost::GameHost(const qor::things::ThingDb& things, const std::filesystem::pa
         w.nextObjectId += 1 + outfit;
     }
     w.anyClassPickup = options.pickupAnyClass;
+    w.noMapRespawns = options.noMapRespawns;
     w.soloQuestAllowed = options.worldSwitch;
     w.questPlayerHook = sim_.questPlayerHook;
     w.idlePlayerHook = sim_.idlePlayerHook;

@@ -178,6 +178,9 @@ public:
         std::uint8_t motdSwitch = 1;
         std::uint8_t systemClientExtras = 0;
         std::uint8_t pickupAnyClass = 0;
+        // A mode's wish: the map's monsters and items never come back once
+        // gone (the flags and the ball still go home).
+        std::uint8_t noMapRespawns = 0;
         std::uint8_t roundTowardZero = 1;
         std::uint8_t settingsFlag = 0;
         // Content packs in use (joined by ", " for the transport), the

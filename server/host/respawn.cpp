@@ -128,6 +128,8 @@ void respawnFrame(Fight& fight) {
         RespawnEntry& e = list[i];
         if (!e.pending) {
             ServerObject* o = e.object ? w.objectById(e.object) : nullptr;
+            if (w.noMapRespawns && !(o && isCrownObject(*o)))
+                continue;
             if (!o) {
                 e.object = 0;
                 makePending(e, fight.frame);

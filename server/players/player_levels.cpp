@@ -109,7 +109,12 @@ void awardLevelAbilities(World* world, std::uint32_t gameFlags, ServerObject& un
         if (ability == 0)
             continue;
         if (!(gameFlags & world_flag::Quest)) {
-            awardAbility(world, unit, ability, announce);
+            // Every refresh (each level-up among them) walks the levels from
+            // the first: an ability known already is passed over, not awarded
+            // again with a "you already know that" notice for each.
+            const PlayerData& p = *unit.playerData;
+            if ((p.allClasses ? p.allClassAbilities[ability] : p.spellLevels[ability]) == 0)
+                awardAbility(world, unit, ability, announce);
         } else {
             // A quest character learns abilities from rewards only: the
             // level's own ability is marked unknown.

@@ -285,6 +285,9 @@ public:
     // Items: a unit may pick up a weapon or armour piece like one it carries;
     // the rules' respawn records by type name, whose types nobody picks up.
     std::uint8_t allowDuplicates = 0;
+    // The map's monsters and items are not put back once gone; the flags
+    // and the ball still go home.
+    std::uint8_t noMapRespawns = 0;
     std::map<std::string, std::uint32_t, std::less<>> respawnTypes;
     std::vector<Waypoint> waypoints;
     std::vector<MapPolygon> polygons;

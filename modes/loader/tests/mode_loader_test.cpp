@@ -1,4 +1,5 @@
 #include "modes/loader/mode_loader.h"
+#include "modes/mods/gen_sources.h"
 #include "modes/mods/generated_maps.h"
 #include "modes/store/mod_records.h"
 
@@ -246,6 +247,10 @@ TEST(LoadMods, GeneratorModulesAreCompiledOrTheModIsRefused) {
     mod("c_builtin", "layout.luau", "return {}");
     mod("d_big", "huge.luau", std::string(1048577, ' '));
     mod("e_broken", "broken.luau", "return {");
+    for (int i = 0; i <= static_cast<int>(script::kMaxGenModules); ++i)
+        mod("f_many", "m" + std::to_string(i) + ".luau", "return {}");
+    for (int i = 0; i < 5; ++i)
+        mod("g_heavy", "m" + std::to_string(i) + ".luau", std::string(1048000, ' '));
     const LoadReport r = loadMods(mods.path(), table);
     EXPECT_EQ(describeLoad(r), (std::vector<std::string>{
                                    "mods: a_ok loaded",
@@ -253,6 +258,8 @@ TEST(LoadMods, GeneratorModulesAreCompiledOrTheModIsRefused) {
                                    "mods: b_bad: gen/Rooms.luau: a generator module's name is 1-32 of a-z, 0-9 and _",
                                    "mods: c_builtin: gen/layout.luau: \"layout\" is a built-in generator module's name",
                                    "mods: d_big: gen/huge.luau is over 1 MB",
+                                   "mods: f_many: gen: more than 64 generator modules",
+                                   "mods: g_heavy: gen: the generator modules are over 4 MB in all",
                                }));
 }
 

@@ -19,9 +19,11 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include <atomic>
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -284,6 +286,59 @@ TEST_F(RealBuild, ArenasAndModules) {
     EXPECT_EQ(qor::setTruncation(true), before);
 }
 
+TEST_F(RealBuild, ASpinningModuleEndsAtItsRequestsTimeOrItsStop) {
+    const char* spin = "return { build = function(p, w) while true do end end }";
+    const auto cpuMs = [] { return static_cast<double>(qor::modes::script::threadCpuNanos()) / 1e6; };
+    Generation::Request r;
+    r.tag = "a";
+    r.name = "T_0A";
+    r.module = "m";
+    // A time of the request's own, below the builder's guard.
+    r.milliseconds = 60;
+    double start = cpuMs();
+    Generation::Built timed = qor::modes::script::build(&things, modules(spin), r);
+    EXPECT_LT(cpuMs() - start, 1000);
+    EXPECT_NE(timed.error.find("its time guard was reached"), std::string::npos) << timed.error;
+
+    // Stopped from another thread long before the builder's 20 s.
+    r.milliseconds = 0;
+    r.stop = std::make_shared<std::atomic<bool>>(false);
+    std::thread stopper([stop = r.stop] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        stop->store(true);
+    });
+    const auto wall = std::chrono::steady_clock::now();
+    Generation::Built stopped = qor::modes::script::build(&things, modules(spin), r);
+    stopper.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - wall, std::chrono::seconds(5));
+    EXPECT_FALSE(stopped.ok);
+    EXPECT_NE(stopped.error.find("it was stopped before its end"), std::string::npos) << stopped.error;
+}
+
+TEST_F(RealBuild, AStopEndsSpinningBuildsAndDropsQueuedOnes) {
+    for (const bool wait : {true, false}) {
+        SCOPED_TRACE(wait);
+        qor::testdata::TempFolder maps("qor-genmaps");
+        Generation g;
+        g.setUp("DSC", 1, maps.path(), &things);
+        g.setModules(modules("return { build = function(p, w) while true do end end }"));
+        std::string why;
+        for (const char* tag : {"a", "b", "c"})
+            ASSERT_TRUE(g.request(requestOf(g, tag), why)) << why;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const auto wall = std::chrono::steady_clock::now();
+        if (wait)
+            g.waitAll();
+        else
+            g.dropAll();
+        qor::modes::script::drainParkedBuilds();
+        EXPECT_LT(std::chrono::steady_clock::now() - wall, std::chrono::seconds(5));
+        EXPECT_FALSE(g.busy());
+        EXPECT_EQ(qor::modes::script::parkedBuildCount(), 0u);
+        EXPECT_TRUE(fs::is_empty(maps.path()));
+    }
+}
+
 // The configure table's host options, read from a table a plain Lua state
 // makes.
 TEST(ConfigureOptions, KeysChecksAndTexts) {
@@ -373,6 +428,7 @@ local cases = {
     params = function() return qor.generate({ map = "a", module = "m", params = function() end }) end,
     title = function() return qor.generate({ map = "a", module = "m", title = "a\nb" }) end,
     most = function() return qor.generate({ map = "c", module = "m", seed = "7", minPlayers = 8, ahead = false }) end,
+    now = function() return qor.generate({ map = "f", module = "m", ahead = false }) end,
     arena = function() return qor.generate({ map = "d", arena = {}, title = {}, module = {} }) end,
     ahead = function() return qor.generate({ map = "b", module = "m" }) end,
     states = function() return qor.generating("b"), qor.generating("B"), qor.mapName("a1"), qor.currentMap() end,
@@ -419,8 +475,10 @@ protected:
         g.buildFunction = [](const qor::things::ThingDb*, std::shared_ptr<const qor::modes::script::GenModules>,
                              Generation::Request r) {
             Generation::Built b;
-            b.ok = r.tag != "e" && r.tag != "c";
+            b.ok = r.tag != "e" && r.tag != "c" && r.tag != "f";
             b.error = std::to_string(r.seed) + " " + std::to_string(r.maxPlayers) + " " + r.title;
+            if (r.tag == "f")
+                b.error = std::to_string(r.milliseconds);
             b.hasSpots = r.arena;
             return b;
         };
@@ -457,6 +515,13 @@ TEST_F(GenerationNatives, RequestsTheirRefusalsAndDeliveries) {
     for (const auto& [line, expected] : cases)
         EXPECT_EQ(run(line), expected) << line;
     EXPECT_EQ(run("params").rfind("qor.generate: params: ", 0), 0u) << run("params");
+    // A build the script waits for runs in what is left of its own budget
+    // (250 ms for a mod's scripts), not the builder's 20 s.
+    const std::string waited = run("now");
+    ASSERT_EQ(waited.rfind("false ", 0), 0u) << waited;
+    const int ms = std::stoi(waited.substr(6));
+    EXPECT_GT(ms, 0);
+    EXPECT_LE(ms, 250);
     EXPECT_EQ(run("ahead"), "true");
     EXPECT_EQ(run("ahead"), "false building b already");
     EXPECT_EQ(run("arena"), "true");

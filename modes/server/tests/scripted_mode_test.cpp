@@ -395,6 +395,22 @@ function mode.restore(state) seen = state.seen; table.insert(seen, "restored") e
 return mode
 )";
 
+// A mod whose manifest lets units pick up duplicates, or keeps the map's
+// objects from coming back, gets a world that does so; one that doesn't
+// leaves the world as the host made it.
+TEST_F(ScriptedModeHost, TheManifestsItemSettingsReachTheWorld) {
+    for (const bool set : {false, true}) {
+        auto package = memoryMod({{"server/main.luau", "return {}"}});
+        auto& manifest = const_cast<qor::modes::script::ModeManifest&>(package->manifest);
+        manifest.pickupDuplicates = set;
+        manifest.noMapRespawns = set;
+        begin(package);
+        EXPECT_EQ(host->world().allowDuplicates, set ? 1 : 0);
+        EXPECT_EQ(host->world().noMapRespawns, set ? 1 : 0);
+        mode->stop(*host);
+    }
+}
+
 TEST_F(ScriptedModeHost, PlayersReachTheHooksWithTheirTables) {
     begin({{"server/main.luau", kPlayers}});
     TestClient& ann = join(u"Ann");
@@ -517,6 +533,25 @@ TEST_F(ScriptedModeHost, OneTickAFrameAndErrorsThrottled) {
     EXPECT_EQ(log.count("script error: tick: server/main.luau:18: tick fails"), 2u);
     EXPECT_EQ(mode->errors().size(), 50u);
     EXPECT_EQ(mode->errors().front(), "tick: server/main.luau:18: tick fails");
+}
+
+TEST_F(ScriptedModeHost, HugeErrorTextsAreKeptAndLoggedCut) {
+    begin({{"server/main.luau",
+            "local mode = {}\nfunction mode.tick(frame) error(string.rep('E', 1e6) .. frame) end\nreturn mode\n"}});
+    for (int i = 0; i < 30; ++i) {
+        frames(1);
+        clockNs += 100000000;
+    }
+    ASSERT_FALSE(mode->errors().empty());
+    std::size_t bytes = 0;
+    for (const std::string& e : mode->errors()) {
+        EXPECT_LE(e.size(), qor::modes::script::kMaxModLogLineBytes + 40);
+        EXPECT_NE(e.find("bytes in all)"), std::string::npos);
+    }
+    for (const std::string& line : log.lines)
+        bytes += line.size();
+    EXPECT_GT(bytes, 0u);
+    EXPECT_LT(bytes, 200000u);
 }
 
 TEST_F(ScriptedModeHost, AFullVmFailsTheHookAndTheHostRunsOn) {

@@ -401,6 +401,43 @@ end
     EXPECT_EQ(run("one"), "3499211612");
 }
 
+std::int64_t logClockNs = 0;
+
+TEST_F(Toolbox, AModsLogLinesAreCutAndRateLimited) {
+    using qor::modes::script::kMaxModLogLineBytes;
+    using qor::modes::script::ModLogRate;
+    begin(R"lua(
+actions.spam = function(a) for i = 1, tonumber(a) do qor.log(string.rep("L", 1e6) .. i) end return "done" end
+)lua",
+          testLimits(), [](ScriptedMode& m) { m.impl().clock = [] { return logClockNs; }; });
+    log.clear();
+    logClockNs = 1000000000;
+    EXPECT_EQ(run("spam 300"), "done");
+    // A burst goes out, each line cut to a few KB; the rest is held back.
+    ASSERT_EQ(log.size(), ModLogRate::kBurst);
+    std::size_t bytes = 0;
+    for (const std::string& line : log) {
+        bytes += line.size();
+        EXPECT_LE(line.size(), kMaxModLogLineBytes + 40);
+    }
+    EXPECT_EQ(log.front(), std::string(kMaxModLogLineBytes, 'L') + "... (cut: 1000001 bytes in all)");
+    // Ten seconds on: a note of what was held back, then lines again.
+    logClockNs += 10000000000;
+    log.clear();
+    EXPECT_EQ(run("spam 300"), "done");
+    ASSERT_EQ(log.size(), ModLogRate::kBurst + 1);
+    EXPECT_EQ(log.front(), "(200 lines of the mod's log held back: too many)");
+    for (const std::string& line : log)
+        bytes += line.size();
+    EXPECT_LT(bytes, 1000000u);
+
+    // A cut never splits a UTF-8 sequence; a short line stays whole.
+    const std::string accented = std::string(kMaxModLogLineBytes - 1, 'a') + "\xC3\xA9tail";
+    EXPECT_EQ(qor::modes::script::cutModLogLine(accented), std::string(kMaxModLogLineBytes - 1, 'a') + "... (cut: " +
+                                                               std::to_string(accented.size()) + " bytes in all)");
+    EXPECT_EQ(qor::modes::script::cutModLogLine("short"), "short");
+}
+
 TEST_F(Toolbox, LoopsOverHugeListsPassTheBudget) {
     LuauVm::Limits limits = testLimits();
     limits.maxChecks = 2000;

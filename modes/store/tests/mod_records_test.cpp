@@ -5,9 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <sstream>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -141,6 +146,63 @@ TEST(ModRecords, AFailedRewriteStillAppendsTheLine) {
     fs::remove(folder / "m_records.txt.new");
     ASSERT_EQ(records.put("k", {number("i", -1)}, "s"), "");
     EXPECT_EQ(readText(file), "+\tk\ts\ti=n-1\n");
+}
+
+TEST(ModRecords, AFileThatNeverOpensOrNeverEndsHoldsNoRows) {
+    qor::testdata::TempFolder folder("qor-records-special");
+    const fs::path fifo = folder / "pipe_records.txt";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path zero = folder / "zero_records.txt";
+    fs::create_symlink("/dev/zero", zero);
+    for (const fs::path& file : {fifo, zero}) {
+        SCOPED_TRACE(file.filename().string());
+        const auto start = std::chrono::steady_clock::now();
+        ModRecords records(file);
+        EXPECT_TRUE(records.rows().empty());
+        // A row is kept in memory; the file takes no line.
+        EXPECT_EQ(records.put("a", {number("x", 1)}, "s"), "");
+        EXPECT_EQ(records.rows().size(), 1u);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    }
+}
+
+TEST(ModRecords, TwoProcessesFilingIntoOneFileLoseNoRows) {
+    // Each writer files its rows once, then updates one row of its own
+    // again and again, so that both rewrite the log many times while the
+    // other appends.
+    qor::testdata::TempFolder folder("qor-records-two");
+    const fs::path file = folder / "m_records.txt";
+    constexpr int kRows = 200;
+    constexpr int kUpdates = 4000;
+    std::vector<pid_t> children;
+    for (const std::string prefix : {"a", "b"}) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ModRecords records(file);
+            for (int i = 0; i < kRows; ++i)
+                if (!records.put(prefix + std::to_string(i), {number("i", i)}, "s").empty())
+                    ::_exit(2);
+            for (int n = 0; n < kUpdates; ++n)
+                if (!records.put(prefix + "hot", {number("n", n)}, "s").empty())
+                    ::_exit(2);
+            ::_exit(0);
+        }
+        children.push_back(child);
+    }
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const auto rows = ModRecords(file).rows();
+    EXPECT_EQ(rows.size(), 2u * (kRows + 1));
+    for (const std::string prefix : {"a", "b"}) {
+        ASSERT_TRUE(rows.count(prefix + "hot"));
+        EXPECT_EQ(rows.at(prefix + "hot").fields[0].number, kUpdates - 1);
+        for (int i = 0; i < kRows; ++i)
+            EXPECT_TRUE(rows.count(prefix + std::to_string(i))) << prefix << i;
+    }
 }
 
 } // namespace

@@ -8,9 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <future>
 #include <sstream>
+#include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -89,7 +94,9 @@ TEST(StoreFiles, ReadingChecksEveryField) {
     // A plain file where a folder of the key should be.
     writeBytes(folder / "plain", {1});
     const fs::path blocked = folder / "plain" / "k.qxv";
-    EXPECT_EQ(writeTemporary(blocked, image), "can't write " + (folder / "plain" / "k.qxv.tmp").string());
+    StoreTemporary temporary;
+    EXPECT_EQ(writeTemporary(blocked, image, temporary), "can't write " + blocked.string() + ": Not a directory");
+    EXPECT_FALSE(temporary);
     EXPECT_FALSE(fs::exists(blocked));
 
     // Two damaged files of one key in one second are both kept.
@@ -105,6 +112,55 @@ TEST(StoreFiles, ReadingChecksEveryField) {
     EXPECT_EQ(aside, 2);
     EXPECT_FALSE(fs::exists(path));
     EXPECT_EQ(setAsideDamaged(folder / "gone.qxv"), " (it couldn't be set aside)");
+}
+
+TEST(StoreFiles, TwoWritersOfOneKeyNeverTearIt) {
+    // Two hosts on one mods folder write one key at once while it is read:
+    // every read finds one whole value, never a torn one.
+    qor::testdata::TempFolder temp("qor-store-writers");
+    const fs::path path = temp.path() / "k.qxv";
+    std::atomic<bool> done{false};
+    std::atomic<int> damaged{0};
+    std::atomic<int> failed{0};
+    auto writer = [&](std::uint8_t fill) {
+        for (int i = 0; i < 300; ++i) {
+            const Bytes image = buildStoreImage(Bytes(20000 + i, fill));
+            StoreTemporary temporary;
+            std::string error = writeTemporary(path, image, temporary);
+            if (error.empty())
+                error = replaceFromTemporary(path, temporary);
+            failed += error.empty() ? 0 : 1;
+        }
+    };
+    // Two processes, as two hosts would be (made before the reader thread).
+    std::vector<pid_t> children;
+    for (const std::uint8_t fill : {1, 2}) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            writer(fill);
+            ::_exit(failed == 0 ? 0 : 1);
+        }
+        children.push_back(child);
+    }
+    std::thread reader([&] {
+        while (!done)
+            damaged += readStoreFile(path).status == StoreFileRead::Damaged ? 1 : 0;
+    });
+    for (const pid_t child : children) {
+        int status = 0;
+        EXPECT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(damaged, 0);
+    EXPECT_EQ(readStoreFile(path).status, StoreFileRead::Present);
+    // Nothing but the key's file is left.
+    int files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(temp.path()))
+        ++files;
+    EXPECT_EQ(files, 1);
 }
 
 TEST(ModStore, PendingWritesAnswerFirstAndTheWriterCatchesUp) {

@@ -12,9 +12,12 @@
 #include "testdata/fixture_game.h"
 #include "testdata/test_key_table.h"
 
+#include "qor/tables/monster_db.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <iterator>
 #include <optional>
@@ -29,6 +32,10 @@ protected:
     std::vector<std::string> lines;
     std::unique_ptr<TideDirector> director;
 
+    // The fixture folder's monster.bin, as a host of that folder reads it.
+    std::optional<qor::things::MonsterDb> monsters;
+    bool withMonsters = false;
+
     void SetUp() override {
         things = qor::testdata::fixtureThingDb();
         qor::testdata::installTestKeyTable();
@@ -42,6 +49,11 @@ protected:
         ASSERT_TRUE(director->mapChange("ZUD_1"));
         GameHost::Options h = baseOptions();
         h.gameFlags = 2; // a quest, as the lobby's "startSoloQuest" makes it
+        if (withMonsters) {
+            const std::string table = qor::testdata::fixtureMonsterTable();
+            monsters.emplace(table.data(), table.size(), false);
+            h.monsters = &*monsters;
+        }
         host = std::make_unique<GameHost>(things, folder / "maps" / "ZUD_1" / "ZUD_1.map", h);
         ASSERT_EQ(host->mapName.find("ZUD_1"), 0u) << host->mapName;
     }
@@ -101,6 +113,45 @@ TEST_F(TideArenaRunTest, TwentySecondsOfARunWithoutAScriptFailure) {
                 director->gems.items.size(), director->runners.begin()->second.xp,
                 std::next(director->runners.begin())->second.xp, director->guardianName.c_str(),
                 static_cast<double>(host->world().questDamageFactor));
+}
+
+// With the fixture folder's monster table, as a host of that folder has it,
+// the tide's creatures reach a runner who stands still and hurt him.
+class TideArenaFightTest : public TideArenaRunTest {
+protected:
+    void SetUp() override {
+        withMonsters = true;
+        TideArenaRunTest::SetUp();
+    }
+};
+
+TEST_F(TideArenaFightTest, TheTideHurtsARunnerWhoStandsStill) {
+    ServerObject* ann = addRunner(1, u"Ann", 0);
+    ASSERT_TRUE(ann);
+    const float x = ann->x, y = ann->y;
+    step();
+    // Unarmed, so that the tide is not slain before it comes close; the
+    // arena's lasting invulnerability, which a runner's first hostile act
+    // ends, ended as that act would.
+    runnerOf(1).weapons.clear();
+    const std::uint16_t full = ann->maxHealth;
+    bool hurt = false;
+    std::size_t most = 0;
+    float nearest = 1e9f;
+    // Until dawn (15 s here) at most.
+    for (int i = 0; i < 420 && !hurt && lines.empty(); ++i) {
+        ann->x = x;
+        ann->y = y;
+        world().endEnchantment(*ann, enchant::INVULNERABLE);
+        step();
+        hurt = ann->health < full;
+        most = std::max(most, director->horde.members.size());
+        for (const auto& m : director->horde.members)
+            if (const ServerObject* c = world().objectById(m.id))
+                nearest = std::min(nearest, std::hypot(c->x - x, c->y - y));
+    }
+    EXPECT_TRUE(lines.empty()) << firstLine();
+    EXPECT_TRUE(hurt) << "no blow from the tide; " << most << " creatures at most, the nearest " << nearest;
 }
 
 TEST_F(TideArenaRunTest, AStageBegunAtFrameZeroAndOneCarriedOn) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -343,6 +345,20 @@ TEST_F(KeyTableLocator, ExecutableWithoutTheTable) {
     } catch (const qor::KeyTableMissing& e) {
         EXPECT_EQ(std::string(e.what()), "stock key table not found: " + note);
     }
+}
+
+TEST_F(KeyTableLocator, AnExecutableLargerThanAnyRealOneIsNotSearched) {
+    std::vector<std::uint8_t> huge = qor::testdata::executableWithKeyTable(kSize, kOffset);
+    huge.resize(qor::kMaxGameExecutableBytes + 1, 0x5A);
+    putExecutable(huge);
+    const auto start = std::chrono::steady_clock::now();
+    const auto result = load();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_FALSE(result.installed);
+    EXPECT_EQ(
+        result.note.rfind("the game's executable could not be read: cannot read " + (game_ / "Game.exe").string(), 0),
+        0u)
+        << result.note;
 }
 
 TEST_F(KeyTableLocator, MissingFilesAreReportedNotThrown) {

@@ -722,6 +722,37 @@ TEST_F(MapFilesTest, AFailedSaveKeepsThePreviousPair) {
     EXPECT_EQ(listing(folder), (std::vector<std::string>{"Duel.qxz"}));
 }
 
+TEST_F(MapFilesTest, TheSidecarIsPutInPlaceWithThePair) {
+    const MapImages images = packMapImages(encodeMap(MapFile{}, things::ThingDb{}), testdata::testKeyTable());
+    const fs::path folder = dir / "maps" / "Duel";
+    saveMapFiles(dir / "maps", "Duel", images, "map editor", std::string_view("{}"));
+    EXPECT_EQ(listing(folder), (std::vector<std::string>{"Duel.map", "Duel.qxe", "Duel.qxz"}));
+    EXPECT_EQ(readFile(folder / "Duel.qxe"), bytesOf("{}"));
+
+    // A folder where the sidecar belongs: refused before anything changes.
+    const Bytes oldMap = readFile(folder / "Duel.map");
+    const Bytes oldQxz = readFile(folder / "Duel.qxz");
+    fs::remove(folder / "Duel.qxe");
+    fs::create_directories(folder / "Duel.qxe" / "blocker");
+    const MapImages other = packMapImages(Bytes(64, 3), testdata::testKeyTable());
+    EXPECT_THROW(saveMapFiles(dir / "maps", "Duel", other, "map editor", std::string_view("{ }")),
+                 fs::filesystem_error);
+    EXPECT_EQ(readFile(folder / "Duel.map"), oldMap);
+    EXPECT_EQ(readFile(folder / "Duel.qxz"), oldQxz);
+    EXPECT_EQ(listing(folder), (std::vector<std::string>{"Duel.map", "Duel.qxe", "Duel.qxz"}));
+
+    // Its temporary file can't be made (a link into a missing folder): nothing
+    // changes and no temporary file is left.
+    fs::remove_all(folder / "Duel.qxe");
+    fs::create_symlink(dir / "missing" / "Duel.qxe", folder / "Duel.qxe");
+    EXPECT_NE(errorOf([&] {
+                  saveMapFiles(dir / "maps", "Duel", other, "map editor", std::string_view("{ }"));
+              }).find("map editor: can't write "),
+              std::string::npos);
+    EXPECT_EQ(readFile(folder / "Duel.map"), oldMap);
+    EXPECT_EQ(listing(folder), (std::vector<std::string>{"Duel.map", "Duel.qxe", "Duel.qxz"}));
+}
+
 TEST_F(MapFilesTest, RefusedMapsLeaveExistingFilesUntouched) {
     const Bytes old(24, 7);
     for (const auto& r : refusedMaps()) {

@@ -2,6 +2,7 @@
 // transfers: floods of hellos, peers that join and go quiet, half-open joins
 // from forged addresses, forged closes, and chunk streams built to cost.
 
+#include "qor/net/client_connection.h"
 #include "qor/net/host_transport.h"
 #include "qor/net/xfer_channel.h"
 
@@ -120,6 +121,12 @@ TEST(HostilePeers, HalfOpenJoinsFromForgedAddressesDontFillTheHost) {
         joinAndConnect(host, forged(n, 1), forged(n, 2), static_cast<std::int32_t>(n));
     host.takeEvents();
     EXPECT_LE(host.peerCount(), static_cast<std::int32_t>(HostTransport::kMaxPendingInAll));
+    // The game list doesn't see the half-open peers fill the game.
+    receive(host, kClientB, discover(7), 60);
+    const auto info = sentTo(host, kClientB);
+    ASSERT_EQ(info.size(), 1u);
+    ASSERT_GE(info[0].size(), 4u);
+    EXPECT_EQ(info[0][3], 31); // players shown: one place left of 32
 
     // A real client still joins once the forged ones are past their round
     // trip, and its answer makes it a joined peer.
@@ -134,21 +141,46 @@ TEST(HostilePeers, HalfOpenJoinsFromForgedAddressesDontFillTheHost) {
         joinAndConnect(host, forged(n, 1), forged(n, 2), later + static_cast<std::int32_t>(n) * 100);
     ASSERT_NE(host.peer(real.id), nullptr);
 
-    // A table full of joined peers and pending ones: a new joiner takes the
-    // place of the oldest pending one once that is past its round trip, and
-    // is refused (keeping its grant) before.
+    // Pending peers take no player's place: with the game's one free place
+    // held by a half-open peer, a real joiner still gets in.
     HostTransport small(fixedConfig(2));
     ASSERT_NE(joinFully(small, kClientA, kClientAGame, 0).id, 0);
     joinAndConnect(small, forged(1, 1), forged(1, 2), 1);
     ASSERT_EQ(small.peerCount(), 2);
+    EXPECT_NE(joinFully(small, kClientB, {kClientB.address, 40001}, 2).id, 0);
+    // And the game is full once joined peers fill it.
+    EXPECT_EQ(joinAndConnect(small, {0x0A000003, 1}, {0x0A000003, 2}, 3).id, 0);
+
+    // A pending table full of young lone peers: a new joiner is refused
+    // (keeping its grant) until the oldest is past its round trip, then
+    // takes its place.
+    HostTransport full(fixedConfig(32));
+    for (std::uint32_t n = 0; n < HostTransport::kMaxPendingInAll; ++n)
+        joinAndConnect(full, forged(n, 1), forged(n, 2), 1);
+    ASSERT_EQ(full.peerCount(), static_cast<std::int32_t>(HostTransport::kMaxPendingInAll));
     const Endpoint bGame{kClientB.address, 40001};
-    EXPECT_EQ(joinAndConnect(small, kClientB, bGame, 2).id, 0);
-    EXPECT_EQ(sentTo(small, bGame), std::vector<Bytes>{});
-    receive(small, bGame, Bytes{0xFF, 0x00, 0x00}, 1 + HostTransport::kPendingRoundTripMs);
-    const auto out = sentTo(small, bGame);
+    EXPECT_EQ(joinAndConnect(full, kClientB, bGame, 2).id, 0);
+    EXPECT_EQ(sentTo(full, bGame), std::vector<Bytes>{});
+    receive(full, bGame, Bytes{0xFF, 0x00, 0x00}, 1 + HostTransport::kPendingRoundTripMs);
+    const auto out = sentTo(full, bGame);
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0][0], 0x80);
-    EXPECT_EQ(small.peerCount(), 2);
+    EXPECT_EQ(full.peerCount(), static_cast<std::int32_t>(HostTransport::kMaxPendingInAll));
+
+    // Addresses whose half-open peers went stale without answering fill the
+    // table again with young lone peers: those give way at once.
+    HostTransport again(fixedConfig(32));
+    for (std::uint32_t n = 0; n < HostTransport::kMaxPendingInAll; ++n)
+        joinAndConnect(again, forged(n, 1), forged(n, 2), 0);
+    again.frame = 301;
+    again.dropStalePending();
+    ASSERT_EQ(again.peerCount(), 0);
+    for (std::uint32_t n = 0; n < HostTransport::kMaxPendingInAll; ++n)
+        joinAndConnect(again, forged(n, 3), forged(n, 4), 10000);
+    ASSERT_EQ(again.peerCount(), static_cast<std::int32_t>(HostTransport::kMaxPendingInAll));
+    const Connected returning = joinFully(again, kClientB, bGame, 10001);
+    ASSERT_NE(returning.id, 0);
+    EXPECT_FALSE(again.peer(returning.id)->pending);
 }
 
 TEST(HostilePeers, HalfOpenJoinsDontEvictARealClientsPendingAcceptance) {
@@ -187,14 +219,105 @@ TEST(HostilePeers, HalfOpenJoinsDontEvictARealClientsPendingAcceptance) {
     HostTransport host(fixedConfig(32));
     const Connected real = joinAndConnect(host, kClientA, kClientAGame, 0);
     ASSERT_NE(real.id, 0);
-    for (std::uint16_t i = 0; i < 7; ++i) {
-        const std::uint32_t address = i < 4 ? 0x0A000002 : 0x0A000003;
+    for (std::size_t i = 0; i + 1 < HostTransport::kMaxPendingInAll; ++i) {
+        const std::uint32_t address = 0x0A000002 + static_cast<std::uint32_t>(i / HostTransport::kMaxPendingPerAddress);
         receive(host, {address, 1}, tryJoin(), 1);
         receive(host, {address, static_cast<std::uint16_t>(2 + i)}, Bytes{0xFF, 0x00, 0x00}, 1);
     }
     ASSERT_EQ(host.peerCount(), static_cast<std::int32_t>(HostTransport::kMaxPendingInAll));
-    EXPECT_NE(joinAndConnect(host, {0x0A000004, 1}, {0x0A000004, 2}, 3000).id, 0);
+    EXPECT_NE(joinAndConnect(host, {0x0A100004, 1}, {0x0A100004, 2}, 3000).id, 0);
     EXPECT_NE(host.peer(real.id), nullptr);
+}
+
+// Real clients 50 ms away join one after another while a few addresses
+// each leave a half-open join behind from a fresh port at a steady rate (the
+// acceptances go nowhere). The host runs at 30 frames a second.
+TEST(HostilePeers, HalfOpenJoinsFromAFewAddressesDontRefuseRealClients) {
+    struct Case {
+        std::uint32_t addresses;
+        std::int32_t everyMs;
+    };
+    for (const Case c : {Case{8, 1000}, Case{16, 250}}) {
+        SCOPED_TRACE(c.addresses);
+        HostTransport host(fixedConfig(32));
+        struct InFlight {
+            std::int32_t due;
+            bool toHost;
+            Endpoint endpoint;
+            Bytes bytes;
+        };
+        std::vector<InFlight> pipe;
+        std::uint16_t nextPort = 1;
+        int joined = 0;
+        std::int32_t now = 0;
+        for (int k = 0; k < 20; ++k) {
+            const Endpoint join{0x0A000001, static_cast<std::uint16_t>(20000 + 2 * k)};
+            const Endpoint game{0x0A000001, static_cast<std::uint16_t>(20001 + 2 * k)};
+            ClientConnection client;
+            const std::int32_t start = now + 10 * ((k * 37) % 50); // each at another frame
+            bool started = false;
+            bool done = false;
+            std::int32_t askedAt = 0;
+            for (const std::int32_t end = start + 20000; now < end && !done; now += 10) {
+                if (now % c.everyMs == 0) {
+                    for (std::uint32_t a = 0; a < c.addresses; ++a) {
+                        const Endpoint from{0x0A000002 + a, nextPort};
+                        receive(host, from, tryJoin(), now);
+                        receive(host, from, Bytes{0xFF, 0x00, 0x00}, now);
+                    }
+                    ++nextPort;
+                }
+                if (!started && now >= start) {
+                    client.requestJoin(ServerTryJoin{});
+                    started = true;
+                    askedAt = now;
+                }
+                for (std::size_t i = 0; i < pipe.size();) {
+                    if (pipe[i].due > now) {
+                        ++i;
+                        continue;
+                    }
+                    const InFlight d = std::move(pipe[i]);
+                    pipe.erase(pipe.begin() + static_cast<std::ptrdiff_t>(i));
+                    if (d.toHost)
+                        host.receive(d.endpoint, d.bytes.data(), d.bytes.size(), now);
+                    else if (d.endpoint == join)
+                        client.onJoinDatagram(d.bytes.data(), d.bytes.size());
+                    else if (d.endpoint == game)
+                        client.onDatagram(d.bytes.data(), d.bytes.size(), now);
+                }
+                host.frame = now * 30 / 1000;
+                host.dropStalePending();
+                host.tick(now);
+                client.tick(now);
+                using S = ClientConnection::State;
+                if (client.state == S::Joining && now - askedAt > 3000) {
+                    client.requestJoin(ServerTryJoin{});
+                    askedAt = now;
+                } else if (client.state == S::JoinAccepted) {
+                    client.connect(ClientAccept{}, now);
+                } else if (client.state == S::JoinRefused || client.state == S::ConnectFailed) {
+                    break;
+                }
+                for (OutgoingDatagram& d : client.takeOutgoing())
+                    pipe.push_back({now + 25, true, d.socket == 1 ? join : game, std::move(d.bytes)});
+                for (HostTransport::Outgoing& o : host.takeOutgoing())
+                    if (o.endpoint == join || o.endpoint == game)
+                        pipe.push_back({now + 25, false, o.endpoint, std::move(o.bytes)});
+                for (const HostTransport::Event& e : host.takeEvents()) {
+                    if (e.kind == Kind::Messages && !e.bytes.empty() && e.bytes[0] == 0x20 &&
+                        host.peerEndpoint(e.peer) == game) {
+                        done = true;
+                        host.removePeer(e.peer); // the player leaves again
+                    }
+                }
+            }
+            joined += done ? 1 : 0;
+            pipe.clear();
+            host.takeOutgoing();
+        }
+        EXPECT_GE(joined, 19);
+    }
 }
 
 TEST(HostilePeers, ForgedJoinRequestsDontCrowdOutARealOne) {
@@ -324,7 +447,8 @@ TEST(HostilePeers, OnlyProgressKeepsAnIncomingSlot) {
         Recorder r;
         feed(r.channel, 1, startMessage(100 * 512), 0);
         feed(r.channel, 1, dataMessage(0, 1, Bytes(512, 1)), 10);
-        for (std::uint32_t frame = 100, n = 2; frame <= 2000; frame += 100, ++n) {
+        // New chunks come at the slowest rate the channel keeps.
+        for (std::uint32_t frame = 100, n = 2; frame <= 2000; frame += XferChannel::kMinRateFramesPerChunk, ++n) {
             feed(r.channel, 1, dataMessage(0, static_cast<std::uint16_t>(c.progress ? n : 1), Bytes(512, 1)), frame);
             r.channel.tick(frame);
         }

@@ -213,43 +213,59 @@ TEST(XferChannel, NameIsOnlyALabel) {
 
 TEST(XferChannel, TricklingUploadsDoNotHoldTheBudget) {
     // Peers 1-8 each hold two 1 MiB uploads and send one chunk a slot every
-    // 600 frames, under the idle rule; peer 9 tries a small upload every
-    // 1,800 frames and cancels it once accepted.
-    Recorder r;
-    std::map<std::pair<std::uint8_t, std::uint8_t>, std::uint8_t> hostSlot; // (peer, sender slot) -> slot
-    std::map<std::pair<std::uint8_t, std::uint8_t>, std::uint16_t> next;
-    const Bytes chunk(XferChannel::kChunkSize, 5);
-    const auto collect = [&] {
-        for (const Sent& s : r.take())
-            if (s.message.size() >= 4 && s.message[0] == 0xC2 && s.message[1] == 1)
-                hostSlot[{s.peer, s.message[3]}] = s.message[2];
+    // few frames: every 600 (under the idle rule), or every 59 from four
+    // addresses (two peers each, the whole budget); peer 9 tries a small
+    // upload every 1,800 frames and cancels it once accepted. It gets in
+    // within minutes of the start.
+    struct Case {
+        std::uint32_t everyFrames;
+        bool fourAddresses;
     };
-    for (std::uint8_t peer = 1; peer <= 8; ++peer)
-        for (std::uint8_t i = 0; i < 2; ++i)
-            r.channel.receive(peer, startMessage(XferChannel::kMaxSize, i).data(), 140, 0);
-    collect();
-    ASSERT_EQ(hostSlot.size(), 16u);
-    int accepted = 0;
-    for (std::uint32_t frame = 1; frame <= 108000 && accepted == 0; ++frame) {
-        if (frame % 600 == 0)
-            for (const auto& [key, slot] : hostSlot) {
-                const std::uint16_t number = ++next[key];
-                const Bytes m = dataMessage(slot, number, chunk);
-                r.channel.receive(key.first, m.data(), m.size(), frame);
-            }
-        if (frame % 1800 == 0) {
-            r.channel.receive(9, startMessage(20000, 0).data(), 140, frame);
+    for (const Case c : {Case{600, false}, Case{59, true}}) {
+        SCOPED_TRACE(c.everyFrames);
+        Recorder r;
+        if (c.fourAddresses)
+            r.channel = XferChannel(
+                [&r](std::uint8_t peer, Bytes m, bool reliable) {
+                    r.sent.push_back({peer, std::move(m), reliable});
+                },
+                [](std::uint8_t peer) { return peer <= 8 ? 0x0A000001u + (peer - 1u) / 2u : 0x0A0000FFu; });
+        std::map<std::pair<std::uint8_t, std::uint8_t>, std::uint8_t> hostSlot; // (peer, sender slot) -> slot
+        std::map<std::pair<std::uint8_t, std::uint8_t>, std::uint16_t> next;
+        const Bytes chunk(XferChannel::kChunkSize, 5);
+        const auto collect = [&] {
             for (const Sent& s : r.take())
-                if (s.peer == 9 && s.message.size() >= 4 && s.message[1] == 1) {
-                    ++accepted;
-                    const Bytes cancel{0xC2, 5, s.message[2], 0};
-                    r.channel.receive(9, cancel.data(), cancel.size(), frame);
+                if (s.message.size() >= 4 && s.message[0] == 0xC2 && s.message[1] == 1)
+                    hostSlot[{s.peer, s.message[3]}] = s.message[2];
+        };
+        for (std::uint8_t peer = 1; peer <= 8; ++peer)
+            for (std::uint8_t i = 0; i < 2; ++i)
+                r.channel.receive(peer, startMessage(XferChannel::kMaxSize, i).data(), 140, 0);
+        collect();
+        ASSERT_EQ(hostSlot.size(), 16u);
+        std::uint32_t acceptedAt = 0;
+        for (std::uint32_t frame = 1; frame <= 108000 && acceptedAt == 0; ++frame) {
+            if (frame % c.everyFrames == 0)
+                for (const auto& [key, slot] : hostSlot) {
+                    const std::uint16_t number = ++next[key];
+                    const Bytes m = dataMessage(slot, number, chunk);
+                    r.channel.receive(key.first, m.data(), m.size(), frame);
                 }
+            if (frame % 1800 == 0) {
+                r.channel.receive(9, startMessage(20000, 0).data(), 140, frame);
+                for (const Sent& s : r.take())
+                    if (s.peer == 9 && s.message.size() >= 4 && s.message[1] == 1) {
+                        acceptedAt = frame;
+                        const Bytes cancel{0xC2, 5, s.message[2], 0};
+                        r.channel.receive(9, cancel.data(), cancel.size(), frame);
+                    }
+            }
+            r.channel.tick(frame);
+            r.take();
         }
-        r.channel.tick(frame);
-        r.take();
+        EXPECT_NE(acceptedAt, 0u);
+        EXPECT_LE(acceptedAt, 5u * 60 * 30);
     }
-    EXPECT_EQ(accepted, 1);
 }
 
 TEST(XferChannel, BudgetIsBoundedPerAddress) {

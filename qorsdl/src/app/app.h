@@ -335,6 +335,8 @@ public:
     // whether this game has had the command line's book switches yet.
     std::unique_ptr<SpellBook> spellBook;
     bool bookOptionsApplied = false;
+    // When the game was first seen in play, for --open-book's wait.
+    std::uint64_t bookOptionsSince = 0;
     // An award flying from the book into its slot (at most one), the
     // incantation of the player's casts and the player's own missiles.
     AwardFlight awardFlight;

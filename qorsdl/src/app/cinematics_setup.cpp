@@ -63,6 +63,23 @@ Cinematics::Callbacks cinematicsCallbacks(App& app) {
     // A spell or an item held by the pointer (the same test the tooltip makes).
     cb.isDragging = [&app] { return app.spellBarState.drag.on || (app.inventory && app.inventory->dragging); };
     cb.localPlayerId = [&app]() -> std::uint16_t { return app.session ? app.session->client.localPlayerId : 0; };
+    // The load menu refuses a save while the client's state word says so.
+    cb.savingRefused = [&app] { return app.session && app.localPlayerFlag(); };
+    // Before the game is saved: what the pointer drags goes back, the spell
+    // sets fold away, and a spell flying to the bar lands.
+    cb.dropDragged = [&app] {
+        if (app.inventory && app.inventory->dragging)
+            app.inventory->cancelDrag();
+        app.spellBarState.drag = {};
+        app.spellBarState.expanded = false;
+    };
+    cb.finishInventoryAction = [&app] { finishAwardFlight(app); };
+    // A loaded game starts with none of the last one's texts.
+    cb.gameLoaded = [&app] {
+        if (app.console)
+            app.console->lines.clear();
+        app.chatLines.clear();
+    };
     cb.playerName = [&app](std::uint16_t id) -> std::optional<std::string> {
         if (!app.session)
             return std::nullopt;
@@ -85,7 +102,31 @@ Cinematics::Callbacks cinematicsCallbacks(App& app) {
         if (app.localHost)
             app.localHost->setFrontEnd(nullptr);
     };
+    cb.inventoryRoom = [&app](std::uint16_t type, int count) {
+        if (!app.inventory || !app.session)
+            return qor::server::HostClient::kNoItemLimit;
+        const auto& world = app.session->client.world;
+        return app.inventory->roomFor(type, count, world, static_cast<int>(world.gameFlags));
+    };
+    cb.inventoryWeapons = [&app] {
+        qor::server::InventoryLayout layout;
+        if (!app.inventory || !app.session)
+            return layout;
+        const auto& world = app.session->client.world;
+        layout.order = app.inventory->grid.orderedIds();
+        layout.secondaryWeapon = world.secondaryWeapon;
+        layout.lastQuiver = world.lastQuiver;
+        return layout;
+    };
+    cb.clearInventoryWeapons = [&app] {
+        if (!app.session)
+            return;
+        auto& world = app.session->client.world;
+        world.secondaryWeapon = 0;
+        world.lastQuiver = 0;
+    };
     cb.mapCellExplored = [&app](int x, int y) { return mapRemembersWall(app, x, y) ? 1 : 0; };
+    cb.objectKnown = [&app](std::uint16_t id) { return mapRemembersObject(app, id) ? 1 : 0; };
     cb.saveGame = [&app](const std::string& name) {
         if (app.localHost)
             app.localHost->saveGame(name);
@@ -108,6 +149,25 @@ ClientView cinematicsView(const Cinematics& c) {
     view.barsShown = c.barsShown();
     view.briefingShown = c.inBriefingSequence();
     return view;
+}
+
+// The inventory's cells and the client's two weapon fields, for the host's
+// questions between two meetings; unknown without an inventory.
+void addInventoryView(const App& app, ClientView& view) {
+    if (!app.inventory || !app.session)
+        return;
+    const auto& world = app.session->client.world;
+    const auto cells = app.inventory->snapshot(static_cast<int>(world.gameFlags));
+    for (std::size_t i = 0; i < view.cells.size() && i < cells.size(); ++i) {
+        InventoryCell& cell = view.cells[i];
+        cell.type = cells[i].type;
+        cell.count = cells[i].count;
+        cell.capacity = cells[i].limit;
+        cell.flag = static_cast<std::uint8_t>(cells[i].stackable != 0);
+    }
+    view.inventoryKnown = true;
+    view.secondaryWeapon = world.secondaryWeapon;
+    view.lastQuiver = world.lastQuiver;
 }
 
 } // namespace
@@ -152,6 +212,7 @@ void startCinematics(App& app) {
             [&app] {
                 ClientView view = app.cinematics ? cinematicsView(*app.cinematics) : ClientView{};
                 view.awardFlightOn = app.awardFlight.on;
+                addInventoryView(app, view);
                 return view;
             },
             [&app] {

@@ -223,7 +223,7 @@ SDL_AppResult frame(App& app) {
         addPointerRing(app, scene);
     }
     app.beginGameTarget();
-    const bool flash = app.effects && app.effects->flashOn(static_cast<std::uint32_t>(effectTime));
+    const bool flash = app.effects && app.effects->takeFlash(static_cast<std::uint32_t>(effectTime), SDL_GetTicks());
     const Uint8 clear = flash ? 255 : 0;
     SDL_SetRenderDrawColor(app.renderer, clear, clear, clear, 255);
     SDL_RenderClear(app.renderer);

@@ -1,6 +1,7 @@
 #include "qorsdl/src/app/game_screens.h"
 
 #include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/mode_screens_setup.h"
 #include "qorsdl/src/app/server_options_setup.h"
 #include "qorsdl/src/cinematics/cinematics.h"
 #include "qorsdl/src/server_options/server_options.h"
@@ -75,8 +76,9 @@ QuitMenu::Callbacks quitMenuCallbacks(App& app) {
         if (app.localHost)
             toggleServerOptions(app);
     };
-    // No mode screen in this build asks for the server options button.
-    cb.modeOptions = [] { return false; };
+    // A campaign with saves of its own offers the server options in its
+    // solo menu too.
+    cb.modeOptions = [&app] { return app.session && hostedCampaignName(app).has_value(); };
     cb.mapVoteAllowed = [&app] { return app.session && app.session->client.mapVote.offered; };
     cb.callMapVote = [&app] {
         if (app.session)

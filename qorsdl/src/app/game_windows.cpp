@@ -33,7 +33,8 @@ bool windowFile(const App& app, const char* name) {
     return std::filesystem::exists(qor::resolveIgnoringCase(app.gameDir / "window" / name), error);
 }
 
-void setUpOptions(App& app) {
+// The options window; without its two window files it stays absent.
+void buildOptionsWindow(App& app, const gui::Resources& resources) {
     if (!windowFile(app, "Options.wnd") || !windowFile(app, "advidopt.wnd")) {
         logLine("windows: no window/Options.wnd or window/advidopt.wnd (no options window)");
         return;
@@ -59,25 +60,25 @@ void setUpOptions(App& app) {
         if (app.audio)
             app.audio->applyOptions({sound[0], sound[1], sound[2]});
     };
-    app.optionsWindow =
-        std::make_unique<OptionsWindow>(guiResources(app), app.gameDir / "window", std::move(callbacks));
-    app.optionsWindow->log = [](const std::string& line) { logLine(line); };
+    auto window = std::make_unique<OptionsWindow>(resources, app.gameDir / "window", std::move(callbacks));
+    window->log = [](const std::string& line) { logLine(line); };
+    app.optionsWindow = std::move(window);
 }
 
-} // namespace
-
-void setUpGameWindows(App& app) {
-    setUpOptions(app);
-    setUpChatEntry(app);
+// The key-binding window, given the game folder itself.
+void buildInputConfig(App& app, const gui::Resources& resources) {
     if (!windowFile(app, "InputCfg.wnd")) {
         logLine("windows: no window/InputCfg.wnd (no key-binding window)");
         return;
     }
     InputConfigWindow::Callbacks callbacks;
     callbacks.apply = [&app](const qor::config::Config& settings) { installBindings(app, settings); };
-    app.inputConfig = std::make_unique<InputConfigWindow>(guiResources(app), app.gameDir, std::move(callbacks));
-    app.inputConfig->log = [](const std::string& line) { logLine(line); };
+    auto window = std::make_unique<InputConfigWindow>(resources, app.gameDir, std::move(callbacks));
+    window->log = [](const std::string& line) { logLine(line); };
+    app.inputConfig = std::move(window);
 }
+
+} // namespace
 
 void makeGameWindows(App* app, const gui::Resources& resources) {
     if (!app)
@@ -93,26 +94,30 @@ void makeGameWindows(App* app, const gui::Resources& resources) {
             logLine(fmt::format("{}: {}", file, e.what()));
         }
     };
-    setUpGameWindows(a);
+    build("Options.wnd", [&] { buildOptionsWindow(a, resources); });
+    build("InputCfg.wnd", [&] { buildInputConfig(a, resources); });
     setUpConsole(a);
+    setUpChatEntry(a);
     build("QuitMenu.wnd", [&] {
         auto menu = std::make_unique<QuitMenu>(resources, windows, quitMenuCallbacks(a));
         menu->log = [](const std::string& line) { logLine(line); };
         a.quitMenu = std::move(menu);
     });
-    // The server options window is made for each hosted game when first
-    // wanted (server_options_setup.cpp): its pages hold that host's state.
+    // The server options are the run's: their callbacks look the host up
+    // when called, and the window shows only while one is there.
+    a.serverOptions = makeServerOptions(a, resources);
+    a.serverOptionsHost = nullptr;
     build("motd.wnd", [&] {
         std::error_code error;
         if (!std::filesystem::exists(qor::resolveIgnoringCase(windows / "motd.wnd"), error))
             throw std::runtime_error("no such window file");
         a.motdWindow = std::make_unique<MotdWindow>(resources, windows);
     });
-    makeSmallScreens(a, resources);
+    build("discon.wnd", [&] { makeDisconWindow(a, resources); });
     a.rankScreen = std::make_unique<RankScreen>(a.font.get(), a.strings.get());
     setUpMapVote(a);
-    // The mode screens come with the game's windows.
     makeModeUis(a);
+    makeMapDownload(a, resources);
 }
 
 OptionsWindow::Extras extrasOf(const ProgramSettings& s) {

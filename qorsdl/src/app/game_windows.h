@@ -25,13 +25,12 @@ class App;
 
 // The windows the application keeps for the run, made once at start-up in
 // order: the options and key-binding windows, the console, the chat entry,
-// the quit menu, the message of the day, the rank screen, the map-picture
-// worker with the map vote. A window whose file is missing or malformed is
-// left absent with one log line; the others are built.
+// the quit menu, the server options, the message of the day, the
+// disconnect window, the rank screen, the map-picture worker with the map
+// vote, the mode screens and the map download window. A window whose file
+// is missing or malformed is left absent with one log line; the others are
+// built.
 void makeGameWindows(App* app, const gui::Resources& resources);
-// Makes the options window and the key-binding window when their window
-// files are there; without them a window stays absent with one log line.
-void setUpGameWindows(App& app);
 // The key-binding window's result: the live bindings take it and qor.cfg
 // is written back.
 void installBindings(App& app, const qor::config::Config& settings);

@@ -70,4 +70,11 @@ bool mapRemembersWall(const App& app, std::int32_t x, std::int32_t y) {
     return app.mapView->drawnWalls_.test(static_cast<std::size_t>((x << 8) | y));
 }
 
+bool mapRemembersObject(const App& app, std::uint16_t id) {
+    if (!showsHostMap(app))
+        return false;
+    const auto& world = app.session->client.world;
+    return (app.minimap && app.minimap->knows(world, id) != 0) || world.find(id) != nullptr;
+}
+
 } // namespace qorsdl

@@ -22,5 +22,8 @@ bool showsHostMap(const App& app);
 // Whether the map view has drawn the wall at (x, y) of the host's map;
 // false off the 256 x 256 grid or on another map.
 bool mapRemembersWall(const App& app, std::int32_t x, std::int32_t y);
+// Whether the map on screen, the host's, knows the object: the map overlay
+// remembers it or the client's world holds it.
+bool mapRemembersObject(const App& app, std::uint16_t id);
 
 } // namespace qorsdl

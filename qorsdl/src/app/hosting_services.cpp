@@ -69,7 +69,9 @@ void resetPortMapping(App& app, bool map) {
     if (app.portMapper)
         qor::net::PortMapper::retire(std::move(app.portMapper));
     app.upnpNoticeShown = false;
-    if (app.localHost && map && !app.options.loopback)
+    // The command line's loopback switch and the host's own socket both
+    // decide: a host that only this machine can reach has nothing to map.
+    if (app.localHost && map && !app.options.loopback && !app.localHost->loopbackOnly())
         app.portMapper = std::make_unique<qor::net::PortMapper>(app.localHost->boundPort());
 }
 

@@ -52,6 +52,44 @@ std::string hostAndJoin(App& app, const HostSettings& settings, bool network, co
     return {};
 }
 
+// The menus' online login as the lobby decision reads it: a login made
+// (its account and the password's form the lobby was sent), Skip Login, or
+// the local network's path. Without menus the App's own record stays.
+void takeOnlineLogin(App& app) {
+    if (!app.menus)
+        return;
+    const Menus& menus = *app.menus;
+    OnlineLogin login;
+    if (menus.savedLogin && !menus.savedLogin->account.empty()) {
+        login.name = menus.savedLogin->account;
+        login.password = menus.savedLogin->scrambledPassword;
+    }
+    login.skippedLogin = menus.loginSkipped;
+    login.localNetworkPath = !login.name && !menus.loginSkipped && !menus.viaLobby;
+    app.onlineLogin = std::move(login);
+}
+
+// The lobby decision for a game about to be hosted: the host is told when
+// it will be listed under the player's login.
+ListingDecision decideHostListing(App& app, HostSettings& settings, bool network) {
+    takeOnlineLogin(app);
+    ListingDecision decision = listingDecision(app, network);
+    settings.lobbyListed = decision.verdict == 0;
+    return decision;
+}
+
+// Once the host runs: the old listing goes (which takes its game off the
+// lobby), a listed game gets its own, and the log says where the game can
+// be found.
+void listHostedGame(App& app, const ListingDecision& decision, const std::string& label) {
+    app.listing.reset();
+    if (decision.verdict == 0)
+        startListing(app, decision.login, app.onlineLogin ? app.onlineLogin->password : std::string());
+    if (app.localHost)
+        if (const std::string line = listingText(decision, label, app.localHost->boundPort()); !line.empty())
+            logLine(line);
+}
+
 } // namespace
 
 void takeCharacter(App& app, const qor::client::PlayerProfile& p, const std::filesystem::path& file,
@@ -161,7 +199,9 @@ void launchModeSolo(App& app, const std::string& mode, const Menus::SoloStart& s
     s.loopbackOnly = app.options.loopback;
     if (app.options.menuHostPort != 0)
         s.port = app.options.menuHostPort;
-    if (const std::string error = hostAndJoin(app, s, !app.options.loopback, nullptr); !error.empty()) {
+    const bool network = !app.options.loopback;
+    const ListingDecision listing = decideHostListing(app, s, network);
+    if (const std::string error = hostAndJoin(app, s, network, nullptr); !error.empty()) {
         logLine(fmt::format("{}: {}", campaign.label, error));
         restorePlayersFolder(app);
         if (app.menus)
@@ -172,6 +212,7 @@ void launchModeSolo(App& app, const std::string& mode, const Menus::SoloStart& s
     logLine(fmt::format("{}: hosting {} at {}{}", campaign.label,
                         campaign.describe ? campaign.describe(playerClass) : mode, s.map,
                         start.saveName.empty() ? std::string() : ", continuing " + start.saveName));
+    listHostedGame(app, listing, campaign.label);
 }
 
 void launchModeGame(App& app, const std::string& mode, bool solo) {
@@ -187,6 +228,7 @@ void launchModeGame(App& app, const std::string& mode, bool solo) {
         app.playerSetup.account.clear();
         app.returnToMainMenu = true;
     }
+    const ListingDecision listing = decideHostListing(app, s, host->network);
     if (const std::string error = hostAndJoin(app, s, host->network, "hosting at"); !error.empty()) {
         logLine(fmt::format("hosting failed: {}", error));
         app.returnToMainMenu = false;
@@ -194,9 +236,12 @@ void launchModeGame(App& app, const std::string& mode, bool solo) {
         return;
     }
     logLine(fmt::format("hosting {} ({}) at {}", s.map, mode, app.gameAddress));
+    listHostedGame(app, listing, "hosting");
 }
 
 void launchFromMenus(App& app, const std::string& address, const qor::client::PlayerProfile& profile) {
+    // Joined or hosted, the game is played under the menus' login as it is now.
+    takeOnlineLogin(app);
     takeCharacter(app, profile, app.menus ? app.menus->characterFile : std::filesystem::path(), std::nullopt);
     // A game joined or hosted from the game list goes back to it.
     app.returnToMainMenu = false;
@@ -219,6 +264,7 @@ void launchFromMenus(App& app, const std::string& address, const qor::client::Pl
             app.playerSetup.account.clear();
             app.returnToMainMenu = true;
         }
+        const ListingDecision listing = decideHostListing(app, host->settings, host->network);
         if (const std::string error = hostAndJoin(app, host->settings, host->network, "hosting at"); !error.empty()) {
             logLine(fmt::format("hosting failed: {}", error));
             app.returnToMainMenu = false;
@@ -226,6 +272,7 @@ void launchFromMenus(App& app, const std::string& address, const qor::client::Pl
             return;
         }
         logLine(fmt::format("hosting {} at {}", host->settings.map, app.gameAddress));
+        listHostedGame(app, listing, "hosting");
         return;
     }
     if (!join.empty() && join.front() == '@') {

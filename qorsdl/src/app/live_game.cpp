@@ -247,6 +247,8 @@ SDL_AppResult leaveGame(App& app) {
     // the interface back.
     app.cinematics.reset();
     app.questWindows.reset();
+    // The hosted game leaves the lobby's list with its host.
+    app.listing.reset();
     if (app.localHost)
         LocalHost::finish(app.localHost);
     app.localHost.reset();

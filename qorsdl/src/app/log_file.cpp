@@ -107,6 +107,7 @@ void openLogFile(int argc, const char* const* argv) {
             if (argv[i] && std::strcmp(argv[i], "--log") == 0)
                 path = argv[i + 1] ? argv[i + 1] : "";
     s.written = 0;
+    s.shown = 0;
     s.path.clear();
     s.taken.clear();
     bool open = !path.empty() && openAt(s, path);
@@ -135,8 +136,15 @@ void SDLCALL logToFile(void* data, int category, SDL_LogPriority priority, const
             s.stream << kLogFullLine;
         s.stream.flush();
     }
-    if (s.previousOutput)
+    // The output before (a terminal, or a file a dedicated host's output is
+    // sent to) gets as much as the file: no more than its cap a run.
+    if (s.previousOutput && s.shown < kLogCap) {
+        const std::size_t length = message ? std::strlen(message) : 0;
+        s.shown += length + 1;
         s.previousOutput(data, category, priority, message);
+        if (s.shown >= kLogCap)
+            s.previousOutput(data, category, priority, kConsoleFullLine);
+    }
 }
 
 void closeLogFile() {

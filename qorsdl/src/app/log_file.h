@@ -1,7 +1,8 @@
 #pragma once
 
 // The log of one run, "qorcore-log.txt": every line SDL's log gets, also
-// written to the file, capped at 4 MiB a run. A file another running qorcore
+// written to the file, capped at 4 MiB a run (the output before it, a terminal
+// or a file the output goes to, likewise). A file another running qorcore
 // still writes is left to it: this run's log is then a file of its own beside
 // it, named with the process id ("qorcore-log-1234.txt").
 
@@ -17,10 +18,13 @@ namespace qorsdl {
 inline constexpr std::uint64_t kLogCap = 4194304;
 inline constexpr const char* kLogFileName = "qorcore-log.txt";
 inline constexpr const char* kLogFullLine = "(the log is full: 4 MB this run)\n";
+inline constexpr const char* kConsoleFullLine = "(the output is full: 4 MB this run; the rest is not shown)";
 
 struct LogState {
     std::ofstream stream;
     std::uint64_t written = 0;
+    // Bytes passed on to the output installed before, capped as the file is.
+    std::uint64_t shown = 0;
     SDL_LogOutputFunction previousOutput = nullptr;
     void* previousData = nullptr;
     // The file written, as a full path; empty without one.

@@ -9,6 +9,9 @@
 #include "qorsdl/src/app/live_join.h"
 #include "qorsdl/src/app/solo_character.h"
 #include "qorsdl/src/app/start_sequence.h"
+#include "qorsdl/src/cinematics/cinematics.h"
+
+#include "qorsdl/src/mode_screens/mode_ui_table.h"
 
 #include "server/host/rules_files.h"
 
@@ -32,6 +35,30 @@ Menus::RuleKey ruleKeyOf(std::optional<qor::server::RuleTableRow> (*byBit)(std::
     };
 }
 
+// The credits over the menus: a cinematics object of their own, with no
+// callbacks (no game to pause, leave or save), that runs the credits'
+// briefing and is done when that has faded out.
+class MenuCredits final : public Menus::Overlay {
+public:
+    explicit MenuCredits(App& app) : cinematics_(guiResources(app), app.gameDir, app.audio.get(), {}) {
+        cinematics_.showBriefing(255, 1, 0);
+    }
+    void update(std::uint64_t nowMs) override { cinematics_.update(nowMs, false, height_, 0); }
+    void draw(SDL_Renderer* renderer, int width, int height) override {
+        height_ = height;
+        cinematics_.draw(renderer, width, height);
+        cinematics_.drawScreenEffects(renderer, width, height);
+    }
+    void handleEvent(const SDL_Event& event, int width, int height) override {
+        cinematics_.handleEvent(event, width, height);
+    }
+    bool finished() const override { return !cinematics_.active(); }
+
+private:
+    Cinematics cinematics_;
+    int height_ = 480;
+};
+
 } // namespace
 
 Menus::Callbacks menuCallbacks(App& app) {
@@ -47,6 +74,12 @@ Menus::Callbacks menuCallbacks(App& app) {
         launchModeSolo(app, mode, start);
     };
     cb.musicState = [&app] { return soloMusicRecord(app); };
+    cb.showCredits = [&app]() -> std::unique_ptr<Menus::Overlay> {
+        if (!app.renderer)
+            return nullptr;
+        logLine("menus: the credits");
+        return std::make_unique<MenuCredits>(app);
+    };
     // The main menu's intro button: any key or click skips this one.
     cb.playIntro = [&app] { return app.moviePlayer && app.moviePlayer->has("Intro.vqa"); };
     cb.playIntroThen = [&app](std::function<void()> then) {
@@ -66,6 +99,15 @@ std::unique_ptr<Menus> makeMenus(App& app) {
         // The menus' own lobby connection goes where the program's does; nowhere with --no-zirv.
         if (app.lobbyAllowed)
             menus->lobbySettings = app.lobbySettings;
+        // A mode that keeps its own characters (the co-op campaign) has its
+        // saves in its own folder under the root.
+        menus->modeFolder = [](const std::string& mode) -> std::optional<std::filesystem::path> {
+            const ModeUiEntry* entry = findModeUi(mode);
+            if (!entry || !entry->campaign)
+                return std::nullopt;
+            return entry->campaign->folder;
+        };
+        menus->lobbyOff = !app.lobbyAllowed;
         menus->log = logLine;
         return menus;
     } catch (const std::exception& e) {

@@ -2,6 +2,7 @@
 
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/local_bots_setup.h"
+#include "qorsdl/src/app/mode_screens_setup.h"
 #include "qorsdl/src/server_options/host_callbacks.h"
 #include "qorsdl/src/server_options/server_options.h"
 
@@ -31,6 +32,9 @@ ServerOptions::Callbacks serverOptionsCallbacks(App& app) {
             g.applyHostSwitches(s);
             return g.options.switches;
         });
+        // A campaign with saves of its own keeps its settings to itself.
+        if (hostedCampaignName(*a))
+            return;
         if (a->config) {
             qor::config::Config copy = *a->config;
             copy.set("SendMessageOfTheDay", s.sendMotd ? "1" : "0");
@@ -55,38 +59,40 @@ ServerOptions::Callbacks serverOptionsCallbacks(App& app) {
             g.setAccessSettings(access);
             return g.options.maxPlayers;
         });
-        if (!a->config)
+        if (hostedCampaignName(*a) || !a->config)
             return;
         qor::config::Config copy = *a->config;
         copy.set("MaxPlayers", std::to_string(limit));
         copy.set("SysopPassword", access.sysopPassword);
         updateGameConfig(*a, copy);
     };
+    cb.specialModeName = [a] { return hostedCampaignName(*a); };
     return cb;
 }
 
+std::unique_ptr<ServerOptions> makeServerOptions(App& app, const gui::Resources& resources) {
+    ServerOptions::Callbacks callbacks = serverOptionsCallbacks(app);
+    callbacks.botStatus = [&app] {
+        const BotsPanelState s = botsPanelState(app);
+        return ServerOptions::BotStatus{s.botCounts, s.easiestBot, s.hardestBot, s.botsInGame, s.maxBots, s.lines};
+    };
+    callbacks.setBots = [&app](const std::array<int, 3>& counts, int easiest, int hardest) {
+        setLocalBots(app, counts, easiest, hardest);
+    };
+    return std::make_unique<ServerOptions>(resources, app.gameDir / "window", std::move(callbacks));
+}
+
 ServerOptions* serverOptionsFor(App& app) {
-    // The callbacks hold the host they were made for: a window of a host
-    // that has gone (or been replaced) goes with it, unasked.
+    // The window is the run's; what an open one shows is the host's it was
+    // opened for. Another host's game gets a fresh window: the old one's
+    // pages are dropped, not applied to a host they never showed.
     if (app.serverOptions && app.serverOptionsHost != app.localHost.get()) {
-        app.serverOptions.reset();
-        app.serverOptionsHost = nullptr;
+        if (app.serverOptions->isOpen())
+            app.serverOptions = makeServerOptions(app, guiResources(app));
+        app.serverOptionsHost = app.localHost.get();
     }
     if (!app.localHost)
         return nullptr;
-    if (!app.serverOptions) {
-        ServerOptions::Callbacks callbacks = serverOptionsCallbacks(app);
-        callbacks.botStatus = [&app] {
-            const BotsPanelState s = botsPanelState(app);
-            return ServerOptions::BotStatus{s.botCounts, s.easiestBot, s.hardestBot, s.botsInGame, s.maxBots, s.lines};
-        };
-        callbacks.setBots = [&app](const std::array<int, 3>& counts, int easiest, int hardest) {
-            setLocalBots(app, counts, easiest, hardest);
-        };
-        app.serverOptions =
-            std::make_unique<ServerOptions>(guiResources(app), app.gameDir / "window", std::move(callbacks));
-        app.serverOptionsHost = app.localHost.get();
-    }
     return app.serverOptions.get();
 }
 

@@ -1,15 +1,17 @@
 #pragma once
 
 // The host's settings window while this program hosts the game in its own
-// process: made for the local host when it is first wanted, dropped once
-// that host is gone, toggled with "ToggleServerMenu", handed the events
-// first while it is open, updated every frame and drawn over the game.
+// process: made at start-up, shown only while a local host is there,
+// toggled with "ToggleServerMenu", handed the events first while it is
+// open, updated every frame and drawn over the game.
 
 #include "qorsdl/src/server_options/server_options.h"
 
 #include "qor/config/config.h"
 
 #include <SDL3/SDL.h>
+
+#include <memory>
 
 namespace qorsdl {
 
@@ -23,6 +25,9 @@ ServerOptions::Callbacks serverOptionsCallbacks(App& app);
 // Changed stock settings become the ones in use and qor.cfg is written;
 // equal ones change nothing.
 void updateGameConfig(App& app, const qor::config::Config& changed);
+// The run's window, made once with the other game windows; its callbacks
+// look the host up when called.
+std::unique_ptr<ServerOptions> makeServerOptions(App& app, const gui::Resources& resources);
 // The window for the host of now; null while nothing is hosted here.
 ServerOptions* serverOptionsFor(App& app);
 // Opens or closes the window; nothing while nothing is hosted here.

@@ -12,10 +12,9 @@
 
 namespace qorsdl {
 
-void makeSmallScreens(App& app, const gui::Resources& resources) {
-    const std::filesystem::path windows = app.gameDir / "window";
+void makeDisconWindow(App& app, const gui::Resources& resources) {
     app.discon = std::make_unique<DisconWindow>(
-        resources, windows,
+        resources, app.gameDir / "window",
         [&app] {
             if (app.session)
                 app.session->client.leave();
@@ -25,8 +24,11 @@ void makeSmallScreens(App& app, const gui::Resources& resources) {
                 app.session->client.restartStallClock(); // and the question goes
         },
         logLine);
+}
+
+void makeMapDownload(App& app, const gui::Resources& resources) {
     try {
-        app.mapDownload = std::make_unique<MapDownload>(resources, windows, [&app] {
+        app.mapDownload = std::make_unique<MapDownload>(resources, app.gameDir / "window", [&app] {
             if (app.session)
                 app.session->client.leave();
         });

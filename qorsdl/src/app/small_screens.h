@@ -10,10 +10,11 @@ namespace qorsdl {
 
 class App;
 
-// The stalled link's windows and the map download's window, made once with
-// the game's windows (a missing "discon.wnd" leaves the icon alone, a
+// The stalled link's windows and the map download's window, each made once
+// with the game's windows (a missing "discon.wnd" leaves the icon alone, a
 // missing "mapdnld.wnd" the download unseen, each with a log line).
-void makeSmallScreens(App& app, const gui::Resources& resources);
+void makeDisconWindow(App& app, const gui::Resources& resources);
+void makeMapDownload(App& app, const gui::Resources& resources);
 // The stalled link's windows of a live session: fed the client's flags,
 // drawn over the game; hidden without one.
 void drawDiscon(App& app, int width, int height);

@@ -106,6 +106,13 @@ void bookAward(App& app, const qor::client::AwardEvent& event) {
 void applyBookOptions(App& app) {
     if (app.bookOptionsApplied || !app.session || app.session->client.state != qor::client::ClientState::InGame)
         return;
+    // The host reports the spells a moment after the game begins (a new
+    // character's first map gives them then): the book opens two seconds in.
+    const std::uint64_t now = SDL_GetTicks();
+    if (app.bookOptionsSince == 0)
+        app.bookOptionsSince = now;
+    if (app.options.openBook && now - app.bookOptionsSince < 2000)
+        return;
     app.bookOptionsApplied = true;
     if (app.options.allSpellSets)
         setSpellBarExpanded(app, true);

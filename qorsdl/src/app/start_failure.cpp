@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include <csignal>
+
 namespace qorsdl {
 
 MessageBoxShower& messageBoxShower() {
@@ -14,8 +16,26 @@ MessageBoxShower& messageBoxShower() {
     return shower;
 }
 
+std::string loadingFailureText(const std::string& error, const std::string& folder, const std::string& whereFrom) {
+    if (whereFrom == "--game-dir" || whereFrom == "QOR_DATA")
+        return fmt::format(
+            "{}\n\nGame folder: {} (named by {})\nThis folder doesn't hold a copy of Qor that loads. "
+            "Pass --game-dir (or set QOR_DATA) to the folder with GAME.EXE and thing.bin.",
+            error, folder, whereFrom);
+    return fmt::format(
+        "{}\n\nGame folder: {}\nQor wasn't found where it's usually installed. Pass --game-dir (or "
+        "set QOR_DATA) to the folder with GAME.EXE and thing.bin.",
+        error, folder);
+}
+
+void readyForLateBox() {
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
+}
+
 void showFailureBox(const App& app, const std::string& title, const std::string& text) {
     if (app.screenshotPath.empty() && !app.dedicated && messageBoxShower()) {
+        readyForLateBox();
         messageBoxShower()(title, text, app.window);
         return;
     }

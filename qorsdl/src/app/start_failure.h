@@ -21,6 +21,16 @@ MessageBoxShower& messageBoxShower();
 // ("(no window)" when dedicated) with the title and the text on one line.
 void showFailureBox(const App& app, const std::string& title, const std::string& text);
 
+// The text of the box when the game's data failed to load: the error, the
+// folder and a hint. A folder the player named (whereFrom "--game-dir" or
+// "QOR_DATA") was not looked for, so the hint says what is wrong with it.
+std::string loadingFailureText(const std::string& error, const std::string& folder, const std::string& whereFrom);
+
+// Before a box over the program's window: SIGTERM and SIGINT end the
+// program at once again, as they do before the video starts (SDL's own
+// handlers only queue a quit, which nobody reads while the box waits).
+void readyForLateBox();
+
 // The box of a game that could not be hosted: its map, and the error.
 std::string hostFailureText(bool solo, const std::string& map, const std::string& error);
 

@@ -77,14 +77,10 @@ void registerModes(int argc, char** argv) {
 // A failure of the data or the start mode: logged, shown (a screenshot run
 // logs the box's text), and the start fails. The data's failures hint at
 // the game folder; a start mode's text says itself what went wrong.
-SDL_AppResult loadingFailed(App& app, const std::exception& e, bool data) {
+SDL_AppResult loadingFailed(App& app, const std::exception& e, bool data, const std::string& whereFrom) {
     logLine(fmt::format("loading failed: {}", e.what()));
-    const std::string text =
-        data ? fmt::format(
-                   "{}\n\nGame folder: {}\nQor wasn't found where it's usually installed. Pass --game-dir (or "
-                   "set QOR_DATA) to the folder with GAME.EXE and thing.bin.",
-                   e.what(), app.gameDir.string())
-             : fmt::format("{}\n\nThe log has the details: {}", e.what(), logFileShown());
+    const std::string text = data ? loadingFailureText(e.what(), app.gameDir.string(), whereFrom)
+                                  : fmt::format("{}\n\nThe log has the details: {}", e.what(), logFileShown());
     showFailureBox(app, data ? kBoxTitle : kStartTitle, text);
     return SDL_APP_FAILURE;
 }
@@ -168,7 +164,7 @@ SDL_AppResult startApp(void** appstate, int argc, char** argv) {
         try {
             return startDedicated(*app, options);
         } catch (const std::exception& e) {
-            return loadingFailed(*app, e, false);
+            return loadingFailed(*app, e, false, whereFrom);
         }
     }
     if (!SDL_Init(SDL_INIT_VIDEO)) {
@@ -205,12 +201,12 @@ SDL_AppResult startApp(void** appstate, int argc, char** argv) {
     try {
         loadStartData(*app, options);
     } catch (const std::exception& e) {
-        return loadingFailed(*app, e, true);
+        return loadingFailed(*app, e, true, whereFrom);
     }
     try {
         return enterStartMode(*app, options);
     } catch (const std::exception& e) {
-        return loadingFailed(*app, e, false);
+        return loadingFailed(*app, e, false, whereFrom);
     }
 }
 

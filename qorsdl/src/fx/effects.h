@@ -414,6 +414,11 @@ public:
     // What the application reads and installs.
     std::int32_t shake() const { return shake_; }
     bool flashOn(std::uint32_t wholeFrame) const { return flash_ && flashFrame_ == wholeFrame; }
+    // Whether the frame drawn at nowMs clears to white: the flash's own game
+    // frame, and for no longer than one game frame (1/30 s) of real time from
+    // its first white picture, since a paused game's clock stands on that
+    // frame (a level-up freezes a solo game for seconds).
+    bool takeFlash(std::uint32_t wholeFrame, std::uint64_t nowMs);
     std::uint32_t frame() const { return frame_; }
     bool started() const { return started_; }
     double time() const { return time_; }
@@ -506,6 +511,8 @@ private:
     std::int32_t manaBombRadius_ = 0;
     std::uint32_t flashFrame_ = 0;
     bool flash_ = false;
+    // The tick of the flash's first white picture; none before it.
+    std::optional<std::uint64_t> flashShownAt_;
     const AnchorTable* drawables_ = nullptr;
     PositionFallback positionFallback_;
     ExplosionScale explosionScale_;

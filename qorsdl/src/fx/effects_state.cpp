@@ -76,10 +76,23 @@ void Effects::clear() {
     followed_.clear();
     shake_ = 0;
     flash_ = false;
+    flashShownAt_.reset();
     wholeFrame_ = 0;
     previousWholeFrame_ = 0;
     started_ = false;
     droppedLogged_ = false;
+}
+
+bool Effects::takeFlash(std::uint32_t wholeFrame, std::uint64_t nowMs) {
+    if (!flashOn(wholeFrame))
+        return false;
+    if (!flashShownAt_)
+        flashShownAt_ = nowMs;
+    if (nowMs - *flashShownAt_ < 1000 / 30)
+        return true;
+    flash_ = false;
+    flashShownAt_.reset();
+    return false;
 }
 
 void Effects::refreshManaBombRadius(const qor::things::GameData* gameData, std::uint32_t gameFlags) {

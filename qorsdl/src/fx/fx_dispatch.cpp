@@ -112,6 +112,7 @@ void Effects::dispatch(const qor::client::FxEvent& event, std::uint32_t F) {
             else if constexpr (std::is_same_v<T, FxWhiteFlash>) {
                 flashFrame_ = F;
                 flash_ = true;
+                flashShownAt_.reset();
             } else if constexpr (std::is_same_v<T, FxDeltazSpellStart>) {
                 pendingHeights_.erase(m.object);
                 startTrack(m.object, m.value3, static_cast<float>(static_cast<std::int8_t>(m.value4)), m.value5);

@@ -59,6 +59,9 @@ class LocalHost {
 public:
     // The id of the hosted game's mode; empty for none.
     const std::string& modeId() const { return modeId_; }
+    // The socket takes datagrams from this machine only: nothing outside can
+    // reach the game, so no port is mapped for it.
+    bool loopbackOnly() const { return loopbackOnly_; }
     class Bridge;
     using GameWork = std::function<void(qor::server::GameHost&)>;
     using LinesDone = std::function<void(const std::vector<std::string>&)>;
@@ -292,6 +295,7 @@ private:
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     std::unique_ptr<Bridge> bridge_;
     std::string modeId_;
+    bool loopbackOnly_ = false;
     std::unique_ptr<qor::server::HostedMode> mode_;
     // The same mode when a registered mode's server factory made it.
     qor::modes::ServerMode* serverMode_ = nullptr;

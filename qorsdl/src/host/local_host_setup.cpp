@@ -186,6 +186,7 @@ LocalHost::LocalHost(const qor::things::ThingDb& things, const qor::things::Modi
         throw std::runtime_error("no map " + settings.map);
 
     socket_.emplace(qor::net::UdpSocket::openFrom(settings.port, settings.loopbackOnly));
+    loopbackOnly_ = settings.loopbackOnly;
     portWord_ = static_cast<std::uint32_t>(settings.port) << 16 | socket_->localPort();
     if (mode_)
         mode_->boundPort(socket_->localPort());

@@ -5,6 +5,7 @@ namespace qorsdl {
 namespace {
 constexpr const char* kNotLoggedIn =
     "you aren't logged in to ZIRV (Online > Network), and ZIRV lists a game under its host's login";
+constexpr std::uint16_t kLanGamePort = 18590;
 constexpr const char* kSkipped = "you chose Skip Login, and ZIRV lists a game under its host's login";
 } // namespace
 
@@ -30,6 +31,27 @@ ListingDecision decideListing(const OnlineLogin* menus, bool lobbyAllowed, bool 
         decision.reason = menus && menus->skippedLogin ? kSkipped : kNotLoggedIn;
     }
     return decision;
+}
+
+std::string listingText(const ListingDecision& decision, const std::string& label, std::uint16_t port) {
+    const std::string portText = "UDP port " + std::to_string(port);
+    std::string text;
+    switch (decision.verdict) {
+        case 0:
+            text = label + ": posting to ZIRV as " + decision.login + "'s_game, and answering LAN game lists (" +
+                   portText + ")";
+            break;
+        case 1:
+            text = label + ": LAN only (" + portText + "), not posted to ZIRV: " + decision.reason;
+            break;
+        case 2:
+            return label + ": not listed (a local run, " + portText + ")";
+        default:
+            return {};
+    }
+    if (port != kLanGamePort)
+        text += "; port 18590 was taken, so LAN game lists (which ask on 18590) won't find it: join by address";
+    return text;
 }
 
 std::optional<std::string> portInUseNotice(std::uint16_t requested, std::uint16_t bound) {

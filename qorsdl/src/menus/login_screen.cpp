@@ -45,6 +45,13 @@ bool asciiLetter(char c) {
 } // namespace
 
 void Menus::openLogin() {
+    if (lobbyOff) {
+        logLine("menus: the online lobby is off (--no-zirv)");
+        dialog(text("zubpatch.c:LoginFailed"),
+               "The online lobby is switched off for this run (--no-zirv): start without it to log in.", 1, {}, {}, "",
+               "");
+        return;
+    }
     if (lobbySettings.hostName.empty() && !lobbySettings.endpoint) {
         // No lobby server is set: nothing would connect.
         logLine("menus: no lobby server is set");

@@ -33,10 +33,15 @@ bool Menus::onMainMenu(gui::Window& control) {
 }
 
 void Menus::showCredits() {
-    seamOnce("credits");
+    if (credits)
+        return;
+    if (callbacks.showCredits)
+        credits = callbacks.showCredits();
+    if (!credits)
+        seamOnce("credits");
     if (screen)
-        if (gui::Window* credits = screen->find(122))
-            credits->state &= ~gui::kLit;
+        if (gui::Window* button = screen->find(122))
+            button->state &= ~gui::kLit;
 }
 
 void Menus::drawBackground(gui::Window& window, gui::Painter& painter) {

@@ -43,6 +43,14 @@ void Menus::leaveTo(State state) {
 
 void Menus::update(std::uint64_t nowMs) {
     now = nowMs;
+    // While the credits run the menus stand still behind them.
+    if (credits) {
+        credits->update(nowMs);
+        if (!credits->finished())
+            return;
+        credits.reset();
+        eyeClock = nowMs;
+    }
     windows.update(nowMs);
     if (eyeClock == 0 || eyeClock > nowMs)
         eyeClock = nowMs;
@@ -62,7 +70,10 @@ void Menus::update(std::uint64_t nowMs) {
 }
 
 void Menus::draw(SDL_Renderer* renderer, int width, int height) {
-    windows.draw(renderer, width, height);
+    if (credits)
+        credits->draw(renderer, width, height);
+    else
+        windows.draw(renderer, width, height);
 }
 
 void Menus::drawScreenEffects(SDL_Renderer*, int, int) {

@@ -277,6 +277,10 @@ gui::Window* Menus::findShown(std::uint32_t id) {
 
 void Menus::handleEvent(const SDL_Event& event, int width, int height, std::uint64_t timeMs) {
     now = timeMs;
+    if (credits) {
+        credits->handleEvent(event, width, height);
+        return;
+    }
     const bool mouseEvent = event.type == SDL_EVENT_MOUSE_MOTION || event.type == SDL_EVENT_MOUSE_BUTTON_DOWN ||
                             event.type == SDL_EVENT_MOUSE_BUTTON_UP;
     if (mouseEvent) {

@@ -82,6 +82,17 @@ public:
     };
 
     // The program's side; each may be empty.
+    // A screen that the menus show instead of their windows while it runs
+    // and hand the input to (the credits): the application makes it, since
+    // it owns what plays it.
+    struct Overlay {
+        virtual ~Overlay() = default;
+        virtual void update(std::uint64_t nowMs) = 0;
+        virtual void draw(SDL_Renderer* renderer, int width, int height) = 0;
+        virtual void handleEvent(const SDL_Event& event, int width, int height) = 0;
+        virtual bool finished() const = 0;
+    };
+
     struct Callbacks {
         std::function<void(const std::string& address, const qor::client::PlayerProfile&)> join;
         std::function<void()> quit;
@@ -93,6 +104,8 @@ public:
         std::function<bool()> playIntro;
         std::function<void(std::function<void()>)> playIntroThen;
         std::function<void()> openMapEditor;
+        // The credits, already started; none when they can't be shown.
+        std::function<std::unique_ptr<Overlay>()> showCredits;
     };
 
     // A lobby login as it is kept: the account and the scrambled password,
@@ -338,6 +351,11 @@ public:
     // The account the lobby knows the player by (no password).
     std::string lobbyAccount;
     qor::lobby::LobbySettings lobbySettings;
+    // The credits while they show (from the main menu's Credits).
+    std::unique_ptr<Overlay> credits;
+    // The online lobby is switched off for this run (--no-zirv), whatever
+    // server the settings name.
+    bool lobbyOff = false;
     // A game mode's own folder under the solo saves root, when the mode
     // screens give it one; empty: every mode saves under the root.
     std::function<std::optional<std::filesystem::path>(const std::string& mode)> modeFolder;

@@ -54,6 +54,28 @@ TEST_F(RespawnTest, ATakenWeaponComesBackOnlyWithItemRespawn) {
     }
 }
 
+// A mode without map respawns: a dead monster stays dead and a taken
+// weapon gone, whatever the item respawn rule says.
+TEST_F(RespawnTest, AModeWithoutMapRespawnsKeepsWhatIsGone) {
+    GameHost::Options o = baseOptions();
+    o.noMapRespawns = 1;
+    start(std::move(o));
+    w().flags = (w().flags & ~world_flag::ModeMask) | world_flag::Deathmatch;
+    w().ruleFlags = 0x2;
+    ServerObject& ghoul = placed("Ghoul", 700, 700);
+    const std::uint32_t body = ghoul.id;
+    ghoul.flags |= object_flag::DEAD;
+    ServerObject& sword = placed("Sword", 600, 600);
+    const std::uint32_t swordId = sword.id;
+    sword.holderId = 0x7FFF;
+    Fight f = ctx();
+    const std::uint32_t t0 = f.frame + 1;
+    run(f, t0, t0 + 2000);
+    EXPECT_EQ(w().modeState.respawn[0].object, body);
+    EXPECT_FALSE(w().objectById(body)->deleted);
+    EXPECT_EQ(w().modeState.respawn[1].object, swordId);
+}
+
 TEST_F(RespawnTest, ADeadMonsterIsReplacedAndItsBodyRemovedButNotInAQuest) {
     start();
     w().flags = (w().flags & ~world_flag::ModeMask) | world_flag::Deathmatch;

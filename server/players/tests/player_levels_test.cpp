@@ -162,6 +162,14 @@ TEST_F(LevelsTest, WarriorLevelAbilities) {
     EXPECT_EQ(p.playerData->spellLevels[3], 0);
     EXPECT_EQ(messagesWithCode(0xCD).size(), 4u);
     EXPECT_EQ(messagesWithCode(0xCD)[0], (std::vector<std::uint8_t>{0xCD, 1, 0x85}));
+    // The next level's refresh brings ability 3 alone: the known four are
+    // passed over without a notice each.
+    w().clientMessages.clear();
+    p.playerData->level = 6;
+    w().refreshPlayerNumbers(p, true);
+    EXPECT_EQ(p.playerData->spellLevels[3], 5);
+    EXPECT_EQ(messagesWithCode(0xCD).size(), 1u);
+    EXPECT_TRUE(messagesWithCode(0xA9).empty()) << "no \"you already know that\" notices";
     // An arena game gives all five, unannounced.
     ServerObject& q = player(0, 0);
     w().flags = world_flag::Arena;

@@ -296,9 +296,8 @@ TEST(QorcoreOptions, ChangesReachTheProgramAndItsFiles) {
     app.gameDir = game.path();
     app.applyStockSettings(
         qor::config::Config("VideoMode = 1024 768 16\n---\nMousePickup = Left\nLEFT_CTRL + A = Taunt\n---\n"));
-    setUpGameWindows(app);
+    makeGameWindows(&app, guiResources(app));
     ASSERT_TRUE(app.optionsWindow);
-    setUpConsole(app);
     app.console->execute("menu options");
     ASSERT_TRUE(app.optionsWindow->isOpen);
     EXPECT_FALSE(app.optionsWindow->inGame);

@@ -9,11 +9,14 @@
 #include "qorsdl/src/app/data_loading.h"
 #include "qorsdl/src/app/game_input.h"
 #include "qorsdl/src/app/game_tests.h"
+#include "qorsdl/src/app/hosting_services.h"
 #include "qorsdl/src/app/live_game.h"
 #include "qorsdl/src/app/spell_bars.h"
 #include "qorsdl/src/app/tests/app_test_support.h"
 #include "qorsdl/src/app/tests/live_app_rig.h"
 #include "qorsdl/src/console/bindings.h"
+
+#include "server/world/host_client.h"
 
 #include "qor/crypto/key_table_locator.h"
 
@@ -238,6 +241,62 @@ TEST_F(GameKeysTest, TheCinematicsCloseTheBookAndSeeADrag) {
     app.spellBarState.drag.on = true;
     EXPECT_TRUE(cb.isDragging());
     app.spellBarState.drag.on = false;
+}
+
+// In another program's game the cinematics get none of the host's
+// callbacks; with this program's own host they ask the inventory and the
+// client. The save and load steps put a drag down, refuse while the client's
+// state word says so, and a loaded game clears the last one's texts.
+TEST_F(GameKeysTest, TheCinematicsAskTheInventoryAndTheClient) {
+    start(1);
+    auto& world = app.session->client.world;
+    const Cinematics::Callbacks joined = cinematicsCallbacks(app);
+    EXPECT_FALSE(joined.inventoryRoom || joined.inventoryWeapons || joined.clearInventoryWeapons ||
+                 joined.objectKnown || joined.mapCellExplored || joined.saveGame || joined.setPaused);
+    ASSERT_TRUE(joined.savingRefused && joined.dropDragged && joined.finishInventoryAction && joined.gameLoaded);
+    EXPECT_FALSE(joined.savingRefused());
+    world.playerStatus |= 0x8000u;
+    EXPECT_TRUE(joined.savingRefused());
+    world.playerStatus &= ~0x8000u;
+    app.spellBarState.drag.on = true;
+    app.spellBarState.expanded = true;
+    joined.dropDragged();
+    EXPECT_FALSE(app.spellBarState.drag.on);
+    EXPECT_FALSE(app.spellBarState.expanded);
+    app.chatLines.add("from the last game", 1);
+    if (app.console)
+        app.console->lines.push_back({"from the last game", 4});
+    joined.gameLoaded();
+    for (const auto& line : app.chatLines.lines)
+        EXPECT_TRUE(line.text.empty());
+    if (app.console) {
+        EXPECT_TRUE(app.console->lines.empty());
+    }
+
+    app.localHost = makeLocalHost(app, test::loopbackHost("Estate"));
+    const Cinematics::Callbacks own = cinematicsCallbacks(app);
+    ASSERT_TRUE(own.inventoryRoom && own.inventoryWeapons && own.clearInventoryWeapons && own.objectKnown);
+    ASSERT_TRUE(app.inventory);
+    world.secondaryWeapon = 7;
+    world.lastQuiver = 9;
+    const qor::server::InventoryLayout layout = own.inventoryWeapons();
+    EXPECT_EQ(layout.secondaryWeapon, 7);
+    EXPECT_EQ(layout.lastQuiver, 9);
+    own.clearInventoryWeapons();
+    EXPECT_EQ(world.secondaryWeapon, 0);
+    EXPECT_EQ(world.lastQuiver, 0);
+    // An empty inventory has room; with none the host is not held back.
+    EXPECT_GT(own.inventoryRoom(1, 1), 0);
+    EXPECT_LT(own.inventoryRoom(1, 1), qor::server::HostClient::kNoItemLimit);
+    // The map on screen is not the host's: no object is known.
+    EXPECT_EQ(own.objectKnown(1), 0);
+    app.inventory.reset();
+    EXPECT_EQ(own.inventoryRoom(1, 1), qor::server::HostClient::kNoItemLimit);
+    EXPECT_EQ(own.inventoryWeapons(), qor::server::InventoryLayout{});
+    app.tradeScreens.reset();
+    LocalHost::finish(app.localHost);
+    app.localHost.reset();
+    LocalHost::shutdown(0);
 }
 
 // An announced award with its flight turns the book to the new spell, makes

@@ -2,6 +2,8 @@
 // on the loopback address, joined by the App's own live session.
 
 #include "qorsdl/src/app/hosting_services.h"
+#include "qorsdl/src/app/launchers.h"
+#include "qorsdl/src/app/live_game.h"
 #include "qorsdl/src/app/live_join.h"
 #include "qorsdl/src/app/local_bots_setup.h"
 
@@ -10,7 +12,9 @@
 
 #include "server/host/tests/host_fixture.h"
 
+#include "qor/lobby/game_finder.h"
 #include "qor/lobby/game_topic.h"
+#include "qor/lobby/tests/chat_server_process.h"
 #include "qor/lobby/tests/fake_lobby_server.h"
 
 #include "qor/net/extension_blocks.h"
@@ -187,6 +191,84 @@ TEST_F(HostingTest, TheListingPostsTheGamesRecord) {
     EXPECT_EQ(posted->endpoint.port, app.localHost->boundPort());
 }
 
+// A game hosted from the menus while logged in goes on the lobby's list
+// under the login, and another player's game list finds it there; with no
+// login it is told to be LAN only.
+TEST_F(HostingTest, AGameHostedFromTheMenusIsListedAndFound) {
+    const auto chat = folder.path() / "maps" / "So_Druid" / "So_Druid.map";
+    std::filesystem::create_directories(chat.parent_path());
+    std::filesystem::copy_file(folder.path() / "maps" / "arena" / "arena.map", chat);
+    qor::lobby::testing::FakeLobbyServer server;
+    app.lobbySettings = server.settings();
+    app.options.loopback = true;
+    app.onlineLogin = OnlineLogin{std::string("Ann"), "WaIMMsbf", false, false};
+    qor::client::PlayerProfile player;
+    player.name = "Ann";
+    launchFromMenus(app, "@host", player);
+    ASSERT_TRUE(app.localHost);
+    ASSERT_TRUE(app.session);
+    ASSERT_TRUE(app.listing);
+    const std::uint16_t port = app.localHost->boundPort();
+    EXPECT_TRUE(app.localHost->withGame([](qor::server::GameHost& g) { return g.options.lobbyListed; }));
+    EXPECT_TRUE(log.hasPrefix("hosting: posting to ZIRV as Ann's_game, and answering LAN game lists (UDP port " +
+                              std::to_string(port) + ")"));
+    ASSERT_TRUE(frames([&] {
+        server.pump();
+        return app.listingWatch.listed() && server.topics().count("#Ann's_game") == 1;
+    }));
+
+    qor::lobby::GameFinder::Options options;
+    options.useLan = false;
+    options.useLobby = true;
+    options.lobby = server.settings();
+    qor::lobby::GameFinder finder(std::move(options));
+    finder.refresh(0, nullptr);
+    std::uint32_t now = 0;
+    ASSERT_TRUE(frames([&] {
+        server.pump();
+        finder.poll(now += 10);
+        return !finder.lobbySessionRunning();
+    }));
+    const auto& games = finder.games();
+    const auto found = std::find_if(games.begin(), games.end(),
+                                    [&](const qor::lobby::FoundGame& g) { return g.endpoint.port == port; });
+    ASSERT_NE(found, games.end());
+    EXPECT_EQ(found->hostLogin, "Ann");
+
+    // The game over: off the list. Hosted again with no login: LAN only.
+    leaveGame(app);
+    EXPECT_FALSE(app.listing);
+    app.onlineLogin.reset();
+    launchFromMenus(app, "@host", player);
+    ASSERT_TRUE(app.localHost);
+    EXPECT_FALSE(app.listing);
+    EXPECT_FALSE(app.localHost->withGame([](qor::server::GameHost& g) { return g.options.lobbyListed; }));
+    EXPECT_TRUE(log.hasPrefix("hosting: LAN only (UDP port "));
+}
+
+// A standard chat server as the lobby: the game hosted from the menus goes
+// to it under the login, and the server's refusal to list games is told in
+// the log, once.
+TEST_F(HostingTest, AStandardChatServerIsAskedAndItsRefusalTold) {
+    QOR_START_CHAT_SERVER(server);
+    const auto chat = folder.path() / "maps" / "So_Druid" / "So_Druid.map";
+    std::filesystem::create_directories(chat.parent_path());
+    std::filesystem::copy_file(folder.path() / "maps" / "arena" / "arena.map", chat);
+    app.lobbySettings = server.settings();
+    app.options.loopback = true;
+    app.onlineLogin = OnlineLogin{std::string("Ann"), "WaIMMsbf", false, false};
+    qor::client::PlayerProfile player;
+    player.name = "Ann";
+    launchFromMenus(app, "@host", player);
+    ASSERT_TRUE(app.listing);
+    const std::string refused =
+        "ZIRV: the game couldn't be posted: this lobby server cannot list games (trying again "
+        "every 30 s)";
+    ASSERT_TRUE(frames([&] { return log.has(refused); })) << ::testing::PrintToString(log.lines);
+    EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), refused), 1);
+    EXPECT_FALSE(app.listingWatch.listed());
+}
+
 TEST_F(HostingTest, AHostAskingAHigherLevelIsNotJoined) {
     app.localHost = makeLocalHost(app, settings());
     std::atomic<bool> raised{false};
@@ -282,6 +364,19 @@ TEST_F(HostingTest, PortMappingOutcomesAreToldOnce) {
     LocalHost::finish(app.localHost);
     app.localHost.reset();
     reportPortMapping(app);
+    EXPECT_FALSE(app.portMapper);
+}
+
+// Whoever set the loopback option, the App's switch or only the host's own
+// settings, no router is searched for: nothing outside could reach the game.
+TEST_F(HostingTest, ALoopbackHostMapsNoPort) {
+    app.options.loopback = false;
+    app.localHost = makeLocalHost(app, settings());
+    ASSERT_TRUE(app.localHost->loopbackOnly());
+    resetPortMapping(app, true);
+    EXPECT_FALSE(app.portMapper);
+    app.options.loopback = true;
+    resetPortMapping(app, true);
     EXPECT_FALSE(app.portMapper);
 }
 

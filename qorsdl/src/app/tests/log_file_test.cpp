@@ -49,12 +49,17 @@ TEST(LogFile, LogOptionPicksThePathTheLastWins) {
     EXPECT_EQ(readText(second), "two\nlines\n");
 }
 
+// A "--log" with no path after it neither empties the path nor replaces the
+// one given before it. (The test keeps a log of its own: the default one
+// beside the binary may be another running test's.)
 TEST(LogFile, LogAsTheLastWordIsIgnored) {
     qor::testdata::TempFolder folder;
-    open({"--frames", "--log"});
-    EXPECT_EQ(logState().path.filename(), "qorcore-log.txt");
-    EXPECT_NE(logState().path.parent_path(), std::filesystem::path());
+    const auto own = folder / "own.txt";
+    open({"--log", own.string(), "--frames", "--log"});
+    EXPECT_EQ(logState().path, own);
+    SDL_Log("%s", "kept");
     closeLogFile();
+    EXPECT_EQ(readText(own), "kept\n");
 }
 
 TEST(LogFile, UnwritablePathFallsBackToThePerUserFolder) {
@@ -84,6 +89,24 @@ TEST(LogFile, FullAfterFourMegabytesWithOneLine) {
     const std::string tail = std::string("xxy\n") + kLogFullLine;
     EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
     EXPECT_EQ(text.find("after"), std::string::npos);
+}
+
+// The output the log passes lines on to (a dedicated host's, sent to a
+// file) is capped as the file is: lines past the cap are not shown.
+TEST(LogFile, TheOutputBeforeIsCappedAsTheFileIs) {
+    qor::testdata::TempFolder folder;
+    open({"--log", (folder / "shown.txt").string()});
+    static std::vector<std::string> shown;
+    shown.clear();
+    logState().previousOutput = [](void*, int, SDL_LogPriority, const char* message) { shown.emplace_back(message); };
+    const std::string mb(1048575, 'x');
+    for (int i = 0; i < 5; ++i)
+        logToFile(nullptr, SDL_LOG_CATEGORY_APPLICATION, SDL_LOG_PRIORITY_INFO, mb.c_str());
+    logToFile(nullptr, SDL_LOG_CATEGORY_APPLICATION, SDL_LOG_PRIORITY_INFO, "after");
+    closeLogFile();
+    ASSERT_EQ(shown.size(), 5u);
+    EXPECT_EQ(shown[3], mb);
+    EXPECT_EQ(shown[4], kConsoleFullLine);
 }
 
 // A log that another running process still writes keeps its lines: this

@@ -4,13 +4,19 @@
 // second game started from there.
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/callbacks.h"
+#include "qorsdl/src/app/game_windows.h"
 #include "qorsdl/src/app/hosting_services.h"
 #include "qorsdl/src/app/log_file.h"
 #include "qorsdl/src/app/menus_setup.h"
+#include "qorsdl/src/app/mode_screens_setup.h"
+#include "qorsdl/src/app/server_options_setup.h"
 #include "qorsdl/src/app/start_sequence.h"
 #include "qorsdl/src/app/tests/app_test_support.h"
+#include "qorsdl/src/server_options/server_options.h"
 #include "qorsdl/src/windows/options_window.h"
 
+#include "qor/lobby/game_finder.h"
+#include "qor/lobby/tests/fake_lobby_server.h"
 #include "qor/net/udp_socket.h"
 #include "testdata/test_key_table.h"
 
@@ -108,25 +114,26 @@ public:
         e.key.down = true;
         result = appEvent(state_, &e);
     }
-    // Escape opens the quit menu (once the game's first fade lets it); its
-    // quit button's question answered yes.
-    bool quitByMenu() {
+    // Escape opens the quit menu (once the game's first fade lets it).
+    bool openQuitMenu() {
         QuitMenu* menu = app().quitMenu.get();
-        if (!menu)
+        return menu && framesUntil([this, menu] {
+                   if (!menu->showing()) {
+                       escape();
+                       SDL_Event up{};
+                       up.type = SDL_EVENT_KEY_UP;
+                       up.key.key = SDLK_ESCAPE;
+                       up.key.scancode = SDL_SCANCODE_ESCAPE;
+                       appEvent(state_, &up);
+                   }
+                   return menu->showing();
+               });
+    }
+    // The quit menu's quit button, its question answered yes.
+    bool quitByMenu() {
+        if (!openQuitMenu())
             return false;
-        const bool opened = framesUntil([this, menu] {
-            if (!menu->showing()) {
-                escape();
-                SDL_Event up{};
-                up.type = SDL_EVENT_KEY_UP;
-                up.key.key = SDLK_ESCAPE;
-                up.key.scancode = SDL_SCANCODE_ESCAPE;
-                appEvent(state_, &up);
-            }
-            return menu->showing();
-        });
-        if (!opened)
-            return false;
+        QuitMenu* menu = app().quitMenu.get();
         menu->onButton(*menu->menu()->find(QuitMenu::kQuitId));
         if (!framesUntil([menu] { return menu->dialog() != nullptr; }))
             return false;
@@ -455,6 +462,127 @@ TEST(MenusAfterAGame, TheCoopCampaignIsHostedFromItsOwnFolder) {
     ASSERT_TRUE(run.framesUntil([&] { return app.menusShown; })) << ::testing::PrintToString(log.lines);
     EXPECT_EQ(app.saveRoot, root);
     EXPECT_TRUE(app.savedSaveRoot.empty());
+}
+
+// A network game hosted from the menus while they are logged in to the
+// lobby is posted there under the login, and another player's game list,
+// asking the lobby, finds it at its port. (The lobby here is the test's own,
+// on loopback, answering as the service does.)
+TEST(MenusAfterAGame, AGameHostedWhileLoggedInIsListedForOthers) {
+    GameFolder game;
+    test::LogLines log;
+    Program run(game.folder.path(), "");
+    ASSERT_EQ(run.result, SDL_APP_CONTINUE);
+    App& app = run.app();
+    Menus& menus = *app.menus;
+    qor::lobby::testing::FakeLobbyServer server;
+    app.lobbyAllowed = true; // the test's words keep the lobby off until here
+    app.lobbySettings = server.settings();
+    menus.savedLogin = Menus::StoredLogin{"Ann", "WaIMMsbf"};
+    menus.viaLobby = true;
+    menus.loginSkipped = false;
+    run.beforeFrame = [&] { server.pump(); };
+    menus.callbacks.join("@host", menus.profile);
+    ASSERT_TRUE(app.localHost && app.listing) << ::testing::PrintToString(log.lines);
+    const std::uint16_t port = app.localHost->boundPort();
+    EXPECT_TRUE(log.hasPrefix("hosting: posting to ZIRV as Ann's_game")) << ::testing::PrintToString(log.lines);
+    ASSERT_TRUE(run.framesUntil([&] { return app.listingWatch.listed() && server.topics().count("#Ann's_game"); }))
+        << ::testing::PrintToString(log.lines);
+
+    qor::lobby::GameFinder::Options options;
+    options.useLan = false;
+    options.useLobby = true;
+    options.lobby = server.settings();
+    qor::lobby::GameFinder finder(std::move(options));
+    finder.refresh(0, nullptr);
+    std::uint32_t now = 0;
+    ASSERT_TRUE(run.framesUntil([&] {
+        finder.poll(now += 10);
+        return !finder.lobbySessionRunning();
+    }));
+    const auto& games = finder.games();
+    const auto found = std::find_if(games.begin(), games.end(),
+                                    [&](const qor::lobby::FoundGame& g) { return g.endpoint.port == port; });
+    ASSERT_NE(found, games.end());
+    EXPECT_EQ(found->hostLogin, "Ann");
+    run.beforeFrame = {};
+}
+
+// The windows of the run are all there once the program has started,
+// before any game: the server options among them, shown only once this
+// program hosts. Made again, each window replaces its predecessor.
+TEST(MenusAfterAGame, TheRunsWindowsAreMadeAtStartUp) {
+    GameFolder game;
+    test::LogLines log;
+    Program run(game.folder.path(), "");
+    ASSERT_EQ(run.result, SDL_APP_CONTINUE);
+    App& app = run.app();
+    EXPECT_TRUE(app.optionsWindow && app.inputConfig && app.console && app.chatEntry && app.quitMenu)
+        << ::testing::PrintToString(log.lines);
+    EXPECT_TRUE(app.serverOptions && app.motdWindow && app.discon && app.rankScreen && app.mapThumbnails);
+    EXPECT_TRUE(app.mapVote && app.mapDownload);
+    EXPECT_FALSE(app.modeUis.empty());
+    ASSERT_TRUE(app.console);
+    EXPECT_FALSE(app.console->commands.empty());
+    EXPECT_EQ(serverOptionsFor(app), nullptr);
+    toggleServerOptions(app);
+    ASSERT_TRUE(app.serverOptions);
+    EXPECT_FALSE(app.serverOptions->isOpen());
+    const QuitMenu* quit = app.quitMenu.get();
+    makeGameWindows(&app, guiResources(app));
+    EXPECT_NE(app.quitMenu.get(), quit);
+    EXPECT_TRUE(app.serverOptions);
+}
+
+// A co-op campaign keeps its saves in its own folder: in the game its quit
+// menu offers the server options, which name the campaign and leave qor.cfg
+// alone; its save is made in that folder, and the next start of the
+// campaign from the menus offers it.
+TEST(MenusAfterAGame, ACoopCampaignsSaveIsOfferedAtItsNextStart) {
+    GameFolder game;
+    test::LogLines log;
+    Program run(game.folder.path(), "");
+    ASSERT_EQ(run.result, SDL_APP_CONTINUE);
+    App& app = run.app();
+    Menus& menus = *app.menus;
+    const fs::path root = app.saveRoot.empty() ? game.folder.path() : app.saveRoot;
+    const fs::path own = root / "Save" / "Coop";
+    menus.soloModeName = "coop";
+    Menus::SoloStart start;
+    start.profile.playerClass = 0;
+    menus.startSoloGame(start);
+    ASSERT_TRUE(run.framesUntil([&] { return run.inGame(); })) << ::testing::PrintToString(log.lines);
+    ASSERT_TRUE(hostedCampaignName(app));
+
+    ASSERT_TRUE(run.openQuitMenu());
+    QuitMenu& quit = *app.quitMenu;
+    gui::Window* server = quit.menu()->find(QuitMenu::kServerId);
+    ASSERT_NE(server, nullptr);
+    EXPECT_FALSE(server->has(gui::status::kHidden));
+    EXPECT_TRUE(server->enabled());
+    quit.onButton(*server);
+    ASSERT_TRUE(run.framesUntil([&] { return app.serverOptions && app.serverOptions->isOpen(); }));
+    EXPECT_EQ(app.serverOptions->modeName, hostedCampaignName(app));
+    // What the player changes there is the campaign's, not the next game's.
+    const std::string before = app.config ? app.config->write() : std::string();
+    auto access = app.serverOptions->callbacks.accessSettings();
+    access.sysopPassword = "the campaign's own";
+    app.serverOptions->callbacks.setAccessSettings(access);
+    EXPECT_EQ(app.config ? app.config->write() : std::string(), before);
+
+    app.localHost->saveGame("AUTOSAVE");
+    ASSERT_TRUE(run.framesUntil([&] { return fs::exists(own / "Save" / "AUTOSAVE" / "Player.plr"); }))
+        << ::testing::PrintToString(log.lines);
+    EXPECT_FALSE(fs::exists(root / "Save" / "AUTOSAVE"));
+    if (app.serverOptions->isOpen())
+        app.serverOptions->toggle();
+    ASSERT_TRUE(run.quitByMenu());
+    ASSERT_TRUE(run.framesUntil([&] { return app.menusShown; })) << ::testing::PrintToString(log.lines);
+
+    // The campaign again: its own save is there to continue.
+    menus.onSoloScreensMode("coop");
+    EXPECT_EQ(menus.soloSaveFolder(), own);
+    EXPECT_TRUE(menus.hasCharacters);
 }
 
 } // namespace

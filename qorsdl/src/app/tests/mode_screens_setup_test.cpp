@@ -1,14 +1,19 @@
 #include "qorsdl/src/app/mode_screens_setup.h"
+#include "qorsdl/src/app/callbacks.h"
+#include "qorsdl/src/app/game_chat.h"
 #include "qorsdl/src/app/tests/live_app_rig.h"
 #include "qorsdl/src/host/host_settings.h"
 #include "qorsdl/src/mode_screens/delve_screen.h"
 #include "qorsdl/src/mode_screens/mode_screen_link.h"
 #include "qorsdl/src/mode_screens/mode_ui_table.h"
 #include "qorsdl/src/mode_screens/script_mode_ui.h"
+#include "qorsdl/src/mode_screens/tide_screen.h"
 
 #include "modes/client/script_ui_client.h"
+#include "modes/tide/client/tide_client.h"
 #include "qor/player/kept_character_files.h"
 #include "qor/player/player_file.h"
+#include "testdata/gui/fixture_windows.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +59,48 @@ TEST_F(ModeScreensSetup, WithoutAClientEveryScreenIsUnbound) {
     if (auto* delve = dynamic_cast<DelveUi*>(named("delve"))) {
         EXPECT_EQ(delve->client(), nullptr);
     }
+}
+
+// With the folder's window files, among them the chat line's.
+class ModeScreensWithWindows : public LiveAppRig {
+public:
+    ModeScreensWithWindows()
+        : LiveAppRig(
+              [](const std::filesystem::path& folder) { qor::testdata::writeFixtureWindows(folder / "window"); }) {}
+};
+
+// Return in the Tide's difficulty question answers it, and that is all: the
+// same press does not also open the chat line (bound to Return).
+TEST_F(ModeScreensWithWindows, ReturnInTheTidesQuestionDoesOneThing) {
+    if (!findModeUi("tide"))
+        registerModeUi_tide(modeUis());
+    withScreens(app);
+    startTapped();
+    // The Tide's client, as a game of the mode has it.
+    std::unique_ptr<qor::modes::ClientMode> made = std::make_unique<qor::client::TideClient>(app.session->client);
+    app.session->client.addModeClient("tide", made);
+    bindModeUis(app);
+    setUpChatEntry(app);
+    ASSERT_NE(app.chatEntry, nullptr);
+    auto* tide = dynamic_cast<qor::client::TideClient*>(app.session->client.findModeClient("tide"));
+    ASSERT_NE(tide, nullptr);
+    ModeUi* screen = nullptr;
+    for (auto& [name, ui] : app.modeUis)
+        if (name == "tide")
+            screen = ui.get();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(screen->fake(*app.modeLink, "--fake-tide-ask"));
+    ASSERT_TRUE(tide->askingDifficulty);
+    for (const SDL_EventType type : {SDL_EVENT_KEY_DOWN, SDL_EVENT_KEY_UP}) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.key = SDLK_RETURN;
+        e.key.scancode = SDL_SCANCODE_RETURN;
+        e.key.down = type == SDL_EVENT_KEY_DOWN;
+        appEvent(&app, &e);
+    }
+    EXPECT_FALSE(tide->askingDifficulty) << "the question was answered";
+    EXPECT_FALSE(app.chatEntry->typing) << "the chat line opened as well";
 }
 
 TEST_F(ModeScreensSetup, BindingTwiceKeepsTheClientsObject) {

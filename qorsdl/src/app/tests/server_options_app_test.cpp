@@ -44,6 +44,8 @@ public:
         copyMapWithModes("Lobby", 0x80000000u);
         copyMapWithModes("Duel", 0x4 | 0x8);
         copyMapWithModes("Field", 0x40);
+        // The window is the run's, made with the other game windows.
+        app.serverOptions = makeServerOptions(app, guiResources(app));
     }
     ~ServerOptionsAppTest() override {
         app.serverOptions.reset();
@@ -127,7 +129,8 @@ TEST_F(ServerOptionsAppTest, TheKeyOpensTheWindowWhoseStartButtonStartsTheChange
     app.bindings->config.bindings.push_back({{0x2D}, {"ToggleServerMenu"}});
     app.bindings->rebuild();
     press(SDL_SCANCODE_X);
-    EXPECT_EQ(app.serverOptions, nullptr);
+    ASSERT_NE(app.serverOptions, nullptr);
+    EXPECT_FALSE(app.serverOptions->isOpen());
 
     LaunchOptions o = test::loopbackLaunch(app.options);
     o.hostSettings->map = "Lobby";
@@ -203,6 +206,8 @@ TEST_F(ServerOptionsAppTest, TheSwitchOpensTheWindowOnceInTheGameOnTheAskedPage)
     EXPECT_FALSE(framesUntil([&] { return app.serverOptions->isOpen(); }, 300ms));
 }
 
+// The window stays for the run, but what an open one showed goes with its
+// host: nothing of it reaches the next host's game.
 TEST_F(ServerOptionsAppTest, TheWindowGoesWithItsHost) {
     LaunchOptions o = test::loopbackLaunch(app.options);
     ASSERT_EQ(startHosting(app, o), SDL_APP_CONTINUE);
@@ -211,7 +216,8 @@ TEST_F(ServerOptionsAppTest, TheWindowGoesWithItsHost) {
     LocalHost::finish(app.localHost);
     app.localHost.reset();
     EXPECT_EQ(serverOptionsFor(app), nullptr);
-    EXPECT_EQ(app.serverOptions, nullptr);
+    ASSERT_NE(app.serverOptions, nullptr);
+    EXPECT_FALSE(app.serverOptions->isOpen());
 }
 
 // The switches and the access settings are kept for the next game: qor.cfg

@@ -100,6 +100,22 @@ TEST(StartUp, EmptyGameFolderFailsOnTheThingDatabase) {
     EXPECT_FALSE(std::filesystem::exists(empty / "x.png"));
 }
 
+// The hint of the box names what went wrong: a folder the player named was
+// not searched for, so it is not "not found where it's usually installed".
+TEST(StartUp, TheLoadingFailureHintFitsWhereTheFolderCameFrom) {
+    struct Case {
+        const char* whereFrom;
+        bool named;
+    };
+    for (const Case c : {Case{"--game-dir", true}, Case{"QOR_DATA", true}, Case{"a Wine prefix", false}}) {
+        const std::string text = loadingFailureText("cannot open thing.bin", "/games/qor", c.whereFrom);
+        EXPECT_TRUE(text.starts_with("cannot open thing.bin\n\nGame folder: /games/qor")) << text;
+        EXPECT_EQ(text.find("usually installed") == std::string::npos, c.named) << text;
+        EXPECT_EQ(text.find(std::string("named by ") + c.whereFrom) != std::string::npos, c.named) << text;
+        EXPECT_NE(text.find("GAME.EXE and thing.bin."), std::string::npos) << text;
+    }
+}
+
 TEST(StartUp, EmptyGameDirWordFindsNoFolder) {
     LogLines log;
     Started run({"--game-dir", "", "--screenshot", "x.png"});

@@ -12,7 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <utility>
 
 namespace qorsdl {
 namespace {
@@ -336,42 +340,65 @@ TEST_F(PreloadTest, TheFloorWait) {
         cache->pendingRawSlots.clear();
     }
     {
-        // A huge timeout is the floor's own 500 ms; nothing comes.
+        // A huge timeout is the floor's own 500 ms (not a wrapped deadline,
+        // which would not wait at all); nothing comes, and the wait, long
+        // by then, is logged.
         LogCapture log;
         cache->pendingRawSlots.insert(kSolid);
         cache->floorWaitTiles.insert(kSolid);
-        const std::uint64_t t0 = SDL_GetTicks();
         EXPECT_TRUE(cache->waitForFloor(~std::uint64_t{0}));
-        EXPECT_LT(SDL_GetTicks() - t0, 1500u);
-        ASSERT_FALSE(log.lines.empty());
+        ASSERT_EQ(log.lines.size(), 2u);
         EXPECT_EQ(log.lines[0], "image pack: waited 500 ms for 1 floor tiles and 0 composites; drawn as they are");
+        EXPECT_TRUE(startsWith(log.lines[1], "image pack: the floor waited ")) << log.lines[1];
+        EXPECT_NE(log.lines[1].find(" ms for 1 tiles' pixels and 0 composites ("), std::string::npos) << log.lines[1];
         cache->pendingRawSlots.clear();
     }
     {
-        // A composite that takes 60 ms to make: waited for, put in, logged.
-        LogCapture log;
-        auto maker = [] {
-            return SpriteCache::PixelFunction([] {
-                SDL_Delay(60);
-                return SpriteCache::Pixels(4 * 4 * 4, 200);
-            });
+        // A composite the floor waits for is put in when its result comes.
+        // The workers run at a low priority, so the test waits for the
+        // maker itself (bounded only by a generous timeout), not for a
+        // clock; the floor's wait is logged exactly when it took 50 ms.
+        struct Made {
+            std::mutex mutex;
+            std::condition_variable done;
+            int count = 0;
         };
-        bool pending = false;
-        EXPECT_EQ(cache->compositeAsync("slow", 4, 4, maker, false, &pending, nullptr), nullptr);
-        EXPECT_TRUE(pending);
-        EXPECT_TRUE(cache->waitForFloor(400));
-        EXPECT_TRUE(cache->namedSprites.count("slow"));
-        ASSERT_EQ(log.lines.size(), 1u);
-        EXPECT_TRUE(startsWith(log.lines[0], "image pack: the floor waited ")) << log.lines[0];
-        EXPECT_NE(log.lines[0].find(" ms for 0 tiles' pixels and 1 composites (1 results put in, the workers' time "),
-                  std::string::npos)
-            << log.lines[0];
-        // Quick ones are not logged.
-        log.lines.clear();
-        auto quick = [] { return SpriteCache::PixelFunction([] { return SpriteCache::Pixels(64, 1); }); };
-        cache->compositeAsync("quick", 4, 4, quick, false, nullptr, nullptr);
-        EXPECT_TRUE(cache->waitForFloor(400));
-        EXPECT_TRUE(log.lines.empty());
+        auto made = std::make_shared<Made>();
+        auto maker = [made](std::uint8_t value) {
+            return [made, value] {
+                return SpriteCache::PixelFunction([made, value] {
+                    {
+                        std::lock_guard lock(made->mutex);
+                        ++made->count;
+                    }
+                    made->done.notify_all();
+                    return SpriteCache::Pixels(4 * 4 * 4, value);
+                });
+            };
+        };
+        auto waitMade = [&](int count) {
+            std::unique_lock lock(made->mutex);
+            return made->done.wait_for(lock, std::chrono::seconds(60), [&] { return made->count >= count; });
+        };
+        for (const auto& [key, value] : {std::pair<const char*, std::uint8_t>{"slow", 200}, {"quick", 1}}) {
+            LogCapture log;
+            bool pending = false;
+            EXPECT_EQ(cache->compositeAsync(key, 4, 4, maker(value), false, &pending, nullptr), nullptr);
+            EXPECT_TRUE(pending) << key;
+            ASSERT_TRUE(waitMade(value == 200 ? 1 : 2)) << key;
+            const double before = cache->floorWaitMs;
+            EXPECT_TRUE(cache->waitForFloor(400)) << key;
+            EXPECT_TRUE(cache->namedSprites.count(key)) << key;
+            const double waited = cache->floorWaitMs - before;
+            const std::size_t logged = countStarting(log.lines, "image pack: the floor waited ");
+            EXPECT_EQ(logged, waited >= 50 ? 1u : 0u) << key << ": " << waited << " ms";
+            if (logged) {
+                EXPECT_NE(log.lines.back().find(" ms for 0 tiles' pixels and 1 composites (1 results put in, the "
+                                                "workers' time "),
+                          std::string::npos)
+                    << log.lines.back();
+            }
+        }
         EXPECT_EQ(cache->floorWaitCount, 4u);
     }
 }

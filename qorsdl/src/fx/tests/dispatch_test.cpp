@@ -189,6 +189,25 @@ TEST(Dispatch, BurstsAndBoomsByMessage) {
     }
 }
 
+// A level-up pauses a solo game, and its clock stands on the flash's frame
+// for seconds: the white picture still lasts one game frame of real time.
+TEST(Dispatch, WhiteFlashLastsOneGameFrameOfRealTime) {
+    FxWorld w;
+    w.fx.advance(nullptr, nullptr, 9);
+    w.fx.push({10, FxWhiteFlash{}});
+    w.fx.advance(nullptr, nullptr, 10);
+    EXPECT_FALSE(w.fx.takeFlash(9, 5000)) << "not before its frame";
+    EXPECT_TRUE(w.fx.takeFlash(10, 5000));
+    EXPECT_TRUE(w.fx.takeFlash(10, 5020));
+    EXPECT_FALSE(w.fx.takeFlash(10, 5040)) << "the clock stood still, the flash did not";
+    EXPECT_FALSE(w.fx.takeFlash(10, 8000));
+    // The next flash is white again, for its own moment.
+    w.fx.push({11, FxWhiteFlash{}});
+    w.fx.advance(nullptr, nullptr, 11);
+    EXPECT_TRUE(w.fx.takeFlash(11, 9000));
+    EXPECT_FALSE(w.fx.takeFlash(11, 9100));
+}
+
 TEST(Dispatch, SparkBurstDrawsAsWritten) {
     FxWorld w;
     w.fx.sparkBurst("BlueSpark", 3, 1, 64, 0, 0, 5);

@@ -93,6 +93,37 @@ TEST(ListingDecision, PortNoticeAndListingChanges) {
     EXPECT_FALSE(watch.errorChange("")); // back to none: no line
 }
 
+// Where a hosted game can be found: the port sentence for every kind but a
+// local run, and only off the port the LAN lists ask on.
+TEST(ListingDecision, TheListingLine) {
+    struct Case {
+        ListingDecision decision;
+        std::uint16_t port;
+        const char* text;
+    };
+    const std::string moved =
+        "; port 18590 was taken, so LAN game lists (which ask on 18590) won't find it: join by address";
+    const Case cases[] = {
+        {{0, "ann", ""},
+         18591,
+         "hosting: posting to ZIRV as ann's_game, and answering LAN game lists (UDP port 18591)"},
+        {{0, "ann", ""},
+         18590,
+         "hosting: posting to ZIRV as ann's_game, and answering LAN game lists (UDP port 18590)"},
+        {{1, "", "ZIRV is off here (--no-zirv)"},
+         18590,
+         "hosting: LAN only (UDP port 18590), not posted to ZIRV: ZIRV is off here (--no-zirv)"},
+        {{1, "", "why"}, 40000, "hosting: LAN only (UDP port 40000), not posted to ZIRV: why"},
+        {{2, "", ""}, 40000, "hosting: not listed (a local run, UDP port 40000)"},
+        {{7, "", ""}, 40000, ""},
+    };
+    for (const Case& c : cases) {
+        const bool sentence = c.decision.verdict < 2 && c.port != 18590;
+        EXPECT_EQ(listingText(c.decision, "hosting", c.port), std::string(c.text) + (sentence ? moved : ""))
+            << int(c.decision.verdict) << " " << c.port;
+    }
+}
+
 TEST(BotSetup, CountsRangesAndThePanel) {
     EXPECT_EQ(botClassList({2, 0, 1}), (std::vector<std::uint8_t>{0, 0, 2}));
     EXPECT_EQ(botCountSum({1, -1, 0}), 1); // a warrior is wanted

@@ -205,5 +205,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (slot.ids.size() > qorsdl::TradeScreens::kStackLimit)
                 std::abort();
     }
+    // The renderer outlives the runs: presenting runs and drops the queued
+    // draw commands, which would otherwise grow with every run.
+    SDL_RenderPresent(f.renderer);
     return 0;
 }

@@ -211,6 +211,24 @@ TEST(GameListAfterAGame, TheOnlineButtonNeedsALobbyServer) {
     EXPECT_EQ(f.menus->screen->id, 1700u);
 }
 
+// With the lobby switched off for the run, a server in the settings does not
+// make the button say that none is set: it says the lobby is off.
+TEST(GameListAfterAGame, TheOnlineButtonWithTheLobbySwitchedOff) {
+    MenusFixture f;
+    f.menus->lobbySettings.hostName = "lobby.test";
+    f.menus->lobbyOff = true;
+    f.menus->openMainMenu(f.clock);
+    f.settle();
+    f.click(112);
+    f.settle();
+    f.click(411);
+    f.settle();
+    EXPECT_EQ(f.stack(), (std::vector<int>{100, 400}));
+    EXPECT_TRUE(f.logged("menus: the online lobby is off (--no-zirv)"));
+    EXPECT_FALSE(f.logged("menus: no lobby server is set"));
+    ASSERT_NE(f.menus->dialogWindow, nullptr);
+}
+
 // A game mode's saves lie in its own folder under the solo saves root when
 // the mode screens name one; a name that would leave the root is refused.
 TEST(SoloModes, SaveFolderOfAGameMode) {

@@ -1,0 +1,42 @@
+#include "qorsdl/src/editor/check/save_map.h"
+
+#include "qor/core/format_error.h"
+#include "qor/map/map_writer.h"
+#include "qorsdl/src/editor/check/map_checker.h"
+#include "qorsdl/src/editor/check/script_needs.h"
+#include "qorsdl/src/editor/document/map_names.h"
+#include "qorsdl/src/editor/document/write_document.h"
+
+#include <string>
+
+namespace qor::mapedit {
+
+SavedFiles saveMap(const MapDocument& doc, const things::ThingDb& things, const std::filesystem::path& mapsFolder,
+                   std::string_view name, const std::optional<Sidecar>& sidecar, const StockKeys& keys) {
+    if (std::optional<std::string> reason = checkMapName(name))
+        throw FormatError("map editor: " + *reason);
+
+    std::string errors;
+    for (const Issue& issue : checkMap(doc, things))
+        if (issue.severity == 0)
+            errors += "\n  " + issue.where + ": " + issue.text;
+    if (!errors.empty())
+        throw FormatError("map editor: the map can't be saved:" + errors);
+
+    const map::MapImages images = encodeMapFile(doc, things, keys);
+    std::optional<std::string> sidecarText;
+    if (sidecar) {
+        Sidecar copy = *sidecar;
+        noteScriptNeeds(copy, doc);
+        sidecarText = writeSidecar(copy);
+    }
+
+    SavedFiles saved;
+    saved.map = map::saveMapFiles(mapsFolder, name, images, "map editor", sidecarText);
+    saved.qxz = std::filesystem::path(saved.map).replace_extension(".qxz");
+    if (sidecar)
+        saved.qxe = std::filesystem::path(saved.map).replace_extension(".qxe");
+    return saved;
+}
+
+} // namespace qor::mapedit
