@@ -353,7 +353,7 @@ float LightGrid::spreadSample(float at, float origin, float extent, std::int32_t
     return std::clamp(v, 0.0f, static_cast<float>(count - 1));
 }
 
-const std::uint8_t* LightGrid::spreadLineAt(std::int32_t y, const SDL_FRect& dst) {
+const std::int32_t* LightGrid::spreadFixedRowAt(std::int32_t y, const SDL_FRect& dst) {
     const float v = spreadSample(static_cast<float>(y), dst.y, dst.h, height);
     const auto r0 = std::min(static_cast<std::int32_t>(v), height - 1);
     const std::int32_t r1 = std::min(r0 + 1, height - 1);
@@ -375,6 +375,11 @@ const std::uint8_t* LightGrid::spreadLineAt(std::int32_t y, const SDL_FRect& dst
     std::int32_t* fixed = spreadFixed.data();
     for (std::int32_t i = 0; i < width * 3 + 3; ++i)
         fixed[i] = static_cast<std::int32_t>(row[i] * 256.0f + 0.5f);
+    return fixed;
+}
+
+const std::uint8_t* LightGrid::spreadLineAt(std::int32_t y, const SDL_FRect& dst) {
+    const std::int32_t* fixed = spreadFixedRowAt(y, dst);
     std::uint8_t* out = spreadLine.data();
     const std::size_t n = spreadColumns.size();
     const std::int32_t* columns = spreadColumns.data();
@@ -408,18 +413,27 @@ bool LightGrid::multiplyTarget(SDL_Renderer* renderer, SDL_Texture* target, cons
     }
     bool done = false;
     if (red >= 0 && got->w == area.w && got->h == area.h) {
+        // v * l / 255, rounded: (t + t / 256) / 256 with t = v * l + 128.
+        auto times = [](std::uint32_t v, std::uint32_t l) {
+            const std::uint32_t t = v * l + 128;
+            return static_cast<std::uint8_t>((t + (t >> 8)) >> 8);
+        };
+        const std::int32_t* columns = spreadColumns.data();
+        const std::int32_t* weights = spreadFixedWeights.data();
         for (std::int32_t y = 0; y < area.h; ++y) {
-            const std::uint8_t* light = spreadLineAt(area.y + y, dst);
+            // The row's light is spread across and multiplied in one pass,
+            // the same values spreadLineAt gives, without a line between.
+            const std::int32_t* fixed = spreadFixedRowAt(area.y + y, dst);
             auto* p = static_cast<std::uint8_t*>(got->pixels) + static_cast<std::ptrdiff_t>(y) * got->pitch;
-            // v * l / 255, rounded: (t + t / 256) / 256 with t = v * l + 128.
-            auto times = [](std::uint32_t v, std::uint32_t l) {
-                const std::uint32_t t = v * l + 128;
-                return static_cast<std::uint8_t>((t + (t >> 8)) >> 8);
-            };
-            for (std::int32_t x = 0; x < area.w; ++x, p += 4, light += 3) {
-                p[red] = times(p[red], light[0]);
-                p[1] = times(p[1], light[1]);
-                p[blue] = times(p[blue], light[2]);
+            for (std::int32_t x = 0; x < area.w; ++x, p += 4) {
+                const std::int32_t* a = fixed + static_cast<std::ptrdiff_t>(columns[x]) * 3;
+                const std::int32_t w = weights[x], k = 256 - w;
+                const std::uint32_t lr = static_cast<std::uint8_t>((a[0] * k + a[3] * w + 32768) >> 16);
+                const std::uint32_t lg = static_cast<std::uint8_t>((a[1] * k + a[4] * w + 32768) >> 16);
+                const std::uint32_t lb = static_cast<std::uint8_t>((a[2] * k + a[5] * w + 32768) >> 16);
+                p[red] = times(p[red], lr);
+                p[1] = times(p[1], lg);
+                p[blue] = times(p[blue], lb);
             }
         }
         done = SDL_UpdateTexture(target, &area, got->pixels, got->pitch);

@@ -120,6 +120,9 @@ private:
     // cells and weights made ready; one row's light, red, green and blue a pixel.
     SDL_Rect spreadArea(const LightView& view, const SDL_FRect& dst);
     const std::uint8_t* spreadLineAt(std::int32_t y, const SDL_FRect& dst);
+    // The row of cells at pixel row `y` in 1/256ths, red, green and blue a
+    // cell, the last cell repeated once: what spreadLineAt spreads across.
+    const std::int32_t* spreadFixedRowAt(std::int32_t y, const SDL_FRect& dst);
     static float spreadSample(float at, float origin, float extent, std::int32_t count);
     void coneCells(const Light& light, float coneReach, std::uint16_t direction, std::uint16_t penumbra);
     std::uint32_t ambientPacked() const;
