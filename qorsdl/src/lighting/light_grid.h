@@ -85,6 +85,7 @@ public:
     std::vector<std::int32_t> spreadFixedWeights, spreadFixed;
     std::vector<float> spreadRow;
     std::vector<std::uint8_t> spreadLine;
+    std::vector<float> spreadCellLanes, spreadWeightLanes;
     // Per-pixel mode: the light shader's state and a 1 x 1 white texture,
     // both the application's; the light map is ours.
     GpuRenderState* lightState = nullptr;
@@ -123,6 +124,10 @@ private:
     // The row of cells at pixel row `y` in 1/256ths, red, green and blue a
     // cell, the last cell repeated once: what spreadLineAt spreads across.
     const std::int32_t* spreadFixedRowAt(std::int32_t y, const SDL_FRect& dst);
+    // One row of a target's pixels multiplied by the row's light, `fixed`
+    // as spreadFixedRowAt gives it; `red` and `blue` are their bytes' places.
+    void multiplyRow(std::uint8_t* pixels, std::int32_t count, const std::int32_t* fixed, const std::int32_t* columns,
+                     int red, int blue);
     static float spreadSample(float at, float origin, float extent, std::int32_t count);
     void coneCells(const Light& light, float coneReach, std::uint16_t direction, std::uint16_t penumbra);
     std::uint32_t ambientPacked() const;
