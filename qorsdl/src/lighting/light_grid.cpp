@@ -462,41 +462,55 @@ void LightGrid::multiplyRow(std::uint8_t* p, std::int32_t count, const std::int3
     }
 }
 
-bool LightGrid::multiplyTarget(SDL_Renderer* renderer, SDL_Texture* target, const LightView& view,
-                               const SDL_FRect& dst) {
+std::int32_t LightGrid::multiplyTarget(SDL_Renderer* renderer, SDL_Texture* target, const LightView& view,
+                                       const SDL_FRect& dst) {
     const SDL_Rect area = spreadArea(view, dst);
     if (area.w <= 0 || area.h <= 0)
-        return true;
-    SDL_Surface* got = SDL_RenderReadPixels(renderer, &area);
-    if (got == nullptr)
-        return false;
-    // The byte of red and of blue in a pixel of the formats targets take.
-    int red = -1, blue = -1;
-    if (got->format == SDL_PIXELFORMAT_ABGR8888 || got->format == SDL_PIXELFORMAT_XBGR8888) {
-        red = 0;
-        blue = 2;
-    } else if (got->format == SDL_PIXELFORMAT_ARGB8888 || got->format == SDL_PIXELFORMAT_XRGB8888) {
-        red = 2;
-        blue = 0;
-    }
-    bool done = false;
-    if (red >= 0 && got->w == area.w && got->h == area.h) {
-        const std::int32_t* columns = spreadColumns.data();
-        for (std::int32_t y = 0; y < area.h; ++y) {
-            // The row's light is spread across and multiplied in one pass,
-            // the same values spreadLineAt gives, without a line between.
-            const std::int32_t* fixed = spreadFixedRowAt(area.y + y, dst);
-            auto* p = static_cast<std::uint8_t*>(got->pixels) + static_cast<std::ptrdiff_t>(y) * got->pitch;
-            multiplyRow(p, area.w, fixed, columns, red, blue);
+        return 0;
+    // A band of rows at a time, read, multiplied and written back while it
+    // stays in the cache: the whole target at once is read from memory
+    // three times over.
+    const std::int32_t band = std::max<std::int32_t>(1, kMultiplyBandPixels / area.w);
+    const std::int32_t* columns = spreadColumns.data();
+    std::int32_t done = 0;
+    while (done < area.h) {
+        const SDL_Rect rows{area.x, area.y + done, area.w, std::min(band, area.h - done)};
+        SDL_Surface* got = SDL_RenderReadPixels(renderer, &rows);
+        if (got == nullptr)
+            break;
+        // The byte of red and of blue in a pixel of the formats targets take.
+        int red = -1, blue = -1;
+        if (got->format == SDL_PIXELFORMAT_ABGR8888 || got->format == SDL_PIXELFORMAT_XBGR8888) {
+            red = 0;
+            blue = 2;
+        } else if (got->format == SDL_PIXELFORMAT_ARGB8888 || got->format == SDL_PIXELFORMAT_XRGB8888) {
+            red = 2;
+            blue = 0;
         }
-        done = SDL_UpdateTexture(target, &area, got->pixels, got->pitch);
+        bool written = false;
+        if (red >= 0 && got->w == rows.w && got->h == rows.h) {
+            for (std::int32_t y = 0; y < rows.h; ++y) {
+                // The row's light is spread across and multiplied in one pass,
+                // the same values spreadLineAt gives, without a line between.
+                const std::int32_t* fixed = spreadFixedRowAt(rows.y + y, dst);
+                auto* p = static_cast<std::uint8_t*>(got->pixels) + static_cast<std::ptrdiff_t>(y) * got->pitch;
+                multiplyRow(p, rows.w, fixed, columns, red, blue);
+            }
+            written = SDL_UpdateTexture(target, &rows, got->pixels, got->pitch);
+        }
+        SDL_DestroySurface(got);
+        if (!written)
+            break;
+        done += rows.h;
     }
-    SDL_DestroySurface(got);
     return done;
 }
 
-bool LightGrid::drawSpread(SDL_Renderer* renderer, const LightView& view, const SDL_FRect& dst) {
-    const SDL_Rect area = spreadArea(view, dst);
+bool LightGrid::drawSpread(SDL_Renderer* renderer, const LightView& view, const SDL_FRect& dst,
+                           std::int32_t fromRow) {
+    SDL_Rect area = spreadArea(view, dst);
+    area.y += fromRow;
+    area.h -= fromRow;
     if (area.w <= 0 || area.h <= 0)
         return true;
     const std::int32_t w = area.w, h = area.h;
@@ -572,10 +586,11 @@ void LightGrid::drawGrid(SDL_Renderer* renderer, const LightView& view) {
     if (name != nullptr && std::string_view(name) == SDL_SOFTWARE_RENDERER && view.width > 0 && view.height > 0) {
         // Into a target texture the light is multiplied into its pixels
         // here: the renderer's own multiply blend is its slowest blit.
+        // The rows SDL refused to read or write are multiplied through a
+        // texture instead.
         SDL_Texture* target = SDL_GetRenderTarget(renderer);
-        if (target != nullptr && multiplyTarget(renderer, target, view, dst))
-            return;
-        if (drawSpread(renderer, view, dst))
+        const std::int32_t multiplied = target != nullptr ? multiplyTarget(renderer, target, view, dst) : 0;
+        if (drawSpread(renderer, view, dst, multiplied) || multiplied > 0)
             return;
     }
     void* pixels = nullptr;
