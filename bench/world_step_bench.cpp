@@ -121,7 +121,7 @@ void queueScriptedInput(Game& g) {
     }
 }
 
-std::unique_ptr<Game> makeGame(std::uint32_t steps, int creatures = 500) {
+std::unique_ptr<Game> makeGame(std::uint32_t steps, int creatures = 500, float sight = 400) {
     auto g = std::make_unique<Game>();
     qor::server::Simulation::Options o;
     o.stepsPerFrame = steps;
@@ -167,7 +167,7 @@ std::unique_ptr<Game> makeGame(std::uint32_t steps, int creatures = 500) {
         m.monsterRecord = &ghoul;
         m.initialAction = qor::server::ai::ACTION_GUARD;
         m.aggression = 0.83f;
-        m.sightRange = 400;
+        m.sightRange = sight;
         m.hasAnimations = 1;
         m.animations[1] = {6, 1, 0};
         o.updating = 1;
@@ -285,7 +285,7 @@ BENCHMARK(worldStepPhases)->Unit(benchmark::kMillisecond);
 // so a search that grows with its work keeps it level.
 void worldStepAtScale(benchmark::State& state) {
     const int creatures = static_cast<int>(state.range(0));
-    auto g = makeGame(1, creatures);
+    auto g = makeGame(1, creatures, state.range(1) ? static_cast<float>(state.range(1)) : 400.0f);
     qor::server::Simulation& sim = *g->sim;
     std::vector<double> ms, cpu;
     ms.reserve(1 << 14);
@@ -334,6 +334,10 @@ void worldStepAtScale(benchmark::State& state) {
     }
     state.counters["allocs_beyond_messages"] =
         frames ? static_cast<double>(beyondMessages) / static_cast<double>(frames) : 0;
+    std::size_t engaged = 0;
+    for (const auto& [id, c] : sim.world->objects)
+        engaged += c.monsterData && c.monsterData->enemy != 0 ? 1 : 0;
+    state.counters["creatures_with_an_enemy"] = static_cast<double>(engaged);
 }
 BENCHMARK(worldStepAtScale)
     ->Arg(100)
@@ -346,3 +350,6 @@ BENCHMARK(worldStepAtScale)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace
+namespace {
+BENCHMARK(worldStepAtScale)->Name("worldStepAtScale/sight")->ArgsProduct({{500,2000},{800,1200,2000}})->Iterations(1500)->Unit(benchmark::kMillisecond);
+}
