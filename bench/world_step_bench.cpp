@@ -283,9 +283,9 @@ BENCHMARK(worldStepPhases)->Unit(benchmark::kMillisecond);
 // How the step grows with the creatures: the same game at 100 to 4,000
 // thinking creatures. per_creature_us is the frame over the count,
 // so a search that grows with its work keeps it level.
-void worldStepAtScale(benchmark::State& state) {
+void stepAtScale(benchmark::State& state, float sight) {
     const int creatures = static_cast<int>(state.range(0));
-    auto g = makeGame(1, creatures, state.range(1) ? static_cast<float>(state.range(1)) : 400.0f);
+    auto g = makeGame(1, creatures, sight);
     qor::server::Simulation& sim = *g->sim;
     std::vector<double> ms, cpu;
     ms.reserve(1 << 14);
@@ -339,6 +339,10 @@ void worldStepAtScale(benchmark::State& state) {
         engaged += c.monsterData && c.monsterData->enemy != 0 ? 1 : 0;
     state.counters["creatures_with_an_enemy"] = static_cast<double>(engaged);
 }
+
+void worldStepAtScale(benchmark::State& state) {
+    stepAtScale(state, 400);
+}
 BENCHMARK(worldStepAtScale)
     ->Arg(100)
     ->Arg(250)
@@ -349,7 +353,20 @@ BENCHMARK(worldStepAtScale)
     ->Iterations(1500)
     ->Unit(benchmark::kMillisecond);
 
-} // namespace
-namespace {
-BENCHMARK(worldStepAtScale)->Name("worldStepAtScale/sight")->ArgsProduct({{500,2000},{800,1200,2000}})->Iterations(1500)->Unit(benchmark::kMillisecond);
+// The same with creatures that see 1,200 units, across a room or two: most
+// of the crowd has a player for its enemy (about 850 of 2,000), chasing and
+// planning its way, as in a crowded game where the players are in among the
+// creatures.
+void worldStepEngagedAtScale(benchmark::State& state) {
+    stepAtScale(state, 1200);
 }
+BENCHMARK(worldStepEngagedAtScale)
+    ->Arg(250)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(4000)
+    ->Iterations(1500)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
