@@ -165,13 +165,29 @@ qor_layer(qor_bot           DIR bot          ALLOWS qor_core qor_net qor_map qor
 
 # Tools and fixtures.
 qor_layer(qorcontent_lib    DIR qorcontent   ALLOWS qor_core qor_crypto qor_things)
-# The content tool's game files, records and map usage scan: no SDL, no Dear ImGui.
+# The content tool's game files, records and map usage scan, and its readers of
+# character files, bitmap fonts and palettes: no SDL, no Dear ImGui.
 qor_layer(qorcontent_gamefiles DIR qorcontent/gamefiles ALLOWS qor_core qor_crypto qor_things qor_tables qor_strings
-                                                    qor_audio qor_map qor_compress fmt::fmt)
+                                                    qor_audio qor_map qor_compress fmt::fmt
+                                                    qor_player)
 # The content tool's catalog and its export: no SDL, no Dear ImGui.
 qor_layer(qorcontent_catalog DIR qorcontent/catalog ALLOWS qor_core qor_things qor_video fmt::fmt qor_stb stb)
-# The pack editor's key documentation, scopes and value checks: no SDL, no Dear ImGui.
-qor_layer(qorcontent_packs DIR qorcontent/packs ALLOWS qor_core qor_audio fmt::fmt)
+# The pack editor: key documentation, scopes, value checks, stock files and working copies: no SDL, no Dear ImGui.
+qor_layer(qorcontent_packs DIR qorcontent/packs ALLOWS qor_core qor_audio qor_content qor_things qor_tables
+                                                    qor_strings qor_crypto qorcontent_lib fmt::fmt)
+# The content tool's text checks, on the host's, the toolkit's and the mode
+# registry's own readers: no Dear ImGui, and no SDL call (the window file
+# reader calls none).
+qor_layer(qorcontent_checks DIR qorcontent/checks ALLOWS qor_core qorcontent_gamefiles qor_map qor_things qor_strings
+                                                    qor_game_host qor_world_core qorsdl_gui qor_mod_files fmt::fmt)
+# The content tool's image stores (BC7 levels, the edited HD pack and image
+# bag with their saves, save target checks): no SDL, no Dear ImGui.
+qor_layer(qorcontent_images DIR qorcontent/images ALLOWS qor_core qor_video qorcontent_catalog fmt::fmt)
+# Textures of the content tool's renderer, kept for floating panels, and the
+# cached image entry the views draw.
+qor_layer(qorcontent_textures DIR qorcontent/textures ALLOWS SDL3::SDL3 qor_core qorsdl_imgui_host)
+# The texture cache of game images by index, rationed per frame.
+qor_layer(qorcontent_texture_cache DIR qorcontent/texture_cache ALLOWS SDL3::SDL3 qor_core qorcontent_textures)
 qor_layer(qor_testdata      DIR testdata     ALLOWS qor_core qor_config qor_crypto qor_things qorcontent_lib qor_compress qor_video qor_map
                                                     qor_player qor_json qor_archive qor_script)
 # The window-file writer stands on the toolkit's descriptions (and so on SDL).
@@ -185,8 +201,17 @@ qor_layer(qor_mapedit_check DIR qorsdl/src/editor/check ALLOWS qor_core qor_cryp
 # The maps folder's quest pictures and the named images they pick from.
 qor_layer(qor_mapedit_pictures DIR qorsdl/src/editor/pictures ALLOWS qor_core qor_crypto qor_map qor_things
                                                     qor_video qor_mapedit)
+# The edit commands: one edit from the document and a request; no SDL, no Dear ImGui.
+qor_layer(qor_mapedit_commands DIR qorsdl/src/editor/commands ALLOWS qor_core qor_map qor_things qor_mapedit
+                                                    qor_mapedit_fields)
 # The selection's operations, the clipboard text and prefabs: no SDL, no Dear ImGui.
-qor_layer(qor_mapedit_selection DIR qorsdl/src/editor/selection ALLOWS qor_core qor_map qor_things qor_mapedit)
+qor_layer(qor_mapedit_selection DIR qorsdl/src/editor/selection ALLOWS qor_core qor_map qor_things qor_mapedit
+                                                    qor_mapedit_commands)
+# The names a mod's files may take.
+qor_layer(qor_mapedit_mods  DIR qorsdl/src/editor/mod_access ALLOWS qor_core)
+# The edit session's keys, lock table, carrier, session document and messages.
+qor_layer(qor_mapedit_session DIR qorsdl/src/editor/session ALLOWS qor_core qor_crypto qor_compress qor_map qor_things
+                                                    qor_mapedit qor_mapedit_mods)
 # The editor's shell below SDL: commands and shortcuts, the palette's search,
 # the settings record and its file. Key names are text; no SDL, no Dear ImGui.
 qor_layer(qorsdl_editor_base DIR qorsdl/src/editor/base ALLOWS qor_core qor_mapedit)
@@ -202,6 +227,12 @@ qor_layer(qorsdl_imgui_host DIR qorsdl/src/editor/imgui_host ALLOWS SDL3::SDL3 q
 # The code editor widget: line tokenizers (no Dear ImGui in their files), the
 # text model and its editing, the drawing and input on Dear ImGui.
 qor_layer(qorsdl_code_editor DIR qorsdl/src/editor/code ALLOWS SDL3::SDL3 qor_imgui qorsdl_imgui_host)
+# The map editor object: the document's one road of change, its history,
+# locks, opening and saving, the frame with its check, key routing.
+qor_layer(qorsdl_editor     DIR qorsdl/src/editor/core ALLOWS SDL3::SDL3 qor_imgui qor_core qor_crypto qor_compress
+                                                    qor_json qor_map qor_things qor_mapedit qor_mapedit_check
+                                                    qor_mapedit_selection qor_mapedit_session qorsdl_editor_base
+                                                    qorsdl_imgui_host qorsdl_chatlog qorsdl_map_view Threads::Threads)
 # The front end's drawing floor: sprites over the image bag, thing art and
 # animation frames, fonts. Below the map view and the GUI, which draw with it.
 qor_layer(qorsdl_draw       DIR qorsdl/src/draw ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_things qor_video
@@ -299,7 +330,7 @@ qor_layer(qorsdl            DIR qorsdl/src   ALLOWS SDL3::SDL3 qor_imgui fmt::fm
                                                     qor_audio qorsdl_draw)
 # The console and the live key bindings, under the application.
 qor_layer(qorsdl_console    DIR qorsdl/src/console ALLOWS SDL3::SDL3 qor_core qor_config qor_things qor_tables qor_strings
-                                                    qorsdl_draw)
+                                                    qorsdl_draw qor_mapedit)
 # The options and key-binding windows, on the window toolkit.
 qor_layer(qorsdl_windows    DIR qorsdl/src/windows ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_config qor_strings
                                                     qorsdl_gui qorsdl_console)
@@ -322,7 +353,8 @@ qor_layer(qorsdl_mode_screens DIR qorsdl/src/mode_screens ALLOWS SDL3::SDL3 fmt:
 # frame loop, events, screenshots and shutdown of qorcore.
 qor_layer(qorsdl_app        DIR qorsdl/src/app ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_crypto qor_archive qor_config
                                                     qor_things qor_tables qor_strings qor_map qor_player qor_video qor_audio
-                                                    qor_content qor_lobby qor_mapedit qorsdl qorsdl_browser qorsdl_session qorsdl_host
+                                                    qor_content qor_lobby qor_mapedit qorsdl_editor qorsdl_editor_base qorsdl_imgui_host
+                                                    qorsdl qorsdl_browser qorsdl_session qorsdl_host
                                                     qorsdl_hosting qorsdl_menus qor_game_host qor_world_core qor_world_rules
                                                     qor_world_saves
                                                     qorsdl_draw qorsdl_gui qorsdl_lighting qorsdl_map_view qorsdl_gpu qorsdl_fx qorsdl_view3d qorsdl_weather
