@@ -506,8 +506,7 @@ std::int32_t LightGrid::multiplyTarget(SDL_Renderer* renderer, SDL_Texture* targ
     return done;
 }
 
-bool LightGrid::drawSpread(SDL_Renderer* renderer, const LightView& view, const SDL_FRect& dst,
-                           std::int32_t fromRow) {
+bool LightGrid::drawSpread(SDL_Renderer* renderer, const LightView& view, const SDL_FRect& dst, std::int32_t fromRow) {
     SDL_Rect area = spreadArea(view, dst);
     area.y += fromRow;
     area.h -= fromRow;
