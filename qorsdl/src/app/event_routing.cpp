@@ -35,6 +35,11 @@ SDL_AppResult quitProgram(App& app) {
 SDL_AppResult route(App& app, SDL_Event& e) {
     if (app.dedicated)
         return e.type == SDL_EVENT_QUIT ? quitProgram(app) : SDL_APP_CONTINUE;
+    if (e.type == SDL_EVENT_MOUSE_MOTION) {
+        app.pointerFollow.moved = true;
+        app.pointerFollow.motion[0] += e.motion.xrel;
+        app.pointerFollow.motion[1] += e.motion.yrel;
+    }
     // Pointer positions relative to the game's rectangle.
     if (app.letterboxed) {
         auto fit = [&](float& x, float& y) {

@@ -130,6 +130,7 @@ SDL_AppResult frame(App& app) {
         return live;
     app.fitToWindow();
     app.applyMouseSettings();
+    app.followSystemPointer();
     if (app.audio)
         app.audio->update();
     // The 3D view's switches before the console's commands of this frame,
