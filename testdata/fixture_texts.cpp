@@ -121,6 +121,7 @@ constexpr Text kTexts[] = {
     // The online lobby.
     {"zubapi.wnd:Skip", "Skip"},
     {"zubapi.wnd:Login", "Log In"},
+    {"zubapi.wnd:Remember", "Remember the password"},
     {"zubchat.wnd:Find", "Find"},
     {"zubchat.wnd:Refresh", "Refresh"},
     {"zubchat.wnd:Options", "Options"},
@@ -180,6 +181,7 @@ constexpr Text kTexts[] = {
     {"Options.wnd:Size100", "100%"},
     {"Options.wnd:Gore", "Blood"},
     {"Options.wnd:Tips", "Tips"},
+    {"Options.wnd:SoundOn", "On"},
     {"advidopt.wnd:UnlockSurface", "Unlock Surface"},
     {"advidopt.wnd:SoftShadowEdge", "Soft Shadows"},
     {"advidopt.wnd:TranslucentConsole", "See-through Console"},

@@ -75,7 +75,7 @@ WindowDesc loginScreen() {
     std::get<EntryFieldData>(password.data).flag = true;
     root.children = {entry(1701, 40, 80, 200, 20),
                      password,
-                     check(1703, 40, 160, 20, 20),
+                     check(1703, 40, 160, 200, 20, "zubapi.wnd:Remember"),
                      button(1705, 40, 400, 120, 30, "zubapi.wnd:Skip"),
                      button(1706, 180, 400, 120, 30, "zubapi.wnd:Login"),
                      list(1708, 300, 80, 200, 66),
@@ -87,17 +87,17 @@ WindowDesc loginScreen() {
 
 WindowDesc chatScreen() {
     auto root = user(1900, 0, 0, 640, 480);
-    root.children = {button(1902, 20, 440, 80, 30, "zubchat.wnd:Find"),
-                     button(1903, 110, 440, 80, 30, "zubchat.wnd:Refresh"),
-                     button(1904, 200, 440, 80, 30, "zubchat.wnd:Options"),
-                     button(1905, 290, 440, 80, 30, "zubchat.wnd:Games"),
-                     button(1906, 380, 440, 80, 30, "zubchat.wnd:Back"),
+    root.children = {button(1902, 20, 440, 70, 30, "zubchat.wnd:Find"),
+                     button(1903, 96, 440, 70, 30, "zubchat.wnd:Refresh"),
+                     button(1904, 172, 440, 70, 30, "zubchat.wnd:Options"),
+                     button(1905, 248, 440, 70, 30, "zubchat.wnd:Games"),
+                     button(1906, 324, 440, 70, 30, "zubchat.wnd:Back"),
                      list(1907, 20, 40, 400, 330),
                      list(1908, 440, 40, 180, 150),
                      list(1909, 440, 210, 180, 160),
                      entry(1910, 20, 380, 360, 20, 255),
                      button(1913, 390, 380, 40, 20, "zubchat.wnd:Act"),
-                     button(1914, 470, 440, 60, 30, "zubchat.wnd:Away"),
+                     button(1914, 400, 440, 70, 30, "zubchat.wnd:Away"),
                      label(1916, 20, 10, 400, 20),
                      vslider(1917, 422, 60, 15, 290),
                      button(1918, 422, 40, 15, 18, "ScrollBar.wnd:Up"),
@@ -108,8 +108,8 @@ WindowDesc chatScreen() {
                      vslider(1923, 622, 230, 15, 120),
                      button(1924, 622, 210, 15, 18, "ScrollBar.wnd:Up"),
                      button(1925, 622, 352, 15, 18, "ScrollBar.wnd:Down"),
-                     button(1926, 540, 440, 40, 30, "zubchat.wnd:Ignore"),
-                     button(1927, 590, 440, 40, 30, "zubchat.wnd:Profile")};
+                     button(1926, 476, 440, 70, 30, "zubchat.wnd:Ignore"),
+                     button(1927, 552, 440, 70, 30, "zubchat.wnd:Profile")};
     return root;
 }
 
