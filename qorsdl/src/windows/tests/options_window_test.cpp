@@ -141,11 +141,13 @@ TEST_F(OptionsWindowTest, BuildsBothWindowsFromTheStockFiles) {
     // items come first among the root's children.
     for (std::uint32_t id : {321u, 322u, 323u, 324u})
         EXPECT_FALSE(has(id)) << id;
+    // The fixture's first mode control sits at 190, under the title row.
+    constexpr int modeTop = 190;
     EXPECT_EQ(at(326).height, 17);
-    EXPECT_EQ(at(326).y, 160);
+    EXPECT_EQ(at(326).y, modeTop);
     EXPECT_EQ(window->options->children.front()->id, 3260u);
     EXPECT_EQ(window->options->children.back()->id, 326u);
-    EXPECT_EQ(at(3264).y, 160 + 17 * 5);
+    EXPECT_EQ(at(3264).y, modeTop + 17 * 5);
     EXPECT_EQ(at(3264).text, "1376 X 576 (21:9)");
     EXPECT_EQ((std::array<int, 2>{window->options->x, window->options->y}), (std::array<int, 2>{0, 0}));
 }
