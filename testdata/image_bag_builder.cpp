@@ -182,6 +182,8 @@ DrawnImage drawRunLengthSprite(std::uint8_t type, std::int32_t width, std::int32
                                           : 5;
             img.record.push_back(static_cast<std::uint8_t>(op | high));
             img.record.push_back(static_cast<std::uint8_t>(count));
+            if (kind == 2 && img.materials.empty()) // also for a run of no pixels
+                img.materials.assign(plane, 0);
             for (int i = 0; i < count; ++i) {
                 std::size_t at = static_cast<std::size_t>(row) * static_cast<std::size_t>(width) +
                                  static_cast<std::size_t>(column + i);
@@ -195,8 +197,6 @@ DrawnImage drawRunLengthSprite(std::uint8_t type, std::int32_t width, std::int32
                     img.record.push_back(grey);
                     p[0] = p[1] = p[2] = grey;
                     p[3] = 255;
-                    if (img.materials.empty())
-                        img.materials.assign(plane, 0);
                     img.materials[at] = static_cast<std::uint8_t>((high >> 4) + 1);
                 } else if (kind == 3) {
                     unsigned v = rng.next() & 0xFFFF;

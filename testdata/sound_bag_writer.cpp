@@ -14,24 +14,39 @@ void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
 
 } // namespace
 
+std::vector<std::uint8_t> soundIndexOf(std::uint32_t firstWord, std::uint32_t entryFormat,
+                                       const std::vector<SoundIndexEntry>& entries, std::int64_t count) {
+    std::vector<std::uint8_t> out;
+    put32(out, firstWord);
+    put32(out, entryFormat);
+    put32(out, count < 0 ? static_cast<std::uint32_t>(entries.size()) : static_cast<std::uint32_t>(count));
+    for (const SoundIndexEntry& e : entries) {
+        std::string name = e.nameBytes;
+        if (name.size() < 16)
+            name.resize(16, '\0');
+        out.insert(out.end(), name.begin(), name.end());
+        put32(out, e.offset);
+        put32(out, e.size);
+        put32(out, e.sampleRate);
+        put32(out, e.flags);
+        if (entryFormat != 1)
+            put32(out, e.blockSize);
+    }
+    return out;
+}
+
 SoundBagFiles soundBagOf(const std::vector<BagSound>& sounds) {
     SoundBagFiles files;
-    put32(files.index, 0);
-    put32(files.index, 2);
-    put32(files.index, static_cast<std::uint32_t>(sounds.size()));
+    std::vector<SoundIndexEntry> entries;
     for (const BagSound& sound : sounds) {
         const auto offset = static_cast<std::uint32_t>(files.bag.size());
         for (std::int16_t s : sound.samples)
             put16(files.bag, static_cast<std::uint16_t>(s));
-        std::string name = sound.name;
-        name.resize(16, '\0');
-        files.index.insert(files.index.end(), name.begin(), name.end());
-        put32(files.index, offset);
-        put32(files.index, static_cast<std::uint32_t>(files.bag.size()) - offset);
-        put32(files.index, sound.sampleRate);
-        put32(files.index, 4); // 16-bit mono
-        put32(files.index, 0);
+        // 16-bit mono
+        entries.push_back(
+            {sound.name, offset, static_cast<std::uint32_t>(files.bag.size()) - offset, sound.sampleRate, 4, 0});
     }
+    files.index = soundIndexOf(0, 2, entries);
     return files;
 }
 

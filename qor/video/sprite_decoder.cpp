@@ -9,17 +9,6 @@
 namespace qor::video {
 namespace {
 
-// Channels widened by bit replication, so that full scale stays full scale.
-constexpr std::uint8_t expand5(unsigned c) {
-    return static_cast<std::uint8_t>((c << 3) | (c >> 2));
-}
-constexpr std::uint8_t expand6(unsigned c) {
-    return static_cast<std::uint8_t>((c << 2) | (c >> 4));
-}
-constexpr std::uint8_t expand4(unsigned c) {
-    return static_cast<std::uint8_t>(c * 17);
-}
-
 inline void putRgb555(std::uint8_t* p, unsigned v) {
     p[0] = expand5((v >> 10) & 31);
     p[1] = expand5((v >> 5) & 31);
@@ -165,11 +154,11 @@ void readRunLengthSprite(ByteReader& r, DecodedImage& img) {
                 case 4: {
                     if (rgb565)
                         r.fail("material run in an RGB565 sprite");
-                    if (count == 0)
-                        break;
-                    const std::uint8_t* in = takeElements(r, static_cast<std::uint64_t>(count), 1).data();
+                    // The plane comes with the first material run, an empty
+                    // one included.
                     if (img.materials.empty())
                         img.materials.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(img.height), 0);
+                    const std::uint8_t* in = takeElements(r, static_cast<std::uint64_t>(count), 1).data();
                     std::uint8_t slot = static_cast<std::uint8_t>((op >> 4) + 1);
                     std::uint8_t* material = img.materials.data() + static_cast<std::size_t>(row) * width + column;
                     for (int i = 0; i < count; ++i, out += 4) {

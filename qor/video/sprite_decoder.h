@@ -19,6 +19,18 @@ constexpr DiamondSpan diamondSpan(int row) noexcept {
     return row <= 22 ? DiamondSpan{23 - row, 2 * row + 1} : DiamondSpan{row - 22, 91 - 2 * row};
 }
 
+// Colour channels widened to 8 bits by repeating their high bits, so that full
+// scale stays full scale. The encoder quantises to the nearest of these.
+constexpr std::uint8_t expand5(unsigned c) noexcept {
+    return static_cast<std::uint8_t>((c << 3) | (c >> 2));
+}
+constexpr std::uint8_t expand6(unsigned c) noexcept {
+    return static_cast<std::uint8_t>((c << 2) | (c >> 4));
+}
+constexpr std::uint8_t expand4(unsigned c) noexcept {
+    return static_cast<std::uint8_t>(c * 17);
+}
+
 // Largest width and height of the images with a header.
 inline constexpr std::uint32_t kMaxSpriteSide = 1024;
 

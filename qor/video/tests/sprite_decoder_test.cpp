@@ -188,9 +188,11 @@ TEST(SpriteDecoder, SizeLimitsTypesAndBadRuns) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(errorOf([&] { decodeSprite(c.record, c.type); }), c.error) << c.error;
-    // A run of count 0 reads nothing, for the kinds that allow it.
+    // A run of count 0 reads nothing, for the kinds that allow it; a material
+    // run of no pixels still brings the (empty) material plane.
     auto zero = decodeSprite(withRun(1, {0x04, 0, 0x05, 0, 0x01, 1}), 5);
-    EXPECT_TRUE(zero.materials.empty());
+    EXPECT_EQ(zero.materials, Bytes{0});
+    EXPECT_TRUE(decodeSprite(withRun(1, {0x05, 0, 0x01, 1}), 5).materials.empty());
 }
 
 } // namespace

@@ -22,7 +22,9 @@
 
 namespace qor::things {
 class ThingDb;
-}
+class ModifierDb;
+class SoundSetDb;
+} // namespace qor::things
 
 namespace qor::mapedit {
 
@@ -101,10 +103,12 @@ struct FieldDesc {
           max(max_) {}
 };
 
-// What the field lists need besides the object; a null database counts as a
-// failed look-up.
+// What the field lists need besides the object; a null table counts as a
+// failed look-up (the modifier table's loading is optional).
 struct FieldContext {
     const things::ThingDb* things = nullptr;
+    const things::ModifierDb* modifiers = nullptr;
+    const things::SoundSetDb* soundSets = nullptr;
 };
 
 // Value clamps every maker and own callback shares: they never fail.

@@ -5,6 +5,7 @@
 #include "qorsdl/src/editor/document/thing_types.h"
 #include "qorsdl/src/editor/fields/creature_fields.h"
 #include "qorsdl/src/editor/fields/field_options.h"
+#include "qorsdl/src/editor/fields/generator_fields.h"
 #include "qorsdl/src/editor/fields/kind_fields.h"
 
 #include <exception>
@@ -262,7 +263,8 @@ FieldDesc::Setter generatorSlotSetter(GeneratorSlotList list, std::size_t slot) 
 
 void kindFields(FieldList&, std::uint16_t, const map::xfer::Default&) {}
 void kindFields(FieldList&, std::uint16_t, const map::xfer::RawBytes&) {}
-// The generator's own list is built beside the property panel's shared fields.
-void kindFields(FieldList&, std::uint16_t, const map::xfer::MonsterGenerator&) {}
+void kindFields(FieldList& out, std::uint16_t version, const map::xfer::MonsterGenerator&) {
+    generatorFields(out, version);
+}
 
 } // namespace qor::mapedit

@@ -2,7 +2,10 @@
 // records of every kind at every version the writer takes. No set may
 // change the record's kind or make a record the writer refuses, a header
 // the header writer refuses, or touch a record of another kind; every
-// getter reads any record, kept raw bytes included.
+// getter reads any record, kept raw bytes included. The same bytes then
+// pick a selection of fixtures, whose shared fields must be the first
+// object's in its order with their mixed marks consistent, and a name list
+// request, whose sound sets come once each in byte order.
 
 #include "qor/core/byte_writer.h"
 #include "qor/core/format_error.h"
@@ -10,8 +13,14 @@
 #include "qor/map/xfer_creatures.h"
 #include "qor/map/xfer_items.h"
 #include "qor/map/xfer_registry.h"
+#include "qor/tables/modifier_db.h"
+#include "qor/tables/sound_set_db.h"
+#include "qorsdl/src/editor/fields/field_choices.h"
 #include "qorsdl/src/editor/fields/field_options.h"
 #include "qorsdl/src/editor/fields/object_fields.h"
+#include "qorsdl/src/editor/fields/shared_fields.h"
+
+#include <algorithm>
 
 #include <cstddef>
 #include <cstdint>
@@ -181,6 +190,75 @@ bool boundToKind(const FieldDesc& f) {
     return f.key.rfind("header.", 0) != 0 && f.key != "treasure.gold";
 }
 
+[[noreturn]] void failed(const char* what) {
+    std::fprintf(stderr, "%s\n", what);
+    std::abort();
+}
+
+// Up to eight fixtures under ids 1 to 8, selected by ids 0 to 9 (0 and 9
+// are never in the document), repeats allowed.
+void checkSharedFields(Input& in, const DocObject& changed) {
+    const auto& all = fixtures();
+    qor::mapedit::MapDocument doc;
+    const unsigned count = in.take<std::uint8_t>() % 9;
+    for (std::uint32_t id = 1; id <= count; ++id)
+        doc.objects[id] = id == 1 ? changed : all[in.take<std::uint16_t>() % all.size()].object;
+    std::vector<std::uint32_t> ids(in.take<std::uint8_t>() % 6);
+    for (std::uint32_t& id : ids)
+        id = in.take<std::uint8_t>() % 10;
+    const auto shared = qor::mapedit::sharedFields(doc, ids, {});
+    if (ids.empty() || !doc.objects.count(ids.front())) {
+        if (!shared.empty())
+            failed("shared fields without a first object");
+        return;
+    }
+    const DocObject& first = doc.objects.at(ids.front());
+    const auto base = qor::mapedit::objectFields(first, {});
+    std::size_t at = 0;
+    for (const auto& s : shared) {
+        while (at < base.size() && base[at].key != s.field.key)
+            ++at;
+        if (at == base.size())
+            failed("a shared field out of the first object's order");
+        ++at;
+        if (s.mixedBits != 0 && (!s.mixed || s.field.kind != qor::mapedit::FieldKind::Flags))
+            failed("mixed bits on a field that is not mixed flags");
+        const FieldValue v = s.field.get(first);
+        if (!(v == s.value) && v.f == v.f && v.g == v.g)
+            failed("a shared value that is not the first object's");
+    }
+}
+
+void checkChoices(Input& in) {
+    qor::things::ModifierDb modifiers;
+    qor::things::SoundSetDb sounds;
+    const char* const sections[] = {"EFFECTIVENESS", "MATERIAL", "ENCHANTMENT", "enchantment"};
+    for (unsigned k = in.take<std::uint8_t>() % 12; k > 0; --k) {
+        qor::things::Modifier m;
+        m.name = std::string(1 + in.take<std::uint8_t>() % 3, static_cast<char>(in.take<std::uint8_t>()));
+        m.section = sections[in.take<std::uint8_t>() % 4];
+        m.allowedWeapons = in.take<std::uint32_t>();
+        m.allowedArmor = in.take<std::uint32_t>();
+        m.allowedPosition = in.take<std::uint8_t>() % 5;
+        modifiers.modifiers.push_back(std::move(m));
+        sounds.records.push_back(
+            {std::string(in.take<std::uint8_t>() % 3, static_cast<char>(in.take<std::uint8_t>())), {}});
+    }
+    const char* const types[] = {"Longsword", "Bow", "ChainTunic", "LeatherBoots", "Apple", ""};
+    const auto kind = static_cast<qor::mapedit::FieldKind>(in.take<std::uint8_t>());
+    const qor::mapedit::FieldContext context{nullptr, &modifiers, &sounds};
+    const auto names =
+        qor::mapedit::fieldChoices(kind, context, types[in.take<std::uint8_t>() % 6], in.take<std::int32_t>());
+    const auto k = static_cast<unsigned>(kind);
+    if ((k < 7 || k > 13) && !names.empty())
+        failed("names for a kind without a list");
+    if (kind == qor::mapedit::FieldKind::SoundSet &&
+        std::adjacent_find(names.begin(), names.end(), [](auto& a, auto& b) { return !(a < b); }) != names.end())
+        failed("sound sets not once each in byte order");
+    if (kind == qor::mapedit::FieldKind::Modifier && names.size() > modifiers.modifiers.size())
+        failed("more modifiers than the table holds");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -214,5 +292,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 fail("read another kind's record", f, other);
         }
     }
+    Input again{data, size};
+    checkSharedFields(again, fx.object);
+    checkChoices(again);
     return 0;
 }

@@ -172,8 +172,8 @@ TEST(GeneratorSlots, GettersDefaultAndSettersGrowWithinTheGameLimit) {
     generatorSlotSetter(GeneratorSlotList::Rates, 0)(gold, intValue(1));
     EXPECT_EQ(gold, goldBefore);
     EXPECT_EQ(generatorSlotGetter(GeneratorSlotList::Limits, 0)(gold), FieldValue{});
-    // Until its own list is built a generator lists the header fields only.
-    EXPECT_TRUE(kindKeysOf(o).empty());
+    // A generator of version 60 lists its ten own fields after the header.
+    EXPECT_EQ(kindKeysOf(o).size(), 10u);
 }
 
 // The fixture game's maps: every object's list reads back what it holds,

@@ -2,7 +2,9 @@
 
 namespace qor::mapedit {
 
-// Which element kinds a click, a drag region or select-all may take.
+// Which element kinds a click, a drag region or select-all may take, in
+// this order: objects, walls, floor tiles, waypoints. Polygons are never
+// taken this way.
 struct KindFilter {
     bool objects = true;
     bool walls = true;

@@ -1,0 +1,60 @@
+#include "qorsdl/src/editor/selection/delete_selection.h"
+
+#include "qorsdl/src/editor/selection/clip.h"
+#include "qorsdl/src/editor/selection/paste.h"
+
+#include <algorithm>
+
+namespace qor::mapedit {
+
+Edit deleteSelection(const MapDocument& doc, const Selection& sel) {
+    std::set<std::uint32_t> present;
+    for (std::uint32_t id : sel.objects)
+        if (doc.objects.contains(id))
+            present.insert(id);
+    RemoveObjectsOp removal;
+    for (std::uint32_t id : present)
+        if (!hasSelectedContainer(doc, id, present))
+            removal.ids.push_back(id);
+
+    WallsOp walls;
+    for (Cell c : sel.walls)
+        if (doc.walls.contains(c))
+            walls.changes.push_back({c, std::nullopt, -1, -1, -1});
+    TilesOp tiles;
+    for (FloorCell c : sel.tiles)
+        if (doc.tileAt(c.x, c.y))
+            tiles.changes.push_back({c.x, c.y, std::nullopt});
+
+    std::set<std::uint32_t> gone;
+    for (const map::Waypoint& w : doc.wayPoints.waypoints)
+        if (sel.waypoints.contains(w.id))
+            gone.insert(w.id);
+    WaypointsOp waypoints;
+    if (!gone.empty()) {
+        auto into = [&](const map::WaypointLink& l) { return gone.contains(l.target); };
+        for (const map::Waypoint& w : doc.wayPoints.waypoints) {
+            if (gone.contains(w.id) || std::none_of(w.links.begin(), w.links.end(), into))
+                continue;
+            map::Waypoint copy = w;
+            std::erase_if(copy.links, into);
+            waypoints.changes.push_back({w.id, std::move(copy), -1, false});
+        }
+        for (std::uint32_t id : gone)
+            waypoints.changes.push_back({id, std::nullopt, -1, false});
+    }
+
+    Edit edit;
+    edit.label = countLabel("Delete", removal.ids.size() + gone.size() + walls.changes.size() + tiles.changes.size());
+    if (!removal.ids.empty())
+        edit.ops.emplace_back(std::move(removal));
+    if (!walls.changes.empty())
+        edit.ops.emplace_back(std::move(walls));
+    if (!tiles.changes.empty())
+        edit.ops.emplace_back(std::move(tiles));
+    if (!waypoints.changes.empty())
+        edit.ops.emplace_back(std::move(waypoints));
+    return edit;
+}
+
+} // namespace qor::mapedit

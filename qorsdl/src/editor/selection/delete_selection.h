@@ -1,0 +1,17 @@
+#pragma once
+
+// The edit that deletes the selection: objects with what they carry,
+// walls, floor tiles, and waypoints with the links into them.
+
+#include "qorsdl/src/editor/document/map_document.h"
+#include "qorsdl/src/editor/edits/edit.h"
+#include "qorsdl/src/editor/grid/selection.h"
+
+namespace qor::mapedit {
+
+// Labelled "Delete N items", N counting what the edit removes (an item
+// inside a removed container not counted). Members the document lacks are
+// left out. Selected polygons stay until their delete edit joins here.
+Edit deleteSelection(const MapDocument& doc, const Selection& sel);
+
+} // namespace qor::mapedit
