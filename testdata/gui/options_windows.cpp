@@ -47,6 +47,20 @@ WindowDesc optionsWindow() {
         box.text = text;
         return box;
     };
+    // The volume sliders are drawn as their knobs only: their grooves are the
+    // window's, as a picture behind them would give them. Each is an edge and
+    // a dark inside, taking no input.
+    auto groove = [](std::uint32_t id, int x, int y, int w, int h, std::uint32_t colour) {
+        auto g = control(id, x, y, w, h, kUser);
+        g.status = 0;
+        g.backgroundColor = colour;
+        return g;
+    };
+    for (std::uint32_t i = 0; i < 3; ++i) {
+        const int y = 20 + 30 * static_cast<int>(i) + top;
+        root.children.push_back(groove(381 + 2 * i, 20, y + 3, 200, 8, 0x3C78A0));
+        root.children.push_back(groove(382 + 2 * i, 21, y + 4, 198, 6, 0x080604));
+    }
     for (std::uint32_t i = 0; i < 3; ++i) {
         root.children.push_back(control(351 + i, 20, 20 + 30 * static_cast<int>(i) + top, 200, 14, kHorzSlider));
         root.children.push_back(labelled(361 + i, 240, 18 + 30 * static_cast<int>(i) + top, 80, "Options.wnd:SoundOn"));

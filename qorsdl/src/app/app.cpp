@@ -364,6 +364,19 @@ void App::followSystemPointer() {
         case PointerStep::adoptSystem:
             // In relative mode this only moves SDL's own idea of the pointer.
             SDL_WarpMouseInWindow(window, system[0], system[1]);
+            {
+                // Which sends no motion in relative mode: the screens learn
+                // of the new place (what lies under the pointer) from one of
+                // their own, without relative motion.
+                SDL_Event moved{};
+                moved.motion.type = SDL_EVENT_MOUSE_MOTION;
+                moved.motion.timestamp = SDL_GetTicksNS();
+                moved.motion.windowID = SDL_GetWindowID(window);
+                moved.motion.state = SDL_GetMouseState(nullptr, nullptr);
+                moved.motion.x = system[0];
+                moved.motion.y = system[1];
+                SDL_PushEvent(&moved);
+            }
             if (!std::exchange(absolutePointerLogged, true))
                 logLine(
                     fmt::format("mouse: the pointer follows an absolute move to {:.0f}, {:.0f}", system[0], system[1]));

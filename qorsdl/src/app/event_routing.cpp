@@ -39,6 +39,8 @@ SDL_AppResult route(App& app, SDL_Event& e) {
         app.pointerFollow.moved = true;
         app.pointerFollow.motion[0] += e.motion.xrel;
         app.pointerFollow.motion[1] += e.motion.yrel;
+        if (const char* name = SDL_GetMouseNameForID(e.motion.which); name && placesPointer(name))
+            app.pointerFollow.placed = true;
     }
     // Pointer positions relative to the game's rectangle.
     if (app.letterboxed) {

@@ -1,5 +1,6 @@
 #include "qorsdl/src/app/pointer_follow.h"
 
+#include <cctype>
 #include <cmath>
 #include <utility>
 
@@ -26,13 +27,26 @@ bool explains(float raw, float moved) {
 
 } // namespace
 
+bool placesPointer(std::string_view deviceName) {
+    constexpr std::string_view test = "XTEST";
+    for (std::size_t i = 0; i + test.size() <= deviceName.size(); ++i) {
+        std::size_t k = 0;
+        while (k < test.size() && std::toupper(static_cast<unsigned char>(deviceName[i + k])) == test[k])
+            ++k;
+        if (k == test.size())
+            return true;
+    }
+    return false;
+}
+
 PointerStep pointerStep(PointerFollow& follow, std::array<float, 2> system, std::array<float, 2> drawn, float speed) {
     const bool moved = std::exchange(follow.moved, false);
+    const bool placed = std::exchange(follow.placed, false);
     const std::array<float, 2> motion = std::exchange(follow.motion, {0, 0});
     const std::optional<std::array<float, 2>> last = follow.lastSystem;
     PointerStep step = PointerStep::none;
     if (apart(system, drawn)) {
-        if (!moved || !last) {
+        if (!moved || !last || placed) {
             step = PointerStep::adoptSystem;
         } else {
             const float s = speed > 0.001f ? speed : 1.0f;

@@ -68,5 +68,31 @@ TEST(PointerFollow, SystemPointerPutUnderTheDrawnOneIsNotTakenForAnAbsoluteMove)
     EXPECT_EQ(follow.lastSystem, (P{70, 50}));
 }
 
+TEST(PointerFollow, MovesOfADeviceThatPlacesThePointerAreFollowed) {
+    // The same frame as a hand move at x2 (the system's pointer 20 on, the
+    // drawn one 40): from the test device the system's place is taken.
+    PointerFollow follow;
+    follow.lastSystem = P{100, 100};
+    follow.moved = true;
+    follow.motion = {40, 0};
+    follow.placed = true;
+    EXPECT_EQ(pointerStep(follow, {120, 100}, {140, 100}, 2.0f), PointerStep::adoptSystem);
+    EXPECT_FALSE(follow.placed);
+    follow.moved = true;
+    follow.motion = {40, 0};
+    EXPECT_EQ(pointerStep(follow, {140, 100}, {160, 100}, 2.0f), PointerStep::moveSystem);
+
+    const struct {
+        const char* name;
+        bool places;
+    } devices[] = {{"Virtual core XTEST pointer", true},
+                   {"xtest pointer", true},
+                   {"Logitech USB Optical Mouse", false},
+                   {"", false},
+                   {"XTES", false}};
+    for (const auto& d : devices)
+        EXPECT_EQ(placesPointer(d.name), d.places) << d.name;
+}
+
 } // namespace
 } // namespace qorsdl
