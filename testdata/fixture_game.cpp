@@ -30,6 +30,7 @@
 #include "script/compile.h"
 #include "script/object_file.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -1190,6 +1191,30 @@ std::string messageOfTheDay() {
     return text;
 }
 
+// The 32 clothing colours that the new character's swatches choose from,
+// each an enchantment named UserColor1 to UserColor32: eight hues in four
+// shades, from dark to light.
+std::string userColours() {
+    static constexpr std::array<std::array<int, 3>, 8> hues{{{200, 40, 40},
+                                                             {210, 120, 30},
+                                                             {210, 190, 50},
+                                                             {60, 160, 60},
+                                                             {40, 140, 170},
+                                                             {50, 70, 190},
+                                                             {130, 60, 170},
+                                                             {150, 150, 150}}};
+    std::string text;
+    for (int i = 0; i < 32; ++i) {
+        const auto& hue = hues[static_cast<std::size_t>(i % 8)];
+        const int shade = i / 8; // 0 darkest, 3 lightest
+        text += "UserColor" + std::to_string(i + 1) + "\nCOLOR =";
+        for (const int c : hue)
+            text += " " + std::to_string(std::min(255, c * (2 + shade) / 4 + 16 * shade));
+        text += ";\nEND\n";
+    }
+    return text;
+}
+
 } // namespace
 
 // What a hosted quest needs: the quest map "QuestA", a room no match is
@@ -1229,8 +1254,10 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
                    "WizardMaxStrength = 50\nConjurerMaxHealth = 120\nConjurerMaxMana = 120\n"
                    "ConjurerMaxStrength = 80\n"));
     put(written, folder / "modifier.bin",
-        enciphered(qor::kModifierKey, ("WEAPON_DEFINITIONS\nEND\nARMOR_DEFINITIONS\nEND\n"
-                                       "EFFECTIVENESS\nEND\nMATERIAL\nEND\nENCHANTMENT\nEND\n")));
+        enciphered(qor::kModifierKey,
+                   "WEAPON_DEFINITIONS\nEND\nARMOR_DEFINITIONS\nEND\n"
+                   "EFFECTIVENESS\nEND\nMATERIAL\nEND\nENCHANTMENT\n" +
+                       userColours() + "END\n"));
     put(written, folder / "monster.bin", enciphered(qor::kMonsterKey, fixtureMonsterTable()));
     put(written, folder / "soundset.bin", enciphered(qor::kSoundSetKey, "Bat\nDIE_SOUND BarrelBreak\nEND\n"));
 

@@ -3,6 +3,9 @@
 #include "testdata/gui/control_builders.h"
 #include "testdata/gui/window_file_writer.h"
 
+#include <iterator>
+#include <utility>
+
 namespace qor::testdata {
 namespace {
 
@@ -139,14 +142,36 @@ WindowDesc classScreen() {
 
 WindowDesc colourScreen() {
     auto root = user(700, 0, 0, 640, 440);
+    // A swatch sits on a grey edge, so that a dark colour still shows (the
+    // edge comes after it: a window's first children are drawn last).
+    auto swatch = [&root](std::uint32_t id, int x, int y) {
+        root.children.push_back(user(id, x, y, 24, 24));
+        auto edge = user(id + 100, x - 1, y - 1, 26, 26);
+        edge.status = 0;
+        edge.backgroundColor = 0x808080;
+        root.children.push_back(edge);
+    };
+    // The four look options, each with its switch, its Change button, its
+    // name and its colour.
+    const char* looks[] = {"SelColor.wnd:Hair", "SelColor.wnd:Beard", "SelColor.wnd:Moustache", "SelColor.wnd:Goatee"};
     for (std::uint32_t i = 0; i < 4; ++i) {
-        root.children.push_back(check(711 + i, 20, 40 + 30 * static_cast<int>(i), 20, 20));
-        root.children.push_back(button(731 + i, 50, 40 + 30 * static_cast<int>(i), 80, 20, "SelColor.wnd:Toggle"));
+        const int y = 40 + 30 * static_cast<int>(i);
+        root.children.push_back(check(711 + i, 20, y, 20, 20));
+        root.children.push_back(button(731 + i, 50, y, 80, 20, "SelColor.wnd:Toggle"));
+        root.children.push_back(label(741 + i, 136, y, 80, 20, looks[i]));
+        swatch(721 + i, 220, y - 2);
     }
-    for (std::uint32_t i = 0; i < 10; ++i)
-        root.children.push_back(
-            user(720 + i, 150 + 30 * static_cast<int>(i % 5), 40 + 30 * static_cast<int>(i / 5), 24, 24));
-    root.children.push_back(user(740, 330, 120, 120, 200));
+    // The skin and the clothes, one named row each.
+    const std::pair<std::uint32_t, const char*> parts[] = {{720, "SelColor.wnd:Skin"},  {725, "SelColor.wnd:Trousers"},
+                                                           {726, "SelColor.wnd:Shirt"}, {727, "SelColor.wnd:Trim"},
+                                                           {728, "SelColor.wnd:Shoes"}, {729, "SelColor.wnd:Laces"}};
+    for (std::size_t i = 0; i < std::size(parts); ++i) {
+        const int y = 40 + 30 * static_cast<int>(i);
+        root.children.push_back(label(800 + static_cast<std::uint32_t>(i), 270, y, 90, 20, parts[i].second));
+        swatch(parts[i].first, 360, y - 2);
+    }
+    root.children.push_back(label(806, 20, 178, 200, 20, "SelColor.wnd:Name"));
+    root.children.push_back(user(740, 430, 40, 120, 200));
     root.children.push_back(entry(751, 20, 200, 200, 20));
     root.children.push_back(button(799, 480, 380, 120, 30, "SelColor.wnd:Accept"));
     auto drop = user(760, 400, 40, 8 * 20, 4 * 20);

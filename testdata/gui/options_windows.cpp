@@ -47,9 +47,14 @@ WindowDesc optionsWindow() {
         box.text = text;
         return box;
     };
+    for (std::uint32_t i = 0; i < 3; ++i) {
+        root.children.push_back(control(351 + i, 20, 20 + 30 * static_cast<int>(i) + top, 200, 14, kHorzSlider));
+        root.children.push_back(labelled(361 + i, 240, 18 + 30 * static_cast<int>(i) + top, 80, "Options.wnd:SoundOn"));
+    }
     // The volume sliders are drawn as their knobs only: their grooves are the
     // window's, as a picture behind them would give them. Each is an edge and
-    // a dark inside, taking no input.
+    // a dark inside, taking no input, after the sliders so that they lie
+    // under them (a window's first children are drawn last).
     auto groove = [](std::uint32_t id, int x, int y, int w, int h, std::uint32_t colour) {
         auto g = control(id, x, y, w, h, kUser);
         g.status = 0;
@@ -58,12 +63,8 @@ WindowDesc optionsWindow() {
     };
     for (std::uint32_t i = 0; i < 3; ++i) {
         const int y = 20 + 30 * static_cast<int>(i) + top;
-        root.children.push_back(groove(381 + 2 * i, 20, y + 3, 200, 8, 0x3C78A0));
         root.children.push_back(groove(382 + 2 * i, 21, y + 4, 198, 6, 0x080604));
-    }
-    for (std::uint32_t i = 0; i < 3; ++i) {
-        root.children.push_back(control(351 + i, 20, 20 + 30 * static_cast<int>(i) + top, 200, 14, kHorzSlider));
-        root.children.push_back(labelled(361 + i, 240, 18 + 30 * static_cast<int>(i) + top, 80, "Options.wnd:SoundOn"));
+        root.children.push_back(groove(381 + 2 * i, 20, y + 3, 200, 8, 0x3C78A0));
     }
     const char* sizes[] = {"Options.wnd:Size65", "Options.wnd:Size75", "Options.wnd:Size85", "Options.wnd:Size100"};
     for (std::uint32_t i = 0; i < 4; ++i) {
