@@ -448,6 +448,12 @@ TEST_F(OptionsWindowTest, Screenshot) {
     EXPECT_EQ(px(370, 390), (std::array<int, 3>{0x30, 0x24, 0x18})); // Options.wnd's root, from (0, 0)
     EXPECT_EQ(px(615, 275), (std::array<int, 3>{0x18, 0x18, 0x30})); // advidopt.wnd's root
     EXPECT_EQ(px(420 + 195, 40 + 300), (std::array<int, 3>{0, 0, 0}));
+    // The first volume slider's groove under its knob: its dark inside and
+    // its edge, along the slider's whole length.
+    for (const int x : {30, 100, 190}) {
+        EXPECT_EQ(px(x, 50 + 7), (std::array<int, 3>{0x04, 0x06, 0x08})) << x;
+        EXPECT_EQ(px(x, 50 + 3), (std::array<int, 3>{0xA0, 0x78, 0x3C})) << x;
+    }
     // Where the third Smoothing item opens: the window's own colour first.
     EXPECT_EQ(px(420 + 150, 40 + 276), (std::array<int, 3>{0x18, 0x18, 0x30}));
     click(2911);
