@@ -165,13 +165,29 @@ qor_layer(qor_bot           DIR bot          ALLOWS qor_core qor_net qor_map qor
 
 # Tools and fixtures.
 qor_layer(qorcontent_lib    DIR qorcontent   ALLOWS qor_core qor_crypto qor_things)
-# The content tool's game files, records and map usage scan: no SDL, no Dear ImGui.
+# The content tool's game files, records and map usage scan, and its readers of
+# character files, bitmap fonts and palettes: no SDL, no Dear ImGui.
 qor_layer(qorcontent_gamefiles DIR qorcontent/gamefiles ALLOWS qor_core qor_crypto qor_things qor_tables qor_strings
-                                                    qor_audio qor_map qor_compress fmt::fmt)
+                                                    qor_audio qor_map qor_compress fmt::fmt
+                                                    qor_player)
 # The content tool's catalog and its export: no SDL, no Dear ImGui.
 qor_layer(qorcontent_catalog DIR qorcontent/catalog ALLOWS qor_core qor_things qor_video fmt::fmt qor_stb stb)
-# The pack editor's key documentation, scopes and value checks: no SDL, no Dear ImGui.
-qor_layer(qorcontent_packs DIR qorcontent/packs ALLOWS qor_core qor_audio fmt::fmt)
+# The pack editor: key documentation, scopes, value checks, stock files and working copies: no SDL, no Dear ImGui.
+qor_layer(qorcontent_packs DIR qorcontent/packs ALLOWS qor_core qor_audio qor_content qor_things qor_tables
+                                                    qor_strings qor_crypto qorcontent_lib fmt::fmt)
+# The content tool's text checks, on the host's, the toolkit's and the mode
+# registry's own readers: no Dear ImGui, and no SDL call (the window file
+# reader calls none).
+qor_layer(qorcontent_checks DIR qorcontent/checks ALLOWS qor_core qorcontent_gamefiles qor_map qor_things qor_strings
+                                                    qor_game_host qor_world_core qorsdl_gui qor_mod_files fmt::fmt)
+# The content tool's image stores (BC7 levels, the edited HD pack and image
+# bag with their saves, save target checks): no SDL, no Dear ImGui.
+qor_layer(qorcontent_images DIR qorcontent/images ALLOWS qor_core qor_video qorcontent_catalog fmt::fmt)
+# Textures of the content tool's renderer, kept for floating panels, and the
+# cached image entry the views draw.
+qor_layer(qorcontent_textures DIR qorcontent/textures ALLOWS SDL3::SDL3 qor_core qorsdl_imgui_host)
+# The texture cache of game images by index, rationed per frame.
+qor_layer(qorcontent_texture_cache DIR qorcontent/texture_cache ALLOWS SDL3::SDL3 qor_core qorcontent_textures)
 qor_layer(qor_testdata      DIR testdata     ALLOWS qor_core qor_config qor_crypto qor_things qorcontent_lib qor_compress qor_video qor_map
                                                     qor_player qor_json qor_archive qor_script)
 # The window-file writer stands on the toolkit's descriptions (and so on SDL).
@@ -185,8 +201,16 @@ qor_layer(qor_mapedit_check DIR qorsdl/src/editor/check ALLOWS qor_core qor_cryp
 # The maps folder's quest pictures and the named images they pick from.
 qor_layer(qor_mapedit_pictures DIR qorsdl/src/editor/pictures ALLOWS qor_core qor_crypto qor_map qor_things
                                                     qor_video qor_mapedit)
+# The edit commands: one edit from the document and a request; no SDL, no Dear ImGui.
+qor_layer(qor_mapedit_commands DIR qorsdl/src/editor/commands ALLOWS qor_core qor_map qor_things qor_mapedit)
 # The selection's operations, the clipboard text and prefabs: no SDL, no Dear ImGui.
-qor_layer(qor_mapedit_selection DIR qorsdl/src/editor/selection ALLOWS qor_core qor_map qor_things qor_mapedit)
+qor_layer(qor_mapedit_selection DIR qorsdl/src/editor/selection ALLOWS qor_core qor_map qor_things qor_mapedit
+                                                    qor_mapedit_commands)
+# The names a mod's files may take.
+qor_layer(qor_mapedit_mods  DIR qorsdl/src/editor/mod_access ALLOWS qor_core)
+# The edit session's keys, lock table, carrier, session document and messages.
+qor_layer(qor_mapedit_session DIR qorsdl/src/editor/session ALLOWS qor_core qor_crypto qor_compress qor_map qor_things
+                                                    qor_mapedit qor_mapedit_mods)
 # The editor's shell below SDL: commands and shortcuts, the palette's search,
 # the settings record and its file. Key names are text; no SDL, no Dear ImGui.
 qor_layer(qorsdl_editor_base DIR qorsdl/src/editor/base ALLOWS qor_core qor_mapedit)
@@ -299,7 +323,7 @@ qor_layer(qorsdl            DIR qorsdl/src   ALLOWS SDL3::SDL3 qor_imgui fmt::fm
                                                     qor_audio qorsdl_draw)
 # The console and the live key bindings, under the application.
 qor_layer(qorsdl_console    DIR qorsdl/src/console ALLOWS SDL3::SDL3 qor_core qor_config qor_things qor_tables qor_strings
-                                                    qorsdl_draw)
+                                                    qorsdl_draw qor_mapedit)
 # The options and key-binding windows, on the window toolkit.
 qor_layer(qorsdl_windows    DIR qorsdl/src/windows ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_config qor_strings
                                                     qorsdl_gui qorsdl_console)

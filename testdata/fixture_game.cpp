@@ -38,6 +38,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 
 namespace qor::testdata {
@@ -1376,6 +1377,25 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
         map.ambient = qor::map::AmbientData{1, 150, 150, 150};
         const auto images = qor::map::packMapImages(qor::map::encodeMap(map.build(), parsed), keys);
         written.push_back(qor::map::saveMapFiles(folder / "maps", "CoopB", images, "fixture"));
+    }
+    {
+        // WallLab, for the wall tools: a room with a cross of walls at cell
+        // (100, 100) and its four arms; the player starts away from them.
+        // Game types 0: no host lists it.
+        MapBuilder map = room(100, 100, 8, 0, 7);
+        for (auto [x, y, facing] : {std::tuple{100, 100, 2}, {99, 99, 1}, {101, 99, 0}, {99, 101, 0}, {101, 101, 1}})
+            map.addWall(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), static_cast<std::uint8_t>(facing));
+        for (auto& w : map.walls.walls)
+            w.minimapGroup = 0;
+        for (auto& object : map.objects)
+            if (object.typeName == "PlayerStart")
+                object.y += 110;
+        qor::map::MapInfo info;
+        info.gameTypes = 0;
+        map.info = info;
+        map.ambient = qor::map::AmbientData{1, 150, 150, 150};
+        const auto images = qor::map::packMapImages(qor::map::encodeMap(map.build(), parsed), keys);
+        written.push_back(qor::map::saveMapFiles(folder / "maps", "WallLab", images, "fixture"));
     }
     writeQuestStart(written, folder, parsed, keys);
     // The mods folder: mods that load and mods that are refused.

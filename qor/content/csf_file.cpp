@@ -196,6 +196,15 @@ std::string checkEntryText(std::u16string_view text, bool inverted) {
     return {};
 }
 
+std::string checkSpeechName(std::string_view name) {
+    for (char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte > 0x7E)
+            return "a speech file's name is plain ASCII";
+    }
+    return {};
+}
+
 std::vector<std::string> printfConversions(std::u16string_view text) {
     static constexpr std::string_view modifiers = "-+ #0123456789.*hlLIwz";
     std::vector<std::string> out;

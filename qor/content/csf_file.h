@@ -77,6 +77,8 @@ CsfLabel& addCsfLabel(CsfFile& file, std::string_view name, std::u16string_view 
 // What is wrong with a label name or a text; empty when nothing is.
 std::string checkLabelName(std::string_view name);
 std::string checkEntryText(std::u16string_view text, bool inverted);
+// A speech file's name is printable ASCII, the space included.
+std::string checkSpeechName(std::string_view name);
 
 // The printf conversions of a text, in order ("%d", "%-5.2f"); "%%" is none.
 std::vector<std::string> printfConversions(std::u16string_view text);

@@ -211,11 +211,8 @@ StringPatchResult applyStringsPatch(CsfFile& document, const std::vector<StringP
                     break;
                 }
                 const std::string name = strings::toUtf8(line.text);
-                if (std::any_of(name.begin(), name.end(), [](char c) {
-                        const auto byte = static_cast<unsigned char>(c);
-                        return byte < 0x20 || byte > 0x7E;
-                    })) {
-                    refuse("a speech file's name is plain ASCII");
+                if (std::string message = checkSpeechName(name); !message.empty()) {
+                    refuse(message);
                     break;
                 }
                 CsfEntry& first = found->entries.front();

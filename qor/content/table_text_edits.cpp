@@ -198,6 +198,11 @@ bool TableText::replaceWordValue(std::size_t record, std::size_t entry, std::str
         shift(r.begin);
         shift(r.end);
         shift(r.insertAt);
+        // A record that ends before the value keeps every entry where it was
+        // (its entries lie inside it): a rebuild of many edits over a long
+        // table would otherwise walk every entry for each of them.
+        if (r.end < oldEnd)
+            continue;
         for (TableEntry& other : r.entries) {
             shift(other.begin);
             shift(other.end);

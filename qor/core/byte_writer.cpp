@@ -62,6 +62,13 @@ void ByteWriter::putString8(std::string_view s) {
     putBytes(s.data(), s.size());
 }
 
+void ByteWriter::putString16(std::string_view s) {
+    if (s.size() > 0xFFFF)
+        s = s.substr(0, 0xFFFF);
+    putU16(static_cast<std::uint16_t>(s.size()));
+    putBytes(s.data(), s.size());
+}
+
 namespace {
 [[noreturn]] void tooMany(std::uint64_t n, std::string_view label) {
     throw FormatError(std::string(label) + ": too many entries (" + std::to_string(n) + ")");

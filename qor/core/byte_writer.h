@@ -27,7 +27,9 @@ public:
     void putU32s(const std::uint32_t* values, std::size_t count);
     // u8 length then the bytes: two puts, also for an empty string.
     void putString8(std::string_view s);
-    // Room for wider length prefixes that later formats add.
+    // u16 length then the bytes: two puts. A longer text is cut to its
+    // first 65,535 bytes.
+    void putString16(std::string_view s);
 
 private:
     void fold(std::size_t from);

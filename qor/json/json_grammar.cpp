@@ -37,6 +37,27 @@ bool lowSurrogateEscapeAt(std::string_view text, std::size_t pos) {
 
 } // namespace
 
+char escapedByte(char letter) {
+    switch (letter) {
+        case '"':
+        case '/':
+        case '\\':
+            return letter;
+        case 'b':
+            return '\b';
+        case 'f':
+            return '\f';
+        case 'n':
+            return '\n';
+        case 'r':
+            return '\r';
+        case 't':
+            return '\t';
+        default:
+            return 0;
+    }
+}
+
 GrammarResult readUnicodeEscape(std::string_view text, std::size_t& pos, std::string& out) {
     std::uint32_t unit = 0;
     if (GrammarResult r = readCodeUnit(text, pos, unit); !r.ok())
@@ -77,34 +98,15 @@ GrammarResult readStringBody(std::string_view text, std::size_t& pos, std::strin
         if (pos >= text.size())
             return {GrammarFault::UnclosedEscape, text.size()};
         const char e = text[pos++];
-        switch (e) {
-            case '"':
-            case '/':
-            case '\\':
-                out += e;
-                break;
-            case 'b':
-                out += '\b';
-                break;
-            case 'f':
-                out += '\f';
-                break;
-            case 'n':
-                out += '\n';
-                break;
-            case 'r':
-                out += '\r';
-                break;
-            case 't':
-                out += '\t';
-                break;
-            case 'u':
-                if (GrammarResult r = readUnicodeEscape(text, pos, out); !r.ok())
-                    return r;
-                break;
-            default:
-                return {GrammarFault::UnknownEscape, pos - 1};
+        if (e == 'u') {
+            if (GrammarResult r = readUnicodeEscape(text, pos, out); !r.ok())
+                return r;
+            continue;
         }
+        const char byte = escapedByte(e);
+        if (byte == 0)
+            return {GrammarFault::UnknownEscape, pos - 1};
+        out += byte;
     }
 }
 

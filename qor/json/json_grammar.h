@@ -38,6 +38,10 @@ struct GrammarResult {
 // on its own. On a fault pos is unspecified.
 GrammarResult readStringBody(std::string_view text, std::size_t& pos, std::string& out);
 
+// The byte a one-letter escape stands for (the letter after the backslash:
+// " / \\ b f n r t), or 0 for any other letter, \u included.
+char escapedByte(char letter);
+
 // Reads the rest of a \u escape, pos just past the u, as readStringBody
 // does; on success pos is past the escape (past only its first half when
 // that is a lone high surrogate).

@@ -139,29 +139,14 @@ std::string readString(Reader& r) {
         if (r.atEnd())
             r.fail("bad escape");
         const char e = r.text[r.pos++];
-        switch (e) {
-            case 'b':
-                out += '\b';
-                break;
-            case 'f':
-                out += '\f';
-                break;
-            case 'n':
-                out += '\n';
-                break;
-            case 'r':
-                out += '\r';
-                break;
-            case 't':
-                out += '\t';
-                break;
-            case 'u':
-                readUnicodeEscape(r, out);
-                break;
-            default:
-                out += e;
-                break; // any other escaped byte stands for itself
+        if (e == 'u') {
+            readUnicodeEscape(r, out);
+            continue;
         }
+        // Any other escaped byte stands for itself: sidecars written before
+        // the strict grammar hold such escapes and must still read.
+        const char byte = escapedByte(e);
+        out += byte != 0 ? byte : e;
     }
 }
 

@@ -122,6 +122,24 @@ TEST(ByteWriter, LittleEndianPutsAndLengthChecks) {
     EXPECT_EQ(errorOf([] { checkCount32(0x100000000ull, "ObjectTOC"); }), "ObjectTOC: too many entries (4294967296)");
 }
 
+// A text longer than a u16 count can say is cut, never refused, and its
+// two puts fold like any others.
+TEST(ByteWriter, String16CutsAtTheLargestCount) {
+    for (std::size_t n : {std::size_t{0}, std::size_t{65535}, std::size_t{70000}}) {
+        ByteWriter w;
+        w.crcOn = true;
+        w.putString16(std::string(n, 'q'));
+        const std::size_t kept = n < 65535 ? n : 65535;
+        ASSERT_EQ(w.bytes.size(), 2 + kept) << n;
+        EXPECT_EQ(w.bytes[0] | (w.bytes[1] << 8), static_cast<int>(kept)) << n;
+        ByteWriter c;
+        c.crcOn = true;
+        c.putU16(static_cast<std::uint16_t>(kept));
+        c.putBytes(w.bytes.data() + 2, kept);
+        EXPECT_EQ(w.crc, c.crc) << n;
+    }
+}
+
 // The map CRC depends on how the bytes are split into puts: a string is two
 // puts (also when empty), a run of u32 values is one, a float one.
 TEST(ByteWriter, EachOperationFoldsItsOwnPieces) {

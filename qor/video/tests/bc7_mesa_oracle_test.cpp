@@ -4,6 +4,7 @@
 // loaded at run time so that the tests build and run without it.
 
 #include "qor/video/bc7_decoder.h"
+#include "qor/video/bc7_encoder.h"
 
 #include <gtest/gtest.h>
 
@@ -240,6 +241,45 @@ TEST(Bc7MesaOracle, LevelsWhoseSidesAreNotMultiplesOfFour) {
         ASSERT_EQ(theirs.size(), ours.size()) << size[0] << "x" << size[1];
         EXPECT_TRUE(ours == theirs) << size[0] << "x" << size[1];
     }
+}
+
+TEST(Bc7MesaOracle, OurEncodersBlocksDecodeAlike) {
+    if (!mesa().ready())
+        GTEST_SKIP() << "no Mesa BC7 oracle: " << mesa().why();
+    std::mt19937 rng(31);
+    // Noise, smooth ramps, hard-edged shapes with clear pixels: every mode
+    // the encoder picks.
+    const int sizes[][2] = {{64, 64}, {37, 21}, {5, 3}, {128, 8}};
+    for (const auto& size : sizes)
+        for (int kind = 0; kind < 3; ++kind) {
+            const int w = size[0], h = size[1];
+            Bytes rgba(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    std::uint8_t* p = rgba.data() + (static_cast<std::size_t>(y) * w + x) * 4;
+                    if (kind == 0)
+                        for (int c = 0; c < 4; ++c)
+                            p[c] = static_cast<std::uint8_t>(rng());
+                    else if (kind == 1) {
+                        p[0] = static_cast<std::uint8_t>(x * 4);
+                        p[1] = static_cast<std::uint8_t>(y * 6);
+                        p[2] = static_cast<std::uint8_t>(255 - x * 2);
+                        p[3] = 255;
+                    } else {
+                        const bool inside = (x / 3 + y / 2) % 3 != 0;
+                        p[0] = inside ? 255 : 0;
+                        p[1] = static_cast<std::uint8_t>(inside ? (x % 7) * 30 : 0);
+                        p[2] = static_cast<std::uint8_t>(inside ? 40 : 0);
+                        p[3] = static_cast<std::uint8_t>(inside ? 255 : (y % 2) * 90);
+                    }
+                }
+            Bytes blocks = qor::video::encodeBc7Level(rgba.data(), w, h, kind == 1 ? 2.0f : 0.0f);
+            auto layout = qor::video::bc7LevelLayout(w, h, 1);
+            Bytes ours = qor::video::decodeBc7Level(blocks.data(), blocks.size(), layout[0]);
+            Bytes theirs = mesa().decode(blocks, w, h);
+            ASSERT_EQ(theirs.size(), ours.size()) << w << "x" << h;
+            EXPECT_TRUE(ours == theirs) << w << "x" << h << " kind " << kind;
+        }
 }
 
 } // namespace

@@ -461,8 +461,10 @@ TEST(Qorcore, MainMenuInsteadOfTheViewer) {
     ASSERT_EQ(runProgram(TESTDATA_PROGRAM, {game.path().string()}), 0);
     const auto shot = home / "s.png";
     const auto log = home / "log.txt";
+    // The menu's buttons slide in over its first moments, and a loaded
+    // machine may take seconds to its first frame: the shot waits past both.
     ASSERT_EQ(runProgram(QORCORE_PROGRAM,
-                         {"--game-dir", game.path().string(), "--screenshot", shot.string(), "--shot-after", "1",
+                         {"--game-dir", game.path().string(), "--screenshot", shot.string(), "--shot-after", "4",
                           "--no-gpu", "--no-audio", "--log", log.string()},
                          environmentWith(home.path())),
               0)

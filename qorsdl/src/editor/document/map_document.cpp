@@ -182,6 +182,16 @@ bool MapDocument::removeObject(std::uint32_t id) {
     return true;
 }
 
+std::uint32_t MapDocument::topOwner(std::uint32_t id) const {
+    for (int step = 0; step < 64; ++step) {
+        auto it = objects.find(id);
+        if (it == objects.end() || it->second.carrier == 0)
+            return id;
+        id = it->second.carrier;
+    }
+    return id;
+}
+
 std::vector<std::uint32_t> MapDocument::carriedBy(std::uint32_t owner) const {
     std::vector<std::pair<std::uint64_t, std::uint32_t>> found;
     for (const auto& [id, o] : objects)

@@ -257,6 +257,10 @@ public:
     // The ids of the objects `owner` carries (0: those on the map), by
     // order key, then by id.
     std::vector<std::uint32_t> carriedBy(std::uint32_t owner) const;
+    // The outermost carrier of an object: follows carriers at most 64 steps,
+    // stopping at an id the document lacks or an object on the map, so that
+    // a chain that loops still ends.
+    std::uint32_t topOwner(std::uint32_t id) const;
 
     std::optional<std::size_t> polygonIndex(std::uint32_t id) const;
     std::optional<std::size_t> groupIndex(std::uint32_t id) const;

@@ -1,0 +1,25 @@
+#pragma once
+// A rules file (".rul") as the host reads it: what each mode's games end up
+// without, and which header lines the host won't take as sections.
+
+#include "qorcontent/checks/text_check.h"
+#include "qorcontent/gamefiles/game_files.h"
+
+#include "server/host/rules_files.h"
+
+#include "qor/things/thing_db.h"
+
+#include <cstdint>
+#include <string_view>
+
+namespace videotools::content {
+
+// What a game of that mode keeps under the text, exactly as the host reads
+// the same text from a rules file.
+qor::server::RuleSet rulesForMode(std::string_view text, std::uint32_t mode, const qor::things::ThingDb& things);
+
+// Needs the game's thing.bin (the spells); without it the single problem
+// says so.
+TextCheck checkRuleSet(std::string_view text, const GameFiles& files);
+
+} // namespace videotools::content

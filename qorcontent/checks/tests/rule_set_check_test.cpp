@@ -1,0 +1,150 @@
+#include "qorcontent/checks/rule_set_check.h"
+
+#include "qor/things/spells.h"
+#include "server/host/rules_files.h"
+#include "testdata/temp_folder.h"
+#include "testdata/thing_db_builder.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace videotools::content;
+using qor::testdata::TempFolder;
+
+using Facts = std::vector<std::pair<std::string, std::string>>;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+constexpr std::uint32_t kSwitchable = 0x1000000;
+const std::string kAllNone = "spells off: none; weapons off: none; armour off: none";
+const std::string kKnown =
+    "[COMMON], [ELIMINATION], [DEATHMATCH], [CAPTURE_THE_FLAG], [KING_OF_THE_REALM], [FLAGBALL], [QUEST]";
+
+// Spells 1 to 12 that rules can switch off, and spell 13 that they can't.
+GameFiles withSpells(bool wallSpell = false) {
+    qor::testdata::ThingDbBuilder builder;
+    for (std::uint32_t id = 1; id <= 12; ++id)
+        builder.addSpell(id).flags = kSwitchable;
+    builder.addSpell(13);
+    if (wallSpell)
+        builder.addSpell(132).flags = kSwitchable;
+    GameFiles files;
+    files.things = builder.parsed();
+    return files;
+}
+
+Facts rows(const std::string& elimination, const std::string& deathmatch, const std::string& flag,
+           const std::string& king, const std::string& flagball, const std::string& quest) {
+    return {{"ELIMINATION", elimination}, {"DEATHMATCH", deathmatch}, {"CAPTURE_THE_FLAG", flag},
+            {"KING_OF_THE_REALM", king},  {"FLAGBALL", flagball},     {"QUEST", quest}};
+}
+Facts everyRow(const std::string& row) {
+    return rows(row, row, row, row, row, row);
+}
+
+std::string unknown(int line, std::string_view header) {
+    return fmt::format(
+        "line {}: {} isn't a section the game knows: the lines after it still count for the "
+        "section before it (the sections: {})",
+        line, header, kKnown);
+}
+
+TEST(RuleSetCheck, WithoutThingBinNothingIsRead) {
+    const TextCheck check = checkRuleSet("[DEATHMATCH]\n[BOGUS]\nset weapon Bow off\n", GameFiles{});
+    EXPECT_EQ(check.problems, Lines{"thing.bin isn't loaded: the spells can't be checked"});
+    EXPECT_TRUE(check.facts.empty());
+}
+
+TEST(RuleSetCheck, AnEmptyTextSwitchesNothingOff) {
+    const TextCheck check = checkRuleSet("", withSpells());
+    EXPECT_EQ(check.facts, everyRow(kAllNone));
+    EXPECT_TRUE(check.problems.empty());
+}
+
+TEST(RuleSetCheck, HeaderLinesTheHostDoesntKnow) {
+    const std::string text =
+        "[COMMON]\n"
+        "[]\n"
+        "  [DEATHMATCH]\t\r\n"
+        "[NO_SUCH_MODE]\n"
+        "\t[ Spaced ]  \n"
+        "[QUEST] and more\n"
+        "[deathmatch]\n"
+        "set weapon Bow off\n";
+    const TextCheck check = checkRuleSet(text, withSpells());
+    // The host takes "[QUEST] and more" by its first word; it compares
+    // headers letter case included, so the lower-case one starts no section
+    // and its Bow line still counts for the quest.
+    EXPECT_EQ(check.facts, rows(kAllNone, kAllNone, kAllNone, kAllNone, kAllNone,
+                                "spells off: none; weapons off: Bow; armour off: none"));
+    EXPECT_EQ(check.problems,
+              (Lines{unknown(4, "[NO_SUCH_MODE]"), unknown(5, "[ Spaced ]"), unknown(7, "[deathmatch]")}));
+}
+
+TEST(RuleSetCheck, TenSpellsOffEverywhere) {
+    std::string text = "[COMMON]\n";
+    for (std::uint32_t id = 1; id <= 10; ++id)
+        text += fmt::format("set spell \"{}\" off\n", qor::things::spellName(id));
+    text += fmt::format("set spell {} off\n", qor::things::spellName(13)); // not one rules switch
+    const std::string row =
+        "spells off: SPELL_ANCHOR, SPELL_ARACHNAPHOBIA, SPELL_BLIND, SPELL_BLINK, SPELL_BURN, "
+        "SPELL_CANCEL, SPELL_CHAIN_LIGHTNING_BOLT, SPELL_CHANNEL_LIFE and 2 more; weapons off: "
+        "none; armour off: none";
+    const TextCheck check = checkRuleSet(text, withSpells());
+    EXPECT_EQ(check.facts, everyRow(row));
+    EXPECT_TRUE(check.problems.empty());
+}
+
+TEST(RuleSetCheck, ASectionCountsForItsModeOnly) {
+    const std::string text =
+        "set armor WizardRobe off\n"
+        "[DEATHMATCH]\n"
+        "set weapon \"LesserFireballWand\" off\n"
+        "set weapon Sword off\n"
+        "[QUEST]\n"
+        "set spell SPELL_BLINK off\n";
+    const TextCheck check = checkRuleSet(text, withSpells());
+    const std::string robe = "spells off: none; weapons off: none; armour off: WizardRobe";
+    // The two wands share one bit: both are off.
+    EXPECT_EQ(
+        check.facts,
+        rows(robe, "spells off: none; weapons off: Sword, LesserFireballWand, DemonsBreathWand; armour off: WizardRobe",
+             robe, robe, robe, "spells off: SPELL_BLINK; weapons off: none; armour off: WizardRobe"));
+    EXPECT_TRUE(check.problems.empty());
+}
+
+TEST(RuleSetCheck, FlagballGamesNeverHaveTheWallSpell) {
+    const TextCheck check = checkRuleSet("", withSpells(true));
+    EXPECT_EQ(check.facts, rows(kAllNone, kAllNone, kAllNone, kAllNone,
+                                "spells off: SPELL_WALL; weapons off: none; armour off: none", kAllNone));
+}
+
+// The text is read as the host reads the same text from a rules file in a
+// map's folder, mode by mode.
+TEST(RuleSetCheck, TheTextReadsAsTheHostReadsItsFile) {
+    const GameFiles files = withSpells(true);
+    const std::vector<std::string> texts = {
+        "",
+        "set spell SPELL_BLINK off\n[FLAGBALL]\nset spell SPELL_WALL on\nset weapon Bow off\nset weapon Bow on\n",
+        "[CAPTURE_THE_FLAG]\r\nset Armor \"Plate Arms\" off\r\nset armor platearms off\r\n# note\r\n[COMMON]\n"
+        "set weapon flag off\n[KING_OF_THE_REALM]\nset spell SPELL_BURN off extra\n[ELIMINATION] x\nset weapon "
+        "Quiver off",
+        std::string("[QUEST]\nset spell SPELL_CANCEL off\0\n\xff[DEATHMATCH]\n", 50) + std::string(300, 'x') + "\n",
+    };
+    TempFolder maps("qor-rules-file");
+    for (const std::string& text : texts) {
+        maps.write("CHECK/check.rul", text);
+        for (const std::uint32_t mode : {0x400u, 0x100u, 0x20u, 0x10u, 0x40u, 0x1000u}) {
+            const qor::server::RuleSet fromFile = qor::server::loadRules(
+                maps.path(), "CHECK", "check.rul", qor::server::kUserRules, mode, *files.things, true, false);
+            EXPECT_EQ(rulesForMode(text, mode, *files.things), fromFile) << mode << ": " << text;
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,193 @@
+#include "qorcontent/images/edited_bag.h"
+
+#include "qor/core/crc32.h"
+#include "qor/core/files.h"
+#include "qor/core/format_error.h"
+#include "qor/video/image_bag.h"
+#include "qor/video/sprite_decoder.h"
+#include "qor/video/sprite_encoder.h"
+#include "testdata/fixture_game.h"
+#include "testdata/image_bag_builder.h"
+#include "testdata/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+using qor::testdata::TempFolder;
+using videotools::EditedBag;
+using videotools::SourceFiles;
+
+// A bag of every record kind whose records are exactly what the encoder
+// writes for their decoded images, so that putting an image back unchanged
+// gives the stored bytes.
+SourceFiles writeBag(const TempFolder& dir, std::vector<qor::testdata::BagSegment> segments = {}) {
+    if (segments.empty()) {
+        segments = qor::testdata::syntheticImageBag(3, 4, 11).segments;
+        for (auto& segment : segments)
+            for (auto& image : segment.images)
+                image.record = qor::video::encodeSprite(qor::video::decodeSprite(image.record, image.type));
+    }
+    const auto files = qor::testdata::buildImageBag(segments, true);
+    SourceFiles out;
+    out.videoBag = dir.write("game/video.bag", files.bag);
+    out.videoIdx = dir.write("game/video.idx", files.index);
+    out.thingBin = dir / "game/thing.bin";
+    return out;
+}
+
+qor::video::DecodedImage solid(std::uint8_t type, int width, int height, std::array<std::uint8_t, 4> colour) {
+    qor::video::DecodedImage img;
+    img.type = type;
+    img.width = width;
+    img.height = height;
+    for (int i = 0; i < width * height; ++i)
+        img.pixels.insert(img.pixels.end(), colour.begin(), colour.end());
+    return img;
+}
+
+TEST(EditedBag, AnUnchangedImageLeavesNoInsertAndDropsAnEarlierOne) {
+    TempFolder dir;
+    EditedBag bag(writeBag(dir));
+    ASSERT_EQ(bag.imageCount(), 12u);
+    qor::video::DecodedImage changed = solid(3, 5, 4, {255, 0, 0, 255});
+    bag.insert(4, changed);
+    ASSERT_EQ(bag.inserts.count(4), 1u);
+    for (std::int64_t n = 0; n < 12; ++n) {
+        qor::video::DecodedImage same = bag.bag.decode(n);
+        bag.insert(n, same);
+        EXPECT_EQ(bag.inserts.count(static_cast<std::uint32_t>(n)), 0u) << n;
+    }
+}
+
+TEST(EditedBag, IndicesOutsideTheBagAreRefusedAndChangeNothing) {
+    TempFolder dir;
+    EditedBag bag(writeBag(dir));
+    for (std::int64_t n : {std::int64_t{-1}, std::int64_t{12}, std::int64_t{1} << 40}) {
+        qor::video::DecodedImage img = solid(3, 2, 2, {1, 2, 3, 255});
+        try {
+            bag.insert(n, img);
+            ADD_FAILURE() << n;
+        } catch (const qor::FormatError& e) {
+            EXPECT_EQ(std::string(e.what()), "video.bag has no image #" + std::to_string(n));
+        }
+    }
+    // An image the slot's type can't hold: the encoder's error, no insert
+    // (slot 0 is a floor tile: 46 x 46 only).
+    ASSERT_EQ(bag.bag.entry(0).type, 0);
+    qor::video::DecodedImage wrongSize = solid(3, 10, 10, {1, 2, 3, 255});
+    EXPECT_THROW(bag.insert(0, wrongSize), qor::FormatError);
+    EXPECT_TRUE(bag.inserts.empty());
+    qor::video::DecodedImage tooBig = solid(3, 1025, 1, {1, 2, 3, 255});
+    EXPECT_THROW(bag.insert(4, tooBig), qor::FormatError);
+    EXPECT_TRUE(bag.inserts.empty());
+}
+
+TEST(EditedBag, InsertsTakeTheSlotsTypeAndShowWhatTheGameDraws) {
+    TempFolder dir;
+    EditedBag bag(writeBag(dir));
+    const std::uint8_t slotType = bag.bag.entry(4).type;
+    qor::video::DecodedImage img = solid(7, 3, 2, {250, 10, 10, 255});
+    const qor::video::DecodedImage shown = bag.insert(4, img);
+    EXPECT_EQ(img.type, slotType);
+    EXPECT_EQ(shown.type, slotType);
+    EXPECT_EQ(shown.width, 3);
+    ASSERT_EQ(bag.inserts.count(4), 1u);
+    EXPECT_EQ(qor::video::decodeSprite(bag.inserts.at(4), slotType).pixels, shown.pixels);
+    // The view reads the pending image, then the bag's again after revert.
+    EXPECT_EQ(bag.image(4).pixels, shown.pixels);
+    bag.revert(4);
+    EXPECT_TRUE(bag.inserts.empty());
+    EXPECT_EQ(bag.image(4).pixels, bag.bag.decode(4).pixels);
+    bag.revert(-3); // nothing to revert: no effect
+}
+
+TEST(EditedBag, AnUnreadableStoredRecordCanBeReplaced) {
+    TempFolder dir;
+    // One stored segment of two images whose index claims more bytes for
+    // the second than the segment holds.
+    qor::testdata::BagSegment segment;
+    for (int i = 0; i < 2; ++i) {
+        qor::testdata::BagImage image;
+        image.rawName = "img" + std::to_string(i) + ".pcx";
+        image.type = 3;
+        image.record = qor::video::encodeSprite(solid(3, 2, 2, {40, 50, 60, 255}));
+        segment.images.push_back(image);
+    }
+    auto files = qor::testdata::buildImageBag({segment}, false);
+    // The second entry's size word: after its name byte count, name and type.
+    const std::string secondName = "img1.pcx";
+    auto at = std::search(files.index.begin(), files.index.end(), secondName.begin(), secondName.end());
+    ASSERT_NE(at, files.index.end());
+    const auto sizeAt = static_cast<std::size_t>(at - files.index.begin()) + secondName.size() + 1;
+    files.index[sizeAt] = static_cast<std::uint8_t>(files.index[sizeAt] + 9);
+    SourceFiles source;
+    source.videoBag = dir.write("video.bag", files.bag);
+    source.videoIdx = dir.write("video.idx", files.index);
+    EditedBag bag(source);
+    ASSERT_THROW(bag.bag.imageBytes(1), qor::FormatError);
+    qor::video::DecodedImage img = solid(3, 2, 2, {40, 50, 60, 255});
+    const auto shown = bag.insert(1, img);
+    EXPECT_EQ(shown.width, 2);
+    EXPECT_EQ(bag.inserts.count(1), 1u);
+}
+
+TEST(EditedBag, IndexPathBesideABag) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/x/video.bag", "/x/video.idx"},
+        {"/x/video.BAG", "/x/video.idx"},
+        {"/x/newbag", "/x/newbag.idx"},
+        {"rel/my.game.bag", "rel/my.game.idx"},
+    };
+    for (const auto& [bagPath, indexPath] : cases)
+        EXPECT_EQ(videotools::indexPathFor(bagPath), fs::path(indexPath)) << bagPath;
+}
+
+TEST(EditedBag, SavedBagOfTheFixtureGameHoldsTheNewImageAndEveryOtherRecord) {
+    TempFolder dir;
+    qor::testdata::writeFixtureGame(dir / "game");
+    const SourceFiles source = videotools::sourceFilesIn(dir / "game");
+    EditedBag bag(source);
+    ASSERT_GT(bag.imageCount(), 10u);
+    const std::uint8_t type10 = bag.bag.entry(10).type;
+    qor::video::DecodedImage fresh = bag.bag.decode(10);
+    ASSERT_FALSE(fresh.pixels.empty());
+    for (std::size_t i = 0; i < fresh.pixels.size(); i += 4)
+        if (fresh.pixels[i + 3] != 0)
+            fresh.pixels[i] = static_cast<std::uint8_t>(255 - fresh.pixels[i]);
+    const auto shown = bag.insert(10, fresh);
+    ASSERT_EQ(bag.inserts.count(10), 1u);
+
+    fs::create_directories(dir / "saved");
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> calls;
+    const auto stats = videotools::saveBag(bag.files, bag.inserts, dir / "saved/video.bag",
+                                           [&](std::uint64_t d, std::uint64_t t) { calls.emplace_back(d, t); });
+    EXPECT_EQ(stats.imagesReplaced, 1u);
+    EXPECT_FALSE(calls.empty());
+    const Bytes newIndex = qor::readFile(dir / "saved/video.idx");
+    EXPECT_EQ(stats.indexCrc, qor::crc32(newIndex.data(), newIndex.size()));
+
+    SourceFiles saved = source;
+    saved.videoBag = dir / "saved/video.bag";
+    saved.videoIdx = dir / "saved/video.idx";
+    videotools::CachedImageBag reread(saved);
+    ASSERT_EQ(reread.imageCount(), bag.imageCount());
+    for (std::int64_t n = 0; n < static_cast<std::int64_t>(reread.imageCount()); ++n) {
+        if (n == 10) {
+            EXPECT_EQ(reread.imageBytes(n), bag.inserts.at(10));
+            EXPECT_EQ(reread.decode(n).pixels, shown.pixels);
+            EXPECT_EQ(reread.entry(10).type, type10);
+        } else {
+            EXPECT_EQ(reread.imageBytes(n), bag.bag.imageBytes(n)) << n;
+        }
+    }
+    // The source folder is as it was.
+    EXPECT_EQ(videotools::CachedImageBag(source).imageBytes(10), bag.bag.imageBytes(10));
+}
+
+} // namespace

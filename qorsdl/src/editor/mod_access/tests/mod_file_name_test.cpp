@@ -1,0 +1,59 @@
+#include "qorsdl/src/editor/mod_access/mod_file_name.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using qor::mapedit::isModFileName;
+
+TEST(ModFileName, AcceptsPortableNames) {
+    for (const char* name : {"server/main.luau", "ui/preview.luau", "assets/\xC3\xBC.png", ".hidden", "a/b/c/d/e/f/g/h",
+                             "com10.txt", "x", "main.luau.saving2"})
+        EXPECT_TRUE(isModFileName(name)) << name;
+    EXPECT_TRUE(isModFileName(std::string(128, 'a')));
+}
+
+TEST(ModFileName, RefusesNamesThatLeaveOrBreakTheFolder) {
+    for (const char* name : {"a/b/c/d/e/f/g/h/i",
+                             "",
+                             "/x",
+                             "x/",
+                             "a//b",
+                             "./x",
+                             "a/../b",
+                             "..",
+                             "x.",
+                             "x ",
+                             "Con.txt",
+                             "lpt7",
+                             "NUL",
+                             "dir/aux.luau",
+                             "LPT1.txt",
+                             "con.luau",
+                             "a\\b",
+                             "a:b",
+                             "a*b",
+                             "a\tb",
+                             "a\x7F",
+                             "a<b",
+                             "a|b",
+                             "a?b",
+                             "a\"b",
+                             "main.luau.SAVING",
+                             "x.saving"})
+        EXPECT_FALSE(isModFileName(name)) << name;
+    EXPECT_FALSE(isModFileName(std::string(129, 'a')));
+}
+
+TEST(ModFileName, RefusesMalformedUtf8) {
+    for (const std::string& name :
+         {std::string("a\xC0\xAF"), std::string("\xED\xA0\x80"), std::string("\xF4\x90\x80\x80"), std::string("\x80"),
+          std::string("ab\xE2\x82"), std::string("\xF8\x88\x80\x80\x80"), std::string("\xC3(")})
+        EXPECT_FALSE(isModFileName(name));
+    EXPECT_TRUE(isModFileName("\xF4\x8F\xBF\xBF"));
+    EXPECT_TRUE(isModFileName("\xE2\x82\xAC"));
+}
+
+} // namespace
