@@ -389,6 +389,31 @@ void App::followSystemPointer() {
     }
 }
 
+void App::placePointer(float& eventX, float& eventY) {
+    pointerFollow.placed = true;
+    if (!window || testPoint || !screenshotPath.empty() || !SDL_GetWindowRelativeMouseMode(window))
+        return;
+    float gx = 0, gy = 0;
+    SDL_GetGlobalMouseState(&gx, &gy);
+    int wx = 0, wy = 0, w = 0, h = 0;
+    SDL_GetWindowPosition(window, &wx, &wy);
+    SDL_GetWindowSize(window, &w, &h);
+    const float x = gx - static_cast<float>(wx), y = gy - static_cast<float>(wy);
+    if (x < 0 || y < 0 || x >= static_cast<float>(w) || y >= static_cast<float>(h))
+        return;
+    // In relative mode this only moves SDL's own idea of the pointer, which
+    // the next button events report.
+    SDL_WarpMouseInWindow(window, x, y);
+    if (!std::exchange(absolutePointerLogged, true))
+        logLine(fmt::format("mouse: the pointer follows a device that places it, to {:.0f}, {:.0f}", x, y));
+    eventX = x;
+    eventY = y;
+    pointerFollow.lastSystem = std::array<float, 2>{x, y};
+    pointerFollow.moved = false;
+    pointerFollow.motion = {0, 0};
+    pointerFollow.placed = false;
+}
+
 void App::setMouseMode(int reason) {
     const bool noShot = screenshotPath.empty();
     const bool rearm = (reason == 0 || reason == 1 || reason == 3) && noShot;

@@ -421,6 +421,11 @@ public:
     PointerFollow pointerFollow;
     bool absolutePointerLogged = false;
     void followSystemPointer();
+    // A motion or a button from a device that places the pointer: the drawn
+    // pointer goes to the system's place at once and the event is given
+    // that place, so that a press that comes with the move (as remote
+    // desktops send them) lands where it was aimed.
+    void placePointer(float& eventX, float& eventY);
     SDL_Rect mouseRect{0, 0, 0, 0};
     std::uint64_t mapShownAt = 0;
     bool holdingWorld = false;

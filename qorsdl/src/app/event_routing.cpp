@@ -35,12 +35,19 @@ SDL_AppResult quitProgram(App& app) {
 SDL_AppResult route(App& app, SDL_Event& e) {
     if (app.dedicated)
         return e.type == SDL_EVENT_QUIT ? quitProgram(app) : SDL_APP_CONTINUE;
+    const auto placing = [](SDL_MouseID which) {
+        const char* name = SDL_GetMouseNameForID(which);
+        return name && placesPointer(name);
+    };
     if (e.type == SDL_EVENT_MOUSE_MOTION) {
         app.pointerFollow.moved = true;
         app.pointerFollow.motion[0] += e.motion.xrel;
         app.pointerFollow.motion[1] += e.motion.yrel;
-        if (const char* name = SDL_GetMouseNameForID(e.motion.which); name && placesPointer(name))
-            app.pointerFollow.placed = true;
+        if (placing(e.motion.which))
+            app.placePointer(e.motion.x, e.motion.y);
+    } else if ((e.type == SDL_EVENT_MOUSE_BUTTON_DOWN || e.type == SDL_EVENT_MOUSE_BUTTON_UP) &&
+               placing(e.button.which)) {
+        app.placePointer(e.button.x, e.button.y);
     }
     // Pointer positions relative to the game's rectangle.
     if (app.letterboxed) {
