@@ -202,7 +202,8 @@ qor_layer(qor_mapedit_check DIR qorsdl/src/editor/check ALLOWS qor_core qor_cryp
 qor_layer(qor_mapedit_pictures DIR qorsdl/src/editor/pictures ALLOWS qor_core qor_crypto qor_map qor_things
                                                     qor_video qor_mapedit)
 # The edit commands: one edit from the document and a request; no SDL, no Dear ImGui.
-qor_layer(qor_mapedit_commands DIR qorsdl/src/editor/commands ALLOWS qor_core qor_map qor_things qor_mapedit)
+qor_layer(qor_mapedit_commands DIR qorsdl/src/editor/commands ALLOWS qor_core qor_map qor_things qor_mapedit
+                                                    qor_mapedit_fields)
 # The selection's operations, the clipboard text and prefabs: no SDL, no Dear ImGui.
 qor_layer(qor_mapedit_selection DIR qorsdl/src/editor/selection ALLOWS qor_core qor_map qor_things qor_mapedit
                                                     qor_mapedit_commands)
