@@ -2,28 +2,66 @@
 
 #include "qorsdl/src/editor/commands/marker_ids.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace qor::mapedit {
 namespace {
 
-// The last point of each id, as the game resolves corners.
-using PointIndex = std::unordered_map<std::uint32_t, CornerPosition>;
+// The last point of each id, as the game resolves corners. Ids are mostly
+// dense (new points take the next one), so a table by id serves them; sparse
+// ids go to a hash map.
+class PointIndex {
+public:
+    explicit PointIndex(const std::vector<map::PolygonPoint>& points) {
+        std::uint32_t largest = 0;
+        for (const map::PolygonPoint& p : points)
+            largest = std::max(largest, p.id);
+        if (largest <= 4 * points.size() + 64) {
+            dense_.assign(std::size_t{largest} + 1, none);
+            for (std::size_t i = 0; i < points.size(); ++i)
+                dense_[points[i].id] = static_cast<std::uint32_t>(i);
+        } else {
+            sparse_.reserve(points.size());
+            for (std::size_t i = 0; i < points.size(); ++i)
+                sparse_[points[i].id] = static_cast<std::uint32_t>(i);
+        }
+        points_ = &points;
+    }
+
+    const map::PolygonPoint* find(std::uint32_t id) const {
+        std::uint32_t at = none;
+        if (!sparse_.empty()) {
+            if (auto it = sparse_.find(id); it != sparse_.end())
+                at = it->second;
+        } else if (id < dense_.size()) {
+            at = dense_[id];
+        }
+        return at == none ? nullptr : &(*points_)[at];
+    }
+
+private:
+    static constexpr std::uint32_t none = 0xFFFFFFFFu;
+    std::vector<std::uint32_t> dense_;
+    std::unordered_map<std::uint32_t, std::uint32_t> sparse_;
+    const std::vector<map::PolygonPoint>* points_ = nullptr;
+};
 
 PointIndex pointIndex(const MapDocument& doc) {
-    PointIndex index;
-    index.reserve(doc.polygons.points.size());
-    for (const map::PolygonPoint& p : doc.polygons.points)
-        index[p.id] = {p.x, p.y};
-    return index;
+    return PointIndex(doc.polygons.points);
+}
+
+void resolveInto(const PointIndex& index, const Polygon& polygon, std::vector<CornerPosition>& out) {
+    out.clear();
+    out.reserve(polygon.corners.size());
+    for (std::uint32_t id : polygon.corners)
+        if (const map::PolygonPoint* p = index.find(id))
+            out.push_back({p->x, p->y});
 }
 
 std::vector<CornerPosition> resolve(const PointIndex& index, const Polygon& polygon) {
     std::vector<CornerPosition> out;
-    out.reserve(polygon.corners.size());
-    for (std::uint32_t id : polygon.corners)
-        if (auto it = index.find(id); it != index.end())
-            out.push_back(it->second);
+    resolveInto(index, polygon, out);
     return out;
 }
 
@@ -80,10 +118,7 @@ std::optional<std::uint32_t> polygonAt(const MapDocument& doc, float x, float y)
     const PointIndex index = pointIndex(doc);
     std::vector<CornerPosition> corners;
     for (std::size_t i = 0; i < polygons.size(); ++i) {
-        corners.clear();
-        for (std::uint32_t id : polygons[i].corners)
-            if (auto it = index.find(id); it != index.end())
-                corners.push_back(it->second);
+        resolveInto(index, polygons[i], corners);
         if (contains(corners, x, y))
             return polygonIds(doc)[i];
     }

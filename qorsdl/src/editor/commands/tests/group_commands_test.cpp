@@ -53,7 +53,8 @@ TEST(GroupCommands, AddingAndEditing) {
     record = doc.groupData.groups[0];
     record.kind = gk::groupOfWalls;
     record.wallMembers = {{3, 4}};
-    const gk::Group& walls = groupsOp(editGroup(doc, id, record)).groups[0];
+    const Edit toWalls = editGroup(doc, id, record);
+    const gk::Group& walls = groupsOp(toWalls).groups[0];
     EXPECT_TRUE(walls.members.empty());
     EXPECT_EQ(walls.wallMembers, (std::vector<gk::GroupWall>{{3, 4}}));
 
