@@ -76,6 +76,9 @@ Edit addPolygon(const MapDocument& doc, const std::vector<CornerPosition>& corne
         p.corners.push_back(pointId++);
     }
     d.section.polygons.push_back(std::move(p));
+    // An unnamed polygon is named by the place it takes, as its label elsewhere.
+    std::string label =
+        "Add polygon " + (record.name.empty() ? std::to_string(d.section.polygons.size()) : record.name);
     d.ids = soundIds(std::move(d.ids), doc.nextPolygonId);
     std::uint32_t id = doc.nextPolygonId;
     while (id == 0 || std::find(d.ids.begin(), d.ids.end(), id) != d.ids.end())
@@ -83,7 +86,7 @@ Edit addPolygon(const MapDocument& doc, const std::vector<CornerPosition>& corne
     d.ids.push_back(id);
     if (outId)
         *outId = id;
-    return polygonsEdit(doc, "Add polygon " + record.name, std::move(d));
+    return polygonsEdit(doc, std::move(label), std::move(d));
 }
 
 Edit editPolygon(const MapDocument& doc, std::uint32_t polygonId, const Polygon& record, std::string label) {

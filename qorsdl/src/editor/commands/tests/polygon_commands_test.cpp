@@ -45,7 +45,7 @@ MapDocument squares() {
     return doc;
 }
 
-TEST(PolygonCommands, AddingCheckesCornersAndNumbersPoints) {
+TEST(PolygonCommands, AddingChecksCornersAndNumbersPoints) {
     const MapDocument empty = MapDocument::blank();
     EXPECT_EQ(refusal(empty, 2), "map editor: a polygon needs at least 3 corners");
     EXPECT_EQ(refusal(empty, 3), "");
@@ -64,8 +64,9 @@ TEST(PolygonCommands, AddingCheckesCornersAndNumbersPoints) {
     MapDocument ten = MapDocument::blank();
     for (std::uint32_t p = 1; p <= 10; ++p)
         ten.polygons.points.push_back({p, 0, 0});
-    EXPECT_EQ(polygonsOp(addPolygon(ten, {{1, 1}, {2, 2}, {3, 3}}, Polygon{})).polygons[0].corners,
-              (std::vector<std::uint32_t>{11, 12, 13}));
+    const Edit unnamed = addPolygon(ten, {{1, 1}, {2, 2}, {3, 3}}, Polygon{});
+    EXPECT_EQ(polygonsOp(unnamed).polygons[0].corners, (std::vector<std::uint32_t>{11, 12, 13}));
+    EXPECT_EQ(unnamed.label, "Add polygon 1");
 
     // Point ids never wrap round onto old ones.
     MapDocument top = MapDocument::blank();
