@@ -227,6 +227,12 @@ qor_layer(qorsdl_imgui_host DIR qorsdl/src/editor/imgui_host ALLOWS SDL3::SDL3 q
 # The code editor widget: line tokenizers (no Dear ImGui in their files), the
 # text model and its editing, the drawing and input on Dear ImGui.
 qor_layer(qorsdl_code_editor DIR qorsdl/src/editor/code ALLOWS SDL3::SDL3 qor_imgui qorsdl_imgui_host)
+# The map editor object: the document's one road of change, its history,
+# locks, opening and saving, the frame with its check, key routing.
+qor_layer(qorsdl_editor     DIR qorsdl/src/editor/core ALLOWS SDL3::SDL3 qor_imgui qor_core qor_crypto qor_compress
+                                                    qor_json qor_map qor_things qor_mapedit qor_mapedit_check
+                                                    qor_mapedit_selection qor_mapedit_session qorsdl_editor_base
+                                                    qorsdl_imgui_host qorsdl_chatlog qorsdl_map_view Threads::Threads)
 # The front end's drawing floor: sprites over the image bag, thing art and
 # animation frames, fonts. Below the map view and the GUI, which draw with it.
 qor_layer(qorsdl_draw       DIR qorsdl/src/draw ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_things qor_video
@@ -347,7 +353,8 @@ qor_layer(qorsdl_mode_screens DIR qorsdl/src/mode_screens ALLOWS SDL3::SDL3 fmt:
 # frame loop, events, screenshots and shutdown of qorcore.
 qor_layer(qorsdl_app        DIR qorsdl/src/app ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_crypto qor_archive qor_config
                                                     qor_things qor_tables qor_strings qor_map qor_player qor_video qor_audio
-                                                    qor_content qor_lobby qor_mapedit qorsdl qorsdl_browser qorsdl_session qorsdl_host
+                                                    qor_content qor_lobby qor_mapedit qorsdl_editor qorsdl_editor_base qorsdl_imgui_host
+                                                    qorsdl qorsdl_browser qorsdl_session qorsdl_host
                                                     qorsdl_hosting qorsdl_menus qor_game_host qor_world_core qor_world_rules
                                                     qor_world_saves
                                                     qorsdl_draw qorsdl_gui qorsdl_lighting qorsdl_map_view qorsdl_gpu qorsdl_fx qorsdl_view3d qorsdl_weather
