@@ -1,6 +1,6 @@
 // Merging and undoing in an edit session over the full map: the compact
 // snapshot of a working copy 2,000 random changes away from its base, with
-// the host's check (under 50 ms); the undo check of a 1,000-object step
+// the host's check (under 50 ms), and alone; the undo check of a 1,000-object step
 // (under 1 ms); the merge of a polygon list of 500 (reported).
 #include "full_map.h"
 #include "qorsdl/src/editor/document/read_document.h"
@@ -118,6 +118,15 @@ void BM_CompactSnapshotWithHostCheck(benchmark::State& state) {
     state.counters["ops"] = static_cast<double>(ops);
 }
 BENCHMARK(BM_CompactSnapshotWithHostCheck)->Unit(benchmark::kMillisecond);
+
+// The snapshot alone, without the check's apply and map bytes.
+void BM_CompactSnapshotAlone(benchmark::State& state) {
+    const MapDocument& base = baseDocument();
+    const MapDocument& working = changedDocument();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(compactSnapshot(base, working));
+}
+BENCHMARK(BM_CompactSnapshotAlone)->Unit(benchmark::kMillisecond);
 
 void BM_CheckUndoStepOf1000Objects(benchmark::State& state) {
     MapDocument doc = baseDocument();
