@@ -74,6 +74,21 @@ TEST(UndoCheck, ObjectsOthersChangedSinceAreHeldBack) {
     EXPECT_TRUE(r.ops.empty());
 }
 
+TEST(UndoCheck, TheInventoryWalkEndsOnACarryingCircle) {
+    // 1 carries 2 and 2 carries 1: each is looked at once.
+    MapDocument doc;
+    doc.objects.emplace(1, object(0, 2));
+    doc.objects.emplace(2, object(0, 1));
+    const Edit made{"Pair", {AddObjectsOp{{{1, object(0, 2)}, {2, object(0, 1)}}}}};
+    std::vector<Conflict> conflicts;
+    const Edit r = checkUndoStep(doc, Edit{"Pair", {RemoveObjectsOp{{1}}}}, made, conflicts);
+    EXPECT_TRUE(conflicts.empty());
+    EXPECT_EQ(r.ops, (std::vector<Op>{RemoveObjectsOp{{1}}}));
+    doc.objects.emplace(3, object(0, 2)); // put in since, deep in the circle
+    EXPECT_TRUE(checkUndoStep(doc, Edit{"Pair", {RemoveObjectsOp{{1}}}}, made, conflicts).ops.empty());
+    EXPECT_EQ(reasons(conflicts), std::vector<std::string>{"object 1: has items put in it since"});
+}
+
 TEST(UndoCheck, MovesAreComparedByPlaceOnly) {
     const Edit step{"Move", {MoveObjectsOp{{{9, 5, 5}}}}};
     const Edit back{"Move", {MoveObjectsOp{{{9, 1, 1}}}}};
