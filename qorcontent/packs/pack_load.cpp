@@ -122,11 +122,20 @@ std::vector<std::string> PackEditor::load(const fs::path& packFolder, std::strin
                 if (stock && kind != 0 && !qor::content::findTableRecord(*stock, record.name, record.section)) {
                     const std::size_t end = std::min(record.end, patch.text.size());
                     const std::size_t begin = std::min(record.begin, end);
-                    const std::string_view text = std::string_view(patch.text).substr(begin, end - begin);
+                    std::string_view text = std::string_view(patch.text).substr(begin, end - begin);
+                    // A record without its END runs to the end of the file:
+                    // its line ends there are not its own (kept, they would
+                    // grow by one at every save).
+                    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' ||
+                                             text.back() == '\t' || text.back() == '\0'))
+                        text.remove_suffix(1);
                     // A modifier.bin record reads only inside its section:
                     // kept with it, the kept text reads back as written.
+                    // One without its END ran to the end of the file, so
+                    // its section's END went into it: it gets none.
                     if (kind == 3)
-                        tableExtraText[kind] += record.section + "\n" + std::string(text) + "\nEND\n";
+                        tableExtraText[kind] += record.section + "\n" + std::string(text) +
+                                                (record.insertAt >= patch.textEnd ? "\n" : "\nEND\n");
                     else
                         tableExtraText[kind] += std::string(text) + "\n";
                     continue;
