@@ -179,3 +179,33 @@ TEST(PackLoad, SaveLoadSaveGivesTheSameBytesAndTheSameLists) {
     e.save();
     EXPECT_EQ(winter_test::folderFiles(g.work / "second"), winter_test::folderFiles(first));
 }
+
+TEST(PackLoad, KeptRecordsReadBackAsSavedAndTheReadersWordHolds) {
+    OpenedGame g;
+    PackEditor& e = g.editor;
+    const qor::testdata::TempFolder work("qor-pack-load");
+    // A modifier.bin record the stock lacks, the last one without its END
+    // (the file's END lines go into its last statement), and a line the
+    // strings reader reads as appending to an empty label.
+    work.write("a/modifier.patch",
+               "MATERIAL\n    Iron\n        WORTH = 2;\n    END\n    Tin\n        WORTH = 1\nEND\nEND\n");
+    work.write("a/monster.patch", "Chest\n    HEALTH 5\n");
+    work.write("a/strings.patch", "+= z\n");
+    EXPECT_TRUE(e.load(work / "a", "p").empty());
+    const auto kept = e.tableExtraText;
+    ASSERT_EQ(e.stringEdits.size(), 1u);
+    EXPECT_EQ(e.stringEdits[0].label, "");
+    e.folder = work / "b";
+    e.save();
+    const std::vector<std::string> messages = e.load(work / "b", "p");
+    EXPECT_EQ(e.tableExtraText, kept);
+    EXPECT_EQ(kept[3],
+              "MATERIAL\nIron\n        WORTH = 2;\n    END\nEND\nMATERIAL\nTin\n        WORTH = 1\nEND\nEND\n");
+    EXPECT_EQ(kept[1], "Chest\n    HEALTH 5\n");
+    // Written as " = z", which the game's reader refuses (a line may not
+    // start with '='), though it read "+= z" as a line of the label "": the
+    // reader holds, and the game refuses such a label anyway ("no label").
+    const std::vector<std::string> expected = {"strings.patch line 2: expected LABEL = text"};
+    EXPECT_EQ(messages, expected);
+    EXPECT_TRUE(e.stringEdits.empty());
+}
