@@ -202,8 +202,12 @@ qor_layer(qor_mapedit_check DIR qorsdl/src/editor/check ALLOWS qor_core qor_cryp
 # The maps folder's quest pictures and the named images they pick from.
 qor_layer(qor_mapedit_pictures DIR qorsdl/src/editor/pictures ALLOWS qor_core qor_crypto qor_map qor_things
                                                     qor_video qor_mapedit)
+# The edit commands: one edit from the document and a request; no SDL, no Dear ImGui.
+qor_layer(qor_mapedit_commands DIR qorsdl/src/editor/commands ALLOWS qor_core qor_map qor_things qor_mapedit
+                                                    qor_mapedit_fields)
 # The selection's operations, the clipboard text and prefabs: no SDL, no Dear ImGui.
-qor_layer(qor_mapedit_selection DIR qorsdl/src/editor/selection ALLOWS qor_core qor_map qor_things qor_mapedit)
+qor_layer(qor_mapedit_selection DIR qorsdl/src/editor/selection ALLOWS qor_core qor_map qor_things qor_mapedit
+                                                    qor_mapedit_commands)
 # The names a mod's files may take.
 qor_layer(qor_mapedit_mods  DIR qorsdl/src/editor/mod_access ALLOWS qor_core)
 # The edit session's keys, lock table, carrier, session document and messages.
@@ -224,6 +228,12 @@ qor_layer(qorsdl_imgui_host DIR qorsdl/src/editor/imgui_host ALLOWS SDL3::SDL3 q
 # The code editor widget: line tokenizers (no Dear ImGui in their files), the
 # text model and its editing, the drawing and input on Dear ImGui.
 qor_layer(qorsdl_code_editor DIR qorsdl/src/editor/code ALLOWS SDL3::SDL3 qor_imgui qorsdl_imgui_host)
+# The map editor object: the document's one road of change, its history,
+# locks, opening and saving, the frame with its check, key routing.
+qor_layer(qorsdl_editor     DIR qorsdl/src/editor/core ALLOWS SDL3::SDL3 qor_imgui qor_core qor_crypto qor_compress
+                                                    qor_json qor_map qor_things qor_mapedit qor_mapedit_check
+                                                    qor_mapedit_selection qor_mapedit_session qorsdl_editor_base
+                                                    qorsdl_imgui_host qorsdl_chatlog qorsdl_map_view Threads::Threads)
 # The front end's drawing floor: sprites over the image bag, thing art and
 # animation frames, fonts. Below the map view and the GUI, which draw with it.
 qor_layer(qorsdl_draw       DIR qorsdl/src/draw ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_things qor_video
@@ -321,7 +331,7 @@ qor_layer(qorsdl            DIR qorsdl/src   ALLOWS SDL3::SDL3 qor_imgui fmt::fm
                                                     qor_audio qorsdl_draw)
 # The console and the live key bindings, under the application.
 qor_layer(qorsdl_console    DIR qorsdl/src/console ALLOWS SDL3::SDL3 qor_core qor_config qor_things qor_tables qor_strings
-                                                    qorsdl_draw)
+                                                    qorsdl_draw qor_mapedit)
 # The options and key-binding windows, on the window toolkit.
 qor_layer(qorsdl_windows    DIR qorsdl/src/windows ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_config qor_strings
                                                     qorsdl_gui qorsdl_console)
@@ -344,7 +354,8 @@ qor_layer(qorsdl_mode_screens DIR qorsdl/src/mode_screens ALLOWS SDL3::SDL3 fmt:
 # frame loop, events, screenshots and shutdown of qorcore.
 qor_layer(qorsdl_app        DIR qorsdl/src/app ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_crypto qor_archive qor_config
                                                     qor_things qor_tables qor_strings qor_map qor_player qor_video qor_audio
-                                                    qor_content qor_lobby qor_mapedit qorsdl qorsdl_browser qorsdl_session qorsdl_host
+                                                    qor_content qor_lobby qor_mapedit qorsdl_editor qorsdl_editor_base qorsdl_imgui_host
+                                                    qorsdl qorsdl_browser qorsdl_session qorsdl_host
                                                     qorsdl_hosting qorsdl_menus qor_game_host qor_world_core qor_world_rules
                                                     qor_world_saves
                                                     qorsdl_draw qorsdl_gui qorsdl_lighting qorsdl_map_view qorsdl_gpu qorsdl_fx qorsdl_view3d qorsdl_weather

@@ -14,5 +14,7 @@ namespace qor::testdata {
 // Appends the pictures to the images and gives every image's name: the
 // fixture's own "img<N>.pcx" before them, the pictures' after.
 std::vector<std::string> addDelveScreenImages(std::vector<DrawnImage>& images);
+// The pictures it appends.
+inline constexpr int delveScreenImageCount = 2;
 
 } // namespace qor::testdata

@@ -96,6 +96,10 @@ void addDelveImages(std::vector<DrawnImage>& images) {
     images.push_back(drawSolidImage(24, 18, rgb555(150, 120, 70), -12, -16));
 }
 
+std::int32_t delveImageCount() {
+    return kChestAt + 1;
+}
+
 void addDelveThings(ThingDbBuilder& b, std::int32_t firstImage) {
     for (std::size_t i = 0; i < kFloors.size(); ++i)
         if (!named(b.db.floors, kFloors[i].name))

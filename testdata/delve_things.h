@@ -15,6 +15,8 @@ namespace qor::testdata {
 // Appends the images the records below draw with; the first lands at
 // images.size() as it was.
 void addDelveImages(std::vector<DrawnImage>& images);
+// How many images addDelveImages appends.
+std::int32_t delveImageCount();
 // Adds the records, drawn with the images appended from firstImage on.
 // Names the database already has are left as they are.
 void addDelveThings(ThingDbBuilder& b, std::int32_t firstImage);

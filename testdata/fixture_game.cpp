@@ -5,6 +5,7 @@
 #include "testdata/delve_things.h"
 #include "testdata/draw_record_builder.h"
 #include "testdata/fixture_texts.h"
+#include "testdata/floor_lab.h"
 #include "testdata/hd_pack_builder.h"
 #include "testdata/image_bag_builder.h"
 #include "testdata/map_builder.h"
@@ -21,6 +22,7 @@
 #include "qor/core/crc32.h"
 #include "qor/core/files.h"
 #include "qor/crypto/cipher.h"
+#include "qor/json/map_sidecar.h"
 #include "qor/map/map_writer.h"
 #include "qor/map/xfer_creatures.h"
 #include "qor/map/xfer_fixtures.h"
@@ -36,6 +38,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 
 namespace qor::testdata {
@@ -890,6 +893,9 @@ ThingDbBuilder things() {
     addTideThings(b);
     addDelveGiftThings(b);
     addTideRunThings(b);
+    // The floor tools' floors and blend pieces, drawn with images after all
+    // the others so that no record or image moves.
+    addFloorLabThings(b, kImageCount + delveImageCount() + delveScreenImageCount);
     return b;
 }
 
@@ -1234,7 +1240,8 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
     written.push_back(writeCharacter(folder / "Apprentice.plr", apprenticeCharacter()));
 
     std::vector<DrawnImage> drawn = drawnImages();
-    const std::vector<std::string> imageNames = addDelveScreenImages(drawn);
+    std::vector<std::string> imageNames = addDelveScreenImages(drawn);
+    addFloorLabImages(drawn, imageNames);
     const BagFiles bag = imageBagOf(drawn, imageNames);
     put(written, folder / "video.bag", bag.bag);
     put(written, folder / "video.idx", bag.index);
@@ -1336,6 +1343,60 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
         map.ambient = qor::map::AmbientData{1, 150, 150, 150};
         const auto images = qor::map::packMapImages(qor::map::encodeMap(map.build(), parsed), keys);
         written.push_back(qor::map::saveMapFiles(folder / "maps", "CoopB", images, "fixture"));
+    }
+    {
+        // WallLab, for the wall tools: a room with a cross of walls at cell
+        // (100, 100) and its four arms; the player starts away from them.
+        // Game types 0: no host lists it.
+        MapBuilder map = room(100, 100, 8, 0, 7);
+        for (auto [x, y, facing] : {std::tuple{100, 100, 2}, {99, 99, 1}, {101, 99, 0}, {99, 101, 0}, {101, 101, 1}})
+            map.addWall(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), static_cast<std::uint8_t>(facing));
+        for (auto& w : map.walls.walls)
+            w.minimapGroup = 0;
+        for (auto& object : map.objects)
+            if (object.typeName == "PlayerStart")
+                object.y += 110;
+        qor::map::MapInfo info;
+        info.gameTypes = 0;
+        map.info = info;
+        map.ambient = qor::map::AmbientData{1, 150, 150, 150};
+        const auto images = qor::map::packMapImages(qor::map::encodeMap(map.build(), parsed), keys);
+        written.push_back(qor::map::saveMapFiles(folder / "maps", "WallLab", images, "fixture"));
+    }
+    {
+        // FloorLab and RuleLab, for the floor tools: a room floored with
+        // DirtDark on one side of a diagonal line through its middle and
+        // GrassNorm on the other, without edges. RuleLab's sidecar keeps a
+        // floor tool state: seed 7, a line that means nothing and the pair
+        // DirtDark over GrassNorm set not to lap. Game types 0: no host lists
+        // them.
+        auto floorIndex = [&](std::string_view floorName) {
+            for (std::size_t i = 0; i < parsed.floors.size(); ++i)
+                if (parsed.floors[i].name == floorName)
+                    return static_cast<std::uint8_t>(i);
+            throw std::logic_error("fixture: no floor " + std::string(floorName));
+        };
+        const std::uint8_t dirt = floorIndex("DirtDark"), grass = floorIndex("GrassNorm");
+        MapBuilder map = room(100, 100, 8, 0, 7);
+        for (auto& pair : map.floor.pairs) {
+            auto kind = [&](int x, int y) {
+                qor::map::FloorTile t;
+                t.tile = (x + y) / 2 < 100 ? dirt : grass;
+                return t;
+            };
+            pair.first = kind(2 * pair.x + 1, 2 * pair.y - 1);
+            pair.second = kind(2 * pair.x, 2 * pair.y);
+        }
+        qor::map::MapInfo info;
+        info.gameTypes = 0;
+        map.info = info;
+        map.ambient = qor::map::AmbientData{1, 150, 150, 150};
+        const auto images = qor::map::packMapImages(qor::map::encodeMap(map.build(), parsed), keys);
+        written.push_back(qor::map::saveMapFiles(folder / "maps", "FloorLab", images, "fixture"));
+        qor::mapedit::Sidecar sidecar;
+        sidecar.setText("paint", "seed 7\nnot a line of the state\nr pair\tDirtDark\tGrassNorm\tnone\t-\n");
+        const std::string qxe = qor::mapedit::writeSidecar(sidecar);
+        written.push_back(qor::map::saveMapFiles(folder / "maps", "RuleLab", images, "fixture", qxe));
     }
     writeQuestStart(written, folder, parsed, keys);
     // The mods folder: mods that load and mods that are refused.

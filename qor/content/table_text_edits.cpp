@@ -193,15 +193,18 @@ bool TableText::replaceWordValue(std::size_t record, std::size_t entry, std::str
             offset = offset - oldEnd + newEnd;
     };
     for (TableRecord& r : records) {
+        // A record that ends before the value keeps every entry where it was
+        // (its entries lie inside it): a rebuild of many edits over a long
+        // table would otherwise walk every entry for each of them. Asked
+        // before the record's own end moves, which a shorter value can bring
+        // back before the old end.
+        const bool endsBefore = r.end < oldEnd;
         shift(r.nameBegin);
         shift(r.nameEnd);
         shift(r.begin);
         shift(r.end);
         shift(r.insertAt);
-        // A record that ends before the value keeps every entry where it was
-        // (its entries lie inside it): a rebuild of many edits over a long
-        // table would otherwise walk every entry for each of them.
-        if (r.end < oldEnd)
+        if (endsBefore)
             continue;
         for (TableEntry& other : r.entries) {
             shift(other.begin);

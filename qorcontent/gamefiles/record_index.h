@@ -78,9 +78,14 @@ struct RecordTable {
     TableType kind = TableType::Things;
     std::string title;
     std::vector<Record> records;
-    std::vector<RecordGroup> groups; // sorted by name with lessNoCase
+    std::vector<RecordGroup> groups; // empty for a table without sub-headings
     // False when the game file behind it failed to load.
     bool loaded = true;
+
+    // One group per distinct key (compared exactly), `keys` holding one key
+    // per record in record order; sorted by name with lessNoCase when
+    // `sorted`, else in the order each key first appears.
+    void makeGroups(const std::vector<std::string>& keys, bool sorted);
 };
 
 // Where a record stands: its table's position and its own in that table.
@@ -100,6 +105,17 @@ public:
     std::vector<RecordTable> tables;
     std::unordered_map<std::uint64_t, RecordPlace> byRef;
     std::unordered_map<std::string, RecordRef> byName;
+
+    // The record tree of an opened game folder: every table and file list as
+    // a heading, the long ones with sub-headings, then both lookups filled.
+    // A table or list the files lack gives an empty heading or none.
+    static RecordIndex build(const GameFiles& files);
+
+    // Shows the working things' types past `stockCount` (the types a content
+    // pack adds) as the "Things" heading's last records, under a first
+    // sub-heading of their own, in place of those shown before; then refills
+    // both lookups. Nothing without a "Things" heading.
+    void addPackTypes(const qor::things::ThingDb& things, std::size_t stockCount);
 
     // The record with that reference's key, or null; a reference kept from
     // an earlier index finds the record that now has its key.

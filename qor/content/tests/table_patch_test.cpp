@@ -49,6 +49,21 @@ TEST(TablePatch, MonsterNamesAndKeysIgnoreCaseNewRecordsAreAppended) {
     EXPECT_EQ(a.table.text, monsters);
 }
 
+TEST(TablePatch, AMuchShorterWordKeepsTheEntriesBehindItInPlace) {
+    // The value shrinks by more than the rest of its record: every entry
+    // behind it, in its own record and the next, must still be found where
+    // a fresh reading finds it.
+    const std::string sets =
+        "Wolf\n  DIE_SOUND " + std::string(60, 'a') + "\n  MOVE_SOUND b\nEND\nBat\n  DIE_SOUND c\nEND\n";
+    for (const std::string& value : {std::string("x"), std::string(59, 'y'), std::string(90, 'z')}) {
+        Applied a = apply(TableKind::SoundSet, sets, "Wolf\n  DIE_SOUND " + value + "\nEND\n");
+        EXPECT_TRUE(a.outcome.problems.empty());
+        const TableText again = readTableText(TableKind::SoundSet, a.table.text);
+        EXPECT_EQ(again.records, a.table.records) << value.size();
+        EXPECT_EQ(again.textEnd, a.table.textEnd);
+    }
+}
+
 TEST(TablePatch, SoundSetNamesAndKeysAreExact) {
     const std::string sets = "Wolf\n  DIE_SOUND a\nEND\n";
     Applied a = apply(TableKind::SoundSet, sets, "Wolf\n  die_sound b\nEND\n");

@@ -102,6 +102,7 @@ class ScriptUiClient;
 namespace qorsdl {
 
 class Cinematics;
+class MapEditor;
 class InputConfigWindow;
 class OptionsWindow;
 class ServerOptions;
@@ -463,6 +464,8 @@ public:
     bool screenshotRequested = false;
     std::int32_t screenshotCount = 0;
     bool movieShotTaken = false;
+    // The map editor while it is open over the window.
+    std::shared_ptr<MapEditor> mapEditor;
     float shotAfterSeconds = 0;
     bool frameStats = false;
     std::vector<float> frameTimes;

@@ -4,6 +4,7 @@
 #include "qorsdl/src/app/callbacks.h"
 #include "qorsdl/src/app/cinematics_setup.h"
 #include "qorsdl/src/app/console_wiring.h"
+#include "qorsdl/src/app/editor_launch.h"
 #include "qorsdl/src/app/game_chat.h"
 #include "qorsdl/src/app/game_input.h"
 #include "qorsdl/src/app/game_screens.h"
@@ -35,6 +36,8 @@ SDL_AppResult quitProgram(App& app) {
 SDL_AppResult route(App& app, SDL_Event& e) {
     if (app.dedicated)
         return e.type == SDL_EVENT_QUIT ? quitProgram(app) : SDL_APP_CONTINUE;
+    if (app.mapEditor)
+        return editorEvent(app, e);
     // Pointer positions relative to the game's rectangle.
     if (app.letterboxed) {
         auto fit = [&](float& x, float& y) {

@@ -5,6 +5,7 @@
 #include "qorsdl/src/app/cinematics_setup.h"
 #include "qorsdl/src/app/client_map.h"
 #include "qorsdl/src/app/console_wiring.h"
+#include "qorsdl/src/app/editor_launch.h"
 #include "qorsdl/src/app/game_frame.h"
 #include "qorsdl/src/app/game_input.h"
 #include "qorsdl/src/app/game_light.h"
@@ -128,6 +129,8 @@ SDL_AppResult frame(App& app) {
     pollLocalBots(app);
     if (const SDL_AppResult live = liveGameStep(app); live != SDL_APP_CONTINUE)
         return live;
+    if (app.mapEditor)
+        return editorFrame(app);
     app.fitToWindow();
     app.applyMouseSettings();
     if (app.audio)

@@ -1,6 +1,7 @@
 #include "qorsdl/src/app/launch_options.h"
 
 #include "qorsdl/src/app/app.h"
+#include "qorsdl/src/editor/pending_overlay.h"
 #include "qorsdl/src/mode_screens/mode_ui_table.h"
 
 #include "modes/registry/registry.h"
@@ -117,22 +118,6 @@ std::uint64_t secondsToMs(const std::string& text) {
     if (v >= 1.8e19)
         return std::numeric_limits<std::uint64_t>::max();
     return static_cast<std::uint64_t>(v);
-}
-
-std::optional<std::uint8_t> parsePendingView(std::string text) {
-    std::string folded;
-    for (char c : text) {
-        if (c == ' ' || c == '-' || c == '_')
-            continue;
-        folded.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
-    }
-    if (folded == "shaded" || folded == "0")
-        return 0;
-    if (folded == "final" || folded == "asfinal" || folded == "1")
-        return 1;
-    if (folded == "hidden" || folded == "published" || folded == "2")
-        return 2;
-    return std::nullopt;
 }
 
 // A switch word of the mode registry: a mode's own, or one of its options'.
@@ -344,7 +329,7 @@ LaunchOptions parseCommandLine(App& app, int argc, const char* const* argv,
         } else if (w == "--session-leave-after") {
             v.sessionLeaveAfterMs = secondsToMs(value());
         } else if (w == "--pending-view") {
-            if (auto p = parsePendingView(value()))
+            if (auto p = qor::mapedit::parsePendingView(value()))
                 o.pendingView = p;
         } else if (w == "--playtest-return") {
             v.playtestReturnMs = secondsToMs(value());

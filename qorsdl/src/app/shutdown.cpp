@@ -15,6 +15,8 @@ void appQuit(void* appstate, SDL_AppResult) {
     if (!app)
         return;
     try {
+        // The editor's textures and Dear ImGui go while the renderer is there.
+        app->mapEditor.reset();
         // The game ends before its host: the session, the listing (which takes
         // the game off the lobby), the port mapping, then the host, whose
         // players get the quit message for up to 2 s. The spell bars go back

@@ -2,6 +2,7 @@
 
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/client_map.h"
+#include "qorsdl/src/app/editor_launch.h"
 #include "qorsdl/src/app/host_start.h"
 #include "qorsdl/src/app/live_game.h"
 #include "qorsdl/src/app/start_sequence.h"
@@ -84,8 +85,10 @@ SDL_AppResult enterStartMode(App& app, LaunchOptions& o) {
     }
     if (o.hostSettings)
         return startHosting(app, o);
-    if (app.options.openEditor && o.connectAddress.empty())
-        notInThisBuild("map editor");
+    if (app.options.openEditor && o.connectAddress.empty()) {
+        openEditor(app, o);
+        return SDL_APP_CONTINUE;
+    }
     if (!o.connectAddress.empty()) {
         logLine(fmt::format("joining {} as {}", o.connectAddress, app.playerSetup.name));
         startLiveSession(app, o.connectAddress);

@@ -1,5 +1,6 @@
 // The program's own switches under "qorsdl" and the 3D view's command.
 #include "qorsdl/src/console/command_table.h"
+#include "qorsdl/src/editor/pending_overlay.h"
 
 #include <SDL3/SDL.h>
 
@@ -46,33 +47,6 @@ Action plainSwitch(Console& console, std::string name, std::function<bool*()> me
     };
 }
 
-const char* pendingName(std::uint8_t view) {
-    switch (view) {
-        case 1:
-            return "As final";
-        case 2:
-            return "Hidden";
-        default:
-            return "Shaded";
-    }
-}
-
-// "0"/"shaded", "1"/"final"/"asfinal", "2"/"hidden"/"published"; spaces,
-// hyphens and underscores ignored, letters in any case.
-std::optional<std::uint8_t> parsePending(const std::string& text) {
-    std::string word;
-    for (char c : text)
-        if (c != ' ' && c != '-' && c != '_')
-            word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (word == "0" || word == "shaded")
-        return 0;
-    if (word == "1" || word == "final" || word == "asfinal")
-        return 1;
-    if (word == "2" || word == "hidden" || word == "published")
-        return 2;
-    return std::nullopt;
-}
-
 } // namespace
 
 std::vector<Command> ownSwitches(Console& console, ConsoleLink& link) {
@@ -105,7 +79,7 @@ std::vector<Command> ownSwitches(Console& console, ConsoleLink& link) {
                                std::string all;
                                for (const auto& w : words)
                                    all += w;
-                               const auto value = parsePending(all);
+                               const auto value = qor::mapedit::parsePendingView(all);
                                if (!value) {
                                    c.print("qorsdl pending [shaded|final|hidden]", 15);
                                    return;
@@ -114,7 +88,7 @@ std::vector<Command> ownSwitches(Console& console, ConsoleLink& link) {
                                link.savePendingView(view);
                            }
                            // No edit-session client in this build: never in a session.
-                           c.print(std::string("pending changes: ") + pendingName(view), 15);
+                           c.print(std::string("pending changes: ") + qor::mapedit::pendingViewName(view), 15);
                        }));
     list.push_back(
         own("fps", "[on|off]: the frame-rate counter (--no-fps)", plainSwitch(c, "fps", app(AppSwitch::FrameRate))));

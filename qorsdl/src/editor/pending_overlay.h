@@ -1,10 +1,14 @@
 #pragma once
 
+#include "qorsdl/src/editor/differences/document_differences.h"
+
 #include "qor/map/floor_map.h"
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qor::mapedit {
@@ -43,6 +47,18 @@ struct PendingOverlay {
     std::vector<WallItem> wallItems;
     std::vector<Tile> pendingTiles;
     std::vector<ObjectMark> pendingObjects;
+
+    PendingOverlay() = default;
+    // What a view drawing one of the diff's documents (the second when
+    // `baseIsSecond`, else the first) leaves out and draws on top to show
+    // the pending changes in `mode` (0 shaded, 1 as final, 2 hidden).
+    PendingOverlay(const PendingDiff& diff, bool baseIsSecond, std::uint8_t mode);
 };
+
+// "Shaded", "As final" or "Hidden"; "Shaded" for any other value.
+const char* pendingViewName(std::uint8_t mode);
+// A mode from its number or word, ignoring case, spaces, hyphens and
+// underscores; none for anything else.
+std::optional<std::uint8_t> parsePendingView(std::string_view text);
 
 } // namespace qor::mapedit

@@ -79,6 +79,7 @@ public:
     static constexpr std::size_t kMaxSnowflakes = 4000;
     static constexpr std::size_t kMaxMotes = 900;
     static constexpr std::size_t kMaxStreaks = 90;
+    static constexpr float kMaxLayerCells = 1 << 18; // cells of one screen-wide layer's grid
     // The wind loop's key: the letters W, I, N, D above, 1 below.
     static constexpr std::uint64_t kWindLoopKey = (std::uint64_t{0x57494E44} << 32) | 1;
 

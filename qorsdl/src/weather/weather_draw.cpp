@@ -77,13 +77,20 @@ void Weather::addLayer(const Camera& camera, const MapSight* sight, SDL_FColor c
     const auto screenW = static_cast<float>(camera.width), screenH = static_cast<float>(camera.height);
     if (!(viewW > 0) || !(viewH > 0) || viewW > 1e6f || viewH > 1e6f)
         return;
-    const int columns = static_cast<int>(std::floor(viewW / 40)) + 1,
-              rows = static_cast<int>(std::floor(viewH / 40)) + 1;
+    // The layer's grid has a point every 40 world units; zoomed far out that
+    // would be billions of points a frame, so the step doubles until the grid
+    // holds at most kMaxLayerCells cells (a 4K screen at the game's farthest
+    // zoom stays on 40).
+    float step = 40;
+    while ((viewW / step + 2) * (viewH / step + 2) > kMaxLayerCells)
+        step *= 2;
+    const int columns = static_cast<int>(std::floor(viewW / step)) + 1,
+              rows = static_cast<int>(std::floor(viewH / step)) + 1;
     const int first = static_cast<int>(vertices_.size());
     for (int j = 0; j <= rows; ++j)
         for (int i = 0; i <= columns; ++i) {
-            const float sx = std::min(static_cast<float>(i) * 40 * camera.zoom, screenW);
-            const float sy = std::min(static_cast<float>(j) * 40 * camera.zoom, screenH);
+            const float sx = std::min(static_cast<float>(i) * step * camera.zoom, screenW);
+            const float sy = std::min(static_cast<float>(j) * step * camera.zoom, screenH);
             const float wx = left + sx / camera.zoom, wy = top + sy / camera.zoom;
             SDL_FColor c = colour;
             if (sight && !sight->visibleAt(wx, wy))

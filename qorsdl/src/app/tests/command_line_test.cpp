@@ -176,6 +176,19 @@ TEST(CommandLine, ValuesAndSwitches) {
     EXPECT_EQ(p.options.windowHeight, 768);
 }
 
+TEST(CommandLine, PendingViewWords) {
+    const std::pair<std::vector<std::string>, std::optional<std::uint8_t>> cases[] = {
+        {{"--pending-view", "As-Final"}, 1},
+        {{"--pending-view", "PUBLISHED"}, 2},
+        {{"--pending-view", "0"}, 0},
+        {{"--pending-view", "shade"}, std::nullopt}, // not a mode: the saved one stays
+        {{"--pending-view", "hidden", "--pending-view", "bright"}, 2},
+        {{"--pending-view"}, std::nullopt},
+    };
+    for (const auto& [words, mode] : cases)
+        EXPECT_EQ(parse(words).options.pendingView, mode) << words[1 % words.size()];
+}
+
 TEST(CommandLine, VideoModeWords) {
     const std::pair<const char*, std::optional<std::pair<int, int>>> cases[] = {
         {"1024x768", std::make_pair(1024, 768)},

@@ -171,6 +171,18 @@ struct DocObject {
         return h;
     }
 
+    // How the record kind stores a facing: 1 a door's direction code, 2 a
+    // creature's direction step, 3 a sentry's beam angle, 0 none.
+    int facingKind() const;
+    bool isDoor() const;
+    // The facing in degrees clockwise from east, [0, 360); none for kinds
+    // without one.
+    std::optional<double> facing() const;
+    // Stores the facing rounded to the kind's steps (doors quarter turns,
+    // creatures 45 degrees, sentries 5). False, changing nothing, for kinds
+    // without a facing and for an angle that is not a finite number.
+    bool setFacing(double degrees);
+
     bool operator==(const DocObject&) const = default;
 };
 

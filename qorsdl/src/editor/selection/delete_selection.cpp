@@ -1,13 +1,16 @@
 #include "qorsdl/src/editor/selection/delete_selection.h"
 
+#include "qorsdl/src/editor/commands/wall_commands.h"
 #include "qorsdl/src/editor/selection/clip.h"
 #include "qorsdl/src/editor/selection/paste.h"
 
 #include <algorithm>
 
 namespace qor::mapedit {
+namespace {
 
-Edit deleteSelection(const MapDocument& doc, const Selection& sel) {
+// With a thing database the walls' neighbours are re-faced.
+Edit deleteWith(const MapDocument& doc, const Selection& sel, const things::ThingDb* things) {
     std::set<std::uint32_t> present;
     for (std::uint32_t id : sel.objects)
         if (doc.objects.contains(id))
@@ -18,9 +21,16 @@ Edit deleteSelection(const MapDocument& doc, const Selection& sel) {
             removal.ids.push_back(id);
 
     WallsOp walls;
+    std::size_t wallsRemoved = 0;
     for (Cell c : sel.walls)
-        if (doc.walls.contains(c))
+        if (doc.walls.contains(c)) {
             walls.changes.push_back({c, std::nullopt, -1, -1, -1});
+            ++wallsRemoved;
+        }
+    if (things != nullptr && wallsRemoved != 0) {
+        Edit erase = removeWalls(doc, *things, std::vector<Cell>(sel.walls.begin(), sel.walls.end()), true);
+        walls = std::get<WallsOp>(erase.ops.at(0));
+    }
     TilesOp tiles;
     for (FloorCell c : sel.tiles)
         if (doc.tileAt(c.x, c.y))
@@ -45,7 +55,7 @@ Edit deleteSelection(const MapDocument& doc, const Selection& sel) {
     }
 
     Edit edit;
-    edit.label = countLabel("Delete", removal.ids.size() + gone.size() + walls.changes.size() + tiles.changes.size());
+    edit.label = countLabel("Delete", removal.ids.size() + gone.size() + wallsRemoved + tiles.changes.size());
     if (!removal.ids.empty())
         edit.ops.emplace_back(std::move(removal));
     if (!walls.changes.empty())
@@ -55,6 +65,16 @@ Edit deleteSelection(const MapDocument& doc, const Selection& sel) {
     if (!waypoints.changes.empty())
         edit.ops.emplace_back(std::move(waypoints));
     return edit;
+}
+
+} // namespace
+
+Edit deleteSelection(const MapDocument& doc, const Selection& sel) {
+    return deleteWith(doc, sel, nullptr);
+}
+
+Edit deleteSelection(const MapDocument& doc, const Selection& sel, const things::ThingDb& things) {
+    return deleteWith(doc, sel, &things);
 }
 
 } // namespace qor::mapedit

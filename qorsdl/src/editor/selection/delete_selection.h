@@ -7,11 +7,16 @@
 #include "qorsdl/src/editor/edits/edit.h"
 #include "qorsdl/src/editor/grid/selection.h"
 
+#include "qor/things/thing_db.h"
+
 namespace qor::mapedit {
 
 // Labelled "Delete N items", N counting what the edit removes (an item
 // inside a removed container not counted). Members the document lacks are
 // left out. Selected polygons stay until their delete edit joins here.
 Edit deleteSelection(const MapDocument& doc, const Selection& sel);
+// The same, the walls going as the wall tool erases them: a standing
+// neighbour that loses an arm is re-faced.
+Edit deleteSelection(const MapDocument& doc, const Selection& sel, const things::ThingDb& things);
 
 } // namespace qor::mapedit

@@ -367,6 +367,28 @@ TEST(WeatherDraw, AStormFrameDrawsEachKindOnceWithFiniteVertices) {
     EXPECT_EQ(lit.fills[0].second, SDL_BLENDMODE_ADD);
 }
 
+TEST(WeatherDraw, ALayerZoomedFarOutKeepsItsGridBounded) {
+    Weather w(nullptr, nullptr);
+    Camera c = view();
+    run(w, order(3, 255, 1, 0, 8000, 160), c, 0, 5);
+    const auto layerPoints = [&](float zoom) {
+        c.zoom = zoom;
+        Recorder r;
+        w.drawTo(r, c, true, nullptr);
+        const Recorder::Draw* layer = r.shape(4);
+        return layer ? layer->vertices.size() : 0u;
+    };
+    // At the usual zooms a point every 40 world units; zoomed out so far that
+    // the view spans a million units, the grid coarsens rather than growing.
+    const std::size_t usual = layerPoints(1);
+    EXPECT_EQ(usual, static_cast<std::size_t>((std::floor(c.width / 40.0f) + 2) * (std::floor(c.height / 40.0f) + 2)));
+    for (float zoom : {0.25f, 0.01f, 0.0013f}) {
+        const std::size_t points = layerPoints(zoom);
+        EXPECT_GT(points, 0u) << zoom;
+        EXPECT_LE(points, static_cast<std::size_t>(Weather::kMaxLayerCells) * 2) << zoom;
+    }
+}
+
 // A sight that sees only the left half of the world.
 struct HalfSight : MapSight {
     bool visibleAt(float x, float) const override { return x < 1000; }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <tuple>
 
 namespace {
 
@@ -53,6 +54,29 @@ TEST(DeleteSelection, ContainersWaypointLinksAndCounts) {
     const Edit polygons = deleteSelection(doc, Selection{.polygons = {1, 2}});
     EXPECT_EQ(polygons.label, "Delete 0 items");
     EXPECT_TRUE(polygons.ops.empty());
+}
+
+TEST(DeleteSelection, WallsWithTheThingsRefaceTheirNeighbours) {
+    MapDocument doc = blankDoc();
+    for (auto [x, y, facing] : {std::tuple{10, 10, 2}, {9, 9, 1}, {11, 9, 0}, {9, 11, 0}, {11, 11, 1}}) {
+        qor::map::Wall w;
+        w.x = static_cast<std::uint8_t>(x);
+        w.y = static_cast<std::uint8_t>(y);
+        w.facing = static_cast<std::uint8_t>(facing);
+        doc.setWall(w);
+    }
+    const Selection sel{{}, {Cell{9, 9}}, {}, {}, {}};
+    const Edit plain = deleteSelection(doc, sel);
+    const Edit reface = deleteSelection(doc, sel, fixtureThings());
+    EXPECT_EQ(plain.label, "Delete 1 item");
+    EXPECT_EQ(reface.label, "Delete 1 item"); // the re-faced cross is not counted
+    ASSERT_EQ(reface.ops.size(), 1u);
+    const auto& changes = std::get<WallsOp>(reface.ops[0]).changes;
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_FALSE(changes[0].state);
+    EXPECT_EQ(changes[1].cell, (Cell{10, 10}));
+    EXPECT_EQ(changes[1].state->wall.facing, 5);
+    EXPECT_EQ(deleteSelection(doc, Selection{{}, {Cell{30, 30}}, {}, {}, {}}, fixtureThings()).label, "Delete 0 items");
 }
 
 TEST(SnapMoveOffset, LatticeAndLimits) {

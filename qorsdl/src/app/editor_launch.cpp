@@ -1,0 +1,84 @@
+#include "qorsdl/src/app/editor_launch.h"
+
+#include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/launch_options.h"
+#include "qorsdl/src/app/start_sequence.h"
+#include "qorsdl/src/editor/core/map_editor.h"
+
+#include <fmt/format.h>
+
+namespace qorsdl {
+
+std::filesystem::path editorMapPath(const std::filesystem::path& mapsFolder, const std::filesystem::path& gameFolder,
+                                    const std::string& name) {
+    std::filesystem::path given(name);
+    if (given.has_parent_path() || given.has_extension()) {
+        if (!given.has_extension())
+            given += ".map";
+        return given;
+    }
+    const std::filesystem::path own = mapsFolder / name / (name + ".map");
+    std::error_code ec;
+    if (std::filesystem::exists(own, ec))
+        return own;
+    return gameFolder / "maps" / name / (name + ".map");
+}
+
+void openEditor(App& app, const LaunchOptions& options) {
+    const auto& v = app.options;
+    editor::EditorContext context;
+    context.window = app.window;
+    context.renderer = app.renderer;
+    context.things = &app.things;
+    context.gameFolder = app.gameDir;
+    context.mapsFolder = v.editorMapsDir.empty() ? app.gameDir / "maps" : v.editorMapsDir;
+    context.userFolder = v.editorUserDir.empty() ? editor::editorFolder() : v.editorUserDir;
+    context.screenshotRun = !app.screenshotPath.empty();
+    context.keepUserFiles = !v.editorRun.empty() && v.editorUserDir.empty();
+    app.mapEditor.reset();
+    app.mapEditor = std::make_shared<MapEditor>(std::move(context));
+    MapEditor& e = *app.mapEditor;
+    logLine(fmt::format("map editor: open (maps in {})", e.context.mapsFolder.string()));
+    if (!options.editorFile.empty())
+        e.openMap(editorMapPath(e.context.mapsFolder, app.gameDir, options.editorFile));
+    else if (!e.context.screenshotRun)
+        e.startScreenRequested = true;
+    e.queueSteps(v.editorRun);
+}
+
+SDL_AppResult editorFrame(App& app) {
+    MapEditor& e = *app.mapEditor;
+    e.frame();
+    if (!app.screenshotPath.empty() && !app.movieShotTaken &&
+        static_cast<double>(SDL_GetTicks()) >= 1000.0 * app.shotAfterSeconds) {
+        app.movieShotTaken = true;
+        return app.saveScreenshot() ? SDL_APP_SUCCESS : SDL_APP_FAILURE;
+    }
+    app.finishFrame();
+    ++app.framesRun;
+    if (e.quitConfirmed)
+        return SDL_APP_SUCCESS;
+    if (e.closeRequested) {
+        app.mapEditor.reset();
+        if (!app.font) {
+            logLine("map editor: closed, to quit");
+            return SDL_APP_SUCCESS;
+        }
+        logLine("map editor: closed, to the main menu");
+        openMainMenu(app);
+        return SDL_APP_CONTINUE;
+    }
+    if (app.frameLimit >= 0 && app.framesRun >= app.frameLimit)
+        return SDL_APP_SUCCESS;
+    return SDL_APP_CONTINUE;
+}
+
+SDL_AppResult editorEvent(App& app, const SDL_Event& event) {
+    MapEditor& e = *app.mapEditor;
+    if (event.type == SDL_EVENT_QUIT)
+        return e.requestQuit() ? SDL_APP_SUCCESS : SDL_APP_CONTINUE;
+    e.handleEvent(event);
+    return SDL_APP_CONTINUE;
+}
+
+} // namespace qorsdl

@@ -1,0 +1,99 @@
+#include "qorsdl/src/app/editor_launch.h"
+#include "qorsdl/src/app/tests/app_test_support.h"
+
+#include "qor/compress/compressed_map_codec.h"
+#include "qor/core/files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+namespace qorsdl {
+namespace {
+
+using test::readText;
+using test::runProgram;
+
+std::map<std::string, std::string> editorEnvironment(const std::filesystem::path& home) {
+    return {{"SDL_VIDEO_DRIVER", "offscreen"},
+            {"SDL_AUDIO_DRIVER", "dummy"},
+            {"XDG_DATA_HOME", (home / "data").string()},
+            {"HOME", home.string()},
+            {"QOR_DATA", ""}};
+}
+
+TEST(EditorMapPath, BareNamesPreferTheMapsFolder) {
+    qor::testdata::TempFolder maps("qor-maps");
+    maps.write("Mine/Mine.map", "x");
+    const std::filesystem::path game = "/game";
+    EXPECT_EQ(editorMapPath(maps.path(), game, "Mine"), maps.path() / "Mine" / "Mine.map");
+    EXPECT_EQ(editorMapPath(maps.path(), game, "Estate"), game / "maps" / "Estate" / "Estate.map");
+    EXPECT_EQ(editorMapPath(maps.path(), game, "a/b/Estate.QXZ"), "a/b/Estate.QXZ");
+    EXPECT_EQ(editorMapPath(maps.path(), game, "a/Estate"), "a/Estate.map");
+}
+
+// The editor over the fixture's Estate, its settings in a folder of the
+// test's own; then a screenshot run that touches no user file.
+TEST(Qorcore, MapEditorOpensEstateAndLeavesScreenshotRunsAlone) {
+    qor::testdata::TempFolder game("qor-game"), home("qor-home");
+    ASSERT_EQ(runProgram(TESTDATA_PROGRAM, {game.path().string()}), 0);
+    const auto user = home / "U";
+    const auto maps = home / "M";
+    std::filesystem::create_directories(maps);
+    const auto log = home / "log.txt";
+    ASSERT_EQ(
+        runProgram(QORCORE_PROGRAM,
+                   {"--game-dir", game.path().string(), "--map-editor", "Estate", "--editor-user-dir", user.string(),
+                    "--editor-maps-dir", maps.string(), "--frames", "30", "--no-gpu", "--log", log.string()},
+                   editorEnvironment(home.path())),
+        0)
+        << readText(log);
+    const std::string text = readText(log);
+    const auto estate = game.path() / "maps" / "Estate" / "Estate.map";
+    EXPECT_NE(text.find("map editor: open (maps in " + maps.string() + ")\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("map editor: Opened " + estate.string() + " (a stock map: Save asks for a new name)\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("not in this build"), std::string::npos);
+    EXPECT_NE(readText(user / "settings.txt").find("recent=" + estate.string() + "\n"), std::string::npos);
+
+    // The compressed copy, its extension in capitals: its size word, then the
+    // ".map" image compressed.
+    const std::vector<std::uint8_t> image = qor::readFile(estate);
+    std::vector<std::uint8_t> qxz(4);
+    for (int i = 0; i < 4; ++i)
+        qxz[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(image.size() >> (8 * i));
+    const std::vector<std::uint8_t> packed = qor::qxzCompress(image);
+    qxz.insert(qxz.end(), packed.begin(), packed.end());
+    const auto compressed = home.write("Estate.QXZ", qxz);
+    ASSERT_EQ(runProgram(QORCORE_PROGRAM,
+                         {"--game-dir", game.path().string(), "--map-editor", compressed.string(), "--editor-user-dir",
+                          user.string(), "--frames", "3", "--no-gpu", "--log", log.string()},
+                         editorEnvironment(home.path())),
+              0)
+        << readText(log);
+    EXPECT_NE(readText(log).find("map editor: Opened " + compressed.string() + " (a stock map"), std::string::npos)
+        << readText(log);
+
+    const auto noise = home.write("noise.map", std::vector<std::uint8_t>(64, 0x5A));
+    const auto shot = home / "shot.png";
+    const auto user2 = home / "U2";
+    ASSERT_EQ(runProgram(QORCORE_PROGRAM,
+                         {"--game-dir", game.path().string(), "--map-editor", noise.string(), "--editor-user-dir",
+                          user2.string(), "--screenshot", shot.string(), "--no-gpu", "--log", log.string()},
+                         editorEnvironment(home.path())),
+              0)
+        << readText(log);
+    EXPECT_NE(readText(log).find("map editor: Open failed: "), std::string::npos) << readText(log);
+    const test::Picture picture = test::readPng(shot);
+    ASSERT_GT(picture.width, 10);
+    EXPECT_EQ(picture.at(5, 5), (std::array<std::uint8_t, 3>{16, 15, 14}));
+    EXPECT_FALSE(std::filesystem::exists(user2 / "settings.txt"));
+    EXPECT_FALSE(std::filesystem::exists(user2 / "layout.ini"));
+}
+
+} // namespace
+} // namespace qorsdl

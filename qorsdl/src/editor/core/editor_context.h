@@ -1,0 +1,152 @@
+#pragma once
+
+// What the application hands the map editor when it opens it, and the seams
+// through which the editor's interface, its tools and a live edit session
+// reach the editor object. Every member of the seams does nothing by
+// default, so the editor runs whole with any of them missing.
+
+#include "qor/things/things_fwd.h"
+#include "qorsdl/src/editor/base/play_test_request.h"
+#include "qorsdl/src/editor/edits/edit.h"
+#include "qorsdl/src/editor/session/element_key.h"
+#include "qorsdl/src/editor/session/lock_table.h"
+
+#include <SDL3/SDL.h>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qor::server {
+class GameHost;
+}
+
+namespace qorsdl {
+class MapEditor;
+}
+
+namespace qorsdl::editor {
+
+// The editor's drawn interface and its painting tools.
+class EditorUi {
+public:
+    virtual ~EditorUi() = default;
+    virtual void refreshMapView(MapEditor&) {}
+    virtual void renderMap(MapEditor&) {}
+    virtual void drawInterface(MapEditor&) {}
+    virtual void refreshViews(MapEditor&, const qor::mapedit::Edit&) {}
+    virtual std::optional<std::array<float, 2>> mouseWorld(const MapEditor&) const { return std::nullopt; }
+    virtual std::array<float, 2> snap(const MapEditor&, std::array<float, 2> p) const { return p; }
+    virtual bool dragInProgress(const MapEditor&) const { return false; }
+    virtual bool cancelDrag(MapEditor&) { return false; }
+    virtual void settleGestures(MapEditor&) {}
+    virtual void setPreview(MapEditor&, const std::function<qor::mapedit::Edit(const qor::mapedit::MapDocument&)>&) {}
+    virtual void dropPreview(MapEditor&) {}
+    // A new document: the preview, the drag and the strokes go without being
+    // reverted, for they belonged to the document that went.
+    virtual void resetGestures(MapEditor&) {}
+    virtual void updateLiveUnits(MapEditor&) {}
+    virtual bool runToolStep(MapEditor&, const std::string&) { return false; }
+    virtual void eyedropper(MapEditor&, std::array<float, 2>, bool) {}
+    virtual std::string autoEdgeOptions(const MapEditor&) const { return {}; }
+    virtual qor::mapedit::Edit withFloorEdges(const MapEditor&, const qor::mapedit::Edit& e) const { return e; }
+    // A painting stroke, a drag, a box selection or a live preview.
+    virtual bool toolBusy(const MapEditor&) const { return false; }
+    virtual void initToolDefaults(MapEditor&) {}
+    virtual void loadPaintSettings(MapEditor&) {}
+    virtual void savePaintSettings(MapEditor&) {}
+};
+
+// One of the editor's tool objects: the script, mod and property panels,
+// the object and marker tools, the play view.
+class EditorTool {
+public:
+    virtual ~EditorTool() = default;
+    virtual void registerCommands(MapEditor&) {}
+    virtual bool runStep(MapEditor&, const std::string&) { return false; }
+    virtual void update(MapEditor&) {}
+    virtual bool wantsKeyboard(const MapEditor&) const { return false; }
+    // Turns pending text into an edit applied through the editor.
+    virtual void commitEdit(MapEditor&) {}
+    virtual void loadDocumentScript(MapEditor&) {}
+    virtual void storeInSidecar(MapEditor&) {}
+    virtual bool hasUnsavedChanges(const MapEditor&) const { return false; }
+    // Asks about the tool's own unsaved files, then runs the continuation.
+    virtual void guardUnsaved(MapEditor&, std::function<void()> then) { then(); }
+};
+
+// The editor's side of a live edit session.
+class EditorSession {
+public:
+    struct StepResult {
+        bool submitted = false;
+        bool nothingLeft = false;
+        std::string error;
+        std::string note;
+    };
+
+    virtual ~EditorSession() = default;
+    // The operation's id, or none with the reason.
+    virtual std::optional<std::uint32_t> submit(const qor::mapedit::Edit& edit, qor::mapedit::Edit& inverse,
+                                                std::string& reason) = 0;
+    virtual StepResult submitStep(const qor::mapedit::Edit& edit, const qor::mapedit::Edit& counterpart) = 0;
+    virtual void takeOver(const qor::mapedit::ElementKey&) {}
+    virtual void setWantedLocks(const qor::mapedit::ElementKeys&) {}
+    virtual std::string memberName(std::uint32_t id) const { return "editor " + std::to_string(id); }
+    virtual void setShownDocument(qor::mapedit::MapDocument*) {}
+    virtual void setHold(bool) {}
+    // 3 is the session's host.
+    virtual int role() const { return 0; }
+    virtual const qor::mapedit::LockTable& locks() const = 0;
+    virtual std::uint64_t changes() const = 0;
+    virtual void publish(MapEditor&) {}
+    virtual void frameStep(MapEditor&) {}
+    virtual bool step(MapEditor&, const std::string&) { return false; }
+};
+
+using ToolMaker = std::function<std::unique_ptr<EditorTool>(MapEditor&)>;
+
+struct EditorContext {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    const qor::things::ThingDb* things = nullptr;
+    // The maps folder is Save's; the per-user folder holds the settings,
+    // the layouts and the autosaves.
+    std::filesystem::path gameFolder;
+    std::filesystem::path mapsFolder;
+    std::filesystem::path userFolder;
+    std::filesystem::path playTestFolder;
+    bool screenshotRun = false;
+    // An automation run with the default user folder reads the user's files
+    // but writes none.
+    bool keepUserFiles = false;
+
+    std::function<std::string(const PlayTestRequest&)> startPlayTest;
+    std::function<void()> giveInputToGame;
+    std::function<void()> endPlayTest;
+    std::function<bool()> playTestRunning;
+    std::function<void(const std::function<void(qor::server::GameHost&)>&)> runOnHost;
+    std::function<void(const std::string&)> printToConsole;
+    std::function<void(bool)> setGameHasInput;
+    std::function<void(bool)> setPlayTestPaused;
+    std::function<void(std::array<float, 2>)> putPlayer;
+    std::function<std::optional<std::array<float, 2>>(float, float)> windowToWorld;
+    std::function<std::string(const PlayTestRequest&)> startPrivateTest;
+    std::function<void(const std::string&, std::function<void(const std::vector<std::string>&)>)> hostCommand;
+    std::function<void()> openSessionSetup;
+
+    // The tool objects, made in this order; empty makers leave a slot empty.
+    ToolMaker scriptPanel, modPanel, playView, objectTools, markerTools, propertyPanel;
+    std::function<std::unique_ptr<EditorUi>(MapEditor&)> ui;
+    // The application's session client while the editor is in a session.
+    EditorSession* session = nullptr;
+    // The editor's clock in milliseconds; SDL's ticks when empty.
+    std::function<std::uint64_t()> clock;
+};
+
+} // namespace qorsdl::editor

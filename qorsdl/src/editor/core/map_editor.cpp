@@ -1,0 +1,244 @@
+// The editor object's life: construction in a fixed order, the guard over
+// unsaved work, quitting, the status bar and the settings file.
+
+#include "qorsdl/src/editor/core/map_editor.h"
+
+#include "qor/core/files.h"
+#include "qor/things/thing_db.h"
+#include "qorsdl/src/editor/imgui_host/theme.h"
+#include "qorsdl/src/map_view/map_view.h"
+
+#include <SDL3/SDL.h>
+#include <imgui.h>
+
+#include <algorithm>
+#include <exception>
+
+namespace qorsdl {
+
+MapEditor::MapEditor(editor::EditorContext ctx) : context(std::move(ctx)) {
+    session = context.session;
+    settingsPath = context.userFolder / "settings.txt";
+    if (!context.screenshotRun)
+        settings.read(settingsPath);
+    const bool floating = !context.screenshotRun && settings.floatingPanels;
+    const std::string layoutFile = writesUserFiles() ? (context.userFolder / "layout.ini").string() : std::string{};
+    if (context.window && context.renderer) {
+        imgui = std::make_unique<editor::ImGuiHost>();
+        imgui->init(context.window, context.renderer, layoutFile, settings.theme, floating, settings.uiScale,
+                    context.screenshotRun);
+        if (!context.screenshotRun && !writesUserFiles())
+            readLayoutOnly(context.userFolder / "layout.ini");
+    }
+    if (context.ui)
+        ui = context.ui(*this);
+    if (!ui)
+        ui = std::make_unique<editor::EditorUi>();
+    ui->initToolDefaults(*this);
+    registerCommands();
+    auto make = [this](const editor::ToolMaker& maker, std::unique_ptr<editor::EditorTool>& slot) {
+        if (!maker)
+            return;
+        slot = maker(*this);
+        if (slot)
+            slot->registerCommands(*this);
+    };
+    make(context.scriptPanel, scriptPanel);
+    make(context.modPanel, modPanel);
+    make(context.playView, playView);
+    make(context.objectTools, objectTools);
+    make(context.markerTools, markerTools);
+    make(context.propertyPanel, propertyPanel);
+    registry.loadOverrides(settings.bindings);
+    newMapOptions.baseFloor = 0;
+    if (context.things) {
+        const auto& floors = context.things->floors;
+        for (std::size_t i = 0; i < floors.size() && i < 256; ++i)
+            if (floors[i].name.size() >= 5 && floors[i].name.find("Grass") != std::string::npos) {
+                newMapOptions.baseFloor = static_cast<std::uint8_t>(i);
+                break;
+            }
+    }
+    newMapOptions.title = "Untitled";
+    newMap(newMapOptions);
+    if (context.window) {
+        SDL_ShowCursor();
+        SDL_StartTextInput(context.window);
+    }
+    autosaveDeadline = now() + static_cast<std::uint64_t>(std::max(settings.autosaveMinutes, 1)) * 60000;
+}
+
+MapEditor::~MapEditor() {
+    if (checkTask.valid())
+        checkTask.wait();
+    if (session)
+        session->setShownDocument(nullptr);
+    if (!context.screenshotRun)
+        saveSettings();
+    modPanel.reset();
+    scriptPanel.reset();
+    objectTools.reset();
+    mapView.reset();
+    imgui.reset();
+    if (context.window)
+        SDL_SetWindowTitle(context.window, "QoR Core");
+}
+
+// An automation run on the user's own folder starts from the user's layout
+// but keeps no file for Dear ImGui to write it back into.
+void MapEditor::readLayoutOnly(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (!imgui->initialised() || !std::filesystem::is_regular_file(path, ec))
+        return;
+    try {
+        const std::vector<std::uint8_t> bytes = qor::readFile(path);
+        ImGui::LoadIniSettingsFromMemory(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    } catch (const std::exception& e) {
+        SDL_Log("map editor: the layout %s was not read: %s", path.string().c_str(), e.what());
+    }
+}
+
+std::uint64_t MapEditor::now() const {
+    return context.clock ? context.clock() : SDL_GetTicks();
+}
+
+void MapEditor::setStatus(const std::string& text) {
+    SDL_Log("map editor: %s", text.c_str());
+    statusText = text;
+    statusTicks = now();
+}
+
+ImVec4 MapEditor::themeColour(int index) const {
+    if (index < 0 || index >= editor::paletteColourCount)
+        return ImVec4(1, 1, 1, 1);
+    return editor::themeColor(editor::palette().colours[static_cast<std::size_t>(index)]);
+}
+
+void MapEditor::forEachTool(const std::function<void(editor::EditorTool&)>& run) {
+    for (auto* slot : {&scriptPanel, &modPanel, &playView, &objectTools, &markerTools, &propertyPanel})
+        if (*slot)
+            run(**slot);
+}
+
+bool MapEditor::hasUnsavedChanges() const {
+    return static_cast<std::int64_t>(absolutePosition()) != history.savedMark;
+}
+
+void MapEditor::guarded(Pending kind, std::function<void()> action) {
+    if (kind == Pending::Close || kind == Pending::Quit) {
+        if (modPanel && modPanel->hasUnsavedChanges(*this)) {
+            modPanel->guardUnsaved(*this, [this, kind, action] { guarded(kind, action); });
+            return;
+        }
+        if (inSession()) {
+            if (kind == Pending::Quit) {
+                action();
+            } else if (hostsSession) {
+                if (!endSessionShowing) {
+                    endSessionRequested = true;
+                    endSessionForQuit = false;
+                }
+            } else {
+                closeRequested = true;
+            }
+            return;
+        }
+    } else if (inSession()) {
+        setStatus("In a session the map is the session's (leave the game to open another)");
+        return;
+    }
+    if (hasUnsavedChanges()) {
+        pendingKind = kind;
+        pendingAction = std::move(action);
+        unsavedDialogRequested = true;
+        return;
+    }
+    action();
+}
+
+bool MapEditor::requestQuit() {
+    if (quitConfirmed || context.screenshotRun)
+        return true;
+    if (modPanel && modPanel->hasUnsavedChanges(*this)) {
+        modPanel->guardUnsaved(*this, [this] {
+            if (requestQuit())
+                quitConfirmed = true;
+        });
+        return false;
+    }
+    if (inSession()) {
+        if (!hostsSession)
+            return true;
+        if (!endSessionShowing)
+            endSessionRequested = true;
+        endSessionForQuit = true;
+        return false;
+    }
+    if (!hasUnsavedChanges())
+        return true;
+    guarded(Pending::Quit, [this] { quitConfirmed = true; });
+    return false;
+}
+
+void MapEditor::backgroundStep() {
+    if (scriptPanel)
+        scriptPanel->update(*this);
+    if (modPanel)
+        modPanel->update(*this);
+    if (imgui)
+        imgui->putAwayFloatingPanels();
+    chat.setOpen(false);
+}
+
+void MapEditor::queueSteps(const std::string& script) {
+    std::size_t start = 0;
+    while (start <= script.size()) {
+        const std::size_t end = std::min(script.find(';', start), script.size());
+        if (end > start)
+            automationSteps.push_back(script.substr(start, end - start));
+        start = end + 1;
+    }
+}
+
+void MapEditor::writeSettings() {
+    settings.bindings = registry.overridesText();
+    settings.write(settingsPath, [](const std::string& line) { SDL_Log("%s", line.c_str()); });
+}
+
+void MapEditor::saveSettings() {
+    if (writesUserFiles())
+        writeSettings();
+}
+
+void MapEditor::setTheme(int theme) {
+    if (theme != settings.theme || (imgui && theme != imgui->theme())) {
+        settings.theme = theme;
+        settingsChanged = true;
+    }
+}
+
+// The editor's own commands come with the menus that show them.
+void MapEditor::registerCommands() {}
+
+qor::mapedit::KindFilter MapEditor::pickFilter() const {
+    return {settings.pick.objects && !settings.locks.objects, settings.pick.walls && !settings.locks.walls,
+            settings.pick.tiles && !settings.locks.floor, settings.pick.waypoints && !settings.locks.waypoints};
+}
+
+namespace editor {
+
+std::filesystem::path editorFolder() {
+    std::filesystem::path folder;
+    if (char* pref = SDL_GetPrefPath("zirivo", "qorsdl")) {
+        folder = std::filesystem::path(pref) / "editor";
+        SDL_free(pref);
+    } else {
+        folder = std::filesystem::current_path() / "qorsdl_editor";
+    }
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    return folder;
+}
+
+} // namespace editor
+} // namespace qorsdl

@@ -1,0 +1,256 @@
+#pragma once
+
+// The map editor over the game window. It owns the document, its undo
+// history, the selection, the locks, the settings, the command registry and
+// the Dear ImGui host, and is the one place through which every tool, panel
+// and dialog changes the map. Main thread only, except the map check, which
+// runs on a copy of the document on a task of its own.
+
+#include "qor/json/map_sidecar.h"
+#include "qorsdl/src/chatlog/session_chat.h"
+#include "qorsdl/src/editor/base/command_registry.h"
+#include "qorsdl/src/editor/base/editor_settings.h"
+#include "qorsdl/src/editor/check/map_checker.h"
+#include "qorsdl/src/editor/core/editor_context.h"
+#include "qorsdl/src/editor/document/map_document.h"
+#include "qorsdl/src/editor/edits/history.h"
+#include "qorsdl/src/editor/grid/kind_filter.h"
+#include "qorsdl/src/editor/grid/selection.h"
+#include "qorsdl/src/editor/imgui_host/imgui_host.h"
+#include "qorsdl/src/editor/session/element_key.h"
+#include "qorsdl/src/editor/session/lock_table.h"
+#include "qorsdl/src/editor/session/selection_keys.h"
+
+#include <SDL3/SDL.h>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qorsdl {
+
+class MapView;
+
+class MapEditor : public ChatEditor {
+public:
+    enum class Pending { None = 0, NewMap = 1, OpenMap = 2, OpenRecent = 3, Close = 4, Quit = 5 };
+
+    struct PickResult {
+        std::array<float, 2> point{0, 0};
+        std::uint32_t objectId = 0;
+        bool hasObject = false;
+        std::uint32_t waypointId = 0;
+        bool hasWaypoint = false;
+        qor::mapedit::Cell wall;
+        bool hasWall = false;
+        bool shift = false;
+        bool found = false;
+    };
+
+    // A tool's request to pick something on the map.
+    struct PickRequest {
+        std::string prompt;
+        std::function<void(const PickResult&)> callback;
+        bool stays = false;
+        bool snapPoint = false;
+        std::array<float, 2> anchor{0, 0};
+        bool showLine = false;
+        std::string tag;
+    };
+
+    // A window the automation script wants put at a place of the screen.
+    struct FloatRequest {
+        std::string name;
+        std::array<float, 2> offset{0, 0}; // from the main window's corner
+        std::array<float, 2> size{0, 0};
+        std::int32_t framesLeft = 30;
+    };
+
+    struct NewMapOptions {
+        std::string title = "Untitled";
+        std::int32_t flooredSize = 64; // cells; 0 or less: no floor
+        std::uint8_t baseFloor = 0;
+        std::uint32_t gameTypes = 4;
+        bool startInMiddle = true;
+        bool standardSections = true;
+    };
+
+    explicit MapEditor(editor::EditorContext context);
+    ~MapEditor() override;
+    MapEditor(const MapEditor&) = delete;
+    MapEditor& operator=(const MapEditor&) = delete;
+
+    // The application's entry points.
+    void frame();
+    void handleEvent(const SDL_Event& event);
+    bool requestQuit();
+    void backgroundStep();
+    void queueSteps(const std::string& script);
+
+    // Lifecycle and guard.
+    void setStatus(const std::string& text) override;
+    // What the session chat asks of the editor.
+    bool hasSessionLink() const override { return session != nullptr; }
+    ImVec4 themeColour(int index) const override;
+    void guarded(Pending kind, std::function<void()> action);
+    bool hasUnsavedChanges() const;
+    void writeSettings();
+    void saveSettings();
+    void setTheme(int theme);
+    void registerCommands();
+    std::uint64_t now() const;
+
+    // Changes, selection, locks.
+    bool apply(const qor::mapedit::Edit& edit);
+    void select(qor::mapedit::Selection selection, bool quiet = false);
+    bool holdElement(const qor::mapedit::ElementKey& key, bool hold);
+    std::optional<std::uint32_t> heldByOther(const qor::mapedit::ElementKey& key) const;
+    std::string editorName(std::uint32_t id) const;
+    void sendLocks();
+    qor::mapedit::KindFilter pickFilter() const;
+
+    // Replacing the document.
+    void newMap(const NewMapOptions& options);
+    bool openMap(const std::filesystem::path& path);
+    void recoverAutosave();
+    void autosave();
+    void resetForDocument();
+
+    // History and saving.
+    void undo();
+    void redo();
+    void goToStep(std::uint64_t target);
+    bool save();
+    bool saveAs(const std::string& name);
+    bool needsSaveAs() const;
+    std::string suggestedSaveName() const;
+    void takeOver(const qor::mapedit::ElementKey& key);
+
+    // The frame's checks.
+    void runValidation();
+    void forceValidation();
+
+    // The view and the title.
+    void showArea(float minX, float minY, float maxX, float maxY);
+    void frameSelection();
+    std::string windowTitle() const;
+    void zoomIn();
+    void zoomOut();
+    void brushBigger();
+    void brushSmaller();
+    // The 0 point, 1 object, 2 waypoint, 3 wall, 4 any of the three.
+    void pick(std::int32_t targetKind, PickRequest request);
+    void cancelPick();
+    void copyCoords();
+    void copyExtents();
+    void copyWaypoints();
+    bool playViewKey(const SDL_Event& event);
+    // Called by the interface once a frame while a float request waits.
+    void applyFloatRequest();
+    // Position relative to the main window's corner, and size.
+    std::array<float, 4> mapViewRect() const;
+
+    std::uint64_t absolutePosition() const { return history.dropped + history.position; }
+    bool inSession() const { return session != nullptr; }
+    // What Cut, Copy, Duplicate and Delete need: something selected.
+    bool hasSelection() const { return !selection.empty(); }
+    bool writesUserFiles() const { return !context.screenshotRun && !context.keepUserFiles; }
+
+    // Members, in the order they are made.
+    editor::EditorContext context;
+    std::filesystem::path settingsPath;
+    editor::EditorSettings settings;
+    std::unique_ptr<editor::ImGuiHost> imgui;
+    editor::CommandRegistry registry;
+    qor::mapedit::MapDocument document;
+    qor::mapedit::History history;
+    qor::mapedit::Sidecar sidecar;
+    qor::mapedit::Selection selection;
+    std::map<std::uint64_t, qor::mapedit::Selection> stepSelections;
+    qor::mapedit::LockTable lockTable;
+    std::uint32_t ownEditorId = 0;
+    std::filesystem::path mapPath;
+    std::string mapName;
+    std::uint64_t autosaveDeadline = 0;
+    // Built by the map window when there is none.
+    std::unique_ptr<MapView> mapView;
+    std::array<float, 2> viewCentre{2944.0f, 2944.0f};
+    float zoom = 1.0f;
+    std::array<float, 2> viewPos{0, 0};
+    std::array<float, 2> viewSize{0, 0};
+    bool settingsChanged = false;
+    std::array<float, 2> focusPoint{0, 0};
+    std::uint64_t focusStart = 0;
+    bool focusActive = false;
+    bool startScreenRequested = false;
+    bool unsavedDialogRequested = false;
+    NewMapOptions newMapOptions;
+    std::optional<std::string> shortcutCapture;
+    Pending pendingKind = Pending::None;
+    std::function<void()> afterSave;
+    std::function<void()> pendingAction;
+    bool closeRequested = false;
+    bool quitConfirmed = false;
+    bool endSessionRequested = false;
+    bool endSessionForQuit = false;
+    bool endSessionShowing = false;
+    std::string statusText;
+    std::uint64_t statusTicks = 0;
+    std::string problemText;
+    std::vector<std::string> automationSteps;
+    std::optional<FloatRequest> floatRequest;
+    std::int32_t waitFrames = 0;
+    std::int32_t brushSize = 3;
+    std::future<std::vector<qor::mapedit::Issue>> checkTask;
+    std::uint64_t lastChangeTicks = 0;
+    std::uint64_t validatedRevision = 0;
+    std::vector<qor::mapedit::Issue> issues;
+    std::string pendingLayout;
+    bool themeChanged = false;
+    bool floatingChanged = false;
+    // Set by the interface while a gesture's live preview is applied.
+    bool previewShown = false;
+    std::mutex chosenFileMutex;
+    bool chosenFileReady = false;
+    std::string chosenFile;
+    bool openMapDialog = false;
+    bool saveAsOpen = false;
+    std::array<char, 64> saveAsName{};
+    std::uint64_t layerGeneration = 0;
+    std::unique_ptr<editor::EditorUi> ui;
+    // Empty slots stay null.
+    std::unique_ptr<editor::EditorTool> scriptPanel, modPanel, playView, objectTools, markerTools, propertyPanel;
+    std::int32_t pickKind = 0;
+    std::optional<PickRequest> pickRequest;
+    SessionChat chat;
+    qor::mapedit::ElementKeys heldElements;
+    editor::EditorSession* session = nullptr;
+    bool hostsSession = false;
+    std::uint64_t sessionChangesSeen = 0;
+    std::map<std::uint32_t, std::uint64_t> pendingOps;
+    std::string shownTitle;
+
+private:
+    void runStep(const std::string& step);
+    void takeChosenFile();
+    void loadPendingLayout();
+    void readLayoutOnly(const std::filesystem::path& path);
+    bool busy() const;
+    void forEachTool(const std::function<void(editor::EditorTool&)>& run);
+};
+
+// The per-user folder for the editor's settings, layouts and autosaves,
+// made when missing.
+namespace editor {
+std::filesystem::path editorFolder();
+}
+
+} // namespace qorsdl

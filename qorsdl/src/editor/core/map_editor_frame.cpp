@@ -1,0 +1,159 @@
+// The editor's frame: its periodic work in a fixed order, the map view and
+// the interface, the window title; the saved layouts; the background check.
+
+#include "qorsdl/src/editor/core/map_editor.h"
+
+#include "qor/core/files.h"
+
+#include <imgui.h>
+
+#include <chrono>
+#include <exception>
+#include <string_view>
+
+namespace qorsdl {
+
+void MapEditor::loadPendingLayout() {
+    if (pendingLayout.empty())
+        return;
+    const std::string name = std::move(pendingLayout);
+    pendingLayout.clear();
+    try {
+        // A layout is named, never a path: "../x" would read outside the folder.
+        if (!qor::isPlainFileName(name))
+            throw std::invalid_argument("not a layout name");
+        const std::vector<std::uint8_t> bytes = qor::readFile(context.userFolder / "layouts" / (name + ".ini"));
+        if (imgui && imgui->initialised())
+            ImGui::LoadIniSettingsFromMemory(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        setStatus("Layout " + name);
+    } catch (const std::exception&) {
+        setStatus("Layout " + name + " can't be read");
+    }
+}
+
+void MapEditor::runStep(const std::string& step) {
+    if (session && session->step(*this, step))
+        return;
+    if (ui->runToolStep(*this, step))
+        return;
+    for (auto* slot : {&objectTools, &markerTools, &propertyPanel, &scriptPanel, &modPanel, &playView})
+        if (*slot && (*slot)->runStep(*this, step))
+            return;
+}
+
+void MapEditor::takeChosenFile() {
+    std::string path;
+    {
+        std::lock_guard lock(chosenFileMutex);
+        if (!chosenFileReady)
+            return;
+        path = std::move(chosenFile);
+        chosenFile.clear();
+        chosenFileReady = false;
+    }
+    openMapDialog = false;
+    guarded(Pending::OpenMap, [this, path] { openMap(path); });
+}
+
+void MapEditor::frame() {
+    loadPendingLayout();
+    if (waitFrames <= 0 && !automationSteps.empty()) {
+        const std::string step = automationSteps.front();
+        automationSteps.erase(automationSteps.begin());
+        runStep(step);
+    } else if (waitFrames > 0) {
+        --waitFrames;
+    }
+    takeChosenFile();
+    if (themeChanged) {
+        themeChanged = false;
+        if (imgui)
+            imgui->applyTheme(settings.theme, settings.uiScale);
+        saveSettings();
+    }
+    // A preview whose gesture ended without its release (the button let go
+    // outside the window) must not stay in the document.
+    if (previewShown && !(imgui && imgui->initialised() && ImGui::IsMouseDown(0))) {
+        ui->dropPreview(*this);
+        previewShown = false;
+    }
+    if (floatingChanged) {
+        floatingChanged = false;
+        if (imgui)
+            imgui->setFloatingPanels(settings.floatingPanels);
+        saveSettings();
+    }
+    if (settingsChanged) {
+        settingsChanged = false;
+        saveSettings();
+    }
+    if (session)
+        session->frameStep(*this);
+    else
+        autosave();
+    if (scriptPanel)
+        scriptPanel->update(*this);
+    if (modPanel)
+        modPanel->update(*this);
+    runValidation();
+    ui->refreshMapView(*this);
+    ui->renderMap(*this);
+    if (imgui) {
+        imgui->newFrame();
+        ui->drawInterface(*this);
+    }
+    if (context.renderer) {
+        SDL_SetRenderTarget(context.renderer, nullptr);
+        SDL_SetRenderDrawColor(context.renderer, 16, 15, 14, 255);
+        SDL_RenderClear(context.renderer);
+    }
+    if (imgui)
+        imgui->render();
+    if (session)
+        session->setHold(busy());
+    const std::string title = windowTitle();
+    if (title != shownTitle) {
+        if (context.window)
+            SDL_SetWindowTitle(context.window, title.c_str());
+        shownTitle = title;
+    }
+}
+
+void MapEditor::forceValidation() {
+    validatedRevision = ~std::uint64_t{0};
+    lastChangeTicks = 0;
+}
+
+void MapEditor::runValidation() {
+    if (checkTask.valid()) {
+        if (checkTask.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            return;
+        try {
+            issues = checkTask.get();
+        } catch (const std::exception& e) {
+            // A failing check is one problem of the map, not the end of the editor.
+            issues = {{0, "map", std::string("the map check failed: ") + e.what()}};
+            SDL_Log("map editor: the map check failed: %s", e.what());
+        }
+    }
+    if (history.revision == validatedRevision)
+        return;
+    if (now() - lastChangeTicks <= 400)
+        return;
+    if (!context.things)
+        return;
+    validatedRevision = history.revision;
+    checkTask = std::async(std::launch::async,
+                           [doc = document, things = context.things] { return qor::mapedit::checkMap(doc, *things); });
+}
+
+std::string MapEditor::windowTitle() const {
+    if (session)
+        return "[EDIT] " + mapName + " (session) - QoR Core Map Editor";
+    std::string name = mapName;
+    if (name.empty())
+        name = document.name.empty() ? "Untitled" : document.name + " (copy)";
+    return name + (hasUnsavedChanges() ? " *" : "") + " - QoR Core Map Editor";
+}
+
+} // namespace qorsdl

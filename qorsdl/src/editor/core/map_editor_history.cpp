@@ -1,0 +1,220 @@
+// Moving through the undo history, saving, and the session host's take-over.
+
+#include "qorsdl/src/editor/core/map_editor.h"
+
+#include "qorsdl/src/editor/check/save_map.h"
+#include "qorsdl/src/editor/document/map_names.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+
+namespace qorsdl {
+namespace {
+
+// Which way a step goes, and the words it reports with.
+struct Direction {
+    bool back;
+    const char* cant;
+    const char* nothingLeft;
+    const char* done;
+    const char* failed;
+};
+
+constexpr Direction undoing{true, "Can't undo: ", "Nothing left to undo in ", "Undid ", "Undo failed: "};
+constexpr Direction redoing{false, "Can't redo: ", "Nothing left to redo in ", "Redid ", "Redo failed: "};
+
+} // namespace
+
+void MapEditor::undo() {
+    ui->settleGestures(*this);
+    if (scriptPanel)
+        scriptPanel->commitEdit(*this);
+    if (history.position == 0)
+        return;
+    const auto& step = history.steps[history.position - 1];
+    const Direction& d = undoing;
+    if (!session) {
+        if (const auto held =
+                lockTable.heldByOthers(ownEditorId, qor::mapedit::touchedElements(document, step.inverse))) {
+            setStatus(std::string(d.cant) + qor::mapedit::elementName(held->first) + " is being edited by " +
+                      editorName(held->second));
+            return;
+        }
+    }
+    stepSelections[absolutePosition()] = selection;
+    qor::mapedit::Edit copy = step.inverse;
+    copy.label = step.edit.label;
+    if (session) {
+        const auto result = session->submitStep(copy, step.edit);
+        if (!result.submitted && !result.nothingLeft) {
+            setStatus(std::string(d.cant) + result.error);
+            return;
+        }
+        history.stepBack();
+        sessionChangesSeen = session->changes();
+        if (result.nothingLeft) {
+            setStatus(std::string(d.nothingLeft) + copy.label + ": " + result.note);
+        } else {
+            ui->refreshViews(*this, copy);
+            setStatus(std::string(d.done) + copy.label + (result.note.empty() ? "" : " (" + result.note + ")"));
+        }
+    } else {
+        try {
+            const std::string label = history.undo(document);
+            setStatus(std::string(d.done) + label);
+            ui->refreshViews(*this, copy);
+        } catch (const std::exception& e) {
+            setStatus(std::string(d.failed) + e.what());
+        }
+    }
+    if (const auto it = stepSelections.find(absolutePosition()); it != stepSelections.end())
+        select(it->second, true);
+    else
+        selection.prune(document);
+    lastChangeTicks = now();
+}
+
+void MapEditor::redo() {
+    ui->settleGestures(*this);
+    if (scriptPanel)
+        scriptPanel->commitEdit(*this);
+    if (history.position >= history.steps.size())
+        return;
+    const auto& step = history.steps[history.position];
+    const Direction& d = redoing;
+    if (!session) {
+        if (const auto held = lockTable.heldByOthers(ownEditorId, qor::mapedit::touchedElements(document, step.edit))) {
+            setStatus(std::string(d.cant) + qor::mapedit::elementName(held->first) + " is being edited by " +
+                      editorName(held->second));
+            return;
+        }
+    }
+    stepSelections[absolutePosition()] = selection;
+    qor::mapedit::Edit copy = step.edit;
+    if (session) {
+        const auto result = session->submitStep(copy, step.inverse);
+        if (!result.submitted && !result.nothingLeft) {
+            setStatus(std::string(d.cant) + result.error);
+            return;
+        }
+        history.stepForward();
+        sessionChangesSeen = session->changes();
+        if (result.nothingLeft) {
+            setStatus(std::string(d.nothingLeft) + copy.label + ": " + result.note);
+        } else {
+            ui->refreshViews(*this, copy);
+            setStatus(std::string(d.done) + copy.label + (result.note.empty() ? "" : " (" + result.note + ")"));
+        }
+    } else {
+        try {
+            const std::string label = history.redo(document);
+            setStatus(std::string(d.done) + label);
+            ui->refreshViews(*this, copy);
+        } catch (const std::exception& e) {
+            setStatus(std::string(d.failed) + e.what());
+        }
+    }
+    if (const auto it = stepSelections.find(absolutePosition()); it != stepSelections.end())
+        select(it->second, true);
+    else
+        selection.prune(document);
+    lastChangeTicks = now();
+}
+
+void MapEditor::goToStep(std::uint64_t target) {
+    while (history.position > target) {
+        const auto before = history.position;
+        undo();
+        if (history.position == before)
+            break;
+    }
+    while (history.position < target && history.position < history.steps.size()) {
+        const auto before = history.position;
+        redo();
+        if (history.position == before)
+            break;
+    }
+}
+
+bool MapEditor::needsSaveAs() const {
+    return !inSession() && (mapName.empty() || qor::mapedit::checkMapName(mapName).has_value());
+}
+
+bool MapEditor::save() {
+    if (session) {
+        session->publish(*this);
+        return false;
+    }
+    if (!needsSaveAs())
+        return saveAs(mapName);
+    const std::string name = suggestedSaveName().substr(0, 63);
+    saveAsName.fill('\0');
+    std::memcpy(saveAsName.data(), name.data(), name.size());
+    saveAsOpen = true;
+    return false;
+}
+
+std::string MapEditor::suggestedSaveName() const {
+    if (!mapName.empty() && !qor::mapedit::checkMapName(mapName))
+        return mapName;
+    if (!mapName.empty())
+        return qor::mapedit::suggestMapName(mapName);
+    if (!document.name.empty())
+        return qor::mapedit::suggestMapName(document.name);
+    return {};
+}
+
+bool MapEditor::saveAs(const std::string& name) {
+    if (const auto reason = qor::mapedit::checkMapName(name)) {
+        problemText = "Can't save as \"" + name + "\": " + *reason;
+        return false;
+    }
+    try {
+        if (!context.things)
+            throw std::runtime_error("no thing database");
+        if (scriptPanel)
+            scriptPanel->storeInSidecar(*this);
+        ui->savePaintSettings(*this);
+        qor::mapedit::Sidecar copy = sidecar;
+        copy.revision = sidecar.revision + 1;
+        if (copy.origin.empty()) {
+            copy.origin = document.name;
+            copy.originStock = document.stock;
+        }
+        const auto saved = qor::mapedit::saveMap(document, *context.things, context.mapsFolder, name, copy);
+        sidecar = std::move(copy);
+        mapName = name;
+        mapPath = saved.map;
+        history.savedMark = static_cast<std::int64_t>(absolutePosition());
+        settings.addRecent(saved.map.string());
+        saveSettings();
+        setStatus("Saved " + saved.map.string());
+    } catch (const std::exception& e) {
+        problemText = std::string("Not saved:\n") + e.what();
+        setStatus("Save failed");
+        return false;
+    }
+    if (afterSave) {
+        auto action = std::move(afterSave);
+        afterSave = nullptr;
+        action();
+    }
+    return true;
+}
+
+void MapEditor::takeOver(const qor::mapedit::ElementKey& key) {
+    if (!session || session->role() != 3) {
+        holdElement(key, true);
+        return;
+    }
+    std::string suffix;
+    if (const auto other = heldByOther(key))
+        suffix = " from " + editorName(*other);
+    session->takeOver(key);
+    lockTable = session->locks();
+    heldElements.insert(key);
+    setStatus("Took over " + qor::mapedit::elementName(key) + suffix);
+}
+
+} // namespace qorsdl

@@ -1,0 +1,147 @@
+#include "editor_fixture.h"
+
+#include "qor/core/files.h"
+#include "qorsdl/src/editor/document/map_names.h"
+
+namespace qorsdl::editor::testing {
+namespace {
+
+TEST_F(EditorTest, UndoAndRedoRestoreTheirSelections) {
+    MapEditor& e = open();
+    e.setStatus("opened");
+    e.undo();
+    EXPECT_EQ(e.statusText, "opened"); // nothing to undo: no message
+
+    e.apply(addObject(e.document));
+    Selection first;
+    first.objects = {1};
+    e.select(first);
+    e.apply(moveObject(1, 300, 300));
+    e.undo();
+    EXPECT_EQ(e.statusText, "Undid Move 1 item");
+    EXPECT_EQ(e.document.objects.at(1).header.x, 100);
+    e.select({});
+    e.redo();
+    EXPECT_EQ(e.statusText, "Redid Move 1 item");
+    EXPECT_EQ(e.document.objects.at(1).header.x, 300);
+    EXPECT_EQ(e.selection, first);
+    e.undo();
+    e.undo();
+    EXPECT_TRUE(e.document.objects.empty());
+    EXPECT_TRUE(e.selection.empty()); // pruned: the object is gone
+}
+
+TEST_F(EditorTest, GoToStepStopsAtTheEndAndAtAFailingStep) {
+    MapEditor& e = open();
+    for (int i = 0; i < 3; ++i)
+        e.apply(addObject(e.document));
+    e.goToStep(0);
+    EXPECT_EQ(e.history.position, 0u);
+    e.goToStep(99);
+    EXPECT_EQ(e.history.position, 3u);
+
+    // A step whose inverse can't apply any more keeps the position.
+    e.history.steps[1].inverse = {"Add Crate", {qor::mapedit::RemoveObjectsOp{{77}}}};
+    e.goToStep(0);
+    EXPECT_EQ(e.history.position, 2u);
+    EXPECT_EQ(e.statusText.rfind("Undo failed: ", 0), 0u) << e.statusText;
+}
+
+TEST_F(EditorTest, PendingScriptTextIsCommittedBeforeUndoAndRedo) {
+    EditorContext c = context();
+    FakeTool* script = nullptr;
+    c.scriptPanel = [&](MapEditor&) {
+        auto t = std::make_unique<FakeTool>();
+        script = t.get();
+        return t;
+    };
+    MapEditor& e = open(std::move(c));
+    const qor::mapedit::Edit scriptEdit{"Edit script", {qor::mapedit::ScriptSourceOp{"-- hello"}}};
+    e.apply(addObject(e.document));
+    script->onCommit = [&](MapEditor& m) { m.apply(scriptEdit); };
+    e.undo();
+    EXPECT_EQ(e.statusText, "Undid Edit script");
+    EXPECT_EQ(e.history.position, 1u);
+
+    // Redo with pending text: the new step drops the redo branch.
+    script->onCommit = [&](MapEditor& m) { m.apply(scriptEdit); };
+    e.redo();
+    EXPECT_EQ(e.history.position, 2u);
+    EXPECT_EQ(e.history.steps.size(), 2u);
+    EXPECT_EQ(e.statusText, "Edit script");
+}
+
+TEST_F(EditorTest, SaveGoesThroughSaveAsUntilTheMapHasAName) {
+    MapEditor& e = open();
+    EXPECT_FALSE(e.save());
+    EXPECT_TRUE(e.saveAsOpen);
+    EXPECT_STREQ(e.saveAsName.data(), "");
+
+    e.apply(addObject(e.document, "PlayerStart"));
+    int after = 0;
+    e.afterSave = [&] { ++after; };
+    EXPECT_FALSE(e.saveAs("bad/name"));
+    EXPECT_EQ(e.problemText.rfind("Can't save as \"bad/name\": ", 0), 0u) << e.problemText;
+    EXPECT_TRUE(e.hasUnsavedChanges());
+
+    ASSERT_TRUE(e.saveAs("mine")) << e.problemText;
+    EXPECT_EQ(after, 1);
+    EXPECT_FALSE(e.afterSave);
+    EXPECT_FALSE(e.hasUnsavedChanges());
+    EXPECT_EQ(e.mapName, "mine");
+    EXPECT_EQ(e.mapPath, maps.path() / "mine" / "mine.map");
+    EXPECT_EQ(e.statusText, "Saved " + e.mapPath.string());
+    EXPECT_EQ(e.sidecar.revision, 1u);
+    EXPECT_EQ(e.settings.recent.front(), e.mapPath.string());
+    EXPECT_TRUE(std::filesystem::exists(maps.path() / "mine" / "mine.qxe"));
+
+    e.apply(moveObject(1, 200, 200));
+    EXPECT_TRUE(e.save()); // named: written straight away
+    EXPECT_EQ(after, 1);
+    EXPECT_EQ(e.sidecar.revision, 2u);
+}
+
+TEST_F(EditorTest, AFailedSaveKeepsTheWorkUnsaved) {
+    MapEditor& e = open();
+    e.apply(addObject(e.document, "NoSuchThing"));
+    int after = 0;
+    e.afterSave = [&] { ++after; };
+    EXPECT_FALSE(e.saveAs("mine"));
+    EXPECT_EQ(e.problemText.rfind("Not saved:\n", 0), 0u) << e.problemText;
+    EXPECT_EQ(e.statusText, "Save failed");
+    EXPECT_TRUE(e.hasUnsavedChanges());
+    EXPECT_TRUE(e.afterSave);
+    EXPECT_EQ(after, 0);
+    EXPECT_FALSE(std::filesystem::exists(maps.path() / "mine"));
+}
+
+TEST_F(EditorTest, SuggestedNamesComeFromTheSourceMap) {
+    MapEditor& e = open();
+    EXPECT_EQ(e.suggestedSaveName(), "");
+    e.document.name = "Estate";
+    EXPECT_EQ(e.suggestedSaveName(), qor::mapedit::suggestMapName("Estate"));
+    e.mapName = "fine";
+    EXPECT_EQ(e.suggestedSaveName(), "fine");
+}
+
+TEST_F(EditorTest, TakeOverOutsideASessionIsAnOrdinaryHold) {
+    MapEditor& e = open();
+    const qor::mapedit::ElementKey script = qor::mapedit::wholeScriptKey();
+    e.takeOver(script);
+    EXPECT_TRUE(e.heldElements.contains(script));
+
+    FakeSession host;
+    host.roleValue = 3;
+    host.table.take(0, {script}, 1);
+    EditorContext c = context();
+    c.session = &host;
+    MapEditor& h = open(std::move(c));
+    h.lockTable.take(5, {script}, 1);
+    h.takeOver(script);
+    EXPECT_EQ(h.statusText, "Took over the script from member5");
+    EXPECT_EQ(h.lockTable.holder(script), 0u);
+    editor.reset();
+}
+
+} // namespace
+} // namespace qorsdl::editor::testing
