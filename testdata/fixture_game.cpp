@@ -1249,20 +1249,24 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
     put(written, folder / "thing.bin", db.fileBytes());
     put(written, folder / "gamedata.bin",
         enciphered(qor::kGameDataKey,
-                   "BaseHealth = 100\nBaseMana = 100\n"
+                   // Each entry ends at its ';', as in the stock file.
+                   "BaseHealth = 100;\nBaseMana = 100;\n"
                    // Every class at one speed: 3 units a frame, so a walk
                    // settles at 6 a frame (180 a second) and a run at 12.
-                   "BaseSpeed = 30000\nWarriorMaxSpeed = 30000\n"
-                   "WizardMaxSpeed = 30000\nConjurerMaxSpeed = 30000\n"
+                   "BaseSpeed = 30000;\nWarriorMaxSpeed = 30000;\n"
+                   "WizardMaxSpeed = 30000;\nConjurerMaxSpeed = 30000;\n"
                    // Each class's health, mana and strength.
-                   "BaseStrength = 40\nWarriorMaxHealth = 150\nWarriorMaxMana = 0\n"
-                   "WarriorMaxStrength = 120\nWizardMaxHealth = 100\nWizardMaxMana = 150\n"
-                   "WizardMaxStrength = 50\nConjurerMaxHealth = 120\nConjurerMaxMana = 120\n"
-                   "ConjurerMaxStrength = 80\n"));
+                   "BaseStrength = 40;\nWarriorMaxHealth = 150;\nWarriorMaxMana = 0;\n"
+                   "WarriorMaxStrength = 120;\nWizardMaxHealth = 100;\nWizardMaxMana = 150;\n"
+                   "WizardMaxStrength = 50;\nConjurerMaxHealth = 120;\nConjurerMaxMana = 120;\n"
+                   "ConjurerMaxStrength = 80;\n"));
     put(written, folder / "modifier.bin",
         enciphered(qor::kModifierKey,
                    "WEAPON_DEFINITIONS\nEND\nARMOR_DEFINITIONS\nEND\n"
-                   "EFFECTIVENESS\nEND\nMATERIAL\nEND\nENCHANTMENT\n" +
+                   "EFFECTIVENESS\nEND\n"
+                   // One material, which a content pack may change.
+                   "MATERIAL\nSteel\n    WORTH = 5;\nEND\nEND\n"
+                   "ENCHANTMENT\n" +
                        userColours() + "END\n"));
     put(written, folder / "monster.bin", enciphered(qor::kMonsterKey, fixtureMonsterTable()));
     put(written, folder / "soundset.bin", enciphered(qor::kSoundSetKey, "Bat\nDIE_SOUND BarrelBreak\nEND\n"));
@@ -1468,7 +1472,7 @@ std::string fixtureMonsterTable() {
         {"Skeleton", 40, 10, ""},     {"Ghost", 30, 8, ""},
         {"SkeletonLord", 80, 15, ""}, {"Troll", 90, 15, ""},
         {"Shade", 50, 10, ""},        {"Demon", 120, 20, ""},
-        {"Lich", 100, 18, ""},        {"StoneGolem", 150, 25, ""},
+        {"Lich", 100, 18, ""},        {"StoneGolem", 150, 25, "ARENA HEALTH 150\n"},
     };
     std::string text = "Keeper\nHEALTH 100\nEND\n";
     for (const Creature& c : kCreatures)
