@@ -56,11 +56,8 @@ if(NOT EXISTS "${QOR_FONT_FILE}")
   message(FATAL_ERROR "the built-in font not found at '${QOR_FONT_FILE}': run scripts/setup")
 endif()
 
-if(QOR_FUZZ)
-  return()
-endif()
-
-# Dear ImGui with its SDL3 and SDL renderer backends, compiled from the unpacked
+# Dear ImGui with its SDL3 and SDL renderer backends (fuzz builds too: the
+# application links the map editor), compiled from the unpacked
 # source package.
 set(QOR_IMGUI_DIR "$ENV{QOR_IMGUI_DIR}" CACHE PATH "Unpacked Dear ImGui sources")
 if(NOT EXISTS "${QOR_IMGUI_DIR}/imgui.cpp")

@@ -46,7 +46,9 @@ std::pair<float, float> slotDirection(int slot) {
 }
 
 DrawnImage strike(const Body& body, int slot, int frame) {
-    const auto [dx, dy] = slotDirection(slot);
+    // Plain names, not a structured binding: the lambda below captures them.
+    const std::pair<float, float> direction = slotDirection(slot);
+    const float dx = direction.first, dy = direction.second;
     const float reach =
         static_cast<float>(body.width) / 2 + static_cast<float>(kReach[static_cast<std::size_t>(frame)]);
     const float fromX = static_cast<float>(kPad + body.width / 2), fromY = static_cast<float>(kPad + body.shoulder);
