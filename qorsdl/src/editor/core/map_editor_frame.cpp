@@ -31,16 +31,6 @@ void MapEditor::loadPendingLayout() {
     }
 }
 
-void MapEditor::runStep(const std::string& step) {
-    if (session && session->step(*this, step))
-        return;
-    if (ui->runToolStep(*this, step))
-        return;
-    for (auto* slot : {&objectTools, &markerTools, &propertyPanel, &scriptPanel, &modPanel, &playView})
-        if (*slot && (*slot)->runStep(*this, step))
-            return;
-}
-
 void MapEditor::takeChosenFile() {
     std::string path;
     {
@@ -58,9 +48,9 @@ void MapEditor::takeChosenFile() {
 void MapEditor::frame() {
     loadPendingLayout();
     if (waitFrames <= 0 && !automationSteps.empty()) {
-        const std::string step = automationSteps.front();
+        std::string step = automationSteps.front();
         automationSteps.erase(automationSteps.begin());
-        runStep(step);
+        runStep(std::move(step));
     } else if (waitFrames > 0) {
         --waitFrames;
     }
@@ -96,6 +86,7 @@ void MapEditor::frame() {
     if (modPanel)
         modPanel->update(*this);
     runValidation();
+    syncPlayInput();
     ui->refreshMapView(*this);
     ui->renderMap(*this);
     if (imgui) {
