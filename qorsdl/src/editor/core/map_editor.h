@@ -330,4 +330,10 @@ private:
     void forEachTool(const std::function<void(editor::EditorTool&)>& run);
 };
 
+// The per-user folder for the editor's settings, layouts and autosaves,
+// made when missing; it lives with the play view.
+namespace editor {
+std::filesystem::path editorFolder();
+}
+
 } // namespace qorsdl

@@ -68,10 +68,4 @@ public:
     std::uint64_t inputSince = 0;
 };
 
-namespace editor {
-// The per-user folder for the editor's settings, layouts and autosaves,
-// made when missing.
-std::filesystem::path editorFolder();
-} // namespace editor
-
 } // namespace qorsdl

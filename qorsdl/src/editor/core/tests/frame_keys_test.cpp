@@ -77,7 +77,7 @@ TEST_F(EditorTest, APreviewLeftBehindIsDroppedByTheNextFrame) {
         fake = u.get();
         return u;
     };
-    MapEditor& e = open(std::move(c));
+    MapEditor& e = open(std::move(c), false);
     e.frame();
     EXPECT_EQ(fake->previewsDropped, 0);
     EXPECT_EQ(fake->gestureResets, 1); // the first document's
