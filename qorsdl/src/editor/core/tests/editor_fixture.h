@@ -29,6 +29,7 @@ inline const qor::things::ThingDb& things() {
         b.addFloor("GrassDense");
         b.addType("PlayerStart", {"CLASS = MARKER"});
         b.addType("Crate", {"CLASS = IMMOBILE"});
+        b.addWall("Stone");
         return b.parsed();
     }();
     return db;
