@@ -3,6 +3,8 @@
 
 #include "qorsdl/src/editor/core/map_editor.h"
 
+#include "qorsdl/src/editor/core/layout_text.h"
+
 #include "qor/core/files.h"
 #include "qor/things/thing_db.h"
 #include "qorsdl/src/editor/commands/new_document.h"
@@ -94,7 +96,7 @@ void MapEditor::readLayoutOnly(const std::filesystem::path& path) {
         return;
     try {
         const std::vector<std::uint8_t> bytes = qor::readFile(path);
-        ImGui::LoadIniSettingsFromMemory(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        editor::loadLayoutText(bytes);
     } catch (const std::exception& e) {
         SDL_Log("map editor: the layout %s was not read: %s", path.string().c_str(), e.what());
     }

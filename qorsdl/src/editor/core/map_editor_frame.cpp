@@ -3,6 +3,8 @@
 
 #include "qorsdl/src/editor/core/map_editor.h"
 
+#include "qorsdl/src/editor/core/layout_text.h"
+
 #include "qor/core/files.h"
 
 #include <imgui.h>
@@ -24,7 +26,7 @@ void MapEditor::loadPendingLayout() {
             throw std::invalid_argument("not a layout name");
         const std::vector<std::uint8_t> bytes = qor::readFile(context.userFolder / "layouts" / (name + ".ini"));
         if (imgui && imgui->initialised())
-            ImGui::LoadIniSettingsFromMemory(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+            editor::loadLayoutText(bytes);
         setStatus("Layout " + name);
     } catch (const std::exception&) {
         setStatus("Layout " + name + " can't be read");

@@ -3,6 +3,8 @@
 
 #include "qorsdl/src/editor/core/map_editor.h"
 
+#include "qorsdl/src/editor/core/layout_text.h"
+
 #include "qor/core/files.h"
 #include "qor/things/thing_db.h"
 #include "qorsdl/src/editor/core/step_parsers.h"
@@ -305,7 +307,7 @@ bool MapEditor::runOwnStep(const std::string& step) {
         try {
             const std::vector<std::uint8_t> bytes = qor::readFile(rest);
             if (imgui && imgui->initialised())
-                ImGui::LoadIniSettingsFromMemory(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+                editor::loadLayoutText(bytes);
             setStatus("Layout read from " + rest);
         } catch (const std::exception&) {
             setStatus("Layout " + rest + " can't be read");
