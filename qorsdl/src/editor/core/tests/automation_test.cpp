@@ -1,5 +1,6 @@
 #include "editor_fixture.h"
 
+#include "qor/core/files.h"
 #include "qorsdl/src/editor/core/step_parsers.h"
 
 #include <climits>
@@ -229,6 +230,15 @@ TEST_F(AutomationTest, ChatThemeAndLayoutSteps) {
     EXPECT_EQ(e.statusText, "Layout written to " + path.string());
     e.runStep("layout-file:" + path.string());
     EXPECT_EQ(e.statusText, "Layout read from " + path.string());
+    // An empty layout file is an empty layout, here and among the saved ones.
+    qor::writeFile(user.path() / "empty.ini", "", 0);
+    e.runStep("layout-file:" + (user.path() / "empty.ini").string());
+    EXPECT_EQ(e.statusText, "Layout read from " + (user.path() / "empty.ini").string());
+    std::filesystem::create_directories(user.path() / "layouts");
+    qor::writeFile(user.path() / "layouts" / "bare.ini", "", 0);
+    e.pendingLayout = "bare";
+    e.frame();
+    EXPECT_EQ(e.statusText, "Layout bare");
     e.runStep("layout-file:" + (user.path() / "none.ini").string());
     EXPECT_EQ(e.statusText, "Layout " + (user.path() / "none.ini").string() + " can't be read");
 }
