@@ -53,6 +53,9 @@ void BM_CopyPasteThousandThroughClipboardText(benchmark::State& state) {
         o.typeName = "Crate";
         o.header.x = 1000.0f + static_cast<float>(i % 40) * 23;
         o.header.y = 1000.0f + static_cast<float>(i / 40) * 23;
+        o.header.details.emplace();
+        o.header.details->onPickup.emplace();
+        o.header.details->decay = 0;
         add.objects.push_back({e.document.nextObjectId + i, o});
     }
     e.apply({"Add 1000 items", {add}});
