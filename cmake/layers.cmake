@@ -172,9 +172,10 @@ qor_layer(qorcontent_gamefiles DIR qorcontent/gamefiles ALLOWS qor_core qor_cryp
                                                     qor_player)
 # The content tool's catalog and its export: no SDL, no Dear ImGui.
 qor_layer(qorcontent_catalog DIR qorcontent/catalog ALLOWS qor_core qor_things qor_video fmt::fmt qor_stb stb)
-# The pack editor: key documentation, scopes, value checks, stock files and working copies: no SDL, no Dear ImGui.
+# The pack editor: key documentation, scopes, value checks, stock files and working copies, the pack's
+# files with their save, load and export of whole game files: no SDL, no Dear ImGui.
 qor_layer(qorcontent_packs DIR qorcontent/packs ALLOWS qor_core qor_audio qor_content qor_things qor_tables
-                                                    qor_strings qor_crypto qorcontent_lib fmt::fmt)
+                                                    qor_strings qor_crypto qorcontent_lib qorcontent_images fmt::fmt)
 # The content tool's text checks, on the host's, the toolkit's and the mode
 # registry's own readers: no Dear ImGui, and no SDL call (the window file
 # reader calls none).
@@ -207,6 +208,15 @@ qor_layer(qor_mapedit_commands DIR qorsdl/src/editor/commands ALLOWS qor_core qo
 # The selection's operations, the clipboard text and prefabs: no SDL, no Dear ImGui.
 qor_layer(qor_mapedit_selection DIR qorsdl/src/editor/selection ALLOWS qor_core qor_map qor_things qor_mapedit
                                                     qor_mapedit_commands)
+# The object palette, the user's categories file and the placement edits:
+# no SDL, Dear ImGui or world (the map-script host may link it).
+qor_layer(qor_mapedit_placing DIR qorsdl/src/editor/placing ALLOWS qor_core qor_map qor_things qor_tables qor_strings
+                                                    qor_mapedit qor_mapedit_commands)
+# New object records made by the host's own creation and saving code, in a
+# private world of the editor's.
+qor_layer(qor_mapedit_prototypes DIR qorsdl/src/editor/prototypes ALLOWS qor_core qor_map qor_things qor_tables
+                                                    qor_strings qor_mapedit qor_mapedit_commands qor_server
+                                                    qor_world_core qor_world_maps qor_world_rules)
 # The names a mod's files may take.
 qor_layer(qor_mapedit_mods  DIR qorsdl/src/editor/mod_access ALLOWS qor_core)
 # The edit session's keys, lock table, carrier, session document and messages.
