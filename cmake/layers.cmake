@@ -238,10 +238,12 @@ qor_layer(qorsdl_imgui_host DIR qorsdl/src/editor/imgui_host ALLOWS SDL3::SDL3 q
 # text model and its editing, the drawing and input on Dear ImGui.
 qor_layer(qorsdl_code_editor DIR qorsdl/src/editor/code ALLOWS SDL3::SDL3 qor_imgui qorsdl_imgui_host)
 # The map editor object: the document's one road of change, its history,
-# locks, opening and saving, the frame with its check, key routing.
+# locks, opening and saving, the frame with its check, key routing, its
+# commands, the play view and the automation script.
 qor_layer(qorsdl_editor     DIR qorsdl/src/editor/core ALLOWS SDL3::SDL3 qor_imgui qor_core qor_crypto qor_compress
                                                     qor_json qor_map qor_things qor_mapedit qor_mapedit_check
-                                                    qor_mapedit_selection qor_mapedit_session qorsdl_editor_base
+                                                    qor_mapedit_commands qor_mapedit_selection qor_mapedit_session
+                                                    qorsdl_editor_base
                                                     qorsdl_imgui_host qorsdl_chatlog qorsdl_map_view Threads::Threads)
 # The front end's drawing floor: sprites over the image bag, thing art and
 # animation frames, fonts. Below the map view and the GUI, which draw with it.

@@ -109,6 +109,20 @@ public:
     virtual bool step(MapEditor&, const std::string&) { return false; }
 };
 
+// What the application says of a running play-test; all zero without one.
+struct PlayTestStatus {
+    SDL_Texture* gameTexture = nullptr;
+    // Relative to the main window's position in Dear ImGui's coordinates.
+    std::array<float, 2> gamePos{0, 0};
+    std::array<float, 2> gameSize{0, 0};
+    // An own play-test in full-window mode, the editor shown over it.
+    bool behindEditor = false;
+    bool gameHasInput = false;
+    bool paused = false;
+    // The live edit session's own game, not a play-test of its own.
+    bool inSession = false;
+};
+
 using ToolMaker = std::function<std::unique_ptr<EditorTool>(MapEditor&)>;
 
 struct EditorContext {
@@ -134,13 +148,15 @@ struct EditorContext {
     std::function<void(const std::string&)> printToConsole;
     std::function<void(bool)> setGameHasInput;
     std::function<void(bool)> setPlayTestPaused;
+    std::function<PlayTestStatus()> playTestStatus;
     std::function<void(std::array<float, 2>)> putPlayer;
     std::function<std::optional<std::array<float, 2>>(float, float)> windowToWorld;
     std::function<std::string(const PlayTestRequest&)> startPrivateTest;
     std::function<void(const std::string&, std::function<void(const std::vector<std::string>&)>)> hostCommand;
     std::function<void()> openSessionSetup;
 
-    // The tool objects, made in this order; empty makers leave a slot empty.
+    // The tool objects, made in this order; empty makers leave a slot empty,
+    // but for the play view, which the editor makes itself when none is given.
     ToolMaker scriptPanel, modPanel, playView, objectTools, markerTools, propertyPanel;
     std::function<std::unique_ptr<EditorUi>(MapEditor&)> ui;
     // The application's session client while the editor is in a session.

@@ -3,8 +3,12 @@
 
 #include "qorsdl/src/editor/core/map_editor.h"
 
+#include "qorsdl/src/editor/core/layout_text.h"
+
 #include "qor/core/files.h"
 #include "qor/things/thing_db.h"
+#include "qorsdl/src/editor/commands/new_document.h"
+#include "qorsdl/src/editor/core/play_view.h"
 #include "qorsdl/src/editor/imgui_host/theme.h"
 #include "qorsdl/src/map_view/map_view.h"
 
@@ -34,6 +38,8 @@ MapEditor::MapEditor(editor::EditorContext ctx) : context(std::move(ctx)) {
         ui = context.ui(*this);
     if (!ui)
         ui = std::make_unique<editor::EditorUi>();
+    if (context.things)
+        floorTools = qor::mapedit::openFloorTools(*context.things, std::nullopt);
     ui->initToolDefaults(*this);
     registerCommands();
     auto make = [this](const editor::ToolMaker& maker, std::unique_ptr<editor::EditorTool>& slot) {
@@ -46,19 +52,17 @@ MapEditor::MapEditor(editor::EditorContext ctx) : context(std::move(ctx)) {
     make(context.scriptPanel, scriptPanel);
     make(context.modPanel, modPanel);
     make(context.playView, playView);
+    if (!playView) {
+        playView = std::make_unique<PlayView>(*this);
+        playView->registerCommands(*this);
+    }
     make(context.objectTools, objectTools);
     make(context.markerTools, markerTools);
     make(context.propertyPanel, propertyPanel);
     registry.loadOverrides(settings.bindings);
     newMapOptions.baseFloor = 0;
-    if (context.things) {
-        const auto& floors = context.things->floors;
-        for (std::size_t i = 0; i < floors.size() && i < 256; ++i)
-            if (floors[i].name.size() >= 5 && floors[i].name.find("Grass") != std::string::npos) {
-                newMapOptions.baseFloor = static_cast<std::uint8_t>(i);
-                break;
-            }
-    }
+    if (context.things)
+        newMapOptions.baseFloor = qor::mapedit::newMapOptions(*context.things).baseFloor;
     newMapOptions.title = "Untitled";
     newMap(newMapOptions);
     if (context.window) {
@@ -92,7 +96,7 @@ void MapEditor::readLayoutOnly(const std::filesystem::path& path) {
         return;
     try {
         const std::vector<std::uint8_t> bytes = qor::readFile(path);
-        ImGui::LoadIniSettingsFromMemory(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        editor::loadLayoutText(bytes);
     } catch (const std::exception& e) {
         SDL_Log("map editor: the layout %s was not read: %s", path.string().c_str(), e.what());
     }
@@ -217,28 +221,22 @@ void MapEditor::setTheme(int theme) {
     }
 }
 
-// The editor's own commands come with the menus that show them.
-void MapEditor::registerCommands() {}
-
 qor::mapedit::KindFilter MapEditor::pickFilter() const {
     return {settings.pick.objects && !settings.locks.objects, settings.pick.walls && !settings.locks.walls,
             settings.pick.tiles && !settings.locks.floor, settings.pick.waypoints && !settings.locks.waypoints};
 }
 
-namespace editor {
+} // namespace qorsdl
 
-std::filesystem::path editorFolder() {
-    std::filesystem::path folder;
-    if (char* pref = SDL_GetPrefPath("zirivo", "qorsdl")) {
-        folder = std::filesystem::path(pref) / "editor";
-        SDL_free(pref);
-    } else {
-        folder = std::filesystem::current_path() / "qorsdl_editor";
-    }
-    std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
-    return folder;
+namespace qorsdl {
+
+PlayView* MapEditor::play() const {
+    return dynamic_cast<PlayView*>(playView.get());
 }
 
-} // namespace editor
+void MapEditor::syncPlayInput() {
+    if (PlayView* view = play())
+        view->syncInput();
+}
+
 } // namespace qorsdl

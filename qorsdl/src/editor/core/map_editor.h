@@ -11,12 +11,14 @@
 #include "qorsdl/src/editor/base/command_registry.h"
 #include "qorsdl/src/editor/base/editor_settings.h"
 #include "qorsdl/src/editor/check/map_checker.h"
+#include "qorsdl/src/editor/commands/floor_tool_state.h"
 #include "qorsdl/src/editor/core/editor_context.h"
 #include "qorsdl/src/editor/document/map_document.h"
 #include "qorsdl/src/editor/edits/history.h"
 #include "qorsdl/src/editor/grid/kind_filter.h"
 #include "qorsdl/src/editor/grid/selection.h"
 #include "qorsdl/src/editor/imgui_host/imgui_host.h"
+#include "qorsdl/src/editor/selection/clip.h"
 #include "qorsdl/src/editor/session/element_key.h"
 #include "qorsdl/src/editor/session/lock_table.h"
 #include "qorsdl/src/editor/session/selection_keys.h"
@@ -25,6 +27,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -38,9 +41,33 @@
 namespace qorsdl {
 
 class MapView;
+class PlayView;
+
+namespace editor {
+
+// A unit of a running game shown on the map view.
+struct LiveUnit {
+    std::string name;
+    std::array<float, 2> position{0, 0};
+    std::uint8_t state = 0;
+    bool flag = false;
+    bool player = true;
+    std::uint16_t id = 0;
+    // The thing database's index plus 1; 0 for none.
+    std::uint16_t type = 0;
+    std::uint8_t byteD = 7;
+    std::uint8_t byteE = 0;
+    std::uint32_t valueP = 0;
+    std::uint32_t valueQ = 0;
+
+    bool operator==(const LiveUnit&) const = default;
+};
+
+} // namespace editor
 
 class MapEditor : public ChatEditor {
 public:
+    enum class Tool { Select = 0, Wall = 1, Floor = 2, Edge = 3, Object = 4, Waypoint = 5, Polygon = 6 };
     enum class Pending { None = 0, NewMap = 1, OpenMap = 2, OpenRecent = 3, Close = 4, Quit = 5 };
 
     struct PickResult {
@@ -94,6 +121,8 @@ public:
     bool requestQuit();
     void backgroundStep();
     void queueSteps(const std::string& script);
+    // One automation step; the frame runs at most one a frame.
+    void runStep(std::string step);
 
     // Lifecycle and guard.
     void setStatus(const std::string& text) override;
@@ -152,11 +181,32 @@ public:
     void copyCoords();
     void copyExtents();
     void copyWaypoints();
+    void chooseTool(Tool chosen);
+    void toggleTool();
     bool playViewKey(const SDL_Event& event);
+
+    // The Edit and Select commands, through the clipboard where they copy.
+    void copyOrCut(bool cut);
+    void paste(std::optional<qor::mapedit::Cell> target = std::nullopt);
+    void duplicate();
+    void deleteSelection();
+    void nudge(int dx, int dy, bool cell);
+    void selectEverything();
+    void invertSelection();
+    void selectSameType();
+    void cancelOrDeselect();
+    void recomputeEdges();
+    void showIssue(const qor::mapedit::Issue& issue);
+    void updateLiveUnits(std::vector<editor::LiveUnit> units);
+    // The play view the editor made; null before it is made.
+    PlayView* play() const;
     // Called by the interface once a frame while a float request waits.
     void applyFloatRequest();
     // Position relative to the main window's corner, and size.
     std::array<float, 4> mapViewRect() const;
+
+    // Each frame: the play view's hand-over of the keyboard and mouse.
+    void syncPlayInput();
 
     std::uint64_t absolutePosition() const { return history.dropped + history.position; }
     bool inSession() const { return session != nullptr; }
@@ -184,6 +234,8 @@ public:
     std::unique_ptr<MapView> mapView;
     std::array<float, 2> viewCentre{2944.0f, 2944.0f};
     float zoom = 1.0f;
+    // The view was placed on purpose: the map view does not fit the whole map.
+    bool viewPlaced = false;
     std::array<float, 2> viewPos{0, 0};
     std::array<float, 2> viewSize{0, 0};
     bool settingsChanged = false;
@@ -209,6 +261,33 @@ public:
     std::optional<FloatRequest> floatRequest;
     std::int32_t waitFrames = 0;
     std::int32_t brushSize = 3;
+    Tool tool = Tool::Select;
+    Tool previousTool = Tool::Select;
+    int rememberedPendingView = 0;
+    // The panels' visibility.
+    bool showLayers = true, showProperties = true, showToolOptions = true, showHistory = true, showProblems = true;
+    // Requests the frame and the panels act on.
+    bool newMapRequested = false, edgeRulesRequested = false, settingsRequested = false, shortcutsRequested = false,
+         aboutRequested = false, resetLayoutRequested = false;
+    bool paletteOpen = false;
+    std::array<char, 128> paletteQuery{};
+    int paletteRow = 0;
+    bool paletteFocus = false;
+    bool themeMenuRequested = false;
+    // The kind of mouse drag under way, 0 none.
+    std::int32_t dragMode = 0;
+    bool areaCopyArmed = false;
+    // The editor's own clipboard, beside the system's.
+    std::optional<qor::mapedit::Clip> clip;
+    // What the floor tools keep for the open map: its edge rules and paint
+    // state; none without a thing database.
+    std::optional<qor::mapedit::FloorTools> floorTools;
+    // The automation script's mouse position in window coordinates.
+    std::array<float, 2> automationMouse{0, 0};
+    // Texts of injected text events: a pending event points into one, so
+    // they live where an element never moves, as long as the editor.
+    std::deque<std::string> injectedTexts;
+    std::vector<editor::LiveUnit> liveUnits;
     std::future<std::vector<qor::mapedit::Issue>> checkTask;
     std::uint64_t lastChangeTicks = 0;
     std::uint64_t validatedRevision = 0;
@@ -239,8 +318,12 @@ public:
     std::string shownTitle;
 
 private:
-    void runStep(const std::string& step);
+    bool runOwnStep(const std::string& step);
+    void requestFloat(const std::string& argument);
+    void pushMouseButton(const std::string& step);
     void takeChosenFile();
+    void openPaint();
+    void storePaint();
     void loadPendingLayout();
     void readLayoutOnly(const std::filesystem::path& path);
     bool busy() const;
@@ -248,7 +331,7 @@ private:
 };
 
 // The per-user folder for the editor's settings, layouts and autosaves,
-// made when missing.
+// made when missing; it lives with the play view.
 namespace editor {
 std::filesystem::path editorFolder();
 }

@@ -3,6 +3,8 @@
 
 #include "qorsdl/src/editor/core/map_editor.h"
 
+#include "qorsdl/src/editor/core/layout_text.h"
+
 #include "qor/core/files.h"
 
 #include <imgui.h>
@@ -24,21 +26,11 @@ void MapEditor::loadPendingLayout() {
             throw std::invalid_argument("not a layout name");
         const std::vector<std::uint8_t> bytes = qor::readFile(context.userFolder / "layouts" / (name + ".ini"));
         if (imgui && imgui->initialised())
-            ImGui::LoadIniSettingsFromMemory(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+            editor::loadLayoutText(bytes);
         setStatus("Layout " + name);
     } catch (const std::exception&) {
         setStatus("Layout " + name + " can't be read");
     }
-}
-
-void MapEditor::runStep(const std::string& step) {
-    if (session && session->step(*this, step))
-        return;
-    if (ui->runToolStep(*this, step))
-        return;
-    for (auto* slot : {&objectTools, &markerTools, &propertyPanel, &scriptPanel, &modPanel, &playView})
-        if (*slot && (*slot)->runStep(*this, step))
-            return;
 }
 
 void MapEditor::takeChosenFile() {
@@ -58,9 +50,9 @@ void MapEditor::takeChosenFile() {
 void MapEditor::frame() {
     loadPendingLayout();
     if (waitFrames <= 0 && !automationSteps.empty()) {
-        const std::string step = automationSteps.front();
+        std::string step = automationSteps.front();
         automationSteps.erase(automationSteps.begin());
-        runStep(step);
+        runStep(std::move(step));
     } else if (waitFrames > 0) {
         --waitFrames;
     }
@@ -96,6 +88,7 @@ void MapEditor::frame() {
     if (modPanel)
         modPanel->update(*this);
     runValidation();
+    syncPlayInput();
     ui->refreshMapView(*this);
     ui->renderMap(*this);
     if (imgui) {

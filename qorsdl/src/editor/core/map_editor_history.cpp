@@ -175,6 +175,7 @@ bool MapEditor::saveAs(const std::string& name) {
             throw std::runtime_error("no thing database");
         if (scriptPanel)
             scriptPanel->storeInSidecar(*this);
+        storePaint();
         ui->savePaintSettings(*this);
         qor::mapedit::Sidecar copy = sidecar;
         copy.revision = sidecar.revision + 1;

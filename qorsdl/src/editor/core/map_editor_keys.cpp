@@ -2,6 +2,7 @@
 
 #include "qorsdl/src/editor/core/map_editor.h"
 
+#include "qorsdl/src/editor/core/play_view.h"
 #include "qorsdl/src/editor/selection/selection_queries.h"
 #include "qorsdl/src/map_view/map_view.h"
 
@@ -174,8 +175,9 @@ void MapEditor::copyWaypoints() {
     setStatus("Copied waypoint ids: " + text);
 }
 
-bool MapEditor::playViewKey(const SDL_Event&) {
-    return false;
+bool MapEditor::playViewKey(const SDL_Event& event) {
+    PlayView* view = play();
+    return view && view->handleKey(event);
 }
 
 std::array<float, 4> MapEditor::mapViewRect() const {

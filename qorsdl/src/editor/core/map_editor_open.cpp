@@ -8,6 +8,7 @@
 #include "qor/core/format_error.h"
 #include "qor/crypto/cipher.h"
 #include "qor/map/map_file.h"
+#include "qorsdl/src/editor/commands/new_document.h"
 #include "qorsdl/src/editor/document/map_names.h"
 #include "qorsdl/src/editor/document/read_document.h"
 #include "qorsdl/src/editor/document/stock_maps.h"
@@ -65,16 +66,28 @@ void MapEditor::resetForDocument() {
 }
 
 void MapEditor::newMap(const NewMapOptions& options) {
-    qor::mapedit::MapDocument doc = qor::mapedit::MapDocument::blank();
-    const std::size_t n = std::min(options.title.size(), doc.info.title.size() - 1);
-    std::fill(doc.info.title.begin(), doc.info.title.end(), '\0');
-    std::memcpy(doc.info.title.data(), options.title.data(), n);
-    doc.info.gameTypes = options.gameTypes;
+    qor::mapedit::MapDocument doc;
+    if (context.things) {
+        qor::mapedit::NewMapOptions made = qor::mapedit::newMapOptions(*context.things);
+        made.title = options.title;
+        made.flooredArea = options.flooredSize;
+        made.baseFloor = options.baseFloor;
+        made.gameTypes = options.gameTypes;
+        made.playerStart = options.startInMiddle;
+        doc = qor::mapedit::newDocument(*context.things, made);
+    } else {
+        doc = qor::mapedit::MapDocument::blank();
+        const std::size_t n = std::min(options.title.size(), doc.info.title.size() - 1);
+        std::fill(doc.info.title.begin(), doc.info.title.end(), '\0');
+        std::memcpy(doc.info.title.data(), options.title.data(), n);
+        doc.info.gameTypes = options.gameTypes;
+    }
     document = std::move(doc);
     resetForDocument();
     mapPath.clear();
     mapName.clear();
     sidecar = {};
+    openPaint();
     if (scriptPanel)
         scriptPanel->loadDocumentScript(*this);
     ui->loadPaintSettings(*this);
@@ -116,6 +129,7 @@ bool MapEditor::openMap(const std::filesystem::path& path) {
             setStatus(std::string("Sidecar ignored: ") + e.what());
         }
     }
+    openPaint();
     if (scriptPanel)
         scriptPanel->loadDocumentScript(*this);
     ui->loadPaintSettings(*this);
@@ -182,6 +196,22 @@ void MapEditor::autosave() {
     } catch (const std::exception& e) {
         setStatus(std::string("Autosave failed: ") + e.what());
     }
+}
+
+// The floor tools' rules and paint state for the document now open: the
+// stock rules and the sidecar's "paint" text.
+void MapEditor::openPaint() {
+    if (context.things)
+        floorTools = qor::mapedit::openFloorTools(*context.things, sidecar.text("paint"));
+}
+
+void MapEditor::storePaint() {
+    if (!context.things || !floorTools)
+        return;
+    if (const auto paint = qor::mapedit::savePaint(*floorTools, *context.things))
+        sidecar.setText("paint", *paint);
+    else
+        sidecar.extra.erase("paint");
 }
 
 bool MapEditor::busy() const {

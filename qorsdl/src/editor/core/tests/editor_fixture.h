@@ -29,6 +29,7 @@ inline const qor::things::ThingDb& things() {
         b.addFloor("GrassDense");
         b.addType("PlayerStart", {"CLASS = MARKER"});
         b.addType("Crate", {"CLASS = IMMOBILE"});
+        b.addWall("Stone");
         return b.parsed();
     }();
     return db;
@@ -146,9 +147,17 @@ protected:
         return c;
     }
 
-    MapEditor& open(EditorContext c) {
+    // The editor on a new map without floor or player start, so that tests
+    // count only what they add; `plain` false keeps the standard new map.
+    MapEditor& open(EditorContext c, bool plain = true) {
         editor.reset();
         editor = std::make_unique<MapEditor>(std::move(c));
+        if (plain) {
+            MapEditor::NewMapOptions bare = editor->newMapOptions;
+            bare.flooredSize = 0;
+            bare.startInMiddle = false;
+            editor->newMap(bare);
+        }
         return *editor;
     }
     MapEditor& open() { return open(context()); }

@@ -77,7 +77,7 @@ TEST_F(EditorTest, APreviewLeftBehindIsDroppedByTheNextFrame) {
         fake = u.get();
         return u;
     };
-    MapEditor& e = open(std::move(c));
+    MapEditor& e = open(std::move(c), false);
     e.frame();
     EXPECT_EQ(fake->previewsDropped, 0);
     EXPECT_EQ(fake->gestureResets, 1); // the first document's
@@ -164,12 +164,13 @@ TEST_F(EditorTest, OneAutomationStepPerFrameAfterTheWait) {
         return t;
     };
     MapEditor& e = open(std::move(c));
+    // "wait:" is the editor's own; the tool sees what the editor leaves.
     e.queueSteps("wait:3;next");
     for (int i = 0; i < 4; ++i)
         e.frame();
-    EXPECT_EQ(seen, (std::vector<std::string>{"wait:3"}));
+    EXPECT_TRUE(seen.empty());
     e.frame();
-    EXPECT_EQ(seen, (std::vector<std::string>{"wait:3", "next"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"next"}));
 }
 
 SDL_Event keyDown(SDL_Keycode key, SDL_Keymod mod = SDL_KMOD_NONE, bool repeat = false) {

@@ -12,8 +12,16 @@ namespace qorsdl::editor::testing {
 namespace {
 
 TEST_F(EditorTest, FreshEditorStartsUntitledWithTheFloorInItsStatus) {
-    MapEditor& e = open();
+    MapEditor& e = open(context(), false);
     e.frame();
+    // The standard new map: its floor square and its player start.
+    EXPECT_EQ(e.document.objects.size(), 1u);
+    EXPECT_EQ(e.document.objects.begin()->second.typeName, "PlayerStart");
+    std::size_t tiles = 0;
+    for (int y = -1; y < 255; ++y)
+        for (int x = (y & 1) ? 1 : 0; x < 256; x += 2)
+            tiles += e.document.tileAt(x, y) != nullptr;
+    EXPECT_EQ(tiles, 2048u);
     EXPECT_STREQ(SDL_GetWindowTitle(window), "Untitled - QoR Core Map Editor");
     EXPECT_EQ(e.statusText, "Started a new map (64 x 64 cells of floor)");
     EXPECT_EQ(e.newMapOptions.baseFloor, 2); // the first floor named with "Grass"
