@@ -16,6 +16,24 @@ namespace qor::server {
 
 using mapedit::SessionKind;
 
+namespace {
+
+// Whether the edit makes anything that takes a number: only then can the
+// working document already use one of its numbers.
+bool createsNumbered(const mapedit::Edit& edit) {
+    for (const mapedit::Op& op : edit.ops) {
+        if (std::holds_alternative<mapedit::AddObjectsOp>(op))
+            return true;
+        if (const auto* w = std::get_if<mapedit::WaypointsOp>(&op))
+            for (const auto& change : w->changes)
+                if (change.created)
+                    return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void EditSessionDirector::reject(SessionHost& host, std::uint8_t id, std::uint32_t opId, std::uint8_t reason,
                                  const std::string& text) {
     sendTo(host, id, SessionKind::Rejected, mapedit::encodeSessionRejected({opId, reason, text}));
@@ -37,7 +55,8 @@ void EditSessionDirector::applyOp(SessionHost& host, std::uint8_t id, const mape
     // hears so, and nothing of the session has changed.
     mapedit::IdRemap fresh;
     try {
-        mapedit::freshenIds(working_, edit, &fresh);
+        if (createsNumbered(edit))
+            mapedit::freshenIds(working_, edit, &fresh);
         std::erase_if(m.renumberings, [&](const RenumberingEntry& r) { return r.sequence <= op.baseSequence; });
         if (!m.renumberings.empty()) {
             mapedit::IdRemap earlier;
