@@ -278,6 +278,19 @@ TEST_F(RightsTest, TextsFromPeersInTheLog) {
     EXPECT_TRUE(logged("Evil??" + std::string(58, 'a') + " asks to edit: " + std::string(199, 'n')));
 }
 
+TEST_F(RightsTest, BadMessagesAreDroppedAndTheStepGoesOn) {
+    say(2, SessionKind::AskToEdit, {1});                                      // a text cut short
+    say(1, SessionKind::Answer, {1, 2, 3});                                   // an answer cut short
+    director->queueIncoming(77, Bytes{mapedit::sessionMessageCode, 2, 0, 0}); // no such member
+    say(2, SessionKind::AskToEdit, mapedit::encodeSessionText("fine"));
+    step();
+    EXPECT_EQ(std::count_if(logLines.begin(), logLines.end(),
+                            [](const std::string& l) { return l.rfind("a message dropped: ", 0) == 0; }),
+              2);
+    EXPECT_FALSE(director->members().contains(77));
+    EXPECT_TRUE(director->members().at(2).pendingRequest);
+}
+
 TEST_F(RightsTest, FloodsAreCut) {
     const Bytes junk{mapedit::sessionMessageCode, 40, 0, 0};
     for (std::size_t i = 0; i < EditSessionDirector::inMessagesPerFrame + 10; ++i)
