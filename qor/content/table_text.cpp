@@ -3,6 +3,7 @@
 #include "qor/core/ascii_case.h"
 #include "qor/core/format_error.h"
 #include "qor/crypto/cipher.h"
+#include "qor/tables/sound_set_db.h"
 
 #include <fmt/format.h>
 
@@ -113,25 +114,6 @@ Span trimmedSpan(std::string_view text, std::size_t begin, std::size_t end, bool
     return {begin, end};
 }
 
-constexpr std::array<std::string_view, 18> soundSetKeys = {"LISTEN_SOUND",
-                                                           "TAUNT_SOUND",
-                                                           "THREATEN_SOUND",
-                                                           "IDLE_SOUND",
-                                                           "ENGAGE_SOUND",
-                                                           "MELEE_ATTACK_INIT_SOUND",
-                                                           "MELEE_ATTACK_SOUND",
-                                                           "MELEE_ATTACK_HITTING_SOUND",
-                                                           "MELEE_ATTACK_MISSING_SOUND",
-                                                           "MISSILE_ATTACK_INIT_SOUND",
-                                                           "MISSILE_ATTACK_SOUND",
-                                                           "FLEE_SOUND",
-                                                           "RETREAT_SOUND",
-                                                           "SPELL_INIT_SOUND",
-                                                           "DIE_SOUND",
-                                                           "INJURED_SOUND",
-                                                           "RECOGNIZE_SOUND",
-                                                           "MOVE_SOUND"};
-
 constexpr std::array<std::string_view, 5> modifierSections = {"WEAPON_DEFINITIONS", "ARMOR_DEFINITIONS", "MATERIAL",
                                                               "ENCHANTMENT", "EFFECTIVENESS"};
 
@@ -192,7 +174,7 @@ private:
 } // namespace
 
 bool isSoundSetKey(std::string_view key) {
-    for (std::string_view k : soundSetKeys)
+    for (std::string_view k : qor::things::soundEventNames)
         if (k == key)
             return true;
     return false;

@@ -1,6 +1,7 @@
 #include "qorcontent/gamefiles/table_fields.h"
 
 #include "qor/strings/text_conversion.h"
+#include "qor/tables/sound_set_db.h"
 
 #include <fmt/format.h>
 
@@ -38,25 +39,6 @@ std::string hex(std::uint32_t value) {
 
 constexpr std::array<std::string_view, 4> kColourSlots = {"EFFECTIVENESS", "MATERIAL", "PRIMARYENCHANTMENT",
                                                           "SECONDARYENCHANTMENT"};
-
-constexpr std::array<std::string_view, 18> kSoundSetFields = {"LISTEN_SOUND",
-                                                              "TAUNT_SOUND",
-                                                              "THREATEN_SOUND",
-                                                              "IDLE_SOUND",
-                                                              "ENGAGE_SOUND",
-                                                              "MELEE_ATTACK_INIT_SOUND",
-                                                              "MELEE_ATTACK_SOUND",
-                                                              "MELEE_ATTACK_HITTING_SOUND",
-                                                              "MELEE_ATTACK_MISSING_SOUND",
-                                                              "MISSILE_ATTACK_INIT_SOUND",
-                                                              "MISSILE_ATTACK_SOUND",
-                                                              "FLEE_SOUND",
-                                                              "RETREAT_SOUND",
-                                                              "SPELL_INIT_SOUND",
-                                                              "DIE_SOUND",
-                                                              "INJURED_SOUND",
-                                                              "RECOGNIZE_SOUND",
-                                                              "MOVE_SOUND"};
 
 // Decibels of a level where 1 is full scale; silence is -120.0 dB.
 double decibels(double level) {
@@ -159,8 +141,8 @@ void soundSetRows(std::vector<FieldRow>& rows, const GameFiles& files, std::uint
     if (!set)
         return;
     FieldRowWriter out(rows);
-    for (std::size_t k = 0; k < kSoundSetFields.size(); ++k)
-        out.add(std::string(kSoundSetFields[k]), soundText(static_cast<std::int32_t>(set->sounds[k + 1])));
+    for (std::size_t k = 0; k < qor::things::soundEventNames.size(); ++k)
+        out.add(std::string(qor::things::soundEventNames[k]), soundText(static_cast<std::int32_t>(set->sounds[k + 1])));
 }
 
 void stringRows(std::vector<FieldRow>& rows, const GameFiles& files, std::uint32_t id) {
