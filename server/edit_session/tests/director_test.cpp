@@ -220,6 +220,27 @@ TEST_F(DirectorTest, LogReplayUpToTheEntryLimit) {
     EXPECT_TRUE(takeKind(2, SessionKind::Snapshot).empty());
 }
 
+TEST_F(DirectorTest, ObjectMapAfterAMapLoad) {
+    std::uint32_t workingId = 0, extent = 0;
+    for (const auto& [id, o] : director->working().objects)
+        if (o.carrier == 0 && o.header.extent != 0) {
+            workingId = id;
+            extent = o.header.extent;
+            break;
+        }
+    ASSERT_NE(workingId, 0u);
+    host.loaded = {{900, 0}, {901, extent}, {902, extent}, {903, 0xFFFFFFF0u}};
+    step(); // built after construction
+    EXPECT_EQ(director->objectMap().size(), 1u);
+    EXPECT_EQ(director->objectMap().at(workingId), 901u);
+    host.loaded = {{950, extent}};
+    step(); // no map load: kept
+    EXPECT_EQ(director->objectMap().at(workingId), 901u);
+    director->mapLoadedHook();
+    step();
+    EXPECT_EQ(director->objectMap().at(workingId), 950u);
+}
+
 TEST_F(DirectorTest, EmptyLogJoinSendsTheSequence) {
     joinAs(1, "a");
     say(1, SessionKind::Join, {});
