@@ -13,6 +13,7 @@
 
 #include "bench/ghoul_record.h"
 #include "bench/heap_counter.h"
+#include "bench/thread_cpu.h"
 #include "bench/walled_map.h"
 #include "server/world/player_record.h"
 #include "server/world/simulation.h"
@@ -30,6 +31,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -57,13 +60,18 @@ const qor::things::ThingDb& firstFrameThings() {
 // doors in some gaps, 500 creatures and 1,000 potions on the floor. With
 // `records`, each creature carries the record a map editor writes: guarding,
 // alert, seeing 400 units.
-qor::map::MapFile buildFirstFrameMap(bool records) {
+// Other counts spread over the same map, a denser map for more.
+qor::map::MapFile buildFirstFrameMap(bool records, int creatures = 500) {
     MapBuilder b;
     qor::bench::addWalledGrid(b);
     std::uint32_t extent = qor::bench::addGapDoors(b, 1);
-    for (int i = 0; i < 500; ++i) {
-        auto& ghoul = b.addObject("Ghoul", extent++, static_cast<float>(100 + (i % 25) * 230),
-                                  static_cast<float>(100 + (i / 25) * 290));
+    const int columns = creatures == 500 ? 25 : std::max(1, static_cast<int>(std::sqrt(creatures * 1.25)));
+    const int rows = (creatures + columns - 1) / columns;
+    const float dx = creatures == 500 ? 230.0f : 5750.0f / static_cast<float>(columns);
+    const float dy = creatures == 500 ? 290.0f : 5800.0f / static_cast<float>(std::max(rows, 1));
+    for (int i = 0; i < creatures; ++i) {
+        auto& ghoul = b.addObject("Ghoul", extent++, 100 + static_cast<float>(i % columns) * dx,
+                                  100 + static_cast<float>(i / columns) * dy);
         if (records) {
             qor::map::xfer::Monster m;
             m.status = 1u << 8; // alert
@@ -85,9 +93,12 @@ const qor::map::MapFile& firstFrameMap() {
     return map;
 }
 
-const qor::map::MapFile& hostLikeMap() {
-    static const qor::map::MapFile map = buildFirstFrameMap(true);
-    return map;
+const qor::map::MapFile& hostLikeMap(int creatures = 500) {
+    static std::map<int, qor::map::MapFile> maps;
+    auto it = maps.find(creatures);
+    if (it == maps.end())
+        it = maps.emplace(creatures, buildFirstFrameMap(true, creatures)).first;
+    return it->second;
 }
 
 // The creatures' fighting records, as a host loads them from its table.
@@ -118,6 +129,9 @@ struct FirstFrames {
     double worst = 0, mean = 0;
     std::uint64_t worstAllocations = 0;
     int worstFrame = 0;
+    // The same by the thread's CPU time, which a busy machine moves less.
+    double worstCpu = 0;
+    int worstCpuFrame = 0;
 };
 
 FirstFrames stepFirstFrames(qor::server::Simulation& sim) {
@@ -126,8 +140,14 @@ FirstFrames stepFirstFrames(qor::server::Simulation& sim) {
     for (int f = 0; f < 100; ++f) {
         const std::uint64_t before = qor::bench::allocationCount();
         const auto t0 = std::chrono::steady_clock::now();
+        const double cpu0 = qor::bench::threadCpuMs();
         sim.step();
+        const double cpu = qor::bench::threadCpuMs() - cpu0;
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        if (cpu > r.worstCpu) {
+            r.worstCpu = cpu;
+            r.worstCpuFrame = f;
+        }
         const std::uint64_t allocations = qor::bench::allocationCount() - before;
         sim.world->clientMessages.clear();
         sim.world->soundEvents.clear();
@@ -154,11 +174,19 @@ FirstFrames loadAndStep(qor::server::Simulation& sim, const qor::map::MapFile& m
 struct LoadAndChange {
     FirstFrames load, change;
 
+    double loadWorstCpu = 0, changeWorstCpu = 0;
+    int loadWorstCpuFrame = 0;
+
     void keepWorst(const FirstFrames& afterLoad, const FirstFrames& afterChange) {
         if (afterLoad.worst > load.worst)
             load = afterLoad;
         if (afterChange.worst > change.worst)
             change = afterChange;
+        if (afterLoad.worstCpu > loadWorstCpu) {
+            loadWorstCpu = afterLoad.worstCpu;
+            loadWorstCpuFrame = afterLoad.worstCpuFrame;
+        }
+        changeWorstCpu = std::max(changeWorstCpu, afterChange.worstCpu);
     }
     void report(benchmark::State& state) const {
         state.counters["load_worst_ms"] = load.worst;
@@ -167,6 +195,9 @@ struct LoadAndChange {
         state.counters["change_worst_ms"] = change.worst;
         state.counters["change_mean_ms"] = change.mean;
         state.counters["change_worst_allocs"] = static_cast<double>(change.worstAllocations);
+        state.counters["load_worst_cpu_ms"] = loadWorstCpu;
+        state.counters["load_worst_cpu_frame"] = loadWorstCpuFrame;
+        state.counters["change_worst_cpu_ms"] = changeWorstCpu;
     }
 };
 
@@ -186,6 +217,7 @@ BENCHMARK(worldFirstFramesAfterLoad)->Iterations(3)->Unit(benchmark::kMillisecon
 // The world as a host builds it: the monster table and the map's creature
 // records loaded, the players among the creatures.
 void worldFirstFramesOfAHostWorld(benchmark::State& state) {
+    const int creatures = static_cast<int>(state.range(0));
     LoadAndChange worst;
     std::size_t engaged = 0;
     for (auto _ : state) {
@@ -193,7 +225,7 @@ void worldFirstFramesOfAHostWorld(benchmark::State& state) {
         o.flags = 0x2100;
         o.monsters = &firstFrameMonsters();
         qor::server::Simulation sim(firstFrameThings(), o);
-        const FirstFrames a = loadAndStep(sim, hostLikeMap(), true);
+        const FirstFrames a = loadAndStep(sim, hostLikeMap(creatures), true);
         engaged = 0;
         for (const auto& [id, c] : sim.world->objects)
             engaged += c.monsterData && c.monsterData->enemy != 0 ? 1 : 0;
@@ -204,6 +236,6 @@ void worldFirstFramesOfAHostWorld(benchmark::State& state) {
     state.counters["change_worst_frame"] = worst.change.worstFrame;
     state.counters["creatures_with_an_enemy"] = static_cast<double>(engaged);
 }
-BENCHMARK(worldFirstFramesOfAHostWorld)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(worldFirstFramesOfAHostWorld)->Arg(500)->Arg(2000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace

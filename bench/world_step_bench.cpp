@@ -8,6 +8,7 @@
 
 #include "bench/ghoul_record.h"
 #include "bench/heap_counter.h"
+#include "bench/thread_cpu.h"
 #include "bench/walled_map.h"
 #include "server/players/player_input.h"
 #include "server/world/monster_data.h"
@@ -120,7 +121,7 @@ void queueScriptedInput(Game& g) {
     }
 }
 
-std::unique_ptr<Game> makeGame(std::uint32_t steps, int creatures = 500) {
+std::unique_ptr<Game> makeGame(std::uint32_t steps, int creatures = 500, float sight = 400) {
     auto g = std::make_unique<Game>();
     qor::server::Simulation::Options o;
     o.stepsPerFrame = steps;
@@ -166,7 +167,7 @@ std::unique_ptr<Game> makeGame(std::uint32_t steps, int creatures = 500) {
         m.monsterRecord = &ghoul;
         m.initialAction = qor::server::ai::ACTION_GUARD;
         m.aggression = 0.83f;
-        m.sightRange = 400;
+        m.sightRange = sight;
         m.hasAnimations = 1;
         m.animations[1] = {6, 1, 0};
         o.updating = 1;
@@ -279,20 +280,29 @@ void worldStepPhases(benchmark::State& state) {
 }
 BENCHMARK(worldStepPhases)->Unit(benchmark::kMillisecond);
 
-// How the step grows with the creatures: the same game at 100, 500 and
-// 2,000 thinking creatures. per_creature_us is the frame over the count,
+// How the step grows with the creatures: the same game at 100 to 4,000
+// thinking creatures. per_creature_us is the frame over the count,
 // so a search that grows with its work keeps it level.
-void worldStepAtScale(benchmark::State& state) {
+void stepAtScale(benchmark::State& state, float sight) {
     const int creatures = static_cast<int>(state.range(0));
-    auto g = makeGame(1, creatures);
+    auto g = makeGame(1, creatures, sight);
     qor::server::Simulation& sim = *g->sim;
-    std::vector<double> ms;
+    std::vector<double> ms, cpu;
     ms.reserve(1 << 14);
+    cpu.reserve(1 << 14);
+    std::uint64_t beyondMessages = 0, frames = 0;
     for (auto _ : state) {
         queueScriptedInput(*g);
+        const std::uint64_t before = qor::bench::allocationCount();
         const auto t0 = std::chrono::steady_clock::now();
+        const double cpu0 = qor::bench::threadCpuMs();
         sim.step();
+        const double cpu1 = qor::bench::threadCpuMs();
         const auto t1 = std::chrono::steady_clock::now();
+        if (cpu.size() < cpu.capacity())
+            cpu.push_back(cpu1 - cpu0);
+        beyondMessages += qor::bench::allocationCount() - before - sim.world->clientMessages.size();
+        ++frames;
         ++g->frame;
         sim.world->clientMessages.clear();
         sim.world->soundEvents.clear();
@@ -312,7 +322,51 @@ void worldStepAtScale(benchmark::State& state) {
         // at once shows here before it moves the mean.
         state.counters["max_ms"] = ms.back();
     }
+    // The same by the thread's CPU time, which a busy machine moves less.
+    std::sort(cpu.begin(), cpu.end());
+    if (!cpu.empty()) {
+        double sum = 0;
+        for (double v : cpu)
+            sum += v;
+        state.counters["cpu_mean_ms"] = sum / static_cast<double>(cpu.size());
+        state.counters["cpu_p99_ms"] = cpu[std::min(cpu.size() - 1, cpu.size() * 99 / 100)];
+        state.counters["cpu_max_ms"] = cpu.back();
+    }
+    state.counters["allocs_beyond_messages"] =
+        frames ? static_cast<double>(beyondMessages) / static_cast<double>(frames) : 0;
+    std::size_t engaged = 0;
+    for (const auto& [id, c] : sim.world->objects)
+        engaged += c.monsterData && c.monsterData->enemy != 0 ? 1 : 0;
+    state.counters["creatures_with_an_enemy"] = static_cast<double>(engaged);
 }
-BENCHMARK(worldStepAtScale)->Arg(100)->Arg(500)->Arg(2000)->Iterations(1500)->Unit(benchmark::kMillisecond);
+
+void worldStepAtScale(benchmark::State& state) {
+    stepAtScale(state, 400);
+}
+BENCHMARK(worldStepAtScale)
+    ->Arg(100)
+    ->Arg(250)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(4000)
+    ->Iterations(1500)
+    ->Unit(benchmark::kMillisecond);
+
+// The same with creatures that see 1,200 units, across a room or two: most
+// of the crowd has a player for its enemy (about 850 of 2,000), chasing and
+// planning its way, as in a crowded game where the players are in among the
+// creatures.
+void worldStepEngagedAtScale(benchmark::State& state) {
+    stepAtScale(state, 1200);
+}
+BENCHMARK(worldStepEngagedAtScale)
+    ->Arg(250)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(4000)
+    ->Iterations(1500)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "bench/heap_counter.h"
 #include "client/world.h"
 
+#include <SDL3/SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -106,5 +107,50 @@ void BM_LightBuild(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LightBuild)->Unit(benchmark::kMicrosecond);
+
+// The software renderer's light pass over a 1280 x 720 floor target: the
+// floor target cleared, the grid of 60 lights multiplied into its pixels,
+// the target copied onto the screen. Argument: the light on or off.
+void BM_SoftwareFloorLight720p(benchmark::State& state) {
+    SDL_Surface* screen = SDL_CreateSurface(1280, 720, SDL_PIXELFORMAT_XRGB8888);
+    SDL_Renderer* renderer = screen ? SDL_CreateSoftwareRenderer(screen) : nullptr;
+    SDL_Texture* target =
+        renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_TARGET, 1536, 768) : nullptr;
+    if (!target) {
+        state.SkipWithError("no software renderer");
+        return;
+    }
+    SDL_SetTextureBlendMode(target, SDL_BLENDMODE_NONE);
+    const qorsdl::LightView view{2000, 2000, 1, 1281, 721};
+    std::vector<qorsdl::LightSource> sources;
+    for (int i = 0; i < 60; ++i) {
+        qorsdl::LightSource s;
+        s.x = 2000 - 640 + static_cast<float>((i * 97) % 1280);
+        s.y = 2000 - 360 + static_cast<float>((i * 53) % 720);
+        s.intensity = static_cast<float>(10 + i % 54);
+        s.red = 200;
+        s.green = 180;
+        s.blue = 120;
+        sources.push_back(s);
+    }
+    qorsdl::LightGrid grid;
+    grid.build(view, 0x202020, sources.data(), sources.size(), 1);
+    const bool light = state.range(0) != 0;
+    const SDL_FRect src{0, 0, 1281, 721}, dst{-0.5f, -0.5f, 1281, 721};
+    for (auto _ : state) {
+        SDL_SetRenderTarget(renderer, target);
+        SDL_SetRenderDrawColor(renderer, 90, 120, 150, 255);
+        SDL_RenderClear(renderer);
+        if (light)
+            grid.drawGrid(renderer, view);
+        SDL_SetRenderTarget(renderer, nullptr);
+        SDL_RenderTexture(renderer, target, &src, &dst);
+        SDL_FlushRenderer(renderer);
+    }
+    SDL_DestroyTexture(target);
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroySurface(screen);
+}
+BENCHMARK(BM_SoftwareFloorLight720p)->ArgName("light")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -177,9 +177,10 @@ qor_layer(qorcontent_gamefiles DIR qorcontent/gamefiles ALLOWS qor_core qor_cryp
                                                     qor_player)
 # The content tool's catalog and its export: no SDL, no Dear ImGui.
 qor_layer(qorcontent_catalog DIR qorcontent/catalog ALLOWS qor_core qor_things qor_video fmt::fmt qor_stb stb)
-# The pack editor: key documentation, scopes, value checks, stock files and working copies: no SDL, no Dear ImGui.
+# The pack editor: key documentation, scopes, value checks, stock files and working copies, the pack's
+# files with their save, load and export of whole game files: no SDL, no Dear ImGui.
 qor_layer(qorcontent_packs DIR qorcontent/packs ALLOWS qor_core qor_audio qor_content qor_things qor_tables
-                                                    qor_strings qor_crypto qorcontent_lib fmt::fmt)
+                                                    qor_strings qor_crypto qorcontent_lib qorcontent_images fmt::fmt)
 # The content tool's text checks, on the host's, the toolkit's and the mode
 # registry's own readers: no Dear ImGui, and no SDL call (the window file
 # reader calls none).

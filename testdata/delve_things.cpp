@@ -90,9 +90,11 @@ void addDelveImages(std::vector<DrawnImage>& images) {
     for (const Tile& t : kWalls)
         for (int i = 0; i < 4; ++i)
             images.push_back(drawSolidImage(24, 56, rgb555(t.r - 8 * i, t.g - 8 * i, t.b - 8 * i), 50, 28));
+    // Edges that blend the neighbouring floor in along a side, with a dark
+    // seam: the generated levels and arenas join their floors with them.
     for (std::size_t e = 0; e < kEdges.size(); ++e)
-        for (std::uint32_t i = 0; i < 4; ++i)
-            images.push_back(drawTileEdge(static_cast<std::uint32_t>(60 + 4 * e) + i));
+        for (int i = 0; i < 4; ++i)
+            images.push_back(drawSideTileEdge(i, rgb555(60, 48, 36)));
     images.push_back(drawSolidImage(24, 18, rgb555(150, 120, 70), -12, -16));
 }
 

@@ -20,5 +20,7 @@ std::int32_t delveImageCount();
 // Adds the records, drawn with the images appended from firstImage on.
 // Names the database already has are left as they are.
 void addDelveThings(ThingDbBuilder& b, std::int32_t firstImage);
+// How many images addDelveImages appends.
+std::int32_t delveImageCount();
 
 } // namespace qor::testdata

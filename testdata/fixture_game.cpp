@@ -4,6 +4,7 @@
 #include "testdata/delve_screen_images.h"
 #include "testdata/delve_things.h"
 #include "testdata/draw_record_builder.h"
+#include "testdata/fight_art.h"
 #include "testdata/fixture_texts.h"
 #include "testdata/floor_lab.h"
 #include "testdata/hd_pack_builder.h"
@@ -31,6 +32,7 @@
 #include "script/compile.h"
 #include "script/object_file.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -480,6 +482,7 @@ std::vector<DrawnImage> drawnImages() {
         return y < 300 ? rgb(20, 30 + y / 6, 80 + y / 4) : rgb(40, 30 + (y - 300) / 8, 20);
     });
     addDelveImages(images);
+    addFightImages(images);
     return images;
 }
 
@@ -487,6 +490,16 @@ qor::things::DrawRecord staticDraw(std::int32_t image) {
     qor::things::DrawData data;
     data.images = {imageNumber(image)};
     return encodeDrawRecord("StaticDraw", data);
+}
+
+// The fighters' images follow the Delving's.
+std::int32_t fightImagesAt() {
+    return kImageCount + delveImageCount();
+}
+
+// A creature that fights: it strikes, flinches and falls where it is seen.
+qor::things::DrawRecord fighterDraw(FighterBody body) {
+    return creatureFightDraw(fightImagesAt(), body);
 }
 
 // What a player meets on the solo maps: potions and gold to pick up, a
@@ -516,7 +529,7 @@ void addPlayThings(ThingDbBuilder& b) {
     b.addType("Wolf", {"CLASS = MONSTER + COMPLEX", "SUBCLASS = MEDIUM_MONSTER", "EXTENT = CIRCLE 12", "SPEED = 4",
                        "HEALTH = 40", "CREATE = MonsterCreate", "UPDATE = MonsterUpdate", "XFER = MonsterXfer",
                        "COLLIDE = MonsterCollide", "EXPERIENCE = 20"})
-        .draw = staticDraw(kBear);
+        .draw = fighterDraw(FighterBody::Beast);
     // A way on is a pad that players walk onto, not a post that stops them.
     b.addType("Exit", {"CLASS = EXIT + IMMOBILE", "FLAGS = ALLOW_OVERLAP", "EXTENT = CIRCLE 14",
                        "COLLIDE = ExitCollide", "XFER = ExitXfer"})
@@ -740,7 +753,7 @@ void addArenaThings(ThingDbBuilder& b, const qor::things::DrawData& door) {
     b.addType("Zombie", {"CLASS = MONSTER", "SUBCLASS = MEDIUM_MONSTER + UNDEAD", "EXTENT = CIRCLE 10", "HEALTH = 30",
                          "SPEED = 3", "CREATE = MonsterCreate", "UPDATE = MonsterUpdate", "XFER = MonsterXfer",
                          "COLLIDE = MonsterCollide", "EXPERIENCE = 10"})
-        .draw = staticDraw(kZombie);
+        .draw = fighterDraw(FighterBody::Zombie);
     b.addType("CryptChest1", {"CLASS = IMMOBILE + OBSTACLE", "EXTENT = BOX 20 20", "COLLIDE = DefaultCollide"}).draw =
         staticDraw(kChest);
     // The world takes floor number 6 for lava (it burns whoever stands on
@@ -748,10 +761,15 @@ void addArenaThings(ThingDbBuilder& b, const qor::things::DrawData& door) {
     b.addFloor("Lava", 1, 1, 1, kMuddyStone);
     // The Tide's lobby: its floor, its second sign and its records board.
     b.addFloor("CobblestoneGrayDark", 1, 1, 1, kFlagstone);
-    b.addType("Sign2", {"CLASS = READABLE + IMMOBILE", "EXTENT = CIRCLE 6", "XFER = ReadableXfer"}).draw =
-        staticDraw(kSign);
-    b.addType("SignShop01", {"CLASS = READABLE + IMMOBILE", "EXTENT = CIRCLE 8", "XFER = ReadableXfer"}).draw =
-        staticDraw(kSign);
+    // Both collide, as the first sign does, so that the lobbies find them:
+    // the second sign speaks every other rule line (the gate's among them)
+    // and the board tells the records.
+    b.addType("Sign2",
+              {"CLASS = READABLE + IMMOBILE", "EXTENT = CIRCLE 6", "COLLIDE = DefaultCollide", "XFER = ReadableXfer"})
+        .draw = staticDraw(kSign);
+    b.addType("SignShop01",
+              {"CLASS = READABLE + IMMOBILE", "EXTENT = CIRCLE 8", "COLLIDE = DefaultCollide", "XFER = ReadableXfer"})
+        .draw = staticDraw(kSign);
 }
 
 // What the in-game test drivers and the spell screens name, after every
@@ -780,7 +798,7 @@ void addTideThings(ThingDbBuilder& b) {
         b.addType(creature, {"CLASS = MONSTER + COMPLEX", "SUBCLASS = SMALL_MONSTER", "EXTENT = CIRCLE 10", "SPEED = 4",
                              "HEALTH = 20", "CREATE = MonsterCreate", "UPDATE = MonsterUpdate", "XFER = MonsterXfer",
                              "COLLIDE = MonsterCollide", "EXPERIENCE = 10"})
-            .draw = staticDraw(kBear);
+            .draw = fighterDraw(FighterBody::Beast);
     // Not immobile: an immobile thing that never collides would be static
     // scenery, which the world keeps no object of.
     for (const char* gem : {"RedOrb", "GreenOrb", "BlueOrb"})
@@ -805,7 +823,7 @@ void addTideRunThings(ThingDbBuilder& b) {
         b.addType(creature, {"CLASS = MONSTER + COMPLEX", "SUBCLASS = MEDIUM_MONSTER", "EXTENT = CIRCLE 12",
                              "SPEED = 4", "HEALTH = 60", "CREATE = MonsterCreate", "UPDATE = MonsterUpdate",
                              "XFER = MonsterXfer", "COLLIDE = MonsterCollide", "EXPERIENCE = 30"})
-            .draw = staticDraw(kBear);
+            .draw = fighterDraw(FighterBody::Beast);
     for (const char* potion :
          {"HastePotion", "ShieldPotion", "VampirismPotion", "InvisibilityPotion", "InvulnerabilityPotion"})
         b.addType(potion, {"CLASS = FOOD + SIMPLE + PICKUP", "SUBCLASS = POTION", "EXTENT = CIRCLE 6",
@@ -849,7 +867,7 @@ ThingDbBuilder things() {
     b.addType("SaveGameLocation", {"CLASS = OBSTACLE", "EXTENT = CIRCLE 2"});
     b.addType("NewPlayer", {"CLASS = PLAYER + COMPLEX", "EXTENT = CIRCLE 10", "SPEED = 6", "COLLIDE = PlayerCollide",
                             "CARRYCAPACITY = 250"})
-        .draw = staticDraw(kPlayer);
+        .draw = playerFightDraw(fightImagesAt());
     b.addType("StreetShirt", {"CLASS = ARMOR", "SUBCLASS = CHEST", "EXTENT = CIRCLE 6"}).draw = staticDraw(kOutfit);
     // What the effects draw: sparks (drawn as dots, no images), explosions and a bear.
     for (const char* colour : {"Blue", "Yellow", "Cyan", "Violet", "Green", "White"})
@@ -878,7 +896,7 @@ ThingDbBuilder things() {
         b.addType(creature, {"CLASS = MONSTER + COMPLEX", "SUBCLASS = MEDIUM_MONSTER", "EXTENT = CIRCLE 12",
                              "SPEED = 4", "HEALTH = 40", "CREATE = MonsterCreate", "UPDATE = MonsterUpdate",
                              "XFER = MonsterXfer", "COLLIDE = MonsterCollide", "EXPERIENCE = 20"})
-            .draw = staticDraw(kBear);
+            .draw = fighterDraw(FighterBody::Beast);
     addArenaThings(b, door);
     // After them, for the same reason: a barrel that can be pushed about, sent
     // to clients as it moves (mods make these at run time: clients learn
@@ -1179,6 +1197,30 @@ std::string messageOfTheDay() {
     return text;
 }
 
+// The 32 clothing colours that the new character's swatches choose from,
+// each an enchantment named UserColor1 to UserColor32: eight hues in four
+// shades, from dark to light.
+std::string userColours() {
+    static constexpr std::array<std::array<int, 3>, 8> hues{{{200, 40, 40},
+                                                             {210, 120, 30},
+                                                             {210, 190, 50},
+                                                             {60, 160, 60},
+                                                             {40, 140, 170},
+                                                             {50, 70, 190},
+                                                             {130, 60, 170},
+                                                             {150, 150, 150}}};
+    std::string text;
+    for (int i = 0; i < 32; ++i) {
+        const auto& hue = hues[static_cast<std::size_t>(i % 8)];
+        const int shade = i / 8; // 0 darkest, 3 lightest
+        text += "UserColor" + std::to_string(i + 1) + "\nCOLOR =";
+        for (const int c : hue)
+            text += " " + std::to_string(std::min(255, c * (2 + shade) / 4 + 16 * shade));
+        text += ";\nEND\n";
+    }
+    return text;
+}
+
 } // namespace
 
 // What a hosted quest needs: the quest map "QuestA", a room no match is
@@ -1207,19 +1249,25 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
     put(written, folder / "thing.bin", db.fileBytes());
     put(written, folder / "gamedata.bin",
         enciphered(qor::kGameDataKey,
-                   "BaseHealth = 100\nBaseMana = 100\n"
+                   // Each entry ends at its ';', as in the stock file.
+                   "BaseHealth = 100;\nBaseMana = 100;\n"
                    // Every class at one speed: 3 units a frame, so a walk
                    // settles at 6 a frame (180 a second) and a run at 12.
-                   "BaseSpeed = 30000\nWarriorMaxSpeed = 30000\n"
-                   "WizardMaxSpeed = 30000\nConjurerMaxSpeed = 30000\n"
+                   "BaseSpeed = 30000;\nWarriorMaxSpeed = 30000;\n"
+                   "WizardMaxSpeed = 30000;\nConjurerMaxSpeed = 30000;\n"
                    // Each class's health, mana and strength.
-                   "BaseStrength = 40\nWarriorMaxHealth = 150\nWarriorMaxMana = 0\n"
-                   "WarriorMaxStrength = 120\nWizardMaxHealth = 100\nWizardMaxMana = 150\n"
-                   "WizardMaxStrength = 50\nConjurerMaxHealth = 120\nConjurerMaxMana = 120\n"
-                   "ConjurerMaxStrength = 80\n"));
+                   "BaseStrength = 40;\nWarriorMaxHealth = 150;\nWarriorMaxMana = 0;\n"
+                   "WarriorMaxStrength = 120;\nWizardMaxHealth = 100;\nWizardMaxMana = 150;\n"
+                   "WizardMaxStrength = 50;\nConjurerMaxHealth = 120;\nConjurerMaxMana = 120;\n"
+                   "ConjurerMaxStrength = 80;\n"));
     put(written, folder / "modifier.bin",
-        enciphered(qor::kModifierKey, ("WEAPON_DEFINITIONS\nEND\nARMOR_DEFINITIONS\nEND\n"
-                                       "EFFECTIVENESS\nEND\nMATERIAL\nEND\nENCHANTMENT\nEND\n")));
+        enciphered(qor::kModifierKey,
+                   "WEAPON_DEFINITIONS\nEND\nARMOR_DEFINITIONS\nEND\n"
+                   "EFFECTIVENESS\nEND\n"
+                   // One material, which a content pack may change.
+                   "MATERIAL\nSteel\n    WORTH = 5;\nEND\nEND\n"
+                   "ENCHANTMENT\n" +
+                       userColours() + "END\n"));
     put(written, folder / "monster.bin", enciphered(qor::kMonsterKey, fixtureMonsterTable()));
     put(written, folder / "soundset.bin", enciphered(qor::kSoundSetKey, "Bat\nDIE_SOUND BarrelBreak\nEND\n"));
 
@@ -1424,14 +1472,14 @@ std::string fixtureMonsterTable() {
         {"Skeleton", 40, 10, ""},     {"Ghost", 30, 8, ""},
         {"SkeletonLord", 80, 15, ""}, {"Troll", 90, 15, ""},
         {"Shade", 50, 10, ""},        {"Demon", 120, 20, ""},
-        {"Lich", 100, 18, ""},        {"StoneGolem", 150, 25, ""},
+        {"Lich", 100, 18, ""},        {"StoneGolem", 150, 25, "ARENA HEALTH 150\n"},
     };
     std::string text = "Keeper\nHEALTH 100\nEND\n";
     for (const Creature& c : kCreatures)
         text += std::string(c.name) + "\nHEALTH " + std::to_string(c.health) + "\n" + c.extra + "SPEED " +
                 (std::string_view(c.name) == "Zombie" ? "96" : "128") +
                 "\nMELEE_ATTACK_RANGE 20\nMELEE_ATTACK_DAMAGE " + std::to_string(c.damage) +
-                "\nMELEE_ATTACK_FRAME 0\nMELEE_ATTACK_MIN_DELAY 20\nMELEE_ATTACK_MAX_DELAY 40\nEND\n";
+                "\nMELEE_ATTACK_FRAME 1\nMELEE_ATTACK_MIN_DELAY 20\nMELEE_ATTACK_MAX_DELAY 40\nEND\n";
     return text;
 }
 

@@ -135,6 +135,57 @@ DrawnImage drawTileEdge(std::uint32_t seed) {
     return img;
 }
 
+DrawnImage drawSideTileEdge(int side, std::uint16_t line) {
+    DrawnImage img;
+    img.type = 1;
+    img.width = img.height = 46;
+    img.rgba.assign(46 * 46 * 4, 0);
+    img.edgeMask.assign(46 * 46, 0);
+    const int first = 5, last = 40;
+    img.record.push_back(first);
+    img.record.push_back(last);
+    // The pixel's distance in from the chosen side, doubled (the sides run
+    // along the diagonals).
+    auto inward = [side](int x, int y) {
+        switch (side & 3) {
+            case 0:
+                return x + y - 23;
+            case 1:
+                return 23 - (x - y);
+            case 2:
+                return 69 - x - y;
+            default:
+                return 23 - (y - x);
+        }
+    };
+    for (int row = first; row <= last; ++row) {
+        const int start = spanStart(row), width = spanWidth(row);
+        int position = 0;
+        while (position < width) {
+            auto kind = [&](int p) {
+                const int d = inward(start + p, row);
+                return d < 18 ? 2 : d < 21 ? 1 : 0;
+            };
+            const int k = kind(position);
+            int count = 1;
+            while (position + count < width && kind(position + count) == k)
+                ++count;
+            img.record.push_back(static_cast<std::uint8_t>(k == 0 ? 1 : k == 1 ? 2 : 3));
+            img.record.push_back(static_cast<std::uint8_t>(count));
+            for (int i = 0; i < count; ++i) {
+                const int at = row * 46 + start + position + i;
+                if (k == 1) {
+                    put16(img.record, line);
+                    rgb555(img.rgba.data() + at * 4, line);
+                }
+                img.edgeMask[static_cast<std::size_t>(at)] = static_cast<std::uint8_t>(k);
+            }
+            position += count;
+        }
+    }
+    return img;
+}
+
 DrawnImage drawFullImage(std::uint8_t type, std::int32_t width, std::int32_t height, std::uint32_t seed) {
     Rng rng(seed);
     DrawnImage img;

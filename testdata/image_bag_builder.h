@@ -36,6 +36,10 @@ Bytes spriteHeader(std::uint32_t width, std::uint32_t height, std::int32_t offse
 DrawnImage drawFloorTile(std::uint32_t seed);
 // A tile edge with rows 5 to 40: runs of all three ops.
 DrawnImage drawTileEdge(std::uint32_t seed);
+// A tile edge that looks like one: a band along one side of the diamond
+// (0 upper left, 1 upper right, 2 lower right, 3 lower left) taken from the
+// other tile, a line of the RGB555 colour where it ends, the rest untouched.
+DrawnImage drawSideTileEdge(int side, std::uint16_t line);
 // A full image (type 2 or 7) of width x height with some pixels of zero alpha.
 DrawnImage drawFullImage(std::uint8_t type, std::int32_t width, std::int32_t height, std::uint32_t seed);
 // A run-length sprite (types 3 to 6: skip, colour, material and RGBA4444 runs;

@@ -23,17 +23,6 @@ Scope TableEdit::scope() const {
     return row ? scopeOfReadBy(row->readBy) : Scope::serverOnly;
 }
 
-std::string withModeWord(std::uint8_t mode, std::string_view key) {
-    switch (mode) {
-        case 1:
-            return "SOLO " + std::string(key);
-        case 2:
-            return "ARENA " + std::string(key);
-        default:
-            return std::string(key);
-    }
-}
-
 std::size_t PackEditor::changeCount() const {
     return thingEdits.size() + tableEdits.size() + newTypes.size() + stringEdits.size() + soundFiles.size();
 }

@@ -107,6 +107,9 @@ public:
     std::optional<qor::content::CsfFile> stockStrings;
     std::optional<qor::content::CsfFile> workingStrings;
     bool stringsStale = true;
+    // What the game's reader and applier refused of the string edits at the
+    // last rebuild of the working strings.
+    std::vector<std::string> stringPatchMessages;
     std::vector<StringEdit> stringEdits;
     std::vector<SoundFile> soundFiles;
     std::filesystem::path gameFolder;
@@ -207,12 +210,41 @@ public:
     std::string removeThingKey(std::string_view type, std::string_view key);
     std::string addNewType(std::string_view typeName, std::string_view like);
 
+    // --- The pack's files ---
+
+    // The text of one table's patch file (kind 0 to 3), of "strings.patch"
+    // and of "thing.patch": empty when the pack has nothing to write there.
+    std::string tablePatchText(std::uint8_t kind) const;
+    std::string stringsPatchText() const;
+    std::string thingPatchText() const;
+
+    // Writes the pack into its folder: each patch file the pack has text for,
+    // the others deleted (in any letter case); the chosen WAVs copied into
+    // its "audio" and "dialog" folders and the copies marked for removal
+    // deleted; "pack.txt" when the folder has none. Throws on the first
+    // failure (std::runtime_error without an open pack or for a sound whose
+    // name is no plain file name, before anything is written;
+    // std::system_error for a file that can't be written), leaving what was
+    // written before and the pack unsaved.
+    void save();
+
+    // Replaces the pack by the one in `packFolder`, read with the game's own
+    // parsers; every problem met is one line of the result, in order, and
+    // nothing is thrown for the pack's content. The pack is then saved.
+    std::vector<std::string> load(const std::filesystem::path& packFolder, std::string_view packName);
+
+    // Writes the pack's effect as whole game files into `target` (made when
+    // missing): the changed tables, "qor.csf", the dialog WAVs in "Dialog",
+    // "Audio.bag" with "Audio.idx", "thing.bin", in that order. Returns the
+    // paths written. What the pack changes but the export can't write is a
+    // line of `notes`, when given. Throws on the first failure; what was
+    // written before stays. A game folder as target is refused before
+    // anything is written.
+    std::vector<std::filesystem::path> exportWholeFiles(const std::filesystem::path& target,
+                                                        std::vector<std::string>* notes = nullptr);
+
 private:
     void rebuildTable(std::uint8_t kind);
 };
-
-// The key with its mode word in front: "SOLO HEALTH", "ARENA HEALTH"; the key
-// alone for mode 0 (and any other value).
-std::string withModeWord(std::uint8_t mode, std::string_view key);
 
 } // namespace videotools::content

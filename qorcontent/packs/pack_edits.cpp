@@ -1,5 +1,7 @@
 #include "qorcontent/packs/pack_edits.h"
 
+#include "qorcontent/packs/pack_files.h"
+
 #include "qor/content/csf_file.h"
 #include "qor/core/ascii_case.h"
 

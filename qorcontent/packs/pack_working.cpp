@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include <iterator>
 #include <new>
 
 namespace videotools::content {
@@ -64,10 +65,13 @@ const qor::content::CsfFile* PackEditor::workingStringTable() {
             workingStrings.emplace(*stockStrings);
         // Through the patch text a saved pack holds, so that what its reader
         // trims or refuses is missing here too.
-        const std::string text = qor::content::writeStringsPatch(stringPatchLines(stringEdits), {});
-        const std::vector<qor::content::StringPatchLine> lines =
-            qor::content::parseStringsPatch(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), nullptr);
-        qor::content::applyStringsPatch(*workingStrings, lines);
+        const std::string text = stringsPatchText();
+        stringPatchMessages.clear();
+        const std::vector<qor::content::StringPatchLine> lines = qor::content::parseStringsPatch(
+            reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), &stringPatchMessages);
+        qor::content::StringPatchResult result = qor::content::applyStringsPatch(*workingStrings, lines);
+        stringPatchMessages.insert(stringPatchMessages.end(), std::make_move_iterator(result.problems.begin()),
+                                   std::make_move_iterator(result.problems.end()));
     }
     return &*workingStrings;
 }

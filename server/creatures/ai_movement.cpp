@@ -72,7 +72,8 @@ bool soundFresh(const MonsterData& m, std::uint32_t now) {
 void aiPlanLocalPath(Fight& fight, ServerObject& creature, float x, float y) {
     MonsterData& m = *creature.monsterData;
     m.localIndex = 0;
-    if (fight.frame - m.localPlanFrame < 10) {
+    if (fight.frame - m.localPlanFrame < 10 ||
+        !takeWalkPlan(fight.world, fight.frame, fight.frame - m.localPlanFrame)) {
         m.localCount = 0;
         m.moveResult = 1;
         return;

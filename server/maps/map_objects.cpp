@@ -3,6 +3,7 @@
 
 #include "server/maps/map_records.h"
 #include "server/world/object_prototypes.h"
+#include "server/world/object_store.h"
 #include "server/world/thing_setup.h"
 #include "server/world/world.h"
 
@@ -15,6 +16,7 @@
 #include "qor/things/thing_db.h"
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -63,8 +65,11 @@ void walkCarried(World& world, Placement& ctx, const qor::map::ObjectNode& node)
 
 std::uint32_t placeNode(World& world, Placement& ctx, const qor::map::ObjectNode& node, std::uint32_t holder,
                         bool create) {
-    // Each record is placed once: the object takes it as its map links.
-    auto record = std::make_shared<const qor::map::ObjectXfer>(std::move(ctx.records[node.index]));
+    // Each record is placed once: the object takes it as its map links. Its
+    // shared block comes from the objects' pool, as the object's node does,
+    // not an allocation each.
+    auto record = std::allocate_shared<const qor::map::ObjectXfer>(PooledAllocator<qor::map::ObjectXfer>{},
+                                                                   std::move(ctx.records[node.index]));
     const std::uint16_t typeNumber = ctx.raw->records[node.index].typeId;
     static const std::string noName;
     auto [known, first] = ctx.types.try_emplace(typeNumber);

@@ -797,6 +797,8 @@ void search(World& w, const ServerObject& mover, std::minstd_rand& rng, std::uin
         buildPoints(w, s.nodes, s.portals, end, reached, gx, gy, result);
         result.status = status;
         s.inUse = false;
+        if (plain)
+            g.planNodes += static_cast<std::uint32_t>(nodeCount);
     };
     auto add = [&](std::int32_t cellIndex, std::int32_t parent) { nodes[nodeCount++] = Node::of(cellIndex, parent); };
     add(sx * N + sy, -1);
@@ -1071,6 +1073,28 @@ void search(World& w, const ServerObject& mover, std::minstd_rand& rng, std::uin
 }
 
 } // namespace
+
+bool takeWalkPlan(World& w, std::uint32_t frame, std::uint32_t sinceLastPlan) {
+    if (!w.navGrid || w.navGrid->cells.empty())
+        buildNavGrid(w);
+    NavGrid& g = *w.navGrid;
+    if (g.planFrame != frame) {
+        g.planWait =
+            g.plansRanOut ? std::min(g.planWait + 2, walkPlanWaitMost) : std::max(g.planWait - 1, walkPlanWaitLeast);
+        g.planFrame = frame;
+        g.plansThisFrame = 0;
+        g.planNodes = 0;
+        g.plansRanOut = false;
+    }
+    if (sinceLastPlan < g.planWait)
+        return false;
+    if (g.plansThisFrame >= walkPlansPerFrame || g.planNodes >= walkPlanNodesPerFrame) {
+        g.plansRanOut = true;
+        return false;
+    }
+    ++g.plansThisFrame;
+    return true;
+}
 
 void findPath(World& w, const ServerObject& mover, std::minstd_rand& rng, std::uint32_t frame, bool away, float gx,
               float gy, const CellPredicate& predicate, int maxLevels, PathResult& result) {

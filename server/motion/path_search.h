@@ -59,7 +59,31 @@ struct NavGrid {
     // listed: the list may hold more doors than the cells, never fewer.
     std::vector<std::uint32_t> doorIds;
     bool doorsKnown = false;
+    // The walking plans taken in planFrame and the cells their searches
+    // took, whether a plan was refused for them, and the frames a walker
+    // waits between plans while frames run out (takeWalkPlan).
+    std::uint32_t planFrame = 0, plansThisFrame = 0, planNodes = 0;
+    bool plansRanOut = false;
+    std::uint32_t planWait = 10;
 };
+
+// The creatures' walking plans of one frame are bounded: when many see a
+// player at once (the first frames after a load, a crowd meeting a party)
+// the rest plan in the next frames instead of all in one long frame. A long
+// search (a way far round, or none) counts for many: the frame's plans are
+// also spent once their searches have taken as many cells as twenty full
+// ones. Both bounds stand above what a busy frame of a crowded game plans
+// (half its frames take fewer than 14,000 cells at 2,000 creatures), so
+// they cut the bursts, not the steady walks. While frames run out, the wait
+// between a walker's plans grows (from the ten frames it always is, by two
+// a frame, to sixty) and shrinks again by one a frame once they do not, so
+// that the walkers late in the update order, waiting longest, still plan.
+// `sinceLastPlan` is the frames since the walker's last plan. False when
+// the walker is to wait.
+inline constexpr std::uint32_t walkPlansPerFrame = 64;
+inline constexpr std::uint32_t walkPlanNodesPerFrame = 20 * 1024; // twenty of pathNodeLimit
+inline constexpr std::uint32_t walkPlanWaitLeast = 10, walkPlanWaitMost = 60;
+bool takeWalkPlan(World& world, std::uint32_t frame, std::uint32_t sinceLastPlan);
 
 struct PathResult {
     std::vector<std::pair<float, float>> points;

@@ -21,13 +21,15 @@ WindowDesc quitMenuWindow() {
     return root;
 }
 
+// A column down the left side, its twenty lines tall: the player, whom the
+// game keeps in the middle of the screen, stays in sight while it is open.
 WindowDesc motdWindow() {
-    auto root = user(4200, 110, 67, 420, 345);
+    auto root = user(4200, 8, 40, 250, 345);
     root.backgroundColor = 0x202830;
-    root.children = {list(4203, 10, 10, 375, 284), vslider(4204, 392, 30, 18, 244, 0, 100),
-                     button(4205, 392, 10, 18, 18, "ScrollBar.wnd:Up"),
-                     button(4206, 392, 276, 18, 18, "ScrollBar.wnd:Down"),
-                     button(4207, 160, 306, 100, 28, "motd.wnd:Close")};
+    root.children = {list(4203, 10, 10, 205, 284), vslider(4204, 222, 30, 18, 244, 0, 100),
+                     button(4205, 222, 10, 18, 18, "ScrollBar.wnd:Up"),
+                     button(4206, 222, 276, 18, 18, "ScrollBar.wnd:Down"),
+                     button(4207, 75, 306, 100, 28, "motd.wnd:Close")};
     return root;
 }
 

@@ -18,7 +18,7 @@ WindowDesc list(std::uint32_t id, int x, int w) {
 }
 
 WindowDesc radio(std::uint32_t id, int x, const char* text) {
-    auto d = control(id, x, 420, 80, 20, kRadioButton);
+    auto d = control(id, x, 420, 150, 20, kRadioButton);
     d.text = text;
     d.status = 0; // the window makes them take input
     d.data = RadioButtonData{1};
@@ -53,8 +53,8 @@ WindowDesc inputConfigWindow() {
                      back,
                      defaults,
                      radio(971, 40, "InputCfg.wnd:PickupLeft"),
-                     radio(972, 130, "InputCfg.wnd:PickupRight"),
-                     radio(973, 220, "InputCfg.wnd:PickupMiddle"),
+                     radio(972, 200, "InputCfg.wnd:PickupRight"),
+                     radio(973, 360, "InputCfg.wnd:PickupMiddle"),
                      prompt};
     return root;
 }

@@ -3,6 +3,9 @@
 #include "testdata/gui/control_builders.h"
 #include "testdata/gui/window_file_writer.h"
 
+#include <iterator>
+#include <utility>
+
 namespace qor::testdata {
 namespace {
 
@@ -75,7 +78,7 @@ WindowDesc loginScreen() {
     std::get<EntryFieldData>(password.data).flag = true;
     root.children = {entry(1701, 40, 80, 200, 20),
                      password,
-                     check(1703, 40, 160, 20, 20),
+                     check(1703, 40, 160, 200, 20, "zubapi.wnd:Remember"),
                      button(1705, 40, 400, 120, 30, "zubapi.wnd:Skip"),
                      button(1706, 180, 400, 120, 30, "zubapi.wnd:Login"),
                      list(1708, 300, 80, 200, 66),
@@ -87,17 +90,17 @@ WindowDesc loginScreen() {
 
 WindowDesc chatScreen() {
     auto root = user(1900, 0, 0, 640, 480);
-    root.children = {button(1902, 20, 440, 80, 30, "zubchat.wnd:Find"),
-                     button(1903, 110, 440, 80, 30, "zubchat.wnd:Refresh"),
-                     button(1904, 200, 440, 80, 30, "zubchat.wnd:Options"),
-                     button(1905, 290, 440, 80, 30, "zubchat.wnd:Games"),
-                     button(1906, 380, 440, 80, 30, "zubchat.wnd:Back"),
+    root.children = {button(1902, 20, 440, 70, 30, "zubchat.wnd:Find"),
+                     button(1903, 96, 440, 70, 30, "zubchat.wnd:Refresh"),
+                     button(1904, 172, 440, 70, 30, "zubchat.wnd:Options"),
+                     button(1905, 248, 440, 70, 30, "zubchat.wnd:Games"),
+                     button(1906, 324, 440, 70, 30, "zubchat.wnd:Back"),
                      list(1907, 20, 40, 400, 330),
                      list(1908, 440, 40, 180, 150),
                      list(1909, 440, 210, 180, 160),
                      entry(1910, 20, 380, 360, 20, 255),
                      button(1913, 390, 380, 40, 20, "zubchat.wnd:Act"),
-                     button(1914, 470, 440, 60, 30, "zubchat.wnd:Away"),
+                     button(1914, 400, 440, 70, 30, "zubchat.wnd:Away"),
                      label(1916, 20, 10, 400, 20),
                      vslider(1917, 422, 60, 15, 290),
                      button(1918, 422, 40, 15, 18, "ScrollBar.wnd:Up"),
@@ -108,8 +111,8 @@ WindowDesc chatScreen() {
                      vslider(1923, 622, 230, 15, 120),
                      button(1924, 622, 210, 15, 18, "ScrollBar.wnd:Up"),
                      button(1925, 622, 352, 15, 18, "ScrollBar.wnd:Down"),
-                     button(1926, 540, 440, 40, 30, "zubchat.wnd:Ignore"),
-                     button(1927, 590, 440, 40, 30, "zubchat.wnd:Profile")};
+                     button(1926, 476, 440, 70, 30, "zubchat.wnd:Ignore"),
+                     button(1927, 552, 440, 70, 30, "zubchat.wnd:Profile")};
     return root;
 }
 
@@ -139,14 +142,36 @@ WindowDesc classScreen() {
 
 WindowDesc colourScreen() {
     auto root = user(700, 0, 0, 640, 440);
+    // A swatch sits on a grey edge, so that a dark colour still shows (the
+    // edge comes after it: a window's first children are drawn last).
+    auto swatch = [&root](std::uint32_t id, int x, int y) {
+        root.children.push_back(user(id, x, y, 24, 24));
+        auto edge = user(id + 100, x - 1, y - 1, 26, 26);
+        edge.status = 0;
+        edge.backgroundColor = 0x808080;
+        root.children.push_back(edge);
+    };
+    // The four look options, each with its switch, its Change button, its
+    // name and its colour.
+    const char* looks[] = {"SelColor.wnd:Hair", "SelColor.wnd:Beard", "SelColor.wnd:Moustache", "SelColor.wnd:Goatee"};
     for (std::uint32_t i = 0; i < 4; ++i) {
-        root.children.push_back(check(711 + i, 20, 40 + 30 * static_cast<int>(i), 20, 20));
-        root.children.push_back(button(731 + i, 50, 40 + 30 * static_cast<int>(i), 80, 20, "SelColor.wnd:Toggle"));
+        const int y = 40 + 30 * static_cast<int>(i);
+        root.children.push_back(check(711 + i, 20, y, 20, 20));
+        root.children.push_back(button(731 + i, 50, y, 80, 20, "SelColor.wnd:Toggle"));
+        root.children.push_back(label(741 + i, 136, y, 80, 20, looks[i]));
+        swatch(721 + i, 220, y - 2);
     }
-    for (std::uint32_t i = 0; i < 10; ++i)
-        root.children.push_back(
-            user(720 + i, 150 + 30 * static_cast<int>(i % 5), 40 + 30 * static_cast<int>(i / 5), 24, 24));
-    root.children.push_back(user(740, 330, 120, 120, 200));
+    // The skin and the clothes, one named row each.
+    const std::pair<std::uint32_t, const char*> parts[] = {{720, "SelColor.wnd:Skin"},  {725, "SelColor.wnd:Trousers"},
+                                                           {726, "SelColor.wnd:Shirt"}, {727, "SelColor.wnd:Trim"},
+                                                           {728, "SelColor.wnd:Shoes"}, {729, "SelColor.wnd:Laces"}};
+    for (std::size_t i = 0; i < std::size(parts); ++i) {
+        const int y = 40 + 30 * static_cast<int>(i);
+        root.children.push_back(label(800 + static_cast<std::uint32_t>(i), 270, y, 90, 20, parts[i].second));
+        swatch(parts[i].first, 360, y - 2);
+    }
+    root.children.push_back(label(806, 20, 178, 200, 20, "SelColor.wnd:Name"));
+    root.children.push_back(user(740, 430, 40, 120, 200));
     root.children.push_back(entry(751, 20, 200, 200, 20));
     root.children.push_back(button(799, 480, 380, 120, 30, "SelColor.wnd:Accept"));
     auto drop = user(760, 400, 40, 8 * 20, 4 * 20);

@@ -3,6 +3,7 @@
 // table holds the screens' keys once each, each class's first solo map is
 // there, lit and furnished, and War01a's exit leads to a map of the folder.
 #include "testdata/fixture_game.h"
+#include "testdata/fight_art.h"
 #include "testdata/fixture_texts.h"
 #include "testdata/temp_folder.h"
 #include "testdata/test_key_table.h"
@@ -21,6 +22,7 @@
 #include "qor/player/spell_sets.h"
 #include "qor/player/working_save.h"
 #include "qor/strings/string_table.h"
+#include "qor/things/draw_data.h"
 #include "qor/things/spells.h"
 #include "qor/things/thing_db.h"
 
@@ -192,6 +194,65 @@ TEST(FixtureGame, TheDelvesGiftsHaveTheirThingsAndSound) {
         EXPECT_NE(things.find(name), nullptr) << name;
     EXPECT_TRUE(std::any_of(things.sounds.begin(), things.sounds.end(),
                             [](const auto& sound) { return sound.name == "RestoreHealth"; }));
+}
+
+// The fighters move as they fight: the player's strikes (a fist's and every
+// melee weapon's) reach out toward his facing frame by frame, he flinches
+// from a blow and falls; each creature strikes, flinches and falls too.
+TEST(FixtureGame, TheFightersStrikeFlinchAndFall) {
+    const qor::things::ThingDb db = fixtureThingDb();
+    const auto* player = db.find("NewPlayer");
+    ASSERT_TRUE(player && player->draw);
+    const qor::things::DrawData draw(*player->draw);
+    ASSERT_EQ(draw.kind, qor::things::DrawKind::PlayerStates);
+    auto state = [&](std::size_t s) -> const qor::things::PlayerState& {
+        EXPECT_TRUE(s < draw.playerStates.size() && draw.playerStates[s]) << s;
+        static const qor::things::PlayerState none;
+        return s < draw.playerStates.size() && draw.playerStates[s] ? *draw.playerStates[s] : none;
+    };
+    const std::int32_t stand = state(0).naked.value_or(qor::things::FacingFrames{})[0].at(0).index;
+    std::vector<DrawnImage> images;
+    addFightImages(images);
+    // How far the last frame of a strike reaches out to either side of the
+    // body's middle, in the image's own pixels from its anchor.
+    auto reach = [&](const qor::things::ImageRef& ref) {
+        const DrawnImage& image = images.at(static_cast<std::size_t>(ref.index - stand));
+        int left = 0, right = 0;
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x)
+                if (image.rgba[static_cast<std::size_t>(y * image.width + x) * 4 + 3] != 0) {
+                    left = std::min(left, image.offsetX + x);
+                    right = std::max(right, image.offsetX + x);
+                }
+        return std::pair{left, right};
+    };
+    for (const std::size_t strike : {23u, 24u, 25u, 26u, 27u, 28u, 35u, 37u, 39u}) {
+        SCOPED_TRACE(strike);
+        const auto& s = state(strike);
+        ASSERT_TRUE(s.naked);
+        EXPECT_GE(s.frameCount, 3u); // a weapon's blow lands on a middle frame
+        // Facing east (slot 4) the arm reaches right of the body; west (slot 3), left.
+        EXPECT_GE(reach(s.naked->at(4).back()).second, 20);
+        EXPECT_LE(reach(s.naked->at(3).back()).first, -20);
+        EXPECT_NE(s.naked->at(4).front().index, s.naked->at(4).back().index);
+    }
+    for (const std::size_t shown : {1u, 2u, 52u}) // DIE, DEAD, RECOIL
+        EXPECT_NE(state(shown).naked.value_or(qor::things::FacingFrames{})[0].at(0).index, stand) << shown;
+
+    for (const char* name : {"Wolf", "Zombie", "GiantLeech", "VileZombie", "Skeleton"}) {
+        SCOPED_TRACE(name);
+        const auto* type = db.find(name);
+        ASSERT_TRUE(type && type->draw);
+        const qor::things::DrawData creature(*type->draw);
+        ASSERT_EQ(creature.kind, qor::things::DrawKind::MonsterStates);
+        for (const std::size_t s : {1u, 8u, 9u, 10u, 11u, 12u}) // ATTACK, IDLE, DIE, DEAD, HURT, MOVE
+            EXPECT_TRUE(creature.monsterStates[s]) << s;
+        if (creature.monsterStates[1] && creature.monsterStates[8] && creature.monsterStates[11]) {
+            const auto idle = creature.monsterStates[8]->animation.facings[4].at(0).index;
+            EXPECT_NE(creature.monsterStates[1]->animation.facings[4].back().index, idle);
+            EXPECT_NE(creature.monsterStates[11]->animation.facings[4].at(0).index, idle);
+        }
+    }
 }
 
 } // namespace

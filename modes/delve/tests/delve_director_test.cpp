@@ -275,6 +275,43 @@ TEST_F(DelveHostTest, TheLobbyIsWatchedAndItsThingsFound) {
     EXPECT_EQ(host->world().frame, frame);
 }
 
+// With the built-in lobby script a sign says its rule line over itself: the
+// first one (west) tells how a delve begins.
+TEST_F(DelveHostTest, ASignOfTheBuiltInLobbySaysItsLine) {
+    things = lobbyThings();
+    DelveDirector::Options d;
+    d.mapsFolder = folder.path();
+    director.emplace(things, d);
+    GameHost::Options o = baseOptions();
+    const fs::path lobby = setUpDelveHost(*director, o, false, {});
+    host = std::make_unique<GameHost>(things, lobby, std::move(o));
+    ServerObject* anna = addPlayer(1, u"Anna");
+    ASSERT_NE(anna, nullptr);
+    step();
+    ASSERT_FALSE(director->signIds().empty());
+    const ServerObject* sign = host->world().objectById(director->signIds()[0]);
+    ASSERT_NE(sign, nullptr);
+    host->world().clientMessages.clear();
+    anna->x = sign->x + 5;
+    anna->y = sign->y;
+    for (int i = 0; i < 3; ++i)
+        step();
+    const std::string line = delveData().rules.strings[0];
+    ASSERT_TRUE(line.starts_with("Step into the gate"));
+    // The line as the text message carries it, one byte or two a letter.
+    std::string wide;
+    for (const char c : std::string_view(line).substr(0, 18)) {
+        wide += c;
+        wide += '\0';
+    }
+    bool said = false;
+    for (const auto& m : host->world().clientMessages) {
+        const std::string bytes(m.bytes.begin(), m.bytes.end());
+        said = said || bytes.find(line.substr(0, 18)) != std::string::npos || bytes.find(wide) != std::string::npos;
+    }
+    EXPECT_TRUE(said);
+}
+
 TEST_F(DelveHostTest, ThePortalCallsItsRuleOncePerFrame) {
     startLobby(baseOptions());
     std::vector<ServerObject*> units;

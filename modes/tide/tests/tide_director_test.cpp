@@ -397,6 +397,35 @@ TEST(TideArena, TheLobbyWrittenForTheFixture) {
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
+// The fixture folder's lobby, as a host loads it: all seven signs (the
+// second kind too, whose lines tell of the gate), the gate and the records
+// board are things of the world the director finds.
+TEST(TideArena, TheFixturesLobbyHasEverySignTheGateAndTheBoard) {
+    const qor::things::ThingDb things = qor::testdata::fixtureThingDb();
+    qor::testdata::installTestKeyTable();
+    qor::testdata::TempFolder folder{"qor-tide-lobby-things"};
+    TideDirector::Options o;
+    o.folder = folder / "maps";
+    std::vector<std::string> lines;
+    o.onFailure = [&lines](const std::string& line) { lines.push_back(line); };
+    TideDirector director(things, o);
+    const std::filesystem::path lobby = director.writeLobbyMap();
+    const qor::things::GameData gameData{kHostGameData};
+    GameHost::Options h;
+    h.gameName = "tide";
+    h.keys = qor::StockKeys(qor::testdata::testKeyTable());
+    h.gameData = &gameData;
+    GameHost host(things, lobby, h);
+    director.tick(host);
+    host.frame(1034);
+    director.tick(host);
+    ASSERT_TRUE(director.onLobby) << host.mapName;
+    EXPECT_EQ(director.lobbySigns.size(), 7u);
+    EXPECT_NE(director.gateId, 0u);
+    EXPECT_NE(director.boardId, 0u);
+    EXPECT_TRUE(lines.empty()) << (lines.empty() ? "" : lines[0]);
+}
+
 TEST(TideArena, FromTheLobbyTheHostAsksForTheArenaAndLoadsTheFreshOne) {
     const qor::things::ThingDb things = qor::testdata::fixtureThingDb();
     qor::testdata::installTestKeyTable();

@@ -1,4 +1,5 @@
 #include "qorcontent/packs/pack_editor.h"
+#include "qorcontent/packs/pack_files.h"
 
 #include "qorcontent/packs/pack_edits.h"
 #include "qorcontent/packs/tests/pack_game.h"

@@ -340,6 +340,80 @@ void App::applyMouseSettings() {
     }
 }
 
+void App::followSystemPointer() {
+    if (!window || testPoint || !screenshotPath.empty() || !SDL_GetWindowRelativeMouseMode(window) ||
+        SDL_GetMouseFocus() != window) {
+        pointerFollow = {};
+        return;
+    }
+    float gx = 0, gy = 0;
+    SDL_GetGlobalMouseState(&gx, &gy);
+    int wx = 0, wy = 0, w = 0, h = 0;
+    SDL_GetWindowPosition(window, &wx, &wy);
+    SDL_GetWindowSize(window, &w, &h);
+    const std::array<float, 2> system{gx - static_cast<float>(wx), gy - static_cast<float>(wy)};
+    // A system pointer outside the window is no place for the drawn one.
+    if (system[0] < 0 || system[1] < 0 || system[0] >= static_cast<float>(w) || system[1] >= static_cast<float>(h)) {
+        pointerFollow.lastSystem = system;
+        pointerFollow.moved = false;
+        return;
+    }
+    float dx = 0, dy = 0;
+    SDL_GetMouseState(&dx, &dy);
+    switch (pointerStep(pointerFollow, system, {dx, dy}, mouseSpeedFactor)) {
+        case PointerStep::adoptSystem:
+            // In relative mode this only moves SDL's own idea of the pointer.
+            SDL_WarpMouseInWindow(window, system[0], system[1]);
+            {
+                // Which sends no motion in relative mode: the screens learn
+                // of the new place (what lies under the pointer) from one of
+                // their own, without relative motion.
+                SDL_Event moved{};
+                moved.motion.type = SDL_EVENT_MOUSE_MOTION;
+                moved.motion.timestamp = SDL_GetTicksNS();
+                moved.motion.windowID = SDL_GetWindowID(window);
+                moved.motion.state = SDL_GetMouseState(nullptr, nullptr);
+                moved.motion.x = system[0];
+                moved.motion.y = system[1];
+                SDL_PushEvent(&moved);
+            }
+            if (!std::exchange(absolutePointerLogged, true))
+                logLine(
+                    fmt::format("mouse: the pointer follows an absolute move to {:.0f}, {:.0f}", system[0], system[1]));
+            break;
+        case PointerStep::moveSystem:
+            SDL_WarpMouseGlobal(static_cast<float>(wx) + dx, static_cast<float>(wy) + dy);
+            break;
+        case PointerStep::none:
+            break;
+    }
+}
+
+void App::placePointer(float& eventX, float& eventY) {
+    pointerFollow.placed = true;
+    if (!window || testPoint || !screenshotPath.empty() || !SDL_GetWindowRelativeMouseMode(window))
+        return;
+    float gx = 0, gy = 0;
+    SDL_GetGlobalMouseState(&gx, &gy);
+    int wx = 0, wy = 0, w = 0, h = 0;
+    SDL_GetWindowPosition(window, &wx, &wy);
+    SDL_GetWindowSize(window, &w, &h);
+    const float x = gx - static_cast<float>(wx), y = gy - static_cast<float>(wy);
+    if (x < 0 || y < 0 || x >= static_cast<float>(w) || y >= static_cast<float>(h))
+        return;
+    // In relative mode this only moves SDL's own idea of the pointer, which
+    // the next button events report.
+    SDL_WarpMouseInWindow(window, x, y);
+    if (!std::exchange(absolutePointerLogged, true))
+        logLine(fmt::format("mouse: the pointer follows a device that places it, to {:.0f}, {:.0f}", x, y));
+    eventX = x;
+    eventY = y;
+    pointerFollow.lastSystem = std::array<float, 2>{x, y};
+    pointerFollow.moved = false;
+    pointerFollow.motion = {0, 0};
+    pointerFollow.placed = false;
+}
+
 void App::setMouseMode(int reason) {
     const bool noShot = screenshotPath.empty();
     const bool rearm = (reason == 0 || reason == 1 || reason == 3) && noShot;

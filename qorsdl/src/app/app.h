@@ -9,6 +9,7 @@
 #include "qorsdl/src/app/game_tests.h"
 #include "qorsdl/src/app/launch_options.h"
 #include "qorsdl/src/app/menus.h"
+#include "qorsdl/src/app/pointer_follow.h"
 #include "qorsdl/src/app/program_settings.h"
 #include "qorsdl/src/app/save_front_end.h"
 #include "qorsdl/src/movie/movie_player.h"
@@ -416,6 +417,16 @@ public:
     // frame until the new map's first images are made.
     bool pointerLogRequest = false;
     float mouseSpeedFactor = 0;
+    // The drawn and the system's pointer kept together in relative mode;
+    // once a frame after the mouse settings.
+    PointerFollow pointerFollow;
+    bool absolutePointerLogged = false;
+    void followSystemPointer();
+    // A motion or a button from a device that places the pointer: the drawn
+    // pointer goes to the system's place at once and the event is given
+    // that place, so that a press that comes with the move (as remote
+    // desktops send them) lands where it was aimed.
+    void placePointer(float& eventX, float& eventY);
     SDL_Rect mouseRect{0, 0, 0, 0};
     std::uint64_t mapShownAt = 0;
     bool holdingWorld = false;

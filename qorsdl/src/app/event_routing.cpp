@@ -38,6 +38,20 @@ SDL_AppResult route(App& app, SDL_Event& e) {
         return e.type == SDL_EVENT_QUIT ? quitProgram(app) : SDL_APP_CONTINUE;
     if (app.mapEditor)
         return editorEvent(app, e);
+    const auto placing = [](SDL_MouseID which) {
+        const char* name = SDL_GetMouseNameForID(which);
+        return name && placesPointer(name);
+    };
+    if (e.type == SDL_EVENT_MOUSE_MOTION) {
+        app.pointerFollow.moved = true;
+        app.pointerFollow.motion[0] += e.motion.xrel;
+        app.pointerFollow.motion[1] += e.motion.yrel;
+        if (placing(e.motion.which))
+            app.placePointer(e.motion.x, e.motion.y);
+    } else if ((e.type == SDL_EVENT_MOUSE_BUTTON_DOWN || e.type == SDL_EVENT_MOUSE_BUTTON_UP) &&
+               placing(e.button.which)) {
+        app.placePointer(e.button.x, e.button.y);
+    }
     // Pointer positions relative to the game's rectangle.
     if (app.letterboxed) {
         auto fit = [&](float& x, float& y) {

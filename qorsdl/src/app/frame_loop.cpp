@@ -133,6 +133,7 @@ SDL_AppResult frame(App& app) {
         return editorFrame(app);
     app.fitToWindow();
     app.applyMouseSettings();
+    app.followSystemPointer();
     if (app.audio)
         app.audio->update();
     // The 3D view's switches before the console's commands of this frame,

@@ -6,6 +6,7 @@
 #include "qorsdl/src/app/live_game.h"
 #include "qorsdl/src/app/local_bots_setup.h"
 #include "qorsdl/src/app/mode_screens_setup.h"
+#include "qorsdl/src/app/quit_signal_wake.h"
 #include "qorsdl/src/app/solo_character.h"
 #include "qorsdl/src/app/start_failure.h"
 
@@ -175,6 +176,7 @@ SDL_AppResult startDedicated(App& app, const LaunchOptions& o) {
         logLine(fmt::format("SDL_Init failed: {}", SDL_GetError()));
         return SDL_APP_FAILURE;
     }
+    installQuitSignalWake();
     loadHostTables(app);
     return startHosting(app, o);
 }
@@ -184,16 +186,16 @@ SDL_AppResult dedicatedFrame(App& app) {
     pollHosting(app);
     pollLocalBots(app);
     // An idle host with no bots has nothing for this thread: it sleeps until
-    // the host hands it work or stops idling. The second's bound is for the
-    // quit signal, which only this thread reads; a listed game keeps its
-    // tenth of a second for the listing's heartbeats.
+    // the host hands it work, stops idling or a quit signal comes (SDL reads
+    // the signal only when this thread pumps its events). A listed game
+    // keeps its tenth of a second for the listing's heartbeats.
     const bool idle = !app.localBots && app.localHost && app.localHost->idle() && LocalHost::lingeringCount() == 0;
     if (!idle)
         SDL_Delay(10);
     else if (app.listing)
         SDL_Delay(100);
     else
-        app.localHost->waitForOwnerWork(std::chrono::seconds(1));
+        waitForWorkOrQuit(*app.localHost, std::chrono::seconds(1));
     if (!app.localHost && LocalHost::lingeringCount() == 0)
         return SDL_APP_SUCCESS;
     return SDL_APP_CONTINUE;

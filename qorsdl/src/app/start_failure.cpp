@@ -1,6 +1,7 @@
 #include "qorsdl/src/app/start_failure.h"
 
 #include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/late_box_focus.h"
 
 #include <fmt/format.h>
 
@@ -36,6 +37,7 @@ void readyForLateBox() {
 void showFailureBox(const App& app, const std::string& title, const std::string& text) {
     if (app.screenshotPath.empty() && !app.dedicated && messageBoxShower()) {
         readyForLateBox();
+        focusLateBox(app.window, title);
         messageBoxShower()(title, text, app.window);
         return;
     }

@@ -169,6 +169,9 @@ public:
     // error, closures, the bridge's calls), stops idling, or `limit` passes,
     // so an idle host's owner need not wake to poll it.
     void waitForOwnerWork(std::chrono::milliseconds limit);
+    // Ends the owner's waitForOwnerWork; any thread (the host's own, or the
+    // quit signal's watcher).
+    void wakeOwner();
 
     void publishStatus();
     std::optional<std::string> takeError();
@@ -213,8 +216,6 @@ private:
     // --begin-run's call of the mode and the wait for it to be in play.
     void benchCalls(std::uint32_t nowMs);
     void addMainClosure(std::function<void()> work);
-    // Ends the owner's waitForOwnerWork; any thread.
-    void wakeOwner();
     void runMainClosures();
     // The bridge's queue (host_bridge.cpp).
     std::uint64_t enqueueCall(std::function<void()> call);

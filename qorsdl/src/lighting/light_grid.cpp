@@ -9,6 +9,10 @@
 #include <cmath>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qorsdl {
 namespace {
 
@@ -342,6 +346,7 @@ SDL_Rect LightGrid::spreadArea(const LightView& view, const SDL_FRect& dst) {
         spreadFixedWeights[static_cast<std::size_t>(x - x0)] =
             static_cast<std::int32_t>((v - static_cast<float>(c)) * 256.0f + 0.5f);
     }
+    spreadWeightLanes.assign(spreadFixedWeights.begin(), spreadFixedWeights.end());
     spreadRow.resize(static_cast<std::size_t>(width) * 3 + 3);
     spreadFixed.resize(static_cast<std::size_t>(width) * 3 + 3);
     spreadLine.resize(static_cast<std::size_t>(x1 - x0) * 3);
@@ -353,7 +358,7 @@ float LightGrid::spreadSample(float at, float origin, float extent, std::int32_t
     return std::clamp(v, 0.0f, static_cast<float>(count - 1));
 }
 
-const std::uint8_t* LightGrid::spreadLineAt(std::int32_t y, const SDL_FRect& dst) {
+const std::int32_t* LightGrid::spreadFixedRowAt(std::int32_t y, const SDL_FRect& dst) {
     const float v = spreadSample(static_cast<float>(y), dst.y, dst.h, height);
     const auto r0 = std::min(static_cast<std::int32_t>(v), height - 1);
     const std::int32_t r1 = std::min(r0 + 1, height - 1);
@@ -375,6 +380,11 @@ const std::uint8_t* LightGrid::spreadLineAt(std::int32_t y, const SDL_FRect& dst
     std::int32_t* fixed = spreadFixed.data();
     for (std::int32_t i = 0; i < width * 3 + 3; ++i)
         fixed[i] = static_cast<std::int32_t>(row[i] * 256.0f + 0.5f);
+    return fixed;
+}
+
+const std::uint8_t* LightGrid::spreadLineAt(std::int32_t y, const SDL_FRect& dst) {
+    const std::int32_t* fixed = spreadFixedRowAt(y, dst);
     std::uint8_t* out = spreadLine.data();
     const std::size_t n = spreadColumns.size();
     const std::int32_t* columns = spreadColumns.data();
@@ -389,47 +399,117 @@ const std::uint8_t* LightGrid::spreadLineAt(std::int32_t y, const SDL_FRect& dst
     return out;
 }
 
-bool LightGrid::multiplyTarget(SDL_Renderer* renderer, SDL_Texture* target, const LightView& view,
-                               const SDL_FRect& dst) {
+void LightGrid::multiplyRow(std::uint8_t* p, std::int32_t count, const std::int32_t* fixed, const std::int32_t* columns,
+                            int red, int blue) {
+    const std::int32_t* weights = spreadFixedWeights.data();
+    std::int32_t x = 0;
+#if defined(__SSE2__)
+    // Each cell's light at the row in the pixels' byte order, as floats:
+    // the left value times 256 plus the rounding half, and the step to the
+    // right one. Every sum below is a whole number under 2^24, which a float
+    // holds exactly, so the light is the fixed-point one to the bit.
+    spreadCellLanes.resize(static_cast<std::size_t>(width) * 8);
+    float* lanes = spreadCellLanes.data();
+    for (std::int32_t c = 0; c < width; ++c) {
+        const std::int32_t* a = fixed + static_cast<std::ptrdiff_t>(c) * 3;
+        float* l = lanes + static_cast<std::ptrdiff_t>(c) * 8;
+        l[red] = static_cast<float>(a[0] * 256 + 32768);
+        l[1] = static_cast<float>(a[1] * 256 + 32768);
+        l[blue] = static_cast<float>(a[2] * 256 + 32768);
+        l[3] = 255.0f * 65536.0f; // alpha times 255 is alpha again
+        l[4 + red] = static_cast<float>(a[3] - a[0]);
+        l[4 + 1] = static_cast<float>(a[4] - a[1]);
+        l[4 + blue] = static_cast<float>(a[5] - a[2]);
+        l[4 + 3] = 0;
+    }
+    const float* wf = spreadWeightLanes.data();
+    const __m128 unit = _mm_set1_ps(1.0f / 65536.0f);
+    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128);
+    auto lightOf = [&](std::int32_t i) {
+        const float* l = lanes + static_cast<std::ptrdiff_t>(columns[i]) * 8;
+        const __m128 v = _mm_add_ps(_mm_loadu_ps(l), _mm_mul_ps(_mm_loadu_ps(l + 4), _mm_set1_ps(wf[i])));
+        return _mm_cvttps_epi32(_mm_mul_ps(v, unit));
+    };
+    // v * l / 255 rounded, eight channels at once (see below).
+    auto timesEight = [&](__m128i v, __m128i l) {
+        const __m128i t = _mm_add_epi16(_mm_mullo_epi16(v, l), half);
+        return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+    };
+    for (; x + 4 <= count; x += 4) {
+        const __m128i l01 = _mm_packs_epi32(lightOf(x), lightOf(x + 1));
+        const __m128i l23 = _mm_packs_epi32(lightOf(x + 2), lightOf(x + 3));
+        auto* at = reinterpret_cast<__m128i*>(p + static_cast<std::ptrdiff_t>(x) * 4);
+        const __m128i v = _mm_loadu_si128(at);
+        const __m128i lo = timesEight(_mm_unpacklo_epi8(v, zero), l01);
+        const __m128i hi = timesEight(_mm_unpackhi_epi8(v, zero), l23);
+        _mm_storeu_si128(at, _mm_packus_epi16(lo, hi));
+    }
+#endif
+    // v * l / 255, rounded: (t + t / 256) / 256 with t = v * l + 128.
+    auto times = [](std::uint32_t v, std::uint32_t l) {
+        const std::uint32_t t = v * l + 128;
+        return static_cast<std::uint8_t>((t + (t >> 8)) >> 8);
+    };
+    for (p += static_cast<std::ptrdiff_t>(x) * 4; x < count; ++x, p += 4) {
+        const std::int32_t* a = fixed + static_cast<std::ptrdiff_t>(columns[x]) * 3;
+        const std::int32_t w = weights[x], k = 256 - w;
+        const std::uint32_t lr = static_cast<std::uint8_t>((a[0] * k + a[3] * w + 32768) >> 16);
+        const std::uint32_t lg = static_cast<std::uint8_t>((a[1] * k + a[4] * w + 32768) >> 16);
+        const std::uint32_t lb = static_cast<std::uint8_t>((a[2] * k + a[5] * w + 32768) >> 16);
+        p[red] = times(p[red], lr);
+        p[1] = times(p[1], lg);
+        p[blue] = times(p[blue], lb);
+    }
+}
+
+std::int32_t LightGrid::multiplyTarget(SDL_Renderer* renderer, SDL_Texture* target, const LightView& view,
+                                       const SDL_FRect& dst) {
     const SDL_Rect area = spreadArea(view, dst);
     if (area.w <= 0 || area.h <= 0)
-        return true;
-    SDL_Surface* got = SDL_RenderReadPixels(renderer, &area);
-    if (got == nullptr)
-        return false;
-    // The byte of red and of blue in a pixel of the formats targets take.
-    int red = -1, blue = -1;
-    if (got->format == SDL_PIXELFORMAT_ABGR8888 || got->format == SDL_PIXELFORMAT_XBGR8888) {
-        red = 0;
-        blue = 2;
-    } else if (got->format == SDL_PIXELFORMAT_ARGB8888 || got->format == SDL_PIXELFORMAT_XRGB8888) {
-        red = 2;
-        blue = 0;
-    }
-    bool done = false;
-    if (red >= 0 && got->w == area.w && got->h == area.h) {
-        for (std::int32_t y = 0; y < area.h; ++y) {
-            const std::uint8_t* light = spreadLineAt(area.y + y, dst);
-            auto* p = static_cast<std::uint8_t*>(got->pixels) + static_cast<std::ptrdiff_t>(y) * got->pitch;
-            // v * l / 255, rounded: (t + t / 256) / 256 with t = v * l + 128.
-            auto times = [](std::uint32_t v, std::uint32_t l) {
-                const std::uint32_t t = v * l + 128;
-                return static_cast<std::uint8_t>((t + (t >> 8)) >> 8);
-            };
-            for (std::int32_t x = 0; x < area.w; ++x, p += 4, light += 3) {
-                p[red] = times(p[red], light[0]);
-                p[1] = times(p[1], light[1]);
-                p[blue] = times(p[blue], light[2]);
-            }
+        return 0;
+    // A band of rows at a time, read, multiplied and written back while it
+    // stays in the cache: the whole target at once is read from memory
+    // three times over.
+    const std::int32_t band = std::max<std::int32_t>(1, kMultiplyBandPixels / area.w);
+    const std::int32_t* columns = spreadColumns.data();
+    std::int32_t done = 0;
+    while (done < area.h) {
+        const SDL_Rect rows{area.x, area.y + done, area.w, std::min(band, area.h - done)};
+        SDL_Surface* got = SDL_RenderReadPixels(renderer, &rows);
+        if (got == nullptr)
+            break;
+        // The byte of red and of blue in a pixel of the formats targets take.
+        int red = -1, blue = -1;
+        if (got->format == SDL_PIXELFORMAT_ABGR8888 || got->format == SDL_PIXELFORMAT_XBGR8888) {
+            red = 0;
+            blue = 2;
+        } else if (got->format == SDL_PIXELFORMAT_ARGB8888 || got->format == SDL_PIXELFORMAT_XRGB8888) {
+            red = 2;
+            blue = 0;
         }
-        done = SDL_UpdateTexture(target, &area, got->pixels, got->pitch);
+        bool written = false;
+        if (red >= 0 && got->w == rows.w && got->h == rows.h) {
+            for (std::int32_t y = 0; y < rows.h; ++y) {
+                // The row's light is spread across and multiplied in one pass,
+                // the same values spreadLineAt gives, without a line between.
+                const std::int32_t* fixed = spreadFixedRowAt(rows.y + y, dst);
+                auto* p = static_cast<std::uint8_t*>(got->pixels) + static_cast<std::ptrdiff_t>(y) * got->pitch;
+                multiplyRow(p, rows.w, fixed, columns, red, blue);
+            }
+            written = SDL_UpdateTexture(target, &rows, got->pixels, got->pitch);
+        }
+        SDL_DestroySurface(got);
+        if (!written)
+            break;
+        done += rows.h;
     }
-    SDL_DestroySurface(got);
     return done;
 }
 
-bool LightGrid::drawSpread(SDL_Renderer* renderer, const LightView& view, const SDL_FRect& dst) {
-    const SDL_Rect area = spreadArea(view, dst);
+bool LightGrid::drawSpread(SDL_Renderer* renderer, const LightView& view, const SDL_FRect& dst, std::int32_t fromRow) {
+    SDL_Rect area = spreadArea(view, dst);
+    area.y += fromRow;
+    area.h -= fromRow;
     if (area.w <= 0 || area.h <= 0)
         return true;
     const std::int32_t w = area.w, h = area.h;
@@ -505,10 +585,11 @@ void LightGrid::drawGrid(SDL_Renderer* renderer, const LightView& view) {
     if (name != nullptr && std::string_view(name) == SDL_SOFTWARE_RENDERER && view.width > 0 && view.height > 0) {
         // Into a target texture the light is multiplied into its pixels
         // here: the renderer's own multiply blend is its slowest blit.
+        // The rows SDL refused to read or write are multiplied through a
+        // texture instead.
         SDL_Texture* target = SDL_GetRenderTarget(renderer);
-        if (target != nullptr && multiplyTarget(renderer, target, view, dst))
-            return;
-        if (drawSpread(renderer, view, dst))
+        const std::int32_t multiplied = target != nullptr ? multiplyTarget(renderer, target, view, dst) : 0;
+        if (drawSpread(renderer, view, dst, multiplied) || multiplied > 0)
             return;
     }
     void* pixels = nullptr;

@@ -85,6 +85,7 @@ public:
     std::vector<std::int32_t> spreadFixedWeights, spreadFixed;
     std::vector<float> spreadRow;
     std::vector<std::uint8_t> spreadLine;
+    std::vector<float> spreadCellLanes, spreadWeightLanes;
     // Per-pixel mode: the light shader's state and a 1 x 1 white texture,
     // both the application's; the light map is ours.
     GpuRenderState* lightState = nullptr;
@@ -112,14 +113,26 @@ public:
 
 private:
     // The software renderer's drawGrid: the grid spread over the pixels of
-    // `dst` within the view, multiplied into a target texture's pixels or
-    // drawn through a texture of that size; false when SDL refuses either.
-    bool multiplyTarget(SDL_Renderer* renderer, SDL_Texture* target, const LightView& view, const SDL_FRect& dst);
-    bool drawSpread(SDL_Renderer* renderer, const LightView& view, const SDL_FRect& dst);
+    // `dst` within the view, multiplied into a target texture's pixels (the
+    // rows done are returned, all of them unless SDL refused a read or a
+    // write) or drawn through a texture of that size from row `fromRow` of
+    // the spread on (false when SDL refuses it).
+    std::int32_t multiplyTarget(SDL_Renderer* renderer, SDL_Texture* target, const LightView& view,
+                                const SDL_FRect& dst);
+    bool drawSpread(SDL_Renderer* renderer, const LightView& view, const SDL_FRect& dst, std::int32_t fromRow = 0);
+    // The pixels a band of multiplyTarget holds at once: 256 KB.
+    static constexpr std::int32_t kMultiplyBandPixels = 64 * 1024;
     // The pixels of the view `dst` covers (empty for none), with the columns'
     // cells and weights made ready; one row's light, red, green and blue a pixel.
     SDL_Rect spreadArea(const LightView& view, const SDL_FRect& dst);
     const std::uint8_t* spreadLineAt(std::int32_t y, const SDL_FRect& dst);
+    // The row of cells at pixel row `y` in 1/256ths, red, green and blue a
+    // cell, the last cell repeated once: what spreadLineAt spreads across.
+    const std::int32_t* spreadFixedRowAt(std::int32_t y, const SDL_FRect& dst);
+    // One row of a target's pixels multiplied by the row's light, `fixed`
+    // as spreadFixedRowAt gives it; `red` and `blue` are their bytes' places.
+    void multiplyRow(std::uint8_t* pixels, std::int32_t count, const std::int32_t* fixed, const std::int32_t* columns,
+                     int red, int blue);
     static float spreadSample(float at, float origin, float extent, std::int32_t count);
     void coneCells(const Light& light, float coneReach, std::uint16_t direction, std::uint16_t penumbra);
     std::uint32_t ambientPacked() const;

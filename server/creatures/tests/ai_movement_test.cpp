@@ -1,3 +1,4 @@
+#include "server/motion/path_search.h"
 #include "server/tests/ai_test_world.h"
 #include "server/world/directions.h"
 
@@ -5,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace qor::server {
 namespace {
@@ -121,6 +123,50 @@ TEST(AiMovement, WalksRoundAWallByItsLocalPath) {
     // Round the end of the wall (row 25 or row 15) and back: far more than
     // the straight 184 units at 2 a frame.
     EXPECT_GT(frame - 200, 150u);
+}
+
+// A crowd that wants its walks planned in one frame: the frame's plans run
+// out (by their count for short walks, by their searches' cells for long
+// ones) and the rest plan in the next frames, none left without one.
+TEST(AiMovement, ACrowdsPlansSpreadOverFramesWhenOneFrameRunsOut) {
+    const float walks[] = {60, 400};
+    for (const float walk : walks) {
+        SCOPED_TRACE(walk);
+        AiWorld w;
+        const int crowd = static_cast<int>(walkPlansPerFrame) + 12;
+        std::vector<ServerObject*> cs;
+        Fight f = w.fight(200);
+        for (int i = 0; i < crowd; ++i) {
+            ServerObject& c = w.creature(cellCentre(10 + i % 20), cellCentre(10 + 3 * (i / 20)));
+            pushMoveTo(f, c, c.x + walk, c.y);
+            cs.push_back(&c);
+        }
+        std::vector<std::uint32_t> plannedAt(cs.size(), 0);
+        std::vector<int> perFrame;
+        for (std::uint32_t frame = 200; frame < 200 + static_cast<std::uint32_t>(crowd); ++frame) {
+            int planned = 0;
+            for (std::size_t i = 0; i < cs.size(); ++i) {
+                const float x = cs[i]->x;
+                w.step(frame, *cs[i]);
+                if (plannedAt[i] == 0 && cs[i]->monsterData->localPlanFrame == frame) {
+                    plannedAt[i] = frame;
+                    ++planned;
+                } else if (plannedAt[i] == 0) {
+                    EXPECT_EQ(cs[i]->x, x) << "a refused creature only waits";
+                }
+            }
+            if (planned == 0)
+                break;
+            perFrame.push_back(planned);
+        }
+        ASSERT_GE(perFrame.size(), 2u);
+        if (walk < 100) {
+            EXPECT_EQ(perFrame[0], static_cast<int>(walkPlansPerFrame));
+        }
+        for (int n : perFrame)
+            EXPECT_LE(n, static_cast<int>(walkPlansPerFrame));
+        EXPECT_EQ(std::count(plannedAt.begin(), plannedAt.end(), 0u), 0);
+    }
 }
 
 TEST(AiMovement, WalksAWaypointRouteWhenTheWayIsFarRound) {

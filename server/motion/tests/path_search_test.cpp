@@ -269,6 +269,34 @@ TEST(PathSearch, AClosedRoomIsLeftThroughAnEnabledTransporter) {
     }
 }
 
+// A frame's walking plans run out at their count; while frames run out the
+// wait between a walker's plans grows, so a walker that planned a little
+// while ago waits and one that has waited long plans; quiet frames bring
+// the wait back to its ten frames.
+TEST(WalkPlans, FramesThatRunOutLengthenTheWaitAndQuietOnesShortenIt) {
+    PathWorld p{MapBuilder{}};
+    World& w = p.world;
+    std::uint32_t frame = 100;
+    // Each frame asks one plan more than it has, from walkers long waiting.
+    for (int i = 0; i < 5; ++i, ++frame) {
+        for (std::uint32_t k = 0; k < walkPlansPerFrame; ++k)
+            ASSERT_TRUE(takeWalkPlan(w, frame, 1000)) << frame << " " << k;
+        EXPECT_FALSE(takeWalkPlan(w, frame, 1000));
+    }
+    // Five frames ran out: the wait is 20 frames now.
+    struct Case {
+        std::uint32_t since;
+        bool plans;
+    };
+    for (const Case& k : {Case{10, false}, Case{19, false}, Case{20, true}, Case{1000, true}})
+        EXPECT_EQ(takeWalkPlan(w, frame, k.since), k.plans) << k.since;
+    // Quiet frames take it down by one each, never under ten.
+    for (int i = 0; i < 30; ++i)
+        EXPECT_TRUE(takeWalkPlan(w, ++frame, 1000));
+    EXPECT_TRUE(takeWalkPlan(w, ++frame, walkPlanWaitLeast));
+    EXPECT_FALSE(takeWalkPlan(w, frame, walkPlanWaitLeast - 1));
+}
+
 TEST(WaypointRoutes, ATwentyWaypointRouteComesBackAsItsFirstSixteen) {
     MapBuilder b;
     for (std::uint32_t i = 1; i <= 20; ++i)

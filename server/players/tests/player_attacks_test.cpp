@@ -2,6 +2,8 @@
 
 #include "server/combat/damage.h"
 #include "server/players/player_attacks.h"
+#include "server/world/player_action.h"
+#include "testdata/fixture_game.h"
 
 #include <gtest/gtest.h>
 
@@ -152,6 +154,25 @@ TEST_F(PlayerAttackTest, MeleeRowsByWeaponClass) {
     EXPECT_FALSE(meleeWeaponRow(0x8000 | 0x4 | 0x10));
     EXPECT_FALSE(weaponAttacks(0x10 | 0x1)); // arrows and flags do not attack
     EXPECT_TRUE(weaponAttacks(0x40));
+}
+
+// The fixture folder's player art times every strike, so that a fist and
+// each melee weapon land their blow there (with no strike animation a
+// weapon's blow, due half-way through it, never comes).
+TEST_F(PlayerAttackTest, TheFixtureFolderTimesEveryStrikeToLand) {
+    table = playerAnimationTable(qor::testdata::fixtureThingDb());
+    for (const std::uint32_t classes : {0u, 0x100u, 0x200u, 0x400u, 0x800u, 0x1000u, 0x2000u, 0x4000u}) {
+        SCOPED_TRACE(classes);
+        ServerObject& p = classes == 0 ? player() : armed("Sword", classes);
+        p.playerData->stamina = 100;
+        p.shapeRadius = 10;
+        seams.blows.clear();
+        ASSERT_TRUE(handle(p, {{6, 0}}, 100));
+        const std::uint32_t over = attackUntilOver(p, 100);
+        EXPECT_EQ(seams.blows.size(), 1u);
+        // It takes a moment, as a strike the player sees does.
+        EXPECT_GE(over - 100, 4u);
+    }
 }
 
 TEST_F(PlayerAttackTest, AMissingWeaponEndsTheAttack) {

@@ -9,9 +9,11 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <csignal>
 #include <fstream>
 #include <optional>
+#include <thread>
 
 namespace qorsdl {
 namespace {
@@ -539,6 +541,32 @@ TEST(Qorcore, TwoRunsKeepTheirLogs) {
     const std::string text = readText(log);
     EXPECT_NE(text.find("\nhosting Estate at 127.0.0.1:"), std::string::npos) << text;
     EXPECT_EQ(text.find("qorsdl 0.1.0: Estate.map"), std::string::npos) << text;
+}
+
+// An idle dedicated host's main thread sleeps until its host hands it work;
+// a quit signal ends that sleep, so the host goes at once, not at the next
+// time the sleep would have ended (up to a second).
+TEST(Qorcore, AnIdleDedicatedHostQuitsAtOnceOnItsSignal) {
+    qor::testdata::TempFolder game("qor-game"), home("qor-home");
+    ASSERT_EQ(runProgram(TESTDATA_PROGRAM, {game.path().string()}), 0);
+    for (const int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sig);
+        const auto log = home / ("host-" + std::to_string(sig) + ".txt");
+        Running host{test::startProgram(QORCORE_PROGRAM,
+                                        {"--game-dir", game.path().string(), "--host", "Estate", "--host-port", "0",
+                                         "--host-loopback", "--dedicated", "--no-zirv", "--log", log.string()},
+                                        quietAt(home.path()))};
+        ASSERT_FALSE(test::awaitLine(log, "dedicated: no window and no player here", 10000).empty()) << readText(log);
+        // Well into its idle sleep.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+        const auto sent = std::chrono::steady_clock::now();
+        ASSERT_EQ(::kill(host.pid, sig), 0);
+        EXPECT_EQ(test::waitProgram(host.pid, 5000), std::optional<int>(0));
+        host.pid = -1;
+        const auto took =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
+        EXPECT_LT(took.count(), 600) << readText(log);
+    }
 }
 
 // A start that can't start exits 1; a screenshot run logs its box's text,

@@ -1,5 +1,6 @@
 #include "qorsdl/src/editor/selection/delete_selection.h"
 
+#include "qorsdl/src/editor/commands/polygon_commands.h"
 #include "qorsdl/src/editor/commands/wall_commands.h"
 #include "qorsdl/src/editor/selection/clip.h"
 #include "qorsdl/src/editor/selection/paste.h"
@@ -54,8 +55,12 @@ Edit deleteWith(const MapDocument& doc, const Selection& sel, const things::Thin
             waypoints.changes.push_back({id, std::nullopt, -1, false});
     }
 
+    Edit polygons = deletePolygons(doc, sel.polygons);
+    const std::size_t polygonsRemoved = polygons.empty() ? 0 : sel.polygons.size();
+
     Edit edit;
-    edit.label = countLabel("Delete", removal.ids.size() + gone.size() + wallsRemoved + tiles.changes.size());
+    edit.label =
+        countLabel("Delete", removal.ids.size() + gone.size() + wallsRemoved + tiles.changes.size() + polygonsRemoved);
     if (!removal.ids.empty())
         edit.ops.emplace_back(std::move(removal));
     if (!walls.changes.empty())
@@ -64,6 +69,8 @@ Edit deleteWith(const MapDocument& doc, const Selection& sel, const things::Thin
         edit.ops.emplace_back(std::move(tiles));
     if (!waypoints.changes.empty())
         edit.ops.emplace_back(std::move(waypoints));
+    for (Op& op : polygons.ops)
+        edit.ops.push_back(std::move(op));
     return edit;
 }
 

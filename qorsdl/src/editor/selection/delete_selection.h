@@ -1,7 +1,7 @@
 #pragma once
 
 // The edit that deletes the selection: objects with what they carry,
-// walls, floor tiles, and waypoints with the links into them.
+// walls, floor tiles, waypoints with the links into them, and polygons.
 
 #include "qorsdl/src/editor/document/map_document.h"
 #include "qorsdl/src/editor/edits/edit.h"
@@ -13,7 +13,7 @@ namespace qor::mapedit {
 
 // Labelled "Delete N items", N counting what the edit removes (an item
 // inside a removed container not counted). Members the document lacks are
-// left out. Selected polygons stay until their delete edit joins here.
+// left out.
 Edit deleteSelection(const MapDocument& doc, const Selection& sel);
 // The same, the walls going as the wall tool erases them: a standing
 // neighbour that loses an arm is re-faced.

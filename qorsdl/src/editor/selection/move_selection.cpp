@@ -1,5 +1,8 @@
 #include "qorsdl/src/editor/selection/move_selection.h"
 
+#include "qorsdl/src/editor/commands/marker_ids.h"
+#include "qorsdl/src/editor/commands/polygon_commands.h"
+#include "qorsdl/src/editor/commands/polygon_queries.h"
 #include "qorsdl/src/editor/selection/paste.h"
 
 #include <algorithm>
@@ -60,6 +63,13 @@ Edit moveSelection(const MapDocument& doc, const Selection& sel, Selection* out,
     for (const map::Waypoint& w : doc.wayPoints.waypoints)
         if (sel.waypoints.contains(w.id))
             widen(w.x, w.y);
+    if (!sel.polygons.empty()) {
+        const std::vector<std::uint32_t> ids = polygonIds(doc);
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            if (sel.polygons.contains(ids[i]))
+                for (const CornerPosition& c : cornerPositions(doc, i))
+                    widen(c.x, c.y);
+    }
     if (maxX >= minX) {
         dx = std::min(5887 - maxX, std::max(-minX, dx));
         dy = std::min(5887 - maxY, std::max(-minY, dy));
@@ -128,6 +138,8 @@ Edit moveSelection(const MapDocument& doc, const Selection& sel, Selection* out,
         edit.ops.emplace_back(std::move(walls));
     if (!tiles.changes.empty())
         edit.ops.emplace_back(std::move(tiles));
+    for (Op& op : movePolygons(doc, sel.polygons, dx, dy).ops)
+        edit.ops.push_back(std::move(op));
     if (out)
         *out = std::move(after);
     return edit;

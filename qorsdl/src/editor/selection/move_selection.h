@@ -1,7 +1,7 @@
 #pragma once
 
-// The edit that moves the selection: objects and waypoints by world units,
-// kept inside the map; walls and floor tiles by whole cells that keep the
+// The edit that moves the selection: objects, waypoints and polygons by
+// world units, kept inside the map; walls and floor tiles by whole cells that keep the
 // floor lattice and the grid.
 
 #include "qorsdl/src/editor/document/map_document.h"
@@ -14,8 +14,7 @@ namespace qor::mapedit {
 
 // Labelled "Move N items", N the whole selection's size. `out`, when given,
 // receives the selection as it is after the move. An offset that is not a
-// finite number moves nothing. Selected polygons keep their place until
-// their move edit joins here.
+// finite number moves nothing.
 Edit moveSelection(const MapDocument& doc, const Selection& sel, Selection* out, float dx, float dy);
 
 // The whole-cell offset (x + y even) nearest the world offset that keeps

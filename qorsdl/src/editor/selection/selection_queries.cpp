@@ -1,5 +1,8 @@
 #include "qorsdl/src/editor/selection/selection_queries.h"
 
+#include "qorsdl/src/editor/commands/marker_ids.h"
+#include "qorsdl/src/editor/commands/polygon_queries.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -94,7 +97,13 @@ std::optional<WorldBounds> selectionBounds(const MapDocument& doc, const Selecti
         const WorldPoint m = cellCentre(c);
         box.widen(m.x - cellSize, m.y - cellSize, m.x + cellSize, m.y + cellSize);
     }
-    // Polygons join once their corner positions can be looked up.
+    if (!sel.polygons.empty()) {
+        const std::vector<std::uint32_t> ids = polygonIds(doc);
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            if (sel.polygons.contains(ids[i]))
+                for (const CornerPosition& c : cornerPositions(doc, i))
+                    box.widen(c.x, c.y, c.x, c.y);
+    }
     if (!box.found)
         return std::nullopt;
     return box.b;

@@ -24,8 +24,9 @@ struct WorldBounds {
 };
 
 // Where the selection's members lie: object and waypoint positions (carried
-// objects included), whole wall squares, tile diamonds' boxes. Members the
-// document lacks count only for walls and tiles, whose place is their key.
+// objects included), whole wall squares, tile diamonds' boxes, polygons'
+// corners. Members the document lacks count only for walls and tiles, whose
+// place is their key.
 std::optional<WorldBounds> selectionBounds(const MapDocument& doc, const Selection& sel);
 
 // At most one member: the nearest waypoint within the radius, else the

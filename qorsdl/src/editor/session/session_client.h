@@ -117,6 +117,18 @@ struct ScriptDiagnostics {
     std::optional<std::string> summary;
 };
 
+// What a session undo or redo did: the token of the op it sent (0 for
+// none), or nothing left of the step, or why nothing was sent; and the
+// elements it left as they are.
+struct StepResult {
+    std::uint32_t token = 0;
+    bool sent = false;
+    bool nothingLeft = false;
+    std::string error;
+    std::string leftMessage;
+    std::uint64_t leftCount = 0;
+};
+
 struct HostProblem {
     std::uint32_t objectId = 0;
     bool present = false;
@@ -151,6 +163,10 @@ public:
     // The op's token, or none with the refusal or error in `error`. The
     // inverse on the shown document goes to `inverse` when given.
     std::optional<std::uint32_t> submit(const Edit& edit, Edit* inverse = nullptr, std::string* error = nullptr);
+    // Undo (the step's inverse, then its edit) or redo (the step's edit,
+    // then its inverse) of a history step: sends what others left alone
+    // since and describes the rest.
+    StepResult undoOrRedo(const Edit& edit, const Edit& prior);
     // Holds exactly `wanted` in the local copy; returns what others hold.
     ElementKeys requestLocks(const ElementKeys& wanted);
     void unlockElement(const ElementKey& key);

@@ -6,9 +6,11 @@
 #include "qor/player/save_list.h"
 #include "qor/player/working_save.h"
 #include "qor/tables/modifier_db.h"
+#include "testdata/fixture_game.h"
 #include "testdata/gui/menu_windows.h"
 #include "testdata/player_file_builder.h"
 #include "testdata/temp_folder.h"
+#include "testdata/test_key_table.h"
 
 #include <gtest/gtest.h>
 
@@ -397,6 +399,42 @@ TEST(Menus, NewCharacterLooks) {
     f.key(SDLK_ESCAPE);
     EXPECT_TRUE(f.menus->dropDown->has(gui::status::kHidden));
     EXPECT_EQ(f.stack().back(), 700);
+}
+
+// The fixture folder's colour screen, with the folder's own modifier table:
+// every swatch shows a colour of its own table (none is left black, which
+// the screen's black would hide), each has its name beside it, and a
+// clothing swatch changes through its drop-down.
+TEST(Menus, TheFixtureFoldersColourScreenNamesAndShowsEverySwatch) {
+    MenusFixture f;
+    qor::testdata::TempFolder game{"qor-menus-colours"};
+    qor::testdata::writeFixtureGame(game.path());
+    f.modifiers = qor::things::loadModifierDb(game / "modifier.bin", {}, qor::StockKeys(qor::testdata::testKeyTable()));
+    for (int i = 1; i <= 32; ++i)
+        ASSERT_NE(f.modifiers.find("UserColor" + std::to_string(i)), nullptr) << i;
+    f.menus->stateStack = {State::MainMenu};
+    f.menus->enter(State::SelectColor);
+    gui::Window* s = f.menus->screen;
+    ASSERT_NE(s, nullptr);
+    const std::array<std::uint8_t, 3> black{0, 0, 0};
+    for (std::uint32_t id = 720; id <= 729; ++id) {
+        SCOPED_TRACE(id);
+        ASSERT_NE(s->find(id), nullptr);
+        EXPECT_NE(f.menus->swatchColour(static_cast<int>(id)), black);
+    }
+    // A name on the swatch's row, left of it.
+    for (std::uint32_t id = 720; id <= 729; ++id) {
+        const gui::Window* swatch = s->find(id);
+        const bool named = std::any_of(s->children.begin(), s->children.end(), [&](const auto& c) {
+            return c->type == gui::kStaticText && !c->text.empty() && c->y <= swatch->y + 4 &&
+                   c->y + c->height >= swatch->y + 4 && c->x < swatch->x;
+        });
+        EXPECT_TRUE(named) << id;
+    }
+    const auto before = f.menus->swatchColour(725);
+    f.menus->openDropDown(725, 300, 100);
+    f.menus->closeDropDown(3);
+    EXPECT_NE(f.menus->swatchColour(725), before);
 }
 
 // The credits come with a later part: the button says so once, keeps the

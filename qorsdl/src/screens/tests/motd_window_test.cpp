@@ -74,6 +74,19 @@ TEST(MotdWindow, TwentyLinesDoNotScroll) {
     EXPECT_TRUE(f.at(MotdWindow::kSliderId).has(gui::status::kImage));
 }
 
+// The fixture folder's window leaves the middle of the 640 x 480 layout,
+// where the game keeps the player, in sight: a message read while the game
+// goes on hides nothing that comes at him.
+TEST(MotdWindow, TheFixtureWindowLeavesThePlayerInSight) {
+    Fixture f;
+    f.window->show(lines(3));
+    const gui::Window& w = *f.window->window();
+    const bool coversX = w.x < 320 + 24 && w.x + w.width > 320 - 24;
+    const bool coversY = w.y < 240 + 16 && w.y + w.height > 240 - 48;
+    EXPECT_FALSE(coversX && coversY) << w.x << "," << w.y << " " << w.width << "x" << w.height;
+    EXPECT_GE(w.height, 20 * 14); // still twenty lines
+}
+
 TEST(MotdWindow, TwentyFiveLinesScrollByArrowsAndSlider) {
     Fixture f;
     f.window->show(lines(25, "\r\n"));

@@ -141,11 +141,13 @@ TEST_F(OptionsWindowTest, BuildsBothWindowsFromTheStockFiles) {
     // items come first among the root's children.
     for (std::uint32_t id : {321u, 322u, 323u, 324u})
         EXPECT_FALSE(has(id)) << id;
+    // The fixture's first mode control sits at 190, under the title row.
+    constexpr int modeTop = 190;
     EXPECT_EQ(at(326).height, 17);
-    EXPECT_EQ(at(326).y, 160);
+    EXPECT_EQ(at(326).y, modeTop);
     EXPECT_EQ(window->options->children.front()->id, 3260u);
     EXPECT_EQ(window->options->children.back()->id, 326u);
-    EXPECT_EQ(at(3264).y, 160 + 17 * 5);
+    EXPECT_EQ(at(3264).y, modeTop + 17 * 5);
     EXPECT_EQ(at(3264).text, "1376 X 576 (21:9)");
     EXPECT_EQ((std::array<int, 2>{window->options->x, window->options->y}), (std::array<int, 2>{0, 0}));
 }
@@ -446,6 +448,12 @@ TEST_F(OptionsWindowTest, Screenshot) {
     EXPECT_EQ(px(370, 390), (std::array<int, 3>{0x30, 0x24, 0x18})); // Options.wnd's root, from (0, 0)
     EXPECT_EQ(px(615, 275), (std::array<int, 3>{0x18, 0x18, 0x30})); // advidopt.wnd's root
     EXPECT_EQ(px(420 + 195, 40 + 300), (std::array<int, 3>{0, 0, 0}));
+    // The first volume slider's groove under its knob: its dark inside and
+    // its edge, along the slider's whole length.
+    for (const int x : {30, 100, 190}) {
+        EXPECT_EQ(px(x, 50 + 7), (std::array<int, 3>{0x04, 0x06, 0x08})) << x;
+        EXPECT_EQ(px(x, 50 + 3), (std::array<int, 3>{0xA0, 0x78, 0x3C})) << x;
+    }
     // Where the third Smoothing item opens: the window's own colour first.
     EXPECT_EQ(px(420 + 150, 40 + 276), (std::array<int, 3>{0x18, 0x18, 0x30}));
     click(2911);

@@ -37,8 +37,8 @@ end
 -- A sign near a player says its line over itself for 150 frames.
 function M.lobbySign(index: number, sign: number)
     local line = data.rules[index]
-    if line and owner.speak then
-        owner.speak(sign, line, 150)
+    if line then
+        qor.unitSay(sign, line, 150)
     end
 end
 

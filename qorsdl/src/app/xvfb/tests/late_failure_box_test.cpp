@@ -1,11 +1,18 @@
 // The box of a start that fails after the window opened (an empty game
-// folder), on an X display without a window manager: SIGTERM ends the
-// program at once, as it does for the box shown before the window.
+// folder), on an X display without a window manager: Return answers it and
+// SIGTERM ends the program at once, as they do for the box shown before the
+// window.
 #include "qorsdl/src/app/tests/app_test_support.h"
 
 #include "testdata/temp_folder.h"
 
 #include <gtest/gtest.h>
+
+// Xlib after the test framework: its macros (None, Bool, Status, True,
+// False) would rename the framework's own names.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <chrono>
 #include <csignal>
@@ -53,6 +60,27 @@ TEST(LateFailureBox, SigtermEndsItAtOnce) {
     const auto t0 = std::chrono::steady_clock::now();
     EXPECT_TRUE(waitProgram(box.child, 2000).has_value()) << "still up 2 s after SIGTERM";
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+    box.child = -1;
+}
+
+// The pointer is left where it is, away from the box: the keys reach the box
+// because it has the keyboard, not because the pointer is over it.
+TEST(LateFailureBox, ReturnAnswersItWithoutAWindowManager) {
+    LateBox box;
+    box.start();
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    XTestFakeMotionEvent(display, DefaultScreen(display), 2, 2, 0);
+    XFlush(display);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const KeyCode enter = XKeysymToKeycode(display, XK_Return);
+    XTestFakeKeyEvent(display, enter, True, 0);
+    XTestFakeKeyEvent(display, enter, False, 0);
+    XFlush(display);
+    const std::optional<int> status = waitProgram(box.child, 5000);
+    XCloseDisplay(display);
+    ASSERT_TRUE(status.has_value()) << "Return left the box up";
+    EXPECT_EQ(*status, 1);
     box.child = -1;
 }
 

@@ -50,7 +50,7 @@ TEST(DeleteSelection, ContainersWaypointLinksAndCounts) {
     EXPECT_EQ(doc.wayPoints, before.wayPoints);
     EXPECT_EQ(doc.walls, before.walls);
 
-    // Polygons alone: nothing to delete until their delete edit joins here.
+    // Polygons the document lacks: nothing to delete.
     const Edit polygons = deleteSelection(doc, Selection{.polygons = {1, 2}});
     EXPECT_EQ(polygons.label, "Delete 0 items");
     EXPECT_TRUE(polygons.ops.empty());
