@@ -7,7 +7,7 @@
 #include "qorsdl/src/editor/edits/edit_codec.h"
 #include "qorsdl/src/editor/session/element_key.h"
 #include "qorsdl/src/editor/session/freshen_ids.h"
-#include "server/edit_session/merge_steps.h"
+#include "qorsdl/src/editor/session/section_merge.h"
 
 #include <type_traits>
 #include <variant>
@@ -64,7 +64,7 @@ void EditSessionDirector::applyOp(SessionHost& host, std::uint8_t id, const mape
                 earlier.absorb(r.remap);
             mapedit::remapIds(edit, earlier);
         }
-        rebaseOnWorking(working_, edit, fresh);
+        mapedit::mergeSectionOps(working_, edit, mapedit::MergeMode::Commit, &fresh);
         edit = mapedit::stripAnnotations(std::move(edit));
         if (const auto held = locks_.heldByOthers(id, mapedit::touchedElements(working_, edit))) {
             auto holder = members_.find(static_cast<std::uint8_t>(held->second));

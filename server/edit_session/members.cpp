@@ -4,8 +4,9 @@
 
 #include "qorsdl/src/editor/edits/apply_edit.h"
 #include "qorsdl/src/editor/edits/edit_codec.h"
+#include "qorsdl/src/editor/session/change_tracking.h"
+#include "qorsdl/src/editor/session/compact_snapshot.h"
 #include "server/edit_session/log_text.h"
-#include "server/edit_session/merge_steps.h"
 
 #include <algorithm>
 #include <set>
@@ -154,7 +155,7 @@ void EditSessionDirector::sendSnapshot(SessionHost& host, std::uint8_t id) {
     snapshotPayload_.clear();
     snapshotFor_ = s;
     try {
-        const std::optional<mapedit::Edit> edit = snapshotEdit(base_, working_);
+        const std::optional<mapedit::Edit> edit = mapedit::compactSnapshot(base_, working_);
         if (!edit)
             return sendCommittedLog(host, id);
         mapedit::MapDocument copy = base_;
@@ -162,7 +163,7 @@ void EditSessionDirector::sendSnapshot(SessionHost& host, std::uint8_t id) {
         copy.nextObjectId = working_.nextObjectId;
         copy.nextPolygonId = working_.nextPolygonId;
         copy.nextGroupId = working_.nextGroupId;
-        if (!sameSessionDocument(copy, working_, things_)) {
+        if (!mapedit::sameDocument(copy, working_, things_)) {
             logLine("the compact snapshot didn't give the working copy: the log is sent");
             return sendCommittedLog(host, id);
         }

@@ -6,10 +6,10 @@
 
 #include "qorsdl/src/editor/edits/apply_edit.h"
 #include "qorsdl/src/editor/edits/edit_codec.h"
+#include "qorsdl/src/editor/session/change_tracking.h"
 #include "qorsdl/src/editor/session/session_messages.h"
 #include "qorsdl/src/editor/session/session_packets.h"
 #include "server/edit_session/director.h"
-#include "server/edit_session/merge_steps.h"
 #include "testdata/fixture_game.h"
 #include "testdata/fuzz_input.h"
 #include "testdata/temp_folder.h"
@@ -144,8 +144,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     const mapedit::Edit move{
                         "Move", {mapedit::MoveObjectsOp{{{someObject, float(in.take<std::uint8_t>()), 100.0f}}}}};
                     say(d, id, 9,
-                        mapedit::encodeSessionOp({in.take<std::uint32_t>(), mapedit::encodeEdit(move, things()),
-                                                  in.take<std::uint32_t>()}),
+                        mapedit::encodeSessionOp(
+                            {in.take<std::uint32_t>(), mapedit::encodeEdit(move, things()), in.take<std::uint32_t>()}),
                         counters[id]);
                     break;
                 }
@@ -170,7 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     qor::mapedit::MapDocument replay = d.base();
     for (const auto& entry : d.log())
         qor::mapedit::apply(replay, qor::mapedit::decodeEdit(entry.edit.data(), entry.edit.size(), things()));
-    if (!sameSessionDocument(replay, d.working(), things()))
+    if (!mapedit::sameDocument(replay, d.working(), things()))
         std::abort();
     return 0;
 }

@@ -2,8 +2,9 @@
 // and joining, dispatch and sending, edits and locks, rights and settings.
 #include "director_fixture.h"
 
+#include "qorsdl/src/editor/edits/apply_edit.h"
+#include "qorsdl/src/editor/session/change_tracking.h"
 #include "qorsdl/src/editor/session/lock_table.h"
-#include "server/edit_session/merge_steps.h"
 
 #include <stdexcept>
 
@@ -209,15 +210,36 @@ TEST_F(DirectorTest, LogReplayUpToTheEntryLimit) {
         EXPECT_EQ(m.token, i + 1);
         EXPECT_TRUE(m.replayed);
     }
-    // Past the limit the log is still what a member gets while no compact
-    // snapshot can be made, and nothing is logged for it.
+    // One edit past the limit: a single Snapshot, and the same cached one
+    // for the next member joining before another edit.
     say(1, SessionKind::EditOp, op(99, Edit{"Move", {mapedit::MoveObjectsOp{{{id, 5, 5}}}}}));
     step();
     take(2);
     say(2, SessionKind::Join, {});
     step();
-    EXPECT_EQ(takeKind(2, SessionKind::Committed).size(), 21u);
-    EXPECT_TRUE(takeKind(2, SessionKind::Snapshot).empty());
+    const auto got = take(2);
+    std::vector<mapedit::SessionMessage> snapshots;
+    for (const auto& m : got) {
+        EXPECT_NE(m.kind, k(SessionKind::Committed));
+        if (m.kind == k(SessionKind::Snapshot))
+            snapshots.push_back(m);
+    }
+    ASSERT_EQ(snapshots.size(), 1u);
+    const auto snap = mapedit::decodeSessionSnapshot(snapshots[0].payload.data(), snapshots[0].payload.size());
+    EXPECT_EQ(snap.sequence, 21u);
+    EXPECT_EQ(snap.baseVersion, 1u);
+    mapedit::MapDocument copy = director->base();
+    mapedit::apply(copy, mapedit::decodeEdit(snap.edit.data(), snap.edit.size(), things()));
+    copy.nextObjectId = snap.nextObjectId;
+    copy.nextPolygonId = snap.nextPolygonKey;
+    copy.nextGroupId = snap.nextGroupKey;
+    EXPECT_TRUE(mapedit::sameDocument(copy, director->working(), things()));
+    joinAs(3, "later");
+    say(3, SessionKind::Join, {});
+    step();
+    const auto again = takeKind(3, SessionKind::Snapshot);
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0].payload, snapshots[0].payload);
 }
 
 TEST_F(DirectorTest, ObjectMapAfterAMapLoad) {
@@ -256,8 +278,8 @@ TEST_F(DirectorTest, EmptyLogJoinSendsTheSequence) {
             const auto b = mapedit::decodeSessionBase(m.payload.data(), m.payload.size());
             EXPECT_EQ(b.baseVersion, 1u);
             EXPECT_TRUE(
-                sameSessionDocument(mapedit::decodeSessionDocument(b.document.data(), b.document.size(), things()),
-                                    director->base(), things()));
+                mapedit::sameDocument(mapedit::decodeSessionDocument(b.document.data(), b.document.size(), things()),
+                                      director->base(), things()));
         }
     }
 }

@@ -3,7 +3,7 @@
 #include "director_fixture.h"
 
 #include "qorsdl/src/editor/edits/apply_edit.h"
-#include "server/edit_session/merge_steps.h"
+#include "qorsdl/src/editor/session/change_tracking.h"
 
 namespace qor::server::testing {
 namespace {
@@ -73,7 +73,7 @@ TEST_F(EditsTest, RejectTable) {
     r = rejected(2);
     EXPECT_EQ(r.reason, 1);
     EXPECT_EQ(r.text, "object " + std::to_string(id) + " is being edited by Ann");
-    EXPECT_TRUE(sameSessionDocument(director->working(), workingBefore, things()));
+    EXPECT_TRUE(mapedit::sameDocument(director->working(), workingBefore, things()));
     EXPECT_TRUE(director->log().empty());
 
     // The holder's own edit goes through.

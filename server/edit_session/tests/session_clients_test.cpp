@@ -3,7 +3,7 @@
 // late joiner catching up from the log.
 #include "director_fixture.h"
 
-#include "server/edit_session/merge_steps.h"
+#include "qorsdl/src/editor/session/change_tracking.h"
 
 namespace qor::server::testing {
 namespace {
@@ -32,7 +32,7 @@ protected:
     }
     void expectInStep() {
         for (auto& [id, c] : clients) {
-            EXPECT_TRUE(sameSessionDocument(c->working(), director->working(), things())) << int(id);
+            EXPECT_TRUE(mapedit::sameDocument(c->working(), director->working(), things())) << int(id);
             EXPECT_EQ(c->sequence(), director->newestSequence()) << int(id);
             EXPECT_TRUE(c->pending().empty()) << int(id);
         }
