@@ -108,6 +108,22 @@ void BM_DirectorJoinWith2001Edits(benchmark::State& state) {
 }
 BENCHMARK(BM_DirectorJoinWith2001Edits)->Unit(benchmark::kMillisecond);
 
+// The snapshot built, applied to a copy of the base and compared at every
+// join: one more edit before each.
+void BM_DirectorJoinWithAFreshSnapshot(benchmark::State& state) {
+    Session s(2);
+    s.logEdits(2001);
+    std::uint32_t token = 5000;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ++token;
+        s.director->applyOp(s.host, 1, s.move(token, static_cast<float>(token % 300)));
+        state.ResumeTiming();
+        s.director->join(s.host, 2);
+    }
+}
+BENCHMARK(BM_DirectorJoinWithAFreshSnapshot)->Unit(benchmark::kMillisecond);
+
 void BM_DirectorStepWith16IdleMembers(benchmark::State& state) {
     Session s(16);
     for (auto _ : state)
