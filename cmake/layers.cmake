@@ -147,6 +147,11 @@ qor_layer(qor_delve         DIR modes/delve  ALLOWS qor_core qor_delve_data qor_
                                                     qor_world_core qor_world_items qor_map qor_net
                                                     PkgConfig::LUAJIT fmt::fmt)
 
+# The host's side of an edit session: members, rights, edits and locks over
+# the game host, on the editor's document and session formats. No SDL.
+qor_layer(qor_edit_session  DIR server/edit_session ALLOWS qor_core qor_crypto qor_things qor_map qor_game_host qor_mapedit
+                                                    qor_mapedit_session qor_world_core qor_server fmt::fmt)
+
 # The protocol client and its world replica: no SDL.
 qor_layer(qor_client        DIR client       ALLOWS qor_core qor_crypto qor_net qor_map qor_compress qor_things
                                                     qor_tables qor_strings qor_nav fmt::fmt)
@@ -319,6 +324,7 @@ qor_layer(qorsdl_chatlog    DIR qorsdl/src/chatlog ALLOWS SDL3::SDL3 qor_imgui q
 # socket, and the bridge to the local player's front end. No SDL.
 qor_layer(qorsdl_host       DIR qorsdl/src/host ALLOWS qor_core qor_net qor_things qor_tables qor_strings qor_content
                                                     qor_world_core qor_world_rules qor_world_saves qor_game_host
+                                                    qor_edit_session
                                                     qor_modes_registry qor_scripted_mode Threads::Threads)
 # The bots of the game the program hosts, on a thread of their own. No SDL.
 qor_layer(qorsdl_bots       DIR qorsdl/src/bots ALLOWS qor_core qor_net qor_things qor_bot Threads::Threads)

@@ -133,6 +133,10 @@ GameHost::GameHost(const qor::things::ThingDb& things, const std::filesystem::pa
     }
     sim_.loadMap(map, mapName);
     World& w = world();
+    if (options.playersCantDie)
+        setPlayersImmortal(true);
+    if (options.scoreless)
+        setScoreless(true);
     if (options.firstObjectId)
         w.nextObjectId = *options.firstObjectId;
     if (options.solo) {

@@ -257,6 +257,10 @@ public:
         std::function<bool(GameHost&, std::uint8_t, std::u16string_view)> chatHook;
         // The world's team switches the mode keeps fixed (0x1 team damage, 0x2 dealing, 0x4 team play).
         std::uint32_t lockedSwitches = 0;
+        // An edit session's game: players can't die, and kills and captures
+        // count nothing (setPlayersImmortal, setScoreless change them later).
+        bool playersCantDie = false;
+        bool scoreless = false;
     };
 
     struct MapListEntry {
@@ -592,6 +596,9 @@ public:
     // rules context is built per call over the world and reads them there).
     void setPlayersImmortal(bool on);
     void setEditHold(bool on);
+    // Kills and captures add nothing to scores, and the kill checks that end
+    // a round don't run.
+    void setScoreless(bool on) { setEditHold(on); }
     bool playersImmortal = false;
     bool editHold = false;
 

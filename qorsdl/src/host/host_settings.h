@@ -3,10 +3,13 @@
 // What a hosted game is made from: the map, the port, the game's name and
 // kind, its limits and switches, the mode, and a solo game's character.
 
+#include "server/edit_session/director.h"
+
 #include <array>
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,6 +73,9 @@ struct HostSettings {
     // The socket answers on 127.0.0.1 only.
     bool loopbackOnly = false;
     std::string joinPassword;
+    // An edit session's configuration: the host then runs the session's
+    // director beside the game, on the session's own map.
+    std::optional<qor::server::EditSessionDirector::Config> editSession;
 };
 
 } // namespace qorsdl

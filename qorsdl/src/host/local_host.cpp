@@ -129,6 +129,7 @@ LocalHost::~LocalHost() {
     }
     socket_.reset();
     game_.reset();
+    editSession_.reset();
     serverMode_ = nullptr;
     mode_.reset();
 }
@@ -230,6 +231,8 @@ void LocalHost::step(std::uint32_t nowMs) {
     const auto frameBegan = Clock::now();
     game_->frame(nowMs);
     frameNs_ += nsSince(frameBegan);
+    if (editSession_)
+        editSession_->step(*game_, nowMs);
     if (quitting_)
         allGone_ = game_->quitPending() && game_->quitPlayersLeft() == 0;
     if (mode_) {

@@ -306,6 +306,9 @@ private:
     bool inPlayAwaited_ = false;
     std::uint32_t firstInAt_ = 0, beginRunAt_ = 0;
     bool modeEnded_ = false;
+    // An edit session's director; declared before the game, whose options
+    // hold its hooks, so that it goes after the game.
+    std::unique_ptr<qor::server::EditSessionDirector> editSession_;
     std::unique_ptr<qor::server::GameHost> game_;
     std::optional<qor::net::UdpSocket> socket_;
     std::uint32_t portWord_ = 0;

@@ -180,6 +180,12 @@ LocalHost::LocalHost(const qor::things::ThingDb& things, const qor::things::Modi
         serverMode_ = mode.get();
         mode_ = std::move(mode);
     }
+    if (settings.editSession) {
+        // Its constructor's refusal (a stock map's name, a map that can't be
+        // read) is the hosting error.
+        editSession_ = std::make_unique<qor::server::EditSessionDirector>(things, *settings.editSession);
+        mapPath = qor::server::setUpEditSession(*editSession_, o, settings.serverName);
+    }
     mapPath = qor::resolveIgnoringCase(mapPath);
     if (!std::filesystem::is_regular_file(mapPath, ec))
         throw std::runtime_error("no map " + settings.map);

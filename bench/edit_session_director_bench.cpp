@@ -1,0 +1,134 @@
+// The edit session's director on the full map (5,000 objects): a commit of
+// a one-object move with 500 edits logged (under 1 ms), a join with 2,001
+// logged edits (reported), a step with 16 idle members (under 0.5 ms).
+#include "full_map.h"
+#include "qorsdl/src/editor/edits/edit_codec.h"
+#include "qorsdl/src/editor/session/session_messages.h"
+#include "server/edit_session/director.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+using namespace qor::server;
+namespace mapedit = qor::mapedit;
+
+class Host final : public SessionHost {
+public:
+    std::vector<SessionPlayer> table;
+    std::size_t sent = 0;
+    std::vector<SessionPlayer> players() const override { return table; }
+    std::size_t backlog(std::uint8_t) const override { return 0; }
+    bool sendReliable(std::uint8_t, std::span<const std::uint8_t> b) override {
+        sent += b.size();
+        return true;
+    }
+    bool sendUnreliable(std::uint8_t, std::span<const std::uint8_t>) override { return true; }
+    bool isLocalPlayer(std::uint8_t id) const override { return id == 1; }
+    void setPlayersCantDie(bool) override {}
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> mapObjects() const override { return {}; }
+};
+
+const std::filesystem::path& mapsFolder() {
+    static const std::filesystem::path folder = [] {
+        const qor::bench::FullMap& m = qor::bench::fullMap();
+        const auto maps = m.folder / "session-maps";
+        std::filesystem::create_directories(maps / "Workbench");
+        std::filesystem::copy_file(m.path, maps / "Workbench" / "Workbench.map",
+                                   std::filesystem::copy_options::overwrite_existing);
+        return maps;
+    }();
+    return folder;
+}
+
+struct Session {
+    Host host;
+    std::unique_ptr<EditSessionDirector> director;
+    std::uint32_t now = 1000;
+    std::uint32_t object = 0;
+
+    explicit Session(int members) {
+        const qor::bench::FullMap& m = qor::bench::fullMap();
+        EditSessionDirector::Config c;
+        c.mapsFolder = mapsFolder();
+        c.mapName = "Workbench";
+        c.keys = m.keys;
+        director = std::make_unique<EditSessionDirector>(m.things, std::move(c));
+        for (int i = 1; i <= members; ++i) {
+            SessionPlayer p;
+            p.id = static_cast<std::uint8_t>(i);
+            p.name = "member " + std::to_string(i);
+            p.inGame = p.peer = p.ownClient = true;
+            host.table.push_back(p);
+        }
+        director->step(host, now);
+        std::uint32_t counter = 0;
+        for (int i = 1; i <= members; ++i)
+            for (const auto& packet : mapedit::sessionPackets(2, nullptr, 0, counter))
+                director->queueIncoming(static_cast<std::uint8_t>(i), packet);
+        director->step(host, now += 33);
+        for (const auto& [id, o] : director->working().objects)
+            if (o.carrier == 0) {
+                object = id;
+                break;
+            }
+    }
+    mapedit::SessionOp move(std::uint32_t token, float x) const {
+        const mapedit::Edit edit{"Move", {mapedit::MoveObjectsOp{{{object, x, 300}}}}};
+        return {token, mapedit::encodeEdit(edit, qor::bench::fullMap().things), director->newestSequence()};
+    }
+    void logEdits(std::uint32_t n) {
+        for (std::uint32_t i = 0; i < n; ++i)
+            director->applyOp(host, 1, move(i + 1, 100.0f + static_cast<float>(i % 50)));
+    }
+};
+
+void BM_DirectorCommitOfAMove(benchmark::State& state) {
+    Session s(2);
+    s.logEdits(500);
+    std::uint32_t token = 1000;
+    for (auto _ : state) {
+        ++token;
+        const auto op = s.move(token, static_cast<float>(token % 300));
+        s.director->applyOp(s.host, 1, op);
+    }
+    state.counters["logged"] = static_cast<double>(s.director->log().size());
+}
+BENCHMARK(BM_DirectorCommitOfAMove)->Unit(benchmark::kMicrosecond);
+
+void BM_DirectorJoinWith2001Edits(benchmark::State& state) {
+    Session s(2);
+    s.logEdits(2001);
+    for (auto _ : state)
+        s.director->join(s.host, 2);
+    state.counters["bytesSent"] = static_cast<double>(s.host.sent);
+}
+BENCHMARK(BM_DirectorJoinWith2001Edits)->Unit(benchmark::kMillisecond);
+
+// The snapshot built, applied to a copy of the base and compared at every
+// join: one more edit before each.
+void BM_DirectorJoinWithAFreshSnapshot(benchmark::State& state) {
+    Session s(2);
+    s.logEdits(2001);
+    std::uint32_t token = 5000;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ++token;
+        s.director->applyOp(s.host, 1, s.move(token, static_cast<float>(token % 300)));
+        state.ResumeTiming();
+        s.director->join(s.host, 2);
+    }
+}
+BENCHMARK(BM_DirectorJoinWithAFreshSnapshot)->Unit(benchmark::kMillisecond);
+
+void BM_DirectorStepWith16IdleMembers(benchmark::State& state) {
+    Session s(16);
+    for (auto _ : state)
+        s.director->step(s.host, s.now += 33);
+}
+BENCHMARK(BM_DirectorStepWith16IdleMembers)->Unit(benchmark::kMicrosecond);
+
+} // namespace

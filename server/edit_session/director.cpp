@@ -1,0 +1,176 @@
+#include "server/edit_session/director.h"
+
+#include "qorsdl/src/editor/document/read_document.h"
+#include "qorsdl/src/editor/document/stock_maps.h"
+#include "qorsdl/src/editor/session/session_document.h"
+#include "server/edit_session/game_host_session.h"
+
+#include <stdexcept>
+#include <utility>
+
+namespace qor::server {
+
+namespace {
+
+constexpr std::uint32_t kModeMask = 0x17F0;
+
+} // namespace
+
+std::uint32_t sessionGameMode(std::uint32_t mapGameTypes) {
+    const std::uint32_t flags = modeFlagsFromMap(mapGameTypes);
+    if ((flags & (0x400 | 0x100 | 0x40 | 0x20 | 0x10)) == 0 || (flags & 0x100))
+        return 0x100;
+    for (std::uint32_t bit : {0x400u, 0x20u, 0x10u, 0x40u})
+        if (flags & bit)
+            return bit;
+    return 0x100;
+}
+
+EditSessionDirector::EditSessionDirector(const things::ThingDb& things, Config config)
+    : things_(things), config_(std::move(config)) {
+    if (mapedit::isStockMap(config_.mapName))
+        throw std::runtime_error("an edit session never publishes under a stock map's name: " + config_.mapName);
+    mapedit::MapDocument loaded = mapedit::loadDocument(mapPath(), things_, config_.keys);
+    loaded.name = config_.mapName;
+    base_ = mapedit::copyThroughSessionDocument(loaded, things_);
+    working_ = base_;
+    baseSnapshot_ = mapedit::encodeSessionDocument(base_, things_);
+    gameMode_ = sessionGameMode(base_.info.gameTypes);
+}
+
+std::filesystem::path EditSessionDirector::mapPath() const {
+    return config_.mapsFolder / config_.mapName / (config_.mapName + ".map");
+}
+
+std::filesystem::path setUpEditSession(EditSessionDirector& director, GameHost::Options& options,
+                                       const std::string& name) {
+    options.gameName = "[EDIT] " + name;
+    options.gameFlags = (options.gameFlags & ~kModeMask) | (director.gameMode() & kModeMask);
+    options.playersCantDie = director.config().playersCantDie;
+    options.scoreless = true;
+    options.mapsFolder = director.config().mapsFolder;
+    options.defaultLessonLimits = {};
+    options.defaultTimeLimits = {};
+    options.solo = false;
+    options.listedMode.reset();
+    options.mapHook = [&director](const std::filesystem::path&, World&) { director.mapLoadedHook(); };
+    options.modeMessages[mapedit::sessionMessageCode] = [&director](GameHost&, std::uint8_t player,
+                                                                    std::span<const std::uint8_t> bytes) {
+        director.queueIncoming(player, bytes);
+    };
+    return director.mapPath();
+}
+
+void EditSessionDirector::logLine(const std::string& text) const {
+    if (config_.log)
+        config_.log(text);
+}
+
+EditSessionDirector::Member* EditSessionDirector::member(std::uint8_t id) {
+    auto it = members_.find(id);
+    return it == members_.end() ? nullptr : &it->second;
+}
+
+void EditSessionDirector::queueIncoming(std::uint8_t player, std::span<const std::uint8_t> bytes) {
+    // A flood from one peer costs it its own messages, not the host its memory.
+    auto it = members_.find(player);
+    if (it != members_.end()) {
+        Member& m = it->second;
+        if (m.inCount >= inMessagesPerFrame || m.inBytes + bytes.size() > inBytesPerFrame) {
+            if (!m.inDroppedLogged) {
+                m.inDroppedLogged = true;
+                logLine("messages of " + m.name + " dropped: too many");
+            }
+            return;
+        }
+        ++m.inCount;
+        m.inBytes += bytes.size();
+    } else if (incoming_.size() >= inMessagesPerFrame) {
+        return; // unknown players' messages are dropped unread anyway
+    }
+    incoming_.push_back({player, std::vector<std::uint8_t>(bytes.begin(), bytes.end())});
+}
+
+bool EditSessionDirector::step(GameHost& host, std::uint32_t now) {
+    GameHostSession session(host);
+    return step(session, now);
+}
+
+bool EditSessionDirector::step(SessionHost& host, std::uint32_t now) {
+    if (clockStarted_ && now < now_)
+        ++wraps_;
+    clockStarted_ = true;
+    now_ = now;
+    const std::uint32_t versionBefore = version_;
+
+    syncMembers(host);
+    if (mapLoaded_) {
+        mapLoaded_ = false;
+        rebuildObjectMap(host);
+    }
+
+    std::deque<Incoming> incoming;
+    incoming.swap(incoming_);
+    for (auto& [id, m] : members_) {
+        m.inCount = 0;
+        m.inBytes = 0;
+        m.inDroppedLogged = false;
+    }
+    for (const Incoming& raw : incoming) {
+        Member* m = member(raw.player);
+        if (!m)
+            continue;
+        try {
+            auto message = mapedit::assembleSessionMessage(m->reassembly, raw.bytes.data(), raw.bytes.size());
+            if (message)
+                onMessage(host, raw.player, *message);
+        } catch (const std::exception& e) {
+            logLine(std::string("a message dropped: ") + e.what());
+        }
+    }
+
+    for (auto& [id, m] : members_)
+        flushQueue(host, id);
+
+    // A parked member whose player is back in play: the play-test and
+    // parking handlers own parking; nothing parks members yet.
+
+    expireLocks(host);
+    sendEditorsIfChanged(host);
+
+    std::vector<std::uint8_t> timedOut;
+    for (const auto& [id, m] : members_)
+        if (m.pendingRequest && std::uint32_t(now_ - m.requestedAt) >= config_.requestTimeoutMs)
+            timedOut.push_back(id);
+    for (std::uint8_t id : timedOut)
+        closeRequest(host, id, "No answer");
+
+    std::uint32_t interval = config_.liveIntervalMs;
+    if (config_.liveCreatures && config_.liveCreaturesIntervalMs > interval)
+        interval = config_.liveCreaturesIntervalMs;
+    if (config_.liveView && std::uint32_t(now_ - lastLive_) >= interval)
+        lastLive_ = now_; // the live view's messages are the players' handler's
+
+    return version_ != versionBefore;
+}
+
+void EditSessionDirector::rebuildObjectMap(SessionHost& host) {
+    objectMap_.clear();
+    remakeWaits_.clear();
+    std::map<std::uint32_t, std::uint32_t> byExtent;
+    for (const auto& [id, o] : working_.objects)
+        if (o.carrier == 0 && o.header.extent != 0)
+            byExtent.emplace(o.header.extent, id);
+    for (const auto& [worldId, extent] : host.mapObjects()) {
+        auto it = byExtent.find(extent);
+        if (extent != 0 && it != byExtent.end())
+            objectMap_.emplace(it->second, worldId);
+    }
+}
+
+void EditSessionDirector::expireLocks(SessionHost& host) {
+    if (!locks_.expire(sessionClock(), config_.lockTimeoutMs).empty())
+        broadcastLockTable(host);
+}
+
+} // namespace qor::server

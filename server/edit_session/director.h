@@ -1,0 +1,261 @@
+#pragma once
+
+// The host's side of a live edit session. The in-process host builds it from
+// the session's configuration, binds it into the game host's options before
+// the game host is made (setUpEditSession) and steps it right after every
+// host frame with the same millisecond clock. It has no lock: its game-host
+// hooks only queue raw messages or set a flag, and everything else runs in
+// `step` on the host thread. It speaks to members only in session messages
+// carried by game message 0xF6, every one in through the dispatch table and
+// out through the paced sending of each member's queue.
+
+#include "qor/crypto/key_table.h"
+#include "qor/things/thing_db.h"
+#include "qorsdl/src/editor/document/map_document.h"
+#include "qorsdl/src/editor/edits/edit.h"
+#include "qorsdl/src/editor/session/id_remap.h"
+#include "qorsdl/src/editor/session/lock_table.h"
+#include "qorsdl/src/editor/session/session_messages.h"
+#include "qorsdl/src/editor/session/session_packets.h"
+#include "server/edit_session/session_host.h"
+#include "server/host/game_host.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace qor::server {
+
+class EditSessionDirector {
+public:
+    struct Config {
+        std::filesystem::path mapsFolder;
+        std::string mapName;
+        bool takingEditors = true;
+        bool playersCantDie = true;
+        bool liveView = true;
+        bool liveCreatures = true;
+        bool autoPublish = true;
+        std::uint32_t playTestMode = 256;
+        std::string hostName;
+        std::vector<std::string> alwaysEditors;
+        std::function<void(const std::vector<std::string>&)> alwaysEditorsChanged;
+        std::uint64_t snapshotLogBytes = 65536;
+        std::uint64_t snapshotLogEntries = 2000;
+        std::uint32_t helloNumber = 1;
+        std::function<void(const std::string&)> log;
+        std::uint32_t lockTimeoutMs = 60000;
+        std::uint32_t requestTimeoutMs = 120000;
+        std::uint32_t askAgainAfterMs = 60000;
+        std::uint32_t liveIntervalMs = 100;
+        std::uint32_t liveCreaturesIntervalMs = 250;
+        std::uint64_t liveBacklogLimit = 32;
+        std::uint32_t autoPublishQuietMs = 2000;
+        std::uint32_t autoPublishMaxMs = 10000;
+        std::uint32_t idleAfterMs = 30000;
+        std::filesystem::path modFolder;
+        std::uint64_t modStreamBacklogLimit = 24;
+        // The key table the session's map file is read with (the installed one by default).
+        StockKeys keys;
+    };
+
+    enum Role : std::uint8_t { Player = 0, Viewer = 1, Editor = 2, Host = 3 };
+
+    struct RenumberingEntry {
+        std::uint32_t sequence = 0;
+        mapedit::IdRemap remap;
+    };
+
+    struct Member {
+        std::uint8_t role = Player;
+        bool greeted = false;
+        bool joined = false;
+        bool stockClient = true;
+        std::uint8_t colour = 0;
+        std::string name;
+        std::optional<std::string> pendingRequest;
+        std::uint32_t requestedAt = 0;
+        bool refused = false;
+        std::uint32_t refusedAt = 0;
+        bool parked = false;
+        std::uint32_t lastHeard = 0;
+        std::vector<RenumberingEntry> renumberings;
+        mapedit::ChunkAssembly reassembly;
+        bool modCapable = false;
+        std::deque<std::vector<std::uint8_t>> outgoing;
+        // Raw messages and bytes queued since the last step.
+        std::size_t inCount = 0;
+        std::size_t inBytes = 0;
+        bool inDroppedLogged = false;
+    };
+
+    struct LogEntry {
+        std::uint32_t member = 0;
+        std::uint32_t opId = 0;
+        std::vector<std::uint8_t> edit;
+    };
+
+    // A member's raw messages the step takes in one frame; the rest are
+    // dropped with one log line.
+    static constexpr std::size_t inMessagesPerFrame = 4096;
+    static constexpr std::size_t inBytesPerFrame = std::size_t{8} << 20;
+    // A member's queue waits while its reliable channel holds this many.
+    static constexpr std::size_t backlogStop = 20;
+
+    // std::runtime_error for a stock map's name; the map loader's errors.
+    EditSessionDirector(const things::ThingDb& things, Config config);
+    EditSessionDirector(const EditSessionDirector&) = delete;
+    EditSessionDirector& operator=(const EditSessionDirector&) = delete;
+
+    // One frame; true when the base version changed during it.
+    bool step(GameHost& host, std::uint32_t now);
+    bool step(SessionHost& host, std::uint32_t now);
+
+    // What the message hook does: queues one raw 0xF6 game message.
+    void queueIncoming(std::uint8_t player, std::span<const std::uint8_t> bytes);
+    void mapLoadedHook() { mapLoaded_ = true; }
+
+    // The session's map file.
+    std::filesystem::path mapPath() const;
+    std::uint32_t gameMode() const { return gameMode_; }
+
+    // Dispatch and sending.
+    void onMessage(SessionHost& host, std::uint8_t id, const mapedit::SessionMessage& message);
+    void sendTo(SessionHost& host, std::uint8_t id, mapedit::SessionKind kind,
+                const std::vector<std::uint8_t>& payload);
+    void queueTo(SessionHost& host, std::uint8_t id, const std::vector<std::vector<std::uint8_t>>& messages);
+    void flushQueue(SessionHost& host, std::uint8_t id);
+    void broadcast(SessionHost& host, mapedit::SessionKind kind, const std::vector<std::uint8_t>& payload,
+                   std::uint16_t except = 0, bool editorsOnly = false);
+    void announce(SessionHost& host, const std::string& text);
+    void sendHello(SessionHost& host, std::uint8_t id);
+    void sendHelloToAll(SessionHost& host);
+    void sendRole(SessionHost& host, std::uint8_t id, const std::string& text);
+    void sendPark(SessionHost& host, std::uint8_t id, const std::string& text);
+    void withdrawRequest(SessionHost& host, std::uint8_t id, const std::string& name, const std::string& note);
+    void closeRequest(SessionHost& host, std::uint8_t id, const std::string& text);
+
+    // Members.
+    void syncMembers(SessionHost& host);
+    void join(SessionHost& host, std::uint8_t id);
+    void sendSnapshot(SessionHost& host, std::uint8_t id);
+    std::vector<mapedit::SessionRosterEntry> rosterEntries() const;
+    std::vector<mapedit::SessionEditorState> editorStates(SessionHost& host) const;
+    void sendEditorsIfChanged(SessionHost& host);
+    bool isHostMember(SessionHost& host, std::uint8_t id) const;
+
+    // Edits and locks.
+    void applyOp(SessionHost& host, std::uint8_t id, const mapedit::SessionOp& op);
+    // Throws what applying throws; nothing changed then.
+    void commit(SessionHost& host, const mapedit::Edit& edit, std::uint32_t member, std::uint32_t opId);
+    void reject(SessionHost& host, std::uint8_t id, std::uint32_t opId, std::uint8_t reason, const std::string& text);
+    static std::uint32_t outermostHolder(const mapedit::MapDocument& doc, std::uint32_t id);
+    void onLock(SessionHost& host, std::uint8_t id, const mapedit::SessionLock& request);
+    void broadcastLockTable(SessionHost& host);
+    // The host's forced unlock: every lock on the element goes.
+    void forceUnlock(SessionHost& host, const mapedit::ElementKey& key);
+    // Presence goes to every other joined member unreliably, its locks refreshed.
+    void relayPresence(SessionHost& host, std::uint8_t id, mapedit::SessionPresence presence);
+
+    // Rights and settings.
+    void requestEdit(SessionHost& host, std::uint8_t id, const std::string& note);
+    void answer(SessionHost& host, const mapedit::SessionAnswer& a);
+    void grant(SessionHost& host, std::uint8_t id, bool always);
+    void revoke(SessionHost& host, std::uint8_t id, const std::string& reason);
+    void applySettings(SessionHost& host, bool takingEditors, std::uint8_t switchBits);
+
+    // Left to later work; they do nothing yet.
+    bool updateLiveObjects(SessionHost&, const std::set<std::uint32_t>&, const std::set<std::uint32_t>&) {
+        return true;
+    }
+    void pruneFullPublishWaits() {}
+    void checkScript(SessionHost&) {}
+
+    // State, for the host's own code and for tests.
+    const Config& config() const { return config_; }
+    const std::map<std::uint8_t, Member>& members() const { return members_; }
+    const mapedit::MapDocument& base() const { return base_; }
+    const mapedit::MapDocument& working() const { return working_; }
+    const std::vector<LogEntry>& log() const { return log_; }
+    std::uint32_t logOffset() const { return logOffset_; }
+    std::uint64_t logBytes() const { return logBytes_; }
+    std::uint32_t newestSequence() const { return logOffset_ + static_cast<std::uint32_t>(log_.size()); }
+    std::uint32_t version() const { return version_; }
+    const mapedit::LockTable& locks() const { return locks_; }
+    std::uint32_t now() const { return now_; }
+    // The clock widened by the times it wrapped: what lock times are kept in.
+    std::uint64_t sessionClock() const { return std::uint64_t{wraps_} << 32 | now_; }
+    bool playTest() const { return playTest_; }
+    bool dirty() const { return dirty_; }
+    std::uint32_t firstChange() const { return firstChange_; }
+    std::uint32_t lastChange() const { return lastChange_; }
+    std::size_t incomingCount() const { return incoming_.size(); }
+    const std::map<std::uint32_t, std::uint32_t>& objectMap() const { return objectMap_; }
+
+private:
+    struct Incoming {
+        std::uint8_t player = 0;
+        std::vector<std::uint8_t> bytes;
+    };
+    struct Problem {
+        std::string text;
+    };
+
+    void logLine(const std::string& text) const;
+    void rebuildObjectMap(SessionHost& host);
+    void expireLocks(SessionHost& host);
+    std::uint8_t sessionFlags() const;
+    Member* member(std::uint8_t id);
+    void sendCommittedLog(SessionHost& host, std::uint8_t id);
+
+    const things::ThingDb& things_;
+    Config config_;
+    std::map<std::uint8_t, Member> members_;
+    mapedit::MapDocument base_;
+    mapedit::MapDocument working_;
+    std::vector<std::uint8_t> baseSnapshot_;
+    std::uint32_t version_ = 1;
+    std::vector<LogEntry> log_;
+    std::uint32_t logOffset_ = 0;
+    std::uint64_t logBytes_ = 0;
+    std::vector<std::uint8_t> basePayload_;
+    std::vector<std::uint8_t> snapshotPayload_;
+    std::uint32_t snapshotFor_ = 0;
+    mapedit::LockTable locks_;
+    std::map<std::uint32_t, std::uint32_t> objectMap_;
+    std::set<std::uint32_t> remakeWaits_;
+    std::set<std::uint32_t> fullPublishWaits_;
+    std::deque<Incoming> incoming_;
+
+    std::uint32_t now_ = 0;
+    std::uint32_t wraps_ = 0;
+    bool clockStarted_ = false;
+    std::uint32_t chunkCounter_ = 0;
+    bool playTest_ = false;
+    std::uint32_t gameMode_ = 256;
+    bool mapLoaded_ = true;
+    std::uint32_t lastLive_ = 0;
+    bool dirty_ = false;
+    std::uint32_t firstChange_ = 0;
+    std::uint32_t lastChange_ = 0;
+    std::vector<mapedit::SessionRosterEntry> rosterSent_;
+    std::vector<mapedit::SessionEditorState> editorsSent_;
+    std::map<std::uint32_t, Problem> problems_;
+};
+
+// Binds the director into the options of the game host about to be made;
+// returns the session's map file, the game host's map.
+std::filesystem::path setUpEditSession(EditSessionDirector& director, GameHost::Options& options,
+                                       const std::string& name);
+
+// The director's game mode for a map's game-type flags.
+std::uint32_t sessionGameMode(std::uint32_t mapGameTypes);
+
+} // namespace qor::server

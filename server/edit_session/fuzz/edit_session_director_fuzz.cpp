@@ -1,0 +1,176 @@
+// Feeds a director over a fake game host what three hostile members could
+// send: framed and chunked 0xF6 messages of any kind and length, raw game
+// messages, and steps with the clock jumping about (across its wrap too).
+// Nothing may escape step, the commits every member hears are numbered one
+// after another, and the working copy stays the base with the log applied.
+
+#include "qorsdl/src/editor/edits/apply_edit.h"
+#include "qorsdl/src/editor/edits/edit_codec.h"
+#include "qorsdl/src/editor/session/change_tracking.h"
+#include "qorsdl/src/editor/session/session_messages.h"
+#include "qorsdl/src/editor/session/session_packets.h"
+#include "server/edit_session/director.h"
+#include "testdata/fixture_game.h"
+#include "testdata/fuzz_input.h"
+#include "testdata/temp_folder.h"
+#include "testdata/test_key_table.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <vector>
+
+namespace {
+
+using namespace qor::server;
+using Bytes = std::vector<std::uint8_t>;
+namespace mapedit = qor::mapedit;
+
+const qor::things::ThingDb& things() {
+    static const qor::things::ThingDb db = qor::testdata::fixtureThingDb();
+    return db;
+}
+
+const std::filesystem::path& maps() {
+    static qor::testdata::TempFolder folder("qor-director-fuzz");
+    static const bool written = [] {
+        qor::testdata::writeFixtureGame(folder.path());
+        std::filesystem::create_directories(folder / "maps" / "Workshop");
+        std::filesystem::copy_file(folder / "maps" / "Estate" / "Estate.map",
+                                   folder / "maps" / "Workshop" / "Workshop.map",
+                                   std::filesystem::copy_options::overwrite_existing);
+        return true;
+    }();
+    (void)written;
+    static const std::filesystem::path path = folder / "maps";
+    return path;
+}
+
+class Host final : public SessionHost {
+public:
+    std::vector<SessionPlayer> table;
+    std::map<std::uint8_t, mapedit::ChunkAssembly> in;
+    std::map<std::uint8_t, std::uint32_t> lastSequence;
+    std::size_t backlogValue = 0;
+
+    std::vector<SessionPlayer> players() const override { return table; }
+    std::size_t backlog(std::uint8_t) const override { return backlogValue; }
+    bool sendReliable(std::uint8_t id, std::span<const std::uint8_t> bytes) override {
+        auto m = mapedit::assembleSessionMessage(in[id], bytes.data(), bytes.size());
+        if (m && m->kind == static_cast<std::uint8_t>(mapedit::SessionKind::Committed)) {
+            const auto c = mapedit::decodeSessionCommitted(m->payload.data(), m->payload.size());
+            if (!c.replayed) {
+                // New commits reach each member in order, one after another.
+                auto [it, fresh] = lastSequence.try_emplace(id, c.sequence - 1);
+                if (c.sequence != it->second + 1)
+                    std::abort();
+                it->second = c.sequence;
+                (void)fresh;
+            }
+        }
+        return true;
+    }
+    bool sendUnreliable(std::uint8_t, std::span<const std::uint8_t>) override { return true; }
+    bool isLocalPlayer(std::uint8_t id) const override { return id == 1; }
+    void setPlayersCantDie(bool) override {}
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> mapObjects() const override { return {}; }
+};
+
+void say(EditSessionDirector& d, std::uint8_t id, std::uint8_t kind, const Bytes& payload, std::uint32_t& counter) {
+    for (const Bytes& p : mapedit::sessionPackets(kind, payload.data(), payload.size(), counter))
+        d.queueIncoming(id, p);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    qor::testdata::FuzzInput in{data, size};
+    EditSessionDirector::Config config;
+    config.mapsFolder = maps();
+    config.mapName = "Workshop";
+    config.keys = qor::StockKeys(qor::testdata::testKeyTable());
+    config.alwaysEditors = {"two"};
+    EditSessionDirector d(things(), config);
+    Host host;
+    for (std::uint8_t id = 1; id <= 3; ++id) {
+        SessionPlayer p;
+        p.id = id;
+        p.name = id == 1 ? "one" : id == 2 ? "two" : "three";
+        p.inGame = p.peer = p.ownClient = true;
+        host.table.push_back(p);
+    }
+    std::uint32_t now = in.take<std::uint32_t>();
+    std::map<std::uint8_t, std::uint32_t> counters;
+    try {
+        d.step(host, now);
+        for (std::uint8_t id = 1; id <= 3; ++id)
+            say(d, id, 2, {}, counters[id]);
+        d.step(host, now += 10);
+        const std::uint32_t someObject = d.working().objects.empty() ? 1 : d.working().objects.begin()->first;
+        while (in.size > 0) {
+            const std::uint8_t action = in.take<std::uint8_t>();
+            const std::uint8_t id = static_cast<std::uint8_t>(1 + (action >> 4) % 3);
+            switch (action & 7) {
+                case 0: { // a raw game message
+                    const std::size_t n = in.take<std::uint8_t>();
+                    Bytes raw(in.data, in.data + std::min(n, in.size));
+                    in.data += raw.size();
+                    in.size -= raw.size();
+                    d.queueIncoming(id, raw);
+                    break;
+                }
+                case 1:
+                case 2: { // a session message of any kind, maybe chunked
+                    const std::uint8_t kind = in.take<std::uint8_t>();
+                    std::size_t n = in.take<std::uint16_t>() % ((action & 7) == 2 ? 4000 : 300);
+                    Bytes payload(in.data, in.data + std::min(n, in.size));
+                    in.data += payload.size();
+                    in.size -= payload.size();
+                    say(d, id, kind, payload, counters[id]);
+                    break;
+                }
+                case 3: { // an Op carrying fuzzed edit bytes
+                    const std::size_t n = in.take<std::uint8_t>();
+                    Bytes edit(in.data, in.data + std::min(n, in.size));
+                    in.data += edit.size();
+                    in.size -= edit.size();
+                    say(d, id, 9, mapedit::encodeSessionOp({in.take<std::uint32_t>(), edit, in.take<std::uint32_t>()}),
+                        counters[id]);
+                    break;
+                }
+                case 4: { // a well-formed move
+                    const mapedit::Edit move{
+                        "Move", {mapedit::MoveObjectsOp{{{someObject, float(in.take<std::uint8_t>()), 100.0f}}}}};
+                    say(d, id, 9,
+                        mapedit::encodeSessionOp(
+                            {in.take<std::uint32_t>(), mapedit::encodeEdit(move, things()), in.take<std::uint32_t>()}),
+                        counters[id]);
+                    break;
+                }
+                case 5: // the backlog rises and falls
+                    host.backlogValue = in.take<std::uint8_t>() % 32;
+                    break;
+                case 6: // a jump of the clock, across the wrap at times
+                    now += in.take<std::uint32_t>();
+                    d.step(host, now);
+                    break;
+                default:
+                    d.step(host, now += in.take<std::uint16_t>());
+                    break;
+            }
+        }
+        host.backlogValue = 0;
+        d.step(host, now += 10);
+    } catch (...) {
+        std::abort(); // nothing may leave the director
+    }
+    // The working copy is the base with the log applied.
+    qor::mapedit::MapDocument replay = d.base();
+    for (const auto& entry : d.log())
+        qor::mapedit::apply(replay, qor::mapedit::decodeEdit(entry.edit.data(), entry.edit.size(), things()));
+    if (!mapedit::sameDocument(replay, d.working(), things()))
+        std::abort();
+    return 0;
+}

@@ -1,0 +1,212 @@
+// The members in line with the game's players, joining and catching up,
+// the roster and the editors list.
+#include "server/edit_session/director.h"
+
+#include "qorsdl/src/editor/edits/apply_edit.h"
+#include "qorsdl/src/editor/edits/edit_codec.h"
+#include "qorsdl/src/editor/session/change_tracking.h"
+#include "qorsdl/src/editor/session/compact_snapshot.h"
+#include "server/edit_session/log_text.h"
+
+#include <algorithm>
+#include <set>
+
+namespace qor::server {
+
+using mapedit::SessionKind;
+
+void EditSessionDirector::syncMembers(SessionHost& host) {
+    const std::vector<SessionPlayer> players = host.players();
+    std::set<std::uint8_t> present;
+    for (const SessionPlayer& p : players)
+        present.insert(p.id);
+
+    std::vector<std::uint8_t> gone;
+    for (const auto& [id, m] : members_)
+        if (!present.contains(id))
+            gone.push_back(id);
+    for (std::uint8_t id : gone) {
+        if (!locks_.heldBy(id).empty()) {
+            locks_.releaseAll(id);
+            broadcastLockTable(host);
+        }
+        Member& m = members_.at(id);
+        if (m.pendingRequest) {
+            const std::string note = *m.pendingRequest;
+            m.pendingRequest.reset();
+            withdrawRequest(host, id, m.name, note);
+        }
+        const bool wasJoined = m.joined;
+        const std::string name = m.name;
+        members_.erase(id);
+        if (wasJoined)
+            logLine(logText(name, logNameBytes) + " left the session");
+    }
+
+    for (const SessionPlayer& p : players) {
+        auto it = members_.find(p.id);
+        if (it == members_.end()) {
+            std::set<std::uint8_t> used;
+            for (const auto& [id, m] : members_)
+                used.insert(m.colour);
+            std::uint8_t colour = 0;
+            while (colour < 15 && used.contains(colour))
+                ++colour;
+            Member fresh;
+            fresh.colour = colour;
+            it = members_.emplace(p.id, std::move(fresh)).first;
+        }
+        Member& m = it->second;
+        m.name = p.name;
+        if (p.peer) {
+            m.stockClient = !p.ownClient;
+            if (!m.greeted && p.ownClient && p.inGame) {
+                m.greeted = true;
+                sendHello(host, p.id);
+            }
+        } else {
+            m.stockClient = true;
+        }
+    }
+
+    std::vector<mapedit::SessionRosterEntry> roster = rosterEntries();
+    if (rosterSent_.empty() || roster != rosterSent_) {
+        rosterSent_ = roster;
+        broadcast(host, SessionKind::Roster, mapedit::encodeSessionRoster(roster));
+    }
+}
+
+std::vector<mapedit::SessionRosterEntry> EditSessionDirector::rosterEntries() const {
+    std::vector<mapedit::SessionRosterEntry> out;
+    out.reserve(members_.size());
+    for (const auto& [id, m] : members_)
+        out.push_back({id, m.joined ? m.role : std::uint8_t{0}, m.colour, m.stockClient, m.name});
+    return out;
+}
+
+bool EditSessionDirector::isHostMember(SessionHost& host, std::uint8_t id) const {
+    if (host.isLocalPlayer(id))
+        return true;
+    auto it = members_.find(id);
+    return !config_.hostName.empty() && it != members_.end() && it->second.name == config_.hostName;
+}
+
+void EditSessionDirector::join(SessionHost& host, std::uint8_t id) {
+    Member* m = member(id);
+    if (!m || m->stockClient)
+        return;
+    m->lastHeard = now_;
+    if (!m->joined) {
+        m->joined = true;
+        if (isHostMember(host, id))
+            m->role = Host;
+        else if (std::find(config_.alwaysEditors.begin(), config_.alwaysEditors.end(), m->name) !=
+                 config_.alwaysEditors.end())
+            m->role = Editor;
+        else
+            m->role = Viewer;
+        logLine(logText(m->name, logNameBytes) + " joined the session as " + std::string(mapedit::roleName(m->role)));
+    }
+    m->greeted = true;
+    sendHello(host, id);
+    if (basePayload_.empty())
+        basePayload_ = mapedit::encodeSessionBase({version_, baseSnapshot_});
+    sendTo(host, id, SessionKind::Base, basePayload_);
+    sendSnapshot(host, id);
+    sendTo(host, id, SessionKind::LockList, mapedit::encodeLockTable(locks_));
+    sendTo(host, id, SessionKind::Sequence, mapedit::encodeSessionU32(newestSequence()));
+    sendRole(host, id, "");
+
+    rosterSent_.clear();
+    syncMembers(host);
+    editorsSent_.clear();
+    sendEditorsIfChanged(host);
+
+    m = member(id);
+    if (!m)
+        return;
+    if (m->role == Host)
+        for (const auto& [other, o] : members_)
+            if (o.pendingRequest)
+                sendTo(host, id, SessionKind::EditRequest,
+                       mapedit::encodeSessionEditRequest({other, o.name, *o.pendingRequest, true}));
+    for (const auto& [pid, problem] : problems_)
+        sendTo(host, id, SessionKind::Problem, mapedit::encodeSessionProblem({pid, true, problem.text}));
+    sendPark(host, id, "");
+}
+
+void EditSessionDirector::sendCommittedLog(SessionHost& host, std::uint8_t id) {
+    for (std::size_t i = 0; i < log_.size(); ++i) {
+        const LogEntry& e = log_[i];
+        sendTo(host, id, SessionKind::Committed,
+               mapedit::encodeSessionCommitted(
+                   {logOffset_ + static_cast<std::uint32_t>(i) + 1, e.member, e.opId, true, e.edit}));
+    }
+}
+
+void EditSessionDirector::sendSnapshot(SessionHost& host, std::uint8_t id) {
+    if (log_.empty())
+        return;
+    if (logBytes_ <= config_.snapshotLogBytes && log_.size() <= config_.snapshotLogEntries)
+        return sendCommittedLog(host, id);
+    const std::uint32_t s = newestSequence();
+    if (snapshotFor_ == s && !snapshotPayload_.empty())
+        return sendTo(host, id, SessionKind::Snapshot, snapshotPayload_);
+    snapshotPayload_.clear();
+    snapshotFor_ = s;
+    try {
+        const std::optional<mapedit::Edit> edit = mapedit::compactSnapshot(base_, working_);
+        if (!edit)
+            return sendCommittedLog(host, id);
+        mapedit::MapDocument copy = base_;
+        mapedit::apply(copy, *edit);
+        copy.nextObjectId = working_.nextObjectId;
+        copy.nextPolygonId = working_.nextPolygonId;
+        copy.nextGroupId = working_.nextGroupId;
+        if (!mapedit::sameDocument(copy, working_, things_)) {
+            logLine("the compact snapshot didn't give the working copy: the log is sent");
+            return sendCommittedLog(host, id);
+        }
+        snapshotPayload_ = mapedit::encodeSessionSnapshot({version_, s, working_.nextObjectId, working_.nextPolygonId,
+                                                           working_.nextGroupId, mapedit::encodeEdit(*edit, things_)});
+    } catch (const std::exception& e) {
+        snapshotPayload_.clear();
+        logLine(std::string("no compact snapshot (") + e.what() + "): the log is sent");
+        return sendCommittedLog(host, id);
+    }
+    sendTo(host, id, SessionKind::Snapshot, snapshotPayload_);
+}
+
+std::vector<mapedit::SessionEditorState> EditSessionDirector::editorStates(SessionHost& host) const {
+    std::vector<mapedit::SessionEditorState> out;
+    std::map<std::uint8_t, SessionPlayer> players;
+    for (SessionPlayer& p : host.players())
+        players.emplace(p.id, std::move(p));
+    for (const auto& [id, m] : members_) {
+        if (!m.joined || m.role < Editor)
+            continue;
+        mapedit::SessionEditorState e{id, 0, 0};
+        auto it = players.find(id);
+        if (it != players.end() && it->second.objectId != 0) {
+            e.objectId = static_cast<std::uint16_t>(it->second.objectId);
+            if (it->second.playing)
+                e.state = 2;
+        }
+        if (e.state != 2)
+            e.state = std::uint32_t(now_ - m.lastHeard) >= config_.idleAfterMs ? 1 : 0;
+        out.push_back(e);
+    }
+    return out;
+}
+
+void EditSessionDirector::sendEditorsIfChanged(SessionHost& host) {
+    std::vector<mapedit::SessionEditorState> list = editorStates(host);
+    if (list.empty() && editorsSent_.empty())
+        return;
+    if (list == editorsSent_)
+        return;
+    editorsSent_ = list;
+    broadcast(host, SessionKind::Editors, mapedit::encodeSessionEditors(list));
+}
+
+} // namespace qor::server

@@ -1,0 +1,127 @@
+// Every message the director sends: split into 0xF6 game messages once,
+// queued per member and paced through its reliable channel.
+#include "server/edit_session/director.h"
+
+namespace qor::server {
+
+using mapedit::SessionKind;
+
+namespace {
+
+std::vector<std::vector<std::uint8_t>> split(SessionKind kind, const std::vector<std::uint8_t>& payload,
+                                             std::uint32_t& counter) {
+    return mapedit::sessionPackets(static_cast<std::uint8_t>(kind), payload.data(), payload.size(), counter);
+}
+
+} // namespace
+
+void EditSessionDirector::sendTo(SessionHost& host, std::uint8_t id, SessionKind kind,
+                                 const std::vector<std::uint8_t>& payload) {
+    queueTo(host, id, split(kind, payload, chunkCounter_));
+}
+
+void EditSessionDirector::queueTo(SessionHost& host, std::uint8_t id,
+                                  const std::vector<std::vector<std::uint8_t>>& messages) {
+    Member* m = member(id);
+    if (!m) {
+        for (const auto& bytes : messages)
+            host.sendReliable(id, bytes);
+        return;
+    }
+    m->outgoing.insert(m->outgoing.end(), messages.begin(), messages.end());
+    flushQueue(host, id);
+}
+
+void EditSessionDirector::flushQueue(SessionHost& host, std::uint8_t id) {
+    Member* m = member(id);
+    if (!m)
+        return;
+    while (!m->outgoing.empty()) {
+        if (host.backlog(id) >= backlogStop)
+            return;
+        // Without a peer of this system's own the message is lost.
+        host.sendReliable(id, m->outgoing.front());
+        m->outgoing.pop_front();
+    }
+}
+
+void EditSessionDirector::broadcast(SessionHost& host, SessionKind kind, const std::vector<std::uint8_t>& payload,
+                                    std::uint16_t except, bool editorsOnly) {
+    const auto messages = split(kind, payload, chunkCounter_);
+    std::vector<std::uint8_t> ids;
+    for (const auto& [id, m] : members_) {
+        if (!m.joined)
+            continue;
+        if (except >= 256 && except == 256 + id)
+            continue;
+        if (editorsOnly && m.role < Editor)
+            continue;
+        ids.push_back(id);
+    }
+    for (std::uint8_t id : ids)
+        queueTo(host, id, messages);
+}
+
+void EditSessionDirector::announce(SessionHost& host, const std::string& text) {
+    logLine(text);
+    broadcast(host, SessionKind::Text, mapedit::encodeSessionText(text));
+}
+
+std::uint8_t EditSessionDirector::sessionFlags() const {
+    std::uint8_t f = 0;
+    if (config_.playersCantDie)
+        f |= 1;
+    if (config_.liveView)
+        f |= 2;
+    if (playTest_)
+        f |= 4;
+    if (config_.autoPublish)
+        f |= 8;
+    if (config_.liveCreatures)
+        f |= 16;
+    return f;
+}
+
+void EditSessionDirector::sendHello(SessionHost& host, std::uint8_t id) {
+    sendTo(host, id, SessionKind::Hello,
+           mapedit::encodeSessionHello(
+               {config_.helloNumber, version_, config_.takingEditors, sessionFlags(), id, config_.mapName}));
+}
+
+void EditSessionDirector::sendHelloToAll(SessionHost& host) {
+    std::vector<std::uint8_t> ids;
+    for (const auto& [id, m] : members_)
+        if (m.greeted)
+            ids.push_back(id);
+    for (std::uint8_t id : ids)
+        sendHello(host, id);
+}
+
+void EditSessionDirector::sendRole(SessionHost& host, std::uint8_t id, const std::string& text) {
+    const Member* m = member(id);
+    sendTo(host, id, SessionKind::Role, mapedit::encodeSessionRole({m ? m->role : std::uint8_t{0}, text}));
+}
+
+void EditSessionDirector::sendPark(SessionHost& host, std::uint8_t id, const std::string& text) {
+    const Member* m = member(id);
+    sendTo(host, id, SessionKind::Park,
+           mapedit::encodeSessionPark({std::uint8_t(m && m->parked ? 1 : 0), 0.0f, 0.0f, text}));
+}
+
+void EditSessionDirector::withdrawRequest(SessionHost& host, std::uint8_t id, const std::string& name,
+                                          const std::string& note) {
+    broadcast(host, SessionKind::EditRequest, mapedit::encodeSessionEditRequest({id, name, note, false}), 0, true);
+}
+
+void EditSessionDirector::closeRequest(SessionHost& host, std::uint8_t id, const std::string& text) {
+    Member* m = member(id);
+    if (!m)
+        return;
+    const std::string note = m->pendingRequest.value_or(std::string());
+    m->pendingRequest.reset();
+    const std::string name = m->name;
+    sendRole(host, id, text);
+    withdrawRequest(host, id, name, note);
+}
+
+} // namespace qor::server

@@ -1,0 +1,49 @@
+#pragma once
+
+// What the edit session director needs of the game host, and nothing more:
+// the players in id order with the facts the session reads of them, the two
+// ways of sending to a player, and the few switches the session turns. The
+// real game host is reached through GameHostSession; tests use a fake.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qor::server {
+
+struct SessionPlayer {
+    std::uint8_t id = 0;
+    std::string name;
+    bool inGame = false;
+    // The player's world object: 0 when it has none or the object is
+    // destroyed; playing when its player record exists and is not observing.
+    std::uint32_t objectId = 0;
+    bool playing = false;
+    // The player's network peer: whether one exists, and whether its client
+    // is this system's own.
+    bool peer = false;
+    bool ownClient = false;
+};
+
+class SessionHost {
+public:
+    virtual ~SessionHost() = default;
+
+    virtual std::vector<SessionPlayer> players() const = 0;
+    // Reliable messages sent to the player and not yet acknowledged.
+    virtual std::size_t backlog(std::uint8_t player) const = 0;
+    // Both send only to a player with a peer whose client is this system's
+    // own; false when nothing was sent. Neither throws.
+    virtual bool sendReliable(std::uint8_t player, std::span<const std::uint8_t> bytes) = 0;
+    virtual bool sendUnreliable(std::uint8_t player, std::span<const std::uint8_t> bytes) = 0;
+    virtual bool isLocalPlayer(std::uint8_t player) const = 0;
+    virtual void setPlayersCantDie(bool on) = 0;
+    // The world objects the current map's load made, each with its extent
+    // number, in the load's order.
+    virtual std::vector<std::pair<std::uint32_t, std::uint32_t>> mapObjects() const = 0;
+};
+
+} // namespace qor::server
