@@ -208,6 +208,15 @@ qor_layer(qor_mapedit_commands DIR qorsdl/src/editor/commands ALLOWS qor_core qo
 # The selection's operations, the clipboard text and prefabs: no SDL, no Dear ImGui.
 qor_layer(qor_mapedit_selection DIR qorsdl/src/editor/selection ALLOWS qor_core qor_map qor_things qor_mapedit
                                                     qor_mapedit_commands)
+# The object palette, the user's categories file and the placement edits:
+# no SDL, Dear ImGui or world (the map-script host may link it).
+qor_layer(qor_mapedit_placing DIR qorsdl/src/editor/placing ALLOWS qor_core qor_map qor_things qor_tables qor_strings
+                                                    qor_mapedit qor_mapedit_commands)
+# New object records made by the host's own creation and saving code, in a
+# private world of the editor's.
+qor_layer(qor_mapedit_prototypes DIR qorsdl/src/editor/prototypes ALLOWS qor_core qor_map qor_things qor_tables
+                                                    qor_strings qor_mapedit qor_mapedit_commands qor_server
+                                                    qor_world_core qor_world_maps qor_world_rules)
 # The names a mod's files may take.
 qor_layer(qor_mapedit_mods  DIR qorsdl/src/editor/mod_access ALLOWS qor_core)
 # The edit session's keys, lock table, carrier, session document and messages.

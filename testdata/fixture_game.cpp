@@ -512,11 +512,15 @@ void addPlayThings(ThingDbBuilder& b) {
     } potions[] = {{"RedPotion", "POTION + HEALTH_POTION", kRedPotion},
                    {"BluePotion", "POTION + MANA_POTION", kBluePotion},
                    {"CurePoisonPotion", "POTION + CURE_POISON_POTION", kCurePotion}};
-    for (const auto& p : potions)
-        b.addType(p.name,
-                  {"CLASS = FOOD + SIMPLE + PICKUP", std::string("SUBCLASS = ") + p.subclass, "EXTENT = CIRCLE 6",
-                   "PICKUP = PotionPickup", "USE = PotionUse 25", "WEIGHT = 1", "WORTH = 20"})
-            .draw = staticDraw(p.image);
+    for (const auto& p : potions) {
+        auto& potion = b.addType(
+            p.name, {"CLASS = FOOD + SIMPLE + PICKUP", std::string("SUBCLASS = ") + p.subclass, "EXTENT = CIRCLE 6",
+                     "PICKUP = PotionPickup", "USE = PotionUse 25", "WEIGHT = 1", "WORTH = 20"});
+        potion.draw = staticDraw(p.image);
+        // The editor's palette shows the red one with its picture.
+        if (p.image == kRedPotion)
+            potion.menuIcon = imageNumber(kRedPotion);
+    }
     b.addType("Gold",
               {"CLASS = TREASURE + SIMPLE + PICKUP", "EXTENT = CIRCLE 5", "PICKUP = GoldPickup", "XFER = GoldXfer"})
         .draw = staticDraw(kGold);
@@ -726,9 +730,11 @@ void addArenaThings(ThingDbBuilder& b, const qor::things::DrawData& door) {
               {"CLASS = READABLE + IMMOBILE", "EXTENT = CIRCLE 6", "COLLIDE = DefaultCollide", "XFER = ReadableXfer"})
         .draw = staticDraw(kSign);
     b.addType("RewardMarkerPlus", {"CLASS = MARKER", "XFER = RewardMarkerXfer"}).draw = staticDraw(kStart);
-    b.addType("PressurePlate", {"CLASS = TRIGGER", "FLAGS = NO_COLLIDE + BELOW", "EXTENT = BOX 20 20",
-                                "COLLIDE = TriggerCollide", "UPDATE = TriggerUpdate", "XFER = TriggerXfer"})
-        .draw = staticDraw(kPlate);
+    auto& plate =
+        b.addType("PressurePlate", {"CLASS = TRIGGER", "FLAGS = NO_COLLIDE + BELOW", "EXTENT = BOX 20 20",
+                                    "COLLIDE = TriggerCollide", "UPDATE = TriggerUpdate", "XFER = TriggerXfer"});
+    plate.draw = staticDraw(kPlate);
+    plate.menuIcon = imageNumber(kPlate);
     b.addType("Lever1", {"CLASS = IMMOBILE + TRIGGER", "EXTENT = CIRCLE 6", "XFER = TriggerXfer"}).draw =
         staticDraw(kLever);
     b.addType("CryptDoor", {"CLASS = DOOR + IMMOBILE", "EXTENT = BOX 8 40", "XFER = DoorXfer"}).draw =
@@ -838,6 +844,24 @@ void addTideRunThings(ThingDbBuilder& b) {
             .draw = staticDraw(kGold);
 }
 
+// What the editor's object palette files under its folders, each with a
+// picture of its own in the palette and a static draw: a light, a staff,
+// two trees and a container. Last of all, so that no type moves.
+void addPaletteThings(ThingDbBuilder& b) {
+    auto withIcon = [&](std::string name, std::vector<std::string> lines, Image image) {
+        auto& t = b.addType(std::move(name), std::move(lines));
+        t.draw = staticDraw(image);
+        t.menuIcon = imageNumber(image);
+    };
+    withIcon("InvisibleLight", {"EXTENT = CIRCLE 2", "FLAGS = NO_COLLIDE", "XFER = InvisibleLightXfer"}, kTorch);
+    withIcon("StaffLong",
+             {"CLASS = WEAPON", "SUBCLASS = STAFF_LONG", "EXTENT = CIRCLE 6", "WEIGHT = 5", "XFER = WeaponXfer"},
+             kOutfit);
+    withIcon("TreeAspen", {"CLASS = IMMOBILE", "EXTENT = CIRCLE 10"}, kGrass);
+    withIcon("TreeConifer", {"CLASS = IMMOBILE", "EXTENT = CIRCLE 10"}, kGrass);
+    withIcon("BarrelOfWebs", {"CLASS = IMMOBILE", "EXTENT = CIRCLE 8"}, kBarrel);
+}
+
 ThingDbBuilder things() {
     ThingDbBuilder b;
     b.addFloor("Grass", 1, 1, 1, kGrass);
@@ -887,8 +911,9 @@ ThingDbBuilder things() {
     // Last, so that the types before it keep their numbers: the door of Arena2.
     qor::things::DrawData door;
     door.images = {imageNumber(kDoor), imageNumber(kDoorCrossed)};
-    b.addType("WoodenDoor", {"CLASS = DOOR + IMMOBILE", "EXTENT = BOX 8 40", "XFER = DoorXfer"}).draw =
-        encodeDrawRecord("DoorDraw", door);
+    auto& woodenDoor = b.addType("WoodenDoor", {"CLASS = DOOR + IMMOBILE", "EXTENT = BOX 8 40", "XFER = DoorXfer"});
+    woodenDoor.draw = encodeDrawRecord("DoorDraw", door);
+    woodenDoor.menuIcon = imageNumber(kDoor);
     // The creatures the built-in modes' data name (the arena's Zombie among
     // them), after the door so that the types before them keep their numbers.
     for (const char* creature : {"Bat", "Imp", "Spider", "Skeleton", "Ghost", "SkeletonLord", "Troll", "Ogre", "Shade",
@@ -897,6 +922,10 @@ ThingDbBuilder things() {
                              "SPEED = 4", "HEALTH = 40", "CREATE = MonsterCreate", "UPDATE = MonsterUpdate",
                              "XFER = MonsterXfer", "COLLIDE = MonsterCollide", "EXPERIENCE = 20"})
             .draw = fighterDraw(FighterBody::Beast);
+    // The Ogre has its picture in the editor's palette.
+    for (auto& t : b.db.types)
+        if (t.name == "Ogre")
+            t.menuIcon = imageNumber(kBear);
     addArenaThings(b, door);
     // After them, for the same reason: a barrel that can be pushed about, sent
     // to clients as it moves (mods make these at run time: clients learn
@@ -914,6 +943,7 @@ ThingDbBuilder things() {
     // The floor tools' floors and blend pieces, drawn with images after all
     // the others so that no record or image moves.
     addFloorLabThings(b, kImageCount + delveImageCount() + delveScreenImageCount);
+    addPaletteThings(b);
     return b;
 }
 

@@ -439,6 +439,8 @@ constexpr Text kTexts[] = {
     {"SPELL_MAGIC_MISSILE_DESC", "Four seeking darts of force."},
     {"creature_desc:Bat", "A small flying pest of the caves. It bites and flees."},
     {"creature_desc:Wolf", "Wolves hunt in packs in the woods."},
+    // The editor's palette names the Ogre by its creature key.
+    {"creature:Ogre", "Ogre"},
     // The spells' and abilities' titles (their records' title keys).
     {"SPELL_BLINK", "Blink"},
     {"SPELL_DEATH_RAY", "Death Ray"},

@@ -17,6 +17,8 @@
 #include "server/world/seams/team_seams.h"
 #include "server/world/sound_rules.h"
 
+#include <mutex>
+
 namespace qor::server {
 
 WorldSeams shippedSeams() {
@@ -58,6 +60,11 @@ WorldSeams shippedSeams() {
 
 void installShippedSeams() {
     installSeams(shippedSeams());
+}
+
+void installShippedSeamsOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { installShippedSeams(); });
 }
 
 } // namespace qor::server

@@ -11,5 +11,8 @@ namespace qor::server {
 WorldSeams shippedSeams();
 // Makes the shipped set the one every new world starts with.
 void installShippedSeams();
+// Installs the shipped set the first time any caller of the program asks,
+// before that caller makes a world; later calls do nothing.
+void installShippedSeamsOnce();
 
 } // namespace qor::server

@@ -58,8 +58,7 @@ LocalHost::LocalHost(const qor::things::ThingDb& things, const qor::things::Modi
                      const qor::things::GameData& gameData, const qor::strings::StringTable* strings,
                      std::filesystem::path dataFolder, const HostSettings& settings) {
     // The world's shipped rules, before any world of this program is made.
-    static std::once_flag seams;
-    std::call_once(seams, [] { qor::server::installShippedSeams(); });
+    qor::server::installShippedSeamsOnce();
 
     std::filesystem::path mapPath = settings.map;
     std::error_code ec;

@@ -182,6 +182,9 @@ struct DocObject {
     // creatures 45 degrees, sentries 5). False, changing nothing, for kinds
     // without a facing and for an angle that is not a finite number.
     bool setFacing(double degrees);
+    // Turns by n of the kind's steps (doors 90 degrees, creatures 45,
+    // sentries 5; negative n anticlockwise); false for kinds without a facing.
+    bool rotateBySteps(int n);
 
     bool operator==(const DocObject&) const = default;
 };

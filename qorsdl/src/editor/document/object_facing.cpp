@@ -94,4 +94,13 @@ bool DocObject::setFacing(double degrees) {
     return true;
 }
 
+bool DocObject::rotateBySteps(int n) {
+    const std::optional<double> current = facing();
+    if (!current)
+        return false;
+    const int kind = facingKind();
+    const double step = kind == 1 ? 90.0 : kind == 2 ? 45.0 : 5.0;
+    return setFacing(*current + step * static_cast<double>(n));
+}
+
 } // namespace qor::mapedit
