@@ -1508,7 +1508,7 @@ std::string fixtureMonsterTable() {
     for (const Creature& c : kCreatures)
         text += std::string(c.name) + "\nHEALTH " + std::to_string(c.health) + "\n" + c.extra + "SPEED " +
                 (std::string_view(c.name) == "Zombie" ? "96" : "128") +
-                "\nMELEE_ATTACK_RANGE 20\nMELEE_ATTACK_DAMAGE " + std::to_string(c.damage) +
+                "\nRUN_MULTIPLIER 1.5\nMELEE_ATTACK_RANGE 20\nMELEE_ATTACK_DAMAGE " + std::to_string(c.damage) +
                 "\nMELEE_ATTACK_FRAME 1\nMELEE_ATTACK_MIN_DELAY 20\nMELEE_ATTACK_MAX_DELAY 40\nEND\n";
     return text;
 }

@@ -1,0 +1,71 @@
+// The solo game's first map of the fixture folder, hosted with the folder's
+// own monster table: its wolf comes to a warrior who stands beyond the
+// short wall and bites him. A creature that cannot run (no run
+// multiplier) freezes in the dodge it makes whenever it is held up, and so
+// never reaches anyone.
+
+#include "server/host/tests/host_fixture.h"
+
+#include "server/world/handler_atom.h"
+#include "testdata/fixture_game.h"
+
+#include "qor/tables/monster_db.h"
+
+#include <optional>
+#include <string>
+
+namespace qor::server::test {
+namespace {
+
+class FixtureSoloFightTest : public HostTest {
+protected:
+    std::optional<qor::things::MonsterDb> monsters;
+
+    void SetUp() override {
+        things = qor::testdata::fixtureThingDb();
+        qor::testdata::writeFixtureGame(folder / "game");
+        const std::string table = qor::testdata::fixtureMonsterTable();
+        monsters.emplace(table.data(), table.size(), true);
+        GameHost::Options o = baseOptions();
+        o.monsters = &*monsters;
+        host = std::make_unique<GameHost>(things, folder / "game" / "maps" / "War01a" / "War01a.map", o);
+    }
+    ServerObject* addWarrior() {
+        const Bytes accept = qor::net::encodeToBytes(acceptFor(u"Hal"));
+        host->handleClientMessages(1, accept.data(), accept.size());
+        const Bytes ready{0xAD, 0xC0};
+        host->handleClientMessages(1, ready.data(), ready.size());
+        return host->playerObject(1);
+    }
+    ServerObject* wolf() {
+        for (auto& [id, o] : host->world().objects)
+            if (atomName(o.typeAtom) == "Wolf" && !o.deleted && !o.destroyed())
+                return &o;
+        return nullptr;
+    }
+};
+
+TEST_F(FixtureSoloFightTest, TheWolfReachesAWarriorBeyondTheWallAndBitesHim) {
+    ServerObject* hal = addWarrior();
+    ASSERT_NE(hal, nullptr);
+    ServerObject* beast = wolf();
+    ASSERT_NE(beast, nullptr);
+    ASSERT_TRUE(host->world().flags & world_flag::Solo) << "War01a is a solo map";
+    // Where a player walking round the short wall from the start stands.
+    host->world().placeObject(*hal, host->world().frame, 1620, 1400);
+    const float startX = beast->x, startY = beast->y;
+    const std::uint16_t full = hal->maxHealth;
+    bool bitten = false;
+    for (int i = 0; i < 450 && !bitten; ++i) { // 15 s
+        // A newcomer's shield lasts until he acts; a player walking round
+        // the wall has acted.
+        host->world().endEnchantment(*hal, enchant::INVULNERABLE);
+        host->frame(now += 34);
+        bitten = hal->health < full;
+    }
+    EXPECT_TRUE(bitten) << "the wolf went from " << startX << "," << startY << " to " << beast->x << "," << beast->y
+                        << " and never bit (its enemy " << beast->monsterData->enemy << ")";
+}
+
+} // namespace
+} // namespace qor::server::test
