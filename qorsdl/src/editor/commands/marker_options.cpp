@@ -1,5 +1,7 @@
 #include "qorsdl/src/editor/commands/marker_options.h"
 
+#include "qor/map/map_info.h"
+
 #include <string>
 
 namespace qor::mapedit {
@@ -37,17 +39,13 @@ const std::vector<NamedValue>& waypointFlagOptions() {
 }
 
 const std::vector<NamedValue>& gameTypeOptions() {
-    // The bits run 0x1 to 0x40, then jump to 0x80000000 for chat maps.
-    static const std::vector<NamedValue> list = {
-        {0x1, "Solo / co-op", "A solo (or co-operative) game's map."},
-        {0x2, "Quest", "Quest mode."},
-        {0x4, "Arena", "Arena (deathmatch)."},
-        {0x8, "Capture the Flag", "Capture the Flag."},
-        {0x10, "King of the Realm", "King of the Realm."},
-        {0x20, "Elimination", "Elimination."},
-        {0x40, "Flag Ball", "Flag Ball."},
-        {0x80000000LL, "Chat", "Social / chat."},
-    };
+    // The map library's table: the bits run 0x1 to 0x40, then 0x80000000 for chat maps.
+    static const std::vector<NamedValue> list = [] {
+        std::vector<NamedValue> out;
+        for (const map::GameTypeBit& b : map::gameTypeBits)
+            out.push_back({b.bit, std::string(b.label), std::string(b.meaning)});
+        return out;
+    }();
     return list;
 }
 

@@ -13,7 +13,8 @@ WorldPoint cellCentre(FloorCell cell) {
 }
 
 bool isTileCell(int x, int y) {
-    return (x + y) % 2 == 0 && x >= 0 && x <= 255 && y >= -1 && y <= 254;
+    // Bounds first: the parity sum of two far-off numbers would overflow.
+    return x >= 0 && x <= 255 && y >= -1 && y <= 254 && (x + y) % 2 == 0;
 }
 
 std::optional<Cell> wallCellAt(WorldPoint p) {

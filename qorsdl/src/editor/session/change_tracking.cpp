@@ -7,8 +7,6 @@
 
 namespace qor::mapedit {
 
-namespace {
-
 map::Polygons sectionOf(const PolygonsOp& o) {
     return map::Polygons{o.version, o.points, o.polygons};
 }
@@ -19,8 +17,6 @@ map::GroupData sectionOf(const GroupsOp& o) {
     g.groups = o.groups;
     return g;
 }
-
-} // namespace
 
 void EffectSummary::add(const Op& op) {
     std::visit(Overload{

@@ -62,6 +62,10 @@ private:
     const MapDocument* base_;
 };
 
+// An op's list as the section it replaces, for the section comparisons.
+map::Polygons sectionOf(const PolygonsOp& o);
+map::GroupData sectionOf(const GroupsOp& o);
+
 bool sameMapInfo(const map::MapInfo& a, const map::MapInfo& b);
 bool sameAmbientData(const map::AmbientData& a, const map::AmbientData& b);
 bool sameMapIntro(const map::MapIntro& a, const map::MapIntro& b);

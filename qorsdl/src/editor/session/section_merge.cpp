@@ -144,17 +144,6 @@ bool sameRecord(const ResolvedPolygon& a, const ResolvedPolygon& b) {
     return samePolygon(a, b);
 }
 
-map::Polygons sectionOf(const PolygonsOp& o) {
-    return map::Polygons{o.version, o.points, o.polygons};
-}
-
-map::GroupData sectionOf(const GroupsOp& o) {
-    map::GroupData g;
-    g.version = o.version;
-    g.groups = o.groups;
-    return g;
-}
-
 void report(const MergePlan& p, ElementKind kind, std::uint64_t& count, std::vector<Conflict>* conflicts) {
     count += p.conflicts.size();
     for (std::uint32_t k : p.conflicts)

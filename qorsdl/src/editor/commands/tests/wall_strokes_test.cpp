@@ -10,6 +10,16 @@ namespace {
 
 using Cells = std::vector<Cell>;
 
+TEST(TileCellTest, FarOffNumbersAreNoTileWithoutOverflowing) {
+    EXPECT_TRUE(isTileCell(0, 0));
+    EXPECT_FALSE(isTileCell(0, 1));
+    for (const int far : {2147483647, -2147483647 - 1, 1000000})
+        for (const int near : {0, 1, far}) {
+            EXPECT_FALSE(isTileCell(far, near));
+            EXPECT_FALSE(isTileCell(near, far));
+        }
+}
+
 TEST(WallLineTest, FollowsTheNearestDiagonal) {
     struct Case {
         Cell from, to;
