@@ -187,8 +187,10 @@ qor_layer(qorcontent_packs DIR qorcontent/packs ALLOWS qor_core qor_audio qor_co
 qor_layer(qorcontent_checks DIR qorcontent/checks ALLOWS qor_core qorcontent_gamefiles qor_map qor_things qor_strings
                                                     qor_game_host qor_world_core qorsdl_gui qor_mod_files fmt::fmt)
 # The content tool's image stores (BC7 levels, the edited HD pack and image
-# bag with their saves, save target checks): no SDL, no Dear ImGui.
-qor_layer(qorcontent_images DIR qorcontent/images ALLOWS qor_core qor_video qorcontent_catalog fmt::fmt)
+# bag with their saves, save target checks) and the put-back of PNG files with
+# their JSON sidecars: no SDL, no Dear ImGui.
+qor_layer(qorcontent_images DIR qorcontent/images ALLOWS qor_core qor_video qorcontent_catalog fmt::fmt qor_stb stb
+                                                    nlohmann_json::nlohmann_json)
 # Textures of the content tool's renderer, kept for floating panels, and the
 # cached image entry the views draw.
 qor_layer(qorcontent_textures DIR qorcontent/textures ALLOWS SDL3::SDL3 qor_core qorsdl_imgui_host)

@@ -1316,6 +1316,10 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
     std::vector<DrawnImage> drawn = drawnImages();
     std::vector<std::string> imageNames = addDelveScreenImages(drawn);
     addFloorLabImages(drawn, imageNames);
+    // Last, so that no other image moves: a run-length sprite shaded in
+    // material slot 9 (code 10), for the content tool's masks.
+    imageNames.push_back("img" + std::to_string(drawn.size()) + ".pcx");
+    drawn.push_back(drawClassedImage(12, 8, static_cast<std::uint16_t>((20 << 10) | (12 << 5) | 6), 160, 10, -6, -8));
     const BagFiles bag = imageBagOf(drawn, imageNames);
     put(written, folder / "video.bag", bag.bag);
     put(written, folder / "video.idx", bag.index);

@@ -3,6 +3,8 @@
 #include "qorcontent/catalog/export_file.h"
 
 #include <stb_image_write.h>
+
+#include <algorithm>
 #include <stdexcept>
 
 namespace videotools {
@@ -26,15 +28,17 @@ std::vector<std::uint8_t> encodePng(std::int32_t width, std::int32_t height, int
     return png;
 }
 
-std::uint8_t maskGrey(std::uint8_t code) {
-    return code < 8 ? static_cast<std::uint8_t>(code * 32) : 255;
+std::uint8_t maskGrey(std::uint8_t code, int scale) {
+    return static_cast<std::uint8_t>(std::min(static_cast<int>(code) * scale, 255));
 }
 
 void writeMaskPng(const std::filesystem::path& path, std::int32_t width, std::int32_t height,
-                  const std::vector<std::uint8_t>& codes) {
+                  const std::vector<std::uint8_t>& codes, int scale) {
+    if (scale < 1 || scale > 255)
+        throw std::invalid_argument("writeMaskPng: mask scale must be 1 to 255");
     std::vector<std::uint8_t> grey(codes.size());
     for (std::size_t i = 0; i < codes.size(); ++i)
-        grey[i] = maskGrey(codes[i]);
+        grey[i] = maskGrey(codes[i], scale);
     const auto png = encodePng(width, height, 1, grey.data(), grey.size());
     writeExportFile(path, png.data(), png.size());
 }

@@ -5,7 +5,7 @@
 
 namespace videotools {
 
-// (done, total) of a save on the job thread; may be empty.
+// (done, total) of a save or an extraction on the job thread; may be empty.
 using SaveProgress = std::function<void(std::uint64_t done, std::uint64_t total)>;
 
 } // namespace videotools
