@@ -4,8 +4,8 @@
 
 #include "qorcontent/images/image_sidecar.h"
 
-#include <nlohmann/json.hpp>
 #include <unistd.h>
+#include <nlohmann/json.hpp>
 
 #include <cstddef>
 #include <cstdint>
