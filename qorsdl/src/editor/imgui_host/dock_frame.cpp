@@ -33,6 +33,7 @@ void DockLayout::Impl::layOut(DockId rootId, ImVec2 origin, ImVec2 size) {
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         DockNode& node = *find(*it);
         node.shown = false;
+        node.shownFrame = frame();
         bool any = false;
         if (node.leaf()) {
             for (ImGuiID id : node.windows)
@@ -295,6 +296,45 @@ void DockLayout::Impl::drop(ImGuiID id, const DropTarget& target) {
     w->second.focusRequested = true;
 }
 
+void DockLayout::Impl::keepUnderFreeWindows(DockId leaf) {
+    DockId top = leaf;
+    for (std::size_t guard = 0; guard <= maxNodes; ++guard) {
+        const DockNode* node = find(top);
+        if (!node || node->parent == 0)
+            break;
+        top = node->parent;
+    }
+    const DockNode* root = find(top);
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    ImGuiWindow* self = ImGui::GetCurrentWindow();
+    ImGuiWindow* host = root ? ImGui::FindWindowByID(root->host) : nullptr;
+    if (!host)
+        return;
+    // Dear ImGui makes a window that never comes to the front at the very
+    // back, under the host's background: it goes just above the host.
+    const int selfAt = ImGui::FindWindowDisplayIndex(self);
+    const int hostAt = ImGui::FindWindowDisplayIndex(host);
+    if (selfAt < hostAt) {
+        if (hostAt + 1 < g.Windows.Size)
+            ImGui::BringWindowToDisplayBehind(self, g.Windows[hostAt + 1]);
+        else
+            ImGui::BringWindowToDisplayFront(self);
+        return;
+    }
+    // A panel docked or made after a free window would be drawn over it:
+    // it goes under the lowest free window above the host.
+    for (int i = hostAt + 1; i < selfAt; ++i) {
+        ImGuiWindow* other = g.Windows[i];
+        if (other->RootWindow != other || !other->WasActive || (other->Flags & ImGuiWindowFlags_ChildWindow))
+            continue;
+        const auto entry = windows.find(other->ID);
+        if (entry != windows.end() && entry->second.node != 0)
+            continue;
+        ImGui::BringWindowToDisplayBehind(self, other);
+        return;
+    }
+}
+
 void DockLayout::dockSpace(DockId id, ImVec2 size) {
     Impl& d = *impl_;
     if (!ImGui::GetCurrentContext() || id == 0)
@@ -304,7 +344,8 @@ void DockLayout::dockSpace(DockId id, ImVec2 size) {
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     if (!d.find(id))
         addNode(id);
-    if (d.find(id)) {
+    if (DockNode* rootNode = d.find(id)) {
+        rootNode->host = ImGui::GetCurrentWindow()->ID;
         d.layOut(id, origin, ImVec2(std::max(extent.x, 1.0f), std::max(extent.y, 1.0f)));
         d.handleDrop(id);
     }
@@ -339,7 +380,7 @@ bool DockLayout::beginPanel(const char* name, bool* open, ImGuiWindowFlags flags
         // layout is just appearing with the tabs it stored.
         if (appearing && frame > d.builtFrame + 2)
             node->selected = id;
-        if (!node->shown || node->selected != id) {
+        if (!d.shownNow(*node) || node->selected != id) {
             d.panelStack.push_back(false);
             return false;
         }
@@ -352,6 +393,7 @@ bool DockLayout::beginPanel(const char* name, bool* open, ImGuiWindowFlags flags
         flags |= ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize |
                  ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoBringToFrontOnFocus;
         const bool visible = ImGui::Begin(name, nullptr, flags);
+        d.keepUnderFreeWindows(w.node);
         d.panelStack.push_back(true);
         return visible;
     }

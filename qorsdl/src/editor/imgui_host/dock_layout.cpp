@@ -95,7 +95,7 @@ DockNodeInfo DockLayout::Impl::info(const DockNode& node) const {
             if (id == node.selected)
                 info.selected = w->second.name;
         }
-    if (node.shown) {
+    if (shownNow(node)) {
         info.pos = node.pos;
         info.size = node.size;
     }

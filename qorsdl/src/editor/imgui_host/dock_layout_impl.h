@@ -21,10 +21,13 @@ struct DockNode {
     ImGuiID selected = 0;
     ImVec2 pos{0, 0};
     ImVec2 size{0, 0};
-    // Laid out by this frame's dockSpace.
+    // Laid out by the dockSpace of the frame shownFrame.
     bool shown = false;
+    int shownFrame = -100;
     // A free panel moved over the dock space in the last frame.
     ImGuiID dropCandidate = 0;
+    // A root's window, whose dockSpace drew it.
+    ImGuiID host = 0;
 
     bool leaf() const { return axis == '-'; }
 };
@@ -92,6 +95,8 @@ struct DockLayout::Impl {
     void removeSubtree(DockId id);
     DockId split(DockId id, ImGuiDir dir, float ratio, DockId* atDir, DockId* opposite);
     bool present(const DockWindow& window) const;
+    // Laid out by this frame's dockSpace.
+    bool shownNow(const DockNode& node) const { return node.shown && node.shownFrame == frame(); }
     DockNodeInfo info(const DockNode& node) const;
     void fixSelected(DockNode& node);
     void changed() const;
@@ -107,6 +112,8 @@ struct DockLayout::Impl {
     DropTarget dropTargetAt(DockId root, ImVec2 mouse, bool draw);
     void handleDrop(DockId root);
     void drop(ImGuiID window, const DropTarget& target);
+    // Keeps a docked panel under every free window.
+    void keepUnderFreeWindows(DockId leaf);
 
     // The settings text.
     void writeText(std::string& out) const;

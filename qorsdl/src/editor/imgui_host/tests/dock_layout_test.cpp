@@ -217,6 +217,9 @@ TEST_F(Dock, TheSixNodesTileTheDockSpaceWithFullHeightColumns) {
     // A docked panel sits under its node's tab bar, over the rest of it.
     ImGuiWindow* map = window("Map");
     ASSERT_NE(map, nullptr);
+    for (const char* name : {"Map", "Layers", "Properties", "History"})
+        EXPECT_GT(ImGui::FindWindowDisplayIndex(window(name)), ImGui::FindWindowDisplayIndex(window("##editor")))
+            << name << " is drawn over the host window";
     EXPECT_EQ(map->Pos.x, centre.pos.x);
     EXPECT_EQ(map->Pos.y, centre.pos.y + ImGui::GetFrameHeight());
     EXPECT_EQ(map->Size.x, centre.size.x);
@@ -335,6 +338,18 @@ TEST_F(Dock, ThePanelThatMayNotUndockStaysAndTakesNoTabs) {
     release();
     EXPECT_FALSE(dock.isDocked("Layers"));
     EXPECT_EQ(info(nodes.centre).windows, (std::vector<std::string>{"Map", "Mod Preview"}));
+}
+
+TEST_F(Dock, APanelDockedLaterIsDrawnUnderAFreeWindowAndComesForwardInItsNode) {
+    frames(3);
+    ASSERT_TRUE(dock.queueUndock("Layers", ImVec2(40, 60), ImVec2(320, 400)));
+    frames(2);
+    dock.dockWindow("Waypoints", nodes.left);
+    panels.push_back({"Waypoints"});
+    frames(3);
+    EXPECT_TRUE(panel("Waypoints").drawn) << "a panel that opens comes forward";
+    EXPECT_LT(ImGui::FindWindowDisplayIndex(window("Waypoints")), ImGui::FindWindowDisplayIndex(window("Layers")));
+    EXPECT_LT(ImGui::FindWindowDisplayIndex(window("##editor")), ImGui::FindWindowDisplayIndex(window("Waypoints")));
 }
 
 TEST_F(Dock, ClosingATabClearsThePanelsOpenFlag) {
