@@ -100,7 +100,7 @@ protected:
         root = ImGui::GetID("EditorDock");
         if (!dock.hasNode(root))
             nodes = buildSixNodes(dock, root);
-        dock.dockSpace(root, ImVec2(0, 0));
+        dock.dockSpace(root, spaceSize);
         ImGui::End();
         for (Panel& panel : panels) {
             panel.drawn = false;
@@ -186,6 +186,7 @@ protected:
     DockId root = 0;
     SixNodes nodes;
     bool layersOpen = true;
+    ImVec2 spaceSize{0, 0};
     std::vector<Panel> panels;
 };
 
@@ -225,6 +226,15 @@ TEST_F(Dock, TheSixNodesTileTheDockSpaceWithFullHeightColumns) {
     EXPECT_EQ(map->Size.x, centre.size.x);
     EXPECT_EQ(map->Size.y + ImGui::GetFrameHeight(), centre.size.y);
     EXPECT_EQ(dock.nodeCount(), 11u);
+}
+
+TEST_F(Dock, ANegativeHeightLeavesThatMuchBelowTheDockSpace) {
+    spaceSize = ImVec2(0, -30);
+    frames(3);
+    EXPECT_EQ(info(root).size.y, 770);
+    EXPECT_EQ(info(nodes.bottomRight).pos.y + info(nodes.bottomRight).size.y, 770);
+    ImGuiWindow* problems = window("Problems");
+    EXPECT_EQ(problems->Pos.y + problems->Size.y, 770);
 }
 
 TEST_F(Dock, APanelNotDrawnGivesItsNodeToItsSibling) {
