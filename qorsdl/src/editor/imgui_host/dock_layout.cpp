@@ -312,7 +312,7 @@ void DockLayout::detach() {
     ImGuiContext* before = ImGui::GetCurrentContext();
     ImGui::SetCurrentContext(impl_->context);
     ImGui::RemoveSettingsHandler("QorDock");
-    ImGui::SetCurrentContext(before == impl_->context ? impl_->context : before);
+    ImGui::SetCurrentContext(before);
     impl_->context = nullptr;
 }
 
