@@ -190,6 +190,45 @@ protected:
     std::vector<Panel> panels;
 };
 
+TEST(DockTree, EmptiedNodesGiveTheirPlaceToTheirSiblingAndNoWindowIsLost) {
+    DockLayout dock;
+    dock.addNode(1);
+    DockId a = 0, b = 0;
+    ASSERT_NE(dock.splitNode(1, ImGuiDir_Left, 0.3f, &a, &b), 0u);
+    EXPECT_FLOAT_EQ(dock.node(1)->ratio, 0.3f);
+    EXPECT_EQ(dock.splitNode(1, ImGuiDir_Left, 0.5f, nullptr, nullptr), 0u) << "a split node is no leaf";
+    dock.dockWindow("A", a);
+    dock.dockWindow("B", b);
+    // A moves into its own node's sibling: the emptied node goes, and the
+    // sibling, with both, becomes the root again.
+    dock.dockWindow("A", b);
+    EXPECT_EQ(dock.nodeCount(), 1u);
+    EXPECT_EQ(dock.nodeOf("A"), 1u);
+    EXPECT_EQ(dock.windowsInNodeOf("B"), (std::vector<std::string>{"B", "A"}));
+    // A split keeps the panels on the side away from dir; removing the new
+    // half gives the whole node back to them.
+    DockId top = 0, bottom = 0;
+    dock.splitNode(1, ImGuiDir_Up, 0.25f, &top, &bottom);
+    EXPECT_EQ(dock.nodeOf("A"), bottom);
+    EXPECT_FLOAT_EQ(dock.node(1)->ratio, 0.25f);
+    dock.removeNode(top);
+    EXPECT_EQ(dock.nodeCount(), 1u);
+    EXPECT_EQ(dock.nodeOf("A"), 1u);
+    dock.removeNode(1);
+    EXPECT_FALSE(dock.isDocked("A"));
+    EXPECT_EQ(dock.nodeCount(), 0u);
+    // Nodes run out at the cap: a split past it is refused.
+    DockId leaf = dock.addNode(7);
+    std::size_t splits = 0;
+    while (DockId next = dock.splitNode(leaf, ImGuiDir_Right, 0.5f, nullptr, nullptr)) {
+        leaf = next;
+        ++splits;
+    }
+    EXPECT_EQ(dock.nodeCount(), 1 + 2 * splits);
+    EXPECT_LE(dock.nodeCount(), DockLayout::maxNodes);
+    EXPECT_GT(dock.nodeCount() + 2, DockLayout::maxNodes);
+}
+
 TEST_F(Dock, TheSixNodesTileTheDockSpaceWithFullHeightColumns) {
     frames(3);
     const DockNodeInfo all = info(root);
