@@ -62,7 +62,8 @@ public:
     DockLayout& operator=(const DockLayout&) = delete;
 
     // Forgets every node and window and adds the "QorDock" settings handler
-    // to the context; call before its first frame.
+    // to the context; call before its first frame. Null forgets the context
+    // once it is destroyed (destroying it writes the dock's sections still).
     void attach(ImGuiContext* context);
     // Takes the settings handler out of the still living context.
     void detach();
