@@ -189,8 +189,8 @@ int run(const std::vector<std::string>& args, bool& screenshotRun) {
     const fs::path layoutFile = screenshotRun ? fs::path() : folders.userFolder / "layout.ini";
     p.host.init(p.window, p.renderer, layoutFile.string(), themeFromName(settings.theme),
                 settings.floating && !screenshotRun, static_cast<float>(settings.uiScale) / 100.0f, screenshotRun);
-    p.shell = std::make_unique<Shell>(p.window, p.renderer, p.host, screenshotRun ? fs::path() : settingsFile,
-                                      settings, screenshotRun);
+    p.shell = std::make_unique<Shell>(p.window, p.renderer, p.host, screenshotRun ? fs::path() : settingsFile, settings,
+                                      screenshotRun);
     p.shell->openGame();
     if (!packFile.empty())
         p.shell->openPack(packFile);

@@ -26,12 +26,12 @@ std::string countSuffix(std::size_t n) {
 ImVec4 scopeColour(content::Scope scope) {
     const auto& p = palette();
     switch (scope) {
-    case content::Scope::clientVisible:
-        return p[qorsdl::editor::paletteSuccess];
-    case content::Scope::serverOnly:
-        return p[qorsdl::editor::paletteHint];
-    default:
-        return p[qorsdl::editor::paletteHeldByOther];
+        case content::Scope::clientVisible:
+            return p[qorsdl::editor::paletteSuccess];
+        case content::Scope::serverOnly:
+            return p[qorsdl::editor::paletteHint];
+        default:
+            return p[qorsdl::editor::paletteHeldByOther];
     }
 }
 
@@ -39,14 +39,14 @@ ImVec4 scopeColour(content::Scope scope) {
 // shown by clients, structural.
 int scopeRank(content::Scope scope) {
     switch (scope) {
-    case content::Scope::clientVisible:
-        return 0;
-    case content::Scope::serverOnly:
-        return 1;
-    case content::Scope::serverShownByClients:
-        return 2;
-    default:
-        return 3;
+        case content::Scope::clientVisible:
+            return 0;
+        case content::Scope::serverOnly:
+            return 1;
+        case content::Scope::serverShownByClients:
+            return 2;
+        default:
+            return 3;
     }
 }
 
@@ -103,9 +103,10 @@ void Shell::menuBar() {
             savePack();
         if (ImGui::MenuItem("Export whole files...", nullptr, false, packChanged))
             session.dialogs.show(10, FileDialogs::openFolder, window, settings.saveDir, nullptr, 0);
-        hoverTooltip("The changed files written whole, in the game's own format (encrypted), into a folder you pick: "
-                     "for use outside QoR Core.",
-                     ImGuiHoveredFlags_AllowWhenDisabled);
+        hoverTooltip(
+            "The changed files written whole, in the game's own format (encrypted), into a folder you pick: "
+            "for use outside QoR Core.",
+            ImGuiHoveredFlags_AllowWhenDisabled);
         ImGui::Separator();
         if (ImGui::MenuItem("Quit")) {
             SDL_Event quit{};
@@ -136,10 +137,8 @@ void Shell::menuBar() {
         ImGui::Separator();
         if (ImGui::BeginMenu("Theme")) {
             const int current = themeFromName(settings.theme);
-            for (const int theme : {qorsdl::editor::themeLight, qorsdl::editor::themeMedium,
-                                    qorsdl::editor::themeDark})
-                if (ImGui::MenuItem(qorsdl::editor::themeLabel(theme), nullptr, current == theme) &&
-                    current != theme) {
+            for (const int theme : {qorsdl::editor::themeLight, qorsdl::editor::themeMedium, qorsdl::editor::themeDark})
+                if (ImGui::MenuItem(qorsdl::editor::themeLabel(theme), nullptr, current == theme) && current != theme) {
                     settings.theme = qorsdl::editor::themeName(theme);
                     applyTheme();
                 }
@@ -199,8 +198,8 @@ void Shell::topBar() {
     ImGui::TextUnformatted("Game folder");
     ImGui::SameLine();
     ImGui::SetNextItemWidth(280 * s);
-    const bool enter = ImGui::InputText("##game", gameFolderText.data(), gameFolderText.size(),
-                                        ImGuiInputTextFlags_EnterReturnsTrue);
+    const bool enter =
+        ImGui::InputText("##game", gameFolderText.data(), gameFolderText.size(), ImGuiInputTextFlags_EnterReturnsTrue);
     ImGui::BeginDisabled(busy);
     ImGui::SameLine();
     if (ImGui::Button("Browse##game"))
@@ -305,8 +304,9 @@ void Shell::packPicker() {
             newPackRequest = true;
         ImGui::EndCombo();
     }
-    hoverTooltip("The content pack being edited: mods\\<name>\\content\\ (patch files of the changes; installed by hand, "
-                 "never downloaded)");
+    hoverTooltip(
+        "The content pack being edited: mods\\<name>\\content\\ (patch files of the changes; installed by hand, "
+        "never downloaded)");
     ImGui::SameLine();
     ImGui::BeginDisabled(pack.changeCount() == 0 && !pack.dirty);
     if (ImGui::Button(pack.dirty ? "Save pack *" : "Save pack"))

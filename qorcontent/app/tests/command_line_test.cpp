@@ -115,7 +115,7 @@ TEST(SelectSpec, SplitsAtTheFirstTwoColons) {
     };
     const Case cases[] = {
         {"thing", "thing", "", ""}, {"a:b", "a", "b", ""}, {"a:b:c:d", "a", "b", "c:d"},
-        {":", "", "", ""},          {"a::", "a", "", ""}, {"", "", "", ""},
+        {":", "", "", ""},          {"a::", "a", "", ""},  {"", "", "", ""},
     };
     for (const Case& c : cases) {
         const SelectSpec s = splitSelectSpec(c.spec);

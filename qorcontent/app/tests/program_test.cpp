@@ -6,22 +6,22 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
-#include <fcntl.h>
 #include <fstream>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Run {
+struct Outcome {
     int status = -1; // exit status; -1 when it didn't end by itself
     std::string log;
 };
@@ -31,11 +31,11 @@ protected:
     fs::path userFolder() const { return home / "zirivo" / "qorcontent"; }
 
     // Runs qorcontent; with a kill delay, sends SIGTERM after it.
-    Run run(std::vector<std::string> args, int killAfterMs = 0) {
+    Outcome run(std::vector<std::string> args, int killAfterMs = 0) {
         const fs::path logFile = home / "log.txt";
         const pid_t pid = fork();
         if (pid == 0) {
-            setenv("XDG_DATA_HOME", home.c_str(), 1);
+            setenv("XDG_DATA_HOME", home.path().c_str(), 1);
             setenv("SDL_VIDEO_DRIVER", "offscreen", 1);
             setenv("SDL_AUDIO_DRIVER", "dummy", 1);
             const int fd = open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -50,7 +50,7 @@ protected:
             execv(program.c_str(), argv.data());
             _exit(127);
         }
-        Run r;
+        Outcome r;
         int status = 0;
         const auto start = std::chrono::steady_clock::now();
         bool killed = false;
@@ -96,9 +96,9 @@ protected:
 
 TEST_F(Program, AScreenshotRunWritesThePictureAndNoSettingsOrLayout) {
     const fs::path shot = home / "s.png";
-    const Run r = run({"--no-lan", "--no-zirv", "--game-dir", game.path().string(), "--size", "1280x720", "--wait",
-                       "0", "--theme", "light", "--out-dir", "/elsewhere", "--show", "nothing_here", "--screenshot",
-                       shot.string()});
+    const Outcome r =
+        run({"--no-lan", "--no-zirv", "--game-dir", game.path().string(), "--size", "1280x720", "--wait", "0",
+             "--theme", "light", "--out-dir", "/elsewhere", "--show", "nothing_here", "--screenshot", shot.string()});
     ASSERT_EQ(r.status, 0) << r.log;
     ASSERT_TRUE(fs::exists(shot));
     EXPECT_EQ(pngSize(shot), std::make_pair(1280u, 720u));
@@ -108,8 +108,8 @@ TEST_F(Program, AScreenshotRunWritesThePictureAndNoSettingsOrLayout) {
 }
 
 TEST_F(Program, AScreenshotThatCantBeWrittenEndsTheRunWithStatus1) {
-    const Run r = run({"--game-dir", game.path().string(), "--size", "640x480", "--wait", "0", "--screenshot",
-                       (home / "no" / "such" / "s.png").string()});
+    const Outcome r = run({"--game-dir", game.path().string(), "--size", "640x480", "--wait", "0", "--screenshot",
+                           (home / "no" / "such" / "s.png").string()});
     EXPECT_EQ(r.status, 1) << r.log;
     EXPECT_NE(r.log.find("cannot create"), std::string::npos) << r.log;
 }
@@ -119,9 +119,9 @@ TEST_F(Program, EndedBySigtermItWritesTheSettingsAndTheLayout) {
     const fs::path older = home / "zirivo" / "vovavuva";
     fs::create_directories(older);
     std::ofstream(older / "settings.txt") << "zoom=7\nspeed=1\n";
-    const Run r = run({"--no-lan", "--no-zirv", "--game-dir", game.path().string(), "--size", "800x600", "--out-dir",
-                       (home / "out").string(), "--theme", "light", "--hd-view", "hd"},
-                      2500);
+    const Outcome r = run({"--no-lan", "--no-zirv", "--game-dir", game.path().string(), "--size", "800x600",
+                           "--out-dir", (home / "out").string(), "--theme", "light", "--hd-view", "hd"},
+                          2500);
     EXPECT_EQ(r.status, 0) << r.log;
     const fs::path settingsFile = userFolder() / "settings.txt";
     ASSERT_TRUE(fs::exists(settingsFile)) << r.log;

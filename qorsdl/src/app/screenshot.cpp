@@ -7,7 +7,6 @@
 
 #include <fmt/format.h>
 
-
 namespace qorsdl {
 
 bool App::saveScreenshot() {

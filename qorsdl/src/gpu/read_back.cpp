@@ -23,8 +23,7 @@ std::optional<RenderPixels> readRenderTarget(SDL_Renderer* renderer) {
     // The surface's pitch may be wider than its pixels.
     for (int y = 0; y < out.height; ++y)
         std::memcpy(out.rgba.data() + static_cast<std::size_t>(y) * row,
-                    static_cast<const std::uint8_t*>(rgba->pixels) + static_cast<std::ptrdiff_t>(y) * rgba->pitch,
-                    row);
+                    static_cast<const std::uint8_t*>(rgba->pixels) + static_cast<std::ptrdiff_t>(y) * rgba->pitch, row);
     SDL_DestroySurface(rgba);
     return out;
 }
