@@ -125,6 +125,7 @@ TEST(RecordLookup, TheEighteenPrefixes) {
 }
 
 TEST(SamplePlayer, PlaysOnTheDummyDeviceAndRefusesEmptySounds) {
+    SDL_SetHint(SDL_HINT_AUDIO_DRIVER, "dummy");
     ASSERT_TRUE(SDL_Init(0));
     SamplePlayer player;
     const qor::audio::Pcm empties[] = {
