@@ -53,6 +53,8 @@ void DockLayout::Impl::layOut(DockId rootId, ImVec2 origin, ImVec2 size) {
         DockNode& node = *find(id);
         if (!node.shown || node.leaf())
             continue;
+        if (!find(node.children[0]) || !find(node.children[1]))
+            continue;
         DockNode& first = *find(node.children[0]);
         DockNode& second = *find(node.children[1]);
         const bool both = visible[first.id] && visible[second.id];

@@ -47,7 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         qorsdl::editor::DockLayout dock;
         dock.attach(context);
         bool open = true;
-        ImGui::LoadIniSettingsFromMemory(reinterpret_cast<const char*>(data), size);
+        // Dear ImGui measures a zero size with strlen, as the editor's
+        // layout loading knows.
+        if (size > 0)
+            ImGui::LoadIniSettingsFromMemory(reinterpret_cast<const char*>(data), size);
         if (dock.nodeCount() > qorsdl::editor::DockLayout::maxNodes)
             __builtin_trap();
         const float x = size > 0 ? data[0] * 5.0f : 300.0f;
