@@ -154,11 +154,13 @@ int run(const std::vector<std::string>& args, bool& screenshotRun) {
         return 1;
     }
     const StartFolders folders = startFolders();
-    const fs::path settingsFile = settleSettingsFile(folders);
+    // Whether this is a screenshot run decides what is read and written.
+    Settings scratch;
+    screenshotRun = parseCommandLine(args, scratch).screenshotRun();
+    const fs::path settingsFile = folders.userFolder / "settings.txt";
     Settings settings;
-    loadSettings(settingsFile, settings);
+    loadSettings(settingsToRead(folders, screenshotRun), settings);
     const CommandLine c = parseCommandLine(args, settings);
-    screenshotRun = c.screenshotRun();
     if (!c.themeName.empty())
         settings.theme = c.themeName;
     settleGameDir(c, settings, [&] { return findGameFolderOrEmpty(folders.programFolder); });

@@ -26,6 +26,16 @@ fs::path settleSettingsFile(const StartFolders& folders) {
     return file;
 }
 
+fs::path settingsToRead(const StartFolders& folders, bool screenshotRun) {
+    if (!screenshotRun)
+        return settleSettingsFile(folders);
+    const fs::path file = folders.userFolder / "settings.txt";
+    const fs::path older = folders.olderFolder / "settings.txt";
+    if (!present(file) && !folders.olderFolder.empty() && present(older))
+        return older;
+    return file;
+}
+
 void settleGameDir(const CommandLine& options, Settings& settings, const std::function<fs::path()>& search) {
     if (!options.gameDir.empty()) {
         settings.gameDir = options.gameDir;

@@ -20,6 +20,9 @@ struct StartFolders {
 // userFolder / "settings.txt", copied first from the older folder when only
 // that one has it (a failed copy is ignored).
 std::filesystem::path settleSettingsFile(const StartFolders& folders);
+// The file a run reads its settings from: a screenshot run copies nothing
+// and reads an older file in place.
+std::filesystem::path settingsToRead(const StartFolders& folders, bool screenshotRun);
 
 // The game folder: --game-dir, else a saved one holding video.bag and
 // video.idx, else what the search finds (empty for nothing).

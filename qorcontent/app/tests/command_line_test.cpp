@@ -149,6 +149,18 @@ TEST_F(StartUp, AnOlderSettingsFileIsCopiedOnceAndKept) {
     EXPECT_EQ(s.zoom, 7);
 }
 
+TEST_F(StartUp, AScreenshotRunReadsTheOlderFileInPlaceAndCopiesNothing) {
+    StartFolders f{folder / "new", folder / "old", {}, {}};
+    std::filesystem::create_directories(f.userFolder);
+    EXPECT_EQ(settingsToRead(f, true), f.userFolder / "settings.txt"); // none anywhere
+    touch(f.olderFolder / "settings.txt", "zoom=7\n");
+    EXPECT_EQ(settingsToRead(f, true), f.olderFolder / "settings.txt");
+    EXPECT_FALSE(std::filesystem::exists(f.userFolder / "settings.txt"));
+    EXPECT_EQ(settingsToRead(f, false), f.userFolder / "settings.txt");
+    EXPECT_TRUE(std::filesystem::exists(f.userFolder / "settings.txt"));
+    EXPECT_EQ(settingsToRead(f, true), f.userFolder / "settings.txt"); // the new one stands now
+}
+
 TEST_F(StartUp, TheGameFolderComesFromTheOptionTheSavedFolderOrTheSearch) {
     const auto whole = folder / "whole";
     touch(whole / "video.bag");

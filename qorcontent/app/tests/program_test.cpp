@@ -95,6 +95,9 @@ protected:
 };
 
 TEST_F(Program, AScreenshotRunWritesThePictureAndNoSettingsOrLayout) {
+    const fs::path older = home / "zirivo" / "vovavuva";
+    fs::create_directories(older);
+    std::ofstream(older / "settings.txt") << "zoom=7\n";
     const fs::path shot = home / "s.png";
     const Outcome r =
         run({"--no-lan", "--no-zirv", "--game-dir", game.path().string(), "--size", "1280x720", "--wait", "0",
@@ -104,6 +107,7 @@ TEST_F(Program, AScreenshotRunWritesThePictureAndNoSettingsOrLayout) {
     EXPECT_EQ(pngSize(shot), std::make_pair(1280u, 720u));
     EXPECT_FALSE(fs::exists(userFolder() / "settings.txt"));
     EXPECT_FALSE(fs::exists(userFolder() / "layout.ini"));
+    EXPECT_TRUE(fs::exists(older / "settings.txt"));
     EXPECT_NE(r.log.find("--show: nothing called nothing_here"), std::string::npos) << r.log;
 }
 
