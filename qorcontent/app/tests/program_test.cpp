@@ -30,7 +30,8 @@ class Program : public testing::Test {
 protected:
     fs::path userFolder() const { return home / "zirivo" / "qorcontent"; }
 
-    // Runs qorcontent; with a kill delay, sends SIGTERM after it.
+    // Runs qorcontent; with a kill delay, sends SIGTERM after it once the
+    // shell is running.
     Outcome run(std::vector<std::string> args, int killAfterMs = 0) {
         const fs::path logFile = home / "log.txt";
         const pid_t pid = fork();
@@ -60,7 +61,9 @@ protected:
                 break;
             const auto ms =
                 std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-            if (killAfterMs > 0 && !killed && ms > killAfterMs) {
+            // SIGTERM once the window is up (the shell logs its first line),
+            // and some frames later.
+            if (killAfterMs > 0 && !killed && ms > killAfterMs && shellStarted(logFile)) {
                 kill(pid, SIGTERM);
                 killed = true;
             }
@@ -77,6 +80,12 @@ protected:
         std::ifstream in(logFile);
         r.log.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         return r;
+    }
+
+    static bool shellStarted(const fs::path& logFile) {
+        std::ifstream in(logFile);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return text.find("not in this build") != std::string::npos;
     }
 
     static std::pair<std::uint32_t, std::uint32_t> pngSize(const fs::path& path) {
@@ -125,7 +134,7 @@ TEST_F(Program, EndedBySigtermItWritesTheSettingsAndTheLayout) {
     std::ofstream(older / "settings.txt") << "zoom=7\nspeed=1\n";
     const Outcome r = run({"--no-lan", "--no-zirv", "--game-dir", game.path().string(), "--size", "800x600",
                            "--out-dir", (home / "out").string(), "--theme", "light", "--hd-view", "hd"},
-                          2500);
+                          1000);
     EXPECT_EQ(r.status, 0) << r.log;
     const fs::path settingsFile = userFolder() / "settings.txt";
     ASSERT_TRUE(fs::exists(settingsFile)) << r.log;
