@@ -193,9 +193,24 @@ qor_layer(qorcontent_images DIR qorcontent/images ALLOWS qor_core qor_video qorc
                                                     nlohmann_json::nlohmann_json)
 # Textures of the content tool's renderer, kept for floating panels, and the
 # cached image entry the views draw.
-qor_layer(qorcontent_textures DIR qorcontent/textures ALLOWS SDL3::SDL3 qor_core qorsdl_imgui_host)
+qor_layer(qorcontent_textures DIR qorcontent/textures ALLOWS SDL3::SDL3 qor_imgui qor_core qorsdl_imgui_host)
 # The texture cache of game images by index, rationed per frame.
 qor_layer(qorcontent_texture_cache DIR qorcontent/texture_cache ALLOWS SDL3::SDL3 qor_core qorcontent_textures)
+# The program qorcontent: the session (settings, messages, dialogs, the job),
+# the catalog window's view, the workspace with the content views, the shell
+# window, and the entry with its command line, frame loop and screenshot.
+qor_layer(qorcontent_session DIR qorcontent/session ALLOWS SDL3::SDL3 qor_imgui qor_core qorcontent_catalog fmt::fmt
+                                                    Threads::Threads)
+qor_layer(qorcontent_catalog_view DIR qorcontent/catalog_view ALLOWS SDL3::SDL3 qor_imgui qor_core qorcontent_session)
+qor_layer(qorcontent_views DIR qorcontent/views ALLOWS SDL3::SDL3 qor_imgui qor_core qor_audio qorcontent_session
+                                                    qorcontent_catalog_view qorcontent_gamefiles qorcontent_packs
+                                                    qorcontent_textures qorsdl_imgui_host fmt::fmt)
+qor_layer(qorcontent_shell DIR qorcontent/shell ALLOWS SDL3::SDL3 qor_imgui qor_core qorcontent_session
+                                                    qorcontent_catalog_view qorcontent_views qorcontent_gamefiles
+                                                    qorcontent_packs qorsdl_imgui_host fmt::fmt)
+qor_layer(qorcontent_app DIR qorcontent/app ALLOWS SDL3::SDL3 qor_imgui qor_core qorcontent_session
+                                                    qorcontent_catalog_view qorcontent_views qorcontent_shell
+                                                    qorcontent_catalog qorsdl_imgui_host qorsdl_gpu qorsdl fmt::fmt)
 qor_layer(qor_testdata      DIR testdata     ALLOWS qor_core qor_config qor_crypto qor_things qorcontent_lib qor_compress qor_video qor_map
                                                     qor_player qor_json qor_archive qor_script)
 # The window-file writer stands on the toolkit's descriptions (and so on SDL).

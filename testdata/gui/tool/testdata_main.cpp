@@ -1,5 +1,7 @@
 // testdata FOLDER: writes the fixture game folder there, with its window
 // files.
+// testdata --content-tool FOLDER: writes the content tool's fixture game
+// folder there (qorcore's fixture).
 // testdata --find-game: exits 0 when the game-folder search finds a game
 // (printing the folder), 1 when it finds none.
 #include "testdata/fixture_game.h"
@@ -14,12 +16,13 @@
 #include <string_view>
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: testdata FOLDER | testdata --find-game\n");
+    const bool contentTool = argc == 3 && std::string_view(argv[1]) == "--content-tool";
+    if (argc != 2 && !contentTool) {
+        std::fprintf(stderr, "usage: testdata FOLDER | testdata --content-tool FOLDER | testdata --find-game\n");
         return 2;
     }
-    const std::string_view arg = argv[1];
-    if (arg == "--find-game") {
+    const std::string_view arg = argv[contentTool ? 2 : 1];
+    if (!contentTool && arg == "--find-game") {
         const auto found = qor::findGameData({}, {});
         if (!found)
             return 1;

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "qorcontent/catalog_view/catalog_view.h"
+#include "qorcontent/session/session.h"
+#include "qorcontent/session/settings.h"
+#include "qorcontent/views/content_views.h"
+#include "qorcontent/views/images_view.h"
+#include "qorcontent/views/workspace.h"
+
+#include "qorsdl/src/editor/imgui_host/imgui_host.h"
+
+#include <SDL3/SDL.h>
+
+#include <array>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace videotools::gui {
+
+// The content tool's main window and the owner of everything it shows: one
+// full-window host window with the menu bar, the top bar, the dock
+// "ContentDock" of nine windows and the status line, then the dialogs.
+// Members are destroyed in the reverse order of their declaration.
+class Shell {
+public:
+    // An empty settingsPath writes no settings at exit.
+    Shell(SDL_Window* window, SDL_Renderer* renderer, qorsdl::editor::ImGuiHost& host,
+          std::filesystem::path settingsPath, Settings settings, bool screenshotRun);
+    // Writes the settings, then tears everything down.
+    ~Shell();
+    Shell(const Shell&) = delete;
+    Shell& operator=(const Shell&) = delete;
+
+    void frame(double dt);
+
+    void openGame();
+    void askThenOpenGame();
+    void openPack(const std::filesystem::path& file);
+    void applyTheme();
+
+    // Opens the window with that title and brings it forward next frame.
+    void showWindow(const std::string& title);
+    // Selects the record a text names ("kind:name" or a part of a name).
+    bool showRecord(const std::string& text);
+    void search(const std::string& text);
+    bool mayQuit();
+
+    void drawPanels(double dt);
+    void buildDockLayout(qorsdl::editor::DockId id);
+
+    SDL_Window* window;
+    qorsdl::editor::ImGuiHost& host;
+    std::filesystem::path settingsPath;
+    Settings settings;
+    Session session;
+    CatalogView catalog;
+    ImagesView images;
+    std::unique_ptr<Workspace> workspace;
+    std::unique_ptr<ContentViews> views;
+    std::array<char, 1024> gameFolderText{};
+    bool quitConfirmed = false;
+    bool screenshotRun = false;
+    bool resetLayout = false;
+    std::vector<std::string> focusQueue;
+    std::filesystem::path modsDir;
+    std::vector<std::string> packErrors;
+    bool newPackRequest = false;
+    bool saveAfterNewPack = false;
+    std::array<char, 64> newPackName{};
+
+private:
+    float scale() const;
+    void dock();
+    void menuBar();
+    void topBar();
+    void packPicker();
+    void statusBar();
+    void refreshImageList();
+    void askToDropPackEdits(const char* text, std::function<void()> then);
+    std::vector<ChangeRow> collectChanges();
+    std::vector<ProblemRow> collectProblems();
+    std::vector<content::RecordRef> changedRecords();
+    void savePack();
+    void openContentPack(const std::string& name);
+    void newPackDialog();
+    void exportWholeFiles(const std::filesystem::path& folder);
+    void revertEveryPackChange();
+};
+
+// The theme a name gives, any letter case; dark for an unknown one.
+int themeFromName(const std::string& name);
+
+} // namespace videotools::gui

@@ -1,0 +1,150 @@
+// The shell window on a real host (offscreen video, software renderer):
+// its first layout, its windows' titles and focus, its settings at exit.
+#include "qorcontent/shell/shell.h"
+
+#include "qorsdl/src/editor/imgui_host/theme.h"
+#include "testdata/temp_folder.h"
+
+#include <SDL3/SDL.h>
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace {
+
+using namespace videotools::gui;
+
+class ShellOnHost : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(SDL_Init(SDL_INIT_VIDEO)) << SDL_GetError();
+        window = SDL_CreateWindow("shell", 1600, 950, SDL_WINDOW_HIDDEN);
+        ASSERT_NE(window, nullptr) << SDL_GetError();
+        renderer = SDL_CreateRenderer(window, "software");
+        ASSERT_NE(renderer, nullptr) << SDL_GetError();
+        host.init(window, renderer, "", qorsdl::editor::themeDark, false, 1.0f, true);
+    }
+    void TearDown() override {
+        shell.reset();
+        host.shutdown();
+        if (renderer)
+            SDL_DestroyRenderer(renderer);
+        if (window)
+            SDL_DestroyWindow(window);
+        SDL_Quit();
+    }
+    void make(std::filesystem::path settingsPath = {}, Settings settings = {}) {
+        shell = std::make_unique<Shell>(window, renderer, host, std::move(settingsPath), std::move(settings), true);
+    }
+    void frame() {
+        host.newFrame();
+        shell->frame(1.0 / 60);
+        SDL_RenderClear(renderer);
+        host.render();
+    }
+    std::vector<std::string> tabsOf(const std::string& window) { return host.dock().windowsInNodeOf(window); }
+    std::string selectedTabOf(const std::string& window) {
+        const auto node = host.dock().node(host.dock().nodeOf(window));
+        return node ? node->selected : std::string();
+    }
+
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    qorsdl::editor::ImGuiHost host;
+    std::unique_ptr<Shell> shell;
+};
+
+TEST_F(ShellOnHost, TheFirstFrameBuildsTheDefaultLayoutWithRecordAndChangesInFront) {
+    make();
+    frame();
+    frame();
+    EXPECT_EQ(tabsOf("Record"), (std::vector<std::string>{"Record", "Images", "Sprites"}));
+    EXPECT_EQ(tabsOf("Log"), (std::vector<std::string>{"###Changes", "###Problems", "Log"}));
+    EXPECT_EQ(tabsOf("Content"), std::vector<std::string>{"Content"});
+    EXPECT_EQ(tabsOf("Preview"), std::vector<std::string>{"Preview"});
+    EXPECT_EQ(tabsOf("References"), std::vector<std::string>{"References"});
+    EXPECT_EQ(selectedTabOf("Images"), "Record");
+    EXPECT_EQ(selectedTabOf("Log"), "###Changes");
+    for (const char* title : kDockWindows)
+        EXPECT_EQ(*shell->views->openFlag(title), 1) << title;
+    EXPECT_TRUE(shell->focusQueue.empty());
+}
+
+TEST_F(ShellOnHost, ShowWindowReopensAClosedWindowAndBringsItForward) {
+    make();
+    frame();
+    *shell->views->openFlag("Problems") = 0;
+    frame();
+    shell->showWindow("Problems");
+    shell->showWindow("Sprites");
+    shell->showWindow("nothing"); // no flag: nothing opens
+    frame();
+    frame();
+    EXPECT_EQ(*shell->views->openFlag("Problems"), 1);
+    EXPECT_EQ(selectedTabOf("Log"), "###Problems");
+    EXPECT_EQ(selectedTabOf("Record"), "Sprites");
+}
+
+TEST_F(ShellOnHost, ResetLayoutPutsAMovedWindowBack) {
+    make();
+    frame();
+    host.dock().dockWindow("Log", host.dock().nodeOf("Content"));
+    frame();
+    EXPECT_EQ(tabsOf("Content"), (std::vector<std::string>{"Content", "Log"}));
+    shell->resetLayout = true;
+    frame();
+    EXPECT_FALSE(shell->resetLayout);
+    EXPECT_EQ(tabsOf("Content"), std::vector<std::string>{"Content"});
+    EXPECT_EQ(tabsOf("Log"), (std::vector<std::string>{"###Changes", "###Problems", "Log"}));
+}
+
+TEST_F(ShellOnHost, SearchAndShowRecordReachTheirWindows) {
+    make();
+    frame();
+    shell->search("wolf");
+    EXPECT_EQ(shell->views->browser.searchText(), "wolf");
+    EXPECT_FALSE(shell->showRecord("monster:Nothing")); // no game folder: no records
+    EXPECT_EQ(shell->focusQueue, std::vector<std::string>{"Content"});
+    frame();
+    EXPECT_EQ(selectedTabOf("Content"), "Content");
+}
+
+TEST_F(ShellOnHost, TheGameFolderFieldIsCutTo1023Characters) {
+    Settings s;
+    s.gameDir = std::string(2000, 'g');
+    s.outDir = "/exports";
+    make({}, s);
+    EXPECT_EQ(std::string(shell->gameFolderText.data()).size(), 1023u);
+    EXPECT_STREQ(shell->catalog.exportFolder.data(), "/exports");
+}
+
+TEST_F(ShellOnHost, ItsSettingsAreWrittenAtExitOnlyWithAPath) {
+    qor::testdata::TempFolder folder("qor-shell");
+    const auto path = folder / "settings.txt";
+    Settings s;
+    s.theme = "light";
+    make(path, s);
+    frame();
+    std::snprintf(shell->catalog.exportFolder.data(), shell->catalog.exportFolder.size(), "%s", "/typed");
+    shell.reset();
+    Settings back;
+    loadSettings(path, back);
+    EXPECT_EQ(back.theme, "light");
+    EXPECT_EQ(back.outDir, "/typed");
+    std::filesystem::remove(path);
+    make({}, s);
+    shell.reset();
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST(ThemeFromName, AnyCaseAndDarkForUnknown) {
+    EXPECT_EQ(themeFromName("light"), qorsdl::editor::themeLight);
+    EXPECT_EQ(themeFromName("MEDIUM"), qorsdl::editor::themeMedium);
+    EXPECT_EQ(themeFromName("sepia"), qorsdl::editor::themeDark);
+    EXPECT_EQ(themeFromName(""), qorsdl::editor::themeDark);
+}
+
+} // namespace

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "qorcontent/catalog_view/catalog_view.h"
+#include "qorcontent/gamefiles/game_files.h"
+#include "qorcontent/gamefiles/map_usage.h"
+#include "qorcontent/gamefiles/record_index.h"
+#include "qorcontent/packs/pack_editor.h"
+#include "qorcontent/session/session.h"
+#include "qorcontent/views/images_view.h"
+#include "qorcontent/views/sample_player.h"
+
+#include <functional>
+#include <future>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace videotools::gui {
+
+// One row of the "Changes" window.
+struct ChangeRow {
+    std::string change;
+    std::string what;
+    std::string reach;
+    std::function<void()> open;   // may be empty
+    std::function<void()> revert; // may be empty
+};
+
+// One row of the "Problems" window.
+struct ProblemRow {
+    bool error = true; // else a warning
+    std::string text;
+    std::function<void()> action; // may be empty
+};
+
+// What the content views share: the opened game files, their record tree,
+// the content pack being edited and the selected record. Owned by the
+// shell; the views reach it by pointer.
+struct Workspace {
+    Workspace(Session& session, CatalogView& catalog, ImagesView& images);
+    Workspace(const Workspace&) = delete;
+    Workspace& operator=(const Workspace&) = delete;
+
+    Session* session;
+    CatalogView* catalog;
+    ImagesView* images;
+    content::GameFiles files;
+    content::RecordIndex index;
+    content::PackEditor pack;
+    std::shared_future<content::MapUsage> mapUsage;
+    std::optional<content::RecordRef> selection;
+    SamplePlayer player;
+    std::function<void(const std::string& title)> showWindow;
+    std::function<std::vector<content::RecordRef>()> changedRecords;
+    bool selectionChanged = false;
+    std::vector<content::NewType> treeNewTypes;
+    std::string typeToSelect;
+
+    // Selects the record and brings the "Record" window forward.
+    void select(const content::RecordRef& key);
+
+    void drawChanges(const std::vector<ChangeRow>& rows);
+    void drawProblems(const std::vector<ProblemRow>& rows);
+    void drawLog();
+};
+
+} // namespace videotools::gui
