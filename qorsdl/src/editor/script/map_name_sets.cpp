@@ -87,7 +87,8 @@ void publish(script::NameLists& sets, script::RefKind kind, const NameTable& tab
 
 void addMapNames(script::NameLists& sets, const MapDocument& doc, const things::ThingDb* things) {
     NameTable objects, waypoints, objectGroups, waypointGroups, wallGroups;
-    for (const auto& [id, object] : doc.objects) {
+    for (const auto& entry : doc.objects) {
+        const DocObject& object = entry.second; // a reference, not a binding: the lambdas capture it
         if (!object.header.details)
             continue;
         count(objects, object.header.details->scriptName, typeIndexOf(things, object.typeName),
