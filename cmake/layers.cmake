@@ -221,6 +221,11 @@ qor_layer(qor_mapedit       DIR qorsdl/src/editor ALLOWS qor_core qor_crypto qor
 # The map check against the stock game's limits, saving a map with its sidecar.
 qor_layer(qor_mapedit_check DIR qorsdl/src/editor/check ALLOWS qor_core qor_crypto qor_json qor_map qor_things
                                                     qor_script qor_mapedit)
+# The map's script against its document: events, handler bindings, the
+# compile with the map's names, the read-back, the sidecar's script fields.
+qor_layer(qor_mapedit_script DIR qorsdl/src/editor/script ALLOWS qor_core qor_json qor_map qor_things qor_script
+                                                    qor_script_tables qor_mapedit qor_mapedit_check
+                                                    qor_mapedit_commands fmt::fmt)
 # The maps folder's quest pictures and the named images they pick from.
 qor_layer(qor_mapedit_pictures DIR qorsdl/src/editor/pictures ALLOWS qor_core qor_crypto qor_map qor_things
                                                     qor_video qor_mapedit)

@@ -18,6 +18,7 @@
 #include "testdata/test_key_table.h"
 #include "testdata/thing_db_builder.h"
 #include "testdata/vqa_movie_builder.h"
+#include "testdata/workshop_map.h"
 
 #include "qor/config/config.h"
 #include "qor/core/crc32.h"
@@ -862,6 +863,19 @@ void addPaletteThings(ThingDbBuilder& b) {
     withIcon("BarrelOfWebs", {"CLASS = IMMOBILE", "EXTENT = CIRCLE 8"}, kBarrel);
 }
 
+// What the Workshop holds beyond the types before: the pad that sends a
+// player to its partner, the pit that calls the script when stepped on, and
+// the den that spawns Ogres. After the palette's, so that no type moves.
+void addWorkshopThings(ThingDbBuilder& b) {
+    b.addType("Teleporter", {"CLASS = TRANSPORTER + IMMOBILE", "FLAGS = ALLOW_OVERLAP", "EXTENT = CIRCLE 14",
+                             "XFER = TransporterXfer"})
+        .draw = staticDraw(kExit);
+    b.addType("Pit", {"CLASS = HOLE", "EXTENT = BOX 20 20", "XFER = HoleXfer"}).draw = staticDraw(kMuddyStone);
+    b.addType("OgreGenerator",
+              {"CLASS = MONSTERGENERATOR + IMMOBILE", "EXTENT = CIRCLE 16", "XFER = MonsterGeneratorXfer"})
+        .draw = staticDraw(kBear);
+}
+
 ThingDbBuilder things() {
     ThingDbBuilder b;
     b.addFloor("Grass", 1, 1, 1, kGrass);
@@ -944,6 +958,7 @@ ThingDbBuilder things() {
     // the others so that no record or image moves.
     addFloorLabThings(b, kImageCount + delveImageCount() + delveScreenImageCount);
     addPaletteThings(b);
+    addWorkshopThings(b);
     return b;
 }
 
@@ -1475,6 +1490,19 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
         sidecar.setText("paint", "seed 7\nnot a line of the state\nr pair\tDirtDark\tGrassNorm\tnone\t-\n");
         const std::string qxe = qor::mapedit::writeSidecar(sidecar);
         written.push_back(qor::map::saveMapFiles(folder / "maps", "RuleLab", images, "fixture", qxe));
+    }
+    {
+        // Workshop, for the editor's script tools: Estate's room with things
+        // that have script events and a script that names them. Game types 0:
+        // no host lists it.
+        MapBuilder map = room(64, 64, 10, 0, 0, 10);
+        qor::map::MapInfo info;
+        info.gameTypes = 0;
+        map.info = info;
+        map.ambient = qor::map::AmbientData{1, 150, 150, 150};
+        furnishWorkshop(map, parsed);
+        const auto images = qor::map::packMapImages(qor::map::encodeMap(map.build(), parsed), keys);
+        written.push_back(qor::map::saveMapFiles(folder / "maps", "Workshop", images, "fixture"));
     }
     writeQuestStart(written, folder, parsed, keys);
     // The mods folder: mods that load and mods that are refused.

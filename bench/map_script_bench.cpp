@@ -1,0 +1,117 @@
+// The map's compile as the script panel runs it on the main thread: a
+// 5,000-line script in a map of 5,000 objects whose handlers name its
+// functions (and some it lacks), under 100 ms; and the map's names as value
+// sets over 5,000 named objects, under 5 ms.
+#include "qorsdl/src/editor/document/map_document.h"
+#include "qorsdl/src/editor/script/map_compile.h"
+#include "qorsdl/src/editor/script/map_name_sets.h"
+#include "testdata/fixture_game.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+constexpr int kObjects = 5000;
+constexpr int kFunctions = 500; // of ten lines each
+
+qor::map::ScriptHandler calls(std::string name) {
+    qor::map::ScriptHandler h;
+    h.name = std::move(name);
+    return h;
+}
+
+// Pits, monsters and crates by turns, every one named (a third under a map
+// prefix); the pits and monsters call the script's handlers, every tenth a
+// function the script lacks. 300 waypoints, 60 groups, 20 polygons.
+const qor::mapedit::MapDocument& scriptedMap() {
+    static const qor::mapedit::MapDocument doc = [] {
+        qor::mapedit::MapDocument d = qor::mapedit::MapDocument::blank();
+        for (int i = 0; i < kObjects; ++i) {
+            qor::mapedit::DocObject o;
+            o.header.extent = static_cast<std::uint32_t>(i + 1);
+            o.header.details.emplace();
+            const std::string name = "Guard" + std::to_string(i % kFunctions);
+            o.header.details->scriptName = i % 3 == 0 ? "Map1:" + name : name;
+            const std::string handler =
+                i % 10 == 0 ? "Missing" + std::to_string(i % 50) : "Handler" + std::to_string(i % kFunctions);
+            if (i % 3 == 0) {
+                o.typeName = "Pit";
+                qor::map::xfer::Hole hole;
+                hole.onStepped = calls(handler);
+                o.xfer = hole;
+            } else if (i % 3 == 1) {
+                o.typeName = "Ogre";
+                o.recordVersion = 64;
+                qor::map::xfer::Monster monster;
+                monster.handlers.onDeath = calls(handler);
+                o.xfer = monster;
+            } else {
+                o.typeName = "Crate";
+            }
+            d.objects.emplace(static_cast<std::uint32_t>(i + 1), std::move(o));
+        }
+        for (std::uint32_t w = 1; w <= 300; ++w)
+            d.wayPoints.waypoints.push_back({w, 10.0f * static_cast<float>(w), 20, "Post" + std::to_string(w), 1, {}});
+        for (std::uint32_t g = 0; g < 60; ++g) {
+            qor::map::Group group;
+            group.name = "Squad" + std::to_string(g);
+            group.kind = static_cast<std::uint8_t>(g % 4);
+            group.members = {1, 2, 3};
+            d.groupData.groups.push_back(group);
+        }
+        for (int p = 0; p < 20; ++p) {
+            qor::mapedit::Polygon polygon;
+            polygon.name = "Room" + std::to_string(p);
+            polygon.playerEnter = calls("Handler" + std::to_string(p));
+            d.polygons.polygons.push_back(polygon);
+        }
+        return d;
+    }();
+    return doc;
+}
+
+// A global, MapInitialize, then the handlers, ten lines each, every one
+// looking up one of the map's objects by name.
+const std::string& script() {
+    static const std::string text = [] {
+        std::string s = "int count;\nvoid MapInitialize()\n{\n    count = 0;\n}\n";
+        for (int k = 0; k < kFunctions; ++k) {
+            const std::string guard = "\"Guard" + std::to_string(k) + "\"";
+            s += "void Handler" + std::to_string(k) + "()\n{\n    int i;\n    i = Random(0, 10);\n    if (i > 5)\n";
+            s += "        ObjectOn(Object(" + guard + "));\n    else\n        ObjectOff(Object(" + guard + "));\n";
+            s += "    count = count + i;\n}\n";
+        }
+        return s;
+    }();
+    return text;
+}
+
+void BM_CompileMapScript(benchmark::State& state) {
+    const qor::mapedit::MapDocument& doc = scriptedMap();
+    const std::string& source = script();
+    for (auto _ : state) {
+        qor::script::CompileResult r = qor::mapedit::compileMapScript(doc, source, false);
+        if (!r.program)
+            state.SkipWithError("the script doesn't compile");
+        benchmark::DoNotOptimize(r);
+    }
+    state.counters["lines"] = static_cast<double>(std::count(source.begin(), source.end(), '\n'));
+}
+BENCHMARK(BM_CompileMapScript)->Unit(benchmark::kMillisecond);
+
+void BM_AddMapNames(benchmark::State& state) {
+    static const qor::things::ThingDb things = qor::testdata::fixtureThingDb();
+    const qor::mapedit::MapDocument& doc = scriptedMap();
+    qor::script::NameLists sets;
+    for (auto _ : state) {
+        qor::mapedit::addMapNames(sets, doc, &things);
+        benchmark::DoNotOptimize(sets);
+    }
+    state.counters["names"] = static_cast<double>(sets[12] ? sets[12]->entries.size() : 0);
+}
+BENCHMARK(BM_AddMapNames)->Unit(benchmark::kMillisecond);
+
+} // namespace
