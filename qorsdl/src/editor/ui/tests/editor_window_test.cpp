@@ -83,7 +83,8 @@ TEST_F(WindowTest, TheFirstFramePutsEveryPanelInItsRegion) {
     EXPECT_NEAR(editor->viewSize[0], 778, 12);
     EXPECT_TRUE(editor->showLayers && editor->showHistory && editor->showProblems && editor->showProperties &&
                 editor->showToolOptions);
-    // The map panel drew the texture at its area.
+    // The next frame draws the map at the area the panel measured.
+    frames(1);
     ASSERT_NE(ui->drawing.texture(), nullptr);
     EXPECT_EQ(ui->drawing.textureSize()[0], static_cast<std::int32_t>(editor->viewSize[0]));
 }
