@@ -4,6 +4,7 @@
 #include "qorsdl/src/app/launch_options.h"
 #include "qorsdl/src/app/start_sequence.h"
 #include "qorsdl/src/editor/core/map_editor.h"
+#include "qorsdl/src/editor/props/property_panel.h"
 
 #include <fmt/format.h>
 
@@ -35,6 +36,7 @@ void openEditor(App& app, const LaunchOptions& options) {
     context.userFolder = v.editorUserDir.empty() ? editor::editorFolder() : v.editorUserDir;
     context.screenshotRun = !app.screenshotPath.empty();
     context.keepUserFiles = !v.editorRun.empty() && v.editorUserDir.empty();
+    context.propertyPanel = [](MapEditor& e) { return std::make_unique<PropertyPanel>(e); };
     app.mapEditor.reset();
     app.mapEditor = std::make_shared<MapEditor>(std::move(context));
     MapEditor& e = *app.mapEditor;
