@@ -67,6 +67,7 @@ inline qor::mapedit::DocObject object(const char* type, std::uint32_t extent, bo
 struct DrawnText {
     std::string text;
     std::vector<ImVec2> glyphs;
+    ImU32 colour = 0;
 };
 
 class PanelTest : public ::testing::Test {
@@ -93,10 +94,17 @@ protected:
         imgui = ImGui::CreateContext();
         ImGuiIO& io = ImGui::GetIO();
         io.IniFilename = nullptr;
-        io.DisplaySize = ImVec2(1280, 800);
+        io.DisplaySize = ImVec2(1280, 2000);
         io.DeltaTime = 1.0f / 60;
         io.BackendFlags |= ImGuiBackendFlags_RendererHasTextures;
         io.ConfigInputTrickleEventQueue = false;
+        // Every ASCII glyph baked before the test's frames: a glyph baked
+        // later may grow the atlas and move the others' texture corners.
+        std::string ascii;
+        for (char ch = ' '; ch < 127; ++ch)
+            ascii += ch;
+        frame([&] { ImGui::TextUnformatted(ascii.c_str()); });
+        frame([&] { ImGui::TextUnformatted(ascii.c_str()); });
         SDL_GetLogOutputFunction(&oldLog, &oldLogData);
         SDL_SetLogOutputFunction(
             [](void* self, int, SDL_LogPriority, const char* message) {
@@ -128,9 +136,10 @@ protected:
     void frame(const std::function<void()>& body) {
         ImGui::NewFrame();
         ImGui::SetNextWindowPos(ImVec2(0, 0));
-        ImGui::SetNextWindowSize(ImVec2(600, 800));
+        ImGui::SetNextWindowSize(ImVec2(600, 2000));
         ImGui::Begin("Properties", nullptr, ImGuiWindowFlags_NoDecoration);
-        ImGui::LogToBuffer();
+        // Depth 0: logging must not open closed tree nodes.
+        ImGui::LogToBuffer(0);
         body();
         shownText = ImGui::GetCurrentContext()->LogBuffer.c_str();
         ImGui::LogFinish();
@@ -153,8 +162,28 @@ protected:
             if (found != std::string::npos)
                 return ImVec2(run.glyphs[found].x + 2, run.glyphs[found].y + 6);
         }
-        ADD_FAILURE() << "not drawn: " << wanted << "\n" << shownText;
+        std::string runs;
+        for (const DrawnText& run : glyphRuns)
+            runs += run.text + " | ";
+        ADD_FAILURE() << "not drawn: " << wanted << "\n" << runs;
         return ImVec2(-100, -100);
+    }
+    // The same, for the text drawn last (a popup's row over a combo's).
+    ImVec2 whereLast(const std::string& wanted) const {
+        for (auto run = glyphRuns.rbegin(); run != glyphRuns.rend(); ++run) {
+            const std::size_t found = run->text.find(wanted);
+            if (found != std::string::npos)
+                return ImVec2(run->glyphs[found].x + 2, run->glyphs[found].y + 6);
+        }
+        ADD_FAILURE() << "not drawn: " << wanted;
+        return ImVec2(-100, -100);
+    }
+    // The colour of a run of glyphs (blanks left out), 0 when not drawn.
+    ImU32 glyphColour(const std::string& squeezed) const {
+        for (const DrawnText& run : glyphRuns)
+            if (run.text.find(squeezed) != std::string::npos)
+                return run.colour;
+        return 0;
     }
     bool shows(const std::string& text) const { return shownText.find(text) != std::string::npos; }
 
@@ -170,6 +199,20 @@ protected:
     }
     void click(ImVec2 p) {
         click(p, [this] { panel->draw(editor->selection); });
+    }
+    // Frames enough for the next press not to count as a double click.
+    void idle(const std::function<void()>& body) {
+        for (int i = 0; i < 30; ++i)
+            frame(body);
+    }
+    // Escape twice: out of a popup's text field, then out of the popup.
+    void escape(const std::function<void()>& body) {
+        for (int i = 0; i < 2; ++i) {
+            ImGui::GetIO().AddKeyEvent(ImGuiKey_Escape, true);
+            frame(body);
+            ImGui::GetIO().AddKeyEvent(ImGuiKey_Escape, false);
+            frame(body);
+        }
     }
     // Types into the box with the keyboard, then Enter leaves it.
     void type(const std::string& text, const std::function<void()>& body) {
@@ -212,6 +255,8 @@ private:
                         glyphRuns.push_back(run);
                         run = {};
                     }
+                    if (run.text.empty())
+                        run.colour = v[i].col;
                     run.glyphs.push_back(ImVec2(v[i].pos.x, v[i].pos.y - g.Y0));
                     run.text += static_cast<char>(g.Codepoint < 128 ? g.Codepoint : '?');
                     lastX = v[i + 1].pos.x;
