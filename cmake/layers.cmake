@@ -250,6 +250,16 @@ qor_layer(qorsdl_editor     DIR qorsdl/src/editor/core ALLOWS SDL3::SDL3 qor_img
                                                     qor_mapedit_commands qor_mapedit_selection qor_mapedit_session
                                                     qorsdl_editor_base
                                                     qorsdl_imgui_host qorsdl_chatlog qorsdl_map_view Threads::Threads)
+# The map document drawn through the game's map view into the Map panel's
+# texture and patched after each edit; the panel's screen and world points.
+qor_layer(qorsdl_editor_view DIR qorsdl/src/editor/view ALLOWS SDL3::SDL3 qor_imgui qor_core qor_things qor_tables
+                                                    qor_map qor_mapedit qorsdl_draw qorsdl_gpu qorsdl_lighting
+                                                    qorsdl_map_view qorsdl_editor_base qorsdl_editor)
+# The editor's window: the dock of panels in their order, the Map panel
+# with its overlays and context menu.
+qor_layer(qorsdl_editor_ui  DIR qorsdl/src/editor/ui ALLOWS SDL3::SDL3 qor_imgui qor_core qor_map qor_mapedit
+                                                    qor_mapedit_selection qor_mapedit_session qorsdl_editor_base
+                                                    qorsdl_imgui_host qorsdl_editor qorsdl_editor_view)
 # The property panel: the selection's fields and widgets, its commands and steps.
 qor_layer(qorsdl_editor_props DIR qorsdl/src/editor/props ALLOWS SDL3::SDL3 qor_imgui qor_core qor_map qor_things
                                                     qor_tables qor_strings qor_mapedit qor_mapedit_fields
@@ -376,7 +386,7 @@ qor_layer(qorsdl_mode_screens DIR qorsdl/src/mode_screens ALLOWS SDL3::SDL3 fmt:
 # frame loop, events, screenshots and shutdown of qorcore.
 qor_layer(qorsdl_app        DIR qorsdl/src/app ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_crypto qor_archive qor_config
                                                     qor_things qor_tables qor_strings qor_map qor_player qor_video qor_audio
-                                                    qor_content qor_lobby qor_mapedit qorsdl_editor qorsdl_editor_base qorsdl_imgui_host
+                                                    qor_content qor_lobby qor_mapedit qorsdl_editor qorsdl_editor_view qorsdl_editor_ui qorsdl_editor_base qorsdl_imgui_host
                                                     qorsdl_editor_props
                                                     qorsdl qorsdl_browser qorsdl_session qorsdl_host
                                                     qorsdl_hosting qorsdl_menus qor_game_host qor_world_core qor_world_rules

@@ -9,18 +9,6 @@
 
 namespace qorsdl {
 
-LightView lightView(const Camera& camera) {
-    return LightView{camera.x, camera.y, camera.zoom, camera.width, camera.height};
-}
-
-void GridLighting::cpuLightPass(SDL_Renderer* renderer, const Camera& camera) const {
-    grid_.drawGrid(renderer, lightView(camera));
-}
-
-void GridLighting::gpuLightPass(SDL_Renderer* renderer, const Camera& camera) const {
-    grid_.drawLightMap(renderer, lightView(camera));
-}
-
 LightGrid* buildFrameLight(App& app, const Camera& camera, double time) {
     if (!app.lightOn || !app.session || !app.mapView)
         return nullptr;

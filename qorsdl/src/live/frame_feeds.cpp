@@ -4,6 +4,7 @@
 #include "qorsdl/src/draw/thing_art.h"
 #include "qorsdl/src/live/live_sprites.h"
 #include "qorsdl/src/live/world_queries.h"
+#include "qorsdl/src/map_view/grid_lighting.h"
 #include "qorsdl/src/smoothing/interpolator.h"
 
 #include <algorithm>
@@ -77,30 +78,10 @@ std::vector<LightSource> collectLights(LiveScene& scene, const ReplacedObjects& 
     std::vector<LightSource> out;
     const double t = scene.world ? liveClock(scene) : (scene.nowMs - scene.startMs) * 30 / 1000;
     const int frame = std::isfinite(t) ? static_cast<int>(std::clamp(t, 0.0, 2147483647.0)) : 0;
+    // Lights that move are the host's to send; the map's copy only stands
+    // in outside a live game.
     if (scene.mapView)
-        for (const auto& light : scene.mapView->lights_) {
-            if (!light.enabled)
-                continue;
-            // Lights that move are the host's to send; the map's copy only
-            // stands in outside a live game.
-            if (scene.world && (!light.isStatic || replaced.count(light.extent)))
-                continue;
-            const auto s = scene.mapView->lightState(light, frame);
-            LightSource l;
-            l.x = s.x;
-            l.y = s.y;
-            l.intensity = std::isnan(s.intensity) ? 0 : std::min(s.intensity, 63.0f);
-            l.red = s.colour[0];
-            l.green = s.colour[1];
-            l.blue = s.colour[2];
-            l.negative = s.anti ? 1 : 0;
-            l.flicker = s.flicker ? 1 : 0;
-            l.id = s.id;
-            l.direction = s.direction;
-            l.penumbra = s.penumbra;
-            l.directional = s.directed && (!light.cone || s.coneValid) ? 1 : 0;
-            out.push_back(l);
-        }
+        appendMapLights(*scene.mapView, frame, scene.world != nullptr, &replaced, out);
     if (scene.effects)
         scene.effects->lights(out, scene.bloom);
     if (!scene.world || !scene.art)

@@ -10,6 +10,7 @@
 #include "qorsdl/src/editor/edits/edit.h"
 #include "qorsdl/src/editor/session/element_key.h"
 #include "qorsdl/src/editor/session/lock_table.h"
+#include "qorsdl/src/map_view/map_view.h"
 
 #include <SDL3/SDL.h>
 
@@ -25,6 +26,12 @@
 namespace qor::server {
 class GameHost;
 }
+
+namespace qor::mapedit {
+struct Selection;
+}
+
+struct ImDrawList;
 
 namespace qorsdl {
 class MapEditor;
@@ -88,6 +95,43 @@ public:
     // Asks about the tool's own unsaved files, then runs the continuation.
     virtual void guardUnsaved(MapEditor&, std::function<void()> then) { then(); }
 
+    // The tool's windows, once a frame, in the dock's order of tools.
+    virtual void drawPanels(MapEditor&) {}
+    // The tool's menus of the menu bar.
+    virtual void menus(MapEditor&) {}
+    // The tool's section of the Problems window.
+    virtual void problems(MapEditor&) {}
+    // The active tool's options, into the Tool Options window.
+    virtual void toolOptions(MapEditor&) {}
+    // The active tool's gesture for the frame at the world point under the
+    // mouse; true when the tool took the input.
+    virtual bool toolInput(MapEditor&, std::array<float, 2> /*world*/, bool /*hovered*/, bool /*rightClick*/) {
+        return false;
+    }
+    // Drawn over the map, each at its place in the overlays' order; the map
+    // area's top-left corner and size in screen pixels.
+    virtual void drawOverlay(MapEditor&, ImDrawList*, std::array<float, 2> /*areaPos*/,
+                             std::array<float, 2> /*areaSize*/) {}
+    virtual void drawPolygons(MapEditor&, ImDrawList*, std::array<float, 2> /*areaPos*/) {}
+    virtual void drawWaypoints(MapEditor&, ImDrawList*, std::array<float, 2> /*areaPos*/,
+                               std::array<float, 2> /*areaSize*/) {}
+    // The tool's previews for this frame's world draw, appended.
+    virtual void sceneSprites(MapEditor&, std::vector<MapView::SceneSprite>&) {}
+    // The selection's fields, into the Properties window; true when the
+    // tool drew them.
+    virtual bool properties(MapEditor&, const qor::mapedit::Selection&) { return false; }
+    // A drag of the tool's own handle on the map; true when it took the input.
+    virtual bool gizmoInput(MapEditor&, std::array<float, 2> /*world*/, bool /*hovered*/) { return false; }
+    // A drag that Escape cancels.
+    virtual bool dragInProgress(const MapEditor&) const { return false; }
+    virtual bool cancelDrag(MapEditor&) { return false; }
+    // Shows the content browser with a folder ("Walls", "Floors", "Edges") open.
+    virtual void openBrowserAt(MapEditor&, const std::string& /*folder*/) {}
+    // Starts a play test with the player put at a world point.
+    virtual void playFrom(MapEditor&, std::array<float, 2> /*world*/) {}
+    // The open mod's folder, saved first; empty when none is open.
+    virtual std::filesystem::path sessionModFolder(MapEditor&) { return {}; }
+
     // What the property panel asks of the other tools; empty answers mean
     // the tool has none. The Content Browser's type, the object palette, a
     // type's thumbnail drawn at the cursor (false: nothing drawn), the
@@ -98,13 +142,13 @@ public:
     virtual qor::mapedit::NewObjects* newObjects(MapEditor&) { return nullptr; }
     // The Game Texts browser picking a key, the game's string table, the
     // Groups panel on one group (false: not opened).
-    virtual bool openGameTexts(MapEditor&, const std::string&, std::function<void(const std::string&)>) {
-        return false;
-    }
+    using TextPicked = std::function<void(const std::string&)>;
+    virtual bool openGameTexts(MapEditor&, const std::string&, TextPicked) { return false; }
     virtual const qor::strings::StringTable* stringTable(const MapEditor&) const { return nullptr; }
     virtual bool openGroup(MapEditor&, std::uint32_t) { return false; }
-    // A handler's function-name field (false: the panel draws a plain box),
-    // and a play-test of the map with a mod from a folder.
+    // A handler's function-name field, a committed name left in the string
+    // (false: not drawn, the panel draws a plain box); a play-test of the
+    // map with a mod from a folder.
     virtual bool handlerField(MapEditor&, const char*, std::string&) { return false; }
     virtual void playTestMod(MapEditor&, const std::string&, const std::filesystem::path&) {}
 };
@@ -136,6 +180,26 @@ public:
     virtual void publish(MapEditor&) {}
     virtual void frameStep(MapEditor&) {}
     virtual bool step(MapEditor&, const std::string&) { return false; }
+
+    // The Session window and the host's popup of members' requests to edit.
+    virtual void sessionPanel(MapEditor&) {}
+    virtual void editRequestPopup(MapEditor&) {}
+    // The live player unit within reach of the mouse (screen pixels), by id.
+    virtual std::optional<std::uint16_t> liveUnitAt(const MapEditor&, std::array<float, 2> /*areaPos*/,
+                                                    std::array<float, 2> /*mouse*/) const {
+        return std::nullopt;
+    }
+    // The chosen live unit's popup.
+    virtual void liveUnitMenu(MapEditor&) {}
+    // Following a live player for the frame; true when a click started it.
+    virtual bool followStep(MapEditor&, std::array<float, 2> /*areaPos*/, bool /*hovered*/) { return false; }
+    // The unit being followed, if any.
+    virtual std::optional<std::uint16_t> followed(const MapEditor&) const { return std::nullopt; }
+    // The other members' cursors over the map.
+    virtual void drawMemberCursors(MapEditor&, ImDrawList*, std::array<float, 2> /*areaPos*/,
+                                   std::array<float, 2> /*areaSize*/) {}
+    // The session's map, as the host's greeting named it.
+    virtual std::string mapName(const MapEditor&) const { return {}; }
 };
 
 // What the application says of a running play-test; all zero without one.
@@ -183,6 +247,9 @@ struct EditorContext {
     std::function<std::string(const PlayTestRequest&)> startPrivateTest;
     std::function<void(const std::string&, std::function<void(const std::vector<std::string>&)>)> hostCommand;
     std::function<void()> openSessionSetup;
+    // Draws the "Host a map editor session" dialog while it is shown; the
+    // dialog's owner sets it.
+    std::function<void(MapEditor&)> hostSessionDialog;
 
     // The tool objects, made in this order; empty makers leave a slot empty,
     // but for the play view, which the editor makes itself when none is given.

@@ -304,6 +304,10 @@ public:
     bool saveAsOpen = false;
     std::array<char, 64> saveAsName{};
     std::uint64_t layerGeneration = 0;
+    // The view key the map view is current for; all bits set forces a
+    // rebuild. Bumped for each document opened or made.
+    std::uint64_t syncedViewKey = ~std::uint64_t{0};
+    std::uint64_t documentGeneration = 0;
     std::unique_ptr<editor::EditorUi> ui;
     // Empty slots stay null.
     std::unique_ptr<editor::EditorTool> scriptPanel, modPanel, playView, objectTools, markerTools, propertyPanel;

@@ -190,20 +190,28 @@ std::array<float, 4> MapEditor::mapViewRect() const {
 void MapEditor::applyFloatRequest() {
     if (!floatRequest)
         return;
-    // This Dear ImGui has no docking: every window it knows floats, and all
-    // of them stay inside the main window.
-    ImGuiWindow* window = imgui && imgui->initialised() ? ImGui::FindWindowByName(floatRequest->name.c_str()) : nullptr;
-    if (!window) {
+    const bool live = imgui && imgui->initialised();
+    const ImVec2 corner = live ? ImGui::GetMainViewport()->Pos : ImVec2(0, 0);
+    const auto [dx, dy] = floatRequest->offset;
+    const ImVec2 pos(corner.x + dx, corner.y + dy);
+    const ImVec2 size(floatRequest->size[0], floatRequest->size[1]);
+    // A docked panel leaves its node and takes the place as it next begins;
+    // a free one is moved at once.
+    bool placed = false;
+    if (live && imgui->dock().isDocked(floatRequest->name)) {
+        placed = imgui->dock().queueUndock(floatRequest->name, pos, size);
+    } else if (ImGuiWindow* window = live ? ImGui::FindWindowByName(floatRequest->name.c_str()) : nullptr) {
+        ImGui::SetWindowPos(window, pos, ImGuiCond_Always);
+        ImGui::SetWindowSize(window, size, ImGuiCond_Always);
+        placed = true;
+    }
+    if (!placed) {
         if (--floatRequest->framesLeft > 0)
             return;
         setStatus("float: no undocked window " + floatRequest->name);
         floatRequest.reset();
         return;
     }
-    const ImVec2 corner = ImGui::GetMainViewport()->Pos;
-    const auto [dx, dy] = floatRequest->offset;
-    ImGui::SetWindowPos(window, ImVec2(corner.x + dx, corner.y + dy), ImGuiCond_Always);
-    ImGui::SetWindowSize(window, ImVec2(floatRequest->size[0], floatRequest->size[1]), ImGuiCond_Always);
     SDL_Log("map editor: %s put at %.0f,%.0f from the window's corner", floatRequest->name.c_str(),
             static_cast<double>(dx), static_cast<double>(dy));
     floatRequest.reset();

@@ -58,7 +58,9 @@ void MapEditor::resetForDocument() {
     heldElements.clear();
     pickRequest.reset();
     issues.clear();
-    ++layerGeneration;
+    ++documentGeneration;
+    syncedViewKey = ~std::uint64_t{0};
+    viewPlaced = false;
     validatedRevision = ~std::uint64_t{0};
     ui->resetGestures(*this);
     previewShown = false;

@@ -90,7 +90,7 @@ void MapEditor::requestFloat(const std::string& argument) {
         setStatus("float: needs WINDOW,dx,dy,w,h");
         return;
     }
-    // Without docking every window is already free; the frame places it.
+    // The frame undocks the panel when it is docked, then places it.
     floatRequest = FloatRequest{parsed->window, {parsed->dx, parsed->dy}, {parsed->w, parsed->h}, 30};
 }
 
@@ -263,8 +263,13 @@ bool MapEditor::runOwnStep(const std::string& step) {
         return true;
     }
     if (step == "chat-hide") {
-        // Without docking the Chat window shares a dock node with no other
-        // window, so there is nothing to bring to the front.
+        // Another panel of the Chat panel's node comes to the front.
+        if (imgui && imgui->initialised())
+            for (const std::string& name : imgui->dock().windowsInNodeOf("###Chat"))
+                if (name != editor::dockIdentity("###Chat")) {
+                    imgui->dock().focusWindow(name);
+                    break;
+                }
         return true;
     }
     if (prefixed(step, "theme:", rest)) {

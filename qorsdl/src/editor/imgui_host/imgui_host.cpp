@@ -72,6 +72,8 @@ void ImGuiHost::init(SDL_Window* window, SDL_Renderer* renderer, std::string lay
         // Neither docking nor multi-viewport flags exist in this Dear ImGui.
         io.IniFilename = layoutPath_.empty() ? nullptr : layoutPath_.c_str();
         io.ConfigWindowsMoveFromTitleBarOnly = true;
+        // Before the first frame, which reads the layout file.
+        dock_.attach(context_);
 
         const std::span<const std::uint8_t> font = interfaceFontBytes();
         ImFontConfig config;
@@ -106,7 +108,9 @@ void ImGuiHost::release() {
             ImGui_ImplSDLRenderer3_Shutdown();
         if (platformStarted_)
             ImGui_ImplSDL3_Shutdown();
+        // Destroying the context writes the layout file, the dock's sections too.
         ImGui::DestroyContext(context_);
+        dock_.clear();
     }
     context_ = nullptr;
     rendererStarted_ = false;

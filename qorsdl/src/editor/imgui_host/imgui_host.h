@@ -5,10 +5,12 @@
 // platform and SDL renderer backends, the editor's themes and scales, event
 // routing and the frame. One host is live at a time; main thread only.
 //
-// This Dear ImGui has neither docking nor platform viewports, so panels
-// never leave the main window: floating panels are not supported here, the
-// switch is only recorded, and a request for floating-window shots waits.
+// This Dear ImGui has neither docking nor platform viewports: the host's
+// own dock layout docks the panels, and free panels stay inside the main
+// window. Platform windows for panels are not supported here: the switch
+// is only recorded, and a request for floating-window shots waits.
 
+#include "qorsdl/src/editor/imgui_host/dock_layout.h"
 #include "qorsdl/src/editor/imgui_host/sdl_uploader.h"
 #include "qorsdl/src/editor/imgui_host/texture_mirror.h"
 
@@ -53,6 +55,8 @@ public:
     int theme() const { return theme_; }
     bool screenshotRun() const { return screenshotRun_; }
     TextureMirror& imguiTextures() { return imguiTextures_; }
+    // The context's dock layout; its tree is kept with the layout file.
+    DockLayout& dock() { return dock_; }
 
     // The fixed-width font panels push for code and listings.
     ImFont* fixedFont = nullptr;
@@ -77,6 +81,7 @@ private:
     bool rendererStarted_ = false;
     std::unique_ptr<SdlUploader> uploader_;
     TextureMirror imguiTextures_;
+    DockLayout dock_;
     std::unordered_map<const ImTextureData*, ImTextureStatus> lastStatus_;
     int shotCounter_ = 0;
 };

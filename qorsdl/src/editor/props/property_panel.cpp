@@ -192,6 +192,14 @@ void PropertyPanel::selectionHeader(const std::vector<std::uint32_t>& ids) {
     }
 }
 
+bool PropertyPanel::properties(MapEditor&, const qor::mapedit::Selection& selection) {
+    if (selection.objects.empty() || !selection.walls.empty() || !selection.tiles.empty() ||
+        !selection.waypoints.empty() || !selection.polygons.empty())
+        return false;
+    draw(selection);
+    return true;
+}
+
 void PropertyPanel::draw(const qor::mapedit::Selection& selection) {
     std::vector<std::uint32_t> ids;
     for (std::uint32_t id : selection.objects)

@@ -47,6 +47,8 @@ public:
     // The tool slots.
     void registerCommands(MapEditor&) override;
     bool runStep(MapEditor&, const std::string& step) override;
+    // Draws when the selection holds objects and nothing else.
+    bool properties(MapEditor&, const qor::mapedit::Selection& selection) override;
 
     // The panel's part of the Properties window, inside an open window.
     void draw(const qor::mapedit::Selection& selection);

@@ -1,0 +1,168 @@
+// The host window and the order in which the dock draws the panels; the
+// default layout's six regions.
+
+#include "qorsdl/src/editor/ui/editor_window.h"
+
+#include "qorsdl/src/editor/core/map_editor.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+
+namespace qorsdl::editor {
+
+const std::array<DefaultPanel, 23>& defaultPanels() {
+    using R = DefaultPanel::Region;
+    static const std::array<DefaultPanel, 23> panels = {{
+        {"Map", R::Centre},           {"Layers", R::Left},
+        {"Object List", R::Left},     {"Content Browser", R::BottomLeft},
+        {"Properties", R::RightTop},  {"Tool Options", R::RightBottom},
+        {"Problems", R::BottomRight}, {"History", R::BottomRight},
+        {"Script", R::BottomRight},   {"Script Reference", R::RightBottom},
+        {"Waypoints", R::Left},       {"Polygons", R::Left},
+        {"Groups", R::Left},          {"Minimap", R::RightBottom},
+        {"Map Info", R::RightTop},    {"Game Texts", R::BottomRight},
+        {"Session", R::RightTop},     {"###Chat", R::RightTop},
+        {"Mod", R::RightTop},         {"Mod Files", R::Left},
+        {"Mod Code", R::BottomRight}, {"Mod Reference", R::RightBottom},
+        {"Mod Preview", R::Centre},
+    }};
+    return panels;
+}
+
+ImU32 memberColour(std::uint32_t editorId) {
+    static constexpr std::array<std::array<int, 3>, 6> colours = {
+        {{240, 200, 60}, {90, 200, 255}, {255, 110, 140}, {120, 230, 120}, {200, 140, 255}, {255, 160, 80}}};
+    const auto& c = colours[editorId % 6];
+    return IM_COL32(c[0], c[1], c[2], 255);
+}
+
+EditorWindow::EditorWindow(MapEditor& editor, DrawingArt art) : drawing(editor, art), editor_(editor) {}
+
+DockLayout& EditorWindow::layout() {
+    return editor_.imgui->dock();
+}
+
+bool EditorWindow::dragInProgress(const MapEditor&) const {
+    for (const auto* slot : {&editor_.objectTools, &editor_.markerTools, &editor_.propertyPanel})
+        if (*slot && (*slot)->dragInProgress(editor_))
+            return true;
+    return false;
+}
+
+bool EditorWindow::cancelDrag(MapEditor&) {
+    bool cancelled = false;
+    for (auto* slot : {&editor_.objectTools, &editor_.markerTools, &editor_.propertyPanel})
+        if (*slot && (*slot)->cancelDrag(editor_))
+            cancelled = true;
+    return cancelled;
+}
+
+void EditorWindow::plainPanel(const char* name, bool* open, const std::function<void()>& content) {
+    if (layout().beginPanel(name, open) && content)
+        content();
+    layout().endPanel();
+}
+
+void EditorWindow::dock() {
+    if (!editor_.imgui || !editor_.imgui->initialised())
+        return;
+    MapEditor& e = editor_;
+    e.applyFloatRequest();
+
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(viewport->WorkPos, ImGuiCond_Always, ImVec2(0, 0));
+    ImGui::SetNextWindowSize(viewport->WorkSize, ImGuiCond_Always);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    const ImGuiWindowFlags hostFlags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
+                                       ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoScrollbar |
+                                       ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_MenuBar |
+                                       ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoNavFocus;
+    ImGui::Begin("##editor", nullptr, hostFlags);
+    ImGui::PopStyleVar(3);
+
+    if (ImGui::BeginMenuBar()) {
+        for (auto* slot : {&e.scriptPanel, &e.modPanel, &e.playView})
+            if (*slot)
+                (*slot)->menus(e);
+        ImGui::EndMenuBar();
+    }
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float statusHeight = ImGui::GetFontSize() + 2 * style.FramePadding.y + style.ItemSpacing.y;
+    const DockId dockSpace = ImGui::GetID("EditorDock");
+    if (e.resetLayoutRequested || !layout().hasNode(dockSpace)) {
+        e.resetLayoutRequested = false;
+        buildDefaultLayout(dockSpace);
+    }
+    layout().dockSpace(dockSpace, ImVec2(0, -statusHeight));
+    ImGui::SetCursorPosX(style.FramePadding.x);
+    ImGui::TextUnformatted(e.statusText.c_str());
+    ImGui::End();
+
+    mapWindow();
+    for (auto* slot : {&e.objectTools, &e.markerTools})
+        if (*slot)
+            (*slot)->drawPanels(e);
+
+    if (e.showLayers)
+        plainPanel("Layers", &e.showLayers);
+    if (e.showProperties)
+        plainPanel("Properties", &e.showProperties, [&e] {
+            for (auto* slot : {&e.propertyPanel, &e.markerTools, &e.objectTools})
+                if (*slot && (*slot)->properties(e, e.selection))
+                    break;
+        });
+    if (e.showToolOptions)
+        plainPanel("Tool Options", &e.showToolOptions, [&e] {
+            for (auto* slot : {&e.objectTools, &e.markerTools})
+                if (*slot)
+                    (*slot)->toolOptions(e);
+        });
+    if (e.showHistory)
+        plainPanel("History", &e.showHistory);
+    if (e.showProblems)
+        plainPanel("Problems", &e.showProblems, [&e] {
+            for (auto* slot : {&e.scriptPanel, &e.modPanel})
+                if (*slot)
+                    (*slot)->problems(e);
+        });
+    for (auto* slot : {&e.scriptPanel, &e.modPanel})
+        if (*slot)
+            (*slot)->drawPanels(e);
+
+    if (e.session) {
+        e.session->sessionPanel(e);
+        e.session->editRequestPopup(e);
+    }
+    if (e.session && e.chat.windowOpen)
+        e.chat.drawPanel(e);
+    else
+        e.chat.setOpen(false);
+    if (e.context.hostSessionDialog)
+        e.context.hostSessionDialog(e);
+}
+
+void EditorWindow::buildDefaultLayout(DockId dockSpace) {
+    DockLayout& dock = layout();
+    const ImVec2 available = ImGui::GetContentRegionAvail();
+    dock.removeNode(dockSpace);
+    dock.addNode(dockSpace);
+    dock.setNodeSize(dockSpace, ImVec2(std::max(400.0f, available.x), std::max(300.0f, available.y - 30)));
+    DockId right = 0, rest = 0, left = 0, centre = 0, bottom = 0, middle = 0;
+    DockId rightTop = 0, rightBottom = 0, bottomLeft = 0, bottomRight = 0;
+    dock.splitNode(dockSpace, ImGuiDir_Right, 0.24f, &right, &rest);
+    dock.splitNode(rest, ImGuiDir_Left, 0.20f, &left, &centre);
+    dock.splitNode(centre, ImGuiDir_Down, 0.40f, &bottom, &middle);
+    dock.splitNode(right, ImGuiDir_Down, 0.45f, &rightBottom, &rightTop);
+    dock.splitNode(bottom, ImGuiDir_Left, 0.64f, &bottomLeft, &bottomRight);
+    const std::array<DockId, 6> nodes = {middle, left, bottomLeft, rightTop, rightBottom, bottomRight};
+    for (const DefaultPanel& panel : defaultPanels())
+        dock.dockWindow(panel.name, nodes[panel.region]);
+    dock.finish(dockSpace);
+    editor_.showLayers = editor_.showHistory = editor_.showProblems = editor_.showProperties = editor_.showToolOptions =
+        true;
+}
+
+} // namespace qorsdl::editor

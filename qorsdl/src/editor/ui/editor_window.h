@@ -1,0 +1,68 @@
+#pragma once
+
+// The editor's window: one host window over the main window's work area
+// holding the dock space in which every panel docks, the panels drawn in a
+// fixed order each frame, and the "Map" panel showing the map texture with
+// everything laid over it and its context menu. It is the editor's
+// interface seam: the frame reaches the map drawing and the dock through it.
+
+#include "qorsdl/src/editor/core/editor_context.h"
+#include "qorsdl/src/editor/imgui_host/dock_layout.h"
+#include "qorsdl/src/editor/view/map_drawing.h"
+
+#include <imgui.h>
+
+#include <array>
+#include <optional>
+#include <string>
+
+namespace qorsdl::editor {
+
+// A panel of the default layout and the region it starts in.
+struct DefaultPanel {
+    const char* name;
+    enum Region { Centre, Left, BottomLeft, RightTop, RightBottom, BottomRight } region;
+};
+
+// Every panel the default layout places, in the order it docks them.
+const std::array<DefaultPanel, 23>& defaultPanels();
+
+// The editor members' colours by editor id modulo 6, opaque.
+ImU32 memberColour(std::uint32_t editorId);
+
+class EditorWindow final : public EditorUi {
+public:
+    EditorWindow(MapEditor& editor, DrawingArt art);
+
+    void refreshMapView(MapEditor&) override { drawing.refreshMapView(); }
+    void renderMap(MapEditor&) override { drawing.renderMap(); }
+    void drawInterface(MapEditor&) override { dock(); }
+    void refreshViews(MapEditor&, const qor::mapedit::Edit& edit) override { drawing.syncView(edit); }
+    std::optional<std::array<float, 2>> mouseWorld(const MapEditor&) const override { return drawing.mouseWorld(); }
+    bool dragInProgress(const MapEditor&) const override;
+    bool cancelDrag(MapEditor&) override;
+
+    // The frame's host window, dock space and panels.
+    void dock();
+    // The dock space's starting regions with every listed panel in its own.
+    void buildDefaultLayout(DockId dockSpace);
+
+    MapDrawing drawing;
+
+private:
+    DockLayout& layout();
+    void mapWindow();
+    void mapContextMenu();
+    void drawOverlays(ImDrawList* draw, ImVec2 pos, ImVec2 size);
+    void outlineSelection(ImDrawList* draw, const qor::mapedit::Selection& selection, int dx, int dy, ImU32 colour,
+                          float offsetX, float offsetY, float thickness);
+    void drawPickPrompt(ImDrawList* draw, ImVec2 pos);
+    // A panel that later work fills: its window with nothing in it but what
+    // the tools' slots draw.
+    void plainPanel(const char* name, bool* open, const std::function<void()>& content = {});
+
+    MapEditor& editor_;
+    std::array<float, 2> contextPoint_{0, 0};
+};
+
+} // namespace qorsdl::editor

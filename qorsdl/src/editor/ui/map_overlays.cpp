@@ -1,0 +1,280 @@
+// Everything drawn over the map image: the grid, the schematic marks, the
+// object annotations, other editors' locks, the selection, the hovered
+// pick, the attention ring, the prompts and the tools' overlays.
+
+#include "qorsdl/src/editor/ui/editor_window.h"
+
+#include "qorsdl/src/editor/core/map_editor.h"
+#include "qorsdl/src/editor/grid/grid_geometry.h"
+#include "qorsdl/src/editor/selection/selection_queries.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace qorsdl::editor {
+namespace {
+
+ImVec2 vec(std::array<float, 2> p) {
+    return ImVec2(p[0], p[1]);
+}
+
+bool onMap(const std::array<float, 4>& seen, float x, float y) {
+    return x >= seen[0] - 60 && x <= seen[2] + 60 && y >= seen[1] - 60 && y <= seen[3] + 60;
+}
+
+void drawGrid(ImDrawList* draw, const ViewTransform& t, int mode) {
+    const ImU32 colour = IM_COL32(255, 255, 255, 26);
+    const auto seen = t.visibleWorld();
+    const float minX = seen[0], minY = seen[1], maxX = seen[2], maxY = seen[3];
+    auto line = [&](float ax, float ay, float bx, float by) {
+        draw->AddLine(vec(t.worldToScreen({ax, ay})), vec(t.worldToScreen({bx, by})), colour, 1);
+    };
+    if (mode == 1) {
+        float step = 23;
+        while (step * t.zoom < 6)
+            step *= 2;
+        for (float x = std::floor(minX / step) * step; x <= maxX; x += step)
+            line(x, minY, x, maxY);
+        for (float y = std::floor(minY / step) * step; y <= maxY; y += step)
+            line(minX, y, maxX, y);
+    } else if (mode == 2) {
+        float step = 46;
+        while (step * t.zoom < 8)
+            step *= 2;
+        for (float c = 24 + std::floor((minX + minY - 24) / step) * step; c <= maxX + maxY; c += step)
+            line(c - maxY, maxY, c - minY, minY);
+        for (float d = std::floor((minX - maxY) / step) * step; d <= maxX - minY; d += step)
+            line(maxY + d, maxY, minY + d, minY);
+    }
+}
+
+} // namespace
+
+void EditorWindow::drawOverlays(ImDrawList* draw, ImVec2 pos, ImVec2 size) {
+    MapEditor& e = editor_;
+    const Layers& layers = e.settings.layers;
+    const ViewTransform t = drawing.transform();
+    const auto seen = t.visibleWorld();
+    const auto& doc = e.document;
+    const std::array<float, 2> areaPos{pos.x, pos.y}, areaSize{size.x, size.y};
+    draw->PushClipRect(pos, ImVec2(pos.x + size.x, pos.y + size.y), true);
+
+    drawGrid(draw, t, layers.grid);
+
+    if (layers.schematic) {
+        for (const auto& [cell, wall] : doc.walls) {
+            const float x = 23.0f * cell.x, y = 23.0f * cell.y;
+            if (!onMap(seen, x, y))
+                continue;
+            const auto state = doc.wallAt(cell);
+            ImU32 colour = IM_COL32(200, 200, 200, 80);
+            if (state && state->hasSecret)
+                colour = IM_COL32(80, 140, 255, 110);
+            else if (state && state->destructable)
+                colour = IM_COL32(255, 90, 70, 110);
+            else if (state && state->window)
+                colour = IM_COL32(90, 230, 230, 110);
+            draw->AddRectFilled(vec(t.worldToScreen({x, y})), vec(t.worldToScreen({x + 23, y + 23})), colour);
+        }
+        for (const auto& [id, object] : doc.objects)
+            if (object.carrier == 0 && onMap(seen, object.header.x, object.header.y))
+                draw->AddCircleFilled(vec(t.worldToScreen({object.header.x, object.header.y})),
+                                      std::max(4 * t.zoom, 2.5f), IM_COL32(255, 230, 120, 140));
+    }
+
+    if (e.markerTools && (layers.polygons || e.tool == MapEditor::Tool::Polygon || !e.selection.polygons.empty()))
+        e.markerTools->drawPolygons(e, draw, areaPos);
+    if (e.markerTools && layers.waypoints)
+        e.markerTools->drawWaypoints(e, draw, areaPos, areaSize);
+
+    const bool annotate = layers.objects && (layers.extents != 0 || layers.facing || layers.labelTypes ||
+                                             layers.labelScriptNames || layers.labelExtents || layers.markDisabled);
+    if (annotate)
+        for (const auto& [id, object] : doc.objects) {
+            if (object.carrier != 0 || !onMap(seen, object.header.x, object.header.y))
+                continue;
+            const ImVec2 p = vec(t.worldToScreen({object.header.x, object.header.y}));
+            const auto& details = object.header.details;
+            if (layers.extents != 0) {
+                const ObjectShape& shape = drawing.objectShape(object.typeName);
+                const bool collides = details ? (details->flags & 0x40u) == 0 : shape.collides;
+                if (collides || layers.extents == 2) {
+                    const ImU32 colour = collides ? IM_COL32(255, 120, 60, 200) : IM_COL32(160, 160, 160, 160);
+                    const float rise = layers.extents3d && shape.hasTop && shape.top > 0 ? shape.top * t.zoom : 0;
+                    if (shape.circle && shape.hasFirst) {
+                        const float r = shape.first * t.zoom;
+                        draw->AddCircle(p, r, colour, 0, 1.5f);
+                        if (rise > 0) {
+                            draw->AddCircle(ImVec2(p.x, p.y - rise), r, colour, 0, 1);
+                            draw->AddLine(ImVec2(p.x - r, p.y), ImVec2(p.x - r, p.y - rise), colour, 1);
+                            draw->AddLine(ImVec2(p.x + r, p.y), ImVec2(p.x + r, p.y - rise), colour, 1);
+                        }
+                    } else if (shape.box && shape.hasFirst && shape.hasSecond) {
+                        const float a = 0.35355338f * shape.first, b = 0.35355338f * shape.second;
+                        const float x = object.header.x, y = object.header.y;
+                        std::array<ImVec2, 4> corners = {
+                            vec(t.worldToScreen({x + a + b, y + a - b})), vec(t.worldToScreen({x + a - b, y + a + b})),
+                            vec(t.worldToScreen({x - a - b, y + b - a})), vec(t.worldToScreen({x + b - a, y - a - b}))};
+                        draw->AddPolyline(corners.data(), 4, colour, ImDrawFlags_Closed, 1.5f);
+                        if (rise > 0) {
+                            std::array<ImVec2, 4> top = corners;
+                            for (std::size_t i = 0; i < 4; ++i) {
+                                top[i].y -= rise;
+                                draw->AddLine(corners[i], top[i], colour, 1);
+                            }
+                            draw->AddPolyline(top.data(), 4, colour, ImDrawFlags_Closed, 1);
+                        }
+                    }
+                }
+            }
+            if (layers.facing) {
+                std::array<std::int32_t, 2> d{0, 0};
+                if (const auto* m = std::get_if<qor::map::xfer::Monster>(&object.xfer))
+                    d = m->direction;
+                else if (const auto* n = std::get_if<qor::map::xfer::Npc>(&object.xfer))
+                    d = n->direction;
+                if (d[0] != 0 || d[1] != 0) {
+                    const float length = std::hypot(static_cast<float>(d[0]), static_cast<float>(d[1]));
+                    const ImVec2 tip(p.x + 22 * static_cast<float>(d[0]) / length,
+                                     p.y + 22 * static_cast<float>(d[1]) / length);
+                    draw->AddLine(p, tip, IM_COL32(255, 230, 90, 230), 2);
+                    draw->AddCircleFilled(tip, 3, IM_COL32(255, 230, 90, 230));
+                }
+            }
+            if (layers.markDisabled && details && (details->flags & 0x1000000u) == 0) {
+                draw->AddCircle(p, 7, IM_COL32(150, 150, 150, 220), 0, 2);
+                draw->AddLine(ImVec2(p.x - 5, p.y + 5), ImVec2(p.x + 5, p.y - 5), IM_COL32(150, 150, 150, 220), 2);
+            }
+            if (t.zoom >= 0.5f) {
+                float y = p.y + 6;
+                auto label = [&](const std::string& text, ImU32 colour) {
+                    const ImVec2 s = ImGui::CalcTextSize(text.c_str());
+                    const ImVec2 at(p.x - s.x / 2, y);
+                    draw->AddRectFilled(ImVec2(at.x - 2, at.y), ImVec2(at.x + s.x + 2, at.y + s.y),
+                                        IM_COL32(0, 0, 0, 140));
+                    draw->AddText(at, colour, text.c_str());
+                    y += s.y;
+                };
+                if (layers.labelTypes && !object.typeName.empty())
+                    label(object.typeName, IM_COL32(230, 230, 230, 255));
+                if (layers.labelScriptNames && details && !details->scriptName.empty())
+                    label(details->scriptName, IM_COL32(140, 220, 255, 255));
+                if (layers.labelExtents)
+                    label("#" + std::to_string(object.header.extent), IM_COL32(255, 210, 120, 255));
+            }
+        }
+
+    if (e.session)
+        for (const auto& [k, lock] : e.session->locks().locks) {
+            if (lock.holder == e.ownEditorId)
+                continue;
+            qor::mapedit::Selection one;
+            switch (k.kind) {
+                case 0:
+                    one.objects.insert(k.a);
+                    break;
+                case 1:
+                    one.walls.insert({static_cast<std::uint8_t>(k.a), static_cast<std::uint8_t>(k.b)});
+                    break;
+                case 2:
+                    one.tiles.insert({static_cast<std::int16_t>(k.a), static_cast<std::int16_t>(k.b)});
+                    break;
+                case 3:
+                    one.waypoints.insert(k.a);
+                    break;
+                case 4:
+                    one.polygons.insert(k.a);
+                    break;
+                default:
+                    continue;
+            }
+            const ImU32 colour = memberColour(lock.holder);
+            outlineSelection(draw, one, 0, 0, colour, 0, 0, 2.5f);
+            if (const auto bounds = qor::mapedit::selectionBounds(doc, one)) {
+                const std::string name = e.editorName(lock.holder);
+                draw->AddText(vec(t.worldToScreen({bounds->minX, bounds->minY - 14 / t.zoom})), colour, name.c_str());
+            }
+        }
+
+    outlineSelection(draw, e.selection, 0, 0, IM_COL32(255, 165, 0, 255), 0, 0, 2);
+
+    if (drawing.hovered && e.dragMode == 0 && e.tool == MapEditor::Tool::Select)
+        if (const auto world = drawing.mouseWorld())
+            outlineSelection(
+                draw,
+                qor::mapedit::pickAt(doc, e.pickFilter(), {(*world)[0], (*world)[1]}, 10.0f / std::max(t.zoom, 0.01f)),
+                0, 0, IM_COL32(255, 255, 255, 140), 0, 0, 1);
+
+    if (e.focusActive) {
+        const float time = static_cast<float>(e.now() - e.focusStart) / 700.0f;
+        if (time >= 1) {
+            e.focusActive = false;
+        } else {
+            const auto alpha = static_cast<int>((1 - time) * 255);
+            draw->AddCircle(vec(t.worldToScreen(e.focusPoint)), 80 * (1 - time) + 10, IM_COL32(255, 255, 255, alpha), 0,
+                            3);
+        }
+    }
+    if (e.areaCopyArmed && e.dragMode == 0)
+        draw->AddText(ImVec2(pos.x + 10, pos.y + 10), IM_COL32(120, 220, 255, 255),
+                      "Copy area: drag a box (Escape cancels)");
+
+    for (auto* slot : {&e.objectTools, &e.markerTools, &e.propertyPanel})
+        if (*slot)
+            (*slot)->drawOverlay(e, draw, areaPos, areaSize);
+    if (e.session)
+        e.session->drawMemberCursors(e, draw, areaPos, areaSize);
+    drawPickPrompt(draw, pos);
+    draw->PopClipRect();
+}
+
+void EditorWindow::outlineSelection(ImDrawList* draw, const qor::mapedit::Selection& selection, int dx, int dy,
+                                    ImU32 colour, float offsetX, float offsetY, float thickness) {
+    const MapEditor& e = editor_;
+    const ViewTransform t = drawing.transform();
+    const auto seen = t.visibleWorld();
+    for (const std::uint32_t id : selection.objects) {
+        const auto found = e.document.objects.find(id);
+        if (found == e.document.objects.end())
+            continue;
+        const float x = found->second.header.x + offsetX, y = found->second.header.y + offsetY;
+        if (onMap(seen, x, y))
+            draw->AddCircle(vec(t.worldToScreen({x, y})), std::max(11 * t.zoom, 7.0f), colour, 0, thickness);
+    }
+    for (const std::uint32_t id : selection.waypoints)
+        for (const auto& w : e.document.wayPoints.waypoints)
+            if (w.id == id && onMap(seen, w.x + offsetX, w.y + offsetY))
+                draw->AddCircle(vec(t.worldToScreen({w.x + offsetX, w.y + offsetY})), 8, colour, 0, thickness);
+    for (const qor::mapedit::Cell cell : selection.walls) {
+        const float x = 23.0f * static_cast<float>(cell.x + dx), y = 23.0f * static_cast<float>(cell.y + dy);
+        if (onMap(seen, x, y))
+            draw->AddRect(vec(t.worldToScreen({x, y})), vec(t.worldToScreen({x + 23, y + 23})), colour, 0, 0,
+                          thickness);
+    }
+    for (const qor::mapedit::FloorCell cell : selection.tiles) {
+        const auto c =
+            qor::mapedit::cellCentre({static_cast<std::int16_t>(cell.x + dx), static_cast<std::int16_t>(cell.y + dy)});
+        if (!onMap(seen, c.x, c.y))
+            continue;
+        const std::array<ImVec2, 4> diamond = {
+            vec(t.worldToScreen({c.x - 23, c.y})), vec(t.worldToScreen({c.x, c.y - 23})),
+            vec(t.worldToScreen({c.x + 23, c.y})), vec(t.worldToScreen({c.x, c.y + 23}))};
+        draw->AddPolyline(diamond.data(), 4, colour, ImDrawFlags_Closed, thickness);
+    }
+}
+
+void EditorWindow::drawPickPrompt(ImDrawList* draw, ImVec2 pos) {
+    const MapEditor& e = editor_;
+    if (!e.pickRequest)
+        return;
+    const std::string text = e.pickRequest->prompt + "  (right click or Escape cancels)";
+    const ImVec2 s = ImGui::CalcTextSize(text.c_str());
+    draw->AddRectFilled(ImVec2(pos.x + 6, pos.y + 6), ImVec2(pos.x + 14 + s.x, pos.y + 10 + s.y),
+                        IM_COL32(20, 30, 50, 220), 4);
+    draw->AddText(ImVec2(pos.x + 10, pos.y + 8), IM_COL32(140, 220, 255, 255), text.c_str());
+}
+
+} // namespace qorsdl::editor

@@ -1,0 +1,18 @@
+#pragma once
+
+// What the map view is built from: the document, or, while a drawn layer is
+// hidden, a copy without that layer.
+
+#include "qorsdl/src/editor/base/layers.h"
+#include "qorsdl/src/editor/document/map_document.h"
+
+namespace qorsdl::editor {
+
+// Floor, edges, walls and objects all shown: the document itself serves.
+bool drawsEveryLayer(const Layers& layers);
+
+// A copy of the whole document less the hidden layers: no floor takes the
+// edges too; no walls takes the secret, breakable and window lists too.
+qor::mapedit::MapDocument withoutHiddenLayers(const qor::mapedit::MapDocument& doc, const Layers& layers);
+
+} // namespace qorsdl::editor

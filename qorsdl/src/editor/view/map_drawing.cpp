@@ -1,0 +1,224 @@
+// Building the map view from the document, placing the camera, drawing the
+// view into the map texture, the images loaded ahead, the object shapes.
+
+#include "qorsdl/src/editor/view/map_drawing.h"
+
+#include "qorsdl/src/editor/view/drawn_document.h"
+
+#include "qor/things/thing_db.h"
+#include "qorsdl/src/draw/sprite_cache.h"
+#include "qorsdl/src/editor/core/map_editor.h"
+#include "qorsdl/src/editor/core/play_view.h"
+#include "qorsdl/src/editor/document/write_document.h"
+#include "qorsdl/src/gpu/render_state.h"
+#include "qorsdl/src/map_view/grid_lighting.h"
+#include "qorsdl/src/map_view/map_view.h"
+
+#include <imgui.h>
+
+#include <exception>
+#include <memory>
+
+namespace qorsdl::editor {
+
+MapDrawing::MapDrawing(MapEditor& editor, DrawingArt art) : editor_(editor), art_(art) {}
+
+MapDrawing::~MapDrawing() {
+    if (texture_)
+        SDL_DestroyTexture(texture_);
+}
+
+void MapDrawing::refreshMapView() {
+    const std::uint64_t key = viewKey(editor_.layerGeneration, editor_.history.revision);
+    if (editor_.mapView && key == editor_.syncedViewKey)
+        return;
+    if (!editor_.context.things || !art_.art || !art_.modifiers)
+        return;
+    // Stored first: a view that cannot be built is not tried again every frame.
+    editor_.syncedViewKey = key;
+    rebuild();
+    placeCamera();
+}
+
+bool MapDrawing::rebuild() {
+    builtLayerGeneration_ = editor_.layerGeneration;
+    try {
+        const qor::things::ThingDb& things = *editor_.context.things;
+        const Layers& layers = editor_.settings.layers;
+        std::optional<qor::mapedit::MapDocument> copy;
+        if (!drawsEveryLayer(layers))
+            copy = withoutHiddenLayers(editor_.document, layers);
+        const qor::map::MapFile sections = qor::mapedit::writeSections(copy ? *copy : editor_.document, things);
+        auto view = std::make_unique<MapView>(sections, things, *art_.art, *art_.modifiers, 3);
+        view->prefetch_ = true;
+        view->hdMinZoom_ = 0.5f;
+        view->floorBudgetMs_ = 8;
+        editor_.mapView = std::move(view);
+        syncWalls();
+        if (preloadGeneration_ != editor_.documentGeneration && preloadsMapImages())
+            preloadMapImages(sections);
+        return true;
+    } catch (const std::exception& e) {
+        editor_.setStatus(std::string("The map can't be drawn: ") + e.what());
+        return false;
+    }
+}
+
+void MapDrawing::placeCamera() {
+    if (!editor_.mapView || editor_.viewPlaced)
+        return;
+    editor_.viewPlaced = true;
+    if (editor_.document.tiles.tileCount() > 0)
+        editor_.viewCentre = editor_.mapView->centre_;
+    else
+        editor_.viewCentre = {2944.0f, 2944.0f};
+    editor_.zoom = 0.75f;
+}
+
+bool MapDrawing::preloadsMapImages() const {
+    if (editor_.session)
+        return false;
+    return !(editor_.context.playTestRunning && editor_.context.playTestRunning());
+}
+
+void MapDrawing::preloadMapImages(const qor::map::MapFile& sections) {
+    preloadGeneration_ = editor_.documentGeneration;
+    if (!art_.sprites || !art_.art || !editor_.mapView || !art_.sprites->hasPack())
+        return;
+    const std::string label = "editor " + (editor_.mapPath.empty() ? editor_.document.name : editor_.mapPath.string());
+    art_.sprites->preloadMap(editor_.mapView->preloadList(sections, *art_.art, *art_.sprites, label));
+}
+
+void MapDrawing::renderMap() {
+    const std::int32_t width = static_cast<std::int32_t>(editor_.viewSize[0]);
+    const std::int32_t height = static_cast<std::int32_t>(editor_.viewSize[1]);
+    if (width < 8 || height < 8)
+        return;
+    if (const PlayView* play = editor_.play(); play && play->gameInMapPanel())
+        return;
+    SDL_Renderer* renderer = editor_.context.renderer;
+    if (!renderer)
+        return;
+    if (texture_ && (textureSize_[0] != width || textureSize_[1] != height)) {
+        SDL_DestroyTexture(texture_);
+        texture_ = nullptr;
+    }
+    if (!texture_) {
+        texture_ = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA8888, SDL_TEXTUREACCESS_TARGET, width, height);
+        if (!texture_)
+            return;
+        textureSize_ = {width, height};
+        SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
+    }
+    const std::uint64_t start = SDL_GetTicksNS();
+    const std::uint64_t madeBefore = art_.sprites ? art_.sprites->imagesMade : 0;
+    if (!preloadsMapImages()) {
+        preloadGeneration_ = 0;
+    } else if (preloadGeneration_ != editor_.documentGeneration && editor_.mapView) {
+        // Without an image pack there is nothing to load ahead.
+        if (!art_.sprites || !art_.sprites->hasPack() || !editor_.context.things) {
+            preloadGeneration_ = editor_.documentGeneration;
+        } else {
+            try {
+                preloadMapImages(qor::mapedit::writeSections(editor_.document, *editor_.context.things));
+            } catch (const std::exception&) {
+                preloadGeneration_ = editor_.documentGeneration;
+            }
+        }
+    }
+    // Whatever the GPU layer batched belongs to the target before this one.
+    flushRenderStates(renderer);
+    SDL_Texture* previous = SDL_GetRenderTarget(renderer);
+    SDL_SetRenderTarget(renderer, texture_);
+    SDL_SetRenderDrawColor(renderer, 10, 10, 12, 255);
+    SDL_RenderClear(renderer);
+    viewport_ = {width, height};
+    if (editor_.mapView && art_.sprites)
+        drawView(renderer);
+    flushRenderStates(renderer);
+    SDL_SetRenderTarget(renderer, previous);
+
+    double hdMs = 0, floorWaitMs = 0;
+    std::uint64_t hdRead = 0;
+    if (art_.sprites) {
+        hdRead = art_.sprites->syncHdCount;
+        hdMs = art_.sprites->syncHdMs;
+        floorWaitMs = art_.sprites->floorWaitMs;
+        art_.sprites->syncHdCount = 0;
+        art_.sprites->syncHdMs = 0;
+        art_.sprites->floorWaitMs = 0;
+    }
+    const double elapsed = static_cast<double>(SDL_GetTicksNS() - start) / 1e6;
+    if (elapsed > 50) {
+        const std::uint64_t made = art_.sprites ? art_.sprites->imagesMade - madeBefore : 0;
+        SDL_Log(
+            "map editor: the map took %.0f ms to draw (%zu images made, %zu HD read here in %.0f ms, floor waits "
+            "%.0f ms, zoom %.3f, at %llu ms)",
+            elapsed, static_cast<std::size_t>(made), static_cast<std::size_t>(hdRead), hdMs, floorWaitMs,
+            static_cast<double>(editor_.zoom), static_cast<unsigned long long>(SDL_GetTicks()));
+    }
+}
+
+void MapDrawing::drawView(SDL_Renderer* renderer) {
+    MapView& view = *editor_.mapView;
+    SpriteCache& sprites = *art_.sprites;
+    const Layers& layers = editor_.settings.layers;
+    const Camera camera{editor_.viewCentre[0], editor_.viewCentre[1], editor_.zoom, viewport_[0], viewport_[1]};
+    const std::uint64_t ms = SDL_GetTicks();
+    view.time_ = static_cast<double>(ms) * 30 / 1000;
+    std::optional<GridLighting> lighting;
+    if (layers.lighting) {
+        const auto phase = static_cast<std::uint32_t>(ms * 30 / 1000);
+        std::vector<LightSource> sources;
+        appendMapLights(view, static_cast<int>(phase & 0x7FFFFFFF), false, nullptr, sources);
+        const std::uint32_t ambient = view.regionAt(camera.x, camera.y);
+        lightGrid_.build(lightView(camera), ambient, sources.data(), sources.size(), phase);
+        lighting.emplace(lightGrid_);
+    }
+    const MapLighting* light = lighting ? &*lighting : nullptr;
+    view.renderFloorTarget(renderer, camera, sprites, light, nullptr);
+    view.seeThroughWalls_ = layers.seeThroughWalls;
+    std::vector<MapView::SceneSprite> scene;
+    if (editor_.objectTools)
+        editor_.objectTools->sceneSprites(editor_, scene);
+    view.draw(renderer, camera, sprites, scene.data(), scene.size(), nullptr, light, nullptr);
+}
+
+const ObjectShape& MapDrawing::objectShape(const std::string& typeName) {
+    if (const auto found = shapes_.find(typeName); found != shapes_.end())
+        return found->second;
+    ObjectShape shape;
+    if (editor_.context.things)
+        shape = readObjectShape(*editor_.context.things, typeName);
+    return shapes_.emplace(typeName, shape).first->second;
+}
+
+ViewTransform MapDrawing::transform() const {
+    ViewTransform t;
+    t.centre = editor_.viewCentre;
+    t.zoom = editor_.zoom;
+    t.viewport = viewport_;
+    if (t.viewport[0] <= 0 || t.viewport[1] <= 0)
+        t.viewport = {static_cast<std::int32_t>(editor_.viewSize[0]), static_cast<std::int32_t>(editor_.viewSize[1])};
+    t.areaPos = editor_.viewPos;
+    t.areaSize = editor_.viewSize;
+    return t;
+}
+
+std::optional<std::array<float, 2>> MapDrawing::mouseWorld() const {
+    std::optional<std::array<float, 2>> mouse = mouseOverride;
+    if (!mouse && ImGui::GetCurrentContext()) {
+        const ImVec2 p = ImGui::GetIO().MousePos;
+        if (ImGui::IsMousePosValid(&p))
+            mouse = std::array<float, 2>{p.x, p.y};
+    }
+    if (!mouse)
+        return std::nullopt;
+    return transform().worldAt(*mouse);
+}
+
+std::array<float, 2> MapDrawing::worldToScreen(std::array<float, 2> world) const {
+    return transform().worldToScreen(world);
+}
+
+} // namespace qorsdl::editor

@@ -1,0 +1,110 @@
+#pragma once
+
+// The map document drawn through the game's own map view into a texture
+// that the Map panel shows: the view built (and rebuilt when the piecewise
+// patching could not keep it current), patched after each edit, drawn once
+// a frame with the map's light; the camera placed once per document; the
+// conversion between the panel's screen points and world points; the
+// object shapes the extent overlays draw. Main thread only.
+
+#include "qorsdl/src/editor/view/object_shape.h"
+#include "qorsdl/src/editor/view/view_transform.h"
+
+#include "qor/tables/modifier_db.h"
+#include "qorsdl/src/editor/edits/edit.h"
+#include "qorsdl/src/lighting/light_grid.h"
+
+#include <SDL3/SDL.h>
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qor::map {
+class MapFile;
+}
+
+namespace qorsdl {
+class MapEditor;
+class SpriteCache;
+class ThingArt;
+} // namespace qorsdl
+
+namespace qorsdl::editor {
+
+// What the drawing needs of the application's art; without the art or the
+// sprites no view is built and the panel shows the empty backdrop.
+struct DrawingArt {
+    ThingArt* art = nullptr;
+    SpriteCache* sprites = nullptr;
+    const qor::things::ModifierDb* modifiers = nullptr;
+};
+
+// The key for which the map view is current: the layer generation in the
+// high bits, the history's revision in the low ones.
+constexpr std::uint64_t viewKey(std::uint64_t layerGeneration, std::uint64_t revision) {
+    return (layerGeneration << 40) ^ revision;
+}
+
+class MapDrawing {
+public:
+    MapDrawing(MapEditor& editor, DrawingArt art);
+    ~MapDrawing();
+    MapDrawing(const MapDrawing&) = delete;
+    MapDrawing& operator=(const MapDrawing&) = delete;
+
+    // Once a frame, before the interface.
+    void refreshMapView();
+    void renderMap();
+
+    // After an edit is applied, undone or redone, or a preview is placed or
+    // withdrawn.
+    void syncView(const qor::mapedit::Edit& edit);
+    // Tile coordinates packed x | y << 16 (y may be -1).
+    void syncTiles(const std::vector<std::uint32_t>& tiles);
+    void syncWalls();
+    void syncObjects();
+    void syncAmbient();
+
+    bool preloadsMapImages() const;
+    void preloadMapImages(const qor::map::MapFile& sections);
+
+    const ObjectShape& objectShape(const std::string& typeName);
+
+    // The conversion of this frame's map area.
+    ViewTransform transform() const;
+    std::optional<std::array<float, 2>> mouseWorld() const;
+    std::array<float, 2> worldToScreen(std::array<float, 2> world) const;
+
+    SDL_Texture* texture() const { return texture_; }
+    std::array<std::int32_t, 2> textureSize() const { return textureSize_; }
+
+    // The mouse is over the map image; written by the Map panel each frame.
+    bool hovered = false;
+    // The mouse in screen pixels when no Dear ImGui frame reports it.
+    std::optional<std::array<float, 2>> mouseOverride;
+
+    static constexpr std::uint64_t forcedRebuild = ~std::uint64_t{0};
+
+private:
+    bool rebuild();
+    void placeCamera();
+    void drawView(SDL_Renderer* renderer);
+
+    MapEditor& editor_;
+    DrawingArt art_;
+    SDL_Texture* texture_ = nullptr;
+    std::array<std::int32_t, 2> textureSize_{0, 0};
+    std::array<std::int32_t, 2> viewport_{0, 0};
+    std::uint64_t preloadGeneration_ = 0;
+    // The layer generation the view was last built for; a patch stores it
+    // in its key so that a layer switch in the same frame still rebuilds.
+    std::uint64_t builtLayerGeneration_ = 0;
+    LightGrid lightGrid_;
+    std::map<std::string, ObjectShape, std::less<>> shapes_;
+};
+
+} // namespace qorsdl::editor
