@@ -10,6 +10,7 @@
 #include "testdata/string_table_writer.h"
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace qorsdl::props::testing {
@@ -402,6 +403,61 @@ TEST_F(PanelFrames, ThePickerFiltersByNameAndDisplayName) {
     click(whereLast("Bat"), body);
     EXPECT_EQ(picks, 1);
     EXPECT_EQ(value, "Bat");
+}
+
+} // namespace
+} // namespace qorsdl::props::testing
+
+namespace qorsdl::props::testing {
+namespace {
+
+// A thing dragged onto the drop target: only the Content Browser's 4-byte
+// index of a known type counts.
+TEST_F(PanelFrames, TheDropTargetTakesOnlyAThingIndexItKnows) {
+    struct Case {
+        const char* type;
+        std::vector<std::uint8_t> data;
+        std::optional<std::string> dropped;
+    };
+    const auto count = static_cast<std::int32_t>(things().types.size());
+    const auto bytesOf = [](std::int32_t v) {
+        std::vector<std::uint8_t> b(4);
+        std::memcpy(b.data(), &v, 4);
+        return b;
+    };
+    for (const Case& k : {Case{"QOR_THING", bytesOf(0), "Crate"}, Case{"QOR_THING", bytesOf(count), std::nullopt},
+                          Case{"QOR_THING", bytesOf(-1), std::nullopt}, Case{"QOR_THING", {0, 0, 0}, std::nullopt},
+                          Case{"QOR_OTHER", bytesOf(0), std::nullopt}}) {
+        std::optional<std::string> dropped;
+        ImVec2 source, target;
+        const auto body = [&] {
+            ImGui::Button("drag me");
+            source = ImGui::GetItemRectMin();
+            if (ImGui::BeginDragDropSource()) {
+                ImGui::SetDragDropPayload(k.type, k.data.data(), k.data.size());
+                ImGui::EndDragDropSource();
+            }
+            ImGui::Dummy(ImVec2(0, 40));
+            if (auto d = panel->thingDropTarget("Drop a thing here"))
+                dropped = d;
+            target = ImGui::GetItemRectMin();
+        };
+        frame(body);
+        ImGuiIO& io = ImGui::GetIO();
+        io.AddMousePosEvent(source.x + 5, source.y + 5);
+        frame(body);
+        io.AddMouseButtonEvent(0, true);
+        frame(body);
+        for (int i = 1; i <= 8; ++i) {
+            io.AddMousePosEvent(source.x + 5, source.y + 5 + (target.y + 5 - source.y - 5) * static_cast<float>(i) / 8);
+            frame(body);
+        }
+        io.AddMouseButtonEvent(0, false);
+        frame(body);
+        frame(body);
+        EXPECT_EQ(dropped, k.dropped) << k.type << " " << k.data.size();
+        idle(body);
+    }
 }
 
 } // namespace
