@@ -85,6 +85,25 @@ TEST_F(PanelFrames, TheHeaderOfOneObjectNamesItsFolderAndVersions) {
     }
 }
 
+TEST_F(PanelFrames, BringingUpToDateRewritesTheOlderRecordsAsOneEdit) {
+    qor::mapedit::DocObject old = object("Crate", 1, true);
+    old.header.version = 63;
+    old.header.details->decay.reset();
+    const std::uint32_t a = add(old);
+    qor::mapedit::DocObject raw = object("Crate", 2);
+    raw.xfer = qor::map::xfer::RawBytes{};
+    raw.header.version = 63;
+    const std::uint32_t b = add(raw);
+    selectIds({a, b});
+    frame();
+    const std::uint64_t before = undoSteps();
+    click(where("Bring up to date"));
+    EXPECT_EQ(undoSteps(), before + 1);
+    EXPECT_EQ(editor->statusText, "Bring records up to date");
+    EXPECT_EQ(at(a).header.version, 64);
+    EXPECT_EQ(at(b).header.version, 63);
+}
+
 TEST_F(PanelFrames, SeveralTypesAreCountedAndOnlyOneCanBeKept) {
     const std::uint32_t bat1 = add(object("Bat", 1));
     const std::uint32_t zombie = add(object("Zombie", 2));
