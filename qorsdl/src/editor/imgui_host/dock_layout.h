@@ -8,6 +8,10 @@
 // in the context's settings text as "[QorDock][<dock space>]" sections.
 // Main thread only; windows are known by Dear ImGui's identity of their
 // name, so "Title###Id" keeps its place while its title changes.
+//
+// Each frame draws the dock space first, then the panels. A panel has a tab
+// while it was begun in the last frame; a node with no such panel gives its
+// place to its sibling, and keeps its panels' places for when they return.
 
 #include <imgui.h>
 
@@ -62,7 +66,8 @@ public:
     DockLayout& operator=(const DockLayout&) = delete;
 
     // Forgets every node and window and adds the "QorDock" settings handler
-    // to the context; call before its first frame.
+    // to the context; call before its first frame. Null forgets the context
+    // once it is destroyed (destroying it writes the dock's sections still).
     void attach(ImGuiContext* context);
     // Takes the settings handler out of the still living context.
     void detach();

@@ -110,7 +110,7 @@ void ImGuiHost::release() {
             ImGui_ImplSDL3_Shutdown();
         // Destroying the context writes the layout file, the dock's sections too.
         ImGui::DestroyContext(context_);
-        dock_.clear();
+        dock_.attach(nullptr);
     }
     context_ = nullptr;
     rendererStarted_ = false;

@@ -35,4 +35,22 @@ qor::mapedit::MapDocument withoutHiddenLayers(const qor::mapedit::MapDocument& d
     return copy;
 }
 
+std::array<float, 2> floorCentre(const qor::mapedit::MapDocument& doc) {
+    double sumX = 0, sumY = 0;
+    std::size_t count = 0;
+    for (std::size_t row = 0; row < qor::mapedit::TileGrid::side; ++row)
+        for (std::size_t column = 0; column < qor::mapedit::TileGrid::side; ++column) {
+            const qor::mapedit::TileCell& cell = doc.tiles[row * qor::mapedit::TileGrid::side + column];
+            if (!cell.odd && !cell.even)
+                continue;
+            sumX += 46.0 * static_cast<double>(column) + 23;
+            sumY += 46.0 * static_cast<double>(row) + 23;
+            ++count;
+        }
+    if (count == 0)
+        return {0, 0};
+    return {static_cast<float>(sumX / static_cast<double>(count)),
+            static_cast<float>(sumY / static_cast<double>(count))};
+}
+
 } // namespace qorsdl::editor

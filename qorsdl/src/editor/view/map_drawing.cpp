@@ -68,8 +68,9 @@ void MapDrawing::placeCamera() {
     if (!editor_.mapView || editor_.viewPlaced)
         return;
     editor_.viewPlaced = true;
+    // A view built with the floor hidden has no floor to take the centre of.
     if (editor_.document.tiles.tileCount() > 0)
-        editor_.viewCentre = editor_.mapView->centre_;
+        editor_.viewCentre = editor_.settings.layers.floor ? editor_.mapView->centre_ : floorCentre(editor_.document);
     else
         editor_.viewCentre = {2944.0f, 2944.0f};
     editor_.zoom = 0.75f;

@@ -2,6 +2,7 @@
 #include "qorsdl/src/editor/imgui_host/theme.h"
 
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -172,26 +173,71 @@ TEST_F(OffscreenWindow, APanelShowsItsThemesColours) {
     }
 }
 
+TEST_F(OffscreenWindow, DockedPanelsAreDrawnOverTheHostWindowInTheirNodes) {
+    ImGuiHost host;
+    host.init(window, renderer, "", themeDark, false, 1.0f, true);
+    DockLayout& dock = host.dock();
+    const ImU32 marks[] = {IM_COL32(250, 20, 20, 255), IM_COL32(20, 250, 20, 255)};
+    for (int frame = 0; frame < 4; ++frame) {
+        host.newFrame();
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(1280, 800));
+        ImGui::Begin("##editor", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBringToFrontOnFocus);
+        const DockId space = ImGui::GetID("EditorDock");
+        if (!dock.hasNode(space)) {
+            dock.addNode(space);
+            DockId left = 0, right = 0;
+            dock.splitNode(space, ImGuiDir_Left, 0.25f, &left, &right);
+            dock.dockWindow("Left", left);
+            dock.dockWindow("Right", right);
+            dock.finish(space);
+        }
+        dock.dockSpace(space, ImVec2(0, 0));
+        ImGui::End();
+        int i = 0;
+        for (const char* name : {"Left", "Right"}) {
+            if (dock.beginPanel(name)) {
+                // The panel's whole inside in its own colour.
+                ImGuiWindow* w = ImGui::GetCurrentWindow();
+                w->DrawList->AddRectFilled(w->InnerRect.Min, w->InnerRect.Max, marks[i]);
+            }
+            dock.endPanel();
+            ++i;
+        }
+        SDL_SetRenderDrawColor(renderer, 16, 15, 14, 255);
+        SDL_RenderClear(renderer);
+        host.render();
+    }
+    SDL_Surface* shot = SDL_RenderReadPixels(renderer, nullptr);
+    ASSERT_NE(shot, nullptr) << SDL_GetError();
+    EXPECT_TRUE(near(pixelAt(shot, 150, 400), (Rgb{250, 20, 20}))) << "the left quarter";
+    EXPECT_TRUE(near(pixelAt(shot, 800, 400), (Rgb{20, 250, 20}))) << "the rest";
+    SDL_DestroySurface(shot);
+}
+
 TEST(TranslateDrawData, TakesTheDisplayPositionOff) {
     ImGui::CreateContext();
-    ImDrawList list(ImGui::GetDrawListSharedData());
-    list.VtxBuffer.push_back(ImDrawVert{ImVec2(110, 220), ImVec2(0, 0), 0});
-    ImDrawCmd command;
-    command.ClipRect = ImVec4(100, 200, 300, 400);
-    list.CmdBuffer.push_back(command);
-    ImDrawData data;
-    data.CmdLists.push_back(&list);
-    data.DisplayPos = ImVec2(100, 200);
-    translateDrawData(&data);
-    EXPECT_EQ(list.VtxBuffer[0].pos.x, 10);
-    EXPECT_EQ(list.VtxBuffer[0].pos.y, 20);
-    EXPECT_EQ(list.CmdBuffer[0].ClipRect.x, 0);
-    EXPECT_EQ(list.CmdBuffer[0].ClipRect.w, 200);
-    EXPECT_EQ(data.DisplayPos.x, 0);
-    translateDrawData(&data);
-    EXPECT_EQ(list.VtxBuffer[0].pos.x, 10) << "at (0, 0) nothing moves";
-    data.CmdLists.clear();
-    list.CmdBuffer.clear();
+    {
+        // The list lets go of the context's shared data as it goes: before the context.
+        ImDrawList list(ImGui::GetDrawListSharedData());
+        list.VtxBuffer.push_back(ImDrawVert{ImVec2(110, 220), ImVec2(0, 0), 0});
+        ImDrawCmd command;
+        command.ClipRect = ImVec4(100, 200, 300, 400);
+        list.CmdBuffer.push_back(command);
+        ImDrawData data;
+        data.CmdLists.push_back(&list);
+        data.DisplayPos = ImVec2(100, 200);
+        translateDrawData(&data);
+        EXPECT_EQ(list.VtxBuffer[0].pos.x, 10);
+        EXPECT_EQ(list.VtxBuffer[0].pos.y, 20);
+        EXPECT_EQ(list.CmdBuffer[0].ClipRect.x, 0);
+        EXPECT_EQ(list.CmdBuffer[0].ClipRect.w, 200);
+        EXPECT_EQ(data.DisplayPos.x, 0);
+        translateDrawData(&data);
+        EXPECT_EQ(list.VtxBuffer[0].pos.x, 10) << "at (0, 0) nothing moves";
+        data.CmdLists.clear();
+        list.CmdBuffer.clear();
+    }
     ImGui::DestroyContext();
 }
 

@@ -27,6 +27,18 @@ TEST_F(DrawingTest, TheCameraIsPlacedOncePerDocument) {
     ASSERT_TRUE(e.mapView);
     EXPECT_EQ(e.viewCentre, e.mapView->centre_);
     EXPECT_NEAR(e.viewCentre[0], 2944, 46);
+    // A map opened with the floor hidden is still centred on its floor.
+    const auto floored = e.viewCentre;
+    e.settings.layers.floor = false;
+    e.newMap([&] {
+        auto o = e.newMapOptions;
+        o.flooredSize = 6;
+        return o;
+    }());
+    drawing().refreshMapView();
+    EXPECT_TRUE(e.mapView->tiles_.empty());
+    EXPECT_EQ(e.viewCentre, floored);
+    e.settings.layers.floor = true;
     // Moved by the user, the camera stays through rebuilds.
     e.viewCentre = {100, 100};
     e.zoom = 2;

@@ -1,0 +1,160 @@
+#include "qorsdl/src/editor/ui/editor_window.h"
+
+#include "qorsdl/src/editor/core/map_editor.h"
+#include "qorsdl/src/map_view/tests/scene_fixture.h"
+#include "testdata/temp_folder.h"
+#include "testdata/test_key_table.h"
+
+#include "qor/core/files.h"
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+namespace qorsdl::editor {
+namespace {
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qor::testdata::installTestKeyTable();
+        ASSERT_TRUE(SDL_Init(SDL_INIT_VIDEO)) << SDL_GetError();
+        window = SDL_CreateWindow("window", 1280, 800, 0);
+        ASSERT_NE(window, nullptr) << SDL_GetError();
+        renderer = SDL_CreateRenderer(window, "software");
+        ASSERT_NE(renderer, nullptr) << SDL_GetError();
+        EditorContext c;
+        c.window = window;
+        c.renderer = renderer;
+        c.things = &things;
+        c.userFolder = user.path();
+        c.mapsFolder = user.path() / "maps";
+        c.screenshotRun = true;
+        c.ui = [this](MapEditor& e) {
+            auto made = std::make_unique<EditorWindow>(e, DrawingArt{&art, nullptr, &modifiers});
+            ui = made.get();
+            return made;
+        };
+        editor = std::make_unique<MapEditor>(std::move(c));
+    }
+    void TearDown() override {
+        editor.reset();
+        SDL_DestroyRenderer(renderer);
+        SDL_DestroyWindow(window);
+        SDL_Quit();
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i)
+            editor->frame();
+    }
+    DockLayout& dock() { return editor->imgui->dock(); }
+    DockId root() { return ImGui::GetCurrentContext() ? ImHashStr("EditorDock", 0, ImHashStr("##editor")) : 0; }
+
+    qor::things::ThingDb things = test::sceneThings();
+    qor::things::ModifierDb modifiers;
+    ThingArt art{things};
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    qor::testdata::TempFolder user{"qor-window-user"};
+    std::unique_ptr<MapEditor> editor;
+    EditorWindow* ui = nullptr;
+};
+
+// The first frame lays out six regions with every listed panel in its own,
+// the map in the middle at a little over three fifths of the width.
+TEST_F(WindowTest, TheFirstFramePutsEveryPanelInItsRegion) {
+    frames(2);
+    std::map<DefaultPanel::Region, DockId> nodeOfRegion;
+    std::set<DockId> nodes;
+    for (const DefaultPanel& panel : defaultPanels()) {
+        SCOPED_TRACE(panel.name);
+        const DockId node = dock().nodeOf(dockIdentity(panel.name));
+        ASSERT_NE(node, 0u);
+        const auto [at, fresh] = nodeOfRegion.emplace(panel.region, node);
+        EXPECT_EQ(at->second, node);
+        nodes.insert(node);
+    }
+    EXPECT_EQ(nodes.size(), 6u);
+    EXPECT_NEAR(editor->viewSize[0], 778, 12);
+    EXPECT_TRUE(editor->showLayers && editor->showHistory && editor->showProblems && editor->showProperties &&
+                editor->showToolOptions);
+    // The next frame draws the map at the area the panel measured.
+    frames(1);
+    ASSERT_NE(ui->drawing.texture(), nullptr);
+    EXPECT_EQ(ui->drawing.textureSize()[0], static_cast<std::int32_t>(editor->viewSize[0]));
+}
+
+TEST_F(WindowTest, ResetLayoutBringsPanelsBackAndReopensTheFive) {
+    frames(2);
+    const DockId left = dock().nodeOf("Layers");
+    editor->queueSteps("float:Layers,40,60,320,400");
+    frames(3);
+    EXPECT_FALSE(dock().isDocked("Layers"));
+    ImGuiWindow* layers = ImGui::FindWindowByName("Layers");
+    ASSERT_NE(layers, nullptr);
+    EXPECT_EQ(layers->Pos.x, ImGui::GetMainViewport()->Pos.x + 40);
+    EXPECT_EQ(layers->Pos.y, ImGui::GetMainViewport()->Pos.y + 60);
+    editor->showHistory = false;
+    editor->registry.run("window.resetLayout");
+    frames(2);
+    EXPECT_TRUE(dock().isDocked("Layers"));
+    EXPECT_EQ(dock().nodeOf("Layers"), dock().nodeOf("Object List"));
+    EXPECT_NE(dock().nodeOf("Layers"), 0u);
+    (void)left;
+    EXPECT_TRUE(editor->showHistory);
+}
+
+TEST_F(WindowTest, TheMapCannotLeaveItsNode) {
+    frames(2);
+    editor->queueSteps("float:Map,10,10,200,200");
+    frames(40);
+    EXPECT_TRUE(dock().isDocked("Map"));
+    EXPECT_EQ(editor->statusText, "float: no undocked window Map");
+}
+
+// The saved layout names every docked panel's node, and a panel made free
+// has no line of its own.
+TEST_F(WindowTest, SavedLayoutsKeepDockedPanelsOnly) {
+    const auto docked = user / "d.ini";
+    const auto floated = user / "f.ini";
+    editor->queueSteps("wait:1;layout-save:" + docked.string() +
+                       ";float:Layers,40,60,320,400;wait:1;layout-save:" + floated.string());
+    frames(8);
+    const auto text = [](const std::filesystem::path& p) {
+        const auto bytes = qor::readFile(p);
+        return std::string(bytes.begin(), bytes.end());
+    };
+    const std::string d = text(docked), f = text(floated);
+    EXPECT_NE(d.find("[QorDock]"), std::string::npos);
+    EXPECT_NE(d.find(",Layers\n"), std::string::npos);
+    EXPECT_NE(d.find(",Mod Preview\n"), std::string::npos);
+    EXPECT_EQ(f.find(",Layers\n"), std::string::npos);
+    EXPECT_NE(f.find(",Object List\n"), std::string::npos);
+}
+
+TEST_F(WindowTest, ClosingAPanelClearsItsFlagAndTheCommandBringsItBack) {
+    frames(2);
+    editor->showLayers = false;
+    frames(1);
+    EXPECT_TRUE(dock().isDocked("Layers"));
+    editor->registry.run("window.layers");
+    frames(1);
+    EXPECT_TRUE(editor->showLayers);
+    EXPECT_EQ(dock().nodeOf("Layers"), dock().nodeOf("Object List"));
+}
+
+TEST(MemberColours, SixColoursByIdModuloSix) {
+    EXPECT_EQ(memberColour(0), IM_COL32(240, 200, 60, 255));
+    EXPECT_EQ(memberColour(1), IM_COL32(90, 200, 255, 255));
+    EXPECT_EQ(memberColour(5), IM_COL32(255, 160, 80, 255));
+    EXPECT_EQ(memberColour(6), memberColour(0));
+    EXPECT_EQ(memberColour(4294967295u), memberColour(3));
+}
+
+} // namespace
+} // namespace qorsdl::editor
