@@ -1,8 +1,9 @@
 // The property panel's work: one frame of the panel over 1,000 selected
 // objects of four record kinds, drawn through the editor's host on the
 // software renderer at 1280 x 800 (arg 0 draws the window empty, so the
-// difference is the panel's share of a 16 ms frame); and one field set on
-// 1,000 objects through the selection-wide apply, as one edit.
+// difference is the panel's share of a 16 ms frame), and of it the shared
+// fields rebuilt each frame; and one field set on 1,000 objects through the
+// selection-wide apply, as one edit.
 #include "qor/map/xfer_fixtures.h"
 #include "qor/map/xfer_lights_glyphs_rewards.h"
 #include "qor/things/thing_db.h"
@@ -120,6 +121,17 @@ void BM_PanelFrameThousandMixed(benchmark::State& state) {
     SDL_Quit();
 }
 BENCHMARK(BM_PanelFrameThousandMixed)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// What the panel rebuilds each frame before it draws: the shared fields of
+// the 1,000 objects.
+void BM_SharedFieldsOfThousand(benchmark::State& state) {
+    PanelOnThousand fixture;
+    for (auto _ : state) {
+        auto fields = qor::mapedit::sharedFields(fixture.editor->document, fixture.ids, fixture.panel->fieldContext);
+        benchmark::DoNotOptimize(fields.data());
+    }
+}
+BENCHMARK(BM_SharedFieldsOfThousand)->Unit(benchmark::kMillisecond);
 
 void BM_FieldSetOnThousand(benchmark::State& state) {
     PanelOnThousand fixture;
