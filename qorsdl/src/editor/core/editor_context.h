@@ -37,6 +37,15 @@ namespace qorsdl {
 class MapEditor;
 }
 
+namespace qor::mapedit {
+class NewObjects;
+class TypePalette;
+} // namespace qor::mapedit
+
+namespace qor::strings {
+class StringTable;
+}
+
 namespace qorsdl::editor {
 
 // The editor's drawn interface and its painting tools.
@@ -122,6 +131,26 @@ public:
     virtual void playFrom(MapEditor&, std::array<float, 2> /*world*/) {}
     // The open mod's folder, saved first; empty when none is open.
     virtual std::filesystem::path sessionModFolder(MapEditor&) { return {}; }
+
+    // What the property panel asks of the other tools; empty answers mean
+    // the tool has none. The Content Browser's type, the object palette, a
+    // type's thumbnail drawn at the cursor (false: nothing drawn), the
+    // maker of new object records.
+    virtual std::string browserType(const MapEditor&) const { return {}; }
+    virtual const qor::mapedit::TypePalette* typePalette(const MapEditor&) const { return nullptr; }
+    virtual bool typeIcon(MapEditor&, const std::string&, float) { return false; }
+    virtual qor::mapedit::NewObjects* newObjects(MapEditor&) { return nullptr; }
+    // The Game Texts browser picking a key, the game's string table, the
+    // Groups panel on one group (false: not opened).
+    using TextPicked = std::function<void(const std::string&)>;
+    virtual bool openGameTexts(MapEditor&, const std::string&, TextPicked) { return false; }
+    virtual const qor::strings::StringTable* stringTable(const MapEditor&) const { return nullptr; }
+    virtual bool openGroup(MapEditor&, std::uint32_t) { return false; }
+    // A handler's function-name field, a committed name left in the string
+    // (false: not drawn, the panel draws a plain box); a play-test of the
+    // map with a mod from a folder.
+    virtual bool handlerField(MapEditor&, const char*, std::string&) { return false; }
+    virtual void playTestMod(MapEditor&, const std::string&, const std::filesystem::path&) {}
 };
 
 // The editor's side of a live edit session.

@@ -1,0 +1,148 @@
+#pragma once
+
+// The editor's property panel: the fields the selected objects share,
+// grouped, mixed values marked, edited by widgets that commit once the user
+// has finished, each change one edit of the whole selection; the commands
+// Reset Type Data, Change Type and Reorder Extents; and the automation steps
+// that set, dump and pick fields without a mouse. Main thread only.
+
+#include "qorsdl/src/editor/commands/element_links.h"
+#include "qorsdl/src/editor/core/editor_context.h"
+#include "qorsdl/src/editor/fields/shared_fields.h"
+#include "qorsdl/src/editor/grid/selection.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+struct ImVec2;
+using ImGuiID = unsigned int;
+
+namespace qor::mapedit {
+class NewObjects;
+}
+
+namespace qorsdl {
+
+class PropertyPanel final : public editor::EditorTool {
+public:
+    // What every value editor reports through: the field, the complete new
+    // value, and the bits to change (all ones but for one flag's bits).
+    using Apply = std::function<void(const qor::mapedit::FieldDesc&, const qor::mapedit::FieldValue&, std::uint64_t)>;
+
+    explicit PropertyPanel(MapEditor& owner);
+    ~PropertyPanel() override;
+    PropertyPanel(const PropertyPanel&) = delete;
+    PropertyPanel& operator=(const PropertyPanel&) = delete;
+
+    // The tool slots.
+    void registerCommands(MapEditor&) override;
+    bool runStep(MapEditor&, const std::string& step) override;
+    // Draws when the selection holds objects and nothing else.
+    bool properties(MapEditor&, const qor::mapedit::Selection& selection) override;
+
+    // The panel's part of the Properties window, inside an open window.
+    void draw(const qor::mapedit::Selection& selection);
+    void selectionHeader(const std::vector<std::uint32_t>& ids);
+    bool section(const std::string& label, const std::string& id, int flags);
+    std::string objectLabel(const qor::mapedit::DocObject& object) const;
+    // Changes one object's record as one edit; false when nothing applied.
+    bool editObject(std::uint32_t id, const std::string& label,
+                    const std::function<void(qor::mapedit::DocObject&)>& change);
+    Apply selectionApply(std::vector<std::uint32_t> ids);
+
+    // The field table and the name picker.
+    void fieldTable(const std::vector<qor::mapedit::SharedField>& fields, const Apply& apply,
+                    const qor::mapedit::DocObject& record, std::optional<std::array<float, 2>> position, bool multi,
+                    const std::string& idText);
+    bool namePicker(const char* label, std::string& value, const std::vector<std::string>& names, bool allowNone,
+                    bool withThumbnails);
+    std::string displayNameKey(const std::string& typeName);
+    std::vector<std::string> typeNamesOfClass(std::uint32_t mask);
+
+    // The value editors and their building blocks.
+    void valueField(const qor::mapedit::SharedField& field, const Apply& apply, const std::string& typeName,
+                    std::optional<std::array<float, 2>> anchor);
+    std::optional<double> numberBox(const char* label, const qor::mapedit::SharedField& field, bool whole, double value,
+                                    double min, double max);
+    std::optional<bool> triStateCheckbox(const char* label, bool value, bool mixed);
+    std::optional<std::string> textBox(const char* label, const qor::mapedit::SharedField& field,
+                                       const std::string& text, bool multiLine);
+    std::optional<std::array<std::uint8_t, 3>> colourBox(const char* label, std::array<std::uint8_t, 3> colour,
+                                                         int flags);
+    void directionPad(const qor::mapedit::SharedField& field, const Apply& apply);
+    void angleDial(const qor::mapedit::SharedField& field, const Apply& apply);
+    std::optional<std::int32_t> compactIntBox(const char* label, std::int32_t value, float width);
+    void focusRequested(const std::string& key);
+    const std::vector<std::string>& carriableTypeNames();
+
+    void flagBitsField(const qor::mapedit::SharedField& field, const Apply& apply);
+    void stringKeyField(const qor::mapedit::SharedField& field, const Apply& apply);
+    std::optional<std::string> thingDropTarget(const char* label);
+
+    // Members, in the order they are made.
+    MapEditor& editor;
+    qor::mapedit::FieldContext fieldContext;
+    std::unique_ptr<qor::things::SoundSetDb> soundSets;
+    std::set<std::uint32_t> openItems;
+    std::set<std::pair<std::int32_t, std::int32_t>> openTemplates;
+    std::set<std::tuple<std::int32_t, std::int32_t, std::uint32_t>> openTemplateItems;
+    std::array<char, 64> pickerFilter{};
+    std::string pickerRequest;
+    std::string pickerRequestFilter;
+    std::string focusKey;
+    bool showRuntimeBits = false;
+    std::string scrollRequest;
+    bool linkBothWays = true;
+    std::map<ImGuiID, std::string> textEdits;
+    std::map<ImGuiID, double> numberEdits;
+    ImGuiID activeNumberId = 0;
+    std::map<std::uint32_t, std::vector<std::string>> typeNameCache;
+    std::optional<std::vector<std::string>> carriableNames;
+    std::optional<std::unordered_map<std::string, std::string>> displayNames;
+    qor::mapedit::LinkIndex linkedFromIndex;
+    // A colour being dragged in its picker, kept until the drag ends.
+    struct ColourEdit {
+        std::array<float, 3> rgb{};
+        bool dirty = false;
+    };
+    std::map<ImGuiID, ColourEdit> colourEdits;
+    float dialAngle = 0;
+    std::optional<std::vector<std::string>> mapNames;
+
+private:
+    bool headerEnded = false;
+    float scale() const;
+    // The object tools' maker of new records; null without one.
+    qor::mapedit::NewObjects* maker() const;
+    void fieldRows(const std::vector<const qor::mapedit::SharedField*>& fields, const std::string& tableId,
+                   const Apply& apply, const qor::mapedit::DocObject& record,
+                   std::optional<std::array<float, 2>> position);
+    void textField(const qor::mapedit::SharedField& field, const Apply& apply);
+    void nameListField(const qor::mapedit::SharedField& field, const Apply& apply, const std::string& typeName);
+    void mapNameField(const qor::mapedit::SharedField& field, const Apply& apply);
+    void typeNameField(const qor::mapedit::SharedField& field, const Apply& apply);
+    void enumField(const qor::mapedit::SharedField& field, const Apply& apply);
+    void pointBoxes(const qor::mapedit::SharedField& field, const Apply& apply);
+    void changeSelectionType();
+    void bringUpToDate(const std::vector<std::uint32_t>& ids);
+    // Steps.
+    void setByStep(const std::string& argument);
+    void dumpByStep(const std::string& name);
+    void lightKeyStep(const std::string& argument);
+    void templateItemStep(const std::string& verb, const std::string& argument);
+    void linkedFromGo(const std::string& argument);
+    void linkPick();
+    std::optional<std::uint32_t> onlyObject() const;
+};
+
+} // namespace qorsdl
