@@ -709,6 +709,7 @@ void search(World& w, const ServerObject& mover, std::minstd_rand& rng, std::uin
     std::optional<Scratch> own;
     Scratch& s = pathScratch.inUse ? own.emplace() : pathScratch;
     s.inUse = true;
+    const bool stampCells = !plain || own.has_value();
 
     // Nothing a search calls adds or removes cells, so their storage stays.
     NavCell* const cells = g.cells.data();
@@ -978,8 +979,10 @@ void search(World& w, const ServerObject& mover, std::minstd_rand& rng, std::uin
                     continue;
                 // Marked in the cells too: a search inside another's cell
                 // test overwrites that search's marks, and the outer search
-                // reads them.
-                target.searchStamp = search;
+                // reads them. Nothing reads the marks of a plain search run
+                // on its own (every search marks with a number of its own).
+                if (stampCells)
+                    target.searchStamp = search;
                 const std::int32_t targetIndex = hereIndex + step->offset;
                 if (readBits)
                     marks.mark(static_cast<std::size_t>(static_cast<std::ptrdiff_t>(hereBit) + step->bits));

@@ -17,7 +17,6 @@
 
 #include <fmt/format.h>
 
-#include <chrono>
 #include <stdexcept>
 
 namespace qorsdl {
@@ -185,17 +184,19 @@ SDL_AppResult dedicatedFrame(App& app) {
     LocalHost::poll();
     pollHosting(app);
     pollLocalBots(app);
-    // An idle host with no bots has nothing for this thread: it sleeps until
-    // the host hands it work, stops idling or a quit signal comes (SDL reads
-    // the signal only when this thread pumps its events). A listed game
-    // keeps its tenth of a second for the listing's heartbeats.
+    // An idle host with no bots has nothing for this thread: it sleeps,
+    // without a bound, until the host hands it work, stops idling or a quit
+    // signal comes (SDL reads the signal only when this thread pumps its
+    // events), so that the host's thread alone wakes, for its steps and its
+    // datagrams. A listed game keeps its tenth of a second for the
+    // listing's heartbeats.
     const bool idle = !app.localBots && app.localHost && app.localHost->idle() && LocalHost::lingeringCount() == 0;
     if (!idle)
         SDL_Delay(10);
     else if (app.listing)
         SDL_Delay(100);
     else
-        waitForWorkOrQuit(*app.localHost, std::chrono::seconds(1));
+        waitForWorkOrQuit(*app.localHost);
     if (!app.localHost && LocalHost::lingeringCount() == 0)
         return SDL_APP_SUCCESS;
     return SDL_APP_CONTINUE;

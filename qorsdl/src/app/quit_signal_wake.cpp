@@ -69,7 +69,7 @@ void installQuitSignalWake() {
     });
 }
 
-void waitForWorkOrQuit(LocalHost& host, std::chrono::milliseconds limit) {
+void waitForWorkOrQuit(LocalHost& host) {
     {
         std::lock_guard lock(waitMutex);
         if (quitSeen) {
@@ -78,7 +78,7 @@ void waitForWorkOrQuit(LocalHost& host, std::chrono::milliseconds limit) {
         }
         waiting = &host;
     }
-    host.waitForOwnerWork(limit);
+    host.waitForOwnerWork();
     std::lock_guard lock(waitMutex);
     waiting = nullptr;
     quitSeen = false;

@@ -5,8 +5,6 @@
 // and an idle host's main thread sleeps until the host hands it work: a
 // handler after SDL's wakes that sleep, so the quit is seen without delay.
 
-#include <chrono>
-
 namespace qorsdl {
 
 class LocalHost;
@@ -14,8 +12,8 @@ class LocalHost;
 // Chains the wake after the handlers in place (SDL's, so after SDL_Init)
 // for both signals; once a run, later calls do nothing.
 void installQuitSignalWake();
-// The main thread's idle wait for `host`'s work, ended early by a quit signal
-// (one that came before the wait ends it at once).
-void waitForWorkOrQuit(LocalHost& host, std::chrono::milliseconds limit);
+// The main thread's idle wait for `host`'s work, however long, ended by a
+// quit signal too (one that came before the wait ends it at once).
+void waitForWorkOrQuit(LocalHost& host);
 
 } // namespace qorsdl

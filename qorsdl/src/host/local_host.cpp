@@ -324,6 +324,12 @@ void LocalHost::waitForOwnerWork(std::chrono::milliseconds limit) {
     ownerWork_ = false;
 }
 
+void LocalHost::waitForOwnerWork() {
+    std::unique_lock lock(ownerMutex_);
+    ownerCv_.wait(lock, [&] { return ownerWork_ || !idle_.load(); });
+    ownerWork_ = false;
+}
+
 // The main thread's side.
 
 bool LocalHost::started() {

@@ -169,6 +169,8 @@ public:
     // error, closures, the bridge's calls), stops idling, or `limit` passes,
     // so an idle host's owner need not wake to poll it.
     void waitForOwnerWork(std::chrono::milliseconds limit);
+    // The same with no limit: every change its owner must see wakes it.
+    void waitForOwnerWork();
     // Ends the owner's waitForOwnerWork; any thread (the host's own, or the
     // quit signal's watcher).
     void wakeOwner();

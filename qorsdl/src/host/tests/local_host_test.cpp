@@ -10,6 +10,9 @@
 #include <atomic>
 #include <functional>
 #include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace qorsdl::test {
 namespace {
@@ -69,6 +72,43 @@ TEST_F(LocalHostTest, TheOwnerOfAnIdleHostSleepsUntilWorkIsHandedBack) {
     EXPECT_LT(std::chrono::steady_clock::now() - began, 1s);
     host->pump();
     EXPECT_TRUE(answered);
+}
+
+// The owner's wait without a bound ends for each kind of work the host
+// hands it: a command's answer, a failure of the host's work, a wake from
+// another thread (the quit signal's watcher).
+TEST_F(LocalHostTest, TheOwnersUnboundedWaitEndsForWorkAlone) {
+    auto host = make();
+    std::atomic<bool> ran{false};
+    host->post([&](qor::server::GameHost&) { ran = true; });
+    ASSERT_TRUE(pumpUntil(*host, [&] { return ran.load() && host->idle(); }));
+    host->waitForOwnerWork(0ms);
+    struct Case {
+        const char* name;
+        std::function<void()> hand;
+    };
+    bool answered = false;
+    const std::vector<Case> cases = {
+        {"a command's answer",
+         [&] { host->command("nosuchcommand", 0, [&](const std::vector<std::string>&) { answered = true; }); }},
+        {"a failure", [&] { host->post([](qor::server::GameHost&) { throw std::runtime_error("refused"); }); }},
+        {"a wake from another thread", [&] { host->wakeOwner(); }},
+    };
+    for (const Case& c : cases) {
+        std::atomic<bool> woke{false};
+        std::thread owner([&] {
+            host->waitForOwnerWork();
+            woke = true;
+        });
+        std::this_thread::sleep_for(200ms);
+        EXPECT_FALSE(woke.load()) << c.name << ": woke with nothing handed over";
+        c.hand();
+        owner.join();
+        EXPECT_TRUE(woke.load()) << c.name;
+        host->pump();
+    }
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(host->takeError().value_or(""), "refused");
 }
 
 // The maps folder is read before the first step, so that the first vote
