@@ -54,7 +54,10 @@ void openEditor(App& app, const LaunchOptions& options) {
 SDL_AppResult editorFrame(App& app) {
     MapEditor& e = *app.mapEditor;
     e.frame();
-    if (!app.screenshotPath.empty() && !app.movieShotTaken &&
+    // The dock lays its panels out in the first frame and the Map panel's
+    // picture is drawn at the panel's size in the next: a shot before then
+    // would show an empty map however slow the machine.
+    if (!app.screenshotPath.empty() && !app.movieShotTaken && app.framesRun >= 2 &&
         static_cast<double>(SDL_GetTicks()) >= 1000.0 * app.shotAfterSeconds) {
         app.movieShotTaken = true;
         return app.saveScreenshot() ? SDL_APP_SUCCESS : SDL_APP_FAILURE;

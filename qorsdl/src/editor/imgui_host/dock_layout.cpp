@@ -103,7 +103,10 @@ DockNodeInfo DockLayout::Impl::info(const DockNode& node) const {
 }
 
 bool DockLayout::Impl::present(const DockWindow& w) const {
-    return w.lastFrame >= frame() - 1;
+    // A panel not yet begun counts as there in the frame after its layout
+    // was built, so a fresh layout's first frame draws its panels instead of
+    // an empty host window; one still not begun then gives its place up.
+    return w.lastFrame >= frame() - 1 || (w.lastFrame < 0 && builtFrame >= frame() - 1);
 }
 
 void DockLayout::Impl::fixSelected(DockNode& node) {

@@ -287,6 +287,15 @@ TEST_F(Dock, APanelNotDrawnGivesItsNodeToItsSibling) {
     EXPECT_TRUE(dock.isDocked("Content Browser")) << "its place is kept for when it comes back";
 }
 
+TEST_F(Dock, AFreshLayoutsFirstFrameDrawsItsPanels) {
+    // A screenshot taken after one frame must not show an empty window.
+    frames(1);
+    EXPECT_TRUE(panel("Map").drawn);
+    EXPECT_TRUE(panel("Layers").drawn);
+    EXPECT_GT(info(nodes.centre).size.x, 0);
+    EXPECT_GT(info(nodes.left).size.x, 0);
+}
+
 TEST_F(Dock, TabsShowOnePanelAtATimeAndAClickChangesIt) {
     frames(3);
     EXPECT_EQ(info(nodes.left).selected, "Layers");
