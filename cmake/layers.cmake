@@ -259,7 +259,7 @@ qor_layer(qorsdl_editor_view DIR qorsdl/src/editor/view ALLOWS SDL3::SDL3 qor_im
 # with its overlays and context menu.
 qor_layer(qorsdl_editor_ui  DIR qorsdl/src/editor/ui ALLOWS SDL3::SDL3 qor_imgui qor_core qor_map qor_mapedit
                                                     qor_mapedit_selection qor_mapedit_session qorsdl_editor_base
-                                                    qorsdl_imgui_host qorsdl_editor qorsdl_editor_view)
+                                                    qorsdl_imgui_host qorsdl_editor qorsdl_editor_view qor_things)
 # The front end's drawing floor: sprites over the image bag, thing art and
 # animation frames, fonts. Below the map view and the GUI, which draw with it.
 qor_layer(qorsdl_draw       DIR qorsdl/src/draw ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_things qor_video
