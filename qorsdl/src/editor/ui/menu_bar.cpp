@@ -250,8 +250,10 @@ void EditorWindow::mainMenu() {
     for (auto* slot : {&e.modPanel, &e.scriptPanel})
         if (*slot)
             (*slot)->menus(e);
-    if (PlayView* play = e.play())
+    if (PlayView* play = e.play(); play && ImGui::BeginMenu("Play")) {
         play->menu();
+        ImGui::EndMenu();
+    }
     if (ImGui::BeginMenu("Window")) {
         commandItems(
             e, {"window.layers", "window.properties", "window.tool", "window.history", "window.problems",
