@@ -1,0 +1,149 @@
+// The editor window's frame with a large map: a 254 x 254 floor and 5,000
+// objects drawn into the Map panel at 1280 x 800 (the map view refreshed,
+// drawn, and the dock laid out), against a frame of 16 ms; the view patched
+// after an edit of 10,000 tiles (target under 1 ms); a whole rebuild of the
+// view, reported.
+#include "qorsdl/src/draw/sprite_cache.h"
+#include "qorsdl/src/draw/thing_art.h"
+#include "qorsdl/src/editor/core/map_editor.h"
+#include "qorsdl/src/editor/ui/editor_window.h"
+#include "testdata/fixture_game.h"
+#include "testdata/temp_folder.h"
+#include "testdata/test_key_table.h"
+
+#include "qor/video/image_bag.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+struct LargeMapEditor {
+    qor::testdata::TempFolder game{"qor-window-bench"};
+    qor::testdata::TempFolder user{"qor-window-bench-user"};
+    qor::things::ThingDb things;
+    qor::things::ModifierDb modifiers;
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    std::unique_ptr<qor::video::ImageBag> bag;
+    std::unique_ptr<qorsdl::SpriteCache> sprites;
+    std::unique_ptr<qorsdl::ThingArt> art;
+    std::unique_ptr<qorsdl::MapEditor> editor;
+    qorsdl::editor::EditorWindow* ui = nullptr;
+
+    LargeMapEditor() {
+        qor::testdata::installTestKeyTable();
+        qor::testdata::writeFixtureGame(game.path());
+        things = qor::testdata::fixtureThingDb();
+        SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "offscreen");
+        if (!SDL_Init(SDL_INIT_VIDEO))
+            return;
+        window = SDL_CreateWindow("bench", 1280, 800, 0);
+        renderer = window ? SDL_CreateRenderer(window, "software") : nullptr;
+        if (!renderer)
+            return;
+        bag = std::make_unique<qor::video::ImageBag>(game.path() / "video.bag", game.path() / "video.idx");
+        sprites = std::make_unique<qorsdl::SpriteCache>(renderer, *bag);
+        art = std::make_unique<qorsdl::ThingArt>(things);
+        qorsdl::editor::EditorContext context;
+        context.window = window;
+        context.renderer = renderer;
+        context.things = &things;
+        context.mapsFolder = game.path() / "maps";
+        context.userFolder = user.path();
+        context.screenshotRun = true;
+        const qorsdl::editor::DrawingArt drawn{art.get(), sprites.get(), &modifiers};
+        context.ui = [this, drawn](qorsdl::MapEditor& e) {
+            auto made = std::make_unique<qorsdl::editor::EditorWindow>(e, drawn);
+            ui = made.get();
+            return made;
+        };
+        editor = std::make_unique<qorsdl::MapEditor>(std::move(context));
+        qorsdl::MapEditor::NewMapOptions options = editor->newMapOptions;
+        options.flooredSize = 254;
+        editor->newMap(options);
+        qor::mapedit::AddObjectsOp add;
+        for (std::uint32_t i = 0; i < 5000; ++i) {
+            qor::mapedit::DocObject o;
+            o.typeName = "Crate";
+            o.header.x = 100.0f + static_cast<float>(i % 100) * 57;
+            o.header.y = 100.0f + static_cast<float>(i / 100) * 113;
+            o.header.extent = i + 1;
+            o.header.details.emplace();
+            o.header.details->onPickup.emplace();
+            o.header.details->decay = 0;
+            add.objects.push_back({editor->document.nextObjectId + i, o});
+        }
+        editor->apply({"Add 5000 items", {add}});
+        for (int i = 0; i < 3; ++i)
+            editor->frame();
+    }
+    ~LargeMapEditor() {
+        editor.reset();
+        sprites.reset();
+        if (renderer)
+            SDL_DestroyRenderer(renderer);
+        if (window)
+            SDL_DestroyWindow(window);
+        SDL_Quit();
+    }
+    bool ready() const { return editor && ui; }
+};
+
+void BM_EditorWindowFrameLargeMap(benchmark::State& state) {
+    LargeMapEditor f;
+    if (!f.ready()) {
+        state.SkipWithError("no offscreen window");
+        return;
+    }
+    for (auto _ : state) {
+        f.editor->ui->refreshMapView(*f.editor);
+        f.editor->ui->renderMap(*f.editor);
+        f.editor->imgui->newFrame();
+        f.editor->ui->drawInterface(*f.editor);
+        ImGui::Render();
+    }
+    state.counters["objects"] = static_cast<double>(f.editor->document.objects.size());
+    state.counters["tiles"] = static_cast<double>(f.editor->document.tiles.tileCount());
+    state.counters["mapWidth"] = static_cast<double>(f.editor->viewSize[0]);
+}
+BENCHMARK(BM_EditorWindowFrameLargeMap)->Unit(benchmark::kMillisecond);
+
+void BM_EditorSyncViewTenThousandTiles(benchmark::State& state) {
+    LargeMapEditor f;
+    if (!f.ready()) {
+        state.SkipWithError("no offscreen window");
+        return;
+    }
+    qor::mapedit::TilesOp tiles;
+    for (std::int16_t y = 20; y < 220 && tiles.changes.size() < 10000; ++y)
+        for (std::int16_t x = static_cast<std::int16_t>(20 + (y & 1)); x < 220 && tiles.changes.size() < 10000;
+             x = static_cast<std::int16_t>(x + 2))
+            if (const auto* t = f.editor->document.tileAt(x, y)) {
+                qor::map::FloorTile painted = *t;
+                painted.variation = 0;
+                tiles.changes.push_back({x, y, painted});
+            }
+    const qor::mapedit::Edit edit{"Paint", {tiles}};
+    f.editor->apply(edit);
+    for (auto _ : state)
+        f.ui->drawing.syncView(edit);
+    state.counters["tiles"] = static_cast<double>(tiles.changes.size());
+}
+BENCHMARK(BM_EditorSyncViewTenThousandTiles)->Unit(benchmark::kMicrosecond);
+
+void BM_EditorMapViewRebuild(benchmark::State& state) {
+    LargeMapEditor f;
+    if (!f.ready()) {
+        state.SkipWithError("no offscreen window");
+        return;
+    }
+    for (auto _ : state) {
+        f.editor->syncedViewKey = qorsdl::editor::MapDrawing::forcedRebuild;
+        f.ui->drawing.refreshMapView();
+    }
+}
+BENCHMARK(BM_EditorMapViewRebuild)->Unit(benchmark::kMillisecond);
+
+} // namespace
