@@ -9,9 +9,26 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace qorsdl::editor {
+
+namespace {
+
+// A button as wide as the column showing the text centred and as typed: key
+// names come from the settings file, where "##" must not hide the rest.
+bool textButton(const std::string& text) {
+    const ImVec2 pos = ImGui::GetCursorScreenPos();
+    const bool pressed = ImGui::Button("##key", ImVec2(-1, ImGui::GetFrameHeight()));
+    const ImVec2 size = ImGui::GetItemRectSize();
+    const ImVec2 textSize = ImGui::CalcTextSize(text.data(), text.data() + text.size(), false);
+    const ImVec2 at(pos.x + std::max(0.0f, (size.x - textSize.x) * 0.5f), pos.y + ImGui::GetStyle().FramePadding.y);
+    ImGui::GetWindowDrawList()->AddText(at, ImGui::GetColorU32(ImGuiCol_Text), text.data(), text.data() + text.size());
+    return pressed;
+}
+
+} // namespace
 
 void EditorWindow::keyboardShortcuts() {
     MapEditor& e = editor_;
@@ -73,7 +90,7 @@ void EditorWindow::keyboardShortcuts() {
             const std::string text = e.shortcutCapture == c.id ? "..." : keys.empty() ? "(none)" : keys;
             if (inConflict)
                 ImGui::PushStyleColor(ImGuiCol_Text, error);
-            if (ImGui::Button((text + "##key").c_str(), ImVec2(-1, 0)))
+            if (textButton(text))
                 capture = c.id;
             if (inConflict)
                 ImGui::PopStyleColor();
