@@ -178,6 +178,8 @@ public:
     virtual const qor::mapedit::LockTable& locks() const = 0;
     virtual std::uint64_t changes() const = 0;
     virtual void publish(MapEditor&) {}
+    // Asks the host for edit rights, with the note typed in the Session panel.
+    virtual void askToEdit() {}
     virtual void frameStep(MapEditor&) {}
     virtual bool step(MapEditor&, const std::string&) { return false; }
 

@@ -171,6 +171,10 @@ public:
     void showArea(float minX, float minY, float maxX, float maxY);
     void frameSelection();
     std::string windowTitle() const;
+    // A registered command as a menu entry and as a toolbar button; nothing
+    // for an unknown id. The button keeps the row going on the same line.
+    void commandMenuItem(const std::string& id);
+    void commandButton(const char* label, const std::string& id, bool active);
     void zoomIn();
     void zoomOut();
     void brushBigger();

@@ -83,12 +83,8 @@ void EditorWindow::dock() {
     ImGui::Begin("##editor", nullptr, hostFlags);
     ImGui::PopStyleVar(3);
 
-    if (ImGui::BeginMenuBar()) {
-        for (auto* slot : {&e.scriptPanel, &e.modPanel, &e.playView})
-            if (*slot)
-                (*slot)->menus(e);
-        ImGui::EndMenuBar();
-    }
+    mainMenu();
+    toolbar();
     const ImGuiStyle& style = ImGui::GetStyle();
     const float statusHeight = ImGui::GetFontSize() + 2 * style.FramePadding.y + style.ItemSpacing.y;
     const DockId dockSpace = ImGui::GetID("EditorDock");
@@ -97,8 +93,7 @@ void EditorWindow::dock() {
         buildDefaultLayout(dockSpace);
     }
     layout().dockSpace(dockSpace, ImVec2(0, -statusHeight));
-    ImGui::SetCursorPosX(style.FramePadding.x);
-    ImGui::TextUnformatted(e.statusText.c_str());
+    statusBar();
     ImGui::End();
 
     mapWindow();
@@ -107,7 +102,7 @@ void EditorWindow::dock() {
             (*slot)->drawPanels(e);
 
     if (e.showLayers)
-        plainPanel("Layers", &e.showLayers);
+        plainPanel("Layers", &e.showLayers, [this] { layersPanel(); });
     if (e.showProperties)
         plainPanel("Properties", &e.showProperties, [&e] {
             for (auto* slot : {&e.propertyPanel, &e.markerTools, &e.objectTools})
@@ -140,6 +135,9 @@ void EditorWindow::dock() {
         e.chat.drawPanel(e);
     else
         e.chat.setOpen(false);
+    if (e.shortcutsRequested)
+        keyboardShortcuts();
+    commandPalette();
     if (e.context.hostSessionDialog)
         e.context.hostSessionDialog(e);
 }

@@ -27,6 +27,10 @@ struct DefaultPanel {
 // Every panel the default layout places, in the order it docks them.
 const std::array<DefaultPanel, 23>& defaultPanels();
 
+// A menu entry showing the text as typed ("##" and "%" included); the
+// caller pushes an id that keeps equal texts apart.
+bool plainMenuItem(const std::string& text, bool enabled = true);
+
 // The editor members' colours by editor id modulo 6, opaque.
 ImU32 memberColour(std::uint32_t editorId);
 
@@ -47,9 +51,27 @@ public:
     // The dock space's starting regions with every listed panel in its own.
     void buildDefaultLayout(DockId dockSpace);
 
+    // The chrome around the dock space and the windows over the registry.
+    void mainMenu();
+    bool themeCombo(const char* label, float width);
+    void toolbar();
+    void statusBar();
+    std::string describeAt(float x, float y) const;
+    void layersPanel();
+    void keyboardShortcuts();
+    void commandPalette();
+
     MapDrawing drawing;
 
 private:
+    // The UI scale times the display's.
+    float scale() const;
+    void recentMenu();
+    void layoutsMenu();
+    void themeChoice();
+    std::array<char, 64> layoutName_{};
+    std::array<char, 64> keysFilter_{};
+
     DockLayout& layout();
     void mapWindow();
     void mapContextMenu();

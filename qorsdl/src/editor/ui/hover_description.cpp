@@ -1,0 +1,135 @@
+// What lies at a world point, and the status bar's two texts.
+
+#include "qorsdl/src/editor/ui/hover_description.h"
+
+#include "qorsdl/src/editor/document/map_document.h"
+#include "qorsdl/src/editor/grid/grid_geometry.h"
+#include "qorsdl/src/editor/selection/selection_queries.h"
+
+#include "qor/things/thing_db.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+namespace qorsdl::editor {
+
+namespace {
+
+template <typename Records>
+std::string nameOr(const Records* records, std::size_t index) {
+    if (records && index < records->size() && !(*records)[index].name.empty())
+        return (*records)[index].name;
+    return std::to_string(index);
+}
+
+} // namespace
+
+void appendPart(std::string& text, const std::string& part) {
+    if (!text.empty())
+        text += "  |  ";
+    text += part;
+}
+
+float pickRadius(float zoom) {
+    return std::max(6.0f, 10.0f / zoom);
+}
+
+std::string describePoint(const qor::mapedit::MapDocument& doc, const qor::things::ThingDb* things, float x, float y,
+                          float zoom) {
+    using namespace qor::mapedit;
+    std::string text;
+    const WorldPoint p{x, y};
+    const Selection picked = pickAt(doc, KindFilter{true, false, false, true}, p, pickRadius(zoom));
+    if (!picked.waypoints.empty()) {
+        const std::uint32_t id = *picked.waypoints.begin();
+        const auto& points = doc.wayPoints.waypoints;
+        const auto it = std::find_if(points.begin(), points.end(), [id](const auto& w) { return w.id == id; });
+        if (it != points.end()) {
+            std::string part = "waypoint " + std::to_string(it->id);
+            if (!it->name.empty())
+                part += " \"" + it->name + "\"";
+            if (!(it->flags & qor::map::waypoint_flags::enabled))
+                part += " (off)";
+            part += ", " + std::to_string(it->links.size()) + " links";
+            appendPart(text, part);
+        }
+    } else if (!picked.objects.empty()) {
+        if (const auto it = doc.objects.find(*picked.objects.begin()); it != doc.objects.end()) {
+            std::string part = it->second.typeName + " #" + std::to_string(it->second.header.extent);
+            if (const auto& details = it->second.header.details; details && !details->scriptName.empty())
+                part += " \"" + details->scriptName + "\"";
+            appendPart(text, part);
+        }
+    }
+    if (const auto cell = wallCellAt(p))
+        if (const auto wall = doc.wallAt(*cell)) {
+            std::string part = "wall " + nameOr(things ? &things->walls : nullptr, wall->wall.material) + " dir " +
+                               std::to_string(wall->wall.facing & 0x7F) + " var " + std::to_string(wall->wall.variant);
+            if (wall->hasSecret)
+                part += " secret";
+            if (wall->destructable)
+                part += " breakable";
+            if (wall->window)
+                part += " window";
+            appendPart(text, part);
+        }
+    if (const auto cell = tileAt(p))
+        if (const auto* tile = doc.tileAt(cell->x, cell->y)) {
+            std::string part = "floor " + nameOr(things ? &things->floors : nullptr, tile->tile) + " var " +
+                               std::to_string(static_cast<std::int16_t>(tile->variation));
+            if (!tile->edges.empty()) {
+                part += ", edges:";
+                for (const auto& edge : tile->edges)
+                    part += " " + nameOr(things ? &things->edges : nullptr, edge.edge) + "/" +
+                            std::to_string(edge.direction);
+            }
+            appendPart(text, part);
+        }
+    return text;
+}
+
+std::string statusLeftText(int tool, bool copyArea, std::optional<std::array<float, 2>> point,
+                           const std::string& description) {
+    static constexpr std::array<const char*, 7> names = {"Select", "Wall",     "Floor",  "Edge",
+                                                         "Object", "Waypoint", "Polygon"};
+    std::string text = tool >= 0 && tool < 7 ? names[static_cast<std::size_t>(tool)] : "Select";
+    if (copyArea)
+        text += " (copy area)";
+    if (!point)
+        return text;
+    const auto [x, y] = *point;
+    std::array<char, 64> buffer{};
+    std::snprintf(buffer.data(), buffer.size(), "  %.0f, %.0f", static_cast<double>(x), static_cast<double>(y));
+    text += buffer.data();
+    const qor::mapedit::WorldPoint p{x, y};
+    if (const auto cell = qor::mapedit::wallCellAt(p))
+        text += "  wall " + std::to_string(cell->x) + "," + std::to_string(cell->y);
+    if (const auto tile = qor::mapedit::tileAt(p))
+        text += "  tile " + std::to_string(tile->x) + "," + std::to_string(tile->y);
+    if (!description.empty())
+        text += "  |  " + description;
+    return text;
+}
+
+std::string statusRightText(const StatusFacts& facts) {
+    std::string text;
+    if (facts.selected > 0)
+        text += std::to_string(facts.selected) + " selected   ";
+    if (facts.inSession) {
+        text += "Session " + facts.sessionMap;
+        if (facts.sending > 0)
+            text += "  (" + std::to_string(facts.sending) + " sending)";
+    } else if (facts.atSavedPoint) {
+        text += facts.hasPath ? "No unsaved changes" : "New map";
+    } else {
+        text += "Unsaved changes";
+    }
+    if (facts.validating)
+        text += "   Validating...";
+    if (!facts.message.empty() && facts.messageAge < 8000)
+        text = facts.message + "     " + text;
+    return text;
+}
+
+} // namespace qorsdl::editor

@@ -1,0 +1,180 @@
+// The palette, the Layers panel and the Keyboard Shortcuts window in real
+// editor frames, fed key events as the application feeds them.
+
+#include "qorsdl/src/editor/ui/editor_window.h"
+
+#include "qorsdl/src/editor/core/map_editor.h"
+#include "qorsdl/src/editor/imgui_host/panel_helpers.h"
+#include "qorsdl/src/map_view/tests/scene_fixture.h"
+#include "testdata/temp_folder.h"
+#include "testdata/test_key_table.h"
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <memory>
+#include <string>
+
+namespace qorsdl::editor {
+namespace {
+
+class ChromeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qor::testdata::installTestKeyTable();
+        ASSERT_TRUE(SDL_Init(SDL_INIT_VIDEO)) << SDL_GetError();
+        window = SDL_CreateWindow("window", 1280, 800, 0);
+        ASSERT_NE(window, nullptr) << SDL_GetError();
+        renderer = SDL_CreateRenderer(window, "software");
+        ASSERT_NE(renderer, nullptr) << SDL_GetError();
+        EditorContext c;
+        c.window = window;
+        c.renderer = renderer;
+        c.things = &things;
+        c.userFolder = user.path();
+        c.mapsFolder = user.path() / "maps";
+        c.screenshotRun = true;
+        c.ui = [this](MapEditor& e) {
+            auto made = std::make_unique<EditorWindow>(e, DrawingArt{&art, nullptr, &modifiers});
+            ui = made.get();
+            return made;
+        };
+        editor = std::make_unique<MapEditor>(std::move(c));
+    }
+    void TearDown() override {
+        editor.reset();
+        SDL_DestroyRenderer(renderer);
+        SDL_DestroyWindow(window);
+        SDL_Quit();
+    }
+    // Frames with the window's events handed over as the application does.
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            SDL_Event event;
+            while (SDL_PollEvent(&event))
+                editor->handleEvent(event);
+            editor->frame();
+        }
+    }
+    // Presses a control of a window in the next frame.
+    static void press(const char* windowName, const char* label) {
+        ImGuiWindow* w = ImGui::FindWindowByName(windowName);
+        ASSERT_NE(w, nullptr) << windowName;
+        ImGui::ActivateItemByID(ImHashStr(label, 0, w->ID));
+    }
+
+    qor::things::ThingDb things = test::sceneThings();
+    qor::things::ModifierDb modifiers;
+    ThingArt art{things};
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    qor::testdata::TempFolder user{"qor-chrome-user"};
+    std::unique_ptr<MapEditor> editor;
+    EditorWindow* ui = nullptr;
+};
+
+TEST_F(ChromeTest, ThePaletteRunsTheHighlightedCommandOnEnterAndCloses) {
+    frames(2);
+    ASSERT_EQ(editor->settings.layers.grid, 1);
+    editor->queueSteps("palette:grid;wait:2;key:Return;wait:2");
+    frames(3);
+    EXPECT_TRUE(editor->paletteOpen);
+    EXPECT_TRUE(ImGui::IsPopupOpen("##palette", ImGuiPopupFlags_AnyPopupId));
+    frames(6);
+    EXPECT_FALSE(editor->paletteOpen);
+    EXPECT_EQ(editor->settings.layers.grid, 2);
+}
+
+TEST_F(ChromeTest, AQueryMatchingNothingLeavesTheRowAtMinusOneAndEnterChoosesNothing) {
+    frames(2);
+    const Layers before = editor->settings.layers;
+    editor->queueSteps("palette:qqqzzzxxx;wait:2;key:Down;wait:1;key:Return;wait:2");
+    frames(10);
+    EXPECT_TRUE(editor->paletteOpen);
+    EXPECT_EQ(editor->paletteRow, -1);
+    EXPECT_EQ(editor->settings.layers, before);
+    editor->queueSteps("key:Escape;wait:2");
+    frames(4);
+    EXPECT_FALSE(editor->paletteOpen);
+}
+
+TEST_F(ChromeTest, ADisabledCommandChosenInThePaletteClosesItAndDoesNothing) {
+    frames(2);
+    ASSERT_FALSE(editor->registry.enabled("edit.undo"));
+    ASSERT_FALSE(editor->registry.search("undo").empty());
+    ASSERT_EQ(editor->registry.search("undo").front()->id, "edit.undo");
+    const auto position = editor->history.position;
+    editor->queueSteps("palette:undo;wait:2;key:Return;wait:2");
+    frames(8);
+    EXPECT_FALSE(editor->paletteOpen);
+    EXPECT_EQ(editor->history.position, position);
+}
+
+TEST_F(ChromeTest, ThePaletteRanksLabelsThatStartWithTheWordFirst) {
+    const auto results = editor->registry.search("sel");
+    ASSERT_GE(results.size(), 3u);
+    bool pastStarts = false;
+    for (const Command* c : results) {
+        const bool starts = toLower(c->label).starts_with("sel");
+        EXPECT_FALSE(starts && pastStarts) << c->label << " after a label that does not start with sel";
+        pastStarts = pastStarts || !starts;
+    }
+    EXPECT_EQ(results[0]->label, "Select All");
+}
+
+TEST_F(ChromeTest, TheFourRebuildingSwitchesBumpTheGenerationOncePerChange) {
+    frames(3);
+    struct Case {
+        const char* label;
+        bool Layers::*value;
+        std::uint64_t bump;
+    };
+    for (const Case c : {Case{"Floor", &Layers::floor, 1}, Case{"Floor edges", &Layers::edges, 1},
+                         Case{"Walls", &Layers::walls, 1}, Case{"Objects", &Layers::objects, 1},
+                         Case{"Waypoints", &Layers::waypoints, 0}, Case{"Polygons", &Layers::polygons, 0},
+                         Case{"Links", &Layers::links, 0}, Case{"Type names", &Layers::labelTypes, 0}}) {
+        SCOPED_TRACE(c.label);
+        const bool was = editor->settings.layers.*c.value;
+        const std::uint64_t generation = editor->layerGeneration;
+        press("Layers", c.label);
+        frames(1);
+        EXPECT_EQ(editor->settings.layers.*c.value, !was);
+        press("Layers", c.label);
+        frames(1);
+        EXPECT_EQ(editor->settings.layers.*c.value, was);
+        EXPECT_EQ(editor->layerGeneration, generation + 2 * c.bump);
+    }
+    const std::uint64_t generation = editor->layerGeneration;
+    press("Layers", "Floor##lock");
+    frames(1);
+    EXPECT_TRUE(editor->settings.locks.floor);
+    EXPECT_TRUE(editor->settings.layers.floor);
+    EXPECT_EQ(editor->layerGeneration, generation);
+}
+
+TEST_F(ChromeTest, TheLayersCombosShowOnlyTheirThreeEntries) {
+    frames(2);
+    editor->settings.layers.grid = 7;
+    editor->settings.layers.extents = -3;
+    editor->settings.layers.pendingView = 2;
+    frames(1);
+    EXPECT_EQ(editor->settings.layers.grid, 2);
+    EXPECT_EQ(editor->settings.layers.extents, 0);
+    EXPECT_EQ(editor->settings.layers.pendingView, 2);
+}
+
+TEST_F(ChromeTest, TheShortcutsWindowOpensWithItsCommandAndItsCloseBoxClearsTheFlag) {
+    frames(2);
+    editor->registry.run("help.keys");
+    frames(2);
+    ImGuiWindow* w = ImGui::FindWindowByName("Keyboard Shortcuts");
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->Active);
+    editor->shortcutsRequested = false;
+    frames(1);
+    EXPECT_FALSE(w->Active);
+}
+
+} // namespace
+} // namespace qorsdl::editor
