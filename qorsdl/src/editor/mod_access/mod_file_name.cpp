@@ -78,6 +78,26 @@ bool acceptablePart(std::string_view part) {
 
 } // namespace
 
+std::string lowerAscii(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        c = lower(c);
+    return out;
+}
+
+bool modNamesClash(std::string_view a, std::string_view b) {
+    if (a == b)
+        return false;
+    const std::string la = lowerAscii(a);
+    const std::string lb = lowerAscii(b);
+    if (la == lb)
+        return true;
+    const auto holds = [](const std::string& folder, const std::string& name) {
+        return name.size() > folder.size() && name.starts_with(folder) && name[folder.size()] == '/';
+    };
+    return holds(la, lb) || holds(lb, la);
+}
+
 bool isModFileName(std::string_view name) {
     if (name.empty() || name.size() > 128)
         return false;
