@@ -85,6 +85,23 @@ std::string lowerAscii(std::string_view text) {
     return out;
 }
 
+std::string cutWholeCharacters(std::string_view text, std::size_t limit) {
+    if (text.size() <= limit)
+        return std::string(text);
+    std::size_t cut = limit;
+    // Back over continuation bytes to the lead of the character the limit splits.
+    std::size_t lead = cut;
+    while (lead > 0 && (static_cast<std::uint8_t>(text[lead]) & 0xC0) == 0x80 && cut - lead < 3)
+        --lead;
+    if (lead != cut) {
+        const auto b = static_cast<std::uint8_t>(text[lead]);
+        const std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+        if (b >= 0xC0 && lead + length > cut)
+            cut = lead;
+    }
+    return std::string(text.substr(0, cut));
+}
+
 bool modNamesClash(std::string_view a, std::string_view b) {
     if (a == b)
         return false;

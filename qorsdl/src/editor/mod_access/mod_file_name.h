@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -19,5 +20,9 @@ bool modNamesClash(std::string_view a, std::string_view b);
 
 // A copy with A-Z folded to a-z; every other byte as it is.
 std::string lowerAscii(std::string_view text);
+
+// At most the first `limit` bytes of a text, cut after the last whole UTF-8
+// character that fits (the bytes of a broken sequence count as whole).
+std::string cutWholeCharacters(std::string_view text, std::size_t limit);
 
 } // namespace qor::mapedit
