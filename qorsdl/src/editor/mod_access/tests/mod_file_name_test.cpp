@@ -76,4 +76,20 @@ TEST(ModFileName, LowerAsciiFoldsOnlyAsciiLetters) {
     EXPECT_EQ(qor::mapedit::lowerAscii("AbZ-\xC3\x9C@["), "abz-\xC3\x9C@[");
 }
 
+TEST(ModFileName, CutsNeverSplitACharacter) {
+    struct Case {
+        std::string text;
+        std::size_t limit;
+        std::string cut;
+    };
+    const std::string e = "\xC3\xA9";            // two bytes
+    const std::string euro = "\xE2\x82\xAC";     // three
+    const std::string clef = "\xF0\x9D\x84\x9E"; // four
+    for (const Case& c :
+         {Case{"abc", 3, "abc"}, Case{"abcd", 3, "abc"}, Case{"a" + e, 2, "a"}, Case{"a" + e, 3, "a" + e},
+          Case{"ab" + euro, 4, "ab"}, Case{"ab" + euro, 5, "ab" + euro}, Case{"a" + clef, 4, "a"},
+          Case{clef + "z", 4, clef}, Case{"ab\x80\x80\x80\x80", 4, "ab\x80\x80"}, Case{"", 0, ""}, Case{"x", 0, ""}})
+        EXPECT_EQ(qor::mapedit::cutWholeCharacters(c.text, c.limit), c.cut) << c.text << " " << c.limit;
+}
+
 } // namespace
