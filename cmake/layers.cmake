@@ -150,7 +150,8 @@ qor_layer(qor_delve         DIR modes/delve  ALLOWS qor_core qor_delve_data qor_
 # The host's side of an edit session: members, rights, edits and locks over
 # the game host, on the editor's document and session formats. No SDL.
 qor_layer(qor_edit_session  DIR server/edit_session ALLOWS qor_core qor_crypto qor_things qor_map qor_game_host qor_mapedit
-                                                    qor_mapedit_session qor_world_core qor_server fmt::fmt)
+                                                    qor_mapedit_session qor_mapedit_mods qor_mod_files qor_json qor_world_core qor_server
+                                                    fmt::fmt)
 
 # The protocol client and its world replica: no SDL.
 qor_layer(qor_client        DIR client       ALLOWS qor_core qor_crypto qor_net qor_map qor_compress qor_things
@@ -244,8 +245,12 @@ qor_layer(qor_mapedit_placing DIR qorsdl/src/editor/placing ALLOWS qor_core qor_
 qor_layer(qor_mapedit_prototypes DIR qorsdl/src/editor/prototypes ALLOWS qor_core qor_map qor_things qor_tables
                                                     qor_strings qor_mapedit qor_mapedit_commands qor_server
                                                     qor_world_core qor_world_maps qor_world_rules)
-# The names a mod's files may take.
+# The one gate to a mod's folder: names, paths inside it, writing, reading.
 qor_layer(qor_mapedit_mods  DIR qorsdl/src/editor/mod_access ALLOWS qor_core)
+# The editor's model of a mod: "mode.json" typed, the mods folder, file
+# operations inside a mod; no SDL, no Dear ImGui.
+qor_layer(qorsdl_mod_model  DIR qorsdl/src/editor/mod_model ALLOWS qor_core qor_mapedit qor_mapedit_mods qor_mod_files
+                                                    qor_modes_registry)
 # The edit session's keys, lock table, carrier, session document and messages.
 qor_layer(qor_mapedit_session DIR qorsdl/src/editor/session ALLOWS qor_core qor_crypto qor_compress qor_map qor_things
                                                     qor_mapedit qor_mapedit_mods)
@@ -418,7 +423,7 @@ qor_layer(qorsdl_app        DIR qorsdl/src/app ALLOWS SDL3::SDL3 fmt::fmt qor_co
                                                     qorsdl_spells qorsdl_console qorsdl_windows qorsdl_server_options
                                                     qor_modes_registry qor_mode_loader qorsdl_movie qorsdl_screens
                                                     qor_delve_client qorsdl_cinematics qorsdl_map_picture qorsdl_mode_screens
-                                                    qor_ui_script)
+                                                    qor_ui_script qor_edit_session qor_mod_files)
 
 # Includes of third-party headers and the link they need: a library may
 # include these only where its row allows the link.

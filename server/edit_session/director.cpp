@@ -36,6 +36,7 @@ EditSessionDirector::EditSessionDirector(const things::ThingDb& things, Config c
     working_ = base_;
     baseSnapshot_ = mapedit::encodeSessionDocument(base_, things_);
     gameMode_ = sessionGameMode(base_.info.gameTypes);
+    carryMod();
 }
 
 std::filesystem::path EditSessionDirector::mapPath() const {
@@ -131,6 +132,8 @@ bool EditSessionDirector::step(SessionHost& host, std::uint32_t now) {
 
     for (auto& [id, m] : members_)
         flushQueue(host, id);
+    if (carriesMod())
+        streamModFiles(host);
 
     // A parked member whose player is back in play: the play-test and
     // parking handlers own parking; nothing parks members yet.

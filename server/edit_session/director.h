@@ -73,6 +73,38 @@ public:
         mapedit::IdRemap remap;
     };
 
+    // One file of the session's mod: as published in the mod folder and as
+    // the session has it now, who holds its lock and who wrote it last, and
+    // its ModFile message ready to send.
+    struct ModFile {
+        std::optional<std::vector<std::uint8_t>> published;
+        std::uint32_t publishedRevision = 0;
+        std::optional<std::vector<std::uint8_t>> current;
+        std::uint32_t revision = 0;
+        std::uint8_t holder = 0; // 0: free
+        std::uint32_t lockedAt = 0;
+        std::uint32_t writer = 0; // 0: the host's own reading
+        std::vector<std::uint8_t> message;
+    };
+
+    // What of the mod a member still has to receive.
+    struct ModStream {
+        bool projectPending = false;
+        bool filesSent = false;
+        std::vector<std::vector<std::uint8_t>> projectPackets;
+        std::size_t projectIndex = 0;
+        std::deque<std::string> fileQueue;
+        std::set<std::string> queued;
+        std::vector<std::vector<std::uint8_t>> filePackets;
+        std::size_t fileIndex = 0;
+    };
+
+    struct ModLockRequest {
+        std::string path;
+        bool lock = false;
+        bool force = false;
+    };
+
     struct Member {
         std::uint8_t role = Player;
         bool greeted = false;
@@ -89,6 +121,7 @@ public:
         std::vector<RenumberingEntry> renumberings;
         mapedit::ChunkAssembly reassembly;
         bool modCapable = false;
+        ModStream modStream;
         std::deque<std::vector<std::uint8_t>> outgoing;
         // Raw messages and bytes queued since the last step.
         std::size_t inCount = 0;
@@ -171,6 +204,30 @@ public:
     void revoke(SessionHost& host, std::uint8_t id, const std::string& reason);
     void applySettings(SessionHost& host, bool takingEditors, std::uint8_t switchBits);
 
+    // The session's mod: its file table, saves and deletions from members,
+    // the mod publish into the mod folder.
+    bool carriesMod() const { return !modId_.empty(); }
+    // A ModFile payload: a path the mod's folder can't hold is refused at
+    // once; the rest as receiveModFile. Throws the decoder's FormatError.
+    void receiveModFilePayload(SessionHost& host, std::uint8_t id, const std::vector<std::uint8_t>& payload);
+    void receiveModFile(SessionHost& host, std::uint8_t id, const mapedit::SessionModFile& file);
+    bool publishMod(SessionHost& host);
+    void queueModFile(const std::string& path, std::optional<std::uint8_t> only = std::nullopt);
+    void refuseModFile(SessionHost& host, std::uint8_t id, const std::string& path, const std::string& reason);
+    void announceToModMembers(SessionHost& host, const std::string& text);
+    static std::vector<std::uint8_t> encodeModFile(const std::string& path, const ModFile& file);
+
+    // The mod's project, streaming and file locks.
+    // Below 256: every member; 256 + id: that member only.
+    void markModProjectDirty(unsigned target);
+    void releaseModLocks(std::uint8_t id);
+    void setModLock(SessionHost& host, std::uint8_t id, const ModLockRequest& request);
+    void streamModFiles(SessionHost& host);
+    ModFile* findModFile(const std::string& path);
+    // How many game messages the last live view message took: the room kept
+    // free for the next one while mod files stream.
+    void noteLiveMessages(std::size_t count) { liveMessages_ = count; }
+
     // Left to later work; they do nothing yet.
     bool updateLiveObjects(SessionHost&, const std::set<std::uint32_t>&, const std::set<std::uint32_t>&) {
         return true;
@@ -198,6 +255,10 @@ public:
     std::uint32_t lastChange() const { return lastChange_; }
     std::size_t incomingCount() const { return incoming_.size(); }
     const std::map<std::uint32_t, std::uint32_t>& objectMap() const { return objectMap_; }
+    const std::string& modId() const { return modId_; }
+    const std::string& modName() const { return modName_; }
+    const std::map<std::string, ModFile>& modFiles() const { return modFiles_; }
+    std::size_t lockedModFiles() const { return lockedModFiles_; }
 
 private:
     struct Incoming {
@@ -214,6 +275,10 @@ private:
     std::uint8_t sessionFlags() const;
     Member* member(std::uint8_t id);
     void sendCommittedLog(SessionHost& host, std::uint8_t id);
+    void carryMod();
+    void dropModFile(std::map<std::string, ModFile>::iterator it);
+    std::vector<std::uint8_t> modProjectPayload();
+    std::string memberNameOr(std::uint32_t id, const std::string& otherwise) const;
 
     const things::ThingDb& things_;
     Config config_;
@@ -248,6 +313,14 @@ private:
     std::vector<mapedit::SessionRosterEntry> rosterSent_;
     std::vector<mapedit::SessionEditorState> editorsSent_;
     std::map<std::uint32_t, Problem> problems_;
+
+    std::string modId_;
+    std::string modName_;
+    std::map<std::string, ModFile> modFiles_;
+    std::uint32_t modRevisions_ = 0;
+    std::size_t lockedModFiles_ = 0;
+    std::vector<std::uint8_t> modProjectCache_;
+    std::size_t liveMessages_ = 0;
 };
 
 // Binds the director into the options of the game host about to be made;

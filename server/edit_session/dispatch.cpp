@@ -65,8 +65,8 @@ const std::array<Entry, 16> kTable = {{
          d.relayPresence(h, id, mapedit::decodeSessionPresence(bytes(p), p.size()));
      }},
     // The handlers below belong to publishing, the script reload, play-test
-    // rounds, parking and the session's mod: their messages are read and
-    // checked here and do nothing else yet.
+    // rounds and parking: their messages are read and checked here and do
+    // nothing else yet.
     {SessionKind::Publish, Sender::Host,
      [](EditSessionDirector&, SessionHost&, std::uint8_t, const std::vector<std::uint8_t>& p) {
          (void)mapedit::decodeSessionU32(bytes(p), p.size());
@@ -93,15 +93,16 @@ const std::array<Entry, 16> kTable = {{
          (void)mapedit::decodeSessionU32(bytes(p), p.size());
      }},
     {SessionKind::ModFile, Sender::ModMember,
-     [](EditSessionDirector&, SessionHost&, std::uint8_t, const std::vector<std::uint8_t>& p) {
-         (void)mapedit::decodeSessionModFile(bytes(p), p.size());
+     [](EditSessionDirector& d, SessionHost& h, std::uint8_t id, const std::vector<std::uint8_t>& p) {
+         d.receiveModFilePayload(h, id, p);
      }},
     {SessionKind::ModLock, Sender::ModMember,
-     [](EditSessionDirector&, SessionHost&, std::uint8_t, const std::vector<std::uint8_t>& p) {
-         (void)mapedit::decodeSessionModLock(bytes(p), p.size());
+     [](EditSessionDirector& d, SessionHost& h, std::uint8_t id, const std::vector<std::uint8_t>& p) {
+         const mapedit::SessionModLock lock = mapedit::decodeSessionModLock(bytes(p), p.size());
+         d.setModLock(h, id, {lock.path, (lock.flags & 1) != 0, (lock.flags & 2) != 0});
      }},
     {SessionKind::PublishMod, Sender::ModHost,
-     [](EditSessionDirector&, SessionHost&, std::uint8_t, const std::vector<std::uint8_t>&) {}},
+     [](EditSessionDirector& d, SessionHost& h, std::uint8_t, const std::vector<std::uint8_t>&) { d.publishMod(h); }},
 }};
 
 } // namespace
@@ -111,6 +112,8 @@ void EditSessionDirector::onMessage(SessionHost& host, std::uint8_t id, const ma
     if (message.kind == static_cast<std::uint8_t>(SessionKind::Join)) {
         const mapedit::SessionJoin j = mapedit::decodeSessionJoin(message.payload.data(), message.payload.size());
         m.modCapable = (j.flags & 1) != 0;
+        if (!m.modCapable)
+            m.modStream = {};
         join(host, id);
         return;
     }
@@ -120,7 +123,7 @@ void EditSessionDirector::onMessage(SessionHost& host, std::uint8_t id, const ma
     for (const Entry& e : kTable) {
         if (static_cast<std::uint8_t>(e.kind) != message.kind)
             continue;
-        const bool carriesMod = !config_.modFolder.empty();
+        const bool carriesMod = this->carriesMod();
         bool allowed = false;
         switch (e.sender) {
             case Sender::AnyJoined:

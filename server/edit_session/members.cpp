@@ -30,6 +30,15 @@ void EditSessionDirector::syncMembers(SessionHost& host) {
             locks_.releaseAll(id);
             broadcastLockTable(host);
         }
+        releaseModLocks(id);
+        bool wrote = false;
+        for (auto& [path, f] : modFiles_)
+            if (f.writer == id) {
+                f.writer = 0;
+                wrote = true;
+            }
+        if (wrote)
+            markModProjectDirty(0);
         Member& m = members_.at(id);
         if (m.pendingRequest) {
             const std::string note = *m.pendingRequest;
@@ -133,6 +142,15 @@ void EditSessionDirector::join(SessionHost& host, std::uint8_t id) {
     for (const auto& [pid, problem] : problems_)
         sendTo(host, id, SessionKind::Problem, mapedit::encodeSessionProblem({pid, true, problem.text}));
     sendPark(host, id, "");
+
+    if (carriesMod() && m->modCapable) {
+        markModProjectDirty(256u + id);
+        if (!m->modStream.filesSent) {
+            m->modStream.filesSent = true;
+            for (const auto& [path, f] : modFiles_)
+                queueModFile(path, id);
+        }
+    }
 }
 
 void EditSessionDirector::sendCommittedLog(SessionHost& host, std::uint8_t id) {

@@ -87,6 +87,7 @@ void EditSessionDirector::revoke(SessionHost& host, std::uint8_t id, const std::
         locks_.releaseAll(id);
         broadcastLockTable(host);
     }
+    releaseModLocks(id);
     sendRole(host, id, "Your edit rights were revoked");
     announce(host, logText(m->name, logNameBytes) + "'s edit rights were revoked (" + reason + ")");
     syncMembers(host);

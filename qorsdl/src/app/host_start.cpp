@@ -2,6 +2,7 @@
 
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/data_loading.h"
+#include "qorsdl/src/app/host_edit_start.h"
 #include "qorsdl/src/app/hosting_services.h"
 #include "qorsdl/src/app/live_game.h"
 #include "qorsdl/src/app/local_bots_setup.h"
@@ -97,6 +98,8 @@ SDL_AppResult startHosting(App& app, const LaunchOptions& o) {
     HostSettings fromFiles;
     readServerSettings(app, fromFiles);
     HostSettings settings = commandLineHost(*o.hostSettings, app.options.loopback, fromFiles);
+    if (!o.hostEditMap.empty())
+        settings.editSession = commandLineEditSession(app, o, settings.map);
     const bool coop = settings.solo && settings.mode == "coop";
     const auto playerClass = static_cast<std::uint8_t>(app.playerSetup.playerClass);
     if (coop)

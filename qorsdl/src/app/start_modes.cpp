@@ -79,9 +79,12 @@ SDL_AppResult enterStartMode(App& app, LaunchOptions& o) {
         app.characterFile = app.options.playerFile;
     takeFileClass(app);
     if (!o.hostEditMap.empty()) {
+        if (!o.hostEditMenus) {
+            if (!o.hostSettings)
+                o.hostSettings.emplace();
+            return startHosting(app, o);
+        }
         o.hostSettings.reset();
-        if (!o.hostEditMenus)
-            notInThisBuild("edit sessions");
     }
     if (o.hostSettings)
         return startHosting(app, o);

@@ -1,8 +1,10 @@
 // Feeds a director over a fake game host what three hostile members could
 // send: framed and chunked 0xF6 messages of any kind and length, raw game
-// messages, and steps with the clock jumping about (across its wrap too).
-// Nothing may escape step, the commits every member hears are numbered one
-// after another, and the working copy stays the base with the log applied.
+// messages, saves, deletions and locks of the session's mod's files, and
+// steps with the clock jumping about (across its wrap too). Nothing may
+// escape step, the commits every member hears are numbered one after
+// another, the working copy stays the base with the log applied, and the
+// mod's table keeps within its caps with its count of locked files right.
 
 #include "qorsdl/src/editor/edits/apply_edit.h"
 #include "qorsdl/src/editor/edits/edit_codec.h"
@@ -20,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace {
@@ -45,6 +48,20 @@ const std::filesystem::path& maps() {
     }();
     (void)written;
     static const std::filesystem::path path = folder / "maps";
+    return path;
+}
+
+// The session's mod, written again after a run published into it.
+const std::filesystem::path& modFolder(bool rewrite) {
+    static qor::testdata::TempFolder folder("qor-director-fuzz-mod");
+    static bool written = false;
+    if (!written || rewrite) {
+        std::filesystem::remove_all(folder / "sample");
+        folder.write("sample/mode.json", R"({"api": 1, "id": "sample", "name": "Sample"})");
+        folder.write("sample/server/main.luau", "return {}\n");
+        written = true;
+    }
+    static const std::filesystem::path path = folder / "sample";
     return path;
 }
 
@@ -92,6 +109,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     config.mapName = "Workshop";
     config.keys = qor::StockKeys(qor::testdata::testKeyTable());
     config.alwaysEditors = {"two"};
+    static bool published = false;
+    config.modFolder = modFolder(published);
+    published = false;
+    config.log = [](const std::string& line) { published = published || line.starts_with("Published the mod"); };
     EditSessionDirector d(things(), config);
     Host host;
     for (std::uint8_t id = 1; id <= 3; ++id) {
@@ -106,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         d.step(host, now);
         for (std::uint8_t id = 1; id <= 3; ++id)
-            say(d, id, 2, {}, counters[id]);
+            say(d, id, 2, mapedit::encodeSessionJoin({id == 3 ? 0u : 1u}), counters[id]);
         d.step(host, now += 10);
         const std::uint32_t someObject = d.working().objects.empty() ? 1 : d.working().objects.begin()->first;
         while (in.size > 0) {
@@ -140,7 +161,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         counters[id]);
                     break;
                 }
-                case 4: { // a well-formed move
+                case 4: { // a well-formed move, or a mod file's save, deletion or lock
+                    if (action & 8) {
+                        static const char* const paths[] = {"mode.json", "server/main.luau", "New.luau", "../x"};
+                        const std::uint8_t pick = in.take<std::uint8_t>();
+                        const std::string path = paths[pick % 4];
+                        if (pick & 4) {
+                            say(d, id, 35, mapedit::encodeSessionModLock({path, std::uint8_t((pick >> 3) & 3)}),
+                                counters[id]);
+                        } else {
+                            mapedit::SessionModFile f;
+                            f.path = path;
+                            f.version = in.take<std::uint8_t>() % 8;
+                            f.deleted = (pick & 8) != 0;
+                            if (!f.deleted)
+                                f.data.assign(in.take<std::uint8_t>(), std::uint8_t(pick));
+                            say(d, id, 34, mapedit::encodeSessionModFile(f), counters[id]);
+                        }
+                        break;
+                    }
                     const mapedit::Edit move{
                         "Move", {mapedit::MoveObjectsOp{{{someObject, float(in.take<std::uint8_t>()), 100.0f}}}}};
                     say(d, id, 9,
@@ -171,6 +210,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& entry : d.log())
         qor::mapedit::apply(replay, qor::mapedit::decodeEdit(entry.edit.data(), entry.edit.size(), things()));
     if (!mapedit::sameDocument(replay, d.working(), things()))
+        std::abort();
+    std::size_t held = 0;
+    std::uint64_t bytes = 0;
+    for (const auto& [path, f] : d.modFiles()) {
+        held += f.holder != 0 ? 1 : 0;
+        bytes += f.current ? f.current->size() : 0;
+        if (f.holder == 3 || path == "../x")
+            std::abort(); // a member the mod isn't streamed to, a path no copy can hold
+    }
+    if (held != d.lockedModFiles() || d.modFiles().size() > 320 || bytes > (std::uint64_t{24} << 20))
         std::abort();
     return 0;
 }

@@ -78,6 +78,43 @@ bool acceptablePart(std::string_view part) {
 
 } // namespace
 
+std::string lowerAscii(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        c = lower(c);
+    return out;
+}
+
+std::string cutWholeCharacters(std::string_view text, std::size_t limit) {
+    if (text.size() <= limit)
+        return std::string(text);
+    std::size_t cut = limit;
+    // Back over continuation bytes to the lead of the character the limit splits.
+    std::size_t lead = cut;
+    while (lead > 0 && (static_cast<std::uint8_t>(text[lead]) & 0xC0) == 0x80 && cut - lead < 3)
+        --lead;
+    if (lead != cut) {
+        const auto b = static_cast<std::uint8_t>(text[lead]);
+        const std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+        if (b >= 0xC0 && lead + length > cut)
+            cut = lead;
+    }
+    return std::string(text.substr(0, cut));
+}
+
+bool modNamesClash(std::string_view a, std::string_view b) {
+    if (a == b)
+        return false;
+    const std::string la = lowerAscii(a);
+    const std::string lb = lowerAscii(b);
+    if (la == lb)
+        return true;
+    const auto holds = [](const std::string& folder, const std::string& name) {
+        return name.size() > folder.size() && name.starts_with(folder) && name[folder.size()] == '/';
+    };
+    return holds(la, lb) || holds(lb, la);
+}
+
 bool isModFileName(std::string_view name) {
     if (name.empty() || name.size() > 128)
         return false;
