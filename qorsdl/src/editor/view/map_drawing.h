@@ -7,6 +7,7 @@
 // conversion between the panel's screen points and world points; the
 // object shapes the extent overlays draw. Main thread only.
 
+#include "qorsdl/src/editor/view/edit_preview.h"
 #include "qorsdl/src/editor/view/object_shape.h"
 #include "qorsdl/src/editor/view/view_transform.h"
 
@@ -89,13 +90,23 @@ public:
 
     static constexpr std::uint64_t forcedRebuild = ~std::uint64_t{0};
 
+    // A gesture's live result on the document (edit_preview.cpp).
+    void setPreview(const PreviewKey& key, const PreviewBuilder& builder);
+    void dropPreview();
+    // A new document: the preview goes unreverted with the old one.
+    void forgetPreview();
+    const PreviewState& preview() const { return preview_; }
+
 private:
     bool rebuild();
     void placeCamera();
     void drawView(SDL_Renderer* renderer);
 
+    qor::mapedit::Edit revertPreview();
+
     MapEditor& editor_;
     DrawingArt art_;
+    PreviewState preview_;
     SDL_Texture* texture_ = nullptr;
     std::array<std::int32_t, 2> textureSize_{0, 0};
     std::array<std::int32_t, 2> viewport_{0, 0};
