@@ -49,6 +49,7 @@ public:
     void dropPreview(MapEditor&) override;
     void resetGestures(MapEditor&) override;
     bool toolBusy(const MapEditor&) const override;
+    void updateLiveUnits(MapEditor&) override { drawing.updateLiveUnits(); }
 
     // The Map panel's mouse for the frame, given the map image's top-left
     // corner (map_input.cpp).
