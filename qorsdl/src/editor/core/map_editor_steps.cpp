@@ -82,6 +82,9 @@ void MapEditor::pushMouseButton(const std::string& step) {
     e.button.x = automationMouse[0];
     e.button.y = automationMouse[1];
     SDL_PushEvent(&e);
+    // The next step waits for the frame whose map input sees the button, so
+    // that a step after a release finds the gesture's edit applied.
+    waitFrames = std::max(waitFrames, 1);
 }
 
 void MapEditor::requestFloat(const std::string& argument) {
