@@ -90,7 +90,8 @@ TEST(Qorcore, MapEditorOpensEstateAndLeavesScreenshotRunsAlone) {
     EXPECT_NE(readText(log).find("map editor: Open failed: "), std::string::npos) << readText(log);
     const test::Picture picture = test::readPng(shot);
     ASSERT_GT(picture.width, 10);
-    EXPECT_EQ(picture.at(5, 5), (std::array<std::uint8_t, 3>{16, 15, 14}));
+    // The corner is the editor's menu bar, in the dark theme's colour.
+    EXPECT_EQ(picture.at(5, 5), (std::array<std::uint8_t, 3>{15, 15, 15}));
     EXPECT_FALSE(std::filesystem::exists(user2 / "settings.txt"));
     EXPECT_FALSE(std::filesystem::exists(user2 / "layout.ini"));
 }

@@ -128,30 +128,32 @@ int DockLayout::Impl::frame() const {
 void DockLayout::Impl::dock(ImGuiID id, DockId leaf) {
     DockNode* node = find(leaf);
     const auto w = windows.find(id);
-    if (!node || !node->leaf() || w == windows.end())
+    if (!node || !node->leaf() || w == windows.end() || w->second.node == leaf)
         return;
-    if (w->second.node == leaf)
-        return;
-    undock(id);
-    node = find(leaf);
-    if (!node)
-        return;
+    // Out of its old node first, then in; the old node collapses last, for
+    // its sibling may be the new one, which then moves into their parent.
+    const DockId old = takeOut(id);
     node->windows.push_back(id);
     w->second.node = leaf;
     w->second.placeRequested = false;
+    collapseIfEmpty(old);
     changed();
 }
 
 void DockLayout::Impl::undock(ImGuiID id) {
+    collapseIfEmpty(takeOut(id));
+}
+
+DockId DockLayout::Impl::takeOut(ImGuiID id) {
     const auto w = windows.find(id);
     if (w == windows.end() || w->second.node == 0)
-        return;
+        return 0;
     const DockId leaf = w->second.node;
     w->second.node = 0;
     changed();
     DockNode* node = find(leaf);
     if (!node)
-        return;
+        return 0;
     std::erase(node->windows, id);
     if (node->selected == id) {
         node->selected = 0;
@@ -162,7 +164,12 @@ void DockLayout::Impl::undock(ImGuiID id) {
             }
     }
     fixSelected(*node);
-    if (node->windows.empty() && node->parent != 0)
+    return leaf;
+}
+
+void DockLayout::Impl::collapseIfEmpty(DockId leaf) {
+    const DockNode* node = find(leaf);
+    if (node && node->leaf() && node->windows.empty() && node->parent != 0)
         collapse(leaf);
 }
 
@@ -312,7 +319,7 @@ void DockLayout::detach() {
     ImGuiContext* before = ImGui::GetCurrentContext();
     ImGui::SetCurrentContext(impl_->context);
     ImGui::RemoveSettingsHandler("QorDock");
-    ImGui::SetCurrentContext(before == impl_->context ? impl_->context : before);
+    ImGui::SetCurrentContext(before);
     impl_->context = nullptr;
 }
 

@@ -90,6 +90,9 @@ struct DockLayout::Impl {
     std::vector<DockId> subtree(DockId root) const;
     void dock(ImGuiID window, DockId leaf);
     void undock(ImGuiID window);
+    // Takes a window out of its node, which stays even when empty; the node.
+    DockId takeOut(ImGuiID window);
+    void collapseIfEmpty(DockId leaf);
     // Takes an empty non-root leaf out: its sibling takes its parent's place.
     void collapse(DockId leaf);
     void removeSubtree(DockId id);

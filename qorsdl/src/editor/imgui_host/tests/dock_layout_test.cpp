@@ -100,7 +100,7 @@ protected:
         root = ImGui::GetID("EditorDock");
         if (!dock.hasNode(root))
             nodes = buildSixNodes(dock, root);
-        dock.dockSpace(root, ImVec2(0, 0));
+        dock.dockSpace(root, spaceSize);
         ImGui::End();
         for (Panel& panel : panels) {
             panel.drawn = false;
@@ -186,8 +186,48 @@ protected:
     DockId root = 0;
     SixNodes nodes;
     bool layersOpen = true;
+    ImVec2 spaceSize{0, 0};
     std::vector<Panel> panels;
 };
+
+TEST(DockTree, EmptiedNodesGiveTheirPlaceToTheirSiblingAndNoWindowIsLost) {
+    DockLayout dock;
+    dock.addNode(1);
+    DockId a = 0, b = 0;
+    ASSERT_NE(dock.splitNode(1, ImGuiDir_Left, 0.3f, &a, &b), 0u);
+    EXPECT_FLOAT_EQ(dock.node(1)->ratio, 0.3f);
+    EXPECT_EQ(dock.splitNode(1, ImGuiDir_Left, 0.5f, nullptr, nullptr), 0u) << "a split node is no leaf";
+    dock.dockWindow("A", a);
+    dock.dockWindow("B", b);
+    // A moves into its own node's sibling: the emptied node goes, and the
+    // sibling, with both, becomes the root again.
+    dock.dockWindow("A", b);
+    EXPECT_EQ(dock.nodeCount(), 1u);
+    EXPECT_EQ(dock.nodeOf("A"), 1u);
+    EXPECT_EQ(dock.windowsInNodeOf("B"), (std::vector<std::string>{"B", "A"}));
+    // A split keeps the panels on the side away from dir; removing the new
+    // half gives the whole node back to them.
+    DockId top = 0, bottom = 0;
+    dock.splitNode(1, ImGuiDir_Up, 0.25f, &top, &bottom);
+    EXPECT_EQ(dock.nodeOf("A"), bottom);
+    EXPECT_FLOAT_EQ(dock.node(1)->ratio, 0.25f);
+    dock.removeNode(top);
+    EXPECT_EQ(dock.nodeCount(), 1u);
+    EXPECT_EQ(dock.nodeOf("A"), 1u);
+    dock.removeNode(1);
+    EXPECT_FALSE(dock.isDocked("A"));
+    EXPECT_EQ(dock.nodeCount(), 0u);
+    // Nodes run out at the cap: a split past it is refused.
+    DockId leaf = dock.addNode(7);
+    std::size_t splits = 0;
+    while (DockId next = dock.splitNode(leaf, ImGuiDir_Right, 0.5f, nullptr, nullptr)) {
+        leaf = next;
+        ++splits;
+    }
+    EXPECT_EQ(dock.nodeCount(), 1 + 2 * splits);
+    EXPECT_LE(dock.nodeCount(), DockLayout::maxNodes);
+    EXPECT_GT(dock.nodeCount() + 2, DockLayout::maxNodes);
+}
 
 TEST_F(Dock, TheSixNodesTileTheDockSpaceWithFullHeightColumns) {
     frames(3);
@@ -225,6 +265,15 @@ TEST_F(Dock, TheSixNodesTileTheDockSpaceWithFullHeightColumns) {
     EXPECT_EQ(map->Size.x, centre.size.x);
     EXPECT_EQ(map->Size.y + ImGui::GetFrameHeight(), centre.size.y);
     EXPECT_EQ(dock.nodeCount(), 11u);
+}
+
+TEST_F(Dock, ANegativeHeightLeavesThatMuchBelowTheDockSpace) {
+    spaceSize = ImVec2(0, -30);
+    frames(3);
+    EXPECT_EQ(info(root).size.y, 770);
+    EXPECT_EQ(info(nodes.bottomRight).pos.y + info(nodes.bottomRight).size.y, 770);
+    ImGuiWindow* problems = window("Problems");
+    EXPECT_EQ(problems->Pos.y + problems->Size.y, 770);
 }
 
 TEST_F(Dock, APanelNotDrawnGivesItsNodeToItsSibling) {

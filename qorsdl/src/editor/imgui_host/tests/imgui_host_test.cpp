@@ -117,6 +117,36 @@ TEST_F(OffscreenWindow, KeepsItsLayoutFileAndFollowsDearImGuisTextures) {
     std::filesystem::remove_all(folder);
 }
 
+TEST_F(OffscreenWindow, TheDockIsKeptInTheLayoutFileFromOneRunToTheNext) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("qor-host-dock-" + std::to_string(SDL_GetTicksNS()));
+    std::filesystem::create_directories(folder);
+    const std::string layout = (folder / "layout.ini").string();
+    const DockId space = 0x51AB;
+    {
+        ImGuiHost host;
+        host.init(window, renderer, layout, themeDark, false, 1.0f, false);
+        DockLayout& dock = host.dock();
+        dock.addNode(space);
+        DockId left = 0, right = 0;
+        dock.splitNode(space, ImGuiDir_Left, 0.3f, &left, &right);
+        dock.dockWindow("Test panel", right);
+        dock.finish(space);
+        drawPanelFrame(host);
+    } // the host goes, writing the file through the dock
+    {
+        ImGuiHost host;
+        host.init(window, renderer, layout, themeDark, false, 1.0f, false);
+        drawPanelFrame(host); // the first frame reads the file
+        const auto root = host.dock().node(space);
+        ASSERT_TRUE(root.has_value());
+        EXPECT_EQ(root->axis, 'X');
+        EXPECT_FLOAT_EQ(root->ratio, 0.3f);
+        EXPECT_TRUE(host.dock().isDocked("Test panel"));
+    }
+    std::filesystem::remove_all(folder);
+}
+
 TEST_F(OffscreenWindow, ADisplayScaleChangeAppliesTheThemeAgain) {
     ImGuiHost host;
     host.init(window, renderer, "", themeDark, false, 2.0f, true);

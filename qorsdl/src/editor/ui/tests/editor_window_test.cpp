@@ -19,6 +19,27 @@
 namespace qorsdl::editor {
 namespace {
 
+// A tool slot that counts what the window asks of it.
+struct CountingTool : EditorTool {
+    std::map<std::string, int> calls;
+    qor::mapedit::Selection seen;
+    void drawPanels(MapEditor&) override { ++calls["panels"]; }
+    void problems(MapEditor&) override { ++calls["problems"]; }
+    void toolOptions(MapEditor&) override { ++calls["options"]; }
+    bool properties(MapEditor&, const qor::mapedit::Selection& s) override {
+        ++calls["properties"];
+        seen = s;
+        return true;
+    }
+    void drawOverlay(MapEditor&, ImDrawList*, std::array<float, 2>, std::array<float, 2>) override {
+        ++calls["overlay"];
+    }
+    void drawPolygons(MapEditor&, ImDrawList*, std::array<float, 2>) override { ++calls["polygons"]; }
+    void drawWaypoints(MapEditor&, ImDrawList*, std::array<float, 2>, std::array<float, 2>) override {
+        ++calls["waypoints"];
+    }
+};
+
 class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -35,6 +56,16 @@ protected:
         c.userFolder = user.path();
         c.mapsFolder = user.path() / "maps";
         c.screenshotRun = true;
+        c.markerTools = [this](MapEditor&) {
+            auto made = std::make_unique<CountingTool>();
+            markers = made.get();
+            return made;
+        };
+        c.scriptPanel = [this](MapEditor&) {
+            auto made = std::make_unique<CountingTool>();
+            script = made.get();
+            return made;
+        };
         c.ui = [this](MapEditor& e) {
             auto made = std::make_unique<EditorWindow>(e, DrawingArt{&art, nullptr, &modifiers});
             ui = made.get();
@@ -63,6 +94,8 @@ protected:
     qor::testdata::TempFolder user{"qor-window-user"};
     std::unique_ptr<MapEditor> editor;
     EditorWindow* ui = nullptr;
+    CountingTool* markers = nullptr;
+    CountingTool* script = nullptr;
 };
 
 // The first frame lays out six regions with every listed panel in its own,
@@ -146,6 +179,31 @@ TEST_F(WindowTest, ClosingAPanelClearsItsFlagAndTheCommandBringsItBack) {
     frames(1);
     EXPECT_TRUE(editor->showLayers);
     EXPECT_EQ(dock().nodeOf("Layers"), dock().nodeOf("Object List"));
+}
+
+// The panels the window draws hand their content to the tools' slots: the
+// marker tools' windows, the selection's properties, the tool options, the
+// overlays by their layers; the script panel's windows and problems.
+TEST_F(WindowTest, PanelsReachTheToolsSlots) {
+    editor->settings.layers.polygons = false;
+    editor->selection.waypoints.insert(7);
+    frames(3);
+    EXPECT_EQ(markers->calls["panels"], 3);
+    EXPECT_GE(markers->calls["properties"], 2);
+    EXPECT_EQ(markers->seen.waypoints, (std::set<std::uint32_t>{7}));
+    EXPECT_GE(markers->calls["options"], 2);
+    EXPECT_GE(markers->calls["waypoints"], 2);
+    EXPECT_GE(markers->calls["overlay"], 2);
+    EXPECT_EQ(markers->calls["polygons"], 0);
+    editor->settings.layers.polygons = true;
+    editor->settings.layers.waypoints = false;
+    const int waypoints = markers->calls["waypoints"];
+    frames(1);
+    EXPECT_EQ(markers->calls["polygons"], 1);
+    EXPECT_EQ(markers->calls["waypoints"], waypoints);
+    EXPECT_EQ(script->calls["panels"], 4);
+    EXPECT_GE(script->calls["problems"], 3);
+    EXPECT_EQ(script->calls["properties"], 0);
 }
 
 TEST(MemberColours, SixColoursByIdModuloSix) {
