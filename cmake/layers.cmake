@@ -281,7 +281,8 @@ qor_layer(qorsdl_editor     DIR qorsdl/src/editor/core ALLOWS SDL3::SDL3 qor_img
 # texture and patched after each edit; the panel's screen and world points.
 qor_layer(qorsdl_editor_view DIR qorsdl/src/editor/view ALLOWS SDL3::SDL3 qor_imgui qor_core qor_things qor_tables
                                                     qor_map qor_mapedit qorsdl_draw qorsdl_gpu qorsdl_lighting
-                                                    qorsdl_map_view qorsdl_editor_base qorsdl_editor)
+                                                    qorsdl_map_view qorsdl_editor_base qorsdl_editor
+                                                    qor_mapedit_session)
 # The editor's window: the dock of panels in their order, the Map panel
 # with its overlays and context menu.
 qor_layer(qorsdl_editor_ui  DIR qorsdl/src/editor/ui ALLOWS SDL3::SDL3 qor_imgui qor_core qor_map qor_mapedit

@@ -31,6 +31,14 @@ namespace qor::mapedit {
 struct Selection;
 }
 
+namespace qorsdl::editor {
+// Builds a gesture's edit from the document and selection as they are
+// without any preview; may fill the selection to show while it is shown.
+using PreviewBuilder = std::function<qor::mapedit::Edit(std::optional<qor::mapedit::Selection>&)>;
+// What a preview was built for: a drag offset and two spare values.
+using PreviewKey = std::array<float, 4>;
+} // namespace qorsdl::editor
+
 struct ImDrawList;
 
 namespace qorsdl {
@@ -61,7 +69,7 @@ public:
     virtual bool dragInProgress(const MapEditor&) const { return false; }
     virtual bool cancelDrag(MapEditor&) { return false; }
     virtual void settleGestures(MapEditor&) {}
-    virtual void setPreview(MapEditor&, const std::function<qor::mapedit::Edit(const qor::mapedit::MapDocument&)>&) {}
+    virtual void setPreview(MapEditor&, const PreviewKey&, const PreviewBuilder&) {}
     virtual void dropPreview(MapEditor&) {}
     // A new document: the preview, the drag and the strokes go without being
     // reverted, for they belonged to the document that went.

@@ -45,20 +45,27 @@ class PlayView;
 
 namespace editor {
 
-// A unit of a running game shown on the map view.
+// A unit of a running game shown on the map view: a snapshot, not a game
+// object.
 struct LiveUnit {
     std::string name;
-    std::array<float, 2> position{0, 0};
-    std::uint8_t state = 0;
-    bool flag = false;
+    float x = 0;
+    float y = 0;
+    // 0 to 9 pick a team colour; others draw as team 0.
+    std::uint8_t team = 0;
     bool player = true;
+    bool stockClient = false;
     std::uint16_t id = 0;
     // The thing database's index plus 1; 0 for none.
     std::uint16_t type = 0;
-    std::uint8_t byteD = 7;
-    std::uint8_t byteE = 0;
-    std::uint32_t valueP = 0;
-    std::uint32_t valueQ = 0;
+    std::uint8_t action = 7;
+    // A change from one snapshot to the next restarts the animation.
+    std::uint8_t animationKey = 0;
+    std::uint8_t direction = 0;
+    // Without one, the id's low byte is the facing.
+    bool hasDirection = false;
+    std::array<std::uint8_t, 8> colours{};
+    bool observing = false;
 
     bool operator==(const LiveUnit&) const = default;
 };

@@ -82,6 +82,9 @@ void MapEditor::pushMouseButton(const std::string& step) {
     e.button.x = automationMouse[0];
     e.button.y = automationMouse[1];
     SDL_PushEvent(&e);
+    // The next step waits for the frame whose map input sees the button, so
+    // that a step after a release finds the gesture's edit applied.
+    waitFrames = std::max(waitFrames, 1);
 }
 
 void MapEditor::requestFloat(const std::string& argument) {
@@ -223,18 +226,21 @@ bool MapEditor::runOwnStep(const std::string& step) {
             std::vector<editor::LiveUnit> units = liveUnits;
             editor::LiveUnit u;
             u.name = f->name;
-            u.position = {f->x, f->y};
-            u.state = static_cast<std::uint8_t>(f->a);
-            u.flag = f->b != 0;
+            u.x = f->x;
+            u.y = f->y;
+            u.team = static_cast<std::uint8_t>(f->a);
+            u.stockClient = f->b != 0;
             u.player = f->c != 0;
             u.id = static_cast<std::uint16_t>(0x7000 + units.size());
             if (context.things && !f->type.empty())
                 if (const auto* type = context.things->find(f->type))
                     u.type = static_cast<std::uint16_t>(type - context.things->types.data() + 1);
-            u.byteD = static_cast<std::uint8_t>(f->d);
-            u.byteE = static_cast<std::uint8_t>(f->e);
-            u.valueP = f->p;
-            u.valueQ = f->q;
+            u.action = static_cast<std::uint8_t>(f->d);
+            u.animationKey = static_cast<std::uint8_t>(f->e);
+            for (int i = 0; i < 4; ++i) {
+                u.colours[i] = static_cast<std::uint8_t>(f->p >> (8 * i));
+                u.colours[4 + i] = static_cast<std::uint8_t>(f->q >> (8 * i));
+            }
             units.push_back(std::move(u));
             updateLiveUnits(std::move(units));
         }

@@ -43,21 +43,6 @@ DockLayout& EditorWindow::layout() {
     return editor_.imgui->dock();
 }
 
-bool EditorWindow::dragInProgress(const MapEditor&) const {
-    for (const auto* slot : {&editor_.objectTools, &editor_.markerTools, &editor_.propertyPanel})
-        if (*slot && (*slot)->dragInProgress(editor_))
-            return true;
-    return false;
-}
-
-bool EditorWindow::cancelDrag(MapEditor&) {
-    bool cancelled = false;
-    for (auto* slot : {&editor_.objectTools, &editor_.markerTools, &editor_.propertyPanel})
-        if (*slot && (*slot)->cancelDrag(editor_))
-            cancelled = true;
-    return cancelled;
-}
-
 void EditorWindow::plainPanel(const char* name, bool* open, const std::function<void()>& content) {
     if (layout().beginPanel(name, open) && content)
         content();

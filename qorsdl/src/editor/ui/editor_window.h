@@ -7,7 +7,9 @@
 // interface seam: the frame reaches the map drawing and the dock through it.
 
 #include "qorsdl/src/editor/core/editor_context.h"
+#include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/imgui_host/dock_layout.h"
+#include "qorsdl/src/editor/ui/map_input.h"
 #include "qorsdl/src/editor/view/map_drawing.h"
 
 #include <imgui.h>
@@ -45,6 +47,25 @@ public:
     std::optional<std::array<float, 2>> mouseWorld(const MapEditor&) const override { return drawing.mouseWorld(); }
     bool dragInProgress(const MapEditor&) const override;
     bool cancelDrag(MapEditor&) override;
+    std::array<float, 2> snap(const MapEditor&, std::array<float, 2> p) const override;
+    void settleGestures(MapEditor&) override;
+    void setPreview(MapEditor&, const PreviewKey& key, const PreviewBuilder& builder) override;
+    void dropPreview(MapEditor&) override;
+    void resetGestures(MapEditor&) override;
+    bool toolBusy(const MapEditor&) const override;
+    void updateLiveUnits(MapEditor&) override { drawing.updateLiveUnits(); }
+
+    // The Map panel's mouse for the frame, given the map image's top-left
+    // corner (map_input.cpp).
+    void mapInput(ImVec2 const& topLeft, bool hovered);
+    void mapInput(const MouseFrame& mouse, std::array<float, 2> topLeft, bool hovered);
+    // What a pick of the kind (0 a point, 1 an object, 2 a waypoint, 3 a
+    // wall, 4 any of the three) finds at a point.
+    static MapEditor::PickResult pickCandidate(const qor::mapedit::MapDocument& doc, std::int32_t kind,
+                                               qor::mapedit::WorldPoint p, float radius);
+    // True while a pick request is pending: it takes every left click.
+    bool pickClick(const MouseFrame& mouse, qor::mapedit::WorldPoint w, bool hovered);
+    float snapCoordinate(float v) const;
 
     // The frame's host window, dock space and panels.
     void dock();
@@ -62,6 +83,7 @@ public:
     void commandPalette();
 
     MapDrawing drawing;
+    MapGestures gestures;
 
 private:
     // The UI scale times the display's.
@@ -82,6 +104,14 @@ private:
     // A panel that later work fills: its window with nothing in it but what
     // the tools' slots draw.
     void plainPanel(const char* name, bool* open, const std::function<void()>& content = {});
+
+    float pickRadius() const;
+    qor::mapedit::Selection clickPick(qor::mapedit::WorldPoint w, std::size_t* skipped) const;
+    bool toolDragging() const;
+    void leftPress(const MouseFrame& mouse, qor::mapedit::WorldPoint w);
+    void leftHeld(const MouseFrame& mouse, qor::mapedit::WorldPoint w);
+    void leftRelease(Gesture ended);
+    void areaCopy();
 
     MapEditor& editor_;
     std::array<float, 2> contextPoint_{0, 0};

@@ -225,6 +225,7 @@ void EditorWindow::drawOverlays(ImDrawList* draw, ImVec2 pos, ImVec2 size) {
     for (auto* slot : {&e.objectTools, &e.markerTools, &e.propertyPanel})
         if (*slot)
             (*slot)->drawOverlay(e, draw, areaPos, areaSize);
+    drawing.drawLiveUnitLabels(draw, areaPos);
     if (e.session)
         e.session->drawMemberCursors(e, draw, areaPos, areaSize);
     drawPickPrompt(draw, pos);

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <utility>
 
 namespace qorsdl::editor {
 namespace {
@@ -68,15 +69,9 @@ void EditorWindow::mapWindow() {
         draw->AddImage(ImTextureRef(static_cast<ImTextureID>(reinterpret_cast<std::intptr_t>(texture))), pos,
                        ImVec2(pos.x + static_cast<float>(w), pos.y + static_cast<float>(h)));
     }
-    // A right click that did not drag, with the Select tool, asks for the
-    // map's menu at that point.
-    if (drawing.hovered && e.tool == MapEditor::Tool::Select && ImGui::IsMouseReleased(ImGuiMouseButton_Right) &&
-        !ImGui::IsMouseDragging(ImGuiMouseButton_Right, 4.0f)) {
-        if (const auto world = drawing.mouseWorld()) {
-            contextPoint_ = *world;
-            ImGui::OpenPopup("##mapmenu");
-        }
-    }
+    mapInput(pos, drawing.hovered);
+    if (std::exchange(gestures.openMenu, false))
+        ImGui::OpenPopup("##mapmenu");
     drawOverlays(draw, pos, size);
     mapContextMenu();
     if (e.session)

@@ -182,7 +182,10 @@ void MapDrawing::drawView(SDL_Renderer* renderer) {
     std::vector<MapView::SceneSprite> scene;
     if (editor_.objectTools)
         editor_.objectTools->sceneSprites(editor_, scene);
+    for (auto& unit : liveUnitSprites())
+        scene.push_back(std::move(unit));
     view.draw(renderer, camera, sprites, scene.data(), scene.size(), nullptr, light, nullptr);
+    drawLiveUnitSeeThrough();
 }
 
 const ObjectShape& MapDrawing::objectShape(const std::string& typeName) {

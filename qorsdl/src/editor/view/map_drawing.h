@@ -7,12 +7,15 @@
 // conversion between the panel's screen points and world points; the
 // object shapes the extent overlays draw. Main thread only.
 
+#include "qorsdl/src/editor/view/edit_preview.h"
+#include "qorsdl/src/editor/view/live_units.h"
 #include "qorsdl/src/editor/view/object_shape.h"
 #include "qorsdl/src/editor/view/view_transform.h"
 
 #include "qor/tables/modifier_db.h"
 #include "qorsdl/src/editor/edits/edit.h"
 #include "qorsdl/src/lighting/light_grid.h"
+#include "qorsdl/src/map_view/map_view.h"
 
 #include <SDL3/SDL.h>
 
@@ -34,6 +37,8 @@ class ThingArt;
 } // namespace qorsdl
 
 namespace qorsdl::editor {
+
+struct LiveUnit;
 
 // What the drawing needs of the application's art; without the art or the
 // sprites no view is built and the panel shows the empty backdrop.
@@ -89,13 +94,34 @@ public:
 
     static constexpr std::uint64_t forcedRebuild = ~std::uint64_t{0};
 
+    // A gesture's live result on the document (edit_preview.cpp).
+    void setPreview(const PreviewKey& key, const PreviewBuilder& builder);
+    void dropPreview();
+    // A new document: the preview goes unreverted with the old one.
+    void forgetPreview();
+    const PreviewState& preview() const { return preview_; }
+
+    // The running game's units over the map (live_units.cpp): a new
+    // snapshot taken from the editor's live units, where a unit is shown
+    // now, this frame's sprites, their see-through copies, the labels.
+    void updateLiveUnits();
+    std::array<float, 2> liveUnitPosition(const LiveUnit& unit) const;
+    std::vector<MapView::SceneSprite> liveUnitSprites();
+    void drawLiveUnitSeeThrough();
+    void drawLiveUnitLabels(ImDrawList* draw, std::array<float, 2> corner);
+    const LiveUnitStore& liveUnits() const { return live_; }
+
 private:
     bool rebuild();
     void placeCamera();
     void drawView(SDL_Renderer* renderer);
 
+    qor::mapedit::Edit revertPreview();
+
     MapEditor& editor_;
     DrawingArt art_;
+    PreviewState preview_;
+    LiveUnitStore live_;
     SDL_Texture* texture_ = nullptr;
     std::array<std::int32_t, 2> textureSize_{0, 0};
     std::array<std::int32_t, 2> viewport_{0, 0};

@@ -1,0 +1,165 @@
+#include "qorsdl/src/editor/view/map_drawing.h"
+
+#include "qorsdl/src/editor/core/map_editor.h"
+#include "qorsdl/src/editor/selection/tests/selection_fixture.h"
+#include "testdata/temp_folder.h"
+#include "testdata/test_key_table.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qorsdl::editor {
+namespace {
+
+using namespace qor::mapedit::testing;
+
+struct LiveUi : EditorUi {
+    explicit LiveUi(MapEditor& e) : drawing(e, DrawingArt{}) {}
+    void updateLiveUnits(MapEditor&) override { drawing.updateLiveUnits(); }
+    MapDrawing drawing;
+};
+
+// Snapshots fed at the times of a clock the test sets.
+class LiveUnitsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qor::testdata::installTestKeyTable();
+        EditorContext c;
+        c.things = &fixtureThings();
+        c.userFolder = user.path();
+        c.mapsFolder = user.path() / "maps";
+        c.screenshotRun = true;
+        c.clock = [this] { return clock; };
+        c.ui = [this](MapEditor& e) {
+            auto made = std::make_unique<LiveUi>(e);
+            ui = made.get();
+            return made;
+        };
+        editor = std::make_unique<MapEditor>(std::move(c));
+    }
+    static LiveUnit unit(std::uint16_t id, float x, float y, std::uint8_t key = 0) {
+        LiveUnit u;
+        u.id = id;
+        u.x = x;
+        u.y = y;
+        u.animationKey = key;
+        return u;
+    }
+    void feed(std::uint64_t at, std::vector<LiveUnit> units) {
+        clock = at;
+        editor->updateLiveUnits(std::move(units));
+    }
+    const LiveUnitStore& store() { return ui->drawing.liveUnits(); }
+    std::array<float, 2> shown(const LiveUnit& u) { return ui->drawing.liveUnitPosition(u); }
+
+    qor::testdata::TempFolder user{"qor-live-units"};
+    std::unique_ptr<MapEditor> editor;
+    LiveUi* ui = nullptr;
+    std::uint64_t clock = 1000;
+};
+
+// The interval estimate follows the snapshots' spacing within 40..400 ms;
+// the first snapshot only records its time.
+TEST_F(LiveUnitsTest, TheIntervalFollowsTheSnapshots) {
+    struct Case {
+        const char* name;
+        std::uint64_t gap;
+        int count;
+        float low, high;
+    };
+    for (const Case c : {Case{"steady 100", 100, 30, 99.9f, 100.1f}, Case{"a 2 s pause", 2000, 1, 400, 400},
+                         Case{"a 10 ms burst", 10, 40, 40, 40}, Case{"first only", 0, 0, 100, 100}}) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        feed(1000, {});
+        for (int i = 1; i <= c.count; ++i)
+            feed(1000 + c.gap * static_cast<std::uint64_t>(i), {});
+        EXPECT_GE(store().interval, c.low);
+        EXPECT_LE(store().interval, c.high);
+    }
+}
+
+// A move of more than 250 units along an axis shows at once; a smaller one
+// glides there over one interval.
+TEST_F(LiveUnitsTest, FarMovesJumpAndNearOnesGlide) {
+    struct Case {
+        float dx, dy;
+        bool jumps;
+    };
+    for (const Case c : {Case{300, 0, true}, Case{0, -251, true}, Case{200, 0, false}, Case{250, 250, false}}) {
+        SCOPED_TRACE(c.dx + c.dy);
+        SetUp();
+        feed(1000, {unit(1, 500, 500)});
+        feed(1100, {unit(1, 500 + c.dx, 500 + c.dy)});
+        const auto now = shown(editor->liveUnits[0]);
+        if (c.jumps) {
+            EXPECT_EQ(now, (std::array<float, 2>{500 + c.dx, 500 + c.dy}));
+        } else {
+            EXPECT_EQ(now, (std::array<float, 2>{500, 500}));
+            clock = 1150;
+            EXPECT_NEAR(shown(editor->liveUnits[0])[0], 500 + c.dx / 2, 0.01);
+            clock = 1300;
+            EXPECT_EQ(shown(editor->liveUnits[0]), (std::array<float, 2>{500 + c.dx, 500 + c.dy}));
+        }
+    }
+}
+
+// The same animation key keeps the animation running; a new one restarts it.
+TEST_F(LiveUnitsTest, ANewAnimationKeyRestartsTheAnimation) {
+    feed(1000, {unit(1, 0, 0, 3)});
+    feed(1100, {unit(1, 0, 0, 3)});
+    EXPECT_DOUBLE_EQ(store().states.at(1).animationStart, 30.0);
+    feed(1200, {unit(1, 0, 0, 4)});
+    EXPECT_DOUBLE_EQ(store().states.at(1).animationStart, 36.0);
+}
+
+// A peer's snapshot: the later of two units with one id wins, units that
+// went lose their state, names are cut to 63 bytes, and positions that are
+// not finite numbers never move a unit's glide into NaN.
+TEST_F(LiveUnitsTest, HostileSnapshotsStayBounded) {
+    feed(1000, {unit(1, 10, 10), unit(2, 20, 20)});
+    LiveUnit named = unit(2, 40, 40);
+    named.name = std::string(200, 'x');
+    feed(1100, {unit(2, 30, 30), named, unit(3, NAN, INFINITY)});
+    EXPECT_EQ(store().states.size(), 2u);
+    EXPECT_FALSE(store().states.contains(1));
+    EXPECT_EQ(store().states.at(2).to, (std::array<float, 2>{40, 40}));
+    EXPECT_EQ(editor->liveUnits[1].name.size(), 63u);
+    feed(1200, {unit(3, 50, 50)});
+    EXPECT_EQ(shown(editor->liveUnits[0]), (std::array<float, 2>{50, 50}));
+    EXPECT_TRUE(ui->drawing.liveUnitSprites().empty());
+}
+
+TEST_F(LiveUnitsTest, TeamColours) {
+    EXPECT_EQ(teamColour(0), 0xffe6e6e6u);
+    EXPECT_EQ(teamColour(1), 0xff2828e6u);
+    EXPECT_EQ(teamColour(9), 0xff2896fau);
+    EXPECT_EQ(teamColour(12), teamColour(0));
+}
+
+// The automation step with only a name and a place gives a player of team
+// 0 without a type, with action 7.
+TEST_F(LiveUnitsTest, TheLiveStepWithThreeFields) {
+    editor->runStep("live:Tester,1483.5,1483.5");
+    ASSERT_EQ(editor->liveUnits.size(), 1u);
+    const LiveUnit& u = editor->liveUnits[0];
+    EXPECT_EQ(u.name, "Tester");
+    EXPECT_EQ(u.team, 0);
+    EXPECT_EQ(u.type, 0);
+    EXPECT_EQ(u.action, 7);
+    EXPECT_TRUE(u.player);
+    EXPECT_EQ(store().states.size(), 1u);
+    editor->runStep("live:Red,1,2,1,0,1,NoSuchType,3,2,04030201,08070605");
+    const LiveUnit& r = editor->liveUnits[1];
+    EXPECT_EQ(r.team, 1);
+    EXPECT_EQ(r.action, 3);
+    EXPECT_EQ(r.animationKey, 2);
+    EXPECT_EQ(r.colours, (std::array<std::uint8_t, 8>{1, 2, 3, 4, 5, 6, 7, 8}));
+}
+
+} // namespace
+} // namespace qorsdl::editor
