@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace qor {
@@ -10,6 +11,14 @@ namespace qor {
 // must be equal as it is.
 constexpr unsigned char asciiLower(unsigned char c) noexcept {
     return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 0x20) : c;
+}
+
+// The text with 'A' to 'Z' lowered, every other byte kept.
+inline std::string lowerAscii(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        c = static_cast<char>(asciiLower(static_cast<unsigned char>(c)));
+    return out;
 }
 
 constexpr bool equalsIgnoringCase(std::string_view a, std::string_view b) noexcept {

@@ -1,5 +1,7 @@
 #include "qorcontent/images/put_files.h"
 
+#include "qor/core/ascii_case.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <string_view>
@@ -10,12 +12,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string lowerAscii(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
+using qor::lowerAscii;
 
 bool endsWith(std::string_view text, std::string_view tail) {
     return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;

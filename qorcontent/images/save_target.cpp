@@ -1,5 +1,7 @@
 #include "qorcontent/images/save_target.h"
 
+#include "qor/core/ascii_case.h"
+
 #include <system_error>
 
 namespace videotools {
@@ -25,12 +27,7 @@ bool knownToExist(const fs::path& path) {
     return !ec && fs::status_known(status) && status.type() != fs::file_type::not_found;
 }
 
-std::string lowerAscii(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
+using qor::lowerAscii;
 
 bool holdsGameProgram(const fs::path& folder) {
     std::error_code ec;

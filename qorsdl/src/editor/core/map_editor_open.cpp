@@ -4,6 +4,7 @@
 #include "qorsdl/src/editor/core/map_editor.h"
 
 #include "qor/compress/compressed_map_codec.h"
+#include "qor/core/ascii_case.h"
 #include "qor/core/files.h"
 #include "qor/core/format_error.h"
 #include "qor/crypto/cipher.h"
@@ -23,12 +24,7 @@
 namespace qorsdl {
 namespace {
 
-std::string lowerAscii(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
+using qor::lowerAscii;
 
 // A ".qxz" map: the ".map" image's size, then the image compressed. The
 // size word is checked against the codec's cap before anything is decoded.

@@ -1,6 +1,6 @@
 #include "qorsdl/src/editor/imgui_host/panel_helpers.h"
 
-#include <cctype>
+#include "qor/core/ascii_case.h"
 
 namespace qorsdl::editor {
 
@@ -10,9 +10,7 @@ void hoverTooltip(const char* text, ImGuiHoveredFlags flags) {
 }
 
 std::string toLower(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
+    return qor::lowerAscii(text);
 }
 
 } // namespace qorsdl::editor

@@ -1,5 +1,7 @@
 #include "qorsdl/src/editor/mod_access/mod_file_name.h"
 
+#include "qor/core/ascii_case.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -79,10 +81,7 @@ bool acceptablePart(std::string_view part) {
 } // namespace
 
 std::string lowerAscii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        c = lower(c);
-    return out;
+    return qor::lowerAscii(text);
 }
 
 std::string cutWholeCharacters(std::string_view text, std::size_t limit) {

@@ -5,6 +5,7 @@
 
 #include "qorsdl/src/editor/props/imgui_text.h"
 
+#include "qor/core/ascii_case.h"
 #include "qor/things/thing_db.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/imgui_host/theme.h"
@@ -18,16 +19,7 @@
 
 namespace qorsdl {
 
-namespace {
-
-std::string lowerAscii(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
-} // namespace
+using qor::lowerAscii;
 
 void PropertyPanel::fieldTable(const std::vector<qor::mapedit::SharedField>& fields, const Apply& apply,
                                const qor::mapedit::DocObject& record, std::optional<std::array<float, 2>> position,
