@@ -89,4 +89,16 @@ TEST(ModeManifestCheck, ARefusedManifestIsTheOnlyProblem) {
     }
 }
 
+TEST(ModeManifestCheck, ALineBreakTheReaderQuotesStaysOnTheProblemsLine) {
+    // A bad escape of a line break, and a script path holding one: each
+    // problem is still one line of the list, the break shown as its escape.
+    for (const std::string& text : {std::string("{\"ap\\\n=\\a[QUEST]\nEstai1tme.ap\ne, \"EE\\\\S"),
+                                    std::string(R"({"api": 1, "id": "x", "server": "a\nb.luau"})")}) {
+        const TextCheck check = checkText(TextKind::modeManifest, text, GameFiles{}, "mods/x/mode.json");
+        ASSERT_FALSE(check.problems.empty()) << text;
+        for (const std::string& problem : check.problems)
+            EXPECT_EQ(problem.find_first_of("\r\n"), std::string::npos) << problem;
+    }
+}
+
 } // namespace
