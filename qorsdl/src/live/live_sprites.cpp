@@ -597,19 +597,16 @@ private:
         Equipment equipment;
         equipment.armourBits = player.armourBits;
         equipment.weaponBits = player.weaponBits;
-        const auto parts = layerFrames(o.art->draw, q, equipment);
         const ModifierMap armour = outfitModifiers(player.armour), weapons = outfitModifiers(player.weapons);
         const LookColours look = drawableLookColours(&player.look, (player.status & 0x400) ? 4 : 0, &armour, &weapons);
-        const auto colours = scene_.modifiers
-                                 ? layerColours(parts, look, *scene_.modifiers,
-                                                static_cast<std::int32_t>(o.d->enchantments), wholeFrame(now_))
-                                 : std::vector<ColourSet>(parts.size());
+        const auto parts = characterLayers(o.art->draw, q, equipment, look, scene_.modifiers,
+                                           static_cast<std::int32_t>(o.d->enchantments), wholeFrame(now_));
         const Anchor anchor = anchorOf(o, m, *o.art, parts.empty() ? nullptr : &parts.front().image, true);
         scene_.anchors[o.id] = anchor;
         enchantSprites(o, anchor, 0);
         const std::size_t first = out.size();
-        for (std::size_t i = 0; i < parts.size(); ++i)
-            pushImage(o, *o.art, spriteOf(parts[i].image, colours[i], o.rules), o.x, o.y);
+        for (const LookLayer& part : parts)
+            pushImage(o, *o.art, spriteOf(part.image, part.colours.value_or(ColourSet{}), o.rules), o.x, o.y);
         const bool drewLayer = out.size() > first;
         if (player.weaponBits & qor::client::weapon_kind::Flag)
             flagMarker(o);

@@ -242,6 +242,21 @@ std::vector<ColourSet> layerColours(const std::vector<PartLayer>& layers, const 
     return out;
 }
 
+std::vector<LookLayer> characterLayers(const qor::things::DrawData& draw, const AnimState& state,
+                                       const Equipment& equipment, const LookColours& look,
+                                       const qor::things::ModifierDb* modifiers, std::int32_t flags,
+                                       std::uint32_t selector) {
+    const std::vector<PartLayer> parts = layerFrames(draw, state, equipment);
+    std::vector<ColourSet> colours;
+    if (modifiers)
+        colours = layerColours(parts, look, *modifiers, flags, selector);
+    std::vector<LookLayer> out;
+    out.reserve(parts.size());
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        out.push_back({parts[i].image, i < colours.size() ? std::optional<ColourSet>(colours[i]) : std::nullopt});
+    return out;
+}
+
 std::vector<LookLayer> lookLayers(const TypeArt& art, const RecordLook& look, const qor::things::ImageRef* image,
                                   ThingArt& thingArt, const qor::things::ModifierDb& modifiers, std::uint8_t facing,
                                   double time) {

@@ -95,6 +95,12 @@ std::vector<PartLayer> layerFrames(const qor::things::DrawData& draw, const Anim
 std::vector<ColourSet> layerColours(const std::vector<PartLayer>& layers, const LookColours& look,
                                     const qor::things::ModifierDb& modifiers, std::int32_t flags,
                                     std::uint32_t selector);
+// A character's layer images for one request, the i-th with the colour set
+// its kind takes from the look; without the modifier table, no sets.
+std::vector<LookLayer> characterLayers(const qor::things::DrawData& draw, const AnimState& state,
+                                       const Equipment& equipment, const LookColours& look,
+                                       const qor::things::ModifierDb* modifiers, std::int32_t flags,
+                                       std::uint32_t selector);
 std::vector<LookLayer> lookLayers(const TypeArt& art, const RecordLook& look, const qor::things::ImageRef* image,
                                   ThingArt& thingArt, const qor::things::ModifierDb& modifiers, std::uint8_t facing,
                                   double time);

@@ -201,6 +201,13 @@ public:
     }
     // The chosen live unit's popup.
     virtual void liveUnitMenu(MapEditor&) {}
+    // The first roster member playing as this unit of the session's game:
+    // its id and state (0 editing, 1 idle, 2 playing).
+    struct UnitMember {
+        std::uint32_t id = 0;
+        std::uint8_t state = 0;
+    };
+    virtual std::optional<UnitMember> memberOfUnit(std::uint16_t /*unitId*/) const { return std::nullopt; }
     // Following a live player for the frame; true when a click started it.
     virtual bool followStep(MapEditor&, std::array<float, 2> /*areaPos*/, bool /*hovered*/) { return false; }
     // The unit being followed, if any.

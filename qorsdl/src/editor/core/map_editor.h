@@ -299,6 +299,8 @@ public:
     // they live where an element never moves, as long as the editor.
     std::deque<std::string> injectedTexts;
     std::vector<editor::LiveUnit> liveUnits;
+    // The live unit a right click chose; the session's menu of it reads it.
+    std::optional<editor::LiveUnit> chosenLiveUnit;
     std::future<std::vector<qor::mapedit::Issue>> checkTask;
     std::uint64_t lastChangeTicks = 0;
     std::uint64_t validatedRevision = 0;

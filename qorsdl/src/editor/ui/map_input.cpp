@@ -220,9 +220,14 @@ void EditorWindow::mapInput(const MouseFrame& mouse, std::array<float, 2> topLef
             if (e.pickRequest) {
                 if (click)
                     e.cancelPick();
-            } else if (click && hovered && e.session && e.settings.layers.livePlayers &&
-                       e.session->liveUnitAt(e, topLeft, mouse.pos)) {
+            } else if (const auto unit = click && hovered && e.session && e.settings.layers.livePlayers
+                                             ? e.session->liveUnitAt(e, topLeft, mouse.pos)
+                                             : std::nullopt) {
                 // The session's own menu of the unit takes it.
+                const auto chosen = std::find_if(e.liveUnits.begin(), e.liveUnits.end(),
+                                                 [&](const LiveUnit& u) { return u.id == *unit; });
+                if (chosen != e.liveUnits.end())
+                    e.chosenLiveUnit = *chosen;
             } else if (!click || !hovered) {
             } else if (e.tool != MapEditor::Tool::Select && !e.areaCopyArmed) {
                 g.toolRightClick = true;

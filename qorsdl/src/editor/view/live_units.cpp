@@ -7,7 +7,10 @@
 
 #include "qorsdl/src/draw/sprite_cache.h"
 #include "qorsdl/src/draw/thing_art.h"
+#include "qorsdl/src/editor/core/editor_context.h"
 #include "qorsdl/src/editor/core/map_editor.h"
+#include "qorsdl/src/editor/view/member_badge.h"
+#include "qorsdl/src/map_view/player_art.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,12 +25,48 @@ bool finite(std::array<float, 2> p) {
     return std::isfinite(p[0]) && std::isfinite(p[1]);
 }
 
+// A character's layers in its equipment (the unit's eight colour bytes: the
+// armour bits, then the weapon bits), each with its colour set; for other
+// art the one frame, unless the art picks a random image.
+std::vector<LookLayer> unitImages(const TypeArt& art, const LiveUnit& unit, const AnimState& request,
+                                  const qor::things::ModifierDb* modifiers) {
+    if (art.draw.kind == qor::things::DrawKind::PlayerStates) {
+        Equipment equipment;
+        for (int i = 0; i < 4; ++i) {
+            equipment.armourBits |= static_cast<std::uint32_t>(unit.colours[i]) << (8 * i);
+            equipment.weaponBits |= static_cast<std::uint32_t>(unit.colours[4 + i]) << (8 * i);
+        }
+        const auto phase = static_cast<std::uint32_t>(std::max(0.0, std::min(request.now, 4294967295.0)));
+        return characterLayers(art.draw, request, equipment, LookColours{}, modifiers, 0, phase);
+    }
+    if (art.draw.kind == qor::things::DrawKind::ImageVariants)
+        return {};
+    if (const qor::things::ImageRef* image = art.frame(request))
+        return {{*image, std::nullopt}};
+    return {};
+}
+
 } // namespace
 
 ImU32 teamColour(std::uint8_t team) {
     static constexpr std::array<ImU32, 10> colours = {0xffe6e6e6, 0xff2828e6, 0xfff05a32, 0xff3cc828, 0xffdcdc28,
                                                       0xff32e6f0, 0xffe646aa, 0xff1e1e1e, 0xfff0f0f0, 0xff2896fa};
     return colours[team < colours.size() ? team : 0];
+}
+
+std::string liveLabel(const LiveUnit& unit, std::optional<std::uint8_t> memberState) {
+    // The name is a peer's bytes: drawn as text, never as a format.
+    std::string text = unit.name;
+    if (memberState) {
+        static constexpr std::array<const char*, 3> states = {"editing", "idle", "playing"};
+        text += "  (";
+        text += *memberState < states.size() ? states[*memberState] : "?";
+        text += ")";
+    } else if (unit.observing) {
+        text += "  (observing)";
+    }
+    text += unit.stockClient ? "  [stock]" : "  [QoR Core]";
+    return text;
 }
 
 void MapDrawing::updateLiveUnits() {
@@ -110,24 +149,28 @@ std::vector<MapView::SceneSprite> MapDrawing::liveUnitSprites() {
         request.now = frame;
         request.start = state.animationStart;
         request.animating = true;
-        const qor::things::ImageRef* image = art->frame(request);
-        if (!image)
-            continue;
+        const std::vector<LookLayer> images = unitImages(*art, unit, request, art_.modifiers);
         const std::array<float, 2> topLeft{p[0], p[1] - art->z};
-        Sprite* sprite = art_.sprites->get(*image);
-        if (!sprite)
-            continue;
-        MapView::SceneSprite s;
-        s.key = p[1];
-        s.x = topLeft[0];
-        s.y = topLeft[1];
-        s.image = sprite;
-        s.worldX = p[0];
-        s.worldY = p[1];
-        out.push_back(std::move(s));
-        live_.seeThrough.push_back({*image, std::nullopt, topLeft});
-        state.drawn = true;
-        state.height = p[1] - std::min(p[1], topLeft[1] + sprite->offsetY);
+        float top = p[1];
+        for (const LookLayer& image : images) {
+            Sprite* sprite =
+                image.colours ? art_.sprites->recoloured(image.image, *image.colours) : art_.sprites->get(image.image);
+            if (!sprite)
+                continue;
+            MapView::SceneSprite s;
+            s.key = p[1];
+            s.x = topLeft[0];
+            s.y = topLeft[1];
+            s.image = sprite;
+            s.worldX = p[0];
+            s.worldY = p[1];
+            out.push_back(std::move(s));
+            live_.seeThrough.push_back({image.image, image.colours, topLeft});
+            state.drawn = true;
+            top = std::min(top, topLeft[1] + sprite->offsetY);
+        }
+        if (state.drawn)
+            state.height = p[1] - top;
     }
     return out;
 }
@@ -196,15 +239,18 @@ void MapDrawing::drawLiveUnitLabels(ImDrawList* draw, std::array<float, 2> corne
         }
         if (followed && *followed == unit.id)
             draw->AddCircle(ImVec2(s[0], s[1]), drawn ? std::max(20 * t.zoom, 16.0f) : 13, 0xe65adcff, 0, 2);
-        // The name is a peer's bytes: drawn as text, never as a format.
-        std::string text = unit.name;
-        if (unit.observing)
-            text += "  (observing)";
-        text += unit.stockClient ? "  [stock]" : "  [QoR Core]";
+        std::optional<EditorSession::UnitMember> member;
+        if (editor_.session && unit.id != 0)
+            member = editor_.session->memberOfUnit(unit.id);
+        const std::string text =
+            liveLabel(unit, member ? std::optional<std::uint8_t>(member->state) : std::optional<std::uint8_t>{});
         const ImVec2 size = ImGui::CalcTextSize(text.c_str(), text.c_str() + text.size());
-        const float x = drawn ? s[0] - size.x / 2 : s[0] + 9;
-        draw->AddRectFilled(ImVec2(x - 2, line - 1), ImVec2(x + size.x + 2, line + size.y + 1), 0xaa000000, 3);
-        draw->AddText(ImVec2(x, line), colour, text.c_str(), text.c_str() + text.size());
+        const float badge = member ? std::round(size.y * 1.3f) : 0;
+        const float x = drawn ? s[0] - (size.x + badge) / 2 : s[0] + 9;
+        draw->AddRectFilled(ImVec2(x - 2, line - 1), ImVec2(x + badge + size.x + 2, line + size.y + 1), 0xaa000000, 3);
+        if (member)
+            drawMemberBadge(draw, member->id, member->state == 1, ImVec2(x + badge / 2 - 1, line + size.y / 2), badge);
+        draw->AddText(ImVec2(x + badge, line), colour, text.c_str(), text.c_str() + text.size());
     }
 }
 

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace qorsdl::editor {
@@ -47,5 +48,11 @@ struct LiveUnitStore {
 
 // The team colours, 0xAABBGGRR; values above 9 take team 0's.
 ImU32 teamColour(std::uint8_t team);
+
+struct LiveUnit;
+
+// A player's label: with the state of the session member playing as it,
+// that state; else whether it observes; then its client.
+std::string liveLabel(const LiveUnit& unit, std::optional<std::uint8_t> memberState);
 
 } // namespace qorsdl::editor

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <optional>
 
 namespace qorsdl {
 namespace {
@@ -105,6 +106,43 @@ TEST(LookLayers, OrderByFacingStateAndEquipment) {
     AnimState absent;
     absent.state = 20;
     EXPECT_TRUE(layerFrames(noIdle, absent, {}).empty());
+}
+
+// The layers with their colour sets: one set per layer with the modifier
+// table (the body's from the look, flooded under the freeze flag), none
+// without it, the images the same either way.
+TEST(LookLayers, CharacterLayersPairEachImageWithItsSet) {
+    const auto draw = playerDraw();
+    AnimState state;
+    state.facing = 7;
+    Equipment equipment;
+    equipment.armourBits = bit(10);
+    equipment.weaponBits = bit(8);
+    const std::array<std::uint8_t, 15> five = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    const LookColours look = drawableLookColours(&five, 0, nullptr, nullptr);
+    const qor::things::ModifierDb modifiers;
+    ColourSet frozen;
+    for (int slot = 1; slot <= 6; ++slot)
+        frozen.set(slot, 0, 160, 255);
+    struct Case {
+        const char* what;
+        const qor::things::ModifierDb* modifiers;
+        std::int32_t flags;
+        std::optional<ColourSet> body;
+    };
+    for (const Case& c :
+         {Case{"no modifier table", nullptr, 0, std::nullopt}, Case{"the look's colours", &modifiers, 0, look.colours},
+          Case{"frozen", &modifiers, 0x800000, frozen}}) {
+        const auto layers = characterLayers(draw, state, equipment, look, c.modifiers, c.flags, 0);
+        std::vector<int> images;
+        for (const auto& layer : layers) {
+            images.push_back(layer.image.index);
+            EXPECT_EQ(layer.colours.has_value(), c.modifiers != nullptr) << c.what;
+        }
+        EXPECT_EQ(images, (std::vector<int>{10000, 110, 208})) << c.what;
+        ASSERT_FALSE(layers.empty()) << c.what;
+        EXPECT_EQ(layers.front().colours, c.body) << c.what;
+    }
 }
 
 TEST(LookColours, CharactersCreaturesAndPoison) {

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace qorsdl::editor {
@@ -147,6 +149,63 @@ TEST_F(MapInputTest, ARightDragPansAndARightClickOpensTheMenu) {
         EXPECT_EQ(ui->gestures.openMenu, c.menu);
         EXPECT_EQ(ui->gestures.toolRightClick, c.toolFlag);
         EXPECT_EQ(editor->viewCentre[0] != 1000, c.panned);
+    }
+}
+
+// A session whose one live player stands at the world point (1000, 1000):
+// the unit under the mouse is it within 10 pixels.
+struct UnitSession : EditorSession {
+    qor::mapedit::LockTable table;
+    std::optional<std::uint32_t> submit(const qor::mapedit::Edit&, qor::mapedit::Edit&, std::string&) override {
+        return std::nullopt;
+    }
+    StepResult submitStep(const qor::mapedit::Edit&, const qor::mapedit::Edit&) override { return {}; }
+    const qor::mapedit::LockTable& locks() const override { return table; }
+    std::uint64_t changes() const override { return 0; }
+    std::optional<std::uint16_t> liveUnitAt(const MapEditor&, std::array<float, 2>,
+                                            std::array<float, 2> mouse) const override {
+        if (std::hypot(mouse[0] - 400, mouse[1] - 300) <= 10)
+            return 0x7001;
+        return std::nullopt;
+    }
+};
+
+// A right click on a live player chooses it and opens no map menu; a drag,
+// a click beside it, the layer off or no session leave the map's own rules.
+TEST_F(MapInputTest, ARightClickOnALivePlayerChoosesIt) {
+    struct Case {
+        const char* what;
+        bool session, layer;
+        std::array<float, 2> from, to;
+        bool chosen, menu;
+    };
+    for (const Case& c : {
+             Case{"on the unit", true, true, {402, 301}, {402, 301}, true, false},
+             Case{"dragged off it", true, true, {400, 300}, {420, 300}, false, false},
+             Case{"beside it", true, true, {430, 300}, {430, 300}, false, true},
+             Case{"live players off", true, false, {400, 300}, {400, 300}, false, true},
+             Case{"offline", false, true, {400, 300}, {400, 300}, false, true},
+         }) {
+        SCOPED_TRACE(c.what);
+        UnitSession session;
+        editor->session = c.session ? &session : nullptr;
+        editor->settings.layers.livePlayers = c.layer;
+        LiveUnit other, unit;
+        other.id = 0x7000;
+        unit.id = 0x7001;
+        unit.name = "Tester";
+        editor->liveUnits = {other, unit};
+        editor->chosenLiveUnit.reset();
+        editor->viewCentre = {1000, 1000};
+        ui->gestures.openMenu = false;
+        last = c.from;
+        drag({c.from, c.to}, 1);
+        EXPECT_EQ(editor->chosenLiveUnit.has_value(), c.chosen);
+        if (c.chosen) {
+            EXPECT_EQ(*editor->chosenLiveUnit, unit);
+        }
+        EXPECT_EQ(ui->gestures.openMenu, c.menu);
+        editor->session = nullptr;
     }
 }
 

@@ -1,5 +1,7 @@
 #include "qorsdl/src/editor/view/map_drawing.h"
 
+#include "qorsdl/src/editor/view/member_badge.h"
+
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/selection/tests/selection_fixture.h"
 #include "testdata/temp_folder.h"
@@ -9,6 +11,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -159,6 +162,60 @@ TEST_F(LiveUnitsTest, TheLiveStepWithThreeFields) {
     EXPECT_EQ(r.action, 3);
     EXPECT_EQ(r.animationKey, 2);
     EXPECT_EQ(r.colours, (std::array<std::uint8_t, 8>{1, 2, 3, 4, 5, 6, 7, 8}));
+}
+
+// A player's label: a session member's state replaces the observing note;
+// the client suffix always follows; a name's bytes stay as they are.
+TEST_F(LiveUnitsTest, PlayerLabels) {
+    struct Case {
+        const char* what;
+        bool observing, stock;
+        std::optional<std::uint8_t> member;
+        const char* text;
+    };
+    for (const Case& c : {
+             Case{"a plain player", false, false, std::nullopt, "Ann  [QoR Core]"},
+             Case{"observing on a stock client", true, true, std::nullopt, "Ann  (observing)  [stock]"},
+             Case{"a member editing", false, false, 0, "Ann  (editing)  [QoR Core]"},
+             Case{"an idle member", false, true, 1, "Ann  (idle)  [stock]"},
+             Case{"a member playing, observing too", true, false, 2, "Ann  (playing)  [QoR Core]"},
+             Case{"an unknown state", false, false, 9, "Ann  (?)  [QoR Core]"},
+         }) {
+        LiveUnit u = unit(1, 0, 0);
+        u.name = "Ann";
+        u.observing = c.observing;
+        u.stockClient = c.stock;
+        EXPECT_EQ(liveLabel(u, c.member), c.text) << c.what;
+    }
+    LiveUnit odd = unit(1, 0, 0);
+    odd.name = "%s%n";
+    EXPECT_EQ(liveLabel(odd, std::nullopt), "%s%n  [QoR Core]");
+}
+
+// The badge's body takes the member's colour by id modulo 6; an idle
+// member's is greyed, ((c + L) / 2) * 3 / 4, and faded with the rest.
+TEST_F(LiveUnitsTest, MemberBadgeColours) {
+    struct Case {
+        std::uint32_t member;
+        bool dimmed;
+        ImU32 body, outline, eraser;
+    };
+    for (const Case& c : {
+             Case{0, false, IM_COL32(240, 200, 60, 255), 0xd80c0a0a, 0xff9e94f2},
+             Case{7, false, IM_COL32(90, 200, 255, 255), 0xd80c0a0a, 0xff9e94f2},
+             Case{5, false, IM_COL32(255, 160, 80, 255), 0xd80c0a0a, 0xff9e94f2},
+             // L = (7200 + 11800 + 660) / 100 = 196.
+             Case{0, true, IM_COL32(163, 148, 96, 0x96), 0x7f0c0a0a, 0x969e94f2},
+             // L = (2700 + 11800 + 2805) / 100 = 173.
+             Case{1, true, IM_COL32(98, 139, 160, 0x96), 0x7f0c0a0a, 0x969e94f2},
+         }) {
+        const BadgeColours b = badgeColours(c.member, c.dimmed);
+        EXPECT_EQ(b.body, c.body) << c.member << (c.dimmed ? " dimmed" : "");
+        EXPECT_EQ(b.outline, c.outline);
+        EXPECT_EQ(b.eraser, c.eraser);
+        EXPECT_EQ(b.wood, c.dimmed ? 0x968cccf2u : 0xff8cccf2u);
+        EXPECT_EQ(b.graphite, c.dimmed ? 0x962b2b2eu : 0xff2b2b2eu);
+    }
 }
 
 } // namespace
