@@ -12,7 +12,7 @@
 #include <string>
 
 namespace qor::mapedit {
-struct MapDocument;
+class MapDocument;
 }
 
 namespace qorsdl::editor {
