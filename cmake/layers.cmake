@@ -283,11 +283,18 @@ qor_layer(qorsdl_editor_view DIR qorsdl/src/editor/view ALLOWS SDL3::SDL3 qor_im
                                                     qor_map qor_mapedit qorsdl_draw qorsdl_gpu qorsdl_lighting
                                                     qorsdl_map_view qorsdl_editor_base qorsdl_editor
                                                     qor_mapedit_session)
+# The painting tools: dispatch, overlays, eyedropper, steps, the wall tool,
+# thumbnails and pickers, the wall properties.
+qor_layer(qorsdl_editor_paint DIR qorsdl/src/editor/paint ALLOWS SDL3::SDL3 qor_imgui qor_core qor_map qor_things
+                                                    qor_video qor_mapedit qor_mapedit_commands qor_mapedit_session
+                                                    qorsdl_draw qorsdl_editor_base qorsdl_imgui_host qorsdl_editor
+                                                    qorsdl_editor_view)
 # The editor's window: the dock of panels in their order, the Map panel
 # with its overlays and context menu.
 qor_layer(qorsdl_editor_ui  DIR qorsdl/src/editor/ui ALLOWS SDL3::SDL3 qor_imgui qor_core qor_map qor_mapedit
                                                     qor_mapedit_selection qor_mapedit_session qorsdl_editor_base
-                                                    qorsdl_imgui_host qorsdl_editor qorsdl_editor_view qor_things)
+                                                    qorsdl_imgui_host qorsdl_editor qorsdl_editor_view qor_things
+                                                    qorsdl_editor_paint)
 # The property panel: the selection's fields and widgets, its commands and steps.
 qor_layer(qorsdl_editor_props DIR qorsdl/src/editor/props ALLOWS SDL3::SDL3 qor_imgui qor_core qor_map qor_things
                                                     qor_tables qor_strings qor_mapedit qor_mapedit_fields

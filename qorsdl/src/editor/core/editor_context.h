@@ -7,6 +7,7 @@
 
 #include "qor/things/things_fwd.h"
 #include "qorsdl/src/editor/base/play_test_request.h"
+#include "qorsdl/src/editor/commands/auto_edge.h"
 #include "qorsdl/src/editor/edits/edit.h"
 #include "qorsdl/src/editor/session/element_key.h"
 #include "qorsdl/src/editor/session/lock_table.h"
@@ -77,13 +78,15 @@ public:
     virtual void updateLiveUnits(MapEditor&) {}
     virtual bool runToolStep(MapEditor&, const std::string&) { return false; }
     virtual void eyedropper(MapEditor&, std::array<float, 2>, bool) {}
-    virtual std::string autoEdgeOptions(const MapEditor&) const { return {}; }
+    virtual qor::mapedit::EdgeOptions autoEdgeOptions(const MapEditor&) const { return {}; }
     virtual qor::mapedit::Edit withFloorEdges(const MapEditor&, const qor::mapedit::Edit& e) const { return e; }
     // A painting stroke, a drag, a box selection or a live preview.
     virtual bool toolBusy(const MapEditor&) const { return false; }
     virtual void initToolDefaults(MapEditor&) {}
     virtual void loadPaintSettings(MapEditor&) {}
     virtual void savePaintSettings(MapEditor&) {}
+    // Before the Dear ImGui host goes: the textures the interface made.
+    virtual void releaseTextures(MapEditor&) {}
 };
 
 // One of the editor's tool objects: the script, mod and property panels,

@@ -83,6 +83,8 @@ MapEditor::~MapEditor() {
     scriptPanel.reset();
     objectTools.reset();
     mapView.reset();
+    if (ui)
+        ui->releaseTextures(*this);
     imgui.reset();
     if (context.window)
         SDL_SetWindowTitle(context.window, "QoR Core");

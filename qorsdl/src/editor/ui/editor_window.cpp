@@ -37,7 +37,8 @@ ImU32 memberColour(std::uint32_t editorId) {
     return IM_COL32(c[0], c[1], c[2], 255);
 }
 
-EditorWindow::EditorWindow(MapEditor& editor, DrawingArt art) : drawing(editor, art), editor_(editor) {}
+EditorWindow::EditorWindow(MapEditor& editor, DrawingArt art)
+    : drawing(editor, art), paint(editor, drawing, art.sprites), editor_(editor) {}
 
 DockLayout& EditorWindow::layout() {
     return editor_.imgui->dock();
@@ -89,17 +90,15 @@ void EditorWindow::dock() {
     if (e.showLayers)
         plainPanel("Layers", &e.showLayers, [this] { layersPanel(); });
     if (e.showProperties)
-        plainPanel("Properties", &e.showProperties, [&e] {
+        plainPanel("Properties", &e.showProperties, [this, &e] {
             for (auto* slot : {&e.propertyPanel, &e.markerTools, &e.objectTools})
                 if (*slot && (*slot)->properties(e, e.selection))
-                    break;
+                    return;
+            if (!e.selection.walls.empty())
+                paint.wallProperties(e.selection.walls);
         });
     if (e.showToolOptions)
-        plainPanel("Tool Options", &e.showToolOptions, [&e] {
-            for (auto* slot : {&e.objectTools, &e.markerTools})
-                if (*slot)
-                    (*slot)->toolOptions(e);
-        });
+        plainPanel("Tool Options", &e.showToolOptions, [this] { toolOptions(); });
     if (e.showHistory)
         plainPanel("History", &e.showHistory);
     if (e.showProblems)

@@ -9,6 +9,7 @@
 #include "qorsdl/src/editor/core/editor_context.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/imgui_host/dock_layout.h"
+#include "qorsdl/src/editor/paint/paint_tools.h"
 #include "qorsdl/src/editor/ui/map_input.h"
 #include "qorsdl/src/editor/view/map_drawing.h"
 
@@ -54,6 +55,14 @@ public:
     void resetGestures(MapEditor&) override;
     bool toolBusy(const MapEditor&) const override;
     void updateLiveUnits(MapEditor&) override { drawing.updateLiveUnits(); }
+    bool runToolStep(MapEditor&, const std::string& step) override { return paint.runToolStep(step); }
+    void eyedropper(MapEditor&, std::array<float, 2> world, bool full) override { paint.eyedropper(world, full); }
+    qor::mapedit::EdgeOptions autoEdgeOptions(const MapEditor&) const override { return paint.autoEdgeOptions(); }
+    qor::mapedit::Edit withFloorEdges(const MapEditor&, const qor::mapedit::Edit& e) const override {
+        return paint.withFloorEdges(e);
+    }
+    void initToolDefaults(MapEditor&) override { paint.initToolDefaults(); }
+    void releaseTextures(MapEditor&) override { paint.releaseThumbnails(); }
 
     // The Map panel's mouse for the frame, given the map image's top-left
     // corner (map_input.cpp).
@@ -79,10 +88,13 @@ public:
     void statusBar();
     std::string describeAt(float x, float y) const;
     void layersPanel();
+    // The Tool Options panel's contents for the active tool.
+    void toolOptions();
     void keyboardShortcuts();
     void commandPalette();
 
     MapDrawing drawing;
+    PaintTools paint;
     MapGestures gestures;
 
 private:

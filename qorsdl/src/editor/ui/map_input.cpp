@@ -66,6 +66,7 @@ MouseFrame MouseFrame::fromImGui() {
     }
     m.ctrl = io.KeyCtrl;
     m.shift = io.KeyShift;
+    m.alt = io.KeyAlt;
     return m;
 }
 
@@ -255,12 +256,9 @@ void EditorWindow::mapInput(const MouseFrame& mouse, std::array<float, 2> topLef
             if (e.propertyPanel && e.propertyPanel->gizmoInput(e, world, hovered))
                 return;
         } else {
-            // The tool that takes the input consumes the right click.
-            for (auto* slot : {&e.objectTools, &e.markerTools})
-                if (*slot && (*slot)->toolInput(e, world, hovered, g.toolRightClick)) {
-                    g.toolRightClick = false;
-                    break;
-                }
+            // The active tool consumes the right click.
+            paint.toolInput(world, hovered, ToolMouse{mouse.clicked[0], mouse.down[0], mouse.shift, mouse.alt},
+                            g.toolRightClick);
             return;
         }
     }
@@ -474,19 +472,23 @@ bool EditorWindow::cancelDrag(MapEditor&) {
 void EditorWindow::settleGestures(MapEditor&) {
     // An edit that comes while a preview is shown must meet the document
     // without it, or taking the preview back later would undo that edit
-    // too; the gesture builds its preview again on the next frame.
+    // too; the gesture builds its preview again on the next frame. An open
+    // wall stroke ends unmade, its cells as they were.
     if (drawing.preview().active || drawing.preview().applied())
         drawing.dropPreview();
+    if (paint.stroke.active)
+        paint.finishWallStroke(false);
 }
 
 void EditorWindow::resetGestures(MapEditor&) {
     drawing.forgetPreview();
+    paint.forgetWallStroke();
     editor_.dragMode = 0;
     gestures = MapGestures{};
 }
 
 bool EditorWindow::toolBusy(const MapEditor&) const {
-    return drawing.preview().applied();
+    return drawing.preview().applied() || paint.busy();
 }
 
 void EditorWindow::setPreview(MapEditor&, const PreviewKey& key, const PreviewBuilder& builder) {

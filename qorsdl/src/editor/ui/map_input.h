@@ -26,6 +26,7 @@ struct MouseFrame {
     std::array<bool, 3> released{};
     bool ctrl = false;
     bool shift = false;
+    bool alt = false;
 
     static MouseFrame fromImGui();
 };

@@ -222,9 +222,9 @@ void EditorWindow::drawOverlays(ImDrawList* draw, ImVec2 pos, ImVec2 size) {
         draw->AddText(ImVec2(pos.x + 10, pos.y + 10), IM_COL32(120, 220, 255, 255),
                       "Copy area: drag a box (Escape cancels)");
 
-    for (auto* slot : {&e.objectTools, &e.markerTools, &e.propertyPanel})
-        if (*slot)
-            (*slot)->drawOverlay(e, draw, areaPos, areaSize);
+    paint.drawToolOverlay(draw, areaPos, areaSize, drawing.hovered ? drawing.mouseWorld() : std::nullopt);
+    if (e.propertyPanel)
+        e.propertyPanel->drawOverlay(e, draw, areaPos, areaSize);
     drawing.drawLiveUnitLabels(draw, areaPos);
     if (e.session)
         e.session->drawMemberCursors(e, draw, areaPos, areaSize);

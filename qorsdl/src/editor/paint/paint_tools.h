@@ -1,0 +1,153 @@
+#pragma once
+
+// The map editor's painting tools over the editor object: the dispatch of
+// the Map panel's input to the active tool (refusing a locked layer), the
+// tools' hover shapes and the special-wall tints, the eyedropper, the
+// painting steps of the automation script, the wall tool with its live
+// stroke preview, the cached thumbnails and the material picker, the wall
+// properties and the wall options. Main thread only.
+
+#include "qorsdl/src/editor/commands/auto_edge.h"
+#include "qorsdl/src/editor/commands/floor_stroke.h"
+#include "qorsdl/src/editor/paint/thumbnails.h"
+#include "qorsdl/src/editor/paint/wall_properties_state.h"
+#include "qorsdl/src/editor/paint/wall_settings.h"
+#include "qorsdl/src/editor/session/preview.h"
+
+#include <SDL3/SDL.h>
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+struct ImDrawList;
+
+namespace qorsdl {
+class MapEditor;
+class SpriteCache;
+} // namespace qorsdl
+
+namespace qorsdl::editor {
+
+class MapDrawing;
+
+// The left button and the modifier keys of one frame of the Map panel.
+struct ToolMouse {
+    bool clicked = false;
+    bool down = false;
+    bool shift = false;
+    bool alt = false;
+};
+
+// The floor brush's settings beside the brush record: the automatic edges'
+// choices the floor panel keeps (-1: none).
+struct FloorSettings {
+    qor::mapedit::StrokeSettings brush;
+    bool paintedOnTop = false;
+    std::int32_t excludeFloor = -1;
+    std::int32_t onlyLapFloor = -1;
+    std::int32_t coverFloor = -1;
+    std::int32_t holeTrimEdge = -1;
+    bool wallBlock = true;
+};
+
+struct EdgeToolSettings {
+    // 0 Auto, 1 Add, 2 Remove.
+    std::int32_t mode = 1;
+    std::int32_t edgeSet = 0;
+    std::int32_t direction = 0;
+    std::int32_t blendFloor = 0;
+    bool markHandEdited = true;
+    std::set<qor::mapedit::FloorCell> dragSet;
+};
+
+// A wall stroke between the press and the release.
+struct WallStroke {
+    bool active = false;
+    bool erase = false;
+    qor::mapedit::Cell start;
+    std::vector<qor::mapedit::Cell> cells;
+    qor::mapedit::Preview preview;
+};
+
+class PaintTools {
+public:
+    PaintTools(MapEditor& editor, MapDrawing& drawing, SpriteCache* sprites);
+    ~PaintTools();
+    PaintTools(const PaintTools&) = delete;
+    PaintTools& operator=(const PaintTools&) = delete;
+
+    // Dispatch, overlays, eyedropper, steps (paint_dispatch.cpp).
+    // The frame's map input for the active tool; false for the Select tool.
+    // The right click is consumed.
+    bool toolInput(std::array<float, 2> world, bool hovered, const ToolMouse& mouse, bool& rightClick);
+    // The tints and the hover shape; `mouse` is the world point under the
+    // mouse when the panel is hovered.
+    void drawToolOverlay(ImDrawList* draw, std::array<float, 2> areaPos, std::array<float, 2> areaSize,
+                         std::optional<std::array<float, 2>> mouse);
+    void eyedropper(std::array<float, 2> world, bool full);
+    bool runToolStep(const std::string& step);
+    qor::mapedit::EdgeOptions autoEdgeOptions() const;
+    qor::mapedit::StrokeSettings floorBrush() const;
+    // The default floor, edge set and wall material of the thing database.
+    void initToolDefaults();
+    // Busy: a stroke is open or the edge tool's drag set is not empty.
+    bool busy() const;
+
+    // The wall tool (wall_tool.cpp).
+    void wallInput(std::array<float, 2> world, bool hovered, const ToolMouse& mouse, bool& rightClick);
+    void previewWallStroke();
+    void finishWallStroke(bool commit);
+    // A new document: the stroke goes unreverted with the old one.
+    void forgetWallStroke();
+    qor::mapedit::Edit withFloorEdges(const qor::mapedit::Edit& edit) const;
+    qor::mapedit::WallPlacement wallBrush(bool shiftHeld) const;
+    // Draw, Line, Rectangle and Erase stroke edits of the cells.
+    qor::mapedit::Edit wallStrokeEdit(const std::vector<qor::mapedit::Cell>& cells, bool erase, bool shiftHeld) const;
+    void wallOptions();
+
+    // Thumbnails and the material picker (thumbnails_ui.cpp).
+    SDL_Texture* thumbTexture(const std::string& key, const ThumbDecode& decode);
+    SDL_Texture* floorThumb(int tile, int variant);
+    SDL_Texture* wallThumb(int material, int facing, int variant);
+    SDL_Texture* edgeThumb(int edgeSet, int direction, int blended, int under);
+    bool wallPicker(const char* id, std::int32_t& material);
+    void releaseThumbnails() { thumbs_.release(); }
+    const ThumbnailCache& thumbnails() const { return thumbs_; }
+
+    // The Properties panel of the selected walls (wall_properties.cpp).
+    void wallProperties(const std::set<qor::mapedit::Cell>& cells);
+    std::optional<int> numberField(const char* label, int value, int min, int max);
+    qor::mapedit::Edit wallVariantEdit(const std::set<qor::mapedit::Cell>& cells, int variant) const;
+
+    WallSettings wall;
+    FloorSettings floor;
+    EdgeToolSettings edge;
+    // Seeds the variant picks; grows after every stroke, Place and Outline.
+    std::uint32_t strokeCounter = 1;
+    WallStroke stroke;
+    VariantPreview variantPreview;
+    // The number fields' buffers by Dear ImGui id.
+    std::map<std::uint32_t, NumberFieldState> numberFields;
+    // The material picker's filter.
+    std::array<char, 64> pickerFilter{};
+    // Set to test the images without a sprite cache.
+    ImageSource images;
+
+private:
+    void strokeStep(const std::vector<double>& n);
+    void outlineAt(qor::mapedit::WorldPoint p, bool asAction);
+    bool shiftHeld() const;
+    // Shift as the last map frame of the wall tool saw it.
+    bool lastShift_ = false;
+
+    MapEditor& editor_;
+    MapDrawing& drawing_;
+    ThumbnailCache thumbs_;
+};
+
+} // namespace qorsdl::editor

@@ -1,0 +1,97 @@
+#pragma once
+
+// Small pictures of floor tiles, floor edges and walls as textures on the
+// editor's renderer, each made once under a text key and kept for the
+// editor's life; a picture that cannot be made stays cached as null.
+
+#include "qor/things/thing_db.h"
+#include "qor/video/decoded_image.h"
+
+#include <SDL3/SDL.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qorsdl::editor {
+
+// RGBA pixels, four bytes a pixel, row after row.
+struct ThumbPixels {
+    std::vector<std::uint8_t> rgba;
+    int width = 0;
+    int height = 0;
+};
+
+using ThumbDecode = std::function<std::optional<ThumbPixels>()>;
+// The decoded image of a picture of the thing database; null when it does
+// not decode.
+using ImageSource = std::function<const qor::video::DecodedImage*(const qor::things::ImageRef&)>;
+
+class ThumbnailCache {
+public:
+    explicit ThumbnailCache(SDL_Renderer* renderer = nullptr) : renderer_(renderer) {}
+    ~ThumbnailCache();
+    ThumbnailCache(const ThumbnailCache&) = delete;
+    ThumbnailCache& operator=(const ThumbnailCache&) = delete;
+
+    // The key's texture, made with the decode function the first time the
+    // key is asked for; an empty function throws std::invalid_argument.
+    SDL_Texture* texture(const std::string& key, const ThumbDecode& decode);
+    bool contains(const std::string& key) const { return cache_.contains(key); }
+    std::size_t size() const { return cache_.size(); }
+    // Destroys the textures, their kept pixels forgotten first.
+    void release();
+
+private:
+    SDL_Renderer* renderer_;
+    std::map<std::string, SDL_Texture*> cache_;
+};
+
+// True when the filter is empty or occurs in the text, ASCII letters
+// compared without case.
+inline bool containsNoCase(std::string_view text, std::string_view filter) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (filter.empty())
+        return true;
+    if (filter.size() > text.size())
+        return false;
+    for (std::size_t at = 0; at + filter.size() <= text.size(); ++at) {
+        std::size_t i = 0;
+        while (i < filter.size() && lower(text[at + i]) == lower(filter[i]))
+            ++i;
+        if (i == filter.size())
+            return true;
+    }
+    return false;
+}
+
+// "f.T.V", "w.M.F.V", "e.S.D.A.B".
+std::string floorThumbKey(int tile, int variant);
+std::string wallThumbKey(int material, int facing, int variant);
+std::string edgeThumbKey(int edgeSet, int direction, int blended, int under);
+
+// The decoded picture as RGBA; none unless its size and bytes agree.
+std::optional<ThumbPixels> pixelsOf(const qor::video::DecodedImage* image);
+
+// The decode functions of the three kinds; each gives nothing for an index
+// past its table.
+std::optional<ThumbPixels> decodeFloorThumb(const qor::things::ThingDb& things, const ImageSource& images, int tile,
+                                            int variant);
+std::optional<ThumbPixels> decodeWallThumb(const qor::things::ThingDb& things, const ImageSource& images, int material,
+                                           int facing, int variant);
+std::optional<ThumbPixels> decodeEdgeThumb(const qor::things::ThingDb& things, const ImageSource& images, int edgeSet,
+                                           int direction, int blended, int under);
+
+// 46 by 46: the underlying floor's pixels (transparent without one), the
+// edge's own where its mask holds 1, the blended floor's where it holds 2.
+// None unless the mask has exactly 2116 bytes; floors not 46 by 46 count as
+// none.
+std::optional<ThumbPixels> composeEdgeThumb(const qor::video::DecodedImage& edge,
+                                            const qor::video::DecodedImage* blended,
+                                            const qor::video::DecodedImage* under);
+
+} // namespace qorsdl::editor
