@@ -176,5 +176,31 @@ TEST_F(ChromeTest, TheShortcutsWindowOpensWithItsCommandAndItsCloseBoxClearsTheF
     EXPECT_FALSE(w->Active);
 }
 
+// The Tool Options panel follows the tool: the Select section's controls
+// set the settings at once, and key 2 puts the wall options there in the
+// same frame.
+TEST_F(ChromeTest, ToolOptionsFollowTheToolAndTheSelectSectionSetsItsSettings) {
+    frames(2);
+    press("Tool Options", "Lasso");
+    frames(1);
+    EXPECT_EQ(editor->settings.regionShape, 2);
+    press("Tool Options", "Floor##ca");
+    frames(1);
+    EXPECT_FALSE(editor->settings.copyKinds.tiles);
+    EXPECT_TRUE(editor->settings.copyKinds.walls);
+    press("Tool Options", "###copyArea");
+    frames(1);
+    EXPECT_TRUE(editor->areaCopyArmed);
+    editor->cancelOrDeselect();
+    EXPECT_FALSE(editor->areaCopyArmed);
+
+    editor->queueSteps("key:2");
+    frames(3);
+    ASSERT_EQ(editor->tool, MapEditor::Tool::Wall);
+    press("Tool Options", "Place");
+    frames(1);
+    EXPECT_EQ(ui->paint.wall.mode, WallMode::Place);
+}
+
 } // namespace
 } // namespace qorsdl::editor
