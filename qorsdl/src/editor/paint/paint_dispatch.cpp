@@ -399,6 +399,9 @@ bool PaintTools::runToolStep(const std::string& line) {
             event.motion.x = at[0];
             event.motion.y = at[1];
             SDL_PushEvent(&event);
+            // Dear ImGui takes the position in the next frame: the step after
+            // this one waits for it, as after a button.
+            e.waitFrames = std::max(e.waitFrames, 1);
             break;
         }
         case ToolStepKind::Stroke:
