@@ -182,9 +182,11 @@ TEST_F(WindowTest, ClosingAPanelClearsItsFlagAndTheCommandBringsItBack) {
 }
 
 // The panels the window draws hand their content to the tools' slots: the
-// marker tools' windows, the selection's properties, the tool options, the
-// overlays by their layers; the script panel's windows and problems.
+// marker tools' windows, the selection's properties, the tool options of
+// their tools, the overlays by their layers; the script panel's windows and
+// problems.
 TEST_F(WindowTest, PanelsReachTheToolsSlots) {
+    editor->tool = MapEditor::Tool::Waypoint;
     editor->settings.layers.polygons = false;
     editor->selection.waypoints.insert(7);
     frames(3);
@@ -204,6 +206,11 @@ TEST_F(WindowTest, PanelsReachTheToolsSlots) {
     EXPECT_EQ(script->calls["panels"], 4);
     EXPECT_GE(script->calls["problems"], 3);
     EXPECT_EQ(script->calls["properties"], 0);
+    // The Select tool's options are the panel's own.
+    const int options = markers->calls["options"];
+    editor->tool = MapEditor::Tool::Select;
+    frames(1);
+    EXPECT_EQ(markers->calls["options"], options);
 }
 
 TEST(MemberColours, SixColoursByIdModuloSix) {

@@ -128,13 +128,13 @@ TEST_F(MapInputTest, TheWheelZoomsAboutTheMouseWithinItsRange) {
 }
 
 // A right drag beyond 4 pixels pans and opens no menu; one of 4 pixels or
-// less opens the menu with the Select tool and sets the tool's flag with
-// another tool.
+// less opens the menu with the Select tool and goes to another tool, which
+// spends it: the Wall tool removes the wall under the pointer.
 TEST_F(MapInputTest, ARightDragPansAndARightClickOpensTheMenu) {
     struct Case {
         float moved;
         MapEditor::Tool tool;
-        bool menu, toolFlag, panned;
+        bool menu, toolTook, panned;
     };
     for (const Case c :
          {Case{4, MapEditor::Tool::Select, true, false, false}, Case{5, MapEditor::Tool::Select, false, false, true},
@@ -142,12 +142,14 @@ TEST_F(MapInputTest, ARightDragPansAndARightClickOpensTheMenu) {
         SCOPED_TRACE(c.moved);
         editor->viewCentre = {1000, 1000};
         editor->tool = c.tool;
+        editor->document.walls.clear();
+        wall(editor->document, 43, 43);
         ui->gestures.openMenu = ui->gestures.toolRightClick = false;
-        // No tool takes the flag here, so it stays for the test to see.
         last = {400, 300};
         drag({{400, 300}, {400 + c.moved, 300}}, 1);
         EXPECT_EQ(ui->gestures.openMenu, c.menu);
-        EXPECT_EQ(ui->gestures.toolRightClick, c.toolFlag);
+        EXPECT_FALSE(ui->gestures.toolRightClick);
+        EXPECT_EQ(editor->document.walls.empty(), c.toolTook);
         EXPECT_EQ(editor->viewCentre[0] != 1000, c.panned);
     }
 }
