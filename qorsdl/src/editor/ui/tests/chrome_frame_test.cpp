@@ -13,6 +13,8 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -200,6 +202,20 @@ TEST_F(ChromeTest, ToolOptionsFollowTheToolAndTheSelectSectionSetsItsSettings) {
     press("Tool Options", "Place");
     frames(1);
     EXPECT_EQ(ui->paint.wall.mode, WallMode::Place);
+}
+
+// Opening the material picker clears the filter typed the last time.
+TEST_F(ChromeTest, ReopeningTheMaterialPickerClearsItsFilter) {
+    editor->tool = MapEditor::Tool::Wall;
+    frames(2);
+    const char typed[] = "STONE";
+    std::copy(std::begin(typed), std::end(typed), ui->paint.pickerFilter.begin());
+    ImGuiWindow* w = ImGui::FindWindowByName("Tool Options");
+    ASSERT_NE(w, nullptr);
+    ImGui::ActivateItemByID(ImHashStr("##pick", 0, ImHashStr("wallmat", 0, w->ID)));
+    frames(2);
+    EXPECT_TRUE(ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId));
+    EXPECT_EQ(ui->paint.pickerFilter[0], '\0');
 }
 
 } // namespace
