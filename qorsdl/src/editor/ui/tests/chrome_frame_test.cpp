@@ -218,5 +218,39 @@ TEST_F(ChromeTest, ReopeningTheMaterialPickerClearsItsFilter) {
     EXPECT_EQ(ui->paint.pickerFilter[0], '\0');
 }
 
+// The Properties panel of three selected walls: each change is one edit of
+// all three; a secret flag goes to the secret walls only.
+TEST_F(ChromeTest, TheWallPropertiesChangeEverySelectedWallInOneEdit) {
+    frames(2);
+    for (const std::uint8_t x : {10, 12, 14}) {
+        qor::map::Wall w;
+        w.x = w.y = x;
+        editor->document.setWall(w);
+        editor->selection.walls.insert({x, x});
+    }
+    const std::size_t steps = editor->history.steps.size();
+    press("Properties", "Breakable");
+    frames(1);
+    ASSERT_EQ(editor->history.steps.size(), steps + 1);
+    EXPECT_EQ(editor->history.steps.back().edit.label, "Make breakable");
+    for (const std::uint8_t x : {10, 12, 14})
+        EXPECT_TRUE(editor->document.wallAt({x, x})->destructable);
+
+    editor->selection.walls = {{12, 12}};
+    frames(1);
+    press("Properties", "Secret");
+    frames(1);
+    EXPECT_TRUE(editor->document.wallAt({12, 12})->hasSecret);
+    EXPECT_EQ(editor->document.wallAt({12, 12})->secret.state, 1);
+    // The first selected wall is the secret one: its block is shown.
+    editor->selection.walls = {{12, 12}, {14, 14}};
+    frames(1);
+    press("Properties", "Opens when touched");
+    frames(1);
+    EXPECT_EQ(editor->history.steps.back().edit.label, "Secret wall flags");
+    EXPECT_EQ(editor->document.wallAt({12, 12})->secret.flags, 2);
+    EXPECT_FALSE(editor->document.wallAt({14, 14})->hasSecret);
+}
+
 } // namespace
 } // namespace qorsdl::editor
