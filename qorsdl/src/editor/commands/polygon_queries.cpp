@@ -107,6 +107,15 @@ std::vector<CornerPosition> cornerPositions(const MapDocument& doc, std::size_t 
     return resolve(pointIndex(doc), doc.polygons.polygons[position]);
 }
 
+std::vector<std::vector<CornerPosition>> allCornerPositions(const MapDocument& doc) {
+    const PointIndex index = pointIndex(doc);
+    std::vector<std::vector<CornerPosition>> out;
+    out.reserve(doc.polygons.polygons.size());
+    for (const Polygon& polygon : doc.polygons.polygons)
+        out.push_back(resolve(index, polygon));
+    return out;
+}
+
 bool polygonContains(const MapDocument& doc, std::size_t position, float x, float y) {
     return contains(cornerPositions(doc, position), x, y);
 }

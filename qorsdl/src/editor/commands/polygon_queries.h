@@ -33,6 +33,8 @@ struct CornerHit {
 // The polygon's corners in order, each at the last point with its id; a
 // corner without a point is left out.
 std::vector<CornerPosition> cornerPositions(const MapDocument& doc, std::size_t position);
+// Every polygon's corners in list order, resolved through one index.
+std::vector<std::vector<CornerPosition>> allCornerPositions(const MapDocument& doc);
 // Even-odd rule over the resolved corners.
 bool polygonContains(const MapDocument& doc, std::size_t position, float x, float y);
 // The id of the first polygon in list order that holds the point.
