@@ -185,8 +185,14 @@ void MarkerTools::polygonInput(float x, float y, bool hovered, bool rightClick) 
         const auto index = doc.polygonIndex(id);
         if (!index)
             return otherwise;
-        const std::vector<CornerPosition> c = qor::mapedit::cornerPositions(doc, *index);
-        return k < c.size() ? std::array<float, 2>{c[k].x, c[k].y} : otherwise;
+        const std::vector<std::optional<CornerPosition>> c = qor::mapedit::cornerSlots(doc, *index);
+        return k < c.size() && c[k] ? std::array<float, 2>{c[k]->x, c[k]->y} : otherwise;
+    };
+    const auto firstCorner = [&doc](std::uint32_t id, std::array<float, 2> otherwise) {
+        const auto index = doc.polygonIndex(id);
+        const std::vector<CornerPosition> c =
+            index ? qor::mapedit::cornerPositions(doc, *index) : std::vector<CornerPosition>{};
+        return c.empty() ? otherwise : std::array<float, 2>{c[0].x, c[0].y};
     };
 
     if (rightClick) {
@@ -236,7 +242,7 @@ void MarkerTools::polygonInput(float x, float y, bool hovered, bool rightClick) 
     if (active && !io.KeyCtrl) {
         if (const auto index = doc.polygonIndex(*active); index && qor::mapedit::polygonContains(doc, *index, x, y)) {
             pickedCorner.picked = false;
-            beginDrag(PolygonMove, *active, cornerAt(*active, 0, {x, y}));
+            beginDrag(PolygonMove, *active, firstCorner(*active, {x, y}));
             return;
         }
     }
@@ -249,7 +255,7 @@ void MarkerTools::polygonInput(float x, float y, bool hovered, bool rightClick) 
     selectPolygon(under, io.KeyCtrl);
     pickedCorner.picked = false;
     if (!io.KeyCtrl && editor.selection.polygons.contains(*under))
-        beginDrag(PolygonMove, *under, cornerAt(*under, 0, {x, y}));
+        beginDrag(PolygonMove, *under, firstCorner(*under, {x, y}));
 }
 
 void MarkerTools::polygonDragStep(float x, float y) {
@@ -392,24 +398,31 @@ void MarkerTools::drawPolygonOverlay(ImDrawList* draw, std::array<float, 2> area
         const auto index = doc.polygonIndex(id);
         if (!index)
             continue;
-        std::vector<CornerPosition> corners = qor::mapedit::cornerPositions(doc, *index);
+        // By the corner list's places, which the pick names; a corner
+        // without a point has no handle.
+        std::vector<std::optional<CornerPosition>> slots = qor::mapedit::cornerSlots(doc, *index);
         if (drag.moved && drag.kind == CornerDrag && drag.polygonId == id && pickedCorner.picked &&
-            pickedCorner.polygonId == id && pickedCorner.index < corners.size())
-            corners[pickedCorner.index] = {drag.value[0], drag.value[1]};
+            pickedCorner.polygonId == id && pickedCorner.index < slots.size() && slots[pickedCorner.index])
+            slots[pickedCorner.index] = CornerPosition{drag.value[0], drag.value[1]};
         if (drag.moved && drag.kind == PolygonMove && !e.previewShown)
-            for (CornerPosition& c : corners) {
-                c.x += drag.value[0];
-                c.y += drag.value[1];
-            }
+            for (auto& c : slots)
+                if (c) {
+                    c->x += drag.value[0];
+                    c->y += drag.value[1];
+                }
+        std::vector<CornerPosition> corners;
+        for (const auto& c : slots)
+            if (c)
+                corners.push_back(*c);
         if (drag.kind != NoDrag && drag.moved && corners.size() >= 2) {
             const std::vector<ImVec2> points = screenPoints(t, corners);
             draw->AddPolyline(points.data(), static_cast<int>(points.size()), IM_COL32(255, 255, 255, 220),
                               ImDrawFlags_Closed, 1.5f);
         }
-        for (std::size_t k = 0; k < corners.size(); ++k) {
-            const CornerPosition& c = corners[k];
-            if (!markers::finitePoint(c.x, c.y))
+        for (std::size_t k = 0; k < slots.size(); ++k) {
+            if (!slots[k] || !markers::finitePoint(slots[k]->x, slots[k]->y))
                 continue;
+            const CornerPosition& c = *slots[k];
             const bool picked = pickedCorner.picked && pickedCorner.polygonId == id && pickedCorner.index == k;
             float half = 4;
             ImU32 colour = IM_COL32(255, 90, 160, 255);

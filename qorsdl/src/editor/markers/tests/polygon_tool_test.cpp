@@ -263,6 +263,25 @@ TEST_F(PolygonToolTest, ARefusedDrawingShowsWhyAndEnds) {
     EXPECT_TRUE(editor->document.polygons.polygons.empty());
 }
 
+TEST_F(PolygonToolTest, ACornerAfterOneWithoutAPointIsTheOneDeletedAndDragged) {
+    const std::uint32_t id = addPolygon({{100, 100}, {300, 100}, {300, 300}, {100, 300}, {50, 200}});
+    // The second corner names a point the map doesn't have.
+    editor->document.polygons.polygons[0].corners[1] = 999;
+    rightClickAt({300, 300});
+    const auto& kept = editor->document.polygons.polygons[0].corners;
+    ASSERT_EQ(kept.size(), 4u);
+    EXPECT_EQ(kept[1], 999u);
+    EXPECT_EQ(corners(id), (std::vector<std::array<float, 2>>{{100, 100}, {100, 300}, {50, 200}}));
+
+    idle();
+    tools->snapToCorners = false;
+    press({100, 300}, ImVec2(10, 10));
+    EXPECT_EQ(tools->pickedCorner.index, 2u);
+    hold({120, 320}, ImVec2(40, 40));
+    release({120, 320}, ImVec2(40, 40));
+    EXPECT_EQ(corners(id)[1], (std::array<float, 2>{120, 320}));
+}
+
 TEST_F(PolygonToolTest, CornersAtImpossiblePositionsAreLeftOutOfDrawingPickingAndSnapping) {
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
