@@ -253,6 +253,21 @@ TEST_F(PolygonToolTest, TheDrawingIsShownWithItsRubberBandAndPrompt) {
     EXPECT_TRUE(drewColour(IM_COL32(255, 230, 120, 30)));
 }
 
+TEST_F(PolygonToolTest, APolygonAnotherEditorHoldsIsNeitherPickedNorDragged) {
+    const std::uint32_t id = addPolygon({{100, 100}, {300, 100}, {300, 300}});
+    editor->lockTable
+        .locks[qor::mapedit::elementKey(qor::mapedit::ElementKind::Polygon, static_cast<std::int32_t>(id))] = {9,
+                                                                                                               ticks};
+    const std::uint64_t before = steps();
+    press({300, 100}, ImVec2(10, 10));
+    hold({340, 140}, ImVec2(60, 60));
+    release({340, 140}, ImVec2(60, 60));
+    EXPECT_FALSE(tools->pickedCorner.picked);
+    EXPECT_TRUE(editor->selection.polygons.empty());
+    EXPECT_EQ(steps(), before);
+    EXPECT_EQ(corners(id)[1], (std::array<float, 2>{300, 100}));
+}
+
 TEST_F(PolygonToolTest, ARefusedDrawingShowsWhyAndEnds) {
     tools->startPolygon();
     tools->drawnCorners.assign(65536, {100, 100});

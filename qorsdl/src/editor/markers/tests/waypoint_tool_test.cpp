@@ -208,6 +208,20 @@ TEST_F(WaypointToolTest, AFullWaypointsRefusalShowsItsTextAndAppliesNothing) {
     EXPECT_EQ(tools->linkStart(), 2u);
 }
 
+TEST_F(WaypointToolTest, ALinkRefusedForAHeldWaypointStillMovesTheLinkStart) {
+    addWaypoint(7, 100, 100);
+    addWaypoint(8, 300, 100);
+    tools->waypointMode = 1;
+    tools->selectWaypoints({7}, 7);
+    editor->lockTable.locks[qor::mapedit::elementKey(qor::mapedit::ElementKind::Waypoint, 7)] = {9, ticks};
+    const std::uint64_t before = steps();
+    click({300, 100});
+    EXPECT_EQ(steps(), before);
+    EXPECT_TRUE(waypoint(7)->links.empty());
+    EXPECT_NE(editor->statusText.find(" refused: "), std::string::npos) << editor->statusText;
+    EXPECT_EQ(tools->linkStart(), 8u);
+}
+
 TEST_F(WaypointToolTest, LinksAreDrawnWithTheirClassesAndOneWayArrows) {
     editor->zoom = 1;
     addWaypoint(1, 800, 1000);
