@@ -65,6 +65,23 @@ std::vector<CornerPosition> resolve(const PointIndex& index, const Polygon& poly
     return out;
 }
 
+// The resolved corners with the place each has in the polygon's corner
+// list, which a corner without a point leaves a gap in.
+struct IndexedCorners {
+    std::vector<CornerPosition> positions;
+    std::vector<std::size_t> places;
+};
+
+IndexedCorners resolveIndexed(const PointIndex& index, const Polygon& polygon) {
+    IndexedCorners out;
+    for (std::size_t k = 0; k < polygon.corners.size(); ++k)
+        if (const map::PolygonPoint* p = index.find(polygon.corners[k])) {
+            out.positions.push_back({p->x, p->y});
+            out.places.push_back(k);
+        }
+    return out;
+}
+
 bool contains(const std::vector<CornerPosition>& c, float x, float y) {
     if (c.size() < 3)
         return false;
@@ -95,7 +112,7 @@ void eachPolygon(const MapDocument& doc, std::optional<std::uint32_t> only, std:
     for (std::size_t i = 0; i < polygons.size(); ++i) {
         if ((only && ids[i] != *only) || (except && ids[i] == *except))
             continue;
-        f(ids[i], resolve(index, polygons[i]));
+        f(ids[i], resolveIndexed(index, polygons[i]));
     }
 }
 
@@ -105,6 +122,27 @@ std::vector<CornerPosition> cornerPositions(const MapDocument& doc, std::size_t 
     if (position >= doc.polygons.polygons.size())
         return {};
     return resolve(pointIndex(doc), doc.polygons.polygons[position]);
+}
+
+std::vector<std::vector<CornerPosition>> allCornerPositions(const MapDocument& doc) {
+    const PointIndex index = pointIndex(doc);
+    std::vector<std::vector<CornerPosition>> out;
+    out.reserve(doc.polygons.polygons.size());
+    for (const Polygon& polygon : doc.polygons.polygons)
+        out.push_back(resolve(index, polygon));
+    return out;
+}
+
+std::vector<std::optional<CornerPosition>> cornerSlots(const MapDocument& doc, std::size_t position) {
+    std::vector<std::optional<CornerPosition>> out;
+    if (position >= doc.polygons.polygons.size())
+        return out;
+    const PointIndex index = pointIndex(doc);
+    for (std::uint32_t id : doc.polygons.polygons[position].corners) {
+        const map::PolygonPoint* p = index.find(id);
+        out.push_back(p ? std::optional<CornerPosition>(CornerPosition{p->x, p->y}) : std::nullopt);
+    }
+    return out;
 }
 
 bool polygonContains(const MapDocument& doc, std::size_t position, float x, float y) {
@@ -128,7 +166,8 @@ std::optional<std::uint32_t> polygonAt(const MapDocument& doc, float x, float y)
 EdgeHit nearestEdge(const MapDocument& doc, std::optional<std::uint32_t> only, float x, float y, float radius) {
     EdgeHit hit;
     double best = double{radius} * radius;
-    eachPolygon(doc, only, std::nullopt, [&](std::uint32_t id, const std::vector<CornerPosition>& c) {
+    eachPolygon(doc, only, std::nullopt, [&](std::uint32_t id, const IndexedCorners& corners) {
+        const std::vector<CornerPosition>& c = corners.positions;
         if (c.size() < 2)
             return;
         for (std::size_t j = 0; j < c.size(); ++j) {
@@ -141,7 +180,7 @@ EdgeHit nearestEdge(const MapDocument& doc, std::optional<std::uint32_t> only, f
             const double d = squared(qx, qy, x, y);
             if (d <= best) {
                 best = d;
-                hit = EdgeHit{id, j, static_cast<float>(qx), static_cast<float>(qy), true};
+                hit = EdgeHit{id, corners.places[j], static_cast<float>(qx), static_cast<float>(qy), true};
             }
         }
     });
@@ -151,12 +190,13 @@ EdgeHit nearestEdge(const MapDocument& doc, std::optional<std::uint32_t> only, f
 CornerHit nearestCorner(const MapDocument& doc, std::optional<std::uint32_t> only, float x, float y, float radius) {
     CornerHit hit;
     double best = double{radius} * radius;
-    eachPolygon(doc, only, std::nullopt, [&](std::uint32_t id, const std::vector<CornerPosition>& c) {
+    eachPolygon(doc, only, std::nullopt, [&](std::uint32_t id, const IndexedCorners& corners) {
+        const std::vector<CornerPosition>& c = corners.positions;
         for (std::size_t j = 0; j < c.size(); ++j) {
             const double d = squared(c[j].x, c[j].y, x, y);
             if (d <= best) {
                 best = d;
-                hit = CornerHit{id, j, true};
+                hit = CornerHit{id, corners.places[j], true};
             }
         }
     });
@@ -167,8 +207,8 @@ CornerPosition snapToCorner(const MapDocument& doc, float x, float y, float radi
                             std::optional<std::uint32_t> except) {
     CornerPosition out{x, y};
     double best = double{radius} * radius;
-    eachPolygon(doc, std::nullopt, except, [&](std::uint32_t, const std::vector<CornerPosition>& c) {
-        for (const CornerPosition& p : c) {
+    eachPolygon(doc, std::nullopt, except, [&](std::uint32_t, const IndexedCorners& corners) {
+        for (const CornerPosition& p : corners.positions) {
             const double d = squared(p.x, p.y, x, y);
             if (d <= best) {
                 best = d;

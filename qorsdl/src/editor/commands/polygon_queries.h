@@ -14,9 +14,12 @@
 
 namespace qor::mapedit {
 
+// Corner and edge numbers are places in the polygon's corner list, so that
+// the corner edits act on the corner hit even where a corner before it has
+// no point.
 struct EdgeHit {
     std::uint32_t polygonId = 0;
-    std::size_t edge = 0; // from corner `edge` to the next, the last back to 0
+    std::size_t edge = 0; // from corner `edge` to the next with a point, the last back to the first
     float x = 0;          // the nearest point on the edge
     float y = 0;
     bool found = false;
@@ -33,6 +36,11 @@ struct CornerHit {
 // The polygon's corners in order, each at the last point with its id; a
 // corner without a point is left out.
 std::vector<CornerPosition> cornerPositions(const MapDocument& doc, std::size_t position);
+// One entry per corner of the polygon, in its list's order: the corner's
+// position, or none for a corner whose id has no point.
+std::vector<std::optional<CornerPosition>> cornerSlots(const MapDocument& doc, std::size_t position);
+// Every polygon's corners in list order, resolved through one index.
+std::vector<std::vector<CornerPosition>> allCornerPositions(const MapDocument& doc);
 // Even-odd rule over the resolved corners.
 bool polygonContains(const MapDocument& doc, std::size_t position, float x, float y);
 // The id of the first polygon in list order that holds the point.

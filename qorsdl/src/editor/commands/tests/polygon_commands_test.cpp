@@ -227,6 +227,14 @@ TEST(PolygonQueries, NearestEdgeCornerAndSnap) {
     // Equally far from corners 0 and 1 of A: the later.
     EXPECT_EQ(nearestCorner(doc, 10u, 5, 0, 5).corner, 1u);
 
+    // A corner without a point keeps its place in the numbers.
+    MapDocument gap = doc;
+    gap.polygons.polygons[0].corners.insert(gap.polygons.polygons[0].corners.begin(), 777);
+    EXPECT_EQ(nearestCorner(gap, 10u, 10, 10, 1).corner, 3u);
+    EXPECT_EQ(nearestEdge(gap, 10u, 5, -1, 2).edge, 1u);
+    EXPECT_EQ(cornerSlots(gap, 0).size(), gap.polygons.polygons[0].corners.size());
+    EXPECT_FALSE(cornerSlots(gap, 0)[0].has_value());
+
     EXPECT_EQ(snapToCorner(doc, 49, 49, 3), (CornerPosition{50, 50}));
     EXPECT_EQ(snapToCorner(doc, 49, 49, 3, 12u), (CornerPosition{49, 49}));
     EXPECT_EQ(snapToCorner(doc, 49, 49, 1), (CornerPosition{49, 49}));
