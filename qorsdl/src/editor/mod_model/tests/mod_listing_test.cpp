@@ -34,8 +34,8 @@ TEST(ModListing, FoldersComeFirstAtEachLevelAndBeforeTheirContents) {
     temp.write("a/a.luau", "");
     temp.write("ui/main.luau.saving", "half");
     const auto list = listModFiles(temp.path());
-    EXPECT_EQ(names(list), (std::vector<std::string>{"a/", "a/b/", "a/b/x.txt", "a/a.luau", "a/z.luau", "c/",
-                                                      "ui/", "A.luau", "b.luau"}));
+    EXPECT_EQ(names(list), (std::vector<std::string>{"a/", "a/b/", "a/b/x.txt", "a/a.luau", "a/z.luau", "c/", "ui/",
+                                                     "A.luau", "b.luau"}));
     EXPECT_EQ(list[4].size, 2u);
     EXPECT_EQ(list[5].size, 0u);
 }
@@ -92,8 +92,9 @@ TEST(ModCopy, NamesAreCutAtReferenceAndAtWholeCharacters) {
 
 TEST(ModCopy, CopiesFilesAndRewritesTheDescriptionInPlace) {
     qor::testdata::TempFolder mods("qor-mod-copy");
-    mods.write("arena/mode.json",
-               R"j({"api": 1, "id": "arena", "reference": true, "name": "Arena (reference)", "server": "server/main.luau"})j");
+    mods.write(
+        "arena/mode.json",
+        R"j({"api": 1, "id": "arena", "reference": true, "name": "Arena (reference)", "server": "server/main.luau"})j");
     mods.write("arena/server/main.luau", "return {}\n");
     mods.write("arena/server/main.luau.saving", "half");
     fs::create_directories(mods / "arena" / "assets");
@@ -101,8 +102,9 @@ TEST(ModCopy, CopiesFilesAndRewritesTheDescriptionInPlace) {
     std::string error;
     const std::optional<Mod> copy = copyReferenceMod(entry, mods.path(), "arena_copy", "Arena (copy)", error);
     ASSERT_TRUE(copy) << error;
-    EXPECT_EQ(json::write(copy->document), json::write(json::parse(
-                                               R"j({"api": 1, "id": "arena_copy", "name": "Arena (copy)", "server": "server/main.luau"})j")));
+    EXPECT_EQ(json::write(copy->document),
+              json::write(json::parse(
+                  R"j({"api": 1, "id": "arena_copy", "name": "Arena (copy)", "server": "server/main.luau"})j")));
     EXPECT_TRUE(fs::is_directory(mods / "arena_copy" / "assets"));
     EXPECT_TRUE(fs::exists(mods / "arena_copy" / "server" / "main.luau"));
     EXPECT_FALSE(fs::exists(mods / "arena_copy" / "server" / "main.luau.saving"));
