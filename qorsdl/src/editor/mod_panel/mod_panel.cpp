@@ -88,7 +88,14 @@ void ModPanel::registerCommands(MapEditor&) {
         "mod.publish", "Publish Mod", "Mod",
         "(The session's host) Write the session's mod files as they stand now into your mods\\ folder: the pending "
         "changes become the mod.",
-        [] {}, never);
+        [this] {
+            if (editor::ModSessionLink* link = session())
+                link->publishMod();
+        },
+        [this] {
+            const editor::ModSessionLink* link = session();
+            return sessionMod && link && link->role() == 3;
+        });
     add(
         "mod.sessionOpen", "Open the Session's Mod", "Mod",
         "The mod the session carries in the Mod windows again (after Close Mod).",

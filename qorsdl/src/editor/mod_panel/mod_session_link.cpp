@@ -57,4 +57,8 @@ void SessionClientModLink::sendFile(const std::string& name, const std::optional
         client_.deleteModFile(name);
 }
 
+void SessionClientModLink::publishMod() {
+    client_.publishMod();
+}
+
 } // namespace qorsdl::editor

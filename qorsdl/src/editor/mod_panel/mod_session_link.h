@@ -38,6 +38,8 @@ public:
     virtual void lockModFile(const std::string& name, bool lock, bool force) = 0;
     // A file's new text, or none for its deletion.
     virtual void sendFile(const std::string& name, const std::optional<std::string>& text) = 0;
+    // (The host) The session's files written into the host's mods folder.
+    virtual void publishMod() = 0;
 };
 
 // The link over the editor's session client.
@@ -52,6 +54,7 @@ public:
     std::string memberName(std::uint32_t id) const override;
     void lockModFile(const std::string& name, bool lock, bool force) override;
     void sendFile(const std::string& name, const std::optional<std::string>& text) override;
+    void publishMod() override;
 
 private:
     qor::mapedit::SessionClient& client_;

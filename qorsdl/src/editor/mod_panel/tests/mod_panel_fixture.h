@@ -52,6 +52,7 @@ struct FakeSession : editor::ModSessionLink {
     void sendFile(const std::string& name, const std::optional<std::string>& text) override {
         sent.push_back((text ? "save " : "delete ") + name);
     }
+    void publishMod() override { sent.push_back("publish"); }
 };
 
 struct DrawnText {

@@ -54,6 +54,51 @@ TEST_F(ModPanelTest, WithoutAModsFolderThereIsNoModMenuAndNothingToMakeOrOpen) {
     }
 }
 
+TEST_F(ModPanelTest, TheSessionsItemsShowOnlyWhenTheSessionCarriesAMod) {
+    const auto menuBar = [this] {
+        if (ImGui::BeginMainMenuBar()) {
+            panel->menu();
+            ImGui::EndMainMenuBar();
+        }
+    };
+    const auto openMenu = [&] {
+        frames(2);
+        frame(menuBar);
+        const ImVec2 at = where("Mod");
+        ImGuiIO& io = ImGui::GetIO();
+        io.AddMousePosEvent(at.x, at.y);
+        frame(menuBar);
+        io.AddMouseButtonEvent(0, true);
+        frame(menuBar);
+        io.AddMouseButtonEvent(0, false);
+        frame(menuBar);
+        frame(menuBar);
+    };
+    session.carries = false;
+    openMenu();
+    EXPECT_TRUE(shows("New Mod...")) << shownText;
+    EXPECT_FALSE(shows("Publish Mod"));
+    EXPECT_FALSE(shows("Open the Session's Mod"));
+    ImGui::GetIO().AddKeyEvent(ImGuiKey_Escape, true);
+    frame(menuBar);
+    ImGui::GetIO().AddKeyEvent(ImGuiKey_Escape, false);
+    session.carries = true;
+    openMenu();
+    EXPECT_TRUE(shows("Publish Mod")) << shownText;
+    EXPECT_TRUE(shows("Open the Session's Mod"));
+    EXPECT_TRUE(editor->registry.enabled("mod.sessionOpen"));
+    // Publishing is the host's, on the session's own mod.
+    step("mod-new:p,P");
+    EXPECT_FALSE(editor->registry.enabled("mod.publish"));
+    panel->sessionMod = true;
+    EXPECT_FALSE(editor->registry.enabled("mod.publish"));
+    session.memberRole = 3;
+    EXPECT_TRUE(editor->registry.enabled("mod.publish"));
+    EXPECT_FALSE(editor->registry.enabled("mod.sessionOpen"));
+    editor->registry.run("mod.publish");
+    EXPECT_EQ(session.sent, (std::vector<std::string>{"publish"}));
+}
+
 TEST_F(ModPanelTest, NewModMakesTheTemplateAndOpensThreeWindowsWithTheServerTabFirst) {
     editor->registry.run("mod.new");
     frame();
