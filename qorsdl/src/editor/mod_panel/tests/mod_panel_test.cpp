@@ -47,6 +47,15 @@ TEST_F(ModPanelTest, WithoutAModsFolderThereIsNoModMenuAndNothingToMakeOrOpen) {
     EXPECT_FALSE(shows("Mod")) << shownText;
     EXPECT_FALSE(editor->registry.enabled("mod.new"));
     EXPECT_FALSE(editor->registry.enabled("mod.open"));
+    // Without a mod the reference can be switched, but shows no tick.
+    const editor::Command* reference = editor->registry.find("window.modReference");
+    EXPECT_TRUE(editor->registry.enabled("window.modReference"));
+    editor->registry.run("window.modReference");
+    EXPECT_FALSE(panel->referenceShown);
+    editor->registry.run("window.modReference");
+    EXPECT_TRUE(panel->referenceShown);
+    EXPECT_FALSE(reference->checkedTest());
+    EXPECT_FALSE(editor->registry.enabled("window.modCode"));
     // The later members of the menu say they are not here yet.
     for (const char* id : {"mod.save", "mod.play", "mod.export", "mod.preview"}) {
         EXPECT_FALSE(editor->registry.enabled(id)) << id;
@@ -449,6 +458,19 @@ TEST_F(ModPanelTest, StepsTypeGoToAndCloseInTheTargetTab) {
     step("mod-open-file:ui/main.luau");
     EXPECT_EQ(panel->focusCodeFrames, 2);
     ASSERT_EQ(panel->selectTab, 1);
+    // Undone by hand back to the saved text, the tab is clean again.
+    {
+        ModPanel::CodeTab& tab = *panel->tabs[1];
+        frames(2);
+        ASSERT_EQ(panel->currentTab, 1);
+        tab.editor.goTo(1, 1);
+        tab.editor.typeText("z");
+        frame();
+        EXPECT_TRUE(tab.dirty);
+        tab.editor.backspace(false);
+        frame();
+        EXPECT_FALSE(tab.dirty) << tab.editor.text().substr(0, 40);
+    }
     step("mod-goto:1");
     step("mod-type:local a = 1\\nlocal b = 2\\c\\q");
     {
