@@ -306,6 +306,9 @@ TEST_F(ModPanelTest, DeletingAFolderAsksThenClosesItsTabs) {
     // mode.json can be neither renamed nor deleted; a double-click shows
     // the Mod window instead of a tab.
     panel->selectedFile = "mode.json";
+    click("Rename");
+    EXPECT_FALSE(panel->fileDialogRequested);
+    EXPECT_EQ(GImGui->OpenPopupStack.Size, 0);
     panel->openFile("mode.json");
     EXPECT_TRUE(panel->formShown);
     EXPECT_EQ(tabNames(*panel).size(), 1u);
@@ -374,6 +377,11 @@ TEST_F(ModPanelTest, TabsHeldByAnotherMemberOrViewedAreReadOnly) {
     frame();
     EXPECT_TRUE(panel->tabs[0]->dirty);
     EXPECT_EQ(session.locks, (std::vector<std::string>{"lock server/main.luau"}));
+    // A clean tab closed lets the file go.
+    session.table["ui/main.luau"] = {1, 1, 0};
+    panel->currentTab = 1;
+    EXPECT_TRUE(panel->keyChord(ImGuiMod_Ctrl | ImGuiKey_W));
+    EXPECT_EQ(session.locks, (std::vector<std::string>{"lock server/main.luau", "free ui/main.luau"}));
     // A viewer sees the note, cannot type and asks for no lock.
     session.memberRole = 1;
     session.locks.clear();
