@@ -305,6 +305,12 @@ qor_layer(qorsdl_editor_markers DIR qorsdl/src/editor/markers ALLOWS SDL3::SDL3 
                                                     qor_things qor_strings qor_mapedit qor_mapedit_fields
                                                     qor_mapedit_commands qor_mapedit_selection qorsdl_editor
                                                     qorsdl_editor_base qorsdl_editor_view qorsdl_imgui_host)
+# The mod panel: the Mod menu, opening and making mods, the Mod Files tree
+# and its dialogs, the Mod Code tabs, its automation steps.
+qor_layer(qorsdl_editor_mods DIR qorsdl/src/editor/mod_panel ALLOWS SDL3::SDL3 qor_imgui qor_core qorsdl_editor
+                                                    qorsdl_editor_base qorsdl_code_editor qorsdl_imgui_host
+                                                    qorsdl_mod_model qor_mapedit qor_mapedit_mods
+                                                    qor_mapedit_session qor_mod_files)
 # The front end's drawing floor: sprites over the image bag, thing art and
 # animation frames, fonts. Below the map view and the GUI, which draw with it.
 qor_layer(qorsdl_draw       DIR qorsdl/src/draw ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_things qor_video
@@ -428,6 +434,7 @@ qor_layer(qorsdl_app        DIR qorsdl/src/app ALLOWS SDL3::SDL3 fmt::fmt qor_co
                                                     qor_things qor_tables qor_strings qor_map qor_player qor_video qor_audio
                                                     qor_content qor_lobby qor_mapedit qorsdl_editor qorsdl_editor_view qorsdl_editor_ui qorsdl_editor_base qorsdl_imgui_host
                                                     qorsdl_editor_props qorsdl_editor_markers
+                                                    qorsdl_editor_mods
                                                     qorsdl qorsdl_browser qorsdl_session qorsdl_host
                                                     qorsdl_hosting qorsdl_menus qor_game_host qor_world_core qor_world_rules
                                                     qor_world_saves

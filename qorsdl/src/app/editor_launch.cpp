@@ -5,8 +5,10 @@
 #include "qorsdl/src/app/start_sequence.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/markers/marker_tools.h"
+#include "qorsdl/src/editor/mod_panel/mod_panel.h"
 #include "qorsdl/src/editor/props/property_panel.h"
 #include "qorsdl/src/editor/ui/editor_window.h"
+#include "qorsdl/src/mode_screens/mods_folder.h"
 
 #include <fmt/format.h>
 
@@ -42,6 +44,7 @@ void openEditor(App& app, const LaunchOptions& options) {
     context.ui = [art](MapEditor& e) { return std::make_unique<editor::EditorWindow>(e, art); };
     context.markerTools = [](MapEditor& e) { return std::make_unique<MarkerTools>(e); };
     context.propertyPanel = [](MapEditor& e) { return std::make_unique<PropertyPanel>(e); };
+    context.modPanel = [](MapEditor& e) { return std::make_unique<ModPanel>(e, modsDir()); };
     app.mapEditor.reset();
     app.mapEditor = std::make_shared<MapEditor>(std::move(context));
     MapEditor& e = *app.mapEditor;

@@ -1,0 +1,161 @@
+#pragma once
+
+// The map editor's mod workshop: at most one open mod of the user's mods
+// folder, its files as a tree with new, rename and delete, its scripts in
+// code tabs, the Mod menu and its commands, the New Mod, Open Mod and
+// Close Mod? dialogs with the unsaved-work guard, and the automation steps
+// that drive it. Reports go to the editor's status bar and problem popup.
+// Main thread only.
+
+#include "qorsdl/src/editor/code/code_editor.h"
+#include "qorsdl/src/editor/core/editor_context.h"
+#include "qorsdl/src/editor/mod_model/mod_document.h"
+#include "qorsdl/src/editor/mod_model/mod_listing.h"
+#include "qorsdl/src/editor/mod_model/mode_description.h"
+#include "qorsdl/src/editor/mod_model/mods_folder.h"
+#include "qorsdl/src/editor/mod_panel/mod_session_link.h"
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qorsdl {
+
+class ModPanel final : public editor::EditorTool {
+public:
+    struct CodeTab {
+        std::string name;
+        editor::CodeEditor editor;
+        std::string savedText;
+        bool dirty = false;
+        std::uint64_t lastEdit = 0;
+    };
+
+    // An empty mods folder: the editor has none, and the Mod menu is hidden.
+    ModPanel(MapEditor& owner, std::filesystem::path modsFolder);
+    ~ModPanel() override;
+    ModPanel(const ModPanel&) = delete;
+    ModPanel& operator=(const ModPanel&) = delete;
+
+    // The editor's slots.
+    void registerCommands(MapEditor&) override;
+    bool runStep(MapEditor&, const std::string& step) override;
+    void update(MapEditor&) override { frame(); }
+    bool wantsKeyboard(const MapEditor&) const override { return codeFocused(); }
+    bool hasUnsavedChanges(const MapEditor&) const override { return hasUnsavedChanges(); }
+    void guardUnsaved(MapEditor&, std::function<void()> then) override { guardUnsaved(std::move(then), {}); }
+    void drawPanels(MapEditor&) override { drawWindows(); }
+    void menus(MapEditor&) override { menu(); }
+    std::filesystem::path sessionModFolder(MapEditor&) override { return modForSession(); }
+
+    void frame();
+    void drawWindows();
+    void menu();
+    bool codeFocused() const;
+    std::filesystem::path modForSession();
+    bool modOpen() const { return mod.has_value(); }
+
+    // Opening, creating and closing.
+    bool openMod(const std::filesystem::path& folder);
+    void newMod(const std::string& id, const std::string& name);
+    void openListedMod(const editor::ModListEntry& entry);
+    void closeMod();
+    bool hasUnsavedChanges() const;
+    void guardUnsaved(std::function<void()> action, std::function<void()> cancel);
+    // Saving comes later; until then it says so and gives false.
+    bool save();
+    // Recorded only until the analysis exists.
+    void requestAnalysis() { ++analysisRequests; }
+
+    // The Mod Files window and its dialogs.
+    void filesWindow();
+    void askFileName(const std::string& kind);
+    void confirmFileName();
+    void confirmDelete();
+    void refreshFiles();
+    void openFile(const std::string& name);
+    std::optional<editor::SessionModFile> sessionFileState(const std::string& name) const;
+    std::string fileHolderName(const std::string& name) const;
+
+    // The Mod Code window and its keys.
+    void codeWindow();
+    CodeTab* currentTabPtr();
+    bool keyChord(int chord);
+    // Closes a tab unless it has unsaved edits (then the status says so);
+    // true when it went.
+    bool closeTab(std::size_t index);
+
+    // The modal dialogs, once a frame.
+    void dialogs();
+    // Close Mod?'s answer: 0 Save, 1 Don't Save, 2 Cancel; the stored
+    // actions are taken out and the chosen one runs.
+    void answerCloseMod(int answer);
+
+    // The edit session's mod as far as the other windows ask: none offline.
+    editor::ModSessionLink* session() const;
+    void sendToSession(const std::string& name, const std::optional<std::string>& text);
+
+    // Members, in the order they are made.
+    MapEditor& editor;
+    std::filesystem::path modsFolder;
+    std::function<editor::ModSessionLink*()> sessionLink;
+    std::optional<editor::Mod> mod;
+    editor::ModeDescription description;
+    editor::ModeDescription baseline;
+    editor::MapPrefixCache mapPrefix;
+    std::vector<editor::ModFileEntry> files;
+    std::vector<std::unique_ptr<CodeTab>> tabs;
+    int currentTab = -1;
+    int selectTab = -1;
+    std::string selectedFile;
+    std::uint64_t analysisRequests = 0;
+    std::uint64_t analysisDue = 0;
+    bool analysed = false;
+    double analysisMs = 0;
+    std::string playMap;
+    bool sessionMod = false;
+    bool sessionModDismissed = false;
+    std::string dismissedSessionModId;
+    std::map<std::string, std::uint32_t> baseRevisions;
+    std::function<void()> guardAction;
+    std::function<void()> guardCancel;
+    bool formShown = true, filesShown = true, codeShown = true, referenceShown = true;
+    bool previewShown = false;
+    bool previewLoaded = false;
+    int focusCodeFrames = 0;
+    int focusWindowsCountdown = 0;
+    int focusMapCountdown = 0;
+    std::uint64_t nextListing = 0;
+    // Dialog state.
+    bool newModRequested = false, openModRequested = false, closeModRequested = false;
+    std::array<char, 32> newModId{};
+    std::array<char, 40> newModName{};
+    std::array<char, 128> fileNameBuffer{};
+    std::string fileDialogKind;
+    bool fileDialogRequested = false;
+    std::string deleteTarget;
+    std::vector<editor::ModListEntry> modsList;
+
+private:
+    float scale() const;
+    void newModDialog();
+    void openModDialog();
+    void closeModDialog();
+    void fileNameDialog();
+    void deleteDialog();
+    void formWindow();
+    void renameTabs(const std::string& from, const std::string& to);
+    // The carried files of a rename or delete: listed files at or below the
+    // name that the session knows.
+    std::vector<std::string> carriedFiles(const std::string& name) const;
+    bool modStep(const std::string& step);
+    CodeTab* stepTarget();
+};
+
+} // namespace qorsdl

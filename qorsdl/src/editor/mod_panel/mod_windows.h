@@ -1,0 +1,41 @@
+#pragma once
+
+// The mod panel's windows go through the editor's dock when it has one and
+// are plain Dear ImGui windows otherwise (a test's own context).
+
+#include "qorsdl/src/editor/core/map_editor.h"
+
+#include <imgui.h>
+
+namespace qorsdl::editor {
+
+class ModWindows {
+public:
+    explicit ModWindows(MapEditor& editor) : editor_(editor) {}
+
+    bool docked() const { return editor_.imgui && editor_.imgui->initialised(); }
+    // Call end either way.
+    bool begin(const char* name, bool* open) {
+        if (docked())
+            return editor_.imgui->dock().beginPanel(name, open);
+        return ImGui::Begin(name, open);
+    }
+    void end() {
+        if (docked())
+            editor_.imgui->dock().endPanel();
+        else
+            ImGui::End();
+    }
+    // Brings the window to the front of its dock and gives it the focus.
+    void focus(const char* name) {
+        if (docked())
+            editor_.imgui->dock().focusWindow(name);
+        else
+            ImGui::SetWindowFocus(name);
+    }
+
+private:
+    MapEditor& editor_;
+};
+
+} // namespace qorsdl::editor

@@ -1,0 +1,501 @@
+// The mod panel over a real editor: its menu and commands, opening, making
+// and copying mods, the Mod Files dialogs, Close Mod? and the guard, the
+// code tabs' read-only and lock rules and their keys, and the mod steps.
+
+#include "qorsdl/src/editor/mod_panel/tests/mod_panel_fixture.h"
+
+#include "qorsdl/src/editor/json/json_reader.h"
+#include "qorsdl/src/editor/mod_model/mod_document.h"
+
+#include <fstream>
+
+namespace qorsdl::mods::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* arenaManifest =
+    R"j({"api": 1, "id": "arena", "name": "Arena (reference)", "reference": true, "server": "server/main.luau"})j";
+
+std::string readText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::vector<std::string> tabNames(const ModPanel& p) {
+    std::vector<std::string> out;
+    for (const auto& t : p.tabs)
+        out.push_back(t->name);
+    return out;
+}
+
+TEST_F(ModPanelTest, WithoutAModsFolderThereIsNoModMenuAndNothingToMakeOrOpen) {
+    const auto menuBar = [this] {
+        if (ImGui::BeginMainMenuBar()) {
+            if (ImGui::BeginMenu("Tools"))
+                ImGui::EndMenu();
+            panel->menu();
+            ImGui::EndMainMenuBar();
+        }
+    };
+    frame(menuBar);
+    EXPECT_TRUE(shows("Mod")) << shownText;
+    EXPECT_TRUE(editor->registry.enabled("mod.new"));
+    start({});
+    frame(menuBar);
+    EXPECT_TRUE(shows("Tools"));
+    EXPECT_FALSE(shows("Mod")) << shownText;
+    EXPECT_FALSE(editor->registry.enabled("mod.new"));
+    EXPECT_FALSE(editor->registry.enabled("mod.open"));
+    // Without a mod the reference can be switched, but shows no tick.
+    const editor::Command* reference = editor->registry.find("window.modReference");
+    EXPECT_TRUE(editor->registry.enabled("window.modReference"));
+    editor->registry.run("window.modReference");
+    EXPECT_FALSE(panel->referenceShown);
+    editor->registry.run("window.modReference");
+    EXPECT_TRUE(panel->referenceShown);
+    EXPECT_FALSE(reference->checkedTest());
+    EXPECT_FALSE(editor->registry.enabled("window.modCode"));
+    // The later members of the menu say they are not here yet.
+    for (const char* id : {"mod.save", "mod.play", "mod.export", "mod.preview"}) {
+        EXPECT_FALSE(editor->registry.enabled(id)) << id;
+        EXPECT_NE(editor->registry.find(id)->hint.find("Not in this build"), std::string::npos) << id;
+    }
+}
+
+TEST_F(ModPanelTest, TheSessionsItemsShowOnlyWhenTheSessionCarriesAMod) {
+    const auto menuBar = [this] {
+        if (ImGui::BeginMainMenuBar()) {
+            panel->menu();
+            ImGui::EndMainMenuBar();
+        }
+    };
+    const auto openMenu = [&] {
+        frames(2);
+        frame(menuBar);
+        const ImVec2 at = where("Mod");
+        ImGuiIO& io = ImGui::GetIO();
+        io.AddMousePosEvent(at.x, at.y);
+        frame(menuBar);
+        io.AddMouseButtonEvent(0, true);
+        frame(menuBar);
+        io.AddMouseButtonEvent(0, false);
+        frame(menuBar);
+        frame(menuBar);
+    };
+    session.carries = false;
+    openMenu();
+    EXPECT_TRUE(shows("New Mod...")) << shownText;
+    EXPECT_FALSE(shows("Publish Mod"));
+    EXPECT_FALSE(shows("Open the Session's Mod"));
+    ImGui::GetIO().AddKeyEvent(ImGuiKey_Escape, true);
+    frame(menuBar);
+    ImGui::GetIO().AddKeyEvent(ImGuiKey_Escape, false);
+    session.carries = true;
+    openMenu();
+    EXPECT_TRUE(shows("Publish Mod")) << shownText;
+    EXPECT_TRUE(shows("Open the Session's Mod"));
+    EXPECT_TRUE(editor->registry.enabled("mod.sessionOpen"));
+    // Publishing is the host's, on the session's own mod.
+    step("mod-new:p,P");
+    EXPECT_FALSE(editor->registry.enabled("mod.publish"));
+    panel->sessionMod = true;
+    EXPECT_FALSE(editor->registry.enabled("mod.publish"));
+    session.memberRole = 3;
+    EXPECT_TRUE(editor->registry.enabled("mod.publish"));
+    EXPECT_FALSE(editor->registry.enabled("mod.sessionOpen"));
+    editor->registry.run("mod.publish");
+    EXPECT_EQ(session.sent, (std::vector<std::string>{"publish"}));
+}
+
+TEST_F(ModPanelTest, NewModMakesTheTemplateAndOpensThreeWindowsWithTheServerTabFirst) {
+    editor->registry.run("mod.new");
+    frame();
+    EXPECT_TRUE(shows("A new mod in")) << shownText;
+    EXPECT_FALSE(shows("An id is 1-24"));
+    click("Create");
+    ASSERT_TRUE(panel->modOpen()) << editor->problemText;
+    for (const char* f : {"mode.json", "server/main.luau", "ui/main.luau", "ui/preview.luau"})
+        EXPECT_TRUE(fs::exists(mods / "my_mode" / f)) << f;
+    EXPECT_EQ(editor->statusText, "Mod my_mode (" + (mods / "my_mode").native() + ")");
+    EXPECT_EQ(tabNames(*panel), (std::vector<std::string>{"server/main.luau", "ui/main.luau"}));
+    frames(5);
+    for (const char* w : {"Mod", "Mod Files", "Mod Code"})
+        EXPECT_NE(ImGui::FindWindowByName(w), nullptr) << w;
+    // The windows came forward one by one; Mod Code last, on its first tab.
+    ASSERT_NE(GImGui->NavWindow, nullptr);
+    EXPECT_STREQ(GImGui->NavWindow->Name, "Mod Code");
+    EXPECT_EQ(panel->currentTab, 0);
+
+    // The same id again: the dialog refuses it, and any bad id.
+    editor->registry.run("mod.new");
+    frame();
+    EXPECT_TRUE(shows("mods\\my_mode is there already.")) << shownText;
+    for (const char* id : {"", "Bad", "abcdefghijklmnopqrstuvwxy"}) {
+        std::snprintf(panel->newModId.data(), panel->newModId.size(), "%s", id);
+        frame();
+        EXPECT_TRUE(shows("An id is 1-24 of a-z, 0-9 and _.")) << id;
+    }
+}
+
+TEST_F(ModPanelTest, AFolderThatDoesNotOpenLeavesTheOpenModAsItWas) {
+    writeMod("good", R"({"api": 1, "id": "good", "name": "Good"})", {{"server/main.luau", "return {}\n"}});
+    fs::create_directories(mods / "broken");
+    ASSERT_TRUE(panel->openMod(mods / "good"));
+    EXPECT_FALSE(panel->openMod(mods / "broken"));
+    EXPECT_EQ(editor->problemText, "The mod can't be opened:\nno mode.json in broken");
+    ASSERT_TRUE(panel->modOpen());
+    EXPECT_EQ(panel->mod->folder, mods / "good");
+    EXPECT_EQ(tabNames(*panel), (std::vector<std::string>{"server/main.luau"}));
+}
+
+TEST_F(ModPanelTest, TheFilesListFoldersFirstAndAnAddedFileShowsWithinASecond) {
+    writeMod("m", R"({"api": 1, "id": "m", "name": "M", "server": "", "ui": ""})", {{"b.luau", ""}, {"a/z.luau", ""}});
+    fs::create_directories(mods / "m" / "c");
+    ASSERT_TRUE(panel->openMod(mods / "m"));
+    std::vector<std::string> names;
+    for (const auto& f : panel->files)
+        names.push_back(f.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"a", "a/z.luau", "c", "b.luau", "mode.json"}));
+    frame();
+    const std::uint64_t asked = panel->analysisRequests;
+    mods.write("m/c/new.luau", "");
+    frame();
+    EXPECT_EQ(panel->files.size(), 5u);
+    ticks += 1000;
+    frame();
+    EXPECT_EQ(panel->files.size(), 6u);
+    EXPECT_GT(panel->analysisRequests, asked);
+    // With the window closed nothing is read.
+    panel->filesShown = false;
+    mods.write("m/d.luau", "");
+    ticks += 5000;
+    frame();
+    EXPECT_EQ(panel->files.size(), 6u);
+}
+
+TEST_F(ModPanelTest, AReferenceModOpensAsACopyUnderAFreeId) {
+    writeMod("arena", arenaManifest, {{"server/main.luau", "return {}\n"}});
+    EXPECT_TRUE(step("mod-open:arena"));
+    ASSERT_TRUE(panel->modOpen()) << editor->problemText;
+    EXPECT_EQ(panel->mod->folder, mods / "arena_copy");
+    EXPECT_EQ(editor->statusText, "arena is a reference mod: opened as a copy, mods\\arena_copy");
+    EXPECT_EQ(panel->description.name, "Arena (copy)");
+    step("mod-open:arena");
+    EXPECT_EQ(panel->mod->folder, mods / "arena_copy2");
+    // The copy is a mod of its own: opening it again edits it in place.
+    step("mod-open:arena_copy");
+    EXPECT_EQ(panel->mod->folder, mods / "arena_copy");
+    step("mod-open:nothing");
+    EXPECT_EQ(editor->statusText, "No mod nothing in " + mods.path().string());
+}
+
+TEST_F(ModPanelTest, TheOpenModDialogListsTheModsAndADoubleClickOpensOne) {
+    editor->registry.run("mod.open");
+    frame();
+    EXPECT_TRUE(shows("No mods yet: New Mod makes one.")) << shownText;
+    click("Cancel");
+    writeMod("arena", arenaManifest, {{"server/main.luau", "return {}\n"}});
+    writeMod("zed", "[1]");
+    editor->registry.run("mod.open");
+    frame();
+    EXPECT_TRUE(shows("Arena (reference)  (arena)  reference: opens as a copy")) << shownText;
+    EXPECT_TRUE(shows("(doesn't load)"));
+    frame();
+    const ImVec2 row = where("Arena(reference)");
+    ImGuiIO& io = ImGui::GetIO();
+    io.AddMousePosEvent(row.x, row.y);
+    frame();
+    for (int i = 0; i < 2; ++i) {
+        io.AddMouseButtonEvent(0, true);
+        frame();
+        io.AddMouseButtonEvent(0, false);
+        frame();
+    }
+    ASSERT_TRUE(panel->modOpen()) << editor->problemText;
+    EXPECT_EQ(panel->mod->folder, mods / "arena_copy");
+}
+
+TEST_F(ModPanelTest, NewFileProposalsFollowTheSelection) {
+    step("mod-new:p,P");
+    struct Case {
+        const char* selected;
+        const char* kind;
+        const char* proposal;
+    };
+    for (const Case& c :
+         {Case{"", "new", "server/new.luau"}, Case{"ui/main.luau", "new", "ui/new.luau"},
+          Case{"ui", "new", "server/new.luau"}, Case{"ui", "folder", "folder"},
+          Case{"ui/main.luau", "folder", "ui/folder"}, Case{"ui/main.luau", "rename", "ui/main.luau"}}) {
+        panel->selectedFile = c.selected;
+        panel->askFileName(c.kind);
+        EXPECT_STREQ(panel->fileNameBuffer.data(), c.proposal) << c.selected << " " << c.kind;
+    }
+    // A new Luau file starts as a comment and an empty table; others empty.
+    for (const char* name : {"ui/hud.luau", "assets/a.json"}) {
+        panel->selectedFile.clear();
+        panel->askFileName("new");
+        std::snprintf(panel->fileNameBuffer.data(), panel->fileNameBuffer.size(), "%s", name);
+        panel->confirmFileName();
+    }
+    EXPECT_EQ(readText(mods / "p" / "ui" / "hud.luau"), "-- ui/hud.luau\nreturn {}\n");
+    EXPECT_EQ(readText(mods / "p" / "assets" / "a.json"), "");
+    EXPECT_EQ(tabNames(*panel).back(), "assets/a.json");
+}
+
+TEST_F(ModPanelTest, ABadNameKeepsOkOffAndMovesNothing) {
+    step("mod-new:p,P");
+    panel->selectedFile = "ui/main.luau";
+    panel->askFileName("rename");
+    frame();
+    std::snprintf(panel->fileNameBuffer.data(), panel->fileNameBuffer.size(), "ui\\main.luau");
+    frame();
+    EXPECT_TRUE(shows("Parts '/' separated, none empty, \"..\" or with < > : \" \\ | ? *")) << shownText;
+    click("OK");
+    EXPECT_EQ(GImGui->OpenPopupStack.Size, 1);
+    // Confirmed by another road, the name still moves nothing.
+    panel->confirmFileName();
+    EXPECT_TRUE(fs::exists(mods / "p" / "ui" / "main.luau"));
+    EXPECT_EQ(editor->problemText, "\"ui\\main.luau\" isn't a path inside the mod");
+    // A move onto a name that is there is refused with the name.
+    editor->problemText.clear();
+    panel->fileDialogKind = "rename";
+    std::snprintf(panel->fileNameBuffer.data(), panel->fileNameBuffer.size(), "ui/preview.luau");
+    panel->confirmFileName();
+    EXPECT_EQ(editor->problemText, "ui/preview.luau is there already");
+    EXPECT_TRUE(fs::exists(mods / "p" / "ui" / "main.luau"));
+}
+
+TEST_F(ModPanelTest, RenamingAFolderRenamesItsTabsAndTellsTheSession) {
+    step("mod-new:p,P");
+    panel->openFile("ui/preview.luau");
+    panel->sessionMod = true;
+    for (const char* f : {"ui/main.luau", "ui/preview.luau"})
+        session.table[f] = {1, 1, 0};
+    panel->selectedFile = "ui";
+    panel->askFileName("rename");
+    std::snprintf(panel->fileNameBuffer.data(), panel->fileNameBuffer.size(), "client");
+    panel->confirmFileName();
+    ASSERT_EQ(editor->problemText, "");
+    EXPECT_EQ(tabNames(*panel),
+              (std::vector<std::string>{"server/main.luau", "client/main.luau", "client/preview.luau"}));
+    EXPECT_EQ(panel->description.ui, "client/main.luau");
+    EXPECT_FALSE(panel->hasUnsavedChanges());
+    EXPECT_EQ(panel->selectedFile, "client");
+    EXPECT_EQ(session.sent,
+              (std::vector<std::string>{"save client/main.luau", "delete ui/main.luau", "save client/preview.luau",
+                                        "delete ui/preview.luau", "save mode.json"}));
+}
+
+TEST_F(ModPanelTest, DeletingAFolderAsksThenClosesItsTabs) {
+    step("mod-new:p,P");
+    frame();
+    panel->selectedFile = "ui";
+    click("Delete");
+    frames(2);
+    EXPECT_TRUE(shows("Delete ui and everything in it? This can't be undone.")) << shownText;
+    click("Cancel");
+    EXPECT_TRUE(fs::exists(mods / "p" / "ui"));
+    EXPECT_TRUE(panel->deleteTarget.empty());
+    panel->deleteTarget = "ui";
+    frame();
+    click("Delete");
+    EXPECT_FALSE(fs::exists(mods / "p" / "ui"));
+    EXPECT_EQ(tabNames(*panel), (std::vector<std::string>{"server/main.luau"}));
+    EXPECT_TRUE(panel->selectedFile.empty());
+    // mode.json can be neither renamed nor deleted; a double-click shows
+    // the Mod window instead of a tab.
+    panel->selectedFile = "mode.json";
+    click("Rename");
+    EXPECT_FALSE(panel->fileDialogRequested);
+    EXPECT_EQ(GImGui->OpenPopupStack.Size, 0);
+    panel->openFile("mode.json");
+    EXPECT_TRUE(panel->formShown);
+    EXPECT_EQ(tabNames(*panel).size(), 1u);
+    panel->openFile("nothing.luau");
+    EXPECT_EQ(editor->statusText, "nothing.luau can't be read (over 1 MB, or not a file)");
+}
+
+TEST_F(ModPanelTest, CloseModAsksAboutUnsavedWorkWithThreeAnswers) {
+    step("mod-new:p,P");
+    int continued = 0, cancelled = 0;
+    const auto guard = [&] { panel->guardUnsaved([&] { ++continued; }, [&] { ++cancelled; }); };
+    guard();
+    EXPECT_EQ(continued, 1); // clean: at once
+    step("mod-type:x");
+    ASSERT_TRUE(panel->hasUnsavedChanges());
+    guard();
+    frame();
+    EXPECT_TRUE(shows("The mod has unsaved changes.")) << shownText;
+    click("Cancel");
+    EXPECT_EQ(std::make_pair(continued, cancelled), std::make_pair(1, 1));
+    EXPECT_TRUE(panel->modOpen());
+    // Save is not in this build: the cancel action runs.
+    guard();
+    frame();
+    click("Save");
+    EXPECT_EQ(std::make_pair(continued, cancelled), std::make_pair(1, 2));
+    EXPECT_EQ(editor->statusText, "Saving isn't in this build");
+    EXPECT_TRUE(panel->modOpen());
+    // Don't Save on the session's mod closes it and remembers the dismissal.
+    panel->sessionMod = true;
+    guard();
+    frame();
+    click("Don't Save");
+    EXPECT_EQ(std::make_pair(continued, cancelled), std::make_pair(2, 2));
+    EXPECT_FALSE(panel->modOpen());
+    EXPECT_TRUE(panel->sessionModDismissed);
+    EXPECT_FALSE(panel->guardAction);
+    EXPECT_FALSE(panel->guardCancel);
+}
+
+TEST_F(ModPanelTest, TheEditorAsksThePanelBeforeQuitting) {
+    step("mod-new:p,P");
+    step("mod-type:x");
+    EXPECT_FALSE(editor->requestQuit());
+    EXPECT_TRUE(panel->closeModRequested);
+    panel->answerCloseMod(1);
+    EXPECT_TRUE(editor->quitConfirmed);
+    // mod.close on a clean mod closes at once.
+    step("mod-new:q,Q");
+    editor->registry.run("mod.close");
+    EXPECT_FALSE(panel->modOpen());
+}
+
+TEST_F(ModPanelTest, TabsHeldByAnotherMemberOrViewedAreReadOnly) {
+    step("mod-new:p,P");
+    panel->sessionMod = true;
+    session.table["server/main.luau"] = {1, 1, 7};
+    frame();
+    EXPECT_TRUE(shows("member 7 is editing this file: read-only till they let it go.")) << shownText;
+    step("mod-type:x");
+    EXPECT_FALSE(panel->tabs[0]->dirty);
+    session.table["server/main.luau"].holder = 0;
+    frame();
+    EXPECT_FALSE(panel->tabs[0]->editor.readOnly);
+    step("mod-type:x");
+    frame();
+    EXPECT_TRUE(panel->tabs[0]->dirty);
+    EXPECT_EQ(session.locks, (std::vector<std::string>{"lock server/main.luau"}));
+    // A clean tab closed lets the file go.
+    session.table["ui/main.luau"] = {1, 1, 0};
+    panel->currentTab = 1;
+    EXPECT_TRUE(panel->keyChord(ImGuiMod_Ctrl | ImGuiKey_W));
+    EXPECT_EQ(session.locks, (std::vector<std::string>{"lock server/main.luau", "free ui/main.luau"}));
+    // A viewer sees the note, cannot type and asks for no lock.
+    session.memberRole = 1;
+    session.locks.clear();
+    frame();
+    EXPECT_TRUE(shows("You view the session's mod: ask the host to edit (Session panel).")) << shownText;
+    const std::string before = panel->tabs[0]->editor.text();
+    step("mod-type:y");
+    frame();
+    EXPECT_EQ(panel->tabs[0]->editor.text(), before);
+    EXPECT_TRUE(session.locks.empty());
+}
+
+TEST_F(ModPanelTest, APendingSuffixKeepsTheTabAndItsCaret) {
+    step("mod-new:p,P");
+    panel->sessionMod = true;
+    session.table["ui/main.luau"] = {1, 1, 0};
+    panel->selectTab = 1;
+    frame();
+    step("mod-goto:2,3");
+    frame();
+    ASSERT_EQ(panel->currentTab, 1);
+    const editor::TextPos caret = panel->tabs[1]->editor.cursorPos();
+    session.table["ui/main.luau"].current = 2;
+    frames(2);
+    EXPECT_TRUE(shows("ui/main.luau (pending)")) << shownText;
+    EXPECT_EQ(panel->currentTab, 1);
+    EXPECT_EQ(panel->tabs[1]->editor.cursorPos(), caret);
+    session.table["ui/main.luau"].published = 2;
+    frames(2);
+    EXPECT_FALSE(shows("(pending)"));
+    EXPECT_EQ(panel->currentTab, 1);
+}
+
+TEST_F(ModPanelTest, CodeKeysSaveCloseAndPassOnlyTheEditorsGlobalCommands) {
+    step("mod-new:p,P");
+    frame();
+    int palette = 0, tool = 0, file = 0;
+    const auto bind = [&](const char* id, const char* menu, const char* chord, int& count) {
+        editor::Command c;
+        c.id = id;
+        c.menu = menu;
+        c.defaultChord = *editor::parseChord(chord);
+        c.action = [&count] { ++count; };
+        editor->registry.add(c);
+    };
+    bind("test.file", "File", "Ctrl+Shift+J", file);
+    bind("test.tool", "Tools", "Ctrl+Shift+U", tool);
+    bind("test.f12", "File", "F12", palette);
+    EXPECT_TRUE(panel->keyChord(ImGuiMod_Ctrl | ImGuiMod_Shift | ImGuiKey_J));
+    EXPECT_EQ(file, 1);
+    EXPECT_FALSE(panel->keyChord(ImGuiMod_Ctrl | ImGuiMod_Shift | ImGuiKey_U));
+    EXPECT_EQ(tool, 0);
+    // Ctrl+Shift+S is no save: it runs the File command bound to it.
+    const editor::Command* saveAs = editor->registry.byShortcut(*editor::parseChord("Ctrl+Shift+S"));
+    ASSERT_NE(saveAs, nullptr);
+    EXPECT_EQ(saveAs->menu, "File");
+    editor->statusText.clear();
+    EXPECT_TRUE(panel->keyChord(ImGuiMod_Ctrl | ImGuiMod_Shift | ImGuiKey_S));
+    EXPECT_NE(editor->statusText, "Saving isn't in this build");
+    EXPECT_FALSE(panel->keyChord(ImGuiKey_F12));
+    EXPECT_EQ(palette, 0);
+    EXPECT_TRUE(panel->keyChord(ImGuiMod_Ctrl | ImGuiKey_S));
+    EXPECT_EQ(editor->statusText, "Saving isn't in this build");
+    // Ctrl+W: a dirty tab stays and says why, as its close box does.
+    panel->currentTab = 0;
+    step("mod-type:x");
+    EXPECT_TRUE(panel->keyChord(ImGuiMod_Ctrl | ImGuiKey_W));
+    EXPECT_EQ(panel->tabs.size(), 2u);
+    EXPECT_EQ(editor->statusText, "server/main.luau has unsaved changes: save it (Ctrl+S) first");
+    panel->currentTab = 1;
+    EXPECT_TRUE(panel->keyChord(ImGuiMod_Ctrl | ImGuiKey_W));
+    EXPECT_EQ(tabNames(*panel), (std::vector<std::string>{"server/main.luau"}));
+    EXPECT_EQ(panel->currentTab, -1);
+}
+
+TEST_F(ModPanelTest, StepsTypeGoToAndCloseInTheTargetTab) {
+    EXPECT_FALSE(step("script-open"));
+    EXPECT_TRUE(step("mod-type:x"));
+    EXPECT_EQ(editor->statusText, "No mod is open for mod-type:x");
+    step("mod-new:my_mode");
+    EXPECT_EQ(panel->description.name, "my_mode");
+    step("mod-open-file:ui/main.luau");
+    EXPECT_EQ(panel->focusCodeFrames, 2);
+    ASSERT_EQ(panel->selectTab, 1);
+    // Undone by hand back to the saved text, the tab is clean again.
+    {
+        ModPanel::CodeTab& tab = *panel->tabs[1];
+        frames(2);
+        ASSERT_EQ(panel->currentTab, 1);
+        tab.editor.goTo(1, 1);
+        tab.editor.typeText("z");
+        frame();
+        EXPECT_TRUE(tab.dirty);
+        tab.editor.backspace(false);
+        frame();
+        EXPECT_FALSE(tab.dirty) << tab.editor.text().substr(0, 40);
+    }
+    step("mod-goto:1");
+    step("mod-type:local a = 1\\nlocal b = 2\\c\\q");
+    {
+        const auto& tab = *panel->tabs[1];
+        EXPECT_TRUE(tab.dirty);
+        EXPECT_EQ(tab.editor.text().substr(0, 26), "local a = 1\nlocal b = 2;\\q");
+    }
+    step("mod-goto:0");
+    EXPECT_EQ(panel->tabs[1]->editor.cursorPos(), (editor::TextPos{0, 0}));
+    step("mod-goto:2,5");
+    EXPECT_EQ(panel->tabs[1]->editor.cursorPos(), (editor::TextPos{1, 4}));
+    step("mod-wobble");
+    EXPECT_EQ(editor->statusText, "No mod step mod-wobble");
+    step("mod-close");
+    EXPECT_FALSE(panel->modOpen());
+    EXPECT_TRUE(step("mod-close"));
+}
+
+} // namespace
+} // namespace qorsdl::mods::testing
