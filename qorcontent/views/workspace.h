@@ -58,6 +58,10 @@ struct Workspace {
 
     // Selects the record and brings the "Record" window forward.
     void select(const content::RecordRef& key);
+    // Keeps the record tree in step with the pack: its new types listed
+    // (rebuilt when the pack's list differs from treeNewTypes), then
+    // typeToSelect selected once the tree lists it.
+    void perFrame();
 
     void drawChanges(const std::vector<ChangeRow>& rows);
     void drawProblems(const std::vector<ProblemRow>& rows);
