@@ -119,7 +119,9 @@ void Session::startInsert(InsertRequest request) {
 
 void Session::pumpInserts() {
     collectEncodes();
-    const std::size_t workers = std::max(1u, std::thread::hardware_concurrency());
+    unsigned workers = std::max(1u, std::thread::hardware_concurrency());
+    if (encodeThreads > 0)
+        workers = std::min(workers, encodeThreads);
     const std::uint64_t t0 = clockNs();
     while (!pending.empty()) {
         if (inFlight.size() >= workers)

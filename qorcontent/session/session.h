@@ -183,6 +183,9 @@ public:
     PackEncodeOptions encodeOptions{true, 0.0f, 19};
     std::deque<InsertRequest> pending;
     std::vector<InFlight> inFlight;
+    // The most HD encodes at once: 0 for one per processor (fewer only where
+    // that is asked, as a benchmark on one thread does).
+    unsigned encodeThreads = 0;
     std::uint64_t putCount = 0;
     std::uint64_t failedCount = 0;
     // The clock pumpInserts measures its frame's time with; tests replace it.

@@ -9,6 +9,7 @@
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <memory>
@@ -112,13 +113,14 @@ TEST_F(PackShell, OpeningTheFixtureCountsItsRecordsAndNamesWhatIsMissing) {
     EXPECT_TRUE(problems().empty());
     EXPECT_TRUE(shell->mayQuit());
 
-    // A copy without gamedata.bin.
+    // A copy without soundset.bin (gamedata.bin would also take the keys
+    // that decipher the other tables).
     const fs::path copy = dir / "copy";
     fs::copy(*game / "game", copy, fs::copy_options::recursive);
-    fs::remove(copy / "gamedata.bin");
+    fs::remove(copy / "soundset.bin");
     std::snprintf(shell->gameFolderText.data(), shell->gameFolderText.size(), "%s", copy.string().c_str());
     shell->askThenOpenGame();
-    const std::string missing = (copy / "gamedata.bin").string() + ": not found";
+    const std::string missing = (copy / "soundset.bin").string() + ": not found";
     EXPECT_TRUE(shell->session.statusText.ends_with(": " + std::to_string(shell->workspace->index.recordCount()) +
                                                     " records, 1 files missing or broken (see Problems)"))
         << shell->session.statusText;
@@ -150,7 +152,7 @@ TEST_F(PackShell, ChangesSayWhatChangedFromWhatAndHowFarItReaches) {
     p.thingEdits.push_back({"Wolf2", "SPEED", "6"});
     p.thingEdits.push_back({"Wolf", "SPEED", "8"});
     p.thingEdits.push_back({"Wolf", "NOTAKEY", std::nullopt});
-    ASSERT_TRUE(p.setTableValue(1, "", "Ogre", "HEALTH", 0, "60"));
+    ASSERT_TRUE(p.setTableValue(1, "", "Wolf", "HEALTH", 0, "60"));
     p.soundFiles.push_back({1, "Intro", "/x/intro.wav", false});
     p.soundFiles.push_back({0, "Step", {}, false});
     shell->session.bag->inserts[2] = {1, 2, 3};
@@ -174,8 +176,8 @@ TEST_F(PackShell, ChangesSayWhatChangedFromWhatAndHowFarItReaches) {
              ? "server-only"
              : std::string(videotools::content::scopeName(pack().thingEditScope(p.thingEdits[1])))},
         {"thing.bin  Wolf.NOTAKEY", "(none) -> removed", "server-only"},
-        {"monster.bin  Ogre.HEALTH", "50 -> 60", std::string(videotools::content::scopeName(p.tableEdits[0].scope()))},
-        {"video.bag #2  s2.pcx", "image replaced", "client-visible"},
+        {"monster.bin  Wolf.HEALTH", "40 -> 60", std::string(videotools::content::scopeName(p.tableEdits[0].scope()))},
+        {"video.bag #2  img2.pcx", "image replaced", "client-visible"},
         {"video.bag #99999  ", "image replaced", "client-visible"},
     };
     ASSERT_EQ(rows.size(), wants.size());
@@ -317,7 +319,9 @@ TEST_F(PackShell, ANewPackTakesEveryKindOfChangeAndSavesWhenAsked) {
     ImGui::GetIO().AddKeyEvent(ImGuiMod_Ctrl, false);
     frame();
     EXPECT_TRUE(shell->saveAfterNewPack);
-    EXPECT_TRUE(ImGui::IsPopupOpen("New content pack", ImGuiPopupFlags_AnyPopupId));
+    EXPECT_FALSE(shell->newPackRequest);
+    const ImGuiWindow* dialog = ImGui::FindWindowByName("New content pack");
+    EXPECT_TRUE(dialog && dialog->WasActive);
     std::snprintf(shell->newPackName.data(), shell->newPackName.size(), "%s", "fresh");
     shell->makeNewPack();
     EXPECT_EQ(p.name, "fresh");
