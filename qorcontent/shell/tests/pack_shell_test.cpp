@@ -348,6 +348,35 @@ TEST_F(PackShell, ANewPackTakesEveryKindOfChangeAndSavesWhenAsked) {
     EXPECT_TRUE(p.folder.empty());
 }
 
+TEST_F(PackShell, TheTreeFollowsThePacksNewTypes) {
+    open();
+    using videotools::content::RecordKind;
+    auto& w = *shell->workspace;
+    const std::size_t records = w.index.recordCount();
+    ASSERT_EQ(pack().addNewType("Wolf2", "Wolf"), "");
+    w.perFrame();
+    const auto wolf2 = w.index.find(RecordKind::Type, "Wolf2");
+    ASSERT_TRUE(wolf2);
+    EXPECT_GE(wolf2->id, pack().stockThings->types.size());
+    EXPECT_EQ(w.index.recordCount(), records + 1);
+    w.select(*wolf2);
+    ASSERT_EQ(pack().addNewType("Wolf3", "Wolf"), "");
+    w.typeToSelect = "Wolf3";
+    w.perFrame();
+    EXPECT_EQ(w.selection, w.index.find(RecordKind::Type, "Wolf3"));
+    EXPECT_TRUE(w.typeToSelect.empty());
+    // Taking the selected new type out drops the selection.
+    ASSERT_EQ(pack().removeNewType("Wolf3"), "");
+    w.perFrame();
+    EXPECT_FALSE(w.selection);
+    EXPECT_FALSE(w.index.find(RecordKind::Type, "Wolf3"));
+    EXPECT_EQ(w.index.recordCount(), records + 1);
+    w.typeToSelect = "NoSuchType";
+    w.perFrame();
+    EXPECT_FALSE(w.selection);
+    EXPECT_TRUE(w.typeToSelect.empty());
+}
+
 TEST_F(PackShell, TheQuitQuestionCountsImageEditsUntilYes) {
     open();
     pack().dirty = true; // dirty, but nothing left: no question
