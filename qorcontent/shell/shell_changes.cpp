@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace videotools::gui {
 namespace {
@@ -78,6 +79,7 @@ std::optional<content::RecordRef> Shell::recordOfSoundChange(const content::Soun
 
 void Shell::collectChanges(std::vector<ChangeRow>& rows) {
     content::PackEditor& pack = workspace->pack;
+    rows.reserve(rows.size() + pack.changeCount() + session.imageEditCount());
 
     for (const content::StringEdit& edit : pack.stringEdits) {
         ChangeRow row;
@@ -165,15 +167,18 @@ void Shell::collectChanges(std::vector<ChangeRow>& rows) {
         }
         row.what = edit.value ? fmt::format("{} -> {}", old, *edit.value) : fmt::format("{} -> removed", old);
         row.reach = reachName(edit.scope());
-        row.revert = [this, edit] {
+        // Both actions share one copy of the change.
+        const auto kept = std::make_shared<const content::TableEdit>(edit);
+        row.revert = [this, kept] {
+            const content::TableEdit& was = *kept;
             auto& list = workspace->pack.tableEdits;
             if (auto i = firstOf(list, [&](const content::TableEdit& e) {
-                    return e.table == edit.table && e.qualifier == edit.qualifier && e.record == edit.record &&
-                           e.key == edit.key && e.mode == edit.mode;
+                    return e.table == was.table && e.qualifier == was.qualifier && e.record == was.record &&
+                           e.key == was.key && e.mode == was.mode;
                 }))
                 workspace->pack.removeTableEdit(*i);
         };
-        row.open = [this, edit] { openRecord(recordOfTableChange(edit)); };
+        row.open = [this, kept] { openRecord(recordOfTableChange(*kept)); };
         rows.push_back(std::move(row));
     }
 

@@ -29,6 +29,8 @@ void Shell::collectProblems(std::vector<ProblemRow>& rows) {
             error(fmt::format("{}: {}", file.path.string(), file.error));
 
     content::PackEditor& pack = workspace->pack;
+    rows.reserve(rows.size() + pack.gameMessages.size() + packErrors.size() + pack.thingEdits.size() +
+                 pack.tableEdits.size() + 8);
     for (const std::string& message : pack.gameMessages)
         error(message);
     for (const std::string& message : packErrors)

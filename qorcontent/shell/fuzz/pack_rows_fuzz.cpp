@@ -33,7 +33,9 @@ using videotools::gui::Shell;
 
 constexpr const char* kFiles[] = {"thing.patch",   "strings.patch",  "gamedata.patch",
                                   "monster.patch", "soundset.patch", "modifier.patch"};
-constexpr std::size_t kMaxActions = 48;
+constexpr std::size_t kMaxActions = 32;
+// Rows are collected again every so many actions; each time after a frame.
+constexpr std::size_t kActionsAFrame = 16;
 
 struct World {
     qor::testdata::TempFolder folder{"qor-pack-rows-fuzz"};
@@ -46,7 +48,9 @@ struct World {
         SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "offscreen");
         if (!SDL_Init(SDL_INIT_VIDEO))
             std::abort();
-        window = SDL_CreateWindow("fuzz", 1280, 720, SDL_WINDOW_HIDDEN);
+        // The log lines of every input would cost more than the input.
+        SDL_SetLogOutputFunction([](void*, int, SDL_LogPriority, const char*) {}, nullptr);
+        window = SDL_CreateWindow("fuzz", 640, 360, SDL_WINDOW_HIDDEN);
         renderer = window ? SDL_CreateRenderer(window, "software") : nullptr;
         if (!renderer)
             std::abort();
@@ -100,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<ChangeRow> older;
     std::vector<ProblemRow> problems;
     for (std::size_t n = 0; n < kMaxActions && at + 1 < size; ++n, at += 2) {
-        if (n % 8 == 0) {
+        if (n % kActionsAFrame == 0) {
             w.frame();
             older = std::move(rows);
             rows.clear();

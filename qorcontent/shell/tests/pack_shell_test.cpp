@@ -208,6 +208,9 @@ TEST_F(PackShell, ChangesSayWhatChangedFromWhatAndHowFarItReaches) {
     EXPECT_EQ(p.changeCount(), before - 1);
     EXPECT_EQ(shell->session.pendingBagEdits(), 1u);
 
+    // A record the tree doesn't have: nothing happens.
+    rows[2].open(); // the label "Gone"
+    EXPECT_FALSE(shell->workspace->selection);
     // Opening selects the record and brings "Record" forward.
     rows[8].open(); // Wolf.SPEED
     EXPECT_EQ(shell->workspace->selection, wolf);
