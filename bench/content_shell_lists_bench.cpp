@@ -4,6 +4,8 @@
 // the longest frame and the whole batch), and opening the folder.
 #include "qorcontent/shell/shell.h"
 
+#include "bench/heap_counter.h"
+
 #include "qorcontent/images/put_back_names.h"
 #include "qorsdl/src/editor/imgui_host/imgui_host.h"
 #include "qorsdl/src/editor/imgui_host/theme.h"
@@ -84,13 +86,20 @@ void BM_ContentChangesAndProblems5000(benchmark::State& state) {
     }
     std::vector<videotools::gui::ChangeRow> changes;
     std::vector<videotools::gui::ProblemRow> problems;
+    const std::uint64_t allocations = qor::bench::allocationCount();
+    std::uint64_t inChanges = 0;
     for (auto _ : state) {
         changes.clear();
         problems.clear();
+        const std::uint64_t a0 = qor::bench::allocationCount();
         p.shell->collectChanges(changes);
+        inChanges += qor::bench::allocationCount() - a0;
         p.shell->collectProblems(problems);
         benchmark::DoNotOptimize(changes.data());
     }
+    state.counters["allocs_a_frame"] =
+        static_cast<double>(qor::bench::allocationCount() - allocations) / static_cast<double>(state.iterations());
+    state.counters["allocs_in_changes"] = static_cast<double>(inChanges) / static_cast<double>(state.iterations());
     state.counters["changes"] = static_cast<double>(changes.size());
     state.counters["problems"] = static_cast<double>(problems.size());
 }

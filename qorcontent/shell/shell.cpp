@@ -141,14 +141,14 @@ std::filesystem::path modsFolder(const Settings& settings) {
     return "mods";
 }
 
-std::string cutUtf8(const std::string& text, std::size_t limit) {
+std::size_t cutUtf8Size(std::string_view text, std::size_t limit) {
     if (text.size() <= limit)
-        return text;
+        return text.size();
     std::size_t n = limit;
     // Back over continuation bytes to the lead byte of the character cut.
     while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
         --n;
-    return text.substr(0, n);
+    return n;
 }
 
 std::size_t Shell::pendingImageEdits() const {

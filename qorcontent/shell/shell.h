@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace videotools::gui {
@@ -119,7 +120,8 @@ int themeFromName(const std::string& name);
 // when SDL gives no program folder).
 std::filesystem::path modsFolder(const Settings& settings);
 
-// The first `limit` bytes of UTF-8 text, cut back to a character boundary.
-std::string cutUtf8(const std::string& text, std::size_t limit);
+// How many of the first `limit` bytes of UTF-8 text to keep so that the cut
+// falls on a character boundary.
+std::size_t cutUtf8Size(std::string_view text, std::size_t limit);
 
 } // namespace videotools::gui

@@ -24,8 +24,43 @@ using content::Scope;
 
 constexpr std::size_t kShownTextBytes = 60;
 
-std::string reachName(Scope scope) {
-    return std::string(content::scopeName(scope));
+std::string_view reachName(Scope scope) {
+    return content::scopeName(scope);
+}
+
+// "old -> new", or "old -> removed" without a new value.
+std::string oldToNew(std::string_view old, const std::optional<std::string>& value) {
+    const std::string_view now = value ? std::string_view(*value) : std::string_view("removed");
+    std::string out;
+    out.reserve(old.size() + 4 + now.size());
+    out.append(old).append(" -> ").append(now);
+    return out;
+}
+
+std::string joined(std::initializer_list<std::string_view> parts) {
+    std::size_t n = 0;
+    for (const std::string_view part : parts)
+        n += part.size();
+    std::string out;
+    out.reserve(n);
+    for (const std::string_view part : parts)
+        out.append(part);
+    return out;
+}
+
+// What a row's actions keep of their change, held by the row; with the shell
+// inside, a closure holds one plain pointer and needs no memory of its own.
+template <class T>
+struct Kept {
+    Shell* shell;
+    T change;
+};
+template <class T>
+const Kept<T>* hold(ChangeRow& row, Shell* shell, T change) {
+    auto kept = std::make_shared<const Kept<T>>(Kept<T>{shell, std::move(change)});
+    const Kept<T>* at = kept.get();
+    row.kept = std::move(kept);
+    return at;
 }
 
 template <class List, class Same>
@@ -83,57 +118,66 @@ void Shell::collectChanges(std::vector<ChangeRow>& rows) {
 
     for (const content::StringEdit& edit : pack.stringEdits) {
         ChangeRow row;
-        row.change = "qor.csf  " + edit.label;
+        row.change = joined({"qor.csf  ", edit.label});
         if (edit.texts.empty()) {
             row.what = "removed";
         } else {
-            row.what = "\"" + cutUtf8(qor::content::escapePatchText(edit.texts.front()), kShownTextBytes) + "\"";
-            if (edit.texts.size() > 1)
-                row.what += fmt::format(" (+{} more)", edit.texts.size() - 1);
+            const std::string text = qor::content::escapePatchText(edit.texts.front());
+            const std::size_t shown = cutUtf8Size(text, kShownTextBytes);
+            const std::string more =
+                edit.texts.size() > 1 ? fmt::format(" (+{} more)", edit.texts.size() - 1) : std::string();
+            row.what = joined({"\"", std::string_view(text).substr(0, shown), "\"", more});
         }
         row.reach = reachName(Scope::serverShownByClients);
-        row.revert = [this, label = edit.label] {
-            auto& list = workspace->pack.stringEdits;
-            if (auto i = firstOf(list, [&](const content::StringEdit& e) { return e.label == label; }))
-                workspace->pack.removeStringEdit(*i);
+        const auto* kept = hold(row, this, edit.label);
+        row.revert = [kept] {
+            auto& edits = kept->shell->workspace->pack;
+            if (auto i =
+                    firstOf(edits.stringEdits, [&](const content::StringEdit& e) { return e.label == kept->change; }))
+                edits.removeStringEdit(*i);
         };
-        row.open = [this, label = edit.label] { openRecord(RecordKind::String, label); };
+        row.open = [kept] { kept->shell->openRecord(RecordKind::String, kept->change); };
         rows.push_back(std::move(row));
     }
 
     for (const content::SoundFile& sound : pack.soundFiles) {
         ChangeRow row;
-        row.change = fmt::format("{}\\{}.wav", sound.kind == 1 ? "dialog" : "audio", sound.name);
+        row.change = joined({sound.kind == 1 ? "dialog\\" : "audio\\", sound.name, ".wav"});
         row.what = sound.file.empty() ? std::string("taken out of the pack")
                    : sound.inPack     ? std::string("in the pack")
-                                      : "from " + sound.file.string();
+                                      : joined({"from ", sound.file.native()});
         row.reach = reachName(Scope::clientVisible);
-        row.revert = [this, kind = sound.kind, name = sound.name] {
-            auto& list = workspace->pack.soundFiles;
-            if (auto i = firstOf(list, [&](const content::SoundFile& s) { return s.kind == kind && s.name == name; }))
-                workspace->pack.removeSoundFile(*i);
+        // Its kind and name say which it is; its file has no part in that.
+        const auto* kept = hold(row, this, content::SoundFile{sound.kind, sound.name, {}, false});
+        row.revert = [kept] {
+            auto& edits = kept->shell->workspace->pack;
+            const content::SoundFile& was = kept->change;
+            if (auto i = firstOf(edits.soundFiles,
+                                 [&](const content::SoundFile& s) { return s.kind == was.kind && s.name == was.name; }))
+                edits.removeSoundFile(*i);
         };
-        row.open = [this, sound] { openRecord(recordOfSoundChange(sound)); };
+        row.open = [kept] { kept->shell->openRecord(kept->shell->recordOfSoundChange(kept->change)); };
         rows.push_back(std::move(row));
     }
 
     for (const content::NewType& type : pack.newTypes) {
         ChangeRow row;
-        row.change = "thing.bin  new type " + type.name;
-        row.what = "made like " + type.like;
+        row.change = joined({"thing.bin  new type ", type.name});
+        row.what = joined({"made like ", type.like});
         row.reach = reachName(Scope::structural);
-        row.revert = [this, name = type.name] {
-            const std::string refused = workspace->pack.removeNewType(name);
+        const auto* kept = hold(row, this, type.name);
+        row.revert = [kept] {
+            const std::string refused = kept->shell->workspace->pack.removeNewType(kept->change);
             if (!refused.empty())
-                session.fail(refused);
+                kept->shell->session.fail(refused);
         };
-        row.open = [this, name = type.name] { openRecord(RecordKind::Type, name); };
+        row.open = [kept] { kept->shell->openRecord(RecordKind::Type, kept->change); };
         rows.push_back(std::move(row));
     }
 
     for (const content::ThingEdit& edit : pack.thingEdits) {
         ChangeRow row;
-        row.change = "thing.bin  " + edit.type + "." + edit.key;
+        row.change = joined({"thing.bin  ", edit.type, ".", edit.key});
         // The game's own value, as the pack's patch would write it.
         std::string old = "(none)";
         if (pack.isNewType(edit.type)) {
@@ -142,21 +186,24 @@ void Shell::collectChanges(std::vector<ChangeRow>& rows) {
             if (const qor::things::ThingType* type = pack.stockThings->find(edit.type))
                 old = qor::content::imageKeyValue(*type, edit.key).value_or("(none)");
         }
-        row.what = edit.value ? fmt::format("{} -> {}", old, *edit.value) : fmt::format("{} -> removed", old);
+        row.what = oldToNew(old, edit.value);
         row.reach = reachName(pack.thingEditScope(edit));
-        row.revert = [this, type = edit.type, key = edit.key] {
-            auto& list = workspace->pack.thingEdits;
-            if (auto i = firstOf(list, [&](const content::ThingEdit& e) { return e.type == type && e.key == key; }))
-                workspace->pack.removeThingEdit(*i);
+        const auto* kept = hold(row, this, content::ThingEdit{edit.type, edit.key, std::nullopt});
+        row.revert = [kept] {
+            auto& edits = kept->shell->workspace->pack;
+            const content::ThingEdit& was = kept->change;
+            if (auto i = firstOf(edits.thingEdits,
+                                 [&](const content::ThingEdit& e) { return e.type == was.type && e.key == was.key; }))
+                edits.removeThingEdit(*i);
         };
-        row.open = [this, type = edit.type] { openRecord(RecordKind::Type, type); };
+        row.open = [kept] { kept->shell->openRecord(RecordKind::Type, kept->change.type); };
         rows.push_back(std::move(row));
     }
 
     for (const content::TableEdit& edit : pack.tableEdits) {
         ChangeRow row;
         const auto kind = static_cast<qor::content::TableKind>(edit.table);
-        row.change = fmt::format("{}  {}", qor::content::tableFileName(kind), content::tableEditLabel(edit));
+        row.change = joined({qor::content::tableFileName(kind), "  ", content::tableEditLabel(edit)});
         std::string old = "(none)";
         if (edit.table < content::kPackTableCount && pack.stockTables[edit.table]) {
             const qor::content::TableText& stock = *pack.stockTables[edit.table];
@@ -165,20 +212,19 @@ void Shell::collectChanges(std::vector<ChangeRow>& rows) {
                                                static_cast<qor::content::TableMode>(edit.mode))
                           .value_or("(none)");
         }
-        row.what = edit.value ? fmt::format("{} -> {}", old, *edit.value) : fmt::format("{} -> removed", old);
+        row.what = oldToNew(old, edit.value);
         row.reach = reachName(edit.scope());
-        // Both actions share one copy of the change.
-        const auto kept = std::make_shared<const content::TableEdit>(edit);
-        row.revert = [this, kept] {
-            const content::TableEdit& was = *kept;
-            auto& list = workspace->pack.tableEdits;
-            if (auto i = firstOf(list, [&](const content::TableEdit& e) {
+        const auto* kept = hold(row, this, edit);
+        row.revert = [kept] {
+            auto& edits = kept->shell->workspace->pack;
+            const content::TableEdit& was = kept->change;
+            if (auto i = firstOf(edits.tableEdits, [&](const content::TableEdit& e) {
                     return e.table == was.table && e.qualifier == was.qualifier && e.record == was.record &&
                            e.key == was.key && e.mode == was.mode;
                 }))
-                workspace->pack.removeTableEdit(*i);
+                edits.removeTableEdit(*i);
         };
-        row.open = [this, kept] { openRecord(recordOfTableChange(*kept)); };
+        row.open = [kept] { kept->shell->openRecord(kept->shell->recordOfTableChange(kept->change)); };
         rows.push_back(std::move(row));
     }
 

@@ -11,14 +11,21 @@
 
 #include <fmt/format.h>
 
+#include <memory>
+#include <utility>
+
 namespace videotools::gui {
 
 void Shell::collectProblems(std::vector<ProblemRow>& rows) {
+    // An action's closure holds a plain pointer to what the row keeps.
+    std::shared_ptr<const void> kept;
     const auto error = [&](std::string text, std::function<void()> action = {}) {
-        rows.push_back({true, std::move(text), std::move(action)});
+        std::shared_ptr<const void> keep = action ? kept : nullptr;
+        rows.push_back({true, std::move(text), std::move(action), std::move(keep)});
     };
     const auto warning = [&](std::string text, std::function<void()> action = {}) {
-        rows.push_back({false, std::move(text), std::move(action)});
+        std::shared_ptr<const void> keep = action ? kept : nullptr;
+        rows.push_back({false, std::move(text), std::move(action), std::move(keep)});
     };
 
     if (!session.openError.empty())
@@ -48,7 +55,9 @@ void Shell::collectProblems(std::vector<ProblemRow>& rows) {
     for (const content::ThingEdit& edit : pack.thingEdits) {
         const std::string place = edit.type + "." + edit.key;
         const bool isNew = pack.isNewType(edit.type);
-        auto open = [this, type = edit.type] { openRecord(content::RecordKind::Type, type); };
+        const auto type = std::make_shared<const std::pair<Shell*, std::string>>(this, edit.type);
+        kept = type;
+        const auto open = [at = type.get()] { at->first->openRecord(content::RecordKind::Type, at->second); };
         if (pack.stockThings && !isNew && !pack.stockThings->find(edit.type)) {
             error("thing.bin has no type " + edit.type + " (a new one is added with New type like this...)", open);
             continue;
@@ -69,7 +78,9 @@ void Shell::collectProblems(std::vector<ProblemRow>& rows) {
 
     for (const content::TableEdit& edit : pack.tableEdits) {
         const std::string label = content::tableEditLabel(edit);
-        auto open = [this, edit] { openRecord(recordOfTableChange(edit)); };
+        const auto change = std::make_shared<const std::pair<Shell*, content::TableEdit>>(this, edit);
+        kept = change;
+        const auto open = [at = change.get()] { at->first->openRecord(at->first->recordOfTableChange(at->second)); };
         const content::FieldDoc* doc = content::findFieldDoc(edit.table, edit.key, edit.qualifier);
         if (doc) {
             if (edit.value) {
@@ -87,6 +98,7 @@ void Shell::collectProblems(std::vector<ProblemRow>& rows) {
         }
     }
 
+    kept.reset();
     if (session.packOpen() && !session.packFitsGame())
         warning(
             "The HD pack was made for another video.idx: QoR Core won't use it with this one until it's stamped "
