@@ -10,8 +10,11 @@
 
 #include <SDL3/SDL.h>
 
+#include <fmt/format.h>
+
 #include <exception>
 #include <memory>
+#include <system_error>
 
 namespace videotools::gui {
 namespace {
@@ -71,6 +74,33 @@ struct Program {
     }
 };
 
+// The PNGs of --put with a slot each: a folder's, or the one file.
+std::vector<InsertRequest> insertRequests(const fs::path& path, Session& session) {
+    std::vector<PutFile> files;
+    try {
+        std::error_code error;
+        if (fs::is_directory(path, error)) {
+            PutFolder folder = scanPutFolder(path);
+            for (std::string& line : folder.skipped)
+                session.log(std::move(line));
+            files = std::move(folder.files);
+        } else {
+            files.push_back(readPutFile(path));
+        }
+    } catch (const std::exception& e) {
+        session.log(fmt::format("--put {}: {}", path.string(), e.what()));
+        return {};
+    }
+    std::vector<InsertRequest> requests;
+    for (PutFile& file : files) {
+        const std::optional<PutBackSlot> slot = putBackSlot(file);
+        if (!slot)
+            continue;
+        requests.push_back({std::move(file), slot->target == PutBackTarget::Pack, slot->index});
+    }
+    return requests;
+}
+
 void applyRequests(Shell& shell, const CommandLine& c) {
     if (!c.selectSpec.empty()) {
         const SelectSpec spec = splitSelectSpec(c.selectSpec);
@@ -92,7 +122,7 @@ void applyRequests(Shell& shell, const CommandLine& c) {
     if (c.hdView >= 0)
         shell.settings.compare = c.hdView;
     if (!c.putPath.empty())
-        shell.session.log("game folder: not in this build");
+        shell.session.queueInserts(insertRequests(c.putPath, shell.session));
     if (c.overlays)
         shell.catalog.registration = shell.catalog.onionSkin = true;
     if (c.tint)

@@ -18,8 +18,21 @@ void CatalogView::showFrame(int n) {
     playing = false;
 }
 
+void CatalogView::rebuild(const qor::things::ThingDb* things, const std::string& error) {
+    selectedCategory.clear();
+    selectedGroup.clear();
+    selectedName.clear();
+    frame = -1;
+    playing = true;
+    hasThings = things != nullptr;
+    thingsError = things ? std::string() : (error.empty() ? std::string("thing.bin isn't open") : error);
+}
+
 void CatalogView::draw(double) {
-    ImGui::TextDisabled("The animation catalog isn't in this build.");
+    if (!hasThings && !thingsError.empty())
+        ImGui::TextDisabled("%s", thingsError.c_str());
+    else
+        ImGui::TextDisabled("The animation catalog isn't in this build.");
 }
 
 } // namespace videotools::gui

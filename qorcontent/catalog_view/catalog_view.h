@@ -7,6 +7,10 @@
 #include <functional>
 #include <string>
 
+namespace qor::things {
+class ThingDb;
+}
+
 namespace videotools::gui {
 
 // The "Sprites" window's view of the animation catalog. This build keeps
@@ -21,6 +25,9 @@ public:
     void select(const std::string& category, const std::string& group, const std::string& name);
     // Shows frame n, paused.
     void showFrame(int frame);
+    // A new game folder: forgets the selection and keeps the reason there is
+    // no catalog (things null: the error, else "thing.bin isn't open").
+    void rebuild(const qor::things::ThingDb* things, const std::string& error);
     void draw(double dt);
 
     std::array<char, 1024> exportFolder{};
@@ -36,6 +43,8 @@ public:
     std::string selectedName;
     int frame = -1;
     bool playing = true;
+    bool hasThings = false;
+    std::string thingsError;
 
 private:
     Session& session_;

@@ -5,7 +5,12 @@
 namespace videotools::gui {
 
 Session::Session(SDL_Window* window, SDL_Renderer* renderer, Settings& settings, float scale)
-    : window_(window), renderer_(renderer), settings_(settings), scale_(scale) {}
+    : bagTextures(renderer, kBagLoadsPerFrame),
+      hdTextures(renderer, kHdLoadsPerFrame),
+      window_(window),
+      renderer_(renderer),
+      settings_(settings),
+      scale_(scale) {}
 
 Session::~Session() {
     if (job_) {
@@ -13,12 +18,22 @@ Session::~Session() {
         if (job_->thread.joinable())
             job_->thread.join();
     }
+    for (InFlight& encode : inFlight)
+        if (encode.result.valid())
+            encode.result.wait();
+    inFlight.clear();
+    // The caches' loaders point into the bag and the pack: they go first.
+    bagTextures.setDecoder({});
+    hdTextures.setDecoder({});
 }
 
 void Session::update() {
+    bagTextures.newFrame();
+    hdTextures.newFrame();
     for (std::string& error : dialogs.takeErrors())
         setStatus(std::move(error));
     pollJob();
+    pumpInserts();
     drawPopups();
 }
 
@@ -51,20 +66,11 @@ void Session::notInThisBuild(const char* what) {
     log(fmt::format("{}: not in this build", what));
 }
 
-void Session::openPack(const std::filesystem::path&) {
-    notInThisBuild("game folder");
-}
-void Session::newPack() {
-    notInThisBuild("game folder");
-}
-void Session::closePack() {
-    notInThisBuild("game folder");
-}
 void Session::askSaveBag() {
-    notInThisBuild("game folder");
+    notInThisBuild("saving video.bag");
 }
 void Session::askSavePack() {
-    notInThisBuild("game folder");
+    notInThisBuild("saving the HD pack");
 }
 
 } // namespace videotools::gui

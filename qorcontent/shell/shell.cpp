@@ -5,8 +5,11 @@
 
 #include <imgui.h>
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cstring>
+#include <future>
 
 namespace videotools::gui {
 
@@ -46,7 +49,6 @@ Shell::Shell(SDL_Window* w, SDL_Renderer* renderer, qorsdl::editor::ImGuiHost& h
     workspace->changedRecords = [this] { return changedRecords(); };
     views = makeContentViews(*workspace);
     session.log("content views: not in this build");
-    session.log("changes and problems: not in this build");
     copyCut(gameFolderText, settings.gameDir);
     copyCut(catalog.exportFolder, settings.outDir);
 }
@@ -68,6 +70,7 @@ void Shell::frame(double dt) {
     if (ImGui::IsKeyChordPressed(ImGuiMod_Ctrl | ImGuiKey_S) &&
         (workspace->pack.changeCount() > 0 || workspace->pack.dirty))
         savePack();
+    workspace->perFrame();
     dock();
     drawPanels(dt);
     newPackDialog();
@@ -130,48 +133,91 @@ void Shell::openPack(const std::filesystem::path& file) {
     refreshImageList();
 }
 
+std::filesystem::path modsFolder(const Settings& settings) {
+    if (!settings.modsDir.empty())
+        return settings.modsDir;
+    if (const char* base = SDL_GetBasePath())
+        return std::filesystem::path(base) / "mods";
+    return "mods";
+}
+
+std::size_t cutUtf8Size(std::string_view text, std::size_t limit) {
+    if (text.size() <= limit)
+        return text.size();
+    std::size_t n = limit;
+    // Back over continuation bytes to the lead byte of the character cut.
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+        --n;
+    return n;
+}
+
+std::size_t Shell::pendingImageEdits() const {
+    return session.imageEditCount();
+}
+
 void Shell::openGame() {
-    session.log("game folder: not in this build");
+    settings.gameDir = gameFolderText.data();
+    const std::filesystem::path dir = settings.gameDir;
+    session.openGame(dir);
+    content::GameFileDirs dirs;
+    dirs.gameDir = dir;
+    dirs.charactersDir = std::filesystem::path(settings.charactersDir);
+    dirs.modsDir = modsFolder(settings);
+    modsDir = dirs.modsDir;
+    Workspace& w = *workspace;
+    w.files = content::GameFiles::load(dirs);
+    w.index = content::RecordIndex::build(w.files);
+    w.selection.reset();
+    w.treeNewTypes.clear();
+    w.pack.openGame(dir);
+    w.pack.reset();
+    packErrors.clear();
+    // The scan works on its own copy; replacing the future waits for a scan
+    // of the folder before that still running.
+    w.mapUsage = std::async(std::launch::async, [maps = w.files.maps] { return content::scanMapUsage(maps); }).share();
+    if (!settings.packId.empty())
+        openContentPack(settings.packId);
+    const content::FileStatus* things = w.files.findStatus(content::TableType::Things);
+    catalog.rebuild(w.files.things ? &*w.files.things : nullptr, things ? things->error : std::string());
+    refreshImageList();
+    std::size_t broken = 0;
+    for (const content::FileStatus& file : w.files.status) {
+        if (file.loaded || file.ignored)
+            continue;
+        session.log(fmt::format("{}: {}", file.path.string(), file.error));
+        ++broken;
+    }
+    const std::string suffix =
+        broken ? fmt::format(", {} files missing or broken (see Problems)", broken) : std::string();
+    session.setStatus(fmt::format("Opened {}: {} records{}", gameFolderText.data(), w.index.recordCount(), suffix));
 }
 
 void Shell::askThenOpenGame() {
-    openGame();
+    const bool packUnsaved = workspace->pack.dirty && workspace->pack.changeCount() > 0;
+    if (pendingImageEdits() == 0 && !packUnsaved) {
+        openGame();
+        return;
+    }
+    session.confirm("Drop the edits?", "Opening a game folder drops the edits that aren't saved. Go on?",
+                    [this] { openGame(); });
 }
 
 bool Shell::mayQuit() {
-    return true;
-}
-
-std::vector<ChangeRow> Shell::collectChanges() {
-    return {};
-}
-
-std::vector<ProblemRow> Shell::collectProblems() {
-    return {};
-}
-
-std::vector<content::RecordRef> Shell::changedRecords() {
-    return {};
-}
-
-void Shell::savePack() {
-    session.log("content packs: not in this build");
-}
-
-void Shell::openContentPack(const std::string&) {
-    session.log("content packs: not in this build");
-}
-
-void Shell::newPackDialog() {
-    if (!newPackRequest)
-        return;
-    newPackRequest = false;
-    saveAfterNewPack = false;
-    session.log("content packs: not in this build");
+    const bool packUnsaved = workspace->pack.dirty && workspace->pack.changeCount() > 0;
+    const std::size_t edits = pendingImageEdits();
+    if (edits == 0 && !packUnsaved)
+        return true;
+    if (quitConfirmed)
+        return true;
+    session.confirm("Quit without saving?",
+                    packUnsaved ? std::string("The content pack's changes aren't saved. Quit anyway?")
+                                : fmt::format("{} edits aren't saved. Quit anyway?", edits),
+                    [this] { quitConfirmed = true; });
+    return false;
 }
 
 void Shell::exportWholeFiles(const std::filesystem::path&) {
-    session.log("content packs: not in this build");
+    session.log("exporting whole files: not in this build");
 }
 
 void Shell::showWindow(const std::string& title) {

@@ -14,7 +14,9 @@
 #include <array>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace videotools::gui {
@@ -35,7 +37,11 @@ public:
 
     void frame(double dt);
 
+    // Opens the folder in the game folder field: the session's images, the
+    // game files, the record tree, the pack editor's base, the map scan, the
+    // settings' content pack again, the catalog; reports what didn't load.
     void openGame();
+    // openGame, after asking when unsaved edits would be dropped.
     void askThenOpenGame();
     void openPack(const std::filesystem::path& file);
     void applyTheme();
@@ -45,7 +51,28 @@ public:
     // Selects the record a text names ("kind:name" or a part of a name).
     bool showRecord(const std::string& text);
     void search(const std::string& text);
+    // True when the program may end now; else the quit question is asked.
     bool mayQuit();
+    // The open video.bag's pending replacements and the HD pack's edits.
+    std::size_t pendingImageEdits() const;
+
+    // --- The content pack ---
+    // Opens mods/<name>/content as the pack; the empty name closes it.
+    void openContentPack(const std::string& name);
+    void newPackDialog();
+    void savePack();
+    // The picker's choice: asks first when the open pack's changes aren't saved.
+    void choosePack(const std::string& name);
+    // The dialog's Make or Open: opens the named pack and puts every change
+    // of the one open before into it.
+    void makeNewPack();
+
+    // --- Changes and problems, rebuilt every frame ---
+    void collectChanges(std::vector<ChangeRow>& rows);
+    void collectProblems(std::vector<ProblemRow>& rows);
+    std::vector<content::RecordRef> changedRecords();
+    std::optional<content::RecordRef> recordOfTableChange(const content::TableEdit& edit) const;
+    std::optional<content::RecordRef> recordOfSoundChange(const content::SoundFile& sound) const;
 
     void drawPanels(double dt);
     void buildDockLayout(qorsdl::editor::DockId id);
@@ -79,17 +106,22 @@ private:
     void statusBar();
     void refreshImageList();
     void askToDropPackEdits(const char* text, std::function<void()> then);
-    std::vector<ChangeRow> collectChanges();
-    std::vector<ProblemRow> collectProblems();
-    std::vector<content::RecordRef> changedRecords();
-    void savePack();
-    void openContentPack(const std::string& name);
-    void newPackDialog();
+    // Selects the record of that kind and name when the tree has one.
+    void openRecord(content::RecordKind kind, const std::string& name);
+    void openRecord(const std::optional<content::RecordRef>& key);
     void exportWholeFiles(const std::filesystem::path& folder);
     void revertEveryPackChange();
 };
 
 // The theme a name gives, any letter case; dark for an unknown one.
 int themeFromName(const std::string& name);
+
+// The settings' modsDir, else "mods" beside the program (relative "mods"
+// when SDL gives no program folder).
+std::filesystem::path modsFolder(const Settings& settings);
+
+// How many of the first `limit` bytes of UTF-8 text to keep so that the cut
+// falls on a character boundary.
+std::size_t cutUtf8Size(std::string_view text, std::size_t limit);
 
 } // namespace videotools::gui

@@ -123,8 +123,17 @@ void Shell::menuBar() {
                             [this] { revertEveryPackChange(); });
         const std::size_t imageEdits = session.imageEditCount();
         if (ImGui::MenuItem("Revert every image edit", nullptr, false, imageEdits != 0))
-            session.confirm("Revert everything?", fmt::format("Drop all {} image edits?", imageEdits),
-                            [this] { refreshImageList(); });
+            session.confirm("Revert everything?", fmt::format("Drop all {} image edits?", imageEdits), [this] {
+                std::vector<std::int32_t> slots;
+                if (session.bag)
+                    for (const auto& [n, record] : session.bag->inserts)
+                        slots.push_back(static_cast<std::int32_t>(n));
+                if (session.pack)
+                    for (const auto& [n, edit] : session.pack->edits)
+                        slots.push_back(static_cast<std::int32_t>(n));
+                session.revert(slots);
+                refreshImageList();
+            });
         ImGui::EndMenu();
     }
     if (ImGui::BeginMenu("View")) {
@@ -293,11 +302,11 @@ void Shell::packPicker() {
     const std::string preview = open ? pack.name : "(none)";
     if (ImGui::BeginCombo("##pack", preview.c_str())) {
         if (ImGui::Selectable("(none: no pack open)", !open))
-            openContentPack({});
+            choosePack({});
         for (const auto& folder : workspace->files.mods) {
             const std::string name = folder.filename().string();
             if (ImGui::Selectable(name.c_str(), open && name == pack.name))
-                openContentPack(name);
+                choosePack(name);
         }
         ImGui::Separator();
         if (ImGui::Selectable("New pack..."))

@@ -38,9 +38,11 @@ void Shell::drawPanels(double dt) {
     });
     panel(4, "Preview", [&] { views->preview.draw(dt); });
     panel(5, "References", [&] { views->references.draw(); });
-    const std::vector<ChangeRow> changes = collectChanges();
+    std::vector<ChangeRow> changes;
+    collectChanges(changes);
     panel(6, fmt::format("Changes ({})###{}", changes.size(), "Changes"), [&] { workspace->drawChanges(changes); });
-    const std::vector<ProblemRow> problems = collectProblems();
+    std::vector<ProblemRow> problems;
+    collectProblems(problems);
     panel(7, fmt::format("Problems ({})###{}", problems.size(), "Problems"),
           [&] { workspace->drawProblems(problems); });
     panel(8, "Log", [&] { workspace->drawLog(); });

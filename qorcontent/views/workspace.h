@@ -11,8 +11,10 @@
 
 #include <functional>
 #include <future>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace videotools::gui {
@@ -21,16 +23,21 @@ namespace videotools::gui {
 struct ChangeRow {
     std::string change;
     std::string what;
-    std::string reach;
+    std::string_view reach;       // a scope's name: constant text
     std::function<void()> open;   // may be empty
     std::function<void()> revert; // may be empty
+    // What the actions refer to, when they keep it here (so that a closure
+    // holds a plain pointer and needs no memory of its own): copy the row
+    // whole, never its actions alone.
+    std::shared_ptr<const void> kept;
 };
 
 // One row of the "Problems" window.
 struct ProblemRow {
     bool error = true; // else a warning
     std::string text;
-    std::function<void()> action; // may be empty
+    std::function<void()> action;     // may be empty
+    std::shared_ptr<const void> kept; // as ChangeRow's
 };
 
 // What the content views share: the opened game files, their record tree,
@@ -58,6 +65,10 @@ struct Workspace {
 
     // Selects the record and brings the "Record" window forward.
     void select(const content::RecordRef& key);
+    // Keeps the record tree in step with the pack: its new types listed
+    // (rebuilt when the pack's list differs from treeNewTypes), then
+    // typeToSelect selected once the tree lists it.
+    void perFrame();
 
     void drawChanges(const std::vector<ChangeRow>& rows);
     void drawProblems(const std::vector<ProblemRow>& rows);

@@ -39,7 +39,7 @@ void Workspace::drawChanges(const std::vector<ChangeRow>& rows) {
             ImGui::TableSetColumnIndex(1);
             ImGui::TextUnformatted(row.what.c_str());
             ImGui::TableSetColumnIndex(2);
-            ImGui::TextDisabled("%s", row.reach.c_str());
+            ImGui::TextDisabled("%.*s", static_cast<int>(row.reach.size()), row.reach.data());
             ImGui::TableSetColumnIndex(3);
             if (row.revert && ImGui::SmallButton("Revert"))
                 row.revert();

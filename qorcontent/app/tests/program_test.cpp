@@ -1,7 +1,9 @@
 // The program itself, run as a child process under SDL's offscreen driver,
 // with its per-user folder in a temporary folder.
+#include "qorcontent/images/put_back_names.h"
 #include "qorcontent/session/settings.h"
 
+#include "testdata/fixture_game.h"
 #include "testdata/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -85,7 +87,7 @@ protected:
     static bool shellStarted(const fs::path& logFile) {
         std::ifstream in(logFile);
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        return text.find("not in this build") != std::string::npos;
+        return text.find("Opened ") != std::string::npos;
     }
 
     static std::pair<std::uint32_t, std::uint32_t> pngSize(const fs::path& path) {
@@ -118,6 +120,29 @@ TEST_F(Program, AScreenshotRunWritesThePictureAndNoSettingsOrLayout) {
     EXPECT_FALSE(fs::exists(userFolder() / "layout.ini"));
     EXPECT_TRUE(fs::exists(older / "settings.txt"));
     EXPECT_NE(r.log.find("--show: nothing called nothing_here"), std::string::npos) << r.log;
+}
+
+TEST_F(Program, PngsGivenWithPutArePutInAtStart) {
+    qor::testdata::writeFixtureGame(game.path());
+    const fs::path pngs = home / "put";
+    const auto png = [&](const std::string& name, int w, int h) {
+        fs::create_directories(pngs);
+        videotools::writeRgbaPng(pngs / name, w, h,
+                                 std::vector<std::uint8_t>(static_cast<std::size_t>(w * h * 4), 200));
+    };
+    png("000010_a.png", 16, 20);
+    png("000011_b.png", 22, 22);
+    png("000012_c.hd.png", 32, 32);
+    png("notes.png", 8, 8); // no slot: left alone
+    const Outcome r = run({"--game-dir", game.path().string(), "--no-pack", "--put", pngs.string(), "--size", "640x480",
+                           "--wait", "0.1", "--screenshot", (home / "s.png").string()});
+    ASSERT_EQ(r.status, 0) << r.log;
+    EXPECT_NE(r.log.find("Opened " + game.path().string() + ": "), std::string::npos) << r.log;
+    EXPECT_NE(r.log.find("000012_c.hd.png -> #12: an HD image, but no pack is open (open one or make a new one)"),
+              std::string::npos)
+        << r.log;
+    EXPECT_NE(r.log.find("Put in 2 images, 1 failed (see Messages)"), std::string::npos) << r.log;
+    EXPECT_EQ(r.log.find("notes.png"), std::string::npos) << r.log;
 }
 
 TEST_F(Program, AScreenshotThatCantBeWrittenEndsTheRunWithStatus1) {

@@ -65,8 +65,8 @@ TEST(ProblemsPanel, ARowWithAnActionRunsItWhenClicked) {
     Shelf shelf;
     HeadlessGui gui;
     int ran = 0;
-    const std::vector<ProblemRow> rows = {{true, "thing.bin: cannot open thing.bin", [&] { ++ran; }},
-                                          {false, "a warning without an action", {}}};
+    const std::vector<ProblemRow> rows = {{true, "thing.bin: cannot open thing.bin", [&] { ++ran; }, {}},
+                                          {false, "a warning without an action", {}, {}}};
     ImVec2 firstRow;
     const auto body = [&] {
         ImGui::SetNextWindowPos(ImVec2(0, 0));
@@ -88,7 +88,7 @@ TEST(ChangesPanel, RevertRunsTheRowsAction) {
     int reverted = 0;
     int opened = 0;
     const std::vector<ChangeRow> rows = {
-        {"Wolf.HEALTH", "thing.bin", "server-only", [&] { ++opened; }, [&] { ++reverted; }}};
+        {"Wolf.HEALTH", "thing.bin", "server-only", [&] { ++opened; }, [&] { ++reverted; }, {}}};
     ImVec2 revert;
     const auto body = [&] {
         ImGui::SetNextWindowPos(ImVec2(0, 0));
