@@ -61,8 +61,9 @@ SDL_AppResult editorFrame(App& app) {
     e.frame();
     // The dock lays its panels out in the first frame and the Map panel's
     // picture is drawn at the panel's size in the next: a shot before then
-    // would show an empty map however slow the machine.
-    if (!app.screenshotPath.empty() && !app.movieShotTaken && app.framesRun >= 2 &&
+    // would show an empty map however slow the machine. An automated run is
+    // shot once its steps are done, before a closing "window-close".
+    if (!app.screenshotPath.empty() && !app.movieShotTaken && app.framesRun >= 2 && e.stepsSettled() &&
         static_cast<double>(SDL_GetTicks()) >= 1000.0 * app.shotAfterSeconds) {
         app.movieShotTaken = true;
         return app.saveScreenshot() ? SDL_APP_SUCCESS : SDL_APP_FAILURE;

@@ -130,6 +130,9 @@ public:
     void queueSteps(const std::string& script);
     // One automation step; the frame runs at most one a frame.
     void runStep(std::string step);
+    // True once every queued step has run, a last "window-close" aside: a
+    // screenshot of an automated run shows what its steps made.
+    bool stepsSettled() const;
 
     // Lifecycle and guard.
     void setStatus(const std::string& text) override;

@@ -47,6 +47,12 @@ void MapEditor::takeChosenFile() {
     guarded(Pending::OpenMap, [this, path] { openMap(path); });
 }
 
+bool MapEditor::stepsSettled() const {
+    if (waitFrames > 0)
+        return false;
+    return automationSteps.empty() || (automationSteps.size() == 1 && automationSteps.front() == "window-close");
+}
+
 void MapEditor::frame() {
     loadPendingLayout();
     if (waitFrames <= 0 && !automationSteps.empty()) {

@@ -98,6 +98,22 @@ TEST_F(AutomationTest, ANegativeWaitRunsTheNextStepOnTheNextFrame) {
     EXPECT_TRUE(e.viewPlaced);
 }
 
+TEST_F(AutomationTest, StepsSettleOnceOnlyAClosingWindowCloseIsLeft) {
+    MapEditor& e = open();
+    EXPECT_TRUE(e.stepsSettled());
+    e.queueSteps("camera:1,2,3;wait:2;window-close");
+    std::vector<bool> settled;
+    for (int i = 0; i < 4; ++i) {
+        e.frame();
+        settled.push_back(e.stepsSettled());
+    }
+    // camera, wait set, two waited frames, then only window-close is left.
+    EXPECT_EQ(settled, (std::vector<bool>{false, false, false, true}));
+    SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
+    e.queueSteps("window-close;camera:1,2,3");
+    EXPECT_FALSE(e.stepsSettled());
+}
+
 TEST_F(AutomationTest, UnknownAndDisabledStepsSayNoCommand) {
     MapEditor& e = open();
     e.queueSteps("camera:1,2; new");
