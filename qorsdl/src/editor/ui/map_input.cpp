@@ -161,7 +161,15 @@ qor::mapedit::Selection EditorWindow::clickPick(qor::mapedit::WorldPoint w, std:
 }
 
 void EditorWindow::mapInput(ImVec2 const& topLeft, bool hovered) {
-    mapInput(MouseFrame::fromImGui(), {topLeft.x, topLeft.y}, hovered);
+    MouseFrame mouse = MouseFrame::fromImGui();
+    // Dear ImGui keeps the pointer on whole pixels: a point an automation step
+    // put between two is taken where the step put it, so that a step's world
+    // point is the one the tools get whatever the panel's size.
+    const ImVec2 origin = ImGui::GetMainViewport()->Pos;
+    const std::array<float, 2> placed{editor_.automationMouse[0] + origin.x, editor_.automationMouse[1] + origin.y};
+    if (std::floor(placed[0]) == mouse.pos[0] && std::floor(placed[1]) == mouse.pos[1])
+        mouse.pos = placed;
+    mapInput(mouse, {topLeft.x, topLeft.y}, hovered);
 }
 
 void EditorWindow::mapInput(const MouseFrame& mouse, std::array<float, 2> topLeft, bool hovered) {

@@ -164,8 +164,7 @@ void MapDrawing::drawView(SDL_Renderer* renderer) {
     MapView& view = *editor_.mapView;
     SpriteCache& sprites = *art_.sprites;
     const Layers& layers = editor_.settings.layers;
-    const auto centre = transform().drawnCentre();
-    const Camera camera{centre[0], centre[1], editor_.zoom, viewport_[0], viewport_[1]};
+    const Camera camera{editor_.viewCentre[0], editor_.viewCentre[1], editor_.zoom, viewport_[0], viewport_[1]};
     const std::uint64_t ms = SDL_GetTicks();
     view.time_ = static_cast<double>(ms) * 30 / 1000;
     std::optional<GridLighting> lighting;

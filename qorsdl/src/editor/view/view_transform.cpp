@@ -1,23 +1,10 @@
 #include "qorsdl/src/editor/view/view_transform.h"
 
-#include <cmath>
-
 namespace qorsdl::editor {
 
-// The corner lands on a whole texture pixel: the map's sprites then sit on
-// whole pixels, not blurred across two, and the pointer, which moves by whole
-// pixels, can rest on any whole world point at zoom 1.
 std::array<float, 2> ViewTransform::topLeft() const {
-    const auto snapped = [this](float c, std::int32_t size) {
-        const float left = c - static_cast<float>(size) / (2 * zoom);
-        return std::round(left * zoom) / zoom;
-    };
-    return {snapped(centre[0], viewport[0]), snapped(centre[1], viewport[1])};
-}
-
-std::array<float, 2> ViewTransform::drawnCentre() const {
-    const auto tl = topLeft();
-    return {tl[0] + static_cast<float>(viewport[0]) / (2 * zoom), tl[1] + static_cast<float>(viewport[1]) / (2 * zoom)};
+    return {centre[0] - static_cast<float>(viewport[0]) / (2 * zoom),
+            centre[1] - static_cast<float>(viewport[1]) / (2 * zoom)};
 }
 
 std::array<float, 2> ViewTransform::worldToScreen(std::array<float, 2> world) const {

@@ -19,9 +19,6 @@ struct ViewTransform {
     std::array<float, 2> areaSize{0, 0};
 
     std::array<float, 2> topLeft() const;
-    // The centre the map is drawn around: `centre` moved by under half a
-    // pixel so that the top-left corner is a whole pixel.
-    std::array<float, 2> drawnCentre() const;
     std::array<float, 2> worldToScreen(std::array<float, 2> world) const;
     std::array<float, 2> screenToWorld(std::array<float, 2> screen) const;
     // The world point under a screen point inside the area (its left and top
