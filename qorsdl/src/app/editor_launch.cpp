@@ -5,6 +5,7 @@
 #include "qorsdl/src/app/start_sequence.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/props/property_panel.h"
+#include "qorsdl/src/editor/script_panel/script_panel.h"
 #include "qorsdl/src/editor/ui/editor_window.h"
 
 #include <fmt/format.h>
@@ -39,6 +40,7 @@ void openEditor(App& app, const LaunchOptions& options) {
     context.keepUserFiles = !v.editorRun.empty() && v.editorUserDir.empty();
     const editor::DrawingArt art{app.thingArt.get(), app.sprites.get(), &app.modifiers};
     context.ui = [art](MapEditor& e) { return std::make_unique<editor::EditorWindow>(e, art); };
+    context.scriptPanel = [](MapEditor& e) { return std::make_unique<ScriptPanel>(e); };
     context.propertyPanel = [](MapEditor& e) { return std::make_unique<PropertyPanel>(e); };
     app.mapEditor.reset();
     app.mapEditor = std::make_shared<MapEditor>(std::move(context));
