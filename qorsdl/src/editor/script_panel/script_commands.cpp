@@ -58,6 +58,7 @@ void ScriptPanel::registerCommands(MapEditor&) {
                "Show the Script panel and put the keyboard in its source.", [this] {
                    panelShown = true;
                    focusFrames = 2;
+                   focusSource = true;
                    source.requestFocus();
                });
     addCommand(

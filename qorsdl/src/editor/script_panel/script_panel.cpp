@@ -185,6 +185,7 @@ bool ScriptPanel::insertText(const std::string& text) {
 void ScriptPanel::revealSource(std::int32_t line, std::int32_t column) {
     panelShown = true;
     focusFrames = 2;
+    focusSource = true;
     source.goTo(std::max(line, 1), std::max(column, 1));
     source.requestFocus();
 }

@@ -179,6 +179,9 @@ public:
     bool referenceShown = true;
     bool functionInfoShown = false;
     std::int32_t focusFrames = 0;
+    // The source takes the keyboard in each of those frames: focusing the
+    // window alone would take it away from the source again.
+    bool focusSource = false;
     std::string frontWindow;
 
     // The source against the document.

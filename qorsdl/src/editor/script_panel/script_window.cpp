@@ -40,6 +40,9 @@ void ScriptPanel::draw() {
             --focusFrames;
             dock.focusWindow("Script");
             ImGui::SetNextWindowFocus();
+            if (focusSource)
+                source.requestFocus();
+            focusSource = focusFrames > 0 && focusSource;
         }
         if (dock.beginPanel("Script", &panelShown))
             drawWindow();
