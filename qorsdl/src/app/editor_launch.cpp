@@ -7,6 +7,7 @@
 #include "qorsdl/src/editor/markers/marker_tools.h"
 #include "qorsdl/src/editor/mod_panel/mod_panel.h"
 #include "qorsdl/src/editor/props/property_panel.h"
+#include "qorsdl/src/editor/script_panel/script_panel.h"
 #include "qorsdl/src/editor/ui/editor_window.h"
 #include "qorsdl/src/mode_screens/mods_folder.h"
 
@@ -42,6 +43,7 @@ void openEditor(App& app, const LaunchOptions& options) {
     context.keepUserFiles = !v.editorRun.empty() && v.editorUserDir.empty();
     const editor::DrawingArt art{app.thingArt.get(), app.sprites.get(), &app.modifiers};
     context.ui = [art](MapEditor& e) { return std::make_unique<editor::EditorWindow>(e, art); };
+    context.scriptPanel = [](MapEditor& e) { return std::make_unique<ScriptPanel>(e); };
     context.markerTools = [](MapEditor& e) { return std::make_unique<MarkerTools>(e); };
     context.propertyPanel = [](MapEditor& e) { return std::make_unique<PropertyPanel>(e); };
     context.modPanel = [](MapEditor& e) { return std::make_unique<ModPanel>(e, modsDir()); };

@@ -1,0 +1,252 @@
+#pragma once
+
+// The editor's script slot: the map's script in the code editor, typing
+// committed as one "Edit script" edit after a pause, the background check
+// whose problems fill the Problems window, Compile as one undoable edit, a
+// compiled-only map decompiled on open, the .qs and .obj exports, and in a
+// live edit session the script lock that one editor types under while the
+// others read. Its commands make the Script and Play menus. Main thread only,
+// but for the file dialog's answer, which lands in a shared slot.
+
+#include "qorsdl/src/editor/code/code_editor.h"
+#include "qorsdl/src/editor/core/editor_context.h"
+#include "script/compile_result.h"
+#include "script/debug_info.h"
+#include "script/name_references.h"
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qorsdl::editor {
+struct DialogResult;
+}
+
+namespace qorsdl {
+
+class ScriptPanel final : public editor::EditorTool {
+public:
+    // One game mode a play-test may host; kinds 1 and 2 are the solo game
+    // and the quest, which start their own way.
+    struct PlayModeChoice {
+        std::int32_t value = 0;
+        std::uint32_t mapFlag = 0;
+        const char* name = "";
+        std::uint8_t kind = 0;
+    };
+    static const std::array<PlayModeChoice, 7>& playModes();
+    static constexpr std::array<const char*, 3> classNames{"Warrior", "Wizard", "Conjurer"};
+
+    // A row of the Problems window's script section. Severity 0 error,
+    // 1 warning, 2 information, 3 a passed test; line 0 links nowhere.
+    struct ProblemRow {
+        std::int32_t severity = 0;
+        std::string where;
+        std::string message;
+        std::int32_t line = 0;
+        std::int32_t column = 0;
+
+        bool operator==(const ProblemRow&) const = default;
+    };
+    // What a hot reload or restart had to say: kind 1 a warning, else a note.
+    struct ReloadProblem {
+        std::uint8_t kind = 0;
+        std::string message;
+        std::int32_t line = 0;
+        std::int32_t column = 0;
+    };
+    struct TestRun {
+        struct Test {
+            std::string name;
+            std::vector<std::string> failures;
+            bool stopped = false;
+        };
+        bool done = false;
+        std::string error;
+        std::vector<std::string> mapStart;
+        std::vector<Test> tests;
+    };
+    // The status line over the source, with its palette entry.
+    struct StatusLine {
+        std::string text;
+        int colour = 0;
+    };
+
+    explicit ScriptPanel(MapEditor& owner);
+    ~ScriptPanel() override;
+    ScriptPanel(const ScriptPanel&) = delete;
+    ScriptPanel& operator=(const ScriptPanel&) = delete;
+
+    // The tool slot.
+    void registerCommands(MapEditor&) override;
+    bool runStep(MapEditor&, const std::string&) override { return false; }
+    void update(MapEditor&) override { update(); }
+    bool wantsKeyboard(const MapEditor&) const override { return sourceHasKeyboard(); }
+    void commitEdit(MapEditor&) override { commitEdit(); }
+    void loadDocumentScript(MapEditor&) override { loadDocumentScript(); }
+    void storeInSidecar(MapEditor&) override { storeInSidecar(); }
+    void drawPanels(MapEditor&) override { draw(); }
+    void menus(MapEditor&) override { menus(); }
+    void problems(MapEditor&) override { problems(); }
+    void playFrom(MapEditor&, std::array<float, 2> world) override { playTest(world); }
+
+    // The per-frame work and the drawing.
+    void update();
+    void draw();
+    void menus();
+    void problems();
+
+    // The source and the document.
+    void loadDocumentScript();
+    void commitEdit();
+    void syncFromDocument();
+    void noteTyping();
+    void checkScriptLock(std::uint64_t now);
+    bool insertText(const std::string& text);
+    // Puts the caret at a 1-based line and column, the window shown and
+    // focused for the next two frames.
+    void revealSource(std::int32_t line, std::int32_t column);
+    // Go to line's answer: a decimal number, below 1 (or none) line 1.
+    void goToLine(std::string_view digits);
+    // Ctrl+wheel over the window: a step of 1.1 either way.
+    void zoomByWheel(float wheel);
+
+    // Checking, compiling, decompiling, exporting.
+    void runCheck();
+    bool compile();
+    void compileCommand();
+    void decompileOnOpen();
+    void decompileIntoEdit();
+    void storeInSidecar();
+    void exportSource();
+    void exportObject();
+    void setWatch(bool on);
+
+    // Problems, the object-variable gate, the holder.
+    std::optional<std::string> readOnlyReason();
+    std::vector<ProblemRow> problemRows() const;
+    std::optional<std::string> scriptHolder() const;
+    StatusLine statusLine() const;
+    // The notice's text for a reason, none when nothing is to be shown.
+    std::optional<std::string> objectVariableNoticeText(const std::optional<std::string>& reason) const;
+    void allowQorCoreFeatures();
+
+    // Value sets.
+    const qor::script::NameLists& gameValueSets();
+    const qor::script::NameLists& valueSets();
+
+    // Commands' rules and places.
+    void setFontScale(float scale);
+    bool sourceHasKeyboard() const;
+    void stopOwnPlayTest();
+    std::int32_t mapGameMode() const;
+    std::int32_t playTestClass() const;
+    static std::int32_t classFromMapName(const std::string& name);
+    std::optional<std::array<float, 2>> playFromHerePoint();
+    std::filesystem::path playTestFolder() const;
+    std::filesystem::path sourceFilePath() const;
+    std::filesystem::path objectFilePath() const;
+    bool playTestRunning() const;
+
+    // What later parts of the panel fill: the play-test, the reload, the
+    // tests and the .obj import.
+    void playTest(std::optional<std::array<float, 2>> from);
+    void reload(bool hot);
+    void restartMap();
+    void runTests();
+    void importObject(const std::string& path);
+    void chooseObjectFile();
+    void pollWatchedFile();
+
+    MapEditor& editor;
+    editor::CodeEditor source;
+
+    // Value sets: the game's, built once, and this map's, keyed by the
+    // document's state.
+    std::optional<qor::script::NameLists> gameSets;
+    qor::script::NameLists mapSets{};
+    std::array<std::uint64_t, 3> mapSetsKey{};
+    bool mapSetsValid = false;
+
+    // Windows.
+    bool panelShown = true;
+    bool referenceShown = true;
+    bool functionInfoShown = false;
+    std::int32_t focusFrames = 0;
+    // The source takes the keyboard in each of those frames: focusing the
+    // window alone would take it away from the source again.
+    bool focusSource = false;
+    std::string frontWindow;
+
+    // The source against the document.
+    std::optional<std::string> committedSource;
+    bool typingPending = false;
+    std::uint64_t lastTyping = 0;
+    bool decompileAttempted = false;
+    std::vector<std::string> decompileNotes;
+    qor::script::CompileResult lastCheck;
+    bool hasLastCheck = false;
+    std::optional<qor::script::DebugInfo> navigation;
+    std::string checkedText;
+    bool checkedSetting = false;
+    bool checked = false;
+    std::optional<std::string> readOnlyCache;
+    std::array<std::uint64_t, 3> readOnlyKey{};
+    bool readOnlySetting = false;
+    bool readOnlyValid = false;
+    std::uint64_t nextCheck = 0;
+
+    // Go to line.
+    bool goToLineRequested = false;
+    std::array<char, 16> lineText{};
+
+    std::uint64_t settingsSaveDue = 0;
+
+    // Play-test, reload and tests.
+    std::int32_t chosenMode = 0;
+    std::int32_t chosenClass = -1;
+    bool playersCanDie = false;
+    bool startedPlayTest = false;
+    std::string lastImported;
+    std::string lastReloadSummary;
+    std::vector<ReloadProblem> reloadProblems;
+    TestRun testRun;
+
+    // The watched .qs file.
+    bool watchOn = false;
+    std::filesystem::path watchedPath;
+    std::filesystem::file_time_type watchedTime{};
+    std::uintmax_t watchedSize = 0;
+    std::uint64_t lastPoll = 0;
+    std::uint64_t outsideChange = 0;
+
+    // The .obj file dialog's answer.
+    std::shared_ptr<editor::DialogResult> pendingImport;
+
+    // Set by a save whose compile failed, told once the save is done.
+    bool saveKeptOldScript = false;
+
+private:
+    void addCommand(const char* id, const char* label, const char* menu, const char* chord, const char* help,
+                    std::function<void()> action, std::function<bool()> enabled = {},
+                    std::function<bool()> checkedTest = {});
+    void toolbarButton(const char* label, const char* id);
+    void objectVariableNotice(const std::optional<std::string>& reason);
+    void dropTyping();
+    void setDocumentSource(const std::string& text);
+    bool writeBytes(const std::filesystem::path& path, const std::string& bytes);
+    void rememberWatchedFile();
+    std::array<std::uint64_t, 3> documentKey() const;
+    bool readOnly();
+    void drawWindow();
+    void functionCombo();
+    void goToLinePopup();
+};
+
+} // namespace qorsdl
