@@ -117,17 +117,21 @@ void PropertyPanel::waypointField(const SharedField& field, const Apply& apply,
 void PropertyPanel::pointField(const SharedField& field, const Apply& apply,
                                std::optional<std::array<float, 2>> anchor) {
     ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x - 80 * scale());
-    const ImGuiID id = ImGui::GetID("##v");
-    const bool active = ImGui::GetActiveID() == id;
-    std::array<float, 2>& shown = pointEdits[id];
-    if (!active)
-        shown = {static_cast<float>(field.value.f), static_cast<float>(field.value.g)};
-    ImGui::InputFloat2("##v", shown.data(), "%.1f");
-    if (ImGui::IsItemDeactivatedAfterEdit()) {
+    // The pair is kept while either box is being typed into and applied
+    // once both are left.
+    PointEdit& edit = pointEdits[ImGui::GetID("##v")];
+    if (!edit.active)
+        edit.xy = {static_cast<float>(field.value.f), static_cast<float>(field.value.g)};
+    focusRequested(field.field.key);
+    ImGui::InputFloat2("##v", edit.xy.data(), "%.1f");
+    edit.dirty = edit.dirty || ImGui::IsItemEdited();
+    edit.active = ImGui::IsItemActive();
+    if (!edit.active && edit.dirty) {
+        edit.dirty = false;
         FieldValue v = field.value;
         const auto clamp = [](float c) { return std::isfinite(c) ? std::clamp(c, 0.0f, 5887.0f) : 0.0f; };
-        v.f = clamp(shown[0]);
-        v.g = clamp(shown[1]);
+        v.f = clamp(edit.xy[0]);
+        v.g = clamp(edit.xy[1]);
         apply(field.field, v, allBits);
     }
     pickButton(0, "Click the point for " + field.field.label, anchor, field,

@@ -177,7 +177,12 @@ public:
     bool gizmoShown = false;
     bool gizmoRingShown = false;
     // Point boxes being typed into, kept until they are left.
-    std::map<ImGuiID, std::array<float, 2>> pointEdits;
+    struct PointEdit {
+        std::array<float, 2> xy{};
+        bool active = false;
+        bool dirty = false;
+    };
+    std::map<ImGuiID, PointEdit> pointEdits;
 
 private:
     bool headerEnded = false;

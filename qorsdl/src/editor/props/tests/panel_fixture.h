@@ -34,6 +34,12 @@ inline const qor::things::ThingDb& things() {
         b.addType("Gate", {"CLASS = IMMOBILE", "XFER = TransporterXfer"});
         b.addType("Rune", {"CLASS = IMMOBILE", "XFER = GlyphXfer"});
         b.addType("Apple", {"CLASS = FOOD", "PICKUP = FoodPickup"});
+        b.addType("Pit", {"CLASS = IMMOBILE", "XFER = HoleXfer"});
+        b.addType("Sentinel", {"CLASS = IMMOBILE", "XFER = SentryXfer"});
+        b.addType("Lift", {"CLASS = IMMOBILE", "XFER = ElevatorXfer"});
+        b.addType("Doorway", {"CLASS = IMMOBILE", "XFER = ExitXfer"});
+        b.addType("Ogre", {"CLASS = MONSTER", "XFER = MonsterXfer"});
+        b.addType("Guard", {"CLASS = MONSTER", "XFER = NPCXfer"});
         return b.parsed();
     }();
     return db;
