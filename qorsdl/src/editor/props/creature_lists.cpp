@@ -77,6 +77,8 @@ void PropertyPanel::lists(std::uint32_t id) {
     } else if (std::holds_alternative<xf::Npc>(x)) {
         monsterSpells(id);
         buffs(id);
+    } else if (std::holds_alternative<xf::MonsterGenerator>(x)) {
+        generator(id);
     }
 }
 

@@ -237,6 +237,7 @@ void PropertyPanel::draw(const qor::mapedit::Selection& selection) {
     refreshLinkedFrom();
     linkedFromSection(linkedFromIndex.toObject(editor.document, ids.front()), "linkedFrom");
     lists(ids.front());
+    inventory(ids.front());
 }
 
 void PropertyPanel::refreshLinkedFrom() {

@@ -62,6 +62,11 @@ public:
     bool editObject(std::uint32_t id, const std::string& label,
                     const std::function<void(qor::mapedit::DocObject&)>& change);
     Apply selectionApply(std::vector<std::uint32_t> ids);
+    // The edit a field's change makes on some objects of a document: the
+    // type, extent and header-details fields their own, others the field's.
+    qor::mapedit::Edit fieldEditOf(const qor::mapedit::MapDocument& doc, const std::vector<std::uint32_t>& ids,
+                                   const qor::mapedit::FieldDesc& d, const qor::mapedit::FieldValue& v,
+                                   std::uint64_t mask);
 
     // The field table and the name picker.
     void fieldTable(const std::vector<qor::mapedit::SharedField>& fields, const Apply& apply,
@@ -133,6 +138,23 @@ public:
     void shop(std::uint32_t id);
     void glyphSpells(std::uint32_t id);
     void rewardLists(std::uint32_t id);
+    void inventory(std::uint32_t id);
+    void templateInventory(std::uint32_t generatorId, std::uint64_t variant, std::uint64_t slot);
+    void addItemRow(const std::function<void(const std::string&)>& add);
+    // Names one generator's template monster; every change to its items
+    // passes through `applyToTemplate`.
+    struct TemplateRef {
+        PropertyPanel& panel;
+        std::uint32_t generator = 0;
+        std::uint64_t variant = 0;
+        std::uint64_t slot = 0;
+        bool applyToTemplate(const std::function<qor::mapedit::Edit(const qor::mapedit::MapDocument&)>& change) const;
+    };
+    void generator(std::uint32_t id);
+    void addGeneratorMonster(std::uint32_t id, std::size_t variant, const std::string& type);
+    void setTemplateField(std::uint32_t generatorId, std::size_t variant, std::size_t slot,
+                          const qor::mapedit::FieldDesc& field, const qor::mapedit::FieldValue& value,
+                          std::uint64_t mask);
 
     // Members, in the order they are made.
     MapEditor& editor;

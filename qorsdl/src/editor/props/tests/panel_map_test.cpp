@@ -158,9 +158,11 @@ TEST_F(PanelMap, WaypointAndExtentFieldsWarnOfWhatIsMissing) {
         f.value.i = k.value;
         frame([&] {
             if (k.kind == FieldKind::Extent)
-                panel->extentField(f, [](auto&&...) {}, std::nullopt);
+                panel->extentField(
+                    f, [](auto&&...) {}, std::nullopt);
             else
-                panel->waypointField(f, [](auto&&...) {}, std::nullopt);
+                panel->waypointField(
+                    f, [](auto&&...) {}, std::nullopt);
         });
         EXPECT_TRUE(shows(k.shown)) << k.shown << "\n" << shownText;
     }
@@ -201,7 +203,7 @@ TEST_F(PanelMap, LinkingMakesOneEditLabelledByWhatChanged) {
         if (k.partnerLinked) {
             const auto& x = at(partner).xfer;
             const std::uint32_t back = std::holds_alternative<xf::Transporter>(x) ? std::get<xf::Transporter>(x).target
-                                                                                   : std::get<xf::Elevator>(x).link;
+                                                                                  : std::get<xf::Elevator>(x).link;
             EXPECT_EQ(back, 70u) << k.partnerType;
         }
         // The source itself, or nothing picked: no edit.
@@ -287,8 +289,8 @@ TEST_F(PanelMap, ATurnDragGoesInFiveDegreeStepsAndWraps) {
         const double a = k.degrees * std::numbers::pi / 180;
         gizmoFrame({640 + static_cast<float>(74 * std::cos(a)), 400 + static_cast<float>(74 * std::sin(a))});
         EXPECT_NEAR(panel->gizmoTurn, k.turn, 0.05) << k.degrees;
-        EXPECT_EQ(panel->turnEdit().label, k.ctrl ? "Turn +47 degrees"
-                                                  : (k.turn > 0 ? "Turn +45 degrees" : "Turn -175 degrees"));
+        EXPECT_EQ(panel->turnEdit().label,
+                  k.ctrl ? "Turn +47 degrees" : (k.turn > 0 ? "Turn +45 degrees" : "Turn -175 degrees"));
         ASSERT_TRUE(panel->cancelDrag(*editor));
         ImGui::GetIO().AddKeyEvent(ImGuiMod_Ctrl, false);
         ImGui::GetIO().AddMouseButtonEvent(0, false);
@@ -319,7 +321,8 @@ TEST_F(PanelMap, TheGizmoShowsItsRingOnlyForWhatTurns) {
     const std::uint32_t crate = add(placed(object("Crate", 1), 640, 400));
     const std::uint32_t sentry = add(recordOf("Sentinel", 2, xf::Sentry{}, 640, 400));
     const ImU32 ring = IM_COL32(120, 170, 255, 200);
-    for (const auto& [selection, shown] : {std::pair{std::vector{crate}, false}, std::pair{std::vector{sentry}, true}}) {
+    for (const auto& [selection, shown] :
+         {std::pair{std::vector{crate}, false}, std::pair{std::vector{sentry}, true}}) {
         selectIds(selection);
         const ImDrawList& list = overlay();
         EXPECT_EQ(panel->gizmoRingShown, shown);
