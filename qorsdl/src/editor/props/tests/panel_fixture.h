@@ -6,6 +6,7 @@
 // each glyph went, so that a test can read the panel and click on it.
 
 #include "qor/things/thing_db.h"
+#include "qorsdl/src/editor/commands/new_objects.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/placing/type_palette.h"
 #include "qorsdl/src/editor/props/property_panel.h"
@@ -40,6 +41,10 @@ inline const qor::things::ThingDb& things() {
         b.addType("Doorway", {"CLASS = IMMOBILE", "XFER = ExitXfer"});
         b.addType("Ogre", {"CLASS = MONSTER", "XFER = MonsterXfer"});
         b.addType("Guard", {"CLASS = MONSTER", "XFER = NPCXfer"});
+        b.addType("Spawner", {"CLASS = IMMOBILE", "XFER = MonsterGeneratorXfer"});
+        b.addType("Merchant", {"CLASS = MONSTER", "SUBCLASS = SHOPKEEPER", "XFER = MonsterXfer"});
+        b.addType("Sword", {"CLASS = WEAPON", "PICKUP = WeaponPickup", "XFER = WeaponXfer"});
+        b.addType("Scroll", {"CLASS = READABLE", "PICKUP = SpellRewardPickup", "XFER = SpellRewardXfer"});
         return b.parsed();
     }();
     return db;
@@ -50,7 +55,9 @@ inline const qor::things::ThingDb& things() {
 struct FakeObjectTools : editor::EditorTool {
     std::unique_ptr<qor::mapedit::TypePalette> palette;
     std::string browser;
+    qor::mapedit::NewObjects* maker = nullptr;
     std::string browserType(const MapEditor&) const override { return browser; }
+    qor::mapedit::NewObjects* newObjects(MapEditor&) override { return maker; }
     const qor::mapedit::TypePalette* typePalette(const MapEditor&) const override { return palette.get(); }
 };
 
