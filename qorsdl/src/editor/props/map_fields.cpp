@@ -65,6 +65,13 @@ std::uint32_t* linkOf(DocObject& o) {
 
 } // namespace
 
+void PropertyPanel::boxWidth(float buttons) {
+    // The buttons' room on the line, but never so little that the number
+    // can't be read in a narrow panel.
+    const float s = scale();
+    ImGui::SetNextItemWidth(std::max(ImGui::GetContentRegionAvail().x - buttons * s, 90 * s));
+}
+
 void PropertyPanel::pickButton(std::int32_t kind, const std::string& prompt, std::optional<std::array<float, 2>> anchor,
                                const SharedField& field, std::function<void(const MapEditor::PickResult&)> picked) {
     ImGui::SameLine();
@@ -85,7 +92,7 @@ void PropertyPanel::pickButton(std::int32_t kind, const std::string& prompt, std
 
 void PropertyPanel::waypointField(const SharedField& field, const Apply& apply,
                                   std::optional<std::array<float, 2>> anchor) {
-    ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x - 110 * scale());
+    boxWidth(110);
     const auto [lo, hi] = idRange(field);
     if (const auto n = numberBox("##v", field, true, static_cast<double>(field.value.i), lo, hi)) {
         FieldValue v = field.value;
@@ -116,7 +123,7 @@ void PropertyPanel::waypointField(const SharedField& field, const Apply& apply,
 
 void PropertyPanel::pointField(const SharedField& field, const Apply& apply,
                                std::optional<std::array<float, 2>> anchor) {
-    ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x - 80 * scale());
+    boxWidth(80);
     // The pair is kept while either box is being typed into and applied
     // once both are left.
     PointEdit& edit = pointEdits[ImGui::GetID("##v")];
@@ -150,7 +157,7 @@ void PropertyPanel::pointField(const SharedField& field, const Apply& apply,
 
 void PropertyPanel::extentField(const SharedField& field, const Apply& apply,
                                 std::optional<std::array<float, 2>> anchor) {
-    ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x - 110 * scale());
+    boxWidth(110);
     const auto [lo, hi] = idRange(field);
     if (const auto n = numberBox("##v", field, true, static_cast<double>(field.value.i), lo, hi)) {
         FieldValue v = field.value;

@@ -105,6 +105,7 @@ public:
                     std::optional<std::array<float, 2>> anchor);
     void extentField(const qor::mapedit::SharedField& field, const Apply& apply,
                      std::optional<std::array<float, 2>> anchor);
+    void boxWidth(float buttons);
     void pickButton(std::int32_t kind, const std::string& prompt, std::optional<std::array<float, 2>> anchor,
                     const qor::mapedit::SharedField& field, std::function<void(const MapEditor::PickResult&)> picked);
     void linkTools(std::uint32_t id);
