@@ -213,6 +213,20 @@ protected:
     void click(ImVec2 p) {
         click(p, [this] { panel->draw(editor->selection); });
     }
+    // Clicks into the box showing `shown`, selects all, types and leaves.
+    void retype(const std::string& shown, const std::string& text) {
+        const auto body = [this] { panel->draw(editor->selection); };
+        click(where(shown), body);
+        ImGuiIO& io = ImGui::GetIO();
+        io.AddKeyEvent(ImGuiMod_Ctrl, true);
+        io.AddKeyEvent(ImGuiKey_A, true);
+        frame(body);
+        io.AddKeyEvent(ImGuiKey_A, false);
+        io.AddKeyEvent(ImGuiMod_Ctrl, false);
+        frame(body);
+        type(text, body);
+        idle(body);
+    }
     // Frames enough for the next press not to count as a double click.
     void idle(const std::function<void()>& body) {
         for (int i = 0; i < 30; ++i)

@@ -186,5 +186,27 @@ TEST_F(PanelInventory, AShopItemShowsTheChoicesOfItsKind) {
     EXPECT_EQ(nones[2], nones[0] + 4);
 }
 
+TEST_F(PanelInventory, AShopCountIsOneToTwoHundredFiftyFive) {
+    qor::mapedit::DocObject o = object("Merchant", 1);
+    xf::Monster m;
+    m.shop.emplace();
+    m.shop->items.push_back({77, "Scroll", "SPELL_BLINK", {}});
+    m.shop->items.back().modifiers.material = "Steel";
+    m.shop->items.push_back({88, "Sword", "", {}});
+    o.xfer = m;
+    o.recordVersion = 64;
+    const std::uint32_t id = add(o);
+    selectIds({id});
+    // The shop stands below a monster's many fields.
+    step("props-scroll:Shop items");
+    idle([this] { panel->draw(editor->selection); });
+    const auto item = [&](std::size_t i = 0) { return std::get<xf::Monster>(at(id).xfer).shop->items.at(i); };
+    retype("77", "0");
+    EXPECT_EQ(item().count, 1);
+    EXPECT_EQ(editor->history.steps.back().edit.label, "Set shop count");
+    retype("88", "1000");
+    EXPECT_EQ(item(1).count, 255);
+}
+
 } // namespace
 } // namespace qorsdl::props::testing

@@ -198,3 +198,58 @@ TEST_F(PanelLists, GlyphsOfFourFiveAndSixSpells) {
 
 } // namespace
 } // namespace qorsdl::props::testing
+
+namespace qorsdl::props::testing {
+namespace {
+
+class PanelBuffs : public PanelTest {
+protected:
+    std::uint32_t ogre(std::uint16_t format, const char* name) {
+        xf::Monster m;
+        m.buffs.version = format;
+        m.buffs.entries.push_back({name, 93, 8642, 4321});
+        return add(recordOf("Ogre", m, 62));
+    }
+    const xf::Buff& buff(std::uint32_t id) const { return std::get<xf::Monster>(at(id).xfer).buffs.entries[0]; }
+};
+
+TEST_F(PanelBuffs, TheShieldsHealthShowsOnlyFromFormatTwo) {
+    struct Case {
+        std::uint16_t format;
+        const char* name;
+        bool health;
+    };
+    for (const Case& k :
+         {Case{2, "ENCHANT_SHIELD", true}, Case{1, "ENCHANT_SHIELD", false}, Case{2, "ENCHANT_HASTED", false}}) {
+        const std::uint32_t id = ogre(k.format, k.name);
+        selectIds({id});
+        panel->scrollRequest.clear();
+        frame();
+        click(where("Enchantments (1)"));
+        frame();
+        EXPECT_TRUE(shows("Enchantments it starts with")) << k.name;
+        EXPECT_EQ(glyphColour("4321") != 0, k.health) << k.name << k.format;
+        // Closed again for the next case.
+        click(where("Enchantments (1)"));
+        idle([this] { panel->draw(editor->selection); });
+        editor->apply({"Clear", {qor::mapedit::RemoveObjectsOp{{id}}}});
+    }
+}
+
+TEST_F(PanelBuffs, ALevelIsClampedAndNegativeFramesGiveZero) {
+    const std::uint32_t id = ogre(2, "ENCHANT_SHIELD");
+    selectIds({id});
+    frame();
+    click(where("Enchantments (1)"));
+    idle([this] { panel->draw(editor->selection); });
+    retype("93", "300");
+    EXPECT_EQ(buff(id).level, 255);
+    EXPECT_EQ(editor->history.steps.back().edit.label, "Set enchantment level");
+    retype("8642", "-5");
+    EXPECT_EQ(buff(id).frames, 0u);
+    retype("4321", "-7");
+    EXPECT_EQ(buff(id).shieldHealth, 0u);
+}
+
+} // namespace
+} // namespace qorsdl::props::testing
