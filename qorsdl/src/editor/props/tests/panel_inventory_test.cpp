@@ -86,6 +86,28 @@ TEST_F(PanelInventory, AnEmptyInventoryIsClosedAndAFullOneOffersNoMore) {
     EXPECT_EQ(editor->statusText, "map editor: an inventory holds at most 255 items");
 }
 
+TEST_F(PanelInventory, RemovingAnOpenedItemForgetsItsRow) {
+    const std::uint32_t crate = add(object("Crate", 1, true));
+    selectIds({crate});
+    step("add-item:Apple");
+    step("add-item:Apple");
+    step("item-open:0");
+    const std::uint32_t first = editor->document.carriedBy(crate).front();
+    ASSERT_TRUE(panel->openItems.contains(first));
+    frame();
+    // The row's "x" follows its first "Clone".
+    const ImVec2 clone = where("Clone");
+    const ImGuiStyle& style = ImGui::GetStyle();
+    click(
+        ImVec2(clone.x + ImGui::CalcTextSize("Clone").x + 2 * style.FramePadding.x + style.ItemSpacing.x + 2, clone.y));
+    EXPECT_FALSE(editor->document.objects.contains(first));
+    EXPECT_FALSE(panel->openItems.contains(first));
+    EXPECT_EQ(editor->document.carriedBy(crate).size(), 1u);
+    EXPECT_EQ(editor->history.steps.back().edit.label, "Remove Apple from the inventory");
+    frame();
+    EXPECT_TRUE(shows("Inventory (1)"));
+}
+
 TEST_F(PanelInventory, AnOpenedItemShowsItsFieldsWithoutItsPosition) {
     const std::uint32_t crate = add(object("Crate", 1, true));
     selectIds({crate});

@@ -4,6 +4,7 @@
 
 #include "qorsdl/src/editor/props/tests/panel_fixture.h"
 
+#include "qor/map/group_data.h"
 #include "qor/map/xfer_creatures.h"
 #include "qor/map/xfer_fixtures.h"
 #include "qorsdl/src/editor/fields/object_fields.h"
@@ -250,6 +251,33 @@ TEST_F(PanelMap, LinkedFromNamesTheElementsAndGoToSelectsThem) {
     const auto centre = editor->viewCentre;
     step("linked-from-go:1");
     EXPECT_EQ(editor->viewCentre, centre);
+}
+
+TEST_F(PanelMap, AGroupsRowNamesTheGroupAndItsGoToOpensTheGroupsPanel) {
+    struct Markers : editor::EditorTool {
+        std::vector<std::uint32_t> opened;
+        bool openGroup(MapEditor&, std::uint32_t id) override {
+            opened.push_back(id);
+            return true;
+        }
+    };
+    auto markers = std::make_unique<Markers>();
+    Markers* seen = markers.get();
+    editor->markerTools = std::move(markers);
+    const std::uint32_t crate = add(placed(object("Crate", 5), 900, 700));
+    qor::map::Group group;
+    group.name = "Guards";
+    group.members = {5};
+    editor->document.groupData.groups = {group};
+    editor->document.groupIds = {31};
+    // Nothing in the history moved: a new document generation stands for it.
+    ++editor->documentGeneration;
+    selectIds({crate});
+    frame();
+    EXPECT_TRUE(shows("Group \"Guards\"")) << shownText;
+    step("linked-from-go:0");
+    EXPECT_EQ(seen->opened, (std::vector<std::uint32_t>{31}));
+    EXPECT_EQ(editor->selection.objects, (std::set<std::uint32_t>{crate}));
 }
 
 TEST_F(PanelMap, TheGizmoStartsByWhereThePressFalls) {
