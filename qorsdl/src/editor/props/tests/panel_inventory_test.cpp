@@ -181,6 +181,22 @@ TEST_F(PanelInventory, AnOpenedTemplateShowsItsInventoryThenItsFieldsAndTheirEdi
     EXPECT_TRUE(shows("Inventory (1)"));
 }
 
+TEST_F(PanelInventory, AChangeToATemplatesItemsClosesItsOpenedItems) {
+    const std::uint32_t id = spawner();
+    selectIds({id});
+    step("template-add:0,Ogre");
+    step("template-item-add:0,0,Apple");
+    step("template-item-open:0,0,0");
+    ASSERT_EQ(panel->openTemplateItems.size(), 1u);
+    frame();
+    ASSERT_TRUE(shows("Inventory (1)")) << shownText;
+    const std::uint64_t before = undoSteps();
+    click(where("Worn"));
+    EXPECT_EQ(undoSteps(), before + 1);
+    EXPECT_EQ(editor->history.steps.back().edit.label, "Equip Apple (generator monster)");
+    EXPECT_TRUE(panel->openTemplateItems.empty());
+}
+
 TEST_F(PanelInventory, AShopItemShowsTheChoicesOfItsKind) {
     qor::mapedit::DocObject o = object("Merchant", 1);
     xf::Monster m;
