@@ -299,7 +299,12 @@ qor_layer(qorsdl_editor_ui  DIR qorsdl/src/editor/ui ALLOWS SDL3::SDL3 qor_imgui
 qor_layer(qorsdl_editor_props DIR qorsdl/src/editor/props ALLOWS SDL3::SDL3 qor_imgui qor_core qor_map qor_things
                                                     qor_tables qor_strings qor_mapedit qor_mapedit_fields
                                                     qor_mapedit_commands qor_mapedit_selection qor_mapedit_placing
-                                                    qorsdl_editor qorsdl_editor_base qorsdl_imgui_host)
+                                                    qorsdl_editor qorsdl_editor_base qorsdl_imgui_host
+                                                    qorsdl_editor_overlay qorsdl_lighting)
+# Drawing what object records say over the map: link arrows, light reach
+# and cones; shared by the property panel and the object tools.
+qor_layer(qorsdl_editor_overlay DIR qorsdl/src/editor/overlay ALLOWS qor_imgui qor_core qor_mapedit qor_map qor_things
+                                                    qorsdl_lighting)
 # The marker tools: the Waypoint and Polygon tools, their commands and windows' host.
 qor_layer(qorsdl_editor_markers DIR qorsdl/src/editor/markers ALLOWS SDL3::SDL3 fmt::fmt qor_imgui qor_core qor_map
                                                     qor_things qor_strings qor_mapedit qor_mapedit_fields

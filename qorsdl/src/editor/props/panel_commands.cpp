@@ -72,39 +72,46 @@ void PropertyPanel::changeSelectionType() {
     }
 }
 
+qor::mapedit::Edit PropertyPanel::fieldEditOf(const qor::mapedit::MapDocument& doc,
+                                              const std::vector<std::uint32_t>& ids, const qor::mapedit::FieldDesc& d,
+                                              const qor::mapedit::FieldValue& v, std::uint64_t mask) {
+    qor::mapedit::Edit edit;
+    switch (d.applyAs) {
+        case 2:
+            if (ids.size() != 1)
+                return {};
+            if (v.i < 0 || v.i > std::numeric_limits<std::uint32_t>::max())
+                throw std::invalid_argument("map editor: an extent is a number from 1 to 4294967295");
+            edit = qor::mapedit::setExtent(doc, ids.front(), static_cast<std::uint32_t>(v.i));
+            break;
+        case 3: {
+            const bool on = v.i != 0;
+            edit.label = on ? "Add header details" : "Remove header details";
+            for (std::uint32_t id : ids) {
+                if (!doc.objects.contains(id))
+                    continue;
+                qor::mapedit::Edit one = qor::mapedit::setHeaderDetails(doc, id, on, maker());
+                edit.ops.insert(edit.ops.end(), one.ops.begin(), one.ops.end());
+            }
+            break;
+        }
+        case 1:
+            edit = qor::mapedit::changeType(doc, qor::mapedit::requireMaker(maker()), {ids.begin(), ids.end()}, v.s);
+            break;
+        default:
+            edit = qor::mapedit::setFieldOnObjects(doc, ids, d.key, v, fieldContext, mask);
+            break;
+    }
+    return edit;
+}
+
 PropertyPanel::Apply PropertyPanel::selectionApply(std::vector<std::uint32_t> ids) {
     return [this, ids = std::move(ids)](const qor::mapedit::FieldDesc& d, const qor::mapedit::FieldValue& v,
                                         std::uint64_t mask) {
+        if (d.applyAs == 2 && ids.size() != 1)
+            return;
         try {
-            qor::mapedit::Edit edit;
-            switch (d.applyAs) {
-                case 2:
-                    if (ids.size() != 1)
-                        return;
-                    if (v.i < 0 || v.i > std::numeric_limits<std::uint32_t>::max())
-                        throw std::invalid_argument("map editor: an extent is a number from 1 to 4294967295");
-                    edit = qor::mapedit::setExtent(editor.document, ids.front(), static_cast<std::uint32_t>(v.i));
-                    break;
-                case 3: {
-                    const bool on = v.i != 0;
-                    edit.label = on ? "Add header details" : "Remove header details";
-                    for (std::uint32_t id : ids) {
-                        if (!editor.document.objects.contains(id))
-                            continue;
-                        qor::mapedit::Edit one = qor::mapedit::setHeaderDetails(editor.document, id, on, maker());
-                        edit.ops.insert(edit.ops.end(), one.ops.begin(), one.ops.end());
-                    }
-                    break;
-                }
-                case 1:
-                    edit = qor::mapedit::changeType(editor.document, qor::mapedit::requireMaker(maker()),
-                                                    {ids.begin(), ids.end()}, v.s);
-                    break;
-                default:
-                    edit = qor::mapedit::setFieldOnObjects(editor.document, ids, d.key, v, fieldContext, mask);
-                    break;
-            }
-            editor.apply(edit);
+            editor.apply(fieldEditOf(editor.document, ids, d, v, mask));
         } catch (const std::exception& x) {
             editor.setStatus(d.label + ": " + x.what());
         }

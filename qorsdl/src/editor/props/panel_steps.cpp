@@ -274,51 +274,13 @@ void PropertyPanel::linkedFromGo(const std::string& argument) {
     const auto id = onlyObject();
     if (!id)
         return;
-    // Built from the document as it is now: undo, redo and session updates
-    // all change it.
-    linkedFromIndex.rebuild(editor.document);
+    refreshLinkedFrom();
     const auto& links = linkedFromIndex.toObject(editor.document, *id);
     const std::int64_t n = props::readInteger(std::string_view(argument).substr(add ? 1 : 0), 10);
     if (n < 0 || static_cast<std::uint64_t>(n) >= links.size())
         return;
-    const qor::mapedit::Link& link = links[static_cast<std::size_t>(n)];
-    if (link.sourceKind == qor::mapedit::LinkFromGroup) {
-        if (editor.markerTools && editor.markerTools->openGroup(editor, link.source) && ImGui::GetCurrentContext())
-            ImGui::SetWindowFocus("Groups");
-        return;
-    }
-    qor::mapedit::Selection chosen = add ? editor.selection : qor::mapedit::Selection{};
-    std::array<float, 2> at{0, 0};
-    if (link.sourceKind == qor::mapedit::LinkFromWaypoint) {
-        const auto& points = editor.document.wayPoints.waypoints;
-        const auto w = std::find_if(points.begin(), points.end(), [&](const auto& p) { return p.id == link.source; });
-        if (w == points.end())
-            return;
-        chosen.waypoints.insert(link.source);
-        at = {w->x, w->y};
-    } else {
-        // A carried object is reached through its outermost carrier.
-        std::uint32_t top = link.source;
-        for (int hops = 0; hops < 64; ++hops) {
-            const auto it = editor.document.objects.find(top);
-            if (it == editor.document.objects.end())
-                return;
-            if (it->second.carrier == 0)
-                break;
-            top = it->second.carrier;
-        }
-        const DocObject& o = editor.document.objects.at(top);
-        if (o.carrier != 0)
-            return;
-        chosen.objects.insert(top);
-        at = {o.header.x, o.header.y};
-    }
-    editor.select(std::move(chosen));
-    editor.viewCentre = at;
-    editor.viewPlaced = true;
-    editor.focusPoint = at;
-    editor.focusStart = editor.now();
-    editor.focusActive = true;
+    const qor::mapedit::Link link = links[static_cast<std::size_t>(n)];
+    goToLink(link, add);
 }
 
 void PropertyPanel::linkPick() {
@@ -330,25 +292,13 @@ void PropertyPanel::linkPick() {
     request.prompt = "Click the partner";
     request.anchor = {source.header.x, source.header.y};
     request.showLine = true;
+    request.tag = "link";
     const std::uint32_t sourceId = *id;
+    // The step links teleporters only; the link tools' button also links
+    // elevators and their shafts.
     request.callback = [this, sourceId](const MapEditor::PickResult& picked) {
-        if (!picked.hasObject || picked.objectId == sourceId)
-            return;
-        const auto& objects = editor.document.objects;
-        const auto s = objects.find(sourceId);
-        const auto p = objects.find(picked.objectId);
-        if (s == objects.end() || p == objects.end() ||
-            !std::holds_alternative<qor::map::xfer::Transporter>(s->second.xfer))
-            return;
-        DocObject from = s->second;
-        std::get<qor::map::xfer::Transporter>(from.xfer).target = p->second.header.extent;
-        std::vector<qor::mapedit::ObjectEntry> records{{sourceId, std::move(from)}};
-        if (linkBothWays && std::holds_alternative<qor::map::xfer::Transporter>(p->second.xfer)) {
-            DocObject to = p->second;
-            std::get<qor::map::xfer::Transporter>(to.xfer).target = s->second.header.extent;
-            records.push_back({picked.objectId, std::move(to)});
-        }
-        editor.apply(qor::mapedit::replaceObjects(editor.document, records, "Link both ways"));
+        if (picked.hasObject)
+            linkTo(sourceId, picked.objectId, true);
     };
     editor.pick(1, std::move(request));
 }

@@ -232,7 +232,21 @@ void PropertyPanel::draw(const qor::mapedit::Selection& selection) {
     if (!one) {
         ImGui::Dummy(ImVec2(0, 4 * scale()));
         props::disabledText("Lists (inventory, spells, shop, templates...) edit one object at a time.");
+        return;
     }
+    refreshLinkedFrom();
+    linkedFromSection(linkedFromIndex.toObject(editor.document, ids.front()), "linkedFrom");
+    lists(ids.front());
+    inventory(ids.front());
+}
+
+void PropertyPanel::refreshLinkedFrom() {
+    const std::array<std::uint64_t, 3> now{editor.history.revision, editor.documentGeneration,
+                                           editor.sessionChangesSeen};
+    if (linkedFromRevision && *linkedFromRevision == now)
+        return;
+    linkedFromIndex.rebuild(editor.document);
+    linkedFromRevision = now;
 }
 
 } // namespace qorsdl

@@ -6,8 +6,10 @@
 // Reset Type Data, Change Type and Reorder Extents; and the automation steps
 // that set, dump and pick fields without a mouse. Main thread only.
 
+#include "qor/map/xfer_lights_glyphs_rewards.h"
 #include "qorsdl/src/editor/commands/element_links.h"
 #include "qorsdl/src/editor/core/editor_context.h"
+#include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/fields/shared_fields.h"
 #include "qorsdl/src/editor/grid/selection.h"
 
@@ -25,6 +27,7 @@
 #include <vector>
 
 struct ImVec2;
+struct ImDrawList;
 using ImGuiID = unsigned int;
 
 namespace qor::mapedit {
@@ -59,6 +62,11 @@ public:
     bool editObject(std::uint32_t id, const std::string& label,
                     const std::function<void(qor::mapedit::DocObject&)>& change);
     Apply selectionApply(std::vector<std::uint32_t> ids);
+    // The edit a field's change makes on some objects of a document: the
+    // type, extent and header-details fields their own, others the field's.
+    qor::mapedit::Edit fieldEditOf(const qor::mapedit::MapDocument& doc, const std::vector<std::uint32_t>& ids,
+                                   const qor::mapedit::FieldDesc& d, const qor::mapedit::FieldValue& v,
+                                   std::uint64_t mask);
 
     // The field table and the name picker.
     void fieldTable(const std::vector<qor::mapedit::SharedField>& fields, const Apply& apply,
@@ -89,6 +97,66 @@ public:
     void stringKeyField(const qor::mapedit::SharedField& field, const Apply& apply);
     std::optional<std::string> thingDropTarget(const char* label);
 
+    // Fields that name a place or an element, picked on the map; the link
+    // tools; who names an object.
+    void waypointField(const qor::mapedit::SharedField& field, const Apply& apply,
+                       std::optional<std::array<float, 2>> anchor);
+    void pointField(const qor::mapedit::SharedField& field, const Apply& apply,
+                    std::optional<std::array<float, 2>> anchor);
+    void extentField(const qor::mapedit::SharedField& field, const Apply& apply,
+                     std::optional<std::array<float, 2>> anchor);
+    void boxWidth(float buttons);
+    void pickButton(std::int32_t kind, const std::string& prompt, std::optional<std::array<float, 2>> anchor,
+                    const qor::mapedit::SharedField& field, std::function<void(const MapEditor::PickResult&)> picked);
+    void linkTools(std::uint32_t id);
+    // Links the source to the picked object, and back when asked and the
+    // partner has a link; labelled "Link" when the source alone changes.
+    // The automation step links teleporters only. False when nothing
+    // applied.
+    bool linkTo(std::uint32_t source, std::uint32_t partner, bool teleportersOnly);
+    void linkedFromSection(const std::vector<qor::mapedit::Link>& links, const std::string& idText);
+    std::string elementName(const qor::mapedit::Link& link) const;
+    // Selects the naming element and centres on it; Shift adds to the
+    // selection.
+    void goToLink(const qor::mapedit::Link& link, bool add);
+
+    // The gizmo: its input slot, the turn edit, and Escape's cancel.
+    bool gizmoInput(MapEditor&, std::array<float, 2> world, bool hovered) override;
+    bool dragInProgress(const MapEditor&) const override { return gizmoMode != 0; }
+    bool cancelDrag(MapEditor&) override;
+    qor::mapedit::Edit turnEdit() const;
+    // The overlay of links, selected lights and sentries, and the gizmo.
+    void drawOverlay(MapEditor&, ImDrawList* draw, std::array<float, 2> areaPos,
+                     std::array<float, 2> areaSize) override;
+
+    // One object's list editors.
+    void lists(std::uint32_t id);
+    void lightKeys(std::uint32_t id);
+    void keyList(const std::string& title, const std::string& help, const std::array<std::uint8_t, 16>& keys,
+                 std::array<std::uint8_t, 16> qor::map::xfer::InvisibleLight::*member, std::uint32_t id);
+    void monsterSpells(std::uint32_t id);
+    void buffs(std::uint32_t id);
+    void shop(std::uint32_t id);
+    void glyphSpells(std::uint32_t id);
+    void rewardLists(std::uint32_t id);
+    void inventory(std::uint32_t id);
+    void templateInventory(std::uint32_t generatorId, std::uint64_t variant, std::uint64_t slot);
+    void addItemRow(const std::function<void(const std::string&)>& add);
+    // Names one generator's template monster; every change to its items
+    // passes through `applyToTemplate`.
+    struct TemplateRef {
+        PropertyPanel& panel;
+        std::uint32_t generator = 0;
+        std::uint64_t variant = 0;
+        std::uint64_t slot = 0;
+        bool applyToTemplate(const std::function<qor::mapedit::Edit(const qor::mapedit::MapDocument&)>& change) const;
+    };
+    void generator(std::uint32_t id);
+    void addGeneratorMonster(std::uint32_t id, std::size_t variant, const std::string& type);
+    void setTemplateField(std::uint32_t generatorId, std::size_t variant, std::size_t slot,
+                          const qor::mapedit::FieldDesc& field, const qor::mapedit::FieldValue& value,
+                          std::uint64_t mask);
+
     // Members, in the order they are made.
     MapEditor& editor;
     qor::mapedit::FieldContext fieldContext;
@@ -110,6 +178,10 @@ public:
     std::optional<std::vector<std::string>> carriableNames;
     std::optional<std::unordered_map<std::string, std::string>> displayNames;
     qor::mapedit::LinkIndex linkedFromIndex;
+    // What the index was built at: the history's revision, the document and
+    // the session's changes; none before the first build.
+    std::optional<std::array<std::uint64_t, 3>> linkedFromRevision;
+    void refreshLinkedFrom();
     // A colour being dragged in its picker, kept until the drag ends.
     struct ColourEdit {
         std::array<float, 3> rgb{};
@@ -118,6 +190,22 @@ public:
     std::map<ImGuiID, ColourEdit> colourEdits;
     float dialAngle = 0;
     std::optional<std::vector<std::string>> mapNames;
+    // The gizmo: 0 no drag, 1 the (1, 1) arm, 2 the (1, -1) arm, 3 the
+    // centre square, 4 the turn ring.
+    std::int32_t gizmoMode = 0;
+    std::array<float, 2> gizmoPress{0, 0};
+    std::array<float, 2> gizmoCentre{0, 0};
+    std::array<float, 2> gizmoOffset{0, 0};
+    float gizmoTurn = 0;
+    bool gizmoShown = false;
+    bool gizmoRingShown = false;
+    // Point boxes being typed into, kept until they are left.
+    struct PointEdit {
+        std::array<float, 2> xy{};
+        bool active = false;
+        bool dirty = false;
+    };
+    std::map<ImGuiID, PointEdit> pointEdits;
 
 private:
     bool headerEnded = false;
@@ -132,7 +220,6 @@ private:
     void mapNameField(const qor::mapedit::SharedField& field, const Apply& apply);
     void typeNameField(const qor::mapedit::SharedField& field, const Apply& apply);
     void enumField(const qor::mapedit::SharedField& field, const Apply& apply);
-    void pointBoxes(const qor::mapedit::SharedField& field, const Apply& apply);
     void changeSelectionType();
     void bringUpToDate(const std::vector<std::uint32_t>& ids);
     // Steps.

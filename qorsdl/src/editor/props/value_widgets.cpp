@@ -50,13 +50,6 @@ std::int64_t wholeOf(double v) {
     return static_cast<std::int64_t>(v);
 }
 
-// A field's range, or the whole range of a 32-bit id when it gives none.
-std::pair<double, double> idRange(const SharedField& f) {
-    if (f.field.min == 0 && f.field.max == 0)
-        return {0, 4294967295.0};
-    return {f.field.min, f.field.max};
-}
-
 } // namespace
 
 void PropertyPanel::focusRequested(const std::string& key) {
@@ -373,25 +366,8 @@ void PropertyPanel::mapNameField(const SharedField& field, const Apply& apply) {
     props::tooltip("Or type a map's name (one in the maps folder; the game's buffer holds 79 bytes).");
 }
 
-void PropertyPanel::pointBoxes(const SharedField& field, const Apply& apply) {
-    const float half = std::max(1.0f, (ImGui::CalcItemWidth() - ImGui::GetStyle().ItemInnerSpacing.x) / 2);
-    ImGui::SetNextItemWidth(half);
-    if (const auto x = numberBox("##x", field, false, field.value.f, field.field.min, field.field.max)) {
-        FieldValue v = field.value;
-        v.f = *x;
-        apply(field.field, v, ~std::uint64_t{0});
-    }
-    ImGui::SameLine(0, ImGui::GetStyle().ItemInnerSpacing.x);
-    ImGui::SetNextItemWidth(half);
-    if (const auto y = numberBox("##y", field, false, field.value.g, field.field.min, field.field.max)) {
-        FieldValue v = field.value;
-        v.g = *y;
-        apply(field.field, v, ~std::uint64_t{0});
-    }
-}
-
 void PropertyPanel::valueField(const SharedField& field, const Apply& apply, const std::string& typeName,
-                               std::optional<std::array<float, 2>>) {
+                               std::optional<std::array<float, 2>> anchor) {
     const auto all = ~std::uint64_t{0};
     FieldValue v = field.value;
     switch (field.field.kind) {
@@ -465,16 +441,13 @@ void PropertyPanel::valueField(const SharedField& field, const Apply& apply, con
             }
             break;
         case FieldKind::Extent:
-        case FieldKind::Waypoint: {
-            const auto [lo, hi] = idRange(field);
-            if (const auto n = numberBox("##v", field, true, static_cast<double>(v.i), lo, hi)) {
-                v.i = wholeOf(*n);
-                apply(field.field, v, all);
-            }
+            extentField(field, apply, anchor);
             break;
-        }
+        case FieldKind::Waypoint:
+            waypointField(field, apply, anchor);
+            break;
         case FieldKind::Point:
-            pointBoxes(field, apply);
+            pointField(field, apply, anchor);
             break;
         case FieldKind::Angle:
             angleDial(field, apply);

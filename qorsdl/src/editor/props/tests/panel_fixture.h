@@ -6,6 +6,7 @@
 // each glyph went, so that a test can read the panel and click on it.
 
 #include "qor/things/thing_db.h"
+#include "qorsdl/src/editor/commands/new_objects.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/placing/type_palette.h"
 #include "qorsdl/src/editor/props/property_panel.h"
@@ -34,6 +35,16 @@ inline const qor::things::ThingDb& things() {
         b.addType("Gate", {"CLASS = IMMOBILE", "XFER = TransporterXfer"});
         b.addType("Rune", {"CLASS = IMMOBILE", "XFER = GlyphXfer"});
         b.addType("Apple", {"CLASS = FOOD", "PICKUP = FoodPickup"});
+        b.addType("Pit", {"CLASS = IMMOBILE", "XFER = HoleXfer"});
+        b.addType("Sentinel", {"CLASS = IMMOBILE", "XFER = SentryXfer"});
+        b.addType("Lift", {"CLASS = IMMOBILE", "XFER = ElevatorXfer"});
+        b.addType("Doorway", {"CLASS = IMMOBILE", "XFER = ExitXfer"});
+        b.addType("Ogre", {"CLASS = MONSTER", "XFER = MonsterXfer"});
+        b.addType("Guard", {"CLASS = MONSTER", "XFER = NPCXfer"});
+        b.addType("Spawner", {"CLASS = IMMOBILE", "XFER = MonsterGeneratorXfer"});
+        b.addType("Merchant", {"CLASS = MONSTER", "SUBCLASS = SHOPKEEPER", "XFER = MonsterXfer"});
+        b.addType("Sword", {"CLASS = WEAPON", "PICKUP = WeaponPickup", "XFER = WeaponXfer"});
+        b.addType("Scroll", {"CLASS = READABLE", "PICKUP = SpellRewardPickup", "XFER = SpellRewardXfer"});
         return b.parsed();
     }();
     return db;
@@ -44,7 +55,9 @@ inline const qor::things::ThingDb& things() {
 struct FakeObjectTools : editor::EditorTool {
     std::unique_ptr<qor::mapedit::TypePalette> palette;
     std::string browser;
+    qor::mapedit::NewObjects* maker = nullptr;
     std::string browserType(const MapEditor&) const override { return browser; }
+    qor::mapedit::NewObjects* newObjects(MapEditor&) override { return maker; }
     const qor::mapedit::TypePalette* typePalette(const MapEditor&) const override { return palette.get(); }
 };
 
@@ -199,6 +212,20 @@ protected:
     }
     void click(ImVec2 p) {
         click(p, [this] { panel->draw(editor->selection); });
+    }
+    // Clicks into the box showing `shown`, selects all, types and leaves.
+    void retype(const std::string& shown, const std::string& text) {
+        const auto body = [this] { panel->draw(editor->selection); };
+        click(where(shown), body);
+        ImGuiIO& io = ImGui::GetIO();
+        io.AddKeyEvent(ImGuiMod_Ctrl, true);
+        io.AddKeyEvent(ImGuiKey_A, true);
+        frame(body);
+        io.AddKeyEvent(ImGuiKey_A, false);
+        io.AddKeyEvent(ImGuiMod_Ctrl, false);
+        frame(body);
+        type(text, body);
+        idle(body);
     }
     // Frames enough for the next press not to count as a double click.
     void idle(const std::function<void()>& body) {
