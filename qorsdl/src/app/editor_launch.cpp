@@ -4,8 +4,11 @@
 #include "qorsdl/src/app/launch_options.h"
 #include "qorsdl/src/app/start_sequence.h"
 #include "qorsdl/src/editor/core/map_editor.h"
+#include "qorsdl/src/editor/object_tools/object_tools.h"
 #include "qorsdl/src/editor/props/property_panel.h"
 #include "qorsdl/src/editor/ui/editor_window.h"
+
+#include "qor/content/table_patches.h"
 
 #include <fmt/format.h>
 
@@ -40,6 +43,11 @@ void openEditor(App& app, const LaunchOptions& options) {
     const editor::DrawingArt art{app.thingArt.get(), app.sprites.get(), &app.modifiers};
     context.ui = [art](MapEditor& e) { return std::make_unique<editor::EditorWindow>(e, art); };
     context.propertyPanel = [](MapEditor& e) { return std::make_unique<PropertyPanel>(e); };
+    context.objectTools = [&app](MapEditor& e) {
+        ObjectToolsTables tables{&app.modifiers, app.strings.get(), &app.gameData,
+                                 qor::content::tablePatch(qor::content::kMonsterTable)};
+        return std::make_unique<ObjectTools>(e, std::move(tables));
+    };
     app.mapEditor.reset();
     app.mapEditor = std::make_shared<MapEditor>(std::move(context));
     MapEditor& e = *app.mapEditor;
