@@ -104,4 +104,37 @@ void sortRows(std::vector<const ObjectListRow*>& rows, std::uint32_t column, boo
                          [&less](const ObjectListRow* a, const ObjectListRow* b) { return less(b, a); });
 }
 
+qor::mapedit::Selection rowClick(const qor::mapedit::Selection& current,
+                                 const std::vector<const ObjectListRow*>& listed, int clicked, bool shift, bool ctrl,
+                                 int& anchor) {
+    qor::mapedit::Selection next = current;
+    if (clicked < 0 || static_cast<std::size_t>(clicked) >= listed.size())
+        return next;
+    const std::uint32_t id = listed[static_cast<std::size_t>(clicked)]->id;
+    if (shift && anchor >= 0 && static_cast<std::size_t>(anchor) < listed.size()) {
+        for (int j = std::min(anchor, clicked); j <= std::max(anchor, clicked); ++j)
+            next.objects.insert(listed[static_cast<std::size_t>(j)]->id);
+        return next;
+    }
+    if (ctrl) {
+        if (!next.objects.erase(id))
+            next.objects.insert(id);
+    } else {
+        next = {};
+        next.objects.insert(id);
+    }
+    anchor = clicked;
+    return next;
+}
+
+std::string rowTooltip(const ObjectListRow& row) {
+    std::string text = row.type + " #" + std::to_string(row.extent) + "\n";
+    if (!row.gameName.empty())
+        text += "\"" + row.gameName + "\"\n";
+    text += row.folder;
+    if (row.carried != 0)
+        text += "\n" + std::to_string(row.carried) + " items carried";
+    return text + "\nDouble click: go to it";
+}
+
 } // namespace qorsdl

@@ -5,6 +5,7 @@
 // and sorts references to them.
 
 #include "qorsdl/src/editor/document/map_document.h"
+#include "qorsdl/src/editor/grid/selection.h"
 #include "qorsdl/src/editor/placing/type_palette.h"
 
 #include <cstdint>
@@ -48,5 +49,16 @@ std::vector<const ObjectListRow*> listedRows(const std::vector<ObjectListRow>& r
 // A stable sort by a column: 0 extent, 1 type, 2 script name, 3 x, 4 y,
 // 5 team, 6 folder; any other column sorts by extent.
 void sortRows(std::vector<const ObjectListRow*>& rows, std::uint32_t column, bool ascending);
+
+// The selection a click on the listed row at `clicked` makes from the
+// current one: Shift adds the range from the anchor (kept) when the anchor
+// is a position of the list; else Ctrl toggles the row; else the row alone.
+// Without a valid Shift range the anchor becomes the clicked position.
+qor::mapedit::Selection rowClick(const qor::mapedit::Selection& current,
+                                 const std::vector<const ObjectListRow*>& listed, int clicked, bool shift, bool ctrl,
+                                 int& anchor);
+
+// The row's hover text.
+std::string rowTooltip(const ObjectListRow& row);
 
 } // namespace qorsdl

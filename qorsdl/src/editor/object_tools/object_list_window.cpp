@@ -94,32 +94,15 @@ void ObjectTools::drawObjectList() {
             const bool selected = editor.selection.objects.count(r.id) != 0;
             if (ImGui::Selectable(label.c_str(), selected,
                                   ImGuiSelectableFlags_SpanAllColumns | ImGuiSelectableFlags_AllowDoubleClick)) {
-                qor::mapedit::Selection next = editor.selection;
                 const ImGuiIO& io = ImGui::GetIO();
-                if (io.KeyShift && listAnchor_ >= 0 && static_cast<std::size_t>(listAnchor_) < listed.size()) {
-                    const int lo = std::min(listAnchor_, i), hi = std::max(listAnchor_, i);
-                    for (int j = lo; j <= hi; ++j)
-                        next.objects.insert(listed[static_cast<std::size_t>(j)]->id);
-                } else if (io.KeyCtrl) {
-                    if (!next.objects.erase(r.id))
-                        next.objects.insert(r.id);
-                    listAnchor_ = i;
-                } else {
-                    next = {};
-                    next.objects.insert(r.id);
-                    listAnchor_ = i;
-                }
+                const qor::mapedit::Selection next =
+                    rowClick(editor.selection, listed, i, io.KeyShift, io.KeyCtrl, listAnchor_);
                 editor.select(next, false);
                 if (ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left))
                     editor.frameSelection();
             }
-            if (ImGui::IsItemHovered(ImGuiHoveredFlags_DelayNormal)) {
-                const std::string game = r.gameName.empty() ? std::string{} : "\"" + r.gameName + "\"\n";
-                const std::string carried =
-                    r.carried == 0 ? std::string{} : "\n" + std::to_string(r.carried) + " items carried";
-                ImGui::SetTooltip("%s #%u\n%s%s%s\nDouble click: go to it", r.type.c_str(), r.extent, game.c_str(),
-                                  r.folder.c_str(), carried.c_str());
-            }
+            if (ImGui::IsItemHovered(ImGuiHoveredFlags_DelayNormal))
+                ImGui::SetTooltip("%s", rowTooltip(r).c_str());
             ImGui::TableSetColumnIndex(1);
             ImGui::TextUnformatted(r.type.c_str());
             ImGui::TableSetColumnIndex(2);

@@ -171,5 +171,54 @@ TEST(ObjectListRows, EqualValuesKeepDocumentOrderBothWays) {
     EXPECT_EQ(order(3, false), (std::vector<std::uint32_t>{3, 1, 2}));
 }
 
+TEST(ObjectListRows, ClicksShiftCtrlAndTheAnchor) {
+    const std::vector<ObjectListRow> rows = {row(10, 1, "A", 0, 0, ""), row(20, 2, "B", 0, 0, ""),
+                                             row(30, 3, "C", 0, 0, ""), row(40, 4, "D", 0, 0, "")};
+    const std::vector<const ObjectListRow*> listed = listedRows(rows, "", std::nullopt);
+    using Ids = std::set<std::uint32_t>;
+    qor::mapedit::Selection start;
+    start.objects = {40};
+    start.waypoints = {7};
+    start.walls = {qor::mapedit::Cell{1, 1}};
+    struct Case {
+        int anchor;
+        int clicked;
+        bool shift, ctrl;
+        Ids objects;
+        int anchorAfter;
+        bool keepsOthers;
+    };
+    for (const Case& c : {
+             // No earlier click: Shift acts as Ctrl with Ctrl held, as a plain click without.
+             Case{-1, 1, true, true, {20, 40}, 1, true},
+             Case{-1, 1, true, false, {20}, 1, false},
+             // An anchor past the list's end (it shrank).
+             Case{9, 2, true, false, {30}, 2, false},
+             // A valid anchor adds the range and stays.
+             Case{0, 2, true, false, {10, 20, 30, 40}, 0, true},
+             Case{3, 1, true, true, {20, 30, 40}, 3, true},
+             // Ctrl toggles.
+             Case{-1, 3, false, true, {}, 3, true},
+             // A plain click drops walls, waypoints and the rest.
+             Case{0, 0, false, false, {10}, 0, false},
+         }) {
+        int anchor = c.anchor;
+        const qor::mapedit::Selection next = rowClick(start, listed, c.clicked, c.shift, c.ctrl, anchor);
+        EXPECT_EQ(next.objects, c.objects) << c.anchor << " " << c.clicked;
+        EXPECT_EQ(anchor, c.anchorAfter) << c.anchor << " " << c.clicked;
+        EXPECT_EQ(next.waypoints.size(), c.keepsOthers ? 1u : 0u) << c.anchor << " " << c.clicked;
+        EXPECT_EQ(next.walls.size(), c.keepsOthers ? 1u : 0u) << c.anchor << " " << c.clicked;
+    }
+}
+
+TEST(ObjectListRows, TheTooltipNamesWhatARowCarries) {
+    ObjectListRow r = row(1, 12, "Ogre", 0, 0, "");
+    r.folder = "Monsters";
+    EXPECT_EQ(rowTooltip(r), "Ogre #12\nMonsters\nDouble click: go to it");
+    r.gameName = "Ogre";
+    r.carried = 3;
+    EXPECT_EQ(rowTooltip(r), "Ogre #12\n\"Ogre\"\nMonsters\n3 items carried\nDouble click: go to it");
+}
+
 } // namespace
 } // namespace qorsdl::objects::testing
