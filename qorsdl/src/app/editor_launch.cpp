@@ -45,7 +45,7 @@ void openEditor(App& app, const LaunchOptions& options) {
     context.propertyPanel = [](MapEditor& e) { return std::make_unique<PropertyPanel>(e); };
     context.objectTools = [&app](MapEditor& e) {
         ObjectToolsTables tables{&app.modifiers, app.strings.get(), &app.gameData,
-                                 qor::content::tablePatch(qor::content::kMonsterTable)};
+                                 qor::content::tablePatch(qor::content::kMonsterTable), app.thingArt.get()};
         return std::make_unique<ObjectTools>(e, std::move(tables));
     };
     app.mapEditor.reset();

@@ -17,6 +17,7 @@
 #include "qorsdl/src/editor/placing/type_palette.h"
 #include "qorsdl/src/editor/prototypes/prototypes.h"
 #include "qorsdl/src/editor/selection/prefab.h"
+#include "qorsdl/src/map_view/player_art.h"
 
 #include <array>
 #include <cstdint>
@@ -39,6 +40,7 @@ class StringTable;
 namespace qorsdl {
 
 class MapEditor;
+class ThingArt;
 
 // The application's tables the object tools read beyond the thing
 // database; any may be absent.
@@ -48,6 +50,8 @@ struct ObjectToolsTables {
     const qor::things::GameData* gameData = nullptr;
     // The content packs' patch of monster.bin.
     qor::BytePatch monsterPatch;
+    // The per-type art that creatures and characters are drawn with.
+    ThingArt* art = nullptr;
 };
 
 // What the Object tool reads of the mouse in a frame.
@@ -82,6 +86,10 @@ public:
     void reloadPrefabs();
     void saveCategories();
     std::string uniqueCategoryName(const std::string& base) const;
+    // How a creature or character object is drawn with what it carries; the
+    // empty look without art or modifier table.
+    RecordLook lookOf(const qor::mapedit::DocObject& object,
+                      const std::vector<const qor::mapedit::DocObject*>& items) const;
 
     // The Object tool.
     void mapInput(bool hovered, bool rightClick, float x, float y);

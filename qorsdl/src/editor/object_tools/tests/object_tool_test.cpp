@@ -4,6 +4,7 @@
 
 #include "qorsdl/src/editor/object_tools/tests/tools_fixture.h"
 
+#include "qorsdl/src/draw/thing_art.h"
 #include "qorsdl/src/editor/prototypes/prototypes.h"
 
 #include <cmath>
@@ -264,6 +265,47 @@ TEST_F(ToolsTest, AStepStrokeWithAnUnmakeableTypeReportsIt) {
     EXPECT_EQ(status(), "Scatter: map editor: object type  is not in thing.bin");
     EXPECT_TRUE(objectsOf("TreeAspen").empty());
     EXPECT_EQ(tools->strokeCounter, 2u);
+}
+
+} // namespace
+} // namespace qorsdl::objects::testing
+
+namespace qorsdl::objects::testing {
+namespace {
+
+TEST_F(ToolsTest, LooksAreEmptyWithoutArtAndFollowTheTypesArt) {
+    open();
+    // Without art the look is empty.
+    const std::uint32_t ogre = add("Ogre", 2944, 2944), staff = add("StaffLong", 2944, 2944, ogre);
+    qor::mapedit::DocObject worn = editor->document.objects.at(staff);
+    worn.header.details.emplace();
+    worn.header.details->flags = 0x100;
+    std::get<qor::map::xfer::Weapon>(worn.xfer).modifiers.material = "Steel";
+    EXPECT_EQ(tools->lookOf(editor->document.objects.at(ogre), {&worn}).kind, 0);
+    close();
+
+    ThingArt art(tables().things);
+    editor::EditorContext c;
+    c.things = &tables().things;
+    c.mapsFolder = maps.path();
+    c.userFolder = user.path();
+    c.keepUserFiles = true;
+    c.objectTools = [&art](MapEditor& e) {
+        ObjectToolsTables t;
+        t.modifiers = &tables().modifiers;
+        t.gameData = &tables().gameData;
+        t.art = &art;
+        return std::make_unique<ObjectTools>(e, std::move(t));
+    };
+    editor = std::make_unique<MapEditor>(std::move(c));
+    tools = static_cast<ObjectTools*>(editor->objectTools.get());
+    const qor::mapedit::DocObject o = tools->prototypes->newObject("Ogre", 10, 10);
+    LookItem item{"StaffLong", 1, std::array<std::string, 4>{"", "Steel", "", ""}};
+    const RecordLook expected = objectLook(*art.byName("Ogre"), &o.xfer, {item}, tables().things, tables().modifiers);
+    EXPECT_EQ(tools->lookOf(o, {&worn}).hash(), expected.hash());
+    qor::mapedit::DocObject unknown;
+    unknown.typeName = "Nope";
+    EXPECT_EQ(tools->lookOf(unknown, {}).kind, 0);
 }
 
 } // namespace
