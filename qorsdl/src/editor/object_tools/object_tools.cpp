@@ -263,6 +263,11 @@ bool ObjectTools::thumbnailImage(const std::string& type, float size) {
     return thumbnailImage(entry->typeIndex, size);
 }
 
+bool ObjectTools::typeIcon(MapEditor&, const std::string&, float) {
+    // No thumbnail is ever finished without the worker.
+    return false;
+}
+
 bool ObjectTools::drawThumbnail(ImDrawList*, const std::string&, std::array<float, 2>, float) {
     // Nothing to draw without the thumbnail worker.
     return false;

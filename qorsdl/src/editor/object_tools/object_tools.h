@@ -76,7 +76,9 @@ public:
     void openBrowserAt(MapEditor&, const std::string& folder) override { showFolder(folder); }
     std::string browserType(const MapEditor&) const override { return selectedType; }
     const qor::mapedit::TypePalette* typePalette(const MapEditor&) const override { return &palette; }
-    bool typeIcon(MapEditor&, const std::string& type, float size) override { return thumbnailImage(type, size); }
+    // Draws nothing when the type has no finished thumbnail, so that the
+    // panel draws its own stand-in.
+    bool typeIcon(MapEditor&, const std::string& type, float size) override;
     qor::mapedit::NewObjects* newObjects(MapEditor&) override;
 
     // The user's files.
