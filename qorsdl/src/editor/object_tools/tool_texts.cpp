@@ -77,7 +77,8 @@ std::vector<qor::mapedit::ScatterEntry> parseScatterTypes(std::string_view text)
         const std::size_t eq = item.find('=');
         entry.typeName = std::string(item.substr(0, eq));
         if (eq != std::string_view::npos)
-            entry.weight = static_cast<float>(leadingNumber(item.substr(eq + 1)).value_or(0));
+            // Kept within float's range: 1e40 is a double but no float.
+            entry.weight = static_cast<float>(std::clamp(leadingNumber(item.substr(eq + 1)).value_or(0), -1e9, 1e9));
         entries.push_back(std::move(entry));
         if (comma == std::string_view::npos)
             break;

@@ -69,6 +69,8 @@ TEST(StepArguments, ScatterTypesPrefabPlaceAndCategoryRules) {
     EXPECT_TRUE(parseScatterTypes("").empty());
     EXPECT_EQ(parseScatterTypes(",TreeAspen"), (std::vector<E>{{"", 1}, {"TreeAspen", 1}}));
     EXPECT_EQ(parseScatterTypes("A=x,B=nan,C=1=2"), (std::vector<E>{{"A", 0}, {"B", 0}, {"C", 1}}));
+    // A weight past float's range stays a finite number.
+    EXPECT_EQ(parseScatterTypes("Rock=1e40")[0].weight, 1e9f);
 
     const PrefabPlaceArguments full = parsePrefabPlace("pair,2000,2000");
     EXPECT_EQ(full.name, "pair");
