@@ -4,6 +4,8 @@
 #include "qorsdl/src/editor/object_tools/object_tools.h"
 
 #include "qorsdl/src/editor/core/map_editor.h"
+#include "qorsdl/src/editor/imgui_host/dock_layout.h"
+#include "qorsdl/src/editor/imgui_host/imgui_host.h"
 #include "qorsdl/src/editor/imgui_host/panel_helpers.h"
 
 #include <imgui.h>
@@ -21,8 +23,17 @@ void ObjectTools::refreshObjectListRows() {
 }
 
 void ObjectTools::drawObjectList() {
-    if (!ImGui::Begin("Object List", &objectListOpen)) {
-        ImGui::End();
+    // In the editor's dock, at its place in the default layout; a window of
+    // its own without the editor's interface.
+    editor::DockLayout* dock = editor.imgui && editor.imgui->initialised() ? &editor.imgui->dock() : nullptr;
+    auto end = [dock] {
+        if (dock)
+            dock->endPanel();
+        else
+            ImGui::End();
+    };
+    if (!(dock ? dock->beginPanel("Object List", &objectListOpen) : ImGui::Begin("Object List", &objectListOpen))) {
+        end();
         return;
     }
     refreshObjectListRows();
@@ -64,7 +75,7 @@ void ObjectTools::drawObjectList() {
                                   ImGuiTableFlags_Sortable | ImGuiTableFlags_BordersInnerV | ImGuiTableFlags_RowBg |
                                   ImGuiTableFlags_ScrollY;
     if (!ImGui::BeginTable("##objects", 7, flags)) {
-        ImGui::End();
+        end();
         return;
     }
     ImGui::TableSetupScrollFreeze(0, 1);
@@ -119,7 +130,7 @@ void ObjectTools::drawObjectList() {
         }
     }
     ImGui::EndTable();
-    ImGui::End();
+    end();
 }
 
 } // namespace qorsdl
