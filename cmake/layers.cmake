@@ -323,6 +323,12 @@ qor_layer(qorsdl_editor_script DIR qorsdl/src/editor/script_panel ALLOWS SDL3::S
                                                     qor_mapedit_check qor_mapedit_script qor_mapedit_session
                                                     qorsdl_editor qorsdl_editor_base qorsdl_code_editor
                                                     qorsdl_imgui_host)
+# The object tools: the Object tool, scatter strokes, prefabs, the Object List.
+qor_layer(qorsdl_editor_objects DIR qorsdl/src/editor/object_tools ALLOWS SDL3::SDL3 qor_imgui qor_core qor_map
+                                                    qor_things qor_tables qor_strings qor_mapedit qor_mapedit_commands
+                                                    qor_mapedit_selection qor_mapedit_placing qor_mapedit_prototypes
+                                                    qorsdl_editor qorsdl_editor_base qorsdl_imgui_host qorsdl_draw
+                                                    qorsdl_map_view)
 # The front end's drawing floor: sprites over the image bag, thing art and
 # animation frames, fonts. Below the map view and the GUI, which draw with it.
 qor_layer(qorsdl_draw       DIR qorsdl/src/draw ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_things qor_video
@@ -446,7 +452,7 @@ qor_layer(qorsdl_app        DIR qorsdl/src/app ALLOWS SDL3::SDL3 fmt::fmt qor_co
                                                     qor_things qor_tables qor_strings qor_map qor_player qor_video qor_audio
                                                     qor_content qor_lobby qor_mapedit qorsdl_editor qorsdl_editor_view qorsdl_editor_ui qorsdl_editor_base qorsdl_imgui_host
                                                     qorsdl_editor_props qorsdl_editor_markers
-                                                    qorsdl_editor_mods qorsdl_editor_script
+                                                    qorsdl_editor_mods qorsdl_editor_script qorsdl_editor_objects
                                                     qorsdl qorsdl_browser qorsdl_session qorsdl_host
                                                     qorsdl_hosting qorsdl_menus qor_game_host qor_world_core qor_world_rules
                                                     qor_world_saves

@@ -6,10 +6,13 @@
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/markers/marker_tools.h"
 #include "qorsdl/src/editor/mod_panel/mod_panel.h"
+#include "qorsdl/src/editor/object_tools/object_tools.h"
 #include "qorsdl/src/editor/props/property_panel.h"
 #include "qorsdl/src/editor/script_panel/script_panel.h"
 #include "qorsdl/src/editor/ui/editor_window.h"
 #include "qorsdl/src/mode_screens/mods_folder.h"
+
+#include "qor/content/table_patches.h"
 
 #include <fmt/format.h>
 
@@ -44,6 +47,11 @@ void openEditor(App& app, const LaunchOptions& options) {
     const editor::DrawingArt art{app.thingArt.get(), app.sprites.get(), &app.modifiers};
     context.ui = [art](MapEditor& e) { return std::make_unique<editor::EditorWindow>(e, art); };
     context.scriptPanel = [](MapEditor& e) { return std::make_unique<ScriptPanel>(e); };
+    context.objectTools = [&app](MapEditor& e) {
+        ObjectToolsTables tables{&app.modifiers, app.strings.get(), &app.gameData,
+                                 qor::content::tablePatch(qor::content::kMonsterTable), app.thingArt.get()};
+        return std::make_unique<ObjectTools>(e, std::move(tables));
+    };
     context.markerTools = [](MapEditor& e) { return std::make_unique<MarkerTools>(e); };
     context.propertyPanel = [](MapEditor& e) { return std::make_unique<PropertyPanel>(e); };
     context.modPanel = [](MapEditor& e) { return std::make_unique<ModPanel>(e, modsDir()); };

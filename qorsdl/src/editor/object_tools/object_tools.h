@@ -1,0 +1,187 @@
+#pragma once
+
+// The map editor's object tools: the object palette, the user's categories,
+// the makers of new object records, the prefabs, and the state of the
+// Object tool, its scatter brush, the Save Prefab dialog and the Object
+// List. One per open editor, on the editor's thread; every change of the map
+// goes through the editor's apply, so each placement, stroke, turn and
+// delete is one undo step.
+
+#include "qor/core/byte_patch.h"
+#include "qor/tables/monster_db.h"
+#include "qorsdl/src/editor/core/editor_context.h"
+#include "qorsdl/src/editor/object_tools/object_list.h"
+#include "qorsdl/src/editor/object_tools/tool_texts.h"
+#include "qorsdl/src/editor/placing/object_categories.h"
+#include "qorsdl/src/editor/placing/scatter.h"
+#include "qorsdl/src/editor/placing/type_palette.h"
+#include "qorsdl/src/editor/prototypes/prototypes.h"
+#include "qorsdl/src/editor/selection/prefab.h"
+#include "qorsdl/src/map_view/player_art.h"
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace qor::things {
+class GameData;
+class ModifierDb;
+} // namespace qor::things
+namespace qor::strings {
+class StringTable;
+}
+
+namespace qorsdl {
+
+class MapEditor;
+class ThingArt;
+
+// The application's tables the object tools read beyond the thing
+// database; any may be absent.
+struct ObjectToolsTables {
+    const qor::things::ModifierDb* modifiers = nullptr;
+    const qor::strings::StringTable* strings = nullptr;
+    const qor::things::GameData* gameData = nullptr;
+    // The content packs' patch of monster.bin.
+    qor::BytePatch monsterPatch;
+    // The per-type art that creatures and characters are drawn with.
+    ThingArt* art = nullptr;
+};
+
+// What the Object tool reads of the mouse in a frame.
+struct ObjectMouse {
+    bool pressed = false; // the left button went down this frame
+    bool held = false;    // the left button is down
+    bool alt = false;
+};
+
+class ObjectTools final : public editor::EditorTool {
+public:
+    ObjectTools(MapEditor& owner, ObjectToolsTables tables = {});
+    ~ObjectTools() override;
+    ObjectTools(const ObjectTools&) = delete;
+    ObjectTools& operator=(const ObjectTools&) = delete;
+
+    // The editor's seams.
+    void registerCommands(MapEditor&) override;
+    bool runStep(MapEditor&, const std::string& step) override;
+    void drawPanels(MapEditor&) override { drawWindows(); }
+    bool toolInput(MapEditor&, std::array<float, 2> world, bool hovered, bool rightClick) override;
+    void openBrowserAt(MapEditor&, const std::string& folder) override { showFolder(folder); }
+    std::string browserType(const MapEditor&) const override { return selectedType; }
+    const qor::mapedit::TypePalette* typePalette(const MapEditor&) const override { return &palette; }
+    // Draws nothing when the type has no finished thumbnail, so that the
+    // panel draws its own stand-in.
+    bool typeIcon(MapEditor&, const std::string& type, float size) override;
+    qor::mapedit::NewObjects* newObjects(MapEditor&) override;
+
+    // The user's files.
+    void saveContent();
+    void loadContent();
+    void loadCategories();
+    void reloadPrefabs();
+    void saveCategories();
+    std::string uniqueCategoryName(const std::string& base) const;
+    // How a creature or character object is drawn with what it carries; the
+    // empty look without art or modifier table.
+    RecordLook lookOf(const qor::mapedit::DocObject& object,
+                      const std::vector<const qor::mapedit::DocObject*>& items) const;
+
+    // The Object tool.
+    void mapInput(bool hovered, bool rightClick, float x, float y);
+    void mapInput(const ObjectMouse& mouse, bool hovered, bool rightClick, float x, float y);
+    bool place(std::string& type, qor::mapedit::WorldPoint point);
+    std::optional<qor::mapedit::DocObject> makeObject(const std::string& type, qor::mapedit::WorldPoint point);
+    std::string randomFolderType() const;
+    void deleteUnder(float x, float y);
+    void eyedropper(float x, float y);
+    void rotate(int steps);
+    void noteRecent(const std::string& type);
+    qor::mapedit::WorldPoint placementPoint(float x, float y) const;
+    // A mouse stroke of the scatter brush.
+    void beginStroke(float x, float y);
+    void dragStroke(float x, float y);
+    void finishStroke();
+
+    // Prefabs.
+    void savePrefab(const std::string& name);
+    void prefabDialog();
+
+    // The browser's part the steps and the other panels reach.
+    void pickType(const std::string& name);
+    void showFolder(const std::string& folder);
+    bool thumbnailImage(std::uint64_t typeIndex, float size);
+    bool thumbnailImage(const std::string& type, float size);
+    bool drawThumbnail(ImDrawList* list, const std::string& type, std::array<float, 2> pos, float size);
+
+    // The windows, once a frame.
+    void drawWindows();
+    void drawObjectList();
+    // The Object List's rows brought up to the document's revision.
+    void refreshObjectListRows();
+
+    MapEditor& editor;
+    bool browserOpen = true;
+    bool objectListOpen = true;
+    std::filesystem::path userDir;
+    std::filesystem::path saveDir;
+    qor::things::MonsterDb monsters;
+    bool monstersLoaded = false;
+    std::unique_ptr<qor::mapedit::Prototypes> prototypes;
+    qor::mapedit::TypePalette palette;
+    std::vector<qor::mapedit::Category> categories;
+    std::vector<qor::mapedit::Prefab> prefabs;
+    std::string browserFolder = "Monsters";
+    std::array<char, 128> searchText{};
+    bool showAll = false;
+    std::uint32_t classFilter = 0;
+    std::set<std::string> favourites;
+    std::deque<std::string> recent;
+    float cellSize = 72;
+    bool subFolders = true;
+    std::string selectedType;
+    int armedPrefab = -1;
+    bool revealFolder = false;
+    int toolMode = 0;
+    float facing = 90;
+    bool randomFromFolder = false;
+    bool rightClickDeletes = true;
+    std::uint32_t placements = 0;
+    qor::mapedit::ScatterSettings scatter;
+    std::optional<qor::mapedit::ScatterStroke> stroke;
+    qor::mapedit::WorldPoint lastDab{0, 0};
+    std::array<char, 64> prefabName{};
+    bool openPrefabDialog = false;
+    std::string dragTypeName;
+    int dragPrefab = -1;
+    std::array<char, 128> objectListSearch{};
+    bool objectListInView = true;
+    std::vector<ObjectListRow> objectListRows;
+    std::uint64_t objectListRevision = ~std::uint64_t{0};
+    std::uint32_t objectListSortColumn = 0;
+    bool objectListSortAscending = true;
+    // The scatter brush's stroke counter: 1 when the editor opens, one more
+    // after every finished stroke; it seeds strokes and random folder picks.
+    std::uint32_t strokeCounter = 1;
+
+private:
+    ObjectToolsTables tables_;
+    // Without the application's game data the makers work on an empty one.
+    std::unique_ptr<qor::things::GameData> ownGameData_;
+    // The Object List's Shift-click anchor, kept for the program's run.
+    static int listAnchor_;
+
+    qor::mapedit::Selection pickUnder(float x, float y) const;
+    bool applyScatter(qor::mapedit::ScatterStroke& s, bool quietWhenEmpty);
+    void scatterStepStroke(float x0, float y0, float x1, float y1, double n);
+    void importCategories(const std::string& path);
+    void addCategoryRule(const std::string& argument);
+};
+
+} // namespace qorsdl
