@@ -76,6 +76,22 @@ void CommandRegistry::add(Command command) {
     commands_.push_back(std::move(command));
 }
 
+void CommandRegistry::add(std::string id, std::string label, std::string menu, std::string_view shortcut,
+                          std::string hint, std::function<void()> action, std::function<bool()> enabled,
+                          std::function<bool()> checked) {
+    Command c;
+    c.id = std::move(id);
+    c.label = std::move(label);
+    c.menu = std::move(menu);
+    if (const auto chord = parseChord(shortcut))
+        c.defaultChord = *chord;
+    c.hint = std::move(hint);
+    c.action = std::move(action);
+    c.enabledTest = std::move(enabled);
+    c.checkedTest = std::move(checked);
+    add(std::move(c));
+}
+
 const Command* CommandRegistry::find(std::string_view id) const {
     for (const Command& command : commands_)
         if (command.id == id)

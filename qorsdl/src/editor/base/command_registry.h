@@ -10,6 +10,7 @@
 #include "qorsdl/src/editor/base/command.h"
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -23,6 +24,9 @@ class CommandRegistry {
 public:
     // A command with an id already present replaces that entry in place.
     void add(Command command);
+    // The command of those parts; a shortcut text that does not parse gives none.
+    void add(std::string id, std::string label, std::string menu, std::string_view shortcut, std::string hint,
+             std::function<void()> action, std::function<bool()> enabled = {}, std::function<bool()> checked = {});
 
     const std::deque<Command>& commands() const { return commands_; }
     const Command* find(std::string_view id) const;

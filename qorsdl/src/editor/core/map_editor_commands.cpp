@@ -23,17 +23,7 @@ void MapEditor::registerCommands() {
     using Test = std::function<bool()>;
     auto add = [this](const char* id, const char* label, const char* menu, const char* shortcut, const char* hint,
                       std::function<void()> action, Test enabled = {}, Test checked = {}) {
-        editor::Command c;
-        c.id = id;
-        c.label = label;
-        c.menu = menu;
-        if (const auto chord = editor::parseChord(shortcut))
-            c.defaultChord = *chord;
-        c.hint = hint;
-        c.action = std::move(action);
-        c.enabledTest = std::move(enabled);
-        c.checkedTest = std::move(checked);
-        registry.add(std::move(c));
+        registry.add(id, label, menu, shortcut, hint, std::move(action), std::move(enabled), std::move(checked));
     };
     auto panel = [&](const char* id, const char* label, const char* shortcut, bool MapEditor::*flag) {
         add(

@@ -47,17 +47,7 @@ editor::PlayTestStatus PlayView::status() const {
 void PlayView::registerCommands(MapEditor& e) {
     auto add = [&e](const char* id, const char* label, const char* shortcut, const char* hint,
                     std::function<void()> action, std::function<bool()> enabled, std::function<bool()> checked) {
-        editor::Command c;
-        c.id = id;
-        c.label = label;
-        c.menu = "Play";
-        if (const auto chord = editor::parseChord(shortcut))
-            c.defaultChord = *chord;
-        c.hint = hint;
-        c.action = std::move(action);
-        c.enabledTest = std::move(enabled);
-        c.checkedTest = std::move(checked);
-        e.registry.add(std::move(c));
+        e.registry.add(id, label, "Play", shortcut, hint, std::move(action), std::move(enabled), std::move(checked));
     };
     add(
         "play.pause", "Pause Play-Test", "Pause", "Stop the play-test's world where it is, or let it go on.",

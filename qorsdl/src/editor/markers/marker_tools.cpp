@@ -56,17 +56,7 @@ void MarkerTools::registerCommands(MapEditor&) {
     auto add = [&registry](const char* id, const char* label, const char* menu, const char* shortcut, const char* hint,
                            std::function<void()> action, std::function<bool()> enabled = {},
                            std::function<bool()> checked = {}) {
-        editor::Command c;
-        c.id = id;
-        c.label = label;
-        c.menu = menu;
-        if (const auto chord = editor::parseChord(shortcut))
-            c.defaultChord = *chord;
-        c.hint = hint;
-        c.action = std::move(action);
-        c.enabledTest = std::move(enabled);
-        c.checkedTest = std::move(checked);
-        registry.add(std::move(c));
+        registry.add(id, label, menu, shortcut, hint, std::move(action), std::move(enabled), std::move(checked));
     };
     auto window = [&add](const char* id, const char* label, const char* shortcut, const char* hint, bool* open) {
         add(

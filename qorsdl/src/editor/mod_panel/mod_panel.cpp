@@ -47,15 +47,8 @@ void ModPanel::registerCommands(MapEditor&) {
     const auto add = [this](const char* id, const char* label, const char* menu, std::string hint,
                             std::function<void()> action, std::function<bool()> enabled,
                             std::function<bool()> checked = {}) {
-        editor::Command c;
-        c.id = id;
-        c.label = label;
-        c.menu = menu;
-        c.hint = std::move(hint);
-        c.action = std::move(action);
-        c.enabledTest = std::move(enabled);
-        c.checkedTest = std::move(checked);
-        editor.registry.add(std::move(c));
+        editor.registry.add(id, label, menu, "", std::move(hint), std::move(action), std::move(enabled),
+                            std::move(checked));
     };
     const auto hasFolder = [this] { return !modsFolder.empty(); };
     const auto isOpen = [this] { return modOpen(); };

@@ -34,17 +34,7 @@ const std::array<ScriptPanel::PlayModeChoice, 7>& ScriptPanel::playModes() {
 void ScriptPanel::addCommand(const char* id, const char* label, const char* menu, const char* chord, const char* help,
                              std::function<void()> action, std::function<bool()> enabled,
                              std::function<bool()> checkedTest) {
-    editor::Command c;
-    c.id = id;
-    c.label = label;
-    c.menu = menu;
-    if (const auto parsed = editor::parseChord(chord))
-        c.defaultChord = *parsed;
-    c.hint = help;
-    c.action = std::move(action);
-    c.enabledTest = std::move(enabled);
-    c.checkedTest = std::move(checkedTest);
-    editor.registry.add(std::move(c));
+    editor.registry.add(id, label, menu, chord, help, std::move(action), std::move(enabled), std::move(checkedTest));
 }
 
 void ScriptPanel::registerCommands(MapEditor&) {
