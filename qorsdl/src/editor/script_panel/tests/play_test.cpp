@@ -430,6 +430,28 @@ TEST_F(PlayTest, AHotReloadAndARestartReachTheRunningGame) {
     EXPECT_TRUE(fakes.running);
 }
 
+TEST_F(PlayTest, AReloadTheGameRefusesKeepsTheOldScriptAndSaysWhy) {
+    fakes.hostGames = true;
+    setScript("int a;\nvoid MapInitialize()\n{\n}\n");
+    ASSERT_TRUE(editor->registry.run("play.start"));
+    ASSERT_NE(fakes.host, nullptr);
+    // Debug information that doesn't describe the running program.
+    panel->runningDebug.globals.resize(panel->runningDebug.globals.size() + 5);
+    const std::size_t described = panel->runningDebug.globals.size();
+    setScript("int a;\nint b;\nvoid MapInitialize()\n{\n}\n");
+    editor->showProblems = false;
+    ASSERT_TRUE(editor->registry.run("script.reload"));
+    ASSERT_FALSE(panel->reloadProblems.empty());
+    EXPECT_EQ(editor->statusText, "Not reloaded: " + panel->reloadProblems.front().message);
+    EXPECT_EQ(fakes.console, std::vector<std::string>{editor->statusText});
+    EXPECT_EQ(panel->runningDebug.globals.size(), described);
+    EXPECT_TRUE(editor->showProblems);
+    bool listed = false;
+    for (const auto& row : panel->problemRows())
+        listed = listed || (row.where == "hot reload" && row.severity == 1);
+    EXPECT_TRUE(listed);
+}
+
 TEST_F(PlayTest, InASessionTheReloadsAreTheHosts) {
     joinSession();
     panel->reload(ScriptPanel::Reload::Hot);
