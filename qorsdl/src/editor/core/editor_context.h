@@ -220,6 +220,10 @@ public:
                                    std::array<float, 2> /*areaSize*/) {}
     // The session's map, as the host's greeting named it.
     virtual std::string mapName(const MapEditor&) const { return {}; }
+    // Asks the host to hot-reload (or restart) the session's script for
+    // everyone in its game; a play-test of the session from a map point.
+    virtual void reloadSessionScript(bool /*hot*/) {}
+    virtual void playFrom(float /*x*/, float /*y*/) {}
 };
 
 // What the application says of a running play-test; all zero without one.

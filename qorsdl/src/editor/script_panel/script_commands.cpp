@@ -69,15 +69,15 @@ void ScriptPanel::registerCommands(MapEditor&) {
         "script.reload", "Hot Reload", "Script", "Ctrl+R",
         "Compile and swap the new script into the running play-test, keeping the globals' values, timers and "
         "dialogs (matched by name).",
-        [this] { reload(true); }, [live, writable] { return live() && writable(); });
+        [this] { reload(Reload::Hot); }, [live, writable] { return live() && writable(); });
     addCommand(
         "script.restartScripts", "Restart Scripts", "Script", "Ctrl+Shift+R",
         "Compile, then run GLOBAL, MapInitialize and MapEntry again in the play-test (objects stay, timers are "
         "cleared).",
-        [this] { reload(false); }, [live, writable] { return live() && writable(); });
+        [this] { reload(Reload::Scripts); }, [live, writable] { return live() && writable(); });
     addCommand(
         "script.restartMap", "Restart Map", "Script", "", "Restart the play-test on a fresh load of the edited map.",
-        [this] { restartMap(); }, live);
+        [this] { reload(Reload::Map); }, live);
     addCommand("script.runTests", "Run Script Tests", "Script", "Ctrl+T",
                "Run the script's Test* functions headless in the server, each on a fresh load of the map; asserts "
                "that fail are listed in Problems.",
@@ -134,7 +134,7 @@ void ScriptPanel::registerCommands(MapEditor&) {
         "under the mouse, on the editor's map or on the game in the Map panel.",
         [this] {
             if (const auto point = playFromHerePoint())
-                playTest(point);
+                playHere(*point);
         },
         canPlay);
     addCommand(
@@ -239,24 +239,7 @@ std::filesystem::path ScriptPanel::objectFilePath() const {
     return path;
 }
 
-// What the play-test, the reload, the tests and the .obj import will do;
-// until then each says that it can't.
-void ScriptPanel::playTest(std::optional<std::array<float, 2>>) {
-    editor.setStatus("Play-test isn't available here");
-}
-
-void ScriptPanel::reload(bool) {
-    editor.setStatus("No play-test is running");
-}
-
-void ScriptPanel::restartMap() {
-    editor.setStatus("No play-test is running");
-}
-
-void ScriptPanel::runTests() {
-    editor.setStatus("Script tests didn't run: not in this build");
-}
-
+// What the .obj import will do; until then it says that it can't.
 void ScriptPanel::importObject(const std::string&) {
     editor.setStatus("No .obj imported yet");
 }

@@ -94,7 +94,10 @@ public:
     void drawPanels(MapEditor&) override { draw(); }
     void menus(MapEditor&) override { menus(); }
     void problems(MapEditor&) override { problems(); }
-    void playFrom(MapEditor&, std::array<float, 2> world) override { playTest(world); }
+    void playFrom(MapEditor&, std::array<float, 2> world) override { playHere(world); }
+    void playTestMod(MapEditor&, const std::string& mod, const std::filesystem::path& folder) override {
+        playTestMod(mod, folder);
+    }
 
     // The per-frame work and the drawing.
     void update();
@@ -154,12 +157,15 @@ public:
     std::filesystem::path objectFilePath() const;
     bool playTestRunning() const;
 
-    // What later parts of the panel fill: the play-test, the reload, the
-    // tests and the .obj import.
+    // The play-test, its reloads and the script's own tests.
+    enum class Reload { Hot = 0, Scripts = 1, Map = 2 };
     void playTest(std::optional<std::array<float, 2>> from);
-    void reload(bool hot);
-    void restartMap();
+    void playHere(std::array<float, 2> point);
+    void playTestMod(const std::string& mod, const std::filesystem::path& folder);
+    void reload(Reload what);
     void runTests();
+
+    // What a later part of the panel fills: the .obj import.
     void importObject(const std::string& path);
     void chooseObjectFile();
     void pollWatchedFile();
@@ -215,6 +221,11 @@ public:
     bool startedPlayTest = false;
     std::string lastImported;
     std::string lastReloadSummary;
+    // The mod the next play-test hosts, consumed by it; the debug
+    // information of the script the running play-test executes.
+    std::string nextMod;
+    std::filesystem::path nextModFolder;
+    qor::script::DebugInfo runningDebug;
     std::vector<ReloadProblem> reloadProblems;
     TestRun testRun;
 

@@ -109,20 +109,14 @@ TEST_F(ScriptPanelTest, APlayTestStarterAndARunningTestEnableTheirCommands) {
     EXPECT_FALSE(panel->startedPlayTest);
 }
 
-TEST_F(ScriptPanelTest, CommandsOfLaterWorkSayWhyTheyDidNothing) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"script.runTests", "Script tests didn't run: not in this build"},
-    };
-    for (const auto& [id, status] : cases) {
-        editor->setStatus("");
-        EXPECT_TRUE(editor->registry.run(id));
-        EXPECT_EQ(editor->statusText, status) << id;
-    }
-    panel->reload(true);
+TEST_F(ScriptPanelTest, WithoutThePlayTestServicesTheCommandsSayWhy) {
+    panel->reload(ScriptPanel::Reload::Hot);
     EXPECT_EQ(editor->statusText, "No play-test is running");
-    panel->restartMap();
+    panel->reload(ScriptPanel::Reload::Map);
     EXPECT_EQ(editor->statusText, "No play-test is running");
     panel->playTest(std::nullopt);
+    EXPECT_EQ(editor->statusText, "Play-test isn't available here");
+    panel->playHere({10, 10});
     EXPECT_EQ(editor->statusText, "Play-test isn't available here");
     panel->importObject("x.obj");
     EXPECT_EQ(editor->statusText, "No .obj imported yet");

@@ -64,6 +64,10 @@ struct FakeSession : editor::EditorSession {
         table.releaseAll(7);
         table.take(0, {key}, 0);
     }
+    std::vector<bool> reloads;
+    std::vector<std::array<float, 2>> playsFrom;
+    void reloadSessionScript(bool hot) override { reloads.push_back(hot); }
+    void playFrom(float x, float y) override { playsFrom.push_back({x, y}); }
     const qor::mapedit::LockTable& locks() const override { return table; }
     std::uint64_t changes() const override { return counter; }
 };
