@@ -9,6 +9,7 @@
 
 #include "qorsdl/src/editor/commands/auto_edge.h"
 #include "qorsdl/src/editor/commands/floor_stroke.h"
+#include "qorsdl/src/editor/commands/floor_tool_state.h"
 #include "qorsdl/src/editor/paint/thumbnails.h"
 #include "qorsdl/src/editor/paint/wall_properties_state.h"
 #include "qorsdl/src/editor/paint/wall_settings.h"
@@ -98,6 +99,26 @@ int fixedGridRows(const qor::things::FloorRecord& floor);
 // The edge set "Add a hole trim" picks; none without edge sets.
 std::optional<int> holeTrimDefault(const qor::things::ThingDb& things);
 
+// The Edge Rules window's moves of the selected floor in the priority
+// order (lowest first): Up swaps it with the next later, Down with the one
+// before, ToTop makes it the last. False when nothing moved.
+enum class OrderMove { Up, Down, ToTop };
+bool moveInOrder(std::vector<std::int32_t>& order, std::int32_t floor, OrderMove move);
+// Puts a floor the order lacks in the lowest place.
+bool addToOrder(std::vector<std::int32_t>& order, std::int32_t floor);
+// The stock rules again; the side seed and the hand-edited tiles stay.
+void resetEdgeRules(qor::mapedit::FloorTools& tools, const qor::things::ThingDb& things);
+
+// The Edge Rules window's choices, kept for the program's run (-1: none).
+struct EdgeRulesChoices {
+    std::int32_t selected = -1;
+    std::int32_t add = -1;
+    std::int32_t lapping = -1;
+    std::int32_t base = -1;
+    int kind = 0; // 0 blend, 1 trim, 2 never
+    std::int32_t edgeSet = -1;
+};
+
 class PaintTools {
 public:
     PaintTools(MapEditor& editor, MapDrawing& drawing, SpriteCache* sprites);
@@ -137,6 +158,9 @@ public:
     void removeEdges(qor::mapedit::FloorCell cell, bool wholeSet);
     void edgeOptions();
     bool pickEdgeSet(const char* id, std::int32_t& edgeSet);
+    // The Edge Rules window, while the editor's open flag is set
+    // (edge_rules_window.cpp).
+    void edgeRulesWindow();
     // The set's first "SE+SW" direction, else 0: its picture in the picker.
     int edgeSetPreviewDirection(int edgeSet) const;
 
@@ -169,6 +193,7 @@ public:
     WallSettings wall;
     FloorSettings floor;
     EdgeToolSettings edge;
+    EdgeRulesChoices rulesChoices;
     // Seeds the variant picks; grows after every stroke, Place and Outline.
     std::uint32_t strokeCounter = 1;
     WallStroke stroke;
