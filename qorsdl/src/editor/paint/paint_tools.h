@@ -4,7 +4,8 @@
 // the Map panel's input to the active tool (refusing a locked layer), the
 // tools' hover shapes and the special-wall tints, the eyedropper, the
 // painting steps of the automation script, the wall tool with its live
-// stroke preview, the cached thumbnails and the material picker, the wall
+// stroke preview, the floor brush with its live strokes, the edge tool, the
+// Edge Rules window, the cached thumbnails and the pickers, the wall
 // properties and the wall options. Main thread only.
 
 #include "qorsdl/src/editor/commands/auto_edge.h"
