@@ -61,12 +61,14 @@ void BM_FloorDragFrameSize16(benchmark::State& state) {
     EstatePaint b;
     b.editor->tool = MapEditor::Tool::Floor;
     b.editor->brushSize = 16;
-    b.frame(1000, 1480, ToolMouse{true, true});
-    int turn = 0;
     for (auto _ : state) {
-        // One spacing along a row and back: a stamp and its edges each frame.
-        const float x = (++turn % 2) ? 1130.0f : 1000.0f;
-        b.frame(x, 1480, ToolMouse{false, true});
+        // A fresh stroke each time, so that the timed frame's stamp (one
+        // spacing on) paints tiles the map does not have yet.
+        state.PauseTiming();
+        b.ui->paint.endFloorStroke(false);
+        b.frame(1000, 1480, ToolMouse{true, true});
+        state.ResumeTiming();
+        b.frame(1130, 1480, ToolMouse{false, true});
     }
     b.ui->paint.endFloorStroke(false);
 }
@@ -78,6 +80,9 @@ void BM_AutoEdgeDragRelease500(benchmark::State& state) {
     b.ui->paint.edge.mode = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        // Undone, so that every release changes the edges again.
+        if (!b.editor->history.steps.empty())
+            b.editor->undo();
         for (int i = 0; b.ui->paint.edge.dragSet.size() < 500; ++i) {
             const int y = 40 + i / 40, x = 2 * (i % 40) + 40 + (y & 1);
             b.ui->paint.edge.dragSet.insert({static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)});
