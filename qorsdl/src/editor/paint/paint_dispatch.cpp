@@ -112,9 +112,10 @@ bool PaintTools::toolInput(std::array<float, 2> world, bool hovered, const ToolM
             wallInput(world, hovered, mouse, rightClick);
             break;
         case Tool::Floor:
+            floorGesture(world, hovered, mouse, rightClick);
+            break;
         case Tool::Edge:
-            // Their gestures come with the floor brush and the edge tool.
-            rightClick = false;
+            edgeGesture(world, hovered, mouse, rightClick);
             break;
         case Tool::Object:
             if (e.objectTools)
@@ -314,7 +315,7 @@ void PaintTools::initToolDefaults() {
 }
 
 bool PaintTools::busy() const {
-    return stroke.active || !edge.dragSet.empty();
+    return stroke.active || floorStroke.has_value() || !edge.dragSet.empty();
 }
 
 bool PaintTools::runToolStep(const std::string& line) {
@@ -434,11 +435,11 @@ void PaintTools::strokeStep(const std::vector<double>& n) {
                 return;
             qor::mapedit::Edit edit;
             try {
-                qor::mapedit::FloorStroke floorStroke(e.document, *things, e.floorTools->rules, floorBrush(),
-                                                      e.floorTools->state.handEdited);
+                qor::mapedit::FloorStroke scripted(e.document, *things, e.floorTools->rules, floorBrush(),
+                                                   e.floorTools->state.handEdited);
                 for (std::int32_t i = 0; i <= steps; ++i)
-                    floorStroke.dab(pointAt(i));
-                edit = floorStroke.finish();
+                    scripted.dab(pointAt(i));
+                edit = scripted.finish();
             } catch (const std::exception& error) {
                 e.setStatus(std::string("Floor: ") + error.what());
                 return;

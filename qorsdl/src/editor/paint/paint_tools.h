@@ -4,11 +4,13 @@
 // the Map panel's input to the active tool (refusing a locked layer), the
 // tools' hover shapes and the special-wall tints, the eyedropper, the
 // painting steps of the automation script, the wall tool with its live
-// stroke preview, the cached thumbnails and the material picker, the wall
+// stroke preview, the floor brush with its live strokes, the edge tool, the
+// Edge Rules window, the cached thumbnails and the pickers, the wall
 // properties and the wall options. Main thread only.
 
 #include "qorsdl/src/editor/commands/auto_edge.h"
 #include "qorsdl/src/editor/commands/floor_stroke.h"
+#include "qorsdl/src/editor/commands/floor_tool_state.h"
 #include "qorsdl/src/editor/paint/thumbnails.h"
 #include "qorsdl/src/editor/paint/wall_properties_state.h"
 #include "qorsdl/src/editor/paint/wall_settings.h"
@@ -74,6 +76,50 @@ struct WallStroke {
     qor::mapedit::Preview preview;
 };
 
+// The distance between two stamps of a floor drag: a quarter of the brush's
+// width, at least 8 world units.
+float floorStampSpacing(int size);
+// The stamp points from the last stamp toward the pointer, one spacing
+// apart; the last stamp point moves to the final one.
+std::vector<std::array<float, 2>> floorStampPoints(std::array<float, 2>& last, std::array<float, 2> pointer,
+                                                   float spacing);
+
+// The directions an edge set offers, and the shape name of one ("?" for
+// none).
+int edgeDirectionCount(const qor::things::EdgeRecord& set);
+std::string edgeDirectionName(const qor::things::EdgeRecord& set, int direction);
+
+// What the floor panel's lap preview says for the brush floor over a
+// tile's floor.
+enum class LapPreview { BrushLaps, UnderLaps, NoLap };
+LapPreview lapPreview(const qor::mapedit::EdgeRules& rules, int brush, int under, bool paintedOnTop);
+// The Fixed variant grid's columns and the rows its region shows (at most
+// 6, the rest scrolls).
+int fixedGridColumns(const qor::things::FloorRecord& floor);
+int fixedGridRows(const qor::things::FloorRecord& floor);
+// The edge set "Add a hole trim" picks; none without edge sets.
+std::optional<int> holeTrimDefault(const qor::things::ThingDb& things);
+
+// The Edge Rules window's moves of the selected floor in the priority
+// order (lowest first): Up swaps it with the next later, Down with the one
+// before, ToTop makes it the last. False when nothing moved.
+enum class OrderMove { Up, Down, ToTop };
+bool moveInOrder(std::vector<std::int32_t>& order, std::int32_t floor, OrderMove move);
+// Puts a floor the order lacks in the lowest place.
+bool addToOrder(std::vector<std::int32_t>& order, std::int32_t floor);
+// The stock rules again; the side seed and the hand-edited tiles stay.
+void resetEdgeRules(qor::mapedit::FloorTools& tools, const qor::things::ThingDb& things);
+
+// The Edge Rules window's choices, kept for the program's run (-1: none).
+struct EdgeRulesChoices {
+    std::int32_t selected = -1;
+    std::int32_t add = -1;
+    std::int32_t lapping = -1;
+    std::int32_t base = -1;
+    int kind = 0; // 0 blend, 1 trim, 2 never
+    std::int32_t edgeSet = -1;
+};
+
 class PaintTools {
 public:
     PaintTools(MapEditor& editor, MapDrawing& drawing, SpriteCache* sprites);
@@ -97,6 +143,27 @@ public:
     void initToolDefaults();
     // Busy: a stroke is open or the edge tool's drag set is not empty.
     bool busy() const;
+    // Before an edit from elsewhere: open strokes end unmade, the edge
+    // drag is dropped.
+    void settle();
+
+    // The floor brush (floor_tool.cpp, floor_options.cpp).
+    void floorGesture(std::array<float, 2> world, bool hovered, const ToolMouse& mouse, bool& rightClick);
+    void endFloorStroke(bool commit);
+    void floorOptions();
+    bool pickFloor(const char* id, std::int32_t& floor, bool allowNone);
+
+    // The edge tool (edge_tool.cpp).
+    void edgeGesture(std::array<float, 2> world, bool hovered, const ToolMouse& mouse, bool& rightClick);
+    void addEdge(qor::mapedit::FloorCell cell);
+    void removeEdges(qor::mapedit::FloorCell cell, bool wholeSet);
+    void edgeOptions();
+    bool pickEdgeSet(const char* id, std::int32_t& edgeSet);
+    // The Edge Rules window, while the editor's open flag is set
+    // (edge_rules_window.cpp).
+    void edgeRulesWindow();
+    // The set's first "SE+SW" direction, else 0: its picture in the picker.
+    int edgeSetPreviewDirection(int edgeSet) const;
 
     // The wall tool (wall_tool.cpp).
     void wallInput(std::array<float, 2> world, bool hovered, const ToolMouse& mouse, bool& rightClick);
@@ -127,18 +194,24 @@ public:
     WallSettings wall;
     FloorSettings floor;
     EdgeToolSettings edge;
+    EdgeRulesChoices rulesChoices;
     // Seeds the variant picks; grows after every stroke, Place and Outline.
     std::uint32_t strokeCounter = 1;
     WallStroke stroke;
+    // The floor drag's stroke while the button is held, and where it last
+    // stamped.
+    std::optional<qor::mapedit::FloorStroke> floorStroke;
+    std::array<float, 2> lastStamp{};
     VariantPreview variantPreview;
     // The number fields' buffers by Dear ImGui id.
     std::map<std::uint32_t, NumberFieldState> numberFields;
-    // The material picker's filter.
+    // The pickers' shared filter.
     std::array<char, 64> pickerFilter{};
     // Set to test the images without a sprite cache.
     ImageSource images;
 
 private:
+    void syncFloorCells(const std::vector<qor::mapedit::FloorCell>& cells);
     void strokeStep(const std::vector<double>& n);
     void outlineAt(qor::mapedit::WorldPoint p, bool asAction);
     bool shiftHeld() const;

@@ -187,6 +187,8 @@ void PaintTools::finishWallStroke(bool commit) {
 
 void PaintTools::forgetWallStroke() {
     stroke = WallStroke{};
+    floorStroke.reset();
+    edge.dragSet.clear();
     lastShift_ = false;
 }
 

@@ -121,6 +121,8 @@ void EditorWindow::dock() {
         e.chat.setOpen(false);
     if (e.shortcutsRequested)
         keyboardShortcuts();
+    if (e.edgeRulesRequested)
+        paint.edgeRulesWindow();
     commandPalette();
     if (e.context.hostSessionDialog)
         e.context.hostSessionDialog(e);

@@ -481,11 +481,10 @@ void EditorWindow::settleGestures(MapEditor&) {
     // An edit that comes while a preview is shown must meet the document
     // without it, or taking the preview back later would undo that edit
     // too; the gesture builds its preview again on the next frame. An open
-    // wall stroke ends unmade, its cells as they were.
+    // wall or floor stroke ends unmade, its cells as they were.
     if (drawing.preview().active || drawing.preview().applied())
         drawing.dropPreview();
-    if (paint.stroke.active)
-        paint.finishWallStroke(false);
+    paint.settle();
 }
 
 void EditorWindow::resetGestures(MapEditor&) {

@@ -48,9 +48,10 @@ void EditorWindow::toolOptions() {
             paint.wallOptions();
             break;
         case MapEditor::Tool::Floor:
+            paint.floorOptions();
+            break;
         case MapEditor::Tool::Edge:
-            // The floor brush's and the edge tool's sections come with their
-            // gestures.
+            paint.edgeOptions();
             break;
         case MapEditor::Tool::Object:
             if (e.objectTools)
