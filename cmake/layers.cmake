@@ -250,7 +250,7 @@ qor_layer(qor_mapedit_mods  DIR qorsdl/src/editor/mod_access ALLOWS qor_core)
 # The editor's model of a mod: "mode.json" typed, the mods folder, file
 # operations inside a mod; no SDL, no Dear ImGui.
 qor_layer(qorsdl_mod_model  DIR qorsdl/src/editor/mod_model ALLOWS qor_core qor_mapedit qor_mapedit_mods qor_mod_files
-                                                    qor_modes_registry)
+                                                    qor_modes_registry qor_modes qorsdl_editor_base)
 # The edit session's keys, lock table, carrier, session document and messages.
 qor_layer(qor_mapedit_session DIR qorsdl/src/editor/session ALLOWS qor_core qor_crypto qor_compress qor_map qor_things
                                                     qor_mapedit qor_mapedit_mods)

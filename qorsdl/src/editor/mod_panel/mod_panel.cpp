@@ -217,6 +217,8 @@ void ModPanel::drawWindows() {
         filesWindow();
     if (codeShown)
         codeWindow();
+    if (referenceShown)
+        referenceWindow();
 }
 
 // The form over mode.json comes with its own work; until then the window

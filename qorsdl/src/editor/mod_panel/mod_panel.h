@@ -13,6 +13,7 @@
 #include "qorsdl/src/editor/mod_model/mod_listing.h"
 #include "qorsdl/src/editor/mod_model/mode_description.h"
 #include "qorsdl/src/editor/mod_model/mods_folder.h"
+#include "qorsdl/src/editor/mod_model/reference.h"
 #include "qorsdl/src/editor/mod_panel/mod_session_link.h"
 
 #include <array>
@@ -91,6 +92,14 @@ public:
     // true when it went.
     bool closeTab(std::size_t index);
 
+    // The Mod Reference window; an entry's label, whether it passes a
+    // search, and its insertion at the open file's cursor (false with no
+    // open file).
+    void referenceWindow();
+    static std::string referenceLabel(const editor::ReferenceEntry& entry);
+    static bool referenceMatches(const editor::ReferenceEntry& entry, std::string_view search);
+    bool insertReference(const editor::ReferenceEntry& entry);
+
     // The modal dialogs, once a frame.
     void dialogs();
     // Close Mod?'s answer: 0 Save, 1 Don't Save, 2 Cancel; the stored
@@ -126,6 +135,8 @@ public:
     std::function<void()> guardAction;
     std::function<void()> guardCancel;
     bool formShown = true, filesShown = true, codeShown = true, referenceShown = true;
+    int referenceSide = 0;
+    std::array<char, 64> referenceSearch{};
     bool previewShown = false;
     bool previewLoaded = false;
     int focusCodeFrames = 0;

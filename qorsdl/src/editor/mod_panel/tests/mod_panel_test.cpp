@@ -499,3 +499,69 @@ TEST_F(ModPanelTest, StepsTypeGoToAndCloseInTheTargetTab) {
 
 } // namespace
 } // namespace qorsdl::mods::testing
+
+namespace qorsdl::mods::testing {
+
+TEST_F(ModPanelTest, TheModReferenceSearchesAndInsertsAtTheCursor) {
+    using Entry = editor::ReferenceEntry;
+    // Search: ASCII case folded, the name first, then the doc; "qor." is in
+    // no name, so only documented mentions pass.
+    const Entry member{Entry::Member, "G", "getFrame", "(x: number) -> number", "Counts qor.frames"};
+    const Entry field{Entry::Member, "G", "version", "number", "The version"};
+    const Entry hook{Entry::Hook, "Hooks", "tick", "tick(frame)", ""};
+    const Entry global{Entry::Global, "Globals", "require", "(name: string): any", "A module"};
+    struct Case {
+        const Entry* entry;
+        const char* search;
+        bool passes;
+    };
+    const Case cases[] = {{&member, "", true},     {&member, "GETF", true},   {&member, "qor.", true},
+                          {&field, "qor.", false}, {&field, "VERSION", true}, {&hook, "tick", true},
+                          {&hook, "frame", false}, {&global, "module", true}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ModPanel::referenceMatches(*c.entry, c.search), c.passes) << c.entry->name << " " << c.search;
+
+    // No open file: nothing is inserted.
+    EXPECT_FALSE(panel->insertReference(field));
+    editor->registry.run("mod.new");
+    frame();
+    click("Create");
+    ASSERT_TRUE(panel->modOpen());
+    frames(3);
+    ModPanel::CodeTab* tab = panel->currentTabPtr();
+    ASSERT_NE(tab, nullptr);
+    const std::string before = tab->editor.text();
+    struct Insert {
+        const Entry* entry;
+        const char* text;
+    };
+    const Insert inserts[] = {{&member, "qor.getFrame("},
+                              {&field, "qor.version"},
+                              {&hook, "function mode.tick(frame)"},
+                              {&global, "require"}};
+    for (const Insert& in : inserts) {
+        tab->editor.setText(before);
+        tab->dirty = false;
+        EXPECT_TRUE(panel->insertReference(*in.entry));
+        EXPECT_EQ(tab->editor.text(), std::string(in.text) + before) << in.text;
+        EXPECT_TRUE(tab->dirty);
+    }
+
+    // The window lists the carried server toolbox under its headings; a
+    // search leaves only matching entries, and a click inserts.
+    tab->editor.setText(before);
+    frames(2);
+    EXPECT_TRUE(shows("Server toolbox")) << shownText;
+    EXPECT_TRUE(shows("function mode.tick(frame)")) << shownText;
+    std::snprintf(panel->referenceSearch.data(), panel->referenceSearch.size(), "%s", "REQUIRE");
+    frames(2);
+    EXPECT_FALSE(shows("function mode.tick(frame)"));
+    EXPECT_TRUE(shows("Globals")) << shownText;
+    click("require");
+    EXPECT_EQ(tab->editor.text(), "require" + before);
+    panel->referenceSide = 1;
+    frames(2);
+    EXPECT_FALSE(shows("Globals")) << shownText; // the UI API has no require
+}
+
+} // namespace qorsdl::mods::testing
