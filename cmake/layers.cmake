@@ -51,6 +51,8 @@ qor_layer(qor_script        DIR script       ALLOWS qor_core qor_script_tables q
                                                     qor_net qor_audio qor_strings)
 # Our Luau on LuaJIT.
 qor_layer(qor_luau          DIR luau         ALLOWS qor_core fmt::fmt PkgConfig::LUAJIT)
+# The checker and linter of mod scripts, on the parser alone.
+qor_layer(qor_luau_check    DIR luau/check   ALLOWS qor_luau)
 # Game modes and the script runtime on the Luau layer.
 qor_layer(qor_modes         DIR modes        ALLOWS qor_core qor_luau fmt::fmt PkgConfig::LUAJIT)
 # The map generator's runtime (GenVm) and its natives, on the script runtime.
