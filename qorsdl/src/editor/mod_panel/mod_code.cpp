@@ -11,6 +11,8 @@
 
 #include <imgui.h>
 
+#include <algorithm>
+
 namespace qorsdl {
 
 namespace {
@@ -105,12 +107,23 @@ void ModPanel::codeWindow() {
         return;
     }
     const editor::Palette& colours = editor::palette();
-    if (analysed) {
+    const std::ptrdiff_t errors = std::count_if(problemList.begin(), problemList.end(),
+                                                [](const editor::ModAnalysis::Problem& p) { return p.error; });
+    const std::ptrdiff_t warnings = static_cast<std::ptrdiff_t>(problemList.size()) - errors;
+    if (analysis.busy())
+        ImGui::TextDisabled("checking...");
+    else if (!analysed)
+        ImGui::TextDisabled("not checked yet");
+    else if (errors == 0 && warnings == 0)
         ImGui::TextColored(colours[editor::paletteSuccess], "no errors");
+    else if (errors == 0)
+        ImGui::TextColored(colours[editor::paletteSuccess], "no errors (%td warnings)", warnings);
+    else
+        ImGui::TextColored(colours[editor::paletteError], "%td %s, %td warnings (Problems)", errors,
+                           errors == 1 ? "error" : "errors", warnings);
+    if (analysed) {
         ImGui::SameLine();
         ImGui::TextDisabled("Luau analysis, %.0f ms", analysisMs);
-    } else {
-        ImGui::TextDisabled("not checked yet");
     }
     if (tabs.empty())
         ImGui::TextDisabled("Double-click a file in Mod Files to open it.");

@@ -181,6 +181,7 @@ void ModPanel::menu() {
 
 void ModPanel::frame() {
     const std::uint64_t now = editor.now();
+    takeAnalysis();
     if (analysisDue != 0 && analysisDue <= now) {
         analysisDue = 0;
         requestAnalysis();

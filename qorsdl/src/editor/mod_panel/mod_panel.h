@@ -9,6 +9,7 @@
 
 #include "qorsdl/src/editor/code/code_editor.h"
 #include "qorsdl/src/editor/core/editor_context.h"
+#include "qorsdl/src/editor/mod_analysis/mod_analysis.h"
 #include "qorsdl/src/editor/mod_model/mod_document.h"
 #include "qorsdl/src/editor/mod_model/mod_listing.h"
 #include "qorsdl/src/editor/mod_model/mode_description.h"
@@ -54,6 +55,7 @@ public:
     void drawPanels(MapEditor&) override { drawWindows(); }
     void menus(MapEditor&) override { menu(); }
     std::filesystem::path sessionModFolder(MapEditor&) override { return modForSession(); }
+    void problems(MapEditor&) override { problemsSection(); }
 
     void frame();
     void drawWindows();
@@ -71,8 +73,14 @@ public:
     void guardUnsaved(std::function<void()> action, std::function<void()> cancel);
     // Saving comes later; until then it says so and gives false.
     bool save();
-    // Recorded only until the analysis exists.
-    void requestAnalysis() { ++analysisRequests; }
+    // Queues the open mod's Luau sources for the background check: the
+    // listed files as saved, open tabs with their edits.
+    void requestAnalysis();
+    // The latest analysis result into `problems` and the tabs' margins.
+    void takeAnalysis();
+    // The mod's rows of the Problems window, and a row's click.
+    void problemsSection();
+    void openProblem(const std::string& file, int line, int column);
 
     // The Mod Files window and its dialogs.
     void filesWindow();
@@ -124,6 +132,8 @@ public:
     int selectTab = -1;
     std::string selectedFile;
     std::uint64_t analysisRequests = 0;
+    editor::ModAnalysis analysis;
+    std::vector<editor::ModAnalysis::Problem> problemList;
     std::uint64_t analysisDue = 0;
     bool analysed = false;
     double analysisMs = 0;

@@ -7,7 +7,9 @@
 #include "qorsdl/src/editor/json/json_reader.h"
 #include "qorsdl/src/editor/mod_model/mod_document.h"
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 namespace qorsdl::mods::testing {
 namespace {
@@ -562,6 +564,74 @@ TEST_F(ModPanelTest, TheModReferenceSearchesAndInsertsAtTheCursor) {
     panel->referenceSide = 1;
     frames(2);
     EXPECT_FALSE(shows("Globals")) << shownText; // the UI API has no require
+}
+
+} // namespace qorsdl::mods::testing
+
+namespace qorsdl::mods::testing {
+
+TEST_F(ModPanelTest, TheAnalysisFeedsTheStatusTheMarginsAndTheProblemRows) {
+    writeMod("m", R"({"api": 1, "id": "m", "name": "M", "server": "server/main.luau", "ui": "ui/main.luau"})",
+             {{"server/main.luau", "print(qor.nosuch)\n"},
+              {"ui/main.luau", "-- ui\n\nlocal x = qor.fram\nprint(x)\n"},
+              {"assets/skip.luau", "print(qor.nope)\n"}});
+    ASSERT_TRUE(panel->openMod(mods / "m"));
+    // The open tab's edit, not the saved text, is what gets checked.
+    panel->openFile("ui/main.luau");
+    ModPanel::CodeTab* ui = nullptr;
+    for (auto& t : panel->tabs)
+        if (t->name == "ui/main.luau")
+            ui = t.get();
+    ASSERT_NE(ui, nullptr);
+    ui->editor.setText("-- ui\n\nlocal x = qor.fram\nprint(x, undefinedName)\n");
+    panel->requestAnalysis();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!panel->analysed && std::chrono::steady_clock::now() < end) {
+        frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(panel->analysed);
+    while (panel->analysis.busy() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    frames(2);
+    std::vector<std::string> rows;
+    for (const auto& p : panel->problemList)
+        rows.push_back(p.file + " " + std::to_string(p.line) + ":" + std::to_string(p.column) +
+                       (p.error ? " E" : " W"));
+    EXPECT_EQ(rows,
+              (std::vector<std::string>{"server/main.luau 1:11 E", "ui/main.luau 4:10 W", "ui/main.luau 3:15 E"}));
+    EXPECT_TRUE(shows("2 errors, 1 warnings (Problems)")) << shownText;
+    EXPECT_EQ(ui->editor.diagnostics.size(), 2u);
+
+    // The Problems rows: a click goes to the file's line and column.
+    const auto problems = [&] {
+        frame([&] {
+            ImGui::SetNextWindowPos(ImVec2(0, 800));
+            ImGui::SetNextWindowSize(ImVec2(1200, 300));
+            ImGui::Begin("Problems");
+            panel->problemsSection();
+            ImGui::End();
+        });
+    };
+    problems();
+    problems();
+    EXPECT_TRUE(shows("Mod m")) << shownText;
+    EXPECT_TRUE(shows("qor.fram isn't in the UI API (the Mod Reference lists what is)")) << shownText;
+    panel->openProblem("ui/main.luau", 3, 7);
+    EXPECT_EQ(ui->editor.cursorPos().line, 2);
+    EXPECT_EQ(ui->editor.cursorPos().column, 6);
+    // A row whose file went away opens nothing.
+    const std::size_t open = panel->tabs.size();
+    panel->openProblem("server/gone.luau", 1, 1);
+    EXPECT_EQ(editor->statusText, "server/gone.luau isn't in the mod now");
+    EXPECT_EQ(panel->tabs.size(), open);
+    // A cleared id gives the mode.json row at once, before anything is saved.
+    panel->problemList.clear();
+    problems();
+    EXPECT_FALSE(shows("Mod m")) << shownText;
+    panel->description.id.clear();
+    problems();
+    EXPECT_TRUE(shows("mode.json")) << shownText;
 }
 
 } // namespace qorsdl::mods::testing
