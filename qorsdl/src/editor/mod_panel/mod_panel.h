@@ -108,6 +108,11 @@ public:
     static bool referenceMatches(const editor::ReferenceEntry& entry, std::string_view search);
     bool insertReference(const editor::ReferenceEntry& entry);
 
+    // Prepares a file's code editor: its language, built-in names, hover
+    // help from its side's API and the panel's keys.
+    void classify(editor::CodeEditor& target, const std::string& path);
+    static std::string hoverHelp(int side, const std::string& word);
+
     // The modal dialogs, once a frame.
     void dialogs();
     // Close Mod?'s answer: 0 Save, 1 Don't Save, 2 Cancel; the stored

@@ -635,3 +635,41 @@ TEST_F(ModPanelTest, TheAnalysisFeedsTheStatusTheMarginsAndTheProblemRows) {
 }
 
 } // namespace qorsdl::mods::testing
+
+namespace qorsdl::mods::testing {
+
+TEST_F(ModPanelTest, ModFilesColourBuiltinsAndShowTheirSidesHelp) {
+    editor::CodeEditor server, ui, lua, text;
+    panel->classify(server, "server/main.luau");
+    panel->classify(ui, "ui/main.luau");
+    panel->classify(lua, "server/old.lua");
+    panel->classify(text, "notes.txt");
+    EXPECT_EQ(lua.language, editor::CodeLanguage::Luau);
+    EXPECT_EQ(text.language, editor::CodeLanguage::MapScript);
+    EXPECT_TRUE(text.classifyWord); // the map-script tokenizer asks the same hook
+    struct Word {
+        const char* word;
+        std::uint8_t cls;
+    };
+    for (const Word& w : {Word{"qor", 3}, Word{"math", 3}, Word{"self", 3}, Word{"Math", 0}, Word{"qor2", 0}})
+        EXPECT_EQ(server.classifyWord(w.word), w.cls) << w.word;
+    EXPECT_EQ(server.hoverText("log"), "qor.log: (text: string) -> ()\n\nWrites a line to the host's log.");
+    EXPECT_EQ(server.hoverText("require").substr(0, 30), "require: (name: string): any\n\n");
+    EXPECT_EQ(ui.hoverText("require"), "");
+    EXPECT_EQ(server.hoverText("onJoin"), "onJoin(player)\n\nA player came in.");
+    EXPECT_EQ(server.hoverText("nosuchword"), "");
+    // A name that is a member and a hook of one side shows the member.
+    for (const auto& e : editor::referenceEntries(1)) {
+        if (e.kind != editor::ReferenceEntry::Hook)
+            continue;
+        for (const auto& m : editor::referenceEntries(1)) {
+            if (m.kind == editor::ReferenceEntry::Member && m.name == e.name) {
+                EXPECT_EQ(ui.hoverText(e.name).substr(0, 4), "qor.") << e.name;
+            }
+        }
+    }
+    // Keys the editor leaves go to the panel.
+    ASSERT_TRUE(server.onShortcut);
+}
+
+} // namespace qorsdl::mods::testing
