@@ -107,20 +107,12 @@ void ModPanel::codeWindow() {
         return;
     }
     const editor::Palette& colours = editor::palette();
-    const std::ptrdiff_t errors = std::count_if(problemList.begin(), problemList.end(),
-                                                [](const editor::ModAnalysis::Problem& p) { return p.error; });
-    const std::ptrdiff_t warnings = static_cast<std::ptrdiff_t>(problemList.size()) - errors;
-    if (analysis.busy())
-        ImGui::TextDisabled("checking...");
-    else if (!analysed)
-        ImGui::TextDisabled("not checked yet");
-    else if (errors == 0 && warnings == 0)
-        ImGui::TextColored(colours[editor::paletteSuccess], "no errors");
-    else if (errors == 0)
-        ImGui::TextColored(colours[editor::paletteSuccess], "no errors (%td warnings)", warnings);
+    const std::string status = analysisStatus();
+    if (analysis.busy() || !analysed)
+        ImGui::TextDisabled("%s", status.c_str());
     else
-        ImGui::TextColored(colours[editor::paletteError], "%td %s, %td warnings (Problems)", errors,
-                           errors == 1 ? "error" : "errors", warnings);
+        ImGui::TextColored(colours[problemCount(true) == 0 ? editor::paletteSuccess : editor::paletteError], "%s",
+                           status.c_str());
     if (analysed) {
         ImGui::SameLine();
         ImGui::TextDisabled("Luau analysis, %.0f ms", analysisMs);

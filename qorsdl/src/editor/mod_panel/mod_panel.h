@@ -78,6 +78,9 @@ public:
     void requestAnalysis();
     // The latest analysis result into `problems` and the tabs' margins.
     void takeAnalysis();
+    // The Mod Code window's line about the analysis, and the counts in it.
+    std::string analysisStatus() const;
+    std::ptrdiff_t problemCount(bool errors) const;
     // The mod's rows of the Problems window, and a row's click.
     void problemsSection();
     void openProblem(const std::string& file, int line, int column);

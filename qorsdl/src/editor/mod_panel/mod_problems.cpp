@@ -6,9 +6,11 @@
 #include "qorsdl/src/editor/mod_model/mod_file_ops.h"
 #include "qorsdl/src/editor/mod_panel/mod_panel.h"
 
+#include <SDL3/SDL.h>
 #include <imgui.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 namespace qorsdl {
@@ -30,6 +32,28 @@ void ModPanel::requestAnalysis() {
     analysis.request(std::move(sources));
 }
 
+std::ptrdiff_t ModPanel::problemCount(bool errors) const {
+    return std::count_if(problemList.begin(), problemList.end(),
+                         [errors](const editor::ModAnalysis::Problem& p) { return p.error == errors; });
+}
+
+std::string ModPanel::analysisStatus() const {
+    if (analysis.busy())
+        return "checking...";
+    if (!analysed)
+        return "not checked yet";
+    const std::ptrdiff_t errors = problemCount(true), warnings = problemCount(false);
+    char line[96];
+    if (errors == 0 && warnings == 0)
+        std::snprintf(line, sizeof line, "no errors");
+    else if (errors == 0)
+        std::snprintf(line, sizeof line, "no errors (%td warnings)", warnings);
+    else
+        std::snprintf(line, sizeof line, "%td %s, %td warnings (Problems)", errors, errors == 1 ? "error" : "errors",
+                      warnings);
+    return line;
+}
+
 void ModPanel::takeAnalysis() {
     std::optional<editor::ModAnalysis::Result> result = analysis.take();
     if (!result)
@@ -37,6 +61,7 @@ void ModPanel::takeAnalysis() {
     problemList = std::move(result->problems);
     analysed = true;
     analysisMs = result->milliseconds;
+    SDL_Log("mod analysis: %s, Luau analysis, %.0f ms", analysisStatus().c_str(), analysisMs);
     for (const auto& tab : tabs) {
         std::vector<editor::Diagnostic> marks;
         for (const editor::ModAnalysis::Problem& p : problemList)
