@@ -51,6 +51,8 @@ qor_layer(qor_script        DIR script       ALLOWS qor_core qor_script_tables q
                                                     qor_net qor_audio qor_strings)
 # Our Luau on LuaJIT.
 qor_layer(qor_luau          DIR luau         ALLOWS qor_core fmt::fmt PkgConfig::LUAJIT)
+# The checker and linter of mod scripts, on the parser alone.
+qor_layer(qor_luau_check    DIR luau/check   ALLOWS qor_luau)
 # Game modes and the script runtime on the Luau layer.
 qor_layer(qor_modes         DIR modes        ALLOWS qor_core qor_luau fmt::fmt PkgConfig::LUAJIT)
 # The map generator's runtime (GenVm) and its natives, on the script runtime.
@@ -250,7 +252,7 @@ qor_layer(qor_mapedit_mods  DIR qorsdl/src/editor/mod_access ALLOWS qor_core)
 # The editor's model of a mod: "mode.json" typed, the mods folder, file
 # operations inside a mod; no SDL, no Dear ImGui.
 qor_layer(qorsdl_mod_model  DIR qorsdl/src/editor/mod_model ALLOWS qor_core qor_mapedit qor_mapedit_mods qor_mod_files
-                                                    qor_modes_registry)
+                                                    qor_modes_registry qor_modes qorsdl_editor_base)
 # The edit session's keys, lock table, carrier, session document and messages.
 qor_layer(qor_mapedit_session DIR qorsdl/src/editor/session ALLOWS qor_core qor_crypto qor_compress qor_map qor_things
                                                     qor_mapedit qor_mapedit_mods)
@@ -310,12 +312,15 @@ qor_layer(qorsdl_editor_markers DIR qorsdl/src/editor/markers ALLOWS SDL3::SDL3 
                                                     qor_things qor_strings qor_mapedit qor_mapedit_fields
                                                     qor_mapedit_commands qor_mapedit_selection qorsdl_editor
                                                     qorsdl_editor_base qorsdl_editor_view qorsdl_imgui_host)
+# The background analysis of a mod's scripts; no Dear ImGui.
+qor_layer(qorsdl_mod_analysis DIR qorsdl/src/editor/mod_analysis ALLOWS qor_luau_check qorsdl_mod_model
+                                                    qorsdl_code_editor Threads::Threads)
 # The mod panel: the Mod menu, opening and making mods, the Mod Files tree
 # and its dialogs, the Mod Code tabs, its automation steps.
 qor_layer(qorsdl_editor_mods DIR qorsdl/src/editor/mod_panel ALLOWS SDL3::SDL3 qor_imgui qor_core qorsdl_editor
                                                     qorsdl_editor_base qorsdl_code_editor qorsdl_imgui_host
                                                     qorsdl_mod_model qor_mapedit qor_mapedit_mods
-                                                    qor_mapedit_session qor_mod_files)
+                                                    qor_mapedit_session qor_mod_files qorsdl_mod_analysis)
 # The script panel: the map's script in the code editor, its commit, check,
 # compile, decompile and exports, the script lock, its commands and menus.
 qor_layer(qorsdl_editor_script DIR qorsdl/src/editor/script_panel ALLOWS SDL3::SDL3 qor_imgui fmt::fmt qor_core

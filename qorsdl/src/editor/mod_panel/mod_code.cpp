@@ -11,6 +11,8 @@
 
 #include <imgui.h>
 
+#include <algorithm>
+
 namespace qorsdl {
 
 namespace {
@@ -105,12 +107,15 @@ void ModPanel::codeWindow() {
         return;
     }
     const editor::Palette& colours = editor::palette();
+    const std::string status = analysisStatus();
+    if (analysis.busy() || !analysed)
+        ImGui::TextDisabled("%s", status.c_str());
+    else
+        ImGui::TextColored(colours[problemCount(true) == 0 ? editor::paletteSuccess : editor::paletteError], "%s",
+                           status.c_str());
     if (analysed) {
-        ImGui::TextColored(colours[editor::paletteSuccess], "no errors");
         ImGui::SameLine();
         ImGui::TextDisabled("Luau analysis, %.0f ms", analysisMs);
-    } else {
-        ImGui::TextDisabled("not checked yet");
     }
     if (tabs.empty())
         ImGui::TextDisabled("Double-click a file in Mod Files to open it.");

@@ -160,9 +160,7 @@ void ModPanel::openFile(const std::string& name) {
     }
     auto tab = std::make_unique<CodeTab>();
     tab->name = name;
-    tab->editor.setLanguage(name.ends_with(".luau") || name.ends_with(".lua") ? editor::CodeLanguage::Luau
-                                                                              : editor::CodeLanguage::MapScript);
-    tab->editor.onShortcut = [this](int chord) { return keyChord(chord); };
+    classify(tab->editor, name);
     tab->editor.setText(*text);
     tab->editor.takeChanged();
     tab->savedText = std::move(*text);

@@ -67,6 +67,7 @@ void ModPanel::closeMod() {
     files.clear();
     selectedFile.clear();
     analysed = false;
+    problemList.clear();
     previewLoaded = false;
     sessionMod = false;
     baseRevisions.clear();

@@ -174,6 +174,7 @@ void ModPanel::menu() {
 
 void ModPanel::frame() {
     const std::uint64_t now = editor.now();
+    takeAnalysis();
     if (analysisDue != 0 && analysisDue <= now) {
         analysisDue = 0;
         requestAnalysis();
@@ -210,6 +211,8 @@ void ModPanel::drawWindows() {
         filesWindow();
     if (codeShown)
         codeWindow();
+    if (referenceShown)
+        referenceWindow();
 }
 
 // The form over mode.json comes with its own work; until then the window

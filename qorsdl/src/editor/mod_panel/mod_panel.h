@@ -9,10 +9,12 @@
 
 #include "qorsdl/src/editor/code/code_editor.h"
 #include "qorsdl/src/editor/core/editor_context.h"
+#include "qorsdl/src/editor/mod_analysis/mod_analysis.h"
 #include "qorsdl/src/editor/mod_model/mod_document.h"
 #include "qorsdl/src/editor/mod_model/mod_listing.h"
 #include "qorsdl/src/editor/mod_model/mode_description.h"
 #include "qorsdl/src/editor/mod_model/mods_folder.h"
+#include "qorsdl/src/editor/mod_model/reference.h"
 #include "qorsdl/src/editor/mod_panel/mod_session_link.h"
 
 #include <array>
@@ -53,6 +55,7 @@ public:
     void drawPanels(MapEditor&) override { drawWindows(); }
     void menus(MapEditor&) override { menu(); }
     std::filesystem::path sessionModFolder(MapEditor&) override { return modForSession(); }
+    void problems(MapEditor&) override { problemsSection(); }
 
     void frame();
     void drawWindows();
@@ -70,8 +73,17 @@ public:
     void guardUnsaved(std::function<void()> action, std::function<void()> cancel);
     // Saving comes later; until then it says so and gives false.
     bool save();
-    // Recorded only until the analysis exists.
-    void requestAnalysis() { ++analysisRequests; }
+    // Queues the open mod's Luau sources for the background check: the
+    // listed files as saved, open tabs with their edits.
+    void requestAnalysis();
+    // The latest analysis result into `problems` and the tabs' margins.
+    void takeAnalysis();
+    // The Mod Code window's line about the analysis, and the counts in it.
+    std::string analysisStatus() const;
+    std::ptrdiff_t problemCount(bool errors) const;
+    // The mod's rows of the Problems window, and a row's click.
+    void problemsSection();
+    void openProblem(const std::string& file, int line, int column);
 
     // The Mod Files window and its dialogs.
     void filesWindow();
@@ -90,6 +102,19 @@ public:
     // Closes a tab unless it has unsaved edits (then the status says so);
     // true when it went.
     bool closeTab(std::size_t index);
+
+    // The Mod Reference window; an entry's label, whether it passes a
+    // search, and its insertion at the open file's cursor (false with no
+    // open file).
+    void referenceWindow();
+    static std::string referenceLabel(const editor::ReferenceEntry& entry);
+    static bool referenceMatches(const editor::ReferenceEntry& entry, std::string_view search);
+    bool insertReference(const editor::ReferenceEntry& entry);
+
+    // Prepares a file's code editor: its language, built-in names, hover
+    // help from its side's API and the panel's keys.
+    void classify(editor::CodeEditor& target, const std::string& path);
+    static std::string hoverHelp(int side, const std::string& word);
 
     // The modal dialogs, once a frame.
     void dialogs();
@@ -115,6 +140,8 @@ public:
     int selectTab = -1;
     std::string selectedFile;
     std::uint64_t analysisRequests = 0;
+    editor::ModAnalysis analysis;
+    std::vector<editor::ModAnalysis::Problem> problemList;
     std::uint64_t analysisDue = 0;
     bool analysed = false;
     double analysisMs = 0;
@@ -126,6 +153,8 @@ public:
     std::function<void()> guardAction;
     std::function<void()> guardCancel;
     bool formShown = true, filesShown = true, codeShown = true, referenceShown = true;
+    int referenceSide = 0;
+    std::array<char, 64> referenceSearch{};
     bool previewShown = false;
     bool previewLoaded = false;
     int focusCodeFrames = 0;

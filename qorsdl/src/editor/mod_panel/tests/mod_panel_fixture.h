@@ -131,6 +131,8 @@ protected:
             ImGui::SetWindowSize("Mod Files", ImVec2(400, 500));
             ImGui::SetWindowPos("Mod Code", ImVec2(420, 0));
             ImGui::SetWindowSize("Mod Code", ImVec2(900, 700));
+            ImGui::SetWindowPos("Mod Reference", ImVec2(1330, 0));
+            ImGui::SetWindowSize("Mod Reference", ImVec2(270, 1200));
             panel->frame();
             panel->drawWindows();
         });

@@ -7,7 +7,9 @@
 #include "qorsdl/src/editor/json/json_reader.h"
 #include "qorsdl/src/editor/mod_model/mod_document.h"
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 namespace qorsdl::mods::testing {
 namespace {
@@ -498,4 +500,176 @@ TEST_F(ModPanelTest, StepsTypeGoToAndCloseInTheTargetTab) {
 }
 
 } // namespace
+} // namespace qorsdl::mods::testing
+
+namespace qorsdl::mods::testing {
+
+TEST_F(ModPanelTest, TheModReferenceSearchesAndInsertsAtTheCursor) {
+    using Entry = editor::ReferenceEntry;
+    // Search: ASCII case folded, the name first, then the doc; "qor." is in
+    // no name, so only documented mentions pass.
+    const Entry member{Entry::Member, "G", "getFrame", "(x: number) -> number", "Counts qor.frames"};
+    const Entry field{Entry::Member, "G", "version", "number", "The version"};
+    const Entry hook{Entry::Hook, "Hooks", "tick", "tick(frame)", ""};
+    const Entry global{Entry::Global, "Globals", "require", "(name: string): any", "A module"};
+    struct Case {
+        const Entry* entry;
+        const char* search;
+        bool passes;
+    };
+    const Case cases[] = {{&member, "", true},     {&member, "GETF", true},   {&member, "qor.", true},
+                          {&field, "qor.", false}, {&field, "VERSION", true}, {&hook, "tick", true},
+                          {&hook, "frame", false}, {&global, "module", true}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ModPanel::referenceMatches(*c.entry, c.search), c.passes) << c.entry->name << " " << c.search;
+
+    // No open file: nothing is inserted.
+    EXPECT_FALSE(panel->insertReference(field));
+    editor->registry.run("mod.new");
+    frame();
+    click("Create");
+    ASSERT_TRUE(panel->modOpen());
+    frames(3);
+    ModPanel::CodeTab* tab = panel->currentTabPtr();
+    ASSERT_NE(tab, nullptr);
+    const std::string before = tab->editor.text();
+    struct Insert {
+        const Entry* entry;
+        const char* text;
+    };
+    const Insert inserts[] = {{&member, "qor.getFrame("},
+                              {&field, "qor.version"},
+                              {&hook, "function mode.tick(frame)"},
+                              {&global, "require"}};
+    for (const Insert& in : inserts) {
+        tab->editor.setText(before);
+        tab->dirty = false;
+        EXPECT_TRUE(panel->insertReference(*in.entry));
+        EXPECT_EQ(tab->editor.text(), std::string(in.text) + before) << in.text;
+        EXPECT_TRUE(tab->dirty);
+    }
+
+    // The window lists the carried server toolbox under its headings; a
+    // search leaves only matching entries, and a click inserts.
+    tab->editor.setText(before);
+    frames(2);
+    EXPECT_TRUE(shows("Server toolbox")) << shownText;
+    EXPECT_TRUE(shows("function mode.tick(frame)")) << shownText;
+    std::snprintf(panel->referenceSearch.data(), panel->referenceSearch.size(), "%s", "REQUIRE");
+    frames(2);
+    EXPECT_FALSE(shows("function mode.tick(frame)"));
+    EXPECT_TRUE(shows("Globals")) << shownText;
+    click("require");
+    EXPECT_EQ(tab->editor.text(), "require" + before);
+    panel->referenceSide = 1;
+    frames(2);
+    EXPECT_FALSE(shows("Globals")) << shownText; // the UI API has no require
+}
+
+} // namespace qorsdl::mods::testing
+
+namespace qorsdl::mods::testing {
+
+TEST_F(ModPanelTest, TheAnalysisFeedsTheStatusTheMarginsAndTheProblemRows) {
+    writeMod("m", R"({"api": 1, "id": "m", "name": "M", "server": "server/main.luau", "ui": "ui/main.luau"})",
+             {{"server/main.luau", "print(qor.nosuch)\n"},
+              {"ui/main.luau", "-- ui\n\nlocal x = qor.fram\nprint(x)\n"},
+              {"assets/skip.luau", "print(qor.nope)\n"}});
+    ASSERT_TRUE(panel->openMod(mods / "m"));
+    // The open tab's edit, not the saved text, is what gets checked.
+    panel->openFile("ui/main.luau");
+    ModPanel::CodeTab* ui = nullptr;
+    for (auto& t : panel->tabs)
+        if (t->name == "ui/main.luau")
+            ui = t.get();
+    ASSERT_NE(ui, nullptr);
+    ui->editor.setText("-- ui\n\nlocal x = qor.fram\nprint(x, undefinedName)\n");
+    panel->requestAnalysis();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!panel->analysed && std::chrono::steady_clock::now() < end) {
+        frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(panel->analysed);
+    while (panel->analysis.busy() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    frames(2);
+    std::vector<std::string> rows;
+    for (const auto& p : panel->problemList)
+        rows.push_back(p.file + " " + std::to_string(p.line) + ":" + std::to_string(p.column) +
+                       (p.error ? " E" : " W"));
+    EXPECT_EQ(rows,
+              (std::vector<std::string>{"server/main.luau 1:11 E", "ui/main.luau 4:10 W", "ui/main.luau 3:15 E"}));
+    EXPECT_TRUE(shows("2 errors, 1 warnings (Problems)")) << shownText;
+    EXPECT_EQ(ui->editor.diagnostics.size(), 2u);
+
+    // The Problems rows: a click goes to the file's line and column.
+    const auto problems = [&] {
+        frame([&] {
+            ImGui::SetNextWindowPos(ImVec2(0, 800));
+            ImGui::SetNextWindowSize(ImVec2(1200, 300));
+            ImGui::Begin("Problems");
+            panel->problemsSection();
+            ImGui::End();
+        });
+    };
+    problems();
+    problems();
+    EXPECT_TRUE(shows("Mod m")) << shownText;
+    EXPECT_TRUE(shows("qor.fram isn't in the UI API (the Mod Reference lists what is)")) << shownText;
+    panel->openProblem("ui/main.luau", 3, 7);
+    EXPECT_EQ(ui->editor.cursorPos().line, 2);
+    EXPECT_EQ(ui->editor.cursorPos().column, 6);
+    // A row whose file went away opens nothing.
+    const std::size_t open = panel->tabs.size();
+    panel->openProblem("server/gone.luau", 1, 1);
+    EXPECT_EQ(editor->statusText, "server/gone.luau isn't in the mod now");
+    EXPECT_EQ(panel->tabs.size(), open);
+    // A cleared id gives the mode.json row at once, before anything is saved.
+    panel->problemList.clear();
+    problems();
+    EXPECT_FALSE(shows("Mod m")) << shownText;
+    panel->description.id.clear();
+    problems();
+    EXPECT_TRUE(shows("mode.json")) << shownText;
+}
+
+} // namespace qorsdl::mods::testing
+
+namespace qorsdl::mods::testing {
+
+TEST_F(ModPanelTest, ModFilesColourBuiltinsAndShowTheirSidesHelp) {
+    editor::CodeEditor server, ui, lua, text;
+    panel->classify(server, "server/main.luau");
+    panel->classify(ui, "ui/main.luau");
+    panel->classify(lua, "server/old.lua");
+    panel->classify(text, "notes.txt");
+    EXPECT_EQ(lua.language, editor::CodeLanguage::Luau);
+    EXPECT_EQ(text.language, editor::CodeLanguage::MapScript);
+    EXPECT_TRUE(text.classifyWord); // the map-script tokenizer asks the same hook
+    struct Word {
+        const char* word;
+        std::uint8_t cls;
+    };
+    for (const Word& w : {Word{"qor", 3}, Word{"math", 3}, Word{"self", 3}, Word{"Math", 0}, Word{"qor2", 0}})
+        EXPECT_EQ(server.classifyWord(w.word), w.cls) << w.word;
+    EXPECT_EQ(server.hoverText("log"), "qor.log: (text: string) -> ()\n\nWrites a line to the host's log.");
+    EXPECT_EQ(server.hoverText("require").substr(0, 30), "require: (name: string): any\n\n");
+    EXPECT_EQ(ui.hoverText("require"), "");
+    EXPECT_EQ(server.hoverText("onJoin"), "onJoin(player)\n\nA player came in.");
+    EXPECT_EQ(server.hoverText("nosuchword"), "");
+    // A name that is a member and a hook of one side shows the member.
+    for (const auto& e : editor::referenceEntries(1)) {
+        if (e.kind != editor::ReferenceEntry::Hook)
+            continue;
+        for (const auto& m : editor::referenceEntries(1)) {
+            if (m.kind == editor::ReferenceEntry::Member && m.name == e.name) {
+                EXPECT_EQ(ui.hoverText(e.name).substr(0, 4), "qor.") << e.name;
+            }
+        }
+    }
+    // Keys the editor leaves go to the panel.
+    ASSERT_TRUE(server.onShortcut);
+}
+
 } // namespace qorsdl::mods::testing

@@ -1,0 +1,111 @@
+// The Mod Reference window: the server toolbox or the UI API as grouped
+// entries, searched by name or documentation, a click inserting the entry
+// at the open file's cursor.
+#include "qorsdl/src/editor/core/map_editor.h"
+#include "qorsdl/src/editor/mod_model/reference.h"
+#include "qorsdl/src/editor/mod_panel/mod_panel.h"
+#include "qorsdl/src/editor/mod_panel/mod_windows.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+namespace qorsdl {
+
+namespace {
+
+std::string lowered(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+} // namespace
+
+std::string ModPanel::referenceLabel(const editor::ReferenceEntry& entry) {
+    if (entry.kind == editor::ReferenceEntry::Member)
+        return "qor." + entry.name;
+    if (entry.kind == editor::ReferenceEntry::Hook)
+        return "function mode." + entry.detail;
+    return entry.name;
+}
+
+bool ModPanel::referenceMatches(const editor::ReferenceEntry& entry, std::string_view search) {
+    if (search.empty())
+        return true;
+    const std::string needle = lowered(search);
+    return lowered(entry.name).find(needle) != std::string::npos ||
+           lowered(entry.doc).find(needle) != std::string::npos;
+}
+
+bool ModPanel::insertReference(const editor::ReferenceEntry& entry) {
+    CodeTab* tab = currentTabPtr();
+    if (!tab || std::none_of(files.begin(), files.end(),
+                             [&](const editor::ModFileEntry& f) { return !f.folder && f.name == tab->name; }))
+        return false;
+    std::string text = referenceLabel(entry);
+    if (entry.kind == editor::ReferenceEntry::Member && !entry.detail.empty() && entry.detail[0] == '(')
+        text += '(';
+    tab->editor.insert(text);
+    tab->editor.requestFocus();
+    tab->dirty = tab->editor.text() != tab->savedText;
+    return true;
+}
+
+void ModPanel::referenceWindow() {
+    editor::ModWindows windows(editor);
+    ImGui::SetNextWindowSize(ImVec2(360 * scale(), 420 * scale()), ImGuiCond_FirstUseEver);
+    if (!windows.begin("Mod Reference", &referenceShown)) {
+        windows.end();
+        return;
+    }
+    ImGui::RadioButton("Server toolbox", &referenceSide, 0);
+    if (ImGui::IsItemHovered(ImGuiHoveredFlags_DelayNormal))
+        ImGui::SetTooltip(
+            "What a server script (server/...) has: the global qor, require, and the hooks its table "
+            "may have.");
+    ImGui::SameLine();
+    ImGui::RadioButton("UI API", &referenceSide, 1);
+    if (ImGui::IsItemHovered(ImGuiHoveredFlags_DelayNormal))
+        ImGui::SetTooltip("What a UI script (ui/...) has on a QoR Core client.");
+    ImGui::SetNextItemWidth(-1);
+    ImGui::InputTextWithHint("##modrefsearch", "Search", referenceSearch.data(), referenceSearch.size());
+    const std::string_view search(referenceSearch.data());
+    if (ImGui::BeginChild("##modref")) {
+        const std::string* lastHeading = nullptr;
+        ImFont* font = editor.imgui ? editor.imgui->fixedFont : nullptr;
+        for (const editor::ReferenceEntry& entry : editor::referenceEntries(referenceSide)) {
+            if (!referenceMatches(entry, search))
+                continue;
+            if (!lastHeading || *lastHeading != entry.heading) {
+                ImGui::SeparatorText(entry.heading.c_str());
+                lastHeading = &entry.heading;
+            }
+            const std::string label = referenceLabel(entry);
+            const std::string id = label + "##" + entry.name + std::to_string(entry.kind);
+            if (font)
+                ImGui::PushFont(font, ImGui::GetStyle().FontSizeBase * editor.settings.scriptFontScale);
+            const bool clicked = ImGui::Selectable(id.c_str());
+            if (font)
+                ImGui::PopFont();
+            if (ImGui::IsItemHovered(ImGuiHoveredFlags_DelayShort))
+                ImGui::SetTooltip("%s%s\n\n%s\n\n(click: insert it in the open file)", label.c_str(),
+                                  entry.kind == editor::ReferenceEntry::Hook ? "" : (": " + entry.detail).c_str(),
+                                  entry.doc.c_str());
+            if (clicked)
+                insertReference(entry);
+            ImGui::Indent();
+            ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+            ImGui::TextWrapped("%s", entry.doc.c_str());
+            ImGui::PopStyleColor();
+            ImGui::Unindent();
+        }
+    }
+    ImGui::EndChild();
+    windows.end();
+}
+
+} // namespace qorsdl
