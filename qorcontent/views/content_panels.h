@@ -1,6 +1,10 @@
 #pragma once
 
+#include "qorcontent/gamefiles/record_index.h"
+
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace videotools::gui {
 
@@ -8,19 +12,57 @@ struct Workspace;
 
 // The four content panels of the dock: the browser ("Content"), the record
 // panel ("Record"), the animation preview ("Preview") and the references
-// ("References"). In this build they draw nothing; the browser keeps its
-// search text.
+// ("References").
+
+// Where a browser row draws its name and detail: the item spans itemMin to
+// itemMax, rows h high; a row without a play button keeps the button's room
+// so that names line up.
+struct RowLayout {
+    float nameX = 0;
+    float detailX = 0;  // the detail's left end
+    float clipLeft = 0; // the detail is cut left of this
+};
+RowLayout rowLayout(float itemLeft, float itemRight, float h, bool playButton, float nameWidth, float detailWidth);
+
+// The line above a list of records: "12 found", "5000 found (the first 5000)".
+std::string listLine(std::size_t count, const char* word);
+
+// The "Content" window: a search over every record's name, "Changed only",
+// and else the record tree.
 class ContentBrowser {
 public:
+    static constexpr std::size_t kMaxResults = 5000;
+
     explicit ContentBrowser(Workspace& owner) : workspace(&owner) {}
-    // At most 127 bytes are kept.
+    // Cut to 127 bytes, never inside a UTF-8 character; searched on the next
+    // draw.
     void setSearch(const std::string& text);
     const std::string& searchText() const { return search_; }
-    void draw() {}
+    void draw();
+
+    // One record's row; `inResults` in search results and changed lists.
+    void row(const content::Record& record, bool inResults);
+    // The table's records, or those at `indices` of it, clipped to the view.
+    void list(const content::RecordTable& table, const std::vector<std::uint32_t>* indices);
+    // What a click on a row does.
+    void open(const content::Record& record);
+
+    const std::vector<content::RecordRef>& results() const { return results_; }
+    // The keys of the list drawn last ("found" or "changed").
+    const std::vector<content::RecordRef>& listed() const { return listed_; }
+    bool changedOnly = false;
     Workspace* workspace;
 
 private:
+    void searchIfChanged();
+    void keyList(const std::vector<content::RecordRef>& keys, const char* word);
+    void tree();
+
     std::string search_;
+    std::string searched_;
+    std::vector<content::RecordRef> results_;
+    std::vector<content::RecordRef> listed_;
+    float rowHeight_ = 0;
 };
 
 class RecordPanel {
