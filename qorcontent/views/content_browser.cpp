@@ -133,8 +133,7 @@ void ContentBrowser::row(const Record& record, bool inResults) {
         const char* dEnd = d + detail.size();
         const RowLayout at = rowLayout(r.x, end.x, h, sounding, nameWidth, ImGui::CalcTextSize(d, dEnd).x);
         const ImVec4 clip(at.clipLeft, r.y, end.x, end.y);
-        draw->AddText(nullptr, 0, ImVec2(at.detailX, y), ImGui::GetColorU32(ImGuiCol_TextDisabled), d, dEnd, 0,
-                      &clip);
+        draw->AddText(nullptr, 0, ImVec2(at.detailX, y), ImGui::GetColorU32(ImGuiCol_TextDisabled), d, dEnd, 0, &clip);
     }
     if (hovered)
         ImGui::SetTooltip("%s\n%s", record.name.c_str(), detail.c_str());

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "qorcontent/gamefiles/field_rows.h"
 #include "qorcontent/gamefiles/record_index.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,12 +67,46 @@ private:
     float rowHeight_ = 0;
 };
 
+// The "Record" window: the selected record's header, then the first form
+// that takes it, else its field table (a game file: its facts).
 class RecordPanel {
 public:
+    // A text file larger than this is not read into the panel.
+    static constexpr std::uint64_t kMaxFileText = 16u << 20;
+
     explicit RecordPanel(Workspace& owner) : workspace(&owner) {}
-    void draw() {}
+    void draw();
+    // The rows as a two-column table: the rest of the window, or when
+    // `fitHeight` exactly as tall as its rows.
+    void fieldTable(const std::vector<content::FieldRow>& rows, bool fitHeight);
+    // A game file's path, size, "Show in folder" and its text when read.
+    void fileFacts(const content::RecordRef& key);
+
+    // The forms; each answers whether it took the record.
+    bool soundForm(const content::RecordRef& key);
+    bool characterForm(const content::RecordRef& key);
+    bool textFileForm(const content::RecordRef& key);
+    bool fontPaletteForm(const content::RecordRef& key);
+    bool modForm(const content::RecordRef& key);
+    bool tableForm(const content::RecordRef& key);
+    bool thingForm(const content::RecordRef& key);
+    bool stringForm(const content::RecordRef& key);
+    // The "Text" tab's text; empty to show the record's source text.
+    std::string recordText(const content::RecordRef& key);
+
+    const std::vector<content::FieldRow>& rows() const { return rows_; }
+    const std::string& fileText() const { return fileText_; }
+
     std::string fontSample = "The quick brown fox, 0123456789";
     Workspace* workspace;
+
+private:
+    void rebuild(const content::Record& record);
+
+    std::optional<content::RecordRef> cached_;
+    std::vector<content::FieldRow> rows_;
+    std::string recordText_;
+    std::string fileText_;
 };
 
 class PreviewPane {
