@@ -109,14 +109,33 @@ private:
     std::string fileText_;
 };
 
+// Pictures advanced by a frame of dt seconds at `delay` game frames added
+// to each picture: the game runs at 30 frames a second, and a stall longer
+// than 0.25 s counts as 0.25 s.
+double advancedPictures(double dt, std::int32_t delay);
+
+// The "Preview" window: the selected record's pictures (animated), its
+// sounds, its sound set's sounds, a dialog line's "Play" and its texts.
 class PreviewPane {
 public:
     explicit PreviewPane(Workspace& owner) : workspace(&owner) {}
-    void draw(double) {}
+    void draw(double dt);
+    // Everything shown, built again for the workspace's selection.
+    void rebuild();
+
+    std::optional<content::RecordRef> cached;
+    std::vector<std::int32_t> frames;
+    std::int32_t delay = 0;
+    std::vector<std::string> samples;
+    std::string text;
+    std::vector<std::string> setSounds;
     int thing = -1;
     int track = 0;
     int variant = 0;
+    double elapsed = 0;
     bool playing = true;
+    // The texts shown last, each under its own heading.
+    std::vector<std::string> texts;
     Workspace* workspace;
 };
 

@@ -3,7 +3,7 @@
 #include "qorcontent/views/content_views.h"
 #include "qorcontent/views/workspace.h"
 
-#include "qorcontent/session/tests/headless_gui.h"
+#include "qorcontent/views/tests/drawn_text.h"
 
 #include "qor/core/files.h"
 #include "testdata/temp_folder.h"
@@ -31,34 +31,6 @@ struct Shelf {
     ImagesView images{session};
     Workspace workspace{session, catalog, images};
 };
-
-// The text the body drew on its second frame (the first settles the
-// window), as Dear ImGui logs it.
-std::string drawnText(HeadlessGui& gui, const std::function<void()>& body) {
-    std::string text;
-    for (int pass = 0; pass < 2; ++pass)
-        gui.frame([&] {
-            ImGui::SetNextWindowPos(ImVec2(0, 0));
-            ImGui::SetNextWindowSize(ImVec2(700, 500));
-            ImGui::Begin("Record");
-            if (pass == 1)
-                ImGui::LogToBuffer();
-            body();
-            if (pass == 1) {
-                text = ImGui::GetCurrentContext()->LogBuffer.c_str(); // LogFinish empties it
-                ImGui::LogFinish();
-            }
-            ImGui::End();
-        });
-    return text;
-}
-
-std::size_t countOf(const std::string& text, const std::string& part) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++n;
-    return n;
-}
 
 struct TextFiles : ::testing::Test {
     qor::testdata::TempFolder folder;
