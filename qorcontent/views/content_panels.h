@@ -2,6 +2,7 @@
 
 #include "qorcontent/gamefiles/field_rows.h"
 #include "qorcontent/gamefiles/record_index.h"
+#include "qorcontent/gamefiles/record_links.h"
 
 #include <cstdint>
 #include <optional>
@@ -139,11 +140,21 @@ public:
     Workspace* workspace;
 };
 
+// The "References" window: the maps a thing type or monster stands in, and
+// the records the selected one names or shares its name with.
 class ReferencesPane {
 public:
     explicit ReferencesPane(Workspace& owner) : workspace(&owner) {}
-    void draw() {}
+    void draw();
+
+    const std::vector<content::RecordLink>& links() const { return links_; }
     Workspace* workspace;
+
+private:
+    void maps(const content::RecordRef& key);
+
+    std::optional<content::RecordRef> cached_;
+    std::vector<content::RecordLink> links_;
 };
 
 } // namespace videotools::gui
