@@ -64,7 +64,13 @@ void ReferencesPane::draw() {
         const content::RecordLink& link = links_[i];
         ImGui::PushID(static_cast<int>(i));
         if (link.target) {
-            if (ImGui::Selectable(link.text.c_str(), false)) {
+            // The label is drawn as it is: a name holding "##" is no id.
+            const float x = ImGui::GetCursorPosX();
+            const bool picked =
+                ImGui::Selectable("##link", false, ImGuiSelectableFlags_None, ImVec2(0, ImGui::GetTextLineHeight()));
+            ImGui::SameLine(x);
+            ImGui::TextUnformatted(link.text.c_str(), link.text.c_str() + link.text.size());
+            if (picked) {
                 const RecordRef target = *link.target; // select may rebuild the links
                 w.select(target);
             }

@@ -3,6 +3,9 @@
 #include "qorcontent/views/tests/drawn_text.h"
 #include "qorcontent/views/workspace.h"
 
+#include "testdata/fixture_game.h"
+#include "testdata/temp_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <future>
@@ -111,6 +114,48 @@ TEST(ReferencesPane, AScanThatFailedSaysWhyEveryFrame) {
     // No scan at all: no map line.
     shelf.workspace.mapUsage = {};
     EXPECT_EQ(drawnText(gui, [&] { pane.draw(); }).find("map"), std::string::npos);
+}
+
+TEST(ReferencesPane, OnTheFixtureFoundLinksAreClickableAndSelectTheirTarget) {
+    qor::testdata::TempFolder folder;
+    qor::testdata::writeFixtureGame(folder.path());
+    Settings settings;
+    Session session{nullptr, nullptr, settings, 1.0f};
+    CatalogView catalog{session};
+    ImagesView images{session};
+    Workspace workspace{session, catalog, images};
+    workspace.files = videotools::content::GameFiles::load({folder.path(), {}, {}});
+    workspace.index = videotools::content::RecordIndex::build(workspace.files);
+    const auto ogre = workspace.index.find(RecordKind::Type, "Ogre");
+    ASSERT_TRUE(ogre);
+    workspace.selection = *ogre;
+    ReferencesPane pane(workspace);
+    HeadlessGui gui;
+    const std::string drawn = drawnText(gui, [&] { pane.draw(); });
+    ASSERT_FALSE(pane.links().empty());
+    std::size_t found = 0;
+    for (const auto& link : pane.links()) {
+        EXPECT_NE(drawn.find(link.text), std::string::npos) << link.text;
+        found += link.target ? 1 : 0;
+    }
+    ASSERT_GT(found, 0u);
+    // The first found link's line: click it.
+    std::size_t line = 0;
+    while (!pane.links()[line].target)
+        ++line;
+    const RecordRef target = *pane.links()[line].target;
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float y = ImGui::GetFrameHeight() + style.WindowPadding.y +
+                    line * (ImGui::GetTextLineHeight() + style.ItemSpacing.y) + ImGui::GetTextLineHeight() / 2;
+    const auto body = [&] {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(700, 500));
+        ImGui::Begin("Record");
+        pane.draw();
+        ImGui::End();
+    };
+    gui.click(ImVec2(100, y), body);
+    EXPECT_EQ(workspace.selection, target);
 }
 
 } // namespace
