@@ -1,6 +1,7 @@
 #include "qorcontent/gamefiles/game_files.h"
 
 #include "qorcontent/gamefiles/name_order.h"
+#include "qorcontent/gamefiles/record_index.h"
 
 #include "qor/core/files.h"
 #include "qor/crypto/key_table.h"
@@ -225,6 +226,48 @@ GameFiles GameFiles::load(const GameFileDirs& dirs) {
     files.characterFiles = listFiles(characters, ".plr");
     files.mods = listFolders(dirs.modsDir);
     return files;
+}
+
+std::optional<fs::path> GameFiles::pathOf(TableType kind, std::int64_t id) const {
+    const std::vector<fs::path>* list = nullptr;
+    switch (kind) {
+        case TableType::Dialog:
+            list = &dialogFiles;
+            break;
+        case TableType::Windows:
+            list = &windowFiles;
+            break;
+        case TableType::Maps:
+            list = &maps;
+            break;
+        case TableType::Rules:
+            list = &ruleFiles;
+            break;
+        case TableType::Characters:
+            list = &characterFiles;
+            break;
+        case TableType::Mods:
+            list = &mods;
+            break;
+        case TableType::Texts:
+            list = &textFiles;
+            break;
+        case TableType::Fonts:
+            list = &fontFiles;
+            break;
+        case TableType::Palettes:
+            list = &paletteFiles;
+            break;
+        default:
+            return std::nullopt;
+    }
+    if (id < 0 || static_cast<std::uint64_t>(id) >= list->size())
+        return std::nullopt;
+    return (*list)[static_cast<std::size_t>(id)];
+}
+
+std::optional<fs::path> GameFiles::pathOf(const RecordRef& ref) const {
+    return pathOf(ref.table, ref.id);
 }
 
 const FileStatus* GameFiles::findStatus(TableType kind) const {

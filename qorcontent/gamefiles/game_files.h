@@ -51,6 +51,8 @@ inline constexpr std::uint32_t kTableTypeCount = 17;
 std::string_view tableTypeName(TableType kind);
 std::string_view tableFilePattern(TableType kind);
 
+struct RecordRef;
+
 struct GameFileDirs {
     std::filesystem::path gameDir;
     // Empty: the game folder's Save folder.
@@ -107,6 +109,12 @@ struct GameFiles {
 
     // The first status entry of that kind, or null.
     const FileStatus* findStatus(TableType kind) const;
+
+    // The path of a game file record: entry `id` of the file list of kind
+    // Dialog to Palettes; nothing for another kind, a negative id or one
+    // past the list's end. A record reference gives its table and id.
+    std::optional<std::filesystem::path> pathOf(TableType kind, std::int64_t id) const;
+    std::optional<std::filesystem::path> pathOf(const RecordRef& ref) const;
 };
 
 // The regular files directly in `folder` (links followed) whose extension,

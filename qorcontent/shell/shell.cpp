@@ -48,7 +48,6 @@ Shell::Shell(SDL_Window* w, SDL_Renderer* renderer, qorsdl::editor::ImGuiHost& h
     workspace->showWindow = [this](const std::string& title) { showWindow(title); };
     workspace->changedRecords = [this] { return changedRecords(); };
     views = makeContentViews(*workspace);
-    session.log("content views: not in this build");
     copyCut(gameFolderText, settings.gameDir);
     copyCut(catalog.exportFolder, settings.outDir);
 }

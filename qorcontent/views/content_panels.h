@@ -1,6 +1,13 @@
 #pragma once
 
+#include "qorcontent/gamefiles/field_rows.h"
+#include "qorcontent/gamefiles/record_index.h"
+#include "qorcontent/gamefiles/record_links.h"
+
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace videotools::gui {
 
@@ -8,45 +15,146 @@ struct Workspace;
 
 // The four content panels of the dock: the browser ("Content"), the record
 // panel ("Record"), the animation preview ("Preview") and the references
-// ("References"). In this build they draw nothing; the browser keeps its
-// search text.
+// ("References").
+
+// Where a browser row draws its name and detail: the item spans itemMin to
+// itemMax, rows h high; a row without a play button keeps the button's room
+// so that names line up.
+struct RowLayout {
+    float nameX = 0;
+    float detailX = 0;  // the detail's left end
+    float clipLeft = 0; // the detail is cut left of this
+};
+RowLayout rowLayout(float itemLeft, float itemRight, float h, bool playButton, float nameWidth, float detailWidth);
+
+// The line above a list of records: "12 found", "5000 found (the first 5000)".
+std::string listLine(std::size_t count, const char* word);
+
+// The "Content" window: a search over every record's name, "Changed only",
+// and else the record tree.
 class ContentBrowser {
 public:
+    static constexpr std::size_t kMaxResults = 5000;
+
     explicit ContentBrowser(Workspace& owner) : workspace(&owner) {}
-    // At most 127 bytes are kept.
+    // Cut to 127 bytes, never inside a UTF-8 character; searched on the next
+    // draw.
     void setSearch(const std::string& text);
     const std::string& searchText() const { return search_; }
-    void draw() {}
+    void draw();
+
+    // One record's row; `inResults` in search results and changed lists.
+    void row(const content::Record& record, bool inResults);
+    // The table's records, or those at `indices` of it, clipped to the view.
+    void list(const content::RecordTable& table, const std::vector<std::uint32_t>* indices);
+    // What a click on a row does.
+    void open(const content::Record& record);
+
+    const std::vector<content::RecordRef>& results() const { return results_; }
+    // The keys of the list drawn last ("found" or "changed").
+    const std::vector<content::RecordRef>& listed() const { return listed_; }
+    bool changedOnly = false;
     Workspace* workspace;
 
 private:
+    void searchIfChanged();
+    void keyList(const std::vector<content::RecordRef>& keys, const char* word);
+    void tree();
+
     std::string search_;
+    std::string searched_;
+    std::vector<content::RecordRef> results_;
+    std::vector<content::RecordRef> listed_;
+    float rowHeight_ = 0;
 };
 
+// The "Record" window: the selected record's header, then the first form
+// that takes it, else its field table (a game file: its facts).
 class RecordPanel {
 public:
+    // A text file larger than this is not read into the panel.
+    static constexpr std::uint64_t kMaxFileText = 16u << 20;
+
     explicit RecordPanel(Workspace& owner) : workspace(&owner) {}
-    void draw() {}
+    void draw();
+    // The rows as a two-column table: the rest of the window, or when
+    // `fitHeight` exactly as tall as its rows.
+    void fieldTable(const std::vector<content::FieldRow>& rows, bool fitHeight);
+    // A game file's path, size, "Show in folder" and its text when read.
+    void fileFacts(const content::RecordRef& key);
+
+    // The forms; each answers whether it took the record.
+    bool soundForm(const content::RecordRef& key);
+    bool characterForm(const content::RecordRef& key);
+    bool textFileForm(const content::RecordRef& key);
+    bool fontPaletteForm(const content::RecordRef& key);
+    bool modForm(const content::RecordRef& key);
+    bool tableForm(const content::RecordRef& key);
+    bool thingForm(const content::RecordRef& key);
+    bool stringForm(const content::RecordRef& key);
+    // The "Text" tab's text; empty to show the record's source text.
+    std::string recordText(const content::RecordRef& key);
+
+    const std::vector<content::FieldRow>& rows() const { return rows_; }
+    const std::string& fileText() const { return fileText_; }
+
     std::string fontSample = "The quick brown fox, 0123456789";
     Workspace* workspace;
+
+private:
+    void rebuild(const content::Record& record);
+
+    std::optional<content::RecordRef> cached_;
+    std::vector<content::FieldRow> rows_;
+    std::string recordText_;
+    std::string fileText_;
 };
 
+// Pictures advanced by a frame of dt seconds at `delay` game frames added
+// to each picture: the game runs at 30 frames a second, and a stall longer
+// than 0.25 s counts as 0.25 s.
+double advancedPictures(double dt, std::int32_t delay);
+
+// The "Preview" window: the selected record's pictures (animated), its
+// sounds, its sound set's sounds, a dialog line's "Play" and its texts.
 class PreviewPane {
 public:
     explicit PreviewPane(Workspace& owner) : workspace(&owner) {}
-    void draw(double) {}
+    void draw(double dt);
+    // Everything shown, built again for the workspace's selection.
+    void rebuild();
+
+    std::optional<content::RecordRef> cached;
+    std::vector<std::int32_t> frames;
+    std::int32_t delay = 0;
+    std::vector<std::string> samples;
+    std::string text;
+    std::vector<std::string> setSounds;
     int thing = -1;
     int track = 0;
     int variant = 0;
+    double elapsed = 0;
     bool playing = true;
+    // The texts shown last, each under its own heading.
+    std::vector<std::string> texts;
     Workspace* workspace;
 };
 
+// The "References" window: the maps a thing type or monster stands in, and
+// the records the selected one names or shares its name with.
 class ReferencesPane {
 public:
     explicit ReferencesPane(Workspace& owner) : workspace(&owner) {}
-    void draw() {}
+    void draw();
+
+    const std::vector<content::RecordLink>& links() const { return links_; }
     Workspace* workspace;
+
+private:
+    void maps(const content::RecordRef& key);
+
+    std::optional<content::RecordRef> cached_;
+    std::vector<content::RecordLink> links_;
 };
 
 } // namespace videotools::gui

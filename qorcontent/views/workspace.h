@@ -9,6 +9,8 @@
 #include "qorcontent/views/images_view.h"
 #include "qorcontent/views/sample_player.h"
 
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <memory>
@@ -59,6 +61,8 @@ struct Workspace {
     SamplePlayer player;
     std::function<void(const std::string& title)> showWindow;
     std::function<std::vector<content::RecordRef>()> changedRecords;
+    // Set when a record is selected: the browser scrolls its row into view on
+    // its next frame and then clears it.
     bool selectionChanged = false;
     std::vector<content::NewType> treeNewTypes;
     std::string typeToSelect;
@@ -70,9 +74,22 @@ struct Workspace {
     // typeToSelect selected once the tree lists it.
     void perFrame();
 
+    // Play through the player; every failure ends in the status line.
+    // An Audio.bag sample by name (its extension dropped, any letter case).
+    void playSample(const std::string& name);
+    // A sound file on disk, under its file name.
+    void playFile(const std::filesystem::path& path);
+    // A thing.bin sound by name: its files in turn, one further each call.
+    void playSound(const std::string& name);
+    // Shared by every sound: which file playSound takes next.
+    std::uint64_t soundTurn = 0;
+
     void drawChanges(const std::vector<ChangeRow>& rows);
     void drawProblems(const std::vector<ProblemRow>& rows);
     void drawLog();
 };
+
+// While the player plays: its progress under its name, and "Stop".
+void playingStrip(Workspace& workspace);
 
 } // namespace videotools::gui

@@ -293,4 +293,27 @@ TEST_F(FixtureGameFiles, TypesAreFoundBySearchAndByName) {
     EXPECT_EQ(estate->table, TableType::Maps);
 }
 
+TEST(GameFilesPathOf, OnlyFileKindsInsideTheirListGiveAPath) {
+    GameFiles files;
+    files.dialogFiles = {"a.wav", "b.wav"};
+    for (int i = 0; i < 7; ++i)
+        files.paletteFiles.push_back("p" + std::to_string(i) + ".pal");
+    struct Case {
+        TableType kind;
+        std::int64_t id;
+        std::optional<fs::path> path;
+    };
+    const std::vector<Case> cases = {
+        {TableType::Dialog, 0, fs::path("a.wav")},    {TableType::Dialog, 1, fs::path("b.wav")},
+        {TableType::Dialog, 2, std::nullopt},         {TableType::Dialog, -1, std::nullopt},
+        {TableType::Palettes, 6, fs::path("p6.pal")}, {TableType::Palettes, 7, std::nullopt},
+        {TableType::Audio, 0, std::nullopt},          {TableType::Things, 0, std::nullopt},
+        {TableType::Maps, 0, std::nullopt},           {static_cast<TableType>(40), 0, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(files.pathOf(c.kind, c.id), c.path) << static_cast<int>(c.kind) << " " << c.id;
+    EXPECT_EQ(files.pathOf(RecordRef{TableType::Dialog, RecordKind::File, 1}), fs::path("b.wav"));
+    EXPECT_EQ(files.pathOf(RecordRef{TableType::Dialog, RecordKind::File, 0xffffffffu}), std::nullopt);
+}
+
 } // namespace

@@ -1,0 +1,113 @@
+// The preview pane in Dear ImGui frames without a renderer.
+#include "qorcontent/views/content_views.h"
+#include "qorcontent/views/tests/drawn_text.h"
+#include "qorcontent/views/workspace.h"
+
+#include "qor/content/csf_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace videotools::gui;
+using videotools::content::RecordKind;
+using videotools::content::RecordRef;
+using videotools::content::RecordTable;
+using videotools::content::TableType;
+
+struct Shelf {
+    Settings settings;
+    Session session{nullptr, nullptr, settings, 1.0f};
+    CatalogView catalog{session};
+    ImagesView images{session};
+    Workspace workspace{session, catalog, images};
+};
+
+TEST(PreviewPane, AStallCountsAsAQuarterSecondAndDelaysStretchEachPicture) {
+    struct Case {
+        double dt;
+        std::int32_t delay;
+        double pictures;
+    };
+    for (const Case& c : {Case{1.0, 0, 7.5}, Case{1.0, 2, 2.5}, Case{0.25, 0, 7.5}, Case{1.0 / 30, 0, 1.0},
+                          Case{1.0 / 30, 2, 1.0 / 3}, Case{0.0, 0, 0.0}, Case{1.0 / 30, -3, 1.0}})
+        EXPECT_NEAR(advancedPictures(c.dt, c.delay), c.pictures, 1e-9) << c.dt << " " << c.delay;
+}
+
+TEST(PreviewPane, OnePictureNamesItsImageAndSeveralGetPauseAndACounter) {
+    Shelf shelf;
+    PreviewPane pane(shelf.workspace);
+    HeadlessGui gui;
+    EXPECT_NE(drawnText(gui, [&] { pane.draw(0); }).find("Nothing selected."), std::string::npos);
+
+    shelf.workspace.selection = RecordRef{TableType::Things, RecordKind::Floor, 0};
+    gui.frame([&] {
+        ImGui::Begin("Preview");
+        pane.draw(0);
+        ImGui::End();
+    });
+    pane.frames = {42};
+    std::string drawn = drawnText(gui, [&] { pane.draw(1.0 / 30); });
+    EXPECT_NE(drawn.find("video.bag #42"), std::string::npos) << drawn;
+    EXPECT_EQ(drawn.find("Pause"), std::string::npos);
+    EXPECT_NE(drawn.find("Edit image"), std::string::npos);
+
+    pane.frames = {7, 8, 9};
+    pane.delay = 2; // three game frames a picture
+    drawn = drawnText(gui, [&] { pane.draw(1.0 / 30); });
+    EXPECT_NE(drawn.find("Pause"), std::string::npos) << drawn;
+    EXPECT_NE(drawn.find("frame 1 of 3  \xC2\xB7  #7"), std::string::npos) << drawn;
+    EXPECT_NEAR(pane.elapsed, 2.0 / 3, 1e-9);
+    drawn = drawnText(gui, [&] { pane.draw(1.0 / 30); });
+    EXPECT_NE(drawn.find("frame 2 of 3  \xC2\xB7  #8"), std::string::npos) << drawn;
+}
+
+TEST(PreviewPane, ALabelShowsEachVariantUnderItsOwnHeading) {
+    Shelf shelf;
+    RecordTable table;
+    table.kind = TableType::Strings;
+    table.title = "Strings";
+    table.records.emplace_back(TableType::Strings, RecordKind::String, 0, "Greeting");
+    table.records.emplace_back(TableType::Strings, RecordKind::String, 1, "Farewell");
+    shelf.workspace.index.tables.push_back(table);
+    shelf.workspace.index.reindex();
+    qor::content::CsfFile strings;
+    qor::content::addCsfLabel(strings, "GREETING", u"Hello");
+    strings.labels.back().entries.push_back(strings.labels.back().entries.front());
+    qor::content::setCsfText(strings.labels.back().entries.back(), u"Hi  there");
+    qor::content::addCsfLabel(strings, "Farewell", u"Bye");
+    shelf.workspace.pack.stockStrings = strings;
+
+    PreviewPane pane(shelf.workspace);
+    HeadlessGui gui;
+    shelf.workspace.selection = RecordRef{TableType::Strings, RecordKind::String, 0};
+    std::string drawn = drawnText(gui, [&] { pane.draw(0); });
+    EXPECT_EQ(pane.texts, (std::vector<std::string>{"Hello", "Hi there"}));
+    EXPECT_NE(drawn.find("Variant 1"), std::string::npos) << drawn;
+    EXPECT_NE(drawn.find("Variant 2"), std::string::npos);
+    EXPECT_EQ(drawn.find("Text"), std::string::npos);
+
+    shelf.workspace.selection = RecordRef{TableType::Strings, RecordKind::String, 1};
+    drawn = drawnText(gui, [&] { pane.draw(0); });
+    EXPECT_EQ(pane.texts, std::vector<std::string>{"Bye"});
+    EXPECT_NE(drawn.find("Text"), std::string::npos) << drawn;
+    EXPECT_EQ(drawn.find("Variant"), std::string::npos);
+}
+
+TEST(PreviewPane, ADialogLineHasPlayWithoutPictures) {
+    Shelf shelf;
+    shelf.workspace.files.dialogFiles = {"/nowhere/line.wav"};
+    PreviewPane pane(shelf.workspace);
+    HeadlessGui gui;
+    shelf.workspace.selection = RecordRef{TableType::Dialog, RecordKind::File, 0};
+    const std::string drawn = drawnText(gui, [&] { pane.draw(0); });
+    EXPECT_TRUE(pane.frames.empty());
+    EXPECT_EQ(countOf(drawn, "Play"), 1u) << drawn;
+    shelf.workspace.selection = RecordRef{TableType::Dialog, RecordKind::File, 1}; // past the list
+    EXPECT_EQ(countOf(drawnText(gui, [&] { pane.draw(0); }), "Play"), 0u);
+}
+
+} // namespace
