@@ -278,6 +278,13 @@ void ObjectTools::drawWindows() {
     // exists.
     if (!ImGui::GetCurrentContext())
         return;
+    dropTarget();
+    if (browserOpen) {
+        ImGui::SetNextWindowSize(ImVec2(900 * uiScale(), 520 * uiScale()), ImGuiCond_FirstUseEver);
+        if (ImGui::Begin("Content Browser", &browserOpen))
+            drawBrowser();
+        ImGui::End();
+    }
     if (objectListOpen)
         drawObjectList();
     prefabDialog();

@@ -61,6 +61,10 @@ struct ObjectMouse {
     bool alt = false;
 };
 
+// The Content Browser's class filter after a click on a class button of
+// these bits: a button is down while the filter holds all of its bits.
+std::uint32_t classFilterAfterClick(std::uint32_t filter, std::uint32_t bits);
+
 class ObjectTools final : public editor::EditorTool {
 public:
     ObjectTools(MapEditor& owner, ObjectToolsTables tables = {});
@@ -119,6 +123,18 @@ public:
     bool thumbnailImage(std::uint64_t typeIndex, float size);
     bool thumbnailImage(const std::string& type, float size);
     bool drawThumbnail(ImDrawList* list, const std::string& type, std::array<float, 2> pos, float size);
+
+    // The Content Browser.
+    bool passesFilters(const qor::mapedit::TypePalette::Entry* entry) const;
+    std::vector<const qor::mapedit::TypePalette::Entry*> browserList() const;
+    void drawBrowser();
+    void drawFolderTree();
+    void drawPaletteFolders(const std::string& parent);
+    void drawBrowserGrid();
+    // A dropped "QOR_THING" value at a world point (none: off the map); true
+    // when something was placed.
+    bool dropAt(std::int32_t value, std::optional<std::array<float, 2>> world);
+    void addToCategory(std::size_t index, const std::string& type);
 
     // The windows, once a frame.
     void drawWindows();
@@ -182,6 +198,14 @@ private:
     void scatterStepStroke(float x0, float y0, float x1, float y1, double n);
     void importCategories(const std::string& path);
     void addCategoryRule(const std::string& argument);
+    float uiScale() const;
+    void dropTarget();
+    void treeNode(const char* label, const std::string& folder, const char* hint);
+    void revealHere(const std::string& folder);
+    void drawTypeCell(const qor::mapedit::TypePalette::Entry& entry, float cellPixels);
+    void cellMenu(const qor::mapedit::TypePalette::Entry& entry);
+    void drawSection();
+    void drawDetailsCard(bool wide);
 };
 
 } // namespace qorsdl
