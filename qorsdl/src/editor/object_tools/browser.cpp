@@ -429,11 +429,4 @@ void ObjectTools::addToCategory(std::size_t index, const std::string& type) {
     saveCategories();
 }
 
-void ObjectTools::drawSection() {
-    // The floors, walls, edges, prefabs and categories sections.
-    ImGui::TextDisabled("Nothing here.");
-}
-
-void ObjectTools::drawDetailsCard(bool) {}
-
 } // namespace qorsdl

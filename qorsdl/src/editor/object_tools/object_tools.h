@@ -65,6 +65,17 @@ struct ObjectMouse {
 // these bits: a button is down while the filter holds all of its bits.
 std::uint32_t classFilterAfterClick(std::uint32_t filter, std::uint32_t bits);
 
+// A prefab's objects (those no other of its objects carries), walls, floor
+// tiles and waypoints, and the hint its card shows.
+struct PrefabCounts {
+    std::size_t objects = 0;
+    std::size_t walls = 0;
+    std::size_t tiles = 0;
+    std::size_t waypoints = 0;
+};
+PrefabCounts prefabCounts(const qor::mapedit::Prefab& prefab);
+std::string prefabHint(const qor::mapedit::Prefab& prefab);
+
 class ObjectTools final : public editor::EditorTool {
 public:
     ObjectTools(MapEditor& owner, ObjectToolsTables tables = {});
@@ -135,6 +146,13 @@ public:
     // when something was placed.
     bool dropAt(std::int32_t value, std::optional<std::array<float, 2>> world);
     void addToCategory(std::size_t index, const std::string& type);
+    // The Floors, Walls and Edges sections: the records a search shows, and
+    // the pick of one for its tool.
+    std::vector<std::size_t> sectionList(const std::string& folder) const;
+    void pickSectionItem(const std::string& folder, int index);
+    void drawPrefabCard(int index);
+    void armPrefab(int index);
+    void drawDetailsCard(bool wide);
 
     // The windows, once a frame.
     void drawWindows();
@@ -205,7 +223,8 @@ private:
     void drawTypeCell(const qor::mapedit::TypePalette::Entry& entry, float cellPixels);
     void cellMenu(const qor::mapedit::TypePalette::Entry& entry);
     void drawSection();
-    void drawDetailsCard(bool wide);
+    void drawPrefabs(float cellPixels);
+    void drawCategoriesSection();
 };
 
 } // namespace qorsdl
