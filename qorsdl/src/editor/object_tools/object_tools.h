@@ -153,6 +153,10 @@ public:
     void drawPrefabCard(int index);
     void armPrefab(int index);
     void drawDetailsCard(bool wide);
+    // The panel "Edit categories" and the import path it keeps for the
+    // program's run.
+    void drawCategoryEditor();
+    static std::array<char, 260>& categoryImportPath();
 
     // The windows, once a frame.
     void drawWindows();
