@@ -87,6 +87,7 @@ public:
     void registerCommands(MapEditor&) override;
     bool runStep(MapEditor&, const std::string& step) override;
     void drawPanels(MapEditor&) override { drawWindows(); }
+    void toolOptions(MapEditor&) override { drawObjectOptions(); }
     bool toolInput(MapEditor&, std::array<float, 2> world, bool hovered, bool rightClick) override;
     void openBrowserAt(MapEditor&, const std::string& folder) override { showFolder(folder); }
     std::string browserType(const MapEditor&) const override { return selectedType; }
@@ -157,6 +158,14 @@ public:
     // program's run.
     void drawCategoryEditor();
     static std::array<char, 260>& categoryImportPath();
+
+    // The Object tool's part of the Tool Options window.
+    void drawObjectOptions();
+    void drawScatterOptions();
+    // Weight 1 unless the scatter list holds the name; true when added.
+    bool addScatterType(const std::string& type);
+    // The placeable types of the browser's folder; how many were added.
+    std::size_t addScatterFolder();
 
     // The windows, once a frame.
     void drawWindows();
