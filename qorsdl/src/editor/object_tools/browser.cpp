@@ -9,7 +9,6 @@
 #include "qorsdl/src/editor/imgui_host/imgui_host.h"
 #include "qorsdl/src/editor/imgui_host/panel_helpers.h"
 #include "qorsdl/src/editor/selection/selection_queries.h"
-#include "qorsdl/src/editor/view/view_transform.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -129,15 +128,7 @@ void ObjectTools::dropTarget() {
                 dropped && dropped->DataSize == 4) {
                 std::int32_t v = 0;
                 std::memcpy(&v, dropped->Data, 4);
-                editor::ViewTransform t;
-                t.centre = editor.viewCentre;
-                t.zoom = editor.zoom > 0 ? editor.zoom : 1;
-                t.viewport = {static_cast<std::int32_t>(editor.viewSize[0]),
-                              static_cast<std::int32_t>(editor.viewSize[1])};
-                t.areaPos = editor.viewPos;
-                t.areaSize = editor.viewSize;
-                const ImVec2 mouse = ImGui::GetMousePos();
-                dropAt(v, t.worldAt({mouse.x, mouse.y}));
+                dropAt(v, editor.ui ? editor.ui->mouseWorld(editor) : std::nullopt);
             }
             ImGui::EndDragDropTarget();
         }

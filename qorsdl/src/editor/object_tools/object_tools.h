@@ -8,6 +8,8 @@
 // delete is one undo step.
 
 #include "qor/core/byte_patch.h"
+#include "qor/map/xfer_forms.h"
+#include "qor/map/xfer_lights_glyphs_rewards.h"
 #include "qor/tables/monster_db.h"
 #include "qorsdl/src/editor/core/editor_context.h"
 #include "qorsdl/src/editor/object_tools/object_list.h"
@@ -18,6 +20,8 @@
 #include "qorsdl/src/editor/prototypes/prototypes.h"
 #include "qorsdl/src/editor/selection/prefab.h"
 #include "qorsdl/src/map_view/player_art.h"
+
+#include <imgui.h>
 
 #include <array>
 #include <cstdint>
@@ -76,6 +80,20 @@ struct PrefabCounts {
 PrefabCounts prefabCounts(const qor::mapedit::Prefab& prefab);
 std::string prefabHint(const qor::mapedit::Prefab& prefab);
 
+// The overlay's colours, as (R, G, B, A) bytes.
+struct OverlayColour {
+    std::uint8_t r = 0, g = 0, b = 0, a = 0;
+    bool operator==(const OverlayColour&) const = default;
+};
+// 3 * sign(dy) + sign(dx) + 4: 0 to 8, 4 for no direction.
+int directionIndex(std::int32_t dx, std::int32_t dy);
+OverlayColour lightMarkerColour(const qor::map::xfer::InvisibleLight& light);
+OverlayColour lightRingColour(const qor::map::xfer::InvisibleLight& light);
+// The three circles of a light's marker at a zoom.
+std::array<float, 3> lightMarkerRadii(float zoom);
+// A trigger's or plate's box: fill, then outline.
+std::array<OverlayColour, 2> triggerBoxColours(const qor::map::xfer::Colour& edge);
+
 class ObjectTools final : public editor::EditorTool {
 public:
     ObjectTools(MapEditor& owner, ObjectToolsTables tables = {});
@@ -88,6 +106,8 @@ public:
     bool runStep(MapEditor&, const std::string& step) override;
     void drawPanels(MapEditor&) override { drawWindows(); }
     void toolOptions(MapEditor&) override { drawObjectOptions(); }
+    void drawOverlay(MapEditor&, ImDrawList* draw, std::array<float, 2> areaPos,
+                     std::array<float, 2> areaSize) override;
     bool toolInput(MapEditor&, std::array<float, 2> world, bool hovered, bool rightClick) override;
     void openBrowserAt(MapEditor&, const std::string& folder) override { showFolder(folder); }
     std::string browserType(const MapEditor&) const override { return selectedType; }
@@ -166,6 +186,11 @@ public:
     bool addScatterType(const std::string& type);
     // The placeable types of the browser's folder; how many were added.
     std::size_t addScatterFolder();
+
+    // The overlay over the map from the canvas corner; `mouse` is the world
+    // point under the mouse while the map is hovered.
+    void drawObjectOverlay(ImDrawList* draw, ImVec2 corner, std::optional<std::array<float, 2>> mouse);
+    std::array<float, 2> overlayScreen(std::array<float, 2> world, ImVec2 corner) const;
 
     // The windows, once a frame.
     void drawWindows();
