@@ -57,6 +57,18 @@ class StringTable;
 
 namespace qorsdl::editor {
 
+// The painting tools' picks the Content Browser shows and sets: the floor
+// brush's floor, the wall tool's material and auto-variation range, the
+// edge tool's set and the floor it blends in.
+struct PaintPicks {
+    std::int32_t floor = -1;
+    std::int32_t wallMaterial = -1;
+    std::int32_t variationFrom = 0;
+    std::int32_t variationTo = 0;
+    std::int32_t edgeSet = -1;
+    std::int32_t blendFloor = -1;
+};
+
 // The editor's drawn interface and its painting tools.
 class EditorUi {
 public:
@@ -87,6 +99,11 @@ public:
     virtual void savePaintSettings(MapEditor&) {}
     // Before the Dear ImGui host goes: the textures the interface made.
     virtual void releaseTextures(MapEditor&) {}
+    virtual PaintPicks paintPicks(const MapEditor&) const { return {}; }
+    virtual void setPaintPicks(MapEditor&, const PaintPicks&) {}
+    // The cached picture of a floor (kind 0), wall material (1) or edge set
+    // (2) as the browser's sections show it; none without one.
+    virtual SDL_Texture* sectionThumb(MapEditor&, int /*kind*/, int /*index*/) { return nullptr; }
 };
 
 // One of the editor's tool objects: the script, mod and property panels,

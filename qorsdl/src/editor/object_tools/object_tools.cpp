@@ -13,6 +13,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <system_error>
 
 namespace qorsdl {
@@ -268,6 +269,21 @@ void ObjectTools::drawWindows() {
     // exists.
     if (!ImGui::GetCurrentContext())
         return;
+    dropTarget();
+    if (browserOpen) {
+        // First shown along the bottom of the screen, leaving the map's middle
+        // to the tools.
+        const float s = uiScale();
+        const ImGuiViewport* screen = ImGui::GetMainViewport();
+        const ImVec2 size(std::min(900 * s, screen->WorkSize.x), std::min(300 * s, screen->WorkSize.y / 2));
+        ImGui::SetNextWindowSize(size, ImGuiCond_FirstUseEver);
+        ImGui::SetNextWindowPos(ImVec2(screen->WorkPos.x + (screen->WorkSize.x - size.x) / 2,
+                                       screen->WorkPos.y + screen->WorkSize.y - size.y - 40 * s),
+                                ImGuiCond_FirstUseEver);
+        if (ImGui::Begin("Content Browser", &browserOpen))
+            drawBrowser();
+        ImGui::End();
+    }
     if (objectListOpen)
         drawObjectList();
     prefabDialog();

@@ -8,6 +8,8 @@
 // delete is one undo step.
 
 #include "qor/core/byte_patch.h"
+#include "qor/map/xfer_forms.h"
+#include "qor/map/xfer_lights_glyphs_rewards.h"
 #include "qor/tables/monster_db.h"
 #include "qorsdl/src/editor/core/editor_context.h"
 #include "qorsdl/src/editor/object_tools/object_list.h"
@@ -18,6 +20,8 @@
 #include "qorsdl/src/editor/prototypes/prototypes.h"
 #include "qorsdl/src/editor/selection/prefab.h"
 #include "qorsdl/src/map_view/player_art.h"
+
+#include <imgui.h>
 
 #include <array>
 #include <cstdint>
@@ -61,6 +65,35 @@ struct ObjectMouse {
     bool alt = false;
 };
 
+// The Content Browser's class filter after a click on a class button of
+// these bits: a button is down while the filter holds all of its bits.
+std::uint32_t classFilterAfterClick(std::uint32_t filter, std::uint32_t bits);
+
+// A prefab's objects (those no other of its objects carries), walls, floor
+// tiles and waypoints, and the hint its card shows.
+struct PrefabCounts {
+    std::size_t objects = 0;
+    std::size_t walls = 0;
+    std::size_t tiles = 0;
+    std::size_t waypoints = 0;
+};
+PrefabCounts prefabCounts(const qor::mapedit::Prefab& prefab);
+std::string prefabHint(const qor::mapedit::Prefab& prefab);
+
+// The overlay's colours, as (R, G, B, A) bytes.
+struct OverlayColour {
+    std::uint8_t r = 0, g = 0, b = 0, a = 0;
+    bool operator==(const OverlayColour&) const = default;
+};
+// 3 * sign(dy) + sign(dx) + 4: 0 to 8, 4 for no direction.
+int directionIndex(std::int32_t dx, std::int32_t dy);
+OverlayColour lightMarkerColour(const qor::map::xfer::InvisibleLight& light);
+OverlayColour lightRingColour(const qor::map::xfer::InvisibleLight& light);
+// The three circles of a light's marker at a zoom.
+std::array<float, 3> lightMarkerRadii(float zoom);
+// A trigger's or plate's box: fill, then outline.
+std::array<OverlayColour, 2> triggerBoxColours(const qor::map::xfer::Colour& edge);
+
 class ObjectTools final : public editor::EditorTool {
 public:
     ObjectTools(MapEditor& owner, ObjectToolsTables tables = {});
@@ -72,6 +105,9 @@ public:
     void registerCommands(MapEditor&) override;
     bool runStep(MapEditor&, const std::string& step) override;
     void drawPanels(MapEditor&) override { drawWindows(); }
+    void toolOptions(MapEditor&) override { drawObjectOptions(); }
+    void drawOverlay(MapEditor&, ImDrawList* draw, std::array<float, 2> areaPos,
+                     std::array<float, 2> areaSize) override;
     bool toolInput(MapEditor&, std::array<float, 2> world, bool hovered, bool rightClick) override;
     void openBrowserAt(MapEditor&, const std::string& folder) override { showFolder(folder); }
     std::string browserType(const MapEditor&) const override { return selectedType; }
@@ -119,6 +155,42 @@ public:
     bool thumbnailImage(std::uint64_t typeIndex, float size);
     bool thumbnailImage(const std::string& type, float size);
     bool drawThumbnail(ImDrawList* list, const std::string& type, std::array<float, 2> pos, float size);
+
+    // The Content Browser.
+    bool passesFilters(const qor::mapedit::TypePalette::Entry* entry) const;
+    std::vector<const qor::mapedit::TypePalette::Entry*> browserList() const;
+    void drawBrowser();
+    void drawFolderTree();
+    void drawPaletteFolders(const std::string& parent);
+    void drawBrowserGrid();
+    // A dropped "QOR_THING" value at a world point (none: off the map); true
+    // when something was placed.
+    bool dropAt(std::int32_t value, std::optional<std::array<float, 2>> world);
+    void addToCategory(std::size_t index, const std::string& type);
+    // The Floors, Walls and Edges sections: the records a search shows, and
+    // the pick of one for its tool.
+    std::vector<std::size_t> sectionList(const std::string& folder) const;
+    void pickSectionItem(const std::string& folder, int index);
+    void drawPrefabCard(int index);
+    void armPrefab(int index);
+    void drawDetailsCard(bool wide);
+    // The panel "Edit categories" and the import path it keeps for the
+    // program's run.
+    void drawCategoryEditor();
+    static std::array<char, 260>& categoryImportPath();
+
+    // The Object tool's part of the Tool Options window.
+    void drawObjectOptions();
+    void drawScatterOptions();
+    // Weight 1 unless the scatter list holds the name; true when added.
+    bool addScatterType(const std::string& type);
+    // The placeable types of the browser's folder; how many were added.
+    std::size_t addScatterFolder();
+
+    // The overlay over the map from the canvas corner; `mouse` is the world
+    // point under the mouse while the map is hovered.
+    void drawObjectOverlay(ImDrawList* draw, ImVec2 corner, std::optional<std::array<float, 2>> mouse);
+    std::array<float, 2> overlayScreen(std::array<float, 2> world, ImVec2 corner) const;
 
     // The windows, once a frame.
     void drawWindows();
@@ -182,6 +254,15 @@ private:
     void scatterStepStroke(float x0, float y0, float x1, float y1, double n);
     void importCategories(const std::string& path);
     void addCategoryRule(const std::string& argument);
+    float uiScale() const;
+    void dropTarget();
+    void treeNode(const char* label, const std::string& folder, const char* hint);
+    void revealHere(const std::string& folder);
+    void drawTypeCell(const qor::mapedit::TypePalette::Entry& entry, float cellPixels);
+    void cellMenu(const qor::mapedit::TypePalette::Entry& entry);
+    void drawSection();
+    void drawPrefabs(float cellPixels);
+    void drawCategoriesSection();
 };
 
 } // namespace qorsdl

@@ -149,4 +149,37 @@ void EditorWindow::buildDefaultLayout(DockId dockSpace) {
         true;
 }
 
+PaintPicks EditorWindow::paintPicks(const MapEditor&) const {
+    return {paint.floor.brush.floor, paint.wall.material, paint.wall.variationFrom,
+            paint.wall.variationTo,  paint.edge.edgeSet,  paint.edge.blendFloor};
+}
+
+void EditorWindow::setPaintPicks(MapEditor&, const PaintPicks& picks) {
+    paint.floor.brush.floor = static_cast<std::uint8_t>(std::clamp(picks.floor, 0, 255));
+    paint.wall.material = picks.wallMaterial;
+    paint.wall.variationFrom = picks.variationFrom;
+    paint.wall.variationTo = picks.variationTo;
+    paint.edge.edgeSet = picks.edgeSet;
+}
+
+SDL_Texture* EditorWindow::sectionThumb(MapEditor&, int kind, int index) {
+    switch (kind) {
+        case 0:
+            return paint.floorThumb(index, 0);
+        case 1:
+            if (SDL_Texture* t = paint.wallThumb(index, 0, 0))
+                return t;
+            return paint.wallThumb(index, 1, 0);
+        case 2: {
+            // Drawn over the brush's floor, blending in the edge tool's floor
+            // unless that is the same one.
+            const int under = paint.floor.brush.floor;
+            const int blended = paint.edge.blendFloor == under ? -1 : paint.edge.blendFloor;
+            return paint.edgeThumb(index, 8, blended, under);
+        }
+        default:
+            return nullptr;
+    }
+}
+
 } // namespace qorsdl::editor

@@ -63,6 +63,9 @@ public:
     }
     void initToolDefaults(MapEditor&) override { paint.initToolDefaults(); }
     void releaseTextures(MapEditor&) override { paint.releaseThumbnails(); }
+    PaintPicks paintPicks(const MapEditor&) const override;
+    void setPaintPicks(MapEditor&, const PaintPicks& picks) override;
+    SDL_Texture* sectionThumb(MapEditor&, int kind, int index) override;
 
     // The Map panel's mouse for the frame, given the map image's top-left
     // corner (map_input.cpp).

@@ -223,6 +223,8 @@ void EditorWindow::drawOverlays(ImDrawList* draw, ImVec2 pos, ImVec2 size) {
                       "Copy area: drag a box (Escape cancels)");
 
     paint.drawToolOverlay(draw, areaPos, areaSize, drawing.hovered ? drawing.mouseWorld() : std::nullopt);
+    if (e.objectTools)
+        e.objectTools->drawOverlay(e, draw, areaPos, areaSize);
     if (e.propertyPanel)
         e.propertyPanel->drawOverlay(e, draw, areaPos, areaSize);
     drawing.drawLiveUnitLabels(draw, areaPos);

@@ -1,7 +1,7 @@
 // The Save Prefab dialog and the Object List window drawn in a Dear ImGui
 // context of the test's own, with keys and text fed to it.
 
-#include "qorsdl/src/editor/object_tools/tests/tools_fixture.h"
+#include "qorsdl/src/editor/object_tools/tests/imgui_fixture.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -10,42 +10,6 @@
 
 namespace qorsdl::objects::testing {
 namespace {
-
-class WindowsTest : public ToolsTest {
-protected:
-    void SetUp() override {
-        ToolsTest::SetUp();
-        imgui = ImGui::CreateContext();
-        ImGuiIO& io = ImGui::GetIO();
-        io.IniFilename = nullptr;
-        io.DisplaySize = ImVec2(1280, 1000);
-        io.DeltaTime = 1.0f / 60;
-        io.BackendFlags |= ImGuiBackendFlags_RendererHasTextures;
-        io.ConfigInputTrickleEventQueue = false;
-    }
-    void TearDown() override {
-        ToolsTest::TearDown();
-        ImGui::DestroyContext(imgui);
-    }
-    void frame() {
-        ImGui::NewFrame();
-        ImGui::LogToBuffer(0);
-        tools->drawWindows();
-        shown = ImGui::GetCurrentContext()->LogBuffer.c_str();
-        ImGui::LogFinish();
-        ImGui::Render();
-    }
-    void key(ImGuiKey k) {
-        ImGui::GetIO().AddKeyEvent(k, true);
-        frame();
-        ImGui::GetIO().AddKeyEvent(k, false);
-        frame();
-    }
-    bool dialogOpen() const { return ImGui::GetCurrentContext()->OpenPopupStack.Size > 0; }
-
-    ImGuiContext* imgui = nullptr;
-    std::string shown;
-};
 
 TEST_F(WindowsTest, TheDialogSavesOnlyANamedPrefab) {
     open();
