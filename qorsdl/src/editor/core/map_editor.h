@@ -308,6 +308,10 @@ public:
     std::uint64_t lastChangeTicks = 0;
     std::uint64_t validatedRevision = 0;
     std::vector<qor::mapedit::Issue> issues;
+    // The Properties window's selection as it last drew it, and whether a
+    // text field of that window was being typed into at the end of the frame.
+    qor::mapedit::Selection shownSelection;
+    bool typingInProperties = false;
     std::string pendingLayout;
     bool themeChanged = false;
     bool floatingChanged = false;

@@ -92,6 +92,14 @@ public:
     void toolOptions();
     void keyboardShortcuts();
     void commandPalette();
+    // The Properties window over the selection and what it shows; the
+    // History and Problems windows (info_panels.cpp).
+    void propertiesWindow();
+    void selectionSummary();
+    void mapSummary();
+    void tileDetails(qor::mapedit::FloorCell cell);
+    void historyPanel();
+    void problemsPanel();
 
     MapDrawing drawing;
     PaintTools paint;
