@@ -10,6 +10,7 @@
 #include "qorsdl/src/chatlog/session_chat.h"
 #include "qorsdl/src/editor/base/command_registry.h"
 #include "qorsdl/src/editor/base/editor_settings.h"
+#include "qorsdl/src/editor/base/map_list.h"
 #include "qorsdl/src/editor/check/map_checker.h"
 #include "qorsdl/src/editor/commands/floor_tool_state.h"
 #include "qorsdl/src/editor/core/editor_context.h"
@@ -17,6 +18,7 @@
 #include "qorsdl/src/editor/edits/history.h"
 #include "qorsdl/src/editor/grid/kind_filter.h"
 #include "qorsdl/src/editor/grid/selection.h"
+#include "qorsdl/src/editor/imgui_host/dialog_result.h"
 #include "qorsdl/src/editor/imgui_host/imgui_host.h"
 #include "qorsdl/src/editor/selection/clip.h"
 #include "qorsdl/src/editor/session/element_key.h"
@@ -160,6 +162,8 @@ public:
     void newMap(const NewMapOptions& options);
     bool openMap(const std::filesystem::path& path);
     void recoverAutosave();
+    // Rebuilds the map list from the maps folder.
+    void scanMaps();
     void autosave();
     void resetForDocument();
 
@@ -317,9 +321,11 @@ public:
     bool floatingChanged = false;
     // Set by the interface while a gesture's live preview is applied.
     bool previewShown = false;
-    std::mutex chosenFileMutex;
-    bool chosenFileReady = false;
-    std::string chosenFile;
+    // What Open Map's system file dialog chose; its callback may store it
+    // from another thread.
+    std::shared_ptr<editor::DialogResult> browseResult = std::make_shared<editor::DialogResult>();
+    // The maps folder's maps, as the last scan found them.
+    std::vector<editor::MapListEntry> mapList;
     bool openMapDialog = false;
     bool saveAsOpen = false;
     std::array<char, 64> saveAsName{};

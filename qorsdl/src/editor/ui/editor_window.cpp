@@ -112,6 +112,8 @@ void EditorWindow::dock() {
     if (e.shortcutsRequested)
         keyboardShortcuts();
     commandPalette();
+    openMapDialog();
+    saveAsDialog();
     if (e.context.hostSessionDialog)
         e.context.hostSessionDialog(e);
 }

@@ -100,6 +100,10 @@ public:
     void tileDetails(qor::mapedit::FloorCell cell);
     void historyPanel();
     void problemsPanel();
+    // The modal Open Map and Save As dialogs, opened by the editor's
+    // requests (map_dialogs.cpp).
+    void openMapDialog();
+    void saveAsDialog();
 
     MapDrawing drawing;
     PaintTools paint;
@@ -113,6 +117,9 @@ private:
     void themeChoice();
     std::array<char, 64> layoutName_{};
     std::array<char, 64> keysFilter_{};
+    // Open Map's search text and selected row, reset as it opens.
+    std::array<char, 128> mapSearch_{};
+    int mapRow_ = -1;
 
     DockLayout& layout();
     void mapWindow();

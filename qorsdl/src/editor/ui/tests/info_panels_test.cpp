@@ -12,6 +12,8 @@
 #include <imgui_internal.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <map>
 #include <string>
@@ -28,7 +30,11 @@ using testing::object;
 // the properties of what it is handed.
 struct LogStart : EditorTool {
     std::function<bool(MapEditor&, const qor::mapedit::Selection&)> onProperties;
-    void drawPanels(MapEditor&) override { ImGui::LogToBuffer(); }
+    void drawPanels(MapEditor&) override {
+        if (GImGui->LogEnabled)
+            ImGui::LogFinish();
+        ImGui::LogToBuffer();
+    }
     bool properties(MapEditor& e, const qor::mapedit::Selection& s) override {
         return onProperties ? onProperties(e, s) : false;
     }
@@ -37,10 +43,7 @@ struct LogStart : EditorTool {
 // Drawn after the panels: keeps the frame's texts.
 struct LogEnd : EditorTool {
     std::string text;
-    void drawPanels(MapEditor&) override {
-        text = GImGui->LogBuffer.c_str();
-        ImGui::LogFinish();
-    }
+    void drawPanels(MapEditor&) override { text = GImGui->LogBuffer.c_str(); }
 };
 
 struct ProblemSession : FakeSession {
@@ -64,6 +67,8 @@ protected:
             end = made.get();
             return made;
         };
+        // Drawn after the modal dialogs: keeps the frame's texts up to them.
+        c.hostSessionDialog = [this](MapEditor&) { dialogText = GImGui->LogBuffer.c_str(); };
         c.ui = [this](MapEditor& e) {
             auto made = std::make_unique<EditorWindow>(e, DrawingArt{&art, nullptr, &modifiers});
             ui = made.get();
@@ -84,9 +89,15 @@ protected:
         frames(2);
         return end->text;
     }
+    // Frames as the application runs them: the events the steps pushed
+    // reach the editor first.
     void frames(int n) {
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < n; ++i) {
+            SDL_Event event;
+            while (SDL_PollEvent(&event))
+                editor->handleEvent(event);
             editor->frame();
+        }
     }
     static bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -96,6 +107,7 @@ protected:
     LogStart* start = nullptr;
     LogEnd* end = nullptr;
     EditorWindow* ui = nullptr;
+    std::string dialogText;
 };
 
 TEST_F(PanelsTest, PropertiesRouteOnTheKindsSelected) {
@@ -266,6 +278,73 @@ TEST_F(PanelsTest, ProblemsSummaryTableAndSessionSection) {
     EXPECT_TRUE(has(text, "Session")) << text;
     EXPECT_TRUE(has(text, "stuck ##9 %d"));
     editor->session = nullptr;
+}
+
+// Save As checks the typed name every frame, saves on Enter only while the
+// name is accepted, and a cancel drops what waited for the save.
+TEST_F(PanelsTest, SaveAsChecksTheNameAndCancelDropsTheWaitingAction) {
+    auto& e = *editor;
+    std::filesystem::create_directories(e.context.mapsFolder / "taken");
+    struct Case {
+        const char* name;
+        const char* line;
+        bool saves;
+    };
+    const std::string separator(1, static_cast<char>(std::filesystem::path::preferred_separator));
+    const std::string writes = "Writes fresh" + separator + "fresh.map, .qxz and .qxe";
+    const Case cases[] = {
+        {"", nullptr, false},
+        {"much too long a name", nullptr, false},
+        {"taken", "A map with this name is there: saving replaces it.", true},
+        {"fresh", writes.c_str(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        e.mapName.clear();
+        e.saveAsName.fill('\0');
+        std::memcpy(e.saveAsName.data(), c.name, std::strlen(c.name));
+        e.saveAsOpen = true;
+        frames(3);
+        EXPECT_TRUE(has(dialogText, "Into ")) << dialogText;
+        if (c.line)
+            EXPECT_TRUE(has(dialogText, c.line)) << dialogText;
+        else
+            EXPECT_FALSE(has(dialogText, "Writes ")) << dialogText;
+        e.queueSteps("key:Return;wait:2");
+        frames(6);
+        EXPECT_EQ(e.mapName, c.saves ? c.name : "") << e.problemText;
+        if (!c.saves) {
+            e.queueSteps("key:Escape;wait:2");
+            frames(6);
+        }
+        EXPECT_EQ(ImGui::FindWindowByName("Save As") ? ImGui::FindWindowByName("Save As")->Active : false, false);
+    }
+    // The map's own save name names what it writes.
+    e.saveAsOpen = true;
+    frames(3);
+    EXPECT_TRUE(has(dialogText, writes)) << dialogText;
+    bool ran = false;
+    e.afterSave = [&ran] { ran = true; };
+    e.queueSteps("key:Escape;wait:2");
+    frames(6);
+    EXPECT_FALSE(e.afterSave);
+    EXPECT_FALSE(ran);
+}
+
+TEST_F(PanelsTest, OpenMapRescansAsItOpens) {
+    auto& e = *editor;
+    std::filesystem::create_directories(e.context.mapsFolder / "Manor");
+    std::ofstream(e.context.mapsFolder / "Manor" / "MANOR.MAP") << "x";
+    e.openMapDialog = true;
+    frames(3);
+    ASSERT_EQ(e.mapList.size(), 1u);
+    EXPECT_EQ(e.mapList[0].name, "Manor");
+    EXPECT_TRUE(has(dialogText, "Manor")) << dialogText;
+    ASSERT_NE(ImGui::FindWindowByName("Open Map"), nullptr);
+    EXPECT_TRUE(ImGui::FindWindowByName("Open Map")->Active);
+    e.queueSteps("key:Escape;wait:2");
+    frames(6);
+    EXPECT_FALSE(ImGui::FindWindowByName("Open Map")->Active);
 }
 
 } // namespace

@@ -1,0 +1,164 @@
+// Open Map over the maps folder's list and Save As with a checked name.
+
+#include "qorsdl/src/editor/core/map_editor.h"
+#include "qorsdl/src/editor/document/map_names.h"
+#include "qorsdl/src/editor/imgui_host/dialog_result.h"
+#include "qorsdl/src/editor/imgui_host/panel_helpers.h"
+#include "qorsdl/src/editor/imgui_host/theme.h"
+#include "qorsdl/src/editor/ui/editor_window.h"
+
+#include <imgui.h>
+
+#include <filesystem>
+#include <optional>
+
+namespace qorsdl::editor {
+
+namespace {
+
+void disabledLine(const std::string& text) {
+    ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+    ImGui::TextUnformatted(text.c_str(), text.c_str() + text.size());
+    ImGui::PopStyleColor();
+}
+
+void wrappedAt(float width, const ImVec4* colour, const std::string& text) {
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width);
+    if (colour)
+        ImGui::PushStyleColor(ImGuiCol_Text, *colour);
+    ImGui::TextWrapped("%s", text.c_str());
+    if (colour)
+        ImGui::PopStyleColor();
+    ImGui::PopTextWrapPos();
+}
+
+} // namespace
+
+void EditorWindow::openMapDialog() {
+    MapEditor& e = editor_;
+    if (e.openMapDialog) {
+        e.openMapDialog = false;
+        e.scanMaps();
+        mapSearch_.fill('\0');
+        mapRow_ = -1;
+        ImGui::OpenPopup("Open Map");
+    }
+    const float s = scale();
+    ImGui::SetNextWindowSize(ImVec2(460 * s, 520 * s), ImGuiCond_Appearing);
+    if (!ImGui::BeginPopupModal("Open Map"))
+        return;
+    disabledLine(e.context.mapsFolder.string());
+    ImGui::SetNextItemWidth(-1);
+    if (ImGui::IsWindowAppearing())
+        ImGui::SetKeyboardFocusHere();
+    ImGui::InputTextWithHint("##search", "Search maps", mapSearch_.data(), mapSearch_.size());
+    const float buttons = ImGui::GetFrameHeightWithSpacing() * 1.4f;
+    std::optional<std::filesystem::path> chosen;
+    bool selectedShown = false;
+    if (ImGui::BeginChild("##maps", ImVec2(-1, -buttons), ImGuiChildFlags_Borders)) {
+        if (e.mapList.empty())
+            disabledLine("No maps in this folder.");
+        const std::string search = toLower(mapSearch_.data());
+        for (std::size_t i = 0; i < e.mapList.size(); ++i) {
+            const MapListEntry& entry = e.mapList[i];
+            if (!search.empty() && toLower(entry.name).find(search) == std::string::npos)
+                continue;
+            const bool selected = static_cast<int>(i) == mapRow_;
+            selectedShown = selectedShown || selected;
+            ImGui::PushID(static_cast<int>(i));
+            // Folder names are shown as spelled, "##" and "%" included.
+            const std::string text = entry.name + (entry.stock ? "   (stock: saved under a new name)" : "");
+            const ImVec2 at = ImGui::GetCursorScreenPos();
+            if (ImGui::Selectable("##map", selected,
+                                  ImGuiSelectableFlags_AllowDoubleClick | ImGuiSelectableFlags_AllowOverlap,
+                                  ImVec2(0, ImGui::GetTextLineHeight()))) {
+                mapRow_ = static_cast<int>(i);
+                if (ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left))
+                    chosen = entry.path;
+            }
+            ImGui::SetCursorScreenPos(at);
+            ImGui::TextUnformatted(text.c_str(), text.c_str() + text.size());
+            ImGui::PopID();
+        }
+    }
+    ImGui::EndChild();
+    const bool canOpen = selectedShown && mapRow_ >= 0 && static_cast<std::size_t>(mapRow_) < e.mapList.size();
+    ImGui::BeginDisabled(!canOpen);
+    if (ImGui::Button("Open", ImVec2(100 * s, 0)) && canOpen)
+        chosen = e.mapList[static_cast<std::size_t>(mapRow_)].path;
+    ImGui::EndDisabled();
+    ImGui::SameLine();
+    if (ImGui::Button("Browse...")) {
+        static const SDL_DialogFileFilter filters[] = {{"Qor maps", "map;qxz"}, {"All files", "*"}};
+        const std::string start = e.context.mapsFolder.string();
+        SDL_ShowOpenFileDialog(storeDialogResult, dialogUserData(e.browseResult), e.context.window, filters, 2,
+                               start.empty() ? nullptr : start.c_str(), false);
+        ImGui::CloseCurrentPopup();
+    }
+    ImGui::SameLine();
+    if (ImGui::Button("Cancel") || ImGui::IsKeyPressed(ImGuiKey_Escape, false))
+        ImGui::CloseCurrentPopup();
+    if (chosen) {
+        ImGui::CloseCurrentPopup();
+        e.openMap(*chosen);
+    }
+    ImGui::EndPopup();
+}
+
+void EditorWindow::saveAsDialog() {
+    MapEditor& e = editor_;
+    if (e.saveAsOpen) {
+        e.saveAsOpen = false;
+        ImGui::OpenPopup("Save As");
+    }
+    if (!ImGui::BeginPopupModal("Save As", nullptr, ImGuiWindowFlags_AlwaysAutoResize))
+        return;
+    const float s = scale();
+    const float wrap = 30 * ImGui::GetFontSize();
+    disabledLine("Into " + e.context.mapsFolder.string());
+    const std::string ownName = !e.mapName.empty() ? e.mapName : e.document.name;
+    if (e.document.stock) {
+        wrappedAt(wrap, nullptr,
+                  e.document.name +
+                      " is a stock map: its edits are saved under a new name, so nobody's own copy is overwritten.");
+    } else if (!ownName.empty()) {
+        if (const auto why = qor::mapedit::checkMapName(ownName))
+            wrappedAt(wrap, nullptr, "\"" + ownName + "\" can't be saved under its own name: " + *why + ".");
+    }
+    if (ImGui::IsWindowAppearing())
+        ImGui::SetKeyboardFocusHere();
+    const bool enter =
+        ImGui::InputText("Map name", e.saveAsName.data(), e.saveAsName.size(), ImGuiInputTextFlags_EnterReturnsTrue);
+    const std::string name(e.saveAsName.data());
+    const auto problem = qor::mapedit::checkMapName(name);
+    if (problem) {
+        const ImVec4 red = e.themeColour(paletteError);
+        wrappedAt(wrap, &red, *problem);
+    } else {
+        std::error_code ec;
+        const bool there = std::filesystem::exists(e.context.mapsFolder / name, ec);
+        if (there && name != e.mapName) {
+            ImGui::PushStyleColor(ImGuiCol_Text, e.themeColour(paletteWarning));
+            ImGui::TextUnformatted("A map with this name is there: saving replaces it.");
+            ImGui::PopStyleColor();
+        } else {
+            const std::string separator(1, static_cast<char>(std::filesystem::path::preferred_separator));
+            disabledLine("Writes " + name + separator + name + ".map, .qxz and .qxe");
+        }
+    }
+    ImGui::BeginDisabled(problem.has_value());
+    const bool pressed = ImGui::Button("Save", ImVec2(100 * s, 0));
+    ImGui::EndDisabled();
+    ImGui::SameLine();
+    if (ImGui::Button("Cancel", ImVec2(100 * s, 0)) || ImGui::IsKeyPressed(ImGuiKey_Escape, false)) {
+        // What waited for this save does not happen without it.
+        e.afterSave = nullptr;
+        ImGui::CloseCurrentPopup();
+    } else if ((pressed || enter) && !problem) {
+        ImGui::CloseCurrentPopup();
+        e.saveAs(name);
+    }
+    ImGui::EndPopup();
+}
+
+} // namespace qorsdl::editor
