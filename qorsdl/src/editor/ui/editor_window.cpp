@@ -114,6 +114,7 @@ void EditorWindow::dock() {
     commandPalette();
     openMapDialog();
     saveAsDialog();
+    newMapDialog();
     if (e.context.hostSessionDialog)
         e.context.hostSessionDialog(e);
 }

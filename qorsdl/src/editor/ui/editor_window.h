@@ -104,6 +104,7 @@ public:
     // requests (map_dialogs.cpp).
     void openMapDialog();
     void saveAsDialog();
+    void newMapDialog();
 
     MapDrawing drawing;
     PaintTools paint;
@@ -120,6 +121,9 @@ private:
     // Open Map's search text and selected row, reset as it opens.
     std::array<char, 128> mapSearch_{};
     int mapRow_ = -1;
+    // New Map's title and base-floor search, kept between openings.
+    std::array<char, 64> newMapTitle_{'U', 'n', 't', 'i', 't', 'l', 'e', 'd'};
+    std::array<char, 64> floorSearch_{};
 
     DockLayout& layout();
     void mapWindow();

@@ -7,6 +7,8 @@
 #include "qorsdl/src/editor/imgui_host/theme.h"
 #include "qorsdl/src/editor/ui/editor_window.h"
 
+#include "qor/things/thing_db.h"
+
 #include <imgui.h>
 
 #include <filesystem>
@@ -158,6 +160,88 @@ void EditorWindow::saveAsDialog() {
         ImGui::CloseCurrentPopup();
         e.saveAs(name);
     }
+    ImGui::EndPopup();
+}
+
+} // namespace qorsdl::editor
+
+namespace qorsdl::editor {
+
+namespace {
+
+std::string areaLabel(std::int32_t cells) {
+    return cells <= 0 ? "No floor" : std::to_string(cells) + " x " + std::to_string(cells) + " cells";
+}
+
+} // namespace
+
+void EditorWindow::newMapDialog() {
+    MapEditor& e = editor_;
+    if (e.newMapRequested) {
+        e.newMapRequested = false;
+        ImGui::OpenPopup("New Map");
+    }
+    if (!ImGui::BeginPopupModal("New Map", nullptr, ImGuiWindowFlags_AlwaysAutoResize))
+        return;
+    const float s = scale();
+    auto& o = e.newMapOptions;
+    ImGui::InputText("Title", newMapTitle_.data(), newMapTitle_.size());
+
+    if (ImGui::BeginCombo("Floored area", areaLabel(o.flooredSize).c_str())) {
+        for (const std::int32_t cells : {0, 16, 32, 48, 64, 96, 128, 192, 254})
+            if (ImGui::Selectable(areaLabel(cells).c_str(), o.flooredSize == cells))
+                o.flooredSize = cells;
+        ImGui::EndCombo();
+    }
+    hoverTooltip("A square of floor in the middle of the map (the whole map is 256 x 256 wall cells).");
+
+    const auto* floors = e.context.things ? &e.context.things->floors : nullptr;
+    const std::string preview = floors && o.baseFloor < floors->size() ? (*floors)[o.baseFloor].name : "?";
+    if (ImGui::BeginCombo("Base floor", preview.c_str(), ImGuiComboFlags_HeightLarge)) {
+        ImGui::SetNextItemWidth(-1);
+        ImGui::InputTextWithHint("##ff", "search", floorSearch_.data(), floorSearch_.size());
+        const std::string search = toLower(floorSearch_.data());
+        for (std::size_t i = 0; floors && i < floors->size() && i < 256; ++i) {
+            const std::string& name = (*floors)[i].name;
+            if (!search.empty() && toLower(name).find(search) == std::string::npos)
+                continue;
+            ImGui::PushID(static_cast<int>(i));
+            const ImVec2 at = ImGui::GetCursorScreenPos();
+            if (ImGui::Selectable("##floor", o.baseFloor == i, ImGuiSelectableFlags_AllowOverlap,
+                                  ImVec2(0, ImGui::GetTextLineHeight())))
+                o.baseFloor = static_cast<std::uint8_t>(i);
+            ImGui::SetCursorScreenPos(at);
+            ImGui::TextUnformatted(name.c_str(), name.c_str() + name.size());
+            ImGui::PopID();
+        }
+        ImGui::EndCombo();
+    }
+
+    ImGui::SeparatorText("Game types");
+    static const std::pair<std::uint32_t, const char*> types[] = {{0x1, "Solo"},
+                                                                  {0x2, "Quest"},
+                                                                  {0x4, "Arena"},
+                                                                  {0x8, "Capture the Flag"},
+                                                                  {0x10, "King of the Realm"},
+                                                                  {0x20, "Elimination"},
+                                                                  {0x40, "Flag Ball"},
+                                                                  {0x80000000u, "Chat"}};
+    for (const auto& [bit, label] : types) {
+        bool on = (o.gameTypes & bit) != 0;
+        if (ImGui::Checkbox(label, &on))
+            o.gameTypes = on ? (o.gameTypes | bit) : (o.gameTypes & ~bit);
+    }
+    ImGui::Checkbox("Player start in the middle", &o.startInMiddle);
+    hoverTooltip("A multiplayer map needs at least one PlayerStart.");
+    ImGui::Separator();
+    if (ImGui::Button("Create", ImVec2(110 * s, 0))) {
+        o.title = newMapTitle_.data();
+        ImGui::CloseCurrentPopup();
+        e.newMap(o);
+    }
+    ImGui::SameLine();
+    if (ImGui::Button("Cancel", ImVec2(110 * s, 0)) || ImGui::IsKeyPressed(ImGuiKey_Escape, false))
+        ImGui::CloseCurrentPopup();
     ImGui::EndPopup();
 }
 

@@ -347,5 +347,63 @@ TEST_F(PanelsTest, OpenMapRescansAsItOpens) {
     EXPECT_FALSE(ImGui::FindWindowByName("Open Map")->Active);
 }
 
+std::string areaLabelFor(std::int32_t cells) {
+    return cells == 0 ? "No floor" : std::to_string(cells) + " x " + std::to_string(cells) + " cells";
+}
+
+// Presses a button of a window as a click would, on the next frame.
+void press(const char* window, const char* button) {
+    ImGuiWindow* w = ImGui::FindWindowByName(window);
+    ASSERT_NE(w, nullptr) << window;
+    ImGui::ActivateItemByID(ImHashStr(button, 0, w->ID));
+}
+
+TEST_F(PanelsTest, NewMapCreatesFromTheOptionsAndCancelKeepsTheDocument) {
+    auto& e = *editor;
+    struct Case {
+        const char* name;
+        std::int32_t floored;
+        std::uint32_t types;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"defaults", 64, 4, "Started a new map (64 x 64 cells of floor)"},
+        {"no floor, no game types", 0, 0, "Started a new map (no floor)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        e.newMapOptions.flooredSize = c.floored;
+        e.newMapOptions.gameTypes = c.types;
+        e.newMapRequested = true;
+        frames(3);
+        EXPECT_TRUE(has(dialogText, "Game types")) << dialogText;
+        EXPECT_TRUE(has(dialogText, areaLabelFor(c.floored)));
+        press("New Map", "Create");
+        frames(3);
+        EXPECT_EQ(e.statusText, c.status);
+        EXPECT_EQ(e.document.info.gameTypes, c.types);
+        EXPECT_EQ(e.document.tiles.tileCount() > 0, c.floored > 0);
+        EXPECT_EQ(std::string(e.document.info.title.data()), "Untitled");
+        EXPECT_EQ(e.newMapOptions.title, "Untitled");
+        EXPECT_FALSE(ImGui::FindWindowByName("New Map")->Active);
+    }
+    // Cancel and Escape leave the document and its history as they were.
+    ASSERT_TRUE(e.apply(addObject(e.document)));
+    const auto objects = e.document.objects.size();
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape);
+        e.newMapRequested = true;
+        frames(3);
+        if (escape)
+            e.queueSteps("key:Escape;wait:2");
+        else
+            press("New Map", "Cancel");
+        frames(6);
+        EXPECT_FALSE(ImGui::FindWindowByName("New Map")->Active);
+        EXPECT_EQ(e.document.objects.size(), objects);
+        EXPECT_EQ(e.history.steps.size(), 1u);
+    }
+}
+
 } // namespace
 } // namespace qorsdl::editor
