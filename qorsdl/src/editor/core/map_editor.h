@@ -272,6 +272,9 @@ public:
     bool endSessionRequested = false;
     bool endSessionForQuit = false;
     bool endSessionShowing = false;
+    // The automation's answer to the End the Session? prompt: 0 none, 1
+    // confirm, 2 cancel.
+    std::int32_t endSessionAnswer = 0;
     std::string statusText;
     std::uint64_t statusTicks = 0;
     std::string problemText;

@@ -112,9 +112,9 @@ void EditorWindow::dock() {
     if (e.shortcutsRequested)
         keyboardShortcuts();
     commandPalette();
-    openMapDialog();
-    saveAsDialog();
-    newMapDialog();
+    if (e.settingsRequested)
+        settingsWindow();
+    modalDialogs();
     if (e.context.hostSessionDialog)
         e.context.hostSessionDialog(e);
 }

@@ -105,6 +105,15 @@ public:
     void openMapDialog();
     void saveAsDialog();
     void newMapDialog();
+    // Every modal dialog in its order, the start screen first; the Editor
+    // Settings window (modal_dialogs.cpp).
+    void modalDialogs();
+    void startScreen();
+    void unsavedChangesDialog();
+    void endSessionDialog();
+    void problemDialog();
+    void aboutDialog();
+    void settingsWindow();
 
     MapDrawing drawing;
     PaintTools paint;

@@ -405,5 +405,166 @@ TEST_F(PanelsTest, NewMapCreatesFromTheOptionsAndCancelKeepsTheDocument) {
     }
 }
 
+bool showing(const char* window) {
+    const ImGuiWindow* w = ImGui::FindWindowByName(window);
+    return w && w->Active;
+}
+
+TEST_F(PanelsTest, TheStartScreenOpensMapsAfterARescanOrStartsBlank) {
+    auto& e = *editor;
+    std::filesystem::create_directories(e.context.mapsFolder / "Mine");
+    std::ofstream(e.context.mapsFolder / "Mine" / "mine.map") << "x";
+    const auto objects = e.document.objects.size();
+    e.startScreenRequested = true;
+    frames(3);
+    EXPECT_TRUE(showing("Map Editor##start"));
+    press("Map Editor##start", "Start with a blank map");
+    frames(3);
+    EXPECT_FALSE(showing("Map Editor##start"));
+    EXPECT_EQ(e.document.objects.size(), objects);
+    EXPECT_TRUE(e.mapList.empty());
+
+    e.startScreenRequested = true;
+    frames(3);
+    press("Map Editor##start", "Open Map...");
+    frames(3);
+    EXPECT_FALSE(showing("Map Editor##start"));
+    EXPECT_TRUE(showing("Open Map"));
+    ASSERT_EQ(e.mapList.size(), 1u);
+    EXPECT_EQ(e.mapList[0].name, "Mine");
+}
+
+// Save in Unsaved Changes on an unnamed map goes through Save As: the
+// waiting action runs after it saved, never after a cancel; Don't Save
+// runs it at once; Cancel and Escape drop it.
+TEST_F(PanelsTest, UnsavedChangesRunsTheWaitingActionOnlyAfterASave) {
+    auto& e = *editor;
+    struct Case {
+        const char* name;
+        const char* button; // null: Escape
+        bool thenSave;      // in the Save As that opens
+        bool runs;
+    };
+    const Case cases[] = {
+        {"save, then Save As", "Save", true, true}, {"save, then cancel Save As", "Save", false, false},
+        {"don't save", "Don't Save", false, true},  {"cancel", "Cancel", false, false},
+        {"escape", nullptr, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        e.mapName.clear();
+        ASSERT_TRUE(e.apply(addObject(e.document)));
+        e.validatedRevision = e.history.revision;
+        int ran = 0;
+        e.guarded(MapEditor::Pending::NewMap, [&ran] { ++ran; });
+        ASSERT_EQ(ran, 0);
+        frames(3);
+        ASSERT_TRUE(showing("Unsaved Changes"));
+        if (c.button)
+            press("Unsaved Changes", c.button);
+        else
+            e.queueSteps("key:Escape;wait:2");
+        frames(6);
+        EXPECT_FALSE(showing("Unsaved Changes"));
+        EXPECT_EQ(e.pendingKind, MapEditor::Pending::None);
+        if (std::string(c.button ? c.button : "") == "Save") {
+            ASSERT_TRUE(showing("Save As"));
+            // A new map has no name to suggest: one is typed.
+            e.queueSteps(c.thenSave ? "text:named;wait:2;key:Return;wait:2" : "key:Escape;wait:2");
+            frames(8);
+            EXPECT_FALSE(showing("Save As"));
+            EXPECT_EQ(e.mapName, c.thenSave ? "named" : "");
+        }
+        EXPECT_EQ(ran, c.runs ? 1 : 0);
+        EXPECT_FALSE(e.afterSave);
+    }
+}
+
+TEST_F(PanelsTest, AFailedSaveInUnsavedChangesLeavesTheActionUnrun) {
+    auto& e = *editor;
+    ASSERT_TRUE(e.saveAs("mine")) << e.problemText;
+    ASSERT_TRUE(e.apply(addObject(e.document)));
+    e.validatedRevision = e.history.revision;
+    // A file where the map's folder must be: the save cannot write.
+    std::filesystem::remove_all(e.context.mapsFolder / "mine");
+    std::ofstream(e.context.mapsFolder / "mine") << "x";
+    int ran = 0;
+    e.guarded(MapEditor::Pending::NewMap, [&ran] { ++ran; });
+    frames(3);
+    press("Unsaved Changes", "Save");
+    frames(3);
+    EXPECT_EQ(ran, 0);
+    EXPECT_FALSE(e.problemText.empty());
+    // The Problem box shows the text until OK; a new text replaces it.
+    EXPECT_TRUE(showing("Problem##err"));
+    e.problemText = "second ##2 %s";
+    frames(2);
+    EXPECT_TRUE(has(dialogText, "second ##2 %s")) << dialogText;
+    e.queueSteps("key:Return;wait:2");
+    frames(6);
+    EXPECT_TRUE(e.problemText.empty());
+    EXPECT_FALSE(showing("Problem##err"));
+    frames(2);
+    EXPECT_FALSE(showing("Problem##err"));
+}
+
+TEST_F(PanelsTest, EndTheSessionAnswersByButtonKeyOrStep) {
+    auto& e = *editor;
+    struct Case {
+        const char* name;
+        bool quitting;
+        const char* step;
+        bool confirmed;
+    };
+    const Case cases[] = {
+        {"confirm by step, closing", false, "session-end:confirm", true},
+        {"confirm by step, quitting", true, "session-end:confirm", true},
+        {"cancel by step", false, "session-end:cancel", false},
+        {"escape", true, "key:Escape", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        e.closeRequested = e.quitConfirmed = false;
+        e.endSessionForQuit = c.quitting;
+        e.endSessionRequested = true;
+        frames(3);
+        EXPECT_TRUE(e.endSessionShowing);
+        EXPECT_TRUE(has(dialogText, c.quitting ? "End and Quit" : "End Session")) << dialogText;
+        e.queueSteps(std::string(c.step) + ";wait:2");
+        frames(6);
+        EXPECT_FALSE(e.endSessionShowing);
+        EXPECT_FALSE(showing("End the Session?"));
+        EXPECT_EQ(c.quitting ? e.quitConfirmed : e.closeRequested, c.confirmed);
+        EXPECT_FALSE(c.quitting ? e.closeRequested : e.quitConfirmed);
+    }
+    // With no prompt up the step changes nothing.
+    e.closeRequested = false;
+    e.queueSteps("session-end:confirm;wait:2");
+    frames(4);
+    EXPECT_FALSE(e.closeRequested);
+    EXPECT_EQ(e.endSessionAnswer, 0);
+}
+
+TEST_F(PanelsTest, AboutAndSettingsShowTheirTexts) {
+    auto& e = *editor;
+    e.aboutRequested = true;
+    frames(3);
+    EXPECT_TRUE(has(dialogText, "QoR Core Map Editor")) << dialogText;
+    EXPECT_TRUE(has(dialogText, std::string("Panels: Dear ImGui ") + IMGUI_VERSION + ", MIT."));
+    press("About the Map Editor", "Close");
+    frames(3);
+    EXPECT_FALSE(showing("About the Map Editor"));
+
+    e.registry.run("window.settings");
+    frames(3);
+    EXPECT_TRUE(showing("Editor Settings"));
+    EXPECT_TRUE(has(dialogText, "(not on this system: e.g. Wayland can't place our windows)")) << dialogText;
+    EXPECT_TRUE(has(dialogText, "Settings: " + e.settingsPath.string()));
+    press("Editor Settings", "Close");
+    frames(3);
+    EXPECT_FALSE(e.settingsRequested);
+    EXPECT_FALSE(showing("Editor Settings"));
+}
+
 } // namespace
 } // namespace qorsdl::editor
