@@ -108,6 +108,9 @@ public:
     // Every modal dialog in its order, the start screen first; the Editor
     // Settings window (modal_dialogs.cpp).
     void modalDialogs();
+    // A request waits while another popup is open: opened beside it, it
+    // would push that one off the screen, and its own request with it.
+    static bool noModalOpen();
     void startScreen();
     void unsavedChangesDialog();
     void endSessionDialog();

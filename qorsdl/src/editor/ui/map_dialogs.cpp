@@ -38,7 +38,7 @@ void wrappedAt(float width, const ImVec4* colour, const std::string& text) {
 
 void EditorWindow::openMapDialog() {
     MapEditor& e = editor_;
-    if (e.openMapDialog) {
+    if (e.openMapDialog && noModalOpen()) {
         e.openMapDialog = false;
         e.scanMaps();
         mapSearch_.fill('\0');
@@ -109,7 +109,7 @@ void EditorWindow::openMapDialog() {
 
 void EditorWindow::saveAsDialog() {
     MapEditor& e = editor_;
-    if (e.saveAsOpen) {
+    if (e.saveAsOpen && noModalOpen()) {
         e.saveAsOpen = false;
         ImGui::OpenPopup("Save As");
     }
@@ -177,7 +177,7 @@ std::string areaLabel(std::int32_t cells) {
 
 void EditorWindow::newMapDialog() {
     MapEditor& e = editor_;
-    if (e.newMapRequested) {
+    if (e.newMapRequested && noModalOpen()) {
         e.newMapRequested = false;
         ImGui::OpenPopup("New Map");
     }

@@ -23,6 +23,10 @@ void disabledWords(const char* text) {
 
 } // namespace
 
+bool EditorWindow::noModalOpen() {
+    return !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel);
+}
+
 void EditorWindow::modalDialogs() {
     startScreen();
     newMapDialog();
@@ -36,7 +40,7 @@ void EditorWindow::modalDialogs() {
 
 void EditorWindow::startScreen() {
     MapEditor& e = editor_;
-    if (e.startScreenRequested) {
+    if (e.startScreenRequested && noModalOpen()) {
         e.startScreenRequested = false;
         ImGui::OpenPopup("Map Editor##start");
     }
@@ -79,7 +83,7 @@ void EditorWindow::startScreen() {
 
 void EditorWindow::unsavedChangesDialog() {
     MapEditor& e = editor_;
-    if (e.unsavedDialogRequested) {
+    if (e.unsavedDialogRequested && noModalOpen()) {
         e.unsavedDialogRequested = false;
         ImGui::OpenPopup("Unsaved Changes");
     }
@@ -120,7 +124,7 @@ void EditorWindow::unsavedChangesDialog() {
 
 void EditorWindow::endSessionDialog() {
     MapEditor& e = editor_;
-    if (e.endSessionRequested) {
+    if (e.endSessionRequested && noModalOpen()) {
         e.endSessionRequested = false;
         e.endSessionShowing = true;
         ImGui::OpenPopup("End the Session?");
@@ -185,7 +189,7 @@ void EditorWindow::problemDialog() {
 
 void EditorWindow::aboutDialog() {
     MapEditor& e = editor_;
-    if (e.aboutRequested) {
+    if (e.aboutRequested && noModalOpen()) {
         e.aboutRequested = false;
         ImGui::OpenPopup("About the Map Editor");
     }
