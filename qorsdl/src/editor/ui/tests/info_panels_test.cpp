@@ -508,6 +508,21 @@ TEST_F(PanelsTest, AFailedSaveInUnsavedChangesLeavesTheActionUnrun) {
     EXPECT_FALSE(showing("Problem##err"));
 }
 
+// Save As asked for in the frame the Problem box closes opens after it,
+// and is not pushed off by it.
+TEST_F(PanelsTest, ARequestMadeAsTheProblemBoxClosesOpensAfterIt) {
+    auto& e = *editor;
+    e.problemText = "cannot open x";
+    frames(3);
+    ASSERT_TRUE(showing("Problem##err"));
+    e.queueSteps("key:Return;file.saveAs;wait:3");
+    frames(8);
+    EXPECT_TRUE(e.problemText.empty());
+    EXPECT_FALSE(showing("Problem##err"));
+    EXPECT_TRUE(showing("Save As"));
+    EXPECT_FALSE(e.saveAsOpen);
+}
+
 TEST_F(PanelsTest, EndTheSessionAnswersByButtonKeyOrStep) {
     auto& e = *editor;
     struct Case {
