@@ -581,5 +581,49 @@ TEST_F(PanelsTest, AboutAndSettingsShowTheirTexts) {
     EXPECT_FALSE(showing("Editor Settings"));
 }
 
+// A row of the Open Map list, clicked as the mouse would.
+void pressMapRow(int row) {
+    ImGuiWindow* list = nullptr;
+    for (ImGuiWindow* w : GImGui->Windows)
+        if (std::string_view(w->Name).starts_with("Open Map/##maps"))
+            list = w;
+    ASSERT_NE(list, nullptr);
+    ImGui::ActivateItemByID(ImHashStr("##map", 0, ImHashData(&row, sizeof row, list->ID)));
+}
+
+// Open is enabled only while the selected row is shown: a search that
+// hides it disables Open until the row shows again.
+TEST_F(PanelsTest, OpenMapOpensOnlyAShownSelectedRow) {
+    auto& e = *editor;
+    for (const char* name : {"alpha", "Beta"}) {
+        std::filesystem::create_directories(e.context.mapsFolder / name);
+        std::ofstream(e.context.mapsFolder / name / (std::string(name) + ".map")) << "not a map";
+    }
+    e.openMapDialog = true;
+    frames(3);
+    ASSERT_EQ(e.mapList.size(), 2u);
+    pressMapRow(1);
+    frames(2);
+    press("Open Map", "##search");
+    frames(2);
+    e.queueSteps("text:alp;wait:2");
+    frames(5);
+    EXPECT_FALSE(has(dialogText, "Beta")) << dialogText;
+    press("Open Map", "Open");
+    frames(3);
+    EXPECT_TRUE(showing("Open Map"));
+    EXPECT_TRUE(e.problemText.empty());
+    press("Open Map", "##search");
+    frames(2);
+    e.queueSteps("key:Backspace;wait:1;key:Backspace;wait:1;key:Backspace;wait:2");
+    frames(10);
+    EXPECT_TRUE(has(dialogText, "Beta")) << dialogText;
+    press("Open Map", "Open");
+    frames(3);
+    EXPECT_FALSE(showing("Open Map"));
+    // The file is no map: opening it reports why.
+    EXPECT_NE(e.problemText.find("Beta"), std::string::npos) << e.problemText;
+}
+
 } // namespace
 } // namespace qorsdl::editor
