@@ -625,5 +625,30 @@ TEST_F(PanelsTest, OpenMapOpensOnlyAShownSelectedRow) {
     EXPECT_NE(e.problemText.find("Beta"), std::string::npos) << e.problemText;
 }
 
+// Clicking a History row moves through every step between, one at a time,
+// and stops where a step does not move.
+TEST_F(PanelsTest, HistoryRowsGoToTheirStepOneStepAtATime) {
+    auto& e = *editor;
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(e.apply(addObject(e.document)));
+    e.validatedRevision = e.history.revision;
+    shown("History");
+    ImGuiWindow* list = nullptr;
+    for (ImGuiWindow* w : GImGui->Windows)
+        if (std::string_view(w->Name).starts_with("History/##hist"))
+            list = w;
+    ASSERT_NE(list, nullptr);
+    const int first = 0;
+    ImGui::ActivateItemByID(ImHashStr("(opened)", 0, ImHashData(&first, sizeof first, list->ID)));
+    frames(3);
+    EXPECT_EQ(e.history.position, 0u);
+    EXPECT_EQ(e.document.objects.size(), 0u);
+    const int third = 3;
+    ImGui::ActivateItemByID(ImHashStr("##h", 0, ImHashData(&third, sizeof third, list->ID)));
+    frames(3);
+    EXPECT_EQ(e.history.position, 3u);
+    EXPECT_EQ(e.document.objects.size(), 3u);
+}
+
 } // namespace
 } // namespace qorsdl::editor
