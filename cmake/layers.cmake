@@ -296,7 +296,7 @@ qor_layer(qorsdl_editor_paint DIR qorsdl/src/editor/paint ALLOWS SDL3::SDL3 qor_
 qor_layer(qorsdl_editor_ui  DIR qorsdl/src/editor/ui ALLOWS SDL3::SDL3 qor_imgui qor_core qor_map qor_mapedit
                                                     qor_mapedit_selection qor_mapedit_session qorsdl_editor_base
                                                     qorsdl_imgui_host qorsdl_editor qorsdl_editor_view qor_things
-                                                    qorsdl_editor_paint)
+                                                    qorsdl_editor_paint qor_mapedit_commands)
 # The property panel: the selection's fields and widgets, its commands and steps.
 qor_layer(qorsdl_editor_props DIR qorsdl/src/editor/props ALLOWS SDL3::SDL3 qor_imgui qor_core qor_map qor_things
                                                     qor_tables qor_strings qor_mapedit qor_mapedit_fields

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -213,6 +214,8 @@ public:
 
     // The Session window and the host's popup of members' requests to edit.
     virtual void sessionPanel(MapEditor&) {}
+    // The host's problems with objects of the running game, by object id.
+    virtual std::map<std::uint32_t, std::string> problems() const { return {}; }
     virtual void editRequestPopup(MapEditor&) {}
     // The live player unit within reach of the mouse (screen pixels), by id.
     virtual std::optional<std::uint16_t> liveUnitAt(const MapEditor&, std::array<float, 2> /*areaPos*/,

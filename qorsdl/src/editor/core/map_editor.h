@@ -10,6 +10,7 @@
 #include "qorsdl/src/chatlog/session_chat.h"
 #include "qorsdl/src/editor/base/command_registry.h"
 #include "qorsdl/src/editor/base/editor_settings.h"
+#include "qorsdl/src/editor/base/map_list.h"
 #include "qorsdl/src/editor/check/map_checker.h"
 #include "qorsdl/src/editor/commands/floor_tool_state.h"
 #include "qorsdl/src/editor/core/editor_context.h"
@@ -17,6 +18,7 @@
 #include "qorsdl/src/editor/edits/history.h"
 #include "qorsdl/src/editor/grid/kind_filter.h"
 #include "qorsdl/src/editor/grid/selection.h"
+#include "qorsdl/src/editor/imgui_host/dialog_result.h"
 #include "qorsdl/src/editor/imgui_host/imgui_host.h"
 #include "qorsdl/src/editor/selection/clip.h"
 #include "qorsdl/src/editor/session/element_key.h"
@@ -160,6 +162,8 @@ public:
     void newMap(const NewMapOptions& options);
     bool openMap(const std::filesystem::path& path);
     void recoverAutosave();
+    // Rebuilds the map list from the maps folder.
+    void scanMaps();
     void autosave();
     void resetForDocument();
 
@@ -268,6 +272,9 @@ public:
     bool endSessionRequested = false;
     bool endSessionForQuit = false;
     bool endSessionShowing = false;
+    // The automation's answer to the End the Session? prompt: 0 none, 1
+    // confirm, 2 cancel.
+    std::int32_t endSessionAnswer = 0;
     std::string statusText;
     std::uint64_t statusTicks = 0;
     std::string problemText;
@@ -308,14 +315,20 @@ public:
     std::uint64_t lastChangeTicks = 0;
     std::uint64_t validatedRevision = 0;
     std::vector<qor::mapedit::Issue> issues;
+    // The Properties window's selection as it last drew it, and whether a
+    // text field of that window was being typed into at the end of the frame.
+    qor::mapedit::Selection shownSelection;
+    bool typingInProperties = false;
     std::string pendingLayout;
     bool themeChanged = false;
     bool floatingChanged = false;
     // Set by the interface while a gesture's live preview is applied.
     bool previewShown = false;
-    std::mutex chosenFileMutex;
-    bool chosenFileReady = false;
-    std::string chosenFile;
+    // What Open Map's system file dialog chose; its callback may store it
+    // from another thread.
+    std::shared_ptr<editor::DialogResult> browseResult = std::make_shared<editor::DialogResult>();
+    // The maps folder's maps, as the last scan found them.
+    std::vector<editor::MapListEntry> mapList;
     bool openMapDialog = false;
     bool saveAsOpen = false;
     std::array<char, 64> saveAsName{};

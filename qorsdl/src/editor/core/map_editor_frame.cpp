@@ -34,15 +34,10 @@ void MapEditor::loadPendingLayout() {
 }
 
 void MapEditor::takeChosenFile() {
-    std::string path;
-    {
-        std::lock_guard lock(chosenFileMutex);
-        if (!chosenFileReady)
-            return;
-        path = std::move(chosenFile);
-        chosenFile.clear();
-        chosenFileReady = false;
-    }
+    const std::optional<std::string> taken = browseResult->take();
+    if (!taken)
+        return;
+    const std::string path = *taken;
     openMapDialog = false;
     guarded(Pending::OpenMap, [this, path] { openMap(path); });
 }

@@ -217,3 +217,11 @@ bool MapEditor::busy() const {
 }
 
 } // namespace qorsdl
+
+namespace qorsdl {
+
+void MapEditor::scanMaps() {
+    mapList = editor::scanMaps(context.mapsFolder);
+}
+
+} // namespace qorsdl

@@ -104,6 +104,13 @@ bool MapEditor::runOwnStep(const std::string& step) {
         waitFrames = editor::readWaitCount(rest);
         return true;
     }
+    if (step == "session-end:confirm" || step == "session-end:cancel") {
+        if (!endSessionShowing)
+            setStatus(step + ": no End the Session? prompt is up");
+        else
+            endSessionAnswer = step == "session-end:confirm" ? 1 : 2;
+        return true;
+    }
     if (const auto n = numbersOf(step, "camera:", 3)) {
         viewCentre = {toFloat((*n)[0]), toFloat((*n)[1])};
         zoom = std::clamp(toFloat((*n)[2]), 0.125f, 16.0f);

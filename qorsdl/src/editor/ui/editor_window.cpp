@@ -90,23 +90,13 @@ void EditorWindow::dock() {
     if (e.showLayers)
         plainPanel("Layers", &e.showLayers, [this] { layersPanel(); });
     if (e.showProperties)
-        plainPanel("Properties", &e.showProperties, [this, &e] {
-            for (auto* slot : {&e.propertyPanel, &e.markerTools, &e.objectTools})
-                if (*slot && (*slot)->properties(e, e.selection))
-                    return;
-            if (!e.selection.walls.empty())
-                paint.wallProperties(e.selection.walls);
-        });
+        propertiesWindow();
     if (e.showToolOptions)
         plainPanel("Tool Options", &e.showToolOptions, [this] { toolOptions(); });
     if (e.showHistory)
-        plainPanel("History", &e.showHistory);
+        historyPanel();
     if (e.showProblems)
-        plainPanel("Problems", &e.showProblems, [&e] {
-            for (auto* slot : {&e.scriptPanel, &e.modPanel})
-                if (*slot)
-                    (*slot)->problems(e);
-        });
+        problemsPanel();
     for (auto* slot : {&e.scriptPanel, &e.modPanel})
         if (*slot)
             (*slot)->drawPanels(e);
@@ -124,6 +114,9 @@ void EditorWindow::dock() {
     if (e.edgeRulesRequested)
         paint.edgeRulesWindow();
     commandPalette();
+    if (e.settingsRequested)
+        settingsWindow();
+    modalDialogs();
     if (e.context.hostSessionDialog)
         e.context.hostSessionDialog(e);
 }

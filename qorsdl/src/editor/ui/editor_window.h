@@ -95,6 +95,31 @@ public:
     void toolOptions();
     void keyboardShortcuts();
     void commandPalette();
+    // The Properties window over the selection and what it shows; the
+    // History and Problems windows (info_panels.cpp).
+    void propertiesWindow();
+    void selectionSummary();
+    void mapSummary();
+    void tileDetails(qor::mapedit::FloorCell cell);
+    void historyPanel();
+    void problemsPanel();
+    // The modal Open Map and Save As dialogs, opened by the editor's
+    // requests (map_dialogs.cpp).
+    void openMapDialog();
+    void saveAsDialog();
+    void newMapDialog();
+    // Every modal dialog in its order, the start screen first; the Editor
+    // Settings window (modal_dialogs.cpp).
+    void modalDialogs();
+    // A request waits while another popup is open: opened beside it, it
+    // would push that one off the screen, and its own request with it.
+    static bool noModalOpen();
+    void startScreen();
+    void unsavedChangesDialog();
+    void endSessionDialog();
+    void problemDialog();
+    void aboutDialog();
+    void settingsWindow();
 
     MapDrawing drawing;
     PaintTools paint;
@@ -108,6 +133,12 @@ private:
     void themeChoice();
     std::array<char, 64> layoutName_{};
     std::array<char, 64> keysFilter_{};
+    // Open Map's search text and selected row, reset as it opens.
+    std::array<char, 128> mapSearch_{};
+    int mapRow_ = -1;
+    // New Map's title and base-floor search, kept between openings.
+    std::array<char, 64> newMapTitle_{'U', 'n', 't', 'i', 't', 'l', 'e', 'd'};
+    std::array<char, 64> floorSearch_{};
 
     DockLayout& layout();
     void mapWindow();

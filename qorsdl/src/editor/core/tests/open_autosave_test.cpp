@@ -78,9 +78,8 @@ TEST_F(EditorTest, AFileChosenInTheSystemDialogAsksAboutUnsavedEditsFirst) {
     e.apply(addObject(e.document));
     e.openMapDialog = true;
     {
-        std::lock_guard lock(e.chosenFileMutex);
-        e.chosenFile = saved.string();
-        e.chosenFileReady = true;
+        std::lock_guard lock(e.browseResult->mutex);
+        e.browseResult->path = saved.string();
     }
     e.frame();
     EXPECT_FALSE(e.openMapDialog);
