@@ -90,8 +90,14 @@ TEST(Qorcore, MapEditorOpensEstateAndLeavesScreenshotRunsAlone) {
     EXPECT_NE(readText(log).find("map editor: Open failed: "), std::string::npos) << readText(log);
     const test::Picture picture = test::readPng(shot);
     ASSERT_GT(picture.width, 10);
-    // The corner is the editor's menu bar, in the dark theme's colour.
-    EXPECT_EQ(picture.at(5, 5), (std::array<std::uint8_t, 3>{15, 15, 15}));
+    // The corner is the editor's menu bar in the dark theme's grey (15),
+    // dimmed by the Problem box that tells why the map didn't open; the dim
+    // fades in, so how far depends on the frame of the shot.
+    const auto corner = picture.at(5, 5);
+    EXPECT_EQ(corner[0], corner[1]);
+    EXPECT_EQ(corner[1], corner[2]);
+    EXPECT_GE(corner[0], 8);
+    EXPECT_LE(corner[0], 15);
     EXPECT_FALSE(std::filesystem::exists(user2 / "settings.txt"));
     EXPECT_FALSE(std::filesystem::exists(user2 / "layout.ini"));
 }
