@@ -1,7 +1,10 @@
 #include "qorcontent/views/images_view.h"
 
 #include "qorcontent/catalog/catalog.h"
+#include "qorcontent/images/image_extraction.h"
 #include "qorcontent/images/index_list.h"
+#include "qorcontent/images/put_back_names.h"
+#include "qorcontent/images/put_files.h"
 #include "qorcontent/textures/image_drawing.h"
 
 #include <fmt/format.h>
@@ -201,6 +204,7 @@ void ImagesView::select(std::int32_t image) {
 }
 
 void ImagesView::draw() {
+    pollDialogs();
     refilter();
     if (!session_.bagOpen()) {
         ImGui::TextDisabled("Open a game folder (with video.bag and video.idx) above.");
@@ -371,6 +375,7 @@ void ImagesView::detailPane(float height) {
         }
     }
     ImGui::EndChild();
+    actions();
     ImGui::EndChild();
 }
 
@@ -420,6 +425,250 @@ void ImagesView::factsTable(const char* id, const CachedImage* image, bool hd, s
     if (hd && hdRemoved(slot))
         row("Edited", "removed (saved with the pack)");
     ImGui::EndTable();
+}
+
+} // namespace videotools::gui
+
+namespace videotools::gui {
+
+namespace {
+
+const SDL_DialogFileFilter kPngFilter{"PNG image", "png"};
+
+// The files an extract of these slots would write that are there already.
+std::vector<std::filesystem::path> existingOutputs(const ExtractRequest& request, const Session& session) {
+    std::vector<std::filesystem::path> out;
+    std::error_code error;
+    auto check = [&](const std::filesystem::path& file) {
+        if (std::filesystem::exists(file, error))
+            out.push_back(file);
+    };
+    for (const std::uint32_t slot : request.indices) {
+        const auto index = static_cast<std::int32_t>(slot);
+        if (request.bag && session.bag && slot < session.bag->imageCount()) {
+            const std::string stem = putBackStem(index, session.bag->bag.entry(slot).name, PutBackTarget::Bag);
+            for (const char* suffix : {".png", ".json", ".mask.png", ".edge.png"})
+                check(request.folder / (stem + suffix));
+        }
+        if (request.hd && session.pack) {
+            const std::string stem = putBackStem(index, session.pack->imageName(slot), PutBackTarget::Pack);
+            for (const char* suffix : {".png", ".json", ".mask.png", ".edge.png"})
+                check(request.folder / (stem + suffix));
+        }
+    }
+    return out;
+}
+
+std::string extractText(const ExtractResult& result, const std::filesystem::path& folder) {
+    std::string text = fmt::format("Extracted {} video.bag and {} HD images to {}", result.bagImages, result.hdImages,
+                                   folder.string());
+    if (result.failed)
+        text += fmt::format(" ({} failed)", result.failed);
+    for (const std::string& line : result.messages)
+        text += "\n  " + line;
+    return text;
+}
+
+} // namespace
+
+void ImagesView::extractTo(const std::filesystem::path& folder) {
+    ExtractRequest request;
+    request.files = session_.bag->files;
+    request.bagInserts = session_.bag->inserts;
+    if (session_.pack) {
+        request.packFile = session_.pack->file;
+        request.packEdits = session_.pack->edits;
+    }
+    request.indices.assign(selection.begin(), selection.end());
+    request.bag = (extractMode & 1) != 0;
+    request.hd = (extractMode & 2) != 0 && session_.packOpen();
+    request.folder = folder;
+    const std::uint64_t count = request.indices.size();
+    auto start = [this, count](ExtractRequest r) {
+        const std::filesystem::path where = r.folder;
+        const bool started = session_.startJob("Extracting", where, count,
+                                               [r = std::move(r)](ExportProgress& progress) {
+                                                   const ExtractResult result = extractImages(
+                                                       r,
+                                                       [&progress](std::uint64_t done, std::uint64_t total) {
+                                                           progress.done.store(done);
+                                                           progress.total.store(total);
+                                                       },
+                                                       &progress.cancel);
+                                                   return extractText(result, r.folder);
+                                               },
+                                               {});
+        if (!started && session_.job())
+            session_.fail(fmt::format("Extracting didn't start: {} is still running.", session_.job()->name));
+    };
+    const std::vector<std::filesystem::path> existing = existingOutputs(request, session_);
+    if (existing.empty()) {
+        start(std::move(request));
+        return;
+    }
+    std::string text =
+        fmt::format("{} of the files this extract writes exist in {}:", existing.size(), folder.string());
+    for (std::size_t i = 0; i < existing.size() && i < 10; ++i)
+        text += "\n  " + existing[i].filename().string();
+    if (existing.size() > 10)
+        text += "\n  ...";
+    text += "\nOverwrite them?";
+    session_.confirm("Overwrite?", text, [start, request]() mutable { start(std::move(request)); });
+}
+
+void ImagesView::putFolder(const std::filesystem::path& folder) {
+    PutFolder found = scanPutFolder(folder);
+    std::size_t skipped = found.skipped.size();
+    for (std::string& line : found.skipped)
+        session_.log(std::move(line));
+    std::vector<InsertRequest> requests;
+    for (PutFile& file : found.files) {
+        const std::optional<PutBackSlot> slot = putBackSlot(file);
+        if (!slot) {
+            session_.log(file.png.filename().string() + ": no sidecar and no index in its name; skipped");
+            ++skipped;
+            continue;
+        }
+        requests.push_back({std::move(file), slot->target == PutBackTarget::Pack, slot->index});
+    }
+    session_.setStatus(fmt::format("Putting in {} PNGs from {}{}", requests.size(), folder.string(),
+                                   skipped ? fmt::format(" ({} skipped: see Messages)", skipped) : std::string()));
+    session_.queueInserts(std::move(requests));
+}
+
+void ImagesView::pollDialogs() {
+    FileDialogs& dialogs = session_.dialogs;
+    if (const auto folder = dialogs.take(kExtractDialog); folder && session_.bagOpen()) {
+        session_.settings().extractDir = *folder;
+        extractTo(*folder);
+    }
+    if (const auto png = dialogs.take(kBagPngDialog); png && bagReplacePending) {
+        bagReplacePending = false;
+        session_.settings().extractDir = std::filesystem::path(*png).parent_path().string();
+        try {
+            const PutFile file = readPutFile(*png);
+            session_.putBagImage(target, file);
+        } catch (const std::exception& e) {
+            session_.fail(e.what());
+        }
+    }
+    if (const auto png = dialogs.take(kHdPngDialog); png && session_.packOpen()) {
+        session_.settings().extractDir = std::filesystem::path(*png).parent_path().string();
+        try {
+            session_.queueHdInsert(target, readPutFile(*png));
+        } catch (const std::exception& e) {
+            session_.fail(e.what());
+        }
+    }
+    if (const auto folder = dialogs.take(kFolderDialog)) {
+        session_.settings().extractDir = *folder;
+        try {
+            putFolder(*folder);
+        } catch (const std::exception& e) {
+            session_.fail(e.what());
+        }
+    }
+}
+
+void ImagesView::actions() {
+    ImGui::Separator();
+    const std::vector<std::int32_t> chosen(selection.begin(), selection.end());
+    const bool packOpen = session_.packOpen();
+    const bool waiting = session_.insertsBusy();
+    const std::string start = session_.settings().extractDir;
+    auto openDialog = [&](int id, int kind, bool png) {
+        session_.dialogs.show(id, kind, session_.window(), start, png ? &kPngFilter : nullptr, png ? 1 : 0);
+    };
+    ImGui::BeginDisabled(session_.hasJob() || chosen.empty());
+    if (ImGui::Button(fmt::format("Extract video.bag ({})", chosen.size()).c_str())) {
+        extractMode = 1;
+        openDialog(kExtractDialog, FileDialogs::openFolder, false);
+    }
+    ImGui::BeginDisabled(!packOpen);
+    ImGui::SameLine();
+    if (ImGui::Button("Extract HD")) {
+        extractMode = 2;
+        openDialog(kExtractDialog, FileDialogs::openFolder, false);
+    }
+    ImGui::SameLine();
+    if (ImGui::Button("Extract both")) {
+        extractMode = 3;
+        openDialog(kExtractDialog, FileDialogs::openFolder, false);
+    }
+    ImGui::EndDisabled();
+    ImGui::EndDisabled();
+    ImGui::SameLine();
+    ImGui::TextDisabled("PNG + .json sidecar (+ masks), to edit and put back");
+
+    const std::size_t bagCount = session_.bag ? session_.bag->imageCount() : 0;
+    const bool bagSlot = current >= 0 && static_cast<std::size_t>(current) < bagCount;
+    const bool encodable = bagSlot && encodableType(session_.bag->bag.entry(static_cast<std::size_t>(current)).type);
+    ImGui::BeginDisabled(!encodable || waiting);
+    if (ImGui::Button("Replace video.bag image...")) {
+        bagReplacePending = true;
+        target = current;
+        openDialog(kBagPngDialog, FileDialogs::openFile, true);
+    }
+    ImGui::EndDisabled();
+    ImGui::SetItemTooltip("A PNG for #%d, re-encoded in the slot's type (offsets from its .json sidecar if it has one)",
+                          current);
+    ImGui::SameLine();
+    const bool hasHd = packOpen && session_.pack->has(static_cast<std::uint32_t>(std::max(current, 0)));
+    ImGui::BeginDisabled(!packOpen || current == -1 || waiting);
+    if (ImGui::Button(hasHd ? "Replace HD image..." : "Add HD image...")) {
+        target = current;
+        openDialog(kHdPngDialog, FileDialogs::openFile, true);
+    }
+    ImGui::EndDisabled();
+    ImGui::SetItemTooltip("A larger PNG for #%d: drawn over the original's size and offsets", current);
+
+    std::size_t hdCount = 0;
+    std::size_t revertCount = 0;
+    for (const std::int32_t s : chosen) {
+        if (packOpen && session_.pack->has(static_cast<std::uint32_t>(s)))
+            ++hdCount;
+        if (bagEdited(s) || hdEdited(s) || hdRemoved(s))
+            ++revertCount;
+    }
+    ImGui::SameLine();
+    ImGui::BeginDisabled(hdCount == 0);
+    if (ImGui::Button(fmt::format("Remove HD ({})", hdCount).c_str())) {
+        session_.confirm("Remove HD images?",
+                         fmt::format("Remove {} HD image{} from the pack? QoR Core then draws the video.bag images.\n"
+                                     "(Nothing is written until you save the pack.)",
+                                     hdCount, hdCount == 1 ? "" : "s"),
+                         [this, chosen] { session_.removeHdImages(chosen); });
+    }
+    ImGui::EndDisabled();
+    ImGui::SameLine();
+    ImGui::BeginDisabled(revertCount == 0);
+    if (ImGui::Button(fmt::format("Revert ({})", revertCount).c_str()))
+        session_.revert(chosen);
+    ImGui::EndDisabled();
+    ImGui::SameLine();
+    ImGui::BeginDisabled(waiting);
+    if (ImGui::Button("Put in a folder of PNGs..."))
+        openDialog(kFolderDialog, FileDialogs::openFolder, false);
+    ImGui::EndDisabled();
+    ImGui::SetItemTooltip("Every PNG with a sidecar (or named <index>_name.png / <index>_name.hd.png) into its slot");
+    ImGui::SameLine();
+    ImGui::BeginDisabled(!packOpen);
+    ImGui::Checkbox("New HD images as BC7", &session_.encodeOptions.bc7);
+    ImGui::EndDisabled();
+    ImGui::SetItemTooltip("BC7 with mips, as QoR Core's HD pack stores them (else lossless)");
+    if (waiting) {
+        ImGui::SameLine();
+        ImGui::TextDisabled("Putting in... %zu left", session_.pending.size() + session_.inFlight.size());
+    }
+    if (!session_.messages.empty() &&
+        ImGui::CollapsingHeader(fmt::format("Messages ({})###msgs", session_.messages.size()).c_str())) {
+        if (ImGui::BeginChild("msgs", ImVec2(0, 6 * ImGui::GetTextLineHeightWithSpacing()), ImGuiChildFlags_Borders)) {
+            for (const std::string& line : session_.messages)
+                ImGui::TextWrapped("%s", line.c_str());
+            ImGui::SetScrollHereY(1.0f);
+        }
+        ImGui::EndChild();
+    }
 }
 
 } // namespace videotools::gui

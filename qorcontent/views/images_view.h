@@ -60,6 +60,19 @@ public:
 
     SlotFacts facts() const;
 
+    // The action row under the facts, and the answers of its dialogs.
+    void actions();
+    void pollDialogs();
+    // The extract for the folder, asking first when it would overwrite files.
+    void extractTo(const std::filesystem::path& folder);
+    // Puts every PNG of a folder into its slot.
+    void putFolder(const std::filesystem::path& folder);
+
+    static constexpr int kExtractDialog = 6;
+    static constexpr int kBagPngDialog = 7;
+    static constexpr int kHdPngDialog = 8;
+    static constexpr int kFolderDialog = 9;
+
     std::array<char, 128> filterText{};
     std::string filterKey = std::string(1, '\x01');
     std::int32_t typeFilter = -1;
@@ -71,6 +84,9 @@ public:
     std::int32_t anchor = -1;
     bool scrollToCurrent = false;
     bool windowFocused = true;
+    bool bagReplacePending = false;
+    std::int32_t target = -1;
+    std::uint32_t extractMode = 0; // 1 video.bag images, 2 HD images
 
     ImageCompare compare;
 
