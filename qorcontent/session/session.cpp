@@ -33,6 +33,8 @@ void Session::update() {
     for (std::string& error : dialogs.takeErrors())
         setStatus(std::move(error));
     pollJob();
+    if (auto target = dialogs.take(4); target && bag)
+        chosenBagTarget(*target);
     pumpInserts();
     drawPopups();
 }
@@ -66,9 +68,6 @@ void Session::notInThisBuild(const char* what) {
     log(fmt::format("{}: not in this build", what));
 }
 
-void Session::askSaveBag() {
-    notInThisBuild("saving video.bag");
-}
 void Session::askSavePack() {
     notInThisBuild("saving the HD pack");
 }

@@ -123,6 +123,9 @@ public:
     void closePack();
     void askSaveBag();
     void askSavePack();
+    // The answer of the bag save dialog: checked, confirmed over existing
+    // files, then saved as the job.
+    void chosenBagTarget(std::filesystem::path chosen);
 
     bool bagOpen() const { return bag != nullptr; }
     bool packOpen() const { return pack != nullptr; }

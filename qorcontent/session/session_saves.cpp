@@ -1,0 +1,91 @@
+#include "qorcontent/images/pack_encoding.h"
+#include "qorcontent/images/save_target.h"
+#include "qorcontent/session/session.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace videotools::gui {
+
+namespace {
+
+const SDL_DialogFileFilter kBagFilter{"video.bag", "bag"};
+
+} // namespace
+
+void Session::askSaveBag() {
+    if (!bag || job_)
+        return;
+    const std::string start =
+        settings_.saveDir.empty() ? std::string() : (std::filesystem::path(settings_.saveDir) / "video.bag").string();
+    dialogs.show(4, FileDialogs::saveFile, window_, start, &kBagFilter, 1);
+}
+
+void Session::chosenBagTarget(std::filesystem::path chosen) {
+    std::filesystem::path target = std::move(chosen);
+    if (!target.has_extension())
+        target += ".bag";
+    const std::filesystem::path idx = indexPathFor(target);
+    // A target named .idx would put the bag and its index in one file.
+    if (sameFile(target, idx)) {
+        fail("Not saved: the index would be the bag itself: name it .bag");
+        return;
+    }
+    std::vector<std::filesystem::path> inUse{bagPath, idxPath};
+    if (packHasFile())
+        inUse.push_back(pack->file);
+    for (const auto& file : {target, idx}) {
+        const std::string reason = checkSaveTarget(file, inUse, {gameDir});
+        if (!reason.empty()) {
+            fail("Not saved: " + reason);
+            return;
+        }
+    }
+    settings_.saveDir = target.parent_path().string();
+    std::string existing;
+    std::error_code error;
+    for (const auto& file : {target, idx})
+        if (std::filesystem::exists(std::filesystem::symlink_status(file, error)))
+            existing += "\n  " + file.string();
+    auto save = [this, target, idx] {
+        const SourceFiles files = bag->files;
+        const qor::video::ImageReplacements inserts = bag->inserts;
+        auto crc = std::make_shared<std::uint32_t>(0);
+        std::uint64_t segments = 0;
+        for (const auto& entry : bag->bag.entries())
+            segments = std::max<std::uint64_t>(segments, entry.segment + 1ull);
+        const std::string name = "Saving " + target.filename().string();
+        const bool started = startJob(
+            name, target.parent_path(), segments,
+            [files, inserts, target, idx, crc](ExportProgress& progress) {
+                const qor::video::ImageBagSaveStats stats =
+                    saveBag(files, inserts, target, [&progress](std::uint64_t done, std::uint64_t total) {
+                        progress.done.store(done);
+                        progress.total.store(total);
+                    });
+                *crc = stats.indexCrc;
+                return fmt::format(
+                    "Saved {} and {}: {} image{} replaced ({} segments rebuilt, {} copied); "
+                    "video.idx CRC {:08X}",
+                    target.string(), idx.filename().string(), stats.imagesReplaced,
+                    stats.imagesReplaced == 1 ? "" : "s", stats.segmentsRebuilt, stats.segmentsCopied, stats.indexCrc);
+            },
+            [this, crc] {
+                savedIdxCrc = *crc;
+                bagSaved = true;
+                if (pack && pack->indexCrc != 0 && pack->indexCrc != savedIdxCrc)
+                    log("The saved video.idx differs from the one the pack was made for: QoR Core uses a pack only "
+                        "with its own video.idx. Save the pack too, stamped for the saved video.idx.");
+            });
+        if (!started && job_)
+            fail(fmt::format("{} didn't start: {} is still running.", name, job_->name));
+    };
+    if (existing.empty())
+        save();
+    else
+        confirm("Overwrite?", "These files exist and will be replaced:" + existing, save);
+}
+
+} // namespace videotools::gui
