@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -115,6 +116,42 @@ TEST_F(BagSave, ASaveWhileAJobRunsIsTold) {
     release = true;
     finishJob();
     EXPECT_FALSE(fs::exists(dir / "out/copy.bag"));
+}
+
+TEST_F(BagSave, APackSavedOnEachStampChoiceReadsBackWithThatStamp) {
+    session.newPack();
+    ASSERT_TRUE(session.packOpen());
+    session.pack->indexCrc = 0x1234;
+    session.askSavePack(); // stamped for another video.idx: the open game's first
+    EXPECT_TRUE(session.stampOpen);
+    EXPECT_EQ(session.stampChoice, 1);
+    EXPECT_TRUE(session.copySidecar);
+    fs::create_directories(dir / "out");
+    session.chosenBagTarget(dir / "out/saved.bag");
+    finishJob();
+    const std::string warning =
+        "The saved video.idx differs from the one the pack was made for: QoR Core uses a "
+        "pack only with its own video.idx. Save the pack too, stamped for the saved video.idx.";
+    EXPECT_EQ(warning.size(), 165u);
+    EXPECT_NE(std::find(session.messages.begin(), session.messages.end(), warning), session.messages.end());
+    session.askSavePack(); // after a bag save: that one
+    EXPECT_EQ(session.stampChoice, 2);
+    session.savedIdxCrc = 0xABCD; // stands for a saved index of other images
+    const std::vector<std::pair<int, std::uint32_t>> cases = {{0, 0x1234}, {1, session.gameIdxCrc}, {2, 0xABCD}};
+    for (const auto& [choice, stamp] : cases) {
+        session.stampChoice = choice;
+        const fs::path target = dir / ("out/pack" + std::to_string(choice));
+        session.chosenPackTarget(target);
+        finishJob();
+        ASSERT_TRUE(fs::exists(target.string() + ".qxp")) << session.problemText;
+        EXPECT_EQ(videotools::EditedPack(target.string() + ".qxp").indexCrc, stamp) << choice;
+    }
+    EXPECT_EQ(session.statusText.rfind("Saved " + (dir / "out/pack2.qxp").string() + ": 0 written, 0 removed", 0), 0u)
+        << session.statusText;
+    session.problemText.clear();
+    session.chosenPackTarget(dir / "game/video_hd"); // into the game's folder
+    EXPECT_EQ(session.problemText.rfind("Not saved: ", 0), 0u);
+    EXPECT_FALSE(fs::exists(dir / "game/video_hd.qxp"));
 }
 
 } // namespace
