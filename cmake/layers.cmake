@@ -211,7 +211,8 @@ qor_layer(qorcontent_views DIR qorcontent/views ALLOWS SDL3::SDL3 qor_imgui qor_
                                                     qorcontent_catalog qorcontent_images qorcontent_compare)
 qor_layer(qorcontent_shell DIR qorcontent/shell ALLOWS SDL3::SDL3 qor_imgui qor_core qorcontent_session
                                                     qorcontent_catalog_view qorcontent_views qorcontent_gamefiles
-                                                    qorcontent_packs qorsdl_imgui_host fmt::fmt qor_content)
+                                                    qorcontent_packs qorsdl_imgui_host fmt::fmt qor_content
+                                                    qorcontent_images)
 qor_layer(qorcontent_app DIR qorcontent/app ALLOWS SDL3::SDL3 qor_imgui qor_core qorcontent_session
                                                     qorcontent_catalog_view qorcontent_views qorcontent_shell
                                                     qorcontent_catalog qorsdl_imgui_host qorsdl_gpu qorsdl fmt::fmt)
