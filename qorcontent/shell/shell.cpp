@@ -115,7 +115,6 @@ void Shell::dock() {
 }
 
 void Shell::statusBar() {
-    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + ImGui::GetStyle().WindowPadding.y);
     ImGui::SetCursorPosX(ImGui::GetCursorPosX() + ImGui::GetStyle().WindowPadding.x);
     if (Session::Job* job = session.job()) {
         const std::uint64_t done = job->progress.done.load();
