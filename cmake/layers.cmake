@@ -204,13 +204,17 @@ qor_layer(qorcontent_texture_cache DIR qorcontent/texture_cache ALLOWS SDL3::SDL
 # window, and the entry with its command line, frame loop and screenshot.
 qor_layer(qorcontent_session DIR qorcontent/session ALLOWS SDL3::SDL3 qor_imgui qor_core qorcontent_catalog fmt::fmt
                                                     Threads::Threads qorcontent_images qorcontent_texture_cache)
+qor_layer(qorcontent_compare DIR qorcontent/compare ALLOWS SDL3::SDL3 qor_imgui qor_core qorcontent_session
+                                                    qorcontent_textures qorsdl_imgui_host)
 qor_layer(qorcontent_catalog_view DIR qorcontent/catalog_view ALLOWS SDL3::SDL3 qor_imgui qor_core qorcontent_session)
 qor_layer(qorcontent_views DIR qorcontent/views ALLOWS SDL3::SDL3 qor_imgui qor_core qor_audio qorcontent_session
                                                     qorcontent_catalog_view qorcontent_gamefiles qorcontent_packs
-                                                    qorcontent_textures qorsdl_imgui_host fmt::fmt qor_content qor_strings)
+                                                    qorcontent_textures qorsdl_imgui_host fmt::fmt qor_content qor_strings
+                                                    qorcontent_catalog qorcontent_images qorcontent_compare)
 qor_layer(qorcontent_shell DIR qorcontent/shell ALLOWS SDL3::SDL3 qor_imgui qor_core qorcontent_session
                                                     qorcontent_catalog_view qorcontent_views qorcontent_gamefiles
-                                                    qorcontent_packs qorsdl_imgui_host fmt::fmt qor_content)
+                                                    qorcontent_packs qorsdl_imgui_host fmt::fmt qor_content
+                                                    qorcontent_images)
 qor_layer(qorcontent_app DIR qorcontent/app ALLOWS SDL3::SDL3 qor_imgui qor_core qorcontent_session
                                                     qorcontent_catalog_view qorcontent_views qorcontent_shell
                                                     qorcontent_catalog qorsdl_imgui_host qorsdl_gpu qorsdl fmt::fmt)

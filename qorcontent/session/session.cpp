@@ -33,6 +33,10 @@ void Session::update() {
     for (std::string& error : dialogs.takeErrors())
         setStatus(std::move(error));
     pollJob();
+    if (auto target = dialogs.take(4); target && bag)
+        chosenBagTarget(*target);
+    if (auto target = dialogs.take(5); target && pack)
+        chosenPackTarget(*target);
     pumpInserts();
     drawPopups();
 }
@@ -60,17 +64,6 @@ void Session::fail(std::string text) {
 void Session::confirm(std::string title, std::string text, std::function<void()> action) {
     question = Confirm{std::move(title), std::move(text), std::move(action)};
     confirmOpen = true;
-}
-
-void Session::notInThisBuild(const char* what) {
-    log(fmt::format("{}: not in this build", what));
-}
-
-void Session::askSaveBag() {
-    notInThisBuild("saving video.bag");
-}
-void Session::askSavePack() {
-    notInThisBuild("saving the HD pack");
 }
 
 } // namespace videotools::gui

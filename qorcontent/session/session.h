@@ -123,6 +123,13 @@ public:
     void closePack();
     void askSaveBag();
     void askSavePack();
+    // The answer of the bag save dialog: checked, confirmed over existing
+    // files, then saved as the job.
+    void chosenBagTarget(std::filesystem::path chosen);
+    // The answer of the pack save dialog, stamped as stampChoice says.
+    void chosenPackTarget(std::filesystem::path chosen);
+    // The "Save the image pack" question of which video.idx to stamp for.
+    void stampDialog();
 
     bool bagOpen() const { return bag != nullptr; }
     bool packOpen() const { return pack != nullptr; }
@@ -186,13 +193,17 @@ public:
     // The most HD encodes at once: 0 for one per processor (fewer only where
     // that is asked, as a benchmark on one thread does).
     unsigned encodeThreads = 0;
+    // The pack save's stamp: 0 the pack's own, 1 the open game's video.idx,
+    // 2 the video.bag saved last.
+    bool stampOpen = false;
+    int stampChoice = 0;
+    bool copySidecar = true;
     std::uint64_t putCount = 0;
     std::uint64_t failedCount = 0;
     // The clock pumpInserts measures its frame's time with; tests replace it.
     std::function<std::uint64_t()> clockNs = [] { return static_cast<std::uint64_t>(SDL_GetTicksNS()); };
 
 private:
-    void notInThisBuild(const char* what);
     void installBagLoader();
     void installHdLoader();
     void collectEncodes();

@@ -6,6 +6,8 @@
 namespace videotools::gui {
 
 void Session::drawPopups() {
+    if (pack)
+        stampDialog();
     if (problemOpen) {
         ImGui::OpenPopup("Problem");
         problemOpen = false;

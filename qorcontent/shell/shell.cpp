@@ -1,5 +1,8 @@
 #include "qorcontent/shell/shell.h"
 
+#include "qorcontent/images/save_target.h"
+#include "qorcontent/packs/pack_export.h"
+#include "qorcontent/session/file_url.h"
 #include "qorcontent/views/record_lookup.h"
 #include "qorsdl/src/editor/imgui_host/theme.h"
 
@@ -111,12 +114,32 @@ void Shell::dock() {
 }
 
 void Shell::statusBar() {
-    // The status line's first line, after the window's padding.
+    ImGui::SetCursorPosX(ImGui::GetCursorPosX() + ImGui::GetStyle().WindowPadding.x);
+    if (Session::Job* job = session.job()) {
+        const std::uint64_t done = job->progress.done.load();
+        const std::uint64_t total = std::max<std::uint64_t>(job->progress.total.load(), 1);
+        const std::string item = job->progress.currentText();
+        ImGui::ProgressBar(static_cast<float>(static_cast<double>(done) / static_cast<double>(total)),
+                           ImVec2(ImGui::GetContentRegionAvail().x - 100 * scale(), 0),
+                           progressText(job->name, done, total, item).c_str());
+        ImGui::SameLine();
+        if (ImGui::Button("Cancel", ImVec2(-1, 0)))
+            job->progress.cancel.exchange(true);
+        return;
+    }
     const std::string& text = session.statusText;
     const std::string first = text.substr(0, text.find('\n'));
-    ImGui::SetCursorPosX(ImGui::GetCursorPosX() + ImGui::GetStyle().WindowPadding.x);
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted(first.c_str());
+    if (!session.statusFolder.empty()) {
+        ImGui::SameLine();
+        if (ImGui::SmallButton("Open folder"))
+            SDL_OpenURL(fileUrl(session.statusFolder).c_str());
+    }
+}
+
+std::string progressText(const std::string& name, std::uint64_t done, std::uint64_t total, const std::string& item) {
+    return fmt::format("{}  {} / {}  {}", name, done, total, item);
 }
 
 void Shell::applyTheme() {
@@ -215,8 +238,34 @@ bool Shell::mayQuit() {
     return false;
 }
 
-void Shell::exportWholeFiles(const std::filesystem::path&) {
-    session.log("exporting whole files: not in this build");
+void Shell::exportWholeFiles(const std::filesystem::path& folder) {
+    const std::string refused = checkSaveTarget(folder / "gamedata.bin", {}, {session.gameDir});
+    if (!refused.empty()) {
+        session.fail("Not there: " + refused);
+        return;
+    }
+    // Those of the files it would write that are there already are listed first.
+    std::string existing;
+    for (const std::string& name : content::kExportedGameFiles) {
+        std::error_code error;
+        if (std::filesystem::exists(std::filesystem::symlink_status(folder / name, error)))
+            existing += "\n  " + (folder / name).string();
+    }
+    auto write = [this, folder] {
+        try {
+            std::vector<std::string> notes;
+            const auto written = workspace->pack.exportWholeFiles(folder, &notes);
+            session.setStatus(fmt::format("Exported {} whole files to {}", written.size(), folder.string()), folder);
+            for (std::string& note : notes)
+                session.log(std::move(note));
+        } catch (const std::exception& e) {
+            session.fail(std::string("Can't export: ") + e.what());
+        }
+    };
+    if (existing.empty())
+        write();
+    else
+        session.confirm("Overwrite?", "These files exist and will be replaced:" + existing, write);
 }
 
 void Shell::showWindow(const std::string& title) {

@@ -21,6 +21,9 @@
 
 namespace videotools::gui {
 
+// The status line's text while a job runs: "{name}  {done} / {total}  {item}".
+std::string progressText(const std::string& name, std::uint64_t done, std::uint64_t total, const std::string& item);
+
 // The content tool's main window and the owner of everything it shows: one
 // full-window host window with the menu bar, the top bar, the dock
 // "ContentDock" of nine windows and the status line, then the dialogs.
@@ -97,6 +100,10 @@ public:
     bool saveAfterNewPack = false;
     std::array<char, 64> newPackName{};
 
+    // Writes the pack's changed game files, whole, into the folder (asking
+    // before replacing any there).
+    void exportWholeFiles(const std::filesystem::path& folder);
+
 private:
     float scale() const;
     void dock();
@@ -109,7 +116,6 @@ private:
     // Selects the record of that kind and name when the tree has one.
     void openRecord(content::RecordKind kind, const std::string& name);
     void openRecord(const std::optional<content::RecordRef>& key);
-    void exportWholeFiles(const std::filesystem::path& folder);
     void revertEveryPackChange();
 };
 

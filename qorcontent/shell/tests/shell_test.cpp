@@ -7,7 +7,12 @@
 
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
+
 #include <imgui.h>
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <thread>
 
 #include <cstdio>
 #include <memory>
@@ -138,6 +143,53 @@ TEST_F(ShellOnHost, ItsSettingsAreWrittenAtExitOnlyWithAPath) {
     make({}, s);
     shell.reset();
     EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST(ProgressText, NameCountsAndItemTwoBlanksApart) {
+    EXPECT_EQ(progressText("Exporting everything", 10, 200, "item"), "Exporting everything  10 / 200  item");
+    EXPECT_EQ(progressText("Saving x.bag", 0, 1, ""), "Saving x.bag  0 / 1  ");
+}
+
+TEST_F(ShellOnHost, WholeFilesRefuseTheGameFolderAndAskBeforeOverwriting) {
+    make();
+    const auto root = std::filesystem::temp_directory_path() / "qor-shell-whole-files";
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root / "game");
+    std::filesystem::create_directories(root / "out");
+    shell->session.gameDir = root / "game";
+    shell->exportWholeFiles(root / "game");
+    EXPECT_EQ(shell->session.problemText.rfind("Not there: ", 0), 0u) << shell->session.problemText;
+    std::ofstream(root / "out/thing.bin") << "old";
+    shell->exportWholeFiles(root / "out");
+    ASSERT_TRUE(shell->session.question.has_value());
+    EXPECT_EQ(shell->session.question->title, "Overwrite?");
+    EXPECT_NE(shell->session.question->text.find((root / "out/thing.bin").string()), std::string::npos);
+    std::ifstream in(root / "out/thing.bin");
+    std::string kept;
+    in >> kept;
+    EXPECT_EQ(kept, "old");
+    std::filesystem::remove_all(root);
+}
+
+TEST_F(ShellOnHost, AJobShowsItsProgressWithAZeroTotalAsOne) {
+    make();
+    std::atomic<bool> release{false};
+    ASSERT_TRUE(shell->session.startJob("Waiting", {}, 0,
+                                        [&](videotools::ExportProgress&) {
+                                            while (!release)
+                                                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                            return std::string("done");
+                                        },
+                                        {}));
+    shell->session.job()->progress.total = 0;
+    frame();
+    frame();
+    release = true;
+    for (int i = 0; i < 5000 && shell->session.hasJob(); ++i) {
+        shell->session.pollJob();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(shell->session.statusText, "done");
 }
 
 TEST(ThemeFromName, AnyCaseAndDarkForUnknown) {

@@ -1,0 +1,194 @@
+#include "qorcontent/images/pack_encoding.h"
+#include "qorcontent/images/pack_save.h"
+#include "qorcontent/images/save_target.h"
+#include "qorcontent/session/session.h"
+
+#include <fmt/format.h>
+#include <imgui.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace videotools::gui {
+
+namespace {
+
+const SDL_DialogFileFilter kBagFilter{"video.bag", "bag"};
+
+} // namespace
+
+void Session::askSaveBag() {
+    if (!bag || job_)
+        return;
+    const std::string start =
+        settings_.saveDir.empty() ? std::string() : (std::filesystem::path(settings_.saveDir) / "video.bag").string();
+    dialogs.show(4, FileDialogs::saveFile, window_, start, &kBagFilter, 1);
+}
+
+void Session::chosenBagTarget(std::filesystem::path chosen) {
+    std::filesystem::path target = std::move(chosen);
+    if (!target.has_extension())
+        target += ".bag";
+    const std::filesystem::path idx = indexPathFor(target);
+    // A target named .idx would put the bag and its index in one file.
+    if (sameFile(target, idx)) {
+        fail("Not saved: the index would be the bag itself: name it .bag");
+        return;
+    }
+    std::vector<std::filesystem::path> inUse{bagPath, idxPath};
+    if (packHasFile())
+        inUse.push_back(pack->file);
+    for (const auto& file : {target, idx}) {
+        const std::string reason = checkSaveTarget(file, inUse, {gameDir});
+        if (!reason.empty()) {
+            fail("Not saved: " + reason);
+            return;
+        }
+    }
+    settings_.saveDir = target.parent_path().string();
+    std::string existing;
+    std::error_code error;
+    for (const auto& file : {target, idx})
+        if (std::filesystem::exists(std::filesystem::symlink_status(file, error)))
+            existing += "\n  " + file.string();
+    auto save = [this, target, idx] {
+        const SourceFiles files = bag->files;
+        const qor::video::ImageReplacements inserts = bag->inserts;
+        auto crc = std::make_shared<std::uint32_t>(0);
+        std::uint64_t segments = 0;
+        for (const auto& entry : bag->bag.entries())
+            segments = std::max<std::uint64_t>(segments, entry.segment + 1ull);
+        const std::string name = "Saving " + target.filename().string();
+        const bool started = startJob(
+            name, target.parent_path(), segments,
+            [files, inserts, target, idx, crc](ExportProgress& progress) {
+                const qor::video::ImageBagSaveStats stats =
+                    saveBag(files, inserts, target, [&progress](std::uint64_t done, std::uint64_t total) {
+                        progress.done.store(done);
+                        progress.total.store(total);
+                    });
+                *crc = stats.indexCrc;
+                return fmt::format(
+                    "Saved {} and {}: {} image{} replaced ({} segments rebuilt, {} copied); "
+                    "video.idx CRC {:08X}",
+                    target.string(), idx.filename().string(), stats.imagesReplaced,
+                    stats.imagesReplaced == 1 ? "" : "s", stats.segmentsRebuilt, stats.segmentsCopied, stats.indexCrc);
+            },
+            [this, crc] {
+                savedIdxCrc = *crc;
+                bagSaved = true;
+                if (pack && pack->indexCrc != 0 && pack->indexCrc != savedIdxCrc)
+                    log("The saved video.idx differs from the one the pack was made for: QoR Core uses a pack only "
+                        "with its own video.idx. Save the pack too, stamped for the saved video.idx.");
+            });
+        if (!started && job_)
+            fail(fmt::format("{} didn't start: {} is still running.", name, job_->name));
+    };
+    if (existing.empty())
+        save();
+    else
+        confirm("Overwrite?", "These files exist and will be replaced:" + existing, save);
+}
+
+} // namespace videotools::gui
+
+namespace videotools::gui {
+
+namespace {
+
+const SDL_DialogFileFilter kPackFilter{"Image pack", "qxp"};
+
+} // namespace
+
+void Session::askSavePack() {
+    if (!pack || job_)
+        return;
+    stampChoice = bagSaved ? 2 : (pack->indexCrc != 0 && pack->indexCrc != gameIdxCrc) ? 1 : 0;
+    copySidecar = true;
+    stampOpen = true;
+}
+
+void Session::stampDialog() {
+    if (stampOpen) {
+        ImGui::OpenPopup("Save the image pack");
+        stampOpen = false;
+    }
+    if (!ImGui::BeginPopupModal("Save the image pack", nullptr, ImGuiWindowFlags_AlwaysAutoResize))
+        return;
+    ImGui::TextUnformatted("QoR Core uses a pack only with the video.idx it was made for. Stamp it for:");
+    ImGui::RadioButton(fmt::format("the video.idx it was made for ({:08X})", pack->indexCrc).c_str(), &stampChoice, 0);
+    ImGui::RadioButton(fmt::format("the open game folder's video.idx ({:08X})", gameIdxCrc).c_str(), &stampChoice, 1);
+    ImGui::BeginDisabled(!bagSaved);
+    ImGui::RadioButton(bagSaved ? fmt::format("the video.bag saved last ({:08X})", savedIdxCrc).c_str()
+                                : "the video.bag saved last (none yet)",
+                       &stampChoice, 2);
+    ImGui::EndDisabled();
+    if (packHasFile())
+        ImGui::Checkbox("Copy its animations sidecar (<pack>.animations.json) beside the new pack", &copySidecar);
+    ImGui::Spacing();
+    if (ImGui::Button("Choose the file...")) {
+        const std::string start = settings_.saveDir.empty()
+                                      ? std::string()
+                                      : (std::filesystem::path(settings_.saveDir) / "video_hd.qxp").string();
+        dialogs.show(5, FileDialogs::saveFile, window_, start, &kPackFilter, 1);
+        ImGui::CloseCurrentPopup();
+    }
+    ImGui::SameLine();
+    if (ImGui::Button("Cancel"))
+        ImGui::CloseCurrentPopup();
+    ImGui::EndPopup();
+}
+
+void Session::chosenPackTarget(std::filesystem::path chosen) {
+    std::filesystem::path target = std::move(chosen);
+    if (!target.has_extension())
+        target += ".qxp";
+    std::vector<std::filesystem::path> inUse{bagPath, idxPath};
+    if (packHasFile())
+        inUse.push_back(pack->file);
+    if (const std::string reason = checkSaveTarget(target, inUse, {gameDir}); !reason.empty()) {
+        fail("Not saved: " + reason);
+        return;
+    }
+    settings_.saveDir = target.parent_path().string();
+    PackSaveOptions options;
+    if (stampChoice == 1)
+        options.indexCrc = gameIdxCrc;
+    else if (stampChoice == 2 && bagSaved)
+        options.indexCrc = savedIdxCrc;
+    options.copyAnimations = copySidecar;
+    std::string existing;
+    std::error_code error;
+    for (const auto& file : {target, withSuffix(target, ".animations.json")})
+        if (std::filesystem::exists(std::filesystem::symlink_status(file, error)))
+            existing += "\n  " + file.string();
+    auto save = [this, target, options] {
+        const std::filesystem::path source = pack->file;
+        const std::uint32_t count = static_cast<std::uint32_t>(imageCount());
+        const std::uint32_t second = pack->bagImageCount;
+        const std::uint32_t stamp = pack->indexCrc;
+        const PackEdits edits = pack->edits;
+        const std::string name = "Saving " + target.filename().string();
+        const bool started =
+            startJob(name, target.parent_path(), count,
+                     [=](ExportProgress& progress) {
+                         const PackSaveResult result = savePack(source, count, second, stamp, edits, target, options,
+                                                                [&progress](std::uint64_t done, std::uint64_t total) {
+                                                                    progress.done.store(done);
+                                                                    progress.total.store(total);
+                                                                });
+                         return fmt::format("Saved {}: {} written, {} removed, {} copied as stored{}", target.string(),
+                                            result.written, result.removed, result.copiedAsStored,
+                                            result.sidecarCopied ? ", animations sidecar copied" : "");
+                     },
+                     {});
+        if (!started && job_)
+            fail(fmt::format("{} didn't start: {} is still running.", name, job_->name));
+    };
+    if (existing.empty())
+        save();
+    else
+        confirm("Overwrite?", "These files exist and will be replaced:" + existing, save);
+}
+
+} // namespace videotools::gui
