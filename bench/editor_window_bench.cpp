@@ -3,66 +3,17 @@
 // drawn, and the dock laid out), against a frame of 16 ms; the view patched
 // after an edit of 10,000 tiles (target under 1 ms); a whole rebuild of the
 // view, reported.
-#include "qorsdl/src/draw/sprite_cache.h"
-#include "qorsdl/src/draw/thing_art.h"
-#include "qorsdl/src/editor/core/map_editor.h"
-#include "qorsdl/src/editor/ui/editor_window.h"
-#include "testdata/fixture_game.h"
-#include "testdata/temp_folder.h"
-#include "testdata/test_key_table.h"
-
-#include "qor/video/image_bag.h"
+#include "bench/editor_on_window.h"
 
 #include <benchmark/benchmark.h>
 
-#include <memory>
-
 namespace {
 
-struct LargeMapEditor {
-    qor::testdata::TempFolder game{"qor-window-bench"};
-    qor::testdata::TempFolder user{"qor-window-bench-user"};
-    qor::things::ThingDb things;
-    qor::things::ModifierDb modifiers;
-    SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    std::unique_ptr<qor::video::ImageBag> bag;
-    std::unique_ptr<qorsdl::SpriteCache> sprites;
-    std::unique_ptr<qorsdl::ThingArt> art;
-    std::unique_ptr<qorsdl::MapEditor> editor;
-    qorsdl::editor::EditorWindow* ui = nullptr;
-
-    LargeMapEditor() {
-        qor::testdata::installTestKeyTable();
-        qor::testdata::writeFixtureGame(game.path());
-        things = qor::testdata::fixtureThingDb();
-        SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "offscreen");
-        if (!SDL_Init(SDL_INIT_VIDEO))
+// The editor over a 254 x 254 floor with 5,000 crates.
+struct LargeMapEditor : qor::bench::EditorOnWindow {
+    LargeMapEditor() : EditorOnWindow(254) {
+        if (!editor)
             return;
-        window = SDL_CreateWindow("bench", 1280, 800, 0);
-        renderer = window ? SDL_CreateRenderer(window, "software") : nullptr;
-        if (!renderer)
-            return;
-        bag = std::make_unique<qor::video::ImageBag>(game.path() / "video.bag", game.path() / "video.idx");
-        sprites = std::make_unique<qorsdl::SpriteCache>(renderer, *bag);
-        art = std::make_unique<qorsdl::ThingArt>(things);
-        qorsdl::editor::EditorContext context;
-        context.window = window;
-        context.renderer = renderer;
-        context.things = &things;
-        context.mapsFolder = game.path() / "maps";
-        context.userFolder = user.path();
-        context.screenshotRun = true;
-        const qorsdl::editor::DrawingArt drawn{art.get(), sprites.get(), &modifiers};
-        context.ui = [this, drawn](qorsdl::MapEditor& e) {
-            auto made = std::make_unique<qorsdl::editor::EditorWindow>(e, drawn);
-            ui = made.get();
-            return made;
-        };
-        editor = std::make_unique<qorsdl::MapEditor>(std::move(context));
-        qorsdl::MapEditor::NewMapOptions options = editor->newMapOptions;
-        options.flooredSize = 254;
-        editor->newMap(options);
         qor::mapedit::AddObjectsOp add;
         for (std::uint32_t i = 0; i < 5000; ++i) {
             qor::mapedit::DocObject o;
@@ -79,16 +30,6 @@ struct LargeMapEditor {
         for (int i = 0; i < 3; ++i)
             editor->frame();
     }
-    ~LargeMapEditor() {
-        editor.reset();
-        sprites.reset();
-        if (renderer)
-            SDL_DestroyRenderer(renderer);
-        if (window)
-            SDL_DestroyWindow(window);
-        SDL_Quit();
-    }
-    bool ready() const { return editor && ui; }
 };
 
 void BM_EditorWindowFrameLargeMap(benchmark::State& state) {
