@@ -91,12 +91,13 @@ TEST(Qorcore, MapEditorOpensEstateAndLeavesScreenshotRunsAlone) {
     const test::Picture picture = test::readPng(shot);
     ASSERT_GT(picture.width, 10);
     // The corner is the editor's menu bar in the dark theme's grey (15),
-    // dimmed by the Problem box that tells why the map didn't open; the dim
-    // fades in, so how far depends on the frame of the shot.
+    // dimmed by the Problem box that tells why the map didn't open. The dim
+    // (black at 0.55) fades in, so a slow machine's shot may be darker: 6
+    // once it is whole.
     const auto corner = picture.at(5, 5);
     EXPECT_EQ(corner[0], corner[1]);
     EXPECT_EQ(corner[1], corner[2]);
-    EXPECT_GE(corner[0], 8);
+    EXPECT_GE(corner[0], 6);
     EXPECT_LE(corner[0], 15);
     EXPECT_FALSE(std::filesystem::exists(user2 / "settings.txt"));
     EXPECT_FALSE(std::filesystem::exists(user2 / "layout.ini"));
