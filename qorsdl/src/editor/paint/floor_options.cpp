@@ -211,55 +211,19 @@ bool PaintTools::pickFloor(const char* id, std::int32_t& value, bool allowNone) 
     const qor::things::ThingDb* things = editor_.context.things;
     if (!things)
         return false;
-    bool picked = false;
-    ImGui::PushID(id);
-    const float frame = ImGui::GetFrameHeight();
-    const float side = 1.4f * frame;
-    const std::string* name = floorName(things, value);
-    if (name)
-        if (SDL_Texture* t = floorThumb(value, 0)) {
-            ImGui::Image(textureRef(t), ImVec2(side, side));
-            ImGui::SameLine();
-        }
-    const ImGuiStyle& style = ImGui::GetStyle();
-    ImGui::SetNextItemWidth(std::max(1.0f, ImGui::GetContentRegionAvail().x - 1.6f * frame - style.ItemSpacing.x));
-    if (ImGui::BeginCombo("##pick", name ? name->c_str() : "(none)", ImGuiComboFlags_HeightLargest)) {
-        if (ImGui::IsWindowAppearing()) {
-            pickerFilter.fill('\0');
-            ImGui::SetKeyboardFocusHere();
-        }
-        ImGui::SetNextItemWidth(-1);
-        ImGui::InputTextWithHint("##filter", "filter", pickerFilter.data(), pickerFilter.size());
-        if (allowNone && ImGui::Selectable("(none)", value < 0)) {
-            value = -1;
-            picked = true;
-        }
-        for (std::size_t i = 0; i < things->floors.size(); ++i) {
-            const qor::things::FloorRecord& f = things->floors[i];
-            if (!containsNoCase(f.name, pickerFilter.data()))
-                continue;
-            ImGui::PushID(static_cast<int>(i));
-            if (SDL_Texture* t = floorThumb(static_cast<int>(i), 0))
-                ImGui::Image(textureRef(t), ImVec2(side, side));
-            else
-                ImGui::Dummy(ImVec2(side, side));
-            ImGui::SameLine();
-            const std::string label = f.name + "  (" + std::to_string(f.columns) + "x" + std::to_string(f.rows) +
-                                      (f.frames >= 2 ? ", animated" : "") + ")";
-            if (ImGui::Selectable(label.c_str(), static_cast<int>(i) == value, 0, ImVec2(0, side))) {
-                value = static_cast<std::int32_t>(i);
-                picked = true;
-            }
-            ImGui::PopID();
-        }
-        ImGui::EndCombo();
-    }
-    ImGui::SameLine();
-    if (ImGui::Button("...##browse", ImVec2(1.6f * frame, 0)) && editor_.objectTools)
-        editor_.objectTools->openBrowserAt(editor_, "Floors");
-    hoverTooltip("Pick from the Content Browser's Floors folder, with thumbnails.");
-    ImGui::PopID();
-    return picked;
+    PickerRows rows;
+    rows.id = id;
+    rows.count = things->floors.size();
+    rows.name = [things](std::size_t i) -> const std::string& { return things->floors[i].name; };
+    rows.label = [things](std::size_t i) {
+        const qor::things::FloorRecord& f = things->floors[i];
+        return f.name + "  (" + std::to_string(f.columns) + "x" + std::to_string(f.rows) +
+               (f.frames >= 2 ? ", animated" : "") + ")";
+    };
+    rows.thumb = [this](int i) { return floorThumb(i, 0); };
+    rows.allowNone = allowNone;
+    rows.folder = "Floors";
+    return thumbnailPicker(rows, value);
 }
 
 int PaintTools::edgeSetPreviewDirection(int edgeSet) const {
@@ -276,53 +240,20 @@ bool PaintTools::pickEdgeSet(const char* id, std::int32_t& value) {
     const qor::things::ThingDb* things = editor_.context.things;
     if (!things)
         return false;
-    bool picked = false;
-    ImGui::PushID(id);
-    const float frame = ImGui::GetFrameHeight();
-    const float side = 1.4f * frame;
     const int under = edge.blendFloor == floor.brush.floor ? -1 : edge.blendFloor;
-    const auto thumb = [&](int set) { return edgeThumb(set, edgeSetPreviewDirection(set), floor.brush.floor, under); };
-    const bool valid = value >= 0 && static_cast<std::size_t>(value) < things->edges.size();
-    if (valid)
-        if (SDL_Texture* t = thumb(value)) {
-            ImGui::Image(textureRef(t), ImVec2(side, side));
-            ImGui::SameLine();
-        }
-    const ImGuiStyle& style = ImGui::GetStyle();
-    ImGui::SetNextItemWidth(std::max(1.0f, ImGui::GetContentRegionAvail().x - 1.6f * frame - style.ItemSpacing.x));
-    const char* preview = valid ? things->edges[static_cast<std::size_t>(value)].name.c_str() : "(none)";
-    if (ImGui::BeginCombo("##pick", preview, ImGuiComboFlags_HeightLargest)) {
-        if (ImGui::IsWindowAppearing()) {
-            pickerFilter.fill('\0');
-            ImGui::SetKeyboardFocusHere();
-        }
-        ImGui::SetNextItemWidth(-1);
-        ImGui::InputTextWithHint("##filter", "filter", pickerFilter.data(), pickerFilter.size());
-        for (std::size_t i = 0; i < things->edges.size(); ++i) {
-            const qor::things::EdgeRecord& set = things->edges[i];
-            if (!containsNoCase(set.name, pickerFilter.data()))
-                continue;
-            ImGui::PushID(static_cast<int>(i));
-            if (SDL_Texture* t = thumb(static_cast<int>(i)))
-                ImGui::Image(textureRef(t), ImVec2(side, side));
-            else
-                ImGui::Dummy(ImVec2(side, side));
-            ImGui::SameLine();
-            const std::string label = set.name + "  (" + std::to_string(edgeDirectionCount(set)) + " shapes)";
-            if (ImGui::Selectable(label.c_str(), static_cast<int>(i) == value, 0, ImVec2(0, side))) {
-                value = static_cast<std::int32_t>(i);
-                picked = true;
-            }
-            ImGui::PopID();
-        }
-        ImGui::EndCombo();
-    }
-    ImGui::SameLine();
-    if (ImGui::Button("...##browse", ImVec2(1.6f * frame, 0)) && editor_.objectTools)
-        editor_.objectTools->openBrowserAt(editor_, "Edges");
-    hoverTooltip("Pick from the Content Browser's Edges folder, with thumbnails.");
-    ImGui::PopID();
-    return picked;
+    PickerRows rows;
+    rows.id = id;
+    rows.count = things->edges.size();
+    rows.name = [things](std::size_t i) -> const std::string& { return things->edges[i].name; };
+    rows.label = [things](std::size_t i) {
+        const qor::things::EdgeRecord& set = things->edges[i];
+        return set.name + "  (" + std::to_string(edgeDirectionCount(set)) + " shapes)";
+    };
+    rows.thumb = [this, under](int set) {
+        return edgeThumb(set, edgeSetPreviewDirection(set), floor.brush.floor, under);
+    };
+    rows.folder = "Edges";
+    return thumbnailPicker(rows, value);
 }
 
 void PaintTools::edgeOptions() {

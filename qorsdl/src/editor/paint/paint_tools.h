@@ -20,6 +20,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -183,6 +184,23 @@ public:
     SDL_Texture* wallThumb(int material, int facing, int variant);
     SDL_Texture* edgeThumb(int edgeSet, int direction, int blended, int under);
     bool wallPicker(const char* id, std::int32_t& material);
+    // What one of the pickers above lists: its entries by index, each with a
+    // thumbnail, and the Content Browser folder its "..." button opens.
+    struct PickerRows {
+        const char* id = "";
+        float sideFrames = 1.4f; // the thumbnails' side, in frame heights
+        bool fitted = false;     // thumbnails keep their shape in the square
+        std::size_t count = 0;
+        std::function<const std::string&(std::size_t)> name;
+        std::function<std::string(std::size_t)> label; // a row's text; the name when empty
+        std::function<SDL_Texture*(int)> thumb;
+        const char* unset = "(none)"; // the combo's text for no valid entry
+        bool allowNone = false;       // a "(none)" row that picks -1
+        const char* folder = "";
+    };
+    // The current entry's thumbnail, a combo of the filtered rows and the
+    // browse button; true when a row was picked into `value`.
+    bool thumbnailPicker(const PickerRows& rows, std::int32_t& value);
     void releaseThumbnails() { thumbs_.release(); }
     const ThumbnailCache& thumbnails() const { return thumbs_; }
 

@@ -68,27 +68,23 @@ SDL_Texture* PaintTools::edgeThumb(int edgeSet, int direction, int blended, int 
         });
 }
 
-bool PaintTools::wallPicker(const char* id, std::int32_t& material) {
-    const qor::things::ThingDb* things = editor_.context.things;
-    if (!things)
-        return false;
+bool PaintTools::thumbnailPicker(const PickerRows& rows, std::int32_t& value) {
     bool picked = false;
-    ImGui::PushID(id);
+    ImGui::PushID(rows.id);
     const float frame = ImGui::GetFrameHeight();
-    const float side = 1.8f * frame;
-    const auto picture = [&](int m) {
-        SDL_Texture* t = wallThumb(m, 0, 0);
-        return t ? t : wallThumb(m, 1, 0);
+    const float side = rows.sideFrames * frame;
+    const auto image = [&](SDL_Texture* t) {
+        ImGui::Image(textureRef(t), rows.fitted ? fitted(t, side) : ImVec2(side, side));
     };
-    const bool valid = material >= 0 && static_cast<std::size_t>(material) < things->walls.size();
+    const bool valid = value >= 0 && static_cast<std::size_t>(value) < rows.count;
     if (valid)
-        if (SDL_Texture* t = picture(material)) {
-            ImGui::Image(textureRef(t), fitted(t, side));
+        if (SDL_Texture* t = rows.thumb(value)) {
+            image(t);
             ImGui::SameLine();
         }
     const ImGuiStyle& style = ImGui::GetStyle();
     ImGui::SetNextItemWidth(std::max(1.0f, ImGui::GetContentRegionAvail().x - 1.6f * frame - style.ItemSpacing.x));
-    const char* preview = valid ? things->walls[static_cast<std::size_t>(material)].name.c_str() : "?";
+    const char* preview = valid ? rows.name(static_cast<std::size_t>(value)).c_str() : rows.unset;
     if (ImGui::BeginCombo("##pick", preview, ImGuiComboFlags_HeightLargest)) {
         if (ImGui::IsWindowAppearing()) {
             pickerFilter.fill('\0');
@@ -96,18 +92,23 @@ bool PaintTools::wallPicker(const char* id, std::int32_t& material) {
         }
         ImGui::SetNextItemWidth(-1);
         ImGui::InputTextWithHint("##filter", "filter", pickerFilter.data(), pickerFilter.size());
-        for (std::size_t m = 0; m < things->walls.size(); ++m) {
-            const std::string& name = things->walls[m].name;
+        if (rows.allowNone && ImGui::Selectable("(none)", value < 0)) {
+            value = -1;
+            picked = true;
+        }
+        for (std::size_t i = 0; i < rows.count; ++i) {
+            const std::string& name = rows.name(i);
             if (!containsNoCase(name, pickerFilter.data()))
                 continue;
-            ImGui::PushID(static_cast<int>(m));
-            if (SDL_Texture* t = picture(static_cast<int>(m)))
-                ImGui::Image(textureRef(t), fitted(t, side));
+            ImGui::PushID(static_cast<int>(i));
+            if (SDL_Texture* t = rows.thumb(static_cast<int>(i)))
+                image(t);
             else
                 ImGui::Dummy(ImVec2(side, side));
             ImGui::SameLine();
-            if (ImGui::Selectable(name.c_str(), static_cast<int>(m) == material, 0, ImVec2(0, side))) {
-                material = static_cast<std::int32_t>(m);
+            const std::string label = rows.label ? rows.label(i) : name;
+            if (ImGui::Selectable(label.c_str(), static_cast<int>(i) == value, 0, ImVec2(0, side))) {
+                value = static_cast<std::int32_t>(i);
                 picked = true;
             }
             ImGui::PopID();
@@ -116,10 +117,29 @@ bool PaintTools::wallPicker(const char* id, std::int32_t& material) {
     }
     ImGui::SameLine();
     if (ImGui::Button("...##browse", ImVec2(1.6f * frame, 0)) && editor_.objectTools)
-        editor_.objectTools->openBrowserAt(editor_, "Walls");
-    hoverTooltip("Pick from the Content Browser's Walls folder, with thumbnails.");
+        editor_.objectTools->openBrowserAt(editor_, rows.folder);
+    hoverTooltip((std::string("Pick from the Content Browser's ") + rows.folder + " folder, with thumbnails.").c_str());
     ImGui::PopID();
     return picked;
+}
+
+bool PaintTools::wallPicker(const char* id, std::int32_t& material) {
+    const qor::things::ThingDb* things = editor_.context.things;
+    if (!things)
+        return false;
+    PickerRows rows;
+    rows.id = id;
+    rows.sideFrames = 1.8f;
+    rows.fitted = true;
+    rows.count = things->walls.size();
+    rows.name = [things](std::size_t m) -> const std::string& { return things->walls[m].name; };
+    rows.thumb = [this](int m) {
+        SDL_Texture* t = wallThumb(m, 0, 0);
+        return t ? t : wallThumb(m, 1, 0);
+    };
+    rows.unset = "?";
+    rows.folder = "Walls";
+    return thumbnailPicker(rows, material);
 }
 
 } // namespace qorsdl::editor
