@@ -10,6 +10,7 @@
 #include <array>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,6 +33,12 @@ public:
     void pump(bool answering = true) {
         std::array<std::uint8_t, 2048> buffer{};
         while (auto got = socket_.receiveFrom(buffer.data(), buffer.size())) {
+            // Parallel tests share the loopback: a port this host took may
+            // still get a late ask of another test's search.
+            if (firstAskerOnly && asker_ && got->first != *asker_)
+                continue;
+            if (!asker_)
+                asker_ = got->first;
             const std::span<const std::uint8_t> d(buffer.data(), got->second);
             if (d.size() == 12 && d[2] == 0x0C) {
                 ++discoveries;
@@ -49,8 +56,11 @@ public:
 
     int discoveries = 0;
     int extensionRequests = 0;
+    // Counts only the asks of the first socket that asked.
+    bool firstAskerOnly = false;
 
 private:
+    std::optional<net::Endpoint> asker_;
     void answerInfo(const net::Endpoint& to, std::uint32_t nonce) {
         net::ServerInfo info;
         info.peerCount = 2;
@@ -173,6 +183,7 @@ TEST(GameFinder, EverySourceMeetsInOneRecordPerHost) {
 
 TEST(GameFinder, ASilentHostIsAskedThreeTimesASecondApart) {
     FakeHost silent("silent");
+    silent.firstAskerOnly = true;
     GameFinder::Options o = quietOptions();
     o.servers = {silent.endpointText()};
     GameFinder finder(std::move(o));
