@@ -21,6 +21,21 @@ inline std::string lowerAscii(std::string_view text) {
     return out;
 }
 
+// True when `part` is empty or stands in `text`, letter case as above.
+constexpr bool containsIgnoringCase(std::string_view text, std::string_view part) noexcept {
+    if (part.size() > text.size())
+        return false;
+    for (std::size_t at = 0; at + part.size() <= text.size(); ++at) {
+        std::size_t i = 0;
+        while (i < part.size() &&
+               asciiLower(static_cast<unsigned char>(text[at + i])) == asciiLower(static_cast<unsigned char>(part[i])))
+            ++i;
+        if (i == part.size())
+            return true;
+    }
+    return false;
+}
+
 constexpr bool equalsIgnoringCase(std::string_view a, std::string_view b) noexcept {
     if (a.size() != b.size())
         return false;

@@ -4,6 +4,8 @@
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/mod_model/reference.h"
 #include "qorsdl/src/editor/mod_panel/mod_panel.h"
+
+#include "qor/core/ascii_case.h"
 #include "qorsdl/src/editor/mod_panel/mod_windows.h"
 
 #include <imgui.h>
@@ -13,17 +15,6 @@
 #include <string>
 
 namespace qorsdl {
-
-namespace {
-
-std::string lowered(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
-} // namespace
 
 std::string ModPanel::referenceLabel(const editor::ReferenceEntry& entry) {
     if (entry.kind == editor::ReferenceEntry::Member)
@@ -36,9 +27,7 @@ std::string ModPanel::referenceLabel(const editor::ReferenceEntry& entry) {
 bool ModPanel::referenceMatches(const editor::ReferenceEntry& entry, std::string_view search) {
     if (search.empty())
         return true;
-    const std::string needle = lowered(search);
-    return lowered(entry.name).find(needle) != std::string::npos ||
-           lowered(entry.doc).find(needle) != std::string::npos;
+    return qor::containsIgnoringCase(entry.name, search) || qor::containsIgnoringCase(entry.doc, search);
 }
 
 bool ModPanel::insertReference(const editor::ReferenceEntry& entry) {

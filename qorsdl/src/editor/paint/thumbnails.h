@@ -1,5 +1,7 @@
 #pragma once
 
+#include "qor/core/ascii_case.h"
+
 // Small pictures of floor tiles, floor edges and walls as textures on the
 // editor's renderer, each made once under a text key and kept for the
 // editor's life; a picture that cannot be made stays cached as null.
@@ -54,19 +56,7 @@ private:
 // True when the filter is empty or occurs in the text, ASCII letters
 // compared without case.
 inline bool containsNoCase(std::string_view text, std::string_view filter) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (filter.empty())
-        return true;
-    if (filter.size() > text.size())
-        return false;
-    for (std::size_t at = 0; at + filter.size() <= text.size(); ++at) {
-        std::size_t i = 0;
-        while (i < filter.size() && lower(text[at + i]) == lower(filter[i]))
-            ++i;
-        if (i == filter.size())
-            return true;
-    }
-    return false;
+    return qor::containsIgnoringCase(text, filter);
 }
 
 // "f.T.V", "w.M.F.V", "e.S.D.A.B".

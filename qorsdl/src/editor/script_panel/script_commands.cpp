@@ -4,6 +4,8 @@
 
 #include "qorsdl/src/editor/script_panel/script_panel.h"
 
+#include "qor/core/ascii_case.h"
+
 #include "qor/core/files.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/core/play_view.h"
@@ -185,9 +187,7 @@ std::int32_t ScriptPanel::playTestClass() const {
 std::int32_t ScriptPanel::classFromMapName(const std::string& name) {
     if (name.size() <= 3 || !std::isdigit(static_cast<unsigned char>(name[3])))
         return -1;
-    std::string head = name.substr(0, 3);
-    for (char& c : head)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string head = qor::lowerAscii(name.substr(0, 3));
     if (head == "war")
         return 0;
     if (head == "wiz")
