@@ -90,6 +90,17 @@ bool UdpSocket::waitReadable(int timeoutMs) const {
     return ::poll(&entry, 1, timeoutMs) > 0 && (entry.revents & POLLIN) != 0;
 }
 
+bool UdpSocket::waitReadable(int timeoutMs, const Wakeup& wake) const {
+    if (fd_ < 0)
+        return false;
+    pollfd entries[2] = {{fd_, POLLIN, 0}, {wake.descriptor(), POLLIN, 0}};
+    if (::poll(entries, 2, timeoutMs) <= 0)
+        return false;
+    if (entries[1].revents & POLLIN)
+        wake.drain();
+    return (entries[0].revents & POLLIN) != 0;
+}
+
 std::optional<std::pair<Endpoint, std::size_t>> UdpSocket::receiveFrom(std::uint8_t* buffer, std::size_t size) {
     sockaddr_in address{};
     socklen_t addressLength = sizeof address;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "qor/net/endpoint.h"
+#include "qor/net/wakeup.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +32,9 @@ public:
     std::uint16_t localPort() const;
     // Waits up to `timeoutMs` for a datagram to read; true when one is there.
     bool waitReadable(int timeoutMs) const;
+    // The same, also ending early (false) when `wake` is signalled; the
+    // signal is taken.
+    bool waitReadable(int timeoutMs, const Wakeup& wake) const;
     void close();
 
     int descriptor() const { return fd_; }

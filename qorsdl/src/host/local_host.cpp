@@ -102,6 +102,7 @@ LocalHost::~LocalHost() {
         quit_ = true;
     }
     startCv_.notify_all();
+    wake_.signal();
     { std::lock_guard lock(bridgeMutex_); }
     bridgeCv_.notify_all();
     if (thread_.joinable())
@@ -138,12 +139,13 @@ LocalHost::~LocalHost() {
 
 namespace {
 
-// An idle host's longest sleep: work posted to it waits no longer than this.
-constexpr std::uint32_t kIdleWaitCapMs = 110;
+// An idle host's longest sleep. Work posted to it and the end wake it at
+// once; this bounds only what changes without telling it.
+constexpr std::uint32_t kIdleWaitCapMs = 250;
 // With nobody connected, the world frames one wake-up runs: a wake-up costs
 // the machine more than an empty world's frame, and no one sees the frames
-// come three at a time (a datagram still wakes the host at once).
-constexpr std::uint32_t kIdleFramesPerWake = 3;
+// come six at a time (a datagram or posted work still wakes the host at once).
+constexpr std::uint32_t kIdleFramesPerWake = 6;
 
 std::uint32_t idleWaitMs(std::uint32_t untilStep) {
     return std::clamp<std::uint32_t>(untilStep, 1, kIdleWaitCapMs);
@@ -190,7 +192,7 @@ void LocalHost::threadMain() {
             wakeOwner();
         gameLock_.unlock();
         if (idleWait > 0)
-            socket_->waitReadable(static_cast<int>(idleWait));
+            socket_->waitReadable(static_cast<int>(idleWait), wake_);
         else
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -375,8 +377,12 @@ void LocalHost::addMainClosure(std::function<void()> work) {
 void LocalHost::runOnHost(std::function<void()> work) {
     if (!work)
         throw std::invalid_argument("LocalHost: an empty function for the host thread");
-    std::lock_guard lock(postMutex_);
-    hostClosures_.push_back(std::move(work));
+    {
+        std::lock_guard lock(postMutex_);
+        hostClosures_.push_back(std::move(work));
+    }
+    if (idle_.load())
+        wake_.signal();
 }
 
 void LocalHost::post(GameWork work) {

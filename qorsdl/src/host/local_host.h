@@ -313,6 +313,8 @@ private:
     std::unique_ptr<qor::server::EditSessionDirector> editSession_;
     std::unique_ptr<qor::server::GameHost> game_;
     std::optional<qor::net::UdpSocket> socket_;
+    // Wakes the idle host thread from its wait on the socket.
+    qor::net::Wakeup wake_;
     std::uint32_t portWord_ = 0;
     std::atomic<std::uint64_t> steps_{0}, stepNs_{0}, frameNs_{0};
     std::atomic<std::uint64_t> wakeups_{0};

@@ -43,14 +43,18 @@ TEST_F(LocalHostTest, AnIdleHostSleepsBetweenItsSteps) {
     const std::uint64_t stepped = worldFrame() - frame;
     EXPECT_GE(stepped, 20u);
     // A spinning host wakes about 900 times a second; an idle one once in
-    // three world frames, the steps between them run along with them.
-    EXPECT_LE(woke, stepped / 3 + 4) << stepped << " frames";
-    // Posted work is still taken within the idle wait.
-    ran = false;
-    const auto posted = std::chrono::steady_clock::now();
-    host->post([&](qor::server::GameHost&) { ran = true; });
-    ASSERT_TRUE(pumpUntil(*host, [&] { return ran.load(); }));
-    EXPECT_LT(std::chrono::steady_clock::now() - posted, 500ms);
+    // six world frames, the steps between them run along with them.
+    EXPECT_LE(woke, stepped / 6 + 4) << stepped << " frames";
+    // Posted work wakes the idle host at once rather than waiting out its
+    // sleep of about 200 ms: five posts in a row each taken well within it.
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(pumpUntil(*host, [&] { return host->idle(); }));
+        ran = false;
+        const auto posted = std::chrono::steady_clock::now();
+        host->post([&](qor::server::GameHost&) { ran = true; });
+        ASSERT_TRUE(pumpUntil(*host, [&] { return ran.load(); }));
+        EXPECT_LT(std::chrono::steady_clock::now() - posted, 100ms) << "post " << i;
+    }
 }
 
 // The owner of an idle host sleeps until the host hands it work: the whole
