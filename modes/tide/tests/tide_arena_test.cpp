@@ -154,6 +154,28 @@ TEST_F(TideArenaFightTest, TheTideHurtsARunnerWhoStandsStill) {
     EXPECT_TRUE(hurt) << "no blow from the tide; " << most << " creatures at most, the nearest " << nearest;
 }
 
+// As a real run plays it: the runner keeps his weapon and walks nowhere,
+// and nothing ends his arena invulnerability but his weapon's first fire.
+// The tide still reaches him and hurts him, and he is hurt unshielded.
+TEST_F(TideArenaFightTest, AnArmedRunnerIsShownByHisFireAndTheTideHurtsHim) {
+    ServerObject* ann = addRunner(1, u"Ann", 0);
+    ASSERT_TRUE(ann);
+    step();
+    const auto shielded = [&] { return ((ann->enchantments >> enchant::INVULNERABLE) & 1u) != 0; };
+    ASSERT_TRUE(shielded()) << "a runner comes into the arena shielded";
+    const std::uint16_t full = ann->maxHealth;
+    bool hurt = false, shown = false;
+    // 30 s at most.
+    for (int i = 0; i < 900 && !hurt && lines.empty(); ++i) {
+        step();
+        shown = shown || !shielded();
+        hurt = ann->health < full;
+    }
+    EXPECT_TRUE(lines.empty()) << firstLine();
+    EXPECT_TRUE(shown) << "his weapon fired and ended the lasting shield";
+    EXPECT_TRUE(hurt) << "no blow from the tide in 30 s; " << director->horde.members.size() << " creatures";
+}
+
 TEST_F(TideArenaRunTest, AStageBegunAtFrameZeroAndOneCarriedOn) {
     World& w = world();
     step(); // the script started for the host
