@@ -123,7 +123,7 @@ TEST_F(ShellOnHost, TheGameFolderFieldIsCutTo1023Characters) {
     s.outDir = "/exports";
     make({}, s);
     EXPECT_EQ(std::string(shell->gameFolderText.data()).size(), 1023u);
-    EXPECT_STREQ(shell->catalog.exportFolder.data(), "/exports");
+    EXPECT_STREQ(shell->catalog.outDir.data(), "/exports");
 }
 
 TEST_F(ShellOnHost, ItsSettingsAreWrittenAtExitOnlyWithAPath) {
@@ -133,7 +133,7 @@ TEST_F(ShellOnHost, ItsSettingsAreWrittenAtExitOnlyWithAPath) {
     s.theme = "light";
     make(path, s);
     frame();
-    std::snprintf(shell->catalog.exportFolder.data(), shell->catalog.exportFolder.size(), "%s", "/typed");
+    std::snprintf(shell->catalog.outDir.data(), shell->catalog.outDir.size(), "%s", "/typed");
     shell.reset();
     Settings back;
     loadSettings(path, back);
