@@ -77,16 +77,17 @@ void checkState(const CatalogView& view) {
         check(c >= 0 && static_cast<std::size_t>(c) < cats.size());
         check(e >= 0 && static_cast<std::size_t>(e) < cats[static_cast<std::size_t>(c)].entries.size());
     }
-    check(view.selCategory == -1 || (view.selCategory >= 0 && static_cast<std::size_t>(view.selCategory) < cats.size()));
+    check(view.selCategory == -1 ||
+          (view.selCategory >= 0 && static_cast<std::size_t>(view.selCategory) < cats.size()));
     if (view.selCategory >= 0)
-        check(view.selEntry >= 0 &&
-              static_cast<std::size_t>(view.selEntry) < cats[static_cast<std::size_t>(view.selCategory)].entries.size());
+        check(view.selEntry >= 0 && static_cast<std::size_t>(view.selEntry) <
+                                        cats[static_cast<std::size_t>(view.selCategory)].entries.size());
     const CatalogEntry* entry = view.chosenEntry();
     check(view.selSequence == -1 ||
           (entry && view.selSequence >= 0 && static_cast<std::size_t>(view.selSequence) < entry->sequences.size()));
     if (const Sequence* sequence = view.chosenSequence(); sequence && !sequence->tracks.empty()) {
-        const auto t = static_cast<std::size_t>(std::clamp<std::int32_t>(
-            view.selTrack, 0, static_cast<std::int32_t>(sequence->tracks.size()) - 1));
+        const auto t = static_cast<std::size_t>(
+            std::clamp<std::int32_t>(view.selTrack, 0, static_cast<std::int32_t>(sequence->tracks.size()) - 1));
         const std::size_t n = sequence->tracks[t].frames.size();
         check(n == 0 || (view.frame >= 0 && static_cast<std::size_t>(view.frame) < n));
     }
