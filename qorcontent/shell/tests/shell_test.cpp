@@ -3,6 +3,7 @@
 #include "qorcontent/shell/shell.h"
 
 #include "qorsdl/src/editor/imgui_host/theme.h"
+#include "testdata/fixture_game.h"
 #include "testdata/temp_folder.h"
 
 #include <SDL3/SDL.h>
@@ -197,6 +198,27 @@ TEST(ThemeFromName, AnyCaseAndDarkForUnknown) {
     EXPECT_EQ(themeFromName("MEDIUM"), qorsdl::editor::themeMedium);
     EXPECT_EQ(themeFromName("sepia"), qorsdl::editor::themeDark);
     EXPECT_EQ(themeFromName(""), qorsdl::editor::themeDark);
+}
+
+TEST_F(ShellOnHost, OpeningTheGameBuildsTheSpritesCatalogOrTellsWhyNot) {
+    qor::testdata::TempFolder dir("shell-sprites");
+    qor::testdata::writeFixtureGame(dir.path());
+    make();
+    std::snprintf(shell->gameFolderText.data(), shell->gameFolderText.size(), "%s", dir.path().string().c_str());
+    shell->openGame();
+    EXPECT_TRUE(shell->catalog.error.empty()) << shell->catalog.error;
+    EXPECT_TRUE(shell->catalog.select("Effects & misc/FireBoom", "animation", ""));
+    shell->showWindow("Sprites");
+    for (int i = 0; i < 3; ++i)
+        frame();
+    EXPECT_EQ(selectedTabOf("Sprites"), "Sprites");
+    EXPECT_EQ(shell->catalog.chosenEntry()->name, "FireBoom");
+
+    std::filesystem::remove(dir / "thing.bin");
+    shell->openGame();
+    EXPECT_FALSE(shell->catalog.error.empty());
+    EXPECT_TRUE(shell->catalog.catalog.categories.empty());
+    frame();
 }
 
 } // namespace
