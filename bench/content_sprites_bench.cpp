@@ -4,7 +4,9 @@
 // frames.
 #include "qorcontent/catalog/frame_registration.h"
 #include "qorcontent/catalog_view/catalog_view.h"
-#include "qorcontent/session/tests/headless_gui.h"
+
+#include "qorsdl/src/editor/imgui_host/imgui_host.h"
+#include "qorsdl/src/editor/imgui_host/theme.h"
 
 #include <SDL3/SDL.h>
 #include <benchmark/benchmark.h>
@@ -67,13 +69,16 @@ void BM_SpritesRegisterFrames(benchmark::State& state) {
 }
 BENCHMARK(BM_SpritesRegisterFrames)->Unit(benchmark::kMicrosecond);
 
-// The whole frame: the view drawn and rendered on the software renderer.
+// The whole frame: the view laid out, drawn and rendered on the software
+// renderer into a 1280 x 800 window.
 void BM_SpritesFrameOfALongTrack(benchmark::State& state) {
     SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "offscreen");
     SDL_Init(SDL_INIT_VIDEO);
     SDL_Window* window = SDL_CreateWindow("bench", 1280, 800, SDL_WINDOW_HIDDEN);
     SDL_Renderer* renderer = SDL_CreateRenderer(window, "software");
     {
+        qorsdl::editor::ImGuiHost host;
+        host.init(window, renderer, "", qorsdl::editor::themeDark, false, 1.0f, true);
         Settings settings;
         Session session(window, renderer, settings, 1.0f);
         session.bagTextures.setDecoder([](std::int32_t index) -> std::optional<SourceImage> {
@@ -101,18 +106,19 @@ void BM_SpritesFrameOfALongTrack(benchmark::State& state) {
         view.onionSkin = view.showRegistration = true;
         for (int f = 0; f < 1000; ++f)
             session.bagTextures.getNow(f);
-        HeadlessGui gui;
-        ImGui::GetIO().DisplaySize = ImVec2(1280, 800);
         for (auto _ : state) {
-            gui.frame([&] {
-                session.bagTextures.newFrame();
-                ImGui::SetNextWindowPos(ImVec2(0, 0));
-                ImGui::SetNextWindowSize(ImVec2(1280, 800));
-                ImGui::Begin("Sprites");
-                view.draw(ImGui::GetContentRegionAvail().y, 1.0 / 60);
-                ImGui::End();
-            });
+            host.newFrame();
+            session.bagTextures.newFrame();
+            ImGui::SetNextWindowPos(ImVec2(0, 0));
+            ImGui::SetNextWindowSize(ImVec2(1280, 800));
+            ImGui::Begin("Sprites");
+            view.draw(ImGui::GetContentRegionAvail().y, 1.0 / 60);
+            ImGui::End();
+            SDL_RenderClear(renderer);
+            host.render();
         }
+        session.bagTextures.clear();
+        host.shutdown();
     }
     SDL_DestroyRenderer(renderer);
     SDL_DestroyWindow(window);

@@ -442,6 +442,9 @@ TEST_F(SpritesOnFixture, ExportJobsSummariseAndRefuseASecondJob) {
     ASSERT_TRUE(view->select("FireBoom", "", ""));
     ASSERT_TRUE(view->exportEntry(view->selCategory, view->selEntry));
     EXPECT_EQ(session->settings().outDir, out.path().string());
+    // The field edited while the job runs: the job keeps its folder.
+    const std::filesystem::path elsewhere = out / "elsewhere";
+    std::snprintf(view->outDir.data(), view->outDir.size(), "%s", elsewhere.string().c_str());
     // A second export while the first runs starts nothing and says so.
     EXPECT_FALSE(view->exportEverything());
     EXPECT_NE(session->statusText.find("Exporting everything didn't start: Exporting FireBoom is still running."),
@@ -453,6 +456,7 @@ TEST_F(SpritesOnFixture, ExportJobsSummariseAndRefuseASecondJob) {
     for (const auto& file : std::filesystem::recursive_directory_iterator(out.path()))
         pngs += file.path().extension() == ".png" && file.path().parent_path().filename() != "masks";
     EXPECT_EQ(pngs, 4u);
+    EXPECT_FALSE(std::filesystem::exists(elsewhere));
 
     // Cancelled before any frame.
     const Category* cat = view->chosenCategory();

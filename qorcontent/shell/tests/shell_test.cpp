@@ -2,6 +2,8 @@
 // its first layout, its windows' titles and focus, its settings at exit.
 #include "qorcontent/shell/shell.h"
 
+#include "qorcontent/session/tests/headless_gui.h"
+
 #include "qorsdl/src/editor/imgui_host/theme.h"
 #include "testdata/fixture_game.h"
 #include "testdata/temp_folder.h"
@@ -219,6 +221,64 @@ TEST_F(ShellOnHost, OpeningTheGameBuildsTheSpritesCatalogOrTellsWhyNot) {
     EXPECT_FALSE(shell->catalog.error.empty());
     EXPECT_TRUE(shell->catalog.catalog.categories.empty());
     frame();
+}
+
+TEST_F(ShellOnHost, ExportEverythingWaitsForAVideoBagAndForTheRunningJob) {
+    make();
+    const auto barFrame = [&] {
+        host.newFrame();
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(1500, 300));
+        ImGui::Begin("bar", nullptr, ImGuiWindowFlags_NoDecoration);
+        shell->exportBar();
+        ImGui::End();
+        SDL_RenderClear(renderer);
+        host.render();
+    };
+    barFrame();
+    // Where the button stands: after the label, the 300-pixel field, Browse,
+    // Open and a 24-pixel gap.
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float s = host.displayScale() * host.uiScale();
+    const auto buttonWidth = [&](const char* text) { return ImGui::CalcTextSize(text).x + 2 * style.FramePadding.x; };
+    const float x = style.WindowPadding.x + ImGui::CalcTextSize("Export to").x + style.ItemSpacing.x + 300 * s +
+                    style.ItemSpacing.x + buttonWidth("Browse") + style.ItemSpacing.x + buttonWidth("Open") + 24 * s +
+                    buttonWidth("Export everything...") / 2;
+    const float y = style.WindowPadding.y + ImGui::GetFrameHeight() / 2;
+    const auto click = [&] {
+        ImGuiIO& io = ImGui::GetIO();
+        io.AddMousePosEvent(x, y);
+        barFrame();
+        io.AddMouseButtonEvent(0, true);
+        barFrame();
+        io.AddMouseButtonEvent(0, false);
+        barFrame();
+        barFrame();
+    };
+    click();
+    EXPECT_FALSE(HeadlessGui::popupOpen("Export everything")) << "no video.bag is open";
+
+    qor::testdata::TempFolder dir("shell-export-bar");
+    qor::testdata::writeFixtureGame(dir.path());
+    std::snprintf(shell->gameFolderText.data(), shell->gameFolderText.size(), "%s", dir.path().string().c_str());
+    shell->openGame();
+    ASSERT_TRUE(shell->session.bagOpen());
+    std::atomic<bool> release{false};
+    ASSERT_TRUE(shell->session.startJob("Holding", {}, 1,
+                                        [&](videotools::ExportProgress&) {
+                                            while (!release)
+                                                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                            return std::string("held");
+                                        },
+                                        {}));
+    click();
+    EXPECT_FALSE(HeadlessGui::popupOpen("Export everything")) << "a job runs";
+    release = true;
+    while (!shell->session.job()->finished)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    shell->session.pollJob();
+    click();
+    EXPECT_TRUE(HeadlessGui::popupOpen("Export everything"));
 }
 
 } // namespace
