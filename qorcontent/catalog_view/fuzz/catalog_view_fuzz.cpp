@@ -145,8 +145,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const float y = in.take<std::uint16_t>() % 900;
             setup.gui->click(ImVec2(x, y), body(0));
         } else if (action == 2) {
-            constexpr ImGuiKey keys[] = {ImGuiKey_Space, ImGuiKey_LeftArrow, ImGuiKey_RightArrow, ImGuiKey_Tab};
-            setup.gui->frameWithKey(keys[in.take<std::uint8_t>() % 4], body(0));
+            // Not Tab: Dear ImGui's own tabbing through a window with a list
+            // clipper converts FLT_MAX to int inside the library. The view's
+            // Tab is the compare's switch, called here instead.
+            constexpr ImGuiKey keys[] = {ImGuiKey_Space, ImGuiKey_LeftArrow, ImGuiKey_RightArrow};
+            const auto pick = in.take<std::uint8_t>() % 4;
+            if (pick == 3)
+                setup.session->settings().compare = tabbedCompare(setup.session->settings().compare);
+            else
+                setup.gui->frameWithKey(keys[pick], body(0));
         } else if (action == 3) {
             const std::string entry = takeText(in, 24);
             const std::string sequence = takeText(in, 12);
