@@ -120,7 +120,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const std::exception&) {
         return 0;
     }
-    CatalogView view(*setup.session);
+    // Exports the clicks start go to a folder of the run's own.
+    setup.session->settings().outDir = (setup.folder / "out").string();
+    auto owned = std::make_unique<CatalogView>(*setup.session);
+    CatalogView& view = *owned;
     view.rebuild(&db, "");
     checkState(view);
     const auto body = [&](double dt) {
@@ -172,5 +175,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         setup.gui->frame(body(1.0 / 60));
         checkState(view);
     }
+    // The view waits for an export it started; the session then lets it go.
+    owned.reset();
+    setup.session->pollJob();
     return 0;
 }
