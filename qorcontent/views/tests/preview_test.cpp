@@ -149,6 +149,31 @@ TEST(PreviewPane, AThingPlaysItsCatalogTracksStartingIdleFacingSouth) {
     EXPECT_NE(drawn.find("frame 1 of 2  \xC2\xB7  #360"), std::string::npos) << drawn;
     EXPECT_NE(drawn.find("Open in Sprites"), std::string::npos);
 
+    // "Open in Sprites": found by moving the mouse down the pane until it
+    // hovers the button, then clicked.
+    ImGuiID button = 0;
+    const auto body = [&] {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(700, 500));
+        ImGui::Begin("Record");
+        pane.draw(0);
+        button = ImGui::GetID("Open in Sprites");
+        ImGui::End();
+    };
+    ImVec2 at(-1, -1);
+    for (float y = 0; y < 500 && at.y < 0; y += 4) {
+        ImGui::GetIO().AddMousePosEvent(40, y);
+        gui.frame(body);
+        gui.frame(body);
+        if (ImGui::GetCurrentContext()->HoveredIdPreviousFrame == button)
+            at = ImVec2(40, y);
+    }
+    ASSERT_GE(at.y, 0) << "no Open in Sprites button";
+    gui.click(at, body);
+    ASSERT_NE(shelf.catalog.chosenEntry(), nullptr);
+    EXPECT_EQ(shelf.catalog.chosenEntry()->name, "Bat");
+    EXPECT_EQ(shown, std::vector<std::string>{"Sprites"});
+
     // Two game frames a picture: a thirtieth of a second is half a picture.
     pane.track = 0;
     pane.variant = 2;
