@@ -206,7 +206,9 @@ qor_layer(qorcontent_session DIR qorcontent/session ALLOWS SDL3::SDL3 qor_imgui 
                                                     Threads::Threads qorcontent_images qorcontent_texture_cache)
 qor_layer(qorcontent_compare DIR qorcontent/compare ALLOWS SDL3::SDL3 qor_imgui qor_core qorcontent_session
                                                     qorcontent_textures qorsdl_imgui_host)
-qor_layer(qorcontent_catalog_view DIR qorcontent/catalog_view ALLOWS SDL3::SDL3 qor_imgui qor_core qorcontent_session)
+qor_layer(qorcontent_catalog_view DIR qorcontent/catalog_view ALLOWS SDL3::SDL3 qor_imgui qor_core qorcontent_session
+                                                    qorcontent_catalog qorcontent_compare qorcontent_textures
+                                                    qorsdl_imgui_host fmt::fmt)
 qor_layer(qorcontent_views DIR qorcontent/views ALLOWS SDL3::SDL3 qor_imgui qor_core qor_audio qorcontent_session
                                                     qorcontent_catalog_view qorcontent_gamefiles qorcontent_packs
                                                     qorcontent_textures qorsdl_imgui_host fmt::fmt qor_content qor_strings

@@ -124,11 +124,11 @@ void applyRequests(Shell& shell, const CommandLine& c) {
     if (!c.putPath.empty())
         shell.session.queueInserts(insertRequests(c.putPath, shell.session));
     if (c.overlays)
-        shell.catalog.registration = shell.catalog.onionSkin = true;
+        shell.catalog.showRegistration = shell.catalog.onionSkin = true;
     if (c.tint)
-        shell.catalog.tint = true;
+        shell.catalog.viewer.tint = true;
     if (c.fill)
-        shell.catalog.fill = true;
+        shell.catalog.viewer.fillFromBag = true;
     if (c.frame >= 0)
         shell.catalog.showFrame(c.frame);
 }

@@ -72,10 +72,10 @@ int wheelZoom(int zoom, float wheel) {
     return std::clamp(zoom, 1, kMaxZoom);
 }
 
-void drawSampled(ImDrawList* draw, SDL_Texture* texture, bool nearest, ImVec2 from, ImVec2 to) {
+void drawSampled(ImDrawList* draw, SDL_Texture* texture, bool nearest, ImVec2 from, ImVec2 to, ImU32 colour) {
     if (nearest)
         draw->AddCallback(useNearest, texture);
-    draw->AddImage(textureRef(texture), from, to, ImVec2(0, 0), ImVec2(1, 1), IM_COL32_WHITE);
+    draw->AddImage(textureRef(texture), from, to, ImVec2(0, 0), ImVec2(1, 1), colour);
     if (nearest)
         draw->AddCallback(useLinear, texture);
 }

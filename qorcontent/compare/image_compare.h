@@ -48,8 +48,10 @@ int tabbedCompare(int compare);
 int wheelZoom(int zoom, float wheel);
 
 // Draw-list callbacks switching a texture's sampling around one image: the
-// renderer takes the mode with each queued draw.
-void drawSampled(ImDrawList* draw, SDL_Texture* texture, bool nearest, ImVec2 from, ImVec2 to);
+// renderer takes the mode with each queued draw. The colour multiplies the
+// image's (an onion skin's tint).
+void drawSampled(ImDrawList* draw, SDL_Texture* texture, bool nearest, ImVec2 from, ImVec2 to,
+                 ImU32 colour = IM_COL32_WHITE);
 
 // The compare's switches and its drawing: video.bag and HD panes side by
 // side or one of them, fitted or zoomed. Mode, zoom and background are the

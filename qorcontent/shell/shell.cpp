@@ -43,7 +43,7 @@ Shell::Shell(SDL_Window* w, SDL_Renderer* renderer, qorsdl::editor::ImGuiHost& h
       catalog(session),
       images(session),
       screenshotRun(shot) {
-    catalog.onShowImage = [this](std::int32_t image) {
+    catalog.openInImages = [this](std::int32_t image) {
         images.select(image);
         showWindow("Images");
     };
@@ -52,11 +52,10 @@ Shell::Shell(SDL_Window* w, SDL_Renderer* renderer, qorsdl::editor::ImGuiHost& h
     workspace->changedRecords = [this] { return changedRecords(); };
     views = makeContentViews(*workspace);
     copyCut(gameFolderText, settings.gameDir);
-    copyCut(catalog.exportFolder, settings.outDir);
 }
 
 Shell::~Shell() {
-    settings.outDir = catalog.exportFolder.data();
+    settings.outDir = catalog.outDir.data();
     if (!settingsPath.empty())
         saveSettings(settingsPath, settings);
     if (workspace)

@@ -78,6 +78,9 @@ public:
     std::optional<content::RecordRef> recordOfSoundChange(const content::SoundFile& sound) const;
 
     void drawPanels(double dt);
+    // The line above the catalog in "Sprites": where exports go, and
+    // "Export everything...".
+    void exportBar();
     void buildDockLayout(qorsdl::editor::DockId id);
 
     SDL_Window* window;

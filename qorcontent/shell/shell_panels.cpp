@@ -34,7 +34,8 @@ void Shell::drawPanels(double dt) {
     });
     panel(3, "Sprites", [&] {
         catalog.focused = ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows);
-        catalog.draw(dt);
+        exportBar();
+        catalog.draw(ImGui::GetContentRegionAvail().y, dt);
     });
     panel(4, "Preview", [&] { views->preview.draw(dt); });
     panel(5, "References", [&] { views->references.draw(); });

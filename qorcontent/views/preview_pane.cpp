@@ -1,3 +1,4 @@
+#include "qorcontent/catalog_view/catalog_view.h"
 #include "qorcontent/gamefiles/field_rows.h"
 #include "qorcontent/gamefiles/record_media.h"
 #include "qorcontent/textures/image_drawing.h"
@@ -43,6 +44,19 @@ int stockTypeOf(const content::PackEditor& pack, std::string name) {
         if (stock.types[i].name == name)
             return static_cast<int>(i);
     return -1;
+}
+
+// The catalog's entry of a thing type (its number + 1), or null.
+const CatalogEntry* catalogEntryOf(const Workspace& w, int thing) {
+    return thing >= 0 && w.catalog ? w.catalog->entryOfType(thing + 1) : nullptr;
+}
+
+// The first track named "S" (a thing's south-facing direction), else 0.
+int southTrack(const Sequence& sequence) {
+    for (std::size_t i = 0; i < sequence.tracks.size(); ++i)
+        if (sequence.tracks[i].name == "S")
+            return static_cast<int>(i);
+    return 0;
 }
 
 } // namespace
@@ -95,6 +109,15 @@ void PreviewPane::rebuild() {
     const qor::things::ThingDb* working = w.pack.workingContent();
     if (working && w.pack.stockThings && *type >= w.pack.stockThings->types.size())
         thing = *type < working->types.size() ? stockTypeOf(w.pack, working->types[*type].name) : -1;
+    // A thing's animations come from the catalog, standing first.
+    if (const CatalogEntry* entry = catalogEntryOf(w, thing); entry && !entry->sequences.empty()) {
+        for (std::size_t i = 0; i < entry->sequences.size(); ++i)
+            if (entry->sequences[i].name == "IDLE" || entry->sequences[i].title() == "IDLE/NAKED") {
+                track = static_cast<int>(i);
+                break;
+            }
+        variant = southTrack(entry->sequences[static_cast<std::size_t>(track)]);
+    }
 }
 
 void PreviewPane::draw(double dt) {
@@ -109,10 +132,54 @@ void PreviewPane::draw(double dt) {
     const RecordRef key = *cached;
     const float scale = ImGui::GetFontSize() / 15;
 
-    const std::size_t n = frames.size();
+    // Looked up each frame: the catalog is rebuilt whenever the game's files are.
+    const CatalogEntry* thingEntry = catalogEntryOf(w, thing);
+    if (thingEntry && thingEntry->sequences.empty())
+        thingEntry = nullptr;
+    const std::vector<std::int32_t>* shown = &frames;
+    std::int32_t shownDelay = delay;
+    if (thingEntry) {
+        const auto& sequences = thingEntry->sequences;
+        track = std::clamp(track, 0, static_cast<int>(sequences.size()) - 1);
+        const Sequence& sequence = sequences[static_cast<std::size_t>(track)];
+        static const std::vector<std::int32_t> none;
+        shown = &none;
+        if (!sequence.tracks.empty()) {
+            variant = std::clamp(variant, 0, static_cast<int>(sequence.tracks.size()) - 1);
+            shown = &sequence.tracks[static_cast<std::size_t>(variant)].frames;
+        }
+        shownDelay = std::max(sequence.frameDelay, 0);
+        ImGui::SetNextItemWidth(-FLT_MIN);
+        if (ImGui::BeginCombo("##seq", sequence.title().c_str())) {
+            for (std::size_t i = 0; i < sequences.size(); ++i) {
+                ImGui::PushID(static_cast<int>(i));
+                if (ImGui::Selectable(sequences[i].title().c_str(), static_cast<int>(i) == track)) {
+                    track = static_cast<int>(i);
+                    variant = southTrack(sequences[i]);
+                    elapsed = 0;
+                }
+                ImGui::PopID();
+            }
+            ImGui::EndCombo();
+        }
+        if (sequence.tracks.size() > 1) {
+            ImGui::SetNextItemWidth(-FLT_MIN);
+            if (ImGui::BeginCombo("##track", sequence.tracks[static_cast<std::size_t>(variant)].name.c_str())) {
+                for (std::size_t i = 0; i < sequence.tracks.size(); ++i) {
+                    ImGui::PushID(static_cast<int>(i));
+                    if (ImGui::Selectable(sequence.tracks[i].name.c_str(), static_cast<int>(i) == variant))
+                        variant = static_cast<int>(i);
+                    ImGui::PopID();
+                }
+                ImGui::EndCombo();
+            }
+        }
+    }
+    const std::vector<std::int32_t>& pictures = *shown;
+    const std::size_t n = pictures.size();
     if (n > 0) {
         if (playing && n > 1)
-            elapsed += advancedPictures(dt, delay);
+            elapsed += advancedPictures(dt, shownDelay);
         const double position = std::fmod(elapsed, static_cast<double>(n));
         const std::size_t index = std::min(static_cast<std::size_t>(position), n - 1);
         const ImVec2 room = ImGui::GetContentRegionAvail();
@@ -120,7 +187,7 @@ void PreviewPane::draw(double dt) {
         const ImVec2 p = ImGui::GetCursorScreenPos();
         ImDrawList* draw = ImGui::GetWindowDrawList();
         drawBackground(draw, w.session->settings().background, p, ImVec2(p.x + side, p.y + side), scale);
-        drawFitted(draw, w.session->bagTextures.get(frames[index]), false, ImVec2(p.x + 4, p.y + 4),
+        drawFitted(draw, w.session->bagTextures.get(pictures[index]), false, ImVec2(p.x + 4, p.y + 4),
                    ImVec2(side - 8, side - 8));
         ImGui::Dummy(ImVec2(side, side));
         if (n > 1) {
@@ -128,11 +195,19 @@ void PreviewPane::draw(double dt) {
                 playing = !playing;
             ImGui::SameLine();
             ImGui::TextDisabled("frame %d of %d  \xC2\xB7  #%d", static_cast<int>(index + 1), static_cast<int>(n),
-                                frames[index]);
+                                pictures[index]);
         } else
-            ImGui::TextDisabled("video.bag #%d", frames[index]);
+            ImGui::TextDisabled("video.bag #%d", pictures[index]);
+        if (thingEntry) {
+            if (ImGui::SmallButton("Open in Sprites")) {
+                w.catalog->showType(thing + 1);
+                if (w.showWindow)
+                    w.showWindow("Sprites");
+            }
+            ImGui::SameLine();
+        }
         if (ImGui::SmallButton("Edit image")) {
-            w.images->select(frames[index]);
+            w.images->select(pictures[index]);
             if (w.showWindow)
                 w.showWindow("Images");
         }

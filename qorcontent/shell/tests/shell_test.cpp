@@ -2,7 +2,10 @@
 // its first layout, its windows' titles and focus, its settings at exit.
 #include "qorcontent/shell/shell.h"
 
+#include "qorcontent/session/tests/headless_gui.h"
+
 #include "qorsdl/src/editor/imgui_host/theme.h"
+#include "testdata/fixture_game.h"
 #include "testdata/temp_folder.h"
 
 #include <SDL3/SDL.h>
@@ -123,7 +126,7 @@ TEST_F(ShellOnHost, TheGameFolderFieldIsCutTo1023Characters) {
     s.outDir = "/exports";
     make({}, s);
     EXPECT_EQ(std::string(shell->gameFolderText.data()).size(), 1023u);
-    EXPECT_STREQ(shell->catalog.exportFolder.data(), "/exports");
+    EXPECT_STREQ(shell->catalog.outDir.data(), "/exports");
 }
 
 TEST_F(ShellOnHost, ItsSettingsAreWrittenAtExitOnlyWithAPath) {
@@ -133,7 +136,7 @@ TEST_F(ShellOnHost, ItsSettingsAreWrittenAtExitOnlyWithAPath) {
     s.theme = "light";
     make(path, s);
     frame();
-    std::snprintf(shell->catalog.exportFolder.data(), shell->catalog.exportFolder.size(), "%s", "/typed");
+    std::snprintf(shell->catalog.outDir.data(), shell->catalog.outDir.size(), "%s", "/typed");
     shell.reset();
     Settings back;
     loadSettings(path, back);
@@ -197,6 +200,85 @@ TEST(ThemeFromName, AnyCaseAndDarkForUnknown) {
     EXPECT_EQ(themeFromName("MEDIUM"), qorsdl::editor::themeMedium);
     EXPECT_EQ(themeFromName("sepia"), qorsdl::editor::themeDark);
     EXPECT_EQ(themeFromName(""), qorsdl::editor::themeDark);
+}
+
+TEST_F(ShellOnHost, OpeningTheGameBuildsTheSpritesCatalogOrTellsWhyNot) {
+    qor::testdata::TempFolder dir("shell-sprites");
+    qor::testdata::writeFixtureGame(dir.path());
+    make();
+    std::snprintf(shell->gameFolderText.data(), shell->gameFolderText.size(), "%s", dir.path().string().c_str());
+    shell->openGame();
+    EXPECT_TRUE(shell->catalog.error.empty()) << shell->catalog.error;
+    EXPECT_TRUE(shell->catalog.select("Effects & misc/FireBoom", "animation", ""));
+    shell->showWindow("Sprites");
+    for (int i = 0; i < 3; ++i)
+        frame();
+    EXPECT_EQ(selectedTabOf("Sprites"), "Sprites");
+    EXPECT_EQ(shell->catalog.chosenEntry()->name, "FireBoom");
+
+    std::filesystem::remove(dir / "thing.bin");
+    shell->openGame();
+    EXPECT_FALSE(shell->catalog.error.empty());
+    EXPECT_TRUE(shell->catalog.catalog.categories.empty());
+    frame();
+}
+
+TEST_F(ShellOnHost, ExportEverythingWaitsForAVideoBagAndForTheRunningJob) {
+    make();
+    const auto barFrame = [&] {
+        host.newFrame();
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(1500, 300));
+        ImGui::Begin("bar", nullptr, ImGuiWindowFlags_NoDecoration);
+        shell->exportBar();
+        ImGui::End();
+        SDL_RenderClear(renderer);
+        host.render();
+    };
+    barFrame();
+    // Where the button stands: after the label, the 300-pixel field, Browse,
+    // Open and a 24-pixel gap.
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float s = host.displayScale() * host.uiScale();
+    const auto buttonWidth = [&](const char* text) { return ImGui::CalcTextSize(text).x + 2 * style.FramePadding.x; };
+    const float x = style.WindowPadding.x + ImGui::CalcTextSize("Export to").x + style.ItemSpacing.x + 300 * s +
+                    style.ItemSpacing.x + buttonWidth("Browse") + style.ItemSpacing.x + buttonWidth("Open") + 24 * s +
+                    buttonWidth("Export everything...") / 2;
+    const float y = style.WindowPadding.y + ImGui::GetFrameHeight() / 2;
+    const auto click = [&] {
+        ImGuiIO& io = ImGui::GetIO();
+        io.AddMousePosEvent(x, y);
+        barFrame();
+        io.AddMouseButtonEvent(0, true);
+        barFrame();
+        io.AddMouseButtonEvent(0, false);
+        barFrame();
+        barFrame();
+    };
+    click();
+    EXPECT_FALSE(HeadlessGui::popupOpen("Export everything")) << "no video.bag is open";
+
+    qor::testdata::TempFolder dir("shell-export-bar");
+    qor::testdata::writeFixtureGame(dir.path());
+    std::snprintf(shell->gameFolderText.data(), shell->gameFolderText.size(), "%s", dir.path().string().c_str());
+    shell->openGame();
+    ASSERT_TRUE(shell->session.bagOpen());
+    std::atomic<bool> release{false};
+    ASSERT_TRUE(shell->session.startJob("Holding", {}, 1,
+                                        [&](videotools::ExportProgress&) {
+                                            while (!release)
+                                                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                            return std::string("held");
+                                        },
+                                        {}));
+    click();
+    EXPECT_FALSE(HeadlessGui::popupOpen("Export everything")) << "a job runs";
+    release = true;
+    while (!shell->session.job()->finished)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    shell->session.pollJob();
+    click();
+    EXPECT_TRUE(HeadlessGui::popupOpen("Export everything"));
 }
 
 } // namespace

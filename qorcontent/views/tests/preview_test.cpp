@@ -111,3 +111,81 @@ TEST(PreviewPane, ADialogLineHasPlayWithoutPictures) {
 }
 
 } // namespace
+
+namespace {
+
+// A thing type whose catalog entry has an attack and an idle animation in
+// eight directions: the preview plays the idle one facing south.
+TEST(PreviewPane, AThingPlaysItsCatalogTracksStartingIdleFacingSouth) {
+    Shelf shelf;
+    videotools::CatalogEntry entry;
+    entry.name = "Bat";
+    entry.typeId = 5;
+    for (const char* name : {"ATTACK", "IDLE"}) {
+        videotools::Sequence sequence;
+        sequence.name = name;
+        sequence.frameDelay = 1;
+        sequence.trackKind = videotools::TrackKind::Direction;
+        for (const char* dir : {"NW", "N", "NE", "W", "E", "SW", "S", "SE"}) {
+            const std::int32_t base = std::string(name) == "IDLE" ? 300 : 100;
+            const std::int32_t at = static_cast<std::int32_t>(sequence.tracks.size()) * 10 + base;
+            sequence.tracks.push_back({dir, {at, at + 1}, {}});
+        }
+        entry.sequences.push_back(sequence);
+    }
+    shelf.catalog.catalog.categories.resize(1);
+    shelf.catalog.catalog.categories[0].entries.push_back(entry);
+    std::vector<std::string> shown;
+    shelf.workspace.showWindow = [&](const std::string& title) { shown.push_back(title); };
+
+    PreviewPane pane(shelf.workspace);
+    HeadlessGui gui;
+    shelf.workspace.selection = RecordRef{TableType::Things, RecordKind::Type, 4};
+    std::string drawn = drawnText(gui, [&] { pane.draw(0); });
+    EXPECT_EQ(pane.thing, 4);
+    EXPECT_EQ(pane.track, 1);
+    EXPECT_EQ(pane.variant, 6);
+    EXPECT_NE(drawn.find("IDLE"), std::string::npos) << drawn;
+    EXPECT_NE(drawn.find("frame 1 of 2  \xC2\xB7  #360"), std::string::npos) << drawn;
+    EXPECT_NE(drawn.find("Open in Sprites"), std::string::npos);
+
+    // "Open in Sprites": found by moving the mouse down the pane until it
+    // hovers the button, then clicked.
+    ImGuiID button = 0;
+    const auto body = [&] {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(700, 500));
+        ImGui::Begin("Record");
+        pane.draw(0);
+        button = ImGui::GetID("Open in Sprites");
+        ImGui::End();
+    };
+    ImVec2 at(-1, -1);
+    for (float y = 0; y < 500 && at.y < 0; y += 4) {
+        ImGui::GetIO().AddMousePosEvent(40, y);
+        gui.frame(body);
+        gui.frame(body);
+        if (ImGui::GetCurrentContext()->HoveredIdPreviousFrame == button)
+            at = ImVec2(40, y);
+    }
+    ASSERT_GE(at.y, 0) << "no Open in Sprites button";
+    gui.click(at, body);
+    ASSERT_NE(shelf.catalog.chosenEntry(), nullptr);
+    EXPECT_EQ(shelf.catalog.chosenEntry()->name, "Bat");
+    EXPECT_EQ(shown, std::vector<std::string>{"Sprites"});
+
+    // Two game frames a picture: a thirtieth of a second is half a picture.
+    pane.track = 0;
+    pane.variant = 2;
+    pane.elapsed = 0;
+    drawn = drawnText(gui, [&] { pane.draw(1.0 / 30); });
+    EXPECT_NEAR(pane.elapsed, 1.0, 1e-9);
+    EXPECT_NE(drawn.find("frame 2 of 2  \xC2\xB7  #121"), std::string::npos) << drawn;
+
+    // A type without a catalog entry keeps its own pictures and no button.
+    shelf.workspace.selection = RecordRef{TableType::Things, RecordKind::Type, 9};
+    drawn = drawnText(gui, [&] { pane.draw(0); });
+    EXPECT_EQ(drawn.find("Open in Sprites"), std::string::npos);
+}
+
+} // namespace
