@@ -47,7 +47,7 @@ struct SessionOnWindow {
             return;
         qorsdl::MapEditor& e = *f.editor;
         client = std::make_unique<SessionClient>(
-            f.things, [](Bytes, bool) {}, f.user.path() / "maps", StockKeys(qor::testdata::testKeyTable()));
+            f.things, [](Bytes, bool) {}, f.user.path() / "maps", qor::StockKeys(qor::testdata::testKeyTable()));
         e.context.sessionFace = [this](qorsdl::MapEditor& editor, SessionClient& c) {
             auto made = std::make_unique<qorsdl::editor::SessionFace>(editor, c);
             face = made.get();
@@ -168,8 +168,9 @@ void BM_PendingOverlayAfterOneCommit5000Objects(benchmark::State& state) {
         return;
     }
     qorsdl::MapEditor& e = *s.f.editor;
-    const std::uint32_t first = e.document.objects.begin()->first;
-    e.apply(Edit{"Move", {MoveObjectsOp{{{first, 2500, 2500}}}}});
+    // A barrel: the new map's first object is its player start, which no view draws.
+    const std::uint32_t last = std::prev(e.document.objects.end())->first;
+    e.apply(Edit{"Move", {MoveObjectsOp{{{last, 2500, 2500}}}}});
     s.f.ui->drawing.refreshMapView();
     if (!e.mapView) {
         state.SkipWithError("no map view");
