@@ -128,7 +128,6 @@ void SessionFace::drawSessionContents() {
 }
 
 void SessionFace::memberRows() {
-    MapEditor& e = editor_;
     const bool host = client.role() == 3;
     if (!ImGui::BeginTable("##roster", 5, ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingStretchProp))
         return;
@@ -194,7 +193,6 @@ void SessionFace::memberRows() {
         ImGui::PopID();
     }
     ImGui::EndTable();
-    (void)e;
 }
 
 void SessionFace::hostSections() {

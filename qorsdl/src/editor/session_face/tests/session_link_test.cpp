@@ -15,8 +15,10 @@ namespace {
 TEST_F(FaceTest, AttachingJoinsAndDetachingKeepsTheDocument) {
     open();
     editor->apply(addBarrel(editor->document.nextObjectId));
+    link.hosting = true;
     editor->attachSession(&client, link);
     EXPECT_EQ(editor->statusText, "Joining the session...");
+    EXPECT_TRUE(editor->hostsSession);
     EXPECT_EQ(editor->history.position, 0u);
     EXPECT_TRUE(editor->mapName.empty());
     join(2, 7);
@@ -31,6 +33,7 @@ TEST_F(FaceTest, AttachingJoinsAndDetachingKeepsTheDocument) {
     const auto revision = editor->history.revision;
     editor->attachSession(nullptr, {});
     EXPECT_EQ(editor->session, nullptr);
+    EXPECT_FALSE(editor->hostsSession);
     EXPECT_EQ(editor->statusText, "The session ended: the map stays here as an unsaved copy (Save As keeps it)");
     EXPECT_EQ(editor->document.objects.at(41).header.x, 500);
     EXPECT_TRUE(editor->selection.empty());
@@ -104,8 +107,7 @@ TEST_F(FaceTest, AnOwnCommitReplacesItsStepOnlyWhenTheHostChangedIt) {
     ASSERT_TRUE(editor->apply(moveObject(41, 650)));
     const auto before = editor->history.steps;
     const std::uint32_t first = editor->pendingOps.begin()->first;
-    const std::uint32_t second = std::next(editor->pendingOps.begin())->first;
-    // The move comes back as sent.
+    // The placing comes back as sent.
     commit(1, 2, first, client.pending().front().sent);
     editor->frame();
     EXPECT_EQ(editor->history.steps[0].edit, before[0].edit);
@@ -126,7 +128,6 @@ TEST_F(FaceTest, AnOwnCommitReplacesItsStepOnlyWhenTheHostChangedIt) {
     ASSERT_EQ(step.edit.ops.size(), 1u);
     EXPECT_EQ(std::get<AddObjectsOp>(step.edit.ops[0]).objects.at(0).id, fresh + 10);
     EXPECT_TRUE(editor->pendingOps.empty());
-    (void)second;
 }
 
 TEST_F(FaceTest, LocksOfOthersLetGoOfTheSelection) {
