@@ -340,6 +340,12 @@ qor_layer(qorsdl_editor_objects DIR qorsdl/src/editor/object_tools ALLOWS SDL3::
                                                     qor_mapedit_selection qor_mapedit_placing qor_mapedit_prototypes
                                                     qorsdl_editor qorsdl_editor_base qorsdl_imgui_host qorsdl_draw
                                                     qorsdl_map_view qorsdl_editor_overlay)
+# The editor's face of a live edit session over the session client: the
+# Session panel and request popup, events, locks, pending overlay, live view.
+qor_layer(qorsdl_editor_session DIR qorsdl/src/editor/session_face ALLOWS SDL3::SDL3 qor_imgui fmt::fmt qor_core
+                                                    qor_things qor_mapedit qor_mapedit_session qorsdl_editor
+                                                    qorsdl_editor_view qorsdl_editor_base qorsdl_imgui_host
+                                                    qorsdl_map_view)
 # The front end's drawing floor: sprites over the image bag, thing art and
 # animation frames, fonts. Below the map view and the GUI, which draw with it.
 qor_layer(qorsdl_draw       DIR qorsdl/src/draw ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_things qor_video

@@ -44,6 +44,7 @@ const qor::map::xfer::ModifierNames* modifierNamesOf(const qor::map::XferRecord&
 } // namespace
 
 void MapView::reloadObjects(const qor::map::MapFile& map) {
+    bumpRevision();
     objects_.clear();
     objectByExtent_.clear();
     lights_.clear();

@@ -11,6 +11,7 @@ namespace qorsdl {
 namespace {
 
 std::uint64_t viewCounter = 0;
+std::uint64_t revisionCounter = 0;
 
 std::uint16_t wallKeyOf(std::uint32_t x, std::uint32_t y) {
     return static_cast<std::uint16_t>(((x & 0xFF) << 8) | (y & 0xFF));
@@ -37,6 +38,7 @@ MapView::MapView(const qor::map::MapFile& map, const qor::things::ThingDb& thing
                  const qor::things::ModifierDb& modifiers, int mode)
     : things_(things), art_(art), modifiers_(modifiers), mode_(mode) {
     viewId_ = ++viewCounter;
+    bumpRevision();
 
     // Floor: one entry per cell, first half then second half.
     const auto cells = qor::map::floorCells(map.floorMap());
@@ -161,6 +163,7 @@ void MapView::rebuildWalls(const std::set<std::uint16_t>& broken, const std::set
 
 void MapView::setWalls(const std::vector<qor::map::Wall>& walls, const qor::map::WindowWalls& windowWalls,
                        const qor::map::DestructableWalls& breakableWalls, const qor::map::SecretWalls& secretWalls) {
+    bumpRevision();
     baseWalls_ = walls;
     windowWalls_.clear();
     for (const auto& w : windowWalls.walls)
@@ -253,6 +256,10 @@ const qor::things::ImageRef* MapView::edgeImage(const qor::map::TileEdge& edge) 
     if (edge.direction >= images.size())
         return nullptr;
     return &images[edge.direction];
+}
+
+void MapView::bumpRevision() {
+    revision_ = ++revisionCounter;
 }
 
 void MapView::showPending(const qor::mapedit::PendingOverlay& o) {

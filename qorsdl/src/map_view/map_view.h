@@ -298,6 +298,12 @@ public:
 
     // Pending edits.
     void showPending(const qor::mapedit::PendingOverlay& overlay);
+    // Changes whenever the view is made or takes its objects or walls
+    // afresh, and never comes back to an earlier value, not even across
+    // views: what was built over the view from its last revision is stale.
+    std::uint64_t revision() const { return revision_; }
+    // Pending edits are drawn over the map.
+    bool showsPending() const { return pendingShown_; }
     void markHiddenObjects();
 
     // Floor.
@@ -445,6 +451,8 @@ public:
     std::vector<const Tile*> ringTiles_;
 
     std::uint64_t viewId_ = 0;
+    std::uint64_t revision_ = 0;
+    void bumpRevision();
 
 private:
     void addTile(std::vector<Tile>& into, float x, float y, const qor::map::FloorTile& half);

@@ -31,7 +31,8 @@ class GameHost;
 
 namespace qor::mapedit {
 struct Selection;
-}
+class SessionClient;
+} // namespace qor::mapedit
 
 namespace qorsdl::editor {
 // Builds a gesture's edit from the document and selection as they are
@@ -57,6 +58,8 @@ class StringTable;
 }
 
 namespace qorsdl::editor {
+
+struct LiveUnit;
 
 // The painting tools' picks the Content Browser shows and sets: the floor
 // brush's floor, the wall tool's material and auto-variation range, the
@@ -105,6 +108,11 @@ public:
     // The cached picture of a floor (kind 0), wall material (1) or edge set
     // (2) as the browser's sections show it; none without one.
     virtual SDL_Texture* sectionThumb(MapEditor&, int /*kind*/, int /*index*/) { return nullptr; }
+    // How tall a live unit's character was last drawn, in world units; none
+    // when it was not drawn.
+    virtual std::optional<float> liveUnitHeight(const MapEditor&, std::uint16_t /*unitId*/) const {
+        return std::nullopt;
+    }
 };
 
 // One of the editor's tool objects: the script, mod and property panels,
@@ -244,6 +252,15 @@ public:
     // everyone in its game; a play-test of the session from a map point.
     virtual void reloadSessionScript(bool /*hot*/) {}
     virtual void playFrom(float /*x*/, float /*y*/) {}
+    // The changes not yet published, brought up to date for the map view;
+    // the map drawing calls it before it draws.
+    virtual void updatePendingOverlay(MapEditor&) {}
+    // This member's character into the game beside a live player.
+    virtual void jumpIn(MapEditor&, const LiveUnit&) {}
+    // After the editor attached to the session and reset its per-map state,
+    // and before it lets go of it.
+    virtual void attached(MapEditor&) {}
+    virtual void detached(MapEditor&) {}
 };
 
 // What the application says of a running play-test; all zero without one.
@@ -301,6 +318,10 @@ struct EditorContext {
     std::function<std::unique_ptr<EditorUi>(MapEditor&)> ui;
     // The application's session client while the editor is in a session.
     EditorSession* session = nullptr;
+    // Makes the editor's face of a live session over the application's
+    // client when the editor attaches to one; without it the editor stays
+    // on its own.
+    std::function<std::unique_ptr<EditorSession>(MapEditor&, qor::mapedit::SessionClient&)> sessionFace;
     // The editor's clock in milliseconds; SDL's ticks when empty.
     std::function<std::uint64_t()> clock;
 };

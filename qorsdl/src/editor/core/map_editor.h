@@ -40,6 +40,10 @@
 #include <string>
 #include <vector>
 
+namespace qor::client {
+class World;
+}
+
 namespace qorsdl {
 
 class MapView;
@@ -117,6 +121,23 @@ public:
         std::uint32_t gameTypes = 4;
         bool startInMiddle = true;
         bool standardSections = true;
+    };
+
+    // What the application hands the editor to reach the running game of
+    // a live session; any function may be empty.
+    struct SessionLink {
+        // Parks this member's character at the view's centre, then switches
+        // from the editor to the game.
+        std::function<void()> playHere;
+        // Switches to the game without parking.
+        std::function<void()> toGame;
+        // Parks the character at a map point, then switches.
+        std::function<void(float, float)> playFrom;
+        // A line for the live game's chat handling, and whether it is a team line.
+        std::function<void(const std::string&, bool)> runCommand;
+        std::function<const qor::client::World*()> liveWorld;
+        // This program hosts the session.
+        bool hosting = false;
     };
 
     explicit MapEditor(editor::EditorContext context);
@@ -216,6 +237,13 @@ public:
     void recomputeEdges();
     void showIssue(const qor::mapedit::Issue& issue);
     void updateLiveUnits(std::vector<editor::LiveUnit> units);
+    // Attaches the editor to a live session's client (its face made by the
+    // context's maker) or, with none, lets go of the session; the document
+    // stays as it is.
+    void attachSession(qor::mapedit::SessionClient* client, SessionLink link);
+    // The players the session's host lets edit whenever they join; a new
+    // list is written to the settings file at once.
+    void setAlwaysEditors(const std::vector<std::string>& names);
     // The play view the editor made; null before it is made.
     PlayView* play() const;
     // Called by the interface once a frame while a float request waits.
@@ -345,6 +373,9 @@ public:
     SessionChat chat;
     qor::mapedit::ElementKeys heldElements;
     editor::EditorSession* session = nullptr;
+    // The face attachSession made; `session` points to it while attached.
+    std::unique_ptr<editor::EditorSession> sessionFace;
+    SessionLink sessionLink;
     bool hostsSession = false;
     std::uint64_t sessionChangesSeen = 0;
     std::map<std::uint32_t, std::uint64_t> pendingOps;

@@ -30,13 +30,6 @@ const std::array<DefaultPanel, 23>& defaultPanels() {
     return panels;
 }
 
-ImU32 memberColour(std::uint32_t editorId) {
-    static constexpr std::array<std::array<int, 3>, 6> colours = {
-        {{240, 200, 60}, {90, 200, 255}, {255, 110, 140}, {120, 230, 120}, {200, 140, 255}, {255, 160, 80}}};
-    const auto& c = colours[editorId % 6];
-    return IM_COL32(c[0], c[1], c[2], 255);
-}
-
 EditorWindow::EditorWindow(MapEditor& editor, DrawingArt art)
     : drawing(editor, art), paint(editor, drawing, art.sprites), editor_(editor) {}
 

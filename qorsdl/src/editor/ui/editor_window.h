@@ -6,6 +6,7 @@
 // everything laid over it and its context menu. It is the editor's
 // interface seam: the frame reaches the map drawing and the dock through it.
 
+#include "qorsdl/src/editor/base/session_tables.h"
 #include "qorsdl/src/editor/core/editor_context.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/imgui_host/dock_layout.h"
@@ -33,9 +34,6 @@ const std::array<DefaultPanel, 23>& defaultPanels();
 // A menu entry showing the text as typed ("##" and "%" included); the
 // caller pushes an id that keeps equal texts apart.
 bool plainMenuItem(const std::string& text, bool enabled = true);
-
-// The editor members' colours by editor id modulo 6, opaque.
-ImU32 memberColour(std::uint32_t editorId);
 
 class EditorWindow final : public EditorUi {
 public:
@@ -66,6 +64,13 @@ public:
     PaintPicks paintPicks(const MapEditor&) const override;
     void setPaintPicks(MapEditor&, const PaintPicks& picks) override;
     SDL_Texture* sectionThumb(MapEditor&, int kind, int index) override;
+    std::optional<float> liveUnitHeight(const MapEditor&, std::uint16_t unitId) const override {
+        const auto& states = drawing.liveUnits().states;
+        const auto it = states.find(unitId);
+        if (it == states.end() || !it->second.drawn)
+            return std::nullopt;
+        return it->second.height;
+    }
 
     // The Map panel's mouse for the frame, given the map image's top-left
     // corner (map_input.cpp).

@@ -91,6 +91,8 @@ void MapDrawing::preloadMapImages(const qor::map::MapFile& sections) {
 }
 
 void MapDrawing::renderMap() {
+    if (editor_.session)
+        editor_.session->updatePendingOverlay(editor_);
     const std::int32_t width = static_cast<std::int32_t>(editor_.viewSize[0]);
     const std::int32_t height = static_cast<std::int32_t>(editor_.viewSize[1]);
     if (width < 8 || height < 8)

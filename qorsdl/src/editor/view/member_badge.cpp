@@ -1,5 +1,7 @@
 #include "qorsdl/src/editor/view/member_badge.h"
 
+#include "qorsdl/src/editor/base/session_tables.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -7,9 +9,9 @@
 namespace qorsdl::editor {
 
 BadgeColours badgeColours(std::uint32_t member, bool dimmed) {
-    static constexpr std::array<std::array<int, 3>, 6> members = {
-        {{240, 200, 60}, {90, 200, 255}, {255, 110, 140}, {120, 230, 120}, {200, 140, 255}, {255, 160, 80}}};
-    std::array<int, 3> c = members[member % members.size()];
+    const std::uint32_t packed = memberColour(member);
+    std::array<int, 3> c = {static_cast<int>(packed & 0xFF), static_cast<int>(packed >> 8 & 0xFF),
+                            static_cast<int>(packed >> 16 & 0xFF)};
     if (!dimmed)
         return {0xd80c0a0a, 0xff8cccf2, 0xff2b2b2e, IM_COL32(c[0], c[1], c[2], 255), 0xff9e94f2};
     const int light = (30 * c[0] + 59 * c[1] + 11 * c[2]) / 100;

@@ -321,6 +321,31 @@ TEST(MapViewPending, MarksKeysAndHiddenObjects) {
     EXPECT_EQ(view->pendingWalls_[0].mark, 2);
 }
 
+// What was built over a view from its revision is stale once the view takes
+// its objects or walls afresh, and a view made later never repeats an
+// earlier view's revision; showing pending edits is not a rebuild.
+TEST(MapViewPending, TheRevisionChangesWithEveryRebuildAndNeverComesBack) {
+    Scene scene;
+    auto b = emptyMap();
+    b.addObject("Barrel", 1, 10, 20);
+    const qor::map::MapFile map = b.build();
+    auto first = scene.view(b);
+    const std::uint64_t made = first->revision();
+    qor::mapedit::PendingOverlay o;
+    o.hiddenObjects = {{"Barrel", 10, 20, 2}};
+    first->showPending(o);
+    EXPECT_EQ(first->revision(), made);
+    first->reloadObjects(map);
+    const std::uint64_t reloaded = first->revision();
+    EXPECT_NE(reloaded, made);
+    first->setWalls({}, {}, {}, {});
+    EXPECT_NE(first->revision(), reloaded);
+    auto second = scene.view(b);
+    EXPECT_NE(second->revision(), made);
+    EXPECT_NE(second->revision(), reloaded);
+    EXPECT_NE(second->revision(), first->revision());
+}
+
 TEST(MapViewQueries, StaticObjectAtAndPick) {
     Scene scene;
     auto b = emptyMap();
