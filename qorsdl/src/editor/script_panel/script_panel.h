@@ -13,6 +13,7 @@
 #include "script/compile_result.h"
 #include "script/debug_info.h"
 #include "script/name_references.h"
+#include "script/reference_completion.h"
 
 #include <array>
 #include <cstdint>
@@ -27,6 +28,9 @@
 namespace qorsdl::editor {
 struct DialogResult;
 }
+
+struct ImDrawList;
+struct ImVec2;
 
 namespace qorsdl {
 
@@ -85,7 +89,7 @@ public:
 
     // The tool slot.
     void registerCommands(MapEditor&) override;
-    bool runStep(MapEditor&, const std::string&) override { return false; }
+    bool runStep(MapEditor&, const std::string& step) override { return runStep(step); }
     void update(MapEditor&) override { update(); }
     bool wantsKeyboard(const MapEditor&) const override { return sourceHasKeyboard(); }
     void commitEdit(MapEditor&) override { commitEdit(); }
@@ -97,6 +101,10 @@ public:
     void playFrom(MapEditor&, std::array<float, 2> world) override { playHere(world); }
     void playTestMod(MapEditor&, const std::string& mod, const std::filesystem::path& folder) override {
         playTestMod(mod, folder);
+    }
+    bool handlerField(MapEditor&, const char* label, std::string& function) override {
+        handlerFunctionField(label, function);
+        return true;
     }
 
     // The per-frame work and the drawing.
@@ -165,7 +173,56 @@ public:
     void reload(Reload what);
     void runTests();
 
-    // What a later part of the panel fills: the .obj import.
+    // Words of the source: their colour class (3 a builtin, 4 a function
+    // of the navigation info, else 0), tooltip, definition and menu.
+    std::uint8_t wordKind(std::string_view word) const;
+    std::string hoverText(const std::string& word) const;
+    void goToDefinition(const std::string& word);
+    void wordMenu(const std::string& word);
+    // The find bar over the source; a search with its text and case option.
+    void findBar();
+    bool findInSource(bool forward, bool reportMiss);
+    void setFindText(std::string_view text);
+
+    // Builtins: priorities, the Script Reference, Function Info.
+    void setBuiltinPriority(std::int32_t builtin, std::int32_t priority);
+    void builtinTooltip(std::int32_t builtin);
+    void referenceWindow();
+    void builtinList(const std::string& query);
+    void builtinMenu(std::int32_t builtin);
+    void insertBuiltin(std::int32_t builtin);
+    void showBuiltinInfo(std::int32_t builtin, bool push);
+    void functionInfoWindow();
+    void valuesSection(std::int32_t builtin);
+    // The argument groups of a builtin that take names: kind and label.
+    std::vector<std::pair<qor::script::RefKind, std::string>> valueGroups(std::int32_t builtin) const;
+    void insertValue(qor::script::RefKind kind, const std::string& value);
+    bool drawValueThumbnail(ImDrawList* list, const qor::script::ValueSet::Entry& entry, const ImVec2& pos,
+                            float size);
+
+    // Completion of the argument at the caret.
+    void updateCompletion(bool typed);
+    void openCompletion(bool explicitly);
+    bool completionKey(int key);
+    void acceptCompletion(std::size_t row);
+    void closeCompletion();
+    void drawCompletion();
+
+    // Handler fields: the script's functions, the combo, New function.
+    std::vector<std::string> functionNames() const;
+    bool handlerFunctionField(const char* label, std::string& function);
+    static std::string proposedFunctionName(std::string_view label);
+    static bool validNewFunctionName(std::string_view name);
+    // The new-function dialog's Create for the name in its buffer; true
+    // when `function` now names it.
+    bool createFunction(std::string& function);
+
+    // Automation steps, the source's key chords, Ctrl+S.
+    bool runStep(const std::string& step);
+    bool editorKey(int chord);
+    void saveScript();
+
+    // The .obj import and the watch of the .qs file.
     void importObject(const std::string& path);
     void chooseObjectFile();
     void pollWatchedFile();
@@ -211,6 +268,55 @@ public:
     // Go to line.
     bool goToLineRequested = false;
     std::array<char, 16> lineText{};
+
+    // The find bar.
+    bool findOpen = false;
+    bool findFocus = false;
+    bool matchCase = false;
+    std::array<char, 128> findText{};
+
+    // Builtin menus: the reference list's (set by a step), the code's.
+    std::int32_t menuBuiltin = -1;
+    bool menuRequested = false;
+    bool wordMenuRequested = false;
+    std::int32_t wordMenuBuiltin = 0;
+    std::int32_t codeMenuBuiltin = 0;
+    std::array<char, 64> referenceSearch{};
+
+    // Function Info and its Values section.
+    bool functionInfoFocus = false;
+    std::int32_t infoBuiltin = 0;
+    std::vector<std::int32_t> infoHistory;
+    std::array<char, 64> valuesSearch{};
+    std::string pickedValue;
+    qor::script::RefKind pickedKind = 0;
+    std::int32_t valuesBuiltin = -1;
+    std::int32_t scrollToValues = 0;
+
+    // The completion popup.
+    struct Completion {
+        bool active = false;
+        bool explicitly = false;
+        qor::script::RefKind kind = 0;
+        bool inString = false;
+        std::uint64_t start = 0;
+        std::uint64_t end = 0;
+        bool closingQuote = false;
+        std::string prefix;
+        std::vector<std::size_t> rows;
+        std::int32_t selected = 0;
+        bool scrollToSelection = false;
+        bool hovered = false;
+        bool dismissed = false;
+        std::uint64_t dismissedStart = 0;
+        bool focusLastFrame = false;
+    };
+    Completion completion;
+    static constexpr std::size_t kCompletionRows = 1000;
+
+    // The handler field's new-function dialog.
+    std::array<char, 64> newFunctionName{};
+    bool newFunctionRequested = false;
 
     std::uint64_t settingsSaveDue = 0;
 
@@ -258,6 +364,10 @@ private:
     void drawWindow();
     void functionCombo();
     void goToLinePopup();
+    void refreshCompletion(const qor::script::ArgReference& at, bool force);
+    void putValue(const qor::script::ArgReference& at, const std::string& value);
+    void codeBuiltinMenu();
+    std::int32_t disassemblyFunction() const;
 };
 
 } // namespace qorsdl
