@@ -194,6 +194,14 @@ public:
     void showBuiltinInfo(std::int32_t builtin, bool push);
     void functionInfoWindow();
     void valuesSection(std::int32_t builtin);
+    // The Globals tab's rows for a lower-case query: the globals from
+    // number 4 on, then the named object variables.
+    struct ReferenceRow {
+        std::string label;
+        std::uint32_t line = 0;
+        std::uint32_t column = 0;
+    };
+    std::vector<ReferenceRow> globalRows(const std::string& query) const;
     // The argument groups of a builtin that take names: kind and label.
     std::vector<std::pair<qor::script::RefKind, std::string>> valueGroups(std::int32_t builtin) const;
     void insertValue(qor::script::RefKind kind, const std::string& value);

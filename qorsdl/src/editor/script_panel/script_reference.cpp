@@ -180,23 +180,9 @@ void ScriptPanel::referenceWindow() {
             if (!navigation) {
                 ImGui::TextUnformatted("Compile the script for its globals.");
             } else if (ImGui::BeginChild("##globals")) {
-                const auto row = [&](const qor::script::VariableDebugInfo& v, const char* between, const char* id,
-                                     std::size_t index) {
-                    const std::string label =
-                        std::string(qor::script::typeName(static_cast<qor::script::Type>(v.type))) +
-                        (v.size > 1 ? "[" + std::to_string(v.size) + "]" : std::string()) + between + v.name + id +
-                        std::to_string(index);
-                    if (ImGui::Selectable(label.c_str()))
-                        goTo(v.line, v.column);
-                };
-                for (std::size_t i = 0; i < navigation->globals.size(); ++i)
-                    if (i > 3 && contains(navigation->globals[i].name, query))
-                        row(navigation->globals[i], " ", "##g", i);
-                for (std::size_t i = 0; i < navigation->objectVars.size(); ++i) {
-                    const auto& v = navigation->objectVars[i];
-                    if (!v.name.empty() && contains(v.name, query))
-                        row(v, " object.", "##o", i);
-                }
+                for (const ReferenceRow& row : globalRows(query))
+                    if (ImGui::Selectable(row.label.c_str()))
+                        goTo(row.line, row.column);
             }
             if (navigation)
                 ImGui::EndChild();
@@ -205,6 +191,29 @@ void ScriptPanel::referenceWindow() {
         ImGui::EndTabBar();
     }
     ImGui::End();
+}
+
+std::vector<ScriptPanel::ReferenceRow> ScriptPanel::globalRows(const std::string& query) const {
+    std::vector<ReferenceRow> rows;
+    if (!navigation)
+        return rows;
+    const auto add = [&](const qor::script::VariableDebugInfo& v, const char* between, const char* id,
+                         std::size_t index) {
+        rows.push_back({std::string(qor::script::typeName(static_cast<qor::script::Type>(v.type))) +
+                            (v.size > 1 ? "[" + std::to_string(v.size) + "]" : std::string()) + between + v.name +
+                            id + std::to_string(index),
+                        v.line, v.column});
+    };
+    // Globals 0 to 3 are the compiler's own.
+    for (std::size_t i = 4; i < navigation->globals.size(); ++i)
+        if (contains(navigation->globals[i].name, query))
+            add(navigation->globals[i], " ", "##g", i);
+    for (std::size_t i = 0; i < navigation->objectVars.size(); ++i) {
+        const auto& v = navigation->objectVars[i];
+        if (!v.name.empty() && contains(v.name, query))
+            add(v, " object.", "##o", i);
+    }
+    return rows;
 }
 
 // The function of the last check's program that the caret's line is in:
