@@ -224,8 +224,15 @@ TEST(ReferenceCompletion, Matches) {
 // A map's object may be called anything: what completion writes must stay
 // one string literal holding exactly that name.
 TEST(ReferenceCompletion, NamesAreWrittenAsLiteralsThatHoldThem) {
-    const std::string names[] = {"Plain", "Say \"hi\"", "back\\slash", std::string("tab\there"), "bell\x07" "7",
-                                 "del\x7f", "caf\xc3\xa9", "ends with \\"};
+    const std::string names[] = {"Plain",
+                                 "Say \"hi\"",
+                                 "back\\slash",
+                                 std::string("tab\there"),
+                                 "bell\x07"
+                                 "7",
+                                 "del\x7f",
+                                 "caf\xc3\xa9",
+                                 "ends with \\"};
     const std::string bare = "void F() { Print(";
     const std::string open = bare + "\"";
     for (const std::string& name : names) {

@@ -82,9 +82,7 @@ std::string stockUsageText(const qor::script::BuiltinDoc& doc, bool examples) {
 }
 
 bool caselessLess(std::string_view a, std::string_view b) {
-    const auto lower = [](char c) {
-        return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    };
+    const auto lower = [](char c) { return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); };
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
         const unsigned char x = lower(a[i]), y = lower(b[i]);

@@ -98,6 +98,8 @@ bool ScriptPanel::createFunction(std::string& function) {
     std::string text = editor.document.scriptSource.value_or(std::string{});
     if (!text.empty() && text.back() != '\n')
         text += '\n';
+    // Its line: after the old text and the empty line before it.
+    const auto line = static_cast<std::int32_t>(std::count(text.begin(), text.end(), '\n') + 2);
     text += "\nvoid " + name + "()\n{\n}\n";
     const bool applied = editor.apply({"Add function " + name, {qor::mapedit::ScriptSourceOp{text}}});
     syncFromDocument();
@@ -106,7 +108,11 @@ bool ScriptPanel::createFunction(std::string& function) {
     if (!applied)
         return false;
     function = name;
-    goToDefinition(name);
+    // A script with errors elsewhere has no new navigation information yet.
+    if (navigation && navigation->findFunction(name))
+        goToDefinition(name);
+    else
+        revealSource(line, 1);
     return true;
 }
 
@@ -115,8 +121,9 @@ bool ScriptPanel::handlerFunctionField(const char* label, std::string& function)
     bool changed = false;
     ImGui::PushID(label);
     const bool known = std::find(names.begin(), names.end(), function) != names.end();
-    const std::string preview =
-        function.empty() ? std::string("(none)") : known ? function : function + "  (not in the script)";
+    const std::string preview = function.empty() ? std::string("(none)")
+                                : known          ? function
+                                                 : function + "  (not in the script)";
     const bool caution = !function.empty() && !known;
     if (caution)
         ImGui::PushStyleColor(ImGuiCol_Text, editor::themeColor(editor::palette().colours[7]));

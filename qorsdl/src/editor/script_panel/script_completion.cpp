@@ -76,8 +76,9 @@ void ScriptPanel::openCompletion(bool explicitly) {
         qor::script::referenceAt(text, static_cast<std::uint64_t>(source.offsetOf(source.cursorPos())), true);
     if (!at) {
         closeCompletion();
-        editor.setStatus("No value list here: the caret isn't in an argument that takes names from a known set (an "
-                         "effect, a sound, a thing type...)");
+        editor.setStatus(
+            "No value list here: the caret isn't in an argument that takes names from a known set (an "
+            "effect, a sound, a thing type...)");
         return;
     }
     completion.active = true;
@@ -208,24 +209,12 @@ void ScriptPanel::drawCompletion() {
                         continue;
                     const auto& entry = list->entries[index];
                     ImGui::PushID(r);
-                    const ImVec2 at = ImGui::GetCursorScreenPos();
-                    if (ImGui::Selectable("##row", r == c.selected, 0, ImVec2(0, rowHeight)))
+                    if (valueRow(entry, r == c.selected, thumbs, rowHeight, 0))
                         clicked = static_cast<std::size_t>(r);
                     if (r == c.selected && c.scrollToSelection) {
                         ImGui::SetScrollHereY(0.5f);
                         c.scrollToSelection = false;
                     }
-                    float x = at.x;
-                    if (thumbs) {
-                        drawValueThumbnail(ImGui::GetWindowDrawList(), entry, at, rowHeight);
-                        x += rowHeight + style.ItemSpacing.x;
-                    }
-                    ImDrawList* draw = ImGui::GetWindowDrawList();
-                    const float y = at.y + (rowHeight - font) * 0.5f;
-                    draw->AddText(ImVec2(x, y), ImGui::GetColorU32(ImGuiCol_Text), entry.name.c_str());
-                    if (!entry.detail.empty())
-                        draw->AddText(ImVec2(x + ImGui::CalcTextSize(entry.name.c_str()).x + font * 0.5f, y),
-                                      ImGui::GetColorU32(ImGuiCol_TextDisabled), entry.detail.c_str());
                     ImGui::PopID();
                 }
             if (clicked) {

@@ -23,7 +23,8 @@ void drawDocText(std::string_view text) {
     std::size_t start = 0;
     for (;;) {
         const std::size_t end = text.find('\n', start);
-        const std::string line(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        const std::string line(
+            text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
         if (line.empty())
             ImGui::Dummy(ImVec2(0, ImGui::GetFontSize() * 0.35f));
         else if (line.starts_with("- "))

@@ -205,8 +205,7 @@ public:
     // The argument groups of a builtin that take names: kind and label.
     std::vector<std::pair<qor::script::RefKind, std::string>> valueGroups(std::int32_t builtin) const;
     void insertValue(qor::script::RefKind kind, const std::string& value);
-    bool drawValueThumbnail(ImDrawList* list, const qor::script::ValueSet::Entry& entry, const ImVec2& pos,
-                            float size);
+    bool drawValueThumbnail(ImDrawList* list, const qor::script::ValueSet::Entry& entry, const ImVec2& pos, float size);
 
     // Completion of the argument at the caret.
     void updateCompletion(bool typed);
@@ -375,6 +374,10 @@ private:
     void refreshCompletion(const qor::script::ArgReference& at, bool force);
     void putValue(const qor::script::ArgReference& at, const std::string& value);
     void codeBuiltinMenu();
+    // One value as a selectable row: its thumbnail for thing types and
+    // objects, its name, its note dimmed; true when clicked.
+    bool valueRow(const qor::script::ValueSet::Entry& entry, bool selected, bool thumbs, float height,
+                  int selectableFlags);
     std::int32_t disassemblyFunction() const;
 };
 

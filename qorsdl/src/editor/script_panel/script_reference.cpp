@@ -93,7 +93,8 @@ void ScriptPanel::builtinMenu(std::int32_t builtin) {
     ImGui::Separator();
     if (ImGui::MenuItem("Function Info"))
         showBuiltinInfo(builtin, false);
-    editor::hoverTooltip("The full description: parameters, return value, edge cases, related builtins and an example.");
+    editor::hoverTooltip(
+        "The full description: parameters, return value, edge cases, related builtins and an example.");
     if (ImGui::MenuItem("Insert", nullptr, false, !readOnlyReason()))
         insertBuiltin(builtin);
     if (ImGui::MenuItem("Copy Name"))
@@ -141,9 +142,9 @@ void ScriptPanel::referenceWindow() {
                 for (const auto& f : navigation->functions) {
                     if (!contains(f.name, query))
                         continue;
-                    const std::string label = std::string(qor::script::typeName(static_cast<qor::script::Type>(
-                                                  f.returns))) +
-                                              " " + f.name + "##f" + std::to_string(f.index);
+                    const std::string label =
+                        std::string(qor::script::typeName(static_cast<qor::script::Type>(f.returns))) + " " + f.name +
+                        "##f" + std::to_string(f.index);
                     if (ImGui::Selectable(label.c_str()))
                         goTo(f.line, f.column);
                     if (ImGui::IsItemHovered(ImGuiHoveredFlags_DelayNormal))
@@ -159,8 +160,7 @@ void ScriptPanel::referenceWindow() {
             if (shown < 0) {
                 ImGui::TextUnformatted("Compile the script and put the caret in a function.");
             } else {
-                const std::string& name =
-                    lastCheck.program->functions[static_cast<std::size_t>(shown)].name;
+                const std::string& name = lastCheck.program->functions[static_cast<std::size_t>(shown)].name;
                 ImGui::Text("%s (function %d)", name.c_str(), shown);
                 if (ImGui::BeginChild("##disasm", ImVec2(0, 0), ImGuiChildFlags_Borders,
                                       ImGuiWindowFlags_HorizontalScrollbar)) {
@@ -200,8 +200,8 @@ std::vector<ScriptPanel::ReferenceRow> ScriptPanel::globalRows(const std::string
     const auto add = [&](const qor::script::VariableDebugInfo& v, const char* between, const char* id,
                          std::size_t index) {
         rows.push_back({std::string(qor::script::typeName(static_cast<qor::script::Type>(v.type))) +
-                            (v.size > 1 ? "[" + std::to_string(v.size) + "]" : std::string()) + between + v.name +
-                            id + std::to_string(index),
+                            (v.size > 1 ? "[" + std::to_string(v.size) + "]" : std::string()) + between + v.name + id +
+                            std::to_string(index),
                         v.line, v.column});
     };
     // Globals 0 to 3 are the compiler's own.
@@ -245,8 +245,9 @@ void ScriptPanel::builtinList(const std::string& query) {
             }
         ImGui::EndCombo();
     }
-    editor::hoverTooltip("Priority: favourites first, then high, normal and low, each by name (right-click a builtin "
-                         "to set its priority). Use in stock maps: the most called first.");
+    editor::hoverTooltip(
+        "Priority: favourites first, then high, normal and low, each by name (right-click a builtin "
+        "to set its priority). Use in stock maps: the most called first.");
     ImGui::SameLine();
     if (ImGui::Checkbox("Favourites only", &s.builtinFavouritesOnly))
         editor.saveSettings();
@@ -332,15 +333,15 @@ void ScriptPanel::functionInfoWindow() {
         infoHistory.pop_back();
     }
     ImGui::EndDisabled();
-    editor::hoverTooltip("Back to the builtin shown before.", ImGuiHoveredFlags_DelayNormal |
-                                                                  ImGuiHoveredFlags_AllowWhenDisabled);
+    editor::hoverTooltip("Back to the builtin shown before.",
+                         ImGuiHoveredFlags_DelayNormal | ImGuiHoveredFlags_AllowWhenDisabled);
     ImGui::SameLine();
     const std::int32_t priority = editor::builtinPriority(editor.settings.builtinPriority, name);
     const float frame = ImGui::GetFrameHeight();
     const ImVec2 at = ImGui::GetCursorScreenPos();
     if (ImGui::Button("##fav", ImVec2(frame, frame)))
-        setBuiltinPriority(infoBuiltin, priority == editor::PriorityFavourite ? editor::PriorityNormal
-                                                                               : editor::PriorityFavourite);
+        setBuiltinPriority(infoBuiltin,
+                           priority == editor::PriorityFavourite ? editor::PriorityNormal : editor::PriorityFavourite);
     const bool hovered = ImGui::IsItemHovered();
     editor::hoverTooltip(priority == editor::PriorityFavourite ? "A favourite: click to take it out of the favourites."
                                                                : "Add to the favourites.");
@@ -388,8 +389,9 @@ void ScriptPanel::functionInfoWindow() {
         ImGui::SameLine();
         if (ImGui::Button("Values"))
             scrollToValues = 3;
-        editor::hoverTooltip("Go to the list of every value its parameters accept (also offered as you type the "
-                             "argument, or with Ctrl+Space).");
+        editor::hoverTooltip(
+            "Go to the list of every value its parameters accept (also offered as you type the "
+            "argument, or with Ctrl+Space).");
     }
     if (!doc) {
         ImGui::Separator();
@@ -454,8 +456,8 @@ void ScriptPanel::functionInfoWindow() {
             ImGui::SetClipboardText(doc->example.c_str());
         const auto lines = static_cast<float>(std::count(doc->example.begin(), doc->example.end(), '\n') + 1);
         const ImGuiStyle& style = ImGui::GetStyle();
-        const float height = lines * ImGui::GetTextLineHeightWithSpacing() + style.WindowPadding.y * 2 +
-                             style.ScrollbarSize;
+        const float height =
+            lines * ImGui::GetTextLineHeightWithSpacing() + style.WindowPadding.y * 2 + style.ScrollbarSize;
         if (ImGui::BeginChild("##example", ImVec2(0, height), ImGuiChildFlags_Borders,
                               ImGuiWindowFlags_HorizontalScrollbar)) {
             if (editor.imgui && editor.imgui->fixedFont)
@@ -507,11 +509,12 @@ void ScriptPanel::valuesSection(std::int32_t builtin) {
         --scrollToValues;
         ImGui::SetScrollHereY(0.0f);
     }
-    const bool mapKinds = std::any_of(groups.begin(), groups.end(),
-                                      [](const auto& g) { return qor::script::isMapElementKind(g.first); });
-    ImGui::TextWrapped("Every value it accepts (the game's own data%s). Double-click one, or pick it and Insert at "
-                       "Cursor.",
-                       mapKinds ? " and this map's names" : "");
+    const bool mapKinds =
+        std::any_of(groups.begin(), groups.end(), [](const auto& g) { return qor::script::isMapElementKind(g.first); });
+    ImGui::TextWrapped(
+        "Every value it accepts (the game's own data%s). Double-click one, or pick it and Insert at "
+        "Cursor.",
+        mapKinds ? " and this map's names" : "");
     const float font = ImGui::GetFontSize();
     ImGui::SetNextItemWidth(std::min(ImGui::GetContentRegionAvail().x, 16 * font));
     ImGui::InputTextWithHint("##valsearch", "Search values and notes", valuesSearch.data(), valuesSearch.size());
@@ -521,9 +524,10 @@ void ScriptPanel::valuesSection(std::int32_t builtin) {
     if (ImGui::Button("Insert at Cursor"))
         insertValue(pickedKind, pickedValue);
     ImGui::EndDisabled();
-    editor::hoverTooltip("Type the picked value into the Script panel at the caret: into the string the caret is in "
-                         "when it takes these values, else in quotes.",
-                         ImGuiHoveredFlags_DelayNormal | ImGuiHoveredFlags_AllowWhenDisabled);
+    editor::hoverTooltip(
+        "Type the picked value into the Script panel at the caret: into the string the caret is in "
+        "when it takes these values, else in quotes.",
+        ImGuiHoveredFlags_DelayNormal | ImGuiHoveredFlags_AllowWhenDisabled);
     ImGui::SameLine();
     ImGui::BeginDisabled(pickedValue.empty());
     if (ImGui::Button("Copy##value"))
@@ -543,8 +547,9 @@ void ScriptPanel::valuesSection(std::int32_t builtin) {
         ImGui::TextUnformatted(std::string(qor::script::refListTitle(kind)).c_str());
         const auto list = qor::script::listOf(sets, kind);
         if (!list || list->entries.empty()) {
-            ImGui::TextUnformatted(qor::script::isMapElementKind(kind) ? "None on this map yet."
-                                                                        : "Not available: the game's data isn't loaded.");
+            ImGui::TextUnformatted(qor::script::isMapElementKind(kind)
+                                       ? "None on this map yet."
+                                       : "Not available: the game's data isn't loaded.");
             continue;
         }
         const std::vector<std::size_t> shown =
@@ -564,27 +569,12 @@ void ScriptPanel::valuesSection(std::int32_t builtin) {
                 const auto& entry = list->entries[shown[static_cast<std::size_t>(r)]];
                 ImGui::PushID(r);
                 const bool selected = pickedKind == kind && pickedValue == entry.name;
-                const ImVec2 at = ImGui::GetCursorScreenPos();
-                if (ImGui::Selectable("##value", selected, ImGuiSelectableFlags_AllowDoubleClick,
-                                      ImVec2(0, rowHeight))) {
+                if (valueRow(entry, selected, thumbs, rowHeight, ImGuiSelectableFlags_AllowDoubleClick)) {
                     pickedValue = entry.name;
                     pickedKind = kind;
                     if (ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left) && !readOnlyReason())
                         insertValue(kind, entry.name);
                 }
-                if (!entry.detail.empty() && ImGui::IsItemHovered(ImGuiHoveredFlags_DelayNormal))
-                    ImGui::SetTooltip("%s\n%s", entry.name.c_str(), entry.detail.c_str());
-                float x = at.x;
-                if (thumbs) {
-                    drawValueThumbnail(ImGui::GetWindowDrawList(), entry, at, rowHeight);
-                    x += rowHeight + style.ItemSpacing.x;
-                }
-                ImDrawList* draw = ImGui::GetWindowDrawList();
-                const float y = at.y + (rowHeight - font) * 0.5f;
-                draw->AddText(ImVec2(x, y), ImGui::GetColorU32(ImGuiCol_Text), entry.name.c_str());
-                if (!entry.detail.empty())
-                    draw->AddText(ImVec2(x + ImGui::CalcTextSize(entry.name.c_str()).x + font * 0.5f, y),
-                                  ImGui::GetColorU32(ImGuiCol_TextDisabled), entry.detail.c_str());
                 ImGui::PopID();
             }
         ImGui::EndListBox();
@@ -597,12 +587,30 @@ bool ScriptPanel::drawValueThumbnail(ImDrawList*, const qor::script::ValueSet::E
     if (!things || entry.value < 0 || static_cast<std::size_t>(entry.value) >= things->types.size() ||
         !editor.objectTools)
         return false;
-    const ImVec2 keep = ImGui::GetCursorScreenPos();
+    // The object tools draw at the cursor, as an item of the row.
     ImGui::SetCursorScreenPos(pos);
-    const bool drawn =
-        editor.objectTools->typeIcon(editor, things->types[static_cast<std::size_t>(entry.value)].name, size);
-    ImGui::SetCursorScreenPos(keep);
-    return drawn;
+    return editor.objectTools->typeIcon(editor, things->types[static_cast<std::size_t>(entry.value)].name, size);
+}
+
+bool ScriptPanel::valueRow(const qor::script::ValueSet::Entry& entry, bool selected, bool thumbs, float height,
+                           int selectableFlags) {
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    const bool pressed =
+        ImGui::Selectable("##value", selected, selectableFlags | ImGuiSelectableFlags_AllowOverlap, ImVec2(0, height));
+    if (!entry.detail.empty() && ImGui::IsItemHovered(ImGuiHoveredFlags_DelayNormal))
+        ImGui::SetTooltip("%s\n%s", entry.name.c_str(), entry.detail.c_str());
+    ImGui::SetCursorScreenPos(at);
+    if (thumbs) {
+        if (!drawValueThumbnail(ImGui::GetWindowDrawList(), entry, at, height))
+            ImGui::Dummy(ImVec2(height, height));
+        ImGui::SameLine();
+    }
+    ImGui::TextUnformatted(entry.name.c_str());
+    if (!entry.detail.empty()) {
+        ImGui::SameLine();
+        ImGui::TextDisabled("%s", entry.detail.c_str());
+    }
+    return pressed;
 }
 
 void ScriptPanel::insertValue(qor::script::RefKind kind, const std::string& value) {
@@ -616,8 +624,8 @@ void ScriptPanel::insertValue(qor::script::RefKind kind, const std::string& valu
         return;
     }
     const std::string text = source.text();
-    const auto at = qor::script::referenceAt(text, static_cast<std::uint64_t>(source.offsetOf(source.cursorPos())),
-                                             true);
+    const auto at =
+        qor::script::referenceAt(text, static_cast<std::uint64_t>(source.offsetOf(source.cursorPos())), true);
     if (at && at->kind == kind) {
         putValue(*at, value);
         return;

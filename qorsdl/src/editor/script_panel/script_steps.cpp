@@ -36,8 +36,8 @@ std::int32_t leadingNumber(std::string_view text) {
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
         n = std::min<std::int64_t>(n * 10 + (text[i] - '0'), std::int64_t{1} << 32);
     n = negative ? -n : n;
-    return static_cast<std::int32_t>(
-        std::clamp<std::int64_t>(n, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(n, std::numeric_limits<std::int32_t>::min(),
+                                                              std::numeric_limits<std::int32_t>::max()));
 }
 
 bool afterPrefix(const std::string& step, std::string_view prefix, std::string& rest) {
@@ -409,8 +409,8 @@ void ScriptPanel::importObject(const std::string& path) {
         qor::mapedit::DecompiledScript d = qor::mapedit::readDocumentScript(copy, nullptr);
         decompileNotes = std::move(d.notes);
         const qor::map::ScriptObject object{editor.document.scriptObject.version, bytes};
-        editor.apply({"Import script",
-                      {qor::mapedit::ScriptObjectOp{object}, qor::mapedit::ScriptSourceOp{std::move(d.text)}}});
+        editor.apply(
+            {"Import script", {qor::mapedit::ScriptObjectOp{object}, qor::mapedit::ScriptSourceOp{std::move(d.text)}}});
         editor.setStatus("Imported " + path + " (" + std::to_string(program.functions.size()) + " functions)");
     } catch (const std::bad_alloc&) {
         throw;

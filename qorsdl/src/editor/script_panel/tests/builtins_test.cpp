@@ -22,10 +22,11 @@ std::string settingsFile(const std::filesystem::path& folder) {
 
 TEST(BuiltinPriorities, SettingsLinesSplitAtTheLastComma) {
     editor::EditorSettings s;
-    s.readText("script.builtinPriority=Wall,7\n"
-               "script.builtinPriority=,2\n"
-               "script.builtinPriority=Wall\n"
-               "script.builtinPriority=A,B,2\n");
+    s.readText(
+        "script.builtinPriority=Wall,7\n"
+        "script.builtinPriority=,2\n"
+        "script.builtinPriority=Wall\n"
+        "script.builtinPriority=A,B,2\n");
     EXPECT_EQ(s.builtinPriority, (editor::PriorityMap{{"A,B", 2}, {"Wall", 3}}));
     EXPECT_EQ(editor::builtinPriority(s.builtinPriority, "Wall"), editor::PriorityFavourite);
     EXPECT_EQ(editor::builtinPriority(s.builtinPriority, "Other"), editor::PriorityNormal);
@@ -52,9 +53,9 @@ TEST(BuiltinList, RowsAndPrototypes) {
     ASSERT_EQ(rows.size(), 211u);
     for (const auto& row : rows) {
         EXPECT_EQ(row.search, qor::script::asciiLower(row.search)) << row.name;
-        EXPECT_NE(row.search.find(qor::script::asciiLower(editor::generatedPrototype(
-                      static_cast<unsigned>(row.number)))),
-                  std::string::npos);
+        EXPECT_NE(
+            row.search.find(qor::script::asciiLower(editor::generatedPrototype(static_cast<unsigned>(row.number)))),
+            std::string::npos);
     }
     EXPECT_EQ(editor::generatedPrototype(0), "object Wall(int, int)");
     for (const unsigned n : {184u, 185u, 196u})

@@ -76,6 +76,16 @@ TEST_F(HandlerTest, CreatingAppendsAFunctionAsOneUndoableEdit) {
     EXPECT_EQ(*documentSource(), "void MapInitialize() { }");
 }
 
+TEST_F(HandlerTest, AScriptWithErrorsStillGetsTheFunctionAndTheCaretGoesThere) {
+    setScript("void Broken( {\n");
+    std::string handler;
+    EXPECT_TRUE(create("OnPit", handler));
+    EXPECT_EQ(handler, "OnPit");
+    EXPECT_EQ(*documentSource(), "void Broken( {\n\nvoid OnPit()\n{\n}\n");
+    EXPECT_EQ(panel->source.cursorPos().line, 2);
+    EXPECT_EQ(panel->statusLine().colour, 0); // the check that followed found the errors
+}
+
 TEST_F(HandlerTest, AReadOnlyScriptRefusesToCreate) {
     editor->document.scriptObject.bytes = compiledBytes("int object.hp; void MapInitialize() { }", true);
     ++editor->history.revision;

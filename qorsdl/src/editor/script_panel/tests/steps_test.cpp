@@ -26,9 +26,8 @@ protected:
                                                       [&](const auto& s) { return s.edit.label == label; }));
     }
     std::size_t saves() const {
-        return static_cast<std::size_t>(std::count_if(logged.begin(), logged.end(), [](const std::string& l) {
-            return l.starts_with("map editor: Saved ");
-        }));
+        return static_cast<std::size_t>(std::count_if(
+            logged.begin(), logged.end(), [](const std::string& l) { return l.starts_with("map editor: Saved "); }));
     }
     void writeText(const std::filesystem::path& path, const std::string& text) {
         qor::writeFile(path, text.data(), text.size());
@@ -43,9 +42,8 @@ TEST_F(StepsTest, GoToTypeAndPlayChoices) {
     const struct {
         const char* step;
         std::int32_t line, column;
-    } gotos[] = {{"script-goto:12", 12, 1}, {"script-goto:0,0", 1, 1}, {"script-goto:7,4", 7, 4},
-                 {"script-goto:x", 1, 1},   {"script-goto:-3,-2", 1, 1},
-                 {"script-goto:99999999999999999999,3", 21, 1}};
+    } gotos[] = {{"script-goto:12", 12, 1}, {"script-goto:0,0", 1, 1},   {"script-goto:7,4", 7, 4},
+                 {"script-goto:x", 1, 1},   {"script-goto:-3,-2", 1, 1}, {"script-goto:99999999999999999999,3", 21, 1}};
     for (const auto& g : gotos) {
         EXPECT_TRUE(step(g.step));
         EXPECT_EQ(line(), g.line) << g.step;
@@ -141,14 +139,14 @@ TEST_F(StepsTest, ChordsTheSourceTakesAndTheOnesItLeaves) {
 
     EXPECT_TRUE(panel->editorKey(kCtrl | kShift | ImGuiKey_S));
     EXPECT_TRUE(editor->saveAsOpen);
-    EXPECT_FALSE(panel->editorKey(kCtrl | ImGuiKey_D));     // Edit's Duplicate
-    EXPECT_FALSE(panel->editorKey(ImGuiKey_F));             // View's Frame Selection
-    EXPECT_FALSE(panel->editorKey(kCtrl | ImGuiKey_C));     // the code editor's own
-    EXPECT_FALSE(panel->editorKey(ImGuiKey_F12));           // go to definition
+    EXPECT_FALSE(panel->editorKey(kCtrl | ImGuiKey_D)); // Edit's Duplicate
+    EXPECT_FALSE(panel->editorKey(ImGuiKey_F));         // View's Frame Selection
+    EXPECT_FALSE(panel->editorKey(kCtrl | ImGuiKey_C)); // the code editor's own
+    EXPECT_FALSE(panel->editorKey(ImGuiKey_F12));       // go to definition
     EXPECT_TRUE(panel->editorKey(kCtrl | ImGuiKey_G));
     EXPECT_TRUE(panel->goToLineRequested);
-    EXPECT_TRUE(panel->editorKey(ImGuiKey_F5));             // Play's Play-Test
-    EXPECT_TRUE(panel->editorKey(kCtrl | ImGuiKey_Equal));  // Script Font Bigger
+    EXPECT_TRUE(panel->editorKey(ImGuiKey_F5));            // Play's Play-Test
+    EXPECT_TRUE(panel->editorKey(kCtrl | ImGuiKey_Equal)); // Script Font Bigger
     EXPECT_GT(editor->settings.scriptFontScale, 1.0f);
 
     // Undo through the panel commits the typing first.

@@ -92,12 +92,12 @@ TEST_F(WordsTest, GoToDefinitionSearchesGlobalsTheEnclosingFunctionsLocalsThenOb
         std::int32_t expectedLine; // 0: not found
     };
     const Case cases[] = {
-        {"early", 1, 2},    // symbol 3 still jumps when its line is known
-        {"self", 1, 0},     // line 0: not a place
-        {"mine", 25, 21},   // a local of the function around the cursor
-        {"theirs", 25, 0},  // another function's local
-        {"mine", 5, 0},     // above the first function nothing encloses the cursor
-        {"hp", 35, 4},      // an object variable
+        {"early", 1, 2},   // symbol 3 still jumps when its line is known
+        {"self", 1, 0},    // line 0: not a place
+        {"mine", 25, 21},  // a local of the function around the cursor
+        {"theirs", 25, 0}, // another function's local
+        {"mine", 5, 0},    // above the first function nothing encloses the cursor
+        {"hp", 35, 4},     // an object variable
         {"Second", 1, 30},
     };
     for (const Case& c : cases) {
