@@ -137,7 +137,9 @@ bool ScriptPanel::runStep(const std::string& step) {
         const ImVec2 caret = source.caretScreenPos();
         const ImVec2 origin = ImGui::GetCurrentContext() ? ImGui::GetMainViewport()->Pos : ImVec2(0, 0);
         const float x = caret.x + 3 - origin.x;
-        const float y = caret.y + source.lineHeight() * 0.5f - origin.y;
+        // The code editor gives the bottom of the caret's line: half a line
+        // up is the middle of the caret's word.
+        const float y = caret.y - source.lineHeight() * 0.5f - origin.y;
         editor.automationMouse = {x, y};
         SDL_Event e{};
         e.type = SDL_EVENT_MOUSE_MOTION;
