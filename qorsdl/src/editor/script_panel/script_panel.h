@@ -5,8 +5,11 @@
 // whose problems fill the Problems window, Compile as one undoable edit, a
 // compiled-only map decompiled on open, the .qs and .obj exports, and in a
 // live edit session the script lock that one editor types under while the
-// others read. Its commands make the Script and Play menus. Main thread only,
-// but for the file dialog's answer, which lands in a shared slot.
+// others read. Its commands make the Script and Play menus. What helps the
+// author write: the find bar, words that explain themselves and lead to their
+// definitions, the Script Reference and Function Info, completion of the
+// names an argument takes, and the handler field other panels draw. Main
+// thread only, but for the file dialog's answer, which lands in a shared slot.
 
 #include "qorsdl/src/editor/code/code_editor.h"
 #include "qorsdl/src/editor/core/editor_context.h"
