@@ -101,5 +101,34 @@ TEST_F(ScriptPanelDrawnTest, ACappedCompletionListCountsWithAPlus) {
     EXPECT_NE(shown.find("1000+  (Enter/Tab insert, Esc close)"), std::string::npos) << shown;
 }
 
+TEST_F(ScriptPanelDrawnTest, EnterInTheFindFieldSearchesOnShiftEnterBackAndEscapeClosesIt) {
+    panel->source.setText("ab x ab y ab\n");
+    panel->findOpen = true;
+    panel->findFocus = true;
+    panel->setFindText("ab");
+    const auto bar = [this] { panel->findBar(); };
+    frame(bar);
+    EXPECT_NE(frame(bar).find("3 matches"), std::string::npos);
+    ImGuiIO& io = ImGui::GetIO();
+    const auto press = [&](ImGuiKey key, bool shift) {
+        // The field asks for the keyboard again after Enter: a frame to take it.
+        frame(bar);
+        io.AddKeyEvent(ImGuiMod_Shift, shift);
+        io.AddKeyEvent(key, true);
+        frame(bar);
+        io.AddKeyEvent(key, false);
+        io.AddKeyEvent(ImGuiMod_Shift, false);
+        frame(bar);
+    };
+    panel->source.goTo(1, 12);
+    press(ImGuiKey_Enter, true);
+    EXPECT_EQ(panel->source.cursorPos().column, 7);
+    press(ImGuiKey_Enter, false);
+    EXPECT_EQ(panel->source.cursorPos().column, 12);
+    EXPECT_TRUE(panel->findOpen);
+    press(ImGuiKey_Escape, false);
+    EXPECT_FALSE(panel->findOpen);
+}
+
 } // namespace
 } // namespace qorsdl::script_panel::testing
