@@ -191,6 +191,9 @@ public:
     void setBuiltinPriority(std::int32_t builtin, std::int32_t priority);
     void builtinTooltip(std::int32_t builtin);
     void referenceWindow();
+    // The function of the last check's program that the caret's line is in,
+    // as the Disassembly tab shows it; -1 for none.
+    std::int32_t disassemblyFunction() const;
     void builtinList(const std::string& query);
     void builtinMenu(std::int32_t builtin);
     void insertBuiltin(std::int32_t builtin);
@@ -381,7 +384,6 @@ private:
     // objects, its name, its note dimmed; true when clicked.
     bool valueRow(const qor::script::ValueSet::Entry& entry, bool selected, bool thumbs, float height,
                   int selectableFlags);
-    std::int32_t disassemblyFunction() const;
 };
 
 } // namespace qorsdl

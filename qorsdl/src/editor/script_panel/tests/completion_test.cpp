@@ -187,5 +187,32 @@ TEST_F(CompletionTest, TheGlobalsTabLeavesTheCompilersOwnOut) {
     EXPECT_EQ(panel->globalRows("tot").size(), 1u);
 }
 
+TEST_F(CompletionTest, InsertingABuiltinClosesTheCallOnlyWithoutArguments) {
+    const std::pair<const char*, const char*> cases[] = {{"Wall", "Wall("}, {"AutoSave", "AutoSave()"}};
+    for (const auto& [name, typed] : cases) {
+        panel->source.setText("");
+        panel->insertBuiltin(static_cast<std::int32_t>(*qor::script::builtinIndex(name)));
+        EXPECT_EQ(text(), typed);
+        EXPECT_TRUE(panel->typingPending);
+    }
+}
+
+TEST_F(CompletionTest, TheDisassemblyFollowsTheFunctionTheCaretIsIn) {
+    type("void MapInitialize()\n{\n}\n\nvoid Second()\n{\n}\n");
+    EXPECT_EQ(panel->disassemblyFunction(), -1); // not checked yet
+    panel->runCheck();
+    panel->source.goTo(2, 1);
+    const std::int32_t first = panel->disassemblyFunction();
+    ASSERT_GE(first, 2);
+    EXPECT_EQ(panel->lastCheck.program->functions[static_cast<std::size_t>(first)].name, "MapInitialize");
+    panel->source.goTo(6, 1);
+    const std::int32_t second = panel->disassemblyFunction();
+    ASSERT_GE(second, 2);
+    EXPECT_EQ(panel->lastCheck.program->functions[static_cast<std::size_t>(second)].name, "Second");
+    type("void MapInitialize( {");
+    panel->runCheck();
+    EXPECT_EQ(panel->disassemblyFunction(), -1); // no program
+}
+
 } // namespace
 } // namespace qorsdl::script_panel::testing
