@@ -333,7 +333,8 @@ qor_layer(qorsdl_editor_script DIR qorsdl/src/editor/script_panel ALLOWS SDL3::S
                                                     qor_map qor_things qor_strings qor_script qor_mapedit
                                                     qor_mapedit_check qor_mapedit_script qor_mapedit_session
                                                     qorsdl_editor qorsdl_editor_base qorsdl_code_editor
-                                                    qorsdl_imgui_host qor_world_script qor_game_host qor_world_rules)
+                                                    qorsdl_imgui_host qor_world_script qor_game_host qor_world_rules
+                                                    qor_script_tables)
 # The object tools: the Object tool, scatter strokes, prefabs, the Object List.
 qor_layer(qorsdl_editor_objects DIR qorsdl/src/editor/object_tools ALLOWS SDL3::SDL3 qor_imgui qor_core qor_map
                                                     qor_things qor_tables qor_strings qor_mapedit qor_mapedit_commands

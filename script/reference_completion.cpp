@@ -163,10 +163,15 @@ std::vector<std::size_t> completionMatches(const ValueSet& list, std::string_vie
     const std::size_t count = list.entries.size();
     if (q.empty()) {
         for (std::size_t i = 0; i < count && found.size() < limit; ++i)
-            found.push_back(i);
+            if (list.entries[i].name.find('\0') == std::string::npos)
+                found.push_back(i);
         return found;
     }
     std::vector<bool> taken(count, false);
+    // A name holding a zero byte can't be written as a literal: the compiler
+    // refuses it, so it is never offered.
+    for (std::size_t i = 0; i < count; ++i)
+        taken[i] = list.entries[i].name.find('\0') != std::string::npos;
     auto pass = [&](auto fits) {
         for (std::size_t i = 0; i < count && found.size() < limit; ++i)
             if (!taken[i] && fits(i)) {
@@ -181,10 +186,32 @@ std::vector<std::size_t> completionMatches(const ValueSet& list, std::string_vie
     return found;
 }
 
+std::string literalText(std::string_view name) {
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(name.size());
+    for (const char c : name) {
+        const auto b = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            text += '\\';
+            text += c;
+        } else if (b < 0x20 || b == 0x7F) {
+            // Two hex digits always: a digit after the escape stays a digit.
+            text += "\\x";
+            text += hex[b >> 4];
+            text += hex[b & 0xF];
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
 std::string completionText(const ArgReference& reference, std::string_view name) {
+    const std::string literal = literalText(name);
     if (reference.inLiteral)
-        return std::string(name) + (reference.closed ? "" : "\"");
-    return "\"" + std::string(name) + "\"";
+        return literal + (reference.closed ? "" : "\"");
+    return "\"" + literal + "\"";
 }
 
 } // namespace qor::script

@@ -30,9 +30,16 @@ struct ArgReference {
 std::optional<ArgReference> referenceAt(std::string_view source, std::uint64_t cursor, bool offerBare);
 
 // Positions in `list`: names that begin with `typed`, then names that contain
-// it, then (typed longer than one byte) details that contain it.
+// it, then (typed longer than one byte) details that contain it. A name with
+// a zero byte, which no literal can hold, is never among them.
 std::vector<std::size_t> completionMatches(const ValueSet& list, std::string_view typed, std::size_t limit);
 
+// The bytes of a string literal that holds `name`: a double quote and a
+// backslash escaped, control bytes as \x and two hex digits.
+std::string literalText(std::string_view name);
+
+// What replaces the reference's range: the name as literal text, with the
+// quotes the place needs.
 std::string completionText(const ArgReference& reference, std::string_view name);
 
 } // namespace qor::script

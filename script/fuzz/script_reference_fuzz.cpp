@@ -1,13 +1,16 @@
 // Runs the name checks and completion on arbitrary text: the first byte picks
-// a cursor, the rest is the source and the typed name. Nothing may crash.
+// a cursor, the rest is the source and the typed name. Nothing may crash, and
+// a name written as literal text compiles back to exactly its bytes.
 
 #include "qor/script/builtin_table.h"
+#include "script/compile.h"
 #include "script/name_references.h"
 #include "script/reference_checks.h"
 #include "script/reference_completion.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -55,5 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (unsigned b : {35u, 100u, 60u, data[0] * 1u})
         (void)qor::script::checkReference(lists(), b, data[0] % 4, name);
     (void)qor::script::editDistance(name, text.substr(name.size(), 64));
+    if (name.find('\0') == std::string_view::npos) {
+        const std::string source = "void F() { Print(\"" + qor::script::literalText(name) + "\"); }";
+        const qor::script::CompileResult r = qor::script::compile(source, qor::script::CompileOptions{});
+        if (!r.program || r.program->strings.empty() || r.program->strings[0] != name)
+            __builtin_trap();
+    }
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "script/reference_completion.h"
 
 #include "qor/script/builtin_table.h"
+#include "script/compile.h"
 
 #include <gtest/gtest.h>
 
@@ -218,6 +219,48 @@ TEST(ReferenceCompletion, Matches) {
     EXPECT_EQ(names, (std::vector<std::string>{"COUNTERSPELL_EXPLOSION", "EXPLOSION", "LESSER_EXPLOSION"}));
     EXPECT_EQ(completionMatches(list, "", 2), (std::vector<std::size_t>{0, 1}));
     EXPECT_EQ(completionMatches(list, "ex", 1).size(), 1u);
+}
+
+// A map's object may be called anything: what completion writes must stay
+// one string literal holding exactly that name.
+TEST(ReferenceCompletion, NamesAreWrittenAsLiteralsThatHoldThem) {
+    const std::string names[] = {"Plain",
+                                 "Say \"hi\"",
+                                 "back\\slash",
+                                 std::string("tab\there"),
+                                 "bell\x07"
+                                 "7",
+                                 "del\x7f",
+                                 "caf\xc3\xa9",
+                                 "ends with \\"};
+    const std::string bare = "void F() { Print(";
+    const std::string open = bare + "\"";
+    for (const std::string& name : names) {
+        for (const bool literal : {false, true}) {
+            const std::string before = literal ? open : bare;
+            const std::optional<ArgReference> r = referenceAt(before, before.size(), true);
+            ASSERT_TRUE(r) << name;
+            const std::string source = before + completionText(*r, name) + "); }";
+            const CompileResult result = compile(source, CompileOptions{});
+            ASSERT_TRUE(result.program) << source;
+            ASSERT_EQ(result.program->strings.size(), 1u) << source;
+            EXPECT_EQ(result.program->strings[0], name) << source;
+        }
+    }
+    EXPECT_EQ(literalText("a\"b\\c\n"), "a\\\"b\\\\c\\x0a");
+
+    // A zero byte ends a compiled string: such a name is not offered at all.
+    ValueSet list(12, MatchMode::exact, named({"Chest", "Chest2"}));
+    std::vector<Entry> entries = named({"Chest", "Chest2"});
+    entries[1].name = std::string("Che\0st", 6);
+    ValueSet withZero(12, MatchMode::exact, std::move(entries));
+    for (const char* typed : {"", "che", "st"}) {
+        std::vector<std::string> offered;
+        for (std::size_t i : completionMatches(withZero, typed, 10))
+            offered.push_back(withZero.entries[i].name);
+        EXPECT_EQ(offered, std::vector<std::string>{"Chest"}) << typed;
+    }
+    EXPECT_EQ(completionMatches(list, "", 10).size(), 2u);
 }
 
 } // namespace

@@ -402,7 +402,9 @@ void PropertyPanel::valueField(const SharedField& field, const Apply& apply, con
             break;
         case FieldKind::Handler: {
             std::string name = v.s;
-            bool drawn = editor.scriptPanel && editor.scriptPanel->handlerField(editor, "##v", name);
+            // The field's label names the new function the field proposes.
+            const std::string label = field.field.label + "##v";
+            bool drawn = editor.scriptPanel && editor.scriptPanel->handlerField(editor, label.c_str(), name);
             if (!drawn) {
                 if (const auto typed = textBox("##v", field, v.s, false))
                     name = typed->substr(0, 1023);

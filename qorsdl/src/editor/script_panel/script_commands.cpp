@@ -239,13 +239,6 @@ std::filesystem::path ScriptPanel::objectFilePath() const {
     return path;
 }
 
-// What the .obj import will do; until then it says that it can't.
-void ScriptPanel::importObject(const std::string&) {
-    editor.setStatus("No .obj imported yet");
-}
-
-void ScriptPanel::pollWatchedFile() {}
-
 void ScriptPanel::chooseObjectFile() {
     static const SDL_DialogFileFilter filters[] = {{"Compiled VevOvazev", "obj"}, {"All files", "*"}};
     SDL_ShowOpenFileDialog(editor::storeDialogResult, editor::dialogUserData(pendingImport), editor.context.window,

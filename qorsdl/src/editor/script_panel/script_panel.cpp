@@ -22,6 +22,12 @@ namespace qorsdl {
 
 ScriptPanel::ScriptPanel(MapEditor& owner) : editor(owner), pendingImport(std::make_shared<editor::DialogResult>()) {
     source.language = editor::CodeLanguage::MapScript;
+    source.classifyWord = [this](std::string_view word) { return wordKind(word); };
+    source.onShortcut = [this](int chord) { return editorKey(chord); };
+    source.onGoToDefinition = [this](const std::string& word) { goToDefinition(word); };
+    source.hoverText = [this](const std::string& word) { return hoverText(word); };
+    source.onRightClickWord = [this](const std::string& word) { wordMenu(word); };
+    source.onPopupKey = [this](int key) { return completionKey(key); };
 }
 
 ScriptPanel::~ScriptPanel() {

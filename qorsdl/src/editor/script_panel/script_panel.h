@@ -5,14 +5,18 @@
 // whose problems fill the Problems window, Compile as one undoable edit, a
 // compiled-only map decompiled on open, the .qs and .obj exports, and in a
 // live edit session the script lock that one editor types under while the
-// others read. Its commands make the Script and Play menus. Main thread only,
-// but for the file dialog's answer, which lands in a shared slot.
+// others read. Its commands make the Script and Play menus. What helps the
+// author write: the find bar, words that explain themselves and lead to their
+// definitions, the Script Reference and Function Info, completion of the
+// names an argument takes, and the handler field other panels draw. Main
+// thread only, but for the file dialog's answer, which lands in a shared slot.
 
 #include "qorsdl/src/editor/code/code_editor.h"
 #include "qorsdl/src/editor/core/editor_context.h"
 #include "script/compile_result.h"
 #include "script/debug_info.h"
 #include "script/name_references.h"
+#include "script/reference_completion.h"
 
 #include <array>
 #include <cstdint>
@@ -27,6 +31,9 @@
 namespace qorsdl::editor {
 struct DialogResult;
 }
+
+struct ImDrawList;
+struct ImVec2;
 
 namespace qorsdl {
 
@@ -85,7 +92,7 @@ public:
 
     // The tool slot.
     void registerCommands(MapEditor&) override;
-    bool runStep(MapEditor&, const std::string&) override { return false; }
+    bool runStep(MapEditor&, const std::string& step) override { return runStep(step); }
     void update(MapEditor&) override { update(); }
     bool wantsKeyboard(const MapEditor&) const override { return sourceHasKeyboard(); }
     void commitEdit(MapEditor&) override { commitEdit(); }
@@ -97,6 +104,10 @@ public:
     void playFrom(MapEditor&, std::array<float, 2> world) override { playHere(world); }
     void playTestMod(MapEditor&, const std::string& mod, const std::filesystem::path& folder) override {
         playTestMod(mod, folder);
+    }
+    bool handlerField(MapEditor&, const char* label, std::string& function) override {
+        handlerFunctionField(label, function);
+        return true;
     }
 
     // The per-frame work and the drawing.
@@ -165,7 +176,66 @@ public:
     void reload(Reload what);
     void runTests();
 
-    // What a later part of the panel fills: the .obj import.
+    // Words of the source: their colour class (3 a builtin, 4 a function
+    // of the navigation info, else 0), tooltip, definition and menu.
+    std::uint8_t wordKind(std::string_view word) const;
+    std::string hoverText(const std::string& word) const;
+    void goToDefinition(const std::string& word);
+    void wordMenu(const std::string& word);
+    // The find bar over the source; a search with its text and case option.
+    void findBar();
+    bool findInSource(bool forward, bool reportMiss);
+    void setFindText(std::string_view text);
+
+    // Builtins: priorities, the Script Reference, Function Info.
+    void setBuiltinPriority(std::int32_t builtin, std::int32_t priority);
+    void builtinTooltip(std::int32_t builtin);
+    void referenceWindow();
+    // The function of the last check's program that the caret's line is in,
+    // as the Disassembly tab shows it; -1 for none.
+    std::int32_t disassemblyFunction() const;
+    void builtinList(const std::string& query);
+    void builtinMenu(std::int32_t builtin);
+    void insertBuiltin(std::int32_t builtin);
+    void showBuiltinInfo(std::int32_t builtin, bool push);
+    void functionInfoWindow();
+    void valuesSection(std::int32_t builtin);
+    // The Globals tab's rows for a lower-case query: the globals from
+    // number 4 on, then the named object variables.
+    struct ReferenceRow {
+        std::string label;
+        std::uint32_t line = 0;
+        std::uint32_t column = 0;
+    };
+    std::vector<ReferenceRow> globalRows(const std::string& query) const;
+    // The argument groups of a builtin that take names: kind and label.
+    std::vector<std::pair<qor::script::RefKind, std::string>> valueGroups(std::int32_t builtin) const;
+    void insertValue(qor::script::RefKind kind, const std::string& value);
+    bool drawValueThumbnail(ImDrawList* list, const qor::script::ValueSet::Entry& entry, const ImVec2& pos, float size);
+
+    // Completion of the argument at the caret.
+    void updateCompletion(bool typed);
+    void openCompletion(bool explicitly);
+    bool completionKey(int key);
+    void acceptCompletion(std::size_t row);
+    void closeCompletion();
+    void drawCompletion();
+
+    // Handler fields: the script's functions, the combo, New function.
+    std::vector<std::string> functionNames() const;
+    bool handlerFunctionField(const char* label, std::string& function);
+    static std::string proposedFunctionName(std::string_view label);
+    static bool validNewFunctionName(std::string_view name);
+    // The new-function dialog's Create for the name in its buffer; true
+    // when `function` now names it.
+    bool createFunction(std::string& function);
+
+    // Automation steps, the source's key chords, Ctrl+S.
+    bool runStep(const std::string& step);
+    bool editorKey(int chord);
+    void saveScript();
+
+    // The .obj import and the watch of the .qs file.
     void importObject(const std::string& path);
     void chooseObjectFile();
     void pollWatchedFile();
@@ -211,6 +281,55 @@ public:
     // Go to line.
     bool goToLineRequested = false;
     std::array<char, 16> lineText{};
+
+    // The find bar.
+    bool findOpen = false;
+    bool findFocus = false;
+    bool matchCase = false;
+    std::array<char, 128> findText{};
+
+    // Builtin menus: the reference list's (set by a step), the code's.
+    std::int32_t menuBuiltin = -1;
+    bool menuRequested = false;
+    bool wordMenuRequested = false;
+    std::int32_t wordMenuBuiltin = 0;
+    std::int32_t codeMenuBuiltin = 0;
+    std::array<char, 64> referenceSearch{};
+
+    // Function Info and its Values section.
+    bool functionInfoFocus = false;
+    std::int32_t infoBuiltin = 0;
+    std::vector<std::int32_t> infoHistory;
+    std::array<char, 64> valuesSearch{};
+    std::string pickedValue;
+    qor::script::RefKind pickedKind = 0;
+    std::int32_t valuesBuiltin = -1;
+    std::int32_t scrollToValues = 0;
+
+    // The completion popup.
+    struct Completion {
+        bool active = false;
+        bool explicitly = false;
+        qor::script::RefKind kind = 0;
+        bool inString = false;
+        std::uint64_t start = 0;
+        std::uint64_t end = 0;
+        bool closingQuote = false;
+        std::string prefix;
+        std::vector<std::size_t> rows;
+        std::int32_t selected = 0;
+        bool scrollToSelection = false;
+        bool hovered = false;
+        bool dismissed = false;
+        std::uint64_t dismissedStart = 0;
+        bool focusLastFrame = false;
+    };
+    Completion completion;
+    static constexpr std::size_t kCompletionRows = 1000;
+
+    // The handler field's new-function dialog.
+    std::array<char, 64> newFunctionName{};
+    bool newFunctionRequested = false;
 
     std::uint64_t settingsSaveDue = 0;
 
@@ -258,6 +377,13 @@ private:
     void drawWindow();
     void functionCombo();
     void goToLinePopup();
+    void refreshCompletion(const qor::script::ArgReference& at, bool force);
+    void putValue(const qor::script::ArgReference& at, const std::string& value);
+    void codeBuiltinMenu();
+    // One value as a selectable row: its thumbnail for thing types and
+    // objects, its name, its note dimmed; true when clicked.
+    bool valueRow(const qor::script::ValueSet::Entry& entry, bool selected, bool thumbs, float height,
+                  int selectableFlags);
 };
 
 } // namespace qorsdl

@@ -48,8 +48,10 @@ void ScriptPanel::draw() {
             drawWindow();
         dock.endPanel();
     }
-    // The Script Reference and Function Info windows are drawn by their own
-    // part of the panel once it is there.
+    if (referenceShown)
+        referenceWindow();
+    if (functionInfoShown)
+        functionInfoWindow();
 }
 
 void ScriptPanel::drawWindow() {
@@ -89,6 +91,7 @@ void ScriptPanel::drawWindow() {
         }
     }
     objectVariableNotice(readOnlyReason());
+    findBar();
     goToLinePopup();
 
     if (ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows) && ImGui::GetIO().KeyCtrl &&
@@ -97,8 +100,35 @@ void ScriptPanel::drawWindow() {
     ImGui::PushFont(nullptr, ImGui::GetStyle().FontSizeBase * editor.settings.scriptFontScale);
     source.render("##source", editor.imgui->fixedFont);
     ImGui::PopFont();
-    if (source.takeChanged())
+    if (source.takeChanged()) {
         noteTyping();
+        updateCompletion(true);
+    } else if (source.cursorMoved()) {
+        updateCompletion(false);
+    }
+    if (completion.active) {
+        // A popup whose source lost the keyboard goes, unless the mouse is
+        // on it or a scripted run drives it.
+        const bool lost = completion.focusLastFrame && !source.focused;
+        if (!lost || completion.hovered || !editor.automationSteps.empty())
+            drawCompletion();
+        else
+            closeCompletion();
+    }
+    completion.focusLastFrame = source.focused;
+    codeBuiltinMenu();
+}
+
+void ScriptPanel::codeBuiltinMenu() {
+    if (wordMenuRequested) {
+        wordMenuRequested = false;
+        codeMenuBuiltin = wordMenuBuiltin;
+        ImGui::OpenPopup("##codeBuiltinMenu");
+    }
+    if (ImGui::BeginPopup("##codeBuiltinMenu")) {
+        builtinMenu(codeMenuBuiltin);
+        ImGui::EndPopup();
+    }
 }
 
 void ScriptPanel::functionCombo() {

@@ -118,8 +118,6 @@ TEST_F(ScriptPanelTest, WithoutThePlayTestServicesTheCommandsSayWhy) {
     EXPECT_EQ(editor->statusText, "Play-test isn't available here");
     panel->playHere({10, 10});
     EXPECT_EQ(editor->statusText, "Play-test isn't available here");
-    panel->importObject("x.obj");
-    EXPECT_EQ(editor->statusText, "No .obj imported yet");
 }
 
 TEST_F(ScriptPanelTest, TogglesAndFocus) {

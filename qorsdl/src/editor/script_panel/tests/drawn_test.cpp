@@ -3,6 +3,8 @@
 
 #include "qorsdl/src/editor/script_panel/tests/script_fixture.h"
 
+#include "qor/script/builtin_table.h"
+
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -60,6 +62,72 @@ TEST_F(ScriptPanelDrawnTest, MenusDrawWithoutBeingOpened) {
     });
     EXPECT_NE(shown.find("Script"), std::string::npos) << shown;
     EXPECT_NE(shown.find("Play"), std::string::npos) << shown;
+}
+
+TEST_F(ScriptPanelDrawnTest, AHandlerNamingAMissingFunctionSaysSoAndNoneEmptiesIt) {
+    std::string handler = "Missing";
+    bool changed = false;
+    const std::string shown = frame([&] { changed = panel->handlerFunctionField("Stepped on", handler); });
+    EXPECT_NE(shown.find("Missing  (not in the script)"), std::string::npos) << shown;
+    EXPECT_FALSE(changed);
+    handler.clear();
+    EXPECT_NE(frame([&] { panel->handlerFunctionField("Stepped on", handler); }).find("(none)"), std::string::npos);
+}
+
+TEST_F(ScriptPanelDrawnTest, FunctionInfoNamesTheUnnamedBuiltinsByTheirOlderNames) {
+    for (const unsigned n : {184u, 185u, 196u}) {
+        panel->showBuiltinInfo(static_cast<std::int32_t>(n), false);
+        const std::string shown = frame([this] { panel->functionInfoWindow(); });
+        const std::string older(*qor::script::placeholderBuiltinName(n));
+        EXPECT_NE(shown.find("builtin " + std::to_string(n) + " (the community tools' " + older + ")"),
+                  std::string::npos)
+            << shown;
+    }
+}
+
+TEST_F(ScriptPanelDrawnTest, ACappedCompletionListCountsWithAPlus) {
+    panel->gameSets.emplace();
+    std::vector<qor::script::ValueSet::Entry> entries(1500);
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        entries[i].name = "Sound" + std::to_string(i);
+    qor::script::ValueSet set(1, qor::script::MatchMode::exact, std::move(entries));
+    qor::script::publishList(*panel->gameSets, set);
+    panel->source.setText("AudioEvent(\"");
+    panel->source.moveEnd(true, false);
+    panel->source.insert("S");
+    panel->updateCompletion(true);
+    ASSERT_TRUE(panel->completion.active);
+    const std::string shown = frame([this] { panel->drawCompletion(); });
+    EXPECT_NE(shown.find("1000+  (Enter/Tab insert, Esc close)"), std::string::npos) << shown;
+}
+
+TEST_F(ScriptPanelDrawnTest, EnterInTheFindFieldSearchesOnShiftEnterBackAndEscapeClosesIt) {
+    panel->source.setText("ab x ab y ab\n");
+    panel->findOpen = true;
+    panel->findFocus = true;
+    panel->setFindText("ab");
+    const auto bar = [this] { panel->findBar(); };
+    frame(bar);
+    EXPECT_NE(frame(bar).find("3 matches"), std::string::npos);
+    ImGuiIO& io = ImGui::GetIO();
+    const auto press = [&](ImGuiKey key, bool shift) {
+        // The field asks for the keyboard again after Enter: a frame to take it.
+        frame(bar);
+        io.AddKeyEvent(ImGuiMod_Shift, shift);
+        io.AddKeyEvent(key, true);
+        frame(bar);
+        io.AddKeyEvent(key, false);
+        io.AddKeyEvent(ImGuiMod_Shift, false);
+        frame(bar);
+    };
+    panel->source.goTo(1, 12);
+    press(ImGuiKey_Enter, true);
+    EXPECT_EQ(panel->source.cursorPos().column, 7);
+    press(ImGuiKey_Enter, false);
+    EXPECT_EQ(panel->source.cursorPos().column, 12);
+    EXPECT_TRUE(panel->findOpen);
+    press(ImGuiKey_Escape, false);
+    EXPECT_FALSE(panel->findOpen);
 }
 
 } // namespace
