@@ -130,7 +130,7 @@ SDL_AppResult frame(App& app) {
     LocalHost::poll();
     pollHosting(app);
     pollLocalBots(app);
-    checkPrivateTest(app);
+    checkEditSession(app);
     if (const SDL_AppResult live = liveGameStep(app); live != SDL_APP_CONTINUE)
         return live;
     // With the editor open the game is drawn into its Map panel, over the

@@ -35,7 +35,8 @@ std::vector<std::string> privateTestArguments(const PrivateTestProgram& program,
 
 // Starts the child; empty when it started, else the reason.
 std::string launchPrivateTest(App& app, const editor::PlayTestRequest& request);
-// Once a frame: an ended child is logged with its exit code and let go.
-void checkPrivateTest(App& app);
+// The frame's check of what runs beside the editor: an ended private
+// test's child is logged with its exit code and let go.
+void checkEditSession(App& app);
 
 } // namespace qorsdl

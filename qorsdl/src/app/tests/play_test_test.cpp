@@ -305,6 +305,66 @@ TEST_F(PlayTestLaunch, PanelFitKeepsTheAspectAndFallsBackForATinyPanel) {
     EXPECT_FLOAT_EQ(app.letterbox.x, 0);
 }
 
+TEST_F(PlayTestLaunch, ASoloTestPlaysANewCharacterUnderItsOwnSaveRoot) {
+    const std::filesystem::path rootBefore = app.saveRoot;
+    editor::PlayTestRequest r = request(map, folder);
+    r.kind = 1;
+    ASSERT_EQ(launchPlayTest(app, r), "");
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "save_root" / "Save"));
+    EXPECT_EQ(app.saveRoot, folder / "save_root");
+    ASSERT_FALSE(app.characterFile.empty());
+    EXPECT_EQ(app.characterFile.string().rfind((folder / "save_root").string(), 0), 0u) << app.characterFile;
+    EXPECT_TRUE(log.hasPrefix("play-test: hosting " + map.string() + " at 127.0.0.1:"));
+    EXPECT_NE(log.lines.back().find("(solo 0x100, class 0)"), std::string::npos) << log.lines.back();
+    endLiveGame(app);
+    EXPECT_EQ(app.saveRoot, rootBefore);
+    EXPECT_TRUE(app.characterFile.empty());
+}
+
+std::map<std::string, std::string> editorEnvironment(const std::filesystem::path& home) {
+    return {{"SDL_VIDEO_DRIVER", "offscreen"},
+            {"SDL_AUDIO_DRIVER", "dummy"},
+            {"XDG_DATA_HOME", (home / "data").string()},
+            {"HOME", home.string()},
+            {"QOR_DATA", ""}};
+}
+
+// The program started into the editor plays the map in its Map panel and
+// ends the test by the Stop command or by closing the editor.
+TEST(Qorcore, PlayTestInTheMapPanelEndsByStopOrByClosing) {
+    qor::testdata::TempFolder game("qor-game"), home("qor-home");
+    ASSERT_EQ(test::runProgram(TESTDATA_PROGRAM, {game.path().string()}), 0);
+    const auto maps = home / "M";
+    std::filesystem::create_directories(maps);
+    const auto log = home / "log.txt";
+    const std::pair<const char*, std::vector<std::string>> runs[] = {
+        {"play.start;wait:120;play.stop;file.close", {"play-test: ended", "map editor: closed, to quit"}},
+        {"play.start;wait:120;file.close", {"map editor: closed, the play-test ended, to quit", "play-test: ended"}},
+    };
+    for (const auto& [steps, ending] : runs) {
+        ASSERT_EQ(test::runProgram(QORCORE_PROGRAM,
+                                   {"--game-dir", game.path().string(), "--map-editor", "Estate", "--editor-user-dir",
+                                    (home / "U").string(), "--editor-maps-dir", maps.string(), "--editor-run", steps,
+                                    "--no-gpu", "--log", log.string()},
+                                   editorEnvironment(home.path())),
+                  0)
+            << test::readText(log);
+        const std::string text = test::readText(log);
+        const auto testMap = maps / "_playtest" / "EDTEST" / "EDTEST.map";
+        std::size_t at = 0;
+        for (const std::string& line : {"map editor: open (maps in " + maps.string() + ")\n",
+                                        "play-test: hosting " + testMap.string() + " at 127.0.0.1:",
+                                        std::string("[in game] EDTEST.map\n"), ending[0] + "\n", ending[1] + "\n"}) {
+            const std::size_t found = text.find(line, at);
+            ASSERT_NE(found, std::string::npos) << steps << ": " << line << "\n" << text;
+            at = found;
+        }
+        EXPECT_NE(text.find("(network mode 0x100, class 0, players can't die), in the editor's Map panel\n"),
+                  std::string::npos)
+            << text;
+    }
+}
+
 // A real child: the built program hosts the map, its shot ends it, and the
 // parent notices without waiting. The player's name and the folders reach it
 // as one word each, dashes, quotes, spaces and all.
@@ -333,7 +393,7 @@ TEST(PrivateTest, TheChildRunsToItsShotAndIsNoticed) {
 
     const auto until = std::chrono::steady_clock::now() + 90s;
     while (app.privateTestProcess && std::chrono::steady_clock::now() < until) {
-        checkPrivateTest(app);
+        checkEditSession(app);
         std::this_thread::sleep_for(50ms);
     }
     ASSERT_FALSE(app.privateTestProcess) << "the child still runs";
