@@ -127,6 +127,9 @@ void openEditor(App& app, const std::string& mapName) {
     context.propertyPanel = [](MapEditor& e) { return std::make_unique<PropertyPanel>(e); };
     context.modPanel = [](MapEditor& e) { return std::make_unique<ModPanel>(e, modsDir()); };
     wireLiveGame(app, context);
+    // The pointer as the game left it: building the editor's interface may
+    // show the system's.
+    const PointerState before = pointerState(app);
     // The new editor exists before the old one goes; a constructor that
     // throws leaves the old one in place.
     auto made = std::make_shared<MapEditor>(std::move(context));
@@ -134,7 +137,7 @@ void openEditor(App& app, const std::string& mapName) {
     made.reset();
     MapEditor& e = *app.mapEditor;
     logLine(fmt::format("map editor: open (maps in {})", e.context.mapsFolder.string()));
-    useEditorPointer(app);
+    useEditorPointer(app, before);
     if (app.window)
         logLine(fmt::format("map editor: pointer {}, mouse {}", SDL_CursorVisible() ? "shown" : "hidden",
                             SDL_GetWindowRelativeMouseMode(app.window) ? "relative" : "absolute"));

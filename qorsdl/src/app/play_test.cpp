@@ -36,23 +36,22 @@ bool clientInGame(const App& app) {
     return app.session && app.session->client.state == qor::client::ClientState::InGame;
 }
 
-// The system pointer back, logged when anything changed.
-void systemPointer(App& app) {
+// The system pointer back, logged when anything changed since `before`
+// (the state as it is now when not given).
+void systemPointer(App& app, std::optional<PointerState> before = std::nullopt) {
     if (!app.window)
         return;
-    const bool wasRelative = SDL_GetWindowRelativeMouseMode(app.window);
-    const bool wasShown = SDL_CursorVisible();
-    if (wasRelative) {
-        if (!SDL_SetWindowRelativeMouseMode(app.window, false))
-            logLine(fmt::format("mouse: relative mode off: {}", SDL_GetError()));
-        app.ownPointer = false;
-        if (!wasShown)
-            SDL_ShowCursor();
-    } else if (!wasShown) {
+    const PointerState now = pointerState(app);
+    const bool wasRelative = before.value_or(now).relative;
+    const bool wasShown = before.value_or(now).shown;
+    if (now.relative && !SDL_SetWindowRelativeMouseMode(app.window, false))
+        logLine(fmt::format("mouse: relative mode off: {}", SDL_GetError()));
+    if (!now.shown)
         SDL_ShowCursor();
-    } else {
+    if (wasRelative)
+        app.ownPointer = false;
+    else if (wasShown)
         return;
-    }
     logLine(fmt::format("mouse: map editor, system pointer (was {}, {}; now {}, {})", modeText(wasRelative),
                         pointerText(wasShown), modeText(SDL_GetWindowRelativeMouseMode(app.window)),
                         pointerText(SDL_CursorVisible())));
@@ -73,6 +72,10 @@ void clearHeldInput(App& app) {
 }
 
 } // namespace
+
+PointerState pointerState(const App& app) {
+    return {app.window && SDL_GetWindowRelativeMouseMode(app.window), SDL_CursorVisible()};
+}
 
 HostSettings playTestHostSettings(const editor::PlayTestRequest& r, int updateRate,
                                   const std::filesystem::path& gameFolder) {
@@ -279,8 +282,8 @@ void releaseFullWindow(App& app) {
         SDL_StartTextInput(app.window);
 }
 
-void useEditorPointer(App& app) {
-    systemPointer(app);
+void useEditorPointer(App& app, std::optional<PointerState> before) {
+    systemPointer(app, before);
 }
 
 void placePlayTestPlayer(App& app) {

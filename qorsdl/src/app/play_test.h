@@ -42,8 +42,16 @@ void endLiveGame(App& app);
 void setInputToGame(App& app, bool toGame);
 // A full-window test's game gives the window back to the editor.
 void releaseFullWindow(App& app);
-// The window out of the game's captured-mouse mode, the system pointer shown.
-void useEditorPointer(App& app);
+// The window's mouse mode and whether the system pointer shows.
+struct PointerState {
+    bool relative = false;
+    bool shown = true;
+};
+PointerState pointerState(const App& app);
+// The window out of the game's captured-mouse mode, the system pointer
+// shown; logged against `before` (else the state as it is) when that changes
+// anything.
+void useEditorPointer(App& app, std::optional<PointerState> before = std::nullopt);
 // Makes a placement of startAt when one is set and steps a pending one on
 // the host once the client is in the game.
 void placePlayTestPlayer(App& app);

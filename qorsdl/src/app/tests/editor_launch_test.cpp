@@ -1,8 +1,12 @@
 #include "qorsdl/src/app/editor_launch.h"
+#include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/data_loading.h"
 #include "qorsdl/src/app/tests/app_test_support.h"
+#include "qorsdl/src/editor/core/map_editor.h"
 
 #include "qor/compress/compressed_map_codec.h"
 #include "qor/core/files.h"
+#include "qor/crypto/key_table_locator.h"
 
 #include <gtest/gtest.h>
 
@@ -26,8 +30,12 @@ std::map<std::string, std::string> editorEnvironment(const std::filesystem::path
 }
 
 TEST(EditorMapPath, BareNamesPreferTheMapsFolder) {
-    qor::testdata::TempFolder maps("qor-maps");
+    qor::testdata::TempFolder maps("qor-maps"), other("qor-game");
     maps.write("Mine/Mine.map", "x");
+    // Found whatever the letter case on disk.
+    other.write("MAPS/ARENA/Arena.MAP", "x");
+    EXPECT_EQ(editorMapPath(maps.path(), other.path(), "arena"), other.path() / "MAPS" / "ARENA" / "Arena.MAP");
+    EXPECT_EQ(editorMapPath(maps.path(), other.path(), "test.qxz"), "test.qxz");
     const std::filesystem::path game = "/game";
     EXPECT_EQ(editorMapPath(maps.path(), game, "Mine"), maps.path() / "Mine" / "Mine.map");
     EXPECT_EQ(editorMapPath(maps.path(), game, "Estate"), game / "maps" / "Estate" / "Estate.map");
@@ -101,6 +109,87 @@ TEST(Qorcore, MapEditorOpensEstateAndLeavesScreenshotRunsAlone) {
     EXPECT_LE(corner[0], 15);
     EXPECT_FALSE(std::filesystem::exists(user2 / "settings.txt"));
     EXPECT_FALSE(std::filesystem::exists(user2 / "layout.ini"));
+}
+
+// The App on an offscreen window with the fixture's data, as start-up has it.
+class EditorOnApp : public ::testing::Test {
+public:
+    EditorOnApp() {
+        SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "offscreen");
+        if (!SDL_Init(SDL_INIT_VIDEO))
+            return;
+        app.window = SDL_CreateWindow("editor", 1280, 800, 0);
+        app.renderer = app.window ? SDL_CreateRenderer(app.window, "software") : nullptr;
+        app.gameDir = game.path();
+        qor::loadStockKeyTable(game.path(), cache.path(), [](const std::string&) {});
+        loadStartData(app, LaunchOptions{});
+        app.options.editorUserDir = (cache / "U");
+        app.options.editorMapsDir = (cache / "M");
+    }
+    ~EditorOnApp() override {
+        app.mapEditor.reset();
+        app.sprites.reset();
+        app.font.reset();
+        if (app.renderer)
+            SDL_DestroyRenderer(app.renderer);
+        if (app.window)
+            SDL_DestroyWindow(app.window);
+        app.renderer = nullptr;
+        app.window = nullptr;
+    }
+    test::FixtureFolder game;
+    qor::testdata::TempFolder cache{"qor-editor-app"};
+    test::LogLines log;
+    App app;
+};
+
+TEST_F(EditorOnApp, StepsRunOnceThePointerIsTheSystemsAndTheStartScreenShows) {
+    if (!app.renderer)
+        GTEST_SKIP() << "no offscreen window here";
+    app.options.editorRun = "wait:2;;wait:3";
+    SDL_ShowCursor();
+    openEditor(app, {});
+    ASSERT_TRUE(app.mapEditor);
+    EXPECT_EQ(app.mapEditor->automationSteps, (std::vector<std::string>{"wait:2", "wait:3"}));
+    EXPECT_TRUE(app.mapEditor->startScreenRequested);
+    EXPECT_TRUE(log.has("map editor: open (maps in " + (cache / "M").string() + ")"));
+    // Already the system's pointer: nothing to say.
+    EXPECT_FALSE(log.hasPrefix("mouse:"));
+    EXPECT_TRUE(log.has("map editor: pointer shown, mouse absolute"));
+    EXPECT_EQ(app.mapEditor->context.playTestFolder, cache / "M" / "_playtest");
+    ASSERT_TRUE(app.mapEditor->context.startPlayTest && app.mapEditor->context.startPrivateTest);
+
+    // A second editor replaces the first without the steps again; a hidden
+    // pointer comes back.
+    const MapEditor* first = app.mapEditor.get();
+    SDL_HideCursor();
+    ASSERT_FALSE(SDL_CursorVisible());
+    openEditor(app, {});
+    EXPECT_NE(app.mapEditor.get(), first);
+    EXPECT_TRUE(app.mapEditor->automationSteps.empty());
+    EXPECT_TRUE(log.has("mouse: map editor, system pointer (was absolute, hidden; now absolute, shown)"));
+    // The game's captured mouse, where the driver has one.
+    if (SDL_SetWindowRelativeMouseMode(app.window, true) && SDL_GetWindowRelativeMouseMode(app.window)) {
+        SDL_HideCursor();
+        openEditor(app, {});
+        EXPECT_TRUE(log.has("mouse: map editor, system pointer (was relative, hidden; now absolute, shown)"));
+        EXPECT_FALSE(SDL_GetWindowRelativeMouseMode(app.window));
+    }
+
+    // A screenshot run shows no start screen.
+    app.screenshotPath = (cache / "s.png").string();
+    openEditor(app, {});
+    EXPECT_FALSE(app.mapEditor->startScreenRequested);
+    // Without a play test the editor's operations do nothing.
+    const editor::EditorContext& c = app.mapEditor->context;
+    EXPECT_FALSE(c.playTestRunning());
+    EXPECT_FALSE(c.windowToWorld(10, 10));
+    bool ran = false;
+    c.hostCommand("x", [&](const std::vector<std::string>&) { ran = true; });
+    c.runOnHost([&](qor::server::GameHost&) { ran = true; });
+    c.setPlayTestPaused(true);
+    EXPECT_FALSE(ran);
+    EXPECT_FALSE(log.hasPrefix("play-test: paused"));
 }
 
 } // namespace
