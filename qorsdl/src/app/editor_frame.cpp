@@ -78,12 +78,7 @@ SDL_AppResult editorFrame(App& app) {
         static_cast<double>(SDL_GetTicks()) >= 1000.0 * app.shotAfterSeconds) {
         app.movieShotTaken = true;
         // A shot that can't be written ends the program with failure.
-        try {
-            return app.saveScreenshot() ? SDL_APP_SUCCESS : SDL_APP_FAILURE;
-        } catch (const std::exception& error) {
-            logLine(fmt::format("screenshot: {}", error.what()));
-            return SDL_APP_FAILURE;
-        }
+        return app.saveScreenshot() ? SDL_APP_SUCCESS : SDL_APP_FAILURE;
     }
     app.finishFrame();
     if (e.quitConfirmed)
