@@ -111,6 +111,21 @@ TEST(Qorcore, MapEditorOpensEstateAndLeavesScreenshotRunsAlone) {
     EXPECT_FALSE(std::filesystem::exists(user2 / "layout.ini"));
 }
 
+// A timed shot that can't be written ends the editor's run with failure.
+TEST(Qorcore, AnUnwritableEditorShotFailsTheRun) {
+    qor::testdata::TempFolder game("qor-game"), home("qor-home");
+    ASSERT_EQ(runProgram(TESTDATA_PROGRAM, {game.path().string()}), 0);
+    const auto log = home / "log.txt";
+    const int status = runProgram(
+        QORCORE_PROGRAM,
+        {"--game-dir", game.path().string(), "--map-editor", "Estate", "--editor-user-dir", (home / "U").string(),
+         "--screenshot", (home / "no" / "such" / "s.png").string(), "--no-gpu", "--log", log.string()},
+        editorEnvironment(home.path()));
+    EXPECT_NE(status, 0) << readText(log);
+    EXPECT_NE(readText(log).find("screenshot: "), std::string::npos) << readText(log);
+    EXPECT_EQ(readText(log).find("frame: "), std::string::npos) << readText(log);
+}
+
 // The App on an offscreen window with the fixture's data, as start-up has it.
 class EditorOnApp : public ::testing::Test {
 public:
