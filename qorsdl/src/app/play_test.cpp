@@ -8,6 +8,7 @@
 #include "qorsdl/src/cinematics/cinematics.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/mode_screens/mods_folder.h"
+#include "qorsdl/src/server_options/server_options.h"
 
 #include "modes/registry/registry.h"
 #include "qor/core/files.h"
@@ -220,6 +221,8 @@ void restorePlaytestReturn(App& app) {
 void endLiveGame(App& app) {
     if (app.quitMenu)
         app.quitMenu->closeDialog();
+    if (app.serverOptions)
+        app.serverOptions->close();
     app.questWindows.reset();
     app.localBots.reset();
     app.menusGlows.reset();

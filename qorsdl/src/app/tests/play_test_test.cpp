@@ -365,6 +365,31 @@ TEST(Qorcore, PlayTestInTheMapPanelEndsByStopOrByClosing) {
     }
 }
 
+// Over the whole window the game's own frame takes the timed shot; its end
+// ends the test and then the program.
+TEST(Qorcore, AFullWindowPlayTestIsShotAndEnds) {
+    qor::testdata::TempFolder game("qor-game"), home("qor-home");
+    ASSERT_EQ(test::runProgram(TESTDATA_PROGRAM, {game.path().string()}), 0);
+    const auto log = home / "log.txt";
+    const auto shot = home / "full.png";
+    ASSERT_EQ(test::runProgram(QORCORE_PROGRAM,
+                               {"--game-dir", game.path().string(), "--map-editor", "Estate", "--editor-user-dir",
+                                (home / "U").string(), "--editor-maps-dir", (home / "M").string(), "--editor-run",
+                                "play.fullWindow;play.start", "--screenshot", shot.string(), "--shot-after", "3",
+                                "--no-gpu", "--log", log.string()},
+                               editorEnvironment(home.path())),
+              0)
+        << test::readText(log);
+    const std::string text = test::readText(log);
+    std::size_t at = 0;
+    for (const std::string line : {"), full window\n", "[in game] EDTEST.map\n", "saved ", "play-test: ended\n"}) {
+        const std::size_t found = text.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line << "\n" << text;
+        at = found;
+    }
+    EXPECT_EQ(test::readPng(shot).width, 1280);
+}
+
 // A real child: the built program hosts the map, its shot ends it, and the
 // parent notices without waiting. The player's name and the folders reach it
 // as one word each, dashes, quotes, spaces and all.
