@@ -1,6 +1,8 @@
 #include "qorsdl/src/app/editor_launch.h"
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/data_loading.h"
+#include "qorsdl/src/app/live_game.h"
+#include "qorsdl/src/app/play_test.h"
 #include "qorsdl/src/app/tests/app_test_support.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 
@@ -205,6 +207,70 @@ TEST_F(EditorOnApp, StepsRunOnceThePointerIsTheSystemsAndTheStartScreenShows) {
     c.setPlayTestPaused(true);
     EXPECT_FALSE(ran);
     EXPECT_FALSE(log.hasPrefix("play-test: paused"));
+}
+
+// The events of a play test in the Map panel: the game's while it has the
+// input, but F2, a press outside it and a lost focus give them back.
+TEST_F(EditorOnApp, ThePanelGameTakesEventsUntilTheyComeBack) {
+    if (!app.renderer)
+        GTEST_SKIP() << "no offscreen window here";
+    openEditor(app, {});
+    startLiveSession(app, "127.0.0.1:9");
+    ASSERT_TRUE(app.session);
+    app.playTest = true;
+    app.playInPanel = true;
+    app.letterbox = {200, 100, 640, 360};
+    setInputToGame(app, true);
+    EXPECT_TRUE(log.has("play-test: the keyboard and mouse to the game"));
+
+    SDL_AppResult result = SDL_APP_FAILURE;
+    SDL_Event press{};
+    press.type = SDL_EVENT_MOUSE_BUTTON_DOWN;
+    press.button.button = SDL_BUTTON_LEFT;
+    press.button.down = true;
+    press.button.x = 300;
+    press.button.y = 200;
+    EXPECT_FALSE(editorEvent(app, press, result)); // the game's
+    press.button.x = 840;                          // the right edge is outside
+    EXPECT_TRUE(editorEvent(app, press, result));
+    EXPECT_FALSE(app.inputToGame);
+    EXPECT_TRUE(log.has("play-test: the keyboard and mouse to the editor"));
+    press.button.x = 300;
+    EXPECT_TRUE(editorEvent(app, press, result)); // now the editor's
+    EXPECT_EQ(result, SDL_APP_CONTINUE);
+
+    SDL_Event key{};
+    key.type = SDL_EVENT_KEY_DOWN;
+    key.key.key = SDLK_F2;
+    key.key.down = true;
+    setInputToGame(app, true);
+    EXPECT_TRUE(editorEvent(app, key, result));
+    EXPECT_FALSE(app.inputToGame);
+
+    SDL_Event focus{};
+    focus.type = SDL_EVENT_WINDOW_FOCUS_LOST;
+    setInputToGame(app, true);
+    EXPECT_TRUE(editorEvent(app, focus, result));
+    EXPECT_FALSE(app.inputToGame);
+
+    // Over the whole window F2 hands the window back to the editor.
+    app.playInPanel = false;
+    app.fullWindowShown = true;
+    EXPECT_TRUE(editorEvent(app, key, result));
+    EXPECT_FALSE(app.fullWindowShown);
+    SDL_Event other{};
+    other.type = SDL_EVENT_KEY_DOWN;
+    other.key.key = SDLK_A;
+    app.fullWindowShown = true;
+    EXPECT_FALSE(editorEvent(app, other, result));
+
+    // The program may end: nothing is unsaved.
+    SDL_Event quit{};
+    quit.type = SDL_EVENT_QUIT;
+    EXPECT_TRUE(editorEvent(app, quit, result));
+    EXPECT_EQ(result, SDL_APP_SUCCESS);
+    app.playTest = false;
+    app.fullWindowShown = false;
 }
 
 } // namespace
