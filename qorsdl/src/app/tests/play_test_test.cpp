@@ -266,6 +266,11 @@ TEST_F(PlayTestLaunch, RefusalsLeaveTheAppAsItWas) {
         r.mod = mod;
         EXPECT_EQ(launchPlayTest(app, r), "no mod " + mod + " in " + modsDir().string());
     }
+    // A mod of the folder that doesn't load says why, read afresh.
+    setModsDir(game.path() / "mods");
+    r.mod = "bad_json";
+    EXPECT_EQ(launchPlayTest(app, r).rfind("the mod bad_json doesn't load: mode.json: ", 0), 0u);
+    setModsDir({});
     EXPECT_FALSE(app.localHost || app.playtestReturn.active);
 }
 
