@@ -437,5 +437,16 @@ TEST(PrivateTest, TheChildRunsToItsShotAndIsNoticed) {
     EXPECT_NE(childLog.find("play-test: the player put at "), std::string::npos) << childLog;
 }
 
+TEST(PrivateTest, AProgramThatIsNotThereIsNamedInTheReason) {
+    test::LogLines log;
+    App app;
+    app.programPath = "/nowhere/qorcore-that-is-not-there";
+    const std::string why = launchPrivateTest(app, request("/maps/x.map", "/pt"));
+    EXPECT_EQ(why.rfind("couldn't start ", 0), 0u) << why;
+    EXPECT_NE(why.find("qorcore-that-is-not-there: "), std::string::npos) << why;
+    EXPECT_FALSE(app.privateTestProcess);
+    EXPECT_FALSE(log.hasPrefix("private test: "));
+}
+
 } // namespace
 } // namespace qorsdl
