@@ -296,16 +296,10 @@ SDL_AppResult frame(App& app) {
         modeUisDrawTooltip(app);
         drawGameScreens(app, app.screenWidth, app.screenHeight);
     }
-    if (editorEnds) {
-        // The game's picture, pointer and all, goes to the Map panel.
-        if (app.session)
-            drawPointer(app, app.cursorKind, 1);
-        flushRenderStates(app.renderer);
-        SDL_SetRenderTarget(app.renderer, nullptr);
-        app.currentTarget = nullptr;
-        return editorFrame(app);
-    }
-    app.presentGame();
+    // Inside the editor the game's picture stays in its target, overlays
+    // and pointer and all, for the Map panel.
+    if (!editorEnds)
+        app.presentGame();
     drawGameOverlays(app);
     gameWindowsFrame(app);
     drawConsole(app);
@@ -316,6 +310,12 @@ SDL_AppResult frame(App& app) {
         drawLeavingText(app);
     if (!drawView3dPointer(app) && app.session)
         drawPointer(app, app.cursorKind, 1);
+    if (editorEnds) {
+        flushRenderStates(app.renderer);
+        SDL_SetRenderTarget(app.renderer, nullptr);
+        app.currentTarget = nullptr;
+        return editorFrame(app);
+    }
     if (shotArmed) {
         app.movieShotTaken = true;
         return app.saveScreenshot() ? SDL_APP_SUCCESS : SDL_APP_FAILURE;
