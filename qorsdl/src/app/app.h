@@ -79,6 +79,7 @@
 #include "qorsdl/src/view3d/view3d.h"
 #include "qorsdl/src/weather/weather.h"
 
+#include "server/maps/play_test_placement.h"
 #include "server/world/host_client.h"
 
 #include <SDL3/SDL.h>
@@ -477,6 +478,41 @@ public:
     bool movieShotTaken = false;
     // The map editor while it is open over the window.
     std::shared_ptr<MapEditor> mapEditor;
+    // A play test of the editor's map (play_test.cpp). What the test set
+    // aside to put back at its end; the extra folder the client reads maps
+    // from is mapCacheDir.
+    struct PlaytestReturn {
+        bool active = false;
+        PlayerProfile playerSetup;
+        std::filesystem::path saveRoot;
+        std::filesystem::path characterFile;
+        std::filesystem::path playerFile;
+        std::optional<qor::player::FileInfo> soloCharacter;
+        bool questGame = false;
+        std::filesystem::path mapFolder;
+    };
+    PlaytestReturn playtestReturn;
+    // A play test runs; in the editor's Map panel (else over the whole
+    // window); a full-window test's game holds the window; the panel's game
+    // has the keyboard and mouse; the test's world is paused.
+    bool playTest = false;
+    bool playInPanel = false;
+    bool fullWindowShown = false;
+    bool inputToGame = false;
+    bool playTestPaused = false;
+    // Where the test's player goes once in, the tested map's stem, whether
+    // it is a quest, and the placement still holding the player there.
+    std::optional<std::array<float, 2>> startAt;
+    std::string playTestMap;
+    bool questPlayTest = false;
+    std::optional<qor::server::PlayTestPlacement> placement;
+    // The private test's child's --start-at, taken once its map is known.
+    bool privateStartTaken = false;
+    std::uint64_t playtestStartTicks = 0;
+    // The pointer's window position when the input went back to the editor.
+    std::optional<std::array<float, 2>> playViewPointer;
+    // The running private test's child process (private_test.cpp).
+    SDL_Process* privateTestProcess = nullptr;
     float shotAfterSeconds = 0;
     bool frameStats = false;
     std::vector<float> frameTimes;

@@ -2,6 +2,8 @@
 
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/launch_options.h"
+#include "qorsdl/src/app/play_test.h"
+#include "qorsdl/src/app/private_test.h"
 #include "qorsdl/src/app/start_sequence.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/markers/marker_tools.h"
@@ -13,6 +15,7 @@
 #include "qorsdl/src/mode_screens/mods_folder.h"
 
 #include "qor/content/table_patches.h"
+#include "qor/core/files.h"
 
 #include <fmt/format.h>
 
@@ -26,14 +29,81 @@ std::filesystem::path editorMapPath(const std::filesystem::path& mapsFolder, con
             given += ".map";
         return given;
     }
-    const std::filesystem::path own = mapsFolder / name / (name + ".map");
+    // Maps copied from other systems come in any letter case.
+    const std::filesystem::path own = qor::resolveIgnoringCase(mapsFolder / name / (name + ".map"));
     std::error_code ec;
     if (std::filesystem::exists(own, ec))
         return own;
-    return gameFolder / "maps" / name / (name + ".map");
+    return qor::resolveIgnoringCase(gameFolder / "maps" / name / (name + ".map"));
 }
 
-void openEditor(App& app, const LaunchOptions& options) {
+namespace {
+
+// The operations through which the editor drives the game under it.
+void wireLiveGame(App& app, editor::EditorContext& c) {
+    c.startPlayTest = [&app](const editor::PlayTestRequest& r) { return launchPlayTest(app, r); };
+    c.startPrivateTest = [&app](const editor::PlayTestRequest& r) { return launchPrivateTest(app, r); };
+    c.giveInputToGame = [&app] {
+        if (!app.playTest || !app.session)
+            return;
+        if (app.playInPanel) {
+            setInputToGame(app, true);
+            return;
+        }
+        app.fullWindowShown = true;
+        if (app.bindings)
+            app.bindings->heldKeys.clear();
+        app.spellBarState.pressedButton = -1;
+        if (app.window)
+            SDL_StopTextInput(app.window);
+        SDL_HideCursor();
+    };
+    c.endPlayTest = [&app] {
+        if (app.playTest)
+            endLiveGame(app);
+    };
+    c.playTestRunning = [&app] { return app.playTest && app.localHost != nullptr; };
+    c.runOnHost = [&app](const std::function<void(qor::server::GameHost&)>& work) {
+        if (app.localHost)
+            app.localHost->withGame([&](qor::server::GameHost& game) { work(game); });
+    };
+    c.printToConsole = [&app](const std::string& text) {
+        if (app.console)
+            app.console->print(text, 15);
+    };
+    c.playTestStatus = [&app] { return playTestStatus(app); };
+    c.setGameHasInput = [&app](bool on) {
+        if (!app.playTest || !app.session)
+            return;
+        if (app.playInPanel)
+            setInputToGame(app, on);
+        else if (!on && app.fullWindowShown)
+            releaseFullWindow(app);
+    };
+    c.setPlayTestPaused = [&app](bool on) { setPlayTestPaused(app, on); };
+    c.putPlayer = [&app](std::array<float, 2> p) {
+        if (!app.playTest || !app.localHost)
+            return;
+        app.startAt = p;
+        placePlayTestPlayer(app);
+    };
+    c.windowToWorld = [&app](float x, float y) { return playViewToWorld(app, x, y); };
+    c.hostCommand = [&app](const std::string& line, std::function<void(const std::vector<std::string>&)> done) {
+        if (app.localHost && app.playTest)
+            app.localHost->modeCommand(line, std::move(done));
+    };
+}
+
+} // namespace
+
+std::filesystem::path playTestFolderOf(const std::filesystem::path& editorMapsDir,
+                                       const std::filesystem::path& defaultUserDir) {
+    if (!editorMapsDir.empty())
+        return editorMapsDir / "_playtest";
+    return defaultUserDir.empty() ? std::filesystem::path() : defaultUserDir / "playtest";
+}
+
+void openEditor(App& app, const std::string& mapName) {
     const auto& v = app.options;
     editor::EditorContext context;
     context.window = app.window;
@@ -42,6 +112,7 @@ void openEditor(App& app, const LaunchOptions& options) {
     context.gameFolder = app.gameDir;
     context.mapsFolder = v.editorMapsDir.empty() ? app.gameDir / "maps" : v.editorMapsDir;
     context.userFolder = v.editorUserDir.empty() ? editor::editorFolder() : v.editorUserDir;
+    context.playTestFolder = playTestFolderOf(v.editorMapsDir, editor::editorFolder());
     context.screenshotRun = !app.screenshotPath.empty();
     context.keepUserFiles = !v.editorRun.empty() && v.editorUserDir.empty();
     const editor::DrawingArt art{app.thingArt.get(), app.sprites.get(), &app.modifiers};
@@ -55,54 +126,27 @@ void openEditor(App& app, const LaunchOptions& options) {
     context.markerTools = [](MapEditor& e) { return std::make_unique<MarkerTools>(e); };
     context.propertyPanel = [](MapEditor& e) { return std::make_unique<PropertyPanel>(e); };
     context.modPanel = [](MapEditor& e) { return std::make_unique<ModPanel>(e, modsDir()); };
-    app.mapEditor.reset();
-    app.mapEditor = std::make_shared<MapEditor>(std::move(context));
+    wireLiveGame(app, context);
+    // The pointer as the game left it: building the editor's interface may
+    // show the system's.
+    const PointerState before = pointerState(app);
+    // The new editor exists before the old one goes; a constructor that
+    // throws leaves the old one in place.
+    auto made = std::make_shared<MapEditor>(std::move(context));
+    std::swap(app.mapEditor, made);
+    made.reset();
     MapEditor& e = *app.mapEditor;
     logLine(fmt::format("map editor: open (maps in {})", e.context.mapsFolder.string()));
-    if (!options.editorFile.empty())
-        e.openMap(editorMapPath(e.context.mapsFolder, app.gameDir, options.editorFile));
+    useEditorPointer(app, before);
+    if (app.window)
+        logLine(fmt::format("map editor: pointer {}, mouse {}", SDL_CursorVisible() ? "shown" : "hidden",
+                            SDL_GetWindowRelativeMouseMode(app.window) ? "relative" : "absolute"));
+    if (!mapName.empty())
+        e.openMap(editorMapPath(e.context.mapsFolder, app.gameDir, mapName));
     else if (!e.context.screenshotRun)
         e.startScreenRequested = true;
-    e.queueSteps(v.editorRun);
-}
-
-SDL_AppResult editorFrame(App& app) {
-    MapEditor& e = *app.mapEditor;
-    e.frame();
-    // The dock lays its panels out in the first frame and the Map panel's
-    // picture is drawn at the panel's size in the next: a shot before then
-    // would show an empty map however slow the machine. An automated run is
-    // shot once its steps are done, before a closing "window-close".
-    if (!app.screenshotPath.empty() && !app.movieShotTaken && app.framesRun >= 2 && e.stepsSettled() &&
-        static_cast<double>(SDL_GetTicks()) >= 1000.0 * app.shotAfterSeconds) {
-        app.movieShotTaken = true;
-        return app.saveScreenshot() ? SDL_APP_SUCCESS : SDL_APP_FAILURE;
-    }
-    app.finishFrame();
-    ++app.framesRun;
-    if (e.quitConfirmed)
-        return SDL_APP_SUCCESS;
-    if (e.closeRequested) {
-        app.mapEditor.reset();
-        if (!app.font) {
-            logLine("map editor: closed, to quit");
-            return SDL_APP_SUCCESS;
-        }
-        logLine("map editor: closed, to the main menu");
-        openMainMenu(app);
-        return SDL_APP_CONTINUE;
-    }
-    if (app.frameLimit >= 0 && app.framesRun >= app.frameLimit)
-        return SDL_APP_SUCCESS;
-    return SDL_APP_CONTINUE;
-}
-
-SDL_AppResult editorEvent(App& app, const SDL_Event& event) {
-    MapEditor& e = *app.mapEditor;
-    if (event.type == SDL_EVENT_QUIT)
-        return e.requestQuit() ? SDL_APP_SUCCESS : SDL_APP_CONTINUE;
-    e.handleEvent(event);
-    return SDL_APP_CONTINUE;
+    // The command line's steps run once, in the first editor opened.
+    e.queueSteps(std::exchange(app.options.editorRun, {}));
 }
 
 } // namespace qorsdl

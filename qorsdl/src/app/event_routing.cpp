@@ -36,8 +36,11 @@ SDL_AppResult quitProgram(App& app) {
 SDL_AppResult route(App& app, SDL_Event& e) {
     if (app.dedicated)
         return e.type == SDL_EVENT_QUIT ? quitProgram(app) : SDL_APP_CONTINUE;
-    if (app.mapEditor)
-        return editorEvent(app, e);
+    if (app.mapEditor) {
+        SDL_AppResult result = SDL_APP_CONTINUE;
+        if (editorEvent(app, e, result))
+            return result;
+    }
     const auto placing = [](SDL_MouseID which) {
         const char* name = SDL_GetMouseNameForID(which);
         return name && placesPointer(name);

@@ -19,9 +19,12 @@
 #include "qorsdl/src/app/map_vote_setup.h"
 #include "qorsdl/src/app/menus_setup.h"
 #include "qorsdl/src/app/mode_screens_setup.h"
+#include "qorsdl/src/app/play_test.h"
+#include "qorsdl/src/app/private_test.h"
 #include "qorsdl/src/app/small_screens.h"
 #include "qorsdl/src/app/view3d_frame.h"
 #include "qorsdl/src/app/weather_frame.h"
+#include "qorsdl/src/gpu/render_state.h"
 #include "qorsdl/src/live/frame_feeds.h"
 #include "qorsdl/src/live/live_sprites.h"
 #include "qorsdl/src/live/overlays.h"
@@ -127,12 +130,18 @@ SDL_AppResult frame(App& app) {
     LocalHost::poll();
     pollHosting(app);
     pollLocalBots(app);
+    checkEditSession(app);
     if (const SDL_AppResult live = liveGameStep(app); live != SDL_APP_CONTINUE)
         return live;
-    if (app.mapEditor)
-        return editorFrame(app);
-    app.fitToWindow();
-    app.applyMouseSettings();
+    // With the editor open the game is drawn into its Map panel, over the
+    // whole window, or not at all.
+    bool editorEnds = false;
+    if (const auto result = editorFrameStart(app, editorEnds))
+        return *result;
+    if (!editorEnds) {
+        app.fitToWindow();
+        app.applyMouseSettings();
+    }
     app.followSystemPointer();
     if (app.audio)
         app.audio->update();
@@ -142,7 +151,8 @@ SDL_AppResult frame(App& app) {
     consoleFrame(app);
     if (app.quitRequested)
         return SDL_APP_SUCCESS;
-    bool shotArmed = !app.screenshotPath.empty() && !app.movieShotTaken;
+    // Inside the editor the editor's frame takes the shot.
+    bool shotArmed = !app.screenshotPath.empty() && !app.movieShotTaken && !editorEnds;
 
     if (app.moviePlayer && app.moviePlayer->active()) {
         app.moviePlayer->update(SDL_GetTicks());
@@ -179,7 +189,7 @@ SDL_AppResult frame(App& app) {
         }
     }
 
-    if (app.menus && app.menusShown) {
+    if (app.menus && app.menusShown && !app.mapEditor) {
         const SDL_AppResult result = menusFrame(app);
         gameWindowsFrame(app);
         drawTooltip(app, true);
@@ -199,6 +209,9 @@ SDL_AppResult frame(App& app) {
         questRulesStep(app);
         enterGameStep(app);
         modeUisTick(app);
+        // The play test's player, or a private test's, goes where it was sent.
+        if (app.playTest || app.options.privateTest)
+            placePlayTestPlayer(app);
     } else {
         app.holdForMapImages(); // a shown map waits for its HD images too
     }
@@ -283,7 +296,10 @@ SDL_AppResult frame(App& app) {
         modeUisDrawTooltip(app);
         drawGameScreens(app, app.screenWidth, app.screenHeight);
     }
-    app.presentGame();
+    // Inside the editor the game's picture stays in its target, overlays
+    // and pointer and all, for the Map panel.
+    if (!editorEnds)
+        app.presentGame();
     drawGameOverlays(app);
     gameWindowsFrame(app);
     drawConsole(app);
@@ -294,6 +310,12 @@ SDL_AppResult frame(App& app) {
         drawLeavingText(app);
     if (!drawView3dPointer(app) && app.session)
         drawPointer(app, app.cursorKind, 1);
+    if (editorEnds) {
+        flushRenderStates(app.renderer);
+        SDL_SetRenderTarget(app.renderer, nullptr);
+        app.currentTarget = nullptr;
+        return editorFrame(app);
+    }
     if (shotArmed) {
         app.movieShotTaken = true;
         return app.saveScreenshot() ? SDL_APP_SUCCESS : SDL_APP_FAILURE;

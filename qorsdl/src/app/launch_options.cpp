@@ -171,8 +171,12 @@ std::optional<std::pair<std::int32_t, std::int32_t>> parseVideoMode(std::string_
     return std::make_pair(static_cast<std::int32_t>(*width), static_cast<std::int32_t>(*height));
 }
 
-LaunchOptions parseCommandLine(App& app, int argc, const char* const* argv,
-                               const std::function<void(const std::string&)>& log) {
+namespace {
+
+// The parser itself; `heads`, when given, is marked at every word read as
+// an option rather than as an option's value.
+LaunchOptions parseWords(App& app, int argc, const char* const* argv,
+                         const std::function<void(const std::string&)>& log, std::vector<bool>* heads) {
     LaunchOptions o;
     CommandLineValues& v = app.options;
     auto say = [&](const std::string& line) {
@@ -196,6 +200,8 @@ LaunchOptions parseCommandLine(App& app, int argc, const char* const* argv,
 
     for (; i < argc; ++i) {
         const std::string w = words(i);
+        if (heads)
+            (*heads)[static_cast<std::size_t>(i)] = true;
         // Start mode and hosting.
         if (w == "--host") {
             hosting(o).map = value();
@@ -560,6 +566,8 @@ LaunchOptions parseCommandLine(App& app, int argc, const char* const* argv,
         }
         // Anything else is skipped.
     }
+    if (heads)
+        return o;
 
     if (o.profile.account.empty()) {
         const auto logins = qor::savedAccountNames();
@@ -568,6 +576,31 @@ LaunchOptions parseCommandLine(App& app, int argc, const char* const* argv,
     }
     say(fmt::format("account: {}", o.profile.account.empty() ? "(none: no saved online login)" : o.profile.account));
     return o;
+}
+
+} // namespace
+
+LaunchOptions parseCommandLine(App& app, int argc, const char* const* argv,
+                               const std::function<void(const std::string&)>& log) {
+    return parseWords(app, argc, argv, log, nullptr);
+}
+
+std::vector<bool> optionWords(int argc, const char* const* argv) {
+    std::vector<bool> heads(static_cast<std::size_t>(std::max(argc, 0)), false);
+    if (argc < 2 || !argv)
+        return heads;
+    App scratch;
+    parseWords(scratch, argc, argv, {}, &heads);
+    return heads;
+}
+
+std::optional<std::string> optionValue(int argc, const char* const* argv, std::string_view option) {
+    const std::vector<bool> heads = optionWords(argc, argv);
+    std::optional<std::string> found;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (heads[static_cast<std::size_t>(i)] && argv[i] && option == argv[i])
+            found = argv[i + 1] ? argv[i + 1] : "";
+    return found;
 }
 
 } // namespace qorsdl

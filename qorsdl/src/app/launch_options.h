@@ -175,6 +175,13 @@ bool isCmdWord(std::string_view word);
 // anything else or a zero.
 std::optional<std::pair<std::int32_t, std::int32_t>> parseVideoMode(std::string_view text);
 
+// Which words the parser reads as options (true) rather than as values or
+// the program's name, by index.
+std::vector<bool> optionWords(int argc, const char* const* argv);
+// The value after the last use of an option, only where the word is an
+// option: a player named "--log" stays a name. None without it.
+std::optional<std::string> optionValue(int argc, const char* const* argv, std::string_view option);
+
 // The words after argv[0], left to right; unknown words are skipped. Logs
 // through `log` (printf-free lines).
 LaunchOptions parseCommandLine(App& app, int argc, const char* const* argv,

@@ -9,6 +9,7 @@
 #include "qorsdl/src/app/live_join.h"
 #include "qorsdl/src/app/log_file.h"
 #include "qorsdl/src/app/menus_setup.h"
+#include "qorsdl/src/app/play_test.h"
 #include "qorsdl/src/app/server_options_setup.h"
 #include "qorsdl/src/app/start_failure.h"
 #include "qorsdl/src/cinematics/cinematics.h"
@@ -189,7 +190,15 @@ SDL_AppResult liveGameStep(App& app) {
         return SDL_APP_CONTINUE;
     updateGameInput(app);
     followLiveGame(app);
-    return app.session->finished() ? leaveGame(app) : SDL_APP_CONTINUE;
+    if (!app.session->finished())
+        return SDL_APP_CONTINUE;
+    // A play test's end leaves the editor open, unless the timed shot was
+    // taken: then the program ends.
+    if (app.playTest) {
+        endLiveGame(app);
+        return app.movieShotTaken ? SDL_APP_SUCCESS : SDL_APP_CONTINUE;
+    }
+    return leaveGame(app);
 }
 
 void requestQuit(App& app) {

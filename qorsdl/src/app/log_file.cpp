@@ -1,4 +1,5 @@
 #include "qorsdl/src/app/log_file.h"
+#include "qorsdl/src/app/launch_options.h"
 
 #include <cstring>
 #include <string>
@@ -102,10 +103,10 @@ void openLogFile(int argc, const char* const* argv) {
     std::filesystem::path path = kLogFileName;
     if (const char* base = SDL_GetBasePath())
         path = std::filesystem::path(base) / kLogFileName;
+    // Only a word read as the option counts: "--name --log" names a player.
     if (argc > 2)
-        for (int i = 1; i + 1 < argc; ++i)
-            if (argv[i] && std::strcmp(argv[i], "--log") == 0)
-                path = argv[i + 1] ? argv[i + 1] : "";
+        if (const auto given = optionValue(argc, argv, "--log"))
+            path = *given;
     s.written = 0;
     s.shown = 0;
     s.path.clear();

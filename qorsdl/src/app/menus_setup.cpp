@@ -2,6 +2,7 @@
 #include "qorsdl/src/app/mode_screens_setup.h"
 
 #include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/editor_launch.h"
 #include "qorsdl/src/app/game_input.h"
 #include "qorsdl/src/app/host_start.h"
 #include "qorsdl/src/app/launchers.h"
@@ -67,6 +68,16 @@ Menus::Callbacks menuCallbacks(App& app) {
         launchFromMenus(app, address, p);
     };
     cb.quit = [&app] { app.quitRequested = true; };
+    // The Game Modes list's Map Editor row: the editor over the window, the
+    // menus waiting behind it.
+    cb.openMapEditor = [&app] {
+        try {
+            openEditor(app, {});
+            app.menusShown = false;
+        } catch (const std::exception& e) {
+            logLine(fmt::format("map editor: can't open: {}", e.what()));
+        }
+    };
     cb.openOptions = [&app] { app.openOptions(); };
     cb.loggedIn = [](const std::string& account) { logLine(fmt::format("account: {} (ZIRV login)", account)); };
     cb.startSolo = [&app](const Menus::SoloStart& start) { launchSolo(app, start); };

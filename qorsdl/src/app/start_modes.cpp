@@ -89,7 +89,7 @@ SDL_AppResult enterStartMode(App& app, LaunchOptions& o) {
     if (o.hostSettings)
         return startHosting(app, o);
     if (app.options.openEditor && o.connectAddress.empty()) {
-        openEditor(app, o);
+        openEditor(app, o.editorFile);
         return SDL_APP_CONTINUE;
     }
     if (!o.connectAddress.empty()) {

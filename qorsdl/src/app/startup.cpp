@@ -62,7 +62,7 @@ void registerModes(int argc, char** argv) {
     for (const ModeUiEntry& entry : modeUis())
         screens += (screens.empty() ? "" : ", ") + entry.name;
     logLine("mode screens: " + (screens.empty() ? std::string("none") : screens));
-    scanModsDir(argc, argv);
+    scanModsDir(argc, argv, optionWords(argc, argv));
     loadModsAtStart();
     setHostModsFolder(modsDir());
     std::string ids;

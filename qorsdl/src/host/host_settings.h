@@ -70,6 +70,8 @@ struct HostSettings {
     // The maps folder; empty: the data folder's "maps".
     std::filesystem::path mapsFolder;
     std::vector<std::string> mapList;
+    // A quest's maps in order; empty: the quest's own.
+    std::vector<std::string> questMaps;
     // The socket answers on 127.0.0.1 only.
     bool loopbackOnly = false;
     std::string joinPassword;

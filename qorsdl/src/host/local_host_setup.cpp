@@ -140,6 +140,8 @@ LocalHost::LocalHost(const qor::things::ThingDb& things, const qor::things::Modi
     o.sysopPassword = qor::strings::toUtf16(settings.sysopPassword);
     o.mapsFolder = settings.mapsFolder.empty() ? dataFolder / "maps" : settings.mapsFolder;
     o.mapList = settings.mapList;
+    if (!settings.questMaps.empty())
+        o.questMaps = settings.questMaps;
     o.dataFolder = dataFolder;
     if (const auto path = findInFolder(dataFolder, "mapcycle.txt"); !path.empty())
         o.mapCycleFile = path;

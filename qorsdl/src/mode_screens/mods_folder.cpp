@@ -43,9 +43,10 @@ std::filesystem::path modsDir() {
     return qor::modes::defaultModsDir(base ? std::filesystem::path(base) : std::filesystem::current_path(ignored));
 }
 
-void scanModsDir(int argc, const char* const* argv) {
+void scanModsDir(int argc, const char* const* argv, const std::vector<bool>& optionWords) {
     for (int i = 1; i + 1 < argc; ++i)
-        if (argv[i] && std::strcmp(argv[i], "--mods-dir") == 0)
+        if (argv[i] && std::strcmp(argv[i], "--mods-dir") == 0 &&
+            (optionWords.empty() || (static_cast<std::size_t>(i) < optionWords.size() && optionWords[i])))
             setModsDir(argv[i + 1] ? std::filesystem::path(argv[i + 1]) : std::filesystem::path());
 }
 

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace qorsdl {
 
@@ -17,8 +18,10 @@ namespace qorsdl {
 void setModsDir(std::filesystem::path folder);
 std::filesystem::path modsDir();
 // The override from a command line: the word after each "--mods-dir" among
-// the first to the next-to-last words (the last match wins).
-void scanModsDir(int argc, const char* const* argv);
+// the first to the next-to-last words (the last match wins). With
+// `optionWords` (marked where a word is read as an option, not as another
+// option's value) only those count.
+void scanModsDir(int argc, const char* const* argv, const std::vector<bool>& optionWords = {});
 
 // Loads the mods into the mode registry, then the content packs, each line
 // of their reports logged; the packs and the map-script host log through

@@ -1,8 +1,14 @@
 #include "qorsdl/src/app/editor_launch.h"
+#include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/data_loading.h"
+#include "qorsdl/src/app/live_game.h"
+#include "qorsdl/src/app/play_test.h"
 #include "qorsdl/src/app/tests/app_test_support.h"
+#include "qorsdl/src/editor/core/map_editor.h"
 
 #include "qor/compress/compressed_map_codec.h"
 #include "qor/core/files.h"
+#include "qor/crypto/key_table_locator.h"
 
 #include <gtest/gtest.h>
 
@@ -26,8 +32,12 @@ std::map<std::string, std::string> editorEnvironment(const std::filesystem::path
 }
 
 TEST(EditorMapPath, BareNamesPreferTheMapsFolder) {
-    qor::testdata::TempFolder maps("qor-maps");
+    qor::testdata::TempFolder maps("qor-maps"), other("qor-game");
     maps.write("Mine/Mine.map", "x");
+    // Found whatever the letter case on disk.
+    other.write("MAPS/ARENA/Arena.MAP", "x");
+    EXPECT_EQ(editorMapPath(maps.path(), other.path(), "arena"), other.path() / "MAPS" / "ARENA" / "Arena.MAP");
+    EXPECT_EQ(editorMapPath(maps.path(), other.path(), "test.qxz"), "test.qxz");
     const std::filesystem::path game = "/game";
     EXPECT_EQ(editorMapPath(maps.path(), game, "Mine"), maps.path() / "Mine" / "Mine.map");
     EXPECT_EQ(editorMapPath(maps.path(), game, "Estate"), game / "maps" / "Estate" / "Estate.map");
@@ -101,6 +111,166 @@ TEST(Qorcore, MapEditorOpensEstateAndLeavesScreenshotRunsAlone) {
     EXPECT_LE(corner[0], 15);
     EXPECT_FALSE(std::filesystem::exists(user2 / "settings.txt"));
     EXPECT_FALSE(std::filesystem::exists(user2 / "layout.ini"));
+}
+
+// A timed shot that can't be written ends the editor's run with failure.
+TEST(Qorcore, AnUnwritableEditorShotFailsTheRun) {
+    qor::testdata::TempFolder game("qor-game"), home("qor-home");
+    ASSERT_EQ(runProgram(TESTDATA_PROGRAM, {game.path().string()}), 0);
+    const auto log = home / "log.txt";
+    const int status = runProgram(
+        QORCORE_PROGRAM,
+        {"--game-dir", game.path().string(), "--map-editor", "Estate", "--editor-user-dir", (home / "U").string(),
+         "--screenshot", (home / "no" / "such" / "s.png").string(), "--no-gpu", "--log", log.string()},
+        editorEnvironment(home.path()));
+    EXPECT_NE(status, 0) << readText(log);
+    EXPECT_NE(readText(log).find("screenshot: "), std::string::npos) << readText(log);
+    EXPECT_EQ(readText(log).find("frame: "), std::string::npos) << readText(log);
+}
+
+// The App on an offscreen window with the fixture's data, as start-up has it.
+class EditorOnApp : public ::testing::Test {
+public:
+    EditorOnApp() {
+        SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "offscreen");
+        if (!SDL_Init(SDL_INIT_VIDEO))
+            return;
+        app.window = SDL_CreateWindow("editor", 1280, 800, 0);
+        app.renderer = app.window ? SDL_CreateRenderer(app.window, "software") : nullptr;
+        app.gameDir = game.path();
+        qor::loadStockKeyTable(game.path(), cache.path(), [](const std::string&) {});
+        loadStartData(app, LaunchOptions{});
+        app.options.editorUserDir = (cache / "U");
+        app.options.editorMapsDir = (cache / "M");
+    }
+    ~EditorOnApp() override {
+        app.mapEditor.reset();
+        app.sprites.reset();
+        app.font.reset();
+        if (app.renderer)
+            SDL_DestroyRenderer(app.renderer);
+        if (app.window)
+            SDL_DestroyWindow(app.window);
+        app.renderer = nullptr;
+        app.window = nullptr;
+    }
+    test::FixtureFolder game;
+    qor::testdata::TempFolder cache{"qor-editor-app"};
+    test::LogLines log;
+    App app;
+};
+
+TEST_F(EditorOnApp, StepsRunOnceThePointerIsTheSystemsAndTheStartScreenShows) {
+    if (!app.renderer)
+        GTEST_SKIP() << "no offscreen window here";
+    app.options.editorRun = "wait:2;;wait:3";
+    SDL_ShowCursor();
+    openEditor(app, {});
+    ASSERT_TRUE(app.mapEditor);
+    EXPECT_EQ(app.mapEditor->automationSteps, (std::vector<std::string>{"wait:2", "wait:3"}));
+    EXPECT_TRUE(app.mapEditor->startScreenRequested);
+    EXPECT_TRUE(log.has("map editor: open (maps in " + (cache / "M").string() + ")"));
+    // Already the system's pointer: nothing to say.
+    EXPECT_FALSE(log.hasPrefix("mouse:"));
+    EXPECT_TRUE(log.has("map editor: pointer shown, mouse absolute"));
+    EXPECT_EQ(app.mapEditor->context.playTestFolder, cache / "M" / "_playtest");
+    ASSERT_TRUE(app.mapEditor->context.startPlayTest && app.mapEditor->context.startPrivateTest);
+
+    // A second editor replaces the first without the steps again; a hidden
+    // pointer comes back.
+    const MapEditor* first = app.mapEditor.get();
+    SDL_HideCursor();
+    ASSERT_FALSE(SDL_CursorVisible());
+    openEditor(app, {});
+    EXPECT_NE(app.mapEditor.get(), first);
+    EXPECT_TRUE(app.mapEditor->automationSteps.empty());
+    EXPECT_TRUE(log.has("mouse: map editor, system pointer (was absolute, hidden; now absolute, shown)"));
+    // The game's captured mouse, where the driver has one.
+    if (SDL_SetWindowRelativeMouseMode(app.window, true) && SDL_GetWindowRelativeMouseMode(app.window)) {
+        SDL_HideCursor();
+        openEditor(app, {});
+        EXPECT_TRUE(log.has("mouse: map editor, system pointer (was relative, hidden; now absolute, shown)"));
+        EXPECT_FALSE(SDL_GetWindowRelativeMouseMode(app.window));
+    }
+
+    // A screenshot run shows no start screen.
+    app.screenshotPath = (cache / "s.png").string();
+    openEditor(app, {});
+    EXPECT_FALSE(app.mapEditor->startScreenRequested);
+    // Without a play test the editor's operations do nothing.
+    const editor::EditorContext& c = app.mapEditor->context;
+    EXPECT_FALSE(c.playTestRunning());
+    EXPECT_FALSE(c.windowToWorld(10, 10));
+    bool ran = false;
+    c.hostCommand("x", [&](const std::vector<std::string>&) { ran = true; });
+    c.runOnHost([&](qor::server::GameHost&) { ran = true; });
+    c.setPlayTestPaused(true);
+    EXPECT_FALSE(ran);
+    EXPECT_FALSE(log.hasPrefix("play-test: paused"));
+}
+
+// The events of a play test in the Map panel: the game's while it has the
+// input, but F2, a press outside it and a lost focus give them back.
+TEST_F(EditorOnApp, ThePanelGameTakesEventsUntilTheyComeBack) {
+    if (!app.renderer)
+        GTEST_SKIP() << "no offscreen window here";
+    openEditor(app, {});
+    startLiveSession(app, "127.0.0.1:9");
+    ASSERT_TRUE(app.session);
+    app.playTest = true;
+    app.playInPanel = true;
+    app.letterbox = {200, 100, 640, 360};
+    setInputToGame(app, true);
+    EXPECT_TRUE(log.has("play-test: the keyboard and mouse to the game"));
+
+    SDL_AppResult result = SDL_APP_FAILURE;
+    SDL_Event press{};
+    press.type = SDL_EVENT_MOUSE_BUTTON_DOWN;
+    press.button.button = SDL_BUTTON_LEFT;
+    press.button.down = true;
+    press.button.x = 300;
+    press.button.y = 200;
+    EXPECT_FALSE(editorEvent(app, press, result)); // the game's
+    press.button.x = 840;                          // the right edge is outside
+    EXPECT_TRUE(editorEvent(app, press, result));
+    EXPECT_FALSE(app.inputToGame);
+    EXPECT_TRUE(log.has("play-test: the keyboard and mouse to the editor"));
+    press.button.x = 300;
+    EXPECT_TRUE(editorEvent(app, press, result)); // now the editor's
+    EXPECT_EQ(result, SDL_APP_CONTINUE);
+
+    SDL_Event key{};
+    key.type = SDL_EVENT_KEY_DOWN;
+    key.key.key = SDLK_F2;
+    key.key.down = true;
+    setInputToGame(app, true);
+    EXPECT_TRUE(editorEvent(app, key, result));
+    EXPECT_FALSE(app.inputToGame);
+
+    SDL_Event focus{};
+    focus.type = SDL_EVENT_WINDOW_FOCUS_LOST;
+    setInputToGame(app, true);
+    EXPECT_TRUE(editorEvent(app, focus, result));
+    EXPECT_FALSE(app.inputToGame);
+
+    // Over the whole window F2 hands the window back to the editor.
+    app.playInPanel = false;
+    app.fullWindowShown = true;
+    EXPECT_TRUE(editorEvent(app, key, result));
+    EXPECT_FALSE(app.fullWindowShown);
+    SDL_Event other{};
+    other.type = SDL_EVENT_KEY_DOWN;
+    other.key.key = SDLK_A;
+    app.fullWindowShown = true;
+    EXPECT_FALSE(editorEvent(app, other, result));
+
+    // The program may end: nothing is unsaved.
+    SDL_Event quit{};
+    quit.type = SDL_EVENT_QUIT;
+    EXPECT_TRUE(editorEvent(app, quit, result));
+    EXPECT_EQ(result, SDL_APP_SUCCESS);
+    app.playTest = false;
+    app.fullWindowShown = false;
 }
 
 } // namespace

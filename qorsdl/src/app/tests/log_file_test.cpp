@@ -1,6 +1,9 @@
 // The log file: where it goes, what a line looks like, the cap.
 #include "qorsdl/src/app/log_file.h"
 
+#include "qorsdl/src/app/launch_options.h"
+#include "qorsdl/src/mode_screens/mods_folder.h"
+
 #include "testdata/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -156,6 +159,30 @@ TEST(LogFile, PathsAsTheyAreShown) {
     EXPECT_EQ(logFileShown(), (std::filesystem::current_path() / "rel.txt").string());
     closeLogFile();
     std::filesystem::current_path(before);
+}
+
+// Only words read as options count: a player named "--log" (the value of
+// "--name") or a map cache called "--mods-dir" redirect nothing.
+TEST(LogFile, ValuesOfOtherOptionsAreNeverOptions) {
+    qor::testdata::TempFolder folder;
+    const auto own = folder / "own.txt";
+    open({"--log", own.string(), "--name", "--log", "--display", "windowed"});
+    EXPECT_EQ(logState().path, own);
+    closeLogFile();
+    const auto later = folder / "later.txt";
+    open({"--name", "--log", "--log", later.string()});
+    EXPECT_EQ(logState().path, later);
+    closeLogFile();
+
+    const std::vector<const char*> argv{"qorcore",    "--mods-dir", "/real/mods", "--map-cache",
+                                        "--mods-dir", "--name",     "--mods-dir"};
+    const auto heads = optionWords(static_cast<int>(argv.size()), argv.data());
+    EXPECT_EQ(heads, (std::vector<bool>{false, true, false, true, false, true, false}));
+    EXPECT_EQ(optionValue(static_cast<int>(argv.size()), argv.data(), "--mods-dir"), "/real/mods");
+    EXPECT_EQ(optionValue(static_cast<int>(argv.size()), argv.data(), "--log"), std::nullopt);
+    scanModsDir(static_cast<int>(argv.size()), argv.data(), heads);
+    EXPECT_EQ(modsDir(), "/real/mods");
+    setModsDir({});
 }
 
 } // namespace

@@ -1,0 +1,171 @@
+// The open editor in the main loop: which of it and the game under it is
+// drawn this frame, the editor's own frame with its close, and the events it
+// takes before the game.
+
+#include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/editor_launch.h"
+#include "qorsdl/src/app/play_test.h"
+#include "qorsdl/src/app/start_sequence.h"
+#include "qorsdl/src/editor/core/map_editor.h"
+#include "qorsdl/src/editor/core/play_view.h"
+
+#include <fmt/format.h>
+
+namespace qorsdl {
+namespace {
+
+bool returnTimerDue(const App& app) {
+    const std::uint64_t delay = app.options.playtestReturnMs;
+    return delay > 0 && SDL_GetTicks() - app.playtestStartTicks >= delay;
+}
+
+bool playViewShortcut(App& app, const SDL_Event& event) {
+    PlayView* view = app.mapEditor ? app.mapEditor->play() : nullptr;
+    return view && view->handleKey(event);
+}
+
+bool isF2Press(const SDL_Event& e) {
+    return e.type == SDL_EVENT_KEY_DOWN && !e.key.repeat && e.key.key == SDLK_F2;
+}
+
+} // namespace
+
+std::optional<SDL_AppResult> editorFrameStart(App& app, bool& editorEnds) {
+    editorEnds = false;
+    if (!app.mapEditor)
+        return std::nullopt;
+    if (gameInPanel(app)) {
+        fitToPlayView(app);
+        app.zoom = app.viewScale();
+        if (app.inputToGame)
+            app.applyMouseSettings();
+        else
+            useEditorPointer(app);
+        if (returnTimerDue(app)) {
+            app.options.playtestReturnMs = 0;
+            setInputToGame(app, false);
+        }
+        editorEnds = true;
+        return std::nullopt;
+    }
+    if (gameHoldsWindow(app)) {
+        // The game has the window; the editor keeps its own work going.
+        app.mapEditor->backgroundStep();
+        if (returnTimerDue(app)) {
+            app.options.playtestReturnMs = 0;
+            releaseFullWindow(app);
+        } else {
+            return std::nullopt;
+        }
+    }
+    // The editor alone, the game under it (if any) still played.
+    useEditorPointer(app);
+    if (app.audio)
+        app.audio->update();
+    if (app.session)
+        placePlayTestPlayer(app);
+    return editorFrame(app);
+}
+
+SDL_AppResult editorFrame(App& app) {
+    MapEditor& e = *app.mapEditor;
+    e.frame();
+    // The dock lays its panels out in the first frame and the Map panel's
+    // picture is drawn at the panel's size in the next: a shot before then
+    // would show an empty map however slow the machine. An automated run is
+    // shot once its steps are done, before a closing "window-close".
+    if (!app.screenshotPath.empty() && !app.movieShotTaken && app.framesRun >= 2 && e.stepsSettled() &&
+        static_cast<double>(SDL_GetTicks()) >= 1000.0 * app.shotAfterSeconds) {
+        app.movieShotTaken = true;
+        // A shot that can't be written ends the program with failure.
+        return app.saveScreenshot() ? SDL_APP_SUCCESS : SDL_APP_FAILURE;
+    }
+    app.finishFrame();
+    if (e.quitConfirmed)
+        return SDL_APP_SUCCESS;
+    if (e.closeRequested) {
+        const bool toQuit = app.options.openEditor || !app.menus;
+        const bool playing = app.playTest && app.session;
+        logLine(fmt::format("map editor: closed{}, to {}", playing ? ", the play-test ended" : "",
+                            toQuit ? "quit" : "the main menu"));
+        if (app.playTest)
+            endLiveGame(app);
+        app.mapEditor.reset();
+        if (toQuit)
+            return SDL_APP_SUCCESS;
+        openMainMenu(app);
+    }
+    ++app.framesRun;
+    if (app.frameLimit >= 0 && app.framesRun >= app.frameLimit)
+        return SDL_APP_SUCCESS;
+    return SDL_APP_CONTINUE;
+}
+
+bool editorEvent(App& app, SDL_Event& event, SDL_AppResult& result) {
+    MapEditor& e = *app.mapEditor;
+    result = SDL_APP_CONTINUE;
+    if (app.fullWindowShown) {
+        if (event.type == SDL_EVENT_QUIT) {
+            result = e.requestQuit() ? SDL_APP_SUCCESS : SDL_APP_CONTINUE;
+            return true;
+        }
+        if (isF2Press(event)) {
+            releaseFullWindow(app);
+            return true;
+        }
+        return playViewShortcut(app, event);
+    }
+    if (app.session && app.playInPanel) {
+        if (event.type == SDL_EVENT_QUIT) {
+            if (e.requestQuit())
+                result = SDL_APP_SUCCESS;
+            else
+                setInputToGame(app, false);
+            return true;
+        }
+        if (!app.inputToGame) {
+            e.handleEvent(event);
+            return true;
+        }
+        if (isF2Press(event)) {
+            setInputToGame(app, false);
+            return true;
+        }
+        if (playViewShortcut(app, event))
+            return true;
+        if (event.type == SDL_EVENT_MOUSE_BUTTON_DOWN) {
+            const SDL_FRect& r = app.letterbox;
+            const float x = event.button.x, y = event.button.y;
+            if (x < r.x || y < r.y || x >= r.x + r.w || y >= r.y + r.h) {
+                // The press outside the game is the editor's, as if the
+                // pointer had just come to it.
+                setInputToGame(app, false);
+                SDL_Event motion{};
+                motion.type = SDL_EVENT_MOUSE_MOTION;
+                motion.motion.windowID = event.button.windowID;
+                motion.motion.which = event.button.which;
+                motion.motion.x = x;
+                motion.motion.y = y;
+                e.handleEvent(motion);
+                e.handleEvent(event);
+                return true;
+            }
+        }
+        if (event.type == SDL_EVENT_WINDOW_FOCUS_LOST) {
+            setInputToGame(app, false);
+            e.handleEvent(event);
+            return true;
+        }
+        if (event.type >= SDL_EVENT_WINDOW_FIRST && event.type <= SDL_EVENT_WINDOW_LAST)
+            e.handleEvent(event);
+        return false;
+    }
+    if (event.type == SDL_EVENT_QUIT) {
+        result = e.requestQuit() ? SDL_APP_SUCCESS : SDL_APP_CONTINUE;
+        return true;
+    }
+    e.handleEvent(event);
+    return true;
+}
+
+} // namespace qorsdl
