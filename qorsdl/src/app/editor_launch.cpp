@@ -54,7 +54,11 @@ void openEditor(App& app, const LaunchOptions& options) {
     };
     context.markerTools = [](MapEditor& e) { return std::make_unique<MarkerTools>(e); };
     context.propertyPanel = [](MapEditor& e) { return std::make_unique<PropertyPanel>(e); };
-    context.modPanel = [](MapEditor& e) { return std::make_unique<ModPanel>(e, modsDir()); };
+    context.modPanel = [&app](MapEditor& e) {
+        auto panel = std::make_unique<ModPanel>(e, modsDir());
+        panel->useSprites(app.sprites.get());
+        return panel;
+    };
     app.mapEditor.reset();
     app.mapEditor = std::make_shared<MapEditor>(std::move(context));
     MapEditor& e = *app.mapEditor;

@@ -31,7 +31,9 @@ ModPanel::ModPanel(MapEditor& owner, std::filesystem::path folder) : editor(owne
     copyInto(newModName.data(), newModName.size(), "My Mode");
 }
 
-ModPanel::~ModPanel() = default;
+ModPanel::~ModPanel() {
+    dropPreviewTextures();
+}
 
 editor::ModSessionLink* ModPanel::session() const {
     return sessionLink ? sessionLink() : nullptr;
@@ -120,8 +122,13 @@ void ModPanel::registerCommands(MapEditor&) {
         isOpen);
     add(
         "mod.preview", "Preview UI", "Mod",
-        std::string("Run the mod's UI here with no server, fed by ui/preview.luau's test messages.") + notInBuild,
-        [] {}, never);
+        "Run the mod's UI here with no server, fed by ui/preview.luau's test messages.",
+        [this] {
+            previewShown = true;
+            previewFocusFrames = 2;
+            reloadPreview();
+        },
+        [this] { return modOpen() && !description.ui.empty(); });
     add(
         "window.modForm", "Mod", "Window", "Shows or hides the mod's form (mode.json).",
         [this] { formShown = !formShown; }, isOpen, [this] { return formShown; });
@@ -213,6 +220,8 @@ void ModPanel::drawWindows() {
         codeWindow();
     if (referenceShown)
         referenceWindow();
+    if (previewShown)
+        previewWindow();
 }
 
 // The form over mode.json comes with its own work; until then the window

@@ -7,8 +7,11 @@
 // that drive it. Reports go to the editor's status bar and problem popup.
 // Main thread only.
 
+#include "modes/client/ui_preview.h"
+#include "qor/things/images.h"
 #include "qorsdl/src/editor/code/code_editor.h"
 #include "qorsdl/src/editor/core/editor_context.h"
+#include "qorsdl/src/editor/imgui_host/texture_cache.h"
 #include "qorsdl/src/editor/mod_analysis/mod_analysis.h"
 #include "qorsdl/src/editor/mod_model/mod_document.h"
 #include "qorsdl/src/editor/mod_model/mod_listing.h"
@@ -27,7 +30,23 @@
 #include <string>
 #include <vector>
 
+struct ImDrawList;
+
 namespace qorsdl {
+
+class SpriteCache;
+
+// A press on an element of the Mod Preview's screen, followed until its
+// button goes up; points in screen units.
+struct PreviewPress {
+    std::string element;
+    int button = 0; // 1 left, 2 right
+    std::array<float, 2> start{0, 0};
+    std::array<float, 2> last{0, 0};
+    std::array<float, 2> elementPos{0, 0};
+    bool dragging = false;
+    bool active = false;
+};
 
 class ModPanel final : public editor::EditorTool {
 public:
@@ -116,6 +135,35 @@ public:
     void classify(editor::CodeEditor& target, const std::string& path);
     static std::string hoverHelp(int side, const std::string& word);
 
+    // The Mod Preview: the mod's UI run here without a server on a 640 x 480
+    // screen scaled into its window.
+    void reloadPreview();
+    void previewWindow();
+    // The screen at its top-left corner `origin` and `scale` window pixels
+    // a unit, on the list; M is the mouse in screen units.
+    void drawPreviewScreen(ImDrawList* list, std::array<float, 2> origin, float scale, bool hovered,
+                           std::array<float, 2> mouse);
+    void previewKeys(std::array<float, 2> mouse);
+    void previewPointer(bool hovered, int button, std::array<float, 2> mouse);
+    // A click with the button at the screen point on the element named:
+    // followed for a drag from UI API 3, then given to the UI.
+    void previewClick(const std::string& element, int button, std::array<float, 2> mouse);
+    // The icon of a spell, or of an ability with 0x10000 added, and its
+    // size; null when there is none.
+    SDL_Texture* spellIconTexture(std::int32_t id, float& width, float& height);
+    void dropPreviewTextures();
+    // The width in pixels of a text at font size 10 in the editor's font,
+    // 6 a byte without one.
+    static std::int32_t previewTextWidth(std::string_view text);
+    // The pixels of a picture of the game's image bag; none without the
+    // sprite cache or when it does not decode.
+    std::function<std::optional<editor::ThumbPixels>(const qor::things::ImageRef&)> iconPixels;
+    // Decodes icons through the game's sprite cache (null: none).
+    void useSprites(SpriteCache* sprites);
+    // The Mod Preview's screen: its fixed size and the fit of it in a region.
+    static constexpr float kPreviewWidth = 640, kPreviewHeight = 480;
+    static float previewScale(std::array<float, 2> available);
+
     // The modal dialogs, once a frame.
     void dialogs();
     // Close Mod?'s answer: 0 Save, 1 Don't Save, 2 Cancel; the stored
@@ -157,6 +205,14 @@ public:
     std::array<char, 64> referenceSearch{};
     bool previewShown = false;
     bool previewLoaded = false;
+    int previewFocusFrames = 0;
+    qor::modes::script::UiPreview preview;
+    std::vector<std::string> previewLog;
+    // By asset index; null for an asset whose texture can't be made.
+    std::map<std::size_t, SDL_Texture*> previewTextures;
+    std::shared_ptr<const qor::modes::script::ModAssets> previewAssets;
+    float wheelRest = 0;
+    PreviewPress press;
     int focusCodeFrames = 0;
     int focusWindowsCountdown = 0;
     int focusMapCountdown = 0;
@@ -184,6 +240,11 @@ private:
     // name that the session knows.
     std::vector<std::string> carriedFiles(const std::string& name) const;
     bool modStep(const std::string& step);
+    bool previewStep(const std::string& step);
+    // A line of the preview's side column, also written to the log.
+    void notePreview(std::string line);
+    // The current text of a mod file: its open tab's, else the file's.
+    std::optional<std::string> modText(const std::string& name);
     CodeTab* stepTarget();
 };
 

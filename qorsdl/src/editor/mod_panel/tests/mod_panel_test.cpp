@@ -59,10 +59,12 @@ TEST_F(ModPanelTest, WithoutAModsFolderThereIsNoModMenuAndNothingToMakeOrOpen) {
     EXPECT_FALSE(reference->checkedTest());
     EXPECT_FALSE(editor->registry.enabled("window.modCode"));
     // The later members of the menu say they are not here yet.
-    for (const char* id : {"mod.save", "mod.play", "mod.export", "mod.preview"}) {
+    for (const char* id : {"mod.save", "mod.play", "mod.export"}) {
         EXPECT_FALSE(editor->registry.enabled(id)) << id;
         EXPECT_NE(editor->registry.find(id)->hint.find("Not in this build"), std::string::npos) << id;
     }
+    // Without a mod there is no UI to preview.
+    EXPECT_FALSE(editor->registry.enabled("mod.preview"));
 }
 
 TEST_F(ModPanelTest, TheSessionsItemsShowOnlyWhenTheSessionCarriesAMod) {
