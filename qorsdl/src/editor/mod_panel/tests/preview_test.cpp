@@ -7,6 +7,7 @@
 
 #include "modes/client/script_ui_client.h"
 #include "modes/mods/assets.h"
+#include "testdata/thing_db_builder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -442,6 +443,49 @@ return ui
     EXPECT_TRUE(panel->previewTextures.empty());
     panel->dropPreviewTextures();
     editor->context.renderer = nullptr;
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroySurface(surface);
+}
+
+TEST_F(PreviewTest, SpellAndAbilityIconsComeThroughTheEditorsTextureCacheOnce) {
+    SDL_Surface* surface = SDL_CreateSurface(64, 64, SDL_PIXELFORMAT_RGBA32);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    ASSERT_NE(renderer, nullptr);
+    qor::testdata::ThingDbBuilder things;
+    things.addSpell(1).icon.index = 10;
+    things.addSpell(2).icon.index = 11;
+    things.addAbility("ABILITY_WARCRY").icons[0].index = 12;
+    // The editor's renderer and thing database, as the program hands them.
+    editor::EditorContext c;
+    c.mapsFolder = maps.path();
+    c.userFolder = user.path();
+    c.renderer = renderer;
+    c.things = &things.db;
+    c.modPanel = [this](MapEditor& e) { return std::make_unique<ModPanel>(e, mods.path()); };
+    auto own = std::make_unique<MapEditor>(std::move(c));
+    auto& p = static_cast<ModPanel&>(*own->modPanel);
+    float w = 0, h = 0;
+    EXPECT_EQ(p.spellIconTexture(1, w, h), nullptr); // no image source
+    std::map<std::int32_t, int> decoded;
+    p.iconPixels = [&](const qor::things::ImageRef& ref) -> std::optional<editor::ThumbPixels> {
+        ++decoded[ref.index];
+        if (ref.index == 11)
+            return editor::ThumbPixels{std::vector<std::uint8_t>(7, 255), 3, 2}; // short of 3 x 2 x 4
+        return editor::ThumbPixels{std::vector<std::uint8_t>(24, 255), 3, 2};
+    };
+    SDL_Texture* spell = p.spellIconTexture(1, w, h);
+    ASSERT_NE(spell, nullptr);
+    EXPECT_EQ(w, 3);
+    EXPECT_EQ(h, 2);
+    EXPECT_EQ(p.spellIconTexture(1, w, h), spell);
+    EXPECT_EQ(p.spellIconTexture(2, w, h), nullptr);
+    EXPECT_EQ(p.spellIconTexture(2, w, h), nullptr);
+    EXPECT_NE(p.spellIconTexture(0x10001, w, h), nullptr);
+    for (const std::int32_t none : {0, -5, 0x10000, 0x10002, 99})
+        EXPECT_EQ(p.spellIconTexture(none, w, h), nullptr) << none;
+    EXPECT_EQ(decoded, (std::map<std::int32_t, int>{{10, 1}, {11, 1}, {12, 1}}));
+    EXPECT_TRUE(own->textureCache.contains("spellicon65537"));
+    own.reset();
     SDL_DestroyRenderer(renderer);
     SDL_DestroySurface(surface);
 }
