@@ -118,6 +118,8 @@ bool ModPanel::modStep(const std::string& step) {
     } else if (const auto newName = argument("mod-name:")) {
         description.name = *newName;
         formShown = true;
+    } else if (const auto target = argument("mod-export:")) {
+        exportZip(*target);
     } else if (step == "mod-close") {
         closeMod();
     } else if (previewStep(step)) {

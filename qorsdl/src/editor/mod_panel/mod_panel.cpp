@@ -69,10 +69,9 @@ void ModPanel::registerCommands(MapEditor&) {
         hasFolder);
     add(
         "mod.save", "Save Mod", "Mod",
-        std::string("Save the mod's open files and its form (mode.json). A running test of the mod reloads its "
-                    "server scripts, keeping their state.") +
-            notInBuild,
-        [this] { save(); }, never);
+        "Save the mod's open files and its form (mode.json). A running test of the mod reloads its server scripts, "
+        "keeping their state.",
+        [this] { save(); }, isOpen);
     add(
         "mod.play", "Play Mod", "Mod",
         std::string("Host the mod here and play it (on its own map, or the open one: the Play Map setting below), as "
@@ -104,10 +103,8 @@ void ModPanel::registerCommands(MapEditor&) {
         });
     add(
         "mod.export", "Export Mod...", "Mod",
-        std::string("Write the mod's folder as a zip for someone to unzip into their own mods\\ (nothing is "
-                    "uploaded).") +
-            notInBuild,
-        [] {}, never);
+        "Write the mod's folder as a zip for someone to unzip into their own mods\\ (nothing is uploaded).",
+        [this] { askExportTarget(); }, isOpen);
     add(
         "mod.close", "Close Mod", "Mod", "Close the mod's windows (unsaved changes are asked about).",
         [this] {
@@ -182,6 +179,9 @@ void ModPanel::menu() {
 void ModPanel::frame() {
     const std::uint64_t now = editor.now();
     takeAnalysis();
+    if (playing && editor.context.playTestRunning && !editor.context.playTestRunning())
+        playing = false;
+    takeExportTarget();
     if (analysisDue != 0 && analysisDue <= now) {
         analysisDue = 0;
         requestAnalysis();
@@ -246,11 +246,6 @@ std::filesystem::path ModPanel::modForSession() {
         return {};
     save();
     return mod->folder;
-}
-
-bool ModPanel::save() {
-    editor.setStatus("Saving isn't in this build");
-    return false;
 }
 
 void ModPanel::sendToSession(const std::string& name, const std::optional<std::string>& text) {

@@ -11,6 +11,7 @@
 #include "qor/things/images.h"
 #include "qorsdl/src/editor/code/code_editor.h"
 #include "qorsdl/src/editor/core/editor_context.h"
+#include "qorsdl/src/editor/imgui_host/dialog_result.h"
 #include "qorsdl/src/editor/imgui_host/texture_cache.h"
 #include "qorsdl/src/editor/mod_analysis/mod_analysis.h"
 #include "qorsdl/src/editor/mod_model/mod_document.h"
@@ -90,8 +91,20 @@ public:
     void closeMod();
     bool hasUnsavedChanges() const;
     void guardUnsaved(std::function<void()> action, std::function<void()> cancel);
-    // Saving comes later; until then it says so and gives false.
+    // Saving: mode.json when the form changed and every changed tab; true
+    // when a mod was open and nothing failed.
     bool save();
+    bool saveDescription();
+    bool saveTab(CodeTab& tab);
+    void afterSave(bool serverSaved, bool uiSaved);
+    // Names starting with "ui/".
+    static bool isUiFile(std::string_view name);
+    // The problem of the form's map prefix, kept while the prefix stays.
+    const std::string& mapPrefixProblem();
+    // Exporting: the save dialog, its answer taken by the frame, the zip.
+    void askExportTarget();
+    void takeExportTarget();
+    bool exportZip(const std::filesystem::path& target);
     // Queues the open mod's Luau sources for the background check: the
     // listed files as saved, open tabs with their edits.
     void requestAnalysis();
@@ -206,6 +219,11 @@ public:
     bool previewShown = false;
     bool previewLoaded = false;
     int previewFocusFrames = 0;
+    // A running play-test of the mod and the note of its last reload.
+    bool playing = false;
+    std::string playNote;
+    std::shared_ptr<editor::DialogResult> exportResult = std::make_shared<editor::DialogResult>();
+    std::string exportProposal;
     qor::modes::script::UiPreview preview;
     std::vector<std::string> previewLog;
     // By asset index; null for an asset whose texture can't be made.
