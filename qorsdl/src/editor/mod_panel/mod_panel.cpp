@@ -213,7 +213,7 @@ void ModPanel::drawWindows() {
             windows.focus(order[focusWindowsCountdown]);
     }
     if (formShown)
-        formWindow();
+        modWindow();
     if (filesShown)
         filesWindow();
     if (codeShown)
@@ -222,17 +222,6 @@ void ModPanel::drawWindows() {
         referenceWindow();
     if (previewShown)
         previewWindow();
-}
-
-// The form over mode.json comes with its own work; until then the window
-// says which mod is open.
-void ModPanel::formWindow() {
-    editor::ModWindows windows(editor);
-    if (windows.begin("Mod", &formShown)) {
-        ImGui::Text("%s (%s)", description.name.c_str(), description.id.c_str());
-        ImGui::TextDisabled("%s", mod->folder.string().c_str());
-    }
-    windows.end();
 }
 
 bool ModPanel::codeFocused() const {

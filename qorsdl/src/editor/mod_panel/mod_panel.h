@@ -101,6 +101,19 @@ public:
     static bool isUiFile(std::string_view name);
     // The problem of the form's map prefix, kept while the prefix stays.
     const std::string& mapPrefixProblem();
+    // The Mod window: the form over mode.json, its options, the game's
+    // verdict on the form applied to the document (empty: it takes it).
+    void modWindow();
+    void optionsSection(float labelWidth);
+    std::string verdict() const;
+    // At most 32 options: "option" and "Option " with the new count.
+    void addOption();
+    // The pieces between commas without their outer spaces, empty ones dropped.
+    static std::vector<std::string> splitChoices(std::string_view text);
+    // Fewest 1 to 32, most from the fewest to 32.
+    void setPlayers(std::int32_t fewest, std::int32_t most);
+    // The maximum raised to the minimum.
+    static void setRange(editor::ModeDescription::Option& option, std::int32_t min, std::int32_t max);
     // Exporting: the save dialog, its answer taken by the frame, the zip.
     void askExportTarget();
     void takeExportTarget();
@@ -252,7 +265,6 @@ private:
     void closeModDialog();
     void fileNameDialog();
     void deleteDialog();
-    void formWindow();
     void renameTabs(const std::string& from, const std::string& to);
     // The carried files of a rename or delete: listed files at or below the
     // name that the session knows.

@@ -4,6 +4,7 @@
 // the session's table of the mod's files, the local member, and the
 // requests a member may make of the host. Offline there is none.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -40,6 +41,8 @@ public:
     virtual void sendFile(const std::string& name, const std::optional<std::string>& text) = 0;
     // (The host) The session's files written into the host's mods folder.
     virtual void publishMod() = 0;
+    // The mod files whose save the host has not confirmed yet.
+    virtual std::size_t unconfirmedSaves() const { return 0; }
 };
 
 // The link over the editor's session client.
