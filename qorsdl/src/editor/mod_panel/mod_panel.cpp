@@ -177,6 +177,7 @@ void ModPanel::menu() {
 }
 
 void ModPanel::frame() {
+    sessionTick();
     const std::uint64_t now = editor.now();
     takeAnalysis();
     if (playing && editor.context.playTestRunning && !editor.context.playTestRunning())
@@ -235,11 +236,6 @@ std::filesystem::path ModPanel::modForSession() {
         return {};
     save();
     return mod->folder;
-}
-
-void ModPanel::sendToSession(const std::string& name, const std::optional<std::string>& text) {
-    if (editor::ModSessionLink* link = session())
-        link->sendFile(name, text);
 }
 
 std::optional<editor::SessionModFile> ModPanel::sessionFileState(const std::string& name) const {

@@ -198,7 +198,16 @@ public:
 
     // The edit session's mod as far as the other windows ask: none offline.
     editor::ModSessionLink* session() const;
+    // A written file (its text) or a deleted one passed to the session
+    // when it carries a mod; an unanswered save of the same text is not
+    // sent again.
     void sendToSession(const std::string& name, const std::optional<std::string>& text);
+    // Following the session's mod: opened as a local copy once complete,
+    // merged when its files change, let go when the session ends.
+    void sessionTick();
+    void openSessionMod();
+    void mergeSessionMod();
+    std::filesystem::path sessionCopyFolder(const std::string& id) const;
 
     // Members, in the order they are made.
     MapEditor& editor;
@@ -224,6 +233,10 @@ public:
     bool sessionModDismissed = false;
     std::string dismissedSessionModId;
     std::map<std::string, std::uint32_t> baseRevisions;
+    std::uint64_t sessionModSeen = 0;
+    // Saves sent and not yet answered: the text and the file's change count then.
+    std::map<std::string, std::pair<std::string, std::uint32_t>> sentFiles;
+    bool sessionAskPending = false;
     std::function<void()> guardAction;
     std::function<void()> guardCancel;
     bool formShown = true, filesShown = true, codeShown = true, referenceShown = true;

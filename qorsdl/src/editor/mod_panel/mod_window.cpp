@@ -128,7 +128,7 @@ void ModPanel::modWindow() {
         ImGui::TextColored(colours[editor::paletteHint], "%s", playNote.c_str());
 
     if (editor::ModSessionLink* link = session(); sessionMod && link) {
-        const std::size_t pending = link->unconfirmedSaves();
+        const std::size_t pending = sentFiles.size();
         ImGui::TextColored(colours[editor::paletteHint], "The session's mod: saves go to the session (%zu pending)",
                            pending);
         if (link->role() == 3) {
