@@ -150,8 +150,9 @@ bool ModPanel::previewStep(const std::string& step) {
             editor.setStatus("No test message " + wanted);
             return true;
         }
-        preview.sendTest(static_cast<std::size_t>(found - tests.begin()));
-        notePreview("sent " + found->name);
+        // An entry without a message can't be sent, as its button is off.
+        if (preview.sendTest(static_cast<std::size_t>(found - tests.begin())))
+            notePreview("sent " + found->name);
         return true;
     }
     if (step.starts_with("mod-preview-click:")) {

@@ -352,7 +352,10 @@ void ModPanel::drawPreviewScreen(ImDrawList* list, std::array<float, 2> origin, 
                     ImGui::SetCursorScreenPos(ImVec2(p.x - side / 2, p.y - side / 2));
                     editor.objectTools->typeIcon(editor, things->types[static_cast<std::size_t>(d.index) - 1].name,
                                                  side);
+                    // Back where the region's items end, with an item there,
+                    // so that the move extends nothing.
                     ImGui::SetCursorScreenPos(kept);
+                    ImGui::Dummy(ImVec2(0, 0));
                     break;
                 }
                 case UiDraw::Line: {

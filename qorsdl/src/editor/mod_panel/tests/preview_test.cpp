@@ -525,6 +525,9 @@ TEST_F(PreviewTest, TheStepsOfThePreviewAndTheReference) {
     EXPECT_EQ(editor->statusText, "No test message nope");
     EXPECT_TRUE(step("mod-preview-send:HELLO"));
     EXPECT_EQ(panel->previewLog.back(), "sent hello");
+    // One without a message is found but never sent.
+    EXPECT_TRUE(step("mod-preview-send:Broken"));
+    EXPECT_EQ(panel->previewLog.back(), "sent hello");
     show(2);
     EXPECT_TRUE(logged("got hi")) << log();
 
