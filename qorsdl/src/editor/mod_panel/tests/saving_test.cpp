@@ -252,6 +252,14 @@ TEST_F(ExportTest, TheDialogsAnswerGetsZipOnlyWithoutAnExtension) {
     EXPECT_FALSE(fs::exists(out / "late.zip"));
 }
 
+TEST_F(ExportTest, AFileNoModMayNameStopsTheExportWithoutATarget) {
+    mods.write("p/odd?.luau", "return 1\n");
+    EXPECT_FALSE(panel->exportZip(out / "p.zip"));
+    EXPECT_EQ(editor->problemText, "The mod can't be exported:\nodd?.luau isn't a path inside the mod");
+    EXPECT_FALSE(fs::exists(out / "p.zip"));
+    EXPECT_FALSE(fs::exists(out / "p.zip.saving"));
+}
+
 TEST_F(ExportTest, AnUnwritableTargetIsReportedAndLeavesNothing) {
     const fs::path target = out / "missing/folder/p.zip";
     EXPECT_FALSE(panel->exportZip(target));
