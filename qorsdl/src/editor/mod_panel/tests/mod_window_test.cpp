@@ -138,6 +138,31 @@ TEST_F(ModWindowTest, TheGamesVerdictOnTheFormIsShown) {
     EXPECT_TRUE(panel->verdict().empty());
 }
 
+TEST_F(ModWindowTest, TheSessionsModShowsItsPendingSavesAndPublishForTheHost) {
+    panel->sessionMod = true;
+    session.memberRole = 3;
+    panel->sentFiles["server/main.luau"] = {"return 1\n", 0};
+    show();
+    EXPECT_TRUE(shows("The session's mod: saves go to the session (1 pending)")) << shownText;
+    // Publish waits for the host's answers.
+    click(where("Publish Mod"));
+    EXPECT_TRUE(session.sent.empty());
+    panel->sentFiles.clear();
+    show();
+    ASSERT_TRUE(editor->registry.enabled("mod.publish"));
+    const ImVec2 publish = where("Publish Mod");
+    ImGui::GetIO().AddMousePosEvent(publish.x, publish.y);
+    show();
+    ImGui::GetIO().AddMouseButtonEvent(0, true);
+    show();
+    ImGui::GetIO().AddMouseButtonEvent(0, false);
+    show();
+    EXPECT_EQ(session.sent, (std::vector<std::string>{"publish"}));
+    session.memberRole = 2;
+    show();
+    EXPECT_FALSE(shows("Publish Mod"));
+}
+
 TEST(InputString, ShowsTheFirstBytesAndKeepsTheWholeTextTillEdited) {
     ImGuiContext* context = ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
