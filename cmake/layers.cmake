@@ -326,7 +326,9 @@ qor_layer(qorsdl_mod_analysis DIR qorsdl/src/editor/mod_analysis ALLOWS qor_luau
 qor_layer(qorsdl_editor_mods DIR qorsdl/src/editor/mod_panel ALLOWS SDL3::SDL3 qor_imgui qor_core qorsdl_editor
                                                     qorsdl_editor_base qorsdl_code_editor qorsdl_imgui_host
                                                     qorsdl_mod_model qor_mapedit qor_mapedit_mods
-                                                    qor_mapedit_session qor_mod_files qorsdl_mod_analysis)
+                                                    qor_mapedit_session qor_mod_files qorsdl_mod_analysis
+                                                    qor_ui_script qorsdl_draw qor_things qor_modes_registry
+                                                    qor_archive)
 # The script panel: the map's script in the code editor, its commit, check,
 # compile, decompile and exports, the script lock, its commands and menus.
 qor_layer(qorsdl_editor_script DIR qorsdl/src/editor/script_panel ALLOWS SDL3::SDL3 qor_imgui fmt::fmt qor_core

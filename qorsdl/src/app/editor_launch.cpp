@@ -125,7 +125,11 @@ void openEditor(App& app, const std::string& mapName) {
     };
     context.markerTools = [](MapEditor& e) { return std::make_unique<MarkerTools>(e); };
     context.propertyPanel = [](MapEditor& e) { return std::make_unique<PropertyPanel>(e); };
-    context.modPanel = [](MapEditor& e) { return std::make_unique<ModPanel>(e, modsDir()); };
+    context.modPanel = [&app](MapEditor& e) {
+        auto panel = std::make_unique<ModPanel>(e, modsDir());
+        panel->useSprites(app.sprites.get());
+        return panel;
+    };
     wireLiveGame(app, context);
     // The pointer as the game left it: building the editor's interface may
     // show the system's.

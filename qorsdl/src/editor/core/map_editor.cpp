@@ -85,6 +85,7 @@ MapEditor::~MapEditor() {
     mapView.reset();
     if (ui)
         ui->releaseTextures(*this);
+    textureCache.release();
     imgui.reset();
     if (context.window)
         SDL_SetWindowTitle(context.window, "QoR Core");
@@ -106,6 +107,10 @@ void MapEditor::readLayoutOnly(const std::filesystem::path& path) {
 
 std::uint64_t MapEditor::now() const {
     return context.clock ? context.clock() : SDL_GetTicks();
+}
+
+SDL_Texture* MapEditor::cachedTexture(const std::string& key, const editor::ThumbDecode& loader) {
+    return textureCache.texture(key, loader);
 }
 
 void MapEditor::setStatus(const std::string& text) {

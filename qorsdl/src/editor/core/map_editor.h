@@ -20,6 +20,7 @@
 #include "qorsdl/src/editor/grid/selection.h"
 #include "qorsdl/src/editor/imgui_host/dialog_result.h"
 #include "qorsdl/src/editor/imgui_host/imgui_host.h"
+#include "qorsdl/src/editor/imgui_host/texture_cache.h"
 #include "qorsdl/src/editor/selection/clip.h"
 #include "qorsdl/src/editor/session/element_key.h"
 #include "qorsdl/src/editor/session/lock_table.h"
@@ -169,6 +170,11 @@ public:
     void setTheme(int theme);
     void registerCommands();
     std::uint64_t now() const;
+    // The editor's texture under a key, made by the loader the first time
+    // the key is asked for (never again, also when it made none) and kept
+    // until the editor closes; none unless the loader's pixels are exactly
+    // width x height x 4 bytes.
+    SDL_Texture* cachedTexture(const std::string& key, const editor::ThumbDecode& loader);
 
     // Changes, selection, locks.
     bool apply(const qor::mapedit::Edit& edit);
@@ -265,6 +271,7 @@ public:
     std::filesystem::path settingsPath;
     editor::EditorSettings settings;
     std::unique_ptr<editor::ImGuiHost> imgui;
+    editor::ThumbnailCache textureCache{context.renderer};
     editor::CommandRegistry registry;
     qor::mapedit::MapDocument document;
     qor::mapedit::History history;

@@ -12,6 +12,28 @@ void hoverTooltip(const char* text, ImGuiHoveredFlags flags) {
         ImGui::SetTooltip("%s", text);
 }
 
+void formRow(const char* label, const char* help, ImGuiHoveredFlags flags, float labelWidth) {
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted(label);
+    if (help && *help)
+        hoverTooltip(help, flags);
+    ImGui::SameLine(labelWidth);
+    ImGui::SetNextItemWidth(-FLT_MIN);
+}
+
+bool inputString(const char* id, std::string& text, std::size_t limit, ImGuiInputTextFlags flags) {
+    constexpr std::size_t kBuffer = 512;
+    limit = std::min(limit, kBuffer - 1);
+    char buffer[kBuffer];
+    const std::size_t shown = std::min(text.size(), limit);
+    std::copy_n(text.data(), shown, buffer);
+    buffer[shown] = '\0';
+    if (!ImGui::InputText(id, buffer, limit + 1, flags))
+        return false;
+    text = buffer;
+    return true;
+}
+
 std::string toLower(std::string text) {
     return qor::lowerAscii(text);
 }

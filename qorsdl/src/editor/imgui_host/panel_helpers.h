@@ -4,6 +4,7 @@
 
 #include <imgui.h>
 
+#include <cstddef>
 #include <string>
 
 namespace qorsdl::editor {
@@ -11,6 +12,16 @@ namespace qorsdl::editor {
 // Shows text as the tooltip of the last item while it is hovered under the
 // given flags; the text is shown as typed, percent signs included.
 void hoverTooltip(const char* text, ImGuiHoveredFlags flags = ImGuiHoveredFlags_DelayNormal);
+
+// One row of a form: the label aligned to the fields' frame padding, its
+// help shown while the label is hovered (when there is any), then the next
+// item placed at labelWidth on the same line, wide to the right edge.
+void formRow(const char* label, const char* help, ImGuiHoveredFlags flags, float labelWidth);
+
+// A one-line field bound to a string of at most `limit` bytes (at most
+// 511): the field shows the string's first bytes that fit; true when it was
+// edited, the string then holding the field's text.
+bool inputString(const char* id, std::string& text, std::size_t limit, ImGuiInputTextFlags flags = 0);
 
 // The text with every byte through the C library's tolower (ASCII letters
 // in the default locale), for filters that ignore case.

@@ -71,6 +71,7 @@ void ModPanel::closeMod() {
     previewLoaded = false;
     sessionMod = false;
     baseRevisions.clear();
+    sentFiles.clear();
 }
 
 bool ModPanel::hasUnsavedChanges() const {

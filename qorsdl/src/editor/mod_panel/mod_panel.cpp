@@ -31,7 +31,9 @@ ModPanel::ModPanel(MapEditor& owner, std::filesystem::path folder) : editor(owne
     copyInto(newModName.data(), newModName.size(), "My Mode");
 }
 
-ModPanel::~ModPanel() = default;
+ModPanel::~ModPanel() {
+    dropPreviewTextures();
+}
 
 editor::ModSessionLink* ModPanel::session() const {
     return sessionLink ? sessionLink() : nullptr;
@@ -67,10 +69,9 @@ void ModPanel::registerCommands(MapEditor&) {
         hasFolder);
     add(
         "mod.save", "Save Mod", "Mod",
-        std::string("Save the mod's open files and its form (mode.json). A running test of the mod reloads its "
-                    "server scripts, keeping their state.") +
-            notInBuild,
-        [this] { save(); }, never);
+        "Save the mod's open files and its form (mode.json). A running test of the mod reloads its server scripts, "
+        "keeping their state.",
+        [this] { save(); }, isOpen);
     add(
         "mod.play", "Play Mod", "Mod",
         std::string("Host the mod here and play it (on its own map, or the open one: the Play Map setting below), as "
@@ -102,10 +103,8 @@ void ModPanel::registerCommands(MapEditor&) {
         });
     add(
         "mod.export", "Export Mod...", "Mod",
-        std::string("Write the mod's folder as a zip for someone to unzip into their own mods\\ (nothing is "
-                    "uploaded).") +
-            notInBuild,
-        [] {}, never);
+        "Write the mod's folder as a zip for someone to unzip into their own mods\\ (nothing is uploaded).",
+        [this] { askExportTarget(); }, isOpen);
     add(
         "mod.close", "Close Mod", "Mod", "Close the mod's windows (unsaved changes are asked about).",
         [this] {
@@ -120,8 +119,13 @@ void ModPanel::registerCommands(MapEditor&) {
         isOpen);
     add(
         "mod.preview", "Preview UI", "Mod",
-        std::string("Run the mod's UI here with no server, fed by ui/preview.luau's test messages.") + notInBuild,
-        [] {}, never);
+        "Run the mod's UI here with no server, fed by ui/preview.luau's test messages.",
+        [this] {
+            previewShown = true;
+            previewFocusFrames = 2;
+            reloadPreview();
+        },
+        [this] { return modOpen() && !description.ui.empty(); });
     add(
         "window.modForm", "Mod", "Window", "Shows or hides the mod's form (mode.json).",
         [this] { formShown = !formShown; }, isOpen, [this] { return formShown; });
@@ -173,8 +177,12 @@ void ModPanel::menu() {
 }
 
 void ModPanel::frame() {
+    sessionTick();
     const std::uint64_t now = editor.now();
     takeAnalysis();
+    if (playing && editor.context.playTestRunning && !editor.context.playTestRunning())
+        playing = false;
+    takeExportTarget();
     if (analysisDue != 0 && analysisDue <= now) {
         analysisDue = 0;
         requestAnalysis();
@@ -206,24 +214,15 @@ void ModPanel::drawWindows() {
             windows.focus(order[focusWindowsCountdown]);
     }
     if (formShown)
-        formWindow();
+        modWindow();
     if (filesShown)
         filesWindow();
     if (codeShown)
         codeWindow();
     if (referenceShown)
         referenceWindow();
-}
-
-// The form over mode.json comes with its own work; until then the window
-// says which mod is open.
-void ModPanel::formWindow() {
-    editor::ModWindows windows(editor);
-    if (windows.begin("Mod", &formShown)) {
-        ImGui::Text("%s (%s)", description.name.c_str(), description.id.c_str());
-        ImGui::TextDisabled("%s", mod->folder.string().c_str());
-    }
-    windows.end();
+    if (previewShown)
+        previewWindow();
 }
 
 bool ModPanel::codeFocused() const {
@@ -237,16 +236,6 @@ std::filesystem::path ModPanel::modForSession() {
         return {};
     save();
     return mod->folder;
-}
-
-bool ModPanel::save() {
-    editor.setStatus("Saving isn't in this build");
-    return false;
-}
-
-void ModPanel::sendToSession(const std::string& name, const std::optional<std::string>& text) {
-    if (editor::ModSessionLink* link = session())
-        link->sendFile(name, text);
 }
 
 std::optional<editor::SessionModFile> ModPanel::sessionFileState(const std::string& name) const {

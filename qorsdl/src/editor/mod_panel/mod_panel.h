@@ -7,8 +7,12 @@
 // that drive it. Reports go to the editor's status bar and problem popup.
 // Main thread only.
 
+#include "modes/client/ui_preview.h"
+#include "qor/things/images.h"
 #include "qorsdl/src/editor/code/code_editor.h"
 #include "qorsdl/src/editor/core/editor_context.h"
+#include "qorsdl/src/editor/imgui_host/dialog_result.h"
+#include "qorsdl/src/editor/imgui_host/texture_cache.h"
 #include "qorsdl/src/editor/mod_analysis/mod_analysis.h"
 #include "qorsdl/src/editor/mod_model/mod_document.h"
 #include "qorsdl/src/editor/mod_model/mod_listing.h"
@@ -27,7 +31,23 @@
 #include <string>
 #include <vector>
 
+struct ImDrawList;
+
 namespace qorsdl {
+
+class SpriteCache;
+
+// A press on an element of the Mod Preview's screen, followed until its
+// button goes up; points in screen units.
+struct PreviewPress {
+    std::string element;
+    int button = 0; // 1 left, 2 right
+    std::array<float, 2> start{0, 0};
+    std::array<float, 2> last{0, 0};
+    std::array<float, 2> elementPos{0, 0};
+    bool dragging = false;
+    bool active = false;
+};
 
 class ModPanel final : public editor::EditorTool {
 public:
@@ -71,8 +91,33 @@ public:
     void closeMod();
     bool hasUnsavedChanges() const;
     void guardUnsaved(std::function<void()> action, std::function<void()> cancel);
-    // Saving comes later; until then it says so and gives false.
+    // Saving: mode.json when the form changed and every changed tab; true
+    // when a mod was open and nothing failed.
     bool save();
+    bool saveDescription();
+    bool saveTab(CodeTab& tab);
+    void afterSave(bool serverSaved, bool uiSaved);
+    // Names starting with "ui/".
+    static bool isUiFile(std::string_view name);
+    // The problem of the form's map prefix, kept while the prefix stays.
+    const std::string& mapPrefixProblem();
+    // The Mod window: the form over mode.json, its options, the game's
+    // verdict on the form applied to the document (empty: it takes it).
+    void modWindow();
+    void optionsSection(float labelWidth);
+    std::string verdict() const;
+    // At most 32 options: "option" and "Option " with the new count.
+    void addOption();
+    // The pieces between commas without their outer spaces, empty ones dropped.
+    static std::vector<std::string> splitChoices(std::string_view text);
+    // Fewest 1 to 32, most from the fewest to 32.
+    void setPlayers(std::int32_t fewest, std::int32_t most);
+    // The maximum raised to the minimum.
+    static void setRange(editor::ModeDescription::Option& option, std::int32_t min, std::int32_t max);
+    // Exporting: the save dialog, its answer taken by the frame, the zip.
+    void askExportTarget();
+    void takeExportTarget();
+    bool exportZip(const std::filesystem::path& target);
     // Queues the open mod's Luau sources for the background check: the
     // listed files as saved, open tabs with their edits.
     void requestAnalysis();
@@ -116,6 +161,35 @@ public:
     void classify(editor::CodeEditor& target, const std::string& path);
     static std::string hoverHelp(int side, const std::string& word);
 
+    // The Mod Preview: the mod's UI run here without a server on a 640 x 480
+    // screen scaled into its window.
+    void reloadPreview();
+    void previewWindow();
+    // The screen at its top-left corner `origin` and `scale` window pixels
+    // a unit, on the list; M is the mouse in screen units.
+    void drawPreviewScreen(ImDrawList* list, std::array<float, 2> origin, float scale, bool hovered,
+                           std::array<float, 2> mouse);
+    void previewKeys(std::array<float, 2> mouse);
+    void previewPointer(bool hovered, int button, std::array<float, 2> mouse);
+    // A click with the button at the screen point on the element named:
+    // followed for a drag from UI API 3, then given to the UI.
+    void previewClick(const std::string& element, int button, std::array<float, 2> mouse);
+    // The icon of a spell, or of an ability with 0x10000 added, and its
+    // size; null when there is none.
+    SDL_Texture* spellIconTexture(std::int32_t id, float& width, float& height);
+    void dropPreviewTextures();
+    // The width in pixels of a text at font size 10 in the editor's font,
+    // 6 a byte without one.
+    static std::int32_t previewTextWidth(std::string_view text);
+    // The pixels of a picture of the game's image bag; none without the
+    // sprite cache or when it does not decode.
+    std::function<std::optional<editor::ThumbPixels>(const qor::things::ImageRef&)> iconPixels;
+    // Decodes icons through the game's sprite cache (null: none).
+    void useSprites(SpriteCache* sprites);
+    // The Mod Preview's screen: its fixed size and the fit of it in a region.
+    static constexpr float kPreviewWidth = 640, kPreviewHeight = 480;
+    static float previewScale(std::array<float, 2> available);
+
     // The modal dialogs, once a frame.
     void dialogs();
     // Close Mod?'s answer: 0 Save, 1 Don't Save, 2 Cancel; the stored
@@ -124,7 +198,16 @@ public:
 
     // The edit session's mod as far as the other windows ask: none offline.
     editor::ModSessionLink* session() const;
+    // A written file (its text) or a deleted one passed to the session
+    // when it carries a mod; an unanswered save of the same text is not
+    // sent again.
     void sendToSession(const std::string& name, const std::optional<std::string>& text);
+    // Following the session's mod: opened as a local copy once complete,
+    // merged when its files change, let go when the session ends.
+    void sessionTick();
+    void openSessionMod();
+    void mergeSessionMod();
+    std::filesystem::path sessionCopyFolder(const std::string& id) const;
 
     // Members, in the order they are made.
     MapEditor& editor;
@@ -150,6 +233,10 @@ public:
     bool sessionModDismissed = false;
     std::string dismissedSessionModId;
     std::map<std::string, std::uint32_t> baseRevisions;
+    std::uint64_t sessionModSeen = 0;
+    // Saves sent and not yet answered: the text and the file's change count then.
+    std::map<std::string, std::pair<std::string, std::uint32_t>> sentFiles;
+    bool sessionAskPending = false;
     std::function<void()> guardAction;
     std::function<void()> guardCancel;
     bool formShown = true, filesShown = true, codeShown = true, referenceShown = true;
@@ -157,6 +244,19 @@ public:
     std::array<char, 64> referenceSearch{};
     bool previewShown = false;
     bool previewLoaded = false;
+    int previewFocusFrames = 0;
+    // A running play-test of the mod and the note of its last reload.
+    bool playing = false;
+    std::string playNote;
+    std::shared_ptr<editor::DialogResult> exportResult = std::make_shared<editor::DialogResult>();
+    std::string exportProposal;
+    qor::modes::script::UiPreview preview;
+    std::vector<std::string> previewLog;
+    // By asset index; null for an asset whose texture can't be made.
+    std::map<std::size_t, SDL_Texture*> previewTextures;
+    std::shared_ptr<const qor::modes::script::ModAssets> previewAssets;
+    float wheelRest = 0;
+    PreviewPress press;
     int focusCodeFrames = 0;
     int focusWindowsCountdown = 0;
     int focusMapCountdown = 0;
@@ -178,12 +278,16 @@ private:
     void closeModDialog();
     void fileNameDialog();
     void deleteDialog();
-    void formWindow();
     void renameTabs(const std::string& from, const std::string& to);
     // The carried files of a rename or delete: listed files at or below the
     // name that the session knows.
     std::vector<std::string> carriedFiles(const std::string& name) const;
     bool modStep(const std::string& step);
+    bool previewStep(const std::string& step);
+    // A line of the preview's side column, also written to the log.
+    void notePreview(std::string line);
+    // The current text of a mod file: its open tab's, else the file's.
+    std::optional<std::string> modText(const std::string& name);
     CodeTab* stepTarget();
 };
 

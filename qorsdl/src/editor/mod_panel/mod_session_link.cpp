@@ -7,7 +7,16 @@ namespace qorsdl::editor {
 namespace {
 
 SessionModFile fileOf(const qor::mapedit::ModFile& f) {
-    return {f.publishedVersion, f.version, f.holder};
+    SessionModFile out;
+    out.published = f.publishedVersion;
+    out.current = f.version;
+    out.holder = f.holder;
+    out.savedBy = f.savedBy;
+    if (f.bytes)
+        out.content = std::string(f.bytes->begin(), f.bytes->end());
+    out.contentRevision = f.bytesVersion;
+    out.changes = f.updates;
+    return out;
 }
 
 } // namespace
@@ -59,6 +68,19 @@ void SessionClientModLink::sendFile(const std::string& name, const std::optional
 
 void SessionClientModLink::publishMod() {
     client_.publishMod();
+}
+
+std::string SessionClientModLink::modId() const {
+    const auto& project = client_.modProject();
+    return project ? project->modId : std::string();
+}
+
+std::uint64_t SessionClientModLink::modChanges() const {
+    return client_.modRevision();
+}
+
+bool SessionClientModLink::modComplete() const {
+    return client_.modFilesComplete();
 }
 
 } // namespace qorsdl::editor

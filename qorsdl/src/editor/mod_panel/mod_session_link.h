@@ -4,6 +4,7 @@
 // the session's table of the mod's files, the local member, and the
 // requests a member may make of the host. Offline there is none.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,6 +22,11 @@ struct SessionModFile {
     std::uint32_t published = 0; // 0: the published mod has no such file
     std::uint32_t current = 0;   // 0: deleted in the session
     std::uint32_t holder = 0;    // the member holding the file's lock, 0 none
+    std::uint32_t savedBy = 0;   // the member who wrote it last
+    std::optional<std::string> content = std::nullopt;
+    std::uint32_t contentRevision = 0; // the revision `content` is of
+    // Moves each time content, or the confirmation of a deletion, arrives.
+    std::uint32_t changes = 0;
 };
 
 class ModSessionLink {
@@ -40,6 +46,12 @@ public:
     virtual void sendFile(const std::string& name, const std::optional<std::string>& text) = 0;
     // (The host) The session's files written into the host's mods folder.
     virtual void publishMod() = 0;
+    // The session's mod: its id, a counter that moves each time a file's
+    // content or deletion arrives, and whether every file that is not
+    // deleted has its content at its current revision.
+    virtual std::string modId() const { return {}; }
+    virtual std::uint64_t modChanges() const { return 0; }
+    virtual bool modComplete() const { return false; }
 };
 
 // The link over the editor's session client.
@@ -55,6 +67,9 @@ public:
     void lockModFile(const std::string& name, bool lock, bool force) override;
     void sendFile(const std::string& name, const std::optional<std::string>& text) override;
     void publishMod() override;
+    std::string modId() const override;
+    std::uint64_t modChanges() const override;
+    bool modComplete() const override;
 
 private:
     qor::mapedit::SessionClient& client_;

@@ -27,47 +27,6 @@ const qor::video::DecodedImage* firstFloorImage(const qor::things::ThingDb& thin
 
 } // namespace
 
-ThumbnailCache::~ThumbnailCache() {
-    release();
-}
-
-SDL_Texture* ThumbnailCache::texture(const std::string& key, const ThumbDecode& decode) {
-    if (const auto it = cache_.find(key); it != cache_.end())
-        return it->second;
-    if (!decode)
-        throw std::invalid_argument("thumbnail " + key + ": no decode function");
-    SDL_Texture* made = nullptr;
-    const std::optional<ThumbPixels> pixels = decode();
-    if (pixels && pixels->width > 0 && pixels->height > 0 &&
-        pixels->rgba.size() == static_cast<std::size_t>(pixels->width) * static_cast<std::size_t>(pixels->height) * 4 &&
-        renderer_) {
-        made = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, pixels->width,
-                                 pixels->height);
-        if (made) {
-            const int pitch = pixels->width * 4;
-            if (SDL_UpdateTexture(made, nullptr, pixels->rgba.data(), pitch)) {
-                SDL_SetTextureBlendMode(made, SDL_BLENDMODE_BLEND);
-                keepTexturePixels(made, pixels->rgba.data(), pixels->width, pixels->height, pitch,
-                                  SDL_PIXELFORMAT_ABGR8888);
-            } else {
-                SDL_DestroyTexture(made);
-                made = nullptr;
-            }
-        }
-    }
-    cache_.emplace(key, made);
-    return made;
-}
-
-void ThumbnailCache::release() {
-    for (auto& [key, texture] : cache_)
-        if (texture) {
-            dropTexturePixels(texture);
-            SDL_DestroyTexture(texture);
-        }
-    cache_.clear();
-}
-
 std::string floorThumbKey(int tile, int variant) {
     return "f." + std::to_string(tile) + "." + std::to_string(variant);
 }

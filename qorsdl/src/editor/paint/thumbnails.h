@@ -8,6 +8,7 @@
 
 #include "qor/things/thing_db.h"
 #include "qor/video/decoded_image.h"
+#include "qorsdl/src/editor/imgui_host/texture_cache.h"
 
 #include <SDL3/SDL.h>
 
@@ -21,37 +22,9 @@
 
 namespace qorsdl::editor {
 
-// RGBA pixels, four bytes a pixel, row after row.
-struct ThumbPixels {
-    std::vector<std::uint8_t> rgba;
-    int width = 0;
-    int height = 0;
-};
-
-using ThumbDecode = std::function<std::optional<ThumbPixels>()>;
 // The decoded image of a picture of the thing database; null when it does
 // not decode.
 using ImageSource = std::function<const qor::video::DecodedImage*(const qor::things::ImageRef&)>;
-
-class ThumbnailCache {
-public:
-    explicit ThumbnailCache(SDL_Renderer* renderer = nullptr) : renderer_(renderer) {}
-    ~ThumbnailCache();
-    ThumbnailCache(const ThumbnailCache&) = delete;
-    ThumbnailCache& operator=(const ThumbnailCache&) = delete;
-
-    // The key's texture, made with the decode function the first time the
-    // key is asked for; an empty function throws std::invalid_argument.
-    SDL_Texture* texture(const std::string& key, const ThumbDecode& decode);
-    bool contains(const std::string& key) const { return cache_.contains(key); }
-    std::size_t size() const { return cache_.size(); }
-    // Destroys the textures, their kept pixels forgotten first.
-    void release();
-
-private:
-    SDL_Renderer* renderer_;
-    std::map<std::string, SDL_Texture*> cache_;
-};
 
 // True when the filter is empty or occurs in the text, ASCII letters
 // compared without case.

@@ -53,6 +53,26 @@ struct FakeSession : editor::ModSessionLink {
         sent.push_back((text ? "save " : "delete ") + name);
     }
     void publishMod() override { sent.push_back("publish"); }
+
+    // The session's mod as the client holds it: its id, change counter and
+    // whether every file's content is in.
+    std::string id = "shared";
+    std::uint64_t changes = 0;
+    bool complete = false;
+    std::string modId() const override { return id; }
+    std::uint64_t modChanges() const override { return changes; }
+    bool modComplete() const override { return complete; }
+    // A file's content arriving at a revision (0: its deletion), written by a member.
+    void arrive(const std::string& name, std::optional<std::string> text, std::uint32_t revision,
+                std::uint32_t by = 7) {
+        editor::SessionModFile& f = table[name];
+        f.current = revision;
+        f.savedBy = by;
+        f.content = std::move(text);
+        f.contentRevision = revision;
+        ++f.changes;
+        ++changes;
+    }
 };
 
 struct DrawnText {

@@ -59,10 +59,13 @@ TEST_F(ModPanelTest, WithoutAModsFolderThereIsNoModMenuAndNothingToMakeOrOpen) {
     EXPECT_FALSE(reference->checkedTest());
     EXPECT_FALSE(editor->registry.enabled("window.modCode"));
     // The later members of the menu say they are not here yet.
-    for (const char* id : {"mod.save", "mod.play", "mod.export", "mod.preview"}) {
+    for (const char* id : {"mod.play"}) {
         EXPECT_FALSE(editor->registry.enabled(id)) << id;
         EXPECT_NE(editor->registry.find(id)->hint.find("Not in this build"), std::string::npos) << id;
     }
+    // Without a mod there is nothing to save, export or preview.
+    for (const char* id : {"mod.save", "mod.export", "mod.preview"})
+        EXPECT_FALSE(editor->registry.enabled(id)) << id;
 }
 
 TEST_F(ModPanelTest, TheSessionsItemsShowOnlyWhenTheSessionCarriesAMod) {
@@ -332,19 +335,21 @@ TEST_F(ModPanelTest, CloseModAsksAboutUnsavedWorkWithThreeAnswers) {
     click("Cancel");
     EXPECT_EQ(std::make_pair(continued, cancelled), std::make_pair(1, 1));
     EXPECT_TRUE(panel->modOpen());
-    // Save is not in this build: the cancel action runs.
+    // Save saves, then the action runs.
     guard();
     frame();
     click("Save");
-    EXPECT_EQ(std::make_pair(continued, cancelled), std::make_pair(1, 2));
-    EXPECT_EQ(editor->statusText, "Saving isn't in this build");
+    EXPECT_EQ(std::make_pair(continued, cancelled), std::make_pair(2, 1));
+    EXPECT_EQ(editor->statusText, "Mod p saved");
+    EXPECT_FALSE(panel->hasUnsavedChanges());
     EXPECT_TRUE(panel->modOpen());
     // Don't Save on the session's mod closes it and remembers the dismissal.
+    step("mod-type:y");
     panel->sessionMod = true;
     guard();
     frame();
     click("Don't Save");
-    EXPECT_EQ(std::make_pair(continued, cancelled), std::make_pair(2, 2));
+    EXPECT_EQ(std::make_pair(continued, cancelled), std::make_pair(3, 1));
     EXPECT_FALSE(panel->modOpen());
     EXPECT_TRUE(panel->sessionModDismissed);
     EXPECT_FALSE(panel->guardAction);
@@ -442,11 +447,11 @@ TEST_F(ModPanelTest, CodeKeysSaveCloseAndPassOnlyTheEditorsGlobalCommands) {
     EXPECT_EQ(saveAs->menu, "File");
     editor->statusText.clear();
     EXPECT_TRUE(panel->keyChord(ImGuiMod_Ctrl | ImGuiMod_Shift | ImGuiKey_S));
-    EXPECT_NE(editor->statusText, "Saving isn't in this build");
+    EXPECT_NE(editor->statusText, "Mod p saved");
     EXPECT_FALSE(panel->keyChord(ImGuiKey_F12));
     EXPECT_EQ(palette, 0);
     EXPECT_TRUE(panel->keyChord(ImGuiMod_Ctrl | ImGuiKey_S));
-    EXPECT_EQ(editor->statusText, "Saving isn't in this build");
+    EXPECT_EQ(editor->statusText, "Mod p saved");
     // Ctrl+W: a dirty tab stays and says why, as its close box does.
     panel->currentTab = 0;
     step("mod-type:x");

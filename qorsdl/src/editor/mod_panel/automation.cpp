@@ -3,10 +3,14 @@
 
 #include "qorsdl/src/editor/mod_panel/mod_panel.h"
 
+#include "qor/core/ascii_case.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 
 namespace qorsdl {
 
@@ -109,12 +113,63 @@ bool ModPanel::modStep(const std::string& step) {
         }
     } else if (step == "mod-save") {
         save();
+    } else if (step == "mod-publish") {
+        editor.registry.run("mod.publish");
+    } else if (const auto newName = argument("mod-name:")) {
+        description.name = *newName;
+        formShown = true;
+    } else if (const auto target = argument("mod-export:")) {
+        exportZip(*target);
     } else if (step == "mod-close") {
         closeMod();
+    } else if (previewStep(step)) {
+    } else if (const auto search = argument("mod-reference:")) {
+        referenceShown = true;
+        const std::size_t n = std::min(search->size(), referenceSearch.size() - 1);
+        std::memcpy(referenceSearch.data(), search->data(), n);
+        referenceSearch[n] = '\0';
+    } else if (step == "mod-reference-ui" || step == "mod-reference-server") {
+        referenceSide = step.ends_with("ui") ? 1 : 0;
     } else {
         editor.setStatus("No mod step " + step);
     }
     return true;
+}
+
+bool ModPanel::previewStep(const std::string& step) {
+    if (step == "mod-preview") {
+        editor.registry.run("mod.preview");
+        return true;
+    }
+    if (step.starts_with("mod-preview-send:")) {
+        const std::string wanted = step.substr(17);
+        const auto& tests = preview.tests;
+        const auto found = std::find_if(tests.begin(), tests.end(),
+                                        [&](const auto& t) { return qor::equalsIgnoringCase(t.name, wanted); });
+        if (found == tests.end()) {
+            editor.setStatus("No test message " + wanted);
+            return true;
+        }
+        // An entry without a message can't be sent, as its button is off.
+        if (preview.sendTest(static_cast<std::size_t>(found - tests.begin())))
+            notePreview("sent " + found->name);
+        return true;
+    }
+    if (step.starts_with("mod-preview-click:")) {
+        const std::string argument = step.substr(18);
+        char name[64] = {};
+        float x = 0, y = 0;
+        if (std::sscanf(argument.c_str(), "%63[^,],%f,%f", name, &x, &y) != 3)
+            return true;
+        if (!std::isfinite(x) || !std::isfinite(y) || x < 0 || x > kPreviewWidth || y < 0 || y > kPreviewHeight) {
+            const std::size_t comma = argument.find(',');
+            editor.setStatus("No point " + argument.substr(comma + 1) + " on the preview screen");
+            return true;
+        }
+        previewClick(name, 1, {x, y});
+        return true;
+    }
+    return false;
 }
 
 } // namespace qorsdl
