@@ -94,17 +94,42 @@ public:
     bool stringForm(const content::RecordRef& key);
     // The "Text" tab's text; empty to show the record's source text.
     std::string recordText(const content::RecordRef& key);
+    // The modal "New type" that the thing form opens, and its body.
+    void newTypePopup();
+    void newTypeDialog();
+    // The answer of the sound form's file dialog: the chosen .wav read and
+    // checked, then the pending pick's sound replaced by it; dropped when no
+    // pick is pending.
+    void takeSound(const std::string& path);
 
     const std::vector<content::FieldRow>& rows() const { return rows_; }
     const std::string& fileText() const { return fileText_; }
 
     std::string fontSample = "The quick brown fox, 0123456789";
+    // "Add a line..." of the thing form: shared by every type, so a key
+    // picked for one is still pending when another is shown.
+    std::string pendingKey;
+    std::string pendingValue;
+    // The "New type" dialog: the proposed name, the type it is made like and
+    // the last refusal.
+    std::string newTypeName;
+    std::string newTypeLike;
+    std::string newTypeError;
+    // A .wav pick of the sound form waiting for its file dialog's answer.
+    std::optional<std::string> pendingSound;
+    bool pendingIsSample = false;
+    // The sound form's file dialog.
+    static constexpr int kWaveDialog = 11;
     Workspace* workspace;
 
 private:
     void rebuild(const content::Record& record);
 
     std::optional<content::RecordRef> cached_;
+    // The text of the string form's box being edited, kept from frame to
+    // frame so that leaving it through any other widget keeps the edit.
+    std::string editedText_;
+    std::uint32_t editedBox_ = 0;
     std::vector<content::FieldRow> rows_;
     std::string recordText_;
     std::string fileText_;

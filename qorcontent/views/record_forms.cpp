@@ -1,13 +1,10 @@
 #include "qorcontent/views/content_panels.h"
 
-// The record panel's forms. A form that is not part of this build takes no
-// record, so every record shows its field table and every file its facts.
+// The record panel's forms for game files that this build has no form for
+// take no record, so such files show their facts.
 
 namespace videotools::gui {
 
-bool RecordPanel::soundForm(const content::RecordRef&) {
-    return false;
-}
 bool RecordPanel::characterForm(const content::RecordRef&) {
     return false;
 }
@@ -19,18 +16,6 @@ bool RecordPanel::fontPaletteForm(const content::RecordRef&) {
 }
 bool RecordPanel::modForm(const content::RecordRef&) {
     return false;
-}
-bool RecordPanel::tableForm(const content::RecordRef&) {
-    return false;
-}
-bool RecordPanel::thingForm(const content::RecordRef&) {
-    return false;
-}
-bool RecordPanel::stringForm(const content::RecordRef&) {
-    return false;
-}
-std::string RecordPanel::recordText(const content::RecordRef&) {
-    return {};
 }
 
 } // namespace videotools::gui

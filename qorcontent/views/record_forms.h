@@ -1,0 +1,68 @@
+#pragma once
+// The rules behind the record panel's editing forms that need no frame: the
+// rows of the table and thing forms, a record's text as the game will read
+// it, the length note of a string-table text, and the sound form's reading
+// of a chosen .wav.
+
+#include "qorcontent/packs/field_docs.h"
+#include "qorcontent/packs/pack_editor.h"
+#include "qorcontent/views/field_values.h"
+
+#include "qor/audio/pcm.h"
+#include "qor/content/table_text.h"
+#include "qor/things/thing_db.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace videotools::gui {
+
+// One row of the table form: a key with its description, or none.
+struct TableRow {
+    std::string key;
+    const content::FieldDoc* doc = nullptr;
+};
+// gamedata.bin: the one entry key `entryKey`. The others: every field the
+// documentation lists for the table and section, then each key of the
+// working record that it does not describe, once (ASCII case ignored).
+std::vector<TableRow> tableFormRows(const TableRef& ref, std::string_view entryKey,
+                                    const qor::content::TableRecord& working);
+
+// The hover text of a documented table field: its help, where the engine
+// reads it, and its reach.
+std::string tableFieldTooltip(const content::FieldDoc& doc);
+
+// The thing form's keys: each line's key once (ASCII case ignored, in line
+// order), then MENUICON and PRETTYIMAGE, then keys the pack's changes of
+// this type take away.
+std::vector<std::string> thingFormKeys(const qor::things::ThingType& type, std::span<const content::ThingEdit> edits);
+
+// The image an image key of a type shows: its number, or the named image
+// of that name in the database; -1 for none.
+std::int32_t shownImage(const qor::things::ThingDb& db, const std::optional<qor::things::ImageRef>& ref);
+
+// A type's lines as the "Text" tab shows them.
+std::string thingTypeText(const qor::things::ThingType& type);
+// A table record's text from the working table; empty when it has none.
+std::string tableRecordText(const qor::content::TableText& table, const TableRef& ref, std::string_view entryKey);
+
+// Whether a text of `length` UTF-16 units is noted as longer than the
+// game's own of `own` units: above 0, it allows 8 more up to 35, else a
+// quarter more.
+bool lengthNoted(std::size_t own, std::size_t length);
+
+// The stem a dialog file's sound goes by: the name without its last
+// extension (a leading dot alone is no extension).
+std::string dialogSoundName(std::string_view fileName);
+// The chosen sound file decoded; throws with the reason (not a RIFF/WAVE
+// file, or what the decoder says).
+qor::audio::Pcm readWave(const std::filesystem::path& path);
+// The status line after a sound was taken: "name: 2.0 s, 22050 Hz".
+std::string soundTakenText(std::string_view fileName, const qor::audio::Pcm& sound);
+
+} // namespace videotools::gui
