@@ -6,6 +6,7 @@
 #include "qor/audio/decoders.h"
 #include "qor/content/table_patch.h"
 #include "qor/content/thing_patch_apply.h"
+#include "qor/content/thing_patch_rules.h"
 #include "qor/core/ascii_case.h"
 #include "qor/core/files.h"
 
@@ -59,6 +60,15 @@ std::vector<std::string> thingFormKeys(const qor::things::ThingType& type, std::
     for (const content::ThingEdit& edit : edits)
         if (edit.type == type.name && !edit.value)
             add(edit.key);
+    return keys;
+}
+
+std::vector<std::string_view> addableKeys(std::span<const std::string> rowKeys, bool isNewType) {
+    std::vector<std::string_view> keys;
+    for (const content::FieldDoc& doc : content::thingFieldDocs())
+        if (!holdsKeyNoCase(rowKeys, doc.key) && !qor::equalsIgnoringCase(doc.key, "DRAW") &&
+            (isNewType || !qor::content::isFixedTypeKey(doc.key)))
+            keys.push_back(doc.key);
     return keys;
 }
 

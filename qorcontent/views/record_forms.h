@@ -42,6 +42,10 @@ std::string tableFieldTooltip(const content::FieldDoc& doc);
 // this type take away.
 std::vector<std::string> thingFormKeys(const qor::things::ThingType& type, std::span<const content::ThingEdit> edits);
 
+// The keys "Add a line..." offers: the thing fields the rows lack, never
+// DRAW, and the fixed type keys only for a new type.
+std::vector<std::string_view> addableKeys(std::span<const std::string> rowKeys, bool isNewType);
+
 // The image an image key of a type shows: its number, or the named image
 // of that name in the database; -1 for none.
 std::int32_t shownImage(const qor::things::ThingDb& db, const std::optional<qor::things::ImageRef>& ref);

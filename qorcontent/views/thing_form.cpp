@@ -261,17 +261,16 @@ bool RecordPanel::thingForm(const content::RecordRef& key) {
     // "Add a line...": a key of the field table the rows lack.
     ImGui::SetNextItemWidth(ImGui::CalcTextSize("LIGHTINTENSITY__").x);
     if (ImGui::BeginCombo("##newKey", pendingKey.empty() ? "Add a line..." : pendingKey.c_str())) {
-        const auto docs = content::thingFieldDocs();
-        for (std::size_t i = 0; i < docs.size(); ++i) {
-            const std::string docKey(docs[i].key);
-            if (holdsKeyNoCase(keys, docKey) || qor::equalsIgnoringCase(docKey, "DRAW") ||
-                (!isNew && qor::content::isFixedTypeKey(docKey)))
-                continue;
+        const std::vector<std::string_view> offered = addableKeys(keys, isNew);
+        for (std::size_t i = 0; i < offered.size(); ++i) {
+            const std::string offeredKey(offered[i]);
             ImGui::PushID(static_cast<int>(i));
-            if (ImGui::Selectable(docKey.c_str(), qor::equalsIgnoringCase(docKey, pendingKey)))
-                pendingKey = cut(docKey, kNameBytes);
-            const std::string help(docs[i].help);
-            ImGui::SetItemTooltip("%s", help.c_str());
+            if (ImGui::Selectable(offeredKey.c_str(), qor::equalsIgnoringCase(offeredKey, pendingKey)))
+                pendingKey = cut(offeredKey, kNameBytes);
+            if (const content::FieldDoc* doc = content::findThingFieldDoc(offeredKey)) {
+                const std::string help(doc->help);
+                ImGui::SetItemTooltip("%s", help.c_str());
+            }
             ImGui::PopID();
         }
         ImGui::EndCombo();

@@ -288,6 +288,7 @@ TEST_F(Forms, OgresNetworkHealthTypedIsAChangeAndRevertTakesEveryColumn) {
     EXPECT_EQ(w.pack.tableEdits[0].mode, 2);
     EXPECT_EQ(w.pack.tableEdits[0].record, "Ogre");
     EXPECT_EQ(w.pack.tableEdits[0].value, "75");
+    EXPECT_EQ(w.pack.tableEdits[0].scope(), videotools::content::Scope::serverOnly);
     EXPECT_EQ(w.pack.changeCount(), 1u);
     type(cellId("tableForm", health, "##v", 1), "33");
     EXPECT_EQ(w.pack.tableEdits.size(), 2u);
@@ -359,6 +360,7 @@ TEST_F(Forms, BearsExtentSetBackToTheGamesLeavesNoChangeAndItsClassIsLocked) {
     type(cellId("thingForm", extent, "##v"), "CIRCLE 20");
     ASSERT_EQ(w.pack.thingEdits.size(), 1u);
     EXPECT_EQ(w.pack.thingEdits[0].value, "CIRCLE 20");
+    EXPECT_EQ(w.pack.thingEditScope(w.pack.thingEdits[0]), videotools::content::Scope::serverShownByClients);
     EXPECT_NE(drawn().find("EXTENT *"), std::string::npos);
     type(cellId("thingForm", extent, "##v"), "CIRCLE 14");
     EXPECT_TRUE(w.pack.thingEdits.empty());
@@ -368,6 +370,24 @@ TEST_F(Forms, BearsExtentSetBackToTheGamesLeavesNoChangeAndItsClassIsLocked) {
     EXPECT_TRUE(w.pack.thingEdits.empty());
     press(cellId("thingForm", klass, "Remove"));
     EXPECT_TRUE(w.pack.thingEdits.empty());
+}
+
+TEST(FormRules, AddALineOffersNeitherImageKeyNorDrawAndFixedKeysOnlyToNewTypes) {
+    const std::vector<std::string> rows = {"CLASS", "health", "MENUICON", "PRETTYIMAGE"};
+    const auto has = [](const std::vector<std::string_view>& keys, std::string_view key) {
+        return std::find(keys.begin(), keys.end(), key) != keys.end();
+    };
+    const auto stock = addableKeys(rows, false);
+    const auto fresh = addableKeys(rows, true);
+    for (const char* key : {"MENUICON", "PRETTYIMAGE", "DRAW", "HEALTH", "CLASS"}) {
+        EXPECT_FALSE(has(stock, key)) << key;
+        EXPECT_FALSE(has(fresh, key)) << key;
+    }
+    for (const char* key : {"XFER", "FLAGS", "COLLIDE"}) {
+        EXPECT_FALSE(has(stock, key)) << key;
+        EXPECT_TRUE(has(fresh, key)) << key;
+    }
+    EXPECT_TRUE(has(stock, "EXTENT"));
 }
 
 TEST_F(Forms, RemovingAKeyShowsTheGamesValueAndRevertBringsItBack) {
