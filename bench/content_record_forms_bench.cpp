@@ -75,10 +75,13 @@ void BM_ThingFormOf60Lines(benchmark::State& state) {
 BENCHMARK(BM_ThingFormOf60Lines)->Unit(benchmark::kMicrosecond);
 
 void BM_SoundNames(benchmark::State& state) {
-    const auto start = std::chrono::steady_clock::now();
+    // The benchmark runs this function more than once: the first call builds.
+    static const double firstBuild = [] {
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(gui::sortedSoundNames().size());
+        return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+    }();
     const std::size_t count = gui::sortedSoundNames().size();
-    const double firstBuild =
-        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
     for (auto _ : state)
         benchmark::DoNotOptimize(gui::soundNamesMatching("swo"));
     state.counters["names"] = static_cast<double>(count);
