@@ -1,10 +1,12 @@
 #pragma once
 
+#include "qorcontent/checks/text_check.h"
 #include "qorcontent/gamefiles/field_rows.h"
 #include "qorcontent/gamefiles/record_index.h"
 #include "qorcontent/gamefiles/record_links.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -97,6 +99,14 @@ public:
     // The modal "New type" that the thing form opens, and its body.
     void newTypePopup();
     void newTypeDialog();
+    // A text file (or a mod's manifest) in the editor: the text, the game's
+    // reading of it below, "Save as..." a new file.
+    void textEditor(const std::filesystem::path& path);
+    // The answer of the editor's save dialog: the target checked, an existing
+    // file replaced only after a Yes, then the edit text written.
+    void saveTextAs(const std::filesystem::path& target);
+    // Whether the editor holds edits not saved anywhere.
+    bool unsavedText() const { return editor.editText != editor.fileText; }
     // The answer of the sound form's file dialog: the chosen .wav read and
     // checked, then the pending pick's sound replaced by it; dropped when no
     // pick is pending.
@@ -118,8 +128,21 @@ public:
     // A .wav pick of the sound form waiting for its file dialog's answer.
     std::optional<std::string> pendingSound;
     bool pendingIsSample = false;
-    // The sound form's file dialog.
+    // The sound form's file dialog, and the text editor's.
     static constexpr int kWaveDialog = 11;
+    static constexpr int kTextDialog = 13;
+    // The text editor's state, for the file shown last.
+    struct TextEditorState {
+        std::filesystem::path shown;
+        bool loaded = false;
+        content::TextKind kind = content::TextKind::plainText;
+        std::string fileText; // as read, never changed
+        std::string editText;
+        content::TextCheck report;
+        bool recheck = false;
+        double lastEdit = 0; // the GUI clock, seconds
+    };
+    TextEditorState editor;
     Workspace* workspace;
 
 private:

@@ -8,9 +8,6 @@ namespace videotools::gui {
 bool RecordPanel::characterForm(const content::RecordRef&) {
     return false;
 }
-bool RecordPanel::textFileForm(const content::RecordRef&) {
-    return false;
-}
 bool RecordPanel::fontPaletteForm(const content::RecordRef&) {
     return false;
 }
