@@ -5,6 +5,8 @@
 #include "qorcontent/gamefiles/record_index.h"
 #include "qorcontent/gamefiles/record_links.h"
 
+#include <SDL3/SDL.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -77,7 +79,11 @@ public:
     // A text file larger than this is not read into the panel.
     static constexpr std::uint64_t kMaxFileText = 16u << 20;
 
-    explicit RecordPanel(Workspace& owner) : workspace(&owner) {}
+    explicit RecordPanel(Workspace& owner);
+    // Test games still running are let go: they keep running.
+    ~RecordPanel();
+    RecordPanel(const RecordPanel&) = delete;
+    RecordPanel& operator=(const RecordPanel&) = delete;
     void draw();
     // The rows as a two-column table: the rest of the window, or when
     // `fitHeight` exactly as tall as its rows.
@@ -107,6 +113,17 @@ public:
     void saveTextAs(const std::filesystem::path& target);
     // Whether the editor holds edits not saved anywhere.
     bool unsavedText() const { return editor.editText != editor.fileText; }
+    // The mod form's test: the game program hosting a private game on the
+    // test map, with the mod's game mode when it has one. The argument list
+    // after the program's path; started children are kept to be reaped.
+    static std::vector<std::string> testArguments(const std::filesystem::path& gameDir, const std::string& map,
+                                                  const std::string& modeId);
+    void startTest(const std::filesystem::path& program, const std::string& modeId);
+    // Children that ended are waited for (without blocking), every frame.
+    void reapTests();
+    std::size_t runningTests() const { return tests_.size(); }
+    // The game program's name on this platform.
+    static const char* gameProgramName();
     // The answer of the sound form's file dialog: the chosen .wav read and
     // checked, then the pending pick's sound replaced by it; dropped when no
     // pick is pending.
@@ -143,12 +160,17 @@ public:
         double lastEdit = 0; // the GUI clock, seconds
     };
     TextEditorState editor;
+    // The mod form's map and the folder the game program is looked for in
+    // (this program's own).
+    std::string testMap;
+    std::filesystem::path programFolder;
     Workspace* workspace;
 
 private:
     void rebuild(const content::Record& record);
 
     std::optional<content::RecordRef> cached_;
+    std::vector<SDL_Process*> tests_;
     // The text of the string form's box being edited, kept from frame to
     // frame so that leaving it through any other widget keeps the edit.
     std::string editedText_;

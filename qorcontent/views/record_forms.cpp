@@ -11,8 +11,5 @@ bool RecordPanel::characterForm(const content::RecordRef&) {
 bool RecordPanel::fontPaletteForm(const content::RecordRef&) {
     return false;
 }
-bool RecordPanel::modForm(const content::RecordRef&) {
-    return false;
-}
 
 } // namespace videotools::gui
