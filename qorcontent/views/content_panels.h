@@ -1,7 +1,9 @@
 #pragma once
 
 #include "qorcontent/checks/text_check.h"
+#include "qorcontent/gamefiles/bitmap_font.h"
 #include "qorcontent/gamefiles/field_rows.h"
+#include "qorcontent/gamefiles/palette.h"
 #include "qorcontent/gamefiles/record_index.h"
 #include "qorcontent/gamefiles/record_links.h"
 
@@ -160,6 +162,23 @@ public:
         double lastEdit = 0; // the GUI clock, seconds
     };
     TextEditorState editor;
+    // The font or palette shown last, and its pictures.
+    struct FontPaletteState {
+        std::filesystem::path loaded;
+        std::string error;
+        std::optional<content::BitmapFont> font;
+        std::optional<content::Palette> palette;
+        SDL_Texture* sheet = nullptr;
+        int sheetWidth = 0, sheetHeight = 0;
+        std::string sheetNote; // why there is no sheet
+        bool made = false;     // the pictures of the loaded file were tried
+        SDL_Texture* sample = nullptr;
+        int sampleWidth = 0, sampleHeight = 0;
+        std::string lastSample;
+        SDL_Texture* shadeMap = nullptr;
+        SDL_Texture* blendTable = nullptr;
+    };
+    FontPaletteState fonts;
     // The mod form's map and the folder the game program is looked for in
     // (this program's own).
     std::string testMap;

@@ -2,6 +2,7 @@
 // game mode, a test launch of the game program hosting a private game with
 // it, and its mode.json in the text editor.
 #include "qorcontent/session/file_url.h"
+#include "qorcontent/textures/textures.h"
 #include "qorcontent/views/content_panels.h"
 #include "qorcontent/views/workspace.h"
 
@@ -72,6 +73,8 @@ RecordPanel::RecordPanel(Workspace& owner) : workspace(&owner) {
 RecordPanel::~RecordPanel() {
     for (SDL_Process* process : tests_)
         SDL_DestroyProcess(process);
+    for (SDL_Texture* texture : {fonts.sheet, fonts.sample, fonts.shadeMap, fonts.blendTable})
+        destroyTexture(texture);
 }
 
 const char* RecordPanel::gameProgramName() {

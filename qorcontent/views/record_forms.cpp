@@ -8,8 +8,5 @@ namespace videotools::gui {
 bool RecordPanel::characterForm(const content::RecordRef&) {
     return false;
 }
-bool RecordPanel::fontPaletteForm(const content::RecordRef&) {
-    return false;
-}
 
 } // namespace videotools::gui

@@ -11,6 +11,8 @@
 #include "qor/audio/pcm.h"
 #include "qor/content/table_text.h"
 #include "qor/things/thing_db.h"
+#include "qorcontent/gamefiles/bitmap_font.h"
+#include "qorcontent/gamefiles/palette.h"
 
 #include <cstddef>
 #include <filesystem>
@@ -68,5 +70,27 @@ std::string dialogSoundName(std::string_view fileName);
 qor::audio::Pcm readWave(const std::filesystem::path& path);
 // The status line after a sound was taken: "name: 2.0 s, 22050 Hz".
 std::string soundTakenText(std::string_view fileName, const qor::audio::Pcm& sound);
+
+// An RGBA picture; none (0 x 0) when it would pass kMaxPicture a side.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgba;
+};
+inline constexpr std::uint64_t kMaxPicture = 8192;
+// Every glyph on a sheet of 16 cells a row, a cell the widest glyph plus 2
+// wide and the height plus 2 high, ink white on clear; 48 x 1 for a font
+// without glyph bytes. The size it would have, when too large, in `wanted`.
+Picture glyphSheet(const content::BitmapFont& font, std::uint64_t* wantedWidth = nullptr,
+                   std::uint64_t* wantedHeight = nullptr);
+// The text in the font, left to right, each glyph its width plus 1 apart;
+// units without a glyph are skipped (at least 1 pixel wide).
+Picture fontSample(const content::BitmapFont& font, std::u16string_view text);
+// Colour y at its 32 light levels in row y; each pair's mix at (x, y).
+Picture shadeMapPicture(const content::Palette& palette);
+Picture blendTablePicture(const content::Palette& palette);
+// The cell of the 16 x 16 colour grid under a point `cell` wide cells from
+// its corner; none outside.
+std::optional<int> colourUnder(float x, float y, float cell);
 
 } // namespace videotools::gui
