@@ -2,6 +2,7 @@
 
 #include "qorcontent/checks/text_check.h"
 #include "qorcontent/gamefiles/bitmap_font.h"
+#include "qorcontent/gamefiles/character_file.h"
 #include "qorcontent/gamefiles/field_rows.h"
 #include "qorcontent/gamefiles/palette.h"
 #include "qorcontent/gamefiles/record_index.h"
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace videotools::gui {
@@ -179,6 +181,24 @@ public:
         SDL_Texture* blendTable = nullptr;
     };
     FontPaletteState fonts;
+    // The character file shown last, its edits and its doll.
+    struct CharacterState {
+        std::filesystem::path loaded;
+        std::optional<content::CharacterFile> character;
+        std::string error;
+        SDL_Texture* doll = nullptr;
+        int dollWidth = 0, dollHeight = 0;
+        bool dollStale = true;
+        // video.bag's number of each named image, the first of a name.
+        std::unordered_map<std::string, std::int32_t> imageNumbers;
+    };
+    CharacterState characters;
+    static constexpr int kCharacterDialog = 12;
+    // The doll of the held character from video.bag's images, or none.
+    void composeDoll();
+    // The answer of the character form's save dialog.
+    void saveCharacterAs(std::filesystem::path target);
+    bool unsavedCharacter() const { return characters.character && characters.character->changed; }
     // The mod form's map and the folder the game program is looked for in
     // (this program's own).
     std::string testMap;

@@ -73,7 +73,7 @@ RecordPanel::RecordPanel(Workspace& owner) : workspace(&owner) {
 RecordPanel::~RecordPanel() {
     for (SDL_Process* process : tests_)
         SDL_DestroyProcess(process);
-    for (SDL_Texture* texture : {fonts.sheet, fonts.sample, fonts.shadeMap, fonts.blendTable})
+    for (SDL_Texture* texture : {fonts.sheet, fonts.sample, fonts.shadeMap, fonts.blendTable, characters.doll})
         destroyTexture(texture);
 }
 

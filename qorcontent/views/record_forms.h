@@ -12,8 +12,10 @@
 #include "qor/content/table_text.h"
 #include "qor/things/thing_db.h"
 #include "qorcontent/gamefiles/bitmap_font.h"
+#include "qorcontent/gamefiles/character_file.h"
 #include "qorcontent/gamefiles/palette.h"
 
+#include <array>
 #include <cstddef>
 #include <filesystem>
 #include <optional>
@@ -92,5 +94,38 @@ Picture blendTablePicture(const content::Palette& palette);
 // The cell of the 16 x 16 colour grid under a point `cell` wide cells from
 // its corner; none outside.
 std::optional<int> colourUnder(float x, float y, float cell);
+
+// One image of the doll at its offset.
+struct DollPiece {
+    std::int32_t x = 0, y = 0, width = 0, height = 0;
+    std::vector<std::uint8_t> rgba;
+};
+inline constexpr std::int64_t kMaxDoll = 2048;
+// The pieces laid in order over a clear canvas spanning them all; none
+// without pieces, for an empty span or one above kMaxDoll a side. The
+// canvas's corner in `x`, `y`.
+Picture composePieces(const std::vector<DollPiece>& pieces);
+
+// The body colour rules of the character form: a part is off when it has the
+// skin's colour; ticked on it takes the first hair colour (a face part the
+// hair's, when the hair is on); an edited colour equal to the skin's gets
+// one more red (255: one less), so that no edit turns a part off.
+bool partOn(const content::CharacterFile& character, int part);
+content::CharacterColour tickedOnColour(const content::CharacterFile& character, int part);
+content::CharacterColour editedColour(const content::CharacterFile& character, int part,
+                                      content::CharacterColour colour);
+// A colour editor's channel (0 to 1) as a byte.
+std::uint8_t channelByte(float value);
+// The character creator's colours: 32 of skin, 32 of hair.
+const std::array<content::CharacterColour, 32>& skinSwatches();
+const std::array<content::CharacterColour, 32>& hairSwatches();
+// The name as the field shows it: 24 UTF-16 units' UTF-8 at most, cut on a
+// character.
+std::string nameFieldText(std::u16string_view name);
+
+// 32 colour buttons in four rows of eight, the current one framed; the
+// index clicked.
+std::optional<int> swatchGrid(const char* label, std::span<const content::CharacterColour, 32> colours, int current,
+                              float size);
 
 } // namespace videotools::gui
