@@ -7,6 +7,8 @@
 #include "qorcontent/views/tests/drawn_text.h"
 
 #include "qor/core/files.h"
+#include "testdata/content_tool_files.h"
+#include "testdata/fixture_game.h"
 #include "testdata/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -132,6 +134,40 @@ TEST(FontPaletteForm, AFileThatDoesNotParseSaysWhy) {
     HeadlessGui gui;
     const std::string text = drawnText(gui, [&] { panel.draw(); });
     EXPECT_NE(text.find("Can't read it: "), std::string::npos) << text;
+}
+
+TEST(FontPaletteForm, TheContentToolsFixtureFilesShowInTheirForms) {
+    qor::testdata::TempFolder folder;
+    qor::testdata::writeFixtureGame(folder.path());
+    qor::testdata::writeContentToolFiles(folder.path());
+    Settings settings;
+    Session session{nullptr, nullptr, settings, 1.0f};
+    CatalogView catalog{session};
+    ImagesView images{session};
+    Workspace w{session, catalog, images};
+    w.files = videotools::content::GameFiles::load({folder.path(), {}, {}});
+    w.index = videotools::content::RecordIndex::build(w.files);
+    RecordPanel panel(w);
+    HeadlessGui gui;
+    const auto show = [&](std::string_view name) {
+        const auto key = w.index.find(videotools::content::RecordKind::File, name);
+        EXPECT_TRUE(key) << name;
+        w.selection = key;
+        return drawnText(gui, [&] { panel.draw(); });
+    };
+    for (const char* font : {"zorbanew.fnt", "zorbaold.fnt"}) {
+        const std::string text = show(font);
+        EXPECT_NE(text.find("37 glyphs, 10 pixels high (lines 12 apart)"), std::string::npos) << text;
+        EXPECT_NE(text.find("0x0020-0x0020, 0x0030-0x0039, 0x0041-0x005a"), std::string::npos);
+    }
+    EXPECT_NE(show("zorbanew.fnt").find("\"tNoF\" layout"), std::string::npos);
+    EXPECT_NE(show("default.pal").find("(PALETTE, SHADEMAP, TRANSMAP)"), std::string::npos);
+    ASSERT_TRUE(panel.fonts.palette);
+    EXPECT_EQ(panel.fonts.palette->colours[0], 0);
+    EXPECT_EQ(panel.fonts.palette->colours[1], 255);
+    EXPECT_EQ(panel.fonts.palette->colours[2], 128);
+    EXPECT_NE(show("Zorbatester.plr").find("Wizard, level"), std::string::npos);
+    EXPECT_NE(show("motd.txt").find("a zero byte at 33: the players' games stop reading there"), std::string::npos);
 }
 
 } // namespace
