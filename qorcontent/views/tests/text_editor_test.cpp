@@ -116,7 +116,7 @@ TEST_F(TextEditor, TheReportFollowsTypingAfterAPauseAndRevertAtOnce) {
     EXPECT_EQ(panel.editor.editText, "Hi");
     EXPECT_TRUE(panel.editor.recheck);
     EXPECT_FALSE(panel.editor.report.problems.empty()); // not yet
-    frames(30);                                       // half a second at 60 frames a second
+    frames(30);                                         // half a second at 60 frames a second
     EXPECT_FALSE(panel.editor.recheck);
     EXPECT_TRUE(panel.editor.report.problems.empty());
     EXPECT_NE(drawn().find("Nothing it would drop or misread."), std::string::npos);
