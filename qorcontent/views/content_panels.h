@@ -1,12 +1,20 @@
 #pragma once
 
+#include "qorcontent/checks/text_check.h"
+#include "qorcontent/gamefiles/bitmap_font.h"
+#include "qorcontent/gamefiles/character_file.h"
 #include "qorcontent/gamefiles/field_rows.h"
+#include "qorcontent/gamefiles/palette.h"
 #include "qorcontent/gamefiles/record_index.h"
 #include "qorcontent/gamefiles/record_links.h"
 
+#include <SDL3/SDL.h>
+
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace videotools::gui {
@@ -75,7 +83,11 @@ public:
     // A text file larger than this is not read into the panel.
     static constexpr std::uint64_t kMaxFileText = 16u << 20;
 
-    explicit RecordPanel(Workspace& owner) : workspace(&owner) {}
+    explicit RecordPanel(Workspace& owner);
+    // Test games still running are let go: they keep running.
+    ~RecordPanel();
+    RecordPanel(const RecordPanel&) = delete;
+    RecordPanel& operator=(const RecordPanel&) = delete;
     void draw();
     // The rows as a two-column table: the rest of the window, or when
     // `fitHeight` exactly as tall as its rows.
@@ -94,17 +106,114 @@ public:
     bool stringForm(const content::RecordRef& key);
     // The "Text" tab's text; empty to show the record's source text.
     std::string recordText(const content::RecordRef& key);
+    // The modal "New type" that the thing form opens, and its body.
+    void newTypePopup();
+    void newTypeDialog();
+    // A text file (or a mod's manifest) in the editor: the text, the game's
+    // reading of it below, "Save as..." a new file.
+    void textEditor(const std::filesystem::path& path);
+    // The answer of the editor's save dialog: the target checked, an existing
+    // file replaced only after a Yes, then the edit text written.
+    void saveTextAs(const std::filesystem::path& target);
+    // Whether the editor holds edits not saved anywhere.
+    bool unsavedText() const { return editor.editText != editor.fileText; }
+    // The mod form's test: the game program hosting a private game on the
+    // test map, with the mod's game mode when it has one. The argument list
+    // after the program's path; started children are kept to be reaped.
+    static std::vector<std::string> testArguments(const std::filesystem::path& gameDir, const std::string& map,
+                                                  const std::string& modeId);
+    void startTest(const std::filesystem::path& program, const std::string& modeId);
+    // Children that ended are waited for (without blocking), every frame.
+    void reapTests();
+    std::size_t runningTests() const { return tests_.size(); }
+    // The game program's name on this platform.
+    static const char* gameProgramName();
+    // The answer of the sound form's file dialog: the chosen .wav read and
+    // checked, then the pending pick's sound replaced by it; dropped when no
+    // pick is pending.
+    void takeSound(const std::string& path);
 
     const std::vector<content::FieldRow>& rows() const { return rows_; }
     const std::string& fileText() const { return fileText_; }
 
     std::string fontSample = "The quick brown fox, 0123456789";
+    // "Add a line..." of the thing form: shared by every type, so a key
+    // picked for one is still pending when another is shown.
+    std::string pendingKey;
+    std::string pendingValue;
+    // The "New type" dialog: the proposed name, the type it is made like and
+    // the last refusal.
+    std::string newTypeName;
+    std::string newTypeLike;
+    std::string newTypeError;
+    // A .wav pick of the sound form waiting for its file dialog's answer.
+    std::optional<std::string> pendingSound;
+    bool pendingIsSample = false;
+    // The sound form's file dialog, and the text editor's.
+    static constexpr int kWaveDialog = 11;
+    static constexpr int kTextDialog = 13;
+    // The text editor's state, for the file shown last.
+    struct TextEditorState {
+        std::filesystem::path shown;
+        bool loaded = false;
+        content::TextKind kind = content::TextKind::plainText;
+        std::string fileText; // as read, never changed
+        std::string editText;
+        content::TextCheck report;
+        bool recheck = false;
+        double lastEdit = 0; // the GUI clock, seconds
+    };
+    TextEditorState editor;
+    // The font or palette shown last, and its pictures.
+    struct FontPaletteState {
+        std::filesystem::path loaded;
+        std::string error;
+        std::optional<content::BitmapFont> font;
+        std::optional<content::Palette> palette;
+        SDL_Texture* sheet = nullptr;
+        int sheetWidth = 0, sheetHeight = 0;
+        std::string sheetNote; // why there is no sheet
+        bool made = false;     // the pictures of the loaded file were tried
+        SDL_Texture* sample = nullptr;
+        int sampleWidth = 0, sampleHeight = 0;
+        std::string lastSample;
+        SDL_Texture* shadeMap = nullptr;
+        SDL_Texture* blendTable = nullptr;
+    };
+    FontPaletteState fonts;
+    // The character file shown last, its edits and its doll.
+    struct CharacterState {
+        std::filesystem::path loaded;
+        std::optional<content::CharacterFile> character;
+        std::string error;
+        SDL_Texture* doll = nullptr;
+        int dollWidth = 0, dollHeight = 0;
+        bool dollStale = true;
+        // video.bag's number of each named image, the first of a name.
+        std::unordered_map<std::string, std::int32_t> imageNumbers;
+    };
+    CharacterState characters;
+    static constexpr int kCharacterDialog = 12;
+    // The doll of the held character from video.bag's images, or none.
+    void composeDoll();
+    // The answer of the character form's save dialog.
+    void saveCharacterAs(std::filesystem::path target);
+    bool unsavedCharacter() const { return characters.character && characters.character->changed; }
+    // The mod form's map and the folder the game program is looked for in
+    // (this program's own).
+    std::string testMap;
+    std::filesystem::path programFolder;
     Workspace* workspace;
 
 private:
     void rebuild(const content::Record& record);
 
     std::optional<content::RecordRef> cached_;
+    std::vector<SDL_Process*> tests_;
+    // The text of the string form's box being edited, kept from frame to
+    // frame so that leaving it through any other widget keeps the edit.
+    std::string editedText_;
+    std::uint32_t editedBox_ = 0;
     std::vector<content::FieldRow> rows_;
     std::string recordText_;
     std::string fileText_;

@@ -81,6 +81,7 @@ void RecordPanel::rebuild(const Record& record) {
 }
 
 void RecordPanel::draw() {
+    reapTests();
     Workspace& w = *workspace;
     const Record* record = w.selection ? w.index.record(*w.selection) : nullptr;
     if (!record) {

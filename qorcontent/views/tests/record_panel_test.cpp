@@ -96,26 +96,42 @@ TEST(RecordPanel, WithoutARecordOnlyAskForOne) {
 
 TEST(RecordPanel, ARecordWithoutFieldsOrTextHasNoTextTabAndAnEmptyDetailNoSecondPart) {
     Shelf shelf;
-    // Records of a sound set table without soundset.bin: nothing to show.
+    // Spell records without thing.bin: no form takes them, nothing to show.
     RecordTable table;
-    table.kind = TableType::SoundSets;
-    table.title = "Sound sets";
-    table.records.emplace_back(TableType::SoundSets, RecordKind::SoundSet, 0, "Ogre");
-    table.records.emplace_back(TableType::SoundSets, RecordKind::SoundSet, 1, "Wolf", "pack leader");
+    table.kind = TableType::Things;
+    table.title = "Spells";
+    table.records.emplace_back(TableType::Things, RecordKind::Spell, 0, "Ogre");
+    table.records.emplace_back(TableType::Things, RecordKind::Spell, 1, "Wolf", "pack leader");
     shelf.workspace.index.tables.push_back(table);
     shelf.workspace.index.reindex();
     RecordPanel panel(shelf.workspace);
     HeadlessGui gui;
-    shelf.workspace.selection = RecordRef{TableType::SoundSets, RecordKind::SoundSet, 0};
+    shelf.workspace.selection = RecordRef{TableType::Things, RecordKind::Spell, 0};
     const std::string ogre = drawnText(gui, [&] { panel.draw(); });
     EXPECT_NE(ogre.find("Ogre"), std::string::npos) << ogre;
     EXPECT_NE(ogre.find("Form"), std::string::npos);
     EXPECT_EQ(ogre.find("Text"), std::string::npos);
     EXPECT_NE(ogre.find("This record has no fields to show."), std::string::npos) << ogre;
     EXPECT_EQ(ogre.find("Ogre  "), std::string::npos);
-    shelf.workspace.selection = RecordRef{TableType::SoundSets, RecordKind::SoundSet, 1};
+    shelf.workspace.selection = RecordRef{TableType::Things, RecordKind::Spell, 1};
     const std::string wolf = drawnText(gui, [&] { panel.draw(); });
     EXPECT_NE(wolf.find("  pack leader"), std::string::npos) << wolf;
+}
+
+TEST(RecordPanel, ATableRecordWhoseTableDidNotLoadSaysSoInItsForm) {
+    Shelf shelf;
+    RecordTable table;
+    table.kind = TableType::SoundSets;
+    table.title = "Sound sets";
+    table.records.emplace_back(TableType::SoundSets, RecordKind::SoundSet, 0, "Ogre");
+    shelf.workspace.index.tables.push_back(table);
+    shelf.workspace.index.reindex();
+    RecordPanel panel(shelf.workspace);
+    HeadlessGui gui;
+    shelf.workspace.selection = RecordRef{TableType::SoundSets, RecordKind::SoundSet, 0};
+    const std::string drawn = drawnText(gui, [&] { panel.draw(); });
+    EXPECT_NE(drawn.find("soundset.bin didn't load."), std::string::npos) << drawn;
+    EXPECT_EQ(drawn.find("This record has no fields"), std::string::npos);
 }
 
 TEST(RecordPanel, SoundValuesOtherThanNullGetPlayAndEachSampleItsButton) {

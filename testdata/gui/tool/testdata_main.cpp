@@ -1,9 +1,10 @@
 // testdata FOLDER: writes the fixture game folder there, with its window
 // files.
 // testdata --content-tool FOLDER: writes the content tool's fixture game
-// folder there (qorcore's fixture).
+// folder there (qorcore's fixture, and the files only the tool reads).
 // testdata --find-game: exits 0 when the game-folder search finds a game
 // (printing the folder), 1 when it finds none.
+#include "testdata/content_tool_files.h"
 #include "testdata/fixture_game.h"
 #include "testdata/gui/fixture_windows.h"
 #include "testdata/gui/gen_arena.h"
@@ -33,6 +34,8 @@ int main(int argc, char** argv) {
         qor::testdata::writeFixtureGame(arg);
         qor::testdata::writeGenArena(arg);
         qor::testdata::writeFixtureWindows(std::filesystem::path(arg) / "window");
+        if (contentTool)
+            qor::testdata::writeContentToolFiles(arg);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "testdata: %s\n", e.what());
         return 1;
