@@ -226,14 +226,24 @@ void Shell::askThenOpenGame() {
 bool Shell::mayQuit() {
     const bool packUnsaved = workspace->pack.dirty && workspace->pack.changeCount() > 0;
     const std::size_t edits = pendingImageEdits();
-    if (edits == 0 && !packUnsaved)
+    // A text file or a character being edited is written only by its own
+    // Save: quitting would drop it as surely as an unsaved pack.
+    const bool textUnsaved = views && views->record.unsavedText();
+    const bool characterUnsaved = views && views->record.unsavedCharacter();
+    if (edits == 0 && !packUnsaved && !textUnsaved && !characterUnsaved)
         return true;
     if (quitConfirmed)
         return true;
-    session.confirm("Quit without saving?",
-                    packUnsaved ? std::string("The content pack's changes aren't saved. Quit anyway?")
-                                : fmt::format("{} edits aren't saved. Quit anyway?", edits),
-                    [this] { quitConfirmed = true; });
+    std::string text;
+    if (packUnsaved)
+        text = "The content pack's changes aren't saved. Quit anyway?";
+    else if (edits > 0)
+        text = fmt::format("{} edits aren't saved. Quit anyway?", edits);
+    else if (textUnsaved)
+        text = "The text file's edits aren't saved. Quit anyway?";
+    else
+        text = "The character's changes aren't saved. Quit anyway?";
+    session.confirm("Quit without saving?", text, [this] { quitConfirmed = true; });
     return false;
 }
 

@@ -380,6 +380,27 @@ TEST_F(PackShell, TheTreeFollowsThePacksNewTypes) {
     EXPECT_TRUE(w.typeToSelect.empty());
 }
 
+// Text and character edits are saved only by their own Save: quitting asks
+// for them too, after the pack's and the images' questions.
+TEST_F(PackShell, TheQuitQuestionAsksForUnsavedTextAndCharacterEdits) {
+    open();
+    RecordPanel& record = shell->views->record;
+    EXPECT_TRUE(shell->mayQuit());
+    record.editor.editText = record.editor.fileText + "\nMapName = Edited";
+    EXPECT_FALSE(shell->mayQuit());
+    EXPECT_EQ(shell->session.question->text, "The text file's edits aren't saved. Quit anyway?");
+    record.editor.editText = record.editor.fileText;
+    record.characters.character.emplace();
+    record.characters.character->changed = true;
+    EXPECT_FALSE(shell->mayQuit());
+    EXPECT_EQ(shell->session.question->text, "The character's changes aren't saved. Quit anyway?");
+    shell->session.bag->inserts[1] = {1};
+    EXPECT_FALSE(shell->mayQuit());
+    EXPECT_EQ(shell->session.question->text, "1 edits aren't saved. Quit anyway?") << "the images' question first";
+    shell->session.question->action();
+    EXPECT_TRUE(shell->mayQuit());
+}
+
 TEST_F(PackShell, TheQuitQuestionCountsImageEditsUntilYes) {
     open();
     pack().dirty = true; // dirty, but nothing left: no question
