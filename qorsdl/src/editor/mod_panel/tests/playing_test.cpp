@@ -19,6 +19,17 @@ struct FakeScriptPanel : editor::EditorTool {
     }
 };
 
+// An editor attached to a live session, as far as Play Mod asks.
+struct AttachedSession : editor::EditorSession {
+    qor::mapedit::LockTable table;
+    std::optional<std::uint32_t> submit(const qor::mapedit::Edit&, qor::mapedit::Edit&, std::string&) override {
+        return std::nullopt;
+    }
+    StepResult submitStep(const qor::mapedit::Edit&, const qor::mapedit::Edit&) override { return {}; }
+    const qor::mapedit::LockTable& locks() const override { return table; }
+    std::uint64_t changes() const override { return 0; }
+};
+
 class PlayTest : public ModPanelTest {
 protected:
     void SetUp() override {
@@ -75,6 +86,7 @@ protected:
     int focused = 0;
     std::vector<std::string> commands;
     FakeScriptPanel* scriptPanel = nullptr;
+    AttachedSession attached;
 };
 
 TEST_F(PlayTest, TheModesOwnMapIsEstatesAndTheTestIsFollowed) {
@@ -162,6 +174,9 @@ TEST_F(PlayTest, RefusalsStartNothing) {
              panel->sessionMod = false;
          },
          "mod-play", "In a session, Play Mod plays the session's mod (it carries none here)", ""},
+        // The editor's own session counts even before the mod's link is there.
+        {"an attached editor without the mod's link", [this] { editor->session = &attached; }, "mod-play",
+         "In a session, Play Mod plays the session's mod (it carries none here)", ""},
         {"a session without private tests",
          [this] {
              inSession();
@@ -184,6 +199,7 @@ TEST_F(PlayTest, RefusalsStartNothing) {
         SCOPED_TRACE(c.what);
         panel->sessionLink = {};
         panel->sessionMod = false;
+        editor->session = nullptr;
         panel->description.id = "p";
         editor->context.startPlayTest = [this](const editor::PlayTestRequest& r) {
             requests.push_back(r);
@@ -213,6 +229,7 @@ TEST_F(PlayTest, RefusalsStartNothing) {
         }
         EXPECT_TRUE(scriptPanel->plays.empty());
     }
+    editor->session = nullptr;
 }
 
 TEST_F(PlayTest, InASessionEachPlayIsAPrivateTestOfTheSessionsCopy) {
