@@ -118,6 +118,10 @@ bool ModPanel::modStep(const std::string& step) {
     } else if (const auto newName = argument("mod-name:")) {
         description.name = *newName;
         formShown = true;
+    } else if (step == "mod-play") {
+        play({});
+    } else if (const auto map = argument("mod-play:")) {
+        play(*map);
     } else if (const auto target = argument("mod-export:")) {
         exportZip(*target);
     } else if (step == "mod-close") {

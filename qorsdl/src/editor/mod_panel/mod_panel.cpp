@@ -16,8 +16,6 @@ namespace qorsdl {
 
 namespace {
 
-constexpr const char* notInBuild = " (Not in this build.)";
-
 void copyInto(char* buffer, std::size_t size, std::string_view text) {
     const std::size_t n = std::min(text.size(), size - 1);
     std::memcpy(buffer, text.data(), n);
@@ -54,7 +52,6 @@ void ModPanel::registerCommands(MapEditor&) {
     };
     const auto hasFolder = [this] { return !modsFolder.empty(); };
     const auto isOpen = [this] { return modOpen(); };
-    const auto never = [] { return false; };
     add(
         "mod.new", "New Mod...", "Mod",
         "A new mod from the template (mode.json, a server script, a UI script and its preview) in mods\\ beside "
@@ -74,10 +71,14 @@ void ModPanel::registerCommands(MapEditor&) {
         [this] { save(); }, isOpen);
     add(
         "mod.play", "Play Mod", "Mod",
-        std::string("Host the mod here and play it (on its own map, or the open one: the Play Map setting below), as "
-                    "the map's play-test does.") +
-            notInBuild,
-        [] {}, never);
+        "Host the mod here and play it (on its own map, or the open one: the Play Map setting below), as the map's "
+        "play-test does.",
+        [this] { play(playMap); },
+        [this] {
+            if (!modOpen() || !editor.context.startPlayTest)
+                return false;
+            return !inSession() || (sessionMod && editor.context.startPrivateTest);
+        });
     add(
         "mod.publish", "Publish Mod", "Mod",
         "(The session's host) Write the session's mod files as they stand now into your mods\\ folder: the pending "

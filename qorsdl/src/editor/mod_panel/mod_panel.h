@@ -97,6 +97,16 @@ public:
     bool saveDescription();
     bool saveTab(CodeTab& tab);
     void afterSave(bool serverSaved, bool uiSaved);
+    // Play Mod on a map choice: empty for the map the mode names, "open"
+    // for the open map, else a map's name.
+    void play(const std::string& choice);
+    // The editor is in an edit session (its Play Mod is a private test).
+    bool inSession() const;
+    // The mods folder a private test of the session's mod hosts from.
+    std::filesystem::path sessionTestFolder() const;
+    std::filesystem::path playTestFolder() const;
+    // A test of the mode on the game's map of that name (Estate for none).
+    editor::PlayTestRequest playRequest(const std::string& choice) const;
     // Names starting with "ui/".
     static bool isUiFile(std::string_view name);
     // The problem of the form's map prefix, kept while the prefix stays.

@@ -58,13 +58,8 @@ TEST_F(ModPanelTest, WithoutAModsFolderThereIsNoModMenuAndNothingToMakeOrOpen) {
     EXPECT_TRUE(panel->referenceShown);
     EXPECT_FALSE(reference->checkedTest());
     EXPECT_FALSE(editor->registry.enabled("window.modCode"));
-    // The later members of the menu say they are not here yet.
-    for (const char* id : {"mod.play"}) {
-        EXPECT_FALSE(editor->registry.enabled(id)) << id;
-        EXPECT_NE(editor->registry.find(id)->hint.find("Not in this build"), std::string::npos) << id;
-    }
-    // Without a mod there is nothing to save, export or preview.
-    for (const char* id : {"mod.save", "mod.export", "mod.preview"})
+    // Without a mod there is nothing to save, play, export or preview.
+    for (const char* id : {"mod.save", "mod.play", "mod.export", "mod.preview"})
         EXPECT_FALSE(editor->registry.enabled(id)) << id;
 }
 
