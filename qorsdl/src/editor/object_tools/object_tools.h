@@ -19,6 +19,7 @@
 #include "qorsdl/src/editor/placing/type_palette.h"
 #include "qorsdl/src/editor/prototypes/prototypes.h"
 #include "qorsdl/src/editor/selection/prefab.h"
+#include "qorsdl/src/editor/thumbnails/thing_thumbnails.h"
 #include "qorsdl/src/map_view/player_art.h"
 
 #include <imgui.h>
@@ -56,6 +57,8 @@ struct ObjectToolsTables {
     qor::BytePatch monsterPatch;
     // The per-type art that creatures and characters are drawn with.
     ThingArt* art = nullptr;
+    // The HD image pack the program's sprite cache has open; empty without.
+    std::filesystem::path hdPack;
 };
 
 // What the Object tool reads of the mouse in a frame.
@@ -155,6 +158,9 @@ public:
     bool thumbnailImage(std::uint64_t typeIndex, float size);
     bool thumbnailImage(const std::string& type, float size);
     bool drawThumbnail(ImDrawList* list, const std::string& type, std::array<float, 2> pos, float size);
+    // A type's thumbnail as the worker answers (no texture while there is
+    // none; nothing at all without a worker).
+    editor::ThingThumbnails::Thumb finishedThumb(std::uint64_t typeIndex);
 
     // The Content Browser.
     bool passesFilters(const qor::mapedit::TypePalette::Entry* entry) const;
@@ -206,6 +212,8 @@ public:
     qor::things::MonsterDb monsters;
     bool monstersLoaded = false;
     std::unique_ptr<qor::mapedit::Prototypes> prototypes;
+    // The palette's pictures; absent without a game folder.
+    std::unique_ptr<editor::ThingThumbnails> thumbnails;
     qor::mapedit::TypePalette palette;
     std::vector<qor::mapedit::Category> categories;
     std::vector<qor::mapedit::Prefab> prefabs;
@@ -263,6 +271,8 @@ private:
     void drawSection();
     void drawPrefabs(float cellPixels);
     void drawCategoriesSection();
+    // The default look of every type drawn with one, for the thumbnails.
+    editor::ThingThumbnails::Looks defaultLooks();
 };
 
 } // namespace qorsdl
