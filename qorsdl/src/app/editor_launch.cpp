@@ -51,7 +51,8 @@ void openEditor(App& app, const LaunchOptions& options) {
     context.objectTools = [&app](MapEditor& e) {
         ObjectToolsTables tables{&app.modifiers,     app.strings.get(),
                                  &app.gameData,      qor::content::tablePatch(qor::content::kMonsterTable),
-                                 app.thingArt.get(), {}};
+                                 app.thingArt.get(), {},
+                                 app.sprites.get()};
         // The thumbnails draw from the HD pack only while the sprites do.
         if (app.sprites && app.sprites->hasPack())
             tables.hdPack = app.hdPackPath;

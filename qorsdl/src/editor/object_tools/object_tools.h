@@ -45,6 +45,7 @@ class StringTable;
 namespace qorsdl {
 
 class MapEditor;
+class SpriteCache;
 class ThingArt;
 
 // The application's tables the object tools read beyond the thing
@@ -59,6 +60,8 @@ struct ObjectToolsTables {
     ThingArt* art = nullptr;
     // The HD image pack the program's sprite cache has open; empty without.
     std::filesystem::path hdPack;
+    // The sprites the placement ghosts are drawn with.
+    SpriteCache* sprites = nullptr;
 };
 
 // What the Object tool reads of the mouse in a frame.
@@ -119,6 +122,10 @@ public:
     // panel draws its own stand-in.
     bool typeIcon(MapEditor&, const std::string& type, float size) override;
     qor::mapedit::NewObjects* newObjects(MapEditor&) override;
+    void sceneSprites(MapEditor&, std::vector<MapView::SceneSprite>& scene) override {
+        for (auto& sprite : ghostSprites())
+            scene.push_back(std::move(sprite));
+    }
 
     // The user's files.
     void saveContent();
@@ -193,6 +200,8 @@ public:
     // The placeable types of the browser's folder; how many were added.
     std::size_t addScatterFolder();
 
+    // The translucent picture of what the tool would put down this frame.
+    std::vector<MapView::SceneSprite> ghostSprites();
     // The overlay over the map from the canvas corner; `mouse` is the world
     // point under the mouse while the map is hovered.
     void drawObjectOverlay(ImDrawList* draw, ImVec2 corner, std::optional<std::array<float, 2>> mouse);
