@@ -8,6 +8,7 @@
 #include "qorsdl/src/draw/sprite_cache.h"
 #include "qorsdl/src/draw/thing_art.h"
 #include "qorsdl/src/editor/selection/prefab.h"
+#include "qorsdl/src/editor/session/lock_table.h"
 
 namespace qorsdl::objects::testing {
 namespace {
@@ -169,6 +170,42 @@ TEST_F(GhostsTest, ATypeThatCantBeMadeShowsNoGhostAndSaysNothing) {
     // A click still says why.
     tools->mapInput(ObjectMouse{true, true, false}, true, false, 1000, 1000);
     EXPECT_NE(status().find("Can't place NoSuchType"), std::string::npos);
+}
+
+// Only whether the editor is in a session matters here.
+struct QuietSession : editor::EditorSession {
+    qor::mapedit::LockTable table;
+    std::optional<std::uint32_t> submit(const qor::mapedit::Edit&, qor::mapedit::Edit&, std::string& reason) override {
+        reason = "not here";
+        return std::nullopt;
+    }
+    StepResult submitStep(const qor::mapedit::Edit&, const qor::mapedit::Edit&) override { return {}; }
+    const qor::mapedit::LockTable& locks() const override { return table; }
+    std::uint64_t changes() const override { return 0; }
+};
+
+TEST_F(GhostsTest, InASessionGhostsAreNearlyOpaqueAndCarryTheirImage) {
+    QuietSession session;
+    editor->session = &session;
+    editor->tool = MapEditor::Tool::Object;
+    mouse = std::array<float, 2>{1000, 1200};
+    tools->pickType("Barrel");
+    const auto placing = ghosts();
+    ASSERT_EQ(placing.size(), 1u);
+    EXPECT_EQ(placing[0].alpha, 230);
+    EXPECT_GE(placing[0].ghostImage, 0);
+    tools->toolMode = 1;
+    tools->scatter.entries = {{"Barrel", 1}};
+    tools->scatter.density = 4;
+    tools->scatter.onlyOnFloor = false;
+    tools->scatter.avoidWalls = false;
+    tools->beginStroke(1500, 1500);
+    ASSERT_TRUE(tools->stroke);
+    const auto painting = ghosts();
+    ASSERT_FALSE(painting.empty());
+    EXPECT_EQ(painting[0].alpha, 255);
+    tools->stroke.reset();
+    editor->session = nullptr;
 }
 
 } // namespace
