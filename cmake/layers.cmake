@@ -337,12 +337,16 @@ qor_layer(qorsdl_editor_script DIR qorsdl/src/editor/script_panel ALLOWS SDL3::S
                                                     qorsdl_editor qorsdl_editor_base qorsdl_code_editor
                                                     qorsdl_imgui_host qor_world_script qor_game_host qor_world_rules
                                                     qor_script_tables)
+# The object thumbnails: the worker, its disk cache and the atlas pages.
+qor_layer(qorsdl_editor_thumbs DIR qorsdl/src/editor/thumbnails ALLOWS SDL3::SDL3 qorsdl_draw qorsdl_map_view
+                                                    qorsdl_imgui_host qor_mapedit_placing qor_video qor_things
+                                                    qor_content qor_core Threads::Threads)
 # The object tools: the Object tool, scatter strokes, prefabs, the Object List.
 qor_layer(qorsdl_editor_objects DIR qorsdl/src/editor/object_tools ALLOWS SDL3::SDL3 qor_imgui qor_core qor_map
                                                     qor_things qor_tables qor_strings qor_mapedit qor_mapedit_commands
                                                     qor_mapedit_selection qor_mapedit_placing qor_mapedit_prototypes
                                                     qorsdl_editor qorsdl_editor_base qorsdl_imgui_host qorsdl_draw
-                                                    qorsdl_map_view qorsdl_editor_overlay)
+                                                    qorsdl_map_view qorsdl_editor_overlay qorsdl_editor_thumbs)
 # The editor's face of a live edit session over the session client: the
 # Session panel and request popup, events, locks, pending overlay, live view.
 qor_layer(qorsdl_editor_session DIR qorsdl/src/editor/session_face ALLOWS SDL3::SDL3 qor_imgui fmt::fmt qor_core

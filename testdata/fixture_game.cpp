@@ -917,6 +917,13 @@ ThingDbBuilder things() {
         b.addType(boom).draw = encodeDrawRecord("AnimateDraw", data);
     }
     b.addType("Bear", {"CLASS = MONSTER", "EXTENT = CIRCLE 14"}).draw = staticDraw(kBear);
+    // The editor's palette shows these with their own pictures.
+    const std::pair<const char*, Image> icons[] = {
+        {"Barrel", kBarrel}, {"Crate", kCrate}, {"TorchInWall", kTorch}, {"PlayerStart", kStart}, {"Bear", kBear}};
+    for (auto& t : b.db.types)
+        for (const auto& [name, image] : icons)
+            if (t.name == name)
+                t.menuIcon = imageNumber(image);
     b.addSound("BarrelBreak", {"barrel"});
     b.addSound("TorchLoop", {"torch"});
     addPlayThings(b);

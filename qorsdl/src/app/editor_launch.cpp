@@ -5,6 +5,7 @@
 #include "qorsdl/src/app/play_test.h"
 #include "qorsdl/src/app/private_test.h"
 #include "qorsdl/src/app/start_sequence.h"
+#include "qorsdl/src/draw/sprite_cache.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/markers/marker_tools.h"
 #include "qorsdl/src/editor/mod_panel/mod_panel.h"
@@ -119,8 +120,13 @@ void openEditor(App& app, const std::string& mapName) {
     context.ui = [art](MapEditor& e) { return std::make_unique<editor::EditorWindow>(e, art); };
     context.scriptPanel = [](MapEditor& e) { return std::make_unique<ScriptPanel>(e); };
     context.objectTools = [&app](MapEditor& e) {
-        ObjectToolsTables tables{&app.modifiers, app.strings.get(), &app.gameData,
-                                 qor::content::tablePatch(qor::content::kMonsterTable), app.thingArt.get()};
+        ObjectToolsTables tables{&app.modifiers,     app.strings.get(),
+                                 &app.gameData,      qor::content::tablePatch(qor::content::kMonsterTable),
+                                 app.thingArt.get(), {},
+                                 app.sprites.get()};
+        // The thumbnails draw from the HD pack only while the sprites do.
+        if (app.sprites && app.sprites->hasPack())
+            tables.hdPack = app.hdPackPath;
         return std::make_unique<ObjectTools>(e, std::move(tables));
     };
     context.markerTools = [](MapEditor& e) { return std::make_unique<MarkerTools>(e); };

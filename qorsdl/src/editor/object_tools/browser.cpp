@@ -189,6 +189,11 @@ void ObjectTools::drawBrowser() {
             ImGui::PopStyleColor();
         editor::hoverTooltip("Only types of these classes (click again to drop the filter).");
     }
+    if (thumbnails)
+        if (const std::size_t left = thumbnails->pending(); left != 0) {
+            ImGui::SameLine();
+            ImGui::TextDisabled("thumbnails: %zu to draw", left);
+        }
 
     ImGui::BeginChild("##tree", ImVec2(220 * s, 0), ImGuiChildFlags_Borders | ImGuiChildFlags_ResizeX);
     drawFolderTree();
@@ -348,11 +353,16 @@ void ObjectTools::drawBrowserGrid() {
 
 void ObjectTools::drawTypeCell(const qor::mapedit::TypePalette::Entry& entry, float c) {
     const std::string id = std::to_string(entry.typeIndex);
-    // Without a thumbnail worker every cell is lettered, dimmed.
-    const ImU32 letters = ImGui::GetColorU32(ImGuiCol_TextDisabled);
+    // Lettered while the picture isn't finished (dimmed) and when the type
+    // has none (in the text colour).
+    const editor::ThingThumbnails::Thumb t = finishedThumb(entry.typeIndex);
+    const ImU32 letters = ImGui::GetColorU32(t.none ? ImGuiCol_Text : ImGuiCol_TextDisabled);
     const bool selected = armedPrefab < 0 && entry.name == selectedType;
-    if (editor::thumbnailCell(id.c_str(), ImTextureID{}, entry.name, selected, letters, ImVec2(0, 0), ImVec2(1, 1), 0,
-                              0, c))
+    const ImTextureID texture =
+        t.texture ? static_cast<ImTextureID>(reinterpret_cast<std::intptr_t>(t.texture)) : ImTextureID{};
+    const int side = t.texture ? editor::kThumbSide : 0;
+    if (editor::thumbnailCell(id.c_str(), texture, entry.name, selected, letters, ImVec2(t.u0, t.v0),
+                              ImVec2(t.u1, t.v1), side, side, c))
         pickType(entry.name);
     if (ImGui::IsItemHovered(ImGuiHoveredFlags_DelayNormal)) {
         const std::string quoted = entry.prettyName.empty() ? "" : "\"" + entry.prettyName + "\"\n";

@@ -171,9 +171,18 @@ void ObjectTools::drawPrefabCard(int index) {
     const qor::mapedit::Prefab& prefab = prefabs[static_cast<std::size_t>(index)];
     const float c = cellSize * uiScale();
     const std::string id = "p" + std::to_string(index);
-    // Without the thumbnail worker no picture is ever finished: letters.
-    if (editor::thumbnailCell(id.c_str(), ImTextureID{}, prefab.name, armedPrefab == index,
-                              ImGui::GetColorU32(ImGuiCol_TextDisabled), ImVec2(0, 0), ImVec2(1, 1), 0, 0, c))
+    // The picture of its first object of a type the palette knows; letters,
+    // dimmed, while there is none.
+    editor::ThingThumbnails::Thumb picture;
+    for (const auto& entry : prefab.clip.objects)
+        if (const auto* known = palette.find(entry.object.typeName)) {
+            picture = finishedThumb(known->typeIndex);
+            break;
+        }
+    if (editor::thumbnailCell(id.c_str(), picture.texture ? textureId(picture.texture) : ImTextureID{}, prefab.name,
+                              armedPrefab == index, ImGui::GetColorU32(ImGuiCol_TextDisabled),
+                              ImVec2(picture.u0, picture.v0), ImVec2(picture.u1, picture.v1),
+                              picture.texture ? editor::kThumbSide : 0, picture.texture ? editor::kThumbSide : 0, c))
         armPrefab(index);
     if (ImGui::IsItemHovered(ImGuiHoveredFlags_DelayNormal)) {
         const std::string hint = prefabHint(prefab);

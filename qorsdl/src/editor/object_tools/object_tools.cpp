@@ -6,7 +6,9 @@
 #include "qor/core/files.h"
 #include "qor/tables/game_data.h"
 #include "qor/things/thing_db.h"
+#include "qorsdl/src/draw/thing_art.h"
 #include "qorsdl/src/editor/core/map_editor.h"
+#include "qorsdl/src/editor/placing/type_palette.h"
 #include "qorsdl/src/editor/prototypes/prototypes.h"
 
 #include <SDL3/SDL.h>
@@ -14,6 +16,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <system_error>
 
 namespace qorsdl {
@@ -56,8 +59,13 @@ ObjectTools::ObjectTools(MapEditor& owner, ObjectToolsTables tables)
     prototypes = std::make_unique<qor::mapedit::Prototypes>(things, tables_.modifiers,
                                                             monstersLoaded ? &monsters : nullptr, *gameData);
     palette.describe(things, tables_.strings, tables_.modifiers);
-    // The thumbnail worker comes with the thumbnails' own library; until
-    // then the tools run as without a game folder, with lettered cells.
+    if (!editor.context.gameFolder.empty()) {
+        // The disk cache goes where the tools' own files go; a screenshot
+        // run keeps none.
+        const std::filesystem::path cacheFolder = editor.context.screenshotRun ? std::filesystem::path{} : saveDir;
+        thumbnails = std::make_unique<editor::ThingThumbnails>(things, editor.context.gameFolder, tables_.hdPack,
+                                                               cacheFolder, tables_.modifiers, defaultLooks());
+    }
     loadContent();
     loadCategories();
     reloadPrefabs();
@@ -65,6 +73,30 @@ ObjectTools::ObjectTools(MapEditor& owner, ObjectToolsTables tables)
 
 ObjectTools::~ObjectTools() {
     saveContent();
+}
+
+editor::ThingThumbnails::Looks ObjectTools::defaultLooks() {
+    editor::ThingThumbnails::Looks looks;
+    if (!tables_.modifiers || !tables_.art || !editor.context.things)
+        return looks;
+    const qor::things::ThingDb& things = *editor.context.things;
+    for (std::size_t i = 0; i < things.types.size(); ++i) {
+        const qor::things::ThingType& type = things.types[i];
+        if (!qor::mapedit::typeHasImage(type))
+            continue;
+        const TypeArt* art = tables_.art->byName(type.name);
+        if (!art || !(art->specialDraw == 2 || art->specialDraw == 3 || art->wornKind != 0))
+            continue;
+        try {
+            const qor::mapedit::DocObject object = prototypes->newObject(type.name, 0, 0);
+            RecordLook look = lookOf(object, {});
+            if (look.kind != 0)
+                looks.emplace(i, std::move(look));
+        } catch (const std::exception&) {
+            // A type whose object can't be made is drawn without a look.
+        }
+    }
+    return looks;
 }
 
 qor::mapedit::NewObjects* ObjectTools::newObjects(MapEditor&) {
@@ -237,11 +269,29 @@ void ObjectTools::showFolder(const std::string& folder) {
         ImGui::SetWindowFocus("Content Browser");
 }
 
-bool ObjectTools::thumbnailImage(std::uint64_t, float size) {
-    // No thumbnail worker yet: the space is kept so that rows line up.
-    if (ImGui::GetCurrentContext() && ImGui::GetCurrentWindowRead())
+editor::ThingThumbnails::Thumb ObjectTools::finishedThumb(std::uint64_t typeIndex) {
+    return thumbnails ? thumbnails->thumb(typeIndex) : editor::ThingThumbnails::Thumb{};
+}
+
+namespace {
+
+ImTextureID textureOf(SDL_Texture* t) {
+    return static_cast<ImTextureID>(reinterpret_cast<std::intptr_t>(t));
+}
+
+} // namespace
+
+bool ObjectTools::thumbnailImage(std::uint64_t typeIndex, float size) {
+    const editor::ThingThumbnails::Thumb t = finishedThumb(typeIndex);
+    if (!ImGui::GetCurrentContext() || !ImGui::GetCurrentWindowRead())
+        return t.texture != nullptr;
+    if (!t.texture) {
+        // The space is kept so that rows line up.
         ImGui::Dummy(ImVec2(size, size));
-    return false;
+        return false;
+    }
+    ImGui::Image(textureOf(t.texture), ImVec2(size, size), ImVec2(t.u0, t.v0), ImVec2(t.u1, t.v1));
+    return true;
 }
 
 bool ObjectTools::thumbnailImage(const std::string& type, float size) {
@@ -254,19 +304,34 @@ bool ObjectTools::thumbnailImage(const std::string& type, float size) {
     return thumbnailImage(entry->typeIndex, size);
 }
 
-bool ObjectTools::typeIcon(MapEditor&, const std::string&, float) {
-    // No thumbnail is ever finished without the worker.
-    return false;
+bool ObjectTools::typeIcon(MapEditor&, const std::string& type, float size) {
+    // Nothing at all without a finished thumbnail: the panel draws its own
+    // stand-in.
+    const auto* entry = palette.find(type);
+    if (!entry || !ImGui::GetCurrentContext() || !ImGui::GetCurrentWindowRead())
+        return false;
+    const editor::ThingThumbnails::Thumb t = finishedThumb(entry->typeIndex);
+    if (!t.texture)
+        return false;
+    ImGui::Image(textureOf(t.texture), ImVec2(size, size), ImVec2(t.u0, t.v0), ImVec2(t.u1, t.v1));
+    return true;
 }
 
-bool ObjectTools::drawThumbnail(ImDrawList*, const std::string&, std::array<float, 2>, float) {
-    // Nothing to draw without the thumbnail worker.
-    return false;
+bool ObjectTools::drawThumbnail(ImDrawList* list, const std::string& type, std::array<float, 2> pos, float size) {
+    const auto* entry = palette.find(type);
+    if (!entry || !list)
+        return false;
+    const editor::ThingThumbnails::Thumb t = finishedThumb(entry->typeIndex);
+    if (!t.texture)
+        return false;
+    list->AddImage(textureOf(t.texture), ImVec2(pos[0], pos[1]), ImVec2(pos[0] + size, pos[1] + size),
+                   ImVec2(t.u0, t.v0), ImVec2(t.u1, t.v1));
+    return true;
 }
 
 void ObjectTools::drawWindows() {
-    // Thumbnails would be handed over here, 48 a frame, once the worker
-    // exists.
+    if (thumbnails)
+        thumbnails->upload(editor.context.renderer, 48);
     if (!ImGui::GetCurrentContext())
         return;
     dropTarget();

@@ -19,6 +19,7 @@
 #include "qorsdl/src/editor/placing/type_palette.h"
 #include "qorsdl/src/editor/prototypes/prototypes.h"
 #include "qorsdl/src/editor/selection/prefab.h"
+#include "qorsdl/src/editor/thumbnails/thing_thumbnails.h"
 #include "qorsdl/src/map_view/player_art.h"
 
 #include <imgui.h>
@@ -44,6 +45,7 @@ class StringTable;
 namespace qorsdl {
 
 class MapEditor;
+class SpriteCache;
 class ThingArt;
 
 // The application's tables the object tools read beyond the thing
@@ -56,6 +58,10 @@ struct ObjectToolsTables {
     qor::BytePatch monsterPatch;
     // The per-type art that creatures and characters are drawn with.
     ThingArt* art = nullptr;
+    // The HD image pack the program's sprite cache has open; empty without.
+    std::filesystem::path hdPack;
+    // The sprites the placement ghosts are drawn with.
+    SpriteCache* sprites = nullptr;
 };
 
 // What the Object tool reads of the mouse in a frame.
@@ -116,6 +122,10 @@ public:
     // panel draws its own stand-in.
     bool typeIcon(MapEditor&, const std::string& type, float size) override;
     qor::mapedit::NewObjects* newObjects(MapEditor&) override;
+    void sceneSprites(MapEditor&, std::vector<MapView::SceneSprite>& scene) override {
+        for (auto& sprite : ghostSprites())
+            scene.push_back(std::move(sprite));
+    }
 
     // The user's files.
     void saveContent();
@@ -155,6 +165,9 @@ public:
     bool thumbnailImage(std::uint64_t typeIndex, float size);
     bool thumbnailImage(const std::string& type, float size);
     bool drawThumbnail(ImDrawList* list, const std::string& type, std::array<float, 2> pos, float size);
+    // A type's thumbnail as the worker answers (no texture while there is
+    // none; nothing at all without a worker).
+    editor::ThingThumbnails::Thumb finishedThumb(std::uint64_t typeIndex);
 
     // The Content Browser.
     bool passesFilters(const qor::mapedit::TypePalette::Entry* entry) const;
@@ -187,6 +200,8 @@ public:
     // The placeable types of the browser's folder; how many were added.
     std::size_t addScatterFolder();
 
+    // The translucent picture of what the tool would put down this frame.
+    std::vector<MapView::SceneSprite> ghostSprites();
     // The overlay over the map from the canvas corner; `mouse` is the world
     // point under the mouse while the map is hovered.
     void drawObjectOverlay(ImDrawList* draw, ImVec2 corner, std::optional<std::array<float, 2>> mouse);
@@ -206,6 +221,8 @@ public:
     qor::things::MonsterDb monsters;
     bool monstersLoaded = false;
     std::unique_ptr<qor::mapedit::Prototypes> prototypes;
+    // The palette's pictures; absent without a game folder.
+    std::unique_ptr<editor::ThingThumbnails> thumbnails;
     qor::mapedit::TypePalette palette;
     std::vector<qor::mapedit::Category> categories;
     std::vector<qor::mapedit::Prefab> prefabs;
@@ -263,6 +280,8 @@ private:
     void drawSection();
     void drawPrefabs(float cellPixels);
     void drawCategoriesSection();
+    // The default look of every type drawn with one, for the thumbnails.
+    editor::ThingThumbnails::Looks defaultLooks();
 };
 
 } // namespace qorsdl
