@@ -1317,10 +1317,26 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
     put(written, folder / "soundset.bin", enciphered(qor::kSoundSetKey, "Bat\nDIE_SOUND BarrelBreak\nEND\n"));
 
     const auto texts = fixtureTexts();
-    const auto count = static_cast<std::uint32_t>(texts.size());
-    CsfWriter csf(3, count, count);
+    const auto variantTexts = fixtureVariantTexts();
+    auto labelCount = static_cast<std::uint32_t>(texts.size());
+    std::uint32_t stringCount = labelCount;
+    for (const VariantLabel& label : variantTexts) {
+        ++labelCount;
+        stringCount += static_cast<std::uint32_t>(label.variants.size());
+    }
+    CsfWriter csf(3, labelCount, stringCount);
     for (const auto& [key, text] : texts)
         csf.label(key, 1).text(std::u16string(text.begin(), text.end()));
+    for (const VariantLabel& label : variantTexts) {
+        csf.label(label.key, static_cast<std::uint32_t>(label.variants.size()));
+        for (const VariantText& v : label.variants) {
+            const std::vector<std::uint16_t> units(v.text.begin(), v.text.end());
+            if (v.speech.empty())
+                csf.units(kCsfPlainTag, units);
+            else
+                csf.units(kCsfPlainExtraTag, units).extra(v.speech);
+        }
+    }
     put(written, folder / "qor.csf", csf.out.b);
 
     put(written, folder / "default.cfg", textBytes(defaultSettings().write()));

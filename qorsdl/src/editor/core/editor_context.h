@@ -31,7 +31,8 @@ class GameHost;
 
 namespace qor::mapedit {
 struct Selection;
-}
+struct PendingOverlay;
+} // namespace qor::mapedit
 
 namespace qorsdl::editor {
 // Builds a gesture's edit from the document and selection as they are
@@ -244,6 +245,14 @@ public:
     // everyone in its game; a play-test of the session from a map point.
     virtual void reloadSessionScript(bool /*hot*/) {}
     virtual void playFrom(float /*x*/, float /*y*/) {}
+    // The changes not yet published, as the session's overlay keeps them,
+    // and its version, which changes each time it is rebuilt; none by
+    // default.
+    struct PendingOverlayView {
+        const qor::mapedit::PendingOverlay* overlay = nullptr;
+        std::uint64_t version = 0;
+    };
+    virtual PendingOverlayView pendingOverlay() const { return {}; }
 };
 
 // What the application says of a running play-test; all zero without one.
