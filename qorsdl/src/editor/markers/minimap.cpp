@@ -44,12 +44,46 @@ std::optional<qor::mapedit::FloorCell> floorCellOf(int x, int y) {
     return qor::mapedit::tileAt({23.0f * static_cast<float>(x) + 11.5f, 23.0f * static_cast<float>(y) + 11.5f});
 }
 
-Rgba floorColour(const qor::mapedit::MapDocument& doc, int x, int y, const TileColourOf& colourOf) {
-    const auto cell = floorCellOf(x, y);
-    if (!cell)
+// The same for every pixel, worked out once: the picture is rendered again
+// after every edit.
+struct LatticeTable {
+    std::vector<std::int16_t> x, y; // y below -1: no tile cell
+    LatticeTable() : x(65536), y(65536, -2) {
+        for (int py = 0; py < minimapSide; ++py)
+            for (int px = 0; px < minimapSide; ++px)
+                if (const auto c = floorCellOf(px, py)) {
+                    x[static_cast<std::size_t>(py * minimapSide + px)] = c->x;
+                    y[static_cast<std::size_t>(py * minimapSide + px)] = c->y;
+                }
+    }
+};
+
+const LatticeTable& lattice() {
+    static const LatticeTable table;
+    return table;
+}
+
+// The colours of the 256 floor kinds a tile can name, each asked once.
+struct ColourCache {
+    const TileColourOf& colourOf;
+    std::array<Rgba, 256> colours{};
+    std::bitset<256> known;
+    const Rgba& operator()(std::uint8_t type) {
+        if (!known.test(type)) {
+            colours[type] = colourOf(type);
+            known.set(type);
+        }
+        return colours[type];
+    }
+};
+
+Rgba floorColour(const qor::mapedit::MapDocument& doc, int x, int y, ColourCache& colours) {
+    const auto at = static_cast<std::size_t>(y * minimapSide + x);
+    const LatticeTable& l = lattice();
+    if (l.y[at] < -1)
         return background;
-    const qor::map::FloorTile* tile = doc.tileAt(cell->x, cell->y);
-    return tile ? colourOf(tile->tile) : background;
+    const qor::map::FloorTile* tile = doc.tileAt(l.x[at], l.y[at]);
+    return tile ? colours(tile->tile) : background;
 }
 
 std::bitset<65536> cellSet(const auto& walls) {
@@ -67,21 +101,16 @@ std::vector<std::uint8_t> renderMinimap(const qor::mapedit::MapDocument& doc,
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(minimapSide) * minimapSide * 4);
     for (std::size_t i = 0; i < pixels.size(); i += 4)
         std::copy(background.begin(), background.end(), pixels.begin() + static_cast<std::ptrdiff_t>(i));
-    std::map<std::uint8_t, Rgba> colours;
-    const TileColourOf cached = [&](std::int32_t type) {
-        const auto at = colours.find(static_cast<std::uint8_t>(type));
-        if (at != colours.end())
-            return at->second;
-        return colours[static_cast<std::uint8_t>(type)] = colourOf(type);
-    };
-    for (int y = 0; y < minimapSide; ++y)
-        for (int x = 0; x < minimapSide; ++x) {
-            const auto cell = floorCellOf(x, y);
-            if (!cell)
-                continue;
-            if (const qor::map::FloorTile* tile = doc.tileAt(cell->x, cell->y))
-                paint(pixels, x, y, cached(tile->tile));
+    ColourCache colours{colourOf, {}, {}};
+    const LatticeTable& l = lattice();
+    for (std::size_t at = 0; at < l.y.size(); ++at) {
+        if (l.y[at] < -1)
+            continue;
+        if (const qor::map::FloorTile* tile = doc.tileAt(l.x[at], l.y[at])) {
+            const Rgba& c = colours(tile->tile);
+            std::copy(c.begin(), c.end(), pixels.begin() + static_cast<std::ptrdiff_t>(at * 4));
         }
+    }
 
     const std::bitset<65536> secret = cellSet(doc.secretWalls.walls);
     const std::bitset<65536> breakable = cellSet(doc.destructableWalls.walls);
@@ -106,9 +135,9 @@ std::vector<std::uint8_t> renderMinimap(const qor::mapedit::MapDocument& doc,
             for (int x = col - 2; x <= col + 2; ++x) {
                 if (x < 0 || y < 0 || x >= minimapSide || y >= minimapSide)
                     continue;
-                const auto cell = floorCellOf(x, y);
-                if (cell && cell->x == col && cell->y == row)
-                    paint(pixels, x, y, floorColour(doc, x, y, cached));
+                const auto at = static_cast<std::size_t>(y * minimapSide + x);
+                if (l.x[at] == col && l.y[at] == row)
+                    paint(pixels, x, y, floorColour(doc, x, y, colours));
             }
     };
     for (const auto& t : overlay->pendingTiles)

@@ -52,7 +52,8 @@ bool matches(const qor::mapedit::Polygon& p, const std::string& search) {
 } // namespace
 
 bool MarkerTools::properties(MapEditor&, const qor::mapedit::Selection& selection) {
-    if (selection.polygons.empty())
+    if (selection.polygons.empty() || !selection.objects.empty() || !selection.walls.empty() ||
+        !selection.tiles.empty() || !selection.waypoints.empty())
         return false;
     polygonProperties();
     return true;
