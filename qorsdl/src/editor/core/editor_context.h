@@ -176,6 +176,10 @@ public:
     virtual bool openGameTexts(MapEditor&, const std::string&, TextPicked) { return false; }
     virtual const qor::strings::StringTable* stringTable(const MapEditor&) const { return nullptr; }
     virtual bool openGroup(MapEditor&, std::uint32_t) { return false; }
+    // The references to a waypoint other than waypoint links (object fields
+    // naming it, groups holding it) as a section under the id; false when
+    // the tool has none.
+    virtual bool linkedFromWaypoint(MapEditor&, std::uint32_t /*waypoint*/, const char* /*id*/) { return false; }
     // A handler's function-name field, a committed name left in the string
     // (false: not drawn, the panel draws a plain box); a play-test of the
     // map with a mod from a folder.

@@ -158,6 +158,14 @@ public:
     // The editor's UI scale times its display scale.
     float scale() const;
 
+    // The Waypoints window and the waypoint part of the Properties panel.
+    void waypointsWindow();
+    void waypointProperties();
+    // A drag box committed when the edit ends, clamped to the range.
+    bool floatField(const char* label, float& result, float current, float speed, float minimum, float maximum);
+    // Links each waypoint to the next of the list as one edit.
+    void linkChain(const std::vector<std::uint32_t>& ids);
+
     // The Map Info window.
     void mapInfoPanel();
     bool applyMapInfo(const qor::map::MapInfo& info, const std::string& label);
@@ -238,6 +246,8 @@ public:
     ToolDrag drag;
 
     std::array<char, 64> waypointSearch{};
+    // The Waypoints window's row last clicked without Shift.
+    std::optional<std::size_t> waypointRowAnchor;
     std::array<char, 64> polygonSearch{};
     std::uint32_t selectedGroup = 0;
     bool groupSelected = false;
@@ -276,6 +286,8 @@ private:
     template <std::size_t N>
     void mapInfoTextRow(const char* label, const char* hint, std::array<char, N> qor::map::MapInfo::*field,
                         bool multiline = false, float height = 0);
+    void oneWaypoint(std::uint32_t id);
+    void severalWaypoints(const std::vector<std::uint32_t>& ids);
     bool applyPolygon(std::uint32_t id, const qor::mapedit::Polygon& record, const std::string& label);
     // The script panel's handler picker, else a plain box; true on a change.
     bool handlerPicker(const char* label, std::string& name);

@@ -52,11 +52,17 @@ bool matches(const qor::mapedit::Polygon& p, const std::string& search) {
 } // namespace
 
 bool MarkerTools::properties(MapEditor&, const qor::mapedit::Selection& selection) {
-    if (selection.polygons.empty() || !selection.objects.empty() || !selection.walls.empty() ||
-        !selection.tiles.empty() || !selection.waypoints.empty())
+    if (!selection.objects.empty() || !selection.walls.empty() || !selection.tiles.empty())
         return false;
-    polygonProperties();
-    return true;
+    if (!selection.polygons.empty() && selection.waypoints.empty()) {
+        polygonProperties();
+        return true;
+    }
+    if (!selection.waypoints.empty() && selection.polygons.empty()) {
+        waypointProperties();
+        return true;
+    }
+    return false;
 }
 
 void MarkerTools::centreView(bool fit, std::array<float, 2> point) {

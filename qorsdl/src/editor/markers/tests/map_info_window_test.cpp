@@ -196,6 +196,22 @@ TEST_F(MapInfoTest, AQuestPictureTheGameLacksIsWarnedOfAndKept) {
     EXPECT_TRUE(tools->questPicturesWindowOpen);
 }
 
+TEST_F(MapInfoTest, TextsOpensTheGameTextsOnTheTitleAndAPickIsCutSilently) {
+    editor->document.info.version = 3;
+    editor->document.info.questTitle = "Con01:Intro";
+    open();
+    clickScreen(where("Texts..."));
+    EXPECT_TRUE(tools->gameTextsWindowOpen);
+    EXPECT_EQ(tools->gameTexts.current, "Con01:Intro");
+    ASSERT_TRUE(tools->gameTexts.target);
+    editor->statusText.clear();
+    auto target = tools->gameTexts.target;
+    target("Briefing.c:AVeryLongLabelOfMoreThan31Bytes");
+    EXPECT_EQ(editor->document.info.questTitle, "Briefing.c:AVeryLongLabelOfMore");
+    EXPECT_EQ(editor->document.info.questTitle.size(), 31u);
+    EXPECT_EQ(editor->statusText, "Map info: quest intro");
+}
+
 TEST_F(MapInfoTest, ChatAddsTheTopGameTypeBit) {
     editor->document.info.gameTypes = 0x4;
     open();
