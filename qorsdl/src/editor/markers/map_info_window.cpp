@@ -71,6 +71,7 @@ void MarkerTools::mapInfoTextRow(const char* label, const char* hint, std::array
 }
 
 void MarkerTools::syncLocks() {
+    syncGroupLocks();
     const qor::mapedit::ElementKey key = mapInfoKey();
     if (!mapInfoWindowOpen) {
         if (editor.heldElements.contains(key))

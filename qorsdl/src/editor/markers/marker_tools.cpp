@@ -195,9 +195,9 @@ void MarkerTools::drawWindows() {
     // opens. Quest Pictures comes with Map Info, without a countdown.
     const std::array<bool*, 6> open{&waypointsWindowOpen, &polygonsWindowOpen, &groupsWindowOpen,
                                     &mapInfoWindowOpen,   &minimapWindowOpen,  &gameTextsWindowOpen};
-    const std::array<std::function<void()>, 6> draw{
-        [this] { waypointsWindow(); }, [this] { polygonsWindow(); }, nullptr,
-        [this] { mapInfoPanel(); },    [this] { minimapWindow(); },  [this] { gameTextsWindow(); }};
+    const std::array<std::function<void()>, 6> draw{[this] { waypointsWindow(); }, [this] { polygonsWindow(); },
+                                                    [this] { groupsWindow(); },    [this] { mapInfoPanel(); },
+                                                    [this] { minimapWindow(); },   [this] { gameTextsWindow(); }};
     for (std::size_t i = 0; i < open.size(); ++i) {
         std::int32_t& countdown = focusCountdowns[i];
         if (!*open[i]) {

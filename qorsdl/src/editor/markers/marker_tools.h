@@ -11,6 +11,7 @@
 // thread only; the tools keep ids and indexes, never pointers into the
 // document, and look everything up again each frame.
 
+#include "qor/map/group_data.h"
 #include "qor/map/map_info.h"
 #include "qor/map/polygons.h"
 #include "qor/strings/string_table.h"
@@ -166,6 +167,14 @@ public:
     // Links each waypoint to the next of the list as one edit.
     void linkChain(const std::vector<std::uint32_t>& ids);
 
+    // The Groups window and the shown group's panel below its list.
+    void groupsWindow();
+    void groupPanel(std::size_t position);
+    void pickMembers(std::uint32_t key);
+    std::string memberName(const qor::map::Group& group, std::size_t position) const;
+    std::optional<std::array<float, 2>> memberPosition(const qor::map::Group& group, std::size_t position) const;
+    bool openGroup(MapEditor&, std::uint32_t key) override;
+
     // The Map Info window.
     void mapInfoPanel();
     bool applyMapInfo(const qor::map::MapInfo& info, const std::string& label);
@@ -249,8 +258,16 @@ public:
     // The Waypoints window's row last clicked without Shift.
     std::optional<std::size_t> waypointRowAnchor;
     std::array<char, 64> polygonSearch{};
+    // The Groups window: the new group's name and kind, the search, the
+    // shown group, the kind change waiting for its answer, a member pick.
+    std::array<char, 80> newGroupName{};
+    std::int32_t newGroupKind = 0;
+    std::array<char, 64> groupSearch{};
     std::uint32_t selectedGroup = 0;
     bool groupSelected = false;
+    bool kindChangePending = false;
+    std::uint32_t kindChangeGroup = 0;
+    std::int32_t kindChangeKind = 0;
     bool pickingMembers = false;
 
     // The minimap: its picture, the marks it was rendered at (the
@@ -286,6 +303,8 @@ private:
     template <std::size_t N>
     void mapInfoTextRow(const char* label, const char* hint, std::array<char, N> qor::map::MapInfo::*field,
                         bool multiline = false, float height = 0);
+    void syncGroupLocks();
+    void kindChangePopup();
     void oneWaypoint(std::uint32_t id);
     void severalWaypoints(const std::vector<std::uint32_t>& ids);
     bool applyPolygon(std::uint32_t id, const qor::mapedit::Polygon& record, const std::string& label);
