@@ -13,6 +13,7 @@
 #include "qorsdl/src/editor/commands/waypoint_commands.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/imgui_host/texture_mirror.h"
+#include "qorsdl/src/editor/markers/quest_pictures.h"
 
 #include <imgui.h>
 
@@ -216,6 +217,8 @@ void MarkerTools::drawWindows() {
             minimapFocusing = focusing;
         if (draw[i])
             draw[i]();
+        if (i == 3 && questPicturesWindowOpen && mapInfoWindowOpen)
+            questPicturesWindow();
     }
     flushFieldNote();
 }

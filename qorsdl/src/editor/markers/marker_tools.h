@@ -175,6 +175,11 @@ public:
     std::optional<std::array<float, 2>> memberPosition(const qor::map::Group& group, std::size_t position) const;
     bool openGroup(MapEditor&, std::uint32_t key) override;
 
+    // The Quest Pictures window (drawn while Map Info is open) and what a
+    // click on a picture does: true when an edit was applied.
+    void questPicturesWindow();
+    bool setQuestPicture(const std::string& name);
+
     // The Map Info window.
     void mapInfoPanel();
     bool applyMapInfo(const qor::map::MapInfo& info, const std::string& label);
