@@ -321,6 +321,9 @@ private:
     void polygonOptions();
     void polygonDragStep(float x, float y);
     void drawPolygonOverlay(ImDrawList* draw, std::array<float, 2> areaPos);
+    // The shown group's members, the Waypoint tool's previews.
+    void drawGroupHighlights(ImDrawList* draw, std::array<float, 2> areaPos);
+    void drawWaypointOverlay(ImDrawList* draw, std::array<float, 2> areaPos);
 };
 
 } // namespace qorsdl
