@@ -108,6 +108,8 @@ public:
 
     // The editor's tool slots.
     void registerCommands(MapEditor&) override;
+    // One automation step of the marker tools; false when it is none of them.
+    bool runStep(MapEditor&, const std::string& step) override;
     void drawPanels(MapEditor&) override { drawWindows(); }
     void toolOptions(MapEditor&) override;
     bool toolInput(MapEditor&, std::array<float, 2> world, bool hovered, bool rightClick) override;
