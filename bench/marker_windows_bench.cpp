@@ -1,17 +1,25 @@
 // The marker windows' costs: the minimap's picture of a full map (every
 // floor tile, 5,000 walls of all kinds) against 2 ms; one Map Info frame
 // with a 65,535-byte intro text against 2 ms; a Game Texts search over
-// 10,000 labels against 1 ms.
+// 10,000 labels against 1 ms; a Waypoints window frame over 2,000 waypoints
+// searched and sorted against 2 ms; a thumbnail of a 640 x 480
+// picture against 5 ms; the Quest Pictures scan of the fixture game folder.
+#include "qor/things/thing_db.h"
+#include "qor/video/decoded_image.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/markers/marker_queries.h"
 #include "qorsdl/src/editor/markers/marker_tools.h"
+#include "qorsdl/src/editor/markers/quest_pictures.h"
+#include "testdata/fixture_game.h"
 #include "testdata/temp_folder.h"
 
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -111,5 +119,58 @@ void BM_GameTextsSearch(benchmark::State& state) {
     state.counters["matches"] = static_cast<double>(found);
 }
 BENCHMARK(BM_GameTextsSearch)->Unit(benchmark::kMicrosecond);
+
+void BM_WaypointsWindowFrame(benchmark::State& state) {
+    WindowsBench b;
+    auto& list = b.editor->document.wayPoints.waypoints;
+    for (std::uint32_t i = 0; i < 2000; ++i)
+        list.push_back({i + 1,
+                        50 + static_cast<float>(i % 50) * 115,
+                        50 + static_cast<float>(i / 50) * 140,
+                        "Gate" + std::to_string((i * 7919) % 2000),
+                        i % 3 == 0 ? 0u : 1u,
+                        {{(i + 1) % 2000 + 1, 0x80}}});
+    std::snprintf(b.tools->waypointSearch.data(), b.tools->waypointSearch.size(), "%s", "1");
+    b.tools->waypointsWindowOpen = true;
+    auto frame = [&] {
+        ImGui::NewFrame();
+        ImGui::SetNextWindowSize(ImVec2(600, 900));
+        b.tools->drawWindows();
+        ImGui::Render();
+    };
+    for (int i = 0; i < 3; ++i)
+        frame();
+    for (auto _ : state)
+        frame();
+}
+BENCHMARK(BM_WaypointsWindowFrame)->Unit(benchmark::kMillisecond);
+
+void BM_QuestPictureThumbnail(benchmark::State& state) {
+    qor::video::DecodedImage image;
+    image.width = 640;
+    image.height = 480;
+    image.pixels.assign(640 * 480 * 4, 200);
+    for (auto _ : state) {
+        qorsdl::QuestPictures::Picture p;
+        qorsdl::makeThumbnail(p, image);
+        benchmark::DoNotOptimize(p.thumbnail.data());
+    }
+}
+BENCHMARK(BM_QuestPictureThumbnail)->Unit(benchmark::kMillisecond);
+
+void BM_QuestPicturesScan(benchmark::State& state) {
+    qor::testdata::TempFolder folder{"qor-quest-scan-bench"};
+    qor::testdata::writeFixtureGame(folder.path());
+    const qor::things::ThingDb db = qor::testdata::fixtureThingDb();
+    std::size_t count = 0;
+    for (auto _ : state) {
+        qorsdl::QuestPictures scan(db, folder.path());
+        while (!scan.isReady())
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        count = scan.pictures.size();
+    }
+    state.counters["pictures"] = static_cast<double>(count);
+}
+BENCHMARK(BM_QuestPicturesScan)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
