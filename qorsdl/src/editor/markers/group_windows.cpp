@@ -169,7 +169,8 @@ bool MarkerTools::openGroup(MapEditor&, std::uint32_t key) {
     groupSelected = true;
     selectedGroup = key;
     groupsWindowOpen = true;
-    ImGui::SetWindowFocus("Groups");
+    if (ImGui::GetCurrentContext())
+        ImGui::SetWindowFocus("Groups");
     return true;
 }
 
