@@ -317,7 +317,8 @@ qor_layer(qorsdl_editor_overlay DIR qorsdl/src/editor/overlay ALLOWS qor_imgui q
 qor_layer(qorsdl_editor_markers DIR qorsdl/src/editor/markers ALLOWS SDL3::SDL3 fmt::fmt qor_imgui qor_core qor_map
                                                     qor_things qor_strings qor_mapedit qor_mapedit_fields
                                                     qor_mapedit_commands qor_mapedit_selection qorsdl_editor
-                                                    qorsdl_editor_base qorsdl_editor_view qorsdl_imgui_host)
+                                                    qorsdl_editor_base qorsdl_editor_view qorsdl_imgui_host
+                                                    qor_video qorsdl_map_view qor_mapedit_pictures Threads::Threads)
 # The background analysis of a mod's scripts; no Dear ImGui.
 qor_layer(qorsdl_mod_analysis DIR qorsdl/src/editor/mod_analysis ALLOWS qor_luau_check qorsdl_mod_model
                                                     qorsdl_code_editor Threads::Threads)

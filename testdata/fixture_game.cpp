@@ -136,6 +136,20 @@ enum Image : std::int32_t {
     kImageCount
 };
 
+// The quest pictures the map editor offers beyond the briefing: stored
+// last in the bag and named by their file names.
+struct QuestPicture {
+    const char* name;
+    std::int32_t width;
+    std::int32_t height;
+    std::uint16_t rgb555;
+};
+std::vector<QuestPicture> questPictures() {
+    // (200, 40, 200) is 25, 5, 25 in five bits a channel.
+    return {{"WarriorChapterBegin8", 640, 480, static_cast<std::uint16_t>((25 << 10) | (5 << 5) | 25)},
+            {"IconSmall", 64, 64, static_cast<std::uint16_t>((4 << 10) | (20 << 5) | 28)}};
+}
+
 Bytes textBytes(std::string_view text) {
     return Bytes(text.begin(), text.end());
 }
@@ -607,6 +621,8 @@ void addInterfaceImages(ThingDbBuilder& b) {
     for (const auto& [name, image] : book)
         b.addNamedImage(name, imageNumber(image));
     b.addNamedImage("WarriorChapterBegin1", imageNumber(kBriefingPicture));
+    for (const QuestPicture& picture : questPictures())
+        b.addNamedImage(picture.name, qor::things::ImageRef{-1, 0, std::string(picture.name) + ".pcx"});
     b.addNamedAnimation("BookPageForward", animationOf("OneShot", 1, 3, kPageForward));
     b.addNamedAnimation("BookPageBackward", animationOf("OneShot", 1, 3, kPageBackward));
 }
@@ -1324,10 +1340,26 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
     put(written, folder / "soundset.bin", enciphered(qor::kSoundSetKey, "Bat\nDIE_SOUND BarrelBreak\nEND\n"));
 
     const auto texts = fixtureTexts();
-    const auto count = static_cast<std::uint32_t>(texts.size());
-    CsfWriter csf(3, count, count);
+    const auto variantTexts = fixtureVariantTexts();
+    auto labelCount = static_cast<std::uint32_t>(texts.size());
+    std::uint32_t stringCount = labelCount;
+    for (const VariantLabel& label : variantTexts) {
+        ++labelCount;
+        stringCount += static_cast<std::uint32_t>(label.variants.size());
+    }
+    CsfWriter csf(3, labelCount, stringCount);
     for (const auto& [key, text] : texts)
         csf.label(key, 1).text(std::u16string(text.begin(), text.end()));
+    for (const VariantLabel& label : variantTexts) {
+        csf.label(label.key, static_cast<std::uint32_t>(label.variants.size()));
+        for (const VariantText& v : label.variants) {
+            const std::vector<std::uint16_t> units(v.text.begin(), v.text.end());
+            if (v.speech.empty())
+                csf.units(kCsfPlainTag, units);
+            else
+                csf.units(kCsfPlainExtraTag, units).extra(v.speech);
+        }
+    }
     put(written, folder / "qor.csf", csf.out.b);
 
     put(written, folder / "default.cfg", textBytes(defaultSettings().write()));
@@ -1342,6 +1374,12 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
     // material slot 9 (code 10), for the content tool's masks.
     imageNames.push_back("img" + std::to_string(drawn.size()) + ".pcx");
     drawn.push_back(drawClassedImage(12, 8, static_cast<std::uint16_t>((20 << 10) | (12 << 5) | 6), 160, 10, -6, -8));
+    // After it, for the map editor's quest pictures: a full-screen picture in
+    // one colour and a small icon, which the thing database names by name.
+    for (const QuestPicture& picture : questPictures()) {
+        imageNames.push_back(std::string(picture.name) + ".pcx");
+        drawn.push_back(drawSolidImage(picture.width, picture.height, picture.rgb555));
+    }
     const BagFiles bag = imageBagOf(drawn, imageNames);
     put(written, folder / "video.bag", bag.bag);
     put(written, folder / "video.idx", bag.index);

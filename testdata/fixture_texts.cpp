@@ -870,4 +870,9 @@ std::vector<std::pair<std::string, std::string>> fixtureTexts() {
     return out;
 }
 
+std::vector<VariantLabel> fixtureVariantTexts() {
+    return {{"Tavern.c:Greeting",
+             {{"Welcome, traveller.", "TavernGreet1"}, {"What'll it be?", ""}, {"Mind the step.", "TavernGreet3"}}}};
+}
+
 } // namespace qor::testdata

@@ -14,4 +14,16 @@ namespace qor::testdata {
 // Key and text pairs, each key once (keys compare without letter case).
 std::vector<std::pair<std::string, std::string>> fixtureTexts();
 
+// One text of several variants (the game picks one at random), each with
+// its speech file or none; its key is none of fixtureTexts' keys.
+struct VariantText {
+    std::string text;
+    std::string speech;
+};
+struct VariantLabel {
+    std::string key;
+    std::vector<VariantText> variants;
+};
+std::vector<VariantLabel> fixtureVariantTexts();
+
 } // namespace qor::testdata

@@ -70,15 +70,23 @@ TEST(FixtureGame, StringTableHoldsEachKeyOnceWithAText) {
     const Written& game = written();
     const auto table = qor::strings::StringTable::load(game.path() / "qor.csf");
     std::set<std::string> seen;
+    // The one label of several variants, for the Game Texts browser.
+    const auto variants = fixtureVariantTexts();
+    ASSERT_EQ(variants.size(), 1u);
     for (const auto& label : table.labels) {
         std::string folded = label.name;
         for (char& c : folded)
             c = static_cast<char>(qor::asciiLower(static_cast<unsigned char>(c)));
         EXPECT_TRUE(seen.insert(folded).second) << "twice: " << label.name;
-        ASSERT_EQ(label.strings.size(), 1u) << label.name;
-        EXPECT_FALSE(label.strings[0].text.empty()) << label.name;
+        ASSERT_EQ(label.strings.size(), label.name == variants[0].key ? 3u : 1u) << label.name;
+        for (const auto& entry : label.strings)
+            EXPECT_FALSE(entry.text.empty()) << label.name;
     }
-    EXPECT_EQ(table.labels.size(), fixtureTexts().size());
+    EXPECT_EQ(table.labels.size(), fixtureTexts().size() + 1);
+    const auto* tavern = table.find(variants[0].key);
+    ASSERT_TRUE(tavern);
+    EXPECT_EQ(tavern->strings[0].extra, "TavernGreet1");
+    EXPECT_EQ(tavern->strings[1].extra, "");
     for (const char* key : {"mainmenu.c:caution", "OptsBack.wnd:Back", "GuiMsg.c:SystemMsg", "Shop.wnd:Buy",
                             "InputCfg.wnd:PressKey", "bindevent:ToggleQuitMenu", "keybind:Esc", "pickup.c:GoldPickup"})
         EXPECT_TRUE(table.find(key)) << key;

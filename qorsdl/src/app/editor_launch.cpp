@@ -129,7 +129,13 @@ void openEditor(App& app, const std::string& mapName) {
             tables.hdPack = app.hdPackPath;
         return std::make_unique<ObjectTools>(e, std::move(tables));
     };
-    context.markerTools = [](MapEditor& e) { return std::make_unique<MarkerTools>(e); };
+    SpriteCache* sprites = app.sprites.get();
+    context.markerTools = [sprites](MapEditor& e) {
+        return std::make_unique<MarkerTools>(e, [sprites](const qor::things::ImageRef& image) {
+            const int id = sprites ? sprites->indexOf(image) : -1;
+            return id >= 0 ? sprites->decodeImage(id) : nullptr;
+        });
+    };
     context.propertyPanel = [](MapEditor& e) { return std::make_unique<PropertyPanel>(e); };
     context.modPanel = [&app](MapEditor& e) {
         auto panel = std::make_unique<ModPanel>(e, modsDir());

@@ -32,6 +32,7 @@ class GameHost;
 namespace qor::mapedit {
 struct Selection;
 class SessionClient;
+struct PendingOverlay;
 } // namespace qor::mapedit
 
 namespace qorsdl::editor {
@@ -183,6 +184,10 @@ public:
     virtual bool openGameTexts(MapEditor&, const std::string&, TextPicked) { return false; }
     virtual const qor::strings::StringTable* stringTable(const MapEditor&) const { return nullptr; }
     virtual bool openGroup(MapEditor&, std::uint32_t) { return false; }
+    // The references to a waypoint other than waypoint links (object fields
+    // naming it, groups holding it) as a section under the id; false when
+    // the tool has none.
+    virtual bool linkedFromWaypoint(MapEditor&, std::uint32_t /*waypoint*/, const char* /*id*/) { return false; }
     // A handler's function-name field, a committed name left in the string
     // (false: not drawn, the panel draws a plain box); a play-test of the
     // map with a mod from a folder.
@@ -261,6 +266,14 @@ public:
     // and before it lets go of it.
     virtual void attached(MapEditor&) {}
     virtual void detached(MapEditor&) {}
+    // The changes not yet published, as the session's overlay keeps them,
+    // and its version, which changes each time it is rebuilt; none by
+    // default.
+    struct PendingOverlayView {
+        const qor::mapedit::PendingOverlay* overlay = nullptr;
+        std::uint64_t version = 0;
+    };
+    virtual PendingOverlayView pendingOverlay() const { return {}; }
 };
 
 // What the application says of a running play-test; all zero without one.

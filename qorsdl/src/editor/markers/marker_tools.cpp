@@ -13,6 +13,7 @@
 #include "qorsdl/src/editor/commands/waypoint_commands.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/imgui_host/texture_mirror.h"
+#include "qorsdl/src/editor/markers/quest_pictures.h"
 
 #include <imgui.h>
 
@@ -21,7 +22,7 @@
 
 namespace qorsdl {
 
-MarkerTools::MarkerTools(MapEditor& owner) : editor(owner) {
+MarkerTools::MarkerTools(MapEditor& owner, ImageDecoder decoder) : editor(owner), decodeImage(std::move(decoder)) {
     if (!editor.context.gameFolder.empty()) {
         // Without a readable table the Game Texts picker and the text-key
         // fields go without; the editor opens all the same.
@@ -43,7 +44,7 @@ MarkerTools::~MarkerTools() {
     questPictures.reset();
     gameTexts = {};
     drawnCorners.clear();
-    textBuffers.clear();
+    fieldBuffers.clear();
     strings.reset();
 }
 
@@ -182,15 +183,22 @@ void MarkerTools::drawWindows() {
         pickedCorner.picked = false;
     if (pickingMembers && !editor.pickRequest)
         pickingMembers = false;
-    if (textBuffers.size() > 2048)
-        std::erase_if(textBuffers, [](const auto& entry) { return !entry.second.marked && !entry.second.active; });
+    if (fieldBuffers.size() > 2048)
+        std::erase_if(fieldBuffers, [](const auto& entry) { return !entry.second.marked && !entry.second.active; });
+    // A target belongs to one opening of the Game Texts window, however it
+    // was closed.
+    if (!gameTextsWindowOpen)
+        gameTexts.target = nullptr;
+    syncLocks();
 
     // The windows of the marker panels draw here in this order once they
     // exist; each takes the keyboard in its first three frames after it
     // opens. Quest Pictures comes with Map Info, without a countdown.
     const std::array<bool*, 6> open{&waypointsWindowOpen, &polygonsWindowOpen, &groupsWindowOpen,
                                     &mapInfoWindowOpen,   &minimapWindowOpen,  &gameTextsWindowOpen};
-    const std::array<std::function<void()>, 6> draw{};
+    const std::array<std::function<void()>, 6> draw{[this] { waypointsWindow(); }, [this] { polygonsWindow(); },
+                                                    [this] { groupsWindow(); },    [this] { mapInfoPanel(); },
+                                                    [this] { minimapWindow(); },   [this] { gameTextsWindow(); }};
     for (std::size_t i = 0; i < open.size(); ++i) {
         std::int32_t& countdown = focusCountdowns[i];
         if (!*open[i]) {
@@ -199,14 +207,20 @@ void MarkerTools::drawWindows() {
         }
         if (countdown < 0)
             countdown = 3;
-        if (countdown > 0) {
+        const bool focusing = countdown > 0;
+        if (focusing) {
             if (draw[i])
                 ImGui::SetNextWindowFocus();
             --countdown;
         }
+        if (i == 4)
+            minimapFocusing = focusing;
         if (draw[i])
             draw[i]();
+        if (i == 3 && questPicturesWindowOpen && mapInfoWindowOpen)
+            questPicturesWindow();
     }
+    flushFieldNote();
 }
 
 bool MarkerTools::toolInput(MapEditor&, std::array<float, 2> world, bool hovered, bool rightClick) {

@@ -8,10 +8,12 @@
 #include "qorsdl/src/editor/view/view_transform.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 namespace qorsdl::markers {
 
@@ -32,6 +34,12 @@ inline ImVec2 screenOf(const editor::ViewTransform& t, float x, float y) {
 
 inline bool finitePoint(float x, float y) {
     return std::isfinite(x) && std::isfinite(y);
+}
+
+// A separator line headed by a text from a map, drawn whole: a "##" in it
+// hides nothing.
+inline void separatorText(const std::string& text) {
+    ImGui::SeparatorTextEx(0, text.data(), text.data() + text.size(), 0.0f);
 }
 
 } // namespace qorsdl::markers

@@ -348,8 +348,11 @@ void MarkerTools::drawPolygons(MapEditor&, ImDrawList* draw, std::array<float, 2
 }
 
 void MarkerTools::drawOverlay(MapEditor&, ImDrawList* draw, std::array<float, 2> areaPos, std::array<float, 2>) {
+    drawGroupHighlights(draw, areaPos);
     if (editor.tool == MapEditor::Tool::Polygon)
         drawPolygonOverlay(draw, areaPos);
+    else if (editor.tool == MapEditor::Tool::Waypoint)
+        drawWaypointOverlay(draw, areaPos);
 }
 
 void MarkerTools::drawPolygonOverlay(ImDrawList* draw, std::array<float, 2> areaPos) {

@@ -240,6 +240,16 @@ void PropertyPanel::draw(const qor::mapedit::Selection& selection) {
     inventory(ids.front());
 }
 
+bool PropertyPanel::linkedFromWaypoint(MapEditor&, std::uint32_t waypoint, const char* id) {
+    refreshLinkedFrom();
+    std::vector<qor::mapedit::Link> links;
+    for (const qor::mapedit::Link& l : linkedFromIndex.toWaypoint(waypoint))
+        if (l.sourceKind != qor::mapedit::LinkFromWaypoint)
+            links.push_back(l);
+    linkedFromSection(links, id);
+    return true;
+}
+
 void PropertyPanel::refreshLinkedFrom() {
     const std::array<std::uint64_t, 3> now{editor.history.revision, editor.documentGeneration,
                                            editor.sessionChangesSeen};

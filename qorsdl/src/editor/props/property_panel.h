@@ -52,6 +52,7 @@ public:
     bool runStep(MapEditor&, const std::string& step) override;
     // Draws when the selection holds objects and nothing else.
     bool properties(MapEditor&, const qor::mapedit::Selection& selection) override;
+    bool linkedFromWaypoint(MapEditor&, std::uint32_t waypoint, const char* id) override;
 
     // The panel's part of the Properties window, inside an open window.
     void draw(const qor::mapedit::Selection& selection);

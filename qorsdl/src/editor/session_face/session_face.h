@@ -124,7 +124,9 @@ public:
     // What the map view shows of the unpublished changes; none while it
     // shows nothing. The generation changes with every overlay built or
     // dropped.
-    const qor::mapedit::PendingOverlay* pendingOverlay() const { return overlayShows ? &overlay : nullptr; }
+    PendingOverlayView pendingOverlay() const override {
+        return {overlayShows ? &overlay : nullptr, overlayGeneration_};
+    }
     std::uint64_t overlayGeneration() const { return overlayGeneration_; }
 
     qor::mapedit::SessionClient& client;

@@ -31,6 +31,13 @@ inline const qor::things::ThingDb& things() {
     static const qor::things::ThingDb db = [] {
         qor::testdata::ThingDbBuilder b;
         b.addType("Crate", {"CLASS = IMMOBILE"});
+        b.addType("Chest", {"CLASS = IMMOBILE"});
+        // Floors for the minimap's colours: images 5, 6 and 9.
+        b.addFloor("Grass").images = {qor::things::ImageRef{5, 0, {}}};
+        b.addFloor("Clear").images = {qor::things::ImageRef{6, 0, {}}};
+        b.addFloor("Bare").images = {qor::things::ImageRef{9, 0, {}}};
+        b.addNamedImage("WarriorChapterBegin8", qor::things::ImageRef{7, 0, {}});
+        b.addNamedImage("QuestCastle", qor::things::ImageRef{8, 0, {}});
         return b.parsed();
     }();
     return db;
@@ -65,10 +72,12 @@ inline qor::mapedit::DocObject crate(float x, float y) {
     return o;
 }
 
-// A run of glyphs drawn in one colour.
+// A run of glyphs drawn in one colour, with each glyph's top-left corner.
 struct DrawnText {
     std::string text;
     ImU32 colour = 0;
+    std::vector<ImVec2> glyphs;
+    std::vector<ImU32> colours;
 };
 
 class MarkerTest : public ::testing::Test {
@@ -243,6 +252,71 @@ protected:
                 return true;
         return false;
     }
+    // Where a text was drawn (blanks ignored), a little inside its first
+    // glyph; the last such run with `last`. Fails the test when nowhere.
+    ImVec2 where(const std::string& wanted, bool last = false) const {
+        std::string squeezed;
+        for (char ch : wanted)
+            if (ch != ' ')
+                squeezed += ch;
+        std::optional<ImVec2> found;
+        for (const DrawnText& run : glyphRuns) {
+            const std::size_t at = run.text.find(squeezed);
+            if (at == std::string::npos)
+                continue;
+            found = ImVec2(run.glyphs[at].x + 2, run.glyphs[at].y + 6);
+            if (!last)
+                break;
+        }
+        if (found)
+            return *found;
+        std::string runs;
+        for (const DrawnText& run : glyphRuns)
+            runs += run.text + " | ";
+        ADD_FAILURE() << "not drawn: " << wanted << "\n" << runs;
+        return ImVec2(-100, -100);
+    }
+    // The colour of the first glyph of a drawn text (blanks left out); 0
+    // when it was not drawn.
+    ImU32 colourOf(const std::string& squeezed) const {
+        for (const DrawnText& run : glyphRuns)
+            if (const std::size_t at = run.text.find(squeezed); at != std::string::npos)
+                return run.colours[at];
+        return 0;
+    }
+    // Presses and lets go of the left button at a screen point, a frame each.
+    void clickScreen(ImVec2 p, const std::function<void()>& body = {}) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.AddMousePosEvent(p.x, p.y);
+        frame(body);
+        io.AddMouseButtonEvent(0, true);
+        frame(body);
+        io.AddMouseButtonEvent(0, false);
+        frame(body);
+    }
+    // Types into the focused box, then presses a key (Enter by default).
+    void typeText(const std::string& text, ImGuiKey end = ImGuiKey_Enter, const std::function<void()>& body = {}) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.AddInputCharactersUTF8(text.c_str());
+        frame(body);
+        // What the box shows beside it follows a frame later.
+        frame(body);
+        if (end == ImGuiKey_None)
+            return;
+        io.AddKeyEvent(end, true);
+        frame(body);
+        io.AddKeyEvent(end, false);
+        frame(body);
+    }
+    void selectAllText(const std::function<void()>& body = {}) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.AddKeyEvent(ImGuiMod_Ctrl, true);
+        io.AddKeyEvent(ImGuiKey_A, true);
+        frame(body);
+        io.AddKeyEvent(ImGuiKey_A, false);
+        io.AddKeyEvent(ImGuiMod_Ctrl, false);
+        frame(body);
+    }
     bool drewColour(ImU32 colour) const {
         for (const ImDrawList* list : ImGui::GetDrawData()->CmdLists)
             for (const ImDrawVert& v : list->VtxBuffer)
@@ -291,8 +365,12 @@ private:
                     }
                     if (run.text.empty())
                         run.colour = v[i].col;
+                    run.glyphs.push_back(ImVec2(v[i].pos.x, v[i].pos.y - g.Y0));
+                    run.colours.push_back(v[i].col);
                     run.text += static_cast<char>(g.Codepoint < 128 ? g.Codepoint : '?');
-                    lastX = v[i + 1].pos.x;
+                    // The pen after the glyph, so that a blank after a narrow
+                    // glyph keeps the words in one run.
+                    lastX = v[i].pos.x - g.X0 + g.AdvanceX;
                     lastY = v[i].pos.y - g.Y0;
                     break;
                 }

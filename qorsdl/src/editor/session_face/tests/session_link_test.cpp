@@ -317,9 +317,10 @@ TEST_F(OverlayTest, HiddenLayersLeaveTheirEntriesOut) {
     ASSERT_TRUE(editor->apply(moveObject(41, 900, 900)));
     refresh();
     ASSERT_NE(editor->mapView, nullptr);
-    ASSERT_NE(face->pendingOverlay(), nullptr);
-    EXPECT_FALSE(face->pendingOverlay()->wallItems.empty());
-    EXPECT_FALSE(face->pendingOverlay()->pendingObjects.empty() && face->pendingOverlay()->hiddenObjects.empty());
+    ASSERT_NE(face->pendingOverlay().overlay, nullptr);
+    EXPECT_FALSE(face->pendingOverlay().overlay->wallItems.empty());
+    EXPECT_FALSE(face->pendingOverlay().overlay->pendingObjects.empty() &&
+                 face->pendingOverlay().overlay->hiddenObjects.empty());
     EXPECT_TRUE(editor->mapView->showsPending());
     const auto generation = face->overlayGeneration();
     refresh();
@@ -328,16 +329,16 @@ TEST_F(OverlayTest, HiddenLayersLeaveTheirEntriesOut) {
     editor->settings.layers.walls = false;
     ++editor->layerGeneration;
     refresh();
-    ASSERT_NE(face->pendingOverlay(), nullptr);
-    EXPECT_TRUE(face->pendingOverlay()->wallItems.empty());
-    EXPECT_TRUE(face->pendingOverlay()->hiddenWalls.empty());
+    ASSERT_NE(face->pendingOverlay().overlay, nullptr);
+    EXPECT_TRUE(face->pendingOverlay().overlay->wallItems.empty());
+    EXPECT_TRUE(face->pendingOverlay().overlay->hiddenWalls.empty());
     EXPECT_GT(face->overlayGeneration(), generation);
 
     editor->settings.layers.walls = true;
     ++editor->layerGeneration;
     refresh();
-    ASSERT_NE(face->pendingOverlay(), nullptr);
-    EXPECT_FALSE(face->pendingOverlay()->wallItems.empty());
+    ASSERT_NE(face->pendingOverlay().overlay, nullptr);
+    EXPECT_FALSE(face->pendingOverlay().overlay->wallItems.empty());
 
     editor->attachSession(nullptr, {});
     EXPECT_FALSE(editor->mapView->showsPending());
@@ -347,7 +348,7 @@ TEST_F(OverlayTest, NothingPendingShowsNothing) {
     openWithView();
     join(2);
     refresh();
-    EXPECT_EQ(face->pendingOverlay(), nullptr);
+    EXPECT_EQ(face->pendingOverlay().overlay, nullptr);
     ASSERT_NE(editor->mapView, nullptr);
     EXPECT_FALSE(editor->mapView->showsPending());
 }
