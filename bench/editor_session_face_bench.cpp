@@ -182,7 +182,8 @@ void BM_PendingOverlayAfterOneCommit5000Objects(benchmark::State& state) {
         // What a commit does to the keys the overlay was built from.
         ++e.history.revision;
         s.face->updatePendingOverlay(e);
-        shown = s.face->pendingOverlay() ? s.face->pendingOverlay()->pendingObjects.size() : 0;
+        const auto* overlay = s.face->pendingOverlay().overlay;
+        shown = overlay ? overlay->pendingObjects.size() : 0;
     }
     state.counters["objects"] = static_cast<double>(e.document.objects.size());
     state.counters["shown"] = static_cast<double>(shown);
