@@ -354,7 +354,10 @@ TEST_F(Forms, BearsExtentSetBackToTheGamesLeavesNoChangeAndItsClassIsLocked) {
     showForm([&] { panel.thingForm(bear); });
     std::string text = drawn();
     EXPECT_NE(text.find("(locked)"), std::string::npos) << text;
-    EXPECT_EQ(text.find("MENUICON"), std::string::npos);
+    // A game type shows the lines it has: Bear has a menu icon and no
+    // pretty image (only a new type always shows both).
+    EXPECT_NE(text.find("MENUICON"), std::string::npos);
+    EXPECT_EQ(text.find("PRETTYIMAGE"), std::string::npos);
     const std::vector<std::string> keys = thingFormKeys(w.pack.workingContent()->types[bear.id], w.pack.thingEdits);
     const int extent = rowOf(text, "EXTENT", keys);
     type(cellId("thingForm", extent, "##v"), "CIRCLE 20");
