@@ -264,7 +264,7 @@ qor_layer(qor_mapedit_session DIR qorsdl/src/editor/session ALLOWS qor_core qor_
                                                     qor_mapedit qor_mapedit_mods)
 # The editor's shell below SDL: commands and shortcuts, the palette's search,
 # the settings record and its file. Key names are text; no SDL, no Dear ImGui.
-qor_layer(qorsdl_editor_base DIR qorsdl/src/editor/base ALLOWS qor_core qor_mapedit)
+qor_layer(qorsdl_editor_base DIR qorsdl/src/editor/base ALLOWS qor_core qor_mapedit qor_mapedit_commands)
 # The typed fields of every object record kind, below the property panel.
 qor_layer(qor_mapedit_fields DIR qorsdl/src/editor/fields ALLOWS qor_core qor_map qor_tables qor_things qor_mapedit)
 # Our render states on SDL's "gpu" renderer, the effect shaders and the
