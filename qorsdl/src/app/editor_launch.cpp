@@ -6,6 +6,7 @@
 #include "qorsdl/src/app/private_test.h"
 #include "qorsdl/src/app/start_sequence.h"
 #include "qorsdl/src/editor/core/map_editor.h"
+#include "qorsdl/src/editor/hosting/editor_hosting.h"
 #include "qorsdl/src/editor/markers/marker_tools.h"
 #include "qorsdl/src/editor/mod_panel/mod_panel.h"
 #include "qorsdl/src/editor/object_tools/object_tools.h"
@@ -131,6 +132,7 @@ void openEditor(App& app, const std::string& mapName) {
         return panel;
     };
     wireLiveGame(app, context);
+    editor::useHosting(context);
     // The pointer as the game left it: building the editor's interface may
     // show the system's.
     const PointerState before = pointerState(app);
