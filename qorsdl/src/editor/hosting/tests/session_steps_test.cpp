@@ -115,6 +115,9 @@ TEST_F(StepsTest, TheCameraTakesTheLaterNameAndFollowingTheFirst) {
     EXPECT_EQ(editor->statusText, "Following Bob");
     EXPECT_TRUE(run("session-follow:Ann"));
     EXPECT_TRUE(run("session-jump:Ann"));
+    sent();
+    EXPECT_FALSE(run("session-jump:Bob"));
+    EXPECT_FALSE(sent().empty());
 }
 
 TEST_F(StepsTest, TheSessionsOwnActions) {
@@ -129,9 +132,23 @@ TEST_F(StepsTest, TheSessionsOwnActions) {
     EXPECT_EQ(sent(), (std::vector<SessionKind>{SessionKind::Answer, SessionKind::Answer}));
     EXPECT_FALSE(run("session-request:a note"));
     EXPECT_EQ(std::string(face->editRequestNote.data()), "a note");
+    EXPECT_EQ(sent(), (std::vector<SessionKind>{SessionKind::AskToEdit}));
     face->sessionPanelOpen = false;
     EXPECT_FALSE(run("session-show"));
     EXPECT_TRUE(face->sessionPanelOpen);
+    EXPECT_FALSE(run("session-playtest:start"));
+    EXPECT_FALSE(run("session-playtest:end"));
+    EXPECT_EQ(sent(), (std::vector<SessionKind>{SessionKind::PlayTest, SessionKind::PlayTest}));
+}
+
+TEST_F(StepsTest, PlayingHereGoesThroughTheLink) {
+    int played = 0;
+    link.playHere = [&] { ++played; };
+    EXPECT_FALSE(run("session-play"));
+    EXPECT_EQ(played, 0);
+    join(2);
+    EXPECT_FALSE(run("session-play"));
+    EXPECT_EQ(played, 1);
 }
 
 TEST_F(StepsTest, SetupOpensTheDialogThatOnlySaysWhatItWouldHost) {
