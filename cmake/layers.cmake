@@ -264,7 +264,7 @@ qor_layer(qor_mapedit_session DIR qorsdl/src/editor/session ALLOWS qor_core qor_
                                                     qor_mapedit qor_mapedit_mods)
 # The editor's shell below SDL: commands and shortcuts, the palette's search,
 # the settings record and its file. Key names are text; no SDL, no Dear ImGui.
-qor_layer(qorsdl_editor_base DIR qorsdl/src/editor/base ALLOWS qor_core qor_mapedit)
+qor_layer(qorsdl_editor_base DIR qorsdl/src/editor/base ALLOWS qor_core qor_mapedit qor_mapedit_commands)
 # The typed fields of every object record kind, below the property panel.
 qor_layer(qor_mapedit_fields DIR qorsdl/src/editor/fields ALLOWS qor_core qor_map qor_tables qor_things qor_mapedit)
 # Our render states on SDL's "gpu" renderer, the effect shaders and the
@@ -354,6 +354,12 @@ qor_layer(qorsdl_editor_session DIR qorsdl/src/editor/session_face ALLOWS SDL3::
                                                     qor_things qor_mapedit qor_mapedit_session qorsdl_editor
                                                     qorsdl_editor_view qorsdl_editor_base qorsdl_imgui_host
                                                     qorsdl_map_view)
+# Hosting a live edit session from the editor: the Host dialog with its map
+# list and name check, the session's map made ready, the session steps.
+qor_layer(qorsdl_editor_hosting DIR qorsdl/src/editor/hosting ALLOWS SDL3::SDL3 qor_imgui qor_core qor_things qor_json
+                                                    qor_mapedit qor_mapedit_check qor_mapedit_commands
+                                                    qor_mapedit_session qorsdl_editor qorsdl_editor_session
+                                                    qorsdl_editor_base qorsdl_imgui_host)
 # The front end's drawing floor: sprites over the image bag, thing art and
 # animation frames, fonts. Below the map view and the GUI, which draw with it.
 qor_layer(qorsdl_draw       DIR qorsdl/src/draw ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_things qor_video
@@ -477,7 +483,7 @@ qor_layer(qorsdl_app        DIR qorsdl/src/app ALLOWS SDL3::SDL3 fmt::fmt qor_co
                                                     qor_things qor_tables qor_strings qor_map qor_player qor_video qor_audio
                                                     qor_content qor_lobby qor_mapedit qorsdl_editor qorsdl_editor_view qorsdl_editor_ui qorsdl_editor_base qorsdl_imgui_host
                                                     qorsdl_editor_props qorsdl_editor_markers
-                                                    qorsdl_editor_mods qorsdl_editor_script qorsdl_editor_objects
+                                                    qorsdl_editor_mods qorsdl_editor_script qorsdl_editor_objects qorsdl_editor_hosting
                                                     qorsdl qorsdl_browser qorsdl_session qorsdl_host
                                                     qorsdl_hosting qorsdl_menus qor_game_host qor_world_core qor_world_rules
                                                     qor_world_saves

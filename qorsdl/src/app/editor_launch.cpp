@@ -7,6 +7,7 @@
 #include "qorsdl/src/app/start_sequence.h"
 #include "qorsdl/src/draw/sprite_cache.h"
 #include "qorsdl/src/editor/core/map_editor.h"
+#include "qorsdl/src/editor/hosting/editor_hosting.h"
 #include "qorsdl/src/editor/markers/marker_tools.h"
 #include "qorsdl/src/editor/mod_panel/mod_panel.h"
 #include "qorsdl/src/editor/object_tools/object_tools.h"
@@ -143,6 +144,7 @@ void openEditor(App& app, const std::string& mapName) {
         return panel;
     };
     wireLiveGame(app, context);
+    editor::useHosting(context);
     // The pointer as the game left it: building the editor's interface may
     // show the system's.
     const PointerState before = pointerState(app);

@@ -6,7 +6,9 @@
 // default, so the editor runs whole with any of them missing.
 
 #include "qor/things/things_fwd.h"
+#include "qorsdl/src/editor/base/map_list.h"
 #include "qorsdl/src/editor/base/play_test_request.h"
+#include "qorsdl/src/editor/base/session_setup.h"
 #include "qorsdl/src/editor/commands/auto_edge.h"
 #include "qorsdl/src/editor/edits/edit.h"
 #include "qorsdl/src/editor/session/element_key.h"
@@ -276,6 +278,20 @@ public:
     virtual PendingOverlayView pendingOverlay() const { return {}; }
 };
 
+// The "Host a map editor session" dialog and the steps that drive a live
+// session, which the hosting library makes; the editor owns it for its
+// lifetime.
+class EditorHosting {
+public:
+    virtual ~EditorHosting() = default;
+    // Loads the dialog with the maps to start from, the record and where the
+    // session will be listed, and puts it up.
+    virtual void open(std::vector<MapListEntry> entries, SessionSetup setup, std::string note, bool warning) = 0;
+    virtual bool dialogVisible() const { return false; }
+    // A step whose text begins with "session-"; false for any other text.
+    virtual bool sessionStep(MapEditor&, const std::string&) { return false; }
+};
+
 // What the application says of a running play-test; all zero without one.
 struct PlayTestStatus {
     SDL_Texture* gameTexture = nullptr;
@@ -324,6 +340,9 @@ struct EditorContext {
     // Draws the "Host a map editor session" dialog while it is shown; the
     // dialog's owner sets it.
     std::function<void(MapEditor&)> hostSessionDialog;
+    // Makes the Host dialog and the session steps; without it the editor
+    // offers neither.
+    std::function<std::unique_ptr<EditorHosting>(MapEditor&)> hosting;
 
     // The tool objects, made in this order; empty makers leave a slot empty,
     // but for the play view, which the editor makes itself when none is given.

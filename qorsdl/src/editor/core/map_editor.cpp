@@ -59,6 +59,8 @@ MapEditor::MapEditor(editor::EditorContext ctx) : context(std::move(ctx)) {
     make(context.objectTools, objectTools);
     make(context.markerTools, markerTools);
     make(context.propertyPanel, propertyPanel);
+    if (context.hosting)
+        hosting = context.hosting(*this);
     registry.loadOverrides(settings.bindings);
     newMapOptions.baseFloor = 0;
     if (context.things)

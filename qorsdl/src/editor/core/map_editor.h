@@ -247,6 +247,13 @@ public:
     // context's maker) or, with none, lets go of the session; the document
     // stays as it is.
     void attachSession(qor::mapedit::SessionClient* client, SessionLink link);
+    // Lists the maps a session can start from (the maps folder's, then the
+    // game's own not already listed) and puts up the Host dialog; the
+    // functions replace those of an earlier opening, either may be empty.
+    void openHostSessionDialog(std::function<void(editor::SessionSetup)> onHost, std::function<void()> onCancel);
+    // One of the runner's step handlers: every step whose text begins with
+    // "session-", attached or not; false for any other text.
+    bool sessionStep(const std::string& step);
     // The players the session's host lets edit whenever they join; a new
     // list is written to the settings file at once.
     void setAlwaysEditors(const std::vector<std::string>& names);
@@ -387,6 +394,13 @@ public:
     std::uint64_t sessionChangesSeen = 0;
     std::map<std::uint32_t, std::uint64_t> pendingOps;
     std::string shownTitle;
+    // Hosting a session: what Host and closing the dialog otherwise call,
+    // and where the hosted session will be listed, set by the opener.
+    std::function<void(editor::SessionSetup)> onHostSession;
+    std::function<void()> onHostCancelled;
+    std::string gameListNote;
+    bool gameListWarning = false;
+    std::unique_ptr<editor::EditorHosting> hosting;
 
 private:
     bool runOwnStep(const std::string& step);

@@ -59,6 +59,8 @@ void MapEditor::runStep(std::string step) {
         step = editor::rewriteViewRelative(step, viewCentre[0], viewCentre[1]);
     if (runOwnStep(step))
         return;
+    if (sessionStep(step))
+        return;
     if (session && session->step(*this, step))
         return;
     for (auto* slot : {&markerTools, &propertyPanel, &objectTools, &modPanel, &scriptPanel, &playView})
@@ -106,7 +108,7 @@ bool MapEditor::runOwnStep(const std::string& step) {
     }
     if (step == "session-end:confirm" || step == "session-end:cancel") {
         if (!endSessionShowing)
-            setStatus(step + ": no End the Session? prompt is up");
+            setStatus("No End the Session? prompt up: " + step);
         else
             endSessionAnswer = step == "session-end:confirm" ? 1 : 2;
         return true;
