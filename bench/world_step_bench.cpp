@@ -10,6 +10,7 @@
 #include "bench/heap_counter.h"
 #include "bench/thread_cpu.h"
 #include "bench/walled_map.h"
+#include "server/motion/path_search.h"
 #include "server/players/player_input.h"
 #include "server/world/monster_data.h"
 #include "server/world/player_action.h"
@@ -290,7 +291,8 @@ void stepAtScale(benchmark::State& state, float sight) {
     std::vector<double> ms, cpu;
     ms.reserve(1 << 14);
     cpu.reserve(1 << 14);
-    std::uint64_t beyondMessages = 0, frames = 0;
+    std::uint64_t beyondMessages = 0, frames = 0, plans = 0, planCells = 0, plansRanOut = 0;
+    std::uint32_t lastPlanFrame = ~0u;
     for (auto _ : state) {
         queueScriptedInput(*g);
         const std::uint64_t before = qor::bench::allocationCount();
@@ -301,6 +303,14 @@ void stepAtScale(benchmark::State& state, float sight) {
         const auto t1 = std::chrono::steady_clock::now();
         if (cpu.size() < cpu.capacity())
             cpu.push_back(cpu1 - cpu0);
+        // The plans of this frame: a frame that planned nothing leaves the
+        // counts of an earlier one.
+        if (const qor::server::NavGrid* nav = sim.world->navGrid.get(); nav && nav->planFrame != lastPlanFrame) {
+            lastPlanFrame = nav->planFrame;
+            plans += nav->plansThisFrame;
+            planCells += nav->planNodes;
+            plansRanOut += nav->plansRanOut ? 1 : 0;
+        }
         beyondMessages += qor::bench::allocationCount() - before - sim.world->clientMessages.size();
         ++frames;
         ++g->frame;
@@ -334,6 +344,12 @@ void stepAtScale(benchmark::State& state, float sight) {
     }
     state.counters["allocs_beyond_messages"] =
         frames ? static_cast<double>(beyondMessages) / static_cast<double>(frames) : 0;
+    // The walking plans a frame takes, the cells their searches take, and
+    // the share of frames whose plans ran out (some walkers waiting).
+    const double perFrame = frames ? 1.0 / static_cast<double>(frames) : 0;
+    state.counters["plans_per_frame"] = static_cast<double>(plans) * perFrame;
+    state.counters["plan_cells_per_frame"] = static_cast<double>(planCells) * perFrame;
+    state.counters["plans_ran_out"] = static_cast<double>(plansRanOut) * perFrame;
     std::size_t engaged = 0;
     for (const auto& [id, c] : sim.world->objects)
         engaged += c.monsterData && c.monsterData->enemy != 0 ? 1 : 0;
