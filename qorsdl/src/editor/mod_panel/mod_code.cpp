@@ -6,6 +6,7 @@
 #include "qorsdl/src/editor/mod_panel/mod_panel.h"
 
 #include "qorsdl/src/editor/core/map_editor.h"
+#include "qorsdl/src/editor/imgui_host/key_names.h"
 #include "qorsdl/src/editor/imgui_host/theme.h"
 #include "qorsdl/src/editor/mod_panel/mod_windows.h"
 
@@ -14,24 +15,6 @@
 #include <algorithm>
 
 namespace qorsdl {
-
-namespace {
-
-// The platform layer's name of a key, as the editor's shortcuts store it.
-std::string keyName(ImGuiKey key) {
-    if (key >= ImGuiKey_A && key <= ImGuiKey_Z)
-        return std::string(1, static_cast<char>('A' + (key - ImGuiKey_A)));
-    if (key >= ImGuiKey_0 && key <= ImGuiKey_9)
-        return std::string(1, static_cast<char>('0' + (key - ImGuiKey_0)));
-    if (key >= ImGuiKey_F1 && key <= ImGuiKey_F24)
-        return "F" + std::to_string(1 + (key - ImGuiKey_F1));
-    if (key == ImGuiKey_Enter)
-        return "Return";
-    const char* name = ImGui::GetKeyName(key);
-    return name ? name : "";
-}
-
-} // namespace
 
 ModPanel::CodeTab* ModPanel::currentTabPtr() {
     if (currentTab < 0 || currentTab >= static_cast<int>(tabs.size()))
@@ -79,7 +62,7 @@ bool ModPanel::keyChord(int chord) {
     asked.ctrl = ctrl;
     asked.shift = shift;
     asked.alt = alt;
-    asked.key = keyName(key);
+    asked.key = editor::shortcutKeyName(key);
     if (asked.key.empty())
         return false;
     const editor::Command* command = editor.registry.byShortcut(asked);

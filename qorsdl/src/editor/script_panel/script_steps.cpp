@@ -9,6 +9,7 @@
 #include "qor/script/builtin_table.h"
 #include "qorsdl/src/editor/base/chord.h"
 #include "qorsdl/src/editor/core/map_editor.h"
+#include "qorsdl/src/editor/imgui_host/key_names.h"
 #include "qorsdl/src/editor/script/document_script.h"
 #include "qorsdl/src/editor/script_panel/builtin_list.h"
 #include "script/object_file.h"
@@ -66,54 +67,6 @@ void copyCut(std::string_view text, char* buffer, std::size_t size) {
     const std::string cut = editor::cutAtCharacter(text, size - 1);
     std::fill(buffer, buffer + size, '\0');
     std::copy(cut.begin(), cut.end(), buffer);
-}
-
-// The platform layer's name of a key, as the editor's shortcuts store it.
-std::string keyName(ImGuiKey key) {
-    if (key >= ImGuiKey_A && key <= ImGuiKey_Z)
-        return std::string(1, static_cast<char>('A' + (key - ImGuiKey_A)));
-    if (key >= ImGuiKey_0 && key <= ImGuiKey_9)
-        return std::string(1, static_cast<char>('0' + (key - ImGuiKey_0)));
-    if (key >= ImGuiKey_F1 && key <= ImGuiKey_F24)
-        return "F" + std::to_string(1 + (key - ImGuiKey_F1));
-    switch (key) {
-        case ImGuiKey_Enter:
-            return "Return";
-        case ImGuiKey_LeftArrow:
-            return "Left";
-        case ImGuiKey_RightArrow:
-            return "Right";
-        case ImGuiKey_UpArrow:
-            return "Up";
-        case ImGuiKey_DownArrow:
-            return "Down";
-        case ImGuiKey_Equal:
-            return "=";
-        case ImGuiKey_Minus:
-            return "-";
-        case ImGuiKey_Comma:
-            return ",";
-        case ImGuiKey_Period:
-            return ".";
-        case ImGuiKey_Slash:
-            return "/";
-        case ImGuiKey_Semicolon:
-            return ";";
-        case ImGuiKey_Apostrophe:
-            return "'";
-        case ImGuiKey_LeftBracket:
-            return "[";
-        case ImGuiKey_RightBracket:
-            return "]";
-        case ImGuiKey_Backslash:
-            return "\\";
-        case ImGuiKey_GraveAccent:
-            return "`";
-        default:
-            break;
-    }
-    const char* name = ImGui::GetKeyName(key);
-    return name ? name : "";
 }
 
 } // namespace
@@ -327,7 +280,7 @@ bool ScriptPanel::editorKey(int chord) {
     asked.ctrl = ctrl;
     asked.shift = shift;
     asked.alt = alt;
-    asked.key = keyName(key);
+    asked.key = editor::shortcutKeyName(key);
     if (asked.key.empty())
         return false;
     const editor::Command* command = editor.registry.byShortcut(asked);
