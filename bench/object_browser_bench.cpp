@@ -2,7 +2,7 @@
 // 1280 x 800: a Content Browser frame with a two-word search over 3,000
 // types at cell size 40 (the list rebuilt, a screenful drawn), the ghosts of
 // a 20-object prefab under the mouse, and the overlay over 5,000 objects
-// (with and without a quarter of them lights).
+// (with and without a quarter of them lights, with cones or rings).
 
 #include "qor/tables/game_data.h"
 #include "qor/tables/modifier_db.h"
@@ -164,15 +164,22 @@ void BM_OverlayOver5000Objects(benchmark::State& state) {
         state.SkipWithError("no offscreen window");
         return;
     }
-    // Argument 1: a quarter of them lights, with their rings shown; 0: doors,
+    // Argument 1: a quarter of them lights, with their rings shown; 2: the
+    // same lights shining all round, rings of three reaches; 0: doors,
     // barrels and creatures only.
     const bool lights = state.range(0) != 0;
+    const bool allRound = state.range(0) == 2;
     b.editor->document.objects.clear();
     const char* types[] = {lights ? "InvisibleLight" : "Crate", "WoodenDoor", "Barrel", "Bear"};
     for (std::uint32_t i = 0; i < 5000; ++i) {
         const float x = 2944.0f - 600 + static_cast<float>(i % 100) * 12;
         const float y = 2944.0f - 380 + static_cast<float>(i / 100) * 15;
-        b.editor->document.objects.emplace(i + 1, b.tools->prototypes->newObject(types[i % 4], x, y));
+        qor::mapedit::DocObject o = b.tools->prototypes->newObject(types[i % 4], x, y);
+        if (auto* light = std::get_if<qor::map::xfer::InvisibleLight>(&o.xfer); light && allRound) {
+            light->omni = 0xFFFF;
+            light->radius = 40 + 20 * (i / 4 % 3);
+        }
+        b.editor->document.objects.emplace(i + 1, std::move(o));
     }
     b.editor->settings.layers.lightRings = lights;
     b.editor->tool = qorsdl::MapEditor::Tool::Object;
@@ -186,9 +193,11 @@ void BM_OverlayOver5000Objects(benchmark::State& state) {
         b.tools->drawObjectOverlay(list, ImVec2(0, 0), std::array<float, 2>{2944, 2944});
         benchmark::DoNotOptimize(list->VtxBuffer.Size);
     }
+    state.counters["vertices"] = static_cast<double>(list->VtxBuffer.Size);
+    state.counters["indices"] = static_cast<double>(list->IdxBuffer.Size);
     ImGui::End();
     ImGui::EndFrame();
 }
-BENCHMARK(BM_OverlayOver5000Objects)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OverlayOver5000Objects)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -11,7 +11,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <variant>
+#include <vector>
 
 namespace qorsdl {
 
@@ -27,6 +30,86 @@ std::uint8_t clampTo(std::int64_t v, int lo, int hi) {
 std::array<std::int64_t, 3> signedColour(const qor::map::xfer::InvisibleLight& l) {
     return {static_cast<std::int32_t>(l.red), static_cast<std::int32_t>(l.green), static_cast<std::int32_t>(l.blue)};
 }
+
+// One shape as Dear ImGui draws it at the origin in opaque white, stamped at
+// many points in other colours: the same triangles the draw list would make
+// for each copy, without working its outline and fringe out again. A
+// thousand light markers cost a copy each instead of three strokes.
+class Stamp {
+public:
+    explicit Stamp(const ImDrawList* like) : list(like->_Data) {
+        list._ResetForNewFrame();
+        list.Flags = like->Flags;
+        list._FringeScale = like->_FringeScale;
+        list.PushClipRectFullScreen();
+    }
+    Stamp(const Stamp&) = delete;
+    Stamp& operator=(const Stamp&) = delete;
+
+    ImDrawList& shape() { return list; }
+
+    void put(ImDrawList* draw, ImVec2 at, ImU32 colour) const {
+        const int vertices = list.VtxBuffer.Size, indices = list.IdxBuffer.Size;
+        if (vertices == 0)
+            return;
+        draw->PrimReserve(indices, vertices);
+        const auto base = static_cast<ImDrawIdx>(draw->_VtxCurrentIdx);
+        // The fringe's vertices are the colour with no alpha: the shape's
+        // opaque vertices keep the colour's alpha, the others none.
+        const ImU32 clear = colour & ~IM_COL32_A_MASK, alpha = colour & IM_COL32_A_MASK;
+        const ImDrawVert* __restrict from = list.VtxBuffer.Data;
+        ImDrawVert* __restrict out = draw->_VtxWritePtr;
+        for (int i = 0; i < vertices; ++i) {
+            out[i].pos = ImVec2(from[i].pos.x + at.x, from[i].pos.y + at.y);
+            out[i].uv = from[i].uv;
+            out[i].col = clear | (from[i].col & alpha);
+        }
+        const ImDrawIdx* __restrict fromIdx = list.IdxBuffer.Data;
+        ImDrawIdx* __restrict idx = draw->_IdxWritePtr;
+        int i = 0;
+        if constexpr (sizeof(ImDrawIdx) == 2)
+            // Four indices at a time in one word: no lane carries into the
+            // next while every index stays below 65,536.
+            if (draw->_VtxCurrentIdx + static_cast<unsigned int>(vertices) <= 0x10000) {
+                const std::uint64_t add = 0x0001000100010001ull * base;
+                for (; i + 4 <= indices; i += 4) {
+                    std::uint64_t word;
+                    std::memcpy(&word, fromIdx + i, sizeof word);
+                    word += add;
+                    std::memcpy(idx + i, &word, sizeof word);
+                }
+            }
+        for (; i < indices; ++i)
+            idx[i] = static_cast<ImDrawIdx>(base + fromIdx[i]);
+        draw->_VtxWritePtr = out + vertices;
+        draw->_IdxWritePtr = idx + indices;
+        draw->_VtxCurrentIdx += static_cast<unsigned int>(vertices);
+    }
+
+private:
+    ImDrawList list;
+};
+
+// The Map panel's visible rectangle, for skipping what would fall wholly
+// outside it.
+struct Visible {
+    ImVec2 min, max;
+    // Whether a square of half-side `extent` round `p` meets the rectangle;
+    // never for a point that is not a number.
+    bool meets(ImVec2 p, float extent) const {
+        return p.x + extent >= min.x && p.x - extent <= max.x && p.y + extent >= min.y && p.y - extent <= max.y;
+    }
+    // Whether a ring of this radius and stroke shows: it meets the rectangle
+    // and does not enclose it whole.
+    bool showsRing(ImVec2 p, float radius, float stroke) const {
+        if (!meets(p, radius + stroke))
+            return false;
+        const float dx = std::max(std::abs(p.x - min.x), std::abs(p.x - max.x));
+        const float dy = std::max(std::abs(p.y - min.y), std::abs(p.y - max.y));
+        const float inner = radius - stroke;
+        return inner <= 0 || dx * dx + dy * dy >= inner * inner;
+    }
+};
 
 } // namespace
 
@@ -79,50 +162,89 @@ void ObjectTools::drawObjectOverlay(ImDrawList* draw, ImVec2 corner, std::option
     };
     const auto col = [](const OverlayColour& c) { return IM_COL32(c.r, c.g, c.b, c.a); };
     if (layers.objects) {
-        const float margin = 200;
-        const float left = editor.viewCentre[0] - editor.viewSize[0] / (2 * zoom) - margin;
-        const float top = editor.viewCentre[1] - editor.viewSize[1] / (2 * zoom) - margin;
-        const float right = editor.viewCentre[0] + editor.viewSize[0] / (2 * zoom) + margin;
-        const float bottom = editor.viewCentre[1] + editor.viewSize[1] / (2 * zoom) + margin;
+        const Visible visible{draw->GetClipRectMin(), draw->GetClipRectMax()};
         const double frame = static_cast<double>(editor.now()) * 30 / 1000;
         const WorldToScreen toScreen = [&](std::array<float, 2> w) { return overlayScreen(w, corner); };
+        const auto radii = lightMarkerRadii(zoom);
+        // How far a stroke's width and fringe reach past its line.
+        constexpr float fringe = 2;
+        // Made on the first light that needs them; rings by their on-screen
+        // radius, as lights of one map tend to share a few reaches.
+        std::unique_ptr<Stamp> marker, dot;
+        struct RingStamp {
+            float radius;
+            std::unique_ptr<Stamp> stamp;
+        };
+        std::vector<RingStamp> rings;
+        constexpr std::size_t mostRingStamps = 16;
+        constexpr float largestStampedRing = 400;
         for (const auto& [id, object] : editor.document.objects) {
             if (object.carrier != 0)
                 continue;
             const float x = object.header.x, y = object.header.y;
-            if (!(x >= left && x <= right && y >= top && y <= bottom))
-                continue;
             const ImVec2 p = screen(x, y);
+            if (!std::isfinite(p.x) || !std::isfinite(p.y))
+                continue;
             const auto* light = std::get_if<qor::map::xfer::InvisibleLight>(&object.xfer);
-            if (light) {
-                const ImU32 c = col(lightMarkerColour(*light));
-                for (const float r : lightMarkerRadii(zoom))
-                    draw->AddCircle(p, r, c, 0, 1.2f);
+            if (light && visible.meets(p, radii[2] + fringe)) {
+                if (!marker) {
+                    marker = std::make_unique<Stamp>(draw);
+                    for (const float r : radii)
+                        marker->shape().AddCircle(ImVec2(0, 0), r, IM_COL32_WHITE, 0, 1.2f);
+                }
+                marker->put(draw, p, col(lightMarkerColour(*light)));
             }
             if (const auto* trigger = std::get_if<qor::map::xfer::Trigger>(&object.xfer); trigger && layers.triggers) {
                 const float a = static_cast<float>(trigger->sizeX) * 0.35355338f;
                 const float b = static_cast<float>(trigger->sizeY) * 0.35355338f;
-                const ImVec2 corners[4] = {screen(x + b - a, y - a - b), screen(x + a + b, y + a - b),
-                                           screen(x + a - b, y + a + b), screen(x - a - b, y + b - a)};
-                const auto colours = triggerBoxColours(trigger->edge);
-                draw->AddConvexPolyFilled(corners, 4, col(colours[0]));
-                draw->AddPolyline(corners, 4, col(colours[1]), ImDrawFlags_Closed, 1.5f);
+                if (visible.meets(p, (std::abs(a) + std::abs(b)) * zoom + fringe)) {
+                    const ImVec2 corners[4] = {screen(x + b - a, y - a - b), screen(x + a + b, y + a - b),
+                                               screen(x + a - b, y + a + b), screen(x - a - b, y + b - a)};
+                    const auto colours = triggerBoxColours(trigger->edge);
+                    draw->AddConvexPolyFilled(corners, 4, col(colours[0]));
+                    draw->AddPolyline(corners, 4, col(colours[1]), ImDrawFlags_Closed, 1.5f);
+                }
             }
             if (light && layers.lightRings) {
                 const OverlayColour ring = lightRingColour(*light);
-                if (const auto cone = lightConeAt(editor.document, editor.context.things, object, frame))
-                    drawLightCone(draw, toScreen, *cone,
-                                  (std::uint32_t{ring.r} << 16) | (std::uint32_t{ring.g} << 8) | ring.b, false, {x, y},
-                                  static_cast<float>(light->radius));
-                else
-                    draw->AddCircle(p, std::max(2.0f, static_cast<float>(light->radius) * zoom), col(ring), 0, 1.5f);
-                draw->AddCircleFilled(p, 3, col(ring));
+                const float reach = static_cast<float>(light->radius);
+                const float radius = std::max(2.0f, reach * zoom);
+                if (visible.meets(p, radius + fringe)) {
+                    // A light without a cone shines all round: its ring.
+                    if (const auto cone = lightConeAt(editor.document, editor.context.things, object, frame);
+                        cone && cone->valid)
+                        drawLightCone(draw, toScreen, *cone,
+                                      (std::uint32_t{ring.r} << 16) | (std::uint32_t{ring.g} << 8) | ring.b, false,
+                                      {x, y}, reach);
+                    else if (visible.showsRing(p, radius, fringe)) {
+                        auto stamped = std::find_if(rings.begin(), rings.end(),
+                                                    [&](const RingStamp& s) { return s.radius == radius; });
+                        if (stamped == rings.end() && rings.size() < mostRingStamps && radius <= largestStampedRing) {
+                            rings.push_back({radius, std::make_unique<Stamp>(draw)});
+                            rings.back().stamp->shape().AddCircle(ImVec2(0, 0), radius, IM_COL32_WHITE, 0, 1.5f);
+                            stamped = rings.end() - 1;
+                        }
+                        if (stamped != rings.end())
+                            stamped->stamp->put(draw, p, col(ring));
+                        else
+                            draw->AddCircle(p, radius, col(ring), 0, 1.5f);
+                    }
+                    if (visible.meets(p, 3 + fringe)) {
+                        if (!dot) {
+                            dot = std::make_unique<Stamp>(draw);
+                            dot->shape().AddCircleFilled(ImVec2(0, 0), 3, IM_COL32_WHITE);
+                        }
+                        dot->put(draw, p, col(ring));
+                    }
+                }
             }
             if (layers.facing)
                 if (const auto turned = object.facing()) {
                     const int kind = object.facingKind();
                     if (kind == 1 || kind == 3) {
                         const float length = kind == 1 ? 20.0f : 80.0f;
+                        if (!visible.meets(p, length * zoom + fringe + 3))
+                            continue;
                         const ImU32 c = kind == 1 ? IM_COL32(205, 140, 70, 230) : IM_COL32(190, 120, 255, 220);
                         const float r = static_cast<float>(*turned) * degrees;
                         const ImVec2 end = screen(x + std::cos(r) * length, y + std::sin(r) * length);
