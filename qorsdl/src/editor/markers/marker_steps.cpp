@@ -82,8 +82,9 @@ bool MarkerTools::runStep(MapEditor&, const std::string& step) {
     for (const auto& [prefix, both] : {std::pair<const char*, int>{"wplink:", 0}, {"wplink2:", 1}})
         if (const auto n = numbers(step, prefix, 2)) {
             const auto a = whole<std::uint32_t>((*n)[0]), b = whole<std::uint32_t>((*n)[1]);
+            const bool twoWays = both || bothWays;
             if (a && b)
-                applyBuilt([&] { return qor::mapedit::linkWaypoints(doc, *a, *b, both || bothWays, newLinkClasses); });
+                applyBuilt([&] { return qor::mapedit::linkWaypoints(doc, *a, *b, twoWays, newLinkClasses); });
             return true;
         }
     if (const auto n = numbers(step, "wpunlink:", 2)) {
@@ -162,9 +163,10 @@ bool MarkerTools::runStep(MapEditor&, const std::string& step) {
             const auto id = whole<std::uint32_t>((*n)[0]);
             const auto k = whole<std::size_t>((*n)[1]);
             const auto x = static_cast<float>((*n)[2]), y = static_cast<float>((*n)[3]);
+            const bool adding = insert;
             if (id && k && std::isfinite(x) && std::isfinite(y))
                 applyBuilt([&] {
-                    return insert ? qor::mapedit::addCorner(doc, *id, *k, x, y)
+                    return adding ? qor::mapedit::addCorner(doc, *id, *k, x, y)
                                   : qor::mapedit::moveCorner(doc, *id, *k, x, y);
                 });
             return true;
