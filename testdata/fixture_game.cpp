@@ -995,7 +995,7 @@ ThingDbBuilder things() {
     addTideRunThings(b);
     // The floor tools' floors and blend pieces, drawn with images after all
     // the others so that no record or image moves.
-    addFloorLabThings(b, kImageCount + delveImageCount() + delveScreenImageCount);
+    addFloorLabThings(b, kImageCount + delveImageCount() + fightImageCount() + delveScreenImageCount);
     addPaletteThings(b);
     addWorkshopThings(b);
     // The character's doll, its images the bag's last.

@@ -191,6 +191,31 @@ TEST(FixtureGame, TheDollsImagesAreNamedAndTinted) {
         }
 }
 
+// The floor tools' floor and blend set name their own pictures: DirtDark's
+// a 46 x 46 tile, BlendEdge's twelve pieces tile edges.
+TEST(FixtureGame, TheFloorToolsPiecesNameTheirOwnImages) {
+    const Written& game = written();
+    const auto things = qor::things::loadThingDb(game.path() / "thing.bin", qor::StockKeys(testKeyTable()));
+    qor::video::ImageBag bag(game.path() / "video.bag", game.path() / "video.idx");
+    const auto dirt =
+        std::find_if(things.floors.begin(), things.floors.end(), [](const auto& f) { return f.name == "DirtDark"; });
+    ASSERT_NE(dirt, things.floors.end());
+    ASSERT_EQ(dirt->images.size(), 1u);
+    const qor::video::DecodedImage* tile = bag.decoded(dirt->images[0]);
+    ASSERT_NE(tile, nullptr);
+    EXPECT_EQ(tile->width, 46);
+    EXPECT_EQ(tile->height, 46);
+    const auto blend =
+        std::find_if(things.edges.begin(), things.edges.end(), [](const auto& e) { return e.name == "BlendEdge"; });
+    ASSERT_NE(blend, things.edges.end());
+    ASSERT_EQ(blend->images.size(), 12u);
+    for (const auto& ref : blend->images) {
+        const qor::video::DecodedImage* piece = bag.decoded(ref);
+        ASSERT_NE(piece, nullptr) << ref.index;
+        EXPECT_EQ(piece->type, 1) << ref.index;
+    }
+}
+
 // The spell bars have what to show: every spell of the wizard's and the
 // conjurer's default sets and every ability has a record with an icon and a
 // title, and "Wiz.plr" is a wizard whose own bar starts with Fireball and
