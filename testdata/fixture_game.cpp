@@ -3,6 +3,7 @@
 #include "testdata/delve_gift_things.h"
 #include "testdata/delve_screen_images.h"
 #include "testdata/delve_things.h"
+#include "testdata/doll_images.h"
 #include "testdata/draw_record_builder.h"
 #include "testdata/fight_art.h"
 #include "testdata/fixture_texts.h"
@@ -148,6 +149,21 @@ std::vector<QuestPicture> questPictures() {
     // (200, 40, 200) is 25, 5, 25 in five bits a channel.
     return {{"WarriorChapterBegin8", 640, 480, static_cast<std::uint16_t>((25 << 10) | (5 << 5) | 25)},
             {"IconSmall", 64, 64, static_cast<std::uint16_t>((4 << 10) | (20 << 5) | 28)}};
+}
+
+// The doll's images follow the quest pictures.
+std::int32_t dollImagesAt() {
+    return kImageCount + delveImageCount() + fightImageCount() + delveScreenImageCount + floorLabImageCount + 1 +
+           static_cast<std::int32_t>(questPictures().size());
+}
+const std::vector<std::string>& dollImageNames() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> out;
+        for (const DollImage& doll : dollImages())
+            out.push_back(doll.name);
+        return out;
+    }();
+    return names;
 }
 
 Bytes textBytes(std::string_view text) {
@@ -979,9 +995,12 @@ ThingDbBuilder things() {
     addTideRunThings(b);
     // The floor tools' floors and blend pieces, drawn with images after all
     // the others so that no record or image moves.
-    addFloorLabThings(b, kImageCount + delveImageCount() + delveScreenImageCount);
+    addFloorLabThings(b, kImageCount + delveImageCount() + fightImageCount() + delveScreenImageCount);
     addPaletteThings(b);
     addWorkshopThings(b);
+    // The character's doll, its images the bag's last.
+    for (int i = 0; i < dollImageCount; ++i)
+        b.addNamedImage(dollImageNames()[static_cast<std::size_t>(i)], imageNumber(dollImagesAt() + i));
     return b;
 }
 
@@ -1379,6 +1398,12 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
     for (const QuestPicture& picture : questPictures()) {
         imageNames.push_back(std::string(picture.name) + ".pcx");
         drawn.push_back(drawSolidImage(picture.width, picture.height, picture.rgb555));
+    }
+    if (static_cast<std::int32_t>(drawn.size()) != dollImagesAt())
+        throw std::logic_error("fixture game: the doll's images would not stand where thing.bin names them");
+    for (DollImage& doll : dollImages()) {
+        imageNames.push_back(doll.name + ".pcx");
+        drawn.push_back(std::move(doll.image));
     }
     const BagFiles bag = imageBagOf(drawn, imageNames);
     put(written, folder / "video.bag", bag.bag);

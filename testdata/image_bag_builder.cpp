@@ -302,10 +302,9 @@ DrawnImage drawShapeImage(std::int32_t width, std::int32_t height,
     return img;
 }
 
-DrawnImage drawClassedImage(std::int32_t width, std::int32_t height, std::uint16_t colour, std::uint8_t grey,
-                            std::uint8_t colourClass, std::int32_t offsetX, std::int32_t offsetY) {
-    if (colourClass < 1 || colourClass > 16)
-        throw std::invalid_argument("image bag builder: colour classes run from 1 to 16");
+DrawnImage drawPaintedSprite(std::int32_t width, std::int32_t height,
+                             const std::function<SpritePixel(int x, int y)>& pixel, std::int32_t offsetX,
+                             std::int32_t offsetY) {
     DrawnImage img;
     img.type = 3;
     img.width = width;
@@ -316,31 +315,71 @@ DrawnImage drawClassedImage(std::int32_t width, std::int32_t height, std::uint16
     const std::size_t plane = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     img.rgba.assign(plane * 4, 0);
     img.materials.assign(plane, 0);
-    const int half = width / 2;
     for (int row = 0; row < height; ++row) {
+        std::vector<SpritePixel> line;
+        for (int column = 0; column < width; ++column) {
+            line.push_back(pixel(column, row));
+            const SpritePixel& px = line.back();
+            if (px.kind == SpritePixel::material && (px.colourClass < 1 || px.colourClass > 16))
+                throw std::invalid_argument("image bag builder: colour classes run from 1 to 16");
+        }
         for (int column = 0; column < width;) {
-            const bool material = column >= half;
-            const int count = std::min((material ? width : half) - column, 255);
-            img.record.push_back(material ? static_cast<std::uint8_t>(4 | ((colourClass - 1) << 4)) : 2);
+            const SpritePixel& first = line[static_cast<std::size_t>(column)];
+            int count = 1;
+            while (column + count < width && count < 255) {
+                const SpritePixel& next = line[static_cast<std::size_t>(column + count)];
+                if (next.kind != first.kind ||
+                    (first.kind == SpritePixel::material && next.colourClass != first.colourClass))
+                    break;
+                ++count;
+            }
+            const std::uint8_t op = first.kind == SpritePixel::clear ? 1
+                                    : first.kind == SpritePixel::colour
+                                        ? 2
+                                        : static_cast<std::uint8_t>(4 | ((first.colourClass - 1) << 4));
+            img.record.push_back(op);
             img.record.push_back(static_cast<std::uint8_t>(count));
             for (int i = 0; i < count; ++i) {
+                const SpritePixel& px = line[static_cast<std::size_t>(column + i)];
                 const std::size_t at = static_cast<std::size_t>(row) * static_cast<std::size_t>(width) +
                                        static_cast<std::size_t>(column + i);
                 std::uint8_t* p = img.rgba.data() + at * 4;
-                if (material) {
-                    img.record.push_back(grey);
-                    p[0] = p[1] = p[2] = grey;
+                if (px.kind == SpritePixel::material) {
+                    img.record.push_back(px.grey);
+                    p[0] = p[1] = p[2] = px.grey;
                     p[3] = 255;
-                    img.materials[at] = colourClass;
-                } else {
-                    put16(img.record, colour);
-                    rgb555(p, colour);
+                    img.materials[at] = px.colourClass;
+                } else if (px.kind == SpritePixel::colour) {
+                    put16(img.record, px.rgb555);
+                    rgb555(p, px.rgb555);
                 }
             }
             column += count;
         }
     }
     return img;
+}
+
+DrawnImage drawClassedImage(std::int32_t width, std::int32_t height, std::uint16_t colour, std::uint8_t grey,
+                            std::uint8_t colourClass, std::int32_t offsetX, std::int32_t offsetY) {
+    if (colourClass < 1 || colourClass > 16)
+        throw std::invalid_argument("image bag builder: colour classes run from 1 to 16");
+    const int half = width / 2;
+    return drawPaintedSprite(
+        width, height,
+        [&](int x, int) {
+            SpritePixel px;
+            if (x >= half) {
+                px.kind = SpritePixel::material;
+                px.grey = grey;
+                px.colourClass = colourClass;
+            } else {
+                px.kind = SpritePixel::colour;
+                px.rgb555 = colour;
+            }
+            return px;
+        },
+        offsetX, offsetY);
 }
 
 BagFiles imageBagOf(const std::vector<DrawnImage>& images, const std::vector<std::string>& names) {

@@ -55,6 +55,20 @@ DrawnImage drawSolidImage(std::int32_t width, std::int32_t height, std::uint16_t
 DrawnImage drawShapeImage(std::int32_t width, std::int32_t height,
                           const std::function<std::uint16_t(int x, int y)>& pixel, std::int32_t offsetX = 0,
                           std::int32_t offsetY = 0);
+// One pixel of a painted sprite: left clear, an RGB555 colour, or a material
+// pixel of a grey value in colour class colourClass (1 to 16).
+struct SpritePixel {
+    enum Kind : std::uint8_t { clear, colour, material };
+    Kind kind = clear;
+    std::uint16_t rgb555 = 0;
+    std::uint8_t grey = 0;
+    std::uint8_t colourClass = 1;
+};
+// A run-length sprite (type 3) of width x height whose pixel (x, y) is
+// pixel(x, y): skip, colour and material runs, each at most 255 long.
+DrawnImage drawPaintedSprite(std::int32_t width, std::int32_t height,
+                             const std::function<SpritePixel(int x, int y)>& pixel, std::int32_t offsetX = 0,
+                             std::int32_t offsetY = 0);
 // A run-length sprite (type 3) with colour classes: the left half of each
 // row in the RGB555 colour (class 0), the right half material pixels of the
 // grey value in colour class colourClass (1 to 16).

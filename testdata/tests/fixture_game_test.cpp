@@ -25,6 +25,7 @@
 #include "qor/things/draw_data.h"
 #include "qor/things/spells.h"
 #include "qor/things/thing_db.h"
+#include "qor/video/image_bag.h"
 
 #include <gtest/gtest.h>
 
@@ -153,6 +154,66 @@ TEST(FixtureGame, TheHudAndThePointerHaveTheirImages) {
           "WarriorHealthTube", "SpellbookButton", "InventoryBase", "OptionsVolumeSlider", "ShopBase", "CursorSelect",
           "CursorMove", "CursorTarget", "CursorPickup", "CursorTalk", "CursorCaution"})
         EXPECT_TRUE(named.count(name)) << name;
+}
+
+// The character's doll is drawn from thing.bin's named images: each body
+// and piece of clothing names a numbered image of video.bag that decodes
+// with material pixels to tint and stays inside the doll's 200 x 200 frame;
+// only the bases with hair have pixels of the hair's slot.
+TEST(FixtureGame, TheDollsImagesAreNamedAndTinted) {
+    const Written& game = written();
+    const auto things = qor::things::loadThingDb(game.path() / "thing.bin", qor::StockKeys(testKeyTable()));
+    qor::video::ImageBag bag(game.path() / "video.bag", game.path() / "video.idx");
+    std::map<std::string, qor::things::ImageRef> named;
+    for (const auto& image : things.images)
+        if (image.image)
+            named.emplace(image.name, *image.image);
+    for (const std::string sex : {"Male", "Female"})
+        for (const std::string piece : {"Base", "BaldBase", "StreetSneakers", "StreetPants", "StreetShirt"}) {
+            const std::string name = sex + piece;
+            SCOPED_TRACE(name);
+            const auto found = named.find(name);
+            ASSERT_NE(found, named.end());
+            ASSERT_GE(found->second.index, 0);
+            const qor::video::DecodedImage* image = bag.decoded(found->second);
+            ASSERT_NE(image, nullptr);
+            EXPECT_GE(image->offsetX, 0);
+            EXPECT_GE(image->offsetY, 0);
+            EXPECT_LE(image->offsetX + image->width, 200);
+            EXPECT_LE(image->offsetY + image->height, 200);
+            ASSERT_EQ(image->materials.size(), static_cast<std::size_t>(image->width) * image->height);
+            EXPECT_GT(std::count_if(image->materials.begin(), image->materials.end(), [](auto m) { return m != 0; }),
+                      100);
+            const bool hair = std::count(image->materials.begin(), image->materials.end(), 2) > 0;
+            if (piece == "Base" || piece == "BaldBase") {
+                EXPECT_EQ(hair, piece == "Base");
+            }
+        }
+}
+
+// The floor tools' floor and blend set name their own pictures: DirtDark's
+// a 46 x 46 tile, BlendEdge's twelve pieces tile edges.
+TEST(FixtureGame, TheFloorToolsPiecesNameTheirOwnImages) {
+    const Written& game = written();
+    const auto things = qor::things::loadThingDb(game.path() / "thing.bin", qor::StockKeys(testKeyTable()));
+    qor::video::ImageBag bag(game.path() / "video.bag", game.path() / "video.idx");
+    const auto dirt =
+        std::find_if(things.floors.begin(), things.floors.end(), [](const auto& f) { return f.name == "DirtDark"; });
+    ASSERT_NE(dirt, things.floors.end());
+    ASSERT_EQ(dirt->images.size(), 1u);
+    const qor::video::DecodedImage* tile = bag.decoded(dirt->images[0]);
+    ASSERT_NE(tile, nullptr);
+    EXPECT_EQ(tile->width, 46);
+    EXPECT_EQ(tile->height, 46);
+    const auto blend =
+        std::find_if(things.edges.begin(), things.edges.end(), [](const auto& e) { return e.name == "BlendEdge"; });
+    ASSERT_NE(blend, things.edges.end());
+    ASSERT_EQ(blend->images.size(), 12u);
+    for (const auto& ref : blend->images) {
+        const qor::video::DecodedImage* piece = bag.decoded(ref);
+        ASSERT_NE(piece, nullptr) << ref.index;
+        EXPECT_EQ(piece->type, 1) << ref.index;
+    }
 }
 
 // The spell bars have what to show: every spell of the wizard's and the
