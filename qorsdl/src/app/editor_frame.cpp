@@ -3,6 +3,7 @@
 // takes before the game.
 
 #include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/edit_session.h"
 #include "qorsdl/src/app/editor_launch.h"
 #include "qorsdl/src/app/play_test.h"
 #include "qorsdl/src/app/start_sequence.h"
@@ -104,6 +105,21 @@ SDL_AppResult editorFrame(App& app) {
 bool editorEvent(App& app, SDL_Event& event, SDL_AppResult& result) {
     MapEditor& e = *app.mapEditor;
     result = SDL_APP_CONTINUE;
+    if (app.sessionPlayFullWindow) {
+        // The session's game over the whole window: the editor waits.
+        if (event.type == SDL_EVENT_QUIT) {
+            if (e.requestQuit())
+                result = SDL_APP_SUCCESS;
+            else
+                editSession(app);
+            return true;
+        }
+        if (isF2Press(event) && app.session) {
+            editSession(app);
+            return true;
+        }
+        return false;
+    }
     if (app.fullWindowShown) {
         if (event.type == SDL_EVENT_QUIT) {
             result = e.requestQuit() ? SDL_APP_SUCCESS : SDL_APP_CONTINUE;
@@ -162,6 +178,10 @@ bool editorEvent(App& app, SDL_Event& event, SDL_AppResult& result) {
     }
     if (event.type == SDL_EVENT_QUIT) {
         result = e.requestQuit() ? SDL_APP_SUCCESS : SDL_APP_CONTINUE;
+        return true;
+    }
+    if (isF2Press(event) && e.inSession()) {
+        playSession(app, true);
         return true;
     }
     e.handleEvent(event);

@@ -11,6 +11,7 @@
 #include "qorsdl/src/editor/object_tools/object_tools.h"
 #include "qorsdl/src/editor/props/property_panel.h"
 #include "qorsdl/src/editor/script_panel/script_panel.h"
+#include "qorsdl/src/editor/session_face/session_face.h"
 #include "qorsdl/src/editor/ui/editor_window.h"
 #include "qorsdl/src/mode_screens/mods_folder.h"
 
@@ -131,6 +132,9 @@ void openEditor(App& app, const std::string& mapName) {
         return panel;
     };
     wireLiveGame(app, context);
+    context.sessionFace = [](MapEditor& e, qor::mapedit::SessionClient& client) {
+        return std::make_unique<editor::SessionFace>(e, client);
+    };
     // The pointer as the game left it: building the editor's interface may
     // show the system's.
     const PointerState before = pointerState(app);

@@ -3,6 +3,7 @@
 
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/client_map.h"
+#include "qorsdl/src/app/edit_session.h"
 #include "qorsdl/src/app/game_chat.h"
 #include "qorsdl/src/app/game_input.h"
 #include "qorsdl/src/app/game_screens.h"
@@ -136,6 +137,7 @@ void onClientEvent(App& app, const qor::client::ClientEvent& event) {
         default:
             break;
     }
+    sessionChatEvent(app, event);
     showClientEvent(app, event);
 }
 

@@ -413,7 +413,8 @@ bool gameInPanel(const App& app) {
 }
 
 bool gameHoldsWindow(const App& app) {
-    return app.mapEditor && app.playTest && !app.playInPanel && app.fullWindowShown;
+    return app.mapEditor &&
+           ((app.playTest && !app.playInPanel && app.fullWindowShown) || (app.session && app.sessionPlayFullWindow));
 }
 
 } // namespace qorsdl
