@@ -60,6 +60,13 @@ bool connected(const App& app) {
 
 } // namespace
 
+void openSessionEditor(App& app) {
+    openEditor(app, {});
+    // The session's map is the one edited: no start screen offers another.
+    if (app.mapEditor)
+        app.mapEditor->startScreenRequested = false;
+}
+
 void makeSessionClient(App& app) {
     if (!app.session)
         return;
@@ -146,7 +153,7 @@ void editSession(App& app) {
     if (!connected(app))
         return;
     if (!app.mapEditor)
-        openEditor(app, {});
+        openSessionEditor(app);
     if (!app.mapEditor)
         return;
     if (!app.mapEditor->inSession())

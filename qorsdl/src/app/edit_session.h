@@ -27,6 +27,9 @@ class App;
 // shown again for this game.
 void makeSessionClient(App& app);
 
+// The editor of a session, opened without a map: the session gives it one.
+void openSessionEditor(App& app);
+
 // The chat sender's session commands: "/edit" or "/edit NOTE" asks the host
 // for edit rights, "/revoke NAME" revokes every roster member of exactly that
 // name. True when the line was one of them and the session client took it.

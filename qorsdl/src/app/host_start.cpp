@@ -3,7 +3,6 @@
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/data_loading.h"
 #include "qorsdl/src/app/edit_session.h"
-#include "qorsdl/src/app/editor_launch.h"
 #include "qorsdl/src/app/hosting_services.h"
 #include "qorsdl/src/app/live_game.h"
 #include "qorsdl/src/app/local_bots_setup.h"
@@ -103,7 +102,7 @@ SDL_AppResult startHosting(App& app, const LaunchOptions& o) {
         // The session's editor is open before the session: its own client
         // attaches it once the session greets it.
         if (!app.dedicated)
-            openEditor(app, {});
+            openSessionEditor(app);
         settings.editSession = commandLineEditSession(app, o, settings.map);
         settings.serverName = sessionServerName(app.playerSetup.name);
         settings.maxPlayers = sessionPlayerLimit(settings.maxPlayers);

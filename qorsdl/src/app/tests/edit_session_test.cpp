@@ -4,9 +4,11 @@
 #include "qorsdl/src/app/edit_session.h"
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/pending_edits.h"
+#include "qorsdl/src/app/tests/app_test_support.h"
 
 #include "qorsdl/src/editor/session/session_messages.h"
 #include "qorsdl/src/editor/session/session_packets.h"
+#include "testdata/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -148,6 +150,60 @@ TEST(PendingEdits, NothingWithoutAMapView) {
     rig.app.pendingEdits.overlayShown = true;
     showPendingEdits(rig.app);
     EXPECT_TRUE(rig.app.pendingEdits.overlayShown);
+}
+
+std::map<std::string, std::string> sessionEnvironment(const std::filesystem::path& home) {
+    return {{"SDL_VIDEO_DRIVER", "offscreen"},
+            {"SDL_AUDIO_DRIVER", "dummy"},
+            {"XDG_DATA_HOME", (home / "data").string()},
+            {"HOME", home.string()},
+            {"QOR_DATA", ""}};
+}
+
+struct Child {
+    int pid = -1;
+    ~Child() { test::killProgram(pid); }
+};
+
+// A session hosted from the command line on a stock map is hosted under a
+// suggested name with the host's editor attached; a second process joins
+// it and, playing, sees the wall the host's editor places and does not
+// publish, logged once.
+TEST(Qorcore, EditSessionHostedAndJoinedOnLoopback) {
+    qor::testdata::TempFolder game("qor-game"), home("qor-home");
+    ASSERT_EQ(test::runProgram(TESTDATA_PROGRAM, {game.path().string()}), 0);
+    const auto env = sessionEnvironment(home.path());
+    const auto hostLog = home / "host.txt";
+    Child host{test::startProgram(
+        QORCORE_PROGRAM,
+        {"--game-dir", game.path().string(), "--host-edit", "Estate", "--host-port", "0", "--editor-user-dir",
+         (home / "HU").string(), "--editor-run", "wait:200;camera:1480,1480,1;wait:5;tool.wall;mouse:580,260;ldown;lup",
+         "--no-gpu", "--log", hostLog.string()},
+        env)};
+    const std::string hosting = test::awaitLine(hostLog, "edit session: hosting ", 15000);
+    ASSERT_FALSE(hosting.empty()) << test::readText(hostLog);
+    const std::string prefix = "edit session: hosting ed_estat at ";
+    ASSERT_EQ(hosting.rfind(prefix, 0), 0u) << hosting;
+    ASSERT_TRUE(hosting.ends_with(" (unlisted)")) << hosting;
+    const std::string address = hosting.substr(prefix.size(), hosting.size() - prefix.size() - 11);
+    EXPECT_FALSE(test::awaitLine(hostLog, "edit session: ours, map ed_estat", 15000).empty())
+        << test::readText(hostLog);
+
+    const auto log = home / "joiner.txt";
+    Child joiner{test::startProgram(
+        QORCORE_PROGRAM,
+        {"--game-dir", game.path().string(), "--connect", address, "--name", "Joiner", "--pending-view", "final",
+         "--editor-user-dir", (home / "JU").string(), "--no-gpu", "--log", log.string()},
+        env)};
+    EXPECT_FALSE(test::awaitLine(log, "edit session: joined, map ed_estat", 20000).empty()) << test::readText(log);
+    EXPECT_FALSE(test::awaitLine(log, "pending edits: 1 walls", 30000).empty())
+        << test::readText(log) << test::readText(hostLog);
+    // Later frames change nothing, and log nothing.
+    SDL_Delay(1000);
+    const std::string text = test::readText(log);
+    EXPECT_EQ(test::countLines(text, "pending edits: 1 walls"), 1u) << text;
+    EXPECT_EQ(test::countLines(text, "edit session: joined"), 1u) << text;
+    EXPECT_EQ(test::countLines(test::readText(hostLog), "edit session: ours"), 1u);
 }
 
 } // namespace
