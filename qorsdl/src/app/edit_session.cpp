@@ -6,6 +6,7 @@
 #include "qorsdl/src/app/live_game.h"
 #include "qorsdl/src/app/play_test.h"
 #include "qorsdl/src/app/private_test.h"
+#include "qorsdl/src/app/start_sequence.h"
 #include "qorsdl/src/cinematics/cinematics.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/document/map_names.h"
@@ -231,6 +232,36 @@ void checkEditSession(App& app) {
         attachSessionEditor(app);
         tellWhere(app, true, std::nullopt);
     }
+}
+
+void endOwnSession(App& app) {
+    if (app.sessionHosted && app.localHost)
+        app.localHost->beginQuit();
+    endLiveGame(app);
+    app.sessionClient.reset();
+}
+
+void backToSessionGame(App& app, std::optional<std::array<float, 2>> point) {
+    app.sessionPlayInPanel = false;
+    app.sessionPlayFullWindow = false;
+    if (connected(app))
+        tellWhere(app, false, point);
+    if (app.window)
+        SDL_StopTextInput(app.window);
+    app.setMouseMode(1);
+}
+
+SDL_AppResult hostedSessionGameEnded(App& app) {
+    logLine(fmt::format("edit session: our game left: the session ends, to the {}",
+                        app.sessionFromGameList ? "game list" : "main menu"));
+    if (app.mapEditor && app.mapEditor->inSession())
+        app.mapEditor->attachSession(nullptr, {});
+    endOwnSession(app);
+    app.mapEditor.reset();
+    if (app.movieShotTaken || app.options.openEditor || !app.menus)
+        return SDL_APP_SUCCESS;
+    openMainMenu(app);
+    return SDL_APP_CONTINUE;
 }
 
 qor::server::EditSessionDirector::Config commandLineEditSession(App& app, const LaunchOptions& o, std::string& map) {

@@ -10,6 +10,8 @@
 #include "qorsdl/src/app/launch_options.h"
 #include "server/edit_session/director.h"
 
+#include <SDL3/SDL.h>
+
 #include <array>
 #include <optional>
 #include <string>
@@ -49,6 +51,15 @@ void editSession(App& app);
 void playSession(App& app, bool tell, std::optional<std::array<float, 2>> point = std::nullopt);
 // Once a frame, before the live game's step.
 void checkEditSession(App& app);
+// The session this program hosts ends for everyone in it: its players are
+// told, the game under the editor ends and the session client goes.
+void endOwnSession(App& app);
+// The editor closed over a joined session: its game takes the input, the
+// host told where this member stands (at `point` when given).
+void backToSessionGame(App& app, std::optional<std::array<float, 2>> point);
+// The game of a session this program hosts has ended: the session ends and
+// the editor goes; the frame's result.
+SDL_AppResult hostedSessionGameEnded(App& app);
 
 // `--host-edit MAP`, `--host-edit-mod ID`: the session's configuration on
 // the map the command line names; a stock map is edited as a copy under a

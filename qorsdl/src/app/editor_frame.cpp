@@ -86,15 +86,34 @@ SDL_AppResult editorFrame(App& app) {
         return SDL_APP_SUCCESS;
     if (e.closeRequested) {
         const bool toQuit = app.options.openEditor || !app.menus;
-        const bool playing = app.playTest && app.session;
-        logLine(fmt::format("map editor: closed{}, to {}", playing ? ", the play-test ended" : "",
-                            toQuit ? "quit" : "the main menu"));
-        if (app.playTest)
+        const bool hostedSession = app.sessionHosted && app.localHost;
+        const bool joinedSession =
+            !hostedSession && app.session && app.sessionClient && app.sessionClient->helloReceived();
+        const bool playing = !hostedSession && !joinedSession && app.playTest && app.session;
+        logLine(fmt::format("map editor: closed{}, to {}",
+                            hostedSession ? ", our session ended for everyone in it"
+                            : playing     ? ", the play-test ended"
+                                          : "",
+                            joinedSession ? "the session's game"
+                            : toQuit      ? "quit"
+                                          : "the main menu"));
+        std::optional<std::array<float, 2>> centre;
+        if (e.inSession()) {
+            centre = e.viewCentre;
+            e.attachSession(nullptr, {});
+        }
+        if (hostedSession || playing)
+            endOwnSession(app);
+        else if (app.playTest)
             endLiveGame(app);
         app.mapEditor.reset();
-        if (toQuit)
-            return SDL_APP_SUCCESS;
-        openMainMenu(app);
+        if (joinedSession) {
+            backToSessionGame(app, centre);
+        } else {
+            if (toQuit)
+                return SDL_APP_SUCCESS;
+            openMainMenu(app);
+        }
     }
     ++app.framesRun;
     if (app.frameLimit >= 0 && app.framesRun >= app.frameLimit)

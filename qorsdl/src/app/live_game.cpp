@@ -196,6 +196,8 @@ SDL_AppResult liveGameStep(App& app) {
         return SDL_APP_CONTINUE;
     // A play test's end leaves the editor open, unless the timed shot was
     // taken: then the program ends.
+    if (app.sessionHosted)
+        return hostedSessionGameEnded(app);
     if (app.playTest) {
         endLiveGame(app);
         return app.movieShotTaken ? SDL_APP_SUCCESS : SDL_APP_CONTINUE;

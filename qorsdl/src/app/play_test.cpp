@@ -240,6 +240,9 @@ void endLiveGame(App& app) {
         restorePlaytestReturn(app);
     }
     app.playTest = false;
+    app.sessionPlayInPanel = false;
+    app.sessionHosted = false;
+    app.sessionPlayFullWindow = false;
     app.fullWindowShown = false;
     app.playInPanel = false;
     app.inputToGame = false;
