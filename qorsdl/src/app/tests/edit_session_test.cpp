@@ -206,5 +206,49 @@ TEST(Qorcore, EditSessionHostedAndJoinedOnLoopback) {
     EXPECT_EQ(test::countLines(test::readText(hostLog), "edit session: ours"), 1u);
 }
 
+// Where closing the session's editor leads: a joiner's editor closes back to
+// the session's game, the host's ends the session for everyone and, started
+// without menus, the program.
+TEST(Qorcore, ClosingTheSessionEditor) {
+    qor::testdata::TempFolder game("qor-game"), home("qor-home");
+    ASSERT_EQ(test::runProgram(TESTDATA_PROGRAM, {game.path().string()}), 0);
+    const auto env = sessionEnvironment(home.path());
+    const auto hostLog = home / "host.txt";
+    Child host{test::startProgram(QORCORE_PROGRAM,
+                                  {"--game-dir", game.path().string(), "--host-edit", "Estate", "--host-port", "0",
+                                   "--editor-user-dir", (home / "HU").string(), "--log", hostLog.string()},
+                                  env)};
+    const std::string hosting = test::awaitLine(hostLog, "edit session: hosting ", 15000);
+    ASSERT_FALSE(hosting.empty()) << test::readText(hostLog);
+    const std::string prefix = "edit session: hosting ed_estat at ";
+    const std::string address = hosting.substr(prefix.size(), hosting.size() - prefix.size() - 11);
+
+    const auto log = home / "joiner.txt";
+    Child joiner{test::startProgram(
+        QORCORE_PROGRAM,
+        {"--game-dir", game.path().string(), "--connect", address, "--name", "Joiner", "--session-editor",
+         "--editor-run", "wait:60;file.close", "--editor-user-dir", (home / "JU").string(), "--log", log.string()},
+        env)};
+    EXPECT_FALSE(test::awaitLine(log, "map editor: closed, to the session's game", 30000).empty())
+        << test::readText(log);
+    // Still in the game, and the editor was opened for the session once.
+    SDL_Delay(1000);
+    EXPECT_EQ(test::waitProgram(joiner.pid, 0), std::nullopt);
+    EXPECT_EQ(test::countLines(test::readText(log), "map editor: open"), 1u) << test::readText(log);
+
+    const auto soloLog = home / "alone.txt";
+    EXPECT_EQ(test::runProgram(QORCORE_PROGRAM,
+                               {"--game-dir", game.path().string(), "--host-edit", "Estate", "--host-port", "0",
+                                "--editor-user-dir", (home / "AU").string(), "--editor-run",
+                                "wait:60;file.close;wait:10;session-end:confirm", "--log", soloLog.string()},
+                               env),
+              0)
+        << test::readText(soloLog);
+    EXPECT_EQ(
+        test::countLines(test::readText(soloLog), "map editor: closed, our session ended for everyone in it, to quit"),
+        1u)
+        << test::readText(soloLog);
+}
+
 } // namespace
 } // namespace qorsdl
