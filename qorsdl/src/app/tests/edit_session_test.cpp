@@ -3,8 +3,10 @@
 // pending edits state reset without a session.
 #include "qorsdl/src/app/edit_session.h"
 #include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/live_game.h"
 #include "qorsdl/src/app/pending_edits.h"
 #include "qorsdl/src/app/tests/app_test_support.h"
+#include "qorsdl/src/app/tests/live_app_rig.h"
 
 #include "qorsdl/src/editor/session/session_messages.h"
 #include "qorsdl/src/editor/session/session_packets.h"
@@ -150,6 +152,47 @@ TEST(PendingEdits, NothingWithoutAMapView) {
     rig.app.pendingEdits.overlayShown = true;
     showPendingEdits(rig.app);
     EXPECT_TRUE(rig.app.pendingEdits.overlayShown);
+}
+
+// Every live game gets its own session client, which reads the game's 0xF6
+// messages; a host that greets it makes the game a session, announced once
+// a game; the next game's set-up leaves the old client stale, and it goes.
+class SessionOfALiveGame : public test::LiveAppRig {};
+
+Bytes helloPacket(const std::string& map) {
+    const Bytes payload = qor::mapedit::encodeSessionHello({0, 0, true, 0, 2, map});
+    std::uint32_t counter = 0;
+    return qor::mapedit::sessionPackets(static_cast<std::uint8_t>(qor::mapedit::SessionKind::Hello), payload.data(),
+                                        payload.size(), counter)
+        .front();
+}
+
+TEST_F(SessionOfALiveGame, EachGameItsClientAndOneNotice) {
+    startTapped();
+    ASSERT_NE(app.sessionClient, nullptr);
+    const auto handler = app.session->client.modeHandlers.find(0xF6);
+    ASSERT_NE(handler, app.session->client.modeHandlers.end());
+    checkEditSession(app);
+    EXPECT_FALSE(log.hasPrefix("edit session:")) << "no session before the host's greeting";
+    handler->second(helloPacket("Yard"));
+    EXPECT_TRUE(app.sessionClient->helloReceived());
+    for (int i = 0; i < 3; ++i)
+        checkEditSession(app);
+    EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), "edit session: joined, map Yard"), 1);
+    EXPECT_TRUE(app.sessionClient->joinSent());
+
+    // A second game: a new client, and the notice again once its host greets it.
+    startLiveSession(app, "127.0.0.1:9");
+    ASSERT_NE(app.sessionClient, nullptr);
+    EXPECT_FALSE(app.sessionClient->helloReceived());
+    app.session->client.modeHandlers.at(0xF6)(helloPacket("Yard"));
+    checkEditSession(app);
+    EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), "edit session: joined, map Yard"), 2);
+
+    // The game gone: its session client goes too.
+    app.session.reset();
+    checkEditSession(app);
+    EXPECT_EQ(app.sessionClient, nullptr);
 }
 
 std::map<std::string, std::string> sessionEnvironment(const std::filesystem::path& home) {
