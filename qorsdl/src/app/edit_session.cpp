@@ -71,23 +71,25 @@ void openSessionEditor(App& app) {
 void makeSessionClient(App& app) {
     if (!app.session)
         return;
-    qor::client::HeadlessClient& client = app.session->client;
     const fs::path maps = app.mapCacheDir.empty() ? app.gameDir / "maps" : app.mapCacheDir;
     // The old one goes before the new one is handed the game's messages.
     app.sessionClient.reset();
+    // What it sends goes to the game it was made for, and nowhere once that
+    // game is gone: an editor letting go of a stale client may still send.
     app.sessionClient = std::make_unique<qor::mapedit::SessionClient>(
         app.things,
-        [&client](std::vector<std::uint8_t> bytes, bool reliable) {
+        [&app, setUp = app.liveSetUps](std::vector<std::uint8_t> bytes, bool reliable) {
+            if (!app.session || app.liveSetUps != setUp)
+                return;
             if (reliable)
-                client.sendReliable(std::move(bytes));
+                app.session->client.sendReliable(std::move(bytes));
             else
-                client.send(std::move(bytes));
+                app.session->client.send(std::move(bytes));
         },
         maps);
     qor::mapedit::SessionClient* session = app.sessionClient.get();
-    client.modeHandlers[qor::mapedit::sessionMessageCode] = [session](std::span<const std::uint8_t> bytes) {
-        session->readMessages(bytes.data(), bytes.size());
-    };
+    app.session->client.modeHandlers[qor::mapedit::sessionMessageCode] =
+        [session](std::span<const std::uint8_t> bytes) { session->readMessages(bytes.data(), bytes.size()); };
     app.sessionClientSetUp = app.liveSetUps;
     app.sessionNoticeShown = false;
 }

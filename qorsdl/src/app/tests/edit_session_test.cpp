@@ -189,8 +189,12 @@ TEST_F(SessionOfALiveGame, EachGameItsClientAndOneNotice) {
     checkEditSession(app);
     EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), "edit session: joined, map Yard"), 2);
 
-    // The game gone: its session client goes too.
+    // The game gone: what its session client still sends goes nowhere, and
+    // the client goes at the next check.
     app.session.reset();
+    const std::size_t sentBefore = sent.size();
+    app.sessionClient->askToEdit("still here?");
+    EXPECT_EQ(sent.size(), sentBefore);
     checkEditSession(app);
     EXPECT_EQ(app.sessionClient, nullptr);
 }
