@@ -189,7 +189,6 @@ void playSession(App& app, bool tell, std::optional<std::array<float, 2>> point)
     if (app.window)
         SDL_StopTextInput(app.window);
     SDL_HideCursor();
-    logLine("edit session: playing the session's game");
 }
 
 void checkEditSession(App& app) {
