@@ -492,7 +492,8 @@ qor_layer(qorsdl_app        DIR qorsdl/src/app ALLOWS SDL3::SDL3 fmt::fmt qor_co
                                                     qorsdl_spells qorsdl_console qorsdl_windows qorsdl_server_options
                                                     qor_modes_registry qor_mode_loader qorsdl_movie qorsdl_screens
                                                     qor_delve_client qorsdl_cinematics qorsdl_map_picture qorsdl_mode_screens
-                                                    qor_ui_script qor_edit_session qor_mod_files qor_world_maps)
+                                                    qor_ui_script qor_edit_session qor_mod_files qor_world_maps
+                                                    qorsdl_editor_session qor_mapedit_session qorsdl_chatlog)
 
 # Includes of third-party headers and the link they need: a library may
 # include these only where its row allows the link.

@@ -37,12 +37,15 @@
 #include "qorsdl/src/audio.h"
 #include "qorsdl/src/bots/local_bots.h"
 #include "qorsdl/src/browser/browser_screen.h"
+#include "qorsdl/src/chatlog/session_chat.h"
 #include "qorsdl/src/console/bindings.h"
 #include "qorsdl/src/console/console.h"
 #include "qorsdl/src/console/console_link.h"
 #include "qorsdl/src/draw/font.h"
 #include "qorsdl/src/draw/sprite_cache.h"
 #include "qorsdl/src/draw/thing_art.h"
+#include "qorsdl/src/editor/document/map_document.h"
+#include "qorsdl/src/editor/session/session_client.h"
 #include "qorsdl/src/fx/effects.h"
 #include "qorsdl/src/fx/glow_overlay.h"
 #include "qorsdl/src/fx/soft_shapes.h"
@@ -91,6 +94,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <set>
@@ -513,6 +517,44 @@ public:
     std::optional<std::array<float, 2>> playViewPointer;
     // The running private test's child process (private_test.cpp).
     SDL_Process* privateTestProcess = nullptr;
+    // A live edit session (edit_session.cpp). The session side of the live
+    // game's connection, made with every live game, and the serial of the
+    // set-up it was made for: a session client of an older set-up is stale.
+    std::unique_ptr<qor::mapedit::SessionClient> sessionClient;
+    std::uint64_t liveSetUps = 0;
+    std::uint64_t sessionClientSetUp = 0;
+    // This program hosts the session; the session's game is played over the
+    // whole window or in the editor's Map panel, the editor waiting.
+    bool sessionHosted = false;
+    bool sessionPlayFullWindow = false;
+    bool sessionPlayInPanel = false;
+    // The session's chat lines that wait for an editor to attach.
+    std::deque<ChatLine> sessionChatBacklog;
+    bool sessionNoticeShown = false;
+    // The session hosted from the menus' game list goes back to it.
+    bool sessionFromGameList = false;
+    // The players the session host lets edit whenever they join, written on
+    // the host's thread and taken on this one.
+    struct AlwaysEditors {
+        std::mutex mutex;
+        std::vector<std::string> names;
+        bool changed = false;
+    };
+    std::shared_ptr<AlwaysEditors> alwaysEditors = std::make_shared<AlwaysEditors>();
+    // The pending edits shown over the game's map (pending_edits.cpp): the
+    // view mode (0 shaded, 1 as final, 2 hidden), the loaded map read as a
+    // document and the map view revision it was read for, and what the
+    // shown overlay was built from.
+    struct PendingEditsState {
+        std::unique_ptr<qor::mapedit::MapDocument> document;
+        std::uint64_t documentStamp = 0;
+        std::uint64_t shownStamp = 0;
+        std::uint64_t shownChanges = ~std::uint64_t{0};
+        std::uint32_t shownVersion = ~std::uint32_t{0};
+        std::uint8_t shownMode = 0;
+        bool overlayShown = false;
+    };
+    PendingEditsState pendingEdits;
     float shotAfterSeconds = 0;
     bool frameStats = false;
     std::vector<float> frameTimes;

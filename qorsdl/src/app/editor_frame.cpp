@@ -3,6 +3,7 @@
 // takes before the game.
 
 #include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/edit_session.h"
 #include "qorsdl/src/app/editor_launch.h"
 #include "qorsdl/src/app/play_test.h"
 #include "qorsdl/src/app/start_sequence.h"
@@ -85,15 +86,34 @@ SDL_AppResult editorFrame(App& app) {
         return SDL_APP_SUCCESS;
     if (e.closeRequested) {
         const bool toQuit = app.options.openEditor || !app.menus;
-        const bool playing = app.playTest && app.session;
-        logLine(fmt::format("map editor: closed{}, to {}", playing ? ", the play-test ended" : "",
-                            toQuit ? "quit" : "the main menu"));
-        if (app.playTest)
+        const bool hostedSession = app.sessionHosted && app.localHost;
+        const bool joinedSession =
+            !hostedSession && app.session && app.sessionClient && app.sessionClient->helloReceived();
+        const bool playing = !hostedSession && !joinedSession && app.playTest && app.session;
+        logLine(fmt::format("map editor: closed{}, to {}",
+                            hostedSession ? ", our session ended for everyone in it"
+                            : playing     ? ", the play-test ended"
+                                          : "",
+                            joinedSession ? "the session's game"
+                            : toQuit      ? "quit"
+                                          : "the main menu"));
+        std::optional<std::array<float, 2>> centre;
+        if (e.inSession()) {
+            centre = e.viewCentre;
+            e.attachSession(nullptr, {});
+        }
+        if (hostedSession || playing)
+            endOwnSession(app);
+        else if (app.playTest)
             endLiveGame(app);
         app.mapEditor.reset();
-        if (toQuit)
-            return SDL_APP_SUCCESS;
-        openMainMenu(app);
+        if (joinedSession) {
+            backToSessionGame(app, centre);
+        } else {
+            if (toQuit)
+                return SDL_APP_SUCCESS;
+            openMainMenu(app);
+        }
     }
     ++app.framesRun;
     if (app.frameLimit >= 0 && app.framesRun >= app.frameLimit)
@@ -104,6 +124,21 @@ SDL_AppResult editorFrame(App& app) {
 bool editorEvent(App& app, SDL_Event& event, SDL_AppResult& result) {
     MapEditor& e = *app.mapEditor;
     result = SDL_APP_CONTINUE;
+    if (app.sessionPlayFullWindow) {
+        // The session's game over the whole window: the editor waits.
+        if (event.type == SDL_EVENT_QUIT) {
+            if (e.requestQuit())
+                result = SDL_APP_SUCCESS;
+            else
+                editSession(app);
+            return true;
+        }
+        if (isF2Press(event) && app.session) {
+            editSession(app);
+            return true;
+        }
+        return false;
+    }
     if (app.fullWindowShown) {
         if (event.type == SDL_EVENT_QUIT) {
             result = e.requestQuit() ? SDL_APP_SUCCESS : SDL_APP_CONTINUE;
@@ -162,6 +197,10 @@ bool editorEvent(App& app, SDL_Event& event, SDL_AppResult& result) {
     }
     if (event.type == SDL_EVENT_QUIT) {
         result = e.requestQuit() ? SDL_APP_SUCCESS : SDL_APP_CONTINUE;
+        return true;
+    }
+    if (isF2Press(event) && e.inSession()) {
+        playSession(app, true);
         return true;
     }
     e.handleEvent(event);

@@ -13,6 +13,7 @@
 #include "qorsdl/src/editor/object_tools/object_tools.h"
 #include "qorsdl/src/editor/props/property_panel.h"
 #include "qorsdl/src/editor/script_panel/script_panel.h"
+#include "qorsdl/src/editor/session_face/session_face.h"
 #include "qorsdl/src/editor/ui/editor_window.h"
 #include "qorsdl/src/mode_screens/mods_folder.h"
 
@@ -145,6 +146,9 @@ void openEditor(App& app, const std::string& mapName) {
     };
     wireLiveGame(app, context);
     editor::useHosting(context);
+    context.sessionFace = [](MapEditor& e, qor::mapedit::SessionClient& client) {
+        return std::make_unique<editor::SessionFace>(e, client);
+    };
     // The pointer as the game left it: building the editor's interface may
     // show the system's.
     const PointerState before = pointerState(app);

@@ -4,6 +4,7 @@
 #include "qorsdl/src/app/callbacks.h"
 #include "qorsdl/src/app/cinematics_setup.h"
 #include "qorsdl/src/app/console_wiring.h"
+#include "qorsdl/src/app/edit_session.h"
 #include "qorsdl/src/app/editor_launch.h"
 #include "qorsdl/src/app/game_chat.h"
 #include "qorsdl/src/app/game_input.h"
@@ -40,6 +41,11 @@ SDL_AppResult route(App& app, SDL_Event& e) {
         SDL_AppResult result = SDL_APP_CONTINUE;
         if (editorEvent(app, e, result))
             return result;
+    } else if (e.type == SDL_EVENT_KEY_DOWN && !e.key.repeat && e.key.key == SDLK_F2 && app.session &&
+               app.sessionClient && app.sessionClient->helloReceived()) {
+        // F2 in an edit session's game opens the session's editor.
+        editSession(app);
+        return SDL_APP_CONTINUE;
     }
     const auto placing = [](SDL_MouseID which) {
         const char* name = SDL_GetMouseNameForID(which);

@@ -5,6 +5,7 @@
 #include "qorsdl/src/app/cinematics_setup.h"
 #include "qorsdl/src/app/client_map.h"
 #include "qorsdl/src/app/console_wiring.h"
+#include "qorsdl/src/app/edit_session.h"
 #include "qorsdl/src/app/editor_launch.h"
 #include "qorsdl/src/app/game_frame.h"
 #include "qorsdl/src/app/game_input.h"
@@ -19,6 +20,7 @@
 #include "qorsdl/src/app/map_vote_setup.h"
 #include "qorsdl/src/app/menus_setup.h"
 #include "qorsdl/src/app/mode_screens_setup.h"
+#include "qorsdl/src/app/pending_edits.h"
 #include "qorsdl/src/app/play_test.h"
 #include "qorsdl/src/app/private_test.h"
 #include "qorsdl/src/app/small_screens.h"
@@ -239,6 +241,8 @@ SDL_AppResult frame(App& app) {
         gameScreensFrame(app, w, h);
         addPointerRing(app, scene);
     }
+    // The session's unpublished edits over the game's map, before it is drawn.
+    showPendingEdits(app);
     app.beginGameTarget();
     const bool flash = app.effects && app.effects->takeFlash(static_cast<std::uint32_t>(effectTime), SDL_GetTicks());
     const Uint8 clear = flash ? 255 : 0;

@@ -2,6 +2,7 @@
 
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/client_map.h"
+#include "qorsdl/src/app/edit_session.h"
 #include "qorsdl/src/app/map_vote_setup.h"
 #include "qorsdl/src/ingame/hud_space.h"
 
@@ -77,7 +78,11 @@ void openChat(App& app, bool team) {
 
 void sendChat(App& app, const std::string& line, bool team) {
     const std::size_t start = line.find_first_not_of(' ');
-    if (start == std::string::npos || !app.session)
+    if (start == std::string::npos)
+        return;
+    if (sessionChatCommand(app, line.substr(start)))
+        return;
+    if (!app.session)
         return;
     // Flag 0x01 marks a line for the sender's team.
     app.session->client.sendText(std::string_view(line).substr(start), team ? 0x01 : 0x00);

@@ -2,7 +2,7 @@
 
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/data_loading.h"
-#include "qorsdl/src/app/host_edit_start.h"
+#include "qorsdl/src/app/edit_session.h"
 #include "qorsdl/src/app/hosting_services.h"
 #include "qorsdl/src/app/live_game.h"
 #include "qorsdl/src/app/local_bots_setup.h"
@@ -98,8 +98,17 @@ SDL_AppResult startHosting(App& app, const LaunchOptions& o) {
     HostSettings fromFiles;
     readServerSettings(app, fromFiles);
     HostSettings settings = commandLineHost(*o.hostSettings, app.options.loopback, fromFiles);
-    if (!o.hostEditMap.empty())
+    if (!o.hostEditMap.empty()) {
+        // The session's editor is open before the session: its own client
+        // attaches it once the session greets it.
+        if (!app.dedicated)
+            openSessionEditor(app);
         settings.editSession = commandLineEditSession(app, o, settings.map);
+        settings.serverName = sessionServerName(app.playerSetup.name);
+        settings.maxPlayers = sessionPlayerLimit(settings.maxPlayers);
+        settings.mapCycle = false;
+        settings.mapVote = 0;
+    }
     const bool coop = settings.solo && settings.mode == "coop";
     const auto playerClass = static_cast<std::uint8_t>(app.playerSetup.playerClass);
     if (coop)
@@ -139,6 +148,8 @@ SDL_AppResult startHosting(App& app, const LaunchOptions& o) {
         throw std::runtime_error(hostFailureText(settings.solo, settings.map, e.what()));
     }
     logLine(fmt::format("hosting {} at {}", settings.map, ownHostAddress(app.localHost->boundPort())));
+    if (settings.editSession && !app.dedicated)
+        hostedCommandLineSession(app, settings.map, app.localHost->boundPort());
     // A quest begins on its chat map once the player is in.
     app.questRulesAsked = settings.quest;
     if (campaign) {

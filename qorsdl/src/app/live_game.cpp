@@ -3,6 +3,7 @@
 
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/client_map.h"
+#include "qorsdl/src/app/edit_session.h"
 #include "qorsdl/src/app/game_chat.h"
 #include "qorsdl/src/app/game_input.h"
 #include "qorsdl/src/app/game_screens.h"
@@ -136,6 +137,7 @@ void onClientEvent(App& app, const qor::client::ClientEvent& event) {
         default:
             break;
     }
+    sessionChatEvent(app, event);
     showClientEvent(app, event);
 }
 
@@ -194,6 +196,8 @@ SDL_AppResult liveGameStep(App& app) {
         return SDL_APP_CONTINUE;
     // A play test's end leaves the editor open, unless the timed shot was
     // taken: then the program ends.
+    if (app.sessionHosted)
+        return hostedSessionGameEnded(app);
     if (app.playTest) {
         endLiveGame(app);
         return app.movieShotTaken ? SDL_APP_SUCCESS : SDL_APP_CONTINUE;

@@ -3,6 +3,7 @@
 
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/cinematics_setup.h"
+#include "qorsdl/src/app/edit_session.h"
 #include "qorsdl/src/app/game_windows.h"
 #include "qorsdl/src/app/host_save.h"
 #include "qorsdl/src/app/live_game.h"
@@ -67,6 +68,8 @@ JoinFlags joinFlagsFor(const BrowserScreen* browser, const std::string& address)
 }
 
 bool setUpLiveSession(App& app, const std::string& address) {
+    // A session client of any earlier set-up is stale from here on.
+    ++app.liveSetUps;
     if (app.localHost && ownHostAddress(app.localHost->boundPort()) == address) {
         try {
             app.localHost->withGame([&](qor::server::GameHost& game) { joinOwnHost(app, address, game); });
@@ -87,6 +90,7 @@ bool setUpLiveSession(App& app, const std::string& address) {
     startGameWindows(app);
     startCinematics(app);
     startModeClients(app);
+    makeSessionClient(app);
     bindModeUis(app);
     logLine(fmt::format("qorsdl {}: joining {} as {}", programVersion, address, app.playerSetup.name));
     return true;

@@ -240,6 +240,9 @@ void endLiveGame(App& app) {
         restorePlaytestReturn(app);
     }
     app.playTest = false;
+    app.sessionPlayInPanel = false;
+    app.sessionHosted = false;
+    app.sessionPlayFullWindow = false;
     app.fullWindowShown = false;
     app.playInPanel = false;
     app.inputToGame = false;
@@ -413,7 +416,8 @@ bool gameInPanel(const App& app) {
 }
 
 bool gameHoldsWindow(const App& app) {
-    return app.mapEditor && app.playTest && !app.playInPanel && app.fullWindowShown;
+    return app.mapEditor &&
+           ((app.playTest && !app.playInPanel && app.fullWindowShown) || (app.session && app.sessionPlayFullWindow));
 }
 
 } // namespace qorsdl

@@ -118,7 +118,7 @@ std::string launchPrivateTest(App& app, const editor::PlayTestRequest& r) {
     return {};
 }
 
-void checkEditSession(App& app) {
+void checkPrivateTestEnd(App& app) {
     if (!app.privateTestProcess)
         return;
     int code = 0;

@@ -35,8 +35,8 @@ std::vector<std::string> privateTestArguments(const PrivateTestProgram& program,
 
 // Starts the child; empty when it started, else the reason.
 std::string launchPrivateTest(App& app, const editor::PlayTestRequest& request);
-// The frame's check of what runs beside the editor: an ended private
-// test's child is logged with its exit code and let go.
-void checkEditSession(App& app);
+// An ended private test's child is logged with its exit code and let go;
+// the frame's session check runs it first thing.
+void checkPrivateTestEnd(App& app);
 
 } // namespace qorsdl

@@ -1,0 +1,332 @@
+#include "qorsdl/src/app/edit_session.h"
+
+#include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/editor_launch.h"
+#include "qorsdl/src/app/game_chat.h"
+#include "qorsdl/src/app/live_game.h"
+#include "qorsdl/src/app/play_test.h"
+#include "qorsdl/src/app/private_test.h"
+#include "qorsdl/src/app/start_sequence.h"
+#include "qorsdl/src/cinematics/cinematics.h"
+#include "qorsdl/src/editor/core/map_editor.h"
+#include "qorsdl/src/editor/document/map_names.h"
+#include "qorsdl/src/editor/document/stock_maps.h"
+#include "qorsdl/src/host/local_host.h"
+
+#include "modes/mods/manifest.h"
+#include "qor/core/files.h"
+
+#include <fmt/format.h>
+
+#include <system_error>
+#include <utility>
+
+namespace qorsdl {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kChatBacklog = 500;
+
+// Where the member stands, for the host: in the editor, or in the game
+// (at a point when one is given).
+void tellWhere(App& app, bool inEditor, std::optional<std::array<float, 2>> point) {
+    if (!app.sessionClient)
+        return;
+    if (inEditor)
+        app.sessionClient->park(true, false, 0, 0);
+    else
+        app.sessionClient->park(false, point.has_value(), point ? (*point)[0] : 0, point ? (*point)[1] : 0);
+}
+
+// The session client of a game that went away, and what hung on it.
+void dropSessionClient(App& app) {
+    if (app.mapEditor && app.mapEditor->inSession())
+        app.mapEditor->attachSession(nullptr, {});
+    if (app.sessionPlayInPanel) {
+        setInputToGame(app, false);
+        app.sessionPlayInPanel = false;
+    }
+    app.playViewPointer.reset();
+    app.sessionClient.reset();
+    app.sessionHosted = false;
+    app.sessionPlayFullWindow = false;
+    app.sessionChatBacklog.clear();
+}
+
+bool connected(const App& app) {
+    return app.sessionClient && app.sessionClient->helloReceived();
+}
+
+} // namespace
+
+void openSessionEditor(App& app) {
+    openEditor(app, {});
+    // The session's map is the one edited: no start screen offers another.
+    if (app.mapEditor)
+        app.mapEditor->startScreenRequested = false;
+}
+
+void makeSessionClient(App& app) {
+    if (!app.session)
+        return;
+    const fs::path maps = app.mapCacheDir.empty() ? app.gameDir / "maps" : app.mapCacheDir;
+    // The old one goes before the new one is handed the game's messages.
+    app.sessionClient.reset();
+    // What it sends goes to the game it was made for, and nowhere once that
+    // game is gone: an editor letting go of a stale client may still send.
+    app.sessionClient = std::make_unique<qor::mapedit::SessionClient>(
+        app.things,
+        [&app, setUp = app.liveSetUps](std::vector<std::uint8_t> bytes, bool reliable) {
+            if (!app.session || app.liveSetUps != setUp)
+                return;
+            if (reliable)
+                app.session->client.sendReliable(std::move(bytes));
+            else
+                app.session->client.send(std::move(bytes));
+        },
+        maps);
+    qor::mapedit::SessionClient* session = app.sessionClient.get();
+    app.session->client.modeHandlers[qor::mapedit::sessionMessageCode] =
+        [session](std::span<const std::uint8_t> bytes) { session->readMessages(bytes.data(), bytes.size()); };
+    app.sessionClientSetUp = app.liveSetUps;
+    app.sessionNoticeShown = false;
+}
+
+bool sessionChatCommand(App& app, const std::string& line) {
+    if (!connected(app))
+        return false;
+    qor::mapedit::SessionClient& session = *app.sessionClient;
+    if (line == "/edit" || line.starts_with("/edit ")) {
+        session.askToEdit(line.size() > 5 ? line.substr(6) : std::string());
+        if (app.console)
+            app.console->print("Asked the host for edit rights.", 15);
+        return true;
+    }
+    if (line.starts_with("/revoke ")) {
+        const std::string name = line.substr(8);
+        for (const auto& member : session.roster())
+            if (member.name == name)
+                session.revokeEdit(member.memberId);
+        return true;
+    }
+    return false;
+}
+
+void sessionChatEvent(App& app, const qor::client::ClientEvent& event) {
+    if (!connected(app))
+        return;
+    if (event.kind == qor::client::ClientEvent::Chat && app.mutedPlayers.contains(event.id))
+        return;
+    std::optional<ChatLine> line = SessionChat::lineFromEvent(event);
+    if (!line)
+        return;
+    if (app.mapEditor && app.mapEditor->inSession()) {
+        app.mapEditor->chat.add(*app.mapEditor, std::move(*line));
+        return;
+    }
+    app.sessionChatBacklog.push_back(std::move(*line));
+    while (app.sessionChatBacklog.size() > kChatBacklog)
+        app.sessionChatBacklog.pop_front();
+}
+
+void attachSessionEditor(App& app) {
+    if (!app.mapEditor || !app.sessionClient)
+        return;
+    MapEditor& e = *app.mapEditor;
+    MapEditor::SessionLink link;
+    link.playHere = [&app] { playSession(app, true); };
+    link.toGame = [&app] { playSession(app, false); };
+    link.playFrom = [&app](float x, float y) { playSession(app, true, std::array<float, 2>{x, y}); };
+    link.runCommand = [&app](const std::string& line, bool team) { sendChat(app, line, team); };
+    link.liveWorld = [&app]() -> const qor::client::World* {
+        return app.session ? &app.session->client.world : nullptr;
+    };
+    link.hosting = app.sessionHosted;
+    e.attachSession(app.sessionClient.get(), std::move(link));
+    e.chat.send = [&app](const std::string& line, bool team) { sendChat(app, line, team); };
+    while (!app.sessionChatBacklog.empty()) {
+        e.chat.add(e, std::move(app.sessionChatBacklog.front()));
+        app.sessionChatBacklog.pop_front();
+    }
+}
+
+void editSession(App& app) {
+    if (!connected(app))
+        return;
+    if (!app.mapEditor)
+        openSessionEditor(app);
+    if (!app.mapEditor)
+        return;
+    if (!app.mapEditor->inSession())
+        attachSessionEditor(app);
+    if (app.sessionPlayInPanel) {
+        setInputToGame(app, false);
+        app.sessionPlayInPanel = false;
+    }
+    app.playViewPointer.reset();
+    app.sessionPlayFullWindow = false;
+    if (app.cinematics)
+        app.cinematics->stopAllFades();
+    tellWhere(app, true, std::nullopt);
+    if (app.bindings)
+        app.bindings->heldKeys.clear();
+    SDL_ShowCursor();
+    if (app.window)
+        SDL_StartTextInput(app.window);
+}
+
+void playSession(App& app, bool tell, std::optional<std::array<float, 2>> point) {
+    if (!connected(app) || !app.session || !app.mapEditor)
+        return;
+    if (tell)
+        tellWhere(app, false, point ? point : std::optional<std::array<float, 2>>(app.mapEditor->viewCentre));
+    // The session's game over the whole window, the editor waiting behind it.
+    app.sessionPlayFullWindow = true;
+    if (app.bindings)
+        app.bindings->heldKeys.clear();
+    if (app.window)
+        SDL_StopTextInput(app.window);
+    SDL_HideCursor();
+}
+
+void checkEditSession(App& app) {
+    if (app.sessionClient && (!app.session || app.sessionClientSetUp != app.liveSetUps))
+        dropSessionClient(app);
+    checkPrivateTestEnd(app);
+    {
+        std::vector<std::string> names;
+        bool changed = false;
+        {
+            std::lock_guard lock(app.alwaysEditors->mutex);
+            if (app.alwaysEditors->changed) {
+                names = app.alwaysEditors->names;
+                app.alwaysEditors->changed = false;
+                changed = true;
+            }
+        }
+        if (changed && app.mapEditor)
+            app.mapEditor->setAlwaysEditors(names);
+    }
+    if (!connected(app))
+        return;
+    qor::mapedit::SessionClient& session = *app.sessionClient;
+    if (!session.joinSent())
+        session.join();
+    if (!app.sessionNoticeShown) {
+        app.sessionNoticeShown = true;
+        if (app.console)
+            app.console->print(
+                "This game is a map editor session: F2 opens the editor (/edit asks the host for edit rights).", 15);
+        logLine(fmt::format("edit session: {}, map {}", app.sessionHosted ? "ours" : "joined",
+                            session.hello() ? session.hello()->mapName : std::string()));
+    }
+    session.sendPresence(static_cast<std::uint32_t>(SDL_GetTicks()));
+    if (app.options.sessionEditor && !app.sessionHosted) {
+        if (app.mapEditor && app.mapEditor->inSession())
+            return;
+        app.options.sessionEditor = false;
+        editSession(app);
+    }
+    if (app.sessionHosted && app.mapEditor && !app.mapEditor->inSession()) {
+        attachSessionEditor(app);
+        tellWhere(app, true, std::nullopt);
+    }
+}
+
+void endOwnSession(App& app) {
+    if (app.sessionHosted && app.localHost)
+        app.localHost->beginQuit();
+    endLiveGame(app);
+    app.sessionClient.reset();
+}
+
+void backToSessionGame(App& app, std::optional<std::array<float, 2>> point) {
+    app.sessionPlayInPanel = false;
+    app.sessionPlayFullWindow = false;
+    if (connected(app))
+        tellWhere(app, false, point);
+    if (app.window)
+        SDL_StopTextInput(app.window);
+    app.setMouseMode(1);
+}
+
+SDL_AppResult hostedSessionGameEnded(App& app) {
+    logLine(fmt::format("edit session: our game left: the session ends, to the {}",
+                        app.sessionFromGameList ? "game list" : "main menu"));
+    if (app.mapEditor && app.mapEditor->inSession())
+        app.mapEditor->attachSession(nullptr, {});
+    endOwnSession(app);
+    app.mapEditor.reset();
+    if (app.movieShotTaken || app.options.openEditor || !app.menus)
+        return SDL_APP_SUCCESS;
+    openMainMenu(app);
+    return SDL_APP_CONTINUE;
+}
+
+qor::server::EditSessionDirector::Config commandLineEditSession(App& app, const LaunchOptions& o, std::string& map) {
+    qor::server::EditSessionDirector::Config c;
+    c.mapsFolder = app.gameDir / "maps";
+    c.mapName = o.hostEditMap;
+    if (qor::mapedit::isStockMap(c.mapName) || qor::mapedit::checkMapName(c.mapName).has_value()) {
+        // A session publishes its map under its own name, never a stock one.
+        const std::string copy = qor::mapedit::suggestMapName(c.mapName);
+        const fs::path from = qor::resolveIgnoringCase(c.mapsFolder / c.mapName / (c.mapName + ".map"));
+        const fs::path to = c.mapsFolder / copy / (copy + ".map");
+        std::error_code ec;
+        if (!fs::exists(to, ec)) {
+            fs::create_directories(to.parent_path(), ec);
+            fs::copy_file(from, to, ec);
+            if (ec)
+                throw std::runtime_error(fmt::format("edit session: {} can't be copied: {}", c.mapName, ec.message()));
+        }
+        logLine(fmt::format("edit session: the map {} is edited as {}", c.mapName, copy));
+        c.mapName = copy;
+    }
+    map = c.mapName;
+    c.hostName = app.playerSetup.name;
+    c.log = [](const std::string& line) { logLine(line); };
+    if (!o.hostEditMod.empty()) {
+        // The id names a folder only once it is known to be one.
+        if (qor::modes::script::isKey(o.hostEditMod))
+            c.modFolder = hostModsFolder() / o.hostEditMod;
+        else
+            logLine(fmt::format("--host-edit-mod: \"{}\" isn't a mod's id (a-z, 0-9 and _): the session carries no mod",
+                                o.hostEditMod));
+    }
+    // The director names the players it lets edit whenever they join on its
+    // own thread; the frame's check hands them to the editor.
+    c.alwaysEditorsChanged = [shared = app.alwaysEditors](const std::vector<std::string>& names) {
+        std::lock_guard lock(shared->mutex);
+        shared->names = names;
+        shared->changed = true;
+    };
+    if (app.mapEditor)
+        c.alwaysEditors = app.mapEditor->settings.alwaysEditor;
+    return c;
+}
+
+void hostedCommandLineSession(App& app, const std::string& map, std::uint16_t port) {
+    app.sessionPlayFullWindow = false;
+    app.sessionHosted = true;
+    logLine(fmt::format("edit session: hosting {} at {} (unlisted)", map, ownHostAddress(port)));
+    logLine(fmt::format("qorsdl {}: edit session {}", programVersion, map));
+}
+
+std::string sessionServerName(const std::string& playerName) {
+    // Fifteen characters, never a character cut in two.
+    std::size_t end = 0;
+    for (int n = 0; n < 15 && end < playerName.size(); ++n) {
+        ++end;
+        while (end < playerName.size() && (static_cast<unsigned char>(playerName[end]) & 0xC0) == 0x80)
+            ++end;
+    }
+    return playerName.substr(0, end);
+}
+
+int sessionPlayerLimit(int wanted) {
+    return std::clamp(wanted, 2, 32);
+}
+
+} // namespace qorsdl

@@ -1,0 +1,81 @@
+#pragma once
+
+// Live edit sessions on the front end: the session side of every live game,
+// the session chat's commands, hosting a session from the command line,
+// attaching the editor to a session, switching between its game and its
+// editor, and the frame's check that keeps the front end and the session
+// client in step. Main thread only, but for the always-allowed editors'
+// callback, which the session's director calls on the host's thread.
+
+#include "qorsdl/src/app/launch_options.h"
+#include "server/edit_session/director.h"
+
+#include <SDL3/SDL.h>
+
+#include <array>
+#include <optional>
+#include <string>
+
+namespace qor::client {
+struct ClientEvent;
+}
+
+namespace qorsdl {
+
+class App;
+
+// The session client of a newly set-up live game: it sends through the
+// game's client and reads the host's 0xF6 messages; the join notice is
+// shown again for this game.
+void makeSessionClient(App& app);
+
+// The editor of a session, opened without a map: the session gives it one.
+void openSessionEditor(App& app);
+
+// The chat sender's session commands: "/edit" or "/edit NOTE" asks the host
+// for edit rights, "/revoke NAME" revokes every roster member of exactly that
+// name. True when the line was one of them and the session client took it.
+bool sessionChatCommand(App& app, const std::string& line);
+
+// A chat event of a session's game to the attached editor's chat, else to
+// the backlog that waits for an editor; nothing outside a session.
+void sessionChatEvent(App& app, const qor::client::ClientEvent& event);
+
+// The editor takes the session client and the session's hooks, and the
+// chat lines waiting for it.
+void attachSessionEditor(App& app);
+// From the session's game to its editor (opened when there is none).
+void editSession(App& app);
+// From the editor to the session's game: the host is told where this member
+// stands when `tell` (at the editor's view centre, or at `point`).
+void playSession(App& app, bool tell, std::optional<std::array<float, 2>> point = std::nullopt);
+// Once a frame, before the live game's step.
+void checkEditSession(App& app);
+// The session this program hosts ends for everyone in it: its players are
+// told, the game under the editor ends and the session client goes.
+void endOwnSession(App& app);
+// The editor closed over a joined session: its game takes the input, the
+// host told where this member stands (at `point` when given).
+void backToSessionGame(App& app, std::optional<std::array<float, 2>> point);
+// The game of a session this program hosts has ended: the session ends and
+// the editor goes; the frame's result.
+SDL_AppResult hostedSessionGameEnded(App& app);
+
+// `--host-edit MAP`, `--host-edit-mod ID`: the session's configuration on
+// the map the command line names; a stock map is edited as a copy under a
+// suggested name (made once), which `map` becomes. The mod is the mods
+// folder's sub-folder of that id, when the id is a mod's; otherwise the
+// session carries none.
+qor::server::EditSessionDirector::Config commandLineEditSession(App& app, const LaunchOptions& options,
+                                                                std::string& map);
+// After the command line's session is hosted: the front end takes it as
+// its own and logs where it is.
+void hostedCommandLineSession(App& app, const std::string& map, std::uint16_t port);
+
+// The server name a session's host is listed under: the first 15 characters
+// (code points, not bytes) of the player's name.
+std::string sessionServerName(const std::string& playerName);
+// The session's player limit as the host takes it: 2 to 32.
+int sessionPlayerLimit(int wanted);
+
+} // namespace qorsdl

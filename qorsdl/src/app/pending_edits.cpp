@@ -1,0 +1,74 @@
+#include "qorsdl/src/app/pending_edits.h"
+
+#include "qorsdl/src/app/app.h"
+#include "qorsdl/src/editor/differences/document_differences.h"
+#include "qorsdl/src/editor/document/read_document.h"
+#include "qorsdl/src/editor/pending_overlay.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+namespace qorsdl {
+
+void showPendingEdits(App& app) {
+    if (!app.mapView)
+        return;
+    App::PendingEditsState& s = app.pendingEdits;
+    qor::mapedit::SessionClient* session = app.sessionClient.get();
+    if (!app.session || !session || !session->helloReceived() || !session->inStep()) {
+        // The overlay goes only from the map it was made for: a view of
+        // another map has none anyway.
+        if (s.overlayShown && app.mapView->revision() == s.shownStamp)
+            app.mapView->showPending(qor::mapedit::PendingOverlay{});
+        s = App::PendingEditsState{};
+        return;
+    }
+    const std::uint64_t stamp = app.mapView->revision();
+    const std::uint64_t changes = session->docRevision();
+    const std::uint32_t version = session->publishedVersion();
+    const auto mode = static_cast<std::uint8_t>(std::clamp(app.settings.pendingChanges, 0, 2));
+    if (stamp == s.shownStamp && changes == s.shownChanges && version == s.shownVersion && mode == s.shownMode)
+        return;
+    if (stamp != s.documentStamp) {
+        // Read once a map: a map the reader refuses is not tried again until
+        // the view is given another.
+        s.documentStamp = stamp;
+        try {
+            s.document =
+                std::make_unique<qor::mapedit::MapDocument>(qor::mapedit::readDocument(app.shownMap, app.things));
+        } catch (const std::exception& e) {
+            logLine(
+                fmt::format("pending edits: the loaded map as a document: {} (the published copy instead)", e.what()));
+            s.document.reset();
+        }
+    }
+    const qor::mapedit::MapDocument& base = s.document ? *s.document : session->published();
+    qor::mapedit::PendingDiff diff;
+    try {
+        diff = qor::mapedit::diffDocuments(session->working(), base, app.things);
+    } catch (const std::exception& e) {
+        // The last overlay stays; the next change tries again.
+        logLine(fmt::format("pending edits: {}", e.what()));
+        s.shownStamp = stamp;
+        s.shownChanges = changes;
+        s.shownVersion = version;
+        s.shownMode = mode;
+        return;
+    }
+    // The game's view draws the base, the second document.
+    const qor::mapedit::PendingOverlay overlay(diff, true, mode);
+    app.mapView->showPending(overlay);
+    const bool shows = !overlay.hiddenWalls.empty() || !overlay.hiddenTiles.empty() || !overlay.hiddenObjects.empty() ||
+                       !overlay.wallItems.empty() || !overlay.pendingTiles.empty() || !overlay.pendingObjects.empty();
+    if (shows != s.overlayShown || mode != s.shownMode)
+        logLine(fmt::format("pending edits: {} walls, {} tiles, {} things ({})", diff.walls.size(), diff.tiles.size(),
+                            diff.objects.size(), qor::mapedit::pendingViewName(mode)));
+    s.shownStamp = stamp;
+    s.shownChanges = changes;
+    s.shownVersion = version;
+    s.shownMode = mode;
+    s.overlayShown = shows;
+}
+
+} // namespace qorsdl

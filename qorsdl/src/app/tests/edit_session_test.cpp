@@ -1,0 +1,301 @@
+// The front end's side of a live edit session: the session chat's commands,
+// what the stale check drops, the listed name and the player limit, and the
+// pending edits state reset without a session.
+#include "qorsdl/src/app/edit_session.h"
+#include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/live_game.h"
+#include "qorsdl/src/app/pending_edits.h"
+#include "qorsdl/src/app/tests/app_test_support.h"
+#include "qorsdl/src/app/tests/live_app_rig.h"
+
+#include "qorsdl/src/editor/session/session_messages.h"
+#include "qorsdl/src/editor/session/session_packets.h"
+#include "testdata/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace qorsdl {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A session client whose sent messages the test reads, greeted by a host
+// with two members named Bob and one Ann.
+struct SessionRig {
+    App app;
+    std::vector<qor::mapedit::SessionMessage> sent;
+
+    explicit SessionRig(bool greeted = true) {
+        app.sessionClient = std::make_unique<qor::mapedit::SessionClient>(
+            app.things,
+            [this](Bytes bytes, bool) {
+                if (auto m = qor::mapedit::unframeSessionMessage(bytes.data(), bytes.size()))
+                    sent.push_back(*m);
+            },
+            std::filesystem::temp_directory_path());
+        if (!greeted)
+            return;
+        receive(qor::mapedit::SessionKind::Hello, qor::mapedit::encodeSessionHello({0, 0, true, 0, 1, "Estate2"}));
+        receive(
+            qor::mapedit::SessionKind::Roster,
+            qor::mapedit::encodeSessionRoster(
+                {{1, 3, 0, false, "Host"}, {4, 0, 1, false, "Bob"}, {7, 0, 2, false, "Bob"}, {9, 0, 3, false, "Ann"}}));
+        sent.clear();
+    }
+    void receive(qor::mapedit::SessionKind kind, const Bytes& payload) {
+        std::uint32_t counter = 0;
+        for (const Bytes& packet :
+             qor::mapedit::sessionPackets(static_cast<std::uint8_t>(kind), payload.data(), payload.size(), counter))
+            app.sessionClient->readMessages(packet);
+    }
+    std::vector<std::uint8_t> kinds() const {
+        std::vector<std::uint8_t> out;
+        for (const auto& m : sent)
+            out.push_back(m.kind);
+        return out;
+    }
+};
+
+TEST(EditSessionChat, CommandsAreTakenOnlyInASessionAndAsTyped) {
+    const auto ask = static_cast<std::uint8_t>(qor::mapedit::SessionKind::AskToEdit);
+    const auto revoke = static_cast<std::uint8_t>(qor::mapedit::SessionKind::Revoke);
+    struct Case {
+        const char* line;
+        bool taken;
+        std::vector<std::uint8_t> kinds;
+    };
+    const Case cases[] = {
+        {"/edit", true, {ask}},
+        {"/edit may I fix the gate?", true, {ask}},
+        {"/Edit", false, {}},
+        {"/editor", false, {}},
+        {"/revoke Bob", true, {revoke, revoke}},
+        {"/revoke bob", true, {}},
+        {"/revoke Nobody", true, {}},
+        {"/revoke", false, {}},
+        {"hello all", false, {}},
+    };
+    for (const Case& c : cases) {
+        SessionRig rig;
+        EXPECT_EQ(sessionChatCommand(rig.app, c.line), c.taken) << c.line;
+        EXPECT_EQ(rig.kinds(), c.kinds) << c.line;
+    }
+}
+
+TEST(EditSessionChat, RevokeNamesEveryMemberOfThatName) {
+    SessionRig rig;
+    ASSERT_TRUE(sessionChatCommand(rig.app, "/revoke Bob"));
+    ASSERT_EQ(rig.sent.size(), 2u);
+    EXPECT_EQ(qor::mapedit::decodeSessionU32(rig.sent[0].payload.data(), rig.sent[0].payload.size()), 4u);
+    EXPECT_EQ(qor::mapedit::decodeSessionU32(rig.sent[1].payload.data(), rig.sent[1].payload.size()), 7u);
+}
+
+TEST(EditSessionChat, AGameThatIsNoSessionChatsAsUsual) {
+    SessionRig ungreeted(false);
+    EXPECT_FALSE(sessionChatCommand(ungreeted.app, "/edit"));
+    EXPECT_TRUE(ungreeted.sent.empty());
+    App none;
+    EXPECT_FALSE(sessionChatCommand(none, "/edit"));
+}
+
+TEST(EditSessionCheck, ASessionClientWithoutItsGameIsDropped) {
+    SessionRig rig;
+    rig.app.sessionHosted = true;
+    rig.app.sessionPlayFullWindow = true;
+    rig.app.sessionChatBacklog.push_back(ChatLine{});
+    checkEditSession(rig.app);
+    EXPECT_EQ(rig.app.sessionClient, nullptr);
+    EXPECT_FALSE(rig.app.sessionHosted);
+    EXPECT_FALSE(rig.app.sessionPlayFullWindow);
+    EXPECT_TRUE(rig.app.sessionChatBacklog.empty());
+}
+
+TEST(EditSessionCheck, AlwaysEditorsAreTakenOnceUnderTheLock) {
+    App app;
+    {
+        std::lock_guard lock(app.alwaysEditors->mutex);
+        app.alwaysEditors->names = {"Ann"};
+        app.alwaysEditors->changed = true;
+    }
+    checkEditSession(app);
+    std::lock_guard lock(app.alwaysEditors->mutex);
+    EXPECT_FALSE(app.alwaysEditors->changed);
+}
+
+TEST(EditSessionHosting, ServerNameAndPlayerLimit) {
+    struct Name {
+        std::string given, listed;
+    };
+    const Name names[] = {
+        {"Abcdefghijklmnopqrst", "Abcdefghijklmno"},
+        {"Short", "Short"},
+        {"", ""},
+        // Fifteen characters of two bytes each: none is cut in two.
+        {"\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3"
+         "\xa9\xc3\xa9\xc3\xa9",
+         "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3"
+         "\xa9\xc3\xa9"},
+        {"abcdefghijklmn\xe2\x82\xac\xe2\x82\xac", "abcdefghijklmn\xe2\x82\xac"},
+    };
+    for (const Name& n : names)
+        EXPECT_EQ(sessionServerName(n.given), n.listed) << n.given;
+    const std::pair<int, int> limits[] = {{1, 2}, {2, 2}, {16, 16}, {32, 32}, {40, 32}, {-5, 2}};
+    for (const auto& [wanted, hosted] : limits)
+        EXPECT_EQ(sessionPlayerLimit(wanted), hosted) << wanted;
+}
+
+TEST(PendingEdits, NothingWithoutAMapView) {
+    SessionRig rig;
+    rig.app.pendingEdits.overlayShown = true;
+    showPendingEdits(rig.app);
+    EXPECT_TRUE(rig.app.pendingEdits.overlayShown);
+}
+
+// Every live game gets its own session client, which reads the game's 0xF6
+// messages; a host that greets it makes the game a session, announced once
+// a game; the next game's set-up leaves the old client stale, and it goes.
+class SessionOfALiveGame : public test::LiveAppRig {};
+
+Bytes helloPacket(const std::string& map) {
+    const Bytes payload = qor::mapedit::encodeSessionHello({0, 0, true, 0, 2, map});
+    std::uint32_t counter = 0;
+    return qor::mapedit::sessionPackets(static_cast<std::uint8_t>(qor::mapedit::SessionKind::Hello), payload.data(),
+                                        payload.size(), counter)
+        .front();
+}
+
+TEST_F(SessionOfALiveGame, EachGameItsClientAndOneNotice) {
+    startTapped();
+    ASSERT_NE(app.sessionClient, nullptr);
+    const auto handler = app.session->client.modeHandlers.find(0xF6);
+    ASSERT_NE(handler, app.session->client.modeHandlers.end());
+    checkEditSession(app);
+    EXPECT_FALSE(log.hasPrefix("edit session:")) << "no session before the host's greeting";
+    handler->second(helloPacket("Yard"));
+    EXPECT_TRUE(app.sessionClient->helloReceived());
+    for (int i = 0; i < 3; ++i)
+        checkEditSession(app);
+    EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), "edit session: joined, map Yard"), 1);
+    EXPECT_TRUE(app.sessionClient->joinSent());
+
+    // A second game: a new client, and the notice again once its host greets it.
+    startLiveSession(app, "127.0.0.1:9");
+    ASSERT_NE(app.sessionClient, nullptr);
+    EXPECT_FALSE(app.sessionClient->helloReceived());
+    app.session->client.modeHandlers.at(0xF6)(helloPacket("Yard"));
+    checkEditSession(app);
+    EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), "edit session: joined, map Yard"), 2);
+
+    // The game gone: what its session client still sends goes nowhere, and
+    // the client goes at the next check.
+    app.session.reset();
+    const std::size_t sentBefore = sent.size();
+    app.sessionClient->askToEdit("still here?");
+    EXPECT_EQ(sent.size(), sentBefore);
+    checkEditSession(app);
+    EXPECT_EQ(app.sessionClient, nullptr);
+}
+
+std::map<std::string, std::string> sessionEnvironment(const std::filesystem::path& home) {
+    return {{"SDL_VIDEO_DRIVER", "offscreen"},
+            {"SDL_AUDIO_DRIVER", "dummy"},
+            {"XDG_DATA_HOME", (home / "data").string()},
+            {"HOME", home.string()},
+            {"QOR_DATA", ""}};
+}
+
+struct Child {
+    int pid = -1;
+    ~Child() { test::killProgram(pid); }
+};
+
+// A session hosted from the command line on a stock map is hosted under a
+// suggested name with the host's editor attached; a second process joins
+// it and, playing, sees the wall the host's editor places and does not
+// publish, logged once.
+TEST(Qorcore, EditSessionHostedAndJoinedOnLoopback) {
+    qor::testdata::TempFolder game("qor-game"), home("qor-home");
+    ASSERT_EQ(test::runProgram(TESTDATA_PROGRAM, {game.path().string()}), 0);
+    const auto env = sessionEnvironment(home.path());
+    const auto hostLog = home / "host.txt";
+    Child host{test::startProgram(
+        QORCORE_PROGRAM,
+        {"--game-dir", game.path().string(), "--host-edit", "Estate", "--host-port", "0", "--editor-user-dir",
+         (home / "HU").string(), "--editor-run", "wait:200;camera:1480,1480,1;wait:5;tool.wall;mouse:580,260;ldown;lup",
+         "--no-gpu", "--log", hostLog.string()},
+        env)};
+    const std::string hosting = test::awaitLine(hostLog, "edit session: hosting ", 15000);
+    ASSERT_FALSE(hosting.empty()) << test::readText(hostLog);
+    const std::string prefix = "edit session: hosting ed_estat at ";
+    ASSERT_EQ(hosting.rfind(prefix, 0), 0u) << hosting;
+    ASSERT_TRUE(hosting.ends_with(" (unlisted)")) << hosting;
+    const std::string address = hosting.substr(prefix.size(), hosting.size() - prefix.size() - 11);
+    EXPECT_FALSE(test::awaitLine(hostLog, "edit session: ours, map ed_estat", 15000).empty())
+        << test::readText(hostLog);
+
+    const auto log = home / "joiner.txt";
+    Child joiner{test::startProgram(
+        QORCORE_PROGRAM,
+        {"--game-dir", game.path().string(), "--connect", address, "--name", "Joiner", "--pending-view", "final",
+         "--editor-user-dir", (home / "JU").string(), "--no-gpu", "--log", log.string()},
+        env)};
+    EXPECT_FALSE(test::awaitLine(log, "edit session: joined, map ed_estat", 20000).empty()) << test::readText(log);
+    EXPECT_FALSE(test::awaitLine(log, "pending edits: 1 walls", 30000).empty())
+        << test::readText(log) << test::readText(hostLog);
+    // Later frames change nothing, and log nothing.
+    SDL_Delay(1000);
+    const std::string text = test::readText(log);
+    EXPECT_EQ(test::countLines(text, "pending edits: 1 walls"), 1u) << text;
+    EXPECT_EQ(test::countLines(text, "edit session: joined"), 1u) << text;
+    EXPECT_EQ(test::countLines(test::readText(hostLog), "edit session: ours"), 1u);
+}
+
+// Where closing the session's editor leads: a joiner's editor closes back to
+// the session's game, the host's ends the session for everyone and, started
+// without menus, the program.
+TEST(Qorcore, ClosingTheSessionEditor) {
+    qor::testdata::TempFolder game("qor-game"), home("qor-home");
+    ASSERT_EQ(test::runProgram(TESTDATA_PROGRAM, {game.path().string()}), 0);
+    const auto env = sessionEnvironment(home.path());
+    const auto hostLog = home / "host.txt";
+    Child host{test::startProgram(QORCORE_PROGRAM,
+                                  {"--game-dir", game.path().string(), "--host-edit", "Estate", "--host-port", "0",
+                                   "--editor-user-dir", (home / "HU").string(), "--log", hostLog.string()},
+                                  env)};
+    const std::string hosting = test::awaitLine(hostLog, "edit session: hosting ", 15000);
+    ASSERT_FALSE(hosting.empty()) << test::readText(hostLog);
+    const std::string prefix = "edit session: hosting ed_estat at ";
+    const std::string address = hosting.substr(prefix.size(), hosting.size() - prefix.size() - 11);
+
+    const auto log = home / "joiner.txt";
+    Child joiner{test::startProgram(
+        QORCORE_PROGRAM,
+        {"--game-dir", game.path().string(), "--connect", address, "--name", "Joiner", "--session-editor",
+         "--editor-run", "wait:60;file.close", "--editor-user-dir", (home / "JU").string(), "--log", log.string()},
+        env)};
+    EXPECT_FALSE(test::awaitLine(log, "map editor: closed, to the session's game", 30000).empty())
+        << test::readText(log);
+    // Still in the game, and the editor was opened for the session once.
+    SDL_Delay(1000);
+    EXPECT_EQ(test::waitProgram(joiner.pid, 0), std::nullopt);
+    EXPECT_EQ(test::countLines(test::readText(log), "map editor: open"), 1u) << test::readText(log);
+
+    const auto soloLog = home / "alone.txt";
+    EXPECT_EQ(test::runProgram(QORCORE_PROGRAM,
+                               {"--game-dir", game.path().string(), "--host-edit", "Estate", "--host-port", "0",
+                                "--editor-user-dir", (home / "AU").string(), "--editor-run",
+                                "wait:60;file.close;wait:10;session-end:confirm", "--log", soloLog.string()},
+                               env),
+              0)
+        << test::readText(soloLog);
+    EXPECT_EQ(
+        test::countLines(test::readText(soloLog), "map editor: closed, our session ended for everyone in it, to quit"),
+        1u)
+        << test::readText(soloLog);
+}
+
+} // namespace
+} // namespace qorsdl
