@@ -231,8 +231,9 @@ void SessionFace::drawPresence(ImDrawList* draw, std::array<float, 2> areaPos, s
         draw->AddLine(ImVec2(p.x, p.y - 7), ImVec2(p.x, p.y + 7), colour, 2);
         if (presence.brushRadius > 0)
             draw->AddCircle(p, presence.brushRadius * zoom, colour, 0, 1);
+        const auto who = id;
         const auto state = std::find_if(client.editors().begin(), client.editors().end(),
-                                        [&](const auto& st) { return st.memberId == id; });
+                                        [&](const auto& st) { return st.memberId == who; });
         const bool idle = state != client.editors().end() && state->state == 1;
         const std::string label = client.memberName(id) + (idle ? "  (idle)" : "");
         const float width = ImGui::CalcTextSize(label.c_str()).x;
