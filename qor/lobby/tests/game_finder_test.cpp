@@ -291,8 +291,10 @@ TEST(GameFinder, MatchesAnswersByNonce) {
 
 TEST(GameFinder, OuterInputIsBounded) {
     GameFinder::Options o = quietOptions();
+    // On 127.0.0.2, where no other test's host (bound to 127.0.0.1) can
+    // answer a ping and take an endpoint out of the pending list.
     for (int i = 0; i < 600; ++i)
-        o.servers.push_back("127.0.0.1:" + std::to_string(40000 + i));
+        o.servers.push_back("127.0.0.2:" + std::to_string(40000 + i));
     o.useLan = true;
     o.lanTarget = net::Endpoint{kLoopback, 39999};
     GameFinder finder(std::move(o));
