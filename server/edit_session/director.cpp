@@ -130,6 +130,8 @@ bool EditSessionDirector::step(SessionHost& host, std::uint32_t now) {
         }
     }
 
+    retryWaitingObjects(host);
+
     for (auto& [id, m] : members_)
         flushQueue(host, id);
     if (carriesMod())

@@ -18,6 +18,8 @@ public:
     bool isLocalPlayer(std::uint8_t player) const override;
     void setPlayersCantDie(bool on) override;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> mapObjects() const override;
+    World* world() override { return &host_.world(); }
+    std::uint32_t worldFrame() const override;
 
 private:
     GameHost& host_;

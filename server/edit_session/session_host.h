@@ -14,6 +14,8 @@
 
 namespace qor::server {
 
+class World;
+
 struct SessionPlayer {
     std::uint8_t id = 0;
     std::string name;
@@ -44,6 +46,10 @@ public:
     // The world objects the current map's load made, each with its extent
     // number, in the load's order.
     virtual std::vector<std::pair<std::uint32_t, std::uint32_t>> mapObjects() const = 0;
+    // The running world and its frame counter: null where there is none
+    // (live object updates then wait).
+    virtual World* world() { return nullptr; }
+    virtual std::uint32_t worldFrame() const { return 0; }
 };
 
 } // namespace qor::server

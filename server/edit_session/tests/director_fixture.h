@@ -114,6 +114,11 @@ public:
     bool isLocalPlayer(std::uint8_t id) const override { return id == localPlayer; }
     void setPlayersCantDie(bool on) override { cantDieCalls.push_back(on); }
     std::vector<std::pair<std::uint32_t, std::uint32_t>> mapObjects() const override { return loaded; }
+    // A real world the live object updates work on, when a test gives one.
+    World* liveWorld = nullptr;
+    std::uint32_t frame = 100;
+    World* world() override { return liveWorld; }
+    std::uint32_t worldFrame() const override { return frame; }
 
 private:
     bool ownPeer(std::uint8_t id) const {
