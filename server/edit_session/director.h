@@ -17,6 +17,8 @@
 #include "qorsdl/src/editor/session/lock_table.h"
 #include "qorsdl/src/editor/session/session_messages.h"
 #include "qorsdl/src/editor/session/session_packets.h"
+#include "script/compile_result.h"
+#include "script/debug_info.h"
 #include "server/edit_session/session_host.h"
 #include "server/host/game_host.h"
 
@@ -243,8 +245,12 @@ public:
     // Drops the waits for a full publish of edits that were undone since.
     void pruneFullPublishWaits();
 
-    // Left to later work; it does nothing yet.
-    void checkScript(SessionHost&) {}
+    // The map's script: the compile report after an edit that sets it, to
+    // editors and host; a reload request, hot or restarting.
+    void checkScript(SessionHost& host);
+    void reloadScripts(SessionHost& host, std::uint8_t id, std::uint32_t restart);
+    const std::optional<script::DebugInfo>& heldDebugInfo() const { return heldDebugInfo_; }
+    bool baselineLookedUp() const { return baselineLookedUp_; }
 
     // State, for the host's own code and for tests.
     const Config& config() const { return config_; }
@@ -299,6 +305,7 @@ private:
     std::vector<std::uint8_t> modProjectPayload();
     std::string memberNameOr(std::uint32_t id, const std::string& otherwise) const;
     void dropLive(SessionHost& host, std::uint32_t id);
+    void lookUpBaseline(SessionHost& host);
 
     const things::ThingDb& things_;
     Config config_;
@@ -318,6 +325,9 @@ private:
     std::set<std::uint32_t> remakeWaits_;
     std::set<std::uint32_t> fullPublishWaits_;
     std::set<std::uint32_t> liveFailuresLogged_;
+    std::optional<script::DebugInfo> heldDebugInfo_;
+    bool baselineLookedUp_ = false;
+    std::map<std::uint8_t, std::uint32_t> lastReloadAt_;
     std::deque<Incoming> incoming_;
 
     std::uint32_t now_ = 0;
@@ -353,6 +363,9 @@ void removeLiveObject(World& world, const mapedit::MapDocument& base, ServerObje
 // Whether both documents have the object alike, with all it carries (a chain
 // deeper than 64 counts as different), or neither has it.
 bool sameObject(const mapedit::MapDocument& a, const mapedit::MapDocument& b, std::uint32_t id, int depth);
+
+// The ScriptDiag of one compile: reload 1 when it answers a reload request.
+mapedit::SessionScriptDiag compileReport(const script::CompileResult& result, std::uint8_t reload);
 
 // Binds the director into the options of the game host about to be made;
 // returns the session's map file, the game host's map.
