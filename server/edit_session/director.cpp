@@ -156,6 +156,7 @@ bool EditSessionDirector::step(SessionHost& host, std::uint32_t now) {
     if (config_.liveView && std::uint32_t(now_ - lastLive_) >= interval)
         lastLive_ = now_; // the live view's messages are the players' handler's
 
+    autoPublish(host);
     return version_ != versionBefore;
 }
 

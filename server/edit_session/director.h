@@ -245,6 +245,12 @@ public:
     // Drops the waits for a full publish of edits that were undone since.
     void pruneFullPublishWaits();
 
+    // Publishing: a full publish (a map change) when mapChange is set, else
+    // objects only; false after a failure, already announced.
+    bool publish(SessionHost& host, bool mapChange);
+    // At the end of every step: the live publish after quiet or the longest wait.
+    void autoPublish(SessionHost& host);
+
     // The map's script: the compile report after an edit that sets it, to
     // editors and host; a reload request, hot or restarting.
     void checkScript(SessionHost& host);
@@ -328,6 +334,8 @@ private:
     std::optional<script::DebugInfo> heldDebugInfo_;
     bool baselineLookedUp_ = false;
     std::map<std::uint8_t, std::uint32_t> lastReloadAt_;
+    bool publishFailed_ = false;
+    std::uint32_t lastPublishFailure_ = 0;
     std::deque<Incoming> incoming_;
 
     std::uint32_t now_ = 0;

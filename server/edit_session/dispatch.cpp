@@ -64,11 +64,11 @@ const std::array<Entry, 16> kTable = {{
      [](EditSessionDirector& d, SessionHost& h, std::uint8_t id, const std::vector<std::uint8_t>& p) {
          d.relayPresence(h, id, mapedit::decodeSessionPresence(bytes(p), p.size()));
      }},
-    // The handlers below belong to publishing, play-test rounds and parking:
+    // The handlers below belong to play-test rounds and parking:
     // their messages are read and checked here and do nothing else yet.
     {SessionKind::Publish, Sender::Host,
-     [](EditSessionDirector&, SessionHost&, std::uint8_t, const std::vector<std::uint8_t>& p) {
-         (void)mapedit::decodeSessionU32(bytes(p), p.size());
+     [](EditSessionDirector& d, SessionHost& h, std::uint8_t, const std::vector<std::uint8_t>& p) {
+         d.publish(h, mapedit::decodeSessionU32(bytes(p), p.size()) == 0);
      }},
     {SessionKind::ReloadScripts, Sender::EditorOrHost,
      [](EditSessionDirector& d, SessionHost& h, std::uint8_t id, const std::vector<std::uint8_t>& p) {

@@ -20,6 +20,8 @@ public:
     std::vector<std::pair<std::uint32_t, std::uint32_t>> mapObjects() const override;
     World* world() override { return &host_.world(); }
     std::uint32_t worldFrame() const override;
+    void changeMap(const std::string& name, std::uint32_t modeFlags) override { host_.changeMap(name, modeFlags); }
+    void republishMap() override { host_.republishMap(); }
 
 private:
     GameHost& host_;

@@ -50,6 +50,11 @@ public:
     // (live object updates then wait).
     virtual World* world() { return nullptr; }
     virtual std::uint32_t worldFrame() const { return 0; }
+    // The game changes to the named map (the current one: a reload) with
+    // these mode flags; the map file was rewritten under the running map
+    // and players who download it from now on get the new one.
+    virtual void changeMap(const std::string& /*name*/, std::uint32_t /*modeFlags*/) {}
+    virtual void republishMap() {}
 };
 
 } // namespace qor::server

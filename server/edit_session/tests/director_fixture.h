@@ -119,6 +119,12 @@ public:
     std::uint32_t frame = 100;
     World* world() override { return liveWorld; }
     std::uint32_t worldFrame() const override { return frame; }
+    std::vector<std::pair<std::string, std::uint32_t>> mapChanges;
+    int republished = 0;
+    void changeMap(const std::string& name, std::uint32_t modeFlags) override {
+        mapChanges.emplace_back(name, modeFlags);
+    }
+    void republishMap() override { ++republished; }
 
 private:
     bool ownPeer(std::uint8_t id) const {
