@@ -251,6 +251,14 @@ public:
     // At the end of every step: the live publish after quiet or the longest wait.
     void autoPublish(SessionHost& host);
 
+    // Play-test rounds: started by the host (the game-mode bits of
+    // modeFlags, or the session's mode without any), ended by the host or
+    // by the game's end of round. A start with unpublished work publishes
+    // it first; false when a round runs already or that publish failed.
+    bool startPlayTest(SessionHost& host, std::uint32_t modeFlags, bool playersCanDie);
+    void endPlayTest(SessionHost& host);
+    std::uint32_t playTestMode() const { return playTestMode_; }
+
     // The map's script: the compile report after an edit that sets it, to
     // editors and host; a reload request, hot or restarting.
     void checkScript(SessionHost& host);
@@ -335,6 +343,7 @@ private:
     bool baselineLookedUp_ = false;
     std::map<std::uint8_t, std::uint32_t> lastReloadAt_;
     bool publishFailed_ = false;
+    std::uint32_t playTestMode_ = 256;
     std::uint32_t lastPublishFailure_ = 0;
     std::deque<Incoming> incoming_;
 

@@ -22,6 +22,7 @@ public:
     std::uint32_t worldFrame() const override;
     void changeMap(const std::string& name, std::uint32_t modeFlags) override { host_.changeMap(name, modeFlags); }
     void republishMap() override { host_.republishMap(); }
+    void setScoreless(bool on) override { host_.setScoreless(on); }
 
 private:
     GameHost& host_;

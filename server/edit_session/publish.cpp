@@ -91,7 +91,7 @@ bool EditSessionDirector::publish(SessionHost& host, bool mapChange) {
 
         broadcast(host, SessionKind::Published, mapedit::encodeSessionPublished({version_, crc, name, true}));
         announce(host, "Published version " + std::to_string(version_) + " (a map change)");
-        host.changeMap(name, playTest_ ? config_.playTestMode : gameMode_);
+        host.changeMap(name, playTest_ ? playTestMode_ : gameMode_);
         mapLoaded_ = true;
         return true;
     } catch (const std::exception& e) {

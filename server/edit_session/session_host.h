@@ -55,6 +55,11 @@ public:
     // and players who download it from now on get the new one.
     virtual void changeMap(const std::string& /*name*/, std::uint32_t /*modeFlags*/) {}
     virtual void republishMap() {}
+    // While on, kills and captures count for no score.
+    virtual void setScoreless(bool /*on*/) {}
+    // Whether the game marked its round as over, and clearing that mark.
+    virtual bool gameOver() const { return false; }
+    virtual void clearGameOver() {}
 };
 
 } // namespace qor::server

@@ -125,6 +125,11 @@ public:
         mapChanges.emplace_back(name, modeFlags);
     }
     void republishMap() override { ++republished; }
+    std::vector<bool> scoreless;
+    bool over = false;
+    void setScoreless(bool on) override { scoreless.push_back(on); }
+    bool gameOver() const override { return over; }
+    void clearGameOver() override { over = false; }
 
 private:
     bool ownPeer(std::uint8_t id) const {
