@@ -153,7 +153,8 @@ qor_layer(qor_delve         DIR modes/delve  ALLOWS qor_core qor_delve_data qor_
 # the game host, on the editor's document and session formats. No SDL.
 qor_layer(qor_edit_session  DIR server/edit_session ALLOWS qor_core qor_crypto qor_things qor_map qor_game_host qor_mapedit
                                                     qor_mapedit_session qor_mapedit_mods qor_mod_files qor_json qor_world_core qor_server
-                                                    fmt::fmt)
+                                                    fmt::fmt qor_world_script qor_world_maps qor_world_motion qor_mapedit_check
+                                                    qor_mapedit_script qor_script)
 
 # The protocol client and its world replica: no SDL.
 qor_layer(qor_client        DIR client       ALLOWS qor_core qor_crypto qor_net qor_map qor_compress qor_things

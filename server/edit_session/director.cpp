@@ -36,6 +36,7 @@ EditSessionDirector::EditSessionDirector(const things::ThingDb& things, Config c
     working_ = base_;
     baseSnapshot_ = mapedit::encodeSessionDocument(base_, things_);
     gameMode_ = sessionGameMode(base_.info.gameTypes);
+    playTestMode_ = config_.playTestMode;
     carryMod();
 }
 
@@ -130,6 +131,8 @@ bool EditSessionDirector::step(SessionHost& host, std::uint32_t now) {
         }
     }
 
+    retryWaitingObjects(host);
+
     for (auto& [id, m] : members_)
         flushQueue(host, id);
     if (carriesMod())
@@ -154,6 +157,9 @@ bool EditSessionDirector::step(SessionHost& host, std::uint32_t now) {
     if (config_.liveView && std::uint32_t(now_ - lastLive_) >= interval)
         lastLive_ = now_; // the live view's messages are the players' handler's
 
+    if (playTest_ && host.gameOver())
+        endPlayTest(host);
+    autoPublish(host);
     return version_ != versionBefore;
 }
 

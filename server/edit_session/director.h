@@ -17,6 +17,8 @@
 #include "qorsdl/src/editor/session/lock_table.h"
 #include "qorsdl/src/editor/session/session_messages.h"
 #include "qorsdl/src/editor/session/session_packets.h"
+#include "script/compile_result.h"
+#include "script/debug_info.h"
 #include "server/edit_session/session_host.h"
 #include "server/host/game_host.h"
 
@@ -228,12 +230,41 @@ public:
     // free for the next one while mod files stream.
     void noteLiveMessages(std::size_t count) { liveMessages_ = count; }
 
-    // Left to later work; they do nothing yet.
-    bool updateLiveObjects(SessionHost&, const std::set<std::uint32_t>&, const std::set<std::uint32_t>&) {
-        return true;
-    }
-    void pruneFullPublishWaits() {}
-    void checkScript(SessionHost&) {}
+    // Live objects: brings the running world in line with the working copy
+    // for each outermost object of `touched` (movedOnly: those only moved);
+    // false only when every one is drawn by the clients from their own map.
+    bool updateLiveObjects(SessionHost& host, const std::set<std::uint32_t>& touched,
+                           const std::set<std::uint32_t>& movedOnly);
+    // Once a step: remakes the waiting objects whose live object is free again.
+    void retryWaitingObjects(SessionHost& host);
+    bool makeLive(SessionHost& host, std::uint32_t id);
+    void restoreScriptIds(SessionHost& host, std::uint32_t id, std::uint32_t old,
+                          const std::vector<std::pair<std::string, std::uint32_t>>& saved);
+    // Sets (non-empty text) or withdraws the session problem of an object.
+    void setProblem(SessionHost& host, std::uint32_t id, const std::string& text);
+    // Drops the waits for a full publish of edits that were undone since.
+    void pruneFullPublishWaits();
+
+    // Publishing: a full publish (a map change) when mapChange is set, else
+    // objects only; false after a failure, already announced.
+    bool publish(SessionHost& host, bool mapChange);
+    // At the end of every step: the live publish after quiet or the longest wait.
+    void autoPublish(SessionHost& host);
+
+    // Play-test rounds: started by the host (the game-mode bits of
+    // modeFlags, or the session's mode without any), ended by the host or
+    // by the game's end of round. A start with unpublished work publishes
+    // it first; false when a round runs already or that publish failed.
+    bool startPlayTest(SessionHost& host, std::uint32_t modeFlags, bool playersCanDie);
+    void endPlayTest(SessionHost& host);
+    std::uint32_t playTestMode() const { return playTestMode_; }
+
+    // The map's script: the compile report after an edit that sets it, to
+    // editors and host; a reload request, hot or restarting.
+    void checkScript(SessionHost& host);
+    void reloadScripts(SessionHost& host, std::uint8_t id, std::uint32_t restart);
+    const std::optional<script::DebugInfo>& heldDebugInfo() const { return heldDebugInfo_; }
+    bool baselineLookedUp() const { return baselineLookedUp_; }
 
     // State, for the host's own code and for tests.
     const Config& config() const { return config_; }
@@ -259,6 +290,14 @@ public:
     const std::string& modName() const { return modName_; }
     const std::map<std::string, ModFile>& modFiles() const { return modFiles_; }
     std::size_t lockedModFiles() const { return lockedModFiles_; }
+    const std::set<std::uint32_t>& remakeWaits() const { return remakeWaits_; }
+    const std::set<std::uint32_t>& fullPublishWaits() const { return fullPublishWaits_; }
+    std::map<std::uint32_t, std::string> problems() const {
+        std::map<std::uint32_t, std::string> out;
+        for (const auto& [id, p] : problems_)
+            out.emplace(id, p.text);
+        return out;
+    }
 
 private:
     struct Incoming {
@@ -279,6 +318,8 @@ private:
     void dropModFile(std::map<std::string, ModFile>::iterator it);
     std::vector<std::uint8_t> modProjectPayload();
     std::string memberNameOr(std::uint32_t id, const std::string& otherwise) const;
+    void dropLive(SessionHost& host, std::uint32_t id);
+    void lookUpBaseline(SessionHost& host);
 
     const things::ThingDb& things_;
     Config config_;
@@ -297,6 +338,13 @@ private:
     std::map<std::uint32_t, std::uint32_t> objectMap_;
     std::set<std::uint32_t> remakeWaits_;
     std::set<std::uint32_t> fullPublishWaits_;
+    std::set<std::uint32_t> liveFailuresLogged_;
+    std::optional<script::DebugInfo> heldDebugInfo_;
+    bool baselineLookedUp_ = false;
+    std::map<std::uint8_t, std::uint32_t> lastReloadAt_;
+    bool publishFailed_ = false;
+    std::uint32_t playTestMode_ = 256;
+    std::uint32_t lastPublishFailure_ = 0;
     std::deque<Incoming> incoming_;
 
     std::uint32_t now_ = 0;
@@ -322,6 +370,19 @@ private:
     std::vector<std::uint8_t> modProjectCache_;
     std::size_t liveMessages_ = 0;
 };
+
+// The names and script ids of what a world object carries, depth first:
+// each carried object in its holder's order, followed at once by its own.
+std::vector<std::pair<std::string, std::uint32_t>> contentScriptIds(const World& world, const ServerObject& object);
+// Removes a live object with all it carries; a door that leaves takes its
+// wall along unless the base map has one there.
+void removeLiveObject(World& world, const mapedit::MapDocument& base, ServerObject& object);
+// Whether both documents have the object alike, with all it carries (a chain
+// deeper than 64 counts as different), or neither has it.
+bool sameObject(const mapedit::MapDocument& a, const mapedit::MapDocument& b, std::uint32_t id, int depth);
+
+// The ScriptDiag of one compile: reload 1 when it answers a reload request.
+mapedit::SessionScriptDiag compileReport(const script::CompileResult& result, std::uint8_t reload);
 
 // Binds the director into the options of the game host about to be made;
 // returns the session's map file, the game host's map.

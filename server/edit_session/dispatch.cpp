@@ -64,20 +64,23 @@ const std::array<Entry, 16> kTable = {{
      [](EditSessionDirector& d, SessionHost& h, std::uint8_t id, const std::vector<std::uint8_t>& p) {
          d.relayPresence(h, id, mapedit::decodeSessionPresence(bytes(p), p.size()));
      }},
-    // The handlers below belong to publishing, the script reload, play-test
-    // rounds and parking: their messages are read and checked here and do
-    // nothing else yet.
+    // The handlers below belong to parking and jumping in:
+    // their messages are read and checked here and do nothing else yet.
     {SessionKind::Publish, Sender::Host,
-     [](EditSessionDirector&, SessionHost&, std::uint8_t, const std::vector<std::uint8_t>& p) {
-         (void)mapedit::decodeSessionU32(bytes(p), p.size());
+     [](EditSessionDirector& d, SessionHost& h, std::uint8_t, const std::vector<std::uint8_t>& p) {
+         d.publish(h, mapedit::decodeSessionU32(bytes(p), p.size()) == 0);
      }},
     {SessionKind::ReloadScripts, Sender::EditorOrHost,
-     [](EditSessionDirector&, SessionHost&, std::uint8_t, const std::vector<std::uint8_t>& p) {
-         (void)mapedit::decodeSessionU32(bytes(p), p.size());
+     [](EditSessionDirector& d, SessionHost& h, std::uint8_t id, const std::vector<std::uint8_t>& p) {
+         d.reloadScripts(h, id, mapedit::decodeSessionU32(bytes(p), p.size()));
      }},
     {SessionKind::PlayTest, Sender::Host,
-     [](EditSessionDirector&, SessionHost&, std::uint8_t, const std::vector<std::uint8_t>& p) {
-         (void)mapedit::decodeSessionPlayTest(bytes(p), p.size());
+     [](EditSessionDirector& d, SessionHost& h, std::uint8_t, const std::vector<std::uint8_t>& p) {
+         const mapedit::SessionPlayTest t = mapedit::decodeSessionPlayTest(bytes(p), p.size());
+         if (t.start)
+             d.startPlayTest(h, t.modes, t.playersCanDie);
+         else
+             d.endPlayTest(h);
      }},
     {SessionKind::Settings, Sender::Host,
      [](EditSessionDirector& d, SessionHost& h, std::uint8_t, const std::vector<std::uint8_t>& p) {

@@ -2,6 +2,8 @@
 
 #include "server/world/player_data.h"
 #include "server/world/server_object.h"
+#include "server/world/simulation.h"
+#include "server/world/world.h"
 
 namespace qor::server {
 
@@ -49,8 +51,16 @@ void GameHostSession::setPlayersCantDie(bool on) {
 }
 
 std::vector<std::pair<std::uint32_t, std::uint32_t>> GameHostSession::mapObjects() const {
-    // The live object updates, which need the pairs, fill this in.
-    return {};
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
+    const World& w = host_.world();
+    for (const std::uint32_t id : w.mapPlacedIds)
+        if (const ServerObject* o = w.objectById(id); o && o->linkId != 0)
+            out.emplace_back(id, o->linkId);
+    return out;
+}
+
+std::uint32_t GameHostSession::worldFrame() const {
+    return host_.simulation().stepDivider.frame;
 }
 
 } // namespace qor::server

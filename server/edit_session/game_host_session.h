@@ -18,6 +18,11 @@ public:
     bool isLocalPlayer(std::uint8_t player) const override;
     void setPlayersCantDie(bool on) override;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> mapObjects() const override;
+    World* world() override { return &host_.world(); }
+    std::uint32_t worldFrame() const override;
+    void changeMap(const std::string& name, std::uint32_t modeFlags) override { host_.changeMap(name, modeFlags); }
+    void republishMap() override { host_.republishMap(); }
+    void setScoreless(bool on) override { host_.setScoreless(on); }
 
 private:
     GameHost& host_;

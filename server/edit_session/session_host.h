@@ -14,6 +14,8 @@
 
 namespace qor::server {
 
+class World;
+
 struct SessionPlayer {
     std::uint8_t id = 0;
     std::string name;
@@ -44,6 +46,20 @@ public:
     // The world objects the current map's load made, each with its extent
     // number, in the load's order.
     virtual std::vector<std::pair<std::uint32_t, std::uint32_t>> mapObjects() const = 0;
+    // The running world and its frame counter: null where there is none
+    // (live object updates then wait).
+    virtual World* world() { return nullptr; }
+    virtual std::uint32_t worldFrame() const { return 0; }
+    // The game changes to the named map (the current one: a reload) with
+    // these mode flags; the map file was rewritten under the running map
+    // and players who download it from now on get the new one.
+    virtual void changeMap(const std::string& /*name*/, std::uint32_t /*modeFlags*/) {}
+    virtual void republishMap() {}
+    // While on, kills and captures count for no score.
+    virtual void setScoreless(bool /*on*/) {}
+    // Whether the game marked its round as over, and clearing that mark.
+    virtual bool gameOver() const { return false; }
+    virtual void clearGameOver() {}
 };
 
 } // namespace qor::server

@@ -1,6 +1,7 @@
 #include "server/maps/play_test_placement.h"
 
 #include "qor/core/ascii_case.h"
+#include "server/motion/free_spot.h"
 #include "server/world/simulation.h"
 
 #include <cmath>
@@ -14,6 +15,7 @@ namespace {
 constexpr std::uint32_t holdFrames = 90;
 constexpr float moveLimit = 46;
 constexpr float startReach = 60;
+constexpr int searchRings = 12;
 
 void putAt(Simulation& sim, ServerObject& player, float x, float y, std::uint32_t frame) {
     sim.seams().map->teleport(*sim.world, player, x, y, frame);
@@ -57,12 +59,14 @@ bool PlayTestPlacement::step(PlayTestHost& host) {
             sim.seams().team->backIntoPlay(ctx, *player);
             player->playerData->watchedId = 0;
         }
-        std::optional<std::pair<float, float>> preferred;
+        // A player already standing in the map counts as a place where
+        // players are, so the spot prefers cells he can walk to.
+        std::vector<std::pair<float, float>> near;
         if (!observing)
-            preferred = std::make_pair(player->x, player->y);
-        const auto spot = sim.seams().quest->playTestSpot(w, preferred, x, y);
-        const float sx = spot ? spot->first : player->x;
-        const float sy = spot ? spot->second : player->y;
+            near.emplace_back(player->x, player->y);
+        const FreeSpot spot = findFreeSpot(w, searchRings, near, x, y);
+        const float sx = spot.found ? spot.x : player->x;
+        const float sy = spot.found ? spot.y : player->y;
         putAt(sim, *player, sx, sy, frame);
         placed = 1;
         placedX = sx;

@@ -114,6 +114,22 @@ public:
     bool isLocalPlayer(std::uint8_t id) const override { return id == localPlayer; }
     void setPlayersCantDie(bool on) override { cantDieCalls.push_back(on); }
     std::vector<std::pair<std::uint32_t, std::uint32_t>> mapObjects() const override { return loaded; }
+    // A real world the live object updates work on, when a test gives one.
+    World* liveWorld = nullptr;
+    std::uint32_t frame = 100;
+    World* world() override { return liveWorld; }
+    std::uint32_t worldFrame() const override { return frame; }
+    std::vector<std::pair<std::string, std::uint32_t>> mapChanges;
+    int republished = 0;
+    void changeMap(const std::string& name, std::uint32_t modeFlags) override {
+        mapChanges.emplace_back(name, modeFlags);
+    }
+    void republishMap() override { ++republished; }
+    std::vector<bool> scoreless;
+    bool over = false;
+    void setScoreless(bool on) override { scoreless.push_back(on); }
+    bool gameOver() const override { return over; }
+    void clearGameOver() override { over = false; }
 
 private:
     bool ownPeer(std::uint8_t id) const {

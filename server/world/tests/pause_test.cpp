@@ -286,5 +286,19 @@ TEST_F(PauseWorldTest, PlayTestPlacementHoldsThePlayerFor90Frames) {
     EXPECT_TRUE(req.step(host));
 }
 
+TEST_F(PauseWorldTest, PlayTestPlacementStepsOutOfAWall) {
+    ServerObject& player = addPlayer(sim, 10, 10);
+    TestHost host(sim);
+    host.player = player.id;
+    // The asked point lies in a walled cell: the nearest free cell's centre.
+    w().makeWallCell(13, 13).first->facing = 1;
+    PlayTestPlacement req{300, 320, "arena.map"};
+    EXPECT_FALSE(req.step(host));
+    ASSERT_EQ(req.placed, 1);
+    EXPECT_FLOAT_EQ(req.placedX, 287.5f);
+    EXPECT_FLOAT_EQ(req.placedY, 310.5f);
+    EXPECT_FLOAT_EQ(player.x, 287.5f);
+}
+
 } // namespace
 } // namespace qor::server

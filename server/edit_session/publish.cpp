@@ -1,0 +1,119 @@
+// Publishing the working map: a full publish writes it as the session's map,
+// makes it the new base and changes the game to it; a live publish rewrites
+// the map file for players who join later with the objects the running game
+// already shows, and changes nothing else.
+
+#include "server/edit_session/director.h"
+
+#include "qor/json/map_sidecar.h"
+#include "qor/map/map_file.h"
+#include "qorsdl/src/editor/check/save_map.h"
+#include "qorsdl/src/editor/differences/document_differences.h"
+#include "qorsdl/src/editor/script/script_sidecar.h"
+#include "qorsdl/src/editor/session/session_document.h"
+
+#include <fstream>
+#include <iterator>
+
+namespace qor::server {
+
+using mapedit::SessionKind;
+
+namespace {
+
+// The map's sidecar as it is on disk, so that publishing keeps the entries
+// it doesn't write; an empty one when there is none or it can't be read.
+mapedit::Sidecar currentSidecar(const std::filesystem::path& mapFile) {
+    std::filesystem::path path = mapFile;
+    path.replace_extension(".qxe");
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return {};
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return mapedit::readSidecar(text);
+}
+
+} // namespace
+
+bool EditSessionDirector::publish(SessionHost& host, bool mapChange) {
+    const std::string name = config_.mapName;
+    try {
+        mapedit::Sidecar sidecar = currentSidecar(mapPath());
+        std::optional<std::string_view> source;
+        if (working_.scriptSource)
+            source = *working_.scriptSource;
+        mapedit::writeScriptToSidecar(sidecar, source, heldDebugInfo_ ? &*heldDebugInfo_ : nullptr);
+
+        if (!mapChange) {
+            mapedit::MapDocument live = base_;
+            live.objects = mapedit::publishedObjects(base_, working_, things_);
+            live.nextObjectId = working_.nextObjectId;
+            live.useSection("ObjectTOC");
+            live.useSection("ObjectData");
+            const auto saved = mapedit::saveMap(live, things_, config_.mapsFolder, name, sidecar, config_.keys);
+            const std::uint32_t crc = map::MapFile::load(saved.map, config_.keys).crc;
+            host.republishMap();
+            dirty_ = false;
+            broadcast(host, SessionKind::Published, mapedit::encodeSessionPublished({version_, crc, name, false}));
+            if (const std::size_t n = fullPublishWaits_.size())
+                announce(host, std::to_string(n) + (n == 1 ? " change" : " changes") +
+                                   " to scenery, doors or furniture wait for a full publish (every client draws "
+                                   "those from its map)");
+            return true;
+        }
+
+        // Everything that can fail comes first, the map read back included:
+        // a failure leaves the session as it was.
+        const auto saved = mapedit::saveMap(working_, things_, config_.mapsFolder, name, sidecar, config_.keys);
+        mapedit::MapDocument base = mapedit::copyThroughSessionDocument(working_, things_);
+        std::vector<std::uint8_t> snapshot = mapedit::encodeSessionDocument(base, things_);
+        const std::uint32_t crc = map::MapFile::load(saved.map, config_.keys).crc;
+
+        base_ = std::move(base);
+        working_ = base_;
+        baseSnapshot_ = std::move(snapshot);
+        basePayload_.clear();
+        snapshotPayload_.clear();
+        logOffset_ += static_cast<std::uint32_t>(log_.size());
+        log_.clear();
+        logBytes_ = 0;
+        ++version_;
+        remakeWaits_.clear();
+        fullPublishWaits_.clear();
+        std::vector<std::uint32_t> open;
+        for (const auto& [id, problem] : problems_)
+            open.push_back(id);
+        for (const std::uint32_t id : open)
+            setProblem(host, id, {});
+        heldDebugInfo_.reset();
+        baselineLookedUp_ = false;
+        dirty_ = false;
+
+        broadcast(host, SessionKind::Published, mapedit::encodeSessionPublished({version_, crc, name, true}));
+        announce(host, "Published version " + std::to_string(version_) + " (a map change)");
+        host.changeMap(name, playTest_ ? playTestMode_ : gameMode_);
+        mapLoaded_ = true;
+        return true;
+    } catch (const std::exception& e) {
+        announce(host, std::string("Publish failed: ") + e.what());
+        lastPublishFailure_ = now_;
+        publishFailed_ = true;
+        return false;
+    }
+}
+
+void EditSessionDirector::autoPublish(SessionHost& host) {
+    if (!dirty_ || !config_.autoPublish || playTest_)
+        return;
+    // After a failure the next try waits the longest wait, so a map that
+    // can't be saved isn't tried, and announced, every frame.
+    if (publishFailed_ && std::uint32_t(now_ - lastPublishFailure_) < config_.autoPublishMaxMs)
+        return;
+    if (std::uint32_t(now_ - lastChange_) >= config_.autoPublishQuietMs ||
+        std::uint32_t(now_ - firstChange_) >= config_.autoPublishMaxMs) {
+        if (publish(host, false))
+            publishFailed_ = false;
+    }
+}
+
+} // namespace qor::server

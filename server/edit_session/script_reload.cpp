@@ -1,0 +1,132 @@
+// The map's script in a session: compiled after every edit that sets it, and
+// swapped into the running game on an editor's or the host's request, hot
+// when the held debug information still describes what runs, else afresh.
+
+#include "server/edit_session/director.h"
+
+#include "qorsdl/src/editor/script/document_script.h"
+#include "qorsdl/src/editor/script/map_compile.h"
+#include "script/carry_values.h"
+#include "script/reload_report.h"
+#include "server/script/world_reload.h"
+#include "server/script/world_script.h"
+#include "server/world/world.h"
+
+#include <string>
+
+namespace qor::server {
+
+using mapedit::SessionKind;
+
+namespace {
+
+// The host runs this system's own script runtime: object variables are allowed.
+constexpr bool allowObjectVariables = true;
+// A member's reload requests closer than this are refused without a compile.
+constexpr std::uint32_t reloadSpacingMs = 1000;
+
+script::CompileResult compileDocument(const mapedit::MapDocument& doc, const std::string& source) {
+    return mapedit::compileMapScript(doc, source, allowObjectVariables);
+}
+
+// Whether the world's running map script is the program `info` describes.
+bool programMatches(World* world, const script::DebugInfo& info) {
+    auto* running = world ? dynamic_cast<WorldScript*>(world->mapScript) : nullptr;
+    return running && script::debugInfoMatches(running->program(), info);
+}
+
+} // namespace
+
+mapedit::SessionScriptDiag compileReport(const script::CompileResult& result, std::uint8_t reload) {
+    mapedit::SessionScriptDiag d;
+    d.source = reload;
+    d.success = result.program.has_value();
+    std::size_t errors = 0;
+    for (const script::Problem& p : result.problems) {
+        const bool error = p.severity == script::Severity::Error;
+        errors += error ? 1 : 0;
+        d.diagnostics.push_back({p.pos.line, p.pos.column, error, p.message});
+    }
+    if (d.success)
+        d.summary = "The script compiles (" + std::to_string(result.problems.size()) + " warnings)";
+    else
+        d.summary = "The script has " + std::to_string(errors) + (errors == 1 ? " error" : " errors");
+    return d;
+}
+
+void EditSessionDirector::checkScript(SessionHost& host) {
+    if (!working_.scriptSource)
+        return;
+    broadcast(host, SessionKind::ScriptDiag,
+              mapedit::encodeSessionScriptDiag(compileReport(compileDocument(working_, *working_.scriptSource), 0)), 0,
+              true);
+}
+
+void EditSessionDirector::lookUpBaseline(SessionHost& host) {
+    baselineLookedUp_ = true;
+    std::optional<script::CompileResult> compiled;
+    if (base_.scriptSource) {
+        compiled = compileDocument(base_, *base_.scriptSource);
+    } else {
+        const mapedit::DecompiledScript rebuilt = mapedit::readDocumentScript(base_);
+        if (!rebuilt.text.empty())
+            compiled = compileDocument(base_, rebuilt.text);
+    }
+    if (compiled && compiled->program && programMatches(host.world(), compiled->debugInfo))
+        heldDebugInfo_ = compiled->debugInfo;
+}
+
+void EditSessionDirector::reloadScripts(SessionHost& host, std::uint8_t id, std::uint32_t restart) {
+    // Each request compiles on the host thread: one member can't ask faster
+    // than once a second.
+    if (auto last = lastReloadAt_.find(id); last != lastReloadAt_.end() && now_ - last->second < reloadSpacingMs)
+        return sendTo(host, id, SessionKind::Text, mapedit::encodeSessionText("Wait a moment before reloading again"));
+    lastReloadAt_[id] = now_;
+
+    if (!working_.scriptSource) {
+        mapedit::SessionScriptDiag d;
+        d.source = 1;
+        d.summary = "No script source to reload";
+        return sendTo(host, id, SessionKind::ScriptDiag, mapedit::encodeSessionScriptDiag(d));
+    }
+    const script::CompileResult result = compileDocument(working_, *working_.scriptSource);
+    if (!result.program) {
+        mapedit::SessionScriptDiag d = compileReport(result, 1);
+        d.summary = "Not reloaded: " + d.summary;
+        return broadcast(host, SessionKind::ScriptDiag, mapedit::encodeSessionScriptDiag(d), 0, true);
+    }
+    mapedit::Edit stored = mapedit::compiledScriptEdit(working_, *result.program);
+    if (!stored.empty())
+        commit(host, stored, 0, 0);
+    if (!heldDebugInfo_ && !baselineLookedUp_)
+        lookUpBaseline(host);
+
+    World* world = host.world();
+    const bool hot = restart == 0 && heldDebugInfo_ && programMatches(world, *heldDebugInfo_);
+    script::ReloadReport report;
+    if (!world)
+        report.add(1, "no map script runs", 0);
+    else if (hot)
+        report = hotReloadScripts(*world, *result.program, *heldDebugInfo_, result.debugInfo);
+    else
+        report = restartScripts(*world, *result.program);
+    if (report.ok)
+        heldDebugInfo_ = result.debugInfo;
+
+    mapedit::SessionScriptDiag d;
+    d.source = 1;
+    d.success = report.ok;
+    for (const auto& line : report.lines)
+        d.diagnostics.push_back({static_cast<std::uint32_t>(line.position & 0xFFFFFFFFu),
+                                 static_cast<std::uint32_t>(line.position >> 32), line.kind == 1, line.text});
+    d.summary = std::string(hot ? "Hot reload: " : "Restart scripts: ") + script::reloadSummary(report);
+    if (!report.ok && !report.lines.empty())
+        d.summary = "Not reloaded: " + report.lines.front().text;
+    broadcast(host, SessionKind::ScriptDiag, mapedit::encodeSessionScriptDiag(d), 0, true);
+
+    const auto m = members_.find(id);
+    const std::string who = m == members_.end() ? std::string("The host") : m->second.name;
+    announce(host, who + (report.ok ? " reloaded the script for everyone" : " tried to reload the script"));
+}
+
+} // namespace qor::server
