@@ -364,6 +364,7 @@ std::string hostEditSession(App& app, const editor::SessionSetup& setup, std::ui
     s.port = port;
     s.loopbackOnly = !listed && app.options.loopback;
     s.map = setup.sessionMapName;
+    s.mapsFolder = mapsFolder;
     s.serverName = sessionServerName(app.playerSetup.name);
     s.maxPlayers = sessionPlayerLimit(setup.playerLimit);
     s.joinPassword = setup.password;
@@ -387,6 +388,9 @@ std::string hostEditSession(App& app, const editor::SessionSetup& setup, std::ui
         return e.what();
     }
     const std::uint16_t bound = app.localHost->boundPort();
+    // Our own client reads the session's map where the editor keeps it.
+    app.playtestReturn.mapFolder = app.mapCacheDir;
+    app.mapCacheDir = mapsFolder;
     // Taken as ours before our client joins, as the command line's session
     // is: the frame's check attaches the editor once the session greets it.
     hostedSession(app, setup.sessionMapName, bound, listed);
@@ -395,6 +399,7 @@ std::string hostEditSession(App& app, const editor::SessionSetup& setup, std::ui
     joinOwnGame(app, listed && !app.options.privateTest);
     if (!app.session) {
         app.sessionHosted = false;
+        app.mapCacheDir = app.playtestReturn.mapFolder;
         return "the session hosted here couldn't be joined";
     }
     return {};
