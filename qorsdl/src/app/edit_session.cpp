@@ -3,6 +3,9 @@
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/editor_launch.h"
 #include "qorsdl/src/app/game_chat.h"
+#include "qorsdl/src/app/host_start.h"
+#include "qorsdl/src/app/hosting_services.h"
+#include "qorsdl/src/app/launchers.h"
 #include "qorsdl/src/app/live_game.h"
 #include "qorsdl/src/app/play_test.h"
 #include "qorsdl/src/app/private_test.h"
@@ -11,6 +14,7 @@
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/document/map_names.h"
 #include "qorsdl/src/editor/document/stock_maps.h"
+#include "qorsdl/src/editor/hosting/session_map.h"
 #include "qorsdl/src/host/local_host.h"
 
 #include "modes/mods/manifest.h"
@@ -265,10 +269,42 @@ SDL_AppResult hostedSessionGameEnded(App& app) {
     return SDL_APP_CONTINUE;
 }
 
-qor::server::EditSessionDirector::Config commandLineEditSession(App& app, const LaunchOptions& o, std::string& map) {
+namespace {
+
+// What every hosted session's director is given besides its map and
+// switches: the host's name, the log, and the always-allowed editors both
+// ways.
+qor::server::EditSessionDirector::Config sessionConfig(App& app, const fs::path& mapsFolder,
+                                                       const std::string& mapName) {
     qor::server::EditSessionDirector::Config c;
-    c.mapsFolder = app.gameDir / "maps";
-    c.mapName = o.hostEditMap;
+    c.mapsFolder = mapsFolder;
+    c.mapName = mapName;
+    c.hostName = app.playerSetup.name;
+    c.log = [](const std::string& line) { logLine(line); };
+    // The director names the players it lets edit whenever they join on its
+    // own thread; the frame's check hands them to the editor.
+    c.alwaysEditorsChanged = [shared = app.alwaysEditors](const std::vector<std::string>& names) {
+        std::lock_guard lock(shared->mutex);
+        shared->names = names;
+        shared->changed = true;
+    };
+    if (app.mapEditor)
+        c.alwaysEditors = app.mapEditor->settings.alwaysEditor;
+    return c;
+}
+
+// The front end takes a session just hosted as its own.
+void hostedSession(App& app, const std::string& map, std::uint16_t port, bool listed) {
+    app.sessionPlayFullWindow = false;
+    app.sessionHosted = true;
+    logLine(
+        fmt::format("edit session: hosting {} at {} ({})", map, ownHostAddress(port), listed ? "listed" : "unlisted"));
+}
+
+} // namespace
+
+qor::server::EditSessionDirector::Config commandLineEditSession(App& app, const LaunchOptions& o, std::string& map) {
+    qor::server::EditSessionDirector::Config c = sessionConfig(app, app.gameDir / "maps", o.hostEditMap);
     if (qor::mapedit::isStockMap(c.mapName) || qor::mapedit::checkMapName(c.mapName).has_value()) {
         // A session publishes its map under its own name, never a stock one.
         const std::string copy = qor::mapedit::suggestMapName(c.mapName);
@@ -285,8 +321,6 @@ qor::server::EditSessionDirector::Config commandLineEditSession(App& app, const 
         c.mapName = copy;
     }
     map = c.mapName;
-    c.hostName = app.playerSetup.name;
-    c.log = [](const std::string& line) { logLine(line); };
     if (!o.hostEditMod.empty()) {
         // The id names a folder only once it is known to be one.
         if (qor::modes::script::isKey(o.hostEditMod))
@@ -295,22 +329,11 @@ qor::server::EditSessionDirector::Config commandLineEditSession(App& app, const 
             logLine(fmt::format("--host-edit-mod: \"{}\" isn't a mod's id (a-z, 0-9 and _): the session carries no mod",
                                 o.hostEditMod));
     }
-    // The director names the players it lets edit whenever they join on its
-    // own thread; the frame's check hands them to the editor.
-    c.alwaysEditorsChanged = [shared = app.alwaysEditors](const std::vector<std::string>& names) {
-        std::lock_guard lock(shared->mutex);
-        shared->names = names;
-        shared->changed = true;
-    };
-    if (app.mapEditor)
-        c.alwaysEditors = app.mapEditor->settings.alwaysEditor;
     return c;
 }
 
 void hostedCommandLineSession(App& app, const std::string& map, std::uint16_t port) {
-    app.sessionPlayFullWindow = false;
-    app.sessionHosted = true;
-    logLine(fmt::format("edit session: hosting {} at {} (unlisted)", map, ownHostAddress(port)));
+    hostedSession(app, map, port, false);
     logLine(fmt::format("qorsdl {}: edit session {}", programVersion, map));
 }
 
@@ -327,6 +350,100 @@ std::string sessionServerName(const std::string& playerName) {
 
 int sessionPlayerLimit(int wanted) {
     return std::clamp(wanted, 2, 32);
+}
+
+std::string hostEditSession(App& app, const editor::SessionSetup& setup, std::uint16_t port, bool listed) {
+    if (app.localHost || app.session)
+        return "a game is already running here";
+    const fs::path gameMaps = app.gameDir / "maps";
+    const fs::path mapsFolder = app.options.editorMapsDir.empty() ? gameMaps : app.options.editorMapsDir;
+    if (std::string why = editor::prepareSessionMap(setup, mapsFolder, gameMaps, app.things); !why.empty())
+        return why;
+    HostSettings s;
+    readServerSettings(app, s);
+    s.port = port;
+    s.loopbackOnly = !listed && app.options.loopback;
+    s.map = setup.sessionMapName;
+    s.mapsFolder = mapsFolder;
+    s.serverName = sessionServerName(app.playerSetup.name);
+    s.maxPlayers = sessionPlayerLimit(setup.playerLimit);
+    s.joinPassword = setup.password;
+    s.mapCycle = false;
+    s.mapVote = 0;
+    const ListingDecision listing = decideHostListing(app, s, listed);
+    auto c = sessionConfig(app, mapsFolder, setup.sessionMapName);
+    c.takingEditors = setup.whoMayEdit != 0;
+    c.playersCantDie = setup.playersCantDie;
+    c.liveView = setup.showLivePlayers;
+    c.liveCreatures = setup.showLiveCreatures;
+    c.autoPublish = setup.autoPublishObjects;
+    c.playTestMode = static_cast<std::uint32_t>(setup.playTestMode);
+    c.modFolder = setup.modFolder;
+    s.editSession = std::move(c);
+    setHostLog(logLine);
+    try {
+        app.localHost = makeLocalHost(app, s);
+    } catch (const std::exception& e) {
+        app.localHost.reset();
+        return e.what();
+    }
+    const std::uint16_t bound = app.localHost->boundPort();
+    // Our own client reads the session's map where the editor keeps it.
+    app.playtestReturn.mapFolder = app.mapCacheDir;
+    app.mapCacheDir = mapsFolder;
+    // Taken as ours before our client joins, as the command line's session
+    // is: the frame's check attaches the editor once the session greets it.
+    hostedSession(app, setup.sessionMapName, bound, listed);
+    listHostedGame(app, listing, "edit session");
+    app.menusShown = false;
+    joinOwnGame(app, listed && !app.options.privateTest);
+    if (!app.session) {
+        app.sessionHosted = false;
+        app.mapCacheDir = app.playtestReturn.mapFolder;
+        return "the session hosted here couldn't be joined";
+    }
+    return {};
+}
+
+std::string sessionSetupNote(const ListingDecision& listing, std::uint16_t port) {
+    if (listing.verdict == 0)
+        return fmt::format(
+            "Listed online (ZIRV) as {}'s game, and on your LAN. Players outside your network need UDP "
+            "port {} forwarded to this computer (UPnP tries to map it).",
+            listing.login, port);
+    if (listing.verdict == 1)
+        return "Only players on your LAN will see this session: it isn't listed online because " + listing.reason +
+               ". To list it online, go back to the main menu, choose Online > Tollmere Online and log in, then host "
+               "again.";
+    return "Not listed: a local session (join it by address).";
+}
+
+void showEditSessionSetup(App& app, bool fromMenus) {
+    if (!app.mapEditor)
+        return;
+    const bool localOnly = app.options.loopback;
+    const std::uint16_t port = app.options.menuHostPort != 0 ? app.options.menuHostPort : 18590;
+    takeOnlineLogin(app);
+    const ListingDecision listing = listingDecision(app, !localOnly);
+    MapEditor& e = *app.mapEditor;
+    e.gameListNote = sessionSetupNote(listing, port);
+    e.gameListWarning = listing.verdict != 0;
+    auto onHost = [&app, port, listed = !localOnly](editor::SessionSetup setup) {
+        const std::string why = hostEditSession(app, setup, port, listed);
+        if (why.empty())
+            return;
+        logLine(fmt::format("edit session: not hosted: {}", why));
+        if (app.console)
+            app.console->print("The edit session wasn't hosted: " + why, 15);
+    };
+    std::function<void()> onCancel;
+    if (fromMenus)
+        onCancel = [&app] {
+            // Only an editor that was opened for the session goes.
+            if (app.mapEditor && !app.mapEditor->inSession() && !app.localHost)
+                app.mapEditor->closeRequested = true;
+        };
+    e.openHostSessionDialog(std::move(onHost), std::move(onCancel));
 }
 
 } // namespace qorsdl

@@ -8,6 +8,8 @@
 // callback, which the session's director calls on the host's thread.
 
 #include "qorsdl/src/app/launch_options.h"
+#include "qorsdl/src/editor/base/session_setup.h"
+#include "qorsdl/src/hosting/listing_decision.h"
 #include "server/edit_session/director.h"
 
 #include <SDL3/SDL.h>
@@ -77,5 +79,16 @@ void hostedCommandLineSession(App& app, const std::string& map, std::uint16_t po
 std::string sessionServerName(const std::string& playerName);
 // The session's player limit as the host takes it: 2 to 32.
 int sessionPlayerLimit(int wanted);
+
+// Hosts a live edit session from the set-up (the Host dialog's or the
+// command line's) on the port, listed online when asked and allowed, and
+// our own client joins it. Empty when it runs; otherwise why it wasn't
+// hosted, with nothing left running.
+std::string hostEditSession(App& app, const editor::SessionSetup& setup, std::uint16_t port, bool listed);
+// The Host dialog's note on where the session will be seen.
+std::string sessionSetupNote(const ListingDecision& listing, std::uint16_t port);
+// Opens the open editor's Host dialog, its Host wired to `hostEditSession`;
+// from the menus, cancelling closes the editor opened for it.
+void showEditSessionSetup(App& app, bool fromMenus);
 
 } // namespace qorsdl

@@ -1,6 +1,7 @@
 #include "qorsdl/src/app/editor_launch.h"
 
 #include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/edit_session.h"
 #include "qorsdl/src/app/launch_options.h"
 #include "qorsdl/src/app/play_test.h"
 #include "qorsdl/src/app/private_test.h"
@@ -146,6 +147,7 @@ void openEditor(App& app, const std::string& mapName) {
     };
     wireLiveGame(app, context);
     editor::useHosting(context);
+    context.openSessionSetup = [&app] { showEditSessionSetup(app, false); };
     context.sessionFace = [](MapEditor& e, qor::mapedit::SessionClient& client) {
         return std::make_unique<editor::SessionFace>(e, client);
     };

@@ -1,6 +1,8 @@
 #include "qorsdl/src/app/launchers.h"
 
 #include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/edit_session.h"
+#include "qorsdl/src/app/editor_launch.h"
 #include "qorsdl/src/app/host_start.h"
 #include "qorsdl/src/app/hosting_services.h"
 #include "qorsdl/src/app/live_game.h"
@@ -52,6 +54,8 @@ std::string hostAndJoin(App& app, const HostSettings& settings, bool network, co
     return {};
 }
 
+} // namespace
+
 // The menus' online login as the lobby decision reads it: a login made
 // (its account and the password's form the lobby was sent), Skip Login, or
 // the local network's path. Without menus the App's own record stays.
@@ -89,8 +93,6 @@ void listHostedGame(App& app, const ListingDecision& decision, const std::string
         if (const std::string line = listingText(decision, label, app.localHost->boundPort()); !line.empty())
             logLine(line);
 }
-
-} // namespace
 
 void takeCharacter(App& app, const qor::client::PlayerProfile& p, const std::filesystem::path& file,
                    const std::optional<qor::player::FileInfo>& info) {
@@ -246,7 +248,17 @@ void launchFromMenus(App& app, const std::string& address, const qor::client::Pl
     // A game joined or hosted from the game list goes back to it.
     app.returnToMainMenu = false;
     if (address == "@hostnetedit") {
-        logLine(fmt::format("menus: {} not in this build", address));
+        // The session is set up in the editor; cancelling its dialog closes
+        // the editor, back to the game list.
+        try {
+            openEditor(app, {});
+        } catch (const std::exception& e) {
+            logLine(fmt::format("map editor: can't open: {}", e.what()));
+            return;
+        }
+        app.sessionFromGameList = true;
+        app.menusShown = false;
+        showEditSessionSetup(app, true);
         return;
     }
     if (const auto mode = Menus::parseModeAddress(address)) {

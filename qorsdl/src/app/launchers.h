@@ -6,6 +6,7 @@
 
 #include "qorsdl/src/app/menus.h"
 #include "qorsdl/src/host/host_settings.h"
+#include "qorsdl/src/hosting/listing_decision.h"
 
 #include "client/client_types.h"
 
@@ -43,6 +44,17 @@ void launchModeSolo(App& app, const std::string& mode, const Menus::SoloStart& s
 // A game of a mode started from the mode list: hosted on the network, or
 // alone; its options are the menus' start options.
 void launchModeGame(App& app, const std::string& mode, bool solo);
+// The menus' online login as the lobby decision reads it: a login made
+// (its account and the password's form the lobby was sent), Skip Login, or
+// the local network's path. Without menus the App's own record stays.
+void takeOnlineLogin(App& app);
+// The lobby decision for a game about to be hosted: the host is told when
+// it will be listed under the player's login.
+ListingDecision decideHostListing(App& app, HostSettings& settings, bool network);
+// Once the host runs: the old listing goes, a listed game gets its own, and
+// the log says where the game can be found.
+void listHostedGame(App& app, const ListingDecision& decision, const std::string& label);
+
 void launchFromMenus(App& app, const std::string& address, const qor::client::PlayerProfile& profile);
 
 } // namespace qorsdl

@@ -7,6 +7,7 @@
 #include "qorsdl/src/app/pending_edits.h"
 #include "qorsdl/src/app/tests/app_test_support.h"
 #include "qorsdl/src/app/tests/live_app_rig.h"
+#include "qorsdl/src/host/local_host.h"
 
 #include "qorsdl/src/editor/session/session_messages.h"
 #include "qorsdl/src/editor/session/session_packets.h"
@@ -295,6 +296,73 @@ TEST(Qorcore, ClosingTheSessionEditor) {
         test::countLines(test::readText(soloLog), "map editor: closed, our session ended for everyone in it, to quit"),
         1u)
         << test::readText(soloLog);
+}
+
+// A session hosted from a set-up as the Host dialog gives it, on the
+// fixture's Estate, on 127.0.0.1 only.
+class HostedFromSetup : public test::LiveAppRig {
+public:
+    ~HostedFromSetup() override {
+        app.mapEditor.reset();
+        app.sessionClient.reset();
+        app.session.reset();
+        app.listing.reset();
+        if (app.localHost)
+            LocalHost::finish(app.localHost);
+        app.localHost.reset();
+        LocalHost::shutdown(0);
+        setHostLog({});
+    }
+    static editor::SessionSetup setup(const std::string& from) {
+        editor::SessionSetup s;
+        s.startMap = from;
+        s.sessionMapName = "Estate2";
+        return s;
+    }
+};
+
+TEST_F(HostedFromSetup, HostsOnLoopbackAndOurClientJoins) {
+    app.options.loopback = true;
+    app.playerSetup.name = "Abcdefghijklmnopqrst";
+    ASSERT_EQ(hostEditSession(app, setup("Estate"), 0, false), "");
+    ASSERT_TRUE(app.localHost);
+    EXPECT_TRUE(app.session);
+    EXPECT_TRUE(app.sessionHosted);
+    EXPECT_TRUE(std::filesystem::exists(game.path() / "maps" / "Estate2" / "Estate2.map"));
+    const std::string address = "127.0.0.1:" + std::to_string(app.localHost->boundPort());
+    EXPECT_TRUE(log.has("edit session: hosting Estate2 at " + address + " (unlisted)"));
+    // A second Host press while the session runs changes nothing.
+    EXPECT_EQ(hostEditSession(app, setup("Estate"), 0, false), "a game is already running here");
+    EXPECT_TRUE(app.sessionHosted);
+}
+
+TEST_F(HostedFromSetup, ARefusedMapLeavesNothingRunning) {
+    app.options.loopback = true;
+    const std::string why = hostEditSession(app, setup("Nowhere"), 0, false);
+    EXPECT_EQ(why.rfind("No map Nowhere in ", 0), 0u) << why;
+    EXPECT_FALSE(app.localHost);
+    EXPECT_FALSE(app.session);
+    EXPECT_FALSE(app.sessionHosted);
+    EXPECT_FALSE(std::filesystem::exists(game.path() / "maps" / "Estate2"));
+}
+
+TEST(EditSessionHosting, TheDialogsNoteNamesWhereTheSessionIsSeen) {
+    struct Case {
+        ListingDecision listing;
+        std::string note;
+    };
+    const Case cases[] = {
+        {{0, "ann", ""},
+         "Listed online (ZIRV) as ann's game, and on your LAN. Players outside your network need UDP port 18600 "
+         "forwarded to this computer (UPnP tries to map it)."},
+        {{1, "", "ZIRV is off here (--no-zirv)"},
+         "Only players on your LAN will see this session: it isn't listed online because ZIRV is off here "
+         "(--no-zirv). To list it online, go back to the main menu, choose Online > Tollmere Online and log in, then "
+         "host again."},
+        {{2, "", ""}, "Not listed: a local session (join it by address)."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sessionSetupNote(c.listing, 18600), c.note);
 }
 
 } // namespace

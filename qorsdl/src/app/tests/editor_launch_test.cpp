@@ -1,10 +1,13 @@
 #include "qorsdl/src/app/editor_launch.h"
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/data_loading.h"
+#include "qorsdl/src/app/edit_session.h"
+#include "qorsdl/src/app/launchers.h"
 #include "qorsdl/src/app/live_game.h"
 #include "qorsdl/src/app/play_test.h"
 #include "qorsdl/src/app/tests/app_test_support.h"
 #include "qorsdl/src/editor/core/map_editor.h"
+#include "qorsdl/src/host/local_host.h"
 
 #include "qor/compress/compressed_map_codec.h"
 #include "qor/core/files.h"
@@ -271,6 +274,50 @@ TEST_F(EditorOnApp, ThePanelGameTakesEventsUntilTheyComeBack) {
     EXPECT_EQ(result, SDL_APP_SUCCESS);
     app.playTest = false;
     app.fullWindowShown = false;
+}
+
+TEST_F(EditorOnApp, TheSessionRowOpensTheHostDialogAndHostStartsTheSessionOnLoopback) {
+    if (!app.renderer)
+        GTEST_SKIP() << "no offscreen window here";
+    app.options.loopback = true;
+    launchFromMenus(app, "@hostnetedit", qor::client::PlayerProfile{});
+    ASSERT_TRUE(app.mapEditor);
+    EXPECT_TRUE(app.sessionFromGameList);
+    EXPECT_FALSE(log.hasPrefix("menus: @hostnetedit"));
+    MapEditor& e = *app.mapEditor;
+    ASSERT_TRUE(e.hosting && e.hosting->dialogVisible());
+    EXPECT_EQ(e.gameListNote, "Not listed: a local session (join it by address).");
+    // Cancelled from the game list, the editor opened for it goes.
+    ASSERT_TRUE(e.onHostCancelled);
+    e.onHostCancelled();
+    EXPECT_TRUE(e.closeRequested);
+    e.closeRequested = false;
+
+    // From the editor's own menu there is nothing to close on cancel.
+    ASSERT_TRUE(e.context.openSessionSetup);
+    e.context.openSessionSetup();
+    EXPECT_FALSE(e.onHostCancelled);
+    ASSERT_TRUE(e.onHostSession);
+    editor::SessionSetup setup;
+    setup.startMap = "Estate";
+    setup.sessionMapName = "Estate2";
+    e.onHostSession(setup);
+    ASSERT_TRUE(app.localHost);
+    EXPECT_TRUE(app.session);
+    EXPECT_TRUE(app.sessionHosted);
+    EXPECT_TRUE(std::filesystem::exists(cache / "M" / "Estate2" / "Estate2.map"));
+    EXPECT_TRUE(log.has("edit session: hosting Estate2 at 127.0.0.1:" + std::to_string(app.localHost->boundPort()) +
+                        " (unlisted)"));
+    // Host again while the session runs: refused and said.
+    e.onHostSession(setup);
+    EXPECT_TRUE(log.has("edit session: not hosted: a game is already running here"));
+
+    app.sessionClient.reset();
+    app.session.reset();
+    LocalHost::finish(app.localHost);
+    app.localHost.reset();
+    LocalHost::shutdown(0);
+    setHostLog({});
 }
 
 } // namespace
