@@ -2,9 +2,9 @@
 // one in process, the player put where the editor asked, the Map panel's
 // view; and private tests: the child's command line and a real child.
 #include "qorsdl/src/app/play_test.h"
+#include "qorsdl/src/app/edit_session.h"
 #include "qorsdl/src/app/editor_launch.h"
 #include "qorsdl/src/app/hosting_services.h"
-#include "qorsdl/src/app/edit_session.h"
 #include "qorsdl/src/app/private_test.h"
 #include "qorsdl/src/app/tests/live_app_rig.h"
 #include "qorsdl/src/mode_screens/mods_folder.h"
