@@ -19,6 +19,7 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <stdexcept>
 #include <system_error>
 
 namespace videotools::gui {
@@ -408,35 +409,16 @@ bool RecordPanel::characterForm(const content::RecordRef& key) {
 }
 
 void RecordPanel::saveCharacterAs(fs::path target) {
-    Session& session = *workspace->session;
     if (!characters.character)
         return;
     if (target.has_filename() && !target.has_extension())
         target += ".plr";
-    const std::string refused = content::checkCopyTarget(target, characters.loaded, workspace->files.dirs.gameDir);
-    if (!refused.empty()) {
-        session.fail("Not there: " + refused);
-        return;
-    }
-    const auto save = [this, target] {
-        Session& s = *workspace->session;
+    saveCopyAs(target, characters.loaded, [this](const fs::path& to) {
+        // The character may have gone while the Replace question was up.
         if (!characters.character)
-            return;
-        try {
-            characters.character->save(target);
-        } catch (const std::exception& e) {
-            s.fail(std::string("Couldn't save it: ") + e.what());
-            return;
-        }
-        s.settings().saveDir = target.parent_path().string();
-        s.setStatus("Saved " + target.string(), target.parent_path());
-    };
-    std::error_code error;
-    if (fs::exists(fs::symlink_status(target, error))) {
-        session.confirm("Replace it?", target.string() + " is there already. Replace it?", save);
-        return;
-    }
-    save();
+            throw std::runtime_error("no character is shown");
+        characters.character->save(to);
+    });
 }
 
 } // namespace videotools::gui

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -115,6 +116,11 @@ public:
     // The answer of the editor's save dialog: the target checked, an existing
     // file replaced only after a Yes, then the edit text written.
     void saveTextAs(const std::filesystem::path& target);
+    // The text editor's and the character form's "Save as...": the target
+    // checked against the shown file and the game folder, an existing file
+    // replaced only after a Yes, then `write` to it; its error told.
+    void saveCopyAs(const std::filesystem::path& target, const std::filesystem::path& source,
+                    std::function<void(const std::filesystem::path&)> write);
     // Whether the editor holds edits not saved anywhere.
     bool unsavedText() const { return editor.editText != editor.fileText; }
     // The mod form's test: the game program hosting a private game on the

@@ -144,16 +144,22 @@ void RecordPanel::textEditor(const fs::path& path) {
 }
 
 void RecordPanel::saveTextAs(const fs::path& target) {
+    saveCopyAs(target, editor.shown,
+               [this](const fs::path& to) { qor::writeFile(to, editor.editText.data(), editor.editText.size()); });
+}
+
+void RecordPanel::saveCopyAs(const fs::path& target, const fs::path& source,
+                             std::function<void(const fs::path&)> write) {
     Session& session = *workspace->session;
-    const std::string refused = content::checkCopyTarget(target, editor.shown, workspace->files.dirs.gameDir);
+    const std::string refused = content::checkCopyTarget(target, source, workspace->files.dirs.gameDir);
     if (!refused.empty()) {
         session.fail("Not there: " + refused);
         return;
     }
-    const auto save = [this, target] {
+    const auto save = [this, target, write = std::move(write)] {
         Session& s = *workspace->session;
         try {
-            qor::writeFile(target, editor.editText.data(), editor.editText.size());
+            write(target);
         } catch (const std::exception& e) {
             s.fail(std::string("Couldn't save it: ") + e.what());
             return;
