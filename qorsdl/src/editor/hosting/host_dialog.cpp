@@ -1,5 +1,6 @@
 #include "qorsdl/src/editor/hosting/host_dialog.h"
 
+#include "qor/core/ascii_case.h"
 #include "qorsdl/src/editor/base/session_tables.h"
 #include "qorsdl/src/editor/document/map_names.h"
 #include "qorsdl/src/editor/imgui_host/theme.h"
@@ -12,14 +13,6 @@
 
 namespace qorsdl::editor {
 namespace {
-
-std::string lowerAscii(std::string_view text) {
-    std::string out(text);
-    for (char& ch : out)
-        if (ch >= 'A' && ch <= 'Z')
-            ch = static_cast<char>(ch - 'A' + 'a');
-    return out;
-}
 
 template <std::size_t N>
 void setText(std::array<char, N>& buffer, std::string_view text) {
@@ -76,9 +69,9 @@ void HostSessionDialog::open(std::vector<MapListEntry> list, SessionSetup record
     gameListWarning = warning;
     selected = -1;
     if (!setup.newBlankMap && !setup.startMap.empty()) {
-        const std::string wanted = lowerAscii(setup.startMap);
+        const std::string wanted = qor::lowerAscii(setup.startMap);
         for (std::size_t i = 0; i < entries.size(); ++i)
-            if (lowerAscii(entries[i].name) == wanted) {
+            if (qor::lowerAscii(entries[i].name) == wanted) {
                 selected = static_cast<int>(i);
                 break;
             }
@@ -131,7 +124,7 @@ void HostSessionDialog::mapList() {
     if (ImGui::IsWindowAppearing())
         ImGui::SetKeyboardFocusHere();
     ImGui::InputTextWithHint("##search", "Search maps", searchText.data(), searchText.size());
-    const std::string search = lowerAscii(textOf(searchText));
+    const std::string search = qor::lowerAscii(textOf(searchText));
     const float height = 12 * ImGui::GetTextLineHeightWithSpacing();
     if (ImGui::BeginChild("##maps", ImVec2(-FLT_MIN, height), ImGuiChildFlags_Borders)) {
         if (ImGui::Selectable("New blank map", setup.newBlankMap))
@@ -139,7 +132,7 @@ void HostSessionDialog::mapList() {
         bool anyShown = false;
         for (std::size_t i = 0; i < entries.size(); ++i) {
             const MapListEntry& entry = entries[i];
-            if (!search.empty() && lowerAscii(entry.name).find(search) == std::string::npos)
+            if (!search.empty() && qor::lowerAscii(entry.name).find(search) == std::string::npos)
                 continue;
             anyShown = true;
             // The row carries no text: a name holding "##" shows whole, and
@@ -185,11 +178,12 @@ void HostSessionDialog::nameCheck() {
         colouredWrapped(colours[paletteError], problem);
     } else {
         const std::string name = typedName();
-        const std::string lower = lowerAscii(name);
+        const std::string lower = qor::lowerAscii(name);
         const MapListEntry* entry = setup.newBlankMap ? nullptr : &entries[static_cast<std::size_t>(selected)];
-        const bool same = entry && !entry->stock && lowerAscii(entry->name) == lower;
-        const bool taken = std::any_of(entries.begin(), entries.end(),
-                                       [&](const MapListEntry& e) { return !e.stock && lowerAscii(e.name) == lower; });
+        const bool same = entry && !entry->stock && qor::lowerAscii(entry->name) == lower;
+        const bool taken = std::any_of(entries.begin(), entries.end(), [&](const MapListEntry& e) {
+            return !e.stock && qor::lowerAscii(e.name) == lower;
+        });
         if (taken && same)
             dimWrapped("Edits " + name + " itself: publishing writes over it.");
         else if (taken)

@@ -1,5 +1,6 @@
 #include "qorsdl/src/editor/hosting/session_map.h"
 
+#include "qor/core/ascii_case.h"
 #include "qor/core/files.h"
 #include "qor/json/map_sidecar.h"
 #include "qorsdl/src/editor/check/save_map.h"
@@ -17,14 +18,6 @@ namespace qorsdl::editor {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string lowerAscii(std::string_view text) {
-    std::string out(text);
-    for (char& ch : out)
-        if (ch >= 'A' && ch <= 'Z')
-            ch = static_cast<char>(ch - 'A' + 'a');
-    return out;
-}
 
 bool isRegularFile(const fs::path& path) {
     std::error_code ec;
@@ -98,7 +91,7 @@ std::string prepareSessionMap(const SessionSetup& setup, const fs::path& mapsFol
             return text;
         }
         const bool stock = qor::mapedit::isStockMap(setup.startMap);
-        if (inMapsFolder && !stock && lowerAscii(name) == lowerAscii(setup.startMap))
+        if (inMapsFolder && !stock && qor::equalsIgnoringCase(name, setup.startMap))
             return {};
         const qor::mapedit::MapDocument doc = qor::mapedit::loadDocument(*found, things);
         qor::mapedit::Sidecar sidecar = carriedSidecar(*found, setup.startMap, stock);
