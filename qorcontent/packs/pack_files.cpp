@@ -59,7 +59,12 @@ std::string tableEditLine(const TableEdit& edit, std::string_view indent) {
         line += edit.value.value_or(std::string());
         line += ';';
     } else {
-        line += ' ';
+        // A value read where a zero byte divided it from its key may start
+        // with '#', which after a blank reads back as a comment: the key
+        // would then take the next line's word for its value and that edit
+        // would be lost. A vertical tab divides the words as well and starts
+        // no comment, so the value reads back as it was.
+        line += edit.value && edit.value->starts_with('#') ? '\v' : ' ';
         line += edit.value ? *edit.value : std::string("-");
     }
     line += '\n';
@@ -129,7 +134,7 @@ std::string PackEditor::tablePatchText(std::uint8_t kind) const {
 
 std::string PackEditor::stringsPatchText() const {
     return qor::content::writeStringsPatch(
-        stringPatchLines(stringEdits),
+        stringPatchLines(stringEdits, stockStrings ? &*stockStrings : nullptr),
         fmt::format("# strings.patch: changes to qor.csf's texts (a QoR Core content pack{})\n", packSuffix(name)));
 }
 

@@ -179,7 +179,8 @@ std::vector<std::string> PackEditor::load(const fs::path& packFolder, std::strin
                 auto it = std::find_if(stringEdits.begin(), stringEdits.end(), [&](const StringEdit& e) {
                     return qor::equalsIgnoringCase(e.label, line.label);
                 });
-                if (it == stringEdits.end()) {
+                const bool created = it == stringEdits.end();
+                if (created) {
                     StringEdit edit;
                     edit.label = line.label;
                     if (stockStrings && line.op != qor::content::StringPatchOp::Set)
@@ -206,6 +207,15 @@ std::vector<std::string> PackEditor::load(const fs::path& packFolder, std::strin
                         it->texts.push_back(line.text);
                         break;
                     case qor::content::StringPatchOp::Speech:
+                        // The game gives a speech file only to a label with
+                        // a text; an edit without texts is a take-away.
+                        if (it->texts.empty()) {
+                            messages.push_back(fmt::format(
+                                "strings.patch: {}.speech: no text to give a speech file (left out)", line.label));
+                            if (created)
+                                stringEdits.erase(it);
+                            break;
+                        }
                         it->extra = qor::strings::toUtf8(line.text);
                         break;
                     case qor::content::StringPatchOp::Remove:

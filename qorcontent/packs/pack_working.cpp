@@ -1,6 +1,7 @@
 #include "qorcontent/packs/pack_working.h"
 
 #include "qor/content/thing_patch_apply.h"
+#include "qor/core/ascii_case.h"
 #include "qor/strings/text_conversion.h"
 
 #include <fmt/format.h>
@@ -9,8 +10,21 @@
 #include <new>
 
 namespace videotools::content {
+namespace {
 
-std::vector<qor::content::StringPatchLine> stringPatchLines(const std::vector<StringEdit>& edits) {
+// Whether "label = text" reads back as a set line of this label.
+bool readsAsSetLine(std::string_view label) {
+    constexpr std::string_view speech = ".speech";
+    if (!label.empty() && label.back() == '+')
+        return false;
+    return label.size() <= speech.size() ||
+           !qor::equalsIgnoringCase(label.substr(label.size() - speech.size()), speech);
+}
+
+} // namespace
+
+std::vector<qor::content::StringPatchLine> stringPatchLines(const std::vector<StringEdit>& edits,
+                                                            const qor::content::CsfFile* stock) {
     using qor::content::StringPatchOp;
     std::vector<qor::content::StringPatchLine> lines;
     lines.reserve(edits.size());
@@ -19,8 +33,18 @@ std::vector<qor::content::StringPatchLine> stringPatchLines(const std::vector<St
             lines.push_back({edit.label, StringPatchOp::Remove, {}});
             continue;
         }
-        lines.push_back({edit.label, StringPatchOp::Set, edit.texts.front()});
-        for (std::size_t i = 1; i < edit.texts.size(); ++i)
+        std::size_t appended = 1;
+        if (!readsAsSetLine(edit.label)) {
+            // "X.speech = text" names X's speech file and "X+ = text" appends
+            // to X: such a label gets its texts as appends, after taking
+            // away the one there.
+            if (!stock || qor::content::findCsfLabel(*stock, edit.label))
+                lines.push_back({edit.label, StringPatchOp::Remove, {}});
+            appended = 0;
+        } else {
+            lines.push_back({edit.label, StringPatchOp::Set, edit.texts.front()});
+        }
+        for (std::size_t i = appended; i < edit.texts.size(); ++i)
             lines.push_back({edit.label, StringPatchOp::Append, edit.texts[i]});
         if (edit.extra)
             lines.push_back({edit.label, StringPatchOp::Speech, qor::strings::toUtf16(*edit.extra)});

@@ -10,6 +10,7 @@
 #include "qorcontent/packs/pack_stock.h"
 
 #include "qor/content/csf_file.h"
+#include "qor/core/ascii_case.h"
 #include "qor/core/files.h"
 #include "testdata/fixture_game.h"
 #include "testdata/fuzz_input.h"
@@ -90,7 +91,13 @@ struct Identities {
                 tables.push_back(std::to_string(t.table) + '\0' + t.qualifier + '\0' + t.record + '\0' + t.key + '\0' +
                                  std::to_string(t.mode) + (t.value ? "=" : "-"));
         std::sort(tables.begin(), tables.end());
-        for (const ThingEdit& t : e.thingEdits)
+        // A type's edits are saved together in one block (a new type's in
+        // its NEW block, first): the order holds within a type only.
+        std::vector<ThingEdit> byType = e.thingEdits;
+        std::stable_sort(byType.begin(), byType.end(), [](const ThingEdit& x, const ThingEdit& y) {
+            return qor::lowerAscii(x.type) < qor::lowerAscii(y.type);
+        });
+        for (const ThingEdit& t : byType)
             things.push_back(t.type + '\0' + t.key + (t.value ? "=" : "-"));
         // Labels the game refuses (empty, with blanks) may be written in a
         // form the reader takes for another label: they stay the pack's

@@ -77,6 +77,7 @@ TEST(PackFiles, KeyLinesOfEachTableForm) {
         {{1, "", "Ogre", "HEALTH", 2, std::nullopt}, "    ", "    ARENA -HEALTH -\n"},
         {{1, "", "Ogre", "SPEED", 0, ""}, "    ", "    SPEED \n"},
         {{2, "", "Bat", "DIE_SOUND", 0, "Boom"}, "    ", "    DIE_SOUND Boom\n"},
+        {{1, "", "Bat", "HEALTH", 0, "#1"}, "    ", "    HEALTH\v#1\n"},
         {{3, "MATERIAL", "Steel", "WORTH", 0, std::nullopt}, "        ", "        -WORTH = ;\n"},
     };
     for (const Case& c : cases)

@@ -1,4 +1,5 @@
 #include "qorcontent/packs/pack_load.h"
+#include "qorcontent/packs/pack_working.h"
 
 #include "qorcontent/packs/tests/pack_game.h"
 #include "qorcontent/packs/tests/winter_pack.h"
@@ -208,4 +209,57 @@ TEST(PackLoad, KeptRecordsReadBackAsSavedAndTheReadersWordHolds) {
     const std::vector<std::string> expected = {"strings.patch line 2: expected LABEL = text"};
     EXPECT_EQ(messages, expected);
     EXPECT_TRUE(e.stringEdits.empty());
+}
+
+TEST(PackLoad, AValueThatStartsLikeACommentKeepsTheEditAfterIt) {
+    // A zero byte divides words of monster.bin but starts no comment before
+    // '#': "HEALTH" is "#1" and "SPEED" is 2. Saved and read back, both stay.
+    pack_test::OpenedGame g;
+    PackEditor& e = g.editor;
+    const qor::testdata::TempFolder pack("qor-pack-load");
+    pack.write("monster.patch", std::string("Ogre\n    HEALTH\0#1\n    SPEED 2\nEND\n", 35));
+    e.load(pack.path(), "p");
+    const std::vector<TableEdit> expected = {{1, "", "Ogre", "HEALTH", 0, "#1"}, {1, "", "Ogre", "SPEED", 0, "2"}};
+    ASSERT_EQ(e.tableEdits, expected);
+    e.folder = pack / "saved";
+    e.save();
+    e.load(pack / "saved", "p");
+    EXPECT_EQ(e.tableEdits, expected);
+}
+
+TEST(PackLoad, LabelsWhoseSetLineReadsAsAnotherLineReadBackAsSaved) {
+    // "Say:Hi.speech" and "Odd+" can only come as appends: a set line of
+    // either would name a speech file or append to another label. A speech
+    // line of a label without texts is refused by the game: left out here.
+    OpenedGame g;
+    PackEditor& e = g.editor;
+    const qor::testdata::TempFolder pack("qor-pack-load");
+    pack.write("strings.patch",
+               "Say:Hi.speech += hi\nOdd++= one\nOdd+ += two\nNone:Here.speech = x.wav\n"
+               "GUI:Ok.speech.speech = no.wav\n");
+    const std::vector<std::string> messages = e.load(pack.path(), "p");
+    const std::vector<std::string> expectedMessages = {
+        "strings.patch: None:Here.speech: no text to give a speech file (left out)",
+        "strings.patch: GUI:Ok.speech.speech: no text to give a speech file (left out)",
+    };
+    EXPECT_EQ(messages, expectedMessages);
+    const std::vector<StringEdit> expected = {
+        {"Say:Hi.speech", {u"hi"}, std::nullopt},
+        {"Odd+", {u"one", u"two"}, std::nullopt},
+    };
+    ASSERT_EQ(e.stringEdits, expected);
+    e.folder = pack / "saved";
+    e.save();
+    EXPECT_TRUE(e.load(pack / "saved", "p").empty());
+    EXPECT_EQ(e.stringEdits, expected);
+    // Where the stock has such a label, its texts are taken away first.
+    e.stockStrings->labels.push_back(e.stockStrings->labels.front());
+    e.stockStrings->labels.back().name = "Odd+";
+    EXPECT_EQ(stringPatchLines(e.stringEdits, &*e.stockStrings),
+              (std::vector<qor::content::StringPatchLine>{
+                  {"Say:Hi.speech", qor::content::StringPatchOp::Append, u"hi"},
+                  {"Odd+", qor::content::StringPatchOp::Remove, u""},
+                  {"Odd+", qor::content::StringPatchOp::Append, u"one"},
+                  {"Odd+", qor::content::StringPatchOp::Append, u"two"},
+              }));
 }
