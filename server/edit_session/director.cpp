@@ -151,6 +151,9 @@ bool EditSessionDirector::step(SessionHost& host, std::uint32_t now) {
     for (std::uint8_t id : timedOut)
         closeRequest(host, id, "No answer");
 
+    if (playTest_ && host.gameOver())
+        endPlayTest(host);
+
     std::uint32_t interval = config_.liveIntervalMs;
     if (config_.liveCreatures && config_.liveCreaturesIntervalMs > interval)
         interval = config_.liveCreaturesIntervalMs;
@@ -159,8 +162,6 @@ bool EditSessionDirector::step(SessionHost& host, std::uint32_t now) {
         sendLive(host);
     }
 
-    if (playTest_ && host.gameOver())
-        endPlayTest(host);
     autoPublish(host);
     return version_ != versionBefore;
 }

@@ -63,13 +63,14 @@ protected:
         c.mapsFolder = folder.path();
         c.mapName = "Workshop";
         c.keys = qor::StockKeys(qor::testdata::testKeyTable());
-        c.liveView = false;
+        c.liveView = liveView();
         director = std::make_unique<EditSessionDirector>(things, std::move(c));
         GameHost::Options o = baseOptions();
         const auto path = setUpEditSession(*director, o, "Workshop");
         host = std::make_unique<GameHost>(things, path, std::move(o));
         session = std::make_unique<RecordingSession>(*host);
     }
+    virtual bool liveView() const { return false; }
     World& w() { return host->world(); }
     // A host frame, then the director's step, as the in-process host runs them.
     void frame() {
@@ -292,6 +293,36 @@ TEST_F(PlayersTest, APlayTestRoundEndsWhenTheGameDoes) {
     EXPECT_EQ(host->currentMapName(), "Workshop");
     EXPECT_FALSE(session->gameOver());
     EXPECT_FALSE(director->playTest());
+}
+
+class PlayersLiveTest : public PlayersTest {
+protected:
+    bool liveView() const override { return true; }
+};
+
+TEST_F(PlayersLiveTest, TheLiveViewTellsStockClientsApart) {
+    const std::uint8_t ann = member(u"Ann");
+    TestClient& b = join(u"Bob");
+    arrive(b);
+    const std::uint8_t bob = b.connection.channel.peerId;
+    std::string reason;
+    ASSERT_TRUE(director->placeCharacter(*session, ann, reason, 700.9f, 800.2f));
+    session->sent.clear();
+    for (int i = 0; i < 10; ++i)
+        frame();
+    std::vector<mapedit::SessionLiveUnit> last;
+    for (const auto& m : assemble(session->sent[ann]))
+        if (m.kind == static_cast<std::uint8_t>(mapedit::SessionKind::Live))
+            last = mapedit::decodeSessionLive(m.payload.data(), m.payload.size());
+    ASSERT_EQ(last.size(), 2u);
+    EXPECT_EQ(last[0].objectId, character(ann).id);
+    EXPECT_EQ(last[0].flags, 1);
+    EXPECT_EQ(last[0].name, "Ann");
+    EXPECT_EQ(last[0].x, 700);
+    EXPECT_EQ(last[0].y, 800);
+    EXPECT_EQ(last[1].objectId, character(bob).id);
+    EXPECT_EQ(last[1].flags, 1 | 2);
+    EXPECT_TRUE(session->sent[bob].empty()) << "a stock client is sent nothing";
 }
 
 } // namespace
