@@ -138,8 +138,8 @@ bool EditSessionDirector::step(SessionHost& host, std::uint32_t now) {
     if (carriesMod())
         streamModFiles(host);
 
-    // A parked member whose player is back in play: the play-test and
-    // parking handlers own parking; nothing parks members yet.
+    // A parked member whose character the game brought back into play.
+    unparkPlayersInPlay(host);
 
     expireLocks(host);
     sendEditorsIfChanged(host);
@@ -151,14 +151,17 @@ bool EditSessionDirector::step(SessionHost& host, std::uint32_t now) {
     for (std::uint8_t id : timedOut)
         closeRequest(host, id, "No answer");
 
+    if (playTest_ && host.gameOver())
+        endPlayTest(host);
+
     std::uint32_t interval = config_.liveIntervalMs;
     if (config_.liveCreatures && config_.liveCreaturesIntervalMs > interval)
         interval = config_.liveCreaturesIntervalMs;
-    if (config_.liveView && std::uint32_t(now_ - lastLive_) >= interval)
-        lastLive_ = now_; // the live view's messages are the players' handler's
+    if (config_.liveView && std::uint32_t(now_ - lastLive_) >= interval) {
+        lastLive_ = now_;
+        sendLive(host);
+    }
 
-    if (playTest_ && host.gameOver())
-        endPlayTest(host);
     autoPublish(host);
     return version_ != versionBefore;
 }

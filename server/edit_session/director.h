@@ -119,6 +119,9 @@ public:
         bool refused = false;
         std::uint32_t refusedAt = 0;
         bool parked = false;
+        // Where the character stood when the session made it an observer.
+        bool stoodAside = false;
+        float stoodX = 0, stoodY = 0;
         std::uint32_t lastHeard = 0;
         std::vector<RenumberingEntry> renumberings;
         mapedit::ChunkAssembly reassembly;
@@ -259,6 +262,24 @@ public:
     void endPlayTest(SessionHost& host);
     std::uint32_t playTestMode() const { return playTestMode_; }
 
+    // The members' characters in the running game: standing aside (as an
+    // observer) and coming back, at a clicked spot or where it stood aside;
+    // jumping in beside another player. Each request gets one Park reply.
+    void park(SessionHost& host, std::uint8_t id, const mapedit::SessionPark& request);
+    void joinBeside(SessionHost& host, std::uint8_t id, std::uint32_t target);
+    // Puts the member's character at the spot, or the nearest free one
+    // within six cells; false with the reason when it can't.
+    bool placeCharacter(SessionHost& host, std::uint8_t id, std::string& reason, float x, float y);
+    // The positions of every character (and every creature, with
+    // liveCreatures) to the joined members that have room for them.
+    void sendLive(SessionHost& host);
+    // A spot lies on the map: 23 <= x, y < 5865, the outermost ring of
+    // cells being no spot.
+    static bool onTheMap(float x, float y);
+    // The Live message's size limits.
+    static constexpr std::size_t liveUnitLimit = 400;
+    static constexpr std::size_t liveByteLimit = 10560;
+
     // The map's script: the compile report after an edit that sets it, to
     // editors and host; a reload request, hot or restarting.
     void checkScript(SessionHost& host);
@@ -319,6 +340,8 @@ private:
     std::vector<std::uint8_t> modProjectPayload();
     std::string memberNameOr(std::uint32_t id, const std::string& otherwise) const;
     void dropLive(SessionHost& host, std::uint32_t id);
+    ServerObject* characterOf(SessionHost& host, std::uint8_t id);
+    void unparkPlayersInPlay(SessionHost& host);
     void lookUpBaseline(SessionHost& host);
 
     const things::ThingDb& things_;

@@ -64,8 +64,6 @@ const std::array<Entry, 16> kTable = {{
      [](EditSessionDirector& d, SessionHost& h, std::uint8_t id, const std::vector<std::uint8_t>& p) {
          d.relayPresence(h, id, mapedit::decodeSessionPresence(bytes(p), p.size()));
      }},
-    // The handlers below belong to parking and jumping in:
-    // their messages are read and checked here and do nothing else yet.
     {SessionKind::Publish, Sender::Host,
      [](EditSessionDirector& d, SessionHost& h, std::uint8_t, const std::vector<std::uint8_t>& p) {
          d.publish(h, mapedit::decodeSessionU32(bytes(p), p.size()) == 0);
@@ -88,12 +86,12 @@ const std::array<Entry, 16> kTable = {{
          d.applySettings(h, s.othersMayEdit, s.flags);
      }},
     {SessionKind::Park, Sender::AnyJoined,
-     [](EditSessionDirector&, SessionHost&, std::uint8_t, const std::vector<std::uint8_t>& p) {
-         (void)mapedit::decodeSessionPark(bytes(p), p.size());
+     [](EditSessionDirector& d, SessionHost& h, std::uint8_t id, const std::vector<std::uint8_t>& p) {
+         d.park(h, id, mapedit::decodeSessionPark(bytes(p), p.size()));
      }},
     {SessionKind::JumpIn, Sender::AnyJoined,
-     [](EditSessionDirector&, SessionHost&, std::uint8_t, const std::vector<std::uint8_t>& p) {
-         (void)mapedit::decodeSessionU32(bytes(p), p.size());
+     [](EditSessionDirector& d, SessionHost& h, std::uint8_t id, const std::vector<std::uint8_t>& p) {
+         d.joinBeside(h, id, mapedit::decodeSessionU32(bytes(p), p.size()));
      }},
     {SessionKind::ModFile, Sender::ModMember,
      [](EditSessionDirector& d, SessionHost& h, std::uint8_t id, const std::vector<std::uint8_t>& p) {

@@ -1,6 +1,8 @@
 #include "server/edit_session/game_host_session.h"
 
+#include "server/host/observers.h"
 #include "server/world/player_data.h"
+#include "server/world/rounding_scope.h"
 #include "server/world/server_object.h"
 #include "server/world/simulation.h"
 #include "server/world/world.h"
@@ -28,6 +30,14 @@ std::vector<SessionPlayer> GameHostSession::players() const {
 
 std::size_t GameHostSession::backlog(std::uint8_t player) const {
     return host_.reliableBacklog(player);
+}
+
+std::size_t GameHostSession::sequenceGap(std::uint8_t player) const {
+    const qor::net::HostTransport::Peer* record = host_.clientRecord(player);
+    if (!record)
+        return 0;
+    // The next number to send less one, past the last one acknowledged.
+    return static_cast<std::uint8_t>(record->channel.nextSeq - 1 - record->channel.lastAck);
 }
 
 bool GameHostSession::sendReliable(std::uint8_t player, std::span<const std::uint8_t> bytes) {
@@ -61,6 +71,69 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> GameHostSession::mapObjects
 
 std::uint32_t GameHostSession::worldFrame() const {
     return host_.simulation().stepDivider.frame;
+}
+
+bool GameHostSession::gameOver() const {
+    return (host_.world().flags & world_flag::Intermission) != 0;
+}
+
+void GameHostSession::clearGameOver() {
+    Simulation& sim = host_.simulation();
+    host_.world().flags &= ~world_flag::Intermission;
+    sim.intermissionArmed = 0;
+    sim.intermissionMinEnd = 0;
+    sim.intermissionOver = 0;
+}
+
+namespace {
+
+ServerObject* character(World& world, std::uint32_t objectId) {
+    ServerObject* o = world.objectById(objectId);
+    return o && o->playerData && !o->destroyed() ? o : nullptr;
+}
+
+} // namespace
+
+bool GameHostSession::makeObserver(std::uint32_t objectId) {
+    ServerObject* o = character(host_.world(), objectId);
+    if (!o)
+        return false;
+    RoundingScope rounding(host_.options.roundTowardZero != 0);
+    Fight fight = host_.simulation().fight(host_.world().frame);
+    return qor::server::makeObserver(fight, *o, 0, false);
+}
+
+void GameHostSession::returnToPlay(std::uint32_t objectId) {
+    World& w = host_.world();
+    ServerObject* o = character(w, objectId);
+    if (!o)
+        return;
+    RoundingScope rounding(host_.options.roundTowardZero != 0);
+    Fight fight = host_.simulation().fight(w.frame);
+    assignSmallestTeam(fight, *o);
+    w.seams->team->backIntoPlay(fight, *o);
+    stopWatching(fight, *o);
+    o->playerData->watchedId = 0;
+}
+
+void GameHostSession::movePlayer(std::uint32_t objectId, float x, float y) {
+    World& w = host_.world();
+    ServerObject* o = character(w, objectId);
+    if (!o)
+        return;
+    RoundingScope rounding(host_.options.roundTowardZero != 0);
+    w.seams->map->teleport(w, *o, x, y, host_.simulation().stepDivider.frame);
+    o->playerData->viewX = x;
+    o->playerData->viewY = y;
+}
+
+std::pair<float, float> GameHostSession::playerStart(std::uint32_t objectId) {
+    World& w = host_.world();
+    ServerObject* o = character(w, objectId);
+    if (!o)
+        return {0.0f, 0.0f};
+    RoundingScope rounding(host_.options.roundTowardZero != 0);
+    return w.playerStart(*o, host_.simulation().rng);
 }
 
 } // namespace qor::server

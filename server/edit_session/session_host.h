@@ -37,6 +37,9 @@ public:
     virtual std::vector<SessionPlayer> players() const = 0;
     // Reliable messages sent to the player and not yet acknowledged.
     virtual std::size_t backlog(std::uint8_t player) const = 0;
+    // How far the player's reliable channel has numbered its messages past
+    // the last one acknowledged (0 without a peer).
+    virtual std::size_t sequenceGap(std::uint8_t /*player*/) const { return 0; }
     // Both send only to a player with a peer whose client is this system's
     // own; false when nothing was sent. Neither throws.
     virtual bool sendReliable(std::uint8_t player, std::span<const std::uint8_t> bytes) = 0;
@@ -60,6 +63,17 @@ public:
     // Whether the game marked its round as over, and clearing that mark.
     virtual bool gameOver() const { return false; }
     virtual void clearGameOver() {}
+
+    // The members' characters, each by its world object id (a player's
+    // object with a player record). Standing one aside makes it an observer
+    // through the host's rules; false when they refuse.
+    virtual bool makeObserver(std::uint32_t /*objectId*/) { return false; }
+    // Back into play: dealt into the smallest team, in play, watching nothing.
+    virtual void returnToPlay(std::uint32_t /*objectId*/) {}
+    // The world's teleport, the player's view point following.
+    virtual void movePlayer(std::uint32_t /*objectId*/, float /*x*/, float /*y*/) {}
+    // Where the world would start the character.
+    virtual std::pair<float, float> playerStart(std::uint32_t /*objectId*/) { return {0.0f, 0.0f}; }
 };
 
 } // namespace qor::server

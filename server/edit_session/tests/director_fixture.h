@@ -97,6 +97,11 @@ public:
         auto it = backlogs.find(player);
         return it == backlogs.end() ? 0 : it->second;
     }
+    std::map<std::uint8_t, std::size_t> gaps;
+    std::size_t sequenceGap(std::uint8_t player) const override {
+        auto it = gaps.find(player);
+        return it == gaps.end() ? 0 : it->second;
+    }
     bool sendReliable(std::uint8_t id, std::span<const std::uint8_t> bytes) override {
         if (!ownPeer(id))
             return false;

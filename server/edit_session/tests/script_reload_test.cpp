@@ -24,7 +24,10 @@ protected:
     std::unique_ptr<WorldScript> running;
 
     void SetUp() override {
-        DirectorTest::SetUp();
+        // The live view would be heard too: these tests listen for replies.
+        EditSessionDirector::Config c = workshopConfig();
+        c.liveView = false;
+        make(std::move(c));
         world = std::make_unique<World>();
         world->seams = &seams;
         host.liveWorld = world.get();
