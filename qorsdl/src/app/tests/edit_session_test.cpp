@@ -295,6 +295,37 @@ TEST(Qorcore, EditSessionHostedAndJoinedOnLoopback) {
     EXPECT_EQ(test::countLines(test::readText(hostLog), "edit session: ours"), 1u);
 }
 
+// A player whose game folder lacks the session's copy of a stock map
+// downloads it from the host, as any player of a stock game would.
+TEST(Qorcore, AJoinerDownloadsTheSessionsCopyOfAStockMap) {
+    qor::testdata::TempFolder game("qor-game"), other("qor-game"), home("qor-home");
+    ASSERT_EQ(test::runProgram(TESTDATA_PROGRAM, {game.path().string()}), 0);
+    ASSERT_EQ(test::runProgram(TESTDATA_PROGRAM, {other.path().string()}), 0);
+    const auto env = sessionEnvironment(home.path());
+    const auto hostLog = home / "host.txt";
+    Child host{test::startProgram(
+        QORCORE_PROGRAM,
+        {"--game-dir", game.path().string(), "--host-loopback", "--no-lan", "--no-zirv", "--host-edit", "Estate",
+         "--host-port", "0", "--editor-user-dir", (home / "HU").string(), "--no-gpu", "--log", hostLog.string()},
+        env)};
+    const std::string hosting = test::awaitLine(hostLog, "edit session: hosting ", 15000);
+    ASSERT_FALSE(hosting.empty()) << test::readText(hostLog);
+    const std::string prefix = "edit session: hosting ed_estat at ";
+    const std::string address = hosting.substr(prefix.size(), hosting.size() - prefix.size() - 11);
+
+    const auto log = home / "joiner.txt";
+    const auto cache = home / "downloaded";
+    Child joiner{
+        test::startProgram(QORCORE_PROGRAM,
+                           {"--game-dir", other.path().string(), "--no-lan", "--no-zirv", "--connect", address,
+                            "--name", "Joiner", "--map-cache", cache.string(), "--no-gpu", "--log", log.string()},
+                           env)};
+    EXPECT_FALSE(test::awaitLine(log, "[log] map saved to ", 20000).empty())
+        << test::readText(log) << test::readText(hostLog);
+    EXPECT_TRUE(std::filesystem::exists(cache / "ed_estat" / "ed_estat.map"));
+    EXPECT_EQ(test::countLines(test::readText(hostLog), "host: The map could not be compressed."), 0u);
+}
+
 // Where closing the session's editor leads: a joiner's editor closes back to
 // the session's game, the host's ends the session for everyone and, started
 // without menus, the program.
