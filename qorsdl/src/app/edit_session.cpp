@@ -293,6 +293,12 @@ qor::server::EditSessionDirector::Config sessionConfig(App& app, const fs::path&
     return c;
 }
 
+// Where a hosted session's map is kept and published: the editor's maps
+// folder when one is given, else the game's.
+fs::path sessionMapsFolder(const App& app) {
+    return app.options.editorMapsDir.empty() ? app.gameDir / "maps" : app.options.editorMapsDir;
+}
+
 // The front end takes a session just hosted as its own.
 void hostedSession(App& app, const std::string& map, std::uint16_t port, bool listed) {
     app.sessionPlayFullWindow = false;
@@ -302,40 +308,6 @@ void hostedSession(App& app, const std::string& map, std::uint16_t port, bool li
 }
 
 } // namespace
-
-qor::server::EditSessionDirector::Config commandLineEditSession(App& app, const LaunchOptions& o, std::string& map) {
-    qor::server::EditSessionDirector::Config c = sessionConfig(app, app.gameDir / "maps", o.hostEditMap);
-    if (qor::mapedit::isStockMap(c.mapName) || qor::mapedit::checkMapName(c.mapName).has_value()) {
-        // A session publishes its map under its own name, never a stock one.
-        const std::string copy = qor::mapedit::suggestMapName(c.mapName);
-        const fs::path from = qor::resolveIgnoringCase(c.mapsFolder / c.mapName / (c.mapName + ".map"));
-        const fs::path to = c.mapsFolder / copy / (copy + ".map");
-        std::error_code ec;
-        if (!fs::exists(to, ec)) {
-            fs::create_directories(to.parent_path(), ec);
-            fs::copy_file(from, to, ec);
-            if (ec)
-                throw std::runtime_error(fmt::format("edit session: {} can't be copied: {}", c.mapName, ec.message()));
-        }
-        logLine(fmt::format("edit session: the map {} is edited as {}", c.mapName, copy));
-        c.mapName = copy;
-    }
-    map = c.mapName;
-    if (!o.hostEditMod.empty()) {
-        // The id names a folder only once it is known to be one.
-        if (qor::modes::script::isKey(o.hostEditMod))
-            c.modFolder = hostModsFolder() / o.hostEditMod;
-        else
-            logLine(fmt::format("--host-edit-mod: \"{}\" isn't a mod's id (a-z, 0-9 and _): the session carries no mod",
-                                o.hostEditMod));
-    }
-    return c;
-}
-
-void hostedCommandLineSession(App& app, const std::string& map, std::uint16_t port) {
-    hostedSession(app, map, port, false);
-    logLine(fmt::format("qorsdl {}: edit session {}", programVersion, map));
-}
 
 std::string sessionServerName(const std::string& playerName) {
     // Fifteen characters, never a character cut in two.
@@ -356,7 +328,7 @@ std::string hostEditSession(App& app, const editor::SessionSetup& setup, std::ui
     if (app.localHost || app.session)
         return "a game is already running here";
     const fs::path gameMaps = app.gameDir / "maps";
-    const fs::path mapsFolder = app.options.editorMapsDir.empty() ? gameMaps : app.options.editorMapsDir;
+    const fs::path mapsFolder = sessionMapsFolder(app);
     if (std::string why = editor::prepareSessionMap(setup, mapsFolder, gameMaps, app.things); !why.empty())
         return why;
     HostSettings s;
@@ -397,12 +369,50 @@ std::string hostEditSession(App& app, const editor::SessionSetup& setup, std::ui
     listHostedGame(app, listing, "edit session");
     app.menusShown = false;
     joinOwnGame(app, listed && !app.options.privateTest);
+    if (app.dedicated)
+        return {};
     if (!app.session) {
         app.sessionHosted = false;
         app.mapCacheDir = app.playtestReturn.mapFolder;
         return "the session hosted here couldn't be joined";
     }
     return {};
+}
+
+editor::SessionSetup commandLineSessionSetup(const std::string& map, const std::string& modId,
+                                             const fs::path& mapsFolder, const fs::path& modsFolder) {
+    editor::SessionSetup setup;
+    setup.startMap = map;
+    setup.sessionMapName = map;
+    if (qor::mapedit::isStockMap(map) || qor::mapedit::checkMapName(map).has_value()) {
+        // A session publishes its map under its own name, never a stock one.
+        setup.sessionMapName = qor::mapedit::suggestMapName(map);
+        // Made once: a later start goes on from the copy and its edits.
+        if (editor::findMapFile(setup.sessionMapName, mapsFolder))
+            setup.startMap = setup.sessionMapName;
+        logLine(fmt::format("edit session: the map {} is edited as {}", map, setup.sessionMapName));
+    }
+    if (!modId.empty()) {
+        // The id names a folder only once it is known to be one.
+        if (qor::modes::script::isKey(modId))
+            setup.modFolder = modsFolder / modId;
+        else
+            logLine(fmt::format("--host-edit-mod: \"{}\" isn't a mod's id (a-z, 0-9 and _): the session carries no mod",
+                                modId));
+    }
+    return setup;
+}
+
+void startHostedEditSession(App& app, const LaunchOptions& o, std::uint16_t port) {
+    const editor::SessionSetup setup =
+        commandLineSessionSetup(o.hostEditMap, o.hostEditMod, sessionMapsFolder(app), hostModsFolder());
+    // The session's editor is open before the session: our own client
+    // attaches it once the session greets it.
+    if (!app.dedicated && !app.localHost && !app.session)
+        openSessionEditor(app);
+    if (std::string why = hostEditSession(app, setup, port, false); !why.empty())
+        throw std::runtime_error("edit session: " + why);
+    logLine(fmt::format("qorsdl {}: edit session {}", programVersion, setup.sessionMapName));
 }
 
 std::string sessionSetupNote(const ListingDecision& listing, std::uint16_t port) {

@@ -15,6 +15,7 @@
 #include <SDL3/SDL.h>
 
 #include <array>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -63,16 +64,20 @@ void backToSessionGame(App& app, std::optional<std::array<float, 2>> point);
 // the editor goes; the frame's result.
 SDL_AppResult hostedSessionGameEnded(App& app);
 
-// `--host-edit MAP`, `--host-edit-mod ID`: the session's configuration on
-// the map the command line names; a stock map is edited as a copy under a
-// suggested name (made once), which `map` becomes. The mod is the mods
-// folder's sub-folder of that id, when the id is a mod's; otherwise the
-// session carries none.
-qor::server::EditSessionDirector::Config commandLineEditSession(App& app, const LaunchOptions& options,
-                                                                std::string& map);
-// After the command line's session is hosted: the front end takes it as
-// its own and logs where it is.
-void hostedCommandLineSession(App& app, const std::string& map, std::uint16_t port);
+// `--host-edit MAP` with `--host-edit-mod ID`: the set-up the command line
+// hosts. A name no session may publish under (a stock map's, or one the name
+// check refuses) becomes a suggested one, copied from the named map the
+// first time and hosted from that copy after. The mod is the mods folder's
+// sub-folder of that id when the id is a mod's; otherwise the session
+// carries none.
+editor::SessionSetup commandLineSessionSetup(const std::string& map, const std::string& modId,
+                                             const std::filesystem::path& mapsFolder,
+                                             const std::filesystem::path& modsFolder);
+// The `--host-edit` start: the session's editor opened (none when dedicated)
+// and the command line's session hosted on the port, unlisted, as the Host
+// dialog hosts one. std::runtime_error ("edit session: " and why) when it
+// wasn't hosted.
+void startHostedEditSession(App& app, const LaunchOptions& options, std::uint16_t port);
 
 // The server name a session's host is listed under: the first 15 characters
 // (code points, not bytes) of the player's name.

@@ -98,17 +98,6 @@ SDL_AppResult startHosting(App& app, const LaunchOptions& o) {
     HostSettings fromFiles;
     readServerSettings(app, fromFiles);
     HostSettings settings = commandLineHost(*o.hostSettings, app.options.loopback, fromFiles);
-    if (!o.hostEditMap.empty()) {
-        // The session's editor is open before the session: its own client
-        // attaches it once the session greets it.
-        if (!app.dedicated)
-            openSessionEditor(app);
-        settings.editSession = commandLineEditSession(app, o, settings.map);
-        settings.serverName = sessionServerName(app.playerSetup.name);
-        settings.maxPlayers = sessionPlayerLimit(settings.maxPlayers);
-        settings.mapCycle = false;
-        settings.mapVote = 0;
-    }
     const bool coop = settings.solo && settings.mode == "coop";
     const auto playerClass = static_cast<std::uint8_t>(app.playerSetup.playerClass);
     if (coop)
@@ -148,8 +137,6 @@ SDL_AppResult startHosting(App& app, const LaunchOptions& o) {
         throw std::runtime_error(hostFailureText(settings.solo, settings.map, e.what()));
     }
     logLine(fmt::format("hosting {} at {}", settings.map, ownHostAddress(app.localHost->boundPort())));
-    if (settings.editSession && !app.dedicated)
-        hostedCommandLineSession(app, settings.map, app.localHost->boundPort());
     // A quest begins on its chat map once the player is in.
     app.questRulesAsked = settings.quest;
     if (campaign) {
@@ -179,7 +166,8 @@ SDL_AppResult startHosting(App& app, const LaunchOptions& o) {
 }
 
 SDL_AppResult startDedicated(App& app, const LaunchOptions& o) {
-    if (!o.hostSettings || o.hostSettings->solo || o.hostSettings->quest || app.options.questGame) {
+    if (o.hostEditMap.empty() &&
+        (!o.hostSettings || o.hostSettings->solo || o.hostSettings->quest || app.options.questGame)) {
         logLine("--dedicated: a solo game needs its player");
         return SDL_APP_FAILURE;
     }
@@ -191,6 +179,11 @@ SDL_AppResult startDedicated(App& app, const LaunchOptions& o) {
     }
     installQuitSignalWake();
     loadHostTables(app);
+    if (!o.hostEditMap.empty()) {
+        startHostedEditSession(app, o, o.hostSettings ? o.hostSettings->port : 18590);
+        logLine("dedicated: no window and no player here");
+        return SDL_APP_CONTINUE;
+    }
     return startHosting(app, o);
 }
 

@@ -233,7 +233,9 @@ void endLiveGame(App& app) {
     if (app.localHost)
         LocalHost::finish(app.localHost);
     app.localHost.reset();
-    if (app.playTest)
+    // A play test and a session hosted here read their map from the editor's
+    // folder only while they run.
+    if (app.playTest || app.sessionHosted)
         app.mapCacheDir = app.playtestReturn.mapFolder;
     if (app.playtestReturn.active) {
         app.playtestReturn.active = false;

@@ -2,6 +2,7 @@
 
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/client_map.h"
+#include "qorsdl/src/app/edit_session.h"
 #include "qorsdl/src/app/editor_launch.h"
 #include "qorsdl/src/app/host_start.h"
 #include "qorsdl/src/app/live_game.h"
@@ -17,12 +18,6 @@
 
 namespace qorsdl {
 namespace {
-
-// A start mode that another part of the program brings: the start fails
-// with a plain reason rather than starting something else.
-[[noreturn]] void notInThisBuild(const char* part) {
-    throw std::runtime_error(fmt::format("{}: not in this build", part));
-}
 
 bool isAnimated(const MapView::MapLight& light) {
     return light.animation != 0 || light.intensityKeys.size() > 1 || light.colourKeys.size() > 1;
@@ -78,13 +73,15 @@ SDL_AppResult enterStartMode(App& app, LaunchOptions& o) {
     if (app.characterFile.empty())
         app.characterFile = app.options.playerFile;
     takeFileClass(app);
+    // An edit session takes the hosting port and none of the other hosting
+    // options.
+    const std::uint16_t sessionPort = o.hostSettings ? o.hostSettings->port : 18590;
     if (!o.hostEditMap.empty()) {
-        if (!o.hostEditMenus) {
-            if (!o.hostSettings)
-                o.hostSettings.emplace();
-            return startHosting(app, o);
-        }
         o.hostSettings.reset();
+        if (!o.hostEditMenus) {
+            startHostedEditSession(app, o, sessionPort);
+            return SDL_APP_CONTINUE;
+        }
     }
     if (o.hostSettings)
         return startHosting(app, o);
@@ -122,7 +119,7 @@ SDL_AppResult enterStartMode(App& app, LaunchOptions& o) {
         openMainMenu(app);
     }
     if (!o.hostEditMap.empty())
-        notInThisBuild("edit sessions");
+        startHostedEditSession(app, o, sessionPort);
     return SDL_APP_CONTINUE;
 }
 

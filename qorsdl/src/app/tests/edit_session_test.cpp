@@ -148,6 +148,47 @@ TEST(EditSessionHosting, ServerNameAndPlayerLimit) {
         EXPECT_EQ(sessionPlayerLimit(wanted), hosted) << wanted;
 }
 
+// What --host-edit and --host-edit-mod make of their words: the map a
+// session may publish under, started from the named map the first time and
+// from the copy after, and a mod only when its id is one.
+TEST(EditSessionHosting, TheCommandLinesSetUp) {
+    struct Case {
+        std::string map, mod;
+        bool copyMade;
+        std::string start, session, modFolder, logged;
+    };
+    const std::string badMod =
+        "--host-edit-mod: \"My Mod\" isn't a mod's id (a-z, 0-9 and _): the session carries no mod";
+    const Case cases[] = {
+        {"Workshop", "", false, "Workshop", "Workshop", "", ""},
+        {"Workshop", "my_mod", false, "Workshop", "Workshop", "my_mod", ""},
+        {"Workshop", "My Mod", false, "Workshop", "Workshop", "", badMod},
+        {"Estate", "", false, "Estate", "ed_estat", "", "edit session: the map Estate is edited as ed_estat"},
+        {"estate", "", false, "estate", "ed_estat", "", "edit session: the map estate is edited as ed_estat"},
+        {"Estate", "", true, "ed_estat", "ed_estat", "", "edit session: the map Estate is edited as ed_estat"},
+        // Longer than the game's map lists hold.
+        {"Workshop12", "", false, "Workshop12", "ed_works", "",
+         "edit session: the map Workshop12 is edited as ed_works"},
+        {"Lab", "../up", false, "Lab", "Lab", "",
+         "--host-edit-mod: \"../up\" isn't a mod's id (a-z, 0-9 and _): the session carries no mod"},
+    };
+    for (const Case& c : cases) {
+        qor::testdata::TempFolder maps("qor-maps");
+        if (c.copyMade)
+            maps.write("ed_estat/ed_estat.map", "copy");
+        test::LogLines log;
+        const editor::SessionSetup setup = commandLineSessionSetup(c.map, c.mod, maps.path(), "/mods");
+        EXPECT_EQ(setup.startMap, c.start) << c.map;
+        EXPECT_EQ(setup.sessionMapName, c.session) << c.map;
+        EXPECT_FALSE(setup.newBlankMap);
+        EXPECT_EQ(setup.modFolder,
+                  c.modFolder.empty() ? std::filesystem::path() : "/mods" / std::filesystem::path(c.modFolder))
+            << c.mod;
+        EXPECT_EQ(log.lines, c.logged.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.logged})
+            << c.map << " " << c.mod;
+    }
+}
+
 TEST(PendingEdits, NothingWithoutAMapView) {
     SessionRig rig;
     rig.app.pendingEdits.overlayShown = true;
@@ -224,9 +265,9 @@ TEST(Qorcore, EditSessionHostedAndJoinedOnLoopback) {
     const auto hostLog = home / "host.txt";
     Child host{test::startProgram(
         QORCORE_PROGRAM,
-        {"--game-dir", game.path().string(), "--host-edit", "Estate", "--host-port", "0", "--editor-user-dir",
-         (home / "HU").string(), "--editor-run", "wait:200;camera:1480,1480,1;wait:5;tool.wall;mouse:580,260;ldown;lup",
-         "--no-gpu", "--log", hostLog.string()},
+        {"--game-dir", game.path().string(), "--host-loopback", "--no-lan", "--no-zirv", "--host-edit", "Estate",
+         "--host-port", "0", "--editor-user-dir", (home / "HU").string(), "--editor-run",
+         "wait:200;camera:1480,1480,1;wait:5;tool.wall;mouse:580,260;ldown;lup", "--no-gpu", "--log", hostLog.string()},
         env)};
     const std::string hosting = test::awaitLine(hostLog, "edit session: hosting ", 15000);
     ASSERT_FALSE(hosting.empty()) << test::readText(hostLog);
@@ -240,8 +281,8 @@ TEST(Qorcore, EditSessionHostedAndJoinedOnLoopback) {
     const auto log = home / "joiner.txt";
     Child joiner{test::startProgram(
         QORCORE_PROGRAM,
-        {"--game-dir", game.path().string(), "--connect", address, "--name", "Joiner", "--pending-view", "final",
-         "--editor-user-dir", (home / "JU").string(), "--no-gpu", "--log", log.string()},
+        {"--game-dir", game.path().string(), "--no-lan", "--no-zirv", "--connect", address, "--name", "Joiner",
+         "--pending-view", "final", "--editor-user-dir", (home / "JU").string(), "--no-gpu", "--log", log.string()},
         env)};
     EXPECT_FALSE(test::awaitLine(log, "edit session: joined, map ed_estat", 20000).empty()) << test::readText(log);
     EXPECT_FALSE(test::awaitLine(log, "pending edits: 1 walls", 30000).empty())
@@ -254,6 +295,37 @@ TEST(Qorcore, EditSessionHostedAndJoinedOnLoopback) {
     EXPECT_EQ(test::countLines(test::readText(hostLog), "edit session: ours"), 1u);
 }
 
+// A player whose game folder lacks the session's copy of a stock map
+// downloads it from the host, as any player of a stock game would.
+TEST(Qorcore, AJoinerDownloadsTheSessionsCopyOfAStockMap) {
+    qor::testdata::TempFolder game("qor-game"), other("qor-game"), home("qor-home");
+    ASSERT_EQ(test::runProgram(TESTDATA_PROGRAM, {game.path().string()}), 0);
+    ASSERT_EQ(test::runProgram(TESTDATA_PROGRAM, {other.path().string()}), 0);
+    const auto env = sessionEnvironment(home.path());
+    const auto hostLog = home / "host.txt";
+    Child host{test::startProgram(
+        QORCORE_PROGRAM,
+        {"--game-dir", game.path().string(), "--host-loopback", "--no-lan", "--no-zirv", "--host-edit", "Estate",
+         "--host-port", "0", "--editor-user-dir", (home / "HU").string(), "--no-gpu", "--log", hostLog.string()},
+        env)};
+    const std::string hosting = test::awaitLine(hostLog, "edit session: hosting ", 15000);
+    ASSERT_FALSE(hosting.empty()) << test::readText(hostLog);
+    const std::string prefix = "edit session: hosting ed_estat at ";
+    const std::string address = hosting.substr(prefix.size(), hosting.size() - prefix.size() - 11);
+
+    const auto log = home / "joiner.txt";
+    const auto cache = home / "downloaded";
+    Child joiner{
+        test::startProgram(QORCORE_PROGRAM,
+                           {"--game-dir", other.path().string(), "--no-lan", "--no-zirv", "--connect", address,
+                            "--name", "Joiner", "--map-cache", cache.string(), "--no-gpu", "--log", log.string()},
+                           env)};
+    EXPECT_FALSE(test::awaitLine(log, "[log] map saved to ", 20000).empty())
+        << test::readText(log) << test::readText(hostLog);
+    EXPECT_TRUE(std::filesystem::exists(cache / "ed_estat" / "ed_estat.map"));
+    EXPECT_EQ(test::countLines(test::readText(hostLog), "host: The map could not be compressed."), 0u);
+}
+
 // Where closing the session's editor leads: a joiner's editor closes back to
 // the session's game, the host's ends the session for everyone and, started
 // without menus, the program.
@@ -262,21 +334,22 @@ TEST(Qorcore, ClosingTheSessionEditor) {
     ASSERT_EQ(test::runProgram(TESTDATA_PROGRAM, {game.path().string()}), 0);
     const auto env = sessionEnvironment(home.path());
     const auto hostLog = home / "host.txt";
-    Child host{test::startProgram(QORCORE_PROGRAM,
-                                  {"--game-dir", game.path().string(), "--host-edit", "Estate", "--host-port", "0",
-                                   "--editor-user-dir", (home / "HU").string(), "--log", hostLog.string()},
-                                  env)};
+    Child host{test::startProgram(
+        QORCORE_PROGRAM,
+        {"--game-dir", game.path().string(), "--host-loopback", "--no-lan", "--no-zirv", "--host-edit", "Estate",
+         "--host-port", "0", "--editor-user-dir", (home / "HU").string(), "--log", hostLog.string()},
+        env)};
     const std::string hosting = test::awaitLine(hostLog, "edit session: hosting ", 15000);
     ASSERT_FALSE(hosting.empty()) << test::readText(hostLog);
     const std::string prefix = "edit session: hosting ed_estat at ";
     const std::string address = hosting.substr(prefix.size(), hosting.size() - prefix.size() - 11);
 
     const auto log = home / "joiner.txt";
-    Child joiner{test::startProgram(
-        QORCORE_PROGRAM,
-        {"--game-dir", game.path().string(), "--connect", address, "--name", "Joiner", "--session-editor",
-         "--editor-run", "wait:60;file.close", "--editor-user-dir", (home / "JU").string(), "--log", log.string()},
-        env)};
+    Child joiner{test::startProgram(QORCORE_PROGRAM,
+                                    {"--game-dir", game.path().string(), "--no-lan", "--no-zirv", "--connect", address,
+                                     "--name", "Joiner", "--session-editor", "--editor-run", "wait:60;file.close",
+                                     "--editor-user-dir", (home / "JU").string(), "--log", log.string()},
+                                    env)};
     EXPECT_FALSE(test::awaitLine(log, "map editor: closed, to the session's game", 30000).empty())
         << test::readText(log);
     // Still in the game, and the editor was opened for the session once.
@@ -285,12 +358,13 @@ TEST(Qorcore, ClosingTheSessionEditor) {
     EXPECT_EQ(test::countLines(test::readText(log), "map editor: open"), 1u) << test::readText(log);
 
     const auto soloLog = home / "alone.txt";
-    EXPECT_EQ(test::runProgram(QORCORE_PROGRAM,
-                               {"--game-dir", game.path().string(), "--host-edit", "Estate", "--host-port", "0",
-                                "--editor-user-dir", (home / "AU").string(), "--editor-run",
-                                "wait:60;file.close;wait:10;session-end:confirm", "--log", soloLog.string()},
-                               env),
-              0)
+    EXPECT_EQ(
+        test::runProgram(QORCORE_PROGRAM,
+                         {"--game-dir", game.path().string(), "--host-loopback", "--no-lan", "--no-zirv", "--host-edit",
+                          "Estate", "--host-port", "0", "--editor-user-dir", (home / "AU").string(), "--editor-run",
+                          "wait:60;file.close;wait:10;session-end:confirm", "--log", soloLog.string()},
+                         env),
+        0)
         << test::readText(soloLog);
     EXPECT_EQ(
         test::countLines(test::readText(soloLog), "map editor: closed, our session ended for everyone in it, to quit"),
@@ -334,6 +408,29 @@ TEST_F(HostedFromSetup, HostsOnLoopbackAndOurClientJoins) {
     // A second Host press while the session runs changes nothing.
     EXPECT_EQ(hostEditSession(app, setup("Estate"), 0, false), "a game is already running here");
     EXPECT_TRUE(app.sessionHosted);
+}
+
+// The host takes the set-up's player limit within 2 to 32, and lists the
+// session under the first 15 characters of the player's name.
+TEST_F(HostedFromSetup, TheHostsLimitAndName) {
+    app.options.loopback = true;
+    app.playerSetup.name = "Abcdefghijklmnopqrst";
+    const std::filesystem::path before = app.mapCacheDir;
+    for (const auto& [wanted, held] : {std::pair{1, 2u}, std::pair{40, 32u}}) {
+        editor::SessionSetup s = setup("Estate");
+        s.playerLimit = wanted;
+        ASSERT_EQ(hostEditSession(app, s, 0, false), "") << wanted;
+        const auto [limit, name] = app.localHost->withGame([](qor::server::GameHost& g) {
+            return std::pair{g.options.maxPlayers, g.options.gameName};
+        });
+        EXPECT_EQ(limit, held) << wanted;
+        EXPECT_EQ(name, "[EDIT] Abcdefghijklmno"); // the director marks a session's name
+        EXPECT_EQ(app.mapCacheDir, game.path() / "maps");
+        endOwnSession(app);
+        ASSERT_FALSE(app.localHost);
+        // Our maps are read where they were before the session.
+        EXPECT_EQ(app.mapCacheDir, before);
+    }
 }
 
 TEST_F(HostedFromSetup, ARefusedMapLeavesNothingRunning) {

@@ -308,10 +308,55 @@ TEST_F(EditorOnApp, TheSessionRowOpensTheHostDialogAndHostStartsTheSessionOnLoop
     EXPECT_TRUE(std::filesystem::exists(cache / "M" / "Estate2" / "Estate2.map"));
     EXPECT_TRUE(log.has("edit session: hosting Estate2 at 127.0.0.1:" + std::to_string(app.localHost->boundPort()) +
                         " (unlisted)"));
-    // Host again while the session runs: refused and said.
+    // Host again while the session runs: refused and said, in the console too.
+    app.console = std::make_unique<Console>(app.font.get(), nullptr);
     e.onHostSession(setup);
     EXPECT_TRUE(log.has("edit session: not hosted: a game is already running here"));
+    ASSERT_FALSE(app.console->lines.empty());
+    EXPECT_EQ(app.console->lines.back().text, "The edit session wasn't hosted: a game is already running here");
+    app.console.reset();
 
+    app.sessionClient.reset();
+    app.session.reset();
+    LocalHost::finish(app.localHost);
+    app.localHost.reset();
+    LocalHost::shutdown(0);
+    setHostLog({});
+}
+
+// The command line's session is hosted the way the Host dialog hosts one: a
+// stock map's copy made with its download package, the editor open before
+// the session, our client joining; a second start while it runs is refused.
+TEST_F(EditorOnApp, TheCommandLineHostsItsSessionAsTheDialogDoes) {
+    if (!app.renderer)
+        GTEST_SKIP() << "no offscreen window here";
+    app.options.loopback = true;
+    app.playerSetup.name = "Abcdefghijklmnopqrst";
+    LaunchOptions o;
+    o.hostEditMap = "Estate";
+    startHostedEditSession(app, o, 0);
+    ASSERT_TRUE(app.localHost);
+    EXPECT_TRUE(app.mapEditor);
+    EXPECT_TRUE(app.session);
+    EXPECT_TRUE(app.sessionHosted);
+    const std::string address = "127.0.0.1:" + std::to_string(app.localHost->boundPort());
+    EXPECT_TRUE(log.has("edit session: the map Estate is edited as ed_estat"));
+    EXPECT_TRUE(log.has("edit session: hosting ed_estat at " + address + " (unlisted)"));
+    EXPECT_TRUE(log.has("qorsdl 0.1.0: edit session ed_estat"));
+    // A joining player downloads the copy's own package.
+    EXPECT_TRUE(std::filesystem::exists(cache / "M" / "ed_estat" / "ed_estat.qxz"));
+    const auto [limit, name] = app.localHost->withGame([](qor::server::GameHost& g) {
+        return std::pair{g.options.maxPlayers, g.options.gameName};
+    });
+    EXPECT_EQ(limit, 16u);
+    EXPECT_EQ(name, "[EDIT] Abcdefghijklmno"); // the director marks a session's name
+    try {
+        startHostedEditSession(app, o, 0);
+        ADD_FAILURE() << "a second session was hosted";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "edit session: a game is already running here");
+    }
+    EXPECT_TRUE(app.sessionHosted);
     app.sessionClient.reset();
     app.session.reset();
     LocalHost::finish(app.localHost);
