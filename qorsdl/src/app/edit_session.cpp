@@ -168,6 +168,7 @@ void editSession(App& app) {
     if (app.sessionPlayInPanel) {
         setInputToGame(app, false);
         app.sessionPlayInPanel = false;
+        app.currentTarget = nullptr;
     }
     app.playViewPointer.reset();
     app.sessionPlayFullWindow = false;
@@ -181,12 +182,28 @@ void editSession(App& app) {
         SDL_StartTextInput(app.window);
 }
 
+void playSessionInPanel(App& app) {
+    if (!app.session || !app.mapEditor)
+        return;
+    // The game draws into its own target for the Map panel from the next
+    // frame on; the keyboard and mouse are the game's until given back.
+    app.sessionPlayInPanel = true;
+    app.sessionPlayFullWindow = false;
+    app.currentTarget = nullptr;
+    setInputToGame(app, true);
+}
+
 void playSession(App& app, bool tell, std::optional<std::array<float, 2>> point) {
     if (!connected(app) || !app.session || !app.mapEditor)
         return;
     if (tell)
         tellWhere(app, false, point ? point : std::optional<std::array<float, 2>>(app.mapEditor->viewCentre));
+    if (!app.mapEditor->settings.playFullWindow) {
+        playSessionInPanel(app);
+        return;
+    }
     // The session's game over the whole window, the editor waiting behind it.
+    app.sessionPlayInPanel = false;
     app.sessionPlayFullWindow = true;
     if (app.bindings)
         app.bindings->heldKeys.clear();

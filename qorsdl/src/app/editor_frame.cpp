@@ -150,12 +150,18 @@ bool editorEvent(App& app, SDL_Event& event, SDL_AppResult& result) {
         }
         return playViewShortcut(app, event);
     }
-    if (app.session && app.playInPanel) {
+    if (app.session && (app.playInPanel || app.sessionPlayInPanel)) {
         if (event.type == SDL_EVENT_QUIT) {
             if (e.requestQuit())
                 result = SDL_APP_SUCCESS;
             else
                 setInputToGame(app, false);
+            return true;
+        }
+        // F2 in the session's game goes back to editing, wherever the
+        // keyboard was.
+        if (app.sessionPlayInPanel && isF2Press(event)) {
+            editSession(app);
             return true;
         }
         if (!app.inputToGame) {

@@ -370,6 +370,14 @@ void fitToPlayView(App& app) {
 
 editor::PlayTestStatus playTestStatus(const App& app) {
     editor::PlayTestStatus s;
+    if (app.sessionPlayInPanel && app.session) {
+        s.gameTexture = app.gameTarget;
+        s.gamePos = {app.letterbox.x, app.letterbox.y};
+        s.gameSize = {app.letterbox.w, app.letterbox.h};
+        s.gameHasInput = app.inputToGame;
+        s.inSession = true;
+        return s;
+    }
     if (!app.playTest || !app.session)
         return s;
     s.behindEditor = !app.playInPanel;
@@ -386,7 +394,7 @@ editor::PlayTestStatus playTestStatus(const App& app) {
 }
 
 std::optional<std::array<float, 2>> playViewToWorld(const App& app, float x, float y) {
-    if (!app.playTest || !app.session || !app.playInPanel)
+    if (!app.session || !((app.playTest && app.playInPanel) || app.sessionPlayInPanel))
         return std::nullopt;
     const SDL_FRect& r = app.letterbox;
     if (r.w < 1 || x < r.x || x >= r.x + r.w || y < r.y || y >= r.y + r.h || !(app.zoom > 0))
@@ -412,7 +420,7 @@ void setPlayTestPaused(App& app, bool paused) {
 }
 
 bool gameInPanel(const App& app) {
-    return app.mapEditor && app.session && app.playTest && app.playInPanel;
+    return app.mapEditor && app.session && ((app.playTest && app.playInPanel) || app.sessionPlayInPanel);
 }
 
 bool gameHoldsWindow(const App& app) {
