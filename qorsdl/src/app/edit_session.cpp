@@ -9,6 +9,7 @@
 #include "qorsdl/src/app/live_game.h"
 #include "qorsdl/src/app/play_test.h"
 #include "qorsdl/src/app/private_test.h"
+#include "qorsdl/src/app/quit_signal_wake.h"
 #include "qorsdl/src/app/start_sequence.h"
 #include "qorsdl/src/cinematics/cinematics.h"
 #include "qorsdl/src/editor/core/map_editor.h"
@@ -314,6 +315,8 @@ qor::server::EditSessionDirector::Config sessionConfig(App& app, const fs::path&
 void hostedSession(App& app, const std::string& map, std::uint16_t port, bool listed) {
     app.sessionPlayFullWindow = false;
     app.sessionHosted = true;
+    // A quit signal must be told from a quit the user asks for.
+    installQuitSignalWake();
     logLine(
         fmt::format("edit session: hosting {} at {} ({})", map, ownHostAddress(port), listed ? "listed" : "unlisted"));
 }
@@ -350,6 +353,8 @@ qor::server::EditSessionDirector::Config commandLineEditSession(App& app, const 
 }
 
 void hostedCommandLineSession(App& app, const std::string& map, std::uint16_t port) {
+    // The cache stays where it is; the session's end puts back what it keeps.
+    app.playtestReturn.mapFolder = app.mapCacheDir;
     hostedSession(app, map, port, false);
     logLine(fmt::format("qorsdl {}: edit session {}", programVersion, map));
 }

@@ -233,7 +233,9 @@ void endLiveGame(App& app) {
     if (app.localHost)
         LocalHost::finish(app.localHost);
     app.localHost.reset();
-    if (app.playTest)
+    // A play test's and our own session's client read their maps where the
+    // editor keeps them: the cache goes back to what it was.
+    if (app.playTest || app.sessionHosted)
         app.mapCacheDir = app.playtestReturn.mapFolder;
     if (app.playtestReturn.active) {
         app.playtestReturn.active = false;
