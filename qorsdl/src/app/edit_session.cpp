@@ -265,7 +265,10 @@ void endOwnSession(App& app) {
 }
 
 void backToSessionGame(App& app, std::optional<std::array<float, 2>> point) {
+    // Nothing of the Map panel's game stays: the game has the window.
     app.sessionPlayInPanel = false;
+    app.inputToGame = false;
+    app.currentTarget = nullptr;
     app.sessionPlayFullWindow = false;
     if (connected(app))
         tellWhere(app, false, point);
