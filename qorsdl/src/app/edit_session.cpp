@@ -9,6 +9,7 @@
 #include "qorsdl/src/app/live_game.h"
 #include "qorsdl/src/app/play_test.h"
 #include "qorsdl/src/app/private_test.h"
+#include "qorsdl/src/app/quit_signal_wake.h"
 #include "qorsdl/src/app/start_sequence.h"
 #include "qorsdl/src/cinematics/cinematics.h"
 #include "qorsdl/src/editor/core/map_editor.h"
@@ -168,6 +169,7 @@ void editSession(App& app) {
     if (app.sessionPlayInPanel) {
         setInputToGame(app, false);
         app.sessionPlayInPanel = false;
+        app.currentTarget = nullptr;
     }
     app.playViewPointer.reset();
     app.sessionPlayFullWindow = false;
@@ -181,12 +183,28 @@ void editSession(App& app) {
         SDL_StartTextInput(app.window);
 }
 
+void playSessionInPanel(App& app) {
+    if (!app.session || !app.mapEditor)
+        return;
+    // The game draws into its own target for the Map panel from the next
+    // frame on; the keyboard and mouse are the game's until given back.
+    app.sessionPlayInPanel = true;
+    app.sessionPlayFullWindow = false;
+    app.currentTarget = nullptr;
+    setInputToGame(app, true);
+}
+
 void playSession(App& app, bool tell, std::optional<std::array<float, 2>> point) {
     if (!connected(app) || !app.session || !app.mapEditor)
         return;
     if (tell)
         tellWhere(app, false, point ? point : std::optional<std::array<float, 2>>(app.mapEditor->viewCentre));
+    if (!app.mapEditor->settings.playFullWindow) {
+        playSessionInPanel(app);
+        return;
+    }
     // The session's game over the whole window, the editor waiting behind it.
+    app.sessionPlayInPanel = false;
     app.sessionPlayFullWindow = true;
     if (app.bindings)
         app.bindings->heldKeys.clear();
@@ -247,7 +265,10 @@ void endOwnSession(App& app) {
 }
 
 void backToSessionGame(App& app, std::optional<std::array<float, 2>> point) {
+    // Nothing of the Map panel's game stays: the game has the window.
     app.sessionPlayInPanel = false;
+    app.inputToGame = false;
+    app.currentTarget = nullptr;
     app.sessionPlayFullWindow = false;
     if (connected(app))
         tellWhere(app, false, point);
@@ -303,6 +324,8 @@ fs::path sessionMapsFolder(const App& app) {
 void hostedSession(App& app, const std::string& map, std::uint16_t port, bool listed) {
     app.sessionPlayFullWindow = false;
     app.sessionHosted = true;
+    // A quit signal must be told from a quit the user asks for.
+    installQuitSignalWake();
     logLine(
         fmt::format("edit session: hosting {} at {} ({})", map, ownHostAddress(port), listed ? "listed" : "unlisted"));
 }

@@ -52,6 +52,9 @@ void editSession(App& app);
 // From the editor to the session's game: the host is told where this member
 // stands when `tell` (at the editor's view centre, or at `point`).
 void playSession(App& app, bool tell, std::optional<std::array<float, 2>> point = std::nullopt);
+// The session's game inside the editor's Map panel, the keyboard and mouse
+// given to it; the editor's play setting chooses this or the whole window.
+void playSessionInPanel(App& app);
 // Once a frame, before the live game's step.
 void checkEditSession(App& app);
 // The session this program hosts ends for everyone in it: its players are

@@ -6,6 +6,7 @@
 #include "qorsdl/src/app/edit_session.h"
 #include "qorsdl/src/app/editor_launch.h"
 #include "qorsdl/src/app/play_test.h"
+#include "qorsdl/src/app/quit_signal_wake.h"
 #include "qorsdl/src/app/start_sequence.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/core/play_view.h"
@@ -124,6 +125,14 @@ SDL_AppResult editorFrame(App& app) {
 bool editorEvent(App& app, SDL_Event& event, SDL_AppResult& result) {
     MapEditor& e = *app.mapEditor;
     result = SDL_APP_CONTINUE;
+    if (event.type == SDL_EVENT_QUIT && app.sessionHosted && app.localHost && quitSignalled()) {
+        // Nobody is there to answer "End the Session?": a quit signal ends
+        // our session for everyone in it, as End and Quit does.
+        logLine("edit session: a quit signal ends our session for everyone in it");
+        e.quitConfirmed = true;
+        result = SDL_APP_SUCCESS;
+        return true;
+    }
     if (app.sessionPlayFullWindow) {
         // The session's game over the whole window: the editor waits.
         if (event.type == SDL_EVENT_QUIT) {
@@ -150,12 +159,18 @@ bool editorEvent(App& app, SDL_Event& event, SDL_AppResult& result) {
         }
         return playViewShortcut(app, event);
     }
-    if (app.session && app.playInPanel) {
+    if (app.session && (app.playInPanel || app.sessionPlayInPanel)) {
         if (event.type == SDL_EVENT_QUIT) {
             if (e.requestQuit())
                 result = SDL_APP_SUCCESS;
             else
                 setInputToGame(app, false);
+            return true;
+        }
+        // F2 in the session's game goes back to editing, wherever the
+        // keyboard was.
+        if (app.sessionPlayInPanel && isF2Press(event)) {
+            editSession(app);
             return true;
         }
         if (!app.inputToGame) {

@@ -48,6 +48,10 @@ void wireLiveGame(App& app, editor::EditorContext& c) {
     c.startPlayTest = [&app](const editor::PlayTestRequest& r) { return launchPlayTest(app, r); };
     c.startPrivateTest = [&app](const editor::PlayTestRequest& r) { return launchPrivateTest(app, r); };
     c.giveInputToGame = [&app] {
+        if (app.sessionPlayInPanel && app.session) {
+            setInputToGame(app, true);
+            return;
+        }
         if (!app.playTest || !app.session)
             return;
         if (app.playInPanel) {
@@ -62,11 +66,17 @@ void wireLiveGame(App& app, editor::EditorContext& c) {
             SDL_StopTextInput(app.window);
         SDL_HideCursor();
     };
+    // The session's game in the Map panel is left for the session's editor;
+    // a play test's game ends.
     c.endPlayTest = [&app] {
-        if (app.playTest)
+        if (app.sessionPlayInPanel)
+            editSession(app);
+        else if (app.playTest)
             endLiveGame(app);
     };
-    c.playTestRunning = [&app] { return app.playTest && app.localHost != nullptr; };
+    c.playTestRunning = [&app] {
+        return (app.playTest && app.localHost != nullptr) || (app.sessionPlayInPanel && app.session != nullptr);
+    };
     c.runOnHost = [&app](const std::function<void(qor::server::GameHost&)>& work) {
         if (app.localHost)
             app.localHost->withGame([&](qor::server::GameHost& game) { work(game); });
@@ -77,6 +87,10 @@ void wireLiveGame(App& app, editor::EditorContext& c) {
     };
     c.playTestStatus = [&app] { return playTestStatus(app); };
     c.setGameHasInput = [&app](bool on) {
+        if (app.sessionPlayInPanel && app.session) {
+            setInputToGame(app, on);
+            return;
+        }
         if (!app.playTest || !app.session)
             return;
         if (app.playInPanel)

@@ -1,7 +1,6 @@
 #include "qorsdl/src/app/pending_edits.h"
 
 #include "qorsdl/src/app/app.h"
-#include "qorsdl/src/editor/differences/document_differences.h"
 #include "qorsdl/src/editor/document/read_document.h"
 #include "qorsdl/src/editor/pending_overlay.h"
 
@@ -11,7 +10,7 @@
 
 namespace qorsdl {
 
-void showPendingEdits(App& app) {
+void showPendingEdits(App& app, PendingDiffer differ) {
     if (!app.mapView)
         return;
     App::PendingEditsState& s = app.pendingEdits;
@@ -46,7 +45,10 @@ void showPendingEdits(App& app) {
     const qor::mapedit::MapDocument& base = s.document ? *s.document : session->published();
     qor::mapedit::PendingDiff diff;
     try {
-        diff = qor::mapedit::diffDocuments(session->working(), base, app.things);
+        // The session's document as it stands is the one the client keeps
+        // current: the attached editor's, else its own working copy, which
+        // an attached editor leaves behind.
+        diff = differ(session->shown(), base, app.things);
     } catch (const std::exception& e) {
         // The last overlay stays; the next change tries again.
         logLine(fmt::format("pending edits: {}", e.what()));

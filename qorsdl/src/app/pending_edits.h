@@ -5,11 +5,18 @@
 // the map shown, the session's working copy, its published version or the
 // view mode changed.
 
+#include "qorsdl/src/editor/differences/document_differences.h"
+
 namespace qorsdl {
 
 class App;
 
+// What the session's document differs in from the map the game shows.
+using PendingDiffer = qor::mapedit::PendingDiff (*)(const qor::mapedit::MapDocument& session,
+                                                    const qor::mapedit::MapDocument& shown,
+                                                    const qor::things::ThingDb& things);
+
 // Once a frame while a game frame runs.
-void showPendingEdits(App& app);
+void showPendingEdits(App& app, PendingDiffer differ = qor::mapedit::diffDocuments);
 
 } // namespace qorsdl

@@ -233,8 +233,8 @@ void endLiveGame(App& app) {
     if (app.localHost)
         LocalHost::finish(app.localHost);
     app.localHost.reset();
-    // A play test and a session hosted here read their map from the editor's
-    // folder only while they run.
+    // A play test's and our own session's client read their maps where the
+    // editor keeps them: the cache goes back to what it was.
     if (app.playTest || app.sessionHosted)
         app.mapCacheDir = app.playtestReturn.mapFolder;
     if (app.playtestReturn.active) {
@@ -372,6 +372,14 @@ void fitToPlayView(App& app) {
 
 editor::PlayTestStatus playTestStatus(const App& app) {
     editor::PlayTestStatus s;
+    if (app.sessionPlayInPanel && app.session) {
+        s.gameTexture = app.gameTarget;
+        s.gamePos = {app.letterbox.x, app.letterbox.y};
+        s.gameSize = {app.letterbox.w, app.letterbox.h};
+        s.gameHasInput = app.inputToGame;
+        s.inSession = true;
+        return s;
+    }
     if (!app.playTest || !app.session)
         return s;
     s.behindEditor = !app.playInPanel;
@@ -388,7 +396,7 @@ editor::PlayTestStatus playTestStatus(const App& app) {
 }
 
 std::optional<std::array<float, 2>> playViewToWorld(const App& app, float x, float y) {
-    if (!app.playTest || !app.session || !app.playInPanel)
+    if (!app.session || !((app.playTest && app.playInPanel) || app.sessionPlayInPanel))
         return std::nullopt;
     const SDL_FRect& r = app.letterbox;
     if (r.w < 1 || x < r.x || x >= r.x + r.w || y < r.y || y >= r.y + r.h || !(app.zoom > 0))
@@ -414,7 +422,7 @@ void setPlayTestPaused(App& app, bool paused) {
 }
 
 bool gameInPanel(const App& app) {
-    return app.mapEditor && app.session && app.playTest && app.playInPanel;
+    return app.mapEditor && app.session && ((app.playTest && app.playInPanel) || app.sessionPlayInPanel);
 }
 
 bool gameHoldsWindow(const App& app) {

@@ -59,12 +59,14 @@ void placePlayTestPlayer(App& app);
 // to it while the game has the input.
 void fitToPlayView(App& app);
 
-// What the editor's play view is told of the running test.
+// What the editor's play view is told of the running test, or of the
+// session's game played in the Map panel.
 editor::PlayTestStatus playTestStatus(const App& app);
 // The world point under a window position inside the Map panel's game.
 std::optional<std::array<float, 2>> playViewToWorld(const App& app, float x, float y);
 void setPlayTestPaused(App& app, bool paused);
-// The game shown in the Map panel: the frame draws it, then the editor.
+// The game shown in the Map panel (a play test's, or the session's): the
+// frame draws it, then the editor.
 bool gameInPanel(const App& app);
 // A full-window test whose game holds the window: the game's frame alone.
 bool gameHoldsWindow(const App& app);

@@ -4,6 +4,7 @@
 
 #include <semaphore.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <mutex>
@@ -20,9 +21,13 @@ sem_t signalled;
 std::mutex waitMutex;
 LocalHost* waiting = nullptr;
 bool quitSeen = false;
+// Set in the handler, so lock-free.
+std::atomic<bool> signalCame{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 void onQuitSignal(int sig) {
     const int saved = errno;
+    signalCame.store(true, std::memory_order_relaxed);
     const struct sigaction& previous = sig == SIGINT ? previousInt : previousTerm;
     if (previous.sa_handler == SIG_DFL) {
         // Nobody turns it into a quit: it ends the program as it would have.
@@ -67,6 +72,10 @@ void installQuitSignalWake() {
         chain(SIGINT, previousInt);
         chain(SIGTERM, previousTerm);
     });
+}
+
+bool quitSignalled() {
+    return signalCame.load(std::memory_order_relaxed);
 }
 
 void waitForWorkOrQuit(LocalHost& host) {

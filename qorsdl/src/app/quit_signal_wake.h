@@ -15,5 +15,8 @@ void installQuitSignalWake();
 // The main thread's idle wait for `host`'s work, however long, ended by a
 // quit signal too (one that came before the wait ends it at once).
 void waitForWorkOrQuit(LocalHost& host);
+// Whether a quit signal came since the wake was installed: the quit that SDL
+// makes of it is then nobody's answer to a question.
+bool quitSignalled();
 
 } // namespace qorsdl

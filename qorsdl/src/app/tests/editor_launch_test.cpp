@@ -7,6 +7,8 @@
 #include "qorsdl/src/app/play_test.h"
 #include "qorsdl/src/app/tests/app_test_support.h"
 #include "qorsdl/src/editor/core/map_editor.h"
+#include "qorsdl/src/editor/session/session_messages.h"
+#include "qorsdl/src/editor/session/session_packets.h"
 #include "qorsdl/src/host/local_host.h"
 
 #include "qor/compress/compressed_map_codec.h"
@@ -274,6 +276,102 @@ TEST_F(EditorOnApp, ThePanelGameTakesEventsUntilTheyComeBack) {
     EXPECT_EQ(result, SDL_APP_SUCCESS);
     app.playTest = false;
     app.fullWindowShown = false;
+}
+
+// The session's game played in the Map panel, as the editor's play setting
+// has it by default: the editor's operations see it as the live game; F2,
+// the Edit button and Stop go back to editing with the game still running.
+TEST_F(EditorOnApp, TheSessionsGamePlaysInTheMapPanelAndF2EditsAgain) {
+    if (!app.renderer)
+        GTEST_SKIP() << "no offscreen window here";
+    openEditor(app, {});
+    startLiveSession(app, "127.0.0.1:9");
+    ASSERT_TRUE(app.session && app.sessionClient);
+    const std::vector<std::uint8_t> hello = qor::mapedit::encodeSessionHello({0, 0, true, 0, 2, "Yard"});
+    std::uint32_t counter = 0;
+    for (const auto& packet : qor::mapedit::sessionPackets(static_cast<std::uint8_t>(qor::mapedit::SessionKind::Hello),
+                                                           hello.data(), hello.size(), counter))
+        app.session->client.modeHandlers.at(qor::mapedit::sessionMessageCode)(packet);
+    ASSERT_TRUE(app.sessionClient->helloReceived());
+    const editor::EditorContext& c = app.mapEditor->context;
+    EXPECT_FALSE(c.playTestRunning());
+
+    ASSERT_FALSE(app.mapEditor->settings.playFullWindow);
+    playSession(app, false);
+    EXPECT_TRUE(app.sessionPlayInPanel);
+    EXPECT_FALSE(app.sessionPlayFullWindow);
+    EXPECT_TRUE(app.inputToGame);
+    EXPECT_TRUE(gameInPanel(app));
+    EXPECT_FALSE(gameHoldsWindow(app));
+    EXPECT_TRUE(c.playTestRunning());
+    editor::PlayTestStatus status = c.playTestStatus();
+    EXPECT_TRUE(status.inSession && status.gameHasInput && !status.behindEditor && !status.paused);
+    // The panel's picture is where the letterbox puts the game.
+    app.letterbox = {200, 100, 640, 360};
+    app.screenWidth = 640;
+    app.screenHeight = 360;
+    app.zoom = 1;
+    app.camera = {1000, 1000};
+    status = c.playTestStatus();
+    EXPECT_EQ(status.gamePos, (std::array<float, 2>{200, 100}));
+    EXPECT_EQ(status.gameSize, (std::array<float, 2>{640, 360}));
+    const auto point = c.windowToWorld(520, 280);
+    ASSERT_TRUE(point);
+    EXPECT_FLOAT_EQ((*point)[0], 1000);
+    EXPECT_FLOAT_EQ((*point)[1], 1000);
+    // Play-test-only work does nothing here.
+    bool ran = false;
+    c.hostCommand("x", [&](const std::vector<std::string>&) { ran = true; });
+    c.setPlayTestPaused(true);
+    EXPECT_FALSE(ran);
+    EXPECT_FALSE(log.hasPrefix("play-test: paused"));
+
+    // The keyboard and mouse given back and taken again leave the game in the panel.
+    c.setGameHasInput(false);
+    EXPECT_FALSE(app.inputToGame);
+    EXPECT_TRUE(app.sessionPlayInPanel);
+    c.giveInputToGame();
+    EXPECT_TRUE(app.inputToGame);
+
+    SDL_AppResult result = SDL_APP_FAILURE;
+    SDL_Event key{};
+    key.type = SDL_EVENT_KEY_DOWN;
+    key.key.key = SDLK_F2;
+    key.key.down = true;
+    SDL_Event other = key;
+    other.key.key = SDLK_A;
+    EXPECT_FALSE(editorEvent(app, other, result)); // the game's key
+    // F2 edits again, whoever had the keyboard.
+    c.setGameHasInput(false);
+    EXPECT_TRUE(editorEvent(app, key, result));
+    EXPECT_FALSE(app.sessionPlayInPanel || app.inputToGame || gameInPanel(app));
+    EXPECT_FALSE(c.playTestRunning());
+    EXPECT_TRUE(app.session);
+    // F2 in the editor plays again; the Edit button (and Stop) edit again.
+    EXPECT_TRUE(editorEvent(app, key, result));
+    EXPECT_TRUE(app.sessionPlayInPanel && app.inputToGame);
+    c.endPlayTest();
+    EXPECT_FALSE(app.sessionPlayInPanel || app.inputToGame);
+    EXPECT_TRUE(app.session);
+
+    // With Play in Full Window the game takes the whole window instead.
+    app.mapEditor->settings.playFullWindow = true;
+    playSession(app, false);
+    EXPECT_TRUE(app.sessionPlayFullWindow);
+    EXPECT_FALSE(app.sessionPlayInPanel || gameInPanel(app));
+    EXPECT_TRUE(gameHoldsWindow(app));
+    EXPECT_TRUE(editorEvent(app, key, result));
+    EXPECT_FALSE(app.sessionPlayFullWindow);
+    app.mapEditor->settings.playFullWindow = false;
+
+    // The game gone under the panel: the check drops the session and the
+    // keyboard and mouse come back to the editor.
+    playSession(app, false);
+    ASSERT_TRUE(app.sessionPlayInPanel);
+    app.session.reset();
+    checkEditSession(app);
+    EXPECT_FALSE(app.sessionPlayInPanel || app.inputToGame);
+    EXPECT_EQ(app.sessionClient, nullptr);
 }
 
 TEST_F(EditorOnApp, TheSessionRowOpensTheHostDialogAndHostStartsTheSessionOnLoopback) {

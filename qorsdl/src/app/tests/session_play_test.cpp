@@ -1,0 +1,146 @@
+// A session this program hosts, from its end: the map cache the hosting
+// pointed at the editor's maps goes back, and a quit signal ends the session
+// without waiting on its question; the host plays its session in the Map
+// panel with nothing pending drawn over it; a joiner counts the host's
+// unpublished wall once.
+#include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/edit_session.h"
+#include "qorsdl/src/app/tests/app_test_support.h"
+#include "qorsdl/src/app/tests/live_app_rig.h"
+#include "qorsdl/src/host/local_host.h"
+
+#include "testdata/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <map>
+#include <string>
+
+namespace qorsdl {
+namespace {
+
+class OwnSessionEnd : public test::LiveAppRig {
+public:
+    ~OwnSessionEnd() override {
+        app.sessionClient.reset();
+        app.session.reset();
+        if (app.localHost)
+            LocalHost::finish(app.localHost);
+        app.localHost.reset();
+        LocalHost::shutdown(0);
+        setHostLog({});
+    }
+};
+
+TEST_F(OwnSessionEnd, TheMapCacheComesBackWhenTheSessionEnds) {
+    app.options.loopback = true;
+    app.options.editorMapsDir = game.path() / "editor maps";
+    std::filesystem::create_directories(app.options.editorMapsDir);
+    std::filesystem::copy(game.path() / "maps" / "Estate", app.options.editorMapsDir / "Estate");
+    const std::filesystem::path before = app.mapCacheDir;
+    ASSERT_NE(before, app.options.editorMapsDir);
+    editor::SessionSetup setup;
+    setup.startMap = "Estate";
+    setup.sessionMapName = "Estate2";
+    ASSERT_EQ(hostEditSession(app, setup, 0, false), "");
+    EXPECT_EQ(app.mapCacheDir, app.options.editorMapsDir);
+    endOwnSession(app);
+    EXPECT_FALSE(app.localHost || app.session || app.sessionHosted);
+    EXPECT_EQ(app.mapCacheDir, before);
+}
+
+// The command line's session leaves the cache as it was, and so does its end.
+TEST_F(OwnSessionEnd, TheCommandLinesSessionKeepsTheCache) {
+    app.mapCacheDir = "own cache";
+    app.playtestReturn.mapFolder = "something older";
+    hostedCommandLineSession(app, "ed_estat", 18590);
+    EXPECT_TRUE(app.sessionHosted);
+    endOwnSession(app);
+    EXPECT_EQ(app.mapCacheDir, "own cache");
+}
+
+struct Child {
+    int pid = -1;
+    ~Child() { test::killProgram(pid); }
+};
+
+std::map<std::string, std::string> sessionEnvironment(const std::filesystem::path& home) {
+    return {{"SDL_VIDEO_DRIVER", "offscreen"},
+            {"SDL_AUDIO_DRIVER", "dummy"},
+            {"XDG_DATA_HOME", (home / "data").string()},
+            {"HOME", home.string()},
+            {"QOR_DATA", ""}};
+}
+
+// A joiner playing with the pending edits as final sees the host's
+// unpublished wall counted once. The wall tool recomputes the floor edges
+// round a new wall, and Estate's floor carries none between its two kinds:
+// where a tile there takes edges, that tile is pending too.
+TEST(Qorcore, AJoinerCountsTheHostsUnpublishedWallOnce) {
+    qor::testdata::TempFolder game("qor-game"), home("qor-home");
+    ASSERT_EQ(test::runProgram(TESTDATA_PROGRAM, {game.path().string()}), 0);
+    const auto env = sessionEnvironment(home.path());
+    const std::pair<const char*, const char*> cases[] = {
+        {"1529,1483", "pending edits: 1 walls, 0 tiles, 0 things (As final)"},
+        {"1483,1483", "pending edits: 1 walls, 1 tiles, 0 things (As final)"},
+    };
+    int run = 0;
+    for (const auto& [point, counted] : cases) {
+        const std::string n = std::to_string(run++);
+        std::filesystem::remove_all(game / "maps" / "ed_estat");
+        const auto hostLog = home / ("host" + n + ".txt");
+        Child host{test::startProgram(
+            QORCORE_PROGRAM,
+            {"--game-dir", game.path().string(), "--host-edit", "Estate", "--host-port", "0", "--editor-user-dir",
+             (home / ("HU" + n)).string(), "--editor-run",
+             "wait:200;camera:1480,1480,1;wait:5;tool.wall;wmouse:" + std::string(point) + ";ldown;lup", "--no-gpu",
+             "--log", hostLog.string()},
+            env)};
+        const std::string hosting = test::awaitLine(hostLog, "edit session: hosting ", 15000);
+        ASSERT_FALSE(hosting.empty()) << test::readText(hostLog);
+        const std::string prefix = "edit session: hosting ed_estat at ";
+        ASSERT_EQ(hosting.rfind(prefix, 0), 0u) << hosting;
+        const std::string address = hosting.substr(prefix.size(), hosting.size() - prefix.size() - 11);
+        const auto log = home / ("joiner" + n + ".txt");
+        Child joiner{test::startProgram(
+            QORCORE_PROGRAM,
+            {"--game-dir", game.path().string(), "--connect", address, "--name", "Joiner", "--pending-view", "final",
+             "--editor-user-dir", (home / ("JU" + n)).string(), "--no-gpu", "--log", log.string()},
+            env)};
+        EXPECT_FALSE(test::awaitLine(log, counted, 30000).empty()) << point << "\n"
+                                                                   << test::readText(log) << test::readText(hostLog);
+        SDL_Delay(500);
+        const std::string text = test::readText(log);
+        EXPECT_EQ(test::countLines(text, counted), 1u) << text;
+        // The zeros once before, when the joiner was in before the wall.
+        const std::size_t zeros = test::countLines(text, "pending edits: 0 walls, 0 tiles, 0 things (As final)");
+        EXPECT_LE(zeros, 1u) << text;
+        EXPECT_EQ(test::countLines(text, "pending edits:"), zeros + 1) << text;
+    }
+}
+
+TEST(Qorcore, TheHostPlaysInItsMapPanelAndASignalEndsTheSession) {
+    qor::testdata::TempFolder game("qor-game"), home("qor-home");
+    ASSERT_EQ(test::runProgram(TESTDATA_PROGRAM, {game.path().string()}), 0);
+    const auto log = home / "host.txt";
+    Child host{test::startProgram(
+        QORCORE_PROGRAM,
+        {"--game-dir", game.path().string(), "--host-edit", "Estate", "--host-port", "0", "--editor-user-dir",
+         (home / "HU").string(), "--editor-run", "session-wait-synced;session-play", "--no-gpu", "--log", log.string()},
+        sessionEnvironment(home.path()))};
+    ASSERT_FALSE(test::awaitLine(log, "play-test: the keyboard and mouse to the game", 30000).empty())
+        << test::readText(log);
+    // Nothing is pending: the host's own game shows the map as it is.
+    SDL_Delay(500);
+    EXPECT_EQ(test::countLines(test::readText(log), "pending edits:"), 0u) << test::readText(log);
+
+    ASSERT_EQ(::kill(host.pid, SIGTERM), 0);
+    EXPECT_EQ(test::waitProgram(host.pid, 15000), 0) << test::readText(log);
+    EXPECT_EQ(test::countLines(test::readText(log), "edit session: a quit signal ends our session for everyone in it"),
+              1u)
+        << test::readText(log);
+}
+
+} // namespace
+} // namespace qorsdl
