@@ -5,6 +5,7 @@
 // unpublished wall once.
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/edit_session.h"
+#include "qorsdl/src/app/launch_options.h"
 #include "qorsdl/src/app/tests/app_test_support.h"
 #include "qorsdl/src/app/tests/live_app_rig.h"
 #include "qorsdl/src/host/local_host.h"
@@ -50,12 +51,16 @@ TEST_F(OwnSessionEnd, TheMapCacheComesBackWhenTheSessionEnds) {
     EXPECT_EQ(app.mapCacheDir, before);
 }
 
-// The command line's session leaves the cache as it was, and so does its end.
-TEST_F(OwnSessionEnd, TheCommandLinesSessionKeepsTheCache) {
+// The command line's session hosts as the dialog does: its end gives the
+// cache back too.
+TEST_F(OwnSessionEnd, TheCommandLinesSessionGivesTheCacheBack) {
+    app.options.loopback = true;
     app.mapCacheDir = "own cache";
-    app.playtestReturn.mapFolder = "something older";
-    hostedCommandLineSession(app, "ed_estat", 18590);
+    LaunchOptions o;
+    o.hostEditMap = "Estate";
+    startHostedEditSession(app, o, 0);
     EXPECT_TRUE(app.sessionHosted);
+    EXPECT_NE(app.mapCacheDir, "own cache");
     endOwnSession(app);
     EXPECT_EQ(app.mapCacheDir, "own cache");
 }
