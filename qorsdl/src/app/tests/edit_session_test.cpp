@@ -257,18 +257,20 @@ struct Child {
 // A session hosted from the command line on a stock map is hosted under a
 // suggested name with the host's editor attached; a second process joins
 // it and, playing, sees the wall the host's editor places and does not
-// publish, logged once.
+// publish, logged once (placed away from the start: a click on a player
+// there would follow it).
 TEST(Qorcore, EditSessionHostedAndJoinedOnLoopback) {
     qor::testdata::TempFolder game("qor-game"), home("qor-home");
     ASSERT_EQ(test::runProgram(TESTDATA_PROGRAM, {game.path().string()}), 0);
     const auto env = sessionEnvironment(home.path());
     const auto hostLog = home / "host.txt";
-    Child host{test::startProgram(
-        QORCORE_PROGRAM,
-        {"--game-dir", game.path().string(), "--host-loopback", "--no-lan", "--no-zirv", "--host-edit", "Estate",
-         "--host-port", "0", "--editor-user-dir", (home / "HU").string(), "--editor-run",
-         "wait:200;camera:1480,1480,1;wait:5;tool.wall;mouse:580,260;ldown;lup", "--no-gpu", "--log", hostLog.string()},
-        env)};
+    Child host{
+        test::startProgram(QORCORE_PROGRAM,
+                           {"--game-dir", game.path().string(), "--host-loopback", "--no-lan", "--no-zirv",
+                            "--host-edit", "Estate", "--host-port", "0", "--editor-user-dir", (home / "HU").string(),
+                            "--editor-run", "wait:200;camera:1480,1480,1;wait:5;tool.wall;wmouse:1391,1483;ldown;lup",
+                            "--no-gpu", "--log", hostLog.string()},
+                           env)};
     const std::string hosting = test::awaitLine(hostLog, "edit session: hosting ", 15000);
     ASSERT_FALSE(hosting.empty()) << test::readText(hostLog);
     const std::string prefix = "edit session: hosting ed_estat at ";

@@ -81,14 +81,16 @@ std::map<std::string, std::string> sessionEnvironment(const std::filesystem::pat
 // A joiner playing with the pending edits as final sees the host's
 // unpublished wall counted once. The wall tool recomputes the floor edges
 // round a new wall, and Estate's floor carries none between its two kinds:
-// where a tile there takes edges, that tile is pending too.
+// where a tile there takes edges, that tile is pending too. The walls go
+// well away from the start, where the players stand: a click on a player
+// follows it instead.
 TEST(Qorcore, AJoinerCountsTheHostsUnpublishedWallOnce) {
     qor::testdata::TempFolder game("qor-game"), home("qor-home");
     ASSERT_EQ(test::runProgram(TESTDATA_PROGRAM, {game.path().string()}), 0);
     const auto env = sessionEnvironment(home.path());
     const std::pair<const char*, const char*> cases[] = {
-        {"1529,1483", "pending edits: 1 walls, 0 tiles, 0 things (As final)"},
-        {"1483,1483", "pending edits: 1 walls, 1 tiles, 0 things (As final)"},
+        {"1391,1483", "pending edits: 1 walls, 0 tiles, 0 things (As final)"},
+        {"1529,1391", "pending edits: 1 walls, 1 tiles, 0 things (As final)"},
     };
     int run = 0;
     for (const auto& [point, counted] : cases) {
