@@ -9,6 +9,9 @@
 namespace videotools::gui {
 
 void Shell::drawPanels(double dt) {
+    // A test launch that ended is waited for whether or not Record is shown,
+    // so no finished child waits as a zombie behind another tab.
+    views->record.reapTests();
     auto& layout = host.dock();
     // Begins window i under its title; the body runs when it isn't collapsed.
     const auto panel = [&](std::size_t i, const std::string& title, const auto& body) {

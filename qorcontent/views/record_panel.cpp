@@ -1,5 +1,6 @@
 #include "qorcontent/gamefiles/record_fields.h"
 #include "qorcontent/gamefiles/record_media.h"
+#include "qorcontent/session/file_url.h"
 #include "qorcontent/views/content_panels.h"
 #include "qorcontent/views/workspace.h"
 
@@ -81,7 +82,6 @@ void RecordPanel::rebuild(const Record& record) {
 }
 
 void RecordPanel::draw() {
-    reapTests();
     Workspace& w = *workspace;
     const Record* record = w.selection ? w.index.record(*w.selection) : nullptr;
     if (!record) {
@@ -192,8 +192,7 @@ void RecordPanel::fileFacts(const RecordRef& key) {
         ImGui::TextDisabled("(%ju bytes)", static_cast<std::uintmax_t>(size));
     }
     if (ImGui::SmallButton("Show in folder")) {
-        const std::string url = "file:///" + path->parent_path().generic_string();
-        SDL_OpenURL(url.c_str());
+        SDL_OpenURL(fileUrl(path->parent_path()).c_str());
     }
     if (!fileText_.empty())
         readOnlyText("##file", fileText_, ImVec2(-FLT_MIN, -FLT_MIN), true);

@@ -281,4 +281,24 @@ TEST_F(ShellOnHost, ExportEverythingWaitsForAVideoBagAndForTheRunningJob) {
     EXPECT_TRUE(HeadlessGui::popupOpen("Export everything"));
 }
 
+TEST_F(ShellOnHost, ATestLaunchThatEndsWhileRecordIsClosedIsWaitedFor) {
+    qor::testdata::TempFolder dir("shell-reap");
+    const std::filesystem::path program = dir / "game";
+    {
+        std::ofstream out(program);
+        out << "#!/bin/sh\nexit 0\n";
+    }
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    make();
+    frame();
+    shell->views->open[1] = 0; // Record closed
+    shell->views->record.startTest(program, "");
+    ASSERT_EQ(shell->views->record.runningTests(), 1u);
+    for (int i = 0; i < 200 && shell->views->record.runningTests() > 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        frame();
+    }
+    EXPECT_EQ(shell->views->record.runningTests(), 0u);
+}
+
 } // namespace
