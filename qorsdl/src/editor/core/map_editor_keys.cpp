@@ -196,11 +196,15 @@ void MapEditor::applyFloatRequest() {
     const ImVec2 pos(corner.x + dx, corner.y + dy);
     const ImVec2 size(floatRequest->size[0], floatRequest->size[1]);
     // A docked panel leaves its node and takes the place as it next begins;
-    // a free one is moved at once.
+    // a free one is moved at once. A window the layout lists as docked but
+    // that was drawn last frame without the dock is free.
+    ImGuiWindow* window = live ? ImGui::FindWindowByName(floatRequest->name.c_str()) : nullptr;
+    const bool drawnFree = window && window->LastFrameActive >= ImGui::GetFrameCount() - 1 &&
+                           !imgui->dock().beganLately(floatRequest->name);
     bool placed = false;
-    if (live && imgui->dock().isDocked(floatRequest->name)) {
+    if (live && imgui->dock().isDocked(floatRequest->name) && !drawnFree) {
         placed = imgui->dock().queueUndock(floatRequest->name, pos, size);
-    } else if (ImGuiWindow* window = live ? ImGui::FindWindowByName(floatRequest->name.c_str()) : nullptr) {
+    } else if (window) {
         ImGui::SetWindowPos(window, pos, ImGuiCond_Always);
         ImGui::SetWindowSize(window, size, ImGuiCond_Always);
         placed = true;

@@ -387,6 +387,11 @@ bool DockLayout::isDocked(std::string_view name) const {
     return w && w->node != 0;
 }
 
+bool DockLayout::beganLately(std::string_view name) const {
+    const DockWindow* w = impl_->window(name);
+    return w && w->lastFrame >= impl_->frame() - 1;
+}
+
 bool DockLayout::queueUndock(std::string_view name, ImVec2 pos, ImVec2 size) {
     DockWindow* w = impl_->window(name);
     if (!w || w->windowClass.noUndock)

@@ -105,6 +105,9 @@ public:
 
     // Queries and requests by window name.
     bool isDocked(std::string_view name) const;
+    // Whether beginPanel began the window this frame or the last: a window
+    // the layout lists but that begins itself is not the dock's to move.
+    bool beganLately(std::string_view name) const;
     // Undocks the window and puts it at pos (screen) with size when it is
     // next begun. False when the dock knows no such window or it may not
     // leave its node.

@@ -110,6 +110,27 @@ TEST_F(EditorTest, FloatRequestsPlaceAKnownWindowOrGiveUpAfterThirtyFrames) {
     EXPECT_EQ(w->Pos.x, ImGui::GetMainViewport()->Pos.x + 40);
     EXPECT_EQ(w->Pos.y, ImGui::GetMainViewport()->Pos.y + 60);
     EXPECT_EQ(w->SizeFull.x, 300); // taken by the window's next Begin
+
+    // Listed in the dock's layout but drawn by a plain Begin: moved at once,
+    // not left waiting for a beginPanel that never comes.
+    DockLayout& dock = e.imgui->dock();
+    const DockId root = dock.addNode(ImHashStr("floats"));
+    dock.dockWindow("Map Info", root);
+    dock.finish(root);
+    ASSERT_TRUE(dock.isDocked("Map Info"));
+    for (int i = 0; i < 2; ++i) {
+        e.imgui->newFrame();
+        ImGui::Begin("Map Info");
+        ImGui::End();
+        e.imgui->render();
+    }
+    e.floatRequest = MapEditor::FloatRequest{"Map Info", {820, 60}, {420, 640}, 30};
+    e.applyFloatRequest();
+    EXPECT_FALSE(e.floatRequest);
+    const ImGuiWindow* info = ImGui::FindWindowByName("Map Info");
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->Pos.x, ImGui::GetMainViewport()->Pos.x + 820);
+    EXPECT_EQ(info->Pos.y, ImGui::GetMainViewport()->Pos.y + 60);
 }
 
 TEST_F(EditorTest, TheGameTakingTheWindowPutsTheChatAway) {
