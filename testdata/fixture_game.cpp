@@ -998,6 +998,12 @@ ThingDbBuilder things() {
     addFloorLabThings(b, kImageCount + delveImageCount() + fightImageCount() + delveScreenImageCount);
     addPaletteThings(b);
     addWorkshopThings(b);
+    // A wizard's fireball, a type of its own at each spell level, drawn as
+    // the torch's flame; last, so that every type before keeps its number.
+    for (const char* fireball : {"Fireball", "StrongFireball", "TitanFireball"})
+        b.addType(fireball,
+                  {"CLASS = MISSILE", "EXTENT = CIRCLE 4", "SPEED = 20", "COLLIDE = SparkExplosionCollide 30"})
+            .draw = staticDraw(kTorch);
     // The character's doll, its images the bag's last.
     for (int i = 0; i < dollImageCount; ++i)
         b.addNamedImage(dollImageNames()[static_cast<std::size_t>(i)], imageNumber(dollImagesAt() + i));
@@ -1346,7 +1352,9 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
                    "BaseStrength = 40;\nWarriorMaxHealth = 150;\nWarriorMaxMana = 0;\n"
                    "WarriorMaxStrength = 120;\nWizardMaxHealth = 100;\nWizardMaxMana = 150;\n"
                    "WizardMaxStrength = 50;\nConjurerMaxHealth = 120;\nConjurerMaxMana = 120;\n"
-                   "ConjurerMaxStrength = 80;\n"));
+                   "ConjurerMaxStrength = 80;\n"
+                   // A fireball flies at its type's speed at every level.
+                   "FireballSpeedCoeff = 1 1 1 1 1;\n"));
     put(written, folder / "modifier.bin",
         enciphered(qor::kModifierKey,
                    "WEAPON_DEFINITIONS\nEND\nARMOR_DEFINITIONS\nEND\n"

@@ -794,6 +794,7 @@ constexpr Text kTexts[] = {
     {"thing.db:BearPrettyName", "Bear"},
     {"thing.db:KeeperPrettyName", "Shop Keeper"},
     {"thing.db:ExitPrettyName", "Exit"},
+    {"ZubChat.c:Qor_Lobby_1", "Lobby 1"},
 };
 
 // Display names of the controls, as the key-binding window lists them.

@@ -92,15 +92,15 @@ WindowDesc chatScreen() {
     auto root = user(1900, 0, 0, 640, 480);
     root.children = {button(1902, 20, 440, 70, 30, "zubchat.wnd:Find"),
                      button(1903, 96, 440, 70, 30, "zubchat.wnd:Refresh"),
-                     button(1904, 172, 440, 70, 30, "zubchat.wnd:Options"),
-                     button(1905, 248, 440, 70, 30, "zubchat.wnd:Games"),
-                     button(1906, 324, 440, 70, 30, "zubchat.wnd:Back"),
+                     button(1904, 172, 440, 80, 30, "zubchat.wnd:Options"),
+                     button(1905, 258, 440, 70, 30, "zubchat.wnd:Games"),
+                     button(1906, 334, 440, 70, 30, "zubchat.wnd:Back"),
                      list(1907, 20, 40, 400, 330),
                      list(1908, 440, 40, 180, 150),
                      list(1909, 440, 210, 180, 160),
                      entry(1910, 20, 380, 360, 20, 255),
                      button(1913, 390, 380, 40, 20, "zubchat.wnd:Act"),
-                     button(1914, 400, 440, 70, 30, "zubchat.wnd:Away"),
+                     button(1914, 410, 440, 70, 30, "zubchat.wnd:Away"),
                      label(1916, 20, 10, 400, 20),
                      vslider(1917, 422, 60, 15, 290),
                      button(1918, 422, 40, 15, 18, "ScrollBar.wnd:Up"),
@@ -111,8 +111,8 @@ WindowDesc chatScreen() {
                      vslider(1923, 622, 230, 15, 120),
                      button(1924, 622, 210, 15, 18, "ScrollBar.wnd:Up"),
                      button(1925, 622, 352, 15, 18, "ScrollBar.wnd:Down"),
-                     button(1926, 476, 440, 70, 30, "zubchat.wnd:Ignore"),
-                     button(1927, 552, 440, 70, 30, "zubchat.wnd:Profile")};
+                     button(1926, 486, 440, 70, 30, "zubchat.wnd:Ignore"),
+                     button(1927, 562, 440, 70, 30, "zubchat.wnd:Profile")};
     return root;
 }
 

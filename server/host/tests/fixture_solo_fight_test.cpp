@@ -7,10 +7,14 @@
 #include "server/host/tests/host_fixture.h"
 
 #include "server/world/handler_atom.h"
+#include "server/world/seams/spell_seams.h"
 #include "testdata/fixture_game.h"
+#include "testdata/test_key_table.h"
 
+#include "qor/tables/game_data.h"
 #include "qor/tables/monster_db.h"
 
+#include <cmath>
 #include <optional>
 #include <string>
 
@@ -20,6 +24,7 @@ namespace {
 class FixtureSoloFightTest : public HostTest {
 protected:
     std::optional<qor::things::MonsterDb> monsters;
+    std::optional<qor::things::GameData> folderRules;
 
     void SetUp() override {
         things = qor::testdata::fixtureThingDb();
@@ -28,6 +33,10 @@ protected:
         monsters.emplace(table.data(), table.size(), true);
         GameHost::Options o = baseOptions();
         o.monsters = &*monsters;
+        // The folder's own rules, as the program reads them.
+        qor::testdata::installTestKeyTable();
+        folderRules.emplace(qor::things::loadGameData(folder / "game" / "gamedata.bin"));
+        o.gameData = &*folderRules;
         host = std::make_unique<GameHost>(things, folder / "game" / "maps" / "War01a" / "War01a.map", o);
     }
     ServerObject* addWarrior() {
@@ -65,6 +74,20 @@ TEST_F(FixtureSoloFightTest, TheWolfReachesAWarriorBeyondTheWallAndBitesHim) {
     }
     EXPECT_TRUE(bitten) << "the wolf went from " << startX << "," << startY << " to " << beast->x << "," << beast->y
                         << " and never bit (its enemy " << beast->monsterData->enemy << ")";
+}
+
+TEST_F(FixtureSoloFightTest, AFireballCastOnTheFixturesMapFlies) {
+    ServerObject* hal = addWarrior();
+    ASSERT_NE(hal, nullptr);
+    Fight f = host->simulation().fight(host->world().frame);
+    constexpr std::uint32_t fireball = 27;
+    ASSERT_TRUE(host->world().seams->spell->castSpell(f, fireball, *hal, nullptr, 1, 0, 0));
+    ServerObject* ball = nullptr;
+    for (auto& [id, o] : host->world().objects)
+        if (atomName(o.typeAtom) == "Fireball" && !o.deleted)
+            ball = &o;
+    ASSERT_NE(ball, nullptr) << "the cast made no fireball";
+    EXPECT_GT(std::abs(ball->vx) + std::abs(ball->vy), 1.0f);
 }
 
 } // namespace
