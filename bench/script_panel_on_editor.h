@@ -1,10 +1,10 @@
 #pragma once
 
 // The map editor with its script panel and no window interface, over the
-// fixture thing database, with a number of crates named "Crate0",
-// "Crate1", ... on the map (the names a script's Object argument offers);
-// on an offscreen window and the software renderer when asked for one.
+// fixture thing database, with a number of named crates on the map; on an
+// offscreen window and the software renderer when asked for one.
 
+#include "bench/crate_rows.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/script_panel/script_panel.h"
 #include "testdata/fixture_game.h"
@@ -47,29 +47,17 @@ struct ScriptPanelOnEditor {
         context.scriptPanel = [](qorsdl::MapEditor& e) { return std::make_unique<qorsdl::ScriptPanel>(e); };
         editor = std::make_unique<qorsdl::MapEditor>(std::move(context));
         panel = static_cast<qorsdl::ScriptPanel*>(editor->scriptPanel.get());
-        qor::mapedit::AddObjectsOp add;
-        for (std::uint32_t i = 0; i < namedCrates; ++i) {
-            qor::mapedit::DocObject o;
-            o.typeName = "Crate";
-            o.header.x = 100.0f + static_cast<float>(i % 100) * 57;
-            o.header.y = 100.0f + static_cast<float>(i / 100) * 113;
-            o.header.extent = i + 1;
-            o.header.details.emplace();
-            o.header.details->onPickup.emplace();
-            o.header.details->decay = 0;
-            o.header.details->scriptName = "Crate" + std::to_string(i);
-            add.objects.push_back({editor->document.nextObjectId + i, o});
-        }
-        editor->apply({"Add " + std::to_string(namedCrates) + " items", {add}});
+        editor->apply({"Add " + std::to_string(namedCrates) + " items",
+                       {crateRows(namedCrates, editor->document.nextObjectId, true)}});
     }
     ~ScriptPanelOnEditor() {
         editor.reset();
         if (renderer)
             SDL_DestroyRenderer(renderer);
-        if (window)
+        if (window) {
             SDL_DestroyWindow(window);
-        if (window)
             SDL_Quit();
+        }
     }
     ScriptPanelOnEditor(const ScriptPanelOnEditor&) = delete;
     ScriptPanelOnEditor& operator=(const ScriptPanelOnEditor&) = delete;
