@@ -4,6 +4,7 @@
 #include "full_map.h"
 #include "qorsdl/src/editor/edits/edit_codec.h"
 #include "qorsdl/src/editor/session/session_messages.h"
+#include "recording_session_host.h"
 #include "server/edit_session/director.h"
 
 #include <benchmark/benchmark.h>
@@ -16,36 +17,8 @@ namespace {
 using namespace qor::server;
 namespace mapedit = qor::mapedit;
 
-class Host final : public SessionHost {
-public:
-    std::vector<SessionPlayer> table;
-    std::size_t sent = 0;
-    std::vector<SessionPlayer> players() const override { return table; }
-    std::size_t backlog(std::uint8_t) const override { return 0; }
-    bool sendReliable(std::uint8_t, std::span<const std::uint8_t> b) override {
-        sent += b.size();
-        return true;
-    }
-    bool sendUnreliable(std::uint8_t, std::span<const std::uint8_t>) override { return true; }
-    bool isLocalPlayer(std::uint8_t id) const override { return id == 1; }
-    void setPlayersCantDie(bool) override {}
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> mapObjects() const override { return {}; }
-};
-
-const std::filesystem::path& mapsFolder() {
-    static const std::filesystem::path folder = [] {
-        const qor::bench::FullMap& m = qor::bench::fullMap();
-        const auto maps = m.folder / "session-maps";
-        std::filesystem::create_directories(maps / "Workbench");
-        std::filesystem::copy_file(m.path, maps / "Workbench" / "Workbench.map",
-                                   std::filesystem::copy_options::overwrite_existing);
-        return maps;
-    }();
-    return folder;
-}
-
 struct Session {
-    Host host;
+    qor::bench::RecordingSessionHost host;
     std::unique_ptr<EditSessionDirector> director;
     std::uint32_t now = 1000;
     std::uint32_t object = 0;
@@ -53,23 +26,13 @@ struct Session {
     explicit Session(int members) {
         const qor::bench::FullMap& m = qor::bench::fullMap();
         EditSessionDirector::Config c;
-        c.mapsFolder = mapsFolder();
+        static const std::filesystem::path maps = qor::bench::mapsFolderWithFullMap("session-maps", "Workbench");
+        c.mapsFolder = maps;
         c.mapName = "Workbench";
         c.keys = m.keys;
         director = std::make_unique<EditSessionDirector>(m.things, std::move(c));
-        for (int i = 1; i <= members; ++i) {
-            SessionPlayer p;
-            p.id = static_cast<std::uint8_t>(i);
-            p.name = "member " + std::to_string(i);
-            p.inGame = p.peer = p.ownClient = true;
-            host.table.push_back(p);
-        }
-        director->step(host, now);
-        std::uint32_t counter = 0;
-        for (int i = 1; i <= members; ++i)
-            for (const auto& packet : mapedit::sessionPackets(2, nullptr, 0, counter))
-                director->queueIncoming(static_cast<std::uint8_t>(i), packet);
-        director->step(host, now += 33);
+        host.addMembers(members);
+        qor::bench::joinMembers(*director, host, now);
         for (const auto& [id, o] : director->working().objects)
             if (o.carrier == 0) {
                 object = id;

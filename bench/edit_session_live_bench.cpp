@@ -6,6 +6,7 @@
 #include "full_map.h"
 #include "qorsdl/src/editor/edits/edit_codec.h"
 #include "qorsdl/src/editor/session/session_messages.h"
+#include "recording_session_host.h"
 #include "server/edit_session/director.h"
 #include "server/rules/seam_overrides.h"
 #include "server/world/player_data.h"
@@ -23,63 +24,23 @@ namespace {
 using namespace qor::server;
 namespace mapedit = qor::mapedit;
 
-class Host final : public SessionHost {
-public:
-    std::vector<SessionPlayer> table;
-    World* live = nullptr;
-    std::size_t sent = 0;
-    std::vector<SessionPlayer> players() const override { return table; }
-    std::size_t backlog(std::uint8_t) const override { return 0; }
-    bool sendReliable(std::uint8_t, std::span<const std::uint8_t> b) override {
-        sent += b.size();
-        return true;
-    }
-    bool sendUnreliable(std::uint8_t, std::span<const std::uint8_t>) override { return true; }
-    bool isLocalPlayer(std::uint8_t id) const override { return id == 1; }
-    void setPlayersCantDie(bool) override {}
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> mapObjects() const override { return {}; }
-    World* world() override { return live; }
-};
-
-const std::filesystem::path& mapsFolder() {
-    static const std::filesystem::path folder = [] {
-        const qor::bench::FullMap& m = qor::bench::fullMap();
-        const auto maps = m.folder / "live-maps";
-        std::filesystem::create_directories(maps / "Livemap");
-        std::filesystem::copy_file(m.path, maps / "Livemap" / "Livemap.map",
-                                   std::filesystem::copy_options::overwrite_existing);
-        return maps;
-    }();
-    return folder;
-}
-
 struct Session {
-    Host host;
+    qor::bench::RecordingSessionHost host;
     std::unique_ptr<EditSessionDirector> director;
     std::uint32_t now = 1000;
 
     explicit Session(int members) {
         const qor::bench::FullMap& m = qor::bench::fullMap();
         EditSessionDirector::Config c;
-        c.mapsFolder = mapsFolder();
+        static const std::filesystem::path maps = qor::bench::mapsFolderWithFullMap("live-maps", "Livemap");
+        c.mapsFolder = maps;
         c.mapName = "Livemap";
         c.keys = m.keys;
         c.autoPublish = false;
         c.liveView = false; // sent by the benchmark itself
         director = std::make_unique<EditSessionDirector>(m.things, std::move(c));
-        for (int i = 1; i <= members; ++i) {
-            SessionPlayer p;
-            p.id = static_cast<std::uint8_t>(i);
-            p.name = "member " + std::to_string(i);
-            p.inGame = p.peer = p.ownClient = true;
-            host.table.push_back(p);
-        }
-        director->step(host, now);
-        std::uint32_t counter = 0;
-        for (int i = 1; i <= members; ++i)
-            for (const auto& packet : mapedit::sessionPackets(2, nullptr, 0, counter))
-                director->queueIncoming(static_cast<std::uint8_t>(i), packet);
-        director->step(host, now += 33);
+        host.addMembers(members);
+        qor::bench::joinMembers(*director, host, now);
     }
 };
 

@@ -3,6 +3,7 @@
 // drawn, and the dock laid out), against a frame of 16 ms; the view patched
 // after an edit of 10,000 tiles (target under 1 ms); a whole rebuild of the
 // view, reported.
+#include "bench/crate_rows.h"
 #include "bench/editor_on_window.h"
 
 #include <benchmark/benchmark.h>
@@ -14,19 +15,7 @@ struct LargeMapEditor : qor::bench::EditorOnWindow {
     LargeMapEditor() : EditorOnWindow(254) {
         if (!editor)
             return;
-        qor::mapedit::AddObjectsOp add;
-        for (std::uint32_t i = 0; i < 5000; ++i) {
-            qor::mapedit::DocObject o;
-            o.typeName = "Crate";
-            o.header.x = 100.0f + static_cast<float>(i % 100) * 57;
-            o.header.y = 100.0f + static_cast<float>(i / 100) * 113;
-            o.header.extent = i + 1;
-            o.header.details.emplace();
-            o.header.details->onPickup.emplace();
-            o.header.details->decay = 0;
-            add.objects.push_back({editor->document.nextObjectId + i, o});
-        }
-        editor->apply({"Add 5000 items", {add}});
+        editor->apply({"Add 5000 items", {qor::bench::crateRows(5000, editor->document.nextObjectId, false)}});
         for (int i = 0; i < 3; ++i)
             editor->frame();
     }

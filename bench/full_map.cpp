@@ -33,4 +33,13 @@ const FullMap& fullMap() {
     return map;
 }
 
+std::filesystem::path mapsFolderWithFullMap(const std::string& folder, const std::string& name) {
+    const FullMap& m = fullMap();
+    const auto maps = m.folder / folder;
+    std::filesystem::create_directories(maps / name);
+    std::filesystem::copy_file(m.path, maps / name / (name + ".map"),
+                               std::filesystem::copy_options::overwrite_existing);
+    return maps;
+}
+
 } // namespace qor::bench

@@ -9,6 +9,7 @@
 #include "testdata/temp_folder.h"
 
 #include <filesystem>
+#include <string>
 
 namespace qor::bench {
 
@@ -23,5 +24,9 @@ struct FullMap {
 
 // Built on first use.
 const FullMap& fullMap();
+
+// A maps folder beside the full map, `folder`, holding it as its one map
+// `name` ("<name>/<name>.map"), for a benchmark that opens maps by name.
+std::filesystem::path mapsFolderWithFullMap(const std::string& folder, const std::string& name);
 
 } // namespace qor::bench

@@ -1,9 +1,8 @@
 // The mod panel's share of a 16 ms frame: its tick and its three windows
 // drawn with a 300-file mod and 8 code tabs open, in a Dear ImGui context
 // without a renderer; and listing a mod folder of 1,024 entries.
-#include "qorsdl/src/editor/core/map_editor.h"
+#include "bench/mod_panel_on_editor.h"
 #include "qorsdl/src/editor/mod_model/mod_listing.h"
-#include "qorsdl/src/editor/mod_panel/mod_panel.h"
 #include "testdata/temp_folder.h"
 
 #include <benchmark/benchmark.h>
@@ -24,24 +23,12 @@ std::string scriptText(int lines) {
 
 void BM_ModPanelFrame300Files8Tabs(benchmark::State& state) {
     qor::testdata::TempFolder mods("qor-bench-modpanel");
-    qor::testdata::TempFolder user("qor-bench-modpanel-user");
     mods.write("big/mode.json", R"({"api": 1, "id": "big", "name": "Big", "server": "", "ui": ""})");
     const std::string script = scriptText(400);
     for (int i = 0; i < 299; ++i)
         mods.write("big/f" + std::to_string(i / 30) + "/s" + std::to_string(i) + ".luau", script);
-    qorsdl::editor::EditorContext context;
-    context.userFolder = user.path();
-    context.mapsFolder = user.path();
-    const std::filesystem::path modsFolder = mods.path();
-    context.modPanel = [modsFolder](qorsdl::MapEditor& e) { return std::make_unique<qorsdl::ModPanel>(e, modsFolder); };
-    qorsdl::MapEditor editor(std::move(context));
-    auto& panel = static_cast<qorsdl::ModPanel&>(*editor.modPanel);
-    ImGuiContext* imgui = ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.DisplaySize = ImVec2(1920, 1080);
-    io.DeltaTime = 1.0f / 60;
-    io.BackendFlags |= ImGuiBackendFlags_RendererHasTextures;
+    qor::bench::ModPanelOnEditor rig("qor-bench-modpanel-user", mods.path(), ImVec2(1920, 1080));
+    qorsdl::ModPanel& panel = *rig.panel;
     panel.openMod(mods / "big");
     for (int i = 0; i < 8; ++i)
         panel.openFile("f" + std::to_string(i) + "/s" + std::to_string(i * 30) + ".luau");
@@ -57,7 +44,6 @@ void BM_ModPanelFrame300Files8Tabs(benchmark::State& state) {
         frame();
     state.counters["files"] = static_cast<double>(panel.files.size());
     state.counters["tabs"] = static_cast<double>(panel.tabs.size());
-    ImGui::DestroyContext(imgui);
 }
 BENCHMARK(BM_ModPanelFrame300Files8Tabs)->Unit(benchmark::kMicrosecond);
 

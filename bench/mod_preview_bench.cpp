@@ -1,8 +1,7 @@
 // The Mod Preview's share of a 16 ms frame: a UI of 200 draw commands and 36
 // labels run, drawn on its screen at scale 2 and its side column shown, in a
 // Dear ImGui context without a renderer.
-#include "qorsdl/src/editor/core/map_editor.h"
-#include "qorsdl/src/editor/mod_panel/mod_panel.h"
+#include "bench/mod_panel_on_editor.h"
 #include "testdata/temp_folder.h"
 
 #include <benchmark/benchmark.h>
@@ -34,26 +33,14 @@ return ui
 
 void BM_ModPreviewFrame200Draws36Labels(benchmark::State& state) {
     qor::testdata::TempFolder mods("qor-bench-modpreview");
-    qor::testdata::TempFolder user("qor-bench-modpreview-user");
     mods.write("busy/mode.json",
                R"({"api": 1, "id": "busy", "name": "Busy", "server": "", "ui": "ui/main.luau", "uiApi": 5})");
     mods.write("busy/ui/main.luau", kBusyUi);
-    qorsdl::editor::EditorContext context;
-    context.userFolder = user.path();
-    context.mapsFolder = user.path();
-    const std::filesystem::path modsFolder = mods.path();
-    context.modPanel = [modsFolder](qorsdl::MapEditor& e) { return std::make_unique<qorsdl::ModPanel>(e, modsFolder); };
-    qorsdl::MapEditor editor(std::move(context));
-    auto& panel = static_cast<qorsdl::ModPanel&>(*editor.modPanel);
-    ImGuiContext* imgui = ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.DisplaySize = ImVec2(1920, 1200);
-    io.DeltaTime = 1.0f / 60;
-    io.BackendFlags |= ImGuiBackendFlags_RendererHasTextures;
+    qor::bench::ModPanelOnEditor rig("qor-bench-modpreview-user", mods.path(), ImVec2(1920, 1200));
+    qorsdl::ModPanel& panel = *rig.panel;
     panel.openMod(mods / "busy");
     panel.formShown = panel.filesShown = panel.codeShown = panel.referenceShown = false;
-    editor.registry.run("mod.preview");
+    rig.editor->registry.run("mod.preview");
     // 200 + 16 units of side column and padding wide, 960 tall: scale 2.
     const auto frame = [&] {
         ImGui::NewFrame();
@@ -73,7 +60,6 @@ void BM_ModPreviewFrame200Draws36Labels(benchmark::State& state) {
     state.counters["draws"] = static_cast<double>(draws);
     state.counters["labels"] = static_cast<double>(panel.preview.labels().size());
     state.counters["running"] = panel.preview.running() ? 1 : 0;
-    ImGui::DestroyContext(imgui);
 }
 BENCHMARK(BM_ModPreviewFrame200Draws36Labels)->Unit(benchmark::kMicrosecond);
 

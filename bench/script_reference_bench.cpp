@@ -3,13 +3,9 @@
 // 0.1 ms), the completion list refiltered over 2,000 names (under 1 ms),
 // and a frame of Function Info showing a builtin with its values at
 // 1280 x 800 (reported).
+#include "bench/script_panel_on_editor.h"
 #include "qor/script/builtin_table.h"
-#include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/script_panel/builtin_list.h"
-#include "qorsdl/src/editor/script_panel/script_panel.h"
-#include "testdata/fixture_game.h"
-#include "testdata/temp_folder.h"
-#include "testdata/test_key_table.h"
 
 #include <benchmark/benchmark.h>
 #include <imgui.h>
@@ -19,61 +15,10 @@
 
 namespace {
 
-struct PanelOnly {
-    qor::testdata::TempFolder user{"qor-reference-bench-user"};
-    qor::things::ThingDb things;
-    SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    std::unique_ptr<qorsdl::MapEditor> editor;
-    qorsdl::ScriptPanel* panel = nullptr;
-
-    explicit PanelOnly(bool withWindow) {
-        qor::testdata::installTestKeyTable();
-        things = qor::testdata::fixtureThingDb();
-        qorsdl::editor::EditorContext context;
-        if (withWindow) {
-            SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "offscreen");
-            if (SDL_Init(SDL_INIT_VIDEO)) {
-                window = SDL_CreateWindow("bench", 1280, 800, 0);
-                renderer = window ? SDL_CreateRenderer(window, "software") : nullptr;
-            }
-            context.window = window;
-            context.renderer = renderer;
-        }
-        context.things = &things;
-        context.mapsFolder = user.path() / "maps";
-        context.userFolder = user.path();
-        context.screenshotRun = true;
-        context.scriptPanel = [](qorsdl::MapEditor& e) { return std::make_unique<qorsdl::ScriptPanel>(e); };
-        editor = std::make_unique<qorsdl::MapEditor>(std::move(context));
-        panel = static_cast<qorsdl::ScriptPanel*>(editor->scriptPanel.get());
-        // 2,000 objects named on the map: the list Object's argument offers.
-        qor::mapedit::AddObjectsOp add;
-        for (std::uint32_t i = 0; i < 2000; ++i) {
-            qor::mapedit::DocObject o;
-            o.typeName = "Crate";
-            o.header.x = 100.0f + static_cast<float>(i % 100) * 57;
-            o.header.y = 100.0f + static_cast<float>(i / 100) * 113;
-            o.header.extent = i + 1;
-            o.header.details.emplace();
-            o.header.details->onPickup.emplace();
-            o.header.details->decay = 0;
-            o.header.details->scriptName = "Crate" + std::to_string(i);
-            add.objects.push_back({editor->document.nextObjectId + i, o});
-        }
-        editor->apply({"Add 2000 items", {add}});
-    }
-    ~PanelOnly() {
-        editor.reset();
-        if (renderer)
-            SDL_DestroyRenderer(renderer);
-        if (window)
-            SDL_DestroyWindow(window);
-        if (window)
-            SDL_Quit();
-    }
+// 2,000 objects named on the map: the list Object's argument offers.
+struct PanelOnly : qor::bench::ScriptPanelOnEditor {
+    explicit PanelOnly(bool withWindow) : ScriptPanelOnEditor("qor-reference-bench-user", withWindow, 2000) {}
 };
-
 void BM_FilterBuiltinsByPriority(benchmark::State& state) {
     const auto& rows = qorsdl::editor::builtinRows();
     const qorsdl::editor::PriorityMap priorities{{"Wall", 3}, {"Print", 2}, {"Object", 3}, {"Wander", 0}};
@@ -111,7 +56,7 @@ BENCHMARK(BM_CompletionRefilter2000)->Unit(benchmark::kMicrosecond);
 
 void BM_FunctionInfoFrame(benchmark::State& state) {
     PanelOnly s(true);
-    if (!s.editor->imgui || !s.editor->imgui->initialised()) {
+    if (!s.ready()) {
         state.SkipWithError("no window");
         return;
     }

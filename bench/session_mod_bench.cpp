@@ -2,11 +2,12 @@
 // map prefix check against 64 mods through its cache (under 1 ms after the
 // first); the session director streaming its mod to 16 members (under
 // 0.5 ms), idle and with one saved file to hand on.
+#include "recording_session_host.h"
+
 #include "modes/registry/registry.h"
 #include "qorsdl/src/editor/mod_access/mod_folder.h"
 #include "qorsdl/src/editor/mod_model/mods_folder.h"
 #include "qorsdl/src/editor/session/session_messages.h"
-#include "qorsdl/src/editor/session/session_packets.h"
 #include "server/edit_session/director.h"
 #include "testdata/fixture_game.h"
 #include "testdata/temp_folder.h"
@@ -86,24 +87,8 @@ void BM_MapPrefixCheckOf64ModsCached(benchmark::State& state) {
 }
 BENCHMARK(BM_MapPrefixCheckOf64ModsCached)->Unit(benchmark::kMicrosecond);
 
-class Host final : public SessionHost {
-public:
-    std::vector<SessionPlayer> table;
-    std::size_t sent = 0;
-    std::vector<SessionPlayer> players() const override { return table; }
-    std::size_t backlog(std::uint8_t) const override { return 0; }
-    bool sendReliable(std::uint8_t, std::span<const std::uint8_t> b) override {
-        sent += b.size();
-        return true;
-    }
-    bool sendUnreliable(std::uint8_t, std::span<const std::uint8_t>) override { return true; }
-    bool isLocalPlayer(std::uint8_t id) const override { return id == 1; }
-    void setPlayersCantDie(bool) override {}
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> mapObjects() const override { return {}; }
-};
-
 struct ModSession {
-    Host host;
+    qor::bench::RecordingSessionHost host;
     qor::things::ThingDb things = qor::testdata::fixtureThingDb();
     std::unique_ptr<EditSessionDirector> director;
     std::uint32_t now = 1000;
@@ -124,20 +109,8 @@ struct ModSession {
         c.keys = qor::StockKeys(qor::testdata::testKeyTable());
         c.modFolder = scratch() / "session" / "sample";
         director = std::make_unique<EditSessionDirector>(things, std::move(c));
-        for (int i = 1; i <= 16; ++i) {
-            SessionPlayer p;
-            p.id = static_cast<std::uint8_t>(i);
-            p.name = "member " + std::to_string(i);
-            p.inGame = p.peer = p.ownClient = true;
-            host.table.push_back(p);
-        }
-        director->step(host, now);
-        std::uint32_t counter = 0;
-        const auto join = mapedit::encodeSessionJoin({1});
-        for (int i = 1; i <= 16; ++i)
-            for (const auto& packet : mapedit::sessionPackets(2, join.data(), join.size(), counter))
-                director->queueIncoming(static_cast<std::uint8_t>(i), packet);
-        director->step(host, now += 33);
+        host.addMembers(16);
+        qor::bench::joinMembers(*director, host, now, mapedit::encodeSessionJoin({1}));
         director->step(host, now += 33);
     }
 };

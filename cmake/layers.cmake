@@ -213,7 +213,8 @@ qor_layer(qorcontent_catalog_view DIR qorcontent/catalog_view ALLOWS SDL3::SDL3 
 qor_layer(qorcontent_views DIR qorcontent/views ALLOWS SDL3::SDL3 qor_imgui qor_core qor_audio qorcontent_session
                                                     qorcontent_catalog_view qorcontent_gamefiles qorcontent_packs
                                                     qorcontent_textures qorsdl_imgui_host fmt::fmt qor_content qor_strings
-                                                    qorcontent_catalog qorcontent_images qorcontent_compare qor_things qorcontent_checks qor_mod_files)
+                                                    qorcontent_catalog qorcontent_images qorcontent_compare qor_things qorcontent_checks qor_mod_files
+                                                    qor_player)
 qor_layer(qorcontent_shell DIR qorcontent/shell ALLOWS SDL3::SDL3 qor_imgui qor_core qorcontent_session
                                                     qorcontent_catalog_view qorcontent_views qorcontent_gamefiles
                                                     qorcontent_packs qorsdl_imgui_host fmt::fmt qor_content

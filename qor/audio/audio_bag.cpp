@@ -18,26 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string lowered(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        c = static_cast<char>(asciiLower(static_cast<unsigned char>(c)));
-    }
-    return out;
-}
-
-bool lessIgnoringCase(std::string_view a, std::string_view b) {
-    const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto x = asciiLower(static_cast<unsigned char>(a[i]));
-        const auto y = asciiLower(static_cast<unsigned char>(b[i]));
-        if (x != y) {
-            return x < y;
-        }
-    }
-    return a.size() < b.size();
-}
-
 std::string_view withoutExtension(std::string_view name) {
     const auto dot = name.rfind('.');
     return dot == std::string_view::npos ? name : name.substr(0, dot);
@@ -124,7 +104,7 @@ AudioBag::AudioBag(const fs::path& bagPath, const fs::path& indexPath, fs::path 
 
     entries = parseAudioIndex(readFile(indexPath), layout_);
     std::stable_sort(entries.begin(), entries.end(),
-                     [](const Entry& a, const Entry& b) { return lessIgnoringCase(a.name, b.name); });
+                     [](const Entry& a, const Entry& b) { return qor::lessIgnoringCase(a.name, b.name); });
 
     std::error_code ec;
     if (!overrideFolder_.empty() && !fs::is_directory(overrideFolder_, ec)) {
@@ -140,18 +120,20 @@ AudioBag::AudioBag(const fs::path& bagPath, const fs::path& indexPath, fs::path 
                 break;
             }
             const fs::path& path = it->path();
-            if (lowered(path.extension().string()) != ".wav" || !usableReplacement(*it, folder->parent_path())) {
+            if (qor::lowerAscii(path.extension().string()) != ".wav" ||
+                !usableReplacement(*it, folder->parent_path())) {
                 continue;
             }
-            packOverrides_[lowered(path.stem().string())].push_back(path);
+            packOverrides_[qor::lowerAscii(path.stem().string())].push_back(path);
         }
     }
 }
 
 std::pair<std::size_t, bool> AudioBag::find(std::string_view name) const {
     const std::string_view key = withoutExtension(name);
-    const auto it = std::lower_bound(entries.begin(), entries.end(), key,
-                                     [](const Entry& e, std::string_view k) { return lessIgnoringCase(e.name, k); });
+    const auto it = std::lower_bound(entries.begin(), entries.end(), key, [](const Entry& e, std::string_view k) {
+        return qor::lessIgnoringCase(e.name, k);
+    });
     const auto at = static_cast<std::size_t>(it - entries.begin());
     return {at, it != entries.end() && equalsIgnoringCase(it->name, key)};
 }
@@ -162,7 +144,7 @@ PcmPtr AudioBag::sample(std::size_t entry) {
     }
     const Entry& e = entries[entry];
     if (!packOverrides_.empty()) {
-        if (const auto it = packOverrides_.find(lowered(e.name)); it != packOverrides_.end()) {
+        if (const auto it = packOverrides_.find(qor::lowerAscii(e.name)); it != packOverrides_.end()) {
             for (const fs::path& file : it->second) {
                 try {
                     return std::make_shared<const Pcm>(decodeAll(readFile(file)));

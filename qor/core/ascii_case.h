@@ -45,6 +45,20 @@ constexpr bool equalsIgnoringCase(std::string_view a, std::string_view b) noexce
     return true;
 }
 
+// True when `a` sorts before `b` once both are lowered as above: bytes
+// compared as unsigned, a prefix before the longer text, equal texts not
+// less. The order names are listed in, the same whatever their case.
+constexpr bool lessIgnoringCase(std::string_view a, std::string_view b) noexcept {
+    const std::size_t n = a.size() < b.size() ? a.size() : b.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char x = asciiLower(static_cast<unsigned char>(a[i]));
+        const unsigned char y = asciiLower(static_cast<unsigned char>(b[i]));
+        if (x != y)
+            return x < y;
+    }
+    return a.size() < b.size();
+}
+
 // FNV-1a over the lowered bytes: equal for names that equalsIgnoringCase.
 constexpr std::size_t hashIgnoringCase(std::string_view name) noexcept {
     unsigned long long h = 0xcbf29ce484222325ull;

@@ -60,7 +60,7 @@ std::int32_t ChatModel::addRoom(const ChannelEntry& entry) {
     std::size_t at = 0;
     for (; at < rooms_.size(); ++at) {
         const auto other = static_cast<std::uint32_t>(rooms_[at].weight);
-        if (other < weight || (other == weight && !lessIgnoringCase(rooms_[at].name, room.name)))
+        if (other < weight || (other == weight && !qor::lessIgnoringCase(rooms_[at].name, room.name)))
             break;
     }
     rooms_.insert(rooms_.begin() + static_cast<std::ptrdiff_t>(at), std::move(room));
@@ -118,7 +118,7 @@ std::int32_t ChatModel::addUser(const LobbyUser& user) {
         const LobbyUser& other = users_[at];
         if (isOperator(user) && !isOperator(other))
             break;
-        if (isOperator(user) == isOperator(other) && !lessIgnoringCase(other.name, user.name))
+        if (isOperator(user) == isOperator(other) && !qor::lessIgnoringCase(other.name, user.name))
             break;
     }
     users_.insert(users_.begin() + static_cast<std::ptrdiff_t>(at), user);

@@ -1,9 +1,5 @@
 #include "qor/lobby/line_words.h"
 
-#include "qor/core/ascii_case.h"
-
-#include <algorithm>
-
 namespace qor::lobby {
 
 std::string_view nextToken(std::string_view& text) {
@@ -58,17 +54,6 @@ std::string_view withoutLeading(std::string_view text, char c) {
     if (!text.empty() && text.front() == c)
         text.remove_prefix(1);
     return text;
-}
-
-bool lessIgnoringCase(std::string_view a, std::string_view b) {
-    const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const unsigned char x = asciiLower(static_cast<unsigned char>(a[i]));
-        const unsigned char y = asciiLower(static_cast<unsigned char>(b[i]));
-        if (x != y)
-            return x < y;
-    }
-    return a.size() < b.size();
 }
 
 } // namespace qor::lobby

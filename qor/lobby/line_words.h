@@ -22,7 +22,4 @@ std::string_view afterColon(std::string_view text);
 // `text` less one leading `c`, when it starts with one.
 std::string_view withoutLeading(std::string_view text, char c);
 
-// Names ordered byte by byte after lowering A to Z; a prefix is the smaller.
-bool lessIgnoringCase(std::string_view a, std::string_view b);
-
 } // namespace qor::lobby

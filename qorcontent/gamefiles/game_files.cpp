@@ -1,6 +1,6 @@
 #include "qorcontent/gamefiles/game_files.h"
 
-#include "qorcontent/gamefiles/name_order.h"
+#include "qor/core/ascii_case.h"
 #include "qorcontent/gamefiles/record_index.h"
 
 #include "qor/core/files.h"
@@ -29,7 +29,7 @@ bool somethingAt(const fs::path& path) {
 // Sorted by file name ignoring ASCII case.
 void sortByName(std::vector<fs::path>& paths) {
     std::sort(paths.begin(), paths.end(), [](const fs::path& a, const fs::path& b) {
-        return lessNoCase(a.filename().string(), b.filename().string());
+        return qor::lessIgnoringCase(a.filename().string(), b.filename().string());
     });
 }
 
@@ -157,7 +157,7 @@ std::string_view tableFilePattern(TableType kind) {
 std::vector<fs::path> listFiles(const fs::path& folder, std::string_view extension) {
     return listEntries(folder, [extension](const fs::directory_entry& entry) {
         std::error_code error;
-        return entry.is_regular_file(error) && lowerAscii(entry.path().extension().string()) == extension;
+        return entry.is_regular_file(error) && qor::lowerAscii(entry.path().extension().string()) == extension;
     });
 }
 

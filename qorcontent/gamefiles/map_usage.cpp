@@ -1,6 +1,6 @@
 #include "qorcontent/gamefiles/map_usage.h"
 
-#include "qorcontent/gamefiles/name_order.h"
+#include "qor/core/ascii_case.h"
 
 #include "qor/compress/compressed_map_codec.h"
 #include "qor/core/endian.h"
@@ -22,7 +22,7 @@ namespace {
 // from its length word and compressed stream. Neither may exceed the cap.
 std::vector<std::uint8_t> mapImage(const fs::path& path) {
     std::vector<std::uint8_t> bytes = qor::readFile(path, kMaxScannedMapBytes);
-    if (lowerAscii(path.extension().string()) != ".qxz")
+    if (qor::lowerAscii(path.extension().string()) != ".qxz")
         return bytes;
     if (bytes.size() < 4)
         throw qor::FormatError(path.string() + ": compressed map without its length");
@@ -41,7 +41,7 @@ qor::map::MapFile readMap(const fs::path& path) {
 } // namespace
 
 const std::vector<std::size_t>* MapUsage::find(std::string_view typeName) const {
-    const auto it = byType.find(lowerAscii(typeName));
+    const auto it = byType.find(qor::lowerAscii(typeName));
     return it == byType.end() ? nullptr : &it->second;
 }
 
@@ -56,7 +56,7 @@ MapUsage scanMapUsage(const std::vector<fs::path>& paths) {
             if (!toc)
                 continue;
             for (const qor::map::ObjectTocEntry& entry : qor::map::readObjectToc(toc->data).entries) {
-                std::vector<std::size_t>& users = usage.byType[lowerAscii(entry.name)];
+                std::vector<std::size_t>& users = usage.byType[qor::lowerAscii(entry.name)];
                 if (users.empty() || users.back() != index)
                     users.push_back(index);
             }

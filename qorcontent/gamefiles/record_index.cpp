@@ -1,6 +1,6 @@
 #include "qorcontent/gamefiles/record_index.h"
 
-#include "qorcontent/gamefiles/name_order.h"
+#include "qor/core/ascii_case.h"
 
 #include <utility>
 
@@ -37,7 +37,7 @@ Record::Record(TableType tableKind, RecordKind recordKind, std::uint32_t positio
       name(std::move(shownName)),
       detail(std::move(shownDetail)),
       image(picture),
-      key(lowerAscii(name)) {}
+      key(qor::lowerAscii(name)) {}
 
 std::string recordNameKey(RecordKind kind, std::string_view name) {
     const auto kindByte = static_cast<std::uint8_t>(kind);
@@ -45,7 +45,7 @@ std::string recordNameKey(RecordKind kind, std::string_view name) {
     key.reserve(name.size() + 1);
     if (caseFreeNames(kind)) {
         key.push_back(static_cast<char>(kindByte));
-        key += lowerAscii(name);
+        key += qor::lowerAscii(name);
     } else {
         key.push_back(static_cast<char>(static_cast<std::uint8_t>(kindByte + 0x80)));
         key += name;
@@ -76,7 +76,7 @@ const RecordTable* RecordIndex::tableOf(const RecordRef& ref) const {
 }
 
 std::vector<RecordRef> RecordIndex::search(std::string_view query, std::size_t limit) const {
-    const std::string needle = lowerAscii(query);
+    const std::string needle = qor::lowerAscii(query);
     std::vector<RecordRef> found;
     if (limit == 0)
         return found;

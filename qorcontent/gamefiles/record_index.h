@@ -4,7 +4,6 @@
 // kind and name, and a search by name.
 
 #include "qorcontent/gamefiles/game_files.h"
-#include "qorcontent/gamefiles/name_order.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -83,7 +82,7 @@ struct RecordTable {
     bool loaded = true;
 
     // One group per distinct key (compared exactly), `keys` holding one key
-    // per record in record order; sorted by name with lessNoCase when
+    // per record in record order; sorted by name with qor::lessIgnoringCase when
     // `sorted`, else in the order each key first appears.
     void makeGroups(const std::vector<std::string>& keys, bool sorted);
 };

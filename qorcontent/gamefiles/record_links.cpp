@@ -1,7 +1,6 @@
 #include "qorcontent/gamefiles/record_links.h"
 
 #include "qorcontent/gamefiles/display_text.h"
-#include "qorcontent/gamefiles/name_order.h"
 
 #include "qor/audio/sound_names.h"
 #include "qor/core/ascii_case.h"
@@ -104,7 +103,7 @@ struct Links {
         const std::size_t colon = name.find(':');
         if (colon != std::string_view::npos) {
             const std::string_view file = name.substr(0, colon);
-            const std::string lowered = lowerAscii(file);
+            const std::string lowered = qor::lowerAscii(file);
             if (lowered.size() > 3 && lowered.ends_with(".wnd"))
                 addLink(out, index, "window: " + std::string(file), RecordKind::File, lowered);
         }

@@ -1,8 +1,8 @@
 #include "qorcontent/gamefiles/record_tree.h"
 
+#include "qor/core/ascii_case.h"
 #include "qorcontent/gamefiles/display_text.h"
 #include "qorcontent/gamefiles/field_rows.h"
-#include "qorcontent/gamefiles/name_order.h"
 #include "qorcontent/gamefiles/record_index.h"
 
 #include "qor/strings/text_conversion.h"
@@ -166,7 +166,7 @@ void addTuningTable(RecordIndexBuilder& builder, const things::GameData* data) {
     std::set<std::string, std::less<>> seen;
     for (std::size_t i = 0; i < data->entries.size(); ++i) {
         const things::GameData::Entry& entry = data->entries[i];
-        if (!seen.insert(lowerAscii(entry.name)).second)
+        if (!seen.insert(qor::lowerAscii(entry.name)).second)
             continue;
         table.records.emplace_back(TableType::GameData, RecordKind::Tuning, position(i), entry.name,
                                    joinNumbers(entry.values));
@@ -240,8 +240,9 @@ void RecordTable::makeGroups(const std::vector<std::string>& keys, bool sorted) 
         groups[it->second].members.push_back(position(i));
     }
     if (sorted)
-        std::stable_sort(groups.begin(), groups.end(),
-                         [](const RecordGroup& a, const RecordGroup& b) { return lessNoCase(a.name, b.name); });
+        std::stable_sort(groups.begin(), groups.end(), [](const RecordGroup& a, const RecordGroup& b) {
+            return qor::lessIgnoringCase(a.name, b.name);
+        });
 }
 
 RecordIndex RecordIndex::build(const GameFiles& files) {

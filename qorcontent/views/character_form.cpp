@@ -9,6 +9,7 @@
 #include "qorcontent/views/record_forms.h"
 #include "qorcontent/views/workspace.h"
 
+#include "qor/player/save_list.h"
 #include "qor/strings/text_conversion.h"
 #include "qorsdl/src/editor/imgui_host/theme.h"
 
@@ -20,6 +21,8 @@
 #include <exception>
 #include <limits>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <system_error>
 
 namespace videotools::gui {
@@ -55,17 +58,11 @@ constexpr ClothesPart kClothesParts[] = {
     {content::shoesColour, "Shoes"}, {content::shoeTrimColour, "Shoe trim"},
 };
 
-const char* className(std::uint8_t value) {
-    switch (value) {
-        case 0:
-            return "Warrior";
-        case 1:
-            return "Wizard";
-        case 2:
-            return "Conjurer";
-        default:
-            return "?";
-    }
+// The player library's name of the class; a value the game has no class for
+// shows as "?" so that the line still reads.
+std::string classLabel(std::uint8_t value) {
+    const std::string_view name = qor::player::className(value);
+    return name.empty() ? std::string("?") : std::string(name);
 }
 
 ImVec4 colourOf(const CharacterColour& c) {
@@ -270,7 +267,7 @@ bool RecordPanel::characterForm(const content::RecordRef& key) {
     const char* kind = (info.characterKind & 4)   ? "Quest character."
                        : (info.characterKind & 1) ? "Solo character."
                                                   : "Multiplayer character.";
-    ImGui::TextDisabled("%s, level %d, %s. %s", className(info.characterClass), int{info.level},
+    ImGui::TextDisabled("%s, level %d, %s. %s", classLabel(info.characterClass).c_str(), int{info.level},
                         info.sex ? "woman" : "man", kind);
 
     std::string name = nameFieldText(info.name);

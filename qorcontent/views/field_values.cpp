@@ -40,18 +40,6 @@ bool isNull(std::string_view text) {
     return qor::equalsIgnoringCase(text, "NULL");
 }
 
-// Lower-cased bytes first; a name that starts another comes first.
-bool soundNameLess(std::string_view a, std::string_view b) {
-    const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const unsigned char x = qor::asciiLower(static_cast<unsigned char>(a[i]));
-        const unsigned char y = qor::asciiLower(static_cast<unsigned char>(b[i]));
-        if (x != y)
-            return x < y;
-    }
-    return a.size() < b.size();
-}
-
 int resizeString(ImGuiInputTextCallbackData* data) {
     if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
         auto* text = static_cast<std::string*>(data->UserData);
@@ -218,7 +206,7 @@ const std::vector<std::string_view>& sortedSoundNames() {
         for (std::uint32_t id = 1; id < qor::audio::kSoundNameCount; ++id)
             if (const std::string_view name = qor::audio::soundName(id); !name.empty())
                 list.push_back(name);
-        std::stable_sort(list.begin(), list.end(), soundNameLess);
+        std::stable_sort(list.begin(), list.end(), qor::lessIgnoringCase);
         return list;
     }();
     return names;

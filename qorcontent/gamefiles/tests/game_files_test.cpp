@@ -3,6 +3,8 @@
 #include "qorcontent/gamefiles/map_usage.h"
 #include "qorcontent/gamefiles/record_index.h"
 
+#include "qor/core/ascii_case.h"
+
 #include "qor/crypto/cipher.h"
 #include "qor/crypto/key_table.h"
 #include "testdata/fixture_game.h"
@@ -246,7 +248,7 @@ TEST_F(FixtureGameFiles, LoadsEveryTableAndItsMaps) {
     for (const std::string& name : qor::testdata::kFixtureMaps)
         EXPECT_NE(std::find(maps.begin(), maps.end(), name + ".map"), maps.end()) << name;
     EXPECT_TRUE(std::is_sorted(maps.begin(), maps.end(),
-                               [](const std::string& a, const std::string& b) { return lessNoCase(a, b); }));
+                               [](const std::string& a, const std::string& b) { return qor::lessIgnoringCase(a, b); }));
     EXPECT_FALSE(files.mods.empty());
     EXPECT_EQ(files.characterFiles.size(), 0u); // its characters stand beside the tables
 }

@@ -1,7 +1,5 @@
 #include "qorcontent/gamefiles/record_index.h"
 
-#include "qorcontent/gamefiles/name_order.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -137,19 +135,6 @@ TEST(RecordIndex, RecordKeyLowersAsciiCapitalsOnly) {
     const Record r(TableType::Things, RecordKind::Type, 3, "X");
     EXPECT_EQ(r.image, -1);
     EXPECT_TRUE(r.detail.empty());
-}
-
-TEST(RecordIndex, LessNoCase) {
-    struct Case {
-        const char* a;
-        const char* b;
-        bool less;
-    };
-    for (const Case& c :
-         {Case{"apple", "Banana", true}, Case{"Banana", "apple", false}, Case{"ABC", "abc", false},
-          Case{"abc", "ABC", false}, Case{"ab", "abc", true}, Case{"abc", "ab", false}, Case{"_", "a", true},
-          Case{"Z", "_", false}, Case{"a", "\xC3", true}, Case{"", "", false}, Case{"", "a", true}})
-        EXPECT_EQ(lessNoCase(c.a, c.b), c.less) << c.a << " < " << c.b;
 }
 
 TEST(RecordIndexBuilder, FileTables) {

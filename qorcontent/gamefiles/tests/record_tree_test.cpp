@@ -1,7 +1,7 @@
 #include "qorcontent/gamefiles/record_tree.h"
 
+#include "qor/core/ascii_case.h"
 #include "qorcontent/gamefiles/display_text.h"
-#include "qorcontent/gamefiles/name_order.h"
 #include "qorcontent/gamefiles/record_index.h"
 #include "qorcontent/gamefiles/tests/record_files.h"
 
@@ -88,11 +88,11 @@ TEST(RecordTree, FixtureFolderHeadingsAndSections) {
     EXPECT_EQ(types.records.size(), files.things->types.size());
     expectPartition(types);
     const std::vector<std::string> sections = groupNames(types);
-    EXPECT_TRUE(std::is_sorted(sections.begin(), sections.end(), lessNoCase));
+    EXPECT_TRUE(std::is_sorted(sections.begin(), sections.end(), qor::lessIgnoringCase));
     EXPECT_NE(std::find(sections.begin(), sections.end(), "Monsters"), sections.end());
     expectPartition(table(index, "Strings"));
     const std::vector<std::string> stringSections = groupNames(table(index, "Strings"));
-    EXPECT_TRUE(std::is_sorted(stringSections.begin(), stringSections.end(), lessNoCase));
+    EXPECT_TRUE(std::is_sorted(stringSections.begin(), stringSections.end(), qor::lessIgnoringCase));
 
     // Ogre's solo reading has its SOLO health.
     const auto ogre = index.find(RecordKind::Monster, "ogre");
@@ -388,7 +388,7 @@ TEST(RecordTree, MakeGroups) {
     EXPECT_EQ(sorted.size(), 4u);
     EXPECT_EQ(sorted[2], "b");
     EXPECT_EQ(sorted[3], "C");
-    EXPECT_TRUE(std::is_sorted(sorted.begin(), sorted.end(), lessNoCase));
+    EXPECT_TRUE(std::is_sorted(sorted.begin(), sorted.end(), qor::lessIgnoringCase));
     t.makeGroups({}, true);
     EXPECT_TRUE(t.groups.empty());
 }

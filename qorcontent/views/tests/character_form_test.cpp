@@ -4,7 +4,7 @@
 #include "qorcontent/views/record_forms.h"
 #include "qorcontent/views/workspace.h"
 
-#include "qorcontent/session/tests/headless_gui.h"
+#include "qorcontent/views/tests/record_panel_fixture.h"
 
 #include "qor/core/files.h"
 #include "testdata/player_file_builder.h"
@@ -97,15 +97,7 @@ TEST(DollComposition, LayersBlendOverAClearCanvasSpanningThem) {
     EXPECT_EQ(composePieces({huge, far}).width, 0);
 }
 
-struct CharacterForm : ::testing::Test {
-    qor::testdata::TempFolder folder;
-    Settings settings;
-    Session session{nullptr, nullptr, settings, 1.0f};
-    CatalogView catalog{session};
-    ImagesView images{session};
-    Workspace w{session, catalog, images};
-    RecordPanel panel{w};
-    HeadlessGui gui;
+struct CharacterForm : RecordPanelTest {
     fs::path game = folder.path() / "game";
     fs::path plr = game / "Save" / "Zorbatester.plr";
     content::RecordRef key{content::TableType::Characters, content::RecordKind::File, 0};
@@ -127,17 +119,7 @@ struct CharacterForm : ::testing::Test {
         w.files.dirs.gameDir = game;
         w.files.characterFiles.push_back(plr);
     }
-    std::string drawn() {
-        std::string out;
-        gui.frame(body);
-        gui.frame([&] {
-            ImGui::LogToBuffer();
-            body();
-            out = ImGui::GetCurrentContext()->LogBuffer.c_str();
-            ImGui::LogFinish();
-        });
-        return out;
-    }
+    std::string drawn() { return loggedText(gui, body); }
 };
 
 TEST_F(CharacterForm, ShowsTheCharacterAndTheClothesNumberAsRead) {

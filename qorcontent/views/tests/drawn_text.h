@@ -26,6 +26,20 @@ inline std::string drawnText(HeadlessGui& gui, const std::function<void()>& body
     return text;
 }
 
+// The same for a body that opens its own windows: the log runs around it
+// all.
+inline std::string loggedText(HeadlessGui& gui, const std::function<void()>& body) {
+    std::string text;
+    gui.frame(body);
+    gui.frame([&] {
+        ImGui::LogToBuffer();
+        body();
+        text = ImGui::GetCurrentContext()->LogBuffer.c_str(); // LogFinish empties it
+        ImGui::LogFinish();
+    });
+    return text;
+}
+
 inline std::size_t countOf(const std::string& text, const std::string& part) {
     std::size_t n = 0;
     for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))

@@ -3,7 +3,7 @@
 #include "qorcontent/views/content_views.h"
 #include "qorcontent/views/workspace.h"
 
-#include "qorcontent/session/tests/headless_gui.h"
+#include "qorcontent/views/tests/record_panel_fixture.h"
 
 #include "qor/core/files.h"
 #include "testdata/temp_folder.h"
@@ -27,11 +27,6 @@ using videotools::content::RecordTable;
 using videotools::content::TableType;
 namespace fs = std::filesystem;
 
-void put(const fs::path& path, std::string_view text) {
-    fs::create_directories(path.parent_path());
-    qor::writeFile(path, text.data(), text.size());
-}
-
 std::vector<std::string> linesOf(const fs::path& path) {
     std::ifstream in(path);
     std::vector<std::string> lines;
@@ -40,15 +35,7 @@ std::vector<std::string> linesOf(const fs::path& path) {
     return lines;
 }
 
-struct ModForm : ::testing::Test {
-    qor::testdata::TempFolder folder;
-    Settings settings;
-    Session session{nullptr, nullptr, settings, 1.0f};
-    CatalogView catalog{session};
-    ImagesView images{session};
-    Workspace w{session, catalog, images};
-    RecordPanel panel{w};
-    HeadlessGui gui;
+struct ModForm : RecordPanelTest {
     fs::path program = folder.path() / "program";
     fs::path mods = program / "mods";
     fs::path args = folder.path() / "args.txt";
@@ -86,15 +73,7 @@ struct ModForm : ::testing::Test {
     }
     std::string show(std::uint32_t id) {
         shown = RecordRef{TableType::Mods, RecordKind::File, id};
-        std::string out;
-        gui.frame(body);
-        gui.frame([&] {
-            ImGui::LogToBuffer();
-            body();
-            out = ImGui::GetCurrentContext()->LogBuffer.c_str();
-            ImGui::LogFinish();
-        });
-        return out;
+        return loggedText(gui, body);
     }
     void launch() {
         fs::remove(args);

@@ -165,17 +165,7 @@ struct Forms : ::testing::Test {
             ImGui::End();
         };
     }
-    std::string drawn() {
-        std::string text;
-        gui.frame(body);
-        gui.frame([&] {
-            ImGui::LogToBuffer();
-            body();
-            text = ImGui::GetCurrentContext()->LogBuffer.c_str();
-            ImGui::LogFinish();
-        });
-        return text;
-    }
+    std::string drawn() { return loggedText(gui, body); }
     static ImGuiID windowId() {
         const ImGuiWindow* window = ImGui::FindWindowByName("Record");
         return window ? window->ID : 0;

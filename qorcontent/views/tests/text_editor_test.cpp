@@ -3,7 +3,7 @@
 #include "qorcontent/views/content_views.h"
 #include "qorcontent/views/workspace.h"
 
-#include "qorcontent/session/tests/headless_gui.h"
+#include "qorcontent/views/tests/record_panel_fixture.h"
 
 #include "qor/core/files.h"
 #include "testdata/temp_folder.h"
@@ -24,20 +24,7 @@ std::string readText(const fs::path& path) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-void put(const fs::path& path, std::string_view text) {
-    fs::create_directories(path.parent_path());
-    qor::writeFile(path, text.data(), text.size());
-}
-
-struct TextEditor : ::testing::Test {
-    qor::testdata::TempFolder folder;
-    Settings settings;
-    Session session{nullptr, nullptr, settings, 1.0f};
-    CatalogView catalog{session};
-    ImagesView images{session};
-    Workspace w{session, catalog, images};
-    RecordPanel panel{w};
-    HeadlessGui gui;
+struct TextEditor : RecordPanelTest {
     fs::path game = folder.path() / "game";
     fs::path shown;
     std::function<void()> body = [this] {
@@ -56,17 +43,7 @@ struct TextEditor : ::testing::Test {
         for (int i = 0; i < n; ++i)
             gui.frame(body);
     }
-    std::string drawn() {
-        std::string out;
-        gui.frame(body);
-        gui.frame([&] {
-            ImGui::LogToBuffer();
-            body();
-            out = ImGui::GetCurrentContext()->LogBuffer.c_str();
-            ImGui::LogFinish();
-        });
-        return out;
-    }
+    std::string drawn() { return loggedText(gui, body); }
     ImGuiID field() const { return ImHashStr("##text", 0, ImGui::FindWindowByName("Record")->ID); }
     void focusField() {
         gui.frame([&] {

@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qor::server::testing {
@@ -220,6 +221,28 @@ protected:
     }
     Bytes op(std::uint32_t token, const mapedit::Edit& edit, std::uint32_t base = 0) {
         return mapedit::encodeSessionOp({token, mapedit::encodeEdit(edit, things()), base});
+    }
+};
+
+// A director on a copy of the Workshop in a maps folder of the test's own,
+// which a publish may rewrite, with the local player Hal (1) and the editor
+// Ann (2) joined.
+class OwnMapsTest : public DirectorTest {
+protected:
+    explicit OwnMapsTest(std::string_view folderTag) : folder(folderTag) {}
+
+    testdata::TempFolder folder;
+
+    void SetUp() override {
+        std::filesystem::create_directories(folder / "maps" / "Workshop");
+        std::filesystem::copy_file(gameFolder() / "maps" / "Workshop" / "Workshop.map",
+                                   folder / "maps" / "Workshop" / "Workshop.map");
+        EditSessionDirector::Config c = workshopConfig();
+        c.mapsFolder = folder / "maps";
+        make(std::move(c));
+        host.localPlayer = 1;
+        joinAs(1, "Hal");
+        joinAs(2, "Ann", EditSessionDirector::Editor);
     }
 };
 

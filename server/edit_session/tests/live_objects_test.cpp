@@ -1,9 +1,8 @@
 // Committed object edits in a real world loaded from the session's map:
 // made, moved, remade and removed at once, script ids kept, and what the
 // running world can't take waiting.
-#include "director_fixture.h"
+#include "live_world_fixture.h"
 
-#include "server/rules/seam_overrides.h"
 #include "server/world/handler_atom.h"
 #include "server/world/world.h"
 
@@ -22,21 +21,15 @@ mapedit::DocObject thing(std::string type, float x, float y, std::uint32_t carri
     return o;
 }
 
-class LiveObjectsTest : public DirectorTest {
+class LiveObjectsTest : public LiveWorldTest {
 protected:
-    SeamOverrides seams;
-    std::unique_ptr<World> world;
-
     void SetUp() override {
-        DirectorTest::SetUp();
-        world = std::make_unique<World>();
-        world->seams = &seams;
+        LiveWorldTest::SetUp();
         const map::MapFile map = map::MapFile::load(director->mapPath(), keys());
         world->readMapSections(map, things(), 0x100, nullptr, nullptr, nullptr, 0, 100, {});
         for (const std::uint32_t id : world->mapPlacedIds)
             if (const ServerObject* o = world->objectById(id); o && o->linkId != 0)
                 host.loaded.emplace_back(id, o->linkId);
-        host.liveWorld = world.get();
         joinAs(1, "Ann", EditSessionDirector::Editor);
     }
     void commit(const Edit& edit) { director->commit(host, edit, 1, ++opId); }

@@ -1,8 +1,7 @@
 // The live view: every character and creature of a real world in one Live
 // message, its size limits, the members it reaches and those it skips.
-#include "director_fixture.h"
+#include "live_world_fixture.h"
 
-#include "server/rules/seam_overrides.h"
 #include "server/world/directions.h"
 #include "server/world/handler_atom.h"
 #include "server/world/monster_data.h"
@@ -26,17 +25,8 @@ const things::ThingDb& worldThings() {
     return db;
 }
 
-class LiveViewTest : public DirectorTest {
+class LiveViewTest : public LiveWorldTest {
 protected:
-    SeamOverrides seams;
-    std::unique_ptr<World> world;
-
-    void SetUp() override {
-        DirectorTest::SetUp();
-        world = std::make_unique<World>();
-        world->seams = &seams;
-        host.liveWorld = world.get();
-    }
     ServerObject& thing(std::string_view type, float x, float y) {
         ServerObject* o = world->createObject(worldThings(), type, x, y);
         EXPECT_NE(o, nullptr);
@@ -75,7 +65,7 @@ protected:
 
 TEST_F(LiveViewTest, PlayersThenCreaturesWithTheirPoses) {
     joinAs(1, "Hal");
-    host.add(2, "Sue", false); // a stock client
+    host.add(2, "Sue", false);              // a stock client
     host.add(3, "Nob", false).peer = false; // no client record
     ServerObject& hal = hero(1, 50, 50);
     hal.x = 40000;

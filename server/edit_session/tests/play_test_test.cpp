@@ -8,21 +8,10 @@ namespace {
 
 using mapedit::Edit;
 
-class PlayTestTest : public DirectorTest {
+class PlayTestTest : public OwnMapsTest {
 protected:
-    testdata::TempFolder folder{"qor-play-test"};
+    PlayTestTest() : OwnMapsTest("qor-play-test") {}
 
-    void SetUp() override {
-        std::filesystem::create_directories(folder / "maps" / "Workshop");
-        std::filesystem::copy_file(gameFolder() / "maps" / "Workshop" / "Workshop.map",
-                                   folder / "maps" / "Workshop" / "Workshop.map");
-        EditSessionDirector::Config c = workshopConfig();
-        c.mapsFolder = folder / "maps";
-        make(std::move(c));
-        host.localPlayer = 1;
-        joinAs(1, "Hal");
-        joinAs(2, "Ann", EditSessionDirector::Editor);
-    }
     void ask(std::uint8_t id, bool start, std::uint32_t modes, bool canDie = false) {
         say(id, SessionKind::PlayTest, mapedit::encodeSessionPlayTest({start, modes, canDie}));
         step();

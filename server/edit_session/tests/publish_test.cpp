@@ -21,21 +21,10 @@ mapedit::DocObject thing(std::string type, float x, float y) {
     return o;
 }
 
-class PublishTest : public DirectorTest {
+class PublishTest : public OwnMapsTest {
 protected:
-    testdata::TempFolder folder{"qor-publish"};
+    PublishTest() : OwnMapsTest("qor-publish") {}
 
-    void SetUp() override {
-        std::filesystem::create_directories(folder / "maps" / "Workshop");
-        std::filesystem::copy_file(gameFolder() / "maps" / "Workshop" / "Workshop.map",
-                                   folder / "maps" / "Workshop" / "Workshop.map");
-        EditSessionDirector::Config c = workshopConfig();
-        c.mapsFolder = folder / "maps";
-        make(std::move(c));
-        host.localPlayer = 1;
-        joinAs(1, "Hal");
-        joinAs(2, "Ann", EditSessionDirector::Editor);
-    }
     std::uint32_t add(const std::string& type, float x, float y) {
         const std::uint32_t id = director->working().nextObjectId;
         director->commit(host, Edit{"Place", {mapedit::AddObjectsOp{{{id, thing(type, x, y)}}}}}, 2, ++opId);

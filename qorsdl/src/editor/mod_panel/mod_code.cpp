@@ -5,8 +5,8 @@
 
 #include "qorsdl/src/editor/mod_panel/mod_panel.h"
 
+#include "qorsdl/src/editor/core/key_chord_command.h"
 #include "qorsdl/src/editor/core/map_editor.h"
-#include "qorsdl/src/editor/imgui_host/key_names.h"
 #include "qorsdl/src/editor/imgui_host/theme.h"
 #include "qorsdl/src/editor/mod_panel/mod_windows.h"
 
@@ -58,14 +58,7 @@ bool ModPanel::keyChord(int chord) {
     }
     if (!ctrl && !alt && !shift && key == ImGuiKey_F12)
         return false;
-    editor::Chord asked;
-    asked.ctrl = ctrl;
-    asked.shift = shift;
-    asked.alt = alt;
-    asked.key = editor::shortcutKeyName(key);
-    if (asked.key.empty())
-        return false;
-    const editor::Command* command = editor.registry.byShortcut(asked);
+    const editor::Command* command = editor::commandOfKeyChord(editor.registry, chord);
     if (!command)
         return false;
     const std::string& m = command->menu;

@@ -7,9 +7,8 @@
 #include "qor/core/ascii_case.h"
 #include "qor/core/files.h"
 #include "qor/script/builtin_table.h"
-#include "qorsdl/src/editor/base/chord.h"
+#include "qorsdl/src/editor/core/key_chord_command.h"
 #include "qorsdl/src/editor/core/map_editor.h"
-#include "qorsdl/src/editor/imgui_host/key_names.h"
 #include "qorsdl/src/editor/script/document_script.h"
 #include "qorsdl/src/editor/script_panel/builtin_list.h"
 #include "script/object_file.h"
@@ -276,14 +275,7 @@ bool ScriptPanel::editorKey(int chord) {
         if (key == ImGuiKey_F12 && !shift)
             return false;
     }
-    editor::Chord asked;
-    asked.ctrl = ctrl;
-    asked.shift = shift;
-    asked.alt = alt;
-    asked.key = editor::shortcutKeyName(key);
-    if (asked.key.empty())
-        return false;
-    const editor::Command* command = editor.registry.byShortcut(asked);
+    const editor::Command* command = editor::commandOfKeyChord(editor.registry, chord);
     if (!command)
         return false;
     const std::string& menu = command->menu;

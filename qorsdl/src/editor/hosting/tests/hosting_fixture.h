@@ -8,6 +8,7 @@
 
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/hosting/editor_hosting.h"
+#include "qorsdl/src/editor/imgui_host/tests/drawn_text.h"
 #include "qorsdl/src/editor/tests/document_fixture.h"
 #include "testdata/temp_folder.h"
 #include "testdata/test_key_table.h"
@@ -16,18 +17,12 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace qorsdl::editor::testing {
-
-struct DrawnText {
-    std::string text;
-    std::vector<ImVec2> glyphs;
-};
 
 class HostingTest : public ::testing::Test {
 protected:
@@ -93,7 +88,7 @@ protected:
         shownText = ImGui::GetCurrentContext()->LogBuffer.c_str();
         ImGui::LogFinish();
         ImGui::Render();
-        collectGlyphs();
+        glyphRuns = drawnGlyphRuns();
     }
     void frame() {
         frame([this] { editor->context.hostSessionDialog(*editor); });
@@ -105,25 +100,7 @@ protected:
     bool shows(const std::string& text) const { return shownText.find(text) != std::string::npos; }
 
     // Where a text was drawn (blanks ignored); fails the test when nowhere.
-    ImVec2 where(const std::string& wanted) const {
-        std::string squeezed;
-        for (char ch : wanted)
-            if (ch != ' ')
-                squeezed += ch;
-        for (auto run = glyphRuns.rbegin(); run != glyphRuns.rend(); ++run)
-            if (run->text == squeezed)
-                return ImVec2(run->glyphs[0].x + 2, run->glyphs[0].y + 6);
-        for (auto run = glyphRuns.rbegin(); run != glyphRuns.rend(); ++run) {
-            const std::size_t found = run->text.find(squeezed);
-            if (found != std::string::npos)
-                return ImVec2(run->glyphs[found].x + 2, run->glyphs[found].y + 6);
-        }
-        std::string runs;
-        for (const DrawnText& run : glyphRuns)
-            runs += run.text + " | ";
-        ADD_FAILURE() << "not drawn: " << wanted << "\n" << runs;
-        return ImVec2(-100, -100);
-    }
+    ImVec2 where(const std::string& wanted) const { return whereDrawn(glyphRuns, wanted, Pick::WholeRunThenLast); }
     void click(ImVec2 p) {
         ImGuiIO& io = ImGui::GetIO();
         io.AddMousePosEvent(p.x, p.y);
@@ -156,37 +133,6 @@ protected:
     std::vector<DrawnText> glyphRuns;
     std::vector<SessionSetup> handed;
     int cancels = 0;
-
-private:
-    // Runs of glyphs as the draw lists hold them: a glyph's quad starts with
-    // its top-left corner at the glyph's first texture corner.
-    void collectGlyphs() {
-        glyphRuns.clear();
-        ImFontBaked* baked = ImGui::GetIO().Fonts->Fonts[0]->GetFontBaked(ImGui::GetStyle().FontSizeBase);
-        for (const ImDrawList* list : ImGui::GetDrawData()->CmdLists) {
-            DrawnText run;
-            float lastX = -1e9f, lastY = -1e9f;
-            const auto& v = list->VtxBuffer;
-            for (int i = 0; i + 1 < v.Size; ++i) {
-                for (const ImFontGlyph& g : baked->Glyphs) {
-                    if (!g.Visible || v[i].uv.x != g.U0 || v[i].uv.y != g.V0 || v[i + 1].uv.x != g.U1)
-                        continue;
-                    const bool follows = std::abs(v[i].pos.y - g.Y0 - lastY) < 1 && v[i].pos.x - lastX < 12;
-                    if (!follows && !run.text.empty()) {
-                        glyphRuns.push_back(run);
-                        run = {};
-                    }
-                    run.glyphs.push_back(ImVec2(v[i].pos.x, v[i].pos.y - g.Y0));
-                    run.text += static_cast<char>(g.Codepoint < 128 ? g.Codepoint : '?');
-                    lastX = v[i + 1].pos.x;
-                    lastY = v[i].pos.y - g.Y0;
-                    break;
-                }
-            }
-            if (!run.text.empty())
-                glyphRuns.push_back(run);
-        }
-    }
 };
 
 } // namespace qorsdl::editor::testing

@@ -9,6 +9,7 @@
 
 #include "qor/things/thing_db.h"
 #include "qorsdl/src/editor/core/map_editor.h"
+#include "qorsdl/src/editor/imgui_host/tests/drawn_text.h"
 #include "qorsdl/src/editor/markers/marker_tools.h"
 #include "testdata/temp_folder.h"
 #include "testdata/thing_db_builder.h"
@@ -72,13 +73,7 @@ inline qor::mapedit::DocObject crate(float x, float y) {
     return o;
 }
 
-// A run of glyphs drawn in one colour, with each glyph's top-left corner.
-struct DrawnText {
-    std::string text;
-    ImU32 colour = 0;
-    std::vector<ImVec2> glyphs;
-    std::vector<ImU32> colours;
-};
+using editor::testing::DrawnText;
 
 class MarkerTest : public ::testing::Test {
 protected:
@@ -134,7 +129,7 @@ protected:
         if (body)
             body();
         ImGui::Render();
-        collectGlyphs();
+        glyphRuns = editor::testing::drawnGlyphRuns(editor::testing::RunGap::Pen);
     }
     void moveTo(std::array<float, 2> w, std::optional<ImVec2> screen = std::nullopt) {
         inputAt = w;
@@ -255,26 +250,8 @@ protected:
     // Where a text was drawn (blanks ignored), a little inside its first
     // glyph; the last such run with `last`. Fails the test when nowhere.
     ImVec2 where(const std::string& wanted, bool last = false) const {
-        std::string squeezed;
-        for (char ch : wanted)
-            if (ch != ' ')
-                squeezed += ch;
-        std::optional<ImVec2> found;
-        for (const DrawnText& run : glyphRuns) {
-            const std::size_t at = run.text.find(squeezed);
-            if (at == std::string::npos)
-                continue;
-            found = ImVec2(run.glyphs[at].x + 2, run.glyphs[at].y + 6);
-            if (!last)
-                break;
-        }
-        if (found)
-            return *found;
-        std::string runs;
-        for (const DrawnText& run : glyphRuns)
-            runs += run.text + " | ";
-        ADD_FAILURE() << "not drawn: " << wanted << "\n" << runs;
-        return ImVec2(-100, -100);
+        return editor::testing::whereDrawn(glyphRuns, wanted,
+                                           last ? editor::testing::Pick::Last : editor::testing::Pick::First);
     }
     // The colour of the first glyph of a drawn text (blanks left out); 0
     // when it was not drawn.
@@ -345,39 +322,6 @@ protected:
     bool hovered = true;
     bool rightClick = false;
     std::vector<DrawnText> glyphRuns;
-
-private:
-    void collectGlyphs() {
-        glyphRuns.clear();
-        ImFontBaked* baked = ImGui::GetIO().Fonts->Fonts[0]->GetFontBaked(ImGui::GetStyle().FontSizeBase);
-        for (const ImDrawList* list : ImGui::GetDrawData()->CmdLists) {
-            DrawnText run;
-            float lastX = -1e9f, lastY = -1e9f;
-            const auto& v = list->VtxBuffer;
-            for (int i = 0; i + 1 < v.Size; ++i)
-                for (const ImFontGlyph& g : baked->Glyphs) {
-                    if (!g.Visible || v[i].uv.x != g.U0 || v[i].uv.y != g.V0 || v[i + 1].uv.x != g.U1)
-                        continue;
-                    const bool follows = std::abs(v[i].pos.y - g.Y0 - lastY) < 1 && v[i].pos.x - lastX < 12;
-                    if (!follows && !run.text.empty()) {
-                        glyphRuns.push_back(run);
-                        run = {};
-                    }
-                    if (run.text.empty())
-                        run.colour = v[i].col;
-                    run.glyphs.push_back(ImVec2(v[i].pos.x, v[i].pos.y - g.Y0));
-                    run.colours.push_back(v[i].col);
-                    run.text += static_cast<char>(g.Codepoint < 128 ? g.Codepoint : '?');
-                    // The pen after the glyph, so that a blank after a narrow
-                    // glyph keeps the words in one run.
-                    lastX = v[i].pos.x - g.X0 + g.AdvanceX;
-                    lastY = v[i].pos.y - g.Y0;
-                    break;
-                }
-            if (!run.text.empty())
-                glyphRuns.push_back(run);
-        }
-    }
 };
 
 } // namespace qorsdl::markers::testing

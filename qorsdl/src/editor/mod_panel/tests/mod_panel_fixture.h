@@ -7,6 +7,7 @@
 // test can read the panel and click on it.
 
 #include "qorsdl/src/editor/core/map_editor.h"
+#include "qorsdl/src/editor/imgui_host/tests/drawn_text.h"
 #include "qorsdl/src/editor/mod_panel/mod_panel.h"
 #include "testdata/temp_folder.h"
 
@@ -15,7 +16,6 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
@@ -75,10 +75,7 @@ struct FakeSession : editor::ModSessionLink {
     }
 };
 
-struct DrawnText {
-    std::string text;
-    std::vector<ImVec2> glyphs;
-};
+using editor::testing::DrawnText;
 
 class ModPanelTest : public ::testing::Test {
 protected:
@@ -140,7 +137,7 @@ protected:
         shownText = ImGui::GetCurrentContext()->LogBuffer.c_str();
         ImGui::LogFinish();
         ImGui::Render();
-        collectGlyphs();
+        glyphRuns = editor::testing::drawnGlyphRuns();
     }
     void frame() {
         frame([this] {
@@ -164,26 +161,10 @@ protected:
     bool shows(const std::string& text) const { return shownText.find(text) != std::string::npos; }
     bool step(const std::string& text) { return panel->runStep(*editor, text); }
 
-    // Where a text was drawn (blanks ignored); fails the test when nowhere.
+    // Where a text was drawn (blanks ignored), a run that is the whole text
+    // first ("Save" beside "Don't Save"); fails the test when nowhere.
     ImVec2 where(const std::string& wanted) const {
-        std::string squeezed;
-        for (char ch : wanted)
-            if (ch != ' ')
-                squeezed += ch;
-        // A run that is the whole text first ("Save" beside "Don't Save").
-        for (auto run = glyphRuns.rbegin(); run != glyphRuns.rend(); ++run)
-            if (run->text == squeezed)
-                return ImVec2(run->glyphs[0].x + 2, run->glyphs[0].y + 6);
-        for (auto run = glyphRuns.rbegin(); run != glyphRuns.rend(); ++run) {
-            const std::size_t found = run->text.find(squeezed);
-            if (found != std::string::npos)
-                return ImVec2(run->glyphs[found].x + 2, run->glyphs[found].y + 6);
-        }
-        std::string runs;
-        for (const DrawnText& run : glyphRuns)
-            runs += run.text + " | ";
-        ADD_FAILURE() << "not drawn: " << wanted << "\n" << runs;
-        return ImVec2(-100, -100);
+        return editor::testing::whereDrawn(glyphRuns, wanted, editor::testing::Pick::WholeRunThenLast);
     }
     void click(ImVec2 p) {
         ImGuiIO& io = ImGui::GetIO();
@@ -215,37 +196,6 @@ protected:
     ImGuiContext* imgui = nullptr;
     std::string shownText;
     std::vector<DrawnText> glyphRuns;
-
-private:
-    // Runs of glyphs as the draw lists hold them: a glyph's quad starts with
-    // its top-left corner at the glyph's first texture corner.
-    void collectGlyphs() {
-        glyphRuns.clear();
-        ImFontBaked* baked = ImGui::GetIO().Fonts->Fonts[0]->GetFontBaked(ImGui::GetStyle().FontSizeBase);
-        for (const ImDrawList* list : ImGui::GetDrawData()->CmdLists) {
-            DrawnText run;
-            float lastX = -1e9f, lastY = -1e9f;
-            const auto& v = list->VtxBuffer;
-            for (int i = 0; i + 1 < v.Size; ++i) {
-                for (const ImFontGlyph& g : baked->Glyphs) {
-                    if (!g.Visible || v[i].uv.x != g.U0 || v[i].uv.y != g.V0 || v[i + 1].uv.x != g.U1)
-                        continue;
-                    const bool follows = std::abs(v[i].pos.y - g.Y0 - lastY) < 1 && v[i].pos.x - lastX < 12;
-                    if (!follows && !run.text.empty()) {
-                        glyphRuns.push_back(run);
-                        run = {};
-                    }
-                    run.glyphs.push_back(ImVec2(v[i].pos.x, v[i].pos.y - g.Y0));
-                    run.text += static_cast<char>(g.Codepoint < 128 ? g.Codepoint : '?');
-                    lastX = v[i + 1].pos.x;
-                    lastY = v[i].pos.y - g.Y0;
-                    break;
-                }
-            }
-            if (!run.text.empty())
-                glyphRuns.push_back(run);
-        }
-    }
 };
 
 } // namespace qorsdl::mods::testing

@@ -8,6 +8,7 @@
 #include "qor/things/thing_db.h"
 #include "qorsdl/src/editor/commands/new_objects.h"
 #include "qorsdl/src/editor/core/map_editor.h"
+#include "qorsdl/src/editor/imgui_host/tests/drawn_text.h"
 #include "qorsdl/src/editor/placing/type_palette.h"
 #include "qorsdl/src/editor/props/property_panel.h"
 #include "testdata/temp_folder.h"
@@ -76,12 +77,7 @@ inline qor::mapedit::DocObject object(const char* type, std::uint32_t extent, bo
     return o;
 }
 
-// A text drawn in the frame, with the screen position of its first glyph.
-struct DrawnText {
-    std::string text;
-    std::vector<ImVec2> glyphs;
-    ImU32 colour = 0;
-};
+using editor::testing::DrawnText;
 
 class PanelTest : public ::testing::Test {
 protected:
@@ -158,7 +154,7 @@ protected:
         ImGui::LogFinish();
         ImGui::End();
         ImGui::Render();
-        collectGlyphs();
+        glyphRuns = editor::testing::drawnGlyphRuns();
     }
     void frame() {
         frame([this] { panel->draw(editor->selection); });
@@ -166,30 +162,11 @@ protected:
 
     // Where a text was drawn (blanks ignored); fails the test when nowhere.
     ImVec2 where(const std::string& wanted) const {
-        std::string squeezed;
-        for (char ch : wanted)
-            if (ch != ' ')
-                squeezed += ch;
-        for (const DrawnText& run : glyphRuns) {
-            const std::size_t found = run.text.find(squeezed);
-            if (found != std::string::npos)
-                return ImVec2(run.glyphs[found].x + 2, run.glyphs[found].y + 6);
-        }
-        std::string runs;
-        for (const DrawnText& run : glyphRuns)
-            runs += run.text + " | ";
-        ADD_FAILURE() << "not drawn: " << wanted << "\n" << runs;
-        return ImVec2(-100, -100);
+        return editor::testing::whereDrawn(glyphRuns, wanted, editor::testing::Pick::First);
     }
     // The same, for the text drawn last (a popup's row over a combo's).
     ImVec2 whereLast(const std::string& wanted) const {
-        for (auto run = glyphRuns.rbegin(); run != glyphRuns.rend(); ++run) {
-            const std::size_t found = run->text.find(wanted);
-            if (found != std::string::npos)
-                return ImVec2(run->glyphs[found].x + 2, run->glyphs[found].y + 6);
-        }
-        ADD_FAILURE() << "not drawn: " << wanted;
-        return ImVec2(-100, -100);
+        return editor::testing::whereDrawn(glyphRuns, wanted, editor::testing::Pick::Last);
     }
     // The colour of a run of glyphs (blanks left out), 0 when not drawn.
     ImU32 glyphColour(const std::string& squeezed) const {
@@ -264,38 +241,6 @@ protected:
     std::vector<std::string> logged;
 
 private:
-    // Runs of glyphs as the draw lists hold them: a glyph's quad starts with
-    // its top-left corner at the glyph's first texture corner.
-    void collectGlyphs() {
-        glyphRuns.clear();
-        ImFontBaked* baked = ImGui::GetIO().Fonts->Fonts[0]->GetFontBaked(ImGui::GetStyle().FontSizeBase);
-        for (const ImDrawList* list : ImGui::GetDrawData()->CmdLists) {
-            DrawnText run;
-            float lastX = -1e9f, lastY = -1e9f;
-            const auto& v = list->VtxBuffer;
-            for (int i = 0; i + 1 < v.Size; ++i) {
-                for (const ImFontGlyph& g : baked->Glyphs) {
-                    if (!g.Visible || v[i].uv.x != g.U0 || v[i].uv.y != g.V0 || v[i + 1].uv.x != g.U1)
-                        continue;
-                    const bool follows = std::abs(v[i].pos.y - g.Y0 - lastY) < 1 && v[i].pos.x - lastX < 12;
-                    if (!follows && !run.text.empty()) {
-                        glyphRuns.push_back(run);
-                        run = {};
-                    }
-                    if (run.text.empty())
-                        run.colour = v[i].col;
-                    run.glyphs.push_back(ImVec2(v[i].pos.x, v[i].pos.y - g.Y0));
-                    run.text += static_cast<char>(g.Codepoint < 128 ? g.Codepoint : '?');
-                    lastX = v[i + 1].pos.x;
-                    lastY = v[i].pos.y - g.Y0;
-                    break;
-                }
-            }
-            if (!run.text.empty())
-                glyphRuns.push_back(run);
-        }
-    }
-
     SDL_LogOutputFunction oldLog = nullptr;
     void* oldLogData = nullptr;
 };

@@ -1,0 +1,35 @@
+#pragma once
+
+// Crates for the editor's large-map benchmarks: rows of 100, 57 units apart
+// and rows 113 apart from (100, 100), extent numbers from 1, each with the
+// details a placed crate carries.
+
+#include "qorsdl/src/editor/document/map_document.h"
+#include "qorsdl/src/editor/edits/edit.h"
+
+#include <cstdint>
+#include <string>
+
+namespace qor::bench {
+
+// `count` crates with object ids from `firstId`; with `named`, script names
+// "Crate0", "Crate1", ... (the names a script's Object argument offers).
+inline mapedit::AddObjectsOp crateRows(std::uint32_t count, std::uint32_t firstId, bool named) {
+    mapedit::AddObjectsOp add;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        mapedit::DocObject o;
+        o.typeName = "Crate";
+        o.header.x = 100.0f + static_cast<float>(i % 100) * 57;
+        o.header.y = 100.0f + static_cast<float>(i / 100) * 113;
+        o.header.extent = i + 1;
+        o.header.details.emplace();
+        o.header.details->onPickup.emplace();
+        o.header.details->decay = 0;
+        if (named)
+            o.header.details->scriptName = "Crate" + std::to_string(i);
+        add.objects.push_back({firstId + i, o});
+    }
+    return add;
+}
+
+} // namespace qor::bench
