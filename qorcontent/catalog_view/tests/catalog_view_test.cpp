@@ -147,7 +147,7 @@ TEST_F(SpritesOnFixture, SearchesNamesAndImageNumbers) {
     const std::vector<Case> cases = {
         {"fireboom", {"FireBoom", "MediumFireBoom"}},
         {"#17", booms},
-        {"#12abc", {"InvisibleLight", "LevelUp", "TorchInWall"}},
+        {"#12abc", {"Fireball", "InvisibleLight", "LevelUp", "StrongFireball", "TitanFireball", "TorchInWall"}},
         {"#abc", {}},
         {"#-", {}},
         {"#-1", {}}, // every reference of the fixture resolves
