@@ -488,7 +488,10 @@ std::int32_t LightGrid::multiplyTarget(SDL_Renderer* renderer, SDL_Texture* targ
             blue = 0;
         }
         bool written = false;
-        if (red >= 0 && got->w == rows.w && got->h == rows.h) {
+        // A target whose format the renderer lacks reads back in the format
+        // standing in for it, which an update would take as its own and
+        // swap red and blue: those rows are multiplied through a texture.
+        if (red >= 0 && got->format == target->format && got->w == rows.w && got->h == rows.h) {
             for (std::int32_t y = 0; y < rows.h; ++y) {
                 // The row's light is spread across and multiplied in one pass,
                 // the same values spreadLineAt gives, without a line between.

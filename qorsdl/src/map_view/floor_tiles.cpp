@@ -15,6 +15,21 @@ namespace {
 
 constexpr std::uint64_t kFloorWaitTotalMs = 500;
 
+// A format the renderer keeps textures in as they are: one it lacks stands on
+// a texture of another format, converted on every update, and the light pass
+// of the software renderer reads the floor back and writes it again.
+SDL_PixelFormat floorTargetFormat(SDL_Renderer* renderer) {
+    const auto* formats = static_cast<const SDL_PixelFormat*>(SDL_GetPointerProperty(
+        SDL_GetRendererProperties(renderer), SDL_PROP_RENDERER_TEXTURE_FORMATS_POINTER, nullptr));
+    bool argb = false;
+    for (std::size_t i = 0; formats && formats[i] != SDL_PIXELFORMAT_UNKNOWN; ++i) {
+        if (formats[i] == SDL_PIXELFORMAT_ABGR8888)
+            return SDL_PIXELFORMAT_ABGR8888;
+        argb = argb || formats[i] == SDL_PIXELFORMAT_ARGB8888;
+    }
+    return argb ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_ABGR8888;
+}
+
 } // namespace
 
 const qor::video::DecodedImage* MapView::tilePixels(std::uint8_t tile, std::int16_t variation,
@@ -313,7 +328,8 @@ void MapView::renderFloorTarget(SDL_Renderer* renderer, const Camera& camera, Sp
             }
             if (!floorTarget_) {
                 const int tw = (pw + 255) / 256 * 256, th = (ph + 255) / 256 * 256;
-                floorTarget_ = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_TARGET, tw, th);
+                floorTarget_ =
+                    SDL_CreateTexture(renderer, floorTargetFormat(renderer), SDL_TEXTUREACCESS_TARGET, tw, th);
                 if (!floorTarget_) {
                     // Logged once per size: a refused size would fill the log every frame.
                     if (floorTargetFailures_.insert({tw, th}).second)

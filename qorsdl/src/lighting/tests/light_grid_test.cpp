@@ -211,5 +211,38 @@ TEST(LightGridDraw, TheSpreadGridMultipliesEachPixelByItsLight) {
     EXPECT_EQ(t.pixels(0, 0, 64, 48), before);
 }
 
+// A target texture whose format the renderer lacks (ABGR on a renderer over
+// an XRGB surface, as a window's is) reads back in the format standing in for
+// it: the lit target keeps its red and blue in their places.
+TEST(LightGridDraw, ATargetOfAFormatTheRendererLacksKeepsItsColours) {
+    SDL_Surface* surface = SDL_CreateSurface(64, 48, SDL_PIXELFORMAT_XRGB8888);
+    ASSERT_NE(surface, nullptr);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    ASSERT_NE(renderer, nullptr);
+    SDL_Texture* target = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_TARGET, 64, 48);
+    ASSERT_NE(target, nullptr);
+    SDL_SetRenderTarget(renderer, target);
+    SDL_SetRenderDrawColor(renderer, 200, 100, 40, 255);
+    SDL_RenderClear(renderer);
+    LightGrid g;
+    const LightView view{1000, 1000, 1, 64, 48};
+    g.build(view, 0x808080, nullptr, 0, 0);
+    g.drawGrid(renderer, view);
+    SDL_SetRenderTarget(renderer, nullptr);
+    SDL_SetTextureBlendMode(target, SDL_BLENDMODE_NONE);
+    SDL_RenderTexture(renderer, target, nullptr, nullptr);
+    SDL_FlushRenderer(renderer);
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{32, 24}, std::pair{63, 47}}) {
+        std::uint8_t r = 0, gr = 0, b = 0;
+        ASSERT_TRUE(SDL_ReadSurfacePixel(surface, x, y, &r, &gr, &b, nullptr));
+        EXPECT_NEAR(r, 100, 2) << x << "," << y;
+        EXPECT_NEAR(gr, 50, 2) << x << "," << y;
+        EXPECT_NEAR(b, 20, 2) << x << "," << y;
+    }
+    SDL_DestroyTexture(target);
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroySurface(surface);
+}
+
 } // namespace
 } // namespace qorsdl
