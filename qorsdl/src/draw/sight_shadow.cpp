@@ -96,12 +96,24 @@ void drawShadow(SDL_Renderer* renderer, ShadowTexture& shadow, const ShadowInput
         fan.push_back(map(in.polygon[2 * j], in.polygon[2 * j + 1], seen));
     }
 
+    // A clipped target takes the shadow only within its clip, so at its own
+    // size only that part of the shadow is drawn.
+    SDL_Rect clip{0, 0, w, h};
+    const bool clipped = alphaMask && SDL_RenderClipEnabled(renderer) && SDL_GetRenderClipRect(renderer, &clip);
     SDL_Texture* saved = SDL_GetRenderTarget(renderer);
     SDL_SetRenderTarget(renderer, texture);
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
     SDL_BlendMode previous = SDL_BLENDMODE_NONE;
     SDL_GetRenderDrawBlendMode(renderer, &previous);
+    if (clipped) {
+        SDL_SetRenderClipRect(renderer, &clip);
+        const SDL_FRect area{static_cast<float>(clip.x), static_cast<float>(clip.y), static_cast<float>(clip.w),
+                             static_cast<float>(clip.h)};
+        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+        SDL_RenderFillRect(renderer, &area);
+    } else {
+        SDL_RenderClear(renderer);
+    }
     if (alphaMask || !SDL_SetRenderDrawBlendMode(renderer, invertBlendMode()))
         SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
     SDL_RenderGeometry(renderer, nullptr, fan.data(), static_cast<int>(fan.size()), nullptr, 0);
@@ -132,6 +144,8 @@ void drawShadow(SDL_Renderer* renderer, ShadowTexture& shadow, const ShadowInput
         SDL_SetRenderDrawBlendMode(renderer, previous);
     }
 
+    if (clipped)
+        SDL_SetRenderClipRect(renderer, nullptr);
     SDL_SetRenderTarget(renderer, saved);
     SDL_RenderTexture(renderer, texture, nullptr, nullptr);
 }

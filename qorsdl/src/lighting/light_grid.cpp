@@ -323,16 +323,23 @@ std::uint32_t LightGrid::lightAt(float x, float y) const {
     return mix(&Colour::r) | (mix(&Colour::g) << 8) | (mix(&Colour::b) << 16);
 }
 
-SDL_Rect LightGrid::spreadArea(const LightView& view, const SDL_FRect& dst) {
+SDL_Rect LightGrid::spreadArea(const LightView& view, const SDL_FRect& dst, const SDL_Rect* clip) {
     if (!std::isfinite(dst.x) || !std::isfinite(dst.y) || !std::isfinite(dst.w) || !std::isfinite(dst.h) ||
         !(dst.w > 0) || !(dst.h > 0))
         return {0, 0, 0, 0};
     auto edge = [](float v, std::int32_t size) {
         return static_cast<std::int32_t>(std::clamp(v, 0.0f, static_cast<float>(size)));
     };
-    const std::int32_t x0 = edge(std::floor(dst.x), view.width), y0 = edge(std::floor(dst.y), view.height);
-    const std::int32_t x1 = edge(std::ceil(dst.x + dst.w), view.width);
-    const std::int32_t y1 = edge(std::ceil(dst.y + dst.h), view.height);
+    std::int32_t x0 = edge(std::floor(dst.x), view.width), y0 = edge(std::floor(dst.y), view.height);
+    std::int32_t x1 = edge(std::ceil(dst.x + dst.w), view.width);
+    std::int32_t y1 = edge(std::ceil(dst.y + dst.h), view.height);
+    if (clip) {
+        // Pixels outside the clip would be drawn over by nothing.
+        x0 = std::max(x0, clip->x);
+        y0 = std::max(y0, clip->y);
+        x1 = static_cast<std::int32_t>(std::min<std::int64_t>(x1, std::int64_t{clip->x} + clip->w));
+        y1 = static_cast<std::int32_t>(std::min<std::int64_t>(y1, std::int64_t{clip->y} + clip->h));
+    }
     if (x1 <= x0 || y1 <= y0)
         return {0, 0, 0, 0};
     // A pixel's centre samples the grid where a linear scaling of the cells
@@ -463,8 +470,8 @@ void LightGrid::multiplyRow(std::uint8_t* p, std::int32_t count, const std::int3
 }
 
 std::int32_t LightGrid::multiplyTarget(SDL_Renderer* renderer, SDL_Texture* target, const LightView& view,
-                                       const SDL_FRect& dst) {
-    const SDL_Rect area = spreadArea(view, dst);
+                                       const SDL_FRect& dst, const SDL_Rect* clip) {
+    const SDL_Rect area = spreadArea(view, dst, clip);
     if (area.w <= 0 || area.h <= 0)
         return 0;
     // A band of rows at a time, read, multiplied and written back while it
@@ -509,8 +516,9 @@ std::int32_t LightGrid::multiplyTarget(SDL_Renderer* renderer, SDL_Texture* targ
     return done;
 }
 
-bool LightGrid::drawSpread(SDL_Renderer* renderer, const LightView& view, const SDL_FRect& dst, std::int32_t fromRow) {
-    SDL_Rect area = spreadArea(view, dst);
+bool LightGrid::drawSpread(SDL_Renderer* renderer, const LightView& view, const SDL_FRect& dst, const SDL_Rect* clip,
+                           std::int32_t fromRow) {
+    SDL_Rect area = spreadArea(view, dst, clip);
     area.y += fromRow;
     area.h -= fromRow;
     if (area.w <= 0 || area.h <= 0)
@@ -591,8 +599,11 @@ void LightGrid::drawGrid(SDL_Renderer* renderer, const LightView& view) {
         // The rows SDL refused to read or write are multiplied through a
         // texture instead.
         SDL_Texture* target = SDL_GetRenderTarget(renderer);
-        const std::int32_t multiplied = target != nullptr ? multiplyTarget(renderer, target, view, dst) : 0;
-        if (drawSpread(renderer, view, dst, multiplied) || multiplied > 0)
+        SDL_Rect clipRect{0, 0, 0, 0};
+        const SDL_Rect* clip =
+            SDL_RenderClipEnabled(renderer) && SDL_GetRenderClipRect(renderer, &clipRect) ? &clipRect : nullptr;
+        const std::int32_t multiplied = target != nullptr ? multiplyTarget(renderer, target, view, dst, clip) : 0;
+        if (drawSpread(renderer, view, dst, clip, multiplied) || multiplied > 0)
             return;
     }
     void* pixels = nullptr;

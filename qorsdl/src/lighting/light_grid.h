@@ -116,15 +116,18 @@ private:
     // `dst` within the view, multiplied into a target texture's pixels (the
     // rows done are returned, all of them unless SDL refused a read or a
     // write) or drawn through a texture of that size from row `fromRow` of
-    // the spread on (false when SDL refuses it).
+    // the spread on (false when SDL refuses it); only within `clip` when
+    // there is one.
     std::int32_t multiplyTarget(SDL_Renderer* renderer, SDL_Texture* target, const LightView& view,
-                                const SDL_FRect& dst);
-    bool drawSpread(SDL_Renderer* renderer, const LightView& view, const SDL_FRect& dst, std::int32_t fromRow = 0);
+                                const SDL_FRect& dst, const SDL_Rect* clip);
+    bool drawSpread(SDL_Renderer* renderer, const LightView& view, const SDL_FRect& dst, const SDL_Rect* clip,
+                    std::int32_t fromRow = 0);
     // The pixels a band of multiplyTarget holds at once: 256 KB.
     static constexpr std::int32_t kMultiplyBandPixels = 64 * 1024;
-    // The pixels of the view `dst` covers (empty for none), with the columns'
-    // cells and weights made ready; one row's light, red, green and blue a pixel.
-    SDL_Rect spreadArea(const LightView& view, const SDL_FRect& dst);
+    // The pixels of the view `dst` covers within `clip` (empty for none),
+    // with the columns' cells and weights made ready; one row's light, red,
+    // green and blue a pixel.
+    SDL_Rect spreadArea(const LightView& view, const SDL_FRect& dst, const SDL_Rect* clip);
     const std::uint8_t* spreadLineAt(std::int32_t y, const SDL_FRect& dst);
     // The row of cells at pixel row `y` in 1/256ths, red, green and blue a
     // cell, the last cell repeated once: what spreadLineAt spreads across.
