@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace qorsdl {
 namespace {
@@ -28,6 +29,43 @@ SDL_PixelFormat floorTargetFormat(SDL_Renderer* renderer) {
         argb = argb || formats[i] == SDL_PIXELFORMAT_ARGB8888;
     }
     return argb ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_ABGR8888;
+}
+
+// The current target's clip narrowed to a rectangle while it lives, the
+// caller's own clip put back after; no rectangle changes nothing.
+class ClipScope {
+public:
+    ClipScope(SDL_Renderer* renderer, const SDL_Rect* rect) : renderer_(rect ? renderer : nullptr) {
+        if (!renderer_)
+            return;
+        had_ = SDL_RenderClipEnabled(renderer_) && SDL_GetRenderClipRect(renderer_, &saved_);
+        SDL_Rect clip = *rect;
+        if (had_ && !SDL_GetRectIntersection(&saved_, rect, &clip))
+            clip = {saved_.x, saved_.y, 0, 0};
+        SDL_SetRenderClipRect(renderer_, &clip);
+    }
+    ~ClipScope() {
+        if (renderer_)
+            SDL_SetRenderClipRect(renderer_, had_ ? &saved_ : nullptr);
+    }
+    ClipScope(const ClipScope&) = delete;
+    ClipScope& operator=(const ClipScope&) = delete;
+
+private:
+    SDL_Renderer* renderer_;
+    SDL_Rect saved_{0, 0, 0, 0};
+    bool had_ = false;
+};
+
+// Opaque black over rectangles of the current target, as a copy of a cleared
+// target would leave them.
+void fillBlack(SDL_Renderer* renderer, const SDL_FRect* rects, int count) {
+    SDL_BlendMode previous = SDL_BLENDMODE_NONE;
+    SDL_GetRenderDrawBlendMode(renderer, &previous);
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderFillRects(renderer, rects, count);
+    SDL_SetRenderDrawBlendMode(renderer, previous);
 }
 
 } // namespace
@@ -304,6 +342,74 @@ std::array<int, 2> MapView::floorTargetSize(const Camera& camera, bool hasPack) 
     return {round256(Wp), round256(Hp)};
 }
 
+SDL_Rect MapView::floorCover(const Camera& chunk, int width, int height) const {
+    const float left = chunk.left(), top = chunk.top();
+    float x0 = static_cast<float>(width), y0 = static_cast<float>(height), x1 = 0, y1 = 0;
+    auto cover = [&](const Tile& tile) {
+        if (!tileInView(chunk, tile.x, tile.y, 0))
+            return;
+        // The corners drawTileWith puts the tile's picture at.
+        x0 = std::min(x0, std::floor((tile.x - left) * chunk.zoom));
+        y0 = std::min(y0, std::floor((tile.y - top) * chunk.zoom));
+        x1 = std::max(x1, std::floor((tile.x + 46 - left) * chunk.zoom));
+        y1 = std::max(y1, std::floor((tile.y + 46 - top) * chunk.zoom));
+    };
+    for (const Tile& tile : tiles_)
+        cover(tile);
+    for (const Tile& tile : pendingTiles_)
+        cover(tile);
+    const int l = static_cast<int>(std::max(x0, 0.0f)), t = static_cast<int>(std::max(y0, 0.0f));
+    const int r = static_cast<int>(std::min(x1, static_cast<float>(width)));
+    const int b = static_cast<int>(std::min(y1, static_cast<float>(height)));
+    if (r <= l || b <= t)
+        return {0, 0, 0, 0};
+    return {l, t, r - l, b - t};
+}
+
+void MapView::drawCoveredFloor(SDL_Renderer* renderer, const Camera& camera, const Camera& chunk, SpriteCache& cache,
+                               const MapLighting* light, float L, float T, SDL_Rect& drawn) {
+    const int pw = chunk.width, ph = chunk.height;
+    const SDL_Rect box = floorCover(chunk, pw, ph);
+    // The software renderer puts a copy at its position cut toward zero: the
+    // whole target's copy would have started here.
+    const int X = static_cast<int>((L - camera.left()) * camera.zoom);
+    const int Y = static_cast<int>((T - camera.top()) * camera.zoom);
+    if (box.w > 0) {
+        SDL_Texture* previous = SDL_GetRenderTarget(renderer);
+        SDL_SetRenderTarget(renderer, floorTarget_);
+        SDL_SetRenderClipRect(renderer, &box);
+        const SDL_FRect area{static_cast<float>(box.x), static_cast<float>(box.y), static_cast<float>(box.w),
+                             static_cast<float>(box.h)};
+        fillBlack(renderer, &area, 1);
+        drawFloor(renderer, chunk, cache, camera.zoom >= hdMinZoom_);
+        if (light && !light->gpuLight())
+            light->cpuLightPass(renderer, chunk);
+        SDL_SetRenderClipRect(renderer, nullptr);
+        SDL_SetRenderTarget(renderer, previous);
+        SDL_SetTextureScaleMode(floorTarget_, SDL_SCALEMODE_NEAREST);
+        const SDL_FRect dst{static_cast<float>(X + box.x), static_cast<float>(Y + box.y), area.w, area.h};
+        SDL_RenderTexture(renderer, floorTarget_, &area, &dst);
+    }
+    // The rest of the target's place on the screen: above, below, left and
+    // right of the floor.
+    const auto f = [](int v) { return static_cast<float>(v); };
+    const int bx = box.w > 0 ? box.x : 0, by = box.w > 0 ? box.y : ph;
+    const SDL_FRect around[4] = {
+        {f(X), f(Y), f(pw), f(by)},
+        {f(X), f(Y + by + box.h), f(pw), f(ph - by - box.h)},
+        {f(X), f(Y + by), f(bx), f(box.h)},
+        {f(X + bx + box.w), f(Y + by), f(pw - bx - box.w), f(box.h)},
+    };
+    SDL_FRect strips[4];
+    int count = 0;
+    for (const SDL_FRect& r : around)
+        if (r.w > 0 && r.h > 0)
+            strips[count++] = r;
+    if (count > 0)
+        fillBlack(renderer, strips, count);
+    drawn = {X + box.x, Y + box.y, box.w, box.h};
+}
+
 void MapView::renderFloorTarget(SDL_Renderer* renderer, const Camera& camera, SpriteCache& cache,
                                 const MapLighting* light, const MapSight* sight) {
     const int s = floorFactor(camera.zoom, cache.hasPack());
@@ -315,6 +421,15 @@ void MapView::renderFloorTarget(SDL_Renderer* renderer, const Camera& camera, Sp
     const int Wp = static_cast<int>(W * static_cast<float>(s)), Hp = static_cast<int>(H * static_cast<float>(s));
     const bool gpuLight = light && light->gpuLight();
     const bool single = Wp <= 4096 && Hp <= 4096;
+    // Where the floor is copied to the screen unscaled on the software
+    // renderer, only the part its tiles cover is cleared, lit and copied,
+    // the rest of the view filled black as the copy would have left it: the
+    // map's edge in view leaves most of a target black, and each full-size
+    // pass over it costs as much as the floor itself.
+    const char* rendererName = renderer ? SDL_GetRendererName(renderer) : nullptr;
+    const bool covered = single && camera.zoom == static_cast<float>(s) && rendererName &&
+                         std::string_view(rendererName) == SDL_SOFTWARE_RENDERER;
+    SDL_Rect screenCover{0, 0, 0, 0};
     const float C = single ? 0 : static_cast<float>(static_cast<int>(4096 / s));
     for (float y0 = T; single ? y0 == T : y0 < T + H; y0 += single ? H : C) {
         for (float x0 = L; single ? x0 == L : x0 < L + W; x0 += single ? W : C) {
@@ -344,6 +459,10 @@ void MapView::renderFloorTarget(SDL_Renderer* renderer, const Camera& camera, Sp
             }
             Camera chunk{x0 + static_cast<float>(pw) / (2.0f * static_cast<float>(s)),
                          y0 + static_cast<float>(ph) / (2.0f * static_cast<float>(s)), static_cast<float>(s), pw, ph};
+            if (covered) {
+                drawCoveredFloor(renderer, camera, chunk, cache, light, L, T, screenCover);
+                break;
+            }
             SDL_Texture* previous = SDL_GetRenderTarget(renderer);
             SDL_SetRenderTarget(renderer, floorTarget_);
             SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
@@ -368,8 +487,12 @@ void MapView::renderFloorTarget(SDL_Renderer* renderer, const Camera& camera, Sp
         if (single)
             break;
     }
-    if (sight)
-        sight->drawShadow(renderer, camera);
+    if (sight) {
+        // Outside the floor the view is black already, and so is the shadow.
+        ClipScope clip(renderer, covered ? &screenCover : nullptr);
+        if (!covered || screenCover.w > 0)
+            sight->drawShadow(renderer, camera);
+    }
     if (gpuLight)
         light->gpuLightPass(renderer, camera);
 }

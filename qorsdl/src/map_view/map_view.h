@@ -334,6 +334,15 @@ public:
     // The floor target's supersampling factor and its size for a view.
     static int floorFactor(float zoom, bool hasPack);
     static std::array<int, 2> floorTargetSize(const Camera& camera, bool hasPack);
+    // The pixels of a floor target drawn through `chunk` that the tiles in
+    // view (pending ones too) may cover, within `width` x `height`; empty
+    // when none is in view.
+    SDL_Rect floorCover(const Camera& chunk, int width, int height) const;
+    // renderFloorTarget's single unscaled target on the software renderer:
+    // the floor within floorCover, copied at the view's corner (L, T) with
+    // black around it; `drawn` is where the floor went on the screen.
+    void drawCoveredFloor(SDL_Renderer* renderer, const Camera& camera, const Camera& chunk, SpriteCache& cache,
+                          const MapLighting* light, float L, float T, SDL_Rect& drawn);
 
     // World draw.
     void draw(SDL_Renderer* renderer, const Camera& camera, SpriteCache& cache, const SceneSprite* sprites,

@@ -3,6 +3,7 @@
 #include "qorsdl/src/map_view/map_view.h"
 
 #include "qorsdl/src/draw/tests/software_target.h"
+#include "qorsdl/src/map_view/grid_lighting.h"
 #include "qorsdl/src/map_view/tests/scene_fixture.h"
 
 #include "qor/map/object_toc.h"
@@ -477,6 +478,50 @@ struct Picture {
 };
 
 using Pixel = std::array<std::uint8_t, 4>;
+
+// On the software renderer the floor is drawn only where its tiles lie and
+// the rest of the view is made opaque black, as a copy of the whole cleared
+// floor would leave it: nothing the view held before shows, and a view drawn
+// after the camera moved (by fractions of a pixel, the map's edge in view)
+// matches one drawn there first, lit or not.
+TEST(MapViewDraw, TheFloorLeavesTheRestOfTheViewBlackAndNothingOfTheLastFrame) {
+    Scene scene;
+    auto b = emptyMap();
+    b.addFloor(1, 1, 0);
+    b.addFloor(2, 1, 0);
+    b.addFloor(2, 2, 0);
+    for (const bool lit : {false, true}) {
+        Picture moved, fresh;
+        auto view = scene.view(b);
+        auto other = scene.view(b);
+        LightGrid grid;
+        GridLighting lighting(grid);
+        auto paint = [&](Picture& p, MapView& v, const Camera& c) {
+            SDL_SetRenderDrawColor(p.target.renderer, 255, 0, 255, 255);
+            SDL_RenderClear(p.target.renderer);
+            if (lit)
+                grid.build(lightView(c), 0x808080, nullptr, 0, 0);
+            v.renderFloorTarget(p.target.renderer, c, p.cache, lit ? &lighting : nullptr, nullptr);
+            return p.target.pixels(0, 0, 200, 200);
+        };
+        const Camera first{100, 100, 1, 200, 200}, second{150.6f, 79.3f, 1, 200, 200};
+        paint(moved, *view, first);
+        const std::vector<std::uint8_t> after = paint(moved, *view, second);
+        EXPECT_EQ(after, paint(fresh, *other, second)) << lit;
+        std::size_t floor = 0, other_ = 0;
+        for (std::size_t i = 0; i < after.size(); i += 4) {
+            const Pixel p{after[i], after[i + 1], after[i + 2], after[i + 3]};
+            if (p == Pixel{0, 0, 0, 255})
+                continue;
+            if (p[0] == 0 && p[1] >= (lit ? 120 : 250) && p[2] == 0)
+                ++floor;
+            else
+                ++other_;
+        }
+        EXPECT_GT(floor, 0u) << lit;
+        EXPECT_EQ(other_, 0u) << lit;
+    }
+}
 
 // Doors facing 0 hang their locks south-west, doors facing 8 south-east.
 TEST(MapViewDraw, DoorLocksHangBySideOfTheirFacing) {
