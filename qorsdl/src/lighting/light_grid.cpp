@@ -442,11 +442,16 @@ void LightGrid::multiplyRow(std::uint8_t* p, std::int32_t count, const std::int3
         const __m128i t = _mm_add_epi16(_mm_mullo_epi16(v, l), half);
         return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
     };
+    // Black stays black under any light, and a floor's edge in view leaves
+    // long runs of it: four black pixels are passed over without their light.
+    const __m128i colour = _mm_set1_epi32(0x00FFFFFF); // the bytes of red, green and blue
     for (; x + 4 <= count; x += 4) {
-        const __m128i l01 = _mm_packs_epi32(lightOf(x), lightOf(x + 1));
-        const __m128i l23 = _mm_packs_epi32(lightOf(x + 2), lightOf(x + 3));
         auto* at = reinterpret_cast<__m128i*>(p + static_cast<std::ptrdiff_t>(x) * 4);
         const __m128i v = _mm_loadu_si128(at);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, colour), zero)) == 0xFFFF)
+            continue;
+        const __m128i l01 = _mm_packs_epi32(lightOf(x), lightOf(x + 1));
+        const __m128i l23 = _mm_packs_epi32(lightOf(x + 2), lightOf(x + 3));
         const __m128i lo = timesEight(_mm_unpacklo_epi8(v, zero), l01);
         const __m128i hi = timesEight(_mm_unpackhi_epi8(v, zero), l23);
         _mm_storeu_si128(at, _mm_packus_epi16(lo, hi));

@@ -211,6 +211,42 @@ TEST(LightGridDraw, TheSpreadGridMultipliesEachPixelByItsLight) {
     EXPECT_EQ(t.pixels(0, 0, 64, 48), before);
 }
 
+// Black pixels take no light and keep their alpha, while a pixel beside them
+// with only one channel lit still takes it: runs of each kind, in a target.
+TEST(LightGridDraw, BlackPixelsStayAsTheyWereAndTheirNeighboursAreLit) {
+    test::SoftwareTarget t(64, 8);
+    ASSERT_NE(t.renderer, nullptr);
+    SDL_Texture* target = SDL_CreateTexture(t.renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_TARGET, 64, 8);
+    ASSERT_NE(target, nullptr);
+    SDL_SetRenderTarget(t.renderer, target);
+    SDL_SetRenderDrawColor(t.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(t.renderer);
+    // Lone pixels of one channel among black ones, then a run of white.
+    const std::array<std::array<std::uint8_t, 3>, 4> lone{{{200, 0, 0}, {0, 200, 0}, {0, 0, 200}, {0, 0, 1}}};
+    for (std::size_t i = 0; i < lone.size(); ++i) {
+        SDL_SetRenderDrawColor(t.renderer, lone[i][0], lone[i][1], lone[i][2], 255);
+        SDL_RenderPoint(t.renderer, static_cast<float>(5 + 9 * i), 3);
+    }
+    SDL_SetRenderDrawColor(t.renderer, 200, 200, 200, 255);
+    const SDL_FRect run{45, 0, 19, 8};
+    SDL_RenderFillRect(t.renderer, &run);
+    LightGrid g;
+    const LightView view{1000, 1000, 1, 64, 8};
+    g.build(view, 0x808080, nullptr, 0, 0);
+    g.drawGrid(t.renderer, view);
+    SDL_SetRenderTarget(t.renderer, nullptr);
+    SDL_SetTextureBlendMode(target, SDL_BLENDMODE_NONE);
+    SDL_RenderTexture(t.renderer, target, nullptr, nullptr);
+    for (std::size_t i = 0; i < lone.size(); ++i) {
+        const auto p = t.pixel(static_cast<int>(5 + 9 * i), 3);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(p[c], (lone[i][c] * 128 + 127) / 255) << i << " channel " << c;
+        EXPECT_EQ(t.pixel(static_cast<int>(6 + 9 * i), 3), (std::array<std::uint8_t, 4>{0, 0, 0, 255})) << i;
+    }
+    EXPECT_EQ(t.pixel(50, 5), (std::array<std::uint8_t, 4>{100, 100, 100, 255}));
+    SDL_DestroyTexture(target);
+}
+
 // A target texture whose format the renderer lacks (ABGR on a renderer over
 // an XRGB surface, as a window's is) reads back in the format standing in for
 // it: the lit target keeps its red and blue in their places.
