@@ -11,6 +11,7 @@
 #include "qorsdl/src/editor/hosting/editor_hosting.h"
 #include "qorsdl/src/editor/markers/marker_tools.h"
 #include "qorsdl/src/editor/mod_panel/mod_panel.h"
+#include "qorsdl/src/editor/mod_panel/mod_session_link.h"
 #include "qorsdl/src/editor/object_tools/object_tools.h"
 #include "qorsdl/src/editor/props/property_panel.h"
 #include "qorsdl/src/editor/script_panel/script_panel.h"
@@ -157,6 +158,18 @@ void openEditor(App& app, const std::string& mapName) {
     context.modPanel = [&app](MapEditor& e) {
         auto panel = std::make_unique<ModPanel>(e, modsDir());
         panel->useSprites(app.sprites.get());
+        // The session's mod reaches the panel through the session client the
+        // editor is attached to; a new client gets a new link.
+        panel->sessionLink =
+            [&app, &e, link = std::shared_ptr<editor::SessionClientModLink>(),
+             linked = static_cast<const qor::mapedit::SessionClient*>(nullptr)]() mutable -> editor::ModSessionLink* {
+            qor::mapedit::SessionClient* client = e.inSession() ? app.sessionClient.get() : nullptr;
+            if (client != linked) {
+                link = client ? std::make_shared<editor::SessionClientModLink>(*client) : nullptr;
+                linked = client;
+            }
+            return link.get();
+        };
         return panel;
     };
     wireLiveGame(app, context);

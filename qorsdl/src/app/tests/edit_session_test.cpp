@@ -374,6 +374,40 @@ TEST(Qorcore, ClosingTheSessionEditor) {
         << test::readText(soloLog);
 }
 
+// A session that carries a mod hands it to a joiner's editor: the mod
+// panel follows the session's mod through the editor's session client and
+// opens it as a local copy once every file has come.
+TEST(Qorcore, AJoinersEditorOpensTheSessionsMod) {
+    qor::testdata::TempFolder game("qor-game"), home("qor-home");
+    ASSERT_EQ(test::runProgram(TESTDATA_PROGRAM, {game.path().string()}), 0);
+    const auto env = sessionEnvironment(home.path());
+    const auto hostLog = home / "host.txt";
+    Child host{test::startProgram(
+        QORCORE_PROGRAM,
+        {"--game-dir", game.path().string(), "--mods-dir", (game / "mods").string(), "--host-loopback", "--no-lan",
+         "--no-zirv", "--host-edit", "Estate", "--host-edit-mod", "sample", "--host-port", "0", "--editor-user-dir",
+         (home / "HU").string(), "--no-gpu", "--log", hostLog.string()},
+        env)};
+    const std::string hosting = test::awaitLine(hostLog, "edit session: hosting ", 15000);
+    ASSERT_FALSE(hosting.empty()) << test::readText(hostLog);
+    const std::string prefix = "edit session: hosting ed_estat at ";
+    const std::string address = hosting.substr(prefix.size(), hosting.size() - prefix.size() - 11);
+
+    const auto log = home / "joiner.txt";
+    Child joiner{
+        test::startProgram(QORCORE_PROGRAM,
+                           {"--game-dir", game.path().string(), "--mods-dir", (home / "own-mods").string(), "--no-lan",
+                            "--no-zirv", "--connect", address, "--name", "Joiner", "--session-editor",
+                            "--editor-user-dir", (home / "JU").string(), "--no-gpu", "--log", log.string()},
+                           env)};
+    EXPECT_FALSE(test::awaitLine(log, "map editor: The session's mod sample: saves go to the session", 30000).empty())
+        << test::readText(log) << test::readText(hostLog);
+    const auto copy = home / "JU" / "session-mods" / "sample";
+    EXPECT_EQ(test::readText(copy / "server" / "main.luau"),
+              test::readText(game / "mods" / "sample" / "server" / "main.luau"));
+    EXPECT_EQ(test::readText(copy / "mode.json"), test::readText(game / "mods" / "sample" / "mode.json"));
+}
+
 // A session hosted from a set-up as the Host dialog gives it, on the
 // fixture's Estate, on 127.0.0.1 only.
 class HostedFromSetup : public test::LiveAppRig {
