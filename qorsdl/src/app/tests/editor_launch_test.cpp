@@ -7,6 +7,8 @@
 #include "qorsdl/src/app/play_test.h"
 #include "qorsdl/src/app/tests/app_test_support.h"
 #include "qorsdl/src/editor/core/map_editor.h"
+#include "qorsdl/src/editor/imgui_host/dock_layout.h"
+#include "qorsdl/src/editor/imgui_host/imgui_host.h"
 #include "qorsdl/src/editor/session/session_messages.h"
 #include "qorsdl/src/editor/session/session_packets.h"
 #include "qorsdl/src/host/local_host.h"
@@ -16,6 +18,7 @@
 #include "qor/crypto/key_table_locator.h"
 
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 
 #include <filesystem>
 #include <fstream>
@@ -212,6 +215,35 @@ TEST_F(EditorOnApp, StepsRunOnceThePointerIsTheSystemsAndTheStartScreenShows) {
     c.setPlayTestPaused(true);
     EXPECT_FALSE(ran);
     EXPECT_FALSE(log.hasPrefix("play-test: paused"));
+}
+
+// The tools' own windows take the places the default layout gives them in
+// the editor's dock, instead of floating over the panels.
+TEST_F(EditorOnApp, TheToolsWindowsTakeTheirPlacesInTheDock) {
+    if (!app.renderer)
+        GTEST_SKIP() << "no offscreen window here";
+    app.options.editorRun = "window.mapInfo;window.waypoints;window.minimap;window.strings";
+    openEditor(app, "Estate");
+    ASSERT_TRUE(app.mapEditor && app.mapEditor->imgui);
+    for (int i = 0; i < 6; ++i) {
+        bool editorEnds = false;
+        editorFrameStart(app, editorEnds);
+        editorFrame(app);
+    }
+    const editor::DockLayout& dock = app.mapEditor->imgui->dock();
+    for (const char* name :
+         {"Content Browser", "Script Reference", "Map Info", "Waypoints", "Minimap", "Game Texts", "Object List"}) {
+        EXPECT_TRUE(dock.isDocked(name)) << name;
+        EXPECT_NE(dock.nodeOf(name), 0u) << name;
+    }
+    // Each where the layout puts it: Map Info beside Properties, the
+    // Waypoints beside Layers, the Minimap beside Tool Options.
+    EXPECT_EQ(dock.nodeOf("Map Info"), dock.nodeOf("Properties"));
+    EXPECT_EQ(dock.nodeOf("Waypoints"), dock.nodeOf("Layers"));
+    EXPECT_EQ(dock.nodeOf("Minimap"), dock.nodeOf("Tool Options"));
+    const ImGuiWindow* info = ImGui::FindWindowByName("Map Info");
+    ASSERT_NE(info, nullptr);
+    EXPECT_GT(info->Pos.x, ImGui::GetMainViewport()->Pos.x + 640) << "floating at its first place";
 }
 
 // The events of a play test in the Map panel: the game's while it has the

@@ -8,6 +8,7 @@
 #include "qor/core/ascii_case.h"
 #include "qor/strings/text_conversion.h"
 #include "qorsdl/src/editor/core/map_editor.h"
+#include "qorsdl/src/editor/core/panel_windows.h"
 #include "qorsdl/src/editor/markers/marker_queries.h"
 
 #include <imgui.h>
@@ -62,19 +63,20 @@ bool MarkerTools::openGameTexts(MapEditor&, const std::string& current, TextPick
 }
 
 void MarkerTools::gameTextsWindow() {
+    editor::PanelWindows windows(editor);
     GameTextsState& g = gameTexts;
     const float s = scale();
     ImGui::SetNextWindowSize(ImVec2(640 * s, 420 * s), ImGuiCond_FirstUseEver);
-    const bool shown = ImGui::Begin("Game Texts", &gameTextsWindowOpen);
+    const bool shown = windows.begin("Game Texts", &gameTextsWindowOpen);
     if (!gameTextsWindowOpen)
         g.target = nullptr;
     if (!shown) {
-        ImGui::End();
+        windows.end();
         return;
     }
     if (!strings) {
         ImGui::TextWrapped("The game's string table (qor.csf) wasn't found in the game folder.");
-        ImGui::End();
+        windows.end();
         return;
     }
     const auto& labels = strings->labels;
@@ -172,7 +174,7 @@ void MarkerTools::gameTextsWindow() {
         }
     }
     ImGui::EndChild();
-    ImGui::End();
+    windows.end();
 }
 
 } // namespace qorsdl

@@ -13,6 +13,7 @@
 #include "qorsdl/src/editor/commands/group_commands.h"
 #include "qorsdl/src/editor/commands/marker_ids.h"
 #include "qorsdl/src/editor/core/map_editor.h"
+#include "qorsdl/src/editor/core/panel_windows.h"
 #include "qorsdl/src/editor/markers/marker_view.h"
 #include "qorsdl/src/editor/selection/selection_queries.h"
 
@@ -170,7 +171,7 @@ bool MarkerTools::openGroup(MapEditor&, std::uint32_t key) {
     selectedGroup = key;
     groupsWindowOpen = true;
     if (ImGui::GetCurrentContext())
-        ImGui::SetWindowFocus("Groups");
+        editor::PanelWindows(editor).focus("Groups");
     return true;
 }
 
@@ -198,10 +199,11 @@ void MarkerTools::syncGroupLocks() {
 }
 
 void MarkerTools::groupsWindow() {
+    editor::PanelWindows windows(editor);
     const float s = scale();
     ImGui::SetNextWindowSize(ImVec2(380 * s, 520 * s), ImGuiCond_FirstUseEver);
-    if (!ImGui::Begin("Groups", &groupsWindowOpen)) {
-        ImGui::End();
+    if (!windows.begin("Groups", &groupsWindowOpen)) {
+        windows.end();
         return;
     }
     const qor::mapedit::MapDocument& doc = editor.document;
@@ -297,7 +299,7 @@ void MarkerTools::groupsWindow() {
         if (const auto position = editor.document.groupIndex(selectedGroup))
             groupPanel(*position);
     kindChangePopup();
-    ImGui::End();
+    windows.end();
 }
 
 void MarkerTools::kindChangePopup() {

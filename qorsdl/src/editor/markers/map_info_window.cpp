@@ -11,6 +11,7 @@
 #include "qorsdl/src/editor/commands/labels.h"
 #include "qorsdl/src/editor/commands/marker_options.h"
 #include "qorsdl/src/editor/core/map_editor.h"
+#include "qorsdl/src/editor/core/panel_windows.h"
 #include "qorsdl/src/map_view/map_view.h"
 
 #include <fmt/format.h>
@@ -85,10 +86,11 @@ void MarkerTools::syncLocks() {
 }
 
 void MarkerTools::mapInfoPanel() {
+    editor::PanelWindows windows(editor);
     const float s = scale();
     ImGui::SetNextWindowSize(ImVec2(420 * s, 640 * s), ImGuiCond_FirstUseEver);
-    if (!ImGui::Begin("Map Info", &mapInfoWindowOpen)) {
-        ImGui::End();
+    if (!windows.begin("Map Info", &mapInfoWindowOpen)) {
+        windows.end();
         return;
     }
     const qor::mapedit::ElementKey key = mapInfoKey();
@@ -272,7 +274,7 @@ void MarkerTools::mapInfoPanel() {
         ImGui::TextDisabled("Raw flags: %s", fmt::format("0x{:X}", now.gameTypes).c_str());
     }
     ImGui::EndDisabled();
-    ImGui::End();
+    windows.end();
 }
 
 } // namespace qorsdl

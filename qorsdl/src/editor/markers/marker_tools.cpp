@@ -12,6 +12,7 @@
 #include "qorsdl/src/editor/commands/polygon_queries.h"
 #include "qorsdl/src/editor/commands/waypoint_commands.h"
 #include "qorsdl/src/editor/core/map_editor.h"
+#include "qorsdl/src/editor/core/panel_windows.h"
 #include "qorsdl/src/editor/imgui_host/texture_mirror.h"
 #include "qorsdl/src/editor/markers/quest_pictures.h"
 
@@ -205,8 +206,16 @@ void MarkerTools::drawWindows() {
             countdown = -1;
             continue;
         }
-        if (countdown < 0)
+        if (countdown < 0) {
             countdown = 3;
+            // Docked, a window opened behind another tab is brought to the
+            // front of its dock first.
+            static constexpr std::array<const char*, 6> names{"Waypoints", "Polygons", "Groups",
+                                                              "Map Info",  "Minimap",  "Game Texts"};
+            editor::PanelWindows windows(editor);
+            if (windows.docked())
+                windows.focus(names[i]);
+        }
         const bool focusing = countdown > 0;
         if (focusing) {
             if (draw[i])

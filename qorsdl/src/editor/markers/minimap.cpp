@@ -11,6 +11,7 @@
 #include "qorsdl/src/editor/commands/marker_ids.h"
 #include "qorsdl/src/editor/commands/polygon_queries.h"
 #include "qorsdl/src/editor/core/map_editor.h"
+#include "qorsdl/src/editor/core/panel_windows.h"
 #include "qorsdl/src/editor/grid/grid_geometry.h"
 #include "qorsdl/src/editor/imgui_host/texture_mirror.h"
 #include "qorsdl/src/editor/markers/marker_queries.h"
@@ -217,10 +218,11 @@ void MarkerTools::legendSwatch(ImU32 colour, bool crossed, const std::string& te
 }
 
 void MarkerTools::minimapWindow() {
+    editor::PanelWindows windows(editor);
     const float s = scale();
     ImGui::SetNextWindowSize(ImVec2(560 * s, 600 * s), ImGuiCond_FirstUseEver);
-    if (!ImGui::Begin("Minimap", &minimapWindowOpen)) {
-        ImGui::End();
+    if (!windows.begin("Minimap", &minimapWindowOpen)) {
+        windows.end();
         return;
     }
     const editor::EditorSession::PendingOverlayView pending =
@@ -358,7 +360,7 @@ void MarkerTools::minimapWindow() {
         ImGui::SetTooltip("Cell %d, %d (click or drag to move the view)", static_cast<int>((mouse.x - t.x) / zoom),
                           static_cast<int>((mouse.y - t.y) / zoom));
     ImGui::EndChild();
-    ImGui::End();
+    windows.end();
 }
 
 } // namespace qorsdl

@@ -13,6 +13,7 @@
 #include "qorsdl/src/editor/commands/polygon_commands.h"
 #include "qorsdl/src/editor/commands/polygon_queries.h"
 #include "qorsdl/src/editor/core/map_editor.h"
+#include "qorsdl/src/editor/core/panel_windows.h"
 #include "qorsdl/src/editor/markers/marker_view.h"
 
 #include <fmt/format.h>
@@ -124,10 +125,11 @@ bool MarkerTools::handlerPicker(const char* label, std::string& name) {
 }
 
 void MarkerTools::polygonsWindow() {
+    editor::PanelWindows windows(editor);
     const float s = scale();
     ImGui::SetNextWindowSize(ImVec2(360 * s, 420 * s), ImGuiCond_FirstUseEver);
-    if (!ImGui::Begin("Polygons", &polygonsWindowOpen)) {
-        ImGui::End();
+    if (!windows.begin("Polygons", &polygonsWindowOpen)) {
+        windows.end();
         return;
     }
     const qor::mapedit::MapDocument& doc = editor.document;
@@ -222,7 +224,7 @@ void MarkerTools::polygonsWindow() {
         }
         ImGui::EndTable();
     }
-    ImGui::End();
+    windows.end();
 }
 
 void MarkerTools::polygonProperties() {

@@ -12,6 +12,7 @@
 #include "qorsdl/src/editor/commands/marker_options.h"
 #include "qorsdl/src/editor/commands/waypoint_commands.h"
 #include "qorsdl/src/editor/core/map_editor.h"
+#include "qorsdl/src/editor/core/panel_windows.h"
 #include "qorsdl/src/editor/edits/apply_edit.h"
 #include "qorsdl/src/editor/markers/marker_view.h"
 #include "qorsdl/src/editor/selection/delete_selection.h"
@@ -66,10 +67,11 @@ bool MarkerTools::floatField(const char* label, float& result, float current, fl
 }
 
 void MarkerTools::waypointsWindow() {
+    editor::PanelWindows windows(editor);
     const float s = scale();
     ImGui::SetNextWindowSize(ImVec2(360 * s, 420 * s), ImGuiCond_FirstUseEver);
-    if (!ImGui::Begin("Waypoints", &waypointsWindowOpen)) {
-        ImGui::End();
+    if (!windows.begin("Waypoints", &waypointsWindowOpen)) {
+        windows.end();
         return;
     }
     const auto& all = editor.document.wayPoints.waypoints;
@@ -121,7 +123,7 @@ void MarkerTools::waypointsWindow() {
                                   ImGuiTableFlags_BordersInnerV | ImGuiTableFlags_SizingStretchProp |
                                   ImGuiTableFlags_ScrollY;
     if (!ImGui::BeginTable("##wps", 6, flags)) {
-        ImGui::End();
+        windows.end();
         return;
     }
     ImGui::TableSetupScrollFreeze(0, 1);
@@ -205,7 +207,7 @@ void MarkerTools::waypointsWindow() {
         if (ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left))
             centreView(true, at);
     }
-    ImGui::End();
+    windows.end();
 }
 
 void MarkerTools::linkChain(const std::vector<std::uint32_t>& ids) {

@@ -7,8 +7,8 @@
 
 #include "qorsdl/src/editor/core/key_chord_command.h"
 #include "qorsdl/src/editor/core/map_editor.h"
+#include "qorsdl/src/editor/core/panel_windows.h"
 #include "qorsdl/src/editor/imgui_host/theme.h"
-#include "qorsdl/src/editor/mod_panel/mod_windows.h"
 
 #include <imgui.h>
 
@@ -71,7 +71,7 @@ bool ModPanel::keyChord(int chord) {
 }
 
 void ModPanel::codeWindow() {
-    editor::ModWindows windows(editor);
+    editor::PanelWindows windows(editor);
     ImGui::SetNextWindowSize(ImVec2(700 * scale(), 500 * scale()), ImGuiCond_FirstUseEver);
     if (focusCodeFrames > 0) {
         --focusCodeFrames;

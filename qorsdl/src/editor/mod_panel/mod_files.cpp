@@ -4,11 +4,11 @@
 #include "qorsdl/src/editor/mod_panel/mod_panel.h"
 
 #include "qorsdl/src/editor/core/map_editor.h"
+#include "qorsdl/src/editor/core/panel_windows.h"
 #include "qorsdl/src/editor/imgui_host/theme.h"
 #include "qorsdl/src/editor/json/json_writer.h"
 #include "qorsdl/src/editor/mod_access/mod_file_name.h"
 #include "qorsdl/src/editor/mod_model/mod_file_ops.h"
-#include "qorsdl/src/editor/mod_panel/mod_windows.h"
 
 #include <imgui.h>
 
@@ -150,7 +150,7 @@ void ModPanel::openFile(const std::string& name) {
         }
     if (name == "mode.json") {
         formShown = true;
-        editor::ModWindows(editor).focus("Mod");
+        editor::PanelWindows(editor).focus("Mod");
         return;
     }
     std::optional<std::string> text = mod ? editor::readFileInMod(*mod, name) : std::nullopt;
@@ -171,7 +171,7 @@ void ModPanel::openFile(const std::string& name) {
 }
 
 void ModPanel::filesWindow() {
-    editor::ModWindows windows(editor);
+    editor::PanelWindows windows(editor);
     ImGui::SetNextWindowSize(ImVec2(260 * scale(), 400 * scale()), ImGuiCond_FirstUseEver);
     if (windows.begin("Mod Files", &filesShown)) {
         if (ImGui::SmallButton("New File"))

@@ -4,8 +4,8 @@
 #include "qorsdl/src/editor/mod_panel/mod_panel.h"
 
 #include "qorsdl/src/editor/core/map_editor.h"
+#include "qorsdl/src/editor/core/panel_windows.h"
 #include "qorsdl/src/editor/imgui_host/theme.h"
-#include "qorsdl/src/editor/mod_panel/mod_windows.h"
 
 #include <imgui.h>
 
@@ -202,7 +202,7 @@ void ModPanel::drawWindows() {
     dialogs();
     if (!mod)
         return;
-    editor::ModWindows windows(editor);
+    editor::PanelWindows windows(editor);
     // Focusing a window closes the popups over it: a dialog opened in the
     // meantime keeps the focus.
     const bool dialogOpen = ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel);

@@ -6,7 +6,7 @@
 #include "qorsdl/src/editor/mod_panel/mod_panel.h"
 
 #include "qor/core/ascii_case.h"
-#include "qorsdl/src/editor/mod_panel/mod_windows.h"
+#include "qorsdl/src/editor/core/panel_windows.h"
 
 #include <imgui.h>
 
@@ -45,7 +45,7 @@ bool ModPanel::insertReference(const editor::ReferenceEntry& entry) {
 }
 
 void ModPanel::referenceWindow() {
-    editor::ModWindows windows(editor);
+    editor::PanelWindows windows(editor);
     ImGui::SetNextWindowSize(ImVec2(360 * scale(), 420 * scale()), ImGuiCond_FirstUseEver);
     if (!windows.begin("Mod Reference", &referenceShown)) {
         windows.end();

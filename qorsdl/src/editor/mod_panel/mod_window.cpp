@@ -7,10 +7,10 @@
 
 #include "modes/mods/manifest.h"
 #include "qorsdl/src/editor/core/map_editor.h"
+#include "qorsdl/src/editor/core/panel_windows.h"
 #include "qorsdl/src/editor/imgui_host/panel_helpers.h"
 #include "qorsdl/src/editor/imgui_host/theme.h"
 #include "qorsdl/src/editor/json/json_writer.h"
-#include "qorsdl/src/editor/mod_panel/mod_windows.h"
 
 #include <imgui.h>
 
@@ -89,7 +89,7 @@ void ModPanel::setRange(Option& option, std::int32_t min, std::int32_t max) {
 }
 
 void ModPanel::modWindow() {
-    editor::ModWindows windows(editor);
+    editor::PanelWindows windows(editor);
     const float s = scale();
     const float labelWidth = 120 * s;
     const editor::Palette& colours = editor::palette();

@@ -11,9 +11,9 @@
 #include "qor/things/thing_db.h"
 #include "qorsdl/src/draw/sprite_cache.h"
 #include "qorsdl/src/editor/core/map_editor.h"
+#include "qorsdl/src/editor/core/panel_windows.h"
 #include "qorsdl/src/editor/imgui_host/theme.h"
 #include "qorsdl/src/editor/mod_model/mod_file_ops.h"
-#include "qorsdl/src/editor/mod_panel/mod_windows.h"
 
 #include <SDL3/SDL.h>
 #include <imgui.h>
@@ -159,7 +159,7 @@ SDL_Texture* ModPanel::spellIconTexture(std::int32_t id, float& width, float& he
 }
 
 void ModPanel::previewWindow() {
-    editor::ModWindows windows(editor);
+    editor::PanelWindows windows(editor);
     const float ui = scale();
     ImGui::SetNextWindowSize(ImVec2(700 * ui, 480 * ui), ImGuiCond_FirstUseEver);
     if (previewFocusFrames > 0) {

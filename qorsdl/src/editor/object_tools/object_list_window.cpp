@@ -4,6 +4,7 @@
 #include "qorsdl/src/editor/object_tools/object_tools.h"
 
 #include "qorsdl/src/editor/core/map_editor.h"
+#include "qorsdl/src/editor/core/panel_windows.h"
 #include "qorsdl/src/editor/imgui_host/dock_layout.h"
 #include "qorsdl/src/editor/imgui_host/imgui_host.h"
 #include "qorsdl/src/editor/imgui_host/panel_helpers.h"
@@ -25,14 +26,9 @@ void ObjectTools::refreshObjectListRows() {
 void ObjectTools::drawObjectList() {
     // In the editor's dock, at its place in the default layout; a window of
     // its own without the editor's interface.
-    editor::DockLayout* dock = editor.imgui && editor.imgui->initialised() ? &editor.imgui->dock() : nullptr;
-    auto end = [dock] {
-        if (dock)
-            dock->endPanel();
-        else
-            ImGui::End();
-    };
-    if (!(dock ? dock->beginPanel("Object List", &objectListOpen) : ImGui::Begin("Object List", &objectListOpen))) {
+    editor::PanelWindows windows(editor);
+    auto end = [&windows] { windows.end(); };
+    if (!windows.begin("Object List", &objectListOpen)) {
         end();
         return;
     }

@@ -8,6 +8,7 @@
 #include "qor/things/thing_db.h"
 #include "qorsdl/src/draw/thing_art.h"
 #include "qorsdl/src/editor/core/map_editor.h"
+#include "qorsdl/src/editor/core/panel_windows.h"
 #include "qorsdl/src/editor/placing/type_palette.h"
 #include "qorsdl/src/editor/prototypes/prototypes.h"
 
@@ -266,7 +267,7 @@ void ObjectTools::showFolder(const std::string& folder) {
     browserOpen = true;
     searchText.fill(0);
     if (ImGui::GetCurrentContext() && ImGui::FindWindowByName("Content Browser"))
-        ImGui::SetWindowFocus("Content Browser");
+        editor::PanelWindows(editor).focus("Content Browser");
 }
 
 editor::ThingThumbnails::Thumb ObjectTools::finishedThumb(std::uint64_t typeIndex) {
@@ -345,9 +346,10 @@ void ObjectTools::drawWindows() {
         ImGui::SetNextWindowPos(ImVec2(screen->WorkPos.x + (screen->WorkSize.x - size.x) / 2,
                                        screen->WorkPos.y + screen->WorkSize.y - size.y - 40 * s),
                                 ImGuiCond_FirstUseEver);
-        if (ImGui::Begin("Content Browser", &browserOpen))
+        editor::PanelWindows windows(editor);
+        if (windows.begin("Content Browser", &browserOpen))
             drawBrowser();
-        ImGui::End();
+        windows.end();
     }
     if (objectListOpen)
         drawObjectList();

@@ -8,6 +8,7 @@
 #include "qor/script/builtin_table.h"
 #include "qor/things/thing_db.h"
 #include "qorsdl/src/editor/core/map_editor.h"
+#include "qorsdl/src/editor/core/panel_windows.h"
 #include "qorsdl/src/editor/imgui_host/panel_helpers.h"
 #include "qorsdl/src/editor/imgui_host/theme.h"
 #include "qorsdl/src/editor/script_panel/builtin_list.h"
@@ -118,9 +119,10 @@ void ScriptPanel::builtinMenu(std::int32_t builtin) {
 }
 
 void ScriptPanel::referenceWindow() {
+    editor::PanelWindows windows(editor);
     ImGui::SetNextWindowSize(ImVec2(320, 420), ImGuiCond_FirstUseEver);
-    if (!ImGui::Begin("Script Reference", &referenceShown)) {
-        ImGui::End();
+    if (!windows.begin("Script Reference", &referenceShown)) {
+        windows.end();
         return;
     }
     ImGui::SetNextItemWidth(-1);
@@ -190,7 +192,7 @@ void ScriptPanel::referenceWindow() {
         }
         ImGui::EndTabBar();
     }
-    ImGui::End();
+    windows.end();
 }
 
 std::vector<ScriptPanel::ReferenceRow> ScriptPanel::globalRows(const std::string& query) const {

@@ -1,7 +1,8 @@
 #pragma once
 
-// The mod panel's windows go through the editor's dock when it has one and
-// are plain Dear ImGui windows otherwise (a test's own context).
+// A tool's windows go through the editor's dock when it has one and are
+// plain Dear ImGui windows otherwise (a test's own context): the dock places
+// those its layout lists, and floats the rest.
 
 #include "qorsdl/src/editor/core/map_editor.h"
 
@@ -9,9 +10,9 @@
 
 namespace qorsdl::editor {
 
-class ModWindows {
+class PanelWindows {
 public:
-    explicit ModWindows(MapEditor& editor) : editor_(editor) {}
+    explicit PanelWindows(MapEditor& editor) : editor_(editor) {}
 
     bool docked() const { return editor_.imgui && editor_.imgui->initialised(); }
     // Call end either way.
