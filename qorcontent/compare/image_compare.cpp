@@ -22,6 +22,22 @@ void useLinear(const ImDrawList*, const ImDrawCmd* cmd) {
 
 } // namespace
 
+float buttonWidth(const char* label) {
+    return ImGui::CalcTextSize(label, nullptr, true).x + 2 * ImGui::GetStyle().FramePadding.x;
+}
+
+float checkWidth(const char* label) {
+    const float text = ImGui::CalcTextSize(label, nullptr, true).x;
+    return ImGui::GetFrameHeight() + (text > 0 ? ImGui::GetStyle().ItemInnerSpacing.x + text : 0);
+}
+
+void sameLineIfFits(float width, float gap) {
+    const float spacing = gap < 0 ? ImGui::GetStyle().ItemSpacing.x : gap;
+    const float right = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
+    if (ImGui::GetItemRectMax().x + spacing + width <= right)
+        ImGui::SameLine(0, spacing);
+}
+
 PaneLayout layoutPane(const ComparePane& pane, ImVec2 position, ImVec2 size, bool fit, int zoom) {
     PaneLayout out;
     const bool textured = pane.frame && pane.frame->texture;
@@ -84,27 +100,27 @@ void ImageCompare::toolbar(bool withFill) {
     Settings& settings = session_->settings();
     const float s = session_->scale();
     ImGui::RadioButton("Side by side", &settings.compare, 0);
-    ImGui::SameLine();
+    sameLineIfFits(checkWidth("video.bag"));
     ImGui::RadioButton("video.bag", &settings.compare, 1);
-    ImGui::SameLine();
+    sameLineIfFits(checkWidth("HD"));
     ImGui::RadioButton("HD", &settings.compare, 2);
     ImGui::SetItemTooltip("Tab switches between video.bag and HD");
-    ImGui::SameLine(0, 20 * s);
+    sameLineIfFits(checkWidth("Fit"), 20 * s);
     ImGui::Checkbox("Fit", &fit);
-    ImGui::SameLine();
+    sameLineIfFits(110 * s);
     ImGui::BeginDisabled(fit);
     ImGui::SetNextItemWidth(110 * s);
     ImGui::SliderInt("##zoom", &settings.zoom, 1, kMaxZoom, "zoom %dx");
     ImGui::EndDisabled();
-    ImGui::SameLine();
+    sameLineIfFits(100 * s);
     ImGui::SetNextItemWidth(100 * s);
     settings.background = std::clamp(settings.background, 0, 4);
     ImGui::Combo("##bg", &settings.background, kBackgrounds, IM_ARRAYSIZE(kBackgrounds));
-    ImGui::SameLine();
+    sameLineIfFits(checkWidth("Tint"));
     ImGui::Checkbox("Tint", &tint);
     ImGui::SetItemTooltip("Shade material-slot pixels (grey in the data; the game tints them) with sample colours");
     if (withFill) {
-        ImGui::SameLine();
+        sameLineIfFits(checkWidth("Fill from video.bag"));
         ImGui::BeginDisabled(settings.compare == 1);
         ImGui::Checkbox("Fill from video.bag", &fillFromBag);
         ImGui::SetItemTooltip(

@@ -337,7 +337,7 @@ void ImagesView::detailPane(float height) {
     const std::size_t bagCount = session_.bag ? session_.bag->imageCount() : 0;
     const bool bagSlot = static_cast<std::size_t>(current) < bagCount;
     ImGui::Text("#%d  %s", current, bagSlot ? slotName(current).c_str() : "(extra pack slot)");
-    ImGui::SameLine(0, 30.0f * scale);
+    // On its own lines, wrapped to the pane: every switch stays in reach in a narrow pane.
     compare.toolbar(false);
     if (windowFocused)
         compare.tabSwitch();
@@ -585,20 +585,23 @@ void ImagesView::actions() {
         openDialog(kExtractDialog, FileDialogs::openFolder, false);
     }
     ImGui::BeginDisabled(!packOpen);
-    ImGui::SameLine();
+    sameLineIfFits(buttonWidth("Extract HD"));
     if (ImGui::Button("Extract HD")) {
         extractMode = 2;
         openDialog(kExtractDialog, FileDialogs::openFolder, false);
     }
-    ImGui::SameLine();
+    sameLineIfFits(buttonWidth("Extract both"));
     if (ImGui::Button("Extract both")) {
         extractMode = 3;
         openDialog(kExtractDialog, FileDialogs::openFolder, false);
     }
     ImGui::EndDisabled();
     ImGui::EndDisabled();
-    ImGui::SameLine();
-    ImGui::TextDisabled("PNG + .json sidecar (+ masks), to edit and put back");
+    constexpr const char* kExtractHint = "PNG + .json sidecar (+ masks), to edit and put back";
+    sameLineIfFits(ImGui::CalcTextSize(kExtractHint).x);
+    ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+    ImGui::TextWrapped("%s", kExtractHint);
+    ImGui::PopStyleColor();
 
     const std::size_t bagCount = session_.bag ? session_.bag->imageCount() : 0;
     const bool bagSlot = current >= 0 && static_cast<std::size_t>(current) < bagCount;
@@ -612,10 +615,11 @@ void ImagesView::actions() {
     ImGui::EndDisabled();
     ImGui::SetItemTooltip("A PNG for #%d, re-encoded in the slot's type (offsets from its .json sidecar if it has one)",
                           current);
-    ImGui::SameLine();
     const bool hasHd = packOpen && session_.pack->has(static_cast<std::uint32_t>(std::max(current, 0)));
+    const char* hdLabel = hasHd ? "Replace HD image..." : "Add HD image...";
+    sameLineIfFits(buttonWidth(hdLabel));
     ImGui::BeginDisabled(!packOpen || current == -1 || waiting);
-    if (ImGui::Button(hasHd ? "Replace HD image..." : "Add HD image...")) {
+    if (ImGui::Button(hdLabel)) {
         target = current;
         openDialog(kHdPngDialog, FileDialogs::openFile, true);
     }
@@ -630,9 +634,10 @@ void ImagesView::actions() {
         if (bagEdited(s) || hdEdited(s) || hdRemoved(s))
             ++revertCount;
     }
-    ImGui::SameLine();
+    const std::string removeLabel = fmt::format("Remove HD ({})", hdCount);
+    sameLineIfFits(buttonWidth(removeLabel.c_str()));
     ImGui::BeginDisabled(hdCount == 0);
-    if (ImGui::Button(fmt::format("Remove HD ({})", hdCount).c_str())) {
+    if (ImGui::Button(removeLabel.c_str())) {
         session_.confirm("Remove HD images?",
                          fmt::format("Remove {} HD image{} from the pack? QoR Core then draws the video.bag images.\n"
                                      "(Nothing is written until you save the pack.)",
@@ -640,25 +645,28 @@ void ImagesView::actions() {
                          [this, chosen] { session_.removeHdImages(chosen); });
     }
     ImGui::EndDisabled();
-    ImGui::SameLine();
+    const std::string revertLabel = fmt::format("Revert ({})", revertCount);
+    sameLineIfFits(buttonWidth(revertLabel.c_str()));
     ImGui::BeginDisabled(revertCount == 0);
-    if (ImGui::Button(fmt::format("Revert ({})", revertCount).c_str()))
+    if (ImGui::Button(revertLabel.c_str()))
         session_.revert(chosen);
     ImGui::EndDisabled();
-    ImGui::SameLine();
+    sameLineIfFits(buttonWidth("Put in a folder of PNGs..."));
     ImGui::BeginDisabled(waiting);
     if (ImGui::Button("Put in a folder of PNGs..."))
         openDialog(kFolderDialog, FileDialogs::openFolder, false);
     ImGui::EndDisabled();
     ImGui::SetItemTooltip("Every PNG with a sidecar (or named <index>_name.png / <index>_name.hd.png) into its slot");
-    ImGui::SameLine();
+    sameLineIfFits(checkWidth("New HD images as BC7"));
     ImGui::BeginDisabled(!packOpen);
     ImGui::Checkbox("New HD images as BC7", &session_.encodeOptions.bc7);
     ImGui::EndDisabled();
     ImGui::SetItemTooltip("BC7 with mips, as QoR Core's HD pack stores them (else lossless)");
     if (waiting) {
-        ImGui::SameLine();
-        ImGui::TextDisabled("Putting in... %zu left", session_.pending.size() + session_.inFlight.size());
+        const std::string left =
+            fmt::format("Putting in... {} left", session_.pending.size() + session_.inFlight.size());
+        sameLineIfFits(ImGui::CalcTextSize(left.c_str()).x);
+        ImGui::TextDisabled("%s", left.c_str());
     }
     if (!session_.messages.empty() &&
         ImGui::CollapsingHeader(fmt::format("Messages ({})###msgs", session_.messages.size()).c_str())) {

@@ -1,6 +1,7 @@
 #include "qorcontent/views/images_view.h"
 
 #include "qorcontent/catalog/png_encoding.h"
+#include "qorcontent/session/tests/headless_gui.h"
 #include "testdata/image_bag_builder.h"
 #include "testdata/temp_folder.h"
 
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string_view>
 #include <thread>
 
 namespace {
@@ -121,6 +123,39 @@ TEST_F(ImageActions, AnExtractWhileAJobRunsIsToldNotDropped) {
     release = true;
     finishJob();
     EXPECT_FALSE(fs::exists(dir / "out2/000003_s3.pcx.png"));
+}
+
+// The detail pane of a narrow "Images" window: the header, the compare's
+// switches and the actions lie in lines within the pane's width, none past
+// its right edge where it would be cut off.
+TEST_F(ImageActions, ANarrowDetailPaneWrapsItsControlsWithinItsWidth) {
+    session.newPack();
+    view.select(3);
+    view.selection = {2, 3};
+    HeadlessGui gui;
+    for (const float width : {640.0f, 700.0f, 1000.0f}) {
+        SCOPED_TRACE(width);
+        const auto body = [&] {
+            ImGui::SetNextWindowPos(ImVec2(0, 0));
+            ImGui::SetNextWindowSize(ImVec2(width, 600));
+            ImGui::Begin("Images");
+            view.draw();
+            ImGui::End();
+        };
+        gui.frame(body);
+        gui.frame(body);
+        const ImGuiWindow* detail = nullptr;
+        for (const ImGuiWindow* window : ImGui::GetCurrentContext()->Windows) {
+            const std::string_view name = window->Name;
+            const std::size_t at = name.rfind('/');
+            if (name.starts_with("Images/") && name.substr(at + 1).starts_with("detail_"))
+                detail = window;
+        }
+        ASSERT_NE(detail, nullptr);
+        EXPECT_LT(detail->WorkRect.GetWidth(), width - 300);
+        EXPECT_LE(detail->DC.CursorMaxPos.x, detail->WorkRect.Max.x + 0.5f)
+            << "a control reaches " << detail->DC.CursorMaxPos.x - detail->WorkRect.Max.x << " px past the pane";
+    }
 }
 
 } // namespace
