@@ -78,6 +78,17 @@ struct StringEdit {
 // A WAV file the pack supplies for one sound (kind 0, the "audio" folder) or
 // dialog file (kind 1, the "dialog" folder). An empty file is a removal mark:
 // the next save deletes the pack's copy.
+// One game file an export of whole files writes, named within its folder.
+struct WholeFile {
+    enum class Kind : std::uint8_t { table, strings, dialog, soundBag, soundIndex, things };
+    Kind kind = Kind::table;
+    std::filesystem::path name;   // "gamedata.bin", "Dialog/<name>.wav", ...
+    std::uint8_t table = 0;       // a table's kind
+    std::filesystem::path source; // a dialog copy's WAV
+
+    bool operator==(const WholeFile&) const = default;
+};
+
 struct SoundFile {
     std::uint8_t kind = 0;
     std::string name; // without ".wav"
@@ -242,6 +253,10 @@ public:
     // anything is written.
     std::vector<std::filesystem::path> exportWholeFiles(const std::filesystem::path& target,
                                                         std::vector<std::string>* notes = nullptr);
+    // Exactly the files exportWholeFiles writes, in its order (the export
+    // writes this list); what the pack changes but the export leaves out is
+    // a line of `notes`, when given.
+    std::vector<WholeFile> wholeFiles(std::vector<std::string>* notes = nullptr);
 
 private:
     void rebuildTable(std::uint8_t kind);

@@ -60,37 +60,25 @@ std::string exportTargetProblem(const fs::path& target, const fs::path& gameFold
     return {};
 }
 
-std::vector<fs::path> PackEditor::exportWholeFiles(const fs::path& target, std::vector<std::string>* notes) {
-    checkSoundNames(soundFiles, false);
-    std::vector<std::string> dialogNames;
-    for (const SoundFile& sound : soundFiles)
-        if (sound.kind == 1 && !sound.file.empty())
-            dialogNames.push_back(sound.name + ".wav");
-    if (const std::string problem = exportTargetProblem(target, gameFolder, dialogNames); !problem.empty())
-        throw std::runtime_error("Can't export into a game folder: " + problem);
-
-    std::vector<fs::path> written;
-    fs::create_directories(target);
-
+std::vector<WholeFile> PackEditor::wholeFiles(std::vector<std::string>* notes) {
+    std::vector<WholeFile> files;
     for (std::uint8_t kind = 0; kind < kPackTableCount; ++kind) {
         const bool changed =
             !tableExtraText[kind].empty() ||
             std::any_of(tableEdits.begin(), tableEdits.end(), [&](const TableEdit& e) { return e.table == kind; });
         if (!changed)
             continue;
-        const auto tableKind = static_cast<qor::content::TableKind>(kind);
-        const char* fileName = qor::content::tableFileName(tableKind);
-        const qor::content::TableText* table = tableFor(kind);
-        if (!table) {
+        const char* fileName = qor::content::tableFileName(static_cast<qor::content::TableKind>(kind));
+        if (!tableFor(kind)) {
             note(notes, fmt::format("{} not written: {}", fileName, readProblem(gameMessages, fileName)));
             continue;
         }
-        put(target / fileName, qor::content::encipherTable(*table), written);
+        files.push_back({WholeFile::Kind::table, fileName, kind, {}});
     }
 
     if (!stringEdits.empty()) {
-        if (const qor::content::CsfFile* strings = workingStringTable()) {
-            put(target / "qor.csf", qor::content::writeCsf(*strings), written);
+        if (workingStringTable()) {
+            files.push_back({WholeFile::Kind::strings, "qor.csf", 0, {}});
             if (!stringPatchMessages.empty())
                 note(notes, fmt::format("qor.csf: {} of the pack's string lines are refused by the game (not in "
                                         "the export)",
@@ -100,37 +88,18 @@ std::vector<fs::path> PackEditor::exportWholeFiles(const fs::path& target, std::
         }
     }
 
-    std::vector<qor::audio::SampleReplacement> replacements;
+    bool soundBag = false;
     for (const SoundFile& sound : soundFiles) {
         if (sound.file.empty())
             continue;
-        if (sound.kind == 1) {
-            const fs::path dialog = target / "Dialog";
-            fs::create_directories(dialog);
-            const fs::path copy = dialog / (sound.name + ".wav");
-            copyWholeFile(sound.file, copy);
-            written.push_back(copy);
-            continue;
-        }
-        try {
-            replacements.push_back({sound.name, qor::audio::decodeAll(qor::readFile(sound.file))});
-        } catch (const std::system_error&) {
-            throw;
-        } catch (const std::exception& e) {
-            throw std::runtime_error(fmt::format("{}: {}", sound.file.string(), e.what()));
-        }
+        if (sound.kind == 1)
+            files.push_back({WholeFile::Kind::dialog, fs::path("Dialog") / (sound.name + ".wav"), 0, sound.file});
+        else
+            soundBag = true;
     }
-
-    if (!replacements.empty()) {
-        const std::vector<std::uint8_t> indexBytes =
-            qor::readFile(qor::resolveIgnoringCaseUnder(gameFolder, "Audio.idx"));
-        const qor::audio::AudioIndex index = qor::audio::readAudioIndex(indexBytes);
-        const fs::path bag = target / "Audio.bag";
-        const fs::path idx = target / "Audio.idx";
-        qor::audio::writeAudioBag(qor::resolveIgnoringCaseUnder(gameFolder, "Audio.bag"), index, replacements, bag,
-                                  idx);
-        written.push_back(bag);
-        written.push_back(idx);
+    if (soundBag) {
+        files.push_back({WholeFile::Kind::soundBag, "Audio.bag", 0, {}});
+        files.push_back({WholeFile::Kind::soundIndex, "Audio.idx", 0, {}});
     }
 
     if (!thingEdits.empty() || !newTypes.empty()) {
@@ -145,11 +114,69 @@ std::vector<fs::path> PackEditor::exportWholeFiles(const fs::path& target, std::
         } else if (!thingLayout.complete) {
             note(notes, fmt::format("thing.bin not written: {}", readProblem(gameMessages, "thing.bin")));
         } else {
-            put(target / "thing.bin", writeThingBinEnciphered(*db, thingLayout), written);
+            files.push_back({WholeFile::Kind::things, "thing.bin", 0, {}});
             if (!thingPatchMessages.empty())
                 note(notes, fmt::format("thing.bin: {} of the pack's thing lines are refused by the game (not in "
                                         "the export)",
                                         thingPatchMessages.size()));
+        }
+    }
+    return files;
+}
+
+std::vector<fs::path> PackEditor::exportWholeFiles(const fs::path& target, std::vector<std::string>* notes) {
+    checkSoundNames(soundFiles, false);
+    const std::vector<WholeFile> files = wholeFiles(notes);
+    std::vector<std::string> dialogNames;
+    for (const WholeFile& file : files)
+        if (file.kind == WholeFile::Kind::dialog)
+            dialogNames.push_back(file.name.filename().string());
+    if (const std::string problem = exportTargetProblem(target, gameFolder, dialogNames); !problem.empty())
+        throw std::runtime_error("Can't export into a game folder: " + problem);
+
+    std::vector<fs::path> written;
+    fs::create_directories(target);
+    for (const WholeFile& file : files) {
+        const fs::path path = target / file.name;
+        switch (file.kind) {
+            case WholeFile::Kind::table:
+                put(path, qor::content::encipherTable(*tableFor(file.table)), written);
+                break;
+            case WholeFile::Kind::strings:
+                put(path, qor::content::writeCsf(*workingStringTable()), written);
+                break;
+            case WholeFile::Kind::dialog:
+                fs::create_directories(path.parent_path());
+                copyWholeFile(file.source, path);
+                written.push_back(path);
+                break;
+            case WholeFile::Kind::soundBag: {
+                std::vector<qor::audio::SampleReplacement> replacements;
+                for (const SoundFile& sound : soundFiles) {
+                    if (sound.file.empty() || sound.kind == 1)
+                        continue;
+                    try {
+                        replacements.push_back({sound.name, qor::audio::decodeAll(qor::readFile(sound.file))});
+                    } catch (const std::system_error&) {
+                        throw;
+                    } catch (const std::exception& e) {
+                        throw std::runtime_error(fmt::format("{}: {}", sound.file.string(), e.what()));
+                    }
+                }
+                const std::vector<std::uint8_t> indexBytes =
+                    qor::readFile(qor::resolveIgnoringCaseUnder(gameFolder, "Audio.idx"));
+                const qor::audio::AudioIndex index = qor::audio::readAudioIndex(indexBytes);
+                qor::audio::writeAudioBag(qor::resolveIgnoringCaseUnder(gameFolder, "Audio.bag"), index, replacements,
+                                          path, target / "Audio.idx");
+                written.push_back(path);
+                break;
+            }
+            case WholeFile::Kind::soundIndex: // written with the bag, just before
+                written.push_back(path);
+                break;
+            case WholeFile::Kind::things:
+                put(path, writeThingBinEnciphered(*workingContent(), thingLayout), written);
+                break;
         }
     }
     return written;

@@ -255,10 +255,15 @@ void Shell::exportWholeFiles(const std::filesystem::path& folder) {
     }
     // Those of the files it would write that are there already are listed first.
     std::string existing;
-    for (const std::string& name : content::kExportedGameFiles) {
-        std::error_code error;
-        if (std::filesystem::exists(std::filesystem::symlink_status(folder / name, error)))
-            existing += "\n  " + (folder / name).string();
+    try {
+        for (const content::WholeFile& file : workspace->pack.wholeFiles()) {
+            std::error_code error;
+            if (std::filesystem::exists(std::filesystem::symlink_status(folder / file.name, error)))
+                existing += "\n  " + (folder / file.name).string();
+        }
+    } catch (const std::exception& e) {
+        session.fail(std::string("Can't export: ") + e.what());
+        return;
     }
     auto write = [this, folder] {
         try {

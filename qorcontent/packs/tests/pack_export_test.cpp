@@ -47,6 +47,11 @@ TEST(PackExport, EveryFileInItsOrderAndEachReadsBackAsTheWorkingCopy) {
         out / "Audio.bag",    out / "Audio.idx",   out / "thing.bin"};
     EXPECT_EQ(written, expected);
     EXPECT_TRUE(notes.empty()) << notes.front();
+    // What it names is what it wrote.
+    std::vector<fs::path> named;
+    for (const WholeFile& file : e.wholeFiles())
+        named.push_back(out / file.name);
+    EXPECT_EQ(named, expected);
 
     for (std::uint8_t kind = 0; kind < 4; ++kind) {
         const auto tableKind = static_cast<qor::content::TableKind>(kind);
@@ -144,6 +149,12 @@ TEST(PackExport, WhatTheExportCantWriteIsANoteNeverSilence) {
         "qor.csf: 1 of the pack's string lines are refused by the game (not in the export)",
         "thing.bin not written: the write-back check stopped at offset 12"};
     EXPECT_EQ(notes, expected);
+    std::vector<std::string> planNotes;
+    std::vector<fs::path> named;
+    for (const WholeFile& file : e.wholeFiles(&planNotes))
+        named.push_back(work / "out" / file.name);
+    EXPECT_EQ(named, written);
+    EXPECT_EQ(planNotes, expected);
 
     // Without the game's thing.bin and monster.bin: notes, no files.
     fs::remove(g.game / "thing.bin");

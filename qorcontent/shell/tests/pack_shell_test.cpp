@@ -2,6 +2,7 @@
 // Problems lists, the content pack commands and the quit question.
 #include "qorcontent/shell/shell.h"
 
+#include "qor/core/files.h"
 #include "qorsdl/src/editor/imgui_host/theme.h"
 #include "testdata/fixture_game.h"
 #include "testdata/temp_folder.h"
@@ -349,6 +350,36 @@ TEST_F(PackShell, ANewPackTakesEveryKindOfChangeAndSavesWhenAsked) {
     EXPECT_EQ(p.name, "fresh");
     shell->session.question->action();
     EXPECT_TRUE(p.folder.empty());
+}
+
+// The "Overwrite?" list names those of the files the export writes that are
+// there, dialog copies among them, and none it would not write.
+TEST_F(PackShell, WholeFilesAskOnlyAboutTheFilesTheyWrite) {
+    open();
+    auto& p = pack();
+    ASSERT_TRUE(p.setTableValue(1, "", "Ogre", "HEALTH", 0, "60"));
+    p.setSoundFile(1, "Hello", dir.write("hello.wav", std::string("new")));
+    const fs::path out = dir / "out";
+    for (const char* name : {"monster.bin", "thing.bin", "Dialog/Hello.wav"})
+        dir.write(fs::path("out") / name, std::string("old"));
+    shell->exportWholeFiles(out);
+    ASSERT_TRUE(shell->session.question.has_value());
+    EXPECT_EQ(shell->session.question->title, "Overwrite?");
+    EXPECT_EQ(shell->session.question->text, "These files exist and will be replaced:\n  " +
+                                                 (out / "monster.bin").string() + "\n  " +
+                                                 (out / "Dialog" / "Hello.wav").string());
+    EXPECT_EQ(qor::readFile(out / "Dialog" / "Hello.wav"), std::vector<std::uint8_t>({'o', 'l', 'd'}));
+
+    shell->session.question->action();
+    EXPECT_EQ(shell->session.statusText, "Exported 2 whole files to " + out.string());
+    EXPECT_EQ(qor::readFile(out / "Dialog" / "Hello.wav"), std::vector<std::uint8_t>({'n', 'e', 'w'}));
+    EXPECT_EQ(qor::readFile(out / "thing.bin"), std::vector<std::uint8_t>({'o', 'l', 'd'}));
+
+    // Into a fresh folder nothing is asked.
+    shell->session.question.reset();
+    shell->exportWholeFiles(dir / "fresh");
+    EXPECT_FALSE(shell->session.question.has_value());
+    EXPECT_TRUE(fs::exists(dir / "fresh" / "Dialog" / "Hello.wav"));
 }
 
 TEST_F(PackShell, TheTreeFollowsThePacksNewTypes) {

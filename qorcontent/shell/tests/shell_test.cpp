@@ -153,7 +153,7 @@ TEST(ProgressText, NameCountsAndItemTwoBlanksApart) {
     EXPECT_EQ(progressText("Saving x.bag", 0, 1, ""), "Saving x.bag  0 / 1  ");
 }
 
-TEST_F(ShellOnHost, WholeFilesRefuseTheGameFolderAndAskBeforeOverwriting) {
+TEST_F(ShellOnHost, WholeFilesRefuseTheGameFolderAndLeaveFilesTheyDontWrite) {
     make();
     const auto root = std::filesystem::temp_directory_path() / "qor-shell-whole-files";
     std::filesystem::remove_all(root);
@@ -162,11 +162,11 @@ TEST_F(ShellOnHost, WholeFilesRefuseTheGameFolderAndAskBeforeOverwriting) {
     shell->session.gameDir = root / "game";
     shell->exportWholeFiles(root / "game");
     EXPECT_EQ(shell->session.problemText.rfind("Not there: ", 0), 0u) << shell->session.problemText;
+    // An empty pack writes no thing.bin: nothing to ask about, and it stays.
     std::ofstream(root / "out/thing.bin") << "old";
     shell->exportWholeFiles(root / "out");
-    ASSERT_TRUE(shell->session.question.has_value());
-    EXPECT_EQ(shell->session.question->title, "Overwrite?");
-    EXPECT_NE(shell->session.question->text.find((root / "out/thing.bin").string()), std::string::npos);
+    EXPECT_FALSE(shell->session.question.has_value());
+    EXPECT_EQ(shell->session.statusText, "Exported 0 whole files to " + (root / "out").string());
     std::ifstream in(root / "out/thing.bin");
     std::string kept;
     in >> kept;
