@@ -234,7 +234,12 @@ fs::path partPath(const fs::path& path) {
 }
 
 ImageBagSaveStats writeImageBag(ImageBag& source, const ImageReplacements& replacements, const fs::path& bagPath,
-                                const fs::path& indexPath, const ImageBagProgress& progress) {
+                                const fs::path& indexPath, const ImageBagProgress& progress,
+                                const std::atomic<bool>* cancel) {
+    const auto stopIfCancelled = [cancel] {
+        if (cancel && cancel->load())
+            throw WriteCancelled();
+    };
     checkReplacements(source, replacements);
     const fs::path bagPart = partPath(bagPath);
     const fs::path indexPart = partPath(indexPath);
@@ -249,6 +254,7 @@ ImageBagSaveStats writeImageBag(ImageBag& source, const ImageReplacements& repla
         for (std::size_t i = 0; i < total; ++i) {
             if (progress && i % 64 == 0)
                 progress(i, total);
+            stopIfCancelled();
             const ImageBagSegment& seg = source.segments[i];
             auto hit = replacements.lower_bound(seg.firstEntry);
             if (hit == replacements.end() || hit->first >= std::uint64_t{seg.firstEntry} + seg.entryCount) {
@@ -272,6 +278,7 @@ ImageBagSaveStats writeImageBag(ImageBag& source, const ImageReplacements& repla
         const std::vector<std::uint8_t> index = buildIndex(source, out);
         stats.indexCrc = crc32(index.data(), index.size());
         writeFile(indexPart, index.data(), index.size());
+        stopIfCancelled();
     } catch (...) {
         if (bag.is_open())
             bag.close();

@@ -3,15 +3,23 @@
 #include "qor/core/byte_writer.h"
 #include "qor/video/image_bag.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <stdexcept>
 #include <vector>
 
 namespace qor::video {
+
+// A write stopped by its cancel flag: its partial files are gone and what
+// stood at its outputs is as it was.
+struct WriteCancelled : std::runtime_error {
+    WriteCancelled() : std::runtime_error("cancelled") {}
+};
 
 // What a write of the image bag did; the index CRC is what an HD image pack
 // records to know the video.idx it was made for.
@@ -67,9 +75,11 @@ std::filesystem::path partPath(const std::filesystem::path& path);
 // outputs as ".part" files and renamed into place, the index first; on any
 // failure the partial files are removed and the outputs stay a pair that
 // belongs together. Throws FormatError for a replacement or a result the
-// format cannot hold, std::system_error for files.
+// format cannot hold, std::system_error for files. The cancel flag (may be
+// null) is read before each segment and before the renames: set, the write
+// stops with WriteCancelled and leaves the outputs untouched.
 ImageBagSaveStats writeImageBag(ImageBag& source, const ImageReplacements& replacements,
                                 const std::filesystem::path& bagPath, const std::filesystem::path& indexPath,
-                                const ImageBagProgress& progress);
+                                const ImageBagProgress& progress, const std::atomic<bool>* cancel = nullptr);
 
 } // namespace qor::video

@@ -52,12 +52,13 @@ std::filesystem::path indexPathFor(const std::filesystem::path& bagPath) {
 }
 
 qor::video::ImageBagSaveStats saveBag(const SourceFiles& files, const qor::video::ImageReplacements& inserts,
-                                      const std::filesystem::path& targetBag, const SaveProgress& progress) {
+                                      const std::filesystem::path& targetBag, const SaveProgress& progress,
+                                      const std::atomic<bool>* cancel) {
     qor::video::ImageBag source(files.videoBag, files.videoIdx);
     qor::video::ImageBagProgress forward;
     if (progress)
         forward = [&progress](std::size_t done, std::size_t total) { progress(done, total); };
-    return qor::video::writeImageBag(source, inserts, targetBag, indexPathFor(targetBag), forward);
+    return qor::video::writeImageBag(source, inserts, targetBag, indexPathFor(targetBag), forward, cancel);
 }
 
 } // namespace videotools

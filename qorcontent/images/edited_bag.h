@@ -48,7 +48,10 @@ std::filesystem::path indexPathFor(const std::filesystem::path& bagPath);
 // Writes a new bag at targetBag and its index beside it (indexPathFor) from
 // the source files and the inserts, through ".part" files renamed into
 // place. Opens a reader of its own. Runs on the job thread over a snapshot.
+// A set cancel flag (may be null) stops it with qor::video::WriteCancelled,
+// its partial files removed and the target as it was.
 qor::video::ImageBagSaveStats saveBag(const SourceFiles& files, const qor::video::ImageReplacements& inserts,
-                                      const std::filesystem::path& targetBag, const SaveProgress& progress);
+                                      const std::filesystem::path& targetBag, const SaveProgress& progress,
+                                      const std::atomic<bool>* cancel = nullptr);
 
 } // namespace videotools

@@ -24,7 +24,7 @@ std::filesystem::path withSuffix(const std::filesystem::path& path, const char* 
 
 PackSaveResult savePack(const std::filesystem::path& source, std::uint32_t imageCount, std::uint32_t bagImageCount,
                         std::uint32_t indexCrc, const PackEdits& edits, const std::filesystem::path& target,
-                        const PackSaveOptions& options, const SaveProgress& progress) {
+                        const PackSaveOptions& options, const SaveProgress& progress, const std::atomic<bool>* cancel) {
     std::unique_ptr<qor::video::ImagePack> pack;
     std::uint64_t slots = imageCount;
     if (!source.empty()) {
@@ -50,6 +50,8 @@ PackSaveResult savePack(const std::filesystem::path& source, std::uint32_t image
         for (std::uint32_t d = 0; d < count; ++d) {
             if (progress && d % kProgressEvery == 0)
                 progress(d, count);
+            if (cancel && cancel->load())
+                throw qor::video::WriteCancelled();
             if (auto it = edits.find(d); it != edits.end()) {
                 if (it->second.encoded) {
                     writer.writeEncoded(d, *it->second.encoded);
@@ -65,6 +67,8 @@ PackSaveResult savePack(const std::filesystem::path& source, std::uint32_t image
                 ++result.copiedAsStored;
             }
         }
+        if (cancel && cancel->load())
+            throw qor::video::WriteCancelled();
         writer.finish();
     }
 

@@ -3,6 +3,9 @@
 #include "qorcontent/images/edited_pack.h"
 #include "qorcontent/images/save_progress.h"
 
+#include "qor/video/image_bag_writer.h" // WriteCancelled
+
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -33,11 +36,14 @@ struct PackSaveResult {
 // beside the target and takes its place only once whole; a failure before
 // that leaves the target untouched and propagates (qor::FormatError,
 // std::system_error; std::out_of_range for an edit past the last HD slot).
-// Progress every 512 slots and once at the end. Runs on the job thread over
-// a snapshot of the session's pack.
+// Progress every 512 slots and once at the end. The cancel flag (may be
+// null) is read before each slot: set, the save stops with
+// qor::video::WriteCancelled, its temporary file removed and the target as
+// it was. Runs on the job thread over a snapshot of the session's pack.
 PackSaveResult savePack(const std::filesystem::path& source, std::uint32_t imageCount, std::uint32_t bagImageCount,
                         std::uint32_t indexCrc, const PackEdits& edits, const std::filesystem::path& target,
-                        const PackSaveOptions& options, const SaveProgress& progress);
+                        const PackSaveOptions& options, const SaveProgress& progress,
+                        const std::atomic<bool>* cancel = nullptr);
 
 // The path with text appended to its whole file name.
 std::filesystem::path withSuffix(const std::filesystem::path& path, const char* text);

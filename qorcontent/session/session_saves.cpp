@@ -54,28 +54,39 @@ void Session::chosenBagTarget(std::filesystem::path chosen) {
     auto save = [this, target, idx] {
         const SourceFiles files = bag->files;
         const qor::video::ImageReplacements inserts = bag->inserts;
-        auto crc = std::make_shared<std::uint32_t>(0);
+        // The new index's CRC, and whether the save went to its end.
+        auto saved = std::make_shared<std::pair<std::uint32_t, bool>>(0, false);
         std::uint64_t segments = 0;
         for (const auto& entry : bag->bag.entries())
             segments = std::max<std::uint64_t>(segments, entry.segment + 1ull);
         const std::string name = "Saving " + target.filename().string();
         const bool started = startJob(
             name, target.parent_path(), segments,
-            [files, inserts, target, idx, crc](ExportProgress& progress) {
-                const qor::video::ImageBagSaveStats stats =
-                    saveBag(files, inserts, target, [&progress](std::uint64_t done, std::uint64_t total) {
-                        progress.done.store(done);
-                        progress.total.store(total);
-                    });
-                *crc = stats.indexCrc;
+            [files, inserts, target, idx, name, saved](ExportProgress& progress) {
+                qor::video::ImageBagSaveStats stats;
+                try {
+                    stats = saveBag(
+                        files, inserts, target,
+                        [&progress](std::uint64_t done, std::uint64_t total) {
+                            progress.done.store(done);
+                            progress.total.store(total);
+                        },
+                        &progress.cancel);
+                } catch (const qor::video::WriteCancelled&) {
+                    return fmt::format("{} cancelled: {} and {} are as they were", name, target.string(),
+                                       idx.filename().string());
+                }
+                *saved = {stats.indexCrc, true};
                 return fmt::format(
                     "Saved {} and {}: {} image{} replaced ({} segments rebuilt, {} copied); "
                     "video.idx CRC {:08X}",
                     target.string(), idx.filename().string(), stats.imagesReplaced,
                     stats.imagesReplaced == 1 ? "" : "s", stats.segmentsRebuilt, stats.segmentsCopied, stats.indexCrc);
             },
-            [this, crc] {
-                savedIdxCrc = *crc;
+            [this, saved] {
+                if (!saved->second)
+                    return;
+                savedIdxCrc = saved->first;
                 bagSaved = true;
                 if (pack && pack->indexCrc != 0 && pack->indexCrc != savedIdxCrc)
                     log("The saved video.idx differs from the one the pack was made for: QoR Core uses a pack only "
@@ -172,11 +183,18 @@ void Session::chosenPackTarget(std::filesystem::path chosen) {
         const bool started =
             startJob(name, target.parent_path(), count,
                      [=](ExportProgress& progress) {
-                         const PackSaveResult result = savePack(source, count, second, stamp, edits, target, options,
-                                                                [&progress](std::uint64_t done, std::uint64_t total) {
-                                                                    progress.done.store(done);
-                                                                    progress.total.store(total);
-                                                                });
+                         PackSaveResult result;
+                         try {
+                             result = savePack(
+                                 source, count, second, stamp, edits, target, options,
+                                 [&progress](std::uint64_t done, std::uint64_t total) {
+                                     progress.done.store(done);
+                                     progress.total.store(total);
+                                 },
+                                 &progress.cancel);
+                         } catch (const qor::video::WriteCancelled&) {
+                             return fmt::format("{} cancelled: {} is as it was", name, target.string());
+                         }
                          return fmt::format("Saved {}: {} written, {} removed, {} copied as stored{}", target.string(),
                                             result.written, result.removed, result.copiedAsStored,
                                             result.sidecarCopied ? ", animations sidecar copied" : "");

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 
 namespace {
@@ -191,3 +192,46 @@ TEST(EditedBag, SavedBagOfTheFixtureGameHoldsTheNewImageAndEveryOtherRecord) {
 }
 
 } // namespace
+
+namespace {
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> out;
+    for (const auto& entry : fs::directory_iterator(folder))
+        out.push_back(entry.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+} // namespace
+
+// A cancel at the first segment, or after 64 segments went into the partial
+// bag, stops the save: the old pair stays byte for byte, no partial file is
+// left, and nothing is cancelled without its flag.
+TEST(EditedBag, ACancelledSaveLeavesTheOldTargetWhole) {
+    TempFolder dir;
+    EditedBag bag(writeBag(dir, qor::testdata::syntheticImageBag(130, 2, 5).segments));
+    qor::video::DecodedImage changed = solid(3, 5, 4, {255, 0, 0, 255});
+    bag.insert(100, changed);
+    const Bytes oldBag{1, 2, 3};
+    const Bytes oldIndex{4, 5};
+    dir.write("saved/video.bag", oldBag);
+    dir.write("saved/video.idx", oldIndex);
+    for (const std::uint64_t at : {0u, 64u}) {
+        SCOPED_TRACE(at);
+        std::atomic<bool> cancel{false};
+        const auto cancelAt = [&](std::uint64_t done, std::uint64_t) {
+            if (done == at)
+                cancel = true;
+        };
+        EXPECT_THROW(videotools::saveBag(bag.files, bag.inserts, dir / "saved/video.bag", cancelAt, &cancel),
+                     qor::video::WriteCancelled);
+        EXPECT_EQ(qor::readFile(dir / "saved/video.bag"), oldBag);
+        EXPECT_EQ(qor::readFile(dir / "saved/video.idx"), oldIndex);
+        EXPECT_EQ(namesIn(dir / "saved"), (std::vector<std::string>{"video.bag", "video.idx"}));
+    }
+    std::atomic<bool> cancel{false};
+    const auto stats = videotools::saveBag(bag.files, bag.inserts, dir / "saved/video.bag", {}, &cancel);
+    EXPECT_EQ(stats.imagesReplaced, 1u);
+    EXPECT_NE(qor::readFile(dir / "saved/video.bag"), oldBag);
+}

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <stdexcept>
 #include <string>
 
@@ -313,3 +314,23 @@ TEST(EncodeForPack, Bc7LevelsReplaceThePixelsOnlyWhenAsked) {
 }
 
 } // namespace
+
+// A cancel on the way leaves the old target byte for byte and no temporary
+// file beside it.
+TEST(SavePack, ACancelledSaveLeavesTheOldTargetWhole) {
+    TempFolder dir;
+    EditedPack pack(writeSourcePack(dir));
+    pack.replace(2, encoded(hdImage(7)), shared(hdImage(7)));
+    const Bytes old{9, 9, 9};
+    const fs::path target = dir.write("out/saved.qxp", old);
+    std::atomic<bool> cancel{false};
+    EXPECT_THROW(videotools::savePack(
+                     pack.file, pack.imageCount(), pack.bagImageCount, pack.indexCrc, pack.edits, target, {},
+                     [&](std::uint64_t, std::uint64_t) { cancel = true; }, &cancel),
+                 qor::video::WriteCancelled);
+    EXPECT_EQ(qor::readFile(target), old);
+    std::vector<fs::path> left;
+    for (const auto& entry : fs::directory_iterator(dir / "out"))
+        left.push_back(entry.path());
+    EXPECT_EQ(left, std::vector<fs::path>{target});
+}

@@ -3,10 +3,16 @@
 #include "testdata/image_bag_builder.h"
 #include "testdata/temp_folder.h"
 
+#include "qor/core/files.h"
+
 #include "qor/video/sprite_encoder.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -99,6 +105,44 @@ TEST_F(BagSave, OnlyTheExistingIndexIsListedBeforeOverwriting) {
     session.question->action();
     finishJob();
     EXPECT_GT(fs::file_size(dir / "out/copy.idx"), 3u);
+}
+
+// Cancel on the status line during a save: the old pair stays whole, no
+// partial file is left, the status says so and the save counts for nothing.
+// The partial bag is a pipe, so the save waits at it until the test, having
+// pressed Cancel, opens it for reading.
+TEST_F(BagSave, ACancelDuringASaveLeavesTheTargetAsItWas) {
+    const std::vector<std::uint8_t> oldBag{1, 2, 3};
+    const std::vector<std::uint8_t> oldIndex{4, 5};
+    dir.write("out/copy.bag", oldBag);
+    dir.write("out/copy.idx", oldIndex);
+    const fs::path part = dir / "out/copy.bag.part";
+    ASSERT_EQ(::mkfifo(part.c_str(), 0600), 0);
+    session.chosenBagTarget(dir / "out/copy.bag");
+    ASSERT_TRUE(session.question.has_value());
+    session.question->action();
+    ASSERT_TRUE(session.hasJob());
+    session.job()->progress.cancel = true; // as the status line's Cancel does
+    // Only now can the save open its partial bag; what it writes is drained.
+    const int fd = ::open(part.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    char buffer[4096];
+    for (int i = 0; i < 5000 && session.hasJob(); ++i) {
+        while (::read(fd, buffer, sizeof buffer) > 0) {
+        }
+        session.pollJob();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ::close(fd);
+    ASSERT_FALSE(session.hasJob());
+    EXPECT_EQ(session.statusText,
+              "Saving copy.bag cancelled: " + (dir / "out/copy.bag").string() + " and copy.idx are as they were");
+    EXPECT_TRUE(session.problemText.empty()) << session.problemText;
+    EXPECT_EQ(qor::readFile(dir / "out/copy.bag"), oldBag);
+    EXPECT_EQ(qor::readFile(dir / "out/copy.idx"), oldIndex);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(part)));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 2);
+    EXPECT_FALSE(session.bagSaved);
 }
 
 TEST_F(BagSave, ASaveWhileAJobRunsIsTold) {
