@@ -6,10 +6,12 @@
 #include "qorcontent/catalog/export_progress.h"
 #include "qorcontent/textures/image_drawing.h"
 
+#include "qorsdl/src/editor/imgui_host/panel_helpers.h"
 #include "qorsdl/src/editor/imgui_host/theme.h"
 
 #include <fmt/format.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cctype>
@@ -78,6 +80,22 @@ void factRow(const char* label, const std::string& value) {
     ImGui::TextDisabled("%s", label);
     ImGui::TableNextColumn();
     ImGui::TextUnformatted(value.c_str());
+}
+
+// The share of the panes' width the preview keeps at least: beyond it the
+// two fixed panes, as first set or as dragged, give up width in proportion.
+constexpr float kPreviewShare = 0.4f;
+
+void keepPreviewShare(float width) {
+    ImGuiTable* table = ImGui::GetCurrentTable();
+    ImGuiTableColumn& browse = table->Columns[0];
+    ImGuiTableColumn& animations = table->Columns[1];
+    const float room = (1 - kPreviewShare) * width;
+    const float fixed = browse.WidthRequest + animations.WidthRequest;
+    if (room <= 0 || fixed <= room)
+        return;
+    browse.WidthRequest *= room / fixed;
+    animations.WidthRequest *= room / fixed;
 }
 
 } // namespace
@@ -218,11 +236,13 @@ void CatalogView::draw(float height, double dt) {
     const float s = session->scale();
     const ImGuiTableFlags flags =
         ImGuiTableFlags_Resizable | ImGuiTableFlags_BordersInnerV | ImGuiTableFlags_SizingStretchProp;
+    const float width = ImGui::GetContentRegionAvail().x;
     if (!ImGui::BeginTable("panes", 3, flags, ImVec2(0, height)))
         return;
     ImGui::TableSetupColumn("Browse", ImGuiTableColumnFlags_WidthFixed, 320 * s);
     ImGui::TableSetupColumn("Animations", ImGuiTableColumnFlags_WidthFixed, 300 * s);
     ImGui::TableSetupColumn("Preview", ImGuiTableColumnFlags_WidthStretch);
+    keepPreviewShare(width);
     ImGui::TableNextRow();
     ImGui::TableNextColumn();
     leftPane(height);
@@ -637,24 +657,29 @@ void CatalogView::previewPane(float h) {
             const std::size_t n = track.frames.size();
             frame = clampIndex(frame, n);
             ImGui::Text("%s / %s", entry->name.c_str(), sequence->title().c_str());
-            ImGui::TextDisabled("%s", sequenceFacts(*sequence).c_str());
+            ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+            ImGui::TextWrapped("%s", sequenceFacts(*sequence).c_str());
+            ImGui::PopStyleColor();
 
+            using qorsdl::editor::buttonWidth;
+            using qorsdl::editor::checkboxWidth;
+            using qorsdl::editor::sameLineIfFits;
             if (ImGui::Button(playing ? "Pause" : "Play", ImVec2(60 * s, 0)))
                 playing = !playing;
-            ImGui::SameLine();
-            ImGui::SetNextItemWidth(220 * s);
+            sameLineIfFits(220 * s);
+            ImGui::SetNextItemWidth(std::min(220 * s, std::max(ImGui::GetContentRegionAvail().x, 1.0f)));
             if (ImGui::SliderInt("##frame", &frame, 0, std::max(static_cast<int>(n) - 1, 0), "frame %d"))
                 playing = false;
-            ImGui::SameLine();
+            sameLineIfFits(70 * s);
             ImGui::SetNextItemWidth(70 * s);
             int& speed = session->settings().speed;
             speed = std::clamp(speed, 0, 4);
             ImGui::Combo("##speed", &speed, kSpeedLabels, IM_ARRAYSIZE(kSpeedLabels));
-            ImGui::SameLine();
+            sameLineIfFits(checkboxWidth("Registration"));
             ImGui::Checkbox("Registration", &showRegistration);
-            ImGui::SameLine();
+            sameLineIfFits(checkboxWidth("Onion skin"));
             ImGui::Checkbox("Onion skin", &onionSkin);
-            ImGui::SameLine();
+            sameLineIfFits(buttonWidth("Export this animation"));
             ImGui::BeginDisabled(session->hasJob());
             if (ImGui::Button("Export this animation"))
                 exportSequence(selCategory, selEntry, selSequence);

@@ -60,7 +60,7 @@ protected:
             session->bagTextures.newFrame();
             session->hdTextures.newFrame();
             ImGui::SetNextWindowPos(ImVec2(0, 0));
-            ImGui::SetNextWindowSize(ImVec2(1600, 1000));
+            ImGui::SetNextWindowSize(windowSize);
             ImGui::Begin("Sprites");
             if (log)
                 ImGui::LogToBuffer();
@@ -93,7 +93,7 @@ protected:
     void clickAt(ImVec2 at) {
         gui.click(at, [&] {
             ImGui::SetNextWindowPos(ImVec2(0, 0));
-            ImGui::SetNextWindowSize(ImVec2(1600, 1000));
+            ImGui::SetNextWindowSize(windowSize);
             ImGui::Begin("Sprites");
             view->draw(ImGui::GetContentRegionAvail().y, 0);
             ImGui::End();
@@ -109,7 +109,7 @@ protected:
     void key(ImGuiKey k) {
         gui.frameWithKey(k, [&] {
             ImGui::SetNextWindowPos(ImVec2(0, 0));
-            ImGui::SetNextWindowSize(ImVec2(1600, 1000));
+            ImGui::SetNextWindowSize(windowSize);
             ImGui::Begin("Sprites");
             view->draw(ImGui::GetContentRegionAvail().y, 0);
             ImGui::End();
@@ -131,6 +131,7 @@ protected:
     static inline qor::testdata::TempFolder* folder = nullptr;
     static inline qor::things::ThingDb* db = nullptr;
     HeadlessGui gui;
+    ImVec2 windowSize{1600, 1000};
     Settings settings;
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
@@ -273,6 +274,23 @@ TEST_F(SpritesOnFixture, AMissingThingBinShowsOnlyTheErrorLine) {
     view->rebuild(nullptr, "thing.bin: bad %s%n header");
     drawn = frame();
     EXPECT_NE(drawn.find("No catalog (thing.bin): thing.bin: bad %s%n header"), std::string::npos) << drawn;
+}
+
+TEST_F(SpritesOnFixture, ThePreviewKeepsItsShareAndWrapsItsRowsSoEveryControlIsInReach) {
+    // The Sprites window's widths in the tool's dock at 1920x1080 and 1280x720.
+    ASSERT_TRUE(view->select("Effects & misc/FireBoom", "animation", ""));
+    for (const float width : {1065.0f, 710.0f}) {
+        windowSize = ImVec2(width, 700);
+        frame(0, false);
+        const std::string drawn = frame();
+        for (const char* label : {"frame ", "1x", "Registration", "Onion skin", "Export this animation", "Side by side",
+                                  "Fit", "zoom 3x", "Checker", "Tint", "Fill from video.bag"})
+            EXPECT_NE(drawn.find(label), std::string::npos) << width << ": " << label;
+        const ImGuiWindow* preview = child("/preview_");
+        ASSERT_NE(preview, nullptr);
+        EXPECT_LE(preview->DC.CursorMaxPos.x, preview->WorkRect.Max.x + 1) << width;
+        EXPECT_GE(preview->Size.x, 0.35f * width) << width;
+    }
 }
 
 TEST_F(SpritesOnFixture, PlaybackClockAndKeys) {
