@@ -176,7 +176,19 @@ std::size_t Shell::pendingImageEdits() const {
     return session.imageEditCount();
 }
 
-void Shell::openGame() {
+bool Shell::refuseWhileBusy() {
+    if (!session.busy())
+        return false;
+    // The job reads the catalog and the images in place; the folder stays
+    // in the field for when it has ended.
+    const std::string what = session.hasJob() ? session.job()->name : std::string("Encoding the PNGs put in");
+    session.fail(fmt::format("Opening {} didn't start: {} is still running.", gameFolderText.data(), what));
+    return true;
+}
+
+bool Shell::openGame() {
+    if (refuseWhileBusy())
+        return false;
     settings.gameDir = gameFolderText.data();
     const std::filesystem::path dir = settings.gameDir;
     session.openGame(dir);
@@ -211,9 +223,12 @@ void Shell::openGame() {
     const std::string suffix =
         broken ? fmt::format(", {} files missing or broken (see Problems)", broken) : std::string();
     session.setStatus(fmt::format("Opened {}: {} records{}", gameFolderText.data(), w.index.recordCount(), suffix));
+    return true;
 }
 
 void Shell::askThenOpenGame() {
+    if (refuseWhileBusy())
+        return;
     const bool packUnsaved = workspace->pack.dirty && workspace->pack.changeCount() > 0;
     if (pendingImageEdits() == 0 && !packUnsaved) {
         openGame();

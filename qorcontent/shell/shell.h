@@ -43,8 +43,11 @@ public:
     // Opens the folder in the game folder field: the session's images, the
     // game files, the record tree, the pack editor's base, the map scan, the
     // settings' content pack again, the catalog; reports what didn't load.
-    void openGame();
-    // openGame, after asking when unsaved edits would be dropped.
+    // While the session is busy (a job reads the catalog and the images in
+    // place) it opens nothing, says so in the "Problem" popup and answers false.
+    bool openGame();
+    // openGame, after asking when unsaved edits would be dropped; refused
+    // while busy before asking, and again when the answer comes.
     void askThenOpenGame();
     void openPack(const std::filesystem::path& file);
     void applyTheme();
@@ -115,6 +118,8 @@ private:
     void packPicker();
     void statusBar();
     void refreshImageList();
+    // True, with the "Problem" popup, when opening a game folder must wait.
+    bool refuseWhileBusy();
     void askToDropPackEdits(const char* text, std::function<void()> then);
     // Selects the record of that kind and name when the tree has one.
     void openRecord(content::RecordKind kind, const std::string& name);

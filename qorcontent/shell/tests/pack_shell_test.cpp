@@ -13,8 +13,10 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -453,6 +455,48 @@ TEST_F(PackShell, TheQuitQuestionCountsImageEditsUntilYes) {
     EXPECT_EQ(shell->session.pendingBagEdits(), 3u);
     shell->session.question->action();
     EXPECT_EQ(shell->session.pendingBagEdits(), 0u);
+}
+
+TEST_F(PackShell, OpeningAGameFolderWaitsForTheRunningExportAndLosesNothing) {
+    open();
+    qor::testdata::TempFolder out("qor-pack-shell-export");
+    std::snprintf(shell->catalog.outDir.data(), shell->catalog.outDir.size(), "%s", out.path().string().c_str());
+    CatalogView& sprites = shell->catalog;
+    ASSERT_TRUE(sprites.select("Effects & misc/FireBoom", "animation", ""));
+    const auto* categories = sprites.catalog.categories.data();
+    shell->session.bag->inserts[1] = {1};
+
+    // The question was asked before the export began; Yes comes while it runs.
+    shell->askThenOpenGame();
+    ASSERT_TRUE(shell->session.question.has_value());
+    EXPECT_EQ(shell->session.question->title, "Drop the edits?");
+    ASSERT_TRUE(sprites.exportEntry(sprites.selCategory, sprites.selEntry));
+    const std::string refused =
+        "Opening " + (*game / "game").string() + " didn't start: Exporting FireBoom is still running.";
+    shell->session.question->action();
+    EXPECT_EQ(shell->session.problemText, refused);
+    EXPECT_EQ(sprites.catalog.categories.data(), categories) << "the catalog the export reads stays";
+    EXPECT_EQ(shell->session.pendingBagEdits(), 1u);
+    EXPECT_EQ(shell->gameFolderText.data(), (*game / "game").string());
+
+    // Asked again, or opened outright, it is refused before any question.
+    shell->session.question.reset();
+    shell->session.problemText.clear();
+    shell->askThenOpenGame();
+    EXPECT_FALSE(shell->session.question.has_value());
+    EXPECT_EQ(shell->session.problemText, refused);
+    EXPECT_FALSE(shell->openGame());
+    EXPECT_EQ(sprites.catalog.categories.data(), categories);
+
+    for (int i = 0; i < 20000 && shell->session.job() && !shell->session.job()->finished; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    shell->session.pollJob();
+    EXPECT_EQ(shell->session.statusText.rfind("wrote 4 images", 0), 0u) << shell->session.statusText;
+    shell->askThenOpenGame();
+    ASSERT_TRUE(shell->session.question.has_value());
+    shell->session.question->action();
+    EXPECT_EQ(shell->session.pendingBagEdits(), 0u);
+    EXPECT_FALSE(sprites.catalog.categories.empty());
 }
 
 } // namespace
