@@ -227,7 +227,7 @@ private:
 
 // Pictures advanced by a frame of dt seconds at `delay` game frames added
 // to each picture: the game runs at 30 frames a second, and a stall longer
-// than 0.25 s counts as 0.25 s.
+// than 0.25 s counts as 0.25 s, a negative one (a clock stepping back) as 0.
 double advancedPictures(double dt, std::int32_t delay);
 
 // The "Preview" window: the selected record's pictures (animated), its

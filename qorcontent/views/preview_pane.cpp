@@ -22,6 +22,8 @@ using content::RecordRef;
 using content::TableType;
 
 double advancedPictures(double dt, std::int32_t delay) {
+    if (!(dt > 0)) // a clock stepping back (or not a number) moves nothing
+        return 0;
     return (dt > 0.25 ? 7.5 : dt * 30) / (std::max(delay, 0) + 1.0);
 }
 

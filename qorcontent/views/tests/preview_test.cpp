@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,8 @@ TEST(PreviewPane, AStallCountsAsAQuarterSecondAndDelaysStretchEachPicture) {
         double pictures;
     };
     for (const Case& c : {Case{1.0, 0, 7.5}, Case{1.0, 2, 2.5}, Case{0.25, 0, 7.5}, Case{1.0 / 30, 0, 1.0},
-                          Case{1.0 / 30, 2, 1.0 / 3}, Case{0.0, 0, 0.0}, Case{1.0 / 30, -3, 1.0}})
+                          Case{1.0 / 30, 2, 1.0 / 3}, Case{0.0, 0, 0.0}, Case{1.0 / 30, -3, 1.0}, Case{-1.0, 0, 0.0},
+                          Case{-1e-9, 2, 0.0}, Case{std::nan(""), 0, 0.0}})
         EXPECT_NEAR(advancedPictures(c.dt, c.delay), c.pictures, 1e-9) << c.dt << " " << c.delay;
 }
 
@@ -62,6 +64,10 @@ TEST(PreviewPane, OnePictureNamesItsImageAndSeveralGetPauseAndACounter) {
     EXPECT_NE(drawn.find("frame 1 of 3  \xC2\xB7  #7"), std::string::npos) << drawn;
     EXPECT_NEAR(pane.elapsed, 2.0 / 3, 1e-9);
     drawn = drawnText(gui, [&] { pane.draw(1.0 / 30); });
+    EXPECT_NE(drawn.find("frame 2 of 3  \xC2\xB7  #8"), std::string::npos) << drawn;
+    // A clock stepping back holds the picture.
+    drawn = drawnText(gui, [&] { pane.draw(-5.0); });
+    EXPECT_NEAR(pane.elapsed, 4.0 / 3, 1e-9);
     EXPECT_NE(drawn.find("frame 2 of 3  \xC2\xB7  #8"), std::string::npos) << drawn;
 }
 
