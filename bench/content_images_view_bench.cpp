@@ -1,9 +1,19 @@
 // The Images window's list over 60,000 slots: recomputing the filtered list
-// on a key change, by a name and by an index list.
+// on a key change, by a name and by an index list; and one frame of the
+// window scrolled to the middle of the list with cold caches, on the
+// software renderer, against the 16 ms of a frame at 60 Hz.
 #include "qorcontent/views/images_view.h"
 
-#include <benchmark/benchmark.h>
+#include "qorsdl/src/editor/imgui_host/imgui_host.h"
+#include "qorsdl/src/editor/imgui_host/theme.h"
+#include "testdata/image_bag_builder.h"
+#include "testdata/temp_folder.h"
 
+#include <SDL3/SDL.h>
+#include <benchmark/benchmark.h>
+#include <imgui.h>
+
+#include <memory>
 #include <string>
 
 namespace {
@@ -39,5 +49,68 @@ void BM_ImagesFilterByIndexList(benchmark::State& state) {
         benchmark::DoNotOptimize(filterSlots(filter, facts));
 }
 BENCHMARK(BM_ImagesFilterByIndexList)->Unit(benchmark::kMillisecond);
+
+// Each frame starts with both texture caches emptied, so every visible
+// thumbnail and the detail pane's image are decoded and made anew (the list's
+// within the cache's budget of a frame).
+void BM_ImagesScrolledListFrameColdCaches(benchmark::State& state) {
+    const qor::testdata::TempFolder game("qor-images-view-bench");
+    const auto files = qor::testdata::buildImageBag(qor::testdata::syntheticImageBag(6'000, 10, 7).segments, true);
+    game.write("video.bag", files.bag);
+    game.write("video.idx", files.index);
+
+    SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "offscreen");
+    if (!SDL_Init(SDL_INIT_VIDEO)) {
+        state.SkipWithError(SDL_GetError());
+        return;
+    }
+    SDL_Window* window = SDL_CreateWindow("bench", 1280, 720, SDL_WINDOW_HIDDEN);
+    SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, "software") : nullptr;
+    if (!renderer) {
+        state.SkipWithError(SDL_GetError());
+        SDL_Quit();
+        return;
+    }
+    qorsdl::editor::ImGuiHost host;
+    host.init(window, renderer, "", qorsdl::editor::themeDark, false, 1.0f, true);
+    {
+        Settings settings;
+        Session session(window, renderer, settings, 1.0f);
+        session.openGame(game.path());
+        ImagesView view(session);
+        const auto frame = [&] {
+            host.newFrame();
+            session.update();
+            ImGui::SetNextWindowPos(ImVec2(0, 0));
+            ImGui::SetNextWindowSize(ImVec2(1280, 720));
+            ImGui::Begin("Images");
+            view.draw();
+            ImGui::End();
+            SDL_RenderClear(renderer);
+            host.render();
+        };
+        if (session.imageCount() != 60'000) {
+            state.SkipWithError("the fixture bag does not hold 60,000 images");
+        } else {
+            view.select(30'000);
+            frame();
+            frame();
+            for (auto _ : state) {
+                state.PauseTiming();
+                session.bagTextures.clear();
+                session.hdTextures.clear();
+                state.ResumeTiming();
+                frame();
+            }
+            // The images decoded by the last frame: the visible rows' and the detail pane's.
+            state.counters["decoded"] = static_cast<double>(session.bagTextures.size());
+        }
+    }
+    host.shutdown();
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+}
+BENCHMARK(BM_ImagesScrolledListFrameColdCaches)->Unit(benchmark::kMillisecond);
 
 } // namespace
