@@ -6,7 +6,6 @@
 #include "qorcontent/catalog/export_progress.h"
 #include "qorcontent/textures/image_drawing.h"
 
-#include "qorsdl/src/editor/imgui_host/panel_helpers.h"
 #include "qorsdl/src/editor/imgui_host/theme.h"
 
 #include <fmt/format.h>
@@ -661,9 +660,6 @@ void CatalogView::previewPane(float h) {
             ImGui::TextWrapped("%s", sequenceFacts(*sequence).c_str());
             ImGui::PopStyleColor();
 
-            using qorsdl::editor::buttonWidth;
-            using qorsdl::editor::checkboxWidth;
-            using qorsdl::editor::sameLineIfFits;
             if (ImGui::Button(playing ? "Pause" : "Play", ImVec2(60 * s, 0)))
                 playing = !playing;
             sameLineIfFits(220 * s);
@@ -675,9 +671,9 @@ void CatalogView::previewPane(float h) {
             int& speed = session->settings().speed;
             speed = std::clamp(speed, 0, 4);
             ImGui::Combo("##speed", &speed, kSpeedLabels, IM_ARRAYSIZE(kSpeedLabels));
-            sameLineIfFits(checkboxWidth("Registration"));
+            sameLineIfFits(checkWidth("Registration"));
             ImGui::Checkbox("Registration", &showRegistration);
-            sameLineIfFits(checkboxWidth("Onion skin"));
+            sameLineIfFits(checkWidth("Onion skin"));
             ImGui::Checkbox("Onion skin", &onionSkin);
             sameLineIfFits(buttonWidth("Export this animation"));
             ImGui::BeginDisabled(session->hasJob());

@@ -1,7 +1,6 @@
 #include "qorcontent/compare/image_compare.h"
 
 #include "qorcontent/textures/image_drawing.h"
-#include "qorsdl/src/editor/imgui_host/panel_helpers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -98,17 +97,15 @@ void drawSampled(ImDrawList* draw, SDL_Texture* texture, bool nearest, ImVec2 fr
 }
 
 void ImageCompare::toolbar(bool withFill) {
-    using qorsdl::editor::checkboxWidth;
-    using qorsdl::editor::sameLineIfFits;
     Settings& settings = session_->settings();
     const float s = session_->scale();
     ImGui::RadioButton("Side by side", &settings.compare, 0);
-    sameLineIfFits(checkboxWidth("video.bag"));
+    sameLineIfFits(checkWidth("video.bag"));
     ImGui::RadioButton("video.bag", &settings.compare, 1);
-    sameLineIfFits(checkboxWidth("HD"));
+    sameLineIfFits(checkWidth("HD"));
     ImGui::RadioButton("HD", &settings.compare, 2);
     ImGui::SetItemTooltip("Tab switches between video.bag and HD");
-    sameLineIfFits(checkboxWidth("Fit"), 20 * s);
+    sameLineIfFits(checkWidth("Fit"), 20 * s);
     ImGui::Checkbox("Fit", &fit);
     sameLineIfFits(110 * s);
     ImGui::BeginDisabled(fit);
@@ -119,11 +116,11 @@ void ImageCompare::toolbar(bool withFill) {
     ImGui::SetNextItemWidth(100 * s);
     settings.background = std::clamp(settings.background, 0, 4);
     ImGui::Combo("##bg", &settings.background, kBackgrounds, IM_ARRAYSIZE(kBackgrounds));
-    sameLineIfFits(checkboxWidth("Tint"));
+    sameLineIfFits(checkWidth("Tint"));
     ImGui::Checkbox("Tint", &tint);
     ImGui::SetItemTooltip("Shade material-slot pixels (grey in the data; the game tints them) with sample colours");
     if (withFill) {
-        sameLineIfFits(checkboxWidth("Fill from video.bag"));
+        sameLineIfFits(checkWidth("Fill from video.bag"));
         ImGui::BeginDisabled(settings.compare == 1);
         ImGui::Checkbox("Fill from video.bag", &fillFromBag);
         ImGui::SetItemTooltip(

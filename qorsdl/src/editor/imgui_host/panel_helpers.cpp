@@ -21,22 +21,6 @@ void formRow(const char* label, const char* help, ImGuiHoveredFlags flags, float
     ImGui::SetNextItemWidth(-FLT_MIN);
 }
 
-void sameLineIfFits(float width, float spacing) {
-    const float gap = spacing < 0 ? ImGui::GetStyle().ItemSpacing.x : spacing;
-    const float right = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
-    if (ImGui::GetItemRectMax().x + gap + width <= right)
-        ImGui::SameLine(0, spacing);
-}
-
-float buttonWidth(const char* label) {
-    return ImGui::CalcTextSize(label, nullptr, true).x + 2 * ImGui::GetStyle().FramePadding.x;
-}
-
-float checkboxWidth(const char* label) {
-    const float text = ImGui::CalcTextSize(label, nullptr, true).x;
-    return ImGui::GetFrameHeight() + (text > 0 ? ImGui::GetStyle().ItemInnerSpacing.x + text : 0);
-}
-
 bool inputString(const char* id, std::string& text, std::size_t limit, ImGuiInputTextFlags flags) {
     constexpr std::size_t kBuffer = 512;
     limit = std::min(limit, kBuffer - 1);

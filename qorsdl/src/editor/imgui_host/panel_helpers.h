@@ -18,15 +18,6 @@ void hoverTooltip(const char* text, ImGuiHoveredFlags flags = ImGuiHoveredFlags_
 // item placed at labelWidth on the same line, wide to the right edge.
 void formRow(const char* label, const char* help, ImGuiHoveredFlags flags, float labelWidth);
 
-// Toolbars that wrap: the next item, `width` wide, goes on the last item's
-// line (after `spacing`, the style's item spacing when negative) when it
-// ends within the content region's right edge, else it starts the next line.
-void sameLineIfFits(float width, float spacing = -1.0f);
-// The widths such items take: a button or a check box (radio buttons alike)
-// with the label's text before any "##".
-float buttonWidth(const char* label);
-float checkboxWidth(const char* label);
-
 // A one-line field bound to a string of at most `limit` bytes (at most
 // 511): the field shows the string's first bytes that fit; true when it was
 // edited, the string then holding the field's text.
