@@ -3,10 +3,18 @@
 #include "qorcontent/session/file_dialogs.h"
 #include "qorcontent/session/session.h"
 
+#include "qorcontent/catalog/cached_image_bag.h"
+#include "qorcontent/catalog/png_encoding.h"
+#include "qorcontent/images/put_files.h"
 #include "qorcontent/session/tests/headless_gui.h"
+#include "testdata/image_bag_builder.h"
 #include "testdata/temp_folder.h"
 
+#include "qor/core/files.h"
+#include "qor/video/sprite_encoder.h"
+
 #include <SDL3/SDL.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -110,6 +118,80 @@ TEST_F(Dialogs, ADialogThatCantBeShownReachesTheStatusLine) {
     EXPECT_EQ(session.statusText.rfind("No file dialog: ", 0), 0u) << session.statusText;
     EXPECT_EQ(session.messages.back(), session.statusText);
     EXPECT_FALSE(session.dialogs.take(10).has_value());
+}
+
+// "Save video.bag as..." answered by the stand-in zenity: the copy reread
+// holds the PNG put into slot 10 and every other image byte for byte; with
+// the edit reverted, the saved video.idx is the game's own.
+TEST_F(Dialogs, SaveVideoBagAsWritesACopyWithThePutImage) {
+    qor::testdata::BagSegment segment;
+    for (int i = 0; i < 14; ++i) {
+        qor::video::DecodedImage image;
+        image.type = 3;
+        image.width = 4;
+        image.height = 2;
+        image.pixels.assign(4 * 2 * 4, static_cast<std::uint8_t>(40 + 10 * i));
+        qor::testdata::BagImage record;
+        record.rawName = "s" + std::to_string(i) + ".pcx";
+        record.type = 3;
+        record.record = qor::video::encodeSprite(image);
+        segment.images.push_back(record);
+    }
+    const auto files = qor::testdata::buildImageBag({segment}, true);
+    folder.write("game/video.bag", files.bag);
+    folder.write("game/video.idx", files.index);
+    std::vector<std::uint8_t> red;
+    for (int i = 0; i < 4 * 2; ++i)
+        red.insert(red.end(), {255, 0, 0, 255});
+    videotools::writeRgbaPng(folder / "red.png", 4, 2, red);
+
+    videotools::gui::Settings settings;
+    videotools::gui::Session session(nullptr, nullptr, settings, 1.0f);
+    session.openGame(folder / "game");
+    ASSERT_TRUE(session.bagOpen());
+    HeadlessGui gui;
+    const auto saveAs = [&](const std::string& answer) {
+        standIn(answer, 0);
+        session.statusText.clear();
+        session.askSaveBag();
+        for (int i = 0; i < 500 && !session.statusText.starts_with("Saved") && session.problemText.empty(); ++i) {
+            gui.frame([&] { session.update(); });
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_TRUE(session.problemText.empty()) << session.problemText;
+        ASSERT_FALSE(session.hasJob());
+    };
+
+    std::filesystem::create_directories(folder / "copy");
+    std::filesystem::create_directories(folder / "unedited");
+    session.putBagImage(10, videotools::readPutFile(folder / "red.png"));
+    ASSERT_EQ(session.pendingBagEdits(), 1u) << session.problemText;
+    saveAs((folder / "copy/video").string()); // no extension: .bag and .idx
+    ASSERT_TRUE(std::filesystem::exists(folder / "copy/video.bag")) << session.statusText;
+    videotools::SourceFiles game;
+    game.videoBag = folder / "game/video.bag";
+    game.videoIdx = folder / "game/video.idx";
+    videotools::SourceFiles copy;
+    copy.videoBag = folder / "copy/video.bag";
+    copy.videoIdx = folder / "copy/video.idx";
+    videotools::CachedImageBag stock(game);
+    videotools::CachedImageBag saved(copy);
+    ASSERT_EQ(saved.imageCount(), stock.imageCount());
+    for (std::int64_t n = 0; n < static_cast<std::int64_t>(saved.imageCount()); ++n) {
+        if (n == 10) {
+            EXPECT_EQ(saved.decode(n).pixels, red);
+            EXPECT_NE(saved.imageBytes(n), stock.imageBytes(n));
+        } else {
+            EXPECT_EQ(saved.imageBytes(n), stock.imageBytes(n)) << n;
+        }
+    }
+
+    session.revert({10});
+    saveAs((folder / "unedited/video.bag").string());
+    EXPECT_EQ(qor::readFile(folder / "unedited/video.idx"), qor::readFile(folder / "game/video.idx"));
+    EXPECT_TRUE(session.statusText.ends_with(fmt::format("video.idx CRC {:08X}", session.gameIdxCrc)))
+        << session.statusText;
+    EXPECT_EQ(session.savedIdxCrc, session.gameIdxCrc);
 }
 
 } // namespace
