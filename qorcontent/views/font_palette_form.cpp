@@ -46,7 +46,15 @@ void colourAt(Picture& picture, std::size_t pixel, const content::Palette& palet
 SDL_Texture* pictureTexture(SDL_Renderer* renderer, const Picture& picture, std::string& error) {
     if (!renderer || picture.width == 0)
         return nullptr;
-    SDL_Texture* texture = makeTexture(renderer, picture.rgba, picture.width, picture.height);
+    // The renderer may refuse a texture (too large for it, out of memory):
+    // the form says so instead of the tool stopping.
+    SDL_Texture* texture = nullptr;
+    try {
+        texture = makeTexture(renderer, picture.rgba, picture.width, picture.height);
+    } catch (const std::exception& e) {
+        error = fmt::format("Can't show it: {}", e.what());
+        return nullptr;
+    }
     if (!texture) {
         error = fmt::format("Can't show it: {}", SDL_GetError());
         return nullptr;
