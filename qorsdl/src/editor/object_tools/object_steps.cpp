@@ -168,13 +168,16 @@ void ObjectTools::importCategories(const std::string& path) {
         const std::vector<std::uint8_t> bytes = qor::readFile(path, 16ull << 20);
         if (bytes.size() > (16ull << 20))
             throw std::runtime_error("the file is too large");
-        categories =
+        auto read =
             qor::mapedit::readCategories(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        // Taken only once kept: a copy that fails leaves the categories in
+        // use and the saved file as they were.
         if (!saveDir.empty()) {
             std::error_code ec;
             std::filesystem::create_directories(saveDir, ec);
             qor::writeFile(saveDir / "categories.xml", bytes.data(), bytes.size());
         }
+        categories = std::move(read);
         editor.setStatus("Read " + std::to_string(categories.size()) + " categories");
     } catch (const std::exception& e) {
         editor.setStatus(std::string("categories.xml: ") + e.what());

@@ -226,6 +226,19 @@ TEST_F(ToolsTest, CategoriesImportRulesAndNames) {
     EXPECT_EQ(tools->categories.size(), 1u);
     EXPECT_TRUE(step("categories:" + (user.path() / "missing.xml").string()));
     EXPECT_TRUE(status().starts_with("categories.xml: ")) << status();
+    // A file read but not kept (its copy can't be written) is not taken either.
+    writeText(file,
+              "<ThemeCategories><Category Name=\"A\"/><Category Name=\"B\"/><Category Name=\"C\"/>"
+              "</ThemeCategories>");
+    const std::string kept = readText(user.path() / "categories.xml");
+    std::filesystem::rename(user.path() / "categories.xml", user.path() / "kept.xml");
+    std::filesystem::create_directories(user.path() / "categories.xml" / "in the way");
+    EXPECT_TRUE(step("categories:" + file.string()));
+    EXPECT_TRUE(status().starts_with("categories.xml: ")) << status();
+    EXPECT_EQ(tools->categories.size(), 1u);
+    std::filesystem::remove_all(user.path() / "categories.xml");
+    std::filesystem::rename(user.path() / "kept.xml", user.path() / "categories.xml");
+    EXPECT_EQ(readText(user.path() / "categories.xml"), kept);
 
     EXPECT_TRUE(step("category-rule:Trees"));
     EXPECT_EQ(tools->categories[0].rules.size(), 1u);
