@@ -181,8 +181,12 @@ bool GameHost::loadMapPackage() {
         printFormatted("mapsend.c:CompressFail");
         return false;
     }
+    // The package lies beside the map; a map hosted from outside the maps
+    // folder (given by path) has its own there.
     const std::string stem = mapPath.stem().string();
-    const std::filesystem::path file = qor::resolveIgnoringCase(mapsFolder() / stem / (stem + ".qxz"));
+    std::filesystem::path file = qor::resolveIgnoringCase(mapPath.parent_path() / (stem + ".qxz"));
+    if (std::error_code ec; !std::filesystem::is_regular_file(file, ec))
+        file = qor::resolveIgnoringCase(mapsFolder() / stem / (stem + ".qxz"));
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         printFormatted("mapsend.c:CompressFail");

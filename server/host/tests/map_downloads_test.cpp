@@ -211,6 +211,21 @@ TEST_F(MapDownloadTest, ADownloadWithoutAPackageIsAbortedAndSendsNoMadeUpBytes) 
     EXPECT_EQ(host->downloadsSending, 0u);
 }
 
+TEST_F(MapDownloadTest, AMapHostedFromOutsideTheMapsFolderSendsThePackageBesideIt) {
+    const Bytes package = pattern(900, 6);
+    writePackage(package); // beside folder/arena/arena.map
+    GameHost::Options o = options();
+    o.mapsFolder = folder / "elsewhere" / "maps";
+    start(o);
+    EXPECT_EQ(host->mapPackage, package);
+    EXPECT_EQ(logged("mapsend.c:CompressFail"), 0u);
+    TestClient& c = join(u"Fetcher");
+    host->startMapDownload(peerOf(c));
+    for (int i = 0; i < 4; ++i)
+        tick(true);
+    EXPECT_EQ(received(c), package);
+}
+
 TEST_F(MapDownloadTest, ALeavingPeersSlowDownloadEndsWithIt) {
     writePackage(pattern(5000, 5));
     start(options());
