@@ -24,15 +24,13 @@ void SessionChat::drawPanel(ChatEditor& editor) {
     }
     if (focusRequest) {
         focusRequest = false;
-        ImGui::SetNextWindowFocus();
+        editor.focusPanel(title.c_str());
     }
-    // Docking beside "Session" waits for the editor's dock layout; until
-    // then the panel floats.
-    const bool expanded = ImGui::Begin(title.c_str(), &windowOpen, flags);
+    const bool expanded = editor.beginPanel(title.c_str(), &windowOpen, flags);
     ImGui::PopStyleColor(pushed);
     if (!expanded) {
         setOpen(false);
-        ImGui::End();
+        editor.endPanel();
         return;
     }
     setOpen(windowOpen);
@@ -83,7 +81,7 @@ void SessionChat::drawPanel(ChatEditor& editor) {
         send(std::string(input), teamOnly);
         input[0] = '\0';
     }
-    ImGui::End();
+    editor.endPanel();
 }
 
 } // namespace qorsdl

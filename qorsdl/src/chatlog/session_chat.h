@@ -40,6 +40,14 @@ public:
     virtual void setStatus(const std::string& text) = 0;
     // A colour of the editor's theme; the log uses 11 to 16.
     virtual ImVec4 themeColour(int index) const = 0;
+    // Begins the panel's window where the editor keeps its panels (a plain
+    // window by default); endPanel follows either way.
+    virtual bool beginPanel(const char* title, bool* open, ImGuiWindowFlags flags) {
+        return ImGui::Begin(title, open, flags);
+    }
+    virtual void endPanel() { ImGui::End(); }
+    // Brings the panel to the front when it next begins.
+    virtual void focusPanel(const char* /*title*/) { ImGui::SetNextWindowFocus(); }
 };
 
 class SessionChat {

@@ -4,6 +4,7 @@
 #include "qorsdl/src/editor/core/map_editor.h"
 
 #include "qorsdl/src/editor/core/layout_text.h"
+#include "qorsdl/src/editor/core/panel_windows.h"
 
 #include "qor/core/files.h"
 #include "qor/things/thing_db.h"
@@ -125,6 +126,22 @@ ImVec4 MapEditor::themeColour(int index) const {
     if (index < 0 || index >= editor::paletteColourCount)
         return ImVec4(1, 1, 1, 1);
     return editor::themeColor(editor::palette().colours[static_cast<std::size_t>(index)]);
+}
+
+bool MapEditor::beginPanel(const char* title, bool* open, ImGuiWindowFlags flags) {
+    return editor::PanelWindows(*this).begin(title, open, flags);
+}
+
+void MapEditor::endPanel() {
+    editor::PanelWindows(*this).end();
+}
+
+void MapEditor::focusPanel(const char* title) {
+    editor::PanelWindows windows(*this);
+    if (windows.docked())
+        windows.focus(title);
+    else
+        ImGui::SetNextWindowFocus();
 }
 
 void MapEditor::forEachTool(const std::function<void(editor::EditorTool&)>& run) {

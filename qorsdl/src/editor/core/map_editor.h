@@ -163,6 +163,9 @@ public:
     // What the session chat asks of the editor.
     bool hasSessionLink() const override { return session != nullptr; }
     ImVec4 themeColour(int index) const override;
+    bool beginPanel(const char* title, bool* open, ImGuiWindowFlags flags) override;
+    void endPanel() override;
+    void focusPanel(const char* title) override;
     void guarded(Pending kind, std::function<void()> action);
     bool hasUnsavedChanges() const;
     void writeSettings();

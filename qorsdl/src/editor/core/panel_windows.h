@@ -16,10 +16,10 @@ public:
 
     bool docked() const { return editor_.imgui && editor_.imgui->initialised(); }
     // Call end either way.
-    bool begin(const char* name, bool* open) {
+    bool begin(const char* name, bool* open, ImGuiWindowFlags flags = 0) {
         if (docked())
-            return editor_.imgui->dock().beginPanel(name, open);
-        return ImGui::Begin(name, open);
+            return editor_.imgui->dock().beginPanel(name, open, flags);
+        return ImGui::Begin(name, open, flags);
     }
     void end() {
         if (docked())

@@ -234,6 +234,10 @@ void SessionFace::handleSessionEvents() {
                     e.mapName = client.hello()->mapName;
                 if (e.scriptPanel)
                     e.scriptPanel->loadDocumentScript(e);
+                if (!viewOnSessionMap) {
+                    viewOnSessionMap = true;
+                    e.viewPlaced = false;
+                }
                 status("In step with the session: " + e.mapName);
                 break;
             case K::OtherCommitted:

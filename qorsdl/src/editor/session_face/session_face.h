@@ -171,6 +171,9 @@ private:
     std::array<std::uint64_t, 5> overlayKeys{};
     std::optional<std::uint64_t> seenDocRevision;
     std::optional<std::uint32_t> seenLiveRevision;
+    // The first time in step the view goes to the session's map; later
+    // re-syncs leave the view where the member put it.
+    bool viewOnSessionMap = false;
 };
 
 } // namespace qorsdl::editor

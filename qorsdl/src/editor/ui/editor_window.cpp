@@ -94,14 +94,16 @@ void EditorWindow::dock() {
         if (*slot)
             (*slot)->drawPanels(e);
 
-    if (e.session) {
-        e.session->sessionPanel(e);
-        e.session->editRequestPopup(e);
-    }
+    // The Chat begins before the Session panel beside it, so the Session
+    // panel is the one in front when both appear as a session is joined.
     if (e.session && e.chat.windowOpen)
         e.chat.drawPanel(e);
     else
         e.chat.setOpen(false);
+    if (e.session) {
+        e.session->sessionPanel(e);
+        e.session->editRequestPopup(e);
+    }
     if (e.shortcutsRequested)
         keyboardShortcuts();
     if (e.edgeRulesRequested)

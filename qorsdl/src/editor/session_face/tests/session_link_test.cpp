@@ -21,8 +21,11 @@ TEST_F(FaceTest, AttachingJoinsAndDetachingKeepsTheDocument) {
     EXPECT_TRUE(editor->hostsSession);
     EXPECT_EQ(editor->history.position, 0u);
     EXPECT_TRUE(editor->mapName.empty());
+    editor->viewPlaced = true; // the view of the map open before
     join(2, 7);
     EXPECT_EQ(editor->statusText, "In step with the session: mymap");
+    // The view is placed again, on the session's map.
+    EXPECT_FALSE(editor->viewPlaced);
     EXPECT_EQ(editor->mapName, "mymap");
     EXPECT_EQ(face->memberId, 7u);
     EXPECT_EQ(editor->ownEditorId, 7u);
