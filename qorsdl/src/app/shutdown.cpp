@@ -27,6 +27,17 @@ void appQuit(void* appstate, SDL_AppResult) {
         // textures go while the renderer is still there.
         unbindModeUis(*app);
         app->modeUis.clear();
+        // A program that quits in a game says so to its host, which would
+        // otherwise keep the player (and a session's editor) until its
+        // time-out.
+        if (app->session && !app->localHost) {
+            app->session->beginLeave();
+            // A few frames' worth, for the leave to go out and be answered.
+            for (int i = 0; i < 30 && !app->session->finished(); ++i) {
+                app->session->pump();
+                SDL_Delay(10);
+            }
+        }
         app->session.reset();
         // The live windows and the light grid hold sprites and textures.
         app->tradeScreens.reset();
