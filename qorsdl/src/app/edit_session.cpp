@@ -216,6 +216,13 @@ void playSession(App& app, bool tell, std::optional<std::array<float, 2>> point)
 void checkEditSession(App& app) {
     if (app.sessionClient && (!app.session || app.sessionClientSetUp != app.liveSetUps))
         dropSessionClient(app);
+    // A test's timed way out of the session's game: the Quit menu's Leave.
+    if (app.options.sessionLeaveAfterMs != 0 && app.session && app.sessionClient &&
+        SDL_GetTicks() >= app.options.sessionLeaveAfterMs) {
+        app.options.sessionLeaveAfterMs = 0;
+        SDL_Log("edit session: leaving the session's game");
+        app.quitGame();
+    }
     checkPrivateTestEnd(app);
     {
         std::vector<std::string> names;

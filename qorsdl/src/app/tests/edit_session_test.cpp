@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -326,6 +327,45 @@ TEST(Qorcore, AJoinerDownloadsTheSessionsCopyOfAStockMap) {
         << test::readText(log) << test::readText(hostLog);
     EXPECT_TRUE(std::filesystem::exists(cache / "ed_estat" / "ed_estat.map"));
     EXPECT_EQ(test::countLines(test::readText(hostLog), "host: The map could not be compressed."), 0u);
+}
+
+// A member leaves as the Quit menu's Leave does when --session-leave-after
+// runs out, and one that quits says so: the host lets both go at once, not
+// at their time-out.
+TEST(Qorcore, MembersThatLeaveOrQuitAreLetGoAtOnce) {
+    qor::testdata::TempFolder game("qor-game"), home("qor-home");
+    ASSERT_EQ(test::runProgram(TESTDATA_PROGRAM, {game.path().string()}), 0);
+    const auto env = sessionEnvironment(home.path());
+    const auto hostLog = home / "host.txt";
+    Child host{test::startProgram(
+        QORCORE_PROGRAM,
+        {"--game-dir", game.path().string(), "--host-loopback", "--no-lan", "--no-zirv", "--host-edit", "Estate",
+         "--host-port", "0", "--editor-user-dir", (home / "HU").string(), "--log", hostLog.string()},
+        env)};
+    const std::string hosting = test::awaitLine(hostLog, "edit session: hosting ", 15000);
+    ASSERT_FALSE(hosting.empty()) << test::readText(hostLog);
+    const std::string prefix = "edit session: hosting ed_estat at ";
+    const std::string address = hosting.substr(prefix.size(), hosting.size() - prefix.size() - 11);
+
+    const auto leaverLog = home / "leaver.txt";
+    Child leaver{test::startProgram(
+        QORCORE_PROGRAM,
+        {"--game-dir", game.path().string(), "--no-lan", "--no-zirv", "--connect", address, "--name", "Leaver",
+         "--session-leave-after", "6", "--map-cache", (home / "LC").string(), "--log", leaverLog.string()},
+        env)};
+    EXPECT_FALSE(test::awaitLine(leaverLog, "edit session: leaving the session's game", 30000).empty())
+        << test::readText(leaverLog);
+    EXPECT_FALSE(test::awaitLine(hostLog, "Leaver left the session", 5000).empty()) << test::readText(hostLog);
+
+    const auto quitterLog = home / "quitter.txt";
+    Child quitter{
+        test::startProgram(QORCORE_PROGRAM,
+                           {"--game-dir", game.path().string(), "--no-lan", "--no-zirv", "--connect", address, "--name",
+                            "Quitter", "--map-cache", (home / "QC").string(), "--log", quitterLog.string()},
+                           env)};
+    ASSERT_FALSE(test::awaitLine(hostLog, "Quitter joined the session", 30000).empty()) << test::readText(hostLog);
+    kill(quitter.pid, SIGTERM);
+    EXPECT_FALSE(test::awaitLine(hostLog, "Quitter left the session", 5000).empty()) << test::readText(hostLog);
 }
 
 // Where closing the session's editor leads: a joiner's editor closes back to
