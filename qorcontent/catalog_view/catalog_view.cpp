@@ -6,6 +6,7 @@
 #include "qorcontent/catalog/export_progress.h"
 #include "qorcontent/textures/image_drawing.h"
 
+#include "qorsdl/src/editor/imgui_host/panel_helpers.h"
 #include "qorsdl/src/editor/imgui_host/theme.h"
 
 #include <fmt/format.h>
@@ -23,6 +24,10 @@
 #include <thread>
 
 namespace videotools::gui {
+
+using qorsdl::editor::buttonWidth;
+using qorsdl::editor::checkWidth;
+using qorsdl::editor::sameLineIfFits;
 
 namespace {
 

@@ -1,11 +1,16 @@
 #include "qorcontent/compare/image_compare.h"
 
 #include "qorcontent/textures/image_drawing.h"
+#include "qorsdl/src/editor/imgui_host/panel_helpers.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace videotools::gui {
+
+using qorsdl::editor::buttonWidth;
+using qorsdl::editor::checkWidth;
+using qorsdl::editor::sameLineIfFits;
 
 namespace {
 
@@ -21,22 +26,6 @@ void useLinear(const ImDrawList*, const ImDrawCmd* cmd) {
 }
 
 } // namespace
-
-float buttonWidth(const char* label) {
-    return ImGui::CalcTextSize(label, nullptr, true).x + 2 * ImGui::GetStyle().FramePadding.x;
-}
-
-float checkWidth(const char* label) {
-    const float text = ImGui::CalcTextSize(label, nullptr, true).x;
-    return ImGui::GetFrameHeight() + (text > 0 ? ImGui::GetStyle().ItemInnerSpacing.x + text : 0);
-}
-
-void sameLineIfFits(float width, float gap) {
-    const float spacing = gap < 0 ? ImGui::GetStyle().ItemSpacing.x : gap;
-    const float right = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
-    if (ImGui::GetItemRectMax().x + spacing + width <= right)
-        ImGui::SameLine(0, spacing);
-}
 
 PaneLayout layoutPane(const ComparePane& pane, ImVec2 position, ImVec2 size, bool fit, int zoom) {
     PaneLayout out;

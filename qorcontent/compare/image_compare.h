@@ -53,15 +53,6 @@ int wheelZoom(int zoom, float wheel);
 void drawSampled(ImDrawList* draw, SDL_Texture* texture, bool nearest, ImVec2 from, ImVec2 to,
                  ImU32 colour = IM_COL32_WHITE);
 
-// Widths of the next item, for laying a row of controls out in lines: a
-// button, and a checkbox or radio button, with their labels' visible parts.
-float buttonWidth(const char* label);
-float checkWidth(const char* label);
-// Puts the next item, that wide, on the line of the last one when it fits
-// there within the region's width (after the gap, or the style's spacing
-// when the gap is negative); else it starts a new line.
-void sameLineIfFits(float width, float gap = -1.0f);
-
 // The compare's switches and its drawing: video.bag and HD panes side by
 // side or one of them, fitted or zoomed. Mode, zoom and background are the
 // settings', shared by every compare.

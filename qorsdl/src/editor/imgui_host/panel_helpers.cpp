@@ -12,6 +12,22 @@ void hoverTooltip(const char* text, ImGuiHoveredFlags flags) {
         ImGui::SetTooltip("%s", text);
 }
 
+float buttonWidth(const char* label) {
+    return ImGui::CalcTextSize(label, nullptr, true).x + 2 * ImGui::GetStyle().FramePadding.x;
+}
+
+float checkWidth(const char* label) {
+    const float text = ImGui::CalcTextSize(label, nullptr, true).x;
+    return ImGui::GetFrameHeight() + (text > 0 ? ImGui::GetStyle().ItemInnerSpacing.x + text : 0);
+}
+
+void sameLineIfFits(float width, float gap) {
+    const float spacing = gap < 0 ? ImGui::GetStyle().ItemSpacing.x : gap;
+    const float right = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
+    if (ImGui::GetItemRectMax().x + spacing + width <= right)
+        ImGui::SameLine(0, spacing);
+}
+
 void formRow(const char* label, const char* help, ImGuiHoveredFlags flags, float labelWidth) {
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted(label);

@@ -13,6 +13,15 @@ namespace qorsdl::editor {
 // given flags; the text is shown as typed, percent signs included.
 void hoverTooltip(const char* text, ImGuiHoveredFlags flags = ImGuiHoveredFlags_DelayNormal);
 
+// Widths of the next item, for laying a row of controls out in lines: a
+// button, and a checkbox or radio button, with their labels' visible parts.
+float buttonWidth(const char* label);
+float checkWidth(const char* label);
+// Puts the next item, that wide, on the line of the last one when it fits
+// there within the region's width (after the gap, or the style's spacing
+// when the gap is negative); else it starts a new line.
+void sameLineIfFits(float width, float gap = -1.0f);
+
 // One row of a form: the label aligned to the fields' frame padding, its
 // help shown while the label is hovered (when there is any), then the next
 // item placed at labelWidth on the same line, wide to the right edge.

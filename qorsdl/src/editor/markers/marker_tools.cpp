@@ -13,6 +13,7 @@
 #include "qorsdl/src/editor/commands/waypoint_commands.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/core/panel_windows.h"
+#include "qorsdl/src/editor/imgui_host/panel_helpers.h"
 #include "qorsdl/src/editor/imgui_host/texture_mirror.h"
 #include "qorsdl/src/editor/markers/quest_pictures.h"
 
@@ -262,11 +263,7 @@ std::array<float, 2> MarkerTools::mouseScreen() const {
 }
 
 void MarkerTools::sameLineIfFits(const char* label) {
-    const ImGuiStyle& style = ImGui::GetStyle();
-    const float width = ImGui::CalcTextSize(label).x + 2 * style.FramePadding.x;
-    const float right = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
-    if (right >= ImGui::GetItemRectMax().x + style.ItemSpacing.x + width)
-        ImGui::SameLine();
+    editor::sameLineIfFits(editor::buttonWidth(label));
 }
 
 void MarkerTools::hoverHint(const char* text, ImGuiHoveredFlags flags) {
