@@ -37,10 +37,11 @@ void put(const fs::path& path, const std::vector<std::uint8_t>& bytes, std::vect
     written.push_back(path);
 }
 
-} // namespace
-
+// The names of the game files an export may write at the top of its folder.
 const std::vector<std::string> kExportedGameFiles = {"gamedata.bin", "monster.bin", "soundset.bin", "modifier.bin",
                                                      "qor.csf",      "Audio.bag",   "Audio.idx",    "thing.bin"};
+
+} // namespace
 
 std::string exportTargetProblem(const fs::path& target, const fs::path& gameFolder,
                                 const std::vector<std::string>& dialogNames) {

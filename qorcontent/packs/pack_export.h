@@ -7,9 +7,6 @@
 
 namespace videotools::content {
 
-// The names of the game files an export writes at the top of its folder.
-extern const std::vector<std::string> kExportedGameFiles;
-
 // Whether whole game files may go into `target`: empty when they may, else
 // why not (the target is the game folder or a game install, or one of its
 // files would be a game folder's own file, through a link say).

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace videotools::gui {
 
@@ -54,8 +55,8 @@ void Session::chosenBagTarget(std::filesystem::path chosen) {
     auto save = [this, target, idx] {
         const SourceFiles files = bag->files;
         const qor::video::ImageReplacements inserts = bag->inserts;
-        // The new index's CRC, and whether the save went to its end.
-        auto saved = std::make_shared<std::pair<std::uint32_t, bool>>(0, false);
+        // The new index's CRC, once the save went to its end.
+        auto saved = std::make_shared<std::optional<std::uint32_t>>();
         std::uint64_t segments = 0;
         for (const auto& entry : bag->bag.entries())
             segments = std::max<std::uint64_t>(segments, entry.segment + 1ull);
@@ -76,7 +77,7 @@ void Session::chosenBagTarget(std::filesystem::path chosen) {
                     return fmt::format("{} cancelled: {} and {} are as they were", name, target.string(),
                                        idx.filename().string());
                 }
-                *saved = {stats.indexCrc, true};
+                *saved = stats.indexCrc;
                 return fmt::format(
                     "Saved {} and {}: {} image{} replaced ({} segments rebuilt, {} copied); "
                     "video.idx CRC {:08X}",
@@ -84,9 +85,9 @@ void Session::chosenBagTarget(std::filesystem::path chosen) {
                     stats.imagesReplaced == 1 ? "" : "s", stats.segmentsRebuilt, stats.segmentsCopied, stats.indexCrc);
             },
             [this, saved] {
-                if (!saved->second)
+                if (!*saved)
                     return;
-                savedIdxCrc = saved->first;
+                savedIdxCrc = **saved;
                 bagSaved = true;
                 if (pack && pack->indexCrc != 0 && pack->indexCrc != savedIdxCrc)
                     log("The saved video.idx differs from the one the pack was made for: QoR Core uses a pack only "

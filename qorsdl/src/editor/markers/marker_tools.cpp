@@ -196,14 +196,21 @@ void MarkerTools::drawWindows() {
     // The windows of the marker panels draw here in this order once they
     // exist; each takes the keyboard in its first three frames after it
     // opens. Quest Pictures comes with Map Info, without a countdown.
-    const std::array<bool*, 6> open{&waypointsWindowOpen, &polygonsWindowOpen, &groupsWindowOpen,
-                                    &mapInfoWindowOpen,   &minimapWindowOpen,  &gameTextsWindowOpen};
-    const std::array<std::function<void()>, 6> draw{[this] { waypointsWindow(); }, [this] { polygonsWindow(); },
-                                                    [this] { groupsWindow(); },    [this] { mapInfoPanel(); },
-                                                    [this] { minimapWindow(); },   [this] { gameTextsWindow(); }};
-    for (std::size_t i = 0; i < open.size(); ++i) {
+    struct Panel {
+        bool* open;
+        const char* name;
+        std::function<void()> draw;
+    };
+    const std::array<Panel, 6> panels{{{&waypointsWindowOpen, "Waypoints", [this] { waypointsWindow(); }},
+                                       {&polygonsWindowOpen, "Polygons", [this] { polygonsWindow(); }},
+                                       {&groupsWindowOpen, "Groups", [this] { groupsWindow(); }},
+                                       {&mapInfoWindowOpen, "Map Info", [this] { mapInfoPanel(); }},
+                                       {&minimapWindowOpen, "Minimap", [this] { minimapWindow(); }},
+                                       {&gameTextsWindowOpen, "Game Texts", [this] { gameTextsWindow(); }}}};
+    for (std::size_t i = 0; i < panels.size(); ++i) {
+        const Panel& panel = panels[i];
         std::int32_t& countdown = focusCountdowns[i];
-        if (!*open[i]) {
+        if (!*panel.open) {
             countdown = -1;
             continue;
         }
@@ -211,22 +218,18 @@ void MarkerTools::drawWindows() {
             countdown = 3;
             // Docked, a window opened behind another tab is brought to the
             // front of its dock first.
-            static constexpr std::array<const char*, 6> names{"Waypoints", "Polygons", "Groups",
-                                                              "Map Info",  "Minimap",  "Game Texts"};
             editor::PanelWindows windows(editor);
             if (windows.docked())
-                windows.focus(names[i]);
+                windows.focus(panel.name);
         }
         const bool focusing = countdown > 0;
         if (focusing) {
-            if (draw[i])
-                ImGui::SetNextWindowFocus();
+            ImGui::SetNextWindowFocus();
             --countdown;
         }
         if (i == 4)
             minimapFocusing = focusing;
-        if (draw[i])
-            draw[i]();
+        panel.draw();
         if (i == 3 && questPicturesWindowOpen && mapInfoWindowOpen)
             questPicturesWindow();
     }
