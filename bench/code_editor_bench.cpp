@@ -8,6 +8,8 @@
 #include "qorsdl/src/editor/imgui_host/imgui_host.h"
 #include "qorsdl/src/editor/imgui_host/theme.h"
 
+#include "bench/software_window.h"
+
 #include <SDL3/SDL.h>
 #include <benchmark/benchmark.h>
 #include <imgui.h>
@@ -93,18 +95,13 @@ BENCHMARK(BM_TokenizeOneMegabyteOfLuau)->Unit(benchmark::kMillisecond);
 // leaves the editor out, so the difference is the editor's share, most of
 // it the renderer's rasterizing of the glyphs.
 void BM_RenderSixtyLines(benchmark::State& state) {
-    SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "offscreen");
-    if (!SDL_Init(SDL_INIT_VIDEO)) {
-        state.SkipWithError(SDL_GetError());
+    const qor::bench::SoftwareWindow screen(1280, 1000);
+    if (!screen.renderer) {
+        state.SkipWithError(screen.error.c_str());
         return;
     }
-    SDL_Window* window = SDL_CreateWindow("bench", 1280, 1000, 0);
-    SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, "software") : nullptr;
-    if (!renderer) {
-        state.SkipWithError(SDL_GetError());
-        SDL_Quit();
-        return;
-    }
+    SDL_Window* window = screen.window;
+    SDL_Renderer* renderer = screen.renderer;
     {
         qorsdl::editor::ImGuiHost host;
         host.init(window, renderer, "", qorsdl::editor::themeDark, false, 1.0f, true);
@@ -133,9 +130,6 @@ void BM_RenderSixtyLines(benchmark::State& state) {
         for (auto _ : state)
             frame();
     }
-    SDL_DestroyRenderer(renderer);
-    SDL_DestroyWindow(window);
-    SDL_Quit();
 }
 BENCHMARK(BM_RenderSixtyLines)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 

@@ -9,6 +9,8 @@
 #include "testdata/image_bag_builder.h"
 #include "testdata/temp_folder.h"
 
+#include "bench/software_window.h"
+
 #include <SDL3/SDL.h>
 #include <benchmark/benchmark.h>
 #include <imgui.h>
@@ -59,18 +61,13 @@ void BM_ImagesScrolledListFrameColdCaches(benchmark::State& state) {
     game.write("video.bag", files.bag);
     game.write("video.idx", files.index);
 
-    SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "offscreen");
-    if (!SDL_Init(SDL_INIT_VIDEO)) {
-        state.SkipWithError(SDL_GetError());
+    const qor::bench::SoftwareWindow screen(1280, 720, SDL_WINDOW_HIDDEN);
+    if (!screen.renderer) {
+        state.SkipWithError(screen.error.c_str());
         return;
     }
-    SDL_Window* window = SDL_CreateWindow("bench", 1280, 720, SDL_WINDOW_HIDDEN);
-    SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, "software") : nullptr;
-    if (!renderer) {
-        state.SkipWithError(SDL_GetError());
-        SDL_Quit();
-        return;
-    }
+    SDL_Window* window = screen.window;
+    SDL_Renderer* renderer = screen.renderer;
     qorsdl::editor::ImGuiHost host;
     host.init(window, renderer, "", qorsdl::editor::themeDark, false, 1.0f, true);
     {
@@ -107,9 +104,6 @@ void BM_ImagesScrolledListFrameColdCaches(benchmark::State& state) {
         }
     }
     host.shutdown();
-    SDL_DestroyRenderer(renderer);
-    SDL_DestroyWindow(window);
-    SDL_Quit();
 }
 BENCHMARK(BM_ImagesScrolledListFrameColdCaches)->Unit(benchmark::kMillisecond);
 

@@ -6,6 +6,8 @@
 #include "qorsdl/src/editor/imgui_host/imgui_host.h"
 #include "qorsdl/src/editor/imgui_host/theme.h"
 
+#include "bench/software_window.h"
+
 #include <SDL3/SDL.h>
 #include <benchmark/benchmark.h>
 #include <imgui.h>
@@ -77,18 +79,13 @@ BENCHMARK(BM_ApplyTheme)->Unit(benchmark::kMicrosecond);
 // newFrame and render of a panel of 200 items at 1280 x 800 on the
 // software renderer, under SDL's offscreen driver.
 void BM_HostFrame(benchmark::State& state) {
-    SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "offscreen");
-    if (!SDL_Init(SDL_INIT_VIDEO)) {
-        state.SkipWithError(SDL_GetError());
+    const qor::bench::SoftwareWindow screen(1280, 800);
+    if (!screen.renderer) {
+        state.SkipWithError(screen.error.c_str());
         return;
     }
-    SDL_Window* window = SDL_CreateWindow("bench", 1280, 800, 0);
-    SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, "software") : nullptr;
-    if (!renderer) {
-        state.SkipWithError(SDL_GetError());
-        SDL_Quit();
-        return;
-    }
+    SDL_Window* window = screen.window;
+    SDL_Renderer* renderer = screen.renderer;
     {
         qorsdl::editor::ImGuiHost host;
         host.init(window, renderer, "", qorsdl::editor::themeMedium, false, 1.0f, true);
@@ -114,9 +111,6 @@ void BM_HostFrame(benchmark::State& state) {
         for (auto _ : state)
             frame();
     }
-    SDL_DestroyRenderer(renderer);
-    SDL_DestroyWindow(window);
-    SDL_Quit();
 }
 BENCHMARK(BM_HostFrame)->Unit(benchmark::kMillisecond);
 
