@@ -71,6 +71,13 @@ public:
     // Routes an event; true when a window took it.
     bool handleEvent(const SDL_Event& event, int outputWidth, int outputHeight);
     Window* hitTest(int px, int py, bool enabledOnly);
+    // Lights the enabled, shown push button of the tree `step` places on from
+    // the lit one in reading order (top to bottom, then left to right),
+    // wrapping round; from none, the first (step > 0) or the last. It gets the
+    // pointer's messages. False when the tree has no such button.
+    bool stepHover(Window& root, int step);
+    // Clicks the lit button when it is such a button of the tree.
+    bool clickHover(Window& root);
     // Advances the slides to the time (SDL's milliseconds).
     void update(std::uint64_t now);
     Slide* slideIn(Window* window, int awayX, int awayY, int inStepX, int inStepY, int outStepX, int outStepY);

@@ -350,8 +350,34 @@ void Menus::handleEvent(const SDL_Event& event, int width, int height, std::uint
             return;
         }
     }
+    if (event.type == SDL_EVENT_KEY_DOWN && buttonKey(event.key))
+        return;
     if (!windows.sliding())
         windows.handleEvent(event, width, height);
+}
+
+bool Menus::buttonKey(const SDL_KeyboardEvent& key) {
+    // Only the screens that are lists of buttons: elsewhere the arrows and
+    // Return belong to lists and fields.
+    if (stateStack.empty() || (stateStack.back() != State::MainMenu && stateStack.back() != State::Multiplayer))
+        return false;
+    if (!screen || dialogWindow || leaving || windows.sliding() || windows.focus || windows.modal ||
+        (dropDown && !dropDown->has(gui::status::kHidden)))
+        return false;
+    switch (key.key) {
+        case SDLK_UP:
+        case SDLK_LEFT:
+            return windows.stepHover(*screen, -1);
+        case SDLK_DOWN:
+        case SDLK_RIGHT:
+            return windows.stepHover(*screen, 1);
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+        case SDLK_SPACE:
+            return !key.repeat && windows.clickHover(*screen);
+        default:
+            return false;
+    }
 }
 
 void Menus::showBackgroundPanel(bool shown) {

@@ -155,6 +155,9 @@ public:
 
     // Main menu and background.
     bool onMainMenu(gui::Window& control);
+    // The arrow keys light a button menu's buttons in turn and Return presses
+    // the lit one; true when the key was taken.
+    bool buttonKey(const SDL_KeyboardEvent& key);
     void showCredits();
     void drawBackground(gui::Window& window, gui::Painter& painter);
     void stepEyes() { blinks.step(); }

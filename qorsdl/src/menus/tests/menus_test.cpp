@@ -512,5 +512,65 @@ TEST(Menus, IntroButtonNeedsItsCallbacks) {
     }
 }
 
+TEST(Menus, ArrowKeysLightTheMainMenusButtonsInTurnAndReturnPressesTheLitOne) {
+    const auto lit = [](MenusFixture& f) -> std::uint32_t {
+        gui::Window* h = f.menus->windows.hover;
+        return h && (h->state & gui::kLit) ? h->id : 0;
+    };
+    struct Case {
+        std::vector<SDL_Keycode> keys;
+        std::uint32_t disabled; // a button taken out first, or 0
+        std::uint32_t lit;
+    };
+    const Case cases[] = {
+        {{SDLK_DOWN}, 0, 111},
+        {{SDLK_DOWN, SDLK_DOWN, SDLK_DOWN}, 0, 131},
+        {{SDLK_DOWN, SDLK_DOWN, SDLK_UP}, 0, 111},
+        {{SDLK_UP}, 0, 122},                 // from none, the last
+        {{SDLK_UP, SDLK_DOWN}, 0, 111},      // wrapping round
+        {{SDLK_RIGHT, SDLK_RIGHT}, 0, 112},  // left and right step too
+        {{SDLK_DOWN, SDLK_DOWN}, 112, 131},  // a disabled button is passed over
+        {{SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN}, 0, 121},
+    };
+    for (const Case& c : cases) {
+        MenusFixture f;
+        f.menus->openMainMenu(f.clock);
+        f.settle();
+        if (c.disabled)
+            Menus::setEnabled(f.menus->screen, c.disabled, false);
+        f.sounds.clear();
+        for (SDL_Keycode k : c.keys)
+            f.key(k);
+        EXPECT_EQ(lit(f), c.lit);
+        EXPECT_EQ(f.sounds, std::vector<std::uint32_t>(c.keys.size(), 920)) << "each step sounds as the pointer does";
+        EXPECT_EQ(f.stack(), (std::vector<int>{100})) << "stepping presses nothing";
+    }
+
+    MenusFixture f;
+    f.menus->openMainMenu(f.clock);
+    f.settle();
+    f.key(SDLK_RETURN); // nothing lit: nothing pressed
+    f.settle();
+    EXPECT_EQ(f.stack(), (std::vector<int>{100}));
+    f.key(SDLK_DOWN);
+    f.key(SDLK_DOWN);
+    f.key(SDLK_RETURN);
+    f.settle();
+    EXPECT_EQ(f.stack(), (std::vector<int>{100, 400}));
+    // Escape goes back as before.
+    f.key(SDLK_ESCAPE);
+    f.settle();
+    EXPECT_EQ(f.stack(), (std::vector<int>{100}));
+    // While the Quit? box is open the keys are the box's: the menu's lit
+    // button does not move.
+    f.key(SDLK_DOWN);
+    const std::uint32_t before = lit(f);
+    f.key(SDLK_ESCAPE);
+    ASSERT_NE(f.menus->dialogWindow, nullptr);
+    f.key(SDLK_DOWN);
+    EXPECT_EQ(lit(f), before);
+    EXPECT_EQ(f.quits, 0);
+}
+
 } // namespace
 } // namespace qorsdl
