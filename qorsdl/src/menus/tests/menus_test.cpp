@@ -526,10 +526,10 @@ TEST(Menus, ArrowKeysLightTheMainMenusButtonsInTurnAndReturnPressesTheLitOne) {
         {{SDLK_DOWN}, 0, 111},
         {{SDLK_DOWN, SDLK_DOWN, SDLK_DOWN}, 0, 131},
         {{SDLK_DOWN, SDLK_DOWN, SDLK_UP}, 0, 111},
-        {{SDLK_UP}, 0, 122},                 // from none, the last
-        {{SDLK_UP, SDLK_DOWN}, 0, 111},      // wrapping round
-        {{SDLK_RIGHT, SDLK_RIGHT}, 0, 112},  // left and right step too
-        {{SDLK_DOWN, SDLK_DOWN}, 112, 131},  // a disabled button is passed over
+        {{SDLK_UP}, 0, 122},                // from none, the last
+        {{SDLK_UP, SDLK_DOWN}, 0, 111},     // wrapping round
+        {{SDLK_RIGHT, SDLK_RIGHT}, 0, 112}, // left and right step too
+        {{SDLK_DOWN, SDLK_DOWN}, 112, 131}, // a disabled button is passed over
         {{SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN}, 0, 121},
     };
     for (const Case& c : cases) {
