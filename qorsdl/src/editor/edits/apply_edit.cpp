@@ -121,6 +121,21 @@ std::optional<std::size_t> depthOf(const MapDocument& doc, std::uint32_t id, std
     return depth;
 }
 
+// Whether the object can hold an inventory: the map record keeps an item
+// count only in its header details, so items under an object without them
+// would make a map that can't be written.
+bool canCarry(const MapDocument& doc, std::uint32_t id) {
+    const auto it = doc.objects.find(id);
+    return it != doc.objects.end() && it->second.header.details.has_value();
+}
+
+bool carriesItems(const MapDocument& doc, std::uint32_t id) {
+    for (const auto& [key, o] : doc.objects)
+        if (o.carrier == id && key != id)
+            return true;
+    return false;
+}
+
 // How far the object's inventory reaches below it (0 when it carries nothing).
 std::size_t inventoryHeight(const MapDocument& doc, std::uint32_t id) {
     std::unordered_multimap<std::uint32_t, std::uint32_t> carried;
@@ -154,6 +169,8 @@ Op applyAddObjects(MapDocument& doc, const AddObjectsOp& op) {
                 const auto depth = depthOf(doc, e.object.carrier);
                 if (!depth || *depth > map::maxInventoryDepth)
                     fail(objectText(e.id) + "'s owner doesn't exist");
+                if (!canCarry(doc, e.object.carrier))
+                    fail(objectText(e.id) + "'s owner has no header details to carry it");
             }
             doc.objects.emplace(e.id, e.object);
             stored.push_back(e.id);
@@ -225,6 +242,10 @@ ObjectEntry replaceObject(MapDocument& doc, const ObjectEntry& e) {
     } else if (carrier == e.id) {
         fail(objectText(e.id) + "'s owner doesn't exist");
     }
+    if (carrier != 0 && carrier != it->second.carrier && !canCarry(doc, carrier))
+        fail(objectText(e.id) + "'s owner has no header details to carry it");
+    if (!e.object.header.details && it->second.header.details && carriesItems(doc, e.id))
+        fail(objectText(e.id) + " carries items and can't lose its header details");
     ObjectEntry inverse{e.id, std::move(it->second)};
     it->second = e.object;
     return inverse;

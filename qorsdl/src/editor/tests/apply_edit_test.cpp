@@ -9,11 +9,19 @@ namespace {
 using namespace qor::mapedit;
 using namespace qor::mapedit::testing;
 
-DocObject thing(std::string type, std::uint32_t carrier = 0) {
+// An object without header details, which can't hold an inventory.
+DocObject plain(std::string type, std::uint32_t carrier = 0) {
     DocObject o;
     o.typeName = std::move(type);
     o.carrier = carrier;
     o.header.detailsFlag = 0;
+    return o;
+}
+
+DocObject thing(std::string type, std::uint32_t carrier = 0) {
+    DocObject o = plain(std::move(type), carrier);
+    o.header.detailsFlag = 255;
+    o.header.details.emplace();
     return o;
 }
 
@@ -25,7 +33,7 @@ qor::map::Waypoint waypoint(std::uint32_t id) {
 }
 
 // A document with three walls (one secret, one breakable), two tiles, a
-// chest holding a bag holding a potion, a barrel, waypoints 1 to 5 and two
+// chest holding a bag holding a potion, a barrel without header details, waypoints 1 to 5 and two
 // polygons with ids 3 and 9.
 MapDocument sample() {
     MapDocument doc = MapDocument::blank();
@@ -43,7 +51,7 @@ MapDocument sample() {
     doc.objects[1] = thing("Chest");
     doc.objects[2] = thing("Chest", 1);
     doc.objects[3] = thing("RedPotion", 2);
-    doc.objects[4] = thing("Barrel");
+    doc.objects[4] = plain("Barrel");
     doc.objects[4].order = 1;
     doc.nextObjectId = 5;
     for (std::uint32_t id = 1; id <= 5; ++id)
@@ -106,6 +114,13 @@ TEST(ApplyEdit, RefusalsLeaveTheDocumentAsItWas) {
         // The chest into the potion it holds: a circle.
         {"carrier in its inventory", edit({ReplaceObjectsOp{{{1, thing("Chest", 3)}}}}),
          "map editor op: object 1's owner doesn't exist"},
+        // The map keeps an inventory's count in the owner's header details.
+        {"item of a plain owner", edit({AddObjectsOp{{{10, thing("RedPotion", 4)}}}}),
+         "map editor op: object 10's owner has no header details to carry it"},
+        {"moved to a plain owner", edit({ReplaceObjectsOp{{{3, thing("RedPotion", 4)}}}}),
+         "map editor op: object 3's owner has no header details to carry it"},
+        {"owner losing its details", edit({ReplaceObjectsOp{{{2, plain("Chest", 1)}}}}),
+         "map editor op: object 2 carries items and can't lose its header details"},
         {"move missing", edit({MoveObjectsOp{{{4, 1, 1}, {9, 1, 1}}}}), "map editor op: object 9 doesn't exist"},
         {"ids repeated", edit({PolygonsOp{4, {}, three.polygons, {4, 4, 7}, {}, {}}}),
          "map editor op: keys repeated or zero"},

@@ -7,6 +7,7 @@
 #include "qor/tables/game_data.h"
 #include "qor/tables/modifier_db.h"
 #include "qor/things/thing_db.h"
+#include "qorsdl/src/editor/commands/object_records.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/object_tools/object_tools.h"
 #include "testdata/fixture_game.h"
@@ -100,7 +101,18 @@ protected:
                 out.push_back(&o);
         return out;
     }
+    // An item's owner is given header details first, as the inventory's own
+    // edits give them: only those hold an inventory on the map.
     std::uint32_t add(const std::string& type, float x, float y, std::uint32_t carrier = 0) {
+        if (carrier != 0) {
+            const qor::mapedit::DocObject& owner = editor->document.objects.at(carrier);
+            if (!owner.header.details)
+                EXPECT_TRUE(
+                    editor->apply({"Details",
+                                   {qor::mapedit::ReplaceObjectsOp{
+                                       {{carrier, qor::mapedit::withHeaderDetails(
+                                                      owner, tools->prototypes->defaultFlags(owner.typeName))}}}}}));
+        }
         qor::mapedit::DocObject o = tools->prototypes->newObject(type, x, y);
         o.carrier = carrier;
         const std::uint32_t id = editor->document.nextObjectId;

@@ -53,6 +53,8 @@ TEST(PlaceEdit, GivesFreshIdsExtentsAndOrdersAndSelectsWhatStandsOnTheMap) {
     doc.nextObjectId = 10;
 
     DocObject chest = object("Chest", 200, 300);
+    chest.header.detailsFlag = 255;
+    chest.header.details.emplace();
     chest.header.scriptId = 99;
     chest.pad = {1, 2};
     chest.sizeHigh = 5;

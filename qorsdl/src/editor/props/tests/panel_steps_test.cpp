@@ -357,7 +357,7 @@ TEST_F(PanelSteps, TheCommandsAreRegisteredWithTheirTests) {
 }
 
 TEST_F(PanelSteps, RequestStepsAreKeptForTheNextFrame) {
-    const std::uint32_t a = add(object("Crate", 1));
+    const std::uint32_t a = add(object("Crate", 1, true));
     qor::mapedit::DocObject apple = object("Apple", 2);
     apple.carrier = a;
     const std::uint32_t item = add(apple);
