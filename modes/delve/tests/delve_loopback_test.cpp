@@ -252,7 +252,9 @@ TEST_F(DelveSealsLoopback, SealsBrokenTheRightGateAndTheWipe) {
         },
         20));
     // Everyone at game over: the fall, the wipe and the lobby.
-    // (Kept at game over: the quest's own rules may give a life back.)
+    // (Kept at game over: the quest's own rules may give a life back.) The
+    // wait holds the wipe's own wait, the lobby's load and the client's
+    // return, so it is longer than the others on a loaded machine.
     ASSERT_TRUE(pumpUntil(
         [&] {
             if (director->state() == DelveDirector::Lobby)
@@ -261,7 +263,9 @@ TEST_F(DelveSealsLoopback, SealsBrokenTheRightGateAndTheWipe) {
                 u->playerData->gameOverFrame = w.frame;
             return false;
         },
-        20));
+        60))
+        << "state " << static_cast<int>(director->state()) << ", told the fall "
+        << told("The party has fallen at depth 2.");
     EXPECT_TRUE(told("The party has fallen at depth 2."));
     EXPECT_EQ(fileLines(), 1u);
 }
