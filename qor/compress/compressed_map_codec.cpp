@@ -11,6 +11,7 @@
 #include <cstring>
 #include <limits>
 #include <stdexcept>
+#include <vector>
 
 namespace qor {
 
@@ -411,32 +412,49 @@ std::array<std::uint8_t, bucketCount> chooseWidths(const CodeState& state) {
     for (unsigned r = 0; r < ranks; ++r)
         prefix[r + 1] = prefix[r] + static_cast<std::int16_t>(state.counts[state.symbolAt[r]]);
 
-    constexpr std::int64_t unknown = std::numeric_limits<std::int64_t>::min();
     constexpr std::int64_t impossible = std::numeric_limits<std::int64_t>::max();
-    auto slot = [](unsigned k, unsigned r, unsigned w) { return (k * (ranks + 1) + r) * widths + w; };
-    std::vector<std::int64_t> memo((bucketCount + 1) * (ranks + 1) * widths, unknown);
-    std::vector<std::uint8_t> choice(memo.size(), 0);
+    constexpr std::size_t slots = (bucketCount + 1) * (ranks + 1) * (widths + 1);
+    auto slot = [](unsigned k, unsigned r, unsigned w) { return (k * (ranks + 1) + r) * (widths + 1) + w; };
+    // A rebuild comes every few thousand symbols: the tables stay with the
+    // thread, and a generation number tells this call's entries from older
+    // ones instead of clearing them.
+    struct Tables {
+        std::vector<std::int64_t> best = std::vector<std::int64_t>(slots);
+        std::vector<std::uint8_t> choice = std::vector<std::uint8_t>(slots);
+        std::vector<std::uint32_t> seen = std::vector<std::uint32_t>(slots, 0);
+        std::uint32_t generation = 0;
+    };
+    thread_local Tables t;
+    if (++t.generation == 0) {
+        std::fill(t.seen.begin(), t.seen.end(), 0);
+        t.generation = 1;
+    }
 
+    // The least cost of ranks r on with buckets k on, each at least minWidth
+    // wide: the better of bucket k at exactly minWidth and bucket k wider,
+    // the narrower winning a tie (so the smallest width sequence wins).
     auto cost = [&](auto& self, unsigned k, unsigned r, unsigned minWidth) -> std::int64_t {
         if (r >= ranks)
             return 0;
-        if (k == bucketCount)
+        if (k == bucketCount || minWidth > maxCoderWidth)
             return impossible;
-        std::int64_t& best = memo[slot(k, r, minWidth)];
-        if (best != unknown)
-            return best;
-        best = impossible;
-        for (unsigned w = minWidth; w <= maxCoderWidth; ++w) {
-            unsigned end = std::min(r + (1u << w), ranks);
-            std::int64_t rest = self(self, k + 1, end, w);
-            if (rest == impossible)
-                continue;
-            std::int64_t total = std::int64_t(w + 4) * (prefix[end] - prefix[r]) + rest;
-            if (total < best) {
-                best = total;
-                choice[slot(k, r, minWidth)] = static_cast<std::uint8_t>(w);
-            }
+        const std::size_t at = slot(k, r, minWidth);
+        if (t.seen[at] == t.generation)
+            return t.best[at];
+        const unsigned end = std::min(r + (1u << minWidth), ranks);
+        std::int64_t here = self(self, k + 1, end, minWidth);
+        if (here != impossible)
+            here += std::int64_t(minWidth + 4) * (prefix[end] - prefix[r]);
+        const std::int64_t wider = self(self, k, r, minWidth + 1);
+        std::int64_t best = here;
+        std::uint8_t chosen = static_cast<std::uint8_t>(minWidth);
+        if (wider < here) {
+            best = wider;
+            chosen = t.choice[slot(k, r, minWidth + 1)];
         }
+        t.seen[at] = t.generation;
+        t.best[at] = best;
+        t.choice[at] = chosen;
         return best;
     };
     cost(cost, 0, 0, 0);
@@ -446,7 +464,7 @@ std::array<std::uint8_t, bucketCount> chooseWidths(const CodeState& state) {
     unsigned w = 0;
     for (unsigned k = 0; k < bucketCount; ++k) {
         if (r < ranks) {
-            w = choice[slot(k, r, w)];
+            w = t.choice[slot(k, r, w)];
             r += 1u << w;
         }
         out[k] = static_cast<std::uint8_t>(w);

@@ -251,6 +251,8 @@ public:
     // Publishing: a full publish (a map change) when mapChange is set, else
     // objects only; false after a failure, already announced.
     bool publish(SessionHost& host, bool mapChange);
+    // A copy of the base with these objects in place of its own.
+    mapedit::MapDocument baseWithObjects(std::map<std::uint32_t, mapedit::DocObject> objects);
     // At the end of every step: the live publish after quiet or the longest wait.
     void autoPublish(SessionHost& host);
 

@@ -14,6 +14,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <map>
 
 namespace qor::server {
 
@@ -35,6 +36,19 @@ mapedit::Sidecar currentSidecar(const std::filesystem::path& mapFile) {
 
 } // namespace
 
+mapedit::MapDocument EditSessionDirector::baseWithObjects(std::map<std::uint32_t, mapedit::DocObject> objects) {
+    // The base's objects are set aside while it is copied: the copy would
+    // only be replaced, and on a big map it is the publish's largest copy.
+    struct SetAside {
+        mapedit::MapDocument& doc;
+        std::map<std::uint32_t, mapedit::DocObject> kept;
+        ~SetAside() { doc.objects = std::move(kept); }
+    } aside{base_, std::move(base_.objects)};
+    mapedit::MapDocument copy = base_;
+    copy.objects = std::move(objects);
+    return copy;
+}
+
 bool EditSessionDirector::publish(SessionHost& host, bool mapChange) {
     const std::string name = config_.mapName;
     try {
@@ -45,8 +59,7 @@ bool EditSessionDirector::publish(SessionHost& host, bool mapChange) {
         mapedit::writeScriptToSidecar(sidecar, source, heldDebugInfo_ ? &*heldDebugInfo_ : nullptr);
 
         if (!mapChange) {
-            mapedit::MapDocument live = base_;
-            live.objects = mapedit::publishedObjects(base_, working_, things_);
+            mapedit::MapDocument live = baseWithObjects(mapedit::publishedObjects(base_, working_, things_));
             live.nextObjectId = working_.nextObjectId;
             live.useSection("ObjectTOC");
             live.useSection("ObjectData");

@@ -212,8 +212,7 @@ void MapChecker::checkScript() {
 
 void MapChecker::checkTrialWrite() {
     try {
-        const std::vector<std::uint8_t> bytes = map::encodeMap(writeSections(doc_, things_), things_);
-        (void)bytes;
+        encoded_ = map::encodeMap(writeSections(doc_, things_), things_);
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception& e) {
@@ -221,7 +220,7 @@ void MapChecker::checkTrialWrite() {
     }
 }
 
-std::vector<Issue> checkMap(const MapDocument& doc, const things::ThingDb& things) {
+std::vector<Issue> checkMap(const MapDocument& doc, const things::ThingDb& things, std::vector<std::uint8_t>& encoded) {
     MapChecker checker(doc, things);
     checker.checkVersions();
     checker.checkWalls();
@@ -233,7 +232,13 @@ std::vector<Issue> checkMap(const MapDocument& doc, const things::ThingDb& thing
     // Saving is refused anyway once an error is known.
     if (!checker.hasErrors())
         checker.checkTrialWrite();
+    encoded = checker.takeEncoded();
     return checker.take();
+}
+
+std::vector<Issue> checkMap(const MapDocument& doc, const things::ThingDb& things) {
+    std::vector<std::uint8_t> encoded;
+    return checkMap(doc, things, encoded);
 }
 
 } // namespace qor::mapedit

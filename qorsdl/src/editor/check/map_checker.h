@@ -30,6 +30,9 @@ struct Issue {
 // its own copy of a document. Every defect becomes an issue; only exhausted
 // memory is thrown.
 std::vector<Issue> checkMap(const MapDocument& doc, const things::ThingDb& things);
+// The same, handing over the encoded map of its trial write when the check
+// got that far (empty when it did not), so that a save encodes once.
+std::vector<Issue> checkMap(const MapDocument& doc, const things::ThingDb& things, std::vector<std::uint8_t>& encoded);
 
 // The state of one check: the passes append their findings in order.
 class MapChecker {
@@ -50,11 +53,14 @@ public:
 
     bool hasErrors() const;
     std::vector<Issue> take() { return std::move(issues_); }
+    // The trial write's encoded map, when it succeeded.
+    std::vector<std::uint8_t> takeEncoded() { return std::move(encoded_); }
 
 private:
     const MapDocument& doc_;
     const things::ThingDb& things_;
     std::vector<Issue> issues_;
+    std::vector<std::uint8_t> encoded_;
 };
 
 // Numbers in where texts and texts: coordinates, wall members, group ids and

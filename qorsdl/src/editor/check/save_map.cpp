@@ -8,6 +8,7 @@
 #include "qorsdl/src/editor/document/write_document.h"
 
 #include <string>
+#include <vector>
 
 namespace qor::mapedit {
 
@@ -16,14 +17,17 @@ SavedFiles saveMap(const MapDocument& doc, const things::ThingDb& things, const 
     if (std::optional<std::string> reason = checkMapName(name))
         throw FormatError("map editor: " + *reason);
 
+    // The check's trial write is the save's encoding: the map is encoded once.
     std::string errors;
-    for (const Issue& issue : checkMap(doc, things))
+    std::vector<std::uint8_t> encoded;
+    for (const Issue& issue : checkMap(doc, things, encoded))
         if (issue.severity == 0)
             errors += "\n  " + issue.where + ": " + issue.text;
     if (!errors.empty())
         throw FormatError("map editor: the map can't be saved:" + errors);
 
-    const map::MapImages images = encodeMapFile(doc, things, keys);
+    const map::MapImages images = encoded.empty() ? encodeMapFile(doc, things, keys)
+                                                  : map::packMapImages(mapBytes(doc, std::move(encoded)), keys);
     std::optional<std::string> sidecarText;
     if (sidecar) {
         Sidecar copy = *sidecar;

@@ -265,7 +265,10 @@ map::MapFile writeSections(const MapDocument& doc, const things::ThingDb& things
 }
 
 std::vector<std::uint8_t> mapBytes(const MapDocument& doc, const things::ThingDb& things) {
-    std::vector<std::uint8_t> body = map::encodeMap(writeSections(doc, things), things);
+    return mapBytes(doc, map::encodeMap(writeSections(doc, things), things));
+}
+
+std::vector<std::uint8_t> mapBytes(const MapDocument& doc, std::vector<std::uint8_t> body) {
     // An unchanged map keeps its stored CRC word, even one the game's own
     // computation would not give.
     if (doc.hashKnown && doc.magic == map::MapFile::currentMagic && body.size() > 11 &&

@@ -23,6 +23,9 @@ namespace qor::mapedit {
 map::MapFile writeSections(const MapDocument& doc, const things::ThingDb& things);
 // The body bytes of the map file with its CRC word, not enciphered.
 std::vector<std::uint8_t> mapBytes(const MapDocument& doc, const things::ThingDb& things);
+// The same from the document's already encoded map (`map::encodeMap` of its
+// sections).
+std::vector<std::uint8_t> mapBytes(const MapDocument& doc, std::vector<std::uint8_t> encoded);
 // The ".map" and ".qxz" images of the body (`keys`: the installed table by default).
 map::MapImages encodeMapFile(const MapDocument& doc, const things::ThingDb& things, const StockKeys& keys = {});
 

@@ -6,6 +6,9 @@
 #include "script/compile.h"
 #include "script/object_file.h"
 
+#include "qor/map/map_writer.h"
+#include "qorsdl/src/editor/document/write_document.h"
+
 namespace {
 
 using namespace qor::mapedit;
@@ -50,6 +53,30 @@ TEST(MapChecker, SectionVersionsPastTheGamesSkipTheTrialWrite) {
               (std::vector<std::string>{"MapInfo", "FloorMap", "WayPoints", "Polygons", "SecretWalls", "WindowWalls",
                                         "DestructableWalls", "ScriptData", "ObjectData", "ObjectTOC"}));
     EXPECT_EQ(issues.front().text, "version 4 (the game reads up to 3)");
+}
+
+TEST(MapChecker, TheTrialWriteHandsOverTheEncodedMapOnlyWhenItRan) {
+    // A save encodes once, from the check's trial write: what it hands over
+    // is the writer's own encoding, and nothing when the write did not run
+    // or failed.
+    const MapDocument clean = cleanDocument();
+    std::vector<std::uint8_t> encoded;
+    EXPECT_EQ(checkMap(clean, things(), encoded), Issues{});
+    EXPECT_EQ(encoded, qor::map::encodeMap(writeSections(clean, things()), things()));
+
+    MapDocument past = cleanDocument();
+    past.wallMapVersion = 8; // an error before the trial write: it doesn't run
+    encoded = {1, 2, 3};
+    EXPECT_FALSE(checkMap(past, things(), encoded).empty());
+    EXPECT_TRUE(encoded.empty());
+
+    MapDocument unknown = cleanDocument();
+    unknown.sections.push_back("Unknown"); // the trial write refuses it
+    encoded = {1, 2, 3};
+    const Issues issues = checkMap(unknown, things(), encoded);
+    ASSERT_EQ(issues.size(), 1u);
+    EXPECT_EQ(issues[0].where, "map");
+    EXPECT_TRUE(encoded.empty());
 }
 
 TEST(MapChecker, VersionZeroMattersOnlyForListedSections) {
