@@ -106,12 +106,13 @@ protected:
     std::uint32_t add(const std::string& type, float x, float y, std::uint32_t carrier = 0) {
         if (carrier != 0) {
             const qor::mapedit::DocObject& owner = editor->document.objects.at(carrier);
-            if (!owner.header.details)
+            if (!owner.header.details) {
                 EXPECT_TRUE(
                     editor->apply({"Details",
                                    {qor::mapedit::ReplaceObjectsOp{
                                        {{carrier, qor::mapedit::withHeaderDetails(
                                                       owner, tools->prototypes->defaultFlags(owner.typeName))}}}}}));
+            }
         }
         qor::mapedit::DocObject o = tools->prototypes->newObject(type, x, y);
         o.carrier = carrier;
