@@ -213,8 +213,12 @@ void ScriptedMode::Impl::onModeMessage(std::uint8_t peer, std::span<const std::u
         case UiMessageKind::UiValue: {
             const std::uint32_t frame = host ? host->world().frame : 0;
             if (frame - ui.windowFrame <= 29) {
-                if (++ui.windowCount > 20)
+                // The count stops at the window's 20: a peer that keeps on
+                // sending in one window (or a world whose frame stands
+                // still) can't run it past its type.
+                if (ui.windowCount >= 20)
                     return;
+                ++ui.windowCount;
             } else {
                 ui.windowFrame = frame;
                 ui.windowCount = 1;
