@@ -69,8 +69,13 @@ bool connected(const App& app) {
 void openSessionEditor(App& app) {
     openEditor(app, {});
     // The session's map is the one edited: no start screen offers another.
-    if (app.mapEditor)
+    if (app.mapEditor) {
         app.mapEditor->startScreenRequested = false;
+        // A screenshot run is shot with the session's map in it, not the
+        // blank document the editor holds until it is in step.
+        if (!app.screenshotPath.empty())
+            app.mapEditor->automationSteps.insert(app.mapEditor->automationSteps.begin(), "session-wait-synced");
+    }
 }
 
 void makeSessionClient(App& app) {

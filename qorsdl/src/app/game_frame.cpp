@@ -136,7 +136,15 @@ bool liveShotDue(const App& app, std::uint64_t ticks) {
     if (static_cast<double>(ticks) > after + 30000)
         return true;
     const bool inGame = app.session && app.session->client.state == qor::client::ClientState::InGame;
-    return inGame && app.gameEnteredAt != 0 && static_cast<double>(ticks - app.gameEnteredAt) >= after;
+    if (!inGame || app.gameEnteredAt == 0)
+        return false;
+    const double inGameFor = static_cast<double>(ticks - app.gameEnteredAt);
+    // A joiner sent to the session's editor is shot there once it opens (the
+    // session's greeting comes a moment after the game); a game that offers
+    // no session is shot after a grace.
+    if (app.options.sessionEditor && !app.sessionHosted && inGameFor < after + 15000)
+        return false;
+    return inGameFor >= after;
 }
 
 void objectSoundsFrame(App& app) {

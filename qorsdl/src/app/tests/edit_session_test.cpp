@@ -368,6 +368,41 @@ TEST(Qorcore, MembersThatLeaveOrQuitAreLetGoAtOnce) {
     EXPECT_FALSE(test::awaitLine(hostLog, "Quitter left the session", 5000).empty()) << test::readText(hostLog);
 }
 
+// A joiner sent to the session's editor with a screenshot is shot in the
+// editor once it is in step with the session, not in the game before it.
+TEST(Qorcore, AJoinersSessionEditorShotWaitsForTheSessionsMap) {
+    qor::testdata::TempFolder game("qor-game"), home("qor-home");
+    ASSERT_EQ(test::runProgram(TESTDATA_PROGRAM, {game.path().string()}), 0);
+    const auto env = sessionEnvironment(home.path());
+    const auto hostLog = home / "host.txt";
+    Child host{test::startProgram(
+        QORCORE_PROGRAM,
+        {"--game-dir", game.path().string(), "--host-loopback", "--no-lan", "--no-zirv", "--host-edit", "Estate",
+         "--host-port", "0", "--editor-user-dir", (home / "HU").string(), "--log", hostLog.string()},
+        env)};
+    const std::string hosting = test::awaitLine(hostLog, "edit session: hosting ", 15000);
+    ASSERT_FALSE(hosting.empty()) << test::readText(hostLog);
+    const std::string prefix = "edit session: hosting ed_estat at ";
+    const std::string address = hosting.substr(prefix.size(), hosting.size() - prefix.size() - 11);
+
+    const auto log = home / "joiner.txt";
+    const auto shot = home / "j.png";
+    EXPECT_EQ(test::runProgram(QORCORE_PROGRAM,
+                               {"--game-dir", game.path().string(), "--no-lan", "--no-zirv", "--connect", address,
+                                "--name", "Joiner", "--session-editor", "--editor-user-dir", (home / "JU").string(),
+                                "--screenshot", shot.string(), "--no-gpu", "--log", log.string()},
+                               env),
+              0)
+        << test::readText(log);
+    const std::string text = test::readText(log);
+    const std::size_t inStep = text.find("map editor: In step with the session: ed_estat");
+    const std::size_t saved = text.find("saved " + shot.string());
+    ASSERT_NE(inStep, std::string::npos) << text;
+    ASSERT_NE(saved, std::string::npos) << text;
+    EXPECT_LT(inStep, saved) << text;
+    EXPECT_TRUE(std::filesystem::exists(shot));
+}
+
 // Where closing the session's editor leads: a joiner's editor closes back to
 // the session's game, the host's ends the session for everyone and, started
 // without menus, the program.
