@@ -251,8 +251,6 @@ public:
     // Publishing: a full publish (a map change) when mapChange is set, else
     // objects only; false after a failure, already announced.
     bool publish(SessionHost& host, bool mapChange);
-    // A copy of the base with these objects in place of its own.
-    mapedit::MapDocument baseWithObjects(std::map<std::uint32_t, mapedit::DocObject> objects);
     // At the end of every step: the live publish after quiet or the longest wait.
     void autoPublish(SessionHost& host);
 
@@ -333,6 +331,8 @@ private:
 
     void logLine(const std::string& text) const;
     void rebuildObjectMap(SessionHost& host);
+    // A copy of the base with these objects in place of its own.
+    mapedit::MapDocument baseWithObjects(std::map<std::uint32_t, mapedit::DocObject> objects);
     void expireLocks(SessionHost& host);
     std::uint8_t sessionFlags() const;
     Member* member(std::uint8_t id);

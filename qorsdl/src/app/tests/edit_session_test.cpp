@@ -255,6 +255,26 @@ struct Child {
     ~Child() { test::killProgram(pid); }
 };
 
+// Starts `host` hosting Estate as an edit session on loopback, with `words`
+// after the common ones; the address it is hosted at once its log says so,
+// empty when it said nothing in time.
+std::string hostEstate(Child& host, const std::filesystem::path& game, const std::filesystem::path& home,
+                       const std::filesystem::path& hostLog, const std::map<std::string, std::string>& env,
+                       const std::vector<std::string>& words = {}) {
+    std::vector<std::string> args{
+        "--game-dir",          game.string(), "--host-loopback", "--no-lan", "--no-zirv",
+        "--host-edit",         "Estate",      "--host-port",     "0",        "--editor-user-dir",
+        (home / "HU").string()};
+    args.insert(args.end(), words.begin(), words.end());
+    args.insert(args.end(), {"--log", hostLog.string()});
+    host.pid = test::startProgram(QORCORE_PROGRAM, args, env);
+    const std::string hosting = test::awaitLine(hostLog, "edit session: hosting ", 15000);
+    if (hosting.empty())
+        return {};
+    const std::string prefix = "edit session: hosting ed_estat at ";
+    return hosting.substr(prefix.size(), hosting.size() - prefix.size() - 11);
+}
+
 // A session hosted from the command line on a stock map is hosted under a
 // suggested name with the host's editor attached; a second process joins
 // it and, playing, sees the wall the host's editor places and does not
@@ -306,15 +326,9 @@ TEST(Qorcore, AJoinerDownloadsTheSessionsCopyOfAStockMap) {
     ASSERT_EQ(test::runProgram(TESTDATA_PROGRAM, {other.path().string()}), 0);
     const auto env = sessionEnvironment(home.path());
     const auto hostLog = home / "host.txt";
-    Child host{test::startProgram(
-        QORCORE_PROGRAM,
-        {"--game-dir", game.path().string(), "--host-loopback", "--no-lan", "--no-zirv", "--host-edit", "Estate",
-         "--host-port", "0", "--editor-user-dir", (home / "HU").string(), "--no-gpu", "--log", hostLog.string()},
-        env)};
-    const std::string hosting = test::awaitLine(hostLog, "edit session: hosting ", 15000);
-    ASSERT_FALSE(hosting.empty()) << test::readText(hostLog);
-    const std::string prefix = "edit session: hosting ed_estat at ";
-    const std::string address = hosting.substr(prefix.size(), hosting.size() - prefix.size() - 11);
+    Child host;
+    const std::string address = hostEstate(host, game.path(), home.path(), hostLog, env, {"--no-gpu"});
+    ASSERT_FALSE(address.empty()) << test::readText(hostLog);
 
     const auto log = home / "joiner.txt";
     const auto cache = home / "downloaded";
@@ -337,15 +351,9 @@ TEST(Qorcore, MembersThatLeaveOrQuitAreLetGoAtOnce) {
     ASSERT_EQ(test::runProgram(TESTDATA_PROGRAM, {game.path().string()}), 0);
     const auto env = sessionEnvironment(home.path());
     const auto hostLog = home / "host.txt";
-    Child host{test::startProgram(
-        QORCORE_PROGRAM,
-        {"--game-dir", game.path().string(), "--host-loopback", "--no-lan", "--no-zirv", "--host-edit", "Estate",
-         "--host-port", "0", "--editor-user-dir", (home / "HU").string(), "--log", hostLog.string()},
-        env)};
-    const std::string hosting = test::awaitLine(hostLog, "edit session: hosting ", 15000);
-    ASSERT_FALSE(hosting.empty()) << test::readText(hostLog);
-    const std::string prefix = "edit session: hosting ed_estat at ";
-    const std::string address = hosting.substr(prefix.size(), hosting.size() - prefix.size() - 11);
+    Child host;
+    const std::string address = hostEstate(host, game.path(), home.path(), hostLog, env);
+    ASSERT_FALSE(address.empty()) << test::readText(hostLog);
 
     const auto leaverLog = home / "leaver.txt";
     Child leaver{test::startProgram(
@@ -375,15 +383,9 @@ TEST(Qorcore, AJoinersSessionEditorShotWaitsForTheSessionsMap) {
     ASSERT_EQ(test::runProgram(TESTDATA_PROGRAM, {game.path().string()}), 0);
     const auto env = sessionEnvironment(home.path());
     const auto hostLog = home / "host.txt";
-    Child host{test::startProgram(
-        QORCORE_PROGRAM,
-        {"--game-dir", game.path().string(), "--host-loopback", "--no-lan", "--no-zirv", "--host-edit", "Estate",
-         "--host-port", "0", "--editor-user-dir", (home / "HU").string(), "--log", hostLog.string()},
-        env)};
-    const std::string hosting = test::awaitLine(hostLog, "edit session: hosting ", 15000);
-    ASSERT_FALSE(hosting.empty()) << test::readText(hostLog);
-    const std::string prefix = "edit session: hosting ed_estat at ";
-    const std::string address = hosting.substr(prefix.size(), hosting.size() - prefix.size() - 11);
+    Child host;
+    const std::string address = hostEstate(host, game.path(), home.path(), hostLog, env);
+    ASSERT_FALSE(address.empty()) << test::readText(hostLog);
 
     const auto log = home / "joiner.txt";
     const auto shot = home / "j.png";
@@ -411,15 +413,9 @@ TEST(Qorcore, ClosingTheSessionEditor) {
     ASSERT_EQ(test::runProgram(TESTDATA_PROGRAM, {game.path().string()}), 0);
     const auto env = sessionEnvironment(home.path());
     const auto hostLog = home / "host.txt";
-    Child host{test::startProgram(
-        QORCORE_PROGRAM,
-        {"--game-dir", game.path().string(), "--host-loopback", "--no-lan", "--no-zirv", "--host-edit", "Estate",
-         "--host-port", "0", "--editor-user-dir", (home / "HU").string(), "--log", hostLog.string()},
-        env)};
-    const std::string hosting = test::awaitLine(hostLog, "edit session: hosting ", 15000);
-    ASSERT_FALSE(hosting.empty()) << test::readText(hostLog);
-    const std::string prefix = "edit session: hosting ed_estat at ";
-    const std::string address = hosting.substr(prefix.size(), hosting.size() - prefix.size() - 11);
+    Child host;
+    const std::string address = hostEstate(host, game.path(), home.path(), hostLog, env);
+    ASSERT_FALSE(address.empty()) << test::readText(hostLog);
 
     const auto log = home / "joiner.txt";
     Child joiner{test::startProgram(QORCORE_PROGRAM,
@@ -457,16 +453,11 @@ TEST(Qorcore, AJoinersEditorOpensTheSessionsMod) {
     ASSERT_EQ(test::runProgram(TESTDATA_PROGRAM, {game.path().string()}), 0);
     const auto env = sessionEnvironment(home.path());
     const auto hostLog = home / "host.txt";
-    Child host{test::startProgram(
-        QORCORE_PROGRAM,
-        {"--game-dir", game.path().string(), "--mods-dir", (game / "mods").string(), "--host-loopback", "--no-lan",
-         "--no-zirv", "--host-edit", "Estate", "--host-edit-mod", "sample", "--host-port", "0", "--editor-user-dir",
-         (home / "HU").string(), "--no-gpu", "--log", hostLog.string()},
-        env)};
-    const std::string hosting = test::awaitLine(hostLog, "edit session: hosting ", 15000);
-    ASSERT_FALSE(hosting.empty()) << test::readText(hostLog);
-    const std::string prefix = "edit session: hosting ed_estat at ";
-    const std::string address = hosting.substr(prefix.size(), hosting.size() - prefix.size() - 11);
+    Child host;
+    const std::string address =
+        hostEstate(host, game.path(), home.path(), hostLog, env,
+                   {"--mods-dir", (game / "mods").string(), "--host-edit-mod", "sample", "--no-gpu"});
+    ASSERT_FALSE(address.empty()) << test::readText(hostLog);
 
     const auto log = home / "joiner.txt";
     Child joiner{
