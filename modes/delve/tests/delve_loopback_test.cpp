@@ -259,13 +259,28 @@ TEST_F(DelveSealsLoopback, SealsBrokenTheRightGateAndTheWipe) {
         [&] {
             if (director->state() == DelveDirector::Lobby)
                 return true;
-            if (ServerObject* u = unit(); u && u->playerData && u->playerData->gameOverFrame == 0)
-                u->playerData->gameOverFrame = w.frame;
+            for (const auto& [peer, c] : host->clients)
+                if (ServerObject* u = c.inGame ? host->playerObject(peer) : nullptr;
+                    u && u->playerData && u->playerData->gameOverFrame == 0)
+                    u->playerData->gameOverFrame = w.frame;
             return false;
         },
         60))
         << "state " << static_cast<int>(director->state()) << ", told the fall "
-        << told("The party has fallen at depth 2.");
+        << told("The party has fallen at depth 2.") << ", frame " << w.frame << ", map " << host->currentMapName()
+        << ", players:" << [&] {
+               std::string s;
+               for (const auto& [peer, c] : host->clients) {
+                   const ServerObject* u = host->playerObject(peer);
+                   s += " " + c.name + (c.inGame ? " in" : " out") +
+                        (u ? " health " + std::to_string(u->health) +
+                                 (u->playerData ? " over " + std::to_string(u->playerData->gameOverFrame) +
+                                                      " flags " + std::to_string(u->playerData->stateFlags)
+                                                : std::string(" no data"))
+                           : std::string(" no unit"));
+               }
+               return s;
+           }();
     EXPECT_TRUE(told("The party has fallen at depth 2."));
     EXPECT_EQ(fileLines(), 1u);
 }
