@@ -5,6 +5,7 @@
 #include "server/creatures/ai_actions.h"
 #include "server/creatures/sensing.h"
 #include "server/world/directions.h"
+#include "server/world/frame_scratch.h"
 #include "server/world/world.h"
 #include "server/world/world_services.h"
 
@@ -69,6 +70,7 @@ bool sweep(Fight& fight, ServerObject& creature, const qor::things::MonsterRecor
         const DirectionVector f = directionVector(static_cast<std::uint8_t>(creature.facing & 0xFF));
         auto& found = sweepTargets;
         found.clear();
+        holdForObjects(found, w.objects.size());
         grid.query(GridBox{creature.x - U, creature.y - U, creature.x + U, creature.y + U}, ObjectGrid::CellList::Box,
                    [&](ServerObject& o) {
                        if (&o == &creature || !(distanceSquared(creature, o) < U * U))

@@ -6,6 +6,7 @@
 #include "server/creatures/ai_actions.h"
 #include "server/creatures/ai_dependencies.h"
 #include "server/creatures/sensing.h"
+#include "server/world/frame_scratch.h"
 #include "server/world/mode_hooks.h"
 #include "server/world/world.h"
 #include "server/world/world_services.h"
@@ -125,6 +126,7 @@ void alertSearch(Fight& ctx, ServerObject& c) {
     MonsterData& m = *c.monsterData;
     auto& found = alertCandidates;
     found.clear();
+    holdForObjects(found, w.objects.size());
     w.objectGrid.query({c.x - 100, c.y - 100, c.x + 100, c.y + 100}, ObjectGrid::CellList::Box, [&](ServerObject& o) {
         if (&o == &c || !(o.classes & (MONSTER | PLAYER | MONSTERGENERATOR)) || (o.flags & DEAD))
             return true;

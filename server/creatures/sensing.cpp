@@ -6,6 +6,7 @@
 #include "server/creatures/creature_rules.h"
 
 #include "server/world/directions.h"
+#include "server/world/frame_scratch.h"
 #include "server/world/hostility.h"
 #include "server/world/world.h"
 
@@ -288,6 +289,7 @@ void aiLookAround(Fight& ctx, ServerObject& c) {
         const bool plain = plainAttacker(c);
         auto& found = sightCandidates;
         found.clear();
+        holdForObjects(found, w.objects.size());
         const GridBox box = squareAbout(c, r);
         auto meet = [&](ServerObject& o) {
             if (&o == &c || distance2(c, o) > r2 || unfit(o))
@@ -365,6 +367,7 @@ ServerObject* findFood(World& w, ServerObject& creature, float range) {
     const float r2 = range * range;
     auto& found = foodCandidates;
     found.clear();
+    holdForObjects(found, w.objects.size());
     const bool ran = w.objectGrid.query(squareAbout(creature, range), ObjectGrid::CellList::Box, [&](ServerObject& o) {
         if (&o == &creature || !(o.classes & FOOD) || (o.subclasses & foodJug) || distance2(creature, o) > r2)
             return true;

@@ -6,6 +6,7 @@
 
 #include "server/motion/contact_rules.h"
 #include "server/motion/motion_rules.h"
+#include "server/world/frame_scratch.h"
 #include "server/world/world.h"
 
 #include <algorithm>
@@ -113,6 +114,9 @@ void swingDoor(ServerObject& d) {
 } // namespace
 
 void joinContactStep(World& world, ServerObject& o) {
+    holdForObjects(world.contactCandidates, world.objects.size());
+    holdForObjects(world.contactFrom, world.objects.size());
+    holdForObjects(world.contactHeld, world.objects.size());
     world.contactCandidates.push_back(&o);
     world.contactFrom.push_back({o.newX, o.newY});
     world.contactHeld.push_back(o.monsterData && aiHasAction(o, dependencyUnderCursor) ? 1 : 0);
@@ -143,6 +147,9 @@ bool World::queueContact(ServerObject& object) {
         obstaclesCurrent = false;
     object.inContactQueue = 1;
     object.contactSeq = ++contactSeq;
+    // The taken queue is swapped in as the next frame's, so both hold room.
+    holdForObjects(contactQueue, objects.size());
+    holdForObjects(contactQueueTaken, objects.size());
     contactQueue.push_back({object.id, object.contactSeq});
     return true;
 }

@@ -1,6 +1,7 @@
 #include "server/world/world_sounds.h"
 #include "server/world/sound_rules.h"
 
+#include "server/world/frame_scratch.h"
 #include "server/world/monster_data.h"
 #include "server/world/player_data.h"
 #include "server/world/world.h"
@@ -247,6 +248,7 @@ void World::playSound(std::uint32_t sound, const ServerObject& source, std::uint
     if ((flags & world_flag::Quest) && source.hasClass(PLAYER) && source.playerData && source.playerData->quiet)
         return;
     const std::uint32_t maker = source.destroyed() ? 0 : source.id;
+    holdForObjects(soundEvents, objects.size());
     soundEvents.push_back(SoundEvent{sound, source.x, source.y, maker, mode, value});
     if (mode == 2 || setting == nullptr || setting->hearing == 0 || setting->variants <= 0)
         return;
@@ -271,6 +273,7 @@ void World::playSoundAt(std::uint32_t sound, std::uint8_t mode, std::uint32_t va
         if ((setting && setting->variants < 1) || soundEvents.size() >= soundLimit)
             return;
     }
+    holdForObjects(soundEvents, objects.size());
     soundEvents.push_back(SoundEvent{sound, x, y, 0, mode, value});
 }
 
