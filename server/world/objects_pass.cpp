@@ -105,18 +105,25 @@ void Simulation::updateObjects(std::uint32_t f) {
             continue;
         ServerObject& o = *op;
         // Thousands of creatures lie far apart in memory, and a creature's
-        // turn reads its mind's first lines and its seen list before much
-        // else: asked for together, with the next object's first lines, the
-        // waits overlap instead of coming one after another.
-        if (e != 0)
-            if (const ServerObject* next = grid.entries[e - 1].object) {
-                __builtin_prefetch(next);
-                __builtin_prefetch(reinterpret_cast<const char*>(next) + 128);
-            }
-        if (const MonsterData* mind = o.monsterData.get()) {
-            __builtin_prefetch(mind);
-            __builtin_prefetch(&mind->sightRange);
-            __builtin_prefetch(&mind->seen);
+        // turn reads its mind's first lines, its action stack and its seen
+        // list before much else. Asked for a turn ahead, so that the waits
+        // overlap with this turn's work: the next object's mind (its own
+        // lines were asked for a turn ago), and the lines of the one after.
+        if (e != 0) {
+            const GridEntry& ahead = grid.entries[e - 1];
+            if (const ServerObject* next = ahead.object)
+                if (const MonsterData* mind = next->monsterData.get()) {
+                    __builtin_prefetch(mind);
+                    __builtin_prefetch(&mind->stack);
+                    __builtin_prefetch(&mind->sightRange);
+                    __builtin_prefetch(&mind->seen);
+                }
+            if (ahead.listNext != 0)
+                if (const ServerObject* after = grid.entries[ahead.listNext - 1].object) {
+                    __builtin_prefetch(after);
+                    __builtin_prefetch(reinterpret_cast<const char*>(after) + 128);
+                    __builtin_prefetch(&after->monsterData);
+                }
         }
         if ((o.flags & DESTROYED) || o.deleted || o.holderId != 0)
             continue;
