@@ -291,7 +291,11 @@ void stepAtScale(benchmark::State& state, float sight) {
     std::vector<double> ms, cpu;
     ms.reserve(1 << 14);
     cpu.reserve(1 << 14);
-    std::uint64_t beyondMessages = 0, frames = 0, plans = 0, planCells = 0, plansRanOut = 0;
+    std::uint64_t beyondMessages = 0, steadyBeyondMessages = 0, frames = 0, plans = 0, planCells = 0, plansRanOut = 0;
+    // The first frames after the load, apart: the crowd's first plans and
+    // the frame lists' first growth fall in them.
+    constexpr std::uint64_t firstFrames = 100;
+    double firstFramesWorst = 0;
     std::uint32_t lastPlanFrame = ~0u;
     for (auto _ : state) {
         queueScriptedInput(*g);
@@ -311,13 +315,19 @@ void stepAtScale(benchmark::State& state, float sight) {
             planCells += nav->planNodes;
             plansRanOut += nav->plansRanOut ? 1 : 0;
         }
-        beyondMessages += qor::bench::allocationCount() - before - sim.world->clientMessages.size();
+        const std::uint64_t beyond = qor::bench::allocationCount() - before - sim.world->clientMessages.size();
+        beyondMessages += beyond;
+        const double frameMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
+        if (frames < firstFrames)
+            firstFramesWorst = std::max(firstFramesWorst, frameMs);
+        else
+            steadyBeyondMessages += beyond;
         ++frames;
         ++g->frame;
         sim.world->clientMessages.clear();
         sim.world->soundEvents.clear();
         if (ms.size() < ms.capacity())
-            ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+            ms.push_back(frameMs);
     }
     std::sort(ms.begin(), ms.end());
     if (!ms.empty()) {
@@ -344,6 +354,10 @@ void stepAtScale(benchmark::State& state, float sight) {
     }
     state.counters["allocs_beyond_messages"] =
         frames ? static_cast<double>(beyondMessages) / static_cast<double>(frames) : 0;
+    state.counters["allocs_beyond_messages_late"] =
+        frames > firstFrames ? static_cast<double>(steadyBeyondMessages) / static_cast<double>(frames - firstFrames)
+                             : 0;
+    state.counters["first_100_frames_max_ms"] = firstFramesWorst;
     // The walking plans a frame takes, the cells their searches take, and
     // the share of frames whose plans ran out (some walkers waiting).
     const double perFrame = frames ? 1.0 / static_cast<double>(frames) : 0;
