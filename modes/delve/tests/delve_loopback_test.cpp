@@ -274,8 +274,8 @@ TEST_F(DelveSealsLoopback, SealsBrokenTheRightGateAndTheWipe) {
                    const ServerObject* u = host->playerObject(peer);
                    s += " " + c.name + (c.inGame ? " in" : " out") +
                         (u ? " health " + std::to_string(u->health) +
-                                 (u->playerData ? " over " + std::to_string(u->playerData->gameOverFrame) +
-                                                      " flags " + std::to_string(u->playerData->stateFlags)
+                                 (u->playerData ? " over " + std::to_string(u->playerData->gameOverFrame) + " flags " +
+                                                      std::to_string(u->playerData->stateFlags)
                                                 : std::string(" no data"))
                            : std::string(" no unit"));
                }
