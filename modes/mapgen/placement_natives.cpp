@@ -210,7 +210,12 @@ int genFirstAround(lua_State* L) {
         return strict ? unusedAround(open, used, x, y) : open.has(x, y) && !used.has(x, y);
     };
     LoopGuard guard(L);
-    for (std::int64_t r = std::max<std::int64_t>(from, 0); r <= to; ++r) {
+    // A centre off the grid: the squares short of the grid's nearest side
+    // hold no cell, so the search starts at the first that reaches it (its
+    // ring is all of it on the grid) rather than counting up to it.
+    const std::int64_t offGrid =
+        std::max({kGridMin - cx, cx - kGridMax, kGridMin - cy, cy - kGridMax, std::int64_t{0}});
+    for (std::int64_t r = std::max({from, offGrid, std::int64_t{0}}); r <= to; ++r) {
         const bool ringOnly = r > from;
         const std::int64_t y0 = std::max(cy - r, kGridMin), y1 = std::min(cy + r, kGridMax);
         const std::int64_t x0 = std::max(cx - r, kGridMin), x1 = std::min(cx + r, kGridMax);

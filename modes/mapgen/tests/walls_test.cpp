@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 namespace {
 
 using qor::mapgen::testing::runCases;
@@ -136,6 +138,20 @@ TEST(GenPlacement, AroundACell) {
          "#gen.spotsNear({c(100, 100), c(100, 104), c(90, 90)}, c(100, 100), 0, 3, open, gen.cells(), c(0, 0), 0)",
          "truefalse1"},
     });
+}
+
+// A centre far off the grid, or no cell at all (a key that is no number),
+// is answered at once: the squares short of the grid are not counted through.
+TEST(GenPlacement, AroundACentreOffTheGrid) {
+    const auto t0 = std::chrono::steady_clock::now();
+    runCases({
+        {"local open = gen.cells({c(150, 150)}) return tostring(gen.firstAround(c(2000000, 100), 0, 2147483647, "
+         "open, gen.cells()) == c(150, 150)) .. tostring(gen.firstAround(c(100, -2000000), 5, 2147483647, open, "
+         "gen.cells()) == c(150, 150))",
+         "truetrue"},
+        {"return tostring(gen.firstAround(0 / 0, 0, 2147483647, gen.cells({c(150, 150)}), gen.cells()))", "nil"},
+    });
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
 }
 
 } // namespace
