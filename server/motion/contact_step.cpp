@@ -114,9 +114,6 @@ void swingDoor(ServerObject& d) {
 } // namespace
 
 void joinContactStep(World& world, ServerObject& o) {
-    holdForObjects(world.contactCandidates, world.objects.size());
-    holdForObjects(world.contactFrom, world.objects.size());
-    holdForObjects(world.contactHeld, world.objects.size());
     world.contactCandidates.push_back(&o);
     world.contactFrom.push_back({o.newX, o.newY});
     world.contactHeld.push_back(o.monsterData && aiHasAction(o, dependencyUnderCursor) ? 1 : 0);
@@ -147,9 +144,6 @@ bool World::queueContact(ServerObject& object) {
         obstaclesCurrent = false;
     object.inContactQueue = 1;
     object.contactSeq = ++contactSeq;
-    // The taken queue is swapped in as the next frame's, so both hold room.
-    holdForObjects(contactQueue, objects.size());
-    holdForObjects(contactQueueTaken, objects.size());
     contactQueue.push_back({object.id, object.contactSeq});
     return true;
 }
@@ -160,6 +154,13 @@ void World::contactStep(std::minstd_rand& random, std::uint32_t atFrame, std::ve
     contactHeld.clear();
     std::swap(contactQueue, contactQueueTaken);
     contactQueue.clear();
+    // Each object joins the step and the queue at most once a frame; the
+    // taken queue is the next frame's, so both queues hold room too.
+    holdForObjects(contactCandidates, objects.size());
+    holdForObjects(contactFrom, objects.size());
+    holdForObjects(contactHeld, objects.size());
+    holdForObjects(contactQueue, objects.size());
+    holdForObjects(contactQueueTaken, objects.size());
     for (const ContactRequest& request : contactQueueTaken) {
         ServerObject* o = anyObject(*this, request.id);
         if (!o || !o->inContactQueue || o->contactSeq != request.seq)

@@ -255,25 +255,40 @@ struct Child {
     ~Child() { test::killProgram(pid); }
 };
 
-// Starts `host` hosting Estate as an edit session on loopback, with `words`
-// after the common ones; the address it is hosted at once its log says so,
-// empty when it said nothing in time.
-std::string hostEstate(Child& host, const std::filesystem::path& game, const std::filesystem::path& home,
-                       const std::filesystem::path& hostLog, const std::map<std::string, std::string>& env,
-                       const std::vector<std::string>& words = {}) {
-    std::vector<std::string> args{
-        "--game-dir",          game.string(), "--host-loopback", "--no-lan", "--no-zirv",
-        "--host-edit",         "Estate",      "--host-port",     "0",        "--editor-user-dir",
-        (home / "HU").string()};
-    args.insert(args.end(), words.begin(), words.end());
-    args.insert(args.end(), {"--log", hostLog.string()});
-    host.pid = test::startProgram(QORCORE_PROGRAM, args, env);
-    const std::string hosting = test::awaitLine(hostLog, "edit session: hosting ", 15000);
-    if (hosting.empty())
-        return {};
-    const std::string prefix = "edit session: hosting ed_estat at ";
-    return hosting.substr(prefix.size(), hosting.size() - prefix.size() - 11);
-}
+// A written game folder and a home, with Estate hosted from them as an
+// edit session on loopback.
+struct HostedEstate {
+    qor::testdata::TempFolder game{"qor-game"}, home{"qor-home"};
+    std::map<std::string, std::string> env = sessionEnvironment(home.path());
+    std::filesystem::path hostLog = home / "host.txt";
+    Child host;
+
+    // Writes the game folder and starts the host with `words` after the
+    // common ones; the address it is hosted at once its log says so, empty
+    // when it said nothing in time.
+    std::string start(const std::vector<std::string>& words = {}) {
+        EXPECT_EQ(test::runProgram(TESTDATA_PROGRAM, {game.path().string()}), 0);
+        std::vector<std::string> args{"--game-dir",
+                                      game.path().string(),
+                                      "--host-loopback",
+                                      "--no-lan",
+                                      "--no-zirv",
+                                      "--host-edit",
+                                      "Estate",
+                                      "--host-port",
+                                      "0",
+                                      "--editor-user-dir",
+                                      (home / "HU").string()};
+        args.insert(args.end(), words.begin(), words.end());
+        args.insert(args.end(), {"--log", hostLog.string()});
+        host.pid = test::startProgram(QORCORE_PROGRAM, args, env);
+        const std::string hosting = test::awaitLine(hostLog, "edit session: hosting ", 15000);
+        if (hosting.empty())
+            return {};
+        const std::string prefix = "edit session: hosting ed_estat at ";
+        return hosting.substr(prefix.size(), hosting.size() - prefix.size() - 11);
+    }
+};
 
 // A session hosted from the command line on a stock map is hosted under a
 // suggested name with the host's editor attached; a second process joins
@@ -321,79 +336,68 @@ TEST(Qorcore, EditSessionHostedAndJoinedOnLoopback) {
 // A player whose game folder lacks the session's copy of a stock map
 // downloads it from the host, as any player of a stock game would.
 TEST(Qorcore, AJoinerDownloadsTheSessionsCopyOfAStockMap) {
-    qor::testdata::TempFolder game("qor-game"), other("qor-game"), home("qor-home");
-    ASSERT_EQ(test::runProgram(TESTDATA_PROGRAM, {game.path().string()}), 0);
+    qor::testdata::TempFolder other("qor-game");
     ASSERT_EQ(test::runProgram(TESTDATA_PROGRAM, {other.path().string()}), 0);
-    const auto env = sessionEnvironment(home.path());
-    const auto hostLog = home / "host.txt";
-    Child host;
-    const std::string address = hostEstate(host, game.path(), home.path(), hostLog, env, {"--no-gpu"});
-    ASSERT_FALSE(address.empty()) << test::readText(hostLog);
+    HostedEstate s;
+    const std::string address = s.start({"--no-gpu"});
+    ASSERT_FALSE(address.empty()) << test::readText(s.hostLog);
 
-    const auto log = home / "joiner.txt";
-    const auto cache = home / "downloaded";
+    const auto log = s.home / "joiner.txt";
+    const auto cache = s.home / "downloaded";
     Child joiner{
         test::startProgram(QORCORE_PROGRAM,
                            {"--game-dir", other.path().string(), "--no-lan", "--no-zirv", "--connect", address,
                             "--name", "Joiner", "--map-cache", cache.string(), "--no-gpu", "--log", log.string()},
-                           env)};
+                           s.env)};
     EXPECT_FALSE(test::awaitLine(log, "[log] map saved to ", 20000).empty())
-        << test::readText(log) << test::readText(hostLog);
+        << test::readText(log) << test::readText(s.hostLog);
     EXPECT_TRUE(std::filesystem::exists(cache / "ed_estat" / "ed_estat.map"));
-    EXPECT_EQ(test::countLines(test::readText(hostLog), "host: The map could not be compressed."), 0u);
+    EXPECT_EQ(test::countLines(test::readText(s.hostLog), "host: The map could not be compressed."), 0u);
 }
 
 // A member leaves as the Quit menu's Leave does when --session-leave-after
 // runs out, and one that quits says so: the host lets both go at once, not
 // at their time-out.
 TEST(Qorcore, MembersThatLeaveOrQuitAreLetGoAtOnce) {
-    qor::testdata::TempFolder game("qor-game"), home("qor-home");
-    ASSERT_EQ(test::runProgram(TESTDATA_PROGRAM, {game.path().string()}), 0);
-    const auto env = sessionEnvironment(home.path());
-    const auto hostLog = home / "host.txt";
-    Child host;
-    const std::string address = hostEstate(host, game.path(), home.path(), hostLog, env);
-    ASSERT_FALSE(address.empty()) << test::readText(hostLog);
+    HostedEstate s;
+    const std::string address = s.start();
+    ASSERT_FALSE(address.empty()) << test::readText(s.hostLog);
 
-    const auto leaverLog = home / "leaver.txt";
+    const auto leaverLog = s.home / "leaver.txt";
     Child leaver{test::startProgram(
         QORCORE_PROGRAM,
-        {"--game-dir", game.path().string(), "--no-lan", "--no-zirv", "--connect", address, "--name", "Leaver",
-         "--session-leave-after", "6", "--map-cache", (home / "LC").string(), "--log", leaverLog.string()},
-        env)};
+        {"--game-dir", s.game.path().string(), "--no-lan", "--no-zirv", "--connect", address, "--name", "Leaver",
+         "--session-leave-after", "6", "--map-cache", (s.home / "LC").string(), "--log", leaverLog.string()},
+        s.env)};
     EXPECT_FALSE(test::awaitLine(leaverLog, "edit session: leaving the session's game", 30000).empty())
         << test::readText(leaverLog);
-    EXPECT_FALSE(test::awaitLine(hostLog, "Leaver left the session", 5000).empty()) << test::readText(hostLog);
+    EXPECT_FALSE(test::awaitLine(s.hostLog, "Leaver left the session", 5000).empty()) << test::readText(s.hostLog);
 
-    const auto quitterLog = home / "quitter.txt";
+    const auto quitterLog = s.home / "quitter.txt";
     Child quitter{
         test::startProgram(QORCORE_PROGRAM,
-                           {"--game-dir", game.path().string(), "--no-lan", "--no-zirv", "--connect", address, "--name",
-                            "Quitter", "--map-cache", (home / "QC").string(), "--log", quitterLog.string()},
-                           env)};
-    ASSERT_FALSE(test::awaitLine(hostLog, "Quitter joined the session", 30000).empty()) << test::readText(hostLog);
+                           {"--game-dir", s.game.path().string(), "--no-lan", "--no-zirv", "--connect", address,
+                            "--name", "Quitter", "--map-cache", (s.home / "QC").string(), "--log", quitterLog.string()},
+                           s.env)};
+    ASSERT_FALSE(test::awaitLine(s.hostLog, "Quitter joined the session", 30000).empty()) << test::readText(s.hostLog);
     kill(quitter.pid, SIGTERM);
-    EXPECT_FALSE(test::awaitLine(hostLog, "Quitter left the session", 5000).empty()) << test::readText(hostLog);
+    EXPECT_FALSE(test::awaitLine(s.hostLog, "Quitter left the session", 5000).empty()) << test::readText(s.hostLog);
 }
 
 // A joiner sent to the session's editor with a screenshot is shot in the
 // editor once it is in step with the session, not in the game before it.
 TEST(Qorcore, AJoinersSessionEditorShotWaitsForTheSessionsMap) {
-    qor::testdata::TempFolder game("qor-game"), home("qor-home");
-    ASSERT_EQ(test::runProgram(TESTDATA_PROGRAM, {game.path().string()}), 0);
-    const auto env = sessionEnvironment(home.path());
-    const auto hostLog = home / "host.txt";
-    Child host;
-    const std::string address = hostEstate(host, game.path(), home.path(), hostLog, env);
-    ASSERT_FALSE(address.empty()) << test::readText(hostLog);
+    HostedEstate s;
+    const std::string address = s.start();
+    ASSERT_FALSE(address.empty()) << test::readText(s.hostLog);
 
-    const auto log = home / "joiner.txt";
-    const auto shot = home / "j.png";
+    const auto log = s.home / "joiner.txt";
+    const auto shot = s.home / "j.png";
     EXPECT_EQ(test::runProgram(QORCORE_PROGRAM,
-                               {"--game-dir", game.path().string(), "--no-lan", "--no-zirv", "--connect", address,
-                                "--name", "Joiner", "--session-editor", "--editor-user-dir", (home / "JU").string(),
+                               {"--game-dir", s.game.path().string(), "--no-lan", "--no-zirv", "--connect", address,
+                                "--name", "Joiner", "--session-editor", "--editor-user-dir", (s.home / "JU").string(),
                                 "--screenshot", shot.string(), "--no-gpu", "--log", log.string()},
-                               env),
+                               s.env),
               0)
         << test::readText(log);
     const std::string text = test::readText(log);
@@ -409,20 +413,17 @@ TEST(Qorcore, AJoinersSessionEditorShotWaitsForTheSessionsMap) {
 // the session's game, the host's ends the session for everyone and, started
 // without menus, the program.
 TEST(Qorcore, ClosingTheSessionEditor) {
-    qor::testdata::TempFolder game("qor-game"), home("qor-home");
-    ASSERT_EQ(test::runProgram(TESTDATA_PROGRAM, {game.path().string()}), 0);
-    const auto env = sessionEnvironment(home.path());
-    const auto hostLog = home / "host.txt";
-    Child host;
-    const std::string address = hostEstate(host, game.path(), home.path(), hostLog, env);
-    ASSERT_FALSE(address.empty()) << test::readText(hostLog);
+    HostedEstate s;
+    const std::string address = s.start();
+    ASSERT_FALSE(address.empty()) << test::readText(s.hostLog);
 
-    const auto log = home / "joiner.txt";
-    Child joiner{test::startProgram(QORCORE_PROGRAM,
-                                    {"--game-dir", game.path().string(), "--no-lan", "--no-zirv", "--connect", address,
-                                     "--name", "Joiner", "--session-editor", "--editor-run", "wait:60;file.close",
-                                     "--editor-user-dir", (home / "JU").string(), "--log", log.string()},
-                                    env)};
+    const auto log = s.home / "joiner.txt";
+    Child joiner{
+        test::startProgram(QORCORE_PROGRAM,
+                           {"--game-dir", s.game.path().string(), "--no-lan", "--no-zirv", "--connect", address,
+                            "--name", "Joiner", "--session-editor", "--editor-run", "wait:60;file.close",
+                            "--editor-user-dir", (s.home / "JU").string(), "--log", log.string()},
+                           s.env)};
     EXPECT_FALSE(test::awaitLine(log, "map editor: closed, to the session's game", 30000).empty())
         << test::readText(log);
     // Still in the game, and the editor was opened for the session once.
@@ -430,13 +431,13 @@ TEST(Qorcore, ClosingTheSessionEditor) {
     EXPECT_EQ(test::waitProgram(joiner.pid, 0), std::nullopt);
     EXPECT_EQ(test::countLines(test::readText(log), "map editor: open"), 1u) << test::readText(log);
 
-    const auto soloLog = home / "alone.txt";
+    const auto soloLog = s.home / "alone.txt";
     EXPECT_EQ(
         test::runProgram(QORCORE_PROGRAM,
-                         {"--game-dir", game.path().string(), "--host-loopback", "--no-lan", "--no-zirv", "--host-edit",
-                          "Estate", "--host-port", "0", "--editor-user-dir", (home / "AU").string(), "--editor-run",
-                          "wait:60;file.close;wait:10;session-end:confirm", "--log", soloLog.string()},
-                         env),
+                         {"--game-dir", s.game.path().string(), "--host-loopback", "--no-lan", "--no-zirv",
+                          "--host-edit", "Estate", "--host-port", "0", "--editor-user-dir", (s.home / "AU").string(),
+                          "--editor-run", "wait:60;file.close;wait:10;session-end:confirm", "--log", soloLog.string()},
+                         s.env),
         0)
         << test::readText(soloLog);
     EXPECT_EQ(
@@ -449,29 +450,24 @@ TEST(Qorcore, ClosingTheSessionEditor) {
 // panel follows the session's mod through the editor's session client and
 // opens it as a local copy once every file has come.
 TEST(Qorcore, AJoinersEditorOpensTheSessionsMod) {
-    qor::testdata::TempFolder game("qor-game"), home("qor-home");
-    ASSERT_EQ(test::runProgram(TESTDATA_PROGRAM, {game.path().string()}), 0);
-    const auto env = sessionEnvironment(home.path());
-    const auto hostLog = home / "host.txt";
-    Child host;
+    HostedEstate s;
     const std::string address =
-        hostEstate(host, game.path(), home.path(), hostLog, env,
-                   {"--mods-dir", (game / "mods").string(), "--host-edit-mod", "sample", "--no-gpu"});
-    ASSERT_FALSE(address.empty()) << test::readText(hostLog);
+        s.start({"--mods-dir", (s.game / "mods").string(), "--host-edit-mod", "sample", "--no-gpu"});
+    ASSERT_FALSE(address.empty()) << test::readText(s.hostLog);
 
-    const auto log = home / "joiner.txt";
+    const auto log = s.home / "joiner.txt";
     Child joiner{
         test::startProgram(QORCORE_PROGRAM,
-                           {"--game-dir", game.path().string(), "--mods-dir", (home / "own-mods").string(), "--no-lan",
-                            "--no-zirv", "--connect", address, "--name", "Joiner", "--session-editor",
-                            "--editor-user-dir", (home / "JU").string(), "--no-gpu", "--log", log.string()},
-                           env)};
+                           {"--game-dir", s.game.path().string(), "--mods-dir", (s.home / "own-mods").string(),
+                            "--no-lan", "--no-zirv", "--connect", address, "--name", "Joiner", "--session-editor",
+                            "--editor-user-dir", (s.home / "JU").string(), "--no-gpu", "--log", log.string()},
+                           s.env)};
     EXPECT_FALSE(test::awaitLine(log, "map editor: The session's mod sample: saves go to the session", 30000).empty())
-        << test::readText(log) << test::readText(hostLog);
-    const auto copy = home / "JU" / "session-mods" / "sample";
+        << test::readText(log) << test::readText(s.hostLog);
+    const auto copy = s.home / "JU" / "session-mods" / "sample";
     EXPECT_EQ(test::readText(copy / "server" / "main.luau"),
-              test::readText(game / "mods" / "sample" / "server" / "main.luau"));
-    EXPECT_EQ(test::readText(copy / "mode.json"), test::readText(game / "mods" / "sample" / "mode.json"));
+              test::readText(s.game / "mods" / "sample" / "server" / "main.luau"));
+    EXPECT_EQ(test::readText(copy / "mode.json"), test::readText(s.game / "mods" / "sample" / "mode.json"));
 }
 
 // A session hosted from a set-up as the Host dialog gives it, on the
