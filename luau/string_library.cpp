@@ -21,10 +21,15 @@ constexpr double kMaxRepResult = 1073741824.0;
 int stringRep(lua_State* L) {
     std::size_t len = 0;
     luaL_checklstring(L, 1, &len);
-    // Any count whose result would pass the limit is refused, however large:
-    // a count past the 32-bit range must not wrap round to an empty result.
-    // NaN and negative counts repeat nothing.
+    // The count becomes a whole number as the language makes one: NaN and
+    // anything outside the 32-bit range become the most negative number, so
+    // they repeat nothing, as do negative counts. A count in range whose
+    // result would pass the limit is refused.
     double n = luaL_checknumber(L, 2);
+    if (!(n > -2147483649.0 && n < 2147483648.0)) {
+        lua_pushliteral(L, "");
+        return 1;
+    }
     if (n > 0 && len > 0 && static_cast<double>(len) * std::trunc(n) > kMaxRepResult)
         return ::luaL_error(L, "resulting string too large");
     lua_pushvalue(L, lua_upvalueindex(1));

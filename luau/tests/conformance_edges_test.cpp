@@ -483,7 +483,8 @@ TEST(LuauEdges, WholeNumberArgumentsChunkNamesAndFind) {
         rt,
         {
             {"return string.rep('x', 0/0) .. string.rep('x', -1e300) .. string.rep('x', -math.huge) .. '|'", "|"},
-            {"return select(2, pcall(string.rep, 'x', 1e300))", "resulting string too large"},
+            {"return '|' .. string.rep('x', 1e300) .. string.rep('x', 2^31) .. string.rep('x', math.huge) .. '|'",
+             "||"},
             {"return string.rep('ab', 2.9)", "abab"},
             {"return select(2, pcall(string.rep, 'x', 2^30 + 1))", "resulting string too large"},
             {"local b = buffer.create(4) buffer.writeu8(b, 0.75, 42) "
