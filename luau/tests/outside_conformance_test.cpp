@@ -1,16 +1,21 @@
 // Runs a folder of outside conformance scripts (the language's own suite,
-// kept out of the tree) the way the language's own runner does: a sandboxed
-// state with a silent print, a host collectgarbage and the globals as _G, and
-// the runner's host functions that our layer can honestly give (hostresume,
-// makelud, setblockallocations, is_native_if_supported, collectgarbage's stop, restart and
-// step, cxxthrow, the natives that yield and are continued, on the
-// runtime's continuations, for the vector script a metatable for vectors,
-// and for the coverage script getcoverage); each script is compiled, loaded, run, and must return "OK". The
-// folder comes from QOR_LUAU_CONFORMANCE_DIR at run time; without it the test
-// is skipped. QOR_LUAU_CONFORMANCE_MIN, when set, is the number of scripts
-// that must pass. Prints one line per script: pass (and the host function
-// of this runner it needs, if any), or the first error and, for a known gap,
-// the feature of the language's VM or test host it needs.
+// kept out of the tree) on two runners. Both run a script as the language's
+// own runner does: a sandboxed state with a silent print, a host
+// collectgarbage and the globals as _G; each script is compiled, loaded,
+// run, and must return "OK". The project's runner gives every script each
+// host function it has (hostresume, makelud, setblockallocations,
+// is_native_if_supported, cxxthrow, the natives that yield and are
+// continued, on the runtime's continuations), the vector script a metatable
+// for vectors and the coverage script getcoverage, and resumes a script
+// whenever it yields. The plain runner gives each script only what the
+// language's own test runner gives it (its test case's set-up), stops a
+// script that yields without a handler there, and makes the checks that
+// runner makes at a yield. The folder comes from QOR_LUAU_CONFORMANCE_DIR at
+// run time; without it the tests are skipped. QOR_LUAU_CONFORMANCE_MIN and
+// QOR_LUAU_CONFORMANCE_PLAIN_MIN, when set, are the numbers of scripts that
+// must pass on each. Prints one line per script: pass (and the host
+// function of the project's runner it needs, if any), or the first error
+// and the gap named for it.
 #include "luau/runtime.h"
 
 #include <gtest/gtest.h>
@@ -33,8 +38,12 @@
 namespace {
 
 // While the runner's setblockallocations(true) holds, every request for
-// more memory fails (shrinking and freeing still work).
+// more memory fails (shrinking and freeing still work). With the limit set,
+// as the language's runner sets it for some scripts, every block over 8 MB
+// is refused.
 bool g_blockAllocations = false;
+bool g_limitBlocks = false;
+constexpr std::size_t kBlockLimit = 8u * 1024 * 1024;
 
 void* plainAlloc(void*, void* ptr, std::size_t osize, std::size_t nsize) {
     if (nsize == 0) {
@@ -42,6 +51,8 @@ void* plainAlloc(void*, void* ptr, std::size_t osize, std::size_t nsize) {
         return nullptr;
     }
     if (g_blockAllocations && (ptr == nullptr || nsize > osize))
+        return nullptr;
+    if (g_limitBlocks && nsize > kBlockLimit)
         return nullptr;
     return std::realloc(ptr, nsize);
 }
@@ -108,6 +119,13 @@ int makeLightUserdata(lua_State* L) {
 // is on and the caller is not native; this runtime generates no native code.
 int isNativeIfSupported(lua_State* L) {
     lua_pushboolean(L, 1);
+    return 1;
+}
+
+// The runner's is_native(): whether the caller runs as native code; here
+// never.
+int isNative(lua_State* L) {
+    lua_pushboolean(L, 0);
     return 1;
 }
 
@@ -507,35 +525,133 @@ std::string readFile(const std::filesystem::path& path) {
     return text.str();
 }
 
+// What a host gives a script beyond the runtime's own libraries and what
+// every runner gives (a silent print and the host's collectgarbage).
+enum Gift : unsigned {
+    kMakeLud = 1u << 0,
+    kBlockAllocations = 1u << 1,
+    kCxxThrow = 1u << 2,
+    kHostResume = 1u << 3,
+    kContinuedNatives = 1u << 4,
+    kYieldingIterator = 1u << 5,
+    kNativeHelpers = 1u << 6,
+    kVectorMetatable = 1u << 7,
+    kCoverage = 1u << 8,
+    kResumeAfterYield = 1u << 9,
+    kUpvalueCheckAtYield = 1u << 10,
+    kLimitedBlocks = 1u << 11,
+};
+
+// The project's runner: each of its host functions to every script, the
+// vector metatable and getcoverage to their scripts, and a script resumed
+// whenever it yields.
+unsigned projectGifts(const std::string& name) {
+    unsigned gifts = kMakeLud | kBlockAllocations | kCxxThrow | kHostResume | kContinuedNatives | kYieldingIterator |
+                     kNativeHelpers | kResumeAfterYield;
+    if (name == "vector.luau")
+        gifts |= kVectorMetatable;
+    if (name == "coverage.luau")
+        gifts |= kCoverage;
+    return gifts;
+}
+
+// The plain runner: what the language's own test runner gives each script
+// through its test case's set-up, and nothing more; a script it gives no
+// yield handler stops at a yield of its main chunk. The host types of the
+// last three (vec2, vertex) are not given here.
+struct PlainSetup {
+    const char* script;
+    unsigned gifts;
+};
+constexpr PlainSetup kPlainSetups[] = {
+    {"apicalls.luau", kLimitedBlocks},
+    {"buffers.luau", kNativeHelpers},
+    {"coroutinehost.luau", kHostResume},
+    {"coverage.luau", kCoverage},
+    {"cyield.luau", kContinuedNatives},
+    {"debugger.luau", kResumeAfterYield},
+    {"gc.luau", kBlockAllocations},
+    {"integers.luau", kNativeHelpers},
+    {"iter.luau", kNativeHelpers | kYieldingIterator},
+    {"native.luau", kNativeHelpers},
+    {"native_types.luau", kNativeHelpers | kVectorMetatable},
+    {"ndebug_upvalues.luau", kResumeAfterYield | kUpvalueCheckAtYield},
+    {"pcall.luau", kCxxThrow | kLimitedBlocks},
+    {"tables.luau", kMakeLud | kLimitedBlocks},
+    {"tmerror.luau", kResumeAfterYield},
+    {"vector.luau", kVectorMetatable | kNativeHelpers},
+    {"vector_library.luau", kNativeHelpers},
+    {"native_userdata.luau", kVectorMetatable},
+    {"promotion.luau", kVectorMetatable},
+    {"udata_direct.luau", kVectorMetatable},
+};
+
+unsigned plainGifts(const std::string& name) {
+    for (const PlainSetup& setup : kPlainSetups)
+        if (name == setup.script)
+            return setup.gifts;
+    return 0;
+}
+
+void setGlobalFunction(lua_State* L, const char* name, lua_CFunction fn) {
+    lua_pushcfunction(L, fn);
+    lua_setglobal(L, name);
+}
+
+// The language's runner at the yield of the script that is compiled without
+// debug information: the yielding function's first upvalue has no name and
+// holds 5. Empty when it holds, else what was found.
+std::string checkUpvalueAtYield(lua_State* T) {
+    lua_Debug ar;
+    for (int level = 0; lua_getstack(T, level, &ar); ++level) {
+        lua_getinfo(T, "f", &ar);
+        if (lua_iscfunction(T, -1)) {
+            lua_pop(T, 1);
+            continue;
+        }
+        const char* name = lua_getupvalue(T, -1, 1);
+        std::string found = name ? std::string("upvalue 1 named '") + name + "' holding " + luaL_typename(T, -1)
+                                 : std::string("no upvalue 1");
+        bool holds = name && name[0] == '\0' && lua_tonumber(T, -1) == 5;
+        lua_pop(T, name ? 2 : 1);
+        return holds ? std::string() : "at the yield, " + found + " (the runner expects a nameless upvalue holding 5)";
+    }
+    return "at the yield, no function of the script on the stack";
+}
+
 // Empty on success, else the first error.
-std::string runScript(const std::string& name, const std::string& source) {
+std::string runScript(const std::string& name, const std::string& source, unsigned gifts) {
+    g_limitBlocks = (gifts & kLimitedBlocks) != 0;
     lua_State* L = qor::luau::lua_newstate(plainAlloc, nullptr);
     qor::luau::luaL_openlibs(L);
-    lua_pushcfunction(L, silentPrint);
-    lua_setglobal(L, "print");
-    lua_pushcfunction(L, hostCollectgarbage);
-    lua_setglobal(L, "collectgarbage");
-    lua_pushcfunction(L, hostResume);
-    lua_setglobal(L, "hostresume");
-    lua_pushcfunction(L, makeLightUserdata);
-    lua_setglobal(L, "makelud");
-    lua_pushcfunction(L, isNativeIfSupported);
-    lua_setglobal(L, "is_native_if_supported");
-    lua_pushcfunction(L, setBlockAllocations);
-    lua_setglobal(L, "setblockallocations");
-    lua_pushcfunction(L, cxxThrow);
-    lua_setglobal(L, "cxxthrow");
-    registerContinuedNatives(L);
-    if (name == "vector.luau")
+    setGlobalFunction(L, "print", silentPrint);
+    setGlobalFunction(L, "collectgarbage", hostCollectgarbage);
+    if (gifts & kHostResume)
+        setGlobalFunction(L, "hostresume", hostResume);
+    if (gifts & kMakeLud)
+        setGlobalFunction(L, "makelud", makeLightUserdata);
+    if (gifts & kNativeHelpers) {
+        setGlobalFunction(L, "is_native_if_supported", isNativeIfSupported);
+        setGlobalFunction(L, "is_native", isNative);
+    }
+    if (gifts & kBlockAllocations)
+        setGlobalFunction(L, "setblockallocations", setBlockAllocations);
+    if (gifts & kCxxThrow)
+        setGlobalFunction(L, "cxxthrow", cxxThrow);
+    if (gifts & kContinuedNatives)
+        registerContinuedNatives(L);
+    else if (gifts & kYieldingIterator) {
+        qor::luau::lua_pushcclosurek(L, cYieldingIterator, "cYieldingIterator", 0, cYieldingIteratorContinued);
+        lua_setglobal(L, "cYieldingIterator");
+    }
+    if (gifts & kVectorMetatable)
         setupVectorHelpers(L);
-    if (name == "coverage.luau") {
-        lua_pushcfunction(L, getCoverage);
-        lua_setglobal(L, "getcoverage");
+    if (gifts & kCoverage) {
+        setGlobalFunction(L, "getcoverage", getCoverage);
         startCoverage(L);
     }
     qor::luau::luaL_sandbox(L);
-    // The script runs on a thread of its own, with globals of its own,
-    // resumed while it yields.
+    // The script runs on a thread of its own, with globals of its own.
     lua_State* T = qor::luau::newScriptThread(L);
     qor::luau::luaL_sandboxthread(T);
     lua_pushvalue(T, LUA_GLOBALSINDEX);
@@ -547,29 +663,37 @@ std::string runScript(const std::string& name, const std::string& source) {
     char* chunk = qor::luau::luau_compile(source.data(), source.size(), nullptr, &size);
     int status = qor::luau::luau_load(T, ("=" + name).c_str(), chunk, size, 0);
     std::free(chunk);
+    std::string result;
     if (status == 0) {
         qor::luau::resetProtectedDepth(T);
         status = lua_resume(T, 0);
-        while (status == LUA_YIELD) {
+        while (status == LUA_YIELD && (gifts & kResumeAfterYield) && result.empty()) {
+            if (gifts & kUpvalueCheckAtYield)
+                result = checkUpvalueAtYield(T);
             lua_settop(T, 0);
             status = lua_resume(T, 0);
         }
     }
-    std::string result;
-    if (status != 0)
+    if (!result.empty()) {
+        // The runner's own check at a yield failed.
+    } else if (status == LUA_YIELD)
+        result = "thread yielded unexpectedly";
+    else if (status != 0)
         result =
             lua_isstring(T, -1) ? lua_tostring(T, -1) : std::string("(error object is a ") + luaL_typename(T, -1) + ")";
     else if (!lua_isstring(T, -1) || std::string(lua_tostring(T, -1)) != "OK")
         result = std::string("returned ") + (lua_isstring(T, -1) ? lua_tostring(T, -1) : luaL_typename(T, -1));
     g_blockAllocations = false;
+    g_limitBlocks = false;
     qor::luau::lua_close(L);
     return result;
 }
 
-// Scripts that stop before their end, each with the one feature of the
-// language's VM or test host that its first failing check needs and that
-// this runtime does not have. Every other script must run to its end, and a
-// listed one that does is reported, so that the list stays true.
+// Scripts that stop before their end on either runner, each with the one
+// feature of the language's VM or test host that its first failing check
+// needs and that this runtime does not have. Every other script must run to
+// its end, and a listed one that does is reported, so that the list stays
+// true.
 struct KnownGap {
     const char* script;
     const char* needs;
@@ -593,14 +717,21 @@ constexpr KnownGap kKnownGaps[] = {
     {"udata_direct.luau", "the test host's tagged userdata"},
 };
 
-// Scripts that run to their end only on a host function of this runner
-// beyond the runtime's own libraries, and the one each needs: a runner that
-// gives a script less stops it there.
-struct HostNeed {
-    const char* script;
-    const char* needs;
+// Scripts that run to their end on the project's runner and stop on the
+// plain one, each with what the project's runner gives them that the
+// language's own runner does not, or the check of the language's runner
+// that this runtime fails.
+constexpr KnownGap kPlainGaps[] = {
+    {"ndebug_upvalues.luau",
+     "upvalues without names: the language's runner compiles this script without debug information and, at "
+     "its yield, reads the first upvalue through the debug interface expecting no name; this runtime's chunks "
+     "always keep their upvalue names (LuaJIT keeps them with the line information)"},
 };
-constexpr HostNeed kHostNeeds[] = {
+
+// Scripts that run to their end only on a host function beyond the
+// runtime's own libraries, and the one each needs: a runner that gives a
+// script less stops it there.
+constexpr KnownGap kHostNeeds[] = {
     {"coroutine.luau", "collectgarbage's full collection (the runtime's own answers only \"count\")"},
     {"coverage.luau", "getcoverage"},
     {"cyield.luau", "natives that yield and are continued (singleYield, passthroughCall and the rest)"},
@@ -612,21 +743,18 @@ constexpr HostNeed kHostNeeds[] = {
     {"vector.luau", "vector metatable (Magnitude, Unit, Dot, Cross)"},
 };
 
-const char* hostNeed(const std::string& script) {
-    for (const HostNeed& need : kHostNeeds)
-        if (script == need.script)
-            return need.needs;
-    return nullptr;
-}
-
-const char* knownGap(const std::string& script) {
-    for (const KnownGap& gap : kKnownGaps)
+template <std::size_t N>
+const char* lookUp(const KnownGap (&list)[N], const std::string& script) {
+    for (const KnownGap& gap : list)
         if (script == gap.script)
             return gap.needs;
     return nullptr;
 }
 
-TEST(LuauOutsideConformance, ScriptsRunToTheirEnd) {
+// Runs every script of the folder on one runner and checks each against the
+// gaps named for it; the number that ran to their end, when
+// minimumVariable names a number, must reach it.
+void runFolder(bool plain, const char* minimumVariable) {
     const char* dir = std::getenv("QOR_LUAU_CONFORMANCE_DIR");
     if (!dir || !std::filesystem::is_directory(dir)) {
         GTEST_SKIP() << "QOR_LUAU_CONFORMANCE_DIR names no folder";
@@ -636,27 +764,41 @@ TEST(LuauOutsideConformance, ScriptsRunToTheirEnd) {
         if (entry.path().extension() == ".luau")
             files.push_back(entry.path());
     std::sort(files.begin(), files.end());
+    std::printf("%s runner:\n", plain ? "plain" : "project's");
     int passed = 0;
     for (const auto& path : files) {
         const std::string name = path.filename().string();
-        std::string error = runScript(name, readFile(path));
-        const char* needs = knownGap(name);
+        std::string error = runScript(name, readFile(path), plain ? plainGifts(name) : projectGifts(name));
+        const char* needs = lookUp(kKnownGaps, name);
+        if (!needs && plain)
+            needs = lookUp(kPlainGaps, name);
         passed += error.empty() ? 1 : 0;
         if (error.empty()) {
-            const char* host = hostNeed(name);
+            const char* host = plain ? nullptr : lookUp(kHostNeeds, name);
             std::printf("%-32s pass%s%s%s\n", name.c_str(), host ? " (needs the runner's " : "", host ? host : "",
                         host ? ")" : "");
-            EXPECT_EQ(needs, nullptr) << name << " now runs to its end: take it off the known gaps";
+            EXPECT_EQ(needs, nullptr) << name << " now runs to its end: take it off the gaps";
         } else {
             std::printf("%-32s %s\n%-32s needs: %s\n", name.c_str(), error.substr(0, 1200).c_str(), "",
                         needs ? needs : "(not a known gap)");
             EXPECT_NE(needs, nullptr) << name << " stops before its end: " << error;
         }
     }
-    std::printf("%d of %zu scripts run to their end\n", passed, files.size());
-    if (const char* min = std::getenv("QOR_LUAU_CONFORMANCE_MIN")) {
+    std::printf("%d of %zu scripts run to their end on the %s runner\n", passed, files.size(),
+                plain ? "plain" : "project's");
+    if (const char* min = std::getenv(minimumVariable)) {
         EXPECT_GE(passed, std::atoi(min));
     }
+}
+
+TEST(LuauOutsideConformance, ScriptsRunToTheirEnd) {
+    runFolder(false, "QOR_LUAU_CONFORMANCE_MIN");
+}
+
+// The same folder given only what the language's own test runner gives
+// each script.
+TEST(LuauOutsideConformance, ScriptsRunToTheirEndOnThePlainHost) {
+    runFolder(true, "QOR_LUAU_CONFORMANCE_PLAIN_MIN");
 }
 
 } // namespace
