@@ -699,9 +699,11 @@ struct KnownGap {
     const char* needs;
 };
 constexpr KnownGap kKnownGaps[] = {
-    {"basic.luau", "the language's own hash-part iteration order"},
+    {"basic.luau",
+     "the language's own hash-part iteration order (pairs over {1, 2, 3, a=5, b=6, c=7} visits a, c, b there: its "
+     "string hash and node placement; LuaJIT's visit a, b, c)"},
     {"classes.luau", "the class declaration syntax"},
-    {"debugger.luau", "debugger hooks: breakpoints and single stepping"},
+    {"debugger.luau", "the test host's breakpoint() and the VM's debugger hooks: breakpoints and single stepping"},
     {"integers.luau", "the integer value type"},
     {"integers_regspill.luau", "the integer value type"},
     {"native.luau", "native code generation"},
@@ -712,9 +714,11 @@ constexpr KnownGap kKnownGaps[] = {
      "the positions the language's VM gives when xpcall's handler is a native (debug.traceback): the "
      "error at the enclosing call's line, the outer frame at the error's line; later the host's "
      "resumeerror, the 20000-frame limit and an allocator refusing blocks over 8 MB"},
-    {"tables.luau", "the language's own hash-part iteration order (constant-key constructors)"},
+    {"tables.luau",
+     "the language's own hash-part iteration order (a constructor with the constant keys foo, bar, thing is "
+     "visited thing, bar, foo there)"},
     {"types.luau", "run-time type information of the builtins (the host's RTTI table)"},
-    {"udata_direct.luau", "the test host's tagged userdata"},
+    {"udata_direct.luau", "the test host's tagged userdata types (vec2 and vertex, with direct member access)"},
 };
 
 // Scripts that run to their end on the project's runner and stop on the
@@ -799,6 +803,25 @@ TEST(LuauOutsideConformance, ScriptsRunToTheirEnd) {
 // each script.
 TEST(LuauOutsideConformance, ScriptsRunToTheirEndOnThePlainHost) {
     runFolder(true, "QOR_LUAU_CONFORMANCE_PLAIN_MIN");
+}
+
+// The two hosts on small scripts of their own, so the difference between
+// them holds without the outside folder: a yield of the main chunk, and a
+// host function the language's runner gives one script only.
+TEST(LuauOutsideConformance, ThePlainHostGivesAScriptOnlyItsOwnSetUp) {
+    const std::string yields = "coroutine.yield() return 'OK'";
+    EXPECT_EQ(runScript("any.luau", yields, projectGifts("any.luau")), "");
+    EXPECT_EQ(runScript("any.luau", yields, plainGifts("any.luau")), "thread yielded unexpectedly");
+    EXPECT_EQ(runScript("tmerror.luau", yields, plainGifts("tmerror.luau")), "");
+
+    const std::string usesMakelud = "assert(type(makelud(1)) == 'userdata') return 'OK'";
+    EXPECT_EQ(runScript("tables.luau", usesMakelud, plainGifts("tables.luau")), "");
+    EXPECT_EQ(runScript("any.luau", usesMakelud, projectGifts("any.luau")), "");
+    EXPECT_NE(runScript("any.luau", usesMakelud, plainGifts("any.luau")), "");
+
+    // Every runner gives the host's collectgarbage and a loadstring.
+    EXPECT_EQ(runScript("any.luau", "collectgarbage() return loadstring('return \"OK\"')()", 0), "");
+    EXPECT_EQ(runScript("any.luau", "return 'no'", 0), "returned no");
 }
 
 } // namespace
