@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <random>
 #include <utility>
 
 namespace qor::net {
@@ -114,9 +116,10 @@ TEST(HostilePeers, OneAddressHoldsAFewPlacesJoinedOrNot) {
     }
 }
 
-TEST(HostilePeers, HalfOpenJoinsFromForgedAddressesDontFillTheHost) {
+// Addresses that answer the lobby (their owners receive what the host sends
+// them) but leave their connects half-open, the acceptances going nowhere.
+TEST(HostilePeers, HalfOpenJoinsFromManyAddressesDontFillTheHost) {
     HostTransport host(fixedConfig(32));
-    // Each forged address asks to join and connects; the answers go nowhere.
     for (std::uint32_t n = 0; n < 50; ++n)
         joinAndConnect(host, forged(n, 1), forged(n, 2), static_cast<std::int32_t>(n));
     host.takeEvents();
@@ -196,7 +199,7 @@ TEST(HostilePeers, HalfOpenJoinsDontEvictARealClientsPendingAcceptance) {
         for (int i = 0; i < pairs; ++i) {
             const std::uint32_t address = i % 2 == 0 ? 0x0A000002 : 0x0A000003;
             const auto now = static_cast<std::int32_t>(1 + i);
-            receive(host, {address, 1}, tryJoin(), now);
+            answersEchoing(host, {address, 1}, tryJoin(), now);
             receive(host, {address, static_cast<std::uint16_t>(2 + i)}, Bytes{0xFF, 0x00, 0x00}, now);
         }
         host.takeOutgoing();
@@ -221,7 +224,7 @@ TEST(HostilePeers, HalfOpenJoinsDontEvictARealClientsPendingAcceptance) {
     ASSERT_NE(real.id, 0);
     for (std::size_t i = 0; i + 1 < HostTransport::kMaxPendingInAll; ++i) {
         const std::uint32_t address = 0x0A000002 + static_cast<std::uint32_t>(i / HostTransport::kMaxPendingPerAddress);
-        receive(host, {address, 1}, tryJoin(), 1);
+        answersEchoing(host, {address, 1}, tryJoin(), 1);
         receive(host, {address, static_cast<std::uint16_t>(2 + i)}, Bytes{0xFF, 0x00, 0x00}, 1);
     }
     ASSERT_EQ(host.peerCount(), static_cast<std::int32_t>(HostTransport::kMaxPendingInAll));
@@ -229,16 +232,22 @@ TEST(HostilePeers, HalfOpenJoinsDontEvictARealClientsPendingAcceptance) {
     EXPECT_NE(host.peer(real.id), nullptr);
 }
 
-// Real clients 50 ms away join one after another while a few addresses
-// each leave a half-open join behind from a fresh port at a steady rate (the
-// acceptances go nowhere). The host runs at 30 frames a second.
-TEST(HostilePeers, HalfOpenJoinsFromAFewAddressesDontRefuseRealClients) {
+// Real clients 50 ms away join one after another while half-open joins
+// arrive at a steady rate (the acceptances go nowhere): from a few addresses,
+// each from a fresh port and answering the lobby, or from a fresh forged
+// address each (which guesses at the lobby's cookie, never seeing it). The
+// host runs at 30 frames a second.
+TEST(HostilePeers, HalfOpenJoinsDontRefuseRealClients) {
     struct Case {
-        std::uint32_t addresses;
+        std::uint32_t perRound;
         std::int32_t everyMs;
+        bool forged;
+        int joined; // at least
     };
-    for (const Case c : {Case{8, 1000}, Case{16, 250}}) {
-        SCOPED_TRACE(c.addresses);
+    for (const Case c : {Case{8, 1000, false, 19}, Case{16, 250, false, 19}, Case{12, 250, true, 20},
+                         Case{24, 250, true, 20}, Case{50, 250, true, 20}}) {
+        SCOPED_TRACE(::testing::Message()
+                     << c.perRound << " every " << c.everyMs << " ms" << (c.forged ? " forged" : ""));
         HostTransport host(fixedConfig(32));
         struct InFlight {
             std::int32_t due;
@@ -248,6 +257,8 @@ TEST(HostilePeers, HalfOpenJoinsFromAFewAddressesDontRefuseRealClients) {
         };
         std::vector<InFlight> pipe;
         std::uint16_t nextPort = 1;
+        std::uint32_t nextForged = 0;
+        std::mt19937 guesses(7);
         int joined = 0;
         std::int32_t now = 0;
         for (int k = 0; k < 20; ++k) {
@@ -260,11 +271,24 @@ TEST(HostilePeers, HalfOpenJoinsFromAFewAddressesDontRefuseRealClients) {
             std::int32_t askedAt = 0;
             for (const std::int32_t end = start + 20000; now < end && !done; now += 10) {
                 if (now % c.everyMs == 0) {
-                    for (std::uint32_t a = 0; a < c.addresses; ++a) {
-                        const Endpoint from{0x0A000002 + a, nextPort};
-                        receive(host, from, tryJoin(), now);
-                        receive(host, from, Bytes{0xFF, 0x00, 0x00}, now);
+                    for (std::uint32_t a = 0; a < c.perRound; ++a) {
+                        if (c.forged) {
+                            const Endpoint from{0x0B000000 + nextForged++, 5000};
+                            receive(host, from, tryJoin(), now);
+                            const std::uint32_t guess = guesses();
+                            receive(host, from,
+                                    Bytes{0x00, 0x00, 0x12, 0x00, static_cast<std::uint8_t>(guess),
+                                          static_cast<std::uint8_t>(guess >> 8), static_cast<std::uint8_t>(guess >> 16),
+                                          static_cast<std::uint8_t>(guess >> 24)},
+                                    now);
+                            receive(host, from, Bytes{0xFF, 0x00, 0x00}, now);
+                        } else {
+                            const Endpoint from{0x0A000002 + a, nextPort};
+                            answersEchoing(host, from, tryJoin(), now);
+                            receive(host, from, Bytes{0xFF, 0x00, 0x00}, now);
+                        }
                     }
+                    host.takeOutgoing(); // none of it reaches anyone
                     ++nextPort;
                 }
                 if (!started && now >= start) {
@@ -316,7 +340,11 @@ TEST(HostilePeers, HalfOpenJoinsFromAFewAddressesDontRefuseRealClients) {
             pipe.clear();
             host.takeOutgoing();
         }
-        EXPECT_GE(joined, 19);
+        EXPECT_GE(joined, c.joined);
+        // A forged flood leaves no peer behind at all.
+        if (c.forged) {
+            EXPECT_EQ(host.peerCount(), 0);
+        }
     }
 }
 
@@ -334,12 +362,14 @@ TEST(HostilePeers, ForgedJoinRequestsDontCrowdOutARealOne) {
         }
         host.takeOutgoing();
         const std::int32_t now = 100;
-        receive(host, kClientA, tryJoin(), now);
+        const std::vector<Bytes> answers = answersEchoing(host, kClientA, tryJoin(), now);
         if (withPassword) {
-            EXPECT_EQ(sentTo(host, kClientA), (std::vector<Bytes>{{0x00, 0x00, 0x0F}}));
-            receive(host, kClientA, password(u"sesame"), now);
+            EXPECT_EQ(answers, (std::vector<Bytes>{{0x00, 0x00, 0x0F}}));
+            EXPECT_EQ(answersEchoing(host, kClientA, password(u"sesame"), now),
+                      (std::vector<Bytes>{{0x00, 0x00, 0x14}}));
+        } else {
+            EXPECT_EQ(answers, (std::vector<Bytes>{{0x00, 0x00, 0x14}}));
         }
-        EXPECT_EQ(sentTo(host, kClientA), (std::vector<Bytes>{{0x00, 0x00, 0x14}}));
         receive(host, kClientAGame, Bytes{0xFF, 0x00, 0x00}, now);
         const auto out = sentTo(host, kClientAGame);
         ASSERT_EQ(out.size(), 1u);
