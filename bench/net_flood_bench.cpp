@@ -51,6 +51,14 @@ bool joinSilently(HostTransport& host, std::uint16_t n, std::int32_t now) {
     const Endpoint game{kSilentAddress, static_cast<std::uint16_t>(21000 + n)};
     const Bytes request = tryJoinDatagram(n);
     host.receive(join, request.data(), request.size(), now);
+    // It answers the lobby's ping, then goes silent once connected.
+    for (auto& o : host.takeOutgoing()) {
+        if (o.endpoint == join && o.bytes.size() >= 8 && o.bytes[2] == 0x10) {
+            Bytes pong(o.bytes.begin(), o.bytes.begin() + 8);
+            pong[2] = 0x12;
+            host.receive(join, pong.data(), pong.size(), now);
+        }
+    }
     const Bytes connect{0xFF, 0x00, 0x00};
     host.receive(game, connect.data(), connect.size(), now);
     std::uint8_t id = 0, key = 0;

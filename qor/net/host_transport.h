@@ -4,6 +4,7 @@
 #include "qor/net/endpoint.h"
 #include "qor/net/endpoint_table.h"
 #include "qor/net/extension_blocks.h"
+#include "qor/net/join_cookie.h"
 #include "qor/net/reliable_channel.h"
 
 #include <algorithm>
@@ -122,8 +123,9 @@ public:
     // Peers in all, pending or joined: byte 0 of a datagram carries the id in
     // seven bits.
     static constexpr std::size_t kMaxPeerIds = 127;
-    // Pending peers in all. A connect carries nothing that proves its sender
-    // got the JOIN_OK, so anyone may leave half-open peers behind; they cost
+    // Pending peers in all. A connect needs a JOIN_OK, and a JOIN_OK needs the
+    // echo of a lobby ping, so only addresses that receive what the host sends
+    // them can leave half-open peers behind, not forged ones. Those cost
     // little, and they don't take players' places (`maxPeers` counts joined
     // peers), so the table is large enough that a few addresses (at most
     // kMaxPendingPerAddress each) can't fill it. When it is full, the oldest
@@ -244,6 +246,7 @@ private:
     void handleTryJoin(const Endpoint& from, const std::uint8_t* d, std::size_t length, std::int32_t now);
     void handlePassword(const Endpoint& from, const std::uint8_t* d, std::int32_t now);
     void handlePong(const Endpoint& from, const std::uint8_t* d, std::int32_t now);
+    void askForEcho(const Endpoint& to, std::uint8_t tag, std::int32_t now);
     void admitOrMeasure(const Endpoint& to, std::uint8_t tag, std::int32_t now);
     void sendJoinPing(JoinPing& ping, std::int32_t now);
     bool checkContentPacks(const Endpoint& from, bool exactPort, std::int32_t now);
@@ -278,6 +281,7 @@ private:
     std::uint8_t closeAckHigh_ = 0;
     EndpointTable<char> refusalTimes_{kMaxTrackedAddresses, 1}; // by address
     std::vector<JoinPing> joinPings_;
+    JoinCookies cookies_;
     // When a pending peer of the address was last removed without answering.
     EndpointTable<char> unanswered_{kMaxTrackedAddresses, 1}; // by address
 

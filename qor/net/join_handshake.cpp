@@ -329,7 +329,7 @@ void HostTransport::handleTryJoin(const Endpoint& from, const std::uint8_t* d, s
         sendJoin(from, connectionlessDatagram(tag, 0x0F));
         return;
     }
-    admitOrMeasure(from, tag, now);
+    askForEcho(from, tag, now);
 }
 
 void HostTransport::handlePassword(const Endpoint& from, const std::uint8_t* d, std::int32_t now) {
@@ -356,7 +356,19 @@ void HostTransport::handlePassword(const Endpoint& from, const std::uint8_t* d, 
     if (wrong.empty())
         wrongPasswords_.erase(addressKey(from.address));
     passwordAsked_.erase(addressKey(from.address));
-    admitOrMeasure(from, tag, now);
+    askForEcho(from, tag, now);
+}
+
+// A join request that passed the checks is answered with a lobby ping that
+// carries a cookie; its echo goes on to the JOIN_OK (or the measurement). A
+// forged sender never sees the ping, so it never gets the grant its connect
+// needs, and the host keeps nothing for it meanwhile.
+void HostTransport::askForEcho(const Endpoint& to, std::uint8_t tag, std::int32_t now) {
+    const std::uint32_t cookie = cookies_.make(to, tag, now);
+    sendJoin(
+        to, connectionlessDatagram(tag, 0x10,
+                                   {0, static_cast<std::uint8_t>(cookie), static_cast<std::uint8_t>(cookie >> 8),
+                                    static_cast<std::uint8_t>(cookie >> 16), static_cast<std::uint8_t>(cookie >> 24)}));
 }
 
 void HostTransport::admitOrMeasure(const Endpoint& to, std::uint8_t tag, std::int32_t now) {
@@ -387,16 +399,22 @@ void HostTransport::sendJoinPing(JoinPing& ping, std::int32_t now) {
                                      static_cast<std::uint8_t>(t >> 16), static_cast<std::uint8_t>(t >> 24)}));
 }
 
+// A pong counts for a measurement when it echoes that measurement's last
+// ping; otherwise it may be the echo of a cookie.
 void HostTransport::handlePong(const Endpoint& from, const std::uint8_t* d, std::int32_t now) {
+    const std::uint32_t echoed = loadLe32(d + 4);
     for (JoinPing& ping : joinPings_) {
-        if (ping.endpoint != from || ping.count > 9 || ping.count != d[3])
+        if (ping.endpoint != from || ping.count > 9 || ping.count != d[3] ||
+            echoed != static_cast<std::uint32_t>(ping.sentAt))
             continue;
-        ping.samples[ping.count] = elapsed(now, static_cast<std::int32_t>(loadLe32(d + 4)));
+        ping.samples[ping.count] = elapsed(now, ping.sentAt);
         ++ping.count;
         if (ping.count < 10)
             sendJoinPing(ping, now);
         return;
     }
+    if (d[3] == 0 && cookies_.check(from, d[1], echoed, now))
+        admitOrMeasure(from, d[1], now);
 }
 
 void HostTransport::tickJoinPings(std::int32_t now) {

@@ -68,19 +68,22 @@ std::optional<XferChannel::Completed> XferChannel::receive(std::uint8_t sender, 
             // Nor can one address, however many peers it speaks as.
             const std::uint32_t address = address_ ? address_(sender) : sender;
             std::size_t held = 0;
-            std::uint64_t announced = 0;
+            std::uint64_t heldBytes = 0;
             std::uint64_t fromAddress = 0;
             for (const Incoming& s : in_) {
                 held += s.size != 0 && s.peer == sender ? 1 : 0;
-                announced += s.size;
+                heldBytes += s.size != 0 && s.peer == sender ? s.size : 0;
                 fromAddress += s.size != 0 && s.address == address ? s.size : 0;
             }
-            if (held >= kMaxIncomingPerPeer || announced + size > kMaxIncomingBytes ||
-                fromAddress + size > kMaxIncomingBytesPerAddress)
+            if (held >= kMaxIncomingPerPeer || fromAddress + size > kMaxIncomingBytesPerAddress)
                 return std::nullopt;
-            auto free = std::find_if(in_.begin(), in_.end(), [](const Incoming& s) { return s.size == 0; });
-            if (free == in_.end())
-                return std::nullopt;
+            auto freeSlot = [&] {
+                return std::find_if(in_.begin(), in_.end(), [](const Incoming& s) { return s.size == 0; });
+            };
+            while (announcedBytes() + size > kMaxIncomingBytes || freeSlot() == in_.end())
+                if (!reclaimFor(sender, heldBytes + size))
+                    return std::nullopt;
+            const auto free = freeSlot();
             Incoming& slot = *free;
             slot = Incoming{};
             slot.peer = sender;
@@ -175,6 +178,36 @@ std::optional<XferChannel::Completed> XferChannel::receive(std::uint8_t sender, 
         default:
             return std::nullopt;
     }
+}
+
+std::uint64_t XferChannel::announcedBytes() const {
+    std::uint64_t announced = 0;
+    for (const Incoming& s : in_)
+        announced += s.size;
+    return announced;
+}
+
+// The budget is shared: when a start finds it spent, the sender holding the
+// most gives up one upload, as long as it holds more than the newcomer would
+// with its own. So a few slow uploads can't keep everyone else's out, and a
+// small upload always finds room beside large ones. Of the holder's uploads
+// the one with the least received goes: the least work is lost.
+bool XferChannel::reclaimFor(std::uint8_t sender, std::uint64_t wouldHold) {
+    std::array<std::uint64_t, 256> holds{};
+    for (const Incoming& s : in_)
+        if (s.size != 0 && s.peer != sender)
+            holds[s.peer] += s.size;
+    const auto most = std::max_element(holds.begin(), holds.end());
+    if (*most <= wouldHold)
+        return false;
+    const auto holder = static_cast<std::uint8_t>(most - holds.begin());
+    std::size_t victim = kSlots;
+    for (std::size_t i = 0; i < kSlots; ++i)
+        if (in_[i].size != 0 && in_[i].peer == holder && (victim == kSlots || in_[i].received < in_[victim].received))
+            victim = i;
+    send_(holder, encodeToBytes(XferAbort{static_cast<std::uint8_t>(victim), 3}), true);
+    freeIncoming(in_[victim]);
+    return true;
 }
 
 void XferChannel::sendData(const Outgoing& slot, const Chunk& chunk) {

@@ -25,7 +25,9 @@ public:
     static constexpr std::uint16_t kMaxResends = 19;
     static constexpr std::uint32_t kIdleFrames = 900;
     // One sender may hold this many incoming slots at once, and all senders
-    // together this many announced bytes (each slot's data is allocated whole).
+    // together this many announced bytes (each slot's data is allocated whole);
+    // senders share the slots and the bytes (a newcomer takes from the one
+    // holding the most).
     static constexpr std::size_t kMaxIncomingPerPeer = 2;
     static constexpr std::uint64_t kMaxIncomingBytes = 16 * 1048576;
     // Chunks kept ahead of the next expected one: the sender has two on the
@@ -103,6 +105,8 @@ public:
 
 private:
     void cancel(std::size_t slot, std::uint8_t reason);
+    std::uint64_t announcedBytes() const;
+    bool reclaimFor(std::uint8_t sender, std::uint64_t wouldHold);
     void sendData(const Outgoing& slot, const Chunk& chunk);
     void copyChunk(Incoming& slot, const std::vector<std::uint8_t>& bytes);
     static void freeOutgoing(Outgoing& slot) { slot = Outgoing{}; }

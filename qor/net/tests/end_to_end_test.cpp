@@ -34,7 +34,7 @@ TEST(EndToEnd, JoinWithPasswordAndTenPings) {
     EXPECT_EQ(events.back().bytes.size(), 154u);
     EXPECT_NE(pipe.client.key, 0);
     EXPECT_EQ(pipe.client.channel.peerId, events.front().peer);
-    EXPECT_EQ(pipe.joinPingsSeen, 10u);
+    EXPECT_EQ(pipe.joinPingsSeen, 11u); // the cookie's, then the ten measured
 }
 
 TEST(EndToEnd, EachRefusalReasonReachesTheClient) {

@@ -71,6 +71,35 @@ inline Bytes unscrambled(Bytes d, std::uint8_t key) {
     return d;
 }
 
+// The pong a client sends for a lobby ping: its first eight bytes, code 0x12.
+inline Bytes pongFor(const Bytes& ping) {
+    Bytes pong(ping.begin(), ping.begin() + 8);
+    pong[2] = 0x12;
+    return pong;
+}
+
+// What the host answers `to` after a request, with its lobby pings echoed at
+// once (as a client does) for up to `rounds` rounds: the answers after them.
+inline std::vector<Bytes> answersEchoing(HostTransport& host, const Endpoint& to, const Bytes& request,
+                                         std::int32_t now, int rounds = 16) {
+    receive(host, to, request, now);
+    std::vector<Bytes> answers;
+    for (int round = 0; round <= rounds; ++round) {
+        bool echoed = false;
+        for (Bytes& d : sentTo(host, to)) {
+            if (round < rounds && d.size() >= 8 && d[2] == 0x10) {
+                receive(host, to, pongFor(d), now);
+                echoed = true;
+            } else {
+                answers.push_back(std::move(d));
+            }
+        }
+        if (!echoed)
+            break;
+    }
+    return answers;
+}
+
 // Joins (JOIN_OK) from `join` and connects from `game`; returns the new id and key.
 struct Connected {
     std::uint8_t id = 0;
@@ -79,8 +108,7 @@ struct Connected {
 
 inline Connected joinAndConnect(HostTransport& host, const Endpoint& join, const Endpoint& game, std::int32_t now,
                                 std::uint8_t b1 = 0) {
-    receive(host, join, tryJoin(), now);
-    host.takeOutgoing();
+    answersEchoing(host, join, tryJoin(), now);
     receive(host, game, Bytes{0xFF, b1, 0x00}, now);
     for (auto& o : host.takeOutgoing())
         if (o.endpoint == game && o.bytes.size() == 10 && o.bytes[0] == 0x80)

@@ -19,8 +19,16 @@ TEST(HostTransport, ConnectNeedsARecentJoinOk) {
     EXPECT_EQ(sentTo(host, kClientAGame), (std::vector<Bytes>{{0x00, 0x07, 0x02}}));
     EXPECT_EQ(host.peerCount(), 0);
 
-    // JOIN_OK from the join socket lets one connect in from the game socket (same address).
+    // The join request is answered by a lobby ping; its echo gets the
+    // JOIN_OK, which lets one connect in from the game socket (same address).
     receive(host, kClientA, tryJoin(3), 100);
+    const auto asked = sentTo(host, kClientA);
+    ASSERT_EQ(asked.size(), 1u);
+    ASSERT_EQ(asked[0].size(), 8u);
+    EXPECT_EQ(Bytes(asked[0].begin(), asked[0].begin() + 4), (Bytes{0x00, 0x03, 0x10, 0x00}));
+    receive(host, kClientAGame, Bytes{0xFF, 0x00, 0x00}, 150);
+    EXPECT_EQ(sentTo(host, kClientAGame), (std::vector<Bytes>{{0x00, 0x00, 0x02}})); // not before the echo
+    receive(host, kClientA, pongFor(asked[0]), 150);
     EXPECT_EQ(sentTo(host, kClientA), (std::vector<Bytes>{{0x00, 0x03, 0x14}}));
     receive(host, kClientAGame, Bytes{0xFF, 0x00, 0x00}, 200);
     auto out = sentTo(host, kClientAGame);
@@ -40,8 +48,7 @@ TEST(HostTransport, ConnectNeedsARecentJoinOk) {
     EXPECT_EQ(sentTo(host, otherPort), (std::vector<Bytes>{{0x00, 0x00, 0x02}}));
 
     // A JOIN_OK older than a minute no longer counts.
-    receive(host, kClientB, tryJoin(), 1000);
-    host.takeOutgoing();
+    answersEchoing(host, kClientB, tryJoin(), 1000);
     receive(host, kClientB, Bytes{0xFF, 0x00, 0x00}, 1000 + 60001);
     EXPECT_EQ(sentTo(host, kClientB), (std::vector<Bytes>{{0x00, 0x00, 0x02}}));
 }

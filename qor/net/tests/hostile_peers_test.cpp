@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <random>
 #include <utility>
 
 namespace qor::net {
@@ -114,9 +116,10 @@ TEST(HostilePeers, OneAddressHoldsAFewPlacesJoinedOrNot) {
     }
 }
 
-TEST(HostilePeers, HalfOpenJoinsFromForgedAddressesDontFillTheHost) {
+// Addresses that answer the lobby (their owners receive what the host sends
+// them) but leave their connects half-open, the acceptances going nowhere.
+TEST(HostilePeers, HalfOpenJoinsFromManyAddressesDontFillTheHost) {
     HostTransport host(fixedConfig(32));
-    // Each forged address asks to join and connects; the answers go nowhere.
     for (std::uint32_t n = 0; n < 50; ++n)
         joinAndConnect(host, forged(n, 1), forged(n, 2), static_cast<std::int32_t>(n));
     host.takeEvents();
@@ -196,7 +199,7 @@ TEST(HostilePeers, HalfOpenJoinsDontEvictARealClientsPendingAcceptance) {
         for (int i = 0; i < pairs; ++i) {
             const std::uint32_t address = i % 2 == 0 ? 0x0A000002 : 0x0A000003;
             const auto now = static_cast<std::int32_t>(1 + i);
-            receive(host, {address, 1}, tryJoin(), now);
+            answersEchoing(host, {address, 1}, tryJoin(), now);
             receive(host, {address, static_cast<std::uint16_t>(2 + i)}, Bytes{0xFF, 0x00, 0x00}, now);
         }
         host.takeOutgoing();
@@ -221,7 +224,7 @@ TEST(HostilePeers, HalfOpenJoinsDontEvictARealClientsPendingAcceptance) {
     ASSERT_NE(real.id, 0);
     for (std::size_t i = 0; i + 1 < HostTransport::kMaxPendingInAll; ++i) {
         const std::uint32_t address = 0x0A000002 + static_cast<std::uint32_t>(i / HostTransport::kMaxPendingPerAddress);
-        receive(host, {address, 1}, tryJoin(), 1);
+        answersEchoing(host, {address, 1}, tryJoin(), 1);
         receive(host, {address, static_cast<std::uint16_t>(2 + i)}, Bytes{0xFF, 0x00, 0x00}, 1);
     }
     ASSERT_EQ(host.peerCount(), static_cast<std::int32_t>(HostTransport::kMaxPendingInAll));
@@ -229,16 +232,22 @@ TEST(HostilePeers, HalfOpenJoinsDontEvictARealClientsPendingAcceptance) {
     EXPECT_NE(host.peer(real.id), nullptr);
 }
 
-// Real clients 50 ms away join one after another while a few addresses
-// each leave a half-open join behind from a fresh port at a steady rate (the
-// acceptances go nowhere). The host runs at 30 frames a second.
-TEST(HostilePeers, HalfOpenJoinsFromAFewAddressesDontRefuseRealClients) {
+// Real clients 50 ms away join one after another while half-open joins
+// arrive at a steady rate (the acceptances go nowhere): from a few addresses,
+// each from a fresh port and answering the lobby, or from a fresh forged
+// address each (which guesses at the lobby's cookie, never seeing it). The
+// host runs at 30 frames a second.
+TEST(HostilePeers, HalfOpenJoinsDontRefuseRealClients) {
     struct Case {
-        std::uint32_t addresses;
+        std::uint32_t perRound;
         std::int32_t everyMs;
+        bool forged;
+        int joined; // at least
     };
-    for (const Case c : {Case{8, 1000}, Case{16, 250}}) {
-        SCOPED_TRACE(c.addresses);
+    for (const Case c : {Case{8, 1000, false, 19}, Case{16, 250, false, 19}, Case{12, 250, true, 20},
+                         Case{24, 250, true, 20}, Case{50, 250, true, 20}}) {
+        SCOPED_TRACE(::testing::Message()
+                     << c.perRound << " every " << c.everyMs << " ms" << (c.forged ? " forged" : ""));
         HostTransport host(fixedConfig(32));
         struct InFlight {
             std::int32_t due;
@@ -248,6 +257,8 @@ TEST(HostilePeers, HalfOpenJoinsFromAFewAddressesDontRefuseRealClients) {
         };
         std::vector<InFlight> pipe;
         std::uint16_t nextPort = 1;
+        std::uint32_t nextForged = 0;
+        std::mt19937 guesses(7);
         int joined = 0;
         std::int32_t now = 0;
         for (int k = 0; k < 20; ++k) {
@@ -260,11 +271,24 @@ TEST(HostilePeers, HalfOpenJoinsFromAFewAddressesDontRefuseRealClients) {
             std::int32_t askedAt = 0;
             for (const std::int32_t end = start + 20000; now < end && !done; now += 10) {
                 if (now % c.everyMs == 0) {
-                    for (std::uint32_t a = 0; a < c.addresses; ++a) {
-                        const Endpoint from{0x0A000002 + a, nextPort};
-                        receive(host, from, tryJoin(), now);
-                        receive(host, from, Bytes{0xFF, 0x00, 0x00}, now);
+                    for (std::uint32_t a = 0; a < c.perRound; ++a) {
+                        if (c.forged) {
+                            const Endpoint from{0x0B000000 + nextForged++, 5000};
+                            receive(host, from, tryJoin(), now);
+                            const std::uint32_t guess = guesses();
+                            receive(host, from,
+                                    Bytes{0x00, 0x00, 0x12, 0x00, static_cast<std::uint8_t>(guess),
+                                          static_cast<std::uint8_t>(guess >> 8), static_cast<std::uint8_t>(guess >> 16),
+                                          static_cast<std::uint8_t>(guess >> 24)},
+                                    now);
+                            receive(host, from, Bytes{0xFF, 0x00, 0x00}, now);
+                        } else {
+                            const Endpoint from{0x0A000002 + a, nextPort};
+                            answersEchoing(host, from, tryJoin(), now);
+                            receive(host, from, Bytes{0xFF, 0x00, 0x00}, now);
+                        }
                     }
+                    host.takeOutgoing(); // none of it reaches anyone
                     ++nextPort;
                 }
                 if (!started && now >= start) {
@@ -316,7 +340,11 @@ TEST(HostilePeers, HalfOpenJoinsFromAFewAddressesDontRefuseRealClients) {
             pipe.clear();
             host.takeOutgoing();
         }
-        EXPECT_GE(joined, 19);
+        EXPECT_GE(joined, c.joined);
+        // A forged flood leaves no peer behind at all.
+        if (c.forged) {
+            EXPECT_EQ(host.peerCount(), 0);
+        }
     }
 }
 
@@ -334,12 +362,14 @@ TEST(HostilePeers, ForgedJoinRequestsDontCrowdOutARealOne) {
         }
         host.takeOutgoing();
         const std::int32_t now = 100;
-        receive(host, kClientA, tryJoin(), now);
+        const std::vector<Bytes> answers = answersEchoing(host, kClientA, tryJoin(), now);
         if (withPassword) {
-            EXPECT_EQ(sentTo(host, kClientA), (std::vector<Bytes>{{0x00, 0x00, 0x0F}}));
-            receive(host, kClientA, password(u"sesame"), now);
+            EXPECT_EQ(answers, (std::vector<Bytes>{{0x00, 0x00, 0x0F}}));
+            EXPECT_EQ(answersEchoing(host, kClientA, password(u"sesame"), now),
+                      (std::vector<Bytes>{{0x00, 0x00, 0x14}}));
+        } else {
+            EXPECT_EQ(answers, (std::vector<Bytes>{{0x00, 0x00, 0x14}}));
         }
-        EXPECT_EQ(sentTo(host, kClientA), (std::vector<Bytes>{{0x00, 0x00, 0x14}}));
         receive(host, kClientAGame, Bytes{0xFF, 0x00, 0x00}, now);
         const auto out = sentTo(host, kClientAGame);
         ASSERT_EQ(out.size(), 1u);
@@ -458,20 +488,151 @@ TEST(HostilePeers, OnlyProgressKeepsAnIncomingSlot) {
 
 TEST(HostilePeers, IncomingSlotsAreCappedPerPeerAndInAll) {
     Recorder r;
-    // Each peer may open few slots, and all of them together a bounded amount.
-    int opened = 0;
+    // Each peer may open few slots, and all of them together a bounded
+    // amount, shared out: the later peers take from the ones holding more.
+    auto held = [&](std::uint8_t peer) {
+        std::size_t n = 0;
+        for (const auto& slot : r.channel.incoming())
+            n += slot.size != 0 && slot.peer == peer ? 1 : 0;
+        return n;
+    };
+    auto announced = [&] {
+        std::uint64_t bytes = 0;
+        for (const auto& slot : r.channel.incoming())
+            bytes += slot.size;
+        return bytes;
+    };
     for (std::uint8_t peer = 1; peer <= 16; ++peer) {
         for (std::uint8_t slot = 0; slot < 4; ++slot) {
-            r.sent.clear();
             feed(r.channel, peer, startMessage(XferChannel::kMaxSize, slot), 0);
-            opened += r.sent.empty() ? 0 : 1;
+            EXPECT_LE(announced(), XferChannel::kMaxIncomingBytes);
+        }
+        EXPECT_LE(held(peer), XferChannel::kMaxIncomingPerPeer);
+        if (peer == 1) {
+            EXPECT_EQ(held(1), XferChannel::kMaxIncomingPerPeer);
         }
     }
-    EXPECT_EQ(opened, static_cast<int>(XferChannel::kMaxIncomingBytes / XferChannel::kMaxSize));
-    std::size_t ofPeer1 = 0;
-    for (const auto& slot : r.channel.incoming())
-        ofPeer1 += slot.size != 0 && slot.peer == 1 ? 1 : 0;
-    EXPECT_EQ(ofPeer1, XferChannel::kMaxIncomingPerPeer);
+    for (std::uint8_t peer = 1; peer <= 16; ++peer)
+        EXPECT_EQ(held(peer), 1u) << int{peer};
+    // Past the budget's share nobody takes from anyone.
+    r.sent.clear();
+    feed(r.channel, 17, startMessage(XferChannel::kMaxSize), 0);
+    EXPECT_TRUE(r.sent.empty());
+    EXPECT_EQ(held(17), 0u);
+}
+
+// Eight peers each hold two uploads of the largest size, the whole budget,
+// and feed them a chunk every `framesPerChunk` frames; an upload they lose
+// they start again at once. A ninth peer's client sends a 20 KB save, its
+// messages a frame away each way.
+struct SlowUploads {
+    static constexpr std::uint8_t kNinth = 9;
+    std::vector<std::pair<std::uint8_t, Bytes>> toClient;
+    std::vector<Bytes> toHost;
+    XferChannel host{[this](std::uint8_t peer, Bytes m, bool) {
+        if (peer == kNinth)
+            toClient.push_back({0, std::move(m)});
+        else
+            fromHost.emplace_back(peer, std::move(m));
+    }};
+    XferChannel client{[this](std::uint8_t, Bytes m, bool) { toHost.push_back(std::move(m)); }};
+    std::vector<std::pair<std::uint8_t, Bytes>> fromHost;
+    // The host's incoming slot of each slow peer's two uploads (none: -1) and
+    // its next chunk.
+    struct Slow {
+        int slot = -1;
+        std::uint16_t next = 1;
+    };
+    std::array<std::array<Slow, 2>, 8> slow{};
+    std::uint32_t aborts = 0;
+
+    void start(std::uint8_t peer, std::uint8_t upload, std::uint32_t frame) {
+        slow[peer - 1][upload] = {};
+        host.receive(peer, startMessage(XferChannel::kMaxSize, upload).data(), 140, frame);
+    }
+
+    // One frame: the slow peers' chunks, then the ninth's messages both ways.
+    std::optional<XferChannel::Completed> step(std::uint32_t frame, std::uint32_t framesPerChunk) {
+        for (std::uint8_t peer = 1; peer <= 8; ++peer)
+            for (std::uint8_t u = 0; u < 2; ++u) {
+                Slow& up = slow[peer - 1][u];
+                if (up.slot >= 0 && (frame + peer * 2 + u) % framesPerChunk == 0) {
+                    const Bytes m = dataMessage(static_cast<std::uint8_t>(up.slot), up.next++, Bytes(512, 7));
+                    host.receive(peer, m.data(), m.size(), frame);
+                }
+            }
+        for (auto& [peer, m] : std::exchange(fromHost, {})) {
+            if (m[1] == 1)
+                slow[peer - 1][m[3]].slot = m[2];
+            for (std::uint8_t u = 0; u < 2; ++u)
+                if (m[1] == 6 && slow[peer - 1][u].slot == m[2]) {
+                    ++aborts;
+                    start(peer, u, frame);
+                }
+        }
+        std::optional<XferChannel::Completed> done;
+        for (Bytes& m : std::exchange(toHost, {}))
+            if (auto got = host.receive(kNinth, m.data(), m.size(), frame))
+                done = std::move(got);
+        for (auto& [peer, m] : std::exchange(toClient, {}))
+            client.receive(peer, m.data(), m.size(), frame);
+        host.tick(frame);
+        client.tick(frame);
+        return done;
+    }
+};
+
+TEST(HostilePeers, ASmallUploadFindsRoomBesideSlowLargeOnes) {
+    SlowUploads u;
+    for (std::uint8_t peer = 1; peer <= 8; ++peer)
+        for (std::uint8_t upload = 0; upload < 2; ++upload)
+            u.start(peer, upload, 1);
+    std::uint32_t frame = 1;
+    for (; frame < 2000; ++frame)
+        ASSERT_FALSE(u.step(frame, 19).has_value());
+    EXPECT_EQ(u.aborts, 0u); // a chunk every 19 frames is above the minimum rate
+
+    Bytes save(20 * 1024);
+    for (std::size_t i = 0; i < save.size(); ++i)
+        save[i] = static_cast<std::uint8_t>(i * 13);
+    ASSERT_TRUE(u.client.send(0, 3, "SAVE_SERVER", save));
+    const std::uint32_t sent = frame;
+    std::optional<XferChannel::Completed> done;
+    for (; frame < sent + 30 * 60 && !done; ++frame)
+        done = u.step(frame, 19);
+    ASSERT_TRUE(done.has_value());
+    EXPECT_EQ(done->data, save);
+    EXPECT_EQ(done->name, "SAVE_SERVER");
+    EXPECT_LT(frame - sent, 30u * 10) << "frames until the save was in";
+    // One slow upload gave way; the budget never grew.
+    EXPECT_EQ(u.aborts, 1u);
+    std::uint64_t announced = 0;
+    for (const auto& slot : u.host.incoming())
+        announced += slot.size;
+    EXPECT_LE(announced, XferChannel::kMaxIncomingBytes);
+}
+
+TEST(HostilePeers, UploadsBelowTheMinimumRateAreEnded) {
+    struct Case {
+        std::uint32_t framesPerChunk;
+        bool ended;
+    };
+    for (const Case c :
+         {Case{XferChannel::kMinRateFramesPerChunk - 1, false}, Case{XferChannel::kMinRateFramesPerChunk + 1, true}}) {
+        SCOPED_TRACE(c.framesPerChunk);
+        Recorder r;
+        feed(r.channel, 1, startMessage(XferChannel::kMaxSize), 0);
+        std::uint16_t next = 1;
+        std::uint32_t endedAt = 0;
+        for (std::uint32_t frame = 1; frame < 30 * 60 * 12 && endedAt == 0; ++frame) {
+            if (frame % c.framesPerChunk == 0)
+                feed(r.channel, 1, dataMessage(0, next++, Bytes(512, 1)), frame);
+            r.channel.tick(frame);
+            if (r.channel.incoming()[0].size == 0)
+                endedAt = frame;
+        }
+        EXPECT_EQ(endedAt != 0, c.ended);
+    }
 }
 
 } // namespace

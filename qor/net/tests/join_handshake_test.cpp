@@ -150,15 +150,13 @@ TEST(JoinHandshake, RefusalReasons) {
     for (const Case& c : cases) {
         HostTransport host(fixedConfig());
         c.setUp(host);
-        receive(host, kClientA, c.request, 100);
-        EXPECT_EQ(sentTo(host, kClientA), std::vector<Bytes>{c.answer}) << c.what;
+        EXPECT_EQ(answersEchoing(host, kClientA, c.request, 100), std::vector<Bytes>{c.answer}) << c.what;
     }
 
     // Joined peers fill the game; a pending one gives way to a new joiner.
     HostTransport full(fixedConfig(1));
     joinAndConnect(full, kClientB, {kClientB.address, 5}, 0);
-    receive(full, kClientA, tryJoin(4), 0);
-    EXPECT_EQ(sentTo(full, kClientA), (std::vector<Bytes>{{0x00, 4, 0x14}}));
+    EXPECT_EQ(answersEchoing(full, kClientA, tryJoin(4), 0), (std::vector<Bytes>{{0x00, 4, 0x14}}));
     HostTransport joined(fixedConfig(1));
     joinFully(joined, kClientB, {kClientB.address, 5}, 0);
     receive(joined, kClientA, tryJoin(4), 0);
@@ -171,6 +169,68 @@ TEST(JoinHandshake, RefusalReasons) {
     EXPECT_TRUE(sentTo(cut, kClientA).empty());
 }
 
+// A JOIN_OK goes only to the echo of the lobby ping that answered the
+// request: the same value, tag and count, from the same endpoint, soon.
+TEST(JoinHandshake, AJoinOkNeedsTheEchoOfItsCookie) {
+    struct Case {
+        const char* what;
+        std::int32_t askedAt;
+        std::int32_t echoedAt;
+        std::function<void(Bytes&)> change;
+        Endpoint from;
+        bool admitted;
+    };
+    const auto same = [](Bytes&) {};
+    const std::vector<Case> cases = {
+        {"the echo", 100, 150, same, kClientA, true},
+        {"one bit of the value changed", 100, 150, [](Bytes& p) { p[6] ^= 0x10; }, kClientA, false},
+        {"the window bit changed", 100, 150, [](Bytes& p) { p[4] ^= 0x01; }, kClientA, false},
+        {"another tag", 100, 150, [](Bytes& p) { p[1] = 5; }, kClientA, false},
+        {"another count", 100, 150, [](Bytes& p) { p[3] = 1; }, kClientA, false},
+        {"from another port", 100, 150, same, {kClientA.address, 40005}, false},
+        {"from another address", 100, 150, same, kClientB, false},
+        {"at the end of the next window", 100, 2 * 8192 - 1, same, kClientA, true},
+        {"a window later", 100, 2 * 8192, same, kClientA, false},
+        {"across the clock's wrap", -1, 8191, same, kClientA, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HostTransport host(fixedConfig());
+        receive(host, kClientA, tryJoin(4), c.askedAt);
+        const auto asked = sentTo(host, kClientA);
+        ASSERT_EQ(asked.size(), 1u);
+        Bytes pong = pongFor(asked[0]);
+        c.change(pong);
+        receive(host, c.from, pong, c.echoedAt);
+        const auto answers = sentTo(host, c.from);
+        EXPECT_EQ(answers, c.admitted ? std::vector<Bytes>{joinOk(pong[1])} : std::vector<Bytes>{});
+        // The JOIN_OK is what lets the game socket's connect in.
+        receive(host, kClientAGame, Bytes{0xFF, 0x00, 0x00}, c.echoedAt);
+        const auto out = sentTo(host, kClientAGame);
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_EQ(out[0][0] == 0x80, c.admitted && c.from.address == kClientA.address);
+    }
+
+    // Each host has its own secret: one host's cookie is no good to another,
+    // and guesses at it don't get in.
+    HostTransport one(fixedConfig());
+    HostTransport other(fixedConfig());
+    receive(one, kClientA, tryJoin(), 0);
+    const auto asked = sentTo(one, kClientA);
+    ASSERT_EQ(asked.size(), 1u);
+    receive(other, kClientA, tryJoin(), 0);
+    other.takeOutgoing();
+    receive(other, kClientA, pongFor(asked[0]), 10);
+    EXPECT_TRUE(sentTo(other, kClientA).empty());
+    for (std::uint32_t guess = 0; guess < 5000; ++guess) {
+        Bytes pong{0x00, 0x00, 0x12, 0x00, 0, 0, 0, 0};
+        for (int i = 0; i < 4; ++i)
+            pong[4 + i] = static_cast<std::uint8_t>((guess * 2654435761u) >> (8 * i));
+        receive(other, kClientA, pong, 20);
+    }
+    EXPECT_TRUE(sentTo(other, kClientA).empty());
+}
+
 TEST(JoinHandshake, Passwords) {
     HostTransport host(fixedConfig(8, "secret"));
     // A password no join request asked for is ignored.
@@ -181,8 +241,7 @@ TEST(JoinHandshake, Passwords) {
     EXPECT_EQ(sentTo(host, kClientA), (std::vector<Bytes>{{0x00, 2, 0x0F}}));
     receive(host, kClientA, password(u"wrong", 2), 10);
     EXPECT_EQ(sentTo(host, kClientA), std::vector<Bytes>{refusal(2, 6)});
-    receive(host, kClientA, password(u"secret", 2), 20);
-    EXPECT_EQ(sentTo(host, kClientA), std::vector<Bytes>{joinOk(2)});
+    EXPECT_EQ(answersEchoing(host, kClientA, password(u"secret", 2), 20), std::vector<Bytes>{joinOk(2)});
     // The ask is used up, and it lasts only a minute.
     receive(host, kClientA, password(u"secret", 2), 30);
     EXPECT_TRUE(sentTo(host, kClientA).empty());
@@ -195,8 +254,7 @@ TEST(JoinHandshake, Passwords) {
     host.widePasswordSet = true;
     receive(host, kClientB, tryJoin(2), 70000);
     host.takeOutgoing();
-    receive(host, kClientB, password(u"wide", 2), 70001);
-    EXPECT_EQ(sentTo(host, kClientB), std::vector<Bytes>{joinOk(2)});
+    EXPECT_EQ(answersEchoing(host, kClientB, password(u"wide", 2), 70001), std::vector<Bytes>{joinOk(2)});
 }
 
 TEST(JoinHandshake, WrongPasswordsAreLimited) {
@@ -212,8 +270,7 @@ TEST(JoinHandshake, WrongPasswordsAreLimited) {
     // A minute later the address may guess again (after a new join request).
     receive(host, kClientA, tryJoin(), 60010);
     host.takeOutgoing();
-    receive(host, kClientA, password(u"secret"), 60020);
-    EXPECT_EQ(sentTo(host, kClientA), std::vector<Bytes>{joinOk(0)});
+    EXPECT_EQ(answersEchoing(host, kClientA, password(u"secret"), 60020), std::vector<Bytes>{joinOk(0)});
 }
 
 struct Measured {
@@ -267,16 +324,20 @@ TEST(JoinHandshake, OneMeasurementAnEndpointAndNoneUnmeasured) {
     HostTransport host(fixedConfig());
     host.maxPingOn = true;
     host.maxPing = 200;
-    receive(host, kClientA, tryJoin(), 0);
-    receive(host, kClientA, tryJoin(), 1);
+    // A measurement starts with the echo of the join's cookie.
+    answersEchoing(host, kClientA, tryJoin(), 0, 1);
+    answersEchoing(host, kClientA, tryJoin(), 1, 1);
     EXPECT_EQ(host.joinPings().size(), 1u);
-    host.takeOutgoing();
     for (std::uint32_t a = 1; a < 32; ++a)
-        receive(host, {a, 1}, tryJoin(), 2);
+        answersEchoing(host, {a, 1}, tryJoin(), 2, 1);
     EXPECT_EQ(host.joinPings().size(), 32u);
-    host.takeOutgoing();
-    receive(host, kClientB, tryJoin(6), 3);
-    EXPECT_EQ(sentTo(host, kClientB), std::vector<Bytes>{refusal(6, 11)});
+    EXPECT_EQ(answersEchoing(host, kClientB, tryJoin(6), 3, 1), std::vector<Bytes>{refusal(6, 11)});
+    // Join requests nobody echoes start none.
+    HostTransport forged(fixedConfig());
+    forged.maxPingOn = true;
+    for (std::uint32_t a = 1; a < 100; ++a)
+        receive(forged, {a, 1}, tryJoin(), 2);
+    EXPECT_TRUE(forged.joinPings().empty());
 }
 
 TEST(JoinHandshake, ContentPacksAndLevels) {
@@ -312,10 +373,10 @@ TEST(JoinHandshake, ContentPacksAndLevels) {
     EXPECT_EQ(lines.back(),
               "10.0.0.1:40000 refused: its QoR Core is at level 2, and this game lets in level 3 and "
               "above (Your QoR Core is too out of date for this game.)");
-    receive(levels, kClientB, tryJoin(), 40000); // another address: no announcement, passes
-    EXPECT_EQ(sentTo(levels, kClientB), std::vector<Bytes>{joinOk(0)});
-    receive(levels, kClientA, tryJoin(), 90000); // the hello is outside the join's minute
-    EXPECT_EQ(sentTo(levels, kClientA), std::vector<Bytes>{joinOk(0)});
+    // Another address: no announcement, passes.
+    EXPECT_EQ(answersEchoing(levels, kClientB, tryJoin(), 40000), std::vector<Bytes>{joinOk(0)});
+    // The hello is outside the join's minute.
+    EXPECT_EQ(answersEchoing(levels, kClientA, tryJoin(), 90000), std::vector<Bytes>{joinOk(0)});
 }
 
 } // namespace
