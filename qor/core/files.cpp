@@ -263,14 +263,23 @@ fs::path followLinks(const fs::path& path) {
 }
 
 ReplacementFile::ReplacementFile(const fs::path& path) : path_(path), target_(followLinks(path)) {
+    sweepStaleTemporaries(target_.parent_path());
+    temporary_ = target_.parent_path() / temporaryName(target_.filename().string());
+    open(O_EXCL);
+}
+
+ReplacementFile::ReplacementFile(const fs::path& path, const fs::path& temporary)
+    : path_(path), target_(followLinks(path)), temporary_(temporary) {
+    open(O_TRUNC | O_NOFOLLOW);
+}
+
+void ReplacementFile::open(int flags) {
     struct stat old {};
     const bool exists = ::stat(target_.c_str(), &old) == 0;
     if (exists && S_ISDIR(old.st_mode))
         fail(EISDIR, "cannot create ", path_);
-    sweepStaleTemporaries(target_.parent_path());
-    temporary_ = target_.parent_path() / temporaryName(target_.filename().string());
     do {
-        fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0666);
     } while (fd_ < 0 && errno == EINTR);
     if (fd_ < 0)
         fail(errno, "cannot create ", path_);

@@ -42,6 +42,10 @@ void writeFile(const std::filesystem::path& path, const void* data, std::size_t 
 class ReplacementFile {
 public:
     explicit ReplacementFile(const std::filesystem::path& path);
+    // As above with a temporary file of the caller's naming, which must be
+    // in the target's folder: a file already there (a killed writer's) is
+    // truncated and used, a link there is refused rather than followed.
+    ReplacementFile(const std::filesystem::path& path, const std::filesystem::path& temporary);
     ~ReplacementFile();
     ReplacementFile(const ReplacementFile&) = delete;
     ReplacementFile& operator=(const ReplacementFile&) = delete;
@@ -60,6 +64,7 @@ public:
     const std::filesystem::path& temporary() const { return temporary_; }
 
 private:
+    void open(int flags);
     [[noreturn]] void abandon(int error, const char* words);
 
     std::filesystem::path path_;

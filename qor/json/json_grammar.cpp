@@ -26,15 +26,6 @@ GrammarResult readCodeUnit(std::string_view text, std::size_t& pos, std::uint32_
     return {};
 }
 
-// True when a \u escape of a low surrogate starts at pos.
-bool lowSurrogateEscapeAt(std::string_view text, std::size_t pos) {
-    if (text.size() - pos < 6 || text[pos] != '\\' || text[pos + 1] != 'u')
-        return false;
-    std::uint32_t unit = 0;
-    pos += 2;
-    return readCodeUnit(text, pos, unit).ok() && isLowSurrogate(unit);
-}
-
 } // namespace
 
 char escapedByte(char letter) {
@@ -63,11 +54,14 @@ GrammarResult readUnicodeEscape(std::string_view text, std::size_t& pos, std::st
     if (GrammarResult r = readCodeUnit(text, pos, unit); !r.ok())
         return r;
     if (isHighSurrogate(unit)) {
-        if (lowSurrogateEscapeAt(text, pos)) {
+        // A high surrogate takes the \u escape right after it as its partner:
+        // one that is no low surrogate is consumed with it into one U+FFFD.
+        if (text.size() - pos >= 2 && text[pos] == '\\' && text[pos + 1] == 'u') {
             pos += 2;
             std::uint32_t low = 0;
-            readCodeUnit(text, pos, low);
-            appendUtf8(out, joinSurrogates(unit, low));
+            if (GrammarResult r = readCodeUnit(text, pos, low); !r.ok())
+                return r;
+            appendUtf8(out, isLowSurrogate(low) ? joinSurrogates(unit, low) : kReplacementCharacter);
         } else {
             appendUtf8(out, kReplacementCharacter);
         }

@@ -34,8 +34,9 @@ struct GrammarResult {
 // Reads a string literal's body into out, pos just past its opening quote;
 // on success pos is just past its closing quote. \u escapes become the UTF-8
 // of their code point, surrogate pairs joined; a surrogate without its
-// partner becomes U+FFFD, and an escape after a lone high surrogate is read
-// on its own. On a fault pos is unspecified.
+// partner becomes U+FFFD, and a \u escape right after a high surrogate is
+// its partner even when it is no low surrogate: the two are one U+FFFD. On a
+// fault pos is unspecified.
 GrammarResult readStringBody(std::string_view text, std::size_t& pos, std::string& out);
 
 // The byte a one-letter escape stands for (the letter after the backslash:
@@ -43,8 +44,8 @@ GrammarResult readStringBody(std::string_view text, std::size_t& pos, std::strin
 char escapedByte(char letter);
 
 // Reads the rest of a \u escape, pos just past the u, as readStringBody
-// does; on success pos is past the escape (past only its first half when
-// that is a lone high surrogate).
+// does; on success pos is past the escape (past the \u escape after it too
+// when it is a high surrogate).
 GrammarResult readUnicodeEscape(std::string_view text, std::size_t& pos, std::string& out);
 
 // Reads a number at pos (its first byte a digit or '-'): '-', digits, '.',

@@ -191,16 +191,19 @@ void removeQuietly(const fs::path& p) {
 }
 
 // A replacement of `path` with the bytes written and flushed, ready to
-// commit; failures become "<label>: can't write <path>: ...".
+// commit. Its temporary file is the file's own path with ".tmp" appended (a
+// linked file's, beside the file the link names), and any failure to write
+// it is "<label>: can't write <that path>".
 std::unique_ptr<ReplacementFile> prepare(const fs::path& path, std::span<const std::uint8_t> bytes,
                                          std::string_view label) {
+    const fs::path temporary = withSuffix(followLinks(path), ".tmp");
     try {
-        auto file = std::make_unique<ReplacementFile>(path);
+        auto file = std::make_unique<ReplacementFile>(path, temporary);
         file->write(bytes.data(), bytes.size());
         file->finish();
         return file;
-    } catch (const std::system_error& e) {
-        throw FormatError(std::string(label) + ": can't write " + path.string() + ": " + e.what());
+    } catch (const std::system_error&) {
+        throw FormatError(std::string(label) + ": can't write " + temporary.string());
     }
 }
 

@@ -49,6 +49,54 @@ bool readSize(const std::string& text, int& width, int& height) {
     return true;
 }
 
+// An option that takes the next word as its value, and what it does with it.
+struct ValueOption {
+    std::string_view name;
+    void (*apply)(CommandLine& c, Settings& settings, const std::string& value);
+};
+
+constexpr ValueOption kValueOptions[] = {
+    {"--game-dir", [](CommandLine& c, Settings&, const std::string& v) { c.gameDir = v; }},
+    {"--pack", [](CommandLine& c, Settings&, const std::string& v) { c.packFile = v; }},
+    {"--out-dir", [](CommandLine&, Settings& s, const std::string& v) { s.outDir = v; }},
+    {"--view", [](CommandLine& c, Settings&, const std::string& v) { c.view = v; }},
+    {"--put", [](CommandLine& c, Settings&, const std::string& v) { c.putPath = v; }},
+    {"--index",
+     [](CommandLine& c, Settings&, const std::string& v) {
+         if (const auto n = readInt(v))
+             c.imageIndex = *n;
+     }},
+    {"--hd-view",
+     [](CommandLine& c, Settings&, const std::string& v) { c.hdView = v == "sd"   ? 1
+                                                                      : v == "hd" ? 2
+                                                                                  : 0; }},
+    {"--frame",
+     [](CommandLine& c, Settings&, const std::string& v) {
+         if (const auto n = readInt(v))
+             c.frame = *n;
+     }},
+    {"--show", [](CommandLine& c, Settings&, const std::string& v) { c.showName = v; }},
+    {"--search", [](CommandLine& c, Settings&, const std::string& v) { c.searchText = v; }},
+    {"--theme", [](CommandLine& c, Settings&, const std::string& v) { c.themeName = v; }},
+    {"--mods-dir", [](CommandLine&, Settings& s, const std::string& v) { s.modsDir = v; }},
+    {"--content-pack", [](CommandLine&, Settings& s, const std::string& v) { s.packId = v; }},
+    {"--size",
+     [](CommandLine& c, Settings&, const std::string& v) {
+         if (!readSize(v, c.width, c.height))
+             c.width = c.height = 0;
+     }},
+    {"--select", [](CommandLine& c, Settings&, const std::string& v) { c.selectSpec = v; }},
+    {"--wait", [](CommandLine& c, Settings&, const std::string& v) { c.waitFrames = waitFramesOf(v); }},
+    {"--screenshot", [](CommandLine& c, Settings&, const std::string& v) { c.screenshotPath = v; }},
+};
+
+const ValueOption* valueOption(std::string_view arg) {
+    for (const ValueOption& option : kValueOptions)
+        if (arg == option.name)
+            return &option;
+    return nullptr;
+}
+
 } // namespace
 
 CommandLine parseCommandLine(const std::vector<std::string>& args, Settings& settings) {
@@ -57,65 +105,19 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, Settings& set
         const std::string_view arg = args[i];
         if (arg == "--no-pack") {
             c.noPack = true;
-            continue;
-        }
-        if (arg == "--fill") {
+        } else if (arg == "--fill") {
             c.fill = true;
-            continue;
-        }
-        if (arg == "--tint") {
+        } else if (arg == "--tint") {
             c.tint = true;
-            continue;
-        }
-        if (arg == "--overlays") {
+        } else if (arg == "--overlays") {
             c.overlays = true;
-            continue;
+        } else if (const ValueOption* option = valueOption(arg)) {
+            // A value option without its value is no option: skipped.
+            if (i + 1 < args.size())
+                option->apply(c, settings, args[++i]);
+        } else if (arg.starts_with('-') && c.unknownOption.empty()) {
+            c.unknownOption = arg;
         }
-        if (i + 1 >= args.size())
-            continue; // a value option without its value is no option
-        const std::string& value = args[i + 1];
-        bool known = true;
-        if (arg == "--game-dir")
-            c.gameDir = value;
-        else if (arg == "--pack")
-            c.packFile = value;
-        else if (arg == "--out-dir")
-            settings.outDir = value;
-        else if (arg == "--view")
-            c.view = value;
-        else if (arg == "--put")
-            c.putPath = value;
-        else if (arg == "--index") {
-            if (const auto n = readInt(value))
-                c.imageIndex = *n;
-        } else if (arg == "--hd-view")
-            c.hdView = value == "sd" ? 1 : value == "hd" ? 2 : 0;
-        else if (arg == "--frame") {
-            if (const auto n = readInt(value))
-                c.frame = *n;
-        } else if (arg == "--show")
-            c.showName = value;
-        else if (arg == "--search")
-            c.searchText = value;
-        else if (arg == "--theme")
-            c.themeName = value;
-        else if (arg == "--mods-dir")
-            settings.modsDir = value;
-        else if (arg == "--content-pack")
-            settings.packId = value;
-        else if (arg == "--size") {
-            if (!readSize(value, c.width, c.height))
-                c.width = c.height = 0;
-        } else if (arg == "--select")
-            c.selectSpec = value;
-        else if (arg == "--wait")
-            c.waitFrames = waitFramesOf(value);
-        else if (arg == "--screenshot")
-            c.screenshotPath = value;
-        else
-            known = false;
-        if (known)
-            ++i;
     }
     return c;
 }

@@ -8,9 +8,11 @@
 
 namespace videotools::gui {
 
-// What qorcontent's command line asks for. Parsing never fails: unknown
+// What qorcontent's command line asks for. Parsing itself never fails: bare
 // words, and a value option without its value, are skipped; numbers are
-// bounded.
+// bounded. A word in an option's place that begins with '-' and is no
+// option is kept in unknownOption (the first such word), for the program to
+// refuse.
 struct CommandLine {
     static constexpr int kMaxWaitFrames = 1000000;
     static constexpr int kMaxWindowSide = 16384;
@@ -34,6 +36,7 @@ struct CommandLine {
     int width = 0; // 0: not given
     int height = 0;
     std::filesystem::path screenshotPath;
+    std::string unknownOption;
 
     bool screenshotRun() const { return !screenshotPath.empty(); }
 };

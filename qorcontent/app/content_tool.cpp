@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include <cstdio>
 #include <exception>
 #include <memory>
 #include <system_error>
@@ -179,14 +180,20 @@ void runFrames(Program& p, const CommandLine& c) {
 }
 
 int run(const std::vector<std::string>& args, bool& screenshotRun) {
+    // Whether this is a screenshot run decides what is read and written. An
+    // option the tool doesn't know ends it before any window or folder.
+    Settings scratch;
+    const CommandLine first = parseCommandLine(args, scratch);
+    if (!first.unknownOption.empty()) {
+        std::fprintf(stderr, "qorcontent: unknown option %s\n", first.unknownOption.c_str());
+        return kUnknownOptionStatus;
+    }
+    screenshotRun = first.screenshotRun();
     if (!SDL_Init(SDL_INIT_VIDEO)) {
         showError(SDL_GetError());
         return 1;
     }
     const StartFolders folders = startFolders();
-    // Whether this is a screenshot run decides what is read and written.
-    Settings scratch;
-    screenshotRun = parseCommandLine(args, scratch).screenshotRun();
     const fs::path settingsFile = folders.userFolder / "settings.txt";
     Settings settings;
     loadSettings(settingsToRead(folders, screenshotRun), settings);

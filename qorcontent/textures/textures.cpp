@@ -22,8 +22,9 @@ constexpr std::array<std::array<unsigned, 3>, 8> kTintColours = {{
 } // namespace
 
 SDL_Texture* makeTexture(SDL_Renderer* renderer, const std::vector<std::uint8_t>& rgba, int width, int height) {
-    if (width <= 0 || height <= 0 ||
-        rgba.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4)
+    // Fewer pixels than the size would be read past their end. A size SDL
+    // can't make a texture of (0 x 0 among them) fails below with its text.
+    if (width > 0 && height > 0 && rgba.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4)
         throw std::invalid_argument("makeTexture: pixels don't match the size");
     SDL_Texture* texture =
         SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, width, height);

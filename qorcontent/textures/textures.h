@@ -10,7 +10,8 @@ namespace videotools::gui {
 // A static RGBA texture (bytes red, green, blue, alpha; rows of width x 4
 // bytes) of the renderer, alpha-blended, its pixels kept for the renderers
 // of floating panels. std::runtime_error with SDL's text when SDL can't make
-// it; nothing is kept then.
+// it (a 0 x 0 image among them); nothing is kept then. Fewer pixels than the
+// size: std::invalid_argument.
 SDL_Texture* makeTexture(SDL_Renderer* renderer, const std::vector<std::uint8_t>& rgba, int width, int height);
 
 // Forgets the kept pixels and destroys the texture; nothing for null.

@@ -23,6 +23,7 @@ TEST(JsonGrammar, StringFaultsNameTheirByte) {
         {"\\u12\"", GrammarFault::BadUnicodeEscape, 4},
         {"\\u12", GrammarFault::BadUnicodeEscape, 4},
         {"\\ud83d\\uzz\"", GrammarFault::BadUnicodeEscape, 8},
+        {"\\ud83d\\u00", GrammarFault::BadUnicodeEscape, 10},
     };
     for (const Case& c : cases) {
         std::size_t pos = 0;
@@ -38,13 +39,15 @@ TEST(JsonGrammar, StringFaultsNameTheirByte) {
 }
 
 TEST(JsonGrammar, StringsDecodeAndEndPastTheirQuote) {
-    const std::string_view body = R"(\ud83d\ude00\ud83d\u0041\/" tail)";
+    // The escape after a high surrogate is its partner: one that is no low
+    // surrogate goes into the U+FFFD with it, no A.
+    const std::string_view body = R"(\ud83d\ude00\ud83d\u0041\ud83dx\/" tail)";
     std::size_t pos = 0;
     std::string out;
     ASSERT_TRUE(readStringBody(body, pos, out).ok());
     EXPECT_EQ(out,
-              "\xf0\x9f\x98\x80\xef\xbf\xbd"
-              "A/");
+              "\xf0\x9f\x98\x80\xef\xbf\xbd\xef\xbf\xbd"
+              "x/");
     EXPECT_EQ(body.substr(pos), " tail");
 }
 

@@ -820,12 +820,32 @@ TEST_F(MapFilesTest, WriteFileViaTmpAndSavedGameMaps) {
     const fs::path sidecar = dir / "Arena.json";
     writeFileViaTmp(sidecar, bytesOf("{}"), "map editor");
     EXPECT_EQ(readFile(sidecar), bytesOf("{}"));
-    // A file in a missing folder can't be written; the label says who tried.
-    EXPECT_EQ(errorOf([&] {
-                  writeFileViaTmp(dir / "missing" / "Arena.json", bytesOf("{ }"), "map editor");
-              }).rfind("map editor: can't write " + (dir / "missing" / "Arena.json").string(), 0),
-              0u);
+    // A file in a missing folder can't be written; the label says who tried
+    // and the text names the temporary file.
+    EXPECT_EQ(errorOf([&] { writeFileViaTmp(dir / "missing" / "Arena.json", bytesOf("{ }"), "map editor"); }),
+              "map editor: can't write " + (dir / "missing" / "Arena.json.tmp").string());
     EXPECT_EQ(readFile(sidecar), bytesOf("{}"));
+
+    // The temporary file is "<path>.tmp": a killed writer's is truncated and
+    // used, and none is left once the file is in place.
+    const Bytes stale(40, 9);
+    writeFile(dir / "Arena.json.tmp", stale.data(), stale.size());
+    writeFileViaTmp(sidecar, bytesOf("{ }"), "mapgen");
+    EXPECT_EQ(readFile(sidecar), bytesOf("{ }"));
+    EXPECT_EQ(listing(dir), (std::vector<std::string>{"Arena.json"}));
+    // A folder in its place stops the write, and a link there is not followed.
+    fs::create_directory(dir / "Arena.json.tmp");
+    EXPECT_EQ(errorOf([&] { writeFileViaTmp(sidecar, bytesOf("{}"), "map editor"); }),
+              "map editor: can't write " + (dir / "Arena.json.tmp").string());
+    fs::remove(dir / "Arena.json.tmp");
+    writeFile(dir / "elsewhere", stale.data(), stale.size());
+    fs::create_symlink(dir / "elsewhere", dir / "Arena.json.tmp");
+    EXPECT_EQ(errorOf([&] { writeFileViaTmp(sidecar, bytesOf("{}"), "map editor"); }),
+              "map editor: can't write " + (dir / "Arena.json.tmp").string());
+    EXPECT_EQ(readFile(dir / "elsewhere"), stale);
+    EXPECT_EQ(readFile(sidecar), bytesOf("{ }"));
+    fs::remove(dir / "Arena.json.tmp");
+    fs::remove(dir / "elsewhere");
 
     Sample s;
     const MapFile m = everyKindMap(s);

@@ -88,12 +88,12 @@ TEST(CommandLine, NumbersViewsAndRepeats) {
     }
 }
 
-TEST(CommandLine, UnknownWordsAndAValueOptionLastAreSkipped) {
+TEST(CommandLine, BareWordsAndAValueOptionLastAreSkipped) {
     Settings settings;
-    const CommandLine line =
-        parseCommandLine({"--no-lan", "--no-zirv", "stray", "--Fill", "--tint", "--out-dir", "/out", "--mods-dir",
-                          "/mods", "--content-pack", "Winter", "--view", "--fill", "--game-dir"},
-                         settings);
+    const CommandLine line = parseCommandLine({"stray", "--tint", "--out-dir", "/out", "--mods-dir", "/mods",
+                                               "--content-pack", "Winter", "--view", "--fill", "--game-dir"},
+                                              settings);
+    EXPECT_EQ(line.unknownOption, "");
     EXPECT_TRUE(line.tint);
     EXPECT_FALSE(line.fill); // eaten as --view's value
     EXPECT_EQ(line.view, "--fill");
@@ -106,6 +106,28 @@ TEST(CommandLine, UnknownWordsAndAValueOptionLastAreSkipped) {
     EXPECT_TRUE(both.noPack);
     EXPECT_TRUE(both.overlays);
     EXPECT_TRUE(both.screenshotRun());
+}
+
+// The first word in an option's place that begins with '-' and is no option
+// is kept for the program to refuse; a value is never one.
+TEST(CommandLine, TheFirstUnknownOptionIsKept) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string unknown;
+    };
+    const Case cases[] = {
+        {{"--nonsense"}, "--nonsense"},
+        {{"--help"}, "--help"},
+        {{"--Fill"}, "--Fill"}, // names are case-sensitive
+        {{"-"}, "-"},
+        {{"--no-lan", "--no-zirv"}, "--no-lan"},
+        {{"--game-dir", "g", "--fill", "-x", "--y"}, "-x"},
+        {{"--search", "-x", "--show", "--help"}, ""},
+        {{"stray", "--game-dir"}, ""},
+        {{"--index", "-3", "--frame", "-1"}, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(parse(c.args).unknownOption, c.unknown) << c.args.front();
 }
 
 TEST(SelectSpec, SplitsAtTheFirstTwoColons) {

@@ -110,9 +110,8 @@ TEST_F(Program, AScreenshotRunWritesThePictureAndNoSettingsOrLayout) {
     fs::create_directories(older);
     std::ofstream(older / "settings.txt") << "zoom=7\n";
     const fs::path shot = home / "s.png";
-    const Outcome r =
-        run({"--no-lan", "--no-zirv", "--game-dir", game.path().string(), "--size", "1280x720", "--wait", "0",
-             "--theme", "light", "--out-dir", "/elsewhere", "--show", "nothing_here", "--screenshot", shot.string()});
+    const Outcome r = run({"--game-dir", game.path().string(), "--size", "1280x720", "--wait", "0", "--theme", "light",
+                           "--out-dir", "/elsewhere", "--show", "nothing_here", "--screenshot", shot.string()});
     ASSERT_EQ(r.status, 0) << r.log;
     ASSERT_TRUE(fs::exists(shot));
     EXPECT_EQ(pngSize(shot), std::make_pair(1280u, 720u));
@@ -152,13 +151,24 @@ TEST_F(Program, AScreenshotThatCantBeWrittenEndsTheRunWithStatus1) {
     EXPECT_NE(r.log.find("cannot create"), std::string::npos) << r.log;
 }
 
+// An option the tool doesn't know ends it at once: one line naming it, and
+// neither a window nor the per-user folder is made.
+TEST_F(Program, AnUnknownOptionEndsItAtOnceAndMakesNothing) {
+    for (const std::string word : {"--nonsense", "--help"}) {
+        const Outcome r = run({word, "--game-dir", game.path().string()});
+        EXPECT_EQ(r.status, 2) << r.log;
+        EXPECT_EQ(r.log, "qorcontent: unknown option " + word + "\n");
+        EXPECT_FALSE(fs::exists(home / "zirivo")) << word;
+    }
+}
+
 TEST_F(Program, EndedBySigtermItWritesTheSettingsAndTheLayout) {
     // An older settings file is taken over once.
     const fs::path older = home / "zirivo" / "vovavuva";
     fs::create_directories(older);
     std::ofstream(older / "settings.txt") << "zoom=7\nspeed=1\n";
-    const Outcome r = run({"--no-lan", "--no-zirv", "--game-dir", game.path().string(), "--size", "800x600",
-                           "--out-dir", (home / "out").string(), "--theme", "light", "--hd-view", "hd"},
+    const Outcome r = run({"--game-dir", game.path().string(), "--size", "800x600", "--out-dir",
+                           (home / "out").string(), "--theme", "light", "--hd-view", "hd"},
                           1000);
     EXPECT_EQ(r.status, 0) << r.log;
     const fs::path settingsFile = userFolder() / "settings.txt";

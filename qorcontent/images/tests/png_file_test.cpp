@@ -39,6 +39,10 @@ TEST(DecodePngFile, FailuresNameTheFileAndTheReason) {
     // file far too small for the pixels its header claims.
     const fs::path wide = dir.write("wide.png", pngFile(16385, 1, 8, 0, Bytes(16386, 0)));
     const fs::path tall = dir.write("tall.png", pngFile(1, 20000, 8, 0, Bytes(2, 0)));
+    // Sides whose pixels the decoder itself couldn't hold, at every channel count.
+    const fs::path huge = dir.write("huge.png", pngFile(20000, 20000, 8, 6, Bytes(2, 0)));
+    const fs::path hugeRgb = dir.write("huge-rgb.png", pngFile(20000, 20000, 16, 2, Bytes(2, 0)));
+    const fs::path widest = dir.write("widest.png", pngFile(0x7FFFFFFF, 1, 8, 0, Bytes(2, 0)));
     const fs::path claims = dir.write("claims.png", pngFile(16384, 16384, 16, 6, Bytes(8, 0)));
 
     const std::pair<fs::path, std::string> cases[] = {
@@ -47,6 +51,9 @@ TEST(DecodePngFile, FailuresNameTheFileAndTheReason) {
         {empty, "PNG decode failed: unknown image type"},
         {wide, "PNG decode failed: image too large (16385x1)"},
         {tall, "PNG decode failed: image too large (1x20000)"},
+        {huge, "PNG decode failed: image too large (20000x20000)"},
+        {hugeRgb, "PNG decode failed: image too large (20000x20000)"},
+        {widest, "PNG decode failed: image too large (2147483647x1)"},
         {claims, "PNG decode failed: not enough pixels"},
         {truncated, "PNG decode failed: "},
     };

@@ -132,8 +132,30 @@ TEST_F(PackShell, OpeningTheFixtureCountsItsRecordsAndNamesWhatIsMissing) {
     EXPECT_TRUE(
         std::any_of(rows.begin(), rows.end(), [&](const ProblemRow& p) { return p.error && p.text == missing; }));
 
+    // A copy without gamedata.bin: the tables' keys are confirmed by it, so
+    // the four enciphered tables can't be read either. Each table that isn't
+    // read counts, whatever kept it from being read: five in all.
+    const fs::path keyless = dir / "keyless";
+    fs::copy(*game / "game", keyless, fs::copy_options::recursive);
+    fs::remove(keyless / "gamedata.bin");
+    std::snprintf(shell->gameFolderText.data(), shell->gameFolderText.size(), "%s", keyless.string().c_str());
+    shell->openGame();
+    EXPECT_TRUE(shell->session.statusText.ends_with(" records, 5 files missing or broken (see Problems)"))
+        << shell->session.statusText;
+    EXPECT_TRUE(has(shell->session.messages, (keyless / "gamedata.bin").string() + ": not found"));
+    for (const char* table : {"thing.bin", "modifier.bin", "monster.bin", "soundset.bin"}) {
+        const auto& status = shell->workspace->files.status;
+        const auto entry =
+            std::find_if(status.begin(), status.end(), [&](const auto& s) { return s.path.filename() == table; });
+        ASSERT_NE(entry, status.end()) << table;
+        EXPECT_FALSE(entry->loaded) << table;
+        EXPECT_EQ(entry->error.rfind("stock key table not found: ", 0), 0u) << table << ": " << entry->error;
+    }
+    EXPECT_TRUE(shell->workspace->files.strings) << "qor.csf is not enciphered";
+
     // A folder without video.bag: the images can't open, the rest goes on.
     fs::remove(copy / "video.bag");
+    std::snprintf(shell->gameFolderText.data(), shell->gameFolderText.size(), "%s", copy.string().c_str());
     shell->openGame();
     const auto rows2 = problems();
     ASSERT_FALSE(rows2.empty());

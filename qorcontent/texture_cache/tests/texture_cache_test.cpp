@@ -239,6 +239,21 @@ TEST(Textures, MakeAndDestroy) {
     videotools::gui::destroyTexture(nullptr);
     // SDL can't make it: its text, nothing kept.
     EXPECT_THROW(videotools::gui::makeTexture(nullptr, rgba, 2, 3), std::runtime_error);
+    // Nor of an empty image, with or without pixels: SDL's text again.
+    for (const auto& [width, height] : {std::pair{0, 0}, std::pair{0, 3}, std::pair{2, -1}}) {
+        const std::size_t before = qorsdl::editor::keptTextures().size();
+        try {
+            videotools::gui::makeTexture(renderer.get(), {}, width, height);
+            ADD_FAILURE() << width << " x " << height << " made";
+        } catch (const std::invalid_argument&) {
+            ADD_FAILURE() << width << " x " << height << " refused as pixels too few";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), SDL_GetError());
+            EXPECT_STRNE(e.what(), "");
+        }
+        EXPECT_EQ(qorsdl::editor::keptTextures().size(), before);
+    }
+    // Too few pixels for the size would be read past their end.
     EXPECT_THROW(videotools::gui::makeTexture(renderer.get(), rgba, 3, 3), std::invalid_argument);
 }
 

@@ -173,10 +173,18 @@ std::optional<std::pair<std::int32_t, std::int32_t>> parseVideoMode(std::string_
 
 namespace {
 
-// The parser itself; `heads`, when given, is marked at every word read as
-// an option rather than as an option's value.
+// What a scan of the words finds besides the options: which words were
+// read as options rather than as values, and the first of those that begins
+// with '-' and is no option.
+struct WordScan {
+    std::vector<bool> heads;
+    std::optional<std::string> unknown;
+};
+
+// The parser itself; `scan`, when given, is filled instead of the account
+// being settled and logged.
 LaunchOptions parseWords(App& app, int argc, const char* const* argv,
-                         const std::function<void(const std::string&)>& log, std::vector<bool>* heads) {
+                         const std::function<void(const std::string&)>& log, WordScan* scan) {
     LaunchOptions o;
     CommandLineValues& v = app.options;
     auto say = [&](const std::string& line) {
@@ -200,8 +208,8 @@ LaunchOptions parseWords(App& app, int argc, const char* const* argv,
 
     for (; i < argc; ++i) {
         const std::string w = words(i);
-        if (heads)
-            (*heads)[static_cast<std::size_t>(i)] = true;
+        if (scan)
+            scan->heads[static_cast<std::size_t>(i)] = true;
         // Start mode and hosting.
         if (w == "--host") {
             hosting(o).map = value();
@@ -563,10 +571,12 @@ LaunchOptions parseWords(App& app, int argc, const char* const* argv,
         } else if (isModeSwitch(w)) {
             v.fakeScreen = 100;
             v.modeSwitch = w;
+        } else if (scan && !scan->unknown && w.starts_with('-')) {
+            scan->unknown = w;
         }
-        // Anything else is skipped.
+        // Any other word is skipped.
     }
-    if (heads)
+    if (scan)
         return o;
 
     if (o.profile.account.empty()) {
@@ -585,13 +595,26 @@ LaunchOptions parseCommandLine(App& app, int argc, const char* const* argv,
     return parseWords(app, argc, argv, log, nullptr);
 }
 
-std::vector<bool> optionWords(int argc, const char* const* argv) {
-    std::vector<bool> heads(static_cast<std::size_t>(std::max(argc, 0)), false);
+namespace {
+
+WordScan scanWords(int argc, const char* const* argv) {
+    WordScan scan;
+    scan.heads.assign(static_cast<std::size_t>(std::max(argc, 0)), false);
     if (argc < 2 || !argv)
-        return heads;
+        return scan;
     App scratch;
-    parseWords(scratch, argc, argv, {}, &heads);
-    return heads;
+    parseWords(scratch, argc, argv, {}, &scan);
+    return scan;
+}
+
+} // namespace
+
+std::vector<bool> optionWords(int argc, const char* const* argv) {
+    return scanWords(argc, argv).heads;
+}
+
+std::optional<std::string> unknownOption(int argc, const char* const* argv) {
+    return scanWords(argc, argv).unknown;
 }
 
 std::optional<std::string> optionValue(int argc, const char* const* argv, std::string_view option) {

@@ -182,8 +182,15 @@ std::vector<bool> optionWords(int argc, const char* const* argv);
 // option: a player named "--log" stays a name. None without it.
 std::optional<std::string> optionValue(int argc, const char* const* argv, std::string_view option);
 
-// The words after argv[0], left to right; unknown words are skipped. Logs
-// through `log` (printf-free lines).
+// The first word read as an option (not as an option's value) that begins
+// with '-' and is no option of the program nor a switch of a registered
+// mode or mode screen; none when there is no such word. Start-up refuses
+// the command line with it.
+std::optional<std::string> unknownOption(int argc, const char* const* argv);
+
+// The words after argv[0], left to right; unknown words are skipped (start-up
+// has refused those that look like options). Logs through `log` (printf-free
+// lines).
 LaunchOptions parseCommandLine(App& app, int argc, const char* const* argv,
                                const std::function<void(const std::string&)>& log);
 

@@ -3,6 +3,7 @@
 #include "qorsdl/src/app/callbacks.h"
 #include "qorsdl/src/app/data_loading.h"
 #include "qorsdl/src/app/host_start.h"
+#include "qorsdl/src/app/launch_options.h"
 #include "qorsdl/src/app/log_file.h"
 #include "qorsdl/src/app/map_vote_setup.h"
 #include "qorsdl/src/app/start_failure.h"
@@ -21,8 +22,10 @@
 #include <fmt/format.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace qorsdl {
 namespace {
@@ -48,16 +51,26 @@ void runModeQuitHooks() {
         }
 }
 
-// The registrations of the modes and their screens, then the mods folder's
-// mods and content packs, all before the application exists.
-void registerModes(int argc, char** argv) {
+// The built-in modes and the mode screens, whose switches are options of the
+// command line (a mod adds none). Before the log is open: a refusal is kept
+// for it.
+std::optional<std::string> registerBuiltIns() {
+    std::optional<std::string> refused;
     try {
         qor::modes::registerBuiltinModes();
     } catch (const std::exception& e) {
-        logLine(fmt::format("game modes: a built-in mode refused: {}", e.what()));
+        refused = fmt::format("game modes: a built-in mode refused: {}", e.what());
     }
     registerModeUisOnce();
     registerScriptModeUi(modeUis());
+    return refused;
+}
+
+// What the built-ins' registration said, then the mods folder's mods and
+// content packs, all before the application exists.
+void registerModes(int argc, char** argv, const std::optional<std::string>& refused) {
+    if (refused)
+        logLine(*refused);
     std::string screens;
     for (const ModeUiEntry& entry : modeUis())
         screens += (screens.empty() ? "" : ", ") + entry.name;
@@ -86,8 +99,15 @@ SDL_AppResult loadingFailed(App& app, const std::exception& e, bool data, const 
 }
 
 SDL_AppResult startApp(void** appstate, int argc, char** argv) {
+    const std::optional<std::string> refused = registerBuiltIns();
+    // An option the program doesn't know ends it at once, before the log,
+    // a window or a folder is made.
+    if (const std::optional<std::string> unknown = unknownOption(argc, argv)) {
+        std::fprintf(stderr, "qorcore: unknown option %s\n", unknown->c_str());
+        return SDL_APP_FAILURE;
+    }
     openLogFile(argc, argv);
-    registerModes(argc, argv);
+    registerModes(argc, argv, refused);
 
     auto* app = new App();
     *appstate = app;

@@ -2,6 +2,9 @@
 // record and in the application.
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/test_drivers.h"
+#include "qorsdl/src/mode_screens/mode_ui_table.h"
+
+#include "modes/loader/mode_loader.h"
 
 #include <gtest/gtest.h>
 
@@ -291,6 +294,51 @@ TEST(CommandLine, JunkWordsAndValues) {
     EXPECT_EQ(p.app->options.openBook, -1);
     EXPECT_TRUE(p.app->options.mouseScript.empty());
     EXPECT_EQ(p.options.videoSize, 0); // a missing value reads 0 (and the stock step makes it 40)
+}
+
+std::optional<std::string> unknownOf(std::vector<std::string> words) {
+    words.insert(words.begin(), "qorcore");
+    std::vector<const char*> argv;
+    for (const auto& w : words)
+        argv.push_back(w.c_str());
+    return unknownOption(static_cast<int>(argv.size()), argv.data());
+}
+
+// Start-up refuses the first word in an option's place that begins with '-'
+// and is no option; a value may look like one, and a bare word is skipped.
+TEST(CommandLine, TheFirstUnknownOptionIsNamed) {
+    qor::modes::registerBuiltinModes();
+    registerModeUisOnce();
+    struct Case {
+        std::vector<std::string> words;
+        std::optional<std::string> unknown;
+    };
+    const Case cases[] = {
+        {{}, std::nullopt},
+        {{"--nonsense"}, "--nonsense"},
+        {{"--help"}, "--help"},
+        {{"-h"}, "-h"},
+        {{"-"}, "-"},
+        {{"--host", "Estate", "--nonsense", "--other"}, "--nonsense"},
+        {{"--host", "Estate", "-5"}, "-5"},
+        {{"stray", "--map", "Estate"}, std::nullopt},
+        // Values that begin with a dash are values.
+        {{"--name", "--help"}, std::nullopt},
+        {{"--log", "-", "--bloom", "-1"}, std::nullopt},
+        {{"--mods-dir", "--x"}, std::nullopt},
+        {{"--host"}, std::nullopt},
+        // Options whose value is optional leave a dash word to be read itself.
+        {{"--map-editor", "--nonsense"}, "--nonsense"},
+        {{"--map-editor", "--game-dir", "g"}, std::nullopt},
+        {{"--open-book", "--x"}, "--x"},
+        {{"-cmd", "--cmd"}, std::nullopt},
+        // The switches of the built-in modes and their screens are options.
+        {{"--delve", "--fake-records"}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::string shown = c.words.empty() ? "(none)" : c.words[0];
+        EXPECT_EQ(unknownOf(c.words), c.unknown) << shown;
+    }
 }
 
 } // namespace

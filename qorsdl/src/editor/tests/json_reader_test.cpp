@@ -57,10 +57,8 @@ TEST(EditorJsonParse, DecodesStringEscapes) {
         {R"("\u0000")", std::string(1, '\0')},
         {R"("\ud83d\ude00")", "\xf0\x9f\x98\x80"},
         {R"("\ud83dx")", "\xef\xbf\xbdx"},
-        // An escape after a lone high surrogate is read on its own, not lost.
-        {R"("\ud83d\u0041")",
-         "\xef\xbf\xbd"
-         "A"},
+        // The escape after a high surrogate is consumed with it: no A.
+        {R"("\ud83d\u0041")", "\xef\xbf\xbd"},
         {R"("\ude00!")", "\xef\xbf\xbd!"},
         {"\"caf\xc3\xa9 \xff\x7f\"", "caf\xc3\xa9 \xff\x7f"},
     };

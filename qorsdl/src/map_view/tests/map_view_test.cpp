@@ -19,6 +19,7 @@
 #include <stb_image_write.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <set>
 #include <tuple>
@@ -413,50 +414,139 @@ TEST(MapViewQueries, SightBlockers) {
     EXPECT_EQ(blockers.size(), 2u);
 }
 
-// Software renderer over the scene: floor tiles, walls at (23x - 50, 23y - 72)
-// and a front wall drawn at half alpha with its cut-away.
-TEST(MapViewDraw, SceneIntoAPicture) {
+// The sample scene: floor tiles, walls at (23x - 50, 23y - 72) and a front
+// wall drawn at half alpha with its cut-away, and a barrel, drawn by a
+// 200 x 200 renderer of the caller's.
+struct SampleScene {
     Scene scene;
     qor::testdata::TempFolder folder;
-    const std::vector<qor::testdata::DrawnImage> images = {
-        qor::testdata::drawSolidImage(46, 46, 0x03E0),        // 0 floor: green
-        qor::testdata::drawSolidImage(20, 30, 0x7C00),        // 1 wall: red
-        qor::testdata::drawSolidImage(20, 10, 0x001F),        // 2 cut-away: blue
-        qor::testdata::drawSolidImage(20, 30, 0x7FE0),        // 3 other shape: yellow
-        qor::testdata::drawSolidImage(8, 8, 0x7FFF, -4, -4)}; // 4 barrel: white
-    const auto files = qor::testdata::imageBagOf(images);
-    qor::video::ImageBag bag(folder.write("video.bag", files.bag), folder.write("video.idx", files.index));
+    qor::testdata::BagFiles files =
+        qor::testdata::imageBagOf({qor::testdata::drawSolidImage(46, 46, 0x03E0),         // 0 floor: green
+                                   qor::testdata::drawSolidImage(20, 30, 0x7C00),         // 1 wall: red
+                                   qor::testdata::drawSolidImage(20, 10, 0x001F),         // 2 cut-away: blue
+                                   qor::testdata::drawSolidImage(20, 30, 0x7FE0),         // 3 other shape: yellow
+                                   qor::testdata::drawSolidImage(8, 8, 0x7FFF, -4, -4)}); // 4 barrel: white
+    qor::video::ImageBag bag{folder.write("video.bag", files.bag), folder.write("video.idx", files.index)};
+    std::unique_ptr<MapView> view;
+
+    SampleScene() {
+        auto b = emptyMap();
+        b.addFloor(1, 1, 0);
+        b.addWall(3, 3, 0, 0); // behind the centre
+        b.addWall(3, 6, 0, 0); // in front of it
+        b.addWall(6, 3, 1, 0);
+        b.addObject("Barrel", 3, 120, 60);
+        view = scene.view(b);
+    }
+
+    void draw(SDL_Renderer* renderer) {
+        SpriteCache cache(renderer, bag);
+        const Camera camera{100, 100, 1, 200, 200};
+        view->renderFloorTarget(renderer, camera, cache, nullptr, nullptr);
+        view->draw(renderer, camera, cache, nullptr, 0, nullptr, nullptr, nullptr);
+        SDL_FlushRenderer(renderer);
+    }
+
+    // What the picture must show, read through `pixel` (RGBA at x, y).
+    void expectPicture(const std::function<std::array<std::uint8_t, 4>(int, int)>& pixel) const {
+        // Floor cell (1, 1): first half at (58, 35).
+        EXPECT_EQ(pixel(60, 40)[1], 255);
+        // Wall (3, 3) at (19, -3) in world pixels, a red 20 x 30 image.
+        const auto red = pixel(23 * 3 - 50 + 5, 23 * 3 - 72 + 10);
+        EXPECT_EQ(red[0], 255);
+        EXPECT_EQ(red[2], 0);
+        // Wall (3, 6) stands in front: its blue cut-away at half alpha.
+        const auto cut = pixel(23 * 3 - 50 + 5, 23 * 6 - 72 + 5);
+        EXPECT_NEAR(cut[2], 128, 2);
+        EXPECT_LT(cut[0], 10);
+        // Shape 1 picks its own image.
+        EXPECT_EQ(pixel(23 * 6 - 50 + 5, 23 * 3 - 72 + 5)[1], 255);
+        EXPECT_TRUE(view->drawnWalls_.test(3 * 256 + 3));
+        // The barrel, centred on (120, 60).
+        const auto barrel = pixel(120, 60);
+        EXPECT_EQ((std::array<std::uint8_t, 3>{barrel[0], barrel[1], barrel[2]}),
+                  (std::array<std::uint8_t, 3>{255, 255, 255}));
+    }
+};
+
+TEST(MapViewDraw, SceneIntoAPicture) {
     test::SoftwareTarget target(200, 200);
-    SpriteCache cache(target.renderer, bag);
-
-    auto b = emptyMap();
-    b.addFloor(1, 1, 0);
-    b.addWall(3, 3, 0, 0); // behind the centre
-    b.addWall(3, 6, 0, 0); // in front of it
-    b.addWall(6, 3, 1, 0);
-    b.addObject("Barrel", 3, 120, 60);
-    auto view = scene.view(b);
-    const Camera camera{100, 100, 1, 200, 200};
-    view->renderFloorTarget(target.renderer, camera, cache, nullptr, nullptr);
-    view->draw(target.renderer, camera, cache, nullptr, 0, nullptr, nullptr, nullptr);
-    SDL_FlushRenderer(target.renderer);
+    SampleScene sample;
+    sample.draw(target.renderer);
     stbi_write_png("qorsdl_map_view_sample.png", 200, 200, 4, target.surface->pixels, target.surface->pitch);
+    sample.expectPicture([&](int x, int y) { return target.pixel(x, y); });
+    EXPECT_EQ(target.pixel(120, 60)[3], 255);
+}
 
-    // Floor cell (1, 1): first half at (58, 35).
-    EXPECT_EQ(target.pixel(60, 40)[1], 255);
-    // Wall (3, 3) at (19, -3) in world pixels, a red 20 x 30 image.
-    const auto red = target.pixel(23 * 3 - 50 + 5, 23 * 3 - 72 + 10);
-    EXPECT_EQ(red[0], 255);
-    EXPECT_EQ(red[2], 0);
-    // Wall (3, 6) stands in front: its blue cut-away at half alpha.
-    const auto cut = target.pixel(23 * 3 - 50 + 5, 23 * 6 - 72 + 5);
-    EXPECT_NEAR(cut[2], 128, 2);
-    EXPECT_LT(cut[0], 10);
-    // Shape 1 picks its own image.
-    EXPECT_EQ(target.pixel(23 * 6 - 50 + 5, 23 * 3 - 72 + 5)[1], 255);
-    EXPECT_TRUE(view->drawnWalls_.test(3 * 256 + 3));
-    // The barrel, centred on (120, 60).
-    EXPECT_EQ(target.pixel(120, 60), (std::array<std::uint8_t, 4>{255, 255, 255, 255}));
+// A window of SDL's offscreen video driver and the renderer SDL picks for
+// it, as the program has them.
+class OffscreenWindow {
+public:
+    OffscreenWindow() {
+        SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "offscreen");
+        if (!SDL_InitSubSystem(SDL_INIT_VIDEO))
+            return;
+        initialised_ = true;
+        window = SDL_CreateWindow("map view", 200, 200, SDL_WINDOW_HIDDEN);
+        if (window)
+            renderer = SDL_CreateRenderer(window, nullptr);
+    }
+    ~OffscreenWindow() {
+        if (renderer)
+            SDL_DestroyRenderer(renderer);
+        if (window)
+            SDL_DestroyWindow(window);
+        if (initialised_)
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_ResetHint(SDL_HINT_VIDEO_DRIVER);
+    }
+    OffscreenWindow(const OffscreenWindow&) = delete;
+    OffscreenWindow& operator=(const OffscreenWindow&) = delete;
+
+    // The window's picture as RGBA rows without padding.
+    std::vector<std::uint8_t> readBack() {
+        std::vector<std::uint8_t> rgba;
+        SDL_Surface* shot = SDL_RenderReadPixels(renderer, nullptr);
+        if (!shot)
+            return rgba;
+        if (SDL_Surface* converted = SDL_ConvertSurface(shot, SDL_PIXELFORMAT_RGBA32)) {
+            for (int y = 0; y < converted->h; ++y) {
+                const auto* row = static_cast<const std::uint8_t*>(converted->pixels) + y * converted->pitch;
+                rgba.insert(rgba.end(), row, row + converted->w * 4);
+            }
+            SDL_DestroySurface(converted);
+        }
+        SDL_DestroySurface(shot);
+        return rgba;
+    }
+
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+
+private:
+    bool initialised_ = false;
+};
+
+// The same scene on the offscreen driver's window, through the renderer it
+// gives (not the software target above): the floor goes through the view's
+// floor target there, as in the program.
+TEST(MapViewDraw, SceneIntoAPictureOnTheOffscreenDriver) {
+    OffscreenWindow screen;
+    ASSERT_NE(screen.renderer, nullptr) << SDL_GetError();
+    ASSERT_STREQ(SDL_GetCurrentVideoDriver(), "offscreen");
+    // After the window: its view's textures go before the renderer.
+    SampleScene sample;
+    SDL_SetRenderDrawColor(screen.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(screen.renderer);
+    sample.draw(screen.renderer);
+    const std::vector<std::uint8_t> rgba = screen.readBack();
+    ASSERT_EQ(rgba.size(), 200u * 200u * 4u) << SDL_GetRendererName(screen.renderer) << ": " << SDL_GetError();
+    stbi_write_png("qorsdl_map_view_offscreen.png", 200, 200, 4, rgba.data(), 200 * 4);
+    sample.expectPicture([&](int x, int y) {
+        const std::size_t at = (static_cast<std::size_t>(y) * 200 + static_cast<std::size_t>(x)) * 4;
+        return std::array<std::uint8_t, 4>{rgba[at], rgba[at + 1], rgba[at + 2], rgba[at + 3]};
+    });
+    SDL_RenderPresent(screen.renderer);
 }
 
 // The scene's images on a software target, the camera's top-left at (0, 0).
