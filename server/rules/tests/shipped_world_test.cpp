@@ -67,6 +67,7 @@ qor::things::ThingDb worldThings() {
                      {"SUBCLASS = MEDIUM_MONSTER", "HEALTH = 30", "EXTENT = CIRCLE 8", "CREATE = MonsterCreate",
                       "UPDATE = MonsterUpdate"});
     b.addTypeOfClass("FireWand", "WAND", {"EXTENT = CIRCLE 4", "USE = WandCastUse 5 1 SPELL_FIREBALL"});
+    b.addTypeOfClass("TownExit", "EXIT", {"EXTENT = CIRCLE 10", "COLLIDE = ExitCollide"});
     b.addFloor("Plain");
     return b.parsed();
 }
@@ -498,6 +499,22 @@ TEST_F(ShippedWorld, AMapChangeReadiesThePlayers) {
     EXPECT_EQ(after->health, 100);
     EXPECT_TRUE(after->playerData->inputs.empty());
     EXPECT_EQ(after->playerData->action, 13);
+}
+
+TEST_F(ShippedWorld, APlayerInADialogTakesNoExitUntilItIsClosed) {
+    load(false);
+    ServerObject& exit = *w().createObject(things, "TownExit", 700, 700);
+    exit.exitMap = handlerAtom("next.map");
+    ServerObject& p = hero(700, 700);
+    p.playerData->talkingTo = 41;
+    Fight f = fight();
+    f.collide(exit, &p);
+    EXPECT_EQ(w().mapChangePending, 0);
+    EXPECT_EQ(w().exitReached, 0);
+    p.playerData->talkingTo = 0;
+    f.collide(exit, &p);
+    EXPECT_EQ(w().mapChangePending, 1);
+    EXPECT_EQ(w().mapChangeName, "next.map");
 }
 
 TEST_F(ShippedWorld, ScriptTestsRunAgainstAWorldBuiltFromTheMap) {
