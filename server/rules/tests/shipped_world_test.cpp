@@ -501,6 +501,29 @@ TEST_F(ShippedWorld, AMapChangeReadiesThePlayers) {
     EXPECT_EQ(after->playerData->action, 13);
 }
 
+TEST_F(ShippedWorld, APlayerPlacedOnTheNextMapCountsItsGlyphsAndStartsWithoutScore) {
+    load(false);
+    ServerObject& p = hero(400, 400);
+    p.playerData->scores[0] = 8;
+    p.playerData->deaths = 2;
+    for (int i = 0; i < 2; ++i) {
+        ServerObject& glyph = *w().createObject(things, "Glyph", 400, 400);
+        glyph.holderId = p.id;
+        p.inventory.push_back(glyph.id);
+    }
+    const std::uint32_t id = p.id;
+    qor::testdata::MapBuilder next;
+    // Players enter it keeping what they carry.
+    next.info = qor::map::MapInfo{};
+    next.info->gameTypes = 0x2;
+    sim->changeMap(next.build(), "next.map", "");
+    const ServerObject& after = w().objects.at(sim->idRemap.at(id));
+    EXPECT_EQ(after.inventory.size(), 2u);
+    EXPECT_EQ(w().spellCasters[after.id].glyphCount, 2u);
+    EXPECT_EQ(after.playerData->scores[0], 0u);
+    EXPECT_EQ(after.playerData->deaths, 0u);
+}
+
 TEST_F(ShippedWorld, APlayerInADialogTakesNoExitUntilItIsClosed) {
     load(false);
     ServerObject& exit = *w().createObject(things, "TownExit", 700, 700);
