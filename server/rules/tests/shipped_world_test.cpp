@@ -25,6 +25,7 @@
 
 #include "qor/audio/sound_names.h"
 #include "qor/tables/game_data.h"
+#include "qor/tables/modifier_db.h"
 #include "qor/tables/monster_db.h"
 #include "qor/things/thing_db.h"
 
@@ -68,6 +69,7 @@ qor::things::ThingDb worldThings() {
                       "UPDATE = MonsterUpdate"});
     b.addTypeOfClass("FireWand", "WAND", {"EXTENT = CIRCLE 4", "USE = WandCastUse 5 1 SPELL_FIREBALL"});
     b.addTypeOfClass("TownExit", "EXIT", {"EXTENT = CIRCLE 10", "COLLIDE = ExitCollide"});
+    b.addTypeOfClass("Blade", "WEAPON", {"EXTENT = CIRCLE 4", "HEALTH = 10", "CREATE = WeaponCreate"});
     b.addFloor("Plain");
     return b.parsed();
 }
@@ -572,6 +574,41 @@ void TestThatFails()
     EXPECT_TRUE(results.tests[0].problems.empty());
     EXPECT_EQ(results.tests[1].problems, std::vector<std::string>{"on purpose"});
     EXPECT_EQ(results.tests[1].output, std::vector<std::string>{"said"});
+}
+
+TEST_F(ShippedWorld, ScriptTestWorldsTakeTheTablesOfTheirSettings) {
+    qor::script::CompileResult compiled = qor::script::compile(R"(
+void TestBlade()
+{
+    PrintToAll(IntToString(MaxHealth(CreateObject("Blade", Waypoint("Spot")))));
+}
+)",
+                                                               {});
+    ASSERT_TRUE(compiled.program);
+    qor::testdata::MapBuilder b;
+    b.addWaypoint(1, 300, 300).name = "Spot";
+    b.script = qor::script::writeProgram(*compiled.program);
+    const qor::map::MapFile map = b.build();
+    const qor::things::ModifierDb table(
+        "WEAPON_DEFINITIONS\nBlade\nDURABILITY = 77;\nEND\nEND\n"
+        "ARMOR_DEFINITIONS\nEND\n");
+    const qor::things::GameData quest("QuestDurabilityMultiplier = 2;\n");
+    struct Case {
+        qor::script::ScriptTestWorldSettings settings;
+        std::int32_t gameFlags;
+        const char* maxHealth;
+    };
+    // Without tables the type's own health; the modifier table's durability;
+    // a quest's multiplier from the game data.
+    for (const Case& c : {Case{{}, 0, "10"}, Case{{nullptr, &table}, 0, "77"}, Case{{&quest, &table}, 0x1000, "154"}}) {
+        qor::script::ScriptTestOptions options;
+        options.worldSettings = c.settings;
+        options.gameFlags = c.gameFlags;
+        const qor::script::ScriptTestResults results = runScriptTests(map, "EDTEST.map", things, options);
+        EXPECT_TRUE(results.mapError.empty()) << results.mapError;
+        ASSERT_EQ(results.tests.size(), 1u);
+        EXPECT_EQ(results.tests[0].output, std::vector<std::string>{c.maxHealth}) << c.maxHealth;
+    }
 }
 
 } // namespace
