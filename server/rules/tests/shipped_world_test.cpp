@@ -8,6 +8,7 @@
 #include "server/maps/object_sections.h"
 #include "server/script/script_test_world.h"
 #include "server/script/world_script.h"
+#include "server/spells/spell_cast.h"
 #include "server/spells/spell_requests.h"
 #include "server/world/creature_control.h"
 #include "server/world/fight.h"
@@ -70,6 +71,9 @@ qor::things::ThingDb worldThings() {
     b.addTypeOfClass("FireWand", "WAND", {"EXTENT = CIRCLE 4", "USE = WandCastUse 5 1 SPELL_FIREBALL"});
     b.addTypeOfClass("TownExit", "EXIT", {"EXTENT = CIRCLE 10", "COLLIDE = ExitCollide"});
     b.addTypeOfClass("Blade", "WEAPON", {"EXTENT = CIRCLE 4", "HEALTH = 10", "CREATE = WeaponCreate"});
+    b.addSpell(spellWall, 30);
+    b.addWall("Stone", 1, 0);
+    b.addWall("MagicWallSystemUseOnly", 1, 40).randomVariations = 2;
     b.addFloor("Plain");
     return b.parsed();
 }
@@ -524,6 +528,26 @@ TEST_F(ShippedWorld, APlayerPlacedOnTheNextMapCountsItsGlyphsAndStartsWithoutSco
     EXPECT_EQ(w().spellCasters[after.id].glyphCount, 2u);
     EXPECT_EQ(after.playerData->scores[0], 0u);
     EXPECT_EQ(after.playerData->deaths, 0u);
+}
+
+TEST_F(ShippedWorld, TheWallSpellRaisesWallsOfTheKindTheMapLoadKept) {
+    load(false);
+    ServerObject& p = hero(100, 100);
+    Fight f = fight();
+    ASSERT_TRUE(Spells::cast(f, spellWall, p, nullptr, 3, nullptr, 500, 500, nullptr));
+    // A diagonal cast lays straight walls: each takes its column's variant
+    // of the kind's two, and the kind's health.
+    struct Case {
+        std::int32_t x, y;
+        std::uint8_t variation;
+    };
+    for (Case c : {Case{21, 21, 1}, Case{20, 22, 0}, Case{22, 20, 0}}) {
+        const WallCell* cell = w().wallCell(c.x, c.y);
+        ASSERT_NE(cell, nullptr) << c.x << "," << c.y;
+        EXPECT_EQ(cell->material, w().wallKindByName("MagicWallSystemUseOnly"));
+        EXPECT_EQ(cell->health, 40);
+        EXPECT_EQ(cell->variation, c.variation) << c.x << "," << c.y;
+    }
 }
 
 TEST_F(ShippedWorld, APlayerInADialogTakesNoExitUntilItIsClosed) {
