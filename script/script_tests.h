@@ -17,12 +17,24 @@
 #include <string_view>
 #include <vector>
 
+namespace qor::things {
+class GameData;
+class ModifierDb;
+} // namespace qor::things
+
 namespace qor::script {
+
+// The tables a test world's rules read, handed to it unchanged: the game
+// data and the modifier table, each none when not given.
+struct ScriptTestWorldSettings {
+    const qor::things::GameData* gameData = nullptr;
+    const qor::things::ModifierDb* modifiers = nullptr;
+};
 
 struct ScriptTestOptions {
     std::int32_t settleFrames = 30;
     std::int32_t maxWaitFrames = 9000;
-    std::array<std::uint64_t, 2> worldSettings{};
+    ScriptTestWorldSettings worldSettings;
     std::int32_t gameFlags = 0; // 0 means 0x2100
 };
 

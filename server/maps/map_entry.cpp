@@ -350,6 +350,15 @@ void Simulation::placeAtStart(ServerObject& player, bool teamBase) {
     World& w = *world;
     const std::uint32_t frameNow = stepDivider.frame;
     Fight ctx = fight(frameNow);
+    // The glyphs a player brings along in its inventory count against its
+    // limit on the new map (a solo map leaves the count as it is).
+    if (!(w.flags & world_flag::Solo)) {
+        std::uint8_t glyphs = 0;
+        for (std::uint32_t id : player.inventory)
+            if (const ServerObject* item = w.objectById(id); item && atomIs(item->typeAtom, "Glyph"))
+                ++glyphs;
+        w.spellCasters[player.id].glyphCount = glyphs;
+    }
     float x = player.x, y = player.y;
     seams().player->playerStart(ctx, player, x, y);
     if (teamBase && (w.flags & world_flag::ChatMap) && seams().team->anyTeam(w) && !(w.teamRules & 0x2) &&
@@ -361,8 +370,15 @@ void Simulation::placeAtStart(ServerObject& player, bool teamBase) {
                 seams().motion->clearPointNear(w, rng, x, y, 50);
             }
     seams().map->placeObject(w, player, x, y, frameNow);
-    if (!(w.flags & world_flag::CoopTeams))
+    // Outside co-operative play a player starts the map with no score and no
+    // deaths, and every client is told so.
+    if (!(w.flags & world_flag::CoopTeams)) {
+        if (player.playerData) {
+            player.playerData->scores[0] = 0;
+            player.playerData->deaths = 0;
+        }
         seams().team->reportLessons(ctx, player);
+    }
 }
 
 std::uint32_t modeTimeLimit(const World& w) {

@@ -271,18 +271,13 @@ void World::readMapSections(const qor::map::MapFile& map, const qor::things::Thi
             noteDoorCell(o);
     }
 
-    for (const auto& m : things.walls) {
-        wallMaterialFlags.push_back(m.flags);
-        wallMaterialHealth.push_back(m.health);
-        wallMaterialByte.push_back(m.extraByte1);
-        wallMaterialNames.push_back(m.name);
-    }
+    takeWallKinds(things.walls);
     // The records' fields and the wall kinds are all written now.
     noteWallChange();
     for (std::uint64_t packed : breakableWallCells) {
         WallCell* c = wallCell(static_cast<std::int32_t>(packed & 0xFFFFFFFF), static_cast<std::int32_t>(packed >> 32));
         if (c)
-            c->health = c->material < wallMaterialHealth.size() ? wallMaterialHealth[c->material] : 0;
+            c->health = wallMaterialHealth(c->material);
     }
 
     if (map.section("Polygons")) {

@@ -23,6 +23,8 @@ using namespace object_flag;
 constexpr std::uint32_t poisonedFlag = 0x400;
 constexpr std::uint8_t actionIdle = 13;
 constexpr std::uint16_t invulnerableFrames = 150;
+// A count of lives no client was told, so the next report goes out.
+constexpr std::uint8_t untoldLives = 250;
 constexpr float farFromEveryone = 10000000.0f;
 constexpr float noStartX = 2000, noStartY = 2000;
 
@@ -84,6 +86,8 @@ void World::respawnPlayer(Fight& ctx, ServerObject& player, bool keepKit) {
     pd.reportedHealth = -1;
     seams->ability->cancelAbilities(*this, player);
     seams->player->resetCamper(*this, player, ctx.frame);
+    // A new life waits at no quest exit or warp.
+    pd.questObjectIds = {};
     seams->combat->clearEnchantments(*this, player);
     pd.harpoonTarget = pd.harpoonBolt = 0;
     player.flags &= ~(ALLOW_OVERLAP | SHORT | AIRBORNE | DEAD | IN_HOLE | ON_OBJECT);
@@ -101,6 +105,8 @@ void World::respawnPlayer(Fight& ctx, ServerObject& player, bool keepKit) {
 
     if (quest) {
         queueRespawn(*this, player, ctx.frame, 0);
+        // Its own client is told its extra lives again.
+        pd.perClient[pd.slot & 31] = untoldLives;
         informText(player, "GeneralPrint:Respawn");
     } else if (keepKit || keepEquipment) {
         queueRespawn(*this, player, ctx.frame, 0);

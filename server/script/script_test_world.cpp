@@ -35,6 +35,8 @@ std::unique_ptr<qor::script::ScriptTestWorld> makeTestWorld(const qor::map::MapF
                                                             const qor::things::ThingDb& things,
                                                             const qor::script::ScriptTestOptions& options) {
     Simulation::Options o;
+    o.gameData = options.worldSettings.gameData;
+    o.modifiers = options.worldSettings.modifiers;
     o.flags = options.gameFlags != 0 ? static_cast<std::uint32_t>(options.gameFlags) : defaultTestFlags;
     // No client will ever be ready: the map starts on its own.
     o.startEventsWithoutClient = 1;

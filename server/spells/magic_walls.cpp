@@ -10,7 +10,6 @@
 #include "server/world/world.h"
 
 #include "qor/core/float_to_int.h"
-#include "qor/things/thing_db.h"
 
 #include <algorithm>
 #include <array>
@@ -30,26 +29,6 @@ constexpr std::uint8_t opRemoveWallMagic = 0x3E;
 constexpr std::uint32_t castRayMode = 9;
 // Cells laid on each side of the centre, by level 0 to 5.
 constexpr std::array<int, 6> armLengths{7, 3, 4, 5, 6, 7};
-
-std::string_view materialName(const World& w, std::uint32_t index) {
-    return index < w.wallMaterialNames.size() ? std::string_view(w.wallMaterialNames[index]) : std::string_view{};
-}
-
-int materialIndex(const World& w, std::string_view name) {
-    const auto it = std::find(w.wallMaterialNames.begin(), w.wallMaterialNames.end(), name);
-    return it == w.wallMaterialNames.end() ? -1 : static_cast<int>(it - w.wallMaterialNames.begin());
-}
-
-std::uint8_t materialHealth(const World& w, std::uint32_t index) {
-    return index < w.wallMaterialHealth.size() ? w.wallMaterialHealth[index] : 0;
-}
-
-std::uint32_t materialVariations(const Fight& fight, std::uint32_t index) {
-    const qor::things::ThingDb* things = fight.things ? fight.things : fight.world.thingDb;
-    if (!things || index >= things->walls.size())
-        return 0;
-    return things->walls[index].randomVariations;
-}
 
 bool inWallGrid(std::int64_t x, std::int64_t y) {
     return x >= 0 && y >= 0 && x < wallGridSize && y < wallGridSize;
@@ -136,7 +115,7 @@ namespace Spells {
 bool placeMagicWall(Fight& fight, const DurationSpell& record, std::int32_t x, std::int32_t y, std::uint8_t facing) {
     World& w = fight.world;
     if (WallCell* standing = w.wallAt(x, y)) {
-        const std::string_view name = materialName(w, standing->material);
+        const std::string_view name = w.wallMaterialName(standing->material);
         if (name == magicMaterial || name == "InvisibleWallSet" || name == "InvisibleBlockingWallSet" ||
             standing->secret || standing->breakable || standing->doorId != 0)
             return false;
@@ -162,17 +141,18 @@ bool placeMagicWall(Fight& fight, const DurationSpell& record, std::int32_t x, s
     // show; the wall never takes its place.
     if (const WallCell* existing = w.wallCell(x, y); existing && existing->doorId != 0)
         return false;
-    const int material = materialIndex(w, magicMaterial);
+    const int material = w.wallKindByName(magicMaterial);
     if (material < 0 || material > 0xFF)
         return false;
     WallCell& cell = freshWallCell(w, x, y);
     cell.material = static_cast<std::uint8_t>(material);
     cell.facing = facing;
-    const std::uint32_t variations = materialVariations(fight, static_cast<std::uint32_t>(material));
+    // Straight walls take turns through the kind's variants along the row.
+    const std::uint32_t variations = w.wallKindByteB(material);
     cell.variation =
         (facing <= 1 && variations != 0) ? static_cast<std::uint8_t>(static_cast<std::uint32_t>(x) % variations) : 0;
     cell.breakable = 1;
-    cell.health = materialHealth(w, static_cast<std::uint32_t>(material));
+    cell.health = w.wallKindByteA(material);
     w.noteWallChange();
     MagicWall raised;
     raised.spellId = record.id;

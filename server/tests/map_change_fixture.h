@@ -38,6 +38,7 @@ inline qor::things::ThingDb makeEntryThings(bool withCaster = false) {
     b.addTypeOfClass("LevelUp", "OBSTACLE", {"EXTENT = CIRCLE 2"});
     if (withCaster)
         b.addTypeOfClass("ImaginaryCaster", "OBSTACLE", {"EXTENT = CIRCLE 2"});
+    b.addTypeOfClass("Glyph", "OBSTACLE", {"EXTENT = CIRCLE 2"});
     b.addWall("Stone", 1, 20);
     b.addFloor("Plain");
     return b.parsed();

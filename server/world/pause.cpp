@@ -83,6 +83,9 @@ bool World::mayLeave(const ServerObject& player, std::uint32_t atFrame) const {
     if (pendingEvent.delay != 0 &&
         static_cast<std::uint64_t>(atFrame) < std::uint64_t{pendingEvent.startFrame} + pendingEvent.delay)
         return false;
+    // A player in a dialog stays until the dialog is closed.
+    if (player.playerData && player.playerData->talkingTo != 0)
+        return false;
     if (player.flags & (NO_UPDATE | DEAD))
         return false;
     return !(hostClient && hostClient->playerMustStay());

@@ -94,6 +94,9 @@ struct PlayerData {
     std::uint32_t questWord = 0, questObjectId = 0;
     std::uint32_t gold = 0;
     std::uint32_t reservedB = 0;
+    // Per client slot, what that client was last told of this player: its
+    // extra lives (bytes 0 to 31), its silver key (32 to 63) and its gold key
+    // (64 to 95).
     std::array<std::uint8_t, 96> perClient{};
     std::array<std::uint32_t, 5> mapQuestStats{}; // [0] the current map's secrets
     std::uint32_t questStatsDirty = 0x3F;

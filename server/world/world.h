@@ -44,6 +44,7 @@ class GameData;
 class ModifierDb;
 class MonsterDb;
 class SoundSetDb;
+struct WallRecord;
 } // namespace qor::things
 namespace qor::strings {
 class StringTable;
@@ -354,9 +355,25 @@ public:
     std::vector<FloorCell> floor;
     bool hasFloor = false;
     std::vector<bool> noTeleportKinds;
+    // The wall kinds (materials) of the thing database, in its order: their
+    // flags, the health of a wall of the kind, the number of variants of its
+    // straight walls and its name (wall_kinds.cpp reads them).
     std::vector<std::uint32_t> wallMaterialFlags;
-    std::vector<std::uint8_t> wallMaterialHealth, wallMaterialByte;
+    std::vector<std::uint8_t> wallMaterialHealths, wallMaterialBytes;
     std::vector<std::string> wallMaterialNames;
+    // Appends the kinds of the thing database's wall records, in order.
+    void takeWallKinds(const std::vector<qor::things::WallRecord>& kinds);
+    // The index of the kind of that exact name, or -1; a kind's health and
+    // its variant count, 0 for a kind the map does not have.
+    int wallMaterialIndex(std::string_view name) const;
+    std::uint8_t wallMaterialHealth(std::uint32_t index) const;
+    std::uint8_t wallMaterialByte(std::uint32_t index) const;
+    std::string_view wallMaterialName(std::uint32_t index) const;
+    // The same by a signed kind: the health a wall raised by a spell keeps,
+    // and the variant count its straight walls choose among.
+    std::uint8_t wallKindByteA(std::int32_t kind) const;
+    std::uint8_t wallKindByteB(std::int32_t kind) const;
+    int wallKindByName(std::string_view name) const;
     std::vector<StaticObject> staticObjects;
     std::vector<std::uint32_t> mapPlacedIds;
     // {owner extent, owned object's extent} of the placed objects whose

@@ -9,6 +9,7 @@
 
 #include <cfenv>
 #include <map>
+#include <optional>
 
 namespace qor::server {
 namespace {
@@ -308,6 +309,49 @@ TEST_F(MapChangeTest, ThePlayersMapStateIsResetAndReferencesTranslated) {
     EXPECT_EQ(p.referenceId, 0u);
     EXPECT_EQ(p.decayFrame, 0u);
     EXPECT_EQ(p.timer, 900u);
+}
+
+TEST_F(MapChangeTest, PlacedPlayersCountTheirGlyphsAndStartWithoutScoreOutsideCoOperativePlay) {
+    struct LessonSeams : EntrySeams {
+        std::vector<std::uint32_t> reported; // score and deaths as each report found them
+        void reportLessons(Fight&, ServerObject& player) override {
+            reported.push_back(player.playerData->scores[0]);
+            reported.push_back(player.playerData->deaths);
+        }
+    };
+    struct Case {
+        std::uint32_t flags;
+        std::optional<std::uint32_t> glyphs; // none: the count is not set
+        bool reset;
+    };
+    for (Case c :
+         {Case{0, 2, true}, Case{world_flag::CoopTeams, 2, false}, Case{world_flag::Solo, std::nullopt, true}}) {
+        LessonSeams lessons;
+        Simulation s(things, entryOptions(&lessons, c.flags));
+        s.loadMap(townMap().build(), "town");
+        ServerObject& player = addPlayer(s, 100, 100);
+        const std::uint32_t id = player.id;
+        give(s, player, "Glyph");
+        give(s, player, "Potion");
+        give(s, player, "Glyph");
+        player.playerData->scores[0] = 12;
+        player.playerData->deaths = 3;
+        s.changeMap(nextMap({}).build(), "keep", "");
+        const std::uint32_t now = s.idRemap.at(id);
+        const ServerObject& after = s.world->objects.at(now);
+        const auto caster = s.world->spellCasters.find(now);
+        if (c.glyphs) {
+            ASSERT_NE(caster, s.world->spellCasters.end()) << c.flags;
+            EXPECT_EQ(caster->second.glyphCount, *c.glyphs) << c.flags;
+        } else {
+            EXPECT_EQ(caster, s.world->spellCasters.end()) << c.flags;
+        }
+        EXPECT_EQ(after.playerData->scores[0], c.reset ? 0u : 12u) << c.flags;
+        EXPECT_EQ(after.playerData->deaths, c.reset ? 0u : 3u) << c.flags;
+        const std::vector<std::uint32_t> reported =
+            c.reset ? std::vector<std::uint32_t>{0, 0} : std::vector<std::uint32_t>{};
+        EXPECT_EQ(lessons.reported, reported) << c.flags;
+    }
 }
 
 TEST_F(MapChangeTest, QueuedMessagesGoFirstAndTheScriptTimerNumbersGoOn) {

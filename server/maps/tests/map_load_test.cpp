@@ -103,6 +103,37 @@ TEST(MapLoad, EverySectionOfTheMapReachesTheWorld) {
     EXPECT_EQ(w.groups[0].members, (std::vector<std::uint32_t>{3, 2, 1}));
 }
 
+TEST(MapLoad, TheWallKindsAreTheThingDatabasesByIndexAndName) {
+    Loaded l;
+    qor::testdata::ThingDbBuilder b;
+    b.addWall("Stone", 1, 20).extraByte1 = 7;
+    b.addWall("MagicWallSystemUseOnly", 2, 50).randomVariations = 3;
+    l.things = b.parsed();
+    l.load(MapBuilder{});
+    const World& w = l.world;
+    EXPECT_EQ(w.wallMaterialFlags, (std::vector<std::uint32_t>{1, 2}));
+    struct Case {
+        std::int32_t kind;
+        std::uint8_t health, variants;
+    };
+    // Kinds the map does not have answer 0.
+    for (Case c : {Case{0, 20, 0}, Case{1, 50, 3}, Case{2, 0, 0}, Case{-1, 0, 0}}) {
+        EXPECT_EQ(w.wallKindByteA(c.kind), c.health) << c.kind;
+        EXPECT_EQ(w.wallKindByteB(c.kind), c.variants) << c.kind;
+        if (c.kind >= 0) {
+            EXPECT_EQ(w.wallMaterialHealth(static_cast<std::uint32_t>(c.kind)), c.health) << c.kind;
+            EXPECT_EQ(w.wallMaterialByte(static_cast<std::uint32_t>(c.kind)), c.variants) << c.kind;
+        }
+    }
+    // Names match exactly, letter case included.
+    EXPECT_EQ(w.wallKindByName("MagicWallSystemUseOnly"), 1);
+    EXPECT_EQ(w.wallMaterialIndex("Stone"), 0);
+    EXPECT_EQ(w.wallKindByName("stone"), -1);
+    EXPECT_EQ(w.wallKindByName(""), -1);
+    EXPECT_EQ(w.wallMaterialName(1), "MagicWallSystemUseOnly");
+    EXPECT_EQ(w.wallMaterialName(2), "");
+}
+
 TEST(MapLoad, ObjectsGetIdsInventoriesAndTheirRecords) {
     Loaded l;
     l.load(everySection());

@@ -132,9 +132,11 @@ TEST_F(RespawnTest, RespawnHealsAndPlaces) {
     me.playerData->chantStart = 9;
     me.referenceId = 77;
     me.vx = 3;
+    me.playerData->questObjectIds = {31, 32};
     Fight ctx = sim.fight(500);
     w().respawnPlayer(ctx, me, false);
     EXPECT_EQ(me.health, 100);
+    EXPECT_EQ(me.playerData->questObjectIds, (std::array<std::uint32_t, 2>{0, 0}));
     EXPECT_FALSE(me.hasFlag(object_flag::DEAD | object_flag::AIRBORNE));
     EXPECT_EQ(me.poison, 0);
     EXPECT_EQ(me.playerData->stateFlags, 0u);
@@ -161,12 +163,13 @@ TEST_F(RespawnTest, MessagesByGameKind) {
         std::vector<std::uint8_t> lastBytes; // the respawn message's last byte, none when dressed
         bool outfit;
         std::uint32_t sound;
+        std::uint8_t toldLives; // what its own client counts as told of its lives
     };
     const Case cases[] = {
-        {world_flag::Quest, false, 0, {0}, false, soundQuestRespawn},
-        {0, true, 0, {0}, false, soundTeleportIn},
-        {0, false, 1, {0}, false, soundTeleportIn},
-        {0, false, 0, {}, true, soundTeleportIn},
+        {world_flag::Quest, false, 0, {0}, false, soundQuestRespawn, 250},
+        {0, true, 0, {0}, false, soundTeleportIn, 2},
+        {0, false, 1, {0}, false, soundTeleportIn, 2},
+        {0, false, 0, {}, true, soundTeleportIn, 2},
     };
     for (const Case& c : cases) {
         w().flags = c.flags;
@@ -174,8 +177,14 @@ TEST_F(RespawnTest, MessagesByGameKind) {
         w().clientMessages.clear();
         seams.calls.clear();
         ServerObject& me = player();
+        me.playerData->slot = 37; // its own entry is slot 5
+        me.playerData->perClient.fill(2);
         Fight ctx = sim.fight(7);
         w().respawnPlayer(ctx, me, c.keepKit);
+        EXPECT_EQ(me.playerData->perClient[5], c.toldLives) << c.flags;
+        EXPECT_EQ(std::count(me.playerData->perClient.begin(), me.playerData->perClient.end(), 2),
+                  95 + (c.toldLives == 2))
+            << c.flags;
         std::vector<std::uint8_t> last;
         for (const auto& m : messagesWithCode(0xE9)) {
             ASSERT_EQ(m.size(), 9u);

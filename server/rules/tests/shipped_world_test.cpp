@@ -8,6 +8,7 @@
 #include "server/maps/object_sections.h"
 #include "server/script/script_test_world.h"
 #include "server/script/world_script.h"
+#include "server/spells/spell_cast.h"
 #include "server/spells/spell_requests.h"
 #include "server/world/creature_control.h"
 #include "server/world/fight.h"
@@ -25,6 +26,7 @@
 
 #include "qor/audio/sound_names.h"
 #include "qor/tables/game_data.h"
+#include "qor/tables/modifier_db.h"
 #include "qor/tables/monster_db.h"
 #include "qor/things/thing_db.h"
 
@@ -67,6 +69,11 @@ qor::things::ThingDb worldThings() {
                      {"SUBCLASS = MEDIUM_MONSTER", "HEALTH = 30", "EXTENT = CIRCLE 8", "CREATE = MonsterCreate",
                       "UPDATE = MonsterUpdate"});
     b.addTypeOfClass("FireWand", "WAND", {"EXTENT = CIRCLE 4", "USE = WandCastUse 5 1 SPELL_FIREBALL"});
+    b.addTypeOfClass("TownExit", "EXIT", {"EXTENT = CIRCLE 10", "COLLIDE = ExitCollide"});
+    b.addTypeOfClass("Blade", "WEAPON", {"EXTENT = CIRCLE 4", "HEALTH = 10", "CREATE = WeaponCreate"});
+    b.addSpell(spellWall, 30);
+    b.addWall("Stone", 1, 0);
+    b.addWall("MagicWallSystemUseOnly", 1, 40).randomVariations = 2;
     b.addFloor("Plain");
     return b.parsed();
 }
@@ -500,6 +507,65 @@ TEST_F(ShippedWorld, AMapChangeReadiesThePlayers) {
     EXPECT_EQ(after->playerData->action, 13);
 }
 
+TEST_F(ShippedWorld, APlayerPlacedOnTheNextMapCountsItsGlyphsAndStartsWithoutScore) {
+    load(false);
+    ServerObject& p = hero(400, 400);
+    p.playerData->scores[0] = 8;
+    p.playerData->deaths = 2;
+    for (int i = 0; i < 2; ++i) {
+        ServerObject& glyph = *w().createObject(things, "Glyph", 400, 400);
+        glyph.holderId = p.id;
+        p.inventory.push_back(glyph.id);
+    }
+    const std::uint32_t id = p.id;
+    qor::testdata::MapBuilder next;
+    // Players enter it keeping what they carry.
+    next.info = qor::map::MapInfo{};
+    next.info->gameTypes = 0x2;
+    sim->changeMap(next.build(), "next.map", "");
+    const ServerObject& after = w().objects.at(sim->idRemap.at(id));
+    EXPECT_EQ(after.inventory.size(), 2u);
+    EXPECT_EQ(w().spellCasters[after.id].glyphCount, 2u);
+    EXPECT_EQ(after.playerData->scores[0], 0u);
+    EXPECT_EQ(after.playerData->deaths, 0u);
+}
+
+TEST_F(ShippedWorld, TheWallSpellRaisesWallsOfTheKindTheMapLoadKept) {
+    load(false);
+    ServerObject& p = hero(100, 100);
+    Fight f = fight();
+    ASSERT_TRUE(Spells::cast(f, spellWall, p, nullptr, 3, nullptr, 500, 500, nullptr));
+    // A diagonal cast lays straight walls: each takes its column's variant
+    // of the kind's two, and the kind's health.
+    struct Case {
+        std::int32_t x, y;
+        std::uint8_t variation;
+    };
+    for (Case c : {Case{21, 21, 1}, Case{20, 22, 0}, Case{22, 20, 0}}) {
+        const WallCell* cell = w().wallCell(c.x, c.y);
+        ASSERT_NE(cell, nullptr) << c.x << "," << c.y;
+        EXPECT_EQ(cell->material, w().wallKindByName("MagicWallSystemUseOnly"));
+        EXPECT_EQ(cell->health, 40);
+        EXPECT_EQ(cell->variation, c.variation) << c.x << "," << c.y;
+    }
+}
+
+TEST_F(ShippedWorld, APlayerInADialogTakesNoExitUntilItIsClosed) {
+    load(false);
+    ServerObject& exit = *w().createObject(things, "TownExit", 700, 700);
+    exit.exitMap = handlerAtom("next.map");
+    ServerObject& p = hero(700, 700);
+    p.playerData->talkingTo = 41;
+    Fight f = fight();
+    f.collide(exit, &p);
+    EXPECT_EQ(w().mapChangePending, 0);
+    EXPECT_EQ(w().exitReached, 0);
+    p.playerData->talkingTo = 0;
+    f.collide(exit, &p);
+    EXPECT_EQ(w().mapChangePending, 1);
+    EXPECT_EQ(w().mapChangeName, "next.map");
+}
+
 TEST_F(ShippedWorld, ScriptTestsRunAgainstAWorldBuiltFromTheMap) {
     qor::script::CompileResult compiled = qor::script::compile(R"(
 int ready;
@@ -532,6 +598,41 @@ void TestThatFails()
     EXPECT_TRUE(results.tests[0].problems.empty());
     EXPECT_EQ(results.tests[1].problems, std::vector<std::string>{"on purpose"});
     EXPECT_EQ(results.tests[1].output, std::vector<std::string>{"said"});
+}
+
+TEST_F(ShippedWorld, ScriptTestWorldsTakeTheTablesOfTheirSettings) {
+    qor::script::CompileResult compiled = qor::script::compile(R"(
+void TestBlade()
+{
+    PrintToAll(IntToString(MaxHealth(CreateObject("Blade", Waypoint("Spot")))));
+}
+)",
+                                                               {});
+    ASSERT_TRUE(compiled.program);
+    qor::testdata::MapBuilder b;
+    b.addWaypoint(1, 300, 300).name = "Spot";
+    b.script = qor::script::writeProgram(*compiled.program);
+    const qor::map::MapFile map = b.build();
+    const qor::things::ModifierDb table(
+        "WEAPON_DEFINITIONS\nBlade\nDURABILITY = 77;\nEND\nEND\n"
+        "ARMOR_DEFINITIONS\nEND\n");
+    const qor::things::GameData quest("QuestDurabilityMultiplier = 2;\n");
+    struct Case {
+        qor::script::ScriptTestWorldSettings settings;
+        std::int32_t gameFlags;
+        const char* maxHealth;
+    };
+    // Without tables the type's own health; the modifier table's durability;
+    // a quest's multiplier from the game data.
+    for (const Case& c : {Case{{}, 0, "10"}, Case{{nullptr, &table}, 0, "77"}, Case{{&quest, &table}, 0x1000, "154"}}) {
+        qor::script::ScriptTestOptions options;
+        options.worldSettings = c.settings;
+        options.gameFlags = c.gameFlags;
+        const qor::script::ScriptTestResults results = runScriptTests(map, "EDTEST.map", things, options);
+        EXPECT_TRUE(results.mapError.empty()) << results.mapError;
+        ASSERT_EQ(results.tests.size(), 1u);
+        EXPECT_EQ(results.tests[0].output, std::vector<std::string>{c.maxHealth}) << c.maxHealth;
+    }
 }
 
 } // namespace

@@ -37,14 +37,7 @@ protected:
     Simulation sim{things, testOptions()};
     World& w() { return *sim.world; }
 
-    MagicWallsTest() {
-        for (const auto& m : things.walls) {
-            w().wallMaterialFlags.push_back(m.flags);
-            w().wallMaterialHealth.push_back(m.health);
-            w().wallMaterialByte.push_back(m.extraByte1);
-            w().wallMaterialNames.push_back(m.name);
-        }
-    }
+    MagicWallsTest() { w().takeWallKinds(things.walls); }
 
     Fight fight() {
         Fight f = sim.fight(w().frame);
@@ -297,6 +290,10 @@ TEST_F(MagicWallsTest, StraightCellsTakeAVariationByColumn) {
     EXPECT_EQ(w().wallCell(5, 7)->variation, 2);
     EXPECT_EQ(w().wallCell(7, 7)->variation, 1);
     EXPECT_EQ(w().wallCell(8, 8)->variation, 0);
+    // The count is the one the map load kept for the kind.
+    w().wallMaterialBytes[Magic] = 4;
+    ASSERT_TRUE(Spells::placeMagicWall(f, record, 11, 11, 0));
+    EXPECT_EQ(w().wallCell(11, 11)->variation, 3);
     // A broken wall's gap takes a whole new magic wall.
     WallCell& gap = wall(10, 10, 1, Stone, 3);
     gap.broken = 1;

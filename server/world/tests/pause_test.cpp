@@ -134,6 +134,7 @@ TEST_F(PauseWorldTest, MaySave) {
         {"player must stay", [&] { front.stay = true; }, [&] { front.stay = false; }},
         {"airborne", [&] { player.flags |= object_flag::AIRBORNE; }, [&] { player.flags &= ~object_flag::AIRBORNE; }},
         {"held", [&] { player.flags |= object_flag::NO_UPDATE; }, [&] { player.flags &= ~object_flag::NO_UPDATE; }},
+        {"in a dialog", [&] { player.playerData->talkingTo = 9; }, [&] { player.playerData->talkingTo = 0; }},
     };
     for (const Case& c : cases) {
         c.set();
