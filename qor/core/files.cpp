@@ -30,6 +30,17 @@ namespace {
     throw std::system_error(error, std::generic_category(), words + path.string());
 }
 
+// "cannot read <path> (more than 64 MiB): File too large": the limit is named
+// so that the reader of the message knows what the file broke.
+[[noreturn]] void failTooLarge(const fs::path& path, std::uint64_t maxBytes) {
+    constexpr std::uint64_t mebibyte = std::uint64_t{1} << 20;
+    const std::string limit = maxBytes >= mebibyte && maxBytes % mebibyte == 0
+                                  ? std::to_string(maxBytes / mebibyte) + " MiB"
+                                  : std::to_string(maxBytes) + (maxBytes == 1 ? " byte" : " bytes");
+    throw std::system_error(EFBIG, std::generic_category(),
+                            "cannot read " + path.string() + " (more than " + limit + ")");
+}
+
 // Opened without blocking (a FIFO would wait for a writer for ever) and
 // only when it is a regular file, or a link to one: a device or FIFO may
 // never end. Returns -1 with errno set; EINVAL for what is neither a regular
@@ -210,17 +221,24 @@ std::vector<std::uint8_t> readFile(const fs::path& path, std::uint64_t maxBytes)
             fail(error, "cannot open ", path);
         }
     }
+    // A regular file's size is known before a byte is read: one far past the
+    // limit (a sparse file of gigabytes) is refused at once.
+    const bool bounded = maxBytes != std::numeric_limits<std::uint64_t>::max();
+    struct stat info {};
+    if (bounded && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+        static_cast<std::uint64_t>(info.st_size) > maxBytes) {
+        ::close(fd);
+        failTooLarge(path, maxBytes);
+    }
     std::vector<std::uint8_t> bytes;
     std::size_t chunk = 64 * 1024;
     for (;;) {
         // At most one byte past the limit is read: enough to know it is passed.
-        const std::uint64_t left = maxBytes == std::numeric_limits<std::uint64_t>::max()
-                                       ? chunk
-                                       : maxBytes + 1 - static_cast<std::uint64_t>(bytes.size());
+        const std::uint64_t left = !bounded ? chunk : maxBytes + 1 - static_cast<std::uint64_t>(bytes.size());
         const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(chunk, left));
         if (want == 0) {
             ::close(fd);
-            fail(EFBIG, "cannot read ", path);
+            failTooLarge(path, maxBytes);
         }
         const std::size_t used = bytes.size();
         bytes.resize(used + want);
@@ -242,7 +260,7 @@ std::vector<std::uint8_t> readFile(const fs::path& path, std::uint64_t maxBytes)
     }
     ::close(fd);
     if (bytes.size() > maxBytes)
-        fail(EFBIG, "cannot read ", path);
+        failTooLarge(path, maxBytes);
     bytes.shrink_to_fit();
     return bytes;
 }

@@ -17,11 +17,17 @@ namespace qor {
 std::vector<std::uint8_t> readFile(const std::filesystem::path& path);
 
 // As readFile, reading at most one byte more than maxBytes: a longer file is
-// refused with std::system_error EFBIG "cannot read <path>: <reason>". Only
-// a regular file (or a link to one) is read, here and by readFile: a device
-// or FIFO is refused (EINVAL, "cannot open <path> (not a regular file)")
-// without waiting on it.
+// refused with std::system_error EFBIG "cannot read <path> (more than <the
+// limit>): <reason>", a regular file whose size says so before anything is
+// read. Only a regular file (or a link to one) is read, here and by
+// readFile: a device or FIFO is refused (EINVAL, "cannot open <path> (not a
+// regular file)") without waiting on it.
 std::vector<std::uint8_t> readFile(const std::filesystem::path& path, std::uint64_t maxBytes);
+
+// The most that is read whole of a map (the largest a host may send), a
+// map's sidecar or a game table: far above any stock file, far below what
+// would take the machine's memory.
+inline constexpr std::uint64_t kMaxGameFileBytes = std::uint64_t{64} << 20;
 
 // Replaces the file with the given bytes. They are written to a temporary
 // file in the same folder, which then takes the file's place, so a failure

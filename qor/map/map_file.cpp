@@ -68,7 +68,7 @@ MapFile::MapFile(const std::uint8_t* data, std::uint64_t size) {
 }
 
 MapFile MapFile::load(const std::filesystem::path& path, const StockKeys& keys) {
-    std::vector<std::uint8_t> bytes = readFile(path);
+    std::vector<std::uint8_t> bytes = readFile(path, kMaxGameFileBytes);
     if (bytes.size() % 8 != 0) {
         FormatError e(path.string() + ": size is not a multiple of the cipher block");
         e.within({FormatContext::Kind::file, path.string(), {}, {}});

@@ -61,7 +61,8 @@ public:
     MapFile(const std::uint8_t* data, std::uint64_t size);
 
     // Reads, deciphers (with `keys`, by default the installed key table) and
-    // parses a map file.
+    // parses a map file. A file over kMaxGameFileBytes is refused before it
+    // is read (the reader's EFBIG error, naming the file and the limit).
     static MapFile load(const std::filesystem::path& path, const StockKeys& keys = {});
 
     // The first section of that name, or null.

@@ -101,7 +101,7 @@ void StringTable::buildIndex() {
 }
 
 StringTable StringTable::load(const std::filesystem::path& path, const BytePatch& patch) {
-    std::vector<std::uint8_t> bytes = readFile(path);
+    std::vector<std::uint8_t> bytes = readFile(path, kMaxGameFileBytes);
     if (patch)
         patch(bytes);
     return StringTable(bytes.data(), bytes.size());

@@ -247,7 +247,7 @@ float gameNumberByKey(const GameData* table, GameDataKey& key, std::uint32_t gam
 }
 
 GameData loadGameData(const std::filesystem::path& path, const BytePatch& patch, const StockKeys& keys) {
-    std::vector<std::uint8_t> bytes = readFile(path);
+    std::vector<std::uint8_t> bytes = readFile(path, kMaxGameFileBytes);
     gameFileCipher(kGameDataKey, keys).decipher(bytes.data(), bytes.size());
     if (patch)
         patch(bytes);

@@ -92,7 +92,8 @@ float gameNumber(const GameData* table, std::string_view name, std::uint32_t gam
 float gameNumberByKey(const GameData* table, GameDataKey& key, std::uint32_t gameFlags, std::size_t i) noexcept;
 
 // Reads and deciphers the file, lets the content packs patch the text, then
-// parses it. Passes on file and cipher errors.
+// parses it. Passes on file and cipher errors; a file over kMaxGameFileBytes
+// is refused before it is read.
 // `keys`: the key table to decipher with, by default the installed one.
 GameData loadGameData(const std::filesystem::path& path, const BytePatch& patch = {}, const StockKeys& keys = {});
 

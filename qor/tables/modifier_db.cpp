@@ -428,7 +428,7 @@ const ItemDef* ModifierDb::armor(std::string_view typeName) const {
 }
 
 ModifierDb loadModifierDb(const std::filesystem::path& path, const BytePatch& patch, const StockKeys& keys) {
-    std::vector<std::uint8_t> bytes = readFile(path);
+    std::vector<std::uint8_t> bytes = readFile(path, kMaxGameFileBytes);
     gameFileCipher(kModifierKey, keys).decipher(bytes.data(), bytes.size());
     if (patch)
         patch(bytes);

@@ -175,7 +175,7 @@ const MonsterRecord* MonsterDb::find(std::string_view name) const noexcept {
 }
 
 MonsterDb loadMonsterDb(const std::filesystem::path& path, bool solo, const BytePatch& patch, const StockKeys& keys) {
-    std::vector<std::uint8_t> bytes = readFile(path);
+    std::vector<std::uint8_t> bytes = readFile(path, kMaxGameFileBytes);
     gameFileCipher(kMonsterKey, keys).decipher(bytes.data(), bytes.size());
     if (patch)
         patch(bytes);

@@ -102,7 +102,7 @@ const SoundSet* SoundSetDb::find(std::string_view name) const noexcept {
 }
 
 SoundSetDb loadSoundSetDb(const std::filesystem::path& path, const BytePatch& patch, const StockKeys& keys) {
-    std::vector<std::uint8_t> bytes = readFile(path);
+    std::vector<std::uint8_t> bytes = readFile(path, kMaxGameFileBytes);
     gameFileCipher(kSoundSetKey, keys).decipher(bytes.data(), bytes.size());
     if (patch)
         patch(bytes);

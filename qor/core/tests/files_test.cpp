@@ -132,10 +132,37 @@ TEST_F(Files, ABoundedReadTakesAtMostTheLimit) {
         FAIL() << "no error";
     } catch (const std::system_error& e) {
         EXPECT_EQ(e.code(), std::error_code(EFBIG, std::generic_category()));
-        EXPECT_EQ(std::string(e.what()).rfind("cannot read " + (root_ / "file").string() + ": ", 0), 0u) << e.what();
+        EXPECT_EQ(
+            std::string(e.what()).rfind("cannot read " + (root_ / "file").string() + " (more than 999 bytes): ", 0), 0u)
+            << e.what();
     }
     put("empty", "");
     EXPECT_TRUE(qor::readFile(root_ / "empty", 0).empty());
+}
+
+TEST_F(Files, AFileFarPastTheLimitIsRefusedByItsSize) {
+    // Sparse: gigabytes on paper, nothing on disk.
+    put("huge.map", "");
+    fs::resize_file(root_ / "huge.map", std::uint64_t{3} << 30);
+    put("edge.map", std::string(1u << 20, 'x'));
+    struct Case {
+        const char* name;
+        std::uint64_t limit;
+        const char* words;
+    };
+    for (const Case& c : {Case{"huge.map", qor::kMaxGameFileBytes, " (more than 64 MiB)"},
+                          Case{"edge.map", (1u << 20) - 1, " (more than 1048575 bytes)"}}) {
+        SCOPED_TRACE(c.name);
+        try {
+            qor::readFile(root_ / c.name, c.limit);
+            FAIL() << "no error";
+        } catch (const std::system_error& e) {
+            EXPECT_EQ(e.code(), std::error_code(EFBIG, std::generic_category()));
+            EXPECT_EQ(std::string(e.what()).rfind("cannot read " + (root_ / c.name).string() + c.words + ": ", 0), 0u)
+                << e.what();
+        }
+    }
+    EXPECT_EQ(qor::readFile(root_ / "edge.map", 1u << 20).size(), 1u << 20);
 }
 
 TEST_F(Files, WriteReplacesTheWholeFileAndLeavesNoTemporary) {

@@ -19,9 +19,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace qor::map {
@@ -270,6 +272,20 @@ TEST_F(MapFormatErrors, ContainerErrorsNameTheFileWithOffsetsAlreadyAbsolute) {
     const FormatError block = caught([&] { MapFile::load(odd, testdata::testKeyTable()); });
     EXPECT_EQ(std::string(block.what()), odd.string() + ": size is not a multiple of the cipher block");
     EXPECT_EQ(block.context(), (std::vector<FormatContext>{{Kind::file, odd.string(), {}, {}}}));
+}
+
+TEST_F(MapFormatErrors, AMapOfGigabytesIsRefusedBeforeItIsRead) {
+    // Sparse, and whole cipher blocks: only its size is wrong.
+    const std::filesystem::path path = folder.write("Huge.map", Bytes{});
+    std::filesystem::resize_file(path, std::uint64_t{3} << 30);
+    try {
+        MapFile::load(path, testdata::testKeyTable());
+        FAIL() << "no error";
+    } catch (const std::system_error& e) {
+        EXPECT_EQ(e.code(), std::error_code(EFBIG, std::generic_category()));
+        EXPECT_EQ(std::string(e.what()).rfind("cannot read " + path.string() + " (more than 64 MiB): ", 0), 0u)
+            << e.what();
+    }
 }
 
 } // namespace

@@ -81,7 +81,9 @@ void openSessionEditor(App& app) {
 void makeSessionClient(App& app) {
     if (!app.session)
         return;
-    const fs::path maps = app.mapCacheDir.empty() ? app.gameDir / "maps" : app.mapCacheDir;
+    // Published maps go where the game's downloads go, never among the
+    // player's own maps: the host chooses the name of the map it publishes.
+    const fs::path downloads = app.mapCacheDir;
     // The old one goes before the new one is handed the game's messages.
     app.sessionClient.reset();
     // What it sends goes to the game it was made for, and nowhere once that
@@ -96,7 +98,7 @@ void makeSessionClient(App& app) {
             else
                 app.session->client.send(std::move(bytes));
         },
-        maps);
+        downloads, qor::StockKeys{}, app.gameDir / "maps");
     qor::mapedit::SessionClient* session = app.sessionClient.get();
     app.session->client.modeHandlers[qor::mapedit::sessionMessageCode] =
         [session](std::span<const std::uint8_t> bytes) { session->readMessages(bytes.data(), bytes.size()); };

@@ -3,7 +3,6 @@
 
 #include "qorsdl/src/editor/core/map_editor.h"
 
-#include "qorsdl/src/editor/core/layout_text.h"
 #include "qorsdl/src/editor/core/panel_windows.h"
 
 #include "qor/core/files.h"
@@ -97,15 +96,8 @@ MapEditor::~MapEditor() {
 // An automation run on the user's own folder starts from the user's layout
 // but keeps no file for Dear ImGui to write it back into.
 void MapEditor::readLayoutOnly(const std::filesystem::path& path) {
-    std::error_code ec;
-    if (!imgui->initialised() || !std::filesystem::is_regular_file(path, ec))
-        return;
-    try {
-        const std::vector<std::uint8_t> bytes = qor::readFile(path);
-        editor::loadLayoutText(bytes);
-    } catch (const std::exception& e) {
-        SDL_Log("map editor: the layout %s was not read: %s", path.string().c_str(), e.what());
-    }
+    if (imgui->initialised())
+        imgui->loadLayoutFile(path);
 }
 
 std::uint64_t MapEditor::now() const {

@@ -3,7 +3,7 @@
 
 #include "qorsdl/src/editor/core/map_editor.h"
 
-#include "qorsdl/src/editor/core/layout_text.h"
+#include "qorsdl/src/editor/imgui_host/layout_file.h"
 
 #include "qor/core/files.h"
 
@@ -24,7 +24,8 @@ void MapEditor::loadPendingLayout() {
         // A layout is named, never a path: "../x" would read outside the folder.
         if (!qor::isPlainFileName(name))
             throw std::invalid_argument("not a layout name");
-        const std::vector<std::uint8_t> bytes = qor::readFile(context.userFolder / "layouts" / (name + ".ini"));
+        const std::vector<std::uint8_t> bytes =
+            editor::readLayoutFile(context.userFolder / "layouts" / (name + ".ini"));
         if (imgui && imgui->initialised())
             editor::loadLayoutText(bytes);
         setStatus("Layout " + name);

@@ -29,7 +29,7 @@ using qor::lowerAscii;
 // A ".qxz" map: the ".map" image's size, then the image compressed. The
 // size word is checked against the codec's cap before anything is decoded.
 qor::mapedit::MapDocument readCompressedMap(const std::filesystem::path& path, const qor::things::ThingDb& things) {
-    std::vector<std::uint8_t> bytes = qor::readFile(path);
+    std::vector<std::uint8_t> bytes = qor::readFile(path, qor::kMaxGameFileBytes);
     if (bytes.size() < 4)
         throw qor::FormatError("not a .qxz map");
     const std::size_t size =
@@ -120,7 +120,7 @@ bool MapEditor::openMap(const std::filesystem::path& path) {
     std::error_code ec;
     if (std::filesystem::exists(sidecarPath, ec)) {
         try {
-            const std::vector<std::uint8_t> bytes = qor::readFile(sidecarPath);
+            const std::vector<std::uint8_t> bytes = qor::readFile(sidecarPath, qor::kMaxGameFileBytes);
             sidecar =
                 qor::mapedit::readSidecar(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
         } catch (const std::exception& e) {

@@ -3,7 +3,7 @@
 
 #include "qorsdl/src/editor/core/map_editor.h"
 
-#include "qorsdl/src/editor/core/layout_text.h"
+#include "qorsdl/src/editor/imgui_host/layout_file.h"
 
 #include "qor/core/files.h"
 #include "qor/things/thing_db.h"
@@ -325,7 +325,7 @@ bool MapEditor::runOwnStep(const std::string& step) {
     }
     if (prefixed(step, "layout-file:", rest)) {
         try {
-            const std::vector<std::uint8_t> bytes = qor::readFile(rest);
+            const std::vector<std::uint8_t> bytes = editor::readLayoutFile(rest);
             if (imgui && imgui->initialised())
                 editor::loadLayoutText(bytes);
             setStatus("Layout read from " + rest);

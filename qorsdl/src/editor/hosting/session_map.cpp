@@ -37,7 +37,7 @@ qor::mapedit::Sidecar carriedSidecar(const fs::path& mapFile, const std::string&
     if (!isRegularFile(sidecarFile))
         return started;
     try {
-        const std::vector<std::uint8_t> bytes = qor::readFile(sidecarFile);
+        const std::vector<std::uint8_t> bytes = qor::readFile(sidecarFile, qor::kMaxGameFileBytes);
         qor::mapedit::Sidecar read =
             qor::mapedit::readSidecar(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
         if (read.origin.empty()) {

@@ -1,13 +1,19 @@
 #include "qorsdl/src/editor/imgui_host/imgui_host.h"
 
 #include "qorsdl/src/editor/imgui_host/interface_font.h"
+#include "qorsdl/src/editor/imgui_host/layout_file.h"
 #include "qorsdl/src/editor/imgui_host/theme.h"
 #include "qorsdl/src/gpu/render_state.h"
 
+#include "qor/core/files.h"
+
 #include <imgui_impl_sdl3.h>
 #include <imgui_impl_sdlrenderer3.h>
+#include <imgui_internal.h>
 
+#include <exception>
 #include <stdexcept>
+#include <system_error>
 #include <utility>
 
 namespace qorsdl::editor {
@@ -70,10 +76,13 @@ void ImGuiHost::init(SDL_Window* window, SDL_Renderer* renderer, std::string lay
         ImGui::SetCurrentContext(context_);
         ImGuiIO& io = ImGui::GetIO();
         // Neither docking nor multi-viewport flags exist in this Dear ImGui.
-        io.IniFilename = layoutPath_.empty() ? nullptr : layoutPath_.c_str();
+        // Dear ImGui's own loader would wait on a FIFO and take any size.
+        io.IniFilename = nullptr;
         io.ConfigWindowsMoveFromTitleBarOnly = true;
-        // Before the first frame, which reads the layout file.
+        // Before the layout is read, which holds the dock's sections too.
         dock_.attach(context_);
+        layoutSaveError_.clear();
+        layoutKept_ = !layoutPath_.empty() && loadLayoutFile(layoutPath_);
 
         const std::span<const std::uint8_t> font = interfaceFontBytes();
         ImFontConfig config;
@@ -101,6 +110,45 @@ void ImGuiHost::init(SDL_Window* window, SDL_Renderer* renderer, std::string lay
     applyTheme(theme, uiScale);
 }
 
+bool ImGuiHost::loadLayoutFile(const std::filesystem::path& path) {
+    if (!context_)
+        return false;
+    ImGui::SetCurrentContext(context_);
+    try {
+        loadLayoutText(readLayoutFile(path));
+        return true;
+    } catch (const std::system_error& e) {
+        // The first start has no layout yet.
+        if (e.code() == std::errc::no_such_file_or_directory)
+            return true;
+        SDL_Log(
+            "map editor: the layout %s was not read: %s; the panels start in their default places and the file "
+            "is left as it is",
+            path.string().c_str(), e.what());
+    } catch (const std::exception& e) {
+        SDL_Log("map editor: the layout %s was not read: %s", path.string().c_str(), e.what());
+    }
+    return false;
+}
+
+void ImGuiHost::saveLayout() {
+    if (!context_ || !layoutKept_)
+        return;
+    ImGui::SetCurrentContext(context_);
+    std::size_t size = 0;
+    const char* text = ImGui::SaveIniSettingsToMemory(&size);
+    try {
+        qor::writeFile(layoutPath_, text, size);
+        layoutSaveError_.clear();
+    } catch (const std::exception& e) {
+        // Said once, not at every save while the trouble lasts.
+        if (layoutSaveError_ != e.what()) {
+            layoutSaveError_ = e.what();
+            SDL_Log("map editor: the layout %s was not saved: %s", layoutPath_.c_str(), e.what());
+        }
+    }
+}
+
 void ImGuiHost::release() {
     if (context_) {
         ImGui::SetCurrentContext(context_);
@@ -108,7 +156,6 @@ void ImGuiHost::release() {
             ImGui_ImplSDLRenderer3_Shutdown();
         if (platformStarted_)
             ImGui_ImplSDL3_Shutdown();
-        // Destroying the context writes the layout file, the dock's sections too.
         ImGui::DestroyContext(context_);
         dock_.attach(nullptr);
     }
@@ -123,6 +170,11 @@ void ImGuiHost::release() {
 void ImGuiHost::shutdown() {
     if (!context_)
         return;
+    // As Dear ImGui would at its end: once the layout was read or a frame
+    // ran, never from a context that never started.
+    ImGui::SetCurrentContext(context_);
+    if (GImGui->SettingsLoaded)
+        saveLayout();
     // No platform windows to close: panels never leave the main window here.
     imguiTextures_.clear();
     imguiTextures_.setUploader(nullptr);
@@ -153,6 +205,12 @@ void ImGuiHost::newFrame() {
     ImGui_ImplSDLRenderer3_NewFrame();
     ImGui_ImplSDL3_NewFrame();
     ImGui::NewFrame();
+    // Dear ImGui asks for a save a few seconds after the layout changed.
+    ImGuiIO& io = ImGui::GetIO();
+    if (io.WantSaveIniSettings) {
+        io.WantSaveIniSettings = false;
+        saveLayout();
+    }
 }
 
 void ImGuiHost::render() {

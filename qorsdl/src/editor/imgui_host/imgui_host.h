@@ -17,6 +17,7 @@
 #include <SDL3/SDL.h>
 #include <imgui.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -31,10 +32,16 @@ public:
     ImGuiHost& operator=(const ImGuiHost&) = delete;
 
     // Throws when a backend does not start, having freed what it made.
-    // An empty layoutPath keeps no layout file.
+    // An empty layoutPath keeps no layout file. The host reads the layout
+    // file itself (layout_file.h) and writes it back when Dear ImGui asks
+    // for a save and at shutdown, through a replacement file; a layout file
+    // that is there but was not read is left as it is.
     void init(SDL_Window* window, SDL_Renderer* renderer, std::string layoutPath, int theme, bool floatingPanels,
               float uiScale, bool screenshotRun);
     void shutdown();
+    // Reads a layout file into the context: false, with a log line, for a
+    // file that is there and was not read; a missing one is no layout.
+    bool loadLayoutFile(const std::filesystem::path& path);
     bool initialised() const { return context_ != nullptr; }
 
     void handleEvent(const SDL_Event& event);
@@ -66,12 +73,15 @@ public:
 
 private:
     void syncImGuiTextures();
+    void saveLayout();
     void release();
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     ImGuiContext* context_ = nullptr;
     std::string layoutPath_;
+    bool layoutKept_ = false; // the layout file is ours to write back
+    std::string layoutSaveError_;
     float displayScale_ = 1.0f;
     float uiScale_ = 1.0f;
     int theme_ = 0;

@@ -8,9 +8,13 @@
 
 namespace qor::mapedit {
 
-SessionClient::SessionClient(const things::ThingDb& things, SendBytes sendBytes, std::filesystem::path mapsFolder,
-                             StockKeys keys)
-    : things_(things), sendBytes_(std::move(sendBytes)), mapsFolder_(std::move(mapsFolder)), keys_(std::move(keys)) {}
+SessionClient::SessionClient(const things::ThingDb& things, SendBytes sendBytes, std::filesystem::path downloadFolder,
+                             StockKeys keys, std::filesystem::path ownMapsFolder)
+    : things_(things),
+      sendBytes_(std::move(sendBytes)),
+      downloadFolder_(std::move(downloadFolder)),
+      ownMapsFolder_(std::move(ownMapsFolder)),
+      keys_(std::move(keys)) {}
 
 void SessionClient::send(std::uint8_t kind, const std::vector<std::uint8_t>& payload) {
     for (auto& packet : sessionPackets(kind, payload.data(), payload.size(), chunkCounter_))

@@ -4,7 +4,7 @@
 // applies its member's edits to the shown document at once and keeps them
 // pending until the host commits them, puts them back on top of what others
 // commit, catches up by joining again when its documents no longer match
-// the host's, writes published maps into the local maps folder, carries the
+// the host's, writes published maps where downloaded maps go, carries the
 // session's mod files and hands the editor a list of events. No thread, no
 // lock: the application and the editor call it on the main thread.
 
@@ -24,6 +24,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -148,9 +149,12 @@ public:
     // Members are the game's players, whose ids fit one byte.
     static constexpr std::uint32_t memberIdCap = 255;
 
+    // Published maps are written into `downloadFolder` (none when empty),
+    // where the game looks for the maps it would otherwise download; the
+    // member's own maps in `ownMapsFolder` are read, never written over.
     // `keys` enciphers and reads published maps (the installed table by default).
-    SessionClient(const things::ThingDb& things, SendBytes sendBytes, std::filesystem::path mapsFolder,
-                  StockKeys keys = {});
+    SessionClient(const things::ThingDb& things, SendBytes sendBytes, std::filesystem::path downloadFolder,
+                  StockKeys keys = {}, std::filesystem::path ownMapsFolder = {});
     SessionClient(const SessionClient&) = delete;
     SessionClient& operator=(const SessionClient&) = delete;
 
@@ -259,6 +263,8 @@ private:
     void onSnapshot(const SessionSnapshot& m);
     void onPublished(const SessionPublished& m);
     void writePublishedMap(const SessionPublished& m);
+    // Whether a copy in either folder already has the published check value.
+    bool holdsPublishedMap(const std::string& name, std::uint32_t check) const;
 
     // Mods.
     void onModProject(const SessionModProject& m);
@@ -266,7 +272,11 @@ private:
 
     const things::ThingDb& things_;
     SendBytes sendBytes_;
-    std::filesystem::path mapsFolder_;
+    std::filesystem::path downloadFolder_;
+    std::filesystem::path ownMapsFolder_;
+    // The maps this client wrote: the only ones it writes over among the
+    // member's own.
+    std::set<std::string> writtenMaps_;
     StockKeys keys_;
     ChunkAssembly assembly_;
     bool hold_ = false;

@@ -93,23 +93,48 @@ void SessionClient::onPublished(const SessionPublished& m) {
     event(std::move(e));
 }
 
+bool SessionClient::holdsPublishedMap(const std::string& name, std::uint32_t check) const {
+    for (const std::filesystem::path* folder : {&ownMapsFolder_, &downloadFolder_}) {
+        if (folder->empty())
+            continue;
+        try {
+            const std::filesystem::path file = resolveIgnoringCase(*folder / name / (name + ".map"));
+            if (map::MapFile::load(file, keys_).crc == check)
+                return true;
+        } catch (const std::exception&) {
+            // Missing or unreadable: no copy of it.
+        }
+    }
+    return false;
+}
+
 void SessionClient::writePublishedMap(const SessionPublished& m) {
-    // The name comes from the host: only a name the game itself could list
-    // becomes a path, so no stock map, device or other folder is written.
-    if (mapsFolder_.empty() || !isPlainFileName(m.mapName) || checkMapName(m.mapName))
+    // The name comes from the host: only the map the session is about, and
+    // only a name the game itself could list, becomes a path, so no stock
+    // map, device or other folder is written.
+    if (downloadFolder_.empty() || !hello_ || m.mapName != hello_->mapName || !isPlainFileName(m.mapName) ||
+        checkMapName(m.mapName))
         return;
-    try {
-        const map::MapFile existing = map::MapFile::load(mapsFolder_ / m.mapName / (m.mapName + ".map"), keys_);
-        if (existing.crc == m.mapCheck)
-            return;
-    } catch (const std::exception&) {
-        // Missing or unreadable: written afresh.
+    if (holdsPublishedMap(m.mapName, m.mapCheck))
+        return;
+    const std::string prefix = "The published map couldn't be written here (it will download): ";
+    // Where the downloads go among the member's own maps, a map folder of
+    // that name that this client did not write stays as it is.
+    const std::filesystem::path mapFolder = downloadFolder_ / m.mapName;
+    std::error_code ec;
+    if (!ownMapsFolder_.empty() && !writtenMaps_.contains(m.mapName) &&
+        std::filesystem::equivalent(downloadFolder_, ownMapsFolder_, ec) &&
+        std::filesystem::symlink_status(resolveIgnoringCase(mapFolder), ec).type() !=
+            std::filesystem::file_type::not_found) {
+        notice(prefix + mapFolder.string() + " holds a map the session didn't write");
+        return;
     }
     try {
         const map::MapImages images = encodeMapFile(*shown_, things_, keys_);
-        map::saveMapFiles(mapsFolder_, m.mapName, images, "published map");
+        map::saveMapFiles(downloadFolder_, m.mapName, images, "published map");
+        writtenMaps_.insert(m.mapName);
     } catch (const std::exception& e) {
-        notice(std::string("The published map couldn't be written here (it will download): ") + e.what());
+        notice(prefix + e.what());
     }
 }
 

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/stat.h>
+
 namespace qorsdl::editor::testing {
 namespace {
 
@@ -172,6 +174,24 @@ TEST_F(EditorTest, UserFilesInTheThreeKindsOfRun) {
         if (!k.writes) {
             EXPECT_EQ(fileText(user.path() / "layout.ini"), layout);
         }
+    }
+}
+
+// A layout file that is a FIFO would hold Dear ImGui's own loader for ever;
+// the editor opens without it, in an ordinary and in an automation run,
+// and leaves it as it is.
+TEST_F(EditorTest, ALayoutFileThatNeverEndsIsPassedBy) {
+    const std::filesystem::path layout = user.path() / "layout.ini";
+    ASSERT_EQ(::mkfifo(layout.c_str(), 0600), 0);
+    for (const bool automation : {false, true}) {
+        SCOPED_TRACE(automation);
+        EditorContext c = context();
+        c.keepUserFiles = automation;
+        MapEditor& e = open(std::move(c));
+        ASSERT_TRUE(e.imgui && e.imgui->initialised());
+        e.frame();
+        editor.reset();
+        EXPECT_TRUE(std::filesystem::is_fifo(layout));
     }
 }
 

@@ -3,8 +3,15 @@
 #include "qor/core/files.h"
 #include "qorsdl/src/editor/document/map_names.h"
 
+#include <SDL3/SDL.h>
+
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
 
 namespace qorsdl::editor::testing {
 namespace {
@@ -47,6 +54,48 @@ TEST_F(EditorTest, ABrokenSidecarIsIgnoredAndAMissingOneDefaulted) {
     EXPECT_EQ(e.sidecar.revision, 0u);
 }
 
+// SDL's log lines while it lives.
+struct LogLines {
+    LogLines() {
+        SDL_GetLogOutputFunction(&old, &oldData);
+        SDL_SetLogOutputFunction([](void* self, int, SDL_LogPriority,
+                                    const char* message) { static_cast<LogLines*>(self)->lines.emplace_back(message); },
+                                 this);
+    }
+    ~LogLines() { SDL_SetLogOutputFunction(old, oldData); }
+    bool has(const std::string& part) const {
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& l) { return l.find(part) != std::string::npos; });
+    }
+    std::vector<std::string> lines;
+    SDL_LogOutputFunction old = nullptr;
+    void* oldData = nullptr;
+};
+
+TEST_F(EditorTest, ASidecarOfGigabytesOrOneThatNeverEndsIsIgnoredAtOnce) {
+    const fs::path saved = savedMap("mine");
+    const fs::path sidecar = maps.path() / "mine" / "mine.qxe";
+    for (const bool fifo : {false, true}) {
+        SCOPED_TRACE(fifo);
+        fs::remove(sidecar);
+        if (fifo) {
+            ASSERT_EQ(::mkfifo(sidecar.c_str(), 0600), 0);
+        } else {
+            maps.write("mine/mine.qxe", "");
+            fs::resize_file(sidecar, std::uint64_t{3} << 30); // sparse
+        }
+        LogLines log;
+        MapEditor& e = open();
+        ASSERT_TRUE(e.openMap(saved)) << e.problemText;
+        EXPECT_EQ(e.sidecar.revision, 0u);
+        EXPECT_EQ(e.sidecar.origin, "mine");
+        EXPECT_TRUE(log.has("map editor: Sidecar ignored: " +
+                            std::string(fifo ? "cannot open " + sidecar.string() + " (not a regular file)"
+                                             : "cannot read " + sidecar.string() + " (more than 64 MiB)")))
+            << (log.lines.empty() ? "" : log.lines.back());
+    }
+}
+
 TEST_F(EditorTest, AFailedOpenLeavesTheWorkAsItWas) {
     MapEditor& e = open();
     e.apply(addObject(e.document));
@@ -57,9 +106,13 @@ TEST_F(EditorTest, AFailedOpenLeavesTheWorkAsItWas) {
         fs::path path;
         const char* reason;
     };
+    // Sparse: gigabytes on paper, refused by their size before a byte is read.
+    for (const char* name : {"huge.map", "huge.qxz"})
+        fs::resize_file(maps.write(name, ""), std::uint64_t{3} << 30);
     for (const Case& k :
          {Case{maps.write("noise.map", noise), ""}, Case{maps.write("short.qxz", "abc"), "not a .qxz map"},
-          Case{maps.write("big.qxz", tooBig), ""}, Case{maps.path() / "missing.map", ""}}) {
+          Case{maps.write("big.qxz", tooBig), ""}, Case{maps.path() / "missing.map", ""},
+          Case{maps.path() / "huge.map", "(more than 64 MiB)"}, Case{maps.path() / "huge.qxz", "(more than 64 MiB)"}}) {
         SCOPED_TRACE(k.path.string());
         EXPECT_FALSE(e.openMap(k.path));
         EXPECT_EQ(e.problemText.rfind("Can't open " + k.path.string() + ":\n", 0), 0u) << e.problemText;

@@ -1,4 +1,5 @@
 #include "qorsdl/src/editor/imgui_host/imgui_host.h"
+#include "qorsdl/src/editor/imgui_host/layout_file.h"
 #include "qorsdl/src/editor/imgui_host/theme.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace qorsdl::editor {
 namespace {
@@ -102,7 +109,7 @@ TEST_F(OffscreenWindow, KeepsItsLayoutFileAndFollowsDearImGuisTextures) {
     {
         ImGuiHost host;
         host.init(window, renderer, layout, themeDark, false, 1.0f, false);
-        EXPECT_STREQ(ImGui::GetIO().IniFilename, layout.c_str());
+        EXPECT_EQ(ImGui::GetIO().IniFilename, nullptr) << "the host reads and writes the file itself";
         drawPanelFrame(host);
         drawPanelFrame(host);
         ASSERT_GE(ImGui::GetPlatformIO().Textures.Size, 1);
@@ -145,6 +152,117 @@ TEST_F(OffscreenWindow, TheDockIsKeptInTheLayoutFileFromOneRunToTheNext) {
         EXPECT_TRUE(host.dock().isDocked("Test panel"));
     }
     std::filesystem::remove_all(folder);
+}
+
+// The log lines of one test.
+class LoggedWindow : public OffscreenWindow {
+protected:
+    void SetUp() override {
+        OffscreenWindow::SetUp();
+        folder = std::filesystem::temp_directory_path() /
+                 ("qor-host-layouts-" + std::to_string(::getpid()) + "-" + std::to_string(SDL_GetTicksNS()));
+        std::filesystem::create_directories(folder);
+        SDL_GetLogOutputFunction(&oldLog_, &oldLogData_);
+        SDL_SetLogOutputFunction(
+            [](void* self, int, SDL_LogPriority, const char* message) {
+                static_cast<LoggedWindow*>(self)->logged.emplace_back(message);
+            },
+            this);
+    }
+    void TearDown() override {
+        SDL_SetLogOutputFunction(oldLog_, oldLogData_);
+        std::filesystem::remove_all(folder);
+        OffscreenWindow::TearDown();
+    }
+    bool loggedWith(const std::string& part) const {
+        for (const std::string& line : logged)
+            if (line.find(part) != std::string::npos)
+                return true;
+        return false;
+    }
+    static std::string windows(std::size_t from, std::size_t to) {
+        std::string text;
+        for (std::size_t i = from; i < to; ++i)
+            text += "[Window][W" + std::to_string(i) + "]\nPos=10,20\nSize=100,100\nCollapsed=0\n\n";
+        return text;
+    }
+    static void put(const std::filesystem::path& path, const std::string& text) {
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    static bool hasSettings(const std::string& name) { return ImGui::FindWindowSettingsByID(ImHashStr(name.c_str())); }
+
+    std::vector<std::string> logged;
+    std::filesystem::path folder;
+
+private:
+    SDL_LogOutputFunction oldLog_ = nullptr;
+    void* oldLogData_ = nullptr;
+};
+
+TEST_F(LoggedWindow, ALayoutThatNeverEndsOrIsHugeStartsWithDefaultsAndIsLeftAsItIs) {
+    const std::filesystem::path fifo = folder / "fifo.ini";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // 300,000 windows, 10 MB: Dear ImGui would take minutes over them.
+    const std::filesystem::path huge = folder / "huge.ini";
+    put(huge, windows(0, 300000));
+    const auto hugeSize = std::filesystem::file_size(huge);
+    for (const std::filesystem::path& layout : {fifo, huge}) {
+        SCOPED_TRACE(layout.string());
+        logged.clear();
+        {
+            ImGuiHost host;
+            host.init(window, renderer, layout.string(), themeDark, false, 1.0f, false);
+            ASSERT_TRUE(host.initialised());
+            EXPECT_FALSE(hasSettings("W0"));
+            drawPanelFrame(host);
+            drawPanelFrame(host);
+        }
+        EXPECT_TRUE(loggedWith("map editor: the layout " + layout.string() + " was not read: ")) << logged.size();
+        EXPECT_TRUE(loggedWith("the panels start in their default places and the file is left as it is"));
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    EXPECT_EQ(std::filesystem::file_size(huge), hugeSize);
+}
+
+TEST_F(LoggedWindow, ALayoutOfTooManyWindowsIsCutAndWrittenBackCut) {
+    const std::filesystem::path layout = folder / "layout.ini";
+    put(layout, windows(0, maxLayoutSections + 500));
+    {
+        ImGuiHost host;
+        host.init(window, renderer, layout.string(), themeDark, false, 1.0f, false);
+        EXPECT_TRUE(hasSettings("W0"));
+        EXPECT_TRUE(hasSettings("W" + std::to_string(maxLayoutSections - 1)));
+        EXPECT_FALSE(hasSettings("W" + std::to_string(maxLayoutSections)));
+        drawPanelFrame(host);
+    }
+    EXPECT_TRUE(loggedWith("the layout holds more than 1000 windows and tables: the rest was left out"));
+    const std::string written = [&] {
+        std::ifstream in(layout, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    EXPECT_NE(written.find("[Window][W999]"), std::string::npos);
+    EXPECT_EQ(written.find("[Window][W1000]"), std::string::npos);
+    EXPECT_NE(written.find("[Window][Test panel]"), std::string::npos);
+}
+
+TEST_F(LoggedWindow, TheLayoutIsSavedWhenDearImGuiAsksAndNotWithoutAFrame) {
+    const std::filesystem::path layout = folder / "layout.ini";
+    {
+        // A host that never ran a frame writes nothing, as Dear ImGui's own end.
+        ImGuiHost host;
+        host.init(window, renderer, layout.string(), themeDark, false, 1.0f, false);
+    }
+    EXPECT_FALSE(std::filesystem::exists(layout));
+    ImGuiHost host;
+    host.init(window, renderer, layout.string(), themeDark, false, 1.0f, false);
+    ImGui::GetIO().IniSavingRate = 0.0001f;
+    drawPanelFrame(host); // the panel is placed: a change to save
+    for (int i = 0; i < 20 && !std::filesystem::exists(layout); ++i) {
+        SDL_Delay(2);
+        drawPanelFrame(host);
+    }
+    EXPECT_TRUE(std::filesystem::exists(layout)) << "saved while the host runs";
+    EXPECT_TRUE(logged.empty()) << logged.front();
 }
 
 TEST_F(OffscreenWindow, ADisplayScaleChangeAppliesTheThemeAgain) {

@@ -1,9 +1,13 @@
 // Published maps written into the local maps folder, and mod files.
 #include "client_fixture.h"
+#include "qor/core/files.h"
 #include "qor/map/map_file.h"
+#include "qor/map/map_writer.h"
+#include "qorsdl/src/editor/document/write_document.h"
 #include "qorsdl/src/editor/edits/apply_edit.h"
 
 #include <filesystem>
+#include <memory>
 
 namespace {
 
@@ -114,6 +118,93 @@ TEST_F(PublishedTest, AMapThatCantBeWrittenIsANotice) {
     EXPECT_EQ(client.notices().back().rfind("The published map couldn't be written here (it will download): ", 0), 0u)
         << client.notices().back();
     EXPECT_TRUE(client.baseReceived());
+}
+
+// A member with maps of its own and a folder for downloads, greeted by a
+// host that may be hostile.
+class OwnMapsTest : public ::testing::Test {
+protected:
+    qor::testdata::TempFolder folder{"qor-session-own-maps"};
+    Wire wire;
+    std::unique_ptr<SessionClient> client;
+    std::uint32_t counter = 0;
+
+    void member(const fs::path& downloads, const fs::path& own) {
+        client = std::make_unique<SessionClient>(
+            fixtureThings(), [this](Bytes b, bool r) { wire.packets.emplace_back(std::move(b), r); }, downloads,
+            testKeys(), own);
+    }
+    void say(SessionKind kind, const Bytes& payload) {
+        for (const Bytes& p : sessionPackets(static_cast<std::uint8_t>(kind), payload.data(), payload.size(), counter))
+            client->readMessages(p);
+    }
+    // Hello naming the session's map, an empty Base, a full Published.
+    void hostile(const std::string& sessionMap, const std::string& publishedName, std::uint32_t check = 7) {
+        say(SessionKind::Hello, encodeSessionHello({0, 1, true, 0, 2, sessionMap}));
+        MapDocument empty = estate();
+        empty.objects.clear();
+        say(SessionKind::Base, encodeSessionBase({1, encodeSessionDocument(empty, fixtureThings())}));
+        say(SessionKind::Published, encodeSessionPublished({2, check, publishedName, true}));
+    }
+    // The member's own map: five barrels and two more.
+    fs::path ownMap(const fs::path& maps, const std::string& name) {
+        MapDocument doc = fiveBarrels();
+        apply(doc, addBarrel(46, 400));
+        apply(doc, addBarrel(47, 500));
+        return qor::map::saveMapFiles(maps, name, encodeMapFile(doc, fixtureThings(), testKeys()), "test");
+    }
+    std::size_t objectsIn(const fs::path& map) { return loadDocument(map, fixtureThings(), testKeys()).objects.size(); }
+};
+
+TEST_F(OwnMapsTest, AHostNeverWritesOverTheMembersOwnMapAndPublishesIntoTheDownloads) {
+    const fs::path maps = folder / "maps";
+    const fs::path downloads = folder / "downloads";
+    const fs::path own = ownMap(maps, "mywork");
+    const std::vector<std::uint8_t> before = qor::readFile(own);
+    ASSERT_EQ(objectsIn(own), 7u);
+    member(downloads, maps);
+
+    // A session of another map publishing "mywork": nothing is written.
+    hostile("Session1", "mywork");
+    EXPECT_FALSE(fs::exists(downloads));
+    // The session's own map of that name goes where downloads go.
+    hostile("mywork", "mywork");
+    EXPECT_EQ(qor::readFile(own), before);
+    const fs::path written = downloads / "mywork" / "mywork.map";
+    ASSERT_TRUE(fs::exists(written));
+    EXPECT_TRUE(fs::exists(downloads / "mywork" / "mywork.qxz"));
+    EXPECT_EQ(objectsIn(written), 0u);
+    EXPECT_TRUE(client->notices().empty());
+
+    // The member's copy with the published check value: nothing to write.
+    fs::remove_all(downloads);
+    hostile("mywork", "mywork", qor::map::MapFile::load(own, testKeys()).crc);
+    EXPECT_FALSE(fs::exists(downloads));
+}
+
+TEST_F(OwnMapsTest, DownloadsKeptAmongTheMembersMapsTakeOnlyNewMapsAndTheirOwn) {
+    // The download folder chosen to be the member's own maps folder.
+    const fs::path maps = folder / "maps";
+    const fs::path own = ownMap(maps, "mywork");
+    const std::vector<std::uint8_t> before = qor::readFile(own);
+    member(maps, maps);
+    hostile("mywork", "mywork");
+    EXPECT_EQ(qor::readFile(own), before);
+    ASSERT_FALSE(client->notices().empty());
+    EXPECT_EQ(client->notices().back(), "The published map couldn't be written here (it will download): " +
+                                            (maps / "mywork").string() + " holds a map the session didn't write");
+    // A map the member has none of is written, and written again when the
+    // session publishes it anew.
+    hostile("fresh", "fresh", 7);
+    const fs::path fresh = maps / "fresh" / "fresh.map";
+    ASSERT_TRUE(fs::exists(fresh));
+    EXPECT_EQ(objectsIn(fresh), 0u);
+    MapDocument one = estate();
+    one.objects.clear();
+    apply(one, addBarrel(60));
+    say(SessionKind::Base, encodeSessionBase({2, encodeSessionDocument(one, fixtureThings())}));
+    say(SessionKind::Published, encodeSessionPublished({3, 8, "fresh", true}));
+    EXPECT_EQ(objectsIn(fresh), 1u);
 }
 
 class ModTest : public ClientTest {
