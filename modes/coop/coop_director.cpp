@@ -180,6 +180,10 @@ void CoopDirector::mapLoaded(qor::server::Simulation& sim) {
         qor::server::joinTeam(w, 1, *unit, true, false, rng_, w.frame);
         if (unit->flags & qor::server::object_flag::DEAD)
             fallen_[m.player] = 0;
+        // The map put every player on its start; the party arrives beside
+        // its host, each member on a spot of its own.
+        else
+            placeBesideHost(*unit);
     }
     partyFallen_ = false;
     deathEventSent_ = false;

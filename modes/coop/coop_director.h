@@ -249,6 +249,9 @@ private:
     std::string memberKey(const qor::server::HostedPlayer& record, std::uint8_t player) const;
     bool hostListsPlayer(std::uint8_t player) const;
     void removeFromGame(std::uint8_t player);
+    // A guest put at a clear spot beside the host's own unit, as a member
+    // joins and arrives on a new map (nothing without the host's unit).
+    void placeBesideHost(qor::server::ServerObject& object);
 
     // The director's frame, in its order.
     void arrivals();

@@ -15,6 +15,7 @@
 
 #include <fmt/format.h>
 #include <algorithm>
+#include <cmath>
 
 namespace qor::coop {
 
@@ -29,6 +30,8 @@ constexpr std::uint64_t kWrongClassFrames = 89;
 // Frames after an arrival before the catch-up starts on its own.
 constexpr std::uint64_t kCatchUpFrames = 300;
 constexpr float kJoinRadius = 50;
+// Draws of a spot beside the host that a member placed there is given.
+constexpr int kPlaceTries = 8;
 // MSG_FADE_BEGIN, fading in.
 constexpr std::uint8_t kFadeBegin = 0xE4;
 
@@ -89,11 +92,32 @@ void CoopDirector::onPlayerJoined(GameHost& host, std::uint8_t player, ServerObj
     loadCharacter(joined, object, false);
     qor::server::World& w = world();
     qor::server::joinTeam(w, 1, object, true, false, rng_, w.frame);
-    if (const ServerObject* hostUnit = w.localPlayer()) {
-        const qor::server::RayPoint spot = w.clearPointNear(rng_, hostUnit->x, hostUnit->y, kJoinRadius);
-        w.teleportObject(object, w.frame, spot.x, spot.y);
-    }
+    placeBesideHost(object);
     w.queueMessage({kFadeBegin, 1, 1}, 1, object.id);
+}
+
+void CoopDirector::placeBesideHost(ServerObject& object) {
+    qor::server::World& w = world();
+    const ServerObject* hostUnit = w.localPlayer();
+    if (!hostUnit || hostUnit == &object)
+        return;
+    // A spot a body's width from every other member, when a few draws give
+    // one; the last draw otherwise.
+    const auto apart = [&](const qor::server::RayPoint& p) {
+        for (const PartyMember& m : party_) {
+            const ServerObject* other = host_ ? host_->playerObject(m.player) : nullptr;
+            if (!other || other == &object)
+                continue;
+            const float width = 2 * std::max(other->shapeRadius, object.shapeRadius);
+            if (std::hypot(other->x - p.x, other->y - p.y) < width)
+                return false;
+        }
+        return true;
+    };
+    qor::server::RayPoint spot = w.clearPointNear(rng_, hostUnit->x, hostUnit->y, kJoinRadius);
+    for (int tries = 1; tries < kPlaceTries && !apart(spot); ++tries)
+        spot = w.clearPointNear(rng_, hostUnit->x, hostUnit->y, kJoinRadius);
+    w.teleportObject(object, w.frame, spot.x, spot.y);
 }
 
 void CoopDirector::onPlayerLeft(GameHost& host, std::uint8_t player, ServerObject& object) {

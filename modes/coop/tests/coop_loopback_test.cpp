@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <mutex>
 #include <thread>
@@ -239,6 +240,20 @@ TEST_F(CoopLoopback, ThePartyGoesOnTogetherOverTwoMaps) {
     // The co-op guest's client makes its file of the chunks it was handed.
     EXPECT_TRUE(pumpUntil([&] { return players[1].coop->characterReady; }, 10));
     EXPECT_FALSE(players[1].coop->character.empty());
+    // On the new map the party stands apart: each member on a spot of its
+    // own beside the host, a body's width at least from every other.
+    ASSERT_TRUE(pumpUntil([&] { return inGame(3); }, 20));
+    std::vector<const qor::server::ServerObject*> units;
+    for (const PartyMember& m : director->party())
+        if (const qor::server::ServerObject* u = host->playerObject(m.player))
+            units.push_back(u);
+    ASSERT_EQ(units.size(), 3u);
+    for (std::size_t a = 0; a < units.size(); ++a)
+        for (std::size_t b = a + 1; b < units.size(); ++b) {
+            const float width = std::max(1.0f, 2 * std::max(units[a]->shapeRadius, units[b]->shapeRadius));
+            EXPECT_GE(std::hypot(units[a]->x - units[b]->x, units[a]->y - units[b]->y), width)
+                << names[a] << " and " << names[b];
+        }
 }
 
 // The way on as the world's own contacts drive it: a guest on the exit is

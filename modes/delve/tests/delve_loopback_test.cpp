@@ -254,7 +254,11 @@ TEST_F(DelveSealsLoopback, SealsBrokenTheRightGateAndTheWipe) {
     // Everyone at game over: the fall, the wipe and the lobby.
     // (Kept at game over: the quest's own rules may give a life back.) The
     // wait holds the wipe's own wait, the lobby's load and the client's
-    // return, so it is longer than the others on a loaded machine.
+    // return, so it is longer than the others on a loaded machine. The map
+    // change gave the host a new world (`w` is the first level's, gone), so
+    // the mark is the frame of the world in play, and never 0: 0 is no game
+    // over.
+    const auto frameNow = [&] { return host->world().frame; };
     ASSERT_TRUE(pumpUntil(
         [&] {
             if (director->state() == DelveDirector::Lobby)
@@ -262,12 +266,12 @@ TEST_F(DelveSealsLoopback, SealsBrokenTheRightGateAndTheWipe) {
             for (const auto& [peer, c] : host->clients)
                 if (ServerObject* u = c.inGame ? host->playerObject(peer) : nullptr;
                     u && u->playerData && u->playerData->gameOverFrame == 0)
-                    u->playerData->gameOverFrame = w.frame;
+                    u->playerData->gameOverFrame = std::max<std::uint32_t>(1, frameNow());
             return false;
         },
         60))
         << "state " << static_cast<int>(director->state()) << ", told the fall "
-        << told("The party has fallen at depth 2.") << ", frame " << w.frame << ", map " << host->currentMapName()
+        << told("The party has fallen at depth 2.") << ", frame " << frameNow() << ", map " << host->currentMapName()
         << ", players:" << [&] {
                std::string s;
                for (const auto& [peer, c] : host->clients) {

@@ -9,7 +9,7 @@ namespace qor::client {
 
 namespace tm = qor::modes::tide;
 
-TideClient::TideClient(HeadlessClient& c) : client(c) {
+TideClient::TideClient(HeadlessClient& c) : client(c), overBeforeRun_(c.world.questOverCount) {
     (void)qor::server::tideData();
     alive = std::make_shared<const int>(0);
     client.modeHandlers[tm::kCode] = [self = this,
@@ -61,6 +61,8 @@ void TideClient::onMessage(std::span<const std::uint8_t> message) {
             if (payload.empty())
                 return;
             askingDifficulty = false;
+            if (payload[0] != 0 && runState == 0)
+                overBeforeRun_ = client.world.questOverCount;
             runState = payload[0];
             if (runState == 0) {
                 stats.reset();
@@ -110,6 +112,13 @@ void TideClient::onMessage(std::span<const std::uint8_t> message) {
             // The kinds only a client sends, and kinds this client does not know.
             break;
     }
+}
+
+TideClient::GameOverView TideClient::gameOverView() {
+    out = runState != 0 && !results && client.world.questOverCount != overBeforeRun_;
+    if (results)
+        return GameOverView::Hidden;
+    return out ? GameOverView::Out : GameOverView::Quest;
 }
 
 void TideClient::pick(std::size_t index) {

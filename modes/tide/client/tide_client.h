@@ -98,12 +98,23 @@ public:
     std::uint32_t resultsVersion = 0;
     // The last run-state byte (non-zero: a run under way); nothing reads it.
     std::uint8_t runState = 0;
-    // The local player is out of the current run. No message says so yet,
-    // so it stays false.
+    // The local player is out of the current run: the quest's game-over
+    // came for it while the run went on and before its results. Brought up
+    // to date by gameOverView.
     bool out = false;
+
+    // What the quest's game-over screen is in a Tide game: the quest's own
+    // outside a run, the Tide's notice while the local player is out of the
+    // run under way, and nothing while the run's results are held: a run's
+    // end is its results alone.
+    enum class GameOverView : std::uint8_t { Quest, Out, Hidden };
+    GameOverView gameOverView();
 
 private:
     void onMessage(std::span<const std::uint8_t> message);
+    // The client world's count of quest game-overs when the run under way
+    // began (or this client was made).
+    std::uint32_t overBeforeRun_ = 0;
 };
 
 } // namespace qor::client

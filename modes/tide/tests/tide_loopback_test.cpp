@@ -13,8 +13,10 @@
 #include "modes/server/scripted_mode_impl.h"
 #include "modes/tide/client/tide_client.h"
 #include "modes/tide/messages/tide_messages.h"
+#include "modes/tide_data/tide_data.h"
 #include "qor/net/extension_blocks.h"
 #include "qor/net/udp_socket.h"
+#include "server/host/quest_lives.h"
 #include "server/host/tests/host_fixture.h"
 #include "server/host/tests/udp_host_loop.h"
 #include "server/world/server_object.h"
@@ -229,11 +231,19 @@ void TideLoopback::playRun(bool throughTideClient) {
     ASSERT_EQ(runner.weapons.size(), 2u);
     EXPECT_EQ(runner.weapons[1].kind, 2) << "Arrows, the first pick";
 
-    // Every runner fallen: the results, best first, an empty offer, a line
-    // in the records file.
+    // Every runner fallen: the runner's last life goes as the quest takes it
+    // (the quest's game-over is raised for its client), and the run ends
+    // with the results, best first, an empty offer, a line in the records
+    // file.
     got.clear();
-    director.endRun(*host, false);
-    ASSERT_TRUE(pumpUntil([&] { return !ofKind(4).empty() && !ofKind(3).empty(); }, 5));
+    const std::uint32_t oversBefore = client.world.questOverCount;
+    {
+        Fight ctx = host->simulation().fight(host->world().frame);
+        questPlayerDied(ctx, *bea());
+    }
+    ASSERT_TRUE(pumpUntil(
+        [&] { return !ofKind(4).empty() && !ofKind(3).empty() && client.world.questOverCount != oversBefore; }, 5));
+    EXPECT_EQ(director.endedAt != 0, true) << "the fall ended the run";
     const tide::Results results = tide::readResults(ofKind(4)[0].payload);
     ASSERT_TRUE(results.valid);
     ASSERT_EQ(results.runners.size(), 1u);
@@ -244,6 +254,15 @@ void TideLoopback::playRun(bool throughTideClient) {
         ASSERT_EQ(tideClient->results->lines.size(), 1u);
         EXPECT_EQ(tideClient->results->lines[0].name, "Bea");
         EXPECT_TRUE(tideClient->offer.items.empty());
+        // The quest raised its game-over for the fall, yet the run's end is
+        // the Tide's results alone: no quest box, and none after the lobby.
+        EXPECT_EQ(tideClient->gameOverView(), qor::client::TideClient::GameOverView::Hidden);
+        EXPECT_FALSE(tideClient->out);
+        // The results' time passed (the frames count on from the end).
+        director.endedAt = host->world().frame - static_cast<std::uint32_t>(tideData().timers.ended) - 1;
+        ASSERT_TRUE(pumpUntil([&] { return !director.onArena; }, 20)) << "the lobby after the results";
+        EXPECT_EQ(tideClient->gameOverView(), qor::client::TideClient::GameOverView::Hidden);
+        EXPECT_TRUE(tideClient->results);
     }
     std::ifstream file(folder / "tide_records.txt");
     std::string line;

@@ -246,7 +246,7 @@ void updateCinematics(App& app) {
         // A mode screen's words replace the game-over screen's while it gives them.
         app.questWindows->titleOverride = {};
         if (const auto words = modeUisGameOverText(app))
-            app.questWindows->titleOverride = {true, words->title, words->text, words->keepDetail};
+            app.questWindows->titleOverride = {true, words->title, words->text, words->keepDetail, words->hidden};
         app.questWindows->update(record, static_cast<int>(world.currentFrame), app.localHost != nullptr,
                                  SDL_GetTicks());
     }

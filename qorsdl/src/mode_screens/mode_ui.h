@@ -42,6 +42,8 @@ struct GameOverText {
     std::string title;
     std::string text;
     bool keepDetail = false;
+    // The mode shows its own end now: the game-over screen stays closed.
+    bool hidden = false;
 };
 
 class ModeUi {

@@ -229,9 +229,17 @@ bool TideUi::handleEvent(ModeScreenLink&, const SDL_Event& event, int width, int
 }
 
 std::optional<GameOverText> TideUi::gameOverText() {
-    if (!client_ || !client_->out)
+    if (!client_)
+        return std::nullopt;
+    using View = qor::client::TideClient::GameOverView;
+    const View view = client_->gameOverView();
+    if (view == View::Quest)
         return std::nullopt;
     GameOverText t;
+    if (view == View::Hidden) {
+        t.hidden = true;
+        return t;
+    }
     t.title = "The Tide Takes You";
     t.text = "You're out of this run. OK: watch the others till it ends. Quit: leave the game.";
     t.keepDetail = false;

@@ -126,6 +126,11 @@ void QuestWindows::update(const Record& record, int clientFrame, bool hosted, st
     for (auto& task : tasks)
         task();
     const gui::Resources& r = windows_.resources;
+    if (gameOver_ != nullptr && titleOverride.hidden) {
+        overCount_ = record.overCount;
+        if (gameOverShown())
+            gameOver_->show(false);
+    }
     if (gameOver_ != nullptr && record.overCount != overCount_) {
         overCount_ = record.overCount;
         overFrame_ = record.overFrame;

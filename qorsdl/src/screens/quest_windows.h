@@ -38,6 +38,9 @@ public:
         bool present = false;
         std::string title, message;
         bool keepStatistics = false;
+        // The mode shows its own end: the game-over window closes and a new
+        // game-over does not open it.
+        bool hidden = false;
     };
 
     static constexpr std::uint32_t kQuit = 10701, kContinue = 10702, kTitle = 10703, kSecrets = 10707, kKills = 10708,

@@ -208,7 +208,43 @@ TEST(TideClient, ResultsAndWhatEveryOtherKindDoes) {
     rig.receive(tm::makeRunState(0));
     EXPECT_FALSE(rig.tide->stats);
     EXPECT_EQ(rig.tide->offerVersion, 1u);
-    EXPECT_FALSE(rig.tide->out) << "nothing sets it yet";
+    EXPECT_FALSE(rig.tide->out) << "no fall in that run";
+}
+
+// The quest's game-over in a Tide game: the quest's own outside a run, the
+// Tide's notice for a fall in the run under way, nothing once the run's
+// results are held (also when the fall that ended it comes after them),
+// and the next run starts afresh.
+TEST(TideClient, TheGameOverScreenIsTheTidesOwnInARun) {
+    using View = TideClient::GameOverView;
+    Rig rig;
+    const Bytes fall = {0xF0, 0x02, 0, 0, 0, 0, 7, 0, 1, 0, 0, 0, 0, 0};
+    const auto fallen = [&rig, &fall] { rig.client.world.apply(fall.data(), fall.size(), 100); };
+    EXPECT_EQ(rig.tide->gameOverView(), View::Quest);
+    fallen();
+    EXPECT_EQ(rig.tide->gameOverView(), View::Quest) << "no run under way";
+
+    rig.receive(tm::makeRunState(1));
+    EXPECT_EQ(rig.tide->gameOverView(), View::Quest) << "the fall before the run is not this run's";
+    EXPECT_FALSE(rig.tide->out);
+    fallen();
+    EXPECT_EQ(rig.tide->gameOverView(), View::Out);
+    EXPECT_TRUE(rig.tide->out);
+
+    tm::Results r;
+    r.runners = {{"Bea", 3, 12, {}}};
+    rig.receive(tm::makeResults(r));
+    EXPECT_EQ(rig.tide->gameOverView(), View::Hidden);
+    EXPECT_FALSE(rig.tide->out);
+    fallen();
+    EXPECT_EQ(rig.tide->gameOverView(), View::Hidden) << "the results are the end";
+    rig.receive(tm::makeRunState(0));
+    EXPECT_EQ(rig.tide->gameOverView(), View::Hidden) << "in the lobby after the run";
+
+    rig.receive(tm::makeRunState(1));
+    EXPECT_EQ(rig.tide->gameOverView(), View::Quest) << "a new run, no fall yet";
+    fallen();
+    EXPECT_EQ(rig.tide->gameOverView(), View::Out);
 }
 
 TEST(TideClient, TestStateAndAHandlerLeftBehind) {

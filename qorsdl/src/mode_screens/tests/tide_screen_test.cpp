@@ -178,6 +178,26 @@ TEST(TideScreen, NothingWithoutAClient) {
     EXPECT_EQ(rig.screen.client(), nullptr);
 }
 
+// The game-over screen's words: none outside a run, the Tide's notice for
+// a fall in the run, and a closed screen once the run's results are in.
+TEST(TideScreen, TheGameOverScreenInARun) {
+    Rig rig;
+    const Bytes fall = {0xF0, 0x02, 0, 0, 0, 0, 7, 0, 1, 0, 0, 0, 0, 0};
+    const auto receive = [&rig](const Bytes& m) { rig.client.modeHandlers.at(0xF5)(m); };
+    EXPECT_FALSE(rig.screen.gameOverText());
+    receive(qor::modes::tide::makeRunState(1));
+    rig.client.world.apply(fall.data(), fall.size(), 10);
+    const auto out = rig.screen.gameOverText();
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->title, "The Tide Takes You");
+    EXPECT_FALSE(out->hidden);
+    EXPECT_FALSE(out->keepDetail);
+    receive(qor::modes::tide::makeResults({}));
+    const auto end = rig.screen.gameOverText();
+    ASSERT_TRUE(end);
+    EXPECT_TRUE(end->hidden);
+}
+
 TEST(TideScreen, TheWholeSwitchWordsAndTheScenes) {
     Rig rig;
     for (const char* word : {"--fake-tid", "--fake-tide-resultsx", "--fake-tide-", "--FAKE-TIDE"})

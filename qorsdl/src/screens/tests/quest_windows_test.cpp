@@ -82,6 +82,29 @@ TEST(QuestWindows, ATitleOverrideWithoutStatisticsKeepsOnlyTheKills) {
     EXPECT_EQ(f.line(QuestWindows::kKills), "GGOver.wnd:Kills");
 }
 
+// A mode that shows its own end: an open game-over closes, one that comes
+// meanwhile stays closed, and only a game-over after the mode lets go opens
+// the window again.
+TEST(QuestWindows, AModeWithItsOwnEndKeepsTheGameOverClosed) {
+    Fixture f;
+    QuestWindows::Record r;
+    r.overCount = 1;
+    f.windows->update(r, 0, true, 0);
+    ASSERT_TRUE(f.windows->gameOverShown());
+    f.windows->titleOverride.hidden = true;
+    f.windows->update(r, 1, true, 0);
+    EXPECT_FALSE(f.windows->gameOverShown());
+    r.overCount = 2;
+    f.windows->update(r, 2, true, 0);
+    EXPECT_FALSE(f.windows->gameOverShown()) << "the fall that ended the run";
+    f.windows->titleOverride = {};
+    f.windows->update(r, 3, true, 0);
+    EXPECT_FALSE(f.windows->gameOverShown()) << "that game-over was the mode's";
+    r.overCount = 3;
+    f.windows->update(r, 4, true, 0);
+    EXPECT_TRUE(f.windows->gameOverShown());
+}
+
 TEST(QuestWindows, TheNoticeOpensOnEachNewNoticeAndWorksWithoutTheGameOverFile) {
     Fixture f(false);
     EXPECT_EQ(f.windows->gameOver(), nullptr);
