@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 namespace videotools {
 
 CachedImageBag::CachedImageBag(const SourceFiles& files) : bag_(files.videoBag, files.videoIdx) {}
@@ -44,6 +46,20 @@ std::vector<std::uint8_t> CachedImageBag::imageBytes(std::int64_t image) {
 qor::video::DecodedImage CachedImageBag::decode(std::int64_t image) {
     const auto [entry, bytes] = record(image);
     return qor::video::decodeSprite(bytes->data() + entry->offset, entry->length, entry->type);
+}
+
+std::optional<std::pair<std::uint32_t, std::uint64_t>> CachedImageBag::cutShort() const {
+    std::optional<std::pair<std::uint32_t, std::uint64_t>> cut;
+    for (const qor::video::ImageBagSegment& s : bag_.segments) {
+        const std::uint64_t end = s.offset + s.storedLength;
+        if (end <= bag_.bagSize())
+            continue;
+        if (!cut)
+            cut.emplace(s.firstEntry, end);
+        cut->first = std::min(cut->first, s.firstEntry);
+        cut->second = std::max(cut->second, end);
+    }
+    return cut;
 }
 
 } // namespace videotools

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <list>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -28,6 +29,10 @@ public:
     const std::vector<qor::video::ImageBagEntry>& entries() const { return bag_.entries; }
     const qor::video::ImageBagEntry& entry(std::size_t image) const { return bag_.entries.at(image); }
     std::size_t imageCount() const { return bag_.entries.size(); }
+    // The first image past the file's end when the bag is cut short (its
+    // index reaches further than its bytes), with where the index reaches.
+    std::optional<std::pair<std::uint32_t, std::uint64_t>> cutShort() const;
+    std::uint64_t bagSize() const { return bag_.bagSize(); }
     // How many segments were read from the file so far.
     std::uint64_t segmentReads() const { return segmentReads_; }
 

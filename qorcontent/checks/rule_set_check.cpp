@@ -7,6 +7,7 @@
 #include <array>
 #include <cctype>
 #include <cstdint>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -36,28 +37,83 @@ std::string_view trimmed(std::string_view line) {
     return line;
 }
 
-// Header lines the host doesn't know. It compares a header exactly, letter
-// case included, so "[deathmatch]" starts no section either.
-void addUnknownHeaders(std::string_view text, const std::vector<std::string>& known, TextCheck& check) {
-    std::size_t number = 0;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        std::size_t end = text.find('\n', at);
-        if (end == std::string_view::npos)
-            end = text.size();
-        const std::string_view line = trimmed(text.substr(at, end - at));
-        at = end + 1;
-        ++number;
-        if (line.size() < 3 || line.front() != '[' || line.back() != ']')
-            continue;
-        bool isKnown = false;
-        for (const std::string& header : known)
-            isKnown = isKnown || header == line;
-        if (!isKnown)
-            check.problems.push_back(
-                fmt::format("line {}: {} isn't a section the game knows: the lines after it "
-                            "still count for the section before it (the sections: {})",
-                            number, line, joinSome(known, 10)));
+template <std::size_t N>
+std::vector<std::string> rowNames(const std::array<qor::server::RuleTableRow, N>& table) {
+    std::vector<std::string> names;
+    for (const qor::server::RuleTableRow& row : table)
+        names.emplace_back(row.name);
+    return names;
+}
+
+bool sameLetters(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// A command file (run by the console's execrul) loads a map by name: say
+// when the folder has none of that name.
+std::string mapNote(const std::vector<std::string>& words, const GameFiles& files) {
+    if (words.size() < 2 || !sameLetters(words[0], "load"))
+        return {};
+    for (const std::filesystem::path& map : files.maps)
+        if (sameLetters(map.stem().string(), words[1]))
+            return {};
+    return fmt::format("; run as a command (execrul), it loads no map either: maps has no {}", words[1]);
+}
+
+// Every line the host's reader passes over, read once with every section
+// counting, in line order.
+void addSkippedLines(std::string_view text, const std::vector<std::string>& known, const GameFiles& files,
+                     TextCheck& check) {
+    std::vector<qor::server::SkippedRulesLine> skipped;
+    qor::server::RuleSet scratch;
+    std::istringstream in{std::string(text)};
+    qor::server::readRulesText(in, scratch, qor::server::kAllModes, *files.things, /*applyItems=*/true, &skipped);
+    for (const qor::server::SkippedRulesLine& line : skipped) {
+        const std::vector<std::string> words = qor::server::rulesLineWords(line.text);
+        const std::string shown(trimmed(line.text));
+        const std::string head = fmt::format("line {}: {}", line.number, shown);
+        switch (line.why) {
+            case qor::server::RulesSkip::unknownSection:
+                check.problems.push_back(
+                    fmt::format("{} isn't a section the game knows: the lines after it "
+                                "still count for the section before it (the sections: {})",
+                                head, joinSome(known, 10)));
+                break;
+            case qor::server::RulesSkip::notARule:
+                check.problems.push_back(
+                    fmt::format("{}: the game skips it: a rule begins with set{}", head, mapNote(words, files)));
+                break;
+            case qor::server::RulesSkip::wordCount:
+                check.problems.push_back(fmt::format(
+                    "{}: the game skips it: a rule is four words, set, spell, weapon or armor, a name and on or off",
+                    head));
+                break;
+            case qor::server::RulesSkip::noSuchKind:
+                check.problems.push_back(
+                    fmt::format("{}: the game skips it: set takes spell, weapon or armor, not {}", head, words[1]));
+                break;
+            case qor::server::RulesSkip::noSuchSpell:
+                check.problems.push_back(
+                    fmt::format("{}: the game skips it: thing.bin has no spell {}", head, words[2]));
+                break;
+            case qor::server::RulesSkip::fixedSpell:
+                check.problems.push_back(
+                    fmt::format("{}: the game keeps {} on: rules don't switch that spell", head, words[2]));
+                break;
+            case qor::server::RulesSkip::noSuchItem: {
+                const bool armour = sameLetters(words[1], "armor");
+                const std::vector<std::string> names =
+                    rowNames(armour ? qor::server::armorRuleTable() : qor::server::weaponRuleTable());
+                check.problems.push_back(fmt::format("{}: the game skips it: rules switch no {} {} (they switch: {})",
+                                                     head, armour ? "armour" : "weapon", words[2], joinSome(names, 8)));
+                break;
+            }
+        }
     }
 }
 
@@ -97,7 +153,7 @@ TextCheck checkRuleSet(std::string_view text, const GameFiles& files) {
                                              joinSome(rowsOff(qor::server::weaponRuleTable(), rules.weapons), 8),
                                              joinSome(rowsOff(qor::server::armorRuleTable(), rules.armor), 8)));
     }
-    addUnknownHeaders(text, known, check);
+    addSkippedLines(text, known, files, check);
     return check;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // A rules file (".rul") as the host reads it: what each mode's games end up
-// without, and which header lines the host won't take as sections.
+// without, and every line the host's reader passes over (a header it won't
+// take as a section, a line that is no rule it can apply), by line number.
 
 #include "qorcontent/checks/text_check.h"
 #include "qorcontent/gamefiles/game_files.h"

@@ -7,9 +7,12 @@
 #include "qor/crypto/key_table.h"
 #include "qor/crypto/key_table_locator.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <exception>
 #include <functional>
+#include <stdexcept>
 #include <system_error>
 #include <utility>
 
@@ -195,8 +198,18 @@ GameFiles GameFiles::load(const GameFileDirs& dirs) {
     loadTable(files, TableType::Strings, "qor.csf",
               [&](const fs::path& path) { files.strings = qor::strings::StringTable::load(path); });
     // The bag finds its index and its folder of loose sounds itself.
-    loadTable(files, TableType::Audio, "Audio.bag", [&](const fs::path&) {
+    loadTable(files, TableType::Audio, "Audio.bag", [&](const fs::path& path) {
         files.audio = std::make_shared<qor::audio::AudioBag>(qor::audio::openAudioBag(game));
+        // A bag cut short still opens (its index is whole), but the sounds
+        // past its end don't play: broken all the same.
+        std::error_code error;
+        const std::uintmax_t size = fs::file_size(path, error);
+        if (error)
+            return;
+        for (const qor::audio::AudioBag::Entry& entry : files.audio->entries)
+            if (std::uintmax_t{entry.offset} + entry.length > size)
+                throw std::runtime_error(fmt::format("cut short: Audio.idx has {} reach byte {}, the file ends at {}",
+                                                     entry.name, std::uintmax_t{entry.offset} + entry.length, size));
     });
 
     files.dialogFiles = listFiles(qor::resolveIgnoringCaseUnder(game, "Dialog"), ".wav");

@@ -20,7 +20,7 @@ constexpr FieldDoc thingRows[] = {
     {"MATERIAL", FieldKind::text, ReadBy::server, "What it's made of: picks its impact and drop sounds.", 0.0, 0.0, {}, "server/world", false, false},
     {"CARRYCAPACITY", FieldKind::wholeNumber, ReadBy::server, "How much it can carry.", 0.0, 0.0, {}, "server/world", false, false},
     {"HEALTH", FieldKind::wholeNumber, ReadBy::server, "Its health (a monster's comes from monster.bin).", 0.0, 0.0, {}, "server/world", false, false},
-    {"EXPERIENCE", FieldKind::wholeNumber, ReadBy::server, "The experience a kill gives.", 0.0, 0.0, {}, "server/world", false, false},
+    {"EXPERIENCE", FieldKind::wholeNumber, ReadBy::server, "What its kill is worth in a solo game: a player with less experience gains a hundredth of the difference, plus one (2000 gives a new character 21); one with as much or more gains nothing.", 0.0, 0.0, {}, "server/world; server/players", false, false},
     {"WORTH", FieldKind::wholeNumber, ReadBy::server, "Its price in shops.", 0.0, 0.0, {}, "server/trade", false, false},
     {"PICKUP", FieldKind::functionName, ReadBy::server, "Its pick-up function.", 0.0, 0.0, {}, "server/world", false, false},
     {"DROP", FieldKind::functionName, ReadBy::server, "Its drop function.", 0.0, 0.0, {}, "server/world", false, false},
@@ -115,7 +115,7 @@ constexpr FieldDoc soundSetRows[] = {
     {"RECOGNIZE_SOUND", FieldKind::soundName, ReadBy::server, "When it sees an enemy.", 0.0, 0.0, {}, "server/sound, server/monsters", false, false},
     {"MOVE_SOUND", FieldKind::soundName, ReadBy::server, "Its steps (on MOVE_SOUND_FRAME_A and _B).", 0.0, 0.0, {}, "server/sound, server/monsters", false, false},
 };
-constexpr std::string_view monsterStatus[] = {"DESTROY_WHEN_DEAD", "CHECK", "CAN_BLOCK", "CAN_DODGE", "CAN_CAST_SPELLS", "HOLD_YOUR_GROUND", "SUMMONED", "ALERT", "INJURED", "CAN_SEE_FRIENDS", "CAN_HEAL_SELF", "CAN_HEAL_OTHERS", "CAN_RUN", "RUNNING", "ALWAYS_RUN", "NEVER_RUN", "BOT", "MORPHED", "ON_FIRE", "STAY_DEAD", "FRUSTRATED"};
+constexpr std::string_view monsterStatus[] = {"DESTROY_WHEN_DEAD", "CHECK", "CAN_BLOCK", "CAN_DODGE", "CAN_CAST_SPELLS", "HOLD_YOUR_GROUND", "SUMMONED", "ALERT", "INJURED", "CAN_SEE_FRIENDS", "CAN_HEAL_SELF", "CAN_HEAL_OTHERS", "CAN_RUN", "RUNNING", "ALWAYS_RUN"};
 constexpr std::string_view monsterMeleeAttackDamageType[] = {"BLADE", "FLAME", "CRUSH", "IMPALE", "DRAIN", "POISON", "DISPEL_UNDEAD", "EXPLOSION", "BITE", "ELECTRIC", "CLAW", "IMPACT", "LAVA", "DEATH_MAGIC", "PLASMA", "MANA_BOMB", "ZAP_RAY", "AIRBORNE_ELECTRIC"};
 
 constexpr FieldDoc monsterRows[] = {
@@ -126,7 +126,7 @@ constexpr FieldDoc monsterRows[] = {
     {"RETREAT_RATIO", FieldKind::number, ReadBy::server, "The share of its health at which it retreats (0 never).", 0.0, 1.0, {}, "server/monsters", false, false},
     {"RESUME_RATIO", FieldKind::number, ReadBy::server, "The share of its health at which it fights again.", 0.0, 1.0, {}, "server/monsters", false, false},
     {"FLEE_RANGE", FieldKind::number, ReadBy::server, "How far it runs when fleeing.", 0.0, 2000.0, {}, "server/monsters", false, false},
-    {"STATUS", FieldKind::flagNames, ReadBy::server, "Behaviour flags, joined by '+'.", 0.0, 0.0, monsterStatus, "server/monsters", false, false},
+    {"STATUS", FieldKind::flagNames, ReadBy::server, "Behaviour flags, joined by '+'. A creature keeps those from DESTROY_WHEN_DEAD to ALWAYS_RUN: the game's reader drops NEVER_RUN, BOT, MORPHED, ON_FIRE, STAY_DEAD and FRUSTRATED.", 0.0, 0.0, monsterStatus, "server/monsters", false, false},
     {"MELEE_ATTACK_FRAME", FieldKind::wholeNumber, ReadBy::server, "The animation frame its blow lands on.", 0.0, 255.0, {}, "server/monsters", false, false},
     {"MELEE_ATTACK_RANGE", FieldKind::number, ReadBy::server, "How far its blow reaches.", 0.0, 500.0, {}, "server/monsters", false, false},
     {"MELEE_ATTACK_DAMAGE", FieldKind::wholeNumber, ReadBy::server, "Damage a blow does.", 0.0, 10000.0, {}, "server/monsters", false, false},
@@ -147,7 +147,7 @@ constexpr FieldDoc monsterRows[] = {
     {"MOVE_SOUND_FRAME_B", FieldKind::wholeNumber, ReadBy::server, "The other walking frame with a step sound.", 0.0, 255.0, {}, "server/monsters", false, false},
     {"DIE_FUNCTION", FieldKind::functionName, ReadBy::server, "The engine function run when it dies (NULL none).", 0.0, 0.0, {}, "server/monsters", false, false},
     {"DEAD_FUNCTION", FieldKind::functionName, ReadBy::server, "The engine function run while it's dead (NULL none).", 0.0, 0.0, {}, "server/monsters", false, false},
-    {"EXPERIENCE", FieldKind::wholeNumber, ReadBy::server, "Read only by mods (qor.monsterInfo): the experience a kill gives is thing.bin's EXPERIENCE.", 0.0, 10000000.0, {}, "modes/script/src/scripted_mode", false, false},
+    {"EXPERIENCE", FieldKind::wholeNumber, ReadBy::server, "Read only by mods (qor.monsterInfo): what a kill is worth is thing.bin's EXPERIENCE.", 0.0, 10000000.0, {}, "modes/script/src/scripted_mode", false, false},
 };
 // clang-format on
 

@@ -182,6 +182,8 @@ public:
     std::unique_ptr<EditedBag> bag;
     std::unique_ptr<EditedPack> pack;
     std::string openError;
+    // Set when the open bag is cut short: the path and what is lost.
+    std::string bagCut;
     std::uint32_t gameIdxCrc = 0;
     std::uint32_t savedIdxCrc = 0;
     bool bagSaved = false;

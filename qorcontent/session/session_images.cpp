@@ -81,6 +81,7 @@ void Session::openGame(const std::filesystem::path& dir) {
     hdTextures.setDecoder({});
     bag.reset();
     openError.clear();
+    bagCut.clear();
     gameDir = dir;
     bagSaved = false;
     try {
@@ -89,6 +90,13 @@ void Session::openGame(const std::filesystem::path& dir) {
         thingPath = dir / "thing.bin";
         bag = std::make_unique<EditedBag>(SourceFiles{bagPath, idxPath, thingPath});
         gameIdxCrc = fileCrc(idxPath);
+        // Cut short, it opens (its index is whole) but the images past its
+        // end can't be drawn: broken, though the rest is shown.
+        if (const auto cut = bag->bag.cutShort())
+            bagCut = fmt::format(
+                "{}: cut short: video.idx reaches byte {}, the file ends at {} (image #{} on can't "
+                "be drawn)",
+                bagPath.string(), cut->second, bag->bag.bagSize(), cut->first);
     } catch (const std::exception& e) {
         bag.reset();
         openError = e.what();

@@ -191,6 +191,21 @@ bool Shell::openGame() {
         return false;
     settings.gameDir = gameFolderText.data();
     const std::filesystem::path dir = settings.gameDir;
+    // A folder that isn't there opens nothing: what is open stays.
+    std::error_code folderError;
+    if (!std::filesystem::is_directory(dir, folderError)) {
+        const std::string why = dir.empty() ? std::string(
+                                                  "No game folder given: type the folder of the game (the "
+                                                  "one with thing.bin and video.bag) at the top, or pick it")
+                                            : fmt::format(
+                                                  "There's no folder {}: nothing was opened. Type the folder "
+                                                  "of the game (the one with thing.bin and video.bag) at the "
+                                                  "top, or pick it",
+                                                  gameFolderText.data());
+        session.setStatus(why);
+        session.fail(why);
+        return false;
+    }
     session.openGame(dir);
     content::GameFileDirs dirs;
     dirs.gameDir = dir;
@@ -214,6 +229,10 @@ bool Shell::openGame() {
     catalog.rebuild(w.files.things ? &*w.files.things : nullptr, things ? things->error : std::string());
     refreshImageList();
     std::size_t broken = 0;
+    if (!session.bagCut.empty()) {
+        session.log(session.bagCut);
+        ++broken;
+    }
     for (const content::FileStatus& file : w.files.status) {
         if (file.loaded || file.ignored)
             continue;

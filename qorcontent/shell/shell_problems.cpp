@@ -31,6 +31,8 @@ void Shell::collectProblems(std::vector<ProblemRow>& rows) {
     if (!session.openError.empty())
         error("Can't open the game's video.bag: " + session.openError +
               " (set the game folder at the top and press Open)");
+    if (!session.bagCut.empty())
+        error(session.bagCut);
     for (const content::FileStatus& file : workspace->files.status)
         if (!file.loaded && !file.ignored)
             error(fmt::format("{}: {}", file.path.string(), file.error));

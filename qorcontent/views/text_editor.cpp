@@ -121,8 +121,11 @@ void RecordPanel::textEditor(const fs::path& path) {
         return;
     ImGui::SeparatorText("What the game reads");
     if (ImGui::BeginChild("report")) {
+        // Long problems wrap at the panel's edge instead of running off it.
+        ImGui::PushTextWrapPos(0.0f);
         for (const std::string& problem : editor.report.problems)
             ImGui::TextColored(palette.colours[1], "%s", problem.c_str());
+        ImGui::PopTextWrapPos();
         if (editor.report.problems.empty())
             ImGui::TextDisabled("Nothing it would drop or misread.");
         if (!editor.report.facts.empty() &&

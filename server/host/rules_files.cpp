@@ -161,31 +161,46 @@ bool switchableSpell(const qor::things::ThingDb& things, std::uint32_t id) {
     return record && (record->flags & kSwitchableSpell) != 0;
 }
 
-// Applies one rule line; false when the line is no rule that applies.
-bool applyRule(const std::vector<std::string>& tokens, RuleSet& rules, const qor::things::ThingDb& things,
-               bool applyItems) {
-    if (tokens.size() != 4 || !sameIgnoringCase(tokens[0], "set"))
-        return false;
+// Applies one rule line; the reason when the line is no rule that applies.
+std::optional<RulesSkip> applyRule(const std::vector<std::string>& tokens, RuleSet& rules,
+                                   const qor::things::ThingDb& things, bool applyItems) {
+    if (!sameIgnoringCase(tokens[0], "set"))
+        return RulesSkip::notARule;
+    if (tokens.size() != 4)
+        return RulesSkip::wordCount;
     const bool off = sameIgnoringCase(tokens[3], "off");
     if (sameIgnoringCase(tokens[1], "spell")) {
         const std::optional<std::uint32_t> id = qor::things::spellId(tokens[2]);
         if (!id || *id == 0 || !things.spell(*id))
-            return false;
-        if (off && switchableSpell(things, *id))
-            setRuleBit(rules.spells.data(), *id, false);
-        return true;
+            return RulesSkip::noSuchSpell;
+        if (!off)
+            return std::nullopt;
+        if (!switchableSpell(things, *id))
+            return RulesSkip::fixedSpell;
+        setRuleBit(rules.spells.data(), *id, false);
+        return std::nullopt;
     }
     const bool armor = sameIgnoringCase(tokens[1], "armor");
     if (!armor && !sameIgnoringCase(tokens[1], "weapon"))
-        return false;
+        return RulesSkip::noSuchKind;
+    // Reading for the spells alone, the item lines are not this reading's.
     if (!applyItems)
-        return false;
+        return RulesSkip::notARule;
     const RuleTableRow* row = armor ? rowNamed(kArmor, tokens[2]) : rowNamed(kWeapons, tokens[2]);
     if (!row || row->bit == 0)
-        return false;
+        return RulesSkip::noSuchItem;
     std::uint32_t& word = armor ? rules.armor : rules.weapons;
     word = off ? (word & ~row->bit) : (word | row->bit);
-    return true;
+    return std::nullopt;
+}
+
+// "[...]" on a line of its own, blanks around it apart.
+bool looksLikeHeader(std::string_view line) {
+    while (!line.empty() && isBlank(line.front()))
+        line.remove_prefix(1);
+    while (!line.empty() && isBlank(line.back()))
+        line.remove_suffix(1);
+    return line.size() >= 3 && line.front() == '[' && line.back() == ']';
 }
 
 std::string lowered(std::string_view text) {
@@ -243,11 +258,17 @@ bool readLimitedLine(std::istream& in, std::string& line, std::size_t limit) {
     return any;
 }
 
+std::vector<std::string> rulesLineWords(std::string_view line) {
+    return rulesTokens(line);
+}
+
 void readRulesText(std::istream& in, RuleSet& into, std::uint32_t modeBits, const qor::things::ThingDb& things,
-                   bool applyItems) {
+                   bool applyItems, std::vector<SkippedRulesLine>* skipped) {
     std::uint32_t section = kAllModes;
     std::string line;
+    std::size_t number = 0;
     while (readLimitedLine(in, line)) {
+        ++number;
         while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
             line.pop_back();
         const std::vector<std::string> tokens = rulesTokens(line);
@@ -259,8 +280,16 @@ void readRulesText(std::istream& in, RuleSet& into, std::uint32_t modeBits, cons
         if (header != kSections.end()) {
             section = header->bits;
             consumed = section == modeBits;
-        } else if ((section & modeBits) != 0 && applyRule(tokens, into, things, applyItems)) {
-            consumed = section == modeBits;
+        } else if ((section & modeBits) != 0) {
+            const std::optional<RulesSkip> why = applyRule(tokens, into, things, applyItems);
+            // A spell rules can't switch reads as a rule that changes nothing.
+            if (!why || *why == RulesSkip::fixedSpell)
+                consumed = section == modeBits;
+            // A "set" line taken for not a rule is an item line of a reading
+            // for the spells alone: not this reading's to report.
+            const bool itemsLeftOut = !applyItems && why == RulesSkip::notARule && sameIgnoringCase(tokens[0], "set");
+            if (why && skipped && !itemsLeftOut)
+                skipped->push_back({number, line, looksLikeHeader(line) ? RulesSkip::unknownSection : *why});
         }
         if (!consumed)
             into.otherLines.push_back(line);

@@ -61,12 +61,34 @@ std::optional<std::string_view> ruleSectionName(std::uint32_t flags);
 // the end of the stream with nothing read.
 bool readLimitedLine(std::istream& in, std::string& line, std::size_t limit = kRulesLineBytes);
 
+// Why the reader passed over a line of a section that concerns its mode:
+// the line is kept (otherLines) but switches nothing.
+enum class RulesSkip : std::uint8_t {
+    unknownSection, // "[...]" that is none of the sections: the section before it goes on
+    notARule,       // a first word other than "set"
+    wordCount,      // "set" without exactly three more words
+    noSuchKind,     // "set" of something other than spell, weapon or armor
+    noSuchSpell,    // a spell name thing.bin has no spell of
+    fixedSpell,     // "off" for a spell that rules can't switch
+    noSuchItem,     // a weapon or armour name rules don't switch
+};
+struct SkippedRulesLine {
+    std::size_t number = 0; // from 1, blank lines counted
+    std::string text;       // the line as read (without its line end)
+    RulesSkip why = RulesSkip::notARule;
+};
+
+// A line's words as the reader splits them: at blanks, a "quoted" word
+// whole.
+std::vector<std::string> rulesLineWords(std::string_view line);
+
 // Reads one file into `into`; false only when it cannot be opened.
 bool readRulesFile(const std::filesystem::path& path, RuleSet& into, std::uint32_t modeBits,
                    const qor::things::ThingDb& things, bool applyItems);
-// The same over text already read (the reader of readRulesFile).
+// The same over text already read (the reader of readRulesFile). With
+// `skipped`, every line it passes over gets an entry, in line order.
 void readRulesText(std::istream& in, RuleSet& into, std::uint32_t modeBits, const qor::things::ThingDb& things,
-                   bool applyItems);
+                   bool applyItems, std::vector<SkippedRulesLine>* skipped = nullptr);
 // The map's folder under the maps folder: the name's first 8 bytes; none
 // when that is not one plain name.
 std::optional<std::filesystem::path> mapRulesFolder(const std::filesystem::path& folder, std::string_view mapName);

@@ -353,8 +353,11 @@ TEST_F(ThingDbFile, LoadErrorsPassOut) {
         },
         std::system_error);
 
+    // Cut off mid-block: the cipher refuses it, and the error names the file.
     auto oddPath = write(std::vector<std::uint8_t>(13, 0));
-    EXPECT_THROW(loadThingDb(oddPath, qor::testdata::testKeyTable()), std::invalid_argument);
+    EXPECT_EQ(errorOf([&] { loadThingDb(oddPath, qor::testdata::testKeyTable()); }),
+              "thing.bin: Blowfish: data size is not a multiple of the block size (the file is cut short, or isn't "
+              "the game's)");
 
     ThingBytes bad;
     bad.raw("XXXX").zeros(4);

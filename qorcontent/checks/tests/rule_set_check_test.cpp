@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -83,7 +84,8 @@ TEST(RuleSetCheck, HeaderLinesTheHostDoesntKnow) {
     EXPECT_EQ(check.facts, rows(kAllNone, kAllNone, kAllNone, kAllNone, kAllNone,
                                 "spells off: none; weapons off: Bow; armour off: none"));
     EXPECT_EQ(check.problems,
-              (Lines{unknown(4, "[NO_SUCH_MODE]"), unknown(5, "[ Spaced ]"), unknown(7, "[deathmatch]")}));
+              (Lines{"line 2: []: the game skips it: a rule begins with set", unknown(4, "[NO_SUCH_MODE]"),
+                     unknown(5, "[ Spaced ]"), unknown(7, "[deathmatch]")}));
 }
 
 TEST(RuleSetCheck, TenSpellsOffEverywhere) {
@@ -97,7 +99,9 @@ TEST(RuleSetCheck, TenSpellsOffEverywhere) {
         "none; armour off: none";
     const TextCheck check = checkRuleSet(text, withSpells());
     EXPECT_EQ(check.facts, everyRow(row));
-    EXPECT_TRUE(check.problems.empty());
+    EXPECT_EQ(check.problems, Lines{fmt::format("line 12: set spell {0} off: the game keeps {0} on: rules don't "
+                                                "switch that spell",
+                                                qor::things::spellName(13))});
 }
 
 TEST(RuleSetCheck, ASectionCountsForItsModeOnly) {
@@ -122,6 +126,62 @@ TEST(RuleSetCheck, FlagballGamesNeverHaveTheWallSpell) {
     const TextCheck check = checkRuleSet("", withSpells(true));
     EXPECT_EQ(check.facts, rows(kAllNone, kAllNone, kAllNone, kAllNone,
                                 "spells off: SPELL_WALL; weapons off: none; armour off: none", kAllNone));
+}
+
+// Every line the host's reader passes over is named with its number, in
+// whichever section it stands; a good rule, a comment and a blank line are not.
+TEST(RuleSetCheck, LinesTheGameCantReadAreNamedWithTheirNumbers) {
+    GameFiles files = withSpells();
+    files.maps = {"/game/maps/QuestA/QuestA.map"};
+    const std::string text =
+        "load NoSuchMap\n"
+        "load questa\n"
+        "\n"
+        "[DEATHMATCH]\n"
+        "set spell SPELL_NOPE off\n"
+        "frobnicate 12 ##\n"
+        "set weapon\n"
+        "set shield Bow off\n"
+        "set weapon Spoon off\n"
+        "set armor \"WizardRobe\" off\n"
+        "set spell SPELL_BLINK off\n";
+    const TextCheck check = checkRuleSet(text, files);
+    EXPECT_EQ(check.problems,
+              (Lines{"line 1: load NoSuchMap: the game skips it: a rule begins with set; run as a command "
+                     "(execrul), it loads no map either: maps has no NoSuchMap",
+                     "line 2: load questa: the game skips it: a rule begins with set",
+                     "line 5: set spell SPELL_NOPE off: the game skips it: thing.bin has no spell SPELL_NOPE",
+                     "line 6: frobnicate 12 ##: the game skips it: a rule begins with set",
+                     "line 7: set weapon: the game skips it: a rule is four words, set, spell, weapon or armor, a "
+                     "name and on or off",
+                     "line 8: set shield Bow off: the game skips it: set takes spell, weapon or armor, not shield",
+                     "line 9: set weapon Spoon off: the game skips it: rules switch no weapon Spoon (they switch: "
+                     "Bow, CrossBow, Longsword, GreatSword, MorningStar, BattleAxe, OgreAxe, Sword and 18 more)"}));
+    // The lines it skips change nothing; the good ones still count.
+    EXPECT_EQ(check.facts[1],
+              (std::pair<std::string, std::string>{"DEATHMATCH",
+                                                   "spells off: SPELL_BLINK; weapons off: none; armour off: "
+                                                   "WizardRobe"}));
+}
+
+// The reader the check shares with the host reports what it passes over in
+// the sections of its own mode only, and reads the same set with or
+// without the report.
+TEST(RuleSetCheck, TheHostsReaderReportsOnlyTheSectionsItReads) {
+    const GameFiles files = withSpells();
+    const std::string text = "frobnicate\n[DEATHMATCH]\nset spell SPELL_NOPE off\n[QUEST]\nset weapon\n";
+    std::vector<qor::server::SkippedRulesLine> skipped;
+    qor::server::RuleSet reported, plain;
+    std::istringstream a{text}, b{text};
+    qor::server::readRulesText(a, reported, 0x1000, *files.things, true, &skipped);
+    qor::server::readRulesText(b, plain, 0x1000, *files.things, true);
+    EXPECT_EQ(reported, plain);
+    ASSERT_EQ(skipped.size(), 2u);
+    EXPECT_EQ(skipped[0].number, 1u);
+    EXPECT_EQ(skipped[0].why, qor::server::RulesSkip::notARule);
+    EXPECT_EQ(skipped[1].number, 5u);
+    EXPECT_EQ(skipped[1].text, "set weapon");
+    EXPECT_EQ(skipped[1].why, qor::server::RulesSkip::wordCount);
 }
 
 // The text is read as the host reads the same text from a rules file in a

@@ -104,6 +104,42 @@ protected:
 
 qor::testdata::TempFolder* PackShell::game = nullptr;
 
+// A folder that isn't there says so and opens nothing; the game folder
+// opened after it opens whole.
+TEST_F(PackShell, AFolderThatIsntThereSaysSo) {
+    const fs::path nowhere = dir / "no-such-folder";
+    open(nowhere);
+    const std::string said = "There's no folder " + nowhere.string() +
+                             ": nothing was opened. Type the folder of the game (the one with thing.bin and "
+                             "video.bag) at the top, or pick it";
+    EXPECT_EQ(shell->session.statusText, said);
+    EXPECT_EQ(shell->session.problemText, said);
+    EXPECT_EQ(shell->workspace->index.recordCount(), 0u);
+    std::snprintf(shell->gameFolderText.data(), shell->gameFolderText.size(), "%s", (*game / "game").string().c_str());
+    EXPECT_TRUE(shell->openGame());
+    EXPECT_GT(shell->workspace->index.recordCount(), 100u);
+}
+
+// A video.bag or Audio.bag cut short opens, and is counted and listed
+// among the broken files with what it loses.
+TEST_F(PackShell, CutBagsAreAmongTheBrokenFiles) {
+    const fs::path copy = dir / "cut";
+    fs::copy(*game / "game", copy, fs::copy_options::recursive);
+    fs::resize_file(copy / "video.bag", fs::file_size(copy / "video.bag") / 2);
+    fs::resize_file(copy / "Audio.bag", fs::file_size(copy / "Audio.bag") / 2);
+    open(copy);
+    EXPECT_TRUE(shell->session.statusText.ends_with(" records, 2 files missing or broken (see Problems)"))
+        << shell->session.statusText;
+    EXPECT_TRUE(shell->session.bagOpen());
+    const auto rows = problems();
+    const auto listed = [&](const std::string& start) {
+        return std::any_of(rows.begin(), rows.end(),
+                           [&](const ProblemRow& p) { return p.error && p.text.rfind(start, 0) == 0; });
+    };
+    EXPECT_TRUE(listed((copy / "video.bag").string() + ": cut short: video.idx reaches byte "));
+    EXPECT_TRUE(listed((copy / "Audio.bag").string() + ": cut short: Audio.idx has "));
+}
+
 TEST_F(PackShell, OpeningTheFixtureCountsItsRecordsAndNamesWhatIsMissing) {
     open();
     const std::string folder = (*game / "game").string();

@@ -13,6 +13,7 @@
 #include "modes/server/server_mode.h"
 
 #include "qor/content/pack_registry.h"
+#include "qor/content/table_patches.h"
 #include "qor/core/files.h"
 #include "qor/strings/text_conversion.h"
 
@@ -72,12 +73,15 @@ LocalHost::LocalHost(const qor::things::ThingDb& things, const qor::things::Modi
             throw std::runtime_error("no game mode " + settings.mode);
     }
     qor::server::GameHost::Options o;
+    // The host's creatures and voices take the content packs' patches, as
+    // the program's other tables do at start-up.
     if (const auto path = findInFolder(dataFolder, "monster.bin"); !path.empty()) {
-        monsters_.emplace(qor::things::loadMonsterDb(path, settings.solo));
+        monsters_.emplace(
+            qor::things::loadMonsterDb(path, settings.solo, qor::content::tablePatch(qor::content::kMonsterTable)));
         o.monsters = &*monsters_;
     }
     if (const auto path = findInFolder(dataFolder, "soundset.bin"); !path.empty()) {
-        soundSets_.emplace(qor::things::loadSoundSetDb(path));
+        soundSets_.emplace(qor::things::loadSoundSetDb(path, qor::content::tablePatch(qor::content::kSoundSetTable)));
         o.soundSets = &*soundSets_;
     }
     o.gameName = settings.serverName;

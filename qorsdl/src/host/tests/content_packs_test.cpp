@@ -6,7 +6,10 @@
 
 #include "qor/content/pack_registry.h"
 #include "qor/content/thing_patches.h"
+#include "qor/crypto/cipher.h"
 #include "qor/net/extension_blocks.h"
+#include "qor/tables/monster_db.h"
+#include "testdata/text_table_file.h"
 
 #include <algorithm>
 
@@ -100,6 +103,24 @@ TEST_F(ContentPackHostTest, PacksThatAddNoTypesRefuseNobody) {
     auto p = player(*host);
     EXPECT_TRUE(join(*host, *p));
     EXPECT_EQ(host->withGame([](qor::server::GameHost& g) { return g.transport.packsText; }), "");
+}
+
+// A pack's monster.patch reaches the host's creatures: the host reads the
+// folder's monster.bin through the packs, as the program's start-up reads
+// its other tables.
+TEST_F(ContentPackHostTest, APacksMonsterPatchReachesTheHostsCreatures) {
+    const std::filesystem::path table =
+        qor::testdata::writeEncipheredTable("monster.bin", qor::kMonsterKey, "Ghoul\nHEALTH 50\nEND\n");
+    std::filesystem::copy_file(table, folder / "monster.bin");
+    mods.write("hardy/content/monster.patch", "Ghoul\n  HEALTH 1\nEND\n");
+    qor::content::loadPacks(mods.path());
+    auto host = make();
+    const auto health = host->withGame([](qor::server::GameHost& g) {
+        const qor::things::MonsterRecord* ghoul = g.options.monsters ? g.options.monsters->find("Ghoul") : nullptr;
+        return ghoul ? ghoul->health : -1;
+    });
+    EXPECT_EQ(health, 1);
+    EXPECT_TRUE(pumpUntil(*host, [&] { return noticed("hardy/monster.patch: 1 changed, 0 added, 0 removed"); }));
 }
 
 } // namespace
