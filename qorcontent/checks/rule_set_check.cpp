@@ -1,5 +1,6 @@
 #include "qorcontent/checks/rule_set_check.h"
 
+#include "qor/core/files.h"
 #include "qor/things/spells.h"
 
 #include <fmt/format.h>
@@ -45,22 +46,13 @@ std::vector<std::string> rowNames(const std::array<qor::server::RuleTableRow, N>
     return names;
 }
 
-bool sameLetters(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 // A command file (run by the console's execrul) loads a map by name: say
 // when the folder has none of that name.
 std::string mapNote(const std::vector<std::string>& words, const GameFiles& files) {
-    if (words.size() < 2 || !sameLetters(words[0], "load"))
+    if (words.size() < 2 || !qor::namesMatchIgnoringCase(words[0], "load"))
         return {};
     for (const std::filesystem::path& map : files.maps)
-        if (sameLetters(map.stem().string(), words[1]))
+        if (qor::namesMatchIgnoringCase(map.stem().string(), words[1]))
             return {};
     return fmt::format("; run as a command (execrul), it loads no map either: maps has no {}", words[1]);
 }
@@ -106,7 +98,7 @@ void addSkippedLines(std::string_view text, const std::vector<std::string>& know
                     fmt::format("{}: the game keeps {} on: rules don't switch that spell", head, words[2]));
                 break;
             case qor::server::RulesSkip::noSuchItem: {
-                const bool armour = sameLetters(words[1], "armor");
+                const bool armour = qor::namesMatchIgnoringCase(words[1], "armor");
                 const std::vector<std::string> names =
                     rowNames(armour ? qor::server::armorRuleTable() : qor::server::weaponRuleTable());
                 check.problems.push_back(fmt::format("{}: the game skips it: rules switch no {} {} (they switch: {})",
