@@ -46,7 +46,6 @@ public:
         bool liveCreatures = true;
         bool autoPublish = true;
         std::uint32_t playTestMode = 256;
-        std::string hostName;
         std::vector<std::string> alwaysEditors;
         std::function<void(const std::vector<std::string>&)> alwaysEditorsChanged;
         std::uint64_t snapshotLogBytes = 65536;

@@ -94,10 +94,10 @@ std::vector<mapedit::SessionRosterEntry> EditSessionDirector::rosterEntries() co
 }
 
 bool EditSessionDirector::isHostMember(SessionHost& host, std::uint8_t id) const {
-    if (host.isLocalPlayer(id))
-        return true;
-    auto it = members_.find(id);
-    return !config_.hostName.empty() && it != members_.end() && it->second.name == config_.hostName;
+    // Only the player at the host, known by the link its client came in
+    // on: a name is whatever a peer chose to call itself. A dedicated host
+    // has no such player, and so no member is the host there.
+    return host.isLocalPlayer(id);
 }
 
 void EditSessionDirector::join(SessionHost& host, std::uint8_t id) {

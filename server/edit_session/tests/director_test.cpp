@@ -148,23 +148,6 @@ TEST_F(DirectorTest, JoinOrderAndRoles) {
     EXPECT_EQ(director->members().at(2).role, EditSessionDirector::Viewer);
 }
 
-TEST_F(DirectorTest, HostNameAndAlwaysEditors) {
-    auto c = workshopConfig();
-    c.hostName = "Boss";
-    c.alwaysEditors = {"Helper"};
-    make(c);
-    host.add(1, "Boss");
-    host.add(2, "Helper");
-    host.add(3, "helper");
-    step();
-    for (std::uint8_t id : {1, 2, 3})
-        say(id, SessionKind::Join, {});
-    step();
-    EXPECT_EQ(director->members().at(1).role, EditSessionDirector::Host);
-    EXPECT_EQ(director->members().at(2).role, EditSessionDirector::Editor);
-    EXPECT_EQ(director->members().at(3).role, EditSessionDirector::Viewer);
-}
-
 TEST_F(DirectorTest, LeaveOrderWithinTheFrame) {
     joinAs(1, "editor", EditSessionDirector::Editor);
     joinAs(2, "viewer");
