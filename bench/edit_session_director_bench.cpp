@@ -1,8 +1,11 @@
 // The edit session's director on the full map (5,000 objects): a commit of
 // a one-object move with 500 edits logged (under 1 ms), a join with 2,001
-// logged edits (reported), a step with 16 idle members (under 0.5 ms).
+// logged edits (reported), a step with 16 idle members (under 0.5 ms), and
+// a frame of 8 members with one flooding at the message cap with Joins,
+// Parks, jumps, lock requests, presences or unknown kinds (under 5 ms).
 #include "full_map.h"
 #include "qorsdl/src/editor/edits/edit_codec.h"
+#include "qorsdl/src/editor/session/element_key.h"
 #include "qorsdl/src/editor/session/session_messages.h"
 #include "recording_session_host.h"
 #include "server/edit_session/director.h"
@@ -11,6 +14,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -93,5 +97,47 @@ void BM_DirectorStepWith16IdleMembers(benchmark::State& state) {
         s.director->step(s.host, s.now += 33);
 }
 BENCHMARK(BM_DirectorStepWith16IdleMembers)->Unit(benchmark::kMicrosecond);
+
+// Member 8, an editor, sends as many messages of one kind as the director
+// takes in a frame; member 2 moves an object every frame.
+void BM_DirectorFrameWithOneMemberFlooding(benchmark::State& state) {
+    struct Flood {
+        mapedit::SessionKind kind;
+        std::vector<std::uint8_t> payload;
+    };
+    const mapedit::ElementKeys keys{mapedit::elementKey(mapedit::ElementKind::Wall, 3, 4),
+                                    mapedit::elementKey(mapedit::ElementKind::Tile, 5, 6)};
+    const Flood floods[] = {
+        {mapedit::SessionKind::Join, mapedit::encodeSessionJoin({1})},
+        {mapedit::SessionKind::Park, mapedit::encodeSessionPark({2, 300, 300, ""})},
+        {mapedit::SessionKind::JumpIn, mapedit::encodeSessionU32(1)},
+        {mapedit::SessionKind::LockRequest, mapedit::encodeSessionLock({1, keys})},
+        {mapedit::SessionKind::Presence, mapedit::encodeSessionPresence({0, 300, 300, 1, 10, 1})},
+        {static_cast<mapedit::SessionKind>(40), {}},
+    };
+    const Flood& flood = floods[state.range(0)];
+    Session s(8);
+    s.director->grant(s.host, 2, false);
+    s.director->grant(s.host, 8, false);
+    std::uint32_t counter = 0, honest = 0, token = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (std::size_t i = 0; i < EditSessionDirector::inMessagesPerFrame; ++i)
+            for (const auto& packet : mapedit::sessionPackets(static_cast<std::uint8_t>(flood.kind),
+                                                              flood.payload.data(), flood.payload.size(), counter))
+                s.director->queueIncoming(8, packet);
+        ++token;
+        const mapedit::SessionOp op = s.move(token, static_cast<float>(token % 300));
+        const std::vector<std::uint8_t> payload = mapedit::encodeSessionOp(op);
+        for (const auto& packet : mapedit::sessionPackets(static_cast<std::uint8_t>(mapedit::SessionKind::EditOp),
+                                                          payload.data(), payload.size(), honest))
+            s.director->queueIncoming(2, packet);
+        state.ResumeTiming();
+        s.director->step(s.host, s.now += 33);
+    }
+    state.counters["logged"] = static_cast<double>(s.director->log().size());
+    state.counters["queued"] = static_cast<double>(s.director->members().at(8).outgoingBytes);
+}
+BENCHMARK(BM_DirectorFrameWithOneMemberFlooding)->ArgName("kind")->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
 } // namespace

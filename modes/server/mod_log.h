@@ -5,6 +5,8 @@
 // disk of a host whose output goes to a file nor spend the log's cap before
 // the host's own lines.
 
+#include "qor/core/burst_rate.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -26,14 +28,10 @@ public:
 
     // Whether a line may go out now (nanoseconds of a steady clock). When
     // lines were held back before it, dropped gives how many (and is reset).
-    bool take(std::int64_t nowNs, std::uint64_t& dropped);
+    bool take(std::int64_t nowNs, std::uint64_t& dropped) { return rate_.take(nowNs / 1000000, dropped); }
 
 private:
-    bool started_ = false;
-    std::int64_t lastNs_ = 0;
-    // Lines that may go out now, in thousandths.
-    std::int64_t allowance_ = 0;
-    std::uint64_t dropped_ = 0;
+    BurstRate rate_{kBurst, kPerSecond};
 };
 
 } // namespace qor::modes::script

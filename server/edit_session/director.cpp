@@ -4,6 +4,9 @@
 #include "qorsdl/src/editor/document/stock_maps.h"
 #include "qorsdl/src/editor/session/session_document.h"
 #include "server/edit_session/game_host_session.h"
+#include "server/edit_session/log_text.h"
+
+#include <fmt/format.h>
 
 #include <stdexcept>
 #include <utility>
@@ -79,10 +82,7 @@ void EditSessionDirector::queueIncoming(std::uint8_t player, std::span<const std
     if (it != members_.end()) {
         Member& m = it->second;
         if (m.inCount >= inMessagesPerFrame || m.inBytes + bytes.size() > inBytesPerFrame) {
-            if (!m.inDroppedLogged) {
-                m.inDroppedLogged = true;
-                logLine("messages of " + m.name + " dropped: too many");
-            }
+            logDropped(m, "messages of " + logText(m.name, logNameBytes) + " dropped: too many");
             return;
         }
         ++m.inCount;
@@ -91,6 +91,45 @@ void EditSessionDirector::queueIncoming(std::uint8_t player, std::span<const std
         return; // unknown players' messages are dropped unread anyway
     }
     incoming_.push_back({player, std::vector<std::uint8_t>(bytes.begin(), bytes.end())});
+}
+
+void EditSessionDirector::logDropped(Member& m, const std::string& text) {
+    std::uint64_t held = 0;
+    if (!m.dropLines.take(static_cast<std::int64_t>(sessionClock()), held))
+        return;
+    if (held == 0)
+        return logLine(text);
+    logLine(fmt::format("{} (and {} more of {}'s dropped before it)", text, held, logText(m.name, logNameBytes)));
+}
+
+void EditSessionDirector::logHeldDrops(Member& m) {
+    const auto now = static_cast<std::int64_t>(sessionClock());
+    if (m.dropLines.held() == 0 || !m.dropLines.ready(now))
+        return;
+    std::uint64_t held = 0;
+    m.dropLines.take(now, held);
+    logLine(fmt::format("{} more messages of {} dropped", held, logText(m.name, logNameBytes)));
+}
+
+void EditSessionDirector::catchUpWaiting(SessionHost& host) {
+    const auto now = static_cast<std::int64_t>(sessionClock());
+    std::vector<std::uint8_t> due;
+    for (auto& [id, m] : members_)
+        if (m.behind || (m.catchUpWanted && m.catchUps.ready(now)))
+            due.push_back(id);
+    for (std::uint8_t id : due) {
+        Member& m = members_.at(id);
+        m.behind = false;
+        m.catchUpWanted = false;
+        m.catchUps.take(now);
+        if (m.joined) {
+            join(host, id);
+        } else if (m.greeted) {
+            m.outgoing.clear();
+            m.outgoingBytes = 0;
+            sendHello(host, id);
+        }
+    }
 }
 
 bool EditSessionDirector::step(GameHost& host, std::uint32_t now) {
@@ -116,7 +155,6 @@ bool EditSessionDirector::step(SessionHost& host, std::uint32_t now) {
     for (auto& [id, m] : members_) {
         m.inCount = 0;
         m.inBytes = 0;
-        m.inDroppedLogged = false;
     }
     for (const Incoming& raw : incoming) {
         Member* m = member(raw.player);
@@ -127,9 +165,12 @@ bool EditSessionDirector::step(SessionHost& host, std::uint32_t now) {
             if (message)
                 onMessage(host, raw.player, *message);
         } catch (const std::exception& e) {
-            logLine(std::string("a message dropped: ") + e.what());
+            if (Member* dropper = member(raw.player))
+                logDropped(*dropper, std::string("a message dropped: ") + e.what());
         }
     }
+    catchUpWaiting(host);
+    sendChangedLockTable(host);
 
     retryWaitingObjects(host);
 
@@ -163,6 +204,9 @@ bool EditSessionDirector::step(SessionHost& host, std::uint32_t now) {
     }
 
     autoPublish(host);
+    catchUpWaiting(host);
+    for (auto& [id, m] : members_)
+        logHeldDrops(m);
     return version_ != versionBefore;
 }
 
@@ -178,11 +222,6 @@ void EditSessionDirector::rebuildObjectMap(SessionHost& host) {
         if (extent != 0 && it != byExtent.end())
             objectMap_.emplace(it->second, worldId);
     }
-}
-
-void EditSessionDirector::expireLocks(SessionHost& host) {
-    if (!locks_.expire(sessionClock(), config_.lockTimeoutMs).empty())
-        broadcastLockTable(host);
 }
 
 } // namespace qor::server

@@ -9,6 +9,7 @@
 // carried by game message 0xF6, every one in through the dispatch table and
 // out through the paced sending of each member's queue.
 
+#include "qor/core/burst_rate.h"
 #include "qor/crypto/key_table.h"
 #include "qor/things/thing_db.h"
 #include "qorsdl/src/editor/document/map_document.h"
@@ -46,7 +47,6 @@ public:
         bool liveCreatures = true;
         bool autoPublish = true;
         std::uint32_t playTestMode = 256;
-        std::string hostName;
         std::vector<std::string> alwaysEditors;
         std::function<void(const std::vector<std::string>&)> alwaysEditorsChanged;
         std::uint64_t snapshotLogBytes = 65536;
@@ -107,6 +107,29 @@ public:
         bool force = false;
     };
 
+    // A member's repeated Joins are answered once a second: one that comes
+    // sooner waits for its turn, and those after it in the same wait add
+    // nothing. A member's own client joins again only when it fell out of
+    // step, and the catch-up it then gets brings it level.
+    static constexpr std::uint32_t catchUpsPerSecond = 1;
+    // What a member's queue may hold past its last catch-up before the
+    // member is caught up afresh (each message counted with what keeping it
+    // costs).
+    static constexpr std::size_t outgoingRoomBytes = std::size_t{4} << 20;
+    static constexpr std::size_t queuedMessageCost = 64;
+    // A member's Park and JumpIn requests: a few at once, then four a second.
+    static constexpr std::uint32_t movesAtOnce = 3;
+    static constexpr std::uint32_t movesPerSecond = 4;
+    static constexpr const char* movesRefused = "Wait a moment before moving your character again";
+    // The element locks one member may hold, in keys and in the bytes of
+    // their entries in the lock table.
+    static constexpr std::size_t locksPerMember = 2048;
+    static constexpr std::size_t lockBytesPerMember = std::size_t{64} << 10;
+    // Lock table broadcasts that members' lock requests cause: four at
+    // once, then two a second.
+    static constexpr std::uint32_t lockTablesAtOnce = 4;
+    static constexpr std::uint32_t lockTablesPerSecond = 2;
+
     struct Member {
         std::uint8_t role = Player;
         bool greeted = false;
@@ -128,10 +151,26 @@ public:
         bool modCapable = false;
         ModStream modStream;
         std::deque<std::vector<std::uint8_t>> outgoing;
+        // What `outgoing` holds (queuedMessageCost a message besides its
+        // bytes), what was ever queued and what the last catch-up queued.
+        std::size_t outgoingBytes = 0;
+        std::uint64_t queuedBytes = 0;
+        std::uint64_t catchUpBytes = 0;
+        BurstRate catchUps{1, catchUpsPerSecond};
+        bool catchUpWanted = false;
+        // The queue overflowed and was let go: the member is caught up
+        // afresh at the step's next turn, and nothing is queued till then.
+        bool behind = false;
+        BurstRate moves{movesAtOnce, movesPerSecond};
         // Raw messages and bytes queued since the last step.
         std::size_t inCount = 0;
         std::size_t inBytes = 0;
-        bool inDroppedLogged = false;
+        // The log's lines of the member's dropped messages: one a second,
+        // with a count of those held back.
+        BurstRate dropLines{1, 1};
+        // When the member's Presence last refreshed its locks: all of one
+        // frame's share the frame's time.
+        std::uint64_t presenceTouchedAt = 0;
     };
 
     struct LogEntry {
@@ -182,6 +221,8 @@ public:
 
     // Members.
     void syncMembers(SessionHost& host);
+    // Admits the member the first time and, every time, catches it up: the
+    // handler of a Join once its turn came.
     void join(SessionHost& host, std::uint8_t id);
     void sendSnapshot(SessionHost& host, std::uint8_t id);
     std::vector<mapedit::SessionRosterEntry> rosterEntries() const;
@@ -196,6 +237,7 @@ public:
     void reject(SessionHost& host, std::uint8_t id, std::uint32_t opId, std::uint8_t reason, const std::string& text);
     static std::uint32_t outermostHolder(const mapedit::MapDocument& doc, std::uint32_t id);
     void onLock(SessionHost& host, std::uint8_t id, const mapedit::SessionLock& request);
+    // At once, to every joined member.
     void broadcastLockTable(SessionHost& host);
     // The host's forced unlock: every lock on the element goes.
     void forceUnlock(SessionHost& host, const mapedit::ElementKey& key);
@@ -334,6 +376,18 @@ private:
     // A copy of the base with these objects in place of its own.
     mapedit::MapDocument baseWithObjects(std::map<std::uint32_t, mapedit::DocObject> objects);
     void expireLocks(SessionHost& host);
+    // The lock table that members' requests changed, once a frame at most
+    // and lockTablesPerSecond.
+    void sendChangedLockTable(SessionHost& host);
+    // A dropped message of the member, paced into the log.
+    void logDropped(Member& m, const std::string& text);
+    void logHeldDrops(Member& m);
+    // Between messages, where the session's state is whole: the members
+    // behind and the repeated Joins whose turn came, caught up.
+    void catchUpWaiting(SessionHost& host);
+    // Whether the member's Park or JumpIn is answered now; a refusal is
+    // sent when it isn't.
+    bool moveInTurn(SessionHost& host, std::uint8_t id);
     std::uint8_t sessionFlags() const;
     Member* member(std::uint8_t id);
     void sendCommittedLog(SessionHost& host, std::uint8_t id);
@@ -394,6 +448,8 @@ private:
     std::size_t lockedModFiles_ = 0;
     std::vector<std::uint8_t> modProjectCache_;
     std::size_t liveMessages_ = 0;
+    bool lockTableChanged_ = false;
+    BurstRate lockTables_{lockTablesAtOnce, lockTablesPerSecond};
 };
 
 // The names and script ids of what a world object carries, depth first:

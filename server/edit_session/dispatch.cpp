@@ -115,7 +115,16 @@ void EditSessionDirector::onMessage(SessionHost& host, std::uint8_t id, const ma
         m.modCapable = (j.flags & 1) != 0;
         if (!m.modCapable)
             m.modStream = {};
-        join(host, id);
+        // A Join costs the host a whole catch-up for this member: the first
+        // is answered at once, a repeated one in its turn (the step answers
+        // one that waits).
+        const bool inTurn = m.catchUps.take(static_cast<std::int64_t>(sessionClock()));
+        if (!m.joined || inTurn) {
+            m.catchUpWanted = false;
+            join(host, id);
+        } else {
+            m.catchUpWanted = true;
+        }
         return;
     }
     if (!m.joined)
@@ -151,7 +160,12 @@ void EditSessionDirector::onMessage(SessionHost& host, std::uint8_t id, const ma
 
 void EditSessionDirector::relayPresence(SessionHost& host, std::uint8_t id, mapedit::SessionPresence presence) {
     presence.memberId = id;
-    locks_.touch(id, sessionClock());
+    // Every refresh in one frame gives the same time: the first does it.
+    const std::uint64_t now = sessionClock();
+    if (Member& m = members_.at(id); m.presenceTouchedAt != now) {
+        m.presenceTouchedAt = now;
+        locks_.touch(id, now);
+    }
     const std::vector<std::uint8_t> payload = mapedit::encodeSessionPresence(presence);
     const auto messages = mapedit::sessionPackets(static_cast<std::uint8_t>(SessionKind::Presence), payload.data(),
                                                   payload.size(), chunkCounter_);

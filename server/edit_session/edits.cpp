@@ -1,6 +1,5 @@
 // An editor's Op on the host: rights, fresh ids, the member's renumberings,
-// the rebase, the lock check, then the commit that every member hears of;
-// and the host's side of element locks.
+// the rebase, the lock check, then the commit that every member hears of.
 #include "server/edit_session/director.h"
 
 #include "qorsdl/src/editor/edits/apply_edit.h"
@@ -163,30 +162,6 @@ void EditSessionDirector::commit(SessionHost& host, const mapedit::Edit& edit, s
     }
     if (setsScript)
         checkScript(host);
-}
-
-void EditSessionDirector::broadcastLockTable(SessionHost& host) {
-    broadcast(host, SessionKind::LockList, mapedit::encodeLockTable(locks_));
-}
-
-void EditSessionDirector::onLock(SessionHost& host, std::uint8_t id, const mapedit::SessionLock& request) {
-    const Member& m = members_.at(id);
-    if (m.role < Editor)
-        return sendTo(host, id, SessionKind::LockGrant, mapedit::encodeSessionLock({request.token, {}}));
-    const std::vector<std::uint8_t> before = mapedit::encodeLockTable(locks_);
-    const mapedit::ElementKeys refused = locks_.holdOnly(id, request.keys, sessionClock());
-    mapedit::ElementKeys granted;
-    for (const mapedit::ElementKey& k : request.keys)
-        if (!refused.contains(k))
-            granted.insert(k);
-    sendTo(host, id, SessionKind::LockGrant, mapedit::encodeSessionLock({request.token, granted}));
-    if (mapedit::encodeLockTable(locks_) != before)
-        broadcastLockTable(host);
-}
-
-void EditSessionDirector::forceUnlock(SessionHost& host, const mapedit::ElementKey& key) {
-    locks_.locks.erase(key);
-    broadcastLockTable(host);
 }
 
 } // namespace qor::server

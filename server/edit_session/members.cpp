@@ -9,6 +9,7 @@
 #include "server/edit_session/log_text.h"
 
 #include <algorithm>
+#include <limits>
 #include <set>
 
 namespace qor::server {
@@ -94,10 +95,10 @@ std::vector<mapedit::SessionRosterEntry> EditSessionDirector::rosterEntries() co
 }
 
 bool EditSessionDirector::isHostMember(SessionHost& host, std::uint8_t id) const {
-    if (host.isLocalPlayer(id))
-        return true;
-    auto it = members_.find(id);
-    return !config_.hostName.empty() && it != members_.end() && it->second.name == config_.hostName;
+    // Only the player at the host, known by the link its client came in
+    // on: a name is whatever a peer chose to call itself. A dedicated host
+    // has no such player, and so no member is the host there.
+    return host.isLocalPlayer(id);
 }
 
 void EditSessionDirector::join(SessionHost& host, std::uint8_t id) {
@@ -105,7 +106,8 @@ void EditSessionDirector::join(SessionHost& host, std::uint8_t id) {
     if (!m || m->stockClient)
         return;
     m->lastHeard = now_;
-    if (!m->joined) {
+    const bool first = !m->joined;
+    if (first) {
         m->joined = true;
         if (isHostMember(host, id))
             m->role = Host;
@@ -117,6 +119,14 @@ void EditSessionDirector::join(SessionHost& host, std::uint8_t id) {
         logLine(logText(m->name, logNameBytes) + " joined the session as " + std::string(mapedit::roleName(m->role)));
     }
     m->greeted = true;
+    // What the queue still held is news the catch-up tells again from the
+    // start, and the member's client takes its Base as a fresh start. The
+    // catch-up is queued whole, whatever its size; the queue's bound counts
+    // past it.
+    m->outgoing.clear();
+    m->outgoingBytes = 0;
+    const std::uint64_t queuedBefore = m->queuedBytes;
+    m->catchUpBytes = std::numeric_limits<std::uint64_t>::max();
     sendHello(host, id);
     if (basePayload_.empty())
         basePayload_ = mapedit::encodeSessionBase({version_, baseSnapshot_});
@@ -126,10 +136,18 @@ void EditSessionDirector::join(SessionHost& host, std::uint8_t id) {
     sendTo(host, id, SessionKind::Sequence, mapedit::encodeSessionU32(newestSequence()));
     sendRole(host, id, "");
 
-    rosterSent_.clear();
-    syncMembers(host);
-    editorsSent_.clear();
-    sendEditorsIfChanged(host);
+    if (first) {
+        // The roster shows the new member's role to everyone.
+        rosterSent_.clear();
+        syncMembers(host);
+        editorsSent_.clear();
+        sendEditorsIfChanged(host);
+    } else {
+        // Nothing changed for the others: the lists go to this member alone.
+        sendTo(host, id, SessionKind::Roster, mapedit::encodeSessionRoster(rosterEntries()));
+        if (const std::vector<mapedit::SessionEditorState> editors = editorStates(host); !editors.empty())
+            sendTo(host, id, SessionKind::Editors, mapedit::encodeSessionEditors(editors));
+    }
 
     m = member(id);
     if (!m)
@@ -142,6 +160,7 @@ void EditSessionDirector::join(SessionHost& host, std::uint8_t id) {
     for (const auto& [pid, problem] : problems_)
         sendTo(host, id, SessionKind::Problem, mapedit::encodeSessionProblem({pid, true, problem.text}));
     sendPark(host, id, "");
+    m->catchUpBytes = m->queuedBytes - queuedBefore;
 
     if (carriesMod() && m->modCapable) {
         markModProjectDirty(256u + id);

@@ -154,10 +154,22 @@ bool EditSessionDirector::placeCharacter(SessionHost& host, std::uint8_t id, std
     return true;
 }
 
-void EditSessionDirector::park(SessionHost& host, std::uint8_t id, const mapedit::SessionPark& request) {
+bool EditSessionDirector::moveInTurn(SessionHost& host, std::uint8_t id) {
     Member* m = member(id);
     if (!m)
+        return false;
+    // Each move may search the map round a spot: a member's own flood of
+    // them is refused past its pace, one reply each as always.
+    if (m->moves.take(static_cast<std::int64_t>(sessionClock())))
+        return true;
+    sendPark(host, id, movesRefused);
+    return false;
+}
+
+void EditSessionDirector::park(SessionHost& host, std::uint8_t id, const mapedit::SessionPark& request) {
+    if (!moveInTurn(host, id))
         return;
+    Member* m = member(id);
     const bool standAside = (request.flags & 1) != 0;
     const bool atSpot = (request.flags & 2) != 0;
     ServerObject* c = characterOf(host, id);
@@ -228,6 +240,8 @@ void EditSessionDirector::park(SessionHost& host, std::uint8_t id, const mapedit
 }
 
 void EditSessionDirector::joinBeside(SessionHost& host, std::uint8_t id, std::uint32_t target) {
+    if (!moveInTurn(host, id))
+        return;
     if (playTest_) {
         sendPark(host, id, "A play-test is running: jump in from the game");
         return;

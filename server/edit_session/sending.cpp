@@ -2,6 +2,8 @@
 // queued per member and paced through its reliable channel.
 #include "server/edit_session/director.h"
 
+#include "server/edit_session/log_text.h"
+
 namespace qor::server {
 
 using mapedit::SessionKind;
@@ -28,7 +30,30 @@ void EditSessionDirector::queueTo(SessionHost& host, std::uint8_t id,
             host.sendReliable(id, bytes);
         return;
     }
+    // Its catch-up, soon, tells this too.
+    if (m->behind)
+        return;
+    std::size_t bytes = 0;
+    for (const auto& message : messages)
+        bytes += message.size() + queuedMessageCost;
+    // A member that takes its messages slower than the session makes them
+    // (or never takes them) would hold an ever longer queue of news that
+    // is stale by the time it goes: past the room beside its last
+    // catch-up the queue is let go, and the member caught up afresh where
+    // the session's state is whole again (not here, in the middle of a
+    // commit or a broadcast). Its client takes the new Base as a fresh
+    // start.
+    const std::size_t after = m->outgoingBytes + bytes;
+    if (!m->outgoing.empty() && after > outgoingRoomBytes && after - outgoingRoomBytes > m->catchUpBytes) {
+        logDropped(*m, logText(m->name, logNameBytes) + " fell too far behind the session: caught up afresh");
+        m->outgoing.clear();
+        m->outgoingBytes = 0;
+        m->behind = true;
+        return;
+    }
     m->outgoing.insert(m->outgoing.end(), messages.begin(), messages.end());
+    m->outgoingBytes += bytes;
+    m->queuedBytes += bytes;
     flushQueue(host, id);
 }
 
@@ -41,6 +66,7 @@ void EditSessionDirector::flushQueue(SessionHost& host, std::uint8_t id) {
             return;
         // Without a peer of this system's own the message is lost.
         host.sendReliable(id, m->outgoing.front());
+        m->outgoingBytes -= m->outgoing.front().size() + queuedMessageCost;
         m->outgoing.pop_front();
     }
 }

@@ -307,14 +307,13 @@ SDL_AppResult hostedSessionGameEnded(App& app) {
 namespace {
 
 // What every hosted session's director is given besides its map and
-// switches: the host's name, the log, and the always-allowed editors both
-// ways.
+// switches: the log, and the always-allowed editors both ways. The host's
+// own member is the one on the program's own link, never a name.
 qor::server::EditSessionDirector::Config sessionConfig(App& app, const fs::path& mapsFolder,
                                                        const std::string& mapName) {
     qor::server::EditSessionDirector::Config c;
     c.mapsFolder = mapsFolder;
     c.mapName = mapName;
-    c.hostName = app.playerSetup.name;
     c.log = [](const std::string& line) { logLine(line); };
     // The director names the players it lets edit whenever they join on its
     // own thread; the frame's check hands them to the editor.

@@ -140,29 +140,12 @@ TEST_F(DirectorTest, JoinOrderAndRoles) {
     EXPECT_EQ(r.note, "please");
     EXPECT_TRUE(r.active);
 
-    // Joining again neither logs again nor changes the role.
+    // Joining again (in its turn) neither logs again nor changes the role.
     const auto lines = logLines.size();
     say(2, SessionKind::Join, {});
-    step();
+    step(1000);
     EXPECT_EQ(logLines.size(), lines);
     EXPECT_EQ(director->members().at(2).role, EditSessionDirector::Viewer);
-}
-
-TEST_F(DirectorTest, HostNameAndAlwaysEditors) {
-    auto c = workshopConfig();
-    c.hostName = "Boss";
-    c.alwaysEditors = {"Helper"};
-    make(c);
-    host.add(1, "Boss");
-    host.add(2, "Helper");
-    host.add(3, "helper");
-    step();
-    for (std::uint8_t id : {1, 2, 3})
-        say(id, SessionKind::Join, {});
-    step();
-    EXPECT_EQ(director->members().at(1).role, EditSessionDirector::Host);
-    EXPECT_EQ(director->members().at(2).role, EditSessionDirector::Editor);
-    EXPECT_EQ(director->members().at(3).role, EditSessionDirector::Viewer);
 }
 
 TEST_F(DirectorTest, LeaveOrderWithinTheFrame) {
@@ -200,7 +183,7 @@ TEST_F(DirectorTest, LogReplayUpToTheEntryLimit) {
     ASSERT_EQ(director->log().size(), 20u);
     joinAs(2, "late");
     say(2, SessionKind::Join, {});
-    step();
+    step(1000);
     auto committed = takeKind(2, SessionKind::Committed);
     ASSERT_EQ(committed.size(), 20u);
     for (std::uint32_t i = 0; i < 20; ++i) {
@@ -216,7 +199,7 @@ TEST_F(DirectorTest, LogReplayUpToTheEntryLimit) {
     step();
     take(2);
     say(2, SessionKind::Join, {});
-    step();
+    step(1000);
     const auto got = take(2);
     std::vector<mapedit::SessionMessage> snapshots;
     for (const auto& m : got) {
@@ -236,7 +219,7 @@ TEST_F(DirectorTest, LogReplayUpToTheEntryLimit) {
     EXPECT_TRUE(mapedit::sameDocument(copy, director->working(), things()));
     joinAs(3, "later");
     say(3, SessionKind::Join, {});
-    step();
+    step(1000);
     const auto again = takeKind(3, SessionKind::Snapshot);
     ASSERT_EQ(again.size(), 1u);
     EXPECT_EQ(again[0].payload, snapshots[0].payload);
@@ -266,8 +249,9 @@ TEST_F(DirectorTest, ObjectMapAfterAMapLoad) {
 TEST_F(DirectorTest, EmptyLogJoinSendsTheSequence) {
     joinAs(1, "a");
     say(1, SessionKind::Join, {});
-    step();
+    step(1000);
     const auto got = take(1);
+    ASSERT_FALSE(got.empty());
     for (const auto& m : got) {
         EXPECT_NE(m.kind, k(SessionKind::Committed));
         EXPECT_NE(m.kind, k(SessionKind::Snapshot));

@@ -25,11 +25,7 @@ class LiveObjectsTest : public LiveWorldTest {
 protected:
     void SetUp() override {
         LiveWorldTest::SetUp();
-        const map::MapFile map = map::MapFile::load(director->mapPath(), keys());
-        world->readMapSections(map, things(), 0x100, nullptr, nullptr, nullptr, 0, 100, {});
-        for (const std::uint32_t id : world->mapPlacedIds)
-            if (const ServerObject* o = world->objectById(id); o && o->linkId != 0)
-                host.loaded.emplace_back(id, o->linkId);
+        loadSessionMap();
         joinAs(1, "Ann", EditSessionDirector::Editor);
     }
     void commit(const Edit& edit) { director->commit(host, edit, 1, ++opId); }

@@ -6,6 +6,7 @@
 
 #include "director_fixture.h"
 
+#include "qor/map/map_file.h"
 #include "server/rules/seam_overrides.h"
 #include "server/world/world.h"
 
@@ -23,6 +24,15 @@ protected:
         world = std::make_unique<World>();
         world->seams = &seams;
         host.liveWorld = world.get();
+    }
+    // The session's map loaded into the world as the game host loads it,
+    // and the map's objects told to the director.
+    void loadSessionMap() {
+        const map::MapFile map = map::MapFile::load(director->mapPath(), keys());
+        world->readMapSections(map, things(), 0x100, nullptr, nullptr, nullptr, 0, 100, {});
+        for (const std::uint32_t id : world->mapPlacedIds)
+            if (const ServerObject* o = world->objectById(id); o && o->linkId != 0)
+                host.loaded.emplace_back(id, o->linkId);
     }
 };
 

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
 
 namespace qor::server::test {
 namespace {
@@ -45,9 +46,15 @@ class RecordingSession final : public GameHostSession {
 public:
     using GameHostSession::GameHostSession;
     std::map<std::uint8_t, std::vector<Bytes>> sent;
+    // Members that take all they are sent at once; none of it reaches the
+    // game host.
+    std::set<std::uint8_t> takesAll;
+    std::size_t backlog(std::uint8_t player) const override {
+        return takesAll.contains(player) ? 0 : GameHostSession::backlog(player);
+    }
     bool sendReliable(std::uint8_t player, std::span<const std::uint8_t> bytes) override {
         sent[player].emplace_back(bytes.begin(), bytes.end());
-        return GameHostSession::sendReliable(player, bytes);
+        return takesAll.contains(player) || GameHostSession::sendReliable(player, bytes);
     }
 };
 
@@ -96,12 +103,15 @@ protected:
     }
     ServerObject& character(std::uint8_t id) { return *w().objectById(host->clients.at(id).objectId); }
     // Sends a Park request and returns the texts of the Park replies.
+    // Each at the pace a member's moves are answered.
     std::vector<std::string> park(std::uint8_t id, std::uint8_t bits, float x = 0, float y = 0) {
+        now += 1000 / EditSessionDirector::movesPerSecond;
         say(id, mapedit::SessionKind::Park, mapedit::encodeSessionPark({bits, x, y, "unused"}));
         director->step(*session, now);
         return replies(id);
     }
     std::vector<std::string> jumpIn(std::uint8_t id, std::uint32_t target) {
+        now += 1000 / EditSessionDirector::movesPerSecond;
         say(id, mapedit::SessionKind::JumpIn, mapedit::encodeSessionU32(target));
         director->step(*session, now);
         return replies(id);
@@ -293,6 +303,53 @@ TEST_F(PlayersTest, APlayTestRoundEndsWhenTheGameDoes) {
     EXPECT_EQ(host->currentMapName(), "Workshop");
     EXPECT_FALSE(session->gameOver());
     EXPECT_FALSE(director->playTest());
+}
+
+// 300 pairs of moves a frame that each search round a spot in a wall,
+// beside an editor moving an object every third frame: the moves are paced
+// and every one answered, and the editor's moves are committed at once.
+TEST_F(PlayersTest, AFloodOfMovesIsPacedBesideAnEditor) {
+    const std::uint8_t ann = member(u"Ann");
+    const std::uint8_t mal = member(u"Mal");
+    session->takesAll.insert(mal);
+    director->grant(*session, ann, false);
+    session->sent[ann].clear();
+    std::uint32_t object = 0;
+    for (const auto& [id, o] : director->working().objects)
+        if (o.carrier == 0) {
+            object = id;
+            break;
+        }
+    ASSERT_NE(object, 0u);
+    const std::uint32_t annCharacter = character(ann).id;
+    const std::uint32_t start = now;
+    std::size_t asked = 0, answered = 0, refused = 0, ops = 0, committed = 0;
+    for (int n = 0; n < 90; ++n) {
+        for (int i = 0; i < 300; ++i) {
+            say(mal, mapedit::SessionKind::Park, mapedit::encodeSessionPark({2, centre(40), centre(40), ""}));
+            say(mal, mapedit::SessionKind::JumpIn, mapedit::encodeSessionU32(annCharacter));
+            asked += 2;
+        }
+        if (n % 3 == 0) {
+            const mapedit::Edit move{"Move", {mapedit::MoveObjectsOp{{{object, 100.0f + n, 300}}}}};
+            ++ops;
+            say(ann, mapedit::SessionKind::EditOp,
+                mapedit::encodeSessionOp(
+                    {static_cast<std::uint32_t>(ops), mapedit::encodeEdit(move, things), director->newestSequence()}));
+        }
+        frame();
+        for (const auto& m : assemble(session->sent[ann]))
+            if (m.kind == static_cast<std::uint8_t>(mapedit::SessionKind::Committed))
+                ++committed;
+        session->sent[ann].clear();
+        ASSERT_EQ(committed, ops) << "frame " << n;
+    }
+    for (const std::string& text : replies(mal))
+        ++(text == EditSessionDirector::movesRefused ? refused : answered);
+    const std::uint32_t ms = now - start;
+    EXPECT_GE(answered, ms * EditSessionDirector::movesPerSecond / 1000 / 2);
+    EXPECT_LE(answered, EditSessionDirector::movesAtOnce + ms * EditSessionDirector::movesPerSecond / 1000 + 1);
+    EXPECT_EQ(answered + refused, asked);
 }
 
 class PlayersLiveTest : public PlayersTest {

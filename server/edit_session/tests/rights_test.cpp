@@ -1,5 +1,6 @@
 // Edit rights and settings, dispatch rules, paced sending and the mends of
-// texts and floods from peers.
+// texts and floods from peers; the host's role, which only the player at
+// the host has.
 #include "director_fixture.h"
 
 namespace qor::server::testing {
@@ -306,6 +307,83 @@ TEST_F(RightsTest, FloodsAreCut) {
     const Bytes big(EditSessionDirector::inBytesPerFrame, 0);
     director->queueIncoming(2, big);
     EXPECT_EQ(director->incomingCount(), 1u);
+}
+
+// A director on a maps folder of the test's own (a host's publish may
+// rewrite it) that lets Helper and Hal edit whenever they join.
+class HostRoleTest : public DirectorTest {
+protected:
+    testdata::TempFolder folder{"qor-host-role"};
+
+    void SetUp() override {
+        std::filesystem::create_directories(folder / "maps" / "Workshop");
+        std::filesystem::copy_file(gameFolder() / "maps" / "Workshop" / "Workshop.map",
+                                   folder / "maps" / "Workshop" / "Workshop.map");
+        EditSessionDirector::Config c = workshopConfig();
+        c.mapsFolder = folder / "maps";
+        c.alwaysEditors = {"Helper", "Hal"};
+        make(std::move(c));
+    }
+    std::uint8_t role(std::uint8_t id) const { return director->members().at(id).role; }
+};
+
+TEST_F(HostRoleTest, OnADedicatedHostNobodyIsTheHostWhateverTheirName) {
+    for (const char* name : {"QoRPlayer", "Host", ""})
+        joinAs(static_cast<std::uint8_t>(10 + std::string(name).size()), name);
+    for (const auto& [id, m] : director->members())
+        EXPECT_EQ(m.role, EditSessionDirector::Viewer) << m.name;
+}
+
+TEST_F(HostRoleTest, ThePlayerAtTheHostIsTheHostAndAPeerOfTheSameNameIsNot) {
+    host.localPlayer = 1;
+    joinAs(1, "Hal");
+    joinAs(2, "Hal"); // a peer who calls himself what the host's player is called
+    joinAs(3, "Helper");
+    joinAs(4, "helper");
+    joinAs(5, "Vee");
+    EXPECT_EQ(role(1), EditSessionDirector::Host);
+    // The always-editors list gives edit rights by name, never the host's.
+    EXPECT_EQ(role(2), EditSessionDirector::Editor);
+    EXPECT_EQ(role(3), EditSessionDirector::Editor);
+    EXPECT_EQ(role(4), EditSessionDirector::Viewer);
+    EXPECT_TRUE(logged("Hal joined the session as host"));
+    EXPECT_TRUE(logged("Hal joined the session as editor"));
+
+    say(5, SessionKind::AskToEdit, mapedit::encodeSessionText("please"));
+    say(3, SessionKind::LockRequest,
+        mapedit::encodeSessionLock({1, {mapedit::elementKey(mapedit::ElementKind::Wall, 4, 4)}}));
+    step();
+    EXPECT_EQ(takeKind(2, SessionKind::EditRequest).size(), 1u);
+
+    // What only the host may send, from the peer of the host's name.
+    const std::uint32_t id = director->working().objects.begin()->first;
+    say(2, SessionKind::EditOp, op(1, mapedit::Edit{"Move", {mapedit::MoveObjectsOp{{{id, 40, 40}}}}}));
+    step();
+    say(2, SessionKind::Revoke, mapedit::encodeSessionU32(3));
+    say(2, SessionKind::Answer, mapedit::encodeSessionAnswer({5, 1}));
+    say(2, SessionKind::Settings, mapedit::encodeSessionSettings({false, 0}));
+    say(2, SessionKind::Publish, mapedit::encodeSessionU32(0));
+    say(2, SessionKind::Publish, mapedit::encodeSessionU32(1));
+    say(2, SessionKind::PlayTest, mapedit::encodeSessionPlayTest({true, 0x100, true}));
+    say(2, SessionKind::ForceRelease,
+        mapedit::encodeSessionElement(mapedit::elementKey(mapedit::ElementKind::Wall, 4, 4)));
+    step();
+    EXPECT_EQ(role(3), EditSessionDirector::Editor);
+    EXPECT_TRUE(director->members().at(5).pendingRequest);
+    EXPECT_TRUE(director->config().takingEditors);
+    EXPECT_TRUE(director->config().playersCantDie);
+    EXPECT_EQ(director->version(), 1u);
+    EXPECT_TRUE(director->dirty());
+    EXPECT_FALSE(director->playTest());
+    EXPECT_EQ(director->locks().holder(mapedit::elementKey(mapedit::ElementKind::Wall, 4, 4)), 3u);
+    EXPECT_TRUE(host.mapChanges.empty());
+
+    // From the host's own member the same is done.
+    say(1, SessionKind::Revoke, mapedit::encodeSessionU32(3));
+    say(1, SessionKind::Answer, mapedit::encodeSessionAnswer({5, 1}));
+    step();
+    EXPECT_EQ(role(3), EditSessionDirector::Viewer);
+    EXPECT_EQ(role(5), EditSessionDirector::Editor);
 }
 
 } // namespace

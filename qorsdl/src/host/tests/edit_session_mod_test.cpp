@@ -36,7 +36,6 @@ TEST_F(LocalHostTest, AModFileSavedInASessionReachesEveryoneAndThePublish) {
     qor::server::EditSessionDirector::Config c;
     c.mapsFolder = folder / "maps";
     c.mapName = "Workshop";
-    c.hostName = "Ann";
     c.alwaysEditors = {"Bob"};
     c.modFolder = mod;
     c.log = [&](const std::string& line) {
@@ -57,6 +56,9 @@ TEST_F(LocalHostTest, AModFileSavedInASessionReachesEveryoneAndThePublish) {
         Member& m = members[i];
         m.player = player(*host, names[i]);
         LoopbackPlayer& p = *m.player;
+        // Ann sits at the host: her client is the program's own.
+        if (i == 0)
+            host->setLocalClient(0x7F000001, p.gameSocket.localPort(), true);
         m.session = std::make_unique<qor::mapedit::SessionClient>(
             things, [&p](std::vector<std::uint8_t> bytes, bool) { p.client.sendReliable(std::move(bytes)); },
             m.maps.path(), qor::StockKeys(qor::testdata::testKeyTable()));
