@@ -1357,7 +1357,15 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
                    "FireballSpeedCoeff = 1 1 1 1 1;\n"));
     put(written, folder / "modifier.bin",
         enciphered(qor::kModifierKey,
-                   "WEAPON_DEFINITIONS\nEND\nARMOR_DEFINITIONS\nEND\n"
+                   "WEAPON_DEFINITIONS\nEND\n"
+                   // The new character's clothes: their cloth (material 2 of
+                   // the doll's pictures) takes the chosen colour, their trim
+                   // (material 3) the trim colour.
+                   "ARMOR_DEFINITIONS\n"
+                   "StreetSneakers\n    MATERIAL = COLOR2;\n    EFFECTIVENESS = COLOR3;\nEND\n"
+                   "StreetPants\n    MATERIAL = COLOR2;\nEND\n"
+                   "StreetShirt\n    MATERIAL = COLOR2;\n    PRIMARYENCHANTMENT = COLOR3;\nEND\n"
+                   "END\n"
                    "EFFECTIVENESS\nEND\n"
                    // One material, which a content pack may change.
                    "MATERIAL\nSteel\n    WORTH = 5;\nEND\nEND\n"

@@ -1,7 +1,8 @@
 #pragma once
 // One installed content pack: a folder of the mods folder whose "content"
 // folder carries patches of the game's tables, strings and thing database,
-// and folders of replacement sounds, dialog and music.
+// folders of replacement sounds, dialog and music, and an image pack of
+// replacement images ("images.qxp", drawn in place of video.bag's).
 
 #include "qor/content/table_text.h"
 
@@ -22,6 +23,7 @@ struct Pack {
     bool hasAudio = false;
     bool hasDialog = false;
     bool hasMusic = false;
+    bool hasImages = false; // images.qxp
     // The pack folder's real path (a link in the mods folder followed): no
     // file of the pack is read from outside it. Empty: the content folder.
     std::filesystem::path root;
@@ -31,5 +33,8 @@ struct Pack {
 
 // "gamedata.patch", "monster.patch", "soundset.patch", "modifier.patch".
 std::string patchFileName(TableKind kind);
+
+// The image pack a content folder carries, slot n replacing video.bag's image n.
+inline constexpr std::string_view kPackImagesFile = "images.qxp";
 
 } // namespace qor::content

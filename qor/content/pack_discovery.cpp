@@ -143,8 +143,9 @@ std::vector<Pack> discoverPacks(const fs::path& modsFolder, std::vector<std::str
         pack.hasAudio = folderPresent("audio");
         pack.hasDialog = folderPresent("dialog");
         pack.hasMusic = folderPresent("music");
+        pack.hasImages = present(kPackImagesFile);
         if (pack.tablePatches.empty() && !pack.hasThingPatch && !pack.hasStringsPatch && !pack.hasAudio &&
-            !pack.hasDialog && !pack.hasMusic)
+            !pack.hasDialog && !pack.hasMusic && !pack.hasImages)
             continue;
         pack.title = readTitle(content, pack.root, pack.name, problems);
         if (pack.title.empty())

@@ -54,6 +54,8 @@ std::string packSummary(const Pack& pack) {
         items.emplace_back("dialog\\");
     if (pack.hasMusic)
         items.emplace_back("music\\");
+    if (pack.hasImages)
+        items.emplace_back(kPackImagesFile);
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (i)
             line += ", ";
@@ -133,6 +135,14 @@ std::vector<std::filesystem::path> audioFolders() {
         if (pack.hasAudio)
             folders.push_back(resolveIgnoringCaseUnder(pack.folder, "audio"));
     return folders;
+}
+
+std::vector<std::filesystem::path> imagePackFiles() {
+    std::vector<std::filesystem::path> files;
+    for (const Pack& pack : installedPacks())
+        if (pack.hasImages)
+            files.push_back(resolveIgnoringCaseUnder(pack.folder, std::string(kPackImagesFile)));
+    return files;
 }
 
 PacksInUse packsInUse() {

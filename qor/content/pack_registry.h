@@ -41,6 +41,8 @@ std::vector<Pack> installedPacks();
 std::vector<std::filesystem::path> packFolders();
 // The "audio" folder of every installed pack that has one, in pack order.
 std::vector<std::filesystem::path> audioFolders();
+// The images.qxp of every installed pack that has one, in pack order.
+std::vector<std::filesystem::path> imagePackFiles();
 
 // Replaces the record of packs in use (the thing patches' driver).
 void storePacksInUse(PacksInUse record);

@@ -34,4 +34,9 @@ struct PackImage {
     bool highDefinition() const { return sourceWidth < width; }
 };
 
+// A pack image as the stock image it stands for: the stock size and
+// offsets, its pixels and planes taken over (meant for an image at its stock
+// size, whose pixels fill that size).
+DecodedImage stockImage(PackImage&& image);
+
 } // namespace qor::video

@@ -83,7 +83,8 @@ void factRow(const char* label, const std::string& value) {
     ImGui::TableNextColumn();
     ImGui::TextDisabled("%s", label);
     ImGui::TableNextColumn();
-    ImGui::TextUnformatted(value.c_str());
+    // Wrapped in its column: a narrow pane cuts no value short.
+    ImGui::TextWrapped("%s", value.c_str());
 }
 
 // The share of the panes' width the preview keeps at least: beyond it the
@@ -898,6 +899,8 @@ void CatalogView::frameInfo(const Sequence& sequence, const Track& track) {
             const bool known = r >= 0 && bagOpen && static_cast<std::size_t>(r) < session->bag->imageCount();
             const ImGuiTableFlags flags = ImGuiTableFlags_SizingFixedFit | ImGuiTableFlags_RowBg;
             if (ImGui::BeginTable("meta", 2, flags)) {
+                ImGui::TableSetupColumn("label", ImGuiTableColumnFlags_WidthFixed);
+                ImGui::TableSetupColumn("value", ImGuiTableColumnFlags_WidthStretch);
                 factRow("Exports as", B && B->empty ? "nothing (empty frame, listed in animation.json)"
                                                     : frameFileName(sequence, track, at));
                 factRow("Frame", fmt::format("{}{}{} of {}", track.name, track.name.empty() ? "" : " ", frame, n));

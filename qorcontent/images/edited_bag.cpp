@@ -1,4 +1,5 @@
 #include "qorcontent/images/edited_bag.h"
+#include "qorcontent/images/saved_edits.h"
 
 #include "qor/core/format_error.h"
 #include "qor/video/image_bag.h"
@@ -43,6 +44,17 @@ qor::video::DecodedImage EditedBag::insert(std::int64_t n, qor::video::DecodedIm
 void EditedBag::revert(std::int64_t n) {
     if (n >= 0 && n <= static_cast<std::int64_t>(UINT32_MAX))
         inserts.erase(static_cast<std::uint32_t>(n));
+}
+
+void EditedBag::markSlotSaved(std::uint32_t n) {
+    if (auto it = inserts.find(n); it != inserts.end())
+        saved_[n] = it->second;
+    else
+        saved_.erase(n);
+}
+
+std::size_t EditedBag::unsavedCount() const {
+    return unsavedSlots(inserts, saved_);
 }
 
 std::filesystem::path indexPathFor(const std::filesystem::path& bagPath) {

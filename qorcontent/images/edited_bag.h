@@ -39,6 +39,18 @@ public:
     // or the encoder's refusal; nothing changes then.
     qor::video::DecodedImage insert(std::int64_t n, qor::video::DecodedImage& image);
     void revert(std::int64_t n);
+
+    // The inserts a save wrote (a copy taken when it started) count as saved
+    // till changed.
+    void markSaved(qor::video::ImageReplacements written) { saved_ = std::move(written); }
+    // Slot n as it is now counts as saved.
+    void markSlotSaved(std::uint32_t n);
+    // Slots whose insert differs from the one saved last (a slot reverted
+    // after its save counts too).
+    std::size_t unsavedCount() const;
+
+private:
+    qor::video::ImageReplacements saved_;
 };
 
 // The index beside a bag file: its extension replaced by ".idx" (appended

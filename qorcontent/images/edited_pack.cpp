@@ -1,4 +1,5 @@
 #include "qorcontent/images/edited_pack.h"
+#include "qorcontent/images/saved_edits.h"
 
 #include <fmt/format.h>
 
@@ -64,15 +65,26 @@ void EditedPack::replace(std::uint32_t n, qor::video::EncodedImage image,
                          std::shared_ptr<const qor::video::PackImage> decoded) {
     checkSlot(n);
     image.entry.flags = static_cast<std::uint16_t>(image.entry.flags | qor::video::kSlotPresent);
-    edits[n] = PendingImage{std::move(image), std::move(decoded)};
+    edits[n] = PendingImage{std::move(image), std::move(decoded), ++nextSerial_};
 }
 
 void EditedPack::remove(std::uint32_t n) {
     checkSlot(n);
     if (packHolds(n))
-        edits[n] = PendingImage{};
+        edits[n] = PendingImage{{}, {}, ++nextSerial_};
     else
         edits.erase(n);
+}
+
+EditedPack::SavedEdits EditedPack::snapshot() const {
+    SavedEdits out;
+    for (const auto& [n, edit] : edits)
+        out.emplace(n, edit.serial);
+    return out;
+}
+
+std::size_t EditedPack::unsavedCount() const {
+    return unsavedSlots(snapshot(), saved_);
 }
 
 } // namespace videotools

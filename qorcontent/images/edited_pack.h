@@ -25,6 +25,8 @@ inline constexpr std::uint32_t kHdSlotLimit = 1048576;
 struct PendingImage {
     std::optional<qor::video::EncodedImage> encoded;
     std::shared_ptr<const qor::video::PackImage> decoded;
+    // Told apart from an earlier edit of the slot: what a save held.
+    std::uint64_t serial = 0;
 };
 using PackEdits = std::map<std::uint32_t, PendingImage>;
 
@@ -62,8 +64,20 @@ public:
     void replace(std::uint32_t n, qor::video::EncodedImage image, std::shared_ptr<const qor::video::PackImage> decoded);
     void remove(std::uint32_t n);
 
+    // Each edited slot's serial as a save takes it.
+    using SavedEdits = std::map<std::uint32_t, std::uint64_t>;
+    SavedEdits snapshot() const;
+    // The edits a save wrote (its snapshot) count as saved till changed.
+    void markSaved(SavedEdits written) { saved_ = std::move(written); }
+    // Slots whose edit differs from the one saved last (a slot reverted after
+    // its save counts too).
+    std::size_t unsavedCount() const;
+
 private:
     bool packHolds(std::uint32_t n) const;
+
+    std::uint64_t nextSerial_ = 0;
+    SavedEdits saved_;
 };
 
 } // namespace videotools

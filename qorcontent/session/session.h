@@ -140,6 +140,18 @@ public:
     std::size_t pendingBagEdits() const { return bag ? bag->inserts.size() : 0; }
     std::size_t pendingPackEdits() const { return pack ? pack->edits.size() : 0; }
     std::size_t imageEditCount() const { return pendingBagEdits() + pendingPackEdits(); }
+    // The image edits no save holds yet: a video.bag or content pack save, or
+    // an HD pack save, marks what it wrote as saved.
+    std::size_t unsavedImageEdits() const {
+        return (bag ? bag->unsavedCount() : 0) + (pack ? pack->unsavedCount() : 0);
+    }
+    // The content pack's images (its images.qxp, file): the bag's inserts
+    // written there, or the file removed when there are none. Logs what it
+    // did; an error goes to fail and gives false.
+    bool savePackImages(const std::filesystem::path& file);
+    // The content pack's images put into the bag as saved inserts, its
+    // problems logged after the prefix.
+    void loadPackImages(const std::filesystem::path& file, const std::string& prefix);
     // The slots the image views list: the larger of the bag's images and the
     // pack's slots.
     std::size_t imageCount() const;

@@ -55,6 +55,7 @@ void Session::chosenBagTarget(std::filesystem::path chosen) {
     auto save = [this, target, idx] {
         const SourceFiles files = bag->files;
         const qor::video::ImageReplacements inserts = bag->inserts;
+        const EditedBag* savedFrom = bag.get();
         // The new index's CRC, once the save went to its end.
         auto saved = std::make_shared<std::optional<std::uint32_t>>();
         std::uint64_t segments = 0;
@@ -84,11 +85,13 @@ void Session::chosenBagTarget(std::filesystem::path chosen) {
                     target.string(), idx.filename().string(), stats.imagesReplaced,
                     stats.imagesReplaced == 1 ? "" : "s", stats.segmentsRebuilt, stats.segmentsCopied, stats.indexCrc);
             },
-            [this, saved] {
+            [this, saved, inserts, savedFrom] {
                 if (!*saved)
                     return;
                 savedIdxCrc = **saved;
                 bagSaved = true;
+                if (bag.get() == savedFrom)
+                    bag->markSaved(inserts);
                 if (pack && pack->indexCrc != 0 && pack->indexCrc != savedIdxCrc)
                     log("The saved video.idx differs from the one the pack was made for: QoR Core uses a pack only "
                         "with its own video.idx. Save the pack too, stamped for the saved video.idx.");
@@ -180,27 +183,34 @@ void Session::chosenPackTarget(std::filesystem::path chosen) {
         const std::uint32_t second = pack->bagImageCount;
         const std::uint32_t stamp = pack->indexCrc;
         const PackEdits edits = pack->edits;
+        const EditedPack::SavedEdits written = pack->snapshot();
+        const std::uint64_t generation = packGeneration_;
+        auto finished = std::make_shared<bool>(false);
         const std::string name = "Saving " + target.filename().string();
-        const bool started =
-            startJob(name, target.parent_path(), count,
-                     [=](ExportProgress& progress) {
-                         PackSaveResult result;
-                         try {
-                             result = savePack(
-                                 source, count, second, stamp, edits, target, options,
-                                 [&progress](std::uint64_t done, std::uint64_t total) {
-                                     progress.done.store(done);
-                                     progress.total.store(total);
-                                 },
-                                 &progress.cancel);
-                         } catch (const qor::video::WriteCancelled&) {
-                             return fmt::format("{} cancelled: {} is as it was", name, target.string());
-                         }
-                         return fmt::format("Saved {}: {} written, {} removed, {} copied as stored{}", target.string(),
-                                            result.written, result.removed, result.copiedAsStored,
-                                            result.sidecarCopied ? ", animations sidecar copied" : "");
-                     },
-                     {});
+        const bool started = startJob(
+            name, target.parent_path(), count,
+            [=](ExportProgress& progress) {
+                PackSaveResult result;
+                try {
+                    result = savePack(
+                        source, count, second, stamp, edits, target, options,
+                        [&progress](std::uint64_t done, std::uint64_t total) {
+                            progress.done.store(done);
+                            progress.total.store(total);
+                        },
+                        &progress.cancel);
+                } catch (const qor::video::WriteCancelled&) {
+                    return fmt::format("{} cancelled: {} is as it was", name, target.string());
+                }
+                *finished = true;
+                return fmt::format("Saved {}: {} written, {} removed, {} copied as stored{}", target.string(),
+                                   result.written, result.removed, result.copiedAsStored,
+                                   result.sidecarCopied ? ", animations sidecar copied" : "");
+            },
+            [this, finished, written, generation] {
+                if (*finished && pack && packGeneration_ == generation)
+                    pack->markSaved(written);
+            });
         if (!started && job_)
             fail(fmt::format("{} didn't start: {} is still running.", name, job_->name));
     };

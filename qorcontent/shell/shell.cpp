@@ -68,8 +68,7 @@ float Shell::scale() const {
 
 void Shell::frame(double dt) {
     session.update();
-    if (ImGui::IsKeyChordPressed(ImGuiMod_Ctrl | ImGuiKey_S) &&
-        (workspace->pack.changeCount() > 0 || workspace->pack.dirty))
+    if (ImGui::IsKeyChordPressed(ImGuiMod_Ctrl | ImGuiKey_S) && packSaveDue())
         savePack();
     workspace->perFrame();
     dock();
@@ -173,7 +172,7 @@ std::size_t cutUtf8Size(std::string_view text, std::size_t limit) {
 }
 
 std::size_t Shell::pendingImageEdits() const {
-    return session.imageEditCount();
+    return session.unsavedImageEdits();
 }
 
 bool Shell::refuseWhileBusy() {
@@ -300,13 +299,19 @@ void Shell::exportWholeFiles(const std::filesystem::path& folder) {
         return;
     }
     auto write = [this, folder] {
+        // What the export leaves out is logged whether or not it got to its end.
+        std::vector<std::string> notes;
         try {
-            std::vector<std::string> notes;
             const auto written = workspace->pack.exportWholeFiles(folder, &notes);
-            session.setStatus(fmt::format("Exported {} whole files to {}", written.size(), folder.string()), folder);
-            for (std::string& note : notes)
-                session.log(std::move(note));
+            for (const std::string& note : notes)
+                session.log("Export: " + note);
+            session.setStatus(
+                fmt::format("Exported {} whole files to {}{}", written.size(), folder.string(),
+                            notes.empty() ? std::string() : fmt::format(" ({} left out: see Messages)", notes.size())),
+                folder);
         } catch (const std::exception& e) {
+            for (const std::string& note : notes)
+                session.log("Export: " + note);
             session.fail(std::string("Can't export: ") + e.what());
         }
     };

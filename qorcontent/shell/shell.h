@@ -59,14 +59,20 @@ public:
     void search(const std::string& text);
     // True when the program may end now; else the quit question is asked.
     bool mayQuit();
-    // The open video.bag's pending replacements and the HD pack's edits.
+    // The open video.bag's replacements and the HD pack's edits that no save
+    // holds yet.
     std::size_t pendingImageEdits() const;
 
     // --- The content pack ---
     // Opens mods/<name>/content as the pack; the empty name closes it.
     void openContentPack(const std::string& name);
     void newPackDialog();
+    // Writes the pack's files and its images (video.bag's replacements, in
+    // its images.qxp).
     void savePack();
+    // Ctrl+S has something to write: pack changes, or image edits the pack
+    // carries.
+    bool packSaveDue() const;
     // The picker's choice: asks first when the open pack's changes aren't saved.
     void choosePack(const std::string& name);
     // The dialog's Make or Open: opens the named pack and puts every change

@@ -99,7 +99,7 @@ void Shell::menuBar() {
         ImGui::Separator();
         if (ImGui::MenuItem("New content pack..."))
             newPackRequest = true;
-        if (ImGui::MenuItem("Save content pack", "Ctrl+S", false, packChanged || pack.dirty))
+        if (ImGui::MenuItem("Save content pack", "Ctrl+S", false, packSaveDue()))
             savePack();
         if (ImGui::MenuItem("Export whole files...", nullptr, false, packChanged))
             session.dialogs.show(10, FileDialogs::openFolder, window, settings.saveDir, nullptr, 0);

@@ -4,6 +4,7 @@
 
 #include "qorcontent/packs/pack_edits.h"
 
+#include "qor/content/pack.h"
 #include "qor/core/files.h"
 #include "qorsdl/src/editor/imgui_host/theme.h"
 
@@ -17,6 +18,11 @@
 
 namespace videotools::gui {
 namespace {
+
+// The pack's images file, spelled as the game finds it.
+std::filesystem::path packImagesFile(const std::filesystem::path& folder) {
+    return qor::resolveIgnoringCaseUnder(folder, std::string(qor::content::kPackImagesFile));
+}
 
 bool validPackName(const char* name) {
     if (!*name)
@@ -103,6 +109,8 @@ void Shell::openContentPack(const std::string& name) {
         session.log(line);
         packErrors.push_back(std::move(line));
     }
+    session.loadPackImages(packImagesFile(folder), fmt::format("content pack {}: ", name));
+    refreshImageList();
     workspace->perFrame();
     settings.packId = name;
     session.setStatus(fmt::format("Content pack {}: {} changes ({})", name, pack.changeCount(), folder.string()),
@@ -123,6 +131,12 @@ void Shell::choosePack(const std::string& name) {
     openContentPack(name);
 }
 
+bool Shell::packSaveDue() const {
+    const content::PackEditor& pack = workspace->pack;
+    return pack.changeCount() > 0 || pack.dirty || session.pendingBagEdits() > 0 ||
+           (session.bag && session.bag->unsavedCount() > 0);
+}
+
 void Shell::savePack() {
     content::PackEditor& pack = workspace->pack;
     if (pack.folder.empty()) {
@@ -132,10 +146,14 @@ void Shell::savePack() {
     }
     try {
         pack.save();
+        if (session.pendingBagEdits() > 0)
+            std::filesystem::create_directories(pack.folder);
     } catch (const std::exception& e) {
         session.fail(std::string("Can't save the content pack: ") + e.what());
         return;
     }
+    if (!session.savePackImages(packImagesFile(pack.folder)))
+        return;
     session.setStatus(
         fmt::format("Saved content pack {}: {} changes in {}", pack.name, pack.changeCount(), pack.folder.string()),
         pack.folder);

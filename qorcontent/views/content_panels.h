@@ -163,8 +163,10 @@ public:
         std::filesystem::path shown;
         bool loaded = false;
         content::TextKind kind = content::TextKind::plainText;
-        std::string fileText; // as read, never changed
-        std::string editText;
+        std::string fileText;  // as read, never changed
+        std::string editText;  // the bytes being edited, zero bytes kept
+        std::string fieldText; // editText as the field shows it (zerosShown)
+        bool readOnly = false; // zero bytes and their mark both held
         content::TextCheck report;
         bool recheck = false;
         double lastEdit = 0; // the GUI clock, seconds

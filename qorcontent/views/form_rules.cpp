@@ -138,7 +138,12 @@ std::string dialogSoundName(std::string_view fileName) {
 }
 
 qor::audio::Pcm readWave(const std::filesystem::path& path) {
-    std::vector<std::uint8_t> bytes = qor::readFile(path);
+    // The size first, so that a huge file is refused before it is read.
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (!error && size > kMaxWaveBytes)
+        throw std::runtime_error(fmt::format("too large for a sound ({} bytes, at most {})", size, kMaxWaveBytes));
+    std::vector<std::uint8_t> bytes = qor::readFile(path, kMaxWaveBytes);
     const auto at = [&](std::size_t i, const char* tag) {
         return bytes.size() >= i + 4 && std::equal(tag, tag + 4, bytes.begin() + static_cast<std::ptrdiff_t>(i));
     };

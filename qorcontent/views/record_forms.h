@@ -67,8 +67,10 @@ bool lengthNoted(std::size_t own, std::size_t length);
 // The stem a dialog file's sound goes by: the name without its last
 // extension (a leading dot alone is no extension).
 std::string dialogSoundName(std::string_view fileName);
-// The chosen sound file decoded; throws with the reason (not a RIFF/WAVE
-// file, or what the decoder says).
+// The most bytes a chosen sound file may have.
+inline constexpr std::uint64_t kMaxWaveBytes = std::uint64_t{64} << 20;
+// The chosen sound file decoded; throws with the reason (larger than
+// kMaxWaveBytes, not a RIFF/WAVE file, or what the decoder says).
 qor::audio::Pcm readWave(const std::filesystem::path& path);
 // The status line after a sound was taken: "name: 2.0 s, 22050 Hz".
 std::string soundTakenText(std::string_view fileName, const qor::audio::Pcm& sound);

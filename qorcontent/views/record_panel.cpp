@@ -99,10 +99,7 @@ void RecordPanel::draw() {
         ImGui::SameLine();
         ImGui::TextDisabled("  %s", record->detail.c_str());
     }
-    if (w.player.playing()) {
-        ImGui::SameLine();
-        playingStrip(w);
-    }
+    playingStrip(w);
     ImGui::Separator();
 
     if (key.kind == RecordKind::File) {

@@ -39,6 +39,7 @@ bool SamplePlayer::play(const qor::audio::Pcm& sound, std::string name) {
         return false;
     }
     length_ = static_cast<double>(bytes / 2 / sound.channels) / sound.sampleRate;
+    startedMs_ = SDL_GetTicks();
     return true;
 }
 
@@ -52,6 +53,15 @@ bool SamplePlayer::playing() const {
     return stream_ && SDL_GetAudioStreamQueued(stream_) > 0;
 }
 
+bool SamplePlayer::shown() const {
+    if (!stream_)
+        return false;
+    if (playing())
+        return true;
+    const auto lengthMs = static_cast<std::uint64_t>(length_ * 1000.0);
+    return SDL_GetTicks() < startedMs_ + lengthMs + kShownAfterMs;
+}
+
 double playedSeconds(std::int64_t queued, std::uint64_t atStart, double length) {
     if (atStart == 0)
         return 0;
@@ -62,6 +72,8 @@ double playedSeconds(std::int64_t queued, std::uint64_t atStart, double length) 
 double SamplePlayer::position() const {
     if (!stream_)
         return 0;
+    if (!playing())
+        return length_;
     return playedSeconds(SDL_GetAudioStreamQueued(stream_), bytesAtStart_, length_);
 }
 

@@ -28,6 +28,10 @@ public:
     bool play(const qor::audio::Pcm& sound, std::string name);
     void stop();
     bool playing() const;
+    // From the start of a sound till a few seconds after its end (or Stop):
+    // the strip that tells what plays stays up so long.
+    bool shown() const;
+    static constexpr std::uint64_t kShownAfterMs = 3000;
     // Seconds into the sound, from what is still queued.
     double position() const;
 
@@ -41,6 +45,7 @@ private:
     std::string message_;
     double length_ = 0;
     std::uint64_t bytesAtStart_ = 0;
+    std::uint64_t startedMs_ = 0;
 };
 
 } // namespace videotools::gui

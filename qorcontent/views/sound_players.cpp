@@ -84,15 +84,21 @@ void Workspace::playSound(const std::string& name) {
     playFromBag(*this, *files.audio, stem, name + ": " + stem);
 }
 
+std::string playingText(const std::string& name, double position, double length, bool playing) {
+    return fmt::format("{} {} {:.1f} s of {:.1f} s", playing ? "Playing" : "Played", name, position, length);
+}
+
 void playingStrip(Workspace& workspace) {
     SamplePlayer& player = workspace.player;
-    if (!player.playing())
+    if (!player.shown())
         return;
     ImGui::PushID("playing");
     const ImGuiStyle& style = ImGui::GetStyle();
     const float width = -(2 * style.FramePadding.x + ImGui::CalcTextSize("Stop").x + style.ItemSpacing.x);
-    const float fraction = static_cast<float>(player.position() / std::max(player.length(), 0.001));
-    ImGui::ProgressBar(fraction, ImVec2(width, 0), player.name().c_str());
+    const double position = player.position();
+    const float fraction = static_cast<float>(position / std::max(player.length(), 0.001));
+    const std::string text = playingText(player.name(), position, player.length(), player.playing());
+    ImGui::ProgressBar(fraction, ImVec2(std::min(width, -1.0f), 0), text.c_str());
     ImGui::SameLine();
     if (ImGui::SmallButton("Stop"))
         player.stop();

@@ -7,6 +7,7 @@
 #include "qorcontent/views/content_panels.h"
 #include "qorcontent/views/field_values.h"
 #include "qorcontent/views/workspace.h"
+#include "qorcontent/views/zero_bytes.h"
 
 #include "qor/core/ascii_case.h"
 #include "qor/core/files.h"
@@ -68,6 +69,8 @@ void RecordPanel::textEditor(const fs::path& path) {
             }
         }
         editor.editText = editor.fileText;
+        editor.fieldText = zerosShown(editor.editText);
+        editor.readOnly = !zerosShowable(editor.fileText);
         editor.report = content::checkText(editor.kind, editor.editText, w.files, path);
     }
 
@@ -80,7 +83,13 @@ void RecordPanel::textEditor(const fs::path& path) {
     const bool plain = editor.kind == content::TextKind::plainText;
     const float available = ImGui::GetContentRegionAvail().y;
     const float height = plain ? available - 2 * ImGui::GetFrameHeightWithSpacing() : 0.6f * available;
-    if (inputStringMultiline("##text", editor.editText, ImVec2(-FLT_MIN, height), ImGuiInputTextFlags_AllowTabInput)) {
+    if (editor.readOnly)
+        ImGui::TextColored(palette.colours[1], "It holds zero bytes and the sign %s shown for them: read only here.",
+                           std::string(kZeroMark).c_str());
+    const ImGuiInputTextFlags flags =
+        ImGuiInputTextFlags_AllowTabInput | (editor.readOnly ? ImGuiInputTextFlags_ReadOnly : 0);
+    if (inputStringMultiline("##text", editor.fieldText, ImVec2(-FLT_MIN, height), flags)) {
+        editor.editText = zerosKept(editor.fieldText);
         editor.recheck = true;
         editor.lastEdit = ImGui::GetTime();
     }
@@ -100,6 +109,7 @@ void RecordPanel::textEditor(const fs::path& path) {
         ImGui::SameLine();
         if (ImGui::Button("Revert")) {
             editor.editText = editor.fileText;
+            editor.fieldText = zerosShown(editor.editText);
             editor.recheck = true;
             editor.lastEdit = 0;
         }

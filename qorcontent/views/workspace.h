@@ -91,5 +91,7 @@ struct Workspace {
 
 // While the player plays: its progress under its name, and "Stop".
 void playingStrip(Workspace& workspace);
+// The strip's text: "Playing Bark 0.2 s of 0.5 s", "Played" once it ended.
+std::string playingText(const std::string& name, double position, double length, bool playing);
 
 } // namespace videotools::gui

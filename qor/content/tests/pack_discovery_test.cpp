@@ -1,6 +1,7 @@
 #include "qor/content/pack_discovery.h"
 
 #include "qor/content/pack_files.h"
+#include "qor/content/pack_registry.h"
 #include "testdata/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -35,15 +36,18 @@ TEST(PackDiscovery, WhatMakesAPackAndWhatItCarries) {
     mods.write("full/content/Audio/a.wav", "x");
     mods.write("full/content/dialog/d.wav", "x");
     mods.write("full/content/music", "not a folder");
+    mods.write("pictures/content/Images.QXP", "x");
     const std::vector<Pack> packs = discoverPacks(mods.path());
-    ASSERT_EQ(names(packs), (Lines{"Caps", "full"}));
+    ASSERT_EQ(names(packs), (Lines{"Caps", "full", "pictures"}));
+    EXPECT_TRUE(packs[2].hasImages);
+    EXPECT_EQ(packSummary(packs[2]), "content pack pictures: images.qxp");
     EXPECT_EQ(packs[0].folder, mods / "Caps/CONTENT");
     EXPECT_TRUE(packs[0].hasThingPatch);
     EXPECT_EQ(packs[0].title, "Caps");
     const Pack& full = packs[1];
     EXPECT_EQ(full.tablePatches, (std::vector<TableKind>{TableKind::GameData, TableKind::Monster}));
     EXPECT_TRUE(full.hasStringsPatch && full.hasAudio && full.hasDialog);
-    EXPECT_FALSE(full.hasMusic || full.hasThingPatch);
+    EXPECT_FALSE(full.hasMusic || full.hasThingPatch || full.hasImages);
 }
 
 TEST(PackDiscovery, OrderIgnoresCaseThenBytes) {

@@ -32,9 +32,13 @@ TEST_F(PackRegistry, FoldersFollowTheInstalledPacks) {
     testdata::TempFolder temp;
     temp.write("one/content/AUDIO/x.wav", "x");
     temp.write("two/content/readme.txt", "x");
-    installPacks({packAt("one", temp / "one/content", true), packAt("two", temp / "two/content", false)});
+    temp.write("two/content/IMAGES.qxp", "x");
+    Pack two = packAt("two", temp / "two/content", false);
+    two.hasImages = true;
+    installPacks({packAt("one", temp / "one/content", true), two});
     EXPECT_EQ(packFolders(), (std::vector<std::filesystem::path>{temp / "one/content", temp / "two/content"}));
     EXPECT_EQ(audioFolders(), (std::vector<std::filesystem::path>{temp / "one/content/AUDIO"}));
+    EXPECT_EQ(imagePackFiles(), (std::vector<std::filesystem::path>{temp / "two/content/IMAGES.qxp"}));
     installPacks({});
     EXPECT_TRUE(packFolders().empty());
 }

@@ -1,9 +1,13 @@
 #include "qorcontent/images/edited_bag.h"
+#include "qorcontent/images/pack_images.h"
 
 #include "qor/core/crc32.h"
 #include "qor/core/files.h"
 #include "qor/core/format_error.h"
 #include "qor/video/image_bag.h"
+#include "qor/video/image_pack.h"
+#include "qor/video/image_pack_writer.h"
+#include "qor/video/pack_image.h"
 #include "qor/video/sprite_decoder.h"
 #include "qor/video/sprite_encoder.h"
 #include "testdata/fixture_game.h"
@@ -235,3 +239,92 @@ TEST(EditedBag, ACancelledSaveLeavesTheOldTargetWhole) {
     EXPECT_EQ(stats.imagesReplaced, 1u);
     EXPECT_NE(qor::readFile(dir / "saved/video.bag"), oldBag);
 }
+
+namespace {
+
+// The bag's slots that hold no floor tile or edge (those have a fixed size).
+std::vector<std::uint32_t> spriteSlots(const EditedBag& bag) {
+    std::vector<std::uint32_t> out;
+    for (std::uint32_t n = 0; n < bag.imageCount(); ++n)
+        if (bag.bag.entry(n).type > 1)
+            out.push_back(n);
+    return out;
+}
+
+TEST(PackImages, TheBagsInsertsTravelInTheContentPackAndComeBackSaved) {
+    TempFolder dir;
+    EditedBag bag(writeBag(dir));
+    const std::vector<std::uint32_t> sprites = spriteSlots(bag);
+    ASSERT_GE(sprites.size(), 3u);
+    const std::uint32_t a = sprites[0], b = sprites[2];
+    qor::video::DecodedImage red = solid(3, 5, 4, {255, 0, 0, 255});
+    const qor::video::DecodedImage shown = bag.insert(a, red);
+    qor::video::DecodedImage blue = solid(2, 3, 3, {0, 0, 255, 255});
+    bag.insert(b, blue);
+    EXPECT_EQ(bag.unsavedCount(), 2u);
+
+    const fs::path file = dir / "mods/wolfpack/content/images.qxp";
+    fs::create_directories(file.parent_path());
+    const std::uint32_t crc = 0x12345678;
+    const auto saved = videotools::savePackImages(bag, file, crc);
+    EXPECT_EQ(saved.written, 2u);
+    EXPECT_EQ(bag.unsavedCount(), 0u);
+
+    // Slot n of the pack is video.bag's image n at its stock size, as the
+    // game will draw it.
+    qor::video::ImagePack pack(file);
+    EXPECT_EQ(pack.sourceCrc(), crc);
+    ASSERT_EQ(pack.entries().size(), bag.imageCount());
+    const auto image = pack.read(a, true, false);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width, image->sourceWidth);
+    EXPECT_EQ(image->name, bag.bag.entry(a).name);
+    EXPECT_EQ(qor::video::stockImage(qor::video::PackImage(*image)).pixels, shown.pixels);
+    EXPECT_FALSE(pack.entries()[sprites[1]].present());
+
+    // A new start: the images are the bag's inserts again, and saved.
+    EditedBag again(bag.files);
+    EXPECT_TRUE(videotools::loadPackImages(again, file, crc).empty());
+    EXPECT_EQ(again.inserts, bag.inserts);
+    EXPECT_EQ(again.unsavedCount(), 0u);
+    // A revert after the save is an unsaved edit; saving it removes the file.
+    again.revert(a);
+    again.revert(b);
+    EXPECT_EQ(again.unsavedCount(), 2u);
+    EXPECT_TRUE(videotools::savePackImages(again, file, crc).removed);
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(again.unsavedCount(), 0u);
+}
+
+TEST(PackImages, ImagesForAnotherVideoIdxOrThatDontFitAreToldAndLeftOut) {
+    TempFolder dir;
+    EditedBag bag(writeBag(dir));
+    qor::video::DecodedImage red = solid(3, 5, 4, {255, 0, 0, 255});
+    bag.insert(spriteSlots(bag).at(0), red);
+    const fs::path file = dir / "images.qxp";
+    videotools::savePackImages(bag, file, 0xAAAA0000);
+
+    EditedBag other(bag.files);
+    EXPECT_EQ(videotools::loadPackImages(other, file, 0xBBBB0000),
+              std::vector<std::string>{"images.qxp was made for another video.idx (CRC AAAA0000, the game's is "
+                                       "BBBB0000): its images aren't put in"});
+    EXPECT_TRUE(other.inserts.empty());
+    EXPECT_TRUE(videotools::loadPackImages(other, dir / "none.qxp", 0).empty());
+
+    // A slot past video.bag's images and an HD-sized one.
+    {
+        qor::video::ImagePackWriter writer(dir / "odd.qxp", 20, 20, 0);
+        qor::video::PackImage past(solid(3, 2, 2, {1, 2, 3, 255}), "past");
+        writer.addImage(15, past, 1);
+        qor::video::PackImage big(solid(3, 4, 4, {1, 2, 3, 255}), "big");
+        big.sourceWidth = big.sourceHeight = 2;
+        writer.addImage(3, big, 1);
+        writer.finish();
+    }
+    EXPECT_EQ(
+        videotools::loadPackImages(other, dir / "odd.qxp", 0),
+        (std::vector<std::string>{"odd.qxp: #3 isn't at its stock size", "odd.qxp: #15 is past video.bag's images"}));
+    EXPECT_TRUE(other.inserts.empty());
+}
+
+} // namespace

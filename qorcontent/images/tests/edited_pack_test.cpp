@@ -334,3 +334,22 @@ TEST(SavePack, ACancelledSaveLeavesTheOldTargetWhole) {
         left.push_back(entry.path());
     EXPECT_EQ(left, std::vector<fs::path>{target});
 }
+
+namespace {
+
+TEST(EditedPack, EditsCountAsSavedTillChanged) {
+    TempFolder dir;
+    EditedPack pack(writeSourcePack(dir));
+    pack.replace(2, encoded(hdImage(7)), shared(hdImage(7)));
+    pack.remove(0);
+    EXPECT_EQ(pack.unsavedCount(), 2u);
+    pack.markSaved(pack.snapshot());
+    EXPECT_EQ(pack.unsavedCount(), 0u);
+    // The same slot edited again, a slot reverted after its save, a new one.
+    pack.replace(2, encoded(hdImage(8)), shared(hdImage(8)));
+    pack.edits.erase(0);
+    pack.replace(9, encoded(hdImage(9)), nullptr);
+    EXPECT_EQ(pack.unsavedCount(), 3u);
+}
+
+} // namespace

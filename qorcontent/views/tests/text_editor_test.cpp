@@ -2,6 +2,7 @@
 // check, and "Save as..." with its refusals and question.
 #include "qorcontent/views/content_views.h"
 #include "qorcontent/views/workspace.h"
+#include "qorcontent/views/zero_bytes.h"
 
 #include "qorcontent/views/tests/record_panel_fixture.h"
 
@@ -159,6 +160,57 @@ TEST_F(TextEditor, AFileThatCantBeReadGivesAnEmptyEditorAndTheReason) {
     drawn();
     EXPECT_EQ(session.statusText, "Can't read it: too large to edit here (16777217 bytes)");
     EXPECT_TRUE(panel.editor.fileText.empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST(ZeroBytes, ShownAsTheirSignAndKeptAsBytes) {
+    const struct {
+        std::string bytes;
+        std::string shown;
+    } cases[] = {
+        {"", ""},
+        {"plain", "plain"},
+        {std::string("a\0b", 3),
+         "a\xE2\x90\x80"
+         "b"},
+        {std::string("\0\0", 2), "\xE2\x90\x80\xE2\x90\x80"},
+        {std::string("x\r\n\0", 4), "x\r\n\xE2\x90\x80"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(zerosShown(c.bytes), c.shown);
+        EXPECT_EQ(zerosKept(zerosShown(c.bytes)), c.bytes);
+        EXPECT_TRUE(zerosShowable(c.bytes));
+    }
+    // The sign alone is text; with a zero byte beside it the two can't be
+    // told apart.
+    EXPECT_TRUE(zerosShowable("\xE2\x90\x80"));
+    EXPECT_FALSE(zerosShowable(std::string("\xE2\x90\x80\0", 4)));
+}
+
+TEST_F(TextEditor, AZeroByteIsShownEditedAroundAndSavedAsItWas) {
+    // The fixture's message of the day: a zero after its first line.
+    const std::string motd("Welcome to the fixture's arena.\r\n\0Never read.\r\n", 48);
+    shown = game / "motd.txt";
+    put(shown, motd);
+    const std::string text = drawn();
+    EXPECT_NE(text.find("Never read."), std::string::npos) << text;
+    EXPECT_EQ(panel.editor.fileText, motd);
+    EXPECT_FALSE(panel.unsavedText());
+    // Typing at the end keeps the zero and what follows it.
+    focusField();
+    for (int i = 0; i < 3; ++i)
+        key(ImGuiKey_DownArrow);
+    key(ImGuiKey_End);
+    ImGui::GetIO().AddInputCharactersUTF8("!");
+    frames(2);
+    EXPECT_EQ(panel.editor.editText, motd + "!");
+    const fs::path saved = folder.path() / "out/motd.txt";
+    fs::create_directories(saved.parent_path());
+    panel.saveTextAs(saved);
+    EXPECT_EQ(readText(saved), motd + "!");
 }
 
 } // namespace

@@ -1,9 +1,13 @@
 #include "qorcontent/views/content_views.h"
+#include "qorcontent/views/record_forms.h"
 #include "qorcontent/views/record_lookup.h"
 #include "qorcontent/views/sample_player.h"
 #include "qorcontent/views/workspace.h"
 
+#include "testdata/temp_folder.h"
+
 #include <SDL3/SDL.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -146,8 +150,10 @@ TEST(SamplePlayer, PlaysOnTheDummyDeviceAndRefusesEmptySounds) {
     EXPECT_DOUBLE_EQ(player.length(), 2.0);
     EXPECT_GE(player.position(), 0.0);
     EXPECT_LE(player.position(), 2.0);
+    EXPECT_TRUE(player.shown());
     player.stop();
     EXPECT_FALSE(player.playing());
+    EXPECT_FALSE(player.shown());
     EXPECT_EQ(player.position(), 0.0);
     SDL_Quit();
 }
@@ -158,6 +164,26 @@ TEST(SamplePlayer, PositionFollowsWhatIsLeftInTheQueue) {
     EXPECT_DOUBLE_EQ(playedSeconds(0, 1000, 2.0), 2.0);
     EXPECT_DOUBLE_EQ(playedSeconds(-1, 1000, 2.0), 2.0); // SDL's failure reads as drained
     EXPECT_DOUBLE_EQ(playedSeconds(5, 0, 2.0), 0.0);
+    EXPECT_EQ(playingText("Wolf", 0.25, 2.0, true), "Playing Wolf 0.2 s of 2.0 s");
+    EXPECT_EQ(playingText("Wolf", 2.0, 2.0, false), "Played Wolf 2.0 s of 2.0 s");
+}
+
+TEST(ReadWave, AFileLargerThanTheBoundIsRefusedBeforeItIsRead) {
+    qor::testdata::TempFolder dir;
+    const std::filesystem::path big = dir.write("big.wav", std::string("RIFF\0\0\0\0WAVE", 12));
+    // Sparse: its size is past the bound without the bytes being there.
+    std::filesystem::resize_file(big, kMaxWaveBytes + 1);
+    try {
+        readWave(big);
+        ADD_FAILURE() << "read";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  fmt::format("too large for a sound ({} bytes, at most {})", kMaxWaveBytes + 1, kMaxWaveBytes));
+    }
+    std::filesystem::resize_file(big, 12);
+    EXPECT_THROW(readWave(big), std::exception); // a header alone: the decoder's refusal
+    const std::filesystem::path text = dir.write("notes.wav", std::string("hello there"));
+    EXPECT_THROW(readWave(text), std::runtime_error);
 }
 
 } // namespace

@@ -12,6 +12,8 @@
 #include "qor/content/pack_registry.h"
 #include "qor/content/table_patches.h"
 #include "qor/content/thing_patches.h"
+#include "qor/player/save_list.h"
+#include "qor/strings/text_conversion.h"
 
 #include <fmt/format.h>
 
@@ -98,6 +100,16 @@ void loadStartData(App& app, const LaunchOptions& o) {
     app.imageBag = std::make_unique<qor::video::ImageBag>(app.gameDir / "video.bag", app.gameDir / "video.idx");
     app.sprites = std::make_unique<SpriteCache>(app.renderer, *app.imageBag);
     app.sprites->hdPlaceholders = app.options.hdPlaceholders;
+    // The content packs' replaced images, each refused (logged) when made
+    // for another video.idx: its slots would name other pictures.
+    if (const std::vector<fs::path> files = qor::content::imagePackFiles(); !files.empty()) {
+        std::vector<std::unique_ptr<qor::video::ImagePack>> packs;
+        for (const fs::path& file : files)
+            packs.push_back(openImagePack(file, app.gameDir / "video.idx"));
+        app.sprites->setContentImages(std::move(packs));
+        logLine(fmt::format("content pack images: {} of {} image pack{} used", app.sprites->contentImagePackCount(),
+                            files.size(), files.size() == 1 ? "" : "s"));
+    }
 
     app.makeShaderSet();
 
@@ -171,6 +183,14 @@ void loadStartData(App& app, const LaunchOptions& o) {
     app.minimap->setModifiers(&app.modifiers);
 
     app.playerSetup = o.profile;
+    // A character started with --plr plays under its own name unless
+    // --name gives another.
+    if (!o.profile.nameGiven && !app.options.playerFile.empty()) {
+        qor::player::SaveEntry entry;
+        qor::player::readSaveHeader(entry, app.options.playerFile);
+        if (entry.hasFileInfo && !entry.info.name.empty())
+            app.playerSetup.name = qor::strings::toUtf8(entry.info.name);
+    }
     app.mapCacheDir = o.mapCacheDir;
 
     loadStrings(app);

@@ -372,6 +372,7 @@ LaunchOptions parseWords(App& app, int argc, const char* const* argv,
         // Player.
         else if (w == "--name") {
             o.profile.name = value();
+            o.profile.nameGiven = true;
         } else if (w == "--class") {
             const std::string c = value();
             o.profile.playerClass = c == "wizard" ? 1 : c == "conjurer" ? 2 : 0;

@@ -43,6 +43,7 @@ struct HostingOptions {
 struct PlayerProfile {
     using Rgb = std::array<std::uint8_t, 3>;
     std::string name = "QoRPlayer";
+    bool nameGiven = false;        // by --name: a --plr character's own name yields
     std::uint32_t playerClass = 0; // 0 warrior, 1 wizard, 2 conjurer
     // Hair, skin, and three more hair colours.
     std::array<Rgb, 5> colours{Rgb{0x5A, 0x3A, 0x1E}, Rgb{0xE0, 0xAC, 0x88}, Rgb{0x5A, 0x3A, 0x1E},

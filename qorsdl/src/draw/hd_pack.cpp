@@ -433,7 +433,7 @@ bool SpriteCache::hdAsync(int id) const {
 }
 
 const qor::video::PackEntry* SpriteCache::hdEntry(int id) const {
-    if (!pack_ || id < 0 || static_cast<std::size_t>(id) >= pack_->entries().size())
+    if (!pack_ || id < 0 || static_cast<std::size_t>(id) >= pack_->entries().size() || contentImagePack(id))
         return nullptr;
     const qor::video::PackEntry& e = pack_->entries()[static_cast<std::size_t>(id)];
     // Floor tiles and edges are drawn from raw pack images by the floor.
@@ -443,7 +443,7 @@ const qor::video::PackEntry* SpriteCache::hdEntry(int id) const {
 }
 
 int SpriteCache::hdScale(int slot) const {
-    if (!pack_ || slot < 0 || static_cast<std::size_t>(slot) >= pack_->entries().size())
+    if (!pack_ || slot < 0 || static_cast<std::size_t>(slot) >= pack_->entries().size() || contentImagePack(slot))
         return 1;
     const qor::video::PackEntry& e = pack_->entries()[static_cast<std::size_t>(slot)];
     const std::int32_t stored = static_cast<std::int32_t>(e.width);

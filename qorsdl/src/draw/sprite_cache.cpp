@@ -137,20 +137,13 @@ const qor::video::DecodedImage* SpriteCache::decodeImage(int id) {
         // An image the pack adds beyond the bag, at its stock size.
         const qor::video::PackEntry& e = pack_->entries()[static_cast<std::size_t>(id)];
         if (e.present() && static_cast<std::int32_t>(e.width) == e.sourceWidth)
-            if (auto image = readPackSlot(id, false)) {
-                qor::video::DecodedImage d;
-                d.type = image->type;
-                d.headerByte = image->headerByte;
-                d.width = image->sourceWidth;
-                d.height = image->sourceHeight;
-                d.offsetX = image->offsetX;
-                d.offsetY = image->offsetY;
-                d.pixels = std::move(image->pixels);
-                d.materials = std::move(image->materials);
-                d.edgeMask = std::move(image->edgeMask);
-                value = std::move(d);
-            }
+            if (auto image = readPackSlot(id, false))
+                value = qor::video::stockImage(std::move(*image));
         return value ? &*value : nullptr;
+    }
+    if (auto replaced = decodeContentImage(id)) {
+        value = std::move(replaced);
+        return &*value;
     }
     const qor::video::ImageBag::Entry& bagEntry = imageBag.entries[static_cast<std::size_t>(id)];
     try {

@@ -163,6 +163,13 @@ public:
     // a non-empty decoderPath starts the decoder threads on it.
     void setImagePack(std::unique_ptr<qor::video::ImagePack> pack, const std::filesystem::path& decoderPath);
     bool hasPack() const { return pack_ != nullptr; }
+    // The content packs' images (each an images.qxp, in pack order):
+    // everything made before is forgotten.
+    void setContentImages(std::vector<std::unique_ptr<qor::video::ImagePack>> packs);
+    // The content pack whose image stands for video.bag's image id; null
+    // when none replaces it.
+    qor::video::ImagePack* contentImagePack(int id) const;
+    std::size_t contentImagePackCount() const { return contentImages_.size(); }
     const qor::video::ImagePack* imagePack() const { return pack_.get(); }
     ImageDecoder* decoder() const { return decoder_.get(); }
     PackPages* bc7Pages() const { return bc7Pages_.get(); }
@@ -310,10 +317,14 @@ private:
     // an HD entry.
     bool preloadRequest(const PreloadImage& image, ImageDecoder::Request& request, std::uint64_t& estimate) const;
     bool loadedAlready(const ImageDecoder::Request& request);
+    // The content packs' image of a bag slot; nothing when none replaces it
+    // or it can't be read (logged).
+    std::optional<qor::video::DecodedImage> decodeContentImage(int id);
 
     std::unique_ptr<ImageDecoder> decoder_; // before the pack: destroyed first
     std::unique_ptr<PackPages> bc7Pages_;
     std::unique_ptr<qor::video::ImagePack> pack_;
+    std::vector<std::unique_ptr<qor::video::ImagePack>> contentImages_;
     mutable std::set<int> oversizeLogged_;
 };
 

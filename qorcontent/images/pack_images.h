@@ -1,0 +1,35 @@
+#pragma once
+
+#include "qorcontent/images/edited_bag.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace videotools {
+
+// The images a content pack carries: video.bag's images it replaces, each at
+// its own size in slot n of an image pack (n being its index in video.bag),
+// stamped for the video.idx they were made with. The game draws them in
+// place of video.bag's without its folder being touched.
+
+struct PackImagesSaved {
+    std::size_t written = 0;
+    bool removed = false; // no image left: the file that was there is gone
+};
+
+// Writes the bag's inserts into file through a file beside it renamed into
+// place, stamped with indexCrc, and marks them saved. With no insert a file
+// that is there is removed. Errors of the writer and of decoding an insert
+// propagate; the old file is then as it was and nothing is marked saved.
+PackImagesSaved savePackImages(EditedBag& bag, const std::filesystem::path& file, std::uint32_t indexCrc);
+
+// Puts the images of file into the bag as its inserts, marked saved. A file
+// that isn't there gives nothing; the problems of one that can't be used
+// whole (made for another video.idx, a slot past video.bag's images or not at
+// its stock size, a slot that doesn't read) are given as lines, and what
+// could be read is put in.
+std::vector<std::string> loadPackImages(EditedBag& bag, const std::filesystem::path& file, std::uint32_t indexCrc);
+
+} // namespace videotools
