@@ -88,9 +88,12 @@ qor::net::StreamEntry GameHost::playerRecord(ServerObject& object) {
     e.extra = 0xFF;
     e.playerState = 0;
     if (object.playerData) {
+        // The client reads the frame from the record's extra byte (none:
+        // it times the animation itself) and draws the player's animation
+        // by the byte that follows it.
         std::uint8_t frame = 0;
-        e.extra = playerAnimation(object, frame, &world());
-        e.playerState = frame;
+        e.playerState = playerAnimation(object, frame, &world());
+        e.extra = frame;
     }
     return e;
 }

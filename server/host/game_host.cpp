@@ -107,7 +107,7 @@ GameHost::GameHost(const qor::things::ThingDb& things, const std::filesystem::pa
     mapVotesOn = options.mapVotesSwitch != 0;
 
     const qor::map::MapFile map = qor::map::MapFile::load(firstMap, options.keys);
-    mapPath = firstMap;
+    mapPath = mapSource = firstMap;
     mapName = firstMap.filename().string();
     mapCrc = stockMapCrc = map.crc;
     // Companions of a continued solo game check their own stock copy of the

@@ -645,6 +645,11 @@ public:
 
     // The map.
     std::filesystem::path mapPath;
+    // The file the running world's map was read from: mapPath, or the save's
+    // working copy a solo game loaded or walked back into. The host's own
+    // client reads this file, since no other holds the map the clients are
+    // told of.
+    std::filesystem::path mapSource;
     std::string mapName;
     std::uint32_t mapCrc = 0, stockMapCrc = 0;
     std::optional<std::string> nextMapOverride;

@@ -165,9 +165,11 @@ void GameHost::loadNextMap() {
     // the working copy the world chose; the clients still know it by the
     // requested map's name.
     const std::uint32_t namedCrc = map.crc;
+    std::filesystem::path source = path;
     if (requested && loaded && before.restoring && !before.restoredName.empty()) {
         try {
             map = qor::map::MapFile::load(before.restoredName, options.keys);
+            source = before.restoredName;
         } catch (const std::exception& e) {
             log("Map " + before.restoredName + " could not be read: " + e.what() + "; the map is read afresh");
             before.restoring = 0;
@@ -188,6 +190,7 @@ void GameHost::loadNextMap() {
         return;
     }
     mapPath = path;
+    mapSource = std::move(source);
     mapName = fileName;
     mapCrc = map.crc;
     stockMapCrc = namedCrc;

@@ -12,6 +12,7 @@
 #include "qorsdl/src/app/pointer_follow.h"
 #include "qorsdl/src/app/program_settings.h"
 #include "qorsdl/src/app/save_front_end.h"
+#include "qorsdl/src/app/solo_death.h"
 #include "qorsdl/src/movie/movie_player.h"
 #include "qorsdl/src/screens/discon_window.h"
 #include "qorsdl/src/screens/legal_screen.h"
@@ -313,6 +314,8 @@ public:
     std::filesystem::path botMapsFolder;
     // The header of the character in play (its file is options.playerFile).
     std::optional<qor::player::FileInfo> characterInfo;
+    // The death of the player of a solo game hosted here, and its death screen.
+    SoloDeathWatch soloDeath;
     // What the host stages on the player's screen in this game (after the
     // host and the audio, so that it goes before them).
     std::unique_ptr<Cinematics> cinematics;

@@ -6,6 +6,7 @@
 #include "qorsdl/src/app/game_input.h"
 #include "qorsdl/src/app/host_save.h"
 #include "qorsdl/src/app/live_join.h"
+#include "qorsdl/src/app/solo_death.h"
 #include "qorsdl/src/cinematics/cinematics.h"
 #include "qorsdl/src/spells/spell_book.h"
 
@@ -36,6 +37,7 @@ Cinematics::Callbacks cinematicsCallbacks(App& app) {
         }
     };
     cb.leaveGame = [&app] {
+        soloDeathChoice(app, "quits");
         if (app.session)
             app.session->beginLeave();
     };
@@ -97,7 +99,10 @@ Cinematics::Callbacks cinematicsCallbacks(App& app) {
         if (app.localHost)
             app.localHost->runOnHost(std::move(work));
     };
-    cb.loadGame = [&app](const std::string& name) { return app.localHost && app.localHost->loadGame(name); };
+    cb.loadGame = [&app](const std::string& name) {
+        soloDeathChoice(app, "loads " + name);
+        return app.localHost && app.localHost->loadGame(name);
+    };
     cb.detachFromHost = [&app] {
         if (app.localHost)
             app.localHost->setFrontEnd(nullptr);

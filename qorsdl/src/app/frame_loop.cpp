@@ -24,6 +24,7 @@
 #include "qorsdl/src/app/play_test.h"
 #include "qorsdl/src/app/private_test.h"
 #include "qorsdl/src/app/small_screens.h"
+#include "qorsdl/src/app/solo_death.h"
 #include "qorsdl/src/app/view3d_frame.h"
 #include "qorsdl/src/app/weather_frame.h"
 #include "qorsdl/src/gpu/render_state.h"
@@ -210,6 +211,7 @@ SDL_AppResult frame(App& app) {
     if (app.session) {
         questRulesStep(app);
         enterGameStep(app);
+        soloDeathStep(app);
         modeUisTick(app);
         // The play test's player, or a private test's, goes where it was sent.
         if (app.playTest || app.options.privateTest)

@@ -538,8 +538,8 @@ void LocalHost::publishStatus() {
     if (savePathMirror_ != w.loadedSavePath)
         savePathMirror_ = w.loadedSavePath;
     // The text, not the path's parts: this runs at every wake-up.
-    if (mapPathMirror_.native() != game_->mapPath.native())
-        mapPathMirror_ = game_->mapPath;
+    if (mapPathMirror_.native() != game_->mapSource.native())
+        mapPathMirror_ = game_->mapSource;
 }
 
 std::optional<std::filesystem::path> LocalHost::hostMapPath() {

@@ -3,6 +3,9 @@
 
 #include "server/host/tests/host_fixture.h"
 
+#include "qor/net/update_stream.h"
+
+#include <optional>
 #include <vector>
 
 namespace qor::server::test {
@@ -120,6 +123,38 @@ TEST_F(ClientFrameTest, SlotResetMakesMapObjectsOweOnlyTheirChangedState) {
     host->resetSlotState(0);
     EXPECT_EQ(crate.animStateDirty & 1, 1u);
     EXPECT_EQ(crate.zDirty & 1, 1u);
+}
+
+// The player's own record tells his client the animation to draw (the
+// byte after the state) and its frame in the extra byte, none where the
+// client times the animation itself: the fall and the body of a dead
+// player, a cast with its frame.
+TEST_F(HostTest, ThePlayersRecordCarriesHisAnimationAndItsFrame) {
+    start();
+    TestClient& a = join(u"Alice");
+    arrive(a);
+    ServerObject* unit = host->playerObject(1);
+    ASSERT_NE(unit, nullptr);
+    const struct {
+        std::uint8_t action;
+        std::uint8_t animation;
+        std::optional<std::uint8_t> frame;
+    } cases[] = {{3, 1, std::nullopt}, {4, 2, std::nullopt}, {0, 4, std::nullopt}, {2, 21, 3}};
+    for (const auto& c : cases) {
+        unit->playerData->action = c.action;
+        unit->playerData->animFrame = 3;
+        a.payloads.clear();
+        turn();
+        const auto streams = a.messagesWithCode(0xA4);
+        ASSERT_FALSE(streams.empty()) << int(c.action);
+        qor::net::AliasTable aliases{};
+        const qor::net::UpdateStream stream =
+            qor::net::readUpdateStream(streams.back().data(), streams.back().size(), aliases, host->world().frame,
+                                       [](std::uint16_t, std::uint16_t) { return std::optional<std::uint32_t>(0); });
+        EXPECT_EQ(stream.header.playerState, c.animation) << "action " << int(c.action);
+        EXPECT_EQ(stream.header.hasExtra ? std::optional<std::uint8_t>(stream.header.extra) : std::nullopt, c.frame)
+            << "action " << int(c.action);
+    }
 }
 
 TEST(MessageOfTheDay, LinesAreReflowedAtTwoHundredFiftyFiveBytes) {

@@ -134,8 +134,8 @@ void ClientSoundsTest::playAndCheck(bool hooked) {
     EXPECT_GT(bytes, 5u * 40u * 80u);
     for (const Bytes& p : joining.payloads) // a timestamp a frame and no sounds
         EXPECT_TRUE(p.empty() || p[0] != 0x27 || p.size() == 3);
-    const std::vector<std::uint64_t> recorded{17364861866356327671ull, 17965595239091498119ull, 10565471130712033579ull,
-                                              17477646007220020912ull, 12198495714635460000ull};
+    const std::vector<std::uint64_t> recorded{10126217778522909254ull, 10620751229018376786ull, 8359249237701845626ull,
+                                              3528780041540837737ull, 16872173799036865913ull};
     EXPECT_EQ(hashes, recorded);
     EXPECT_EQ(turnHash, 12664861007654525651ull);
 }

@@ -5,6 +5,8 @@
 
 #include "server/host/tests/host_fixture.h"
 
+#include "server/saves/save_games.h"
+
 #include "server/world/handler_atom.h"
 
 #include "qor/core/directions.h"
@@ -140,6 +142,7 @@ TEST_F(SoloExitTest, WalkingIntoTheExitSavesLoadsTheNextMapAndTheSaveContinuesWi
     EXPECT_TRUE(logged("solo: saved WORKING on first.map")) << ::testing::PrintToString(lines);
     EXPECT_TRUE(logged("solo: now on second.map")) << ::testing::PrintToString(lines);
     EXPECT_EQ(host->mapName, "second.map");
+    EXPECT_EQ(host->mapSource, host->mapPath) << "a map not saved yet is read from the maps folder";
     EXPECT_TRUE(fs::exists(game() / "Save" / "WORKING" / "Player.plr"));
     EXPECT_TRUE(fs::exists(game() / "Save" / "WORKING" / "first" / "first.map"));
     unit = hero();
@@ -171,6 +174,43 @@ TEST_F(SoloExitTest, WalkingIntoTheExitSavesLoadsTheNextMapAndTheSaveContinuesWi
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
         return l.find("loaded, 3 items carried") != std::string::npos;
     })) << ::testing::PrintToString(lines);
+}
+
+// Loading the autosave in a running solo game goes back to the save's own
+// copy of the map; the clients are told that copy's check, and the file the
+// host's own client reads the map from is that copy, not the stock map of
+// the same name (whose check differs, so the client would ask the host for
+// a download the solo host has no package for).
+TEST_F(SoloExitTest, LoadingTheAutosaveReadsTheSavesCopyOfTheMap) {
+    const fs::path stock = writeMap(exitMap(), "first");
+    host = std::make_unique<GameHost>(things, stock, soloOptions());
+    TestClient& client = join(u"Hero");
+    arrive(client);
+    for (int i = 0; i < 90 && !logged("solo: saved AUTOSAVE on first.map"); ++i)
+        turn();
+    ASSERT_TRUE(logged("solo: saved AUTOSAVE on first.map")) << ::testing::PrintToString(lines);
+    const std::size_t usesBefore = client.count(0x2B);
+
+    lines.clear();
+    ASSERT_TRUE(qor::server::loadGame(host->simulation(), game(), "AUTOSAVE", host->options.keys));
+    for (int i = 0; i < 60 && !logged("solo: now on first.map"); ++i)
+        turn();
+    ASSERT_TRUE(logged("solo: now on first.map")) << ::testing::PrintToString(lines);
+    arrive(client); // his client has the map
+
+    const fs::path copy = game() / "Save" / "WORKING" / "first" / "first.map";
+    EXPECT_EQ(host->mapSource, copy);
+    EXPECT_EQ(host->mapPath, stock) << "the clients still know the map by its own name";
+    const std::uint32_t copyCrc = qor::map::MapFile::load(copy, host->options.keys).crc;
+    EXPECT_EQ(host->mapCrc, copyCrc);
+    EXPECT_NE(copyCrc, qor::map::MapFile::load(stock, host->options.keys).crc);
+    const std::vector<Bytes> uses = client.messagesWithCode(0x2B);
+    ASSERT_GT(uses.size(), usesBefore) << "the load changes the map";
+    const Bytes& use = uses.back();
+    const std::uint32_t told = use[33] | (use[34] << 8) | (use[35] << 16) | (static_cast<std::uint32_t>(use[36]) << 24);
+    EXPECT_EQ(told, copyCrc);
+
+    EXPECT_NE(hero(), nullptr) << "he plays on";
 }
 
 // A continued game with companions names the stock map's check to them,
