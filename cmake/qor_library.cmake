@@ -37,6 +37,20 @@ function(qor_tests name dir)
     PROPERTIES ENVIRONMENT "SDL_VIDEO_DRIVER=offscreen;SDL_AUDIO_DRIVER=dummy")
 endfunction()
 
+# qor_xvfb_test(TARGET): ctest runs the test program TARGET on an X display of
+# its own (scripts/xvfb-test: a fresh Xvfb for each run, the run's time
+# bounded, and nothing of it left running to hold the output open). The
+# script's limit comes first, with a message that names the program; ctest's
+# own is the last resort.
+function(qor_xvfb_test target)
+  find_program(QOR_XVFB Xvfb REQUIRED)
+  find_program(QOR_XAUTH xauth REQUIRED)
+  add_test(NAME ${target}
+    COMMAND "${PROJECT_SOURCE_DIR}/scripts/xvfb-test" --limit 120 --screen 1280x1024x24 $<TARGET_FILE:${target}>)
+  set_tests_properties(${target} PROPERTIES ENVIRONMENT "SDL_VIDEO_DRIVER=x11;SDL_AUDIO_DRIVER=dummy"
+                       TIMEOUT 150)
+endfunction()
+
 # qor_fuzzers(DIR LIBS...): one libFuzzer executable per DIR/*.cpp, each run by
 # ctest for QOR_FUZZ_SECONDS (fuzz builds only). Every run starts from a fresh
 # copy of the target's seed corpus, DIR/corpus/<target>/ (known-interesting

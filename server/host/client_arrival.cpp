@@ -194,6 +194,7 @@ void GameHost::clientReady(std::uint8_t peer) {
     World& w = world();
     HostedPlayer& c = it->second;
     c.inGame = true;
+    endFrontMapWait(peer);
     ServerObject* unit = w.objectById(c.objectId);
     if (unit && unit->playerData)
         unit->playerData->stateFlags |= 0x10;

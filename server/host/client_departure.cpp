@@ -113,6 +113,7 @@ void GameHost::removeClient(std::uint8_t peer) {
     }
     reportedStatus.erase(unitId);
     clients.erase(peer);
+    endFrontMapWait(std::nullopt);
     sysops.erase(std::remove(sysops.begin(), sysops.end(), peer), sysops.end());
     const std::uint8_t quit[3] = {0x2E, static_cast<std::uint8_t>(unitId), static_cast<std::uint8_t>(unitId >> 8)};
     broadcast(quit, false, 0);

@@ -212,9 +212,11 @@ void GameHost::receiveDatagram(const qor::net::Endpoint& from, const std::uint8_
 void GameHost::frame(std::uint32_t nowMs) {
     RoundingScope rounding(options.roundTowardZero != 0);
     lastFrameMs = nowMs;
-    if (awaitingSoloPlayer) {
+    if (awaitingSoloPlayer || holdsForFrontMap()) {
         pumpClientEvents();
         transport.tick(static_cast<std::int32_t>(nowMs));
+        // The time the world stood still is no time of the game's.
+        clockLastMs = nowMs;
         return;
     }
 
@@ -241,8 +243,9 @@ void GameHost::frame(std::uint32_t nowMs) {
         while (stepsDone < due && ran < kMaxStepsPerFrame) {
             runStep();
             ++ran;
-            // A change of speed restarts the clock at the next frame.
-            if (currentRate() != stepRate)
+            // A change of speed restarts the clock at the next frame; a new
+            // map may have the world wait for the front end.
+            if (currentRate() != stepRate || awaitingFrontMap)
                 break;
         }
         stepsDone = std::max(due, stepsDone);
@@ -368,7 +371,7 @@ std::uint32_t GameHost::msUntilWorldFrames(std::uint32_t nowMs, std::uint32_t fr
 }
 
 std::uint32_t GameHost::msUntilSteps(std::uint32_t nowMs, std::uint64_t steps) const {
-    if (!clockStarted || stepRate == 0 || awaitingSoloPlayer)
+    if (!clockStarted || stepRate == 0 || awaitingSoloPlayer || awaitingFrontMap)
         return 0;
     const std::uint64_t ran = elapsedMs + static_cast<std::uint32_t>(nowMs - clockLastMs) - epochElapsed;
     // The first whole millisecond at which the step count reaches stepsDone + steps.

@@ -336,6 +336,9 @@ public:
     HostClient* hostClient() const;
     // The address of the local player's client (known false: none).
     void setLocalClient(std::uint32_t address, std::uint16_t port, bool known);
+    // The local player's front end has loaded the map: a solo world that
+    // stood still for it goes on. True when it was waiting.
+    bool frontMapLoaded();
     // The end of the game: the first call tells the remote players
     // (MSG_SERVER_QUIT); quitPending says it was made, quitPlayersLeft how
     // many players have neither answered nor left.
@@ -626,6 +629,13 @@ public:
     std::uint32_t lastFrameMs = 0;
 
     bool awaitingSoloPlayer = false;
+    // A solo world stands still, too, while the local player's front end
+    // loads a map: from his arrival and each change of map until the front
+    // end has the map, his client reports ready or leaves, or
+    // kFrontMapWaitMs pass (from the frame in frontMapWaitFrom).
+    static constexpr std::uint32_t kFrontMapWaitMs = 15000;
+    bool awaitingFrontMap = false;
+    std::uint32_t frontMapWaitFrom = 0;
     std::uint32_t reservedPlayerId = 0;
     bool reservedIdPending = false;
     bool localClientKnown = false;
@@ -779,6 +789,14 @@ private:
     };
 
     void runStep();
+    // The wait for the front end's map (local_front_end.cpp): the peer at
+    // the local client's address; the wait begun at a change of map when it
+    // is among the clients, or when it `arrived`, ended when it reports ready (readyPeer) or is gone;
+    // holdsForFrontMap ends it at its time limit.
+    std::optional<std::uint8_t> frontEndPeer() const;
+    void awaitFrontMap(std::optional<std::uint8_t> arrived = std::nullopt);
+    void endFrontMapWait(std::optional<std::uint8_t> readyPeer);
+    bool holdsForFrontMap();
     std::uint64_t currentRate() const;
     std::uint32_t msUntilSteps(std::uint32_t nowMs, std::uint64_t steps) const;
     void expireNotices();

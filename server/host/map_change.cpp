@@ -218,6 +218,7 @@ void GameHost::loadNextMap() {
     if (!(w.flags & world_flag::Solo))
         loadMapPackage();
 
+    awaitFrontMap();
     for (auto& [peer, c] : clients) {
         c.inGame = false;
         std::erase_if(c.pendingMessages,

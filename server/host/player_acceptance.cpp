@@ -235,6 +235,7 @@ void GameHost::acceptPlayer(std::uint8_t peer, const std::uint8_t* bytes, std::s
     if (!isLocalClient(entry))
         sendGuiSettings(peer, 1, settingsBlockCopy);
     awaitingSoloPlayer = false;
+    awaitFrontMap(peer);
     const bool notice = options.systemClientNotice && !peerHasExtension(peer) && !isLocalClient(entry);
 
     // The solo player's outfit takes the ids right after its own; then the

@@ -3,12 +3,38 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <dlfcn.h>
+#include <pthread.h>
 
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 namespace qorsdl {
+
+void XlibAgainstFork::arm() {
+    // Once for the run: every fork waits for the helper's Xlib calls, and the
+    // processes on both sides of it go on with the lock free.
+    static std::once_flag registered;
+    std::call_once(registered,
+                   [] { pthread_atfork([] { inUse().lock(); }, [] { inUse().unlock(); }, [] { inUse().unlock(); }); });
+}
+
+XlibAgainstFork::XlibAgainstFork() {
+    arm();
+    inUse().lock();
+}
+
+XlibAgainstFork::~XlibAgainstFork() {
+    inUse().unlock();
+}
+
+std::mutex& XlibAgainstFork::inUse() {
+    // Never destroyed: a helper may still be about when the program ends.
+    static std::mutex* const m = new std::mutex;
+    return *m;
+}
+
 namespace {
 
 // Xlib's functions, from the copy SDL's X11 driver has already loaded; the
@@ -86,20 +112,28 @@ void focusLateBox(SDL_Window* window, const std::string& title) {
     Xlib x;
     if (!x.load())
         return;
+    // Before the helper starts: the box's fork follows at once.
+    XlibAgainstFork::arm();
     // A connection of its own: SDL's is not to be used from another thread,
     // and the main thread is inside the box until it is answered.
     std::thread([x, parent, title] {
-        Display* display = x.openDisplay(nullptr);
+        Display* display = nullptr;
+        {
+            const XlibAgainstFork guard;
+            display = x.openDisplay(nullptr);
+        }
         if (!display)
             return;
         for (int tries = 0; tries < 50; ++tries) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            const XlibAgainstFork guard;
             if (const ::Window box = findBox(x, display, parent, title)) {
                 x.setInputFocus(display, box, RevertToParent, CurrentTime);
                 x.flush(display);
                 break;
             }
         }
+        const XlibAgainstFork guard;
         x.closeDisplay(display);
     }).detach();
 }

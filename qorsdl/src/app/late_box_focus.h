@@ -10,9 +10,30 @@
 
 #include <SDL3/SDL.h>
 
+#include <mutex>
 #include <string>
 
 namespace qorsdl {
+
+// SDL shows the box from a child process that it forks off at once. A fork
+// taken while the helper is inside Xlib leaves the child with Xlib's locks
+// held by a thread it doesn't have: the child's own connection then waits
+// for them for ever, no box comes, and the program waits for the child. The
+// helper's Xlib calls are therefore made while holding this, and a fork
+// waits until none is under way.
+class XlibAgainstFork {
+public:
+    // Makes every later fork of the process wait for the holders (the
+    // first guard does it too).
+    static void arm();
+    XlibAgainstFork();
+    ~XlibAgainstFork();
+    XlibAgainstFork(const XlibAgainstFork&) = delete;
+    XlibAgainstFork& operator=(const XlibAgainstFork&) = delete;
+
+private:
+    static std::mutex& inUse();
+};
 
 // Starts the helper for a box titled `title` over `window` (none: nothing).
 // It finds the box among the display's top windows (transient for the

@@ -111,6 +111,10 @@ void joinOwnHost(App& app, const std::string& address, qor::server::GameHost&) {
     app.session->client.localMapSource = [&app]() -> std::optional<std::filesystem::path> {
         return app.localHost ? app.localHost->hostMapPath() : std::nullopt;
     };
+    app.session->client.onMapLoaded = [&app] {
+        if (app.localHost)
+            app.localHost->clientMapLoaded();
+    };
 }
 
 void onClientEvent(App& app, const qor::client::ClientEvent& event) {

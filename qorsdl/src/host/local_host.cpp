@@ -549,6 +549,16 @@ std::optional<std::filesystem::path> LocalHost::hostMapPath() {
     return mapPathMirror_;
 }
 
+void LocalHost::clientMapLoaded() {
+    const std::optional<std::string> map = withGame([](qor::server::GameHost& g) -> std::optional<std::string> {
+        if (!g.frontMapLoaded())
+            return std::nullopt;
+        return g.mapName;
+    });
+    if (map)
+        hostLog("hosting: the front end has loaded " + *map + "; the solo game goes on");
+}
+
 std::optional<std::string> LocalHost::takeError() {
     std::lock_guard lock(errorMutex_);
     return std::exchange(error_, std::nullopt);

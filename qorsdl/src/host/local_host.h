@@ -132,6 +132,9 @@ public:
     // The map file the game runs, as last published (none without one); the
     // local client reads the map from it instead of downloading it.
     std::optional<std::filesystem::path> hostMapPath();
+    // The local client has loaded the map: a solo world that stood still
+    // while the front end loaded it goes on.
+    void clientMapLoaded();
     // The world's flag word as last published; any thread, no lock.
     std::uint32_t flagWord() const { return flagWord_.load(); }
 

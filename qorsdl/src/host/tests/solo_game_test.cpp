@@ -1,6 +1,7 @@
 // The solo game as the front end reaches it through the local host: the
-// pause, the save request, a load that finds nothing, the kept byte and the
-// loaded-save notice with its lock-free mirror.
+// pause, the save request, a load that finds nothing, the kept byte, the
+// loaded-save notice with its lock-free mirror, and the world's wait for the
+// front end's map.
 
 #include "qorsdl/src/host/tests/local_host_fixture.h"
 
@@ -68,6 +69,48 @@ TEST_F(LocalHostTest, SavesLoadsAndTheKeptByteReachTheWorld) {
     EXPECT_EQ(host->loadedSave(), std::filesystem::path("Save/SLOT1"));
     host->clearLoadedSave();
     EXPECT_FALSE(host->loadedSave());
+}
+
+// The front end's client reads the host's map file and says when it has
+// loaded it; until then the solo world stands still. The client's ready is
+// held back here, so only the hook can end the wait.
+TEST_F(LocalHostTest, TheSoloWorldWaitsForTheFrontEndsMap) {
+    writeMap();
+    const std::string goesOn = "hosting: the front end has loaded arena.map; the solo game goes on";
+    for (const bool hook : {true, false}) {
+        SCOPED_TRACE(hook ? "the front end's hook" : "no hook");
+        HostSettings s = settings();
+        s.solo = true;
+        auto host = make(s);
+        auto p = player(*host, "Host");
+        p->local = host.get();
+        host->setLocalClient(0x7F000001, p->gameSocket.localPort(), true);
+        p->client.localMapSource = [&host] { return host->hostMapPath(); };
+        if (hook)
+            p->client.onMapLoaded = [&host] { host->clientMapLoaded(); };
+        p->client.sendJoin(hostTick());
+        ASSERT_TRUE(playUntil(*host, {p.get()}, [&] { return p->inGame(); }));
+        EXPECT_EQ(p->client.mapPath, host->hostMapPath());
+        auto state = [&host] {
+            return host->withGame([](qor::server::GameHost& g) {
+                return std::pair{g.stepsDone, g.clients.size() == 1 && g.clients.begin()->second.inGame};
+            });
+        };
+        // The player's client is no longer pumped: its ready stays with it.
+        if (hook) {
+            EXPECT_TRUE(pumpUntil(*host, [&] { return state().first > 0; }));
+        } else {
+            pumpFor(*host, 300ms);
+            EXPECT_EQ(state().first, 0u) << "no step before the front end has the map";
+        }
+        EXPECT_FALSE(state().second) << "the host has not heard the client's ready";
+        // The run with the hook comes first; the other adds no line.
+        EXPECT_EQ(logCount(goesOn), 1u);
+        // The ready ends the wait all the same.
+        ASSERT_TRUE(playUntil(*host, {p.get()}, [&] { return state().second; }));
+        EXPECT_TRUE(pumpUntil(*host, [&] { return state().first > 0; }));
+        EXPECT_FALSE(host->takeError());
+    }
 }
 
 } // namespace
