@@ -422,17 +422,28 @@ private:
 // k at least w wide: bucket k at exactly w (its ranks' counts at w + 4 bits,
 // then the best of the buckets after it from the rank past it, `next`), or
 // the best with bucket k wider (`wider`, whose choices are `widerChoice`),
-// the narrower on a tie. Branch-free and unaliased, so that it runs on
-// vectors.
+// the narrower on a tie. Branch-free and unaliased, sixteen lanes at a time,
+// so that it runs on vectors. Lanes of first ranks no choice can reach may
+// hold anything: their sums wrap rather than overflow.
 void widthRow(unsigned n, std::uint8_t w, const std::int32_t* __restrict next, const std::int32_t* __restrict prefix,
               unsigned step, const std::int32_t* __restrict wider, const std::uint8_t* __restrict widerChoice,
               std::int32_t* __restrict best, std::uint8_t* __restrict chosen) {
     const std::int32_t bits = w + 4;
-    for (unsigned r = 0; r < n; ++r) {
-        const std::int32_t at = next[r] + bits * (prefix[r + step] - prefix[r]);
-        const auto widen = static_cast<std::uint8_t>(-static_cast<int>(wider[r] < at));
-        best[r] = std::min(at, wider[r]);
-        chosen[r] = static_cast<std::uint8_t>(w ^ ((widerChoice[r] ^ w) & widen));
+    for (unsigned block = 0; block < n; block += 16) {
+        const std::int32_t* ahead = next + block;
+        const std::int32_t* from = prefix + block;
+        const std::int32_t* to = prefix + block + step;
+        const std::int32_t* widerBest = wider + block;
+        const std::uint8_t* widerChosen = widerChoice + block;
+        std::int32_t* blockBest = best + block;
+        std::uint8_t* blockChosen = chosen + block;
+        for (unsigned j = 0; j < 16; ++j) {
+            const auto at = static_cast<std::int32_t>(static_cast<std::uint32_t>(ahead[j]) +
+                                                      static_cast<std::uint32_t>(bits * (to[j] - from[j])));
+            const auto widen = static_cast<std::uint8_t>(-static_cast<int>(widerBest[j] < at));
+            blockBest[j] = std::min(at, widerBest[j]);
+            blockChosen[j] = static_cast<std::uint8_t>(w ^ ((widerChosen[j] ^ w) & widen));
+        }
     }
 }
 
@@ -456,14 +467,25 @@ std::array<std::uint8_t, bucketCount> chooseWidths(const CodeState& state) {
     // most 2^14 at 13 bits each. A cost built on one that can't stays
     // within 2^26 of `impossible`, so it loses to every real one, and no
     // sum leaves 32 bits.
-    constexpr std::int32_t impossible = std::int32_t{1} << 29;
+    static constexpr std::int32_t impossible = std::int32_t{1} << 29;
     using Row = std::array<std::int32_t, span>;
     // A rebuild comes every few thousand symbols: the tables stay with the
-    // thread.
+    // thread. Entries from `ranks` on are covered ranks, 0 for good, and so
+    // is the row of a width past the widest.
     struct Tables {
         std::array<std::int32_t, span> prefix;
         std::array<Row, widths + 1> rows[2];
         std::array<std::array<std::array<std::uint8_t, lanes>, widths + 1>, bucketCount> choice;
+
+        Tables() {
+            for (auto& rowsOfBucket : rows)
+                for (Row& row : rowsOfBucket) {
+                    std::fill(row.begin(), row.begin() + ranks, impossible);
+                    std::fill(row.begin() + ranks, row.end(), 0);
+                }
+            for (auto& choiceOfBucket : choice)
+                choiceOfBucket[widths].fill(0);
+        }
     };
     thread_local std::unique_ptr<Tables> owned = std::make_unique<Tables>();
     Tables& t = *owned;
@@ -473,22 +495,19 @@ std::array<std::uint8_t, bucketCount> chooseWidths(const CodeState& state) {
         t.prefix[r + 1] = t.prefix[r] + static_cast<std::int16_t>(state.counts[state.symbolAt[r]]);
     std::fill(t.prefix.begin() + ranks + 1, t.prefix.end(), t.prefix[ranks]);
 
-    // Past the last bucket only the covered ranks can be had, and no bucket
-    // is wider than maxCoderWidth.
+    // Past the last bucket only the covered ranks can be had.
     auto* later = &t.rows[0];
     auto* here = &t.rows[1];
-    for (auto* rows : {later, here})
-        for (Row& row : *rows) {
-            std::fill(row.begin(), row.begin() + ranks, impossible);
-            std::fill(row.begin() + ranks, row.end(), 0);
-        }
+    for (unsigned w = 0; w < widths; ++w)
+        std::fill((*later)[w].begin(), (*later)[w].begin() + ranks, impossible);
     for (unsigned k = bucketCount; k-- > 0;) {
-        auto& choice = t.choice[k];
-        std::fill(choice[widths].begin(), choice[widths].end(), 0);
         for (unsigned w = widths; w-- > 0;) {
+            // Buckets before k, none wider than w, reach no further than
+            // k << w: only those first ranks are worked out.
+            const unsigned n = std::min(lanes, ((k << w) + 16) / 16 * 16);
             const unsigned step = 1u << w;
-            widthRow(lanes, static_cast<std::uint8_t>(w), (*later)[w].data() + step, t.prefix.data(), step,
-                     (*here)[w + 1].data(), choice[w + 1].data(), (*here)[w].data(), choice[w].data());
+            widthRow(n, static_cast<std::uint8_t>(w), (*later)[w].data() + step, t.prefix.data(), step,
+                     (*here)[w + 1].data(), t.choice[k][w + 1].data(), (*here)[w].data(), t.choice[k][w].data());
         }
         std::swap(later, here);
     }
@@ -523,11 +542,10 @@ public:
         bool holding = false;
         while (i < size_) {
             insertUpTo(i);
-            Match m = holding ? held : findMatch(i, 0, maxChain);
+            Match m = holding ? held : searchAndInsert(i, 0, maxChain);
             holding = false;
-            insertUpTo(i + 1);
             if (m.length >= minMatch && m.length < maxLazy) {
-                Match next = findMatch(i + 1, m.length, m.length >= goodLength ? maxChain / 4 : maxChain);
+                Match next = searchAndInsert(i + 1, m.length, m.length >= goodLength ? maxChain / 4 : maxChain);
                 if (next.length > m.length) {
                     send(data_[i]);
                     ++i;
@@ -558,13 +576,14 @@ private:
     // The chain keeps one link per position of the window: a position's
     // slot is taken again only once it has left the window.
     static constexpr std::size_t chainSize = windowSize;
-    // The search's bounds, as deflate's default level sets them: at most
-    // maxChain candidates (a quarter of that after a match of goodLength
-    // while looking one byte on), done at the first of niceLength bytes, and
-    // no look one byte on after a match of maxLazy.
-    static constexpr unsigned maxChain = 128;
+    // The search's bounds: at most maxChain candidates (a quarter of that
+    // after a match of goodLength while looking one byte on), done at the
+    // first of niceLength bytes, and no look one byte on after a match of
+    // maxLazy. Deeper searches find little more in a map: its repeats are
+    // whole records, or whole cipher blocks, found among the first few.
+    static constexpr unsigned maxChain = 8;
     static constexpr std::size_t goodLength = 8;
-    static constexpr std::size_t niceLength = 128;
+    static constexpr std::size_t niceLength = 32;
     static constexpr std::size_t maxLazy = 16;
 
     struct Match {
@@ -587,6 +606,11 @@ private:
     std::vector<std::uint32_t> chain_ = std::vector<std::uint32_t>(chainSize, none);
     std::size_t inserted_ = 0; // positions below this are in the chains
     BitWriter out_;
+    // Symbols between rebuilds: 512, doubling up to longestStretch. The
+    // decoder rebuilds wherever the stream says; a longer stretch costs
+    // fewer width choices, and no count reaches the sign bit (a count
+    // halved at a rebuild and the stretch after it stay below 2^15).
+    static constexpr unsigned longestStretch = 8192;
     unsigned sinceRebuild_ = 0;
     unsigned threshold_ = 512;
 
@@ -633,19 +657,34 @@ private:
 
     // The longest match at i longer than `beat` bytes among the nearest
     // `chainLimit` candidates of its chain (length 0 when there is none);
-    // the nearest wins among equally long ones. The chains must hold every
-    // position below i.
-    Match findMatch(std::size_t i, std::size_t beat, unsigned chainLimit) const {
+    // the nearest wins among equally long ones. The chains hold every
+    // position below i (and i itself, if it was searched before); afterwards
+    // they hold i.
+    Match searchAndInsert(std::size_t i, std::size_t beat, unsigned chainLimit) {
         Match best;
         if (i + minMatch > size_)
             return best;
+        const std::uint8_t* b = data_ + i;
+        const std::uint32_t first = loadLe32(b);
+        std::uint32_t candidate;
+        if (inserted_ > i) {
+            // Searched before, one byte on from a match that did not pay: i
+            // heads its chain already.
+            candidate = chain_[i % chainSize];
+        } else {
+            std::uint32_t& head = head_[hashAt(i)];
+            candidate = head;
+            // The slot is free: the position that last held it has left
+            // the window, and the search below stops before it.
+            chain_[i % chainSize] = candidate;
+            head = static_cast<std::uint32_t>(i);
+            inserted_ = i + 1;
+        }
+
         const std::size_t longest = std::min<std::size_t>(size_ - i, maxMatch);
         if (beat >= longest)
             return best;
         std::size_t bestLength = std::max<std::size_t>(beat, minMatch - 1);
-        const std::uint8_t* b = data_ + i;
-        const std::uint32_t first = loadLe32(b);
-        std::uint32_t candidate = head_[hashAt(i)];
         for (unsigned tried = 0; tried < chainLimit && candidate != none && i - candidate <= maxDistance;
              ++tried, candidate = chain_[candidate % chainSize]) {
             const std::uint8_t* a = data_ + candidate;
@@ -711,7 +750,7 @@ private:
         state_.width = widths;
         state_.setBases();
         derive();
-        threshold_ = std::min(threshold_ * 2, 4096u);
+        threshold_ = std::min(threshold_ * 2, longestStretch);
         sinceRebuild_ = 0;
     }
 };

@@ -454,8 +454,8 @@ TEST(CompressedMapCodec, FirstRebuildFollowsExactlyFiveHundredAndTwelveSymbols) 
 
 TEST(CompressedMapCodec, RoundTripsAroundTheRebuildPoints) {
     // Inputs whose symbol counts end just before, at and after the first
-    // rebuilds (512, then 1024 and 2048 more, then every 4096).
-    for (std::size_t n : {511, 512, 513, 1535, 1536, 1537, 3584, 7680, 7681, 20000}) {
+    // rebuilds (512, then 1024, 2048 and 4096 more, then every 8192).
+    for (std::size_t n : {511, 512, 513, 1535, 1536, 1537, 3584, 7680, 7681, 15872, 15873, 40000}) {
         Bytes input = randomBytes(n, static_cast<std::uint32_t>(n));
         EXPECT_EQ(qxzDecompress(qxzCompress(input), n), input) << n;
     }
