@@ -8,6 +8,7 @@
 #include "qor/map/group_data.h"
 #include "qor/map/map_file.h"
 #include "qor/map/map_info.h"
+#include "qor/map/map_writer.h"
 #include "qor/map/object_data.h"
 #include "qor/map/object_toc.h"
 #include "qor/map/object_xfer.h"
@@ -18,6 +19,7 @@
 #include "qor/map/xfer_registry.h"
 #include "testdata/test_key_table.h"
 
+#include "bench/full_map.h"
 #include "bench/paired_turns.h"
 #include "bench/stock_map.h"
 
@@ -242,6 +244,43 @@ void BM_QxzVsZlibStockMap(benchmark::State& state) {
     qxzAgainstZlib(state, qor::bench::stockMapBytes());
 }
 BENCHMARK(BM_QxzVsZlibStockMap)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+// A save's compressed map against zlib at level 6, in turns: our side is the
+// whole of packMapImages (encipher, then compress) from the plain bytes of
+// the stock-size map, zlib's side compresses the enciphered bytes that
+// packMapImages compresses. Goals: ours no slower (speed_vs_ref >= 1) and no
+// more than 1.1 times zlib's size (size_vs_ref <= 1.1).
+void BM_PackMapImagesVsZlibStockSizeMap(benchmark::State& state) {
+    const qor::bench::FullMap& m = qor::bench::fullMap();
+    const Bytes enciphered = qor::readFile(m.path);
+    Bytes plain = enciphered;
+    qor::gameFileCipher(qor::kMapKey, m.keys).decipher(plain.data(), plain.size());
+    std::size_t oursSize = 0;
+    std::size_t zlibSize = 0;
+    Bytes zlibPacked(compressBound(enciphered.size()));
+    qor::bench::runInTurns(
+        state,
+        [&] {
+            MapImages images = packMapImages(plain, m.keys);
+            oursSize = images.qxz.size() - 4; // without the size word
+            benchmark::DoNotOptimize(images.qxz.data());
+        },
+        [&] {
+            uLongf size = zlibPacked.size();
+            if (compress2(zlibPacked.data(), &size, enciphered.data(), enciphered.size(), 6) == Z_OK)
+                zlibSize = size;
+            benchmark::DoNotOptimize(zlibPacked.data());
+        });
+    const MapImages images = packMapImages(plain, m.keys);
+    if (images.map != enciphered || zlibSize == 0 ||
+        qor::qxzDecompress(images.qxz.data() + 4, images.qxz.size() - 4, enciphered.size()) != enciphered)
+        state.SkipWithError("the map did not round-trip");
+    state.counters["ours_bytes"] = double(oursSize);
+    state.counters["ref_bytes"] = double(zlibSize);
+    state.counters["size_vs_ref"] = zlibSize ? double(oursSize) / double(zlibSize) : 0;
+    state.counters["map_bytes"] = double(enciphered.size());
+}
+BENCHMARK(BM_PackMapImagesVsZlibStockSizeMap)->Unit(benchmark::kMillisecond)->Iterations(60);
 
 // Random bytes: nothing to match, every symbol a literal.
 void BM_QxzEncodeRandom(benchmark::State& state) {

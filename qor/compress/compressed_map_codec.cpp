@@ -10,6 +10,7 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -376,95 +377,147 @@ std::vector<std::uint8_t> qxzDecompress(const std::uint8_t* data, std::size_t si
 
 namespace {
 
+// Bits gather in a 64-bit word and leave it four bytes at a time.
 class BitWriter {
 public:
-    std::vector<std::uint8_t> bytes;
+    explicit BitWriter(std::size_t expectedBytes) : bytes_(std::max<std::size_t>(expectedBytes, 64)) {}
 
+    // n is at most 32.
     void put(std::uint32_t value, unsigned n) {
         buffer_ = (buffer_ << n) | value;
         bits_ += n;
-        while (bits_ >= 8) {
-            bits_ -= 8;
-            bytes.push_back(static_cast<std::uint8_t>(buffer_ >> bits_));
+        if (bits_ >= 32) {
+            bits_ -= 32;
+            if (bytes_.size() - used_ < 4)
+                bytes_.resize(2 * bytes_.size());
+            const auto word = static_cast<std::uint32_t>(buffer_ >> bits_);
+            std::uint8_t* at = bytes_.data() + used_;
+            at[0] = static_cast<std::uint8_t>(word >> 24);
+            at[1] = static_cast<std::uint8_t>(word >> 16);
+            at[2] = static_cast<std::uint8_t>(word >> 8);
+            at[3] = static_cast<std::uint8_t>(word);
+            used_ += 4;
         }
-        buffer_ &= (std::uint64_t{1} << bits_) - 1;
     }
 
-    void finish() {
-        if (bits_ != 0)
-            bytes.push_back(static_cast<std::uint8_t>(buffer_ << (8 - bits_)));
-        bits_ = 0;
-        buffer_ = 0;
+    // The bits so far, the last byte padded with zero bits.
+    std::vector<std::uint8_t> finish() {
+        if (bits_ % 8 != 0)
+            put(0, 8 - bits_ % 8);
+        bytes_.resize(used_ + bits_ / 8 + 1);
+        for (; bits_ >= 8; bits_ -= 8)
+            bytes_[used_++] = static_cast<std::uint8_t>(buffer_ >> (bits_ - 8));
+        bytes_.resize(used_);
+        return std::move(bytes_);
     }
 
 private:
-    std::uint64_t buffer_ = 0;
+    std::vector<std::uint8_t> bytes_;
+    std::size_t used_ = 0;
+    std::uint64_t buffer_ = 0; // the low bits_ bits are unwritten
     unsigned bits_ = 0;
 };
+
+// One row of the width choice below, for first ranks 0 to n - 1 with bucket
+// k at least w wide: bucket k at exactly w (its ranks' counts at w + 4 bits,
+// then the best of the buckets after it from the rank past it, `next`), or
+// the best with bucket k wider (`wider`, whose choices are `widerChoice`),
+// the narrower on a tie. Branch-free and unaliased, sixteen lanes at a time,
+// so that it runs on vectors. Lanes of first ranks no choice can reach may
+// hold anything: their sums wrap rather than overflow.
+void widthRow(unsigned n, std::uint8_t w, const std::int32_t* __restrict next, const std::int32_t* __restrict prefix,
+              unsigned step, const std::int32_t* __restrict wider, const std::uint8_t* __restrict widerChoice,
+              std::int32_t* __restrict best, std::uint8_t* __restrict chosen) {
+    const std::int32_t bits = w + 4;
+    for (unsigned block = 0; block < n; block += 16) {
+        const std::int32_t* ahead = next + block;
+        const std::int32_t* from = prefix + block;
+        const std::int32_t* to = prefix + block + step;
+        const std::int32_t* widerBest = wider + block;
+        const std::uint8_t* widerChosen = widerChoice + block;
+        std::int32_t* blockBest = best + block;
+        std::uint8_t* blockChosen = chosen + block;
+        for (unsigned j = 0; j < 16; ++j) {
+            const auto at = static_cast<std::int32_t>(static_cast<std::uint32_t>(ahead[j]) +
+                                                      static_cast<std::uint32_t>(bits * (to[j] - from[j])));
+            const auto widen = static_cast<std::uint8_t>(-static_cast<int>(widerBest[j] < at));
+            blockBest[j] = std::min(at, widerBest[j]);
+            blockChosen[j] = static_cast<std::uint8_t>(w ^ ((widerChosen[j] ^ w) & widen));
+        }
+    }
+}
 
 // Widths for the new rank order that minimise the bits the halved counts
 // would have cost: each bucket costs (width + 4) bits per symbol it covers.
 // Ties go to the lexicographically smallest width sequence.
+//
+// best(k, r, w) is the least cost of ranks r on with buckets k on, each at
+// least w wide: the better of bucket k at exactly w and bucket k wider, the
+// narrower winning a tie. It is worked out bucket by bucket from the last,
+// each bucket's rows for every first rank at once.
 std::array<std::uint8_t, bucketCount> chooseWidths(const CodeState& state) {
     constexpr unsigned ranks = symbolCount;
     constexpr unsigned widths = maxCoderWidth + 1;
-    std::array<std::int64_t, ranks + 1> prefix{};
-    for (unsigned r = 0; r < ranks; ++r)
-        prefix[r + 1] = prefix[r] + static_cast<std::int16_t>(state.counts[state.symbolAt[r]]);
-
-    constexpr std::int64_t impossible = std::numeric_limits<std::int64_t>::max();
-    constexpr std::size_t slots = (bucketCount + 1) * (ranks + 1) * (widths + 1);
-    auto slot = [](unsigned k, unsigned r, unsigned w) { return (k * (ranks + 1) + r) * (widths + 1) + w; };
+    // Rows run over a whole number of vector lanes, and past the last rank
+    // by the widest bucket: every rank from `ranks` on is covered and costs
+    // nothing.
+    constexpr unsigned lanes = (ranks + 15) / 16 * 16;
+    constexpr unsigned span = lanes + (1u << maxCoderWidth);
+    // Any cost that can be had lies within +-2^26: 274 halved counts of at
+    // most 2^14 at 13 bits each. A cost built on one that can't stays
+    // within 2^26 of `impossible`, so it loses to every real one, and no
+    // sum leaves 32 bits.
+    static constexpr std::int32_t impossible = std::int32_t{1} << 29;
+    using Row = std::array<std::int32_t, span>;
     // A rebuild comes every few thousand symbols: the tables stay with the
-    // thread, and a generation number tells this call's entries from older
-    // ones instead of clearing them.
+    // thread. Entries from `ranks` on are covered ranks, 0 for good, and so
+    // is the row of a width past the widest.
     struct Tables {
-        std::vector<std::int64_t> best = std::vector<std::int64_t>(slots);
-        std::vector<std::uint8_t> choice = std::vector<std::uint8_t>(slots);
-        std::vector<std::uint32_t> seen = std::vector<std::uint32_t>(slots, 0);
-        std::uint32_t generation = 0;
-    };
-    thread_local Tables t;
-    if (++t.generation == 0) {
-        std::fill(t.seen.begin(), t.seen.end(), 0);
-        t.generation = 1;
-    }
+        std::array<std::int32_t, span> prefix;
+        std::array<Row, widths + 1> rows[2];
+        std::array<std::array<std::array<std::uint8_t, lanes>, widths + 1>, bucketCount> choice;
 
-    // The least cost of ranks r on with buckets k on, each at least minWidth
-    // wide: the better of bucket k at exactly minWidth and bucket k wider,
-    // the narrower winning a tie (so the smallest width sequence wins).
-    auto cost = [&](auto& self, unsigned k, unsigned r, unsigned minWidth) -> std::int64_t {
-        if (r >= ranks)
-            return 0;
-        if (k == bucketCount || minWidth > maxCoderWidth)
-            return impossible;
-        const std::size_t at = slot(k, r, minWidth);
-        if (t.seen[at] == t.generation)
-            return t.best[at];
-        const unsigned end = std::min(r + (1u << minWidth), ranks);
-        std::int64_t here = self(self, k + 1, end, minWidth);
-        if (here != impossible)
-            here += std::int64_t(minWidth + 4) * (prefix[end] - prefix[r]);
-        const std::int64_t wider = self(self, k, r, minWidth + 1);
-        std::int64_t best = here;
-        std::uint8_t chosen = static_cast<std::uint8_t>(minWidth);
-        if (wider < here) {
-            best = wider;
-            chosen = t.choice[slot(k, r, minWidth + 1)];
+        Tables() {
+            for (auto& rowsOfBucket : rows)
+                for (Row& row : rowsOfBucket) {
+                    std::fill(row.begin(), row.begin() + ranks, impossible);
+                    std::fill(row.begin() + ranks, row.end(), 0);
+                }
+            for (auto& choiceOfBucket : choice)
+                choiceOfBucket[widths].fill(0);
         }
-        t.seen[at] = t.generation;
-        t.best[at] = best;
-        t.choice[at] = chosen;
-        return best;
     };
-    cost(cost, 0, 0, 0);
+    thread_local std::unique_ptr<Tables> owned = std::make_unique<Tables>();
+    Tables& t = *owned;
+
+    t.prefix[0] = 0;
+    for (unsigned r = 0; r < ranks; ++r)
+        t.prefix[r + 1] = t.prefix[r] + static_cast<std::int16_t>(state.counts[state.symbolAt[r]]);
+    std::fill(t.prefix.begin() + ranks + 1, t.prefix.end(), t.prefix[ranks]);
+
+    // Past the last bucket only the covered ranks can be had.
+    auto* later = &t.rows[0];
+    auto* here = &t.rows[1];
+    for (unsigned w = 0; w < widths; ++w)
+        std::fill((*later)[w].begin(), (*later)[w].begin() + ranks, impossible);
+    for (unsigned k = bucketCount; k-- > 0;) {
+        for (unsigned w = widths; w-- > 0;) {
+            // Buckets before k, none wider than w, reach no further than
+            // k << w: only those first ranks are worked out.
+            const unsigned n = std::min(lanes, ((k << w) + 16) / 16 * 16);
+            const unsigned step = 1u << w;
+            widthRow(n, static_cast<std::uint8_t>(w), (*later)[w].data() + step, t.prefix.data(), step,
+                     (*here)[w + 1].data(), t.choice[k][w + 1].data(), (*here)[w].data(), t.choice[k][w].data());
+        }
+        std::swap(later, here);
+    }
 
     std::array<std::uint8_t, bucketCount> out{};
     unsigned r = 0;
     unsigned w = 0;
     for (unsigned k = 0; k < bucketCount; ++k) {
         if (r < ranks) {
-            w = t.choice[slot(k, r, w)];
+            w = t.choice[k][w][r];
             r += 1u << w;
         }
         out[k] = static_cast<std::uint8_t>(w);
@@ -474,109 +527,176 @@ std::array<std::uint8_t, bucketCount> chooseWidths(const CodeState& state) {
 
 class Coder {
 public:
-    Coder(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {
+    Coder(const std::uint8_t* data, std::size_t size) : data_(data), size_(size), out_(size / 2) {
         if (size >= none)
             throw std::length_error("qxz: input too large");
-        head_.fill(none);
-        chain_.assign(size, none);
         derive();
     }
 
+    // Lazy matching: a match found at i is held back while the search at
+    // i + 1 looks for a longer one; when it finds one, i goes as a literal
+    // and the longer match is held in turn.
     std::vector<std::uint8_t> run() {
         std::size_t i = 0;
+        Match held;
+        bool holding = false;
         while (i < size_) {
-            Match m = findMatch(i);
+            insertUpTo(i);
+            Match m = holding ? held : searchAndInsert(i, 0, maxChain);
+            holding = false;
+            if (m.length >= minMatch && m.length < maxLazy) {
+                Match next = searchAndInsert(i + 1, m.length, m.length >= goodLength ? maxChain / 4 : maxChain);
+                if (next.length > m.length) {
+                    send(data_[i]);
+                    ++i;
+                    held = next;
+                    holding = true;
+                    if (sinceRebuild_ >= threshold_)
+                        rebuild();
+                    continue;
+                }
+            }
             if (m.length >= minMatch && matchPays(i, m)) {
                 sendMatch(m);
-                for (std::size_t p = i; p < i + m.length; ++p)
-                    insert(p);
                 i += m.length;
             } else {
                 send(data_[i]);
-                insert(i);
                 ++i;
             }
             if (sinceRebuild_ >= threshold_)
                 rebuild();
         }
         send(endSymbol);
-        out_.finish();
-        return std::move(out_.bytes);
+        return out_.finish();
     }
 
 private:
     static constexpr std::uint32_t none = 0xFFFFFFFFu;
     static constexpr unsigned hashBits = 15;
-    static constexpr unsigned maxCandidates = 64;
+    // The chain keeps one link per position of the window: a position's
+    // slot is taken again only once it has left the window.
+    static constexpr std::size_t chainSize = windowSize;
+    // The search's bounds: at most maxChain candidates (a quarter of that
+    // after a match of goodLength while looking one byte on), done at the
+    // first of niceLength bytes, and no look one byte on after a match of
+    // maxLazy. Deeper searches find little more in a map: its repeats are
+    // whole records, or whole cipher blocks, found among the first few.
+    static constexpr unsigned maxChain = 8;
+    static constexpr std::size_t goodLength = 8;
+    static constexpr std::size_t niceLength = 32;
+    static constexpr std::size_t maxLazy = 16;
 
     struct Match {
         std::size_t length = 0;
         std::size_t distance = 0;
     };
 
+    // A symbol's code under the current tables: bucket number and offset in
+    // one field of `bits` bits.
+    struct Code {
+        std::uint32_t value = 0;
+        unsigned bits = 0;
+    };
+
     const std::uint8_t* data_;
     std::size_t size_;
     CodeState state_;
-    std::array<std::uint16_t, symbolCount> rankOf_{};
-    std::array<std::uint8_t, symbolCount> bucketOfRank_{};
-    std::array<std::uint32_t, 1u << hashBits> head_{};
-    std::vector<std::uint32_t> chain_;
+    std::array<Code, symbolCount> codeOf_{};
+    std::vector<std::uint32_t> head_ = std::vector<std::uint32_t>(std::size_t{1} << hashBits, none);
+    std::vector<std::uint32_t> chain_ = std::vector<std::uint32_t>(chainSize, none);
+    std::size_t inserted_ = 0; // positions below this are in the chains
     BitWriter out_;
+    // Symbols between rebuilds: 512, doubling up to longestStretch. The
+    // decoder rebuilds wherever the stream says; a longer stretch costs
+    // fewer width choices, and no count reaches the sign bit (a count
+    // halved at a rebuild and the stretch after it stay below 2^15).
+    static constexpr unsigned longestStretch = 8192;
     unsigned sinceRebuild_ = 0;
     unsigned threshold_ = 512;
 
     void derive() {
-        for (unsigned r = 0; r < symbolCount; ++r)
-            rankOf_[state_.symbolAt[r]] = static_cast<std::uint16_t>(r);
         for (unsigned k = 0; k < bucketCount; ++k) {
-            std::uint32_t end = std::min<std::uint32_t>(state_.base[k] + (1u << state_.width[k]), symbolCount);
+            const std::uint32_t end = std::min<std::uint32_t>(state_.base[k] + (1u << state_.width[k]), symbolCount);
             for (std::uint32_t r = state_.base[k]; r < end; ++r)
-                bucketOfRank_[r] = static_cast<std::uint8_t>(k);
+                codeOf_[state_.symbolAt[r]] = {(k << state_.width[k]) | (r - state_.base[k]), 4u + state_.width[k]};
         }
     }
 
-    unsigned symbolBits(unsigned symbol) const { return 4 + state_.width[bucketOfRank_[rankOf_[symbol]]]; }
-
     void send(unsigned symbol) {
-        unsigned r = rankOf_[symbol];
-        unsigned k = bucketOfRank_[r];
-        out_.put(k, 4);
-        if (state_.width[k] != 0)
-            out_.put(r - state_.base[k], state_.width[k]);
+        const Code c = codeOf_[symbol];
+        out_.put(c.value, c.bits);
         state_.count(symbol);
         ++sinceRebuild_;
     }
 
     std::uint32_t hashAt(std::size_t p) const { return (loadLe32(data_ + p) * 0x9E3779B1u) >> (32 - hashBits); }
 
-    void insert(std::size_t p) {
-        if (p + minMatch > size_)
-            return;
-        std::uint32_t& h = head_[hashAt(p)];
-        chain_[p] = h;
-        h = static_cast<std::uint32_t>(p);
+    // Every position below p with a whole four bytes goes into its chain.
+    void insertUpTo(std::size_t p) {
+        const std::size_t end = std::min(p, size_ >= minMatch ? size_ - minMatch + 1 : 0);
+        for (; inserted_ < end; ++inserted_) {
+            std::uint32_t& h = head_[hashAt(inserted_)];
+            chain_[inserted_ % chainSize] = h;
+            h = static_cast<std::uint32_t>(inserted_);
+        }
     }
 
-    // The longest match at i among the nearest 64 candidates of its hash
-    // chain; the nearest wins among equally long ones.
-    Match findMatch(std::size_t i) const {
+    // How far a and b agree, up to limit bytes; both have limit bytes.
+    static std::size_t agreement(const std::uint8_t* a, const std::uint8_t* b, std::size_t limit) {
+        std::size_t n = 0;
+        while (n + 8 <= limit) {
+            const std::uint64_t x = loadLe64(a + n) ^ loadLe64(b + n);
+            if (x != 0)
+                return n + static_cast<std::size_t>(std::countr_zero(x) / 8);
+            n += 8;
+        }
+        while (n < limit && a[n] == b[n])
+            ++n;
+        return n;
+    }
+
+    // The longest match at i longer than `beat` bytes among the nearest
+    // `chainLimit` candidates of its chain (length 0 when there is none);
+    // the nearest wins among equally long ones. The chains hold every
+    // position below i (and i itself, if it was searched before); afterwards
+    // they hold i.
+    Match searchAndInsert(std::size_t i, std::size_t beat, unsigned chainLimit) {
         Match best;
         if (i + minMatch > size_)
             return best;
-        std::uint32_t candidate = head_[hashAt(i)];
-        std::size_t longest = std::min<std::size_t>(size_ - i, maxMatch);
-        for (unsigned tried = 0; candidate != none && i - candidate <= maxDistance && tried < maxCandidates;
-             ++tried, candidate = chain_[candidate]) {
+        const std::uint8_t* b = data_ + i;
+        const std::uint32_t first = loadLe32(b);
+        std::uint32_t candidate;
+        if (inserted_ > i) {
+            // Searched before, one byte on from a match that did not pay: i
+            // heads its chain already.
+            candidate = chain_[i % chainSize];
+        } else {
+            std::uint32_t& head = head_[hashAt(i)];
+            candidate = head;
+            // The slot is free: the position that last held it has left
+            // the window, and the search below stops before it.
+            chain_[i % chainSize] = candidate;
+            head = static_cast<std::uint32_t>(i);
+            inserted_ = i + 1;
+        }
+
+        const std::size_t longest = std::min<std::size_t>(size_ - i, maxMatch);
+        if (beat >= longest)
+            return best;
+        std::size_t bestLength = std::max<std::size_t>(beat, minMatch - 1);
+        for (unsigned tried = 0; tried < chainLimit && candidate != none && i - candidate <= maxDistance;
+             ++tried, candidate = chain_[candidate % chainSize]) {
             const std::uint8_t* a = data_ + candidate;
-            const std::uint8_t* b = data_ + i;
-            if (a[best.length] != b[best.length])
+            // A candidate that differs at the best length's end, or in its
+            // first bytes (another four bytes of the same hash), cannot win.
+            if (a[bestLength] != b[bestLength] || loadLe32(a) != first)
                 continue;
-            std::size_t n = 0;
-            while (n < longest && a[n] == b[n])
-                ++n;
-            if (n > best.length) {
+            const std::size_t n = 4 + agreement(a + 4, b + 4, longest - 4);
+            if (n > bestLength) {
+                bestLength = n;
                 best = {n, i - candidate};
-                if (n == longest)
+                if (n >= niceLength || n == longest)
                     break;
             }
         }
@@ -594,26 +714,28 @@ private:
 
     // Whether the match costs no more bits than its bytes sent as literals.
     bool matchPays(std::size_t i, const Match& m) const {
-        unsigned symbol = lengthSymbol(m.length);
-        unsigned extra = symbol >= firstLongMatchSymbol ? longLengthBits[symbol - firstLongMatchSymbol] : 0;
-        unsigned matchBits =
-            16 + state_.width[bucketOfRank_[rankOf_[symbol]]] + extra + distanceBits[distanceCode(m.distance)];
+        const unsigned symbol = lengthSymbol(m.length);
+        const unsigned extra = symbol >= firstLongMatchSymbol ? longLengthBits[symbol - firstLongMatchSymbol] : 0;
+        // The length symbol's code holds the 4 bits of its bucket number;
+        // then come 3 bits of distance code and 9 fixed distance bits.
+        const unsigned matchBits = codeOf_[symbol].bits + extra + 12 + distanceBits[distanceCode(m.distance)];
         unsigned literalBits = 0;
         for (std::size_t j = 0; j < m.length && literalBits < matchBits; ++j)
-            literalBits += symbolBits(data_[i + j]);
+            literalBits += codeOf_[data_[i + j]].bits;
         return literalBits >= matchBits;
     }
 
     void sendMatch(const Match& m) {
-        unsigned symbol = lengthSymbol(m.length);
+        const unsigned symbol = lengthSymbol(m.length);
         send(symbol);
         if (symbol >= firstLongMatchSymbol) {
-            unsigned slot = symbol - firstLongMatchSymbol;
+            const unsigned slot = symbol - firstLongMatchSymbol;
             out_.put(static_cast<std::uint32_t>(m.length - minMatch - longLengthBase[slot]), longLengthBits[slot]);
         }
-        unsigned d = distanceCode(m.distance);
-        out_.put(d, 3);
-        out_.put(static_cast<std::uint32_t>(m.distance - std::size_t{distanceBase[d]} * 512), 9 + distanceBits[d]);
+        const unsigned d = distanceCode(m.distance);
+        out_.put(
+            (d << (9 + distanceBits[d])) | static_cast<std::uint32_t>(m.distance - std::size_t{distanceBase[d]} * 512),
+            12 + distanceBits[d]);
     }
 
     void rebuild() {
@@ -628,7 +750,7 @@ private:
         state_.width = widths;
         state_.setBases();
         derive();
-        threshold_ = std::min(threshold_ * 2, 4096u);
+        threshold_ = std::min(threshold_ * 2, longestStretch);
         sinceRebuild_ = 0;
     }
 };

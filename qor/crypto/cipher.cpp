@@ -106,7 +106,38 @@ void Blowfish::decipherBlock(void* block) const {
 void Blowfish::encipher(void* data, std::size_t size) const {
     checkBlocks(size);
     auto* b = static_cast<std::uint8_t*>(data);
-    for (std::size_t at = 0; at < size; at += 8)
+    // Four blocks at a time: each block's rounds wait on its own table
+    // loads, and four independent blocks side by side keep those waits
+    // apart. The same bytes as block by block.
+    constexpr std::size_t lanes = 4;
+    const std::uint32_t* s = s_.data();
+    auto f = [s](std::uint32_t x) {
+        return ((s[std::uint8_t(x >> 24)] + (s + 256)[std::uint8_t(x >> 16)]) ^ (s + 512)[std::uint8_t(x >> 8)]) +
+               (s + 768)[std::uint8_t(x)];
+    };
+    std::size_t at = 0;
+    for (; at + lanes * 8 <= size; at += lanes * 8) {
+        std::uint32_t l[lanes], r[lanes];
+        for (std::size_t j = 0; j < lanes; ++j) {
+            l[j] = loadBe32(b + at + 8 * j);
+            r[j] = loadBe32(b + at + 8 * j + 4);
+        }
+        for (int i = 0; i < 16; i += 2) {
+            for (std::size_t j = 0; j < lanes; ++j) {
+                l[j] ^= p_[i];
+                r[j] ^= f(l[j]);
+            }
+            for (std::size_t j = 0; j < lanes; ++j) {
+                r[j] ^= p_[i + 1];
+                l[j] ^= f(r[j]);
+            }
+        }
+        for (std::size_t j = 0; j < lanes; ++j) {
+            storeBe32(b + at + 8 * j, r[j] ^ p_[17]);
+            storeBe32(b + at + 8 * j + 4, l[j] ^ p_[16]);
+        }
+    }
+    for (; at < size; at += 8)
         encipherBlock(b + at);
 }
 

@@ -1,13 +1,17 @@
 #include "qor/compress/compressed_map_codec.h"
 
+#include "qor/core/files.h"
 #include "qor/core/format_error.h"
 #include "testdata/byte_builder.h"
+#include "testdata/fixture_game.h"
+#include "testdata/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -303,6 +307,17 @@ TEST(CompressedMapCodec, RoundTripsEveryKindOfInput) {
             ties.push_back(static_cast<std::uint8_t>(v * 37 + round));
     Bytes runs(200000, 0x55); // runs far longer than the longest match
     runs[70000] = 1;
+    // Eight-byte blocks drawn from a few hundred, as a block cipher leaves a
+    // map's repeats: matches of whole blocks at distances of whole blocks.
+    Bytes blocks;
+    {
+        const Bytes pool = randomBytes(8 * 300, 12);
+        std::mt19937 rng(13);
+        while (blocks.size() < 400000) {
+            const std::size_t at = 8 * (rng() % 300 < 200 ? rng() % 20 : rng() % 300);
+            blocks.insert(blocks.end(), pool.begin() + at, pool.begin() + at + 8);
+        }
+    }
     struct Case {
         const char* what;
         Bytes input;
@@ -316,6 +331,9 @@ TEST(CompressedMapCodec, RoundTripsEveryKindOfInput) {
         {"runs longer than a match", runs},
         {"tied counts", ties},
         {"zeros", Bytes(70000, 0)},
+        {"blocks of eight", blocks},
+        {"empty", {}},
+        {"one byte", {0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -326,6 +344,47 @@ TEST(CompressedMapCodec, RoundTripsEveryKindOfInput) {
     // Repeats are found: these shrink a lot.
     EXPECT_LT(qxzCompress(runs).size(), runs.size() / 50);
     EXPECT_LT(qxzCompress(structuredBytes(300000)).size(), 300000u / 3);
+    EXPECT_LT(qxzCompress(blocks).size(), blocks.size() / 2);
+}
+
+// A run repeated at the farthest distance the format sends is found there;
+// one a byte farther is out of reach. Both decode to the input.
+TEST(CompressedMapCodec, RepeatsAtTheWindowsEdge) {
+    constexpr std::size_t run = 2000;
+    const Bytes noise = randomBytes(65536 + 2 * run, 14);
+    for (std::size_t distance : {65535u, 65536u}) {
+        Bytes input = noise;
+        std::copy(input.begin(), input.begin() + run, input.begin() + distance);
+        SCOPED_TRACE(distance);
+        const Bytes packed = qxzCompress(input);
+        EXPECT_EQ(qxzDecompress(packed, input.size()), input);
+        if (distance == 65535)
+            EXPECT_LT(packed.size() + run * 9 / 10, qxzCompress(noise).size());
+        else
+            EXPECT_GT(packed.size() + run / 10, qxzCompress(noise).size());
+    }
+}
+
+// Every map of the fixture game: its enciphered bytes compress and come back
+// byte for byte, and the ".qxz" the map writer saved beside it holds the same
+// bytes after its size word.
+TEST(CompressedMapCodec, EveryFixtureMapRoundTrips) {
+    testdata::TempFolder folder("qor-qxz-fixture-maps");
+    testdata::writeFixtureGame(folder.path());
+    int maps = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.path() / "maps")) {
+        if (entry.path().extension() != ".map")
+            continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        ++maps;
+        const Bytes map = readFile(entry.path());
+        EXPECT_EQ(qxzDecompress(qxzCompress(map), map.size()), map);
+        const Bytes saved = readFile(std::filesystem::path(entry.path()).replace_extension(".qxz"));
+        ASSERT_GE(saved.size(), 4u);
+        const std::size_t size = saved[0] | saved[1] << 8 | saved[2] << 16 | std::size_t{saved[3]} << 24;
+        EXPECT_EQ(qxzDecompress(saved.data() + 4, saved.size() - 4, size), map);
+    }
+    EXPECT_GE(maps, static_cast<int>(testdata::kFixtureMaps.size()));
 }
 
 // Matches copy in words: every short distance, short and long lengths, and
@@ -395,8 +454,8 @@ TEST(CompressedMapCodec, FirstRebuildFollowsExactlyFiveHundredAndTwelveSymbols) 
 
 TEST(CompressedMapCodec, RoundTripsAroundTheRebuildPoints) {
     // Inputs whose symbol counts end just before, at and after the first
-    // rebuilds (512, then 1024 and 2048 more, then every 4096).
-    for (std::size_t n : {511, 512, 513, 1535, 1536, 1537, 3584, 7680, 7681, 20000}) {
+    // rebuilds (512, then 1024, 2048 and 4096 more, then every 8192).
+    for (std::size_t n : {511, 512, 513, 1535, 1536, 1537, 3584, 7680, 7681, 15872, 15873, 40000}) {
         Bytes input = randomBytes(n, static_cast<std::uint32_t>(n));
         EXPECT_EQ(qxzDecompress(qxzCompress(input), n), input) << n;
     }
