@@ -240,7 +240,10 @@ public:
                            const std::set<std::uint32_t>& movedOnly);
     // Once a step: remakes the waiting objects whose live object is free again.
     void retryWaitingObjects(SessionHost& host);
-    bool makeLive(SessionHost& host, std::uint32_t id);
+    // What makes objects live in one pass: the working copy's contents by
+    // carrier and the document the objects are written from.
+    struct LivePlacement;
+    bool makeLive(SessionHost& host, std::uint32_t id, LivePlacement& placement);
     void restoreScriptIds(SessionHost& host, std::uint32_t id, std::uint32_t old,
                           const std::vector<std::pair<std::string, std::uint32_t>>& saved);
     // Sets (non-empty text) or withdraws the session problem of an object.
