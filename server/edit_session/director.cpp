@@ -132,6 +132,7 @@ bool EditSessionDirector::step(SessionHost& host, std::uint32_t now) {
     }
 
     retryWaitingObjects(host);
+    checkScriptWhenDue(host);
 
     for (auto& [id, m] : members_)
         flushQueue(host, id);

@@ -331,6 +331,9 @@ void EditSessionDirector::retryWaitingObjects(SessionHost& host) {
             continue;
         remakeWaits_.erase(id);
         collected.insert(id);
+        // The rest wait for the next steps: a frame takes what one op may.
+        if (collected.size() >= opObjectLimit)
+            break;
     }
     if (!collected.empty())
         updateLiveObjects(host, collected, {});
