@@ -371,6 +371,15 @@ private:
     std::uint8_t sessionFlags() const;
     Member* member(std::uint8_t id);
     void sendCommittedLog(SessionHost& host, std::uint8_t id);
+    // The checked Snapshot payload of the working copy now; none when the
+    // compact snapshot gives none or, `differs` set, not the working copy.
+    std::optional<std::vector<std::uint8_t>> checkedSnapshot(bool& differs);
+    // Whether the log has grown to where it is cut; what stands for the
+    // log up to now when it is (none when it can't be made), kept as the
+    // Snapshot of its sequence: an op refused after it was made leaves it
+    // standing for the next.
+    bool logDueForTrim() const;
+    std::optional<std::vector<std::uint8_t>> logCheckpoint();
     // The refusal of an op past the bounds (empty: none), and the objects
     // it touches.
     std::string opBoundsRefusal(std::uint8_t id, const mapedit::Edit& edit, std::size_t& objects);
@@ -399,6 +408,11 @@ private:
     std::vector<std::uint8_t> basePayload_;
     std::vector<std::uint8_t> snapshotPayload_;
     std::uint32_t snapshotFor_ = 0;
+    // The Snapshot of the commits cut off the log's front (empty: none cut
+    // since the base), and the length the log may grow to before the next
+    // try when a cut couldn't be made.
+    std::vector<std::uint8_t> logCheckpoint_;
+    std::size_t trimRetryAt_ = 0;
     // At most the working copy's size as a session document (0: not known
     // yet), and when it was last measured.
     std::uint64_t mapBytes_ = 0;

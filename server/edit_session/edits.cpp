@@ -279,6 +279,11 @@ void EditSessionDirector::commit(SessionHost& host, const mapedit::Edit& edit, s
     const std::uint64_t growth = mapGrowthBound(working_, edit, bytes.size());
     if (growth != 0)
         checkMapBytes(growth);
+    // What stands for the log so far, made before the edit changes the
+    // working copy, once the log has grown to where it is cut.
+    std::optional<std::vector<std::uint8_t>> checkpoint;
+    if (logDueForTrim())
+        checkpoint = logCheckpoint();
     const std::size_t objectsBefore = working_.objects.size();
     const std::uint32_t counters[3] = {working_.nextObjectId, working_.nextPolygonId, working_.nextGroupId};
     mapedit::Edit inverse = mapedit::apply(working_, edit);
@@ -292,6 +297,14 @@ void EditSessionDirector::commit(SessionHost& host, const mapedit::Edit& edit, s
     }
     inverse = {};
     mapBytes_ += growth;
+    if (checkpoint) {
+        // The commits up to here travel to joiners as this one snapshot.
+        logOffset_ += static_cast<std::uint32_t>(log_.size());
+        log_.clear();
+        logBytes_ = 0;
+        trimRetryAt_ = 0;
+        logCheckpoint_ = std::move(*checkpoint);
+    }
 
     for (const mapedit::Op& op : edit.ops)
         if (const auto* add = std::get_if<mapedit::AddObjectsOp>(&op))

@@ -99,6 +99,8 @@ bool EditSessionDirector::publish(SessionHost& host, bool mapChange) {
         logOffset_ += static_cast<std::uint32_t>(log_.size());
         log_.clear();
         logBytes_ = 0;
+        logCheckpoint_.clear();
+        trimRetryAt_ = 0;
         mapBytes_ = baseSnapshot_.size();
         ++version_;
         remakeWaits_.clear();

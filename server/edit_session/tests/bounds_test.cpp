@@ -1,7 +1,8 @@
 // What one member's edits may cost the session: ops larger than the host
 // applies in a frame, maps larger than the game holds and publishes larger
 // than a joining member can be sent are refused with the reason, while an
-// honest editor beside them goes on committing.
+// honest editor beside them goes on committing; and the commit log is cut
+// where joiners get a snapshot, a late joiner still catching up whole.
 #include "live_world_fixture.h"
 
 #include "qor/map/map_file.h"
@@ -174,6 +175,48 @@ TEST_F(BoundsTest, OpsPastAFrameOrPastWhatTheGameHoldsAreRefused) {
     expected.objects.at(honestObject) = director->working().objects.at(honestObject);
     EXPECT_TRUE(mapedit::sameDocument(director->working(), expected, things()));
     EXPECT_TRUE(director->members().at(1).joined);
+}
+
+TEST_F(BoundsTest, TheCommitLogStaysBoundedUnderAFloodOfMovesAndALateJoinerCatchesUp) {
+    auto c = workshopConfig();
+    c.snapshotLogEntries = 50;
+    c.liveView = false;
+    make(c);
+    host.table.clear();
+    host.clients.clear();
+    joinAs(1, "Honest", EditSessionDirector::Editor);
+    std::size_t longest = 0;
+    for (std::uint32_t i = 1; i <= 1000; ++i) {
+        say(1, SessionKind::EditOp,
+            op(i, Edit{"Move", {mapedit::MoveObjectsOp{{{honestObject, 100.0f + float(i % 300), 200}}}}}));
+        if (i % 10 == 0)
+            step();
+        longest = std::max(longest, director->log().size());
+    }
+    step();
+    EXPECT_EQ(director->newestSequence(), 1000u);
+    EXPECT_LE(longest, 51u);
+    EXPECT_GE(director->logOffset(), 900u);
+    EXPECT_EQ(director->logOffset() + director->log().size(), 1000u);
+
+    // A real client joining now is given the snapshot, not what was cut.
+    SessionClient late(
+        things(), [this](Bytes b, bool) { director->queueIncoming(3, b); }, gameFolder() / "client-maps", keys());
+    host.clients[3] = &late;
+    host.add(3, "Late");
+    step();
+    late.join();
+    step();
+    step();
+    EXPECT_TRUE(late.inStep());
+    EXPECT_EQ(late.sequence(), 1000u);
+    EXPECT_TRUE(mapedit::sameDocument(late.working(), director->working(), things()));
+
+    // And stays in step with what comes after.
+    say(1, SessionKind::EditOp, op(1001, Edit{"Move", {mapedit::MoveObjectsOp{{{honestObject, 7, 8}}}}}));
+    step();
+    EXPECT_EQ(late.sequence(), 1001u);
+    EXPECT_TRUE(mapedit::sameDocument(late.working(), director->working(), things()));
 }
 
 TEST(MapBytesBound, OpsThatWouldMakeTheMapTooLargeToSendAreRefused) {
