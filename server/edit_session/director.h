@@ -62,6 +62,9 @@ public:
         std::uint32_t autoPublishQuietMs = 2000;
         std::uint32_t autoPublishMaxMs = 10000;
         std::uint32_t idleAfterMs = 30000;
+        // The largest map a full publish makes: its session document goes
+        // to every member who joins later, in one Base message.
+        std::uint64_t publishByteLimit = mapedit::sessionMessageByteCap - 64;
         std::filesystem::path modFolder;
         std::uint64_t modStreamBacklogLimit = 24;
         // The key table the session's map file is read with (the installed one by default).
@@ -171,6 +174,11 @@ public:
         // When the member's Presence last refreshed its locks: all of one
         // frame's share the frame's time.
         std::uint64_t presenceTouchedAt = 0;
+        // The objects the member's ops touched, and the bytes their edits
+        // unpacked to, in the frame of `opFrameAt`.
+        std::size_t opObjects = 0;
+        std::size_t opBytes = 0;
+        std::uint32_t opFrameAt = 0;
     };
 
     struct LogEntry {
@@ -185,6 +193,22 @@ public:
     static constexpr std::size_t inBytesPerFrame = std::size_t{8} << 20;
     // A member's queue waits while its reliable channel holds this many.
     static constexpr std::size_t backlogStop = 20;
+
+    // What one op, and the map it makes, may hold. The game numbers its
+    // live objects in 15 bits and hands out the numbers from 16384 on to
+    // what it makes while it plays, so a map's own objects stay below them.
+    // One op, and one member's ops in a frame, touch at most what the host
+    // applies within a frame (making an object live is most of it).
+    static constexpr std::size_t mapObjectLimit = 16383;
+    static constexpr std::size_t opObjectLimit = 2048;
+    static constexpr std::size_t opByteLimit = std::size_t{4} << 20;
+    // The map's script, as source and compiled: a megabyte of source, some
+    // 30,000 lines, compiles within a few frames.
+    static constexpr std::size_t scriptSourceLimit = std::size_t{1} << 20;
+    static constexpr std::size_t compiledScriptLimit = std::size_t{2} << 20;
+    // Compiles of the map's script after edits, and one member's reload
+    // requests, at most once in this long.
+    static constexpr std::uint32_t scriptCompileSpacingMs = 1000;
 
     // std::runtime_error for a stock map's name; the map loader's errors.
     EditSessionDirector(const things::ThingDb& things, Config config);
@@ -230,7 +254,10 @@ public:
     void sendEditorsIfChanged(SessionHost& host);
     bool isHostMember(SessionHost& host, std::uint8_t id) const;
 
-    // Edits and locks.
+    // Edits and locks. An Op payload: one past the bounds is refused before
+    // its edit is unpacked; the rest as applyOp. Throws the decoder's
+    // FormatError.
+    void applyOpPayload(SessionHost& host, std::uint8_t id, const std::vector<std::uint8_t>& payload);
     void applyOp(SessionHost& host, std::uint8_t id, const mapedit::SessionOp& op);
     // Throws what applying throws; nothing changed then.
     void commit(SessionHost& host, const mapedit::Edit& edit, std::uint32_t member, std::uint32_t opId);
@@ -280,9 +307,13 @@ public:
     // false only when every one is drawn by the clients from their own map.
     bool updateLiveObjects(SessionHost& host, const std::set<std::uint32_t>& touched,
                            const std::set<std::uint32_t>& movedOnly);
-    // Once a step: remakes the waiting objects whose live object is free again.
+    // Once a step: remakes the waiting objects whose live object is free
+    // again, as many as one op may touch.
     void retryWaitingObjects(SessionHost& host);
-    bool makeLive(SessionHost& host, std::uint32_t id);
+    // What makes objects live in one pass: the working copy's contents by
+    // carrier and the document the objects are written from.
+    struct LivePlacement;
+    bool makeLive(SessionHost& host, std::uint32_t id, LivePlacement& placement);
     void restoreScriptIds(SessionHost& host, std::uint32_t id, std::uint32_t old,
                           const std::vector<std::pair<std::string, std::uint32_t>>& saved);
     // Sets (non-empty text) or withdraws the session problem of an object.
@@ -323,8 +354,11 @@ public:
     static constexpr std::size_t liveByteLimit = 10560;
 
     // The map's script: the compile report after an edit that sets it, to
-    // editors and host; a reload request, hot or restarting.
+    // editors and host, at once or, within the spacing of the last one,
+    // once the spacing has passed (every step asks); a reload request, hot
+    // or restarting.
     void checkScript(SessionHost& host);
+    void checkScriptWhenDue(SessionHost& host);
     void reloadScripts(SessionHost& host, std::uint8_t id, std::uint32_t restart);
     const std::optional<script::DebugInfo>& heldDebugInfo() const { return heldDebugInfo_; }
     bool baselineLookedUp() const { return baselineLookedUp_; }
@@ -391,6 +425,21 @@ private:
     std::uint8_t sessionFlags() const;
     Member* member(std::uint8_t id);
     void sendCommittedLog(SessionHost& host, std::uint8_t id);
+    // The checked Snapshot payload of the working copy now; none when the
+    // compact snapshot gives none or, `differs` set, not the working copy.
+    std::optional<std::vector<std::uint8_t>> checkedSnapshot(bool& differs);
+    // Whether the log has grown to where it is cut; what stands for the
+    // log up to now when it is (none when it can't be made), kept as the
+    // Snapshot of its sequence: an op refused after it was made leaves it
+    // standing for the next.
+    bool logDueForTrim() const;
+    std::optional<std::vector<std::uint8_t>> logCheckpoint();
+    // The refusal of an op past the bounds (empty: none), and the objects
+    // it touches.
+    std::string opBoundsRefusal(std::uint8_t id, const mapedit::Edit& edit, std::size_t& objects);
+    // Throws when `bytes` more would make the map pass what a full publish
+    // may make (counted by the commit once it is made).
+    void checkMapBytes(std::uint64_t bytes);
     void carryMod();
     void dropModFile(std::map<std::string, ModFile>::iterator it);
     std::vector<std::uint8_t> modProjectPayload();
@@ -413,6 +462,16 @@ private:
     std::vector<std::uint8_t> basePayload_;
     std::vector<std::uint8_t> snapshotPayload_;
     std::uint32_t snapshotFor_ = 0;
+    // The Snapshot of the commits cut off the log's front (empty: none cut
+    // since the base), and the length the log may grow to before the next
+    // try when a cut couldn't be made.
+    std::vector<std::uint8_t> logCheckpoint_;
+    std::size_t trimRetryAt_ = 0;
+    // At most the working copy's size as a session document (0: not known
+    // yet), and when it was last measured.
+    std::uint64_t mapBytes_ = 0;
+    bool mapBytesMeasured_ = false;
+    std::uint32_t mapBytesMeasuredAt_ = 0;
     mapedit::LockTable locks_;
     std::map<std::uint32_t, std::uint32_t> objectMap_;
     std::set<std::uint32_t> remakeWaits_;
@@ -421,6 +480,9 @@ private:
     std::optional<script::DebugInfo> heldDebugInfo_;
     bool baselineLookedUp_ = false;
     std::map<std::uint8_t, std::uint32_t> lastReloadAt_;
+    bool scriptCheckDue_ = false;
+    bool scriptChecked_ = false;
+    std::uint32_t lastScriptCheckAt_ = 0;
     bool publishFailed_ = false;
     std::uint32_t playTestMode_ = 256;
     std::uint32_t lastPublishFailure_ = 0;

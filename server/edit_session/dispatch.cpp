@@ -50,7 +50,7 @@ const std::array<Entry, 16> kTable = {{
      }},
     {SessionKind::EditOp, Sender::AnyJoined,
      [](EditSessionDirector& d, SessionHost& h, std::uint8_t id, const std::vector<std::uint8_t>& p) {
-         d.applyOp(h, id, mapedit::decodeSessionOp(bytes(p), p.size()));
+         d.applyOpPayload(h, id, p);
      }},
     {SessionKind::LockRequest, Sender::AnyJoined,
      [](EditSessionDirector& d, SessionHost& h, std::uint8_t id, const std::vector<std::uint8_t>& p) {

@@ -7,7 +7,10 @@
 #include "qorsdl/src/editor/session/element_key.h"
 #include "qorsdl/src/editor/session/freshen_ids.h"
 #include "qorsdl/src/editor/session/section_merge.h"
+#include "qorsdl/src/editor/session/session_document.h"
 
+#include <stdexcept>
+#include <string>
 #include <type_traits>
 #include <variant>
 
@@ -31,7 +34,136 @@ bool createsNumbered(const mapedit::Edit& edit) {
     return false;
 }
 
+// The object entries of the edit's object ops: what its live update, its
+// lock check and its commit cost grow with.
+std::size_t objectEntries(const mapedit::Edit& edit) {
+    std::size_t n = 0;
+    for (const mapedit::Op& op : edit.ops) {
+        if (const auto* a = std::get_if<mapedit::AddObjectsOp>(&op))
+            n += a->objects.size();
+        else if (const auto* r = std::get_if<mapedit::RemoveObjectsOp>(&op))
+            n += r->ids.size();
+        else if (const auto* p = std::get_if<mapedit::ReplaceObjectsOp>(&op))
+            n += p->objects.size();
+        else if (const auto* m = std::get_if<mapedit::MoveObjectsOp>(&op))
+            n += m->moves.size();
+    }
+    return n;
+}
+
+// The first refusal of the map's script bounds, else empty.
+std::string scriptRefusal(const mapedit::Edit& edit) {
+    for (const mapedit::Op& op : edit.ops) {
+        if (const auto* s = std::get_if<mapedit::ScriptSourceOp>(&op);
+            s && s->source && s->source->size() > EditSessionDirector::scriptSourceLimit)
+            return "the map's script is " + std::to_string(s->source->size()) + " bytes: a map's script may have " +
+                   std::to_string(EditSessionDirector::scriptSourceLimit) + " at most";
+        if (const auto* o = std::get_if<mapedit::ScriptObjectOp>(&op);
+            o && o->script.bytes.size() > EditSessionDirector::compiledScriptLimit)
+            return "the map's compiled script is " + std::to_string(o->script.bytes.size()) +
+                   " bytes: a map's compiled script may have " +
+                   std::to_string(EditSessionDirector::compiledScriptLimit) + " at most";
+    }
+    return {};
+}
+
+std::string tooManyBytes(std::size_t bytes) {
+    return "an edit of " + std::to_string(bytes) + " bytes is more than the session takes at once (" +
+           std::to_string(EditSessionDirector::opByteLimit) + " at most): make it in parts";
+}
+
+constexpr const char* stillBusy = "the session is still busy with your last edits: try again in a moment";
+
+// At most the bytes the edit adds to the map: none for removing and moving
+// objects, the difference for the script's source and compiled form, which
+// replace what the map has, and twice the edit's own bytes for the rest.
+std::uint64_t mapGrowthBound(const mapedit::MapDocument& doc, const mapedit::Edit& edit, std::size_t encoded) {
+    std::uint64_t replaced = 0, grown = 0;
+    bool other = false;
+    std::uint64_t source = doc.scriptSource ? doc.scriptSource->size() : 0;
+    std::uint64_t compiled = doc.scriptObject.bytes.size();
+    for (const mapedit::Op& op : edit.ops) {
+        if (const auto* s = std::get_if<mapedit::ScriptSourceOp>(&op)) {
+            const std::uint64_t size = s->source ? s->source->size() : 0;
+            replaced += size;
+            grown += size > source ? size - source : 0;
+            source = size;
+        } else if (const auto* o = std::get_if<mapedit::ScriptObjectOp>(&op)) {
+            const std::uint64_t size = o->script.bytes.size();
+            replaced += size;
+            grown += size > compiled ? size - compiled : 0;
+            compiled = size;
+        } else if (!std::holds_alternative<mapedit::RemoveObjectsOp>(op) &&
+                   !std::holds_alternative<mapedit::MoveObjectsOp>(op)) {
+            other = true;
+        }
+    }
+    if (other)
+        grown += 2 * (encoded > replaced ? encoded - replaced : 0);
+    return grown;
+}
+
+// How often the working copy is measured at most: a measure writes the
+// whole map.
+constexpr std::uint32_t mapMeasureSpacingMs = 10000;
+
+// A member's share of a frame starts afresh in each frame.
+void inFrame(EditSessionDirector::Member& m, std::uint32_t now) {
+    if (m.opFrameAt != now) {
+        m.opFrameAt = now;
+        m.opObjects = 0;
+        m.opBytes = 0;
+    }
+}
+
 } // namespace
+
+std::string EditSessionDirector::opBoundsRefusal(std::uint8_t id, const mapedit::Edit& edit, std::size_t& objects) {
+    if (std::string refusal = scriptRefusal(edit); !refusal.empty())
+        return refusal;
+    objects = objectEntries(edit);
+    if (objects > opObjectLimit)
+        return "an edit of " + std::to_string(objects) + " objects is more than the session takes at once (" +
+               std::to_string(opObjectLimit) + " at most): make it in parts";
+    // Many ops in one frame cost the host what one large op would.
+    Member& m = members_.at(id);
+    inFrame(m, now_);
+    if (m.opObjects + objects > opObjectLimit)
+        return stillBusy;
+    return {};
+}
+
+void EditSessionDirector::checkMapBytes(std::uint64_t bytes) {
+    if (mapBytes_ == 0)
+        mapBytes_ = baseSnapshot_.size();
+    const std::uint64_t limit = config_.publishByteLimit;
+    if (mapBytes_ + bytes > limit &&
+        (!mapBytesMeasured_ || std::uint32_t(now_ - mapBytesMeasuredAt_) >= mapMeasureSpacingMs)) {
+        // The count only grows; the map itself may have taken less.
+        mapBytesMeasured_ = true;
+        mapBytesMeasuredAt_ = now_;
+        mapBytes_ = mapedit::encodeSessionDocument(working_, things_).size();
+    }
+    if (mapBytes_ + bytes > limit)
+        throw std::runtime_error("the map would take more than " + std::to_string(limit) +
+                                 " bytes, more than the session can send a member who joins");
+}
+
+void EditSessionDirector::applyOpPayload(SessionHost& host, std::uint8_t id, const std::vector<std::uint8_t>& payload) {
+    // A packed edit may unpack to many times its bytes: its size is read
+    // first, and what one member's ops unpack to in a frame is bounded.
+    const mapedit::SessionOpHead head = mapedit::peekSessionOp(payload.data(), payload.size());
+    Member& m = members_.at(id);
+    if (m.role < Editor || playTest_)
+        return applyOp(host, id, {head.token, {}, 0}); // refused without its edit
+    if (head.editSize > opByteLimit)
+        return reject(host, id, head.token, 3, tooManyBytes(head.editSize));
+    inFrame(m, now_);
+    if (m.opBytes + head.editSize > opByteLimit)
+        return reject(host, id, head.token, 3, stillBusy);
+    m.opBytes += head.editSize;
+    applyOp(host, id, mapedit::decodeSessionOp(payload.data(), payload.size()));
+}
 
 void EditSessionDirector::reject(SessionHost& host, std::uint8_t id, std::uint32_t opId, std::uint8_t reason,
                                  const std::string& text) {
@@ -44,12 +176,19 @@ void EditSessionDirector::applyOp(SessionHost& host, std::uint8_t id, const mape
         return reject(host, id, op.token, 2, "You can't edit in this session");
     if (playTest_)
         return reject(host, id, op.token, 4, "A play-test is running");
+    // Read only what the host can apply: the bytes first, the rest once read.
+    if (op.edit.size() > opByteLimit)
+        return reject(host, id, op.token, 3, tooManyBytes(op.edit.size()));
     mapedit::Edit edit;
     try {
         edit = mapedit::decodeEdit(op.edit.data(), op.edit.size(), things_);
     } catch (const std::exception& e) {
         return reject(host, id, op.token, 3, e.what());
     }
+    std::size_t objects = 0;
+    if (const std::string refusal = opBoundsRefusal(id, edit, objects); !refusal.empty())
+        return reject(host, id, op.token, 3, refusal);
+    m.opObjects += objects;
     // Whatever fails from here to the commit is the sender's op failing: it
     // hears so, and nothing of the session has changed.
     mapedit::IdRemap fresh;
@@ -131,9 +270,40 @@ void EditSessionDirector::commit(SessionHost& host, const mapedit::Edit& edit, s
             op);
     }
 
-    // Encoded first: an edit that can't be written changes nothing.
+    // Checked and encoded first: an edit past the bounds or that can't be
+    // written changes nothing.
+    if (const std::string refusal = scriptRefusal(edit); !refusal.empty())
+        throw std::runtime_error(refusal);
     std::vector<std::uint8_t> bytes = mapedit::encodeEdit(edit, things_);
-    mapedit::apply(working_, edit);
+    const std::uint64_t growth = mapGrowthBound(working_, edit, bytes.size());
+    if (growth != 0)
+        checkMapBytes(growth);
+    // What stands for the log so far, made before the edit changes the
+    // working copy, once the log has grown to where it is cut.
+    std::optional<std::vector<std::uint8_t>> checkpoint;
+    if (logDueForTrim())
+        checkpoint = logCheckpoint();
+    const std::size_t objectsBefore = working_.objects.size();
+    const std::uint32_t counters[3] = {working_.nextObjectId, working_.nextPolygonId, working_.nextGroupId};
+    mapedit::Edit inverse = mapedit::apply(working_, edit);
+    if (const std::size_t after = working_.objects.size(); after > mapObjectLimit && after > objectsBefore) {
+        mapedit::apply(working_, inverse);
+        working_.nextObjectId = counters[0];
+        working_.nextPolygonId = counters[1];
+        working_.nextGroupId = counters[2];
+        throw std::runtime_error("the map would hold " + std::to_string(after) + " objects: the game holds " +
+                                 std::to_string(mapObjectLimit) + " of a map's own at most");
+    }
+    inverse = {};
+    mapBytes_ += growth;
+    if (checkpoint) {
+        // The commits up to here travel to joiners as this one snapshot.
+        logOffset_ += static_cast<std::uint32_t>(log_.size());
+        log_.clear();
+        logBytes_ = 0;
+        trimRetryAt_ = 0;
+        logCheckpoint_ = std::move(*checkpoint);
+    }
 
     for (const mapedit::Op& op : edit.ops)
         if (const auto* add = std::get_if<mapedit::AddObjectsOp>(&op))
@@ -160,8 +330,10 @@ void EditSessionDirector::commit(SessionHost& host, const mapedit::Edit& edit, s
         dirty_ = true;
         lastChange_ = now_;
     }
-    if (setsScript)
-        checkScript(host);
+    if (setsScript) {
+        scriptCheckDue_ = true;
+        checkScriptWhenDue(host);
+    }
 }
 
 } // namespace qor::server

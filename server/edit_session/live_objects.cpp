@@ -11,9 +11,13 @@
 #include "server/world/thing_setup.h"
 #include "server/world/world.h"
 
+#include <algorithm>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace qor::server {
 
@@ -52,17 +56,41 @@ void walkContents(const World& world, const ServerObject& holder, int depth,
         }
 }
 
+// The carried objects of a document by carrier, each list by order key and
+// id: one pass for a whole update rather than one a carrier.
+using Contents = std::map<std::uint32_t, std::vector<std::pair<std::uint64_t, std::uint32_t>>>;
+
+Contents contentsOf(const mapedit::MapDocument& doc) {
+    Contents out;
+    for (const auto& [id, o] : doc.objects)
+        if (o.carrier != 0)
+            out[o.carrier].emplace_back(o.order, id);
+    for (auto& [carrier, list] : out)
+        std::sort(list.begin(), list.end());
+    return out;
+}
+
 // Copies an object and all it carries from one document into another; a
 // chain deeper than the carry limit can't be written.
-void copyWithContents(const mapedit::MapDocument& from, mapedit::MapDocument& to, std::uint32_t id, int depth) {
+void copyWithContents(const mapedit::MapDocument& from, const Contents& contents, mapedit::MapDocument& to,
+                      std::uint32_t id, int depth) {
     if (depth > carryDepthLimit)
         throw std::runtime_error("objects carried more than 64 deep");
     to.objects.emplace(id, from.objects.at(id));
-    for (const std::uint32_t child : from.carriedBy(id))
-        copyWithContents(from, to, child, depth + 1);
+    if (const auto it = contents.find(id); it != contents.end())
+        for (const auto& [order, child] : it->second)
+            copyWithContents(from, contents, to, child, depth + 1);
 }
 
 } // namespace
+
+// Made on first use and kept for the rest of one update: the index of the
+// working copy's contents, and a document listing only the object sections,
+// which is all the world reads the objects from.
+struct EditSessionDirector::LivePlacement {
+    std::optional<Contents> contents;
+    std::optional<mapedit::MapDocument> one;
+};
 
 std::vector<std::pair<std::string, std::uint32_t>> contentScriptIds(const World& world, const ServerObject& object) {
     std::vector<std::pair<std::string, std::uint32_t>> out;
@@ -124,7 +152,7 @@ void EditSessionDirector::setProblem(SessionHost& host, std::uint32_t id, const 
     logLine("session problem: " + text);
 }
 
-bool EditSessionDirector::makeLive(SessionHost& host, std::uint32_t id) {
+bool EditSessionDirector::makeLive(SessionHost& host, std::uint32_t id, LivePlacement& placement) {
     const auto it = working_.objects.find(id);
     if (it == working_.objects.end() || it->second.carrier != 0)
         return false;
@@ -136,8 +164,16 @@ bool EditSessionDirector::makeLive(SessionHost& host, std::uint32_t id) {
     }
     std::vector<std::uint32_t> placed;
     try {
-        mapedit::MapDocument one = mapedit::MapDocument::blank();
-        copyWithContents(working_, one, id, 0);
+        if (!placement.contents)
+            placement.contents = contentsOf(working_);
+        if (!placement.one) {
+            placement.one.emplace();
+            placement.one->useSection("ObjectTOC");
+            placement.one->useSection("ObjectData");
+        }
+        mapedit::MapDocument& one = *placement.one;
+        one.objects.clear();
+        copyWithContents(working_, *placement.contents, one, id, 0);
         one.nextObjectId = working_.nextObjectId;
         placed = world->placeSessionObjects(mapedit::writeSections(one, things_), things_, host.worldFrame());
     } catch (const std::exception& e) {
@@ -217,6 +253,7 @@ bool EditSessionDirector::updateLiveObjects(SessionHost& host, const std::set<st
                                             const std::set<std::uint32_t>& movedOnly) {
     World* world = host.world();
     bool any = false;
+    LivePlacement placement;
     for (const std::uint32_t id : touched) {
         if (mapedit::isStaticInEither(base_, working_, id, things_)) {
             fullPublishWaits_.insert(id);
@@ -229,7 +266,7 @@ bool EditSessionDirector::updateLiveObjects(SessionHost& host, const std::set<st
         const auto mapped = objectMap_.find(id);
         if (mapped == objectMap_.end()) {
             if (outermost)
-                makeLive(host, id);
+                makeLive(host, id, placement);
             else
                 dropLive(host, id);
             continue;
@@ -262,7 +299,7 @@ bool EditSessionDirector::updateLiveObjects(SessionHost& host, const std::set<st
         const std::string name = nameOf(*live);
         removeLiveObject(*world, base_, *live);
         objectMap_.erase(mapped);
-        if (makeLive(host, id))
+        if (makeLive(host, id, placement))
             restoreScriptIds(host, id, old, saved);
         else if (old != 0)
             setProblem(host, id,
@@ -294,6 +331,9 @@ void EditSessionDirector::retryWaitingObjects(SessionHost& host) {
             continue;
         remakeWaits_.erase(id);
         collected.insert(id);
+        // The rest wait for the next steps: a frame takes what one op may.
+        if (collected.size() >= opObjectLimit)
+            break;
     }
     if (!collected.empty())
         updateLiveObjects(host, collected, {});

@@ -2,10 +2,6 @@
 // the roster and the editors list.
 #include "server/edit_session/director.h"
 
-#include "qorsdl/src/editor/edits/apply_edit.h"
-#include "qorsdl/src/editor/edits/edit_codec.h"
-#include "qorsdl/src/editor/session/change_tracking.h"
-#include "qorsdl/src/editor/session/compact_snapshot.h"
 #include "server/edit_session/log_text.h"
 
 #include <algorithm>
@@ -173,6 +169,9 @@ void EditSessionDirector::join(SessionHost& host, std::uint8_t id) {
 }
 
 void EditSessionDirector::sendCommittedLog(SessionHost& host, std::uint8_t id) {
+    // The commits cut off the log's front travel as the snapshot they were cut at.
+    if (!logCheckpoint_.empty())
+        sendTo(host, id, SessionKind::Snapshot, logCheckpoint_);
     for (std::size_t i = 0; i < log_.size(); ++i) {
         const LogEntry& e = log_[i];
         sendTo(host, id, SessionKind::Committed,
@@ -184,7 +183,7 @@ void EditSessionDirector::sendCommittedLog(SessionHost& host, std::uint8_t id) {
 void EditSessionDirector::sendSnapshot(SessionHost& host, std::uint8_t id) {
     if (log_.empty())
         return;
-    if (logBytes_ <= config_.snapshotLogBytes && log_.size() <= config_.snapshotLogEntries)
+    if (logCheckpoint_.empty() && logBytes_ <= config_.snapshotLogBytes && log_.size() <= config_.snapshotLogEntries)
         return sendCommittedLog(host, id);
     const std::uint32_t s = newestSequence();
     if (snapshotFor_ == s && !snapshotPayload_.empty())
@@ -192,20 +191,14 @@ void EditSessionDirector::sendSnapshot(SessionHost& host, std::uint8_t id) {
     snapshotPayload_.clear();
     snapshotFor_ = s;
     try {
-        const std::optional<mapedit::Edit> edit = mapedit::compactSnapshot(base_, working_);
-        if (!edit)
-            return sendCommittedLog(host, id);
-        mapedit::MapDocument copy = base_;
-        mapedit::apply(copy, *edit);
-        copy.nextObjectId = working_.nextObjectId;
-        copy.nextPolygonId = working_.nextPolygonId;
-        copy.nextGroupId = working_.nextGroupId;
-        if (!mapedit::sameDocument(copy, working_, things_)) {
-            logLine("the compact snapshot didn't give the working copy: the log is sent");
+        bool differs = false;
+        std::optional<std::vector<std::uint8_t>> payload = checkedSnapshot(differs);
+        if (!payload) {
+            if (differs)
+                logLine("the compact snapshot didn't give the working copy: the log is sent");
             return sendCommittedLog(host, id);
         }
-        snapshotPayload_ = mapedit::encodeSessionSnapshot({version_, s, working_.nextObjectId, working_.nextPolygonId,
-                                                           working_.nextGroupId, mapedit::encodeEdit(*edit, things_)});
+        snapshotPayload_ = std::move(*payload);
     } catch (const std::exception& e) {
         snapshotPayload_.clear();
         logLine(std::string("no compact snapshot (") + e.what() + "): the log is sent");

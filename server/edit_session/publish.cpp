@@ -15,6 +15,8 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <stdexcept>
+#include <string>
 
 namespace qor::server {
 
@@ -76,9 +78,16 @@ bool EditSessionDirector::publish(SessionHost& host, bool mapChange) {
         }
 
         // Everything that can fail comes first, the map read back included:
-        // a failure leaves the session as it was.
+        // a failure leaves the session as it was. The new base goes to every
+        // member who joins, in one message: a map too large for it is
+        // refused before anything is written.
+        const std::vector<std::uint8_t> document = mapedit::encodeSessionDocument(working_, things_);
+        if (document.size() > config_.publishByteLimit)
+            throw std::runtime_error("the map takes " + std::to_string(document.size()) +
+                                     " bytes, more than the session can send a member who joins (" +
+                                     std::to_string(config_.publishByteLimit) + " at most)");
         const auto saved = mapedit::saveMap(working_, things_, config_.mapsFolder, name, sidecar, config_.keys);
-        mapedit::MapDocument base = mapedit::copyThroughSessionDocument(working_, things_);
+        mapedit::MapDocument base = mapedit::decodeSessionDocument(document.data(), document.size(), things_);
         std::vector<std::uint8_t> snapshot = mapedit::encodeSessionDocument(base, things_);
         const std::uint32_t crc = map::MapFile::load(saved.map, config_.keys).crc;
 
@@ -90,6 +99,9 @@ bool EditSessionDirector::publish(SessionHost& host, bool mapChange) {
         logOffset_ += static_cast<std::uint32_t>(log_.size());
         log_.clear();
         logBytes_ = 0;
+        logCheckpoint_.clear();
+        trimRetryAt_ = 0;
+        mapBytes_ = baseSnapshot_.size();
         ++version_;
         remakeWaits_.clear();
         fullPublishWaits_.clear();

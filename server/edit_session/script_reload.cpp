@@ -1,6 +1,9 @@
-// The map's script in a session: compiled after every edit that sets it, and
+// The map's script in a session: compiled after the edits that set it, and
 // swapped into the running game on an editor's or the host's request, hot
 // when the held debug information still describes what runs, else afresh.
+// Every compile runs on the host's thread, so they are spaced: the reports
+// after edits at most once a spacing (the edits in between in one report),
+// each member's reload requests likewise.
 
 #include "server/edit_session/director.h"
 
@@ -22,8 +25,6 @@ namespace {
 
 // The host runs this system's own script runtime: object variables are allowed.
 constexpr bool allowObjectVariables = true;
-// A member's reload requests closer than this are refused without a compile.
-constexpr std::uint32_t reloadSpacingMs = 1000;
 
 script::CompileResult compileDocument(const mapedit::MapDocument& doc, const std::string& source) {
     return mapedit::compileMapScript(doc, source, allowObjectVariables);
@@ -62,6 +63,17 @@ void EditSessionDirector::checkScript(SessionHost& host) {
               true);
 }
 
+void EditSessionDirector::checkScriptWhenDue(SessionHost& host) {
+    if (!scriptCheckDue_ || (scriptChecked_ && now_ - lastScriptCheckAt_ < scriptCompileSpacingMs))
+        return;
+    scriptCheckDue_ = false;
+    if (!working_.scriptSource)
+        return;
+    scriptChecked_ = true;
+    lastScriptCheckAt_ = now_;
+    checkScript(host);
+}
+
 void EditSessionDirector::lookUpBaseline(SessionHost& host) {
     baselineLookedUp_ = true;
     std::optional<script::CompileResult> compiled;
@@ -78,8 +90,8 @@ void EditSessionDirector::lookUpBaseline(SessionHost& host) {
 
 void EditSessionDirector::reloadScripts(SessionHost& host, std::uint8_t id, std::uint32_t restart) {
     // Each request compiles on the host thread: one member can't ask faster
-    // than once a second.
-    if (auto last = lastReloadAt_.find(id); last != lastReloadAt_.end() && now_ - last->second < reloadSpacingMs)
+    // than once a spacing.
+    if (auto last = lastReloadAt_.find(id); last != lastReloadAt_.end() && now_ - last->second < scriptCompileSpacingMs)
         return sendTo(host, id, SessionKind::Text, mapedit::encodeSessionText("Wait a moment before reloading again"));
     lastReloadAt_[id] = now_;
 
@@ -96,8 +108,17 @@ void EditSessionDirector::reloadScripts(SessionHost& host, std::uint8_t id, std:
         return broadcast(host, SessionKind::ScriptDiag, mapedit::encodeSessionScriptDiag(d), 0, true);
     }
     mapedit::Edit stored = mapedit::compiledScriptEdit(working_, *result.program);
-    if (!stored.empty())
-        commit(host, stored, 0, 0);
+    if (!stored.empty()) {
+        try {
+            commit(host, stored, 0, 0);
+        } catch (const std::exception& e) {
+            // A compiled script past the map's bounds: nothing changed.
+            mapedit::SessionScriptDiag d = compileReport(result, 1);
+            d.success = false;
+            d.summary = std::string("Not reloaded: ") + e.what();
+            return broadcast(host, SessionKind::ScriptDiag, mapedit::encodeSessionScriptDiag(d), 0, true);
+        }
+    }
     if (!heldDebugInfo_ && !baselineLookedUp_)
         lookUpBaseline(host);
 

@@ -169,5 +169,110 @@ TEST_F(ScriptReloadTest, RestartFirstThenHotAndRestartOnRequest) {
     EXPECT_TRUE(logged("Ann tried to reload the script"));
 }
 
+// A script of exactly `bytes` bytes that compiles at once: a function and
+// a comment running to the size; `broken` gives it one error.
+std::string scriptOf(std::size_t bytes, bool broken = false) {
+    std::string s = broken ? "void MapInitialize()\n{\n    x = 1;\n}\n//" : "void MapInitialize()\n{\n}\n//";
+    s.resize(bytes, 'x');
+    return s;
+}
+
+TEST_F(ScriptReloadTest, ScriptsPastTheBoundsAreRefusedBeforeAnyCompile) {
+    setSource(kGood);
+    take(1);
+    take(2);
+    step(1500);
+    const auto scriptOp = [&](std::uint32_t token, std::string source) {
+        return op(token, Edit{"Script", {mapedit::ScriptSourceOp{std::move(source)}}});
+    };
+    const auto refusal = [&](const Bytes& payload) {
+        // Sent as a client sends it, as many packets a frame as get through.
+        const auto list = mapedit::sessionPackets(k(SessionKind::EditOp), payload.data(), payload.size(), counters[1]);
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            director->queueIncoming(1, list[i]);
+            if (i % 3000 == 2999)
+                step(33);
+        }
+        step(33);
+        const auto r = takeKind(1, SessionKind::Rejected);
+        EXPECT_EQ(r.size(), 1u);
+        EXPECT_TRUE(diags(1).empty()) << "nothing compiled";
+        EXPECT_EQ(director->working().scriptSource, std::optional<std::string>(kGood));
+        return r.empty() ? std::string()
+                         : mapedit::decodeSessionRejected(r[0].payload.data(), r[0].payload.size()).text;
+    };
+    // One byte past the script's bound; then 30 MB, past an op's too.
+    EXPECT_EQ(refusal(scriptOp(1, scriptOf(EditSessionDirector::scriptSourceLimit + 1))),
+              "the map's script is 1048577 bytes: a map's script may have 1048576 at most");
+    const Edit huge{"Script", {mapedit::ScriptSourceOp{scriptOf(30u << 20)}}};
+    EXPECT_EQ(refusal(op(2, huge)),
+              "an edit of " + std::to_string(mapedit::encodeEdit(huge, things()).size()) +
+                  " bytes is more than the session takes at once (4194304 at most): make it in parts");
+    // A compiled script past its bound, as an import brings one.
+    map::ScriptObject compiled;
+    compiled.bytes.assign(EditSessionDirector::compiledScriptLimit + 1, 0);
+    EXPECT_EQ(refusal(op(3, Edit{"Import script", {mapedit::ScriptObjectOp{compiled}}})),
+              "the map's compiled script is 2097153 bytes: a map's compiled script may have 2097152 at most");
+    // At the bound it is taken.
+    say(1, SessionKind::EditOp, scriptOp(4, scriptOf(EditSessionDirector::scriptSourceLimit)));
+    step(33);
+    EXPECT_EQ(takeKind(1, SessionKind::Rejected).size(), 0u);
+    EXPECT_EQ(director->working().scriptSource->size(), EditSessionDirector::scriptSourceLimit);
+}
+
+TEST_F(ScriptReloadTest, AFloodOfScriptEditsIsCompiledOnceASpacingBesideAnHonestEditor) {
+    host.add(3, "Mal");
+    step();
+    say(3, SessionKind::Join, mapedit::encodeSessionJoin({0}));
+    step();
+    director->grant(host, 3, false);
+    std::uint32_t object = 0;
+    for (const auto& [id, o] : director->working().objects)
+        if (o.carrier == 0)
+            object = id;
+    for (std::uint8_t id : {1, 2, 3})
+        take(id);
+
+    // Two just-under-bound script edits a frame for 40 frames (1.3 s), the
+    // honest editor moving an object in each of them.
+    std::size_t reports = 0;
+    std::uint32_t token = 0;
+    for (int f = 0; f < 40; ++f) {
+        const std::uint32_t honest = 1000 + f;
+        say(1, SessionKind::EditOp, op(honest, Edit{"Move", {mapedit::MoveObjectsOp{{{object, 100.0f + f, 100}}}}}));
+        for (int n = 0; n < 2; ++n)
+            say(3, SessionKind::EditOp,
+                op(++token, Edit{"Script",
+                                 {mapedit::ScriptSourceOp{
+                                     scriptOf(EditSessionDirector::scriptSourceLimit - 1, f == 39 && n == 1)}}}));
+        step(33);
+        bool answered = false;
+        for (const auto& m : take(1)) {
+            if (m.kind == k(SessionKind::ScriptDiag))
+                ++reports;
+            if (m.kind == k(SessionKind::Committed)) {
+                const auto c = mapedit::decodeSessionCommitted(m.payload.data(), m.payload.size());
+                answered = answered || (c.author == 1 && c.token == honest);
+            }
+        }
+        EXPECT_TRUE(answered) << "frame " << f;
+        take(2);
+        EXPECT_TRUE(takeKind(3, SessionKind::Rejected).empty());
+    }
+    EXPECT_EQ(director->working().scriptSource->size(), EditSessionDirector::scriptSourceLimit - 1);
+    // At once, then once a second: 80 edits, two compiles.
+    EXPECT_EQ(reports, 2u);
+    // The last edits are reported once the spacing has passed, in one report
+    // on the script as it stands.
+    step(33);
+    EXPECT_TRUE(diags(1).empty());
+    step(1000);
+    const auto d = diags(1);
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_EQ(d[0].summary, "The script has 1 error");
+    step(1000);
+    EXPECT_TRUE(diags(1).empty());
+}
+
 } // namespace
 } // namespace qor::server::testing

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <string>
+#include <utility>
 
 namespace qor::mapedit {
 
@@ -84,9 +86,13 @@ MapDocument decodeSessionDocument(const std::uint8_t* data, std::size_t size, co
     if (r.u16() != 1 || !ours)
         fail("not one (or a newer format)");
     const std::span<const std::uint8_t> body = r.take(r.u32());
-    MapDocument built = readDocument(map::MapFile(body.data(), body.size()), things);
-    const std::vector<std::uint32_t> builtIds = objectOrder(built);
+    // The count that follows the map bytes is looked at before they are read.
     const std::uint32_t count = r.u32();
+    if (count > sessionDocumentObjectCap)
+        throw FormatError("session document: " + std::to_string(count) + " objects, more than a game holds (" +
+                          std::to_string(sessionDocumentObjectCap) + " at most)");
+    MapDocument doc = readDocument(map::MapFile(body.data(), body.size()), things);
+    const std::vector<std::uint32_t> builtIds = objectOrder(doc);
     if (count != builtIds.size())
         fail("the object ids don't match its records");
     r.checkCount(count, 12);
@@ -99,10 +105,13 @@ MapDocument decodeSessionDocument(const std::uint8_t* data, std::size_t size, co
     std::map<std::uint32_t, std::uint32_t> sessionIdOf;
     for (std::uint32_t i = 0; i < count; ++i)
         sessionIdOf.emplace(builtIds[i], pairs[i].first);
-    MapDocument doc = built;
+    // The objects move from the document as read to their session ids: a
+    // large map is held once, not three times over.
+    std::map<std::uint32_t, DocObject> built = std::move(doc.objects);
     doc.objects.clear();
     for (std::uint32_t i = 0; i < count; ++i) {
-        DocObject object = built.objects.at(builtIds[i]);
+        auto node = built.extract(builtIds[i]);
+        DocObject object = std::move(node.mapped());
         object.order = pairs[i].second;
         if (object.carrier != 0) {
             const auto holder = sessionIdOf.find(object.carrier);

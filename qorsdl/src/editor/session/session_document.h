@@ -14,9 +14,16 @@
 
 namespace qor::mapedit {
 
+// The most objects a session document holds: what a game can hold, its live
+// objects numbered in 15 bits. Held in memory, an object takes many times
+// its bytes, so a document past it is refused before its objects are read.
+inline constexpr std::uint32_t sessionDocumentObjectCap = 0x7FFF;
+
 // Throws what the map writer throws for a document it cannot write.
 std::vector<std::uint8_t> encodeSessionDocument(const MapDocument& doc, const things::ThingDb& things);
-// FormatError "session document: ..." or the map reader's errors. Ids that
+// FormatError "session document: ..." or the map reader's errors; past the
+// cap, "session document: N objects, more than a game holds (32767 at
+// most)". Ids that
 // edits would reuse (an object id 0 or not below the next object id, keys
 // not one per record, 0, repeated or not below their counter) fail with
 // "session document: bad ids or id counters".

@@ -210,6 +210,16 @@ SessionOp decodeSessionOp(const std::uint8_t* data, std::size_t size) {
     });
 }
 
+SessionOpHead peekSessionOp(const std::uint8_t* data, std::size_t size) {
+    ByteReader r(data, size, "session Op");
+    SessionOpHead head;
+    head.token = r.u32();
+    r.u32(); // the packed edit's length, then its method and unpacked size
+    r.u8();
+    head.editSize = r.u32();
+    return head;
+}
+
 Bytes encodeSessionCommitted(const SessionCommitted& m) {
     ByteWriter w;
     w.putU32(m.sequence);

@@ -292,6 +292,13 @@ std::vector<std::uint8_t> encodeSessionRole(const SessionRole& m);
 SessionRole decodeSessionRole(const std::uint8_t* data, std::size_t size);
 std::vector<std::uint8_t> encodeSessionOp(const SessionOp& m);
 SessionOp decodeSessionOp(const std::uint8_t* data, std::size_t size);
+// An Op's token and the size its packed edit unpacks to, read without
+// unpacking it (the reader's FormatError for a payload too short for them).
+struct SessionOpHead {
+    std::uint32_t token = 0;
+    std::uint32_t editSize = 0;
+};
+SessionOpHead peekSessionOp(const std::uint8_t* data, std::size_t size);
 std::vector<std::uint8_t> encodeSessionCommitted(const SessionCommitted& m);
 SessionCommitted decodeSessionCommitted(const std::uint8_t* data, std::size_t size);
 std::vector<std::uint8_t> encodeSessionRejected(const SessionRejected& m);

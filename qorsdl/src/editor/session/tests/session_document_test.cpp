@@ -113,6 +113,23 @@ TEST(SessionDocument, RefusedDocuments) {
         EXPECT_EQ(formatErrorOf([&] { decode(bytes); }), text);
 }
 
+TEST(SessionDocument, MoreObjectsThanAGameHoldsAreRefusedBeforeTheMapIsRead) {
+    // Held in memory an object takes many times its bytes: a count past
+    // the cap fails before the map bytes are looked at, spoiled ones too.
+    Bytes b = encode(renumberedChest());
+    const std::size_t tail = tailOffset(b);
+    for (std::size_t at = 10; at < tail; ++at)
+        b[at] = 0xEE;
+    const auto withCount = [&](std::uint32_t n) {
+        for (int k = 0; k < 4; ++k)
+            b[tail + k] = static_cast<std::uint8_t>(n >> (8 * k));
+        return formatErrorOf([&] { decode(b); });
+    };
+    EXPECT_EQ(withCount(0x8000), "session document: 32768 objects, more than a game holds (32767 at most)");
+    EXPECT_EQ(withCount(0xFFFFFFFF), "session document: 4294967295 objects, more than a game holds (32767 at most)");
+    EXPECT_NE(withCount(sessionDocumentObjectCap).rfind("session document: ", 0), 0u) << "the map bytes are read";
+}
+
 TEST(SessionDocument, KeysMustBeOnePerRecordNonZeroDistinctAndBelowTheirCounter) {
     MapDocument doc = MapDocument::blank();
     doc.polygons.points = {{1, 0, 0}, {2, 5, 0}, {3, 5, 5}};
