@@ -2,6 +2,7 @@
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/callbacks.h"
 #include "qorsdl/src/app/data_loading.h"
+#include "qorsdl/src/app/framebuffer_hand_over.h"
 #include "qorsdl/src/app/host_start.h"
 #include "qorsdl/src/app/launch_options.h"
 #include "qorsdl/src/app/log_file.h"
@@ -209,6 +210,7 @@ SDL_AppResult startApp(void** appstate, int argc, char** argv) {
             logLine(fmt::format("gpu renderer: {}; using the default one", SDL_GetError()));
     }
     if (!app->renderer) {
+        choosePlainFramebufferForSoftware();
         app->renderer = SDL_CreateRenderer(app->window, nullptr);
         if (!app->renderer) {
             logLine(fmt::format("SDL_CreateRenderer failed: {}", SDL_GetError()));
