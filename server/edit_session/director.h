@@ -198,8 +198,11 @@ public:
     // live objects in 15 bits and hands out the numbers from 16384 on to
     // what it makes while it plays, so a map's own objects stay below them.
     // One op, and one member's ops in a frame, touch at most what the host
-    // applies within a frame (making an object live is most of it).
+    // applies within a frame: objects and waypoints together (making an
+    // object live is most of it).
     static constexpr std::size_t mapObjectLimit = 16383;
+    // Waypoints are found by a search of the map's list: as many as objects.
+    static constexpr std::size_t mapWaypointLimit = 16383;
     static constexpr std::size_t opObjectLimit = 2048;
     static constexpr std::size_t opByteLimit = std::size_t{4} << 20;
     // The map's script, as source and compiled: a megabyte of source, some
@@ -434,9 +437,9 @@ private:
     // standing for the next.
     bool logDueForTrim() const;
     std::optional<std::vector<std::uint8_t>> logCheckpoint();
-    // The refusal of an op past the bounds (empty: none), and the objects
-    // it touches.
-    std::string opBoundsRefusal(std::uint8_t id, const mapedit::Edit& edit, std::size_t& objects);
+    // The refusal of an op past the bounds (empty: none); counts its
+    // objects into the member's share of the frame.
+    std::string opBoundsRefusal(Member& m, const mapedit::Edit& edit);
     // Throws when `bytes` more would make the map pass what a full publish
     // may make (counted by the commit once it is made).
     void checkMapBytes(std::uint64_t bytes);

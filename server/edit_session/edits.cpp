@@ -9,6 +9,7 @@
 #include "qorsdl/src/editor/session/section_merge.h"
 #include "qorsdl/src/editor/session/session_document.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -72,6 +73,11 @@ std::string tooManyBytes(std::size_t bytes) {
            std::to_string(EditSessionDirector::opByteLimit) + " at most): make it in parts";
 }
 
+std::string mapFullRefusal(std::size_t objects) {
+    return "the map would hold " + std::to_string(objects) + " objects: the game holds " +
+           std::to_string(EditSessionDirector::mapObjectLimit) + " of a map's own at most";
+}
+
 constexpr const char* stillBusy = "the session is still busy with your last edits: try again in a moment";
 
 // At most the bytes the edit adds to the map: none for removing and moving
@@ -118,18 +124,38 @@ void inFrame(EditSessionDirector::Member& m, std::uint32_t now) {
 
 } // namespace
 
-std::string EditSessionDirector::opBoundsRefusal(std::uint8_t id, const mapedit::Edit& edit, std::size_t& objects) {
+std::string EditSessionDirector::opBoundsRefusal(Member& m, const mapedit::Edit& edit) {
     if (std::string refusal = scriptRefusal(edit); !refusal.empty())
         return refusal;
-    objects = objectEntries(edit);
+    // Many ops in one frame cost the host what one large op would; what was
+    // read counts, refused or not. A waypoint is looked for in the map's
+    // list, so a waypoint costs what an object does.
+    const std::size_t objects = objectEntries(edit);
+    std::size_t waypoints = 0;
+    for (const mapedit::Op& op : edit.ops)
+        if (const auto* w = std::get_if<mapedit::WaypointsOp>(&op))
+            waypoints += w->changes.size();
+    inFrame(m, now_);
+    const std::size_t before = m.opObjects;
+    m.opObjects += std::min(objects + waypoints, opObjectLimit);
     if (objects > opObjectLimit)
         return "an edit of " + std::to_string(objects) + " objects is more than the session takes at once (" +
                std::to_string(opObjectLimit) + " at most): make it in parts";
-    // Many ops in one frame cost the host what one large op would.
-    Member& m = members_.at(id);
-    inFrame(m, now_);
-    if (m.opObjects + objects > opObjectLimit)
+    if (waypoints > opObjectLimit)
+        return "an edit of " + std::to_string(waypoints) + " waypoints is more than the session takes at once (" +
+               std::to_string(opObjectLimit) + " at most): make it in parts";
+    if (before + objects + waypoints > opObjectLimit)
         return stillBusy;
+    // An edit that adds more than it removes, past the map's bound, is
+    // refused before it is applied (the commit checks the count it makes).
+    std::size_t adds = 0, removes = 0;
+    for (const mapedit::Op& op : edit.ops)
+        if (const auto* a = std::get_if<mapedit::AddObjectsOp>(&op))
+            adds += a->objects.size();
+        else if (const auto* r = std::get_if<mapedit::RemoveObjectsOp>(&op))
+            removes += r->ids.size();
+    if (adds > removes && working_.objects.size() + adds - removes > mapObjectLimit)
+        return mapFullRefusal(working_.objects.size() + adds - removes);
     return {};
 }
 
@@ -159,7 +185,7 @@ void EditSessionDirector::applyOpPayload(SessionHost& host, std::uint8_t id, con
     if (head.editSize > opByteLimit)
         return reject(host, id, head.token, 3, tooManyBytes(head.editSize));
     inFrame(m, now_);
-    if (m.opBytes + head.editSize > opByteLimit)
+    if (m.opBytes + head.editSize > opByteLimit || m.opObjects >= opObjectLimit)
         return reject(host, id, head.token, 3, stillBusy);
     m.opBytes += head.editSize;
     applyOp(host, id, mapedit::decodeSessionOp(payload.data(), payload.size()));
@@ -185,10 +211,8 @@ void EditSessionDirector::applyOp(SessionHost& host, std::uint8_t id, const mape
     } catch (const std::exception& e) {
         return reject(host, id, op.token, 3, e.what());
     }
-    std::size_t objects = 0;
-    if (const std::string refusal = opBoundsRefusal(id, edit, objects); !refusal.empty())
+    if (const std::string refusal = opBoundsRefusal(m, edit); !refusal.empty())
         return reject(host, id, op.token, 3, refusal);
-    m.opObjects += objects;
     // Whatever fails from here to the commit is the sender's op failing: it
     // hears so, and nothing of the session has changed.
     mapedit::IdRemap fresh;
@@ -284,15 +308,21 @@ void EditSessionDirector::commit(SessionHost& host, const mapedit::Edit& edit, s
     if (logDueForTrim())
         checkpoint = logCheckpoint();
     const std::size_t objectsBefore = working_.objects.size();
+    const std::size_t waypointsBefore = working_.wayPoints.waypoints.size();
     const std::uint32_t counters[3] = {working_.nextObjectId, working_.nextPolygonId, working_.nextGroupId};
     mapedit::Edit inverse = mapedit::apply(working_, edit);
-    if (const std::size_t after = working_.objects.size(); after > mapObjectLimit && after > objectsBefore) {
+    const std::size_t objectsAfter = working_.objects.size();
+    const std::size_t waypointsAfter = working_.wayPoints.waypoints.size();
+    const bool tooManyObjects = objectsAfter > mapObjectLimit && objectsAfter > objectsBefore;
+    if (tooManyObjects || (waypointsAfter > mapWaypointLimit && waypointsAfter > waypointsBefore)) {
         mapedit::apply(working_, inverse);
         working_.nextObjectId = counters[0];
         working_.nextPolygonId = counters[1];
         working_.nextGroupId = counters[2];
-        throw std::runtime_error("the map would hold " + std::to_string(after) + " objects: the game holds " +
-                                 std::to_string(mapObjectLimit) + " of a map's own at most");
+        throw std::runtime_error(tooManyObjects ? mapFullRefusal(objectsAfter)
+                                                : "the map would hold " + std::to_string(waypointsAfter) +
+                                                      " waypoints: the session takes " +
+                                                      std::to_string(mapWaypointLimit) + " at most");
     }
     inverse = {};
     mapBytes_ += growth;

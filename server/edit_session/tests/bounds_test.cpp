@@ -177,6 +177,44 @@ TEST_F(BoundsTest, OpsPastAFrameOrPastWhatTheGameHoldsAreRefused) {
     EXPECT_TRUE(director->members().at(1).joined);
 }
 
+TEST_F(BoundsTest, WaypointsPastAFrameOrPastTheMapsBoundAreRefused) {
+    const auto waypoints = [](std::uint32_t first, std::size_t n) {
+        mapedit::WaypointsOp w;
+        for (std::uint32_t id = first; id < first + n; ++id) {
+            mapedit::WaypointChange c;
+            c.id = id;
+            map::Waypoint p;
+            p.id = id;
+            p.x = 100.0f + float(id % 200) * 10.0f;
+            p.y = 100.0f + float(id / 200) * 10.0f;
+            c.waypoint = p;
+            w.changes.push_back(c);
+        }
+        return Edit{"Waypoints", {w}};
+    };
+    sendBeside(SessionKind::EditOp, op(1, waypoints(50000, 2049)));
+    auto r = rejected(2);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].text,
+              "an edit of 2049 waypoints is more than the session takes at once (2048 at most): make it in parts");
+
+    std::uint32_t first = 50000, token = 10;
+    while (director->working().wayPoints.waypoints.size() + 2048 <= EditSessionDirector::mapWaypointLimit) {
+        std::deque<Bytes> attack = packets(SessionKind::EditOp, op(++token, waypoints(first, 2048)));
+        first += 2048;
+        ASSERT_TRUE(frame(attack));
+        ASSERT_TRUE(rejected(2).empty());
+    }
+    const std::size_t before = director->working().wayPoints.waypoints.size();
+    std::deque<Bytes> attack = packets(SessionKind::EditOp, op(99, waypoints(first, 2048)));
+    ASSERT_TRUE(frame(attack));
+    r = rejected(2);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].text,
+              "the map would hold " + std::to_string(before + 2048) + " waypoints: the session takes 16383 at most");
+    EXPECT_EQ(director->working().wayPoints.waypoints.size(), before);
+}
+
 TEST_F(BoundsTest, TheCommitLogStaysBoundedUnderAFloodOfMovesAndALateJoinerCatchesUp) {
     auto c = workshopConfig();
     c.snapshotLogEntries = 50;
