@@ -59,6 +59,17 @@ inline EditSessionDirector::Config workshopConfig() {
     return c;
 }
 
+// The Workshop session on a maps folder of the test's own, which a host's
+// publish may rewrite: the fixture's map copied into it.
+inline EditSessionDirector::Config workshopConfigIn(const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder / "maps" / "Workshop");
+    std::filesystem::copy_file(gameFolder() / "maps" / "Workshop" / "Workshop.map",
+                               folder / "maps" / "Workshop" / "Workshop.map");
+    EditSessionDirector::Config c = workshopConfig();
+    c.mapsFolder = folder / "maps";
+    return c;
+}
+
 class FakeHost final : public SessionHost {
 public:
     std::vector<SessionPlayer> table;
@@ -234,11 +245,7 @@ protected:
     testdata::TempFolder folder;
 
     void SetUp() override {
-        std::filesystem::create_directories(folder / "maps" / "Workshop");
-        std::filesystem::copy_file(gameFolder() / "maps" / "Workshop" / "Workshop.map",
-                                   folder / "maps" / "Workshop" / "Workshop.map");
-        EditSessionDirector::Config c = workshopConfig();
-        c.mapsFolder = folder / "maps";
+        EditSessionDirector::Config c = workshopConfigIn(folder.path());
         make(std::move(c));
         host.localPlayer = 1;
         joinAs(1, "Hal");

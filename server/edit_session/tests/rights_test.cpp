@@ -316,11 +316,7 @@ protected:
     testdata::TempFolder folder{"qor-host-role"};
 
     void SetUp() override {
-        std::filesystem::create_directories(folder / "maps" / "Workshop");
-        std::filesystem::copy_file(gameFolder() / "maps" / "Workshop" / "Workshop.map",
-                                   folder / "maps" / "Workshop" / "Workshop.map");
-        EditSessionDirector::Config c = workshopConfig();
-        c.mapsFolder = folder / "maps";
+        EditSessionDirector::Config c = workshopConfigIn(folder.path());
         c.alwaysEditors = {"Helper", "Hal"};
         make(std::move(c));
     }
