@@ -47,9 +47,15 @@ struct Session {
         const mapedit::Edit edit{"Move", {mapedit::MoveObjectsOp{{{object, x, 300}}}}};
         return {token, mapedit::encodeEdit(edit, qor::bench::fullMap().things), director->newestSequence()};
     }
+    // The next frame: a member's ops in one frame touch at most
+    // opObjectLimit objects.
+    void nextFrame() { director->step(host, now += 33); }
     void logEdits(std::uint32_t n) {
-        for (std::uint32_t i = 0; i < n; ++i)
+        for (std::uint32_t i = 0; i < n; ++i) {
+            if (i % 1000 == 999)
+                nextFrame();
             director->applyOp(host, 1, move(i + 1, 100.0f + static_cast<float>(i % 50)));
+        }
     }
 };
 
@@ -59,6 +65,11 @@ void BM_DirectorCommitOfAMove(benchmark::State& state) {
     std::uint32_t token = 1000;
     for (auto _ : state) {
         ++token;
+        if (token % 1000 == 0) {
+            state.PauseTiming();
+            s.nextFrame();
+            state.ResumeTiming();
+        }
         const auto op = s.move(token, static_cast<float>(token % 300));
         s.director->applyOp(s.host, 1, op);
     }
@@ -84,6 +95,7 @@ void BM_DirectorJoinWithAFreshSnapshot(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         ++token;
+        s.nextFrame();
         s.director->applyOp(s.host, 1, s.move(token, static_cast<float>(token % 300)));
         state.ResumeTiming();
         s.director->join(s.host, 2);

@@ -6,7 +6,7 @@
 
 #include "qor/map/object_xfer.h"
 #include "qorsdl/src/editor/differences/document_differences.h"
-#include "qorsdl/src/editor/document/write_document.h"
+#include "qorsdl/src/editor/document/object_sections.h"
 #include "server/world/handler_atom.h"
 #include "server/world/thing_setup.h"
 #include "server/world/world.h"
@@ -82,11 +82,24 @@ void copyWithContents(const mapedit::MapDocument& from, const Contents& contents
             copyWithContents(from, contents, to, child, depth + 1);
 }
 
+// The map file the world places an object from: the two object sections
+// alone, written as the document writer writes them; the other sections,
+// empty here, would cost their writing and their checks for each object.
+map::MapFile objectSections(const mapedit::MapDocument& doc, const things::ThingDb& things) {
+    const mapedit::ObjectSections objects = mapedit::objectRecords(doc, things);
+    map::MapFile out;
+    out.magic = doc.magic;
+    out.crc = 0;
+    out.sections.push_back({"ObjectTOC", map::writeObjectToc(objects.toc), 0});
+    out.sections.push_back({"ObjectData", map::writeObjectData(objects.data), 0});
+    return out;
+}
+
 } // namespace
 
 // Made on first use and kept for the rest of one update: the index of the
-// working copy's contents, and a document listing only the object sections,
-// which is all the world reads the objects from.
+// working copy's contents, and the document an object and what it carries
+// are copied into to be written.
 struct EditSessionDirector::LivePlacement {
     std::optional<Contents> contents;
     std::optional<mapedit::MapDocument> one;
@@ -166,16 +179,13 @@ bool EditSessionDirector::makeLive(SessionHost& host, std::uint32_t id, LivePlac
     try {
         if (!placement.contents)
             placement.contents = contentsOf(working_);
-        if (!placement.one) {
+        if (!placement.one)
             placement.one.emplace();
-            placement.one->useSection("ObjectTOC");
-            placement.one->useSection("ObjectData");
-        }
         mapedit::MapDocument& one = *placement.one;
         one.objects.clear();
         copyWithContents(working_, *placement.contents, one, id, 0);
         one.nextObjectId = working_.nextObjectId;
-        placed = world->placeSessionObjects(mapedit::writeSections(one, things_), things_, host.worldFrame());
+        placed = world->placeSessionObjects(objectSections(one, things_), things_, host.worldFrame());
     } catch (const std::exception& e) {
         // Once per object: a retry that fails the same way says nothing new.
         if (liveFailuresLogged_.insert(id).second)

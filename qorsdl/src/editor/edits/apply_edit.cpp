@@ -5,6 +5,7 @@
 #include "qorsdl/src/editor/edits/overload.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -196,9 +197,42 @@ Op applyAddObjects(MapDocument& doc, const AddObjectsOp& op) {
     return inverse;
 }
 
+// The carried objects of each carrier, by order key and id once sorted.
+using CarriedIndex = std::unordered_map<std::uint32_t, std::vector<std::pair<std::uint64_t, std::uint32_t>>>;
+
+CarriedIndex carriedIndex(const MapDocument& doc) {
+    CarriedIndex carried;
+    for (const auto& [key, o] : doc.objects)
+        if (o.carrier != 0)
+            carried[o.carrier].emplace_back(o.order, key);
+    return carried;
+}
+
+// collectObject with an index made before; what the index lists but the
+// document no longer holds is passed over.
+void collectWith(const MapDocument& doc, std::uint32_t id, CarriedIndex& carried, std::vector<ObjectEntry>& list) {
+    // Preorder without recursion; a carrying circle is walked once.
+    std::unordered_set<std::uint32_t> seen{id};
+    std::vector<std::uint32_t> stack{id};
+    while (!stack.empty()) {
+        const std::uint32_t at = stack.back();
+        stack.pop_back();
+        list.push_back({at, doc.objects.at(at)});
+        auto items = carried.find(at);
+        if (items == carried.end())
+            continue;
+        std::sort(items->second.begin(), items->second.end());
+        for (auto it = items->second.rbegin(); it != items->second.rend(); ++it)
+            if (doc.objects.contains(it->second) && seen.insert(it->second).second)
+                stack.push_back(it->second);
+    }
+}
+
 Op applyRemoveObjects(MapDocument& doc, const RemoveObjectsOp& op) {
-    // One group per id: the object and what it carries, carriers first.
+    // One group per id: the object and what it carries, carriers first. The
+    // carriers' index is made once for all the ids.
     std::vector<std::vector<ObjectEntry>> groups;
+    std::optional<CarriedIndex> carried;
     auto restore = [&] {
         for (auto g = groups.rbegin(); g != groups.rend(); ++g)
             for (ObjectEntry& e : *g)
@@ -209,7 +243,9 @@ Op applyRemoveObjects(MapDocument& doc, const RemoveObjectsOp& op) {
             if (!doc.objects.contains(id))
                 fail(objectText(id) + " doesn't exist");
             std::vector<ObjectEntry> group;
-            collectObject(doc, id, group);
+            if (!carried)
+                carried = carriedIndex(doc);
+            collectWith(doc, id, *carried, group);
             for (const ObjectEntry& e : group)
                 doc.objects.erase(e.id);
             groups.push_back(std::move(group));
@@ -431,26 +467,8 @@ void collectObject(const MapDocument& doc, std::uint32_t id, std::vector<ObjectE
     const auto root = doc.objects.find(id);
     if (root == doc.objects.end())
         return;
-    // The carried objects of each carrier, by order key and id.
-    std::unordered_map<std::uint32_t, std::vector<std::pair<std::uint64_t, std::uint32_t>>> carried;
-    for (const auto& [key, o] : doc.objects)
-        if (o.carrier != 0)
-            carried[o.carrier].emplace_back(o.order, key);
-    // Preorder without recursion; a carrying circle is walked once.
-    std::unordered_set<std::uint32_t> seen{id};
-    std::vector<std::uint32_t> stack{id};
-    while (!stack.empty()) {
-        const std::uint32_t at = stack.back();
-        stack.pop_back();
-        list.push_back({at, doc.objects.at(at)});
-        auto items = carried.find(at);
-        if (items == carried.end())
-            continue;
-        std::sort(items->second.begin(), items->second.end());
-        for (auto it = items->second.rbegin(); it != items->second.rend(); ++it)
-            if (seen.insert(it->second).second)
-                stack.push_back(it->second);
-    }
+    CarriedIndex carried = carriedIndex(doc);
+    collectWith(doc, id, carried, list);
 }
 
 Op applyOp(MapDocument& doc, const Op& op) {
