@@ -35,21 +35,39 @@ bool createsNumbered(const mapedit::Edit& edit) {
     return false;
 }
 
-// The object entries of the edit's object ops: what its live update, its
-// lock check and its commit cost grow with.
-std::size_t objectEntries(const mapedit::Edit& edit) {
-    std::size_t n = 0;
+// What an edit costs the host: the entries of its object ops, which its
+// live update, lock check and commit grow with, and its waypoint changes,
+// each looked for in the map's list; and what it adds to the map and takes.
+struct EditCounts {
+    std::size_t objects = 0;
+    std::size_t waypoints = 0;
+    std::size_t adds = 0;
+    std::size_t removes = 0;
+};
+
+EditCounts countsOf(const mapedit::Edit& edit) {
+    EditCounts n;
     for (const mapedit::Op& op : edit.ops) {
-        if (const auto* a = std::get_if<mapedit::AddObjectsOp>(&op))
-            n += a->objects.size();
-        else if (const auto* r = std::get_if<mapedit::RemoveObjectsOp>(&op))
-            n += r->ids.size();
-        else if (const auto* p = std::get_if<mapedit::ReplaceObjectsOp>(&op))
-            n += p->objects.size();
-        else if (const auto* m = std::get_if<mapedit::MoveObjectsOp>(&op))
-            n += m->moves.size();
+        if (const auto* a = std::get_if<mapedit::AddObjectsOp>(&op)) {
+            n.objects += a->objects.size();
+            n.adds += a->objects.size();
+        } else if (const auto* r = std::get_if<mapedit::RemoveObjectsOp>(&op)) {
+            n.objects += r->ids.size();
+            n.removes += r->ids.size();
+        } else if (const auto* p = std::get_if<mapedit::ReplaceObjectsOp>(&op)) {
+            n.objects += p->objects.size();
+        } else if (const auto* m = std::get_if<mapedit::MoveObjectsOp>(&op)) {
+            n.objects += m->moves.size();
+        } else if (const auto* w = std::get_if<mapedit::WaypointsOp>(&op)) {
+            n.waypoints += w->changes.size();
+        }
     }
     return n;
+}
+
+std::string tooMany(std::size_t n, const char* what) {
+    return "an edit of " + std::to_string(n) + " " + what + " is more than the session takes at once (" +
+           std::to_string(EditSessionDirector::opObjectLimit) + " at most): make it in parts";
 }
 
 // The first refusal of the map's script bounds, else empty.
@@ -128,34 +146,22 @@ std::string EditSessionDirector::opBoundsRefusal(Member& m, const mapedit::Edit&
     if (std::string refusal = scriptRefusal(edit); !refusal.empty())
         return refusal;
     // Many ops in one frame cost the host what one large op would; what was
-    // read counts, refused or not. A waypoint is looked for in the map's
-    // list, so a waypoint costs what an object does.
-    const std::size_t objects = objectEntries(edit);
-    std::size_t waypoints = 0;
-    for (const mapedit::Op& op : edit.ops)
-        if (const auto* w = std::get_if<mapedit::WaypointsOp>(&op))
-            waypoints += w->changes.size();
+    // read counts, refused or not.
+    const EditCounts n = countsOf(edit);
+    const std::size_t cost = n.objects + n.waypoints;
     inFrame(m, now_);
     const std::size_t before = m.opObjects;
-    m.opObjects += std::min(objects + waypoints, opObjectLimit);
-    if (objects > opObjectLimit)
-        return "an edit of " + std::to_string(objects) + " objects is more than the session takes at once (" +
-               std::to_string(opObjectLimit) + " at most): make it in parts";
-    if (waypoints > opObjectLimit)
-        return "an edit of " + std::to_string(waypoints) + " waypoints is more than the session takes at once (" +
-               std::to_string(opObjectLimit) + " at most): make it in parts";
-    if (before + objects + waypoints > opObjectLimit)
+    m.opObjects += std::min(cost, opObjectLimit);
+    if (n.objects > opObjectLimit)
+        return tooMany(n.objects, "objects");
+    if (n.waypoints > opObjectLimit)
+        return tooMany(n.waypoints, "waypoints");
+    if (before + cost > opObjectLimit)
         return stillBusy;
     // An edit that adds more than it removes, past the map's bound, is
     // refused before it is applied (the commit checks the count it makes).
-    std::size_t adds = 0, removes = 0;
-    for (const mapedit::Op& op : edit.ops)
-        if (const auto* a = std::get_if<mapedit::AddObjectsOp>(&op))
-            adds += a->objects.size();
-        else if (const auto* r = std::get_if<mapedit::RemoveObjectsOp>(&op))
-            removes += r->ids.size();
-    if (adds > removes && working_.objects.size() + adds - removes > mapObjectLimit)
-        return mapFullRefusal(working_.objects.size() + adds - removes);
+    if (n.adds > n.removes && working_.objects.size() + n.adds - n.removes > mapObjectLimit)
+        return mapFullRefusal(working_.objects.size() + n.adds - n.removes);
     return {};
 }
 
