@@ -4,8 +4,8 @@
 // and rows 113 apart from (100, 100), extent numbers from 1, each with the
 // details a placed crate carries.
 
-#include "qorsdl/src/editor/document/map_document.h"
-#include "qorsdl/src/editor/edits/edit.h"
+#include "mapedit/document/map_document.h"
+#include "mapedit/edits/edit.h"
 
 #include <cstdint>
 #include <string>

@@ -3,11 +3,11 @@
 // the keys of a 1,000-object move (under 1 ms), a 4 MiB message split into
 // chunks and put back together, and holding only 10,000 keys.
 #include "full_map.h"
-#include "qorsdl/src/editor/document/read_document.h"
-#include "qorsdl/src/editor/session/element_key.h"
-#include "qorsdl/src/editor/session/lock_table.h"
-#include "qorsdl/src/editor/session/session_document.h"
-#include "qorsdl/src/editor/session/session_packets.h"
+#include "mapedit/document/read_document.h"
+#include "mapedit/session/element_key.h"
+#include "mapedit/session/lock_table.h"
+#include "mapedit/session/session_document.h"
+#include "mapedit/session/session_packets.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,9 +4,9 @@
 // a frame of 8 members with one flooding at the message cap with Joins,
 // Parks, jumps, lock requests, presences or unknown kinds (under 5 ms).
 #include "full_map.h"
-#include "qorsdl/src/editor/edits/edit_codec.h"
-#include "qorsdl/src/editor/session/element_key.h"
-#include "qorsdl/src/editor/session/session_messages.h"
+#include "mapedit/edits/edit_codec.h"
+#include "mapedit/session/element_key.h"
+#include "mapedit/session/session_messages.h"
 #include "recording_session_host.h"
 #include "server/edit_session/director.h"
 

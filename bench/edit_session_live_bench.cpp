@@ -4,8 +4,8 @@
 // back for its CRC), against the host's 33 ms frame (target under 50 ms;
 // the share of a frame is reported).
 #include "full_map.h"
-#include "qorsdl/src/editor/edits/edit_codec.h"
-#include "qorsdl/src/editor/session/session_messages.h"
+#include "mapedit/edits/edit_codec.h"
+#include "mapedit/session/session_messages.h"
 #include "recording_session_host.h"
 #include "server/edit_session/director.h"
 #include "server/rules/seam_overrides.h"

@@ -1,6 +1,6 @@
 // The map editor's JSON reader on one large object: the duplicate-key check
 // must not grow with the square of the key count.
-#include "qorsdl/src/editor/json/json_reader.h"
+#include "mapedit/json/json_reader.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,10 +5,10 @@
 // rebuilt after one commit on a map of 5,000 objects (target under 16 ms).
 #include "bench/editor_on_window.h"
 
-#include "qorsdl/src/editor/edits/edit_codec.h"
+#include "mapedit/edits/edit_codec.h"
 #include "qorsdl/src/editor/imgui_host/imgui_host.h"
-#include "qorsdl/src/editor/session/session_document.h"
-#include "qorsdl/src/editor/session/session_packets.h"
+#include "mapedit/session/session_document.h"
+#include "mapedit/session/session_packets.h"
 #include "qorsdl/src/editor/session_face/session_face.h"
 #include "testdata/test_key_table.h"
 

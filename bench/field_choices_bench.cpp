@@ -8,8 +8,8 @@
 #include "qor/map/xfer_monster_generator.h"
 #include "qor/tables/sound_set_db.h"
 #include "qor/things/thing_db.h"
-#include "qorsdl/src/editor/fields/field_choices.h"
-#include "qorsdl/src/editor/fields/shared_fields.h"
+#include "mapedit/fields/field_choices.h"
+#include "mapedit/fields/shared_fields.h"
 
 #include <benchmark/benchmark.h>
 

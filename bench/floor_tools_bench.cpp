@@ -2,10 +2,10 @@
 // automatic edges, under 1 ms; a Fill of a 20,000-tile region, autoEdge of
 // every tile of a map, wallEdgeEdit of a wall edit on a full map and
 // floorAlignment, reported.
-#include "qorsdl/src/editor/commands/auto_edge.h"
-#include "qorsdl/src/editor/commands/edge_rules.h"
-#include "qorsdl/src/editor/commands/floor_stroke.h"
-#include "qorsdl/src/editor/commands/floor_variants.h"
+#include "mapedit/commands/auto_edge.h"
+#include "mapedit/commands/edge_rules.h"
+#include "mapedit/commands/floor_stroke.h"
+#include "mapedit/commands/floor_variants.h"
 #include "testdata/fixture_game.h"
 
 #include <benchmark/benchmark.h>

@@ -5,12 +5,12 @@
 #include "full_map.h"
 #include "qor/map/map_writer.h"
 #include "qor/video/image_bag.h"
-#include "qorsdl/src/editor/check/map_checker.h"
-#include "qorsdl/src/editor/check/save_map.h"
-#include "qorsdl/src/editor/check/script_needs.h"
-#include "qorsdl/src/editor/document/read_document.h"
-#include "qorsdl/src/editor/document/write_document.h"
-#include "qorsdl/src/editor/pictures/map_pictures.h"
+#include "mapedit/check/map_checker.h"
+#include "mapedit/check/save_map.h"
+#include "mapedit/check/script_needs.h"
+#include "mapedit/document/read_document.h"
+#include "mapedit/document/write_document.h"
+#include "mapedit/pictures/map_pictures.h"
 #include "testdata/image_bag_builder.h"
 
 #include <benchmark/benchmark.h>

@@ -3,8 +3,8 @@
 // writing its body bytes and copying it. Loading and writing each stay under
 // 50 ms.
 #include "full_map.h"
-#include "qorsdl/src/editor/document/read_document.h"
-#include "qorsdl/src/editor/document/write_document.h"
+#include "mapedit/document/read_document.h"
+#include "mapedit/document/write_document.h"
 
 #include <benchmark/benchmark.h>
 

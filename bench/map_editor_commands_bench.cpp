@@ -4,8 +4,8 @@
 // picture in the Map panel on the software renderer. Reported.
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/core/play_view.h"
-#include "qorsdl/src/editor/selection/clipboard_text.h"
-#include "qorsdl/src/editor/selection/paste.h"
+#include "mapedit/selection/clipboard_text.h"
+#include "mapedit/selection/paste.h"
 #include "testdata/fixture_game.h"
 #include "testdata/temp_folder.h"
 #include "testdata/test_key_table.h"

@@ -2,9 +2,9 @@
 // of a MoveObjectsOp of 1,000 objects (each under 1 ms), a RemoveObjectsOp
 // of 1,000 carried objects, the op codec over an edit of about 1 MB, and
 // recording into a history that trims on every step.
-#include "qorsdl/src/editor/edits/apply_edit.h"
-#include "qorsdl/src/editor/edits/edit_codec.h"
-#include "qorsdl/src/editor/edits/history.h"
+#include "mapedit/edits/apply_edit.h"
+#include "mapedit/edits/edit_codec.h"
+#include "mapedit/edits/history.h"
 #include "testdata/fixture_game.h"
 
 #include <benchmark/benchmark.h>

@@ -2,9 +2,9 @@
 // 5,000-line script in a map of 5,000 objects whose handlers name its
 // functions (and some it lacks), under 100 ms; and the map's names as value
 // sets over 5,000 named objects, under 5 ms.
-#include "qorsdl/src/editor/document/map_document.h"
-#include "qorsdl/src/editor/script/map_compile.h"
-#include "qorsdl/src/editor/script/map_name_sets.h"
+#include "mapedit/document/map_document.h"
+#include "mapedit/script/map_compile.h"
+#include "mapedit/script/map_name_sets.h"
 #include "testdata/fixture_game.h"
 
 #include <benchmark/benchmark.h>

@@ -2,10 +2,10 @@
 // objects, 300 waypoints, a wall border): a click's pick, a lasso over most
 // of the map and a move of 1,000 objects (each under 1 ms); copy, clipboard
 // text, its reading and the paste of 2,000 objects, reported.
-#include "qorsdl/src/editor/selection/clipboard_text.h"
-#include "qorsdl/src/editor/selection/move_selection.h"
-#include "qorsdl/src/editor/selection/paste.h"
-#include "qorsdl/src/editor/selection/selection_queries.h"
+#include "mapedit/selection/clipboard_text.h"
+#include "mapedit/selection/move_selection.h"
+#include "mapedit/selection/paste.h"
+#include "mapedit/selection/selection_queries.h"
 #include "testdata/fixture_game.h"
 
 #include <benchmark/benchmark.h>

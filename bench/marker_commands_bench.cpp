@@ -2,9 +2,9 @@
 // corners at each pointer move (under 1 ms), the classes a waypoint offers
 // among 2,000 linked waypoints and the checks of a 5,000-member group,
 // reported.
-#include "qorsdl/src/editor/commands/group_checks.h"
-#include "qorsdl/src/editor/commands/marker_ids.h"
-#include "qorsdl/src/editor/commands/polygon_queries.h"
+#include "mapedit/commands/group_checks.h"
+#include "mapedit/commands/marker_ids.h"
+#include "mapedit/commands/polygon_queries.h"
 
 #include <benchmark/benchmark.h>
 

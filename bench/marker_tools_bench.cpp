@@ -4,7 +4,7 @@
 // name, the selected polygon's handles and the "+ corner" edge hit) against
 // a 4 ms target; and the waypoints drawn, 2,000 of them with 4,000 links,
 // the whole map in view.
-#include "qorsdl/src/editor/commands/polygon_queries.h"
+#include "mapedit/commands/polygon_queries.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/markers/marker_tools.h"
 #include "testdata/temp_folder.h"

@@ -13,7 +13,7 @@
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/imgui_host/imgui_host.h"
 #include "qorsdl/src/editor/object_tools/object_tools.h"
-#include "qorsdl/src/editor/selection/prefab.h"
+#include "mapedit/selection/prefab.h"
 #include "testdata/draw_record_builder.h"
 #include "testdata/fixture_game.h"
 #include "testdata/temp_folder.h"

@@ -5,11 +5,11 @@
 // a 254-cell floor (under 50 ms).
 
 #include "qor/things/thing_db.h"
-#include "qorsdl/src/editor/commands/element_links.h"
-#include "qorsdl/src/editor/commands/field_edits.h"
-#include "qorsdl/src/editor/commands/new_document.h"
-#include "qorsdl/src/editor/commands/object_extents.h"
-#include "qorsdl/src/editor/edits/apply_edit.h"
+#include "mapedit/commands/element_links.h"
+#include "mapedit/commands/field_edits.h"
+#include "mapedit/commands/new_document.h"
+#include "mapedit/commands/object_extents.h"
+#include "mapedit/edits/apply_edit.h"
 
 #include <benchmark/benchmark.h>
 

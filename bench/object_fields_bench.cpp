@@ -4,7 +4,7 @@
 
 #include "qor/map/xfer_creatures.h"
 #include "qor/map/xfer_items.h"
-#include "qorsdl/src/editor/fields/object_fields.h"
+#include "mapedit/fields/object_fields.h"
 
 #include <benchmark/benchmark.h>
 

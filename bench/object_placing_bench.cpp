@@ -5,10 +5,10 @@
 // objects there (each under 1 ms); a type's first new object record made
 // by the host's code in the editor's private world, and a cached one,
 // reported.
-#include "qorsdl/src/editor/placing/placement_edits.h"
-#include "qorsdl/src/editor/placing/scatter.h"
-#include "qorsdl/src/editor/placing/type_palette.h"
-#include "qorsdl/src/editor/prototypes/prototypes.h"
+#include "mapedit/placing/placement_edits.h"
+#include "mapedit/placing/scatter.h"
+#include "mapedit/placing/type_palette.h"
+#include "mapedit/prototypes/prototypes.h"
 #include "testdata/draw_record_builder.h"
 #include "testdata/fixture_game.h"
 #include "testdata/thing_db_builder.h"

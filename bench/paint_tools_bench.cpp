@@ -2,7 +2,7 @@
 // cells, the tools' overlay over 5,000 special walls, a thumbnail asked
 // for again; a frame has 16 ms.
 
-#include "qorsdl/src/editor/commands/tests/wall_fixture.h"
+#include "mapedit/commands/tests/wall_fixture.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/paint/paint_tools.h"
 #include "qorsdl/src/editor/view/map_drawing.h"

@@ -4,7 +4,7 @@
 // all have peers on this system's own client and that takes every packet,
 // counting the reliable bytes, and the members' joining.
 
-#include "qorsdl/src/editor/session/session_packets.h"
+#include "mapedit/session/session_packets.h"
 #include "server/edit_session/director.h"
 #include "server/edit_session/session_host.h"
 

@@ -3,11 +3,11 @@
 // moves (under 1 ms), the Base of the whole map (under 50 ms), and
 // renumbering a 1,000-op edit (reported).
 #include "full_map.h"
-#include "qorsdl/src/editor/document/read_document.h"
-#include "qorsdl/src/editor/edits/edit_codec.h"
-#include "qorsdl/src/editor/session/id_remap.h"
-#include "qorsdl/src/editor/session/session_client.h"
-#include "qorsdl/src/editor/session/session_document.h"
+#include "mapedit/document/read_document.h"
+#include "mapedit/edits/edit_codec.h"
+#include "mapedit/session/id_remap.h"
+#include "mapedit/session/session_client.h"
+#include "mapedit/session/session_document.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,13 +3,13 @@
 // the host's check (under 50 ms), and alone; the undo check of a 1,000-object step
 // (under 1 ms); the merge of a polygon list of 500 (reported).
 #include "full_map.h"
-#include "qorsdl/src/editor/document/read_document.h"
-#include "qorsdl/src/editor/edits/apply_edit.h"
-#include "qorsdl/src/editor/session/change_tracking.h"
-#include "qorsdl/src/editor/session/compact_snapshot.h"
-#include "qorsdl/src/editor/session/section_merge.h"
-#include "qorsdl/src/editor/session/session_document.h"
-#include "qorsdl/src/editor/session/undo_check.h"
+#include "mapedit/document/read_document.h"
+#include "mapedit/edits/apply_edit.h"
+#include "mapedit/session/change_tracking.h"
+#include "mapedit/session/compact_snapshot.h"
+#include "mapedit/session/section_merge.h"
+#include "mapedit/session/session_document.h"
+#include "mapedit/session/undo_check.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,9 +5,9 @@
 #include "recording_session_host.h"
 
 #include "modes/registry/registry.h"
-#include "qorsdl/src/editor/mod_access/mod_folder.h"
+#include "mapedit/mod_access/mod_folder.h"
 #include "qorsdl/src/editor/mod_model/mods_folder.h"
-#include "qorsdl/src/editor/session/session_messages.h"
+#include "mapedit/session/session_messages.h"
 #include "server/edit_session/director.h"
 #include "testdata/fixture_game.h"
 #include "testdata/temp_folder.h"

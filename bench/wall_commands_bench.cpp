@@ -3,10 +3,10 @@
 // walls (rerun on every drag move) and removeWalls of 200 cells with
 // re-facing, each under 1 ms; floorOutline of a 20,000-tile room, reported;
 // diffDocuments of two full maps with the overlay, under 16 ms.
-#include "qorsdl/src/editor/commands/wall_commands.h"
-#include "qorsdl/src/editor/commands/wall_strokes.h"
-#include "qorsdl/src/editor/differences/document_differences.h"
-#include "qorsdl/src/editor/pending_overlay.h"
+#include "mapedit/commands/wall_commands.h"
+#include "mapedit/commands/wall_strokes.h"
+#include "mapedit/differences/document_differences.h"
+#include "mapedit/pending_overlay.h"
 #include "testdata/fixture_game.h"
 
 #include <benchmark/benchmark.h>

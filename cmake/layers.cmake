@@ -228,47 +228,47 @@ qor_layer(qor_testdata      DIR testdata     ALLOWS qor_core qor_config qor_cryp
 qor_layer(qor_testdata_gui  DIR testdata/gui ALLOWS qor_core qorsdl_gui fmt::fmt qor_testdata qor_mapgen)
 
 # The editor's document and session formats: no SDL, no Dear ImGui.
-qor_layer(qor_mapedit       DIR qorsdl/src/editor ALLOWS qor_core qor_crypto qor_json qor_map qor_things)
+qor_layer(qor_mapedit       DIR mapedit ALLOWS qor_core qor_crypto qor_json qor_map qor_things)
 # The map check against the stock game's limits, saving a map with its sidecar.
-qor_layer(qor_mapedit_check DIR qorsdl/src/editor/check ALLOWS qor_core qor_crypto qor_json qor_map qor_things
+qor_layer(qor_mapedit_check DIR mapedit/check ALLOWS qor_core qor_crypto qor_json qor_map qor_things
                                                     qor_script qor_mapedit)
 # The map's script against its document: events, handler bindings, the
 # compile with the map's names, the read-back, the sidecar's script fields.
-qor_layer(qor_mapedit_script DIR qorsdl/src/editor/script ALLOWS qor_core qor_json qor_map qor_things qor_script
+qor_layer(qor_mapedit_script DIR mapedit/script ALLOWS qor_core qor_json qor_map qor_things qor_script
                                                     qor_script_tables qor_mapedit qor_mapedit_check
                                                     qor_mapedit_commands fmt::fmt)
 # The maps folder's quest pictures and the named images they pick from.
-qor_layer(qor_mapedit_pictures DIR qorsdl/src/editor/pictures ALLOWS qor_core qor_crypto qor_map qor_things
+qor_layer(qor_mapedit_pictures DIR mapedit/pictures ALLOWS qor_core qor_crypto qor_map qor_things
                                                     qor_video qor_mapedit)
 # The edit commands: one edit from the document and a request; no SDL, no Dear ImGui.
-qor_layer(qor_mapedit_commands DIR qorsdl/src/editor/commands ALLOWS qor_core qor_map qor_things qor_mapedit
+qor_layer(qor_mapedit_commands DIR mapedit/commands ALLOWS qor_core qor_map qor_things qor_mapedit
                                                     qor_mapedit_fields)
 # The selection's operations, the clipboard text and prefabs: no SDL, no Dear ImGui.
-qor_layer(qor_mapedit_selection DIR qorsdl/src/editor/selection ALLOWS qor_core qor_map qor_things qor_mapedit
+qor_layer(qor_mapedit_selection DIR mapedit/selection ALLOWS qor_core qor_map qor_things qor_mapedit
                                                     qor_mapedit_commands)
 # The object palette, the user's categories file and the placement edits:
 # no SDL, Dear ImGui or world (the map-script host may link it).
-qor_layer(qor_mapedit_placing DIR qorsdl/src/editor/placing ALLOWS qor_core qor_map qor_things qor_tables qor_strings
+qor_layer(qor_mapedit_placing DIR mapedit/placing ALLOWS qor_core qor_map qor_things qor_tables qor_strings
                                                     qor_mapedit qor_mapedit_commands)
 # New object records made by the host's own creation and saving code, in a
 # private world of the editor's.
-qor_layer(qor_mapedit_prototypes DIR qorsdl/src/editor/prototypes ALLOWS qor_core qor_map qor_things qor_tables
+qor_layer(qor_mapedit_prototypes DIR mapedit/prototypes ALLOWS qor_core qor_map qor_things qor_tables
                                                     qor_strings qor_mapedit qor_mapedit_commands qor_server
                                                     qor_world_core qor_world_maps qor_world_rules)
 # The one gate to a mod's folder: names, paths inside it, writing, reading.
-qor_layer(qor_mapedit_mods  DIR qorsdl/src/editor/mod_access ALLOWS qor_core)
+qor_layer(qor_mapedit_mods  DIR mapedit/mod_access ALLOWS qor_core)
 # The editor's model of a mod: "mode.json" typed, the mods folder, file
 # operations inside a mod; no SDL, no Dear ImGui.
 qor_layer(qorsdl_mod_model  DIR qorsdl/src/editor/mod_model ALLOWS qor_core qor_mapedit qor_mapedit_mods qor_mod_files
                                                     qor_modes_registry qor_modes qorsdl_editor_base)
 # The edit session's keys, lock table, carrier, session document and messages.
-qor_layer(qor_mapedit_session DIR qorsdl/src/editor/session ALLOWS qor_core qor_crypto qor_compress qor_map qor_things
+qor_layer(qor_mapedit_session DIR mapedit/session ALLOWS qor_core qor_crypto qor_compress qor_map qor_things
                                                     qor_mapedit qor_mapedit_mods)
 # The editor's shell below SDL: commands and shortcuts, the palette's search,
 # the settings record and its file. Key names are text; no SDL, no Dear ImGui.
 qor_layer(qorsdl_editor_base DIR qorsdl/src/editor/base ALLOWS qor_core qor_mapedit qor_mapedit_commands)
 # The typed fields of every object record kind, below the property panel.
-qor_layer(qor_mapedit_fields DIR qorsdl/src/editor/fields ALLOWS qor_core qor_map qor_tables qor_things qor_mapedit)
+qor_layer(qor_mapedit_fields DIR mapedit/fields ALLOWS qor_core qor_map qor_tables qor_things qor_mapedit)
 # Our render states on SDL's "gpu" renderer, the effect shaders and the
 # image pack's texture pages: below the drawing floor, which draws with them.
 qor_layer(qorsdl_gpu        DIR qorsdl/src/gpu ALLOWS SDL3::SDL3 qor_core)

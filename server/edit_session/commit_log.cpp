@@ -5,10 +5,10 @@
 // as long as the snapshot limits.
 #include "server/edit_session/director.h"
 
-#include "qorsdl/src/editor/edits/apply_edit.h"
-#include "qorsdl/src/editor/edits/edit_codec.h"
-#include "qorsdl/src/editor/session/change_tracking.h"
-#include "qorsdl/src/editor/session/compact_snapshot.h"
+#include "mapedit/edits/apply_edit.h"
+#include "mapedit/edits/edit_codec.h"
+#include "mapedit/session/change_tracking.h"
+#include "mapedit/session/compact_snapshot.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #include "server/edit_session/director.h"
 
-#include "qorsdl/src/editor/document/read_document.h"
-#include "qorsdl/src/editor/document/stock_maps.h"
-#include "qorsdl/src/editor/session/session_document.h"
+#include "mapedit/document/read_document.h"
+#include "mapedit/document/stock_maps.h"
+#include "mapedit/session/session_document.h"
 #include "server/edit_session/game_host_session.h"
 #include "server/edit_session/log_text.h"
 

@@ -2,12 +2,12 @@
 // the rebase, the lock check, then the commit that every member hears of.
 #include "server/edit_session/director.h"
 
-#include "qorsdl/src/editor/edits/apply_edit.h"
-#include "qorsdl/src/editor/edits/edit_codec.h"
-#include "qorsdl/src/editor/session/element_key.h"
-#include "qorsdl/src/editor/session/freshen_ids.h"
-#include "qorsdl/src/editor/session/section_merge.h"
-#include "qorsdl/src/editor/session/session_document.h"
+#include "mapedit/edits/apply_edit.h"
+#include "mapedit/edits/edit_codec.h"
+#include "mapedit/session/element_key.h"
+#include "mapedit/session/freshen_ids.h"
+#include "mapedit/session/section_merge.h"
+#include "mapedit/session/session_document.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -5,8 +5,8 @@
 #include "server/edit_session/director.h"
 
 #include "qor/map/object_xfer.h"
-#include "qorsdl/src/editor/differences/document_differences.h"
-#include "qorsdl/src/editor/document/object_sections.h"
+#include "mapedit/differences/document_differences.h"
+#include "mapedit/document/object_sections.h"
 #include "server/world/handler_atom.h"
 #include "server/world/thing_setup.h"
 #include "server/world/world.h"

@@ -7,10 +7,10 @@
 
 #include "qor/json/map_sidecar.h"
 #include "qor/map/map_file.h"
-#include "qorsdl/src/editor/check/save_map.h"
-#include "qorsdl/src/editor/differences/document_differences.h"
-#include "qorsdl/src/editor/script/script_sidecar.h"
-#include "qorsdl/src/editor/session/session_document.h"
+#include "mapedit/check/save_map.h"
+#include "mapedit/differences/document_differences.h"
+#include "mapedit/script/script_sidecar.h"
+#include "mapedit/session/session_document.h"
 
 #include <fstream>
 #include <iterator>

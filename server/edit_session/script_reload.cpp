@@ -7,8 +7,8 @@
 
 #include "server/edit_session/director.h"
 
-#include "qorsdl/src/editor/script/document_script.h"
-#include "qorsdl/src/editor/script/map_compile.h"
+#include "mapedit/script/document_script.h"
+#include "mapedit/script/map_compile.h"
 #include "script/carry_values.h"
 #include "script/reload_report.h"
 #include "server/script/world_reload.h"

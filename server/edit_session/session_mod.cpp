@@ -7,9 +7,9 @@
 #include "modes/mods/manifest.h"
 #include "qor/core/byte_reader.h"
 #include "qor/json/map_sidecar.h"
-#include "qorsdl/src/editor/mod_access/mod_file_name.h"
-#include "qorsdl/src/editor/mod_access/mod_file_write.h"
-#include "qorsdl/src/editor/mod_access/mod_folder.h"
+#include "mapedit/mod_access/mod_file_name.h"
+#include "mapedit/mod_access/mod_file_write.h"
+#include "mapedit/mod_access/mod_folder.h"
 #include "server/edit_session/log_text.h"
 
 #include <exception>

@@ -13,8 +13,8 @@
 #include "qorsdl/src/app/start_sequence.h"
 #include "qorsdl/src/cinematics/cinematics.h"
 #include "qorsdl/src/editor/core/map_editor.h"
-#include "qorsdl/src/editor/document/map_names.h"
-#include "qorsdl/src/editor/document/stock_maps.h"
+#include "mapedit/document/map_names.h"
+#include "mapedit/document/stock_maps.h"
 #include "qorsdl/src/editor/hosting/session_map.h"
 #include "qorsdl/src/host/local_host.h"
 

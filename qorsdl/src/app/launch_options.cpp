@@ -1,7 +1,7 @@
 #include "qorsdl/src/app/launch_options.h"
 
 #include "qorsdl/src/app/app.h"
-#include "qorsdl/src/editor/pending_overlay.h"
+#include "mapedit/pending_overlay.h"
 #include "qorsdl/src/mode_screens/mode_ui_table.h"
 
 #include "modes/registry/registry.h"

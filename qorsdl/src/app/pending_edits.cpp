@@ -1,8 +1,8 @@
 #include "qorsdl/src/app/pending_edits.h"
 
 #include "qorsdl/src/app/app.h"
-#include "qorsdl/src/editor/document/read_document.h"
-#include "qorsdl/src/editor/pending_overlay.h"
+#include "mapedit/document/read_document.h"
+#include "mapedit/pending_overlay.h"
 
 #include <fmt/format.h>
 

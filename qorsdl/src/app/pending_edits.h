@@ -5,7 +5,7 @@
 // the map shown, the session's working copy, its published version or the
 // view mode changed.
 
-#include "qorsdl/src/editor/differences/document_differences.h"
+#include "mapedit/differences/document_differences.h"
 
 namespace qorsdl {
 

@@ -14,7 +14,7 @@
 #include "qor/map/polygons.h"
 #include "qor/map/wall_lists.h"
 #include "qor/map/wall_map.h"
-#include "qorsdl/src/editor/pending_overlay.h"
+#include "mapedit/pending_overlay.h"
 
 #include <SDL3/SDL.h>
 

@@ -6,11 +6,11 @@
 // another, the working copy stays the base with the log applied, and the
 // mod's table keeps within its caps with its count of locked files right.
 
-#include "qorsdl/src/editor/edits/apply_edit.h"
-#include "qorsdl/src/editor/edits/edit_codec.h"
-#include "qorsdl/src/editor/session/change_tracking.h"
-#include "qorsdl/src/editor/session/session_messages.h"
-#include "qorsdl/src/editor/session/session_packets.h"
+#include "mapedit/edits/apply_edit.h"
+#include "mapedit/edits/edit_codec.h"
+#include "mapedit/session/change_tracking.h"
+#include "mapedit/session/session_messages.h"
+#include "mapedit/session/session_packets.h"
 #include "server/edit_session/director.h"
 #include "testdata/fixture_game.h"
 #include "testdata/fuzz_input.h"

@@ -6,9 +6,9 @@
 #include "live_world_fixture.h"
 
 #include "qor/map/map_file.h"
-#include "qorsdl/src/editor/document/read_document.h"
-#include "qorsdl/src/editor/session/change_tracking.h"
-#include "qorsdl/src/editor/session/session_document.h"
+#include "mapedit/document/read_document.h"
+#include "mapedit/session/change_tracking.h"
+#include "mapedit/session/session_document.h"
 
 #include <algorithm>
 #include <deque>

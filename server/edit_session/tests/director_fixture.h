@@ -4,10 +4,10 @@
 // the session's map "Workshop"; members are fake players whose messages the
 // test reads, or real session clients wired to the director.
 
-#include "qorsdl/src/editor/document/read_document.h"
-#include "qorsdl/src/editor/edits/edit_codec.h"
-#include "qorsdl/src/editor/session/session_client.h"
-#include "qorsdl/src/editor/session/session_document.h"
+#include "mapedit/document/read_document.h"
+#include "mapedit/edits/edit_codec.h"
+#include "mapedit/session/session_client.h"
+#include "mapedit/session/session_document.h"
 #include "server/edit_session/director.h"
 #include "testdata/fixture_game.h"
 #include "testdata/temp_folder.h"

@@ -2,9 +2,9 @@
 // and joining, dispatch and sending, edits and locks, rights and settings.
 #include "director_fixture.h"
 
-#include "qorsdl/src/editor/edits/apply_edit.h"
-#include "qorsdl/src/editor/session/change_tracking.h"
-#include "qorsdl/src/editor/session/lock_table.h"
+#include "mapedit/edits/apply_edit.h"
+#include "mapedit/session/change_tracking.h"
+#include "mapedit/session/lock_table.h"
 
 #include <stdexcept>
 

@@ -2,8 +2,8 @@
 // and their expiry, also across the clock's wrap.
 #include "director_fixture.h"
 
-#include "qorsdl/src/editor/edits/apply_edit.h"
-#include "qorsdl/src/editor/session/change_tracking.h"
+#include "mapedit/edits/apply_edit.h"
+#include "mapedit/session/change_tracking.h"
 
 namespace qor::server::testing {
 namespace {

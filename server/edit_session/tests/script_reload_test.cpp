@@ -2,7 +2,7 @@
 // requests answered, refused or run hot or afresh on a real world's script.
 #include "director_fixture.h"
 
-#include "qorsdl/src/editor/script/map_compile.h"
+#include "mapedit/script/map_compile.h"
 #include "script/compile.h"
 #include "server/rules/seam_overrides.h"
 #include "server/script/world_script.h"

@@ -3,7 +3,7 @@
 // late joiner catching up from the log.
 #include "director_fixture.h"
 
-#include "qorsdl/src/editor/session/change_tracking.h"
+#include "mapedit/session/change_tracking.h"
 
 namespace qor::server::testing {
 namespace {

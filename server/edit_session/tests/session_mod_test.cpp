@@ -3,8 +3,8 @@
 // single files' locks and the streaming room.
 #include "director_fixture.h"
 
-#include "qorsdl/src/editor/mod_access/mod_folder.h"
-#include "qorsdl/src/editor/session/session_packets.h"
+#include "mapedit/mod_access/mod_folder.h"
+#include "mapedit/session/session_packets.h"
 
 namespace qor::server::testing {
 namespace {

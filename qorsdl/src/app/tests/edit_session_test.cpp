@@ -9,8 +9,8 @@
 #include "qorsdl/src/app/tests/live_app_rig.h"
 #include "qorsdl/src/host/local_host.h"
 
-#include "qorsdl/src/editor/session/session_messages.h"
-#include "qorsdl/src/editor/session/session_packets.h"
+#include "mapedit/session/session_messages.h"
+#include "mapedit/session/session_packets.h"
 #include "testdata/temp_folder.h"
 
 #include <gtest/gtest.h>

@@ -9,8 +9,8 @@
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/imgui_host/dock_layout.h"
 #include "qorsdl/src/editor/imgui_host/imgui_host.h"
-#include "qorsdl/src/editor/session/session_messages.h"
-#include "qorsdl/src/editor/session/session_packets.h"
+#include "mapedit/session/session_messages.h"
+#include "mapedit/session/session_packets.h"
 #include "qorsdl/src/host/local_host.h"
 
 #include "qor/compress/compressed_map_codec.h"

@@ -5,11 +5,11 @@
 #include "qorsdl/src/app/pending_edits.h"
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/tests/live_app_rig.h"
-#include "qorsdl/src/editor/document/read_document.h"
-#include "qorsdl/src/editor/edits/edit_codec.h"
-#include "qorsdl/src/editor/session/session_document.h"
-#include "qorsdl/src/editor/session/session_messages.h"
-#include "qorsdl/src/editor/session/session_packets.h"
+#include "mapedit/document/read_document.h"
+#include "mapedit/edits/edit_codec.h"
+#include "mapedit/session/session_document.h"
+#include "mapedit/session/session_messages.h"
+#include "mapedit/session/session_packets.h"
 #include "qorsdl/src/map_view/map_view.h"
 
 #include <gtest/gtest.h>

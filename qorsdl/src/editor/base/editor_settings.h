@@ -6,7 +6,7 @@
 // keys, bad values and missing lines never stop the reading.
 
 #include "qorsdl/src/editor/base/layers.h"
-#include "qorsdl/src/editor/grid/kind_filter.h"
+#include "mapedit/grid/kind_filter.h"
 
 #include <filesystem>
 #include <functional>

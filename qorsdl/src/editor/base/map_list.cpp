@@ -1,6 +1,6 @@
 #include "qorsdl/src/editor/base/map_list.h"
 
-#include "qorsdl/src/editor/document/stock_maps.h"
+#include "mapedit/document/stock_maps.h"
 
 #include <algorithm>
 #include <system_error>

@@ -5,7 +5,7 @@
 // session and its game run. The Host dialog fills one; the application's
 // command-line start fills one itself; the application hosts from it.
 
-#include "qorsdl/src/editor/commands/new_document.h"
+#include "mapedit/commands/new_document.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -9,10 +9,10 @@
 #include "qorsdl/src/editor/base/map_list.h"
 #include "qorsdl/src/editor/base/play_test_request.h"
 #include "qorsdl/src/editor/base/session_setup.h"
-#include "qorsdl/src/editor/commands/auto_edge.h"
-#include "qorsdl/src/editor/edits/edit.h"
-#include "qorsdl/src/editor/session/element_key.h"
-#include "qorsdl/src/editor/session/lock_table.h"
+#include "mapedit/commands/auto_edge.h"
+#include "mapedit/edits/edit.h"
+#include "mapedit/session/element_key.h"
+#include "mapedit/session/lock_table.h"
 #include "qorsdl/src/map_view/map_view.h"
 
 #include <SDL3/SDL.h>

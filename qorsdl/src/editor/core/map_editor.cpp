@@ -7,7 +7,7 @@
 
 #include "qor/core/files.h"
 #include "qor/things/thing_db.h"
-#include "qorsdl/src/editor/commands/new_document.h"
+#include "mapedit/commands/new_document.h"
 #include "qorsdl/src/editor/core/play_view.h"
 #include "qorsdl/src/editor/imgui_host/theme.h"
 #include "qorsdl/src/map_view/map_view.h"

@@ -5,13 +5,13 @@
 
 #include "qorsdl/src/editor/core/map_editor.h"
 
-#include "qorsdl/src/editor/commands/edge_recompute.h"
-#include "qorsdl/src/editor/commands/wall_commands.h"
-#include "qorsdl/src/editor/selection/clipboard_text.h"
-#include "qorsdl/src/editor/selection/delete_selection.h"
-#include "qorsdl/src/editor/selection/move_selection.h"
-#include "qorsdl/src/editor/selection/paste.h"
-#include "qorsdl/src/editor/selection/selection_queries.h"
+#include "mapedit/commands/edge_recompute.h"
+#include "mapedit/commands/wall_commands.h"
+#include "mapedit/selection/clipboard_text.h"
+#include "mapedit/selection/delete_selection.h"
+#include "mapedit/selection/move_selection.h"
+#include "mapedit/selection/paste.h"
+#include "mapedit/selection/selection_queries.h"
 
 #include <SDL3/SDL.h>
 

@@ -2,8 +2,8 @@
 
 #include "qorsdl/src/editor/core/map_editor.h"
 
-#include "qorsdl/src/editor/check/save_map.h"
-#include "qorsdl/src/editor/document/map_names.h"
+#include "mapedit/check/save_map.h"
+#include "mapedit/document/map_names.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,7 +4,7 @@
 #include "qorsdl/src/editor/core/map_editor.h"
 
 #include "qor/core/files.h"
-#include "qorsdl/src/editor/document/stock_maps.h"
+#include "mapedit/document/stock_maps.h"
 
 #include <algorithm>
 #include <system_error>

@@ -9,11 +9,11 @@
 #include "qor/core/format_error.h"
 #include "qor/crypto/cipher.h"
 #include "qor/map/map_file.h"
-#include "qorsdl/src/editor/commands/new_document.h"
-#include "qorsdl/src/editor/document/map_names.h"
-#include "qorsdl/src/editor/document/read_document.h"
-#include "qorsdl/src/editor/document/stock_maps.h"
-#include "qorsdl/src/editor/document/write_document.h"
+#include "mapedit/commands/new_document.h"
+#include "mapedit/document/map_names.h"
+#include "mapedit/document/read_document.h"
+#include "mapedit/document/stock_maps.h"
+#include "mapedit/document/write_document.h"
 
 #include <algorithm>
 #include <cstring>

@@ -9,9 +9,9 @@
 #include "qor/things/thing_db.h"
 #include "qorsdl/src/editor/core/step_parsers.h"
 #include "qorsdl/src/editor/imgui_host/theme.h"
-#include "qorsdl/src/editor/selection/move_selection.h"
-#include "qorsdl/src/editor/selection/region.h"
-#include "qorsdl/src/editor/selection/selection_queries.h"
+#include "mapedit/selection/move_selection.h"
+#include "mapedit/selection/region.h"
+#include "mapedit/selection/selection_queries.h"
 
 #include <imgui.h>
 

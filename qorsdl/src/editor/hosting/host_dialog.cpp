@@ -2,7 +2,7 @@
 
 #include "qor/core/ascii_case.h"
 #include "qorsdl/src/editor/base/session_tables.h"
-#include "qorsdl/src/editor/document/map_names.h"
+#include "mapedit/document/map_names.h"
 #include "qorsdl/src/editor/imgui_host/theme.h"
 
 #include <imgui.h>

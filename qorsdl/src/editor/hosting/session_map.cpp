@@ -3,11 +3,11 @@
 #include "qor/core/ascii_case.h"
 #include "qor/core/files.h"
 #include "qor/json/map_sidecar.h"
-#include "qorsdl/src/editor/check/save_map.h"
-#include "qorsdl/src/editor/commands/new_document.h"
-#include "qorsdl/src/editor/document/map_names.h"
-#include "qorsdl/src/editor/document/read_document.h"
-#include "qorsdl/src/editor/document/stock_maps.h"
+#include "mapedit/check/save_map.h"
+#include "mapedit/commands/new_document.h"
+#include "mapedit/document/map_names.h"
+#include "mapedit/document/read_document.h"
+#include "mapedit/document/stock_maps.h"
 
 #include <exception>
 #include <string_view>

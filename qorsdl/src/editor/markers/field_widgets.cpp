@@ -6,7 +6,7 @@
 
 #include "qorsdl/src/editor/markers/marker_tools.h"
 
-#include "qorsdl/src/editor/commands/cp1252.h"
+#include "mapedit/commands/cp1252.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 
 #include <fmt/format.h>

@@ -4,7 +4,7 @@
 
 #include "qorsdl/src/editor/markers/marker_tools.h"
 
-#include "qorsdl/src/editor/commands/marker_options.h"
+#include "mapedit/commands/marker_options.h"
 
 #include <fmt/format.h>
 #include <imgui.h>

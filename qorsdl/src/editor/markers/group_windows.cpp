@@ -8,14 +8,14 @@
 #include "qor/core/ascii_case.h"
 #include "qor/core/format_error.h"
 #include "qor/things/thing_db.h"
-#include "qorsdl/src/editor/commands/cp1252.h"
-#include "qorsdl/src/editor/commands/group_checks.h"
-#include "qorsdl/src/editor/commands/group_commands.h"
-#include "qorsdl/src/editor/commands/marker_ids.h"
+#include "mapedit/commands/cp1252.h"
+#include "mapedit/commands/group_checks.h"
+#include "mapedit/commands/group_commands.h"
+#include "mapedit/commands/marker_ids.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/core/panel_windows.h"
 #include "qorsdl/src/editor/markers/marker_view.h"
-#include "qorsdl/src/editor/selection/selection_queries.h"
+#include "mapedit/selection/selection_queries.h"
 
 #include <fmt/format.h>
 #include <imgui.h>

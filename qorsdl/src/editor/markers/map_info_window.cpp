@@ -7,9 +7,9 @@
 #include "qorsdl/src/editor/markers/marker_tools.h"
 
 #include "qor/things/thing_db.h"
-#include "qorsdl/src/editor/commands/cp1252.h"
-#include "qorsdl/src/editor/commands/labels.h"
-#include "qorsdl/src/editor/commands/marker_options.h"
+#include "mapedit/commands/cp1252.h"
+#include "mapedit/commands/labels.h"
+#include "mapedit/commands/marker_options.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/core/panel_windows.h"
 #include "qorsdl/src/map_view/map_view.h"

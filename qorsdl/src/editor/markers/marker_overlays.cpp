@@ -4,8 +4,8 @@
 
 #include "qorsdl/src/editor/markers/marker_tools.h"
 
-#include "qorsdl/src/editor/commands/group_commands.h"
-#include "qorsdl/src/editor/commands/marker_ids.h"
+#include "mapedit/commands/group_commands.h"
+#include "mapedit/commands/marker_ids.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/markers/marker_view.h"
 

@@ -3,7 +3,7 @@
 // The marker windows' work that needs no window: the minimap's picture of a
 // document, and the Game Texts search over its lower-cased cache.
 
-#include "qorsdl/src/editor/document/map_document.h"
+#include "mapedit/document/map_document.h"
 
 #include <array>
 #include <cstdint>

@@ -7,12 +7,12 @@
 
 #include "qor/core/ascii_case.h"
 #include "qor/core/format_error.h"
-#include "qorsdl/src/editor/commands/cp1252.h"
-#include "qorsdl/src/editor/commands/group_checks.h"
-#include "qorsdl/src/editor/commands/group_commands.h"
-#include "qorsdl/src/editor/commands/labels.h"
-#include "qorsdl/src/editor/commands/polygon_commands.h"
-#include "qorsdl/src/editor/commands/waypoint_commands.h"
+#include "mapedit/commands/cp1252.h"
+#include "mapedit/commands/group_checks.h"
+#include "mapedit/commands/group_commands.h"
+#include "mapedit/commands/labels.h"
+#include "mapedit/commands/polygon_commands.h"
+#include "mapedit/commands/waypoint_commands.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/core/step_parsers.h"
 

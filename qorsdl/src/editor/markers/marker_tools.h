@@ -17,7 +17,7 @@
 #include "qor/strings/string_table.h"
 #include "qor/things/images.h"
 #include "qorsdl/src/editor/core/editor_context.h"
-#include "qorsdl/src/editor/fields/field_desc.h"
+#include "mapedit/fields/field_desc.h"
 
 #include <SDL3/SDL.h>
 #include <imgui.h>

@@ -5,10 +5,10 @@
 
 #include "qorsdl/src/editor/markers/marker_tools.h"
 
-#include "qorsdl/src/editor/commands/cp1252.h"
-#include "qorsdl/src/editor/commands/marker_ids.h"
-#include "qorsdl/src/editor/commands/polygon_commands.h"
-#include "qorsdl/src/editor/commands/polygon_queries.h"
+#include "mapedit/commands/cp1252.h"
+#include "mapedit/commands/marker_ids.h"
+#include "mapedit/commands/polygon_commands.h"
+#include "mapedit/commands/polygon_queries.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/markers/marker_view.h"
 

@@ -11,7 +11,7 @@
 #include "qorsdl/src/editor/imgui_host/texture_mirror.h"
 #include "qorsdl/src/editor/imgui_host/theme.h"
 #include "qorsdl/src/editor/markers/marker_tools.h"
-#include "qorsdl/src/editor/pictures/map_pictures.h"
+#include "mapedit/pictures/map_pictures.h"
 
 #include <fmt/format.h>
 #include <imgui.h>

@@ -6,15 +6,15 @@
 #include "qorsdl/src/editor/markers/marker_tools.h"
 
 #include "qor/core/format_error.h"
-#include "qorsdl/src/editor/commands/cp1252.h"
-#include "qorsdl/src/editor/commands/marker_ids.h"
-#include "qorsdl/src/editor/commands/polygon_queries.h"
-#include "qorsdl/src/editor/commands/waypoint_commands.h"
+#include "mapedit/commands/cp1252.h"
+#include "mapedit/commands/marker_ids.h"
+#include "mapedit/commands/polygon_queries.h"
+#include "mapedit/commands/waypoint_commands.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/markers/marker_view.h"
-#include "qorsdl/src/editor/selection/delete_selection.h"
-#include "qorsdl/src/editor/selection/move_selection.h"
-#include "qorsdl/src/editor/selection/selection_queries.h"
+#include "mapedit/selection/delete_selection.h"
+#include "mapedit/selection/move_selection.h"
+#include "mapedit/selection/selection_queries.h"
 
 #include <fmt/format.h>
 #include <imgui.h>

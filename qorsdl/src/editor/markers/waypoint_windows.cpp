@@ -7,15 +7,15 @@
 
 #include "qor/core/ascii_case.h"
 #include "qor/core/format_error.h"
-#include "qorsdl/src/editor/commands/cp1252.h"
-#include "qorsdl/src/editor/commands/marker_ids.h"
-#include "qorsdl/src/editor/commands/marker_options.h"
-#include "qorsdl/src/editor/commands/waypoint_commands.h"
+#include "mapedit/commands/cp1252.h"
+#include "mapedit/commands/marker_ids.h"
+#include "mapedit/commands/marker_options.h"
+#include "mapedit/commands/waypoint_commands.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/core/panel_windows.h"
-#include "qorsdl/src/editor/edits/apply_edit.h"
+#include "mapedit/edits/apply_edit.h"
 #include "qorsdl/src/editor/markers/marker_view.h"
-#include "qorsdl/src/editor/selection/delete_selection.h"
+#include "mapedit/selection/delete_selection.h"
 
 #include <fmt/format.h>
 #include <imgui.h>

@@ -1,10 +1,10 @@
 #include "qorsdl/src/editor/mod_model/mod_document.h"
 
 #include "modes/mods/manifest.h"
-#include "qorsdl/src/editor/json/json_reader.h"
-#include "qorsdl/src/editor/json/json_writer.h"
-#include "qorsdl/src/editor/mod_access/mod_file_write.h"
-#include "qorsdl/src/editor/mod_access/mod_paths.h"
+#include "mapedit/json/json_reader.h"
+#include "mapedit/json/json_writer.h"
+#include "mapedit/mod_access/mod_file_write.h"
+#include "mapedit/mod_access/mod_paths.h"
 
 #include <fstream>
 #include <system_error>

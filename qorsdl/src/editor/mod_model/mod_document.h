@@ -4,7 +4,7 @@
 // reading it, writing its description back, and asking the game's own
 // reader about it. Failures are texts through an output argument.
 
-#include "qorsdl/src/editor/json/json_value.h"
+#include "mapedit/json/json_value.h"
 
 #include <cstddef>
 #include <filesystem>

@@ -1,6 +1,6 @@
 #include "qorsdl/src/editor/mod_model/mod_file_ops.h"
 
-#include "qorsdl/src/editor/mod_access/mod_paths.h"
+#include "mapedit/mod_access/mod_paths.h"
 #include "qorsdl/src/editor/mod_model/mode_description.h"
 
 #include <system_error>

@@ -1,8 +1,8 @@
 #include "qorsdl/src/editor/mod_model/mod_listing.h"
 
 #include "modes/mods/manifest.h"
-#include "qorsdl/src/editor/json/json_writer.h"
-#include "qorsdl/src/editor/mod_access/mod_file_name.h"
+#include "mapedit/json/json_writer.h"
+#include "mapedit/mod_access/mod_file_name.h"
 #include "qorsdl/src/editor/mod_model/mod_file_ops.h"
 
 #include <algorithm>

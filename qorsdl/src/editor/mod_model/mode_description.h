@@ -6,7 +6,7 @@
 // it doesn't model keep their values and places, keys it adds fall into the
 // canonical order among those there.
 
-#include "qorsdl/src/editor/json/json_value.h"
+#include "mapedit/json/json_value.h"
 
 #include <cstdint>
 #include <optional>

@@ -2,8 +2,8 @@
 
 #include "modes/mods/manifest.h"
 #include "modes/registry/registry.h"
-#include "qorsdl/src/editor/json/json_writer.h"
-#include "qorsdl/src/editor/mod_access/mod_file_name.h"
+#include "mapedit/json/json_writer.h"
+#include "mapedit/mod_access/mod_file_name.h"
 #include "qorsdl/src/editor/mod_model/mod_template.h"
 #include "qorsdl/src/editor/mod_model/mode_description.h"
 

@@ -8,7 +8,7 @@
 #include "qor/archive/zip_archive.h"
 #include "qor/core/files.h"
 #include "qorsdl/src/editor/core/map_editor.h"
-#include "qorsdl/src/editor/mod_access/mod_paths.h"
+#include "mapedit/mod_access/mod_paths.h"
 
 #include <SDL3/SDL.h>
 

@@ -6,8 +6,8 @@
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/core/panel_windows.h"
 #include "qorsdl/src/editor/imgui_host/theme.h"
-#include "qorsdl/src/editor/json/json_writer.h"
-#include "qorsdl/src/editor/mod_access/mod_file_name.h"
+#include "mapedit/json/json_writer.h"
+#include "mapedit/mod_access/mod_file_name.h"
 #include "qorsdl/src/editor/mod_model/mod_file_ops.h"
 
 #include <imgui.h>

@@ -1,6 +1,6 @@
 #include "qorsdl/src/editor/mod_panel/mod_session_link.h"
 
-#include "qorsdl/src/editor/session/session_client.h"
+#include "mapedit/session/session_client.h"
 
 namespace qorsdl::editor {
 

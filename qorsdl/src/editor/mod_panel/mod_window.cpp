@@ -10,7 +10,7 @@
 #include "qorsdl/src/editor/core/panel_windows.h"
 #include "qorsdl/src/editor/imgui_host/panel_helpers.h"
 #include "qorsdl/src/editor/imgui_host/theme.h"
-#include "qorsdl/src/editor/json/json_writer.h"
+#include "mapedit/json/json_writer.h"
 
 #include <imgui.h>
 

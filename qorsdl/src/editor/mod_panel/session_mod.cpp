@@ -8,7 +8,7 @@
 
 #include "modes/mods/manifest.h"
 #include "qorsdl/src/editor/core/map_editor.h"
-#include "qorsdl/src/editor/mod_access/mod_file_write.h"
+#include "mapedit/mod_access/mod_file_write.h"
 
 #include <system_error>
 

@@ -8,7 +8,7 @@
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/imgui_host/imgui_host.h"
 #include "qorsdl/src/editor/imgui_host/panel_helpers.h"
-#include "qorsdl/src/editor/selection/selection_queries.h"
+#include "mapedit/selection/selection_queries.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>

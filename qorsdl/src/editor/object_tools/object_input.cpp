@@ -5,9 +5,9 @@
 #include "qorsdl/src/editor/object_tools/object_tools.h"
 
 #include "qorsdl/src/editor/core/map_editor.h"
-#include "qorsdl/src/editor/placing/placement_edits.h"
-#include "qorsdl/src/editor/selection/delete_selection.h"
-#include "qorsdl/src/editor/selection/selection_queries.h"
+#include "mapedit/placing/placement_edits.h"
+#include "mapedit/selection/delete_selection.h"
+#include "mapedit/selection/selection_queries.h"
 
 #include <imgui.h>
 

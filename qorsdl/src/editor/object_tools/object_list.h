@@ -4,9 +4,9 @@
 // rows are built once per document revision, and every frame only filters
 // and sorts references to them.
 
-#include "qorsdl/src/editor/document/map_document.h"
-#include "qorsdl/src/editor/grid/selection.h"
-#include "qorsdl/src/editor/placing/type_palette.h"
+#include "mapedit/document/map_document.h"
+#include "mapedit/grid/selection.h"
+#include "mapedit/placing/type_palette.h"
 
 #include <cstdint>
 #include <optional>

@@ -4,7 +4,7 @@
 #include "qorsdl/src/editor/object_tools/object_tools.h"
 
 #include "qor/core/files.h"
-#include "qorsdl/src/editor/commands/inventory_edits.h"
+#include "mapedit/commands/inventory_edits.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/core/step_parsers.h"
 

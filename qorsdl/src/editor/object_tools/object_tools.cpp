@@ -9,8 +9,8 @@
 #include "qorsdl/src/draw/thing_art.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/core/panel_windows.h"
-#include "qorsdl/src/editor/placing/type_palette.h"
-#include "qorsdl/src/editor/prototypes/prototypes.h"
+#include "mapedit/placing/type_palette.h"
+#include "mapedit/prototypes/prototypes.h"
 
 #include <SDL3/SDL.h>
 #include <imgui.h>

@@ -5,8 +5,8 @@
 // steps come from a command line, so every reader takes any text and keeps
 // what it reads within bounds.
 
-#include "qorsdl/src/editor/placing/scatter.h"
-#include "qorsdl/src/editor/placing/type_palette.h"
+#include "mapedit/placing/scatter.h"
+#include "mapedit/placing/type_palette.h"
 
 #include <array>
 #include <deque>

@@ -6,7 +6,7 @@
 // by the property panel's overlay and the object tools' placement preview.
 
 #include "qor/map/xfer_lights_glyphs_rewards.h"
-#include "qorsdl/src/editor/document/map_document.h"
+#include "mapedit/document/map_document.h"
 #include "qorsdl/src/lighting/map_light.h"
 
 #include <array>

@@ -5,8 +5,8 @@
 
 #include "qorsdl/src/editor/paint/paint_tools.h"
 
-#include "qorsdl/src/editor/commands/edge_pieces.h"
-#include "qorsdl/src/editor/commands/floor_variants.h"
+#include "mapedit/commands/edge_pieces.h"
+#include "mapedit/commands/floor_variants.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 
 #include "qorsdl/src/editor/paint/paint_tools.h"
 
-#include "qorsdl/src/editor/commands/edge_pieces.h"
+#include "mapedit/commands/edge_pieces.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/imgui_host/panel_helpers.h"
 #include "qorsdl/src/editor/imgui_host/theme.h"

@@ -5,8 +5,8 @@
 #include "qorsdl/src/editor/paint/paint_tools.h"
 
 #include "qorsdl/src/draw/sprite_cache.h"
-#include "qorsdl/src/editor/commands/brush_footprint.h"
-#include "qorsdl/src/editor/commands/wall_strokes.h"
+#include "mapedit/commands/brush_footprint.h"
+#include "mapedit/commands/wall_strokes.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/paint/tool_steps.h"
 #include "qorsdl/src/editor/view/map_drawing.h"

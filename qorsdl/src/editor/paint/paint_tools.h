@@ -8,13 +8,13 @@
 // Edge Rules window, the cached thumbnails and the pickers, the wall
 // properties and the wall options. Main thread only.
 
-#include "qorsdl/src/editor/commands/auto_edge.h"
-#include "qorsdl/src/editor/commands/floor_stroke.h"
-#include "qorsdl/src/editor/commands/floor_tool_state.h"
+#include "mapedit/commands/auto_edge.h"
+#include "mapedit/commands/floor_stroke.h"
+#include "mapedit/commands/floor_tool_state.h"
 #include "qorsdl/src/editor/paint/thumbnails.h"
 #include "qorsdl/src/editor/paint/wall_properties_state.h"
 #include "qorsdl/src/editor/paint/wall_settings.h"
-#include "qorsdl/src/editor/session/preview.h"
+#include "mapedit/session/preview.h"
 
 #include <SDL3/SDL.h>
 

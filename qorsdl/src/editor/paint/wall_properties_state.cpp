@@ -1,6 +1,6 @@
 #include "qorsdl/src/editor/paint/wall_properties_state.h"
 
-#include "qorsdl/src/editor/commands/wall_commands.h"
+#include "mapedit/commands/wall_commands.h"
 #include "qorsdl/src/editor/paint/wall_settings.h"
 
 #include <map>

@@ -4,8 +4,8 @@
 // every selected wall as one edit, the variant slider's live preview, the
 // number fields that report only finished edits, and the texts it shows.
 
-#include "qorsdl/src/editor/document/map_document.h"
-#include "qorsdl/src/editor/edits/edit.h"
+#include "mapedit/document/map_document.h"
+#include "mapedit/edits/edit.h"
 
 #include "qor/things/thing_db.h"
 

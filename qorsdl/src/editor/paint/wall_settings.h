@@ -4,8 +4,8 @@
 // geometry of its strokes: the lattice cell under a point and the diagonal
 // walk from one cell to another.
 
-#include "qorsdl/src/editor/commands/wall_commands.h"
-#include "qorsdl/src/editor/grid/grid_geometry.h"
+#include "mapedit/commands/wall_commands.h"
+#include "mapedit/grid/grid_geometry.h"
 
 #include "qor/map/wall_lists.h"
 

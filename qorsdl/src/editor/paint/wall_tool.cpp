@@ -5,7 +5,7 @@
 
 #include "qorsdl/src/editor/paint/paint_tools.h"
 
-#include "qorsdl/src/editor/commands/wall_strokes.h"
+#include "mapedit/commands/wall_strokes.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/view/map_drawing.h"
 

@@ -9,8 +9,8 @@
 #include "qor/map/xfer_creatures.h"
 #include "qor/map/xfer_monster_generator.h"
 #include "qor/things/thing_db.h"
-#include "qorsdl/src/editor/fields/field_choices.h"
-#include "qorsdl/src/editor/fields/field_options.h"
+#include "mapedit/fields/field_choices.h"
+#include "mapedit/fields/field_options.h"
 #include "qorsdl/src/editor/imgui_host/theme.h"
 
 #include <imgui.h>

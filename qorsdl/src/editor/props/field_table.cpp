@@ -9,7 +9,7 @@
 #include "qor/things/thing_db.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/imgui_host/theme.h"
-#include "qorsdl/src/editor/placing/type_palette.h"
+#include "mapedit/placing/type_palette.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>

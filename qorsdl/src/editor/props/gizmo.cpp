@@ -4,8 +4,8 @@
 
 #include "qorsdl/src/editor/props/property_panel.h"
 
-#include "qorsdl/src/editor/commands/object_records.h"
-#include "qorsdl/src/editor/selection/move_selection.h"
+#include "mapedit/commands/object_records.h"
+#include "mapedit/selection/move_selection.h"
 
 #include <imgui.h>
 

@@ -8,9 +8,9 @@
 #include "qorsdl/src/editor/props/imgui_text.h"
 
 #include "qor/map/xfer_monster_generator.h"
-#include "qorsdl/src/editor/commands/generator_templates.h"
-#include "qorsdl/src/editor/commands/inventory_edits.h"
-#include "qorsdl/src/editor/commands/new_objects.h"
+#include "mapedit/commands/generator_templates.h"
+#include "mapedit/commands/inventory_edits.h"
+#include "mapedit/commands/new_objects.h"
 
 #include <imgui.h>
 

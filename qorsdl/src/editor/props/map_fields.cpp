@@ -7,8 +7,8 @@
 #include "qorsdl/src/editor/props/imgui_text.h"
 
 #include "qor/map/xfer_fixtures.h"
-#include "qorsdl/src/editor/commands/cp1252.h"
-#include "qorsdl/src/editor/commands/object_records.h"
+#include "mapedit/commands/cp1252.h"
+#include "mapedit/commands/object_records.h"
 #include "qorsdl/src/editor/imgui_host/theme.h"
 
 #include <imgui.h>

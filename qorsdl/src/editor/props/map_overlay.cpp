@@ -7,7 +7,7 @@
 #include "qor/map/xfer_creatures.h"
 #include "qor/map/xfer_fixtures.h"
 #include "qorsdl/src/editor/overlay/overlay_drawing.h"
-#include "qorsdl/src/editor/selection/selection_queries.h"
+#include "mapedit/selection/selection_queries.h"
 
 #include <imgui.h>
 

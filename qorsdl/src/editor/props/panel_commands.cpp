@@ -3,10 +3,10 @@
 
 #include "qorsdl/src/editor/props/property_panel.h"
 
-#include "qorsdl/src/editor/commands/field_edits.h"
-#include "qorsdl/src/editor/commands/new_objects.h"
-#include "qorsdl/src/editor/commands/object_extents.h"
-#include "qorsdl/src/editor/commands/object_records.h"
+#include "mapedit/commands/field_edits.h"
+#include "mapedit/commands/new_objects.h"
+#include "mapedit/commands/object_extents.h"
+#include "mapedit/commands/object_records.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 
 #include <exception>

@@ -7,13 +7,13 @@
 #include "qorsdl/src/editor/props/step_values.h"
 
 #include "qor/map/xfer_monster_generator.h"
-#include "qorsdl/src/editor/commands/generator_templates.h"
-#include "qorsdl/src/editor/commands/inventory_edits.h"
-#include "qorsdl/src/editor/commands/new_objects.h"
-#include "qorsdl/src/editor/commands/object_extents.h"
-#include "qorsdl/src/editor/commands/object_records.h"
+#include "mapedit/commands/generator_templates.h"
+#include "mapedit/commands/inventory_edits.h"
+#include "mapedit/commands/new_objects.h"
+#include "mapedit/commands/object_extents.h"
+#include "mapedit/commands/object_records.h"
 #include "qorsdl/src/editor/core/map_editor.h"
-#include "qorsdl/src/editor/fields/object_fields.h"
+#include "mapedit/fields/object_fields.h"
 
 #include <SDL3/SDL.h>
 #include <imgui.h>

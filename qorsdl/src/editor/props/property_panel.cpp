@@ -9,14 +9,14 @@
 #include "qor/map/object_xfer.h"
 #include "qor/map/xfer_registry.h"
 #include "qor/tables/sound_set_db.h"
-#include "qorsdl/src/editor/commands/cp1252.h"
-#include "qorsdl/src/editor/commands/field_edits.h"
-#include "qorsdl/src/editor/commands/object_records.h"
+#include "mapedit/commands/cp1252.h"
+#include "mapedit/commands/field_edits.h"
+#include "mapedit/commands/object_records.h"
 #include "qorsdl/src/editor/core/map_editor.h"
-#include "qorsdl/src/editor/document/thing_types.h"
-#include "qorsdl/src/editor/fields/field_options.h"
+#include "mapedit/document/thing_types.h"
+#include "mapedit/fields/field_options.h"
 #include "qorsdl/src/editor/imgui_host/theme.h"
-#include "qorsdl/src/editor/placing/type_palette.h"
+#include "mapedit/placing/type_palette.h"
 
 #include <imgui.h>
 

@@ -7,11 +7,11 @@
 // that set, dump and pick fields without a mouse. Main thread only.
 
 #include "qor/map/xfer_lights_glyphs_rewards.h"
-#include "qorsdl/src/editor/commands/element_links.h"
+#include "mapedit/commands/element_links.h"
 #include "qorsdl/src/editor/core/editor_context.h"
 #include "qorsdl/src/editor/core/map_editor.h"
-#include "qorsdl/src/editor/fields/shared_fields.h"
-#include "qorsdl/src/editor/grid/selection.h"
+#include "mapedit/fields/shared_fields.h"
+#include "mapedit/grid/selection.h"
 
 #include <array>
 #include <cstdint>

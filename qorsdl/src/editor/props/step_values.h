@@ -5,7 +5,7 @@
 // and the line a field dump logs. Every reader saturates instead of
 // overflowing, and a value that is not a finite number makes no change.
 
-#include "qorsdl/src/editor/fields/shared_fields.h"
+#include "mapedit/fields/shared_fields.h"
 
 #include <cstdint>
 #include <optional>

@@ -8,11 +8,11 @@
 #include "qorsdl/src/editor/props/imgui_text.h"
 #include "qorsdl/src/editor/props/step_values.h"
 
-#include "qorsdl/src/editor/commands/cp1252.h"
+#include "mapedit/commands/cp1252.h"
 #include "qorsdl/src/editor/core/map_editor.h"
-#include "qorsdl/src/editor/fields/field_choices.h"
+#include "mapedit/fields/field_choices.h"
 #include "qorsdl/src/editor/imgui_host/theme.h"
-#include "qorsdl/src/editor/placing/type_palette.h"
+#include "mapedit/placing/type_palette.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>

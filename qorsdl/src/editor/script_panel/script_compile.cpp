@@ -6,11 +6,11 @@
 #include "qorsdl/src/editor/script_panel/script_panel.h"
 
 #include "qor/core/files.h"
-#include "qorsdl/src/editor/check/script_needs.h"
+#include "mapedit/check/script_needs.h"
 #include "qorsdl/src/editor/core/map_editor.h"
-#include "qorsdl/src/editor/script/document_script.h"
-#include "qorsdl/src/editor/script/map_compile.h"
-#include "qorsdl/src/editor/script/script_sidecar.h"
+#include "mapedit/script/document_script.h"
+#include "mapedit/script/map_compile.h"
+#include "mapedit/script/script_sidecar.h"
 #include "script/object_file.h"
 
 #include <algorithm>

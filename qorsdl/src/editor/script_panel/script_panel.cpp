@@ -7,9 +7,9 @@
 
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/imgui_host/dialog_result.h"
-#include "qorsdl/src/editor/script/document_script.h"
-#include "qorsdl/src/editor/script/map_name_sets.h"
-#include "qorsdl/src/editor/script/script_sidecar.h"
+#include "mapedit/script/document_script.h"
+#include "mapedit/script/map_name_sets.h"
+#include "mapedit/script/script_sidecar.h"
 #include "script/name_lists.h"
 
 #include <fmt/format.h>

@@ -9,7 +9,7 @@
 #include "qor/script/builtin_table.h"
 #include "qorsdl/src/editor/core/key_chord_command.h"
 #include "qorsdl/src/editor/core/map_editor.h"
-#include "qorsdl/src/editor/script/document_script.h"
+#include "mapedit/script/document_script.h"
 #include "qorsdl/src/editor/script_panel/builtin_list.h"
 #include "script/object_file.h"
 

@@ -4,7 +4,7 @@
 
 #include "qorsdl/src/editor/session_face/session_face.h"
 
-#include "qorsdl/src/editor/differences/document_differences.h"
+#include "mapedit/differences/document_differences.h"
 #include "qorsdl/src/map_view/map_view.h"
 
 #include <algorithm>

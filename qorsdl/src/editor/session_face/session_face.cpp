@@ -4,8 +4,8 @@
 #include "qorsdl/src/editor/session_face/session_face.h"
 
 #include "qorsdl/src/editor/base/session_tables.h"
-#include "qorsdl/src/editor/edits/edit_codec.h"
-#include "qorsdl/src/editor/session/selection_keys.h"
+#include "mapedit/edits/edit_codec.h"
+#include "mapedit/session/selection_keys.h"
 
 #include <algorithm>
 #include <cstring>

@@ -10,8 +10,8 @@
 
 #include "qorsdl/src/editor/core/editor_context.h"
 #include "qorsdl/src/editor/core/map_editor.h"
-#include "qorsdl/src/editor/pending_overlay.h"
-#include "qorsdl/src/editor/session/session_client.h"
+#include "mapedit/pending_overlay.h"
+#include "mapedit/session/session_client.h"
 
 #include <imgui.h>
 

@@ -5,7 +5,7 @@
 
 #include "qor/things/thing_db.h"
 #include "qorsdl/src/editor/imgui_host/texture_mirror.h"
-#include "qorsdl/src/editor/placing/type_palette.h"
+#include "mapedit/placing/type_palette.h"
 
 #include <exception>
 

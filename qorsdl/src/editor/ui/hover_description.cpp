@@ -2,9 +2,9 @@
 
 #include "qorsdl/src/editor/ui/hover_description.h"
 
-#include "qorsdl/src/editor/document/map_document.h"
-#include "qorsdl/src/editor/grid/grid_geometry.h"
-#include "qorsdl/src/editor/selection/selection_queries.h"
+#include "mapedit/document/map_document.h"
+#include "mapedit/grid/grid_geometry.h"
+#include "mapedit/selection/selection_queries.h"
 
 #include "qor/things/thing_db.h"
 

@@ -1,7 +1,7 @@
 // The panels over what the editor holds: Properties over the selection,
 // History over the undo steps, Problems over the map check.
 
-#include "qorsdl/src/editor/commands/cp1252.h"
+#include "mapedit/commands/cp1252.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/imgui_host/panel_helpers.h"
 #include "qorsdl/src/editor/imgui_host/theme.h"

@@ -1,7 +1,7 @@
 // Open Map over the maps folder's list and Save As with a checked name.
 
 #include "qorsdl/src/editor/core/map_editor.h"
-#include "qorsdl/src/editor/document/map_names.h"
+#include "mapedit/document/map_names.h"
 #include "qorsdl/src/editor/imgui_host/dialog_result.h"
 #include "qorsdl/src/editor/imgui_host/panel_helpers.h"
 #include "qorsdl/src/editor/imgui_host/theme.h"

@@ -6,11 +6,11 @@
 #include "qorsdl/src/editor/ui/editor_window.h"
 
 #include "qorsdl/src/editor/core/map_editor.h"
-#include "qorsdl/src/editor/selection/clip.h"
-#include "qorsdl/src/editor/selection/clipboard_text.h"
-#include "qorsdl/src/editor/selection/move_selection.h"
-#include "qorsdl/src/editor/selection/selection_queries.h"
-#include "qorsdl/src/editor/session/selection_keys.h"
+#include "mapedit/selection/clip.h"
+#include "mapedit/selection/clipboard_text.h"
+#include "mapedit/selection/move_selection.h"
+#include "mapedit/selection/selection_queries.h"
+#include "mapedit/session/selection_keys.h"
 
 #include <imgui.h>
 

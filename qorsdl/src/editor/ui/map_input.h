@@ -3,9 +3,9 @@
 // What the Map panel's mouse input keeps from frame to frame, and the
 // mouse of one frame as Dear ImGui reports it.
 
-#include "qorsdl/src/editor/grid/grid_geometry.h"
-#include "qorsdl/src/editor/grid/selection.h"
-#include "qorsdl/src/editor/selection/region.h"
+#include "mapedit/grid/grid_geometry.h"
+#include "mapedit/grid/selection.h"
+#include "mapedit/selection/region.h"
 
 #include <array>
 #include <cstdint>

@@ -5,8 +5,8 @@
 #include "qorsdl/src/editor/ui/editor_window.h"
 
 #include "qorsdl/src/editor/core/map_editor.h"
-#include "qorsdl/src/editor/grid/grid_geometry.h"
-#include "qorsdl/src/editor/selection/selection_queries.h"
+#include "mapedit/grid/grid_geometry.h"
+#include "mapedit/selection/selection_queries.h"
 
 #include <imgui.h>
 

@@ -6,8 +6,8 @@
 #include "qorsdl/src/editor/base/chord.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/core/play_view.h"
-#include "qorsdl/src/editor/selection/selection_queries.h"
-#include "qorsdl/src/editor/session/selection_keys.h"
+#include "mapedit/selection/selection_queries.h"
+#include "mapedit/session/selection_keys.h"
 
 #include <imgui.h>
 

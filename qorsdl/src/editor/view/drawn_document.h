@@ -4,7 +4,7 @@
 // hidden, a copy without that layer.
 
 #include "qorsdl/src/editor/base/layers.h"
-#include "qorsdl/src/editor/document/map_document.h"
+#include "mapedit/document/map_document.h"
 
 #include <array>
 

@@ -5,7 +5,7 @@
 #include "qorsdl/src/editor/view/map_drawing.h"
 
 #include "qorsdl/src/editor/core/map_editor.h"
-#include "qorsdl/src/editor/session/element_key.h"
+#include "mapedit/session/element_key.h"
 
 #include <exception>
 

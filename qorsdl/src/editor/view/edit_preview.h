@@ -5,8 +5,8 @@
 // stood in for. The operations are the map drawing's (edit_preview.cpp).
 
 #include "qorsdl/src/editor/core/editor_context.h"
-#include "qorsdl/src/editor/grid/selection.h"
-#include "qorsdl/src/editor/session/preview.h"
+#include "mapedit/grid/selection.h"
+#include "mapedit/session/preview.h"
 
 #include <optional>
 

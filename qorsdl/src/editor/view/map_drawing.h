@@ -13,7 +13,7 @@
 #include "qorsdl/src/editor/view/view_transform.h"
 
 #include "qor/tables/modifier_db.h"
-#include "qorsdl/src/editor/edits/edit.h"
+#include "mapedit/edits/edit.h"
 #include "qorsdl/src/lighting/light_grid.h"
 #include "qorsdl/src/map_view/map_view.h"
 

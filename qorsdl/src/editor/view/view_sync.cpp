@@ -5,7 +5,7 @@
 
 #include "qor/things/thing_db.h"
 #include "qorsdl/src/editor/core/map_editor.h"
-#include "qorsdl/src/editor/document/write_document.h"
+#include "mapedit/document/write_document.h"
 #include "qorsdl/src/map_view/map_view.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 #include "qorsdl/src/host/tests/local_host_fixture.h"
 
 #include "qor/net/extension_blocks.h"
-#include "qorsdl/src/editor/session/session_client.h"
+#include "mapedit/session/session_client.h"
 
 #include <fstream>
 #include <mutex>

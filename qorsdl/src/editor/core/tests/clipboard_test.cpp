@@ -1,6 +1,6 @@
 #include "editor_fixture.h"
 
-#include "qorsdl/src/editor/check/map_checker.h"
+#include "mapedit/check/map_checker.h"
 
 namespace qorsdl::editor::testing {
 namespace {

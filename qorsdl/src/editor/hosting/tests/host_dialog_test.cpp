@@ -4,7 +4,7 @@
 
 #include "qorsdl/src/editor/hosting/tests/hosting_fixture.h"
 
-#include "qorsdl/src/editor/document/map_names.h"
+#include "mapedit/document/map_names.h"
 #include "qorsdl/src/editor/hosting/host_dialog.h"
 
 #include <algorithm>

@@ -5,9 +5,9 @@
 
 #include "qorsdl/src/editor/markers/tests/marker_fixture.h"
 
-#include "qorsdl/src/editor/commands/group_commands.h"
-#include "qorsdl/src/editor/commands/marker_ids.h"
-#include "qorsdl/src/editor/session/element_key.h"
+#include "mapedit/commands/group_commands.h"
+#include "mapedit/commands/marker_ids.h"
+#include "mapedit/session/element_key.h"
 
 namespace qorsdl::markers::testing {
 namespace {

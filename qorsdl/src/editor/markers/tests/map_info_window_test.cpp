@@ -5,7 +5,7 @@
 
 #include "qorsdl/src/editor/markers/tests/marker_fixture.h"
 
-#include "qorsdl/src/editor/session/element_key.h"
+#include "mapedit/session/element_key.h"
 
 #include <cstring>
 

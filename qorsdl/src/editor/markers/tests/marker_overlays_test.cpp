@@ -4,7 +4,7 @@
 
 #include "qorsdl/src/editor/markers/tests/marker_fixture.h"
 
-#include "qorsdl/src/editor/commands/group_commands.h"
+#include "mapedit/commands/group_commands.h"
 
 namespace qorsdl::markers::testing {
 namespace {

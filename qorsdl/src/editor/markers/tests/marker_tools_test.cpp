@@ -4,7 +4,7 @@
 
 #include "qorsdl/src/editor/markers/tests/marker_fixture.h"
 
-#include "qorsdl/src/editor/commands/marker_options.h"
+#include "mapedit/commands/marker_options.h"
 
 namespace qorsdl::markers::testing {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "qor/video/decoded_image.h"
 #include "qorsdl/src/editor/markers/marker_queries.h"
-#include "qorsdl/src/editor/pending_overlay.h"
+#include "mapedit/pending_overlay.h"
 
 namespace qorsdl::markers::testing {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "qorsdl/src/editor/markers/tests/marker_fixture.h"
 
-#include "qorsdl/src/editor/commands/polygon_queries.h"
+#include "mapedit/commands/polygon_queries.h"
 
 #include <limits>
 

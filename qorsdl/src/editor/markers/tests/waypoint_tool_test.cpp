@@ -4,7 +4,7 @@
 
 #include "qorsdl/src/editor/markers/tests/marker_fixture.h"
 
-#include "qorsdl/src/editor/commands/waypoint_commands.h"
+#include "mapedit/commands/waypoint_commands.h"
 
 #include <limits>
 

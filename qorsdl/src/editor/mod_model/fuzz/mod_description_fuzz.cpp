@@ -4,9 +4,9 @@
 // applied, written and read again, and writing what was written is a fixed
 // point.
 
-#include "qorsdl/src/editor/json/json_reader.h"
-#include "qorsdl/src/editor/json/json_writer.h"
-#include "qorsdl/src/editor/mod_access/mod_file_name.h"
+#include "mapedit/json/json_reader.h"
+#include "mapedit/json/json_writer.h"
+#include "mapedit/mod_access/mod_file_name.h"
 #include "qorsdl/src/editor/mod_model/mode_description.h"
 
 #include <cstddef>

@@ -1,7 +1,7 @@
 // A mod read from its folder, its description written back through a
 // temporary file, and the game's own reader asked about it.
 #include "qorsdl/src/editor/mod_model/mod_document.h"
-#include "qorsdl/src/editor/json/json_reader.h"
+#include "mapedit/json/json_reader.h"
 
 #include "testdata/temp_folder.h"
 

@@ -2,7 +2,7 @@
 // "mode.json" kept, moves that "mode.json" follows, and a move undone when
 // "mode.json" can't follow it.
 #include "qorsdl/src/editor/mod_model/mod_file_ops.h"
-#include "qorsdl/src/editor/json/json_reader.h"
+#include "mapedit/json/json_reader.h"
 
 #include "testdata/temp_folder.h"
 

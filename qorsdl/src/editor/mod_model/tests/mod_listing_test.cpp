@@ -3,8 +3,8 @@
 
 #include "qorsdl/src/editor/mod_model/mod_listing.h"
 
-#include "qorsdl/src/editor/json/json_reader.h"
-#include "qorsdl/src/editor/json/json_writer.h"
+#include "mapedit/json/json_reader.h"
+#include "mapedit/json/json_writer.h"
 
 #include "testdata/temp_folder.h"
 

@@ -1,8 +1,8 @@
 // The description read from "mode.json" with its defaults, and applied back
 // changing only what changed, in canonical key order.
 #include "qorsdl/src/editor/mod_model/mode_description.h"
-#include "qorsdl/src/editor/json/json_reader.h"
-#include "qorsdl/src/editor/json/json_writer.h"
+#include "mapedit/json/json_reader.h"
+#include "mapedit/json/json_writer.h"
 
 #include <gtest/gtest.h>
 

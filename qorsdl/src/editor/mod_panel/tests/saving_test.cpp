@@ -3,7 +3,7 @@
 
 #include "qorsdl/src/editor/mod_panel/tests/mod_panel_fixture.h"
 
-#include "qorsdl/src/editor/json/json_reader.h"
+#include "mapedit/json/json_reader.h"
 
 #include <cstring>
 #include <fstream>

@@ -7,8 +7,8 @@
 #include "qor/video/image_bag.h"
 #include "qorsdl/src/draw/sprite_cache.h"
 #include "qorsdl/src/draw/thing_art.h"
-#include "qorsdl/src/editor/selection/prefab.h"
-#include "qorsdl/src/editor/session/lock_table.h"
+#include "mapedit/selection/prefab.h"
+#include "mapedit/session/lock_table.h"
 
 namespace qorsdl::objects::testing {
 namespace {

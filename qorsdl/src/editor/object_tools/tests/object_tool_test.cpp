@@ -5,7 +5,7 @@
 #include "qorsdl/src/editor/object_tools/tests/tools_fixture.h"
 
 #include "qorsdl/src/draw/thing_art.h"
-#include "qorsdl/src/editor/prototypes/prototypes.h"
+#include "mapedit/prototypes/prototypes.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 
 #include "qorsdl/src/editor/object_tools/tests/tools_fixture.h"
 
-#include "qorsdl/src/editor/commands/new_objects.h"
+#include "mapedit/commands/new_objects.h"
 
 namespace qorsdl::objects::testing {
 namespace {

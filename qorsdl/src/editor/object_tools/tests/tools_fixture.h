@@ -7,7 +7,7 @@
 #include "qor/tables/game_data.h"
 #include "qor/tables/modifier_db.h"
 #include "qor/things/thing_db.h"
-#include "qorsdl/src/editor/commands/object_records.h"
+#include "mapedit/commands/object_records.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/object_tools/object_tools.h"
 #include "testdata/fixture_game.h"

@@ -3,7 +3,7 @@
 // it, and loads and saves that again: no crash, and the second save gives
 // the same text as the first.
 
-#include "qorsdl/src/editor/commands/floor_tool_state.h"
+#include "mapedit/commands/floor_tool_state.h"
 #include "testdata/fixture_game.h"
 
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "qorsdl/src/editor/commands/tests/floor_fixture.h"
+#include "mapedit/commands/tests/floor_fixture.h"
 #include "qorsdl/src/editor/paint/paint_tools.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "qorsdl/src/editor/commands/tests/floor_fixture.h"
+#include "mapedit/commands/tests/floor_fixture.h"
 #include "qorsdl/src/editor/paint/tests/paint_fixture.h"
 
 #include <gtest/gtest.h>

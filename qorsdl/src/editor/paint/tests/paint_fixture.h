@@ -3,7 +3,7 @@
 // The editor with the painting tools over a small wall table, driven one
 // map frame at a time without a window.
 
-#include "qorsdl/src/editor/commands/tests/wall_fixture.h"
+#include "mapedit/commands/tests/wall_fixture.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/paint/paint_tools.h"
 #include "qorsdl/src/editor/view/map_drawing.h"

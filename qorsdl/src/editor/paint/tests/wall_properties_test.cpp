@@ -1,6 +1,6 @@
 #include "qorsdl/src/editor/paint/tests/paint_fixture.h"
 
-#include "qorsdl/src/editor/edits/apply_edit.h"
+#include "mapedit/edits/apply_edit.h"
 #include "qorsdl/src/editor/paint/wall_properties_state.h"
 
 #include <gtest/gtest.h>

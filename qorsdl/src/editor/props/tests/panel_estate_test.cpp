@@ -3,7 +3,7 @@
 
 #include "qor/things/thing_db.h"
 #include "qorsdl/src/editor/core/map_editor.h"
-#include "qorsdl/src/editor/document/read_document.h"
+#include "mapedit/document/read_document.h"
 #include "qorsdl/src/editor/props/property_panel.h"
 #include "testdata/fixture_game.h"
 #include "testdata/temp_folder.h"

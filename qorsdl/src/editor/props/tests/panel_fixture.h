@@ -6,10 +6,10 @@
 // each glyph went, so that a test can read the panel and click on it.
 
 #include "qor/things/thing_db.h"
-#include "qorsdl/src/editor/commands/new_objects.h"
+#include "mapedit/commands/new_objects.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/imgui_host/tests/drawn_text.h"
-#include "qorsdl/src/editor/placing/type_palette.h"
+#include "mapedit/placing/type_palette.h"
 #include "qorsdl/src/editor/props/property_panel.h"
 #include "testdata/temp_folder.h"
 #include "testdata/thing_db_builder.h"

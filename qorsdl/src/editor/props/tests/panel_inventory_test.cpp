@@ -5,9 +5,9 @@
 
 #include "qor/map/xfer_creatures.h"
 #include "qor/map/xfer_monster_generator.h"
-#include "qorsdl/src/editor/commands/generator_templates.h"
-#include "qorsdl/src/editor/commands/object_records.h"
-#include "qorsdl/src/editor/fields/object_fields.h"
+#include "mapedit/commands/generator_templates.h"
+#include "mapedit/commands/object_records.h"
+#include "mapedit/fields/object_fields.h"
 
 namespace qorsdl::props::testing {
 namespace {

@@ -7,7 +7,7 @@
 #include "qor/map/group_data.h"
 #include "qor/map/xfer_creatures.h"
 #include "qor/map/xfer_fixtures.h"
-#include "qorsdl/src/editor/fields/object_fields.h"
+#include "mapedit/fields/object_fields.h"
 
 #include <cmath>
 #include <numbers>

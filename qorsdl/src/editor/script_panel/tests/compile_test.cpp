@@ -4,7 +4,7 @@
 #include "qorsdl/src/editor/script_panel/tests/script_fixture.h"
 
 #include "qor/core/files.h"
-#include "qorsdl/src/editor/script/script_sidecar.h"
+#include "mapedit/script/script_sidecar.h"
 
 #include <filesystem>
 

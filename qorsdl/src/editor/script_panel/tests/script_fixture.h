@@ -7,7 +7,7 @@
 
 #include "qor/things/thing_db.h"
 #include "qorsdl/src/editor/core/map_editor.h"
-#include "qorsdl/src/editor/edits/apply_edit.h"
+#include "mapedit/edits/apply_edit.h"
 #include "qorsdl/src/editor/script_panel/script_panel.h"
 #include "script/compile.h"
 #include "script/object_file.h"

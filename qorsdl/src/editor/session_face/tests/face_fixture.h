@@ -6,7 +6,7 @@
 // encoders and fed in. Texts the face draws are read back through Dear
 // ImGui's log.
 
-#include "qorsdl/src/editor/session/tests/client_fixture.h"
+#include "mapedit/session/tests/client_fixture.h"
 #include "qorsdl/src/editor/session_face/session_face.h"
 
 #include <SDL3/SDL.h>

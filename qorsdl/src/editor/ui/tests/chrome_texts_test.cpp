@@ -8,7 +8,7 @@
 #include "qorsdl/src/editor/ui/menu_bar.h"
 #include "qorsdl/src/editor/ui/toolbar.h"
 
-#include "qorsdl/src/editor/document/map_document.h"
+#include "mapedit/document/map_document.h"
 #include "qorsdl/src/map_view/tests/scene_fixture.h"
 #include "testdata/temp_folder.h"
 

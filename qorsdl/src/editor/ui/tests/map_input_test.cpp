@@ -1,8 +1,8 @@
 #include "qorsdl/src/editor/ui/editor_window.h"
 
 #include "qorsdl/src/editor/core/map_editor.h"
-#include "qorsdl/src/editor/selection/move_selection.h"
-#include "qorsdl/src/editor/selection/tests/selection_fixture.h"
+#include "mapedit/selection/move_selection.h"
+#include "mapedit/selection/tests/selection_fixture.h"
 #include "testdata/temp_folder.h"
 #include "testdata/test_key_table.h"
 

@@ -3,7 +3,7 @@
 #include "qorsdl/src/editor/view/member_badge.h"
 
 #include "qorsdl/src/editor/core/map_editor.h"
-#include "qorsdl/src/editor/selection/tests/selection_fixture.h"
+#include "mapedit/selection/tests/selection_fixture.h"
 #include "testdata/temp_folder.h"
 #include "testdata/test_key_table.h"
 

@@ -1,0 +1,253 @@
+#include "mapedit/commands/floor_stroke.h"
+
+#include "mapedit/commands/edge_pieces.h"
+
+#include <algorithm>
+#include <array>
+#include <deque>
+#include <string>
+
+namespace qor::mapedit {
+
+namespace {
+
+constexpr std::int32_t hole = -1;
+
+std::optional<map::FloorTile> currentTile(const MapDocument& doc, FloorCell c) {
+    const map::FloorTile* t = doc.tileAt(c.x, c.y);
+    return t ? std::optional<map::FloorTile>(*t) : std::nullopt;
+}
+
+FloorCell cellAt(int x, int y) {
+    return FloorCell{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)};
+}
+
+std::string floorName(const things::ThingDb& things, std::int32_t floor) {
+    return floor >= 0 && static_cast<std::size_t>(floor) < things.floors.size()
+               ? things.floors[static_cast<std::size_t>(floor)].name
+               : "floor";
+}
+
+} // namespace
+
+FloorStroke::FloorStroke(MapDocument& doc, const things::ThingDb& things, const EdgeRules& rules,
+                         StrokeSettings settings, std::set<FloorCell> handEdited)
+    : doc_(doc),
+      things_(things),
+      rules_(rules),
+      settings_(std::move(settings)),
+      handEdited_(std::move(handEdited)),
+      alignment_(floorAlignment(doc, things)) {}
+
+std::optional<map::FloorTile> FloorStroke::makeTile(std::int32_t floor, FloorCell cell) const {
+    if (floor < 0 || static_cast<std::size_t>(floor) >= things_.floors.size())
+        return std::nullopt;
+    const things::FloorRecord& f = things_.floors[static_cast<std::size_t>(floor)];
+    const std::int32_t n = f.columns * f.rows == 0 ? 1 : f.columns * f.rows;
+    map::FloorTile tile;
+    tile.tile = static_cast<std::uint8_t>(floor);
+    std::int32_t variation = 0;
+    switch (settings_.variantMode) {
+        case VariantMode::Random:
+            variation = static_cast<std::int32_t>(cellHash(static_cast<std::uint32_t>(cell.x),
+                                                           static_cast<std::uint32_t>(cell.y), settings_.seed,
+                                                           randomVariantUse) %
+                                                  static_cast<std::uint32_t>(n));
+            break;
+        case VariantMode::Fixed:
+            variation = settings_.fixedVariant < 0 ? 0 : std::min(settings_.fixedVariant, n - 1);
+            break;
+        default:
+            variation = alignedVariant(alignment_, things_, floor, cell.x, cell.y);
+            break;
+    }
+    tile.variation = static_cast<std::uint16_t>(variation);
+    if (handEdited_.contains(cell))
+        if (const map::FloorTile* old = doc_.tileAt(cell.x, cell.y))
+            tile.edges = old->edges;
+    return tile;
+}
+
+void FloorStroke::remember(FloorCell cell) {
+    if (!saved_.contains(cell))
+        saved_.emplace(cell, currentTile(doc_, cell));
+}
+
+void FloorStroke::put(FloorCell cell, std::optional<map::FloorTile> tile, std::set<FloorCell>& changed,
+                      std::set<FloorCell>& touched) {
+    remember(cell);
+    doc_.setTile(cell.x, cell.y, std::move(tile));
+    changed.insert(cell);
+    touched.insert(cell);
+}
+
+std::vector<FloorCell> FloorStroke::footprint(WorldPoint p) const {
+    return brushCells(settings_.shape, settings_.size, settings_.hardness, settings_.noise, settings_.seed, p);
+}
+
+std::vector<FloorCell> FloorStroke::reEdge(const std::set<FloorCell>& cells) {
+    for (FloorCell c : cells)
+        remember(c);
+    return recomputeEdges(doc_, things_, rules_, settings_.edgeOptions, alignment_, cells, handEdited_);
+}
+
+void FloorStroke::fill(WorldPoint p, std::set<FloorCell>& changed, std::set<FloorCell>& touched) {
+    if (fillDone_)
+        return;
+    fillDone_ = true;
+    const std::optional<FloorCell> start = nearestFloorCell(p);
+    if (!start)
+        return;
+    auto floorAt = [&](int x, int y) -> std::int32_t {
+        const map::FloorTile* t = doc_.tileAt(x, y);
+        return t ? std::int32_t{t->tile} : hole;
+    };
+    const std::int32_t startFloor = floorAt(start->x, start->y);
+    if (startFloor == settings_.floor)
+        return;
+    std::set<FloorCell> visited{*start};
+    std::deque<FloorCell> queue{*start};
+    while (!queue.empty()) {
+        const FloorCell c = queue.front();
+        queue.pop_front();
+        for (int d = 0; d < 4; ++d) {
+            const int x = c.x + floorNeighbours[static_cast<std::size_t>(d)].first;
+            const int y = c.y + floorNeighbours[static_cast<std::size_t>(d)].second;
+            const FloorCell n = cellAt(x, y);
+            // Walls bound a fill whatever the edge options say.
+            if (!isTileCell(x, y) || visited.contains(n) || floorAt(x, y) != startFloor || wallBlocks(doc_, c, d))
+                continue;
+            visited.insert(n);
+            queue.push_back(n);
+            if (visited.size() > settings_.fillLimit)
+                return;
+        }
+    }
+    for (FloorCell c : visited)
+        put(c, makeTile(settings_.floor, c), changed, touched);
+}
+
+void FloorStroke::smooth(WorldPoint p, std::set<FloorCell>& changed, std::set<FloorCell>& touched) {
+    std::vector<std::pair<FloorCell, std::int32_t>> noted;
+    for (FloorCell c : footprint(p)) {
+        // Counts over the cell and its eight neighbours; -1 (a hole, or a
+        // neighbour off the map) sorts first, so it wins a tie.
+        std::map<std::int32_t, int> counts;
+        auto valueAt = [&](int x, int y) -> std::int32_t {
+            const map::FloorTile* t = isTileCell(x, y) ? doc_.tileAt(x, y) : nullptr;
+            return t ? std::int32_t{t->tile} : hole;
+        };
+        const std::int32_t own = valueAt(c.x, c.y);
+        ++counts[own];
+        for (auto [dx, dy] : floorNeighbours)
+            ++counts[valueAt(c.x + dx, c.y + dy)];
+        auto winner = counts.begin();
+        for (auto it = counts.begin(); it != counts.end(); ++it)
+            if (it->second > winner->second)
+                winner = it;
+        if (winner->second >= 5 && winner->first != own)
+            noted.emplace_back(c, winner->first);
+    }
+    for (const auto& [c, floor] : noted)
+        put(c, floor == hole ? std::nullopt : makeTile(floor, c), changed, touched);
+}
+
+void FloorStroke::paint(WorldPoint p, std::set<FloorCell>& changed, std::set<FloorCell>& touched) {
+    const std::int32_t brush = settings_.floor;
+    for (FloorCell c : footprint(p)) {
+        const map::FloorTile* t = doc_.tileAt(c.x, c.y);
+        switch (settings_.mode) {
+            case FloorMode::Erase:
+                if (t)
+                    put(c, std::nullopt, changed, touched);
+                break;
+            case FloorMode::Replace:
+                if (t && t->tile == settings_.replaceFloor && t->tile != brush)
+                    put(c, makeTile(brush, c), changed, touched);
+                break;
+            default:
+                if (!t || t->tile != brush)
+                    put(c, makeTile(brush, c), changed, touched);
+                break;
+        }
+    }
+}
+
+std::vector<FloorCell> FloorStroke::dab(WorldPoint p) {
+    std::set<FloorCell> changed, touched;
+    switch (settings_.mode) {
+        case FloorMode::Edges: {
+            const std::vector<FloorCell> cells = footprint(p);
+            const std::vector<FloorCell> edged = reEdge(std::set<FloorCell>(cells.begin(), cells.end()));
+            return edged;
+        }
+        case FloorMode::Fill:
+            fill(p, changed, touched);
+            break;
+        case FloorMode::Smooth:
+            smooth(p, changed, touched);
+            break;
+        default:
+            paint(p, changed, touched);
+            break;
+    }
+    if (settings_.autoEdge && !changed.empty())
+        for (FloorCell c : reEdge(withNeighbours(changed)))
+            touched.insert(c);
+    return {touched.begin(), touched.end()};
+}
+
+Edit FloorStroke::finish(std::vector<FloorCell>* restored) {
+    TilesOp op;
+    for (const auto& [cell, old] : saved_) {
+        std::optional<map::FloorTile> now = currentTile(doc_, cell);
+        if (now != old)
+            op.changes.push_back(TileChange{cell.x, cell.y, std::move(now)});
+    }
+    std::vector<FloorCell> back = restore();
+    if (restored)
+        *restored = std::move(back);
+    if (op.changes.empty())
+        return Edit{};
+    const std::string n = " (" + tilesText(op.changes.size()) + ")";
+    const std::string floor = floorName(things_, settings_.floor);
+    Edit edit;
+    switch (settings_.mode) {
+        case FloorMode::Paint:
+            edit.label = "Paint " + floor + n;
+            break;
+        case FloorMode::Erase:
+            edit.label = "Erase floor" + n;
+            break;
+        case FloorMode::Replace:
+            edit.label = "Replace with " + floor + n;
+            break;
+        case FloorMode::Fill:
+            edit.label = "Fill with " + floor + n;
+            break;
+        case FloorMode::Smooth:
+            edit.label = "Smooth floor" + n;
+            break;
+        case FloorMode::Edges:
+            edit.label = "Recompute edges" + n;
+            break;
+        default:
+            edit.label = "Paint " + floor + n;
+            break;
+    }
+    edit.ops.emplace_back(std::move(op));
+    return edit;
+}
+
+std::vector<FloorCell> FloorStroke::restore() {
+    std::vector<FloorCell> out;
+    for (auto& [cell, old] : saved_)
+        if (currentTile(doc_, cell) != old) {
+            doc_.setTile(cell.x, cell.y, old);
+            out.push_back(cell);
+        }
+    saved_.clear();
+    return out;
+}
+
+} // namespace qor::mapedit

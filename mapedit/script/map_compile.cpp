@@ -1,0 +1,85 @@
+#include "mapedit/script/map_compile.h"
+
+#include "mapedit/document/map_document.h"
+#include "mapedit/script/map_name_sets.h"
+#include "mapedit/script/script_events.h"
+#include "script/compile.h"
+#include "script/name_lists.h"
+#include "script/object_file.h"
+
+#include <algorithm>
+#include <map>
+
+namespace qor::mapedit {
+namespace {
+
+// The sets of the names that need no game data (effects, classes, dialog
+// types, ...): built on first use under the language's thread-safe static
+// initialisation, then only read. The compile copies the shared pointers.
+const script::NameLists& builtInSets() {
+    static const script::NameLists sets = [] {
+        script::NameLists lists;
+        script::buildNameLists(lists, {});
+        return lists;
+    }();
+    return sets;
+}
+
+struct MissingFunction {
+    std::string place; // of the first binding met
+    std::size_t bindings = 0;
+};
+
+void warnMissingFunctions(const MapDocument& doc, script::CompileResult& result) {
+    const script::Program& program = *result.program;
+    std::map<std::string, MissingFunction> missing;
+    for (const HandlerRef& ref : handlerRefs(doc)) {
+        if (ref.function.empty() || program.findFunction(ref.function))
+            continue;
+        MissingFunction& m = missing[ref.function];
+        if (m.bindings++ == 0)
+            m.place = handlerPlace(ref, doc);
+    }
+    for (const auto& [name, m] : missing) {
+        std::string text = m.place + " names the function " + name + ", which the script doesn't define";
+        if (m.bindings >= 2)
+            text += " (and " + std::to_string(m.bindings - 1) + " more handlers)";
+        script::addWarning(result.problems, script::SourcePos{0, 0}, std::move(text));
+    }
+}
+
+} // namespace
+
+script::CompileResult compileMapScript(const MapDocument& doc, std::string_view source, bool allowObjectVariables,
+                                       const script::NameLists* sets) {
+    const std::vector<std::string> called = handlerFunctions(doc);
+    script::MapNameReferences names{sets != nullptr ? *sets : builtInSets()};
+    addMapNames(names.lists, doc, nullptr);
+
+    script::CompileOptions options;
+    options.embedSource = false;
+    options.checkMap = true;
+    options.mapFunctionNames = &called;
+    options.mapNames = &names;
+    options.allowObjectVariables = allowObjectVariables;
+    script::CompileResult result = script::compile(source, options);
+    if (!result.program)
+        return result;
+    warnMissingFunctions(doc, result);
+    std::stable_sort(result.problems.begin(), result.problems.end(),
+                     [](const script::Problem& a, const script::Problem& b) { return a.pos < b.pos; });
+    return result;
+}
+
+Edit compiledScriptEdit(const MapDocument& doc, const script::Program& program) {
+    std::vector<std::uint8_t> bytes = script::writeProgram(program);
+    const bool listed = std::find(doc.sections.begin(), doc.sections.end(), "ScriptObject") != doc.sections.end();
+    if (listed && doc.scriptObject.bytes == bytes)
+        return {};
+    Edit edit;
+    edit.label = "Compile script";
+    edit.ops.push_back(ScriptObjectOp{map::ScriptObject{doc.scriptObject.version, std::move(bytes)}});
+    return edit;
+}
+
+} // namespace qor::mapedit

@@ -1,0 +1,31 @@
+#pragma once
+
+// The compile of a map's script source for its document, and the edit that
+// stores a compiled program as the document's compiled script.
+
+#include "mapedit/edits/edit.h"
+#include "script/compile_result.h"
+#include "script/name_references.h"
+
+#include <string_view>
+
+namespace qor::mapedit {
+
+class MapDocument;
+
+// Compiles `source` with the map's checks: name arguments against `sets`
+// (a copy of them; without, the built-in sets, made once without game data
+// so that no game name is checked) with the document's own names put in, and
+// the handlers' functions counted as called. When a program results, one
+// warning (line 0) per function that handlers name and the script lacks,
+// placed at its first binding, and every problem in line and column order.
+// Never throws for any document or text (only exhausted memory).
+script::CompileResult compileMapScript(const MapDocument& doc, std::string_view source, bool allowObjectVariables,
+                                       const script::NameLists* sets = nullptr);
+
+// "Compile script": the program's bytes as the document's compiled script,
+// keeping the section's version word. Empty (no label, no operations) when
+// the document lists "ScriptObject" and already holds exactly these bytes.
+Edit compiledScriptEdit(const MapDocument& doc, const script::Program& program);
+
+} // namespace qor::mapedit

@@ -1,0 +1,51 @@
+#include "mapedit/script/script_sidecar.h"
+
+#include <new>
+
+namespace qor::mapedit {
+namespace {
+
+constexpr const char* kSourceKey = "scriptSource";
+constexpr const char* kDebugKey = "scriptDebug";
+constexpr const char* kNoticeKey = "needsQorCore";
+
+} // namespace
+
+void writeScriptToSidecar(Sidecar& sidecar, const std::optional<std::string_view>& source,
+                          const script::DebugInfo* debugInfo) {
+    if (source)
+        sidecar.setText(kSourceKey, *source);
+    else
+        sidecar.extra.erase(kSourceKey);
+    if (debugInfo != nullptr)
+        sidecar.extra.insert_or_assign(kDebugKey, script::writeDebugInfo(*debugInfo));
+    else
+        sidecar.extra.erase(kDebugKey);
+}
+
+std::optional<std::string> sidecarScriptSource(const Sidecar& sidecar) {
+    return sidecar.text(kSourceKey);
+}
+
+std::optional<script::DebugInfo> sidecarScriptDebug(const Sidecar& sidecar) {
+    const auto it = sidecar.extra.find(kDebugKey);
+    if (it == sidecar.extra.end())
+        return std::nullopt;
+    try {
+        return script::readDebugInfo(it->second);
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<std::string> sidecarScriptNotice(const Sidecar& sidecar) {
+    if (!sidecar.extra.contains(kNoticeKey))
+        return std::nullopt;
+    if (std::optional<std::string> notice = sidecar.text(kNoticeKey))
+        return notice;
+    return "needs a QoR Core server";
+}
+
+} // namespace qor::mapedit

@@ -1,0 +1,87 @@
+#include "mapedit/selection/delete_selection.h"
+
+#include "mapedit/commands/polygon_commands.h"
+#include "mapedit/commands/wall_commands.h"
+#include "mapedit/selection/clip.h"
+#include "mapedit/selection/paste.h"
+
+#include <algorithm>
+
+namespace qor::mapedit {
+namespace {
+
+// With a thing database the walls' neighbours are re-faced.
+Edit deleteWith(const MapDocument& doc, const Selection& sel, const things::ThingDb* things) {
+    std::set<std::uint32_t> present;
+    for (std::uint32_t id : sel.objects)
+        if (doc.objects.contains(id))
+            present.insert(id);
+    RemoveObjectsOp removal;
+    for (std::uint32_t id : present)
+        if (!hasSelectedContainer(doc, id, present))
+            removal.ids.push_back(id);
+
+    WallsOp walls;
+    std::size_t wallsRemoved = 0;
+    for (Cell c : sel.walls)
+        if (doc.walls.contains(c)) {
+            walls.changes.push_back({c, std::nullopt, -1, -1, -1});
+            ++wallsRemoved;
+        }
+    if (things != nullptr && wallsRemoved != 0) {
+        Edit erase = removeWalls(doc, *things, std::vector<Cell>(sel.walls.begin(), sel.walls.end()), true);
+        walls = std::get<WallsOp>(erase.ops.at(0));
+    }
+    TilesOp tiles;
+    for (FloorCell c : sel.tiles)
+        if (doc.tileAt(c.x, c.y))
+            tiles.changes.push_back({c.x, c.y, std::nullopt});
+
+    std::set<std::uint32_t> gone;
+    for (const map::Waypoint& w : doc.wayPoints.waypoints)
+        if (sel.waypoints.contains(w.id))
+            gone.insert(w.id);
+    WaypointsOp waypoints;
+    if (!gone.empty()) {
+        auto into = [&](const map::WaypointLink& l) { return gone.contains(l.target); };
+        for (const map::Waypoint& w : doc.wayPoints.waypoints) {
+            if (gone.contains(w.id) || std::none_of(w.links.begin(), w.links.end(), into))
+                continue;
+            map::Waypoint copy = w;
+            std::erase_if(copy.links, into);
+            waypoints.changes.push_back({w.id, std::move(copy), -1, false});
+        }
+        for (std::uint32_t id : gone)
+            waypoints.changes.push_back({id, std::nullopt, -1, false});
+    }
+
+    Edit polygons = deletePolygons(doc, sel.polygons);
+    const std::size_t polygonsRemoved = polygons.empty() ? 0 : sel.polygons.size();
+
+    Edit edit;
+    edit.label =
+        countLabel("Delete", removal.ids.size() + gone.size() + wallsRemoved + tiles.changes.size() + polygonsRemoved);
+    if (!removal.ids.empty())
+        edit.ops.emplace_back(std::move(removal));
+    if (!walls.changes.empty())
+        edit.ops.emplace_back(std::move(walls));
+    if (!tiles.changes.empty())
+        edit.ops.emplace_back(std::move(tiles));
+    if (!waypoints.changes.empty())
+        edit.ops.emplace_back(std::move(waypoints));
+    for (Op& op : polygons.ops)
+        edit.ops.push_back(std::move(op));
+    return edit;
+}
+
+} // namespace
+
+Edit deleteSelection(const MapDocument& doc, const Selection& sel) {
+    return deleteWith(doc, sel, nullptr);
+}
+
+Edit deleteSelection(const MapDocument& doc, const Selection& sel, const things::ThingDb& things) {
+    return deleteWith(doc, sel, &things);
+}
+
+} // namespace qor::mapedit

@@ -1,0 +1,205 @@
+#include "mapedit/session/compact_snapshot.h"
+
+#include "mapedit/session/change_tracking.h"
+
+#include <algorithm>
+#include <set>
+#include <tuple>
+
+namespace qor::mapedit {
+
+namespace {
+
+template <class List>
+std::vector<Cell> cellsOf(const List& list) {
+    std::vector<Cell> out;
+    out.reserve(list.size());
+    // Entries past the grid name no wall; they are never placed.
+    for (const auto& e : list)
+        if (e.x <= 255 && e.y <= 255)
+            out.push_back(Cell{static_cast<std::uint8_t>(e.x), static_cast<std::uint8_t>(e.y)});
+    return out;
+}
+
+template <class List>
+void addCells(std::set<Cell>& into, const List& list) {
+    for (const Cell& c : cellsOf(list))
+        into.insert(c);
+}
+
+std::int32_t absolutePosition(const std::vector<Cell>& list, Cell cell) {
+    const auto it = std::find(list.begin(), list.end(), cell);
+    return it == list.end() ? -1 : static_cast<std::int32_t>(it - list.begin());
+}
+
+void snapshotWalls(const MapDocument& base, const MapDocument& working, Edit& out) {
+    std::set<Cell> cells;
+    for (const auto& [cell, wall] : base.walls)
+        cells.insert(cell);
+    for (const auto& [cell, wall] : working.walls)
+        cells.insert(cell);
+    std::set<Cell> changed;
+    for (const Cell& cell : cells)
+        if (!sameWallState(base.wallAt(cell), working.wallAt(cell)))
+            changed.insert(cell);
+    const std::vector<Cell> secret = cellsOf(working.secretWalls.walls);
+    const std::vector<Cell> destructable = cellsOf(working.destructableWalls.walls);
+    const std::vector<Cell> window = cellsOf(working.windowWalls.walls);
+    WallsOp op;
+    if (base.secretWalls.walls == working.secretWalls.walls &&
+        base.destructableWalls.walls == working.destructableWalls.walls &&
+        base.windowWalls.walls == working.windowWalls.walls) {
+        for (const Cell& cell : changed)
+            op.changes.push_back({cell, working.wallAt(cell), absolutePosition(secret, cell),
+                                  absolutePosition(destructable, cell), absolutePosition(window, cell)});
+    } else {
+        std::set<Cell> clearing = changed;
+        addCells(clearing, base.secretWalls.walls);
+        addCells(clearing, base.destructableWalls.walls);
+        addCells(clearing, base.windowWalls.walls);
+        for (const Cell& cell : clearing)
+            if (base.walls.contains(cell))
+                op.changes.push_back({cell, std::nullopt, -1, -1, -1});
+        std::set<Cell> placing = changed;
+        addCells(placing, working.secretWalls.walls);
+        addCells(placing, working.destructableWalls.walls);
+        addCells(placing, working.windowWalls.walls);
+        std::set<Cell> placed;
+        for (const Cell& cell : placing) {
+            if (!working.walls.contains(cell))
+                continue;
+            op.changes.push_back({cell, working.wallAt(cell), wallListPosition(placed, secret, cell),
+                                  wallListPosition(placed, destructable, cell),
+                                  wallListPosition(placed, window, cell)});
+            placed.insert(cell);
+        }
+    }
+    if (!op.changes.empty())
+        out.ops.push_back(std::move(op));
+}
+
+void snapshotTiles(const MapDocument& base, const MapDocument& working, Edit& out) {
+    TilesOp op;
+    const auto slot = [&](const std::optional<map::FloorTile>& a, const std::optional<map::FloorTile>& b, int x,
+                          int y) {
+        if (a == b)
+            return;
+        op.changes.push_back({static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), b});
+    };
+    for (std::size_t r = 0; r < TileGrid::side; ++r)
+        for (std::size_t c = 0; c < TileGrid::side; ++c) {
+            const std::size_t i = r * TileGrid::side + c;
+            const TileCell& a = base.tiles[i];
+            const TileCell& b = working.tiles[i];
+            if (a == b)
+                continue;
+            const int col = static_cast<int>(c);
+            const int row = static_cast<int>(r);
+            slot(a.odd, b.odd, 2 * col + 1, 2 * row - 1);
+            slot(a.even, b.even, 2 * col, 2 * row);
+        }
+    if (!op.changes.empty())
+        out.ops.push_back(std::move(op));
+}
+
+bool snapshotObjects(const MapDocument& base, const MapDocument& working, Edit& out) {
+    ReplaceObjectsOp replaced;
+    std::vector<std::tuple<std::int32_t, std::uint32_t>> fresh;
+    for (const auto& [id, object] : working.objects) {
+        const auto there = base.objects.find(id);
+        if (there != base.objects.end()) {
+            if (!(there->second == object))
+                replaced.objects.push_back({id, object});
+            continue;
+        }
+        std::int32_t depth = 0;
+        for (const DocObject* at = &object; at->carrier != 0;) {
+            if (++depth == 64)
+                break;
+            const auto owner = working.objects.find(at->carrier);
+            if (owner == working.objects.end())
+                break;
+            at = &owner->second;
+        }
+        fresh.emplace_back(depth, id);
+    }
+    std::sort(fresh.begin(), fresh.end());
+    AddObjectsOp added;
+    for (const auto& [depth, id] : fresh)
+        added.objects.push_back({id, working.objects.at(id)});
+    RemoveObjectsOp removed;
+    for (const auto& [id, object] : base.objects) {
+        if (working.objects.contains(id))
+            continue;
+        if (object.carrier != 0 && !working.objects.contains(object.carrier)) {
+            if (base.objects.contains(object.carrier))
+                continue; // removing its owner removes it
+            return false;
+        }
+        removed.ids.push_back(id);
+    }
+    if (!added.objects.empty())
+        out.ops.push_back(std::move(added));
+    if (!replaced.objects.empty())
+        out.ops.push_back(std::move(replaced));
+    if (!removed.ids.empty())
+        out.ops.push_back(std::move(removed));
+    return true;
+}
+
+void snapshotWaypoints(const MapDocument& base, const MapDocument& working, Edit& out) {
+    const auto& before = base.wayPoints.waypoints;
+    const auto& after = working.wayPoints.waypoints;
+    if (before == after)
+        return;
+    std::set<std::uint32_t> kept;
+    for (const map::Waypoint& w : after)
+        kept.insert(w.id);
+    WaypointsOp op;
+    for (const map::Waypoint& w : before)
+        if (!kept.contains(w.id))
+            op.changes.push_back({w.id, std::nullopt, -1, false});
+    for (std::size_t i = 0; i < after.size(); ++i)
+        op.changes.push_back({after[i].id, after[i], static_cast<std::int32_t>(i), false});
+    out.ops.push_back(std::move(op));
+}
+
+} // namespace
+
+std::optional<Edit> compactSnapshot(const MapDocument& base, const MapDocument& working) {
+    Edit out;
+    out.label = "Snapshot";
+    snapshotWalls(base, working, out);
+    snapshotTiles(base, working, out);
+    if (!snapshotObjects(base, working, out))
+        return std::nullopt;
+    snapshotWaypoints(base, working, out);
+    if (!sameMapInfo(base.info, working.info))
+        out.ops.push_back(MapInfoOp{working.info});
+    if (!sameAmbientData(base.ambientData, working.ambientData))
+        out.ops.push_back(AmbientOp{working.ambientData});
+    if (!sameMapIntro(base.mapIntro, working.mapIntro))
+        out.ops.push_back(MapIntroOp{working.mapIntro});
+    if (!sameDebugData(base.debugData, working.debugData))
+        out.ops.push_back(DebugDataOp{working.debugData});
+    if (!samePolygons(base.polygons, working.polygons) || base.polygonIds != working.polygonIds) {
+        if (working.polygons.polygons.size() != working.polygonIds.size())
+            return std::nullopt;
+        const map::Polygons& p = working.polygons;
+        out.ops.push_back(PolygonsOp{p.version, p.points, p.polygons, working.polygonIds, std::nullopt, {}});
+    }
+    if (!sameGroups(base.groupData, working.groupData) || base.groupIds != working.groupIds) {
+        if (working.groupData.groups.size() != working.groupIds.size())
+            return std::nullopt;
+        const map::GroupData& g = working.groupData;
+        out.ops.push_back(GroupsOp{g.version, g.groups, working.groupIds, std::nullopt, {}});
+    }
+    if (!sameScriptObject(base.scriptObject, working.scriptObject))
+        out.ops.push_back(ScriptObjectOp{working.scriptObject});
+    if (base.scriptSource != working.scriptSource)
+        out.ops.push_back(ScriptSourceOp{working.scriptSource});
+    out.ops.push_back(SectionsOp{working.sections});
+    return out;
+}
+
+} // namespace qor::mapedit

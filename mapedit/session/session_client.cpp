@@ -1,0 +1,342 @@
+#include "mapedit/session/session_client.h"
+
+#include "qor/core/byte_writer.h"
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+namespace qor::mapedit {
+
+SessionClient::SessionClient(const things::ThingDb& things, SendBytes sendBytes, std::filesystem::path downloadFolder,
+                             StockKeys keys, std::filesystem::path ownMapsFolder)
+    : things_(things),
+      sendBytes_(std::move(sendBytes)),
+      downloadFolder_(std::move(downloadFolder)),
+      ownMapsFolder_(std::move(ownMapsFolder)),
+      keys_(std::move(keys)) {}
+
+void SessionClient::send(std::uint8_t kind, const std::vector<std::uint8_t>& payload) {
+    for (auto& packet : sessionPackets(kind, payload.data(), payload.size(), chunkCounter_))
+        sendBytes_(std::move(packet), true);
+}
+
+void SessionClient::sendReliable(SessionKind kind, const std::vector<std::uint8_t>& payload) {
+    send(static_cast<std::uint8_t>(kind), payload);
+}
+
+void SessionClient::join() {
+    sendReliable(SessionKind::Join, encodeSessionJoin({1}));
+    joinSent_ = true;
+}
+
+void SessionClient::askToEdit(const std::string& note) {
+    sendReliable(SessionKind::AskToEdit, encodeSessionText(note));
+}
+
+void SessionClient::answerEditRequest(std::uint32_t memberId, std::uint8_t answer) {
+    std::erase_if(editRequests_, [&](const EditRequest& r) { return r.memberId == memberId; });
+    sendReliable(SessionKind::Answer, encodeSessionAnswer({memberId, answer}));
+}
+
+void SessionClient::revokeEdit(std::uint32_t memberId) {
+    sendReliable(SessionKind::Revoke, encodeSessionU32(memberId));
+}
+
+ElementKeys SessionClient::requestLocks(const ElementKeys& wanted) {
+    ElementKeys refused = locks_.holdOnly(myId(), wanted, now_);
+    SessionLock request;
+    for (const ElementKey& key : wanted)
+        if (!refused.contains(key))
+            request.keys.insert(key);
+    request.token = ++lockRequests_;
+    sendReliable(SessionKind::LockRequest, encodeSessionLock(request));
+    return refused;
+}
+
+void SessionClient::unlockElement(const ElementKey& key) {
+    sendReliable(SessionKind::ForceRelease, encodeSessionElement(key));
+}
+
+void SessionClient::takeOver(const ElementKey& key) {
+    sendReliable(SessionKind::ForceRelease, encodeSessionElement(key));
+    locks_.locks.erase(key);
+    ElementKeys wanted = locks_.heldBy(myId());
+    wanted.insert(key);
+    requestLocks(wanted);
+}
+
+void SessionClient::setPresence(std::uint8_t tool, std::uint8_t shown, float x, float y, float brushRadius) {
+    myPresence_ = SessionPresence{myId(), x, y, tool, brushRadius, shown};
+    presenceSet_ = true;
+}
+
+void SessionClient::sendPresence(std::uint32_t now) {
+    now_ = now;
+    if (!presenceSet_ || role_ < 2 || static_cast<std::uint32_t>(now - presenceSentAt_) <= 99)
+        return;
+    const auto same = [](const SessionPresence& a, const SessionPresence& b) {
+        return a.x == b.x && a.y == b.y && a.tool == b.tool && a.brushRadius == b.brushRadius && a.flag == b.flag;
+    };
+    if (presenceSent_ && same(myPresence_, sentPresence_))
+        return;
+    sentPresence_ = myPresence_;
+    presenceSent_ = true;
+    presenceSentAt_ = now;
+    const auto payload = encodeSessionPresence(myPresence_);
+    for (auto& packet : sessionPackets(static_cast<std::uint8_t>(SessionKind::Presence), payload.data(), payload.size(),
+                                       chunkCounter_))
+        sendBytes_(std::move(packet), false);
+}
+
+void SessionClient::publish(bool mapChange) {
+    sendReliable(SessionKind::Publish, encodeSessionU32(mapChange ? 0 : 1));
+}
+
+void SessionClient::reloadScript(bool hot) {
+    sendReliable(SessionKind::ReloadScripts, encodeSessionU32(hot ? 0 : 1));
+}
+
+void SessionClient::playTest(bool start, std::uint32_t modeBits, bool playersCanDie) {
+    sendReliable(SessionKind::PlayTest, encodeSessionPlayTest({start, modeBits, playersCanDie}));
+}
+
+void SessionClient::setSettings(bool othersMayEdit, std::uint8_t flags) {
+    sendReliable(SessionKind::Settings, encodeSessionSettings({othersMayEdit, flags}));
+}
+
+void SessionClient::park(bool standAside, bool comeBackAtPoint, float x, float y) {
+    const auto flags = static_cast<std::uint8_t>((standAside ? 1 : 0) | (comeBackAtPoint ? 2 : 0));
+    sendReliable(SessionKind::Park, encodeSessionPark({flags, x, y, {}}));
+}
+
+void SessionClient::jumpIn(std::uint16_t objectId) {
+    sendReliable(SessionKind::JumpIn, encodeSessionU32(objectId));
+}
+
+void SessionClient::readMessages(const std::uint8_t* bytes, std::size_t size) {
+    if (hold_) {
+        // A gesture that never ends must not hold the host's traffic in
+        // memory without bound: past the cap the held messages go, and so
+        // do the documents' claim to match the host's.
+        if (heldBytes_ + size > heldByteCap) {
+            held_.clear();
+            heldBytes_ = 0;
+            assembly_ = {};
+            catchUp("Too many session messages during a gesture");
+            return;
+        }
+        held_.emplace_back(bytes, bytes + size);
+        heldBytes_ += size;
+        return;
+    }
+    std::optional<SessionMessage> whole = assembleSessionMessage(assembly_, bytes, size);
+    if (!whole)
+        return;
+    try {
+        onMessage(*whole);
+    } catch (const std::exception& e) {
+        notice(std::string("A session message couldn't be read: ") + e.what());
+    }
+}
+
+void SessionClient::setHold(bool hold) {
+    hold_ = hold;
+    if (hold || held_.empty())
+        return;
+    std::vector<std::vector<std::uint8_t>> list = std::move(held_);
+    held_.clear();
+    heldBytes_ = 0;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        // A handler may set the hold again (an editor reacting to an event):
+        // what is left waits, in order, ahead of anything newer.
+        if (hold_) {
+            std::vector<std::vector<std::uint8_t>> rest;
+            for (std::size_t j = i; j < list.size(); ++j) {
+                heldBytes_ += list[j].size();
+                rest.push_back(std::move(list[j]));
+            }
+            for (auto& later : held_)
+                rest.push_back(std::move(later));
+            held_ = std::move(rest);
+            return;
+        }
+        readMessages(list[i].data(), list[i].size());
+    }
+}
+
+void SessionClient::notice(const std::string& text) {
+    notices_.push_back(text);
+    while (notices_.size() > noticeCap)
+        notices_.pop_front();
+    SessionEvent e;
+    e.kind = SessionEventKind::Notice;
+    e.text = text;
+    event(std::move(e));
+}
+
+void SessionClient::event(SessionEvent e) {
+    events_.push_back(std::move(e));
+    while (events_.size() > eventCap)
+        events_.pop_front();
+}
+
+std::vector<SessionEvent> SessionClient::takeEvents() {
+    std::vector<SessionEvent> out(std::make_move_iterator(events_.begin()), std::make_move_iterator(events_.end()));
+    events_.clear();
+    return out;
+}
+
+std::string SessionClient::memberName(std::uint32_t id) const {
+    for (const SessionRosterEntry& r : roster_)
+        if (r.memberId == id)
+            return r.name;
+    if (id == 0)
+        return "the host";
+    return "editor " + std::to_string(id);
+}
+
+std::uint32_t SessionClient::lastEditor(const ElementKey& key) const {
+    const auto it = lastEditors_.find(key);
+    return it == lastEditors_.end() ? 0 : it->second;
+}
+
+void SessionClient::onMessage(const SessionMessage& message) {
+    dispatch(message);
+}
+
+void SessionClient::dispatch(const SessionMessage& message) {
+    const std::uint8_t* data = message.payload.data();
+    const std::size_t size = message.payload.size();
+    switch (static_cast<SessionKind>(message.kind)) {
+        case SessionKind::Hello: {
+            hello_ = decodeSessionHello(data, size);
+            publishedVersion_ = hello_->baseVersion;
+            break;
+        }
+        case SessionKind::Roster:
+            roster_ = decodeSessionRoster(data, size);
+            break;
+        case SessionKind::EditRequest: {
+            SessionEditRequest m = decodeSessionEditRequest(data, size);
+            if (m.memberId > memberIdCap)
+                break;
+            std::erase_if(editRequests_, [&](const EditRequest& r) { return r.memberId == m.memberId; });
+            if (m.active)
+                editRequests_.push_back({m.memberId, m.name, m.note, true});
+            SessionEvent e;
+            e.kind = SessionEventKind::EditRequest;
+            e.requester = m.memberId;
+            e.requesterName = std::move(m.name);
+            e.note = std::move(m.note);
+            e.asking = m.active;
+            event(std::move(e));
+            break;
+        }
+        case SessionKind::Role:
+            onRole(decodeSessionRole(data, size));
+            break;
+        case SessionKind::Committed:
+            onCommitted(decodeSessionCommitted(data, size));
+            break;
+        case SessionKind::Rejected:
+            onRejected(decodeSessionRejected(data, size));
+            break;
+        case SessionKind::Base:
+            onBase(decodeSessionBase(data, size));
+            break;
+        case SessionKind::Sequence: {
+            sequence_ = decodeSessionU32(data, size);
+            inStep_ = baseReceived_;
+            SessionEvent e;
+            e.kind = SessionEventKind::InStep;
+            event(std::move(e));
+            break;
+        }
+        case SessionKind::LockGrant: {
+            SessionLock m = decodeSessionLock(data, size);
+            SessionEvent e;
+            e.kind = SessionEventKind::LockAnswer;
+            e.a = m.token;
+            e.keys = std::move(m.keys);
+            event(std::move(e));
+            break;
+        }
+        case SessionKind::LockList: {
+            locks_ = decodeLockTable(data, size);
+            SessionEvent e;
+            e.kind = SessionEventKind::LocksChanged;
+            event(std::move(e));
+            break;
+        }
+        case SessionKind::Presence: {
+            const SessionPresence m = decodeSessionPresence(data, size);
+            if (m.memberId <= memberIdCap)
+                presences_[m.memberId] = m;
+            break;
+        }
+        case SessionKind::Published:
+            onPublished(decodeSessionPublished(data, size));
+            break;
+        case SessionKind::ScriptDiag: {
+            SessionScriptDiag m = decodeSessionScriptDiag(data, size);
+            scriptDiagnostics_.source = m.source;
+            scriptDiagnostics_.success = m.success;
+            scriptDiagnostics_.diagnostics = m.diagnostics;
+            scriptDiagnostics_.summary = m.summary;
+            SessionEvent e;
+            e.kind = SessionEventKind::ScriptDiagnostics;
+            e.diagnosticSource = m.source;
+            e.diagnosticSuccess = m.success;
+            e.diagnostics = std::move(m.diagnostics);
+            e.diagnosticText = std::move(m.summary);
+            event(std::move(e));
+            break;
+        }
+        case SessionKind::Live:
+            liveUnits_ = decodeSessionLive(data, size);
+            ++liveRevision_;
+            break;
+        case SessionKind::Text:
+            notice(decodeSessionText(data, size));
+            break;
+        case SessionKind::Snapshot:
+            onSnapshot(decodeSessionSnapshot(data, size));
+            break;
+        case SessionKind::Park: {
+            SessionPark m = decodeSessionPark(data, size);
+            SessionEvent e;
+            e.kind = SessionEventKind::Parked;
+            e.text = std::move(m.text);
+            event(std::move(e));
+            break;
+        }
+        case SessionKind::Problem: {
+            SessionProblem m = decodeSessionProblem(data, size);
+            if (m.present)
+                problems_[m.objectId] = {m.objectId, true, m.text};
+            else
+                problems_.erase(m.objectId);
+            SessionEvent e;
+            e.kind = SessionEventKind::Problem;
+            e.problemId = m.objectId;
+            e.problemActive = m.present;
+            e.problemText = std::move(m.text);
+            event(std::move(e));
+            break;
+        }
+        case SessionKind::Editors:
+            editors_ = decodeSessionEditors(data, size);
+            break;
+        case SessionKind::ModProject:
+            onModProject(decodeSessionModProject(data, size));
+            break;
+        case SessionKind::ModFile:
+            onModFile(decodeSessionModFile(data, size));
+            break;
+        default:
+            break;
+    }
+}
+
+} // namespace qor::mapedit
