@@ -4,7 +4,7 @@
 // 60 visible lines through the editor's host on the software renderer
 // (under 1 ms for the widget's own part).
 #include "qorsdl/src/editor/code/code_editor.h"
-#include "qorsdl/src/editor/code/code_tokenizer.h"
+#include "mapedit/code_text/code_tokenizer.h"
 #include "qorsdl/src/editor/imgui_host/imgui_host.h"
 #include "qorsdl/src/editor/imgui_host/theme.h"
 

@@ -4,7 +4,7 @@
 // over 500 map folders, reported.
 #include "bench/editor_on_window.h"
 
-#include "qorsdl/src/editor/base/map_list.h"
+#include "mapedit/base/map_list.h"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>

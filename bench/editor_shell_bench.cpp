@@ -2,7 +2,7 @@
 // frame it is open; under 0.2 ms for a two-word query over 300 commands),
 // the shortcut look-up of a key press, a theme's application, and one frame
 // of the Dear ImGui host on the software renderer.
-#include "qorsdl/src/editor/base/command_registry.h"
+#include "mapedit/base/command_registry.h"
 #include "qorsdl/src/editor/imgui_host/imgui_host.h"
 #include "qorsdl/src/editor/imgui_host/theme.h"
 

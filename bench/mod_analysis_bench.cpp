@@ -2,8 +2,8 @@
 // module of 5,000 lines (target under 200 ms), and the first build of the
 // reference lists.
 #include "luau/check/checker.h"
-#include "qorsdl/src/editor/mod_analysis/mod_analysis.h"
-#include "qorsdl/src/editor/mod_model/reference.h"
+#include "mapedit/mod_analysis/mod_analysis.h"
+#include "mapedit/mod_model/reference.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
 // drawn with a 300-file mod and 8 code tabs open, in a Dear ImGui context
 // without a renderer; and listing a mod folder of 1,024 entries.
 #include "bench/mod_panel_on_editor.h"
-#include "qorsdl/src/editor/mod_model/mod_listing.h"
+#include "mapedit/mod_model/mod_listing.h"
 #include "testdata/temp_folder.h"
 
 #include <benchmark/benchmark.h>

@@ -6,7 +6,7 @@
 
 #include "modes/registry/registry.h"
 #include "mapedit/mod_access/mod_folder.h"
-#include "qorsdl/src/editor/mod_model/mods_folder.h"
+#include "mapedit/mod_model/mods_folder.h"
 #include "mapedit/session/session_messages.h"
 #include "server/edit_session/director.h"
 #include "testdata/fixture_game.h"

@@ -257,16 +257,21 @@ qor_layer(qor_mapedit_prototypes DIR mapedit/prototypes ALLOWS qor_core qor_map 
                                                     qor_world_core qor_world_maps qor_world_rules)
 # The one gate to a mod's folder: names, paths inside it, writing, reading.
 qor_layer(qor_mapedit_mods  DIR mapedit/mod_access ALLOWS qor_core)
-# The editor's model of a mod: "mode.json" typed, the mods folder, file
+# The model of a mod: "mode.json" typed, the mods folder, file
 # operations inside a mod; no SDL, no Dear ImGui.
-qor_layer(qorsdl_mod_model  DIR qorsdl/src/editor/mod_model ALLOWS qor_core qor_mapedit qor_mapedit_mods qor_mod_files
-                                                    qor_modes_registry qor_modes qorsdl_editor_base)
+qor_layer(qor_mapedit_mod_model  DIR mapedit/mod_model ALLOWS qor_core qor_mapedit qor_mapedit_mods qor_mod_files
+                                                    qor_modes_registry qor_modes qor_mapedit_base)
+# The line tokenizers of both script languages, which the code editor colours by.
+qor_layer(qor_mapedit_code_text DIR mapedit/code_text ALLOWS)
+# The background analysis of a mod's scripts on a worker thread.
+qor_layer(qor_mapedit_mod_analysis DIR mapedit/mod_analysis ALLOWS qor_luau_check qor_mapedit_mod_model
+                                                    qor_mapedit_code_text Threads::Threads)
 # The edit session's keys, lock table, carrier, session document and messages.
 qor_layer(qor_mapedit_session DIR mapedit/session ALLOWS qor_core qor_crypto qor_compress qor_map qor_things
                                                     qor_mapedit qor_mapedit_mods)
 # The editor's shell below SDL: commands and shortcuts, the palette's search,
 # the settings record and its file. Key names are text; no SDL, no Dear ImGui.
-qor_layer(qorsdl_editor_base DIR qorsdl/src/editor/base ALLOWS qor_core qor_mapedit qor_mapedit_commands)
+qor_layer(qor_mapedit_base DIR mapedit/base ALLOWS qor_core qor_mapedit qor_mapedit_commands)
 # The typed fields of every object record kind, below the property panel.
 qor_layer(qor_mapedit_fields DIR mapedit/fields ALLOWS qor_core qor_map qor_tables qor_things qor_mapedit)
 # Our render states on SDL's "gpu" renderer, the effect shaders and the
@@ -276,40 +281,41 @@ qor_layer(qorsdl_gpu        DIR qorsdl/src/gpu ALLOWS SDL3::SDL3 qor_core)
 # the palette, the per-renderer copies of textures. The content tool links it too.
 qor_layer(qorsdl_imgui_host DIR qorsdl/src/editor/imgui_host ALLOWS SDL3::SDL3 qor_imgui qorsdl_gpu qor_archive
                                                     qor_core fmt::fmt)
-# The code editor widget: line tokenizers (no Dear ImGui in their files), the
-# text model and its editing, the drawing and input on Dear ImGui.
-qor_layer(qorsdl_code_editor DIR qorsdl/src/editor/code ALLOWS SDL3::SDL3 qor_imgui qorsdl_imgui_host)
+# The code editor widget: the text model and its editing, the drawing and
+# input on Dear ImGui.
+qor_layer(qorsdl_code_editor DIR qorsdl/src/editor/code ALLOWS SDL3::SDL3 qor_imgui qorsdl_imgui_host
+                                                    qor_mapedit_code_text)
 # The map editor object: the document's one road of change, its history,
 # locks, opening and saving, the frame with its check, key routing, its
 # commands, the play view and the automation script.
 qor_layer(qorsdl_editor     DIR qorsdl/src/editor/core ALLOWS SDL3::SDL3 qor_imgui qor_core qor_crypto qor_compress
                                                     qor_json qor_map qor_things qor_mapedit qor_mapedit_check
                                                     qor_mapedit_commands qor_mapedit_selection qor_mapedit_session
-                                                    qorsdl_editor_base
+                                                    qor_mapedit_base
                                                     qorsdl_imgui_host qorsdl_chatlog qorsdl_map_view Threads::Threads)
 # The map document drawn through the game's map view into the Map panel's
 # texture and patched after each edit; the panel's screen and world points.
 qor_layer(qorsdl_editor_view DIR qorsdl/src/editor/view ALLOWS SDL3::SDL3 qor_imgui qor_core qor_things qor_tables
                                                     qor_map qor_mapedit qorsdl_draw qorsdl_gpu qorsdl_lighting
-                                                    qorsdl_map_view qorsdl_editor_base qorsdl_editor
+                                                    qorsdl_map_view qor_mapedit_base qorsdl_editor
                                                     qor_mapedit_session)
 # The painting tools: dispatch, overlays, eyedropper, steps, the wall tool,
 # thumbnails and pickers, the wall properties.
 qor_layer(qorsdl_editor_paint DIR qorsdl/src/editor/paint ALLOWS SDL3::SDL3 qor_imgui qor_core qor_map qor_things
                                                     qor_video qor_mapedit qor_mapedit_commands qor_mapedit_session
-                                                    qorsdl_draw qorsdl_editor_base qorsdl_imgui_host qorsdl_editor
+                                                    qorsdl_draw qor_mapedit_base qorsdl_imgui_host qorsdl_editor
                                                     qorsdl_editor_view)
 # The editor's window: the dock of panels in their order, the Map panel
 # with its overlays and context menu.
 qor_layer(qorsdl_editor_ui  DIR qorsdl/src/editor/ui ALLOWS SDL3::SDL3 qor_imgui qor_core qor_map qor_mapedit
-                                                    qor_mapedit_selection qor_mapedit_session qorsdl_editor_base
+                                                    qor_mapedit_selection qor_mapedit_session qor_mapedit_base
                                                     qorsdl_imgui_host qorsdl_editor qorsdl_editor_view qor_things
                                                     qorsdl_editor_paint qor_mapedit_commands)
 # The property panel: the selection's fields and widgets, its commands and steps.
 qor_layer(qorsdl_editor_props DIR qorsdl/src/editor/props ALLOWS SDL3::SDL3 qor_imgui qor_core qor_map qor_things
                                                     qor_tables qor_strings qor_mapedit qor_mapedit_fields
                                                     qor_mapedit_commands qor_mapedit_selection qor_mapedit_placing
-                                                    qorsdl_editor qorsdl_editor_base qorsdl_imgui_host
+                                                    qorsdl_editor qor_mapedit_base qorsdl_imgui_host
                                                     qorsdl_editor_overlay qorsdl_lighting)
 # Drawing what object records say over the map: link arrows, light reach
 # and cones; shared by the property panel and the object tools.
@@ -319,17 +325,14 @@ qor_layer(qorsdl_editor_overlay DIR qorsdl/src/editor/overlay ALLOWS qor_imgui q
 qor_layer(qorsdl_editor_markers DIR qorsdl/src/editor/markers ALLOWS SDL3::SDL3 fmt::fmt qor_imgui qor_core qor_map
                                                     qor_things qor_strings qor_mapedit qor_mapedit_fields
                                                     qor_mapedit_commands qor_mapedit_selection qorsdl_editor
-                                                    qorsdl_editor_base qorsdl_editor_view qorsdl_imgui_host
+                                                    qor_mapedit_base qorsdl_editor_view qorsdl_imgui_host
                                                     qor_video qorsdl_map_view qor_mapedit_pictures Threads::Threads)
-# The background analysis of a mod's scripts; no Dear ImGui.
-qor_layer(qorsdl_mod_analysis DIR qorsdl/src/editor/mod_analysis ALLOWS qor_luau_check qorsdl_mod_model
-                                                    qorsdl_code_editor Threads::Threads)
 # The mod panel: the Mod menu, opening and making mods, the Mod Files tree
 # and its dialogs, the Mod Code tabs, its automation steps.
-qor_layer(qorsdl_editor_mods DIR qorsdl/src/editor/mod_panel ALLOWS SDL3::SDL3 qor_imgui qor_core qorsdl_editor
-                                                    qorsdl_editor_base qorsdl_code_editor qorsdl_imgui_host
-                                                    qorsdl_mod_model qor_mapedit qor_mapedit_mods
-                                                    qor_mapedit_session qor_mod_files qorsdl_mod_analysis
+qor_layer(qorsdl_editor_mods DIR qorsdl/src/editor/mod_panel ALLOWS qor_mapedit_code_text SDL3::SDL3 qor_imgui qor_core qorsdl_editor
+                                                    qor_mapedit_base qorsdl_code_editor qorsdl_imgui_host
+                                                    qor_mapedit_mod_model qor_mapedit qor_mapedit_mods
+                                                    qor_mapedit_session qor_mod_files qor_mapedit_mod_analysis
                                                     qor_ui_script qorsdl_draw qor_things qor_modes_registry
                                                     qor_archive)
 # The script panel: the map's script in the code editor, its commit, check,
@@ -337,7 +340,7 @@ qor_layer(qorsdl_editor_mods DIR qorsdl/src/editor/mod_panel ALLOWS SDL3::SDL3 q
 qor_layer(qorsdl_editor_script DIR qorsdl/src/editor/script_panel ALLOWS SDL3::SDL3 qor_imgui fmt::fmt qor_core
                                                     qor_map qor_things qor_strings qor_script qor_mapedit
                                                     qor_mapedit_check qor_mapedit_script qor_mapedit_session
-                                                    qorsdl_editor qorsdl_editor_base qorsdl_code_editor
+                                                    qorsdl_editor qor_mapedit_base qorsdl_code_editor
                                                     qorsdl_imgui_host qor_world_script qor_game_host qor_world_rules
                                                     qor_script_tables)
 # The object thumbnails: the worker, its disk cache and the atlas pages.
@@ -348,20 +351,20 @@ qor_layer(qorsdl_editor_thumbs DIR qorsdl/src/editor/thumbnails ALLOWS SDL3::SDL
 qor_layer(qorsdl_editor_objects DIR qorsdl/src/editor/object_tools ALLOWS SDL3::SDL3 qor_imgui qor_core qor_map
                                                     qor_things qor_tables qor_strings qor_mapedit qor_mapedit_commands
                                                     qor_mapedit_selection qor_mapedit_placing qor_mapedit_prototypes
-                                                    qorsdl_editor qorsdl_editor_base qorsdl_imgui_host qorsdl_draw
+                                                    qorsdl_editor qor_mapedit_base qorsdl_imgui_host qorsdl_draw
                                                     qorsdl_map_view qorsdl_editor_overlay qorsdl_editor_thumbs)
 # The editor's face of a live edit session over the session client: the
 # Session panel and request popup, events, locks, pending overlay, live view.
 qor_layer(qorsdl_editor_session DIR qorsdl/src/editor/session_face ALLOWS SDL3::SDL3 qor_imgui fmt::fmt qor_core
                                                     qor_things qor_mapedit qor_mapedit_session qorsdl_editor
-                                                    qorsdl_editor_view qorsdl_editor_base qorsdl_imgui_host
+                                                    qorsdl_editor_view qor_mapedit_base qorsdl_imgui_host
                                                     qorsdl_map_view)
 # Hosting a live edit session from the editor: the Host dialog with its map
 # list and name check, the session's map made ready, the session steps.
 qor_layer(qorsdl_editor_hosting DIR qorsdl/src/editor/hosting ALLOWS SDL3::SDL3 qor_imgui qor_core qor_things qor_json
                                                     qor_mapedit qor_mapedit_check qor_mapedit_commands
                                                     qor_mapedit_session qorsdl_editor qorsdl_editor_session
-                                                    qorsdl_editor_base qorsdl_imgui_host)
+                                                    qor_mapedit_base qorsdl_imgui_host)
 # The front end's drawing floor: sprites over the image bag, thing art and
 # animation frames, fonts. Below the map view and the GUI, which draw with it.
 qor_layer(qorsdl_draw       DIR qorsdl/src/draw ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_things qor_video
@@ -483,7 +486,7 @@ qor_layer(qorsdl_mode_screens DIR qorsdl/src/mode_screens ALLOWS SDL3::SDL3 fmt:
 # frame loop, events, screenshots and shutdown of qorcore.
 qor_layer(qorsdl_app        DIR qorsdl/src/app ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_crypto qor_archive qor_config
                                                     qor_things qor_tables qor_strings qor_map qor_player qor_video qor_audio
-                                                    qor_content qor_lobby qor_mapedit qorsdl_editor qorsdl_editor_view qorsdl_editor_ui qorsdl_editor_base qorsdl_imgui_host
+                                                    qor_content qor_lobby qor_mapedit qorsdl_editor qorsdl_editor_view qorsdl_editor_ui qor_mapedit_base qorsdl_imgui_host
                                                     qorsdl_editor_props qorsdl_editor_markers
                                                     qorsdl_editor_mods qorsdl_editor_script qorsdl_editor_objects qorsdl_editor_hosting
                                                     qorsdl qorsdl_browser qorsdl_session qorsdl_host

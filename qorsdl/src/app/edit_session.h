@@ -8,7 +8,7 @@
 // callback, which the session's director calls on the host's thread.
 
 #include "qorsdl/src/app/launch_options.h"
-#include "qorsdl/src/editor/base/session_setup.h"
+#include "mapedit/base/session_setup.h"
 #include "qorsdl/src/hosting/listing_decision.h"
 #include "server/edit_session/director.h"
 

@@ -6,7 +6,7 @@
 // player put where the editor asked, and the end that puts everything back.
 // Main thread only.
 
-#include "qorsdl/src/editor/base/play_test_request.h"
+#include "mapedit/base/play_test_request.h"
 #include "qorsdl/src/editor/core/editor_context.h"
 #include "qorsdl/src/host/host_settings.h"
 

@@ -5,7 +5,7 @@
 // that it has ended. The child's words go to it as they are, one argument
 // each, never through a shell.
 
-#include "qorsdl/src/editor/base/play_test_request.h"
+#include "mapedit/base/play_test_request.h"
 
 #include <filesystem>
 #include <string>

@@ -10,7 +10,7 @@
 // Every operation keeps: lines never empty, one state per line, cursor and
 // anchor at valid positions (clampPos).
 
-#include "qorsdl/src/editor/code/code_tokenizer.h"
+#include "mapedit/code_text/code_tokenizer.h"
 
 #include <cstdint>
 #include <functional>

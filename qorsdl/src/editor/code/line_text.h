@@ -4,7 +4,7 @@
 // drawing: ASCII lower case and visual columns (tabs every 4 columns, UTF-8
 // continuation bytes taking none).
 
-#include "qorsdl/src/editor/code/code_tokenizer.h"
+#include "mapedit/code_text/code_tokenizer.h"
 
 #include <algorithm>
 #include <cstdint>

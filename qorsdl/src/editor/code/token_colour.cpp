@@ -1,6 +1,6 @@
 #include "qorsdl/src/editor/code/token_colour.h"
 
-#include "qorsdl/src/editor/code/code_tokenizer.h"
+#include "mapedit/code_text/code_tokenizer.h"
 
 #include <array>
 

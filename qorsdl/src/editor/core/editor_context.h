@@ -6,9 +6,9 @@
 // default, so the editor runs whole with any of them missing.
 
 #include "qor/things/things_fwd.h"
-#include "qorsdl/src/editor/base/map_list.h"
-#include "qorsdl/src/editor/base/play_test_request.h"
-#include "qorsdl/src/editor/base/session_setup.h"
+#include "mapedit/base/map_list.h"
+#include "mapedit/base/play_test_request.h"
+#include "mapedit/base/session_setup.h"
 #include "mapedit/commands/auto_edge.h"
 #include "mapedit/edits/edit.h"
 #include "mapedit/session/element_key.h"

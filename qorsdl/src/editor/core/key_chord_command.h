@@ -4,7 +4,7 @@
 // editors hand their panels the chords they do not use themselves; each
 // panel keeps its own word on which menus' commands it lets run.
 
-#include "qorsdl/src/editor/base/command_registry.h"
+#include "mapedit/base/command_registry.h"
 
 #include <imgui.h>
 

@@ -8,9 +8,9 @@
 
 #include "qor/json/map_sidecar.h"
 #include "qorsdl/src/chatlog/session_chat.h"
-#include "qorsdl/src/editor/base/command_registry.h"
-#include "qorsdl/src/editor/base/editor_settings.h"
-#include "qorsdl/src/editor/base/map_list.h"
+#include "mapedit/base/command_registry.h"
+#include "mapedit/base/editor_settings.h"
+#include "mapedit/base/map_list.h"
 #include "mapedit/check/map_checker.h"
 #include "mapedit/commands/floor_tool_state.h"
 #include "qorsdl/src/editor/core/editor_context.h"

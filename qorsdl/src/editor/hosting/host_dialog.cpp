@@ -1,7 +1,7 @@
 #include "qorsdl/src/editor/hosting/host_dialog.h"
 
 #include "qor/core/ascii_case.h"
-#include "qorsdl/src/editor/base/session_tables.h"
+#include "mapedit/base/session_tables.h"
 #include "mapedit/document/map_names.h"
 #include "qorsdl/src/editor/imgui_host/theme.h"
 

@@ -5,8 +5,8 @@
 // session's options, and the chosen record handed over once when Host is
 // pressed. Main thread only, inside the editor's frame.
 
-#include "qorsdl/src/editor/base/map_list.h"
-#include "qorsdl/src/editor/base/session_setup.h"
+#include "mapedit/base/map_list.h"
+#include "mapedit/base/session_setup.h"
 
 #include <array>
 #include <cstdint>

@@ -4,7 +4,7 @@
 // starts: the chosen map itself, a copy of it under the session's name with
 // its sidecar carried on, or a new blank map.
 
-#include "qorsdl/src/editor/base/session_setup.h"
+#include "mapedit/base/session_setup.h"
 
 #include "qor/things/things_fwd.h"
 

@@ -5,7 +5,7 @@
 #include "qorsdl/src/editor/markers/marker_tools.h"
 
 #include "qor/core/format_error.h"
-#include "qorsdl/src/editor/base/chord.h"
+#include "mapedit/base/chord.h"
 #include "mapedit/commands/cp1252.h"
 #include "mapedit/commands/marker_ids.h"
 #include "mapedit/commands/marker_options.h"

@@ -1,9 +1,9 @@
 // How a mod file's code editor reads its words: the language from the file
 // name, Luau's library names and qor coloured as built-ins, hover help
 // from the API the file's side sees, and unhandled keys to the panel.
-#include "qorsdl/src/editor/code/code_tokenizer.h"
-#include "qorsdl/src/editor/mod_analysis/mod_analysis.h"
-#include "qorsdl/src/editor/mod_model/reference.h"
+#include "mapedit/code_text/code_tokenizer.h"
+#include "mapedit/mod_analysis/mod_analysis.h"
+#include "mapedit/mod_model/reference.h"
 #include "qorsdl/src/editor/mod_panel/mod_panel.h"
 
 #include <set>

@@ -8,7 +8,7 @@
 #include "qorsdl/src/editor/imgui_host/theme.h"
 #include "mapedit/json/json_writer.h"
 #include "mapedit/mod_access/mod_file_name.h"
-#include "qorsdl/src/editor/mod_model/mod_file_ops.h"
+#include "mapedit/mod_model/mod_file_ops.h"
 
 #include <imgui.h>
 

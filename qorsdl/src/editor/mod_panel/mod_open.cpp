@@ -5,7 +5,7 @@
 #include "qorsdl/src/editor/mod_panel/mod_panel.h"
 
 #include "qorsdl/src/editor/core/map_editor.h"
-#include "qorsdl/src/editor/mod_model/mod_file_ops.h"
+#include "mapedit/mod_model/mod_file_ops.h"
 
 namespace qorsdl {
 

@@ -13,12 +13,12 @@
 #include "qorsdl/src/editor/core/editor_context.h"
 #include "qorsdl/src/editor/imgui_host/dialog_result.h"
 #include "qorsdl/src/editor/imgui_host/texture_cache.h"
-#include "qorsdl/src/editor/mod_analysis/mod_analysis.h"
-#include "qorsdl/src/editor/mod_model/mod_document.h"
-#include "qorsdl/src/editor/mod_model/mod_listing.h"
-#include "qorsdl/src/editor/mod_model/mode_description.h"
-#include "qorsdl/src/editor/mod_model/mods_folder.h"
-#include "qorsdl/src/editor/mod_model/reference.h"
+#include "mapedit/mod_analysis/mod_analysis.h"
+#include "mapedit/mod_model/mod_document.h"
+#include "mapedit/mod_model/mod_listing.h"
+#include "mapedit/mod_model/mode_description.h"
+#include "mapedit/mod_model/mods_folder.h"
+#include "mapedit/mod_model/reference.h"
 #include "qorsdl/src/editor/mod_panel/mod_session_link.h"
 
 #include <array>

@@ -3,7 +3,7 @@
 // window, a click opening the file at the problem.
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/imgui_host/theme.h"
-#include "qorsdl/src/editor/mod_model/mod_file_ops.h"
+#include "mapedit/mod_model/mod_file_ops.h"
 #include "qorsdl/src/editor/mod_panel/mod_panel.h"
 
 #include <SDL3/SDL.h>

@@ -13,7 +13,7 @@
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/core/panel_windows.h"
 #include "qorsdl/src/editor/imgui_host/theme.h"
-#include "qorsdl/src/editor/mod_model/mod_file_ops.h"
+#include "mapedit/mod_model/mod_file_ops.h"
 
 #include <SDL3/SDL.h>
 #include <imgui.h>

@@ -7,7 +7,7 @@
 #include "modes/registry/registry.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "mapedit/json/json_writer.h"
-#include "qorsdl/src/editor/mod_model/mod_file_ops.h"
+#include "mapedit/mod_model/mod_file_ops.h"
 
 namespace qorsdl {
 

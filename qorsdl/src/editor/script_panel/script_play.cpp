@@ -7,7 +7,7 @@
 
 #include "qor/core/files.h"
 #include "qor/map/map_file.h"
-#include "qorsdl/src/editor/base/chord.h"
+#include "mapedit/base/chord.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "mapedit/document/write_document.h"
 #include "mapedit/edits/apply_edit.h"

@@ -4,7 +4,7 @@
 
 #include "qorsdl/src/editor/session_face/session_face.h"
 
-#include "qorsdl/src/editor/base/session_tables.h"
+#include "mapedit/base/session_tables.h"
 #include "qorsdl/src/editor/view/member_badge.h"
 
 #include <fmt/format.h>

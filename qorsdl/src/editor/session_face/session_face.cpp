@@ -3,7 +3,7 @@
 
 #include "qorsdl/src/editor/session_face/session_face.h"
 
-#include "qorsdl/src/editor/base/session_tables.h"
+#include "mapedit/base/session_tables.h"
 #include "mapedit/edits/edit_codec.h"
 #include "mapedit/session/selection_keys.h"
 

@@ -5,7 +5,7 @@
 
 #include "qorsdl/src/editor/session_face/session_face.h"
 
-#include "qorsdl/src/editor/base/session_tables.h"
+#include "mapedit/base/session_tables.h"
 #include "qorsdl/src/editor/imgui_host/dock_layout.h"
 #include "qorsdl/src/editor/imgui_host/imgui_host.h"
 #include "qorsdl/src/editor/imgui_host/theme.h"

@@ -6,7 +6,7 @@
 // everything laid over it and its context menu. It is the editor's
 // interface seam: the frame reaches the map drawing and the dock through it.
 
-#include "qorsdl/src/editor/base/session_tables.h"
+#include "mapedit/base/session_tables.h"
 #include "qorsdl/src/editor/core/editor_context.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/imgui_host/dock_layout.h"

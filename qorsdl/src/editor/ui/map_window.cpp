@@ -3,7 +3,7 @@
 
 #include "qorsdl/src/editor/ui/editor_window.h"
 
-#include "qorsdl/src/editor/base/chord.h"
+#include "mapedit/base/chord.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/core/play_view.h"
 #include "mapedit/selection/selection_queries.h"

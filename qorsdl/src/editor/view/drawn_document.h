@@ -3,7 +3,7 @@
 // What the map view is built from: the document, or, while a drawn layer is
 // hidden, a copy without that layer.
 
-#include "qorsdl/src/editor/base/layers.h"
+#include "mapedit/base/layers.h"
 #include "mapedit/document/map_document.h"
 
 #include <array>

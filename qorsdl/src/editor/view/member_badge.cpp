@@ -1,6 +1,6 @@
 #include "qorsdl/src/editor/view/member_badge.h"
 
-#include "qorsdl/src/editor/base/session_tables.h"
+#include "mapedit/base/session_tables.h"
 
 #include <algorithm>
 #include <array>

@@ -6,7 +6,7 @@
 // valid positions.
 
 #include "qorsdl/src/editor/code/code_editor.h"
-#include "qorsdl/src/editor/code/code_tokenizer.h"
+#include "mapedit/code_text/code_tokenizer.h"
 
 #include <cstddef>
 #include <cstdint>

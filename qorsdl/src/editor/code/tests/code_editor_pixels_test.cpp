@@ -2,7 +2,7 @@
 // host on the software renderer, under SDL's offscreen driver: the theme's
 // keyword, string and comment colours show at their glyphs.
 #include "qorsdl/src/editor/code/code_editor.h"
-#include "qorsdl/src/editor/code/code_tokenizer.h"
+#include "mapedit/code_text/code_tokenizer.h"
 #include "qorsdl/src/editor/code/token_colour.h"
 #include "qorsdl/src/editor/imgui_host/imgui_host.h"
 #include "qorsdl/src/editor/imgui_host/theme.h"

@@ -5,7 +5,7 @@
 #include "qorsdl/src/editor/mod_panel/tests/mod_panel_fixture.h"
 
 #include "mapedit/json/json_reader.h"
-#include "qorsdl/src/editor/mod_model/mod_document.h"
+#include "mapedit/mod_model/mod_document.h"
 
 #include <chrono>
 #include <fstream>

@@ -5,7 +5,7 @@
 #include "qorsdl/src/editor/script_panel/tests/script_fixture.h"
 
 #include "qor/core/files.h"
-#include "qorsdl/src/editor/base/chord.h"
+#include "mapedit/base/chord.h"
 
 namespace qorsdl::script_panel::testing {
 namespace {

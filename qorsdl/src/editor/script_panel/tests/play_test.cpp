@@ -6,7 +6,7 @@
 
 #include "qor/map/map_file.h"
 #include "qor/tables/game_data.h"
-#include "qorsdl/src/editor/base/chord.h"
+#include "mapedit/base/chord.h"
 #include "mapedit/script/map_compile.h"
 #include "server/host/game_host.h"
 #include "server/rules/shipped_seams.h"

@@ -3,7 +3,7 @@
 
 #include "qorsdl/src/editor/session_face/tests/face_fixture.h"
 
-#include "qorsdl/src/editor/base/session_tables.h"
+#include "mapedit/base/session_tables.h"
 
 #include <cmath>
 #include <limits>

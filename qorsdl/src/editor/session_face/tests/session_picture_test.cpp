@@ -4,7 +4,7 @@
 
 #include "qorsdl/src/editor/session_face/tests/face_fixture.h"
 
-#include "qorsdl/src/editor/base/session_tables.h"
+#include "mapedit/base/session_tables.h"
 #include "qorsdl/src/editor/imgui_host/dock_layout.h"
 #include "qorsdl/src/editor/ui/editor_window.h"
 
