@@ -5,8 +5,8 @@
 // (under 1 ms for the widget's own part).
 #include "qorsdl/src/editor/code/code_editor.h"
 #include "mapedit/code_text/code_tokenizer.h"
-#include "qorsdl/src/editor/imgui_host/imgui_host.h"
-#include "qorsdl/src/editor/imgui_host/theme.h"
+#include "qorsdl/src/imgui_host/imgui_host.h"
+#include "qorsdl/src/imgui_host/theme.h"
 
 #include "bench/software_window.h"
 

@@ -4,8 +4,8 @@
 // software renderer, against the 16 ms of a frame at 60 Hz.
 #include "qorcontent/views/images_view.h"
 
-#include "qorsdl/src/editor/imgui_host/imgui_host.h"
-#include "qorsdl/src/editor/imgui_host/theme.h"
+#include "qorsdl/src/imgui_host/imgui_host.h"
+#include "qorsdl/src/imgui_host/theme.h"
 #include "testdata/image_bag_builder.h"
 #include "testdata/temp_folder.h"
 

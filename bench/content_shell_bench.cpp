@@ -4,8 +4,8 @@
 // layout's build.
 #include "qorcontent/shell/shell.h"
 
-#include "qorsdl/src/editor/imgui_host/imgui_host.h"
-#include "qorsdl/src/editor/imgui_host/theme.h"
+#include "qorsdl/src/imgui_host/imgui_host.h"
+#include "qorsdl/src/imgui_host/theme.h"
 
 #include <SDL3/SDL.h>
 #include <benchmark/benchmark.h>

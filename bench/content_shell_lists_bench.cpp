@@ -7,8 +7,8 @@
 #include "bench/heap_counter.h"
 
 #include "qorcontent/images/put_back_names.h"
-#include "qorsdl/src/editor/imgui_host/imgui_host.h"
-#include "qorsdl/src/editor/imgui_host/theme.h"
+#include "qorsdl/src/imgui_host/imgui_host.h"
+#include "qorsdl/src/imgui_host/theme.h"
 #include "testdata/fixture_game.h"
 #include "testdata/temp_folder.h"
 

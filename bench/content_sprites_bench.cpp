@@ -5,8 +5,8 @@
 #include "qorcontent/catalog/frame_registration.h"
 #include "qorcontent/catalog_view/catalog_view.h"
 
-#include "qorsdl/src/editor/imgui_host/imgui_host.h"
-#include "qorsdl/src/editor/imgui_host/theme.h"
+#include "qorsdl/src/imgui_host/imgui_host.h"
+#include "qorsdl/src/imgui_host/theme.h"
 
 #include <SDL3/SDL.h>
 #include <benchmark/benchmark.h>

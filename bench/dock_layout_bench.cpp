@@ -1,7 +1,7 @@
 // The dock layout's share of an editor frame: the dock space of the editor's
 // six nodes laid out and its 23 panels begun, on a headless Dear ImGui
 // context at 1280 x 800; and reading a layout's settings text.
-#include "qorsdl/src/editor/imgui_host/dock_layout.h"
+#include "qorsdl/src/imgui_host/dock_layout.h"
 
 #include <benchmark/benchmark.h>
 #include <imgui.h>

@@ -3,8 +3,8 @@
 // the shortcut look-up of a key press, a theme's application, and one frame
 // of the Dear ImGui host on the software renderer.
 #include "mapedit/base/command_registry.h"
-#include "qorsdl/src/editor/imgui_host/imgui_host.h"
-#include "qorsdl/src/editor/imgui_host/theme.h"
+#include "qorsdl/src/imgui_host/imgui_host.h"
+#include "qorsdl/src/imgui_host/theme.h"
 
 #include "bench/software_window.h"
 

@@ -11,7 +11,7 @@
 #include "qorsdl/src/draw/sprite_cache.h"
 #include "qorsdl/src/draw/thing_art.h"
 #include "qorsdl/src/editor/core/map_editor.h"
-#include "qorsdl/src/editor/imgui_host/imgui_host.h"
+#include "qorsdl/src/imgui_host/imgui_host.h"
 #include "qorsdl/src/editor/object_tools/object_tools.h"
 #include "mapedit/selection/prefab.h"
 #include "testdata/draw_record_builder.h"

@@ -279,7 +279,7 @@ qor_layer(qor_mapedit_fields DIR mapedit/fields ALLOWS qor_core qor_map qor_tabl
 qor_layer(qorsdl_gpu        DIR qorsdl/src/gpu ALLOWS SDL3::SDL3 qor_core)
 # Dear ImGui on the program's window and renderer: the host, the themes and
 # the palette, the per-renderer copies of textures. The content tool links it too.
-qor_layer(qorsdl_imgui_host DIR qorsdl/src/editor/imgui_host ALLOWS SDL3::SDL3 qor_imgui qorsdl_gpu qor_archive
+qor_layer(qorsdl_imgui_host DIR qorsdl/src/imgui_host ALLOWS SDL3::SDL3 qor_imgui qorsdl_gpu qor_archive
                                                     qor_core fmt::fmt)
 # The code editor widget: the text model and its editing, the drawing and
 # input on Dear ImGui.

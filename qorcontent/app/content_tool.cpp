@@ -5,7 +5,7 @@
 #include "qorcontent/app/start_up.h"
 #include "qorcontent/catalog/export_names.h"
 #include "qorcontent/shell/shell.h"
-#include "qorsdl/src/editor/imgui_host/imgui_host.h"
+#include "qorsdl/src/imgui_host/imgui_host.h"
 #include "qorsdl/src/window_icon.h"
 
 #include <SDL3/SDL.h>

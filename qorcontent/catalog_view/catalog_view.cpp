@@ -6,8 +6,8 @@
 #include "qorcontent/catalog/export_progress.h"
 #include "qorcontent/textures/image_drawing.h"
 
-#include "qorsdl/src/editor/imgui_host/panel_helpers.h"
-#include "qorsdl/src/editor/imgui_host/theme.h"
+#include "qorsdl/src/imgui_host/panel_helpers.h"
+#include "qorsdl/src/imgui_host/theme.h"
 
 #include <fmt/format.h>
 #include <imgui.h>

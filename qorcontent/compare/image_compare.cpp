@@ -1,7 +1,7 @@
 #include "qorcontent/compare/image_compare.h"
 
 #include "qorcontent/textures/image_drawing.h"
-#include "qorsdl/src/editor/imgui_host/panel_helpers.h"
+#include "qorsdl/src/imgui_host/panel_helpers.h"
 
 #include <algorithm>
 #include <cmath>

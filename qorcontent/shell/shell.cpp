@@ -4,7 +4,7 @@
 #include "qorcontent/packs/pack_export.h"
 #include "qorcontent/session/file_url.h"
 #include "qorcontent/views/record_lookup.h"
-#include "qorsdl/src/editor/imgui_host/theme.h"
+#include "qorsdl/src/imgui_host/theme.h"
 
 #include <imgui.h>
 

@@ -7,7 +7,7 @@
 #include "qorcontent/views/images_view.h"
 #include "qorcontent/views/workspace.h"
 
-#include "qorsdl/src/editor/imgui_host/imgui_host.h"
+#include "qorsdl/src/imgui_host/imgui_host.h"
 
 #include <SDL3/SDL.h>
 

@@ -2,8 +2,8 @@
 #include "qorcontent/shell/shell.h"
 
 #include "qorcontent/packs/field_checks.h"
-#include "qorsdl/src/editor/imgui_host/panel_helpers.h"
-#include "qorsdl/src/editor/imgui_host/theme.h"
+#include "qorsdl/src/imgui_host/panel_helpers.h"
+#include "qorsdl/src/imgui_host/theme.h"
 
 #include <fmt/format.h>
 #include <imgui.h>

@@ -6,7 +6,7 @@
 
 #include "qor/content/pack.h"
 #include "qor/core/files.h"
-#include "qorsdl/src/editor/imgui_host/theme.h"
+#include "qorsdl/src/imgui_host/theme.h"
 
 #include <fmt/format.h>
 #include <imgui.h>

@@ -1,6 +1,6 @@
 #include "qorcontent/textures/textures.h"
 
-#include "qorsdl/src/editor/imgui_host/texture_mirror.h"
+#include "qorsdl/src/imgui_host/texture_mirror.h"
 
 #include <array>
 #include <stdexcept>

@@ -11,7 +11,7 @@
 
 #include "qor/player/save_list.h"
 #include "qor/strings/text_conversion.h"
-#include "qorsdl/src/editor/imgui_host/theme.h"
+#include "qorsdl/src/imgui_host/theme.h"
 
 #include <fmt/format.h>
 #include <imgui.h>

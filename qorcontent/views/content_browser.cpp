@@ -3,7 +3,7 @@
 #include "qorcontent/textures/image_drawing.h"
 #include "qorcontent/views/workspace.h"
 
-#include "qorsdl/src/editor/imgui_host/theme.h"
+#include "qorsdl/src/imgui_host/theme.h"
 
 #include <imgui.h>
 

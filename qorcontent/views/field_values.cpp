@@ -5,7 +5,7 @@
 
 #include "qor/audio/sound_names.h"
 #include "qor/core/ascii_case.h"
-#include "qorsdl/src/editor/imgui_host/theme.h"
+#include "qorsdl/src/imgui_host/theme.h"
 
 #include <fmt/format.h>
 

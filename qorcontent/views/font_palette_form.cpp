@@ -10,7 +10,7 @@
 
 #include "qor/core/files.h"
 #include "qor/strings/text_conversion.h"
-#include "qorsdl/src/editor/imgui_host/theme.h"
+#include "qorsdl/src/imgui_host/theme.h"
 
 #include <fmt/format.h>
 #include <imgui.h>

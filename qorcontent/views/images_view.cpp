@@ -6,7 +6,7 @@
 #include "qorcontent/images/put_back_names.h"
 #include "qorcontent/images/put_files.h"
 #include "qorcontent/textures/image_drawing.h"
-#include "qorsdl/src/editor/imgui_host/panel_helpers.h"
+#include "qorsdl/src/imgui_host/panel_helpers.h"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>

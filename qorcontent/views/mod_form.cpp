@@ -10,7 +10,7 @@
 #include "qor/content/pack_discovery.h"
 #include "qor/core/ascii_case.h"
 #include "qor/core/files.h"
-#include "qorsdl/src/editor/imgui_host/theme.h"
+#include "qorsdl/src/imgui_host/theme.h"
 
 #include <fmt/format.h>
 #include <imgui.h>

@@ -1,7 +1,7 @@
 #include "qorcontent/views/content_panels.h"
 #include "qorcontent/views/workspace.h"
 
-#include "qorsdl/src/editor/imgui_host/theme.h"
+#include "qorsdl/src/imgui_host/theme.h"
 
 #include <imgui.h>
 

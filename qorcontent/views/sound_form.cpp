@@ -5,7 +5,7 @@
 #include "qorcontent/views/record_forms.h"
 #include "qorcontent/views/workspace.h"
 
-#include "qorsdl/src/editor/imgui_host/theme.h"
+#include "qorsdl/src/imgui_host/theme.h"
 
 #include <fmt/format.h>
 #include <imgui.h>

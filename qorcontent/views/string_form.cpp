@@ -7,7 +7,7 @@
 #include "qorcontent/views/workspace.h"
 
 #include "qor/strings/text_conversion.h"
-#include "qorsdl/src/editor/imgui_host/theme.h"
+#include "qorsdl/src/imgui_host/theme.h"
 
 #include <fmt/format.h>
 #include <imgui.h>

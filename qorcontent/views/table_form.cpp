@@ -6,7 +6,7 @@
 #include "qorcontent/views/workspace.h"
 
 #include "qor/content/table_patch.h"
-#include "qorsdl/src/editor/imgui_host/theme.h"
+#include "qorsdl/src/imgui_host/theme.h"
 
 #include <imgui.h>
 

@@ -11,7 +11,7 @@
 
 #include "qor/core/ascii_case.h"
 #include "qor/core/files.h"
-#include "qorsdl/src/editor/imgui_host/theme.h"
+#include "qorsdl/src/imgui_host/theme.h"
 
 #include <SDL3/SDL.h>
 #include <fmt/format.h>

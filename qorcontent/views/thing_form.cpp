@@ -11,7 +11,7 @@
 #include "qor/content/thing_patch_apply.h"
 #include "qor/content/thing_patch_rules.h"
 #include "qor/core/ascii_case.h"
-#include "qorsdl/src/editor/imgui_host/theme.h"
+#include "qorsdl/src/imgui_host/theme.h"
 
 #include <fmt/format.h>
 #include <imgui.h>

@@ -2,7 +2,7 @@
 // "Problems" and "Log".
 #include "qorcontent/views/workspace.h"
 
-#include "qorsdl/src/editor/imgui_host/theme.h"
+#include "qorsdl/src/imgui_host/theme.h"
 
 #include <imgui.h>
 

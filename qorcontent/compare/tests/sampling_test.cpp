@@ -1,7 +1,7 @@
 #include "qorcontent/compare/image_compare.h"
 
-#include "qorsdl/src/editor/imgui_host/imgui_host.h"
-#include "qorsdl/src/editor/imgui_host/theme.h"
+#include "qorsdl/src/imgui_host/imgui_host.h"
+#include "qorsdl/src/imgui_host/theme.h"
 
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>

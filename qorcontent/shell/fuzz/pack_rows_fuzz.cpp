@@ -9,8 +9,8 @@
 // modifier.patch), then after one more 0xFF the actions, two bytes each.
 #include "qorcontent/shell/shell.h"
 
-#include "qorsdl/src/editor/imgui_host/imgui_host.h"
-#include "qorsdl/src/editor/imgui_host/theme.h"
+#include "qorsdl/src/imgui_host/imgui_host.h"
+#include "qorsdl/src/imgui_host/theme.h"
 #include "testdata/fixture_game.h"
 #include "testdata/temp_folder.h"
 

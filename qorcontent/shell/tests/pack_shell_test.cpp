@@ -3,7 +3,7 @@
 #include "qorcontent/shell/shell.h"
 
 #include "qor/core/files.h"
-#include "qorsdl/src/editor/imgui_host/theme.h"
+#include "qorsdl/src/imgui_host/theme.h"
 #include "testdata/fixture_game.h"
 #include "testdata/temp_folder.h"
 

@@ -4,7 +4,7 @@
 
 #include "qorcontent/session/tests/headless_gui.h"
 
-#include "qorsdl/src/editor/imgui_host/theme.h"
+#include "qorsdl/src/imgui_host/theme.h"
 #include "testdata/fixture_game.h"
 #include "testdata/temp_folder.h"
 

@@ -1,7 +1,7 @@
 #include "qorcontent/texture_cache/texture_cache.h"
 #include "qorcontent/textures/textures.h"
 
-#include "qorsdl/src/editor/imgui_host/texture_mirror.h"
+#include "qorsdl/src/imgui_host/texture_mirror.h"
 
 #include <gtest/gtest.h>
 

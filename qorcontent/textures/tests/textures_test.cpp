@@ -2,7 +2,7 @@
 #include "qorcontent/textures/cached_image.h"
 #include "qorcontent/textures/image_drawing.h"
 
-#include "qorsdl/src/editor/imgui_host/texture_mirror.h"
+#include "qorsdl/src/imgui_host/texture_mirror.h"
 
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "qorsdl/src/editor/code/code_editor_frame.h"
 #include "qorsdl/src/editor/code/line_text.h"
 #include "qorsdl/src/editor/code/token_colour.h"
-#include "qorsdl/src/editor/imgui_host/theme.h"
+#include "qorsdl/src/imgui_host/theme.h"
 
 #include <SDL3/SDL.h>
 #include <imgui_internal.h>

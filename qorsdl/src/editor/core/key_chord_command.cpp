@@ -1,6 +1,6 @@
 #include "qorsdl/src/editor/core/key_chord_command.h"
 
-#include "qorsdl/src/editor/imgui_host/key_names.h"
+#include "qorsdl/src/imgui_host/key_names.h"
 
 namespace qorsdl::editor {
 

@@ -9,7 +9,7 @@
 #include "qor/things/thing_db.h"
 #include "mapedit/commands/new_document.h"
 #include "qorsdl/src/editor/core/play_view.h"
-#include "qorsdl/src/editor/imgui_host/theme.h"
+#include "qorsdl/src/imgui_host/theme.h"
 #include "qorsdl/src/map_view/map_view.h"
 
 #include <SDL3/SDL.h>

@@ -3,12 +3,12 @@
 
 #include "qorsdl/src/editor/core/map_editor.h"
 
-#include "qorsdl/src/editor/imgui_host/layout_file.h"
+#include "qorsdl/src/imgui_host/layout_file.h"
 
 #include "qor/core/files.h"
 #include "qor/things/thing_db.h"
 #include "qorsdl/src/editor/core/step_parsers.h"
-#include "qorsdl/src/editor/imgui_host/theme.h"
+#include "qorsdl/src/imgui_host/theme.h"
 #include "mapedit/selection/move_selection.h"
 #include "mapedit/selection/region.h"
 #include "mapedit/selection/selection_queries.h"

@@ -3,7 +3,7 @@
 #include "qor/core/ascii_case.h"
 #include "mapedit/base/session_tables.h"
 #include "mapedit/document/map_names.h"
-#include "qorsdl/src/editor/imgui_host/theme.h"
+#include "qorsdl/src/imgui_host/theme.h"
 
 #include <imgui.h>
 

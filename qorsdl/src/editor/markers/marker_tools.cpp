@@ -13,8 +13,8 @@
 #include "mapedit/commands/waypoint_commands.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/core/panel_windows.h"
-#include "qorsdl/src/editor/imgui_host/panel_helpers.h"
-#include "qorsdl/src/editor/imgui_host/texture_mirror.h"
+#include "qorsdl/src/imgui_host/panel_helpers.h"
+#include "qorsdl/src/imgui_host/texture_mirror.h"
 #include "qorsdl/src/editor/markers/quest_pictures.h"
 
 #include <imgui.h>

@@ -13,7 +13,7 @@
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/core/panel_windows.h"
 #include "mapedit/grid/grid_geometry.h"
-#include "qorsdl/src/editor/imgui_host/texture_mirror.h"
+#include "qorsdl/src/imgui_host/texture_mirror.h"
 #include "qorsdl/src/editor/markers/marker_queries.h"
 #include "qorsdl/src/editor/markers/marker_view.h"
 #include "mapedit/pending_overlay.h"

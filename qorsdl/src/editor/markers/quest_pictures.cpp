@@ -8,8 +8,8 @@
 #include "qor/video/decoded_image.h"
 #include "qor/video/image_bag.h"
 #include "qorsdl/src/editor/core/map_editor.h"
-#include "qorsdl/src/editor/imgui_host/texture_mirror.h"
-#include "qorsdl/src/editor/imgui_host/theme.h"
+#include "qorsdl/src/imgui_host/texture_mirror.h"
+#include "qorsdl/src/imgui_host/theme.h"
 #include "qorsdl/src/editor/markers/marker_tools.h"
 #include "mapedit/pictures/map_pictures.h"
 

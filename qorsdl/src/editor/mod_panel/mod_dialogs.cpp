@@ -5,7 +5,7 @@
 
 #include "modes/mods/manifest.h"
 #include "qorsdl/src/editor/core/map_editor.h"
-#include "qorsdl/src/editor/imgui_host/theme.h"
+#include "qorsdl/src/imgui_host/theme.h"
 #include "mapedit/mod_access/mod_file_name.h"
 
 #include <imgui.h>

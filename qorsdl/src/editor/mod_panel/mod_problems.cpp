@@ -2,7 +2,7 @@
 // taking the result into the tabs' margins, and its rows in the Problems
 // window, a click opening the file at the problem.
 #include "qorsdl/src/editor/core/map_editor.h"
-#include "qorsdl/src/editor/imgui_host/theme.h"
+#include "qorsdl/src/imgui_host/theme.h"
 #include "mapedit/mod_model/mod_file_ops.h"
 #include "qorsdl/src/editor/mod_panel/mod_panel.h"
 

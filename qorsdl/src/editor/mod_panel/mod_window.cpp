@@ -8,8 +8,8 @@
 #include "modes/mods/manifest.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/core/panel_windows.h"
-#include "qorsdl/src/editor/imgui_host/panel_helpers.h"
-#include "qorsdl/src/editor/imgui_host/theme.h"
+#include "qorsdl/src/imgui_host/panel_helpers.h"
+#include "qorsdl/src/imgui_host/theme.h"
 #include "mapedit/json/json_writer.h"
 
 #include <imgui.h>

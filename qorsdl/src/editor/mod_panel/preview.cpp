@@ -12,7 +12,7 @@
 #include "qorsdl/src/draw/sprite_cache.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/core/panel_windows.h"
-#include "qorsdl/src/editor/imgui_host/theme.h"
+#include "qorsdl/src/imgui_host/theme.h"
 #include "mapedit/mod_model/mod_file_ops.h"
 
 #include <SDL3/SDL.h>

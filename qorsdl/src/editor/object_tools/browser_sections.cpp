@@ -5,7 +5,7 @@
 
 #include "qor/things/thing_db.h"
 #include "qorsdl/src/editor/core/map_editor.h"
-#include "qorsdl/src/editor/imgui_host/panel_helpers.h"
+#include "qorsdl/src/imgui_host/panel_helpers.h"
 
 #include <imgui.h>
 

@@ -5,9 +5,9 @@
 
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/core/panel_windows.h"
-#include "qorsdl/src/editor/imgui_host/dock_layout.h"
-#include "qorsdl/src/editor/imgui_host/imgui_host.h"
-#include "qorsdl/src/editor/imgui_host/panel_helpers.h"
+#include "qorsdl/src/imgui_host/dock_layout.h"
+#include "qorsdl/src/imgui_host/imgui_host.h"
+#include "qorsdl/src/imgui_host/panel_helpers.h"
 
 #include <imgui.h>
 

@@ -1,6 +1,6 @@
 #include "qorsdl/src/editor/paint/thumbnails.h"
 
-#include "qorsdl/src/editor/imgui_host/texture_mirror.h"
+#include "qorsdl/src/imgui_host/texture_mirror.h"
 
 #include <stdexcept>
 

@@ -8,7 +8,7 @@
 
 #include "qor/things/thing_db.h"
 #include "qor/video/decoded_image.h"
-#include "qorsdl/src/editor/imgui_host/texture_cache.h"
+#include "qorsdl/src/imgui_host/texture_cache.h"
 
 #include <SDL3/SDL.h>
 

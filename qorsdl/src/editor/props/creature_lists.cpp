@@ -11,7 +11,7 @@
 #include "qor/things/thing_db.h"
 #include "mapedit/fields/field_choices.h"
 #include "mapedit/fields/field_options.h"
-#include "qorsdl/src/editor/imgui_host/theme.h"
+#include "qorsdl/src/imgui_host/theme.h"
 
 #include <imgui.h>
 

@@ -8,7 +8,7 @@
 #include "qor/core/ascii_case.h"
 #include "qor/things/thing_db.h"
 #include "qorsdl/src/editor/core/map_editor.h"
-#include "qorsdl/src/editor/imgui_host/theme.h"
+#include "qorsdl/src/imgui_host/theme.h"
 #include "mapedit/placing/type_palette.h"
 
 #include <imgui.h>

@@ -6,7 +6,7 @@
 
 #include "qorsdl/src/editor/props/imgui_text.h"
 
-#include "qorsdl/src/editor/imgui_host/theme.h"
+#include "qorsdl/src/imgui_host/theme.h"
 #include "qorsdl/src/editor/overlay/overlay_drawing.h"
 
 #include <imgui.h>

@@ -9,7 +9,7 @@
 #include "qor/map/xfer_fixtures.h"
 #include "mapedit/commands/cp1252.h"
 #include "mapedit/commands/object_records.h"
-#include "qorsdl/src/editor/imgui_host/theme.h"
+#include "qorsdl/src/imgui_host/theme.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>

@@ -15,7 +15,7 @@
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "mapedit/document/thing_types.h"
 #include "mapedit/fields/field_options.h"
-#include "qorsdl/src/editor/imgui_host/theme.h"
+#include "qorsdl/src/imgui_host/theme.h"
 #include "mapedit/placing/type_palette.h"
 
 #include <imgui.h>

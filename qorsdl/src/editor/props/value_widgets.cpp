@@ -11,7 +11,7 @@
 #include "mapedit/commands/cp1252.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "mapedit/fields/field_choices.h"
-#include "qorsdl/src/editor/imgui_host/theme.h"
+#include "qorsdl/src/imgui_host/theme.h"
 #include "mapedit/placing/type_palette.h"
 
 #include <imgui.h>

@@ -9,7 +9,7 @@
 #include "qor/core/files.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/core/play_view.h"
-#include "qorsdl/src/editor/imgui_host/dialog_result.h"
+#include "qorsdl/src/imgui_host/dialog_result.h"
 
 #include <SDL3/SDL.h>
 #include <imgui.h>

@@ -5,8 +5,8 @@
 
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/core/play_view.h"
-#include "qorsdl/src/editor/imgui_host/panel_helpers.h"
-#include "qorsdl/src/editor/imgui_host/theme.h"
+#include "qorsdl/src/imgui_host/panel_helpers.h"
+#include "qorsdl/src/imgui_host/theme.h"
 
 #include <imgui.h>
 

@@ -6,9 +6,9 @@
 #include "qorsdl/src/editor/session_face/session_face.h"
 
 #include "mapedit/base/session_tables.h"
-#include "qorsdl/src/editor/imgui_host/dock_layout.h"
-#include "qorsdl/src/editor/imgui_host/imgui_host.h"
-#include "qorsdl/src/editor/imgui_host/theme.h"
+#include "qorsdl/src/imgui_host/dock_layout.h"
+#include "qorsdl/src/imgui_host/imgui_host.h"
+#include "qorsdl/src/imgui_host/theme.h"
 #include "qorsdl/src/editor/view/member_badge.h"
 
 #include <algorithm>

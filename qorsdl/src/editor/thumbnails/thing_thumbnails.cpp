@@ -4,7 +4,7 @@
 #include "qorsdl/src/editor/thumbnails/thing_thumbnails.h"
 
 #include "qor/things/thing_db.h"
-#include "qorsdl/src/editor/imgui_host/texture_mirror.h"
+#include "qorsdl/src/imgui_host/texture_mirror.h"
 #include "mapedit/placing/type_palette.h"
 
 #include <exception>

@@ -9,7 +9,7 @@
 #include "mapedit/base/session_tables.h"
 #include "qorsdl/src/editor/core/editor_context.h"
 #include "qorsdl/src/editor/core/map_editor.h"
-#include "qorsdl/src/editor/imgui_host/dock_layout.h"
+#include "qorsdl/src/imgui_host/dock_layout.h"
 #include "qorsdl/src/editor/paint/paint_tools.h"
 #include "qorsdl/src/editor/ui/map_input.h"
 #include "qorsdl/src/editor/view/map_drawing.h"

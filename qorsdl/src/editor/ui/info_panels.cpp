@@ -3,8 +3,8 @@
 
 #include "mapedit/commands/cp1252.h"
 #include "qorsdl/src/editor/core/map_editor.h"
-#include "qorsdl/src/editor/imgui_host/panel_helpers.h"
-#include "qorsdl/src/editor/imgui_host/theme.h"
+#include "qorsdl/src/imgui_host/panel_helpers.h"
+#include "qorsdl/src/imgui_host/theme.h"
 #include "qorsdl/src/editor/ui/editor_window.h"
 
 #include "qor/things/thing_db.h"

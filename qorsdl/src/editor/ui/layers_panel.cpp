@@ -2,7 +2,7 @@
 // layer locks, edited in place in the editor's settings.
 
 #include "qorsdl/src/editor/core/map_editor.h"
-#include "qorsdl/src/editor/imgui_host/panel_helpers.h"
+#include "qorsdl/src/imgui_host/panel_helpers.h"
 #include "qorsdl/src/editor/ui/editor_window.h"
 
 #include <imgui.h>

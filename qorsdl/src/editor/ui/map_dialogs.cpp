@@ -2,9 +2,9 @@
 
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "mapedit/document/map_names.h"
-#include "qorsdl/src/editor/imgui_host/dialog_result.h"
-#include "qorsdl/src/editor/imgui_host/panel_helpers.h"
-#include "qorsdl/src/editor/imgui_host/theme.h"
+#include "qorsdl/src/imgui_host/dialog_result.h"
+#include "qorsdl/src/imgui_host/panel_helpers.h"
+#include "qorsdl/src/imgui_host/theme.h"
 #include "qorsdl/src/editor/ui/editor_window.h"
 
 #include "qor/things/thing_db.h"

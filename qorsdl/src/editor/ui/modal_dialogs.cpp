@@ -3,8 +3,8 @@
 // and the Editor Settings window.
 
 #include "qorsdl/src/editor/core/map_editor.h"
-#include "qorsdl/src/editor/imgui_host/imgui_host.h"
-#include "qorsdl/src/editor/imgui_host/panel_helpers.h"
+#include "qorsdl/src/imgui_host/imgui_host.h"
+#include "qorsdl/src/imgui_host/panel_helpers.h"
 #include "qorsdl/src/editor/ui/editor_window.h"
 
 #include <imgui.h>

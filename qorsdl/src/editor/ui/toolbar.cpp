@@ -5,7 +5,7 @@
 
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/core/play_view.h"
-#include "qorsdl/src/editor/imgui_host/panel_helpers.h"
+#include "qorsdl/src/imgui_host/panel_helpers.h"
 #include "qorsdl/src/editor/ui/editor_window.h"
 
 #include <imgui.h>

@@ -4,8 +4,8 @@
 #include "qorsdl/src/editor/code/code_editor.h"
 #include "mapedit/code_text/code_tokenizer.h"
 #include "qorsdl/src/editor/code/token_colour.h"
-#include "qorsdl/src/editor/imgui_host/imgui_host.h"
-#include "qorsdl/src/editor/imgui_host/theme.h"
+#include "qorsdl/src/imgui_host/imgui_host.h"
+#include "qorsdl/src/imgui_host/theme.h"
 
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>

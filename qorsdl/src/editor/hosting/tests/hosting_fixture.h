@@ -8,7 +8,7 @@
 
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/hosting/editor_hosting.h"
-#include "qorsdl/src/editor/imgui_host/tests/drawn_text.h"
+#include "qorsdl/src/imgui_host/tests/drawn_text.h"
 #include "mapedit/tests/document_fixture.h"
 #include "testdata/temp_folder.h"
 #include "testdata/test_key_table.h"

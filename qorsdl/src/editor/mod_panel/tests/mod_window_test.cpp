@@ -3,7 +3,7 @@
 
 #include "qorsdl/src/editor/mod_panel/tests/mod_panel_fixture.h"
 
-#include "qorsdl/src/editor/imgui_host/panel_helpers.h"
+#include "qorsdl/src/imgui_host/panel_helpers.h"
 
 namespace qorsdl::mods::testing {
 namespace {

@@ -8,7 +8,7 @@
 #include "qor/things/thing_db.h"
 #include "mapedit/commands/new_objects.h"
 #include "qorsdl/src/editor/core/map_editor.h"
-#include "qorsdl/src/editor/imgui_host/tests/drawn_text.h"
+#include "qorsdl/src/imgui_host/tests/drawn_text.h"
 #include "mapedit/placing/type_palette.h"
 #include "qorsdl/src/editor/props/property_panel.h"
 #include "testdata/temp_folder.h"

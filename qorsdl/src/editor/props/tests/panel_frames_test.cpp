@@ -6,7 +6,7 @@
 #include "qor/map/xfer_record.h"
 #include "qor/strings/string_table.h"
 #include "mapedit/fields/object_fields.h"
-#include "qorsdl/src/editor/imgui_host/theme.h"
+#include "qorsdl/src/imgui_host/theme.h"
 #include "testdata/string_table_writer.h"
 
 #include <cmath>

@@ -5,7 +5,7 @@
 
 #include "qor/map/xfer_creatures.h"
 #include "qor/map/xfer_lights_glyphs_rewards.h"
-#include "qorsdl/src/editor/imgui_host/theme.h"
+#include "qorsdl/src/imgui_host/theme.h"
 
 #include <cmath>
 

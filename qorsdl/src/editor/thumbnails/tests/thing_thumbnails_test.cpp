@@ -5,7 +5,7 @@
 #include "qorsdl/src/editor/thumbnails/thing_thumbnails.h"
 #include "qorsdl/src/editor/thumbnails/tests/thumbs_fixture.h"
 
-#include "qorsdl/src/editor/imgui_host/texture_mirror.h"
+#include "qorsdl/src/imgui_host/texture_mirror.h"
 #include "testdata/wait_for.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "qorsdl/src/editor/imgui_host/theme.h"
-#include "qorsdl/src/editor/imgui_host/imgui_host.h"
+#include "qorsdl/src/imgui_host/theme.h"
+#include "qorsdl/src/imgui_host/imgui_host.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The dock layout on a headless Dear ImGui context: the editor's six-node
 // layout, splitters, tabs, dragging panels out and back in, closing tabs,
 // the settings text written and read again, and the reader's hostile input.
-#include "qorsdl/src/editor/imgui_host/dock_layout.h"
+#include "qorsdl/src/imgui_host/dock_layout.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>

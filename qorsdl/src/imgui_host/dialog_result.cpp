@@ -1,4 +1,4 @@
-#include "qorsdl/src/editor/imgui_host/dialog_result.h"
+#include "qorsdl/src/imgui_host/dialog_result.h"
 
 #include <utility>
 

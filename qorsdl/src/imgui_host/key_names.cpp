@@ -1,4 +1,4 @@
-#include "qorsdl/src/editor/imgui_host/key_names.h"
+#include "qorsdl/src/imgui_host/key_names.h"
 
 namespace qorsdl::editor {
 

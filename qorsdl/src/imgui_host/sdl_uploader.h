@@ -3,7 +3,7 @@
 // The texture uploader of the host: copies made and updated with SDL's
 // renderer API. Alpha-only pixels go up as white with their alpha.
 
-#include "qorsdl/src/editor/imgui_host/texture_mirror.h"
+#include "qorsdl/src/imgui_host/texture_mirror.h"
 
 #include <cstdint>
 #include <vector>

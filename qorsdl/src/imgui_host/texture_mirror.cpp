@@ -1,4 +1,4 @@
-#include "qorsdl/src/editor/imgui_host/texture_mirror.h"
+#include "qorsdl/src/imgui_host/texture_mirror.h"
 
 #include <algorithm>
 #include <cstring>

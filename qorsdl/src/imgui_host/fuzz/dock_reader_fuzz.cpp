@@ -1,7 +1,7 @@
 // Random settings text into the dock's reader through Dear ImGui's loader,
 // then a frame that lays the tree out with panels in it and drags the mouse
 // over it, and the text written back read once more.
-#include "qorsdl/src/editor/imgui_host/dock_layout.h"
+#include "qorsdl/src/imgui_host/dock_layout.h"
 
 #include <imgui.h>
 

@@ -4,7 +4,7 @@
 
 // Dear ImGui's vector arithmetic, before its header comes in.
 #define IMGUI_DEFINE_MATH_OPERATORS
-#include "qorsdl/src/editor/imgui_host/dock_layout_impl.h"
+#include "qorsdl/src/imgui_host/dock_layout_impl.h"
 
 #include <imgui_internal.h>
 

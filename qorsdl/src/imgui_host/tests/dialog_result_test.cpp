@@ -2,8 +2,8 @@
 // answered on SDL's thread after the panel that asked is gone: the answer
 // then lands in the shared state the callback holds (run under the address
 // sanitizer to see that nothing freed is written).
-#include "qorsdl/src/editor/imgui_host/dialog_result.h"
-#include "qorsdl/src/editor/imgui_host/panel_helpers.h"
+#include "qorsdl/src/imgui_host/dialog_result.h"
+#include "qorsdl/src/imgui_host/panel_helpers.h"
 
 #include <gtest/gtest.h>
 

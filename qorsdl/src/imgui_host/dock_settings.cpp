@@ -5,7 +5,7 @@
 // its root without recursion, drops what the root does not reach, breaks
 // parent cycles, clamps ratios and keeps at most maxNodes nodes.
 
-#include "qorsdl/src/editor/imgui_host/dock_layout_impl.h"
+#include "qorsdl/src/imgui_host/dock_layout_impl.h"
 
 #include <imgui_internal.h>
 

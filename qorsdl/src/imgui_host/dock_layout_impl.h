@@ -2,7 +2,7 @@
 
 // The dock layout's state, shared by its tree, its settings and its frame.
 
-#include "qorsdl/src/editor/imgui_host/dock_layout.h"
+#include "qorsdl/src/imgui_host/dock_layout.h"
 
 #include <map>
 #include <memory>

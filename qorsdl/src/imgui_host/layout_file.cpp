@@ -1,4 +1,4 @@
-#include "qorsdl/src/editor/imgui_host/layout_file.h"
+#include "qorsdl/src/imgui_host/layout_file.h"
 
 #include "qor/core/files.h"
 

@@ -10,9 +10,9 @@
 // window. Platform windows for panels are not supported here: the switch
 // is only recorded, and a request for floating-window shots waits.
 
-#include "qorsdl/src/editor/imgui_host/dock_layout.h"
-#include "qorsdl/src/editor/imgui_host/sdl_uploader.h"
-#include "qorsdl/src/editor/imgui_host/texture_mirror.h"
+#include "qorsdl/src/imgui_host/dock_layout.h"
+#include "qorsdl/src/imgui_host/sdl_uploader.h"
+#include "qorsdl/src/imgui_host/texture_mirror.h"
 
 #include <SDL3/SDL.h>
 #include <imgui.h>

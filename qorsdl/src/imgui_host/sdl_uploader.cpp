@@ -1,4 +1,4 @@
-#include "qorsdl/src/editor/imgui_host/sdl_uploader.h"
+#include "qorsdl/src/imgui_host/sdl_uploader.h"
 
 namespace qorsdl::editor {
 

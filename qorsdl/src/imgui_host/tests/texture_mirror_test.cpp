@@ -1,5 +1,5 @@
-#include "qorsdl/src/editor/imgui_host/texture_mirror.h"
-#include "qorsdl/src/editor/imgui_host/sdl_uploader.h"
+#include "qorsdl/src/imgui_host/texture_mirror.h"
+#include "qorsdl/src/imgui_host/sdl_uploader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "qorsdl/src/editor/imgui_host/imgui_host.h"
-#include "qorsdl/src/editor/imgui_host/layout_file.h"
-#include "qorsdl/src/editor/imgui_host/theme.h"
+#include "qorsdl/src/imgui_host/imgui_host.h"
+#include "qorsdl/src/imgui_host/layout_file.h"
+#include "qorsdl/src/imgui_host/theme.h"
 
 #include <gtest/gtest.h>
 #include <imgui_internal.h>

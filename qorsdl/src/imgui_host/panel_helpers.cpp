@@ -1,7 +1,7 @@
-#include "qorsdl/src/editor/imgui_host/panel_helpers.h"
+#include "qorsdl/src/imgui_host/panel_helpers.h"
 
 #include "qor/core/ascii_case.h"
-#include "qorsdl/src/editor/imgui_host/theme.h"
+#include "qorsdl/src/imgui_host/theme.h"
 
 #include <algorithm>
 

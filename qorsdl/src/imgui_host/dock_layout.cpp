@@ -1,6 +1,6 @@
-#include "qorsdl/src/editor/imgui_host/dock_layout.h"
+#include "qorsdl/src/imgui_host/dock_layout.h"
 
-#include "qorsdl/src/editor/imgui_host/dock_layout_impl.h"
+#include "qorsdl/src/imgui_host/dock_layout_impl.h"
 
 #include <imgui_internal.h>
 

@@ -1,7 +1,7 @@
 // The dock's reader of settings text, which layout files anyone may hand the
 // editor reach: every case must leave a sound tree, and the next frame must
 // lay it out.
-#include "qorsdl/src/editor/imgui_host/dock_layout.h"
+#include "qorsdl/src/imgui_host/dock_layout.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>

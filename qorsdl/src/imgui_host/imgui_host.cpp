@@ -1,8 +1,8 @@
-#include "qorsdl/src/editor/imgui_host/imgui_host.h"
+#include "qorsdl/src/imgui_host/imgui_host.h"
 
-#include "qorsdl/src/editor/imgui_host/interface_font.h"
-#include "qorsdl/src/editor/imgui_host/layout_file.h"
-#include "qorsdl/src/editor/imgui_host/theme.h"
+#include "qorsdl/src/imgui_host/interface_font.h"
+#include "qorsdl/src/imgui_host/layout_file.h"
+#include "qorsdl/src/imgui_host/theme.h"
 #include "qorsdl/src/gpu/render_state.h"
 
 #include "qor/core/files.h"

@@ -1,4 +1,4 @@
-#include "qorsdl/src/editor/imgui_host/theme.h"
+#include "qorsdl/src/imgui_host/theme.h"
 
 #include "qor/core/ascii_case.h"
 
