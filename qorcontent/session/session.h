@@ -152,6 +152,9 @@ public:
     // The content pack's images put into the bag as saved inserts, its
     // problems logged after the prefix.
     void loadPackImages(const std::filesystem::path& file, const std::string& prefix);
+    // Every image put into the bag dropped (those of a content pack being
+    // closed): the bag as the game folder holds it again.
+    void dropBagImages();
     // The slots the image views list: the larger of the bag's images and the
     // pack's slots.
     std::size_t imageCount() const;

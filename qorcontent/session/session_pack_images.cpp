@@ -37,4 +37,14 @@ void Session::loadPackImages(const std::filesystem::path& file, const std::strin
             forgetImage(static_cast<std::int32_t>(n));
 }
 
+void Session::dropBagImages() {
+    if (!bag)
+        return;
+    const qor::video::ImageReplacements before = std::move(bag->inserts);
+    bag->inserts.clear();
+    bag->markSaved({});
+    for (const auto& [n, record] : before)
+        forgetImage(static_cast<std::int32_t>(n));
+}
+
 } // namespace videotools::gui

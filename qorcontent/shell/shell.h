@@ -64,8 +64,10 @@ public:
     std::size_t pendingImageEdits() const;
 
     // --- The content pack ---
-    // Opens mods/<name>/content as the pack; the empty name closes it.
-    void openContentPack(const std::string& name);
+    // Opens mods/<name>/content as the pack; the empty name closes it. The
+    // pack open before takes its images out of the bag, unless carryImages
+    // (a new pack taking every change of the one before).
+    void openContentPack(const std::string& name, bool carryImages = false);
     void newPackDialog();
     // Writes the pack's files and its images (video.bag's replacements, in
     // its images.qxp).

@@ -86,9 +86,16 @@ std::vector<std::string> putInto(content::PackEditor& pack, const CarriedChanges
 
 } // namespace
 
-void Shell::openContentPack(const std::string& name) {
+void Shell::openContentPack(const std::string& name, bool carryImages) {
     content::PackEditor& pack = workspace->pack;
+    // The open pack's images go with it; the bag's edits made with no pack
+    // open, or carried into a new pack, stay.
+    const bool closing = !pack.folder.empty() && !carryImages && (name.empty() || name != pack.name);
     if (name.empty()) {
+        if (closing) {
+            session.dropBagImages();
+            refreshImageList();
+        }
         pack.reset();
         packErrors.clear();
         workspace->perFrame();
@@ -103,6 +110,8 @@ void Shell::openContentPack(const std::string& name) {
         return;
     }
     const std::filesystem::path folder = modsDir / name / "content";
+    if (closing)
+        session.dropBagImages();
     packErrors.clear();
     for (const std::string& error : pack.load(folder, name)) {
         std::string line = fmt::format("content pack {}: {}", name, error);
@@ -122,7 +131,8 @@ void Shell::choosePack(const std::string& name) {
     const bool open = !pack.folder.empty();
     if (open && name == pack.name)
         return;
-    if (open && pack.dirty && pack.changeCount() > 0) {
+    const bool imagesUnsaved = session.bag && session.bag->unsavedCount() > 0;
+    if (open && ((pack.dirty && pack.changeCount() > 0) || imagesUnsaved)) {
         session.confirm("Drop the pack's changes?",
                         fmt::format("The content pack {} has changes that aren't saved. Drop them?", pack.name),
                         [this, name] { openContentPack(name); });
@@ -162,7 +172,7 @@ void Shell::savePack() {
 void Shell::makeNewPack() {
     const std::string name = newPackName.data();
     const CarriedChanges kept = carry(workspace->pack);
-    openContentPack(name);
+    openContentPack(name, true);
     if (workspace->pack.folder.empty())
         return;
     for (const std::string& line : putInto(workspace->pack, kept))

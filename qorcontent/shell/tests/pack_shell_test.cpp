@@ -412,6 +412,49 @@ TEST_F(PackShell, ANewPackTakesEveryKindOfChangeAndSavesWhenAsked) {
     EXPECT_TRUE(p.folder.empty());
 }
 
+// A pack's images go when another pack opens: the bag shows the game's own
+// images again, and the pack's come back with it, saved.
+TEST_F(PackShell, SwitchingPacksTakesTheFirstPacksImagesAway) {
+    fs::create_directories(mods / "p1" / "content");
+    fs::create_directories(mods / "p2" / "content");
+    open({}, "p1");
+    ASSERT_TRUE(shell->session.bag);
+    videotools::EditedBag& bag = *shell->session.bag;
+    std::uint32_t slot = 0;
+    while (slot < bag.imageCount() && bag.bag.entry(slot).type != 3)
+        ++slot;
+    ASSERT_LT(slot, bag.imageCount()) << "the fixture's bag holds a sprite";
+    qor::video::DecodedImage green;
+    green.type = 3;
+    green.width = 4;
+    green.height = 4;
+    for (int i = 0; i < 16; ++i)
+        green.pixels.insert(green.pixels.end(), {0, 255, 0, 255});
+    bag.insert(slot, green);
+    ASSERT_EQ(shell->session.pendingBagEdits(), 1u);
+
+    // Unsaved, the switch asks first.
+    shell->choosePack("p2");
+    ASSERT_TRUE(shell->session.question);
+    EXPECT_EQ(pack().name, "p1");
+    shell->session.question.reset();
+    shell->savePack();
+    EXPECT_TRUE(fs::exists(mods / "p1" / "content" / "images.qxp"));
+
+    shell->choosePack("p2");
+    EXPECT_EQ(pack().name, "p2");
+    EXPECT_EQ(shell->session.pendingBagEdits(), 0u) << "p1's image is not p2's";
+    EXPECT_FALSE(fs::exists(mods / "p2" / "content" / "images.qxp"));
+    shell->savePack();
+    EXPECT_FALSE(fs::exists(mods / "p2" / "content" / "images.qxp"));
+
+    shell->choosePack("p1");
+    EXPECT_EQ(shell->session.pendingBagEdits(), 1u);
+    EXPECT_EQ(shell->session.bag->unsavedCount(), 0u);
+    shell->choosePack({});
+    EXPECT_EQ(shell->session.pendingBagEdits(), 0u);
+}
+
 // The "Overwrite?" list names those of the files the export writes that are
 // there, dialog copies among them, and none it would not write.
 TEST_F(PackShell, WholeFilesAskOnlyAboutTheFilesTheyWrite) {
