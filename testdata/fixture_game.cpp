@@ -1359,12 +1359,12 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
         enciphered(qor::kModifierKey,
                    "WEAPON_DEFINITIONS\nEND\n"
                    // The new character's clothes: their cloth (material 2 of
-                   // the doll's pictures) takes the chosen colour, their trim
-                   // (material 3) the trim colour.
+                   // the doll's pictures, tinted by COLOR1) takes the chosen
+                   // colour, their trim (material 3, COLOR2) the trim colour.
                    "ARMOR_DEFINITIONS\n"
-                   "StreetSneakers\n    MATERIAL = COLOR2;\n    EFFECTIVENESS = COLOR3;\nEND\n"
-                   "StreetPants\n    MATERIAL = COLOR2;\nEND\n"
-                   "StreetShirt\n    MATERIAL = COLOR2;\n    PRIMARYENCHANTMENT = COLOR3;\nEND\n"
+                   "StreetSneakers\n    MATERIAL = COLOR1;\n    EFFECTIVENESS = COLOR2;\nEND\n"
+                   "StreetPants\n    MATERIAL = COLOR1;\nEND\n"
+                   "StreetShirt\n    MATERIAL = COLOR1;\n    PRIMARYENCHANTMENT = COLOR2;\nEND\n"
                    "END\n"
                    "EFFECTIVENESS\nEND\n"
                    // One material, which a content pack may change.

@@ -1,6 +1,11 @@
 #include "qorcontent/gamefiles/doll_layers.h"
 
+#include "qor/things/thing_db.h"
+#include "qor/video/image_bag.h"
+#include "testdata/fixture_game.h"
 #include "testdata/player_file_builder.h"
+#include "testdata/temp_folder.h"
+#include "testdata/test_key_table.h"
 
 #include <gtest/gtest.h>
 
@@ -132,4 +137,57 @@ TEST(DollLayers, TintFollowsTheMaterialNumbers) {
     std::vector<std::uint8_t> partial = {100, 100, 100, 100, 100, 100};
     tintByMaterial(partial, std::vector<std::uint8_t>{1, 1}, colours);
     EXPECT_EQ(partial, (std::vector<std::uint8_t>{3, 50, 99, 100, 100, 100}));
+}
+
+// The fixture game's street clothes: the cloth of each piece takes the
+// chosen clothes colour and its trim the trim colour, as a new character
+// wears them (a shirt of UserColor17 is red where the cloth is).
+TEST(DollLayers, TheFixturesClothesWearTheChosenColoursOnClothAndTrim) {
+    qor::testdata::TempFolder dir("qor-doll-fixture");
+    qor::testdata::writeFixtureGame(dir.path());
+    const qor::StockKeys keys(qor::testdata::testKeyTable());
+    const qor::things::ModifierDb table = qor::things::loadModifierDb(dir / "modifier.bin", {}, keys);
+    const auto things = qor::things::loadThingDb(dir / "thing.bin", keys);
+    qor::video::ImageBag bag(dir / "video.bag", dir / "video.idx");
+
+    CharacterFile ch = character(0);
+    ch.fileInfo.clothes[pantsColour] = 3;
+    ch.fileInfo.clothes[shirtColour] = 16;
+    ch.fileInfo.clothes[shirtTrimColour] = 11;
+    ch.fileInfo.clothes[shoesColour] = 1;
+    ch.fileInfo.clothes[shoeTrimColour] = 2;
+    const auto layers = characterLayers(ch, &table);
+    const struct {
+        std::size_t layer;
+        int cloth, trim;
+    } pieces[] = {{1, 1, 2}, {2, 3, -1}, {3, 16, 11}};
+    for (const auto& piece : pieces) {
+        const DollLayer& layer = layers[piece.layer];
+        SCOPED_TRACE(layer.name);
+        const qor::things::ImageRef* ref = nullptr;
+        for (const auto& image : things.images)
+            if (image.name == layer.name && image.image)
+                ref = &*image.image;
+        ASSERT_NE(ref, nullptr);
+        qor::video::DecodedImage image = *bag.decoded(*ref);
+        const std::vector<std::uint8_t> grey = image.pixels;
+        tintByMaterial(image.pixels, image.materials, layer.colours);
+        // Each pixel of a material is its grey times the colour it takes.
+        const auto expectTint = [&](std::uint8_t material, CharacterColour want) {
+            std::size_t seen = 0;
+            for (std::size_t i = 0; i < image.materials.size(); ++i)
+                if (image.materials[i] == material) {
+                    ++seen;
+                    for (std::size_t c = 0; c < 3; ++c)
+                        ASSERT_EQ(image.pixels[i * 4 + c], grey[i * 4 + c] * want[c] / 256) << i;
+                }
+            EXPECT_GT(seen, 20u) << "material " << int{material};
+        };
+        expectTint(2, userColour(&table, piece.cloth));
+        if (piece.trim >= 0)
+            expectTint(3, userColour(&table, piece.trim));
+    }
+    // UserColor17 is a red one.
+    const CharacterColour red = userColour(&table, 16);
+    EXPECT_GT(red[0], 2 * red[1]);
 }
