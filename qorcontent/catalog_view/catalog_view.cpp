@@ -77,12 +77,19 @@ void outline(ImDrawList* draw, const FrameRect& r, ImVec2 anchor, float scale, I
     draw->AddRect(from, to, colour, 0.0f, 0, 1.0f);
 }
 
-// A label and its value, the label dimmed.
-void factRow(const char* label, const std::string& value) {
+// A label and its value, the label dimmed; stacked, the value goes under
+// its label (a pane too narrow for both side by side).
+void factLine(const char* label, const std::string& value, bool stacked) {
     ImGui::TableNextRow();
     ImGui::TableNextColumn();
-    ImGui::TextDisabled("%s", label);
-    ImGui::TableNextColumn();
+    if (stacked) {
+        ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+        ImGui::TextWrapped("%s", label);
+        ImGui::PopStyleColor();
+    } else {
+        ImGui::TextDisabled("%s", label);
+        ImGui::TableNextColumn();
+    }
     // Wrapped in its column: a narrow pane cuts no value short.
     ImGui::TextWrapped("%s", value.c_str());
 }
@@ -898,8 +905,15 @@ void CatalogView::frameInfo(const Sequence& sequence, const Track& track) {
             const bool bagOpen = session->bagOpen();
             const bool known = r >= 0 && bagOpen && static_cast<std::size_t>(r) < session->bag->imageCount();
             const ImGuiTableFlags flags = ImGuiTableFlags_SizingFixedFit | ImGuiTableFlags_RowBg;
-            if (ImGui::BeginTable("meta", 2, flags)) {
-                ImGui::TableSetupColumn("label", ImGuiTableColumnFlags_WidthFixed);
+            // At 1280 x 800 the pane is a third of its width at 1920 x 1080:
+            // labels beside their values would leave the values a letter wide.
+            const bool stacked = ImGui::GetContentRegionAvail().x < 200 * session->scale();
+            const auto factRow = [stacked](const char* label, const std::string& value) {
+                factLine(label, value, stacked);
+            };
+            if (ImGui::BeginTable("meta", stacked ? 1 : 2, flags)) {
+                if (!stacked)
+                    ImGui::TableSetupColumn("label", ImGuiTableColumnFlags_WidthFixed);
                 ImGui::TableSetupColumn("value", ImGuiTableColumnFlags_WidthStretch);
                 factRow("Exports as", B && B->empty ? "nothing (empty frame, listed in animation.json)"
                                                     : frameFileName(sequence, track, at));
