@@ -79,12 +79,11 @@ std::vector<Cell> wallLine(Cell start, Cell end) {
     return std::abs(s) >= std::abs(d) ? diagonalCells(start, s, true) : diagonalCells(start, d, false);
 }
 
-std::vector<Cell> wallLineToward(Cell start, WorldPoint pointer) {
-    if (!std::isfinite(pointer.x) || !std::isfinite(pointer.y))
+std::vector<Cell> wallLineToward(Cell start, WorldPoint from, WorldPoint pointer) {
+    if (!std::isfinite(pointer.x) || !std::isfinite(pointer.y) || !std::isfinite(from.x) || !std::isfinite(from.y))
         return {start};
-    // The drag measured in cells from the start cell's centre, unrounded:
-    // its direction picks the diagonal, its reach along it the length.
-    const WorldPoint from = wallCellCentre(start);
+    // The drag measured in cells, unrounded: its direction picks the
+    // diagonal, its reach along it the length.
     const double dx = (double{pointer.x} - from.x) / cellSize;
     const double dy = (double{pointer.y} - from.y) / cellSize;
     const double s = (dx + dy) / 2, d = (dx - dy) / 2;

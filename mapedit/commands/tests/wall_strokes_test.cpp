@@ -41,9 +41,9 @@ TEST(WallLineTest, FollowsTheNearestDiagonal) {
         EXPECT_EQ(wallLine(c.from, c.to), c.expected) << int{c.to.x} << "," << int{c.to.y};
 }
 
-// The Line follows the drag itself: the diagonal nearest the pointer's
-// direction from the start cell's centre, not the one the cells' rounding
-// suggests (a drag just above the horizontal goes up, not down).
+// The Line follows the drag itself: the diagonal nearest the direction from
+// where it began to the pointer, not the one the cells' rounding suggests (a
+// drag just above the horizontal goes up, not down).
 TEST(WallLineTest, TowardThePointerFollowsTheDrag) {
     const Cell start{10, 10};
     const WorldPoint centre = wallCellCentre(start);
@@ -66,17 +66,22 @@ TEST(WallLineTest, TowardThePointerFollowsTheDrag) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(wallLineToward(start, c.pointer), c.expected);
+        EXPECT_EQ(wallLineToward(start, centre, c.pointer), c.expected);
         // Where the drag's cell lies on a diagonal, the two agree.
         const auto cell = wallCellAt(c.pointer);
         const bool onDiagonal =
             cell && (cell->x - start.x) * (cell->x - start.x) == (cell->y - start.y) * (cell->y - start.y);
         if (onDiagonal) {
-            EXPECT_EQ(wallLineToward(start, c.pointer), wallLine(start, *cell));
+            EXPECT_EQ(wallLineToward(start, centre, c.pointer), wallLine(start, *cell));
         }
     }
+    // A drag begun at the top of the start cell, going right and a little
+    // up, goes up although the pointer's cell is below the start's centre.
+    const WorldPoint top{centre.x, centre.y - 11};
+    EXPECT_EQ(wallLineToward(start, top, WorldPoint{top.x + 4 * cellSize, top.y - 2}),
+              (Cells{{10, 10}, {11, 9}, {12, 8}}));
     // A pointer far off the map stops at the lattice's edge.
-    const Cells far = wallLineToward(start, at(1e9f, 1e9f));
+    const Cells far = wallLineToward(start, centre, at(1e9f, 1e9f));
     ASSERT_FALSE(far.empty());
     EXPECT_EQ(far.back(), (Cell{254, 254}));
 }
