@@ -151,7 +151,9 @@ void EditorWindow::mapSummary() {
                                countedNoun(d.wayPoints.waypoints.size(), "waypoint", "waypoints") + ", " +
                                countedNoun(d.polygons.polygons.size(), "polygon", "polygons") + ", " +
                                countedNoun(d.groupData.groups.size(), "group", "groups");
+    ImGui::PushTextWrapPos(0.0f);
     disabledText(counts);
+    ImGui::PopTextWrapPos();
     ImGui::Spacing();
     if (ImGui::Button("Map Info..."))
         e.registry.run("window.mapInfo");
