@@ -1,7 +1,8 @@
 // The editor's History window over 10,000 steps and its Problems window
 // over 5,000 issues, each in front in the 1280 x 800 window's dock (the
-// whole interface's frame, target under 2 ms each); the maps folder listed
-// over 500 map folders, reported.
+// whole interface's frame, target under 2 ms each); the Problems window
+// with 500 rows whose texts wrap, every row laid out (under 4 ms); the
+// maps folder listed over 500 map folders, reported.
 #include "bench/editor_on_window.h"
 
 #include "mapedit/base/map_list.h"
@@ -83,6 +84,27 @@ void BM_EditorProblemsWindow5000Issues(benchmark::State& state) {
     state.counters["issues"] = static_cast<double>(e.issues.size());
 }
 BENCHMARK(BM_EditorProblemsWindow5000Issues)->Unit(benchmark::kMillisecond);
+
+void BM_EditorProblemsWindow500Rows(benchmark::State& state) {
+    qor::bench::EditorOnWindow f(64);
+    if (!f.ready()) {
+        state.SkipWithError("no offscreen window");
+        return;
+    }
+    qorsdl::MapEditor& e = *f.editor;
+    for (int i = 0; i < 3; ++i)
+        e.frame();
+    e.issues.clear();
+    for (int i = 0; i < 500; ++i)
+        e.issues.push_back({i % 3 == 0 ? 0 : 1, fmt::format("Pit (extent {})", i),
+                            fmt::format("Stepped on names the function OnPit{}, which the script doesn't define "
+                                        "(and {} more handlers)",
+                                        i, i % 7)});
+    e.validatedRevision = e.history.revision;
+    drawWith(f, "Problems", state);
+    state.counters["rows"] = static_cast<double>(e.issues.size());
+}
+BENCHMARK(BM_EditorProblemsWindow500Rows)->Unit(benchmark::kMillisecond);
 
 void BM_ScanMaps500Folders(benchmark::State& state) {
     qor::testdata::TempFolder maps{"qor-scan-maps-bench"};

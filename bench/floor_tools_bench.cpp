@@ -1,5 +1,7 @@
 // The floor tools over full maps: a soft size-16 dab of the brush with its
-// automatic edges, under 1 ms; a Fill of a 20,000-tile region, autoEdge of
+// automatic edges, under 1 ms; a Fill of a 20,000-tile region; the Fill of a
+// whole 254 x 254 floor (32,258 tiles) with its automatic edges and its edit,
+// inside the editor's frame of 16 ms; autoEdge of
 // every tile of a map, wallEdgeEdit of a wall edit on a full map and
 // floorAlignment, reported.
 #include "mapedit/commands/auto_edge.h"
@@ -96,6 +98,36 @@ void BM_Fill20000Tiles(benchmark::State& state) {
     state.counters["cells"] = static_cast<double>(cells);
 }
 BENCHMARK(BM_Fill20000Tiles)->Unit(benchmark::kMillisecond);
+
+void BM_Fill32258Tiles(benchmark::State& state) {
+    // A new map's floor of 254 x 254 wall cells, all GrassNorm, filled with
+    // DirtDark as the floor tool does: the dab with automatic edges, then
+    // the stroke's edit.
+    MapDocument doc = MapDocument::blank();
+    const std::uint8_t grass = floorNamed("GrassNorm");
+    for (int y = 1; y <= 254; ++y)
+        for (int x = 1; x <= 254; ++x)
+            if ((x + y) % 2 == 0) {
+                qor::map::FloorTile t;
+                t.tile = grass;
+                t.variation = static_cast<std::uint16_t>(alignedVariant({}, things(), grass, x, y));
+                doc.setTile(x, y, t);
+            }
+    const EdgeRules rules(things());
+    StrokeSettings s;
+    s.mode = FloorMode::Fill;
+    s.floor = floorNamed("DirtDark");
+    std::size_t cells = 0, changes = 0;
+    for (auto _ : state) {
+        FloorStroke stroke(doc, things(), rules, s, {});
+        cells = stroke.dab(WorldPoint{23.0f * 128, 23.0f * 128}).size();
+        const Edit edit = stroke.finish();
+        changes = edit.ops.empty() ? 0 : std::get<TilesOp>(edit.ops[0]).changes.size();
+    }
+    state.counters["cells"] = static_cast<double>(cells);
+    state.counters["changed"] = static_cast<double>(changes);
+}
+BENCHMARK(BM_Fill32258Tiles)->Unit(benchmark::kMillisecond);
 
 void BM_AutoEdgeOfAllTiles(benchmark::State& state) {
     const MapDocument doc = fullMap();

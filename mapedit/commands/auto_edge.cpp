@@ -37,12 +37,13 @@ std::vector<int> pieceClasses(std::uint8_t sides, std::uint8_t corners) {
 
 // The cells whose edges change, with their new lists, read before any
 // write.
+template <typename Cells>
 std::vector<std::pair<FloorCell, std::vector<map::TileEdge>>> changedEdges(
     const MapDocument& doc, const things::ThingDb& things, const EdgeRules& rules, const EdgeOptions& options,
-    const FloorAlignment& alignment, const std::set<FloorCell>& cells, const std::set<FloorCell>& handEdited) {
+    const FloorAlignment& alignment, const Cells& cells, const std::set<FloorCell>& handEdited) {
     std::vector<std::pair<FloorCell, std::vector<map::TileEdge>>> out;
     for (FloorCell c : cells) {
-        if (handEdited.contains(c) || !isTileCell(c.x, c.y))
+        if ((!handEdited.empty() && handEdited.contains(c)) || !isTileCell(c.x, c.y))
             continue;
         const map::FloorTile* tile = doc.tileAt(c.x, c.y);
         if (!tile || (options.exclude && tile->tile == *options.exclude))
@@ -91,12 +92,16 @@ std::vector<map::TileEdge> computeEdges(const MapDocument& doc, const things::Th
     for (int i = 0; i < 8; ++i) {
         const int nx = x + floorNeighbours[static_cast<std::size_t>(i)].first;
         const int ny = y + floorNeighbours[static_cast<std::size_t>(i)].second;
-        const bool open = !options.wallBlock || !wallBlocks(doc, cell, i);
         const bool onMap = isTileCell(nx, ny);
         const map::FloorTile* n = onMap ? doc.tileAt(nx, ny) : nullptr;
+        // A neighbour of the tile's own floor laps nothing: the walls are
+        // looked up only for the others.
+        if (n && (n->tile == own || ownOnTop))
+            continue;
+        const auto open = [&] { return !options.wallBlock || !wallBlocks(doc, cell, i); };
         if (n) {
             const std::int32_t v = n->tile;
-            if (v == own || !open || (options.onlyLap && v != *options.onlyLap) || ownOnTop)
+            if ((options.onlyLap && v != *options.onlyLap) || !open())
                 continue;
             if (options.paintedOnTop && v == *options.paintedOnTop) {
                 const LapStyle s = rules.lapStyle(v, own);
@@ -106,7 +111,7 @@ std::vector<map::TileEdge> computeEdges(const MapDocument& doc, const things::Th
             } else if (const auto [s, lapping] = rules.laps(v, own); lapping) {
                 record(v, s.kind, s.edge, i);
             }
-        } else if (onMap && open && options.holeTrim) {
+        } else if (onMap && options.holeTrim && open()) {
             record(holeFloor, LapKind::Trim, *options.holeTrim, i);
         }
     }
@@ -146,9 +151,12 @@ std::vector<map::TileEdge> computeEdges(const MapDocument& doc, const things::Th
     return out;
 }
 
-std::vector<FloorCell> recomputeEdges(MapDocument& doc, const things::ThingDb& things, const EdgeRules& rules,
-                                      const EdgeOptions& options, const FloorAlignment& alignment,
-                                      const std::set<FloorCell>& cells, const std::set<FloorCell>& handEdited) {
+namespace {
+
+template <typename Cells>
+std::vector<FloorCell> writeEdges(MapDocument& doc, const things::ThingDb& things, const EdgeRules& rules,
+                                  const EdgeOptions& options, const FloorAlignment& alignment, const Cells& cells,
+                                  const std::set<FloorCell>& handEdited) {
     std::vector<FloorCell> out;
     for (auto& [c, edges] : changedEdges(doc, things, rules, options, alignment, cells, handEdited)) {
         map::FloorTile tile = *doc.tileAt(c.x, c.y);
@@ -157,6 +165,20 @@ std::vector<FloorCell> recomputeEdges(MapDocument& doc, const things::ThingDb& t
         out.push_back(c);
     }
     return out;
+}
+
+} // namespace
+
+std::vector<FloorCell> recomputeEdges(MapDocument& doc, const things::ThingDb& things, const EdgeRules& rules,
+                                      const EdgeOptions& options, const FloorAlignment& alignment,
+                                      const std::set<FloorCell>& cells, const std::set<FloorCell>& handEdited) {
+    return writeEdges(doc, things, rules, options, alignment, cells, handEdited);
+}
+
+std::vector<FloorCell> recomputeEdges(MapDocument& doc, const things::ThingDb& things, const EdgeRules& rules,
+                                      const EdgeOptions& options, const FloorAlignment& alignment,
+                                      const std::vector<FloorCell>& cells, const std::set<FloorCell>& handEdited) {
+    return writeEdges(doc, things, rules, options, alignment, cells, handEdited);
 }
 
 Edit autoEdge(const MapDocument& doc, const things::ThingDb& things, const EdgeRules& rules, const EdgeOptions& options,

@@ -58,6 +58,10 @@ std::vector<map::TileEdge> computeEdges(const MapDocument& doc, const things::Th
 std::vector<FloorCell> recomputeEdges(MapDocument& doc, const things::ThingDb& things, const EdgeRules& rules,
                                       const EdgeOptions& options, const FloorAlignment& alignment,
                                       const std::set<FloorCell>& cells, const std::set<FloorCell>& handEdited);
+// The same over cells in cell order, each once.
+std::vector<FloorCell> recomputeEdges(MapDocument& doc, const things::ThingDb& things, const EdgeRules& rules,
+                                      const EdgeOptions& options, const FloorAlignment& alignment,
+                                      const std::vector<FloorCell>& cells, const std::set<FloorCell>& handEdited);
 // The same as an edit labelled "Auto-edge N tiles"; the document is read
 // only.
 Edit autoEdge(const MapDocument& doc, const things::ThingDb& things, const EdgeRules& rules, const EdgeOptions& options,

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <deque>
 #include <string>
 
 namespace qor::mapedit {
@@ -28,7 +27,52 @@ std::string floorName(const things::ThingDb& things, std::int32_t floor) {
                : "floor";
 }
 
+FloorCell latticeCell(std::size_t index) {
+    const int y = static_cast<int>(index / 128) - 1;
+    const int x = static_cast<int>(index % 128) * 2 + ((y & 1) != 0 ? 1 : 0);
+    return cellAt(x, y);
+}
+
 } // namespace
+
+bool CellMarks::insert(FloorCell cell) {
+    if (!isTileCell(cell.x, cell.y))
+        return false;
+    if (marks_.empty())
+        marks_.assign(floorCellCount, 0);
+    std::uint8_t& mark = marks_[latticeIndex(cell)];
+    if (mark != 0)
+        return false;
+    mark = 1;
+    cells_.push_back(cell);
+    return true;
+}
+
+bool CellMarks::contains(FloorCell cell) const {
+    return !marks_.empty() && isTileCell(cell.x, cell.y) && marks_[latticeIndex(cell)] != 0;
+}
+
+std::vector<FloorCell> CellMarks::sorted() const {
+    std::vector<FloorCell> out;
+    out.reserve(cells_.size());
+    // A scan of the grid is in cell order already and beats a sort once
+    // the marks are many.
+    if (cells_.size() > 4096) {
+        for (std::size_t i = 0; i < marks_.size(); ++i)
+            if (marks_[i] != 0)
+                out.push_back(latticeCell(i));
+        return out;
+    }
+    out = cells_;
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+void CellMarks::clear() {
+    for (FloorCell c : cells_)
+        marks_[latticeIndex(c)] = 0;
+    cells_.clear();
+}
 
 FloorStroke::FloorStroke(MapDocument& doc, const things::ThingDb& things, const EdgeRules& rules,
                          StrokeSettings settings, std::set<FloorCell> handEdited)
@@ -68,14 +112,25 @@ std::optional<map::FloorTile> FloorStroke::makeTile(std::int32_t floor, FloorCel
     return tile;
 }
 
-void FloorStroke::remember(FloorCell cell) {
-    if (!saved_.contains(cell))
-        saved_.emplace(cell, currentTile(doc_, cell));
+std::optional<map::FloorTile>& FloorStroke::savedSlot(FloorCell cell) {
+    if (saved_.empty())
+        saved_.resize(floorCellCount);
+    return saved_[latticeIndex(cell)];
 }
 
-void FloorStroke::put(FloorCell cell, std::optional<map::FloorTile> tile, std::set<FloorCell>& changed,
-                      std::set<FloorCell>& touched) {
-    remember(cell);
+void FloorStroke::remember(FloorCell cell) {
+    if (savedCells_.insert(cell))
+        savedSlot(cell) = currentTile(doc_, cell);
+}
+
+void FloorStroke::put(FloorCell cell, std::optional<map::FloorTile> tile, CellMarks& changed, CellMarks& touched) {
+    if (!isTileCell(cell.x, cell.y))
+        return;
+    if (savedCells_.insert(cell)) {
+        // The old tile moves into the saved list: it is overwritten next.
+        map::FloorTile* now = doc_.tileAt(cell.x, cell.y);
+        savedSlot(cell) = now ? std::optional<map::FloorTile>(std::move(*now)) : std::nullopt;
+    }
     doc_.setTile(cell.x, cell.y, std::move(tile));
     changed.insert(cell);
     touched.insert(cell);
@@ -85,13 +140,13 @@ std::vector<FloorCell> FloorStroke::footprint(WorldPoint p) const {
     return brushCells(settings_.shape, settings_.size, settings_.hardness, settings_.noise, settings_.seed, p);
 }
 
-std::vector<FloorCell> FloorStroke::reEdge(const std::set<FloorCell>& cells) {
+std::vector<FloorCell> FloorStroke::reEdge(const std::vector<FloorCell>& cells) {
     for (FloorCell c : cells)
         remember(c);
     return recomputeEdges(doc_, things_, rules_, settings_.edgeOptions, alignment_, cells, handEdited_);
 }
 
-void FloorStroke::fill(WorldPoint p, std::set<FloorCell>& changed, std::set<FloorCell>& touched) {
+void FloorStroke::fill(WorldPoint p, CellMarks& changed, CellMarks& touched) {
     if (fillDone_)
         return;
     fillDone_ = true;
@@ -105,11 +160,12 @@ void FloorStroke::fill(WorldPoint p, std::set<FloorCell>& changed, std::set<Floo
     const std::int32_t startFloor = floorAt(start->x, start->y);
     if (startFloor == settings_.floor)
         return;
-    std::set<FloorCell> visited{*start};
-    std::deque<FloorCell> queue{*start};
-    while (!queue.empty()) {
-        const FloorCell c = queue.front();
-        queue.pop_front();
+    // The region doubles as the queue: cells before `next` are done.
+    CellMarks visited;
+    visited.insert(*start);
+    std::vector<FloorCell> region{*start};
+    for (std::size_t next = 0; next < region.size(); ++next) {
+        const FloorCell c = region[next];
         for (int d = 0; d < 4; ++d) {
             const int x = c.x + floorNeighbours[static_cast<std::size_t>(d)].first;
             const int y = c.y + floorNeighbours[static_cast<std::size_t>(d)].second;
@@ -118,16 +174,18 @@ void FloorStroke::fill(WorldPoint p, std::set<FloorCell>& changed, std::set<Floo
             if (!isTileCell(x, y) || visited.contains(n) || floorAt(x, y) != startFloor || wallBlocks(doc_, c, d))
                 continue;
             visited.insert(n);
-            queue.push_back(n);
-            if (visited.size() > settings_.fillLimit)
+            region.push_back(n);
+            if (region.size() > settings_.fillLimit) {
+                fillRefusedAt_ = settings_.fillLimit;
                 return;
+            }
         }
     }
-    for (FloorCell c : visited)
+    for (FloorCell c : visited.sorted())
         put(c, makeTile(settings_.floor, c), changed, touched);
 }
 
-void FloorStroke::smooth(WorldPoint p, std::set<FloorCell>& changed, std::set<FloorCell>& touched) {
+void FloorStroke::smooth(WorldPoint p, CellMarks& changed, CellMarks& touched) {
     std::vector<std::pair<FloorCell, std::int32_t>> noted;
     for (FloorCell c : footprint(p)) {
         // Counts over the cell and its eight neighbours; -1 (a hole, or a
@@ -152,7 +210,7 @@ void FloorStroke::smooth(WorldPoint p, std::set<FloorCell>& changed, std::set<Fl
         put(c, floor == hole ? std::nullopt : makeTile(floor, c), changed, touched);
 }
 
-void FloorStroke::paint(WorldPoint p, std::set<FloorCell>& changed, std::set<FloorCell>& touched) {
+void FloorStroke::paint(WorldPoint p, CellMarks& changed, CellMarks& touched) {
     const std::int32_t brush = settings_.floor;
     for (FloorCell c : footprint(p)) {
         const map::FloorTile* t = doc_.tileAt(c.x, c.y);
@@ -174,12 +232,13 @@ void FloorStroke::paint(WorldPoint p, std::set<FloorCell>& changed, std::set<Flo
 }
 
 std::vector<FloorCell> FloorStroke::dab(WorldPoint p) {
-    std::set<FloorCell> changed, touched;
+    CellMarks changed, touched;
     switch (settings_.mode) {
         case FloorMode::Edges: {
-            const std::vector<FloorCell> cells = footprint(p);
-            const std::vector<FloorCell> edged = reEdge(std::set<FloorCell>(cells.begin(), cells.end()));
-            return edged;
+            std::vector<FloorCell> cells = footprint(p);
+            std::sort(cells.begin(), cells.end());
+            cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
+            return reEdge(cells);
         }
         case FloorMode::Fill:
             fill(p, changed, touched);
@@ -191,18 +250,26 @@ std::vector<FloorCell> FloorStroke::dab(WorldPoint p) {
             paint(p, changed, touched);
             break;
     }
-    if (settings_.autoEdge && !changed.empty())
-        for (FloorCell c : reEdge(withNeighbours(changed)))
+    if (settings_.autoEdge && !changed.empty()) {
+        CellMarks around;
+        for (FloorCell c : changed.sorted()) {
+            around.insert(c);
+            for (auto [dx, dy] : floorNeighbours)
+                around.insert(cellAt(c.x + dx, c.y + dy));
+        }
+        for (FloorCell c : reEdge(around.sorted()))
             touched.insert(c);
-    return {touched.begin(), touched.end()};
+    }
+    return touched.sorted();
 }
 
 Edit FloorStroke::finish(std::vector<FloorCell>* restored) {
     TilesOp op;
-    for (const auto& [cell, old] : saved_) {
-        std::optional<map::FloorTile> now = currentTile(doc_, cell);
-        if (now != old)
-            op.changes.push_back(TileChange{cell.x, cell.y, std::move(now)});
+    for (FloorCell cell : savedCells_.sorted()) {
+        const std::optional<map::FloorTile>& old = savedSlot(cell);
+        const map::FloorTile* now = doc_.tileAt(cell.x, cell.y);
+        if (now ? !old || *now != *old : old.has_value())
+            op.changes.push_back(TileChange{cell.x, cell.y, now ? std::optional<map::FloorTile>(*now) : std::nullopt});
     }
     std::vector<FloorCell> back = restore();
     if (restored)
@@ -241,12 +308,16 @@ Edit FloorStroke::finish(std::vector<FloorCell>* restored) {
 
 std::vector<FloorCell> FloorStroke::restore() {
     std::vector<FloorCell> out;
-    for (auto& [cell, old] : saved_)
-        if (currentTile(doc_, cell) != old) {
-            doc_.setTile(cell.x, cell.y, old);
+    for (FloorCell cell : savedCells_.sorted()) {
+        std::optional<map::FloorTile>& old = savedSlot(cell);
+        const map::FloorTile* now = doc_.tileAt(cell.x, cell.y);
+        if (now ? !old || *now != *old : old.has_value()) {
+            doc_.setTile(cell.x, cell.y, std::move(old));
             out.push_back(cell);
         }
-    saved_.clear();
+        old.reset();
+    }
+    savedCells_.clear();
     return out;
 }
 

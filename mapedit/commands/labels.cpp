@@ -20,4 +20,8 @@ Edit makeEdit(std::string label, const Op& op) {
     return edit;
 }
 
+std::string countedNoun(std::size_t n, std::string_view one, std::string_view many) {
+    return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
 } // namespace qor::mapedit

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace qor::mapedit {
 
@@ -16,6 +17,8 @@ namespace qor::mapedit {
 std::string waypointLabel(std::uint32_t id);
 // "polygon " and the stored name, or its place counted from 1 when unnamed.
 std::string polygonLabel(const MapDocument& doc, std::size_t index);
+// The count and its noun, singular for one: "1 object", "0 objects".
+std::string countedNoun(std::size_t n, std::string_view one, std::string_view many);
 // An edit of the label and one copy of the op.
 Edit makeEdit(std::string label, const Op& op);
 

@@ -2,7 +2,9 @@
 
 #include "mapedit/commands/wall_lattice.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <deque>
 #include <set>
@@ -49,22 +51,14 @@ bool wallAlong(const MapDocument& doc, int x, int y, std::uint8_t arm) {
 
 } // namespace
 
-std::vector<Cell> wallLine(Cell start, Cell end) {
-    const int dx = int{end.x} - start.x;
-    const int dy = int{end.y} - start.y;
-    const int s = (dx + dy) / 2;
-    const int d = (dx - dy) / 2;
-    int n = 0;
-    int stepX = 0;
-    int stepY = 0;
-    if (std::abs(s) >= std::abs(d)) {
-        n = s;
-        stepX = stepY = s < 0 ? -1 : 1;
-    } else {
-        n = d;
-        stepX = d < 0 ? -1 : 1;
-        stepY = -stepX;
-    }
+namespace {
+
+// The cells from the start along one diagonal: |n| steps in n's direction,
+// those off the lattice left out. Along NW-SE a step is (1, 1), along
+// NE-SW (1, -1); a negative n walks backwards.
+std::vector<Cell> diagonalCells(Cell start, int n, bool nwSe) {
+    const int stepX = n < 0 ? -1 : 1;
+    const int stepY = nwSe ? stepX : -stepX;
     std::vector<Cell> cells;
     for (int i = 0; i <= std::abs(n); ++i) {
         const int x = start.x + i * stepX;
@@ -73,6 +67,30 @@ std::vector<Cell> wallLine(Cell start, Cell end) {
             cells.push_back(cellAt(x, y));
     }
     return cells;
+}
+
+} // namespace
+
+std::vector<Cell> wallLine(Cell start, Cell end) {
+    const int dx = int{end.x} - start.x;
+    const int dy = int{end.y} - start.y;
+    const int s = (dx + dy) / 2;
+    const int d = (dx - dy) / 2;
+    return std::abs(s) >= std::abs(d) ? diagonalCells(start, s, true) : diagonalCells(start, d, false);
+}
+
+std::vector<Cell> wallLineToward(Cell start, WorldPoint from, WorldPoint pointer) {
+    if (!std::isfinite(pointer.x) || !std::isfinite(pointer.y) || !std::isfinite(from.x) || !std::isfinite(from.y))
+        return {start};
+    // The drag measured in cells, unrounded: its direction picks the
+    // diagonal, its reach along it the length.
+    const double dx = (double{pointer.x} - from.x) / cellSize;
+    const double dy = (double{pointer.y} - from.y) / cellSize;
+    const double s = (dx + dy) / 2, d = (dx - dy) / 2;
+    const bool nwSe = std::abs(s) >= std::abs(d);
+    // Nothing longer than the lattice: a pointer far off it makes no more.
+    const double along = std::clamp(nwSe ? s : d, -256.0, 256.0);
+    return diagonalCells(start, static_cast<int>(std::lround(along)), nwSe);
 }
 
 std::vector<Cell> wallRectangle(Cell corner, Cell opposite) {

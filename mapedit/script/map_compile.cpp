@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <map>
+#include <stdexcept>
 
 namespace qor::mapedit {
 namespace {
@@ -68,6 +69,19 @@ script::CompileResult compileMapScript(const MapDocument& doc, std::string_view 
     warnMissingFunctions(doc, result);
     std::stable_sort(result.problems.begin(), result.problems.end(),
                      [](const script::Problem& a, const script::Problem& b) { return a.pos < b.pos; });
+    return result;
+}
+
+script::CompileResult checkCompiledScript(const MapDocument& doc) {
+    script::CompileResult result;
+    try {
+        result.program = script::readProgram(doc.scriptObject.bytes);
+    } catch (const std::runtime_error& error) {
+        script::addError(result.problems, script::SourcePos{0, 0},
+                         std::string("the map's compiled script can't be read: ") + error.what());
+        return result;
+    }
+    warnMissingFunctions(doc, result);
     return result;
 }
 

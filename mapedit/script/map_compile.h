@@ -23,6 +23,13 @@ class MapDocument;
 script::CompileResult compileMapScript(const MapDocument& doc, std::string_view source, bool allowObjectVariables,
                                        const script::NameLists* sets = nullptr);
 
+// The check of a map that holds a compiled script and no source: the
+// document's program itself, with one warning per function that handlers
+// name and the program lacks (as compileMapScript gives them), so that a
+// script known only compiled is judged by what it defines. A compiled
+// script that can't be read is one error (line 0) saying so.
+script::CompileResult checkCompiledScript(const MapDocument& doc);
+
 // "Compile script": the program's bytes as the document's compiled script,
 // keeping the section's version word. Empty (no label, no operations) when
 // the document lists "ScriptObject" and already holds exactly these bytes.

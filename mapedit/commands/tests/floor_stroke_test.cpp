@@ -153,6 +153,31 @@ TEST_F(Strokes, FillTakesARegionOfAtMostFillLimitCellsOnce) {
     EXPECT_EQ(changes(stroke(s, {at(100, 100)})), 256u * 128u - doc.tiles.tileCount() - 1);
 }
 
+TEST_F(Strokes, FillTakesTheWholeFloorAndSaysWhenALimitHoldsItBack) {
+    // A floor of 254 x 254 wall cells: 32,258 tiles, past the old limit of
+    // 20,000, filled whole by default with its automatic edges.
+    doc = MapDocument{};
+    floorBox(doc, grass, 1, 1, 254, 254);
+    const std::size_t floored = doc.tiles.tileCount();
+    ASSERT_EQ(floored, 32258u);
+    StrokeSettings s = settings(FloorMode::Fill);
+    FloorStroke whole(doc, db, rules, s, {});
+    EXPECT_EQ(whole.dab(cellCentre(at(128, 128))).size(), floored);
+    EXPECT_FALSE(whole.fillRefusedAt());
+    const Edit edit = whole.finish();
+    EXPECT_EQ(edit.label, "Fill with DirtDark (32258 tiles)");
+    EXPECT_EQ(doc.tiles.tileCount(), floored);
+    // A limit set below the region changes nothing and tells which it was;
+    // the region's size itself is no refusal.
+    s.fillLimit = floored - 1;
+    FloorStroke held(doc, db, rules, s, {});
+    EXPECT_TRUE(held.dab(cellCentre(at(128, 128))).empty());
+    EXPECT_EQ(held.fillRefusedAt(), std::optional<std::uint64_t>(floored - 1));
+    EXPECT_TRUE(held.finish().ops.empty());
+    s.fillLimit = floored;
+    EXPECT_EQ(changes(stroke(s, {at(128, 128)})), floored);
+}
+
 TEST_F(Strokes, WallsBoundAFillWhateverTheEdgeOptions) {
     // A row of walls with all four arms along wall row 50 splits the grass.
     for (int x = 30; x <= 70; x += 2)

@@ -5,6 +5,7 @@
 #include "mapedit/edits/apply_edit.h"
 #include "mapedit/script/map_name_sets.h"
 #include "script/name_lists.h"
+#include "script/object_file.h"
 #include "script_doc_fixture.h"
 #include "testdata/thing_db_builder.h"
 
@@ -187,6 +188,32 @@ TEST(CompiledScriptEdit, EmptyOnlyForTheSameBytesInAListedSection) {
     apply(old, store);
     EXPECT_EQ(old.scriptObject.bytes, bytes);
     EXPECT_TRUE(compiledScriptEdit(old, *r.program).ops.empty());
+}
+
+// A map known only by its compiled script (no source yet) is judged by the
+// functions that program defines, not by an empty source.
+TEST(CheckCompiledScript, JudgesTheHandlersByTheProgramsFunctions) {
+    MapDocument doc;
+    doc.objects[10] = object("Pit", 10, hole("OnPit"));
+    const script::CompileResult compiled = compileMapScript(doc, "void OnPit()\n{\n}\n", false);
+    ASSERT_TRUE(compiled.program);
+    doc.scriptObject.bytes = script::writeProgram(*compiled.program);
+    EXPECT_TRUE(checkCompiledScript(doc).problems.empty());
+    EXPECT_EQ(lineZeroWarnings(compileMapScript(doc, "", false)),
+              std::vector<std::string>{
+                  "Pit (extent 10): Stepped on names the function OnPit, which the script doesn't define"});
+
+    doc.objects[11] = object("Pit", 11, hole("Gone"));
+    EXPECT_EQ(lineZeroWarnings(checkCompiledScript(doc)),
+              std::vector<std::string>{
+                  "Pit (extent 11): Stepped on names the function Gone, which the script doesn't define"});
+
+    doc.scriptObject.bytes.resize(doc.scriptObject.bytes.size() / 2);
+    const script::CompileResult cut = checkCompiledScript(doc);
+    EXPECT_FALSE(cut.program);
+    ASSERT_EQ(cut.problems.size(), 1u);
+    EXPECT_EQ(cut.problems[0].severity, script::Severity::Error);
+    EXPECT_EQ(cut.problems[0].message.rfind("the map's compiled script can't be read: ", 0), 0u);
 }
 
 } // namespace

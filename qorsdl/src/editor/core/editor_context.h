@@ -5,7 +5,6 @@
 // reach the editor object. Every member of the seams does nothing by
 // default, so the editor runs whole with any of them missing.
 
-#include "qor/things/things_fwd.h"
 #include "mapedit/base/map_list.h"
 #include "mapedit/base/play_test_request.h"
 #include "mapedit/base/session_setup.h"
@@ -13,6 +12,7 @@
 #include "mapedit/edits/edit.h"
 #include "mapedit/session/element_key.h"
 #include "mapedit/session/lock_table.h"
+#include "qor/things/things_fwd.h"
 #include "qorsdl/src/map_view/map_view.h"
 
 #include <SDL3/SDL.h>
@@ -139,8 +139,10 @@ public:
     virtual void drawPanels(MapEditor&) {}
     // The tool's menus of the menu bar.
     virtual void menus(MapEditor&) {}
-    // The tool's section of the Problems window.
+    // The tool's section of the Problems window, and its errors and
+    // warnings, which the window's summary counts with the map's.
     virtual void problems(MapEditor&) {}
+    virtual std::array<std::size_t, 2> problemCounts(MapEditor&) { return {0, 0}; }
     // The active tool's options, into the Tool Options window.
     virtual void toolOptions(MapEditor&) {}
     // The active tool's gesture for the frame at the world point under the

@@ -5,17 +5,17 @@
 
 #include "qorsdl/src/editor/markers/marker_tools.h"
 
-#include "qor/core/ascii_case.h"
-#include "qor/core/format_error.h"
-#include "qor/things/thing_db.h"
 #include "mapedit/commands/cp1252.h"
 #include "mapedit/commands/group_checks.h"
 #include "mapedit/commands/group_commands.h"
 #include "mapedit/commands/marker_ids.h"
+#include "mapedit/selection/selection_queries.h"
+#include "qor/core/ascii_case.h"
+#include "qor/core/format_error.h"
+#include "qor/things/thing_db.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/core/panel_windows.h"
 #include "qorsdl/src/editor/markers/marker_view.h"
-#include "mapedit/selection/selection_queries.h"
 
 #include <fmt/format.h>
 #include <imgui.h>
@@ -241,14 +241,28 @@ void MarkerTools::groupsWindow() {
         groupSelected ? ImGui::GetTextLineHeightWithSpacing() * std::min(9.0f, static_cast<float>(groups.size()) + 1.5f)
                       : 0.0f;
     std::optional<std::uint32_t> clicked;
+    // The columns are as wide as their texts; a panel too narrow for the
+    // longest name scrolls sideways rather than cutting the names.
+    float kindWidth = ImGui::CalcTextSize("Kind").x, nameWidth = ImGui::CalcTextSize("(no name)").x;
+    for (const qor::map::Group& g : groups) {
+        kindWidth = std::max(kindWidth, ImGui::CalcTextSize(kindName(g.kind).c_str()).x);
+        nameWidth = std::max(nameWidth, ImGui::CalcTextSize(utf8(g.name).c_str()).x);
+    }
+    const float membersWidth = ImGui::CalcTextSize("Members").x, markWidth = 16 * s;
+    const float padding = 8 * ImGui::GetStyle().CellPadding.x + 4;
+    const bool sideways = nameWidth + kindWidth + membersWidth + markWidth + padding > ImGui::GetContentRegionAvail().x;
     if (ImGui::BeginTable("##groups", 4,
-                          ImGuiTableFlags_BordersInnerV | ImGuiTableFlags_RowBg | ImGuiTableFlags_ScrollY,
+                          ImGuiTableFlags_BordersInnerV | ImGuiTableFlags_RowBg | ImGuiTableFlags_ScrollY |
+                              (sideways ? ImGuiTableFlags_ScrollX : 0),
                           ImVec2(0, tableHeight))) {
         ImGui::TableSetupScrollFreeze(0, 1);
-        ImGui::TableSetupColumn("Name", ImGuiTableColumnFlags_WidthStretch);
-        ImGui::TableSetupColumn("Kind", ImGuiTableColumnFlags_WidthFixed, 70 * s);
-        ImGui::TableSetupColumn("Members", ImGuiTableColumnFlags_WidthFixed, 56 * s);
-        ImGui::TableSetupColumn("", ImGuiTableColumnFlags_WidthFixed, 16 * s);
+        if (sideways)
+            ImGui::TableSetupColumn("Name", ImGuiTableColumnFlags_WidthFixed, nameWidth);
+        else
+            ImGui::TableSetupColumn("Name", ImGuiTableColumnFlags_WidthStretch);
+        ImGui::TableSetupColumn("Kind", ImGuiTableColumnFlags_WidthFixed, kindWidth);
+        ImGui::TableSetupColumn("Members", ImGuiTableColumnFlags_WidthFixed, membersWidth);
+        ImGui::TableSetupColumn("", ImGuiTableColumnFlags_WidthFixed, markWidth);
         ImGui::TableHeadersRow();
         for (std::size_t i = 0; i < groups.size(); ++i) {
             const qor::map::Group& g = groups[i];

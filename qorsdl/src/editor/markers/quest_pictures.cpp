@@ -3,15 +3,16 @@
 // quest picture.
 
 #include "qorsdl/src/editor/markers/quest_pictures.h"
+#include "qorsdl/src/editor/core/panel_windows.h"
 
+#include "mapedit/pictures/map_pictures.h"
 #include "qor/core/ascii_case.h"
 #include "qor/video/decoded_image.h"
 #include "qor/video/image_bag.h"
 #include "qorsdl/src/editor/core/map_editor.h"
+#include "qorsdl/src/editor/markers/marker_tools.h"
 #include "qorsdl/src/imgui_host/texture_mirror.h"
 #include "qorsdl/src/imgui_host/theme.h"
-#include "qorsdl/src/editor/markers/marker_tools.h"
-#include "mapedit/pictures/map_pictures.h"
 
 #include <fmt/format.h>
 #include <imgui.h>
@@ -114,27 +115,28 @@ bool MarkerTools::setQuestPicture(const std::string& name) {
 void MarkerTools::questPicturesWindow() {
     const float s = scale();
     ImGui::SetNextWindowSize(ImVec2(760 * s, 600 * s), ImGuiCond_FirstUseEver);
-    if (!ImGui::Begin("Quest Pictures", &questPicturesWindowOpen)) {
-        ImGui::End();
+    editor::PanelWindows windows(editor);
+    if (!windows.begin("Quest Pictures", &questPicturesWindowOpen)) {
+        windows.end();
         return;
     }
     if (!questPictures) {
         if (editor.context.gameFolder.empty() || !editor.context.things) {
             ImGui::TextDisabled("No game folder: no pictures to show. The name can still be typed in Map Info.");
-            ImGui::End();
+            windows.end();
             return;
         }
         questPictures = std::make_shared<QuestPictures>(*editor.context.things, editor.context.gameFolder);
     }
     if (!questPictures->isReady()) {
         ImGui::TextDisabled("Reading the game's pictures...");
-        ImGui::End();
+        windows.end();
         return;
     }
     std::vector<QuestPictures::Picture>& pictures = questPictures->pictures;
     if (pictures.empty()) {
         ImGui::TextDisabled("No pictures (%s). The name can still be typed in Map Info.", questPictures->error.c_str());
-        ImGui::End();
+        windows.end();
         return;
     }
     const qor::map::MapInfo& info = editor.document.info;
@@ -171,7 +173,7 @@ void MarkerTools::questPicturesWindow() {
     if (shown.empty()) {
         ImGui::TextDisabled("No picture's name has \"%s\".", pictureFilter.data());
         ImGui::EndChild();
-        ImGui::End();
+        windows.end();
         return;
     }
     const ImGuiStyle& style = ImGui::GetStyle();
@@ -257,7 +259,7 @@ void MarkerTools::questPicturesWindow() {
         ImGui::PopID();
     }
     ImGui::EndChild();
-    ImGui::End();
+    windows.end();
     if (chosen)
         setQuestPicture(*chosen);
 }

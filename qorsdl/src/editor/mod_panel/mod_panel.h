@@ -7,19 +7,19 @@
 // that drive it. Reports go to the editor's status bar and problem popup.
 // Main thread only.
 
-#include "modes/client/ui_preview.h"
-#include "qor/things/images.h"
-#include "qorsdl/src/editor/code/code_editor.h"
-#include "qorsdl/src/editor/core/editor_context.h"
-#include "qorsdl/src/imgui_host/dialog_result.h"
-#include "qorsdl/src/imgui_host/texture_cache.h"
 #include "mapedit/mod_analysis/mod_analysis.h"
 #include "mapedit/mod_model/mod_document.h"
 #include "mapedit/mod_model/mod_listing.h"
 #include "mapedit/mod_model/mode_description.h"
 #include "mapedit/mod_model/mods_folder.h"
 #include "mapedit/mod_model/reference.h"
+#include "modes/client/ui_preview.h"
+#include "qor/things/images.h"
+#include "qorsdl/src/editor/code/code_editor.h"
+#include "qorsdl/src/editor/core/editor_context.h"
 #include "qorsdl/src/editor/mod_panel/mod_session_link.h"
+#include "qorsdl/src/imgui_host/dialog_result.h"
+#include "qorsdl/src/imgui_host/texture_cache.h"
 
 #include <array>
 #include <cstdint>
@@ -76,6 +76,7 @@ public:
     void menus(MapEditor&) override { menu(); }
     std::filesystem::path sessionModFolder(MapEditor&) override { return modForSession(); }
     void problems(MapEditor&) override { problemsSection(); }
+    std::array<std::size_t, 2> problemCounts(MapEditor&) override;
 
     void frame();
     void drawWindows();
@@ -137,6 +138,13 @@ public:
     std::string analysisStatus() const;
     std::ptrdiff_t problemCount(bool errors) const;
     // The mod's rows of the Problems window, and a row's click.
+    struct ProblemsShown {
+        int frame = -1;        // the Dear ImGui frame they were judged in
+        std::string verdict;   // the game's complaint about mode.json
+        std::string prefixRow; // the map prefix clash row's text
+    };
+    // The description's rows, judged once a frame.
+    const ProblemsShown& descriptionProblems();
     void problemsSection();
     void openProblem(const std::string& file, int line, int column);
 
@@ -235,6 +243,7 @@ public:
     std::uint64_t analysisRequests = 0;
     editor::ModAnalysis analysis;
     std::vector<editor::ModAnalysis::Problem> problemList;
+    ProblemsShown shownProblems;
     std::uint64_t analysisDue = 0;
     bool analysed = false;
     double analysisMs = 0;

@@ -1,10 +1,11 @@
 // The mod's findings: gathering its Luau sources for the background check,
 // taking the result into the tabs' margins, and its rows in the Problems
 // window, a click opening the file at the problem.
-#include "qorsdl/src/editor/core/map_editor.h"
-#include "qorsdl/src/imgui_host/theme.h"
 #include "mapedit/mod_model/mod_file_ops.h"
+#include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/mod_panel/mod_panel.h"
+#include "qorsdl/src/imgui_host/problem_table.h"
+#include "qorsdl/src/imgui_host/theme.h"
 
 #include <SDL3/SDL.h>
 #include <imgui.h>
@@ -90,47 +91,70 @@ void ModPanel::openProblem(const std::string& file, int line, int column) {
             tab->editor.goTo(line, column);
 }
 
+const ModPanel::ProblemsShown& ModPanel::descriptionProblems() {
+    const int frame = ImGui::GetCurrentContext() ? ImGui::GetFrameCount() : -1;
+    if (frame >= 0 && frame == shownProblems.frame)
+        return shownProblems;
+    shownProblems = {};
+    shownProblems.frame = frame;
+    if (!mod)
+        return shownProblems;
+    editor::Mod edited = *mod;
+    description.applyTo(edited.document);
+    shownProblems.verdict = editor::gameReaderProblem(edited);
+    if (const std::string& problem = mapPrefixProblem(); !problem.empty())
+        shownProblems.prefixRow = "mapPrefix \"" + description.mapPrefix + "\": " + problem;
+    return shownProblems;
+}
+
+std::array<std::size_t, 2> ModPanel::problemCounts(MapEditor&) {
+    if (!mod)
+        return {0, 0};
+    const ProblemsShown& shown = descriptionProblems();
+    const std::size_t rows = (shown.verdict.empty() ? 0 : 1) + (shown.prefixRow.empty() ? 0 : 1);
+    return {rows + static_cast<std::size_t>(problemCount(true)), static_cast<std::size_t>(problemCount(false))};
+}
+
 void ModPanel::problemsSection() {
     if (!mod)
         return;
-    editor::Mod edited = *mod;
-    description.applyTo(edited.document);
-    const std::string verdict = editor::gameReaderProblem(edited);
-    if (verdict.empty() && problemList.empty())
+    const ProblemsShown shown = descriptionProblems();
+    if (shown.verdict.empty() && shown.prefixRow.empty() && problemList.empty())
         return;
     ImGui::SeparatorText(("Mod " + editor::folderName(mod->folder)).c_str());
-    const ImGuiTableFlags flags = ImGuiTableFlags_Resizable | ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerV;
-    if (!ImGui::BeginTable("##modissues", 3, flags))
-        return;
-    ImGui::TableSetupColumn("", ImGuiTableColumnFlags_WidthFixed, 60 * scale());
-    ImGui::TableSetupColumn("Where", ImGuiTableColumnFlags_WidthFixed, 200 * scale());
-    ImGui::TableSetupColumn("Problem", ImGuiTableColumnFlags_WidthStretch);
-    const editor::Palette& colours = editor::palette();
-    int counter = 0;
-    const auto row = [&](bool error, const std::string& where, const std::string& text, const std::string& file,
-                         int line, int column) {
-        ImGui::TableNextRow();
-        ImGui::TableSetColumnIndex(0);
-        if (error)
-            ImGui::TextColored(colours[editor::paletteError], "Error");
-        else
-            ImGui::TextColored(colours[editor::paletteWarning], "Warning");
-        ImGui::TableSetColumnIndex(1);
-        const std::string id = where + "##m" + std::to_string(counter++);
-        const bool clicked = ImGui::Selectable(id.c_str(), false, ImGuiSelectableFlags_SpanAllColumns);
-        ImGui::TableSetColumnIndex(2);
-        ImGui::TextWrapped("%s", text.c_str());
-        if (clicked)
-            openProblem(file, line, column);
-    };
-    if (!verdict.empty())
-        row(true, "mode.json", verdict, "mode.json", 0, 0);
     // Copies: a click may take a new result into the list.
-    const std::vector<editor::ModAnalysis::Problem> shown = problemList;
-    for (const editor::ModAnalysis::Problem& p : shown)
-        row(p.error, p.file + " " + std::to_string(p.line) + ":" + std::to_string(p.column), p.text, p.file, p.line,
-            p.column);
-    ImGui::EndTable();
+    const std::vector<editor::ModAnalysis::Problem> listed = problemList;
+    struct Row {
+        bool error;
+        std::string where, text, file;
+        int line = 0, column = 0;
+    };
+    std::vector<Row> rows;
+    if (!shown.verdict.empty())
+        rows.push_back({true, "mode.json", shown.verdict, "mode.json"});
+    if (!shown.prefixRow.empty())
+        rows.push_back({true, "mode.json", shown.prefixRow, "mode.json"});
+    for (const editor::ModAnalysis::Problem& p : listed)
+        rows.push_back({p.error, p.file + " " + std::to_string(p.line) + ":" + std::to_string(p.column), p.text, p.file,
+                        p.line, p.column});
+    std::vector<std::string> wheres;
+    for (const Row& r : rows)
+        wheres.push_back(r.where);
+    editor::ProblemTable table;
+    if (!table.begin("##modissues", wheres, ImGuiTableFlags_Resizable, false))
+        return;
+    const editor::Palette& colours = editor::palette();
+    const Row* clicked = nullptr;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Row& r = rows[i];
+        const std::string id = "##m" + std::to_string(i);
+        if (table.row(r.error ? "Error" : "Warning", colours[r.error ? editor::paletteError : editor::paletteWarning],
+                      r.where, id.c_str(), r.text))
+            clicked = &r;
+    }
+    table.end();
+    if (clicked)
+        openProblem(clicked->file, clicked->line, clicked->column);
 }
 
 } // namespace qorsdl

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <string>
 
 namespace qorsdl::editor {
 
@@ -91,6 +92,10 @@ void PaintTools::floorGesture(std::array<float, 2> world, bool hovered, const To
         try {
             floorStroke.emplace(e.document, *things, e.floorTools->rules, floorBrush(), e.floorTools->state.handEdited);
             syncFloorCells(floorStroke->dab(p));
+            // A fill held back by a limit says so rather than doing nothing.
+            if (const auto limit = floorStroke->fillRefusedAt())
+                e.setStatus("Fill: the region is larger than the fill limit of " + std::to_string(*limit) +
+                            " tiles, so nothing was filled");
         } catch (const std::exception& error) {
             e.setStatus(std::string("Floor: ") + error.what());
             if (floorStroke)

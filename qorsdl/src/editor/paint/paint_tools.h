@@ -11,10 +11,10 @@
 #include "mapedit/commands/auto_edge.h"
 #include "mapedit/commands/floor_stroke.h"
 #include "mapedit/commands/floor_tool_state.h"
+#include "mapedit/session/preview.h"
 #include "qorsdl/src/editor/paint/thumbnails.h"
 #include "qorsdl/src/editor/paint/wall_properties_state.h"
 #include "qorsdl/src/editor/paint/wall_settings.h"
-#include "mapedit/session/preview.h"
 
 #include <SDL3/SDL.h>
 
@@ -73,6 +73,7 @@ struct WallStroke {
     bool active = false;
     bool erase = false;
     qor::mapedit::Cell start;
+    qor::mapedit::WorldPoint pressed; // where the drag began
     std::vector<qor::mapedit::Cell> cells;
     qor::mapedit::Preview preview;
 };

@@ -57,7 +57,9 @@ void PropertyPanel::flagBitsField(const SharedField& field, const Apply& apply) 
         ImGui::PushID(static_cast<int>(i));
         const auto clicked =
             triStateCheckbox(options[i].name.c_str(), (value & mask) != 0, (field.mixedBits & mask) != 0);
-        props::tooltip(options[i].help + "  (0x" + props::hex(mask) + ")");
+        // The name first: a narrow panel cuts it in the grid.
+        props::tooltip(options[i].name + (options[i].help.empty() ? "" : ": " + options[i].help) + "  (0x" +
+                       props::hex(mask) + ")");
         if (clicked) {
             FieldValue v = field.value;
             v.i = static_cast<std::int64_t>(*clicked ? value | mask : value & ~mask);

@@ -5,12 +5,12 @@
 
 #include "qorsdl/src/editor/script_panel/script_panel.h"
 
-#include "qor/core/files.h"
 #include "mapedit/check/script_needs.h"
-#include "qorsdl/src/editor/core/map_editor.h"
 #include "mapedit/script/document_script.h"
 #include "mapedit/script/map_compile.h"
 #include "mapedit/script/script_sidecar.h"
+#include "qor/core/files.h"
+#include "qorsdl/src/editor/core/map_editor.h"
 #include "script/object_file.h"
 
 #include <algorithm>
@@ -29,6 +29,18 @@ std::size_t errorCount(const qor::script::CompileResult& result) {
 } // namespace
 
 void ScriptPanel::runCheck() {
+    const qor::mapedit::MapDocument& doc = editor.document;
+    if (!typingPending && !doc.scriptSource && !doc.scriptObject.bytes.empty()) {
+        // Only the compiled script is known until the Script tab decompiles
+        // it: the handlers are judged by the functions it defines, not by an
+        // empty source.
+        lastCheck = qor::mapedit::checkCompiledScript(doc);
+        hasLastCheck = true;
+        checkedSetting = editor.settings.allowQorCoreFeatures;
+        checked = false;
+        source.setDiagnostics({});
+        return;
+    }
     std::string text = typingPending ? source.text() : editor.document.scriptSource.value_or(std::string{});
     const bool setting = editor.settings.allowQorCoreFeatures;
     if (checked && setting == checkedSetting && text == checkedText)

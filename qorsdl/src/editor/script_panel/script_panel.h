@@ -101,6 +101,7 @@ public:
     void drawPanels(MapEditor&) override { draw(); }
     void menus(MapEditor&) override { menus(); }
     void problems(MapEditor&) override { problems(); }
+    std::array<std::size_t, 2> problemCounts(MapEditor&) override;
     void playFrom(MapEditor&, std::array<float, 2> world) override { playHere(world); }
     void playTestMod(MapEditor&, const std::string& mod, const std::filesystem::path& folder) override {
         playTestMod(mod, folder);

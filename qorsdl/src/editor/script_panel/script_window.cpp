@@ -2,6 +2,7 @@
 // the Problems window.
 
 #include "qorsdl/src/editor/script_panel/script_panel.h"
+#include "qorsdl/src/imgui_host/problem_table.h"
 
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/core/play_view.h"
@@ -260,34 +261,36 @@ void ScriptPanel::menus() {
     ImGui::EndMenu();
 }
 
+std::array<std::size_t, 2> ScriptPanel::problemCounts(MapEditor&) {
+    std::array<std::size_t, 2> counts{0, 0};
+    for (const ProblemRow& row : problemRows())
+        if (row.severity == 0 || row.severity == 1)
+            ++counts[static_cast<std::size_t>(row.severity)];
+    return counts;
+}
+
 void ScriptPanel::problems() {
     const std::vector<ProblemRow> rows = problemRows();
     if (rows.empty())
         return;
     static constexpr std::array<const char*, 4> labels{"Error", "Warning", "Info", "Pass"};
     static constexpr std::array<int, 4> colours{0, 1, 3, 4};
-    const float scale = editor.imgui ? editor.imgui->uiScale() : 1.0f;
     ImGui::SeparatorText("Script");
-    if (!ImGui::BeginTable("##scriptissues", 3,
-                           ImGuiTableFlags_Resizable | ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerV))
+    std::vector<std::string> wheres;
+    wheres.reserve(rows.size());
+    for (const ProblemRow& row : rows)
+        wheres.push_back(row.where);
+    editor::ProblemTable table;
+    if (!table.begin("##scriptissues", wheres, ImGuiTableFlags_Resizable, false))
         return;
-    ImGui::TableSetupColumn("##severity", ImGuiTableColumnFlags_WidthFixed, 60 * scale);
-    ImGui::TableSetupColumn("Where", ImGuiTableColumnFlags_WidthFixed, 200 * scale);
-    ImGui::TableSetupColumn("Problem", ImGuiTableColumnFlags_WidthStretch);
     int n = 0;
     for (const ProblemRow& row : rows) {
         const auto s = static_cast<std::size_t>(std::clamp(row.severity, 0, 3));
-        ImGui::TableNextRow();
-        ImGui::TableNextColumn();
-        ImGui::TextColored(paletteColour(colours[s]), "%s", labels[s]);
-        ImGui::TableNextColumn();
-        const std::string id = row.where + "##s" + std::to_string(n++);
-        if (ImGui::Selectable(id.c_str(), false, ImGuiSelectableFlags_SpanAllColumns) && row.line > 0)
+        const std::string id = "##s" + std::to_string(n++);
+        if (table.row(labels[s], paletteColour(colours[s]), row.where, id.c_str(), row.message) && row.line > 0)
             revealSource(row.line, row.column);
-        ImGui::TableNextColumn();
-        ImGui::TextWrapped("%s", row.message.c_str());
     }
-    ImGui::EndTable();
+    table.end();
 }
 
 } // namespace qorsdl

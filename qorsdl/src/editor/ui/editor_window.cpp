@@ -11,9 +11,9 @@
 
 namespace qorsdl::editor {
 
-const std::array<DefaultPanel, 23>& defaultPanels() {
+const std::array<DefaultPanel, 24>& defaultPanels() {
     using R = DefaultPanel::Region;
-    static const std::array<DefaultPanel, 23> panels = {{
+    static const std::array<DefaultPanel, 24> panels = {{
         {"Map", R::Centre},           {"Layers", R::Left},
         {"Object List", R::Left},     {"Content Browser", R::BottomLeft},
         {"Properties", R::RightTop},  {"Tool Options", R::RightBottom},
@@ -25,7 +25,7 @@ const std::array<DefaultPanel, 23>& defaultPanels() {
         {"Session", R::RightTop},     {"###Chat", R::RightTop},
         {"Mod", R::RightTop},         {"Mod Files", R::Left},
         {"Mod Code", R::BottomRight}, {"Mod Reference", R::RightBottom},
-        {"Mod Preview", R::Centre},
+        {"Mod Preview", R::Centre},   {"Quest Pictures", R::Centre},
     }};
     return panels;
 }
@@ -127,7 +127,8 @@ void EditorWindow::buildDefaultLayout(DockId dockSpace) {
     dock.splitNode(dockSpace, ImGuiDir_Right, 0.24f, &right, &rest);
     dock.splitNode(rest, ImGuiDir_Left, 0.20f, &left, &centre);
     dock.splitNode(centre, ImGuiDir_Down, 0.40f, &bottom, &middle);
-    dock.splitNode(right, ImGuiDir_Down, 0.45f, &rightBottom, &rightTop);
+    // Properties, above, takes the larger part: a creature has many fields.
+    dock.splitNode(right, ImGuiDir_Down, 0.32f, &rightBottom, &rightTop);
     dock.splitNode(bottom, ImGuiDir_Left, 0.64f, &bottomLeft, &bottomRight);
     const std::array<DockId, 6> nodes = {middle, left, bottomLeft, rightTop, rightBottom, bottomRight};
     for (const DefaultPanel& panel : defaultPanels())

@@ -9,10 +9,11 @@
 #include "mapedit/base/session_tables.h"
 #include "qorsdl/src/editor/core/editor_context.h"
 #include "qorsdl/src/editor/core/map_editor.h"
-#include "qorsdl/src/imgui_host/dock_layout.h"
 #include "qorsdl/src/editor/paint/paint_tools.h"
 #include "qorsdl/src/editor/ui/map_input.h"
+#include "qorsdl/src/editor/ui/toolbar.h"
 #include "qorsdl/src/editor/view/map_drawing.h"
+#include "qorsdl/src/imgui_host/dock_layout.h"
 
 #include <imgui.h>
 
@@ -29,11 +30,16 @@ struct DefaultPanel {
 };
 
 // Every panel the default layout places, in the order it docks them.
-const std::array<DefaultPanel, 23>& defaultPanels();
+const std::array<DefaultPanel, 24>& defaultPanels();
 
 // A menu entry showing the text as typed ("##" and "%" included); the
 // caller pushes an id that keeps equal texts apart.
 bool plainMenuItem(const std::string& text, bool enabled = true);
+
+// Puts the next modal dialog in the middle of the editor's window each time
+// it opens, whatever a layout file kept of an earlier one, once its size is
+// known.
+void centreNextModal();
 
 class EditorWindow final : public EditorUi {
 public:
@@ -166,6 +172,9 @@ private:
 
     MapEditor& editor_;
     std::array<float, 2> contextPoint_{0, 0};
+    ToolbarFlow toolbarFlow_;
+    // When the status bar last saw a session's map still loading (ticks).
+    std::optional<std::uint64_t> loadingSeen_;
 };
 
 } // namespace qorsdl::editor

@@ -127,6 +127,8 @@ std::string statusRightText(const StatusFacts& facts) {
     }
     if (facts.validating)
         text += "   Validating...";
+    if (facts.loadingMap)
+        return "Loading the session's map...     " + text;
     if (!facts.message.empty() && facts.messageAge < 8000)
         text = facts.message + "     " + text;
     return text;

@@ -46,10 +46,14 @@ struct StatusFacts {
     std::string message;
     // Milliseconds since the message was set.
     std::uint64_t messageAge = 0;
+    // A session's map has not arrived yet: the bar says so in place of the
+    // message (what the empty document can't show is no news).
+    bool loadingMap = false;
 };
 
 // The right part: the selection's size, the session or the save state, the
-// check under way, and a message younger than 8000 ms in front.
+// check under way, and a message younger than 8000 ms in front (while a
+// session's map loads, "Loading the session's map..." instead).
 std::string statusRightText(const StatusFacts& facts);
 
 } // namespace qorsdl::editor

@@ -2,10 +2,13 @@
 // History over the undo steps, Problems over the map check.
 
 #include "mapedit/commands/cp1252.h"
+#include "mapedit/commands/labels.h"
 #include "qorsdl/src/editor/core/map_editor.h"
-#include "qorsdl/src/imgui_host/panel_helpers.h"
-#include "qorsdl/src/imgui_host/theme.h"
 #include "qorsdl/src/editor/ui/editor_window.h"
+#include "qorsdl/src/editor/ui/problem_summary.h"
+#include "qorsdl/src/imgui_host/panel_helpers.h"
+#include "qorsdl/src/imgui_host/problem_table.h"
+#include "qorsdl/src/imgui_host/theme.h"
 
 #include "qor/things/thing_db.h"
 
@@ -29,6 +32,17 @@ void colouredText(const ImVec4& colour, const char* text) {
     ImGui::PushStyleColor(ImGuiCol_Text, colour);
     ImGui::TextUnformatted(text);
     ImGui::PopStyleColor();
+}
+
+ProblemSummary problemSummary(MapEditor& e) {
+    std::array<std::size_t, 2> map{0, 0};
+    for (const qor::mapedit::Issue& issue : e.issues)
+        ++map[issue.severity == 0 ? 0 : 1];
+    std::vector<std::array<std::size_t, 2>> sections;
+    for (auto* slot : {&e.scriptPanel, &e.modPanel})
+        if (*slot)
+            sections.push_back((*slot)->problemCounts(e));
+    return countProblems(map, sections);
 }
 
 std::string countText(const char* format, std::size_t n) {
@@ -104,11 +118,15 @@ void EditorWindow::selectionSummary() {
         return;
     }
     ImGui::TextUnformatted(countText("%zu selected", o + w + t + p + g).c_str());
-    const std::pair<std::size_t, const char*> rows[] = {
-        {o, "%zu objects"}, {w, "%zu walls"}, {t, "%zu floor tiles"}, {p, "%zu waypoints"}, {g, "%zu polygons"}};
-    for (const auto& [n, format] : rows)
+    using qor::mapedit::countedNoun;
+    const std::pair<std::size_t, std::array<const char*, 2>> rows[] = {{o, {"object", "objects"}},
+                                                                       {w, {"wall", "walls"}},
+                                                                       {t, {"floor tile", "floor tiles"}},
+                                                                       {p, {"waypoint", "waypoints"}},
+                                                                       {g, {"polygon", "polygons"}}};
+    for (const auto& [n, words] : rows)
         if (n > 0)
-            ImGui::BulletText("%s", countText(format, n).c_str());
+            ImGui::BulletText("%s", countedNoun(n, words[0], words[1]).c_str());
     ImGui::Spacing();
     ImGui::TextWrapped("%s", "Properties edit one kind at a time: select only objects, walls, waypoints or polygons.");
     if (o > 0 && ImGui::Button("Keep only the objects")) {
@@ -126,12 +144,16 @@ void EditorWindow::mapSummary() {
     const auto& title = d.info.title;
     const std::size_t length = std::find(title.begin(), title.end(), '\0') - title.begin();
     ImGui::TextWrapped("Map: %s", qor::mapedit::fromCp1252(title.data(), length).c_str());
-    char counts[256];
-    std::snprintf(counts, sizeof counts,
-                  "%zu walls, %zu floor tiles, %zu objects, %zu waypoints, %zu polygons, %zu groups", d.walls.size(),
-                  d.tiles.tileCount(), d.objects.size(), d.wayPoints.waypoints.size(), d.polygons.polygons.size(),
-                  d.groupData.groups.size());
+    using qor::mapedit::countedNoun;
+    const std::string counts = countedNoun(d.walls.size(), "wall", "walls") + ", " +
+                               countedNoun(d.tiles.tileCount(), "floor tile", "floor tiles") + ", " +
+                               countedNoun(d.objects.size(), "object", "objects") + ", " +
+                               countedNoun(d.wayPoints.waypoints.size(), "waypoint", "waypoints") + ", " +
+                               countedNoun(d.polygons.polygons.size(), "polygon", "polygons") + ", " +
+                               countedNoun(d.groupData.groups.size(), "group", "groups");
+    ImGui::PushTextWrapPos(0.0f);
     disabledText(counts);
+    ImGui::PopTextWrapPos();
     ImGui::Spacing();
     if (ImGui::Button("Map Info..."))
         e.registry.run("window.mapInfo");
@@ -224,18 +246,14 @@ void EditorWindow::problemsPanel() {
     MapEditor& e = editor_;
     if (layout().beginPanel("Problems", &e.showProblems)) {
         const bool running = e.checkTask.valid();
-        const auto errors = std::count_if(e.issues.begin(), e.issues.end(),
-                                          [](const qor::mapedit::Issue& i) { return i.severity == 0; });
-        const auto warnings = static_cast<std::ptrdiff_t>(e.issues.size()) - errors;
+        const ProblemSummary summary = problemSummary(e);
         if (running)
             disabledText("Validating...");
-        else if (e.issues.empty())
+        else if (summary.errors == 0 && summary.warnings == 0)
             colouredText(e.themeColour(paletteSuccess), "No problems: the game will load this map.");
         else {
-            char line[96];
-            std::snprintf(line, sizeof line, "%td errors, %td warnings", errors, warnings);
-            ImGui::TextUnformatted(line);
-            if (errors > 0) {
+            ImGui::TextUnformatted(summary.text().c_str());
+            if (summary.mapErrors > 0) {
                 ImGui::SameLine();
                 colouredText(e.themeColour(paletteError), "(saving is refused until the errors are fixed)");
             }
@@ -265,39 +283,36 @@ void EditorWindow::problemsPanel() {
             }
         }
 
-        const float s = scale();
-        const ImGuiTableFlags flags =
-            ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerV | ImGuiTableFlags_Resizable | ImGuiTableFlags_ScrollY;
-        if (ImGui::BeginTable("##issues", 3, flags)) {
-            ImGui::TableSetupScrollFreeze(0, 1);
-            ImGui::TableSetupColumn("", ImGuiTableColumnFlags_WidthFixed, 60 * s);
-            ImGui::TableSetupColumn("Where", ImGuiTableColumnFlags_WidthFixed, 200 * s);
-            ImGui::TableSetupColumn("Problem", ImGuiTableColumnFlags_WidthStretch);
-            ImGui::TableHeadersRow();
+        std::vector<std::string> wheres;
+        wheres.reserve(e.issues.size());
+        for (const auto& issue : e.issues)
+            wheres.push_back(issue.where);
+        ProblemTable table;
+        if (table.begin("##issues", wheres, ImGuiTableFlags_Resizable | ImGuiTableFlags_ScrollY, true)) {
             std::optional<std::size_t> clicked;
-            ImGuiListClipper clipper;
-            clipper.Begin(static_cast<int>(e.issues.size()));
-            while (clipper.Step()) {
-                for (int r = clipper.DisplayStart; r < clipper.DisplayEnd; ++r) {
-                    const auto& issue = e.issues[static_cast<std::size_t>(r)];
-                    ImGui::PushID(r);
-                    ImGui::TableNextRow();
-                    ImGui::TableNextColumn();
-                    if (issue.severity == 0)
-                        colouredText(e.themeColour(paletteError), "Error");
-                    else
-                        colouredText(e.themeColour(paletteWarning), "Warning");
-                    ImGui::TableNextColumn();
-                    // The where text comes from the map: shown as it is.
-                    if (plainRow("##p", false, issue.where, ImGuiSelectableFlags_SpanAllColumns,
-                                 "Click to show it on the map."))
-                        clicked = static_cast<std::size_t>(r);
-                    ImGui::TableNextColumn();
-                    ImGui::TextUnformatted(issue.text.c_str());
-                    ImGui::PopID();
-                }
+            const auto row = [&](std::size_t r) {
+                const auto& issue = e.issues[r];
+                const bool error = issue.severity == 0;
+                const std::string id = "##p" + std::to_string(r);
+                if (table.row(error ? "Error" : "Warning", e.themeColour(error ? paletteError : paletteWarning),
+                              issue.where, id.c_str(), issue.text, "Click to show it on the map."))
+                    clicked = r;
+            };
+            // A wrapped row may be taller than the first: the clipper,
+            // which takes every row for the first one's height, only lays
+            // out lists too long to draw whole each frame.
+            constexpr std::size_t drawnWhole = 300;
+            if (e.issues.size() <= drawnWhole) {
+                for (std::size_t r = 0; r < e.issues.size(); ++r)
+                    row(r);
+            } else {
+                ImGuiListClipper clipper;
+                clipper.Begin(static_cast<int>(e.issues.size()));
+                while (clipper.Step())
+                    for (int r = clipper.DisplayStart; r < clipper.DisplayEnd; ++r)
+                        row(static_cast<std::size_t>(r));
             }
-            ImGui::EndTable();
+            table.end();
             if (clicked && *clicked < e.issues.size()) {
                 const qor::mapedit::Issue issue = e.issues[*clicked];
                 e.showIssue(issue);

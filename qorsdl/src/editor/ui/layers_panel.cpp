@@ -2,10 +2,11 @@
 // layer locks, edited in place in the editor's settings.
 
 #include "qorsdl/src/editor/core/map_editor.h"
-#include "qorsdl/src/imgui_host/panel_helpers.h"
 #include "qorsdl/src/editor/ui/editor_window.h"
+#include "qorsdl/src/imgui_host/panel_helpers.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <array>
@@ -14,10 +15,39 @@ namespace qorsdl::editor {
 
 namespace {
 
-void check(const char* label, bool* value, const char* hint = nullptr) {
-    ImGui::Checkbox(label, value);
+// A checkbox whose label wraps under the panel's edge rather than being
+// cut there; a click on the label toggles it as on the box. True when it
+// changed.
+bool check(const char* label, bool* value, const char* hint = nullptr) {
+    bool changed = false;
+    if (checkWidth(label) <= ImGui::GetContentRegionAvail().x) {
+        changed = ImGui::Checkbox(label, value);
+        if (hint)
+            hoverTooltip(hint);
+        return changed;
+    }
+    ImGui::PushID(label);
+    changed = ImGui::Checkbox("##box", value);
     if (hint)
         hoverTooltip(hint);
+    ImGui::SameLine(0, ImGui::GetStyle().ItemInnerSpacing.x);
+    const char* shown = ImGui::FindRenderedTextEnd(label);
+    ImGui::PushTextWrapPos(0.0f);
+    ImGui::TextUnformatted(label, shown);
+    ImGui::PopTextWrapPos();
+    if (ImGui::IsItemClicked()) {
+        *value = !*value;
+        changed = true;
+    }
+    if (hint)
+        hoverTooltip(hint);
+    ImGui::PopID();
+    return changed;
+}
+
+// The next checkbox on the line of the last one when its label fits there.
+void besideIfFits(const char* label) {
+    sameLineIfFits(checkWidth(label));
 }
 
 // A three-way switch as wide as the panel; values out of range show as 0.
@@ -37,10 +67,8 @@ void EditorWindow::layersPanel() {
     ImGui::SeparatorText("Map");
     // These four are drawn from the document and rebuild the map view.
     const auto rebuilding = [&e](const char* label, bool* value, const char* hint) {
-        if (ImGui::Checkbox(label, value))
+        if (check(label, value, hint))
             ++e.layerGeneration;
-        if (hint)
-            hoverTooltip(hint);
     };
     rebuilding("Floor", &l.floor, "The floor tiles.");
     rebuilding("Floor edges", &l.edges, "The edges blended over tiles.");
@@ -73,7 +101,7 @@ void EditorWindow::layersPanel() {
     check("Live players", &l.livePlayers,
           "In a session: the players in the running game where they are now (name, team colour, stock or QoR Core "
           "client). View only.");
-    ImGui::SameLine();
+    besideIfFits("Live creatures");
     check("Live creatures", &l.liveCreatures,
           "In a session: the running game's creatures and moving things. View only.");
     choice("##pending", &l.pendingView,
@@ -91,12 +119,12 @@ void EditorWindow::layersPanel() {
     ImGui::TextDisabled("Shown, but not picked or changed by the tools:");
     LayerLocks& locks = e.settings.locks;
     check("Floor##lock", &locks.floor);
-    ImGui::SameLine();
+    besideIfFits("Walls##lock");
     check("Walls##lock", &locks.walls);
-    ImGui::SameLine();
+    besideIfFits("Objects##lock");
     check("Objects##lock", &locks.objects);
     check("Waypoints##lock", &locks.waypoints);
-    ImGui::SameLine();
+    besideIfFits("Polygons##lock");
     check("Polygons##lock", &locks.polygons);
 }
 

@@ -1,11 +1,11 @@
 // Open Map over the maps folder's list and Save As with a checked name.
 
-#include "qorsdl/src/editor/core/map_editor.h"
 #include "mapedit/document/map_names.h"
+#include "qorsdl/src/editor/core/map_editor.h"
+#include "qorsdl/src/editor/ui/editor_window.h"
 #include "qorsdl/src/imgui_host/dialog_result.h"
 #include "qorsdl/src/imgui_host/panel_helpers.h"
 #include "qorsdl/src/imgui_host/theme.h"
-#include "qorsdl/src/editor/ui/editor_window.h"
 
 #include "qor/things/thing_db.h"
 
@@ -113,6 +113,7 @@ void EditorWindow::saveAsDialog() {
         e.saveAsOpen = false;
         ImGui::OpenPopup("Save As");
     }
+    centreNextModal();
     if (!ImGui::BeginPopupModal("Save As", nullptr, ImGuiWindowFlags_AlwaysAutoResize))
         return;
     const float s = scale();
@@ -181,6 +182,7 @@ void EditorWindow::newMapDialog() {
         e.newMapRequested = false;
         ImGui::OpenPopup("New Map");
     }
+    centreNextModal();
     if (!ImGui::BeginPopupModal("New Map", nullptr, ImGuiWindowFlags_AlwaysAutoResize))
         return;
     const float s = scale();

@@ -5,12 +5,13 @@
 
 #include "qorsdl/src/editor/ui/editor_window.h"
 
-#include "qorsdl/src/editor/core/map_editor.h"
+#include "mapedit/commands/labels.h"
 #include "mapedit/selection/clip.h"
 #include "mapedit/selection/clipboard_text.h"
 #include "mapedit/selection/move_selection.h"
 #include "mapedit/selection/selection_queries.h"
 #include "mapedit/session/selection_keys.h"
+#include "qorsdl/src/editor/core/map_editor.h"
 
 #include <imgui.h>
 
@@ -437,9 +438,11 @@ void EditorWindow::areaCopy() {
     }
     if (e.context.things)
         SDL_SetClipboardText(qor::mapedit::clipboardText(clip, *e.context.things).c_str());
-    std::string text = "Copied an area: " + std::to_string(clip.walls.size()) + " walls, " +
-                       std::to_string(clip.tiles.size()) + " tiles, " + std::to_string(clip.objects.size()) +
-                       " objects, " + std::to_string(clip.waypoints.size()) + " waypoints";
+    using qor::mapedit::countedNoun;
+    std::string text = "Copied an area: " + countedNoun(clip.walls.size(), "wall", "walls") + ", " +
+                       countedNoun(clip.tiles.size(), "tile", "tiles") + ", " +
+                       countedNoun(clip.objects.size(), "object", "objects") + ", " +
+                       countedNoun(clip.waypoints.size(), "waypoint", "waypoints");
     if (skipped > 0)
         text += " (" + std::to_string(skipped) + " skipped: being edited by others)";
     e.clip = std::move(clip);

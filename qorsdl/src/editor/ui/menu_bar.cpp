@@ -5,9 +5,9 @@
 
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/core/play_view.h"
+#include "qorsdl/src/editor/ui/editor_window.h"
 #include "qorsdl/src/imgui_host/panel_helpers.h"
 #include "qorsdl/src/imgui_host/theme.h"
-#include "qorsdl/src/editor/ui/editor_window.h"
 
 #include "qor/core/files.h"
 
@@ -196,6 +196,23 @@ void EditorWindow::themeChoice() {
         "blue accents).");
 }
 
+void closeMenusOnEscape() {
+    // Without keyboard navigation Dear ImGui leaves Escape to the program:
+    // it closes the open menu and its submenus, never a dialog under them.
+    ImGuiContext& g = *GImGui;
+    if (g.OpenPopupStack.empty() || !ImGui::IsKeyPressed(ImGuiKey_Escape, false))
+        return;
+    int level = g.OpenPopupStack.Size;
+    while (level > 0) {
+        const ImGuiWindow* window = g.OpenPopupStack[level - 1].Window;
+        if (!window || !(window->Flags & ImGuiWindowFlags_ChildMenu))
+            break;
+        --level;
+    }
+    if (level < g.OpenPopupStack.Size)
+        ImGui::ClosePopupToLevel(level, true);
+}
+
 void EditorWindow::mainMenu() {
     MapEditor& e = editor_;
     if (!ImGui::BeginMenuBar())
@@ -269,6 +286,7 @@ void EditorWindow::mainMenu() {
     }
     themeChoice();
     ImGui::EndMenuBar();
+    closeMenusOnEscape();
 }
 
 } // namespace qorsdl::editor

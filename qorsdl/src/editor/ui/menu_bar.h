@@ -28,4 +28,8 @@ std::string saveLayoutFile(const std::filesystem::path& folder, const std::strin
 std::optional<float> themeChoiceX(float windowWidth, float framePaddingX, float comboWidth, float itemSpacingX,
                                   float labelWidth, float cursorX);
 
+// Escape pressed this frame closes the open menu and its submenus (a dialog
+// under them stays).
+void closeMenusOnEscape();
+
 } // namespace qorsdl::editor

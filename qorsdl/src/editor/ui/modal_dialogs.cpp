@@ -3,9 +3,9 @@
 // and the Editor Settings window.
 
 #include "qorsdl/src/editor/core/map_editor.h"
+#include "qorsdl/src/editor/ui/editor_window.h"
 #include "qorsdl/src/imgui_host/imgui_host.h"
 #include "qorsdl/src/imgui_host/panel_helpers.h"
-#include "qorsdl/src/editor/ui/editor_window.h"
 
 #include <imgui.h>
 
@@ -22,6 +22,10 @@ void disabledWords(const char* text) {
 }
 
 } // namespace
+
+void centreNextModal() {
+    ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
+}
 
 bool EditorWindow::noModalOpen() {
     return !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel);
@@ -87,6 +91,7 @@ void EditorWindow::unsavedChangesDialog() {
         e.unsavedDialogRequested = false;
         ImGui::OpenPopup("Unsaved Changes");
     }
+    centreNextModal();
     if (!ImGui::BeginPopupModal("Unsaved Changes", nullptr, ImGuiWindowFlags_AlwaysAutoResize))
         return;
     const float s = scale();
@@ -129,6 +134,7 @@ void EditorWindow::endSessionDialog() {
         e.endSessionShowing = true;
         ImGui::OpenPopup("End the Session?");
     }
+    centreNextModal();
     if (!ImGui::BeginPopupModal("End the Session?", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
         e.endSessionShowing = false;
         return;
@@ -170,6 +176,7 @@ void EditorWindow::problemDialog() {
     MapEditor& e = editor_;
     if (!e.problemText.empty() && !ImGui::IsPopupOpen("Problem##err"))
         ImGui::OpenPopup("Problem##err");
+    centreNextModal();
     if (!ImGui::BeginPopupModal("Problem##err", nullptr, ImGuiWindowFlags_AlwaysAutoResize))
         return;
     const float s = scale();
@@ -193,6 +200,7 @@ void EditorWindow::aboutDialog() {
         e.aboutRequested = false;
         ImGui::OpenPopup("About the Map Editor");
     }
+    centreNextModal();
     if (!ImGui::BeginPopupModal("About the Map Editor", nullptr, ImGuiWindowFlags_AlwaysAutoResize))
         return;
     ImGui::TextUnformatted("QoR Core Map Editor");

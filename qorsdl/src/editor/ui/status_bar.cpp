@@ -36,8 +36,15 @@ void EditorWindow::statusBar() {
     facts.atSavedPoint = !e.hasUnsavedChanges();
     facts.hasPath = !e.mapPath.empty();
     facts.validating = e.checkTask.valid();
-    facts.message = e.statusText;
     const std::uint64_t now = e.now();
+    // A session member's document lists no floor until the host's map is in.
+    const auto& sections = e.document.sections;
+    facts.loadingMap = e.session && std::find(sections.begin(), sections.end(), "FloorMap") == sections.end();
+    if (facts.loadingMap)
+        loadingSeen_ = now;
+    // What was said while the map loaded is stale once it is in.
+    if (!facts.loadingMap && (!loadingSeen_ || e.statusTicks > *loadingSeen_))
+        facts.message = e.statusText;
     facts.messageAge = now >= e.statusTicks ? now - e.statusTicks : 0;
     const std::string right = statusRightText(facts);
     ImGui::SameLine(std::max(ImGui::GetWindowWidth() - ImGui::CalcTextSize(right.c_str()).x - 12, lineStart + 20));

@@ -5,8 +5,8 @@
 
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/core/play_view.h"
-#include "qorsdl/src/imgui_host/panel_helpers.h"
 #include "qorsdl/src/editor/ui/editor_window.h"
+#include "qorsdl/src/imgui_host/panel_helpers.h"
 
 #include <imgui.h>
 
@@ -35,6 +35,25 @@ float keptSnapStep(float edited, float before) {
     return std::clamp(edited, 1.0f, 230.0f);
 }
 
+bool ToolbarFlow::wraps(float x, float lineStart, float width, float right) {
+    return x > lineStart + 1 && x + width > right;
+}
+
+void ToolbarFlow::begin(std::size_t i) {
+    const float lineStart = ImGui::GetStyle().ItemSpacing.x;
+    const float right = ImGui::GetWindowContentRegionMax().x;
+    if (i < maxGroups && wraps(ImGui::GetCursorPosX(), lineStart, widths_[i], right)) {
+        ImGui::NewLine();
+        ImGui::SetCursorPosX(lineStart);
+    }
+    start_ = ImGui::GetCursorPosX();
+}
+
+void ToolbarFlow::end(std::size_t i) {
+    if (i < maxGroups)
+        widths_[i] = ImGui::GetCursorPosX() - start_;
+}
+
 namespace {
 
 void groupMark() {
@@ -49,18 +68,35 @@ void EditorWindow::toolbar() {
     MapEditor& e = editor_;
     const ImGuiStyle& style = ImGui::GetStyle();
     ImGui::SetCursorPos(ImVec2(style.ItemSpacing.x, ImGui::GetCursorPosY() + 3));
-    e.commandButton("New", "file.new", false);
-    e.commandButton("Open", "file.open", false);
-    e.commandButton("Save", "file.save", false);
-    groupMark();
-    e.commandButton("Undo", "edit.undo", false);
-    e.commandButton("Redo", "edit.redo", false);
-    groupMark();
-    if (e.context.startPlayTest) {
-        if (PlayView* play = e.play())
-            play->toolbar();
+    ToolbarFlow& flow = toolbarFlow_;
+    std::size_t group = 0;
+    // Each group with the mark that ends it: a line breaks only between
+    // groups, never inside one.
+    const auto next = [&](auto&& draw) {
+        flow.begin(group);
+        draw();
         groupMark();
-    }
+        flow.end(group);
+        ++group;
+    };
+    next([&] {
+        e.commandButton("New", "file.new", false);
+        e.commandButton("Open", "file.open", false);
+        e.commandButton("Save", "file.save", false);
+    });
+    next([&] {
+        e.commandButton("Undo", "edit.undo", false);
+        e.commandButton("Redo", "edit.redo", false);
+    });
+    if (e.context.startPlayTest)
+        if (PlayView* play = e.play())
+            next([&] {
+                // The play view's row begins with a same-line of its own:
+                // an empty item holds it where the group starts.
+                ImGui::Dummy(ImVec2(0, ImGui::GetFrameHeight()));
+                play->toolbar();
+                ImGui::SameLine();
+            });
     using Tool = MapEditor::Tool;
     static constexpr std::array<std::tuple<const char*, const char*, Tool>, 7> tools = {{
         {"Select", "tool.select", Tool::Select},
@@ -71,46 +107,54 @@ void EditorWindow::toolbar() {
         {"Waypoint", "tool.waypoint", Tool::Waypoint},
         {"Polygon", "tool.polygon", Tool::Polygon},
     }};
-    for (const auto& [label, id, tool] : tools)
-        e.commandButton(label, id, e.tool == tool);
-    groupMark();
-    e.commandButton("Box", "select.shapeBox", e.settings.regionShape == 0);
-    e.commandButton("45\xC2\xB0 Box", "select.shape45", e.settings.regionShape == 1);
-    e.commandButton("Lasso", "select.shapeLasso", e.settings.regionShape == 2);
-    groupMark();
-
-    ImGui::AlignTextToFramePadding();
-    ImGui::TextUnformatted("Pick:");
-    qor::mapedit::KindFilter& pick = e.settings.pick;
-    for (const auto& [label, value] : {std::pair<const char*, bool*>{"Objects", &pick.objects},
-                                       {"Walls", &pick.walls},
-                                       {"Tiles", &pick.tiles},
-                                       {"Waypoints", &pick.waypoints}}) {
+    next([&] {
+        for (const auto& [label, id, tool] : tools)
+            e.commandButton(label, id, e.tool == tool);
+    });
+    next([&] {
+        e.commandButton("Box", "select.shapeBox", e.settings.regionShape == 0);
+        e.commandButton("45\xC2\xB0 Box", "select.shape45", e.settings.regionShape == 1);
+        e.commandButton("Lasso", "select.shapeLasso", e.settings.regionShape == 2);
+    });
+    next([&] {
+        ImGui::AlignTextToFramePadding();
+        ImGui::TextUnformatted("Pick:");
+        qor::mapedit::KindFilter& pick = e.settings.pick;
+        for (const auto& [label, value] : {std::pair<const char*, bool*>{"Objects", &pick.objects},
+                                           {"Walls", &pick.walls},
+                                           {"Tiles", &pick.tiles},
+                                           {"Waypoints", &pick.waypoints}}) {
+            ImGui::SameLine();
+            ImGui::Checkbox(label, value);
+        }
+    });
+    next([&] {
+        ImGui::AlignTextToFramePadding();
+        ImGui::TextUnformatted("Snap:");
         ImGui::SameLine();
-        ImGui::Checkbox(label, value);
-    }
-    groupMark();
-
-    ImGui::TextUnformatted("Snap:");
-    ImGui::SameLine();
-    ImGui::SetNextItemWidth(110 * scale());
-    static constexpr std::array<const char*, 4> snapModes = {"Off", "Grid (23)", "Half grid", "Custom"};
-    e.settings.snap = std::clamp(e.settings.snap, 0, 3);
-    ImGui::Combo("##snap", &e.settings.snap, snapModes.data(), static_cast<int>(snapModes.size()));
-    hoverTooltip("Where dragged objects and waypoints land. Walls and floor tiles always move by whole cells.");
-    if (e.settings.snap == 3) {
+        static constexpr std::array<const char*, 4> snapModes = {"Off", "Grid (23)", "Half grid", "Custom"};
+        // As wide as its longest choice, so that the choice reads whole.
+        float widest = 0;
+        for (const char* mode : snapModes)
+            widest = std::max(widest, ImGui::CalcTextSize(mode).x);
+        ImGui::SetNextItemWidth(widest + ImGui::GetFrameHeight() + 2 * style.FramePadding.x);
+        e.settings.snap = std::clamp(e.settings.snap, 0, 3);
+        ImGui::Combo("##snap", &e.settings.snap, snapModes.data(), static_cast<int>(snapModes.size()));
+        hoverTooltip("Where dragged objects and waypoints land. Walls and floor tiles always move by whole cells.");
+        if (e.settings.snap == 3) {
+            ImGui::SameLine();
+            ImGui::SetNextItemWidth(60 * scale());
+            const float before = e.settings.snapCustom;
+            float step = before;
+            ImGui::DragFloat("##snapn", &step, 0.5f, 1.0f, 230.0f, "%.0f", ImGuiSliderFlags_AlwaysClamp);
+            e.settings.snapCustom = keptSnapStep(step, before);
+        }
         ImGui::SameLine();
-        ImGui::SetNextItemWidth(60 * scale());
-        const float before = e.settings.snapCustom;
-        float step = before;
-        ImGui::DragFloat("##snapn", &step, 0.5f, 1.0f, 230.0f, "%.0f", ImGuiSliderFlags_AlwaysClamp);
-        e.settings.snapCustom = keptSnapStep(step, before);
-    }
-    groupMark();
-    e.commandButton("Validate", "file.validate", false);
+        e.commandButton("Validate", "file.validate", false);
+    });
 
     if (e.session) {
-        groupMark();
+        flow.begin(group);
         if (ImGui::Button("Play (F2)") && e.context.giveInputToGame)
             e.context.giveInputToGame();
         hoverTooltip("Back to the running game (the editor waits; F2 comes back).");
@@ -132,6 +176,7 @@ void EditorWindow::toolbar() {
         ImGui::AlignTextToFramePadding();
         ImGui::TextDisabled("%s", roleName(role));
         ImGui::SameLine();
+        flow.end(group);
     }
     ImGui::NewLine();
 }

@@ -629,9 +629,19 @@ TEST_F(ModPanelTest, TheAnalysisFeedsTheStatusTheMarginsAndTheProblemRows) {
     panel->problemList.clear();
     problems();
     EXPECT_FALSE(shows("Mod m")) << shownText;
+    const std::string id = panel->description.id;
     panel->description.id.clear();
     problems();
     EXPECT_TRUE(shows("mode.json")) << shownText;
+    EXPECT_EQ(panel->problemCounts(*editor), (std::array<std::size_t, 2>{1, 0}));
+    // A map prefix the game refuses has a row of its own, counted too.
+    panel->description.id = id;
+    panel->description.mapPrefix = "x";
+    problems();
+    const std::string refused = "mapPrefix \"x\": " + panel->mapPrefixProblem();
+    EXPECT_TRUE(shows(refused)) << shownText;
+    // The game's reader refuses that prefix too: two rows, two errors.
+    EXPECT_EQ(panel->problemCounts(*editor), (std::array<std::size_t, 2>{2, 0}));
 }
 
 } // namespace qorsdl::mods::testing

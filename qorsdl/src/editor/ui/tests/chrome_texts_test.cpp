@@ -171,6 +171,14 @@ TEST(StatusBar, TheRightTextByStateAndMessageAge) {
              f.messageAge = 8000;
          }),
          "New map"},
+        // A joiner whose map is on its way hears so, not that the empty
+        // document can't be drawn.
+        {facts([](StatusFacts& f) {
+             f.inSession = true;
+             f.loadingMap = true;
+             f.message = "The map can't be drawn: map has no FloorMap section";
+         }),
+         "Loading the session's map...     Session "},
     };
     for (const Case& c : cases)
         EXPECT_EQ(statusRightText(c.facts), c.text);

@@ -4,6 +4,7 @@
 
 #include "qorsdl/src/editor/core/tests/editor_fixture.h"
 #include "qorsdl/src/editor/ui/editor_window.h"
+#include "qorsdl/src/imgui_host/problem_table.h"
 
 #include "qorsdl/src/map_view/tests/scene_fixture.h"
 
@@ -41,9 +42,12 @@ struct LogStart : EditorTool {
 };
 
 // Drawn after the panels: keeps the frame's texts.
+// Stands in for the script panel: its section's counts are the test's.
 struct LogEnd : EditorTool {
     std::string text;
+    std::array<std::size_t, 2> counts{0, 0};
     void drawPanels(MapEditor&) override { text = GImGui->LogBuffer.c_str(); }
+    std::array<std::size_t, 2> problemCounts(MapEditor&) override { return counts; }
 };
 
 struct ProblemSession : FakeSession {
@@ -137,13 +141,13 @@ TEST_F(PanelsTest, PropertiesRouteOnTheKindsSelected) {
     const Case cases[] = {
         {"nothing",
          {},
-         {"Nothing selected.", "Map: Caf\xc3\xa9", "1 walls, 2 floor tiles, 1 objects", "Map Info..."},
+         {"Nothing selected.", "Map: Caf\xc3\xa9", "1 wall, 2 floor tiles, 1 object,", "Map Info..."},
          {}},
         {"objects and walls",
          objectsAndWalls,
-         {"2 selected", "1 objects", "1 walls", "one kind at a time", "Keep only the objects"},
+         {"2 selected", "1 object", "1 wall", "one kind at a time", "Keep only the objects"},
          {"floor tiles", "Nothing selected."}},
-        {"two tiles", twoTiles, {"2 selected", "2 floor tiles"}, {"Keep only the objects", "1 objects"}},
+        {"two tiles", twoTiles, {"2 selected", "2 floor tiles"}, {"Keep only the objects", "1 object"}},
         {"a tile",
          S{{}, {}, {{10, 20}}},
          {"Plain", "-1", "Edges", "Blend over Sand, direction 3", "? over ?, direction 1"},
@@ -238,6 +242,7 @@ TEST_F(PanelsTest, ProblemsSummaryTableAndSessionSection) {
         std::vector<I> issues;
         bool running;
         std::vector<std::string> present, absent;
+        std::array<std::size_t, 2> script{0, 0};
     };
     const std::vector<I> mixed = {
         {0, "wall 1,2##x", "a"}, {0, "wall 1,2##x", "b"}, {1, "map", "c %s"}, {1, "map", "d"}, {1, "map", "e"}};
@@ -250,12 +255,17 @@ TEST_F(PanelsTest, ProblemsSummaryTableAndSessionSection) {
          {"2 errors, 3 warnings", "(saving is refused until the errors are fixed)", "wall 1,2##x", "c %s", "Error",
           "Warning"},
          {"Validating..."}},
-        {"warnings only", {{1, "map", "w"}}, false, {"0 errors, 1 warnings"}, {"saving is refused"}},
+        {"warnings only", {{1, "map", "w"}}, false, {"0 errors, 1 warning"}, {"saving is refused", "1 warnings"}},
+        // The script's rows count with the map's; only the map's errors
+        // refuse a save.
+        {"the script's too", {{1, "map", "w"}}, false, {"1 error, 3 warnings"}, {"saving is refused"}, {1, 2}},
+        {"the script's alone", {}, false, {"0 errors, 1 warning"}, {"No problems"}, {0, 1}},
         {"mixed, checking", mixed, true, {"Validating...", "wall 1,2##x"}, {"2 errors"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         editor->issues = c.issues;
+        end->counts = c.script;
         std::promise<std::vector<I>> pending;
         if (c.running)
             editor->checkTask = pending.get_future();
@@ -270,6 +280,7 @@ TEST_F(PanelsTest, ProblemsSummaryTableAndSessionSection) {
         }
     }
 
+    end->counts = {0, 0};
     ProblemSession session;
     editor->session = &session;
     EXPECT_FALSE(has(shown("Problems"), "Session"));
@@ -278,6 +289,29 @@ TEST_F(PanelsTest, ProblemsSummaryTableAndSessionSection) {
     EXPECT_TRUE(has(text, "Session")) << text;
     EXPECT_TRUE(has(text, "stuck ##9 %d"));
     editor->session = nullptr;
+}
+
+// A problems table's columns in a region of a given width: the place as
+// wide as its text up to a third, the text the rest; too narrow a region
+// stacks the place over the text rather than wrap it a letter a line.
+TEST(ProblemColumnsTest, ColumnsFitTheirTextsAndANarrowRegionStacks) {
+    struct Case {
+        float region, where;
+        ProblemColumns want;
+    };
+    const Case cases[] = {
+        {1000, 120, {70, 120, 810, false}}, {1000, 500, {70, 333.3333f, 596.6667f, false}},
+        {400, 120, {70, 120, 210, false}},  {300, 120, {70, 0, 230, true}},
+        {50, 120, {70, 0, 0, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.region);
+        const ProblemColumns got = problemColumns(c.region, 70, c.where, 208);
+        EXPECT_EQ(got.stacked, c.want.stacked);
+        EXPECT_NEAR(got.severity, c.want.severity, 0.01);
+        EXPECT_NEAR(got.where, c.want.where, 0.01);
+        EXPECT_NEAR(got.problem, c.want.problem, 0.01);
+    }
 }
 
 // Save As checks the typed name every frame, saves on Enter only while the

@@ -1,8 +1,8 @@
 #include "qorsdl/src/editor/ui/editor_window.h"
 
-#include "qorsdl/src/editor/core/map_editor.h"
 #include "mapedit/selection/move_selection.h"
 #include "mapedit/selection/tests/selection_fixture.h"
+#include "qorsdl/src/editor/core/map_editor.h"
 #include "testdata/temp_folder.h"
 #include "testdata/test_key_table.h"
 
@@ -375,7 +375,7 @@ TEST_F(MapInputTest, AnAreaCopyTakesTheTickedLayers) {
     editor->settings.copyKinds.tiles = true;
     editor->registry.run("edit.areaCopy");
     drag({at(990, 990), at(1600, 1600)});
-    EXPECT_EQ(editor->statusText, "Copied an area: 0 walls, 1 tiles, 1 objects, 0 waypoints");
+    EXPECT_EQ(editor->statusText, "Copied an area: 0 walls, 1 tile, 1 object, 0 waypoints");
     ASSERT_TRUE(editor->clip.has_value());
     EXPECT_EQ(editor->selection, Selection{});
 }

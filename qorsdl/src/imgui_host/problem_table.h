@@ -1,0 +1,50 @@
+#pragma once
+
+// The tables of the editor's Problems window (the map's issues, the map
+// script's and the mod's sections) share their columns: a severity word,
+// the place a problem is about, and its text, each sized to what it shows
+// so that a narrow window still reads every row whole.
+
+#include <imgui.h>
+
+#include <string>
+#include <vector>
+
+namespace qorsdl::editor {
+
+// Widths, in pixels, of a problems table's three columns in a region that
+// wide. `severity` and `widestWhere` are the widths of the widest texts of
+// those columns, `measure` the narrowest a problem's text may be wrapped to.
+// The place column is as wide as its widest text but takes at most a third
+// of the region; the text column has the rest. When that rest would be
+// narrower than the measure, the table is stacked: `stacked` is set, the
+// place goes above the text in one column and `where` is 0.
+struct ProblemColumns {
+    float severity = 0;
+    float where = 0;
+    float problem = 0;
+    bool stacked = false;
+};
+ProblemColumns problemColumns(float region, float severity, float widestWhere, float measure);
+
+// One table of problems in the current window: begun with its columns
+// sized for the place texts it will show; rows are added one by one.
+class ProblemTable {
+public:
+    // Begins the table "id" (ImGui flags added to the shared ones; `header`
+    // draws the header row). False when the table is not shown, and then
+    // nothing else is to be called.
+    bool begin(const char* id, const std::vector<std::string>& wheres, ImGuiTableFlags extra, bool header,
+               float height = 0);
+    // One row: the severity word in its colour, the place as a selectable
+    // spanning the row (identifier `id`, the hint shown when hovered), the
+    // text wrapped to its column. True when the row was clicked.
+    bool row(const char* severity, ImVec4 colour, const std::string& where, const char* id, const std::string& text,
+             const char* hint = nullptr);
+    void end();
+
+private:
+    ProblemColumns columns_;
+};
+
+} // namespace qorsdl::editor
