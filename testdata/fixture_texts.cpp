@@ -646,7 +646,7 @@ constexpr Text kTexts[] = {
     {"guiserv.c:GameType", "Game type: Chat"},
     {"guiserv.c:RecPlayers", "%s (%d-%d players)"},
     {"guiserv.c:SettingsMsg", "Settings of %s"},
-    {"guiserv.c:GoMessage", "Choose a map and click OK to start."},
+    {"guiserv.c:GoMessage", "Choose a map and click Go to start."},
     {"guiserv.c:NeedTeams", "This game type needs teams. Make them now?"},
     {"guiserv.c:TooManyTeams", "This game type takes at most two teams."},
     {"guiserv.c:CTF", "Capture the Flag"},
