@@ -400,6 +400,8 @@ void App::placePointer(float& eventX, float& eventY) {
         return;
     float gx = 0, gy = 0;
     SDL_GetGlobalMouseState(&gx, &gy);
+    if (const auto placed = lastX11PointerPlace())
+        gx = (*placed)[0], gy = (*placed)[1];
     int wx = 0, wy = 0, w = 0, h = 0;
     SDL_GetWindowPosition(window, &wx, &wy);
     SDL_GetWindowSize(window, &w, &h);

@@ -12,6 +12,7 @@ namespace {
 
 // Written and read on the main thread, where SDL pumps its events.
 struct Moved {
+    bool seen = false;
     bool fresh = false;
     std::array<float, 2> at{0, 0};
 };
@@ -20,7 +21,7 @@ Moved moved;
 #ifdef QOR_X11_POINTER
 bool SDLCALL onX11Event(void*, XEvent* event) {
     if (event && event->type == MotionNotify) {
-        moved.fresh = true;
+        moved.seen = moved.fresh = true;
         moved.at = {static_cast<float>(event->xmotion.x_root), static_cast<float>(event->xmotion.y_root)};
     }
     return true;
@@ -43,6 +44,12 @@ std::optional<std::array<float, 2>> takeX11PointerMove() {
     if (!moved.fresh)
         return std::nullopt;
     moved.fresh = false;
+    return moved.at;
+}
+
+std::optional<std::array<float, 2>> lastX11PointerPlace() {
+    if (!moved.seen)
+        return std::nullopt;
     return moved.at;
 }
 

@@ -16,5 +16,8 @@ namespace qorsdl {
 void watchX11PointerMoves();
 // The pointer's place on the screen when it moved since the last call.
 std::optional<std::array<float, 2>> takeX11PointerMove();
+// Its place as the last motion over the window told, if any did: where a
+// press over the window happens.
+std::optional<std::array<float, 2>> lastX11PointerPlace();
 
 } // namespace qorsdl
