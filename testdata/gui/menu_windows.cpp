@@ -76,7 +76,9 @@ WindowDesc loginScreen() {
     auto root = user(1700, 0, 0, 640, 480);
     auto password = entry(1702, 40, 120, 200, 20);
     std::get<EntryFieldData>(password.data).flag = true;
-    root.children = {entry(1701, 40, 80, 200, 20),
+    root.children = {label(1720, 40, 62, 200, 16, "zubapi.wnd:Name"),
+                     entry(1701, 40, 80, 200, 20),
+                     label(1721, 40, 102, 200, 16, "zubapi.wnd:Password"),
                      password,
                      check(1703, 40, 160, 200, 20, "zubapi.wnd:Remember"),
                      button(1705, 40, 400, 120, 30, "zubapi.wnd:Skip"),

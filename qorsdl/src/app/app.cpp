@@ -3,6 +3,7 @@
 #include "qorsdl/src/app/game_chat.h"
 #include "qorsdl/src/app/hd_images.h"
 #include "qorsdl/src/app/live_game.h"
+#include "qorsdl/src/app/x11_pointer_moves.h"
 #include "qorsdl/src/cinematics/cinematics.h"
 #include "qorsdl/src/server_options/server_options.h"
 #include "qorsdl/src/windows/input_config_window.h"
@@ -341,13 +342,17 @@ void App::applyMouseSettings() {
 }
 
 void App::followSystemPointer() {
-    if (!window || testPoint || !screenshotPath.empty() || !SDL_GetWindowRelativeMouseMode(window) ||
-        SDL_GetMouseFocus() != window) {
+    // Not asked of SDL's relative mode, which can read off while the motion
+    // is relative: where the two pointers agree there is nothing to do.
+    if (!window || testPoint || !screenshotPath.empty() || SDL_GetMouseFocus() != window) {
         pointerFollow = {};
         return;
     }
     float gx = 0, gy = 0;
     SDL_GetGlobalMouseState(&gx, &gy);
+    watchX11PointerMoves();
+    if (const auto placed = takeX11PointerMove())
+        gx = (*placed)[0], gy = (*placed)[1];
     int wx = 0, wy = 0, w = 0, h = 0;
     SDL_GetWindowPosition(window, &wx, &wy);
     SDL_GetWindowSize(window, &w, &h);
@@ -391,10 +396,12 @@ void App::followSystemPointer() {
 
 void App::placePointer(float& eventX, float& eventY) {
     pointerFollow.placed = true;
-    if (!window || testPoint || !screenshotPath.empty() || !SDL_GetWindowRelativeMouseMode(window))
+    if (!window || testPoint || !screenshotPath.empty())
         return;
     float gx = 0, gy = 0;
     SDL_GetGlobalMouseState(&gx, &gy);
+    if (const auto placed = lastX11PointerPlace())
+        gx = (*placed)[0], gy = (*placed)[1];
     int wx = 0, wy = 0, w = 0, h = 0;
     SDL_GetWindowPosition(window, &wx, &wy);
     SDL_GetWindowSize(window, &w, &h);

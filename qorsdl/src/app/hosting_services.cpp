@@ -124,8 +124,13 @@ void updateListing(App& app) {
     app.listing->poll(static_cast<std::int32_t>(now));
     if (const auto line = app.listingWatch.listedChange(app.listing->listed()))
         logLine(*line);
-    if (const auto line = app.listingWatch.errorChange(app.listing->status()))
+    if (const auto line = app.listingWatch.errorChange(app.listing->status())) {
         logLine(*line);
+        if (app.listing->status() == qor::lobby::ListingSession::kUnsupportedText)
+            app.systemMessage(
+                "This lobby server lists no games: players there won't see this one (they can join by "
+                "address).");
+    }
 }
 
 void pollHosting(App& app) {

@@ -10,6 +10,8 @@
 #include "qor/lobby/line_safety.h"
 #include "qor/strings/text_conversion.h"
 
+#include <utility>
+
 namespace qorsdl {
 namespace {
 
@@ -32,6 +34,11 @@ const char* errorKey(const std::string& code) {
     }
     return "zubstate.c:unknownerror";
 }
+
+// What a player is told of a server that refuses the lists (a standard
+// chat server): chat works, games are not listed.
+constexpr const char* kNoListsText =
+    "This lobby server lists no games: you can chat here, but games hosted on it are not listed.";
 
 bool isSelf(std::int32_t flags) {
     return (flags & qor::lobby::kUserSelf) != 0;
@@ -61,13 +68,25 @@ void Menus::removeRosterUser(const std::string& nick, bool self, const std::stri
     }
 }
 
-// A list the server refused or never finished: its words in the waiting
-// box, now with a button, so the player is not left waiting on it.
+// A list the server refused or never finished: the server's own reply goes
+// to the log, and the player is told once, in plain words, in a box with a
+// button, so the player is not left waiting on it.
 bool Menus::showListRefusal(const qor::lobby::LobbyEvent& event) {
     if (event.text.empty())
         return false;
-    dialog("", event.text, 1, {}, {}, "", "");
+    if (const std::string told = listEndText(event.text); !told.empty())
+        dialog("", told, 1, {}, {}, "", "");
     return true;
+}
+
+// What the player reads of a list that ended with words: a list never
+// answered says so each time; a refusal (the server's own reply, which goes
+// to the log) is told in plain words once a login. Empty: nothing to show.
+std::string Menus::listEndText(const std::string& reason) {
+    if (reason == qor::lobby::LobbyClient::kListTimeoutText)
+        return reason;
+    logLine("ZIRV: the lobby server refused the list: " + reason);
+    return std::exchange(listRefusalTold, true) ? std::string() : std::string(kNoListsText);
 }
 
 // A server that refuses the room list (a standard chat server answers the
@@ -114,7 +133,9 @@ void Menus::onLobbyEvent(const qor::lobby::LobbyEvent& event) {
         case Kind::ListDone: {
             closeDialog();
             if (!event.text.empty()) {
-                addChatLine(event.text, 9);
+                // The server's reply is not chat.
+                if (const std::string told = listEndText(event.text); !told.empty())
+                    addChatLine(told, 9);
                 enterFirstRoom();
                 break;
             }

@@ -223,6 +223,7 @@ void Menus::startLogin() {
     lobby.reset();
     lobby.emplace(loginName, loginPassword, static_cast<std::uint32_t>(now), lobbySettings);
     loginPending = true;
+    listRefusalTold = false;
     dialog(
         text("ZubProg.wnd:Connecting"), text("Zubchat.c:PleaseWait"), 2, {}, [this] { cancelLogin(); }, "", "");
 }

@@ -217,6 +217,7 @@ public:
     void pollZub();
     void onLobbyEvent(const qor::lobby::LobbyEvent& event);
     bool showListRefusal(const qor::lobby::LobbyEvent& event);
+    std::string listEndText(const std::string& reason);
     void enterFirstRoom();
     void refreshGameList();
     void logOffLobby();
@@ -343,6 +344,8 @@ public:
     // What the next list request asks for: -99999 the chat channels, 37 the games.
     std::int32_t listKind = -99999;
     bool listRequested = false;
+    // The player was told this server lists no games (once a login).
+    bool listRefusalTold = false;
     qor::lobby::ChatModel roster;
     std::string serverText;
     std::uint32_t channelSeed = 4660;

@@ -267,6 +267,11 @@ TEST_F(HostingTest, AStandardChatServerIsAskedAndItsRefusalTold) {
     ASSERT_TRUE(frames([&] { return log.has(refused); })) << ::testing::PrintToString(log.lines);
     EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), refused), 1);
     EXPECT_FALSE(app.listingWatch.listed());
+    // The player is told on screen too, in plain words, once.
+    const std::string told =
+        "system: This lobby server lists no games: players there won't see this one (they can "
+        "join by address).";
+    EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), told), 1) << ::testing::PrintToString(log.lines);
 }
 
 TEST_F(HostingTest, AHostAskingAHigherLevelIsNotJoined) {

@@ -567,7 +567,11 @@ TEST(LobbyChat, AStandardServersRefusedListsStillLeadIntoTheFirstRoom) {
     f.menus->screen->find(1702)->entryText = u"secret";
     f.click(1706);
     ASSERT_TRUE(frameUntil([&] { return inRoom() && !f.menus->dialogWindow; })) << ::testing::PrintToString(f.logs);
-    EXPECT_TRUE(hasLine("No such server"));
+    // The server's reply is not chat: the player is told in plain words, once.
+    const std::string noLists =
+        "This lobby server lists no games: you can chat here, but games hosted on it are not listed.";
+    EXPECT_FALSE(hasLine("No such server"));
+    EXPECT_TRUE(hasLine(noLists));
     EXPECT_EQ(f.menus->screen->find(1916)->text,
               f.menus->formatText(
                   "ZubChat.c:messageTitle",
@@ -606,16 +610,18 @@ TEST(LobbyChat, AStandardServersRefusedListsStillLeadIntoTheFirstRoom) {
         return hasLine("<Bob> hi Ann");
     }));
 
-    // The games: the server refuses that list too; its words come in a box
-    // with a button, and back in the chat the player is in the room again.
+    // The games: the server refuses that list too; the player was told
+    // already, so no box says it again, and back in the chat the player is
+    // in the room again, the refusal not told again.
     f.click(1905);
     ASSERT_TRUE(frameUntil([&] {
-        return !f.menus->stateStack.empty() && f.menus->stateStack.back() == State::GameList && f.menus->dialogWindow &&
-               f.menus->dialogWindow->find(4004)->text == "No such server";
+        return !f.menus->stateStack.empty() && f.menus->stateStack.back() == State::GameList && f.menus->lobby &&
+               !f.menus->lobby->protocol().listing() && !f.menus->dialogWindow;
     }));
-    f.menus->closeDialog();
     f.menus->back();
     ASSERT_TRUE(frameUntil([&] { return inRoom() && !f.menus->dialogWindow; }));
+    EXPECT_FALSE(hasLine("No such server"));
+    EXPECT_FALSE(hasLine(noLists)) << "told once";
     f.menus->screen->find(1910)->entryText = u"back again";
     f.menus->screen->find(1910)->notify(gui::kReturnPressed);
     ASSERT_TRUE(frameUntil([&] {
