@@ -1,11 +1,11 @@
 #pragma once
 
 #include "qor/core/format_error.h"
-#include "mapedit/json/json_value.h"
+#include "qor/json/json_value.h"
 
 #include <string_view>
 
-namespace qorsdl::editor::json {
+namespace qor::json {
 
 // A reading problem: "line <n>: <problem>", labelled "json", with the line
 // and the byte offset of the problem in the text as fields.
@@ -20,4 +20,4 @@ public:
 // strings, nesting at most 64 levels inside the top-level value.
 Value parse(std::string_view text);
 
-} // namespace qorsdl::editor::json
+} // namespace qor::json

@@ -1,4 +1,4 @@
-#include "mapedit/json/json_reader.h"
+#include "qor/json/json_reader.h"
 
 #include "qor/json/json_grammar.h"
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <unordered_set>
 
-namespace qorsdl::editor::json {
+namespace qor::json {
 
 ParseError::~ParseError() = default;
 
@@ -188,4 +188,4 @@ Value parse(std::string_view text) {
     return value;
 }
 
-} // namespace qorsdl::editor::json
+} // namespace qor::json
