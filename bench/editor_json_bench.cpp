@@ -1,6 +1,6 @@
 // The map editor's JSON reader on one large object: the duplicate-key check
 // must not grow with the square of the key count.
-#include "mapedit/json/json_reader.h"
+#include "qor/json/json_reader.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,7 +22,7 @@ std::string objectWithKeys(int count) {
 void BM_EditorJsonObjectKeys(benchmark::State& state) {
     const std::string text = objectWithKeys(static_cast<int>(state.range(0)));
     for (auto _ : state)
-        benchmark::DoNotOptimize(qorsdl::editor::json::parse(text));
+        benchmark::DoNotOptimize(qor::json::parse(text));
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }

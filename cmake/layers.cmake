@@ -259,7 +259,7 @@ qor_layer(qor_mapedit_prototypes DIR mapedit/prototypes ALLOWS qor_core qor_map 
 qor_layer(qor_mapedit_mods  DIR mapedit/mod_access ALLOWS qor_core)
 # The model of a mod: "mode.json" typed, the mods folder, file
 # operations inside a mod; no SDL, no Dear ImGui.
-qor_layer(qor_mapedit_mod_model  DIR mapedit/mod_model ALLOWS qor_core qor_mapedit qor_mapedit_mods qor_mod_files
+qor_layer(qor_mapedit_mod_model  DIR mapedit/mod_model ALLOWS qor_core qor_json qor_mapedit qor_mapedit_mods qor_mod_files
                                                     qor_modes_registry qor_modes qor_mapedit_base)
 # The line tokenizers of both script languages, which the code editor colours by.
 qor_layer(qor_mapedit_code_text DIR mapedit/code_text ALLOWS)
@@ -331,7 +331,7 @@ qor_layer(qorsdl_editor_markers DIR qorsdl/src/editor/markers ALLOWS SDL3::SDL3 
 # and its dialogs, the Mod Code tabs, its automation steps.
 qor_layer(qorsdl_editor_mods DIR qorsdl/src/editor/mod_panel ALLOWS qor_mapedit_code_text SDL3::SDL3 qor_imgui qor_core qorsdl_editor
                                                     qor_mapedit_base qorsdl_code_editor qorsdl_imgui_host
-                                                    qor_mapedit_mod_model qor_mapedit qor_mapedit_mods
+                                                    qor_mapedit_mod_model qor_mapedit qor_mapedit_mods qor_json
                                                     qor_mapedit_session qor_mod_files qor_mapedit_mod_analysis
                                                     qor_ui_script qorsdl_draw qor_things qor_modes_registry
                                                     qor_archive)

@@ -1,18 +1,18 @@
 // The JSON text of script debug information: its writer and, side by side,
-// its reader with a small JSON parser of its own. The parser's looser edges
-// are deliberate: the first of two equal keys wins, a \u escape gives one
-// byte (the writer escapes byte by byte), and numbers take the general
-// decimal form.
+// its reader with a small JSON parser of its own into the JSON document
+// model (qor/json/json_value.h). The parser's looser edges are deliberate:
+// the first of two equal keys wins, a \u escape gives one byte (the writer
+// escapes byte by byte), and numbers take the general decimal form.
 
 #include "script/debug_info.h"
 
+#include "qor/json/json_value.h"
 #include "qor/script/script_types.h"
 
 #include <charconv>
 #include <cstdio>
-#include <map>
-#include <memory>
 #include <system_error>
+#include <unordered_set>
 
 namespace qor::script {
 
@@ -162,26 +162,8 @@ constexpr std::uint32_t LineEntry::*const kLineEntryFields[] = {&LineEntry::code
 
 constexpr int kMaxDepth = 64; // what the writer makes nests five levels deep
 
-struct Value;
-using ValueArray = std::vector<Value>;
-using ValueObject = std::map<std::string, Value, std::less<>>; // bytewise key order
-
-struct Value {
-    enum class Tag : std::uint8_t { Null = 0, Bool = 1, Number = 2, String = 3, Array = 4, Object = 5 };
-    Tag tag = Tag::Null;
-    bool boolean = false;
-    double number = 0;
-    std::string string;
-    std::shared_ptr<const ValueArray> array;
-    std::shared_ptr<const ValueObject> object;
-
-    const Value* member(std::string_view key) const {
-        if (tag != Tag::Object)
-            return nullptr;
-        auto it = object->find(key);
-        return it == object->end() ? nullptr : &it->second;
-    }
-};
+using qor::json::Kind;
+using qor::json::Value;
 
 struct JsonCursor {
     std::size_t size = 0;
@@ -276,7 +258,8 @@ std::optional<Value> parseJsonValue(JsonCursor& cur, int depth);
 
 std::optional<Value> parseJsonObject(JsonCursor& cur, int depth) {
     ++cur.position;
-    auto members = std::make_shared<ValueObject>();
+    Value v = Value::object();
+    std::unordered_set<std::string> keys;
     cur.skipWhitespace();
     if (!cur.atEnd() && cur.peek() == '}') {
         ++cur.position;
@@ -293,7 +276,8 @@ std::optional<Value> parseJsonObject(JsonCursor& cur, int depth) {
             std::optional<Value> value = parseJsonValue(cur, depth);
             if (!value)
                 return std::nullopt;
-            members->emplace(std::move(*key), std::move(*value)); // the first of equal keys stays
+            if (keys.insert(*key).second) // the first of equal keys stays
+                v.members.push_back(qor::json::Member{std::move(*key), std::move(*value)});
             cur.skipWhitespace();
             if (cur.atEnd())
                 return std::nullopt;
@@ -305,15 +289,12 @@ std::optional<Value> parseJsonObject(JsonCursor& cur, int depth) {
                 return std::nullopt;
         }
     }
-    Value v;
-    v.tag = Value::Tag::Object;
-    v.object = std::move(members);
     return v;
 }
 
 std::optional<Value> parseJsonArray(JsonCursor& cur, int depth) {
     ++cur.position;
-    auto elements = std::make_shared<ValueArray>();
+    Value v(std::vector<Value>{});
     cur.skipWhitespace();
     if (!cur.atEnd() && cur.peek() == ']') {
         ++cur.position;
@@ -322,7 +303,7 @@ std::optional<Value> parseJsonArray(JsonCursor& cur, int depth) {
             std::optional<Value> value = parseJsonValue(cur, depth);
             if (!value)
                 return std::nullopt;
-            elements->push_back(std::move(*value));
+            v.items.push_back(std::move(*value));
             cur.skipWhitespace();
             if (cur.atEnd())
                 return std::nullopt;
@@ -334,9 +315,6 @@ std::optional<Value> parseJsonArray(JsonCursor& cur, int depth) {
                 return std::nullopt;
         }
     }
-    Value v;
-    v.tag = Value::Tag::Array;
-    v.array = std::move(elements);
     return v;
 }
 
@@ -359,28 +337,30 @@ std::optional<Value> parseJsonValue(JsonCursor& cur, int depth) {
             std::optional<std::string> s = parseJsonString(cur);
             if (!s)
                 return std::nullopt;
-            v.tag = Value::Tag::String;
-            v.string = std::move(*s);
+            v.kind = Kind::String;
+            v.text = std::move(*s);
             return v;
         }
         default:
             break;
     }
     if (startsWith(cur, "true")) {
-        v.tag = Value::Tag::Bool;
-        v.boolean = true;
+        v = Value(true);
         cur.position += 4;
     } else if (startsWith(cur, "false")) {
-        v.tag = Value::Tag::Bool;
+        v = Value(false);
         cur.position += 5;
     } else if (startsWith(cur, "null")) {
         cur.position += 4;
     } else {
         const char* first = cur.data + cur.position;
-        auto [end, ec] = std::from_chars(first, cur.data + cur.size, v.number, std::chars_format::general);
+        double number = 0;
+        auto [end, ec] = std::from_chars(first, cur.data + cur.size, number, std::chars_format::general);
         if (ec != std::errc())
             return std::nullopt;
-        v.tag = Value::Tag::Number;
+        // Kept as the bytes read, which read back as the same number.
+        v.kind = Kind::Number;
+        v.text.assign(first, end);
         cur.position += static_cast<std::size_t>(end - first);
     }
     return v;
@@ -391,43 +371,43 @@ std::optional<Value> parseJsonValue(JsonCursor& cur, int depth) {
 // Truncated toward zero to 64 bits, low 32 bits kept; NaN, a number beyond
 // the 64-bit range, a missing member or one that is no number give 0.
 std::uint32_t readWord(const Value* v) {
-    if (v == nullptr || v->tag != Value::Tag::Number)
+    if (v == nullptr || v->kind != Kind::Number)
         return 0;
-    double d = v->number;
+    double d = v->number();
     if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0))
         return 0;
     return static_cast<std::uint32_t>(static_cast<std::uint64_t>(static_cast<std::int64_t>(d)));
 }
 
 std::string readName(const Value* v) {
-    return v != nullptr && v->tag == Value::Tag::String ? v->string : std::string();
+    return v != nullptr && v->kind == Kind::String ? v->text : std::string();
 }
 
 std::uint8_t readType(const Value* v, std::uint8_t missing) {
     if (v == nullptr)
         return missing;
-    return typeFromName(v->tag == Value::Tag::String ? std::string_view(v->string) : std::string_view());
+    return typeFromName(v->kind == Kind::String ? std::string_view(v->text) : std::string_view());
 }
 
 VariableDebugInfo readVariableJson(const Value& v) {
     VariableDebugInfo var;
-    if (v.tag != Value::Tag::Object)
+    if (v.kind != Kind::Object)
         return var;
-    var.name = readName(v.member("name"));
-    var.type = readType(v.member("type"), 1);
-    var.symbol = readWord(v.member("symbol"));
-    var.size = readWord(v.member("size"));
-    var.line = readWord(v.member("line"));
-    var.column = readWord(v.member("column"));
+    var.name = readName(v.find("name"));
+    var.type = readType(v.find("type"), 1);
+    var.symbol = readWord(v.find("symbol"));
+    var.size = readWord(v.find("size"));
+    var.line = readWord(v.find("line"));
+    var.column = readWord(v.find("column"));
     return var;
 }
 
 std::vector<VariableDebugInfo> readVariables(const Value* list) {
     std::vector<VariableDebugInfo> out;
-    if (list == nullptr || list->tag != Value::Tag::Array)
+    if (list == nullptr || list->kind != Kind::Array)
         return out;
-    out.reserve(list->array->size());
-    for (const Value& element : *list->array)
+    out.reserve(list->items.size());
+    for (const Value& element : list->items)
         out.push_back(readVariableJson(element));
     return out;
 }
@@ -436,14 +416,14 @@ std::vector<VariableDebugInfo> readVariables(const Value* list) {
 template <typename T, std::size_t N>
 std::vector<T> readNumberRows(const Value* list, std::uint32_t T::*const (&fields)[N]) {
     std::vector<T> out;
-    if (list == nullptr || list->tag != Value::Tag::Array)
+    if (list == nullptr || list->kind != Kind::Array)
         return out;
-    for (const Value& element : *list->array) {
-        if (element.tag != Value::Tag::Array || element.array->size() != N)
+    for (const Value& element : list->items) {
+        if (element.kind != Kind::Array || element.items.size() != N)
             continue;
         T record;
         for (std::size_t k = 0; k < N; ++k)
-            record.*fields[k] = readWord(&(*element.array)[k]);
+            record.*fields[k] = readWord(&element.items[k]);
         out.push_back(record);
     }
     return out;
@@ -471,38 +451,38 @@ std::string writeDebugInfo(const DebugInfo& info) {
 std::optional<DebugInfo> readDebugInfo(std::string_view text) {
     JsonCursor cur{text.size(), text.data(), 0};
     std::optional<Value> top = parseJsonValue(cur, 0);
-    if (!top || top->tag != Value::Tag::Object)
+    if (!top || top->kind != Kind::Object)
         return std::nullopt;
     cur.skipWhitespace();
     if (!cur.atEnd())
         return std::nullopt;
 
     DebugInfo info;
-    info.version = static_cast<std::int32_t>(readWord(top->member("version")));
-    const Value* embedded = top->member("embeddedSource");
-    info.embeddedSource = embedded != nullptr && embedded->tag == Value::Tag::Bool && embedded->boolean;
-    info.globals = readVariables(top->member("globals"));
-    info.objectVars = readVariables(top->member("objectVars"));
+    info.version = static_cast<std::int32_t>(readWord(top->find("version")));
+    const Value* embedded = top->find("embeddedSource");
+    info.embeddedSource = embedded != nullptr && embedded->kind == Kind::Bool && embedded->flag;
+    info.globals = readVariables(top->find("globals"));
+    info.objectVars = readVariables(top->find("objectVars"));
 
-    const Value* functions = top->member("functions");
-    if (functions != nullptr && functions->tag == Value::Tag::Array) {
-        info.functions.reserve(functions->array->size());
-        for (const Value& element : *functions->array) {
-            if (element.tag != Value::Tag::Object)
+    const Value* functions = top->find("functions");
+    if (functions != nullptr && functions->kind == Kind::Array) {
+        info.functions.reserve(functions->items.size());
+        for (const Value& element : functions->items) {
+            if (element.kind != Kind::Object)
                 return std::nullopt;
             FunctionDebugInfo f;
-            f.name = readName(element.member("name"));
-            f.index = readWord(element.member("index"));
-            f.returns = readType(element.member("returns"), 0);
-            f.line = readWord(element.member("line"));
-            f.column = readWord(element.member("column"));
-            f.symbols = readVariables(element.member("symbols"));
-            f.lines = readNumberRows(element.member("lines"), kLineEntryFields);
+            f.name = readName(element.find("name"));
+            f.index = readWord(element.find("index"));
+            f.returns = readType(element.find("returns"), 0);
+            f.line = readWord(element.find("line"));
+            f.column = readWord(element.find("column"));
+            f.symbols = readVariables(element.find("symbols"));
+            f.lines = readNumberRows(element.find("lines"), kLineEntryFields);
             info.functions.push_back(std::move(f));
         }
     }
-    info.globalInits = readNumberRows(top->member("globalInits"), kGlobalInitFields);
-    info.strings = readNumberRows(top->member("strings"), kStringPositionFields);
+    info.globalInits = readNumberRows(top->find("globalInits"), kGlobalInitFields);
+    info.strings = readNumberRows(top->find("strings"), kStringPositionFields);
     return info;
 }
 

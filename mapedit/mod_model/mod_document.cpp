@@ -1,10 +1,10 @@
 #include "mapedit/mod_model/mod_document.h"
 
-#include "modes/mods/manifest.h"
-#include "mapedit/json/json_reader.h"
-#include "mapedit/json/json_writer.h"
 #include "mapedit/mod_access/mod_file_write.h"
 #include "mapedit/mod_access/mod_paths.h"
+#include "modes/mods/manifest.h"
+#include "qor/json/json_reader.h"
+#include "qor/json/json_writer.h"
 
 #include <fstream>
 #include <system_error>
@@ -66,7 +66,7 @@ bool replaceFile(const fs::path& path, std::string_view bytes, std::string& erro
 }
 
 bool Mod::saveDescription(std::string& error) const {
-    return replaceFile(folder / "mode.json", json::write(document), error);
+    return replaceFile(folder / "mode.json", qor::json::write(document), error);
 }
 
 std::optional<Mod> readMod(const fs::path& folder, std::string& error) {
@@ -80,14 +80,14 @@ std::optional<Mod> readMod(const fs::path& folder, std::string& error) {
             error = "no mode.json in " + folderName(folder);
         return std::nullopt;
     }
-    json::Value document;
+    qor::json::Value document;
     try {
-        document = json::parse(*text);
-    } catch (const json::ParseError& e) {
+        document = qor::json::parse(*text);
+    } catch (const qor::json::ParseError& e) {
         error = std::string("mode.json: ") + e.what();
         return std::nullopt;
     }
-    if (document.kind != json::Kind::Object) {
+    if (document.kind != qor::json::Kind::Object) {
         error = "mode.json must hold one object";
         return std::nullopt;
     }
@@ -95,7 +95,8 @@ std::optional<Mod> readMod(const fs::path& folder, std::string& error) {
 }
 
 std::string gameReaderProblem(const Mod& mod) {
-    const qor::modes::script::ModeManifestResult r = qor::modes::script::readModeManifest(json::write(mod.document));
+    const qor::modes::script::ModeManifestResult r =
+        qor::modes::script::readModeManifest(qor::json::write(mod.document));
     return r.manifest ? std::string() : r.error;
 }
 

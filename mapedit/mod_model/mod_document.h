@@ -4,7 +4,7 @@
 // reading it, writing its description back, and asking the game's own
 // reader about it. Failures are texts through an output argument.
 
-#include "mapedit/json/json_value.h"
+#include "qor/json/json_value.h"
 
 #include <cstddef>
 #include <filesystem>
@@ -19,7 +19,7 @@ inline constexpr std::size_t modSmallFileBytes = std::size_t{1} << 20;
 
 struct Mod {
     std::filesystem::path folder;
-    json::Value document; // an object once read
+    qor::json::Value document; // an object once read
 
     // The document in the editor's layout as the folder's "mode.json".
     bool saveDescription(std::string& error) const;

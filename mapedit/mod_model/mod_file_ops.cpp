@@ -130,7 +130,7 @@ bool moveInMod(Mod& mod, std::string_view from, std::string_view to, std::string
         return false;
     }
 
-    const json::Value before = mod.document;
+    const qor::json::Value before = mod.document;
     bool changed = false;
     for (const auto& [key, fallback] : {std::pair<std::string_view, std::string_view>{"server", "server/main.luau"},
                                         std::pair<std::string_view, std::string_view>{"ui", ""}}) {
@@ -144,7 +144,7 @@ bool moveInMod(Mod& mod, std::string_view from, std::string_view to, std::string
             moved = std::string(to) + value.substr(from.size());
         else
             continue;
-        setDescriptionKey(mod.document, key, json::Value(std::string_view(moved)));
+        setDescriptionKey(mod.document, key, qor::json::Value(std::string_view(moved)));
         changed = true;
     }
     if (!changed || mod.saveDescription(error))

@@ -1,9 +1,9 @@
 #include "mapedit/mod_model/mod_listing.h"
 
-#include "modes/mods/manifest.h"
-#include "mapedit/json/json_writer.h"
 #include "mapedit/mod_access/mod_file_name.h"
 #include "mapedit/mod_model/mod_file_ops.h"
+#include "modes/mods/manifest.h"
+#include "qor/json/json_writer.h"
 
 #include <algorithm>
 #include <system_error>
@@ -138,13 +138,13 @@ std::optional<Mod> copyReferenceMod(const ModListEntry& entry, const fs::path& m
             return std::nullopt;
         }
     }
-    json::Value document = source->document;
-    document.set("id", json::Value(newId));
+    qor::json::Value document = source->document;
+    document.set("id", qor::json::Value(newId));
     const std::string name =
         newName.empty() ? std::string(newId) : qor::mapedit::cutWholeCharacters(newName, copyNameBytes);
-    document.set("name", json::Value(std::string_view(name)));
+    document.set("name", qor::json::Value(std::string_view(name)));
     document.remove("reference");
-    if (!replaceFile(target / "mode.json", json::write(document), error, &modsFolder))
+    if (!replaceFile(target / "mode.json", qor::json::write(document), error, &modsFolder))
         return std::nullopt;
     return readMod(target, error);
 }

@@ -6,8 +6,8 @@
 
 namespace qorsdl::editor {
 
-using json::Kind;
-using json::Value;
+using qor::json::Kind;
+using qor::json::Value;
 
 namespace {
 
@@ -108,7 +108,7 @@ void setDescriptionKey(Value& document, std::string_view key, Value value) {
     }
     if (after)
         return document.setAfter(key, std::move(value), *after);
-    document.members.insert(document.members.begin(), json::Member{std::string(key), std::move(value)});
+    document.members.insert(document.members.begin(), qor::json::Member{std::string(key), std::move(value)});
 }
 
 void updateStringKey(Value& document, std::string_view key, std::string_view text, std::string_view old,

@@ -6,7 +6,7 @@
 // it doesn't model keep their values and places, keys it adds fall into the
 // canonical order among those there.
 
-#include "mapedit/json/json_value.h"
+#include "qor/json/json_value.h"
 
 #include <cstdint>
 #include <optional>
@@ -46,10 +46,10 @@ struct ModeDescription {
 
     ModeDescription() = default;
     // Any value; one that is not an object gives every default.
-    explicit ModeDescription(const json::Value& document);
+    explicit ModeDescription(const qor::json::Value& document);
 
     // Changes the document in place (an object afterwards, with "api").
-    void applyTo(json::Value& document) const;
+    void applyTo(qor::json::Value& document) const;
 
     bool operator==(const ModeDescription&) const = default;
 };
@@ -60,15 +60,15 @@ inline constexpr std::string_view canonicalModeKeys[] = {
     "levels", "mapPrefix", "server", "ui",          "uiApi", "looksLike", "options"};
 
 // A number between -1e9 and 1e9 rounded, halves away from zero; else the fallback.
-std::int32_t intOr(const json::Value* value, std::int32_t fallback);
+std::int32_t intOr(const qor::json::Value* value, std::int32_t fallback);
 // The member's text when it is a string; else the fallback.
-std::string stringOr(const json::Value& object, std::string_view key, std::string_view fallback);
+std::string stringOr(const qor::json::Value& object, std::string_view key, std::string_view fallback);
 // Replaces a top-level key in place or inserts it after the last canonical
 // key before it that the document holds (at the front when none).
-void setDescriptionKey(json::Value& document, std::string_view key, json::Value value);
+void setDescriptionKey(qor::json::Value& document, std::string_view key, qor::json::Value value);
 // Nothing when the text is unchanged; the key removed when it becomes the
 // default (none: never removed); else set.
-void updateStringKey(json::Value& document, std::string_view key, std::string_view text, std::string_view old,
+void updateStringKey(qor::json::Value& document, std::string_view key, std::string_view text, std::string_view old,
                      std::optional<std::string_view> defaultText);
 
 } // namespace qorsdl::editor

@@ -1,11 +1,11 @@
 #include "mapedit/mod_model/mods_folder.h"
 
-#include "modes/mods/manifest.h"
-#include "modes/registry/registry.h"
-#include "mapedit/json/json_writer.h"
 #include "mapedit/mod_access/mod_file_name.h"
 #include "mapedit/mod_model/mod_template.h"
 #include "mapedit/mod_model/mode_description.h"
+#include "modes/mods/manifest.h"
+#include "modes/registry/registry.h"
+#include "qor/json/json_writer.h"
 
 #include <algorithm>
 #include <system_error>
@@ -52,7 +52,7 @@ std::vector<ModListEntry> listMods(const fs::path& modsFolder) {
             if (!d.id.empty())
                 e.id = d.id;
             e.name = d.name.empty() ? e.id : d.name;
-            if (const json::Value* r = mod->document.find("reference"); r && r->kind == json::Kind::Bool)
+            if (const qor::json::Value* r = mod->document.find("reference"); r && r->kind == qor::json::Kind::Bool)
                 e.reference = r->flag;
             e.problem = gameReaderProblem(*mod);
             e.mapPrefix = d.mapPrefix;
@@ -77,18 +77,18 @@ std::optional<Mod> createMod(const fs::path& modsFolder, std::string_view id, st
         return std::nullopt;
     }
     const std::string shown = name.empty() ? std::string(id) : qor::mapedit::cutWholeCharacters(name, kNameBytes);
-    json::Value document = json::Value::object();
-    document.set("api", json::Value(std::int32_t{1}));
-    document.set("id", json::Value(id));
-    document.set("name", json::Value(std::string_view(shown)));
-    document.set("description", json::Value("A new game mode."));
-    document.set("players",
-                 json::Value(std::vector<json::Value>{json::Value(std::int32_t{1}), json::Value(std::int32_t{16})}));
-    document.set("stockClients", json::Value(true));
-    document.set("levels", json::Value("mapFiles"));
-    document.set("server", json::Value("server/main.luau"));
-    document.set("ui", json::Value("ui/main.luau"));
-    if (!replaceFile(folder / "mode.json", json::write(document), error))
+    qor::json::Value document = qor::json::Value::object();
+    document.set("api", qor::json::Value(std::int32_t{1}));
+    document.set("id", qor::json::Value(id));
+    document.set("name", qor::json::Value(std::string_view(shown)));
+    document.set("description", qor::json::Value("A new game mode."));
+    document.set("players", qor::json::Value(std::vector<qor::json::Value>{qor::json::Value(std::int32_t{1}),
+                                                                           qor::json::Value(std::int32_t{16})}));
+    document.set("stockClients", qor::json::Value(true));
+    document.set("levels", qor::json::Value("mapFiles"));
+    document.set("server", qor::json::Value("server/main.luau"));
+    document.set("ui", qor::json::Value("ui/main.luau"));
+    if (!replaceFile(folder / "mode.json", qor::json::write(document), error))
         return std::nullopt;
     for (const TemplateFile& f : newModFiles)
         if (!replaceFile(folder / fs::path(std::string(f.name)), f.text, error))

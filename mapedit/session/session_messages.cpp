@@ -1,14 +1,16 @@
 #include "mapedit/session/session_messages.h"
 
+#include "mapedit/mod_access/mod_file_name.h"
+#include "mapedit/session/session_packets.h"
 #include "qor/core/byte_reader.h"
 #include "qor/core/byte_writer.h"
 #include "qor/core/endian.h"
 #include "qor/core/format_error.h"
-#include "mapedit/mod_access/mod_file_name.h"
-#include "mapedit/session/session_packets.h"
 
 #include <algorithm>
+#include <concepts>
 #include <cstring>
+#include <type_traits>
 
 namespace qor::mapedit {
 
@@ -18,32 +20,6 @@ using Bytes = std::vector<std::uint8_t>;
 
 [[noreturn]] void fail(const char* text) {
     throw FormatError(text);
-}
-
-void putBool(ByteWriter& w, bool v) {
-    w.putU8(v ? 1 : 0);
-}
-
-void putPacked32(ByteWriter& w, const Bytes& blob) {
-    const Bytes packed = packBytes(blob.data(), blob.size());
-    w.putU32(static_cast<std::uint32_t>(packed.size()));
-    w.putBytes(packed.data(), packed.size());
-}
-
-Bytes readPacked32(ByteReader& r) {
-    const Bytes packed = readBytes32(r);
-    return unpackBytes(packed.data(), packed.size());
-}
-
-std::uint16_t cappedCount(std::size_t n) {
-    return static_cast<std::uint16_t>(std::min<std::size_t>(n, 0xFFFF));
-}
-
-std::uint8_t readRole(ByteReader& r) {
-    const std::uint8_t role = r.u8();
-    if (role > 3)
-        fail("map editor session: unknown role");
-    return role;
 }
 
 // Opens the payload, lets `read` take the fields, and requires the end.
@@ -56,6 +32,257 @@ auto readWhole(const std::uint8_t* data, std::size_t size, const char* label, Re
 }
 
 } // namespace
+
+// Calls v.template operator()<Form>(field) for each field of a record, in
+// the table's order.
+#define QOR_SESSION_RECORD_BEGIN(Record)                  \
+    template <class M, class V>                           \
+    requires std::same_as<std::remove_const_t<M>, Record> \
+    void visitRecord(M& m, V&& v) {
+#define QOR_SESSION_FIELD(form, name) v.template operator()<session_wire::form>(m.name);
+#define QOR_SESSION_FIELD_INIT(form, name, value) QOR_SESSION_FIELD(form, name)
+#define QOR_SESSION_RECORD_END(Record) }
+#define QOR_SESSION_PAYLOAD(Name, form, label, reading)
+#define QOR_SESSION_HAND_PAYLOAD(Name, Value, encode, decode, reading)
+#define QOR_SESSION_KIND(Kind, number, Payload)
+#include "mapedit/session/session_messages.def"
+#undef QOR_SESSION_RECORD_BEGIN
+#undef QOR_SESSION_FIELD
+#undef QOR_SESSION_FIELD_INIT
+#undef QOR_SESSION_RECORD_END
+
+namespace session_wire {
+
+// The fewest bytes a form takes; a record's is its fields'.
+template <class Form>
+constexpr std::size_t minSizeOf = Form::minSize;
+template <class R>
+constexpr std::size_t recordMinSize = 0;
+template <class R>
+constexpr std::size_t minSizeOf<Record<R>> = recordMinSize<R>;
+#define QOR_SESSION_RECORD_BEGIN(Record) \
+    template <>                          \
+    constexpr std::size_t recordMinSize<Record> = 0
+#define QOR_SESSION_FIELD(form, name) +minSizeOf<form>
+#define QOR_SESSION_FIELD_INIT(form, name, value) QOR_SESSION_FIELD(form, name)
+#define QOR_SESSION_RECORD_END(Record) ;
+#include "mapedit/session/session_messages.def"
+#undef QOR_SESSION_RECORD_BEGIN
+#undef QOR_SESSION_FIELD
+#undef QOR_SESSION_FIELD_INIT
+#undef QOR_SESSION_RECORD_END
+
+void U8::put(ByteWriter& w, std::uint8_t v) {
+    w.putU8(v);
+}
+std::uint8_t U8::read(ByteReader& r) {
+    return r.u8();
+}
+
+void U16::put(ByteWriter& w, std::uint16_t v) {
+    w.putU16(v);
+}
+std::uint16_t U16::read(ByteReader& r) {
+    return r.u16();
+}
+
+void U32::put(ByteWriter& w, std::uint32_t v) {
+    w.putU32(v);
+}
+std::uint32_t U32::read(ByteReader& r) {
+    return r.u32();
+}
+
+void I16::put(ByteWriter& w, std::int16_t v) {
+    w.putU16(static_cast<std::uint16_t>(v));
+}
+std::int16_t I16::read(ByteReader& r) {
+    return static_cast<std::int16_t>(r.u16());
+}
+
+void F32::put(ByteWriter& w, float v) {
+    w.putF32(v);
+}
+float F32::read(ByteReader& r) {
+    return r.f32();
+}
+
+void Bool::put(ByteWriter& w, bool v) {
+    w.putU8(v ? 1 : 0);
+}
+bool Bool::read(ByteReader& r) {
+    return r.u8() != 0;
+}
+
+void Text::put(ByteWriter& w, std::string_view v) {
+    w.putString16(v);
+}
+std::string Text::read(ByteReader& r) {
+    return r.string(r.u16());
+}
+
+void Packed::put(ByteWriter& w, const Bytes& blob) {
+    const Bytes packed = packBytes(blob.data(), blob.size());
+    w.putU32(static_cast<std::uint32_t>(packed.size()));
+    w.putBytes(packed.data(), packed.size());
+}
+Bytes Packed::read(ByteReader& r) {
+    const Bytes packed = readBytes32(r);
+    return unpackBytes(packed.data(), packed.size());
+}
+
+void Role::put(ByteWriter& w, std::uint8_t v) {
+    w.putU8(v);
+}
+std::uint8_t Role::read(ByteReader& r) {
+    const std::uint8_t role = r.u8();
+    if (role > 3)
+        fail("map editor session: unknown role");
+    return role;
+}
+
+void RejectReason::put(ByteWriter& w, std::uint8_t v) {
+    w.putU8(v);
+}
+std::uint8_t RejectReason::read(ByteReader& r) {
+    const std::uint8_t reason = r.u8();
+    if (reason < 1 || reason > 4)
+        fail("map editor session: unknown reject reason");
+    return reason;
+}
+
+void MemberState::put(ByteWriter& w, std::uint8_t v) {
+    w.putU8(v);
+}
+std::uint8_t MemberState::read(ByteReader& r) {
+    const std::uint8_t state = r.u8();
+    return state > 2 ? 0 : state;
+}
+
+void ModPath::put(ByteWriter& w, std::string_view v) {
+    w.putString16(v);
+}
+std::string ModPath::read(ByteReader& r) {
+    return readModPath(r);
+}
+
+void ModLockFlags::put(ByteWriter& w, std::uint8_t v) {
+    w.putU8(v);
+}
+std::uint8_t ModLockFlags::read(ByteReader& r) {
+    const std::uint8_t flags = r.u8();
+    if (flags > 3)
+        fail("session mod: a bad lock flag");
+    return flags;
+}
+
+void Element::put(ByteWriter& w, const ElementKey& key) {
+    putElementKey(w, key);
+}
+ElementKey Element::read(ByteReader& r) {
+    return readElementKey(r);
+}
+
+void KeySet::put(ByteWriter& w, const ElementKeys& keys) {
+    w.putU32(static_cast<std::uint32_t>(keys.size()));
+    for (const ElementKey& key : keys)
+        putElementKey(w, key);
+}
+ElementKeys KeySet::read(ByteReader& r) {
+    ElementKeys keys;
+    const std::uint64_t n = r.checkCount(r.u32(), Element::minSize);
+    for (std::uint64_t i = 0; i < n; ++i)
+        keys.insert(readElementKey(r));
+    return keys;
+}
+
+template <class R>
+void Record<R>::put(ByteWriter& w, const R& m) {
+    visitRecord(m, [&]<class Form>(const auto& field) { Form::put(w, field); });
+}
+template <class R>
+R Record<R>::read(ByteReader& r) {
+    R m;
+    visitRecord(m, [&]<class Form>(auto& field) { field = Form::read(r); });
+    return m;
+}
+
+template <class Item>
+void List16<Item>::put(ByteWriter& w, const Value& m) {
+    const std::uint16_t n = static_cast<std::uint16_t>(std::min<std::size_t>(m.size(), 0xFFFF));
+    w.putU16(n);
+    for (std::size_t i = 0; i < n; ++i)
+        Item::put(w, m[i]);
+}
+template <class Item>
+auto List16<Item>::read(ByteReader& r) -> Value {
+    const std::uint64_t n = r.checkCount(r.u16(), minSizeOf<Item>);
+    Value m;
+    m.reserve(n);
+    for (std::uint64_t i = 0; i < n; ++i)
+        m.push_back(Item::read(r));
+    return m;
+}
+
+void LiveUnit::put(ByteWriter& w, const SessionLiveUnit& u) {
+    w.putU16(u.objectId);
+    w.putU8(u.flags);
+    w.putU8(u.team);
+    I16::put(w, u.x);
+    I16::put(w, u.y);
+    w.putString16(u.name);
+    w.putU16(u.thingType);
+    w.putU8(u.pose);
+    w.putU8(u.extra);
+    if (u.flags & 1) {
+        w.putU8(u.animation);
+        w.putU32(u.playerValue1);
+        w.putU32(u.playerValue2);
+    }
+}
+SessionLiveUnit LiveUnit::read(ByteReader& r) {
+    SessionLiveUnit u;
+    u.objectId = r.u16();
+    u.flags = r.u8();
+    u.team = r.u8();
+    u.x = I16::read(r);
+    u.y = I16::read(r);
+    u.name = r.string(r.u16());
+    u.thingType = r.u16();
+    u.pose = r.u8();
+    u.extra = r.u8();
+    if (u.flags & 1) {
+        u.animation = r.u8();
+        u.playerValue1 = r.u32();
+        u.playerValue2 = r.u32();
+    }
+    return u;
+}
+
+} // namespace session_wire
+
+#define QOR_SESSION_RECORD_BEGIN(Record)
+#define QOR_SESSION_FIELD(form, name)
+#define QOR_SESSION_FIELD_INIT(form, name, value)
+#define QOR_SESSION_RECORD_END(Record)
+#undef QOR_SESSION_PAYLOAD
+#define QOR_SESSION_PAYLOAD(Name, form, label, reading)                                                 \
+    Bytes encodeSession##Name(session_wire::form::Param m) {                                            \
+        ByteWriter w;                                                                                   \
+        session_wire::form::put(w, m);                                                                  \
+        return std::move(w.bytes);                                                                      \
+    }                                                                                                   \
+    session_wire::form::Value decodeSession##Name(const std::uint8_t* data, std::size_t size) {         \
+        return readWhole(data, size, label, [](ByteReader& r) { return session_wire::form::read(r); }); \
+    }
+#include "mapedit/session/session_messages.def"
+#undef QOR_SESSION_RECORD_BEGIN
+#undef QOR_SESSION_FIELD
+#undef QOR_SESSION_FIELD_INIT
+#undef QOR_SESSION_RECORD_END
+#undef QOR_SESSION_PAYLOAD
+#undef QOR_SESSION_HAND_PAYLOAD
+#undef QOR_SESSION_KIND
 
 std::string_view roleName(std::uint8_t role) {
     static constexpr std::string_view names[] = {"player", "viewer", "editor", "host"};
@@ -74,29 +301,18 @@ std::string readModPath(ByteReader& r) {
     return path;
 }
 
-Bytes encodeSessionHello(const SessionHello& m) {
-    ByteWriter w;
-    w.putU32(m.option);
-    w.putU32(m.baseVersion);
-    putBool(w, m.othersMayEdit);
-    w.putU8(m.flags);
-    w.putU32(m.memberId);
-    w.putString16(m.mapName);
-    return std::move(w.bytes);
+SessionOpHead peekSessionOp(const std::uint8_t* data, std::size_t size) {
+    ByteReader r(data, size, "session Op");
+    SessionOpHead head;
+    head.token = r.u32();
+    r.u32(); // the packed edit's length, then its method and unpacked size
+    r.u8();
+    head.editSize = r.u32();
+    return head;
 }
 
-SessionHello decodeSessionHello(const std::uint8_t* data, std::size_t size) {
-    return readWhole(data, size, "session Hello", [](ByteReader& r) {
-        SessionHello m;
-        m.option = r.u32();
-        m.baseVersion = r.u32();
-        m.othersMayEdit = r.u8() != 0;
-        m.flags = r.u8();
-        m.memberId = r.u32();
-        m.mapName = r.string(r.u16());
-        return m;
-    });
-}
+// Hand-written codecs: Join reads what it is given, ModProject and ModFile
+// check across fields.
 
 Bytes encodeSessionJoin(const SessionJoin& m) {
     ByteWriter w;
@@ -108,469 +324,15 @@ SessionJoin decodeSessionJoin(const std::uint8_t* data, std::size_t size) {
     return SessionJoin{size < 4 ? 0 : loadLe32(data)};
 }
 
-Bytes encodeSessionRoster(const std::vector<SessionRosterEntry>& m) {
-    ByteWriter w;
-    const std::uint16_t n = cappedCount(m.size());
-    w.putU16(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        w.putU32(m[i].memberId);
-        w.putU8(m[i].role);
-        w.putU8(m[i].slot);
-        putBool(w, m[i].stockClient);
-        w.putString16(m[i].name);
-    }
-    return std::move(w.bytes);
-}
-
-std::vector<SessionRosterEntry> decodeSessionRoster(const std::uint8_t* data, std::size_t size) {
-    return readWhole(data, size, "session Roster", [](ByteReader& r) {
-        const std::uint64_t n = r.checkCount(r.u16(), 9);
-        std::vector<SessionRosterEntry> m;
-        m.reserve(n);
-        for (std::uint64_t i = 0; i < n; ++i) {
-            SessionRosterEntry e;
-            e.memberId = r.u32();
-            e.role = readRole(r);
-            e.slot = r.u8();
-            e.stockClient = r.u8() != 0;
-            e.name = r.string(r.u16());
-            m.push_back(std::move(e));
-        }
-        return m;
-    });
-}
-
-Bytes encodeSessionEditRequest(const SessionEditRequest& m) {
-    ByteWriter w;
-    w.putU32(m.memberId);
-    w.putString16(m.name);
-    w.putString16(m.note);
-    putBool(w, m.active);
-    return std::move(w.bytes);
-}
-
-SessionEditRequest decodeSessionEditRequest(const std::uint8_t* data, std::size_t size) {
-    return readWhole(data, size, "session EditRequest", [](ByteReader& r) {
-        SessionEditRequest m;
-        m.memberId = r.u32();
-        m.name = r.string(r.u16());
-        m.note = r.string(r.u16());
-        m.active = r.u8() != 0;
-        return m;
-    });
-}
-
-Bytes encodeSessionAnswer(const SessionAnswer& m) {
-    ByteWriter w;
-    w.putU32(m.memberId);
-    w.putU8(m.answer);
-    return std::move(w.bytes);
-}
-
-SessionAnswer decodeSessionAnswer(const std::uint8_t* data, std::size_t size) {
-    return readWhole(data, size, "session Answer", [](ByteReader& r) {
-        SessionAnswer m;
-        m.memberId = r.u32();
-        m.answer = r.u8();
-        return m;
-    });
-}
-
-Bytes encodeSessionRole(const SessionRole& m) {
-    ByteWriter w;
-    w.putU8(m.role);
-    w.putString16(m.notice);
-    return std::move(w.bytes);
-}
-
-SessionRole decodeSessionRole(const std::uint8_t* data, std::size_t size) {
-    return readWhole(data, size, "session Role", [](ByteReader& r) {
-        SessionRole m;
-        m.role = readRole(r);
-        m.notice = r.string(r.u16());
-        return m;
-    });
-}
-
-Bytes encodeSessionOp(const SessionOp& m) {
-    ByteWriter w;
-    w.putU32(m.token);
-    putPacked32(w, m.edit);
-    w.putU32(m.baseSequence);
-    return std::move(w.bytes);
-}
-
-SessionOp decodeSessionOp(const std::uint8_t* data, std::size_t size) {
-    return readWhole(data, size, "session Op", [](ByteReader& r) {
-        SessionOp m;
-        m.token = r.u32();
-        m.edit = readPacked32(r);
-        m.baseSequence = r.u32();
-        return m;
-    });
-}
-
-SessionOpHead peekSessionOp(const std::uint8_t* data, std::size_t size) {
-    ByteReader r(data, size, "session Op");
-    SessionOpHead head;
-    head.token = r.u32();
-    r.u32(); // the packed edit's length, then its method and unpacked size
-    r.u8();
-    head.editSize = r.u32();
-    return head;
-}
-
-Bytes encodeSessionCommitted(const SessionCommitted& m) {
-    ByteWriter w;
-    w.putU32(m.sequence);
-    w.putU32(m.author);
-    w.putU32(m.token);
-    putBool(w, m.replayed);
-    putPacked32(w, m.edit);
-    return std::move(w.bytes);
-}
-
-SessionCommitted decodeSessionCommitted(const std::uint8_t* data, std::size_t size) {
-    return readWhole(data, size, "session Committed", [](ByteReader& r) {
-        SessionCommitted m;
-        m.sequence = r.u32();
-        m.author = r.u32();
-        m.token = r.u32();
-        m.replayed = r.u8() != 0;
-        m.edit = readPacked32(r);
-        return m;
-    });
-}
-
-Bytes encodeSessionRejected(const SessionRejected& m) {
-    ByteWriter w;
-    w.putU32(m.token);
-    w.putU8(m.reason);
-    w.putString16(m.text);
-    return std::move(w.bytes);
-}
-
-SessionRejected decodeSessionRejected(const std::uint8_t* data, std::size_t size) {
-    return readWhole(data, size, "session Rejected", [](ByteReader& r) {
-        SessionRejected m;
-        m.token = r.u32();
-        m.reason = r.u8();
-        if (m.reason < 1 || m.reason > 4)
-            fail("map editor session: unknown reject reason");
-        m.text = r.string(r.u16());
-        return m;
-    });
-}
-
-Bytes encodeSessionBase(const SessionBase& m) {
-    ByteWriter w;
-    w.putU32(m.baseVersion);
-    putPacked32(w, m.document);
-    return std::move(w.bytes);
-}
-
-SessionBase decodeSessionBase(const std::uint8_t* data, std::size_t size) {
-    return readWhole(data, size, "session Base", [](ByteReader& r) {
-        SessionBase m;
-        m.baseVersion = r.u32();
-        m.document = readPacked32(r);
-        return m;
-    });
-}
-
-Bytes encodeSessionLock(const SessionLock& m) {
-    ByteWriter w;
-    w.putU32(m.token);
-    w.putU32(static_cast<std::uint32_t>(m.keys.size()));
-    for (const ElementKey& key : m.keys)
-        putElementKey(w, key);
-    return std::move(w.bytes);
-}
-
-SessionLock decodeSessionLock(const std::uint8_t* data, std::size_t size) {
-    return readWhole(data, size, "session Lock", [](ByteReader& r) {
-        SessionLock m;
-        m.token = r.u32();
-        const std::uint64_t n = r.checkCount(r.u32(), 11);
-        for (std::uint64_t i = 0; i < n; ++i)
-            m.keys.insert(readElementKey(r));
-        return m;
-    });
-}
-
-Bytes encodeSessionPresence(const SessionPresence& m) {
-    ByteWriter w;
-    w.putU32(m.memberId);
-    w.putF32(m.x);
-    w.putF32(m.y);
-    w.putU8(m.tool);
-    w.putF32(m.brushRadius);
-    w.putU8(m.flag);
-    return std::move(w.bytes);
-}
-
-SessionPresence decodeSessionPresence(const std::uint8_t* data, std::size_t size) {
-    return readWhole(data, size, "session Presence", [](ByteReader& r) {
-        SessionPresence m;
-        m.memberId = r.u32();
-        m.x = r.f32();
-        m.y = r.f32();
-        m.tool = r.u8();
-        m.brushRadius = r.f32();
-        m.flag = r.u8();
-        return m;
-    });
-}
-
-Bytes encodeSessionPublished(const SessionPublished& m) {
-    ByteWriter w;
-    w.putU32(m.baseVersion);
-    w.putU32(m.mapCheck);
-    w.putString16(m.mapName);
-    putBool(w, m.full);
-    return std::move(w.bytes);
-}
-
-SessionPublished decodeSessionPublished(const std::uint8_t* data, std::size_t size) {
-    return readWhole(data, size, "session Published", [](ByteReader& r) {
-        SessionPublished m;
-        m.baseVersion = r.u32();
-        m.mapCheck = r.u32();
-        m.mapName = r.string(r.u16());
-        m.full = r.u8() != 0;
-        return m;
-    });
-}
-
-Bytes encodeSessionScriptDiag(const SessionScriptDiag& m) {
-    ByteWriter w;
-    w.putU8(m.source);
-    putBool(w, m.success);
-    const std::uint16_t n = cappedCount(m.diagnostics.size());
-    w.putU16(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const SessionDiagnostic& d = m.diagnostics[i];
-        w.putU32(d.line);
-        w.putU32(d.column);
-        putBool(w, d.error);
-        w.putString16(d.message);
-    }
-    w.putString16(m.summary);
-    return std::move(w.bytes);
-}
-
-SessionScriptDiag decodeSessionScriptDiag(const std::uint8_t* data, std::size_t size) {
-    return readWhole(data, size, "session ScriptDiag", [](ByteReader& r) {
-        SessionScriptDiag m;
-        m.source = r.u8();
-        m.success = r.u8() != 0;
-        const std::uint64_t n = r.checkCount(r.u16(), 11);
-        m.diagnostics.reserve(n);
-        for (std::uint64_t i = 0; i < n; ++i) {
-            SessionDiagnostic d;
-            d.line = r.u32();
-            d.column = r.u32();
-            d.error = r.u8() != 0;
-            d.message = r.string(r.u16());
-            m.diagnostics.push_back(std::move(d));
-        }
-        m.summary = r.string(r.u16());
-        return m;
-    });
-}
-
-Bytes encodeSessionLive(const std::vector<SessionLiveUnit>& m) {
-    ByteWriter w;
-    const std::uint16_t n = cappedCount(m.size());
-    w.putU16(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const SessionLiveUnit& u = m[i];
-        w.putU16(u.objectId);
-        w.putU8(u.flags);
-        w.putU8(u.team);
-        w.putU16(static_cast<std::uint16_t>(u.x));
-        w.putU16(static_cast<std::uint16_t>(u.y));
-        w.putString16(u.name);
-        w.putU16(u.thingType);
-        w.putU8(u.pose);
-        w.putU8(u.extra);
-        if (u.flags & 1) {
-            w.putU8(u.animation);
-            w.putU32(u.playerValue1);
-            w.putU32(u.playerValue2);
-        }
-    }
-    return std::move(w.bytes);
-}
-
-std::vector<SessionLiveUnit> decodeSessionLive(const std::uint8_t* data, std::size_t size) {
-    return readWhole(data, size, "session Live", [](ByteReader& r) {
-        const std::uint64_t n = r.checkCount(r.u16(), 14);
-        std::vector<SessionLiveUnit> m;
-        m.reserve(n);
-        for (std::uint64_t i = 0; i < n; ++i) {
-            SessionLiveUnit u;
-            u.objectId = r.u16();
-            u.flags = r.u8();
-            u.team = r.u8();
-            u.x = static_cast<std::int16_t>(r.u16());
-            u.y = static_cast<std::int16_t>(r.u16());
-            u.name = r.string(r.u16());
-            u.thingType = r.u16();
-            u.pose = r.u8();
-            u.extra = r.u8();
-            if (u.flags & 1) {
-                u.animation = r.u8();
-                u.playerValue1 = r.u32();
-                u.playerValue2 = r.u32();
-            }
-            m.push_back(std::move(u));
-        }
-        return m;
-    });
-}
-
-Bytes encodeSessionPlayTest(const SessionPlayTest& m) {
-    ByteWriter w;
-    putBool(w, m.start);
-    w.putU32(m.modes);
-    putBool(w, m.playersCanDie);
-    return std::move(w.bytes);
-}
-
-SessionPlayTest decodeSessionPlayTest(const std::uint8_t* data, std::size_t size) {
-    return readWhole(data, size, "session PlayTest", [](ByteReader& r) {
-        SessionPlayTest m;
-        m.start = r.u8() != 0;
-        m.modes = r.u32();
-        m.playersCanDie = r.u8() != 0;
-        return m;
-    });
-}
-
-Bytes encodeSessionSettings(const SessionSettings& m) {
-    ByteWriter w;
-    putBool(w, m.othersMayEdit);
-    w.putU8(m.flags);
-    return std::move(w.bytes);
-}
-
-SessionSettings decodeSessionSettings(const std::uint8_t* data, std::size_t size) {
-    return readWhole(data, size, "session Settings", [](ByteReader& r) {
-        SessionSettings m;
-        m.othersMayEdit = r.u8() != 0;
-        m.flags = r.u8();
-        return m;
-    });
-}
-
-Bytes encodeSessionSnapshot(const SessionSnapshot& m) {
-    ByteWriter w;
-    w.putU32(m.baseVersion);
-    w.putU32(m.sequence);
-    w.putU32(m.nextObjectId);
-    w.putU32(m.nextPolygonKey);
-    w.putU32(m.nextGroupKey);
-    putPacked32(w, m.edit);
-    return std::move(w.bytes);
-}
-
-SessionSnapshot decodeSessionSnapshot(const std::uint8_t* data, std::size_t size) {
-    return readWhole(data, size, "session Snapshot", [](ByteReader& r) {
-        SessionSnapshot m;
-        m.baseVersion = r.u32();
-        m.sequence = r.u32();
-        m.nextObjectId = r.u32();
-        m.nextPolygonKey = r.u32();
-        m.nextGroupKey = r.u32();
-        m.edit = readPacked32(r);
-        return m;
-    });
-}
-
-Bytes encodeSessionPark(const SessionPark& m) {
-    ByteWriter w;
-    w.putU8(m.flags);
-    w.putF32(m.x);
-    w.putF32(m.y);
-    w.putString16(m.text);
-    return std::move(w.bytes);
-}
-
-SessionPark decodeSessionPark(const std::uint8_t* data, std::size_t size) {
-    return readWhole(data, size, "session Park", [](ByteReader& r) {
-        SessionPark m;
-        m.flags = r.u8();
-        m.x = r.f32();
-        m.y = r.f32();
-        m.text = r.string(r.u16());
-        return m;
-    });
-}
-
-Bytes encodeSessionProblem(const SessionProblem& m) {
-    ByteWriter w;
-    w.putU32(m.objectId);
-    putBool(w, m.present);
-    w.putString16(m.text);
-    return std::move(w.bytes);
-}
-
-SessionProblem decodeSessionProblem(const std::uint8_t* data, std::size_t size) {
-    return readWhole(data, size, "session Problem", [](ByteReader& r) {
-        SessionProblem m;
-        m.objectId = r.u32();
-        m.present = r.u8() != 0;
-        m.text = r.string(r.u16());
-        return m;
-    });
-}
-
-Bytes encodeSessionEditors(const std::vector<SessionEditorState>& m) {
-    ByteWriter w;
-    const std::uint16_t n = cappedCount(m.size());
-    w.putU16(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        w.putU32(m[i].memberId);
-        w.putU16(m[i].objectId);
-        w.putU8(m[i].state);
-    }
-    return std::move(w.bytes);
-}
-
-std::vector<SessionEditorState> decodeSessionEditors(const std::uint8_t* data, std::size_t size) {
-    return readWhole(data, size, "session Editors", [](ByteReader& r) {
-        const std::uint64_t n = r.checkCount(r.u16(), 7);
-        std::vector<SessionEditorState> m;
-        m.reserve(n);
-        for (std::uint64_t i = 0; i < n; ++i) {
-            SessionEditorState e;
-            e.memberId = r.u32();
-            e.objectId = r.u16();
-            e.state = r.u8();
-            if (e.state > 2)
-                e.state = 0;
-            m.push_back(e);
-        }
-        return m;
-    });
-}
-
 Bytes encodeSessionModProject(const SessionModProject& m) {
+    using FileInfo = session_wire::Record<SessionModFileInfo>;
     ByteWriter w;
     w.putString16(m.id);
     w.putString16(m.name);
     const std::size_t n = std::min(m.files.size(), sessionModFileCountCap);
     w.putU16(static_cast<std::uint16_t>(n));
-    for (std::size_t i = 0; i < n; ++i) {
-        const SessionModFileInfo& f = m.files[i];
-        w.putString16(f.path);
-        w.putU32(f.size);
-        w.putU32(f.publishedVersion);
-        w.putU32(f.version);
-        w.putU32(f.holder);
-        w.putU32(f.savedBy);
-    }
+    for (std::size_t i = 0; i < n; ++i)
+        FileInfo::put(w, m.files[i]);
     return std::move(w.bytes);
 }
 
@@ -584,17 +346,12 @@ SessionModProject decodeSessionModProject(const std::uint8_t* data, std::size_t 
         const std::uint16_t n = r.u16();
         if (n > sessionModFileCountCap)
             fail("session mod: too many files");
-        r.checkCount(n, 22);
+        using FileInfo = session_wire::Record<SessionModFileInfo>;
+        r.checkCount(n, session_wire::minSizeOf<FileInfo>);
         m.files.reserve(n);
         std::uint64_t total = 0;
         for (std::uint16_t i = 0; i < n; ++i) {
-            SessionModFileInfo f;
-            f.path = readModPath(r);
-            f.size = r.u32();
-            f.publishedVersion = r.u32();
-            f.version = r.u32();
-            f.holder = r.u32();
-            f.savedBy = r.u32();
+            SessionModFileInfo f = FileInfo::read(r);
             total += f.size;
             if (f.size > sessionModFileCap || total > sessionModTotalCap)
                 fail("session mod: over the caps");
@@ -608,7 +365,7 @@ Bytes encodeSessionModFile(const SessionModFile& m) {
     ByteWriter w;
     w.putString16(m.path);
     w.putU32(m.version);
-    putBool(w, m.deleted);
+    session_wire::Bool::put(w, m.deleted);
     const Bytes packed = m.deleted ? packBytes(nullptr, 0) : packBytes(m.data.data(), m.data.size());
     w.putBytes(packed.data(), packed.size());
     return std::move(w.bytes);
@@ -633,54 +390,6 @@ SessionModFile decodeSessionModFile(const std::uint8_t* data, std::size_t size) 
     if (m.data.size() != declared)
         fail("session mod: a file's size doesn't match");
     return m;
-}
-
-Bytes encodeSessionModLock(const SessionModLock& m) {
-    ByteWriter w;
-    w.putString16(m.path);
-    w.putU8(m.flags);
-    return std::move(w.bytes);
-}
-
-SessionModLock decodeSessionModLock(const std::uint8_t* data, std::size_t size) {
-    return readWhole(data, size, "session ModLock", [](ByteReader& r) {
-        SessionModLock m;
-        m.path = readModPath(r);
-        m.flags = r.u8();
-        if (m.flags > 3)
-            fail("session mod: a bad lock flag");
-        return m;
-    });
-}
-
-Bytes encodeSessionU32(std::uint32_t v) {
-    ByteWriter w;
-    w.putU32(v);
-    return std::move(w.bytes);
-}
-
-std::uint32_t decodeSessionU32(const std::uint8_t* data, std::size_t size) {
-    return readWhole(data, size, "session u32", [](ByteReader& r) { return r.u32(); });
-}
-
-Bytes encodeSessionText(std::string_view text) {
-    ByteWriter w;
-    w.putString16(text);
-    return std::move(w.bytes);
-}
-
-std::string decodeSessionText(const std::uint8_t* data, std::size_t size) {
-    return readWhole(data, size, "session text", [](ByteReader& r) { return r.string(r.u16()); });
-}
-
-Bytes encodeSessionElement(const ElementKey& key) {
-    ByteWriter w;
-    putElementKey(w, key);
-    return std::move(w.bytes);
-}
-
-ElementKey decodeSessionElement(const std::uint8_t* data, std::size_t size) {
-    return readWhole(data, size, "session element", [](ByteReader& r) { return readElementKey(r); });
 }
 
 } // namespace qor::mapedit

@@ -1,17 +1,16 @@
 #pragma once
 
-// The strict JSON reader of mode.json: one value, every fault one ParseError
-// naming the fault and its line, arrays and objects in shared containers.
+// The reading of mode.json: the one JSON document model (qor/json) read by
+// mode.json's rules. Vertical tabs and form feeds are white space, a
+// repeated key's later value wins, and every fault is one ParseError naming
+// the fault and its line.
+
+#include "qor/json/json_reader.h"
+#include "qor/json/json_value.h"
 
 #include <cstddef>
-#include <cstdint>
-#include <functional>
-#include <map>
-#include <memory>
 #include <stdexcept>
-#include <string>
 #include <string_view>
-#include <vector>
 
 namespace qor::modes::script::json {
 
@@ -21,20 +20,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-struct Value {
-    enum Kind : std::uint8_t { Null = 0, Bool = 1, Number = 2, String = 3, Array = 4, Object = 5 };
-    using Members = std::map<std::string, Value, std::less<>>;
-
-    Kind kind = Null;
-    bool boolean = false;
-    double number = 0;
-    std::string text;
-    std::shared_ptr<std::vector<Value>> array;
-    std::shared_ptr<Members> object;
-
-    // The member's value; null when absent or when this is no object.
-    const Value* find(std::string_view key) const;
-};
+using Value = qor::json::Value;
+using Kind = qor::json::Kind;
 
 // At most this many arrays and objects enclose a value.
 inline constexpr int kMaxDepth = 64;

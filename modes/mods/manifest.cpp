@@ -1,7 +1,9 @@
 #include "modes/mods/manifest.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 namespace qor::modes::script {
 
@@ -12,6 +14,17 @@ struct Bad {
     std::string message;
 };
 
+// An object's members in the order of their keys, in which its checks have
+// always run.
+std::vector<const qor::json::Member*> byKey(const json::Value& object) {
+    std::vector<const qor::json::Member*> out;
+    out.reserve(object.members.size());
+    for (const qor::json::Member& m : object.members)
+        out.push_back(&m);
+    std::sort(out.begin(), out.end(), [](const auto* a, const auto* b) { return a->key < b->key; });
+    return out;
+}
+
 std::string inQuotes(std::string_view key) {
     return "\"" + std::string(key) + "\"";
 }
@@ -20,9 +33,9 @@ bool readBool(const json::Value& object, std::string_view key, bool fallback) {
     const json::Value* v = object.find(key);
     if (!v)
         return fallback;
-    if (v->kind != json::Value::Bool)
+    if (v->kind != json::Kind::Bool)
         throw Bad{inQuotes(key) + " must be true or false"};
-    return v->boolean;
+    return v->flag;
 }
 
 std::int32_t readInt(const json::Value& object, std::string_view key, std::int32_t fallback, std::int32_t min,
@@ -30,16 +43,17 @@ std::int32_t readInt(const json::Value& object, std::string_view key, std::int32
     const json::Value* v = object.find(key);
     if (!v)
         return fallback;
-    if (v->kind != json::Value::Number || std::floor(v->number) != v->number || v->number < min || v->number > max)
+    if (v->kind != json::Kind::Number || std::floor(v->number()) != v->number() || v->number() < min ||
+        v->number() > max)
         throw Bad{inQuotes(key) + " must be a whole number from " + std::to_string(min) + " to " + std::to_string(max)};
-    return static_cast<std::int32_t>(v->number);
+    return static_cast<std::int32_t>(v->number());
 }
 
 std::string readText(const json::Value& object, std::string_view key, std::string fallback, std::size_t most) {
     const json::Value* v = object.find(key);
     if (!v)
         return fallback;
-    if (v->kind != json::Value::String)
+    if (v->kind != json::Kind::String)
         throw Bad{inQuotes(key) + " must be text"};
     if (v->text.size() > most)
         throw Bad{inQuotes(key) + " is longer than " + std::to_string(most)};
@@ -47,12 +61,12 @@ std::string readText(const json::Value& object, std::string_view key, std::strin
 }
 
 bool isWhole(const json::Value& v) {
-    return v.kind == json::Value::Number && std::floor(v.number) == v.number;
+    return v.kind == json::Kind::Number && std::floor(v.number()) == v.number();
 }
 
 ModeOption readModeOption(const json::Value& element, std::size_t i) {
     const std::string at = "options[" + std::to_string(i) + "]";
-    if (element.kind != json::Value::Object)
+    if (element.kind != json::Kind::Object)
         throw Bad{at + " must be an object"};
     ModeOption o;
     o.key = readText(element, "key", "", 32);
@@ -64,10 +78,10 @@ ModeOption readModeOption(const json::Value& element, std::size_t i) {
     if (kind == "choice") {
         o.kind = ModeOption::Choice;
         const json::Value* choices = element.find("choices");
-        if (!choices || choices->kind != json::Value::Array || choices->array->empty() || choices->array->size() > 16)
+        if (!choices || choices->kind != json::Kind::Array || choices->items.empty() || choices->items.size() > 16)
             throw Bad{named + "a choice needs 1-16 \"choices\""};
-        for (const json::Value& c : *choices->array) {
-            if (c.kind != json::Value::String || c.text.empty() || c.text.size() > 32)
+        for (const json::Value& c : choices->items) {
+            if (c.kind != json::Kind::String || c.text.empty() || c.text.size() > 32)
                 throw Bad{named + "each choice is text, 1-32 letters"};
             o.choices.push_back(c.text);
         }
@@ -91,7 +105,7 @@ ModeOption readModeOption(const json::Value& element, std::size_t i) {
 }
 
 ModeManifest readManifest(const json::Value& root) {
-    if (root.kind != json::Value::Object)
+    if (root.kind != json::Kind::Object)
         throw Bad{"mode.json must hold one object"};
     ModeManifest m;
     m.order = 1000;
@@ -106,15 +120,16 @@ ModeManifest readManifest(const json::Value& root) {
     m.description = readText(root, "description", "", 120);
     m.order = readInt(root, "order", 1000, -100000, 100000);
     if (const json::Value* players = root.find("players")) {
-        if (players->kind != json::Value::Array || players->array->size() != 2 ||
-            (*players->array)[0].kind != json::Value::Number || (*players->array)[1].kind != json::Value::Number)
+        if (players->kind != json::Kind::Array || players->items.size() != 2 ||
+            players->items[0].kind != json::Kind::Number || players->items[1].kind != json::Kind::Number)
             throw Bad{"\"players\" must be [fewest, most]"};
-        const json::Value& fewest = (*players->array)[0];
-        const json::Value& most = (*players->array)[1];
-        if (!isWhole(fewest) || !isWhole(most) || fewest.number < 1 || most.number > 32 || fewest.number > most.number)
+        const json::Value& fewest = players->items[0];
+        const json::Value& most = players->items[1];
+        if (!isWhole(fewest) || !isWhole(most) || fewest.number() < 1 || most.number() > 32 ||
+            fewest.number() > most.number())
             throw Bad{"\"players\" must be 1-32 (whole numbers), the fewest first"};
-        m.minPlayers = static_cast<std::int32_t>(fewest.number);
-        m.maxPlayers = static_cast<std::int32_t>(most.number);
+        m.minPlayers = static_cast<std::int32_t>(fewest.number());
+        m.maxPlayers = static_cast<std::int32_t>(most.number());
     }
     m.stockClients = readBool(root, "stockClients", true);
     m.needsOwnClients = !m.stockClients;
@@ -154,11 +169,13 @@ ModeManifest readManifest(const json::Value& root) {
     else if (!looks.empty())
         throw Bad{"\"looksLike\" is \"arena\" or \"ctf\""};
     if (const json::Value* play = root.find("gameplay")) {
-        if (play->kind != json::Value::Object)
+        if (play->kind != json::Kind::Object)
             throw Bad{
                 "\"gameplay\" must be an object of \"teamDamage\", \"autoAssign\" and \"teamPlay\" (true or false)"};
         bool teamPlayOff = false;
-        for (const auto& [key, value] : *play->object) {
+        for (const qor::json::Member* member : byKey(*play)) {
+            const std::string& key = member->key;
+            const json::Value& value = member->value;
             const std::uint32_t bit = key == "teamDamage"   ? gameplay::kTeamDamage
                                       : key == "autoAssign" ? gameplay::kAutoAssign
                                       : key == "teamPlay"   ? gameplay::kTeamPlay
@@ -166,10 +183,10 @@ ModeManifest readManifest(const json::Value& root) {
             if (bit == 0)
                 throw Bad{"\"gameplay\": " + inQuotes(key) +
                           " isn't one (\"teamDamage\", \"autoAssign\" or \"teamPlay\")"};
-            if (value.kind != json::Value::Bool)
+            if (value.kind != json::Kind::Bool)
                 throw Bad{"\"gameplay\": " + inQuotes(key) + " must be true or false"};
             m.gameplaySet |= bit;
-            if (value.boolean)
+            if (value.flag)
                 m.gameplayOn |= bit;
             else if (bit == gameplay::kTeamPlay)
                 teamPlayOff = true;
@@ -178,21 +195,23 @@ ModeManifest readManifest(const json::Value& root) {
             throw Bad{"\"gameplay\": a \"ctf\" look plays with teams (\"teamPlay\" can't be false)"};
     }
     if (const json::Value* pickup = root.find("pickup")) {
-        if (pickup->kind != json::Value::Object)
+        if (pickup->kind != json::Kind::Object)
             throw Bad{"\"pickup\" must be an object of \"anyClass\" and \"duplicates\" (true or false)"};
-        for (const auto& [key, value] : *pickup->object) {
+        for (const qor::json::Member* member : byKey(*pickup)) {
+            const std::string& key = member->key;
+            const json::Value& value = member->value;
             if (key != "anyClass" && key != "duplicates")
                 throw Bad{"\"pickup\": " + inQuotes(key) + " isn't one (\"anyClass\" or \"duplicates\")"};
-            if (value.kind != json::Value::Bool)
+            if (value.kind != json::Kind::Bool)
                 throw Bad{"\"pickup\": " + inQuotes(key) + " must be true or false"};
-            (key == "anyClass" ? m.pickupAnyClass : m.pickupDuplicates) = value.boolean;
+            (key == "anyClass" ? m.pickupAnyClass : m.pickupDuplicates) = value.flag;
         }
     }
     if (const json::Value* options = root.find("options")) {
-        if (options->kind != json::Value::Array || options->array->size() > 32)
+        if (options->kind != json::Kind::Array || options->items.size() > 32)
             throw Bad{"\"options\" must be a list of at most 32"};
-        for (std::size_t i = 0; i < options->array->size(); ++i) {
-            ModeOption o = readModeOption((*options->array)[i], i);
+        for (std::size_t i = 0; i < options->items.size(); ++i) {
+            ModeOption o = readModeOption(options->items[i], i);
             for (const ModeOption& before : m.options)
                 if (before.key == o.key)
                     throw Bad{"option " + inQuotes(o.key) + " is there twice"};

@@ -4,10 +4,10 @@
 // applied, written and read again, and writing what was written is a fixed
 // point.
 
-#include "mapedit/json/json_reader.h"
-#include "mapedit/json/json_writer.h"
 #include "mapedit/mod_access/mod_file_name.h"
 #include "mapedit/mod_model/mode_description.h"
+#include "qor/json/json_reader.h"
+#include "qor/json/json_writer.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -35,17 +35,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (shortened.size() > size / 2 || text.substr(0, shortened.size()) != shortened)
         std::abort();
 
-    json::Value document;
+    qor::json::Value document;
     try {
-        document = json::parse(text);
-    } catch (const json::ParseError&) {
+        document = qor::json::parse(text);
+    } catch (const qor::json::ParseError&) {
         return 0;
     }
     const ModeDescription description(document);
     description.applyTo(document);
-    const std::string written = json::write(document);
-    const json::Value again = json::parse(written);
-    if (json::write(again) != written)
+    const std::string written = qor::json::write(document);
+    const qor::json::Value again = qor::json::parse(written);
+    if (qor::json::write(again) != written)
         std::abort();
     if (ModeDescription(again) != ModeDescription(document))
         std::abort();

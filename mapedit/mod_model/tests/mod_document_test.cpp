@@ -1,7 +1,7 @@
 // A mod read from its folder, its description written back through a
 // temporary file, and the game's own reader asked about it.
 #include "mapedit/mod_model/mod_document.h"
-#include "mapedit/json/json_reader.h"
+#include "qor/json/json_reader.h"
 
 #include "testdata/temp_folder.h"
 
@@ -56,7 +56,7 @@ TEST(ModDocument, ReadsOrSaysWhyNot) {
 
 TEST(ModDocument, SavesThroughATemporaryFile) {
     qor::testdata::TempFolder temp("qor-mod-model");
-    Mod mod{temp / "m", json::parse(R"({"id": "m", "extra": [1, 2]})")};
+    Mod mod{temp / "m", qor::json::parse(R"({"id": "m", "extra": [1, 2]})")};
     std::string error;
     ASSERT_TRUE(mod.saveDescription(error)) << error;
     std::string again;
@@ -82,7 +82,7 @@ TEST(ModDocument, TheGameReaderJudgesTheWrittenDocument) {
     for (const Case& c :
          {Case{R"({"api": 1, "id": "fine", "name": "Fine"})", true}, Case{R"({"api": 1, "id": "Not An Id"})", false},
           Case{R"({"api": 1, "id": "fine", "players": [5, 2]})", false}}) {
-        const Mod mod{"m", json::parse(c.text)};
+        const Mod mod{"m", qor::json::parse(c.text)};
         const std::string problem = gameReaderProblem(mod);
         EXPECT_EQ(problem.empty(), c.accepted) << c.text << ": " << problem;
     }

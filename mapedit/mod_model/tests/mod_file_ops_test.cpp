@@ -2,7 +2,7 @@
 // "mode.json" kept, moves that "mode.json" follows, and a move undone when
 // "mode.json" can't follow it.
 #include "mapedit/mod_model/mod_file_ops.h"
-#include "mapedit/json/json_reader.h"
+#include "qor/json/json_reader.h"
 
 #include "testdata/temp_folder.h"
 
@@ -28,7 +28,7 @@ protected:
     std::string onDisk(const char* key) {
         std::string error;
         const auto again = readMod(mod.folder, error);
-        const json::Value* v = again->document.find(key);
+        const qor::json::Value* v = again->document.find(key);
         return v ? v->text : "(none)";
     }
 };

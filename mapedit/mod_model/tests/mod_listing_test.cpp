@@ -3,8 +3,8 @@
 
 #include "mapedit/mod_model/mod_listing.h"
 
-#include "mapedit/json/json_reader.h"
-#include "mapedit/json/json_writer.h"
+#include "qor/json/json_reader.h"
+#include "qor/json/json_writer.h"
 
 #include "testdata/temp_folder.h"
 
@@ -102,8 +102,8 @@ TEST(ModCopy, CopiesFilesAndRewritesTheDescriptionInPlace) {
     std::string error;
     const std::optional<Mod> copy = copyReferenceMod(entry, mods.path(), "arena_copy", "Arena (copy)", error);
     ASSERT_TRUE(copy) << error;
-    EXPECT_EQ(json::write(copy->document),
-              json::write(json::parse(
+    EXPECT_EQ(qor::json::write(copy->document),
+              qor::json::write(qor::json::parse(
                   R"j({"api": 1, "id": "arena_copy", "name": "Arena (copy)", "server": "server/main.luau"})j")));
     EXPECT_TRUE(fs::is_directory(mods / "arena_copy" / "assets"));
     EXPECT_TRUE(fs::exists(mods / "arena_copy" / "server" / "main.luau"));

@@ -1,8 +1,8 @@
 // The description read from "mode.json" with its defaults, and applied back
 // changing only what changed, in canonical key order.
 #include "mapedit/mod_model/mode_description.h"
-#include "mapedit/json/json_reader.h"
-#include "mapedit/json/json_writer.h"
+#include "qor/json/json_reader.h"
+#include "qor/json/json_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 namespace {
 
 using namespace qorsdl::editor;
-namespace json = qorsdl::editor::json;
+namespace json = qor::json;
 
 std::vector<std::string> keys(const json::Value& v) {
     std::vector<std::string> out;

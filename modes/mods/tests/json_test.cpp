@@ -53,26 +53,26 @@ TEST(ModeJson, FaultsNameTheirLine) {
         EXPECT_EQ(failure(c.text), c.message) << c.text;
 }
 
-TEST(ModeJson, ReadsValuesAndSharesContainers) {
+TEST(ModeJson, ReadsValuesAndALaterKeyWins) {
     const Value v =
         parse("\xEF\xBB\xBF{\"b\": [true, false, null, -1.5e2], \"a\": 1, \"a\": 2, \"s\": \"\\u00e9\\n\"}");
-    ASSERT_EQ(v.kind, Value::Object);
-    EXPECT_EQ(v.object->size(), 3u);
-    EXPECT_EQ(v.find("a")->number, 2);
-    EXPECT_EQ(v.object->begin()->first, "a"); // ordered by key
+    ASSERT_EQ(v.kind, Kind::Object);
+    ASSERT_EQ(v.members.size(), 3u);
+    EXPECT_EQ(v.find("a")->number(), 2);
+    // In the order read; the later "a" takes the earlier one's place.
+    EXPECT_EQ(v.members[0].key, "b");
+    EXPECT_EQ(v.members[1].key, "a");
     const Value& b = *v.find("b");
-    ASSERT_EQ(b.array->size(), 4u);
-    EXPECT_TRUE((*b.array)[0].boolean);
-    EXPECT_EQ((*b.array)[2].kind, Value::Null);
-    EXPECT_EQ((*b.array)[3].number, -150);
+    ASSERT_EQ(b.items.size(), 4u);
+    EXPECT_TRUE(b.items[0].flag);
+    EXPECT_EQ(b.items[2].kind, Kind::Null);
+    EXPECT_EQ(b.items[3].number(), -150);
     EXPECT_EQ(v.find("s")->text, "\xC3\xA9\n");
     EXPECT_EQ(v.find("missing"), nullptr);
     EXPECT_EQ(b.find("a"), nullptr);
-    const Value copy = v;
-    EXPECT_EQ(copy.object.get(), v.object.get());
-    EXPECT_EQ(parse("{}").object->size(), 0u);
-    EXPECT_EQ(parse("[]").array->size(), 0u);
-    EXPECT_EQ(parse("\v\f1\t").number, 1);
+    EXPECT_EQ(parse("{}").members.size(), 0u);
+    EXPECT_EQ(parse("[]").items.size(), 0u);
+    EXPECT_EQ(parse("\v\f1\t").number(), 1);
     EXPECT_NO_THROW(parse(nested(65, "")));
 }
 

@@ -74,6 +74,10 @@ TEST(ModeManifest, RulesAndTheirMessages) {
         {R"(, "gameplay": [])",
          "\"gameplay\" must be an object of \"teamDamage\", \"autoAssign\" and \"teamPlay\" (true or false)"},
         {R"(, "pickup": {"any": true})", "\"pickup\": \"any\" isn't one (\"anyClass\" or \"duplicates\")"},
+        // The members are checked in the order of their keys, and a repeated
+        // key's later value is the one checked.
+        {R"(, "pickup": {"zz": true, "duplicates": 1})", "\"pickup\": \"duplicates\" must be true or false"},
+        {R"(, "pickup": {"duplicates": 1, "duplicates": true})", ""},
         {R"(, "pickup": {"duplicates": "yes"})", "\"pickup\": \"duplicates\" must be true or false"},
         {R"(, "options": {})", "\"options\" must be a list of at most 32"},
         {R"(, "options": [1])", "options[0] must be an object"},

@@ -3,12 +3,12 @@
 
 #include "qorsdl/src/editor/mod_panel/mod_panel.h"
 
+#include "mapedit/mod_access/mod_file_name.h"
+#include "mapedit/mod_model/mod_file_ops.h"
+#include "qor/json/json_writer.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/core/panel_windows.h"
 #include "qorsdl/src/imgui_host/theme.h"
-#include "mapedit/json/json_writer.h"
-#include "mapedit/mod_access/mod_file_name.h"
-#include "mapedit/mod_model/mod_file_ops.h"
 
 #include <imgui.h>
 
@@ -90,7 +90,7 @@ void ModPanel::confirmFileName() {
     } else if (fileDialogKind == "rename") {
         const std::string from = selectedFile;
         const std::vector<std::string> carried = carriedFiles(from);
-        const std::string keptDescription = editor::json::write(mod->document);
+        const std::string keptDescription = qor::json::write(mod->document);
         if (!editor::moveInMod(*mod, from, name, error)) {
             editor.problemText = error;
         } else {
@@ -102,7 +102,7 @@ void ModPanel::confirmFileName() {
                     sendToSession(old, std::nullopt);
                     baseRevisions.erase(old);
                 }
-                const std::string now = editor::json::write(mod->document);
+                const std::string now = qor::json::write(mod->document);
                 if (now != keptDescription)
                     sendToSession("mode.json", now);
             }

@@ -6,11 +6,11 @@
 #include "qorsdl/src/editor/mod_panel/mod_panel.h"
 
 #include "modes/mods/manifest.h"
+#include "qor/json/json_writer.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/core/panel_windows.h"
 #include "qorsdl/src/imgui_host/panel_helpers.h"
 #include "qorsdl/src/imgui_host/theme.h"
-#include "mapedit/json/json_writer.h"
 
 #include <imgui.h>
 
@@ -41,9 +41,9 @@ void commandTooltip(const editor::CommandRegistry& registry, const char* id) {
 std::string ModPanel::verdict() const {
     if (!mod)
         return {};
-    editor::json::Value copy = mod->document;
+    qor::json::Value copy = mod->document;
     description.applyTo(copy);
-    return qor::modes::script::readModeManifest(editor::json::write(copy)).error;
+    return qor::modes::script::readModeManifest(qor::json::write(copy)).error;
 }
 
 void ModPanel::addOption() {

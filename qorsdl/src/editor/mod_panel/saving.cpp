@@ -4,10 +4,10 @@
 
 #include "qorsdl/src/editor/mod_panel/mod_panel.h"
 
-#include "modes/registry/registry.h"
-#include "qorsdl/src/editor/core/map_editor.h"
-#include "mapedit/json/json_writer.h"
 #include "mapedit/mod_model/mod_file_ops.h"
+#include "modes/registry/registry.h"
+#include "qor/json/json_writer.h"
+#include "qorsdl/src/editor/core/map_editor.h"
 
 namespace qorsdl {
 
@@ -60,7 +60,7 @@ bool ModPanel::saveDescription() {
     }
     baseline = description;
     if (sessionMod)
-        sendToSession("mode.json", editor::json::write(mod->document));
+        sendToSession("mode.json", qor::json::write(mod->document));
     return true;
 }
 

@@ -4,8 +4,8 @@
 
 #include "qorsdl/src/editor/mod_panel/tests/mod_panel_fixture.h"
 
-#include "mapedit/json/json_reader.h"
 #include "mapedit/mod_model/mod_document.h"
+#include "qor/json/json_reader.h"
 
 #include <chrono>
 #include <fstream>

@@ -3,7 +3,7 @@
 
 #include "qorsdl/src/editor/mod_panel/tests/mod_panel_fixture.h"
 
-#include "mapedit/json/json_reader.h"
+#include "qor/json/json_reader.h"
 
 #include <cstring>
 #include <fstream>
@@ -93,7 +93,7 @@ TEST_F(SavingTest, TheFormAndChangedTabsAreWrittenAndATabChangedBackIsNot) {
     fs::remove(mods / "p/ui/main.luau");
     EXPECT_TRUE(panel->save());
     EXPECT_EQ(panel->baseline, panel->description);
-    const auto document = editor::json::parse(readText(mods / "p/mode.json"));
+    const auto document = qor::json::parse(readText(mods / "p/mode.json"));
     EXPECT_EQ(editor::stringOr(document, "name", ""), "Renamed");
     EXPECT_EQ(readText(mods / "p/server/main.luau"), "return { changed = true }\n");
     EXPECT_FALSE(tab("server/main.luau").dirty);

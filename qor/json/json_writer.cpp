@@ -1,11 +1,11 @@
-#include "mapedit/json/json_writer.h"
+#include "qor/json/json_writer.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <string_view>
 
-namespace qorsdl::editor::json {
+namespace qor::json {
 namespace {
 
 constexpr std::size_t kLineWidth = 110;
@@ -155,4 +155,4 @@ std::string write(const Value& value) {
     return out;
 }
 
-} // namespace qorsdl::editor::json
+} // namespace qor::json

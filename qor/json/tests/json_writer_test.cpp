@@ -1,12 +1,12 @@
-#include "mapedit/json/json_writer.h"
-#include "mapedit/json/json_reader.h"
+#include "qor/json/json_writer.h"
+#include "qor/json/json_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace qorsdl::editor::json {
+namespace qor::json {
 namespace {
 
 // An array of n one-digit numbers: its compact form is 3n bytes long.
@@ -126,4 +126,4 @@ TEST(EditorJsonWrite, ReadAndWrittenDocumentsAreStable) {
 }
 
 } // namespace
-} // namespace qorsdl::editor::json
+} // namespace qor::json

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "mapedit/json/json_value.h"
+#include "qor/json/json_value.h"
 
 #include <string>
 
-namespace qorsdl::editor::json {
+namespace qor::json {
 
 // The value in the editor's readable layout: objects one member a line indented
 // by two spaces, short arrays of scalars and small objects inside arrays on one
 // line (at most 110 columns); UTF-8 written as it is; ends with a line feed.
 std::string write(const Value& value);
 
-} // namespace qorsdl::editor::json
+} // namespace qor::json

@@ -1,4 +1,4 @@
-#include "mapedit/json/json_value.h"
+#include "qor/json/json_value.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace qorsdl::editor::json {
+namespace qor::json {
 namespace {
 
 std::string keys(const Value& v) {
@@ -106,4 +106,4 @@ TEST(EditorJsonValue, OtherKindsHaveNoMembers) {
 }
 
 } // namespace
-} // namespace qorsdl::editor::json
+} // namespace qor::json

@@ -1,4 +1,4 @@
-#include "mapedit/json/json_value.h"
+#include "qor/json/json_value.h"
 
 #include <algorithm>
 #include <charconv>
@@ -6,7 +6,7 @@
 #include <iterator>
 #include <utility>
 
-namespace qorsdl::editor::json {
+namespace qor::json {
 
 Value::Value(bool value) : kind(Kind::Bool), flag(value) {}
 
@@ -88,4 +88,4 @@ void Value::setAfter(std::string_view key, Value value, std::string_view afterKe
     members.insert(at, Member{std::string(key), std::move(value)});
 }
 
-} // namespace qorsdl::editor::json
+} // namespace qor::json

@@ -1,12 +1,12 @@
-#include "mapedit/json/json_reader.h"
-#include "mapedit/json/json_writer.h"
+#include "qor/json/json_reader.h"
+#include "qor/json/json_writer.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
 
-namespace qorsdl::editor::json {
+namespace qor::json {
 namespace {
 
 std::string errorOf(std::string_view text) {
@@ -175,4 +175,4 @@ TEST(EditorJsonParse, NestingIsLimitedTo64Levels) {
 }
 
 } // namespace
-} // namespace qorsdl::editor::json
+} // namespace qor::json

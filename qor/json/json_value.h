@@ -5,10 +5,10 @@
 #include <string_view>
 #include <vector>
 
-// The editor's JSON document model: a value tree whose objects keep their members
-// in order and whose numbers keep the text they were read or made from, so that
-// a document read and written again changes only what was edited.
-namespace qorsdl::editor::json {
+// The JSON document model: a value tree whose objects keep their members in
+// order and whose numbers keep the text they were read or made from, so that a
+// document read and written again changes only what was edited.
+namespace qor::json {
 
 enum class Kind : std::uint8_t { Null = 0, Bool = 1, Number = 2, String = 3, Array = 4, Object = 5 };
 
@@ -57,4 +57,4 @@ struct Member {
     Value value;
 };
 
-} // namespace qorsdl::editor::json
+} // namespace qor::json
