@@ -2,7 +2,7 @@
 // presented: a 254 x 254 floor, 5,000 walls and 5,000 objects at 1280 x 800,
 // the frame built, drawn and presented as the program does, against a
 // 60 Hz frame (16.7 ms): idle (each frame drawn, as an editor that is not
-// resting draws it), dragging 1,000 objects, and the interface's draw
+// resting draws it), dragging 1,000 objects, painting, and the interface's draw
 // through Dear ImGui's backend against the rectangle path in turns (same
 // draw data, same pixels; `speed_vs_ref` is the backend's time over ours).
 #include "bench/crate_rows.h"
@@ -105,6 +105,39 @@ void BM_EditorFramePresentedDragThousand(benchmark::State& state) {
     state.counters["goal_ms"] = 16.7;
 }
 BENCHMARK(BM_EditorFramePresentedDragThousand)->Unit(benchmark::kMillisecond);
+
+// Painting: each frame's preview lays a 5 x 5 brush of floor a tile further.
+void BM_EditorFramePresentedPaint(benchmark::State& state) {
+    StockSizeEditor f;
+    if (!f.ready()) {
+        state.SkipWithError("no offscreen window");
+        return;
+    }
+    float offset = 0;
+    for (auto _ : state) {
+        offset += 1;
+        if (offset > 150)
+            offset = 1;
+        f.ui->drawing.setPreview({offset, 0, 0, 0}, [&](std::optional<qor::mapedit::Selection>&) {
+            qor::mapedit::TilesOp tiles;
+            for (std::int16_t y = 100; y < 105; ++y)
+                for (std::int16_t x = 0; x < 5; ++x) {
+                    const auto tx = static_cast<std::int16_t>(50 + offset + x);
+                    if (const auto* t = f.editor->document.tileAt(tx, y)) {
+                        qor::map::FloorTile painted = *t;
+                        painted.variation = static_cast<std::uint16_t>((painted.variation + 1) & 3);
+                        tiles.changes.push_back({tx, y, painted});
+                    }
+                }
+            return qor::mapedit::Edit{"Paint", {tiles}};
+        });
+        f.presentedFrame();
+    }
+    state.counters["redrawn"] = f.editor->imgui->keptFrame().lastRedrawn();
+    f.ui->drawing.dropPreview();
+    state.counters["goal_ms"] = 16.7;
+}
+BENCHMARK(BM_EditorFramePresentedPaint)->Unit(benchmark::kMillisecond);
 
 void BM_EditorInterfaceDrawInTurns(benchmark::State& state) {
     StockSizeEditor f;

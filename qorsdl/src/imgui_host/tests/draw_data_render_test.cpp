@@ -90,6 +90,16 @@ protected:
         draw->AddCircleFilled(ImVec2(450, 530), 20, IM_COL32(80, 80, 250, 160));
         draw->AddLine(ImVec2(300, 590), ImVec2(500, 570), IM_COL32_WHITE, 2.0f);
         ImGui::End();
+        // A grid of long diagonal lines and large rings over the whole
+        // window, as the Map panel's overlays draw: drawn tile by tile.
+        ImDrawList* over = ImGui::GetForegroundDrawList();
+        for (int i = 0; i < 12; ++i) {
+            const float o = static_cast<float>(i * 97);
+            over->AddLine(ImVec2(o, 0), ImVec2(o + 700.5f, 790.25f), IM_COL32(120, 200, 255, 90), 1.0f);
+            over->AddLine(ImVec2(1270 - o, 3), ImVec2(570 - o, 795), IM_COL32(255, 160, 60, 140), 1.5f);
+        }
+        over->AddCircle(ImVec2(640, 400), 330.5f, IM_COL32(255, 255, 255, 200), 0, 1.5f);
+        over->AddCircle(ImVec2(700, 380), 120, IM_COL32(90, 255, 90, 255), 48, 2.0f);
         ImGui::SetNextWindowPos(ImVec2(600, 300));
         ImGui::SetNextWindowSize(ImVec2(400, 200));
         ImGui::SetNextWindowBgAlpha(0.6f);
