@@ -27,7 +27,12 @@ void BM_EditorWindowFrameLargeMap(benchmark::State& state) {
         state.SkipWithError("no offscreen window");
         return;
     }
+    float step = 1;
     for (auto _ : state) {
+        // The view a unit aside each frame, so that the Map panel's picture
+        // is drawn again (an unchanged one is kept).
+        f.editor->viewCentre[0] += step;
+        step = -step;
         f.editor->ui->refreshMapView(*f.editor);
         f.editor->ui->renderMap(*f.editor);
         f.editor->imgui->newFrame();

@@ -71,6 +71,8 @@ std::optional<SDL_AppResult> editorFrameStart(App& app, bool& editorEnds) {
 
 SDL_AppResult editorFrame(App& app) {
     MapEditor& e = *app.mapEditor;
+    // An idle editor rests, but for a run bounded by frames, measured or shot.
+    e.restWhenIdle = app.frameLimit < 0 && !app.frameStats && app.screenshotPath.empty() && !app.session;
     e.frame();
     // The dock lays its panels out in the first frame and the Map panel's
     // picture is drawn at the panel's size in the next: a shot before then
@@ -82,7 +84,10 @@ SDL_AppResult editorFrame(App& app) {
         // A shot that can't be written ends the program with failure.
         return app.saveScreenshot() ? SDL_APP_SUCCESS : SDL_APP_FAILURE;
     }
-    app.finishFrame();
+    if (e.framePainted())
+        app.finishFrame();
+    else
+        SDL_WaitEventTimeout(nullptr, e.restMs());
     if (e.quitConfirmed)
         return SDL_APP_SUCCESS;
     if (e.closeRequested) {

@@ -1,5 +1,7 @@
 #include "qorsdl/src/imgui_host/imgui_host.h"
 
+#include "qorsdl/src/imgui_host/draw_data_render.h"
+
 #include "qorsdl/src/imgui_host/interface_font.h"
 #include "qorsdl/src/imgui_host/layout_file.h"
 #include "qorsdl/src/imgui_host/theme.h"
@@ -214,16 +216,44 @@ void ImGuiHost::newFrame() {
 }
 
 void ImGuiHost::render() {
+    endFrame();
+    drawFrame();
+}
+
+bool ImGuiHost::endFrame() {
     if (!context_)
-        return;
+        return false;
     ImGui::SetCurrentContext(context_);
     ImGui::Render();
     syncImGuiTextures();
     ImDrawData* drawData = ImGui::GetDrawData();
     translateDrawData(drawData);
+    const std::uint64_t digest = drawDataDigest(drawData);
+    const bool changed = digest != lastDigest_;
+    lastDigest_ = digest;
+    return changed;
+}
+
+void ImGuiHost::drawFrameOver(SDL_Color background, const KeptFrame::TextureVersion& version) {
+    if (!context_)
+        return;
+    ImGui::SetCurrentContext(context_);
+    qorsdl::flushRenderStates(renderer_);
+    kept_.draw(ImGui::GetDrawData(), renderer_, background, version);
+    if (!shotBase.empty() && shotCounter_ > 0) {
+        shotBase.clear();
+        shotCounter_ = 0;
+    }
+}
+
+void ImGuiHost::drawFrame() {
+    if (!context_)
+        return;
+    ImGui::SetCurrentContext(context_);
+    ImDrawData* drawData = ImGui::GetDrawData();
     // The GPU layer's batched draws go first, so that they stay under the panels.
     qorsdl::flushRenderStates(renderer_);
-    ImGui_ImplSDLRenderer3_RenderDrawData(drawData, renderer_);
+    renderDrawData(drawData, renderer_);
     // A shot request is served by the first render that draws a floating
     // window; none does here, so it waits.
     if (!shotBase.empty() && shotCounter_ > 0) {

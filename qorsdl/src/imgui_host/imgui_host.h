@@ -11,6 +11,7 @@
 // is only recorded, and a request for floating-window shots waits.
 
 #include "qorsdl/src/imgui_host/dock_layout.h"
+#include "qorsdl/src/imgui_host/draw_data_render.h"
 #include "qorsdl/src/imgui_host/sdl_uploader.h"
 #include "qorsdl/src/imgui_host/texture_mirror.h"
 
@@ -48,6 +49,16 @@ public:
     void newFrame();
     // Draws the frame on the main renderer; presenting it is the caller's.
     void render();
+    // render() in its two halves: the frame ended, true when it draws other
+    // than the last ended frame did; then drawn.
+    bool endFrame();
+    void drawFrame();
+    // The ended frame drawn over the background: on the software renderer
+    // only where it differs from the last frame drawn so (draw_data_render.h).
+    void drawFrameOver(SDL_Color background, const KeptFrame::TextureVersion& version);
+    // The next drawFrameOver draws the whole frame.
+    void forgetKeptFrame() { kept_.forget(); }
+    const KeptFrame& keptFrame() const { return kept_; }
 
     // The theme id and UI scale (clamped to 0.5..3), at the display scale.
     void applyTheme(int theme, float uiScale);
@@ -94,6 +105,8 @@ private:
     DockLayout dock_;
     std::unordered_map<const ImTextureData*, ImTextureStatus> lastStatus_;
     int shotCounter_ = 0;
+    std::uint64_t lastDigest_ = 0;
+    KeptFrame kept_;
 };
 
 // Whether the platform backend can make windows of their own for panels.

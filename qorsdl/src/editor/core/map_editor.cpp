@@ -207,8 +207,11 @@ void MapEditor::backgroundStep() {
         scriptPanel->update(*this);
     if (modPanel)
         modPanel->update(*this);
-    if (imgui)
+    if (imgui) {
         imgui->putAwayFloatingPanels();
+        // The game draws the window meanwhile: the editor's next frame is drawn whole.
+        imgui->forgetKeptFrame();
+    }
     chat.setOpen(false);
 }
 

@@ -369,6 +369,15 @@ public:
     bool floatingChanged = false;
     // Set by the interface while a gesture's live preview is applied.
     bool previewShown = false;
+    // The rest of an idle editor (map_editor_rest.cpp): with restWhenIdle
+    // set, a frame in which nothing changed draws nothing, and the caller
+    // waits up to restMs() for an event instead of presenting. The Map
+    // panel's pictures drawn, counted by the drawing.
+    bool restWhenIdle = false;
+    std::uint64_t mapPictures = 0;
+    SDL_Texture* mapTexture = nullptr;
+    bool framePainted() const { return painted_; }
+    std::int32_t restMs() const;
     // What Open Map's system file dialog chose; its callback may store it
     // from another thread.
     std::shared_ptr<editor::DialogResult> browseResult = std::make_shared<editor::DialogResult>();
@@ -415,6 +424,12 @@ private:
     void loadPendingLayout();
     void readLayoutOnly(const std::filesystem::path& path);
     bool busy() const;
+    bool mayRest() const;
+    // Frames drawn whatever they show, after an event; whether the last
+    // frame drew; the Map panel's picture it showed.
+    std::int32_t wakeFrames_ = 0;
+    bool painted_ = true;
+    std::uint64_t paintedPictures_ = ~std::uint64_t{0};
     void forEachTool(const std::function<void(editor::EditorTool&)>& run);
 };
 

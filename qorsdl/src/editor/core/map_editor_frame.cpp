@@ -97,13 +97,31 @@ void MapEditor::frame() {
         imgui->newFrame();
         ui->drawInterface(*this);
     }
-    if (context.renderer) {
-        SDL_SetRenderTarget(context.renderer, nullptr);
-        SDL_SetRenderDrawColor(context.renderer, 16, 15, 14, 255);
-        SDL_RenderClear(context.renderer);
+    // A frame that shows what the last one did is not drawn again when the
+    // editor may rest.
+    const bool interfaceChanged = imgui && imgui->endFrame();
+    painted_ = !mayRest() || interfaceChanged || mapPictures != paintedPictures_;
+    if (wakeFrames_ > 0)
+        --wakeFrames_;
+    if (painted_) {
+        paintedPictures_ = mapPictures;
+        const SDL_Color background{16, 15, 14, 255};
+        if (context.renderer)
+            SDL_SetRenderTarget(context.renderer, nullptr);
+        if (imgui && imgui->initialised()) {
+            // The Map panel's picture changes with its count; the other
+            // textures' pixels are not followed, so what shows them is drawn
+            // every frame.
+            imgui->drawFrameOver(background, [this](ImTextureID id) -> std::optional<std::uint64_t> {
+                if (mapTexture && id == static_cast<ImTextureID>(reinterpret_cast<std::uintptr_t>(mapTexture)))
+                    return mapPictures;
+                return std::nullopt;
+            });
+        } else if (context.renderer) {
+            SDL_SetRenderDrawColor(context.renderer, background.r, background.g, background.b, background.a);
+            SDL_RenderClear(context.renderer);
+        }
     }
-    if (imgui)
-        imgui->render();
     if (session)
         session->setHold(busy());
     const std::string title = windowTitle();

@@ -47,6 +47,8 @@ bool floatingWindowShown(SDL_Window* main) {
 } // namespace
 
 void MapEditor::handleEvent(const SDL_Event& event) {
+    // Dear ImGui takes a few frames to settle after an input.
+    wakeFrames_ = 3;
     if (imgui && imgui->initialised())
         imgui->handleEvent(event);
     if (event.type == SDL_EVENT_WINDOW_CLOSE_REQUESTED && context.window &&

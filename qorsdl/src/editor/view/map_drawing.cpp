@@ -16,6 +16,7 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 
@@ -42,6 +43,7 @@ void MapDrawing::refreshMapView() {
 
 bool MapDrawing::rebuild() {
     builtLayerGeneration_ = editor_.layerGeneration;
+    ++viewChanges_;
     try {
         const qor::things::ThingDb& things = *editor_.context.things;
         const Layers& layers = editor_.settings.layers;
@@ -112,7 +114,17 @@ void MapDrawing::renderMap() {
             return;
         textureSize_ = {width, height};
         SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
+        drawnKey_ = 0;
     }
+    // The texture keeps its picture while nothing it shows has changed.
+    const std::uint64_t ms = SDL_GetTicks();
+    std::vector<MapView::SceneSprite> scene = sceneSprites();
+    const std::uint64_t key = pictureKey(scene, ms);
+    if (key == drawnKey_ && !animated_)
+        return;
+    drawnKey_ = key;
+    ++editor_.mapPictures;
+    editor_.mapTexture = texture_;
     const std::uint64_t start = SDL_GetTicksNS();
     const std::uint64_t madeBefore = art_.sprites ? art_.sprites->imagesMade : 0;
     if (!preloadsMapImages()) {
@@ -137,7 +149,7 @@ void MapDrawing::renderMap() {
     SDL_RenderClear(renderer);
     viewport_ = {width, height};
     if (editor_.mapView && art_.sprites)
-        drawView(renderer);
+        drawView(renderer, scene, ms);
     flushRenderStates(renderer);
     SDL_SetRenderTarget(renderer, previous);
 
@@ -162,14 +174,14 @@ void MapDrawing::renderMap() {
     }
 }
 
-void MapDrawing::drawView(SDL_Renderer* renderer) {
+void MapDrawing::drawView(SDL_Renderer* renderer, std::vector<MapView::SceneSprite>& scene, std::uint64_t ms) {
     MapView& view = *editor_.mapView;
     SpriteCache& sprites = *art_.sprites;
     const Layers& layers = editor_.settings.layers;
     const Camera camera{editor_.viewCentre[0], editor_.viewCentre[1], editor_.zoom, viewport_[0], viewport_[1]};
-    const std::uint64_t ms = SDL_GetTicks();
     view.time_ = static_cast<double>(ms) * 30 / 1000;
     std::optional<GridLighting> lighting;
+    flickering_ = false;
     if (layers.lighting) {
         const auto phase = static_cast<std::uint32_t>(ms * 30 / 1000);
         std::vector<LightSource> sources;
@@ -177,15 +189,11 @@ void MapDrawing::drawView(SDL_Renderer* renderer) {
         const std::uint32_t ambient = view.regionAt(camera.x, camera.y);
         lightGrid_.build(lightView(camera), ambient, sources.data(), sources.size(), phase);
         lighting.emplace(lightGrid_);
+        flickering_ = std::any_of(sources.begin(), sources.end(), [](const LightSource& s) { return s.flicker != 0; });
     }
     const MapLighting* light = lighting ? &*lighting : nullptr;
     view.renderFloorTarget(renderer, camera, sprites, light, nullptr);
     view.seeThroughWalls_ = layers.seeThroughWalls;
-    std::vector<MapView::SceneSprite> scene;
-    if (editor_.objectTools)
-        editor_.objectTools->sceneSprites(editor_, scene);
-    for (auto& unit : liveUnitSprites())
-        scene.push_back(std::move(unit));
     view.draw(renderer, camera, sprites, scene.data(), scene.size(), nullptr, light, nullptr);
     drawLiveUnitSeeThrough();
 }

@@ -12,6 +12,7 @@
 #include "qorsdl/src/editor/view/object_shape.h"
 #include "qorsdl/src/editor/view/view_transform.h"
 
+#include "mapedit/base/layers.h"
 #include "qor/tables/modifier_db.h"
 #include "mapedit/edits/edit.h"
 #include "qorsdl/src/lighting/light_grid.h"
@@ -72,6 +73,9 @@ public:
     void syncTiles(const std::vector<std::uint32_t>& tiles);
     void syncWalls();
     void syncObjects();
+    // An edit of moves alone moves the drawn objects, their lights and
+    // sounds, in place; false, with nothing changed, where it cannot.
+    bool moveDrawnObjects(const qor::mapedit::Edit& edit);
     void syncAmbient();
 
     bool preloadsMapImages() const;
@@ -114,7 +118,11 @@ public:
 private:
     bool rebuild();
     void placeCamera();
-    void drawView(SDL_Renderer* renderer);
+    void drawView(SDL_Renderer* renderer, std::vector<MapView::SceneSprite>& scene, std::uint64_t ms);
+    // The map picture's still key (picture_key.cpp): the frame's scene
+    // sprites, and what the texture's picture is made of, at this moment.
+    std::vector<MapView::SceneSprite> sceneSprites();
+    std::uint64_t pictureKey(const std::vector<MapView::SceneSprite>& scene, std::uint64_t ms);
 
     qor::mapedit::Edit revertPreview();
 
@@ -130,6 +138,15 @@ private:
     // in its key so that a layer switch in the same frame still rebuilds.
     std::uint64_t builtLayerGeneration_ = 0;
     LightGrid lightGrid_;
+    // The view's patches and rebuilds, counted; the key of the picture in
+    // the texture; whether it moves by itself (flickering lights, fading
+    // objects, images still loading), so that it is drawn every frame.
+    std::uint64_t viewChanges_ = 0;
+    std::uint64_t drawnKey_ = 0;
+    bool animated_ = false;
+    bool flickering_ = false;
+    Layers drawnLayers_;
+    std::uint64_t layerChanges_ = 0;
     std::map<std::string, ObjectShape, std::less<>> shapes_;
 };
 

@@ -16,6 +16,10 @@ namespace qorsdl::editor {
 void MapDrawing::syncView(const qor::mapedit::Edit& edit) {
     if (!editor_.mapView || editor_.syncedViewKey == forcedRebuild)
         return;
+    if (moveDrawnObjects(edit)) {
+        editor_.syncedViewKey = viewKey(builtLayerGeneration_, editor_.history.revision);
+        return;
+    }
     bool walls = false, objects = false, ambient = false;
     std::vector<std::uint32_t> tiles;
     for (const qor::mapedit::Op& op : edit.ops) {
@@ -63,7 +67,63 @@ void MapDrawing::syncView(const qor::mapedit::Edit& edit) {
     editor_.syncedViewKey = viewKey(builtLayerGeneration_, editor_.history.revision);
 }
 
+bool MapDrawing::moveDrawnObjects(const qor::mapedit::Edit& edit) {
+    if (edit.ops.empty() || !editor_.settings.layers.objects)
+        return false;
+    for (const qor::mapedit::Op& op : edit.ops)
+        if (!std::holds_alternative<qor::mapedit::MoveObjectsOp>(op))
+            return false;
+    MapView& view = *editor_.mapView;
+    // A light aimed at an object takes its target's place when the objects
+    // load: only a reload moves it along.
+    for (const MapView::MapLight& light : view.lights_)
+        if (light.cone && (light.cone->flags & qorsdl::MapLight::aimsAtTarget))
+            return false;
+    struct Moved {
+        std::size_t index;
+        float x, y;
+    };
+    std::vector<Moved> moved;
+    for (const qor::mapedit::Op& op : edit.ops)
+        for (const qor::mapedit::ObjectMove& move : std::get<qor::mapedit::MoveObjectsOp>(op).moves) {
+            const auto doc = editor_.document.objects.find(move.id);
+            if (doc == editor_.document.objects.end())
+                return false;
+            if (doc->second.carrier != 0)
+                continue; // carried: not drawn
+            const auto at = view.objectByExtent_.find(doc->second.header.extent);
+            if (at == view.objectByExtent_.end()) {
+                // Not drawn (no art): unless it lights or sounds the map.
+                if (view.lightByExtent_.count(doc->second.header.extent) ||
+                    view.soundLoopsByExtent_.count(doc->second.header.extent))
+                    return false;
+                continue;
+            }
+            if (view.objects_[at->second].isDoor)
+                return false; // doors are gathered by place
+            moved.push_back({at->second, doc->second.header.x, doc->second.header.y});
+        }
+    ++viewChanges_;
+    for (const Moved& m : moved) {
+        MapView::MapObject& o = view.objects_[m.index];
+        o.x = m.x;
+        o.y = m.y;
+        if (const auto light = view.lightByExtent_.find(o.extent); light != view.lightByExtent_.end()) {
+            view.lights_[light->second].x = m.x;
+            view.lights_[light->second].y = m.y;
+        }
+        if (const auto loops = view.soundLoopsByExtent_.find(o.extent); loops != view.soundLoopsByExtent_.end())
+            for (const std::size_t i : loops->second) {
+                view.soundLoops_[i].x = m.x;
+                view.soundLoops_[i].y = m.y;
+            }
+    }
+    view.bumpRevision();
+    return true;
+}
+
 void MapDrawing::syncTiles(const std::vector<std::uint32_t>& tiles) {
+    ++viewChanges_;
     if (!editor_.mapView || !editor_.settings.layers.floor)
         return;
     MapView& view = *editor_.mapView;
@@ -83,6 +143,7 @@ void MapDrawing::syncTiles(const std::vector<std::uint32_t>& tiles) {
 }
 
 void MapDrawing::syncWalls() {
+    ++viewChanges_;
     if (!editor_.mapView)
         return;
     const qor::mapedit::MapDocument& doc = editor_.document;
@@ -96,6 +157,7 @@ void MapDrawing::syncWalls() {
 }
 
 void MapDrawing::syncObjects() {
+    ++viewChanges_;
     if (!editor_.mapView)
         return;
     const qor::mapedit::MapDocument& doc = editor_.document;
@@ -118,6 +180,7 @@ void MapDrawing::syncObjects() {
 }
 
 void MapDrawing::syncAmbient() {
+    ++viewChanges_;
     if (!editor_.mapView)
         return;
     const qor::mapedit::MapDocument& doc = editor_.document;

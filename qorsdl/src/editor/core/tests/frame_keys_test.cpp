@@ -354,3 +354,58 @@ TEST_F(EditorTest, EscapeCancelsAPick) {
 
 } // namespace
 } // namespace qorsdl::editor::testing
+
+namespace qorsdl::editor::testing {
+namespace {
+
+// An editor that may rest draws a frame only when it shows something new:
+// an input wakes it for a few frames, a preview, a session or queued steps
+// keep it drawing; while it rests its wait is short, shorter in a text field.
+TEST_F(EditorTest, AnIdleEditorDrawsNothingNewAndWaits) {
+    MapEditor& e = open();
+    e.restWhenIdle = true;
+    for (int i = 0; i < 6; ++i)
+        e.frame();
+    e.frame();
+    EXPECT_FALSE(e.framePainted());
+    EXPECT_GT(e.restMs(), 0);
+    EXPECT_LE(e.restMs(), 50);
+
+    SDL_Event motion{};
+    motion.type = SDL_EVENT_MOUSE_MOTION;
+    motion.motion.windowID = SDL_GetWindowID(window);
+    motion.motion.x = 5;
+    motion.motion.y = 5;
+    e.handleEvent(motion);
+    for (int i = 0; i < 3; ++i) {
+        e.frame();
+        EXPECT_TRUE(e.framePainted()) << "woken frame " << i;
+        EXPECT_EQ(e.restMs(), 0);
+    }
+    for (int i = 0; i < 4; ++i)
+        e.frame();
+    EXPECT_FALSE(e.framePainted());
+
+    // A new picture of the map (the drawing counts it) is drawn once, then
+    // the editor rests again.
+    ++e.mapPictures;
+    e.frame();
+    EXPECT_TRUE(e.framePainted());
+    e.frame();
+    EXPECT_FALSE(e.framePainted());
+
+    // Steps still queued keep the frames drawn.
+    e.queueSteps("new;new");
+    e.frame();
+    EXPECT_TRUE(e.framePainted());
+
+    // Not resting, every frame is drawn.
+    e.restWhenIdle = false;
+    for (int i = 0; i < 6; ++i) {
+        e.frame();
+        EXPECT_TRUE(e.framePainted());
+    }
+}
+
+} // namespace
+} // namespace qorsdl::editor::testing

@@ -190,3 +190,41 @@ TEST_F(DrawingTest, ShapesAreCachedAlsoForUnknownNames) {
 
 } // namespace
 } // namespace qorsdl::editor::testing
+
+namespace qorsdl::editor::testing {
+namespace {
+
+// The Map panel's texture is drawn again only when what it shows changed:
+// the view, the camera, the area, the layers, an edit.
+TEST_F(DrawingTest, TheTextureIsDrawnAgainOnlyWhenItsPictureChanges) {
+    MapEditor& e = open(8);
+    e.viewSize = {640, 400};
+    drawing().renderMap();
+    const std::uint64_t first = e.mapPictures;
+    EXPECT_GT(first, 0u);
+    drawing().renderMap();
+    drawing().renderMap();
+    EXPECT_EQ(e.mapPictures, first) << "nothing changed";
+    const auto step = [&](auto change) {
+        const std::uint64_t before = e.mapPictures;
+        change();
+        drawing().refreshMapView();
+        drawing().renderMap();
+        drawing().renderMap();
+        return e.mapPictures - before;
+    };
+    EXPECT_EQ(step([&] { e.viewCentre[0] += 10; }), 1u);
+    EXPECT_EQ(step([&] { e.zoom *= 2; }), 1u);
+    EXPECT_EQ(step([&] { e.viewSize = {600, 400}; }), 1u);
+    EXPECT_EQ(step([&] { e.settings.layers.grid = 0; }), 1u);
+    EXPECT_EQ(step([&] {
+                  qor::mapedit::WallState state;
+                  state.wall.x = 2;
+                  state.wall.y = 2;
+                  e.apply({"Wall", {qor::mapedit::WallsOp{{{{2, 2}, state}}}}});
+              }),
+              1u);
+}
+
+} // namespace
+} // namespace qorsdl::editor::testing

@@ -2,6 +2,7 @@
 
 #include "qorsdl/src/editor/view/drawn_document.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -216,6 +217,68 @@ TEST(DrawnDocument, HiddenLayersLeaveTheCopy) {
     EXPECT_TRUE(b.destructableWalls.walls.empty());
     EXPECT_TRUE(b.objects.empty());
     EXPECT_EQ(b.sections, doc.sections);
+}
+
+} // namespace
+} // namespace qorsdl::editor::testing
+
+namespace qorsdl::editor::testing {
+namespace {
+
+qor::mapedit::DocObject placed(const char* type, std::uint32_t extent, float x, float y) {
+    qor::mapedit::DocObject o = barrel(x, y);
+    o.typeName = type;
+    o.header.extent = extent;
+    return o;
+}
+
+struct DrawnObject {
+    std::uint32_t extent;
+    float x, y;
+    bool operator==(const DrawnObject&) const = default;
+};
+
+std::vector<DrawnObject> drawnObjects(const MapView& view) {
+    std::vector<DrawnObject> out;
+    for (const auto& o : view.objects_)
+        out.push_back({o.extent, o.x, o.y});
+    for (const auto& l : view.lights_)
+        out.push_back({l.extent + 0x1000000, l.x, l.y});
+    std::sort(out.begin(), out.end(), [](const DrawnObject& a, const DrawnObject& b) { return a.extent < b.extent; });
+    return out;
+}
+
+// A move of objects, a lit one among them, moves them in the drawn view
+// where a reload of the objects would put them, and its undo puts them back;
+// an edit that does more than move still reloads.
+TEST_F(DrawingTest, MovesMoveTheDrawnObjectsAsAReloadWould) {
+    MapEditor& e = open(8);
+    Edit add{"Add",
+             {qor::mapedit::AddObjectsOp{{{e.document.nextObjectId, placed("Barrel", 11, 100, 100)},
+                                          {e.document.nextObjectId + 1, placed("Torch", 12, 140, 100)},
+                                          {e.document.nextObjectId + 2, placed("Barrel", 13, 180, 100)}}}}};
+    const std::uint32_t first = e.document.nextObjectId;
+    ASSERT_TRUE(e.apply(add));
+    drawing().refreshMapView();
+    ASSERT_TRUE(e.mapView);
+    const MapView* built = e.mapView.get();
+    Edit move{"Move", {qor::mapedit::MoveObjectsOp{{{first, 123.5f, 77}, {first + 1, 300, 260}}}}};
+    ASSERT_TRUE(e.apply(move));
+    drawing().refreshMapView();
+    EXPECT_EQ(e.mapView.get(), built) << "patched, not rebuilt";
+    EXPECT_EQ(e.syncedViewKey, currentKey());
+    const std::vector<DrawnObject> moved = drawnObjects(*e.mapView);
+    EXPECT_NE(std::find(moved.begin(), moved.end(), DrawnObject{12 + 0x1000000, 300, 260}), moved.end())
+        << "the torch's light moved with it";
+    drawing().syncObjects();
+    EXPECT_EQ(drawnObjects(*e.mapView), moved);
+    e.undo();
+    drawing().refreshMapView();
+    const std::vector<DrawnObject> back = drawnObjects(*e.mapView);
+    drawing().syncObjects();
+    EXPECT_EQ(drawnObjects(*e.mapView), back);
+    EXPECT_NE(std::find(back.begin(), back.end(), DrawnObject{11, 100, 100}), back.end());
+    EXPECT_FALSE(drawing().moveDrawnObjects(add));
 }
 
 } // namespace

@@ -1,0 +1,165 @@
+// The editor's whole frame with a stock-size map on the software renderer,
+// presented: a 254 x 254 floor, 5,000 walls and 5,000 objects at 1280 x 800,
+// the frame built, drawn and presented as the program does, against a
+// 60 Hz frame (16.7 ms): idle (each frame drawn, as an editor that is not
+// resting draws it), dragging 1,000 objects, painting, and the interface's draw
+// through Dear ImGui's backend against the rectangle path in turns (same
+// draw data, same pixels; `speed_vs_ref` is the backend's time over ours).
+#include "bench/crate_rows.h"
+#include "bench/editor_on_window.h"
+#include "bench/paired_turns.h"
+
+#include "mapedit/selection/move_selection.h"
+#include "qorsdl/src/imgui_host/draw_data_render.h"
+#include "qorsdl/src/imgui_host/imgui_host.h"
+
+#include <benchmark/benchmark.h>
+#include <imgui_impl_sdlrenderer3.h>
+
+namespace {
+
+// As the program has it on the software renderer: the window's pixels go
+// to the screen through its own framebuffer, not a GPU renderer's texture.
+struct PlainFramebuffer {
+    PlainFramebuffer() { SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0"); }
+    ~PlainFramebuffer() { SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION); }
+    PlainFramebuffer(const PlainFramebuffer&) = delete;
+    PlainFramebuffer& operator=(const PlainFramebuffer&) = delete;
+};
+
+// The editor over a 254 x 254 floor with 5,000 crates and 5,000 walls.
+struct StockSizeEditor : PlainFramebuffer, qor::bench::EditorOnWindow {
+    StockSizeEditor() : EditorOnWindow(254) {
+        if (!editor)
+            return;
+        editor->apply({"Add 5000 items", {qor::bench::crateRows(5000, editor->document.nextObjectId, false)}});
+        qor::mapedit::WallsOp walls;
+        for (int y = 8; y < 250 && walls.changes.size() < 5000; y += 8)
+            for (int x = 4; x < 250 && walls.changes.size() < 5000; ++x) {
+                qor::mapedit::WallChange change;
+                change.cell = {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y)};
+                qor::mapedit::WallState state;
+                state.wall.x = change.cell.x;
+                state.wall.y = change.cell.y;
+                state.wall.facing = 1;
+                state.wall.minimapGroup = 100;
+                change.state = state;
+                walls.changes.push_back(change);
+            }
+        editor->apply({"Add 5000 walls", {walls}});
+        for (int i = 0; i < 3; ++i)
+            presentedFrame();
+    }
+    void presentedFrame() {
+        editor->frame();
+        SDL_RenderPresent(renderer);
+    }
+};
+
+void BM_EditorFramePresentedStockMap(benchmark::State& state) {
+    StockSizeEditor f;
+    if (!f.ready()) {
+        state.SkipWithError("no offscreen window");
+        return;
+    }
+    for (auto _ : state)
+        f.presentedFrame();
+    const qorsdl::editor::DrawDataCounts counts = qorsdl::editor::lastDrawDataCounts();
+    state.counters["fills"] = static_cast<double>(counts.fills);
+    state.counters["copies"] = static_cast<double>(counts.copies);
+    state.counters["triangles"] = static_cast<double>(counts.triangles);
+    state.counters["goal_ms"] = 16.7;
+}
+BENCHMARK(BM_EditorFramePresentedStockMap)->Unit(benchmark::kMillisecond);
+
+// A drag of the first 1,000 crates: each frame's preview a unit further.
+void BM_EditorFramePresentedDragThousand(benchmark::State& state) {
+    StockSizeEditor f;
+    if (!f.ready()) {
+        state.SkipWithError("no offscreen window");
+        return;
+    }
+    qor::mapedit::Selection chosen;
+    for (const auto& entry : f.editor->document.objects)
+        if (chosen.objects.size() < 1000)
+            chosen.objects.insert(entry.first);
+    float offset = 0;
+    for (auto _ : state) {
+        offset += 23;
+        if (offset > 2000)
+            offset = 23;
+        f.ui->drawing.setPreview({offset, 0, 0, 0}, [&](std::optional<qor::mapedit::Selection>& out) {
+            qor::mapedit::Selection moved;
+            auto edit = qor::mapedit::moveSelection(f.editor->document, chosen, &moved, offset, 0);
+            out = std::move(moved);
+            return edit;
+        });
+        f.presentedFrame();
+    }
+    const qorsdl::editor::DrawDataCounts counts = qorsdl::editor::lastDrawDataCounts();
+    state.counters["fills"] = static_cast<double>(counts.fills);
+    state.counters["copies"] = static_cast<double>(counts.copies);
+    state.counters["triangles"] = static_cast<double>(counts.triangles);
+    state.counters["redrawn"] = f.editor->imgui->keptFrame().lastRedrawn();
+    f.ui->drawing.dropPreview();
+    state.counters["goal_ms"] = 16.7;
+}
+BENCHMARK(BM_EditorFramePresentedDragThousand)->Unit(benchmark::kMillisecond);
+
+// Painting: each frame's preview lays a 5 x 5 brush of floor a tile further.
+void BM_EditorFramePresentedPaint(benchmark::State& state) {
+    StockSizeEditor f;
+    if (!f.ready()) {
+        state.SkipWithError("no offscreen window");
+        return;
+    }
+    float offset = 0;
+    for (auto _ : state) {
+        offset += 1;
+        if (offset > 150)
+            offset = 1;
+        f.ui->drawing.setPreview({offset, 0, 0, 0}, [&](std::optional<qor::mapedit::Selection>&) {
+            qor::mapedit::TilesOp tiles;
+            for (std::int16_t y = 100; y < 105; ++y)
+                for (std::int16_t x = 0; x < 5; ++x) {
+                    const auto tx = static_cast<std::int16_t>(50 + offset + x);
+                    if (const auto* t = f.editor->document.tileAt(tx, y)) {
+                        qor::map::FloorTile painted = *t;
+                        painted.variation = static_cast<std::uint16_t>((painted.variation + 1) & 3);
+                        tiles.changes.push_back({tx, y, painted});
+                    }
+                }
+            return qor::mapedit::Edit{"Paint", {tiles}};
+        });
+        f.presentedFrame();
+    }
+    state.counters["redrawn"] = f.editor->imgui->keptFrame().lastRedrawn();
+    f.ui->drawing.dropPreview();
+    state.counters["goal_ms"] = 16.7;
+}
+BENCHMARK(BM_EditorFramePresentedPaint)->Unit(benchmark::kMillisecond);
+
+void BM_EditorInterfaceDrawInTurns(benchmark::State& state) {
+    StockSizeEditor f;
+    if (!f.ready()) {
+        state.SkipWithError("no offscreen window");
+        return;
+    }
+    f.editor->imgui->newFrame();
+    f.editor->ui->drawInterface(*f.editor);
+    f.editor->imgui->endFrame();
+    ImDrawData* data = ImGui::GetDrawData();
+    auto drawn = [&](auto draw) {
+        return [&, draw] {
+            SDL_SetRenderDrawColor(f.renderer, 16, 15, 14, 255);
+            SDL_RenderClear(f.renderer);
+            draw();
+            SDL_RenderPresent(f.renderer);
+        };
+    };
+    qor::bench::runInTurns(state, drawn([&] { qorsdl::editor::renderDrawData(data, f.renderer); }),
+                           drawn([&] { ImGui_ImplSDLRenderer3_RenderDrawData(data, f.renderer); }));
+}
+BENCHMARK(BM_EditorInterfaceDrawInTurns)->Unit(benchmark::kMillisecond)->Iterations(60);
+
+} // namespace

@@ -1,0 +1,256 @@
+// The software renderer's draw of Dear ImGui's frames: the rectangles it
+// copies and fills give the very pixels the backend's triangles give.
+#include "qorsdl/src/imgui_host/draw_data_render.h"
+#include "qorsdl/src/imgui_host/imgui_host.h"
+#include "qorsdl/src/imgui_host/theme.h"
+
+#include <gtest/gtest.h>
+#include <imgui_impl_sdlrenderer3.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace qorsdl::editor {
+namespace {
+
+class SoftwareFrames : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(SDL_Init(SDL_INIT_VIDEO)) << SDL_GetError();
+        window = SDL_CreateWindow("draw", 1280, 800, 0);
+        ASSERT_NE(window, nullptr) << SDL_GetError();
+        renderer = SDL_CreateRenderer(window, "software");
+        ASSERT_NE(renderer, nullptr) << SDL_GetError();
+        std::vector<std::uint8_t> pixels(32 * 24 * 4);
+        for (std::size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = static_cast<std::uint8_t>(i * 37 + (i >> 5));
+        picture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, 32, 24);
+        ASSERT_NE(picture, nullptr);
+        SDL_UpdateTexture(picture, nullptr, pixels.data(), 32 * 4);
+        SDL_SetTextureBlendMode(picture, SDL_BLENDMODE_BLEND);
+    }
+    void TearDown() override {
+        if (picture)
+            SDL_DestroyTexture(picture);
+        if (renderer)
+            SDL_DestroyRenderer(renderer);
+        if (window)
+            SDL_DestroyWindow(window);
+        SDL_Quit();
+    }
+
+    // A frame with what the editor's panels hold: text in two sizes,
+    // buttons, checks, sliders, trees, tables, rounded and square frames,
+    // lines, a picture at its size and scaled, half-transparent fills.
+    void buildFrame(int variant) {
+        ImGui::SetNextWindowPos(ImVec2(20, 20));
+        ImGui::SetNextWindowSize(ImVec2(520, 600));
+        ImGui::Begin("Properties", nullptr, ImGuiWindowFlags_MenuBar);
+        if (ImGui::BeginMenuBar()) {
+            ImGui::MenuItem("File");
+            ImGui::MenuItem("Edit");
+            ImGui::EndMenuBar();
+        }
+        ImGui::TextUnformatted("The quick brown fox jumps over the lazy dog 0123456789");
+        ImGui::PushFont(nullptr, 23.5f);
+        ImGui::TextUnformatted("Larger text, with a fractional size");
+        ImGui::PopFont();
+        static bool check = true;
+        ImGui::Checkbox("Enabled", &check);
+        static float value = 0.37f;
+        ImGui::SliderFloat("Intensity", &value, 0, 1);
+        ImGui::Button("Apply");
+        ImGui::SameLine();
+        ImGui::SmallButton("x");
+        if (ImGui::TreeNodeEx("Objects", ImGuiTreeNodeFlags_DefaultOpen)) {
+            ImGui::BulletText("Torch %d", variant);
+            ImGui::TreePop();
+        }
+        ImGui::Separator();
+        ImGui::Image(ImTextureRef(static_cast<ImTextureID>(reinterpret_cast<std::uintptr_t>(picture))), ImVec2(32, 24));
+        ImGui::SameLine();
+        ImGui::Image(ImTextureRef(static_cast<ImTextureID>(reinterpret_cast<std::uintptr_t>(picture))), ImVec2(50, 37));
+        if (ImGui::BeginTable("rows", 3, ImGuiTableFlags_Borders | ImGuiTableFlags_RowBg)) {
+            for (int row = 0; row < 4; ++row) {
+                ImGui::TableNextRow();
+                for (int column = 0; column < 3; ++column) {
+                    ImGui::TableSetColumnIndex(column);
+                    ImGui::Text("%d,%d", row, column);
+                }
+            }
+            ImGui::EndTable();
+        }
+        static float samples[] = {0.1f, 0.5f, 0.3f, 0.9f, 0.2f};
+        ImGui::PlotLines("Frame", samples, 5);
+        ImDrawList* draw = ImGui::GetWindowDrawList();
+        draw->AddRectFilled(ImVec2(300, 500), ImVec2(380, 560), IM_COL32(200, 40, 40, 128));
+        draw->AddRectFilled(ImVec2(320.5f, 510.25f), ImVec2(390.5f, 540.75f), IM_COL32(40, 200, 40, 200));
+        draw->AddRect(ImVec2(300, 500), ImVec2(400, 580), IM_COL32(255, 255, 0, 255), 4.0f);
+        draw->AddCircleFilled(ImVec2(450, 530), 20, IM_COL32(80, 80, 250, 160));
+        draw->AddLine(ImVec2(300, 590), ImVec2(500, 570), IM_COL32_WHITE, 2.0f);
+        ImGui::End();
+        // A grid of long diagonal lines and large rings over the whole
+        // window, as the Map panel's overlays draw: drawn tile by tile.
+        ImDrawList* over = ImGui::GetForegroundDrawList();
+        for (int i = 0; i < 12; ++i) {
+            const float o = static_cast<float>(i * 97);
+            over->AddLine(ImVec2(o, 0), ImVec2(o + 700.5f, 790.25f), IM_COL32(120, 200, 255, 90), 1.0f);
+            over->AddLine(ImVec2(1270 - o, 3), ImVec2(570 - o, 795), IM_COL32(255, 160, 60, 140), 1.5f);
+        }
+        over->AddCircle(ImVec2(640, 400), 330.5f, IM_COL32(255, 255, 255, 200), 0, 1.5f);
+        over->AddCircle(ImVec2(700, 380), 120, IM_COL32(90, 255, 90, 255), 48, 2.0f);
+        ImGui::SetNextWindowPos(ImVec2(600, 300));
+        ImGui::SetNextWindowSize(ImVec2(400, 200));
+        ImGui::SetNextWindowBgAlpha(0.6f);
+        ImGui::Begin("Layers");
+        ImGui::TextColored(ImVec4(1, 0.5f, 0.2f, 1), "Coloured text over a translucent panel");
+        ImGui::End();
+    }
+
+    std::vector<std::uint8_t> readBack() {
+        SDL_Surface* shot = SDL_RenderReadPixels(renderer, nullptr);
+        std::vector<std::uint8_t> bytes;
+        if (!shot)
+            return bytes;
+        SDL_Surface* rgba = SDL_ConvertSurface(shot, SDL_PIXELFORMAT_RGBA32);
+        SDL_DestroySurface(shot);
+        if (!rgba)
+            return bytes;
+        for (int y = 0; y < rgba->h; ++y) {
+            const auto* row =
+                static_cast<const std::uint8_t*>(rgba->pixels) + static_cast<std::ptrdiff_t>(y) * rgba->pitch;
+            bytes.insert(bytes.end(), row, row + rgba->w * 4);
+        }
+        SDL_DestroySurface(rgba);
+        return bytes;
+    }
+
+    std::vector<std::uint8_t> drawnPixels(bool backend) {
+        SDL_SetRenderDrawColor(renderer, 16, 15, 14, 255);
+        SDL_RenderClear(renderer);
+        if (backend)
+            ImGui_ImplSDLRenderer3_RenderDrawData(ImGui::GetDrawData(), renderer);
+        else
+            renderDrawData(ImGui::GetDrawData(), renderer);
+        SDL_Surface* shot = SDL_RenderReadPixels(renderer, nullptr);
+        std::vector<std::uint8_t> bytes;
+        if (!shot)
+            return bytes;
+        SDL_Surface* rgba = SDL_ConvertSurface(shot, SDL_PIXELFORMAT_RGBA32);
+        SDL_DestroySurface(shot);
+        if (!rgba)
+            return bytes;
+        for (int y = 0; y < rgba->h; ++y) {
+            const auto* row =
+                static_cast<const std::uint8_t*>(rgba->pixels) + static_cast<std::ptrdiff_t>(y) * rgba->pitch;
+            bytes.insert(bytes.end(), row, row + rgba->w * 4);
+        }
+        SDL_DestroySurface(rgba);
+        return bytes;
+    }
+
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* picture = nullptr;
+};
+
+TEST_F(SoftwareFrames, RectanglesDrawTheBackendsPixels) {
+    for (const float scale : {1.0f, 1.25f}) {
+        ImGuiHost host;
+        host.init(window, renderer, "", themeMedium, false, scale, false);
+        ASSERT_TRUE(host.initialised());
+        for (int frame = 0; frame < 3; ++frame) {
+            host.newFrame();
+            buildFrame(frame);
+            host.endFrame();
+            const std::vector<std::uint8_t> ours = drawnPixels(false);
+            const DrawDataCounts counts = lastDrawDataCounts();
+            const std::vector<std::uint8_t> theirs = drawnPixels(true);
+            ASSERT_EQ(ours.size(), theirs.size());
+            ASSERT_FALSE(ours.empty());
+            std::size_t differing = 0, first = ours.size();
+            for (std::size_t i = 0; i < ours.size(); ++i)
+                if (ours[i] != theirs[i]) {
+                    ++differing;
+                    first = std::min(first, i);
+                }
+            EXPECT_EQ(differing, 0u) << "scale " << scale << " frame " << frame << ", first at pixel " << first / 4
+                                     << " (" << (first / 4) % 1280 << "," << (first / 4) / 1280 << ")";
+            // The frames and fills went as rectangles (the glyphs, drawn from
+            // an atlas sampled two to one, stay triangles).
+            EXPECT_GT(counts.fills, 4u) << counts.fills << " fills, " << counts.copies << " copies, "
+                                        << counts.triangles << " triangles";
+        }
+        host.shutdown();
+    }
+}
+
+std::size_t differences(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    if (a.size() != b.size())
+        return ~std::size_t{0};
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        n += a[i] != b[i] ? 1 : 0;
+    return n;
+}
+
+// A frame drawn over the last one only where its lists changed shows the
+// pixels of the frame drawn whole; an unchanged frame redraws nothing, and
+// a picture whose pixels are not followed is redrawn every frame.
+TEST_F(SoftwareFrames, AKeptFrameRedrawsOnlyWhatChanged) {
+    ImGuiHost host;
+    host.init(window, renderer, "", themeMedium, false, 1.0f, false);
+    ASSERT_TRUE(host.initialised());
+    const SDL_Color background{16, 15, 14, 255};
+    std::uint64_t pictureVersion = 1;
+    const KeptFrame::TextureVersion followed = [&](ImTextureID) -> std::optional<std::uint64_t> {
+        return pictureVersion;
+    };
+    KeptFrame kept, whole;
+    for (int frame = 0; frame < 8; ++frame) {
+        host.newFrame();
+        buildFrame(frame / 2);
+        host.endFrame();
+        kept.draw(ImGui::GetDrawData(), renderer, background, followed);
+        const double redrawn = kept.lastRedrawn();
+        const std::vector<std::uint8_t> partial = readBack();
+        whole.forget();
+        whole.draw(ImGui::GetDrawData(), renderer, background, followed);
+        const std::vector<std::uint8_t> full = readBack();
+        EXPECT_EQ(differences(partial, full), 0u) << "frame " << frame;
+        // The whole draw drew over the kept one's pixels with the same.
+        if (frame >= 3) {
+            EXPECT_LT(redrawn, frame % 2 ? 0.001 : 0.5) << "frame " << frame;
+        }
+    }
+    host.newFrame();
+    buildFrame(3);
+    host.endFrame();
+    kept.draw(ImGui::GetDrawData(), renderer, background, [](ImTextureID) { return std::nullopt; });
+    EXPECT_GT(kept.lastRedrawn(), 0.0) << "the picture's list is drawn again";
+    host.shutdown();
+}
+
+TEST_F(SoftwareFrames, DigestTellsAStillFrameFromAChangedOne) {
+    ImGuiHost host;
+    host.init(window, renderer, "", themeMedium, false, 1.0f, false);
+    ASSERT_TRUE(host.initialised());
+    // The first frames make the atlas; then the same frame is still.
+    for (int frame = 0; frame < 3; ++frame) {
+        host.newFrame();
+        buildFrame(0);
+        host.endFrame();
+        host.drawFrame();
+    }
+    host.newFrame();
+    buildFrame(0);
+    EXPECT_FALSE(host.endFrame());
+    host.newFrame();
+    buildFrame(1);
+    EXPECT_TRUE(host.endFrame());
+    host.shutdown();
+}
+
+} // namespace
+} // namespace qorsdl::editor
