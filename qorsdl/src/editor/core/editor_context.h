@@ -5,7 +5,6 @@
 // reach the editor object. Every member of the seams does nothing by
 // default, so the editor runs whole with any of them missing.
 
-#include "qor/things/things_fwd.h"
 #include "mapedit/base/map_list.h"
 #include "mapedit/base/play_test_request.h"
 #include "mapedit/base/session_setup.h"
@@ -13,6 +12,7 @@
 #include "mapedit/edits/edit.h"
 #include "mapedit/session/element_key.h"
 #include "mapedit/session/lock_table.h"
+#include "qor/things/things_fwd.h"
 #include "qorsdl/src/map_view/map_view.h"
 
 #include <SDL3/SDL.h>
@@ -102,8 +102,6 @@ public:
     // A painting stroke, a drag, a box selection or a live preview.
     virtual bool toolBusy(const MapEditor&) const { return false; }
     virtual void initToolDefaults(MapEditor&) {}
-    virtual void loadPaintSettings(MapEditor&) {}
-    virtual void savePaintSettings(MapEditor&) {}
     // Before the Dear ImGui host goes: the textures the interface made.
     virtual void releaseTextures(MapEditor&) {}
     virtual PaintPicks paintPicks(const MapEditor&) const { return {}; }
