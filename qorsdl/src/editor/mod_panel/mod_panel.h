@@ -7,19 +7,19 @@
 // that drive it. Reports go to the editor's status bar and problem popup.
 // Main thread only.
 
-#include "modes/client/ui_preview.h"
-#include "qor/things/images.h"
-#include "qorsdl/src/editor/code/code_editor.h"
-#include "qorsdl/src/editor/core/editor_context.h"
-#include "qorsdl/src/imgui_host/dialog_result.h"
-#include "qorsdl/src/imgui_host/texture_cache.h"
 #include "mapedit/mod_analysis/mod_analysis.h"
 #include "mapedit/mod_model/mod_document.h"
 #include "mapedit/mod_model/mod_listing.h"
 #include "mapedit/mod_model/mode_description.h"
 #include "mapedit/mod_model/mods_folder.h"
 #include "mapedit/mod_model/reference.h"
+#include "modes/client/ui_preview.h"
+#include "qor/things/images.h"
+#include "qorsdl/src/editor/code/code_editor.h"
+#include "qorsdl/src/editor/core/editor_context.h"
 #include "qorsdl/src/editor/mod_panel/mod_session_link.h"
+#include "qorsdl/src/imgui_host/dialog_result.h"
+#include "qorsdl/src/imgui_host/texture_cache.h"
 
 #include <array>
 #include <cstdint>
@@ -218,6 +218,9 @@ public:
     void openSessionMod();
     void mergeSessionMod();
     std::filesystem::path sessionCopyFolder(const std::string& id) const;
+    // Whose mods folder the panel works on, for the texts that say where
+    // a mod is written.
+    std::string modsFolderNote() const;
 
     // Members, in the order they are made.
     MapEditor& editor;
