@@ -206,6 +206,7 @@ void EditorSettings::read(const std::filesystem::path& path) {
 
 void EditorSettings::readText(std::string_view text) {
     recent.clear();
+    otherRecent.clear();
     alwaysEditor.clear();
     builtinPriority.clear();
     bindings.clear();
@@ -257,8 +258,13 @@ void EditorSettings::readText(std::string_view text) {
             themeRead = themeRead || reader.themeRead;
         }
     }
-    if (recent.size() > maxRecent)
+    // Past the first ten, other game folders' maps, until keepRecentOf
+    // sorts them out.
+    if (recent.size() > maxRecent) {
+        otherRecent.assign(recent.begin() + maxRecent,
+                           recent.begin() + static_cast<std::ptrdiff_t>(std::min(recent.size(), 4 * maxRecent)));
         recent.resize(maxRecent);
+    }
     if (!themeRead)
         theme = lightTheme ? 2 : 0;
 }
@@ -268,6 +274,9 @@ std::string EditorSettings::text() const {
     LineWriter writer{out};
     for (const std::string& path : recent)
         writer.line("recent", path);
+    for (const std::string& path : otherRecent)
+        if (std::find(recent.begin(), recent.end(), path) == recent.end())
+            writer.line("recent", path);
     visitFields(*this, writer);
     for (const auto& [name, priority] : builtinPriority)
         writer.line("script.builtinPriority", name + "," + std::to_string(priority));
@@ -309,6 +318,23 @@ void EditorSettings::addRecent(const std::string& path) {
     recent.insert(recent.begin(), path);
     if (recent.size() > maxRecent)
         recent.resize(maxRecent);
+}
+
+void EditorSettings::keepRecentOf(const std::function<bool(const std::string&)>& ours) {
+    std::vector<std::string> mine;
+    std::vector<std::string> others;
+    for (std::vector<std::string>* list : {&recent, &otherRecent})
+        for (std::string& path : *list) {
+            std::vector<std::string>& side = ours(path) ? mine : others;
+            if (std::find(side.begin(), side.end(), path) == side.end())
+                side.push_back(std::move(path));
+        }
+    if (mine.size() > maxRecent)
+        mine.resize(maxRecent);
+    if (others.size() > 3 * maxRecent)
+        others.resize(3 * maxRecent);
+    recent = std::move(mine);
+    otherRecent = std::move(others);
 }
 
 } // namespace qorsdl::editor

@@ -41,8 +41,13 @@ struct CopyKinds {
 struct EditorSettings {
     static constexpr std::size_t maxRecent = 10;
 
-    // Map paths, most recent first.
+    // Map paths, most recent first: the current game folder's once
+    // keepRecentOf has sorted them.
     std::vector<std::string> recent;
+    // The recent maps of other game folders (before keepRecentOf: the
+    // file's past the first ten), kept in the file after this folder's but
+    // not shown.
+    std::vector<std::string> otherRecent;
     float uiScale = 1.0f;
     // 0 dark, 1 medium, 2 light.
     int theme = 0;
@@ -85,6 +90,9 @@ struct EditorSettings {
 
     // The path first, without duplicates, at most maxRecent entries.
     void addRecent(const std::string& path);
+    // Keeps in `recent` the maps of both lists that are `ours`, in order, at
+    // most maxRecent, and the others in otherRecent, at most three times that.
+    void keepRecentOf(const std::function<bool(const std::string&)>& ours);
 
     friend bool operator==(const EditorSettings&, const EditorSettings&) = default;
 };

@@ -120,7 +120,7 @@ std::optional<Mod> copyReferenceMod(const ModListEntry& entry, const fs::path& m
         return std::nullopt;
     const fs::path target = modsFolder / std::string(newId);
     if (!nothingAt(target)) {
-        error = "mods\\" + std::string(newId) + " is there already";
+        error = "mods/" + std::string(newId) + " is there already";
         return std::nullopt;
     }
     for (const ModFileEntry& e : listModFiles(entry.folder)) {

@@ -73,7 +73,7 @@ std::optional<Mod> createMod(const fs::path& modsFolder, std::string_view id, st
     const fs::path folder = modsFolder / std::string(id);
     std::error_code ec;
     if (fs::exists(fs::symlink_status(folder, ec))) {
-        error = "mods\\" + std::string(id) + " is there already";
+        error = "mods/" + std::string(id) + " is there already";
         return std::nullopt;
     }
     const std::string shown = name.empty() ? std::string(id) : qor::mapedit::cutWholeCharacters(name, kNameBytes);
@@ -107,7 +107,7 @@ std::string checkMapPrefix(std::string_view prefix, const fs::path& modsFolder, 
     const std::string p(prefix);
     for (const ModListEntry& e : listMods(modsFolder))
         if (e.mapPrefix == p && !sameFolder(e.folder, ownFolder))
-            return "mods\\" + folderName(e.folder) + " names its maps " + p + "_ too";
+            return "mods/" + folderName(e.folder) + " names its maps " + p + "_ too";
     for (const qor::modes::ModeEntry* m : registry.list())
         if (m->id != ownId && m->ownsMapName && m->ownsMapName(p + "_1"))
             return "the mode " + m->name + " names its maps " + p + "_...";

@@ -43,10 +43,6 @@ public:
     void questLevelStart(Fight& f) override { next_->questLevelStart(f); }
     void questRestart(Fight& f) override { next_->questRestart(f); }
     std::optional<std::string> questRestartMap(Fight& f) override { return next_->questRestartMap(f); }
-    std::optional<std::pair<float, float>> playTestSpot(World& w, std::optional<std::pair<float, float>> near, float x,
-                                                        float y) override {
-        return next_->playTestSpot(w, near, x, y);
-    }
     void ankhTouch(Fight& f, ServerObject& ankh, ServerObject* toucher) override { next_->ankhTouch(f, ankh, toucher); }
     void soulGateTouch(Fight& f, ServerObject& gate, ServerObject* toucher) override {
         next_->soulGateTouch(f, gate, toucher);

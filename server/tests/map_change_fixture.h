@@ -126,12 +126,6 @@ public:
         return folder / mapName;
     }
 
-    // The play-test spot search finds the asked point itself.
-    std::optional<std::pair<float, float>> playTestSpot(World&, std::optional<std::pair<float, float>>, float x,
-                                                        float y) override {
-        return std::make_pair(x, y);
-    }
-
     std::size_t count(std::string_view what) const {
         std::size_t n = 0;
         for (const auto& l : log)

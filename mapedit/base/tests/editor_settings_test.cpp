@@ -100,6 +100,26 @@ TEST(EditorSettingsRead, KeepsTenRecentMapsInFileOrder) {
     EXPECT_EQ(s.recent.back(), "maps/m8.map");
 }
 
+TEST(EditorSettingsRead, TheRecentListIsTheCurrentGameFoldersTheOthersStayInTheFile) {
+    std::string text;
+    for (int i = 0; i < 14; ++i)
+        text += "recent=" + std::string(i % 2 ? "b/" : "a/") + std::to_string(i) + ".map\n";
+    EditorSettings s = readFrom(text);
+    s.keepRecentOf([](const std::string& path) { return path.starts_with("a/"); });
+    ASSERT_EQ(s.recent.size(), 7u); // the twelfth and fourteenth lines too
+    EXPECT_EQ(s.recent.front(), "a/0.map");
+    EXPECT_EQ(s.recent.back(), "a/12.map");
+    EXPECT_EQ(s.otherRecent.size(), 7u);
+    s.addRecent("a/new.map");
+    const EditorSettings back = readFrom(s.text());
+    EXPECT_EQ(back.recent.front(), "a/new.map");
+    EditorSettings other = back;
+    other.keepRecentOf([](const std::string& path) { return path.starts_with("b/"); });
+    EXPECT_EQ(other.recent.size(), 7u);
+    EXPECT_EQ(other.recent.front(), "b/1.map");
+    EXPECT_EQ(other.otherRecent.front(), "a/new.map");
+}
+
 TEST(EditorSettingsRead, EveryCarriageReturnAtALineEndGoes) {
     // One kept would be lost by the next write and read: a value ending in
     // one cannot be written back.

@@ -115,7 +115,7 @@ TEST(ModCopy, CopiesFilesAndRewritesTheDescriptionInPlace) {
     };
     for (const Refusal& r : {Refusal{"Bad-Id", "an id is 1-24 of a-z, 0-9 and _"},
                              Refusal{"abcdefghijklmnopqrstuvwxy", "an id is 1-24 of a-z, 0-9 and _"},
-                             Refusal{"arena_copy", "mods\\arena_copy is there already"}}) {
+                             Refusal{"arena_copy", "mods/arena_copy is there already"}}) {
         error.clear();
         EXPECT_FALSE(copyReferenceMod(entry, mods.path(), r.id, "x", error));
         EXPECT_EQ(error, r.error);

@@ -37,7 +37,7 @@ TEST_F(ModsFolder, NewModsCheckTheirIdAndName) {
         {std::string(25, 'a'), "", "an id is 1-24 of a-z, 0-9 and _", ""},
         {"Capital", "", "an id is 1-24 of a-z, 0-9 and _", ""},
         {"", "", "an id is 1-24 of a-z, 0-9 and _", ""},
-        {"taken_file", "", "mods\\taken_file is there already", ""},
+        {"taken_file", "", "mods/taken_file is there already", ""},
         {std::string(24, 'b'), "", "", std::string(24, 'b')},
         {"named", std::string(40, 'n'), "", std::string(32, 'n')},
         // 31 bytes and a two-byte letter: the letter doesn't fit whole.
@@ -54,7 +54,7 @@ TEST_F(ModsFolder, NewModsCheckTheirIdAndName) {
     }
     std::string error;
     EXPECT_FALSE(createMod(mods, "named", "", error));
-    EXPECT_EQ(error, "mods\\named is there already");
+    EXPECT_EQ(error, "mods/named is there already");
 }
 
 TEST_F(ModsFolder, ANewModIsTheTemplateReadBack) {
@@ -134,9 +134,9 @@ TEST_F(ModsFolder, MapPrefixesAreCheckedAgainstOthers) {
         {"ABCD", mods / "one", "one", form},
         {"AbC", mods / "one", "one", form},
         {"A1", mods / "one", "one", form},
-        {"DSC", mods / "one", "one", "mods\\two names its maps DSC_ too"},
-        {"DSC", mods / "two", "two", "mods\\one names its maps DSC_ too"},
-        {"DSC", mods / "one" / ".." / "two", "two", "mods\\one names its maps DSC_ too"},
+        {"DSC", mods / "one", "one", "mods/two names its maps DSC_ too"},
+        {"DSC", mods / "two", "two", "mods/one names its maps DSC_ too"},
+        {"DSC", mods / "one" / ".." / "two", "two", "mods/one names its maps DSC_ too"},
         {"TD", mods / "new", "new", "the mode The Tide names its maps TD_..."},
         {"TD", mods / "new", "tide", ""},
     };

@@ -192,6 +192,13 @@ void loadStartData(App& app, const LaunchOptions& o) {
             app.playerSetup.name = qor::strings::toUtf8(entry.info.name);
     }
     app.mapCacheDir = o.mapCacheDir;
+    // Downloaded maps go to the per-user folder unless --map-cache names one,
+    // never into whatever folder the program was started from.
+    if (o.mapCacheDir == LaunchOptions{}.mapCacheDir)
+        if (char* pref = SDL_GetPrefPath("zirivo", "qorsdl")) {
+            app.mapCacheDir = std::filesystem::path(pref) / "qorsdl_maps";
+            SDL_free(pref);
+        }
 
     loadStrings(app);
     app.hud->strings = app.strings.get();

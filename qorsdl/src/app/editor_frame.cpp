@@ -138,6 +138,11 @@ bool editorEvent(App& app, SDL_Event& event, SDL_AppResult& result) {
         result = SDL_APP_SUCCESS;
         return true;
     }
+    if (event.type == SDL_EVENT_QUIT && quitSignalled()) {
+        e.quitOnSignal(); // nobody answers a question: unsaved work is kept as a recovery copy
+        result = SDL_APP_SUCCESS;
+        return true;
+    }
     if (app.sessionPlayFullWindow) {
         // The session's game over the whole window: the editor waits.
         if (event.type == SDL_EVENT_QUIT) {

@@ -5,6 +5,7 @@
 #include "qorsdl/src/app/launch_options.h"
 #include "qorsdl/src/app/play_test.h"
 #include "qorsdl/src/app/private_test.h"
+#include "qorsdl/src/app/quit_signal_wake.h"
 #include "qorsdl/src/app/start_sequence.h"
 #include "qorsdl/src/draw/sprite_cache.h"
 #include "qorsdl/src/editor/core/map_editor.h"
@@ -131,7 +132,7 @@ void openEditor(App& app, const std::string& mapName) {
     context.gameFolder = app.gameDir;
     context.mapsFolder = v.editorMapsDir.empty() ? app.gameDir / "maps" : v.editorMapsDir;
     context.userFolder = v.editorUserDir.empty() ? editor::editorFolder() : v.editorUserDir;
-    context.playTestFolder = playTestFolderOf(v.editorMapsDir, editor::editorFolder());
+    context.playTestFolder = playTestFolderOf(v.editorMapsDir, context.userFolder);
     context.screenshotRun = !app.screenshotPath.empty();
     context.keepUserFiles = !v.editorRun.empty() && v.editorUserDir.empty();
     const editor::DrawingArt art{app.thingArt.get(), app.sprites.get(), &app.modifiers};
@@ -183,6 +184,7 @@ void openEditor(App& app, const std::string& mapName) {
     const PointerState before = pointerState(app);
     // The new editor exists before the old one goes; a constructor that
     // throws leaves the old one in place.
+    installQuitSignalWake(); // a quit signal keeps unsaved work as a recovery copy
     auto made = std::make_shared<MapEditor>(std::move(context));
     std::swap(app.mapEditor, made);
     made.reset();

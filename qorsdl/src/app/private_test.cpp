@@ -47,25 +47,26 @@ std::vector<std::string> privateTestArguments(const PrivateTestProgram& program,
     if (fileName.empty())
         fileName = "qorcore";
     const std::filesystem::path executable = program.programFolder / fileName;
-    std::vector<std::string> a = {executable.string(),
-                                  "--host",
-                                  r.mapPath.string(),
-                                  "--host-port",
-                                  "0",
-                                  "--host-mode",
-                                  privateTestModeWord(r.mode),
-                                  "--private-test",
-                                  "--map-cache",
-                                  r.folder.string(),
-                                  "--name",
-                                  program.playerName,
-                                  "--display",
-                                  "windowed",
-                                  "--no-movies",
-                                  "--log",
-                                  (program.programFolder / "qorcore-private-test-log.txt").string(),
-                                  "--game-dir",
-                                  program.gameDir.string()};
+    std::vector<std::string> a = {
+        executable.string(),
+        "--host",
+        r.mapPath.string(),
+        "--host-port",
+        "0",
+        "--host-mode",
+        privateTestModeWord(r.mode),
+        "--private-test",
+        "--map-cache",
+        r.folder.string(),
+        "--name",
+        program.playerName,
+        "--display",
+        "windowed",
+        "--no-movies",
+        "--log",
+        ((r.folder.empty() ? program.programFolder : r.folder) / "qorcore-private-test-log.txt").string(),
+        "--game-dir",
+        program.gameDir.string()};
     if (!program.screenshotPath.empty()) {
         a.push_back("--screenshot");
         a.push_back(privateShotPath(program.screenshotPath));

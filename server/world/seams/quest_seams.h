@@ -68,11 +68,6 @@ public:
         return std::nullopt;
     }
     virtual void settleLocalPlayerObjects(Simulation&, bool /*restoring*/, const std::vector<std::uint32_t>& /*ids*/) {}
-    // A standing point near (x, y) within 12 wall cells for a play-test.
-    virtual std::optional<std::pair<float, float>> playTestSpot(World&, std::optional<std::pair<float, float>>,
-                                                                float /*x*/, float /*y*/) {
-        return std::nullopt;
-    }
     // Touches the game host's rules answer (run_contacts.cpp): quest ankhs,
     // soul gates, the game ball, flags, home bases, the crown and a quest's
     // exit; a trigger's touch script with its result (none when no result).

@@ -54,7 +54,7 @@ TEST(PrivateTestArguments, TheWorkedExampleWordForWord) {
                                                "windowed",
                                                "--no-movies",
                                                "--log",
-                                               "/opt/q/qorcore-private-test-log.txt",
+                                               "/pt/qorcore-private-test-log.txt",
                                                "--game-dir",
                                                "/g"};
     EXPECT_EQ(privateTestArguments(p, request("/maps/x.map", "/pt")), expected);
@@ -62,7 +62,7 @@ TEST(PrivateTestArguments, TheWorkedExampleWordForWord) {
     // Without a program folder or a program name: bare names.
     p.programFolder.clear();
     p.programPath.clear();
-    const auto bare = privateTestArguments(p, request("/maps/x.map", "/pt"));
+    const auto bare = privateTestArguments(p, request("/maps/x.map", ""));
     EXPECT_EQ(bare[0], "qorcore");
     EXPECT_EQ(bare[16], "qorcore-private-test-log.txt");
 }
@@ -431,7 +431,7 @@ TEST(PrivateTest, TheChildRunsToItsShotAndIsNoticed) {
     EXPECT_TRUE(log.has("private test: ended (0)"));
     EXPECT_TRUE(std::filesystem::exists(home / "s_private.png"));
     const std::string childLog =
-        test::readText(std::filesystem::path(QORCORE_PROGRAM).parent_path() / "qorcore-private-test-log.txt");
+        test::readText(folder / "qorcore-private-test-log.txt"); // the play-test folder's, never beside the program
     EXPECT_NE(childLog.find("joining 127.0.0.1:"), std::string::npos) << childLog;
     EXPECT_NE(childLog.find(" as --log\n"), std::string::npos) << childLog;
     EXPECT_NE(childLog.find("hosting " + map.string() + " at 127.0.0.1:"), std::string::npos) << childLog;

@@ -102,8 +102,6 @@ public:
     // A painting stroke, a drag, a box selection or a live preview.
     virtual bool toolBusy(const MapEditor&) const { return false; }
     virtual void initToolDefaults(MapEditor&) {}
-    virtual void loadPaintSettings(MapEditor&) {}
-    virtual void savePaintSettings(MapEditor&) {}
     // Before the Dear ImGui host goes: the textures the interface made.
     virtual void releaseTextures(MapEditor&) {}
     virtual PaintPicks paintPicks(const MapEditor&) const { return {}; }

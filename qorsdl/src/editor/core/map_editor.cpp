@@ -5,9 +5,9 @@
 
 #include "qorsdl/src/editor/core/panel_windows.h"
 
+#include "mapedit/commands/new_document.h"
 #include "qor/core/files.h"
 #include "qor/things/thing_db.h"
-#include "mapedit/commands/new_document.h"
 #include "qorsdl/src/editor/core/play_view.h"
 #include "qorsdl/src/imgui_host/theme.h"
 #include "qorsdl/src/map_view/map_view.h"
@@ -25,6 +25,12 @@ MapEditor::MapEditor(editor::EditorContext ctx) : context(std::move(ctx)) {
     settingsPath = context.userFolder / "settings.txt";
     if (!context.screenshotRun)
         settings.read(settingsPath);
+    // The Recent list is this game folder's; the others' stay in the file.
+    if (!context.gameFolder.empty() || !context.mapsFolder.empty())
+        settings.keepRecentOf([this](const std::string& path) {
+            return (!context.gameFolder.empty() && editor::insideFolder(path, context.gameFolder)) ||
+                   (!context.mapsFolder.empty() && editor::insideFolder(path, context.mapsFolder));
+        });
     const bool floating = !context.screenshotRun && settings.floatingPanels;
     const std::string layoutFile = writesUserFiles() ? (context.userFolder / "layout.ini").string() : std::string{};
     if (context.window && context.renderer) {
@@ -81,6 +87,10 @@ MapEditor::~MapEditor() {
         session->setShownDocument(nullptr);
     if (!context.screenshotRun)
         saveSettings();
+    // Closed past the guard, the work was saved or let go; a quit signal's
+    // copy stays for the next start.
+    if (!keepRecoveryOnExit)
+        dropOwnRecovery();
     modPanel.reset();
     scriptPanel.reset();
     objectTools.reset();

@@ -6,25 +6,26 @@
 // and dialog changes the map. Main thread only, except the map check, which
 // runs on a copy of the document on a task of its own.
 
-#include "qor/json/map_sidecar.h"
-#include "qorsdl/src/chatlog/session_chat.h"
 #include "mapedit/base/command_registry.h"
 #include "mapedit/base/editor_settings.h"
 #include "mapedit/base/map_list.h"
+#include "mapedit/base/recovery_copies.h"
 #include "mapedit/check/map_checker.h"
 #include "mapedit/commands/floor_tool_state.h"
-#include "qorsdl/src/editor/core/editor_context.h"
 #include "mapedit/document/map_document.h"
 #include "mapedit/edits/history.h"
 #include "mapedit/grid/kind_filter.h"
 #include "mapedit/grid/selection.h"
-#include "qorsdl/src/imgui_host/dialog_result.h"
-#include "qorsdl/src/imgui_host/imgui_host.h"
-#include "qorsdl/src/imgui_host/texture_cache.h"
 #include "mapedit/selection/clip.h"
 #include "mapedit/session/element_key.h"
 #include "mapedit/session/lock_table.h"
 #include "mapedit/session/selection_keys.h"
+#include "qor/json/map_sidecar.h"
+#include "qorsdl/src/chatlog/session_chat.h"
+#include "qorsdl/src/editor/core/editor_context.h"
+#include "qorsdl/src/imgui_host/dialog_result.h"
+#include "qorsdl/src/imgui_host/imgui_host.h"
+#include "qorsdl/src/imgui_host/texture_cache.h"
 
 #include <SDL3/SDL.h>
 
@@ -115,6 +116,14 @@ public:
         std::int32_t framesLeft = 30;
     };
 
+    // A question in a modal box of its own: its text and its answers, one
+    // button each, the first the default. Cancel runs the last.
+    struct Question {
+        std::string title;
+        std::string text;
+        std::vector<std::pair<std::string, std::function<void()>>> answers;
+    };
+
     struct NewMapOptions {
         std::string title = "Untitled";
         std::int32_t flooredSize = 64; // cells; 0 or less: no floor
@@ -191,7 +200,19 @@ public:
     // Replacing the document.
     void newMap(const NewMapOptions& options);
     bool openMap(const std::filesystem::path& path);
+    // Offers the recovery copies of this game folder one after another, the
+    // open map's first (File > Open Autosave...).
     void recoverAutosave();
+    // Puts up the offer of the copies; false when there is none.
+    bool offerRecovery();
+    // Replaces the document with the copy's work, tied to the copy's map.
+    void recoverCopy(const editor::RecoveryCopy& copy);
+    // A quit signal, with nobody there to answer a question: unsaved work
+    // is kept as a recovery copy at once, and the editor lets the program end.
+    void quitOnSignal();
+    // Runs the open question's answer of that label; false when none.
+    bool answerQuestion(const std::string& label);
+    void drawQuestion();
     // Rebuilds the map list from the maps folder.
     void scanMaps();
     void autosave();
@@ -293,6 +314,18 @@ public:
     std::filesystem::path mapPath;
     std::string mapName;
     std::uint64_t autosaveDeadline = 0;
+    // The recovery copy this editor wrote or recovered for the open map:
+    // removed once the map is saved or its work dropped.
+    std::optional<editor::RecoveryCopy> ownRecovery;
+    // Copies still to offer, the first shown; the start's check done.
+    std::vector<editor::RecoveryCopy> recoveryOffer;
+    bool recoveryChecked = false;
+    bool startScreenAfterOffer = false;
+    // Set by a quit signal: the copy outlives the editor.
+    bool keepRecoveryOnExit = false;
+    std::optional<Question> question;
+    // The id of the box the question is shown in; empty while none is.
+    std::string questionShown;
     // Built by the map window when there is none.
     std::unique_ptr<MapView> mapView;
     std::array<float, 2> viewCentre{2944.0f, 2944.0f};
@@ -360,6 +393,9 @@ public:
     std::uint64_t lastChangeTicks = 0;
     std::uint64_t validatedRevision = 0;
     std::vector<qor::mapedit::Issue> issues;
+    // What opening found wrong with the file itself, shown with the check's
+    // issues until the map is saved.
+    std::vector<qor::mapedit::Issue> fileIssues;
     // The Properties window's selection as it last drew it, and whether a
     // text field of that window was being typed into at the end of the frame.
     qor::mapedit::Selection shownSelection;
@@ -430,6 +466,18 @@ private:
     std::int32_t wakeFrames_ = 0;
     bool painted_ = true;
     std::uint64_t paintedPictures_ = ~std::uint64_t{0};
+    std::filesystem::path recoveryFolder() const { return context.userFolder / "autosave"; }
+    // Writes the open map's recovery copy; false, with the status saying
+    // why, when it could not.
+    bool writeRecovery();
+    void dropOwnRecovery();
+    void showRecoveryOffer();
+    // The document read from a map file, or the reason in the exception.
+    qor::mapedit::MapDocument readMapFile(const std::filesystem::path& path,
+                                          std::vector<qor::mapedit::Issue>& found) const;
+    // The document becomes the editor's, opened as the map file at path
+    // (its sidecar, names and paint rules).
+    void adoptDocument(qor::mapedit::MapDocument doc, const std::filesystem::path& path);
     void forEachTool(const std::function<void(editor::EditorTool&)>& run);
 };
 

@@ -85,8 +85,8 @@ void MapEditor::registerCommands() {
             forceValidation();
         });
     add("file.recover", "Open Autosave...", "File", "",
-        "Open the last recovery copy the autosave wrote (saved under a new name).",
-        [this] { guarded(Pending::OpenMap, [this] { recoverAutosave(); }); });
+        "Offer the unsaved work the autosave kept of this game folder's maps, the open map's first.",
+        [this] { recoverAutosave(); });
     add("file.close", "Close Editor", "File", "Ctrl+W",
         "Back to the main menu (asks about unsaved changes). Hosting a session, it ends the session for everyone "
         "(asked first); in someone else's, its game comes in front.",

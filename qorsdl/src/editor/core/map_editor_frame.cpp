@@ -51,6 +51,14 @@ bool MapEditor::stepsSettled() const {
 
 void MapEditor::frame() {
     loadPendingLayout();
+    // Unsaved work a run left behind is offered before anything else.
+    if (!recoveryChecked) {
+        recoveryChecked = true;
+        if (writesUserFiles() && !inSession() && offerRecovery() && startScreenRequested) {
+            startScreenRequested = false;
+            startScreenAfterOffer = true;
+        }
+    }
     if (waitFrames <= 0 && !automationSteps.empty()) {
         std::string step = automationSteps.front();
         automationSteps.erase(automationSteps.begin());
@@ -96,6 +104,7 @@ void MapEditor::frame() {
     if (imgui) {
         imgui->newFrame();
         ui->drawInterface(*this);
+        drawQuestion();
     }
     // A frame that shows what the last one did is not drawn again when the
     // editor may rest.
@@ -143,6 +152,7 @@ void MapEditor::runValidation() {
             return;
         try {
             issues = checkTask.get();
+            issues.insert(issues.begin(), fileIssues.begin(), fileIssues.end());
         } catch (const std::exception& e) {
             // A failing check is one problem of the map, not the end of the editor.
             issues = {{0, "map", std::string("the map check failed: ") + e.what()}};

@@ -4,10 +4,12 @@
 
 #include "mapedit/check/save_map.h"
 #include "mapedit/document/map_names.h"
+#include "qor/core/files.h"
 
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <string_view>
 
 namespace qorsdl {
 namespace {
@@ -146,14 +148,50 @@ bool MapEditor::save() {
         session->publish(*this);
         return false;
     }
-    if (!needsSaveAs())
+    if (!needsSaveAs()) {
+        // A map opened from outside the maps folder is saved into it: the
+        // user hears where before anything is written.
+        const std::filesystem::path target = qor::resolveIgnoringCase(context.mapsFolder / mapName);
+        if (!mapPath.empty() && !editor::samePlace(mapPath.parent_path(), target)) {
+            const std::string name = mapName;
+            Question q;
+            q.title = "Save Into the Maps Folder?";
+            q.text = name + " was opened from " + mapPath.parent_path().string() +
+                     ". Save writes it into the maps folder, as " + (target / (name + ".map")).string() +
+                     " (with its .qxz and .qxe); the file you opened stays as it is.";
+            q.answers.emplace_back("Save There", [this, name] { saveAs(name); });
+            q.answers.emplace_back("Cancel", [this] {
+                afterSave = nullptr;
+                setStatus("Not saved");
+            });
+            question = std::move(q);
+            return false;
+        }
         return saveAs(mapName);
+    }
     const std::string name = suggestedSaveName().substr(0, 63);
     saveAsName.fill('\0');
     std::memcpy(saveAsName.data(), name.data(), name.size());
     saveAsOpen = true;
     return false;
 }
+
+namespace {
+
+// A map name made of the Title's letters and digits, at most the game's 8;
+// empty when the Title gives none (or is a new map's "Untitled").
+std::string nameFromTitle(std::string_view title) {
+    std::string name;
+    for (const char c : title) {
+        if (c == '\0' || name.size() == 8)
+            break;
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-')
+            name += c;
+    }
+    return name == "Untitled" ? std::string() : name;
+}
+
+} // namespace
 
 std::string MapEditor::suggestedSaveName() const {
     if (!mapName.empty() && !qor::mapedit::checkMapName(mapName))
@@ -162,7 +200,11 @@ std::string MapEditor::suggestedSaveName() const {
         return qor::mapedit::suggestMapName(mapName);
     if (!document.name.empty())
         return qor::mapedit::suggestMapName(document.name);
-    return {};
+    const std::string fromTitle =
+        nameFromTitle(std::string_view(document.info.title.data(), document.info.title.size()));
+    if (fromTitle.empty())
+        return {};
+    return qor::mapedit::checkMapName(fromTitle) ? qor::mapedit::suggestMapName(fromTitle) : fromTitle;
 }
 
 bool MapEditor::saveAs(const std::string& name) {
@@ -176,7 +218,6 @@ bool MapEditor::saveAs(const std::string& name) {
         if (scriptPanel)
             scriptPanel->storeInSidecar(*this);
         storePaint();
-        ui->savePaintSettings(*this);
         qor::mapedit::Sidecar copy = sidecar;
         copy.revision = sidecar.revision + 1;
         if (copy.origin.empty()) {
@@ -188,6 +229,13 @@ bool MapEditor::saveAs(const std::string& name) {
         mapName = name;
         mapPath = saved.map;
         history.savedMark = static_cast<std::int64_t>(absolutePosition());
+        fileIssues.clear();
+        // The work is on disk: its recovery copies go, the one this editor
+        // kept and any earlier run's of the map now written.
+        dropOwnRecovery();
+        if (writesUserFiles())
+            if (auto earlier = editor::findRecoveryCopy(recoveryFolder(), context.gameFolder, saved.map))
+                editor::removeRecoveryCopy(*earlier);
         settings.addRecent(saved.map.string());
         saveSettings();
         setStatus("Saved " + saved.map.string());

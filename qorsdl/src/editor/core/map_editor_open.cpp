@@ -1,19 +1,19 @@
-// Replacing the document: a new map, a map file with its sidecar, the newest
-// recovery copy; and the recovery copies themselves.
+// Replacing the document: a new map, a map file with its sidecar.
 
 #include "qorsdl/src/editor/core/map_editor.h"
 
+#include "mapedit/commands/new_document.h"
+#include "mapedit/document/map_names.h"
+#include "mapedit/document/read_document.h"
+#include "mapedit/document/stock_maps.h"
+#include "mapedit/document/write_document.h"
 #include "qor/compress/compressed_map_codec.h"
 #include "qor/core/ascii_case.h"
 #include "qor/core/files.h"
 #include "qor/core/format_error.h"
 #include "qor/crypto/cipher.h"
 #include "qor/map/map_file.h"
-#include "mapedit/commands/new_document.h"
-#include "mapedit/document/map_names.h"
-#include "mapedit/document/read_document.h"
-#include "mapedit/document/stock_maps.h"
-#include "mapedit/document/write_document.h"
+#include "qor/map/map_writer.h"
 
 #include <algorithm>
 #include <cstring>
@@ -28,7 +28,28 @@ using qor::lowerAscii;
 
 // A ".qxz" map: the ".map" image's size, then the image compressed. The
 // size word is checked against the codec's cap before anything is decoded.
-qor::mapedit::MapDocument readCompressedMap(const std::filesystem::path& path, const qor::things::ThingDb& things) {
+// A map's check word is the CRC of what it holds as the game writes it: a
+// file whose bytes changed after it was saved (damaged on disk, mended by
+// hand) no longer matches, though every section may still read.
+void checkWord(const qor::map::MapFile& file, const qor::things::ThingDb& things,
+               std::vector<qor::mapedit::Issue>& found) {
+    if (file.magic != qor::map::MapFile::currentMagic)
+        return;
+    std::string reason;
+    try {
+        if (qor::map::mapCrc(file, things) == file.crc)
+            return;
+    } catch (const std::exception& e) {
+        reason = std::string(" (") + e.what() + ")";
+    }
+    found.push_back({1, "map",
+                     "the file's check word doesn't match what it holds" + reason +
+                         ": its bytes changed after it was saved, so parts of it may be damaged. Look it over, or "
+                         "open its .qxz copy or the .map.old the last save kept"});
+}
+
+qor::mapedit::MapDocument readCompressedMap(const std::filesystem::path& path, const qor::things::ThingDb& things,
+                                            std::vector<qor::mapedit::Issue>& found) {
     std::vector<std::uint8_t> bytes = qor::readFile(path, qor::kMaxGameFileBytes);
     if (bytes.size() < 4)
         throw qor::FormatError("not a .qxz map");
@@ -38,10 +59,23 @@ qor::mapedit::MapDocument readCompressedMap(const std::filesystem::path& path, c
     if (image.size() % 8 != 0)
         throw qor::FormatError("the map inside is not whole cipher blocks");
     qor::gameFileCipher(19).decipher(image.data(), image.size());
-    qor::mapedit::MapDocument doc = qor::mapedit::readDocument(qor::map::MapFile(image.data(), image.size()), things);
+    const qor::map::MapFile file(image.data(), image.size());
+    qor::mapedit::MapDocument doc = qor::mapedit::readDocument(file, things);
+    checkWord(file, things, found);
     doc.name = path.stem().string();
     doc.stock = qor::mapedit::isStockMap(doc.name);
     return doc;
+}
+
+// What a designer can do about a file that can't be read, for the reasons
+// that have a remedy; empty for the others.
+std::string remedyFor(const std::string& reason, const std::filesystem::path& path) {
+    if (reason.find("cipher block") == std::string::npos)
+        return {};
+    const std::string old = path.filename().string() + ".old";
+    return "\n\nThe file is cut short: a map file is whole 8-byte blocks, so this one was copied or written only in "
+           "part. Open the .qxz copy beside it, or " +
+           old + " (the copy the last save kept), or a recovery copy (File > Open Autosave...), and save it again.";
 }
 
 } // namespace
@@ -54,6 +88,7 @@ void MapEditor::resetForDocument() {
     heldElements.clear();
     pickRequest.reset();
     issues.clear();
+    fileIssues.clear();
     ++documentGeneration;
     syncedViewKey = ~std::uint64_t{0};
     viewPlaced = false;
@@ -88,26 +123,27 @@ void MapEditor::newMap(const NewMapOptions& options) {
     openPaint();
     if (scriptPanel)
         scriptPanel->loadDocumentScript(*this);
-    ui->loadPaintSettings(*this);
+    dropOwnRecovery();
     const std::string size = std::to_string(options.flooredSize);
     setStatus("Started a new map (" +
               (options.flooredSize >= 1 ? size + " x " + size + " cells of floor" : std::string("no floor")) + ")");
 }
 
-bool MapEditor::openMap(const std::filesystem::path& path) {
-    qor::mapedit::MapDocument doc;
-    try {
-        if (!context.things)
-            throw std::runtime_error("no thing database");
-        if (lowerAscii(path.extension().string()) == ".qxz")
-            doc = readCompressedMap(path, *context.things);
-        else
-            doc = qor::mapedit::loadDocument(path, *context.things);
-    } catch (const std::exception& e) {
-        problemText = "Can't open " + path.string() + ":\n" + e.what();
-        setStatus(std::string("Open failed: ") + e.what());
-        return false;
-    }
+qor::mapedit::MapDocument MapEditor::readMapFile(const std::filesystem::path& path,
+                                                 std::vector<qor::mapedit::Issue>& found) const {
+    if (!context.things)
+        throw std::runtime_error("no thing database");
+    if (lowerAscii(path.extension().string()) == ".qxz")
+        return readCompressedMap(path, *context.things, found);
+    const qor::map::MapFile file = qor::map::MapFile::load(path);
+    qor::mapedit::MapDocument doc = qor::mapedit::readDocument(file, *context.things);
+    doc.name = path.stem().string();
+    doc.stock = qor::mapedit::isStockMap(doc.name);
+    checkWord(file, *context.things, found);
+    return doc;
+}
+
+void MapEditor::adoptDocument(qor::mapedit::MapDocument doc, const std::filesystem::path& path) {
     document = std::move(doc);
     resetForDocument();
     mapPath = path;
@@ -118,7 +154,7 @@ bool MapEditor::openMap(const std::filesystem::path& path) {
     std::filesystem::path sidecarPath = path;
     sidecarPath.replace_extension(".qxe");
     std::error_code ec;
-    if (std::filesystem::exists(sidecarPath, ec)) {
+    if (!path.empty() && std::filesystem::exists(sidecarPath, ec)) {
         try {
             const std::vector<std::uint8_t> bytes = qor::readFile(sidecarPath, qor::kMaxGameFileBytes);
             sidecar =
@@ -130,7 +166,21 @@ bool MapEditor::openMap(const std::filesystem::path& path) {
     openPaint();
     if (scriptPanel)
         scriptPanel->loadDocumentScript(*this);
-    ui->loadPaintSettings(*this);
+}
+
+bool MapEditor::openMap(const std::filesystem::path& path) {
+    qor::mapedit::MapDocument doc;
+    std::vector<qor::mapedit::Issue> found;
+    try {
+        doc = readMapFile(path, found);
+    } catch (const std::exception& e) {
+        problemText = "Can't open " + path.string() + ":\n" + e.what() + remedyFor(e.what(), path);
+        setStatus(std::string("Open failed: ") + e.what());
+        return false;
+    }
+    dropOwnRecovery();
+    adoptDocument(std::move(doc), path);
+    fileIssues = std::move(found);
     settings.addRecent(path.string());
     saveSettings();
     std::string warning;
@@ -139,61 +189,13 @@ bool MapEditor::openMap(const std::filesystem::path& path) {
     else if (mapName.empty() || qor::mapedit::checkMapName(mapName))
         warning = " (its name doesn't fit the game's 8 characters: Save asks for a new one)";
     setStatus("Opened " + path.string() + warning);
-    return true;
-}
-
-void MapEditor::recoverAutosave() {
-    const std::filesystem::path folder = context.userFolder / "autosave";
-    std::optional<std::filesystem::path> newest;
-    std::filesystem::file_time_type newestTime{};
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        if (it->path().extension() != ".map")
-            continue;
-        std::error_code timeError;
-        const auto time = it->last_write_time(timeError);
-        if (timeError)
-            continue;
-        if (!newest || time > newestTime) {
-            newest = it->path();
-            newestTime = time;
+    // Unsaved work of this map from a run that ended without saving it.
+    if (recoveryChecked && writesUserFiles())
+        if (auto copy = editor::findRecoveryCopy(recoveryFolder(), context.gameFolder, path)) {
+            recoveryOffer = {std::move(*copy)};
+            showRecoveryOffer();
         }
-    }
-    if (!newest) {
-        setStatus("No autosave to recover");
-        return;
-    }
-    if (!openMap(*newest))
-        return;
-    mapName.clear();
-    mapPath.clear();
-    // A recovered map is not on disk anywhere but in the recovery folder:
-    // it counts as unsaved, so closing asks.
-    history.savedMark = -1;
-    setStatus("Recovered " + newest->string() + ": Save asks for a name");
-}
-
-void MapEditor::autosave() {
-    const std::uint64_t t = now();
-    if (settings.autosaveMinutes < 1 || t < autosaveDeadline || context.screenshotRun || !writesUserFiles() || busy())
-        return;
-    autosaveDeadline = t + static_cast<std::uint64_t>(settings.autosaveMinutes) * 60000;
-    if (!hasUnsavedChanges())
-        return;
-    try {
-        if (!context.things)
-            throw std::runtime_error("no thing database");
-        const auto images = qor::mapedit::encodeMapFile(document, *context.things);
-        const std::filesystem::path folder = context.userFolder / "autosave";
-        std::filesystem::create_directories(folder);
-        std::string name = !mapName.empty() ? mapName : !document.name.empty() ? document.name : "untitled";
-        if (!qor::isPlainFileName(name))
-            name = "untitled";
-        qor::writeFile(folder / (name + ".map"), images.map.data(), images.map.size());
-        setStatus("Autosaved a recovery copy");
-    } catch (const std::exception& e) {
-        setStatus(std::string("Autosave failed: ") + e.what());
-    }
+    return true;
 }
 
 // The floor tools' rules and paint state for the document now open: the

@@ -5,13 +5,13 @@
 
 #include "qorsdl/src/imgui_host/layout_file.h"
 
+#include "mapedit/selection/move_selection.h"
+#include "mapedit/selection/region.h"
+#include "mapedit/selection/selection_queries.h"
 #include "qor/core/files.h"
 #include "qor/things/thing_db.h"
 #include "qorsdl/src/editor/core/step_parsers.h"
 #include "qorsdl/src/imgui_host/theme.h"
-#include "mapedit/selection/move_selection.h"
-#include "mapedit/selection/region.h"
-#include "mapedit/selection/selection_queries.h"
 
 #include <imgui.h>
 
@@ -104,6 +104,11 @@ bool MapEditor::runOwnStep(const std::string& step) {
     std::string rest;
     if (prefixed(step, "wait:", rest)) {
         waitFrames = editor::readWaitCount(rest);
+        return true;
+    }
+    if (prefixed(step, "answer:", rest)) {
+        if (!answerQuestion(rest))
+            setStatus("No question with the answer " + rest + " is up");
         return true;
     }
     if (step == "session-end:confirm" || step == "session-end:cancel") {

@@ -5,10 +5,10 @@
 
 #include "qorsdl/src/editor/mod_panel/mod_panel.h"
 
+#include "mapedit/mod_access/mod_paths.h"
 #include "qor/archive/zip_archive.h"
 #include "qor/core/files.h"
 #include "qorsdl/src/editor/core/map_editor.h"
-#include "mapedit/mod_access/mod_paths.h"
 
 #include <SDL3/SDL.h>
 
@@ -85,7 +85,9 @@ bool ModPanel::exportZip(const std::filesystem::path& target) {
         if (ec)
             throw std::runtime_error("can't write " + target.string());
         editor.setStatus("Exported " + folder + " (" + std::to_string(zip.entries.size()) + " entries) to " +
-                         target.string() + ": unzip it into a mods\\ folder beside qorcore.exe");
+                         target.string() +
+                         ": unzip it into the mods folder of the qorcore it is played with (mods/ beside the program, "
+                         "or the folder its --mods-dir names)");
         return true;
     } catch (const std::exception& e) {
         std::error_code ec;

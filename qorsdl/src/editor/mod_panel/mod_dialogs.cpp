@@ -3,10 +3,10 @@
 
 #include "qorsdl/src/editor/mod_panel/mod_panel.h"
 
+#include "mapedit/mod_access/mod_file_name.h"
 #include "modes/mods/manifest.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/imgui_host/theme.h"
-#include "mapedit/mod_access/mod_file_name.h"
 
 #include <imgui.h>
 
@@ -62,8 +62,11 @@ void ModPanel::newModDialog() {
         return;
     const float s = scale();
     ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 420 * s);
-    ImGui::Text("A new mod in %s, from the template: mode.json, server/main.luau, ui/main.luau and ui/preview.luau.",
-                modsFolder.string().c_str());
+    ImGui::TextWrapped(
+        "A new mod in %s, from the template: mode.json, server/main.luau, ui/main.luau and "
+        "ui/preview.luau.",
+        (modsFolder / newModId.data()).string().c_str());
+    ImGui::TextDisabled("%s", modsFolderNote().c_str());
     ImGui::PopTextWrapPos();
     ImGui::SetNextItemWidth(260 * s);
     ImGui::InputText("Name", newModName.data(), newModName.size());
@@ -78,7 +81,7 @@ void ModPanel::newModDialog() {
         ImGui::TextColored(warning, "An id is 1-24 of a-z, 0-9 and _.");
         ok = false;
     } else if (somethingAt(modsFolder / id)) {
-        ImGui::TextColored(warning, "mods\\%s is there already.", id.c_str());
+        ImGui::TextColored(warning, "mods/%s is there already.", id.c_str());
         ok = false;
     }
     ImGui::BeginDisabled(!ok);

@@ -4,10 +4,20 @@
 
 #include "qorsdl/src/editor/mod_panel/mod_panel.h"
 
-#include "qorsdl/src/editor/core/map_editor.h"
+#include "mapedit/base/places.h"
 #include "mapedit/mod_model/mod_file_ops.h"
+#include "qorsdl/src/editor/core/map_editor.h"
+
+#include <SDL3/SDL.h>
 
 namespace qorsdl {
+
+std::string ModPanel::modsFolderNote() const {
+    const char* base = SDL_GetBasePath();
+    if (base && editor::samePlace(modsFolder, std::filesystem::path(base) / "mods"))
+        return "the mods folder beside the program; start it with --mods-dir FOLDER for another";
+    return "the mods folder the program was started with";
+}
 
 bool ModPanel::openMod(const std::filesystem::path& folder) {
     std::string error;
@@ -41,7 +51,8 @@ void ModPanel::newMod(const std::string& id, const std::string& name) {
         editor.problemText = "The mod can't be made:\n" + error;
         return;
     }
-    openMod(modsFolder / id);
+    if (openMod(modsFolder / id))
+        editor.setStatus("Made mods/" + id + " in " + modsFolder.string() + " (" + modsFolderNote() + ")");
 }
 
 void ModPanel::openListedMod(const editor::ModListEntry& entry) {
@@ -56,7 +67,7 @@ void ModPanel::openListedMod(const editor::ModListEntry& entry) {
         return;
     }
     if (openMod(modsFolder / id))
-        editor.setStatus(entry.id + " is a reference mod: opened as a copy, mods\\" + id);
+        editor.setStatus(entry.id + " is a reference mod: opened as a copy, mods/" + id);
 }
 
 void ModPanel::closeMod() {

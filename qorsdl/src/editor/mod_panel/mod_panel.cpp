@@ -54,11 +54,11 @@ void ModPanel::registerCommands(MapEditor&) {
     const auto isOpen = [this] { return modOpen(); };
     add(
         "mod.new", "New Mod...", "Mod",
-        "A new mod from the template (mode.json, a server script, a UI script and its preview) in mods\\ beside "
-        "qorcore.exe: playable as soon as it's saved.",
+        "A new mod from the template (mode.json, a server script, a UI script and its preview) in the mods folder "
+        "(mods/ beside the program unless --mods-dir names another): playable as soon as it's saved.",
         [this] { newModRequested = true; }, hasFolder);
     add(
-        "mod.open", "Open Mod...", "Mod", "A mod in mods\\ (a reference mod opens as a copy of its own).",
+        "mod.open", "Open Mod...", "Mod", "A mod in mods/ (a reference mod opens as a copy of its own).",
         [this] {
             modsList = editor::listMods(modsFolder);
             openModRequested = true;
@@ -81,7 +81,7 @@ void ModPanel::registerCommands(MapEditor&) {
         });
     add(
         "mod.publish", "Publish Mod", "Mod",
-        "(The session's host) Write the session's mod files as they stand now into your mods\\ folder: the pending "
+        "(The session's host) Write the session's mod files as they stand now into your mods/ folder: the pending "
         "changes become the mod.",
         [this] {
             if (editor::ModSessionLink* link = session())
@@ -104,7 +104,7 @@ void ModPanel::registerCommands(MapEditor&) {
         });
     add(
         "mod.export", "Export Mod...", "Mod",
-        "Write the mod's folder as a zip for someone to unzip into their own mods\\ (nothing is uploaded).",
+        "Write the mod's folder as a zip for someone to unzip into their own mods/ (nothing is uploaded).",
         [this] { askExportTarget(); }, isOpen);
     add(
         "mod.close", "Close Mod", "Mod", "Close the mod's windows (unsaved changes are asked about).",

@@ -226,6 +226,9 @@ public:
     void openSessionMod();
     void mergeSessionMod();
     std::filesystem::path sessionCopyFolder(const std::string& id) const;
+    // Whose mods folder the panel works on, for the texts that say where
+    // a mod is written.
+    std::string modsFolderNote() const;
 
     // Members, in the order they are made.
     MapEditor& editor;

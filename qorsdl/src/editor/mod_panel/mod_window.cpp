@@ -5,6 +5,7 @@
 
 #include "qorsdl/src/editor/mod_panel/mod_panel.h"
 
+#include "mapedit/json/json_writer.h"
 #include "modes/mods/manifest.h"
 #include "qor/json/json_writer.h"
 #include "qorsdl/src/editor/core/map_editor.h"
@@ -99,7 +100,7 @@ void ModPanel::modWindow() {
         return;
     }
     const std::string folder = editor::folderName(mod->folder);
-    ImGui::Text("mods\\%s", folder.c_str());
+    ImGui::Text("mods/%s", folder.c_str());
 
     ImGui::SameLine();
     const bool unsaved = hasUnsavedChanges();
@@ -151,8 +152,8 @@ void ModPanel::modWindow() {
                     delay, labelWidth);
     editor::inputString("##id", d.id, 24, ImGuiInputTextFlags_CharsNoBlank);
     if (d.id != folder)
-        ImGui::TextColored(colours[editor::paletteWarning],
-                           "The folder is mods\\%s: the game lists the mode as \"%s\".", folder.c_str(), d.id.c_str());
+        ImGui::TextColored(colours[editor::paletteWarning], "The folder is mods/%s: the game lists the mode as \"%s\".",
+                           folder.c_str(), d.id.c_str());
     editor::formRow("Name", "As the mode lists show it (at most 32).", delay, labelWidth);
     editor::inputString("##name", d.name, 32);
     editor::formRow("Description", "One line for the list (at most 120).", delay, labelWidth);

@@ -6,9 +6,9 @@
 
 #include "qorsdl/src/editor/mod_panel/mod_panel.h"
 
+#include "mapedit/mod_access/mod_file_write.h"
 #include "modes/mods/manifest.h"
 #include "qorsdl/src/editor/core/map_editor.h"
-#include "mapedit/mod_access/mod_file_write.h"
 
 #include <system_error>
 
@@ -105,7 +105,7 @@ void ModPanel::sessionTick() {
         } else {
             sessionMod = false;
             baseRevisions.clear();
-            editor.setStatus("The session ended: " + joined(unsaved) + " are unsaved in the copy mods\\" +
+            editor.setStatus("The session ended: " + joined(unsaved) + " are unsaved in the copy mods/" +
                              editor::folderName(mod->folder));
         }
         return;

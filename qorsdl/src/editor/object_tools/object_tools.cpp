@@ -3,14 +3,14 @@
 
 #include "qorsdl/src/editor/object_tools/object_tools.h"
 
+#include "mapedit/placing/type_palette.h"
+#include "mapedit/prototypes/prototypes.h"
 #include "qor/core/files.h"
 #include "qor/tables/game_data.h"
 #include "qor/things/thing_db.h"
 #include "qorsdl/src/draw/thing_art.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/core/panel_windows.h"
-#include "mapedit/placing/type_palette.h"
-#include "mapedit/prototypes/prototypes.h"
 
 #include <SDL3/SDL.h>
 #include <imgui.h>
@@ -40,7 +40,9 @@ int ObjectTools::listAnchor_ = -1;
 ObjectTools::ObjectTools(MapEditor& owner, ObjectToolsTables tables)
     : editor(owner), palette(thingsOf(owner)), tables_(std::move(tables)) {
     userDir = editor.context.userFolder;
-    if (!editor.context.keepUserFiles)
+    // The editor's one rule for the user's files: a screenshot run and an
+    // automation run on the user's own folder read them but write none.
+    if (editor.writesUserFiles())
         saveDir = editor.context.userFolder;
     const qor::things::ThingDb& things = thingsOf(editor);
     if (!editor.context.gameFolder.empty()) {
@@ -63,7 +65,7 @@ ObjectTools::ObjectTools(MapEditor& owner, ObjectToolsTables tables)
     if (!editor.context.gameFolder.empty()) {
         // The disk cache goes where the tools' own files go; a screenshot
         // run keeps none.
-        const std::filesystem::path cacheFolder = editor.context.screenshotRun ? std::filesystem::path{} : saveDir;
+        const std::filesystem::path cacheFolder = saveDir;
         thumbnails = std::make_unique<editor::ThingThumbnails>(things, editor.context.gameFolder, tables_.hdPack,
                                                                cacheFolder, tables_.modifiers, defaultLooks());
     }

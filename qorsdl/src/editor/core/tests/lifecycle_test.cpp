@@ -1,5 +1,7 @@
 #include "editor_fixture.h"
 
+#include "mapedit/base/recovery_copies.h"
+
 #include "qor/core/files.h"
 
 #include <imgui.h>
@@ -167,7 +169,7 @@ TEST_F(EditorTest, UserFilesInTheThreeKindsOfRun) {
         ticks += 10 * 60000;
         e.frame();
         EXPECT_EQ(ImGui::FindWindowSettingsByID(ImHashStr("Probe")) != nullptr, k.reads);
-        EXPECT_EQ(std::filesystem::exists(user.path() / "autosave" / "untitled.map"), k.writes);
+        EXPECT_EQ(findRecoveryCopy(user.path() / "autosave", {}, {}).has_value(), k.writes);
         EXPECT_EQ(e.requestQuit(), k.screenshot);
         editor.reset();
         EXPECT_EQ(fileText(user.path() / "settings.txt") == "autosaveMinutes=1\n", !k.writes);

@@ -1,7 +1,8 @@
 #include "editor_fixture.h"
 
-#include "qor/core/files.h"
+#include "mapedit/base/recovery_copies.h"
 #include "mapedit/document/map_names.h"
+#include "qor/core/files.h"
 
 #include <SDL3/SDL.h>
 
@@ -164,6 +165,11 @@ TEST_F(EditorTest, OpeningNamesWhatSaveWillAsk) {
     EXPECT_STREQ(e.saveAsName.data(), qor::mapedit::suggestMapName("Estate").c_str());
 }
 
+// The recovery copy of the editor's open map, if any.
+std::optional<RecoveryCopy> copyOf(const fs::path& user, const fs::path& map) {
+    return findRecoveryCopy(user / "autosave", {}, map);
+}
+
 TEST_F(EditorTest, AutosaveRunsAtItsIntervalOnlyForChangedMaps) {
     user.write("settings.txt", "autosaveMinutes=5\n");
     FakeUi* fake = nullptr;
@@ -174,66 +180,214 @@ TEST_F(EditorTest, AutosaveRunsAtItsIntervalOnlyForChangedMaps) {
         return u;
     };
     MapEditor& e = open(std::move(c));
-    const fs::path copy = user.path() / "autosave" / "untitled.map";
     EXPECT_EQ(e.autosaveDeadline, ticks + 5 * 60000);
     ticks += 5 * 60000;
     e.autosave(); // unchanged: no copy, the deadline moves on
-    EXPECT_FALSE(fs::exists(copy));
+    EXPECT_FALSE(copyOf(user.path(), {}));
     EXPECT_EQ(e.autosaveDeadline, ticks + 5 * 60000);
 
     e.apply(addObject(e.document));
     ticks += 4 * 60000;
     e.autosave();
-    EXPECT_FALSE(fs::exists(copy));
+    EXPECT_FALSE(copyOf(user.path(), {}));
     ticks += 60000;
     fake->busy = true; // mid-gesture
     e.autosave();
-    EXPECT_FALSE(fs::exists(copy));
+    EXPECT_FALSE(copyOf(user.path(), {}));
     fake->busy = false;
     e.autosave();
-    EXPECT_TRUE(fs::exists(copy));
+    ASSERT_TRUE(copyOf(user.path(), {}));
+    EXPECT_EQ(copyOf(user.path(), {})->copy.filename().string().rfind("untitled-", 0), 0u);
     EXPECT_EQ(e.statusText, "Autosaved a recovery copy");
 
     // A source name that is no plain file name is saved as "untitled" too.
-    fs::remove(copy);
     e.document.name = "a/b";
     ticks += 5 * 60000;
     e.autosave();
-    EXPECT_TRUE(fs::exists(copy));
+    EXPECT_EQ(copyOf(user.path(), {})->name, "untitled");
 
     e.settings.autosaveMinutes = 0;
-    fs::remove(copy);
+    removeRecoveryCopy(*copyOf(user.path(), {}));
     ticks += 50 * 60000;
     e.autosave();
-    EXPECT_FALSE(fs::exists(copy));
+    EXPECT_FALSE(copyOf(user.path(), {}));
 }
 
-TEST_F(EditorTest, RecoveryOpensTheNewestCopyAsUnsaved) {
-    MapEditor& e = open();
-    e.recoverAutosave();
-    EXPECT_EQ(e.statusText, "No autosave to recover");
-
+TEST_F(EditorTest, AQuitSignalKeepsTheWorkAndTheNextStartOffersAndRecoversIt) {
     const fs::path saved = savedMap("mine");
-    fs::create_directories(user.path() / "autosave");
-    const fs::path older = user.path() / "autosave" / "older.map";
-    const fs::path newer = user.path() / "autosave" / "newer.map";
-    fs::copy_file(saved, older);
-    fs::copy_file(saved, newer);
-    fs::last_write_time(older, fs::last_write_time(newer) - std::chrono::hours(1));
-    user.write("autosave/notes.txt", "x");
+    {
+        MapEditor& e = open();
+        ASSERT_TRUE(e.openMap(saved));
+        e.quitOnSignal(); // nothing unsaved: nothing kept
+        EXPECT_TRUE(e.quitConfirmed);
+        EXPECT_FALSE(copyOf(user.path(), saved));
+        e.apply(addObject(e.document));
+        e.quitOnSignal();
+        EXPECT_TRUE(copyOf(user.path(), saved));
+    }
+    editor.reset(); // the program ends: the copy stays
+    ASSERT_TRUE(copyOf(user.path(), saved));
+    // Another game folder's copy is never offered here.
+    writeRecoveryCopy(user.path() / "autosave", maps.path() / "elsewhere", {}, "other", {1, 2, 3, 4, 5, 6, 7, 8}, 1);
+
+    for (const char* answer : {"Not Now", "Recover"}) {
+        SCOPED_TRACE(answer);
+        MapEditor& r = open();
+        ASSERT_TRUE(r.openMap(saved)); // as --map-editor does before the first frame
+        r.frame();
+        ASSERT_TRUE(r.question);
+        EXPECT_EQ(r.question->text.rfind("mine has unsaved work from ", 0), 0u) << r.question->text;
+        EXPECT_NE(r.question->text.find(": recover?\n(" + saved.string() + ")"), std::string::npos);
+        ASSERT_TRUE(r.answerQuestion(answer));
+        EXPECT_FALSE(r.question); // the only copy of this game folder
+    }
+    MapEditor& r = *editor;
+    EXPECT_EQ(r.document.objects.size(), 2u);
+    EXPECT_EQ(r.mapPath, saved);
+    EXPECT_EQ(r.mapName, "mine");
+    EXPECT_EQ(r.sidecar.revision, 1u); // the map's own sidecar
+    EXPECT_TRUE(r.hasUnsavedChanges());
+    EXPECT_EQ(r.statusText.rfind("Recovered the unsaved work of mine from ", 0), 0u) << r.statusText;
+    // Saved into its own map, the copy goes.
+    EXPECT_TRUE(r.save()) << r.problemText;
+    EXPECT_FALSE(copyOf(user.path(), saved));
+    EXPECT_FALSE(r.hasUnsavedChanges());
+    MapEditor& again = open();
+    again.frame();
+    EXPECT_FALSE(again.question);
+    again.recoverAutosave();
+    EXPECT_EQ(again.statusText, "No autosave to recover");
+}
+
+TEST_F(EditorTest, DiscardedAndDroppedWorkLeavesNoCopyBehind) {
+    const fs::path saved = savedMap("mine");
+    {
+        MapEditor& e = open();
+        e.apply(addObject(e.document));
+        e.quitOnSignal();
+    }
+    editor.reset();
+    ASSERT_TRUE(copyOf(user.path(), {}));
     MapEditor& r = open();
     r.recoverAutosave();
-    EXPECT_EQ(r.statusText, "Recovered " + newer.string() + ": Save asks for a name");
-    EXPECT_TRUE(r.mapName.empty());
-    EXPECT_TRUE(r.mapPath.empty());
-    EXPECT_EQ(r.document.objects.size(), 1u);
-    // Closing would drop it unasked were it counted as saved.
-    EXPECT_TRUE(r.hasUnsavedChanges());
-    EXPECT_EQ(r.windowTitle(), "newer (copy) * - QoR Core Map Editor");
-    int closed = 0;
-    r.guarded(MapEditor::Pending::Close, [&] { ++closed; });
-    EXPECT_EQ(closed, 0);
-    EXPECT_TRUE(r.unsavedDialogRequested);
+    ASSERT_TRUE(r.question);
+    EXPECT_EQ(r.question->text.rfind("untitled has unsaved work from ", 0), 0u);
+    ASSERT_TRUE(r.answerQuestion("Discard"));
+    EXPECT_FALSE(copyOf(user.path(), {}));
+    EXPECT_EQ(r.statusText.rfind("Discarded the unsaved work of untitled from ", 0), 0u);
+
+    // Work let go through the guard (Don't Save, then another map) takes
+    // its copy along; so does closing the editor past the guard.
+    ASSERT_TRUE(r.openMap(saved));
+    r.apply(addObject(r.document));
+    ticks += 60 * 60000;
+    r.autosave();
+    ASSERT_TRUE(copyOf(user.path(), saved));
+    r.newMap(r.newMapOptions);
+    EXPECT_FALSE(copyOf(user.path(), saved));
+    r.apply(addObject(r.document));
+    ticks += 60 * 60000;
+    r.autosave();
+    ASSERT_TRUE(copyOf(user.path(), {}));
+    editor.reset();
+    EXPECT_FALSE(copyOf(user.path(), {}));
+}
+
+TEST_F(EditorTest, SavingAMapOpenedFromAnotherFolderSaysWhereItGoesFirst) {
+    const fs::path saved = savedMap("mine");
+    qor::testdata::TempFolder other{"qor-editor-other"};
+    const fs::path outside = other.path() / "mine.map";
+    fs::copy_file(saved, outside);
+    const auto before = qor::readFile(outside);
+    MapEditor& e = open();
+    ASSERT_TRUE(e.openMap(outside));
+    e.apply(addObject(e.document));
+    EXPECT_FALSE(e.save());
+    ASSERT_TRUE(e.question);
+    EXPECT_EQ(e.question->title, "Save Into the Maps Folder?");
+    EXPECT_NE(e.question->text.find("mine was opened from " + other.path().string()), std::string::npos);
+    EXPECT_NE(e.question->text.find((maps.path() / "mine" / "mine.map").string()), std::string::npos);
+    ASSERT_TRUE(e.answerQuestion("Cancel"));
+    EXPECT_TRUE(e.hasUnsavedChanges());
+    EXPECT_FALSE(e.save());
+    ASSERT_TRUE(e.answerQuestion("Save There"));
+    EXPECT_FALSE(e.hasUnsavedChanges());
+    EXPECT_EQ(e.mapPath, maps.path() / "mine" / "mine.map");
+    EXPECT_EQ(qor::readFile(outside), before);
+    // Now in the maps folder, Save just saves.
+    e.apply(addObject(e.document));
+    EXPECT_TRUE(e.save());
+    EXPECT_FALSE(e.question);
+}
+
+TEST_F(EditorTest, SaveAsSuggestsANameFromTheTitle) {
+    struct Case {
+        const char* title;
+        std::string suggested;
+    };
+    for (const Case& k : {Case{"Ruined Keep", "RuinedKe"}, Case{"Untitled", ""}, Case{"  ", ""},
+                          Case{"Estate", qor::mapedit::suggestMapName("Estate")}}) {
+        SCOPED_TRACE(k.title);
+        MapEditor& e = open();
+        MapEditor::NewMapOptions o = e.newMapOptions;
+        o.title = k.title;
+        e.newMap(o);
+        EXPECT_EQ(e.suggestedSaveName(), k.suggested);
+    }
+}
+
+TEST_F(EditorTest, ACutMapSaysWhatCanBeDone) {
+    const fs::path saved = savedMap("mine");
+    std::vector<std::uint8_t> bytes = qor::readFile(saved);
+    bytes.resize(bytes.size() - 3);
+    const fs::path cut = maps.write("cut.map", bytes);
+    MapEditor& e = open();
+    EXPECT_FALSE(e.openMap(cut));
+    EXPECT_NE(e.problemText.find("size is not a multiple of the cipher block"), std::string::npos);
+    EXPECT_NE(e.problemText.find("The file is cut short"), std::string::npos) << e.problemText;
+    EXPECT_NE(e.problemText.find("cut.map.old"), std::string::npos);
+}
+
+TEST_F(EditorTest, AMapWhoseBytesChangedAfterItsSaveNeverOpensWithNoProblems) {
+    MapEditor& base = open(context(), false);
+    base.apply(addObject(base.document, "PlayerStart"));
+    ASSERT_TRUE(base.saveAs("mine"));
+    const fs::path saved = base.mapPath;
+    MapEditor& clean = open();
+    ASSERT_TRUE(clean.openMap(saved));
+    EXPECT_TRUE(clean.fileIssues.empty());
+
+    std::vector<std::uint8_t> bytes = qor::readFile(saved);
+    ASSERT_GT(bytes.size(), 700u);
+    for (std::size_t i = 600; i < 700; ++i)
+        bytes[i] ^= 0xFF;
+    const fs::path damaged = maps.write("dmg/dmg.map", bytes);
+    MapEditor& e = open();
+    ASSERT_TRUE(e.openMap(damaged)) << e.problemText; // every section still reads
+    ASSERT_EQ(e.fileIssues.size(), 1u);
+    EXPECT_EQ(e.fileIssues[0].severity, 1);
+    EXPECT_NE(e.fileIssues[0].text.find("check word doesn't match"), std::string::npos) << e.fileIssues[0].text;
+    // The Problems panel shows it beside the check's own issues.
+    ticks += 1000;
+    e.runValidation();
+    e.checkTask.wait();
+    e.runValidation();
+    EXPECT_NE(std::find(e.issues.begin(), e.issues.end(), e.fileIssues[0]), e.issues.end());
+    // Saved again, the file matches what it holds.
+    ASSERT_TRUE(e.saveAs("dmg")) << e.problemText;
+    EXPECT_TRUE(e.fileIssues.empty());
+}
+
+TEST_F(EditorTest, TheRecentListHoldsThisGameFoldersMapsAndKeepsTheOthersInTheFile) {
+    const std::string mine = (maps.path() / "mine" / "mine.map").string();
+    user.write("settings.txt", "recent=/other/game/maps/a/a.map\nrecent=" + mine + "\nrecent=/x/b.map\n");
+    MapEditor& e = open();
+    EXPECT_EQ(e.settings.recent, std::vector<std::string>{mine});
+    e.saveSettings();
+    editor.reset();
+    EditorSettings read;
+    read.read(user.path() / "settings.txt");
+    EXPECT_EQ(read.recent, (std::vector<std::string>{mine, "/other/game/maps/a/a.map", "/x/b.map"}));
 }
 
 } // namespace

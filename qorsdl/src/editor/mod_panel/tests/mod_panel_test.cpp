@@ -117,7 +117,9 @@ TEST_F(ModPanelTest, NewModMakesTheTemplateAndOpensThreeWindowsWithTheServerTabF
     ASSERT_TRUE(panel->modOpen()) << editor->problemText;
     for (const char* f : {"mode.json", "server/main.luau", "ui/main.luau", "ui/preview.luau"})
         EXPECT_TRUE(fs::exists(mods / "my_mode" / f)) << f;
-    EXPECT_EQ(editor->statusText, "Mod my_mode (" + (mods / "my_mode").native() + ")");
+    // It says where it wrote the mod: the mods folder the program was given.
+    EXPECT_EQ(editor->statusText,
+              "Made mods/my_mode in " + mods.path().string() + " (the mods folder the program was started with)");
     EXPECT_EQ(tabNames(*panel), (std::vector<std::string>{"server/main.luau", "ui/main.luau"}));
     frames(5);
     for (const char* w : {"Mod", "Mod Files", "Mod Code"})
@@ -130,7 +132,7 @@ TEST_F(ModPanelTest, NewModMakesTheTemplateAndOpensThreeWindowsWithTheServerTabF
     // The same id again: the dialog refuses it, and any bad id.
     editor->registry.run("mod.new");
     frame();
-    EXPECT_TRUE(shows("mods\\my_mode is there already.")) << shownText;
+    EXPECT_TRUE(shows("mods/my_mode is there already.")) << shownText;
     for (const char* id : {"", "Bad", "abcdefghijklmnopqrstuvwxy"}) {
         std::snprintf(panel->newModId.data(), panel->newModId.size(), "%s", id);
         frame();
@@ -179,7 +181,7 @@ TEST_F(ModPanelTest, AReferenceModOpensAsACopyUnderAFreeId) {
     EXPECT_TRUE(step("mod-open:arena"));
     ASSERT_TRUE(panel->modOpen()) << editor->problemText;
     EXPECT_EQ(panel->mod->folder, mods / "arena_copy");
-    EXPECT_EQ(editor->statusText, "arena is a reference mod: opened as a copy, mods\\arena_copy");
+    EXPECT_EQ(editor->statusText, "arena is a reference mod: opened as a copy, mods/arena_copy");
     EXPECT_EQ(panel->description.name, "Arena (copy)");
     step("mod-open:arena");
     EXPECT_EQ(panel->mod->folder, mods / "arena_copy2");

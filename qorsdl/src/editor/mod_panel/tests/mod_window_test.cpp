@@ -78,7 +78,7 @@ TEST_F(ModWindowTest, ThePrefixTakesThreeCapitalsAndTheIdNoBlank) {
     type(" q");
     EXPECT_EQ(panel->description.id, "pq");
     show();
-    EXPECT_TRUE(shows("The folder is mods\\p: the game lists the mode as \"pq\".")) << shownText;
+    EXPECT_TRUE(shows("The folder is mods/p: the game lists the mode as \"pq\".")) << shownText;
     // Away from the field, an id equal to the folder's name says nothing.
     key(ImGuiKey_Enter);
     panel->description.id = "p";

@@ -184,7 +184,7 @@ TEST_F(SessionModTest, TheSessionEndingKeepsUnsavedWorkInTheCopy) {
     ASSERT_TRUE(panel->modOpen());
     EXPECT_FALSE(panel->sessionMod);
     EXPECT_EQ(editor->statusText,
-              "The session ended: server/main.luau, the Mod form are unsaved in the copy mods\\shared");
+              "The session ended: server/main.luau, the Mod form are unsaved in the copy mods/shared");
     EXPECT_TRUE(panel->hasUnsavedChanges());
 
     // With nothing unsaved it simply closes.

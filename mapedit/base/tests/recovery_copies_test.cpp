@@ -1,0 +1,110 @@
+#include "mapedit/base/recovery_copies.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace qorsdl::editor {
+namespace {
+
+namespace fs = std::filesystem;
+
+class RecoveryCopiesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = fs::temp_directory_path() /
+               ("qor-recovery-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(root);
+        fs::create_directories(root / "gameA" / "maps" / "RKeep01");
+        fs::create_directories(root / "gameB");
+        folder = root / "user" / "autosave";
+    }
+    void TearDown() override { fs::remove_all(root); }
+    RecoveryCopy write(const fs::path& game, const fs::path& map, const std::string& name, std::int64_t at) {
+        return writeRecoveryCopy(folder, game, map, name, image, at);
+    }
+    fs::path root;
+    fs::path folder;
+    std::vector<std::uint8_t> image{1, 2, 3, 4, 5, 6, 7, 8};
+};
+
+TEST_F(RecoveryCopiesTest, EachMapAndGameFolderHasItsOwnCopyOfferedOnlyInItsGameFolder) {
+    const fs::path gameA = root / "gameA";
+    const fs::path keep = gameA / "maps" / "RKeep01" / "RKeep01.map";
+    write(gameA, keep, "RKeep01", 100);
+    write(gameA, {}, "untitled", 300);
+    // The same name in another game folder is another map.
+    write(root / "gameB", root / "gameB" / "maps" / "RKeep01" / "RKeep01.map", "RKeep01", 200);
+    // A later copy of the same map replaces the earlier one.
+    const RecoveryCopy latest = write(gameA, keep, "RKeep01", 400);
+
+    const std::vector<RecoveryCopy> a = listRecoveryCopies(folder, gameA / "." / "maps" / "..");
+    ASSERT_EQ(a.size(), 2u);
+    EXPECT_EQ(a[0].name, "RKeep01"); // newest first
+    EXPECT_EQ(a[0].savedAt, 400);
+    EXPECT_EQ(a[0].copy, latest.copy);
+    EXPECT_TRUE(samePlace(a[0].map, keep));
+    EXPECT_TRUE(a[1].map.empty());
+    const std::vector<RecoveryCopy> b = listRecoveryCopies(folder, root / "gameB");
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(b[0].savedAt, 200);
+    EXPECT_TRUE(listRecoveryCopies(folder, root / "gameC").empty());
+
+    ASSERT_TRUE(findRecoveryCopy(folder, gameA, keep));
+    ASSERT_TRUE(findRecoveryCopy(folder, gameA, {}));
+    EXPECT_FALSE(findRecoveryCopy(folder, gameA, gameA / "maps" / "Other" / "Other.map"));
+
+    // Saving the map drops its copy and no other.
+    removeRecoveryCopy(*findRecoveryCopy(folder, gameA, keep));
+    EXPECT_FALSE(findRecoveryCopy(folder, gameA, keep));
+    EXPECT_TRUE(findRecoveryCopy(folder, gameA, {}));
+    EXPECT_EQ(listRecoveryCopies(folder, root / "gameB").size(), 1u);
+    EXPECT_FALSE(fs::exists(latest.copy));
+    EXPECT_FALSE(fs::exists(latest.record));
+}
+
+TEST_F(RecoveryCopiesTest, BrokenRecordsAndLooseFilesAreNeverOffered) {
+    const fs::path game = root / "gameA";
+    fs::create_directories(folder);
+    // An older run's bare copy, a record without its image, a record of
+    // nonsense and one whose time is not a number.
+    std::ofstream(folder / "Workshop.map") << "x";
+    std::ofstream(folder / "gone-00000000.txt") << "name=gone\nmap=\ngame=" << game.string() << "\nsaved=5\n";
+    std::ofstream(folder / "noise-1.txt") << "\x01\x02 no record";
+    std::ofstream(folder / "noise-1.map") << "x";
+    std::ofstream(folder / "late-2.txt") << "name=late\ngame=" << game.string() << "\nsaved=soon\n";
+    std::ofstream(folder / "late-2.map") << "x";
+    EXPECT_TRUE(listRecoveryCopies(folder, game).empty());
+    EXPECT_TRUE(listRecoveryCopies(root / "missing", game).empty());
+    // A name no file may carry is written as "untitled"; a path with a line
+    // break can't be recorded.
+    EXPECT_EQ(write(game, {}, "../up", 1).copy.filename().string().rfind("untitled-", 0), 0u);
+    EXPECT_THROW(write(game, game / "a\nb.map", "ab", 1), std::invalid_argument);
+}
+
+TEST_F(RecoveryCopiesTest, TheQuestionNamesTheMapAndTheTimeOfDay) {
+    const char* old = std::getenv("TZ");
+    const std::string kept = old ? old : "";
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    RecoveryCopy copy;
+    copy.name = "RKeep01";
+    copy.savedAt = 2 * 3600 + 56 * 60 + 30;
+    EXPECT_EQ(recoveryQuestion(copy), "RKeep01 has unsaved work from 02:56: recover?");
+    if (old)
+        ::setenv("TZ", kept.c_str(), 1);
+    else
+        ::unsetenv("TZ");
+    ::tzset();
+    EXPECT_TRUE(insideFolder(root / "gameA" / "maps" / "x.map", root / "gameA"));
+    EXPECT_FALSE(insideFolder(root / "gameAB" / "x.map", root / "gameA"));
+    EXPECT_TRUE(insideFolder(root / "gameA" / ".." / "gameA" / "y", root / "gameA"));
+}
+
+} // namespace
+} // namespace qorsdl::editor
