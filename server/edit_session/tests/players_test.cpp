@@ -469,5 +469,35 @@ TEST_F(PlayersLiveTest, TheLiveViewTellsStockClientsApart) {
     EXPECT_TRUE(session->sent[bob].empty()) << "a stock client is sent nothing";
 }
 
+// A member timed out leaves the live view with its player: the next Live
+// the others get lists only those still in the game, also for a member
+// whose channel has had everything acknowledged meanwhile.
+TEST_F(PlayersLiveTest, ATimedOutMembersCharacterLeavesTheLiveView) {
+    const std::uint8_t ann = member(u"Ann");
+    const std::uint8_t bee = member(u"Bee");
+    for (auto& c : clients)
+        if (c->connection.channel.peerId == bee)
+            c->pumping = false;
+    for (std::uint32_t i = 0; host->clients.contains(bee) && i < GameHost::kSilentReady + 10; ++i)
+        frame();
+    ASSERT_FALSE(host->clients.contains(bee));
+    session->sent.clear();
+    for (int i = 0; i < 10; ++i)
+        frame();
+    // All the member was sent is acknowledged: nothing stands between it
+    // and the next Live.
+    EXPECT_EQ(session->sequenceGap(ann), 0u);
+    std::vector<mapedit::SessionLiveUnit> last;
+    bool any = false;
+    for (const auto& m : assemble(session->sent[ann]))
+        if (m.kind == static_cast<std::uint8_t>(mapedit::SessionKind::Live)) {
+            last = mapedit::decodeSessionLive(m.payload.data(), m.payload.size());
+            any = true;
+        }
+    ASSERT_TRUE(any);
+    ASSERT_EQ(last.size(), 1u);
+    EXPECT_EQ(last[0].name, "Ann");
+}
+
 } // namespace
 } // namespace qor::server::test
