@@ -556,6 +556,8 @@ public:
         std::uint32_t shownVersion = ~std::uint32_t{0};
         std::uint8_t shownMode = 0;
         bool overlayShown = false;
+        // The walls, tiles and things the last logged line counted.
+        std::array<std::size_t, 3> loggedCounts{};
     };
     PendingEditsState pendingEdits;
     float shotAfterSeconds = 0;
