@@ -39,6 +39,12 @@ std::filesystem::path mapsFolderWithFullMap(const std::string& folder, const std
     std::filesystem::create_directories(maps / name);
     std::filesystem::copy_file(m.path, maps / name / (name + ".map"),
                                std::filesystem::copy_options::overwrite_existing);
+    // Its compressed copy too, as a saved map has: what a host sends a
+    // player who downloads it.
+    const auto packed = std::filesystem::path(m.path).replace_extension(".qxz");
+    if (std::filesystem::exists(packed))
+        std::filesystem::copy_file(packed, maps / name / (name + ".qxz"),
+                                   std::filesystem::copy_options::overwrite_existing);
     return maps;
 }
 

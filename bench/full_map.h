@@ -26,7 +26,8 @@ struct FullMap {
 const FullMap& fullMap();
 
 // A maps folder beside the full map, `folder`, holding it as its one map
-// `name` ("<name>/<name>.map"), for a benchmark that opens maps by name.
+// `name` ("<name>/<name>.map" and its ".qxz"), for a benchmark that opens
+// maps by name.
 std::filesystem::path mapsFolderWithFullMap(const std::string& folder, const std::string& name);
 
 } // namespace qor::bench

@@ -196,6 +196,10 @@ std::string SessionClient::memberName(std::uint32_t id) const {
     return "editor " + std::to_string(id);
 }
 
+bool SessionClient::inRoster(std::uint32_t id) const {
+    return std::any_of(roster_.begin(), roster_.end(), [id](const SessionRosterEntry& r) { return r.memberId == id; });
+}
+
 std::uint32_t SessionClient::lastEditor(const ElementKey& key) const {
     const auto it = lastEditors_.find(key);
     return it == lastEditors_.end() ? 0 : it->second;
@@ -216,6 +220,9 @@ void SessionClient::dispatch(const SessionMessage& message) {
         }
         case SessionKind::Roster:
             roster_ = decodeSessionRoster(data, size);
+            // A member gone from the game leaves no marker behind: its last
+            // presence goes with it.
+            std::erase_if(presences_, [this](const auto& p) { return !inRoster(p.first); });
             break;
         case SessionKind::EditRequest: {
             SessionEditRequest m = decodeSessionEditRequest(data, size);
@@ -271,7 +278,9 @@ void SessionClient::dispatch(const SessionMessage& message) {
         }
         case SessionKind::Presence: {
             const SessionPresence m = decodeSessionPresence(data, size);
-            if (m.memberId <= memberIdCap)
+            // One that comes after its member left (presences travel
+            // unreliably, overtaking the roster) is a ghost.
+            if (m.memberId <= memberIdCap && (roster_.empty() || inRoster(m.memberId)))
                 presences_[m.memberId] = m;
             break;
         }

@@ -200,6 +200,7 @@ public:
 
     void notice(const std::string& text);
     std::string memberName(std::uint32_t id) const;
+    bool inRoster(std::uint32_t id) const;
     std::uint32_t lastEditor(const ElementKey& key) const;
     // The events since the last call, oldest first.
     std::vector<SessionEvent> takeEvents();

@@ -37,7 +37,10 @@ void World::killObject(Fight& ctx, ServerObject& target, int amount) {
     // health: it takes nothing.
     if (amount < 0)
         amount = 0;
-    if (noDeath && target.playerData && amount >= static_cast<int>(target.health))
+    // The edit session's sandbox keeps players from dying as the no-death
+    // switch does: whatever hurts them (lava under their feet too) stops at
+    // their last point.
+    if ((noDeath || playersImmortal) && target.playerData && amount >= static_cast<int>(target.health))
         amount = target.health <= 1 ? 0 : target.health - 1;
     // Any hurt breaks a harpoon's line (warriors, or classes the mode gave abilities).
     if (const PlayerData* pd = target.playerData.get();

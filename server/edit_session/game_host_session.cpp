@@ -36,8 +36,15 @@ std::size_t GameHostSession::sequenceGap(std::uint8_t player) const {
     const qor::net::HostTransport::Peer* record = host_.clientRecord(player);
     if (!record)
         return 0;
-    // The next number to send less one, past the last one acknowledged.
-    return static_cast<std::uint8_t>(record->channel.nextSeq - 1 - record->channel.lastAck);
+    // From the oldest number not yet acknowledged to the next one to send.
+    // An acknowledgement n says the peer has everything before n, so once
+    // all is acknowledged the last one equals the next to send: the gap is
+    // none then, not a whole turn of the numbers (which would keep the live
+    // view from a quiet member for good).
+    const qor::net::ReliableChannel& channel = record->channel;
+    if (channel.packets.empty())
+        return 0;
+    return static_cast<std::uint8_t>(channel.nextSeq - channel.packets.front().seq);
 }
 
 bool GameHostSession::sendReliable(std::uint8_t player, std::span<const std::uint8_t> bytes) {

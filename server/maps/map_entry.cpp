@@ -89,6 +89,9 @@ void carryGameState(const World& old, World& w) {
     w.friendlyFire = old.friendlyFire;
     w.playerProtection = old.playerProtection;
     w.noDeath = old.noDeath;
+    // The edit session's switches hold in every map its game changes to.
+    w.playersImmortal = old.playersImmortal;
+    w.editHold = old.editHold;
     w.limitsOff = old.limitsOff;
     w.timerState = old.timerState;
 }

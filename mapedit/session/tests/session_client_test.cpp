@@ -398,6 +398,32 @@ TEST_F(ClientTest, NoticesEventsPresencesAndRequestsStayBounded) {
     EXPECT_TRUE(client.editRequests().empty());
 }
 
+// A member that left the game (timed out, its program killed) leaves no
+// marker: the roster without it takes its presence, and a presence of it
+// that comes after the roster is not kept.
+TEST_F(ClientTest, AMemberGoneFromTheRosterLeavesNoPresence) {
+    const auto roster = [&](std::vector<std::uint32_t> ids) {
+        std::vector<SessionRosterEntry> entries;
+        for (std::uint32_t id : ids)
+            entries.push_back({id, 2, 0, false, "member " + std::to_string(id)});
+        say(SessionKind::Roster, encodeSessionRoster(entries));
+    };
+    roster({1, 2, 3});
+    say(SessionKind::Presence, encodeSessionPresence({2, 10, 20, 3, 0, 1}));
+    say(SessionKind::Presence, encodeSessionPresence({3, 30, 40, 3, 0, 1}));
+    EXPECT_EQ(client.presences().size(), 2u);
+    roster({1, 3});
+    ASSERT_EQ(client.presences().size(), 1u);
+    EXPECT_EQ(client.presences().begin()->first, 3u);
+    say(SessionKind::Presence, encodeSessionPresence({2, 11, 20, 3, 0, 1}));
+    EXPECT_FALSE(client.presences().contains(2));
+    EXPECT_EQ(client.memberName(2), "editor 2");
+    // Back in the game under the same id, it is drawn again.
+    roster({1, 2, 3});
+    say(SessionKind::Presence, encodeSessionPresence({2, 12, 20, 3, 0, 1}));
+    EXPECT_EQ(client.presences().at(2).x, 12.0f);
+}
+
 TEST_F(ClientTest, AChangeTooLargeToSendIsTakenBack) {
     const MapDocument doc = fiveBarrels();
     joinInStep(doc);

@@ -46,6 +46,7 @@
 #include "qorsdl/src/draw/sprite_cache.h"
 #include "qorsdl/src/draw/thing_art.h"
 #include "mapedit/document/map_document.h"
+#include "mapedit/session/player_notes.h"
 #include "mapedit/session/session_client.h"
 #include "qorsdl/src/fx/effects.h"
 #include "qorsdl/src/fx/glow_overlay.h"
@@ -534,6 +535,8 @@ public:
     // The session's chat lines that wait for an editor to attach.
     std::deque<ChatLine> sessionChatBacklog;
     bool sessionNoticeShown = false;
+    // What a player without the editor was told of the session.
+    qor::mapedit::PlayerNotes sessionPlayerNotes;
     // The session hosted from the menus' game list goes back to it.
     bool sessionFromGameList = false;
     // The players the session host lets edit whenever they join, written on
@@ -556,6 +559,8 @@ public:
         std::uint32_t shownVersion = ~std::uint32_t{0};
         std::uint8_t shownMode = 0;
         bool overlayShown = false;
+        // The walls, tiles and things the last logged line counted.
+        std::array<std::size_t, 3> loggedCounts{};
     };
     PendingEditsState pendingEdits;
     float shotAfterSeconds = 0;

@@ -104,6 +104,7 @@ void makeSessionClient(App& app) {
         [session](std::span<const std::uint8_t> bytes) { session->readMessages(bytes.data(), bytes.size()); };
     app.sessionClientSetUp = app.liveSetUps;
     app.sessionNoticeShown = false;
+    app.sessionPlayerNotes = {};
 }
 
 bool sessionChatCommand(App& app, const std::string& line) {
@@ -258,6 +259,17 @@ void checkEditSession(App& app) {
         logLine(fmt::format("edit session: {}, map {}", app.sessionHosted ? "ours" : "joined",
                             session.hello() ? session.hello()->mapName : std::string()));
     }
+    // A player without the editor is told in plain words what the session
+    // gives his character and what it announces; an editor shows them.
+    if (app.sessionHosted || app.options.sessionEditor || (app.mapEditor && app.mapEditor->inSession()))
+        app.sessionPlayerNotes.skip(session);
+    else
+        for (const std::string& line : app.sessionPlayerNotes.take(session)) {
+            app.systemMessage(line);
+            if (app.console)
+                app.console->print(line, 15);
+            logLine("edit session: " + line);
+        }
     session.sendPresence(static_cast<std::uint32_t>(SDL_GetTicks()));
     if (app.options.sessionEditor && !app.sessionHosted) {
         if (app.mapEditor && app.mapEditor->inSession())

@@ -30,6 +30,16 @@ bool isF2Press(const SDL_Event& e) {
     return e.type == SDL_EVENT_KEY_DOWN && !e.key.repeat && e.key.key == SDLK_F2;
 }
 
+// A key or button let go while the game has the whole window may have been
+// pressed in the editor (F5 there handed the window over): the editor hears
+// of the release too, or it would hold the key down and repeat it into a
+// command once the window is back (a click into the script code would then
+// throw the window back to the game).
+void releaseInEditorToo(MapEditor& e, const SDL_Event& event) {
+    if (event.type == SDL_EVENT_KEY_UP || event.type == SDL_EVENT_MOUSE_BUTTON_UP)
+        e.handleEvent(event);
+}
+
 } // namespace
 
 std::optional<SDL_AppResult> editorFrameStart(App& app, bool& editorEnds) {
@@ -156,6 +166,7 @@ bool editorEvent(App& app, SDL_Event& event, SDL_AppResult& result) {
             editSession(app);
             return true;
         }
+        releaseInEditorToo(e, event);
         return false;
     }
     if (app.fullWindowShown) {
@@ -167,6 +178,7 @@ bool editorEvent(App& app, SDL_Event& event, SDL_AppResult& result) {
             releaseFullWindow(app);
             return true;
         }
+        releaseInEditorToo(e, event);
         return playViewShortcut(app, event);
     }
     if (app.session && (app.playInPanel || app.sessionPlayInPanel)) {

@@ -176,8 +176,14 @@ void openEditor(App& app, const std::string& mapName) {
     wireLiveGame(app, context);
     editor::useHosting(context);
     context.openSessionSetup = [&app] { showEditSessionSetup(app, false); };
-    context.sessionFace = [](MapEditor& e, qor::mapedit::SessionClient& client) {
-        return std::make_unique<editor::SessionFace>(e, client);
+    context.sessionFace = [&app](MapEditor& e, qor::mapedit::SessionClient& client) {
+        auto face = std::make_unique<editor::SessionFace>(e, client);
+        // The Session panel says where others join a session hosted here.
+        if (app.sessionHosted && app.localHost) {
+            face->joinPort = app.localHost->boundPort();
+            face->joinLoopbackOnly = app.localHost->loopbackOnly();
+        }
+        return face;
     };
     // The pointer as the game left it: building the editor's interface may
     // show the system's.

@@ -63,7 +63,10 @@ void showPendingEdits(App& app, PendingDiffer differ) {
     app.mapView->showPending(overlay);
     const bool shows = !overlay.hiddenWalls.empty() || !overlay.hiddenTiles.empty() || !overlay.hiddenObjects.empty() ||
                        !overlay.wallItems.empty() || !overlay.pendingTiles.empty() || !overlay.pendingObjects.empty();
-    if (shows != s.overlayShown || mode != s.shownMode)
+    // Every commit that changes what is pending says so: the line follows
+    // the host's edits one by one, not only the first.
+    const std::array<std::size_t, 3> counts{diff.walls.size(), diff.tiles.size(), diff.objects.size()};
+    if (shows != s.overlayShown || mode != s.shownMode || counts != s.loggedCounts)
         logLine(fmt::format("pending edits: {} walls, {} tiles, {} things ({})", diff.walls.size(), diff.tiles.size(),
                             diff.objects.size(), qor::mapedit::pendingViewName(mode)));
     s.shownStamp = stamp;
@@ -71,6 +74,7 @@ void showPendingEdits(App& app, PendingDiffer differ) {
     s.shownVersion = version;
     s.shownMode = mode;
     s.overlayShown = shows;
+    s.loggedCounts = counts;
 }
 
 } // namespace qorsdl

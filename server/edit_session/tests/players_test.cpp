@@ -7,7 +7,9 @@
 #include "server/edit_session/game_host_session.h"
 #include "server/host/game_rules.h"
 #include "server/host/tests/host_fixture.h"
+#include "server/world/fight.h"
 #include "server/world/player_data.h"
+#include "server/world/simulation.h"
 #include "server/world/world.h"
 
 #include <cmath>
@@ -216,6 +218,91 @@ TEST_F(PlayersTest, StandingAsideAndComingBack) {
     w().runningAbilities.clear();
 }
 
+// The floor's lava as the contact pass hands it on, frame after frame: in
+// the sandbox a character keeps its last point, also in the map the game
+// changes to when the host publishes, and a play-test round that lets
+// players die lets the floor kill it.
+TEST_F(PlayersTest, TheSandboxKeepsACharacterOnLavaAlive) {
+    const std::uint8_t ann = member(u"Ann");
+    // The character has moved: what kept it from harm since it came in
+    // has gone.
+    const auto standOnLava = [&](int frames) {
+        w().endEnchantment(character(ann), enchant::INVULNERABLE);
+        for (int i = 0; i < frames; ++i) {
+            frame();
+            ServerObject& hero = character(ann);
+            Fight fight = host->simulation().fight(w().frame);
+            fight.runContacts({ContactEvent{hero.id, 0xFFFFFFFEu}});
+        }
+    };
+    ASSERT_TRUE(director->config().playersCantDie);
+    standOnLava(400);
+    EXPECT_EQ(character(ann).health, 1);
+    EXPECT_FALSE(character(ann).hasFlag(object_flag::DEAD));
+
+    host->changeMap("Workshop", 0x100);
+    frame();
+    ASSERT_EQ(w().playersImmortal, 1);
+    ASSERT_EQ(w().editHold, 1);
+    standOnLava(400);
+    EXPECT_EQ(character(ann).health, 1);
+    EXPECT_FALSE(character(ann).hasFlag(object_flag::DEAD));
+
+    ASSERT_TRUE(director->startPlayTest(*session, 0x100, true));
+    frame();
+    EXPECT_EQ(w().playersImmortal, 0);
+    standOnLava(400);
+    EXPECT_TRUE(character(ann).hasFlag(object_flag::DEAD));
+}
+
+// A member whose program was killed mid-edit says nothing more: the game
+// host times its client out after its silence limit, and that frame's step
+// takes its locks away and tells the others (the lock table, then a roster
+// without it), so no ring or marker of it outlives its time-out.
+TEST_F(PlayersTest, AKilledMembersLocksGoWithItsTimeOut) {
+    const std::uint8_t ann = member(u"Ann");
+    const std::uint8_t bob = member(u"Bob");
+    director->grant(*session, ann, false);
+    const mapedit::ElementKey wall = mapedit::elementKey(mapedit::ElementKind::Wall, 20, 20);
+    say(ann, mapedit::SessionKind::LockRequest, mapedit::encodeSessionLock({1, {wall}}));
+    frame();
+    ASSERT_EQ(director->locks().holder(wall), std::optional<std::uint32_t>(ann));
+    session->sent[bob].clear();
+
+    TestClient* killed = nullptr;
+    for (auto& c : clients)
+        if (c->connection.channel.peerId == ann)
+            killed = c.get();
+    ASSERT_NE(killed, nullptr);
+    killed->pumping = false;
+    const std::uint32_t silentFrom = w().frame;
+    while (host->clients.contains(ann)) {
+        ASSERT_LT(w().frame - silentFrom, GameHost::kSilentReady + 10) << "never timed out";
+        frame();
+    }
+    EXPECT_GE(w().frame - silentFrom, GameHost::kSilentReady);
+    EXPECT_FALSE(director->members().contains(ann));
+    EXPECT_FALSE(director->locks().holder(wall));
+    std::vector<std::uint8_t> kinds;
+    mapedit::LockTable told;
+    std::vector<mapedit::SessionRosterEntry> roster;
+    for (const auto& m : assemble(session->sent[bob])) {
+        kinds.push_back(m.kind);
+        if (m.kind == static_cast<std::uint8_t>(mapedit::SessionKind::LockList))
+            told = mapedit::decodeLockTable(m.payload.data(), m.payload.size());
+        if (m.kind == static_cast<std::uint8_t>(mapedit::SessionKind::Roster))
+            roster = mapedit::decodeSessionRoster(m.payload.data(), m.payload.size());
+    }
+    const auto lockList = std::find(kinds.begin(), kinds.end(), std::uint8_t(mapedit::SessionKind::LockList));
+    const auto rosterAt = std::find(kinds.begin(), kinds.end(), std::uint8_t(mapedit::SessionKind::Roster));
+    ASSERT_NE(lockList, kinds.end());
+    ASSERT_NE(rosterAt, kinds.end());
+    EXPECT_LT(lockList, rosterAt);
+    EXPECT_FALSE(told.holder(wall));
+    ASSERT_EQ(roster.size(), 1u);
+    EXPECT_EQ(roster[0].memberId, bob);
+}
+
 TEST_F(PlayersTest, WhatKeepsACharacterWhereItIs) {
     const std::uint8_t ann = member(u"Ann");
     ServerObject& hero = character(ann);
@@ -380,6 +467,36 @@ TEST_F(PlayersLiveTest, TheLiveViewTellsStockClientsApart) {
     EXPECT_EQ(last[1].objectId, character(bob).id);
     EXPECT_EQ(last[1].flags, 1 | 2);
     EXPECT_TRUE(session->sent[bob].empty()) << "a stock client is sent nothing";
+}
+
+// A member timed out leaves the live view with its player: the next Live
+// the others get lists only those still in the game, also for a member
+// whose channel has had everything acknowledged meanwhile.
+TEST_F(PlayersLiveTest, ATimedOutMembersCharacterLeavesTheLiveView) {
+    const std::uint8_t ann = member(u"Ann");
+    const std::uint8_t bee = member(u"Bee");
+    for (auto& c : clients)
+        if (c->connection.channel.peerId == bee)
+            c->pumping = false;
+    for (std::uint32_t i = 0; host->clients.contains(bee) && i < GameHost::kSilentReady + 10; ++i)
+        frame();
+    ASSERT_FALSE(host->clients.contains(bee));
+    session->sent.clear();
+    for (int i = 0; i < 10; ++i)
+        frame();
+    // All the member was sent is acknowledged: nothing stands between it
+    // and the next Live.
+    EXPECT_EQ(session->sequenceGap(ann), 0u);
+    std::vector<mapedit::SessionLiveUnit> last;
+    bool any = false;
+    for (const auto& m : assemble(session->sent[ann]))
+        if (m.kind == static_cast<std::uint8_t>(mapedit::SessionKind::Live)) {
+            last = mapedit::decodeSessionLive(m.payload.data(), m.payload.size());
+            any = true;
+        }
+    ASSERT_TRUE(any);
+    ASSERT_EQ(last.size(), 1u);
+    EXPECT_EQ(last[0].name, "Ann");
 }
 
 } // namespace

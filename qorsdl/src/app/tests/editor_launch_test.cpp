@@ -310,6 +310,42 @@ TEST_F(EditorOnApp, ThePanelGameTakesEventsUntilTheyComeBack) {
     app.fullWindowShown = false;
 }
 
+// A key pressed in the editor (F5 there hands the whole window to the game)
+// and let go in the game is let go in the editor too: held down there, it
+// would repeat into a command when the editor gets the window back.
+TEST_F(EditorOnApp, AKeyLetGoInTheWholeWindowGameIsLetGoInTheEditor) {
+    if (!app.renderer)
+        GTEST_SKIP() << "no offscreen window here";
+    openEditor(app, {});
+    MapEditor& e = *app.mapEditor;
+    e.frame();
+    SDL_Event key{};
+    key.type = SDL_EVENT_KEY_DOWN;
+    key.key.key = SDLK_F9;
+    key.key.scancode = SDL_SCANCODE_F9;
+    key.key.windowID = SDL_GetWindowID(app.window);
+    key.key.down = true;
+    e.handleEvent(key);
+    e.frame();
+    ASSERT_TRUE(ImGui::IsKeyDown(ImGuiKey_F9));
+
+    app.playTest = true;
+    app.fullWindowShown = true;
+    SDL_AppResult result = SDL_APP_FAILURE;
+    key.type = SDL_EVENT_KEY_UP;
+    key.key.down = false;
+    EXPECT_FALSE(editorEvent(app, key, result)); // the game has it as well
+    SDL_Event f2{};
+    f2.type = SDL_EVENT_KEY_DOWN;
+    f2.key.key = SDLK_F2;
+    f2.key.down = true;
+    EXPECT_TRUE(editorEvent(app, f2, result));
+    EXPECT_FALSE(app.fullWindowShown);
+    e.frame();
+    EXPECT_FALSE(ImGui::IsKeyDown(ImGuiKey_F9));
+    app.playTest = false;
+}
+
 // The session's game played in the Map panel, as the editor's play setting
 // has it by default: the editor's operations see it as the live game; F2,
 // the Edit button and Stop go back to editing with the game still running.

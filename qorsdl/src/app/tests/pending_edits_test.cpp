@@ -66,12 +66,12 @@ public:
     }
     // Another member's edit, committed by the host: a wall at (60, 60), or
     // none there.
-    void otherMembersWall(bool placed) {
+    void otherMembersWall(bool placed, std::uint8_t x = 60) {
         qor::mapedit::WallChange change;
-        change.cell = {60, 60};
+        change.cell = {x, 60};
         if (placed) {
             qor::mapedit::WallState state;
-            state.wall.x = 60;
+            state.wall.x = x;
             state.wall.y = 60;
             change.state = state;
         }
@@ -124,6 +124,20 @@ TEST_F(PendingEditsOverSession, CountsOnceAChangeZerosOnceAndAgainForAnotherMode
     EXPECT_FALSE(app.mapView->showsPending());
     EXPECT_EQ(differences, 6);
     EXPECT_EQ(app.pendingEdits.document.get(), read);
+}
+
+// Ten walls the host places one after another, each committed in a frame
+// of its own: the line counts each of them, and one taken away again.
+TEST_F(PendingEditsOverSession, TheCountFollowsEveryCommit) {
+    app.settings.pendingChanges = 1;
+    EXPECT_EQ(frames(1), Lines{"pending edits: 0 walls, 0 tiles, 0 things (As final)"});
+    for (std::uint8_t i = 1; i <= 10; ++i) {
+        otherMembersWall(true, static_cast<std::uint8_t>(60 + 2 * i));
+        EXPECT_EQ(frames(2), Lines{"pending edits: " + std::to_string(i) + " walls, 0 tiles, 0 things (As final)"});
+    }
+    EXPECT_TRUE(app.mapView->showsPending());
+    otherMembersWall(false, 62);
+    EXPECT_EQ(frames(1), Lines{"pending edits: 9 walls, 0 tiles, 0 things (As final)"});
 }
 
 // An editor attached to the session keeps the session's document as it

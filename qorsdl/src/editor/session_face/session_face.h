@@ -39,6 +39,9 @@ bool presenceDrawable(const qor::mapedit::SessionPresence& presence);
 // held element and how many more; the tooltip lists at most 20 of them.
 std::string doingText(std::uint8_t state, const std::vector<qor::mapedit::ElementKey>& held);
 std::string heldTooltip(const std::vector<qor::mapedit::ElementKey>& held);
+// Where others join a session this program hosts on `port`, in the
+// panel's words; empty for no port.
+std::string joinAddressText(std::uint16_t port, bool loopbackOnly);
 // The settings flags the panel starts from and sends: the Hello's, without
 // the running play-test's flag, which only the host's round sets.
 std::uint8_t settingsFlags(std::uint8_t helloFlags);
@@ -144,6 +147,11 @@ public:
 
     std::uint32_t memberId = 0;
     qor::mapedit::LockTable lockCopy;
+
+    // Where others join a session this program hosts: the port it took (0
+    // when not hosting here), and whether only this computer may join.
+    std::uint16_t joinPort = 0;
+    bool joinLoopbackOnly = false;
 
 private:
     bool helloFlag(std::uint8_t flag) const;

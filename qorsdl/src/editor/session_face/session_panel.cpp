@@ -64,6 +64,15 @@ std::string heldTooltip(const std::vector<qor::mapedit::ElementKey>& held) {
     return text;
 }
 
+std::string joinAddressText(std::uint16_t port, bool loopbackOnly) {
+    if (port == 0)
+        return {};
+    const std::string here = "127.0.0.1:" + std::to_string(port);
+    if (loopbackOnly)
+        return "Others join at " + here + " (this computer only)";
+    return "Others join at this computer's address, port " + std::to_string(port) + " (" + here + " from here)";
+}
+
 void SessionFace::sessionPanel(MapEditor& e) {
     if (!sessionPanelOpen || !e.imgui || !e.imgui->initialised())
         return;
@@ -89,6 +98,11 @@ void SessionFace::drawSessionContents() {
         const bool sandbox = (hello->flags & 1) != 0;
         ImGui::TextDisabled("%s%s", sandbox ? "Sandbox: players can't die" : "Players can die",
                             (hello->flags & 8) != 0 ? "  |  object changes published automatically" : "");
+    }
+    if (host) {
+        const std::string joinAt = joinAddressText(joinPort, joinLoopbackOnly);
+        if (!joinAt.empty())
+            ImGui::TextWrapped("%s", joinAt.c_str());
     }
     if (!hostLine.empty())
         ImGui::TextWrapped("Host: %s", hostLine.c_str());

@@ -137,6 +137,26 @@ TEST_F(FaceTest, OnlyTheHostSeesThePopupAndTheHostSections) {
     EXPECT_FALSE(has(text, "Play-test round"));
 }
 
+// The host reads where others join the session it hosts; nobody else
+// does, and without a known port there is no line.
+TEST_F(FaceTest, TheHostSeesWhereOthersJoin) {
+    EXPECT_EQ(joinAddressText(0, true), "");
+    EXPECT_EQ(joinAddressText(40123, true), "Others join at 127.0.0.1:40123 (this computer only)");
+    EXPECT_EQ(joinAddressText(18590, false),
+              "Others join at this computer's address, port 18590 (127.0.0.1:18590 from here)");
+    for (const std::uint8_t role : {std::uint8_t{3}, std::uint8_t{2}}) {
+        SCOPED_TRACE(int(role));
+        editor.reset();
+        client.setShownDocument(nullptr);
+        join(role);
+        face->joinPort = 40123;
+        face->joinLoopbackOnly = true;
+        EXPECT_EQ(has(panelText(), "Others join at 127.0.0.1:40123 (this computer only)"), role == 3);
+        face->joinPort = 0;
+        EXPECT_FALSE(has(panelText(), "Others join at"));
+    }
+}
+
 // While a round runs the panel offers its end, and neither the settings it
 // sends nor the round's end carry the running flag.
 TEST_F(FaceTest, ARunningRoundIsEndedAndItsFlagIsNeverSent) {

@@ -1,0 +1,309 @@
+// An edit session over loopback UDP as the program runs one: the in-process
+// host with the session's director on the stock-size map (256 x 256 cells,
+// 5,000 walls, 5,000 objects), its game at 30 frames a second, and 8 members,
+// each the program's own connection (extension block, stock join) with a
+// session client on it. Two of them are editors, the others watch.
+//
+// BM_SessionCommitRoundTrip: one editor moves an object; the time from
+// its submit to the host's confirmation reaching it (its own commit) is the
+// iteration's time, the time until the other editor has applied it a
+// counter; goal under 50 ms at the median.
+//
+// BM_SessionLateJoinerCatchUp: a ninth member joins with no copy of the map:
+// the game's download of the map and the session's catch-up run from its
+// connection on; the time until it is in step with the session is the
+// iteration's, the times its game had the map and the host said Hello
+// counters; goal under 1 s.
+// Wall-clock times on a host thread of its own: the figures are latencies.
+
+#include "full_map.h"
+#include "mapedit/session/session_client.h"
+#include "mapedit/session/session_packets.h"
+#include "qorsdl/src/host/local_host.h"
+#include "qorsdl/src/session/live_session.h"
+
+#include "qor/tables/game_data.h"
+#include "testdata/temp_folder.h"
+#include "testdata/test_key_table.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+namespace mapedit = qor::mapedit;
+
+constexpr const char* kGameData = R"(
+WarriorMaxHealth = 150
+WarriorMaxMana = 0
+WarriorMaxStrength = 125
+WarriorMaxSpeed = 60000
+WizardMaxHealth = 75
+WizardMaxMana = 150
+WizardMaxStrength = 45
+WizardMaxSpeed = 60000
+ConjurerMaxHealth = 100
+ConjurerMaxMana = 125
+ConjurerMaxStrength = 80
+ConjurerMaxSpeed = 60000
+BaseHealth = 50
+BaseMana = 20
+BaseStrength = 30
+BaseSpeed = 60000
+XPTable = 0 0 100 300 700 1500 3000 6000 12000 24000 48000
+)";
+
+double msSince(Clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+// One member: the game's connection and the session client on it, as the
+// program wires them; the session's Join goes out once the host said Hello.
+struct Member {
+    qor::testdata::TempFolder downloads{"qor-round-trip-member"};
+    std::unique_ptr<qorsdl::LiveSession> live;
+    std::unique_ptr<mapedit::SessionClient> session;
+    std::vector<mapedit::SessionEvent> events;
+    std::string lastNote;
+
+    Member(const std::string& address, const std::string& name, const std::filesystem::path& gameFolder) {
+        const qor::bench::FullMap& m = qor::bench::fullMap();
+        qor::client::PlayerProfile profile;
+        profile.name = name;
+        profile.serial = "1234";
+        live = std::make_unique<qorsdl::LiveSession>(
+            address, profile, m.things, gameFolder, downloads.path(), true, 0, 0, [] { return qorsdl::hostTick(); },
+            [](const std::string&) {});
+        session = std::make_unique<mapedit::SessionClient>(
+            m.things,
+            [this](std::vector<std::uint8_t> bytes, bool reliable) {
+                if (reliable)
+                    live->client.sendReliable(std::move(bytes));
+                else
+                    live->client.send(std::move(bytes));
+            },
+            downloads.path(), m.keys);
+        // What the connection last said: why it failed, when it did.
+        live->onEvent = [this](const qor::client::ClientEvent& e) {
+            if (e.kind == qor::client::ClientEvent::Disconnected || e.kind == qor::client::ClientEvent::Log)
+                lastNote = e.text;
+        };
+        mapedit::SessionClient* s = session.get();
+        live->client.modeHandlers[mapedit::sessionMessageCode] = [s](std::span<const std::uint8_t> bytes) {
+            s->readMessages(bytes.data(), bytes.size());
+        };
+    }
+    void pump() {
+        live->pump();
+        if (session->helloReceived() && !session->joinSent())
+            session->join();
+        for (mapedit::SessionEvent& e : session->takeEvents())
+            events.push_back(std::move(e));
+    }
+    bool committed(mapedit::SessionEventKind kind, std::uint32_t token) const {
+        return std::any_of(events.begin(), events.end(),
+                           [&](const mapedit::SessionEvent& e) { return e.kind == kind && e.a == token; });
+    }
+};
+
+struct LoopbackSession {
+    std::filesystem::path maps = qor::bench::mapsFolderWithFullMap("round-trip/maps", "Workbench");
+    std::filesystem::path dataFolder = maps.parent_path();
+    qor::things::GameData gameData{kGameData};
+    qor::testdata::TempFolder emptyGame{"qor-round-trip-empty"};
+    std::unique_ptr<qorsdl::LocalHost> host;
+    std::string address;
+    std::vector<std::unique_ptr<Member>> members;
+
+    LoopbackSession() {
+        qor::testdata::installTestKeyTable();
+        qorsdl::setHostLog([](const std::string&) {});
+        const qor::bench::FullMap& m = qor::bench::fullMap();
+        qorsdl::HostSettings s;
+        s.map = "Workbench";
+        s.port = 0;
+        s.loopbackOnly = true;
+        s.serverName = "Bench";
+        s.updateRate = 30;
+        s.maxPlayers = 16;
+        qor::server::EditSessionDirector::Config c;
+        c.mapsFolder = maps;
+        c.mapName = "Workbench";
+        c.keys = m.keys;
+        c.alwaysEditors = {"Editor A", "Editor B"};
+        s.editSession = c;
+        host = std::make_unique<qorsdl::LocalHost>(m.things, nullptr, gameData, nullptr, dataFolder, s);
+        host->pump();
+        address = "127.0.0.1:" + std::to_string(host->boundPort());
+    }
+    ~LoopbackSession() {
+        members.clear();
+        qorsdl::LocalHost::finish(host);
+        qorsdl::LocalHost::shutdown(2000);
+        qorsdl::setHostLog({});
+    }
+    void pump() {
+        host->pump();
+        for (auto& m : members)
+            m->pump();
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    template <class Done>
+    bool until(Done&& done, double limitMs = 30000) {
+        const auto start = Clock::now();
+        while (!done()) {
+            if (msSince(start) > limitMs)
+                return false;
+            pump();
+        }
+        return true;
+    }
+    Member& add(const std::string& name, const std::filesystem::path& gameFolder) {
+        members.push_back(std::make_unique<Member>(address, name, gameFolder));
+        return *members.back();
+    }
+    // The two editors and six viewers, all in step.
+    bool start() {
+        add("Editor A", dataFolder);
+        add("Editor B", dataFolder);
+        for (int i = 3; i <= 8; ++i)
+            add("Viewer " + std::to_string(i), dataFolder);
+        return until([&] {
+            for (auto& m : members)
+                if (!m->session->inStep())
+                    return false;
+            return members[0]->session->role() == 2 && members[1]->session->role() == 2;
+        });
+    }
+};
+
+LoopbackSession& session() {
+    static LoopbackSession s;
+    static const bool started = s.start();
+    (void)started;
+    return s;
+}
+
+void report(benchmark::State& state, std::vector<double>& ms, const char* name) {
+    if (ms.empty())
+        return;
+    std::sort(ms.begin(), ms.end());
+    state.counters[std::string(name) + "_median_ms"] = ms[ms.size() / 2];
+    state.counters[std::string(name) + "_p90_ms"] = ms[std::min(ms.size() - 1, ms.size() * 9 / 10)];
+}
+
+void BM_SessionCommitRoundTrip(benchmark::State& state) {
+    LoopbackSession& s = session();
+    if (s.members.size() != 8 || !s.members[0]->session->inStep() || s.members[0]->session->role() != 2) {
+        state.SkipWithError("the session did not start");
+        return;
+    }
+    Member& a = *s.members[0];
+    Member& b = *s.members[1];
+    std::uint32_t object = 0;
+    for (const auto& [id, o] : a.session->shown().objects)
+        if (o.carrier == 0) {
+            object = id;
+            break;
+        }
+    std::vector<double> own, other;
+    float x = 100;
+    for (auto _ : state) {
+        a.events.clear();
+        b.events.clear();
+        x = x > 3000 ? 100 : x + 23;
+        const mapedit::Edit edit{"Move", {mapedit::MoveObjectsOp{{{object, x, 300}}}}};
+        const auto start = Clock::now();
+        const auto token = a.session->submit(edit);
+        if (!token) {
+            state.SkipWithError("the move was refused");
+            return;
+        }
+        double ownMs = -1;
+        const bool done = s.until([&] {
+            if (ownMs < 0 && a.committed(mapedit::SessionEventKind::OwnCommitted, *token))
+                ownMs = msSince(start);
+            return ownMs >= 0 && b.committed(mapedit::SessionEventKind::OtherCommitted, *token);
+        });
+        const double otherMs = msSince(start);
+        if (!done) {
+            state.SkipWithError("no confirmation within 30 s");
+            return;
+        }
+        own.push_back(ownMs);
+        other.push_back(otherMs);
+        state.SetIterationTime(ownMs / 1000);
+        // The next commit from a quiet session, a frame or two later.
+        const auto pause = Clock::now();
+        s.until([&] { return msSince(pause) > 40; });
+    }
+    report(state, own, "own");
+    report(state, other, "other_editor");
+}
+BENCHMARK(BM_SessionCommitRoundTrip)->UseManualTime()->Iterations(60)->Unit(benchmark::kMillisecond);
+
+void BM_SessionLateJoinerCatchUp(benchmark::State& state) {
+    LoopbackSession& s = session();
+    if (s.members.size() != 8) {
+        state.SkipWithError("the session did not start");
+        return;
+    }
+    std::vector<double> inStep, mapHeld, hello;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        Member& late = s.add("Late " + std::to_string(inStep.size()), s.emptyGame.path());
+        double inGameMs = -1, helloMs = -1;
+        const bool done = s.until([&] {
+            if (inGameMs < 0 && late.live->client.state == qor::client::ClientState::InGame)
+                inGameMs = msSince(start);
+            if (helloMs < 0 && late.session->helloReceived())
+                helloMs = msSince(start);
+            return late.session->inStep();
+        });
+        const double ms = msSince(start);
+        if (!done) {
+            const std::string why =
+                "the late joiner never came in step (game state " +
+                std::to_string(static_cast<int>(late.live->client.state)) + ", hello " +
+                std::to_string(late.session->helloReceived()) + ", base " +
+                std::to_string(late.session->baseReceived()) + ", join " + std::to_string(late.session->joinSent()) +
+                ", notices " + std::to_string(late.session->notices().size()) +
+                (late.session->notices().empty() ? std::string() : " " + late.session->notices().back()) + ": " +
+                late.lastNote + ")";
+            state.SkipWithError(why.c_str());
+            return;
+        }
+        inStep.push_back(ms);
+        mapHeld.push_back(inGameMs);
+        hello.push_back(helloMs);
+        state.SetIterationTime(ms / 1000);
+        // It leaves again, and the others see it gone before the next one
+        // joins a session of eight.
+        const std::string name = "Late " + std::to_string(inStep.size() - 1);
+        late.live->beginLeave();
+        s.until([&] { return late.live->finished(); }, 5000);
+        s.members.pop_back();
+        s.until(
+            [&] {
+                const auto& roster = s.members[0]->session->roster();
+                return std::none_of(roster.begin(), roster.end(),
+                                    [&](const mapedit::SessionRosterEntry& r) { return r.name == name; });
+            },
+            10000);
+    }
+    report(state, inStep, "in_step");
+    report(state, mapHeld, "map_in_game");
+    report(state, hello, "hello");
+}
+BENCHMARK(BM_SessionLateJoinerCatchUp)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+} // namespace
