@@ -33,12 +33,12 @@ qor::lobby::GameFinder::Options browserFinderOptions(const App& app, const Launc
     std::vector<std::filesystem::path> files;
     if (const char* base = SDL_GetBasePath())
         files.push_back(std::filesystem::path(base) / "servers.txt");
-    files.push_back(app.gameDir / "servers.txt");
+    files.push_back(app.process.gameDir / "servers.txt");
     qor::lobby::GameFinder::Options finder;
     finder.servers = readServerLists(files);
     finder.servers.insert(finder.servers.end(), options.servers.begin(), options.servers.end());
     finder.useLobby = options.zirv;
-    finder.lobby = app.lobbySettings;
+    finder.lobby = app.process.lobbySettings;
     finder.useLan = options.lan;
     return finder;
 }
@@ -46,9 +46,9 @@ qor::lobby::GameFinder::Options browserFinderOptions(const App& app, const Launc
 void startBrowser(App& app, const LaunchOptions& options) {
     // Without the font the menus' start fails (they need the browser); other
     // start modes go on without it.
-    if (!app.font)
+    if (!app.process.font)
         return;
-    app.browser = std::make_unique<BrowserScreen>(*app.font, browserFinderOptions(app, options));
+    app.front.browser = std::make_unique<BrowserScreen>(*app.process.font, browserFinderOptions(app, options));
 }
 
 } // namespace qorsdl

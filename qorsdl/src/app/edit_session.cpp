@@ -1,5 +1,7 @@
 #include "qorsdl/src/app/edit_session.h"
 
+#include "mapedit/document/map_names.h"
+#include "mapedit/document/stock_maps.h"
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/editor_launch.h"
 #include "qorsdl/src/app/game_chat.h"
@@ -13,8 +15,6 @@
 #include "qorsdl/src/app/start_sequence.h"
 #include "qorsdl/src/cinematics/cinematics.h"
 #include "qorsdl/src/editor/core/map_editor.h"
-#include "mapedit/document/map_names.h"
-#include "mapedit/document/stock_maps.h"
 #include "qorsdl/src/editor/hosting/session_map.h"
 #include "qorsdl/src/host/local_host.h"
 
@@ -37,31 +37,31 @@ constexpr std::size_t kChatBacklog = 500;
 // Where the member stands, for the host: in the editor, or in the game
 // (at a point when one is given).
 void tellWhere(App& app, bool inEditor, std::optional<std::array<float, 2>> point) {
-    if (!app.sessionClient)
+    if (!app.editing.sessionClient)
         return;
     if (inEditor)
-        app.sessionClient->park(true, false, 0, 0);
+        app.editing.sessionClient->park(true, false, 0, 0);
     else
-        app.sessionClient->park(false, point.has_value(), point ? (*point)[0] : 0, point ? (*point)[1] : 0);
+        app.editing.sessionClient->park(false, point.has_value(), point ? (*point)[0] : 0, point ? (*point)[1] : 0);
 }
 
 // The session client of a game that went away, and what hung on it.
 void dropSessionClient(App& app) {
-    if (app.mapEditor && app.mapEditor->inSession())
-        app.mapEditor->attachSession(nullptr, {});
-    if (app.sessionPlayInPanel) {
+    if (app.editing.mapEditor && app.editing.mapEditor->inSession())
+        app.editing.mapEditor->attachSession(nullptr, {});
+    if (app.editing.sessionPlayInPanel) {
         setInputToGame(app, false);
-        app.sessionPlayInPanel = false;
+        app.editing.sessionPlayInPanel = false;
     }
-    app.playViewPointer.reset();
-    app.sessionClient.reset();
-    app.sessionHosted = false;
-    app.sessionPlayFullWindow = false;
-    app.sessionChatBacklog.clear();
+    app.editing.playViewPointer.reset();
+    app.editing.sessionClient.reset();
+    app.editing.sessionHosted = false;
+    app.editing.sessionPlayFullWindow = false;
+    app.editing.sessionChatBacklog.clear();
 }
 
 bool connected(const App& app) {
-    return app.sessionClient && app.sessionClient->helloReceived();
+    return app.editing.sessionClient && app.editing.sessionClient->helloReceived();
 }
 
 } // namespace
@@ -69,51 +69,52 @@ bool connected(const App& app) {
 void openSessionEditor(App& app) {
     openEditor(app, {});
     // The session's map is the one edited: no start screen offers another.
-    if (app.mapEditor) {
-        app.mapEditor->startScreenRequested = false;
+    if (app.editing.mapEditor) {
+        app.editing.mapEditor->startScreenRequested = false;
         // A screenshot run is shot with the session's map in it, not the
         // blank document the editor holds until it is in step.
-        if (!app.screenshotPath.empty())
-            app.mapEditor->automationSteps.insert(app.mapEditor->automationSteps.begin(), "session-wait-synced");
+        if (!app.process.screenshotPath.empty())
+            app.editing.mapEditor->automationSteps.insert(app.editing.mapEditor->automationSteps.begin(),
+                                                          "session-wait-synced");
     }
 }
 
 void makeSessionClient(App& app) {
-    if (!app.session)
+    if (!app.game.session)
         return;
     // Published maps go where the game's downloads go, never among the
     // player's own maps: the host chooses the name of the map it publishes.
-    const fs::path downloads = app.mapCacheDir;
+    const fs::path downloads = app.process.mapCacheDir;
     // The old one goes before the new one is handed the game's messages.
-    app.sessionClient.reset();
+    app.editing.sessionClient.reset();
     // What it sends goes to the game it was made for, and nowhere once that
     // game is gone: an editor letting go of a stale client may still send.
-    app.sessionClient = std::make_unique<qor::mapedit::SessionClient>(
-        app.things,
-        [&app, setUp = app.liveSetUps](std::vector<std::uint8_t> bytes, bool reliable) {
-            if (!app.session || app.liveSetUps != setUp)
+    app.editing.sessionClient = std::make_unique<qor::mapedit::SessionClient>(
+        app.process.things,
+        [&app, setUp = app.game.liveSetUps](std::vector<std::uint8_t> bytes, bool reliable) {
+            if (!app.game.session || app.game.liveSetUps != setUp)
                 return;
             if (reliable)
-                app.session->client.sendReliable(std::move(bytes));
+                app.game.session->client.sendReliable(std::move(bytes));
             else
-                app.session->client.send(std::move(bytes));
+                app.game.session->client.send(std::move(bytes));
         },
-        downloads, qor::StockKeys{}, app.gameDir / "maps");
-    qor::mapedit::SessionClient* session = app.sessionClient.get();
-    app.session->client.modeHandlers[qor::mapedit::sessionMessageCode] =
+        downloads, qor::StockKeys{}, app.process.gameDir / "maps");
+    qor::mapedit::SessionClient* session = app.editing.sessionClient.get();
+    app.game.session->client.modeHandlers[qor::mapedit::sessionMessageCode] =
         [session](std::span<const std::uint8_t> bytes) { session->readMessages(bytes.data(), bytes.size()); };
-    app.sessionClientSetUp = app.liveSetUps;
-    app.sessionNoticeShown = false;
+    app.editing.sessionClientSetUp = app.game.liveSetUps;
+    app.editing.sessionNoticeShown = false;
 }
 
 bool sessionChatCommand(App& app, const std::string& line) {
     if (!connected(app))
         return false;
-    qor::mapedit::SessionClient& session = *app.sessionClient;
+    qor::mapedit::SessionClient& session = *app.editing.sessionClient;
     if (line == "/edit" || line.starts_with("/edit ")) {
         session.askToEdit(line.size() > 5 ? line.substr(6) : std::string());
-        if (app.console)
-            app.console->print("Asked the host for edit rights.", 15);
+        if (app.process.console)
+            app.process.console->print("Asked the host for edit rights.", 15);
         return true;
     }
     if (line.starts_with("/revoke ")) {
@@ -129,176 +130,176 @@ bool sessionChatCommand(App& app, const std::string& line) {
 void sessionChatEvent(App& app, const qor::client::ClientEvent& event) {
     if (!connected(app))
         return;
-    if (event.kind == qor::client::ClientEvent::Chat && app.mutedPlayers.contains(event.id))
+    if (event.kind == qor::client::ClientEvent::Chat && app.game.mutedPlayers.contains(event.id))
         return;
     std::optional<ChatLine> line = SessionChat::lineFromEvent(event);
     if (!line)
         return;
-    if (app.mapEditor && app.mapEditor->inSession()) {
-        app.mapEditor->chat.add(*app.mapEditor, std::move(*line));
+    if (app.editing.mapEditor && app.editing.mapEditor->inSession()) {
+        app.editing.mapEditor->chat.add(*app.editing.mapEditor, std::move(*line));
         return;
     }
-    app.sessionChatBacklog.push_back(std::move(*line));
-    while (app.sessionChatBacklog.size() > kChatBacklog)
-        app.sessionChatBacklog.pop_front();
+    app.editing.sessionChatBacklog.push_back(std::move(*line));
+    while (app.editing.sessionChatBacklog.size() > kChatBacklog)
+        app.editing.sessionChatBacklog.pop_front();
 }
 
 void attachSessionEditor(App& app) {
-    if (!app.mapEditor || !app.sessionClient)
+    if (!app.editing.mapEditor || !app.editing.sessionClient)
         return;
-    MapEditor& e = *app.mapEditor;
+    MapEditor& e = *app.editing.mapEditor;
     MapEditor::SessionLink link;
     link.playHere = [&app] { playSession(app, true); };
     link.toGame = [&app] { playSession(app, false); };
     link.playFrom = [&app](float x, float y) { playSession(app, true, std::array<float, 2>{x, y}); };
     link.runCommand = [&app](const std::string& line, bool team) { sendChat(app, line, team); };
     link.liveWorld = [&app]() -> const qor::client::World* {
-        return app.session ? &app.session->client.world : nullptr;
+        return app.game.session ? &app.game.session->client.world : nullptr;
     };
-    link.hosting = app.sessionHosted;
-    e.attachSession(app.sessionClient.get(), std::move(link));
+    link.hosting = app.editing.sessionHosted;
+    e.attachSession(app.editing.sessionClient.get(), std::move(link));
     e.chat.send = [&app](const std::string& line, bool team) { sendChat(app, line, team); };
-    while (!app.sessionChatBacklog.empty()) {
-        e.chat.add(e, std::move(app.sessionChatBacklog.front()));
-        app.sessionChatBacklog.pop_front();
+    while (!app.editing.sessionChatBacklog.empty()) {
+        e.chat.add(e, std::move(app.editing.sessionChatBacklog.front()));
+        app.editing.sessionChatBacklog.pop_front();
     }
 }
 
 void editSession(App& app) {
     if (!connected(app))
         return;
-    if (!app.mapEditor)
+    if (!app.editing.mapEditor)
         openSessionEditor(app);
-    if (!app.mapEditor)
+    if (!app.editing.mapEditor)
         return;
-    if (!app.mapEditor->inSession())
+    if (!app.editing.mapEditor->inSession())
         attachSessionEditor(app);
-    if (app.sessionPlayInPanel) {
+    if (app.editing.sessionPlayInPanel) {
         setInputToGame(app, false);
-        app.sessionPlayInPanel = false;
-        app.currentTarget = nullptr;
+        app.editing.sessionPlayInPanel = false;
+        app.process.currentTarget = nullptr;
     }
-    app.playViewPointer.reset();
-    app.sessionPlayFullWindow = false;
-    if (app.cinematics)
-        app.cinematics->stopAllFades();
+    app.editing.playViewPointer.reset();
+    app.editing.sessionPlayFullWindow = false;
+    if (app.game.cinematics)
+        app.game.cinematics->stopAllFades();
     tellWhere(app, true, std::nullopt);
-    if (app.bindings)
-        app.bindings->heldKeys.clear();
+    if (app.process.bindings)
+        app.process.bindings->heldKeys.clear();
     SDL_ShowCursor();
-    if (app.window)
-        SDL_StartTextInput(app.window);
+    if (app.process.window)
+        SDL_StartTextInput(app.process.window);
 }
 
 void playSessionInPanel(App& app) {
-    if (!app.session || !app.mapEditor)
+    if (!app.game.session || !app.editing.mapEditor)
         return;
     // The game draws into its own target for the Map panel from the next
     // frame on; the keyboard and mouse are the game's until given back.
-    app.sessionPlayInPanel = true;
-    app.sessionPlayFullWindow = false;
-    app.currentTarget = nullptr;
+    app.editing.sessionPlayInPanel = true;
+    app.editing.sessionPlayFullWindow = false;
+    app.process.currentTarget = nullptr;
     setInputToGame(app, true);
 }
 
 void playSession(App& app, bool tell, std::optional<std::array<float, 2>> point) {
-    if (!connected(app) || !app.session || !app.mapEditor)
+    if (!connected(app) || !app.game.session || !app.editing.mapEditor)
         return;
     if (tell)
-        tellWhere(app, false, point ? point : std::optional<std::array<float, 2>>(app.mapEditor->viewCentre));
-    if (!app.mapEditor->settings.playFullWindow) {
+        tellWhere(app, false, point ? point : std::optional<std::array<float, 2>>(app.editing.mapEditor->viewCentre));
+    if (!app.editing.mapEditor->settings.playFullWindow) {
         playSessionInPanel(app);
         return;
     }
     // The session's game over the whole window, the editor waiting behind it.
-    app.sessionPlayInPanel = false;
-    app.sessionPlayFullWindow = true;
-    if (app.bindings)
-        app.bindings->heldKeys.clear();
-    if (app.window)
-        SDL_StopTextInput(app.window);
+    app.editing.sessionPlayInPanel = false;
+    app.editing.sessionPlayFullWindow = true;
+    if (app.process.bindings)
+        app.process.bindings->heldKeys.clear();
+    if (app.process.window)
+        SDL_StopTextInput(app.process.window);
     SDL_HideCursor();
 }
 
 void checkEditSession(App& app) {
-    if (app.sessionClient && (!app.session || app.sessionClientSetUp != app.liveSetUps))
+    if (app.editing.sessionClient && (!app.game.session || app.editing.sessionClientSetUp != app.game.liveSetUps))
         dropSessionClient(app);
     // A test's timed way out of the session's game: the Quit menu's Leave.
-    if (app.options.sessionLeaveAfterMs != 0 && app.session && app.sessionClient &&
-        SDL_GetTicks() >= app.options.sessionLeaveAfterMs) {
-        app.options.sessionLeaveAfterMs = 0;
+    if (app.process.options.sessionLeaveAfterMs != 0 && app.game.session && app.editing.sessionClient &&
+        SDL_GetTicks() >= app.process.options.sessionLeaveAfterMs) {
+        app.process.options.sessionLeaveAfterMs = 0;
         SDL_Log("edit session: leaving the session's game");
-        app.quitGame();
+        app.game.quitGame();
     }
     checkPrivateTestEnd(app);
     {
         std::vector<std::string> names;
         bool changed = false;
         {
-            std::lock_guard lock(app.alwaysEditors->mutex);
-            if (app.alwaysEditors->changed) {
-                names = app.alwaysEditors->names;
-                app.alwaysEditors->changed = false;
+            std::lock_guard lock(app.editing.alwaysEditors->mutex);
+            if (app.editing.alwaysEditors->changed) {
+                names = app.editing.alwaysEditors->names;
+                app.editing.alwaysEditors->changed = false;
                 changed = true;
             }
         }
-        if (changed && app.mapEditor)
-            app.mapEditor->setAlwaysEditors(names);
+        if (changed && app.editing.mapEditor)
+            app.editing.mapEditor->setAlwaysEditors(names);
     }
     if (!connected(app))
         return;
-    qor::mapedit::SessionClient& session = *app.sessionClient;
+    qor::mapedit::SessionClient& session = *app.editing.sessionClient;
     if (!session.joinSent())
         session.join();
-    if (!app.sessionNoticeShown) {
-        app.sessionNoticeShown = true;
-        if (app.console)
-            app.console->print(
+    if (!app.editing.sessionNoticeShown) {
+        app.editing.sessionNoticeShown = true;
+        if (app.process.console)
+            app.process.console->print(
                 "This game is a map editor session: F2 opens the editor (/edit asks the host for edit rights).", 15);
-        logLine(fmt::format("edit session: {}, map {}", app.sessionHosted ? "ours" : "joined",
+        logLine(fmt::format("edit session: {}, map {}", app.editing.sessionHosted ? "ours" : "joined",
                             session.hello() ? session.hello()->mapName : std::string()));
     }
     session.sendPresence(static_cast<std::uint32_t>(SDL_GetTicks()));
-    if (app.options.sessionEditor && !app.sessionHosted) {
-        if (app.mapEditor && app.mapEditor->inSession())
+    if (app.process.options.sessionEditor && !app.editing.sessionHosted) {
+        if (app.editing.mapEditor && app.editing.mapEditor->inSession())
             return;
-        app.options.sessionEditor = false;
+        app.process.options.sessionEditor = false;
         editSession(app);
     }
-    if (app.sessionHosted && app.mapEditor && !app.mapEditor->inSession()) {
+    if (app.editing.sessionHosted && app.editing.mapEditor && !app.editing.mapEditor->inSession()) {
         attachSessionEditor(app);
         tellWhere(app, true, std::nullopt);
     }
 }
 
 void endOwnSession(App& app) {
-    if (app.sessionHosted && app.localHost)
-        app.localHost->beginQuit();
+    if (app.editing.sessionHosted && app.game.localHost)
+        app.game.localHost->beginQuit();
     endLiveGame(app);
-    app.sessionClient.reset();
+    app.editing.sessionClient.reset();
 }
 
 void backToSessionGame(App& app, std::optional<std::array<float, 2>> point) {
     // Nothing of the Map panel's game stays: the game has the window.
-    app.sessionPlayInPanel = false;
-    app.inputToGame = false;
-    app.currentTarget = nullptr;
-    app.sessionPlayFullWindow = false;
+    app.editing.sessionPlayInPanel = false;
+    app.editing.inputToGame = false;
+    app.process.currentTarget = nullptr;
+    app.editing.sessionPlayFullWindow = false;
     if (connected(app))
         tellWhere(app, false, point);
-    if (app.window)
-        SDL_StopTextInput(app.window);
+    if (app.process.window)
+        SDL_StopTextInput(app.process.window);
     app.setMouseMode(1);
 }
 
 SDL_AppResult hostedSessionGameEnded(App& app) {
     logLine(fmt::format("edit session: our game left: the session ends, to the {}",
-                        app.sessionFromGameList ? "game list" : "main menu"));
-    if (app.mapEditor && app.mapEditor->inSession())
-        app.mapEditor->attachSession(nullptr, {});
+                        app.editing.sessionFromGameList ? "game list" : "main menu"));
+    if (app.editing.mapEditor && app.editing.mapEditor->inSession())
+        app.editing.mapEditor->attachSession(nullptr, {});
     endOwnSession(app);
-    app.mapEditor.reset();
-    if (app.movieShotTaken || app.options.openEditor || !app.menus)
+    app.editing.mapEditor.reset();
+    if (app.process.movieShotTaken || app.process.options.openEditor || !app.front.menus)
         return SDL_APP_SUCCESS;
     openMainMenu(app);
     return SDL_APP_CONTINUE;
@@ -317,26 +318,26 @@ qor::server::EditSessionDirector::Config sessionConfig(App& app, const fs::path&
     c.log = [](const std::string& line) { logLine(line); };
     // The director names the players it lets edit whenever they join on its
     // own thread; the frame's check hands them to the editor.
-    c.alwaysEditorsChanged = [shared = app.alwaysEditors](const std::vector<std::string>& names) {
+    c.alwaysEditorsChanged = [shared = app.editing.alwaysEditors](const std::vector<std::string>& names) {
         std::lock_guard lock(shared->mutex);
         shared->names = names;
         shared->changed = true;
     };
-    if (app.mapEditor)
-        c.alwaysEditors = app.mapEditor->settings.alwaysEditor;
+    if (app.editing.mapEditor)
+        c.alwaysEditors = app.editing.mapEditor->settings.alwaysEditor;
     return c;
 }
 
 // Where a hosted session's map is kept and published: the editor's maps
 // folder when one is given, else the game's.
 fs::path sessionMapsFolder(const App& app) {
-    return app.options.editorMapsDir.empty() ? app.gameDir / "maps" : app.options.editorMapsDir;
+    return app.process.options.editorMapsDir.empty() ? app.process.gameDir / "maps" : app.process.options.editorMapsDir;
 }
 
 // The front end takes a session just hosted as its own.
 void hostedSession(App& app, const std::string& map, std::uint16_t port, bool listed) {
-    app.sessionPlayFullWindow = false;
-    app.sessionHosted = true;
+    app.editing.sessionPlayFullWindow = false;
+    app.editing.sessionHosted = true;
     // A quit signal must be told from a quit the user asks for.
     installQuitSignalWake();
     logLine(
@@ -361,19 +362,19 @@ int sessionPlayerLimit(int wanted) {
 }
 
 std::string hostEditSession(App& app, const editor::SessionSetup& setup, std::uint16_t port, bool listed) {
-    if (app.localHost || app.session)
+    if (app.game.localHost || app.game.session)
         return "a game is already running here";
-    const fs::path gameMaps = app.gameDir / "maps";
+    const fs::path gameMaps = app.process.gameDir / "maps";
     const fs::path mapsFolder = sessionMapsFolder(app);
-    if (std::string why = editor::prepareSessionMap(setup, mapsFolder, gameMaps, app.things); !why.empty())
+    if (std::string why = editor::prepareSessionMap(setup, mapsFolder, gameMaps, app.process.things); !why.empty())
         return why;
     HostSettings s;
     readServerSettings(app, s);
     s.port = port;
-    s.loopbackOnly = !listed && app.options.loopback;
+    s.loopbackOnly = !listed && app.process.options.loopback;
     s.map = setup.sessionMapName;
     s.mapsFolder = mapsFolder;
-    s.serverName = sessionServerName(app.playerSetup.name);
+    s.serverName = sessionServerName(app.process.playerSetup.name);
     s.maxPlayers = sessionPlayerLimit(setup.playerLimit);
     s.joinPassword = setup.password;
     s.mapCycle = false;
@@ -390,26 +391,26 @@ std::string hostEditSession(App& app, const editor::SessionSetup& setup, std::ui
     s.editSession = std::move(c);
     setHostLog(logLine);
     try {
-        app.localHost = makeLocalHost(app, s);
+        app.game.localHost = makeLocalHost(app, s);
     } catch (const std::exception& e) {
-        app.localHost.reset();
+        app.game.localHost.reset();
         return e.what();
     }
-    const std::uint16_t bound = app.localHost->boundPort();
+    const std::uint16_t bound = app.game.localHost->boundPort();
     // Our own client reads the session's map where the editor keeps it.
-    app.playtestReturn.mapFolder = app.mapCacheDir;
-    app.mapCacheDir = mapsFolder;
+    app.editing.playtestReturn.mapFolder = app.process.mapCacheDir;
+    app.process.mapCacheDir = mapsFolder;
     // Taken as ours before our client joins, as the command line's session
     // is: the frame's check attaches the editor once the session greets it.
     hostedSession(app, setup.sessionMapName, bound, listed);
     listHostedGame(app, listing, "edit session");
-    app.menusShown = false;
-    joinOwnGame(app, listed && !app.options.privateTest);
-    if (app.dedicated)
+    app.front.menusShown = false;
+    joinOwnGame(app, listed && !app.process.options.privateTest);
+    if (app.process.dedicated)
         return {};
-    if (!app.session) {
-        app.sessionHosted = false;
-        app.mapCacheDir = app.playtestReturn.mapFolder;
+    if (!app.game.session) {
+        app.editing.sessionHosted = false;
+        app.process.mapCacheDir = app.editing.playtestReturn.mapFolder;
         return "the session hosted here couldn't be joined";
     }
     return {};
@@ -444,7 +445,7 @@ void startHostedEditSession(App& app, const LaunchOptions& o, std::uint16_t port
         commandLineSessionSetup(o.hostEditMap, o.hostEditMod, sessionMapsFolder(app), hostModsFolder());
     // The session's editor is open before the session: our own client
     // attaches it once the session greets it.
-    if (!app.dedicated && !app.localHost && !app.session)
+    if (!app.process.dedicated && !app.game.localHost && !app.game.session)
         openSessionEditor(app);
     if (std::string why = hostEditSession(app, setup, port, false); !why.empty())
         throw std::runtime_error("edit session: " + why);
@@ -465,13 +466,13 @@ std::string sessionSetupNote(const ListingDecision& listing, std::uint16_t port)
 }
 
 void showEditSessionSetup(App& app, bool fromMenus) {
-    if (!app.mapEditor)
+    if (!app.editing.mapEditor)
         return;
-    const bool localOnly = app.options.loopback;
-    const std::uint16_t port = app.options.menuHostPort != 0 ? app.options.menuHostPort : 18590;
+    const bool localOnly = app.process.options.loopback;
+    const std::uint16_t port = app.process.options.menuHostPort != 0 ? app.process.options.menuHostPort : 18590;
     takeOnlineLogin(app);
     const ListingDecision listing = listingDecision(app, !localOnly);
-    MapEditor& e = *app.mapEditor;
+    MapEditor& e = *app.editing.mapEditor;
     e.gameListNote = sessionSetupNote(listing, port);
     e.gameListWarning = listing.verdict != 0;
     auto onHost = [&app, port, listed = !localOnly](editor::SessionSetup setup) {
@@ -479,15 +480,15 @@ void showEditSessionSetup(App& app, bool fromMenus) {
         if (why.empty())
             return;
         logLine(fmt::format("edit session: not hosted: {}", why));
-        if (app.console)
-            app.console->print("The edit session wasn't hosted: " + why, 15);
+        if (app.process.console)
+            app.process.console->print("The edit session wasn't hosted: " + why, 15);
     };
     std::function<void()> onCancel;
     if (fromMenus)
         onCancel = [&app] {
             // Only an editor that was opened for the session goes.
-            if (app.mapEditor && !app.mapEditor->inSession() && !app.localHost)
-                app.mapEditor->closeRequested = true;
+            if (app.editing.mapEditor && !app.editing.mapEditor->inSession() && !app.game.localHost)
+                app.editing.mapEditor->closeRequested = true;
         };
     e.openHostSessionDialog(std::move(onHost), std::move(onCancel));
 }

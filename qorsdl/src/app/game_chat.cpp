@@ -22,42 +22,42 @@ constexpr std::string_view kSecondaryWeaponNotice = "can't use that as a seconda
 
 std::array<int, 2> outputOf(const App& app, int width, int height) {
     int w = width, h = height;
-    if (app.renderer)
-        SDL_GetCurrentRenderOutputSize(app.renderer, &w, &h);
+    if (app.process.renderer)
+        SDL_GetCurrentRenderOutputSize(app.process.renderer, &w, &h);
     return {w, h};
 }
 
 // What a chat line of the game (the sender 0 without the player-text flag)
 // or of a player shows.
 void showChat(App& app, const qor::client::ClientEvent& event) {
-    const std::string text = app.teamText(event.text, event.team);
+    const std::string text = app.process.teamText(event.text, event.team);
     if (event.id == 0 && (event.chatFlags & 0x10) == 0) {
-        app.systemMessage(text);
+        app.game.systemMessage(text);
         return;
     }
-    if (app.mutedPlayers.contains(event.id))
+    if (app.game.mutedPlayers.contains(event.id))
         return;
     const std::string line = event.name.empty() ? text : event.name + ": " + text;
-    app.chatLines.add(line, chatTime(app));
-    if (app.console)
-        app.console->print(line, 4);
+    app.game.chatLines.add(line, chatTime(app.process));
+    if (app.process.console)
+        app.process.console->print(line, 4);
 }
 
 } // namespace
 
-std::int32_t chatTime(const App& app) {
-    return static_cast<std::int32_t>(app.gameTicks());
+std::int32_t chatTime(const Process& process) {
+    return static_cast<std::int32_t>(process.gameTicks());
 }
 
 void setUpChatEntry(App& app) {
     std::error_code error;
-    const std::filesystem::path folder = app.gameDir / "window";
+    const std::filesystem::path folder = app.process.gameDir / "window";
     if (!std::filesystem::exists(qor::resolveIgnoringCase(folder / ChatEntry::kFileName), error)) {
         logLine("windows: no window/GuiChat.wnd (no chat entry)");
         return;
     }
     try {
-        app.chatEntry = std::make_unique<ChatEntry>(
+        app.game.chatEntry = std::make_unique<ChatEntry>(
             guiResources(app), folder, [&app](const std::string& line, bool team) { sendChat(app, line, team); });
     } catch (const std::exception& e) {
         logLine(fmt::format("windows: window/GuiChat.wnd: {} (no chat entry)", e.what()));
@@ -65,15 +65,15 @@ void setUpChatEntry(App& app) {
 }
 
 void openChat(App& app, bool team) {
-    if (!app.chatEntry) {
-        if (app.missingLogged.insert("GuiChat.wnd").second)
+    if (!app.game.chatEntry) {
+        if (app.game.missingLogged.insert("GuiChat.wnd").second)
             logLine(fmt::format("keys: {} opens the chat entry, and the game folder has no window/GuiChat.wnd",
                                 team ? "TeamChat" : "Chat"));
         return;
     }
-    if (app.bindings)
-        app.bindings->heldKeys.clear();
-    app.chatEntry->open(app.window, team);
+    if (app.process.bindings)
+        app.process.bindings->heldKeys.clear();
+    app.game.chatEntry->open(app.process.window, team);
 }
 
 void sendChat(App& app, const std::string& line, bool team) {
@@ -82,34 +82,34 @@ void sendChat(App& app, const std::string& line, bool team) {
         return;
     if (sessionChatCommand(app, line.substr(start)))
         return;
-    if (!app.session)
+    if (!app.game.session)
         return;
     // Flag 0x01 marks a line for the sender's team.
-    app.session->client.sendText(std::string_view(line).substr(start), team ? 0x01 : 0x00);
+    app.game.session->client.sendText(std::string_view(line).substr(start), team ? 0x01 : 0x00);
     mapVoteChatCommand(app, line);
 }
 
 bool chatEntryEvent(App& app, const SDL_Event& event) {
-    if (!app.chatEntry || !app.chatEntry->typing)
+    if (!app.game.chatEntry || !app.game.chatEntry->typing)
         return false;
     // A key let go while typing is let go in the game too.
-    if (event.type == SDL_EVENT_KEY_UP && app.bindings)
+    if (event.type == SDL_EVENT_KEY_UP && app.process.bindings)
         if (const auto key = keyOfScancode(event.key.scancode))
-            app.bindings->release(*key);
-    const auto [w, h] = outputOf(app, app.screenWidth, app.screenHeight);
-    return app.chatEntry->handleEvent(app.window, event, w, h);
+            app.process.bindings->release(*key);
+    const auto [w, h] = outputOf(app, app.process.screenWidth, app.process.screenHeight);
+    return app.game.chatEntry->handleEvent(app.process.window, event, w, h);
 }
 
 void drawChatLines(App& app, int width, int height) {
-    if (!app.renderer)
+    if (!app.process.renderer)
         return;
-    app.chatLines.draw(app.renderer, app.font.get(), width, app.videoSizeRect(), chatTime(app),
-                       hudScale(width, height));
+    app.game.chatLines.draw(app.process.renderer, app.process.font.get(), width, app.process.videoSizeRect(),
+                            chatTime(app.process), hudScale(width, height));
 }
 
 void drawChatEntry(App& app, int width, int height) {
-    if (app.chatEntry && app.renderer)
-        app.chatEntry->draw(app.renderer, width, height);
+    if (app.game.chatEntry && app.process.renderer)
+        app.game.chatEntry->draw(app.process.renderer, width, height);
 }
 
 void showClientEvent(App& app, const qor::client::ClientEvent& event) {
@@ -119,24 +119,24 @@ void showClientEvent(App& app, const qor::client::ClientEvent& event) {
             showChat(app, event);
             break;
         case E::Joined:
-            app.systemMessage(formatStockText(app.randomText("cdecode.c:PlayerJoined"), {event.name}));
+            app.game.systemMessage(formatStockText(app.process.randomText("cdecode.c:PlayerJoined"), {event.name}));
             break;
         case E::Left:
-            app.systemMessage(event.name.empty()
-                                  ? app.randomText("cdecode.c:UnknownLeft")
-                                  : formatStockText(app.randomText("cdecode.c:PlayerLeft"), {event.name}));
+            app.game.systemMessage(event.name.empty()
+                                       ? app.process.randomText("cdecode.c:UnknownLeft")
+                                       : formatStockText(app.process.randomText("cdecode.c:PlayerLeft"), {event.name}));
             break;
         case E::Notice:
             if (event.informType != 0xFF && event.informType != 14)
                 break;
             if (event.text == kSecondaryWeaponNotice)
-                app.systemMessage(app.randomText("GuiInv.c:Weapon2CantUse"));
-            else if (app.console)
-                app.console->print(app.nameText(event.text), 15);
+                app.game.systemMessage(app.process.randomText("GuiInv.c:Weapon2CantUse"));
+            else if (app.process.console)
+                app.process.console->print(app.process.nameText(event.text), 15);
             break;
         case E::Disconnected:
-            if (app.console)
-                app.console->print(event.text, 6);
+            if (app.process.console)
+                app.process.console->print(event.text, 6);
             break;
         default:
             break;

@@ -15,9 +15,10 @@
 namespace qorsdl {
 
 class App;
+struct Process;
 
 // The clock the chat lines live by: game frames, 30 a second.
-std::int32_t chatTime(const App& app);
+std::int32_t chatTime(const Process& process);
 
 // Makes the chat entry from the game folder's "GuiChat.wnd"; without the
 // file (or with a bad one) the entry stays absent, with one log line.

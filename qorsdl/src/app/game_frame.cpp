@@ -44,15 +44,15 @@ private:
 } // namespace
 
 double clientGameTime(const App& app) {
-    if (!app.session)
+    if (!app.game.session)
         return static_cast<double>(SDL_GetTicks()) * 30 / 1000;
-    if (app.smoothing) {
-        const bool smoothObjects = app.settings.smoothing == 1 || app.settings.smoothing == 2;
-        const double t = smoothObjects ? app.smoothing->renderTime : app.smoothing->newestTime;
+    if (app.game.smoothing) {
+        const bool smoothObjects = app.process.settings.smoothing == 1 || app.process.settings.smoothing == 2;
+        const double t = smoothObjects ? app.game.smoothing->renderTime : app.game.smoothing->newestTime;
         if (std::isfinite(t) && t > 0)
             return t;
     }
-    return static_cast<double>(app.session->client.world.currentFrame);
+    return static_cast<double>(app.game.session->client.world.currentFrame);
 }
 
 Audio::Cue soundCue(const qor::client::WorldEvent& event) {
@@ -66,22 +66,22 @@ Audio::Cue soundCue(const qor::client::WorldEvent& event) {
 }
 
 std::size_t playSoundEvents(App& app, double gameTime) {
-    if (!app.session)
+    if (!app.game.session)
         return 0;
-    auto& events = app.session->client.world.events;
+    auto& events = app.game.session->client.world.events;
     std::size_t queued = 0;
-    if (app.audio) {
+    if (app.process.audio) {
         for (const auto& event : events) {
-            const std::size_t before = app.audio->queuedCues();
-            app.audio->queueCue(soundCue(event), gameTime);
-            queued += app.audio->queuedCues() > before ? 1 : 0;
+            const std::size_t before = app.process.audio->queuedCues();
+            app.process.audio->queueCue(soundCue(event), gameTime);
+            queued += app.process.audio->queuedCues() > before ? 1 : 0;
         }
-        app.audio->cue(gameTime);
+        app.process.audio->cue(gameTime);
     } else
         // Without audio only the casts are taken: they start the incantation.
         for (const auto& event : events)
             if (event.kind == qor::client::WorldEvent::SpellStart)
-                app.spellGestures.start(static_cast<std::uint8_t>(event.value & 0xFFu), event.frame);
+                app.game.spellGestures.start(static_cast<std::uint8_t>(event.value & 0xFFu), event.frame);
     events.clear();
     return queued;
 }
@@ -94,68 +94,69 @@ std::optional<Heartbeat> heartbeatFor(std::int32_t health, std::int32_t maxHealt
 }
 
 bool heartbeatStep(App& app, double gameTime) {
-    if (!app.audio || !app.session)
+    if (!app.process.audio || !app.game.session)
         return false;
-    const auto& world = app.session->client.world;
+    const auto& world = app.game.session->client.world;
     const auto beat = heartbeatFor(world.health, world.maxHealth);
-    if (!beat || !(gameTime - app.lastHeartbeat > beat->interval - 1))
+    if (!beat || !(gameTime - app.game.lastHeartbeat > beat->interval - 1))
         return false;
-    app.lastHeartbeat = gameTime;
-    app.playSound(kHeartbeatSound, beat->volume);
+    app.game.lastHeartbeat = gameTime;
+    app.process.playSound(kHeartbeatSound, beat->volume);
     return true;
 }
 
 void enterGameStep(App& app) {
-    if (!app.session || !app.mapView || app.session->client.state != qor::client::ClientState::InGame ||
-        app.gameEnteredAt != 0)
+    if (!app.game.session || !app.process.mapView ||
+        app.game.session->client.state != qor::client::ClientState::InGame || app.game.gameEnteredAt != 0)
         return;
-    app.gameEnteredAt = std::max<std::uint64_t>(SDL_GetTicks(), 1);
-    if (app.options.team != 0)
-        app.session->client.joinTeam(app.options.team);
+    app.game.gameEnteredAt = std::max<std::uint64_t>(SDL_GetTicks(), 1);
+    if (app.process.options.team != 0)
+        app.game.session->client.joinTeam(app.process.options.team);
 }
 
 void questRulesStep(App& app) {
-    if (!app.questRulesAsked || !app.localHost || !app.session || !app.mapView)
+    if (!app.game.questRulesAsked || !app.game.localHost || !app.game.session || !app.process.mapView)
         return;
-    const auto& client = app.session->client;
+    const auto& client = app.game.session->client;
     if (client.state != qor::client::ClientState::InGame || (client.world.gameFlags & kChatGameFlag) == 0)
         return;
-    app.questRulesAsked = false;
+    app.game.questRulesAsked = false;
     logLine("quest: the rules file OTQuest.rul begins the quest");
-    app.localHost->command("execrul OTQuest.rul", client.localPlayerId, [&app](const std::vector<std::string>& lines) {
-        for (const std::string& line : lines) {
-            logLine(fmt::format("quest rules: {}", line));
-            if (app.console)
-                app.console->print(line, 4);
-        }
-    });
+    app.game.localHost->command("execrul OTQuest.rul", client.localPlayerId,
+                                [&app](const std::vector<std::string>& lines) {
+                                    for (const std::string& line : lines) {
+                                        logLine(fmt::format("quest rules: {}", line));
+                                        if (app.process.console)
+                                            app.process.console->print(line, 4);
+                                    }
+                                });
 }
 
 bool liveShotDue(const App& app, std::uint64_t ticks) {
-    const double after = 1000.0 * app.shotAfterSeconds;
+    const double after = 1000.0 * app.process.shotAfterSeconds;
     if (static_cast<double>(ticks) > after + 30000)
         return true;
-    const bool inGame = app.session && app.session->client.state == qor::client::ClientState::InGame;
-    if (!inGame || app.gameEnteredAt == 0)
+    const bool inGame = app.game.session && app.game.session->client.state == qor::client::ClientState::InGame;
+    if (!inGame || app.game.gameEnteredAt == 0)
         return false;
-    const double inGameFor = static_cast<double>(ticks - app.gameEnteredAt);
+    const double inGameFor = static_cast<double>(ticks - app.game.gameEnteredAt);
     // A joiner sent to the session's editor is shot there once it opens (the
     // session's greeting comes a moment after the game); a game that offers
     // no session is shot after a grace.
-    if (app.options.sessionEditor && !app.sessionHosted && inGameFor < after + 15000)
+    if (app.process.options.sessionEditor && !app.editing.sessionHosted && inGameFor < after + 15000)
         return false;
     return inGameFor >= after;
 }
 
 void objectSoundsFrame(App& app) {
-    if (!app.audio)
+    if (!app.process.audio)
         return;
-    AudioLoops loops(app, *app.audio);
-    updateObjectSounds(app.liveScene, {}, loops);
+    AudioLoops loops(app, *app.process.audio);
+    updateObjectSounds(app.game.liveScene, {}, loops);
 }
 
 bool sightWanted(const App& app) {
-    return app.sightSet ? app.sightOn : app.session != nullptr;
+    return app.process.sightSet ? app.process.sightOn : app.game.session != nullptr;
 }
 
 void dropPredictedWithItems(qor::client::HeadlessClient& client, std::vector<MapView::SceneSprite>& scene,
@@ -170,10 +171,10 @@ void dropPredictedWithItems(qor::client::HeadlessClient& client, std::vector<Map
 }
 
 void dropUnseenPredictions(App& app, const Camera& camera, std::vector<MapView::SceneSprite>& scene) {
-    if (!app.session)
+    if (!app.game.session)
         return;
-    const MapSight* sight = app.sight.built() ? &app.sight : nullptr;
-    dropPredictedWithItems(app.session->client, scene, [&](const qor::client::Drawable& d) {
+    const MapSight* sight = app.game.sight.built() ? &app.game.sight : nullptr;
+    dropPredictedWithItems(app.game.session->client, scene, [&](const qor::client::Drawable& d) {
         const auto x = static_cast<float>(d.x), y = static_cast<float>(d.y);
         if (sight)
             return !sight->visibleAt(x, y);
@@ -182,27 +183,27 @@ void dropUnseenPredictions(App& app, const Camera& camera, std::vector<MapView::
 }
 
 const MapSight* buildFrameSight(App& app, const Camera& camera) {
-    if (!sightWanted(app) || !app.mapView) {
-        app.sight.reset();
+    if (!sightWanted(app) || !app.process.mapView) {
+        app.game.sight.reset();
         return nullptr;
     }
-    app.liveScene.occluders.clear();
-    if (app.session)
-        collectOccluders(app.liveScene, app.liveScene.occluders);
-    const std::int32_t shake = app.effects ? app.effects->shake() : 0;
-    const bool classic = app.consoleLink && app.consoleLink->state().classicWalls;
-    app.sight.build(camera, *app.mapView, app.things, app.liveScene.occluders, nullptr, shakeEyeOffset(shake), classic,
-                    app.softShadowEdge);
-    return &app.sight;
+    app.game.liveScene.occluders.clear();
+    if (app.game.session)
+        collectOccluders(app.game.liveScene, app.game.liveScene.occluders);
+    const std::int32_t shake = app.process.effects ? app.process.effects->shake() : 0;
+    const bool classic = app.process.consoleLink && app.process.consoleLink->state().classicWalls;
+    app.game.sight.build(camera, *app.process.mapView, app.process.things, app.game.liveScene.occluders, nullptr,
+                         shakeEyeOffset(shake), classic, app.process.softShadowEdge);
+    return &app.game.sight;
 }
 
 void drawWorldOverlays(App& app, const Camera& camera) {
-    if (!app.session || !app.renderer)
+    if (!app.game.session || !app.process.renderer)
         return;
-    drawTeamItemNames(camera, app.liveScene, app.showNames);
-    drawHealthBars(app.renderer, camera, app.healthBars);
-    drawTeamDots(app.renderer, camera, app.liveScene.teamMarkers);
-    drawDamageNumbers(camera, app.liveScene);
+    drawTeamItemNames(camera, app.game.liveScene, app.process.showNames);
+    drawHealthBars(app.process.renderer, camera, app.game.healthBars);
+    drawTeamDots(app.process.renderer, camera, app.game.liveScene.teamMarkers);
+    drawDamageNumbers(camera, app.game.liveScene);
     const double now = clientGameTime(app);
     drawChatBubbles(app, std::isfinite(now) && now > 0 ? static_cast<std::uint32_t>(std::min(now, 4294967295.0)) : 0);
     drawMinimap(app, camera);

@@ -35,16 +35,16 @@ namespace {
 void gesture(App& app, std::uint8_t kind) {
     const std::uint64_t now = SDL_GetTicks();
     const std::uint64_t gap = kind == 1 ? 2000 : 1000;
-    auto [at, fresh] = app.gestureSent.try_emplace(kind, now);
+    auto [at, fresh] = app.game.gestureSent.try_emplace(kind, now);
     if (!fresh && now - at->second < gap)
         return;
     at->second = now;
-    app.session->client.sendSocial(kind);
+    app.game.session->client.sendSocial(kind);
 }
 
 bool windowFileThere(const App& app, const char* name) {
     std::error_code error;
-    return std::filesystem::exists(qor::resolveIgnoringCase(app.gameDir / "window" / name), error);
+    return std::filesystem::exists(qor::resolveIgnoringCase(app.process.gameDir / "window" / name), error);
 }
 
 } // namespace
@@ -62,19 +62,19 @@ bool runActions(App& app, const std::vector<std::string>& names) {
 }
 
 bool runAction(App& app, std::string_view name) {
-    const bool live = app.session != nullptr;
+    const bool live = app.game.session != nullptr;
     if (name == "ToggleQuitMenu") {
         // An open screen closes first: the trade screens' top one, else the
         // inventory.
-        if (app.tradeScreens && app.tradeScreens->cancel())
+        if (app.game.tradeScreens && app.game.tradeScreens->cancel())
             return true;
-        if (app.inventory && (app.inventory->mode == 1 || app.inventory->mode == 2)) {
-            app.inventory->toggle();
+        if (app.game.inventory && (app.game.inventory->mode == 1 || app.game.inventory->mode == 2)) {
+            app.game.inventory->toggle();
             return true;
         }
-        if (app.quitMenu) {
+        if (app.game.quitMenu) {
             // Aiming, a drag and a flight end before the menu opens.
-            SpellBarState& bars = app.spellBarState;
+            SpellBarState& bars = app.game.spellBarState;
             if (bars.aim.on) {
                 bars.aim = {};
                 bars.drag = {};
@@ -84,42 +84,42 @@ bool runAction(App& app, std::string_view name) {
                 bars.drag = {};
                 return true;
             }
-            if (app.awardFlight.on && !app.quitMenu->showing())
+            if (app.game.awardFlight.on && !app.game.quitMenu->showing())
                 finishAwardFlight(app);
             if (live) {
                 // The menu takes the input: what the game held is let go.
-                if (app.bindings)
-                    app.bindings->heldKeys.clear();
-                app.quitMenu->toggle();
+                if (app.process.bindings)
+                    app.process.bindings->heldKeys.clear();
+                app.game.quitMenu->toggle();
             }
             return true;
         }
         // Without the menu's window file: the quit it would offer.
         if (live) {
-            if (app.bindings)
-                app.bindings->heldKeys.clear();
-            app.session->client.setMoveInput(0);
-            app.session->client.setActionHeld(false);
-            app.moving = false;
+            if (app.process.bindings)
+                app.process.bindings->heldKeys.clear();
+            app.game.session->client.setMoveInput(0);
+            app.game.session->client.setActionHeld(false);
+            app.game.moving = false;
             requestQuit(app);
         }
         return true;
     }
     if (name == "Jump") {
         if (live) {
-            const auto& client = app.session->client;
+            const auto& client = app.game.session->client;
             const auto player = client.world.players.find(client.localPlayerId);
             const bool canAct = player != client.world.players.end() && !player->second.dead;
             if (canAct)
-                app.session->client.pressJump();
+                app.game.session->client.pressJump();
             else
-                app.session->client.pressRespawn();
+                app.game.session->client.pressRespawn();
         }
         return true;
     }
     if (name == "SwapWeapons") {
-        if (live && app.session->client.swapWeapons())
-            app.playSound(895, 100);
+        if (live && app.game.session->client.swapWeapons())
+            app.process.playSound(895, 100);
         return true;
     }
     if (name == "Taunt" || name == "Laugh" || name == "Point") {
@@ -128,42 +128,43 @@ bool runAction(App& app, std::string_view name) {
         return true;
     }
     if (name == "IncreaseGamma" || name == "DecreaseGamma") {
-        app.gamma = std::clamp(app.gamma + (name == "IncreaseGamma" ? 1 : -1), 1, 10);
-        app.playSound(921, 100);
-        app.writeProgramSettings(currentProgramSettings(app));
+        app.process.gamma = std::clamp(app.process.gamma + (name == "IncreaseGamma" ? 1 : -1), 1, 10);
+        app.process.playSound(921, 100);
+        app.process.writeProgramSettings(currentProgramSettings(app));
         return true;
     }
     if (name == "IncreaseWindowSize" || name == "DecreaseWindowSize") {
-        app.videoSizePercent = std::clamp(app.videoSizePercent + (name == "IncreaseWindowSize" ? 2 : -2), 40, 100);
-        if (app.config)
-            app.config->set("VideoSize", std::to_string(app.videoSizePercent));
-        app.playSound(921, 100);
+        app.process.videoSizePercent =
+            std::clamp(app.process.videoSizePercent + (name == "IncreaseWindowSize" ? 2 : -2), 40, 100);
+        if (app.process.config)
+            app.process.config->set("VideoSize", std::to_string(app.process.videoSizePercent));
+        app.process.playSound(921, 100);
         return true;
     }
     if (name == "ScreenShot") {
-        app.screenshotRequested = true;
+        app.process.screenshotRequested = true;
         return true;
     }
     if (name == "ToggleGUI") {
-        app.hudShown = !app.hudShown;
+        app.game.hudShown = !app.game.hudShown;
         return true;
     }
     if (name == "ToggleNetstat") {
-        app.netstatShown = !app.netstatShown;
-        app.playSound(921, 100);
+        app.game.netstatShown = !app.game.netstatShown;
+        app.process.playSound(921, 100);
         return true;
     }
     if (name == "ToggleInventory") {
-        if (app.inventory)
-            app.inventory->toggle();
-        else if (live && app.missingLogged.insert("inventory").second)
+        if (app.game.inventory)
+            app.game.inventory->toggle();
+        else if (live && app.game.missingLogged.insert("inventory").second)
             logLine("keys: ToggleInventory opens the inventory, and this game has none (no thing art or sprites)");
         return true;
     }
     if (name == "ToggleServerMenu") {
         // The host's settings window, while this program hosts the game.
-        if (app.localHost && !windowFileThere(app, "servopts.wnd")) {
-            if (app.missingLogged.insert("servopts.wnd").second)
+        if (app.game.localHost && !windowFileThere(app, "servopts.wnd")) {
+            if (app.game.missingLogged.insert("servopts.wnd").second)
                 logLine(
                     "keys: ToggleServerMenu opens the server options, and the game folder has no "
                     "window/servopts.wnd");
@@ -213,18 +214,18 @@ bool runAction(App& app, std::string_view name) {
         return true;
     if (name == "AutoSave" || name == "AutoLoad") {
         // Only a solo game this program hosts saves and loads from a key.
-        const bool solo = app.session && (app.session->client.world.gameFlags & 0x800u) != 0;
-        if (!solo || !app.localHost)
+        const bool solo = app.game.session && (app.game.session->client.world.gameFlags & 0x800u) != 0;
+        if (!solo || !app.game.localHost)
             return true;
-        if (!app.localHost->canSave()) {
-            app.playSound(231, 100);
+        if (!app.game.localHost->canSave()) {
+            app.process.playSound(231, 100);
             return true;
         }
         if (name == "AutoSave") {
-            app.playSound(921, 100);
-            app.localHost->saveGame("AUTOSAVE");
-        } else if (app.cinematics) {
-            app.cinematics->autoLoadKey();
+            app.process.playSound(921, 100);
+            app.game.localHost->saveGame("AUTOSAVE");
+        } else if (app.game.cinematics) {
+            app.game.cinematics->autoLoadKey();
         }
         return true;
     }
@@ -232,84 +233,88 @@ bool runAction(App& app, std::string_view name) {
 }
 
 int playerClass(const App& app) {
-    if (app.session) {
-        const auto& client = app.session->client;
+    if (app.game.session) {
+        const auto& client = app.game.session->client;
         if (const auto p = client.world.players.find(client.localPlayerId); p != client.world.players.end())
             return p->second.playerClass;
     }
-    return static_cast<int>(app.playerSetup.playerClass);
+    return static_cast<int>(app.process.playerSetup.playerClass);
 }
 
 bool abilitiesOnly(const App& app) {
-    return playerClass(app) == 0 && !(app.session && app.session->client.world.castersBarForWarriors);
+    return playerClass(app) == 0 && !(app.game.session && app.game.session->client.world.castersBarForWarriors);
 }
 
 void quickPotion(App& app, int kind) {
-    if (!app.inventory || !app.session || kind < 0 || kind > 2)
+    if (!app.game.inventory || !app.game.session || kind < 0 || kind > 2)
         return;
     if (kind == 1 && abilitiesOnly(app))
         return;
-    if (const std::uint32_t item = app.inventory->potions.itemFor(app.inventory->grid, kind); item != 0)
-        app.session->client.tryUse(static_cast<std::uint16_t>(item & 0xFFFF));
+    if (const std::uint32_t item = app.game.inventory->potions.itemFor(app.game.inventory->grid, kind); item != 0)
+        app.game.session->client.tryUse(static_cast<std::uint16_t>(item & 0xFFFF));
 }
 
 std::array<float, 2> screenToWorld(const App& app, float x, float y) {
-    return {app.camera[0] - static_cast<float>(app.screenWidth) / (2 * app.zoom) + x / app.zoom,
-            app.camera[1] - static_cast<float>(app.screenHeight) / (2 * app.zoom) + y / app.zoom};
+    return {app.process.camera[0] - static_cast<float>(app.process.screenWidth) / (2 * app.process.zoom) +
+                x / app.process.zoom,
+            app.process.camera[1] - static_cast<float>(app.process.screenHeight) / (2 * app.process.zoom) +
+                y / app.process.zoom};
 }
 
 std::uint8_t pointerDirection(const App& app) {
-    const auto pointer = app.mousePosition();
-    if (app.session && app.session->client.localPositionKnown) {
-        const auto& client = app.session->client;
+    const auto pointer = app.process.mousePosition();
+    if (app.game.session && app.game.session->client.localPositionKnown) {
+        const auto& client = app.game.session->client;
         const auto [wx, wy] = screenToWorld(app, pointer[0], pointer[1]);
         return directionTo(wx - static_cast<float>(client.localX), wy - static_cast<float>(client.localY));
     }
-    return directionTo(pointer[0] - static_cast<float>(app.screenWidth) / 2,
-                       pointer[1] - static_cast<float>(app.screenHeight) / 2);
+    return directionTo(pointer[0] - static_cast<float>(app.process.screenWidth) / 2,
+                       pointer[1] - static_cast<float>(app.process.screenHeight) / 2);
 }
 
 void updateGameInput(App& app) {
     // What a test run scripts arrives as events, before the frame's input.
     runGameTests(app);
-    if (!app.session || !app.config)
+    if (!app.game.session || !app.process.config)
         return;
-    auto& client = app.session->client;
-    const auto held = [&](std::string_view control) { return app.bindings && app.bindings->held(control); };
+    auto& client = app.game.session->client;
+    const auto held = [&](std::string_view control) {
+        return app.process.bindings && app.process.bindings->held(control);
+    };
     // While the 3D view steers, its heading is the facing.
-    const std::optional<std::uint8_t> viewFacing = app.view3d.facing();
+    const std::optional<std::uint8_t> viewFacing = app.process.view3d.facing();
     const bool steers = viewFacing.has_value();
     const std::uint8_t facing = steers ? *viewFacing : pointerDirection(app);
     const bool actionHeld = held("Action");
-    if (held("MoveForward") || app.view3d.wantsMove(actionHeld)) {
-        const std::uint8_t code = steers ? app.view3d.moveDirection(facing, actionHeld) : facing;
+    if (held("MoveForward") || app.process.view3d.wantsMove(actionHeld)) {
+        const std::uint8_t code = steers ? app.process.view3d.moveDirection(facing, actionHeld) : facing;
         client.setMoveInput(static_cast<std::uint16_t>(0x100 | code));
-        app.moving = true;
+        app.game.moving = true;
     } else {
-        if (app.moving)
+        if (app.game.moving)
             client.setMoveInput(0);
         client.setFacing(facing);
-        app.moving = false;
+        app.game.moving = false;
     }
     client.setActionHeld(held("Action"));
     // While InvertSpellTarget is held, the spells of the current set that may
     // go either way go the other way.
-    const bool inverted = held("InvertSpellTarget") && !app.spellBarState.expanded;
-    if (inverted != app.spellBarState.targetInverted) {
-        app.spellBarState.targetInverted = inverted;
-        for (auto& slot : app.spellBars.sets[std::min<std::size_t>(app.spellBars.currentSet, 4)])
+    const bool inverted = held("InvertSpellTarget") && !app.game.spellBarState.expanded;
+    if (inverted != app.game.spellBarState.targetInverted) {
+        app.game.spellBarState.targetInverted = inverted;
+        for (auto& slot : app.game.spellBars.sets[std::min<std::size_t>(app.game.spellBars.currentSet, 4)])
             if (slot.id != 0 && (static_cast<std::uint32_t>(slot.id) & kMixedAbilityBit) == 0 && !abilitiesOnly(app) &&
-                (qor::player::spellFlags(&app.things, slot.id) & (0x200000u | 0x400u)) == 0)
+                (qor::player::spellFlags(&app.process.things, slot.id) & (0x200000u | 0x400u)) == 0)
                 slot.flag = !slot.flag;
-        app.playSound(921, 100);
+        app.process.playSound(921, 100);
     }
-    const auto pointer = app.mousePosition();
+    const auto pointer = app.process.mousePosition();
     const auto [wx, wy] = screenToWorld(app, pointer[0], pointer[1]);
     client.setCursor(static_cast<int>(wx), static_cast<int>(wy));
 }
 
 bool gameInputEvent(App& app, const SDL_Event& e, const std::vector<std::string>& fired) {
-    if (!app.session)
+    if (!app.game.session)
         return false;
     switch (e.type) {
         case SDL_EVENT_KEY_DOWN:
@@ -326,18 +331,19 @@ bool gameInputEvent(App& app, const SDL_Event& e, const std::vector<std::string>
 }
 
 void tryPickUp(App& app, std::uint16_t id) {
-    if (!app.session)
+    if (!app.game.session)
         return;
-    auto& client = app.session->client;
+    auto& client = app.game.session->client;
     const auto& world = client.world;
     const auto object = world.drawables.find(id);
-    if (object != world.drawables.end() && app.inventory && object->second.type != 0 &&
-        object->second.type <= app.things.types.size()) {
-        const std::string& type = app.things.types[object->second.type - 1u].name;
+    if (object != world.drawables.end() && app.game.inventory && object->second.type != 0 &&
+        object->second.type <= app.process.things.types.size()) {
+        const std::string& type = app.process.things.types[object->second.type - 1u].name;
         const bool gold = type == "Gold" || type == "QuestGoldPile" || type == "QuestGoldChest";
-        if (!gold && app.inventory->roomFor(object->second.type, 1, world, static_cast<int>(world.gameFlags)) <= 0) {
-            app.playSound(925, 100);
-            app.systemMessage(app.randomText("pickup.c:CarryingTooMuch"));
+        if (!gold &&
+            app.game.inventory->roomFor(object->second.type, 1, world, static_cast<int>(world.gameFlags)) <= 0) {
+            app.process.playSound(925, 100);
+            app.game.systemMessage(app.process.randomText("pickup.c:CarryingTooMuch"));
             return;
         }
     }
@@ -348,9 +354,9 @@ namespace {
 
 // The output size the windows lay out in.
 std::array<int, 2> outputSize(const App& app) {
-    int w = app.screenWidth, h = app.screenHeight;
-    if (app.renderer)
-        SDL_GetCurrentRenderOutputSize(app.renderer, &w, &h);
+    int w = app.process.screenWidth, h = app.process.screenHeight;
+    if (app.process.renderer)
+        SDL_GetCurrentRenderOutputSize(app.process.renderer, &w, &h);
     return {w, h};
 }
 
@@ -362,15 +368,15 @@ int pointerKindOf(int decision) {
 
 // The pointer picture for the object under the pointer; 0 keeps the kind.
 int objectPointerKind(App& app) {
-    if (!app.session || !app.thingArt || !app.pointerObject)
+    if (!app.game.session || !app.process.thingArt || !app.game.pointerObject)
         return 0;
-    const auto& client = app.session->client;
+    const auto& client = app.game.session->client;
     const auto& world = client.world;
     const auto self = world.drawables.find(client.localPlayerId);
-    const auto object = world.drawables.find(*app.pointerObject);
+    const auto object = world.drawables.find(*app.game.pointerObject);
     if (self == world.drawables.end() || object == world.drawables.end())
         return 0;
-    const TypeArt* art = app.thingArt->byType(object->second.type);
+    const TypeArt* art = app.process.thingArt->byType(object->second.type);
     if (!art)
         return 0;
     CursorTarget target;
@@ -383,80 +389,81 @@ int objectPointerKind(App& app) {
     target.distance2 = dx * dx + dy * dy;
     CursorFlags flags;
     flags.tradeOpen = world.trade.mode != 0 ? 1 : 0;
-    flags.dragging = app.inventory && app.inventory->dragging ? 1 : 0;
+    flags.dragging = app.game.inventory && app.game.inventory->dragging ? 1 : 0;
     flags.mayTake = 1;
     return pointerKindOf(cursorRule(target, flags));
 }
 
 bool windowHoldsInput(const App& app) {
-    return app.inputConfig && app.inputConfig->isOpen;
+    return app.process.inputConfig && app.process.inputConfig->isOpen;
 }
 
 } // namespace
 
 void choosePointer(App& app, bool inGame) {
-    const HoverRecord& hover = app.liveScene.hover;
-    app.pointerObject = hover.cursorObject;
-    app.pointerTarget = hover.actionObject;
+    const HoverRecord& hover = app.game.liveScene.hover;
+    app.game.pointerObject = hover.cursorObject;
+    app.game.pointerTarget = hover.actionObject;
     if (windowHoldsInput(app)) {
-        app.cursorKind = 0;
+        app.game.cursorKind = 0;
         return;
     }
-    if (app.targeting) {
-        app.cursorKind = 5;
+    if (app.game.targeting) {
+        app.game.cursorKind = 5;
         return;
     }
     int kind = 14;
     if (inGame) {
         const auto [w, h] = outputSize(app);
-        const auto mouse = app.mousePosition();
-        const bool overInventory = app.inventory && app.inventory->hitTest(w, h, mouse[0], mouse[1]);
-        if (app.inventory)
-            if (const auto identify = app.inventory->identifyCursor(w, h, mouse[0], mouse[1])) {
-                app.cursorKind = *identify;
+        const auto mouse = app.process.mousePosition();
+        const bool overInventory = app.game.inventory && app.game.inventory->hitTest(w, h, mouse[0], mouse[1]);
+        if (app.game.inventory)
+            if (const auto identify = app.game.inventory->identifyCursor(w, h, mouse[0], mouse[1])) {
+                app.game.cursorKind = *identify;
                 return;
             }
-        if (app.tradeScreens) {
-            TradeScreens& trade = *app.tradeScreens;
+        if (app.game.tradeScreens) {
+            TradeScreens& trade = *app.game.tradeScreens;
             const bool open = trade.shopOpen || trade.tradeOpen || trade.dialogOpen;
             const bool overTrade = open && trade.hitTest(w, h, mouse[0], mouse[1]);
             // Over the inventory while trading, the screens' kind shows, but
             // never the buying one: the player's own items are not for sale.
             if (overInventory && !overTrade && open) {
                 const auto k = trade.cursorKind();
-                app.cursorKind = k && *k != CursorKind::CursorBuy ? static_cast<int>(*k) : 0;
+                app.game.cursorKind = k && *k != CursorKind::CursorBuy ? static_cast<int>(*k) : 0;
                 return;
             }
             if (overTrade) {
-                app.cursorKind = static_cast<int>(trade.cursorKind().value_or(CursorKind::CursorSelect));
+                app.game.cursorKind = static_cast<int>(trade.cursorKind().value_or(CursorKind::CursorSelect));
                 return;
             }
         }
-        const bool overPanel = app.creaturePanel && app.creaturePanel->state != CreaturePanel::Hidden &&
-                               app.creaturePanel->hitTest(w, h, mouse[0], mouse[1]);
-        const bool overHud = app.hud && app.session &&
-                             app.hud->hitTest(app.session->client.world, app.session->client.localPlayerId,
-                                              hudView(app), w, h, mouse[0], mouse[1]);
+        const bool overPanel = app.game.creaturePanel && app.game.creaturePanel->state != CreaturePanel::Hidden &&
+                               app.game.creaturePanel->hitTest(w, h, mouse[0], mouse[1]);
+        const bool overHud =
+            app.game.hud && app.game.session &&
+            app.game.hud->hitTest(app.game.session->client.world, app.game.session->client.localPlayerId, hudView(app),
+                                  w, h, mouse[0], mouse[1]);
         if (overInventory || overPanel || overHud) {
-            app.cursorKind = 0;
+            app.game.cursorKind = 0;
             return;
         }
         if (modeUisHover(app, mouse[0], mouse[1])) {
-            app.cursorKind = 2;
+            app.game.cursorKind = 2;
             return;
         }
         if (const int k = objectPointerKind(app))
             kind = k;
     }
-    app.cursorKind = kind;
+    app.game.cursorKind = kind;
 }
 
 void drawPointer(App& app, int kind, float scale) {
-    if (!app.cursors || !app.renderer)
+    if (!app.process.cursors || !app.process.renderer)
         return;
-    if (!app.testPoint && SDL_GetMouseFocus() != app.window)
+    if (!app.process.testPoint && SDL_GetMouseFocus() != app.process.window)
         return;
-    const auto mouse = app.mousePosition();
+    const auto mouse = app.process.mousePosition();
     int frame = 0;
     CursorTint tint;
     if (kind == 14) {
@@ -468,11 +475,11 @@ void drawPointer(App& app, int kind, float scale) {
     // The game's own pointer replaces the system's while it is drawn.
     if (SDL_CursorVisible())
         SDL_HideCursor();
-    app.cursors->draw(app.renderer, kind, frame, tint, mouse[0], mouse[1], std::max(1.0f, scale));
+    app.process.cursors->draw(app.process.renderer, kind, frame, tint, mouse[0], mouse[1], std::max(1.0f, scale));
 }
 
 bool gamePointerEvent(App& app, const SDL_Event& e) {
-    if (!app.session)
+    if (!app.game.session)
         return false;
     const bool press = e.type == SDL_EVENT_MOUSE_BUTTON_DOWN;
     const bool release = e.type == SDL_EVENT_MOUSE_BUTTON_UP;
@@ -481,8 +488,8 @@ bool gamePointerEvent(App& app, const SDL_Event& e) {
     const std::optional<std::uint32_t> key =
         press || release ? keyOfMouseButton(e.button.button) : std::optional<std::uint32_t>{};
     // The held keys follow every release, whoever takes it.
-    if (release && key && app.bindings)
-        app.bindings->release(*key);
+    if (release && key && app.process.bindings)
+        app.process.bindings->release(*key);
     if (release && modeUisReleased(app, e))
         return true;
     const auto [w, h] = outputSize(app);
@@ -492,38 +499,38 @@ bool gamePointerEvent(App& app, const SDL_Event& e) {
         return true;
     if (!press)
         return release;
-    if (!key || !app.config || !app.bindings)
+    if (!key || !app.process.config || !app.process.bindings)
         return true;
-    auto& client = app.session->client;
+    auto& client = app.game.session->client;
     // Presses the button in the bindings, and sends `request` instead of the
     // action the button would start.
     const auto pressWith = [&](const std::function<void()>& request) {
-        std::vector<std::string> names = app.bindings->press(*key);
+        std::vector<std::string> names = app.process.bindings->press(*key);
         if (std::find(names.begin(), names.end(), "Action") != names.end()) {
             request();
-            app.bindings->heldKeys.erase(*key);
+            app.process.bindings->heldKeys.erase(*key);
             std::erase(names, std::string("Action"));
         }
         runActions(app, names);
     };
-    const int kind = app.cursorKind;
-    if (kind == 13 && (app.pointerTarget || app.pointerObject)) {
+    const int kind = app.game.cursorKind;
+    if (kind == 13 && (app.game.pointerTarget || app.game.pointerObject)) {
         pressWith([&] {
-            if (app.pointerTarget) {
-                client.tryCollide(static_cast<std::uint16_t>(*app.pointerTarget | 0x8000));
+            if (app.game.pointerTarget) {
+                client.tryCollide(static_cast<std::uint16_t>(*app.game.pointerTarget | 0x8000));
                 return;
             }
-            const auto object = client.world.drawables.find(*app.pointerObject);
-            const TypeArt* art = object != client.world.drawables.end() && app.thingArt
-                                     ? app.thingArt->byType(object->second.type)
+            const auto object = client.world.drawables.find(*app.game.pointerObject);
+            const TypeArt* art = object != client.world.drawables.end() && app.process.thingArt
+                                     ? app.process.thingArt->byType(object->second.type)
                                      : nullptr;
             if (art && (art->classes & (0x20000000u | 0x400000u)))
-                client.tryCollide(static_cast<std::uint16_t>(*app.pointerObject | 0x8000));
+                client.tryCollide(static_cast<std::uint16_t>(*app.game.pointerObject | 0x8000));
         });
         return true;
     }
-    if ((kind == 3 || kind == 4) && app.pointerObject) {
-        const std::uint16_t id = *app.pointerObject;
+    if ((kind == 3 || kind == 4) && app.game.pointerObject) {
+        const std::uint16_t id = *app.game.pointerObject;
         pressWith([&] {
             if (kind == 3)
                 client.openShop(id);
@@ -532,13 +539,13 @@ bool gamePointerEvent(App& app, const SDL_Event& e) {
         });
         return true;
     }
-    const std::string pickup = app.config->get("MousePickup").value_or("");
+    const std::string pickup = app.process.config->get("MousePickup").value_or("");
     const std::uint32_t pickupKey = pickup == "Right" ? 0x10002u : pickup == "Middle" ? 0x10001u : 0x10000u;
-    if (*key == pickupKey && (kind == 2 || kind == 16) && app.pointerObject) {
-        tryPickUp(app, *app.pointerObject);
+    if (*key == pickupKey && (kind == 2 || kind == 16) && app.game.pointerObject) {
+        tryPickUp(app, *app.game.pointerObject);
         return true;
     }
-    runActions(app, app.bindings->press(*key));
+    runActions(app, app.process.bindings->press(*key));
     return true;
 }
 

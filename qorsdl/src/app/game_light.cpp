@@ -10,15 +10,15 @@
 namespace qorsdl {
 
 LightGrid* buildFrameLight(App& app, const Camera& camera, double time) {
-    if (!app.lightOn || !app.session || !app.mapView)
+    if (!app.process.lightOn || !app.game.session || !app.process.mapView)
         return nullptr;
-    if (!app.lightGrid)
-        app.lightGrid = std::make_unique<LightGrid>();
-    LightGrid& grid = *app.lightGrid;
-    app.handLightResources(grid);
-    const std::uint32_t ambient = weatherTint(app, app.mapView->regionAt(camera.x, camera.y));
-    app.liveScene.effects = app.effects.get();
-    const std::vector<LightSource> sources = collectLights(app.liveScene, {});
+    if (!app.game.lightGrid)
+        app.game.lightGrid = std::make_unique<LightGrid>();
+    LightGrid& grid = *app.game.lightGrid;
+    app.process.handLightResources(grid);
+    const std::uint32_t ambient = weatherTint(app, app.process.mapView->regionAt(camera.x, camera.y));
+    app.game.liveScene.effects = app.process.effects.get();
+    const std::vector<LightSource> sources = collectLights(app.game.liveScene, {});
     const double frames = std::isfinite(time) && time > 0 ? std::floor(time) : 0;
     grid.build(lightView(camera), ambient, sources.data(), sources.size(),
                static_cast<std::uint32_t>(std::min(frames, 4294967295.0)));

@@ -14,43 +14,45 @@ namespace {
 using Slot = qor::player::SpellSets::Slot;
 
 std::array<int, 2> outputPixels(const App& app) {
-    int w = app.screenWidth, h = app.screenHeight;
-    if (app.renderer)
-        SDL_GetCurrentRenderOutputSize(app.renderer, &w, &h);
+    int w = app.process.screenWidth, h = app.process.screenHeight;
+    if (app.process.renderer)
+        SDL_GetCurrentRenderOutputSize(app.process.renderer, &w, &h);
     return {w, h};
 }
 
 Slot& barSlot(App& app, int set, int slot) {
-    return app.spellBars.sets[static_cast<std::size_t>(set)][static_cast<std::size_t>(slot)];
+    return app.game.spellBars.sets[static_cast<std::size_t>(set)][static_cast<std::size_t>(slot)];
 }
 
 Slot& trapEntry(App& app, int entry) {
-    return app.spellBars.trapSets[app.spellBars.currentTrapSet % 3][static_cast<std::size_t>(entry)];
+    return app.game.spellBars.trapSets[app.game.spellBars.currentTrapSet % 3][static_cast<std::size_t>(entry)];
 }
 
 bool allowed(const App& app, std::int32_t spell) {
-    return !app.session || spellAllowed(app.session->client.world, static_cast<std::uint32_t>(spell));
+    return !app.game.session || spellAllowed(app.game.session->client.world, static_cast<std::uint32_t>(spell));
 }
 
 // The release of an aim: a cast at the point, unless it lands on a slot,
 // the open book or, for a trap, the lay-trap button.
 void releaseAim(App& app, float x, float y, int w, int h) {
-    SpellBarState& state = app.spellBarState;
+    SpellBarState& state = app.game.spellBarState;
     const SpellBarState::Aim aim = state.aim;
     state.aim = {};
-    auto& client = app.session->client;
+    auto& client = app.game.session->client;
     const BookView view = hudView(app);
-    if (app.hud && app.hud->slotAt(view, w, h, x, y))
+    if (app.game.hud && app.game.hud->slotAt(view, w, h, x, y))
         return;
-    if (app.spellBook && app.spellBook->hitTest(w, h, x, y))
+    if (app.game.spellBook && app.game.spellBook->hitTest(w, h, x, y))
         return;
-    if (aim.trap && app.hud)
-        if (const auto hit = app.hud->hitTest(client.world, client.localPlayerId, view, w, h, x, y);
+    if (aim.trap && app.game.hud)
+        if (const auto hit = app.game.hud->hitTest(client.world, client.localPlayerId, view, w, h, x, y);
             hit && hit->code == static_cast<int>(HudElement::TrapButton))
             return;
     std::array<float, 2> at{x, y};
-    if (const auto aimed = app.view3d.pickScreenPoint(
-            Camera{app.camera[0], app.camera[1], app.zoom, app.screenWidth, app.screenHeight}, true))
+    if (const auto aimed =
+            app.process.view3d.pickScreenPoint(Camera{app.process.camera[0], app.process.camera[1], app.process.zoom,
+                                                      app.process.screenWidth, app.process.screenHeight},
+                                               true))
         at = *aimed;
     const auto [wx, wy] = screenToWorld(app, at[0], at[1]);
     client.setCursor(static_cast<std::int32_t>(wx), static_cast<std::int32_t>(wy));
@@ -68,7 +70,7 @@ void releaseAim(App& app, float x, float y, int w, int h) {
 }
 
 void hudPress(App& app, const HudHit& hit) {
-    SpellBarState& state = app.spellBarState;
+    SpellBarState& state = app.game.spellBarState;
     const SpellActions actions = spellActions(app);
     const std::uint64_t now = SDL_GetTicks();
     switch (static_cast<HudElement>(hit.code)) {
@@ -84,7 +86,7 @@ void hudPress(App& app, const HudHit& hit) {
             Slot& slot = barSlot(app, hit.set, hit.sub);
             if (slot.id == 0)
                 break;
-            if ((qor::player::spellFlags(&app.things, slot.id) & (0x400u | 0x200000u)) != 0) {
+            if ((qor::player::spellFlags(&app.process.things, slot.id) & (0x400u | 0x200000u)) != 0) {
                 actions.play("NoCanDo");
             } else {
                 slot.flag = !slot.flag;
@@ -99,7 +101,7 @@ void hudPress(App& app, const HudHit& hit) {
             state.pressedAt = now;
             if (!state.expanded) {
                 state.lastInvokedSlot = -1;
-                selectSpellSet(app, (app.spellBars.currentSet + (next ? 1 : 4)) % 5);
+                selectSpellSet(app, (app.game.spellBars.currentSet + (next ? 1 : 4)) % 5);
             }
             break;
         }
@@ -123,8 +125,8 @@ void hudPress(App& app, const HudHit& hit) {
             const bool next = hit.code == static_cast<int>(HudElement::NextTrapSet);
             state.pressedButton = next ? 4 : 3;
             state.pressedAt = now;
-            app.spellBars.currentTrapSet =
-                static_cast<std::uint8_t>((app.spellBars.currentTrapSet + (next ? 1 : 2)) % 3);
+            app.game.spellBars.currentTrapSet =
+                static_cast<std::uint8_t>((app.game.spellBars.currentTrapSet + (next ? 1 : 2)) % 3);
             actions.play("ChangeSpellbar");
             break;
         }
@@ -142,8 +144,8 @@ void hudPress(App& app, const HudHit& hit) {
             state.trapButtonAt = now;
             bool aims = false;
             if (playerClass(app) == 1)
-                for (const Slot& entry : app.spellBars.trapSets[app.spellBars.currentTrapSet % 3])
-                    if (entry.id != 0 && (qor::player::spellFlags(&app.things, entry.id) & 0x8u) != 0)
+                for (const Slot& entry : app.game.spellBars.trapSets[app.game.spellBars.currentTrapSet % 3])
+                    if (entry.id != 0 && (qor::player::spellFlags(&app.process.things, entry.id) & 0x8u) != 0)
                         aims = true;
             if (aims) {
                 if (!state.aim.on)
@@ -159,8 +161,8 @@ void hudPress(App& app, const HudHit& hit) {
             break;
         }
         case HudElement::Tubes:
-            if (app.hud)
-                app.hud->showMeters ^= 1;
+            if (app.game.hud)
+                app.game.hud->showMeters ^= 1;
             actions.play("ManaClick");
             break;
         case HudElement::PotionSlot:
@@ -175,17 +177,18 @@ void hudPress(App& app, const HudHit& hit) {
 }
 
 void hudRelease(App& app, float x, float y, int w, int h) {
-    SpellBarState& state = app.spellBarState;
+    SpellBarState& state = app.game.spellBarState;
     const SpellBarState::Drag drag = state.drag;
     state.drag = {};
     const SpellActions actions = spellActions(app);
     const BookView view = hudView(app);
     const bool onHud =
         overQuickBar(w, h, x, y) ||
-        (app.hud && app.hud->hitTest(app.session->client.world, app.session->client.localPlayerId, view, w, h, x, y));
+        (app.game.hud && app.game.hud->hitTest(app.game.session->client.world, app.game.session->client.localPlayerId,
+                                               view, w, h, x, y));
     if (drag.set < 0) {
         // From a trap entry.
-        const auto entry = app.hud ? app.hud->trapSlotAt(view, w, h, x, y) : std::nullopt;
+        const auto entry = app.game.hud ? app.game.hud->trapSlotAt(view, w, h, x, y) : std::nullopt;
         if (!entry) {
             const auto [replaced, placed] = dropSpell(app, drag.entry, false, true, x, y);
             if (placed)
@@ -198,9 +201,9 @@ void hudRelease(App& app, float x, float y, int w, int h) {
         }
         return;
     }
-    const auto slot = app.hud ? app.hud->slotAt(view, w, h, x, y) : std::nullopt;
+    const auto slot = app.game.hud ? app.game.hud->slotAt(view, w, h, x, y) : std::nullopt;
     if (!slot || slot->first != drag.set) {
-        const bool onTrap = app.hud && app.hud->trapSlotAt(view, w, h, x, y);
+        const bool onTrap = app.game.hud && app.game.hud->trapSlotAt(view, w, h, x, y);
         const auto [replaced, placed] = dropSpell(app, drag.entry, false, false, x, y);
         if (onTrap)
             return; // copied into the trap; the slot keeps it
@@ -220,7 +223,7 @@ void hudRelease(App& app, float x, float y, int w, int h) {
             castSpell(app, static_cast<std::uint32_t>(s.id), s.flag);
         }
         state.lastInvokedSlot = drag.slot;
-        state.lastInvokedAt = app.gameTicks();
+        state.lastInvokedAt = app.process.gameTicks();
         return;
     }
     std::swap(barSlot(app, drag.set, drag.slot), barSlot(app, slot->first, slot->second));
@@ -230,52 +233,52 @@ void hudRelease(App& app, float x, float y, int w, int h) {
 } // namespace
 
 bool inventoryMouse(App& app, bool pressed, float x, float y) {
-    if (!app.inventory || !app.session)
+    if (!app.game.inventory || !app.game.session)
         return false;
     const auto [w, h] = outputPixels(app);
-    const auto& world = app.session->client.world;
+    const auto& world = app.game.session->client.world;
     if (pressed)
-        return app.inventory->mouseDown(w, h, world, app.gameTicks(), x, y);
+        return app.game.inventory->mouseDown(w, h, world, app.process.gameTicks(), x, y);
     const auto toWorld = [&app](float sx, float sy) {
         const auto [wx, wy] = screenToWorld(app, sx, sy);
         return SDL_Point{static_cast<int>(wx), static_cast<int>(wy)};
     };
-    return app.inventory->mouseUp(x, y, w, h, world, app.gameTicks(), toWorld, inventoryActions(app));
+    return app.game.inventory->mouseUp(x, y, w, h, world, app.process.gameTicks(), toWorld, inventoryActions(app));
 }
 
 bool leftMouse(App& app, bool pressed, float x, float y) {
-    if (!app.session)
+    if (!app.game.session)
         return false;
     const auto [w, h] = outputPixels(app);
-    auto& client = app.session->client;
-    SpellBarState& state = app.spellBarState;
+    auto& client = app.game.session->client;
+    SpellBarState& state = app.game.spellBarState;
     if (state.aim.on) {
         if (!pressed)
             releaseAim(app, x, y, w, h);
         return true;
     }
-    if (app.creaturePanel && app.creaturePanel->state != CreaturePanel::Hidden) {
+    if (app.game.creaturePanel && app.game.creaturePanel->state != CreaturePanel::Hidden) {
         if (pressed) {
-            if (app.creaturePanel->hitTest(w, h, x, y))
+            if (app.game.creaturePanel->hitTest(w, h, x, y))
                 return true;
         } else {
             const auto command = [&client](std::uint16_t id, std::uint8_t c) { client.tryCreatureCommand(id, c); };
-            if (app.creaturePanel->mouseUp(w, h, client.world, command, x, y))
+            if (app.game.creaturePanel->mouseUp(w, h, client.world, command, x, y))
                 return true;
         }
     }
-    if (app.spellBook) {
-        SpellBook& book = *app.spellBook;
+    if (app.game.spellBook) {
+        SpellBook& book = *app.game.spellBook;
         if (pressed ? book.press(w, h, playerView(app), x, y)
                     : book.release(w, h, playerView(app), bookActions(app), x, y))
             return true;
     }
     if (inventoryMouse(app, pressed, x, y))
         return true;
-    if (!app.hud)
+    if (!app.game.hud)
         return false;
     if (pressed) {
-        const auto hit = app.hud->hitTest(client.world, client.localPlayerId, hudView(app), w, h, x, y);
+        const auto hit = app.game.hud->hitTest(client.world, client.localPlayerId, hudView(app), w, h, x, y);
         if (!hit)
             return false;
         hudPress(app, *hit);

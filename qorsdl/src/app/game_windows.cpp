@@ -30,7 +30,7 @@ namespace {
 
 bool windowFile(const App& app, const char* name) {
     std::error_code error;
-    return std::filesystem::exists(qor::resolveIgnoringCase(app.gameDir / "window" / name), error);
+    return std::filesystem::exists(qor::resolveIgnoringCase(app.process.gameDir / "window" / name), error);
 }
 
 // The options window; without its two window files it stays absent.
@@ -42,27 +42,27 @@ void buildOptionsWindow(App& app, const gui::Resources& resources) {
     OptionsWindow::Callbacks callbacks;
     // Each change is applied at once; qor.cfg is written when the window
     // closes, qorcore.cfg after every change of the program's own settings.
-    callbacks.configChanged = [&app](const qor::config::Config& settings) { app.applyStockSettings(settings); };
+    callbacks.configChanged = [&app](const qor::config::Config& settings) { app.process.applyStockSettings(settings); };
     callbacks.configClosed = [&app](const qor::config::Config& settings) {
-        app.applyStockSettings(settings);
-        app.saveStockSettings();
+        app.process.applyStockSettings(settings);
+        app.process.saveStockSettings();
     };
     callbacks.openBindings = [&app] {
-        if (app.inputConfig && app.bindings)
-            app.inputConfig->open(app.bindings->config);
+        if (app.process.inputConfig && app.process.bindings)
+            app.process.inputConfig->open(app.process.bindings->config);
     };
     callbacks.extrasChanged = [&app](const OptionsWindow::Extras& extras) {
         const ProgramSettings s = programSettingsOf(extras, currentProgramSettings(app));
         applyProgramSettings(app, s);
-        app.writeProgramSettings(currentProgramSettings(app));
+        app.process.writeProgramSettings(currentProgramSettings(app));
     };
     callbacks.soundChanged = [&app](const OptionsWindow::SoundSwitches& sound) {
-        if (app.audio)
-            app.audio->applyOptions({sound[0], sound[1], sound[2]});
+        if (app.process.audio)
+            app.process.audio->applyOptions({sound[0], sound[1], sound[2]});
     };
-    auto window = std::make_unique<OptionsWindow>(resources, app.gameDir / "window", std::move(callbacks));
+    auto window = std::make_unique<OptionsWindow>(resources, app.process.gameDir / "window", std::move(callbacks));
     window->log = [](const std::string& line) { logLine(line); };
-    app.optionsWindow = std::move(window);
+    app.process.optionsWindow = std::move(window);
 }
 
 // The key-binding window, given the game folder itself.
@@ -73,9 +73,9 @@ void buildInputConfig(App& app, const gui::Resources& resources) {
     }
     InputConfigWindow::Callbacks callbacks;
     callbacks.apply = [&app](const qor::config::Config& settings) { installBindings(app, settings); };
-    auto window = std::make_unique<InputConfigWindow>(resources, app.gameDir, std::move(callbacks));
+    auto window = std::make_unique<InputConfigWindow>(resources, app.process.gameDir, std::move(callbacks));
     window->log = [](const std::string& line) { logLine(line); };
-    app.inputConfig = std::move(window);
+    app.process.inputConfig = std::move(window);
 }
 
 } // namespace
@@ -84,7 +84,7 @@ void makeGameWindows(App* app, const gui::Resources& resources) {
     if (!app)
         return;
     App& a = *app;
-    const std::filesystem::path windows = a.gameDir / "window";
+    const std::filesystem::path windows = a.process.gameDir / "window";
     // A window whose file is missing or malformed is left absent with one
     // line; the others are built all the same.
     auto build = [](const char* file, auto&& make) {
@@ -101,20 +101,20 @@ void makeGameWindows(App* app, const gui::Resources& resources) {
     build("QuitMenu.wnd", [&] {
         auto menu = std::make_unique<QuitMenu>(resources, windows, quitMenuCallbacks(a));
         menu->log = [](const std::string& line) { logLine(line); };
-        a.quitMenu = std::move(menu);
+        a.game.quitMenu = std::move(menu);
     });
     // The server options are the run's: their callbacks look the host up
     // when called, and the window shows only while one is there.
-    a.serverOptions = makeServerOptions(a, resources);
-    a.serverOptionsHost = nullptr;
+    a.game.serverOptions = makeServerOptions(a, resources);
+    a.game.serverOptionsHost = nullptr;
     build("motd.wnd", [&] {
         std::error_code error;
         if (!std::filesystem::exists(qor::resolveIgnoringCase(windows / "motd.wnd"), error))
             throw std::runtime_error("no such window file");
-        a.motdWindow = std::make_unique<MotdWindow>(resources, windows);
+        a.game.motdWindow = std::make_unique<MotdWindow>(resources, windows);
     });
     build("discon.wnd", [&] { makeDisconWindow(a, resources); });
-    a.rankScreen = std::make_unique<RankScreen>(a.font.get(), a.strings.get());
+    a.game.rankScreen = std::make_unique<RankScreen>(a.process.font.get(), a.process.strings.get());
     setUpMapVote(a);
     makeModeUis(a);
     makeMapDownload(a, resources);
@@ -171,61 +171,62 @@ ProgramSettings programSettingsOf(const OptionsWindow::Extras& e, ProgramSetting
 }
 
 void App::openOptions() {
-    if (!optionsWindow || !bindings)
+    if (!process.optionsWindow || !process.bindings)
         return;
-    const Audio::Options sound = audio ? audio->options() : Audio::Options{};
-    optionsWindow->open(bindings->config, session != nullptr, extrasOf(currentProgramSettings(*this)),
-                        {sound.soundEffects, sound.dialog, sound.music});
+    const Audio::Options sound = process.audio ? process.audio->options() : Audio::Options{};
+    process.optionsWindow->open(process.bindings->config, game.session != nullptr,
+                                extrasOf(currentProgramSettings(*this)),
+                                {sound.soundEffects, sound.dialog, sound.music});
 }
 
 void installBindings(App& app, const qor::config::Config& settings) {
     // Applying the settings empties the held keys and rebuilds the bindings.
-    app.applyStockSettings(settings);
-    app.saveStockSettings();
+    app.process.applyStockSettings(settings);
+    app.process.saveStockSettings();
 }
 
 bool gameWindowsEvent(App& app, const SDL_Event& event) {
     int w = 0, h = 0;
-    if (app.renderer)
-        SDL_GetCurrentRenderOutputSize(app.renderer, &w, &h);
-    if (app.inputConfig && app.inputConfig->isOpen) {
-        if (app.bindings)
-            app.bindings->heldKeys.clear();
-        app.inputConfig->handleEvent(event, w, h);
+    if (app.process.renderer)
+        SDL_GetCurrentRenderOutputSize(app.process.renderer, &w, &h);
+    if (app.process.inputConfig && app.process.inputConfig->isOpen) {
+        if (app.process.bindings)
+            app.process.bindings->heldKeys.clear();
+        app.process.inputConfig->handleEvent(event, w, h);
         return event.type != SDL_EVENT_QUIT;
     }
-    if (!app.optionsWindow || !app.optionsWindow->isOpen || event.type == SDL_EVENT_QUIT)
+    if (!app.process.optionsWindow || !app.process.optionsWindow->isOpen || event.type == SDL_EVENT_QUIT)
         return serverOptionsEvent(app, event, w, h);
     // A key or button let go while the window is up is let go in the game too.
-    if (app.bindings && (event.type == SDL_EVENT_KEY_UP || event.type == SDL_EVENT_MOUSE_BUTTON_UP))
-        app.bindings->heldKeys.clear();
-    return app.optionsWindow->handleEvent(event, w, h);
+    if (app.process.bindings && (event.type == SDL_EVENT_KEY_UP || event.type == SDL_EVENT_MOUSE_BUTTON_UP))
+        app.process.bindings->heldKeys.clear();
+    return app.process.optionsWindow->handleEvent(event, w, h);
 }
 
 void gameWindowsFrame(App& app) {
-    if (!app.renderer)
+    if (!app.process.renderer)
         return;
     int w = 0, h = 0;
-    SDL_GetCurrentRenderOutputSize(app.renderer, &w, &h);
+    SDL_GetCurrentRenderOutputSize(app.process.renderer, &w, &h);
     // The chat entry, then the host's settings window, under the options
     // and key-binding windows.
-    if (app.session)
+    if (app.game.session)
         drawChatEntry(app, w, h);
     drawServerOptions(app, w, h);
-    if (app.inputConfig) {
-        app.inputConfig->update(SDL_GetTicks());
-        app.inputConfig->draw(app.renderer, w, h);
+    if (app.process.inputConfig) {
+        app.process.inputConfig->update(SDL_GetTicks());
+        app.process.inputConfig->draw(app.process.renderer, w, h);
     }
-    if (app.optionsWindow) {
-        app.optionsWindow->update(SDL_GetTicks());
-        app.optionsWindow->draw(app.renderer, w, h);
+    if (app.process.optionsWindow) {
+        app.process.optionsWindow->update(SDL_GetTicks());
+        app.process.optionsWindow->draw(app.process.renderer, w, h);
     }
 }
 
 namespace {
 
 qor::client::HeadlessClient* liveClient(App& app) {
-    return app.session ? &app.session->client : nullptr;
+    return app.game.session ? &app.game.session->client : nullptr;
 }
 
 // A sender of the live client; nothing once the game is gone.
@@ -257,38 +258,39 @@ TradeScreens::Actions tradeActions(App& app) {
     a.requestBookData = withClient(app, [](C& c, std::uint16_t id, std::uint8_t v) { c.sendInfoBookData(id, v); });
     a.text = [&app](const std::string& key) { return tradeText(app, key); };
     a.replaySpeech = [&app] {
-        if (!app.audio || !app.strings)
+        if (!app.process.audio || !app.process.strings)
             return;
-        const std::string& key = app.dialogSpeechKey;
+        const std::string& key = app.game.dialogSpeechKey;
         const std::size_t colon = key.find(':');
         const std::string name = colon == std::string::npos ? key : key.substr(colon + 1);
-        const auto* label = app.strings->find(name);
-        if (label && app.dialogVariant < label->strings.size() && !label->strings[app.dialogVariant].extra.empty())
-            app.audio->playDialog(label->strings[app.dialogVariant].extra, 100);
+        const auto* label = app.process.strings->find(name);
+        if (label && app.game.dialogVariant < label->strings.size() &&
+            !label->strings[app.game.dialogVariant].extra.empty())
+            app.process.audio->playDialog(label->strings[app.game.dialogVariant].extra, 100);
     };
     a.hasRoom = [&app](std::uint16_t type, int count) { return inventoryHasRoom(app, type, count); };
-    a.systemMessage = [&app](const std::string& text) { app.systemMessage(text); };
+    a.systemMessage = [&app](const std::string& text) { app.game.systemMessage(text); };
     return a;
 }
 
 std::string tradeText(const App& app, const std::string& key) {
-    if (!app.strings)
+    if (!app.process.strings)
         return key;
-    if (const auto* label = app.strings->find(key); label && !label->strings.empty()) {
-        const std::string& speech = app.dialogSpeechKey;
+    if (const auto* label = app.process.strings->find(key); label && !label->strings.empty()) {
+        const std::string& speech = app.game.dialogSpeechKey;
         const bool spoken =
             speech.size() > key.size() && speech.ends_with(key) && speech[speech.size() - key.size() - 1] == ':';
-        const std::size_t n = spoken && app.dialogVariant < label->strings.size() ? app.dialogVariant : 0;
+        const std::size_t n = spoken && app.game.dialogVariant < label->strings.size() ? app.game.dialogVariant : 0;
         return qor::strings::toUtf8(label->strings[n].text);
     }
     return key;
 }
 
 bool inventoryHasRoom(const App& app, std::uint16_t type, int count) {
-    if (!app.inventory || !app.session)
+    if (!app.game.inventory || !app.game.session)
         return false;
-    const auto& world = app.session->client.world;
-    return app.inventory->roomFor(type, count, world, static_cast<int>(world.gameFlags)) > 0;
+    const auto& world = app.game.session->client.world;
+    return app.game.inventory->roomFor(type, count, world, static_cast<int>(world.gameFlags)) > 0;
 }
 
 Inventory::Actions inventoryActions(App& app) {
@@ -306,7 +308,7 @@ Inventory::Actions inventoryActions(App& app) {
     // secondary weapon.
     a.swapWeapon = [&app](std::uint16_t) {
         if (auto* client = liveClient(app); client && client->swapWeapons())
-            app.playSound(895, 100);
+            app.process.playSound(895, 100);
     };
     a.weaponKind = [&app](std::uint16_t type) -> int {
         const auto* client = liveClient(app);
@@ -316,15 +318,16 @@ Inventory::Actions inventoryActions(App& app) {
 }
 
 void startTradeScreens(App& app) {
-    if (!app.session || !app.inventory || !app.itemNames || !app.thingArt) {
-        app.tradeScreens.reset();
+    if (!app.game.session || !app.game.inventory || !app.process.itemNames || !app.process.thingArt) {
+        app.game.tradeScreens.reset();
         return;
     }
-    app.tradeScreens = std::make_unique<TradeScreens>(guiResources(app), app.gameDir / "window", *app.inventory,
-                                                      *app.itemNames, *app.thingArt, tradeActions(app));
-    Inventory& inventory = *app.inventory;
-    inventory.gameData = &app.gameData;
-    inventory.names = app.itemNames.get();
+    app.game.tradeScreens =
+        std::make_unique<TradeScreens>(guiResources(app), app.process.gameDir / "window", *app.game.inventory,
+                                       *app.process.itemNames, *app.process.thingArt, tradeActions(app));
+    Inventory& inventory = *app.game.inventory;
+    inventory.gameData = &app.process.gameData;
+    inventory.names = app.process.itemNames.get();
     // The fist shows only while no weapon is wielded.
     inventory.hideFist = [&app] {
         const auto* client = liveClient(app);
@@ -332,19 +335,19 @@ void startTradeScreens(App& app) {
     };
     inventory.askCount = [&app](const std::string& label, std::uint16_t type, const std::uint8_t* modifiers, int max,
                                 SDL_FPoint point, Inventory::CountAction action) {
-        if (app.tradeScreens)
-            app.tradeScreens->askQuantity(label, type, modifiers, max, app.screenWidth, point, app.screenHeight,
-                                          [action](std::int32_t n) {
-                                              if (action)
-                                                  action(n);
-                                          });
+        if (app.game.tradeScreens)
+            app.game.tradeScreens->askQuantity(label, type, modifiers, max, app.process.screenWidth, point,
+                                               app.process.screenHeight, [action](std::int32_t n) {
+                                                   if (action)
+                                                       action(n);
+                                               });
     };
     // An item clicked while the shop buys or repairs asks its price.
     inventory.askPrice = [&app](std::uint16_t id) {
         auto* client = liveClient(app);
-        if (!client || !app.inventory)
+        if (!client || !app.game.inventory)
             return;
-        if (app.inventory->shopClick == 1)
+        if (app.game.inventory->shopClick == 1)
             client->askSellPrice(id);
         else
             client->askRepairCost(id);
@@ -353,148 +356,158 @@ void startTradeScreens(App& app) {
 
 void startGameWindows(App& app) {
     // The trade screens hold the inventory: they go before it is replaced.
-    app.tradeScreens.reset();
-    if (app.thingArt && !app.itemNames)
-        app.itemNames = std::make_unique<ItemNames>(app.things, *app.thingArt, app.modifiers, app.strings.get());
+    app.game.tradeScreens.reset();
+    if (app.process.thingArt && !app.process.itemNames)
+        app.process.itemNames = std::make_unique<ItemNames>(app.process.things, *app.process.thingArt,
+                                                            app.process.modifiers, app.process.strings.get());
     // Item ids start over with the new game: every book may be asked for again.
-    if (app.itemNames)
-        app.itemNames->clearRequested();
-    if (app.sprites && !app.cursors)
-        app.cursors = std::make_unique<Cursors>(app.things, *app.sprites, app.font.get(), app.strings.get());
+    if (app.process.itemNames)
+        app.process.itemNames->clearRequested();
+    if (app.process.sprites && !app.process.cursors)
+        app.process.cursors = std::make_unique<Cursors>(app.process.things, *app.process.sprites,
+                                                        app.process.font.get(), app.process.strings.get());
 
-    if (app.thingArt && app.sprites) {
-        app.inventory = std::make_unique<Inventory>(app.things, *app.thingArt, app.modifiers, app.strings.get(),
-                                                    *app.sprites, app.font.get());
-        app.inventory->playSound = [&app](int sound) { app.playSound(static_cast<std::uint32_t>(sound), 100); };
-        app.inventory->clearQuickWeapon = [&app] {
+    if (app.process.thingArt && app.process.sprites) {
+        app.game.inventory =
+            std::make_unique<Inventory>(app.process.things, *app.process.thingArt, app.process.modifiers,
+                                        app.process.strings.get(), *app.process.sprites, app.process.font.get());
+        app.game.inventory->playSound = [&app](int sound) {
+            app.process.playSound(static_cast<std::uint32_t>(sound), 100);
+        };
+        app.game.inventory->clearQuickWeapon = [&app] {
             if (auto* client = liveClient(app))
                 client->setSecondaryWeapon(0);
         };
-        app.creaturePanel =
-            std::make_unique<CreaturePanel>(app.things, app.strings.get(), *app.sprites, app.font.get());
-        app.creaturePanel->sound = [&app](int sound) { app.playSound(static_cast<std::uint32_t>(sound), 100); };
+        app.game.creaturePanel = std::make_unique<CreaturePanel>(app.process.things, app.process.strings.get(),
+                                                                 *app.process.sprites, app.process.font.get());
+        app.game.creaturePanel->sound = [&app](int sound) {
+            app.process.playSound(static_cast<std::uint32_t>(sound), 100);
+        };
     } else {
-        app.inventory.reset();
-        app.creaturePanel.reset();
+        app.game.inventory.reset();
+        app.game.creaturePanel.reset();
     }
     // The spell bars are the character's own (else the class's defaults);
     // what the last game left of their transient state goes first.
     // A flight out of the old book lands before the book goes, and the
     // last game's casts and missiles are forgotten.
     finishAwardFlight(app);
-    app.spellGestures.reset();
-    app.missileTracker.clear();
-    app.spellBarState.clearSession();
+    app.game.spellGestures.reset();
+    app.game.missileTracker.clear();
+    app.game.spellBarState.clearSession();
     loadSpellBars(app);
     startBook(app);
     // The scripted input counts from the new game's first frame.
-    app.gameTests.clockStart = 0;
+    app.process.gameTests.clockStart = 0;
     // A line being typed in the last game is not sent in the next.
-    if (app.chatEntry && app.chatEntry->typing)
-        app.chatEntry->close(app.window);
+    if (app.game.chatEntry && app.game.chatEntry->typing)
+        app.game.chatEntry->close(app.process.window);
     startTradeScreens(app);
 }
 
 BookView hudView(const App& app) {
     BookView view;
-    const SpellBarState& state = app.spellBarState;
-    view.spellBar = &app.spellBars;
+    const SpellBarState& state = app.game.spellBarState;
+    view.spellBar = &app.game.spellBars;
     view.allSets = state.expanded ? 1 : 0;
     view.lastCastSlot = state.lastInvokedSlot;
     view.lastCastFrame = static_cast<std::int32_t>(state.lastInvokedAt);
     view.trapAvailable = state.trapBarShown ? 1 : 0;
     view.trayOpen = state.trapEditorOpen ? 1 : 0;
     view.trapOffset = static_cast<float>(state.trapBarOffset);
-    view.bookOpen = app.spellBook && app.spellBook->isOpen ? 1 : 0;
-    view.casterWarrior = app.session && app.session->client.world.castersBarForWarriors ? 1 : 0;
-    view.potions = app.inventory ? &app.inventory->potions : nullptr;
+    view.bookOpen = app.game.spellBook && app.game.spellBook->isOpen ? 1 : 0;
+    view.casterWarrior = app.game.session && app.game.session->client.world.castersBarForWarriors ? 1 : 0;
+    view.potions = app.game.inventory ? &app.game.inventory->potions : nullptr;
     return view;
 }
 
 void liveWindowsUpdate(App& app, int width, int height) {
-    if (!app.session)
+    if (!app.game.session)
         return;
     spellBarsFrame(app);
     applyBookOptions(app);
-    const auto& world = app.session->client.world;
-    const std::uint32_t tick = app.gameTicks();
-    const auto mouse = app.mousePosition();
+    const auto& world = app.game.session->client.world;
+    const std::uint32_t tick = app.process.gameTicks();
+    const auto mouse = app.process.mousePosition();
     modeUisUpdate(app);
-    if (app.inventory) {
-        app.inventory->gameFlags = static_cast<int>(world.gameFlags);
-        app.inventory->update(world, tick);
+    if (app.game.inventory) {
+        app.game.inventory->gameFlags = static_cast<int>(world.gameFlags);
+        app.game.inventory->update(world, tick);
     }
-    if (app.creaturePanel)
-        app.creaturePanel->update(world, tick, width, height, mouse[0], mouse[1]);
-    if (app.tradeScreens)
-        app.tradeScreens->update(world, SDL_GetTicks(), tick, app.audio && !app.audio->quiet(), width, height);
+    if (app.game.creaturePanel)
+        app.game.creaturePanel->update(world, tick, width, height, mouse[0], mouse[1]);
+    if (app.game.tradeScreens)
+        app.game.tradeScreens->update(world, SDL_GetTicks(), tick, app.process.audio && !app.process.audio->quiet(),
+                                      width, height);
 }
 
 void drawLiveWindows(App& app, int width, int height) {
-    if (!app.session || !app.renderer)
+    if (!app.game.session || !app.process.renderer)
         return;
     // The chat lines show whether or not the interface does.
     drawChatLines(app, width, height);
     // The mode screens lay out with the HUD, shown or not.
-    const bool shown = app.hudShown && app.renderGui;
+    const bool shown = app.game.hudShown && app.process.renderGui;
     if (!shown) {
         modeUisDrawHud(app, false);
         modeUisDrawScreen(app, false);
         return;
     }
-    const auto& client = app.session->client;
-    const auto mouse = app.mousePosition();
-    const bool trading = app.tradeScreens && (app.tradeScreens->shopOpen || app.tradeScreens->tradeOpen);
+    const auto& client = app.game.session->client;
+    const auto mouse = app.process.mousePosition();
+    const bool trading = app.game.tradeScreens && (app.game.tradeScreens->shopOpen || app.game.tradeScreens->tradeOpen);
     // The incantation's gestures, over the world and under the HUD.
-    if (app.hud && app.sprites && client.state == qor::client::ClientState::InGame)
-        app.spellGestures.draw(app.renderer, *app.sprites, app.zoom, width, height,
-                               static_cast<std::uint32_t>(clientGameTime(app)));
-    if (app.hud && app.sprites && !trading) {
-        app.hud->gameFlags = static_cast<std::int32_t>(client.world.gameFlags);
-        app.hud->draw(app.renderer, app.font.get(), *app.sprites, client.world, client.localPlayerId, hudView(app),
-                      width, height, static_cast<int>(app.gameTicks()));
+    if (app.game.hud && app.process.sprites && client.state == qor::client::ClientState::InGame)
+        app.game.spellGestures.draw(app.process.renderer, *app.process.sprites, app.process.zoom, width, height,
+                                    static_cast<std::uint32_t>(clientGameTime(app)));
+    if (app.game.hud && app.process.sprites && !trading) {
+        app.game.hud->gameFlags = static_cast<std::int32_t>(client.world.gameFlags);
+        app.game.hud->draw(app.process.renderer, app.process.font.get(), *app.process.sprites, client.world,
+                           client.localPlayerId, hudView(app), width, height,
+                           static_cast<int>(app.process.gameTicks()));
     }
     modeUisDrawHud(app, true);
     modeUisDrawScreen(app, true);
-    if (app.inventory)
-        app.inventory->draw(app.renderer, client.world, client.localPlayerId, mouse[0], mouse[1], width, height);
-    if (app.creaturePanel && !trading)
-        app.creaturePanel->draw(app.renderer, client.world, width, height, mouse[0], mouse[1]);
-    if (app.tradeScreens)
-        app.tradeScreens->draw(app.renderer, client.world, width, height);
+    if (app.game.inventory)
+        app.game.inventory->draw(app.process.renderer, client.world, client.localPlayerId, mouse[0], mouse[1], width,
+                                 height);
+    if (app.game.creaturePanel && !trading)
+        app.game.creaturePanel->draw(app.process.renderer, client.world, width, height, mouse[0], mouse[1]);
+    if (app.game.tradeScreens)
+        app.game.tradeScreens->draw(app.process.renderer, client.world, width, height);
     drawBook(app, width, height);
     drawAwardFlight(app, width, height);
 }
 
 bool liveWindowsEvent(App& app, const SDL_Event& e, int width, int height) {
-    if (!app.session)
+    if (!app.game.session)
         return false;
-    auto& client = app.session->client;
+    auto& client = app.game.session->client;
     const auto& world = client.world;
     const bool isMouse = e.type == SDL_EVENT_MOUSE_BUTTON_DOWN || e.type == SDL_EVENT_MOUSE_BUTTON_UP ||
                          e.type == SDL_EVENT_MOUSE_WHEEL || e.type == SDL_EVENT_MOUSE_MOTION;
     if (!isMouse)
         return false;
-    if (app.tradeScreens && app.tradeScreens->handleEvent(e, world, width, height))
+    if (app.game.tradeScreens && app.game.tradeScreens->handleEvent(e, world, width, height))
         return true;
     if ((e.type == SDL_EVENT_MOUSE_BUTTON_DOWN || e.type == SDL_EVENT_MOUSE_BUTTON_UP) &&
         e.button.button == SDL_BUTTON_LEFT)
         return leftMouse(app, e.type == SDL_EVENT_MOUSE_BUTTON_DOWN, e.button.x, e.button.y);
     if (bookMouse(app, e, width, height))
         return true;
-    const auto mouse = app.mousePosition();
+    const auto mouse = app.process.mousePosition();
     switch (e.type) {
         case SDL_EVENT_MOUSE_WHEEL:
-            return app.inventory && e.wheel.y != 0 &&
-                   app.inventory->wheel(width, height, e.wheel.y > 0 ? 1 : -1, mouse[0], mouse[1]);
+            return app.game.inventory && e.wheel.y != 0 &&
+                   app.game.inventory->wheel(width, height, e.wheel.y > 0 ? 1 : -1, mouse[0], mouse[1]);
         case SDL_EVENT_MOUSE_BUTTON_DOWN:
-            if (e.button.button == SDL_BUTTON_RIGHT && app.inventory) {
+            if (e.button.button == SDL_BUTTON_RIGHT && app.game.inventory) {
                 // The right button on the weapon corner swaps in the secondary weapon.
-                if (app.inventory->mode != 0 && app.inventory->hitTest(width, height, e.button.x, e.button.y))
+                if (app.game.inventory->mode != 0 && app.game.inventory->hitTest(width, height, e.button.x, e.button.y))
                     return true;
-                if (app.inventory->tooltipAt(width, height, world, e.button.x, e.button.y).weaponArea) {
+                if (app.game.inventory->tooltipAt(width, height, world, e.button.x, e.button.y).weaponArea) {
                     if (world.secondaryWeapon != 0 && client.swapWeapons())
-                        app.playSound(895, 100);
+                        app.process.playSound(895, 100);
                     return true;
                 }
             }

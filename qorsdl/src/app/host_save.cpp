@@ -22,7 +22,7 @@ bool sameName(const std::string& a, const std::string& b) {
 } // namespace
 
 void keepHostSave(App& app, std::span<const std::uint8_t> bytes) {
-    if (!app.session || app.characterFile.empty()) {
+    if (!app.game.session || app.game.characterFile.empty()) {
         logLine("save: no character file to keep the host's save in");
         return;
     }
@@ -35,16 +35,16 @@ void keepHostSave(App& app, std::span<const std::uint8_t> bytes) {
         logLine(fmt::format("save: the host's save isn't a character file ({})", e.what()));
         return;
     }
-    const std::string path = app.characterFile.string();
+    const std::string path = app.game.characterFile.string();
     int result = qor::player::characterNotWritten;
     try {
-        result = qor::player::writeCharacterFile(app.saveRoot / "Save", app.characterFile, bytes.data(), bytes.size(),
-                                                 app.localHost != nullptr);
+        result = qor::player::writeCharacterFile(app.process.saveRoot / "Save", app.game.characterFile, bytes.data(),
+                                                 bytes.size(), app.game.localHost != nullptr);
     } catch (const std::exception& e) {
         logLine(fmt::format("save: {}: {}", path, e.what()));
     }
     if (result == qor::player::characterTooShort) {
-        app.systemMessage(app.randomText("Zub.c:Zubapierror"));
+        app.game.systemMessage(app.process.randomText("Zub.c:Zubapierror"));
         return;
     }
     if (result != qor::player::characterWritten) {
@@ -56,25 +56,25 @@ void keepHostSave(App& app, std::span<const std::uint8_t> bytes) {
 }
 
 bool showsHostMap(const App& app) {
-    if (!app.localHost || !app.session || !app.mapView)
+    if (!app.game.localHost || !app.game.session || !app.process.mapView)
         return false;
-    if (app.session->client.mapsLoaded != app.shownMapSerial)
+    if (app.game.session->client.mapsLoaded != app.game.shownMapSerial)
         return false;
-    const auto hostMap = app.localHost->hostMapPath();
-    return hostMap && sameName(std::filesystem::path(app.mapName).stem().string(), hostMap->stem().string());
+    const auto hostMap = app.game.localHost->hostMapPath();
+    return hostMap && sameName(std::filesystem::path(app.process.mapName).stem().string(), hostMap->stem().string());
 }
 
 bool mapRemembersWall(const App& app, std::int32_t x, std::int32_t y) {
     if (x < 0 || y < 0 || x >= 256 || y >= 256 || !showsHostMap(app))
         return false;
-    return app.mapView->drawnWalls_.test(static_cast<std::size_t>((x << 8) | y));
+    return app.process.mapView->drawnWalls_.test(static_cast<std::size_t>((x << 8) | y));
 }
 
 bool mapRemembersObject(const App& app, std::uint16_t id) {
     if (!showsHostMap(app))
         return false;
-    const auto& world = app.session->client.world;
-    return (app.minimap && app.minimap->knows(world, id) != 0) || world.find(id) != nullptr;
+    const auto& world = app.game.session->client.world;
+    return (app.game.minimap && app.game.minimap->knows(world, id) != 0) || world.find(id) != nullptr;
 }
 
 } // namespace qorsdl

@@ -26,10 +26,10 @@ HostSettings commandLineHost(const HostingOptions& given, bool loopback, const H
 // again), ends the start: std::runtime_error with the text to show.
 SDL_AppResult startHosting(App& app, const LaunchOptions& options);
 
-// The game of app.localHost, just made: the taken port's notice, the port
+// The game of app.game.localHost, just made: the taken port's notice, the port
 // mapping (only for a network game), and, unless dedicated, the join of the
 // program's own player. A join that can't start finishes the host again
-// (app.session and app.localHost empty). The join address.
+// (app.game.session and app.game.localHost empty). The join address.
 std::string joinOwnGame(App& app, bool network);
 
 // The dedicated program's start: SDL's events only, the tables, the host.

@@ -30,11 +30,11 @@ std::string cutName(const std::string& name) {
 } // namespace
 
 void readServerSettings(App& app, HostSettings& s) {
-    s.updateRate = app.settings.serverUpdateRate;
-    s.mapVote = app.settings.serverMapVote ? 1 : 0;
-    if (!app.config)
+    s.updateRate = app.process.settings.serverUpdateRate;
+    s.mapVote = app.process.settings.serverMapVote ? 1 : 0;
+    if (!app.process.config)
         return;
-    const qor::config::Config& stock = *app.config;
+    const qor::config::Config& stock = *app.process.config;
     if (const auto name = stock.get("ServerName"))
         s.serverName = name->substr(0, kServerNameLength);
     if (const auto limit = maxPlayersSetting(stock.get("MaxPlayers")))
@@ -61,36 +61,37 @@ void readServerSettings(App& app, HostSettings& s) {
 
 std::unique_ptr<LocalHost> makeLocalHost(App& app, const HostSettings& settings) {
     HostSettings copy = settings;
-    copy.exactMaths = app.settings.exactMaths;
-    return std::make_unique<LocalHost>(app.things, &app.modifiers, app.gameData, app.strings.get(), app.gameDir, copy);
+    copy.exactMaths = app.process.settings.exactMaths;
+    return std::make_unique<LocalHost>(app.process.things, &app.process.modifiers, app.process.gameData,
+                                       app.process.strings.get(), app.process.gameDir, copy);
 }
 
 void resetPortMapping(App& app, bool map) {
-    if (app.portMapper)
-        qor::net::PortMapper::retire(std::move(app.portMapper));
-    app.upnpNoticeShown = false;
+    if (app.game.portMapper)
+        qor::net::PortMapper::retire(std::move(app.game.portMapper));
+    app.game.upnpNoticeShown = false;
     // The command line's loopback switch and the host's own socket both
     // decide: a host that only this machine can reach has nothing to map.
-    if (app.localHost && map && !app.options.loopback && !app.localHost->loopbackOnly())
-        app.portMapper = std::make_unique<qor::net::PortMapper>(app.localHost->boundPort());
+    if (app.game.localHost && map && !app.process.options.loopback && !app.game.localHost->loopbackOnly())
+        app.game.portMapper = std::make_unique<qor::net::PortMapper>(app.game.localHost->boundPort());
 }
 
 ListingDecision listingDecision(App& app, bool wanted) {
-    return decideListing(app.onlineLogin ? &*app.onlineLogin : nullptr, app.lobbyAllowed, wanted);
+    return decideListing(app.front.onlineLogin ? &*app.front.onlineLogin : nullptr, app.process.lobbyAllowed, wanted);
 }
 
 void startListing(App& app, const std::string& name, const std::string& password) {
-    app.listing = std::make_unique<qor::lobby::HostListing>(name, password, static_cast<std::int32_t>(SDL_GetTicks()),
-                                                            kListingJoinValue, app.lobbySettings);
-    app.nextListingInfoAt = 0;
-    app.listingWatch = ListingWatch{};
+    app.game.listing = std::make_unique<qor::lobby::HostListing>(
+        name, password, static_cast<std::int32_t>(SDL_GetTicks()), kListingJoinValue, app.process.lobbySettings);
+    app.game.nextListingInfoAt = 0;
+    app.game.listingWatch = ListingWatch{};
 }
 
 void reportPortInUse(App& app) {
-    if (!app.localHost)
+    if (!app.game.localHost)
         return;
-    const std::uint16_t requested = static_cast<std::uint16_t>(app.localHost->portWord() >> 16);
-    if (const auto notice = portInUseNotice(requested, app.localHost->boundPort()))
+    const std::uint16_t requested = static_cast<std::uint16_t>(app.game.localHost->portWord() >> 16);
+    if (const auto notice = portInUseNotice(requested, app.game.localHost->boundPort()))
         logLine(fmt::format("hosting: {}", *notice));
 }
 
@@ -100,10 +101,10 @@ qor::lobby::GameInfo hostedGameRecord(LocalHost& host, const std::vector<std::st
     record.extraWordA = 0xFFFFFFFFu;
     record.extraWordB = 0xFFFFFFFFu;
     record.endpoint.port = qor::lobby::kDefaultGamePort;
-    host.withGame([&](qor::server::GameHost& game) {
-        record = qor::lobby::gameInfoFromServerInfo(game.transport.serverInfo, record.endpoint);
+    host.withGame([&](qor::server::GameHost& hosted) {
+        record = qor::lobby::gameInfoFromServerInfo(hosted.transport.serverInfo, record.endpoint);
         std::uint32_t players = 0;
-        for (const auto& [peer, player] : game.clients)
+        for (const auto& [peer, player] : hosted.clients)
             if (std::find(botNames.begin(), botNames.end(), cutName(player.name)) == botNames.end())
                 ++players;
         record.players = players;
@@ -114,30 +115,30 @@ qor::lobby::GameInfo hostedGameRecord(LocalHost& host, const std::vector<std::st
 
 void updateListing(App& app) {
     const std::uint64_t now = SDL_GetTicks();
-    if (now >= app.nextListingInfoAt) {
-        app.nextListingInfoAt = now + kListingRefreshMs;
-        const qor::lobby::GameInfo record = hostedGameRecord(*app.localHost, localBotNames(app));
+    if (now >= app.game.nextListingInfoAt) {
+        app.game.nextListingInfoAt = now + kListingRefreshMs;
+        const qor::lobby::GameInfo record = hostedGameRecord(*app.game.localHost, localBotNames(app));
         std::array<std::uint8_t, qor::lobby::kGameRecordSize> bytes{};
         qor::lobby::encodeGameRecord(bytes, record, 0);
-        app.listing->update(bytes.data(), bytes.size());
+        app.game.listing->update(bytes.data(), bytes.size());
     }
-    app.listing->poll(static_cast<std::int32_t>(now));
-    if (const auto line = app.listingWatch.listedChange(app.listing->listed()))
+    app.game.listing->poll(static_cast<std::int32_t>(now));
+    if (const auto line = app.game.listingWatch.listedChange(app.game.listing->listed()))
         logLine(*line);
-    if (const auto line = app.listingWatch.errorChange(app.listing->status()))
+    if (const auto line = app.game.listingWatch.errorChange(app.game.listing->status()))
         logLine(*line);
 }
 
 void pollHosting(App& app) {
-    if (!app.localHost)
+    if (!app.game.localHost)
         return;
-    app.localHost->pump();
-    if (const auto error = app.localHost->takeError())
+    app.game.localHost->pump();
+    if (const auto error = app.game.localHost->takeError())
         logLine(fmt::format("hosting: {}", *error));
     try {
-        for (const std::string& line : app.localHost->takeLines())
+        for (const std::string& line : app.game.localHost->takeLines())
             logLine(fmt::format("host: {}", line));
-        if (app.listing)
+        if (app.game.listing)
             updateListing(app);
     } catch (const std::exception& e) {
         logLine(fmt::format("hosting: {}", e.what()));
@@ -145,31 +146,31 @@ void pollHosting(App& app) {
 }
 
 void reportPortMapping(App& app) {
-    if (!app.localHost) {
-        if (app.portMapper)
-            qor::net::PortMapper::retire(std::move(app.portMapper));
-        app.upnpNoticeShown = false;
+    if (!app.game.localHost) {
+        if (app.game.portMapper)
+            qor::net::PortMapper::retire(std::move(app.game.portMapper));
+        app.game.upnpNoticeShown = false;
         return;
     }
-    if (!app.portMapper || app.upnpNoticeShown)
+    if (!app.game.portMapper || app.game.upnpNoticeShown)
         return;
-    const int outcome = app.portMapper->state();
+    const int outcome = app.game.portMapper->state();
     if (outcome == qor::net::PortMapper::kWorking)
         return;
     if (outcome == qor::net::PortMapper::kMapped) {
-        logLine(fmt::format("UPnP: {}", app.portMapper->status()));
-        app.upnpNoticeShown = true;
+        logLine(fmt::format("UPnP: {}", app.game.portMapper->status()));
+        app.game.upnpNoticeShown = true;
         return;
     }
     // A failure is told once the player is in the game, where the notice is seen.
-    if (!app.session || app.session->client.state != qor::client::ClientState::InGame)
+    if (!app.game.session || app.game.session->client.state != qor::client::ClientState::InGame)
         return;
-    const std::string port = std::to_string(app.portMapper->port());
-    const std::string message = app.portMapper->status();
+    const std::string port = std::to_string(app.game.portMapper->port());
+    const std::string message = app.game.portMapper->status();
     logLine(fmt::format("UPnP: port {} not mapped: {}", port, message));
-    app.systemMessage("Players outside your network may not be able to join: forward UDP port " + port +
-                      " on your router to this computer (UPnP: " + message + ").");
-    app.upnpNoticeShown = true;
+    app.game.systemMessage("Players outside your network may not be able to join: forward UDP port " + port +
+                           " on your router to this computer (UPnP: " + message + ").");
+    app.game.upnpNoticeShown = true;
 }
 
 } // namespace qorsdl

@@ -5,9 +5,9 @@
 namespace qorsdl {
 
 std::vector<std::string> bindingsEvent(App& app, const SDL_Event& event) {
-    if (!app.bindings)
+    if (!app.process.bindings)
         return {};
-    Bindings& b = *app.bindings;
+    Bindings& b = *app.process.bindings;
     switch (event.type) {
         case SDL_EVENT_KEY_DOWN:
             if (!event.key.repeat)

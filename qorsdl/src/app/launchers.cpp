@@ -21,17 +21,17 @@ namespace {
 // Back to the menus after a start that didn't happen, with why on the game
 // list's status line.
 void startFailed(App& app, const std::string& why, bool toMainMenu) {
-    if (!app.menus) {
+    if (!app.front.menus) {
         showMenus(app);
         return;
     }
-    app.menusShown = true;
+    app.front.menusShown = true;
     if (toMainMenu)
-        app.menus->openMainMenu(SDL_GetTicks());
+        app.front.menus->openMainMenu(SDL_GetTicks());
     else
-        app.menus->openGameList(SDL_GetTicks());
-    if (app.menus->browser)
-        app.menus->browser->notice = why;
+        app.front.menus->openGameList(SDL_GetTicks());
+    if (app.front.menus->browser)
+        app.front.menus->browser->notice = why;
 }
 
 // Makes the host (replacing the previous one) and joins it; the error's
@@ -44,12 +44,12 @@ std::string hostAndJoin(App& app, const HostSettings& settings, bool network, co
     } catch (const std::exception& e) {
         return e.what();
     }
-    app.localHost = std::move(host);
+    app.game.localHost = std::move(host);
     if (label)
-        logLine(fmt::format("{} {}", label, ownHostAddress(app.localHost->boundPort())));
-    app.menusShown = false;
-    joinOwnGame(app, network && !app.options.privateTest);
-    if (!app.session)
+        logLine(fmt::format("{} {}", label, ownHostAddress(app.game.localHost->boundPort())));
+    app.front.menusShown = false;
+    joinOwnGame(app, network && !app.process.options.privateTest);
+    if (!app.game.session)
         return "the game hosted here couldn't be joined";
     return {};
 }
@@ -60,9 +60,9 @@ std::string hostAndJoin(App& app, const HostSettings& settings, bool network, co
 // (its account and the password's form the lobby was sent), Skip Login, or
 // the local network's path. Without menus the App's own record stays.
 void takeOnlineLogin(App& app) {
-    if (!app.menus)
+    if (!app.front.menus)
         return;
-    const Menus& menus = *app.menus;
+    const Menus& menus = *app.front.menus;
     OnlineLogin login;
     if (menus.savedLogin && !menus.savedLogin->account.empty()) {
         login.name = menus.savedLogin->account;
@@ -70,7 +70,7 @@ void takeOnlineLogin(App& app) {
     }
     login.skippedLogin = menus.loginSkipped;
     login.localNetworkPath = !login.name && !menus.loginSkipped && !menus.viaLobby;
-    app.onlineLogin = std::move(login);
+    app.front.onlineLogin = std::move(login);
 }
 
 // The lobby decision for a game about to be hosted: the host is told when
@@ -86,40 +86,40 @@ ListingDecision decideHostListing(App& app, HostSettings& settings, bool network
 // lobby), a listed game gets its own, and the log says where the game can
 // be found.
 void listHostedGame(App& app, const ListingDecision& decision, const std::string& label) {
-    app.listing.reset();
+    app.game.listing.reset();
     if (decision.verdict == 0)
-        startListing(app, decision.login, app.onlineLogin ? app.onlineLogin->password : std::string());
-    if (app.localHost)
-        if (const std::string line = listingText(decision, label, app.localHost->boundPort()); !line.empty())
+        startListing(app, decision.login, app.front.onlineLogin ? app.front.onlineLogin->password : std::string());
+    if (app.game.localHost)
+        if (const std::string line = listingText(decision, label, app.game.localHost->boundPort()); !line.empty())
             logLine(line);
 }
 
 void takeCharacter(App& app, const qor::client::PlayerProfile& p, const std::filesystem::path& file,
                    const std::optional<qor::player::FileInfo>& info) {
-    app.playerSetup.name = p.name;
-    app.playerSetup.playerClass = p.playerClass;
+    app.process.playerSetup.name = p.name;
+    app.process.playerSetup.playerClass = p.playerClass;
     for (std::size_t i = 0; i < 5; ++i)
         for (std::size_t j = 0; j < 3; ++j)
-            app.playerSetup.colours[i][j] = p.appearance[i * 3 + j];
-    app.playerSetup.quest = p.quest != 0;
+            app.process.playerSetup.colours[i][j] = p.appearance[i * 3 + j];
+    app.process.playerSetup.quest = p.quest != 0;
     // The password typed in the menus' password prompt goes with the join.
-    app.joinPassword = p.password;
-    app.characterFile = file;
+    app.game.joinPassword = p.password;
+    app.game.characterFile = file;
     if (!file.empty())
-        app.options.playerFile = file;
+        app.process.options.playerFile = file;
     if (info)
-        app.characterInfo = info;
+        app.game.characterInfo = info;
 }
 
 HostSettings soloHostSettings(const App& app, const Menus::SoloStart& start) {
     HostSettings s;
     s.solo = true;
-    s.updateRate = app.settings.serverUpdateRate;
+    s.updateRate = app.process.settings.serverUpdateRate;
     // A continued save plays its own copy of its map.
     s.map = start.saveName.empty() || start.mapPath.empty() ? mapStem(start.mapPath.string()) : start.mapPath.string();
-    s.saveFolder = app.saveRoot;
+    s.saveFolder = app.process.saveRoot;
     s.continueSave = start.saveName;
-    s.characterFile = start.characterPath.empty() ? app.options.playerFile : start.characterPath;
+    s.characterFile = start.characterPath.empty() ? app.process.options.playerFile : start.characterPath;
     // Nobody else may join a solo game before its player does.
     s.loopbackOnly = true;
     s.port = 0;
@@ -140,7 +140,7 @@ std::optional<MenuHost> menuHost(App& app, const std::string& address) {
         HostSettings fromFiles;
         readServerSettings(app, fromFiles);
         s.quest = true;
-        s.updateRate = app.settings.serverUpdateRate;
+        s.updateRate = app.process.settings.serverUpdateRate;
         s.itemRespawn = fromFiles.itemRespawn;
         s.camperAlarm = fromFiles.camperAlarm;
     } else {
@@ -148,9 +148,9 @@ std::optional<MenuHost> menuHost(App& app, const std::string& address) {
     }
     // The chat map first: the game's map is chosen in the server options.
     s.map = kChatMap;
-    if (app.options.menuHostPort != 0)
-        s.port = app.options.menuHostPort;
-    s.loopbackOnly = app.options.loopback;
+    if (app.process.options.menuHostPort != 0)
+        s.port = app.process.options.menuHostPort;
+    s.loopbackOnly = app.process.options.loopback;
     return host;
 }
 
@@ -160,11 +160,11 @@ void launchSolo(App& app, const Menus::SoloStart& start) {
     logLine(fmt::format("solo: starting {}", settings.map));
     if (const std::string error = hostAndJoin(app, settings, false, nullptr); !error.empty()) {
         logLine(fmt::format("solo: {}", error));
-        app.returnToMainMenu = false;
+        app.front.returnToMainMenu = false;
         startFailed(app, fmt::format("The solo game on {} couldn't be started: {}", settings.map, error), true);
         return;
     }
-    app.returnToMainMenu = true;
+    app.front.returnToMainMenu = true;
     logLine(fmt::format("solo: hosting {}{}", settings.map,
                         start.saveName.empty() ? std::string() : ", continuing " + start.saveName));
 }
@@ -175,8 +175,8 @@ void launchModeSolo(App& app, const std::string& mode, const Menus::SoloStart& s
         // The menus take the player to the game list rather than leave the
         // screen empty.
         logLine(fmt::format("no game mode {}", mode));
-        if (app.menus)
-            app.menus->openGameList(SDL_GetTicks());
+        if (app.front.menus)
+            app.front.menus->openGameList(SDL_GetTicks());
         return;
     }
     const ModeUiEntry::Campaign& campaign = *entry->campaign;
@@ -184,33 +184,33 @@ void launchModeSolo(App& app, const std::string& mode, const Menus::SoloStart& s
     const std::uint8_t playerClass = start.profile.playerClass;
     HostSettings s;
     s.solo = true;
-    s.updateRate = app.settings.serverUpdateRate;
+    s.updateRate = app.process.settings.serverUpdateRate;
     s.map = mapStem(start.mapPath.string());
     if (s.map.empty())
         s.map = std::string(qor::player::firstMap(playerClass));
-    if (app.saveRoot.empty())
-        app.saveRoot = app.gameDir;
+    if (app.process.saveRoot.empty())
+        app.process.saveRoot = app.process.gameDir;
     // The campaign's own characters folder, and the mode and class.
     prepareCampaignHost(app, mode, playerClass, s);
-    if (app.menus)
-        for (const auto& [key, value] : app.menus->modeStartOptions)
+    if (app.front.menus)
+        for (const auto& [key, value] : app.front.menus->modeStartOptions)
             if (key != "class")
                 s.modeOptions[key] = value;
     s.continueSave = start.saveName;
-    s.characterFile = start.characterPath.empty() ? app.options.playerFile : start.characterPath;
-    s.loopbackOnly = app.options.loopback;
-    if (app.options.menuHostPort != 0)
-        s.port = app.options.menuHostPort;
-    const bool network = !app.options.loopback;
+    s.characterFile = start.characterPath.empty() ? app.process.options.playerFile : start.characterPath;
+    s.loopbackOnly = app.process.options.loopback;
+    if (app.process.options.menuHostPort != 0)
+        s.port = app.process.options.menuHostPort;
+    const bool network = !app.process.options.loopback;
     const ListingDecision listing = decideHostListing(app, s, network);
     if (const std::string error = hostAndJoin(app, s, network, nullptr); !error.empty()) {
         logLine(fmt::format("{}: {}", campaign.label, error));
         restorePlayersFolder(app);
-        if (app.menus)
-            app.menus->openGameList(SDL_GetTicks());
+        if (app.front.menus)
+            app.front.menus->openGameList(SDL_GetTicks());
         return;
     }
-    app.returnToMainMenu = true;
+    app.front.returnToMainMenu = true;
     logLine(fmt::format("{}: hosting {} at {}{}", campaign.label,
                         campaign.describe ? campaign.describe(playerClass) : mode, s.map,
                         start.saveName.empty() ? std::string() : ", continuing " + start.saveName));
@@ -223,30 +223,31 @@ void launchModeGame(App& app, const std::string& mode, bool solo) {
     std::optional<MenuHost> host = menuHost(app, "@host");
     HostSettings& s = host->settings;
     s.mode = mode;
-    s.modeOptions = app.menus ? app.menus->modeStartOptions : std::map<std::string, std::string>{};
+    s.modeOptions = app.front.menus ? app.front.menus->modeStartOptions : std::map<std::string, std::string>{};
     if (solo) {
         host->network = false;
         s.loopbackOnly = true;
-        app.playerSetup.account.clear();
-        app.returnToMainMenu = true;
+        app.process.playerSetup.account.clear();
+        app.front.returnToMainMenu = true;
     }
     const ListingDecision listing = decideHostListing(app, s, host->network);
     if (const std::string error = hostAndJoin(app, s, host->network, "hosting at"); !error.empty()) {
         logLine(fmt::format("hosting failed: {}", error));
-        app.returnToMainMenu = false;
+        app.front.returnToMainMenu = false;
         startFailed(app, fmt::format("The game of {} couldn't be started: {}", mode, error), false);
         return;
     }
-    logLine(fmt::format("hosting {} ({}) at {}", s.map, mode, app.gameAddress));
+    logLine(fmt::format("hosting {} ({}) at {}", s.map, mode, app.game.gameAddress));
     listHostedGame(app, listing, "hosting");
 }
 
 void launchFromMenus(App& app, const std::string& address, const qor::client::PlayerProfile& profile) {
     // Joined or hosted, the game is played under the menus' login as it is now.
     takeOnlineLogin(app);
-    takeCharacter(app, profile, app.menus ? app.menus->characterFile : std::filesystem::path(), std::nullopt);
+    takeCharacter(app, profile, app.front.menus ? app.front.menus->characterFile : std::filesystem::path(),
+                  std::nullopt);
     // A game joined or hosted from the game list goes back to it.
-    app.returnToMainMenu = false;
+    app.front.returnToMainMenu = false;
     if (address == "@hostnetedit") {
         // The session is set up in the editor; cancelling its dialog closes
         // the editor, back to the game list.
@@ -256,8 +257,8 @@ void launchFromMenus(App& app, const std::string& address, const qor::client::Pl
             logLine(fmt::format("map editor: can't open: {}", e.what()));
             return;
         }
-        app.sessionFromGameList = true;
-        app.menusShown = false;
+        app.editing.sessionFromGameList = true;
+        app.front.menusShown = false;
         showEditSessionSetup(app, true);
         return;
     }
@@ -269,21 +270,21 @@ void launchFromMenus(App& app, const std::string& address, const qor::client::Pl
     if (std::optional<MenuHost> host = menuHost(app, address)) {
         // The quit of a quest hosted here needs no save asked for first,
         // but the game is a quest all the same.
-        app.options.questGame = host->settings.quest;
-        app.questRulesAsked = host->settings.quest;
+        app.process.options.questGame = host->settings.quest;
+        app.game.questRulesAsked = host->settings.quest;
         if (address == "@hostquest") {
             // Nobody else plays it, and the lobby never knows it.
-            app.playerSetup.account.clear();
-            app.returnToMainMenu = true;
+            app.process.playerSetup.account.clear();
+            app.front.returnToMainMenu = true;
         }
         const ListingDecision listing = decideHostListing(app, host->settings, host->network);
         if (const std::string error = hostAndJoin(app, host->settings, host->network, "hosting at"); !error.empty()) {
             logLine(fmt::format("hosting failed: {}", error));
-            app.returnToMainMenu = false;
+            app.front.returnToMainMenu = false;
             startFailed(app, fmt::format("The game on {} couldn't be started: {}", host->settings.map, error), false);
             return;
         }
-        logLine(fmt::format("hosting {} at {}", host->settings.map, app.gameAddress));
+        logLine(fmt::format("hosting {} at {}", host->settings.map, app.game.gameAddress));
         listHostedGame(app, listing, "hosting");
         return;
     }
@@ -291,13 +292,14 @@ void launchFromMenus(App& app, const std::string& address, const qor::client::Pl
         logLine(fmt::format("menus: {} not in this build", join));
         return;
     }
-    logLine(fmt::format("joining {}, account: {}", join,
-                        app.playerSetup.account.empty() ? std::string("(none)") : app.playerSetup.account));
+    logLine(
+        fmt::format("joining {}, account: {}", join,
+                    app.process.playerSetup.account.empty() ? std::string("(none)") : app.process.playerSetup.account));
     // What a joined game is comes from its host, not from a game hosted here before.
-    app.options.questGame = false;
-    app.menusShown = false;
+    app.process.options.questGame = false;
+    app.front.menusShown = false;
     startLiveSession(app, join);
-    if (!app.session)
+    if (!app.game.session)
         showMenus(app);
 }
 

@@ -27,83 +27,85 @@ private:
 } // namespace
 
 void setLocalBots(App& app, const std::array<int, 3>& counts, int easiest, int hardest) {
-    app.botCounts = counts;
+    app.game.botCounts = counts;
     const BotRange range = clampBotRange(easiest, hardest);
-    app.easiestBot = range.easiest;
-    app.hardestBot = range.hardest;
-    if (!app.localHost)
+    app.game.easiestBot = range.easiest;
+    app.game.hardestBot = range.hardest;
+    if (!app.game.localHost)
         return;
-    if (!app.localBots) {
+    if (!app.game.localBots) {
         // A negative count wants no bot of its class (1, -1, 0 still wants a warrior).
         if (botCountSum(counts) == 0)
             return;
-        if (!app.itemKinds) {
-            app.itemKinds = std::make_unique<qor::bot::ItemKinds>();
-            qor::bot::makeItemKinds(*app.itemKinds, app.things, &app.modifiers, &app.gameData);
+        if (!app.game.itemKinds) {
+            app.game.itemKinds = std::make_unique<qor::bot::ItemKinds>();
+            qor::bot::makeItemKinds(*app.game.itemKinds, app.process.things, &app.process.modifiers,
+                                    &app.process.gameData);
         }
         struct Access {
             std::string password;
             int limit = 0;
         };
-        const Access access = app.localHost->withGame([](qor::server::GameHost& game) {
+        const Access access = app.game.localHost->withGame([](qor::server::GameHost& hosted) {
             // The squad keeps two places free for people; a co-op party's
             // places are all its own.
-            const int keptFree = game.options.solo ? 2 : 0;
-            return Access{game.options.password.substr(0, 9), static_cast<int>(game.options.maxPlayers) + keptFree};
+            const int keptFree = hosted.options.solo ? 2 : 0;
+            return Access{hosted.options.password.substr(0, 9), static_cast<int>(hosted.options.maxPlayers) + keptFree};
         });
-        std::filesystem::path downloads = app.mapCacheDir;
+        std::filesystem::path downloads = app.process.mapCacheDir;
         if (downloads.empty()) {
             // Not the shared, foreseeable temporary folder: one of our own (0700).
-            if (app.botMapsFolder.empty())
-                app.botMapsFolder = privateBotMapsFolder();
-            downloads = app.botMapsFolder;
+            if (app.game.botMapsFolder.empty())
+                app.game.botMapsFolder = privateBotMapsFolder();
+            downloads = app.game.botMapsFolder;
         }
-        const HostedGame game(*app.localHost);
+        const HostedGame game(*app.game.localHost);
         qor::bot::SquadOptions options =
-            localSquadOptions(game, access.password, access.limit, app.gameDir / "maps", downloads);
-        options.minDifficulty = static_cast<std::uint8_t>(app.easiestBot);
-        options.maxDifficulty = static_cast<std::uint8_t>(app.hardestBot);
+            localSquadOptions(game, access.password, access.limit, app.process.gameDir / "maps", downloads);
+        options.minDifficulty = static_cast<std::uint8_t>(app.game.easiestBot);
+        options.maxDifficulty = static_cast<std::uint8_t>(app.game.hardestBot);
         qor::bot::SquadSeams seams;
         seams.makeSearch = finderSearch;
-        app.localBots = std::make_unique<LocalBots>(std::move(options), app.things, *app.itemKinds, seams);
+        app.game.localBots =
+            std::make_unique<LocalBots>(std::move(options), app.process.things, *app.game.itemKinds, seams);
         logLine(fmt::format("bots: for our game at {}", qor::net::endpointText({game.joinAddress(), game.joinPort()})));
     }
-    app.localBots->post(settingsCommand(static_cast<std::uint8_t>(app.easiestBot),
-                                        static_cast<std::uint8_t>(app.hardestBot), std::max(counts[0], 0),
-                                        std::max(counts[1], 0), std::max(counts[2], 0)));
+    app.game.localBots->post(settingsCommand(static_cast<std::uint8_t>(app.game.easiestBot),
+                                             static_cast<std::uint8_t>(app.game.hardestBot), std::max(counts[0], 0),
+                                             std::max(counts[1], 0), std::max(counts[2], 0)));
 }
 
 void pollLocalBots(App& app) {
-    if (!app.localHost) {
-        app.localBots.reset();
-        app.botCounts = {0, 0, 0};
-        app.botsOncePlayerIn.reset();
+    if (!app.game.localHost) {
+        app.game.localBots.reset();
+        app.game.botCounts = {0, 0, 0};
+        app.game.botsOncePlayerIn.reset();
         return;
     }
-    if (app.botsOncePlayerIn &&
-        app.localHost->withGame([](qor::server::GameHost& game) { return !game.awaitingSoloPlayer; })) {
-        const std::array<int, 3> counts = *app.botsOncePlayerIn;
-        app.botsOncePlayerIn.reset();
-        setLocalBots(app, counts, app.easiestBot, app.hardestBot);
+    if (app.game.botsOncePlayerIn &&
+        app.game.localHost->withGame([](qor::server::GameHost& hosted) { return !hosted.awaitingSoloPlayer; })) {
+        const std::array<int, 3> counts = *app.game.botsOncePlayerIn;
+        app.game.botsOncePlayerIn.reset();
+        setLocalBots(app, counts, app.game.easiestBot, app.game.hardestBot);
     }
-    if (app.localBots)
-        for (const std::string& line : app.localBots->takeLines())
+    if (app.game.localBots)
+        for (const std::string& line : app.game.localBots->takeLines())
             logLine(fmt::format("bots: {}", line));
 }
 
 BotsPanelState botsPanelState(App& app) {
     BotsPanelState panel;
-    panel.botCounts = app.botCounts;
-    panel.easiestBot = app.easiestBot;
-    panel.hardestBot = app.hardestBot;
+    panel.botCounts = app.game.botCounts;
+    panel.easiestBot = app.game.easiestBot;
+    panel.hardestBot = app.game.hardestBot;
     std::optional<std::int32_t> limit;
-    if (app.localHost)
-        limit = app.localHost->withGame(
-            [](qor::server::GameHost& game) { return static_cast<std::int32_t>(game.options.maxPlayers); });
+    if (app.game.localHost)
+        limit = app.game.localHost->withGame(
+            [](qor::server::GameHost& hosted) { return static_cast<std::int32_t>(hosted.options.maxPlayers); });
     panel.maxBots = maxBotsFor(limit);
-    if (app.localBots) {
+    if (app.game.localBots) {
         std::vector<BotStatusLine> lines;
-        for (const qor::bot::BotStatus& s : app.localBots->statuses())
+        for (const qor::bot::BotStatus& s : app.game.localBots->statuses())
             lines.push_back({s.name, s.state, s.lessons, s.deaths});
         addBotStatuses(panel, lines);
     }
@@ -112,8 +114,8 @@ BotsPanelState botsPanelState(App& app) {
 
 std::vector<std::string> localBotNames(App& app) {
     std::vector<std::string> names;
-    if (app.localBots)
-        for (const qor::bot::BotStatus& s : app.localBots->statuses())
+    if (app.game.localBots)
+        for (const qor::bot::BotStatus& s : app.game.localBots->statuses())
             names.push_back(s.name);
     return names;
 }

@@ -19,39 +19,41 @@ constexpr int kPictureSide = 512;
 } // namespace
 
 void setUpMapVote(App& app) {
-    app.mapVote.reset();
-    app.mapThumbnails = std::make_unique<MapThumbnails>(app.gameDir, app.mapCacheDir, app.things, kPictureSide);
-    if (app.font)
-        app.mapVote = std::make_unique<MapVoteWindow>(*app.mapThumbnails, *app.font);
+    app.game.mapVote.reset();
+    app.game.mapThumbnails =
+        std::make_unique<MapThumbnails>(app.process.gameDir, app.process.mapCacheDir, app.process.things, kPictureSide);
+    if (app.process.font)
+        app.game.mapVote = std::make_unique<MapVoteWindow>(*app.game.mapThumbnails, *app.process.font);
     else
         logLine("map vote: no font (no map vote window)");
 }
 
 void mapVoteFrame(App& app, int width, int height) {
-    if (!app.session || !app.mapVote)
+    if (!app.game.session || !app.game.mapVote)
         return;
-    const auto& vote = app.session->client.mapVote;
-    app.mapVote->update(vote, SDL_GetTicks());
-    if (!app.renderer || !app.hudShown || !app.renderGui)
+    const auto& vote = app.game.session->client.mapVote;
+    app.game.mapVote->update(vote, SDL_GetTicks());
+    if (!app.process.renderer || !app.game.hudShown || !app.process.renderGui)
         return;
-    const auto mouse = app.mousePosition();
-    app.mapVote->draw(app.renderer, vote, width, height, hudScale(width, height), mouse[0], mouse[1]);
+    const auto mouse = app.process.mousePosition();
+    app.game.mapVote->draw(app.process.renderer, vote, width, height, hudScale(width, height), mouse[0], mouse[1]);
 }
 
 bool mapVoteEvent(App& app, const SDL_Event& event) {
-    if (!app.session || !app.mapVote)
+    if (!app.game.session || !app.game.mapVote)
         return false;
-    auto& client = app.session->client;
-    const auto result = app.mapVote->handleEvent(event, client.mapVote, app.screenWidth, app.screenHeight,
-                                                 hudScale(app.screenWidth, app.screenHeight));
+    auto& client = app.game.session->client;
+    const auto result =
+        app.game.mapVote->handleEvent(event, client.mapVote, app.process.screenWidth, app.process.screenHeight,
+                                      hudScale(app.process.screenWidth, app.process.screenHeight));
     if (result.choice)
         client.voteMap(*result.choice);
     return result.taken;
 }
 
 void mapVoteChatCommand(App& app, std::string_view line) {
-    if (app.session)
-        app.session->client.mapVoteChatCommand(line);
+    if (app.game.session)
+        app.game.session->client.mapVoteChatCommand(line);
 }
 
 SDL_AppResult mapPictureStart(App& app, const LaunchOptions& options) {
@@ -61,18 +63,18 @@ SDL_AppResult mapPictureStart(App& app, const LaunchOptions& options) {
         return SDL_APP_FAILURE;
     };
     try {
-        app.things = qor::things::loadThingDb(app.gameDir / "thing.bin");
+        app.process.things = qor::things::loadThingDb(app.process.gameDir / "thing.bin");
     } catch (const std::exception& e) {
         return fail(e.what());
     }
-    const std::filesystem::path file = findMapFile(app.gameDir, options.mapCacheDir, name);
+    const std::filesystem::path file = findMapFile(app.process.gameDir, options.mapCacheDir, name);
     if (file.empty())
-        return fail("no such map in " + (app.gameDir / "maps").string() +
+        return fail("no such map in " + (app.process.gameDir / "maps").string() +
                     (options.mapCacheDir.empty() ? "" : " or " + options.mapCacheDir.string()));
     const Uint64 start = SDL_GetTicks();
     MapPicture picture;
     try {
-        picture = drawMapPicture(file, app.things, app.gameDir, kPictureSide);
+        picture = drawMapPicture(file, app.process.things, app.process.gameDir, kPictureSide);
     } catch (const std::exception& e) {
         return fail(e.what());
     }

@@ -9,9 +9,9 @@
 namespace qorsdl {
 
 void startModeClients(App& app) {
-    if (!app.session)
+    if (!app.game.session)
         return;
-    qor::client::HeadlessClient& client = app.session->client;
+    qor::client::HeadlessClient& client = app.game.session->client;
     if (client.findModeClient("delve") || client.modeHandlers.contains(qor::server::delvemap::kCode))
         return;
     std::unique_ptr<qor::modes::ClientMode> delve = std::make_unique<qor::client::DelveClient>(client);

@@ -88,21 +88,21 @@ std::vector<std::string> privateTestArguments(const PrivateTestProgram& program,
 }
 
 std::string launchPrivateTest(App& app, const editor::PlayTestRequest& r) {
-    if (app.privateTestProcess) {
+    if (app.editing.privateTestProcess) {
         int code = 0;
-        if (!childEnded(app.privateTestProcess, code))
+        if (!childEnded(app.editing.privateTestProcess, code))
             return "a private test is running already (close its window first)";
-        SDL_DestroyProcess(app.privateTestProcess);
-        app.privateTestProcess = nullptr;
+        SDL_DestroyProcess(app.editing.privateTestProcess);
+        app.editing.privateTestProcess = nullptr;
     }
     PrivateTestProgram program;
     if (const char* base = SDL_GetBasePath())
         program.programFolder = base;
-    program.programPath = app.programPath;
-    program.gameDir = app.gameDir;
-    program.playerName = app.playerSetup.name;
-    program.screenshotPath = app.screenshotPath;
-    program.shotAfterSeconds = app.shotAfterSeconds;
+    program.programPath = app.process.programPath;
+    program.gameDir = app.process.gameDir;
+    program.playerName = app.process.playerSetup.name;
+    program.screenshotPath = app.process.screenshotPath;
+    program.shotAfterSeconds = app.process.shotAfterSeconds;
     program.modsDir = modsDir();
     const std::vector<std::string> words = privateTestArguments(program, r);
     std::vector<const char*> argv;
@@ -110,8 +110,8 @@ std::string launchPrivateTest(App& app, const editor::PlayTestRequest& r) {
     for (const std::string& w : words)
         argv.push_back(w.c_str());
     argv.push_back(nullptr);
-    app.privateTestProcess = SDL_CreateProcess(argv.data(), false);
-    if (!app.privateTestProcess)
+    app.editing.privateTestProcess = SDL_CreateProcess(argv.data(), false);
+    if (!app.editing.privateTestProcess)
         return "couldn't start " + words.front() + ": " + SDL_GetError();
     logLine(fmt::format("private test: {} in its own process ({})", r.mapPath.string(),
                         r.mod.empty() ? privateTestModeWord(r.mode) : r.mod));
@@ -119,14 +119,14 @@ std::string launchPrivateTest(App& app, const editor::PlayTestRequest& r) {
 }
 
 void checkPrivateTestEnd(App& app) {
-    if (!app.privateTestProcess)
+    if (!app.editing.privateTestProcess)
         return;
     int code = 0;
-    if (!childEnded(app.privateTestProcess, code))
+    if (!childEnded(app.editing.privateTestProcess, code))
         return;
     logLine(fmt::format("private test: ended ({})", code));
-    SDL_DestroyProcess(app.privateTestProcess);
-    app.privateTestProcess = nullptr;
+    SDL_DestroyProcess(app.editing.privateTestProcess);
+    app.editing.privateTestProcess = nullptr;
 }
 
 } // namespace qorsdl

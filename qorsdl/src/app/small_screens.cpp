@@ -13,81 +13,84 @@
 namespace qorsdl {
 
 void makeDisconWindow(App& app, const gui::Resources& resources) {
-    app.discon = std::make_unique<DisconWindow>(
-        resources, app.gameDir / "window",
+    app.game.discon = std::make_unique<DisconWindow>(
+        resources, app.process.gameDir / "window",
         [&app] {
-            if (app.session)
-                app.session->client.leave();
+            if (app.game.session)
+                app.game.session->client.leave();
         },
         [&app] {
-            if (app.session)
-                app.session->client.restartStallClock(); // and the question goes
+            if (app.game.session)
+                app.game.session->client.restartStallClock(); // and the question goes
         },
         logLine);
 }
 
 void makeMapDownload(App& app, const gui::Resources& resources) {
     try {
-        app.mapDownload = std::make_unique<MapDownload>(resources, app.gameDir / "window", [&app] {
-            if (app.session)
-                app.session->client.leave();
+        app.game.mapDownload = std::make_unique<MapDownload>(resources, app.process.gameDir / "window", [&app] {
+            if (app.game.session)
+                app.game.session->client.leave();
         });
     } catch (const std::exception& e) {
-        app.mapDownload.reset();
+        app.game.mapDownload.reset();
         logLine(fmt::format("mapdnld.wnd: {}", e.what()));
     }
 }
 
 void drawDiscon(App& app, int width, int height) {
-    if (!app.discon)
+    if (!app.game.discon)
         return;
-    if (!app.session) {
+    if (!app.game.session) {
         // The windows of a game that has gone.
-        app.discon->update(false, false, SDL_GetTicks());
-        app.discon->setNotice(std::nullopt);
+        app.game.discon->update(false, false, SDL_GetTicks());
+        app.game.discon->setNotice(std::nullopt);
         return;
     }
-    if (!app.renderer)
+    if (!app.process.renderer)
         return;
     // A host of another process can stall; the one in this process
     // stands still only with the program.
-    if (!app.localHost)
-        app.session->client.setStallWatch(true);
-    const auto& client = app.session->client;
-    app.discon->update(client.stalled, client.timestampAsked, SDL_GetTicks());
-    app.discon->setNotice(disconnectText(app));
-    app.discon->draw(app.renderer, width, height);
+    if (!app.game.localHost)
+        app.game.session->client.setStallWatch(true);
+    const auto& client = app.game.session->client;
+    app.game.discon->update(client.stalled, client.timestampAsked, SDL_GetTicks());
+    app.game.discon->setNotice(disconnectText(app));
+    app.game.discon->draw(app.process.renderer, width, height);
 }
 
 bool disconEvent(App& app, const SDL_Event& e) {
-    if (app.session && app.mapDownload && app.session->client.state == qor::client::ClientState::Downloading &&
-        app.mapDownload->handleEvent(e, app.screenWidth, app.screenHeight))
+    if (app.game.session && app.game.mapDownload &&
+        app.game.session->client.state == qor::client::ClientState::Downloading &&
+        app.game.mapDownload->handleEvent(e, app.process.screenWidth, app.process.screenHeight))
         return true;
-    return app.session && app.discon && app.discon->handleEvent(e, app.screenWidth, app.screenHeight);
+    return app.game.session && app.game.discon &&
+           app.game.discon->handleEvent(e, app.process.screenWidth, app.process.screenHeight);
 }
 
 void drawMapDownload(App& app, int width, int height) {
-    if (!app.mapDownload || !app.session || app.session->client.state != qor::client::ClientState::Downloading)
+    if (!app.game.mapDownload || !app.game.session ||
+        app.game.session->client.state != qor::client::ClientState::Downloading)
         return;
-    const auto& d = app.session->client.download;
-    app.mapDownload->draw(app.renderer, width, height, downloadPercent(d.data.size(), d.size));
+    const auto& d = app.game.session->client.download;
+    app.game.mapDownload->draw(app.process.renderer, width, height, downloadPercent(d.data.size(), d.size));
 }
 
 bool disconNoticeShown(const App& app) {
-    return app.discon && app.discon->noticeShown();
+    return app.game.discon && app.game.discon->noticeShown();
 }
 
 void drawNetstat(App& app, int width, int height) {
-    if (!app.session || !app.renderer)
+    if (!app.game.session || !app.process.renderer)
         return;
-    const auto& client = app.session->client;
+    const auto& client = app.game.session->client;
     std::uint16_t latency = 0;
     if (const auto it = client.world.players.find(client.localPlayerId); it != client.world.players.end())
         latency = it->second.latency;
     const double frame = std::max(clientGameTime(app), 0.0);
-    app.netstat.visible = app.netstatShown;
-    app.netstat.draw(app.renderer, app.font.get(), width, height, client.datagramsReceived, hudScale(width, height),
-                     static_cast<std::uint32_t>(frame), latency);
+    app.game.netstat.visible = app.game.netstatShown;
+    app.game.netstat.draw(app.process.renderer, app.process.font.get(), width, height, client.datagramsReceived,
+                          hudScale(width, height), static_cast<std::uint32_t>(frame), latency);
 }
 
 } // namespace qorsdl

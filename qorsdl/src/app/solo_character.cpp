@@ -26,7 +26,7 @@ qor::player::FileInfo soloFileInfo(const Menus::SoloStart& start) {
 }
 
 qor::player::Music soloMusicRecord(App& app) {
-    return musicRecord(app.audio ? &app.audio->musicPlayer() : nullptr);
+    return musicRecord(app.process.audio ? &app.process.audio->musicPlayer() : nullptr);
 }
 
 std::string mapStem(const std::string& map) {
@@ -40,18 +40,19 @@ bool startSoloCharacter(App& app, const Menus::SoloStart& start, const std::stri
     const qor::player::Music music = soloMusicRecord(app);
     // A new character's bars hold his class's first default sets, as the
     // menus' new characters do.
-    const qor::player::Gui gui =
-        qor::player::makeGui(qor::player::defaultSpellSets(info.characterClass, 0, &app.things), info.characterClass);
-    const std::filesystem::path path = qor::player::prepareWorkingSave(app.saveRoot, info, gui, music, when, stem);
+    const qor::player::Gui gui = qor::player::makeGui(
+        qor::player::defaultSpellSets(info.characterClass, 0, &app.process.things), info.characterClass);
+    const std::filesystem::path path =
+        qor::player::prepareWorkingSave(app.process.saveRoot, info, gui, music, when, stem);
     if (path.empty()) {
-        logLine(fmt::format("solo: the new character couldn't be written under {}", app.saveRoot.string()));
+        logLine(fmt::format("solo: the new character couldn't be written under {}", app.process.saveRoot.string()));
         return false;
     }
     logLine(fmt::format("solo: a new character, {}", path.string()));
-    app.options.playerFile = path;
+    app.process.options.playerFile = path;
     qor::player::SaveEntry entry;
     qor::player::readSaveHeader(entry, path);
-    app.characterInfo = entry.info;
+    app.game.characterInfo = entry.info;
     return true;
 }
 

@@ -40,9 +40,9 @@ SoloDeathWatch::Step SoloDeathWatch::step(const Frame& frame) {
 namespace {
 
 const qor::client::PlayerInfo* localPlayer(const App& app) {
-    if (!app.session)
+    if (!app.game.session)
         return nullptr;
-    const auto& client = app.session->client;
+    const auto& client = app.game.session->client;
     const auto it = client.world.players.find(client.localPlayerId);
     return it == client.world.players.end() ? nullptr : &it->second;
 }
@@ -52,17 +52,17 @@ const qor::client::PlayerInfo* localPlayer(const App& app) {
 // longer drawn and the chapter's loss screen comes, leading to the load
 // menu.
 void startDeathScreen(App& app) {
-    Cinematics& cinematics = *app.cinematics;
-    if (app.localHost)
-        app.localHost->setPaused(1, Cinematics::kPauseBriefing);
-    const unsigned chapter = app.characterInfo ? app.characterInfo->chapter : 0u;
+    Cinematics& cinematics = *app.game.cinematics;
+    if (app.game.localHost)
+        app.game.localHost->setPaused(1, Cinematics::kPauseBriefing);
+    const unsigned chapter = app.game.characterInfo ? app.game.characterInfo->chapter : 0u;
     const std::uint8_t index = static_cast<std::uint8_t>(std::max(chapter, 1u) - 1u);
     cinematics.fadeToBlack(25, true, [&app, index] {
-        if (!app.cinematics)
+        if (!app.game.cinematics)
             return;
-        app.cinematics->setMapDrawn(false);
+        app.game.cinematics->setMapDrawn(false);
         const std::array<std::uint8_t, 3> chapterEnd{0xD6, index, 0};
-        app.cinematics->onMessage(chapterEnd.data(), chapterEnd.size());
+        app.game.cinematics->onMessage(chapterEnd.data(), chapterEnd.size());
     });
 }
 
@@ -71,20 +71,20 @@ void startDeathScreen(App& app) {
 void soloDeathStep(App& app) {
     const qor::client::PlayerInfo* me = localPlayer(app);
     SoloDeathWatch::Frame frame;
-    frame.solo = me && app.localHost && !app.localHost->hasMode() && app.cinematics &&
-                 (app.session->client.world.gameFlags & 0x800u) != 0;
+    frame.solo = me && app.game.localHost && !app.game.localHost->hasMode() && app.game.cinematics &&
+                 (app.game.session->client.world.gameFlags & 0x800u) != 0;
     frame.dead = me && me->dead;
-    frame.map = app.session ? app.session->client.mapsLoaded : 0;
-    if (app.cinematics) {
-        frame.briefingUp = app.cinematics->inBriefingSequence();
-        frame.menuUp = app.cinematics->loadMenuOpen() || app.cinematics->dialogOpen() ||
-                       app.cinematics->findEffect(Cinematics::kFadeToBlack).has_value() ||
-                       (app.quitMenu && app.quitMenu->showing());
+    frame.map = app.game.session ? app.game.session->client.mapsLoaded : 0;
+    if (app.game.cinematics) {
+        frame.briefingUp = app.game.cinematics->inBriefingSequence();
+        frame.menuUp = app.game.cinematics->loadMenuOpen() || app.game.cinematics->dialogOpen() ||
+                       app.game.cinematics->findEffect(Cinematics::kFadeToBlack).has_value() ||
+                       (app.game.quitMenu && app.game.quitMenu->showing());
     }
     frame.nowMs = SDL_GetTicks();
-    switch (app.soloDeath.step(frame)) {
+    switch (app.game.soloDeath.step(frame)) {
         case SoloDeathWatch::Step::Died:
-            logLine(fmt::format("solo: {} died on {}; the death screen follows", me->name, app.mapName));
+            logLine(fmt::format("solo: {} died on {}; the death screen follows", me->name, app.process.mapName));
             break;
         case SoloDeathWatch::Step::ShowDeathScreen:
             startDeathScreen(app);
@@ -95,7 +95,7 @@ void soloDeathStep(App& app) {
 }
 
 void soloDeathChoice(App& app, const std::string& choice) {
-    if (app.soloDeath.deathPending())
+    if (app.game.soloDeath.deathPending())
         logLine("solo: after the death the player " + choice);
 }
 

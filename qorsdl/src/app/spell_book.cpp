@@ -13,9 +13,9 @@ namespace qorsdl {
 PlayerView playerView(const App& app) {
     PlayerView v;
     v.playerClass = playerClass(app);
-    v.frameClock = app.gameTicks();
-    if (app.session) {
-        const auto& client = app.session->client;
+    v.frameClock = app.process.gameTicks();
+    if (app.game.session) {
+        const auto& client = app.game.session->client;
         v.world = &client.world;
         v.quest = (client.world.gameFlags & 0x1000u) != 0;
         v.trapsOff = client.bookIsTheMod;
@@ -26,16 +26,17 @@ PlayerView playerView(const App& app) {
 }
 
 void startBook(App& app) {
-    if (!app.hud) {
-        app.spellBook.reset();
+    if (!app.game.hud) {
+        app.game.spellBook.reset();
         return;
     }
-    if (app.spellBook)
-        app.spellBook->sparkles.releaseHalo();
-    app.spellBook = std::make_unique<SpellBook>(app.things, app.strings.get(), app.sprites.get(), app.font.get());
-    app.spellBook->playSound = [&app](std::uint32_t sound) { app.playSound(sound, 100); };
-    app.spellBook->showMessage = [&app](const std::string& text) { app.systemMessage(text); };
-    app.bookOptionsApplied = false;
+    if (app.game.spellBook)
+        app.game.spellBook->sparkles.releaseHalo();
+    app.game.spellBook = std::make_unique<SpellBook>(app.process.things, app.process.strings.get(),
+                                                     app.process.sprites.get(), app.process.font.get());
+    app.game.spellBook->playSound = [&app](std::uint32_t sound) { app.process.playSound(sound, 100); };
+    app.game.spellBook->showMessage = [&app](const std::string& text) { app.game.systemMessage(text); };
+    app.game.bookOptionsApplied = false;
 }
 
 BookActions bookActions(App& app) {
@@ -48,7 +49,7 @@ BookActions bookActions(App& app) {
 }
 
 void invokeFromBook(App& app, std::uint32_t number) {
-    SpellBarState& state = app.spellBarState;
+    SpellBarState& state = app.game.spellBarState;
     if (state.aim.on) {
         state.aim = {};
         return;
@@ -56,20 +57,21 @@ void invokeFromBook(App& app, std::uint32_t number) {
     if (abilitiesOnly(app) || (number & kMixedAbilityBit) != 0) {
         useAbility(app, number & 0xFFFFu);
     } else if (number != 0) {
-        const bool onSelf = (qor::player::spellFlags(&app.things, static_cast<std::int32_t>(number)) & 0x600u) != 0;
+        const bool onSelf =
+            (qor::player::spellFlags(&app.process.things, static_cast<std::int32_t>(number)) & 0x600u) != 0;
         castSpell(app, number, onSelf);
     }
 }
 
 void toggleBook(App& app) {
-    if (app.spellBook && app.session)
-        app.spellBook->toggle(playerView(app));
+    if (app.game.spellBook && app.game.session)
+        app.game.spellBook->toggle(playerView(app));
 }
 
 bool bookMouse(App& app, const SDL_Event& e, int w, int h) {
-    if (!app.spellBook)
+    if (!app.game.spellBook)
         return false;
-    SpellBook& book = *app.spellBook;
+    SpellBook& book = *app.game.spellBook;
     switch (e.type) {
         case SDL_EVENT_MOUSE_MOTION:
             book.drag(w, h, e.motion.x, e.motion.y);
@@ -85,18 +87,19 @@ bool bookMouse(App& app, const SDL_Event& e, int w, int h) {
 }
 
 void bookAward(App& app, const qor::client::AwardEvent& event) {
-    if (!app.spellBook)
+    if (!app.game.spellBook)
         return;
     BookContext context;
     if (event.flagA) {
-        context.windowHoldsInput = app.tradeScreens && (app.tradeScreens->shopOpen || app.tradeScreens->tradeOpen);
-        const std::int32_t status = app.localPlayerStatus();
+        context.windowHoldsInput =
+            app.game.tradeScreens && (app.game.tradeScreens->shopOpen || app.game.tradeScreens->tradeOpen);
+        const std::int32_t status = app.game.localPlayerStatus();
         context.statusHolds = status < 0 || status == 1 || status == 2 || status == 51;
-        context.solo = app.isSoloGame();
+        context.solo = app.game.isSoloGame();
     }
-    context.flightOn = app.awardFlight.on;
-    context.bookMoment = app.awardFlight.on && app.isSoloGame();
-    const auto entry = app.spellBook->onBookEvent(event, playerView(app), context);
+    context.flightOn = app.game.awardFlight.on;
+    context.bookMoment = app.game.awardFlight.on && app.game.isSoloGame();
+    const auto entry = app.game.spellBook->onBookEvent(event, playerView(app), context);
     if (!entry)
         return;
     // The entry flies out of the book into its slot (or goes in at once).
@@ -104,31 +107,32 @@ void bookAward(App& app, const qor::client::AwardEvent& event) {
 }
 
 void applyBookOptions(App& app) {
-    if (app.bookOptionsApplied || !app.session || app.session->client.state != qor::client::ClientState::InGame)
+    if (app.game.bookOptionsApplied || !app.game.session ||
+        app.game.session->client.state != qor::client::ClientState::InGame)
         return;
     // The host reports the spells a moment after the game begins (a new
     // character's first map gives them then): the book opens two seconds in.
     const std::uint64_t now = SDL_GetTicks();
-    if (app.bookOptionsSince == 0)
-        app.bookOptionsSince = now;
-    if (app.options.openBook && now - app.bookOptionsSince < 2000)
+    if (app.game.bookOptionsSince == 0)
+        app.game.bookOptionsSince = now;
+    if (app.process.options.openBook && now - app.game.bookOptionsSince < 2000)
         return;
-    app.bookOptionsApplied = true;
-    if (app.options.allSpellSets)
+    app.game.bookOptionsApplied = true;
+    if (app.process.options.allSpellSets)
         setSpellBarExpanded(app, true);
-    if (!app.options.openBook || !app.spellBook)
+    if (!app.process.options.openBook || !app.game.spellBook)
         return;
-    SpellBook& book = *app.spellBook;
+    SpellBook& book = *app.game.spellBook;
     const PlayerView view = playerView(app);
     book.open(view);
-    const std::int32_t n = *app.options.openBook;
+    const std::int32_t n = *app.process.options.openBook;
     if (book.isOpen && n >= 0 && static_cast<std::size_t>(n) < book.entries.size())
         book.openAt(n, view);
 }
 
 void drawBook(App& app, int w, int h) {
-    if (app.spellBook && app.renderer)
-        app.spellBook->draw(app.renderer, playerView(app), w, h);
+    if (app.game.spellBook && app.process.renderer)
+        app.game.spellBook->draw(app.process.renderer, playerView(app), w, h);
 }
 
 } // namespace qorsdl

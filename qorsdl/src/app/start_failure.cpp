@@ -35,10 +35,10 @@ void readyForLateBox() {
 }
 
 void showFailureBox(const App& app, const std::string& title, const std::string& text) {
-    if (app.screenshotPath.empty() && !app.dedicated && messageBoxShower()) {
+    if (app.process.screenshotPath.empty() && !app.process.dedicated && messageBoxShower()) {
         readyForLateBox();
-        focusLateBox(app.window, title);
-        messageBoxShower()(title, text, app.window);
+        focusLateBox(app.process.window, title);
+        messageBoxShower()(title, text, app.process.window);
         return;
     }
     // One line: each run of line breaks becomes one space.
@@ -49,8 +49,8 @@ void showFailureBox(const App& app, const std::string& title, const std::string&
         else if (line.empty() || line.back() != ' ')
             line += ' ';
     }
-    logLine(fmt::format("message box ({}): {}: {}", app.dedicated ? "no window" : "not shown in a screenshot run",
-                        title, line));
+    logLine(fmt::format("message box ({}): {}: {}",
+                        app.process.dedicated ? "no window" : "not shown in a screenshot run", title, line));
 }
 
 std::string hostFailureText(bool solo, const std::string& map, const std::string& error) {

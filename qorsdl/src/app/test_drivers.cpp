@@ -76,13 +76,13 @@ std::vector<std::vector<std::uint8_t>> fakeScreenMessages(App& app, std::uint32_
         case 1:
         case 3:
             out.push_back(Message(kTrade, 13)
-                              .u16(app.typeIdByName("ShopkeeperWarriorsRealm"))
+                              .u16(app.process.typeIdByName("ShopkeeperWarriorsRealm"))
                               .wide("Test Shop", 25)
                               .text("War03b:Shopkeeper", 32)
                               .bytes);
             for (const ShopRow& row : kShopRows)
                 out.push_back(Message(kTrade, 8)
-                                  .u16(app.typeIdByName(row.type))
+                                  .u16(app.process.typeIdByName(row.type))
                                   .u16(row.object)
                                   .u32(row.price)
                                   .u16(100)
@@ -97,7 +97,7 @@ std::vector<std::vector<std::uint8_t>> fakeScreenMessages(App& app, std::uint32_
             out.push_back(Message(kTrade, 29).u16(subject).u8(15).u8(0).u8(0).u8(0).bytes);
             break;
         case 2: {
-            const std::string& key = app.options.fakeDialogText;
+            const std::string& key = app.process.options.fakeDialogText;
             out.push_back(Message(kDialog, 3)
                               .text(key.empty() ? std::string_view("Con01a:CaptainGreet") : std::string_view(key), 32)
                               .text("Airship Captain", 32)
@@ -114,18 +114,18 @@ std::vector<std::vector<std::uint8_t>> fakeScreenMessages(App& app, std::uint32_
 }
 
 void fakeScreen(App& app, std::uint32_t kind) {
-    if (!app.session)
+    if (!app.game.session)
         return;
-    auto& client = app.session->client;
+    auto& client = app.game.session->client;
     auto& world = client.world;
     if (kind == 100) {
-        if (!modeUisFake(app, app.options.modeSwitch)) {
-            logLine(fmt::format("fake screen: no mode screen played {}", app.options.modeSwitch));
+        if (!modeUisFake(app, app.process.options.modeSwitch)) {
+            logLine(fmt::format("fake screen: no mode screen played {}", app.process.options.modeSwitch));
             return;
         }
-        logLine(fmt::format("fake screen: {} played", app.options.modeSwitch));
-        if (app.motdWindow && app.motdWindow->isOpen())
-            app.motdWindow->close();
+        logLine(fmt::format("fake screen: {} played", app.process.options.modeSwitch));
+        if (app.game.motdWindow && app.game.motdWindow->isOpen())
+            app.game.motdWindow->close();
         return;
     }
     if (kind == 4 && world.trade.mode != 1) {
@@ -140,18 +140,18 @@ void fakeScreen(App& app, std::uint32_t kind) {
                             world.trade.shopItems.size()));
     else
         logLine(fmt::format("fake screen: {} applied", kind));
-    if (kind == 7 && app.rankScreen && app.rankScreen->view() != 1)
-        app.rankScreen->cycle(true, false);
+    if (kind == 7 && app.game.rankScreen && app.game.rankScreen->view() != 1)
+        app.game.rankScreen->cycle(true, false);
 }
 
 void fakeScreenStep(App& app, std::uint64_t t) {
-    const std::uint32_t kind = app.options.fakeScreen;
-    if (kind == 0 || !app.session)
+    const std::uint32_t kind = app.process.options.fakeScreen;
+    if (kind == 0 || !app.game.session)
         return;
     if (kind == 7 || kind == 8) {
-        const std::uint32_t flags = app.session->client.world.gameFlags;
-        if (!questNotChat(flags) || (app.cinematics && app.cinematics->active())) {
-            if (t > 2000 && app.missingLogged.insert("fake screen wait").second)
+        const std::uint32_t flags = app.game.session->client.world.gameFlags;
+        if (!questNotChat(flags) || (app.game.cinematics && app.game.cinematics->active())) {
+            if (t > 2000 && app.game.missingLogged.insert("fake screen wait").second)
                 logLine(fmt::format("fake screen: {} waits for a quest game without a briefing (game flags {:#x})",
                                     kind, flags));
             return;
@@ -159,15 +159,15 @@ void fakeScreenStep(App& app, std::uint64_t t) {
     }
     if (t <= (kind == 4 ? 3000u : 2000u))
         return;
-    app.options.fakeScreen = kind == 3 ? 4 : 0;
+    app.process.options.fakeScreen = kind == 3 ? 4 : 0;
     fakeScreen(app, kind);
 }
 
 void awardTestStep(App& app, std::uint64_t t) {
-    if (!app.options.awardTest || !app.spellBook || !app.session || t <= 2000)
+    if (!app.process.options.awardTest || !app.game.spellBook || !app.game.session || t <= 2000)
         return;
-    const std::uint32_t spell = *std::exchange(app.options.awardTest, std::nullopt);
-    auto& world = app.session->client.world;
+    const std::uint32_t spell = *std::exchange(app.process.options.awardTest, std::nullopt);
+    auto& world = app.game.session->client.world;
     std::uint32_t level = 1;
     if (spell <= 0xFF)
         if (const auto known = world.spellLevels.find(static_cast<std::uint8_t>(spell));
@@ -177,25 +177,25 @@ void awardTestStep(App& app, std::uint64_t t) {
                                     static_cast<std::uint8_t>(level), 0x81};
     world.apply(message, sizeof message, world.currentFrame);
     logLine(fmt::format("award test: spell {} at level {} (the book's moment from client frame {})", spell, level,
-                        app.gameTicks()));
+                        app.process.gameTicks()));
 }
 
 void castTestStep(App& app, std::uint64_t t) {
-    if (!app.options.castTest || !app.session || t <= 2500)
+    if (!app.process.options.castTest || !app.game.session || t <= 2500)
         return;
-    const std::uint32_t spell = *std::exchange(app.options.castTest, std::nullopt);
-    app.session->client.trySpell(&spell, 1, 0);
+    const std::uint32_t spell = *std::exchange(app.process.options.castTest, std::nullopt);
+    app.game.session->client.trySpell(&spell, 1, 0);
     spellActions(app).predictCast(spell);
     logLine(fmt::format("cast test: spell {}", spell));
 }
 
 void dequipTestStep(App& app, std::uint64_t t) {
-    if (!app.options.dropEquipped || !app.session || t <= 1500)
+    if (!app.process.options.dropEquipped || !app.game.session || t <= 1500)
         return;
-    auto& client = app.session->client;
+    auto& client = app.game.session->client;
     if (!client.world.inventoryLoaded)
         return;
-    app.options.dropEquipped = false;
+    app.process.options.dropEquipped = false;
     for (const auto& [id, item] : client.world.inventory)
         if (item.equipped) {
             client.tryDequip(id);
@@ -204,35 +204,36 @@ void dequipTestStep(App& app, std::uint64_t t) {
 }
 
 void pickupTestStep(App& app) {
-    if (!app.session)
+    if (!app.game.session)
         return;
-    auto& client = app.session->client;
+    auto& client = app.game.session->client;
     const auto& objects = client.world.drawables;
     const auto me = objects.find(client.localPlayerId);
     if (me == objects.end())
         return;
-    GameTests& g = app.gameTests;
+    GameTests& g = app.process.gameTests;
     const std::uint64_t now = SDL_GetTicks();
     if (g.pickupClickAt != 0) {
         if (now - g.pickupClickAt > 2000) {
             std::string carried;
             for (const auto& [id, item] : client.world.inventory)
-                if (item.type >= 1 && item.type <= app.things.types.size())
-                    carried += " " + app.things.types[item.type - 1].name;
+                if (item.type >= 1 && item.type <= app.process.things.types.size())
+                    carried += " " + app.process.things.types[item.type - 1].name;
             logLine(fmt::format("pickup test: carrying{}", carried));
-            app.options.pickupTest = false;
+            app.process.options.pickupTest = false;
         }
         return;
     }
     const auto typeName = [&app](std::uint16_t type) {
-        return type >= 1 && type <= app.things.types.size() ? app.things.types[type - 1].name : std::string();
+        return type >= 1 && type <= app.process.things.types.size() ? app.process.things.types[type - 1].name
+                                                                    : std::string();
     };
     if (!g.pickupTarget || !objects.contains(*g.pickupTarget)) {
         g.pickupTarget.reset();
         double best = std::numeric_limits<double>::max();
         for (const auto& [id, object] : objects) {
-            if (id == client.localPlayerId || object.type < 1 || object.type > app.things.types.size() ||
-                (app.things.types[object.type - 1].flagBits() & 0x80000000u) == 0)
+            if (id == client.localPlayerId || object.type < 1 || object.type > app.process.things.types.size() ||
+                (app.process.things.types[object.type - 1].flagBits() & 0x80000000u) == 0)
                 continue;
             const double dx = object.x - me->second.x, dy = object.y - me->second.y;
             if (dx * dx + dy * dy < best) {
@@ -247,11 +248,12 @@ void pickupTestStep(App& app) {
         client.goTo(target.x, target.y);
     }
     const auto& target = objects.at(*g.pickupTarget);
-    const float left = app.camera[0] - static_cast<float>(app.screenWidth) / (2 * app.zoom);
-    const float top = app.camera[1] - static_cast<float>(app.screenHeight) / (2 * app.zoom);
-    app.testPoint = std::array<float, 2>{(static_cast<float>(target.x) - left) * app.zoom,
-                                         (static_cast<float>(target.y - 4 - target.z) - top) * app.zoom};
-    if ((app.cursorKind == 2 || app.cursorKind == 16) && app.pointerObject == g.pickupTarget) {
+    const float left = app.process.camera[0] - static_cast<float>(app.process.screenWidth) / (2 * app.process.zoom);
+    const float top = app.process.camera[1] - static_cast<float>(app.process.screenHeight) / (2 * app.process.zoom);
+    app.process.testPoint =
+        std::array<float, 2>{(static_cast<float>(target.x) - left) * app.process.zoom,
+                             (static_cast<float>(target.y - 4 - target.z) - top) * app.process.zoom};
+    if ((app.game.cursorKind == 2 || app.game.cursorKind == 16) && app.game.pointerObject == g.pickupTarget) {
         logLine("pickup test: the pickup hand is on it; clicking");
         client.goTo(me->second.x, me->second.y);
         client.tryGet(*g.pickupTarget);

@@ -24,9 +24,9 @@ private:
 
 WeatherOrder weatherOrder(App& app) {
     WeatherOrder order;
-    if (!app.scriptUi)
+    if (!app.game.scriptUi)
         return order;
-    const qor::modes::script::WeatherState& w = app.scriptUi->weather();
+    const qor::modes::script::WeatherState& w = app.game.scriptUi->weather();
     order.kind = w.kind;
     order.strength = w.strength;
     order.windAngle = w.windAngle;
@@ -37,26 +37,26 @@ WeatherOrder weatherOrder(App& app) {
 }
 
 void weatherFrame(App& app, const Camera& camera) {
-    app.weatherRunning = app.weather && !view3dShown(app);
-    if (!app.weatherRunning)
+    app.game.weatherRunning = app.game.weather && !view3dShown(app);
+    if (!app.game.weatherRunning)
         return;
-    app.weather->update(weatherOrder(app), SDL_GetTicksNS(), camera, app.settings.weatherEffects);
+    app.game.weather->update(weatherOrder(app), SDL_GetTicksNS(), camera, app.process.settings.weatherEffects);
 }
 
 std::uint32_t weatherTint(App& app, std::uint32_t ambient) {
-    return app.weatherRunning ? app.weather->tintLight(ambient) : ambient;
+    return app.game.weatherRunning ? app.game.weather->tintLight(ambient) : ambient;
 }
 
 void drawWeather(App& app, const Camera& camera, bool lit, const MapSight* sight) {
-    if (app.weatherRunning && !app.holdingWorld)
-        app.weather->draw(app.renderer, camera, lit, sight);
+    if (app.game.weatherRunning && !app.game.holdingWorld)
+        app.game.weather->draw(app.process.renderer, camera, lit, sight);
 }
 
 void weatherSounds(App& app, Audio& audio) {
-    if (!app.weatherRunning)
+    if (!app.game.weatherRunning)
         return;
     AudioSink sink(audio);
-    app.weather->playSounds(sink);
+    app.game.weather->playSounds(sink);
 }
 
 } // namespace qorsdl

@@ -24,7 +24,7 @@ TEST(BrowserSetup, TheServerListsAndTheCommandLine) {
     EXPECT_TRUE(log.hasPrefix((folder.path() / "unreadable.txt").string() + ": "));
 
     App app;
-    app.gameDir = folder.path();
+    app.process.gameDir = folder.path();
     LaunchOptions options;
     options.servers = {"127.0.0.1:18600"};
     options.zirv = false;
@@ -37,7 +37,7 @@ TEST(BrowserSetup, TheServerListsAndTheCommandLine) {
 
     // Without a font there is no browser.
     startBrowser(app, options);
-    EXPECT_FALSE(app.browser);
+    EXPECT_FALSE(app.front.browser);
 }
 
 } // namespace

@@ -40,8 +40,8 @@ TEST(CommandLine, Defaults) {
     EXPECT_FALSE(p.options.hostSettings);
     EXPECT_EQ(p.options.profile.name, "QoRPlayer");
     EXPECT_EQ(p.options.profile.colours[1], (PlayerProfile::Rgb{0xE0, 0xAC, 0x88}));
-    EXPECT_EQ(p.app->frameLimit, -1);
-    EXPECT_EQ(p.app->zoom, 1.0f);
+    EXPECT_EQ(p.app->process.frameLimit, -1);
+    EXPECT_EQ(p.app->process.zoom, 1.0f);
     EXPECT_EQ(p.log, (std::vector<std::string>{"account: (none: no saved online login)"}));
 }
 
@@ -110,7 +110,7 @@ TEST(CommandLine, NumbersOutOfRangeAreIgnored) {
     }
     EXPECT_EQ(parse({"--host-time", "300"}).options.hostSettings->timeLimit, 0);
     EXPECT_EQ(parse({"--host-time", "30"}).options.hostSettings->timeLimit, 30);
-    EXPECT_EQ(parse({"--menu-host-port", "65536"}).app->options.menuHostPort, 0);
+    EXPECT_EQ(parse({"--menu-host-port", "65536"}).app->process.options.menuHostPort, 0);
 }
 
 // A zoom that would divide by zero or run away is clamped; NaN gives 1.
@@ -118,7 +118,7 @@ TEST(CommandLine, ZoomIsClamped) {
     const std::pair<const char*, float> cases[] = {{"0", 0.125f},  {"-4", 0.125f}, {"nan", 1.0f},   {"inf", 16.0f},
                                                    {"100", 16.0f}, {"2.5", 2.5f},  {"junk", 0.125f}};
     for (const auto& [word, zoom] : cases)
-        EXPECT_EQ(parse({"--zoom", word}).app->zoom, zoom) << word;
+        EXPECT_EQ(parse({"--zoom", word}).app->process.zoom, zoom) << word;
 }
 
 TEST(CommandLine, ValuesAndSwitches) {
@@ -147,12 +147,12 @@ TEST(CommandLine, ValuesAndSwitches) {
                       "s.png",
                       "--mouse-script",
                       "100 down 1 2;bad line;250 key 3.5 4"});
-    EXPECT_TRUE(p.app->options.openEditor);
+    EXPECT_TRUE(p.app->process.options.openEditor);
     EXPECT_TRUE(p.options.editorFile.empty());
     EXPECT_TRUE(p.options.gameDirGiven);
-    EXPECT_EQ(p.app->gameDir, "/games/qor");
-    EXPECT_EQ(p.app->options.openBook, -1);
-    EXPECT_EQ(p.app->frameLimit, 3);
+    EXPECT_EQ(p.app->process.gameDir, "/games/qor");
+    EXPECT_EQ(p.app->process.options.openBook, -1);
+    EXPECT_EQ(p.app->process.frameLimit, 3);
     EXPECT_EQ(p.options.windowWidth, 1600);
     EXPECT_EQ(p.options.windowHeight, 800);
     EXPECT_EQ(p.options.bloom, 1.0f);
@@ -164,13 +164,13 @@ TEST(CommandLine, ValuesAndSwitches) {
     EXPECT_EQ(p.options.profile.colours[1], (PlayerProfile::Rgb{0xE0, 0xAC, 0x88}));
     EXPECT_FALSE(p.options.gpu);
     EXPECT_TRUE(p.options.cameraGiven);
-    EXPECT_EQ(p.app->camera, (std::array<float, 2>{100, 200.5f}));
-    EXPECT_EQ(p.app->screenshotPath, "s.png");
-    EXPECT_EQ(p.app->options.mouseScript, (std::vector<ScriptedClick>{{100, 1, 1, 2}, {250, 8, 3.5f, 4}}));
+    EXPECT_EQ(p.app->process.camera, (std::array<float, 2>{100, 200.5f}));
+    EXPECT_EQ(p.app->process.screenshotPath, "s.png");
+    EXPECT_EQ(p.app->process.options.mouseScript, (std::vector<ScriptedClick>{{100, 1, 1, 2}, {250, 8, 3.5f, 4}}));
 
     p = parse({"--open-book", "3", "--bloom", "-1", "--video-mode", "800*600", "--map-editor", "Town.map", "--log",
                "x.txt", "--mods-dir", "m", "--size", "1024x768"});
-    EXPECT_EQ(p.app->options.openBook, 3);
+    EXPECT_EQ(p.app->process.options.openBook, 3);
     EXPECT_EQ(p.options.bloom, 0.0f);
     EXPECT_TRUE(p.options.noBloom);
     EXPECT_FALSE(p.options.videoMode);
@@ -286,13 +286,13 @@ TEST(CommandLine, JunkWordsAndValues) {
                                      ";;;1 down;x y z w;",
                                      "--video-size"};
     const Parsed p = parse(junk);
-    EXPECT_EQ(p.app->zoom, 16.0f);
-    EXPECT_EQ(p.app->frameLimit, -1);
+    EXPECT_EQ(p.app->process.zoom, 16.0f);
+    EXPECT_EQ(p.app->process.frameLimit, -1);
     EXPECT_EQ(p.options.bloom, 0.0f);
-    EXPECT_EQ(p.app->shotAfterSeconds, 0.0f);
-    EXPECT_EQ(p.app->options.gotoPoint, std::make_pair(std::numeric_limits<std::int32_t>::max(), -5));
-    EXPECT_EQ(p.app->options.openBook, -1);
-    EXPECT_TRUE(p.app->options.mouseScript.empty());
+    EXPECT_EQ(p.app->process.shotAfterSeconds, 0.0f);
+    EXPECT_EQ(p.app->process.options.gotoPoint, std::make_pair(std::numeric_limits<std::int32_t>::max(), -5));
+    EXPECT_EQ(p.app->process.options.openBook, -1);
+    EXPECT_TRUE(p.app->process.options.mouseScript.empty());
     EXPECT_EQ(p.options.videoSize, 0); // a missing value reads 0 (and the stock step makes it 40)
 }
 

@@ -22,10 +22,10 @@ class HostSaveTest : public ::testing::Test {
 public:
     static void SetUpTestSuite() { qor::testdata::installTestKeyTable(); }
     HostSaveTest() {
-        app.gameDir = app.saveRoot = folder.path();
+        app.process.gameDir = app.process.saveRoot = folder.path();
         EXPECT_TRUE(setUpLiveSession(app, "127.0.0.1:9"));
     }
-    ~HostSaveTest() override { app.session.reset(); }
+    ~HostSaveTest() override { app.game.session.reset(); }
 
     std::vector<std::uint8_t> characterBytes() {
         const auto info = qor::testdata::sampleFileInfo(u"Ann", 1, 0, {});
@@ -43,15 +43,15 @@ TEST_F(HostSaveTest, WithoutACharacterFileNothingIsWritten) {
 }
 
 TEST_F(HostSaveTest, BytesThatAreNoCharacterFileLeaveTheFileAsItWas) {
-    app.characterFile = folder / "Ann.plr";
+    app.game.characterFile = folder / "Ann.plr";
     const auto good = characterBytes();
-    qor::testdata::writeCharacter(app.characterFile, qor::player::parsePlayerFile(good.data(), good.size()));
-    const std::string before = readText(app.characterFile);
+    qor::testdata::writeCharacter(app.game.characterFile, qor::player::parsePlayerFile(good.data(), good.size()));
+    const std::string before = readText(app.game.characterFile);
     std::vector<std::uint8_t> bad = good;
     bad.resize(bad.size() / 2);
     for (const auto& bytes : {bad, std::vector<std::uint8_t>{}, std::vector<std::uint8_t>(5000, 0xFF)}) {
         keepHostSave(app, bytes);
-        EXPECT_EQ(readText(app.characterFile), before);
+        EXPECT_EQ(readText(app.game.characterFile), before);
     }
     EXPECT_TRUE(log.hasPrefix("save: the host's save isn't a character file ("));
     EXPECT_EQ(std::count_if(log.lines.begin(), log.lines.end(),
@@ -60,11 +60,11 @@ TEST_F(HostSaveTest, BytesThatAreNoCharacterFileLeaveTheFileAsItWas) {
 }
 
 TEST_F(HostSaveTest, ACharacterFileReplacesTheOldOne) {
-    app.characterFile = folder / "Ann.plr";
+    app.game.characterFile = folder / "Ann.plr";
     const auto bytes = characterBytes();
     ASSERT_GE(bytes.size(), 700u);
     keepHostSave(app, bytes);
-    const qor::player::PlayerFile kept = qor::player::loadPlayerFile(app.characterFile);
+    const qor::player::PlayerFile kept = qor::player::loadPlayerFile(app.game.characterFile);
     EXPECT_EQ(kept, qor::player::parsePlayerFile(bytes.data(), bytes.size()));
     // No temporary file is left beside it.
     std::size_t files = 0;
@@ -97,10 +97,10 @@ TEST(ClientMap, StockTextFormat) {
 }
 
 TEST_F(HostSaveTest, ServerMessagesAsText) {
-    app.chatLines.add("a", 0);
-    app.chatLines.add("b", 0);
+    app.game.chatLines.add("a", 0);
+    app.game.chatLines.add("b", 0);
     serverMessageText(app, std::vector<std::uint8_t>{0xCB});
-    for (const auto& line : app.chatLines.lines)
+    for (const auto& line : app.game.chatLines.lines)
         EXPECT_TRUE(line.text.empty());
     // The observer's notice (its value cut off: 0, one line); a gauntlet
     // message without its sub-code shows nothing.
@@ -112,7 +112,7 @@ TEST_F(HostSaveTest, ServerMessagesAsText) {
         if (line.starts_with("system: "))
             shown.push_back(line);
     EXPECT_EQ(shown, std::vector<std::string>{"system: Netserv.c:InObservationMode"});
-    app.session.reset();
+    app.game.session.reset();
     serverMessageText(app, std::vector<std::uint8_t>{0xA9, 12, 1});
     EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), "system: Netserv.c:InObservationMode"), 1);
 }
@@ -120,8 +120,8 @@ TEST_F(HostSaveTest, ServerMessagesAsText) {
 TEST(LiveGame, ArchersShotsShowTheirBows) {
     App app;
     for (const char* name : {"ArcherBolt", "ArcherArrow", "CrossBow", "Bow", "Sword"}) {
-        app.things.types.emplace_back();
-        app.things.types.back().name = name;
+        app.process.things.types.emplace_back();
+        app.process.things.types.back().name = name;
     }
     using E = qor::client::ClientEvent;
     struct Case {
@@ -134,7 +134,7 @@ TEST(LiveGame, ArchersShotsShowTheirBows) {
         kill.damageType = c.kind;
         kill.damageKind = c.weapon;
         onClientEvent(app, kill);
-        EXPECT_EQ(app.killFeed.back().damageKind, c.shown) << int(c.kind) << " " << c.weapon;
+        EXPECT_EQ(app.game.killFeed.back().damageKind, c.shown) << int(c.kind) << " " << c.weapon;
     }
 }
 

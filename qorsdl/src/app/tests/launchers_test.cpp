@@ -10,15 +10,15 @@ namespace qorsdl {
 namespace {
 
 App& withStockServerSettings(App& app) {
-    app.config = std::make_unique<qor::config::Config>();
-    app.config->set("ServerName", "Stock Name");
-    app.config->set("MaxPlayers", "8");
-    app.config->set("ItemRespawn", "1");
-    app.config->set("CamperAlarm", "1");
-    app.config->set("MapCycle", "0");
-    app.settings.serverUpdateRate = 90;
-    app.options.loopback = true;
-    app.options.menuHostPort = 4321;
+    app.process.config = std::make_unique<qor::config::Config>();
+    app.process.config->set("ServerName", "Stock Name");
+    app.process.config->set("MaxPlayers", "8");
+    app.process.config->set("ItemRespawn", "1");
+    app.process.config->set("CamperAlarm", "1");
+    app.process.config->set("MapCycle", "0");
+    app.process.settings.serverUpdateRate = 90;
+    app.process.options.loopback = true;
+    app.process.options.menuHostPort = 4321;
     return app;
 }
 
@@ -59,7 +59,7 @@ TEST(Launchers, WhatTheMenusAddressesHost) {
     for (const char* join : {"127.0.0.1:18590", "", "@hostnetedit", "@solomode:Tide", "@hostnetmode:"})
         EXPECT_FALSE(menuHost(app, join)) << join;
     // Without --host-loopback a game of the menus answers on every address.
-    app.options.loopback = false;
+    app.process.options.loopback = false;
     EXPECT_FALSE(menuHost(app, "@host")->settings.loopbackOnly);
 }
 
@@ -68,8 +68,8 @@ TEST(Launchers, WhatTheMenusAddressesHost) {
 TEST(Launchers, ASoloStartKeepsItsSave) {
     App app;
     withStockServerSettings(app);
-    app.saveRoot = "/saves";
-    app.options.playerFile = "/other/Player.plr";
+    app.process.saveRoot = "/saves";
+    app.process.options.playerFile = "/other/Player.plr";
     Menus::SoloStart start;
     start.mapPath = "/saves/Save/WORKING/Wiz02a.map";
     start.characterPath = "/saves/Save/SAVE0003/Player.plr";
@@ -92,7 +92,7 @@ TEST(Launchers, ASoloStartKeepsItsSave) {
     s = soloHostSettings(app, start);
     EXPECT_TRUE(s.continueSave.empty());
     EXPECT_EQ(s.map, "Wiz01a");
-    EXPECT_EQ(s.characterFile, app.options.playerFile);
+    EXPECT_EQ(s.characterFile, app.process.options.playerFile);
 }
 
 } // namespace
