@@ -90,7 +90,7 @@ void BM_MakeGameWindows(benchmark::State& state) {
     if (target.renderer)
         app.process.font = builtinFont(target.renderer);
     for (auto _ : state) {
-        qorsdl::makeGameWindows(&app, qorsdl::guiResources(app));
+        qorsdl::makeGameWindows(&app, qorsdl::guiResources(app.process));
         benchmark::DoNotOptimize(app.game.quitMenu.get());
     }
     app.game.mapVote.reset();

@@ -91,7 +91,7 @@ struct Frame {
         if (!app.editing.sessionClient->inStep())
             throw std::runtime_error("pending edits bench: the session client is not in step");
         // The loaded map read once, as for every new map.
-        qorsdl::showPendingEdits(app);
+        qorsdl::showPendingEdits(app.editing);
     }
     ~Frame() {
         app.editing.sessionClient.reset();
@@ -132,9 +132,9 @@ Frame& frame() {
 void BM_ShowPendingEditsUnchangedFrame(benchmark::State& state) {
     Frame& f = frame();
     f.toggleWall();
-    qorsdl::showPendingEdits(f.app);
+    qorsdl::showPendingEdits(f.app.editing);
     for (auto _ : state)
-        qorsdl::showPendingEdits(f.app);
+        qorsdl::showPendingEdits(f.app.editing);
     state.counters["overlay"] = f.app.process.mapView->showsPending() ? 1 : 0;
 }
 BENCHMARK(BM_ShowPendingEditsUnchangedFrame)->Unit(benchmark::kNanosecond);
@@ -145,7 +145,7 @@ void BM_ShowPendingEditsAfterOneChange(benchmark::State& state) {
         state.PauseTiming();
         f.toggleWall();
         state.ResumeTiming();
-        qorsdl::showPendingEdits(f.app);
+        qorsdl::showPendingEdits(f.app.editing);
     }
     state.counters["tiles"] = 2 * 128 * 128 - 2;
     state.counters["walls"] = static_cast<double>(f.app.editing.sessionClient->shown().walls.size());

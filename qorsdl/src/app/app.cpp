@@ -134,15 +134,15 @@ void Process::playMusic(std::int32_t track, std::int32_t volume) {
         audio->playMusic(track, volume);
 }
 
-gui::Resources guiResources(App& app) {
+gui::Resources guiResources(Process& process) {
     gui::Resources r;
-    r.things = &app.process.things;
-    r.sprites = app.process.sprites.get();
-    r.font = app.process.font.get();
-    r.strings = app.process.strings.get();
-    r.playSound = [&app](std::uint32_t sound) {
-        if (app.process.audio)
-            app.process.audio->play(sound, 100);
+    r.things = &process.things;
+    r.sprites = process.sprites.get();
+    r.font = process.font.get();
+    r.strings = process.strings.get();
+    r.playSound = [&process](std::uint32_t sound) {
+        if (process.audio)
+            process.audio->play(sound, 100);
     };
     return r;
 }
@@ -221,8 +221,8 @@ void Process::writeProgramSettings(const ProgramSettings& s) {
     writeProgramSettingsFile(gameDir, s, logLine);
 }
 
-void applyProgramSettings(App& app, const ProgramSettings& given) {
-    ProgramSettings& s = app.process.settings;
+void applyProgramSettings(LiveGame& game, const ProgramSettings& given) {
+    ProgramSettings& s = game.process.settings;
     s.frameRate = given.frameRate;
     s.killFeed = given.killFeed;
     s.serverUpdateRate = given.serverUpdateRate;
@@ -232,32 +232,32 @@ void applyProgramSettings(App& app, const ProgramSettings& given) {
     s.weatherEffects = std::clamp(given.weatherEffects, 0, 2);
     if (given.lobbyServer != s.lobbyServer) {
         s.lobbyServer = given.lobbyServer;
-        qor::lobby::LobbySettings lobby = app.process.lobbySettings;
+        qor::lobby::LobbySettings lobby = game.process.lobbySettings;
         if (const auto problem = qor::lobby::setLobbyServer(s.lobbyServer, lobby))
             logLine(fmt::format("LobbyServer: {}", *problem));
         else
-            app.process.lobbySettings = std::move(lobby);
+            game.process.lobbySettings = std::move(lobby);
     }
 
     const std::int32_t display = std::clamp(given.display, 0, 2);
     if (display != s.display || given.vsync != s.vsync) {
         s.display = display;
         s.vsync = given.vsync;
-        if (app.process.window && app.process.renderer) {
-            if (!SDL_SetRenderVSync(app.process.renderer, s.vsync ? 1 : 0))
+        if (game.process.window && game.process.renderer) {
+            if (!SDL_SetRenderVSync(game.process.renderer, s.vsync ? 1 : 0))
                 logLine(fmt::format("vsync: {}", SDL_GetError()));
-            if (app.process.screenshotPath.empty()) {
+            if (game.process.screenshotPath.empty()) {
                 bool ok = true;
                 if (s.display == 2) {
-                    const SDL_DisplayID id = SDL_GetDisplayForWindow(app.process.window);
+                    const SDL_DisplayID id = SDL_GetDisplayForWindow(game.process.window);
                     const SDL_DisplayMode* mode = SDL_GetDesktopDisplayMode(id);
-                    ok = SDL_SetWindowFullscreenMode(app.process.window, mode) &&
-                         SDL_SetWindowFullscreen(app.process.window, true);
+                    ok = SDL_SetWindowFullscreenMode(game.process.window, mode) &&
+                         SDL_SetWindowFullscreen(game.process.window, true);
                 } else if (s.display == 1) {
-                    ok = SDL_SetWindowFullscreenMode(app.process.window, nullptr) &&
-                         SDL_SetWindowFullscreen(app.process.window, true);
+                    ok = SDL_SetWindowFullscreenMode(game.process.window, nullptr) &&
+                         SDL_SetWindowFullscreen(game.process.window, true);
                 } else {
-                    ok = SDL_SetWindowFullscreen(app.process.window, false);
+                    ok = SDL_SetWindowFullscreen(game.process.window, false);
                 }
                 if (!ok)
                     logLine(fmt::format("display: {}", SDL_GetError()));
@@ -270,45 +270,46 @@ void applyProgramSettings(App& app, const ProgramSettings& given) {
         }
     }
     s.smoothing = std::clamp(given.smoothing, 0, 3);
-    applySmoothing(app);
-    app.process.gamma = std::clamp(given.gamma, 1, 10);
-    s.gamma = app.process.gamma;
+    applySmoothing(game);
+    game.process.gamma = std::clamp(given.gamma, 1, 10);
+    s.gamma = game.process.gamma;
     if (given.mouseAccel != s.mouseAccel || given.mouseSpeed != s.mouseSpeed) {
         s.mouseAccel = given.mouseAccel;
         s.mouseSpeed = given.mouseSpeed;
-        app.process.mouseSetUp = false;
+        game.process.mouseSetUp = false;
     }
     s.mouseSpeed3D = given.mouseSpeed3D;
-    s.hdImages = applyHdImages(app, given.hdImages);
+    s.hdImages = applyHdImages(game, given.hdImages);
     s.bloom = given.bloom;
     s.perPixelLight = given.perPixelLight;
     s.smoothEffects = given.smoothEffects;
     s.hdSpellFx = given.hdSpellFx;
     // The effects' GPU resources exist only with the shader set; without it
     // bloom, per-pixel light and the smooth look stay off whatever is asked.
-    if (app.process.shaders) {
-        if (s.bloom && !app.process.frameTargets)
-            app.process.frameTargets = std::make_unique<Bloom>(
-                app.process.shaders->bloomBlur, app.process.shaders->bloomBright, app.process.bloomStrength);
+    if (game.process.shaders) {
+        if (s.bloom && !game.process.frameTargets)
+            game.process.frameTargets = std::make_unique<Bloom>(
+                game.process.shaders->bloomBlur, game.process.shaders->bloomBright, game.process.bloomStrength);
         else if (!s.bloom)
-            app.process.frameTargets.reset();
-        app.process.lightState = s.perPixelLight && app.process.whiteTexture ? app.process.shaders->fxLight : nullptr;
+            game.process.frameTargets.reset();
+        game.process.lightState =
+            s.perPixelLight && game.process.whiteTexture ? game.process.shaders->fxLight : nullptr;
     }
     // Without "Smooth FX" the effects draw the stock pixel shapes.
-    setEffectGpu(s.smoothEffects ? effectResources(app) : EffectGpu{});
+    setEffectGpu(s.smoothEffects ? effectResources(game.process) : EffectGpu{});
 }
 
-ProgramSettings currentProgramSettings(const App& app) {
-    ProgramSettings s = app.process.settings;
-    s.gamma = app.process.gamma;
-    s.hdPackAvailable = !app.process.hdPackPath.empty();
-    s.effectsAvailable = app.process.shaders != nullptr;
-    if (app.process.shaders) {
-        s.bloom = app.process.frameTargets != nullptr;
-        s.perPixelLight = app.process.lightState != nullptr;
+ProgramSettings currentProgramSettings(const Process& process) {
+    ProgramSettings s = process.settings;
+    s.gamma = process.gamma;
+    s.hdPackAvailable = !process.hdPackPath.empty();
+    s.effectsAvailable = process.shaders != nullptr;
+    if (process.shaders) {
+        s.bloom = process.frameTargets != nullptr;
+        s.perPixelLight = process.lightState != nullptr;
         s.smoothEffects = smoothGlowAvailable();
     }
-    s.view3dOn = app.process.view3d.enabled != 0;
+    s.view3dOn = process.view3d.enabled != 0;
     return s;
 }
 

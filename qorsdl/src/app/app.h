@@ -76,18 +76,18 @@ struct FrameSummary {
 };
 FrameSummary summariseFrames(std::vector<float> times);
 
-// The services that take the application whole.
-void applyProgramSettings(App& app, const ProgramSettings& s);
-ProgramSettings currentProgramSettings(const App& app);
+// Services over the owners.
+void applyProgramSettings(LiveGame& game, const ProgramSettings& s);
+ProgramSettings currentProgramSettings(const Process& process);
 // The effects' smooth-look resources from the shader set; an empty record
 // (the stock look) without it.
-EffectGpu effectResources(const App& app);
+EffectGpu effectResources(const Process& process);
 // The map file of a name: a name with an extension is a path as it is, else
 // game folder/maps/name/name.map.
 std::filesystem::path mapPath(const std::filesystem::path& gameFolder, const std::string& name);
-// What every window is built with: the App's tables, sprites, font and
+// What every window is built with: the process's tables, sprites, font and
 // strings, and a sound callback that plays at volume 100 when there is sound.
-gui::Resources guiResources(App& app);
+gui::Resources guiResources(Process& process);
 // A zoom from the outside: clamped to 0.125..16, NaN gives 1.
 float clampZoom(float zoom);
 

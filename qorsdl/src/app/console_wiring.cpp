@@ -63,10 +63,10 @@ public:
     void sendText(const std::string& text) override {
         if (app_.game.session) {
             app_.game.session->client.sendText(text, 0);
-            mapVoteChatCommand(app_, text);
+            mapVoteChatCommand(app_.game, text);
         }
     }
-    void leaveGame() override { qorsdl::requestQuit(app_); }
+    void leaveGame() override { qorsdl::requestQuit(app_.game); }
     std::uint16_t localPlayer() const override {
         return app_.game.session ? app_.game.session->client.localPlayerId : 0;
     }
@@ -129,12 +129,12 @@ public:
         }
         change([on](ProgramSettings& s) { s.bloom = on; });
     }
-    std::optional<bool> gridLightOn() const override { return !currentProgramSettings(app_).perPixelLight; }
+    std::optional<bool> gridLightOn() const override { return !currentProgramSettings(app_.process).perPixelLight; }
     void setGridLight(bool on) override {
         change([on](ProgramSettings& s) { s.perPixelLight = !on; });
     }
     std::optional<bool> stockEffectsOn() const override {
-        const auto s = currentProgramSettings(app_);
+        const auto s = currentProgramSettings(app_.process);
         return !s.smoothEffects && !s.hdSpellFx;
     }
     void setStockEffects(bool on) override {
@@ -146,7 +146,7 @@ public:
     }
     void savePendingView(std::uint8_t view) override {
         app_.process.settings.pendingChanges = view;
-        app_.process.writeProgramSettings(currentProgramSettings(app_));
+        app_.process.writeProgramSettings(currentProgramSettings(app_.process));
     }
 
 private:
@@ -158,9 +158,9 @@ private:
     }
     template <class Edit>
     void change(Edit edit) {
-        ProgramSettings s = currentProgramSettings(app_);
+        ProgramSettings s = currentProgramSettings(app_.process);
         edit(s);
-        applyProgramSettings(app_, s);
+        applyProgramSettings(app_.game, s);
     }
     App& app_;
     ConsoleState state_;
@@ -299,20 +299,20 @@ private:
     std::optional<NamedImages> namedImages_;
 };
 
-AppConsoleLink* appLink(App& app) {
-    return dynamic_cast<AppConsoleLink*>(app.process.consoleLink.get());
+AppConsoleLink* appLink(Process& process) {
+    return dynamic_cast<AppConsoleLink*>(process.consoleLink.get());
 }
 
 } // namespace
 
-std::vector<Console::Command> consoleCommands(App& app) {
-    return qorsdl::consoleCommands(*app.process.console, *app.process.consoleLink);
+std::vector<Console::Command> consoleCommands(Process& process) {
+    return qorsdl::consoleCommands(*process.console, *process.consoleLink);
 }
 
 void setUpConsole(App& app) {
     app.process.consoleLink = std::make_unique<AppConsoleLink>(app);
     app.process.console = std::make_unique<Console>(app.process.font.get(), app.process.strings.get());
-    app.process.console->commands = consoleCommands(app);
+    app.process.console->commands = consoleCommands(app.process);
     // Lines that are no command of the console go to the hosted game's
     // mode, which may take them.
     app.process.console->otherLine = [&app](const std::string& line) {
@@ -350,74 +350,74 @@ std::optional<std::uint64_t> consoleWait(const std::string& line) {
     return ms;
 }
 
-void consoleFrame(App& app) {
-    if (AppConsoleLink* link = appLink(app))
+void consoleFrame(LiveGame& game) {
+    if (AppConsoleLink* link = appLink(game.process))
         link->followGame();
-    if (!app.process.console)
+    if (!game.process.console)
         return;
     // A client of another program's host: the host's commands are not ours.
-    app.process.console->clientMode = app.game.session && !app.game.localHost;
+    game.process.console->clientMode = game.session && !game.localHost;
     const std::uint64_t now = SDL_GetTicks();
-    if (app.process.consoleScript.empty() || now < app.process.consoleScriptDue)
+    if (game.process.consoleScript.empty() || now < game.process.consoleScriptDue)
         return;
-    if (!app.process.console->open)
-        app.process.console->toggle(app.process.window);
-    while (!app.process.consoleScript.empty() && now >= app.process.consoleScriptDue) {
-        std::string line = app.process.consoleScript.front();
-        app.process.consoleScript.erase(app.process.consoleScript.begin());
+    if (!game.process.console->open)
+        game.process.console->toggle(game.process.window);
+    while (!game.process.consoleScript.empty() && now >= game.process.consoleScriptDue) {
+        std::string line = game.process.consoleScript.front();
+        game.process.consoleScript.erase(game.process.consoleScript.begin());
         line.erase(0, line.find_first_not_of(' '));
         if (const auto wait = consoleWait(line))
-            app.process.consoleScriptDue = now + *wait;
+            game.process.consoleScriptDue = now + *wait;
         else if (!line.empty())
-            app.process.console->execute(line);
+            game.process.console->execute(line);
     }
 }
 
-void drawGameOverlays(App& app) {
-    if (AppConsoleLink* link = appLink(app))
+void drawGameOverlays(Process& process) {
+    if (AppConsoleLink* link = appLink(process))
         link->drawOverlays();
 }
 
-bool consoleControls(App& app, const SDL_Event& event, const std::vector<std::string>& fired) {
-    if (!app.process.console || !app.game.session || event.type != SDL_EVENT_KEY_DOWN || event.key.repeat)
+bool consoleControls(LiveGame& game, const SDL_Event& event, const std::vector<std::string>& fired) {
+    if (!game.process.console || !game.session || event.type != SDL_EVENT_KEY_DOWN || event.key.repeat)
         return false;
     if (std::find(fired.begin(), fired.end(), "ToggleConsole") != fired.end()) {
-        app.process.console->toggle(app.process.window);
+        game.process.console->toggle(game.process.window);
         return true;
     }
-    if (!fired.empty() || !app.process.consoleLink)
+    if (!fired.empty() || !game.process.consoleLink)
         return false;
     // A key that fires nothing says the text bound to its name, if any.
     const auto key = keyOfScancode(event.key.scancode);
     if (!key)
         return false;
-    for (const auto& [name, text] : app.process.consoleLink->state().keyTexts) {
+    for (const auto& [name, text] : game.process.consoleLink->state().keyTexts) {
         const auto* row = qor::config::keyByName(name);
         if (row && static_cast<std::uint32_t>(row->code) == *key) {
-            app.game.session->client.sendText(text, 0);
+            game.session->client.sendText(text, 0);
             return true;
         }
     }
     return false;
 }
 
-void drawConsole(App& app) {
-    if (!app.process.console || !app.process.console->open || !app.process.renderer)
+void drawConsole(Process& process) {
+    if (!process.console || !process.console->open || !process.renderer)
         return;
     int w = 0, h = 0;
-    SDL_GetCurrentRenderOutputSize(app.process.renderer, &w, &h);
-    const bool translucent = app.process.bindings ? app.process.bindings->translucentConsole : true;
-    app.process.console->draw(app.process.renderer, w, h, translucent, std::max(hudScale(w, h), 1.0f));
+    SDL_GetCurrentRenderOutputSize(process.renderer, &w, &h);
+    const bool translucent = process.bindings ? process.bindings->translucentConsole : true;
+    process.console->draw(process.renderer, w, h, translucent, std::max(hudScale(w, h), 1.0f));
 }
 
-bool consoleEvent(App& app, const SDL_Event& event) {
-    if (!app.process.console)
+bool consoleEvent(LiveGame& game, const SDL_Event& event) {
+    if (!game.process.console)
         return false;
-    if (app.process.console->handleEvent(app.process.window, event))
+    if (game.process.console->handleEvent(game.process.window, event))
         return true;
     // Outside a game F1 opens and closes it ("ToggleConsole" does in one).
-    if (!app.game.session && event.type == SDL_EVENT_KEY_DOWN && !event.key.repeat && event.key.key == SDLK_F1) {
-        app.process.console->toggle(app.process.window);
+    if (!game.session && event.type == SDL_EVENT_KEY_DOWN && !event.key.repeat && event.key.key == SDLK_F1) {
+        game.process.console->toggle(game.process.window);
         return true;
     }
     return false;

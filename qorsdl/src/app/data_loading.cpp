@@ -28,9 +28,9 @@ bool stockSwitch(const qor::config::Config* stock, const char* key) {
     return !v || leadingInteger(*v) != 0;
 }
 
-void applyCommandLineSettings(App& app, const LaunchOptions& o) {
-    ProgramSettings s = readProgramSettings(app.process.gameDir, logLine);
-    s.hdImages = (s.hdImages || o.hdImages) && !app.process.hdPackPath.empty();
+void applyCommandLineSettings(LiveGame& game, const LaunchOptions& o) {
+    ProgramSettings s = readProgramSettings(game.process.gameDir, logLine);
+    s.hdImages = (s.hdImages || o.hdImages) && !game.process.hdPackPath.empty();
     if (o.stockEffects) {
         s.smoothEffects = false;
         s.hdSpellFx = false;
@@ -39,13 +39,13 @@ void applyCommandLineSettings(App& app, const LaunchOptions& o) {
         s.perPixelLight = false;
     if (o.noBloom)
         s.bloom = false;
-    if (app.process.options.noFps)
+    if (game.process.options.noFps)
         s.frameRate = false;
     if (o.smoothing)
         s.smoothing = static_cast<std::int32_t>(*o.smoothing);
     if (o.display)
         s.display = static_cast<std::int32_t>(*o.display);
-    else if (!app.process.screenshotPath.empty())
+    else if (!game.process.screenshotPath.empty())
         s.display = 0;
     if (o.vsync)
         s.vsync = *o.vsync;
@@ -55,48 +55,48 @@ void applyCommandLineSettings(App& app, const LaunchOptions& o) {
         s.smoothing = 1;
     if (o.noSmoothScrolling)
         s.smoothing = 0;
-    app.game.predictMovement = o.predictMovement;
+    game.predictMovement = o.predictMovement;
     if (o.otherUnits)
-        app.game.otherUnits = *o.otherUnits;
-    app.process.bloomStrength = o.bloom;
-    applyProgramSettings(app, s);
+        game.otherUnits = *o.otherUnits;
+    game.process.bloomStrength = o.bloom;
+    applyProgramSettings(game, s);
 }
 
-void loadTables(App& app) {
-    app.process.things = qor::things::loadThingDb(app.process.gameDir / "thing.bin");
-    qor::content::applyThingPatches(app.process.things);
+void loadTables(Process& process) {
+    process.things = qor::things::loadThingDb(process.gameDir / "thing.bin");
+    qor::content::applyThingPatches(process.things);
     try {
-        app.process.modifiers = qor::things::loadModifierDb(app.process.gameDir / "modifier.bin",
-                                                            qor::content::tablePatch(qor::content::kModifierTable));
+        process.modifiers = qor::things::loadModifierDb(process.gameDir / "modifier.bin",
+                                                        qor::content::tablePatch(qor::content::kModifierTable));
     } catch (const std::exception& e) {
         logLine(fmt::format("modifier.bin: {} (armour drawn without item colours)", e.what()));
-        app.process.modifiers = {};
+        process.modifiers = {};
     }
-    app.process.gameData = qor::things::loadGameData(app.process.gameDir / "gamedata.bin",
-                                                     qor::content::tablePatch(qor::content::kGameDataTable));
+    process.gameData = qor::things::loadGameData(process.gameDir / "gamedata.bin",
+                                                 qor::content::tablePatch(qor::content::kGameDataTable));
 }
 
-void loadStrings(App& app) {
+void loadStrings(Process& process) {
     try {
-        app.process.strings = std::make_unique<qor::strings::StringTable>(
-            qor::strings::StringTable::load(app.process.gameDir / "qor.csf", qor::content::stringPatch()));
+        process.strings = std::make_unique<qor::strings::StringTable>(
+            qor::strings::StringTable::load(process.gameDir / "qor.csf", qor::content::stringPatch()));
     } catch (const std::exception& e) {
         logLine(fmt::format("qor.csf: {} (menus show string ids)", e.what()));
-        app.process.strings.reset();
+        process.strings.reset();
     }
 }
 
 } // namespace
 
-void loadHostTables(App& app) {
-    loadTables(app);
-    loadStrings(app);
-    app.process.settings = readProgramSettings(app.process.gameDir, logLine);
+void loadHostTables(Process& process) {
+    loadTables(process);
+    loadStrings(process);
+    process.settings = readProgramSettings(process.gameDir, logLine);
 }
 
 void loadStartData(App& app, const LaunchOptions& o) {
     namespace fs = std::filesystem;
-    loadTables(app);
+    loadTables(app.process);
     app.process.imageBag =
         std::make_unique<qor::video::ImageBag>(app.process.gameDir / "video.bag", app.process.gameDir / "video.idx");
     app.process.sprites = std::make_unique<SpriteCache>(app.process.renderer, *app.process.imageBag);
@@ -130,7 +130,7 @@ void loadStartData(App& app, const LaunchOptions& o) {
     logLine(fmt::format("image pack: {}", app.process.hdPackPath.empty() ? std::string("none (Use HD Images is greyed)")
                                                                          : app.process.hdPackPath.string()));
 
-    applyCommandLineSettings(app, o);
+    applyCommandLineSettings(app.game, o);
     app.process.thingArt = std::make_unique<ThingArt>(app.process.things);
     app.game.listSessionImages();
 
@@ -143,7 +143,7 @@ void loadStartData(App& app, const LaunchOptions& o) {
         app.process.font.reset();
     }
     app.process.lobbyAllowed = o.zirv;
-    startBrowser(app, o);
+    startBrowser(app.front, o);
     app.process.effects = std::make_unique<Effects>(app.process.things, *app.process.thingArt);
     // Numbered objects of the shown map stand in where a drawn object is missing.
     app.process.effects->setPositionFallback([&app](std::uint16_t n) -> std::optional<SDL_FPoint> {
@@ -177,7 +177,7 @@ void loadStartData(App& app, const LaunchOptions& o) {
             if (auto loop = app.process.things.types[i].field("AUDIOLOOP"))
                 app.process.typeSoundLoops[i + 1] = static_cast<std::int32_t>(qor::audio::soundId(*loop).value_or(0));
     }
-    makeMoviePlayer(app, o);
+    makeMoviePlayer(app.process, o);
     app.game.hud = std::make_unique<QuickBar>(app.process.things, *app.process.thingArt);
     app.game.hud->gameData = &app.process.gameData;
     app.game.minimap = std::make_unique<Minimap>(app.process.things);
@@ -194,14 +194,14 @@ void loadStartData(App& app, const LaunchOptions& o) {
     }
     app.process.mapCacheDir = o.mapCacheDir;
 
-    loadStrings(app);
+    loadStrings(app.process);
     app.game.hud->strings = app.process.strings.get();
     // The pointer pictures and the item names that every game's windows share.
     app.process.cursors = std::make_unique<Cursors>(app.process.things, *app.process.sprites, app.process.font.get(),
                                                     app.process.strings.get());
     app.process.itemNames = std::make_unique<ItemNames>(app.process.things, *app.process.thingArt,
                                                         app.process.modifiers, app.process.strings.get());
-    makeGameWindows(&app, guiResources(app));
+    makeGameWindows(&app, guiResources(app.process));
 }
 
 } // namespace qorsdl

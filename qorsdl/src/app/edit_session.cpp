@@ -36,32 +36,32 @@ constexpr std::size_t kChatBacklog = 500;
 
 // Where the member stands, for the host: in the editor, or in the game
 // (at a point when one is given).
-void tellWhere(App& app, bool inEditor, std::optional<std::array<float, 2>> point) {
-    if (!app.editing.sessionClient)
+void tellWhere(Editing& editing, bool inEditor, std::optional<std::array<float, 2>> point) {
+    if (!editing.sessionClient)
         return;
     if (inEditor)
-        app.editing.sessionClient->park(true, false, 0, 0);
+        editing.sessionClient->park(true, false, 0, 0);
     else
-        app.editing.sessionClient->park(false, point.has_value(), point ? (*point)[0] : 0, point ? (*point)[1] : 0);
+        editing.sessionClient->park(false, point.has_value(), point ? (*point)[0] : 0, point ? (*point)[1] : 0);
 }
 
 // The session client of a game that went away, and what hung on it.
-void dropSessionClient(App& app) {
-    if (app.editing.mapEditor && app.editing.mapEditor->inSession())
-        app.editing.mapEditor->attachSession(nullptr, {});
-    if (app.editing.sessionPlayInPanel) {
-        setInputToGame(app, false);
-        app.editing.sessionPlayInPanel = false;
+void dropSessionClient(Editing& editing) {
+    if (editing.mapEditor && editing.mapEditor->inSession())
+        editing.mapEditor->attachSession(nullptr, {});
+    if (editing.sessionPlayInPanel) {
+        setInputToGame(editing, false);
+        editing.sessionPlayInPanel = false;
     }
-    app.editing.playViewPointer.reset();
-    app.editing.sessionClient.reset();
-    app.editing.sessionHosted = false;
-    app.editing.sessionPlayFullWindow = false;
-    app.editing.sessionChatBacklog.clear();
+    editing.playViewPointer.reset();
+    editing.sessionClient.reset();
+    editing.sessionHosted = false;
+    editing.sessionPlayFullWindow = false;
+    editing.sessionChatBacklog.clear();
 }
 
-bool connected(const App& app) {
-    return app.editing.sessionClient && app.editing.sessionClient->helloReceived();
+bool connected(const Editing& editing) {
+    return editing.sessionClient && editing.sessionClient->helloReceived();
 }
 
 } // namespace
@@ -79,42 +79,42 @@ void openSessionEditor(App& app) {
     }
 }
 
-void makeSessionClient(App& app) {
-    if (!app.game.session)
+void makeSessionClient(Editing& editing) {
+    if (!editing.game.session)
         return;
     // Published maps go where the game's downloads go, never among the
     // player's own maps: the host chooses the name of the map it publishes.
-    const fs::path downloads = app.process.mapCacheDir;
+    const fs::path downloads = editing.process.mapCacheDir;
     // The old one goes before the new one is handed the game's messages.
-    app.editing.sessionClient.reset();
+    editing.sessionClient.reset();
     // What it sends goes to the game it was made for, and nowhere once that
     // game is gone: an editor letting go of a stale client may still send.
-    app.editing.sessionClient = std::make_unique<qor::mapedit::SessionClient>(
-        app.process.things,
-        [&app, setUp = app.game.liveSetUps](std::vector<std::uint8_t> bytes, bool reliable) {
-            if (!app.game.session || app.game.liveSetUps != setUp)
+    editing.sessionClient = std::make_unique<qor::mapedit::SessionClient>(
+        editing.process.things,
+        [&editing, setUp = editing.game.liveSetUps](std::vector<std::uint8_t> bytes, bool reliable) {
+            if (!editing.game.session || editing.game.liveSetUps != setUp)
                 return;
             if (reliable)
-                app.game.session->client.sendReliable(std::move(bytes));
+                editing.game.session->client.sendReliable(std::move(bytes));
             else
-                app.game.session->client.send(std::move(bytes));
+                editing.game.session->client.send(std::move(bytes));
         },
-        downloads, qor::StockKeys{}, app.process.gameDir / "maps");
-    qor::mapedit::SessionClient* session = app.editing.sessionClient.get();
-    app.game.session->client.modeHandlers[qor::mapedit::sessionMessageCode] =
+        downloads, qor::StockKeys{}, editing.process.gameDir / "maps");
+    qor::mapedit::SessionClient* session = editing.sessionClient.get();
+    editing.game.session->client.modeHandlers[qor::mapedit::sessionMessageCode] =
         [session](std::span<const std::uint8_t> bytes) { session->readMessages(bytes.data(), bytes.size()); };
-    app.editing.sessionClientSetUp = app.game.liveSetUps;
-    app.editing.sessionNoticeShown = false;
+    editing.sessionClientSetUp = editing.game.liveSetUps;
+    editing.sessionNoticeShown = false;
 }
 
-bool sessionChatCommand(App& app, const std::string& line) {
-    if (!connected(app))
+bool sessionChatCommand(Editing& editing, const std::string& line) {
+    if (!connected(editing))
         return false;
-    qor::mapedit::SessionClient& session = *app.editing.sessionClient;
+    qor::mapedit::SessionClient& session = *editing.sessionClient;
     if (line == "/edit" || line.starts_with("/edit ")) {
         session.askToEdit(line.size() > 5 ? line.substr(6) : std::string());
-        if (app.process.console)
-            app.process.console->print("Asked the host for edit rights.", 15);
+        if (editing.process.console)
+            editing.process.console->print("Asked the host for edit rights.", 15);
         return true;
     }
     if (line.starts_with("/revoke ")) {
@@ -127,55 +127,55 @@ bool sessionChatCommand(App& app, const std::string& line) {
     return false;
 }
 
-void sessionChatEvent(App& app, const qor::client::ClientEvent& event) {
-    if (!connected(app))
+void sessionChatEvent(Editing& editing, const qor::client::ClientEvent& event) {
+    if (!connected(editing))
         return;
-    if (event.kind == qor::client::ClientEvent::Chat && app.game.mutedPlayers.contains(event.id))
+    if (event.kind == qor::client::ClientEvent::Chat && editing.game.mutedPlayers.contains(event.id))
         return;
     std::optional<ChatLine> line = SessionChat::lineFromEvent(event);
     if (!line)
         return;
-    if (app.editing.mapEditor && app.editing.mapEditor->inSession()) {
-        app.editing.mapEditor->chat.add(*app.editing.mapEditor, std::move(*line));
+    if (editing.mapEditor && editing.mapEditor->inSession()) {
+        editing.mapEditor->chat.add(*editing.mapEditor, std::move(*line));
         return;
     }
-    app.editing.sessionChatBacklog.push_back(std::move(*line));
-    while (app.editing.sessionChatBacklog.size() > kChatBacklog)
-        app.editing.sessionChatBacklog.pop_front();
+    editing.sessionChatBacklog.push_back(std::move(*line));
+    while (editing.sessionChatBacklog.size() > kChatBacklog)
+        editing.sessionChatBacklog.pop_front();
 }
 
-void attachSessionEditor(App& app) {
-    if (!app.editing.mapEditor || !app.editing.sessionClient)
+void attachSessionEditor(Editing& editing) {
+    if (!editing.mapEditor || !editing.sessionClient)
         return;
-    MapEditor& e = *app.editing.mapEditor;
+    MapEditor& e = *editing.mapEditor;
     MapEditor::SessionLink link;
-    link.playHere = [&app] { playSession(app, true); };
-    link.toGame = [&app] { playSession(app, false); };
-    link.playFrom = [&app](float x, float y) { playSession(app, true, std::array<float, 2>{x, y}); };
-    link.runCommand = [&app](const std::string& line, bool team) { sendChat(app, line, team); };
-    link.liveWorld = [&app]() -> const qor::client::World* {
-        return app.game.session ? &app.game.session->client.world : nullptr;
+    link.playHere = [&editing] { playSession(editing, true); };
+    link.toGame = [&editing] { playSession(editing, false); };
+    link.playFrom = [&editing](float x, float y) { playSession(editing, true, std::array<float, 2>{x, y}); };
+    link.runCommand = [&editing](const std::string& line, bool team) { sendChat(editing, line, team); };
+    link.liveWorld = [&editing]() -> const qor::client::World* {
+        return editing.game.session ? &editing.game.session->client.world : nullptr;
     };
-    link.hosting = app.editing.sessionHosted;
-    e.attachSession(app.editing.sessionClient.get(), std::move(link));
-    e.chat.send = [&app](const std::string& line, bool team) { sendChat(app, line, team); };
-    while (!app.editing.sessionChatBacklog.empty()) {
-        e.chat.add(e, std::move(app.editing.sessionChatBacklog.front()));
-        app.editing.sessionChatBacklog.pop_front();
+    link.hosting = editing.sessionHosted;
+    e.attachSession(editing.sessionClient.get(), std::move(link));
+    e.chat.send = [&editing](const std::string& line, bool team) { sendChat(editing, line, team); };
+    while (!editing.sessionChatBacklog.empty()) {
+        e.chat.add(e, std::move(editing.sessionChatBacklog.front()));
+        editing.sessionChatBacklog.pop_front();
     }
 }
 
 void editSession(App& app) {
-    if (!connected(app))
+    if (!connected(app.editing))
         return;
     if (!app.editing.mapEditor)
         openSessionEditor(app);
     if (!app.editing.mapEditor)
         return;
     if (!app.editing.mapEditor->inSession())
-        attachSessionEditor(app);
+        attachSessionEditor(app.editing);
     if (app.editing.sessionPlayInPanel) {
-        setInputToGame(app, false);
+        setInputToGame(app.editing, false);
         app.editing.sessionPlayInPanel = false;
         app.process.currentTarget = nullptr;
     }
@@ -183,7 +183,7 @@ void editSession(App& app) {
     app.editing.sessionPlayFullWindow = false;
     if (app.game.cinematics)
         app.game.cinematics->stopAllFades();
-    tellWhere(app, true, std::nullopt);
+    tellWhere(app.editing, true, std::nullopt);
     if (app.process.bindings)
         app.process.bindings->heldKeys.clear();
     SDL_ShowCursor();
@@ -191,39 +191,39 @@ void editSession(App& app) {
         SDL_StartTextInput(app.process.window);
 }
 
-void playSessionInPanel(App& app) {
-    if (!app.game.session || !app.editing.mapEditor)
+void playSessionInPanel(Editing& editing) {
+    if (!editing.game.session || !editing.mapEditor)
         return;
     // The game draws into its own target for the Map panel from the next
     // frame on; the keyboard and mouse are the game's until given back.
-    app.editing.sessionPlayInPanel = true;
-    app.editing.sessionPlayFullWindow = false;
-    app.process.currentTarget = nullptr;
-    setInputToGame(app, true);
+    editing.sessionPlayInPanel = true;
+    editing.sessionPlayFullWindow = false;
+    editing.process.currentTarget = nullptr;
+    setInputToGame(editing, true);
 }
 
-void playSession(App& app, bool tell, std::optional<std::array<float, 2>> point) {
-    if (!connected(app) || !app.game.session || !app.editing.mapEditor)
+void playSession(Editing& editing, bool tell, std::optional<std::array<float, 2>> point) {
+    if (!connected(editing) || !editing.game.session || !editing.mapEditor)
         return;
     if (tell)
-        tellWhere(app, false, point ? point : std::optional<std::array<float, 2>>(app.editing.mapEditor->viewCentre));
-    if (!app.editing.mapEditor->settings.playFullWindow) {
-        playSessionInPanel(app);
+        tellWhere(editing, false, point ? point : std::optional<std::array<float, 2>>(editing.mapEditor->viewCentre));
+    if (!editing.mapEditor->settings.playFullWindow) {
+        playSessionInPanel(editing);
         return;
     }
     // The session's game over the whole window, the editor waiting behind it.
-    app.editing.sessionPlayInPanel = false;
-    app.editing.sessionPlayFullWindow = true;
-    if (app.process.bindings)
-        app.process.bindings->heldKeys.clear();
-    if (app.process.window)
-        SDL_StopTextInput(app.process.window);
+    editing.sessionPlayInPanel = false;
+    editing.sessionPlayFullWindow = true;
+    if (editing.process.bindings)
+        editing.process.bindings->heldKeys.clear();
+    if (editing.process.window)
+        SDL_StopTextInput(editing.process.window);
     SDL_HideCursor();
 }
 
 void checkEditSession(App& app) {
     if (app.editing.sessionClient && (!app.game.session || app.editing.sessionClientSetUp != app.game.liveSetUps))
-        dropSessionClient(app);
+        dropSessionClient(app.editing);
     // A test's timed way out of the session's game: the Quit menu's Leave.
     if (app.process.options.sessionLeaveAfterMs != 0 && app.game.session && app.editing.sessionClient &&
         SDL_GetTicks() >= app.process.options.sessionLeaveAfterMs) {
@@ -231,7 +231,7 @@ void checkEditSession(App& app) {
         SDL_Log("edit session: leaving the session's game");
         app.game.quitGame();
     }
-    checkPrivateTestEnd(app);
+    checkPrivateTestEnd(app.editing);
     {
         std::vector<std::string> names;
         bool changed = false;
@@ -246,7 +246,7 @@ void checkEditSession(App& app) {
         if (changed && app.editing.mapEditor)
             app.editing.mapEditor->setAlwaysEditors(names);
     }
-    if (!connected(app))
+    if (!connected(app.editing))
         return;
     qor::mapedit::SessionClient& session = *app.editing.sessionClient;
     if (!session.joinSent())
@@ -267,8 +267,8 @@ void checkEditSession(App& app) {
         editSession(app);
     }
     if (app.editing.sessionHosted && app.editing.mapEditor && !app.editing.mapEditor->inSession()) {
-        attachSessionEditor(app);
-        tellWhere(app, true, std::nullopt);
+        attachSessionEditor(app.editing);
+        tellWhere(app.editing, true, std::nullopt);
     }
 }
 
@@ -285,8 +285,8 @@ void backToSessionGame(App& app, std::optional<std::array<float, 2>> point) {
     app.editing.inputToGame = false;
     app.process.currentTarget = nullptr;
     app.editing.sessionPlayFullWindow = false;
-    if (connected(app))
-        tellWhere(app, false, point);
+    if (connected(app.editing))
+        tellWhere(app.editing, false, point);
     if (app.process.window)
         SDL_StopTextInput(app.process.window);
     app.setMouseMode(1);
@@ -310,7 +310,7 @@ namespace {
 // What every hosted session's director is given besides its map and
 // switches: the log, and the always-allowed editors both ways. The host's
 // own member is the one on the program's own link, never a name.
-qor::server::EditSessionDirector::Config sessionConfig(App& app, const fs::path& mapsFolder,
+qor::server::EditSessionDirector::Config sessionConfig(Editing& editing, const fs::path& mapsFolder,
                                                        const std::string& mapName) {
     qor::server::EditSessionDirector::Config c;
     c.mapsFolder = mapsFolder;
@@ -318,26 +318,26 @@ qor::server::EditSessionDirector::Config sessionConfig(App& app, const fs::path&
     c.log = [](const std::string& line) { logLine(line); };
     // The director names the players it lets edit whenever they join on its
     // own thread; the frame's check hands them to the editor.
-    c.alwaysEditorsChanged = [shared = app.editing.alwaysEditors](const std::vector<std::string>& names) {
+    c.alwaysEditorsChanged = [shared = editing.alwaysEditors](const std::vector<std::string>& names) {
         std::lock_guard lock(shared->mutex);
         shared->names = names;
         shared->changed = true;
     };
-    if (app.editing.mapEditor)
-        c.alwaysEditors = app.editing.mapEditor->settings.alwaysEditor;
+    if (editing.mapEditor)
+        c.alwaysEditors = editing.mapEditor->settings.alwaysEditor;
     return c;
 }
 
 // Where a hosted session's map is kept and published: the editor's maps
 // folder when one is given, else the game's.
-fs::path sessionMapsFolder(const App& app) {
-    return app.process.options.editorMapsDir.empty() ? app.process.gameDir / "maps" : app.process.options.editorMapsDir;
+fs::path sessionMapsFolder(const Process& process) {
+    return process.options.editorMapsDir.empty() ? process.gameDir / "maps" : process.options.editorMapsDir;
 }
 
 // The front end takes a session just hosted as its own.
-void hostedSession(App& app, const std::string& map, std::uint16_t port, bool listed) {
-    app.editing.sessionPlayFullWindow = false;
-    app.editing.sessionHosted = true;
+void hostedSession(Editing& editing, const std::string& map, std::uint16_t port, bool listed) {
+    editing.sessionPlayFullWindow = false;
+    editing.sessionHosted = true;
     // A quit signal must be told from a quit the user asks for.
     installQuitSignalWake();
     logLine(
@@ -365,11 +365,11 @@ std::string hostEditSession(App& app, const editor::SessionSetup& setup, std::ui
     if (app.game.localHost || app.game.session)
         return "a game is already running here";
     const fs::path gameMaps = app.process.gameDir / "maps";
-    const fs::path mapsFolder = sessionMapsFolder(app);
+    const fs::path mapsFolder = sessionMapsFolder(app.process);
     if (std::string why = editor::prepareSessionMap(setup, mapsFolder, gameMaps, app.process.things); !why.empty())
         return why;
     HostSettings s;
-    readServerSettings(app, s);
+    readServerSettings(app.process, s);
     s.port = port;
     s.loopbackOnly = !listed && app.process.options.loopback;
     s.map = setup.sessionMapName;
@@ -379,8 +379,8 @@ std::string hostEditSession(App& app, const editor::SessionSetup& setup, std::ui
     s.joinPassword = setup.password;
     s.mapCycle = false;
     s.mapVote = 0;
-    const ListingDecision listing = decideHostListing(app, s, listed);
-    auto c = sessionConfig(app, mapsFolder, setup.sessionMapName);
+    const ListingDecision listing = decideHostListing(app.front, s, listed);
+    auto c = sessionConfig(app.editing, mapsFolder, setup.sessionMapName);
     c.takingEditors = setup.whoMayEdit != 0;
     c.playersCantDie = setup.playersCantDie;
     c.liveView = setup.showLivePlayers;
@@ -391,7 +391,7 @@ std::string hostEditSession(App& app, const editor::SessionSetup& setup, std::ui
     s.editSession = std::move(c);
     setHostLog(logLine);
     try {
-        app.game.localHost = makeLocalHost(app, s);
+        app.game.localHost = makeLocalHost(app.process, s);
     } catch (const std::exception& e) {
         app.game.localHost.reset();
         return e.what();
@@ -402,8 +402,8 @@ std::string hostEditSession(App& app, const editor::SessionSetup& setup, std::ui
     app.process.mapCacheDir = mapsFolder;
     // Taken as ours before our client joins, as the command line's session
     // is: the frame's check attaches the editor once the session greets it.
-    hostedSession(app, setup.sessionMapName, bound, listed);
-    listHostedGame(app, listing, "edit session");
+    hostedSession(app.editing, setup.sessionMapName, bound, listed);
+    listHostedGame(app.game, app.front, listing, "edit session");
     app.front.menusShown = false;
     joinOwnGame(app, listed && !app.process.options.privateTest);
     if (app.process.dedicated)
@@ -442,7 +442,7 @@ editor::SessionSetup commandLineSessionSetup(const std::string& map, const std::
 
 void startHostedEditSession(App& app, const LaunchOptions& o, std::uint16_t port) {
     const editor::SessionSetup setup =
-        commandLineSessionSetup(o.hostEditMap, o.hostEditMod, sessionMapsFolder(app), hostModsFolder());
+        commandLineSessionSetup(o.hostEditMap, o.hostEditMod, sessionMapsFolder(app.process), hostModsFolder());
     // The session's editor is open before the session: our own client
     // attaches it once the session greets it.
     if (!app.process.dedicated && !app.game.localHost && !app.game.session)
@@ -470,8 +470,8 @@ void showEditSessionSetup(App& app, bool fromMenus) {
         return;
     const bool localOnly = app.process.options.loopback;
     const std::uint16_t port = app.process.options.menuHostPort != 0 ? app.process.options.menuHostPort : 18590;
-    takeOnlineLogin(app);
-    const ListingDecision listing = listingDecision(app, !localOnly);
+    takeOnlineLogin(app.front);
+    const ListingDecision listing = listingDecision(app.front, !localOnly);
     MapEditor& e = *app.editing.mapEditor;
     e.gameListNote = sessionSetupNote(listing, port);
     e.gameListWarning = listing.verdict != 0;

@@ -16,13 +16,13 @@
 namespace qorsdl {
 namespace {
 
-bool returnTimerDue(const App& app) {
-    const std::uint64_t delay = app.process.options.playtestReturnMs;
-    return delay > 0 && SDL_GetTicks() - app.editing.playtestStartTicks >= delay;
+bool returnTimerDue(const Editing& editing) {
+    const std::uint64_t delay = editing.process.options.playtestReturnMs;
+    return delay > 0 && SDL_GetTicks() - editing.playtestStartTicks >= delay;
 }
 
-bool playViewShortcut(App& app, const SDL_Event& event) {
-    PlayView* view = app.editing.mapEditor ? app.editing.mapEditor->play() : nullptr;
+bool playViewShortcut(Editing& editing, const SDL_Event& event) {
+    PlayView* view = editing.mapEditor ? editing.mapEditor->play() : nullptr;
     return view && view->handleKey(event);
 }
 
@@ -36,36 +36,36 @@ std::optional<SDL_AppResult> editorFrameStart(App& app, bool& editorEnds) {
     editorEnds = false;
     if (!app.editing.mapEditor)
         return std::nullopt;
-    if (gameInPanel(app)) {
-        fitToPlayView(app);
+    if (gameInPanel(app.editing)) {
+        fitToPlayView(app.editing);
         app.process.zoom = app.process.viewScale();
         if (app.editing.inputToGame)
             app.applyMouseSettings();
         else
-            useEditorPointer(app);
-        if (returnTimerDue(app)) {
+            useEditorPointer(app.process);
+        if (returnTimerDue(app.editing)) {
             app.process.options.playtestReturnMs = 0;
-            setInputToGame(app, false);
+            setInputToGame(app.editing, false);
         }
         editorEnds = true;
         return std::nullopt;
     }
-    if (gameHoldsWindow(app)) {
+    if (gameHoldsWindow(app.editing)) {
         // The game has the window; the editor keeps its own work going.
         app.editing.mapEditor->backgroundStep();
-        if (returnTimerDue(app)) {
+        if (returnTimerDue(app.editing)) {
             app.process.options.playtestReturnMs = 0;
-            releaseFullWindow(app);
+            releaseFullWindow(app.editing);
         } else {
             return std::nullopt;
         }
     }
     // The editor alone, the game under it (if any) still played.
-    useEditorPointer(app);
+    useEditorPointer(app.process);
     if (app.process.audio)
         app.process.audio->update();
     if (app.game.session)
-        placePlayTestPlayer(app);
+        placePlayTestPlayer(app.editing);
     return editorFrame(app);
 }
 
@@ -154,17 +154,17 @@ bool editorEvent(App& app, SDL_Event& event, SDL_AppResult& result) {
             return true;
         }
         if (isF2Press(event)) {
-            releaseFullWindow(app);
+            releaseFullWindow(app.editing);
             return true;
         }
-        return playViewShortcut(app, event);
+        return playViewShortcut(app.editing, event);
     }
     if (app.game.session && (app.editing.playInPanel || app.editing.sessionPlayInPanel)) {
         if (event.type == SDL_EVENT_QUIT) {
             if (e.requestQuit())
                 result = SDL_APP_SUCCESS;
             else
-                setInputToGame(app, false);
+                setInputToGame(app.editing, false);
             return true;
         }
         // F2 in the session's game goes back to editing, wherever the
@@ -178,10 +178,10 @@ bool editorEvent(App& app, SDL_Event& event, SDL_AppResult& result) {
             return true;
         }
         if (isF2Press(event)) {
-            setInputToGame(app, false);
+            setInputToGame(app.editing, false);
             return true;
         }
-        if (playViewShortcut(app, event))
+        if (playViewShortcut(app.editing, event))
             return true;
         if (event.type == SDL_EVENT_MOUSE_BUTTON_DOWN) {
             const SDL_FRect& r = app.process.letterbox;
@@ -189,7 +189,7 @@ bool editorEvent(App& app, SDL_Event& event, SDL_AppResult& result) {
             if (x < r.x || y < r.y || x >= r.x + r.w || y >= r.y + r.h) {
                 // The press outside the game is the editor's, as if the
                 // pointer had just come to it.
-                setInputToGame(app, false);
+                setInputToGame(app.editing, false);
                 SDL_Event motion{};
                 motion.type = SDL_EVENT_MOUSE_MOTION;
                 motion.motion.windowID = event.button.windowID;
@@ -202,7 +202,7 @@ bool editorEvent(App& app, SDL_Event& event, SDL_AppResult& result) {
             }
         }
         if (event.type == SDL_EVENT_WINDOW_FOCUS_LOST) {
-            setInputToGame(app, false);
+            setInputToGame(app.editing, false);
             e.handleEvent(event);
             return true;
         }
@@ -215,7 +215,7 @@ bool editorEvent(App& app, SDL_Event& event, SDL_AppResult& result) {
         return true;
     }
     if (isF2Press(event) && e.inSession()) {
-        playSession(app, true);
+        playSession(app.editing, true);
         return true;
     }
     e.handleEvent(event);

@@ -47,16 +47,16 @@ namespace {
 // The operations through which the editor drives the game under it.
 void wireLiveGame(App& app, editor::EditorContext& c) {
     c.startPlayTest = [&app](const editor::PlayTestRequest& r) { return launchPlayTest(app, r); };
-    c.startPrivateTest = [&app](const editor::PlayTestRequest& r) { return launchPrivateTest(app, r); };
+    c.startPrivateTest = [&app](const editor::PlayTestRequest& r) { return launchPrivateTest(app.editing, r); };
     c.giveInputToGame = [&app] {
         if (app.editing.sessionPlayInPanel && app.game.session) {
-            setInputToGame(app, true);
+            setInputToGame(app.editing, true);
             return;
         }
         if (!app.editing.playTest || !app.game.session)
             return;
         if (app.editing.playInPanel) {
-            setInputToGame(app, true);
+            setInputToGame(app.editing, true);
             return;
         }
         app.editing.fullWindowShown = true;
@@ -87,27 +87,27 @@ void wireLiveGame(App& app, editor::EditorContext& c) {
         if (app.process.console)
             app.process.console->print(text, 15);
     };
-    c.playTestStatus = [&app] { return playTestStatus(app); };
+    c.playTestStatus = [&app] { return playTestStatus(app.editing); };
     c.setGameHasInput = [&app](bool on) {
         if (app.editing.sessionPlayInPanel && app.game.session) {
-            setInputToGame(app, on);
+            setInputToGame(app.editing, on);
             return;
         }
         if (!app.editing.playTest || !app.game.session)
             return;
         if (app.editing.playInPanel)
-            setInputToGame(app, on);
+            setInputToGame(app.editing, on);
         else if (!on && app.editing.fullWindowShown)
-            releaseFullWindow(app);
+            releaseFullWindow(app.editing);
     };
-    c.setPlayTestPaused = [&app](bool on) { setPlayTestPaused(app, on); };
+    c.setPlayTestPaused = [&app](bool on) { setPlayTestPaused(app.editing, on); };
     c.putPlayer = [&app](std::array<float, 2> p) {
         if (!app.editing.playTest || !app.game.localHost)
             return;
         app.editing.startAt = p;
-        placePlayTestPlayer(app);
+        placePlayTestPlayer(app.editing);
     };
-    c.windowToWorld = [&app](float x, float y) { return playViewToWorld(app, x, y); };
+    c.windowToWorld = [&app](float x, float y) { return playViewToWorld(app.editing, x, y); };
     c.hostCommand = [&app](const std::string& line, std::function<void(const std::vector<std::string>&)> done) {
         if (app.game.localHost && app.editing.playTest)
             app.game.localHost->modeCommand(line, std::move(done));
@@ -181,7 +181,7 @@ void openEditor(App& app, const std::string& mapName) {
     };
     // The pointer as the game left it: building the editor's interface may
     // show the system's.
-    const PointerState before = pointerState(app);
+    const PointerState before = pointerState(app.process);
     // The new editor exists before the old one goes; a constructor that
     // throws leaves the old one in place.
     auto made = std::make_shared<MapEditor>(std::move(context));
@@ -189,7 +189,7 @@ void openEditor(App& app, const std::string& mapName) {
     made.reset();
     MapEditor& e = *app.editing.mapEditor;
     logLine(fmt::format("map editor: open (maps in {})", e.context.mapsFolder.string()));
-    useEditorPointer(app, before);
+    useEditorPointer(app.process, before);
     if (app.process.window)
         logLine(fmt::format("map editor: pointer {}, mouse {}", SDL_CursorVisible() ? "shown" : "hidden",
                             SDL_GetWindowRelativeMouseMode(app.process.window) ? "relative" : "absolute"));

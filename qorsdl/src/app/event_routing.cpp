@@ -23,20 +23,20 @@
 namespace qorsdl {
 namespace {
 
-void zoomBy(App& app, float factor) {
-    app.process.zoom = clampZoom(app.process.zoom * factor);
+void zoomBy(Process& process, float factor) {
+    process.zoom = clampZoom(process.zoom * factor);
 }
 
 // The end of the program while this program hosts: the players are told.
-SDL_AppResult quitProgram(App& app) {
-    if (app.game.localHost)
-        LocalHost::finish(app.game.localHost);
+SDL_AppResult quitProgram(LiveGame& game) {
+    if (game.localHost)
+        LocalHost::finish(game.localHost);
     return SDL_APP_SUCCESS;
 }
 
 SDL_AppResult route(App& app, SDL_Event& e) {
     if (app.process.dedicated)
-        return e.type == SDL_EVENT_QUIT ? quitProgram(app) : SDL_APP_CONTINUE;
+        return e.type == SDL_EVENT_QUIT ? quitProgram(app.game) : SDL_APP_CONTINUE;
     if (app.editing.mapEditor) {
         SDL_AppResult result = SDL_APP_CONTINUE;
         if (editorEvent(app, e, result))
@@ -75,7 +75,7 @@ SDL_AppResult route(App& app, SDL_Event& e) {
             fit(e.wheel.mouse_x, e.wheel.mouse_y);
     }
 
-    if (view3dEvent(app, e))
+    if (view3dEvent(app.game, app.front, e))
         return SDL_APP_CONTINUE;
     if (app.process.moviePlayer && app.process.moviePlayer->active()) {
         if (e.type == SDL_EVENT_QUIT)
@@ -90,62 +90,62 @@ SDL_AppResult route(App& app, SDL_Event& e) {
         return app.process.quitRequested ? SDL_APP_SUCCESS : SDL_APP_CONTINUE;
     }
 
-    if (disconEvent(app, e))
+    if (disconEvent(app.game, e))
         return SDL_APP_CONTINUE;
     // A cinematic's screen holds the input while it is up.
     if (app.game.session && app.game.cinematics && app.game.cinematics->active() &&
         app.game.cinematics->handleEvent(e, app.process.screenWidth, app.process.screenHeight))
         return SDL_APP_CONTINUE;
-    if (questWindowsEvent(app, e))
+    if (questWindowsEvent(app.game, e))
         return SDL_APP_CONTINUE;
-    if (consoleEvent(app, e) || gameWindowsEvent(app, e) || gameScreensEvent(app, e))
+    if (consoleEvent(app.game, e) || gameWindowsEvent(app.game, e) || gameScreensEvent(app.game, e))
         return SDL_APP_CONTINUE;
     // While the chat entry is open it takes the keys and the typed text.
-    if (app.game.session && chatEntryEvent(app, e))
+    if (app.game.session && chatEntryEvent(app.game, e))
         return SDL_APP_CONTINUE;
     // A live game's windows and pointer buttons come before the bindings.
-    if (mapVoteEvent(app, e))
+    if (mapVoteEvent(app.game, e))
         return SDL_APP_CONTINUE;
     if (app.game.session && !(app.front.menus && app.front.menusShown)) {
         if (e.type == SDL_EVENT_WINDOW_FOCUS_LOST) {
             if (app.process.bindings)
                 app.process.bindings->heldKeys.clear();
-            modeUisFocusLost(app);
-        } else if (e.type == SDL_EVENT_KEY_DOWN && modeUisEvent(app, e)) {
+            modeUisFocusLost(app.game);
+        } else if (e.type == SDL_EVENT_KEY_DOWN && modeUisEvent(app.game, e)) {
             return SDL_APP_CONTINUE;
         }
     }
-    if (!(app.front.menus && app.front.menusShown) && gamePointerEvent(app, e))
+    if (!(app.front.menus && app.front.menusShown) && gamePointerEvent(app.game, app.front, e))
         return SDL_APP_CONTINUE;
     // The controls that fire go to a game's dispatch; the bare viewer has none.
-    std::vector<std::string> fired = bindingsEvent(app, e);
+    std::vector<std::string> fired = bindingsEvent(app.process, e);
     // What a cinematic holds back does not run; the rest does. Without the
     // quit menu its key stays free: it is the way out of the game then.
     if (app.game.session && app.game.cinematics)
         std::erase_if(fired, [&app](const std::string& action) {
             return (action != "ToggleQuitMenu" || app.game.quitMenu) && app.game.cinematics->blocks(action);
         });
-    if (consoleControls(app, e, fired))
+    if (consoleControls(app.game, e, fired))
         return SDL_APP_CONTINUE;
     if (app.front.menus && app.front.menusShown) {
         if (e.type == SDL_EVENT_QUIT)
-            return quitProgram(app);
+            return quitProgram(app.game);
         int w = 0, h = 0;
         SDL_GetCurrentRenderOutputSize(app.process.renderer, &w, &h);
         app.front.menus->handleEvent(e, w, h, SDL_GetTicks());
-        return app.process.quitRequested ? quitProgram(app) : SDL_APP_CONTINUE;
+        return app.process.quitRequested ? quitProgram(app.game) : SDL_APP_CONTINUE;
     }
 
     if (app.game.session) {
         if (e.type == SDL_EVENT_QUIT)
-            return quitProgram(app);
-        if (gameInputEvent(app, e, fired))
+            return quitProgram(app.game);
+        if (gameInputEvent(app.game, app.front, e, fired))
             return SDL_APP_CONTINUE;
         if (e.type == SDL_EVENT_KEY_DOWN && e.key.key == SDLK_ESCAPE && !e.key.repeat) {
             if (app.game.quitMenu)
                 app.game.quitMenu->toggle();
             else
-                requestQuit(app);
+                requestQuit(app.game);
             return SDL_APP_CONTINUE;
         }
     }
@@ -154,7 +154,7 @@ SDL_AppResult route(App& app, SDL_Event& e) {
     const float step = 64.0f / app.process.zoom;
     switch (e.type) {
         case SDL_EVENT_QUIT:
-            return quitProgram(app);
+            return quitProgram(app.game);
         case SDL_EVENT_KEY_DOWN:
             switch (e.key.key) {
                 case SDLK_ESCAPE:
@@ -178,12 +178,12 @@ SDL_AppResult route(App& app, SDL_Event& e) {
                 case SDLK_EQUALS:
                 case SDLK_PAGEUP:
                 case SDLK_KP_PLUS:
-                    zoomBy(app, 1.25f);
+                    zoomBy(app.process, 1.25f);
                     break;
                 case SDLK_MINUS:
                 case SDLK_PAGEDOWN:
                 case SDLK_KP_MINUS:
-                    zoomBy(app, 0.8f);
+                    zoomBy(app.process, 0.8f);
                     break;
                 case SDLK_L:
                     app.process.lightOn = !app.process.lightOn;
@@ -214,7 +214,7 @@ SDL_AppResult route(App& app, SDL_Event& e) {
             }
             break;
         case SDL_EVENT_MOUSE_WHEEL:
-            zoomBy(app, e.wheel.y > 0 ? 1.25f : 0.8f);
+            zoomBy(app.process, e.wheel.y > 0 ? 1.25f : 0.8f);
             break;
         default:
             break;

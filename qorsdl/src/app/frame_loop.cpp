@@ -43,98 +43,98 @@ namespace {
 // advance on the game clock (the client's, else the millisecond clock at 30
 // game frames a second), the scene sprites and the shake. Returns the
 // effect time.
-double effectsFrame(App& app, Camera& camera, std::vector<MapView::SceneSprite>& scene) {
-    Effects& fx = *app.process.effects;
+double effectsFrame(LiveGame& game, Camera& camera, std::vector<MapView::SceneSprite>& scene) {
+    Effects& fx = *game.process.effects;
     const std::uint64_t ticks = SDL_GetTicks();
-    const double time = clientGameTime(app);
-    if (app.process.options.fxDemo)
-        app.process.fxDemo(static_cast<std::uint32_t>(ticks * 30 / 1000), scene);
+    const double time = clientGameTime(game);
+    if (game.process.options.fxDemo)
+        game.process.fxDemo(static_cast<std::uint32_t>(ticks * 30 / 1000), scene);
     fx.setViewRect(camera.left(), camera.top(), static_cast<float>(camera.width) / camera.zoom,
                    static_cast<float>(camera.height) / camera.zoom);
-    const std::uint32_t flags = app.game.session ? app.game.session->client.world.gameFlags : 0;
-    fx.refreshManaBombRadius(&app.process.gameData, flags);
+    const std::uint32_t flags = game.session ? game.session->client.world.gameFlags : 0;
+    fx.refreshManaBombRadius(&game.process.gameData, flags);
     // In a live game the effects follow the objects where the live sprites
     // just placed them.
-    fx.advance(app.game.session ? &app.game.liveScene.anchors : &app.process.anchors, app.process.sprites.get(), time);
-    if (app.process.sprites)
-        fx.sceneSprites(*app.process.sprites, scene);
+    fx.advance(game.session ? &game.liveScene.anchors : &game.process.anchors, game.process.sprites.get(), time);
+    if (game.process.sprites)
+        fx.sceneSprites(*game.process.sprites, scene);
     camera.y += static_cast<float>(fx.shake());
     return time;
 }
 
 // The objects of the client's world, drawn with the map's, and the
 // client's wall changes handed to the map view.
-void addLiveSprites(App& app, const Camera& camera, std::vector<MapView::SceneSprite>& scene,
+void addLiveSprites(LiveGame& game, const Camera& camera, std::vector<MapView::SceneSprite>& scene,
                     std::vector<SDL_FPoint>& placeholders) {
-    if (!app.process.thingArt || !app.process.sprites || !app.process.mapView)
+    if (!game.process.thingArt || !game.process.sprites || !game.process.mapView)
         return;
-    LiveScene& live = app.game.liveScene;
-    live.world = &app.game.session->client.world;
-    live.art = app.process.thingArt.get();
-    live.cache = app.process.sprites.get();
-    live.modifiers = &app.process.modifiers;
-    live.interpolator = app.game.smoothing.get();
-    live.hud = app.game.hud.get();
-    live.panel = app.game.creaturePanel.get();
-    live.panelOpen = app.game.creaturePanel && app.game.creaturePanel->state == CreaturePanel::Shown;
+    LiveScene& live = game.liveScene;
+    live.world = &game.session->client.world;
+    live.art = game.process.thingArt.get();
+    live.cache = game.process.sprites.get();
+    live.modifiers = &game.process.modifiers;
+    live.interpolator = game.smoothing.get();
+    live.hud = game.hud.get();
+    live.panel = game.creaturePanel.get();
+    live.panelOpen = game.creaturePanel && game.creaturePanel->state == CreaturePanel::Shown;
     // Drawn where the smoothing puts things unless it is off.
-    live.smoothObjects = app.process.settings.smoothing == 1 || app.process.settings.smoothing == 2;
-    live.mapView = app.process.mapView.get();
-    live.effects = app.process.effects.get();
+    live.smoothObjects = game.process.settings.smoothing == 1 || game.process.settings.smoothing == 2;
+    live.mapView = game.process.mapView.get();
+    live.effects = game.process.effects.get();
     live.camera = camera;
-    const auto mouse = app.process.mousePosition();
+    const auto mouse = game.process.mousePosition();
     live.mouseX = mouse[0];
     live.mouseY = mouse[1];
-    live.font = app.process.font.get();
-    live.fontsOn = app.process.font != nullptr;
-    live.showNames = app.process.showNames;
+    live.font = game.process.font.get();
+    live.fontsOn = game.process.font != nullptr;
+    live.showNames = game.process.showNames;
     // Last frame's sight: what the pointer may pick.
-    live.sight = app.game.sight.built() ? &app.game.sight : nullptr;
+    live.sight = game.sight.built() ? &game.sight : nullptr;
     if (live.typeSounds.empty())
-        for (std::size_t type = 1; type < app.process.typeSoundLoops.size(); ++type)
-            if (app.process.typeSoundLoops[type] > 0)
-                live.typeSounds[static_cast<std::uint16_t>(type)] = app.process.typeSoundLoops[type];
+        for (std::size_t type = 1; type < game.process.typeSoundLoops.size(); ++type)
+            if (game.process.typeSoundLoops[type] > 0)
+                live.typeSounds[static_cast<std::uint16_t>(type)] = game.process.typeSoundLoops[type];
     syncWallChanges(live);
     // The bars fill while the map view draws their sprites, so they live
     // in the application until the painter after the world has read them.
-    app.game.healthBars.clear();
-    std::vector<MapView::SceneSprite> sprites = liveSprites(live, placeholders, app.game.healthBars);
+    game.healthBars.clear();
+    std::vector<MapView::SceneSprite> sprites = liveSprites(live, placeholders, game.healthBars);
     scene.insert(scene.end(), sprites.begin(), sprites.end());
 }
 
 // The world: floor, walls, the map's objects and the effects, lit by the
 // frame's light when there is one and cut to the viewer's sight when it is on.
-void drawWorld(App& app, const Camera& camera, const std::vector<MapView::SceneSprite>& scene, const MapLighting* light,
-               const MapSight* sight) {
-    if (!app.process.mapView || !app.process.sprites)
+void drawWorld(LiveGame& game, const Camera& camera, const std::vector<MapView::SceneSprite>& scene,
+               const MapLighting* light, const MapSight* sight) {
+    if (!game.process.mapView || !game.process.sprites)
         return;
-    const std::uint64_t start = app.process.frameStats ? SDL_GetTicksNS() : 0;
+    const std::uint64_t start = game.process.frameStats ? SDL_GetTicksNS() : 0;
     // A new map's world shows once its first view's images are made.
-    if (app.game.holdingWorld)
+    if (game.holdingWorld)
         return;
-    if (app.process.effects)
-        app.process.effects->beginFrame(sight, app.process.renderGlow, app.process.fadeObjects);
-    app.process.mapView->renderFloorTarget(app.process.renderer, camera, *app.process.sprites, light, sight);
-    app.process.mapView->draw(app.process.renderer, camera, *app.process.sprites, scene.data(), scene.size(), nullptr,
-                              light, sight);
-    if (app.process.effects) {
-        app.process.effects->draw(app.process.renderer, camera, sight, app.process.renderGlow, true, false);
+    if (game.process.effects)
+        game.process.effects->beginFrame(sight, game.process.renderGlow, game.process.fadeObjects);
+    game.process.mapView->renderFloorTarget(game.process.renderer, camera, *game.process.sprites, light, sight);
+    game.process.mapView->draw(game.process.renderer, camera, *game.process.sprites, scene.data(), scene.size(),
+                               nullptr, light, sight);
+    if (game.process.effects) {
+        game.process.effects->draw(game.process.renderer, camera, sight, game.process.renderGlow, true, false);
         // The glowing effects again, blurred and laid over the picture.
-        if (app.process.frameTargets &&
-            app.process.frameTargets->begin(app.process.renderer, camera.width, camera.height)) {
-            app.process.effects->draw(app.process.renderer, camera, sight, app.process.renderGlow, false, true);
-            app.process.frameTargets->finish(app.process.renderer);
+        if (game.process.frameTargets &&
+            game.process.frameTargets->begin(game.process.renderer, camera.width, camera.height)) {
+            game.process.effects->draw(game.process.renderer, camera, sight, game.process.renderGlow, false, true);
+            game.process.frameTargets->finish(game.process.renderer);
         }
     }
-    if (app.process.frameStats)
-        app.process.worldDrawTimes.push_back(static_cast<float>(static_cast<double>(SDL_GetTicksNS() - start) / 1e6));
+    if (game.process.frameStats)
+        game.process.worldDrawTimes.push_back(static_cast<float>(static_cast<double>(SDL_GetTicksNS() - start) / 1e6));
 }
 
 SDL_AppResult frame(App& app) {
     // The hosted game's work first: finished hosts reaped, the live one pumped.
     LocalHost::poll();
-    pollHosting(app);
-    pollLocalBots(app);
+    pollHosting(app.game);
+    pollLocalBots(app.game);
     checkEditSession(app);
     if (const SDL_AppResult live = liveGameStep(app); live != SDL_APP_CONTINUE)
         return live;
@@ -152,8 +152,8 @@ SDL_AppResult frame(App& app) {
         app.process.audio->update();
     // The 3D view's switches before the console's commands of this frame,
     // which it takes up at the next.
-    view3dFrameSwitches(app);
-    consoleFrame(app);
+    view3dFrameSwitches(app.game, app.front);
+    consoleFrame(app.game);
     if (app.process.quitRequested)
         return SDL_APP_SUCCESS;
     // Inside the editor the editor's frame takes the shot.
@@ -195,10 +195,10 @@ SDL_AppResult frame(App& app) {
     }
 
     if (app.front.menus && app.front.menusShown && !app.editing.mapEditor) {
-        const SDL_AppResult result = menusFrame(app);
-        gameWindowsFrame(app);
-        drawTooltip(app, true);
-        drawFrameStats(app);
+        const SDL_AppResult result = menusFrame(app.front);
+        gameWindowsFrame(app.game);
+        drawTooltip(app.game, true);
+        drawFrameStats(app.game);
         if (shotArmed && static_cast<double>(SDL_GetTicks()) >= 1000.0 * app.process.shotAfterSeconds) {
             app.process.movieShotTaken = true;
             return app.process.saveScreenshot() ? SDL_APP_SUCCESS : SDL_APP_FAILURE;
@@ -211,43 +211,43 @@ SDL_AppResult frame(App& app) {
     // A live game's shot waits for the game to be shown; the bare viewer's
     // is taken after the time from the start.
     if (app.game.session) {
-        questRulesStep(app);
-        enterGameStep(app);
-        soloDeathStep(app);
-        modeUisTick(app);
+        questRulesStep(app.game);
+        enterGameStep(app.game);
+        soloDeathStep(app.game);
+        modeUisTick(app.game);
         // The play test's player, or a private test's, goes where it was sent.
         if (app.editing.playTest || app.process.options.privateTest)
-            placePlayTestPlayer(app);
+            placePlayTestPlayer(app.editing);
     } else {
         app.game.holdForMapImages(); // a shown map waits for its HD images too
     }
     shotArmed = shotArmed && !(app.game.holdingWorld && !app.game.session) &&
-                (app.game.session ? liveShotDue(app, SDL_GetTicks())
+                (app.game.session ? liveShotDue(app.editing, SDL_GetTicks())
                                   : static_cast<double>(SDL_GetTicks()) >= 1000.0 * app.process.shotAfterSeconds);
     Camera camera{app.process.camera[0], app.process.camera[1], app.process.zoom, app.process.screenWidth,
                   app.process.screenHeight};
     std::vector<MapView::SceneSprite> scene;
     std::vector<SDL_FPoint> markers;
     if (app.game.session)
-        addLiveSprites(app, camera, scene, markers);
-    const double effectTime = app.process.effects ? effectsFrame(app, camera, scene) : 0;
+        addLiveSprites(app.game, camera, scene, markers);
+    const double effectTime = app.process.effects ? effectsFrame(app.game, camera, scene) : 0;
     if (app.game.session) {
-        const double gameTime = clientGameTime(app);
+        const double gameTime = clientGameTime(app.game);
         // The client's sounds of the frame, the heartbeat of a weak player
         // and the loops of the objects around the listener.
-        playSoundEvents(app, gameTime);
-        heartbeatStep(app, gameTime);
+        playSoundEvents(app.game, gameTime);
+        heartbeatStep(app.game, gameTime);
         objectSoundsFrame(app);
         int w = 0, h = 0;
         SDL_GetCurrentRenderOutputSize(app.process.renderer, &w, &h);
-        liveWindowsUpdate(app, w, h);
-        choosePointer(app, app.game.session->client.state == qor::client::ClientState::InGame);
-        updateCinematics(app);
-        gameScreensFrame(app, w, h);
-        addPointerRing(app, scene);
+        liveWindowsUpdate(app.game, w, h);
+        choosePointer(app.game, app.game.session->client.state == qor::client::ClientState::InGame);
+        updateCinematics(app.game);
+        gameScreensFrame(app.game, app.front, w, h);
+        addPointerRing(app.game, scene);
     }
     // The session's unpublished edits over the game's map, before it is drawn.
-    showPendingEdits(app);
+    showPendingEdits(app.editing);
     app.process.beginGameTarget();
     const bool flash =
         app.process.effects && app.process.effects->takeFlash(static_cast<std::uint32_t>(effectTime), SDL_GetTicks());
@@ -255,72 +255,73 @@ SDL_AppResult frame(App& app) {
     SDL_SetRenderDrawColor(app.process.renderer, clear, clear, clear, 255);
     SDL_RenderClear(app.process.renderer);
     if (!flash) {
-        weatherFrame(app, camera);
+        weatherFrame(app.game, app.front, camera);
         // A live game's light, which the effects' shapes take too while they draw.
-        LightGrid* grid = app.game.session ? buildFrameLight(app, app.process.view3d.lightCamera(camera),
+        LightGrid* grid = app.game.session ? buildFrameLight(app.game, app.process.view3d.lightCamera(camera),
                                                              liveClock(app.game.liveScene))
                                            : nullptr;
         std::optional<GridLighting> lighting;
         if (grid)
             lighting.emplace(*grid);
         const MapLighting* light = lighting ? &*lighting : nullptr;
-        const MapSight* sight = app.process.mapView && app.process.sprites ? buildFrameSight(app, camera) : nullptr;
+        const MapSight* sight =
+            app.process.mapView && app.process.sprites ? buildFrameSight(app.game, camera) : nullptr;
         // Predicted objects the viewer cannot see go before they are drawn.
         if (app.game.session)
-            dropUnseenPredictions(app, camera, scene);
+            dropUnseenPredictions(app.game, camera, scene);
         if (app.process.effects)
             app.process.effects->setLighting(light);
-        discoverMinimap(app, camera);
-        if (view3dShown(app))
-            drawWorld3d(app, camera, scene, light, sight);
+        discoverMinimap(app.game, camera);
+        if (view3dShown(app.game, app.front))
+            drawWorld3d(app.game, camera, scene, light, sight);
         else {
-            drawWorld(app, camera, scene, light, sight);
-            drawWeather(app, camera, light != nullptr, sight);
+            drawWorld(app.game, camera, scene, light, sight);
+            drawWeather(app.game, camera, light != nullptr, sight);
         }
         if (app.game.session)
-            modeUisDrawOverWorld(app);
+            modeUisDrawOverWorld(app.game);
         if (app.process.effects)
             app.process.effects->setLighting(nullptr);
     }
     // Players with nothing to draw stand as boxes; the markers show over a
     // flash too.
     // The 3D view draws no markers or world overlays.
-    const bool shown3d = view3dShown(app);
+    const bool shown3d = view3dShown(app.game, app.front);
     if (app.game.session && app.process.renderer && !shown3d)
         drawPlaceholders(app.process.renderer, camera, markers);
     if (!flash && !shown3d)
-        drawWorldOverlays(app, camera);
-    modeUisDrawOverlay(app);
+        drawWorldOverlays(app.game, camera);
+    modeUisDrawOverlay(app.game);
     if (app.game.session)
-        drawCinematicsWorld(app);
+        drawCinematicsWorld(app.game);
 
     // The game's windows are part of its picture (and of its screenshots).
     if (app.game.session) {
-        drawLiveWindows(app, app.process.screenWidth, app.process.screenHeight);
+        drawLiveWindows(app.game, app.process.screenWidth, app.process.screenHeight);
         if (app.game.hudShown && app.process.renderGui)
-            drawRankScreen(app, app.process.screenWidth, app.process.screenHeight);
-        mapVoteFrame(app, app.process.screenWidth, app.process.screenHeight);
-        drawNetstat(app, app.process.screenWidth, app.process.screenHeight);
-        drawDiscon(app, app.process.screenWidth, app.process.screenHeight);
-        drawMapDownload(app, app.process.screenWidth, app.process.screenHeight);
-        drawCinematicsScreen(app);
-        modeUisDrawTooltip(app);
-        drawGameScreens(app, app.process.screenWidth, app.process.screenHeight);
+            drawRankScreen(app.game, app.process.screenWidth, app.process.screenHeight);
+        mapVoteFrame(app.game, app.process.screenWidth, app.process.screenHeight);
+        drawNetstat(app.game, app.process.screenWidth, app.process.screenHeight);
+        drawDiscon(app.game, app.process.screenWidth, app.process.screenHeight);
+        drawMapDownload(app.game, app.process.screenWidth, app.process.screenHeight);
+        drawCinematicsScreen(app.game);
+        modeUisDrawTooltip(app.game);
+        drawGameScreens(app.game, app.process.screenWidth, app.process.screenHeight);
     }
     // Inside the editor the game's picture stays in its target, overlays
     // and pointer and all, for the Map panel.
     if (!editorEnds)
         app.process.presentGame();
-    drawGameOverlays(app);
-    gameWindowsFrame(app);
-    drawConsole(app);
+    drawGameOverlays(app.process);
+    gameWindowsFrame(app.game);
+    drawConsole(app.process);
     if (app.game.session)
-        drawTooltip(app, false);
-    drawFrameStats(app);
-    if (!disconNoticeShown(app))
-        drawLeavingText(app);
-    if (!drawView3dPointer(app) && app.game.session)
-        drawPointer(app, app.game.cursorKind, 1);
+        drawTooltip(app.game, false);
+    drawFrameStats(app.game);
+    if (!disconNoticeShown(app.game))
+        drawLeavingText(app.game);
+    if (!drawView3dPointer(app.game, app.front) && app.game.session)
+        drawPointer(app.process, app.game.cursorKind, 1);
     if (editorEnds) {
         flushRenderStates(app.process.renderer);
         SDL_SetRenderTarget(app.process.renderer, nullptr);
@@ -344,7 +345,7 @@ SDL_AppResult appIterate(void* appstate) {
     auto* app = static_cast<App*>(appstate);
     if (app && app->process.dedicated) {
         try {
-            return dedicatedFrame(*app);
+            return dedicatedFrame(app->game);
         } catch (const std::exception& e) {
             logLine(fmt::format("frame: {}", e.what()));
             return SDL_APP_FAILURE;

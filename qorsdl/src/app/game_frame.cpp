@@ -32,7 +32,7 @@ public:
         audio_.objectSound(key, sound, audible, x, y);
     }
     void finish() override {
-        weatherSounds(app_, audio_);
+        weatherSounds(app_.game, audio_);
         audio_.updateLoops();
     }
 
@@ -43,16 +43,16 @@ private:
 
 } // namespace
 
-double clientGameTime(const App& app) {
-    if (!app.game.session)
+double clientGameTime(const LiveGame& game) {
+    if (!game.session)
         return static_cast<double>(SDL_GetTicks()) * 30 / 1000;
-    if (app.game.smoothing) {
-        const bool smoothObjects = app.process.settings.smoothing == 1 || app.process.settings.smoothing == 2;
-        const double t = smoothObjects ? app.game.smoothing->renderTime : app.game.smoothing->newestTime;
+    if (game.smoothing) {
+        const bool smoothObjects = game.process.settings.smoothing == 1 || game.process.settings.smoothing == 2;
+        const double t = smoothObjects ? game.smoothing->renderTime : game.smoothing->newestTime;
         if (std::isfinite(t) && t > 0)
             return t;
     }
-    return static_cast<double>(app.game.session->client.world.currentFrame);
+    return static_cast<double>(game.session->client.world.currentFrame);
 }
 
 Audio::Cue soundCue(const qor::client::WorldEvent& event) {
@@ -65,23 +65,23 @@ Audio::Cue soundCue(const qor::client::WorldEvent& event) {
     return cue;
 }
 
-std::size_t playSoundEvents(App& app, double gameTime) {
-    if (!app.game.session)
+std::size_t playSoundEvents(LiveGame& game, double gameTime) {
+    if (!game.session)
         return 0;
-    auto& events = app.game.session->client.world.events;
+    auto& events = game.session->client.world.events;
     std::size_t queued = 0;
-    if (app.process.audio) {
+    if (game.process.audio) {
         for (const auto& event : events) {
-            const std::size_t before = app.process.audio->queuedCues();
-            app.process.audio->queueCue(soundCue(event), gameTime);
-            queued += app.process.audio->queuedCues() > before ? 1 : 0;
+            const std::size_t before = game.process.audio->queuedCues();
+            game.process.audio->queueCue(soundCue(event), gameTime);
+            queued += game.process.audio->queuedCues() > before ? 1 : 0;
         }
-        app.process.audio->cue(gameTime);
+        game.process.audio->cue(gameTime);
     } else
         // Without audio only the casts are taken: they start the incantation.
         for (const auto& event : events)
             if (event.kind == qor::client::WorldEvent::SpellStart)
-                app.game.spellGestures.start(static_cast<std::uint8_t>(event.value & 0xFFu), event.frame);
+                game.spellGestures.start(static_cast<std::uint8_t>(event.value & 0xFFu), event.frame);
     events.clear();
     return queued;
 }
@@ -93,57 +93,57 @@ std::optional<Heartbeat> heartbeatFor(std::int32_t health, std::int32_t maxHealt
     return Heartbeat{health * 22 / threshold + 10, (threshold - health) * 66 / threshold + 33};
 }
 
-bool heartbeatStep(App& app, double gameTime) {
-    if (!app.process.audio || !app.game.session)
+bool heartbeatStep(LiveGame& game, double gameTime) {
+    if (!game.process.audio || !game.session)
         return false;
-    const auto& world = app.game.session->client.world;
+    const auto& world = game.session->client.world;
     const auto beat = heartbeatFor(world.health, world.maxHealth);
-    if (!beat || !(gameTime - app.game.lastHeartbeat > beat->interval - 1))
+    if (!beat || !(gameTime - game.lastHeartbeat > beat->interval - 1))
         return false;
-    app.game.lastHeartbeat = gameTime;
-    app.process.playSound(kHeartbeatSound, beat->volume);
+    game.lastHeartbeat = gameTime;
+    game.process.playSound(kHeartbeatSound, beat->volume);
     return true;
 }
 
-void enterGameStep(App& app) {
-    if (!app.game.session || !app.process.mapView ||
-        app.game.session->client.state != qor::client::ClientState::InGame || app.game.gameEnteredAt != 0)
+void enterGameStep(LiveGame& game) {
+    if (!game.session || !game.process.mapView || game.session->client.state != qor::client::ClientState::InGame ||
+        game.gameEnteredAt != 0)
         return;
-    app.game.gameEnteredAt = std::max<std::uint64_t>(SDL_GetTicks(), 1);
-    if (app.process.options.team != 0)
-        app.game.session->client.joinTeam(app.process.options.team);
+    game.gameEnteredAt = std::max<std::uint64_t>(SDL_GetTicks(), 1);
+    if (game.process.options.team != 0)
+        game.session->client.joinTeam(game.process.options.team);
 }
 
-void questRulesStep(App& app) {
-    if (!app.game.questRulesAsked || !app.game.localHost || !app.game.session || !app.process.mapView)
+void questRulesStep(LiveGame& game) {
+    if (!game.questRulesAsked || !game.localHost || !game.session || !game.process.mapView)
         return;
-    const auto& client = app.game.session->client;
+    const auto& client = game.session->client;
     if (client.state != qor::client::ClientState::InGame || (client.world.gameFlags & kChatGameFlag) == 0)
         return;
-    app.game.questRulesAsked = false;
+    game.questRulesAsked = false;
     logLine("quest: the rules file OTQuest.rul begins the quest");
-    app.game.localHost->command("execrul OTQuest.rul", client.localPlayerId,
-                                [&app](const std::vector<std::string>& lines) {
-                                    for (const std::string& line : lines) {
-                                        logLine(fmt::format("quest rules: {}", line));
-                                        if (app.process.console)
-                                            app.process.console->print(line, 4);
-                                    }
-                                });
+    game.localHost->command("execrul OTQuest.rul", client.localPlayerId,
+                            [&game](const std::vector<std::string>& lines) {
+                                for (const std::string& line : lines) {
+                                    logLine(fmt::format("quest rules: {}", line));
+                                    if (game.process.console)
+                                        game.process.console->print(line, 4);
+                                }
+                            });
 }
 
-bool liveShotDue(const App& app, std::uint64_t ticks) {
-    const double after = 1000.0 * app.process.shotAfterSeconds;
+bool liveShotDue(const Editing& editing, std::uint64_t ticks) {
+    const double after = 1000.0 * editing.process.shotAfterSeconds;
     if (static_cast<double>(ticks) > after + 30000)
         return true;
-    const bool inGame = app.game.session && app.game.session->client.state == qor::client::ClientState::InGame;
-    if (!inGame || app.game.gameEnteredAt == 0)
+    const bool inGame = editing.game.session && editing.game.session->client.state == qor::client::ClientState::InGame;
+    if (!inGame || editing.game.gameEnteredAt == 0)
         return false;
-    const double inGameFor = static_cast<double>(ticks - app.game.gameEnteredAt);
+    const double inGameFor = static_cast<double>(ticks - editing.game.gameEnteredAt);
     // A joiner sent to the session's editor is shot there once it opens (the
     // session's greeting comes a moment after the game); a game that offers
     // no session is shot after a grace.
-    if (app.process.options.sessionEditor && !app.editing.sessionHosted && inGameFor < after + 15000)
+    if (editing.process.options.sessionEditor && !editing.sessionHosted && inGameFor < after + 15000)
         return false;
     return inGameFor >= after;
 }
@@ -155,8 +155,8 @@ void objectSoundsFrame(App& app) {
     updateObjectSounds(app.game.liveScene, {}, loops);
 }
 
-bool sightWanted(const App& app) {
-    return app.process.sightSet ? app.process.sightOn : app.game.session != nullptr;
+bool sightWanted(const LiveGame& game) {
+    return game.process.sightSet ? game.process.sightOn : game.session != nullptr;
 }
 
 void dropPredictedWithItems(qor::client::HeadlessClient& client, std::vector<MapView::SceneSprite>& scene,
@@ -170,11 +170,11 @@ void dropPredictedWithItems(qor::client::HeadlessClient& client, std::vector<Map
     });
 }
 
-void dropUnseenPredictions(App& app, const Camera& camera, std::vector<MapView::SceneSprite>& scene) {
-    if (!app.game.session)
+void dropUnseenPredictions(LiveGame& game, const Camera& camera, std::vector<MapView::SceneSprite>& scene) {
+    if (!game.session)
         return;
-    const MapSight* sight = app.game.sight.built() ? &app.game.sight : nullptr;
-    dropPredictedWithItems(app.game.session->client, scene, [&](const qor::client::Drawable& d) {
+    const MapSight* sight = game.sight.built() ? &game.sight : nullptr;
+    dropPredictedWithItems(game.session->client, scene, [&](const qor::client::Drawable& d) {
         const auto x = static_cast<float>(d.x), y = static_cast<float>(d.y);
         if (sight)
             return !sight->visibleAt(x, y);
@@ -182,31 +182,31 @@ void dropUnseenPredictions(App& app, const Camera& camera, std::vector<MapView::
     });
 }
 
-const MapSight* buildFrameSight(App& app, const Camera& camera) {
-    if (!sightWanted(app) || !app.process.mapView) {
-        app.game.sight.reset();
+const MapSight* buildFrameSight(LiveGame& game, const Camera& camera) {
+    if (!sightWanted(game) || !game.process.mapView) {
+        game.sight.reset();
         return nullptr;
     }
-    app.game.liveScene.occluders.clear();
-    if (app.game.session)
-        collectOccluders(app.game.liveScene, app.game.liveScene.occluders);
-    const std::int32_t shake = app.process.effects ? app.process.effects->shake() : 0;
-    const bool classic = app.process.consoleLink && app.process.consoleLink->state().classicWalls;
-    app.game.sight.build(camera, *app.process.mapView, app.process.things, app.game.liveScene.occluders, nullptr,
-                         shakeEyeOffset(shake), classic, app.process.softShadowEdge);
-    return &app.game.sight;
+    game.liveScene.occluders.clear();
+    if (game.session)
+        collectOccluders(game.liveScene, game.liveScene.occluders);
+    const std::int32_t shake = game.process.effects ? game.process.effects->shake() : 0;
+    const bool classic = game.process.consoleLink && game.process.consoleLink->state().classicWalls;
+    game.sight.build(camera, *game.process.mapView, game.process.things, game.liveScene.occluders, nullptr,
+                     shakeEyeOffset(shake), classic, game.process.softShadowEdge);
+    return &game.sight;
 }
 
-void drawWorldOverlays(App& app, const Camera& camera) {
-    if (!app.game.session || !app.process.renderer)
+void drawWorldOverlays(LiveGame& game, const Camera& camera) {
+    if (!game.session || !game.process.renderer)
         return;
-    drawTeamItemNames(camera, app.game.liveScene, app.process.showNames);
-    drawHealthBars(app.process.renderer, camera, app.game.healthBars);
-    drawTeamDots(app.process.renderer, camera, app.game.liveScene.teamMarkers);
-    drawDamageNumbers(camera, app.game.liveScene);
-    const double now = clientGameTime(app);
-    drawChatBubbles(app, std::isfinite(now) && now > 0 ? static_cast<std::uint32_t>(std::min(now, 4294967295.0)) : 0);
-    drawMinimap(app, camera);
+    drawTeamItemNames(camera, game.liveScene, game.process.showNames);
+    drawHealthBars(game.process.renderer, camera, game.healthBars);
+    drawTeamDots(game.process.renderer, camera, game.liveScene.teamMarkers);
+    drawDamageNumbers(camera, game.liveScene);
+    const double now = clientGameTime(game);
+    drawChatBubbles(game, std::isfinite(now) && now > 0 ? static_cast<std::uint32_t>(std::min(now, 4294967295.0)) : 0);
+    drawMinimap(game, camera);
 }
 
 } // namespace qorsdl

@@ -18,30 +18,30 @@ constexpr std::uint32_t kQuestFlag = 0x1000, kNetworkGame = 0x2000, kChatGame = 
 constexpr std::uint32_t kPlayTestPaused = 0x40000;
 constexpr std::uint32_t kPauseQuitMenu = 5;
 
-bool inLobbyGame(const App& app) {
-    return app.front.onlineLogin && app.front.onlineLogin->name && !app.front.onlineLogin->skippedLogin &&
-           !app.front.onlineLogin->localNetworkPath;
+bool inLobbyGame(const FrontMenus& front) {
+    return front.onlineLogin && front.onlineLogin->name && !front.onlineLogin->skippedLogin &&
+           !front.onlineLogin->localNetworkPath;
 }
 
-std::uint32_t gameFlags(const App& app) {
-    return app.game.session ? app.game.session->client.world.gameFlags : 0;
+std::uint32_t gameFlags(const LiveGame& game) {
+    return game.session ? game.session->client.world.gameFlags : 0;
 }
 
 } // namespace
 
-bool quitMenuBlocked(const App& app) {
-    if (app.game.session && app.game.isSoloGame()) {
-        const std::int32_t status = app.game.localPlayerStatus();
+bool quitMenuBlocked(const LiveGame& game) {
+    if (game.session && game.isSoloGame()) {
+        const std::int32_t status = game.localPlayerStatus();
         if (status == 1 || status == 2 || status == 51)
             return true;
     }
-    if (app.game.spellBarState.drag.on || app.game.awardFlight.on)
+    if (game.spellBarState.drag.on || game.awardFlight.on)
         return true;
-    return app.game.localHost && (app.game.localHost->flagWord() & kPlayTestPaused) != 0;
+    return game.localHost && (game.localHost->flagWord() & kPlayTestPaused) != 0;
 }
 
-bool canHostOptions(const App& app) {
-    return app.game.localHost && !app.game.localHost->hasMode() && app.game.session && !(gameFlags(app) & kQuestFlag);
+bool canHostOptions(const LiveGame& game) {
+    return game.localHost && !game.localHost->hasMode() && game.session && !(gameFlags(game) & kQuestFlag);
 }
 
 QuitMenu::Callbacks quitMenuCallbacks(App& app) {
@@ -53,7 +53,7 @@ QuitMenu::Callbacks quitMenuCallbacks(App& app) {
     cb.quit = [&app] { app.game.quitGame(); };
     cb.options = [&app] { app.openOptions(); };
     cb.isSolo = [&app] { return app.game.session && app.game.isSoloGame(); };
-    cb.blocked = [&app] { return quitMenuBlocked(app); };
+    cb.blocked = [&app] { return quitMenuBlocked(app.game); };
     cb.pause = [&app](int pause) {
         if (app.game.localHost)
             app.game.localHost->setPaused(pause, kPauseQuitMenu);
@@ -71,14 +71,14 @@ QuitMenu::Callbacks quitMenuCallbacks(App& app) {
         if (app.game.cinematics)
             app.game.cinematics->openLoadMenu();
     };
-    cb.serverMenuAllowed = [&app] { return canHostOptions(app); };
+    cb.serverMenuAllowed = [&app] { return canHostOptions(app.game); };
     cb.serverMenu = [&app] {
         if (app.game.localHost)
-            toggleServerOptions(app);
+            toggleServerOptions(app.game);
     };
     // A campaign with saves of its own offers the server options in its
     // solo menu too.
-    cb.modeOptions = [&app] { return app.game.session && hostedCampaignName(app).has_value(); };
+    cb.modeOptions = [&app] { return app.game.session && hostedCampaignName(app.game).has_value(); };
     cb.mapVoteAllowed = [&app] { return app.game.session && app.game.session->client.mapVote.offered; };
     cb.callMapVote = [&app] {
         if (app.game.session)
@@ -87,142 +87,142 @@ QuitMenu::Callbacks quitMenuCallbacks(App& app) {
     return cb;
 }
 
-void gameScreensFrame(App& app, int width, int height) {
+void gameScreensFrame(LiveGame& game, FrontMenus& front, int width, int height) {
     (void)width;
     (void)height;
     const std::uint64_t now = SDL_GetTicks();
-    const bool inGame = app.game.session && app.game.session->client.state == qor::client::ClientState::InGame;
-    if (app.game.quitMenu) {
+    const bool inGame = game.session && game.session->client.state == qor::client::ClientState::InGame;
+    if (game.quitMenu) {
         // A cinematic takes the screen over from the menu.
-        if (app.game.quitMenu->showing() && app.game.cinematics && app.game.cinematics->active())
-            app.game.quitMenu->hide();
+        if (game.quitMenu->showing() && game.cinematics && game.cinematics->active())
+            game.quitMenu->hide();
         // --quit-menu: opened once the game plays and the menu may open.
-        if (app.process.options.quitMenu && inGame && !quitMenuBlocked(app) &&
-            !(app.game.cinematics && app.game.cinematics->active())) {
-            app.process.options.quitMenu = false;
-            if (!app.game.quitMenu->showing())
-                app.game.quitMenu->toggle();
+        if (game.process.options.quitMenu && inGame && !quitMenuBlocked(game) &&
+            !(game.cinematics && game.cinematics->active())) {
+            game.process.options.quitMenu = false;
+            if (!game.quitMenu->showing())
+                game.quitMenu->toggle();
             logLine(fmt::format("quit menu: open ({} game)",
-                                app.game.quitMenu->showing() && app.game.isSoloGame() ? "solo" : "network"));
+                                game.quitMenu->showing() && game.isSoloGame() ? "solo" : "network"));
         }
-        app.game.quitMenu->update(now);
+        game.quitMenu->update(now);
     }
-    if (app.game.motdWindow) {
-        const bool modal = (app.game.quitMenu && app.game.quitMenu->showing()) ||
-                           (app.game.cinematics && app.game.cinematics->active());
-        if (inGame && !modal && !app.game.motdWindow->isOpen() && app.game.session->motdNew) {
-            app.game.session->motdNew = false;
-            const std::uint32_t flags = gameFlags(app);
-            if (!(flags & (kChatGame | kQuestFlag)) && !app.process.options.noMotd) {
+    if (game.motdWindow) {
+        const bool modal =
+            (game.quitMenu && game.quitMenu->showing()) || (game.cinematics && game.cinematics->active());
+        if (inGame && !modal && !game.motdWindow->isOpen() && game.session->motdNew) {
+            game.session->motdNew = false;
+            const std::uint32_t flags = gameFlags(game);
+            if (!(flags & (kChatGame | kQuestFlag)) && !game.process.options.noMotd) {
                 try {
-                    app.game.motdWindow->show(app.game.session->motd);
+                    game.motdWindow->show(game.session->motd);
                 } catch (const std::exception& e) {
                     logLine(fmt::format("motd.wnd: {}", e.what()));
                 }
             }
         }
-        app.game.motdWindow->update(now);
+        game.motdWindow->update(now);
     }
-    if (app.game.rankScreen && app.game.session) {
-        const auto& world = app.game.session->client.world;
+    if (game.rankScreen && game.session) {
+        const auto& world = game.session->client.world;
         const bool quest = (world.gameFlags & kQuestFlag) != 0;
-        if (world.gameOverCount != app.game.winnerReportsSeen) {
-            app.game.winnerReportsSeen = world.gameOverCount;
-            app.game.rankScreen->popUp(quest);
+        if (world.gameOverCount != game.winnerReportsSeen) {
+            game.winnerReportsSeen = world.gameOverCount;
+            game.rankScreen->popUp(quest);
         }
-        app.game.rankScreen->settle(world.gameOver, quest, inLobbyGame(app));
+        game.rankScreen->settle(world.gameOver, quest, inLobbyGame(front));
     }
 }
 
-void toggleRank(App& app) {
-    if (!app.game.rankScreen || !app.game.session)
+void toggleRank(LiveGame& game, FrontMenus& front) {
+    if (!game.rankScreen || !game.session)
         return;
-    const std::uint32_t flags = gameFlags(app);
+    const std::uint32_t flags = gameFlags(game);
     if (!(flags & kNetworkGame))
         return;
-    app.game.rankScreen->cycle((flags & kQuestFlag) != 0, inLobbyGame(app));
-    app.process.playSound(921, 100);
+    game.rankScreen->cycle((flags & kQuestFlag) != 0, inLobbyGame(front));
+    game.process.playSound(921, 100);
 }
 
-void drawRankScreen(App& app, int width, int height) {
-    if (app.game.rankScreen && app.game.session && app.process.renderer)
-        app.game.rankScreen->draw(app.process.renderer, app.game.session->client.world,
-                                  app.game.session->client.localPlayerId, width, height);
+void drawRankScreen(LiveGame& game, int width, int height) {
+    if (game.rankScreen && game.session && game.process.renderer)
+        game.rankScreen->draw(game.process.renderer, game.session->client.world, game.session->client.localPlayerId,
+                              width, height);
 }
 
-void drawGameScreens(App& app, int width, int height) {
-    if (!app.process.renderer)
+void drawGameScreens(LiveGame& game, int width, int height) {
+    if (!game.process.renderer)
         return;
-    if (app.game.motdWindow && app.game.session)
-        app.game.motdWindow->draw(app.process.renderer, width, height);
-    if (app.game.quitMenu && app.game.session)
-        app.game.quitMenu->draw(app.process.renderer, width, height);
+    if (game.motdWindow && game.session)
+        game.motdWindow->draw(game.process.renderer, width, height);
+    if (game.quitMenu && game.session)
+        game.quitMenu->draw(game.process.renderer, width, height);
 }
 
-bool gameScreensEvent(App& app, const SDL_Event& event) {
-    if (!app.game.session)
+bool gameScreensEvent(LiveGame& game, const SDL_Event& event) {
+    if (!game.session)
         return false;
     int w = 0, h = 0;
-    if (app.process.renderer)
-        SDL_GetCurrentRenderOutputSize(app.process.renderer, &w, &h);
+    if (game.process.renderer)
+        SDL_GetCurrentRenderOutputSize(game.process.renderer, &w, &h);
     // A key or button let go while a screen is up is let go in the game too.
     const bool release = event.type == SDL_EVENT_KEY_UP || event.type == SDL_EVENT_MOUSE_BUTTON_UP;
-    if (app.game.quitMenu && app.game.quitMenu->showing()) {
+    if (game.quitMenu && game.quitMenu->showing()) {
         if (event.type == SDL_EVENT_QUIT)
             return false;
-        if (release && app.process.bindings)
-            app.process.bindings->heldKeys.clear();
-        return app.game.quitMenu->handleEvent(event, w, h);
+        if (release && game.process.bindings)
+            game.process.bindings->heldKeys.clear();
+        return game.quitMenu->handleEvent(event, w, h);
     }
-    if (app.game.motdWindow && app.game.motdWindow->isOpen()) {
-        if (release && app.process.bindings)
-            app.process.bindings->heldKeys.clear();
-        return app.game.motdWindow->handleEvent(event, w, h);
+    if (game.motdWindow && game.motdWindow->isOpen()) {
+        if (release && game.process.bindings)
+            game.process.bindings->heldKeys.clear();
+        return game.motdWindow->handleEvent(event, w, h);
     }
     return false;
 }
 
-void closeGameScreens(App& app) {
-    if (app.game.quitMenu)
-        app.game.quitMenu->hide();
-    if (app.game.motdWindow)
-        app.game.motdWindow->close();
+void closeGameScreens(LiveGame& game) {
+    if (game.quitMenu)
+        game.quitMenu->hide();
+    if (game.motdWindow)
+        game.motdWindow->close();
 }
 
-ServerTextSources serverTextSources(const App& app) {
+ServerTextSources serverTextSources(const LiveGame& game) {
     ServerTextSources s;
-    s.text = [&app](const std::string& key) { return app.process.text(key).value_or(key); };
-    s.playerName = [&app](std::uint32_t id) -> std::optional<std::string> {
-        if (!app.game.session || id > 0xFFFF)
+    s.text = [&game](const std::string& key) { return game.process.text(key).value_or(key); };
+    s.playerName = [&game](std::uint32_t id) -> std::optional<std::string> {
+        if (!game.session || id > 0xFFFF)
             return std::nullopt;
-        const auto& players = app.game.session->client.world.players;
+        const auto& players = game.session->client.world.players;
         const auto it = players.find(static_cast<std::uint16_t>(id));
         return it == players.end() ? std::nullopt : std::optional<std::string>(it->second.name);
     };
-    s.teamName = [&app](std::uint32_t id) -> std::optional<std::string> {
-        if (!app.game.session)
+    s.teamName = [&game](std::uint32_t id) -> std::optional<std::string> {
+        if (!game.session)
             return std::nullopt;
-        const auto& teams = app.game.session->client.world.teams;
+        const auto& teams = game.session->client.world.teams;
         const auto it = teams.find(id);
         return it == teams.end() ? std::nullopt : std::optional<std::string>(it->second.name);
     };
-    s.spellName = [&app](std::uint32_t id) -> std::string {
-        const auto* spell = app.process.things.spell(id);
-        return spell ? app.process.text(spell->title).value_or(spell->title) : std::string();
+    s.spellName = [&game](std::uint32_t id) -> std::string {
+        const auto* spell = game.process.things.spell(id);
+        return spell ? game.process.text(spell->title).value_or(spell->title) : std::string();
     };
-    s.creatureName = [&app](std::uint32_t index) -> std::string {
+    s.creatureName = [&game](std::uint32_t index) -> std::string {
         if (index < 1 || index > qor::things::guideEntryCount)
             return {};
         const std::string key = "creature:" + std::string(qor::things::guideNames[index - 1]);
-        return app.process.text(key).value_or(key);
+        return game.process.text(key).value_or(key);
     };
-    s.abilityName = [&app](std::uint32_t index) -> std::string {
-        if (index < 1 || index > app.process.things.abilities.size())
+    s.abilityName = [&game](std::uint32_t index) -> std::string {
+        if (index < 1 || index > game.process.things.abilities.size())
             return {};
-        const std::string& key = app.process.things.abilities[index - 1].title;
-        return app.process.text(key).value_or(key);
+        const std::string& key = game.process.things.abilities[index - 1].title;
+        return game.process.text(key).value_or(key);
     };
-    s.localPlayer = app.game.session ? app.game.session->client.localPlayerId : 0;
+    s.localPlayer = game.session ? game.session->client.localPlayerId : 0;
     s.showSigns = true;
     return s;
 }

@@ -11,10 +11,10 @@
 
 namespace qorsdl {
 
-bool applyHdImages(App& app, bool on) {
-    if (!app.process.sprites)
+bool applyHdImages(LiveGame& game, bool on) {
+    if (!game.process.sprites)
         return false;
-    SpriteCache& cache = *app.process.sprites;
+    SpriteCache& cache = *game.process.sprites;
     if (on == cache.hasPack())
         return on;
     if (!on) {
@@ -22,16 +22,16 @@ bool applyHdImages(App& app, bool on) {
         logLine("images: video.bag");
         return false;
     }
-    if (app.process.hdPackPath.empty())
+    if (game.process.hdPackPath.empty())
         return false;
-    auto pack = openImagePack(app.process.hdPackPath, app.process.gameDir / "video.idx");
+    auto pack = openImagePack(game.process.hdPackPath, game.process.gameDir / "video.idx");
     if (!pack)
         return false;
     // Under --hd-decode-sync every HD image is made on the main thread.
     cache.setImagePack(std::move(pack),
-                       app.process.options.hdDecodeSync ? std::filesystem::path{} : app.process.hdPackPath);
-    app.game.listSessionImages();
-    app.process.preloadMapImages(app.process.mapName);
+                       game.process.options.hdDecodeSync ? std::filesystem::path{} : game.process.hdPackPath);
+    game.listSessionImages();
+    game.process.preloadMapImages(game.process.mapName);
     return true;
 }
 

@@ -26,13 +26,13 @@ namespace {
 // A new solo character of the command line's profile, written as the
 // working save's character file; the game goes on with the starting outfit
 // when it can't be written (the line says so).
-void newCommandLineCharacter(App& app, const std::string& map) {
+void newCommandLineCharacter(LiveGame& game, const std::string& map) {
     Menus::SoloStart start;
-    start.fileInfo.name = qor::strings::toUtf16(app.process.playerSetup.name);
-    start.fileInfo.characterClass = static_cast<std::uint8_t>(app.process.playerSetup.playerClass);
-    start.fileInfo.colours = app.process.playerSetup.colours;
-    if (startSoloCharacter(app, start, map))
-        app.game.characterFile = app.process.options.playerFile;
+    start.fileInfo.name = qor::strings::toUtf16(game.process.playerSetup.name);
+    start.fileInfo.characterClass = static_cast<std::uint8_t>(game.process.playerSetup.playerClass);
+    start.fileInfo.colours = game.process.playerSetup.colours;
+    if (startSoloCharacter(game, start, map))
+        game.characterFile = game.process.options.playerFile;
 }
 
 } // namespace
@@ -77,8 +77,8 @@ HostSettings commandLineHost(const HostingOptions& given, bool loopback, const H
 
 std::string joinOwnGame(App& app, bool network) {
     const std::string address = ownHostAddress(app.game.localHost->boundPort());
-    reportPortInUse(app);
-    resetPortMapping(app, network);
+    reportPortInUse(app.game);
+    resetPortMapping(app.game, network);
     if (app.process.dedicated)
         return address;
     app.game.localHost->setFrontEnd(&app.frontEnd);
@@ -96,7 +96,7 @@ std::string joinOwnGame(App& app, bool network) {
 
 SDL_AppResult startHosting(App& app, const LaunchOptions& o) {
     HostSettings fromFiles;
-    readServerSettings(app, fromFiles);
+    readServerSettings(app.process, fromFiles);
     HostSettings settings = commandLineHost(*o.hostSettings, app.process.options.loopback, fromFiles);
     const bool coop = settings.solo && settings.mode == "coop";
     const auto playerClass = static_cast<std::uint8_t>(app.process.playerSetup.playerClass);
@@ -114,23 +114,23 @@ SDL_AppResult startHosting(App& app, const LaunchOptions& o) {
         if (app.process.saveRoot.empty())
             app.process.saveRoot = app.process.gameDir;
         if (campaign)
-            prepareCampaignHost(app, campaign->name, playerClass, settings);
+            prepareCampaignHost(app.game, campaign->name, playerClass, settings);
         settings.saveFolder = app.process.saveRoot;
         // The character the game is played with: the one --plr names, else
         // a new one of the player's class in the working save, so that the
         // game's saves hold a character that the menus can continue.
         if (app.process.options.playerFile.empty() && !app.process.saveRoot.empty())
-            newCommandLineCharacter(app, settings.map);
+            newCommandLineCharacter(app.game, settings.map);
         settings.characterFile = app.process.options.playerFile;
     }
     setHostLog(logLine);
     try {
-        app.game.localHost = makeLocalHost(app, settings);
+        app.game.localHost = makeLocalHost(app.process, settings);
     } catch (const std::exception& e) {
         logLine(fmt::format("hosting failed: {}", e.what()));
         if (campaign) {
             logLine(fmt::format("{}: {}", campaign->campaign->label, e.what()));
-            restorePlayersFolder(app);
+            restorePlayersFolder(app.game);
         }
         app.game.localHost.reset();
         // The start ends here, and the player is told why.
@@ -146,7 +146,7 @@ SDL_AppResult startHosting(App& app, const LaunchOptions& o) {
     }
     // The program's own bots join a network game in three groups, one per class.
     if (const int n = o.hostBots; n > 0 && !settings.solo)
-        setLocalBots(app, {(n + 2) / 3, (n + 1) / 3, n / 3}, app.game.easiestBot, app.game.hardestBot);
+        setLocalBots(app.game, {(n + 2) / 3, (n + 1) / 3, n / 3}, app.game.easiestBot, app.game.hardestBot);
     // A co-op party's bots are of the campaign's class, as many as the party has room for.
     if (const int n = o.hostBots; n > 0 && coop) {
         std::array<int, 3> counts{};
@@ -178,7 +178,7 @@ SDL_AppResult startDedicated(App& app, const LaunchOptions& o) {
         return SDL_APP_FAILURE;
     }
     installQuitSignalWake();
-    loadHostTables(app);
+    loadHostTables(app.process);
     if (!o.hostEditMap.empty()) {
         startHostedEditSession(app, o, o.hostSettings ? o.hostSettings->port : 18590);
         logLine("dedicated: no window and no player here");
@@ -187,25 +187,24 @@ SDL_AppResult startDedicated(App& app, const LaunchOptions& o) {
     return startHosting(app, o);
 }
 
-SDL_AppResult dedicatedFrame(App& app) {
+SDL_AppResult dedicatedFrame(LiveGame& game) {
     LocalHost::poll();
-    pollHosting(app);
-    pollLocalBots(app);
+    pollHosting(game);
+    pollLocalBots(game);
     // An idle host with no bots has nothing for this thread: it sleeps,
     // without a bound, until the host hands it work, stops idling or a quit
     // signal comes (SDL reads the signal only when this thread pumps its
     // events), so that the host's thread alone wakes, for its steps and its
     // datagrams. A listed game keeps its tenth of a second for the
     // listing's heartbeats.
-    const bool idle =
-        !app.game.localBots && app.game.localHost && app.game.localHost->idle() && LocalHost::lingeringCount() == 0;
+    const bool idle = !game.localBots && game.localHost && game.localHost->idle() && LocalHost::lingeringCount() == 0;
     if (!idle)
         SDL_Delay(10);
-    else if (app.game.listing)
+    else if (game.listing)
         SDL_Delay(100);
     else
-        waitForWorkOrQuit(*app.game.localHost);
-    if (!app.game.localHost && LocalHost::lingeringCount() == 0)
+        waitForWorkOrQuit(*game.localHost);
+    if (!game.localHost && LocalHost::lingeringCount() == 0)
         return SDL_APP_SUCCESS;
     return SDL_APP_CONTINUE;
 }

@@ -14,6 +14,7 @@
 namespace qorsdl {
 
 class App;
+struct LiveGame;
 
 // The host's settings from the command line's, with the update rate and,
 // for a network game, the player limit, message of the day, map cycle, item
@@ -36,6 +37,6 @@ std::string joinOwnGame(App& app, bool network);
 SDL_AppResult startDedicated(App& app, const LaunchOptions& options);
 
 // A dedicated frame: the housekeeping and a 10 ms wait.
-SDL_AppResult dedicatedFrame(App& app);
+SDL_AppResult dedicatedFrame(LiveGame& game);
 
 } // namespace qorsdl

@@ -29,12 +29,12 @@ std::string cutName(const std::string& name) {
 
 } // namespace
 
-void readServerSettings(App& app, HostSettings& s) {
-    s.updateRate = app.process.settings.serverUpdateRate;
-    s.mapVote = app.process.settings.serverMapVote ? 1 : 0;
-    if (!app.process.config)
+void readServerSettings(Process& process, HostSettings& s) {
+    s.updateRate = process.settings.serverUpdateRate;
+    s.mapVote = process.settings.serverMapVote ? 1 : 0;
+    if (!process.config)
         return;
-    const qor::config::Config& stock = *app.process.config;
+    const qor::config::Config& stock = *process.config;
     if (const auto name = stock.get("ServerName"))
         s.serverName = name->substr(0, kServerNameLength);
     if (const auto limit = maxPlayersSetting(stock.get("MaxPlayers")))
@@ -59,39 +59,39 @@ void readServerSettings(App& app, HostSettings& s) {
     }
 }
 
-std::unique_ptr<LocalHost> makeLocalHost(App& app, const HostSettings& settings) {
+std::unique_ptr<LocalHost> makeLocalHost(Process& process, const HostSettings& settings) {
     HostSettings copy = settings;
-    copy.exactMaths = app.process.settings.exactMaths;
-    return std::make_unique<LocalHost>(app.process.things, &app.process.modifiers, app.process.gameData,
-                                       app.process.strings.get(), app.process.gameDir, copy);
+    copy.exactMaths = process.settings.exactMaths;
+    return std::make_unique<LocalHost>(process.things, &process.modifiers, process.gameData, process.strings.get(),
+                                       process.gameDir, copy);
 }
 
-void resetPortMapping(App& app, bool map) {
-    if (app.game.portMapper)
-        qor::net::PortMapper::retire(std::move(app.game.portMapper));
-    app.game.upnpNoticeShown = false;
+void resetPortMapping(LiveGame& game, bool map) {
+    if (game.portMapper)
+        qor::net::PortMapper::retire(std::move(game.portMapper));
+    game.upnpNoticeShown = false;
     // The command line's loopback switch and the host's own socket both
     // decide: a host that only this machine can reach has nothing to map.
-    if (app.game.localHost && map && !app.process.options.loopback && !app.game.localHost->loopbackOnly())
-        app.game.portMapper = std::make_unique<qor::net::PortMapper>(app.game.localHost->boundPort());
+    if (game.localHost && map && !game.process.options.loopback && !game.localHost->loopbackOnly())
+        game.portMapper = std::make_unique<qor::net::PortMapper>(game.localHost->boundPort());
 }
 
-ListingDecision listingDecision(App& app, bool wanted) {
-    return decideListing(app.front.onlineLogin ? &*app.front.onlineLogin : nullptr, app.process.lobbyAllowed, wanted);
+ListingDecision listingDecision(FrontMenus& front, bool wanted) {
+    return decideListing(front.onlineLogin ? &*front.onlineLogin : nullptr, front.process.lobbyAllowed, wanted);
 }
 
-void startListing(App& app, const std::string& name, const std::string& password) {
-    app.game.listing = std::make_unique<qor::lobby::HostListing>(
-        name, password, static_cast<std::int32_t>(SDL_GetTicks()), kListingJoinValue, app.process.lobbySettings);
-    app.game.nextListingInfoAt = 0;
-    app.game.listingWatch = ListingWatch{};
+void startListing(LiveGame& game, const std::string& name, const std::string& password) {
+    game.listing = std::make_unique<qor::lobby::HostListing>(name, password, static_cast<std::int32_t>(SDL_GetTicks()),
+                                                             kListingJoinValue, game.process.lobbySettings);
+    game.nextListingInfoAt = 0;
+    game.listingWatch = ListingWatch{};
 }
 
-void reportPortInUse(App& app) {
-    if (!app.game.localHost)
+void reportPortInUse(LiveGame& game) {
+    if (!game.localHost)
         return;
-    const std::uint16_t requested = static_cast<std::uint16_t>(app.game.localHost->portWord() >> 16);
-    if (const auto notice = portInUseNotice(requested, app.game.localHost->boundPort()))
+    const std::uint16_t requested = static_cast<std::uint16_t>(game.localHost->portWord() >> 16);
+    if (const auto notice = portInUseNotice(requested, game.localHost->boundPort()))
         logLine(fmt::format("hosting: {}", *notice));
 }
 
@@ -113,64 +113,64 @@ qor::lobby::GameInfo hostedGameRecord(LocalHost& host, const std::vector<std::st
     return record;
 }
 
-void updateListing(App& app) {
+void updateListing(LiveGame& game) {
     const std::uint64_t now = SDL_GetTicks();
-    if (now >= app.game.nextListingInfoAt) {
-        app.game.nextListingInfoAt = now + kListingRefreshMs;
-        const qor::lobby::GameInfo record = hostedGameRecord(*app.game.localHost, localBotNames(app));
+    if (now >= game.nextListingInfoAt) {
+        game.nextListingInfoAt = now + kListingRefreshMs;
+        const qor::lobby::GameInfo record = hostedGameRecord(*game.localHost, localBotNames(game));
         std::array<std::uint8_t, qor::lobby::kGameRecordSize> bytes{};
         qor::lobby::encodeGameRecord(bytes, record, 0);
-        app.game.listing->update(bytes.data(), bytes.size());
+        game.listing->update(bytes.data(), bytes.size());
     }
-    app.game.listing->poll(static_cast<std::int32_t>(now));
-    if (const auto line = app.game.listingWatch.listedChange(app.game.listing->listed()))
+    game.listing->poll(static_cast<std::int32_t>(now));
+    if (const auto line = game.listingWatch.listedChange(game.listing->listed()))
         logLine(*line);
-    if (const auto line = app.game.listingWatch.errorChange(app.game.listing->status()))
+    if (const auto line = game.listingWatch.errorChange(game.listing->status()))
         logLine(*line);
 }
 
-void pollHosting(App& app) {
-    if (!app.game.localHost)
+void pollHosting(LiveGame& game) {
+    if (!game.localHost)
         return;
-    app.game.localHost->pump();
-    if (const auto error = app.game.localHost->takeError())
+    game.localHost->pump();
+    if (const auto error = game.localHost->takeError())
         logLine(fmt::format("hosting: {}", *error));
     try {
-        for (const std::string& line : app.game.localHost->takeLines())
+        for (const std::string& line : game.localHost->takeLines())
             logLine(fmt::format("host: {}", line));
-        if (app.game.listing)
-            updateListing(app);
+        if (game.listing)
+            updateListing(game);
     } catch (const std::exception& e) {
         logLine(fmt::format("hosting: {}", e.what()));
     }
 }
 
-void reportPortMapping(App& app) {
-    if (!app.game.localHost) {
-        if (app.game.portMapper)
-            qor::net::PortMapper::retire(std::move(app.game.portMapper));
-        app.game.upnpNoticeShown = false;
+void reportPortMapping(LiveGame& game) {
+    if (!game.localHost) {
+        if (game.portMapper)
+            qor::net::PortMapper::retire(std::move(game.portMapper));
+        game.upnpNoticeShown = false;
         return;
     }
-    if (!app.game.portMapper || app.game.upnpNoticeShown)
+    if (!game.portMapper || game.upnpNoticeShown)
         return;
-    const int outcome = app.game.portMapper->state();
+    const int outcome = game.portMapper->state();
     if (outcome == qor::net::PortMapper::kWorking)
         return;
     if (outcome == qor::net::PortMapper::kMapped) {
-        logLine(fmt::format("UPnP: {}", app.game.portMapper->status()));
-        app.game.upnpNoticeShown = true;
+        logLine(fmt::format("UPnP: {}", game.portMapper->status()));
+        game.upnpNoticeShown = true;
         return;
     }
     // A failure is told once the player is in the game, where the notice is seen.
-    if (!app.game.session || app.game.session->client.state != qor::client::ClientState::InGame)
+    if (!game.session || game.session->client.state != qor::client::ClientState::InGame)
         return;
-    const std::string port = std::to_string(app.game.portMapper->port());
-    const std::string message = app.game.portMapper->status();
+    const std::string port = std::to_string(game.portMapper->port());
+    const std::string message = game.portMapper->status();
     logLine(fmt::format("UPnP: port {} not mapped: {}", port, message));
-    app.game.systemMessage("Players outside your network may not be able to join: forward UDP port " + port +
-                           " on your router to this computer (UPnP: " + message + ").");
-    app.game.upnpNoticeShown = true;
+    game.systemMessage("Players outside your network may not be able to join: forward UDP port " + port +
+                       " on your router to this computer (UPnP: " + message + ").");
+    game.upnpNoticeShown = true;
 }
 
 } // namespace qorsdl

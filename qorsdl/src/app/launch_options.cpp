@@ -183,10 +183,10 @@ struct WordScan {
 
 // The parser itself; `scan`, when given, is filled instead of the account
 // being settled and logged.
-LaunchOptions parseWords(App& app, int argc, const char* const* argv,
+LaunchOptions parseWords(Process& process, int argc, const char* const* argv,
                          const std::function<void(const std::string&)>& log, WordScan* scan) {
     LaunchOptions o;
-    CommandLineValues& v = app.process.options;
+    CommandLineValues& v = process.options;
     auto say = [&](const std::string& line) {
         if (log)
             log(line);
@@ -293,10 +293,10 @@ LaunchOptions parseWords(App& app, int argc, const char* const* argv,
         } else if (w == "--at") {
             const float x = readFloat(value());
             const float y = readFloat(value());
-            app.process.camera = {x, y};
+            process.camera = {x, y};
             o.cameraGiven = true;
         } else if (w == "--zoom") {
-            app.process.zoom = clampZoom(readFloat(value()));
+            process.zoom = clampZoom(readFloat(value()));
         } else if (w == "--browse") {
             o.browse = true;
         } else if (w == "--server") {
@@ -354,7 +354,7 @@ LaunchOptions parseWords(App& app, int argc, const char* const* argv,
         }
         // Folders and files.
         else if (w == "--game-dir") {
-            app.process.gameDir = value();
+            process.gameDir = value();
             o.gameDirGiven = true;
         } else if (w == "--mods-dir") {
             if (i + 1 < argc)
@@ -362,7 +362,7 @@ LaunchOptions parseWords(App& app, int argc, const char* const* argv,
         } else if (w == "--save-dir") {
             o.saveDir = value();
         } else if (w == "--image-pack") {
-            app.process.hdPackPath = value();
+            process.hdPackPath = value();
         } else if (w == "--plr") {
             v.playerFile = value();
         } else if (w == "--log") {
@@ -462,8 +462,8 @@ LaunchOptions parseWords(App& app, int argc, const char* const* argv,
             const float b = readFloat(value());
             v.look3d = std::make_pair(a, b);
         } else if (w == "--sight") {
-            app.process.sightOn = true;
-            app.process.sightSet = true;
+            process.sightOn = true;
+            process.sightSet = true;
         } else if (w == "--show-map") {
             v.showMapOverlay = true;
         }
@@ -478,20 +478,20 @@ LaunchOptions parseWords(App& app, int argc, const char* const* argv,
         // Automation and tests.
         else if (w == "--frames") {
             if (auto n = readSigned(value()))
-                app.process.frameLimit = *n;
+                process.frameLimit = *n;
         } else if (w == "--screenshot") {
-            app.process.screenshotPath = value();
+            process.screenshotPath = value();
         } else if (w == "--shot-after") {
             const float s = readFloat(value());
-            app.process.shotAfterSeconds = std::isnan(s) ? 0.0f : s;
+            process.shotAfterSeconds = std::isnan(s) ? 0.0f : s;
         } else if (w == "--frame-stats") {
-            app.process.frameStats = true;
+            process.frameStats = true;
         } else if (w == "--menu-clicks") {
             o.menuClicks = splitClicks(value());
         } else if (w == "--mouse") {
             const float x = readFloat(value());
             const float y = readFloat(value());
-            app.process.testPoint = std::array<float, 2>{x, y};
+            process.testPoint = std::array<float, 2>{x, y};
         } else if (w == "--mouse-script") {
             v.mouseScript = parseMouseScript(value());
         } else if (w == "--console") {
@@ -591,9 +591,9 @@ LaunchOptions parseWords(App& app, int argc, const char* const* argv,
 
 } // namespace
 
-LaunchOptions parseCommandLine(App& app, int argc, const char* const* argv,
+LaunchOptions parseCommandLine(Process& process, int argc, const char* const* argv,
                                const std::function<void(const std::string&)>& log) {
-    return parseWords(app, argc, argv, log, nullptr);
+    return parseWords(process, argc, argv, log, nullptr);
 }
 
 namespace {
@@ -603,7 +603,7 @@ WordScan scanWords(int argc, const char* const* argv) {
     scan.heads.assign(static_cast<std::size_t>(std::max(argc, 0)), false);
     if (argc < 2 || !argv)
         return scan;
-    App scratch;
+    Process scratch;
     parseWords(scratch, argc, argv, {}, &scan);
     return scan;
 }

@@ -40,7 +40,7 @@ std::string hostAndJoin(App& app, const HostSettings& settings, bool network, co
     setHostLog(logLine);
     std::unique_ptr<LocalHost> host;
     try {
-        host = makeLocalHost(app, settings);
+        host = makeLocalHost(app.process, settings);
     } catch (const std::exception& e) {
         return e.what();
     }
@@ -59,10 +59,10 @@ std::string hostAndJoin(App& app, const HostSettings& settings, bool network, co
 // The menus' online login as the lobby decision reads it: a login made
 // (its account and the password's form the lobby was sent), Skip Login, or
 // the local network's path. Without menus the App's own record stays.
-void takeOnlineLogin(App& app) {
-    if (!app.front.menus)
+void takeOnlineLogin(FrontMenus& front) {
+    if (!front.menus)
         return;
-    const Menus& menus = *app.front.menus;
+    const Menus& menus = *front.menus;
     OnlineLogin login;
     if (menus.savedLogin && !menus.savedLogin->account.empty()) {
         login.name = menus.savedLogin->account;
@@ -70,14 +70,14 @@ void takeOnlineLogin(App& app) {
     }
     login.skippedLogin = menus.loginSkipped;
     login.localNetworkPath = !login.name && !menus.loginSkipped && !menus.viaLobby;
-    app.front.onlineLogin = std::move(login);
+    front.onlineLogin = std::move(login);
 }
 
 // The lobby decision for a game about to be hosted: the host is told when
 // it will be listed under the player's login.
-ListingDecision decideHostListing(App& app, HostSettings& settings, bool network) {
-    takeOnlineLogin(app);
-    ListingDecision decision = listingDecision(app, network);
+ListingDecision decideHostListing(FrontMenus& front, HostSettings& settings, bool network) {
+    takeOnlineLogin(front);
+    ListingDecision decision = listingDecision(front, network);
     settings.lobbyListed = decision.verdict == 0;
     return decision;
 }
@@ -85,62 +85,62 @@ ListingDecision decideHostListing(App& app, HostSettings& settings, bool network
 // Once the host runs: the old listing goes (which takes its game off the
 // lobby), a listed game gets its own, and the log says where the game can
 // be found.
-void listHostedGame(App& app, const ListingDecision& decision, const std::string& label) {
-    app.game.listing.reset();
+void listHostedGame(LiveGame& game, FrontMenus& front, const ListingDecision& decision, const std::string& label) {
+    game.listing.reset();
     if (decision.verdict == 0)
-        startListing(app, decision.login, app.front.onlineLogin ? app.front.onlineLogin->password : std::string());
-    if (app.game.localHost)
-        if (const std::string line = listingText(decision, label, app.game.localHost->boundPort()); !line.empty())
+        startListing(game, decision.login, front.onlineLogin ? front.onlineLogin->password : std::string());
+    if (game.localHost)
+        if (const std::string line = listingText(decision, label, game.localHost->boundPort()); !line.empty())
             logLine(line);
 }
 
-void takeCharacter(App& app, const qor::client::PlayerProfile& p, const std::filesystem::path& file,
+void takeCharacter(LiveGame& game, const qor::client::PlayerProfile& p, const std::filesystem::path& file,
                    const std::optional<qor::player::FileInfo>& info) {
-    app.process.playerSetup.name = p.name;
-    app.process.playerSetup.playerClass = p.playerClass;
+    game.process.playerSetup.name = p.name;
+    game.process.playerSetup.playerClass = p.playerClass;
     for (std::size_t i = 0; i < 5; ++i)
         for (std::size_t j = 0; j < 3; ++j)
-            app.process.playerSetup.colours[i][j] = p.appearance[i * 3 + j];
-    app.process.playerSetup.quest = p.quest != 0;
+            game.process.playerSetup.colours[i][j] = p.appearance[i * 3 + j];
+    game.process.playerSetup.quest = p.quest != 0;
     // The password typed in the menus' password prompt goes with the join.
-    app.game.joinPassword = p.password;
-    app.game.characterFile = file;
+    game.joinPassword = p.password;
+    game.characterFile = file;
     if (!file.empty())
-        app.process.options.playerFile = file;
+        game.process.options.playerFile = file;
     if (info)
-        app.game.characterInfo = info;
+        game.characterInfo = info;
 }
 
-HostSettings soloHostSettings(const App& app, const Menus::SoloStart& start) {
+HostSettings soloHostSettings(const Process& process, const Menus::SoloStart& start) {
     HostSettings s;
     s.solo = true;
-    s.updateRate = app.process.settings.serverUpdateRate;
+    s.updateRate = process.settings.serverUpdateRate;
     // A continued save plays its own copy of its map.
     s.map = start.saveName.empty() || start.mapPath.empty() ? mapStem(start.mapPath.string()) : start.mapPath.string();
-    s.saveFolder = app.process.saveRoot;
+    s.saveFolder = process.saveRoot;
     s.continueSave = start.saveName;
-    s.characterFile = start.characterPath.empty() ? app.process.options.playerFile : start.characterPath;
+    s.characterFile = start.characterPath.empty() ? process.options.playerFile : start.characterPath;
     // Nobody else may join a solo game before its player does.
     s.loopbackOnly = true;
     s.port = 0;
     return s;
 }
 
-std::optional<MenuHost> menuHost(App& app, const std::string& address) {
+std::optional<MenuHost> menuHost(Process& process, const std::string& address) {
     MenuHost host;
     HostSettings& s = host.settings;
     const bool questAlone = address == "@hostquest";
     if (address == "@host" || address == "@hostnetquest") {
         host.network = true;
-        readServerSettings(app, s);
+        readServerSettings(process, s);
         s.quest = address == "@hostnetquest";
     } else if (questAlone) {
         // A quest of one's own: of the stock server settings only the item
         // respawn and the camper alarm.
         HostSettings fromFiles;
-        readServerSettings(app, fromFiles);
+        readServerSettings(process, fromFiles);
         s.quest = true;
-        s.updateRate = app.process.settings.serverUpdateRate;
+        s.updateRate = process.settings.serverUpdateRate;
         s.itemRespawn = fromFiles.itemRespawn;
         s.camperAlarm = fromFiles.camperAlarm;
     } else {
@@ -148,15 +148,15 @@ std::optional<MenuHost> menuHost(App& app, const std::string& address) {
     }
     // The chat map first: the game's map is chosen in the server options.
     s.map = kChatMap;
-    if (app.process.options.menuHostPort != 0)
-        s.port = app.process.options.menuHostPort;
-    s.loopbackOnly = app.process.options.loopback;
+    if (process.options.menuHostPort != 0)
+        s.port = process.options.menuHostPort;
+    s.loopbackOnly = process.options.loopback;
     return host;
 }
 
 void launchSolo(App& app, const Menus::SoloStart& start) {
-    takeCharacter(app, start.profile, start.characterPath, start.fileInfo);
-    const HostSettings settings = soloHostSettings(app, start);
+    takeCharacter(app.game, start.profile, start.characterPath, start.fileInfo);
+    const HostSettings settings = soloHostSettings(app.process, start);
     logLine(fmt::format("solo: starting {}", settings.map));
     if (const std::string error = hostAndJoin(app, settings, false, nullptr); !error.empty()) {
         logLine(fmt::format("solo: {}", error));
@@ -180,7 +180,7 @@ void launchModeSolo(App& app, const std::string& mode, const Menus::SoloStart& s
         return;
     }
     const ModeUiEntry::Campaign& campaign = *entry->campaign;
-    takeCharacter(app, start.profile, start.characterPath, start.fileInfo);
+    takeCharacter(app.game, start.profile, start.characterPath, start.fileInfo);
     const std::uint8_t playerClass = start.profile.playerClass;
     HostSettings s;
     s.solo = true;
@@ -191,7 +191,7 @@ void launchModeSolo(App& app, const std::string& mode, const Menus::SoloStart& s
     if (app.process.saveRoot.empty())
         app.process.saveRoot = app.process.gameDir;
     // The campaign's own characters folder, and the mode and class.
-    prepareCampaignHost(app, mode, playerClass, s);
+    prepareCampaignHost(app.game, mode, playerClass, s);
     if (app.front.menus)
         for (const auto& [key, value] : app.front.menus->modeStartOptions)
             if (key != "class")
@@ -202,10 +202,10 @@ void launchModeSolo(App& app, const std::string& mode, const Menus::SoloStart& s
     if (app.process.options.menuHostPort != 0)
         s.port = app.process.options.menuHostPort;
     const bool network = !app.process.options.loopback;
-    const ListingDecision listing = decideHostListing(app, s, network);
+    const ListingDecision listing = decideHostListing(app.front, s, network);
     if (const std::string error = hostAndJoin(app, s, network, nullptr); !error.empty()) {
         logLine(fmt::format("{}: {}", campaign.label, error));
-        restorePlayersFolder(app);
+        restorePlayersFolder(app.game);
         if (app.front.menus)
             app.front.menus->openGameList(SDL_GetTicks());
         return;
@@ -214,13 +214,13 @@ void launchModeSolo(App& app, const std::string& mode, const Menus::SoloStart& s
     logLine(fmt::format("{}: hosting {} at {}{}", campaign.label,
                         campaign.describe ? campaign.describe(playerClass) : mode, s.map,
                         start.saveName.empty() ? std::string() : ", continuing " + start.saveName));
-    listHostedGame(app, listing, campaign.label);
+    listHostedGame(app.game, app.front, listing, campaign.label);
 }
 
 void launchModeGame(App& app, const std::string& mode, bool solo) {
     // A game of the mode with the options the mode list started it with: on
     // the network, or alone (nobody else joins, the lobby never knows it).
-    std::optional<MenuHost> host = menuHost(app, "@host");
+    std::optional<MenuHost> host = menuHost(app.process, "@host");
     HostSettings& s = host->settings;
     s.mode = mode;
     s.modeOptions = app.front.menus ? app.front.menus->modeStartOptions : std::map<std::string, std::string>{};
@@ -230,7 +230,7 @@ void launchModeGame(App& app, const std::string& mode, bool solo) {
         app.process.playerSetup.account.clear();
         app.front.returnToMainMenu = true;
     }
-    const ListingDecision listing = decideHostListing(app, s, host->network);
+    const ListingDecision listing = decideHostListing(app.front, s, host->network);
     if (const std::string error = hostAndJoin(app, s, host->network, "hosting at"); !error.empty()) {
         logLine(fmt::format("hosting failed: {}", error));
         app.front.returnToMainMenu = false;
@@ -238,13 +238,13 @@ void launchModeGame(App& app, const std::string& mode, bool solo) {
         return;
     }
     logLine(fmt::format("hosting {} ({}) at {}", s.map, mode, app.game.gameAddress));
-    listHostedGame(app, listing, "hosting");
+    listHostedGame(app.game, app.front, listing, "hosting");
 }
 
 void launchFromMenus(App& app, const std::string& address, const qor::client::PlayerProfile& profile) {
     // Joined or hosted, the game is played under the menus' login as it is now.
-    takeOnlineLogin(app);
-    takeCharacter(app, profile, app.front.menus ? app.front.menus->characterFile : std::filesystem::path(),
+    takeOnlineLogin(app.front);
+    takeCharacter(app.game, profile, app.front.menus ? app.front.menus->characterFile : std::filesystem::path(),
                   std::nullopt);
     // A game joined or hosted from the game list goes back to it.
     app.front.returnToMainMenu = false;
@@ -267,7 +267,7 @@ void launchFromMenus(App& app, const std::string& address, const qor::client::Pl
         return;
     }
     std::string join = address;
-    if (std::optional<MenuHost> host = menuHost(app, address)) {
+    if (std::optional<MenuHost> host = menuHost(app.process, address)) {
         // The quit of a quest hosted here needs no save asked for first,
         // but the game is a quest all the same.
         app.process.options.questGame = host->settings.quest;
@@ -277,7 +277,7 @@ void launchFromMenus(App& app, const std::string& address, const qor::client::Pl
             app.process.playerSetup.account.clear();
             app.front.returnToMainMenu = true;
         }
-        const ListingDecision listing = decideHostListing(app, host->settings, host->network);
+        const ListingDecision listing = decideHostListing(app.front, host->settings, host->network);
         if (const std::string error = hostAndJoin(app, host->settings, host->network, "hosting at"); !error.empty()) {
             logLine(fmt::format("hosting failed: {}", error));
             app.front.returnToMainMenu = false;
@@ -285,7 +285,7 @@ void launchFromMenus(App& app, const std::string& address, const qor::client::Pl
             return;
         }
         logLine(fmt::format("hosting {} at {}", host->settings.map, app.game.gameAddress));
-        listHostedGame(app, listing, "hosting");
+        listHostedGame(app.game, app.front, listing, "hosting");
         return;
     }
     if (!join.empty() && join.front() == '@') {

@@ -31,7 +31,7 @@ std::string ownHostAddress(std::uint16_t port) {
 }
 
 void App::clearGameState() {
-    unbindModeUis(*this);
+    unbindModeUis(game);
     // The ended game's map gives up its preload and its marks.
     if (process.sprites) {
         process.sprites->preloadMap(PreloadList{});
@@ -60,21 +60,21 @@ void App::clearGameState() {
     game.targeting = false;
     game.pointerObject.reset();
     game.pointerTarget.reset();
-    closeGameScreens(*this);
+    closeGameScreens(game);
 }
 
-void applySmoothing(App& app) {
-    if (!app.game.smoothing)
+void applySmoothing(LiveGame& game) {
+    if (!game.smoothing)
         return;
-    Interpolator& s = *app.game.smoothing;
+    Interpolator& s = *game.smoothing;
     // 1 glides each thing to its new place; 2 draws the world a little
     // behind the host's clock, between its updates.
-    s.glide = app.process.settings.smoothing == 1;
-    s.interpolateObjects = s.interpolateView = app.process.settings.smoothing == 2;
-    s.predict = app.game.predictMovement.value_or(false);
+    s.glide = game.process.settings.smoothing == 1;
+    s.interpolateObjects = s.interpolateView = game.process.settings.smoothing == 2;
+    s.predict = game.predictMovement.value_or(false);
     // The local player's prediction runs in Smooth Network only.
     s.predictor.enabled = s.interpolateObjects;
-    s.otherUnits = static_cast<std::uint8_t>(std::min<std::uint32_t>(app.game.otherUnits, 2));
+    s.otherUnits = static_cast<std::uint8_t>(std::min<std::uint32_t>(game.otherUnits, 2));
 }
 
 void startLiveSession(App& app, const std::string& address) {
@@ -83,12 +83,12 @@ void startLiveSession(App& app, const std::string& address) {
     app.clearGameState();
     if (app.process.effects)
         app.process.effects->clear();
-    applySmoothing(app);
+    applySmoothing(app.game);
     setUpLiveSession(app, address);
 }
 
 void joinOwnHost(App& app, const std::string& address, qor::server::GameHost&) {
-    qor::client::PlayerProfile profile = clientProfile(app);
+    qor::client::PlayerProfile profile = clientProfile(app.game);
     // The own host is no listed server: no extension expected, no stock kind
     // and no identity of ours to offer it.
     auto session = std::make_unique<LiveSession>(address, std::move(profile), app.process.things, app.process.gameDir,
@@ -117,85 +117,86 @@ void joinOwnHost(App& app, const std::string& address, qor::server::GameHost&) {
     };
 }
 
-void onClientEvent(App& app, const qor::client::ClientEvent& event) {
+void onClientEvent(Editing& editing, const qor::client::ClientEvent& event) {
     using E = qor::client::ClientEvent;
     switch (event.kind) {
         case E::Kill: {
             E note = event;
             // An archer's bolt or arrow shows as the crossbow or bow it came from.
-            if (note.damageType == 1 && note.damageKind != 0 && note.damageKind <= app.process.things.types.size()) {
-                const std::string& weapon = app.process.things.types[note.damageKind - 1u].name;
+            if (note.damageType == 1 && note.damageKind != 0 &&
+                note.damageKind <= editing.process.things.types.size()) {
+                const std::string& weapon = editing.process.things.types[note.damageKind - 1u].name;
                 if (weapon == "ArcherBolt")
-                    note.damageKind = app.process.typeIdByName("CrossBow");
+                    note.damageKind = editing.process.typeIdByName("CrossBow");
                 else if (weapon == "ArcherArrow")
-                    note.damageKind = app.process.typeIdByName("Bow");
+                    note.damageKind = editing.process.typeIdByName("Bow");
             }
-            app.game.killFeed.push_back(std::move(note));
-            while (app.game.killFeed.size() > LiveGame::kKillFeed)
-                app.game.killFeed.pop_front();
+            editing.game.killFeed.push_back(std::move(note));
+            while (editing.game.killFeed.size() > LiveGame::kKillFeed)
+                editing.game.killFeed.pop_front();
             break;
         }
         case E::Left:
-            app.game.mutedPlayers.erase(event.id);
+            editing.game.mutedPlayers.erase(event.id);
             break;
         default:
             break;
     }
-    sessionChatEvent(app, event);
-    showClientEvent(app, event);
+    sessionChatEvent(editing, event);
+    showClientEvent(editing.game, event);
 }
 
-void serverMessageText(App& app, std::span<const std::uint8_t> message) {
+void serverMessageText(LiveGame& game, std::span<const std::uint8_t> message) {
     if (message.empty())
         return;
     const std::uint8_t code = message[0];
     if (code == 0xCB) {
-        app.game.chatLines.clear();
+        game.chatLines.clear();
         return;
     }
-    if ((code != 0xA9 && code != 0xF0) || !app.game.session)
+    if ((code != 0xA9 && code != 0xF0) || !game.session)
         return;
-    const ServerTextSources sources = serverTextSources(app);
+    const ServerTextSources sources = serverTextSources(game);
     const ServerText shown = code == 0xA9 ? informText(message.data(), message.size(), sources)
                                           : gauntletText(message.data(), message.size(), sources);
     for (const std::string& line : shown.lines)
-        app.game.systemMessage(line);
+        game.systemMessage(line);
     if (shown.sound != 0)
-        app.process.playSound(static_cast<std::uint32_t>(shown.sound), 100);
-    if (shown.dialog && app.game.cinematics)
-        app.game.cinematics->dialog(Cinematics::kDialogOfGame, shown.dialogTitle, shown.dialogText, 33, {}, {});
+        game.process.playSound(static_cast<std::uint32_t>(shown.sound), 100);
+    if (shown.dialog && game.cinematics)
+        game.cinematics->dialog(Cinematics::kDialogOfGame, shown.dialogTitle, shown.dialogText, 33, {}, {});
 }
 
-void followLiveGame(App& app) {
-    if (!app.game.session)
+void followLiveGame(LiveGame& game) {
+    if (!game.session)
         return;
-    app.game.session->pump();
-    followClientMap(app);
+    game.session->pump();
+    followClientMap(game);
     // The host's effects go to the effects, which replay them on the game clock.
-    auto& fx = app.game.session->client.world.fxEvents;
-    if (app.process.effects)
+    auto& fx = game.session->client.world.fxEvents;
+    if (game.process.effects)
         for (qor::client::FxEvent& event : fx)
-            app.process.effects->push(std::move(event));
+            game.process.effects->push(std::move(event));
     fx.clear();
-    const auto& client = app.game.session->client;
-    if (app.game.smoothing)
-        app.game.smoothing->update(client, static_cast<double>(SDL_GetTicks()));
+    const auto& client = game.session->client;
+    if (game.smoothing)
+        game.smoothing->update(client, static_cast<double>(SDL_GetTicks()));
     // The camera follows the smoothed view, landing on whole output pixels;
     // the newest position without one.
-    if (const auto view = app.game.smoothing ? app.game.smoothing->viewPosition() : std::nullopt) {
-        const float z = app.process.zoom > 0 ? app.process.zoom : 1;
-        app.process.camera = {std::round(view->first * z) / z, std::round(view->second * z) / z};
+    if (const auto view = game.smoothing ? game.smoothing->viewPosition() : std::nullopt) {
+        const float z = game.process.zoom > 0 ? game.process.zoom : 1;
+        game.process.camera = {std::round(view->first * z) / z, std::round(view->second * z) / z};
     } else if (client.localPositionKnown) {
-        app.process.camera = {static_cast<float>(client.localX), static_cast<float>(client.localY)};
+        game.process.camera = {static_cast<float>(client.localX), static_cast<float>(client.localY)};
     }
 }
 
 SDL_AppResult liveGameStep(App& app) {
-    updateServerOptions(app);
+    updateServerOptions(app.game);
     if (!app.game.session)
         return SDL_APP_CONTINUE;
-    updateGameInput(app);
-    followLiveGame(app);
+    updateGameInput(app.game);
+    followLiveGame(app.game);
     if (!app.game.session->finished())
         return SDL_APP_CONTINUE;
     // A play test's end leaves the editor open, unless the timed shot was
@@ -209,24 +210,24 @@ SDL_AppResult liveGameStep(App& app) {
     return leaveGame(app);
 }
 
-void requestQuit(App& app) {
-    if (!app.game.session)
+void requestQuit(LiveGame& game) {
+    if (!game.session)
         return;
-    if (!app.process.options.questGame || app.game.localHost) {
-        app.game.session->beginLeave();
+    if (!game.process.options.questGame || game.localHost) {
+        game.session->beginLeave();
         return;
     }
-    auto& client = app.game.session->client;
-    if (app.game.saveAsked) {
+    auto& client = game.session->client;
+    if (game.saveAsked) {
         logLine("quit: at once");
-        app.game.session->beginLeave();
+        game.session->beginLeave();
         return;
     }
     logLine("quit: our save asked for first");
     // MSG_REQUEST_SAVE_PLAYER with our player's id.
     client.sendReliable({0xC1, static_cast<std::uint8_t>(client.localPlayerId & 0xFF),
                          static_cast<std::uint8_t>(client.localPlayerId >> 8)});
-    app.game.saveAsked = true;
+    game.saveAsked = true;
 }
 
 LeaveTexts leaveTexts(const LeaveFacts& f, const std::string& kickedText, const std::string& timeoutText,
@@ -279,9 +280,9 @@ SDL_AppResult leaveGame(App& app) {
         facts.refusal = static_cast<std::uint8_t>(client.connection.failCode);
         facts.passwordAsked = client.passwordRequired;
         if (facts.failed)
-            facts.modeText = modeUisJoinFailure(app, facts.refusal);
+            facts.modeText = modeUisJoinFailure(app.game, app.front, facts.refusal);
     }
-    const std::optional<PackRefusal> packs = packRefusal(app);
+    const std::optional<PackRefusal> packs = packRefusal(app.game);
     const LeaveTexts texts = leaveTexts(facts, app.process.randomText("Rovudude.c:Kicked"),
                                         app.process.randomText("Rovudude.c:Timeout"), packs ? &*packs : nullptr);
     logLine(fmt::format("game: {}", texts.status));
@@ -293,7 +294,7 @@ SDL_AppResult leaveGame(App& app) {
     const bool failed = facts.failed && facts.reason == qor::client::LeaveReason::None;
     // Started straight into the game: the program ends, saying why.
     if (failed && !app.front.menus)
-        showFailureBox(app, "QoR Core: couldn't join", texts.status);
+        showFailureBox(app.process, "QoR Core: couldn't join", texts.status);
     return failed ? SDL_APP_FAILURE : SDL_APP_SUCCESS;
 }
 

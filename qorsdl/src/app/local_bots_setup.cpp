@@ -26,96 +26,96 @@ private:
 
 } // namespace
 
-void setLocalBots(App& app, const std::array<int, 3>& counts, int easiest, int hardest) {
-    app.game.botCounts = counts;
+void setLocalBots(LiveGame& game, const std::array<int, 3>& counts, int easiest, int hardest) {
+    game.botCounts = counts;
     const BotRange range = clampBotRange(easiest, hardest);
-    app.game.easiestBot = range.easiest;
-    app.game.hardestBot = range.hardest;
-    if (!app.game.localHost)
+    game.easiestBot = range.easiest;
+    game.hardestBot = range.hardest;
+    if (!game.localHost)
         return;
-    if (!app.game.localBots) {
+    if (!game.localBots) {
         // A negative count wants no bot of its class (1, -1, 0 still wants a warrior).
         if (botCountSum(counts) == 0)
             return;
-        if (!app.game.itemKinds) {
-            app.game.itemKinds = std::make_unique<qor::bot::ItemKinds>();
-            qor::bot::makeItemKinds(*app.game.itemKinds, app.process.things, &app.process.modifiers,
-                                    &app.process.gameData);
+        if (!game.itemKinds) {
+            game.itemKinds = std::make_unique<qor::bot::ItemKinds>();
+            qor::bot::makeItemKinds(*game.itemKinds, game.process.things, &game.process.modifiers,
+                                    &game.process.gameData);
         }
         struct Access {
             std::string password;
             int limit = 0;
         };
-        const Access access = app.game.localHost->withGame([](qor::server::GameHost& hosted) {
+        const Access access = game.localHost->withGame([](qor::server::GameHost& hosted) {
             // The squad keeps two places free for people; a co-op party's
             // places are all its own.
             const int keptFree = hosted.options.solo ? 2 : 0;
             return Access{hosted.options.password.substr(0, 9), static_cast<int>(hosted.options.maxPlayers) + keptFree};
         });
-        std::filesystem::path downloads = app.process.mapCacheDir;
+        std::filesystem::path downloads = game.process.mapCacheDir;
         if (downloads.empty()) {
             // Not the shared, foreseeable temporary folder: one of our own (0700).
-            if (app.game.botMapsFolder.empty())
-                app.game.botMapsFolder = privateBotMapsFolder();
-            downloads = app.game.botMapsFolder;
+            if (game.botMapsFolder.empty())
+                game.botMapsFolder = privateBotMapsFolder();
+            downloads = game.botMapsFolder;
         }
-        const HostedGame game(*app.game.localHost);
+        const HostedGame hosted(*game.localHost);
         qor::bot::SquadOptions options =
-            localSquadOptions(game, access.password, access.limit, app.process.gameDir / "maps", downloads);
-        options.minDifficulty = static_cast<std::uint8_t>(app.game.easiestBot);
-        options.maxDifficulty = static_cast<std::uint8_t>(app.game.hardestBot);
+            localSquadOptions(hosted, access.password, access.limit, game.process.gameDir / "maps", downloads);
+        options.minDifficulty = static_cast<std::uint8_t>(game.easiestBot);
+        options.maxDifficulty = static_cast<std::uint8_t>(game.hardestBot);
         qor::bot::SquadSeams seams;
         seams.makeSearch = finderSearch;
-        app.game.localBots =
-            std::make_unique<LocalBots>(std::move(options), app.process.things, *app.game.itemKinds, seams);
-        logLine(fmt::format("bots: for our game at {}", qor::net::endpointText({game.joinAddress(), game.joinPort()})));
+        game.localBots = std::make_unique<LocalBots>(std::move(options), game.process.things, *game.itemKinds, seams);
+        logLine(
+            fmt::format("bots: for our game at {}", qor::net::endpointText({hosted.joinAddress(), hosted.joinPort()})));
     }
-    app.game.localBots->post(settingsCommand(static_cast<std::uint8_t>(app.game.easiestBot),
-                                             static_cast<std::uint8_t>(app.game.hardestBot), std::max(counts[0], 0),
-                                             std::max(counts[1], 0), std::max(counts[2], 0)));
+    game.localBots->post(settingsCommand(static_cast<std::uint8_t>(game.easiestBot),
+                                         static_cast<std::uint8_t>(game.hardestBot), std::max(counts[0], 0),
+                                         std::max(counts[1], 0), std::max(counts[2], 0)));
 }
 
-void pollLocalBots(App& app) {
-    if (!app.game.localHost) {
-        app.game.localBots.reset();
-        app.game.botCounts = {0, 0, 0};
-        app.game.botsOncePlayerIn.reset();
+void pollLocalBots(LiveGame& game) {
+    if (!game.localHost) {
+        game.localBots.reset();
+        game.botCounts = {0, 0, 0};
+        game.botsOncePlayerIn.reset();
         return;
     }
-    if (app.game.botsOncePlayerIn &&
-        app.game.localHost->withGame([](qor::server::GameHost& hosted) { return !hosted.awaitingSoloPlayer; })) {
-        const std::array<int, 3> counts = *app.game.botsOncePlayerIn;
-        app.game.botsOncePlayerIn.reset();
-        setLocalBots(app, counts, app.game.easiestBot, app.game.hardestBot);
+    if (game.botsOncePlayerIn &&
+        game.localHost->withGame([](qor::server::GameHost& hosted) { return !hosted.awaitingSoloPlayer; })) {
+        const std::array<int, 3> counts = *game.botsOncePlayerIn;
+        game.botsOncePlayerIn.reset();
+        setLocalBots(game, counts, game.easiestBot, game.hardestBot);
     }
-    if (app.game.localBots)
-        for (const std::string& line : app.game.localBots->takeLines())
+    if (game.localBots)
+        for (const std::string& line : game.localBots->takeLines())
             logLine(fmt::format("bots: {}", line));
 }
 
-BotsPanelState botsPanelState(App& app) {
+BotsPanelState botsPanelState(LiveGame& game) {
     BotsPanelState panel;
-    panel.botCounts = app.game.botCounts;
-    panel.easiestBot = app.game.easiestBot;
-    panel.hardestBot = app.game.hardestBot;
+    panel.botCounts = game.botCounts;
+    panel.easiestBot = game.easiestBot;
+    panel.hardestBot = game.hardestBot;
     std::optional<std::int32_t> limit;
-    if (app.game.localHost)
-        limit = app.game.localHost->withGame(
+    if (game.localHost)
+        limit = game.localHost->withGame(
             [](qor::server::GameHost& hosted) { return static_cast<std::int32_t>(hosted.options.maxPlayers); });
     panel.maxBots = maxBotsFor(limit);
-    if (app.game.localBots) {
+    if (game.localBots) {
         std::vector<BotStatusLine> lines;
-        for (const qor::bot::BotStatus& s : app.game.localBots->statuses())
+        for (const qor::bot::BotStatus& s : game.localBots->statuses())
             lines.push_back({s.name, s.state, s.lessons, s.deaths});
         addBotStatuses(panel, lines);
     }
     return panel;
 }
 
-std::vector<std::string> localBotNames(App& app) {
+std::vector<std::string> localBotNames(LiveGame& game) {
     std::vector<std::string> names;
-    if (app.game.localBots)
-        for (const qor::bot::BotStatus& s : app.game.localBots->statuses())
+    if (game.localBots)
+        for (const qor::bot::BotStatus& s : game.localBots->statuses())
             names.push_back(s.name);
     return names;
 }

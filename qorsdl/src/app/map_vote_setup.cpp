@@ -18,63 +18,63 @@ constexpr int kPictureSide = 512;
 
 } // namespace
 
-void setUpMapVote(App& app) {
-    app.game.mapVote.reset();
-    app.game.mapThumbnails =
-        std::make_unique<MapThumbnails>(app.process.gameDir, app.process.mapCacheDir, app.process.things, kPictureSide);
-    if (app.process.font)
-        app.game.mapVote = std::make_unique<MapVoteWindow>(*app.game.mapThumbnails, *app.process.font);
+void setUpMapVote(LiveGame& game) {
+    game.mapVote.reset();
+    game.mapThumbnails = std::make_unique<MapThumbnails>(game.process.gameDir, game.process.mapCacheDir,
+                                                         game.process.things, kPictureSide);
+    if (game.process.font)
+        game.mapVote = std::make_unique<MapVoteWindow>(*game.mapThumbnails, *game.process.font);
     else
         logLine("map vote: no font (no map vote window)");
 }
 
-void mapVoteFrame(App& app, int width, int height) {
-    if (!app.game.session || !app.game.mapVote)
+void mapVoteFrame(LiveGame& game, int width, int height) {
+    if (!game.session || !game.mapVote)
         return;
-    const auto& vote = app.game.session->client.mapVote;
-    app.game.mapVote->update(vote, SDL_GetTicks());
-    if (!app.process.renderer || !app.game.hudShown || !app.process.renderGui)
+    const auto& vote = game.session->client.mapVote;
+    game.mapVote->update(vote, SDL_GetTicks());
+    if (!game.process.renderer || !game.hudShown || !game.process.renderGui)
         return;
-    const auto mouse = app.process.mousePosition();
-    app.game.mapVote->draw(app.process.renderer, vote, width, height, hudScale(width, height), mouse[0], mouse[1]);
+    const auto mouse = game.process.mousePosition();
+    game.mapVote->draw(game.process.renderer, vote, width, height, hudScale(width, height), mouse[0], mouse[1]);
 }
 
-bool mapVoteEvent(App& app, const SDL_Event& event) {
-    if (!app.game.session || !app.game.mapVote)
+bool mapVoteEvent(LiveGame& game, const SDL_Event& event) {
+    if (!game.session || !game.mapVote)
         return false;
-    auto& client = app.game.session->client;
+    auto& client = game.session->client;
     const auto result =
-        app.game.mapVote->handleEvent(event, client.mapVote, app.process.screenWidth, app.process.screenHeight,
-                                      hudScale(app.process.screenWidth, app.process.screenHeight));
+        game.mapVote->handleEvent(event, client.mapVote, game.process.screenWidth, game.process.screenHeight,
+                                  hudScale(game.process.screenWidth, game.process.screenHeight));
     if (result.choice)
         client.voteMap(*result.choice);
     return result.taken;
 }
 
-void mapVoteChatCommand(App& app, std::string_view line) {
-    if (app.game.session)
-        app.game.session->client.mapVoteChatCommand(line);
+void mapVoteChatCommand(LiveGame& game, std::string_view line) {
+    if (game.session)
+        game.session->client.mapVoteChatCommand(line);
 }
 
-SDL_AppResult mapPictureStart(App& app, const LaunchOptions& options) {
+SDL_AppResult mapPictureStart(Process& process, const LaunchOptions& options) {
     const std::string& name = options.mapPictureMap;
     const auto fail = [&](const std::string& why) {
         logLine(fmt::format("map picture {}: {}", name, why));
         return SDL_APP_FAILURE;
     };
     try {
-        app.process.things = qor::things::loadThingDb(app.process.gameDir / "thing.bin");
+        process.things = qor::things::loadThingDb(process.gameDir / "thing.bin");
     } catch (const std::exception& e) {
         return fail(e.what());
     }
-    const std::filesystem::path file = findMapFile(app.process.gameDir, options.mapCacheDir, name);
+    const std::filesystem::path file = findMapFile(process.gameDir, options.mapCacheDir, name);
     if (file.empty())
-        return fail("no such map in " + (app.process.gameDir / "maps").string() +
+        return fail("no such map in " + (process.gameDir / "maps").string() +
                     (options.mapCacheDir.empty() ? "" : " or " + options.mapCacheDir.string()));
     const Uint64 start = SDL_GetTicks();
     MapPicture picture;
     try {
-        picture = drawMapPicture(file, app.process.things, app.process.gameDir, kPictureSide);
+        picture = drawMapPicture(file, process.things, process.gameDir, kPictureSide);
     } catch (const std::exception& e) {
         return fail(e.what());
     }

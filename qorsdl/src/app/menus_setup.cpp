@@ -41,7 +41,8 @@ Menus::RuleKey ruleKeyOf(std::optional<qor::server::RuleTableRow> (*byBit)(std::
 // briefing and is done when that has faded out.
 class MenuCredits final : public Menus::Overlay {
 public:
-    explicit MenuCredits(App& app) : cinematics_(guiResources(app), app.process.gameDir, app.process.audio.get(), {}) {
+    explicit MenuCredits(App& app)
+        : cinematics_(guiResources(app.process), app.process.gameDir, app.process.audio.get(), {}) {
         cinematics_.showBriefing(255, 1, 0);
     }
     void update(std::uint64_t nowMs) override { cinematics_.update(nowMs, false, height_, 0); }
@@ -84,7 +85,7 @@ Menus::Callbacks menuCallbacks(App& app) {
     cb.startSoloMode = [&app](const std::string& mode, const Menus::SoloStart& start) {
         launchModeSolo(app, mode, start);
     };
-    cb.musicState = [&app] { return soloMusicRecord(app); };
+    cb.musicState = [&app] { return soloMusicRecord(app.process); };
     cb.showCredits = [&app]() -> std::unique_ptr<Menus::Overlay> {
         if (!app.process.renderer)
             return nullptr;
@@ -101,7 +102,7 @@ Menus::Callbacks menuCallbacks(App& app) {
 
 std::unique_ptr<Menus> makeMenus(App& app) {
     try {
-        auto menus = std::make_unique<Menus>(guiResources(app), app.process.gameDir, app.front.browser.get(),
+        auto menus = std::make_unique<Menus>(guiResources(app.process), app.process.gameDir, app.front.browser.get(),
                                              Menus::defaultProfile(), app.process.modifiers, menuCallbacks(app));
         menus->savesRoot = app.process.saveRoot;
         menus->thingDb = &app.process.things;
@@ -142,16 +143,16 @@ bool showMenus(App& app) {
 
 SDL_AppResult returnToMenus(App& app, const LeaveFacts& facts, const LeaveTexts& texts) {
     using R = qor::client::LeaveReason;
-    const qor::client::PlayerProfile player = clientProfile(app);
+    const qor::client::PlayerProfile player = clientProfile(app.game);
     if (app.game.session)
-        saveSpellBars(app);
+        saveSpellBars(app.game);
     // The book goes with the game; the next game's windows make a new one.
     app.game.awardFlight = {};
     app.game.spellGestures.reset();
     app.game.missileTracker.clear();
     app.game.spellBook.reset();
-    unbindModeUis(app);
-    restorePlayersFolder(app);
+    unbindModeUis(app.game);
+    restorePlayersFolder(app.game);
     app.game.session.reset();
     app.clearGameState();
     if (app.process.effects)
@@ -187,66 +188,66 @@ namespace {
 
 // The sparks that trail the pointer over the menus and burst at each press,
 // stepped at 30 Hz over the menus' 640 x 480 base units.
-void drawMenusGlows(App& app, int w, int h) {
-    if (!app.front.menusGlows) {
-        app.front.menusGlows = std::make_unique<GlowOverlay>();
-        app.front.menusGlows->seed = GlowOverlay::kSeed;
+void drawMenusGlows(FrontMenus& front, int w, int h) {
+    if (!front.menusGlows) {
+        front.menusGlows = std::make_unique<GlowOverlay>();
+        front.menusGlows->seed = GlowOverlay::kSeed;
     }
-    GlowOverlay& glows = *app.front.menusGlows;
+    GlowOverlay& glows = *front.menusGlows;
     const float scale = std::min(static_cast<float>(h) / 480.0f, static_cast<float>(w) / 640.0f);
     if (!(scale > 0))
         return;
     const float offsetX = std::floor((static_cast<float>(w) - 640 * scale) / 2);
     const float offsetY = std::floor((static_cast<float>(h) - 480 * scale) / 2);
     const std::uint64_t now = SDL_GetTicks();
-    if (app.front.menusGlowsAt == 0 || now - app.front.menusGlowsAt > 1000) {
-        app.front.menusGlowsAt = now;
+    if (front.menusGlowsAt == 0 || now - front.menusGlowsAt > 1000) {
+        front.menusGlowsAt = now;
     } else {
-        while (now - app.front.menusGlowsAt > 32) {
-            const auto pointer = app.process.mousePosition();
-            const bool pressed = std::exchange(app.front.menusClicked, false) ||
+        while (now - front.menusGlowsAt > 32) {
+            const auto pointer = front.process.mousePosition();
+            const bool pressed = std::exchange(front.menusClicked, false) ||
                                  (SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK) != 0;
             glows.followPointer(static_cast<int>(std::floor((pointer[0] - offsetX) / scale)),
-                                static_cast<int>(std::floor((pointer[1] - offsetY) / scale)), pressed, [&app] {
+                                static_cast<int>(std::floor((pointer[1] - offsetY) / scale)), pressed, [&front] {
                                     if (const auto id = qor::audio::soundId("ShellMouseBoom"))
-                                        app.process.playSound(*id, 100);
+                                        front.process.playSound(*id, 100);
                                 });
-            app.front.menusGlowsAt += 33;
+            front.menusGlowsAt += 33;
         }
     }
-    glows.draw(app.process.renderer, static_cast<std::uint32_t>(now * 15 / 500), app.process.renderGlow, scale, offsetX,
-               offsetY, 640, 480);
+    glows.draw(front.process.renderer, static_cast<std::uint32_t>(now * 15 / 500), front.process.renderGlow, scale,
+               offsetX, offsetY, 640, 480);
 }
 
 } // namespace
 
-SDL_AppResult menusFrame(App& app) {
-    Menus& menus = *app.front.menus;
+SDL_AppResult menusFrame(FrontMenus& front) {
+    Menus& menus = *front.menus;
     menus.update(SDL_GetTicks());
-    if (!app.front.menusShown || app.process.quitRequested)
-        return app.process.quitRequested ? SDL_APP_SUCCESS : SDL_APP_CONTINUE;
+    if (!front.menusShown || front.process.quitRequested)
+        return front.process.quitRequested ? SDL_APP_SUCCESS : SDL_APP_CONTINUE;
     int w = 0, h = 0;
-    SDL_GetCurrentRenderOutputSize(app.process.renderer, &w, &h);
-    SDL_SetRenderDrawColor(app.process.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(app.process.renderer);
-    menus.draw(app.process.renderer, w, h);
-    if (std::exchange(app.process.pointerLogRequest, false)) {
-        const auto at = app.process.mousePosition();
+    SDL_GetCurrentRenderOutputSize(front.process.renderer, &w, &h);
+    SDL_SetRenderDrawColor(front.process.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(front.process.renderer);
+    menus.draw(front.process.renderer, w, h);
+    if (std::exchange(front.process.pointerLogRequest, false)) {
+        const auto at = front.process.mousePosition();
         float mx = 0, my = 0;
         SDL_GetMouseState(&mx, &my);
         logLine(
             fmt::format("menus: pointer drawn at {:.0f}, {:.0f} (from {}), the mouse at {:.0f}, {:.0f}; relative "
                         "{}, pointer {}",
-                        at[0], at[1], app.process.testPoint ? "test point" : "the mouse", mx, my,
-                        app.process.window && SDL_GetWindowRelativeMouseMode(app.process.window) ? "on" : "off",
+                        at[0], at[1], front.process.testPoint ? "test point" : "the mouse", mx, my,
+                        front.process.window && SDL_GetWindowRelativeMouseMode(front.process.window) ? "on" : "off",
                         SDL_CursorVisible() ? "shown" : "hidden"));
     }
     // The plain pointer of the pointer set, at the menus' scale; the
     // system's pointer gives way to it.
-    app.process.ownPointer = app.process.cursors && app.process.cursors->find(0);
-    drawMenusGlows(app, w, h);
-    drawPointer(app, 0, std::min(static_cast<float>(h) / 480.0f, static_cast<float>(w) / 640.0f));
-    menus.drawScreenEffects(app.process.renderer, w, h);
+    front.process.ownPointer = front.process.cursors && front.process.cursors->find(0);
+    drawMenusGlows(front, w, h);
+    drawPointer(front.process, 0, std::min(static_cast<float>(h) / 480.0f, static_cast<float>(w) / 640.0f));
+    menus.drawScreenEffects(front.process.renderer, w, h);
     return SDL_APP_CONTINUE;
 }
 

@@ -19,10 +19,10 @@ namespace {
 // The cinematics' flag for a character kept from a network game.
 constexpr std::uint16_t kKeptFromNetwork = 0x2000;
 
-std::pair<int, int> outputOf(const App& app) {
-    int w = app.process.screenWidth, h = app.process.screenHeight;
-    if (app.process.renderer)
-        SDL_GetCurrentRenderOutputSize(app.process.renderer, &w, &h);
+std::pair<int, int> outputOf(const Process& process) {
+    int w = process.screenWidth, h = process.screenHeight;
+    if (process.renderer)
+        SDL_GetCurrentRenderOutputSize(process.renderer, &w, &h);
     return {w, h};
 }
 
@@ -51,11 +51,11 @@ public:
     bool chatOpen() const override { return app_.game.chatEntry && app_.game.chatEntry->typing; }
     bool consoleOpen() const override { return app_.process.console && app_.process.console->open; }
     bool tradeScreensAt(float x, float y) const override {
-        const auto [w, h] = outputOf(app_);
+        const auto [w, h] = outputOf(app_.process);
         return app_.game.tradeScreens && app_.game.tradeScreens->hitTest(w, h, x, y);
     }
     bool quickBarAt(float x, float y) const override {
-        const auto [w, h] = outputOf(app_);
+        const auto [w, h] = outputOf(app_.process);
         return app_.game.hud && overQuickBar(w, h, x, y);
     }
     bool setInventoryTop(float pixels) override {
@@ -169,19 +169,19 @@ private:
 };
 
 template <typename F>
-void eachScreen(App& app, F f) {
-    if (!app.game.modeLink)
+void eachScreen(LiveGame& game, F f) {
+    if (!game.modeLink)
         return;
-    for (auto& [name, screen] : app.game.modeUis)
-        f(*screen, *app.game.modeLink);
+    for (auto& [name, screen] : game.modeUis)
+        f(*screen, *game.modeLink);
 }
 
 template <typename F>
-bool firstTrue(App& app, F f) {
-    if (!app.game.modeLink)
+bool firstTrue(LiveGame& game, F f) {
+    if (!game.modeLink)
         return false;
-    for (auto& [name, screen] : app.game.modeUis)
-        if (f(*screen, *app.game.modeLink))
+    for (auto& [name, screen] : game.modeUis)
+        if (f(*screen, *game.modeLink))
             return true;
     return false;
 }
@@ -202,14 +202,14 @@ void makeModeUis(App& app) {
             app.game.modeUis.emplace_back(entry.name, entry.makeUi(*app.game.modeLink));
 }
 
-void bindModeUis(App& app) {
-    app.game.scriptUi = nullptr;
-    for (auto& [name, screen] : app.game.modeUis) {
-        if (!app.game.session) {
+void bindModeUis(LiveGame& game) {
+    game.scriptUi = nullptr;
+    for (auto& [name, screen] : game.modeUis) {
+        if (!game.session) {
             screen->bind(nullptr);
             continue;
         }
-        qor::client::HeadlessClient& client = app.game.session->client;
+        qor::client::HeadlessClient& client = game.session->client;
         const ModeUiEntry* entry = findModeUi(name);
         qor::modes::ClientMode* mode = client.findModeClient(name);
         if (!mode && entry && entry->makeClient) {
@@ -220,37 +220,37 @@ void bindModeUis(App& app) {
         }
         screen->bind(mode);
         if (auto* ui = dynamic_cast<qor::modes::script::ScriptUiClient*>(mode))
-            app.game.scriptUi = ui;
+            game.scriptUi = ui;
     }
 }
 
-void unbindModeUis(App& app) {
-    for (auto& [name, screen] : app.game.modeUis)
+void unbindModeUis(LiveGame& game) {
+    for (auto& [name, screen] : game.modeUis)
         screen->bind(nullptr);
-    app.game.scriptUi = nullptr;
+    game.scriptUi = nullptr;
 }
 
-void prepareCampaignHost(App& app, std::string_view mode, std::uint8_t playerClass, HostSettings& host) {
-    if (app.game.savedSaveRoot.empty()) {
-        app.game.savedSaveRoot = app.process.saveRoot;
-        app.process.saveRoot = modePlayersFolder(app.process.saveRoot, mode);
+void prepareCampaignHost(LiveGame& game, std::string_view mode, std::uint8_t playerClass, HostSettings& host) {
+    if (game.savedSaveRoot.empty()) {
+        game.savedSaveRoot = game.process.saveRoot;
+        game.process.saveRoot = modePlayersFolder(game.process.saveRoot, mode);
     }
-    host.saveFolder = app.process.saveRoot;
+    host.saveFolder = game.process.saveRoot;
     host.mode = std::string(mode);
     host.modeOptions["class"] = classOptionText(playerClass);
 }
 
-void restorePlayersFolder(App& app) {
-    if (app.game.savedSaveRoot.empty())
+void restorePlayersFolder(LiveGame& game) {
+    if (game.savedSaveRoot.empty())
         return;
-    app.process.saveRoot = std::move(app.game.savedSaveRoot);
-    app.game.savedSaveRoot.clear();
+    game.process.saveRoot = std::move(game.savedSaveRoot);
+    game.savedSaveRoot.clear();
 }
 
-std::optional<std::string> hostedCampaignName(App& app) {
-    if (!app.game.localHost || app.game.localHost->modeId().empty())
+std::optional<std::string> hostedCampaignName(LiveGame& game) {
+    if (!game.localHost || game.localHost->modeId().empty())
         return std::nullopt;
-    const std::string& id = app.game.localHost->modeId();
+    const std::string& id = game.localHost->modeId();
     const ModeUiEntry* entry = findModeUi(id);
     if (!entry || !entry->campaign)
         return std::nullopt;
@@ -259,13 +259,13 @@ std::optional<std::string> hostedCampaignName(App& app) {
     return id;
 }
 
-HudFrame modeHudFrame(App& app, bool shown) {
+HudFrame modeHudFrame(Process& process, bool shown) {
     HudFrame frame;
-    const auto [w, h] = outputOf(app);
+    const auto [w, h] = outputOf(process);
     frame.width = w;
     frame.height = h;
     frame.scale = hudScale(w, h);
-    const auto mouse = app.process.mousePosition();
+    const auto mouse = process.mousePosition();
     frame.mouseX = mouse[0];
     frame.mouseY = mouse[1];
     frame.ticks = SDL_GetTicks();
@@ -273,90 +273,90 @@ HudFrame modeHudFrame(App& app, bool shown) {
     return frame;
 }
 
-bool modeUisEvent(App& app, const SDL_Event& event) {
+bool modeUisEvent(LiveGame& game, const SDL_Event& event) {
     // Plain copies: a lambda may not capture a structured binding here.
-    const std::pair<int, int> size = outputOf(app);
+    const std::pair<int, int> size = outputOf(game.process);
     const int w = size.first, h = size.second;
     const float scale = hudScale(w, h);
-    return firstTrue(app, [&](ModeUi& s, ModeScreenLink& l) { return s.handleEvent(l, event, w, h, scale); });
+    return firstTrue(game, [&](ModeUi& s, ModeScreenLink& l) { return s.handleEvent(l, event, w, h, scale); });
 }
 
-bool modeUisReleased(App& app, const SDL_Event& event) {
-    return firstTrue(app, [&](ModeUi& s, ModeScreenLink& l) { return s.mouseReleased(l, event); });
+bool modeUisReleased(LiveGame& game, const SDL_Event& event) {
+    return firstTrue(game, [&](ModeUi& s, ModeScreenLink& l) { return s.mouseReleased(l, event); });
 }
 
-void modeUisFocusLost(App& app) {
-    eachScreen(app, [](ModeUi& s, ModeScreenLink& l) { s.focusLost(l); });
+void modeUisFocusLost(LiveGame& game) {
+    eachScreen(game, [](ModeUi& s, ModeScreenLink& l) { s.focusLost(l); });
 }
 
-void modeUisUpdate(App& app) {
-    eachScreen(app, [](ModeUi& s, ModeScreenLink& l) { s.update(l); });
+void modeUisUpdate(LiveGame& game) {
+    eachScreen(game, [](ModeUi& s, ModeScreenLink& l) { s.update(l); });
 }
 
-void modeUisTick(App& app) {
-    eachScreen(app, [](ModeUi& s, ModeScreenLink& l) { s.tick(l); });
+void modeUisTick(LiveGame& game) {
+    eachScreen(game, [](ModeUi& s, ModeScreenLink& l) { s.tick(l); });
 }
 
-void modeUisDrawOverWorld(App& app) {
-    if (!app.game.session || !app.process.renderer)
+void modeUisDrawOverWorld(LiveGame& game) {
+    if (!game.session || !game.process.renderer)
         return;
-    eachScreen(app, [&](ModeUi& s, ModeScreenLink& l) { s.drawOverWorld(l, app.process.renderer); });
+    eachScreen(game, [&](ModeUi& s, ModeScreenLink& l) { s.drawOverWorld(l, game.process.renderer); });
 }
 
-void modeUisDrawOverlay(App& app) {
-    if (!app.game.session || !app.process.renderer)
+void modeUisDrawOverlay(LiveGame& game) {
+    if (!game.session || !game.process.renderer)
         return;
-    eachScreen(app, [&](ModeUi& s, ModeScreenLink& l) { s.drawOverlay(l, app.process.renderer); });
+    eachScreen(game, [&](ModeUi& s, ModeScreenLink& l) { s.drawOverlay(l, game.process.renderer); });
 }
 
-void modeUisDrawHud(App& app, bool shown) {
-    if (!app.process.renderer)
+void modeUisDrawHud(LiveGame& game, bool shown) {
+    if (!game.process.renderer)
         return;
-    const HudFrame frame = modeHudFrame(app, shown);
-    eachScreen(app, [&](ModeUi& s, ModeScreenLink& l) { s.drawHud(l, app.process.renderer, frame); });
+    const HudFrame frame = modeHudFrame(game.process, shown);
+    eachScreen(game, [&](ModeUi& s, ModeScreenLink& l) { s.drawHud(l, game.process.renderer, frame); });
 }
 
-void modeUisDrawScreen(App& app, bool shown) {
-    if (!app.process.renderer)
+void modeUisDrawScreen(LiveGame& game, bool shown) {
+    if (!game.process.renderer)
         return;
-    const HudFrame frame = modeHudFrame(app, shown);
-    eachScreen(app, [&](ModeUi& s, ModeScreenLink& l) { s.drawScreen(l, app.process.renderer, frame); });
+    const HudFrame frame = modeHudFrame(game.process, shown);
+    eachScreen(game, [&](ModeUi& s, ModeScreenLink& l) { s.drawScreen(l, game.process.renderer, frame); });
 }
 
-void modeUisDrawTooltip(App& app) {
-    const bool shown = app.game.hudShown && app.process.renderGui;
-    const bool windowOpen = (app.process.optionsWindow && app.process.optionsWindow->isOpen) ||
-                            (app.process.console && app.process.console->open);
-    if (!app.process.renderer || !shown || windowOpen)
+void modeUisDrawTooltip(LiveGame& game) {
+    const bool shown = game.hudShown && game.process.renderGui;
+    const bool windowOpen = (game.process.optionsWindow && game.process.optionsWindow->isOpen) ||
+                            (game.process.console && game.process.console->open);
+    if (!game.process.renderer || !shown || windowOpen)
         return;
-    const HudFrame frame = modeHudFrame(app, true);
-    eachScreen(app, [&](ModeUi& s, ModeScreenLink& l) { s.drawTooltip(l, app.process.renderer, frame); });
+    const HudFrame frame = modeHudFrame(game.process, true);
+    eachScreen(game, [&](ModeUi& s, ModeScreenLink& l) { s.drawTooltip(l, game.process.renderer, frame); });
 }
 
-bool modeUisHover(App& app, float x, float y) {
-    return firstTrue(app, [&](ModeUi& s, ModeScreenLink& l) { return s.hover(l, x, y); });
+bool modeUisHover(LiveGame& game, float x, float y) {
+    return firstTrue(game, [&](ModeUi& s, ModeScreenLink& l) { return s.hover(l, x, y); });
 }
 
-std::optional<std::string> modeUisJoinFailure(App& app, std::uint8_t code) {
+std::optional<std::string> modeUisJoinFailure(LiveGame& game, FrontMenus& front, std::uint8_t code) {
     const qor::lobby::FoundGame* row = nullptr;
-    if (app.front.browser && app.front.browser->selected >= 0 &&
-        static_cast<std::size_t>(app.front.browser->selected) < app.front.browser->rows.size())
-        row = &app.front.browser->rows[static_cast<std::size_t>(app.front.browser->selected)];
-    for (auto& [name, screen] : app.game.modeUis)
+    if (front.browser && front.browser->selected >= 0 &&
+        static_cast<std::size_t>(front.browser->selected) < front.browser->rows.size())
+        row = &front.browser->rows[static_cast<std::size_t>(front.browser->selected)];
+    for (auto& [name, screen] : game.modeUis)
         if (auto text = screen->joinFailure(code, row))
             return text;
     return std::nullopt;
 }
 
-std::optional<GameOverText> modeUisGameOverText(App& app) {
-    for (auto& [name, screen] : app.game.modeUis)
+std::optional<GameOverText> modeUisGameOverText(LiveGame& game) {
+    for (auto& [name, screen] : game.modeUis)
         if (auto text = screen->gameOverText())
             return text;
     return std::nullopt;
 }
 
-bool modeUisFake(App& app, std::string_view switchWord) {
-    return firstTrue(app, [&](ModeUi& s, ModeScreenLink& l) { return s.fake(l, switchWord); });
+bool modeUisFake(LiveGame& game, std::string_view switchWord) {
+    return firstTrue(game, [&](ModeUi& s, ModeScreenLink& l) { return s.fake(l, switchWord); });
 }
 
 bool LiveGame::inputHeld() const {

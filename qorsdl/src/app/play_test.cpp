@@ -33,49 +33,49 @@ const char* pointerText(bool shown) {
     return shown ? "shown" : "hidden";
 }
 
-bool clientInGame(const App& app) {
-    return app.game.session && app.game.session->client.state == qor::client::ClientState::InGame;
+bool clientInGame(const LiveGame& game) {
+    return game.session && game.session->client.state == qor::client::ClientState::InGame;
 }
 
 // The system pointer back, logged when anything changed since `before`
 // (the state as it is now when not given).
-void systemPointer(App& app, std::optional<PointerState> before = std::nullopt) {
-    if (!app.process.window)
+void systemPointer(Process& process, std::optional<PointerState> before = std::nullopt) {
+    if (!process.window)
         return;
-    const PointerState now = pointerState(app);
+    const PointerState now = pointerState(process);
     const bool wasRelative = before.value_or(now).relative;
     const bool wasShown = before.value_or(now).shown;
-    if (now.relative && !SDL_SetWindowRelativeMouseMode(app.process.window, false))
+    if (now.relative && !SDL_SetWindowRelativeMouseMode(process.window, false))
         logLine(fmt::format("mouse: relative mode off: {}", SDL_GetError()));
     if (!now.shown)
         SDL_ShowCursor();
     if (wasRelative)
-        app.process.ownPointer = false;
+        process.ownPointer = false;
     else if (wasShown)
         return;
     logLine(fmt::format("mouse: map editor, system pointer (was {}, {}; now {}, {})", modeText(wasRelative),
-                        pointerText(wasShown), modeText(SDL_GetWindowRelativeMouseMode(app.process.window)),
+                        pointerText(wasShown), modeText(SDL_GetWindowRelativeMouseMode(process.window)),
                         pointerText(SDL_CursorVisible())));
 }
 
-void releaseMouseRect(App& app) {
-    const bool had = app.process.mouseRect.w > 0;
-    app.process.mouseRect = SDL_Rect{0, 0, 0, 0};
-    if (had && app.process.window)
-        SDL_SetWindowMouseRect(app.process.window, nullptr);
+void releaseMouseRect(Process& process) {
+    const bool had = process.mouseRect.w > 0;
+    process.mouseRect = SDL_Rect{0, 0, 0, 0};
+    if (had && process.window)
+        SDL_SetWindowMouseRect(process.window, nullptr);
 }
 
-void clearHeldInput(App& app) {
-    if (app.process.bindings)
-        app.process.bindings->heldKeys.clear();
-    app.game.spellBarState.pressedButton = -1;
-    app.process.dragging = false;
+void clearHeldInput(LiveGame& game) {
+    if (game.process.bindings)
+        game.process.bindings->heldKeys.clear();
+    game.spellBarState.pressedButton = -1;
+    game.process.dragging = false;
 }
 
 } // namespace
 
-PointerState pointerState(const App& app) {
-    return {app.process.window && SDL_GetWindowRelativeMouseMode(app.process.window), SDL_CursorVisible()};
+PointerState pointerState(const Process& process) {
+    return {process.window && SDL_GetWindowRelativeMouseMode(process.window), SDL_CursorVisible()};
 }
 
 HostSettings playTestHostSettings(const editor::PlayTestRequest& r, int updateRate,
@@ -144,7 +144,7 @@ std::string launchPlayTest(App& app, const editor::PlayTestRequest& r) {
         start.fileInfo.name = qor::strings::toUtf16(app.process.playerSetup.name);
         start.fileInfo.characterClass = app.process.playerSetup.playerClass;
         app.process.options.playerFile.clear();
-        if (startSoloCharacter(app, start, r.mapPath.stem().string()))
+        if (startSoloCharacter(app.game, start, r.mapPath.stem().string()))
             app.game.characterFile = app.process.options.playerFile;
         settings.characterFile = app.game.characterFile;
         if (r.kind == 2)
@@ -153,12 +153,12 @@ std::string launchPlayTest(App& app, const editor::PlayTestRequest& r) {
 
     setHostLog(logLine);
     try {
-        app.game.localHost = makeLocalHost(app, settings);
+        app.game.localHost = makeLocalHost(app.process, settings);
     } catch (const std::exception& e) {
         app.game.localHost.reset();
         if (app.editing.playtestReturn.active) {
             app.editing.playtestReturn.active = false;
-            restorePlaytestReturn(app);
+            restorePlaytestReturn(app.editing);
         }
         return e.what();
     }
@@ -177,7 +177,7 @@ std::string launchPlayTest(App& app, const editor::PlayTestRequest& r) {
     if (!app.game.session) {
         app.process.mapCacheDir = back.mapFolder;
         back.active = false;
-        restorePlaytestReturn(app);
+        restorePlaytestReturn(app.editing);
         return "the play-test's game couldn't be joined at " + address;
     }
 
@@ -190,7 +190,7 @@ std::string launchPlayTest(App& app, const editor::PlayTestRequest& r) {
     app.process.currentTarget = nullptr;
     app.editing.playtestStartTicks = SDL_GetTicks();
     if (app.editing.playInPanel)
-        setInputToGame(app, true);
+        setInputToGame(app.editing, true);
     else
         SDL_HideCursor();
 
@@ -206,16 +206,16 @@ std::string launchPlayTest(App& app, const editor::PlayTestRequest& r) {
     return {};
 }
 
-void restorePlaytestReturn(App& app) {
-    const Editing::PlaytestReturn& back = app.editing.playtestReturn;
-    app.process.playerSetup = back.playerSetup;
-    app.process.saveRoot = back.saveRoot;
-    app.game.characterFile = back.characterFile;
-    app.process.options.playerFile = back.playerFile;
-    app.game.characterInfo = back.soloCharacter;
-    app.editing.startAt.reset();
-    app.process.options.questGame = back.questGame;
-    app.editing.placement.reset();
+void restorePlaytestReturn(Editing& editing) {
+    const Editing::PlaytestReturn& back = editing.playtestReturn;
+    editing.process.playerSetup = back.playerSetup;
+    editing.process.saveRoot = back.saveRoot;
+    editing.game.characterFile = back.characterFile;
+    editing.process.options.playerFile = back.playerFile;
+    editing.game.characterInfo = back.soloCharacter;
+    editing.startAt.reset();
+    editing.process.options.questGame = back.questGame;
+    editing.placement.reset();
 }
 
 void endLiveGame(App& app) {
@@ -239,7 +239,7 @@ void endLiveGame(App& app) {
         app.process.mapCacheDir = app.editing.playtestReturn.mapFolder;
     if (app.editing.playtestReturn.active) {
         app.editing.playtestReturn.active = false;
-        restorePlaytestReturn(app);
+        restorePlaytestReturn(app.editing);
     }
     app.editing.playTest = false;
     app.editing.sessionPlayInPanel = false;
@@ -251,8 +251,8 @@ void endLiveGame(App& app) {
     app.editing.playTestPaused = false;
     app.editing.playViewPointer.reset();
     app.process.currentTarget = nullptr;
-    releaseMouseRect(app);
-    clearHeldInput(app);
+    releaseMouseRect(app.process);
+    clearHeldInput(app.game);
     if (app.process.window) {
         SDL_ShowCursor();
         SDL_StartTextInput(app.process.window);
@@ -260,83 +260,83 @@ void endLiveGame(App& app) {
     logLine("play-test: ended");
 }
 
-void setInputToGame(App& app, bool toGame) {
-    if (app.editing.inputToGame == toGame)
+void setInputToGame(Editing& editing, bool toGame) {
+    if (editing.inputToGame == toGame)
         return;
-    app.editing.inputToGame = toGame;
-    clearHeldInput(app);
+    editing.inputToGame = toGame;
+    clearHeldInput(editing.game);
     if (!toGame) {
         float x = 0, y = 0;
         SDL_GetMouseState(&x, &y);
-        app.editing.playViewPointer = std::array<float, 2>{x, y};
-        releaseMouseRect(app);
-        systemPointer(app);
-        if (app.process.window)
-            SDL_StartTextInput(app.process.window);
+        editing.playViewPointer = std::array<float, 2>{x, y};
+        releaseMouseRect(editing.process);
+        systemPointer(editing.process);
+        if (editing.process.window)
+            SDL_StartTextInput(editing.process.window);
     } else {
-        app.editing.playViewPointer.reset();
-        if (app.process.window)
-            SDL_StopTextInput(app.process.window);
+        editing.playViewPointer.reset();
+        if (editing.process.window)
+            SDL_StopTextInput(editing.process.window);
         SDL_HideCursor();
     }
     logLine(fmt::format("play-test: the keyboard and mouse to the {}", toGame ? "game" : "editor"));
 }
 
-void releaseFullWindow(App& app) {
-    app.editing.fullWindowShown = false;
-    clearHeldInput(app);
+void releaseFullWindow(Editing& editing) {
+    editing.fullWindowShown = false;
+    clearHeldInput(editing.game);
     SDL_ShowCursor();
-    if (app.process.window)
-        SDL_StartTextInput(app.process.window);
+    if (editing.process.window)
+        SDL_StartTextInput(editing.process.window);
 }
 
-void useEditorPointer(App& app, std::optional<PointerState> before) {
-    systemPointer(app, before);
+void useEditorPointer(Process& process, std::optional<PointerState> before) {
+    systemPointer(process, before);
 }
 
-void placePlayTestPlayer(App& app) {
+void placePlayTestPlayer(Editing& editing) {
     // A private test's child puts its player where --start-at says, once
     // its host's map is known.
-    if (app.process.options.privateTest && app.process.options.startAt && !app.editing.privateStartTaken &&
-        app.game.localHost) {
-        if (const auto path = app.game.localHost->hostMapPath()) {
-            app.editing.privateStartTaken = true;
-            app.editing.playTestMap = path->stem().string();
-            app.editing.startAt =
-                std::array<float, 2>{app.process.options.startAt->first, app.process.options.startAt->second};
+    if (editing.process.options.privateTest && editing.process.options.startAt && !editing.privateStartTaken &&
+        editing.game.localHost) {
+        if (const auto path = editing.game.localHost->hostMapPath()) {
+            editing.privateStartTaken = true;
+            editing.playTestMap = path->stem().string();
+            editing.startAt =
+                std::array<float, 2>{editing.process.options.startAt->first, editing.process.options.startAt->second};
         }
     }
-    if (app.editing.startAt) {
-        const std::array<float, 2> p = *std::exchange(app.editing.startAt, std::nullopt);
+    if (editing.startAt) {
+        const std::array<float, 2> p = *std::exchange(editing.startAt, std::nullopt);
         qor::server::PlayTestPlacement request;
         request.x = p[0];
         request.y = p[1];
-        request.mapName = app.editing.playTestMap;
-        request.request = app.editing.questPlayTest ? 1 : 0;
-        app.editing.placement = request;
+        request.mapName = editing.playTestMap;
+        request.request = editing.questPlayTest ? 1 : 0;
+        editing.placement = request;
     }
-    if (!app.editing.placement || !app.game.localHost || !clientInGame(app))
+    if (!editing.placement || !editing.game.localHost || !clientInGame(editing.game))
         return;
-    qor::server::PlayTestPlacement& request = *app.editing.placement;
+    qor::server::PlayTestPlacement& request = *editing.placement;
     const std::uint8_t before = request.placed;
-    const bool finished = app.game.localHost->withGame([&](qor::server::GameHost& hosted) {
+    const bool finished = editing.game.localHost->withGame([&](qor::server::GameHost& hosted) {
         qor::server::GamePlayTestHost host(hosted);
         return request.step(host);
     });
     if (!before && request.placed)
         logLine(fmt::format("play-test: the player put at {:.0f}, {:.0f}", request.placedX, request.placedY));
     if (finished)
-        app.editing.placement.reset();
+        editing.placement.reset();
 }
 
-void fitToPlayView(App& app) {
+void fitToPlayView(Editing& editing) {
     std::array<float, 2> pos{0, 0}, size{0, 0};
-    if (app.editing.mapEditor) {
-        pos = app.editing.mapEditor->viewPos;
-        size = app.editing.mapEditor->viewSize;
+    if (editing.mapEditor) {
+        pos = editing.mapEditor->viewPos;
+        size = editing.mapEditor->viewSize;
     }
-    const float w = static_cast<float>(std::max(1, app.process.logicalWidth));
-    const float h = static_cast<float>(std::max(1, app.process.logicalHeight));
+    const float w = static_cast<float>(std::max(1, editing.process.logicalWidth));
+    const float h = static_cast<float>(std::max(1, editing.process.logicalHeight));
     if (size[0] < 16 || size[1] < 16) {
         pos = {0, 0};
         size = {w / 2, h / 2};
@@ -346,74 +346,74 @@ void fitToPlayView(App& app) {
     const float sh = std::min(std::max(16.0f, std::round(h * s)), size[1]);
     const float x = std::floor((size[0] - sw) / 2 + pos[0]);
     const float y = std::floor((size[1] - sh) / 2 + pos[1]);
-    app.process.letterboxed = true;
-    app.process.screenWidth = static_cast<std::int32_t>(sw);
-    app.process.screenHeight = static_cast<std::int32_t>(sh);
-    app.process.letterbox = SDL_FRect{x, y, sw, sh};
-    if (!app.editing.inputToGame || !app.process.screenshotPath.empty()) {
-        releaseMouseRect(app);
+    editing.process.letterboxed = true;
+    editing.process.screenWidth = static_cast<std::int32_t>(sw);
+    editing.process.screenHeight = static_cast<std::int32_t>(sh);
+    editing.process.letterbox = SDL_FRect{x, y, sw, sh};
+    if (!editing.inputToGame || !editing.process.screenshotPath.empty()) {
+        releaseMouseRect(editing.process);
         return;
     }
     const SDL_Rect rect{static_cast<int>(x), static_cast<int>(y), static_cast<int>(sw), static_cast<int>(sh)};
-    if (rect.x == app.process.mouseRect.x && rect.y == app.process.mouseRect.y && rect.w == app.process.mouseRect.w &&
-        rect.h == app.process.mouseRect.h)
+    if (rect.x == editing.process.mouseRect.x && rect.y == editing.process.mouseRect.y &&
+        rect.w == editing.process.mouseRect.w && rect.h == editing.process.mouseRect.h)
         return;
-    app.process.mouseRect = rect;
-    if (!app.process.window)
+    editing.process.mouseRect = rect;
+    if (!editing.process.window)
         return;
     if (rect.w < 1) {
-        SDL_SetWindowMouseRect(app.process.window, nullptr);
+        SDL_SetWindowMouseRect(editing.process.window, nullptr);
         return;
     }
     float mx = 0, my = 0;
     SDL_GetMouseState(&mx, &my);
     if (mx < rect.x || my < rect.y || mx >= rect.x + rect.w || my >= rect.y + rect.h)
-        SDL_WarpMouseInWindow(app.process.window, rect.x + rect.w / 2.0f, rect.y + rect.h / 2.0f);
-    SDL_SetWindowMouseRect(app.process.window, &rect);
+        SDL_WarpMouseInWindow(editing.process.window, rect.x + rect.w / 2.0f, rect.y + rect.h / 2.0f);
+    SDL_SetWindowMouseRect(editing.process.window, &rect);
 }
 
-editor::PlayTestStatus playTestStatus(const App& app) {
+editor::PlayTestStatus playTestStatus(const Editing& editing) {
     editor::PlayTestStatus s;
-    if (app.editing.sessionPlayInPanel && app.game.session) {
-        s.gameTexture = app.process.gameTarget;
-        s.gamePos = {app.process.letterbox.x, app.process.letterbox.y};
-        s.gameSize = {app.process.letterbox.w, app.process.letterbox.h};
-        s.gameHasInput = app.editing.inputToGame;
+    if (editing.sessionPlayInPanel && editing.game.session) {
+        s.gameTexture = editing.process.gameTarget;
+        s.gamePos = {editing.process.letterbox.x, editing.process.letterbox.y};
+        s.gameSize = {editing.process.letterbox.w, editing.process.letterbox.h};
+        s.gameHasInput = editing.inputToGame;
         s.inSession = true;
         return s;
     }
-    if (!app.editing.playTest || !app.game.session)
+    if (!editing.playTest || !editing.game.session)
         return s;
-    s.behindEditor = !app.editing.playInPanel;
-    s.paused = app.editing.playTestPaused;
-    if (app.editing.playInPanel) {
-        s.gameTexture = app.process.gameTarget;
-        s.gamePos = {app.process.letterbox.x, app.process.letterbox.y};
-        s.gameSize = {app.process.letterbox.w, app.process.letterbox.h};
-        s.gameHasInput = app.editing.inputToGame;
+    s.behindEditor = !editing.playInPanel;
+    s.paused = editing.playTestPaused;
+    if (editing.playInPanel) {
+        s.gameTexture = editing.process.gameTarget;
+        s.gamePos = {editing.process.letterbox.x, editing.process.letterbox.y};
+        s.gameSize = {editing.process.letterbox.w, editing.process.letterbox.h};
+        s.gameHasInput = editing.inputToGame;
     } else {
-        s.gameHasInput = app.editing.fullWindowShown;
+        s.gameHasInput = editing.fullWindowShown;
     }
     return s;
 }
 
-std::optional<std::array<float, 2>> playViewToWorld(const App& app, float x, float y) {
-    if (!app.game.session || !((app.editing.playTest && app.editing.playInPanel) || app.editing.sessionPlayInPanel))
+std::optional<std::array<float, 2>> playViewToWorld(const Editing& editing, float x, float y) {
+    if (!editing.game.session || !((editing.playTest && editing.playInPanel) || editing.sessionPlayInPanel))
         return std::nullopt;
-    const SDL_FRect& r = app.process.letterbox;
-    if (r.w < 1 || x < r.x || x >= r.x + r.w || y < r.y || y >= r.y + r.h || !(app.process.zoom > 0))
+    const SDL_FRect& r = editing.process.letterbox;
+    if (r.w < 1 || x < r.x || x >= r.x + r.w || y < r.y || y >= r.y + r.h || !(editing.process.zoom > 0))
         return std::nullopt;
     return std::array<float, 2>{
-        app.process.camera[0] - static_cast<float>(app.process.screenWidth) / (2 * app.process.zoom) +
-            (x - r.x) / app.process.zoom,
-        app.process.camera[1] - static_cast<float>(app.process.screenHeight) / (2 * app.process.zoom) +
-            (y - r.y) / app.process.zoom};
+        editing.process.camera[0] - static_cast<float>(editing.process.screenWidth) / (2 * editing.process.zoom) +
+            (x - r.x) / editing.process.zoom,
+        editing.process.camera[1] - static_cast<float>(editing.process.screenHeight) / (2 * editing.process.zoom) +
+            (y - r.y) / editing.process.zoom};
 }
 
-void setPlayTestPaused(App& app, bool paused) {
-    if (!app.editing.playTest || !app.game.localHost)
+void setPlayTestPaused(Editing& editing, bool paused) {
+    if (!editing.playTest || !editing.game.localHost)
         return;
-    const std::uint32_t frame = app.game.localHost->withGame([paused](qor::server::GameHost& hosted) {
+    const std::uint32_t frame = editing.game.localHost->withGame([paused](qor::server::GameHost& hosted) {
         qor::server::World& world = *hosted.simulation().world;
         if (paused)
             world.flags |= qor::server::world_flag::Paused;
@@ -421,19 +421,18 @@ void setPlayTestPaused(App& app, bool paused) {
             world.flags &= ~static_cast<std::uint32_t>(qor::server::world_flag::Paused);
         return hosted.simulation().stepDivider.frame;
     });
-    app.editing.playTestPaused = paused;
+    editing.playTestPaused = paused;
     logLine(fmt::format("play-test: {} at frame {}", paused ? "paused" : "resumed", frame));
 }
 
-bool gameInPanel(const App& app) {
-    return app.editing.mapEditor && app.game.session &&
-           ((app.editing.playTest && app.editing.playInPanel) || app.editing.sessionPlayInPanel);
+bool gameInPanel(const Editing& editing) {
+    return editing.mapEditor && editing.game.session &&
+           ((editing.playTest && editing.playInPanel) || editing.sessionPlayInPanel);
 }
 
-bool gameHoldsWindow(const App& app) {
-    return app.editing.mapEditor &&
-           ((app.editing.playTest && !app.editing.playInPanel && app.editing.fullWindowShown) ||
-            (app.game.session && app.editing.sessionPlayFullWindow));
+bool gameHoldsWindow(const Editing& editing) {
+    return editing.mapEditor && ((editing.playTest && !editing.playInPanel && editing.fullWindowShown) ||
+                                 (editing.game.session && editing.sessionPlayFullWindow));
 }
 
 } // namespace qorsdl

@@ -161,7 +161,7 @@ struct Process {
     // The program's settings as applied (the stored fields).
     ProgramSettings settings;
     bool mouseSetUp = false;
-    // The App draws its own pointer (the pointer set has its plain pointer):
+    // The program draws its own pointer (the pointer set has its plain pointer):
     // the mouse is relative then, the system's pointer hidden.
     bool ownPointer = false;
 

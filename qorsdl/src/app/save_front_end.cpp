@@ -25,7 +25,7 @@ qor::server::ClientSaveResult SaveFrontEnd::saveFrontEnd(const std::filesystem::
         qor::player::stampFileInfo(info, qor::player::storedSavePath(playerFile), qor::player::saveTimeNow(),
                                    saved.level, saved.mapName, saved.chapter, 0);
     const qor::player::Gui gui = qor::player::makeGui(qor::player::SpellSets{}, stamped.characterClass);
-    result.success = qor::player::appendClientSections(playerFile, gui, stamped, soloMusicRecord(app_));
+    result.success = qor::player::appendClientSections(playerFile, gui, stamped, soloMusicRecord(app_.process));
     if (result.success)
         app_.game.characterInfo = stamped;
     return result;

@@ -79,16 +79,16 @@ void Process::handLightResources(LightGrid& grid) const {
     grid.whiteTexture = lightState ? whiteTexture : nullptr;
 }
 
-EffectGpu effectResources(const App& app) {
+EffectGpu effectResources(const Process& process) {
     EffectGpu g;
-    if (!app.process.shaders || !app.process.whiteTexture)
+    if (!process.shaders || !process.whiteTexture)
         return g;
-    g.texture = app.process.whiteTexture;
-    g.disc = app.process.shaders->fxDisc;
-    g.rect = app.process.shaders->fxRect;
-    g.glow = app.process.shaders->fxGlow;
-    g.glowLine = app.process.shaders->fxGlowline;
-    g.puff = app.process.shaders->fxPuff;
+    g.texture = process.whiteTexture;
+    g.disc = process.shaders->fxDisc;
+    g.rect = process.shaders->fxRect;
+    g.glow = process.shaders->fxGlow;
+    g.glowLine = process.shaders->fxGlowline;
+    g.puff = process.shaders->fxPuff;
     g.setState = setEffectState;
     g.setUniforms = setEffectUniforms;
     g.renderGeometry = renderGeometry;

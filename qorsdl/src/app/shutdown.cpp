@@ -22,10 +22,10 @@ void appQuit(void* appstate, SDL_AppResult) {
         // players get the quit message for up to 2 s. The spell bars go back
         // into the character file while the client still says what game it was.
         if (app->game.session)
-            saveSpellBars(*app);
+            saveSpellBars(app->game);
         // The screens let go of the session's mode objects, then their
         // textures go while the renderer is still there.
-        unbindModeUis(*app);
+        unbindModeUis(app->game);
         app->game.modeUis.clear();
         // A program that quits in a game says so to its host, which would
         // otherwise keep the player (and a session's editor) until its

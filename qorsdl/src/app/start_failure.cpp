@@ -34,11 +34,11 @@ void readyForLateBox() {
     std::signal(SIGINT, SIG_DFL);
 }
 
-void showFailureBox(const App& app, const std::string& title, const std::string& text) {
-    if (app.process.screenshotPath.empty() && !app.process.dedicated && messageBoxShower()) {
+void showFailureBox(const Process& process, const std::string& title, const std::string& text) {
+    if (process.screenshotPath.empty() && !process.dedicated && messageBoxShower()) {
         readyForLateBox();
-        focusLateBox(app.process.window, title);
-        messageBoxShower()(title, text, app.process.window);
+        focusLateBox(process.window, title);
+        messageBoxShower()(title, text, process.window);
         return;
     }
     // One line: each run of line breaks becomes one space.
@@ -49,8 +49,8 @@ void showFailureBox(const App& app, const std::string& title, const std::string&
         else if (line.empty() || line.back() != ' ')
             line += ' ';
     }
-    logLine(fmt::format("message box ({}): {}: {}",
-                        app.process.dedicated ? "no window" : "not shown in a screenshot run", title, line));
+    logLine(fmt::format("message box ({}): {}: {}", process.dedicated ? "no window" : "not shown in a screenshot run",
+                        title, line));
 }
 
 std::string hostFailureText(bool solo, const std::string& map, const std::string& error) {

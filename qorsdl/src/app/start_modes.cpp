@@ -25,15 +25,15 @@ bool isAnimated(const MapView::MapLight& light) {
 
 // The profile plays the class of the command line's character file; a new
 // or unreadable file leaves the profile's own.
-void takeFileClass(App& app) {
-    if (app.process.options.playerFile.empty())
+void takeFileClass(Process& process) {
+    if (process.options.playerFile.empty())
         return;
     try {
-        const qor::player::PlayerFile plr = qor::player::loadPlayerFile(app.process.options.playerFile);
+        const qor::player::PlayerFile plr = qor::player::loadPlayerFile(process.options.playerFile);
         if (const auto* section = plr.find(qor::player::fileInfoSection)) {
             const auto info = qor::player::readFileInfo(section->data.data(), section->data.size());
             if (info.characterClass <= 2)
-                app.process.playerSetup.playerClass = info.characterClass;
+                process.playerSetup.playerClass = info.characterClass;
         }
     } catch (const std::exception&) {
     }
@@ -41,39 +41,39 @@ void takeFileClass(App& app) {
 
 } // namespace
 
-void showOneMap(App& app, const std::string& name, bool cameraGiven) {
-    const std::filesystem::path file = mapPath(app.process.gameDir, name);
-    app.process.mapView.reset();
-    app.process.shownMap = qor::map::MapFile::load(file);
-    app.process.mapView = std::make_unique<MapView>(app.process.shownMap, app.process.things, *app.process.thingArt,
-                                                    app.process.modifiers, 0);
-    app.process.mapName = file.filename().string();
-    app.process.preloadMapImages(app.process.mapName);
+void showOneMap(LiveGame& game, const std::string& name, bool cameraGiven) {
+    const std::filesystem::path file = mapPath(game.process.gameDir, name);
+    game.process.mapView.reset();
+    game.process.shownMap = qor::map::MapFile::load(file);
+    game.process.mapView = std::make_unique<MapView>(game.process.shownMap, game.process.things, *game.process.thingArt,
+                                                     game.process.modifiers, 0);
+    game.process.mapName = file.filename().string();
+    game.process.preloadMapImages(game.process.mapName);
     // With a pack the shown map waits for its HD images as a game's does.
-    app.game.mapShownAt = app.process.sprites && app.process.sprites->hasPack() ? mapHoldStart(app) : 0;
+    game.mapShownAt = game.process.sprites && game.process.sprites->hasPack() ? mapHoldStart(game.process) : 0;
     if (!cameraGiven) {
         // The start point: the first player start, else the middle of the floor.
-        std::array<float, 2> start = app.process.mapView->centre_;
-        const TypeArt* startArt = app.process.thingArt->byName("PlayerStart");
+        std::array<float, 2> start = game.process.mapView->centre_;
+        const TypeArt* startArt = game.process.thingArt->byName("PlayerStart");
         if (startArt)
-            for (const auto& object : app.process.mapView->objects_)
+            for (const auto& object : game.process.mapView->objects_)
                 if (object.art == startArt) {
                     start = {object.x, object.y};
                     break;
                 }
-        app.process.camera = start;
+        game.process.camera = start;
     }
     std::size_t animated = 0;
-    for (const auto& light : app.process.mapView->lights_)
+    for (const auto& light : game.process.mapView->lights_)
         animated += isAnimated(light) ? 1 : 0;
-    logLine(fmt::format("qorsdl {}: {}", programVersion, app.process.mapName));
-    logLine(fmt::format("{} lights, {} animated", app.process.mapView->lights_.size(), animated));
+    logLine(fmt::format("qorsdl {}: {}", programVersion, game.process.mapName));
+    logLine(fmt::format("{} lights, {} animated", game.process.mapView->lights_.size(), animated));
 }
 
 SDL_AppResult enterStartMode(App& app, LaunchOptions& o) {
     if (app.game.characterFile.empty())
         app.game.characterFile = app.process.options.playerFile;
-    takeFileClass(app);
+    takeFileClass(app.process);
     // An edit session takes the hosting port and none of the other hosting
     // options.
     const std::uint16_t sessionPort = o.hostSettings ? o.hostSettings->port : 18590;
@@ -98,7 +98,7 @@ SDL_AppResult enterStartMode(App& app, LaunchOptions& o) {
         return SDL_APP_CONTINUE;
     }
     if (o.showMap && !o.browse) {
-        showOneMap(app, o.map, o.cameraGiven);
+        showOneMap(app.game, o.map, o.cameraGiven);
         return SDL_APP_CONTINUE;
     }
 

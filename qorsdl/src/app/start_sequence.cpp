@@ -9,16 +9,16 @@
 
 namespace qorsdl {
 
-void makeMoviePlayer(App& app, const LaunchOptions& o) {
+void makeMoviePlayer(Process& process, const LaunchOptions& o) {
     std::filesystem::path hdDir = o.hdMovieDir;
     if (hdDir.empty()) {
         const char* base = SDL_GetBasePath();
         hdDir = std::filesystem::path(base ? base : "") / "HDVideo";
     }
-    app.process.moviePlayer = std::make_unique<MoviePlayer>(app.process.renderer, app.process.audio.get(),
-                                                            app.process.gameDir, hdDir, logLine);
-    app.process.moviePlayer->noMovies = o.noMovies;
-    app.process.moviePlayer->hdVideo = !o.noHdMovies;
+    process.moviePlayer =
+        std::make_unique<MoviePlayer>(process.renderer, process.audio.get(), process.gameDir, hdDir, logLine);
+    process.moviePlayer->noMovies = o.noMovies;
+    process.moviePlayer->hdVideo = !o.noHdMovies;
 }
 
 void startUp(App& app) {
@@ -46,7 +46,7 @@ void showLegal(App& app) {
     std::unique_ptr<LegalScreen> screen;
     try {
         screen = std::make_unique<LegalScreen>(
-            guiResources(app), app.process.gameDir / "window", [&app] { openMainMenu(app); }, programVersion);
+            guiResources(app.process), app.process.gameDir / "window", [&app] { openMainMenu(app); }, programVersion);
     } catch (const std::exception& e) {
         logLine(fmt::format("legal.wnd: {}", e.what()));
         openMainMenu(app);
@@ -67,7 +67,7 @@ void openMainMenu(App& app) {
     } else {
         logLine("menus: no window files; showing Estate");
     }
-    showOneMap(app, "Estate", false);
+    showOneMap(app.game, "Estate", false);
 }
 
 } // namespace qorsdl

@@ -91,11 +91,11 @@ void registerModes(int argc, char** argv, const std::optional<std::string>& refu
 // A failure of the data or the start mode: logged, shown (a screenshot run
 // logs the box's text), and the start fails. The data's failures hint at
 // the game folder; a start mode's text says itself what went wrong.
-SDL_AppResult loadingFailed(App& app, const std::exception& e, bool data, const std::string& whereFrom) {
+SDL_AppResult loadingFailed(Process& process, const std::exception& e, bool data, const std::string& whereFrom) {
     logLine(fmt::format("loading failed: {}", e.what()));
-    const std::string text = data ? loadingFailureText(e.what(), app.process.gameDir.string(), whereFrom)
+    const std::string text = data ? loadingFailureText(e.what(), process.gameDir.string(), whereFrom)
                                   : fmt::format("{}\n\nThe log has the details: {}", e.what(), logFileShown());
-    showFailureBox(app, data ? kBoxTitle : kStartTitle, text);
+    showFailureBox(process, data ? kBoxTitle : kStartTitle, text);
     return SDL_APP_FAILURE;
 }
 
@@ -115,7 +115,7 @@ SDL_AppResult startApp(void** appstate, int argc, char** argv) {
     if (argc > 0 && argv[0])
         app->process.programPath = argv[0];
 
-    LaunchOptions options = parseCommandLine(*app, argc, argv, logLine);
+    LaunchOptions options = parseCommandLine(app->process, argc, argv, logLine);
     std::string whereFrom = "--game-dir";
 
     if (!options.gameDirGiven) {
@@ -152,7 +152,7 @@ SDL_AppResult startApp(void** appstate, int argc, char** argv) {
     }
 
     if (!options.mapPictureMap.empty())
-        return mapPictureStart(*app, options);
+        return mapPictureStart(app->process, options);
 
     app->process.saveRoot = app->process.gameDir;
     if (!options.saveDir.empty()) {
@@ -186,7 +186,7 @@ SDL_AppResult startApp(void** appstate, int argc, char** argv) {
         try {
             return startDedicated(*app, options);
         } catch (const std::exception& e) {
-            return loadingFailed(*app, e, false, whereFrom);
+            return loadingFailed(app->process, e, false, whereFrom);
         }
     }
     if (!SDL_Init(SDL_INIT_VIDEO)) {
@@ -224,12 +224,12 @@ SDL_AppResult startApp(void** appstate, int argc, char** argv) {
     try {
         loadStartData(*app, options);
     } catch (const std::exception& e) {
-        return loadingFailed(*app, e, true, whereFrom);
+        return loadingFailed(app->process, e, true, whereFrom);
     }
     try {
         return enterStartMode(*app, options);
     } catch (const std::exception& e) {
-        return loadingFailed(*app, e, false, whereFrom);
+        return loadingFailed(app->process, e, false, whereFrom);
     }
 }
 

@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // The rest is what a host sent as the player's save.
         setup.resetFile();
         const std::string before = contents(app.game.characterFile);
-        qorsdl::keepHostSave(app, std::span<const std::uint8_t>(r.data, r.size));
+        qorsdl::keepHostSave(app.game, std::span<const std::uint8_t>(r.data, r.size));
         const std::string after = contents(app.game.characterFile);
         if (after != before) {
             // Replaced: only by a character file.
@@ -103,12 +103,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::vector<std::uint8_t> message(e.text.begin(), e.text.end());
             if (app.game.session && app.game.session->client.messageTap)
                 app.game.session->client.messageTap((e.chatFlags & 1) != 0, message);
-            qorsdl::serverMessageText(app, message);
+            qorsdl::serverMessageText(app.game, message);
             continue;
         }
         if (r.take<std::uint8_t>() & 1)
             app.game.mutedPlayers.insert(e.id);
-        qorsdl::onClientEvent(app, e);
+        qorsdl::onClientEvent(app.editing, e);
         if (app.game.killFeed.size() > qorsdl::LiveGame::kKillFeed || app.game.chatLines.newest < 0 ||
             app.game.chatLines.newest > 2 || app.game.mutedPlayers.size() > 65536)
             std::abort();

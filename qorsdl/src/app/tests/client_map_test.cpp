@@ -51,7 +51,7 @@ TEST(ClientMap, TheLocalPlayersGameAsTheClientKnowsIt) {
     EXPECT_FALSE(app.game.isSoloGame());
     EXPECT_EQ(app.game.localPlayerStatus(), -1);
     EXPECT_FALSE(app.game.localPlayerFlag());
-    EXPECT_FALSE(disconnectText(app));
+    EXPECT_FALSE(disconnectText(app.game));
     ASSERT_TRUE(setUpLiveSession(app, "127.0.0.1:9"));
     auto& client = app.game.session->client;
     client.localPlayerId = 12;
@@ -66,7 +66,7 @@ TEST(ClientMap, TheLocalPlayersGameAsTheClientKnowsIt) {
     client.world.gameFlags = 0x900;
     EXPECT_TRUE(app.game.isSoloGame());
     // A client that is not leaving shows no countdown.
-    EXPECT_FALSE(disconnectText(app));
+    EXPECT_FALSE(disconnectText(app.game));
     app.game.session.reset();
 }
 

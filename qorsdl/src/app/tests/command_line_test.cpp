@@ -26,7 +26,7 @@ Parsed parse(std::vector<std::string> words) {
     for (const auto& w : words)
         argv.push_back(w.c_str());
     Parsed p;
-    p.options = parseCommandLine(*p.app, static_cast<int>(argv.size()), argv.data(),
+    p.options = parseCommandLine(p.app->process, static_cast<int>(argv.size()), argv.data(),
                                  [&](const std::string& line) { p.log.push_back(line); });
     return p;
 }
@@ -234,7 +234,7 @@ TEST(CommandLine, FakeScreensAreLaidOutAsOnTheWire) {
     const Parsed p = parse({"--fake-dialog-text", "Con02a:Hello"});
     const auto sizes = [&](std::uint32_t kind) {
         std::vector<std::size_t> out;
-        for (const auto& m : fakeScreenMessages(*p.app, kind, 0x1234))
+        for (const auto& m : fakeScreenMessages(p.app->process, kind, 0x1234))
             out.push_back(m.size());
         return out;
     };
@@ -244,16 +244,16 @@ TEST(CommandLine, FakeScreensAreLaidOutAsOnTheWire) {
     EXPECT_EQ(sizes(4), std::vector<std::size_t>{8});
     EXPECT_EQ(sizes(2), std::vector<std::size_t>{103});
     EXPECT_TRUE(sizes(100).empty());
-    const auto keys = fakeScreenMessages(*p.app, 7, 0x1234);
+    const auto keys = fakeScreenMessages(p.app->process, 7, 0x1234);
     EXPECT_EQ(keys[1], (std::vector<std::uint8_t>{0xF0, 22, 1, 0x34, 0x12}));
-    const auto sell = fakeScreenMessages(*p.app, 4, 0x0102);
+    const auto sell = fakeScreenMessages(p.app->process, 4, 0x0102);
     EXPECT_EQ(sell[0], (std::vector<std::uint8_t>{0xC9, 29, 0x02, 0x01, 15, 0, 0, 0}));
-    const auto shop = fakeScreenMessages(*p.app, 3, 0);
+    const auto shop = fakeScreenMessages(p.app->process, 3, 0);
     // The hammer's price, 9000, after its type and object number.
     EXPECT_EQ(shop[6][4], 0x05);
     EXPECT_EQ(shop[6][5], 0x7F);
     EXPECT_EQ(shop[6][6] | shop[6][7] << 8, 9000);
-    const auto dialog = fakeScreenMessages(*p.app, 2, 0);
+    const auto dialog = fakeScreenMessages(p.app->process, 2, 0);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(dialog[0].data() + 2)), "Con02a:Hello");
 }
 

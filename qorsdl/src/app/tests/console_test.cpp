@@ -163,7 +163,7 @@ TEST(QorcoreBindings, InstallUpdatesTheLiveBindingsAndWritesTheFile) {
 
     qor::config::Config chosen = *app.process.config;
     chosen.bindings = {{{0x1D, 0x1E}, {"Taunt"}}, {{0x30}, {"Jump"}}};
-    installBindings(app, chosen);
+    installBindings(app.process, chosen);
     EXPECT_TRUE(app.process.bindings->heldKeys.empty());
     EXPECT_EQ(app.process.bindings->press(0x30), std::vector<std::string>{"Jump"});
     const auto saved = qor::config::loadConfig(game.path());
@@ -190,18 +190,19 @@ TEST(QorcoreBindings, EventsDriveTheLiveBindings) {
         e.key.repeat = repeat;
         return e;
     };
-    bindingsEvent(app, key(SDL_EVENT_KEY_DOWN, SDL_SCANCODE_LSHIFT));
-    EXPECT_EQ(bindingsEvent(app, key(SDL_EVENT_KEY_DOWN, SDL_SCANCODE_W)), std::vector<std::string>{"MoveForward"});
-    EXPECT_TRUE(bindingsEvent(app, key(SDL_EVENT_KEY_DOWN, SDL_SCANCODE_W, true)).empty()); // a repeat
+    bindingsEvent(app.process, key(SDL_EVENT_KEY_DOWN, SDL_SCANCODE_LSHIFT));
+    EXPECT_EQ(bindingsEvent(app.process, key(SDL_EVENT_KEY_DOWN, SDL_SCANCODE_W)),
+              std::vector<std::string>{"MoveForward"});
+    EXPECT_TRUE(bindingsEvent(app.process, key(SDL_EVENT_KEY_DOWN, SDL_SCANCODE_W, true)).empty()); // a repeat
     EXPECT_TRUE(app.process.bindings->held("MoveForward"));
     SDL_Event focus{};
     focus.type = SDL_EVENT_WINDOW_FOCUS_LOST;
-    bindingsEvent(app, focus);
+    bindingsEvent(app.process, focus);
     EXPECT_FALSE(app.process.bindings->held("MoveForward"));
     SDL_Event wheel{};
     wheel.type = SDL_EVENT_MOUSE_WHEEL;
     wheel.wheel.y = 2;
-    EXPECT_EQ(bindingsEvent(app, wheel), std::vector<std::string>{"MapZoomIn"});
+    EXPECT_EQ(bindingsEvent(app.process, wheel), std::vector<std::string>{"MapZoomIn"});
     EXPECT_TRUE(app.process.bindings->heldKeys.empty());
 }
 
@@ -230,7 +231,7 @@ TEST(QorcoreConsole, GameSideOfTheLink) {
     app.process.gameDir = game.path();
     app.process.applyStockSettings(qor::config::Config("---\nF2 = ToggleConsole\nA = Jump\n---\n"));
     setUpConsole(app);
-    consoleFrame(app);
+    consoleFrame(app.game);
     EXPECT_FALSE(app.process.console->clientMode); // no game: the program's own console
 
     qor::client::PlayerProfile profile;
@@ -246,13 +247,13 @@ TEST(QorcoreConsole, GameSideOfTheLink) {
     app.game.session->client.world.players[7].name = "Me";
     app.game.session->client.world.players[7].lessons = 3;
     app.game.session->client.world.players[9].name = "%s Foe";
-    consoleFrame(app);
+    consoleFrame(app.game);
     EXPECT_TRUE(app.process.console->clientMode);
 
     auto routed = [&](const SDL_Event& e) {
-        if (consoleEvent(app, e))
+        if (consoleEvent(app.game, e))
             return true;
-        return consoleControls(app, e, bindingsEvent(app, e));
+        return consoleControls(app.game, e, bindingsEvent(app.process, e));
     };
     EXPECT_FALSE(routed(keyDown(SDL_SCANCODE_F1, SDLK_F1))); // the game's key in a game
     EXPECT_FALSE(app.process.console->open);
@@ -297,7 +298,7 @@ TEST(QorcoreOptions, ChangesReachTheProgramAndItsFiles) {
     app.process.gameDir = game.path();
     app.process.applyStockSettings(
         qor::config::Config("VideoMode = 1024 768 16\n---\nMousePickup = Left\nLEFT_CTRL + A = Taunt\n---\n"));
-    makeGameWindows(&app, guiResources(app));
+    makeGameWindows(&app, guiResources(app.process));
     ASSERT_TRUE(app.process.optionsWindow);
     app.process.console->execute("menu options");
     ASSERT_TRUE(app.process.optionsWindow->isOpen);
@@ -324,14 +325,14 @@ TEST(QorcoreOptions, ChangesReachTheProgramAndItsFiles) {
     SDL_Event esc{};
     esc.type = SDL_EVENT_KEY_DOWN;
     esc.key.key = SDLK_ESCAPE;
-    EXPECT_TRUE(gameWindowsEvent(app, esc));
+    EXPECT_TRUE(gameWindowsEvent(app.game, esc));
     EXPECT_FALSE(w.isOpen);
     const auto saved = qor::config::loadConfig(game.path());
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->get("VideoMode"), "800 600 16");
     ASSERT_EQ(saved->bindings.size(), 1u);
     EXPECT_EQ(saved->bindings[0].keys.size(), 2u);
-    EXPECT_FALSE(gameWindowsEvent(app, esc)); // closed: the event goes on
+    EXPECT_FALSE(gameWindowsEvent(app.game, esc)); // closed: the event goes on
 }
 
 // "menu options" on the real program opens both windows over the picture.
@@ -386,7 +387,7 @@ TEST(QorcoreConsole, FrameFollowsTheClientsKillsAndGameOver) {
         client.hostFrame = 400;
     };
     join();
-    consoleFrame(app);
+    consoleFrame(app.game);
     ConsoleState& state = app.process.consoleLink->state();
     auto& world = app.game.session->client.world;
 
@@ -396,9 +397,9 @@ TEST(QorcoreConsole, FrameFollowsTheClientsKillsAndGameOver) {
     kill.killer = 7;
     kill.damageType = 2;
     kill.damageKind = 5;
-    onClientEvent(app, kill);
-    onClientEvent(app, kill);
-    consoleFrame(app);
+    onClientEvent(app.editing, kill);
+    onClientEvent(app.editing, kill);
+    consoleFrame(app.game);
     ASSERT_EQ(state.kills.size(), 2u);
     EXPECT_TRUE(app.game.killFeed.empty());
     const KillEntry& k = state.kills.front();
@@ -412,29 +413,29 @@ TEST(QorcoreConsole, FrameFollowsTheClientsKillsAndGameOver) {
     world.winnerKind = 'X';
     world.winnerId = 9;
     ++world.gameOverCount;
-    consoleFrame(app);
+    consoleFrame(app.game);
     ASSERT_TRUE(state.banner);
     EXPECT_TRUE(state.banner->defeat); // another player won
-    consoleFrame(app);
+    consoleFrame(app.game);
     EXPECT_TRUE(state.banner); // the same message: kept
     world.winnerKind = 'Q';
     ++world.gameOverCount;
-    consoleFrame(app);
+    consoleFrame(app.game);
     EXPECT_FALSE(state.banner); // a result without a banner clears it
     world.winnerKind = 'X';
     ++world.gameOverCount;
-    consoleFrame(app);
+    consoleFrame(app.game);
     ASSERT_TRUE(state.banner);
     world.gameOver = false;
-    consoleFrame(app);
+    consoleFrame(app.game);
     EXPECT_FALSE(state.banner); // a new game began
 
     world.gameOver = true;
     ++world.gameOverCount;
-    consoleFrame(app);
+    consoleFrame(app.game);
     ASSERT_TRUE(state.banner);
     join();
-    consoleFrame(app);
+    consoleFrame(app.game);
     EXPECT_FALSE(state.banner);
     EXPECT_TRUE(state.kills.empty());
     app.process.console->execute("show rank");

@@ -82,14 +82,14 @@ TEST(EditSessionChat, CommandsAreTakenOnlyInASessionAndAsTyped) {
     };
     for (const Case& c : cases) {
         SessionRig rig;
-        EXPECT_EQ(sessionChatCommand(rig.app, c.line), c.taken) << c.line;
+        EXPECT_EQ(sessionChatCommand(rig.app.editing, c.line), c.taken) << c.line;
         EXPECT_EQ(rig.kinds(), c.kinds) << c.line;
     }
 }
 
 TEST(EditSessionChat, RevokeNamesEveryMemberOfThatName) {
     SessionRig rig;
-    ASSERT_TRUE(sessionChatCommand(rig.app, "/revoke Bob"));
+    ASSERT_TRUE(sessionChatCommand(rig.app.editing, "/revoke Bob"));
     ASSERT_EQ(rig.sent.size(), 2u);
     EXPECT_EQ(qor::mapedit::decodeSessionU32(rig.sent[0].payload.data(), rig.sent[0].payload.size()), 4u);
     EXPECT_EQ(qor::mapedit::decodeSessionU32(rig.sent[1].payload.data(), rig.sent[1].payload.size()), 7u);
@@ -97,10 +97,10 @@ TEST(EditSessionChat, RevokeNamesEveryMemberOfThatName) {
 
 TEST(EditSessionChat, AGameThatIsNoSessionChatsAsUsual) {
     SessionRig ungreeted(false);
-    EXPECT_FALSE(sessionChatCommand(ungreeted.app, "/edit"));
+    EXPECT_FALSE(sessionChatCommand(ungreeted.app.editing, "/edit"));
     EXPECT_TRUE(ungreeted.sent.empty());
     App none;
-    EXPECT_FALSE(sessionChatCommand(none, "/edit"));
+    EXPECT_FALSE(sessionChatCommand(none.editing, "/edit"));
 }
 
 TEST(EditSessionCheck, ASessionClientWithoutItsGameIsDropped) {
@@ -193,7 +193,7 @@ TEST(EditSessionHosting, TheCommandLinesSetUp) {
 TEST(PendingEdits, NothingWithoutAMapView) {
     SessionRig rig;
     rig.app.editing.pendingEdits.overlayShown = true;
-    showPendingEdits(rig.app);
+    showPendingEdits(rig.app.editing);
     EXPECT_TRUE(rig.app.editing.pendingEdits.overlayShown);
 }
 

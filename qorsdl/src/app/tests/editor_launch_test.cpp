@@ -258,7 +258,7 @@ TEST_F(EditorOnApp, ThePanelGameTakesEventsUntilTheyComeBack) {
     app.editing.playTest = true;
     app.editing.playInPanel = true;
     app.process.letterbox = {200, 100, 640, 360};
-    setInputToGame(app, true);
+    setInputToGame(app.editing, true);
     EXPECT_TRUE(log.has("play-test: the keyboard and mouse to the game"));
 
     SDL_AppResult result = SDL_APP_FAILURE;
@@ -281,13 +281,13 @@ TEST_F(EditorOnApp, ThePanelGameTakesEventsUntilTheyComeBack) {
     key.type = SDL_EVENT_KEY_DOWN;
     key.key.key = SDLK_F2;
     key.key.down = true;
-    setInputToGame(app, true);
+    setInputToGame(app.editing, true);
     EXPECT_TRUE(editorEvent(app, key, result));
     EXPECT_FALSE(app.editing.inputToGame);
 
     SDL_Event focus{};
     focus.type = SDL_EVENT_WINDOW_FOCUS_LOST;
-    setInputToGame(app, true);
+    setInputToGame(app.editing, true);
     EXPECT_TRUE(editorEvent(app, focus, result));
     EXPECT_FALSE(app.editing.inputToGame);
 
@@ -330,12 +330,12 @@ TEST_F(EditorOnApp, TheSessionsGamePlaysInTheMapPanelAndF2EditsAgain) {
     EXPECT_FALSE(c.playTestRunning());
 
     ASSERT_FALSE(app.editing.mapEditor->settings.playFullWindow);
-    playSession(app, false);
+    playSession(app.editing, false);
     EXPECT_TRUE(app.editing.sessionPlayInPanel);
     EXPECT_FALSE(app.editing.sessionPlayFullWindow);
     EXPECT_TRUE(app.editing.inputToGame);
-    EXPECT_TRUE(gameInPanel(app));
-    EXPECT_FALSE(gameHoldsWindow(app));
+    EXPECT_TRUE(gameInPanel(app.editing));
+    EXPECT_FALSE(gameHoldsWindow(app.editing));
     EXPECT_TRUE(c.playTestRunning());
     editor::PlayTestStatus status = c.playTestStatus();
     EXPECT_TRUE(status.inSession && status.gameHasInput && !status.behindEditor && !status.paused);
@@ -377,7 +377,7 @@ TEST_F(EditorOnApp, TheSessionsGamePlaysInTheMapPanelAndF2EditsAgain) {
     // F2 edits again, whoever had the keyboard.
     c.setGameHasInput(false);
     EXPECT_TRUE(editorEvent(app, key, result));
-    EXPECT_FALSE(app.editing.sessionPlayInPanel || app.editing.inputToGame || gameInPanel(app));
+    EXPECT_FALSE(app.editing.sessionPlayInPanel || app.editing.inputToGame || gameInPanel(app.editing));
     EXPECT_FALSE(c.playTestRunning());
     EXPECT_TRUE(app.game.session);
     // F2 in the editor plays again; the Edit button (and Stop) edit again.
@@ -389,17 +389,17 @@ TEST_F(EditorOnApp, TheSessionsGamePlaysInTheMapPanelAndF2EditsAgain) {
 
     // With Play in Full Window the game takes the whole window instead.
     app.editing.mapEditor->settings.playFullWindow = true;
-    playSession(app, false);
+    playSession(app.editing, false);
     EXPECT_TRUE(app.editing.sessionPlayFullWindow);
-    EXPECT_FALSE(app.editing.sessionPlayInPanel || gameInPanel(app));
-    EXPECT_TRUE(gameHoldsWindow(app));
+    EXPECT_FALSE(app.editing.sessionPlayInPanel || gameInPanel(app.editing));
+    EXPECT_TRUE(gameHoldsWindow(app.editing));
     EXPECT_TRUE(editorEvent(app, key, result));
     EXPECT_FALSE(app.editing.sessionPlayFullWindow);
     app.editing.mapEditor->settings.playFullWindow = false;
 
     // The game gone under the panel: the check drops the session and the
     // keyboard and mouse come back to the editor.
-    playSession(app, false);
+    playSession(app.editing, false);
     ASSERT_TRUE(app.editing.sessionPlayInPanel);
     app.game.session.reset();
     checkEditSession(app);

@@ -44,7 +44,7 @@ public:
     FixtureWallsTest() {
         app.process.gameDir = game.path();
         qor::loadStockKeyTable(game.path(), cache.path(), [](const std::string&) {});
-        loadHostTables(app);
+        loadHostTables(app.process);
         app.process.config = std::make_unique<qor::config::Config>(*qor::config::loadConfig(game.path(), nullptr));
         app.process.bindings = std::make_unique<Bindings>(*app.process.config);
         // The local player's movement predicted, so that the view drawn runs
@@ -79,7 +79,7 @@ public:
     // One frame of the program's game work.
     void frame() {
         LocalHost::poll();
-        pollHosting(app);
+        pollHosting(app.game);
         ASSERT_EQ(liveGameStep(app), SDL_APP_CONTINUE);
         std::this_thread::sleep_for(5ms);
     }
@@ -259,7 +259,7 @@ TEST_F(FixtureWallsTest, TheHoldMoveSwitchWalksIntoTheWallAndLogsWhereThePlayerI
     framesFor(
         8000ms, [&] { return logged() >= 2; },
         [&] {
-            runGameTests(app);
+            runGameTests(app.game);
             SDL_Event e;
             while (SDL_PollEvent(&e))
                 appEvent(&app, &e);

@@ -192,7 +192,7 @@ TEST_F(GameChatTest, TheClientsEventsShowAsLinesSystemMessagesAndConsoleLines) {
     for (const Case& c : cases) {
         const std::string lineBefore = newestLine();
         const std::size_t consoleBefore = app.process.console->lines.size();
-        onClientEvent(app, c.event);
+        onClientEvent(app.editing, c.event);
         EXPECT_EQ(newestLine(), *c.line ? std::string(c.line) : lineBefore) << c.event.text;
         if (*c.console) {
             ASSERT_GT(app.process.console->lines.size(), consoleBefore) << c.event.text;
@@ -206,7 +206,7 @@ TEST_F(GameChatTest, TheClientsEventsShowAsLinesSystemMessagesAndConsoleLines) {
     // A muted player's chat shows nowhere; an empty system message neither.
     app.game.mutedPlayers.insert(9);
     const std::size_t consoleBefore = app.process.console->lines.size();
-    onClientEvent(app, event(E::Chat, "spam", 9, "Eve"));
+    onClientEvent(app.editing, event(E::Chat, "spam", 9, "Eve"));
     app.game.systemMessage("");
     EXPECT_EQ(newestLine(), "No second weapon");
     EXPECT_EQ(app.process.console->lines.size(), consoleBefore);
@@ -224,7 +224,7 @@ TEST_F(GameChatTest, AChatLineIsDrawnOverTheGameForFiveSeconds) {
     start();
     const auto whiteRows = [&] {
         SDL_RenderClear(app.process.renderer);
-        drawLiveWindows(app, 1024, 768);
+        drawLiveWindows(app.game, 1024, 768);
         SDL_FlushRenderer(app.process.renderer);
         int rows = 0;
         const auto* pixels = static_cast<const std::uint8_t*>(surface->pixels);
@@ -241,7 +241,7 @@ TEST_F(GameChatTest, AChatLineIsDrawnOverTheGameForFiveSeconds) {
     };
     SDL_SetRenderDrawColor(app.process.renderer, 0, 0, 0, 255);
     EXPECT_EQ(whiteRows(), 0);
-    onClientEvent(app, [] {
+    onClientEvent(app.editing, [] {
         qor::client::ClientEvent e;
         e.kind = qor::client::ClientEvent::Chat;
         e.id = 3;

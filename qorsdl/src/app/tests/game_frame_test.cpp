@@ -64,12 +64,12 @@ TEST(GameFrame, SoundEventsBecomeCues) {
 
 TEST(GameFrame, SightIsOnWithAClientUnlessSwitched) {
     App app;
-    EXPECT_FALSE(sightWanted(app)); // the bare map viewer
+    EXPECT_FALSE(sightWanted(app.game)); // the bare map viewer
     app.process.sightSet = true;
     app.process.sightOn = true; // --sight
-    EXPECT_TRUE(sightWanted(app));
+    EXPECT_TRUE(sightWanted(app.game));
     app.process.sightOn = false; // the V key switched it off
-    EXPECT_FALSE(sightWanted(app));
+    EXPECT_FALSE(sightWanted(app.game));
 }
 
 // The program's own host joined in process, as the live-game tests do, with
@@ -80,7 +80,7 @@ public:
         SDL_SetHint(SDL_HINT_AUDIO_DRIVER, "dummy");
         app.process.gameDir = game.path();
         qor::loadStockKeyTable(game.path(), cache.path(), [](const std::string&) {});
-        loadHostTables(app);
+        loadHostTables(app.process);
         app.process.config = std::make_unique<qor::config::Config>(*qor::config::loadConfig(game.path(), nullptr));
         app.process.audio = Audio::start(game.path(), app.process.things);
         if (app.process.audio)
@@ -105,7 +105,7 @@ public:
         const auto until = std::chrono::steady_clock::now() + 8s;
         while (std::chrono::steady_clock::now() < until) {
             LocalHost::poll();
-            pollHosting(app);
+            pollHosting(app.game);
             if (liveGameStep(app) != SDL_APP_CONTINUE)
                 return false;
             if (app.game.session->client.state == qor::client::ClientState::InGame &&
@@ -135,12 +135,12 @@ TEST_F(GameFrameTest, TheClientsSoundEventsReachTheCueQueueAndPlayWhenDue) {
                                     static_cast<std::uint8_t>(word >> 8)};
     world.apply(message, sizeof message, due);
     ASSERT_EQ(world.events.size(), 1u);
-    EXPECT_EQ(playSoundEvents(app, due - 5), 1u);
+    EXPECT_EQ(playSoundEvents(app.game, due - 5), 1u);
     EXPECT_TRUE(world.events.empty()); // handed over once
     EXPECT_EQ(app.process.audio->queuedCues(), 1u);
     EXPECT_FALSE(log.hasPrefix("audio: cue 0 517"));
     // The next frame reaches its time: it plays.
-    EXPECT_EQ(playSoundEvents(app, due), 0u);
+    EXPECT_EQ(playSoundEvents(app.game, due), 0u);
     EXPECT_EQ(app.process.audio->queuedCues(), 0u);
     EXPECT_TRUE(log.hasPrefix("audio: cue 0 517 ")) << (log.lines.empty() ? "" : log.lines.back());
     EXPECT_TRUE(log.hasPrefix("audio: cue 0 517 ") && std::any_of(log.lines.begin(), log.lines.end(), [](auto& l) {
@@ -154,28 +154,28 @@ TEST_F(GameFrameTest, TheClientsSoundEventsReachTheCueQueueAndPlayWhenDue) {
 TEST_F(GameFrameTest, EnteringTheGameAndTheHealthAndManaTheHudDraws) {
     app.process.playerSetup.playerClass = 1;
     app.process.shotAfterSeconds = 2;
-    EXPECT_FALSE(liveShotDue(app, 5000));
-    EXPECT_TRUE(liveShotDue(app, 32001)); // never in game: the shot all the same
+    EXPECT_FALSE(liveShotDue(app.editing, 5000));
+    EXPECT_TRUE(liveShotDue(app.editing, 32001)); // never in game: the shot all the same
     ASSERT_TRUE(joinOwnGame());
     EXPECT_EQ(app.game.gameEnteredAt, 0u); // no map view in this test
     app.process.thingArt = std::make_unique<ThingArt>(app.process.things);
     app.process.mapView = std::make_unique<MapView>(app.process.shownMap, app.process.things, *app.process.thingArt,
                                                     app.process.modifiers, 0);
-    enterGameStep(app);
+    enterGameStep(app.game);
     const std::uint64_t entered = app.game.gameEnteredAt;
     EXPECT_GT(entered, 0u);
-    enterGameStep(app);
+    enterGameStep(app.game);
     EXPECT_EQ(app.game.gameEnteredAt, entered); // once a game
     // The shot waits from the entry (as if the game had been entered 1 s
     // into the run), whatever the time since the start.
     app.game.gameEnteredAt = 1000;
-    EXPECT_FALSE(liveShotDue(app, 2999));
-    EXPECT_TRUE(liveShotDue(app, 3000));
+    EXPECT_FALSE(liveShotDue(app.editing, 2999));
+    EXPECT_TRUE(liveShotDue(app.editing, 3000));
     const auto& world = app.game.session->client.world;
     const auto until = std::chrono::steady_clock::now() + 3s;
     while (std::chrono::steady_clock::now() < until && (world.maxHealth == 0 || world.maxMana == 0)) {
         LocalHost::poll();
-        pollHosting(app);
+        pollHosting(app.game);
         ASSERT_EQ(liveGameStep(app), SDL_APP_CONTINUE);
         std::this_thread::sleep_for(5ms);
     }
@@ -201,15 +201,15 @@ TEST_F(GameFrameTest, AWeakPlayersHeartbeatFollowsItsInterval) {
     };
     world.maxHealth = 100;
     world.health = 60;
-    EXPECT_FALSE(heartbeatStep(app, 1000)); // healthy
+    EXPECT_FALSE(heartbeatStep(app.game, 1000)); // healthy
     world.health = 1;
-    EXPECT_TRUE(heartbeatStep(app, 1000));
+    EXPECT_TRUE(heartbeatStep(app.game, 1000));
     EXPECT_TRUE(log.has("audio: play 896 " + std::string(qor::audio::soundName(896)) + " vol 97"));
-    EXPECT_FALSE(heartbeatStep(app, 1009)); // 9 frames: not yet
-    EXPECT_TRUE(heartbeatStep(app, 1009.5));
+    EXPECT_FALSE(heartbeatStep(app.game, 1009)); // 9 frames: not yet
+    EXPECT_TRUE(heartbeatStep(app.game, 1009.5));
     EXPECT_EQ(beats(), 2u);
     world.health = 0; // dead: silence
-    EXPECT_FALSE(heartbeatStep(app, 2000));
+    EXPECT_FALSE(heartbeatStep(app.game, 2000));
 }
 
 TEST_F(GameFrameTest, PredictedObjectsOutOfSightGoWithTheirSprites) {
@@ -239,7 +239,7 @@ TEST_F(GameFrameTest, PredictedObjectsOutOfSightGoWithTheirSprites) {
     world.drawables[903].id = 903;
     world.drawables[903].x = world.drawables[903].y = 2000;
     app.game.sight.reset();
-    dropUnseenPredictions(app, Camera{2000, 2000, 1, 640, 480}, scene);
+    dropUnseenPredictions(app.game, Camera{2000, 2000, 1, 640, 480}, scene);
     EXPECT_FALSE(world.drawables.count(902));
     EXPECT_TRUE(world.drawables.count(903));
 }
@@ -271,7 +271,7 @@ TEST(GameFramePicture, WithSightAWallHidesWhatStandsBehindIt) {
         App tables;
         tables.process.gameDir = game.path();
         qor::loadStockKeyTable(game.path(), cache.path(), [](const std::string&) {});
-        loadHostTables(tables);
+        loadHostTables(tables.process);
         writeWalledMap(game.path(), tables.process.things);
     }
     const std::map<std::string, std::string> env = {{"SDL_VIDEO_DRIVER", "offscreen"},

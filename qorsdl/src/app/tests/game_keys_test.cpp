@@ -122,12 +122,12 @@ TEST_F(GameKeysTest, ACastersSlotKeysCastAndItsSetKeysStepTheSets) {
     EXPECT_EQ(currentSet(), 1);
     app.game.spellBarState.expanded = false;
     key(SDL_EVENT_KEY_DOWN, SDL_SCANCODE_LSHIFT);
-    updateGameInput(app);
+    updateGameInput(app.game);
     EXPECT_TRUE(app.game.spellBarState.targetInverted);
     tap(SDL_SCANCODE_Q);
     EXPECT_EQ(currentSet(), 1);
     key(SDL_EVENT_KEY_UP, SDL_SCANCODE_LSHIFT);
-    updateGameInput(app);
+    updateGameInput(app.game);
     EXPECT_FALSE(app.game.spellBarState.targetInverted);
     tap(SDL_SCANCODE_Q);
     EXPECT_EQ(currentSet(), 0);
@@ -234,7 +234,7 @@ TEST_F(GameKeysTest, TheCinematicsCloseTheBookAndSeeADrag) {
     app.game.session->client.world.spellLevels[27] = 1;
     tap(SDL_SCANCODE_B);
     ASSERT_TRUE(app.game.spellBook->isOpen);
-    const Cinematics::Callbacks cb = cinematicsCallbacks(app);
+    const Cinematics::Callbacks cb = cinematicsCallbacks(app.game);
     cb.closeSpellBook();
     EXPECT_FALSE(app.game.spellBook->isOpen);
     EXPECT_FALSE(cb.isDragging());
@@ -250,7 +250,7 @@ TEST_F(GameKeysTest, TheCinematicsCloseTheBookAndSeeADrag) {
 TEST_F(GameKeysTest, TheCinematicsAskTheInventoryAndTheClient) {
     start(1);
     auto& world = app.game.session->client.world;
-    const Cinematics::Callbacks joined = cinematicsCallbacks(app);
+    const Cinematics::Callbacks joined = cinematicsCallbacks(app.game);
     EXPECT_FALSE(joined.inventoryRoom || joined.inventoryWeapons || joined.clearInventoryWeapons ||
                  joined.objectKnown || joined.mapCellExplored || joined.saveGame || joined.setPaused);
     ASSERT_TRUE(joined.savingRefused && joined.dropDragged && joined.finishInventoryAction && joined.gameLoaded);
@@ -273,8 +273,8 @@ TEST_F(GameKeysTest, TheCinematicsAskTheInventoryAndTheClient) {
         EXPECT_TRUE(app.process.console->lines.empty());
     }
 
-    app.game.localHost = makeLocalHost(app, test::loopbackHost("Estate"));
-    const Cinematics::Callbacks own = cinematicsCallbacks(app);
+    app.game.localHost = makeLocalHost(app.process, test::loopbackHost("Estate"));
+    const Cinematics::Callbacks own = cinematicsCallbacks(app.game);
     ASSERT_TRUE(own.inventoryRoom && own.inventoryWeapons && own.clearInventoryWeapons && own.objectKnown);
     ASSERT_TRUE(app.game.inventory);
     world.secondaryWeapon = 7;
@@ -315,7 +315,7 @@ TEST_F(GameKeysTest, AnAnnouncedAwardShowsInTheBookAndGoesOntoTheBars) {
     app.game.spellBars.sets[0].fill({27, false});
     app.game.spellBars.sets[1].fill({27, false});
     world.awards.push_back({world.currentFrame, qor::client::AwardEvent::SpellAwarded, 24, 1, 1});
-    spellBarsFrame(app);
+    spellBarsFrame(app.game);
     const SpellBook& book = *app.game.spellBook;
     EXPECT_TRUE(book.isOpen);
     EXPECT_FALSE(book.listMode);

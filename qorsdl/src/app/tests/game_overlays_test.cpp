@@ -16,16 +16,16 @@ TEST_F(GameOverlaysTest, TheInventorysAnswersAsTooltips) {
     startTapped();
     Inventory::Tooltip t;
     t.text = "ready";
-    EXPECT_EQ(inventoryTooltip(app, t), "ready");
+    EXPECT_EQ(inventoryTooltip(app.game, t), "ready");
     t = {};
     t.onHudButton = true;
     t.open = true;
-    EXPECT_EQ(inventoryTooltip(app, t), app.process.text("guiinv.c:CloseInventoryTT").value_or(""));
+    EXPECT_EQ(inventoryTooltip(app.game, t), app.process.text("guiinv.c:CloseInventoryTT").value_or(""));
     t.open = false;
-    EXPECT_EQ(inventoryTooltip(app, t), app.process.text("guiinv.c:OpenInventoryTT").value_or(""));
+    EXPECT_EQ(inventoryTooltip(app.game, t), app.process.text("guiinv.c:OpenInventoryTT").value_or(""));
     t = {};
     t.weaponArea = true;
-    EXPECT_EQ(inventoryTooltip(app, t), app.process.text("guimeter.c:ToolTipCurWeapon").value_or(""));
+    EXPECT_EQ(inventoryTooltip(app.game, t), app.process.text("guimeter.c:ToolTipCurWeapon").value_or(""));
     // A weapon the carried items do not hold is the table's error: no
     // throw, and no quiver's line.
     t.hasWeapon = true;
@@ -33,7 +33,7 @@ TEST_F(GameOverlaysTest, TheInventorysAnswersAsTooltips) {
     t.hasQuiver = true;
     t.quiverId = 78;
     std::string text;
-    EXPECT_NO_THROW(text = inventoryTooltip(app, t));
+    EXPECT_NO_THROW(text = inventoryTooltip(app.game, t));
     EXPECT_EQ(text.find('\n'), std::string::npos);
 }
 
@@ -49,12 +49,12 @@ TEST_F(GameOverlaysTest, NoTooltipWhileDraggingAndNoRingWithTheHudHidden) {
     EXPECT_TRUE(app.game.pointedIsHostile());
     world.friends.insert(40);
     EXPECT_FALSE(app.game.pointedIsHostile());
-    EXPECT_TRUE(pointerRing(app).shown);
+    EXPECT_TRUE(pointerRing(app.game).shown);
     app.game.hudShown = false;
-    EXPECT_FALSE(pointerRing(app).shown);
+    EXPECT_FALSE(pointerRing(app.game).shown);
     app.game.hudShown = true;
     app.game.spellBarState.drag.on = true;
-    EXPECT_EQ(liveTooltip(app), "");
+    EXPECT_EQ(liveTooltip(app.game), "");
 }
 
 TEST_F(GameOverlaysTest, TheFrameLineWaitsForItsFirstSecond) {
@@ -70,15 +70,15 @@ TEST_F(GameOverlaysTest, TheFrameLineWaitsForItsFirstSecond) {
     };
     SDL_SetRenderDrawColor(app.process.renderer, 0, 0, 0, 255);
     SDL_RenderClear(app.process.renderer);
-    drawFrameStats(app);
+    drawFrameStats(app.game);
     EXPECT_EQ(white(), 0); // the first second shows nothing
     app.process.frameCounter.fps = 60;
     app.process.frameCounter.frameMs = 16.7f;
-    drawFrameStats(app);
+    drawFrameStats(app.game);
     EXPECT_GT(white(), 20); // at the top right
     SDL_RenderClear(app.process.renderer);
     app.process.settings.frameRate = false;
-    drawFrameStats(app);
+    drawFrameStats(app.game);
     EXPECT_EQ(white(), 0);
 }
 

@@ -103,10 +103,10 @@ TEST_F(GameScreensTest, EscapeOpensAndClosesTheMenu) {
 TEST_F(GameScreensTest, TheCommandLinesMenuOpensOnceInTheGame) {
     app.process.options.quitMenu = true;
     startTapped();
-    gameScreensFrame(app, 1024, 768);
+    gameScreensFrame(app.game, app.front, 1024, 768);
     EXPECT_FALSE(app.game.quitMenu->showing()); // not yet in the game
     app.game.session->client.state = qor::client::ClientState::InGame;
-    gameScreensFrame(app, 1024, 768);
+    gameScreensFrame(app.game, app.front, 1024, 768);
     EXPECT_TRUE(app.game.quitMenu->showing());
     EXPECT_FALSE(app.process.options.quitMenu);
     EXPECT_TRUE(log.has("quit menu: open (network game)"));
@@ -124,7 +124,7 @@ TEST_F(GameScreensTest, TheMessageOfTheDayShowsOnceOutsideQuestsAndChatGames) {
         app.process.options.noMotd = c.noMotd;
         app.game.session->motd = "one\r\ntwo\r\n";
         app.game.session->motdNew = true;
-        gameScreensFrame(app, 1024, 768);
+        gameScreensFrame(app.game, app.front, 1024, 768);
         EXPECT_FALSE(app.game.session->motdNew);
         EXPECT_EQ(app.game.motdWindow->isOpen(), c.shown) << c.flags;
         if (c.shown) {
@@ -137,21 +137,21 @@ TEST_F(GameScreensTest, TheMessageOfTheDayShowsOnceOutsideQuestsAndChatGames) {
 
 TEST_F(GameScreensTest, TheRankKeyAndTheWinnersReport) {
     inGame(0);
-    EXPECT_TRUE(runAction(app, "ToggleRank"));
+    EXPECT_TRUE(runAction(app.game, app.front, "ToggleRank"));
     EXPECT_EQ(app.game.rankScreen->view(), 0); // not a network game
     app.game.session->client.world.gameFlags = 0x2000;
-    runAction(app, "ToggleRank");
-    runAction(app, "ToggleRank");
+    runAction(app.game, app.front, "ToggleRank");
+    runAction(app.game, app.front, "ToggleRank");
     EXPECT_EQ(app.game.rankScreen->view(), 3);
     auto& world = app.game.session->client.world;
     ++world.gameOverCount;
     world.gameOver = true;
-    gameScreensFrame(app, 1024, 768);
+    gameScreensFrame(app.game, app.front, 1024, 768);
     EXPECT_EQ(app.game.rankScreen->view(), 2);
     world.gameOver = false; // the next map
-    gameScreensFrame(app, 1024, 768);
+    gameScreensFrame(app.game, app.front, 1024, 768);
     EXPECT_EQ(app.game.rankScreen->view(), 3);
-    drawRankScreen(app, 1024, 768);
+    drawRankScreen(app.game, 1024, 768);
 }
 
 } // namespace

@@ -38,7 +38,7 @@ public:
 };
 
 TEST_F(HostSaveTest, WithoutACharacterFileNothingIsWritten) {
-    keepHostSave(app, characterBytes());
+    keepHostSave(app.game, characterBytes());
     EXPECT_TRUE(log.has("save: no character file to keep the host's save in"));
 }
 
@@ -50,7 +50,7 @@ TEST_F(HostSaveTest, BytesThatAreNoCharacterFileLeaveTheFileAsItWas) {
     std::vector<std::uint8_t> bad = good;
     bad.resize(bad.size() / 2);
     for (const auto& bytes : {bad, std::vector<std::uint8_t>{}, std::vector<std::uint8_t>(5000, 0xFF)}) {
-        keepHostSave(app, bytes);
+        keepHostSave(app.game, bytes);
         EXPECT_EQ(readText(app.game.characterFile), before);
     }
     EXPECT_TRUE(log.hasPrefix("save: the host's save isn't a character file ("));
@@ -63,7 +63,7 @@ TEST_F(HostSaveTest, ACharacterFileReplacesTheOldOne) {
     app.game.characterFile = folder / "Ann.plr";
     const auto bytes = characterBytes();
     ASSERT_GE(bytes.size(), 700u);
-    keepHostSave(app, bytes);
+    keepHostSave(app.game, bytes);
     const qor::player::PlayerFile kept = qor::player::loadPlayerFile(app.game.characterFile);
     EXPECT_EQ(kept, qor::player::parsePlayerFile(bytes.data(), bytes.size()));
     // No temporary file is left beside it.
@@ -75,8 +75,8 @@ TEST_F(HostSaveTest, ACharacterFileReplacesTheOldOne) {
 
 TEST_F(HostSaveTest, TheWallTestNeedsTheHostsMapAndTheGrid) {
     for (const auto& [x, y] : {std::pair{0, 0}, {-1, 3}, {3, -1}, {256, 0}, {0, 256}})
-        EXPECT_FALSE(mapRemembersWall(app, x, y)) << x << "," << y;
-    EXPECT_FALSE(showsHostMap(app));
+        EXPECT_FALSE(mapRemembersWall(app.game, x, y)) << x << "," << y;
+    EXPECT_FALSE(showsHostMap(app.game));
 }
 
 TEST(ClientMap, StockTextFormat) {
@@ -99,21 +99,21 @@ TEST(ClientMap, StockTextFormat) {
 TEST_F(HostSaveTest, ServerMessagesAsText) {
     app.game.chatLines.add("a", 0);
     app.game.chatLines.add("b", 0);
-    serverMessageText(app, std::vector<std::uint8_t>{0xCB});
+    serverMessageText(app.game, std::vector<std::uint8_t>{0xCB});
     for (const auto& line : app.game.chatLines.lines)
         EXPECT_TRUE(line.text.empty());
     // The observer's notice (its value cut off: 0, one line); a gauntlet
     // message without its sub-code shows nothing.
-    serverMessageText(app, std::vector<std::uint8_t>{0xA9, 12, 1});
-    serverMessageText(app, std::vector<std::uint8_t>{0xF0});
-    serverMessageText(app, {});
+    serverMessageText(app.game, std::vector<std::uint8_t>{0xA9, 12, 1});
+    serverMessageText(app.game, std::vector<std::uint8_t>{0xF0});
+    serverMessageText(app.game, {});
     std::vector<std::string> shown;
     for (const auto& line : log.lines)
         if (line.starts_with("system: "))
             shown.push_back(line);
     EXPECT_EQ(shown, std::vector<std::string>{"system: Netserv.c:InObservationMode"});
     app.game.session.reset();
-    serverMessageText(app, std::vector<std::uint8_t>{0xA9, 12, 1});
+    serverMessageText(app.game, std::vector<std::uint8_t>{0xA9, 12, 1});
     EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), "system: Netserv.c:InObservationMode"), 1);
 }
 
@@ -133,7 +133,7 @@ TEST(LiveGame, ArchersShotsShowTheirBows) {
         kill.kind = E::Kill;
         kill.damageType = c.kind;
         kill.damageKind = c.weapon;
-        onClientEvent(app, kill);
+        onClientEvent(app.editing, kill);
         EXPECT_EQ(app.game.killFeed.back().damageKind, c.shown) << int(c.kind) << " " << c.weapon;
     }
 }

@@ -69,7 +69,7 @@ protected:
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (std::chrono::steady_clock::now() < until) {
             LocalHost::poll();
-            pollHosting(app);
+            pollHosting(app.game);
             if (app.game.session)
                 app.game.session->pump();
             if (done())
@@ -91,7 +91,7 @@ TEST_F(HostingTest, ServerSettingsFromTheSettingsFiles) {
     HostSettings s;
     s.mapCycle = true;
     s.maxPlayers = 10;
-    readServerSettings(app, s); // no stock settings: only the program's own
+    readServerSettings(app.process, s); // no stock settings: only the program's own
     EXPECT_EQ(s.updateRate, 90);
     EXPECT_EQ(s.mapVote, 0);
     EXPECT_TRUE(s.mapCycle);
@@ -100,7 +100,7 @@ TEST_F(HostingTest, ServerSettingsFromTheSettingsFiles) {
         "ServerName = A name of twenty chars\nMaxPlayers = 40\nSysopPassword =\nSendMessageOfTheDay = 1\n"
         "ItemRespawn = x\nLessonLimit = 10,20,30,40,50\nTimeLimit = 300\n---\nMousePickup = Left\n---\n");
     s.sysopPassword = "old";
-    readServerSettings(app, s);
+    readServerSettings(app.process, s);
     EXPECT_EQ(s.serverName, "A name of twent");
     EXPECT_EQ(s.maxPlayers, 32);
     EXPECT_EQ(s.sysopPassword, "");
@@ -113,17 +113,17 @@ TEST_F(HostingTest, ServerSettingsFromTheSettingsFiles) {
     EXPECT_EQ(s.timeLimits, (std::array<std::uint8_t, 5>{255, 0, 0, 0, 0}));
 
     app.process.config = std::make_unique<qor::config::Config>("MaxPlayers = -3\n---\nMousePickup = Left\n---\n");
-    readServerSettings(app, s);
+    readServerSettings(app.process, s);
     EXPECT_EQ(s.maxPlayers, 32); // unchanged
 }
 
 TEST_F(HostingTest, TheListingDecisionReadsTheApp) {
-    EXPECT_EQ(listingDecision(app, false).verdict, 2);
-    EXPECT_EQ(listingDecision(app, true).verdict, 1);
+    EXPECT_EQ(listingDecision(app.front, false).verdict, 2);
+    EXPECT_EQ(listingDecision(app.front, true).verdict, 1);
     app.front.onlineLogin = OnlineLogin{std::string("Ann"), "pw", false, false};
-    EXPECT_EQ(listingDecision(app, true).login, "Ann");
+    EXPECT_EQ(listingDecision(app.front, true).login, "Ann");
     app.process.lobbyAllowed = false;
-    EXPECT_EQ(listingDecision(app, true).reason, "ZIRV is off here (--no-zirv)");
+    EXPECT_EQ(listingDecision(app.front, true).reason, "ZIRV is off here (--no-zirv)");
 }
 
 TEST_F(HostingTest, ATakenPortIsReported) {
@@ -133,9 +133,9 @@ TEST_F(HostingTest, ATakenPortIsReported) {
     } catch (const std::exception&) {
         // Someone else holds it: the host moves up all the same.
     }
-    app.game.localHost = makeLocalHost(app, settings(18590));
+    app.game.localHost = makeLocalHost(app.process, settings(18590));
     ASSERT_NE(app.game.localHost->boundPort(), 18590);
-    reportPortInUse(app);
+    reportPortInUse(app.game);
     EXPECT_TRUE(
         log.has("hosting: Port 18590 is in use on this computer (another game or server): this game is on "
                 "port " +
@@ -143,8 +143,8 @@ TEST_F(HostingTest, ATakenPortIsReported) {
 }
 
 TEST_F(HostingTest, TheAppJoinsItsOwnHostAndLogsTheHostsLines) {
-    app.game.localHost = makeLocalHost(app, settings());
-    reportPortInUse(app); // port 0 asked: no notice
+    app.game.localHost = makeLocalHost(app.process, settings());
+    reportPortInUse(app.game); // port 0 asked: no notice
     EXPECT_FALSE(log.hasPrefix("hosting: Port"));
     app.process.playerSetup.name = "Player";
     ASSERT_TRUE(joinOwnHost(app));
@@ -170,16 +170,16 @@ TEST_F(HostingTest, TheAppJoinsItsOwnHostAndLogsTheHostsLines) {
     EXPECT_EQ(back->endpoint.port, app.game.localHost->boundPort());
 
     // The bots page: the player limit less 2.
-    EXPECT_EQ(botsPanelState(app).maxBots, 14);
+    EXPECT_EQ(botsPanelState(app.game).maxBots, 14);
 }
 
 TEST_F(HostingTest, TheListingPostsTheGamesRecord) {
     qor::lobby::testing::FakeLobbyServer server;
     app.process.lobbySettings = server.settings();
-    app.game.localHost = makeLocalHost(app, settings());
+    app.game.localHost = makeLocalHost(app.process, settings());
     ASSERT_TRUE(joinOwnHost(app));
     ASSERT_TRUE(frames([&] { return app.game.session->client.state == qor::client::ClientState::InGame; }));
-    startListing(app, "Ann", "WaIMMsbf");
+    startListing(app.game, "Ann", "WaIMMsbf");
     ASSERT_TRUE(frames([&] {
         server.pump();
         return server.topics().count("#Ann's_game") == 1 && app.game.listingWatch.listed();
@@ -271,7 +271,7 @@ TEST_F(HostingTest, AStandardChatServerIsAskedAndItsRefusalTold) {
 }
 
 TEST_F(HostingTest, AHostAskingAHigherLevelIsNotJoined) {
-    app.game.localHost = makeLocalHost(app, settings());
+    app.game.localHost = makeLocalHost(app.process, settings());
     std::atomic<bool> raised{false};
     app.game.localHost->post([&](qor::server::GameHost& hosted) {
         hosted.transport.minLevel = 8;
@@ -295,7 +295,7 @@ TEST_F(HostingTest, AHostAskingAHigherLevelIsNotJoined) {
 }
 
 TEST_F(HostingTest, TheStockStreamSwitchJoinsAtOnce) {
-    app.game.localHost = makeLocalHost(app, settings());
+    app.game.localHost = makeLocalHost(app.process, settings());
     ::setenv("QOR_STOCK_STREAM", "1", 1);
     ASSERT_TRUE(joinOwnHost(app));
     EXPECT_TRUE(app.game.session->joinSent());
@@ -335,36 +335,36 @@ std::unique_ptr<qor::net::PortMapper> quickMapper(std::uint16_t port, bool found
 }
 
 TEST_F(HostingTest, PortMappingOutcomesAreToldOnce) {
-    app.game.localHost = makeLocalHost(app, settings());
+    app.game.localHost = makeLocalHost(app.process, settings());
     const std::uint16_t port = app.game.localHost->boundPort();
     // Mapped: logged at once, in the game or not.
     app.game.portMapper = quickMapper(port, true);
-    reportPortMapping(app);
+    reportPortMapping(app.game);
     EXPECT_TRUE(log.hasPrefix("UPnP: UDP " + std::to_string(port) + " mapped to 192.168.1.20"));
     EXPECT_TRUE(app.game.upnpNoticeShown);
 
     // Not mapped: told once the player is in the game, whatever drives the program.
     app.game.portMapper = quickMapper(port, false);
     app.game.upnpNoticeShown = false;
-    reportPortMapping(app);
+    reportPortMapping(app.game);
     EXPECT_FALSE(log.hasPrefix("UPnP: port"));
     ASSERT_TRUE(joinOwnHost(app));
     ASSERT_TRUE(frames([&] {
-        reportPortMapping(app);
+        reportPortMapping(app.game);
         return app.game.upnpNoticeShown;
     }));
     const std::string line = "UPnP: port " + std::to_string(port) + " not mapped: no UPnP router found";
     EXPECT_TRUE(log.has(line));
     EXPECT_TRUE(log.has("system: Players outside your network may not be able to join: forward UDP port " +
                         std::to_string(port) + " on your router to this computer (UPnP: no UPnP router found)."));
-    reportPortMapping(app);
+    reportPortMapping(app.game);
     EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), line), 1);
 
     // The host gone: the mapper is retired.
     app.game.session.reset();
     LocalHost::finish(app.game.localHost);
     app.game.localHost.reset();
-    reportPortMapping(app);
+    reportPortMapping(app.game);
     EXPECT_FALSE(app.game.portMapper);
 }
 
@@ -372,30 +372,30 @@ TEST_F(HostingTest, PortMappingOutcomesAreToldOnce) {
 // settings, no router is searched for: nothing outside could reach the game.
 TEST_F(HostingTest, ALoopbackHostMapsNoPort) {
     app.process.options.loopback = false;
-    app.game.localHost = makeLocalHost(app, settings());
+    app.game.localHost = makeLocalHost(app.process, settings());
     ASSERT_TRUE(app.game.localHost->loopbackOnly());
-    resetPortMapping(app, true);
+    resetPortMapping(app.game, true);
     EXPECT_FALSE(app.game.portMapper);
     app.process.options.loopback = true;
-    resetPortMapping(app, true);
+    resetPortMapping(app.game, true);
     EXPECT_FALSE(app.game.portMapper);
 }
 
 TEST_F(HostingTest, TwoLocalBotsJoinAndStayOffTheRecord) {
-    app.game.localHost = makeLocalHost(app, settings());
-    setLocalBots(app, {0, 0, 0}, 0, 2); // none wanted: no squad
+    app.game.localHost = makeLocalHost(app.process, settings());
+    setLocalBots(app.game, {0, 0, 0}, 0, 2); // none wanted: no squad
     EXPECT_FALSE(app.game.localBots);
-    setLocalBots(app, {2, -1, 0}, 0, 2);
+    setLocalBots(app.game, {2, -1, 0}, 0, 2);
     ASSERT_TRUE(app.game.localBots);
     EXPECT_TRUE(log.has("bots: for our game at 127.0.0.1:" + std::to_string(app.game.localHost->boundPort())));
     ASSERT_TRUE(frames([&] {
-        pollLocalBots(app);
-        return botsPanelState(app).botsInGame == 2;
+        pollLocalBots(app.game);
+        return botsPanelState(app.game).botsInGame == 2;
     }));
-    const BotsPanelState panel = botsPanelState(app);
+    const BotsPanelState panel = botsPanelState(app.game);
     EXPECT_EQ(panel.lines.size(), 2u);
     EXPECT_EQ(panel.maxBots, 14);
-    const auto names = localBotNames(app);
+    const auto names = localBotNames(app.game);
     ASSERT_EQ(names.size(), 2u);
     EXPECT_EQ(hostedGameRecord(*app.game.localHost, names).players, 0u);
     EXPECT_EQ(hostedGameRecord(*app.game.localHost, {}).players, 2u);
@@ -405,19 +405,19 @@ TEST_F(HostingTest, TwoLocalBotsJoinAndStayOffTheRecord) {
     app.game.localBots.reset();
     LocalHost::finish(app.game.localHost);
     app.game.localHost.reset();
-    pollLocalBots(app);
+    pollLocalBots(app.game);
     EXPECT_EQ(app.game.botCounts, (std::array<int, 3>{0, 0, 0}));
 }
 
 TEST_F(HostingTest, BotsWithoutAHostOnlyKeepTheCounts) {
-    setLocalBots(app, {1, -1, 0}, 1, 0);
+    setLocalBots(app.game, {1, -1, 0}, 1, 0);
     EXPECT_EQ(app.game.botCounts, (std::array<int, 3>{1, -1, 0}));
     EXPECT_EQ(app.game.easiestBot, 1);
     EXPECT_EQ(app.game.hardestBot, 1);
-    BotsPanelState panel = botsPanelState(app);
+    BotsPanelState panel = botsPanelState(app.game);
     EXPECT_EQ(panel.maxBots, 14);
     EXPECT_EQ(panel.botsInGame, 0);
-    pollLocalBots(app); // no hosted game: the counts go
+    pollLocalBots(app.game); // no hosted game: the counts go
     EXPECT_EQ(app.game.botCounts, (std::array<int, 3>{0, 0, 0}));
 }
 

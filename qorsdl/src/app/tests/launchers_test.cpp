@@ -41,7 +41,7 @@ TEST(Launchers, WhatTheMenusAddressesHost) {
         {"@hostquest", false, true, "qorsdl", 16, true},
     };
     for (const Case& c : cases) {
-        const std::optional<MenuHost> host = menuHost(app, c.address);
+        const std::optional<MenuHost> host = menuHost(app.process, c.address);
         ASSERT_TRUE(host) << c.address;
         const HostSettings& s = host->settings;
         EXPECT_EQ(s.map, "So_Druid") << c.address;
@@ -57,10 +57,10 @@ TEST(Launchers, WhatTheMenusAddressesHost) {
         EXPECT_TRUE(s.loopbackOnly) << c.address;
     }
     for (const char* join : {"127.0.0.1:18590", "", "@hostnetedit", "@solomode:Tide", "@hostnetmode:"})
-        EXPECT_FALSE(menuHost(app, join)) << join;
+        EXPECT_FALSE(menuHost(app.process, join)) << join;
     // Without --host-loopback a game of the menus answers on every address.
     app.process.options.loopback = false;
-    EXPECT_FALSE(menuHost(app, "@host")->settings.loopbackOnly);
+    EXPECT_FALSE(menuHost(app.process, "@host")->settings.loopbackOnly);
 }
 
 // A solo start hosts the map it asks for on a free port of 127.0.0.1, with
@@ -74,7 +74,7 @@ TEST(Launchers, ASoloStartKeepsItsSave) {
     start.mapPath = "/saves/Save/WORKING/Wiz02a.map";
     start.characterPath = "/saves/Save/SAVE0003/Player.plr";
     start.saveName = "SAVE0003";
-    HostSettings s = soloHostSettings(app, start);
+    HostSettings s = soloHostSettings(app.process, start);
     EXPECT_TRUE(s.solo);
     EXPECT_EQ(s.map, start.mapPath.string()); // the save's own copy of its map
     EXPECT_EQ(s.continueSave, "SAVE0003");
@@ -89,7 +89,7 @@ TEST(Launchers, ASoloStartKeepsItsSave) {
     start.saveName.clear();
     start.characterPath.clear();
     start.mapPath = "/game/maps/Wiz01a/Wiz01a.map";
-    s = soloHostSettings(app, start);
+    s = soloHostSettings(app.process, start);
     EXPECT_TRUE(s.continueSave.empty());
     EXPECT_EQ(s.map, "Wiz01a");
     EXPECT_EQ(s.characterFile, app.process.options.playerFile);

@@ -31,7 +31,7 @@ public:
     LiveGameTest() {
         app.process.gameDir = game.path();
         qor::loadStockKeyTable(game.path(), cache.path(), [](const std::string&) {});
-        loadHostTables(app);
+        loadHostTables(app.process);
         app.process.config = std::make_unique<qor::config::Config>(*qor::config::loadConfig(game.path(), nullptr));
         app.process.bindings = std::make_unique<Bindings>(*app.process.config);
         app.process.testPoint = {1000, 384}; // right of the middle of 1024 x 768: east
@@ -49,7 +49,7 @@ public:
     // One frame's game work; the live step's result.
     SDL_AppResult frame() {
         LocalHost::poll();
-        pollHosting(app);
+        pollHosting(app.game);
         if (other)
             other->pump();
         const SDL_AppResult r = liveGameStep(app);
@@ -73,7 +73,7 @@ public:
     void hostOther(const std::string& password = {}) {
         HostSettings s = test::loopbackHost("Estate");
         s.joinPassword = password;
-        other = makeLocalHost(app, s);
+        other = makeLocalHost(app.process, s);
     }
     void press(SDL_EventType type, SDL_Scancode key) {
         SDL_Event e{};
@@ -129,7 +129,7 @@ TEST_F(LiveGameTest, CommandLineBotsComeInThreeGroups) {
     for (const Case& c : {Case{4, {2, 1, 1}}, Case{5, {2, 2, 1}}}) {
         App own;
         own.process.gameDir = game.path();
-        loadHostTables(own);
+        loadHostTables(own.process);
         own.process.config = std::make_unique<qor::config::Config>(*qor::config::loadConfig(game.path(), nullptr));
         own.process.dedicated = true;
         LaunchOptions o = test::loopbackLaunch(own.process.options);
@@ -174,10 +174,10 @@ TEST_F(LiveGameTest, AQuestGameOnAnotherHostAsksForTheSaveBeforeLeaving) {
     app.process.options.questGame = true;
     startLiveSession(app, ownHostAddress(other->boundPort()));
     ASSERT_GE(framesUntil([&] { return app.game.session->client.localPositionKnown; }), 0);
-    requestQuit(app);
+    requestQuit(app.game);
     EXPECT_TRUE(log.has("quit: our save asked for first"));
     EXPECT_FALSE(app.game.session->finished());
-    requestQuit(app);
+    requestQuit(app.game);
     EXPECT_TRUE(log.has("quit: at once"));
     EXPECT_GE(framesUntil([&] { return lastResult != SDL_APP_CONTINUE; }), 0);
     EXPECT_EQ(lastResult, SDL_APP_SUCCESS);
@@ -261,13 +261,13 @@ TEST(LiveGame, ClientEventsStayBounded) {
         E kill;
         kill.kind = E::Kill;
         kill.text = "%s%n" + std::to_string(i);
-        onClientEvent(app, kill);
+        onClientEvent(app.editing, kill);
         E chat;
         chat.kind = E::Chat;
         chat.id = static_cast<std::uint16_t>(i % 2 ? 7 : 3);
         chat.name = "%s";
         chat.text = std::to_string(i);
-        onClientEvent(app, chat);
+        onClientEvent(app.editing, chat);
     }
     EXPECT_EQ(app.game.killFeed.size(), LiveGame::kKillFeed);
     EXPECT_EQ(app.game.killFeed.back().text, "%s%n149");
@@ -276,7 +276,7 @@ TEST(LiveGame, ClientEventsStayBounded) {
     E left;
     left.kind = E::Left;
     left.id = 7;
-    onClientEvent(app, left);
+    onClientEvent(app.editing, left);
     EXPECT_FALSE(app.game.mutedPlayers.contains(7));
 }
 
@@ -312,20 +312,20 @@ TEST(GameInput, ActionsOfTheGame) {
     qor::testdata::TempFolder folder{"qor-actions"};
     App app;
     app.process.gameDir = folder.path();
-    EXPECT_FALSE(runAction(app, "NoSuchAction"));
-    EXPECT_FALSE(runActions(app, {}));
+    EXPECT_FALSE(runAction(app.game, app.front, "NoSuchAction"));
+    EXPECT_FALSE(runActions(app.game, app.front, {}));
     app.process.gamma = 10;
-    EXPECT_TRUE(runAction(app, "IncreaseGamma"));
+    EXPECT_TRUE(runAction(app.game, app.front, "IncreaseGamma"));
     EXPECT_EQ(app.process.gamma, 10);
     EXPECT_TRUE(std::filesystem::exists(folder / "qorcore.cfg")); // written all the same
     app.process.videoSizePercent = 41;
-    EXPECT_TRUE(runAction(app, "DecreaseWindowSize"));
+    EXPECT_TRUE(runAction(app.game, app.front, "DecreaseWindowSize"));
     EXPECT_EQ(app.process.videoSizePercent, 40);
-    EXPECT_TRUE(runActions(app, {"ScreenShot", "ToggleGUI"}));
+    EXPECT_TRUE(runActions(app.game, app.front, {"ScreenShot", "ToggleGUI"}));
     EXPECT_TRUE(app.process.screenshotRequested);
     EXPECT_FALSE(app.game.hudShown);
     for (const char* later : {"ToggleInventory", "InvokeSlot3", "Chat", "AutoSave"})
-        EXPECT_TRUE(runAction(app, later)) << later;
+        EXPECT_TRUE(runAction(app.game, app.front, later)) << later;
 }
 
 } // namespace

@@ -99,13 +99,13 @@ TEST(LiveJoin, TheSessionsClientCarriesTheDelvingModesPart) {
             screen = dynamic_cast<DelveUi*>(ui.get());
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->client(), delve);
-    EXPECT_TRUE(modeUisFake(app, "--fake-campfire"));
+    EXPECT_TRUE(modeUisFake(app.game, "--fake-campfire"));
     EXPECT_EQ(delve->campfireOffer.size(), 6u);
     client.modeHandlers.at(0xF4)(qor::server::delvemap::anyClassItemsMessage(1));
     EXPECT_TRUE(client.anyClassItems);
     client.modeHandlers.at(0xF4)(qor::server::delvemap::objectiveMessage({2, 0, 1, 3, -1, "Hunt"}));
     EXPECT_EQ(delve->objectiveVersion, 1u);
-    unbindModeUis(app);
+    unbindModeUis(app.game);
     EXPECT_EQ(screen->client(), nullptr);
     app.game.session.reset();
 }

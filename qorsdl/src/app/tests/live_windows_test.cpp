@@ -77,13 +77,13 @@ TEST_F(LiveWindowsTest, EachGameBuildsItsWindowsAndEmptiesThoseItCannotMake) {
     e.type = SDL_EVENT_MOUSE_BUTTON_DOWN;
     e.button.button = SDL_BUTTON_LEFT;
     EXPECT_EQ(appEvent(&app, &e), SDL_APP_CONTINUE);
-    choosePointer(app, true);
+    choosePointer(app.game, true);
     EXPECT_EQ(app.game.cursorKind, 14);
 }
 
 TEST_F(LiveWindowsTest, TradeActionsSendTheirMessages) {
     start();
-    const TradeScreens::Actions a = tradeActions(app);
+    const TradeScreens::Actions a = tradeActions(app.game);
     struct Case {
         std::function<void()> act;
         Bytes message;
@@ -109,7 +109,7 @@ TEST_F(LiveWindowsTest, TradeActionsSendTheirMessages) {
         EXPECT_TRUE(sentOnce(c.message)) << int(c.message[0]) << " " << int(c.message[1]);
     }
     // The inventory's own actions; a drop off the world's edge lands on it.
-    const Inventory::Actions i = inventoryActions(app);
+    const Inventory::Actions i = inventoryActions(app.game);
     const Case items[] = {
         {[&] { i.use(3); }, {0x74, 3, 0}},
         {[&] { i.equip(4); }, {0x75, 4, 0}},
@@ -144,14 +144,14 @@ TEST_F(LiveWindowsTest, TradeTextsFollowTheSpeechUnderWay) {
     // key is the key.
     const std::string known = "thing.db:Barrel";
     ASSERT_TRUE(app.process.text(known));
-    EXPECT_EQ(tradeText(app, "no.such:Key"), "no.such:Key");
-    EXPECT_EQ(tradeText(app, known), *app.process.text(known));
+    EXPECT_EQ(tradeText(app.game, "no.such:Key"), "no.such:Key");
+    EXPECT_EQ(tradeText(app.game, known), *app.process.text(known));
     // A variant past the key's texts is the first text.
     app.game.dialogSpeechKey = "dialog:" + known;
     app.game.dialogVariant = 40;
-    EXPECT_EQ(tradeText(app, known), *app.process.text(known));
+    EXPECT_EQ(tradeText(app.game, known), *app.process.text(known));
     app.process.strings.reset();
-    EXPECT_EQ(tradeText(app, known), known);
+    EXPECT_EQ(tradeText(app.game, known), known);
 }
 
 TEST_F(LiveWindowsTest, PickingUpChecksTheRoomOfAnythingButGold) {
@@ -167,7 +167,7 @@ TEST_F(LiveWindowsTest, PickingUpChecksTheRoomOfAnythingButGold) {
     world.drawables[40].type = barrel;
     world.drawables[41].type = goldType;
 
-    tryPickUp(app, 40);
+    tryPickUp(app.game, 40);
     EXPECT_TRUE(sentOnce({0x73, 40, 0}));
 
     // A full inventory: 80 cells of crates, as many as each cell takes.
@@ -180,15 +180,15 @@ TEST_F(LiveWindowsTest, PickingUpChecksTheRoomOfAnythingButGold) {
     }
     app.game.inventory->update(world, 1);
     sent.clear();
-    tryPickUp(app, 40);
+    tryPickUp(app.game, 40);
     EXPECT_TRUE(sent.empty());
     EXPECT_TRUE(
         log.has("system: " + app.process.text("pickup.c:CarryingTooMuch").value_or("pickup.c:CarryingTooMuch")));
-    tryPickUp(app, 41);
+    tryPickUp(app.game, 41);
     EXPECT_TRUE(sentOnce({0x73, 41, 0}));
     // An object the client does not know goes to the host, which decides.
     sent.clear();
-    tryPickUp(app, 999);
+    tryPickUp(app.game, 999);
     EXPECT_TRUE(sentOnce({0x73, 0xE7, 0x03}));
 }
 
@@ -299,31 +299,31 @@ TEST_F(LiveWindowsTest, TheQuickBarTakesItsClicks) {
     const auto& client = app.game.session->client;
     std::optional<std::array<float, 2>> onBar;
     for (float y = 767; y > 600 && !onBar; y -= 4)
-        if (app.game.hud->hitTest(client.world, client.localPlayerId, hudView(app), 1024, 768, 512, y))
+        if (app.game.hud->hitTest(client.world, client.localPlayerId, hudView(app.game), 1024, 768, 512, y))
             onBar = std::array<float, 2>{512, y};
     ASSERT_TRUE(onBar);
     app.process.testPoint = *onBar;
-    choosePointer(app, true);
+    choosePointer(app.game, true);
     EXPECT_EQ(app.game.cursorKind, 0);
     button(SDL_EVENT_MOUSE_BUTTON_DOWN, SDL_BUTTON_LEFT, (*onBar)[0], (*onBar)[1]);
     EXPECT_FALSE(app.process.bindings->held("Action"));
     button(SDL_EVENT_MOUSE_BUTTON_UP, SDL_BUTTON_LEFT, (*onBar)[0], (*onBar)[1]);
     // Away from every window the pointer is the movement arrow.
     app.process.testPoint = {512, 200};
-    choosePointer(app, true);
+    choosePointer(app.game, true);
     EXPECT_EQ(app.game.cursorKind, 14);
 }
 
 TEST_F(LiveWindowsTest, EscapeClosesTheInventoryBeforeItQuits) {
     start();
     ASSERT_TRUE(app.game.inventory);
-    EXPECT_TRUE(runAction(app, "ToggleInventory"));
+    EXPECT_TRUE(runAction(app.game, app.front, "ToggleInventory"));
     EXPECT_EQ(app.game.inventory->mode, 1); // opening
-    EXPECT_TRUE(runAction(app, "ToggleQuitMenu"));
+    EXPECT_TRUE(runAction(app.game, app.front, "ToggleQuitMenu"));
     EXPECT_EQ(app.game.inventory->mode, 3); // closing
     EXPECT_FALSE(app.game.session->finished());
     // Then the game is left (this client never sent its join: at once).
-    EXPECT_TRUE(runAction(app, "ToggleQuitMenu"));
+    EXPECT_TRUE(runAction(app.game, app.front, "ToggleQuitMenu"));
     EXPECT_TRUE(app.game.session->finished());
 }
 
@@ -366,7 +366,7 @@ TEST(LiveSmoothing, SwitchesFollowTheSettings) {
         ProgramSettings s = app.process.settings;
         s.smoothing = c.smoothing;
         startLiveSession(app, "127.0.0.1:9");
-        applyProgramSettings(app, s);
+        applyProgramSettings(app.game, s);
         ASSERT_TRUE(app.game.smoothing) << c.smoothing;
         const Interpolator& i = *app.game.smoothing;
         EXPECT_EQ(i.glide, c.glide) << c.smoothing;

@@ -353,7 +353,7 @@ TEST(MenusAfterAGame, AWrongPasswordIsAskedAgainAndTheTypedOneJoins) {
     ASSERT_EQ(run.result, SDL_APP_CONTINUE);
     HostSettings settings = test::loopbackHost("Estate");
     settings.joinPassword = "secret";
-    std::unique_ptr<LocalHost> other = makeLocalHost(run.app(), settings);
+    std::unique_ptr<LocalHost> other = makeLocalHost(run.app().process, settings);
     run.beforeFrame = [&] { other->pump(); };
     const std::string address = ownHostAddress(other->boundPort());
     Menus& menus = *run.app().front.menus;
@@ -384,7 +384,7 @@ TEST(MenusAfterAGame, AKickedPlayerSeesItOverTheGameList) {
     Program run(game.folder.path(), "");
     ASSERT_EQ(run.result, SDL_APP_CONTINUE);
     HostSettings settings = test::loopbackHost("Estate");
-    std::unique_ptr<LocalHost> other = makeLocalHost(run.app(), settings);
+    std::unique_ptr<LocalHost> other = makeLocalHost(run.app().process, settings);
     run.beforeFrame = [&] { other->pump(); };
     const std::string address = ownHostAddress(other->boundPort());
     Menus& menus = *run.app().front.menus;
@@ -527,12 +527,12 @@ TEST(MenusAfterAGame, TheRunsWindowsAreMadeAtStartUp) {
     EXPECT_FALSE(app.game.modeUis.empty());
     ASSERT_TRUE(app.process.console);
     EXPECT_FALSE(app.process.console->commands.empty());
-    EXPECT_EQ(serverOptionsFor(app), nullptr);
-    toggleServerOptions(app);
+    EXPECT_EQ(serverOptionsFor(app.game), nullptr);
+    toggleServerOptions(app.game);
     ASSERT_TRUE(app.game.serverOptions);
     EXPECT_FALSE(app.game.serverOptions->isOpen());
     const QuitMenu* quit = app.game.quitMenu.get();
-    makeGameWindows(&app, guiResources(app));
+    makeGameWindows(&app, guiResources(app.process));
     EXPECT_NE(app.game.quitMenu.get(), quit);
     EXPECT_TRUE(app.game.serverOptions);
 }
@@ -555,7 +555,7 @@ TEST(MenusAfterAGame, ACoopCampaignsSaveIsOfferedAtItsNextStart) {
     start.profile.playerClass = 0;
     menus.startSoloGame(start);
     ASSERT_TRUE(run.framesUntil([&] { return run.inGame(); })) << ::testing::PrintToString(log.lines);
-    ASSERT_TRUE(hostedCampaignName(app));
+    ASSERT_TRUE(hostedCampaignName(app.game));
 
     ASSERT_TRUE(run.openQuitMenu());
     QuitMenu& quit = *app.game.quitMenu;
@@ -565,7 +565,7 @@ TEST(MenusAfterAGame, ACoopCampaignsSaveIsOfferedAtItsNextStart) {
     EXPECT_TRUE(server->enabled());
     quit.onButton(*server);
     ASSERT_TRUE(run.framesUntil([&] { return app.game.serverOptions && app.game.serverOptions->isOpen(); }));
-    EXPECT_EQ(app.game.serverOptions->modeName, hostedCampaignName(app));
+    EXPECT_EQ(app.game.serverOptions->modeName, hostedCampaignName(app.game));
     // What the player changes there is the campaign's, not the next game's.
     const std::string before = app.process.config ? app.process.config->write() : std::string();
     auto access = app.game.serverOptions->callbacks.accessSettings();

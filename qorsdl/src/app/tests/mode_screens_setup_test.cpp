@@ -49,7 +49,7 @@ TEST_F(ModeScreensSetup, WithoutAClientEveryScreenIsUnbound) {
     ASSERT_FALSE(app.game.modeUis.empty());
     // The built-in modes' screens come before the scripted modes'.
     EXPECT_EQ(app.game.modeUis.back().first, "@script-ui");
-    bindModeUis(app);
+    bindModeUis(app.game);
     EXPECT_EQ(app.game.scriptUi, nullptr);
     for (auto& [name, ui] : app.game.modeUis)
         EXPECT_FALSE(ui->fake(*app.game.modeLink, "--fake-tide")) << name << ": bound to nothing";
@@ -79,8 +79,8 @@ TEST_F(ModeScreensWithWindows, ReturnInTheTidesQuestionDoesOneThing) {
     // The Tide's client, as a game of the mode has it.
     std::unique_ptr<qor::modes::ClientMode> made = std::make_unique<qor::client::TideClient>(app.game.session->client);
     app.game.session->client.addModeClient("tide", made);
-    bindModeUis(app);
-    setUpChatEntry(app);
+    bindModeUis(app.game);
+    setUpChatEntry(app.editing);
     ASSERT_NE(app.game.chatEntry, nullptr);
     auto* tide = dynamic_cast<qor::client::TideClient*>(app.game.session->client.findModeClient("tide"));
     ASSERT_NE(tide, nullptr);
@@ -110,10 +110,10 @@ TEST_F(ModeScreensSetup, BindingTwiceKeepsTheClientsObject) {
     qor::modes::ClientMode* first = client.findModeClient("@script-ui");
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(app.game.scriptUi, dynamic_cast<qor::modes::script::ScriptUiClient*>(first));
-    bindModeUis(app);
+    bindModeUis(app.game);
     EXPECT_EQ(client.findModeClient("@script-ui"), first);
     EXPECT_EQ(app.game.scriptUi, dynamic_cast<qor::modes::script::ScriptUiClient*>(first));
-    unbindModeUis(app);
+    unbindModeUis(app.game);
     EXPECT_EQ(app.game.scriptUi, nullptr);
 }
 
@@ -122,7 +122,7 @@ TEST_F(ModeScreensSetup, CampaignHostKeepsThePlayersFolderOnce) {
     const std::filesystem::path players = game.path() / "players";
     app.process.saveRoot = players;
     HostSettings first, second;
-    prepareCampaignHost(app, "setupcamp", 0, first);
+    prepareCampaignHost(app.game, "setupcamp", 0, first);
     const std::filesystem::path own = players / "Save" / "Camp";
     EXPECT_EQ(app.process.saveRoot, own);
     EXPECT_EQ(app.game.savedSaveRoot, players);
@@ -130,16 +130,16 @@ TEST_F(ModeScreensSetup, CampaignHostKeepsThePlayersFolderOnce) {
     EXPECT_EQ(first.mode, "setupcamp");
     EXPECT_EQ(first.modeOptions.at("class"), "0");
     second.modeOptions["class"] = "9";
-    prepareCampaignHost(app, "setupcamp", 12, second);
+    prepareCampaignHost(app.game, "setupcamp", 12, second);
     EXPECT_EQ(app.process.saveRoot, own);
     EXPECT_EQ(app.game.savedSaveRoot, players);
     EXPECT_EQ(second.modeOptions.at("class"), "12");
-    restorePlayersFolder(app);
+    restorePlayersFolder(app.game);
     EXPECT_EQ(app.process.saveRoot, players);
     EXPECT_TRUE(app.game.savedSaveRoot.empty());
-    restorePlayersFolder(app);
+    restorePlayersFolder(app.game);
     EXPECT_EQ(app.process.saveRoot, players);
-    EXPECT_FALSE(hostedCampaignName(app).has_value()); // no local host
+    EXPECT_FALSE(hostedCampaignName(app.game).has_value()); // no local host
 }
 
 // The kept campaign character becomes a kept save through the cinematics:

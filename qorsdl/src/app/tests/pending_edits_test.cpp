@@ -84,7 +84,7 @@ public:
     std::vector<std::string> frames(int count, PendingDiffer differ = countedDiff) {
         const std::size_t before = log.lines.size();
         for (int i = 0; i < count; ++i)
-            showPendingEdits(app, differ);
+            showPendingEdits(app.editing, differ);
         std::vector<std::string> out;
         for (std::size_t i = before; i < log.lines.size(); ++i)
             if (log.lines[i].rfind("pending edits:", 0) == 0)

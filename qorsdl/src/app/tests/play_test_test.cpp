@@ -175,10 +175,10 @@ public:
         const auto until = std::chrono::steady_clock::now() + 10s;
         while (std::chrono::steady_clock::now() < until) {
             LocalHost::poll();
-            pollHosting(app);
+            pollHosting(app.game);
             if (app.game.session)
                 app.game.session->pump();
-            placePlayTestPlayer(app);
+            placePlayTestPlayer(app.editing);
             if (done())
                 return true;
             std::this_thread::sleep_for(2ms);
@@ -214,8 +214,8 @@ TEST_F(PlayTestLaunch, HostsOnLoopbackPutsThePlayerAndPutsTheClassBack) {
 
     ASSERT_TRUE(frames([&] { return log.hasPrefix("play-test: the player put at "); }));
     // Pausing twice says so twice and the world stays stopped.
-    setPlayTestPaused(app, true);
-    setPlayTestPaused(app, true);
+    setPlayTestPaused(app.editing, true);
+    setPlayTestPaused(app.editing, true);
     EXPECT_EQ(test::countLines(
                   [&] {
                       std::string all;
@@ -284,19 +284,19 @@ TEST_F(PlayTestLaunch, ViewToWorldInsideThePanelOnly) {
     app.process.screenHeight = 300;
     app.process.camera = {1000, 2000};
     app.process.zoom = 2;
-    const auto p = playViewToWorld(app, 300, 200);
+    const auto p = playViewToWorld(app.editing, 300, 200);
     ASSERT_TRUE(p);
     EXPECT_FLOAT_EQ((*p)[0], 1000 - 100 + 100);
     EXPECT_FLOAT_EQ((*p)[1], 2000 - 75 + 75);
-    EXPECT_TRUE(playViewToWorld(app, 100, 50));
+    EXPECT_TRUE(playViewToWorld(app.editing, 100, 50));
     // The right and bottom edges are outside.
-    EXPECT_FALSE(playViewToWorld(app, 500, 200));
-    EXPECT_FALSE(playViewToWorld(app, 300, 350));
+    EXPECT_FALSE(playViewToWorld(app.editing, 500, 200));
+    EXPECT_FALSE(playViewToWorld(app.editing, 300, 350));
     app.process.letterbox.w = 0;
-    EXPECT_FALSE(playViewToWorld(app, 100, 60));
+    EXPECT_FALSE(playViewToWorld(app.editing, 100, 60));
     app.process.letterbox.w = 400;
     app.editing.playInPanel = false;
-    EXPECT_FALSE(playViewToWorld(app, 300, 200));
+    EXPECT_FALSE(playViewToWorld(app.editing, 300, 200));
     app.editing.playTest = false;
 }
 
@@ -304,7 +304,7 @@ TEST_F(PlayTestLaunch, PanelFitKeepsTheAspectAndFallsBackForATinyPanel) {
     app.process.logicalWidth = 1024;
     app.process.logicalHeight = 576;
     app.process.screenshotPath = "shot.png"; // no mouse rectangle
-    fitToPlayView(app);
+    fitToPlayView(app.editing);
     EXPECT_TRUE(app.process.letterboxed);
     EXPECT_EQ(app.process.screenWidth, 512);
     EXPECT_EQ(app.process.screenHeight, 288);
@@ -417,10 +417,10 @@ TEST(PrivateTest, TheChildRunsToItsShotAndIsNoticed) {
     editor::PlayTestRequest r = request(map, folder);
     r.fromPoint = true;
     r.startPoint = {1500, 1500};
-    ASSERT_EQ(launchPrivateTest(app, r), "") << SDL_GetError();
+    ASSERT_EQ(launchPrivateTest(app.editing, r), "") << SDL_GetError();
     ASSERT_TRUE(app.editing.privateTestProcess);
     EXPECT_TRUE(log.has("private test: " + map.string() + " in its own process (arena)"));
-    EXPECT_EQ(launchPrivateTest(app, r), "a private test is running already (close its window first)");
+    EXPECT_EQ(launchPrivateTest(app.editing, r), "a private test is running already (close its window first)");
 
     const auto until = std::chrono::steady_clock::now() + 90s;
     while (app.editing.privateTestProcess && std::chrono::steady_clock::now() < until) {
@@ -442,7 +442,7 @@ TEST(PrivateTest, AProgramThatIsNotThereIsNamedInTheReason) {
     test::LogLines log;
     App app;
     app.process.programPath = "/nowhere/qorcore-that-is-not-there";
-    const std::string why = launchPrivateTest(app, request("/maps/x.map", "/pt"));
+    const std::string why = launchPrivateTest(app.editing, request("/maps/x.map", "/pt"));
     EXPECT_EQ(why.rfind("couldn't start ", 0), 0u) << why;
     EXPECT_NE(why.find("qorcore-that-is-not-there: "), std::string::npos) << why;
     EXPECT_FALSE(app.editing.privateTestProcess);

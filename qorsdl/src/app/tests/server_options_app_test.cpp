@@ -36,7 +36,7 @@ public:
     ServerOptionsAppTest() {
         app.process.gameDir = game.path();
         qor::loadStockKeyTable(game.path(), cache.path(), [](const std::string&) {});
-        loadHostTables(app);
+        loadHostTables(app.process);
         app.process.config = std::make_unique<qor::config::Config>(*qor::config::loadConfig(game.path(), nullptr));
         app.process.bindings = std::make_unique<Bindings>(*app.process.config);
         qor::testdata::writeServerOptionsWindows(game.path() / "window");
@@ -45,7 +45,7 @@ public:
         copyMapWithModes("Duel", 0x4 | 0x8);
         copyMapWithModes("Field", 0x40);
         // The window is the run's, made with the other game windows.
-        app.game.serverOptions = makeServerOptions(app, guiResources(app));
+        app.game.serverOptions = makeServerOptions(app.game, guiResources(app.process));
     }
     ~ServerOptionsAppTest() override {
         app.game.serverOptions.reset();
@@ -74,7 +74,7 @@ public:
 
     SDL_AppResult frame() {
         LocalHost::poll();
-        pollHosting(app);
+        pollHosting(app.game);
         const SDL_AppResult r = liveGameStep(app);
         std::this_thread::sleep_for(5ms);
         return r;
@@ -213,11 +213,11 @@ TEST_F(ServerOptionsAppTest, TheSwitchOpensTheWindowOnceInTheGameOnTheAskedPage)
 TEST_F(ServerOptionsAppTest, TheWindowGoesWithItsHost) {
     LaunchOptions o = test::loopbackLaunch(app.process.options);
     ASSERT_EQ(startHosting(app, o), SDL_APP_CONTINUE);
-    toggleServerOptions(app);
+    toggleServerOptions(app.game);
     ASSERT_TRUE(app.game.serverOptions && app.game.serverOptions->isOpen());
     LocalHost::finish(app.game.localHost);
     app.game.localHost.reset();
-    EXPECT_EQ(serverOptionsFor(app), nullptr);
+    EXPECT_EQ(serverOptionsFor(app.game), nullptr);
     ASSERT_NE(app.game.serverOptions, nullptr);
     EXPECT_FALSE(app.game.serverOptions->isOpen());
 }
@@ -227,7 +227,7 @@ TEST_F(ServerOptionsAppTest, TheWindowGoesWithItsHost) {
 // rate and the map vote only when they change; without a host nothing is
 // written.
 TEST_F(ServerOptionsAppTest, TheSwitchesAndTheAccessGoToTheSettingsFiles) {
-    const ServerOptions::Callbacks cb = serverOptionsCallbacks(app);
+    const ServerOptions::Callbacks cb = serverOptionsCallbacks(app.game);
     cb.setHostSwitches(cb.hostSwitches());
     EXPECT_FALSE(std::filesystem::exists(game.path() / "qor.cfg"));
     EXPECT_EQ(cb.accessSettings().playerLimit, 16);

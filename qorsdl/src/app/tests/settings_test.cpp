@@ -126,12 +126,12 @@ TEST(ProgramSettings, TheLobbyServerIsATextKeyWrittenOnlyWhenSet) {
 
     // Applied to the app, the lobby connections get it.
     App app;
-    ProgramSettings given = currentProgramSettings(app);
+    ProgramSettings given = currentProgramSettings(app.process);
     given.lobbyServer = "127.0.0.1:6667";
-    applyProgramSettings(app, given);
+    applyProgramSettings(app.game, given);
     EXPECT_EQ(app.process.lobbySettings.hostName, "127.0.0.1");
     EXPECT_EQ(app.process.lobbySettings.port, 6667);
-    EXPECT_EQ(currentProgramSettings(app).lobbyServer, "127.0.0.1:6667");
+    EXPECT_EQ(currentProgramSettings(app.process).lobbyServer, "127.0.0.1:6667");
 }
 
 TEST(ProgramSettings, OldFileIsCopiedOnceAndKept) {
@@ -268,7 +268,7 @@ TEST(Services, MapPathNamesAndPointer) {
 
 TEST(Services, GuiResourcesShareTheAppsParts) {
     App app;
-    gui::Resources r = guiResources(app);
+    gui::Resources r = guiResources(app.process);
     EXPECT_EQ(r.things, &app.process.things);
     EXPECT_EQ(r.sprites, nullptr);
     EXPECT_EQ(r.font, nullptr);

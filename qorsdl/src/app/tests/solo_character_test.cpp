@@ -43,7 +43,7 @@ TEST(SoloCharacter, TheFileHeaderAndMusic) {
     EXPECT_EQ(info.clothes, (qor::player::Clothes{0x11, 0x22, 0x33, 0x44, 0x55}));
     EXPECT_TRUE(info.savePath.empty());
     App app; // no audio: the record's body is all zero
-    const qor::player::Music music = soloMusicRecord(app);
+    const qor::player::Music music = soloMusicRecord(app.process);
     EXPECT_EQ(music.version, 11);
     ASSERT_TRUE(music.body);
     EXPECT_EQ(music.body->current, (std::array<std::int32_t, 4>{}));
@@ -56,7 +56,7 @@ TEST(SoloCharacter, StartsInTheWorkingSaveOrKeepsThePreviousCharacter) {
     test::LogLines log;
     App app;
     app.process.saveRoot = folder.path();
-    ASSERT_TRUE(startSoloCharacter(app, annStart(), "maps/War01a/War01a.map"));
+    ASSERT_TRUE(startSoloCharacter(app.game, annStart(), "maps/War01a/War01a.map"));
     const std::filesystem::path file = folder.path() / "Save" / "WORKING" / "Player.plr";
     EXPECT_EQ(app.process.options.playerFile, file);
     EXPECT_TRUE(log.has("solo: a new character, " + file.string()));
@@ -82,7 +82,7 @@ TEST(SoloCharacter, StartsInTheWorkingSaveOrKeepsThePreviousCharacter) {
     const auto before = *app.game.characterInfo;
     Menus::SoloStart bob;
     bob.fileInfo.name = u"Bob";
-    EXPECT_FALSE(startSoloCharacter(app, bob, "War02a"));
+    EXPECT_FALSE(startSoloCharacter(app.game, bob, "War02a"));
     EXPECT_TRUE(log.has("solo: the new character couldn't be written under " + blocked.string()));
     EXPECT_EQ(app.process.options.playerFile, file);
     EXPECT_EQ(*app.game.characterInfo, before);

@@ -492,19 +492,19 @@ TEST(StartUp, HdImagesFollowTheProgramSettings) {
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(appIterate(run.state), SDL_APP_CONTINUE);
 
-    ProgramSettings off = currentProgramSettings(app);
+    ProgramSettings off = currentProgramSettings(app.process);
     off.hdImages = false;
-    applyProgramSettings(app, off);
+    applyProgramSettings(app.game, off);
     EXPECT_FALSE(app.process.sprites->hasPack());
-    EXPECT_FALSE(currentProgramSettings(app).hdImages);
+    EXPECT_FALSE(currentProgramSettings(app.process).hdImages);
     EXPECT_TRUE(log.has("images: video.bag"));
     EXPECT_EQ(appIterate(run.state), SDL_APP_CONTINUE);
 
-    ProgramSettings on = currentProgramSettings(app);
+    ProgramSettings on = currentProgramSettings(app.process);
     on.hdImages = true;
-    applyProgramSettings(app, on);
+    applyProgramSettings(app.game, on);
     EXPECT_TRUE(app.process.sprites->hasPack());
-    EXPECT_TRUE(currentProgramSettings(app).hdImages);
+    EXPECT_TRUE(currentProgramSettings(app.process).hdImages);
     EXPECT_EQ(appIterate(run.state), SDL_APP_CONTINUE);
     // Attached again: the map's list is handed over again.
     EXPECT_FALSE(app.process.sprites->mapWanted.empty());

@@ -52,7 +52,7 @@ TEST(AppShaderSet, HandedToTheCacheAndAsTheSettingsSay) {
         s.bloom = c.bloom;
         s.perPixelLight = c.perPixelLight;
         s.smoothEffects = c.smoothEffects;
-        applyProgramSettings(app, s);
+        applyProgramSettings(app.game, s);
         EXPECT_EQ(app.process.frameTargets != nullptr, c.bloom);
         LightGrid grid;
         app.process.handLightResources(grid);
@@ -69,7 +69,7 @@ TEST(AppShaderSet, HandedToTheCacheAndAsTheSettingsSay) {
             EXPECT_EQ(effectGpu().glowLine, app.process.shaders->fxGlowline);
             EXPECT_EQ(effectGpu().texture, app.process.whiteTexture);
         }
-        const ProgramSettings now = currentProgramSettings(app);
+        const ProgramSettings now = currentProgramSettings(app.process);
         EXPECT_TRUE(now.effectsAvailable);
         EXPECT_EQ(now.bloom, c.bloom);
         EXPECT_EQ(now.perPixelLight, c.perPixelLight);

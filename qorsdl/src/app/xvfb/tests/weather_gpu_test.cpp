@@ -47,7 +47,7 @@ struct WeatherApp {
         app.game.weatherRunning = true;
         SDL_SetRenderDrawColor(app.process.renderer, 100, 100, 100, 255);
         SDL_RenderClear(app.process.renderer);
-        drawWeather(app, camera, false, nullptr);
+        drawWeather(app.game, camera, false, nullptr);
         return window.read({0, 0, kW, kH});
     }
     std::uint64_t ticks = 1000000000ull;
@@ -67,7 +67,7 @@ TEST(WeatherGpu, RainAndAStormWithAFlashOverTheWorld) {
     ASSERT_NE(app.game.weather, nullptr);
     EXPECT_EQ(app.game.weather->renderState, app.process.shaders->weather);
     // Without a mode's UI client the order is all zero.
-    const WeatherOrder none = weatherOrder(app);
+    const WeatherOrder none = weatherOrder(app.game);
     EXPECT_EQ(none.kind | none.strength | none.windSpeed | none.windAngle | none.fadeFrames, 0);
     EXPECT_EQ(none.serial, 0u);
 
@@ -111,10 +111,10 @@ TEST(WeatherGpu, NoneOnTheSoftwareRenderer) {
     app.makeShaderSet();
     EXPECT_EQ(app.game.weather, nullptr);
     const Camera camera{0, 0, 1, 64, 64};
-    weatherFrame(app, camera);
+    weatherFrame(app.game, app.front, camera);
     EXPECT_FALSE(app.game.weatherRunning);
-    EXPECT_EQ(weatherTint(app, 0x123456u), 0x123456u);
-    drawWeather(app, camera, false, nullptr);
+    EXPECT_EQ(weatherTint(app.game, 0x123456u), 0x123456u);
+    drawWeather(app.game, camera, false, nullptr);
     app.releaseShaderSet();
     SDL_DestroyRenderer(app.process.renderer);
     app.process.renderer = nullptr;
