@@ -100,8 +100,8 @@ void BM_BareViewerFrame1080p(benchmark::State& state) {
             break;
         }
     auto& app = *static_cast<qorsdl::App*>(run.state);
-    state.counters["width"] = app.screenWidth;
-    state.counters["height"] = app.screenHeight;
+    state.counters["width"] = app.process.screenWidth;
+    state.counters["height"] = app.process.screenHeight;
 }
 BENCHMARK(BM_BareViewerFrame1080p)->Unit(benchmark::kMillisecond);
 

@@ -73,7 +73,7 @@ struct EditorRun {
         SDL_Quit();
     }
     qorsdl::App& app() { return *static_cast<qorsdl::App*>(state); }
-    bool inGame() { return app().session && app().session->client.state == qor::client::ClientState::InGame; }
+    bool inGame() { return app().game.session && app().game.session->client.state == qor::client::ClientState::InGame; }
     // Frames until the play test's client is in its game, at most 20 s.
     bool untilInGame() {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -120,8 +120,8 @@ void BM_EditorFrameWithTheGameInTheMapPanel(benchmark::State& state) {
             state.SkipWithError("frame failed");
             break;
         }
-    state.counters["gameWidth"] = run.app().screenWidth;
-    state.counters["gameHeight"] = run.app().screenHeight;
+    state.counters["gameWidth"] = run.app().process.screenWidth;
+    state.counters["gameHeight"] = run.app().process.screenHeight;
 }
 BENCHMARK(BM_EditorFrameWithTheGameInTheMapPanel)->Unit(benchmark::kMillisecond);
 

@@ -84,18 +84,18 @@ void BM_MakeGameWindows(benchmark::State& state) {
     qor::testdata::writeFixtureWindows(game.path() / "window");
     Target target;
     qorsdl::App app;
-    app.renderer = target.renderer;
-    app.gameDir = game.path();
-    app.mapCacheDir = game.path() / "cache";
+    app.process.renderer = target.renderer;
+    app.process.gameDir = game.path();
+    app.process.mapCacheDir = game.path() / "cache";
     if (target.renderer)
-        app.font = builtinFont(target.renderer);
+        app.process.font = builtinFont(target.renderer);
     for (auto _ : state) {
-        qorsdl::makeGameWindows(&app, qorsdl::guiResources(app));
-        benchmark::DoNotOptimize(app.quitMenu.get());
+        qorsdl::makeGameWindows(&app, qorsdl::guiResources(app.process));
+        benchmark::DoNotOptimize(app.game.quitMenu.get());
     }
-    app.mapVote.reset();
-    app.mapThumbnails.reset();
-    app.renderer = nullptr;
+    app.game.mapVote.reset();
+    app.game.mapThumbnails.reset();
+    app.process.renderer = nullptr;
 }
 BENCHMARK(BM_MakeGameWindows)->Unit(benchmark::kMillisecond);
 

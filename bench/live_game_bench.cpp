@@ -70,8 +70,8 @@ struct Game {
             if (qorsdl::appIterate(state) != SDL_APP_CONTINUE)
                 return false;
             const auto& a = app();
-            if (a.session && a.session->client.state == qor::client::ClientState::InGame && a.mapView &&
-                a.session->client.localPositionKnown)
+            if (a.game.session && a.game.session->client.state == qor::client::ClientState::InGame &&
+                a.process.mapView && a.game.session->client.localPositionKnown)
                 return true;
         }
         return false;
@@ -85,14 +85,14 @@ void BM_LiveGameFrameOnEstate1080p(benchmark::State& state) {
         state.SkipWithError("the game did not start");
         return;
     }
-    game.app().lightOn = state.range(0) != 0;
+    game.app().process.lightOn = state.range(0) != 0;
     for (auto _ : state)
         if (qorsdl::appIterate(game.state) != SDL_APP_CONTINUE) {
             state.SkipWithError("frame failed");
             break;
         }
-    state.counters["width"] = game.app().screenWidth;
-    state.counters["height"] = game.app().screenHeight;
+    state.counters["width"] = game.app().process.screenWidth;
+    state.counters["height"] = game.app().process.screenHeight;
 }
 // Argument: the light switch (the grid is multiplied into the floor on the CPU).
 BENCHMARK(BM_LiveGameFrameOnEstate1080p)->ArgName("light")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
@@ -116,14 +116,14 @@ void BM_OwnHostKeyToMoveRoundTrip(benchmark::State& state) {
         return;
     }
     qorsdl::App& app = game.app();
-    app.bindings->config.bindings.push_back({{0x11}, {"MoveForward"}});
-    app.bindings->rebuild();
-    const auto& client = app.session->client;
+    app.process.bindings->config.bindings.push_back({{0x11}, {"MoveForward"}});
+    app.process.bindings->rebuild();
+    const auto& client = app.game.session->client;
     double frames = 0;
     int moves = 0;
     bool east = true;
     for (auto _ : state) {
-        app.testPoint = {east ? 1900.0f : 20.0f, 540.0f};
+        app.process.testPoint = {east ? 1900.0f : 20.0f, 540.0f};
         const std::int32_t x0 = client.localX;
         key(game.state, SDL_EVENT_KEY_DOWN, SDL_SCANCODE_W);
         int n = 0;

@@ -93,7 +93,7 @@ void BM_BackToTheGameListAfterAGame(benchmark::State& state) {
         argv.push_back(w.data());
     void* app = nullptr;
     const SDL_AppResult result = qorsdl::appInit(&app, static_cast<int>(argv.size()), argv.data());
-    if (result != SDL_APP_CONTINUE || !static_cast<qorsdl::App*>(app)->menus) {
+    if (result != SDL_APP_CONTINUE || !static_cast<qorsdl::App*>(app)->front.menus) {
         state.SkipWithError("no menus");
     } else {
         qorsdl::App& a = *static_cast<qorsdl::App*>(app);

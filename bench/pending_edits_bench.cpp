@@ -7,15 +7,15 @@
 // whose working copy started as the shown map; each change is another
 // member's wall, committed by the host, placed and erased in turn (its
 // reading is not timed).
-#include "qorsdl/src/app/app.h"
-#include "qorsdl/src/app/data_loading.h"
-#include "qorsdl/src/app/live_game.h"
-#include "qorsdl/src/app/pending_edits.h"
 #include "mapedit/document/read_document.h"
 #include "mapedit/edits/edit_codec.h"
 #include "mapedit/session/session_document.h"
 #include "mapedit/session/session_messages.h"
 #include "mapedit/session/session_packets.h"
+#include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/data_loading.h"
+#include "qorsdl/src/app/live_game.h"
+#include "qorsdl/src/app/pending_edits.h"
 #include "qorsdl/src/map_view/map_view.h"
 
 #include "qor/crypto/key_table_locator.h"
@@ -70,42 +70,43 @@ struct Frame {
         setQuietAppEnvironment(user.path());
         qor::testdata::writeFixtureGame(game.path());
         surface = SDL_CreateSurface(1024, 768, SDL_PIXELFORMAT_RGBA32);
-        app.renderer = SDL_CreateSoftwareRenderer(surface);
-        app.gameDir = game.path();
+        app.process.renderer = SDL_CreateSoftwareRenderer(surface);
+        app.process.gameDir = game.path();
         qor::loadStockKeyTable(game.path(), user.path(), [](const std::string&) {});
         qorsdl::loadStartData(app, qorsdl::LaunchOptions{});
         qorsdl::startLiveSession(app, "127.0.0.1:9");
-        if (!app.session || !app.sessionClient || !app.thingArt)
+        if (!app.game.session || !app.editing.sessionClient || !app.process.thingArt)
             throw std::runtime_error("pending edits bench: no live game");
-        app.shownMap = fullMap();
-        app.mapView = std::make_unique<qorsdl::MapView>(app.shownMap, app.things, *app.thingArt, app.modifiers, 1);
-        const qor::mapedit::MapDocument doc = qor::mapedit::readDocument(app.shownMap, app.things);
+        app.process.shownMap = fullMap();
+        app.process.mapView = std::make_unique<qorsdl::MapView>(app.process.shownMap, app.process.things,
+                                                                *app.process.thingArt, app.process.modifiers, 1);
+        const qor::mapedit::MapDocument doc = qor::mapedit::readDocument(app.process.shownMap, app.process.things);
         say(SessionKind::Hello, qor::mapedit::encodeSessionHello({0, 1, true, 0, 2, "Full"}));
-        app.sessionClient->join();
+        app.editing.sessionClient->join();
         say(SessionKind::Base,
-            qor::mapedit::encodeSessionBase({1, qor::mapedit::encodeSessionDocument(doc, app.things)}));
+            qor::mapedit::encodeSessionBase({1, qor::mapedit::encodeSessionDocument(doc, app.process.things)}));
         say(SessionKind::LockList, qor::mapedit::encodeLockTable({}));
         say(SessionKind::Sequence, qor::mapedit::encodeSessionU32(0));
         say(SessionKind::Role, qor::mapedit::encodeSessionRole({2, {}}));
-        if (!app.sessionClient->inStep())
+        if (!app.editing.sessionClient->inStep())
             throw std::runtime_error("pending edits bench: the session client is not in step");
         // The loaded map read once, as for every new map.
-        qorsdl::showPendingEdits(app);
+        qorsdl::showPendingEdits(app.editing);
     }
     ~Frame() {
-        app.sessionClient.reset();
-        app.mapView.reset();
-        app.session.reset();
-        app.sprites.reset();
-        app.font.reset();
-        SDL_DestroyRenderer(app.renderer);
-        app.renderer = nullptr;
+        app.editing.sessionClient.reset();
+        app.process.mapView.reset();
+        app.game.session.reset();
+        app.process.sprites.reset();
+        app.process.font.reset();
+        SDL_DestroyRenderer(app.process.renderer);
+        app.process.renderer = nullptr;
         SDL_DestroySurface(surface);
     }
     void say(SessionKind kind, const Bytes& payload) {
         for (const Bytes& p :
              qor::mapedit::sessionPackets(static_cast<std::uint8_t>(kind), payload.data(), payload.size(), counter))
-            app.sessionClient->readMessages(p);
+            app.editing.sessionClient->readMessages(p);
     }
     void toggleWall() {
         wallPlaced = !wallPlaced;
@@ -119,7 +120,7 @@ struct Frame {
         }
         const qor::mapedit::Edit edit{"Wall", {qor::mapedit::WallsOp{{change}}}};
         say(SessionKind::Committed, qor::mapedit::encodeSessionCommitted(
-                                        {++sequence, 7, 0, false, qor::mapedit::encodeEdit(edit, app.things)}));
+                                        {++sequence, 7, 0, false, qor::mapedit::encodeEdit(edit, app.process.things)}));
     }
 };
 
@@ -131,10 +132,10 @@ Frame& frame() {
 void BM_ShowPendingEditsUnchangedFrame(benchmark::State& state) {
     Frame& f = frame();
     f.toggleWall();
-    qorsdl::showPendingEdits(f.app);
+    qorsdl::showPendingEdits(f.app.editing);
     for (auto _ : state)
-        qorsdl::showPendingEdits(f.app);
-    state.counters["overlay"] = f.app.mapView->showsPending() ? 1 : 0;
+        qorsdl::showPendingEdits(f.app.editing);
+    state.counters["overlay"] = f.app.process.mapView->showsPending() ? 1 : 0;
 }
 BENCHMARK(BM_ShowPendingEditsUnchangedFrame)->Unit(benchmark::kNanosecond);
 
@@ -144,11 +145,11 @@ void BM_ShowPendingEditsAfterOneChange(benchmark::State& state) {
         state.PauseTiming();
         f.toggleWall();
         state.ResumeTiming();
-        qorsdl::showPendingEdits(f.app);
+        qorsdl::showPendingEdits(f.app.editing);
     }
     state.counters["tiles"] = 2 * 128 * 128 - 2;
-    state.counters["walls"] = static_cast<double>(f.app.sessionClient->shown().walls.size());
-    state.counters["objects"] = static_cast<double>(f.app.sessionClient->shown().objects.size());
+    state.counters["walls"] = static_cast<double>(f.app.editing.sessionClient->shown().walls.size());
+    state.counters["objects"] = static_cast<double>(f.app.editing.sessionClient->shown().objects.size());
 }
 BENCHMARK(BM_ShowPendingEditsAfterOneChange)->Unit(benchmark::kMillisecond);
 

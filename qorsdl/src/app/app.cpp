@@ -23,13 +23,13 @@ void logLine(const std::string& line) {
     SDL_Log("%s", line.c_str());
 }
 
-void App::systemMessage(const std::string& text) {
+void LiveGame::systemMessage(const std::string& text) {
     if (text.empty())
         return;
     logLine(fmt::format("system: {}", text));
-    chatLines.add(text, chatTime(*this));
-    if (console)
-        console->print(formatStockText(randomText("GuiMsg.c:SystemMsg"), {text}), 6);
+    chatLines.add(text, chatTime(process));
+    if (process.console)
+        process.console->print(formatStockText(process.randomText("GuiMsg.c:SystemMsg"), {text}), 6);
 }
 
 float clampZoom(float zoom) {
@@ -38,14 +38,22 @@ float clampZoom(float zoom) {
     return std::clamp(zoom, 0.125f, 16.0f);
 }
 
-App::App() {
+Process::Process() {
     std::random_device device("default");
     random.seed(device());
 }
 
+Process::~Process() = default;
+
+LiveGame::LiveGame(Process& owner) : process(owner) {}
+
+LiveGame::~LiveGame() = default;
+
+App::App() = default;
+
 App::~App() = default;
 
-std::array<float, 2> App::mousePosition() const {
+std::array<float, 2> Process::mousePosition() const {
     // In the 3D view the pointer is where the crosshair aims.
     if (const auto aimed = view3d.pickScreenPoint(Camera{camera[0], camera[1], zoom, screenWidth, screenHeight}, false))
         return *aimed;
@@ -63,7 +71,7 @@ std::array<float, 2> App::mousePosition() const {
     return {x, y};
 }
 
-std::optional<std::string> App::text(std::string_view key) const {
+std::optional<std::string> Process::text(std::string_view key) const {
     if (!strings)
         return std::nullopt;
     const auto t = strings->text(key);
@@ -72,7 +80,7 @@ std::optional<std::string> App::text(std::string_view key) const {
     return qor::strings::toUtf8(*t);
 }
 
-std::string App::randomText(std::string_view key) {
+std::string Process::randomText(std::string_view key) {
     if (strings)
         if (const auto* label = strings->find(key); label && !label->strings.empty()) {
             std::size_t pick = 0;
@@ -83,37 +91,37 @@ std::string App::randomText(std::string_view key) {
     return std::string(key);
 }
 
-std::string App::nameText(const std::string& name) const {
+std::string Process::nameText(const std::string& name) const {
     if (strings && name.size() >= 3 && name.front() == '[' && name.back() == ']')
         if (auto t = text(std::string_view(name).substr(1, name.size() - 2)))
             return *t;
     return name;
 }
 
-std::string App::teamText(const std::string& team, bool withPrefix) const {
+std::string Process::teamText(const std::string& team, bool withPrefix) const {
     const std::string shown = nameText(team);
     if (!withPrefix)
         return shown;
     return text("Guirank.c:team").value_or("Team") + ": " + shown;
 }
 
-std::uint16_t App::typeIdByName(std::string_view name) const {
+std::uint16_t Process::typeIdByName(std::string_view name) const {
     for (std::size_t i = 0; i < things.types.size(); ++i)
         if (things.types[i].name == name)
             return static_cast<std::uint16_t>(i + 1);
     return 0;
 }
 
-std::uint32_t App::gameTicks() const {
+std::uint32_t Process::gameTicks() const {
     return static_cast<std::uint32_t>(SDL_GetTicks() * 30 / 1000);
 }
 
-void App::playSound(std::uint32_t sound, std::int32_t volume) {
+void Process::playSound(std::uint32_t sound, std::int32_t volume) {
     if (audio)
         audio->play(sound, volume);
 }
 
-void App::playMovie(const std::string& name, int flag, std::function<void()> then) {
+void Process::playMovie(const std::string& name, int flag, std::function<void()> then) {
     if (moviePlayer && moviePlayer->has(name)) {
         moviePlayer->play(name, flag, std::move(then));
         return;
@@ -122,20 +130,20 @@ void App::playMovie(const std::string& name, int flag, std::function<void()> the
         then();
 }
 
-void App::playMusic(std::int32_t track, std::int32_t volume) {
+void Process::playMusic(std::int32_t track, std::int32_t volume) {
     if (audio)
         audio->playMusic(track, volume);
 }
 
-gui::Resources guiResources(App& app) {
+gui::Resources guiResources(Process& process) {
     gui::Resources r;
-    r.things = &app.things;
-    r.sprites = app.sprites.get();
-    r.font = app.font.get();
-    r.strings = app.strings.get();
-    r.playSound = [&app](std::uint32_t sound) {
-        if (app.audio)
-            app.audio->play(sound, 100);
+    r.things = &process.things;
+    r.sprites = process.sprites.get();
+    r.font = process.font.get();
+    r.strings = process.strings.get();
+    r.playSound = [&process](std::uint32_t sound) {
+        if (process.audio)
+            process.audio->play(sound, 100);
     };
     return r;
 }
@@ -149,7 +157,7 @@ std::filesystem::path mapPath(const std::filesystem::path& gameFolder, const std
 
 // The stock settings.
 
-void App::applyStockSettings(const qor::config::Config& stock) {
+void Process::applyStockSettings(const qor::config::Config& stock) {
     if (!config)
         config = std::make_unique<qor::config::Config>(stock);
     else if (config.get() != &stock)
@@ -183,21 +191,21 @@ void App::applyStockSettings(const qor::config::Config& stock) {
     }
 }
 
-std::uint8_t App::trackData() const {
+std::uint8_t Process::trackData() const {
     if (!config)
         return 0;
     const auto v = config->get("TrackData");
     return v ? static_cast<std::uint8_t>(leadingInteger(*v)) : 0;
 }
 
-void App::setTrackData(std::uint8_t value) {
+void Process::setTrackData(std::uint8_t value) {
     if (!config)
         config = std::make_unique<qor::config::Config>();
     config->set("TrackData", std::to_string(value));
     saveStockSettings();
 }
 
-void App::saveStockSettings() {
+void Process::saveStockSettings() {
     if (!config)
         return;
     try {
@@ -210,12 +218,12 @@ void App::saveStockSettings() {
 
 // The program's settings.
 
-void App::writeProgramSettings(const ProgramSettings& s) {
+void Process::writeProgramSettings(const ProgramSettings& s) {
     writeProgramSettingsFile(gameDir, s, logLine);
 }
 
-void applyProgramSettings(App& app, const ProgramSettings& given) {
-    ProgramSettings& s = app.settings;
+void applyProgramSettings(LiveGame& game, const ProgramSettings& given) {
+    ProgramSettings& s = game.process.settings;
     s.frameRate = given.frameRate;
     s.killFeed = given.killFeed;
     s.serverUpdateRate = given.serverUpdateRate;
@@ -225,30 +233,32 @@ void applyProgramSettings(App& app, const ProgramSettings& given) {
     s.weatherEffects = std::clamp(given.weatherEffects, 0, 2);
     if (given.lobbyServer != s.lobbyServer) {
         s.lobbyServer = given.lobbyServer;
-        qor::lobby::LobbySettings lobby = app.lobbySettings;
+        qor::lobby::LobbySettings lobby = game.process.lobbySettings;
         if (const auto problem = qor::lobby::setLobbyServer(s.lobbyServer, lobby))
             logLine(fmt::format("LobbyServer: {}", *problem));
         else
-            app.lobbySettings = std::move(lobby);
+            game.process.lobbySettings = std::move(lobby);
     }
 
     const std::int32_t display = std::clamp(given.display, 0, 2);
     if (display != s.display || given.vsync != s.vsync) {
         s.display = display;
         s.vsync = given.vsync;
-        if (app.window && app.renderer) {
-            if (!SDL_SetRenderVSync(app.renderer, s.vsync ? 1 : 0))
+        if (game.process.window && game.process.renderer) {
+            if (!SDL_SetRenderVSync(game.process.renderer, s.vsync ? 1 : 0))
                 logLine(fmt::format("vsync: {}", SDL_GetError()));
-            if (app.screenshotPath.empty()) {
+            if (game.process.screenshotPath.empty()) {
                 bool ok = true;
                 if (s.display == 2) {
-                    const SDL_DisplayID id = SDL_GetDisplayForWindow(app.window);
+                    const SDL_DisplayID id = SDL_GetDisplayForWindow(game.process.window);
                     const SDL_DisplayMode* mode = SDL_GetDesktopDisplayMode(id);
-                    ok = SDL_SetWindowFullscreenMode(app.window, mode) && SDL_SetWindowFullscreen(app.window, true);
+                    ok = SDL_SetWindowFullscreenMode(game.process.window, mode) &&
+                         SDL_SetWindowFullscreen(game.process.window, true);
                 } else if (s.display == 1) {
-                    ok = SDL_SetWindowFullscreenMode(app.window, nullptr) && SDL_SetWindowFullscreen(app.window, true);
+                    ok = SDL_SetWindowFullscreenMode(game.process.window, nullptr) &&
+                         SDL_SetWindowFullscreen(game.process.window, true);
                 } else {
-                    ok = SDL_SetWindowFullscreen(app.window, false);
+                    ok = SDL_SetWindowFullscreen(game.process.window, false);
                 }
                 if (!ok)
                     logLine(fmt::format("display: {}", SDL_GetError()));
@@ -261,87 +271,89 @@ void applyProgramSettings(App& app, const ProgramSettings& given) {
         }
     }
     s.smoothing = std::clamp(given.smoothing, 0, 3);
-    applySmoothing(app);
-    app.gamma = std::clamp(given.gamma, 1, 10);
-    s.gamma = app.gamma;
+    applySmoothing(game);
+    game.process.gamma = std::clamp(given.gamma, 1, 10);
+    s.gamma = game.process.gamma;
     if (given.mouseAccel != s.mouseAccel || given.mouseSpeed != s.mouseSpeed) {
         s.mouseAccel = given.mouseAccel;
         s.mouseSpeed = given.mouseSpeed;
-        app.mouseSetUp = false;
+        game.process.mouseSetUp = false;
     }
     s.mouseSpeed3D = given.mouseSpeed3D;
-    s.hdImages = applyHdImages(app, given.hdImages);
+    s.hdImages = applyHdImages(game, given.hdImages);
     s.bloom = given.bloom;
     s.perPixelLight = given.perPixelLight;
     s.smoothEffects = given.smoothEffects;
     s.hdSpellFx = given.hdSpellFx;
     // The effects' GPU resources exist only with the shader set; without it
     // bloom, per-pixel light and the smooth look stay off whatever is asked.
-    if (app.shaders) {
-        if (s.bloom && !app.frameTargets)
-            app.frameTargets =
-                std::make_unique<Bloom>(app.shaders->bloomBlur, app.shaders->bloomBright, app.bloomStrength);
+    if (game.process.shaders) {
+        if (s.bloom && !game.process.frameTargets)
+            game.process.frameTargets = std::make_unique<Bloom>(
+                game.process.shaders->bloomBlur, game.process.shaders->bloomBright, game.process.bloomStrength);
         else if (!s.bloom)
-            app.frameTargets.reset();
-        app.lightState = s.perPixelLight && app.whiteTexture ? app.shaders->fxLight : nullptr;
+            game.process.frameTargets.reset();
+        game.process.lightState =
+            s.perPixelLight && game.process.whiteTexture ? game.process.shaders->fxLight : nullptr;
     }
     // Without "Smooth FX" the effects draw the stock pixel shapes.
-    setEffectGpu(s.smoothEffects ? effectResources(app) : EffectGpu{});
+    setEffectGpu(s.smoothEffects ? effectResources(game.process) : EffectGpu{});
 }
 
-ProgramSettings currentProgramSettings(const App& app) {
-    ProgramSettings s = app.settings;
-    s.gamma = app.gamma;
-    s.hdPackAvailable = !app.hdPackPath.empty();
-    s.effectsAvailable = app.shaders != nullptr;
-    if (app.shaders) {
-        s.bloom = app.frameTargets != nullptr;
-        s.perPixelLight = app.lightState != nullptr;
+ProgramSettings currentProgramSettings(const Process& process) {
+    ProgramSettings s = process.settings;
+    s.gamma = process.gamma;
+    s.hdPackAvailable = !process.hdPackPath.empty();
+    s.effectsAvailable = process.shaders != nullptr;
+    if (process.shaders) {
+        s.bloom = process.frameTargets != nullptr;
+        s.perPixelLight = process.lightState != nullptr;
         s.smoothEffects = smoothGlowAvailable();
     }
-    s.view3dOn = app.view3d.enabled != 0;
+    s.view3dOn = process.view3d.enabled != 0;
     return s;
 }
 
 void App::applyMouseSettings() {
     // The system pointer stays until the program draws its own; only then is
     // the mouse made relative.
-    if (!window || !ownPointer)
+    if (!process.window || !process.ownPointer)
         return;
     int w = 0, h = 0;
-    SDL_GetWindowSize(window, &w, &h);
-    const float pixelScale = session ? zoom : std::min(static_cast<float>(h) / 480.0f, static_cast<float>(w) / 640.0f);
-    const float displayScale = std::max(SDL_GetWindowDisplayScale(window), 0.01f);
+    SDL_GetWindowSize(process.window, &w, &h);
+    const float pixelScale =
+        game.session ? process.zoom : std::min(static_cast<float>(h) / 480.0f, static_cast<float>(w) / 640.0f);
+    const float displayScale = std::max(SDL_GetWindowDisplayScale(process.window), 0.01f);
     // Mouse look in the 3D view has a speed of its own.
-    const bool look3d = view3d.looking();
-    const std::int32_t speed = look3d ? settings.mouseSpeed3D : settings.mouseSpeed;
-    if (look3d != mouseLook3d) {
-        mouseLook3d = look3d;
+    const bool look3d = process.view3d.looking();
+    const std::int32_t speed = look3d ? process.settings.mouseSpeed3D : process.settings.mouseSpeed;
+    if (look3d != process.mouseLook3d) {
+        process.mouseLook3d = look3d;
         logLine(fmt::format("mouse: {}, speed x{:.2f}", look3d ? "3D mouse look" : "cursor", speed / 100.0));
     }
     const float factor = std::max(pixelScale, 0.01f) / displayScale * static_cast<float>(speed) / 100.0f;
-    if (!mouseSetUp) {
-        mouseSetUp = true;
-        if (!screenshotPath.empty())
+    if (!process.mouseSetUp) {
+        process.mouseSetUp = true;
+        if (!process.screenshotPath.empty())
             return;
         SDL_SetHint(SDL_HINT_MOUSE_RELATIVE_MODE_CENTER, "0");
-        SDL_SetHint(SDL_HINT_MOUSE_RELATIVE_SYSTEM_SCALE, settings.mouseAccel ? "1" : "0");
-        if (!SDL_SetWindowRelativeMouseMode(window, true))
+        SDL_SetHint(SDL_HINT_MOUSE_RELATIVE_SYSTEM_SCALE, process.settings.mouseAccel ? "1" : "0");
+        if (!SDL_SetWindowRelativeMouseMode(process.window, true))
             logLine(fmt::format("mouse: relative mode: {}", SDL_GetError()));
-        logLine(fmt::format(
-            "mouse: raw input, speed x{:.2f}{}", settings.mouseSpeed / 100.0,
-            settings.mouseAccel ? " with the system's acceleration" : " (one to one with the stock game at x1)"));
+        logLine(fmt::format("mouse: raw input, speed x{:.2f}{}", process.settings.mouseSpeed / 100.0,
+                            process.settings.mouseAccel ? " with the system's acceleration"
+                                                        : " (one to one with the stock game at x1)"));
     }
-    if (!screenshotPath.empty())
+    if (!process.screenshotPath.empty())
         return;
     // The pointer moves by whole game pixels at any window size.
-    if (std::fabs(factor - mouseSpeedFactor) > 0.001f) {
-        mouseSpeedFactor = factor;
+    if (std::fabs(factor - process.mouseSpeedFactor) > 0.001f) {
+        process.mouseSpeedFactor = factor;
         SDL_SetHint(SDL_HINT_MOUSE_RELATIVE_SPEED_SCALE, fmt::format("{:f}", factor).c_str());
     }
 }
 
-void App::followSystemPointer() {
+void Process::followSystemPointer() {
     // Not asked of SDL's relative mode, which can read off while the motion
     // is relative: where the two pointers agree there is nothing to do.
     if (!window || testPoint || !screenshotPath.empty() || SDL_GetMouseFocus() != window) {
@@ -394,7 +406,7 @@ void App::followSystemPointer() {
     }
 }
 
-void App::placePointer(float& eventX, float& eventY) {
+void Process::placePointer(float& eventX, float& eventY) {
     pointerFollow.placed = true;
     if (!window || testPoint || !screenshotPath.empty())
         return;
@@ -422,43 +434,44 @@ void App::placePointer(float& eventX, float& eventY) {
 }
 
 void App::setMouseMode(int reason) {
-    const bool noShot = screenshotPath.empty();
+    const bool noShot = process.screenshotPath.empty();
     const bool rearm = (reason == 0 || reason == 1 || reason == 3) && noShot;
     const bool keepRect = reason == 3 && noShot;
     // The system's pointer shows where the program draws none of its own.
-    const bool showSystem = reason == 2 || reason == 4 || !ownPointer;
-    if (bindings)
-        bindings->heldKeys.clear();
-    if (!window)
+    const bool showSystem = reason == 2 || reason == 4 || !process.ownPointer;
+    if (process.bindings)
+        process.bindings->heldKeys.clear();
+    if (!process.window)
         return;
     if (!keepRect) {
-        mouseRect = {0, 0, 0, 0};
-        SDL_SetWindowMouseRect(window, nullptr);
+        process.mouseRect = {0, 0, 0, 0};
+        SDL_SetWindowMouseRect(process.window, nullptr);
     }
-    SDL_SetWindowMouseGrab(window, false);
+    SDL_SetWindowMouseGrab(process.window, false);
     SDL_CaptureMouse(false);
     if (showSystem)
         SDL_ShowCursor();
     else
         SDL_HideCursor();
     if (rearm)
-        mouseSetUp = false;
-    else if (SDL_GetWindowRelativeMouseMode(window))
-        SDL_SetWindowRelativeMouseMode(window, false);
+        process.mouseSetUp = false;
+    else if (SDL_GetWindowRelativeMouseMode(process.window))
+        SDL_SetWindowRelativeMouseMode(process.window, false);
     logLine(fmt::format("mouse: to the {} (relative {}, pointer {}, grab {}, confined {}, drawn pointer from {})",
                         reason == 0 ? "menus" : "game",
-                        rearm ? "on next frame" : (SDL_GetWindowRelativeMouseMode(window) ? "on" : "off"),
-                        SDL_CursorVisible() ? "shown" : "hidden", SDL_GetWindowMouseGrab(window) ? "on" : "off",
-                        SDL_GetWindowMouseRect(window) ? "yes" : "no", testPoint ? "test point" : "the mouse"));
+                        rearm ? "on next frame" : (SDL_GetWindowRelativeMouseMode(process.window) ? "on" : "off"),
+                        SDL_CursorVisible() ? "shown" : "hidden", SDL_GetWindowMouseGrab(process.window) ? "on" : "off",
+                        SDL_GetWindowMouseRect(process.window) ? "yes" : "no",
+                        process.testPoint ? "test point" : "the mouse"));
 }
 
-bool App::isSoloGame() const {
+bool LiveGame::isSoloGame() const {
     if (session && (session->client.world.gameFlags & 0x800))
         return true;
     return localHost && (localHost->flagWord() & 0x800);
 }
 
-std::int32_t App::localPlayerStatus() const {
+std::int32_t LiveGame::localPlayerStatus() const {
     if (!session)
         return -1;
     const auto& client = session->client;
@@ -466,13 +479,13 @@ std::int32_t App::localPlayerStatus() const {
     return it == client.world.players.end() ? -1 : static_cast<std::int32_t>(it->second.status & 0xFF);
 }
 
-bool App::localPlayerFlag() const {
+bool LiveGame::localPlayerFlag() const {
     return session && (session->client.world.playerStatus & 0x8000) != 0;
 }
 
 // Screen fitting.
 
-void App::fitToWindow() {
+void Process::fitToWindow() {
     int w = 0, h = 0;
     if (renderer)
         SDL_GetCurrentRenderOutputSize(renderer, &w, &h);
@@ -484,13 +497,13 @@ void App::fitToWindow() {
     // viewer's own.
 }
 
-float App::viewScale() const {
+float Process::viewScale() const {
     const float s = std::max(static_cast<float>(screenHeight) / static_cast<float>(std::max(1, logicalHeight)),
                              static_cast<float>(screenWidth) / static_cast<float>(std::max(1, logicalWidth)));
     return std::max(s, 0.125f);
 }
 
-SDL_FRect App::videoSizeRect() const {
+SDL_FRect Process::videoSizeRect() const {
     const int p = videoSizePercent;
     if (p > 99)
         return {0, 0, static_cast<float>(screenWidth), static_cast<float>(screenHeight)};
@@ -500,11 +513,11 @@ SDL_FRect App::videoSizeRect() const {
             std::floor((static_cast<float>(screenHeight) - h) / 2), w, h};
 }
 
-bool App::gammaPassOn() const {
+bool Process::gammaPassOn() const {
     return gamma > 1 && shaders && shaders->gamma;
 }
 
-void App::applyGamma() {
+void Process::applyGamma() {
     if (!shaders || !shaders->gamma)
         return;
     const float params[4] = {1.0f / (static_cast<float>(gamma - 1) / 6.0f + 1.0f), 0, 0, 0};
@@ -533,7 +546,7 @@ bool ensureTargetTexture(SDL_Renderer* renderer, SDL_Texture*& slot, int width, 
 
 } // namespace
 
-void App::beginGameTarget() {
+void Process::beginGameTarget() {
     if (!renderer || (!gammaPassOn() && !letterboxed))
         return;
     int w = 0, h = 0;
@@ -547,7 +560,7 @@ void App::beginGameTarget() {
         SDL_SetRenderTarget(renderer, gameTarget);
 }
 
-void App::presentGame() {
+void Process::presentGame() {
     if (!renderer)
         return;
     if (gameTarget && SDL_GetRenderTarget(renderer) == gameTarget) {
@@ -577,7 +590,7 @@ void App::presentGame() {
     }
 }
 
-void App::takeScreenshot() {
+void Process::takeScreenshot() {
     flushRenderStates(renderer);
     SDL_Surface* pixels = SDL_RenderReadPixels(renderer, nullptr);
     if (!pixels)
@@ -594,7 +607,7 @@ void App::takeScreenshot() {
     SDL_DestroySurface(pixels);
 }
 
-void App::finishFrame() {
+void Process::finishFrame() {
     if (renderer) {
         flushRenderStates(renderer);
         SDL_RenderPresent(renderer);
@@ -622,7 +635,7 @@ FrameSummary summariseFrames(std::vector<float> times) {
     return s;
 }
 
-void App::frameStatistics() {
+void Process::frameStatistics() {
     const std::uint64_t now = SDL_GetTicksNS();
     if (lastFrameEnd != 0)
         frameTimes.push_back(static_cast<float>(static_cast<double>(now - lastFrameEnd) / 1e6));

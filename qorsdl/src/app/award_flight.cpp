@@ -12,134 +12,135 @@
 namespace qorsdl {
 namespace {
 
-std::array<int, 2> outputPixels(const App& app) {
-    int w = app.screenWidth, h = app.screenHeight;
-    if (app.renderer)
-        SDL_GetCurrentRenderOutputSize(app.renderer, &w, &h);
+std::array<int, 2> outputPixels(const Process& process) {
+    int w = process.screenWidth, h = process.screenHeight;
+    if (process.renderer)
+        SDL_GetCurrentRenderOutputSize(process.renderer, &w, &h);
     return {w, h};
 }
 
-bool hostHasPendingRequest(App& app) {
-    if (!app.localHost)
+bool hostHasPendingRequest(LiveGame& game) {
+    if (!game.localHost)
         return false;
-    return app.localHost->withGame([](qor::server::GameHost& game) { return game.world().pendingEventKind() != 0; });
+    return game.localHost->withGame(
+        [](qor::server::GameHost& hosted) { return hosted.world().pendingEventKind() != 0; });
 }
 
-void fillSlot(App& app, std::uint32_t number, bool ability, int set, int slot, int setAfter) {
-    landAwardSlot(app.spellBars, app.spellBarState, spellFacts(app), spellActions(app), number, ability,
+void fillSlot(LiveGame& game, std::uint32_t number, bool ability, int set, int slot, int setAfter) {
+    landAwardSlot(game.spellBars, game.spellBarState, spellFacts(game), spellActions(game), number, ability,
                   AwardTarget{set, slot, setAfter});
 }
 
 } // namespace
 
-void bookMoment(App& app, bool begin, std::uint32_t kind) {
-    if (!app.localHost)
+void bookMoment(LiveGame& game, bool begin, std::uint32_t kind) {
+    if (!game.localHost)
         return;
-    const bool paused = app.localHost->withGame([&](qor::server::GameHost& game) {
-        auto& sim = game.simulation();
+    const bool paused = game.localHost->withGame([&](qor::server::GameHost& hosted) {
+        auto& sim = hosted.simulation();
         if (begin)
             sim.flightBegins(kind);
         else
             sim.flightLands();
-        return (game.world().flags & 0x40000u) != 0;
+        return (hosted.world().flags & 0x40000u) != 0;
     });
     logLine(fmt::format("book flight {}: the game {}", begin ? "begins" : "lands", paused ? "paused" : "running"));
 }
 
-void startAwardFlight(App& app, std::uint32_t number, bool ability) {
-    if (app.awardFlight.on)
+void startAwardFlight(LiveGame& game, std::uint32_t number, bool ability) {
+    if (game.awardFlight.on)
         return;
-    const SpellFacts facts = spellFacts(app);
-    const SpellActions actions = spellActions(app);
-    const auto target =
-        awardTarget(app.spellBars, app.spellBarState, facts, actions, number, ability, app.options.awardFlight);
+    const SpellFacts facts = spellFacts(game);
+    const SpellActions actions = spellActions(game);
+    const auto target = awardTarget(game.spellBars, game.spellBarState, facts, actions, number, ability,
+                                    game.process.options.awardFlight);
     if (!target)
         return;
-    const auto [w, h] = outputPixels(app);
+    const auto [w, h] = outputPixels(game.process);
     const HudLayout layout = hudLayout(w, h);
     const std::array<float, 2> from =
-        app.spellBook ? app.spellBook->iconCorner(static_cast<int>(layout.height)) : std::array<float, 2>{0, 0};
-    const SlotPosition to = spellSlotPosition(w, h, target->set, target->slot, false, app.spellBars.currentSet);
-    const bool solo = app.isSoloGame();
+        game.spellBook ? game.spellBook->iconCorner(static_cast<int>(layout.height)) : std::array<float, 2>{0, 0};
+    const SlotPosition to = spellSlotPosition(w, h, target->set, target->slot, false, game.spellBars.currentSet);
+    const bool solo = game.isSoloGame();
     if (solo)
-        bookMoment(app, true, ability ? 3 : 2);
+        bookMoment(game, true, ability ? 3 : 2);
     const bool fly =
-        app.spellBook && ((solo && !hostHasPendingRequest(app) && !(app.quitMenu && app.quitMenu->showing())) ||
-                          app.options.awardFlight);
+        game.spellBook && ((solo && !hostHasPendingRequest(game) && !(game.quitMenu && game.quitMenu->showing())) ||
+                           game.process.options.awardFlight);
     if (!fly) {
-        landAward(app, number, ability, target->set, target->slot, target->setAfter, from[0], from[1], to.left, to.top,
+        landAward(game, number, ability, target->set, target->slot, target->setAfter, from[0], from[1], to.left, to.top,
                   solo);
         return;
     }
-    app.awardFlight = makeAwardFlight(number, ability, target->set, target->slot, target->setAfter, from[0], from[1],
-                                      to.left, to.top);
-    app.awardFlight.lastStep = app.gameTicks();
+    game.awardFlight = makeAwardFlight(number, ability, target->set, target->slot, target->setAfter, from[0], from[1],
+                                       to.left, to.top);
+    game.awardFlight.lastStep = game.process.gameTicks();
 }
 
-void stepAwardFlight(App& app) {
-    AwardFlight& f = app.awardFlight;
+void stepAwardFlight(LiveGame& game) {
+    AwardFlight& f = game.awardFlight;
     if (!f.on)
         return;
-    if (!app.spellBook) {
+    if (!game.spellBook) {
         // The book went (a new game's windows) mid-flight: land now, so the
         // solo game does not stay paused.
-        finishAwardFlight(app);
+        finishAwardFlight(game);
         return;
     }
-    const auto [w, h] = outputPixels(app);
-    const SpellActions actions = spellActions(app);
-    if (!qorsdl::stepAwardFlight(f, app.spellBook->sparkles, hudLayout(w, h).width,
+    const auto [w, h] = outputPixels(game.process);
+    const SpellActions actions = spellActions(game);
+    if (!qorsdl::stepAwardFlight(f, game.spellBook->sparkles, hudLayout(w, h).width,
                                  [&actions](std::string_view s) { actions.play(s); }))
         return;
     const AwardFlight landed = f;
     f = AwardFlight{};
-    fillSlot(app, landed.number, landed.ability, landed.set, landed.slot, landed.setAfter);
-    bookMoment(app, false, 0);
+    fillSlot(game, landed.number, landed.ability, landed.set, landed.slot, landed.setAfter);
+    bookMoment(game, false, 0);
 }
 
-void awardFlightFrame(App& app) {
-    if (!app.awardFlight.on)
+void awardFlightFrame(LiveGame& game) {
+    if (!game.awardFlight.on)
         return;
-    const std::uint32_t clock = app.gameTicks();
-    for (std::uint32_t due = awardStepsDue(app.awardFlight.lastStep, clock); due > 0 && app.awardFlight.on; --due) {
-        ++app.awardFlight.lastStep;
-        stepAwardFlight(app);
+    const std::uint32_t clock = game.process.gameTicks();
+    for (std::uint32_t due = awardStepsDue(game.awardFlight.lastStep, clock); due > 0 && game.awardFlight.on; --due) {
+        ++game.awardFlight.lastStep;
+        stepAwardFlight(game);
     }
 }
 
-void drawAwardFlight(App& app, int w, int h) {
-    const AwardFlight& f = app.awardFlight;
-    if (!f.on || f.steps <= AwardFlight::kRestSteps || !app.sprites || !app.renderer)
+void drawAwardFlight(LiveGame& game, int w, int h) {
+    const AwardFlight& f = game.awardFlight;
+    if (!f.on || f.steps <= AwardFlight::kRestSteps || !game.process.sprites || !game.process.renderer)
         return;
-    const auto icon = iconImage(app.things, f.number, f.ability, false);
+    const auto icon = iconImage(game.process.things, f.number, f.ability, false);
     if (!icon)
         return;
-    Sprite* s = app.sprites->get(*icon);
+    Sprite* s = game.process.sprites->get(*icon);
     if (!s)
         return;
     const float scale = hudScale(w, h);
     s->scaleMode = SDL_SCALEMODE_LINEAR;
     const SDL_FRect dest{(f.x + s->offsetX) * scale, (f.y + s->offsetY) * scale, s->width * scale, s->height * scale};
-    drawSprite(app.renderer, s, nullptr, &dest);
+    drawSprite(game.process.renderer, s, nullptr, &dest);
 }
 
-void finishAwardFlight(App& app) {
-    AwardFlight& f = app.awardFlight;
+void finishAwardFlight(LiveGame& game) {
+    AwardFlight& f = game.awardFlight;
     if (!f.on)
         return;
     const AwardFlight running = f;
     f = AwardFlight{};
-    landAward(app, running.number, running.ability, running.set, running.slot, running.setAfter, running.x, running.y,
-              running.targetX, running.targetY, app.isSoloGame());
+    landAward(game, running.number, running.ability, running.set, running.slot, running.setAfter, running.x, running.y,
+              running.targetX, running.targetY, game.isSoloGame());
 }
 
-void landAward(App& app, std::uint32_t number, bool ability, int set, int slot, int setAfter, float fromX, float fromY,
-               float toX, float toY, bool solo) {
-    if (app.spellBook)
-        awardPlacedBurst(app.spellBook->sparkles, ability ? 3u : 0u, fromX, fromY, toX, toY);
-    fillSlot(app, number, ability, set, slot, setAfter);
+void landAward(LiveGame& game, std::uint32_t number, bool ability, int set, int slot, int setAfter, float fromX,
+               float fromY, float toX, float toY, bool solo) {
+    if (game.spellBook)
+        awardPlacedBurst(game.spellBook->sparkles, ability ? 3u : 0u, fromX, fromY, toX, toY);
+    fillSlot(game, number, ability, set, slot, setAfter);
     if (solo)
-        bookMoment(app, false, 0);
+        bookMoment(game, false, 0);
 }
 
 } // namespace qorsdl

@@ -29,26 +29,26 @@ std::vector<std::string> readServerLists(const std::vector<std::filesystem::path
     return entries;
 }
 
-qor::lobby::GameFinder::Options browserFinderOptions(const App& app, const LaunchOptions& options) {
+qor::lobby::GameFinder::Options browserFinderOptions(const Process& process, const LaunchOptions& options) {
     std::vector<std::filesystem::path> files;
     if (const char* base = SDL_GetBasePath())
         files.push_back(std::filesystem::path(base) / "servers.txt");
-    files.push_back(app.gameDir / "servers.txt");
+    files.push_back(process.gameDir / "servers.txt");
     qor::lobby::GameFinder::Options finder;
     finder.servers = readServerLists(files);
     finder.servers.insert(finder.servers.end(), options.servers.begin(), options.servers.end());
     finder.useLobby = options.zirv;
-    finder.lobby = app.lobbySettings;
+    finder.lobby = process.lobbySettings;
     finder.useLan = options.lan;
     return finder;
 }
 
-void startBrowser(App& app, const LaunchOptions& options) {
+void startBrowser(FrontMenus& front, const LaunchOptions& options) {
     // Without the font the menus' start fails (they need the browser); other
     // start modes go on without it.
-    if (!app.font)
+    if (!front.process.font)
         return;
-    app.browser = std::make_unique<BrowserScreen>(*app.font, browserFinderOptions(app, options));
+    front.browser = std::make_unique<BrowserScreen>(*front.process.font, browserFinderOptions(front.process, options));
 }
 
 } // namespace qorsdl

@@ -22,123 +22,123 @@ namespace qorsdl {
 
 // Every member looks its part of the application up when it is called, so
 // that a part gone by then makes it do nothing.
-Cinematics::Callbacks cinematicsCallbacks(App& app) {
+Cinematics::Callbacks cinematicsCallbacks(LiveGame& game) {
     Cinematics::Callbacks cb;
     // The interface as the player had it before a cinematic took it away.
     auto shownBefore = std::make_shared<std::optional<bool>>();
-    cb.hideInterface = [&app, shownBefore](bool hidden) {
+    cb.hideInterface = [&game, shownBefore](bool hidden) {
         if (hidden) {
             if (!*shownBefore)
-                *shownBefore = app.hudShown;
-            app.hudShown = false;
+                *shownBefore = game.hudShown;
+            game.hudShown = false;
         } else if (*shownBefore) {
-            app.hudShown = **shownBefore;
+            game.hudShown = **shownBefore;
             shownBefore->reset();
         }
     };
-    cb.leaveGame = [&app] {
-        soloDeathChoice(app, "quits");
-        if (app.session)
-            app.session->beginLeave();
+    cb.leaveGame = [&game] {
+        soloDeathChoice(game, "quits");
+        if (game.session)
+            game.session->beginLeave();
     };
-    cb.completedClasses = [&app] { return app.trackData(); };
-    cb.setCompletedClasses = [&app](int bits) { app.setTrackData(static_cast<std::uint8_t>(bits)); };
-    cb.playMovie = [&app](const std::string& name, std::function<void()> then) {
-        app.playMovie(name, 0, std::move(then));
+    cb.completedClasses = [&game] { return game.process.trackData(); };
+    cb.setCompletedClasses = [&game](int bits) { game.process.setTrackData(static_cast<std::uint8_t>(bits)); };
+    cb.playMovie = [&game](const std::string& name, std::function<void()> then) {
+        game.process.playMovie(name, 0, std::move(then));
     };
-    cb.localPlayerStatus = [&app] { return app.localPlayerStatus(); };
-    cb.makeGui = [&app] {
-        const std::uint8_t characterClass = app.characterInfo ? app.characterInfo->characterClass : 0;
-        return qor::player::makeGui(app.spellBars, characterClass);
+    cb.localPlayerStatus = [&game] { return game.localPlayerStatus(); };
+    cb.makeGui = [&game] {
+        const std::uint8_t characterClass = game.characterInfo ? game.characterInfo->characterClass : 0;
+        return qor::player::makeGui(game.spellBars, characterClass);
     };
-    cb.resetGui = [&app] {
-        finishAwardFlight(app);
-        app.spellBars = {};
+    cb.resetGui = [&game] {
+        finishAwardFlight(game);
+        game.spellBars = {};
     };
-    cb.applyGui = [&app](const qor::player::Gui& gui) { app.spellBars = qor::player::spellSetsFromGui(gui); };
-    cb.fileInfo = [&app] { return app.characterInfo.value_or(qor::player::FileInfo{}); };
-    cb.applyFileInfo = [&app](const qor::player::FileInfo& info) { app.characterInfo = info; };
-    cb.closeSpellBook = [&app] {
-        if (app.spellBook && app.spellBook->isOpen)
-            app.spellBook->close(false);
+    cb.applyGui = [&game](const qor::player::Gui& gui) { game.spellBars = qor::player::spellSetsFromGui(gui); };
+    cb.fileInfo = [&game] { return game.characterInfo.value_or(qor::player::FileInfo{}); };
+    cb.applyFileInfo = [&game](const qor::player::FileInfo& info) { game.characterInfo = info; };
+    cb.closeSpellBook = [&game] {
+        if (game.spellBook && game.spellBook->isOpen)
+            game.spellBook->close(false);
     };
     // A spell or an item held by the pointer (the same test the tooltip makes).
-    cb.isDragging = [&app] { return app.spellBarState.drag.on || (app.inventory && app.inventory->dragging); };
-    cb.localPlayerId = [&app]() -> std::uint16_t { return app.session ? app.session->client.localPlayerId : 0; };
+    cb.isDragging = [&game] { return game.spellBarState.drag.on || (game.inventory && game.inventory->dragging); };
+    cb.localPlayerId = [&game]() -> std::uint16_t { return game.session ? game.session->client.localPlayerId : 0; };
     // The load menu refuses a save while the client's state word says so.
-    cb.savingRefused = [&app] { return app.session && app.localPlayerFlag(); };
+    cb.savingRefused = [&game] { return game.session && game.localPlayerFlag(); };
     // Before the game is saved: what the pointer drags goes back, the spell
     // sets fold away, and a spell flying to the bar lands.
-    cb.dropDragged = [&app] {
-        if (app.inventory && app.inventory->dragging)
-            app.inventory->cancelDrag();
-        app.spellBarState.drag = {};
-        app.spellBarState.expanded = false;
+    cb.dropDragged = [&game] {
+        if (game.inventory && game.inventory->dragging)
+            game.inventory->cancelDrag();
+        game.spellBarState.drag = {};
+        game.spellBarState.expanded = false;
     };
-    cb.finishInventoryAction = [&app] { finishAwardFlight(app); };
+    cb.finishInventoryAction = [&game] { finishAwardFlight(game); };
     // A loaded game starts with none of the last one's texts.
-    cb.gameLoaded = [&app] {
-        if (app.console)
-            app.console->lines.clear();
-        app.chatLines.clear();
+    cb.gameLoaded = [&game] {
+        if (game.process.console)
+            game.process.console->lines.clear();
+        game.chatLines.clear();
     };
-    cb.playerName = [&app](std::uint16_t id) -> std::optional<std::string> {
-        if (!app.session)
+    cb.playerName = [&game](std::uint16_t id) -> std::optional<std::string> {
+        if (!game.session)
             return std::nullopt;
-        const auto& names = app.session->client.playerNames;
+        const auto& names = game.session->client.playerNames;
         const auto it = names.find(id);
         return it != names.end() ? std::optional<std::string>(it->second) : std::nullopt;
     };
-    if (!app.localHost)
+    if (!game.localHost)
         return cb;
-    cb.setPaused = [&app](int pause, std::uint32_t reason) {
-        if (app.localHost)
-            app.localHost->setPaused(pause, reason);
+    cb.setPaused = [&game](int pause, std::uint32_t reason) {
+        if (game.localHost)
+            game.localHost->setPaused(pause, reason);
     };
-    cb.postToHost = [&app](std::function<void()> work) {
-        if (app.localHost)
-            app.localHost->runOnHost(std::move(work));
+    cb.postToHost = [&game](std::function<void()> work) {
+        if (game.localHost)
+            game.localHost->runOnHost(std::move(work));
     };
-    cb.loadGame = [&app](const std::string& name) {
-        soloDeathChoice(app, "loads " + name);
-        return app.localHost && app.localHost->loadGame(name);
+    cb.loadGame = [&game](const std::string& name) {
+        soloDeathChoice(game, "loads " + name);
+        return game.localHost && game.localHost->loadGame(name);
     };
-    cb.detachFromHost = [&app] {
-        if (app.localHost)
-            app.localHost->setFrontEnd(nullptr);
+    cb.detachFromHost = [&game] {
+        if (game.localHost)
+            game.localHost->setFrontEnd(nullptr);
     };
-    cb.inventoryRoom = [&app](std::uint16_t type, int count) {
-        if (!app.inventory || !app.session)
+    cb.inventoryRoom = [&game](std::uint16_t type, int count) {
+        if (!game.inventory || !game.session)
             return qor::server::HostClient::kNoItemLimit;
-        const auto& world = app.session->client.world;
-        return app.inventory->roomFor(type, count, world, static_cast<int>(world.gameFlags));
+        const auto& world = game.session->client.world;
+        return game.inventory->roomFor(type, count, world, static_cast<int>(world.gameFlags));
     };
-    cb.inventoryWeapons = [&app] {
+    cb.inventoryWeapons = [&game] {
         qor::server::InventoryLayout layout;
-        if (!app.inventory || !app.session)
+        if (!game.inventory || !game.session)
             return layout;
-        const auto& world = app.session->client.world;
-        layout.order = app.inventory->grid.orderedIds();
+        const auto& world = game.session->client.world;
+        layout.order = game.inventory->grid.orderedIds();
         layout.secondaryWeapon = world.secondaryWeapon;
         layout.lastQuiver = world.lastQuiver;
         return layout;
     };
-    cb.clearInventoryWeapons = [&app] {
-        if (!app.session)
+    cb.clearInventoryWeapons = [&game] {
+        if (!game.session)
             return;
-        auto& world = app.session->client.world;
+        auto& world = game.session->client.world;
         world.secondaryWeapon = 0;
         world.lastQuiver = 0;
     };
-    cb.mapCellExplored = [&app](int x, int y) { return mapRemembersWall(app, x, y) ? 1 : 0; };
-    cb.objectKnown = [&app](std::uint16_t id) { return mapRemembersObject(app, id) ? 1 : 0; };
-    cb.saveGame = [&app](const std::string& name) {
-        if (app.localHost)
-            app.localHost->saveGame(name);
+    cb.mapCellExplored = [&game](int x, int y) { return mapRemembersWall(game, x, y) ? 1 : 0; };
+    cb.objectKnown = [&game](std::uint16_t id) { return mapRemembersObject(game, id) ? 1 : 0; };
+    cb.saveGame = [&game](const std::string& name) {
+        if (game.localHost)
+            game.localHost->saveGame(name);
     };
-    cb.setBriefingShown = [&app](std::uint8_t shown) {
-        if (app.localHost)
-            app.localHost->setKeptByte(shown);
+    cb.setBriefingShown = [&game](std::uint8_t shown) {
+        if (game.localHost)
+            game.localHost->setKeptByte(shown);
         return 0;
     };
     return cb;
@@ -158,11 +158,11 @@ ClientView cinematicsView(const Cinematics& c) {
 
 // The inventory's cells and the client's two weapon fields, for the host's
 // questions between two meetings; unknown without an inventory.
-void addInventoryView(const App& app, ClientView& view) {
-    if (!app.inventory || !app.session)
+void addInventoryView(const LiveGame& game, ClientView& view) {
+    if (!game.inventory || !game.session)
         return;
-    const auto& world = app.session->client.world;
-    const auto cells = app.inventory->snapshot(static_cast<int>(world.gameFlags));
+    const auto& world = game.session->client.world;
+    const auto cells = game.inventory->snapshot(static_cast<int>(world.gameFlags));
     for (std::size_t i = 0; i < view.cells.size() && i < cells.size(); ++i) {
         InventoryCell& cell = view.cells[i];
         cell.type = cells[i].type;
@@ -177,7 +177,7 @@ void addInventoryView(const App& app, ClientView& view) {
 
 } // namespace
 
-void App::quitGame() {
+void LiveGame::quitGame() {
     if (!session)
         return;
     auto& client = session->client;
@@ -194,52 +194,53 @@ void App::quitGame() {
     session->beginLeave();
 }
 
-void startCinematics(App& app) {
-    if (!app.session)
+void startCinematics(LiveGame& game) {
+    if (!game.session)
         return;
-    app.quitSaveAsked = false;
+    game.quitSaveAsked = false;
     QuestWindows::Hooks hooks;
-    hooks.continueGame = [&app] {
-        if (app.session)
-            app.session->client.sendReliable({0xF0, 3});
+    hooks.continueGame = [&game] {
+        if (game.session)
+            game.session->client.sendReliable({0xF0, 3});
     };
-    hooks.quit = [&app] { app.quitGame(); };
-    app.questWindows = std::make_unique<QuestWindows>(guiResources(app), app.gameDir / "window", std::move(hooks));
-    app.cinematics.reset();
-    app.cinematics =
-        std::make_unique<Cinematics>(guiResources(app), app.gameDir, app.audio.get(), cinematicsCallbacks(app));
-    app.cinematics->setSaveFolder(app.saveRoot);
-    if (app.localHost) {
-        app.localHost->setFrontEnd(&app.cinematics->link());
+    hooks.quit = [&game] { game.quitGame(); };
+    game.questWindows =
+        std::make_unique<QuestWindows>(guiResources(game.process), game.process.gameDir / "window", std::move(hooks));
+    game.cinematics.reset();
+    game.cinematics = std::make_unique<Cinematics>(guiResources(game.process), game.process.gameDir,
+                                                   game.process.audio.get(), cinematicsCallbacks(game));
+    game.cinematics->setSaveFolder(game.process.saveRoot);
+    if (game.localHost) {
+        game.localHost->setFrontEnd(&game.cinematics->link());
         // The messages the client has read go before the host's calls that
         // came after them.
-        app.localHost->setClientHooks(
-            [&app] {
-                ClientView view = app.cinematics ? cinematicsView(*app.cinematics) : ClientView{};
-                view.awardFlightOn = app.awardFlight.on;
-                addInventoryView(app, view);
+        game.localHost->setClientHooks(
+            [&game] {
+                ClientView view = game.cinematics ? cinematicsView(*game.cinematics) : ClientView{};
+                view.awardFlightOn = game.awardFlight.on;
+                addInventoryView(game, view);
                 return view;
             },
-            [&app] {
-                if (app.cinematics)
-                    app.cinematics->handleMessages();
+            [&game] {
+                if (game.cinematics)
+                    game.cinematics->handleMessages();
             });
     }
-    app.session->client.messageTap = [&app](bool outgoing, std::span<const std::uint8_t> message) {
+    game.session->client.messageTap = [&game](bool outgoing, std::span<const std::uint8_t> message) {
         if (outgoing || message.empty())
             return;
-        if (app.cinematics)
-            app.cinematics->onMessage(message.data(), message.size());
-        serverMessageText(app, message);
+        if (game.cinematics)
+            game.cinematics->onMessage(message.data(), message.size());
+        serverMessageText(game, message);
     };
-    app.session->client.characterFile = characterBytes(app.characterFile);
-    if (app.quitMenu)
-        app.quitMenu->reset();
+    game.session->client.characterFile = characterBytes(game.characterFile);
+    if (game.quitMenu)
+        game.quitMenu->reset();
 }
 
-void updateCinematics(App& app) {
-    if (app.questWindows && app.session) {
-        const auto& world = app.session->client.world;
+void updateCinematics(LiveGame& game) {
+    if (game.questWindows && game.session) {
+        const auto& world = game.session->client.world;
         QuestWindows::Record record;
         record.noticeOn = world.warpGuiShown;
         record.noticeCount = static_cast<int>(world.warpGuiCount);
@@ -249,35 +250,36 @@ void updateCinematics(App& app) {
         record.overFrame = static_cast<int>(world.questOverFrame);
         record.overCount = static_cast<int>(world.questOverCount);
         // A mode screen's words replace the game-over screen's while it gives them.
-        app.questWindows->titleOverride = {};
-        if (const auto words = modeUisGameOverText(app))
-            app.questWindows->titleOverride = {true, words->title, words->text, words->keepDetail, words->hidden};
-        app.questWindows->update(record, static_cast<int>(world.currentFrame), app.localHost != nullptr,
-                                 SDL_GetTicks());
+        game.questWindows->titleOverride = {};
+        if (const auto words = modeUisGameOverText(game))
+            game.questWindows->titleOverride = {true, words->title, words->text, words->keepDetail, words->hidden};
+        game.questWindows->update(record, static_cast<int>(world.currentFrame), game.localHost != nullptr,
+                                  SDL_GetTicks());
     }
-    if (!app.cinematics)
+    if (!game.cinematics)
         return;
-    const bool worldVisible = app.mapView != nullptr && !app.holdingWorld;
-    app.cinematics->update(SDL_GetTicks(), worldVisible, app.screenHeight, playerClass(app));
+    const bool worldVisible = game.process.mapView != nullptr && !game.holdingWorld;
+    game.cinematics->update(SDL_GetTicks(), worldVisible, game.process.screenHeight, playerClass(game));
 }
 
-void drawCinematicsWorld(App& app) {
-    if (app.cinematics)
-        app.cinematics->drawWorldEffects(app.renderer, app.screenWidth, app.screenHeight);
+void drawCinematicsWorld(LiveGame& game) {
+    if (game.cinematics)
+        game.cinematics->drawWorldEffects(game.process.renderer, game.process.screenWidth, game.process.screenHeight);
 }
 
-void drawCinematicsScreen(App& app) {
-    if (app.questWindows)
-        app.questWindows->draw(app.renderer, app.screenWidth, app.screenHeight);
-    if (!app.cinematics)
+void drawCinematicsScreen(LiveGame& game) {
+    if (game.questWindows)
+        game.questWindows->draw(game.process.renderer, game.process.screenWidth, game.process.screenHeight);
+    if (!game.cinematics)
         return;
-    if (app.cinematics->active())
-        app.cinematics->draw(app.renderer, app.screenWidth, app.screenHeight);
-    app.cinematics->drawScreenEffects(app.renderer, app.screenWidth, app.screenHeight);
+    if (game.cinematics->active())
+        game.cinematics->draw(game.process.renderer, game.process.screenWidth, game.process.screenHeight);
+    game.cinematics->drawScreenEffects(game.process.renderer, game.process.screenWidth, game.process.screenHeight);
 }
 
-bool questWindowsEvent(App& app, const SDL_Event& event) {
-    return app.session && app.questWindows && app.questWindows->handleEvent(event, app.screenWidth, app.screenHeight);
+bool questWindowsEvent(LiveGame& game, const SDL_Event& event) {
+    return game.session && game.questWindows &&
+           game.questWindows->handleEvent(event, game.process.screenWidth, game.process.screenHeight);
 }
 
 } // namespace qorsdl

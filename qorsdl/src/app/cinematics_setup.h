@@ -10,19 +10,19 @@
 
 namespace qorsdl {
 
-class App;
+struct LiveGame;
 
 // The cinematics' callbacks over the application's parts.
-Cinematics::Callbacks cinematicsCallbacks(App& app);
+Cinematics::Callbacks cinematicsCallbacks(LiveGame& game);
 // Makes the game's cinematics (replacing the last game's), hands their link
 // to the local host when there is one and taps the client's messages.
-void startCinematics(App& app);
+void startCinematics(LiveGame& game);
 // The frame's calls: the update before drawing, the world pass after the
 // world, the screens and the screen pass over the game's picture.
-void updateCinematics(App& app);
-void drawCinematicsWorld(App& app);
-void drawCinematicsScreen(App& app);
+void updateCinematics(LiveGame& game);
+void drawCinematicsWorld(LiveGame& game);
+void drawCinematicsScreen(LiveGame& game);
 // The quest windows' share of an event while one shows.
-bool questWindowsEvent(App& app, const SDL_Event& event);
+bool questWindowsEvent(LiveGame& game, const SDL_Event& event);
 
 } // namespace qorsdl

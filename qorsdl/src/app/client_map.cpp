@@ -21,39 +21,39 @@ std::string formatStockText(std::string_view format, const std::vector<std::stri
 namespace {
 
 // The chat hint of a chat map: how to open the chat and with which key.
-void chatHint(App& app) {
+void chatHint(LiveGame& game) {
     qor::map::MapInfo info;
     try {
-        info = app.shownMap.mapInfo();
+        info = game.process.shownMap.mapInfo();
     } catch (const std::exception&) {
         return;
     }
     if (!(info.gameTypes & 0x80000000u))
         return;
-    app.systemMessage(app.randomText("cdecode.c:EnterChat"));
+    game.systemMessage(game.process.randomText("cdecode.c:EnterChat"));
     std::string keyName;
-    if (app.config)
-        for (const qor::config::Binding& b : app.config->bindings)
+    if (game.process.config)
+        for (const qor::config::Binding& b : game.process.config->bindings)
             if (!b.keys.empty() && std::find(b.controls.begin(), b.controls.end(), "Chat") != b.controls.end()) {
                 if (const auto* row = qor::config::keyByCode(b.keys.front()))
-                    keyName = app.randomText(row->label);
+                    keyName = game.process.randomText(row->label);
                 break;
             }
-    app.systemMessage(formatStockText(app.randomText("cdecode.c:KeyToChat"), {keyName}));
+    game.systemMessage(formatStockText(game.process.randomText("cdecode.c:KeyToChat"), {keyName}));
 }
 
 } // namespace
 
 namespace {
 
-void followMapChange(App& app);
+void followMapChange(LiveGame& game);
 
 } // namespace
 
-std::uint64_t mapHoldStart(const App& app) {
-    if (!app.sprites)
+std::uint64_t mapHoldStart(const Process& process) {
+    if (!process.sprites)
         return 0;
-    const SpriteCache& cache = *app.sprites;
+    const SpriteCache& cache = *process.sprites;
     const std::uint64_t now = std::max<std::uint64_t>(SDL_GetTicks(), 1);
     // With a pack the hold waits for the preloads; nothing queued, or the
     // stock images standing in, shows the map at once.
@@ -63,38 +63,40 @@ std::uint64_t mapHoldStart(const App& app) {
     return queued && !cache.hdPlaceholders ? now : 0;
 }
 
-void followClientMap(App& app) {
-    if (!app.session)
+void followClientMap(LiveGame& game) {
+    if (!game.session)
         return;
-    followMapChange(app);
-    app.holdForMapImages();
+    followMapChange(game);
+    game.holdForMapImages();
 }
 
-void App::holdForMapImages() {
+void LiveGame::holdForMapImages() {
     holdingWorld = false;
-    if (mapShownAt == 0 || !sprites)
+    if (mapShownAt == 0 || !process.sprites)
         return;
     const std::uint64_t now = SDL_GetTicks();
     const std::uint64_t elapsed = now - mapShownAt;
     bool ready = true;
-    const bool hd = sprites->hasPack();
-    if (mapView) {
-        const Camera view{camera[0], camera[1], zoom, screenWidth, screenHeight};
-        ready = hd ? !mapView->firstViewHdPending(view, *sprites)
-                   : !mapView->prepareFirstView(view, *sprites, SDL_GetTicksNS() + 8'000'000);
+    const bool hd = process.sprites->hasPack();
+    if (process.mapView) {
+        const Camera view{process.camera[0], process.camera[1], process.zoom, process.screenWidth,
+                          process.screenHeight};
+        ready = hd ? !process.mapView->firstViewHdPending(view, *process.sprites)
+                   : !process.mapView->prepareFirstView(view, *process.sprites, SDL_GetTicksNS() + 8'000'000);
     }
     // With a pack the map also waits for both preloads.
-    if (hd && (!sprites->mapPending.empty() || !sprites->sessionPending.empty()))
+    if (hd && (!process.sprites->mapPending.empty() || !process.sprites->sessionPending.empty()))
         ready = false;
     if (!ready && elapsed <= 19999) {
         holdingWorld = true;
-        sprites->mapLoading = true;
+        process.sprites->mapLoading = true;
         return;
     }
-    sprites->mapLoading = false;
-    logLine(fmt::format("map {}: shown after {} ms of {}{}; textures {}", mapName, elapsed,
+    process.sprites->mapLoading = false;
+    logLine(fmt::format("map {}: shown after {} ms of {}{}; textures {}", process.mapName, elapsed,
                         hd ? "loading its HD images" : "making its first view's images",
-                        ready ? "" : " (timed out: the rest are made as they're drawn)", sprites->memoryReport()));
+                        ready ? "" : " (timed out: the rest are made as they're drawn)",
+                        process.sprites->memoryReport()));
     mapShownAt = 0;
 }
 
@@ -109,10 +111,10 @@ std::optional<std::string> leavingText(std::uint32_t elapsed, bool force) {
         seconds, unit);
 }
 
-std::optional<std::string> disconnectText(const App& app) {
-    if (!app.session)
+std::optional<std::string> disconnectText(const LiveGame& game) {
+    if (!game.session)
         return std::nullopt;
-    const auto& client = app.session->client;
+    const auto& client = game.session->client;
     const std::optional<std::uint32_t> elapsed = client.leaveElapsed();
     // Only a host that has stopped answering makes the player wait.
     if (!elapsed || !client.stalled)
@@ -120,12 +122,12 @@ std::optional<std::string> disconnectText(const App& app) {
     return leavingText(*elapsed, client.leaveReason == qor::client::LeaveReason::TimedOut);
 }
 
-void drawLeavingText(App& app) {
-    const std::optional<std::string> text = disconnectText(app);
-    if (!text || !app.font || !app.renderer)
+void drawLeavingText(LiveGame& game) {
+    const std::optional<std::string> text = disconnectText(game);
+    if (!text || !game.process.font || !game.process.renderer)
         return;
     int w = 0, h = 0;
-    SDL_GetCurrentRenderOutputSize(app.renderer, &w, &h);
+    SDL_GetCurrentRenderOutputSize(game.process.renderer, &w, &h);
     constexpr int kSize = 18;
     std::vector<std::string> lines;
     for (std::size_t at = 0;;) {
@@ -135,76 +137,78 @@ void drawLeavingText(App& app) {
             break;
         at = end + 1;
     }
-    const float line = app.font->lineHeight(kSize);
+    const float line = game.process.font->lineHeight(kSize);
     float y = (static_cast<float>(h) - line * static_cast<float>(lines.size())) / 2;
     for (const std::string& l : lines) {
-        const float x = (static_cast<float>(w) - app.font->measure(l, kSize)) / 2;
-        app.font->draw(l, kSize, 0xFFFFFFFFu, x, y);
+        const float x = (static_cast<float>(w) - game.process.font->measure(l, kSize)) / 2;
+        game.process.font->draw(l, kSize, 0xFFFFFFFFu, x, y);
         y += line;
     }
 }
 
 namespace {
 
-void followMapChange(App& app) {
-    const auto& client = app.session->client;
-    if (client.mapsLoaded == 0 || client.mapsLoaded == app.shownMapSerial)
+void followMapChange(LiveGame& game) {
+    const auto& client = game.session->client;
+    if (client.mapsLoaded == 0 || client.mapsLoaded == game.shownMapSerial)
         return;
-    const auto path = app.session->mapPath();
+    const auto path = game.session->mapPath();
     if (!path)
         return;
-    app.shownMapSerial = client.mapsLoaded;
+    game.shownMapSerial = client.mapsLoaded;
     try {
-        app.shownMap = qor::map::MapFile::load(*path);
-        if (app.thingArt) {
-            auto view = std::make_unique<MapView>(app.shownMap, app.things, *app.thingArt, app.modifiers, 1);
-            app.mapView = std::move(view);
+        game.process.shownMap = qor::map::MapFile::load(*path);
+        if (game.process.thingArt) {
+            auto view = std::make_unique<MapView>(game.process.shownMap, game.process.things, *game.process.thingArt,
+                                                  game.process.modifiers, 1);
+            game.process.mapView = std::move(view);
         }
-        app.clientMapName = client.mapName;
-        app.mapName = path->filename().string();
-        app.liveMap = *path;
-        app.preloadMapImages(app.mapName);
+        game.clientMapName = client.mapName;
+        game.process.mapName = path->filename().string();
+        game.liveMap = *path;
+        game.process.preloadMapImages(game.process.mapName);
         // The world is held hidden until the new map's first view is made.
-        app.mapShownAt = mapHoldStart(app);
-        if (app.effects)
-            app.effects->clear();
-        minimapMapLoaded(app, path->string());
+        game.mapShownAt = mapHoldStart(game.process);
+        if (game.process.effects)
+            game.process.effects->clear();
+        minimapMapLoaded(game, path->string());
     } catch (const std::exception& e) {
         logLine(fmt::format("loading {} failed: {}", path->string(), e.what()));
-        app.clientMapName = client.mapName;
+        game.clientMapName = client.mapName;
         return;
     }
-    if (std::exchange(app.skipChatHint, false))
+    if (std::exchange(game.skipChatHint, false))
         return;
-    chatHint(app);
+    chatHint(game);
 }
 
 } // namespace
 
-void followDialogSpeech(App& app) {
-    if (!app.audio || !app.session || !app.strings)
+void followDialogSpeech(LiveGame& game) {
+    if (!game.process.audio || !game.session || !game.process.strings)
         return;
-    const auto& world = app.session->client.world;
+    const auto& world = game.session->client.world;
     std::string wanted;
     if (world.dialog.open)
         wanted = "dialog:" + world.dialog.textKey;
     else if (world.trade.mode == 1)
         wanted = "shop:" + world.trade.shopText;
-    if (wanted == app.dialogSpeechKey)
+    if (wanted == game.dialogSpeechKey)
         return;
-    app.dialogSpeechKey = wanted;
+    game.dialogSpeechKey = wanted;
     if (wanted.empty()) {
-        app.audio->stopDialog();
+        game.process.audio->stopDialog();
         return;
     }
     const std::string name = wanted.substr(wanted.find(':') + 1);
-    const auto* label = app.strings->find(name);
+    const auto* label = game.process.strings->find(name);
     if (!label || label->strings.empty())
         return;
-    const std::size_t pick = std::uniform_int_distribution<std::size_t>(0, label->strings.size() - 1)(app.random);
-    app.dialogVariant = pick;
+    const std::size_t pick =
+        std::uniform_int_distribution<std::size_t>(0, label->strings.size() - 1)(game.process.random);
+    game.dialogVariant = pick;
     if (!label->strings[pick].extra.empty())
-        app.audio->playDialog(label->strings[pick].extra, 100);
+        game.process.audio->playDialog(label->strings[pick].extra, 100);
 }
 
 } // namespace qorsdl

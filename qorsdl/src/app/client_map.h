@@ -11,7 +11,8 @@
 
 namespace qorsdl {
 
-class App;
+struct LiveGame;
+struct Process;
 
 // The stock text format: "%%" gives one percent sign; "%s", "%S" and "%d"
 // take the next argument (dropped when none is left); any other percent
@@ -21,9 +22,9 @@ std::string formatStockText(std::string_view format, const std::vector<std::stri
 // Once a frame after the client's pump: a new map of the client is loaded
 // and shown (once per map change, also when it fails); while its first
 // view's images are being made the world is held hidden.
-void followClientMap(App& app);
+void followClientMap(LiveGame& game);
 // When a newly shown map's hold starts (SDL ticks, 0: shown at once).
-std::uint64_t mapHoldStart(const App& app);
+std::uint64_t mapHoldStart(const Process& process);
 
 // What a leave that waits for an unanswering server says, from the ms it
 // has waited: nothing in its first second unless forced, then the seconds
@@ -32,11 +33,11 @@ std::optional<std::string> leavingText(std::uint32_t elapsedMs, bool force);
 
 // The text of this frame's leave, when the client waits on a host that has
 // stopped answering; drawn over the game by drawLeavingText.
-std::optional<std::string> disconnectText(const App& app);
-void drawLeavingText(App& app);
+std::optional<std::string> disconnectText(const LiveGame& game);
+void drawLeavingText(LiveGame& game);
 
 // Once a frame: starts the speech of a dialog or shop greeting that has
 // begun, stops it when both have ended.
-void followDialogSpeech(App& app);
+void followDialogSpeech(LiveGame& game);
 
 } // namespace qorsdl

@@ -27,121 +27,126 @@ namespace {
 class AppConsoleLink final : public ConsoleLink {
 public:
     explicit AppConsoleLink(App& app) : app_(app) {
-        state_.pendingView = static_cast<std::uint8_t>(std::clamp(app.settings.pendingChanges, 0, 2));
+        state_.pendingView = static_cast<std::uint8_t>(std::clamp(app.process.settings.pendingChanges, 0, 2));
     }
 
     ConsoleState& state() override { return state_; }
-    std::filesystem::path gameFolder() const override { return app_.gameDir; }
+    std::filesystem::path gameFolder() const override { return app_.process.gameDir; }
     std::string version() const override { return programVersion; }
-    const qor::things::ThingDb* things() const override { return &app_.things; }
-    void requestQuit() override { app_.quitRequested = true; }
-    SDL_Window* window() const override { return app_.window; }
+    const qor::things::ThingDb* things() const override { return &app_.process.things; }
+    void requestQuit() override { app_.process.quitRequested = true; }
+    SDL_Window* window() const override { return app_.process.window; }
     void openOptions() override { app_.openOptions(); }
 
     bool hostCommand(const std::string& line, Lines done) override {
-        if (!app_.localHost)
+        if (!app_.game.localHost)
             return false;
-        const std::uint32_t issuer = app_.session ? app_.session->client.localPlayerId : 0;
+        const std::uint32_t issuer = app_.game.session ? app_.game.session->client.localPlayerId : 0;
         // The answer comes in a later pump; the console may be gone by then.
         App& app = app_;
-        app_.localHost->command(line, issuer, [&app, done = std::move(done)](const std::vector<std::string>& lines) {
-            if (app.console)
-                done(lines);
-        });
+        app_.game.localHost->command(line, issuer,
+                                     [&app, done = std::move(done)](const std::vector<std::string>& lines) {
+                                         if (app.process.console)
+                                             done(lines);
+                                     });
         return true;
     }
-    bool inGame() const override { return app_.session != nullptr; }
+    bool inGame() const override { return app_.game.session != nullptr; }
     std::vector<ConsolePlayer> players() const override {
         std::vector<ConsolePlayer> list;
-        if (!app_.session)
+        if (!app_.game.session)
             return list;
-        for (const auto& [id, p] : app_.session->client.world.players)
+        for (const auto& [id, p] : app_.game.session->client.world.players)
             list.push_back({id, p.name, killsBy(id), p.lessons, p.latency});
         return list;
     }
     void sendText(const std::string& text) override {
-        if (app_.session) {
-            app_.session->client.sendText(text, 0);
-            mapVoteChatCommand(app_, text);
+        if (app_.game.session) {
+            app_.game.session->client.sendText(text, 0);
+            mapVoteChatCommand(app_.game, text);
         }
     }
-    void leaveGame() override { qorsdl::requestQuit(app_); }
-    std::uint16_t localPlayer() const override { return app_.session ? app_.session->client.localPlayerId : 0; }
-    std::uint16_t typeIdByName(const std::string& name) const override { return app_.typeIdByName(name); }
+    void leaveGame() override { qorsdl::requestQuit(app_.game); }
+    std::uint16_t localPlayer() const override {
+        return app_.game.session ? app_.game.session->client.localPlayerId : 0;
+    }
+    std::uint16_t typeIdByName(const std::string& name) const override { return app_.process.typeIdByName(name); }
 
     bool* appSwitch(AppSwitch which) override {
         switch (which) {
             case AppSwitch::SoftEdges:
-                return &app_.softShadowEdge;
+                return &app_.process.softShadowEdge;
             case AppSwitch::Fade:
-                return &app_.fadeObjects;
+                return &app_.process.fadeObjects;
             case AppSwitch::NamePlates:
-                return &app_.showNames;
+                return &app_.process.showNames;
             case AppSwitch::FrameRate:
-                return &app_.settings.frameRate;
+                return &app_.process.settings.frameRate;
             case AppSwitch::RenderGui:
-                return &app_.renderGui;
+                return &app_.process.renderGui;
             case AppSwitch::KillFeed:
-                return &app_.settings.killFeed;
+                return &app_.process.settings.killFeed;
         }
         return nullptr;
     }
-    std::int32_t* gamma() override { return &app_.gamma; }
-    bool gammaShader() const override { return app_.shaders && app_.shaders->gamma; }
-    float* zoom() override { return &app_.zoom; }
-    std::pair<std::int32_t, std::int32_t> videoMode() const override { return {app_.logicalWidth, app_.logicalHeight}; }
+    std::int32_t* gamma() override { return &app_.process.gamma; }
+    bool gammaShader() const override { return app_.process.shaders && app_.process.shaders->gamma; }
+    float* zoom() override { return &app_.process.zoom; }
+    std::pair<std::int32_t, std::int32_t> videoMode() const override {
+        return {app_.process.logicalWidth, app_.process.logicalHeight};
+    }
     bool setVideoMode(const std::string& size) override {
         const auto mode = parseVideoMode(size);
-        if (!mode || !app_.bindings)
+        if (!mode || !app_.process.bindings)
             return false;
-        qor::config::Config stock = app_.bindings->config;
+        qor::config::Config stock = app_.process.bindings->config;
         stock.set("VideoMode", fmt::format("{} {} 16", mode->first, mode->second));
-        app_.applyStockSettings(stock);
+        app_.process.applyStockSettings(stock);
         return true;
     }
     bool setVideoSize(std::int32_t percent) override {
-        if (!app_.config)
+        if (!app_.process.config)
             return false;
-        qor::config::Config stock = *app_.config;
+        qor::config::Config stock = *app_.process.config;
         stock.set("VideoSize", std::to_string(std::clamp(percent, 40, 100)));
-        app_.applyStockSettings(stock);
+        app_.process.applyStockSettings(stock);
         return true;
     }
     std::string rendererName() const override {
-        const char* name = app_.renderer ? SDL_GetRendererName(app_.renderer) : nullptr;
+        const char* name = app_.process.renderer ? SDL_GetRendererName(app_.process.renderer) : nullptr;
         return name ? name : "";
     }
-    bool hasShaders() const override { return app_.shaders != nullptr; }
-    bool hdPackKnown() const override { return !app_.hdPackPath.empty(); }
+    bool hasShaders() const override { return app_.process.shaders != nullptr; }
+    bool hdPackKnown() const override { return !app_.process.hdPackPath.empty(); }
 
     // The program's own settings: filled from the application, changed,
     // applied at once, and the state read back.
-    std::optional<bool> bloomOn() const override { return app_.frameTargets != nullptr; }
+    std::optional<bool> bloomOn() const override { return app_.process.frameTargets != nullptr; }
     void setBloom(bool on, std::optional<float> amount) override {
         if (amount) {
-            app_.bloomStrength = *amount;
-            app_.frameTargets.reset(); // made anew with the amount
+            app_.process.bloomStrength = *amount;
+            app_.process.frameTargets.reset(); // made anew with the amount
         }
         change([on](ProgramSettings& s) { s.bloom = on; });
     }
-    std::optional<bool> gridLightOn() const override { return !currentProgramSettings(app_).perPixelLight; }
+    std::optional<bool> gridLightOn() const override { return !currentProgramSettings(app_.process).perPixelLight; }
     void setGridLight(bool on) override {
         change([on](ProgramSettings& s) { s.perPixelLight = !on; });
     }
     std::optional<bool> stockEffectsOn() const override {
-        const auto s = currentProgramSettings(app_);
+        const auto s = currentProgramSettings(app_.process);
         return !s.smoothEffects && !s.hdSpellFx;
     }
     void setStockEffects(bool on) override {
         change([on](ProgramSettings& s) { s.smoothEffects = s.hdSpellFx = !on; });
     }
-    std::optional<bool> hdImagesOn() const override { return app_.settings.hdImages; }
+    std::optional<bool> hdImagesOn() const override { return app_.process.settings.hdImages; }
     void setHdImages(bool on) override {
         change([on](ProgramSettings& s) { s.hdImages = on; });
     }
     void savePendingView(std::uint8_t view) override {
-        app_.settings.pendingChanges = view;
-        app_.writeProgramSettings(currentProgramSettings(app_));
+        app_.process.settings.pendingChanges = view;
+        app_.process.writeProgramSettings(currentProgramSettings(app_.process));
     }
 
 private:
@@ -153,9 +158,9 @@ private:
     }
     template <class Edit>
     void change(Edit edit) {
-        ProgramSettings s = currentProgramSettings(app_);
+        ProgramSettings s = currentProgramSettings(app_.process);
         edit(s);
-        applyProgramSettings(app_, s);
+        applyProgramSettings(app_.game, s);
     }
     App& app_;
     ConsoleState state_;
@@ -166,24 +171,24 @@ public:
     // a new game-over message makes the banner anew, and the game-over flag
     // going clear takes it away.
     void followGame() {
-        if (app_.session.get() != sessionSeen_) {
-            sessionSeen_ = app_.session.get();
+        if (app_.game.session.get() != sessionSeen_) {
+            sessionSeen_ = app_.game.session.get();
             state_.kills.clear();
             state_.banner.reset();
             killCounts_.clear();
-            gameOverSeen_ = app_.session ? app_.session->client.world.gameOverCount : 0;
+            gameOverSeen_ = app_.game.session ? app_.game.session->client.world.gameOverCount : 0;
             gameOverFlag_ = false;
         }
-        if (!app_.session)
+        if (!app_.game.session)
             return;
         const std::int32_t now = gameFrame();
-        for (const auto& event : std::exchange(app_.killFeed, {})) {
+        for (const auto& event : std::exchange(app_.game.killFeed, {})) {
             KillEntry kill{event.killer, event.killerExtra, event.id, event.damageKind, event.damageType, now};
             if (kill.killer != 0)
                 ++killCounts_[kill.killer];
             addKill(state_.kills, kill);
         }
-        const auto& world = app_.session->client.world;
+        const auto& world = app_.game.session->client.world;
         if (world.gameOverCount != gameOverSeen_) {
             gameOverSeen_ = world.gameOverCount;
             state_.banner = gameOverBanner(gameOverFacts(), bannerText(), SDL_GetTicks());
@@ -196,18 +201,18 @@ public:
     // The game's overlays after the picture: the banner while the HUD is
     // shown, then the kill feed.
     void drawOverlays() {
-        if (!app_.session || !app_.renderer)
+        if (!app_.game.session || !app_.process.renderer)
             return;
         int w = 0, h = 0;
-        SDL_GetCurrentRenderOutputSize(app_.renderer, &w, &h);
+        SDL_GetCurrentRenderOutputSize(app_.process.renderer, &w, &h);
         const float s = std::max(hudScale(w, h), 1.0f);
-        if (app_.hudShown)
-            drawGameOverBanner(app_.renderer, app_.font.get(), state_.banner, w, h, s, SDL_GetTicks(),
+        if (app_.game.hudShown)
+            drawGameOverBanner(app_.process.renderer, app_.process.font.get(), state_.banner, w, h, s, SDL_GetTicks(),
                                [this, s](bool defeat, float x0, float y0) {
                                    if (Sprite* picture = namedSprite(defeat ? "GameDefeat" : "GameVictory"))
-                                       drawSpriteAt(app_.renderer, picture, x0, y0, s);
+                                       drawSpriteAt(app_.process.renderer, picture, x0, y0, s);
                                });
-        const auto& client = app_.session->client;
+        const auto& client = app_.game.session->client;
         KillFeedView view;
         view.localPlayer = client.localPlayerId;
         view.name = [&client](std::uint16_t id) {
@@ -215,21 +220,21 @@ public:
             return p == client.world.players.end() ? std::string() : p->second.name;
         };
         view.icon = [this](const KillEntry& kill) { return killIcon(kill); };
-        drawKillFeed(app_.renderer, app_.font.get(), state_.kills, gameFrame(), app_.settings.killFeed && app_.hudShown,
-                     w, h, s, view);
+        drawKillFeed(app_.process.renderer, app_.process.font.get(), state_.kills, gameFrame(),
+                     app_.process.settings.killFeed && app_.game.hudShown, w, h, s, view);
     }
 
     // The game time the feed ages by: the smoothing's drawn time while it
     // smooths, else the client's latest frame.
     std::int32_t gameFrame() const override {
-        if (app_.smoothing && app_.smoothing->smoothing)
-            return static_cast<std::int32_t>(std::floor(app_.smoothing->renderTime));
-        return app_.session ? static_cast<std::int32_t>(app_.session->client.hostFrame) : 0;
+        if (app_.game.smoothing && app_.game.smoothing->smoothing)
+            return static_cast<std::int32_t>(std::floor(app_.game.smoothing->renderTime));
+        return app_.game.session ? static_cast<std::int32_t>(app_.game.session->client.hostFrame) : 0;
     }
 
 private:
     GameOverFacts gameOverFacts() const {
-        const auto& client = app_.session->client;
+        const auto& client = app_.game.session->client;
         const auto& world = client.world;
         GameOverFacts f;
         f.result = world.winnerKind;
@@ -244,33 +249,34 @@ private:
         return f;
     }
     std::function<std::string(const std::string&)> bannerText() const {
-        return [this](const std::string& name) { return app_.text("cdecode.c:" + name).value_or(""); };
+        return [this](const std::string& name) { return app_.process.text("cdecode.c:" + name).value_or(""); };
     }
     Sprite* namedSprite(std::string_view name) {
-        if (!app_.sprites)
+        if (!app_.process.sprites)
             return nullptr;
         if (!namedImages_)
-            namedImages_.emplace(app_.things);
+            namedImages_.emplace(app_.process.things);
         const auto* record = namedImages_->find(name);
         const auto* image = record ? NamedImages::firstImage(*record) : nullptr;
-        return image ? app_.sprites->get(*image) : nullptr;
+        return image ? app_.process.sprites->get(*image) : nullptr;
     }
     Sprite* spellIcon(std::string_view spell) {
-        for (const auto& record : app_.things.spells)
+        for (const auto& record : app_.process.things.spells)
             if (record.name == spell)
-                return app_.sprites->get(record.icon);
+                return app_.process.sprites->get(record.icon);
         return nullptr;
     }
     Sprite* killIcon(const KillEntry& kill) {
-        if (!app_.sprites)
+        if (!app_.process.sprites)
             return nullptr;
         if (kill.kind == 1) {
-            if (kill.iconType != 0 && kill.iconType <= app_.things.types.size()) {
-                const auto& type = app_.things.types[kill.iconType - 1u];
+            if (kill.iconType != 0 && kill.iconType <= app_.process.things.types.size()) {
+                const auto& type = app_.process.things.types[kill.iconType - 1u];
                 if (type.menuIcon) {
-                    const TypeArt* art = app_.thingArt ? app_.thingArt->byType(kill.iconType) : nullptr;
-                    const auto look = art ? typeLook(*art, std::nullopt, app_.modifiers) : std::nullopt;
-                    return look ? app_.sprites->recoloured(*type.menuIcon, *look) : app_.sprites->get(*type.menuIcon);
+                    const TypeArt* art = app_.process.thingArt ? app_.process.thingArt->byType(kill.iconType) : nullptr;
+                    const auto look = art ? typeLook(*art, std::nullopt, app_.process.modifiers) : std::nullopt;
+                    return look ? app_.process.sprites->recoloured(*type.menuIcon, *look)
+                                : app_.process.sprites->get(*type.menuIcon);
                 }
             }
             return spellIcon("SPELL_DEATH");
@@ -278,8 +284,9 @@ private:
         if (kill.kind == 2) {
             const std::string spell = damageIconSpell(kill.iconType);
             if (spell == "ability")
-                return app_.things.abilities.empty() ? spellIcon("SPELL_DEATH")
-                                                     : app_.sprites->get(app_.things.abilities.front().icons[0]);
+                return app_.process.things.abilities.empty()
+                           ? spellIcon("SPELL_DEATH")
+                           : app_.process.sprites->get(app_.process.things.abilities.front().icons[0]);
             return spellIcon(spell.empty() ? "SPELL_DEATH" : spell);
         }
         return spellIcon("SPELL_DEATH");
@@ -292,32 +299,32 @@ private:
     std::optional<NamedImages> namedImages_;
 };
 
-AppConsoleLink* appLink(App& app) {
-    return dynamic_cast<AppConsoleLink*>(app.consoleLink.get());
+AppConsoleLink* appLink(Process& process) {
+    return dynamic_cast<AppConsoleLink*>(process.consoleLink.get());
 }
 
 } // namespace
 
-std::vector<Console::Command> consoleCommands(App& app) {
-    return qorsdl::consoleCommands(*app.console, *app.consoleLink);
+std::vector<Console::Command> consoleCommands(Process& process) {
+    return qorsdl::consoleCommands(*process.console, *process.consoleLink);
 }
 
 void setUpConsole(App& app) {
-    app.consoleLink = std::make_unique<AppConsoleLink>(app);
-    app.console = std::make_unique<Console>(app.font.get(), app.strings.get());
-    app.console->commands = consoleCommands(app);
+    app.process.consoleLink = std::make_unique<AppConsoleLink>(app);
+    app.process.console = std::make_unique<Console>(app.process.font.get(), app.process.strings.get());
+    app.process.console->commands = consoleCommands(app.process);
     // Lines that are no command of the console go to the hosted game's
     // mode, which may take them.
-    app.console->otherLine = [&app](const std::string& line) {
-        if (!app.localHost || !app.localHost->hasMode() || !app.consoleLink)
+    app.process.console->otherLine = [&app](const std::string& line) {
+        if (!app.game.localHost || !app.game.localHost->hasMode() || !app.process.consoleLink)
             return false;
-        Console* console = app.console.get();
-        return app.consoleLink->hostCommand(line, [console](const std::vector<std::string>& lines) {
+        Console* console = app.process.console.get();
+        return app.process.consoleLink->hostCommand(line, [console](const std::vector<std::string>& lines) {
             for (const auto& printed : lines)
                 console->print(printed, 4);
         });
     };
-    app.consoleScript = consoleScript(app.options.console);
+    app.process.consoleScript = consoleScript(app.process.options.console);
 }
 
 std::vector<std::string> consoleScript(const std::string& option) {
@@ -343,74 +350,74 @@ std::optional<std::uint64_t> consoleWait(const std::string& line) {
     return ms;
 }
 
-void consoleFrame(App& app) {
-    if (AppConsoleLink* link = appLink(app))
+void consoleFrame(LiveGame& game) {
+    if (AppConsoleLink* link = appLink(game.process))
         link->followGame();
-    if (!app.console)
+    if (!game.process.console)
         return;
     // A client of another program's host: the host's commands are not ours.
-    app.console->clientMode = app.session && !app.localHost;
+    game.process.console->clientMode = game.session && !game.localHost;
     const std::uint64_t now = SDL_GetTicks();
-    if (app.consoleScript.empty() || now < app.consoleScriptDue)
+    if (game.process.consoleScript.empty() || now < game.process.consoleScriptDue)
         return;
-    if (!app.console->open)
-        app.console->toggle(app.window);
-    while (!app.consoleScript.empty() && now >= app.consoleScriptDue) {
-        std::string line = app.consoleScript.front();
-        app.consoleScript.erase(app.consoleScript.begin());
+    if (!game.process.console->open)
+        game.process.console->toggle(game.process.window);
+    while (!game.process.consoleScript.empty() && now >= game.process.consoleScriptDue) {
+        std::string line = game.process.consoleScript.front();
+        game.process.consoleScript.erase(game.process.consoleScript.begin());
         line.erase(0, line.find_first_not_of(' '));
         if (const auto wait = consoleWait(line))
-            app.consoleScriptDue = now + *wait;
+            game.process.consoleScriptDue = now + *wait;
         else if (!line.empty())
-            app.console->execute(line);
+            game.process.console->execute(line);
     }
 }
 
-void drawGameOverlays(App& app) {
-    if (AppConsoleLink* link = appLink(app))
+void drawGameOverlays(Process& process) {
+    if (AppConsoleLink* link = appLink(process))
         link->drawOverlays();
 }
 
-bool consoleControls(App& app, const SDL_Event& event, const std::vector<std::string>& fired) {
-    if (!app.console || !app.session || event.type != SDL_EVENT_KEY_DOWN || event.key.repeat)
+bool consoleControls(LiveGame& game, const SDL_Event& event, const std::vector<std::string>& fired) {
+    if (!game.process.console || !game.session || event.type != SDL_EVENT_KEY_DOWN || event.key.repeat)
         return false;
     if (std::find(fired.begin(), fired.end(), "ToggleConsole") != fired.end()) {
-        app.console->toggle(app.window);
+        game.process.console->toggle(game.process.window);
         return true;
     }
-    if (!fired.empty() || !app.consoleLink)
+    if (!fired.empty() || !game.process.consoleLink)
         return false;
     // A key that fires nothing says the text bound to its name, if any.
     const auto key = keyOfScancode(event.key.scancode);
     if (!key)
         return false;
-    for (const auto& [name, text] : app.consoleLink->state().keyTexts) {
+    for (const auto& [name, text] : game.process.consoleLink->state().keyTexts) {
         const auto* row = qor::config::keyByName(name);
         if (row && static_cast<std::uint32_t>(row->code) == *key) {
-            app.session->client.sendText(text, 0);
+            game.session->client.sendText(text, 0);
             return true;
         }
     }
     return false;
 }
 
-void drawConsole(App& app) {
-    if (!app.console || !app.console->open || !app.renderer)
+void drawConsole(Process& process) {
+    if (!process.console || !process.console->open || !process.renderer)
         return;
     int w = 0, h = 0;
-    SDL_GetCurrentRenderOutputSize(app.renderer, &w, &h);
-    const bool translucent = app.bindings ? app.bindings->translucentConsole : true;
-    app.console->draw(app.renderer, w, h, translucent, std::max(hudScale(w, h), 1.0f));
+    SDL_GetCurrentRenderOutputSize(process.renderer, &w, &h);
+    const bool translucent = process.bindings ? process.bindings->translucentConsole : true;
+    process.console->draw(process.renderer, w, h, translucent, std::max(hudScale(w, h), 1.0f));
 }
 
-bool consoleEvent(App& app, const SDL_Event& event) {
-    if (!app.console)
+bool consoleEvent(LiveGame& game, const SDL_Event& event) {
+    if (!game.process.console)
         return false;
-    if (app.console->handleEvent(app.window, event))
+    if (game.process.console->handleEvent(game.process.window, event))
         return true;
     // Outside a game F1 opens and closes it ("ToggleConsole" does in one).
-    if (!app.session && event.type == SDL_EVENT_KEY_DOWN && !event.key.repeat && event.key.key == SDLK_F1) {
-        app.console->toggle(app.window);
+    if (!game.session && event.type == SDL_EVENT_KEY_DOWN && !event.key.repeat && event.key.key == SDLK_F1) {
+        game.process.console->toggle(game.process.window);
         return true;
     }
     return false;

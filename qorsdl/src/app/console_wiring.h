@@ -15,9 +15,11 @@
 namespace qorsdl {
 
 class App;
+struct LiveGame;
+struct Process;
 
 // The command table over the application; the console must be installed.
-std::vector<Console::Command> consoleCommands(App& app);
+std::vector<Console::Command> consoleCommands(Process& process);
 // Creates the console and its link, installs them and fills the table.
 void setUpConsole(App& app);
 // The --console option's lines: split at ";", empty pieces dropped.
@@ -27,15 +29,15 @@ std::vector<std::string> consoleScript(const std::string& option);
 std::optional<std::uint64_t> consoleWait(const std::string& line);
 // Once a frame before drawing: the game's kills and banner, the role, and
 // the --console lines that are due (the console opens first).
-void consoleFrame(App& app);
+void consoleFrame(LiveGame& game);
 // Once a game frame after the picture: the game-over banner and the kill feed.
-void drawGameOverlays(App& app);
+void drawGameOverlays(Process& process);
 // The controls the console owns, in a game: "ToggleConsole", and a key
 // that fires nothing sending the text bound to it as chat. True when taken.
-bool consoleControls(App& app, const SDL_Event& event, const std::vector<std::string>& fired);
+bool consoleControls(LiveGame& game, const SDL_Event& event, const std::vector<std::string>& fired);
 // Once a frame after the game picture.
-void drawConsole(App& app);
+void drawConsole(Process& process);
 // True when the console took the event.
-bool consoleEvent(App& app, const SDL_Event& event);
+bool consoleEvent(LiveGame& game, const SDL_Event& event);
 
 } // namespace qorsdl

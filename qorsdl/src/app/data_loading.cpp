@@ -28,9 +28,9 @@ bool stockSwitch(const qor::config::Config* stock, const char* key) {
     return !v || leadingInteger(*v) != 0;
 }
 
-void applyCommandLineSettings(App& app, const LaunchOptions& o) {
-    ProgramSettings s = readProgramSettings(app.gameDir, logLine);
-    s.hdImages = (s.hdImages || o.hdImages) && !app.hdPackPath.empty();
+void applyCommandLineSettings(LiveGame& game, const LaunchOptions& o) {
+    ProgramSettings s = readProgramSettings(game.process.gameDir, logLine);
+    s.hdImages = (s.hdImages || o.hdImages) && !game.process.hdPackPath.empty();
     if (o.stockEffects) {
         s.smoothEffects = false;
         s.hdSpellFx = false;
@@ -39,13 +39,13 @@ void applyCommandLineSettings(App& app, const LaunchOptions& o) {
         s.perPixelLight = false;
     if (o.noBloom)
         s.bloom = false;
-    if (app.options.noFps)
+    if (game.process.options.noFps)
         s.frameRate = false;
     if (o.smoothing)
         s.smoothing = static_cast<std::int32_t>(*o.smoothing);
     if (o.display)
         s.display = static_cast<std::int32_t>(*o.display);
-    else if (!app.screenshotPath.empty())
+    else if (!game.process.screenshotPath.empty())
         s.display = 0;
     if (o.vsync)
         s.vsync = *o.vsync;
@@ -55,157 +55,160 @@ void applyCommandLineSettings(App& app, const LaunchOptions& o) {
         s.smoothing = 1;
     if (o.noSmoothScrolling)
         s.smoothing = 0;
-    app.predictMovement = o.predictMovement;
+    game.predictMovement = o.predictMovement;
     if (o.otherUnits)
-        app.otherUnits = *o.otherUnits;
-    app.bloomStrength = o.bloom;
-    applyProgramSettings(app, s);
+        game.otherUnits = *o.otherUnits;
+    game.process.bloomStrength = o.bloom;
+    applyProgramSettings(game, s);
 }
 
-void loadTables(App& app) {
-    app.things = qor::things::loadThingDb(app.gameDir / "thing.bin");
-    qor::content::applyThingPatches(app.things);
+void loadTables(Process& process) {
+    process.things = qor::things::loadThingDb(process.gameDir / "thing.bin");
+    qor::content::applyThingPatches(process.things);
     try {
-        app.modifiers = qor::things::loadModifierDb(app.gameDir / "modifier.bin",
-                                                    qor::content::tablePatch(qor::content::kModifierTable));
+        process.modifiers = qor::things::loadModifierDb(process.gameDir / "modifier.bin",
+                                                        qor::content::tablePatch(qor::content::kModifierTable));
     } catch (const std::exception& e) {
         logLine(fmt::format("modifier.bin: {} (armour drawn without item colours)", e.what()));
-        app.modifiers = {};
+        process.modifiers = {};
     }
-    app.gameData =
-        qor::things::loadGameData(app.gameDir / "gamedata.bin", qor::content::tablePatch(qor::content::kGameDataTable));
+    process.gameData = qor::things::loadGameData(process.gameDir / "gamedata.bin",
+                                                 qor::content::tablePatch(qor::content::kGameDataTable));
 }
 
-void loadStrings(App& app) {
+void loadStrings(Process& process) {
     try {
-        app.strings = std::make_unique<qor::strings::StringTable>(
-            qor::strings::StringTable::load(app.gameDir / "qor.csf", qor::content::stringPatch()));
+        process.strings = std::make_unique<qor::strings::StringTable>(
+            qor::strings::StringTable::load(process.gameDir / "qor.csf", qor::content::stringPatch()));
     } catch (const std::exception& e) {
         logLine(fmt::format("qor.csf: {} (menus show string ids)", e.what()));
-        app.strings.reset();
+        process.strings.reset();
     }
 }
 
 } // namespace
 
-void loadHostTables(App& app) {
-    loadTables(app);
-    loadStrings(app);
-    app.settings = readProgramSettings(app.gameDir, logLine);
+void loadHostTables(Process& process) {
+    loadTables(process);
+    loadStrings(process);
+    process.settings = readProgramSettings(process.gameDir, logLine);
 }
 
 void loadStartData(App& app, const LaunchOptions& o) {
     namespace fs = std::filesystem;
-    loadTables(app);
-    app.imageBag = std::make_unique<qor::video::ImageBag>(app.gameDir / "video.bag", app.gameDir / "video.idx");
-    app.sprites = std::make_unique<SpriteCache>(app.renderer, *app.imageBag);
-    app.sprites->hdPlaceholders = app.options.hdPlaceholders;
+    loadTables(app.process);
+    app.process.imageBag =
+        std::make_unique<qor::video::ImageBag>(app.process.gameDir / "video.bag", app.process.gameDir / "video.idx");
+    app.process.sprites = std::make_unique<SpriteCache>(app.process.renderer, *app.process.imageBag);
+    app.process.sprites->hdPlaceholders = app.process.options.hdPlaceholders;
     // The content packs' replaced images, each refused (logged) when made
     // for another video.idx: its slots would name other pictures.
     if (const std::vector<fs::path> files = qor::content::imagePackFiles(); !files.empty()) {
         std::vector<std::unique_ptr<qor::video::ImagePack>> packs;
         for (const fs::path& file : files)
-            packs.push_back(openImagePack(file, app.gameDir / "video.idx"));
-        app.sprites->setContentImages(std::move(packs));
-        logLine(fmt::format("content pack images: {} of {} image pack{} used", app.sprites->contentImagePackCount(),
-                            files.size(), files.size() == 1 ? "" : "s"));
+            packs.push_back(openImagePack(file, app.process.gameDir / "video.idx"));
+        app.process.sprites->setContentImages(std::move(packs));
+        logLine(fmt::format("content pack images: {} of {} image pack{} used",
+                            app.process.sprites->contentImagePackCount(), files.size(), files.size() == 1 ? "" : "s"));
     }
 
     app.makeShaderSet();
 
-    if (app.hdPackPath.empty()) {
+    if (app.process.hdPackPath.empty()) {
         std::vector<fs::path> candidates;
         if (const char* base = SDL_GetBasePath())
             candidates.push_back(fs::path(base) / "video_hd.qxp");
-        candidates.push_back(app.gameDir / "video_hd.qxp");
+        candidates.push_back(app.process.gameDir / "video_hd.qxp");
         for (const auto& c : candidates) {
             std::error_code ec;
             if (fs::symlink_status(c, ec).type() != fs::file_type::not_found && !ec) {
-                app.hdPackPath = c;
+                app.process.hdPackPath = c;
                 break;
             }
         }
     }
-    logLine(fmt::format("image pack: {}", app.hdPackPath.empty() ? std::string("none (Use HD Images is greyed)")
-                                                                 : app.hdPackPath.string()));
+    logLine(fmt::format("image pack: {}", app.process.hdPackPath.empty() ? std::string("none (Use HD Images is greyed)")
+                                                                         : app.process.hdPackPath.string()));
 
-    applyCommandLineSettings(app, o);
-    app.thingArt = std::make_unique<ThingArt>(app.things);
-    app.listSessionImages();
+    applyCommandLineSettings(app.game, o);
+    app.process.thingArt = std::make_unique<ThingArt>(app.process.things);
+    app.game.listSessionImages();
 
     try {
-        app.font = Font::load(app.renderer, app.gameDir);
-        if (app.font)
-            logLine(fmt::format("font: {}", app.font->name()));
+        app.process.font = Font::load(app.process.renderer, app.process.gameDir);
+        if (app.process.font)
+            logLine(fmt::format("font: {}", app.process.font->name()));
     } catch (const std::exception& e) {
         logLine(fmt::format("font: {} (no name plates)", e.what()));
-        app.font.reset();
+        app.process.font.reset();
     }
-    app.lobbyAllowed = o.zirv;
-    startBrowser(app, o);
-    app.effects = std::make_unique<Effects>(app.things, *app.thingArt);
+    app.process.lobbyAllowed = o.zirv;
+    startBrowser(app.front, o);
+    app.process.effects = std::make_unique<Effects>(app.process.things, *app.process.thingArt);
     // Numbered objects of the shown map stand in where a drawn object is missing.
-    app.effects->setPositionFallback([&app](std::uint16_t n) -> std::optional<SDL_FPoint> {
-        if (app.mapView)
-            for (const auto& object : app.mapView->objects_)
+    app.process.effects->setPositionFallback([&app](std::uint16_t n) -> std::optional<SDL_FPoint> {
+        if (app.process.mapView)
+            for (const auto& object : app.process.mapView->objects_)
                 if (object.extent == n)
                     return SDL_FPoint{object.x, object.y};
         return std::nullopt;
     });
     // The spell table: every spell's phonemes and the gestures they light.
-    app.spellGestures = SpellGestures(app.things);
+    app.game.spellGestures = SpellGestures(app.process.things);
 
     if (!o.noAudio) {
-        app.audio = Audio::start(app.gameDir, app.things, qor::content::packFolders());
-        if (app.audio) {
+        app.process.audio = Audio::start(app.process.gameDir, app.process.things, qor::content::packFolders());
+        if (app.process.audio) {
             if (!o.audioCapture.empty())
-                app.audio->setCapture(fs::path(o.audioCapture));
-            app.audio->setLog(o.audioLog);
-            if (app.config)
-                app.audio->setVolumes(*app.config);
-            app.audio->applyOptions({stockSwitch(app.config.get(), "FXVolume"),
-                                     stockSwitch(app.config.get(), "DialogVolume"),
-                                     stockSwitch(app.config.get(), "MusicVolume")});
+                app.process.audio->setCapture(fs::path(o.audioCapture));
+            app.process.audio->setLog(o.audioLog);
+            if (app.process.config)
+                app.process.audio->setVolumes(*app.process.config);
+            app.process.audio->applyOptions({stockSwitch(app.process.config.get(), "FXVolume"),
+                                             stockSwitch(app.process.config.get(), "DialogVolume"),
+                                             stockSwitch(app.process.config.get(), "MusicVolume")});
             // A cast's sound cue starts its incantation.
-            app.audio->cueHandler = [&app](std::uint8_t spell, std::uint32_t tick) {
-                app.spellGestures.start(spell, tick);
+            app.process.audio->cueHandler = [&app](std::uint8_t spell, std::uint32_t tick) {
+                app.game.spellGestures.start(spell, tick);
             };
         }
-        app.typeSoundLoops.assign(app.things.types.size() + 1, 0);
-        for (std::size_t i = 0; i < app.things.types.size(); ++i)
-            if (auto loop = app.things.types[i].field("AUDIOLOOP"))
-                app.typeSoundLoops[i + 1] = static_cast<std::int32_t>(qor::audio::soundId(*loop).value_or(0));
+        app.process.typeSoundLoops.assign(app.process.things.types.size() + 1, 0);
+        for (std::size_t i = 0; i < app.process.things.types.size(); ++i)
+            if (auto loop = app.process.things.types[i].field("AUDIOLOOP"))
+                app.process.typeSoundLoops[i + 1] = static_cast<std::int32_t>(qor::audio::soundId(*loop).value_or(0));
     }
-    makeMoviePlayer(app, o);
-    app.hud = std::make_unique<QuickBar>(app.things, *app.thingArt);
-    app.hud->gameData = &app.gameData;
-    app.minimap = std::make_unique<Minimap>(app.things);
-    app.minimap->setModifiers(&app.modifiers);
+    makeMoviePlayer(app.process, o);
+    app.game.hud = std::make_unique<QuickBar>(app.process.things, *app.process.thingArt);
+    app.game.hud->gameData = &app.process.gameData;
+    app.game.minimap = std::make_unique<Minimap>(app.process.things);
+    app.game.minimap->setModifiers(&app.process.modifiers);
 
-    app.playerSetup = o.profile;
+    app.process.playerSetup = o.profile;
     // A character started with --plr plays under its own name unless
     // --name gives another.
-    if (!o.profile.nameGiven && !app.options.playerFile.empty()) {
+    if (!o.profile.nameGiven && !app.process.options.playerFile.empty()) {
         qor::player::SaveEntry entry;
-        qor::player::readSaveHeader(entry, app.options.playerFile);
+        qor::player::readSaveHeader(entry, app.process.options.playerFile);
         if (entry.hasFileInfo && !entry.info.name.empty())
-            app.playerSetup.name = qor::strings::toUtf8(entry.info.name);
+            app.process.playerSetup.name = qor::strings::toUtf8(entry.info.name);
     }
-    app.mapCacheDir = o.mapCacheDir;
+    app.process.mapCacheDir = o.mapCacheDir;
     // Downloaded maps go to the per-user folder unless --map-cache names one,
     // never into whatever folder the program was started from.
     if (o.mapCacheDir == LaunchOptions{}.mapCacheDir)
         if (char* pref = SDL_GetPrefPath("zirivo", "qorsdl")) {
-            app.mapCacheDir = std::filesystem::path(pref) / "qorsdl_maps";
+            app.process.mapCacheDir = std::filesystem::path(pref) / "qorsdl_maps";
             SDL_free(pref);
         }
 
-    loadStrings(app);
-    app.hud->strings = app.strings.get();
+    loadStrings(app.process);
+    app.game.hud->strings = app.process.strings.get();
     // The pointer pictures and the item names that every game's windows share.
-    app.cursors = std::make_unique<Cursors>(app.things, *app.sprites, app.font.get(), app.strings.get());
-    app.itemNames = std::make_unique<ItemNames>(app.things, *app.thingArt, app.modifiers, app.strings.get());
-    makeGameWindows(&app, guiResources(app));
+    app.process.cursors = std::make_unique<Cursors>(app.process.things, *app.process.sprites, app.process.font.get(),
+                                                    app.process.strings.get());
+    app.process.itemNames = std::make_unique<ItemNames>(app.process.things, *app.process.thingArt,
+                                                        app.process.modifiers, app.process.strings.get());
+    makeGameWindows(&app, guiResources(app.process));
 }
 
 } // namespace qorsdl

@@ -7,12 +7,13 @@
 namespace qorsdl {
 
 class App;
+struct Process;
 
 // Throws for a required piece; optional ones log a line and stay empty.
 void loadStartData(App& app, const LaunchOptions& options);
 
 // What a host needs without a window: thing.bin, modifier.bin, gamedata.bin
 // and qor.csf, and the program's settings file.
-void loadHostTables(App& app);
+void loadHostTables(Process& process);
 
 } // namespace qorsdl

@@ -1,5 +1,7 @@
 #include "qorsdl/src/app/edit_session.h"
 
+#include "mapedit/document/map_names.h"
+#include "mapedit/document/stock_maps.h"
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/editor_launch.h"
 #include "qorsdl/src/app/game_chat.h"
@@ -13,8 +15,6 @@
 #include "qorsdl/src/app/start_sequence.h"
 #include "qorsdl/src/cinematics/cinematics.h"
 #include "qorsdl/src/editor/core/map_editor.h"
-#include "mapedit/document/map_names.h"
-#include "mapedit/document/stock_maps.h"
 #include "qorsdl/src/editor/hosting/session_map.h"
 #include "qorsdl/src/host/local_host.h"
 
@@ -36,32 +36,32 @@ constexpr std::size_t kChatBacklog = 500;
 
 // Where the member stands, for the host: in the editor, or in the game
 // (at a point when one is given).
-void tellWhere(App& app, bool inEditor, std::optional<std::array<float, 2>> point) {
-    if (!app.sessionClient)
+void tellWhere(Editing& editing, bool inEditor, std::optional<std::array<float, 2>> point) {
+    if (!editing.sessionClient)
         return;
     if (inEditor)
-        app.sessionClient->park(true, false, 0, 0);
+        editing.sessionClient->park(true, false, 0, 0);
     else
-        app.sessionClient->park(false, point.has_value(), point ? (*point)[0] : 0, point ? (*point)[1] : 0);
+        editing.sessionClient->park(false, point.has_value(), point ? (*point)[0] : 0, point ? (*point)[1] : 0);
 }
 
 // The session client of a game that went away, and what hung on it.
-void dropSessionClient(App& app) {
-    if (app.mapEditor && app.mapEditor->inSession())
-        app.mapEditor->attachSession(nullptr, {});
-    if (app.sessionPlayInPanel) {
-        setInputToGame(app, false);
-        app.sessionPlayInPanel = false;
+void dropSessionClient(Editing& editing) {
+    if (editing.mapEditor && editing.mapEditor->inSession())
+        editing.mapEditor->attachSession(nullptr, {});
+    if (editing.sessionPlayInPanel) {
+        setInputToGame(editing, false);
+        editing.sessionPlayInPanel = false;
     }
-    app.playViewPointer.reset();
-    app.sessionClient.reset();
-    app.sessionHosted = false;
-    app.sessionPlayFullWindow = false;
-    app.sessionChatBacklog.clear();
+    editing.playViewPointer.reset();
+    editing.sessionClient.reset();
+    editing.sessionHosted = false;
+    editing.sessionPlayFullWindow = false;
+    editing.sessionChatBacklog.clear();
 }
 
-bool connected(const App& app) {
-    return app.sessionClient && app.sessionClient->helloReceived();
+bool connected(const Editing& editing) {
+    return editing.sessionClient && editing.sessionClient->helloReceived();
 }
 
 } // namespace
@@ -69,52 +69,53 @@ bool connected(const App& app) {
 void openSessionEditor(App& app) {
     openEditor(app, {});
     // The session's map is the one edited: no start screen offers another.
-    if (app.mapEditor) {
-        app.mapEditor->startScreenRequested = false;
+    if (app.editing.mapEditor) {
+        app.editing.mapEditor->startScreenRequested = false;
         // A screenshot run is shot with the session's map in it, not the
         // blank document the editor holds until it is in step.
-        if (!app.screenshotPath.empty())
-            app.mapEditor->automationSteps.insert(app.mapEditor->automationSteps.begin(), "session-wait-synced");
+        if (!app.process.screenshotPath.empty())
+            app.editing.mapEditor->automationSteps.insert(app.editing.mapEditor->automationSteps.begin(),
+                                                          "session-wait-synced");
     }
 }
 
-void makeSessionClient(App& app) {
-    if (!app.session)
+void makeSessionClient(Editing& editing) {
+    if (!editing.game.session)
         return;
     // Published maps go where the game's downloads go, never among the
     // player's own maps: the host chooses the name of the map it publishes.
-    const fs::path downloads = app.mapCacheDir;
+    const fs::path downloads = editing.process.mapCacheDir;
     // The old one goes before the new one is handed the game's messages.
-    app.sessionClient.reset();
+    editing.sessionClient.reset();
     // What it sends goes to the game it was made for, and nowhere once that
     // game is gone: an editor letting go of a stale client may still send.
-    app.sessionClient = std::make_unique<qor::mapedit::SessionClient>(
-        app.things,
-        [&app, setUp = app.liveSetUps](std::vector<std::uint8_t> bytes, bool reliable) {
-            if (!app.session || app.liveSetUps != setUp)
+    editing.sessionClient = std::make_unique<qor::mapedit::SessionClient>(
+        editing.process.things,
+        [&editing, setUp = editing.game.liveSetUps](std::vector<std::uint8_t> bytes, bool reliable) {
+            if (!editing.game.session || editing.game.liveSetUps != setUp)
                 return;
             if (reliable)
-                app.session->client.sendReliable(std::move(bytes));
+                editing.game.session->client.sendReliable(std::move(bytes));
             else
-                app.session->client.send(std::move(bytes));
+                editing.game.session->client.send(std::move(bytes));
         },
-        downloads, qor::StockKeys{}, app.gameDir / "maps");
-    qor::mapedit::SessionClient* session = app.sessionClient.get();
-    app.session->client.modeHandlers[qor::mapedit::sessionMessageCode] =
+        downloads, qor::StockKeys{}, editing.process.gameDir / "maps");
+    qor::mapedit::SessionClient* session = editing.sessionClient.get();
+    editing.game.session->client.modeHandlers[qor::mapedit::sessionMessageCode] =
         [session](std::span<const std::uint8_t> bytes) { session->readMessages(bytes.data(), bytes.size()); };
-    app.sessionClientSetUp = app.liveSetUps;
-    app.sessionNoticeShown = false;
-    app.sessionPlayerNotes = {};
+    editing.sessionClientSetUp = editing.game.liveSetUps;
+    editing.sessionNoticeShown = false;
+    editing.sessionPlayerNotes = {};
 }
 
-bool sessionChatCommand(App& app, const std::string& line) {
-    if (!connected(app))
+bool sessionChatCommand(Editing& editing, const std::string& line) {
+    if (!connected(editing))
         return false;
-    qor::mapedit::SessionClient& session = *app.sessionClient;
+    qor::mapedit::SessionClient& session = *editing.sessionClient;
     if (line == "/edit" || line.starts_with("/edit ")) {
         session.askToEdit(line.size() > 5 ? line.substr(6) : std::string());
-        if (app.console)
-            app.console->print("Asked the host for edit rights.", 15);
+        if (editing.process.console)
+            editing.process.console->print("Asked the host for edit rights.", 15);
         return true;
     }
     if (line.starts_with("/revoke ")) {
@@ -127,190 +128,191 @@ bool sessionChatCommand(App& app, const std::string& line) {
     return false;
 }
 
-void sessionChatEvent(App& app, const qor::client::ClientEvent& event) {
-    if (!connected(app))
+void sessionChatEvent(Editing& editing, const qor::client::ClientEvent& event) {
+    if (!connected(editing))
         return;
-    if (event.kind == qor::client::ClientEvent::Chat && app.mutedPlayers.contains(event.id))
+    if (event.kind == qor::client::ClientEvent::Chat && editing.game.mutedPlayers.contains(event.id))
         return;
     std::optional<ChatLine> line = SessionChat::lineFromEvent(event);
     if (!line)
         return;
-    if (app.mapEditor && app.mapEditor->inSession()) {
-        app.mapEditor->chat.add(*app.mapEditor, std::move(*line));
+    if (editing.mapEditor && editing.mapEditor->inSession()) {
+        editing.mapEditor->chat.add(*editing.mapEditor, std::move(*line));
         return;
     }
-    app.sessionChatBacklog.push_back(std::move(*line));
-    while (app.sessionChatBacklog.size() > kChatBacklog)
-        app.sessionChatBacklog.pop_front();
+    editing.sessionChatBacklog.push_back(std::move(*line));
+    while (editing.sessionChatBacklog.size() > kChatBacklog)
+        editing.sessionChatBacklog.pop_front();
 }
 
-void attachSessionEditor(App& app) {
-    if (!app.mapEditor || !app.sessionClient)
+void attachSessionEditor(Editing& editing) {
+    if (!editing.mapEditor || !editing.sessionClient)
         return;
-    MapEditor& e = *app.mapEditor;
+    MapEditor& e = *editing.mapEditor;
     MapEditor::SessionLink link;
-    link.playHere = [&app] { playSession(app, true); };
-    link.toGame = [&app] { playSession(app, false); };
-    link.playFrom = [&app](float x, float y) { playSession(app, true, std::array<float, 2>{x, y}); };
-    link.runCommand = [&app](const std::string& line, bool team) { sendChat(app, line, team); };
-    link.liveWorld = [&app]() -> const qor::client::World* {
-        return app.session ? &app.session->client.world : nullptr;
+    link.playHere = [&editing] { playSession(editing, true); };
+    link.toGame = [&editing] { playSession(editing, false); };
+    link.playFrom = [&editing](float x, float y) { playSession(editing, true, std::array<float, 2>{x, y}); };
+    link.runCommand = [&editing](const std::string& line, bool team) { sendChat(editing, line, team); };
+    link.liveWorld = [&editing]() -> const qor::client::World* {
+        return editing.game.session ? &editing.game.session->client.world : nullptr;
     };
-    link.hosting = app.sessionHosted;
-    e.attachSession(app.sessionClient.get(), std::move(link));
-    e.chat.send = [&app](const std::string& line, bool team) { sendChat(app, line, team); };
-    while (!app.sessionChatBacklog.empty()) {
-        e.chat.add(e, std::move(app.sessionChatBacklog.front()));
-        app.sessionChatBacklog.pop_front();
+    link.hosting = editing.sessionHosted;
+    e.attachSession(editing.sessionClient.get(), std::move(link));
+    e.chat.send = [&editing](const std::string& line, bool team) { sendChat(editing, line, team); };
+    while (!editing.sessionChatBacklog.empty()) {
+        e.chat.add(e, std::move(editing.sessionChatBacklog.front()));
+        editing.sessionChatBacklog.pop_front();
     }
 }
 
 void editSession(App& app) {
-    if (!connected(app))
+    if (!connected(app.editing))
         return;
-    if (!app.mapEditor)
+    if (!app.editing.mapEditor)
         openSessionEditor(app);
-    if (!app.mapEditor)
+    if (!app.editing.mapEditor)
         return;
-    if (!app.mapEditor->inSession())
-        attachSessionEditor(app);
-    if (app.sessionPlayInPanel) {
-        setInputToGame(app, false);
-        app.sessionPlayInPanel = false;
-        app.currentTarget = nullptr;
+    if (!app.editing.mapEditor->inSession())
+        attachSessionEditor(app.editing);
+    if (app.editing.sessionPlayInPanel) {
+        setInputToGame(app.editing, false);
+        app.editing.sessionPlayInPanel = false;
+        app.process.currentTarget = nullptr;
     }
-    app.playViewPointer.reset();
-    app.sessionPlayFullWindow = false;
-    if (app.cinematics)
-        app.cinematics->stopAllFades();
-    tellWhere(app, true, std::nullopt);
-    if (app.bindings)
-        app.bindings->heldKeys.clear();
+    app.editing.playViewPointer.reset();
+    app.editing.sessionPlayFullWindow = false;
+    if (app.game.cinematics)
+        app.game.cinematics->stopAllFades();
+    tellWhere(app.editing, true, std::nullopt);
+    if (app.process.bindings)
+        app.process.bindings->heldKeys.clear();
     SDL_ShowCursor();
-    if (app.window)
-        SDL_StartTextInput(app.window);
+    if (app.process.window)
+        SDL_StartTextInput(app.process.window);
 }
 
-void playSessionInPanel(App& app) {
-    if (!app.session || !app.mapEditor)
+void playSessionInPanel(Editing& editing) {
+    if (!editing.game.session || !editing.mapEditor)
         return;
     // The game draws into its own target for the Map panel from the next
     // frame on; the keyboard and mouse are the game's until given back.
-    app.sessionPlayInPanel = true;
-    app.sessionPlayFullWindow = false;
-    app.currentTarget = nullptr;
-    setInputToGame(app, true);
+    editing.sessionPlayInPanel = true;
+    editing.sessionPlayFullWindow = false;
+    editing.process.currentTarget = nullptr;
+    setInputToGame(editing, true);
 }
 
-void playSession(App& app, bool tell, std::optional<std::array<float, 2>> point) {
-    if (!connected(app) || !app.session || !app.mapEditor)
+void playSession(Editing& editing, bool tell, std::optional<std::array<float, 2>> point) {
+    if (!connected(editing) || !editing.game.session || !editing.mapEditor)
         return;
     if (tell)
-        tellWhere(app, false, point ? point : std::optional<std::array<float, 2>>(app.mapEditor->viewCentre));
-    if (!app.mapEditor->settings.playFullWindow) {
-        playSessionInPanel(app);
+        tellWhere(editing, false, point ? point : std::optional<std::array<float, 2>>(editing.mapEditor->viewCentre));
+    if (!editing.mapEditor->settings.playFullWindow) {
+        playSessionInPanel(editing);
         return;
     }
     // The session's game over the whole window, the editor waiting behind it.
-    app.sessionPlayInPanel = false;
-    app.sessionPlayFullWindow = true;
-    if (app.bindings)
-        app.bindings->heldKeys.clear();
-    if (app.window)
-        SDL_StopTextInput(app.window);
+    editing.sessionPlayInPanel = false;
+    editing.sessionPlayFullWindow = true;
+    if (editing.process.bindings)
+        editing.process.bindings->heldKeys.clear();
+    if (editing.process.window)
+        SDL_StopTextInput(editing.process.window);
     SDL_HideCursor();
 }
 
 void checkEditSession(App& app) {
-    if (app.sessionClient && (!app.session || app.sessionClientSetUp != app.liveSetUps))
-        dropSessionClient(app);
+    if (app.editing.sessionClient && (!app.game.session || app.editing.sessionClientSetUp != app.game.liveSetUps))
+        dropSessionClient(app.editing);
     // A test's timed way out of the session's game: the Quit menu's Leave.
-    if (app.options.sessionLeaveAfterMs != 0 && app.session && app.sessionClient &&
-        SDL_GetTicks() >= app.options.sessionLeaveAfterMs) {
-        app.options.sessionLeaveAfterMs = 0;
+    if (app.process.options.sessionLeaveAfterMs != 0 && app.game.session && app.editing.sessionClient &&
+        SDL_GetTicks() >= app.process.options.sessionLeaveAfterMs) {
+        app.process.options.sessionLeaveAfterMs = 0;
         SDL_Log("edit session: leaving the session's game");
-        app.quitGame();
+        app.game.quitGame();
     }
-    checkPrivateTestEnd(app);
+    checkPrivateTestEnd(app.editing);
     {
         std::vector<std::string> names;
         bool changed = false;
         {
-            std::lock_guard lock(app.alwaysEditors->mutex);
-            if (app.alwaysEditors->changed) {
-                names = app.alwaysEditors->names;
-                app.alwaysEditors->changed = false;
+            std::lock_guard lock(app.editing.alwaysEditors->mutex);
+            if (app.editing.alwaysEditors->changed) {
+                names = app.editing.alwaysEditors->names;
+                app.editing.alwaysEditors->changed = false;
                 changed = true;
             }
         }
-        if (changed && app.mapEditor)
-            app.mapEditor->setAlwaysEditors(names);
+        if (changed && app.editing.mapEditor)
+            app.editing.mapEditor->setAlwaysEditors(names);
     }
-    if (!connected(app))
+    if (!connected(app.editing))
         return;
-    qor::mapedit::SessionClient& session = *app.sessionClient;
+    qor::mapedit::SessionClient& session = *app.editing.sessionClient;
     if (!session.joinSent())
         session.join();
-    if (!app.sessionNoticeShown) {
-        app.sessionNoticeShown = true;
-        if (app.console)
-            app.console->print(
+    if (!app.editing.sessionNoticeShown) {
+        app.editing.sessionNoticeShown = true;
+        if (app.process.console)
+            app.process.console->print(
                 "This game is a map editor session: F2 opens the editor (/edit asks the host for edit rights).", 15);
-        logLine(fmt::format("edit session: {}, map {}", app.sessionHosted ? "ours" : "joined",
+        logLine(fmt::format("edit session: {}, map {}", app.editing.sessionHosted ? "ours" : "joined",
                             session.hello() ? session.hello()->mapName : std::string()));
     }
     // A player without the editor is told in plain words what the session
     // gives his character and what it announces; an editor shows them.
-    if (app.sessionHosted || app.options.sessionEditor || (app.mapEditor && app.mapEditor->inSession()))
-        app.sessionPlayerNotes.skip(session);
+    if (app.editing.sessionHosted || app.process.options.sessionEditor ||
+        (app.editing.mapEditor && app.editing.mapEditor->inSession()))
+        app.editing.sessionPlayerNotes.skip(session);
     else
-        for (const std::string& line : app.sessionPlayerNotes.take(session)) {
-            app.systemMessage(line);
-            if (app.console)
-                app.console->print(line, 15);
+        for (const std::string& line : app.editing.sessionPlayerNotes.take(session)) {
+            app.game.systemMessage(line);
+            if (app.process.console)
+                app.process.console->print(line, 15);
             logLine("edit session: " + line);
         }
     session.sendPresence(static_cast<std::uint32_t>(SDL_GetTicks()));
-    if (app.options.sessionEditor && !app.sessionHosted) {
-        if (app.mapEditor && app.mapEditor->inSession())
+    if (app.process.options.sessionEditor && !app.editing.sessionHosted) {
+        if (app.editing.mapEditor && app.editing.mapEditor->inSession())
             return;
-        app.options.sessionEditor = false;
+        app.process.options.sessionEditor = false;
         editSession(app);
     }
-    if (app.sessionHosted && app.mapEditor && !app.mapEditor->inSession()) {
-        attachSessionEditor(app);
-        tellWhere(app, true, std::nullopt);
+    if (app.editing.sessionHosted && app.editing.mapEditor && !app.editing.mapEditor->inSession()) {
+        attachSessionEditor(app.editing);
+        tellWhere(app.editing, true, std::nullopt);
     }
 }
 
 void endOwnSession(App& app) {
-    if (app.sessionHosted && app.localHost)
-        app.localHost->beginQuit();
+    if (app.editing.sessionHosted && app.game.localHost)
+        app.game.localHost->beginQuit();
     endLiveGame(app);
-    app.sessionClient.reset();
+    app.editing.sessionClient.reset();
 }
 
 void backToSessionGame(App& app, std::optional<std::array<float, 2>> point) {
     // Nothing of the Map panel's game stays: the game has the window.
-    app.sessionPlayInPanel = false;
-    app.inputToGame = false;
-    app.currentTarget = nullptr;
-    app.sessionPlayFullWindow = false;
-    if (connected(app))
-        tellWhere(app, false, point);
-    if (app.window)
-        SDL_StopTextInput(app.window);
+    app.editing.sessionPlayInPanel = false;
+    app.editing.inputToGame = false;
+    app.process.currentTarget = nullptr;
+    app.editing.sessionPlayFullWindow = false;
+    if (connected(app.editing))
+        tellWhere(app.editing, false, point);
+    if (app.process.window)
+        SDL_StopTextInput(app.process.window);
     app.setMouseMode(1);
 }
 
 SDL_AppResult hostedSessionGameEnded(App& app) {
     logLine(fmt::format("edit session: our game left: the session ends, to the {}",
-                        app.sessionFromGameList ? "game list" : "main menu"));
-    if (app.mapEditor && app.mapEditor->inSession())
-        app.mapEditor->attachSession(nullptr, {});
+                        app.editing.sessionFromGameList ? "game list" : "main menu"));
+    if (app.editing.mapEditor && app.editing.mapEditor->inSession())
+        app.editing.mapEditor->attachSession(nullptr, {});
     endOwnSession(app);
-    app.mapEditor.reset();
-    if (app.movieShotTaken || app.options.openEditor || !app.menus)
+    app.editing.mapEditor.reset();
+    if (app.process.movieShotTaken || app.process.options.openEditor || !app.front.menus)
         return SDL_APP_SUCCESS;
     openMainMenu(app);
     return SDL_APP_CONTINUE;
@@ -321,7 +323,7 @@ namespace {
 // What every hosted session's director is given besides its map and
 // switches: the log, and the always-allowed editors both ways. The host's
 // own member is the one on the program's own link, never a name.
-qor::server::EditSessionDirector::Config sessionConfig(App& app, const fs::path& mapsFolder,
+qor::server::EditSessionDirector::Config sessionConfig(Editing& editing, const fs::path& mapsFolder,
                                                        const std::string& mapName) {
     qor::server::EditSessionDirector::Config c;
     c.mapsFolder = mapsFolder;
@@ -329,26 +331,26 @@ qor::server::EditSessionDirector::Config sessionConfig(App& app, const fs::path&
     c.log = [](const std::string& line) { logLine(line); };
     // The director names the players it lets edit whenever they join on its
     // own thread; the frame's check hands them to the editor.
-    c.alwaysEditorsChanged = [shared = app.alwaysEditors](const std::vector<std::string>& names) {
+    c.alwaysEditorsChanged = [shared = editing.alwaysEditors](const std::vector<std::string>& names) {
         std::lock_guard lock(shared->mutex);
         shared->names = names;
         shared->changed = true;
     };
-    if (app.mapEditor)
-        c.alwaysEditors = app.mapEditor->settings.alwaysEditor;
+    if (editing.mapEditor)
+        c.alwaysEditors = editing.mapEditor->settings.alwaysEditor;
     return c;
 }
 
 // Where a hosted session's map is kept and published: the editor's maps
 // folder when one is given, else the game's.
-fs::path sessionMapsFolder(const App& app) {
-    return app.options.editorMapsDir.empty() ? app.gameDir / "maps" : app.options.editorMapsDir;
+fs::path sessionMapsFolder(const Process& process) {
+    return process.options.editorMapsDir.empty() ? process.gameDir / "maps" : process.options.editorMapsDir;
 }
 
 // The front end takes a session just hosted as its own.
-void hostedSession(App& app, const std::string& map, std::uint16_t port, bool listed) {
-    app.sessionPlayFullWindow = false;
-    app.sessionHosted = true;
+void hostedSession(Editing& editing, const std::string& map, std::uint16_t port, bool listed) {
+    editing.sessionPlayFullWindow = false;
+    editing.sessionHosted = true;
     // A quit signal must be told from a quit the user asks for.
     installQuitSignalWake();
     logLine(
@@ -373,25 +375,25 @@ int sessionPlayerLimit(int wanted) {
 }
 
 std::string hostEditSession(App& app, const editor::SessionSetup& setup, std::uint16_t port, bool listed) {
-    if (app.localHost || app.session)
+    if (app.game.localHost || app.game.session)
         return "a game is already running here";
-    const fs::path gameMaps = app.gameDir / "maps";
-    const fs::path mapsFolder = sessionMapsFolder(app);
-    if (std::string why = editor::prepareSessionMap(setup, mapsFolder, gameMaps, app.things); !why.empty())
+    const fs::path gameMaps = app.process.gameDir / "maps";
+    const fs::path mapsFolder = sessionMapsFolder(app.process);
+    if (std::string why = editor::prepareSessionMap(setup, mapsFolder, gameMaps, app.process.things); !why.empty())
         return why;
     HostSettings s;
-    readServerSettings(app, s);
+    readServerSettings(app.process, s);
     s.port = port;
-    s.loopbackOnly = !listed && app.options.loopback;
+    s.loopbackOnly = !listed && app.process.options.loopback;
     s.map = setup.sessionMapName;
     s.mapsFolder = mapsFolder;
-    s.serverName = sessionServerName(app.playerSetup.name);
+    s.serverName = sessionServerName(app.process.playerSetup.name);
     s.maxPlayers = sessionPlayerLimit(setup.playerLimit);
     s.joinPassword = setup.password;
     s.mapCycle = false;
     s.mapVote = 0;
-    const ListingDecision listing = decideHostListing(app, s, listed);
-    auto c = sessionConfig(app, mapsFolder, setup.sessionMapName);
+    const ListingDecision listing = decideHostListing(app.front, s, listed);
+    auto c = sessionConfig(app.editing, mapsFolder, setup.sessionMapName);
     c.takingEditors = setup.whoMayEdit != 0;
     c.playersCantDie = setup.playersCantDie;
     c.liveView = setup.showLivePlayers;
@@ -402,26 +404,26 @@ std::string hostEditSession(App& app, const editor::SessionSetup& setup, std::ui
     s.editSession = std::move(c);
     setHostLog(logLine);
     try {
-        app.localHost = makeLocalHost(app, s);
+        app.game.localHost = makeLocalHost(app.process, s);
     } catch (const std::exception& e) {
-        app.localHost.reset();
+        app.game.localHost.reset();
         return e.what();
     }
-    const std::uint16_t bound = app.localHost->boundPort();
+    const std::uint16_t bound = app.game.localHost->boundPort();
     // Our own client reads the session's map where the editor keeps it.
-    app.playtestReturn.mapFolder = app.mapCacheDir;
-    app.mapCacheDir = mapsFolder;
+    app.editing.playtestReturn.mapFolder = app.process.mapCacheDir;
+    app.process.mapCacheDir = mapsFolder;
     // Taken as ours before our client joins, as the command line's session
     // is: the frame's check attaches the editor once the session greets it.
-    hostedSession(app, setup.sessionMapName, bound, listed);
-    listHostedGame(app, listing, "edit session");
-    app.menusShown = false;
-    joinOwnGame(app, listed && !app.options.privateTest);
-    if (app.dedicated)
+    hostedSession(app.editing, setup.sessionMapName, bound, listed);
+    listHostedGame(app.game, app.front, listing, "edit session");
+    app.front.menusShown = false;
+    joinOwnGame(app, listed && !app.process.options.privateTest);
+    if (app.process.dedicated)
         return {};
-    if (!app.session) {
-        app.sessionHosted = false;
-        app.mapCacheDir = app.playtestReturn.mapFolder;
+    if (!app.game.session) {
+        app.editing.sessionHosted = false;
+        app.process.mapCacheDir = app.editing.playtestReturn.mapFolder;
         return "the session hosted here couldn't be joined";
     }
     return {};
@@ -453,10 +455,10 @@ editor::SessionSetup commandLineSessionSetup(const std::string& map, const std::
 
 void startHostedEditSession(App& app, const LaunchOptions& o, std::uint16_t port) {
     const editor::SessionSetup setup =
-        commandLineSessionSetup(o.hostEditMap, o.hostEditMod, sessionMapsFolder(app), hostModsFolder());
+        commandLineSessionSetup(o.hostEditMap, o.hostEditMod, sessionMapsFolder(app.process), hostModsFolder());
     // The session's editor is open before the session: our own client
     // attaches it once the session greets it.
-    if (!app.dedicated && !app.localHost && !app.session)
+    if (!app.process.dedicated && !app.game.localHost && !app.game.session)
         openSessionEditor(app);
     if (std::string why = hostEditSession(app, setup, port, false); !why.empty())
         throw std::runtime_error("edit session: " + why);
@@ -477,13 +479,13 @@ std::string sessionSetupNote(const ListingDecision& listing, std::uint16_t port)
 }
 
 void showEditSessionSetup(App& app, bool fromMenus) {
-    if (!app.mapEditor)
+    if (!app.editing.mapEditor)
         return;
-    const bool localOnly = app.options.loopback;
-    const std::uint16_t port = app.options.menuHostPort != 0 ? app.options.menuHostPort : 18590;
-    takeOnlineLogin(app);
-    const ListingDecision listing = listingDecision(app, !localOnly);
-    MapEditor& e = *app.mapEditor;
+    const bool localOnly = app.process.options.loopback;
+    const std::uint16_t port = app.process.options.menuHostPort != 0 ? app.process.options.menuHostPort : 18590;
+    takeOnlineLogin(app.front);
+    const ListingDecision listing = listingDecision(app.front, !localOnly);
+    MapEditor& e = *app.editing.mapEditor;
     e.gameListNote = sessionSetupNote(listing, port);
     e.gameListWarning = listing.verdict != 0;
     auto onHost = [&app, port, listed = !localOnly](editor::SessionSetup setup) {
@@ -491,15 +493,15 @@ void showEditSessionSetup(App& app, bool fromMenus) {
         if (why.empty())
             return;
         logLine(fmt::format("edit session: not hosted: {}", why));
-        if (app.console)
-            app.console->print("The edit session wasn't hosted: " + why, 15);
+        if (app.process.console)
+            app.process.console->print("The edit session wasn't hosted: " + why, 15);
     };
     std::function<void()> onCancel;
     if (fromMenus)
         onCancel = [&app] {
             // Only an editor that was opened for the session goes.
-            if (app.mapEditor && !app.mapEditor->inSession() && !app.localHost)
-                app.mapEditor->closeRequested = true;
+            if (app.editing.mapEditor && !app.editing.mapEditor->inSession() && !app.game.localHost)
+                app.editing.mapEditor->closeRequested = true;
         };
     e.openHostSessionDialog(std::move(onHost), std::move(onCancel));
 }

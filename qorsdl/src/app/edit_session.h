@@ -7,8 +7,8 @@
 // client in step. Main thread only, but for the always-allowed editors'
 // callback, which the session's director calls on the host's thread.
 
-#include "qorsdl/src/app/launch_options.h"
 #include "mapedit/base/session_setup.h"
+#include "qorsdl/src/app/launch_options.h"
 #include "qorsdl/src/hosting/listing_decision.h"
 #include "server/edit_session/director.h"
 
@@ -26,11 +26,12 @@ struct ClientEvent;
 namespace qorsdl {
 
 class App;
+struct Editing;
 
 // The session client of a newly set-up live game: it sends through the
 // game's client and reads the host's 0xF6 messages; the join notice is
 // shown again for this game.
-void makeSessionClient(App& app);
+void makeSessionClient(Editing& editing);
 
 // The editor of a session, opened without a map: the session gives it one.
 void openSessionEditor(App& app);
@@ -38,23 +39,23 @@ void openSessionEditor(App& app);
 // The chat sender's session commands: "/edit" or "/edit NOTE" asks the host
 // for edit rights, "/revoke NAME" revokes every roster member of exactly that
 // name. True when the line was one of them and the session client took it.
-bool sessionChatCommand(App& app, const std::string& line);
+bool sessionChatCommand(Editing& editing, const std::string& line);
 
 // A chat event of a session's game to the attached editor's chat, else to
 // the backlog that waits for an editor; nothing outside a session.
-void sessionChatEvent(App& app, const qor::client::ClientEvent& event);
+void sessionChatEvent(Editing& editing, const qor::client::ClientEvent& event);
 
 // The editor takes the session client and the session's hooks, and the
 // chat lines waiting for it.
-void attachSessionEditor(App& app);
+void attachSessionEditor(Editing& editing);
 // From the session's game to its editor (opened when there is none).
 void editSession(App& app);
 // From the editor to the session's game: the host is told where this member
 // stands when `tell` (at the editor's view centre, or at `point`).
-void playSession(App& app, bool tell, std::optional<std::array<float, 2>> point = std::nullopt);
+void playSession(Editing& editing, bool tell, std::optional<std::array<float, 2>> point = std::nullopt);
 // The session's game inside the editor's Map panel, the keyboard and mouse
 // given to it; the editor's play setting chooses this or the whole window.
-void playSessionInPanel(App& app);
+void playSessionInPanel(Editing& editing);
 // Once a frame, before the live game's step.
 void checkEditSession(App& app);
 // The session this program hosts ends for everyone in it: its players are

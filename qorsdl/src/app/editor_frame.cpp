@@ -16,13 +16,13 @@
 namespace qorsdl {
 namespace {
 
-bool returnTimerDue(const App& app) {
-    const std::uint64_t delay = app.options.playtestReturnMs;
-    return delay > 0 && SDL_GetTicks() - app.playtestStartTicks >= delay;
+bool returnTimerDue(const Editing& editing) {
+    const std::uint64_t delay = editing.process.options.playtestReturnMs;
+    return delay > 0 && SDL_GetTicks() - editing.playtestStartTicks >= delay;
 }
 
-bool playViewShortcut(App& app, const SDL_Event& event) {
-    PlayView* view = app.mapEditor ? app.mapEditor->play() : nullptr;
+bool playViewShortcut(Editing& editing, const SDL_Event& event) {
+    PlayView* view = editing.mapEditor ? editing.mapEditor->play() : nullptr;
     return view && view->handleKey(event);
 }
 
@@ -44,68 +44,69 @@ void releaseInEditorToo(MapEditor& e, const SDL_Event& event) {
 
 std::optional<SDL_AppResult> editorFrameStart(App& app, bool& editorEnds) {
     editorEnds = false;
-    if (!app.mapEditor)
+    if (!app.editing.mapEditor)
         return std::nullopt;
-    if (gameInPanel(app)) {
-        fitToPlayView(app);
-        app.zoom = app.viewScale();
-        if (app.inputToGame)
+    if (gameInPanel(app.editing)) {
+        fitToPlayView(app.editing);
+        app.process.zoom = app.process.viewScale();
+        if (app.editing.inputToGame)
             app.applyMouseSettings();
         else
-            useEditorPointer(app);
-        if (returnTimerDue(app)) {
-            app.options.playtestReturnMs = 0;
-            setInputToGame(app, false);
+            useEditorPointer(app.process);
+        if (returnTimerDue(app.editing)) {
+            app.process.options.playtestReturnMs = 0;
+            setInputToGame(app.editing, false);
         }
         editorEnds = true;
         return std::nullopt;
     }
-    if (gameHoldsWindow(app)) {
+    if (gameHoldsWindow(app.editing)) {
         // The game has the window; the editor keeps its own work going.
-        app.mapEditor->backgroundStep();
-        if (returnTimerDue(app)) {
-            app.options.playtestReturnMs = 0;
-            releaseFullWindow(app);
+        app.editing.mapEditor->backgroundStep();
+        if (returnTimerDue(app.editing)) {
+            app.process.options.playtestReturnMs = 0;
+            releaseFullWindow(app.editing);
         } else {
             return std::nullopt;
         }
     }
     // The editor alone, the game under it (if any) still played.
-    useEditorPointer(app);
-    if (app.audio)
-        app.audio->update();
-    if (app.session)
-        placePlayTestPlayer(app);
+    useEditorPointer(app.process);
+    if (app.process.audio)
+        app.process.audio->update();
+    if (app.game.session)
+        placePlayTestPlayer(app.editing);
     return editorFrame(app);
 }
 
 SDL_AppResult editorFrame(App& app) {
-    MapEditor& e = *app.mapEditor;
+    MapEditor& e = *app.editing.mapEditor;
     // An idle editor rests, but for a run bounded by frames, measured or shot.
-    e.restWhenIdle = app.frameLimit < 0 && !app.frameStats && app.screenshotPath.empty() && !app.session;
+    e.restWhenIdle = app.process.frameLimit < 0 && !app.process.frameStats && app.process.screenshotPath.empty() &&
+                     !app.game.session;
     e.frame();
     // The dock lays its panels out in the first frame and the Map panel's
     // picture is drawn at the panel's size in the next: a shot before then
     // would show an empty map however slow the machine. An automated run is
     // shot once its steps are done, before a closing "window-close".
-    if (!app.screenshotPath.empty() && !app.movieShotTaken && app.framesRun >= 2 && e.stepsSettled() &&
-        static_cast<double>(SDL_GetTicks()) >= 1000.0 * app.shotAfterSeconds) {
-        app.movieShotTaken = true;
+    if (!app.process.screenshotPath.empty() && !app.process.movieShotTaken && app.process.framesRun >= 2 &&
+        e.stepsSettled() && static_cast<double>(SDL_GetTicks()) >= 1000.0 * app.process.shotAfterSeconds) {
+        app.process.movieShotTaken = true;
         // A shot that can't be written ends the program with failure.
-        return app.saveScreenshot() ? SDL_APP_SUCCESS : SDL_APP_FAILURE;
+        return app.process.saveScreenshot() ? SDL_APP_SUCCESS : SDL_APP_FAILURE;
     }
     if (e.framePainted())
-        app.finishFrame();
+        app.process.finishFrame();
     else
         SDL_WaitEventTimeout(nullptr, e.restMs());
     if (e.quitConfirmed)
         return SDL_APP_SUCCESS;
     if (e.closeRequested) {
-        const bool toQuit = app.options.openEditor || !app.menus;
-        const bool hostedSession = app.sessionHosted && app.localHost;
-        const bool joinedSession =
-            !hostedSession && app.session && app.sessionClient && app.sessionClient->helloReceived();
-        const bool playing = !hostedSession && !joinedSession && app.playTest && app.session;
+        const bool toQuit = app.process.options.openEditor || !app.front.menus;
+        const bool hostedSession = app.editing.sessionHosted && app.game.localHost;
+        const bool joinedSession = !hostedSession && app.game.session && app.editing.sessionClient &&
+                                   app.editing.sessionClient->helloReceived();
+        const bool playing = !hostedSession && !joinedSession && app.editing.playTest && app.game.session;
         logLine(fmt::format("map editor: closed{}, to {}",
                             hostedSession ? ", our session ended for everyone in it"
                             : playing     ? ", the play-test ended"
@@ -120,9 +121,9 @@ SDL_AppResult editorFrame(App& app) {
         }
         if (hostedSession || playing)
             endOwnSession(app);
-        else if (app.playTest)
+        else if (app.editing.playTest)
             endLiveGame(app);
-        app.mapEditor.reset();
+        app.editing.mapEditor.reset();
         if (joinedSession) {
             backToSessionGame(app, centre);
         } else {
@@ -131,16 +132,16 @@ SDL_AppResult editorFrame(App& app) {
             openMainMenu(app);
         }
     }
-    ++app.framesRun;
-    if (app.frameLimit >= 0 && app.framesRun >= app.frameLimit)
+    ++app.process.framesRun;
+    if (app.process.frameLimit >= 0 && app.process.framesRun >= app.process.frameLimit)
         return SDL_APP_SUCCESS;
     return SDL_APP_CONTINUE;
 }
 
 bool editorEvent(App& app, SDL_Event& event, SDL_AppResult& result) {
-    MapEditor& e = *app.mapEditor;
+    MapEditor& e = *app.editing.mapEditor;
     result = SDL_APP_CONTINUE;
-    if (event.type == SDL_EVENT_QUIT && app.sessionHosted && app.localHost && quitSignalled()) {
+    if (event.type == SDL_EVENT_QUIT && app.editing.sessionHosted && app.game.localHost && quitSignalled()) {
         // Nobody is there to answer "End the Session?": a quit signal ends
         // our session for everyone in it, as End and Quit does.
         logLine("edit session: a quit signal ends our session for everyone in it");
@@ -153,7 +154,7 @@ bool editorEvent(App& app, SDL_Event& event, SDL_AppResult& result) {
         result = SDL_APP_SUCCESS;
         return true;
     }
-    if (app.sessionPlayFullWindow) {
+    if (app.editing.sessionPlayFullWindow) {
         // The session's game over the whole window: the editor waits.
         if (event.type == SDL_EVENT_QUIT) {
             if (e.requestQuit())
@@ -162,56 +163,56 @@ bool editorEvent(App& app, SDL_Event& event, SDL_AppResult& result) {
                 editSession(app);
             return true;
         }
-        if (isF2Press(event) && app.session) {
+        if (isF2Press(event) && app.game.session) {
             editSession(app);
             return true;
         }
         releaseInEditorToo(e, event);
         return false;
     }
-    if (app.fullWindowShown) {
+    if (app.editing.fullWindowShown) {
         if (event.type == SDL_EVENT_QUIT) {
             result = e.requestQuit() ? SDL_APP_SUCCESS : SDL_APP_CONTINUE;
             return true;
         }
         if (isF2Press(event)) {
-            releaseFullWindow(app);
+            releaseFullWindow(app.editing);
             return true;
         }
         releaseInEditorToo(e, event);
-        return playViewShortcut(app, event);
+        return playViewShortcut(app.editing, event);
     }
-    if (app.session && (app.playInPanel || app.sessionPlayInPanel)) {
+    if (app.game.session && (app.editing.playInPanel || app.editing.sessionPlayInPanel)) {
         if (event.type == SDL_EVENT_QUIT) {
             if (e.requestQuit())
                 result = SDL_APP_SUCCESS;
             else
-                setInputToGame(app, false);
+                setInputToGame(app.editing, false);
             return true;
         }
         // F2 in the session's game goes back to editing, wherever the
         // keyboard was.
-        if (app.sessionPlayInPanel && isF2Press(event)) {
+        if (app.editing.sessionPlayInPanel && isF2Press(event)) {
             editSession(app);
             return true;
         }
-        if (!app.inputToGame) {
+        if (!app.editing.inputToGame) {
             e.handleEvent(event);
             return true;
         }
         if (isF2Press(event)) {
-            setInputToGame(app, false);
+            setInputToGame(app.editing, false);
             return true;
         }
-        if (playViewShortcut(app, event))
+        if (playViewShortcut(app.editing, event))
             return true;
         if (event.type == SDL_EVENT_MOUSE_BUTTON_DOWN) {
-            const SDL_FRect& r = app.letterbox;
+            const SDL_FRect& r = app.process.letterbox;
             const float x = event.button.x, y = event.button.y;
             if (x < r.x || y < r.y || x >= r.x + r.w || y >= r.y + r.h) {
                 // The press outside the game is the editor's, as if the
                 // pointer had just come to it.
-                setInputToGame(app, false);
+                setInputToGame(app.editing, false);
                 SDL_Event motion{};
                 motion.type = SDL_EVENT_MOUSE_MOTION;
                 motion.motion.windowID = event.button.windowID;
@@ -224,7 +225,7 @@ bool editorEvent(App& app, SDL_Event& event, SDL_AppResult& result) {
             }
         }
         if (event.type == SDL_EVENT_WINDOW_FOCUS_LOST) {
-            setInputToGame(app, false);
+            setInputToGame(app.editing, false);
             e.handleEvent(event);
             return true;
         }
@@ -237,7 +238,7 @@ bool editorEvent(App& app, SDL_Event& event, SDL_AppResult& result) {
         return true;
     }
     if (isF2Press(event) && e.inSession()) {
-        playSession(app, true);
+        playSession(app.editing, true);
         return true;
     }
     e.handleEvent(event);

@@ -23,26 +23,26 @@
 namespace qorsdl {
 namespace {
 
-void zoomBy(App& app, float factor) {
-    app.zoom = clampZoom(app.zoom * factor);
+void zoomBy(Process& process, float factor) {
+    process.zoom = clampZoom(process.zoom * factor);
 }
 
 // The end of the program while this program hosts: the players are told.
-SDL_AppResult quitProgram(App& app) {
-    if (app.localHost)
-        LocalHost::finish(app.localHost);
+SDL_AppResult quitProgram(LiveGame& game) {
+    if (game.localHost)
+        LocalHost::finish(game.localHost);
     return SDL_APP_SUCCESS;
 }
 
 SDL_AppResult route(App& app, SDL_Event& e) {
-    if (app.dedicated)
-        return e.type == SDL_EVENT_QUIT ? quitProgram(app) : SDL_APP_CONTINUE;
-    if (app.mapEditor) {
+    if (app.process.dedicated)
+        return e.type == SDL_EVENT_QUIT ? quitProgram(app.game) : SDL_APP_CONTINUE;
+    if (app.editing.mapEditor) {
         SDL_AppResult result = SDL_APP_CONTINUE;
         if (editorEvent(app, e, result))
             return result;
-    } else if (e.type == SDL_EVENT_KEY_DOWN && !e.key.repeat && e.key.key == SDLK_F2 && app.session &&
-               app.sessionClient && app.sessionClient->helloReceived()) {
+    } else if (e.type == SDL_EVENT_KEY_DOWN && !e.key.repeat && e.key.key == SDLK_F2 && app.game.session &&
+               app.editing.sessionClient && app.editing.sessionClient->helloReceived()) {
         // F2 in an edit session's game opens the session's editor.
         editSession(app);
         return SDL_APP_CONTINUE;
@@ -52,20 +52,20 @@ SDL_AppResult route(App& app, SDL_Event& e) {
         return name && placesPointer(name);
     };
     if (e.type == SDL_EVENT_MOUSE_MOTION) {
-        app.pointerFollow.moved = true;
-        app.pointerFollow.motion[0] += e.motion.xrel;
-        app.pointerFollow.motion[1] += e.motion.yrel;
+        app.process.pointerFollow.moved = true;
+        app.process.pointerFollow.motion[0] += e.motion.xrel;
+        app.process.pointerFollow.motion[1] += e.motion.yrel;
         if (placing(e.motion.which))
-            app.placePointer(e.motion.x, e.motion.y);
+            app.process.placePointer(e.motion.x, e.motion.y);
     } else if ((e.type == SDL_EVENT_MOUSE_BUTTON_DOWN || e.type == SDL_EVENT_MOUSE_BUTTON_UP) &&
                placing(e.button.which)) {
-        app.placePointer(e.button.x, e.button.y);
+        app.process.placePointer(e.button.x, e.button.y);
     }
     // Pointer positions relative to the game's rectangle.
-    if (app.letterboxed) {
+    if (app.process.letterboxed) {
         auto fit = [&](float& x, float& y) {
-            x = std::clamp(x - app.letterbox.x, 0.0f, std::max(app.letterbox.w - 1, 0.0f));
-            y = std::clamp(y - app.letterbox.y, 0.0f, std::max(app.letterbox.h - 1, 0.0f));
+            x = std::clamp(x - app.process.letterbox.x, 0.0f, std::max(app.process.letterbox.w - 1, 0.0f));
+            y = std::clamp(y - app.process.letterbox.y, 0.0f, std::max(app.process.letterbox.h - 1, 0.0f));
         };
         if (e.type == SDL_EVENT_MOUSE_MOTION)
             fit(e.motion.x, e.motion.y);
@@ -75,125 +75,125 @@ SDL_AppResult route(App& app, SDL_Event& e) {
             fit(e.wheel.mouse_x, e.wheel.mouse_y);
     }
 
-    if (view3dEvent(app, e))
+    if (view3dEvent(app.game, app.front, e))
         return SDL_APP_CONTINUE;
-    if (app.moviePlayer && app.moviePlayer->active()) {
+    if (app.process.moviePlayer && app.process.moviePlayer->active()) {
         if (e.type == SDL_EVENT_QUIT)
             return SDL_APP_SUCCESS;
-        app.moviePlayer->handleEvent(e);
+        app.process.moviePlayer->handleEvent(e);
         return SDL_APP_CONTINUE;
     }
-    if (app.legalScreen && e.type != SDL_EVENT_QUIT) {
+    if (app.front.legalScreen && e.type != SDL_EVENT_QUIT) {
         int w = 0, h = 0;
-        SDL_GetCurrentRenderOutputSize(app.renderer, &w, &h);
-        app.legalScreen->handleEvent(e, w, h);
-        return app.quitRequested ? SDL_APP_SUCCESS : SDL_APP_CONTINUE;
+        SDL_GetCurrentRenderOutputSize(app.process.renderer, &w, &h);
+        app.front.legalScreen->handleEvent(e, w, h);
+        return app.process.quitRequested ? SDL_APP_SUCCESS : SDL_APP_CONTINUE;
     }
 
-    if (disconEvent(app, e))
+    if (disconEvent(app.game, e))
         return SDL_APP_CONTINUE;
     // A cinematic's screen holds the input while it is up.
-    if (app.session && app.cinematics && app.cinematics->active() &&
-        app.cinematics->handleEvent(e, app.screenWidth, app.screenHeight))
+    if (app.game.session && app.game.cinematics && app.game.cinematics->active() &&
+        app.game.cinematics->handleEvent(e, app.process.screenWidth, app.process.screenHeight))
         return SDL_APP_CONTINUE;
-    if (questWindowsEvent(app, e))
+    if (questWindowsEvent(app.game, e))
         return SDL_APP_CONTINUE;
-    if (consoleEvent(app, e) || gameWindowsEvent(app, e) || gameScreensEvent(app, e))
+    if (consoleEvent(app.game, e) || gameWindowsEvent(app.game, e) || gameScreensEvent(app.game, e))
         return SDL_APP_CONTINUE;
     // While the chat entry is open it takes the keys and the typed text.
-    if (app.session && chatEntryEvent(app, e))
+    if (app.game.session && chatEntryEvent(app.game, e))
         return SDL_APP_CONTINUE;
     // A live game's windows and pointer buttons come before the bindings.
-    if (mapVoteEvent(app, e))
+    if (mapVoteEvent(app.game, e))
         return SDL_APP_CONTINUE;
-    if (app.session && !(app.menus && app.menusShown)) {
+    if (app.game.session && !(app.front.menus && app.front.menusShown)) {
         if (e.type == SDL_EVENT_WINDOW_FOCUS_LOST) {
-            if (app.bindings)
-                app.bindings->heldKeys.clear();
-            modeUisFocusLost(app);
-        } else if (e.type == SDL_EVENT_KEY_DOWN && modeUisEvent(app, e)) {
+            if (app.process.bindings)
+                app.process.bindings->heldKeys.clear();
+            modeUisFocusLost(app.game);
+        } else if (e.type == SDL_EVENT_KEY_DOWN && modeUisEvent(app.game, e)) {
             return SDL_APP_CONTINUE;
         }
     }
-    if (!(app.menus && app.menusShown) && gamePointerEvent(app, e))
+    if (!(app.front.menus && app.front.menusShown) && gamePointerEvent(app.game, app.front, e))
         return SDL_APP_CONTINUE;
     // The controls that fire go to a game's dispatch; the bare viewer has none.
-    std::vector<std::string> fired = bindingsEvent(app, e);
+    std::vector<std::string> fired = bindingsEvent(app.process, e);
     // What a cinematic holds back does not run; the rest does. Without the
     // quit menu its key stays free: it is the way out of the game then.
-    if (app.session && app.cinematics)
+    if (app.game.session && app.game.cinematics)
         std::erase_if(fired, [&app](const std::string& action) {
-            return (action != "ToggleQuitMenu" || app.quitMenu) && app.cinematics->blocks(action);
+            return (action != "ToggleQuitMenu" || app.game.quitMenu) && app.game.cinematics->blocks(action);
         });
-    if (consoleControls(app, e, fired))
+    if (consoleControls(app.game, e, fired))
         return SDL_APP_CONTINUE;
-    if (app.menus && app.menusShown) {
+    if (app.front.menus && app.front.menusShown) {
         if (e.type == SDL_EVENT_QUIT)
-            return quitProgram(app);
+            return quitProgram(app.game);
         int w = 0, h = 0;
-        SDL_GetCurrentRenderOutputSize(app.renderer, &w, &h);
-        app.menus->handleEvent(e, w, h, SDL_GetTicks());
-        return app.quitRequested ? quitProgram(app) : SDL_APP_CONTINUE;
+        SDL_GetCurrentRenderOutputSize(app.process.renderer, &w, &h);
+        app.front.menus->handleEvent(e, w, h, SDL_GetTicks());
+        return app.process.quitRequested ? quitProgram(app.game) : SDL_APP_CONTINUE;
     }
 
-    if (app.session) {
+    if (app.game.session) {
         if (e.type == SDL_EVENT_QUIT)
-            return quitProgram(app);
-        if (gameInputEvent(app, e, fired))
+            return quitProgram(app.game);
+        if (gameInputEvent(app.game, app.front, e, fired))
             return SDL_APP_CONTINUE;
         if (e.type == SDL_EVENT_KEY_DOWN && e.key.key == SDLK_ESCAPE && !e.key.repeat) {
-            if (app.quitMenu)
-                app.quitMenu->toggle();
+            if (app.game.quitMenu)
+                app.game.quitMenu->toggle();
             else
-                requestQuit(app);
+                requestQuit(app.game);
             return SDL_APP_CONTINUE;
         }
     }
 
     // The bare map viewer.
-    const float step = 64.0f / app.zoom;
+    const float step = 64.0f / app.process.zoom;
     switch (e.type) {
         case SDL_EVENT_QUIT:
-            return quitProgram(app);
+            return quitProgram(app.game);
         case SDL_EVENT_KEY_DOWN:
             switch (e.key.key) {
                 case SDLK_ESCAPE:
                     return SDL_APP_SUCCESS;
                 case SDLK_A:
                 case SDLK_LEFT:
-                    app.camera[0] -= step;
+                    app.process.camera[0] -= step;
                     break;
                 case SDLK_D:
                 case SDLK_RIGHT:
-                    app.camera[0] += step;
+                    app.process.camera[0] += step;
                     break;
                 case SDLK_W:
                 case SDLK_UP:
-                    app.camera[1] -= step;
+                    app.process.camera[1] -= step;
                     break;
                 case SDLK_S:
                 case SDLK_DOWN:
-                    app.camera[1] += step;
+                    app.process.camera[1] += step;
                     break;
                 case SDLK_EQUALS:
                 case SDLK_PAGEUP:
                 case SDLK_KP_PLUS:
-                    zoomBy(app, 1.25f);
+                    zoomBy(app.process, 1.25f);
                     break;
                 case SDLK_MINUS:
                 case SDLK_PAGEDOWN:
                 case SDLK_KP_MINUS:
-                    zoomBy(app, 0.8f);
+                    zoomBy(app.process, 0.8f);
                     break;
                 case SDLK_L:
-                    app.lightOn = !app.lightOn;
+                    app.process.lightOn = !app.process.lightOn;
                     break;
                 case SDLK_N:
-                    app.showNames = !app.showNames;
+                    app.process.showNames = !app.process.showNames;
                     break;
                 case SDLK_V:
-                    app.sightOn = !(app.sightSet ? app.sightOn : false);
-                    app.sightSet = true;
+                    app.process.sightOn = !(app.process.sightSet ? app.process.sightOn : false);
+                    app.process.sightSet = true;
                     break;
                 default:
                     break;
@@ -201,20 +201,20 @@ SDL_AppResult route(App& app, SDL_Event& e) {
             break;
         case SDL_EVENT_MOUSE_BUTTON_DOWN:
             if (e.button.button == SDL_BUTTON_RIGHT)
-                app.dragging = true;
+                app.process.dragging = true;
             break;
         case SDL_EVENT_MOUSE_BUTTON_UP:
             if (e.button.button == SDL_BUTTON_RIGHT)
-                app.dragging = false;
+                app.process.dragging = false;
             break;
         case SDL_EVENT_MOUSE_MOTION:
-            if (app.dragging) {
-                app.camera[0] -= e.motion.xrel / app.zoom;
-                app.camera[1] -= e.motion.yrel / app.zoom;
+            if (app.process.dragging) {
+                app.process.camera[0] -= e.motion.xrel / app.process.zoom;
+                app.process.camera[1] -= e.motion.yrel / app.process.zoom;
             }
             break;
         case SDL_EVENT_MOUSE_WHEEL:
-            zoomBy(app, e.wheel.y > 0 ? 1.25f : 0.8f);
+            zoomBy(app.process, e.wheel.y > 0 ? 1.25f : 0.8f);
             break;
         default:
             break;

@@ -43,96 +43,98 @@ namespace {
 // advance on the game clock (the client's, else the millisecond clock at 30
 // game frames a second), the scene sprites and the shake. Returns the
 // effect time.
-double effectsFrame(App& app, Camera& camera, std::vector<MapView::SceneSprite>& scene) {
-    Effects& fx = *app.effects;
+double effectsFrame(LiveGame& game, Camera& camera, std::vector<MapView::SceneSprite>& scene) {
+    Effects& fx = *game.process.effects;
     const std::uint64_t ticks = SDL_GetTicks();
-    const double time = clientGameTime(app);
-    if (app.options.fxDemo)
-        app.fxDemo(static_cast<std::uint32_t>(ticks * 30 / 1000), scene);
+    const double time = clientGameTime(game);
+    if (game.process.options.fxDemo)
+        game.process.fxDemo(static_cast<std::uint32_t>(ticks * 30 / 1000), scene);
     fx.setViewRect(camera.left(), camera.top(), static_cast<float>(camera.width) / camera.zoom,
                    static_cast<float>(camera.height) / camera.zoom);
-    const std::uint32_t flags = app.session ? app.session->client.world.gameFlags : 0;
-    fx.refreshManaBombRadius(&app.gameData, flags);
+    const std::uint32_t flags = game.session ? game.session->client.world.gameFlags : 0;
+    fx.refreshManaBombRadius(&game.process.gameData, flags);
     // In a live game the effects follow the objects where the live sprites
     // just placed them.
-    fx.advance(app.session ? &app.liveScene.anchors : &app.anchors, app.sprites.get(), time);
-    if (app.sprites)
-        fx.sceneSprites(*app.sprites, scene);
+    fx.advance(game.session ? &game.liveScene.anchors : &game.process.anchors, game.process.sprites.get(), time);
+    if (game.process.sprites)
+        fx.sceneSprites(*game.process.sprites, scene);
     camera.y += static_cast<float>(fx.shake());
     return time;
 }
 
 // The objects of the client's world, drawn with the map's, and the
 // client's wall changes handed to the map view.
-void addLiveSprites(App& app, const Camera& camera, std::vector<MapView::SceneSprite>& scene,
+void addLiveSprites(LiveGame& game, const Camera& camera, std::vector<MapView::SceneSprite>& scene,
                     std::vector<SDL_FPoint>& placeholders) {
-    if (!app.thingArt || !app.sprites || !app.mapView)
+    if (!game.process.thingArt || !game.process.sprites || !game.process.mapView)
         return;
-    LiveScene& live = app.liveScene;
-    live.world = &app.session->client.world;
-    live.art = app.thingArt.get();
-    live.cache = app.sprites.get();
-    live.modifiers = &app.modifiers;
-    live.interpolator = app.smoothing.get();
-    live.hud = app.hud.get();
-    live.panel = app.creaturePanel.get();
-    live.panelOpen = app.creaturePanel && app.creaturePanel->state == CreaturePanel::Shown;
+    LiveScene& live = game.liveScene;
+    live.world = &game.session->client.world;
+    live.art = game.process.thingArt.get();
+    live.cache = game.process.sprites.get();
+    live.modifiers = &game.process.modifiers;
+    live.interpolator = game.smoothing.get();
+    live.hud = game.hud.get();
+    live.panel = game.creaturePanel.get();
+    live.panelOpen = game.creaturePanel && game.creaturePanel->state == CreaturePanel::Shown;
     // Drawn where the smoothing puts things unless it is off.
-    live.smoothObjects = app.settings.smoothing == 1 || app.settings.smoothing == 2;
-    live.mapView = app.mapView.get();
-    live.effects = app.effects.get();
+    live.smoothObjects = game.process.settings.smoothing == 1 || game.process.settings.smoothing == 2;
+    live.mapView = game.process.mapView.get();
+    live.effects = game.process.effects.get();
     live.camera = camera;
-    const auto mouse = app.mousePosition();
+    const auto mouse = game.process.mousePosition();
     live.mouseX = mouse[0];
     live.mouseY = mouse[1];
-    live.font = app.font.get();
-    live.fontsOn = app.font != nullptr;
-    live.showNames = app.showNames;
+    live.font = game.process.font.get();
+    live.fontsOn = game.process.font != nullptr;
+    live.showNames = game.process.showNames;
     // Last frame's sight: what the pointer may pick.
-    live.sight = app.sight.built() ? &app.sight : nullptr;
+    live.sight = game.sight.built() ? &game.sight : nullptr;
     if (live.typeSounds.empty())
-        for (std::size_t type = 1; type < app.typeSoundLoops.size(); ++type)
-            if (app.typeSoundLoops[type] > 0)
-                live.typeSounds[static_cast<std::uint16_t>(type)] = app.typeSoundLoops[type];
+        for (std::size_t type = 1; type < game.process.typeSoundLoops.size(); ++type)
+            if (game.process.typeSoundLoops[type] > 0)
+                live.typeSounds[static_cast<std::uint16_t>(type)] = game.process.typeSoundLoops[type];
     syncWallChanges(live);
     // The bars fill while the map view draws their sprites, so they live
     // in the application until the painter after the world has read them.
-    app.healthBars.clear();
-    std::vector<MapView::SceneSprite> sprites = liveSprites(live, placeholders, app.healthBars);
+    game.healthBars.clear();
+    std::vector<MapView::SceneSprite> sprites = liveSprites(live, placeholders, game.healthBars);
     scene.insert(scene.end(), sprites.begin(), sprites.end());
 }
 
 // The world: floor, walls, the map's objects and the effects, lit by the
 // frame's light when there is one and cut to the viewer's sight when it is on.
-void drawWorld(App& app, const Camera& camera, const std::vector<MapView::SceneSprite>& scene, const MapLighting* light,
-               const MapSight* sight) {
-    if (!app.mapView || !app.sprites)
+void drawWorld(LiveGame& game, const Camera& camera, const std::vector<MapView::SceneSprite>& scene,
+               const MapLighting* light, const MapSight* sight) {
+    if (!game.process.mapView || !game.process.sprites)
         return;
-    const std::uint64_t start = app.frameStats ? SDL_GetTicksNS() : 0;
+    const std::uint64_t start = game.process.frameStats ? SDL_GetTicksNS() : 0;
     // A new map's world shows once its first view's images are made.
-    if (app.holdingWorld)
+    if (game.holdingWorld)
         return;
-    if (app.effects)
-        app.effects->beginFrame(sight, app.renderGlow, app.fadeObjects);
-    app.mapView->renderFloorTarget(app.renderer, camera, *app.sprites, light, sight);
-    app.mapView->draw(app.renderer, camera, *app.sprites, scene.data(), scene.size(), nullptr, light, sight);
-    if (app.effects) {
-        app.effects->draw(app.renderer, camera, sight, app.renderGlow, true, false);
+    if (game.process.effects)
+        game.process.effects->beginFrame(sight, game.process.renderGlow, game.process.fadeObjects);
+    game.process.mapView->renderFloorTarget(game.process.renderer, camera, *game.process.sprites, light, sight);
+    game.process.mapView->draw(game.process.renderer, camera, *game.process.sprites, scene.data(), scene.size(),
+                               nullptr, light, sight);
+    if (game.process.effects) {
+        game.process.effects->draw(game.process.renderer, camera, sight, game.process.renderGlow, true, false);
         // The glowing effects again, blurred and laid over the picture.
-        if (app.frameTargets && app.frameTargets->begin(app.renderer, camera.width, camera.height)) {
-            app.effects->draw(app.renderer, camera, sight, app.renderGlow, false, true);
-            app.frameTargets->finish(app.renderer);
+        if (game.process.frameTargets &&
+            game.process.frameTargets->begin(game.process.renderer, camera.width, camera.height)) {
+            game.process.effects->draw(game.process.renderer, camera, sight, game.process.renderGlow, false, true);
+            game.process.frameTargets->finish(game.process.renderer);
         }
     }
-    if (app.frameStats)
-        app.worldDrawTimes.push_back(static_cast<float>(static_cast<double>(SDL_GetTicksNS() - start) / 1e6));
+    if (game.process.frameStats)
+        game.process.worldDrawTimes.push_back(static_cast<float>(static_cast<double>(SDL_GetTicksNS() - start) / 1e6));
 }
 
 SDL_AppResult frame(App& app) {
     // The hosted game's work first: finished hosts reaped, the live one pumped.
     LocalHost::poll();
-    pollHosting(app);
-    pollLocalBots(app);
+    pollHosting(app.game);
+    pollLocalBots(app.game);
     checkEditSession(app);
     if (const SDL_AppResult live = liveGameStep(app); live != SDL_APP_CONTINUE)
         return live;
@@ -142,193 +144,197 @@ SDL_AppResult frame(App& app) {
     if (const auto result = editorFrameStart(app, editorEnds))
         return *result;
     if (!editorEnds) {
-        app.fitToWindow();
+        app.process.fitToWindow();
         app.applyMouseSettings();
     }
-    app.followSystemPointer();
-    if (app.audio)
-        app.audio->update();
+    app.process.followSystemPointer();
+    if (app.process.audio)
+        app.process.audio->update();
     // The 3D view's switches before the console's commands of this frame,
     // which it takes up at the next.
-    view3dFrameSwitches(app);
-    consoleFrame(app);
-    if (app.quitRequested)
+    view3dFrameSwitches(app.game, app.front);
+    consoleFrame(app.game);
+    if (app.process.quitRequested)
         return SDL_APP_SUCCESS;
     // Inside the editor the editor's frame takes the shot.
-    bool shotArmed = !app.screenshotPath.empty() && !app.movieShotTaken && !editorEnds;
+    bool shotArmed = !app.process.screenshotPath.empty() && !app.process.movieShotTaken && !editorEnds;
 
-    if (app.moviePlayer && app.moviePlayer->active()) {
-        app.moviePlayer->update(SDL_GetTicks());
-        if (app.moviePlayer->active()) {
+    if (app.process.moviePlayer && app.process.moviePlayer->active()) {
+        app.process.moviePlayer->update(SDL_GetTicks());
+        if (app.process.moviePlayer->active()) {
             int w = 0, h = 0;
-            SDL_GetCurrentRenderOutputSize(app.renderer, &w, &h);
-            app.moviePlayer->draw(w, h);
-            if (shotArmed && static_cast<double>(SDL_GetTicks()) >= 1000.0 * app.shotAfterSeconds) {
-                app.movieShotTaken = true;
-                return app.saveScreenshot() ? SDL_APP_SUCCESS : SDL_APP_FAILURE;
+            SDL_GetCurrentRenderOutputSize(app.process.renderer, &w, &h);
+            app.process.moviePlayer->draw(w, h);
+            if (shotArmed && static_cast<double>(SDL_GetTicks()) >= 1000.0 * app.process.shotAfterSeconds) {
+                app.process.movieShotTaken = true;
+                return app.process.saveScreenshot() ? SDL_APP_SUCCESS : SDL_APP_FAILURE;
             }
-            app.finishFrame();
+            app.process.finishFrame();
             return SDL_APP_CONTINUE;
         }
     }
 
     // The legal screen stands in for the menus until it has finished.
-    if (app.legalScreen) {
-        app.legalScreen->update(SDL_GetTicks());
-        if (app.legalScreen->finished()) {
-            app.legalScreen.reset();
+    if (app.front.legalScreen) {
+        app.front.legalScreen->update(SDL_GetTicks());
+        if (app.front.legalScreen->finished()) {
+            app.front.legalScreen.reset();
         } else {
             int w = 0, h = 0;
-            SDL_GetCurrentRenderOutputSize(app.renderer, &w, &h);
-            SDL_SetRenderDrawColor(app.renderer, 0, 0, 0, 255);
-            SDL_RenderClear(app.renderer);
-            app.legalScreen->draw(app.renderer, w, h);
-            if (shotArmed && static_cast<double>(SDL_GetTicks()) >= 1000.0 * app.shotAfterSeconds) {
-                app.movieShotTaken = true;
-                return app.saveScreenshot() ? SDL_APP_SUCCESS : SDL_APP_FAILURE;
+            SDL_GetCurrentRenderOutputSize(app.process.renderer, &w, &h);
+            SDL_SetRenderDrawColor(app.process.renderer, 0, 0, 0, 255);
+            SDL_RenderClear(app.process.renderer);
+            app.front.legalScreen->draw(app.process.renderer, w, h);
+            if (shotArmed && static_cast<double>(SDL_GetTicks()) >= 1000.0 * app.process.shotAfterSeconds) {
+                app.process.movieShotTaken = true;
+                return app.process.saveScreenshot() ? SDL_APP_SUCCESS : SDL_APP_FAILURE;
             }
-            app.finishFrame();
+            app.process.finishFrame();
             return SDL_APP_CONTINUE;
         }
     }
 
-    if (app.menus && app.menusShown && !app.mapEditor) {
-        const SDL_AppResult result = menusFrame(app);
-        gameWindowsFrame(app);
-        drawTooltip(app, true);
-        drawFrameStats(app);
-        if (shotArmed && static_cast<double>(SDL_GetTicks()) >= 1000.0 * app.shotAfterSeconds) {
-            app.movieShotTaken = true;
-            return app.saveScreenshot() ? SDL_APP_SUCCESS : SDL_APP_FAILURE;
+    if (app.front.menus && app.front.menusShown && !app.editing.mapEditor) {
+        const SDL_AppResult result = menusFrame(app.front);
+        gameWindowsFrame(app.game);
+        drawTooltip(app.game, true);
+        drawFrameStats(app.game);
+        if (shotArmed && static_cast<double>(SDL_GetTicks()) >= 1000.0 * app.process.shotAfterSeconds) {
+            app.process.movieShotTaken = true;
+            return app.process.saveScreenshot() ? SDL_APP_SUCCESS : SDL_APP_FAILURE;
         }
-        app.finishFrame();
+        app.process.finishFrame();
         return result;
     }
 
     // The map-only game frame.
     // A live game's shot waits for the game to be shown; the bare viewer's
     // is taken after the time from the start.
-    if (app.session) {
-        questRulesStep(app);
-        enterGameStep(app);
-        soloDeathStep(app);
-        modeUisTick(app);
+    if (app.game.session) {
+        questRulesStep(app.game);
+        enterGameStep(app.game);
+        soloDeathStep(app.game);
+        modeUisTick(app.game);
         // The play test's player, or a private test's, goes where it was sent.
-        if (app.playTest || app.options.privateTest)
-            placePlayTestPlayer(app);
+        if (app.editing.playTest || app.process.options.privateTest)
+            placePlayTestPlayer(app.editing);
     } else {
-        app.holdForMapImages(); // a shown map waits for its HD images too
+        app.game.holdForMapImages(); // a shown map waits for its HD images too
     }
-    shotArmed = shotArmed && !(app.holdingWorld && !app.session) &&
-                (app.session ? liveShotDue(app, SDL_GetTicks())
-                             : static_cast<double>(SDL_GetTicks()) >= 1000.0 * app.shotAfterSeconds);
-    Camera camera{app.camera[0], app.camera[1], app.zoom, app.screenWidth, app.screenHeight};
+    shotArmed = shotArmed && !(app.game.holdingWorld && !app.game.session) &&
+                (app.game.session ? liveShotDue(app.editing, SDL_GetTicks())
+                                  : static_cast<double>(SDL_GetTicks()) >= 1000.0 * app.process.shotAfterSeconds);
+    Camera camera{app.process.camera[0], app.process.camera[1], app.process.zoom, app.process.screenWidth,
+                  app.process.screenHeight};
     std::vector<MapView::SceneSprite> scene;
     std::vector<SDL_FPoint> markers;
-    if (app.session)
-        addLiveSprites(app, camera, scene, markers);
-    const double effectTime = app.effects ? effectsFrame(app, camera, scene) : 0;
-    if (app.session) {
-        const double gameTime = clientGameTime(app);
+    if (app.game.session)
+        addLiveSprites(app.game, camera, scene, markers);
+    const double effectTime = app.process.effects ? effectsFrame(app.game, camera, scene) : 0;
+    if (app.game.session) {
+        const double gameTime = clientGameTime(app.game);
         // The client's sounds of the frame, the heartbeat of a weak player
         // and the loops of the objects around the listener.
-        playSoundEvents(app, gameTime);
-        heartbeatStep(app, gameTime);
+        playSoundEvents(app.game, gameTime);
+        heartbeatStep(app.game, gameTime);
         objectSoundsFrame(app);
         int w = 0, h = 0;
-        SDL_GetCurrentRenderOutputSize(app.renderer, &w, &h);
-        liveWindowsUpdate(app, w, h);
-        choosePointer(app, app.session->client.state == qor::client::ClientState::InGame);
-        updateCinematics(app);
-        gameScreensFrame(app, w, h);
-        addPointerRing(app, scene);
+        SDL_GetCurrentRenderOutputSize(app.process.renderer, &w, &h);
+        liveWindowsUpdate(app.game, w, h);
+        choosePointer(app.game, app.game.session->client.state == qor::client::ClientState::InGame);
+        updateCinematics(app.game);
+        gameScreensFrame(app.game, app.front, w, h);
+        addPointerRing(app.game, scene);
     }
     // The session's unpublished edits over the game's map, before it is drawn.
-    showPendingEdits(app);
-    app.beginGameTarget();
-    const bool flash = app.effects && app.effects->takeFlash(static_cast<std::uint32_t>(effectTime), SDL_GetTicks());
+    showPendingEdits(app.editing);
+    app.process.beginGameTarget();
+    const bool flash =
+        app.process.effects && app.process.effects->takeFlash(static_cast<std::uint32_t>(effectTime), SDL_GetTicks());
     const Uint8 clear = flash ? 255 : 0;
-    SDL_SetRenderDrawColor(app.renderer, clear, clear, clear, 255);
-    SDL_RenderClear(app.renderer);
+    SDL_SetRenderDrawColor(app.process.renderer, clear, clear, clear, 255);
+    SDL_RenderClear(app.process.renderer);
     if (!flash) {
-        weatherFrame(app, camera);
+        weatherFrame(app.game, app.front, camera);
         // A live game's light, which the effects' shapes take too while they draw.
-        LightGrid* grid =
-            app.session ? buildFrameLight(app, app.view3d.lightCamera(camera), liveClock(app.liveScene)) : nullptr;
+        LightGrid* grid = app.game.session ? buildFrameLight(app.game, app.process.view3d.lightCamera(camera),
+                                                             liveClock(app.game.liveScene))
+                                           : nullptr;
         std::optional<GridLighting> lighting;
         if (grid)
             lighting.emplace(*grid);
         const MapLighting* light = lighting ? &*lighting : nullptr;
-        const MapSight* sight = app.mapView && app.sprites ? buildFrameSight(app, camera) : nullptr;
+        const MapSight* sight =
+            app.process.mapView && app.process.sprites ? buildFrameSight(app.game, camera) : nullptr;
         // Predicted objects the viewer cannot see go before they are drawn.
-        if (app.session)
-            dropUnseenPredictions(app, camera, scene);
-        if (app.effects)
-            app.effects->setLighting(light);
-        discoverMinimap(app, camera);
-        if (view3dShown(app))
-            drawWorld3d(app, camera, scene, light, sight);
+        if (app.game.session)
+            dropUnseenPredictions(app.game, camera, scene);
+        if (app.process.effects)
+            app.process.effects->setLighting(light);
+        discoverMinimap(app.game, camera);
+        if (view3dShown(app.game, app.front))
+            drawWorld3d(app.game, camera, scene, light, sight);
         else {
-            drawWorld(app, camera, scene, light, sight);
-            drawWeather(app, camera, light != nullptr, sight);
+            drawWorld(app.game, camera, scene, light, sight);
+            drawWeather(app.game, camera, light != nullptr, sight);
         }
-        if (app.session)
-            modeUisDrawOverWorld(app);
-        if (app.effects)
-            app.effects->setLighting(nullptr);
+        if (app.game.session)
+            modeUisDrawOverWorld(app.game);
+        if (app.process.effects)
+            app.process.effects->setLighting(nullptr);
     }
     // Players with nothing to draw stand as boxes; the markers show over a
     // flash too.
     // The 3D view draws no markers or world overlays.
-    const bool shown3d = view3dShown(app);
-    if (app.session && app.renderer && !shown3d)
-        drawPlaceholders(app.renderer, camera, markers);
+    const bool shown3d = view3dShown(app.game, app.front);
+    if (app.game.session && app.process.renderer && !shown3d)
+        drawPlaceholders(app.process.renderer, camera, markers);
     if (!flash && !shown3d)
-        drawWorldOverlays(app, camera);
-    modeUisDrawOverlay(app);
-    if (app.session)
-        drawCinematicsWorld(app);
+        drawWorldOverlays(app.game, camera);
+    modeUisDrawOverlay(app.game);
+    if (app.game.session)
+        drawCinematicsWorld(app.game);
 
     // The game's windows are part of its picture (and of its screenshots).
-    if (app.session) {
-        drawLiveWindows(app, app.screenWidth, app.screenHeight);
-        if (app.hudShown && app.renderGui)
-            drawRankScreen(app, app.screenWidth, app.screenHeight);
-        mapVoteFrame(app, app.screenWidth, app.screenHeight);
-        drawNetstat(app, app.screenWidth, app.screenHeight);
-        drawDiscon(app, app.screenWidth, app.screenHeight);
-        drawMapDownload(app, app.screenWidth, app.screenHeight);
-        drawCinematicsScreen(app);
-        modeUisDrawTooltip(app);
-        drawGameScreens(app, app.screenWidth, app.screenHeight);
+    if (app.game.session) {
+        drawLiveWindows(app.game, app.process.screenWidth, app.process.screenHeight);
+        if (app.game.hudShown && app.process.renderGui)
+            drawRankScreen(app.game, app.process.screenWidth, app.process.screenHeight);
+        mapVoteFrame(app.game, app.process.screenWidth, app.process.screenHeight);
+        drawNetstat(app.game, app.process.screenWidth, app.process.screenHeight);
+        drawDiscon(app.game, app.process.screenWidth, app.process.screenHeight);
+        drawMapDownload(app.game, app.process.screenWidth, app.process.screenHeight);
+        drawCinematicsScreen(app.game);
+        modeUisDrawTooltip(app.game);
+        drawGameScreens(app.game, app.process.screenWidth, app.process.screenHeight);
     }
     // Inside the editor the game's picture stays in its target, overlays
     // and pointer and all, for the Map panel.
     if (!editorEnds)
-        app.presentGame();
-    drawGameOverlays(app);
-    gameWindowsFrame(app);
-    drawConsole(app);
-    if (app.session)
-        drawTooltip(app, false);
-    drawFrameStats(app);
-    if (!disconNoticeShown(app))
-        drawLeavingText(app);
-    if (!drawView3dPointer(app) && app.session)
-        drawPointer(app, app.cursorKind, 1);
+        app.process.presentGame();
+    drawGameOverlays(app.process);
+    gameWindowsFrame(app.game);
+    drawConsole(app.process);
+    if (app.game.session)
+        drawTooltip(app.game, false);
+    drawFrameStats(app.game);
+    if (!disconNoticeShown(app.game))
+        drawLeavingText(app.game);
+    if (!drawView3dPointer(app.game, app.front) && app.game.session)
+        drawPointer(app.process, app.game.cursorKind, 1);
     if (editorEnds) {
-        flushRenderStates(app.renderer);
-        SDL_SetRenderTarget(app.renderer, nullptr);
-        app.currentTarget = nullptr;
+        flushRenderStates(app.process.renderer);
+        SDL_SetRenderTarget(app.process.renderer, nullptr);
+        app.process.currentTarget = nullptr;
         return editorFrame(app);
     }
     if (shotArmed) {
-        app.movieShotTaken = true;
-        return app.saveScreenshot() ? SDL_APP_SUCCESS : SDL_APP_FAILURE;
+        app.process.movieShotTaken = true;
+        return app.process.saveScreenshot() ? SDL_APP_SUCCESS : SDL_APP_FAILURE;
     }
-    app.finishFrame();
-    ++app.framesRun;
-    if (app.frameLimit >= 0 && app.framesRun >= app.frameLimit)
+    app.process.finishFrame();
+    ++app.process.framesRun;
+    if (app.process.frameLimit >= 0 && app.process.framesRun >= app.process.frameLimit)
         return SDL_APP_SUCCESS;
     return SDL_APP_CONTINUE;
 }
@@ -337,15 +343,15 @@ SDL_AppResult frame(App& app) {
 
 SDL_AppResult appIterate(void* appstate) {
     auto* app = static_cast<App*>(appstate);
-    if (app && app->dedicated) {
+    if (app && app->process.dedicated) {
         try {
-            return dedicatedFrame(*app);
+            return dedicatedFrame(app->game);
         } catch (const std::exception& e) {
             logLine(fmt::format("frame: {}", e.what()));
             return SDL_APP_FAILURE;
         }
     }
-    if (!app || !app->renderer)
+    if (!app || !app->process.renderer)
         return SDL_APP_FAILURE;
     try {
         return frame(*app);

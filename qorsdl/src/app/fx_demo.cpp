@@ -39,7 +39,7 @@ std::uint16_t u16(float v) {
 
 } // namespace
 
-void App::fxDemo(std::uint32_t frame, std::vector<MapView::SceneSprite>& out) {
+void Process::fxDemo(std::uint32_t frame, std::vector<MapView::SceneSprite>& out) {
     if (!effects || !thingArt || !sprites)
         return;
     const std::string_view group = options.fxDemoOnly;

@@ -32,7 +32,7 @@ public:
         audio_.objectSound(key, sound, audible, x, y);
     }
     void finish() override {
-        weatherSounds(app_, audio_);
+        weatherSounds(app_.game, audio_);
         audio_.updateLoops();
     }
 
@@ -43,16 +43,16 @@ private:
 
 } // namespace
 
-double clientGameTime(const App& app) {
-    if (!app.session)
+double clientGameTime(const LiveGame& game) {
+    if (!game.session)
         return static_cast<double>(SDL_GetTicks()) * 30 / 1000;
-    if (app.smoothing) {
-        const bool smoothObjects = app.settings.smoothing == 1 || app.settings.smoothing == 2;
-        const double t = smoothObjects ? app.smoothing->renderTime : app.smoothing->newestTime;
+    if (game.smoothing) {
+        const bool smoothObjects = game.process.settings.smoothing == 1 || game.process.settings.smoothing == 2;
+        const double t = smoothObjects ? game.smoothing->renderTime : game.smoothing->newestTime;
         if (std::isfinite(t) && t > 0)
             return t;
     }
-    return static_cast<double>(app.session->client.world.currentFrame);
+    return static_cast<double>(game.session->client.world.currentFrame);
 }
 
 Audio::Cue soundCue(const qor::client::WorldEvent& event) {
@@ -65,23 +65,23 @@ Audio::Cue soundCue(const qor::client::WorldEvent& event) {
     return cue;
 }
 
-std::size_t playSoundEvents(App& app, double gameTime) {
-    if (!app.session)
+std::size_t playSoundEvents(LiveGame& game, double gameTime) {
+    if (!game.session)
         return 0;
-    auto& events = app.session->client.world.events;
+    auto& events = game.session->client.world.events;
     std::size_t queued = 0;
-    if (app.audio) {
+    if (game.process.audio) {
         for (const auto& event : events) {
-            const std::size_t before = app.audio->queuedCues();
-            app.audio->queueCue(soundCue(event), gameTime);
-            queued += app.audio->queuedCues() > before ? 1 : 0;
+            const std::size_t before = game.process.audio->queuedCues();
+            game.process.audio->queueCue(soundCue(event), gameTime);
+            queued += game.process.audio->queuedCues() > before ? 1 : 0;
         }
-        app.audio->cue(gameTime);
+        game.process.audio->cue(gameTime);
     } else
         // Without audio only the casts are taken: they start the incantation.
         for (const auto& event : events)
             if (event.kind == qor::client::WorldEvent::SpellStart)
-                app.spellGestures.start(static_cast<std::uint8_t>(event.value & 0xFFu), event.frame);
+                game.spellGestures.start(static_cast<std::uint8_t>(event.value & 0xFFu), event.frame);
     events.clear();
     return queued;
 }
@@ -93,69 +93,70 @@ std::optional<Heartbeat> heartbeatFor(std::int32_t health, std::int32_t maxHealt
     return Heartbeat{health * 22 / threshold + 10, (threshold - health) * 66 / threshold + 33};
 }
 
-bool heartbeatStep(App& app, double gameTime) {
-    if (!app.audio || !app.session)
+bool heartbeatStep(LiveGame& game, double gameTime) {
+    if (!game.process.audio || !game.session)
         return false;
-    const auto& world = app.session->client.world;
+    const auto& world = game.session->client.world;
     const auto beat = heartbeatFor(world.health, world.maxHealth);
-    if (!beat || !(gameTime - app.lastHeartbeat > beat->interval - 1))
+    if (!beat || !(gameTime - game.lastHeartbeat > beat->interval - 1))
         return false;
-    app.lastHeartbeat = gameTime;
-    app.playSound(kHeartbeatSound, beat->volume);
+    game.lastHeartbeat = gameTime;
+    game.process.playSound(kHeartbeatSound, beat->volume);
     return true;
 }
 
-void enterGameStep(App& app) {
-    if (!app.session || !app.mapView || app.session->client.state != qor::client::ClientState::InGame ||
-        app.gameEnteredAt != 0)
+void enterGameStep(LiveGame& game) {
+    if (!game.session || !game.process.mapView || game.session->client.state != qor::client::ClientState::InGame ||
+        game.gameEnteredAt != 0)
         return;
-    app.gameEnteredAt = std::max<std::uint64_t>(SDL_GetTicks(), 1);
-    if (app.options.team != 0)
-        app.session->client.joinTeam(app.options.team);
+    game.gameEnteredAt = std::max<std::uint64_t>(SDL_GetTicks(), 1);
+    if (game.process.options.team != 0)
+        game.session->client.joinTeam(game.process.options.team);
 }
 
-void questRulesStep(App& app) {
-    if (!app.questRulesAsked || !app.localHost || !app.session || !app.mapView)
+void questRulesStep(LiveGame& game) {
+    if (!game.questRulesAsked || !game.localHost || !game.session || !game.process.mapView)
         return;
-    const auto& client = app.session->client;
+    const auto& client = game.session->client;
     if (client.state != qor::client::ClientState::InGame || (client.world.gameFlags & kChatGameFlag) == 0)
         return;
-    app.questRulesAsked = false;
+    game.questRulesAsked = false;
     logLine("quest: the rules file OTQuest.rul begins the quest");
-    app.localHost->command("execrul OTQuest.rul", client.localPlayerId, [&app](const std::vector<std::string>& lines) {
-        for (const std::string& line : lines) {
-            logLine(fmt::format("quest rules: {}", line));
-            if (app.console)
-                app.console->print(line, 4);
-        }
-    });
+    game.localHost->command("execrul OTQuest.rul", client.localPlayerId,
+                            [&game](const std::vector<std::string>& lines) {
+                                for (const std::string& line : lines) {
+                                    logLine(fmt::format("quest rules: {}", line));
+                                    if (game.process.console)
+                                        game.process.console->print(line, 4);
+                                }
+                            });
 }
 
-bool liveShotDue(const App& app, std::uint64_t ticks) {
-    const double after = 1000.0 * app.shotAfterSeconds;
+bool liveShotDue(const Editing& editing, std::uint64_t ticks) {
+    const double after = 1000.0 * editing.process.shotAfterSeconds;
     if (static_cast<double>(ticks) > after + 30000)
         return true;
-    const bool inGame = app.session && app.session->client.state == qor::client::ClientState::InGame;
-    if (!inGame || app.gameEnteredAt == 0)
+    const bool inGame = editing.game.session && editing.game.session->client.state == qor::client::ClientState::InGame;
+    if (!inGame || editing.game.gameEnteredAt == 0)
         return false;
-    const double inGameFor = static_cast<double>(ticks - app.gameEnteredAt);
+    const double inGameFor = static_cast<double>(ticks - editing.game.gameEnteredAt);
     // A joiner sent to the session's editor is shot there once it opens (the
     // session's greeting comes a moment after the game); a game that offers
     // no session is shot after a grace.
-    if (app.options.sessionEditor && !app.sessionHosted && inGameFor < after + 15000)
+    if (editing.process.options.sessionEditor && !editing.sessionHosted && inGameFor < after + 15000)
         return false;
     return inGameFor >= after;
 }
 
 void objectSoundsFrame(App& app) {
-    if (!app.audio)
+    if (!app.process.audio)
         return;
-    AudioLoops loops(app, *app.audio);
-    updateObjectSounds(app.liveScene, {}, loops);
+    AudioLoops loops(app, *app.process.audio);
+    updateObjectSounds(app.game.liveScene, {}, loops);
 }
 
-bool sightWanted(const App& app) {
-    return app.sightSet ? app.sightOn : app.session != nullptr;
+bool sightWanted(const LiveGame& game) {
+    return game.process.sightSet ? game.process.sightOn : game.session != nullptr;
 }
 
 void dropPredictedWithItems(qor::client::HeadlessClient& client, std::vector<MapView::SceneSprite>& scene,
@@ -169,11 +170,11 @@ void dropPredictedWithItems(qor::client::HeadlessClient& client, std::vector<Map
     });
 }
 
-void dropUnseenPredictions(App& app, const Camera& camera, std::vector<MapView::SceneSprite>& scene) {
-    if (!app.session)
+void dropUnseenPredictions(LiveGame& game, const Camera& camera, std::vector<MapView::SceneSprite>& scene) {
+    if (!game.session)
         return;
-    const MapSight* sight = app.sight.built() ? &app.sight : nullptr;
-    dropPredictedWithItems(app.session->client, scene, [&](const qor::client::Drawable& d) {
+    const MapSight* sight = game.sight.built() ? &game.sight : nullptr;
+    dropPredictedWithItems(game.session->client, scene, [&](const qor::client::Drawable& d) {
         const auto x = static_cast<float>(d.x), y = static_cast<float>(d.y);
         if (sight)
             return !sight->visibleAt(x, y);
@@ -181,31 +182,31 @@ void dropUnseenPredictions(App& app, const Camera& camera, std::vector<MapView::
     });
 }
 
-const MapSight* buildFrameSight(App& app, const Camera& camera) {
-    if (!sightWanted(app) || !app.mapView) {
-        app.sight.reset();
+const MapSight* buildFrameSight(LiveGame& game, const Camera& camera) {
+    if (!sightWanted(game) || !game.process.mapView) {
+        game.sight.reset();
         return nullptr;
     }
-    app.liveScene.occluders.clear();
-    if (app.session)
-        collectOccluders(app.liveScene, app.liveScene.occluders);
-    const std::int32_t shake = app.effects ? app.effects->shake() : 0;
-    const bool classic = app.consoleLink && app.consoleLink->state().classicWalls;
-    app.sight.build(camera, *app.mapView, app.things, app.liveScene.occluders, nullptr, shakeEyeOffset(shake), classic,
-                    app.softShadowEdge);
-    return &app.sight;
+    game.liveScene.occluders.clear();
+    if (game.session)
+        collectOccluders(game.liveScene, game.liveScene.occluders);
+    const std::int32_t shake = game.process.effects ? game.process.effects->shake() : 0;
+    const bool classic = game.process.consoleLink && game.process.consoleLink->state().classicWalls;
+    game.sight.build(camera, *game.process.mapView, game.process.things, game.liveScene.occluders, nullptr,
+                     shakeEyeOffset(shake), classic, game.process.softShadowEdge);
+    return &game.sight;
 }
 
-void drawWorldOverlays(App& app, const Camera& camera) {
-    if (!app.session || !app.renderer)
+void drawWorldOverlays(LiveGame& game, const Camera& camera) {
+    if (!game.session || !game.process.renderer)
         return;
-    drawTeamItemNames(camera, app.liveScene, app.showNames);
-    drawHealthBars(app.renderer, camera, app.healthBars);
-    drawTeamDots(app.renderer, camera, app.liveScene.teamMarkers);
-    drawDamageNumbers(camera, app.liveScene);
-    const double now = clientGameTime(app);
-    drawChatBubbles(app, std::isfinite(now) && now > 0 ? static_cast<std::uint32_t>(std::min(now, 4294967295.0)) : 0);
-    drawMinimap(app, camera);
+    drawTeamItemNames(camera, game.liveScene, game.process.showNames);
+    drawHealthBars(game.process.renderer, camera, game.healthBars);
+    drawTeamDots(game.process.renderer, camera, game.liveScene.teamMarkers);
+    drawDamageNumbers(camera, game.liveScene);
+    const double now = clientGameTime(game);
+    drawChatBubbles(game, std::isfinite(now) && now > 0 ? static_cast<std::uint32_t>(std::min(now, 4294967295.0)) : 0);
+    drawMinimap(game, camera);
 }
 
 } // namespace qorsdl

@@ -22,18 +22,20 @@ class HeadlessClient;
 namespace qorsdl {
 
 class App;
+struct Editing;
+struct LiveGame;
 
 // The game time of a frame with a client, in game frames: the smoothing's
 // clock (its render time while objects are smoothed), else the client's
 // newest frame.
-double clientGameTime(const App& app);
+double clientGameTime(const LiveGame& game);
 
 // A sound event of the client as the audio's cue takes it.
 Audio::Cue soundCue(const qor::client::WorldEvent& event);
 // Hands over (and forgets) the client's sound events of the frame: queued
 // and run for the game time with audio; without it nothing else takes them
 // in this build. Returns how many were queued.
-std::size_t playSoundEvents(App& app, double gameTime);
+std::size_t playSoundEvents(LiveGame& game, double gameTime);
 
 // The heartbeat's beat for health h of a maximum: its interval in game
 // frames and its volume, none above 40% of the maximum or at 0.
@@ -44,26 +46,26 @@ struct Heartbeat {
 std::optional<Heartbeat> heartbeatFor(std::int32_t health, std::int32_t maxHealth);
 inline constexpr std::uint32_t kHeartbeatSound = 896;
 // Plays the beat when it is due; true when it played.
-bool heartbeatStep(App& app, double gameTime);
+bool heartbeatStep(LiveGame& game, double gameTime);
 
 // The first frame in game with a map: notes when the game was entered and
 // asks for the team --team named.
-void enterGameStep(App& app);
+void enterGameStep(LiveGame& game);
 
 // A quest hosted here, once its player is in on the chat map: the host runs
 // "execrul OTQuest.rul" for him, which begins the quest; the lines it prints
 // go to the console and the log.
-void questRulesStep(App& app);
+void questRulesStep(LiveGame& game);
 // Whether a live game's screenshot is due at `ticks`: once the game has
 // been shown for the --shot-after time, or 30 s after it in any case.
-bool liveShotDue(const App& app, std::uint64_t ticks);
+bool liveShotDue(const Editing& editing, std::uint64_t ticks);
 
 // The map's and the objects' sound loops around the listener.
 void objectSoundsFrame(App& app);
 
 // Whether the line of sight is on this frame: as --sight or the V key set
 // it, else whenever there is a client.
-bool sightWanted(const App& app);
+bool sightWanted(const LiveGame& game);
 
 // Removes from the client's world every predicted object the predicate
 // takes, and the predicate removes its sprites from the scene.
@@ -71,14 +73,14 @@ void dropPredictedWithItems(qor::client::HeadlessClient& client, std::vector<Map
                             const std::function<bool(const qor::client::Drawable&)>& gone);
 // The predicted objects the viewer does not see (outside the sight, or
 // outside the camera's rectangle without one) go with their sprites.
-void dropUnseenPredictions(App& app, const Camera& camera, std::vector<MapView::SceneSprite>& scene);
+void dropUnseenPredictions(LiveGame& game, const Camera& camera, std::vector<MapView::SceneSprite>& scene);
 
 // Builds the frame's sight when it is on (and forgets the last one when
 // not); the sight the world is drawn with, or null.
-const MapSight* buildFrameSight(App& app, const Camera& camera);
+const MapSight* buildFrameSight(LiveGame& game, const Camera& camera);
 
 // The flags' team names, the teammates' bars, the team markers and the
 // damage numbers that the world's draw recorded, over the world.
-void drawWorldOverlays(App& app, const Camera& camera);
+void drawWorldOverlays(LiveGame& game, const Camera& camera);
 
 } // namespace qorsdl

@@ -32,19 +32,19 @@ namespace qorsdl {
 namespace {
 
 // A gesture goes out at most once a second (the laugh once every two).
-void gesture(App& app, std::uint8_t kind) {
+void gesture(LiveGame& game, std::uint8_t kind) {
     const std::uint64_t now = SDL_GetTicks();
     const std::uint64_t gap = kind == 1 ? 2000 : 1000;
-    auto [at, fresh] = app.gestureSent.try_emplace(kind, now);
+    auto [at, fresh] = game.gestureSent.try_emplace(kind, now);
     if (!fresh && now - at->second < gap)
         return;
     at->second = now;
-    app.session->client.sendSocial(kind);
+    game.session->client.sendSocial(kind);
 }
 
-bool windowFileThere(const App& app, const char* name) {
+bool windowFileThere(const Process& process, const char* name) {
     std::error_code error;
-    return std::filesystem::exists(qor::resolveIgnoringCase(app.gameDir / "window" / name), error);
+    return std::filesystem::exists(qor::resolveIgnoringCase(process.gameDir / "window" / name), error);
 }
 
 } // namespace
@@ -55,26 +55,26 @@ std::uint8_t directionTo(float dx, float dy) {
     return static_cast<std::uint8_t>(static_cast<long long>(a) % 256);
 }
 
-bool runActions(App& app, const std::vector<std::string>& names) {
+bool runActions(LiveGame& game, FrontMenus& front, const std::vector<std::string>& names) {
     for (const std::string& name : names)
-        runAction(app, name);
+        runAction(game, front, name);
     return !names.empty();
 }
 
-bool runAction(App& app, std::string_view name) {
-    const bool live = app.session != nullptr;
+bool runAction(LiveGame& game, FrontMenus& front, std::string_view name) {
+    const bool live = game.session != nullptr;
     if (name == "ToggleQuitMenu") {
         // An open screen closes first: the trade screens' top one, else the
         // inventory.
-        if (app.tradeScreens && app.tradeScreens->cancel())
+        if (game.tradeScreens && game.tradeScreens->cancel())
             return true;
-        if (app.inventory && (app.inventory->mode == 1 || app.inventory->mode == 2)) {
-            app.inventory->toggle();
+        if (game.inventory && (game.inventory->mode == 1 || game.inventory->mode == 2)) {
+            game.inventory->toggle();
             return true;
         }
-        if (app.quitMenu) {
+        if (game.quitMenu) {
             // Aiming, a drag and a flight end before the menu opens.
-            SpellBarState& bars = app.spellBarState;
+            SpellBarState& bars = game.spellBarState;
             if (bars.aim.on) {
                 bars.aim = {};
                 bars.drag = {};
@@ -84,238 +84,241 @@ bool runAction(App& app, std::string_view name) {
                 bars.drag = {};
                 return true;
             }
-            if (app.awardFlight.on && !app.quitMenu->showing())
-                finishAwardFlight(app);
+            if (game.awardFlight.on && !game.quitMenu->showing())
+                finishAwardFlight(game);
             if (live) {
                 // The menu takes the input: what the game held is let go.
-                if (app.bindings)
-                    app.bindings->heldKeys.clear();
-                app.quitMenu->toggle();
+                if (game.process.bindings)
+                    game.process.bindings->heldKeys.clear();
+                game.quitMenu->toggle();
             }
             return true;
         }
         // Without the menu's window file: the quit it would offer.
         if (live) {
-            if (app.bindings)
-                app.bindings->heldKeys.clear();
-            app.session->client.setMoveInput(0);
-            app.session->client.setActionHeld(false);
-            app.moving = false;
-            requestQuit(app);
+            if (game.process.bindings)
+                game.process.bindings->heldKeys.clear();
+            game.session->client.setMoveInput(0);
+            game.session->client.setActionHeld(false);
+            game.moving = false;
+            requestQuit(game);
         }
         return true;
     }
     if (name == "Jump") {
         if (live) {
-            const auto& client = app.session->client;
+            const auto& client = game.session->client;
             const auto player = client.world.players.find(client.localPlayerId);
             const bool canAct = player != client.world.players.end() && !player->second.dead;
             if (canAct)
-                app.session->client.pressJump();
+                game.session->client.pressJump();
             else
-                app.session->client.pressRespawn();
+                game.session->client.pressRespawn();
         }
         return true;
     }
     if (name == "SwapWeapons") {
-        if (live && app.session->client.swapWeapons())
-            app.playSound(895, 100);
+        if (live && game.session->client.swapWeapons())
+            game.process.playSound(895, 100);
         return true;
     }
     if (name == "Taunt" || name == "Laugh" || name == "Point") {
         if (live)
-            gesture(app, name == "Taunt" ? 2 : name == "Laugh" ? 1 : 4);
+            gesture(game, name == "Taunt" ? 2 : name == "Laugh" ? 1 : 4);
         return true;
     }
     if (name == "IncreaseGamma" || name == "DecreaseGamma") {
-        app.gamma = std::clamp(app.gamma + (name == "IncreaseGamma" ? 1 : -1), 1, 10);
-        app.playSound(921, 100);
-        app.writeProgramSettings(currentProgramSettings(app));
+        game.process.gamma = std::clamp(game.process.gamma + (name == "IncreaseGamma" ? 1 : -1), 1, 10);
+        game.process.playSound(921, 100);
+        game.process.writeProgramSettings(currentProgramSettings(game.process));
         return true;
     }
     if (name == "IncreaseWindowSize" || name == "DecreaseWindowSize") {
-        app.videoSizePercent = std::clamp(app.videoSizePercent + (name == "IncreaseWindowSize" ? 2 : -2), 40, 100);
-        if (app.config)
-            app.config->set("VideoSize", std::to_string(app.videoSizePercent));
-        app.playSound(921, 100);
+        game.process.videoSizePercent =
+            std::clamp(game.process.videoSizePercent + (name == "IncreaseWindowSize" ? 2 : -2), 40, 100);
+        if (game.process.config)
+            game.process.config->set("VideoSize", std::to_string(game.process.videoSizePercent));
+        game.process.playSound(921, 100);
         return true;
     }
     if (name == "ScreenShot") {
-        app.screenshotRequested = true;
+        game.process.screenshotRequested = true;
         return true;
     }
     if (name == "ToggleGUI") {
-        app.hudShown = !app.hudShown;
+        game.hudShown = !game.hudShown;
         return true;
     }
     if (name == "ToggleNetstat") {
-        app.netstatShown = !app.netstatShown;
-        app.playSound(921, 100);
+        game.netstatShown = !game.netstatShown;
+        game.process.playSound(921, 100);
         return true;
     }
     if (name == "ToggleInventory") {
-        if (app.inventory)
-            app.inventory->toggle();
-        else if (live && app.missingLogged.insert("inventory").second)
+        if (game.inventory)
+            game.inventory->toggle();
+        else if (live && game.missingLogged.insert("inventory").second)
             logLine("keys: ToggleInventory opens the inventory, and this game has none (no thing art or sprites)");
         return true;
     }
     if (name == "ToggleServerMenu") {
         // The host's settings window, while this program hosts the game.
-        if (app.localHost && !windowFileThere(app, "servopts.wnd")) {
-            if (app.missingLogged.insert("servopts.wnd").second)
+        if (game.localHost && !windowFileThere(game.process, "servopts.wnd")) {
+            if (game.missingLogged.insert("servopts.wnd").second)
                 logLine(
                     "keys: ToggleServerMenu opens the server options, and the game folder has no "
                     "window/servopts.wnd");
             return true;
         }
-        toggleServerOptions(app);
+        toggleServerOptions(game);
         return true;
     }
     if (name == "Chat" || name == "TeamChat") {
         if (live)
-            openChat(app, name == "TeamChat");
+            openChat(game, name == "TeamChat");
         return true;
     }
     if (name.size() == 11 && name.starts_with("InvokeSlot") && name[10] >= '1' && name[10] <= '5') {
-        invokeSlot(app, name[10] - '1');
+        invokeSlot(game, name[10] - '1');
         return true;
     }
     if (name == "PreviousSpellSet" || name == "NextSpellSet") {
-        stepSpellSet(app, name == "NextSpellSet" ? 1 : -1);
+        stepSpellSet(game, name == "NextSpellSet" ? 1 : -1);
         return true;
     }
     if (name == "SelectSpellSet") {
-        tapSpellSet(app);
+        tapSpellSet(game);
         return true;
     }
     if (name == "PlaceTrapBomber") {
-        castTrap(app);
+        castTrap(game);
         return true;
     }
     if (name == "ToggleBook") {
-        toggleBook(app);
+        toggleBook(game);
         return true;
     }
     if (name == "QuickHealth" || name == "QuickMana" || name == "QuickCurePoison") {
-        quickPotion(app, name == "QuickHealth" ? 0 : name == "QuickMana" ? 1 : 2);
+        quickPotion(game, name == "QuickHealth" ? 0 : name == "QuickMana" ? 1 : 2);
         return true;
     }
     if (name == "ToggleMap") {
-        toggleMinimap(app);
+        toggleMinimap(game);
         return true;
     }
     if (name == "ToggleRank") {
-        toggleRank(app);
+        toggleRank(game, front);
         return true;
     }
     if (name == "ToggleConsole")
         return true;
     if (name == "AutoSave" || name == "AutoLoad") {
         // Only a solo game this program hosts saves and loads from a key.
-        const bool solo = app.session && (app.session->client.world.gameFlags & 0x800u) != 0;
-        if (!solo || !app.localHost)
+        const bool solo = game.session && (game.session->client.world.gameFlags & 0x800u) != 0;
+        if (!solo || !game.localHost)
             return true;
-        if (!app.localHost->canSave()) {
-            app.playSound(231, 100);
+        if (!game.localHost->canSave()) {
+            game.process.playSound(231, 100);
             return true;
         }
         if (name == "AutoSave") {
-            app.playSound(921, 100);
-            app.localHost->saveGame("AUTOSAVE");
-        } else if (app.cinematics) {
-            app.cinematics->autoLoadKey();
+            game.process.playSound(921, 100);
+            game.localHost->saveGame("AUTOSAVE");
+        } else if (game.cinematics) {
+            game.cinematics->autoLoadKey();
         }
         return true;
     }
     return false;
 }
 
-int playerClass(const App& app) {
-    if (app.session) {
-        const auto& client = app.session->client;
+int playerClass(const LiveGame& game) {
+    if (game.session) {
+        const auto& client = game.session->client;
         if (const auto p = client.world.players.find(client.localPlayerId); p != client.world.players.end())
             return p->second.playerClass;
     }
-    return static_cast<int>(app.playerSetup.playerClass);
+    return static_cast<int>(game.process.playerSetup.playerClass);
 }
 
-bool abilitiesOnly(const App& app) {
-    return playerClass(app) == 0 && !(app.session && app.session->client.world.castersBarForWarriors);
+bool abilitiesOnly(const LiveGame& game) {
+    return playerClass(game) == 0 && !(game.session && game.session->client.world.castersBarForWarriors);
 }
 
-void quickPotion(App& app, int kind) {
-    if (!app.inventory || !app.session || kind < 0 || kind > 2)
+void quickPotion(LiveGame& game, int kind) {
+    if (!game.inventory || !game.session || kind < 0 || kind > 2)
         return;
-    if (kind == 1 && abilitiesOnly(app))
+    if (kind == 1 && abilitiesOnly(game))
         return;
-    if (const std::uint32_t item = app.inventory->potions.itemFor(app.inventory->grid, kind); item != 0)
-        app.session->client.tryUse(static_cast<std::uint16_t>(item & 0xFFFF));
+    if (const std::uint32_t item = game.inventory->potions.itemFor(game.inventory->grid, kind); item != 0)
+        game.session->client.tryUse(static_cast<std::uint16_t>(item & 0xFFFF));
 }
 
-std::array<float, 2> screenToWorld(const App& app, float x, float y) {
-    return {app.camera[0] - static_cast<float>(app.screenWidth) / (2 * app.zoom) + x / app.zoom,
-            app.camera[1] - static_cast<float>(app.screenHeight) / (2 * app.zoom) + y / app.zoom};
+std::array<float, 2> screenToWorld(const Process& process, float x, float y) {
+    return {process.camera[0] - static_cast<float>(process.screenWidth) / (2 * process.zoom) + x / process.zoom,
+            process.camera[1] - static_cast<float>(process.screenHeight) / (2 * process.zoom) + y / process.zoom};
 }
 
-std::uint8_t pointerDirection(const App& app) {
-    const auto pointer = app.mousePosition();
-    if (app.session && app.session->client.localPositionKnown) {
-        const auto& client = app.session->client;
-        const auto [wx, wy] = screenToWorld(app, pointer[0], pointer[1]);
+std::uint8_t pointerDirection(const LiveGame& game) {
+    const auto pointer = game.process.mousePosition();
+    if (game.session && game.session->client.localPositionKnown) {
+        const auto& client = game.session->client;
+        const auto [wx, wy] = screenToWorld(game.process, pointer[0], pointer[1]);
         return directionTo(wx - static_cast<float>(client.localX), wy - static_cast<float>(client.localY));
     }
-    return directionTo(pointer[0] - static_cast<float>(app.screenWidth) / 2,
-                       pointer[1] - static_cast<float>(app.screenHeight) / 2);
+    return directionTo(pointer[0] - static_cast<float>(game.process.screenWidth) / 2,
+                       pointer[1] - static_cast<float>(game.process.screenHeight) / 2);
 }
 
-void updateGameInput(App& app) {
+void updateGameInput(LiveGame& game) {
     // What a test run scripts arrives as events, before the frame's input.
-    runGameTests(app);
-    if (!app.session || !app.config)
+    runGameTests(game);
+    if (!game.session || !game.process.config)
         return;
-    auto& client = app.session->client;
-    const auto held = [&](std::string_view control) { return app.bindings && app.bindings->held(control); };
+    auto& client = game.session->client;
+    const auto held = [&](std::string_view control) {
+        return game.process.bindings && game.process.bindings->held(control);
+    };
     // While the 3D view steers, its heading is the facing.
-    const std::optional<std::uint8_t> viewFacing = app.view3d.facing();
+    const std::optional<std::uint8_t> viewFacing = game.process.view3d.facing();
     const bool steers = viewFacing.has_value();
-    const std::uint8_t facing = steers ? *viewFacing : pointerDirection(app);
+    const std::uint8_t facing = steers ? *viewFacing : pointerDirection(game);
     const bool actionHeld = held("Action");
-    if (held("MoveForward") || app.view3d.wantsMove(actionHeld)) {
-        const std::uint8_t code = steers ? app.view3d.moveDirection(facing, actionHeld) : facing;
+    if (held("MoveForward") || game.process.view3d.wantsMove(actionHeld)) {
+        const std::uint8_t code = steers ? game.process.view3d.moveDirection(facing, actionHeld) : facing;
         client.setMoveInput(static_cast<std::uint16_t>(0x100 | code));
-        app.moving = true;
+        game.moving = true;
     } else {
-        if (app.moving)
+        if (game.moving)
             client.setMoveInput(0);
         client.setFacing(facing);
-        app.moving = false;
+        game.moving = false;
     }
     client.setActionHeld(held("Action"));
     // While InvertSpellTarget is held, the spells of the current set that may
     // go either way go the other way.
-    const bool inverted = held("InvertSpellTarget") && !app.spellBarState.expanded;
-    if (inverted != app.spellBarState.targetInverted) {
-        app.spellBarState.targetInverted = inverted;
-        for (auto& slot : app.spellBars.sets[std::min<std::size_t>(app.spellBars.currentSet, 4)])
-            if (slot.id != 0 && (static_cast<std::uint32_t>(slot.id) & kMixedAbilityBit) == 0 && !abilitiesOnly(app) &&
-                (qor::player::spellFlags(&app.things, slot.id) & (0x200000u | 0x400u)) == 0)
+    const bool inverted = held("InvertSpellTarget") && !game.spellBarState.expanded;
+    if (inverted != game.spellBarState.targetInverted) {
+        game.spellBarState.targetInverted = inverted;
+        for (auto& slot : game.spellBars.sets[std::min<std::size_t>(game.spellBars.currentSet, 4)])
+            if (slot.id != 0 && (static_cast<std::uint32_t>(slot.id) & kMixedAbilityBit) == 0 && !abilitiesOnly(game) &&
+                (qor::player::spellFlags(&game.process.things, slot.id) & (0x200000u | 0x400u)) == 0)
                 slot.flag = !slot.flag;
-        app.playSound(921, 100);
+        game.process.playSound(921, 100);
     }
-    const auto pointer = app.mousePosition();
-    const auto [wx, wy] = screenToWorld(app, pointer[0], pointer[1]);
+    const auto pointer = game.process.mousePosition();
+    const auto [wx, wy] = screenToWorld(game.process, pointer[0], pointer[1]);
     client.setCursor(static_cast<int>(wx), static_cast<int>(wy));
 }
 
-bool gameInputEvent(App& app, const SDL_Event& e, const std::vector<std::string>& fired) {
-    if (!app.session)
+bool gameInputEvent(LiveGame& game, FrontMenus& front, const SDL_Event& e, const std::vector<std::string>& fired) {
+    if (!game.session)
         return false;
     switch (e.type) {
         case SDL_EVENT_KEY_DOWN:
         case SDL_EVENT_MOUSE_BUTTON_DOWN:
         case SDL_EVENT_MOUSE_WHEEL:
-            runActions(app, fired);
+            runActions(game, front, fired);
             return true;
         case SDL_EVENT_KEY_UP:
         case SDL_EVENT_MOUSE_BUTTON_UP:
@@ -325,19 +328,19 @@ bool gameInputEvent(App& app, const SDL_Event& e, const std::vector<std::string>
     }
 }
 
-void tryPickUp(App& app, std::uint16_t id) {
-    if (!app.session)
+void tryPickUp(LiveGame& game, std::uint16_t id) {
+    if (!game.session)
         return;
-    auto& client = app.session->client;
+    auto& client = game.session->client;
     const auto& world = client.world;
     const auto object = world.drawables.find(id);
-    if (object != world.drawables.end() && app.inventory && object->second.type != 0 &&
-        object->second.type <= app.things.types.size()) {
-        const std::string& type = app.things.types[object->second.type - 1u].name;
+    if (object != world.drawables.end() && game.inventory && object->second.type != 0 &&
+        object->second.type <= game.process.things.types.size()) {
+        const std::string& type = game.process.things.types[object->second.type - 1u].name;
         const bool gold = type == "Gold" || type == "QuestGoldPile" || type == "QuestGoldChest";
-        if (!gold && app.inventory->roomFor(object->second.type, 1, world, static_cast<int>(world.gameFlags)) <= 0) {
-            app.playSound(925, 100);
-            app.systemMessage(app.randomText("pickup.c:CarryingTooMuch"));
+        if (!gold && game.inventory->roomFor(object->second.type, 1, world, static_cast<int>(world.gameFlags)) <= 0) {
+            game.process.playSound(925, 100);
+            game.systemMessage(game.process.randomText("pickup.c:CarryingTooMuch"));
             return;
         }
     }
@@ -347,10 +350,10 @@ void tryPickUp(App& app, std::uint16_t id) {
 namespace {
 
 // The output size the windows lay out in.
-std::array<int, 2> outputSize(const App& app) {
-    int w = app.screenWidth, h = app.screenHeight;
-    if (app.renderer)
-        SDL_GetCurrentRenderOutputSize(app.renderer, &w, &h);
+std::array<int, 2> outputSize(const Process& process) {
+    int w = process.screenWidth, h = process.screenHeight;
+    if (process.renderer)
+        SDL_GetCurrentRenderOutputSize(process.renderer, &w, &h);
     return {w, h};
 }
 
@@ -361,16 +364,16 @@ int pointerKindOf(int decision) {
 }
 
 // The pointer picture for the object under the pointer; 0 keeps the kind.
-int objectPointerKind(App& app) {
-    if (!app.session || !app.thingArt || !app.pointerObject)
+int objectPointerKind(LiveGame& game) {
+    if (!game.session || !game.process.thingArt || !game.pointerObject)
         return 0;
-    const auto& client = app.session->client;
+    const auto& client = game.session->client;
     const auto& world = client.world;
     const auto self = world.drawables.find(client.localPlayerId);
-    const auto object = world.drawables.find(*app.pointerObject);
+    const auto object = world.drawables.find(*game.pointerObject);
     if (self == world.drawables.end() || object == world.drawables.end())
         return 0;
-    const TypeArt* art = app.thingArt->byType(object->second.type);
+    const TypeArt* art = game.process.thingArt->byType(object->second.type);
     if (!art)
         return 0;
     CursorTarget target;
@@ -383,84 +386,84 @@ int objectPointerKind(App& app) {
     target.distance2 = dx * dx + dy * dy;
     CursorFlags flags;
     flags.tradeOpen = world.trade.mode != 0 ? 1 : 0;
-    flags.dragging = app.inventory && app.inventory->dragging ? 1 : 0;
+    flags.dragging = game.inventory && game.inventory->dragging ? 1 : 0;
     flags.mayTake = 1;
     return pointerKindOf(cursorRule(target, flags));
 }
 
-bool windowHoldsInput(const App& app) {
-    return app.inputConfig && app.inputConfig->isOpen;
+bool windowHoldsInput(const Process& process) {
+    return process.inputConfig && process.inputConfig->isOpen;
 }
 
 } // namespace
 
-void choosePointer(App& app, bool inGame) {
-    const HoverRecord& hover = app.liveScene.hover;
-    app.pointerObject = hover.cursorObject;
-    app.pointerTarget = hover.actionObject;
-    if (windowHoldsInput(app)) {
-        app.cursorKind = 0;
+void choosePointer(LiveGame& game, bool inGame) {
+    const HoverRecord& hover = game.liveScene.hover;
+    game.pointerObject = hover.cursorObject;
+    game.pointerTarget = hover.actionObject;
+    if (windowHoldsInput(game.process)) {
+        game.cursorKind = 0;
         return;
     }
-    if (app.targeting) {
-        app.cursorKind = 5;
+    if (game.targeting) {
+        game.cursorKind = 5;
         return;
     }
     int kind = 14;
     if (inGame) {
-        const auto [w, h] = outputSize(app);
-        const auto mouse = app.mousePosition();
-        const bool overInventory = app.inventory && app.inventory->hitTest(w, h, mouse[0], mouse[1]);
-        if (app.inventory)
-            if (const auto identify = app.inventory->identifyCursor(w, h, mouse[0], mouse[1])) {
-                app.cursorKind = *identify;
+        const auto [w, h] = outputSize(game.process);
+        const auto mouse = game.process.mousePosition();
+        const bool overInventory = game.inventory && game.inventory->hitTest(w, h, mouse[0], mouse[1]);
+        if (game.inventory)
+            if (const auto identify = game.inventory->identifyCursor(w, h, mouse[0], mouse[1])) {
+                game.cursorKind = *identify;
                 return;
             }
-        if (app.tradeScreens) {
-            TradeScreens& trade = *app.tradeScreens;
+        if (game.tradeScreens) {
+            TradeScreens& trade = *game.tradeScreens;
             const bool open = trade.shopOpen || trade.tradeOpen || trade.dialogOpen;
             const bool overTrade = open && trade.hitTest(w, h, mouse[0], mouse[1]);
             // Over the inventory while trading, the screens' kind shows, but
             // never the buying one: the player's own items are not for sale.
             if (overInventory && !overTrade && open) {
                 const auto k = trade.cursorKind();
-                app.cursorKind = k && *k != CursorKind::CursorBuy ? static_cast<int>(*k) : 0;
+                game.cursorKind = k && *k != CursorKind::CursorBuy ? static_cast<int>(*k) : 0;
                 return;
             }
             if (overTrade) {
-                app.cursorKind = static_cast<int>(trade.cursorKind().value_or(CursorKind::CursorSelect));
+                game.cursorKind = static_cast<int>(trade.cursorKind().value_or(CursorKind::CursorSelect));
                 return;
             }
         }
-        const bool overPanel = app.creaturePanel && app.creaturePanel->state != CreaturePanel::Hidden &&
-                               app.creaturePanel->hitTest(w, h, mouse[0], mouse[1]);
-        const bool overHud = app.hud && app.session &&
-                             app.hud->hitTest(app.session->client.world, app.session->client.localPlayerId,
-                                              hudView(app), w, h, mouse[0], mouse[1]);
+        const bool overPanel = game.creaturePanel && game.creaturePanel->state != CreaturePanel::Hidden &&
+                               game.creaturePanel->hitTest(w, h, mouse[0], mouse[1]);
+        const bool overHud = game.hud && game.session &&
+                             game.hud->hitTest(game.session->client.world, game.session->client.localPlayerId,
+                                               hudView(game), w, h, mouse[0], mouse[1]);
         if (overInventory || overPanel || overHud) {
-            app.cursorKind = 0;
+            game.cursorKind = 0;
             return;
         }
-        if (modeUisHover(app, mouse[0], mouse[1])) {
-            app.cursorKind = 2;
+        if (modeUisHover(game, mouse[0], mouse[1])) {
+            game.cursorKind = 2;
             return;
         }
-        if (const int k = objectPointerKind(app))
+        if (const int k = objectPointerKind(game))
             kind = k;
     }
-    app.cursorKind = kind;
+    game.cursorKind = kind;
 }
 
-void drawPointer(App& app, int kind, float scale) {
-    if (!app.cursors || !app.renderer)
+void drawPointer(Process& process, int kind, float scale) {
+    if (!process.cursors || !process.renderer)
         return;
-    if (!app.testPoint && SDL_GetMouseFocus() != app.window)
+    if (!process.testPoint && SDL_GetMouseFocus() != process.window)
         return;
-    const auto mouse = app.mousePosition();
+    const auto mouse = process.mousePosition();
     int frame = 0;
     CursorTint tint;
     if (kind == 14) {
-        const auto [w, h] = outputSize(app);
+        const auto [w, h] = outputSize(process);
         const float s = std::max(1.0f, scale);
         frame =
             moveCursorFrame(false, mouse[0] / s, mouse[1] / s, static_cast<float>(w) / s, static_cast<float>(h) / s);
@@ -468,11 +471,11 @@ void drawPointer(App& app, int kind, float scale) {
     // The game's own pointer replaces the system's while it is drawn.
     if (SDL_CursorVisible())
         SDL_HideCursor();
-    app.cursors->draw(app.renderer, kind, frame, tint, mouse[0], mouse[1], std::max(1.0f, scale));
+    process.cursors->draw(process.renderer, kind, frame, tint, mouse[0], mouse[1], std::max(1.0f, scale));
 }
 
-bool gamePointerEvent(App& app, const SDL_Event& e) {
-    if (!app.session)
+bool gamePointerEvent(LiveGame& game, FrontMenus& front, const SDL_Event& e) {
+    if (!game.session)
         return false;
     const bool press = e.type == SDL_EVENT_MOUSE_BUTTON_DOWN;
     const bool release = e.type == SDL_EVENT_MOUSE_BUTTON_UP;
@@ -481,49 +484,49 @@ bool gamePointerEvent(App& app, const SDL_Event& e) {
     const std::optional<std::uint32_t> key =
         press || release ? keyOfMouseButton(e.button.button) : std::optional<std::uint32_t>{};
     // The held keys follow every release, whoever takes it.
-    if (release && key && app.bindings)
-        app.bindings->release(*key);
-    if (release && modeUisReleased(app, e))
+    if (release && key && game.process.bindings)
+        game.process.bindings->release(*key);
+    if (release && modeUisReleased(game, e))
         return true;
-    const auto [w, h] = outputSize(app);
-    if (liveWindowsEvent(app, e, w, h))
+    const auto [w, h] = outputSize(game.process);
+    if (liveWindowsEvent(game, e, w, h))
         return press || release || e.type == SDL_EVENT_MOUSE_WHEEL;
-    if (!release && modeUisEvent(app, e))
+    if (!release && modeUisEvent(game, e))
         return true;
     if (!press)
         return release;
-    if (!key || !app.config || !app.bindings)
+    if (!key || !game.process.config || !game.process.bindings)
         return true;
-    auto& client = app.session->client;
+    auto& client = game.session->client;
     // Presses the button in the bindings, and sends `request` instead of the
     // action the button would start.
     const auto pressWith = [&](const std::function<void()>& request) {
-        std::vector<std::string> names = app.bindings->press(*key);
+        std::vector<std::string> names = game.process.bindings->press(*key);
         if (std::find(names.begin(), names.end(), "Action") != names.end()) {
             request();
-            app.bindings->heldKeys.erase(*key);
+            game.process.bindings->heldKeys.erase(*key);
             std::erase(names, std::string("Action"));
         }
-        runActions(app, names);
+        runActions(game, front, names);
     };
-    const int kind = app.cursorKind;
-    if (kind == 13 && (app.pointerTarget || app.pointerObject)) {
+    const int kind = game.cursorKind;
+    if (kind == 13 && (game.pointerTarget || game.pointerObject)) {
         pressWith([&] {
-            if (app.pointerTarget) {
-                client.tryCollide(static_cast<std::uint16_t>(*app.pointerTarget | 0x8000));
+            if (game.pointerTarget) {
+                client.tryCollide(static_cast<std::uint16_t>(*game.pointerTarget | 0x8000));
                 return;
             }
-            const auto object = client.world.drawables.find(*app.pointerObject);
-            const TypeArt* art = object != client.world.drawables.end() && app.thingArt
-                                     ? app.thingArt->byType(object->second.type)
+            const auto object = client.world.drawables.find(*game.pointerObject);
+            const TypeArt* art = object != client.world.drawables.end() && game.process.thingArt
+                                     ? game.process.thingArt->byType(object->second.type)
                                      : nullptr;
             if (art && (art->classes & (0x20000000u | 0x400000u)))
-                client.tryCollide(static_cast<std::uint16_t>(*app.pointerObject | 0x8000));
+                client.tryCollide(static_cast<std::uint16_t>(*game.pointerObject | 0x8000));
         });
         return true;
     }
-    if ((kind == 3 || kind == 4) && app.pointerObject) {
-        const std::uint16_t id = *app.pointerObject;
+    if ((kind == 3 || kind == 4) && game.pointerObject) {
+        const std::uint16_t id = *game.pointerObject;
         pressWith([&] {
             if (kind == 3)
                 client.openShop(id);
@@ -532,13 +535,13 @@ bool gamePointerEvent(App& app, const SDL_Event& e) {
         });
         return true;
     }
-    const std::string pickup = app.config->get("MousePickup").value_or("");
+    const std::string pickup = game.process.config->get("MousePickup").value_or("");
     const std::uint32_t pickupKey = pickup == "Right" ? 0x10002u : pickup == "Middle" ? 0x10001u : 0x10000u;
-    if (*key == pickupKey && (kind == 2 || kind == 16) && app.pointerObject) {
-        tryPickUp(app, *app.pointerObject);
+    if (*key == pickupKey && (kind == 2 || kind == 16) && game.pointerObject) {
+        tryPickUp(game, *game.pointerObject);
         return true;
     }
-    runActions(app, app.bindings->press(*key));
+    runActions(game, front, game.process.bindings->press(*key));
     return true;
 }
 

@@ -16,47 +16,49 @@
 
 namespace qorsdl {
 
-class App;
+struct FrontMenus;
+struct LiveGame;
+struct Process;
 
 // The facing from one point to another, 0..255 (256 steps a turn, 0 east,
 // 64 south on the screen).
 std::uint8_t directionTo(float dx, float dy);
 
 // The world point under a point of the game's screen, for the camera.
-std::array<float, 2> screenToWorld(const App& app, float x, float y);
+std::array<float, 2> screenToWorld(const Process& process, float x, float y);
 
 // Runs the names of one key press; true when the list was taken.
-bool runActions(App& app, const std::vector<std::string>& names);
+bool runActions(LiveGame& game, FrontMenus& front, const std::vector<std::string>& names);
 // Runs one named action; false for a name that is none of the game's.
-bool runAction(App& app, std::string_view name);
+bool runAction(LiveGame& game, FrontMenus& front, std::string_view name);
 // Once a frame with a live client: movement, facing, action and cursor.
-void updateGameInput(App& app);
+void updateGameInput(LiveGame& game);
 
 // The local player's class (the client's record, else the profile's), and
 // whether its bar holds abilities only (a Warrior without the casters' bar).
-int playerClass(const App& app);
-bool abilitiesOnly(const App& app);
+int playerClass(const LiveGame& game);
+bool abilitiesOnly(const LiveGame& game);
 // Uses a carried potion of the HUD's slot: 0 health, 1 mana, 2 cure poison.
-void quickPotion(App& app, int kind);
+void quickPotion(LiveGame& game, int kind);
 // The facing towards the pointer.
-std::uint8_t pointerDirection(const App& app);
+std::uint8_t pointerDirection(const LiveGame& game);
 
 // Asks the host to pick up an object, unless it is no gold and no inventory
 // cell can take one more of its type (sound 925 and "pickup.c:CarryingTooMuch").
-void tryPickUp(App& app, std::uint16_t id);
+void tryPickUp(LiveGame& game, std::uint16_t id);
 // Once a frame in a live game: which pointer picture shows (0 plain, 14 the
 // movement arrow, 2 and 15 pick up, 16 out of reach, 4 talk, 3 trade, 13 use,
 // 5 targeting) and what the pointer would act on.
-void choosePointer(App& app, bool inGame);
+void choosePointer(LiveGame& game, bool inGame);
 // Draws the pointer picture of a kind at the mouse.
-void drawPointer(App& app, int kind, float scale);
+void drawPointer(Process& process, int kind, float scale);
 // The pointer buttons of a live game, before the key bindings see them: the
 // live windows first, then pick up, use, trade, talk or the buttons' bindings.
 // True when taken (every button event of a live game is).
-bool gamePointerEvent(App& app, const SDL_Event& event);
+bool gamePointerEvent(LiveGame& game, FrontMenus& front, const SDL_Event& event);
 
 // The game's share of an SDL event (keys, buttons, wheel): runs the controls
 // the live bindings fired for it; true when taken.
-bool gameInputEvent(App& app, const SDL_Event& event, const std::vector<std::string>& fired);
+bool gameInputEvent(LiveGame& game, FrontMenus& front, const SDL_Event& event, const std::vector<std::string>& fired);
 
 } // namespace qorsdl

@@ -9,16 +9,16 @@
 
 namespace qorsdl {
 
-LightGrid* buildFrameLight(App& app, const Camera& camera, double time) {
-    if (!app.lightOn || !app.session || !app.mapView)
+LightGrid* buildFrameLight(LiveGame& game, const Camera& camera, double time) {
+    if (!game.process.lightOn || !game.session || !game.process.mapView)
         return nullptr;
-    if (!app.lightGrid)
-        app.lightGrid = std::make_unique<LightGrid>();
-    LightGrid& grid = *app.lightGrid;
-    app.handLightResources(grid);
-    const std::uint32_t ambient = weatherTint(app, app.mapView->regionAt(camera.x, camera.y));
-    app.liveScene.effects = app.effects.get();
-    const std::vector<LightSource> sources = collectLights(app.liveScene, {});
+    if (!game.lightGrid)
+        game.lightGrid = std::make_unique<LightGrid>();
+    LightGrid& grid = *game.lightGrid;
+    game.process.handLightResources(grid);
+    const std::uint32_t ambient = weatherTint(game, game.process.mapView->regionAt(camera.x, camera.y));
+    game.liveScene.effects = game.process.effects.get();
+    const std::vector<LightSource> sources = collectLights(game.liveScene, {});
     const double frames = std::isfinite(time) && time > 0 ? std::floor(time) : 0;
     grid.build(lightView(camera), ambient, sources.data(), sources.size(),
                static_cast<std::uint32_t>(std::min(frames, 4294967295.0)));

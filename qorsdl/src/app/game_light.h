@@ -8,12 +8,12 @@
 
 namespace qorsdl {
 
-class App;
+struct LiveGame;
 
 // The frame's light while the light switch is on and a live game shows a
 // map: the grid is made on first use (with the per-pixel resources the
 // settings hand out) and rebuilt for the camera at game time `time`. Null
 // otherwise.
-LightGrid* buildFrameLight(App& app, const Camera& camera, double time);
+LightGrid* buildFrameLight(LiveGame& game, const Camera& camera, double time);
 
 } // namespace qorsdl

@@ -13,49 +13,51 @@ namespace {
 
 using Slot = qor::player::SpellSets::Slot;
 
-std::array<int, 2> outputPixels(const App& app) {
-    int w = app.screenWidth, h = app.screenHeight;
-    if (app.renderer)
-        SDL_GetCurrentRenderOutputSize(app.renderer, &w, &h);
+std::array<int, 2> outputPixels(const Process& process) {
+    int w = process.screenWidth, h = process.screenHeight;
+    if (process.renderer)
+        SDL_GetCurrentRenderOutputSize(process.renderer, &w, &h);
     return {w, h};
 }
 
-Slot& barSlot(App& app, int set, int slot) {
-    return app.spellBars.sets[static_cast<std::size_t>(set)][static_cast<std::size_t>(slot)];
+Slot& barSlot(LiveGame& game, int set, int slot) {
+    return game.spellBars.sets[static_cast<std::size_t>(set)][static_cast<std::size_t>(slot)];
 }
 
-Slot& trapEntry(App& app, int entry) {
-    return app.spellBars.trapSets[app.spellBars.currentTrapSet % 3][static_cast<std::size_t>(entry)];
+Slot& trapEntry(LiveGame& game, int entry) {
+    return game.spellBars.trapSets[game.spellBars.currentTrapSet % 3][static_cast<std::size_t>(entry)];
 }
 
-bool allowed(const App& app, std::int32_t spell) {
-    return !app.session || spellAllowed(app.session->client.world, static_cast<std::uint32_t>(spell));
+bool allowed(const LiveGame& game, std::int32_t spell) {
+    return !game.session || spellAllowed(game.session->client.world, static_cast<std::uint32_t>(spell));
 }
 
 // The release of an aim: a cast at the point, unless it lands on a slot,
 // the open book or, for a trap, the lay-trap button.
-void releaseAim(App& app, float x, float y, int w, int h) {
-    SpellBarState& state = app.spellBarState;
+void releaseAim(LiveGame& game, float x, float y, int w, int h) {
+    SpellBarState& state = game.spellBarState;
     const SpellBarState::Aim aim = state.aim;
     state.aim = {};
-    auto& client = app.session->client;
-    const BookView view = hudView(app);
-    if (app.hud && app.hud->slotAt(view, w, h, x, y))
+    auto& client = game.session->client;
+    const BookView view = hudView(game);
+    if (game.hud && game.hud->slotAt(view, w, h, x, y))
         return;
-    if (app.spellBook && app.spellBook->hitTest(w, h, x, y))
+    if (game.spellBook && game.spellBook->hitTest(w, h, x, y))
         return;
-    if (aim.trap && app.hud)
-        if (const auto hit = app.hud->hitTest(client.world, client.localPlayerId, view, w, h, x, y);
+    if (aim.trap && game.hud)
+        if (const auto hit = game.hud->hitTest(client.world, client.localPlayerId, view, w, h, x, y);
             hit && hit->code == static_cast<int>(HudElement::TrapButton))
             return;
     std::array<float, 2> at{x, y};
-    if (const auto aimed = app.view3d.pickScreenPoint(
-            Camera{app.camera[0], app.camera[1], app.zoom, app.screenWidth, app.screenHeight}, true))
+    if (const auto aimed = game.process.view3d.pickScreenPoint(
+            Camera{game.process.camera[0], game.process.camera[1], game.process.zoom, game.process.screenWidth,
+                   game.process.screenHeight},
+            true))
         at = *aimed;
-    const auto [wx, wy] = screenToWorld(app, at[0], at[1]);
+    const auto [wx, wy] = screenToWorld(game.process, at[0], at[1]);
     client.setCursor(static_cast<std::int32_t>(wx), static_cast<std::int32_t>(wy));
     if (aim.trap) {
-        castTrap(app);
+        castTrap(game);
     } else if (aim.ability) {
         if ((aim.number & 0xFFu) != 0)
             client.tryAbility(static_cast<std::uint8_t>(aim.number & 0xFFu));
@@ -63,28 +65,28 @@ void releaseAim(App& app, float x, float y, int w, int h) {
         const std::uint32_t spell = aim.number;
         client.trySpell(&spell, 1, 0);
         state.lastCastOnSelf = false;
-        spellActions(app).predictCast(spell);
+        spellActions(game).predictCast(spell);
     }
 }
 
-void hudPress(App& app, const HudHit& hit) {
-    SpellBarState& state = app.spellBarState;
-    const SpellActions actions = spellActions(app);
+void hudPress(LiveGame& game, const HudHit& hit) {
+    SpellBarState& state = game.spellBarState;
+    const SpellActions actions = spellActions(game);
     const std::uint64_t now = SDL_GetTicks();
     switch (static_cast<HudElement>(hit.code)) {
         case HudElement::SpellSlot: {
-            const Slot slot = barSlot(app, hit.set, hit.sub);
-            if (slot.id != 0 && (abilitiesOnly(app) || allowed(app, slot.id))) {
+            const Slot slot = barSlot(game, hit.set, hit.sub);
+            if (slot.id != 0 && (abilitiesOnly(game) || allowed(game, slot.id))) {
                 state.drag = {true, hit.set, hit.sub, slot};
                 actions.play("SpellPickup");
             }
             break;
         }
         case HudElement::SlotTarget: {
-            Slot& slot = barSlot(app, hit.set, hit.sub);
+            Slot& slot = barSlot(game, hit.set, hit.sub);
             if (slot.id == 0)
                 break;
-            if ((qor::player::spellFlags(&app.things, slot.id) & (0x400u | 0x200000u)) != 0) {
+            if ((qor::player::spellFlags(&game.process.things, slot.id) & (0x400u | 0x200000u)) != 0) {
                 actions.play("NoCanDo");
             } else {
                 slot.flag = !slot.flag;
@@ -99,20 +101,20 @@ void hudPress(App& app, const HudHit& hit) {
             state.pressedAt = now;
             if (!state.expanded) {
                 state.lastInvokedSlot = -1;
-                selectSpellSet(app, (app.spellBars.currentSet + (next ? 1 : 4)) % 5);
+                selectSpellSet(game, (game.spellBars.currentSet + (next ? 1 : 4)) % 5);
             }
             break;
         }
         case HudElement::AllSpellSets:
             state.pressedButton = 2;
             state.pressedAt = now;
-            setSpellBarExpanded(app, !state.expanded);
+            setSpellBarExpanded(game, !state.expanded);
             break;
         case HudElement::TrapSlot: {
             if (hit.sub < 0 || hit.sub > 2)
                 break;
-            const Slot entry = trapEntry(app, hit.sub);
-            if (entry.id != 0 && allowed(app, entry.id)) {
+            const Slot entry = trapEntry(game, hit.sub);
+            if (entry.id != 0 && allowed(game, entry.id)) {
                 state.drag = {true, -1, hit.sub, entry};
                 actions.play("SpellPickup");
             }
@@ -123,8 +125,8 @@ void hudPress(App& app, const HudHit& hit) {
             const bool next = hit.code == static_cast<int>(HudElement::NextTrapSet);
             state.pressedButton = next ? 4 : 3;
             state.pressedAt = now;
-            app.spellBars.currentTrapSet =
-                static_cast<std::uint8_t>((app.spellBars.currentTrapSet + (next ? 1 : 2)) % 3);
+            game.spellBars.currentTrapSet =
+                static_cast<std::uint8_t>((game.spellBars.currentTrapSet + (next ? 1 : 2)) % 3);
             actions.play("ChangeSpellbar");
             break;
         }
@@ -133,7 +135,7 @@ void hudPress(App& app, const HudHit& hit) {
                 state.trapEditorOpen = false;
                 actions.play("TrapEditorClose");
             } else if (state.trapBarShown) {
-                setSpellBarExpanded(app, false);
+                setSpellBarExpanded(game, false);
                 state.trapEditorOpen = true;
                 actions.play("TrapEditorOpen");
             }
@@ -141,9 +143,9 @@ void hudPress(App& app, const HudHit& hit) {
         case HudElement::TrapButton: {
             state.trapButtonAt = now;
             bool aims = false;
-            if (playerClass(app) == 1)
-                for (const Slot& entry : app.spellBars.trapSets[app.spellBars.currentTrapSet % 3])
-                    if (entry.id != 0 && (qor::player::spellFlags(&app.things, entry.id) & 0x8u) != 0)
+            if (playerClass(game) == 1)
+                for (const Slot& entry : game.spellBars.trapSets[game.spellBars.currentTrapSet % 3])
+                    if (entry.id != 0 && (qor::player::spellFlags(&game.process.things, entry.id) & 0x8u) != 0)
                         aims = true;
             if (aims) {
                 if (!state.aim.on)
@@ -154,136 +156,136 @@ void hudPress(App& app, const HudHit& hit) {
                     state.aim.trap = true;
                 }
             } else {
-                castTrap(app);
+                castTrap(game);
             }
             break;
         }
         case HudElement::Tubes:
-            if (app.hud)
-                app.hud->showMeters ^= 1;
+            if (game.hud)
+                game.hud->showMeters ^= 1;
             actions.play("ManaClick");
             break;
         case HudElement::PotionSlot:
-            quickPotion(app, hit.sub);
+            quickPotion(game, hit.sub);
             break;
         case HudElement::SpellbookButton:
-            toggleBook(app);
+            toggleBook(game);
             break;
         default:
             break;
     }
 }
 
-void hudRelease(App& app, float x, float y, int w, int h) {
-    SpellBarState& state = app.spellBarState;
+void hudRelease(LiveGame& game, float x, float y, int w, int h) {
+    SpellBarState& state = game.spellBarState;
     const SpellBarState::Drag drag = state.drag;
     state.drag = {};
-    const SpellActions actions = spellActions(app);
-    const BookView view = hudView(app);
-    const bool onHud =
-        overQuickBar(w, h, x, y) ||
-        (app.hud && app.hud->hitTest(app.session->client.world, app.session->client.localPlayerId, view, w, h, x, y));
+    const SpellActions actions = spellActions(game);
+    const BookView view = hudView(game);
+    const bool onHud = overQuickBar(w, h, x, y) ||
+                       (game.hud && game.hud->hitTest(game.session->client.world, game.session->client.localPlayerId,
+                                                      view, w, h, x, y));
     if (drag.set < 0) {
         // From a trap entry.
-        const auto entry = app.hud ? app.hud->trapSlotAt(view, w, h, x, y) : std::nullopt;
+        const auto entry = game.hud ? game.hud->trapSlotAt(view, w, h, x, y) : std::nullopt;
         if (!entry) {
-            const auto [replaced, placed] = dropSpell(app, drag.entry, false, true, x, y);
+            const auto [replaced, placed] = dropSpell(game, drag.entry, false, true, x, y);
             if (placed)
-                trapEntry(app, drag.slot) = replaced;
+                trapEntry(game, drag.slot) = replaced;
             else if (!onHud)
-                trapEntry(app, drag.slot) = {};
+                trapEntry(game, drag.slot) = {};
         } else if (*entry != drag.slot) {
-            std::swap(trapEntry(app, *entry), trapEntry(app, drag.slot));
+            std::swap(trapEntry(game, *entry), trapEntry(game, drag.slot));
             actions.play("SpellDrop");
         }
         return;
     }
-    const auto slot = app.hud ? app.hud->slotAt(view, w, h, x, y) : std::nullopt;
+    const auto slot = game.hud ? game.hud->slotAt(view, w, h, x, y) : std::nullopt;
     if (!slot || slot->first != drag.set) {
-        const bool onTrap = app.hud && app.hud->trapSlotAt(view, w, h, x, y);
-        const auto [replaced, placed] = dropSpell(app, drag.entry, false, false, x, y);
+        const bool onTrap = game.hud && game.hud->trapSlotAt(view, w, h, x, y);
+        const auto [replaced, placed] = dropSpell(game, drag.entry, false, false, x, y);
         if (onTrap)
             return; // copied into the trap; the slot keeps it
         if (placed)
-            barSlot(app, drag.set, drag.slot) = replaced;
+            barSlot(game, drag.set, drag.slot) = replaced;
         else if (!onHud)
-            barSlot(app, drag.set, drag.slot) = {};
+            barSlot(game, drag.set, drag.slot) = {};
         return;
     }
     if (slot->second == drag.slot) {
-        const Slot s = barSlot(app, drag.set, drag.slot);
-        if (abilitiesOnly(app) || (static_cast<std::uint32_t>(s.id) & kMixedAbilityBit) != 0) {
-            useAbility(app, static_cast<std::uint32_t>(s.id) & 0xFFFFu);
+        const Slot s = barSlot(game, drag.set, drag.slot);
+        if (abilitiesOnly(game) || (static_cast<std::uint32_t>(s.id) & kMixedAbilityBit) != 0) {
+            useAbility(game, static_cast<std::uint32_t>(s.id) & 0xFFFFu);
         } else if (s.id != 0) {
-            if (!allowed(app, s.id))
+            if (!allowed(game, s.id))
                 return;
-            castSpell(app, static_cast<std::uint32_t>(s.id), s.flag);
+            castSpell(game, static_cast<std::uint32_t>(s.id), s.flag);
         }
         state.lastInvokedSlot = drag.slot;
-        state.lastInvokedAt = app.gameTicks();
+        state.lastInvokedAt = game.process.gameTicks();
         return;
     }
-    std::swap(barSlot(app, drag.set, drag.slot), barSlot(app, slot->first, slot->second));
+    std::swap(barSlot(game, drag.set, drag.slot), barSlot(game, slot->first, slot->second));
     actions.play("SpellDrop");
 }
 
 } // namespace
 
-bool inventoryMouse(App& app, bool pressed, float x, float y) {
-    if (!app.inventory || !app.session)
+bool inventoryMouse(LiveGame& game, bool pressed, float x, float y) {
+    if (!game.inventory || !game.session)
         return false;
-    const auto [w, h] = outputPixels(app);
-    const auto& world = app.session->client.world;
+    const auto [w, h] = outputPixels(game.process);
+    const auto& world = game.session->client.world;
     if (pressed)
-        return app.inventory->mouseDown(w, h, world, app.gameTicks(), x, y);
-    const auto toWorld = [&app](float sx, float sy) {
-        const auto [wx, wy] = screenToWorld(app, sx, sy);
+        return game.inventory->mouseDown(w, h, world, game.process.gameTicks(), x, y);
+    const auto toWorld = [&game](float sx, float sy) {
+        const auto [wx, wy] = screenToWorld(game.process, sx, sy);
         return SDL_Point{static_cast<int>(wx), static_cast<int>(wy)};
     };
-    return app.inventory->mouseUp(x, y, w, h, world, app.gameTicks(), toWorld, inventoryActions(app));
+    return game.inventory->mouseUp(x, y, w, h, world, game.process.gameTicks(), toWorld, inventoryActions(game));
 }
 
-bool leftMouse(App& app, bool pressed, float x, float y) {
-    if (!app.session)
+bool leftMouse(LiveGame& game, bool pressed, float x, float y) {
+    if (!game.session)
         return false;
-    const auto [w, h] = outputPixels(app);
-    auto& client = app.session->client;
-    SpellBarState& state = app.spellBarState;
+    const auto [w, h] = outputPixels(game.process);
+    auto& client = game.session->client;
+    SpellBarState& state = game.spellBarState;
     if (state.aim.on) {
         if (!pressed)
-            releaseAim(app, x, y, w, h);
+            releaseAim(game, x, y, w, h);
         return true;
     }
-    if (app.creaturePanel && app.creaturePanel->state != CreaturePanel::Hidden) {
+    if (game.creaturePanel && game.creaturePanel->state != CreaturePanel::Hidden) {
         if (pressed) {
-            if (app.creaturePanel->hitTest(w, h, x, y))
+            if (game.creaturePanel->hitTest(w, h, x, y))
                 return true;
         } else {
             const auto command = [&client](std::uint16_t id, std::uint8_t c) { client.tryCreatureCommand(id, c); };
-            if (app.creaturePanel->mouseUp(w, h, client.world, command, x, y))
+            if (game.creaturePanel->mouseUp(w, h, client.world, command, x, y))
                 return true;
         }
     }
-    if (app.spellBook) {
-        SpellBook& book = *app.spellBook;
-        if (pressed ? book.press(w, h, playerView(app), x, y)
-                    : book.release(w, h, playerView(app), bookActions(app), x, y))
+    if (game.spellBook) {
+        SpellBook& book = *game.spellBook;
+        if (pressed ? book.press(w, h, playerView(game), x, y)
+                    : book.release(w, h, playerView(game), bookActions(game), x, y))
             return true;
     }
-    if (inventoryMouse(app, pressed, x, y))
+    if (inventoryMouse(game, pressed, x, y))
         return true;
-    if (!app.hud)
+    if (!game.hud)
         return false;
     if (pressed) {
-        const auto hit = app.hud->hitTest(client.world, client.localPlayerId, hudView(app), w, h, x, y);
+        const auto hit = game.hud->hitTest(client.world, client.localPlayerId, hudView(game), w, h, x, y);
         if (!hit)
             return false;
-        hudPress(app, *hit);
+        hudPress(game, *hit);
         return true;
     }
     if (!state.drag.on)
         return false;
-    hudRelease(app, x, y, w, h);
+    hudRelease(game, x, y, w, h);
     return true;
 }
 

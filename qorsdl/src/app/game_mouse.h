@@ -7,10 +7,10 @@
 
 namespace qorsdl {
 
-class App;
+struct LiveGame;
 
-bool leftMouse(App& app, bool pressed, float x, float y);
+bool leftMouse(LiveGame& game, bool pressed, float x, float y);
 // The inventory's share of a click.
-bool inventoryMouse(App& app, bool pressed, float x, float y);
+bool inventoryMouse(LiveGame& game, bool pressed, float x, float y);
 
 } // namespace qorsdl

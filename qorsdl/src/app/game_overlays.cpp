@@ -24,30 +24,30 @@ namespace {
 
 constexpr std::uint32_t kBowSubclasses = 0x4 | 0x8;
 
-std::array<int, 2> outputSize(const App& app) {
-    int w = app.screenWidth, h = app.screenHeight;
-    if (app.renderer)
-        SDL_GetCurrentRenderOutputSize(app.renderer, &w, &h);
+std::array<int, 2> outputSize(const Process& process) {
+    int w = process.screenWidth, h = process.screenHeight;
+    if (process.renderer)
+        SDL_GetCurrentRenderOutputSize(process.renderer, &w, &h);
     return {w, h};
 }
 
 // A game window that takes the keys and the mouse while it is open.
-bool modalOpen(const App& app) {
-    return (app.inputConfig && app.inputConfig->isOpen) || (app.optionsWindow && app.optionsWindow->isOpen) ||
-           (app.console && app.console->open);
+bool modalOpen(const Process& process) {
+    return (process.inputConfig && process.inputConfig->isOpen) ||
+           (process.optionsWindow && process.optionsWindow->isOpen) || (process.console && process.console->open);
 }
 
 // The tooltip of one thing by its id: a carried item, else a drawable.
-std::string thingTooltip(App& app, std::uint16_t id) {
-    if (!app.itemNames || !app.session)
+std::string thingTooltip(LiveGame& game, std::uint16_t id) {
+    if (!game.process.itemNames || !game.session)
         return {};
-    auto& client = app.session->client;
+    auto& client = game.session->client;
     const auto& world = client.world;
     const ItemNames::Request request = [&client](std::uint16_t type, std::uint8_t value) {
         client.sendInfoBookData(type, value);
     };
     if (const auto item = world.inventory.find(id); item != world.inventory.end())
-        return app.itemNames->tooltip(id, item->second.type, item->second.modifiers, world, request);
+        return game.process.itemNames->tooltip(id, item->second.type, item->second.modifiers, world, request);
     const auto* d = world.find(id);
     if (!d)
         return {};
@@ -55,168 +55,172 @@ std::string thingTooltip(App& app, std::uint16_t id) {
     if (d->modifierKnown)
         for (std::size_t i = 0; i < 4; ++i)
             modifiers[i] = static_cast<std::uint8_t>(d->modifier >> (8 * i));
-    return app.itemNames->tooltip(id, d->type, modifiers, world, request);
+    return game.process.itemNames->tooltip(id, d->type, modifiers, world, request);
 }
 
-bool carriable(const App& app, std::uint16_t type) {
-    return type >= 1 && type <= app.things.types.size() && app.things.types[type - 1u].field("WEIGHT").has_value();
+bool carriable(const Process& process, std::uint16_t type) {
+    return type >= 1 && type <= process.things.types.size() &&
+           process.things.types[type - 1u].field("WEIGHT").has_value();
 }
 
 } // namespace
 
-std::string inventoryTooltip(App& app, const Inventory::Tooltip& t) {
+std::string inventoryTooltip(LiveGame& game, const Inventory::Tooltip& t) {
     if (!t.text.empty())
         return t.text;
     if (t.hasItem)
-        return thingTooltip(app, t.itemId);
+        return thingTooltip(game, t.itemId);
     if (t.onHudButton)
-        return app.text(t.open ? "guiinv.c:CloseInventoryTT" : "guiinv.c:OpenInventoryTT").value_or("");
+        return game.process.text(t.open ? "guiinv.c:CloseInventoryTT" : "guiinv.c:OpenInventoryTT").value_or("");
     if (!t.hasWeapon)
-        return app.text("guimeter.c:ToolTipCurWeapon").value_or("");
-    std::string text = thingTooltip(app, t.weaponId);
-    const auto& world = app.session->client.world;
+        return game.process.text("guimeter.c:ToolTipCurWeapon").value_or("");
+    std::string text = thingTooltip(game, t.weaponId);
+    const auto& world = game.session->client.world;
     // A weapon missing from the carried items is the table's error: its
     // tooltip goes without the quiver's.
     const auto weapon = world.inventory.find(t.weaponId);
-    if (weapon == world.inventory.end() || !t.hasQuiver || !app.thingArt)
+    if (weapon == world.inventory.end() || !t.hasQuiver || !game.process.thingArt)
         return text;
-    const TypeArt* art = app.thingArt->byType(weapon->second.type);
+    const TypeArt* art = game.process.thingArt->byType(weapon->second.type);
     if (art && (art->subclasses & kBowSubclasses))
-        text += "\n" + thingTooltip(app, t.quiverId);
+        text += "\n" + thingTooltip(game, t.quiverId);
     return text;
 }
 
-bool App::pointedIsHostile() const {
-    if (!session || !pointerObject || !thingArt)
+bool LiveGame::pointedIsHostile() const {
+    if (!session || !pointerObject || !process.thingArt)
         return false;
     const auto& world = session->client.world;
     const auto* d = world.find(*pointerObject);
     if (!d)
         return false;
-    const TypeArt* art = thingArt->byType(d->type);
+    const TypeArt* art = process.thingArt->byType(d->type);
     return art && hostileThing(art->classes, world.friends, *pointerObject);
 }
 
-std::string liveTooltip(App& app) {
-    if (!app.session || !app.hud || modalOpen(app) || app.spellBarState.drag.on ||
-        (app.inventory && app.inventory->dragging))
+std::string liveTooltip(LiveGame& game) {
+    if (!game.session || !game.hud || modalOpen(game.process) || game.spellBarState.drag.on ||
+        (game.inventory && game.inventory->dragging))
         return {};
-    auto& client = app.session->client;
+    auto& client = game.session->client;
     const auto& world = client.world;
-    const auto mouse = app.mousePosition();
+    const auto mouse = game.process.mousePosition();
     const float x = mouse[0], y = mouse[1];
-    const auto [w, h] = outputSize(app);
-    if (app.tradeScreens && (app.tradeScreens->shopOpen || app.tradeScreens->tradeOpen) &&
-        app.tradeScreens->hitTest(w, h, x, y))
-        return app.tradeScreens->tooltip(x, y, w, h, world);
-    if (app.creaturePanel && app.creaturePanel->state != CreaturePanel::Hidden &&
-        app.creaturePanel->hitTest(w, h, x, y))
-        return app.creaturePanel->tooltip(w, h, world, x, y);
-    if (app.spellBook && app.spellBook->isOpen && app.spellBook->hitTest(w, h, x, y))
-        return app.spellBook->tooltip(playerView(app), w, h, x, y);
-    if (app.inventory) {
-        const Inventory::Tooltip t = app.inventory->tooltipAt(w, h, world, x, y);
+    const auto [w, h] = outputSize(game.process);
+    if (game.tradeScreens && (game.tradeScreens->shopOpen || game.tradeScreens->tradeOpen) &&
+        game.tradeScreens->hitTest(w, h, x, y))
+        return game.tradeScreens->tooltip(x, y, w, h, world);
+    if (game.creaturePanel && game.creaturePanel->state != CreaturePanel::Hidden &&
+        game.creaturePanel->hitTest(w, h, x, y))
+        return game.creaturePanel->tooltip(w, h, world, x, y);
+    if (game.spellBook && game.spellBook->isOpen && game.spellBook->hitTest(w, h, x, y))
+        return game.spellBook->tooltip(playerView(game), w, h, x, y);
+    if (game.inventory) {
+        const Inventory::Tooltip t = game.inventory->tooltipAt(w, h, world, x, y);
         if (!t.text.empty() || t.hasItem || t.onHudButton || t.weaponArea)
-            return inventoryTooltip(app, t);
-        if (app.inventory->hitTest(w, h, x, y))
+            return inventoryTooltip(game, t);
+        if (game.inventory->hitTest(w, h, x, y))
             return {};
     }
-    if (std::string hud = app.hud->tooltip(world, client.localPlayerId, hudView(app), w, x, y, h); !hud.empty())
+    if (std::string hud = game.hud->tooltip(world, client.localPlayerId, hudView(game), w, x, y, h); !hud.empty())
         return hud;
-    if (app.pointerObject && app.hudShown) {
-        const auto* d = world.find(*app.pointerObject);
-        if (d && carriable(app, d->type))
-            return thingTooltip(app, *app.pointerObject);
+    if (game.pointerObject && game.hudShown) {
+        const auto* d = world.find(*game.pointerObject);
+        if (d && carriable(game.process, d->type))
+            return thingTooltip(game, *game.pointerObject);
     }
     return {};
 }
 
-void drawTooltip(App& app, bool menusStyle) {
+void drawTooltip(LiveGame& game, bool menusStyle) {
     const TooltipStyle style = menusStyle ? TooltipStyle::Menus : TooltipStyle::Game;
-    const std::string options =
-        app.optionsWindow && app.optionsWindow->isOpen ? app.optionsWindow->tooltip() : std::string();
+    const std::string options = game.process.optionsWindow && game.process.optionsWindow->isOpen
+                                    ? game.process.optionsWindow->tooltip()
+                                    : std::string();
     if (!options.empty() || menusStyle)
-        app.tooltipText = options;
+        game.tooltipText = options;
     else
-        app.tooltipText = liveTooltip(app);
+        game.tooltipText = liveTooltip(game);
     const bool asMenus = menusStyle || !options.empty();
-    const auto [w, h] = outputSize(app);
-    const auto mouse = app.mousePosition();
+    const auto [w, h] = outputSize(game.process);
+    const auto mouse = game.process.mousePosition();
     const TooltipStyle drawn = asMenus ? TooltipStyle::Menus : style;
-    stepRestClock(app.tooltipClock, SDL_GetTicks(), mouse[0], mouse[1], tooltipScale(drawn, w, h));
-    if (app.font && app.renderer)
-        drawTooltipText(app.renderer, *app.font, app.tooltipText, app.tooltipClock, mouse[0], mouse[1], w, h, drawn,
-                        app.zoom, app.cursorKind);
+    stepRestClock(game.tooltipClock, SDL_GetTicks(), mouse[0], mouse[1], tooltipScale(drawn, w, h));
+    if (game.process.font && game.process.renderer)
+        drawTooltipText(game.process.renderer, *game.process.font, game.tooltipText, game.tooltipClock, mouse[0],
+                        mouse[1], w, h, drawn, game.process.zoom, game.cursorKind);
 }
 
-void drawFrameStats(App& app) {
-    countFrame(app.frameCounter, SDL_GetTicks());
-    if (!app.settings.frameRate || !app.font || !app.renderer || !(app.frameCounter.fps > 0))
+void drawFrameStats(LiveGame& game) {
+    countFrame(game.process.frameCounter, SDL_GetTicks());
+    if (!game.process.settings.frameRate || !game.process.font || !game.process.renderer ||
+        !(game.process.frameCounter.fps > 0))
         return;
-    std::optional<SmoothingFacts> game;
-    if (app.session) {
-        if (app.smoothing)
-            game = smoothingFacts(*app.smoothing, app.session->client.staleUpdates);
+    std::optional<SmoothingFacts> smoothed;
+    if (game.session) {
+        if (game.smoothing)
+            smoothed = smoothingFacts(*game.smoothing, game.session->client.staleUpdates);
         else
-            game = SmoothingFacts{};
+            smoothed = SmoothingFacts{};
     }
-    const auto [w, h] = outputSize(app);
-    drawFrameStatsLine(app.renderer, *app.font, frameStatsText(app.frameCounter, game), w, h);
+    const auto [w, h] = outputSize(game.process);
+    drawFrameStatsLine(game.process.renderer, *game.process.font, frameStatsText(game.process.frameCounter, smoothed),
+                       w, h);
 }
 
-void drawChatBubbles(App& app, std::uint32_t now) {
-    if (!app.font || !app.session || !app.renderer || !app.renderBubbles)
+void drawChatBubbles(LiveGame& game, std::uint32_t now) {
+    if (!game.process.font || !game.session || !game.process.renderer || !game.process.renderBubbles)
         return;
-    const auto [w, h] = outputSize(app);
+    const auto [w, h] = outputSize(game.process);
     BubbleSources src;
-    src.world = &app.session->client.world;
-    src.smoothing = app.smoothing.get();
-    src.camera = Camera{app.camera[0], app.camera[1], app.zoom, w, h};
-    src.muted = &app.mutedPlayers;
+    src.world = &game.session->client.world;
+    src.smoothing = game.smoothing.get();
+    src.camera = Camera{game.process.camera[0], game.process.camera[1], game.process.zoom, w, h};
+    src.muted = &game.mutedPlayers;
     src.now = now;
-    src.text = [&app](const qor::client::TextBubble& line) {
+    src.text = [&game](const qor::client::TextBubble& line) {
         std::string text = line.text;
         if (text.size() > 2 && text.front() == '[' && text.back() == ']')
-            if (auto found = app.text(text.substr(1, text.size() - 2)))
+            if (auto found = game.process.text(text.substr(1, text.size() - 2)))
                 text = *found;
         if (line.boxed)
-            text = app.text("Guirank.c:team").value_or("Team") + ": " + text;
+            text = game.process.text("Guirank.c:team").value_or("Team") + ": " + text;
         return text;
     };
     BubbleFrame f;
     f.width = static_cast<float>(w);
     f.height = static_cast<float>(h);
     f.scale = hudScale(w, h);
-    f.hud.hudShown = app.hudShown && app.renderGui;
-    f.hud.inventoryMode = app.inventory ? app.inventory->mode : 0;
-    for (const auto& slot : app.session->client.world.creatures)
+    f.hud.hudShown = game.hudShown && game.process.renderGui;
+    f.hud.inventoryMode = game.inventory ? game.inventory->mode : 0;
+    for (const auto& slot : game.session->client.world.creatures)
         f.hud.panelInUse = f.hud.panelInUse || slot.used;
-    f.solo = app.isSoloGame();
-    drawChatBubbles(app.renderer, *app.font, src, f);
+    f.solo = game.isSoloGame();
+    drawChatBubbles(game.process.renderer, *game.process.font, src, f);
 }
 
-PointerRing pointerRing(const App& app) {
-    if (!app.session || !app.hudShown || !app.thingArt)
+PointerRing pointerRing(const LiveGame& game) {
+    if (!game.session || !game.hudShown || !game.process.thingArt)
         return {};
-    const auto& world = app.session->client.world;
-    const double frame = clientGameTime(app);
-    if (app.pointerObject) {
-        const auto* d = world.find(*app.pointerObject);
-        const TypeArt* art = d ? app.thingArt->byType(d->type) : nullptr;
+    const auto& world = game.session->client.world;
+    const double frame = clientGameTime(game);
+    if (game.pointerObject) {
+        const auto* d = world.find(*game.pointerObject);
+        const TypeArt* art = d ? game.process.thingArt->byType(d->type) : nullptr;
         if (!art)
             return {};
-        const auto p = app.smoothing ? app.smoothing->position(*app.pointerObject, *d)
-                                     : Interpolator::Position{static_cast<float>(d->x), static_cast<float>(d->y), 0};
-        return ringAround(*app.pointerObject, p.x, p.y, *art, app.pointedIsHostile(), frame);
+        const auto p = game.smoothing ? game.smoothing->position(*game.pointerObject, *d)
+                                      : Interpolator::Position{static_cast<float>(d->x), static_cast<float>(d->y), 0};
+        return ringAround(*game.pointerObject, p.x, p.y, *art, game.pointedIsHostile(), frame);
     }
-    const auto& hover = app.liveScene.hover.cursorMapObject;
+    const auto& hover = game.liveScene.hover.cursorMapObject;
     if (hover && hover->found && hover->art)
         return ringAround(static_cast<std::uint16_t>(hover->extent), hover->x, hover->y, *hover->art, false, frame);
     return {};
 }
 
-void addPointerRing(App& app, std::vector<MapView::SceneSprite>& scene) {
-    const PointerRing ring = pointerRing(app);
+void addPointerRing(LiveGame& game, std::vector<MapView::SceneSprite>& scene) {
+    const PointerRing ring = pointerRing(game);
     if (!ring.shown)
         return;
     // Sorted before every thing: the things stand on it.
@@ -226,61 +230,62 @@ void addPointerRing(App& app, std::vector<MapView::SceneSprite>& scene) {
     scene.push_back(std::move(s));
 }
 
-void minimapMapLoaded(App& app, const std::string& mapPathText) {
+void minimapMapLoaded(LiveGame& game, const std::string& mapPathText) {
     std::size_t walls = 0;
-    if (app.mapView)
-        for (const auto& w : app.mapView->walls_)
+    if (game.process.mapView)
+        for (const auto& w : game.process.mapView->walls_)
             walls += w.extra != 0 ? 1 : 0;
     std::size_t obelisks = 0;
-    if (app.minimap) {
-        app.minimap->loadMap(app.shownMap);
-        obelisks = app.minimap->discovered().size();
+    if (game.minimap) {
+        game.minimap->loadMap(game.process.shownMap);
+        obelisks = game.minimap->discovered().size();
     }
     logLine(fmt::format("map {} (the minimap's memory: {} walls, {} obelisks)", mapPathText, walls, obelisks));
 }
 
-void discoverMinimap(App& app, const Camera& camera) {
-    if (!app.minimap || !app.session)
+void discoverMinimap(LiveGame& game, const Camera& camera) {
+    if (!game.minimap || !game.session)
         return;
-    app.minimap->discover(app.session->client.world, camera, app.sight.built() ? &app.sight.map : nullptr);
+    game.minimap->discover(game.session->client.world, camera, game.sight.built() ? &game.sight.map : nullptr);
 }
 
-void drawMinimap(App& app, const Camera& camera) {
-    if (!app.minimap || !app.session || !app.mapView || !app.hud || !app.renderer ||
-        app.session->client.state != qor::client::ClientState::InGame)
+void drawMinimap(LiveGame& game, const Camera& camera) {
+    if (!game.minimap || !game.session || !game.process.mapView || !game.hud || !game.process.renderer ||
+        game.session->client.state != qor::client::ClientState::InGame)
         return;
     const std::uint64_t now = SDL_GetTicks();
-    const std::uint64_t elapsed = app.minimapFrameAt == 0 || now < app.minimapFrameAt ? 0 : now - app.minimapFrameAt;
-    app.minimapFrameAt = now;
-    if (app.options.showMapOverlay && !app.minimapAsked && !app.minimap->shown) {
+    const std::uint64_t elapsed = game.minimapFrameAt == 0 || now < game.minimapFrameAt ? 0 : now - game.minimapFrameAt;
+    game.minimapFrameAt = now;
+    if (game.process.options.showMapOverlay && !game.minimapAsked && !game.minimap->shown) {
         // Handled like a press of the key bound to the map; while the console
         // takes the keys (a --console script opens it) the key would never
         // reach the bindings, so the map's action runs at once.
-        app.minimapAsked = true;
-        if (app.console && app.console->open) {
-            toggleMinimap(app);
+        game.minimapAsked = true;
+        if (game.process.console && game.process.console->open) {
+            toggleMinimap(game);
         } else {
             SDL_Event e{};
             e.type = SDL_EVENT_KEY_DOWN;
             e.key.key = SDLK_TAB;
             e.key.scancode = SDL_SCANCODE_TAB;
             e.key.down = true;
-            e.key.windowID = app.window ? SDL_GetWindowID(app.window) : 0;
+            e.key.windowID = game.process.window ? SDL_GetWindowID(game.process.window) : 0;
             SDL_PushEvent(&e);
         }
     }
-    const bool keys = app.bindings != nullptr;
-    app.minimap->updateZoom(keys && app.bindings->held("MapZoomIn"), keys && app.bindings->held("MapZoomOut"), elapsed);
-    const auto [w, h] = outputSize(app);
-    app.minimap->draw(app.renderer, app.session->client.world, *app.mapView, app.session->client.localPlayerId, camera,
-                      hudScale(w, h), w, h);
+    const bool keys = game.process.bindings != nullptr;
+    game.minimap->updateZoom(keys && game.process.bindings->held("MapZoomIn"),
+                             keys && game.process.bindings->held("MapZoomOut"), elapsed);
+    const auto [w, h] = outputSize(game.process);
+    game.minimap->draw(game.process.renderer, game.session->client.world, *game.process.mapView,
+                       game.session->client.localPlayerId, camera, hudScale(w, h), w, h);
 }
 
-void toggleMinimap(App& app) {
-    if (!app.minimap)
+void toggleMinimap(LiveGame& game) {
+    if (!game.minimap)
         return;
-    app.minimap->shown = !app.minimap->shown;
-    app.playSound(app.minimap->shown ? 784 : 785, 100);
+    game.minimap->shown = !game.minimap->shown;
+    game.process.playSound(game.minimap->shown ? 784 : 785, 100);
 }
 
 } // namespace qorsdl

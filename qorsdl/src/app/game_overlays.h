@@ -14,32 +14,32 @@
 
 namespace qorsdl {
 
-class App;
+struct LiveGame;
 
 // The tooltip of what lies under the pointer in a game: the trade screens,
 // the creature panel, the inventory, the HUD, then a carriable thing in the
 // world; empty when there is none.
-std::string liveTooltip(App& app);
+std::string liveTooltip(LiveGame& game);
 // The inventory's answer as a tooltip: its ready text, an item's, the
 // toggle button's, or the weapon slot's (with the quiver's for a bow).
-std::string inventoryTooltip(App& app, const Inventory::Tooltip& t);
+std::string inventoryTooltip(LiveGame& game, const Inventory::Tooltip& t);
 // Steps the rest clock and draws the application's tooltip text, in the
 // menus' style or the game's.
-void drawTooltip(App& app, bool menusStyle);
+void drawTooltip(LiveGame& game, bool menusStyle);
 // Counts the frame and draws the frame-rate line while its switch is on.
-void drawFrameStats(App& app);
+void drawFrameStats(LiveGame& game);
 // The chat lines still showing as bubbles, at game frame `now`.
-void drawChatBubbles(App& app, std::uint32_t now);
+void drawChatBubbles(LiveGame& game, std::uint32_t now);
 // The ring under the pointed-at thing this frame, and its scene sprite
 // under the things (the 2D view draws it after the floor).
-PointerRing pointerRing(const App& app);
-void addPointerRing(App& app, std::vector<MapView::SceneSprite>& scene);
+PointerRing pointerRing(const LiveGame& game);
+void addPointerRing(LiveGame& game, std::vector<MapView::SceneSprite>& scene);
 // The minimap: a new map's memory and its log line; the frame's discovery
 // before the world; its zoom and drawing after the world, before the HUD.
-void minimapMapLoaded(App& app, const std::string& mapPathText);
-void discoverMinimap(App& app, const Camera& camera);
-void drawMinimap(App& app, const Camera& camera);
+void minimapMapLoaded(LiveGame& game, const std::string& mapPathText);
+void discoverMinimap(LiveGame& game, const Camera& camera);
+void drawMinimap(LiveGame& game, const Camera& camera);
 // The "ToggleMap" key: flips the minimap with its sound.
-void toggleMinimap(App& app);
+void toggleMinimap(LiveGame& game);
 
 } // namespace qorsdl

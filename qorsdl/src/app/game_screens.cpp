@@ -18,208 +18,211 @@ constexpr std::uint32_t kQuestFlag = 0x1000, kNetworkGame = 0x2000, kChatGame = 
 constexpr std::uint32_t kPlayTestPaused = 0x40000;
 constexpr std::uint32_t kPauseQuitMenu = 5;
 
-bool inLobbyGame(const App& app) {
-    return app.onlineLogin && app.onlineLogin->name && !app.onlineLogin->skippedLogin &&
-           !app.onlineLogin->localNetworkPath;
+bool inLobbyGame(const FrontMenus& front) {
+    return front.onlineLogin && front.onlineLogin->name && !front.onlineLogin->skippedLogin &&
+           !front.onlineLogin->localNetworkPath;
 }
 
-std::uint32_t gameFlags(const App& app) {
-    return app.session ? app.session->client.world.gameFlags : 0;
+std::uint32_t gameFlags(const LiveGame& game) {
+    return game.session ? game.session->client.world.gameFlags : 0;
 }
 
 } // namespace
 
-bool quitMenuBlocked(const App& app) {
-    if (app.session && app.isSoloGame()) {
-        const std::int32_t status = app.localPlayerStatus();
+bool quitMenuBlocked(const LiveGame& game) {
+    if (game.session && game.isSoloGame()) {
+        const std::int32_t status = game.localPlayerStatus();
         if (status == 1 || status == 2 || status == 51)
             return true;
     }
-    if (app.spellBarState.drag.on || app.awardFlight.on)
+    if (game.spellBarState.drag.on || game.awardFlight.on)
         return true;
-    return app.localHost && (app.localHost->flagWord() & kPlayTestPaused) != 0;
+    return game.localHost && (game.localHost->flagWord() & kPlayTestPaused) != 0;
 }
 
-bool canHostOptions(const App& app) {
-    return app.localHost && !app.localHost->hasMode() && app.session && !(gameFlags(app) & kQuestFlag);
+bool canHostOptions(const LiveGame& game) {
+    return game.localHost && !game.localHost->hasMode() && game.session && !(gameFlags(game) & kQuestFlag);
 }
 
 QuitMenu::Callbacks quitMenuCallbacks(App& app) {
     QuitMenu::Callbacks cb;
     cb.observe = [&app] {
-        if (app.session)
-            app.session->client.sendServerCommand();
+        if (app.game.session)
+            app.game.session->client.sendServerCommand();
     };
-    cb.quit = [&app] { app.quitGame(); };
+    cb.quit = [&app] { app.game.quitGame(); };
     cb.options = [&app] { app.openOptions(); };
-    cb.isSolo = [&app] { return app.session && app.isSoloGame(); };
-    cb.blocked = [&app] { return quitMenuBlocked(app); };
+    cb.isSolo = [&app] { return app.game.session && app.game.isSoloGame(); };
+    cb.blocked = [&app] { return quitMenuBlocked(app.game); };
     cb.pause = [&app](int pause) {
-        if (app.localHost)
-            app.localHost->setPaused(pause, kPauseQuitMenu);
+        if (app.game.localHost)
+            app.game.localHost->setPaused(pause, kPauseQuitMenu);
     };
-    cb.saveBlocked = [&app] { return app.session && app.localPlayerFlag(); };
+    cb.saveBlocked = [&app] { return app.game.session && app.game.localPlayerFlag(); };
     cb.loadAutoSave = [&app] {
-        if (app.cinematics)
-            app.cinematics->autoLoadFromMenu();
+        if (app.game.cinematics)
+            app.game.cinematics->autoLoadFromMenu();
     };
     cb.quickSave = [&app] {
-        if (app.localHost)
-            app.localHost->saveGame("AUTOSAVE");
+        if (app.game.localHost)
+            app.game.localHost->saveGame("AUTOSAVE");
     };
     cb.saveMenu = [&app] {
-        if (app.cinematics)
-            app.cinematics->openLoadMenu();
+        if (app.game.cinematics)
+            app.game.cinematics->openLoadMenu();
     };
-    cb.serverMenuAllowed = [&app] { return canHostOptions(app); };
+    cb.serverMenuAllowed = [&app] { return canHostOptions(app.game); };
     cb.serverMenu = [&app] {
-        if (app.localHost)
-            toggleServerOptions(app);
+        if (app.game.localHost)
+            toggleServerOptions(app.game);
     };
     // A campaign with saves of its own offers the server options in its
     // solo menu too.
-    cb.modeOptions = [&app] { return app.session && hostedCampaignName(app).has_value(); };
-    cb.mapVoteAllowed = [&app] { return app.session && app.session->client.mapVote.offered; };
+    cb.modeOptions = [&app] { return app.game.session && hostedCampaignName(app.game).has_value(); };
+    cb.mapVoteAllowed = [&app] { return app.game.session && app.game.session->client.mapVote.offered; };
     cb.callMapVote = [&app] {
-        if (app.session)
-            app.session->client.requestMapVote();
+        if (app.game.session)
+            app.game.session->client.requestMapVote();
     };
     return cb;
 }
 
-void gameScreensFrame(App& app, int width, int height) {
+void gameScreensFrame(LiveGame& game, FrontMenus& front, int width, int height) {
     (void)width;
     (void)height;
     const std::uint64_t now = SDL_GetTicks();
-    const bool inGame = app.session && app.session->client.state == qor::client::ClientState::InGame;
-    if (app.quitMenu) {
+    const bool inGame = game.session && game.session->client.state == qor::client::ClientState::InGame;
+    if (game.quitMenu) {
         // A cinematic takes the screen over from the menu.
-        if (app.quitMenu->showing() && app.cinematics && app.cinematics->active())
-            app.quitMenu->hide();
+        if (game.quitMenu->showing() && game.cinematics && game.cinematics->active())
+            game.quitMenu->hide();
         // --quit-menu: opened once the game plays and the menu may open.
-        if (app.options.quitMenu && inGame && !quitMenuBlocked(app) && !(app.cinematics && app.cinematics->active())) {
-            app.options.quitMenu = false;
-            if (!app.quitMenu->showing())
-                app.quitMenu->toggle();
+        if (game.process.options.quitMenu && inGame && !quitMenuBlocked(game) &&
+            !(game.cinematics && game.cinematics->active())) {
+            game.process.options.quitMenu = false;
+            if (!game.quitMenu->showing())
+                game.quitMenu->toggle();
             logLine(fmt::format("quit menu: open ({} game)",
-                                app.quitMenu->showing() && app.isSoloGame() ? "solo" : "network"));
+                                game.quitMenu->showing() && game.isSoloGame() ? "solo" : "network"));
         }
-        app.quitMenu->update(now);
+        game.quitMenu->update(now);
     }
-    if (app.motdWindow) {
-        const bool modal = (app.quitMenu && app.quitMenu->showing()) || (app.cinematics && app.cinematics->active());
-        if (inGame && !modal && !app.motdWindow->isOpen() && app.session->motdNew) {
-            app.session->motdNew = false;
-            const std::uint32_t flags = gameFlags(app);
-            if (!(flags & (kChatGame | kQuestFlag)) && !app.options.noMotd) {
+    if (game.motdWindow) {
+        const bool modal =
+            (game.quitMenu && game.quitMenu->showing()) || (game.cinematics && game.cinematics->active());
+        if (inGame && !modal && !game.motdWindow->isOpen() && game.session->motdNew) {
+            game.session->motdNew = false;
+            const std::uint32_t flags = gameFlags(game);
+            if (!(flags & (kChatGame | kQuestFlag)) && !game.process.options.noMotd) {
                 try {
-                    app.motdWindow->show(app.session->motd);
+                    game.motdWindow->show(game.session->motd);
                 } catch (const std::exception& e) {
                     logLine(fmt::format("motd.wnd: {}", e.what()));
                 }
             }
         }
-        app.motdWindow->update(now);
+        game.motdWindow->update(now);
     }
-    if (app.rankScreen && app.session) {
-        const auto& world = app.session->client.world;
+    if (game.rankScreen && game.session) {
+        const auto& world = game.session->client.world;
         const bool quest = (world.gameFlags & kQuestFlag) != 0;
-        if (world.gameOverCount != app.winnerReportsSeen) {
-            app.winnerReportsSeen = world.gameOverCount;
-            app.rankScreen->popUp(quest);
+        if (world.gameOverCount != game.winnerReportsSeen) {
+            game.winnerReportsSeen = world.gameOverCount;
+            game.rankScreen->popUp(quest);
         }
-        app.rankScreen->settle(world.gameOver, quest, inLobbyGame(app));
+        game.rankScreen->settle(world.gameOver, quest, inLobbyGame(front));
     }
 }
 
-void toggleRank(App& app) {
-    if (!app.rankScreen || !app.session)
+void toggleRank(LiveGame& game, FrontMenus& front) {
+    if (!game.rankScreen || !game.session)
         return;
-    const std::uint32_t flags = gameFlags(app);
+    const std::uint32_t flags = gameFlags(game);
     if (!(flags & kNetworkGame))
         return;
-    app.rankScreen->cycle((flags & kQuestFlag) != 0, inLobbyGame(app));
-    app.playSound(921, 100);
+    game.rankScreen->cycle((flags & kQuestFlag) != 0, inLobbyGame(front));
+    game.process.playSound(921, 100);
 }
 
-void drawRankScreen(App& app, int width, int height) {
-    if (app.rankScreen && app.session && app.renderer)
-        app.rankScreen->draw(app.renderer, app.session->client.world, app.session->client.localPlayerId, width, height);
+void drawRankScreen(LiveGame& game, int width, int height) {
+    if (game.rankScreen && game.session && game.process.renderer)
+        game.rankScreen->draw(game.process.renderer, game.session->client.world, game.session->client.localPlayerId,
+                              width, height);
 }
 
-void drawGameScreens(App& app, int width, int height) {
-    if (!app.renderer)
+void drawGameScreens(LiveGame& game, int width, int height) {
+    if (!game.process.renderer)
         return;
-    if (app.motdWindow && app.session)
-        app.motdWindow->draw(app.renderer, width, height);
-    if (app.quitMenu && app.session)
-        app.quitMenu->draw(app.renderer, width, height);
+    if (game.motdWindow && game.session)
+        game.motdWindow->draw(game.process.renderer, width, height);
+    if (game.quitMenu && game.session)
+        game.quitMenu->draw(game.process.renderer, width, height);
 }
 
-bool gameScreensEvent(App& app, const SDL_Event& event) {
-    if (!app.session)
+bool gameScreensEvent(LiveGame& game, const SDL_Event& event) {
+    if (!game.session)
         return false;
     int w = 0, h = 0;
-    if (app.renderer)
-        SDL_GetCurrentRenderOutputSize(app.renderer, &w, &h);
+    if (game.process.renderer)
+        SDL_GetCurrentRenderOutputSize(game.process.renderer, &w, &h);
     // A key or button let go while a screen is up is let go in the game too.
     const bool release = event.type == SDL_EVENT_KEY_UP || event.type == SDL_EVENT_MOUSE_BUTTON_UP;
-    if (app.quitMenu && app.quitMenu->showing()) {
+    if (game.quitMenu && game.quitMenu->showing()) {
         if (event.type == SDL_EVENT_QUIT)
             return false;
-        if (release && app.bindings)
-            app.bindings->heldKeys.clear();
-        return app.quitMenu->handleEvent(event, w, h);
+        if (release && game.process.bindings)
+            game.process.bindings->heldKeys.clear();
+        return game.quitMenu->handleEvent(event, w, h);
     }
-    if (app.motdWindow && app.motdWindow->isOpen()) {
-        if (release && app.bindings)
-            app.bindings->heldKeys.clear();
-        return app.motdWindow->handleEvent(event, w, h);
+    if (game.motdWindow && game.motdWindow->isOpen()) {
+        if (release && game.process.bindings)
+            game.process.bindings->heldKeys.clear();
+        return game.motdWindow->handleEvent(event, w, h);
     }
     return false;
 }
 
-void closeGameScreens(App& app) {
-    if (app.quitMenu)
-        app.quitMenu->hide();
-    if (app.motdWindow)
-        app.motdWindow->close();
+void closeGameScreens(LiveGame& game) {
+    if (game.quitMenu)
+        game.quitMenu->hide();
+    if (game.motdWindow)
+        game.motdWindow->close();
 }
 
-ServerTextSources serverTextSources(const App& app) {
+ServerTextSources serverTextSources(const LiveGame& game) {
     ServerTextSources s;
-    s.text = [&app](const std::string& key) { return app.text(key).value_or(key); };
-    s.playerName = [&app](std::uint32_t id) -> std::optional<std::string> {
-        if (!app.session || id > 0xFFFF)
+    s.text = [&game](const std::string& key) { return game.process.text(key).value_or(key); };
+    s.playerName = [&game](std::uint32_t id) -> std::optional<std::string> {
+        if (!game.session || id > 0xFFFF)
             return std::nullopt;
-        const auto& players = app.session->client.world.players;
+        const auto& players = game.session->client.world.players;
         const auto it = players.find(static_cast<std::uint16_t>(id));
         return it == players.end() ? std::nullopt : std::optional<std::string>(it->second.name);
     };
-    s.teamName = [&app](std::uint32_t id) -> std::optional<std::string> {
-        if (!app.session)
+    s.teamName = [&game](std::uint32_t id) -> std::optional<std::string> {
+        if (!game.session)
             return std::nullopt;
-        const auto& teams = app.session->client.world.teams;
+        const auto& teams = game.session->client.world.teams;
         const auto it = teams.find(id);
         return it == teams.end() ? std::nullopt : std::optional<std::string>(it->second.name);
     };
-    s.spellName = [&app](std::uint32_t id) -> std::string {
-        const auto* spell = app.things.spell(id);
-        return spell ? app.text(spell->title).value_or(spell->title) : std::string();
+    s.spellName = [&game](std::uint32_t id) -> std::string {
+        const auto* spell = game.process.things.spell(id);
+        return spell ? game.process.text(spell->title).value_or(spell->title) : std::string();
     };
-    s.creatureName = [&app](std::uint32_t index) -> std::string {
+    s.creatureName = [&game](std::uint32_t index) -> std::string {
         if (index < 1 || index > qor::things::guideEntryCount)
             return {};
         const std::string key = "creature:" + std::string(qor::things::guideNames[index - 1]);
-        return app.text(key).value_or(key);
+        return game.process.text(key).value_or(key);
     };
-    s.abilityName = [&app](std::uint32_t index) -> std::string {
-        if (index < 1 || index > app.things.abilities.size())
+    s.abilityName = [&game](std::uint32_t index) -> std::string {
+        if (index < 1 || index > game.process.things.abilities.size())
             return {};
-        const std::string& key = app.things.abilities[index - 1].title;
-        return app.text(key).value_or(key);
+        const std::string& key = game.process.things.abilities[index - 1].title;
+        return game.process.text(key).value_or(key);
     };
-    s.localPlayer = app.session ? app.session->client.localPlayerId : 0;
+    s.localPlayer = game.session ? game.session->client.localPlayerId : 0;
     s.showSigns = true;
     return s;
 }

@@ -13,32 +13,34 @@
 namespace qorsdl {
 
 class App;
+struct FrontMenus;
+struct LiveGame;
 
 QuitMenu::Callbacks quitMenuCallbacks(App& app);
 // The menu may not open now: a solo game whose player's status is 1, 2 or
 // 51, a spell-bar drag, the hosted world paused for a play test.
-bool quitMenuBlocked(const App& app);
+bool quitMenuBlocked(const LiveGame& game);
 // The server options may be opened from the menu: this program hosts a
 // game that is no quest and runs no special mode.
-bool canHostOptions(const App& app);
+bool canHostOptions(const LiveGame& game);
 
 // Once a game frame: the pending --quit-menu opening, the message of the
 // day's showing, the winner report's opening of the rank screen; then the
 // screens' updates and drawing (the rank screen only while the interface
 // shows).
-void gameScreensFrame(App& app, int width, int height);
+void gameScreensFrame(LiveGame& game, FrontMenus& front, int width, int height);
 // "ToggleRank": the next view, in a network game only, with the click.
-void toggleRank(App& app);
-void drawRankScreen(App& app, int width, int height);
-void drawGameScreens(App& app, int width, int height);
+void toggleRank(LiveGame& game, FrontMenus& front);
+void drawRankScreen(LiveGame& game, int width, int height);
+void drawGameScreens(LiveGame& game, int width, int height);
 // The open screen's share of an event: the quit menu first, then the
 // message of the day. True when one took it.
-bool gameScreensEvent(App& app, const SDL_Event& event);
+bool gameScreensEvent(LiveGame& game, const SDL_Event& event);
 // A game is left: the menu hides, the message of the day closes.
-void closeGameScreens(App& app);
+void closeGameScreens(LiveGame& game);
 
 // The sources of the host's message texts: the string table, the client's
 // players and teams, the thing database's spell, creature and ability names.
-ServerTextSources serverTextSources(const App& app);
+ServerTextSources serverTextSources(const LiveGame& game);
 
 } // namespace qorsdl

@@ -21,38 +21,38 @@ void tapKey(SDL_Keycode key, SDL_Scancode scancode) {
 // keeps him: a scripted walk then walks. With the pointer far off the
 // player runs, and at a run he turns too wide to come within reach of the
 // walk's turning points, circling the first of them.
-void pointAtPlayer(App& app) {
-    float x = static_cast<float>(app.screenWidth) / 2, y = static_cast<float>(app.screenHeight) / 2;
-    if (app.letterboxed) {
-        x += app.letterbox.x;
-        y += app.letterbox.y;
+void pointAtPlayer(Process& process) {
+    float x = static_cast<float>(process.screenWidth) / 2, y = static_cast<float>(process.screenHeight) / 2;
+    if (process.letterboxed) {
+        x += process.letterbox.x;
+        y += process.letterbox.y;
     }
-    app.testPoint = std::array<float, 2>{x, y};
+    process.testPoint = std::array<float, 2>{x, y};
 }
 
 // The timed entries of --mouse-script that are due by test time t.
-void playMouseScript(App& app, std::uint64_t t) {
-    auto& script = app.options.mouseScript;
+void playMouseScript(LiveGame& game, std::uint64_t t) {
+    auto& script = game.process.options.mouseScript;
     while (!script.empty() && script.front().due <= t) {
         const ScriptedClick c = script.front();
         script.erase(script.begin());
-        app.testPoint = std::array<float, 2>{c.x, c.y};
+        game.process.testPoint = std::array<float, 2>{c.x, c.y};
         switch (c.kind) {
             case 8: {
                 const auto key = static_cast<SDL_Keycode>(c.x);
                 logLine(fmt::format("test input: key {}", SDL_GetKeyName(key)));
-                app.testPoint.reset();
+                game.process.testPoint.reset();
                 tapKey(key, SDL_SCANCODE_UNKNOWN);
                 break;
             }
             case 5:
-                app.testPoint.reset();
+                game.process.testPoint.reset();
                 tapKey(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
                 break;
             case 7:
-                pointAtPlayer(app);
-                if (app.session)
-                    app.session->client.goTo(c.x, c.y);
+                pointAtPlayer(game.process);
+                if (game.session)
+                    game.session->client.goTo(c.x, c.y);
                 logLine(fmt::format("test input: goto {},{}", c.x, c.y));
                 break;
             default:
@@ -93,13 +93,13 @@ SDL_Event mouseEvent(std::uint32_t kind, float x, float y) {
     return e;
 }
 
-void runGameTests(App& app) {
-    if (!app.session)
+void runGameTests(LiveGame& game) {
+    if (!game.session)
         return;
-    auto& client = app.session->client;
+    auto& client = game.session->client;
     if (client.state != qor::client::ClientState::InGame)
         return;
-    GameTests& g = app.gameTests;
+    GameTests& g = game.process.gameTests;
     const std::uint64_t now = SDL_GetTicks();
     if (g.clockStart == 0)
         g.clockStart = now == 0 ? 1 : now;
@@ -107,26 +107,26 @@ void runGameTests(App& app) {
 
     // Arming, a second into the game: the player is up (respawned when dead)
     // and sent on its way.
-    if (app.options.testPlayer && !g.armed && t > 1000) {
+    if (game.process.options.testPlayer && !g.armed && t > 1000) {
         client.pressRespawn();
-        if (app.options.gotoPoint) {
-            if (!app.testPoint)
-                pointAtPlayer(app);
-            client.goTo(app.options.gotoPoint->first, app.options.gotoPoint->second);
+        if (game.process.options.gotoPoint) {
+            if (!game.process.testPoint)
+                pointAtPlayer(game.process);
+            client.goTo(game.process.options.gotoPoint->first, game.process.options.gotoPoint->second);
         }
         g.armed = true;
         logLine("test input: armed");
     }
     if (!g.armed)
         return;
-    if (app.options.pickupTest)
-        pickupTestStep(app);
-    dequipTestStep(app, t);
-    awardTestStep(app, t);
+    if (game.process.options.pickupTest)
+        pickupTestStep(game);
+    dequipTestStep(game, t);
+    awardTestStep(game, t);
 
     // The chat test: Return, the text, Return.
-    if (!app.options.chatTest.empty() && t > 2500) {
-        g.chatText = std::exchange(app.options.chatTest, {});
+    if (!game.process.options.chatTest.empty() && t > 2500) {
+        g.chatText = std::exchange(game.process.options.chatTest, {});
         logLine(fmt::format("test input: chat \"{}\"", g.chatText));
         push(keyEvent(SDLK_RETURN, SDL_SCANCODE_RETURN, true));
         SDL_Event text{};
@@ -136,11 +136,11 @@ void runGameTests(App& app) {
         push(text);
         push(keyEvent(SDLK_RETURN, SDL_SCANCODE_RETURN, true));
     }
-    playMouseScript(app, t);
+    playMouseScript(game, t);
 
     // Hold-move: the right button goes down once and stays down, so the
     // player walks toward the pointer; where it is, once a second.
-    if (app.options.holdMove && t > 1500) {
+    if (game.process.options.holdMove && t > 1500) {
         if (!g.holdPressed) {
             push(mouseEvent(3, 0, 0));
             g.holdPressed = true;
@@ -152,8 +152,8 @@ void runGameTests(App& app) {
             logLine(fmt::format("hold-move: at {},{} anim state {}", client.localX, client.localY, anim));
         }
     }
-    fakeScreenStep(app, t);
-    castTestStep(app, t);
+    fakeScreenStep(game, t);
+    castTestStep(game, t);
 }
 
 } // namespace qorsdl

@@ -15,7 +15,7 @@
 
 namespace qorsdl {
 
-class App;
+struct LiveGame;
 
 // The driver's own state over one program run.
 struct GameTests {
@@ -38,6 +38,6 @@ SDL_Event keyEvent(SDL_Keycode key, SDL_Scancode scancode, bool down);
 SDL_Event mouseEvent(std::uint32_t kind, float x, float y);
 
 // Once a frame from the game frame; nothing until the client is in the game.
-void runGameTests(App& app);
+void runGameTests(LiveGame& game);
 
 } // namespace qorsdl

@@ -11,10 +11,10 @@
 
 namespace qorsdl {
 
-bool applyHdImages(App& app, bool on) {
-    if (!app.sprites)
+bool applyHdImages(LiveGame& game, bool on) {
+    if (!game.process.sprites)
         return false;
-    SpriteCache& cache = *app.sprites;
+    SpriteCache& cache = *game.process.sprites;
     if (on == cache.hasPack())
         return on;
     if (!on) {
@@ -22,36 +22,37 @@ bool applyHdImages(App& app, bool on) {
         logLine("images: video.bag");
         return false;
     }
-    if (app.hdPackPath.empty())
+    if (game.process.hdPackPath.empty())
         return false;
-    auto pack = openImagePack(app.hdPackPath, app.gameDir / "video.idx");
+    auto pack = openImagePack(game.process.hdPackPath, game.process.gameDir / "video.idx");
     if (!pack)
         return false;
     // Under --hd-decode-sync every HD image is made on the main thread.
-    cache.setImagePack(std::move(pack), app.options.hdDecodeSync ? std::filesystem::path{} : app.hdPackPath);
-    app.listSessionImages();
-    app.preloadMapImages(app.mapName);
+    cache.setImagePack(std::move(pack),
+                       game.process.options.hdDecodeSync ? std::filesystem::path{} : game.process.hdPackPath);
+    game.listSessionImages();
+    game.process.preloadMapImages(game.process.mapName);
     return true;
 }
 
-void App::listSessionImages() {
-    if (!sprites || !sprites->hasPack() || !thingArt)
+void LiveGame::listSessionImages() {
+    if (!process.sprites || !process.sprites->hasPack() || !process.thingArt)
         return;
     // The lists come from the game's tables: whatever they throw costs only
     // the preload, the images are still made as they are drawn.
     try {
         const std::uint64_t start = SDL_GetTicksNS();
         std::string summary;
-        const PreloadList list = sessionImages(things, *thingArt, *sprites, &summary);
+        const PreloadList list = sessionImages(process.things, *process.thingArt, *process.sprites, &summary);
         logLine(fmt::format("session images: {} HD ({}), listed in {:.1f} ms", list.images.size(), summary,
                             static_cast<double>(SDL_GetTicksNS() - start) / 1e6));
-        sprites->preloadSession(list);
+        process.sprites->preloadSession(list);
     } catch (const std::exception& e) {
         logLine(fmt::format("session images: {}", e.what()));
     }
 }
 
-void App::preloadMapImages(const std::string& name) {
+void Process::preloadMapImages(const std::string& name) {
     if (!sprites)
         return;
     PreloadList list;

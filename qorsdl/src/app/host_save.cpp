@@ -21,8 +21,8 @@ bool sameName(const std::string& a, const std::string& b) {
 
 } // namespace
 
-void keepHostSave(App& app, std::span<const std::uint8_t> bytes) {
-    if (!app.session || app.characterFile.empty()) {
+void keepHostSave(LiveGame& game, std::span<const std::uint8_t> bytes) {
+    if (!game.session || game.characterFile.empty()) {
         logLine("save: no character file to keep the host's save in");
         return;
     }
@@ -35,16 +35,16 @@ void keepHostSave(App& app, std::span<const std::uint8_t> bytes) {
         logLine(fmt::format("save: the host's save isn't a character file ({})", e.what()));
         return;
     }
-    const std::string path = app.characterFile.string();
+    const std::string path = game.characterFile.string();
     int result = qor::player::characterNotWritten;
     try {
-        result = qor::player::writeCharacterFile(app.saveRoot / "Save", app.characterFile, bytes.data(), bytes.size(),
-                                                 app.localHost != nullptr);
+        result = qor::player::writeCharacterFile(game.process.saveRoot / "Save", game.characterFile, bytes.data(),
+                                                 bytes.size(), game.localHost != nullptr);
     } catch (const std::exception& e) {
         logLine(fmt::format("save: {}: {}", path, e.what()));
     }
     if (result == qor::player::characterTooShort) {
-        app.systemMessage(app.randomText("Zub.c:Zubapierror"));
+        game.systemMessage(game.process.randomText("Zub.c:Zubapierror"));
         return;
     }
     if (result != qor::player::characterWritten) {
@@ -55,26 +55,26 @@ void keepHostSave(App& app, std::span<const std::uint8_t> bytes) {
     logLine(fmt::format("save: unable to save {}", path));
 }
 
-bool showsHostMap(const App& app) {
-    if (!app.localHost || !app.session || !app.mapView)
+bool showsHostMap(const LiveGame& game) {
+    if (!game.localHost || !game.session || !game.process.mapView)
         return false;
-    if (app.session->client.mapsLoaded != app.shownMapSerial)
+    if (game.session->client.mapsLoaded != game.shownMapSerial)
         return false;
-    const auto hostMap = app.localHost->hostMapPath();
-    return hostMap && sameName(std::filesystem::path(app.mapName).stem().string(), hostMap->stem().string());
+    const auto hostMap = game.localHost->hostMapPath();
+    return hostMap && sameName(std::filesystem::path(game.process.mapName).stem().string(), hostMap->stem().string());
 }
 
-bool mapRemembersWall(const App& app, std::int32_t x, std::int32_t y) {
-    if (x < 0 || y < 0 || x >= 256 || y >= 256 || !showsHostMap(app))
+bool mapRemembersWall(const LiveGame& game, std::int32_t x, std::int32_t y) {
+    if (x < 0 || y < 0 || x >= 256 || y >= 256 || !showsHostMap(game))
         return false;
-    return app.mapView->drawnWalls_.test(static_cast<std::size_t>((x << 8) | y));
+    return game.process.mapView->drawnWalls_.test(static_cast<std::size_t>((x << 8) | y));
 }
 
-bool mapRemembersObject(const App& app, std::uint16_t id) {
-    if (!showsHostMap(app))
+bool mapRemembersObject(const LiveGame& game, std::uint16_t id) {
+    if (!showsHostMap(game))
         return false;
-    const auto& world = app.session->client.world;
-    return (app.minimap && app.minimap->knows(world, id) != 0) || world.find(id) != nullptr;
+    const auto& world = game.session->client.world;
+    return (game.minimap && game.minimap->knows(world, id) != 0) || world.find(id) != nullptr;
 }
 
 } // namespace qorsdl

@@ -9,21 +9,21 @@
 
 namespace qorsdl {
 
-class App;
+struct LiveGame;
 
 // The host sent the player's saved character. Bytes that do not read as a
 // character file are refused and the file stays as it was; otherwise the
 // file is replaced through a temporary file.
-void keepHostSave(App& app, std::span<const std::uint8_t> bytes);
+void keepHostSave(LiveGame& game, std::span<const std::uint8_t> bytes);
 
 // Whether the map on screen is the one the program's own host runs.
-bool showsHostMap(const App& app);
+bool showsHostMap(const LiveGame& game);
 
 // Whether the map view has drawn the wall at (x, y) of the host's map;
 // false off the 256 x 256 grid or on another map.
-bool mapRemembersWall(const App& app, std::int32_t x, std::int32_t y);
+bool mapRemembersWall(const LiveGame& game, std::int32_t x, std::int32_t y);
 // Whether the map on screen, the host's, knows the object: the map overlay
 // remembers it or the client's world holds it.
-bool mapRemembersObject(const App& app, std::uint16_t id);
+bool mapRemembersObject(const LiveGame& game, std::uint16_t id);
 
 } // namespace qorsdl

@@ -26,13 +26,13 @@ namespace {
 // A new solo character of the command line's profile, written as the
 // working save's character file; the game goes on with the starting outfit
 // when it can't be written (the line says so).
-void newCommandLineCharacter(App& app, const std::string& map) {
+void newCommandLineCharacter(LiveGame& game, const std::string& map) {
     Menus::SoloStart start;
-    start.fileInfo.name = qor::strings::toUtf16(app.playerSetup.name);
-    start.fileInfo.characterClass = static_cast<std::uint8_t>(app.playerSetup.playerClass);
-    start.fileInfo.colours = app.playerSetup.colours;
-    if (startSoloCharacter(app, start, map))
-        app.characterFile = app.options.playerFile;
+    start.fileInfo.name = qor::strings::toUtf16(game.process.playerSetup.name);
+    start.fileInfo.characterClass = static_cast<std::uint8_t>(game.process.playerSetup.playerClass);
+    start.fileInfo.colours = game.process.playerSetup.colours;
+    if (startSoloCharacter(game, start, map))
+        game.characterFile = game.process.options.playerFile;
 }
 
 } // namespace
@@ -76,69 +76,69 @@ HostSettings commandLineHost(const HostingOptions& given, bool loopback, const H
 }
 
 std::string joinOwnGame(App& app, bool network) {
-    const std::string address = ownHostAddress(app.localHost->boundPort());
-    reportPortInUse(app);
-    resetPortMapping(app, network);
-    if (app.dedicated)
+    const std::string address = ownHostAddress(app.game.localHost->boundPort());
+    reportPortInUse(app.game);
+    resetPortMapping(app.game, network);
+    if (app.process.dedicated)
         return address;
-    app.localHost->setFrontEnd(&app.frontEnd);
-    app.localHost->setClientHooks([] { return ClientView{}; }, {});
+    app.game.localHost->setFrontEnd(&app.frontEnd);
+    app.game.localHost->setClientHooks([] { return ClientView{}; }, {});
     startLiveSession(app, address);
-    if (!app.session) {
+    if (!app.game.session) {
         // Nothing joined: the host must not go on running for nobody.
-        if (app.portMapper)
-            qor::net::PortMapper::retire(std::move(app.portMapper));
-        LocalHost::finish(app.localHost);
-        app.localHost.reset();
+        if (app.game.portMapper)
+            qor::net::PortMapper::retire(std::move(app.game.portMapper));
+        LocalHost::finish(app.game.localHost);
+        app.game.localHost.reset();
     }
     return address;
 }
 
 SDL_AppResult startHosting(App& app, const LaunchOptions& o) {
     HostSettings fromFiles;
-    readServerSettings(app, fromFiles);
-    HostSettings settings = commandLineHost(*o.hostSettings, app.options.loopback, fromFiles);
+    readServerSettings(app.process, fromFiles);
+    HostSettings settings = commandLineHost(*o.hostSettings, app.process.options.loopback, fromFiles);
     const bool coop = settings.solo && settings.mode == "coop";
-    const auto playerClass = static_cast<std::uint8_t>(app.playerSetup.playerClass);
+    const auto playerClass = static_cast<std::uint8_t>(app.process.playerSetup.playerClass);
     if (coop)
         settings.modeOptions["class"] = classOptionText(playerClass);
     // A campaign mode (--host-coop) plays from its own characters folder.
     const ModeUiEntry* campaign = nullptr;
-    if (settings.solo && !app.options.modeToConfigure.empty())
-        if (const ModeUiEntry* entry = findModeUi(app.options.modeToConfigure); entry && entry->campaign)
+    if (settings.solo && !app.process.options.modeToConfigure.empty())
+        if (const ModeUiEntry* entry = findModeUi(app.process.options.modeToConfigure); entry && entry->campaign)
             campaign = entry;
     if (settings.solo) {
         if (settings.map.empty())
-            settings.map = qor::player::firstMap(static_cast<int>(app.playerSetup.playerClass));
+            settings.map = qor::player::firstMap(static_cast<int>(app.process.playerSetup.playerClass));
         // The saves live beside the game's data unless start-up said otherwise.
-        if (app.saveRoot.empty())
-            app.saveRoot = app.gameDir;
+        if (app.process.saveRoot.empty())
+            app.process.saveRoot = app.process.gameDir;
         if (campaign)
-            prepareCampaignHost(app, campaign->name, playerClass, settings);
-        settings.saveFolder = app.saveRoot;
+            prepareCampaignHost(app.game, campaign->name, playerClass, settings);
+        settings.saveFolder = app.process.saveRoot;
         // The character the game is played with: the one --plr names, else
         // a new one of the player's class in the working save, so that the
         // game's saves hold a character that the menus can continue.
-        if (app.options.playerFile.empty() && !app.saveRoot.empty())
-            newCommandLineCharacter(app, settings.map);
-        settings.characterFile = app.options.playerFile;
+        if (app.process.options.playerFile.empty() && !app.process.saveRoot.empty())
+            newCommandLineCharacter(app.game, settings.map);
+        settings.characterFile = app.process.options.playerFile;
     }
     setHostLog(logLine);
     try {
-        app.localHost = makeLocalHost(app, settings);
+        app.game.localHost = makeLocalHost(app.process, settings);
     } catch (const std::exception& e) {
         logLine(fmt::format("hosting failed: {}", e.what()));
         if (campaign) {
             logLine(fmt::format("{}: {}", campaign->campaign->label, e.what()));
-            restorePlayersFolder(app);
+            restorePlayersFolder(app.game);
         }
-        app.localHost.reset();
+        app.game.localHost.reset();
         // The start ends here, and the player is told why.
         throw std::runtime_error(hostFailureText(settings.solo, settings.map, e.what()));
     }
-    logLine(fmt::format("hosting {} at {}", settings.map, ownHostAddress(app.localHost->boundPort())));
+    logLine(fmt::format("hosting {} at {}", settings.map, ownHostAddress(app.game.localHost->boundPort())));
     // A quest begins on its chat map once the player is in.
-    app.questRulesAsked = settings.quest;
+    app.game.questRulesAsked = settings.quest;
     if (campaign) {
         const auto& c = *campaign->campaign;
         logLine(fmt::format("{}: hosting {} at {}", c.label, c.describe ? c.describe(playerClass) : campaign->name,
@@ -146,39 +146,39 @@ SDL_AppResult startHosting(App& app, const LaunchOptions& o) {
     }
     // The program's own bots join a network game in three groups, one per class.
     if (const int n = o.hostBots; n > 0 && !settings.solo)
-        setLocalBots(app, {(n + 2) / 3, (n + 1) / 3, n / 3}, app.easiestBot, app.hardestBot);
+        setLocalBots(app.game, {(n + 2) / 3, (n + 1) / 3, n / 3}, app.game.easiestBot, app.game.hardestBot);
     // A co-op party's bots are of the campaign's class, as many as the party has room for.
     if (const int n = o.hostBots; n > 0 && coop) {
         std::array<int, 3> counts{};
-        const int room = app.localHost->withGame(
-            [](qor::server::GameHost& game) { return static_cast<int>(game.options.maxPlayers) - 1; });
-        counts[std::min<std::uint32_t>(app.playerSetup.playerClass, 2)] = std::min(n, room);
-        app.botsOncePlayerIn = counts;
+        const int room = app.game.localHost->withGame(
+            [](qor::server::GameHost& hosted) { return static_cast<int>(hosted.options.maxPlayers) - 1; });
+        counts[std::min<std::uint32_t>(app.process.playerSetup.playerClass, 2)] = std::min(n, room);
+        app.game.botsOncePlayerIn = counts;
     }
-    const std::string address = joinOwnGame(app, !settings.solo && !app.options.privateTest);
-    if (app.dedicated) {
+    const std::string address = joinOwnGame(app, !settings.solo && !app.process.options.privateTest);
+    if (app.process.dedicated) {
         logLine("dedicated: no window and no player here");
         return SDL_APP_CONTINUE;
     }
-    if (!app.session)
+    if (!app.game.session)
         throw std::runtime_error(fmt::format("The game hosted here at {} couldn't be joined.", address));
     return SDL_APP_CONTINUE;
 }
 
 SDL_AppResult startDedicated(App& app, const LaunchOptions& o) {
     if (o.hostEditMap.empty() &&
-        (!o.hostSettings || o.hostSettings->solo || o.hostSettings->quest || app.options.questGame)) {
+        (!o.hostSettings || o.hostSettings->solo || o.hostSettings->quest || app.process.options.questGame)) {
         logLine("--dedicated: a solo game needs its player");
         return SDL_APP_FAILURE;
     }
-    app.dedicated = true;
+    app.process.dedicated = true;
     // Events only: SIGINT and SIGTERM arrive as SDL_EVENT_QUIT.
     if (!SDL_Init(SDL_INIT_EVENTS)) {
         logLine(fmt::format("SDL_Init failed: {}", SDL_GetError()));
         return SDL_APP_FAILURE;
     }
     installQuitSignalWake();
-    loadHostTables(app);
+    loadHostTables(app.process);
     if (!o.hostEditMap.empty()) {
         startHostedEditSession(app, o, o.hostSettings ? o.hostSettings->port : 18590);
         logLine("dedicated: no window and no player here");
@@ -187,24 +187,24 @@ SDL_AppResult startDedicated(App& app, const LaunchOptions& o) {
     return startHosting(app, o);
 }
 
-SDL_AppResult dedicatedFrame(App& app) {
+SDL_AppResult dedicatedFrame(LiveGame& game) {
     LocalHost::poll();
-    pollHosting(app);
-    pollLocalBots(app);
+    pollHosting(game);
+    pollLocalBots(game);
     // An idle host with no bots has nothing for this thread: it sleeps,
     // without a bound, until the host hands it work, stops idling or a quit
     // signal comes (SDL reads the signal only when this thread pumps its
     // events), so that the host's thread alone wakes, for its steps and its
     // datagrams. A listed game keeps its tenth of a second for the
     // listing's heartbeats.
-    const bool idle = !app.localBots && app.localHost && app.localHost->idle() && LocalHost::lingeringCount() == 0;
+    const bool idle = !game.localBots && game.localHost && game.localHost->idle() && LocalHost::lingeringCount() == 0;
     if (!idle)
         SDL_Delay(10);
-    else if (app.listing)
+    else if (game.listing)
         SDL_Delay(100);
     else
-        waitForWorkOrQuit(*app.localHost);
-    if (!app.localHost && LocalHost::lingeringCount() == 0)
+        waitForWorkOrQuit(*game.localHost);
+    if (!game.localHost && LocalHost::lingeringCount() == 0)
         return SDL_APP_SUCCESS;
     return SDL_APP_CONTINUE;
 }

@@ -14,6 +14,7 @@
 namespace qorsdl {
 
 class App;
+struct LiveGame;
 
 // The host's settings from the command line's, with the update rate and,
 // for a network game, the player limit, message of the day, map cycle, item
@@ -26,16 +27,16 @@ HostSettings commandLineHost(const HostingOptions& given, bool loopback, const H
 // again), ends the start: std::runtime_error with the text to show.
 SDL_AppResult startHosting(App& app, const LaunchOptions& options);
 
-// The game of app.localHost, just made: the taken port's notice, the port
+// The game of app.game.localHost, just made: the taken port's notice, the port
 // mapping (only for a network game), and, unless dedicated, the join of the
 // program's own player. A join that can't start finishes the host again
-// (app.session and app.localHost empty). The join address.
+// (app.game.session and app.game.localHost empty). The join address.
 std::string joinOwnGame(App& app, bool network);
 
 // The dedicated program's start: SDL's events only, the tables, the host.
 SDL_AppResult startDedicated(App& app, const LaunchOptions& options);
 
 // A dedicated frame: the housekeeping and a 10 ms wait.
-SDL_AppResult dedicatedFrame(App& app);
+SDL_AppResult dedicatedFrame(LiveGame& game);
 
 } // namespace qorsdl

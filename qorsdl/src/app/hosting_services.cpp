@@ -29,12 +29,12 @@ std::string cutName(const std::string& name) {
 
 } // namespace
 
-void readServerSettings(App& app, HostSettings& s) {
-    s.updateRate = app.settings.serverUpdateRate;
-    s.mapVote = app.settings.serverMapVote ? 1 : 0;
-    if (!app.config)
+void readServerSettings(Process& process, HostSettings& s) {
+    s.updateRate = process.settings.serverUpdateRate;
+    s.mapVote = process.settings.serverMapVote ? 1 : 0;
+    if (!process.config)
         return;
-    const qor::config::Config& stock = *app.config;
+    const qor::config::Config& stock = *process.config;
     if (const auto name = stock.get("ServerName"))
         s.serverName = name->substr(0, kServerNameLength);
     if (const auto limit = maxPlayersSetting(stock.get("MaxPlayers")))
@@ -59,38 +59,39 @@ void readServerSettings(App& app, HostSettings& s) {
     }
 }
 
-std::unique_ptr<LocalHost> makeLocalHost(App& app, const HostSettings& settings) {
+std::unique_ptr<LocalHost> makeLocalHost(Process& process, const HostSettings& settings) {
     HostSettings copy = settings;
-    copy.exactMaths = app.settings.exactMaths;
-    return std::make_unique<LocalHost>(app.things, &app.modifiers, app.gameData, app.strings.get(), app.gameDir, copy);
+    copy.exactMaths = process.settings.exactMaths;
+    return std::make_unique<LocalHost>(process.things, &process.modifiers, process.gameData, process.strings.get(),
+                                       process.gameDir, copy);
 }
 
-void resetPortMapping(App& app, bool map) {
-    if (app.portMapper)
-        qor::net::PortMapper::retire(std::move(app.portMapper));
-    app.upnpNoticeShown = false;
+void resetPortMapping(LiveGame& game, bool map) {
+    if (game.portMapper)
+        qor::net::PortMapper::retire(std::move(game.portMapper));
+    game.upnpNoticeShown = false;
     // The command line's loopback switch and the host's own socket both
     // decide: a host that only this machine can reach has nothing to map.
-    if (app.localHost && map && !app.options.loopback && !app.localHost->loopbackOnly())
-        app.portMapper = std::make_unique<qor::net::PortMapper>(app.localHost->boundPort());
+    if (game.localHost && map && !game.process.options.loopback && !game.localHost->loopbackOnly())
+        game.portMapper = std::make_unique<qor::net::PortMapper>(game.localHost->boundPort());
 }
 
-ListingDecision listingDecision(App& app, bool wanted) {
-    return decideListing(app.onlineLogin ? &*app.onlineLogin : nullptr, app.lobbyAllowed, wanted);
+ListingDecision listingDecision(FrontMenus& front, bool wanted) {
+    return decideListing(front.onlineLogin ? &*front.onlineLogin : nullptr, front.process.lobbyAllowed, wanted);
 }
 
-void startListing(App& app, const std::string& name, const std::string& password) {
-    app.listing = std::make_unique<qor::lobby::HostListing>(name, password, static_cast<std::int32_t>(SDL_GetTicks()),
-                                                            kListingJoinValue, app.lobbySettings);
-    app.nextListingInfoAt = 0;
-    app.listingWatch = ListingWatch{};
+void startListing(LiveGame& game, const std::string& name, const std::string& password) {
+    game.listing = std::make_unique<qor::lobby::HostListing>(name, password, static_cast<std::int32_t>(SDL_GetTicks()),
+                                                             kListingJoinValue, game.process.lobbySettings);
+    game.nextListingInfoAt = 0;
+    game.listingWatch = ListingWatch{};
 }
 
-void reportPortInUse(App& app) {
-    if (!app.localHost)
+void reportPortInUse(LiveGame& game) {
+    if (!game.localHost)
         return;
-    const std::uint16_t requested = static_cast<std::uint16_t>(app.localHost->portWord() >> 16);
-    if (const auto notice = portInUseNotice(requested, app.localHost->boundPort()))
+    const std::uint16_t requested = static_cast<std::uint16_t>(game.localHost->portWord() >> 16);
+    if (const auto notice = portInUseNotice(requested, game.localHost->boundPort()))
         logLine(fmt::format("hosting: {}", *notice));
 }
 
@@ -100,10 +101,10 @@ qor::lobby::GameInfo hostedGameRecord(LocalHost& host, const std::vector<std::st
     record.extraWordA = 0xFFFFFFFFu;
     record.extraWordB = 0xFFFFFFFFu;
     record.endpoint.port = qor::lobby::kDefaultGamePort;
-    host.withGame([&](qor::server::GameHost& game) {
-        record = qor::lobby::gameInfoFromServerInfo(game.transport.serverInfo, record.endpoint);
+    host.withGame([&](qor::server::GameHost& hosted) {
+        record = qor::lobby::gameInfoFromServerInfo(hosted.transport.serverInfo, record.endpoint);
         std::uint32_t players = 0;
-        for (const auto& [peer, player] : game.clients)
+        for (const auto& [peer, player] : hosted.clients)
             if (std::find(botNames.begin(), botNames.end(), cutName(player.name)) == botNames.end())
                 ++players;
         record.players = players;
@@ -112,69 +113,69 @@ qor::lobby::GameInfo hostedGameRecord(LocalHost& host, const std::vector<std::st
     return record;
 }
 
-void updateListing(App& app) {
+void updateListing(LiveGame& game) {
     const std::uint64_t now = SDL_GetTicks();
-    if (now >= app.nextListingInfoAt) {
-        app.nextListingInfoAt = now + kListingRefreshMs;
-        const qor::lobby::GameInfo record = hostedGameRecord(*app.localHost, localBotNames(app));
+    if (now >= game.nextListingInfoAt) {
+        game.nextListingInfoAt = now + kListingRefreshMs;
+        const qor::lobby::GameInfo record = hostedGameRecord(*game.localHost, localBotNames(game));
         std::array<std::uint8_t, qor::lobby::kGameRecordSize> bytes{};
         qor::lobby::encodeGameRecord(bytes, record, 0);
-        app.listing->update(bytes.data(), bytes.size());
+        game.listing->update(bytes.data(), bytes.size());
     }
-    app.listing->poll(static_cast<std::int32_t>(now));
-    if (const auto line = app.listingWatch.listedChange(app.listing->listed()))
+    game.listing->poll(static_cast<std::int32_t>(now));
+    if (const auto line = game.listingWatch.listedChange(game.listing->listed()))
         logLine(*line);
-    if (const auto line = app.listingWatch.errorChange(app.listing->status())) {
+    if (const auto line = game.listingWatch.errorChange(game.listing->status())) {
         logLine(*line);
-        if (app.listing->status() == qor::lobby::ListingSession::kUnsupportedText)
-            app.systemMessage(
+        if (game.listing->status() == qor::lobby::ListingSession::kUnsupportedText)
+            game.systemMessage(
                 "This lobby server lists no games: players there won't see this one (they can join by "
                 "address).");
     }
 }
 
-void pollHosting(App& app) {
-    if (!app.localHost)
+void pollHosting(LiveGame& game) {
+    if (!game.localHost)
         return;
-    app.localHost->pump();
-    if (const auto error = app.localHost->takeError())
+    game.localHost->pump();
+    if (const auto error = game.localHost->takeError())
         logLine(fmt::format("hosting: {}", *error));
     try {
-        for (const std::string& line : app.localHost->takeLines())
+        for (const std::string& line : game.localHost->takeLines())
             logLine(fmt::format("host: {}", line));
-        if (app.listing)
-            updateListing(app);
+        if (game.listing)
+            updateListing(game);
     } catch (const std::exception& e) {
         logLine(fmt::format("hosting: {}", e.what()));
     }
 }
 
-void reportPortMapping(App& app) {
-    if (!app.localHost) {
-        if (app.portMapper)
-            qor::net::PortMapper::retire(std::move(app.portMapper));
-        app.upnpNoticeShown = false;
+void reportPortMapping(LiveGame& game) {
+    if (!game.localHost) {
+        if (game.portMapper)
+            qor::net::PortMapper::retire(std::move(game.portMapper));
+        game.upnpNoticeShown = false;
         return;
     }
-    if (!app.portMapper || app.upnpNoticeShown)
+    if (!game.portMapper || game.upnpNoticeShown)
         return;
-    const int outcome = app.portMapper->state();
+    const int outcome = game.portMapper->state();
     if (outcome == qor::net::PortMapper::kWorking)
         return;
     if (outcome == qor::net::PortMapper::kMapped) {
-        logLine(fmt::format("UPnP: {}", app.portMapper->status()));
-        app.upnpNoticeShown = true;
+        logLine(fmt::format("UPnP: {}", game.portMapper->status()));
+        game.upnpNoticeShown = true;
         return;
     }
     // A failure is told once the player is in the game, where the notice is seen.
-    if (!app.session || app.session->client.state != qor::client::ClientState::InGame)
+    if (!game.session || game.session->client.state != qor::client::ClientState::InGame)
         return;
-    const std::string port = std::to_string(app.portMapper->port());
-    const std::string message = app.portMapper->status();
+    const std::string port = std::to_string(game.portMapper->port());
+    const std::string message = game.portMapper->status();
     logLine(fmt::format("UPnP: port {} not mapped: {}", port, message));
-    app.systemMessage("Players outside your network may not be able to join: forward UDP port " + port +
-                      " on your router to this computer (UPnP: " + message + ").");
-    app.upnpNoticeShown = true;
+    game.systemMessage("Players outside your network may not be able to join: forward UDP port " + port +
+                       " on your router to this computer (UPnP: " + message + ").");
+    game.upnpNoticeShown = true;
 }
 
 } // namespace qorsdl

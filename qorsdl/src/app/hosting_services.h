@@ -12,7 +12,9 @@
 
 namespace qorsdl {
 
-class App;
+struct FrontMenus;
+struct LiveGame;
+struct Process;
 class LocalHost;
 
 // The application's services around a game it hosts itself: the host made
@@ -20,21 +22,21 @@ class LocalHost;
 // port mapping and the notice of a taken port. Main thread only.
 
 // The hosted game's server fields from the program's and the stock settings.
-void readServerSettings(App& app, HostSettings& settings);
+void readServerSettings(Process& process, HostSettings& settings);
 // The local host of a copy of the settings, with the program's ExactMaths.
-std::unique_ptr<LocalHost> makeLocalHost(App& app, const HostSettings& settings);
+std::unique_ptr<LocalHost> makeLocalHost(Process& process, const HostSettings& settings);
 // Retires the port mapper and, when asked and the host is not loopback only,
 // starts one for the host's port.
-void resetPortMapping(App& app, bool map);
-ListingDecision listingDecision(App& app, bool wanted);
+void resetPortMapping(LiveGame& game, bool map);
+ListingDecision listingDecision(FrontMenus& front, bool wanted);
 // A fresh listing under the login (it replaces and so closes the old one).
-void startListing(App& app, const std::string& name, const std::string& password);
-void reportPortInUse(App& app);
+void startListing(LiveGame& game, const std::string& name, const std::string& password);
+void reportPortInUse(LiveGame& game);
 // At the start of every frame, also when nothing is hosted.
-void pollHosting(App& app);
-void updateListing(App& app);
+void pollHosting(LiveGame& game);
+void updateListing(LiveGame& game);
 // Once a game frame.
-void reportPortMapping(App& app);
+void reportPortMapping(LiveGame& game);
 
 // The game record the listing posts: the host's game with the bots left out
 // of its players, at the host's port.

@@ -4,10 +4,10 @@
 
 namespace qorsdl {
 
-std::vector<std::string> bindingsEvent(App& app, const SDL_Event& event) {
-    if (!app.bindings)
+std::vector<std::string> bindingsEvent(Process& process, const SDL_Event& event) {
+    if (!process.bindings)
         return {};
-    Bindings& b = *app.bindings;
+    Bindings& b = *process.bindings;
     switch (event.type) {
         case SDL_EVENT_KEY_DOWN:
             if (!event.key.repeat)

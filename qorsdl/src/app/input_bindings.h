@@ -10,8 +10,8 @@
 
 namespace qorsdl {
 
-class App;
+struct Process;
 
-std::vector<std::string> bindingsEvent(App& app, const SDL_Event& event);
+std::vector<std::string> bindingsEvent(Process& process, const SDL_Event& event);
 
 } // namespace qorsdl

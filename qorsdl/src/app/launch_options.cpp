@@ -1,7 +1,7 @@
 #include "qorsdl/src/app/launch_options.h"
 
-#include "qorsdl/src/app/app.h"
 #include "mapedit/pending_overlay.h"
+#include "qorsdl/src/app/app.h"
 #include "qorsdl/src/mode_screens/mode_ui_table.h"
 
 #include "modes/registry/registry.h"
@@ -183,10 +183,10 @@ struct WordScan {
 
 // The parser itself; `scan`, when given, is filled instead of the account
 // being settled and logged.
-LaunchOptions parseWords(App& app, int argc, const char* const* argv,
+LaunchOptions parseWords(Process& process, int argc, const char* const* argv,
                          const std::function<void(const std::string&)>& log, WordScan* scan) {
     LaunchOptions o;
-    CommandLineValues& v = app.options;
+    CommandLineValues& v = process.options;
     auto say = [&](const std::string& line) {
         if (log)
             log(line);
@@ -293,10 +293,10 @@ LaunchOptions parseWords(App& app, int argc, const char* const* argv,
         } else if (w == "--at") {
             const float x = readFloat(value());
             const float y = readFloat(value());
-            app.camera = {x, y};
+            process.camera = {x, y};
             o.cameraGiven = true;
         } else if (w == "--zoom") {
-            app.zoom = clampZoom(readFloat(value()));
+            process.zoom = clampZoom(readFloat(value()));
         } else if (w == "--browse") {
             o.browse = true;
         } else if (w == "--server") {
@@ -354,7 +354,7 @@ LaunchOptions parseWords(App& app, int argc, const char* const* argv,
         }
         // Folders and files.
         else if (w == "--game-dir") {
-            app.gameDir = value();
+            process.gameDir = value();
             o.gameDirGiven = true;
         } else if (w == "--mods-dir") {
             if (i + 1 < argc)
@@ -362,7 +362,7 @@ LaunchOptions parseWords(App& app, int argc, const char* const* argv,
         } else if (w == "--save-dir") {
             o.saveDir = value();
         } else if (w == "--image-pack") {
-            app.hdPackPath = value();
+            process.hdPackPath = value();
         } else if (w == "--plr") {
             v.playerFile = value();
         } else if (w == "--log") {
@@ -462,8 +462,8 @@ LaunchOptions parseWords(App& app, int argc, const char* const* argv,
             const float b = readFloat(value());
             v.look3d = std::make_pair(a, b);
         } else if (w == "--sight") {
-            app.sightOn = true;
-            app.sightSet = true;
+            process.sightOn = true;
+            process.sightSet = true;
         } else if (w == "--show-map") {
             v.showMapOverlay = true;
         }
@@ -478,20 +478,20 @@ LaunchOptions parseWords(App& app, int argc, const char* const* argv,
         // Automation and tests.
         else if (w == "--frames") {
             if (auto n = readSigned(value()))
-                app.frameLimit = *n;
+                process.frameLimit = *n;
         } else if (w == "--screenshot") {
-            app.screenshotPath = value();
+            process.screenshotPath = value();
         } else if (w == "--shot-after") {
             const float s = readFloat(value());
-            app.shotAfterSeconds = std::isnan(s) ? 0.0f : s;
+            process.shotAfterSeconds = std::isnan(s) ? 0.0f : s;
         } else if (w == "--frame-stats") {
-            app.frameStats = true;
+            process.frameStats = true;
         } else if (w == "--menu-clicks") {
             o.menuClicks = splitClicks(value());
         } else if (w == "--mouse") {
             const float x = readFloat(value());
             const float y = readFloat(value());
-            app.testPoint = std::array<float, 2>{x, y};
+            process.testPoint = std::array<float, 2>{x, y};
         } else if (w == "--mouse-script") {
             v.mouseScript = parseMouseScript(value());
         } else if (w == "--console") {
@@ -591,9 +591,9 @@ LaunchOptions parseWords(App& app, int argc, const char* const* argv,
 
 } // namespace
 
-LaunchOptions parseCommandLine(App& app, int argc, const char* const* argv,
+LaunchOptions parseCommandLine(Process& process, int argc, const char* const* argv,
                                const std::function<void(const std::string&)>& log) {
-    return parseWords(app, argc, argv, log, nullptr);
+    return parseWords(process, argc, argv, log, nullptr);
 }
 
 namespace {
@@ -603,7 +603,7 @@ WordScan scanWords(int argc, const char* const* argv) {
     scan.heads.assign(static_cast<std::size_t>(std::max(argc, 0)), false);
     if (argc < 2 || !argv)
         return scan;
-    App scratch;
+    Process scratch;
     parseWords(scratch, argc, argv, {}, &scan);
     return scan;
 }

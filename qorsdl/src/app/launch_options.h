@@ -16,7 +16,7 @@
 
 namespace qorsdl {
 
-class App;
+struct Process;
 
 // What the command line asks of a game hosted in the program (its hosting
 // options fill it; the local host is made from HostSettings).
@@ -192,7 +192,7 @@ std::optional<std::string> unknownOption(int argc, const char* const* argv);
 // The words after argv[0], left to right; unknown words are skipped (start-up
 // has refused those that look like options). Logs through `log` (printf-free
 // lines).
-LaunchOptions parseCommandLine(App& app, int argc, const char* const* argv,
+LaunchOptions parseCommandLine(Process& process, int argc, const char* const* argv,
                                const std::function<void(const std::string&)>& log);
 
 } // namespace qorsdl

@@ -21,17 +21,17 @@ namespace {
 // Back to the menus after a start that didn't happen, with why on the game
 // list's status line.
 void startFailed(App& app, const std::string& why, bool toMainMenu) {
-    if (!app.menus) {
+    if (!app.front.menus) {
         showMenus(app);
         return;
     }
-    app.menusShown = true;
+    app.front.menusShown = true;
     if (toMainMenu)
-        app.menus->openMainMenu(SDL_GetTicks());
+        app.front.menus->openMainMenu(SDL_GetTicks());
     else
-        app.menus->openGameList(SDL_GetTicks());
-    if (app.menus->browser)
-        app.menus->browser->notice = why;
+        app.front.menus->openGameList(SDL_GetTicks());
+    if (app.front.menus->browser)
+        app.front.menus->browser->notice = why;
 }
 
 // Makes the host (replacing the previous one) and joins it; the error's
@@ -40,16 +40,16 @@ std::string hostAndJoin(App& app, const HostSettings& settings, bool network, co
     setHostLog(logLine);
     std::unique_ptr<LocalHost> host;
     try {
-        host = makeLocalHost(app, settings);
+        host = makeLocalHost(app.process, settings);
     } catch (const std::exception& e) {
         return e.what();
     }
-    app.localHost = std::move(host);
+    app.game.localHost = std::move(host);
     if (label)
-        logLine(fmt::format("{} {}", label, ownHostAddress(app.localHost->boundPort())));
-    app.menusShown = false;
-    joinOwnGame(app, network && !app.options.privateTest);
-    if (!app.session)
+        logLine(fmt::format("{} {}", label, ownHostAddress(app.game.localHost->boundPort())));
+    app.front.menusShown = false;
+    joinOwnGame(app, network && !app.process.options.privateTest);
+    if (!app.game.session)
         return "the game hosted here couldn't be joined";
     return {};
 }
@@ -59,10 +59,10 @@ std::string hostAndJoin(App& app, const HostSettings& settings, bool network, co
 // The menus' online login as the lobby decision reads it: a login made
 // (its account and the password's form the lobby was sent), Skip Login, or
 // the local network's path. Without menus the App's own record stays.
-void takeOnlineLogin(App& app) {
-    if (!app.menus)
+void takeOnlineLogin(FrontMenus& front) {
+    if (!front.menus)
         return;
-    const Menus& menus = *app.menus;
+    const Menus& menus = *front.menus;
     OnlineLogin login;
     if (menus.savedLogin && !menus.savedLogin->account.empty()) {
         login.name = menus.savedLogin->account;
@@ -70,14 +70,14 @@ void takeOnlineLogin(App& app) {
     }
     login.skippedLogin = menus.loginSkipped;
     login.localNetworkPath = !login.name && !menus.loginSkipped && !menus.viaLobby;
-    app.onlineLogin = std::move(login);
+    front.onlineLogin = std::move(login);
 }
 
 // The lobby decision for a game about to be hosted: the host is told when
 // it will be listed under the player's login.
-ListingDecision decideHostListing(App& app, HostSettings& settings, bool network) {
-    takeOnlineLogin(app);
-    ListingDecision decision = listingDecision(app, network);
+ListingDecision decideHostListing(FrontMenus& front, HostSettings& settings, bool network) {
+    takeOnlineLogin(front);
+    ListingDecision decision = listingDecision(front, network);
     settings.lobbyListed = decision.verdict == 0;
     return decision;
 }
@@ -85,62 +85,62 @@ ListingDecision decideHostListing(App& app, HostSettings& settings, bool network
 // Once the host runs: the old listing goes (which takes its game off the
 // lobby), a listed game gets its own, and the log says where the game can
 // be found.
-void listHostedGame(App& app, const ListingDecision& decision, const std::string& label) {
-    app.listing.reset();
+void listHostedGame(LiveGame& game, FrontMenus& front, const ListingDecision& decision, const std::string& label) {
+    game.listing.reset();
     if (decision.verdict == 0)
-        startListing(app, decision.login, app.onlineLogin ? app.onlineLogin->password : std::string());
-    if (app.localHost)
-        if (const std::string line = listingText(decision, label, app.localHost->boundPort()); !line.empty())
+        startListing(game, decision.login, front.onlineLogin ? front.onlineLogin->password : std::string());
+    if (game.localHost)
+        if (const std::string line = listingText(decision, label, game.localHost->boundPort()); !line.empty())
             logLine(line);
 }
 
-void takeCharacter(App& app, const qor::client::PlayerProfile& p, const std::filesystem::path& file,
+void takeCharacter(LiveGame& game, const qor::client::PlayerProfile& p, const std::filesystem::path& file,
                    const std::optional<qor::player::FileInfo>& info) {
-    app.playerSetup.name = p.name;
-    app.playerSetup.playerClass = p.playerClass;
+    game.process.playerSetup.name = p.name;
+    game.process.playerSetup.playerClass = p.playerClass;
     for (std::size_t i = 0; i < 5; ++i)
         for (std::size_t j = 0; j < 3; ++j)
-            app.playerSetup.colours[i][j] = p.appearance[i * 3 + j];
-    app.playerSetup.quest = p.quest != 0;
+            game.process.playerSetup.colours[i][j] = p.appearance[i * 3 + j];
+    game.process.playerSetup.quest = p.quest != 0;
     // The password typed in the menus' password prompt goes with the join.
-    app.joinPassword = p.password;
-    app.characterFile = file;
+    game.joinPassword = p.password;
+    game.characterFile = file;
     if (!file.empty())
-        app.options.playerFile = file;
+        game.process.options.playerFile = file;
     if (info)
-        app.characterInfo = info;
+        game.characterInfo = info;
 }
 
-HostSettings soloHostSettings(const App& app, const Menus::SoloStart& start) {
+HostSettings soloHostSettings(const Process& process, const Menus::SoloStart& start) {
     HostSettings s;
     s.solo = true;
-    s.updateRate = app.settings.serverUpdateRate;
+    s.updateRate = process.settings.serverUpdateRate;
     // A continued save plays its own copy of its map.
     s.map = start.saveName.empty() || start.mapPath.empty() ? mapStem(start.mapPath.string()) : start.mapPath.string();
-    s.saveFolder = app.saveRoot;
+    s.saveFolder = process.saveRoot;
     s.continueSave = start.saveName;
-    s.characterFile = start.characterPath.empty() ? app.options.playerFile : start.characterPath;
+    s.characterFile = start.characterPath.empty() ? process.options.playerFile : start.characterPath;
     // Nobody else may join a solo game before its player does.
     s.loopbackOnly = true;
     s.port = 0;
     return s;
 }
 
-std::optional<MenuHost> menuHost(App& app, const std::string& address) {
+std::optional<MenuHost> menuHost(Process& process, const std::string& address) {
     MenuHost host;
     HostSettings& s = host.settings;
     const bool questAlone = address == "@hostquest";
     if (address == "@host" || address == "@hostnetquest") {
         host.network = true;
-        readServerSettings(app, s);
+        readServerSettings(process, s);
         s.quest = address == "@hostnetquest";
     } else if (questAlone) {
         // A quest of one's own: of the stock server settings only the item
         // respawn and the camper alarm.
         HostSettings fromFiles;
-        readServerSettings(app, fromFiles);
+        readServerSettings(process, fromFiles);
         s.quest = true;
-        s.updateRate = app.settings.serverUpdateRate;
+        s.updateRate = process.settings.serverUpdateRate;
         s.itemRespawn = fromFiles.itemRespawn;
         s.camperAlarm = fromFiles.camperAlarm;
     } else {
@@ -148,23 +148,23 @@ std::optional<MenuHost> menuHost(App& app, const std::string& address) {
     }
     // The chat map first: the game's map is chosen in the server options.
     s.map = kChatMap;
-    if (app.options.menuHostPort != 0)
-        s.port = app.options.menuHostPort;
-    s.loopbackOnly = app.options.loopback;
+    if (process.options.menuHostPort != 0)
+        s.port = process.options.menuHostPort;
+    s.loopbackOnly = process.options.loopback;
     return host;
 }
 
 void launchSolo(App& app, const Menus::SoloStart& start) {
-    takeCharacter(app, start.profile, start.characterPath, start.fileInfo);
-    const HostSettings settings = soloHostSettings(app, start);
+    takeCharacter(app.game, start.profile, start.characterPath, start.fileInfo);
+    const HostSettings settings = soloHostSettings(app.process, start);
     logLine(fmt::format("solo: starting {}", settings.map));
     if (const std::string error = hostAndJoin(app, settings, false, nullptr); !error.empty()) {
         logLine(fmt::format("solo: {}", error));
-        app.returnToMainMenu = false;
+        app.front.returnToMainMenu = false;
         startFailed(app, fmt::format("The solo game on {} couldn't be started: {}", settings.map, error), true);
         return;
     }
-    app.returnToMainMenu = true;
+    app.front.returnToMainMenu = true;
     logLine(fmt::format("solo: hosting {}{}", settings.map,
                         start.saveName.empty() ? std::string() : ", continuing " + start.saveName));
 }
@@ -175,78 +175,79 @@ void launchModeSolo(App& app, const std::string& mode, const Menus::SoloStart& s
         // The menus take the player to the game list rather than leave the
         // screen empty.
         logLine(fmt::format("no game mode {}", mode));
-        if (app.menus)
-            app.menus->openGameList(SDL_GetTicks());
+        if (app.front.menus)
+            app.front.menus->openGameList(SDL_GetTicks());
         return;
     }
     const ModeUiEntry::Campaign& campaign = *entry->campaign;
-    takeCharacter(app, start.profile, start.characterPath, start.fileInfo);
+    takeCharacter(app.game, start.profile, start.characterPath, start.fileInfo);
     const std::uint8_t playerClass = start.profile.playerClass;
     HostSettings s;
     s.solo = true;
-    s.updateRate = app.settings.serverUpdateRate;
+    s.updateRate = app.process.settings.serverUpdateRate;
     s.map = mapStem(start.mapPath.string());
     if (s.map.empty())
         s.map = std::string(qor::player::firstMap(playerClass));
-    if (app.saveRoot.empty())
-        app.saveRoot = app.gameDir;
+    if (app.process.saveRoot.empty())
+        app.process.saveRoot = app.process.gameDir;
     // The campaign's own characters folder, and the mode and class.
-    prepareCampaignHost(app, mode, playerClass, s);
-    if (app.menus)
-        for (const auto& [key, value] : app.menus->modeStartOptions)
+    prepareCampaignHost(app.game, mode, playerClass, s);
+    if (app.front.menus)
+        for (const auto& [key, value] : app.front.menus->modeStartOptions)
             if (key != "class")
                 s.modeOptions[key] = value;
     s.continueSave = start.saveName;
-    s.characterFile = start.characterPath.empty() ? app.options.playerFile : start.characterPath;
-    s.loopbackOnly = app.options.loopback;
-    if (app.options.menuHostPort != 0)
-        s.port = app.options.menuHostPort;
-    const bool network = !app.options.loopback;
-    const ListingDecision listing = decideHostListing(app, s, network);
+    s.characterFile = start.characterPath.empty() ? app.process.options.playerFile : start.characterPath;
+    s.loopbackOnly = app.process.options.loopback;
+    if (app.process.options.menuHostPort != 0)
+        s.port = app.process.options.menuHostPort;
+    const bool network = !app.process.options.loopback;
+    const ListingDecision listing = decideHostListing(app.front, s, network);
     if (const std::string error = hostAndJoin(app, s, network, nullptr); !error.empty()) {
         logLine(fmt::format("{}: {}", campaign.label, error));
-        restorePlayersFolder(app);
-        if (app.menus)
-            app.menus->openGameList(SDL_GetTicks());
+        restorePlayersFolder(app.game);
+        if (app.front.menus)
+            app.front.menus->openGameList(SDL_GetTicks());
         return;
     }
-    app.returnToMainMenu = true;
+    app.front.returnToMainMenu = true;
     logLine(fmt::format("{}: hosting {} at {}{}", campaign.label,
                         campaign.describe ? campaign.describe(playerClass) : mode, s.map,
                         start.saveName.empty() ? std::string() : ", continuing " + start.saveName));
-    listHostedGame(app, listing, campaign.label);
+    listHostedGame(app.game, app.front, listing, campaign.label);
 }
 
 void launchModeGame(App& app, const std::string& mode, bool solo) {
     // A game of the mode with the options the mode list started it with: on
     // the network, or alone (nobody else joins, the lobby never knows it).
-    std::optional<MenuHost> host = menuHost(app, "@host");
+    std::optional<MenuHost> host = menuHost(app.process, "@host");
     HostSettings& s = host->settings;
     s.mode = mode;
-    s.modeOptions = app.menus ? app.menus->modeStartOptions : std::map<std::string, std::string>{};
+    s.modeOptions = app.front.menus ? app.front.menus->modeStartOptions : std::map<std::string, std::string>{};
     if (solo) {
         host->network = false;
         s.loopbackOnly = true;
-        app.playerSetup.account.clear();
-        app.returnToMainMenu = true;
+        app.process.playerSetup.account.clear();
+        app.front.returnToMainMenu = true;
     }
-    const ListingDecision listing = decideHostListing(app, s, host->network);
+    const ListingDecision listing = decideHostListing(app.front, s, host->network);
     if (const std::string error = hostAndJoin(app, s, host->network, "hosting at"); !error.empty()) {
         logLine(fmt::format("hosting failed: {}", error));
-        app.returnToMainMenu = false;
+        app.front.returnToMainMenu = false;
         startFailed(app, fmt::format("The game of {} couldn't be started: {}", mode, error), false);
         return;
     }
-    logLine(fmt::format("hosting {} ({}) at {}", s.map, mode, app.gameAddress));
-    listHostedGame(app, listing, "hosting");
+    logLine(fmt::format("hosting {} ({}) at {}", s.map, mode, app.game.gameAddress));
+    listHostedGame(app.game, app.front, listing, "hosting");
 }
 
 void launchFromMenus(App& app, const std::string& address, const qor::client::PlayerProfile& profile) {
     // Joined or hosted, the game is played under the menus' login as it is now.
-    takeOnlineLogin(app);
-    takeCharacter(app, profile, app.menus ? app.menus->characterFile : std::filesystem::path(), std::nullopt);
+    takeOnlineLogin(app.front);
+    takeCharacter(app.game, profile, app.front.menus ? app.front.menus->characterFile : std::filesystem::path(),
+                  std::nullopt);
     // A game joined or hosted from the game list goes back to it.
-    app.returnToMainMenu = false;
+    app.front.returnToMainMenu = false;
     if (address == "@hostnetedit") {
         // The session is set up in the editor; cancelling its dialog closes
         // the editor, back to the game list.
@@ -256,8 +257,8 @@ void launchFromMenus(App& app, const std::string& address, const qor::client::Pl
             logLine(fmt::format("map editor: can't open: {}", e.what()));
             return;
         }
-        app.sessionFromGameList = true;
-        app.menusShown = false;
+        app.editing.sessionFromGameList = true;
+        app.front.menusShown = false;
         showEditSessionSetup(app, true);
         return;
     }
@@ -266,38 +267,39 @@ void launchFromMenus(App& app, const std::string& address, const qor::client::Pl
         return;
     }
     std::string join = address;
-    if (std::optional<MenuHost> host = menuHost(app, address)) {
+    if (std::optional<MenuHost> host = menuHost(app.process, address)) {
         // The quit of a quest hosted here needs no save asked for first,
         // but the game is a quest all the same.
-        app.options.questGame = host->settings.quest;
-        app.questRulesAsked = host->settings.quest;
+        app.process.options.questGame = host->settings.quest;
+        app.game.questRulesAsked = host->settings.quest;
         if (address == "@hostquest") {
             // Nobody else plays it, and the lobby never knows it.
-            app.playerSetup.account.clear();
-            app.returnToMainMenu = true;
+            app.process.playerSetup.account.clear();
+            app.front.returnToMainMenu = true;
         }
-        const ListingDecision listing = decideHostListing(app, host->settings, host->network);
+        const ListingDecision listing = decideHostListing(app.front, host->settings, host->network);
         if (const std::string error = hostAndJoin(app, host->settings, host->network, "hosting at"); !error.empty()) {
             logLine(fmt::format("hosting failed: {}", error));
-            app.returnToMainMenu = false;
+            app.front.returnToMainMenu = false;
             startFailed(app, fmt::format("The game on {} couldn't be started: {}", host->settings.map, error), false);
             return;
         }
-        logLine(fmt::format("hosting {} at {}", host->settings.map, app.gameAddress));
-        listHostedGame(app, listing, "hosting");
+        logLine(fmt::format("hosting {} at {}", host->settings.map, app.game.gameAddress));
+        listHostedGame(app.game, app.front, listing, "hosting");
         return;
     }
     if (!join.empty() && join.front() == '@') {
         logLine(fmt::format("menus: {} not in this build", join));
         return;
     }
-    logLine(fmt::format("joining {}, account: {}", join,
-                        app.playerSetup.account.empty() ? std::string("(none)") : app.playerSetup.account));
+    logLine(
+        fmt::format("joining {}, account: {}", join,
+                    app.process.playerSetup.account.empty() ? std::string("(none)") : app.process.playerSetup.account));
     // What a joined game is comes from its host, not from a game hosted here before.
-    app.options.questGame = false;
-    app.menusShown = false;
+    app.process.options.questGame = false;
+    app.front.menusShown = false;
     startLiveSession(app, join);
-    if (!app.session)
+    if (!app.game.session)
         showMenus(app);
 }
 

@@ -31,202 +31,203 @@ std::string ownHostAddress(std::uint16_t port) {
 }
 
 void App::clearGameState() {
-    unbindModeUis(*this);
+    unbindModeUis(game);
     // The ended game's map gives up its preload and its marks.
-    if (sprites) {
-        sprites->preloadMap(PreloadList{});
-        sprites->mapLoading = false;
+    if (process.sprites) {
+        process.sprites->preloadMap(PreloadList{});
+        process.sprites->mapLoading = false;
     }
-    mapShownAt = 0;
-    mapView.reset();
-    shownMap = {};
-    liveMap.clear();
-    mapName.clear();
-    shownMapSerial = 0;
-    clientMapName.clear();
-    smoothing = std::make_unique<Interpolator>();
-    liveScene = LiveScene{};
-    sight.reset();
-    healthBars.clear();
-    lastHeartbeat = 0;
-    gameEnteredAt = 0;
-    killFeed.clear();
-    chatLines.clear();
-    mutedPlayers.clear();
-    if (bindings)
-        bindings->heldKeys.clear();
-    moving = false;
-    cursorKind = 0;
-    targeting = false;
-    pointerObject.reset();
-    pointerTarget.reset();
-    closeGameScreens(*this);
+    game.mapShownAt = 0;
+    process.mapView.reset();
+    process.shownMap = {};
+    game.liveMap.clear();
+    process.mapName.clear();
+    game.shownMapSerial = 0;
+    game.clientMapName.clear();
+    game.smoothing = std::make_unique<Interpolator>();
+    game.liveScene = LiveScene{};
+    game.sight.reset();
+    game.healthBars.clear();
+    game.lastHeartbeat = 0;
+    game.gameEnteredAt = 0;
+    game.killFeed.clear();
+    game.chatLines.clear();
+    game.mutedPlayers.clear();
+    if (process.bindings)
+        process.bindings->heldKeys.clear();
+    game.moving = false;
+    game.cursorKind = 0;
+    game.targeting = false;
+    game.pointerObject.reset();
+    game.pointerTarget.reset();
+    closeGameScreens(game);
 }
 
-void applySmoothing(App& app) {
-    if (!app.smoothing)
+void applySmoothing(LiveGame& game) {
+    if (!game.smoothing)
         return;
-    Interpolator& s = *app.smoothing;
+    Interpolator& s = *game.smoothing;
     // 1 glides each thing to its new place; 2 draws the world a little
     // behind the host's clock, between its updates.
-    s.glide = app.settings.smoothing == 1;
-    s.interpolateObjects = s.interpolateView = app.settings.smoothing == 2;
-    s.predict = app.predictMovement.value_or(false);
+    s.glide = game.process.settings.smoothing == 1;
+    s.interpolateObjects = s.interpolateView = game.process.settings.smoothing == 2;
+    s.predict = game.predictMovement.value_or(false);
     // The local player's prediction runs in Smooth Network only.
     s.predictor.enabled = s.interpolateObjects;
-    s.otherUnits = static_cast<std::uint8_t>(std::min<std::uint32_t>(app.otherUnits, 2));
+    s.otherUnits = static_cast<std::uint8_t>(std::min<std::uint32_t>(game.otherUnits, 2));
 }
 
 void startLiveSession(App& app, const std::string& address) {
-    if (app.window)
-        SDL_StopTextInput(app.window);
+    if (app.process.window)
+        SDL_StopTextInput(app.process.window);
     app.clearGameState();
-    if (app.effects)
-        app.effects->clear();
-    applySmoothing(app);
+    if (app.process.effects)
+        app.process.effects->clear();
+    applySmoothing(app.game);
     setUpLiveSession(app, address);
 }
 
 void joinOwnHost(App& app, const std::string& address, qor::server::GameHost&) {
-    qor::client::PlayerProfile profile = clientProfile(app);
+    qor::client::PlayerProfile profile = clientProfile(app.game);
     // The own host is no listed server: no extension expected, no stock kind
     // and no identity of ours to offer it.
-    auto session = std::make_unique<LiveSession>(address, std::move(profile), app.things, app.gameDir, app.mapCacheDir,
-                                                 false, 0, 0, LiveSession::Clock{}, logLine);
-    app.session = std::move(session);
-    LocalHost& host = *app.localHost;
-    host.setLocalClient(kLoopback, app.session->gamePort(), true);
-    app.session->onHostDatagram = [&app](std::span<const std::uint8_t> bytes) {
-        if (app.localHost)
-            app.localHost->onClientDatagram(bytes.data(), bytes.size());
+    auto session = std::make_unique<LiveSession>(address, std::move(profile), app.process.things, app.process.gameDir,
+                                                 app.process.mapCacheDir, false, 0, 0, LiveSession::Clock{}, logLine);
+    app.game.session = std::move(session);
+    LocalHost& host = *app.game.localHost;
+    host.setLocalClient(kLoopback, app.game.session->gamePort(), true);
+    app.game.session->onHostDatagram = [&app](std::span<const std::uint8_t> bytes) {
+        if (app.game.localHost)
+            app.game.localHost->onClientDatagram(bytes.data(), bytes.size());
     };
-    app.session->afterReceive = [&app] {
-        if (app.localHost)
-            app.localHost->flushToSync();
+    app.game.session->afterReceive = [&app] {
+        if (app.game.localHost)
+            app.game.localHost->flushToSync();
     };
-    app.session->beforeSend = [&app] {
-        if (app.localHost)
-            app.localHost->refreshView();
+    app.game.session->beforeSend = [&app] {
+        if (app.game.localHost)
+            app.game.localHost->refreshView();
     };
-    app.session->client.localMapSource = [&app]() -> std::optional<std::filesystem::path> {
-        return app.localHost ? app.localHost->hostMapPath() : std::nullopt;
+    app.game.session->client.localMapSource = [&app]() -> std::optional<std::filesystem::path> {
+        return app.game.localHost ? app.game.localHost->hostMapPath() : std::nullopt;
     };
-    app.session->client.onMapLoaded = [&app] {
-        if (app.localHost)
-            app.localHost->clientMapLoaded();
+    app.game.session->client.onMapLoaded = [&app] {
+        if (app.game.localHost)
+            app.game.localHost->clientMapLoaded();
     };
 }
 
-void onClientEvent(App& app, const qor::client::ClientEvent& event) {
+void onClientEvent(Editing& editing, const qor::client::ClientEvent& event) {
     using E = qor::client::ClientEvent;
     switch (event.kind) {
         case E::Kill: {
             E note = event;
             // An archer's bolt or arrow shows as the crossbow or bow it came from.
-            if (note.damageType == 1 && note.damageKind != 0 && note.damageKind <= app.things.types.size()) {
-                const std::string& weapon = app.things.types[note.damageKind - 1u].name;
+            if (note.damageType == 1 && note.damageKind != 0 &&
+                note.damageKind <= editing.process.things.types.size()) {
+                const std::string& weapon = editing.process.things.types[note.damageKind - 1u].name;
                 if (weapon == "ArcherBolt")
-                    note.damageKind = app.typeIdByName("CrossBow");
+                    note.damageKind = editing.process.typeIdByName("CrossBow");
                 else if (weapon == "ArcherArrow")
-                    note.damageKind = app.typeIdByName("Bow");
+                    note.damageKind = editing.process.typeIdByName("Bow");
             }
-            app.killFeed.push_back(std::move(note));
-            while (app.killFeed.size() > App::kKillFeed)
-                app.killFeed.pop_front();
+            editing.game.killFeed.push_back(std::move(note));
+            while (editing.game.killFeed.size() > LiveGame::kKillFeed)
+                editing.game.killFeed.pop_front();
             break;
         }
         case E::Left:
-            app.mutedPlayers.erase(event.id);
+            editing.game.mutedPlayers.erase(event.id);
             break;
         default:
             break;
     }
-    sessionChatEvent(app, event);
-    showClientEvent(app, event);
+    sessionChatEvent(editing, event);
+    showClientEvent(editing.game, event);
 }
 
-void serverMessageText(App& app, std::span<const std::uint8_t> message) {
+void serverMessageText(LiveGame& game, std::span<const std::uint8_t> message) {
     if (message.empty())
         return;
     const std::uint8_t code = message[0];
     if (code == 0xCB) {
-        app.chatLines.clear();
+        game.chatLines.clear();
         return;
     }
-    if ((code != 0xA9 && code != 0xF0) || !app.session)
+    if ((code != 0xA9 && code != 0xF0) || !game.session)
         return;
-    const ServerTextSources sources = serverTextSources(app);
+    const ServerTextSources sources = serverTextSources(game);
     const ServerText shown = code == 0xA9 ? informText(message.data(), message.size(), sources)
                                           : gauntletText(message.data(), message.size(), sources);
     for (const std::string& line : shown.lines)
-        app.systemMessage(line);
+        game.systemMessage(line);
     if (shown.sound != 0)
-        app.playSound(static_cast<std::uint32_t>(shown.sound), 100);
-    if (shown.dialog && app.cinematics)
-        app.cinematics->dialog(Cinematics::kDialogOfGame, shown.dialogTitle, shown.dialogText, 33, {}, {});
+        game.process.playSound(static_cast<std::uint32_t>(shown.sound), 100);
+    if (shown.dialog && game.cinematics)
+        game.cinematics->dialog(Cinematics::kDialogOfGame, shown.dialogTitle, shown.dialogText, 33, {}, {});
 }
 
-void followLiveGame(App& app) {
-    if (!app.session)
+void followLiveGame(LiveGame& game) {
+    if (!game.session)
         return;
-    app.session->pump();
-    followClientMap(app);
+    game.session->pump();
+    followClientMap(game);
     // The host's effects go to the effects, which replay them on the game clock.
-    auto& fx = app.session->client.world.fxEvents;
-    if (app.effects)
+    auto& fx = game.session->client.world.fxEvents;
+    if (game.process.effects)
         for (qor::client::FxEvent& event : fx)
-            app.effects->push(std::move(event));
+            game.process.effects->push(std::move(event));
     fx.clear();
-    const auto& client = app.session->client;
-    if (app.smoothing)
-        app.smoothing->update(client, static_cast<double>(SDL_GetTicks()));
+    const auto& client = game.session->client;
+    if (game.smoothing)
+        game.smoothing->update(client, static_cast<double>(SDL_GetTicks()));
     // The camera follows the smoothed view, landing on whole output pixels;
     // the newest position without one.
-    if (const auto view = app.smoothing ? app.smoothing->viewPosition() : std::nullopt) {
-        const float z = app.zoom > 0 ? app.zoom : 1;
-        app.camera = {std::round(view->first * z) / z, std::round(view->second * z) / z};
+    if (const auto view = game.smoothing ? game.smoothing->viewPosition() : std::nullopt) {
+        const float z = game.process.zoom > 0 ? game.process.zoom : 1;
+        game.process.camera = {std::round(view->first * z) / z, std::round(view->second * z) / z};
     } else if (client.localPositionKnown) {
-        app.camera = {static_cast<float>(client.localX), static_cast<float>(client.localY)};
+        game.process.camera = {static_cast<float>(client.localX), static_cast<float>(client.localY)};
     }
 }
 
 SDL_AppResult liveGameStep(App& app) {
-    updateServerOptions(app);
-    if (!app.session)
+    updateServerOptions(app.game);
+    if (!app.game.session)
         return SDL_APP_CONTINUE;
-    updateGameInput(app);
-    followLiveGame(app);
-    if (!app.session->finished())
+    updateGameInput(app.game);
+    followLiveGame(app.game);
+    if (!app.game.session->finished())
         return SDL_APP_CONTINUE;
     // A play test's end leaves the editor open, unless the timed shot was
     // taken: then the program ends.
-    if (app.sessionHosted)
+    if (app.editing.sessionHosted)
         return hostedSessionGameEnded(app);
-    if (app.playTest) {
+    if (app.editing.playTest) {
         endLiveGame(app);
-        return app.movieShotTaken ? SDL_APP_SUCCESS : SDL_APP_CONTINUE;
+        return app.process.movieShotTaken ? SDL_APP_SUCCESS : SDL_APP_CONTINUE;
     }
     return leaveGame(app);
 }
 
-void requestQuit(App& app) {
-    if (!app.session)
+void requestQuit(LiveGame& game) {
+    if (!game.session)
         return;
-    if (!app.options.questGame || app.localHost) {
-        app.session->beginLeave();
+    if (!game.process.options.questGame || game.localHost) {
+        game.session->beginLeave();
         return;
     }
-    auto& client = app.session->client;
-    if (app.saveAsked) {
+    auto& client = game.session->client;
+    if (game.saveAsked) {
         logLine("quit: at once");
-        app.session->beginLeave();
+        game.session->beginLeave();
         return;
     }
     logLine("quit: our save asked for first");
     // MSG_REQUEST_SAVE_PLAYER with our player's id.
     client.sendReliable({0xC1, static_cast<std::uint8_t>(client.localPlayerId & 0xFF),
                          static_cast<std::uint8_t>(client.localPlayerId >> 8)});
-    app.saveAsked = true;
+    game.saveAsked = true;
 }
 
 LeaveTexts leaveTexts(const LeaveFacts& f, const std::string& kickedText, const std::string& timeoutText,
@@ -257,43 +258,43 @@ LeaveTexts leaveTexts(const LeaveFacts& f, const std::string& kickedText, const 
 
 SDL_AppResult leaveGame(App& app) {
     // The game drew its own pointer; whatever comes next has the system's.
-    if (app.window)
+    if (app.process.window)
         SDL_ShowCursor();
-    const bool hosted = app.localHost != nullptr;
+    const bool hosted = app.game.localHost != nullptr;
     // The game's cinematics go first: they detach from the host and give
     // the interface back.
-    app.cinematics.reset();
-    app.questWindows.reset();
+    app.game.cinematics.reset();
+    app.game.questWindows.reset();
     // The hosted game leaves the lobby's list with its host.
-    app.listing.reset();
-    if (app.localHost)
-        LocalHost::finish(app.localHost);
-    app.localHost.reset();
+    app.game.listing.reset();
+    if (app.game.localHost)
+        LocalHost::finish(app.game.localHost);
+    app.game.localHost.reset();
     LeaveFacts facts;
-    facts.game = app.gameAddress;
+    facts.game = app.game.gameAddress;
     facts.hosted = hosted;
-    if (app.session) {
-        const auto& client = app.session->client;
+    if (app.game.session) {
+        const auto& client = app.game.session->client;
         facts.failed = client.state == qor::client::ClientState::Failed;
         facts.reason = client.leaveReason;
         facts.refusal = static_cast<std::uint8_t>(client.connection.failCode);
         facts.passwordAsked = client.passwordRequired;
         if (facts.failed)
-            facts.modeText = modeUisJoinFailure(app, facts.refusal);
+            facts.modeText = modeUisJoinFailure(app.game, app.front, facts.refusal);
     }
-    const std::optional<PackRefusal> packs = packRefusal(app);
-    const LeaveTexts texts = leaveTexts(facts, app.randomText("Rovudude.c:Kicked"),
-                                        app.randomText("Rovudude.c:Timeout"), packs ? &*packs : nullptr);
+    const std::optional<PackRefusal> packs = packRefusal(app.game);
+    const LeaveTexts texts = leaveTexts(facts, app.process.randomText("Rovudude.c:Kicked"),
+                                        app.process.randomText("Rovudude.c:Timeout"), packs ? &*packs : nullptr);
     logLine(fmt::format("game: {}", texts.status));
     if (!texts.dialog.empty())
-        logLine(fmt::format("game: {}: {}", app.randomText("Rovudude.c:Notification"), texts.dialog));
+        logLine(fmt::format("game: {}: {}", app.process.randomText("Rovudude.c:Notification"), texts.dialog));
     // Started from the menus: back to them for the next game.
-    if (app.menus && !app.movieShotTaken)
+    if (app.front.menus && !app.process.movieShotTaken)
         return returnToMenus(app, facts, texts);
     const bool failed = facts.failed && facts.reason == qor::client::LeaveReason::None;
     // Started straight into the game: the program ends, saying why.
-    if (failed && !app.menus)
-        showFailureBox(app, "QoR Core: couldn't join", texts.status);
+    if (failed && !app.front.menus)
+        showFailureBox(app.process, "QoR Core: couldn't join", texts.status);
     return failed ? SDL_APP_FAILURE : SDL_APP_SUCCESS;
 }
 

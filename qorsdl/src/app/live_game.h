@@ -19,13 +19,15 @@ class GameHost;
 namespace qorsdl {
 
 class App;
+struct Editing;
+struct LiveGame;
 
 // "127.0.0.1:" and the port: how the front end reaches the host it runs.
 std::string ownHostAddress(std::uint16_t port);
 
 // The smoothing's switches from the stored settings: movement smoothing
 // (Smoothing 1), network smoothing (2), prediction and the other units' way.
-void applySmoothing(App& app);
+void applySmoothing(LiveGame& game);
 
 // Clears what the previous game left, then joins the address.
 void startLiveSession(App& app, const std::string& address);
@@ -35,15 +37,15 @@ void startLiveSession(App& app, const std::string& address);
 void joinOwnHost(App& app, const std::string& address, qor::server::GameHost& game);
 
 // One event of the client, turned into what the player sees.
-void onClientEvent(App& app, const qor::client::ClientEvent& event);
+void onClientEvent(Editing& editing, const qor::client::ClientEvent& event);
 
 // A server message shown as text: MSG_MESSAGES_KILL clears the chat lines;
 // MSG_INFORM and MSG_GAUNTLET, whose texts come later, are logged once
 // for each kind.
-void serverMessageText(App& app, std::span<const std::uint8_t> message);
+void serverMessageText(LiveGame& game, std::span<const std::uint8_t> message);
 
 // Once a frame with a client: pumps it and shows the map it plays on.
-void followLiveGame(App& app);
+void followLiveGame(LiveGame& game);
 
 // The live game's share of a frame: the input, the client's pump and map,
 // and the leave once the client's game is over (its result ends the frame).
@@ -51,7 +53,7 @@ SDL_AppResult liveGameStep(App& app);
 
 // The player asks to quit the game: a quest game on another host asks for
 // the player's save first.
-void requestQuit(App& app);
+void requestQuit(LiveGame& game);
 
 // What the end of a game says. G is the game's name or address.
 struct LeaveFacts {

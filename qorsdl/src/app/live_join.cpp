@@ -20,31 +20,31 @@
 
 namespace qorsdl {
 
-qor::client::PlayerProfile clientProfile(const App& app) {
+qor::client::PlayerProfile clientProfile(const LiveGame& game) {
     qor::client::PlayerProfile profile;
-    profile.name = app.playerSetup.name;
-    profile.playerClass = static_cast<std::uint8_t>(app.playerSetup.playerClass);
-    profile.account = app.playerSetup.account;
-    profile.quest = app.playerSetup.quest ? 1 : 0;
-    profile.password = app.joinPassword;
-    profile.viewWidth = static_cast<std::uint32_t>(app.screenWidth);
-    profile.viewHeight = static_cast<std::uint32_t>(app.screenHeight);
+    profile.name = game.process.playerSetup.name;
+    profile.playerClass = static_cast<std::uint8_t>(game.process.playerSetup.playerClass);
+    profile.account = game.process.playerSetup.account;
+    profile.quest = game.process.playerSetup.quest ? 1 : 0;
+    profile.password = game.joinPassword;
+    profile.viewWidth = static_cast<std::uint32_t>(game.process.screenWidth);
+    profile.viewHeight = static_cast<std::uint32_t>(game.process.screenHeight);
     return profile;
 }
 
 namespace {
 
-bool makeSession(App& app, const std::string& address, const JoinFlags& flags) {
+bool makeSession(LiveGame& game, FrontMenus& front, const std::string& address, const JoinFlags& flags) {
     try {
-        app.session = std::make_unique<LiveSession>(address, clientProfile(app), app.things, app.gameDir,
-                                                    app.mapCacheDir, flags.expectExtension, flags.stockHost,
-                                                    flags.hostKey, LiveSession::Clock{}, logLine);
+        game.session = std::make_unique<LiveSession>(
+            address, clientProfile(game), game.process.things, game.process.gameDir, game.process.mapCacheDir,
+            flags.expectExtension, flags.stockHost, flags.hostKey, LiveSession::Clock{}, logLine);
         return true;
     } catch (const std::exception& e) {
         logLine(fmt::format("join {}: {}", address, e.what()));
-        if (app.browser)
-            app.browser->notice = "Couldn't join " + address + " (see " + logFileShown() + ")";
-        app.session.reset();
+        if (front.browser)
+            front.browser->notice = "Couldn't join " + address + " (see " + logFileShown() + ")";
+        game.session.reset();
         return false;
     }
 }
@@ -69,30 +69,32 @@ JoinFlags joinFlagsFor(const BrowserScreen* browser, const std::string& address)
 
 bool setUpLiveSession(App& app, const std::string& address) {
     // A session client of any earlier set-up is stale from here on.
-    ++app.liveSetUps;
-    if (app.localHost && ownHostAddress(app.localHost->boundPort()) == address) {
+    ++app.game.liveSetUps;
+    if (app.game.localHost && ownHostAddress(app.game.localHost->boundPort()) == address) {
         try {
-            app.localHost->withGame([&](qor::server::GameHost& game) { joinOwnHost(app, address, game); });
+            app.game.localHost->withGame([&](qor::server::GameHost& hosted) { joinOwnHost(app, address, hosted); });
         } catch (const std::exception& e) {
             logLine(fmt::format("join {}: {}", address, e.what()));
             return false;
         }
-    } else if (!makeSession(app, address, joinFlagsFor(app.browser.get(), address))) {
+    } else if (!makeSession(app.game, app.front, address, joinFlagsFor(app.front.browser.get(), address))) {
         return false;
     }
-    app.gameAddress = address;
-    app.saveAsked = false;
+    app.game.gameAddress = address;
+    app.game.saveAsked = false;
     // The game draws its own pointer when the pointer set has one.
-    app.ownPointer = app.cursors && app.cursors->find(0);
-    app.session->onEvent = [&app](const qor::client::ClientEvent& event) { onClientEvent(app, event); };
-    app.session->client.modifiers = &app.modifiers;
-    app.session->client.onSaveData = [&app](std::span<const std::uint8_t> bytes) { keepHostSave(app, bytes); };
-    startGameWindows(app);
-    startCinematics(app);
-    startModeClients(app);
-    makeSessionClient(app);
-    bindModeUis(app);
-    logLine(fmt::format("qorsdl {}: joining {} as {}", programVersion, address, app.playerSetup.name));
+    app.process.ownPointer = app.process.cursors && app.process.cursors->find(0);
+    app.game.session->onEvent = [&app](const qor::client::ClientEvent& event) { onClientEvent(app.editing, event); };
+    app.game.session->client.modifiers = &app.process.modifiers;
+    app.game.session->client.onSaveData = [&app](std::span<const std::uint8_t> bytes) {
+        keepHostSave(app.game, bytes);
+    };
+    startGameWindows(app.game);
+    startCinematics(app.game);
+    startModeClients(app.game);
+    makeSessionClient(app.editing);
+    bindModeUis(app.game);
+    logLine(fmt::format("qorsdl {}: joining {} as {}", programVersion, address, app.process.playerSetup.name));
     return true;
 }
 
@@ -105,25 +107,25 @@ std::vector<std::uint8_t> characterBytes(const std::filesystem::path& file) {
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::optional<PackRefusal> packRefusal(const App& app) {
-    if (!app.session || !app.session->server)
+std::optional<PackRefusal> packRefusal(const LiveGame& game) {
+    if (!game.session || !game.session->server)
         return std::nullopt;
     const qor::content::PacksInUse own = qor::content::packsInUse();
     PackRefusal packs;
-    packs.hostTypes = app.session->server->packTypes;
-    packs.hostPacks = app.session->server->packsText;
+    packs.hostTypes = game.session->server->packTypes;
+    packs.hostPacks = game.session->server->packsText;
     packs.ownTypes = own.digest;
     packs.ownAdd = own.addedTypeCount > 0;
     return packs;
 }
 
 bool joinOwnHost(App& app) {
-    if (!app.localHost)
+    if (!app.game.localHost)
         return false;
-    LocalHost& host = *app.localHost;
-    if (!makeSession(app, "127.0.0.1:" + std::to_string(host.boundPort()), JoinFlags{}))
+    LocalHost& host = *app.game.localHost;
+    if (!makeSession(app.game, app.front, "127.0.0.1:" + std::to_string(host.boundPort()), JoinFlags{}))
         return false;
-    LiveSession& session = *app.session;
+    LiveSession& session = *app.game.session;
     host.setLocalClient(0x7F000001, session.gamePort(), true);
     session.onHostDatagram = [&host](std::span<const std::uint8_t> d) { host.onClientDatagram(d.data(), d.size()); };
     session.afterReceive = [&host] { host.flushToSync(); };

@@ -13,6 +13,7 @@
 namespace qorsdl {
 
 class App;
+struct LiveGame;
 class BrowserScreen;
 
 // What the live session is told of the host being joined, from the
@@ -25,7 +26,7 @@ struct JoinFlags {
 JoinFlags joinFlagsFor(const BrowserScreen* browser, const std::string& address);
 
 // The local player as the protocol client joins with.
-qor::client::PlayerProfile clientProfile(const App& app);
+qor::client::PlayerProfile clientProfile(const LiveGame& game);
 
 // Joins a game at the address as the local player: the session replaces the
 // application's. False, with the browser's notice, when the session cannot
@@ -37,7 +38,7 @@ std::vector<std::uint8_t> characterBytes(const std::filesystem::path& file);
 
 // The content packs of a session the host answered: none without a session
 // or the host's answer.
-std::optional<PackRefusal> packRefusal(const App& app);
+std::optional<PackRefusal> packRefusal(const LiveGame& game);
 
 // Joins the application's own local host over the loopback address like any
 // host, with the bridge's hooks on the session's datagrams.

@@ -26,94 +26,96 @@ private:
 
 } // namespace
 
-void setLocalBots(App& app, const std::array<int, 3>& counts, int easiest, int hardest) {
-    app.botCounts = counts;
+void setLocalBots(LiveGame& game, const std::array<int, 3>& counts, int easiest, int hardest) {
+    game.botCounts = counts;
     const BotRange range = clampBotRange(easiest, hardest);
-    app.easiestBot = range.easiest;
-    app.hardestBot = range.hardest;
-    if (!app.localHost)
+    game.easiestBot = range.easiest;
+    game.hardestBot = range.hardest;
+    if (!game.localHost)
         return;
-    if (!app.localBots) {
+    if (!game.localBots) {
         // A negative count wants no bot of its class (1, -1, 0 still wants a warrior).
         if (botCountSum(counts) == 0)
             return;
-        if (!app.itemKinds) {
-            app.itemKinds = std::make_unique<qor::bot::ItemKinds>();
-            qor::bot::makeItemKinds(*app.itemKinds, app.things, &app.modifiers, &app.gameData);
+        if (!game.itemKinds) {
+            game.itemKinds = std::make_unique<qor::bot::ItemKinds>();
+            qor::bot::makeItemKinds(*game.itemKinds, game.process.things, &game.process.modifiers,
+                                    &game.process.gameData);
         }
         struct Access {
             std::string password;
             int limit = 0;
         };
-        const Access access = app.localHost->withGame([](qor::server::GameHost& game) {
+        const Access access = game.localHost->withGame([](qor::server::GameHost& hosted) {
             // The squad keeps two places free for people; a co-op party's
             // places are all its own.
-            const int keptFree = game.options.solo ? 2 : 0;
-            return Access{game.options.password.substr(0, 9), static_cast<int>(game.options.maxPlayers) + keptFree};
+            const int keptFree = hosted.options.solo ? 2 : 0;
+            return Access{hosted.options.password.substr(0, 9), static_cast<int>(hosted.options.maxPlayers) + keptFree};
         });
-        std::filesystem::path downloads = app.mapCacheDir;
+        std::filesystem::path downloads = game.process.mapCacheDir;
         if (downloads.empty()) {
             // Not the shared, foreseeable temporary folder: one of our own (0700).
-            if (app.botMapsFolder.empty())
-                app.botMapsFolder = privateBotMapsFolder();
-            downloads = app.botMapsFolder;
+            if (game.botMapsFolder.empty())
+                game.botMapsFolder = privateBotMapsFolder();
+            downloads = game.botMapsFolder;
         }
-        const HostedGame game(*app.localHost);
+        const HostedGame hosted(*game.localHost);
         qor::bot::SquadOptions options =
-            localSquadOptions(game, access.password, access.limit, app.gameDir / "maps", downloads);
-        options.minDifficulty = static_cast<std::uint8_t>(app.easiestBot);
-        options.maxDifficulty = static_cast<std::uint8_t>(app.hardestBot);
+            localSquadOptions(hosted, access.password, access.limit, game.process.gameDir / "maps", downloads);
+        options.minDifficulty = static_cast<std::uint8_t>(game.easiestBot);
+        options.maxDifficulty = static_cast<std::uint8_t>(game.hardestBot);
         qor::bot::SquadSeams seams;
         seams.makeSearch = finderSearch;
-        app.localBots = std::make_unique<LocalBots>(std::move(options), app.things, *app.itemKinds, seams);
-        logLine(fmt::format("bots: for our game at {}", qor::net::endpointText({game.joinAddress(), game.joinPort()})));
+        game.localBots = std::make_unique<LocalBots>(std::move(options), game.process.things, *game.itemKinds, seams);
+        logLine(
+            fmt::format("bots: for our game at {}", qor::net::endpointText({hosted.joinAddress(), hosted.joinPort()})));
     }
-    app.localBots->post(settingsCommand(static_cast<std::uint8_t>(app.easiestBot),
-                                        static_cast<std::uint8_t>(app.hardestBot), std::max(counts[0], 0),
-                                        std::max(counts[1], 0), std::max(counts[2], 0)));
+    game.localBots->post(settingsCommand(static_cast<std::uint8_t>(game.easiestBot),
+                                         static_cast<std::uint8_t>(game.hardestBot), std::max(counts[0], 0),
+                                         std::max(counts[1], 0), std::max(counts[2], 0)));
 }
 
-void pollLocalBots(App& app) {
-    if (!app.localHost) {
-        app.localBots.reset();
-        app.botCounts = {0, 0, 0};
-        app.botsOncePlayerIn.reset();
+void pollLocalBots(LiveGame& game) {
+    if (!game.localHost) {
+        game.localBots.reset();
+        game.botCounts = {0, 0, 0};
+        game.botsOncePlayerIn.reset();
         return;
     }
-    if (app.botsOncePlayerIn &&
-        app.localHost->withGame([](qor::server::GameHost& game) { return !game.awaitingSoloPlayer; })) {
-        const std::array<int, 3> counts = *app.botsOncePlayerIn;
-        app.botsOncePlayerIn.reset();
-        setLocalBots(app, counts, app.easiestBot, app.hardestBot);
+    if (game.botsOncePlayerIn &&
+        game.localHost->withGame([](qor::server::GameHost& hosted) { return !hosted.awaitingSoloPlayer; })) {
+        const std::array<int, 3> counts = *game.botsOncePlayerIn;
+        game.botsOncePlayerIn.reset();
+        setLocalBots(game, counts, game.easiestBot, game.hardestBot);
     }
-    if (app.localBots)
-        for (const std::string& line : app.localBots->takeLines())
+    if (game.localBots)
+        for (const std::string& line : game.localBots->takeLines())
             logLine(fmt::format("bots: {}", line));
 }
 
-BotsPanelState botsPanelState(App& app) {
+BotsPanelState botsPanelState(LiveGame& game) {
     BotsPanelState panel;
-    panel.botCounts = app.botCounts;
-    panel.easiestBot = app.easiestBot;
-    panel.hardestBot = app.hardestBot;
+    panel.botCounts = game.botCounts;
+    panel.easiestBot = game.easiestBot;
+    panel.hardestBot = game.hardestBot;
     std::optional<std::int32_t> limit;
-    if (app.localHost)
-        limit = app.localHost->withGame(
-            [](qor::server::GameHost& game) { return static_cast<std::int32_t>(game.options.maxPlayers); });
+    if (game.localHost)
+        limit = game.localHost->withGame(
+            [](qor::server::GameHost& hosted) { return static_cast<std::int32_t>(hosted.options.maxPlayers); });
     panel.maxBots = maxBotsFor(limit);
-    if (app.localBots) {
+    if (game.localBots) {
         std::vector<BotStatusLine> lines;
-        for (const qor::bot::BotStatus& s : app.localBots->statuses())
+        for (const qor::bot::BotStatus& s : game.localBots->statuses())
             lines.push_back({s.name, s.state, s.lessons, s.deaths});
         addBotStatuses(panel, lines);
     }
     return panel;
 }
 
-std::vector<std::string> localBotNames(App& app) {
+std::vector<std::string> localBotNames(LiveGame& game) {
     std::vector<std::string> names;
-    if (app.localBots)
-        for (const qor::bot::BotStatus& s : app.localBots->statuses())
+    if (game.localBots)
+        for (const qor::bot::BotStatus& s : game.localBots->statuses())
             names.push_back(s.name);
     return names;
 }

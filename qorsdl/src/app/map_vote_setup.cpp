@@ -18,61 +18,63 @@ constexpr int kPictureSide = 512;
 
 } // namespace
 
-void setUpMapVote(App& app) {
-    app.mapVote.reset();
-    app.mapThumbnails = std::make_unique<MapThumbnails>(app.gameDir, app.mapCacheDir, app.things, kPictureSide);
-    if (app.font)
-        app.mapVote = std::make_unique<MapVoteWindow>(*app.mapThumbnails, *app.font);
+void setUpMapVote(LiveGame& game) {
+    game.mapVote.reset();
+    game.mapThumbnails = std::make_unique<MapThumbnails>(game.process.gameDir, game.process.mapCacheDir,
+                                                         game.process.things, kPictureSide);
+    if (game.process.font)
+        game.mapVote = std::make_unique<MapVoteWindow>(*game.mapThumbnails, *game.process.font);
     else
         logLine("map vote: no font (no map vote window)");
 }
 
-void mapVoteFrame(App& app, int width, int height) {
-    if (!app.session || !app.mapVote)
+void mapVoteFrame(LiveGame& game, int width, int height) {
+    if (!game.session || !game.mapVote)
         return;
-    const auto& vote = app.session->client.mapVote;
-    app.mapVote->update(vote, SDL_GetTicks());
-    if (!app.renderer || !app.hudShown || !app.renderGui)
+    const auto& vote = game.session->client.mapVote;
+    game.mapVote->update(vote, SDL_GetTicks());
+    if (!game.process.renderer || !game.hudShown || !game.process.renderGui)
         return;
-    const auto mouse = app.mousePosition();
-    app.mapVote->draw(app.renderer, vote, width, height, hudScale(width, height), mouse[0], mouse[1]);
+    const auto mouse = game.process.mousePosition();
+    game.mapVote->draw(game.process.renderer, vote, width, height, hudScale(width, height), mouse[0], mouse[1]);
 }
 
-bool mapVoteEvent(App& app, const SDL_Event& event) {
-    if (!app.session || !app.mapVote)
+bool mapVoteEvent(LiveGame& game, const SDL_Event& event) {
+    if (!game.session || !game.mapVote)
         return false;
-    auto& client = app.session->client;
-    const auto result = app.mapVote->handleEvent(event, client.mapVote, app.screenWidth, app.screenHeight,
-                                                 hudScale(app.screenWidth, app.screenHeight));
+    auto& client = game.session->client;
+    const auto result =
+        game.mapVote->handleEvent(event, client.mapVote, game.process.screenWidth, game.process.screenHeight,
+                                  hudScale(game.process.screenWidth, game.process.screenHeight));
     if (result.choice)
         client.voteMap(*result.choice);
     return result.taken;
 }
 
-void mapVoteChatCommand(App& app, std::string_view line) {
-    if (app.session)
-        app.session->client.mapVoteChatCommand(line);
+void mapVoteChatCommand(LiveGame& game, std::string_view line) {
+    if (game.session)
+        game.session->client.mapVoteChatCommand(line);
 }
 
-SDL_AppResult mapPictureStart(App& app, const LaunchOptions& options) {
+SDL_AppResult mapPictureStart(Process& process, const LaunchOptions& options) {
     const std::string& name = options.mapPictureMap;
     const auto fail = [&](const std::string& why) {
         logLine(fmt::format("map picture {}: {}", name, why));
         return SDL_APP_FAILURE;
     };
     try {
-        app.things = qor::things::loadThingDb(app.gameDir / "thing.bin");
+        process.things = qor::things::loadThingDb(process.gameDir / "thing.bin");
     } catch (const std::exception& e) {
         return fail(e.what());
     }
-    const std::filesystem::path file = findMapFile(app.gameDir, options.mapCacheDir, name);
+    const std::filesystem::path file = findMapFile(process.gameDir, options.mapCacheDir, name);
     if (file.empty())
-        return fail("no such map in " + (app.gameDir / "maps").string() +
+        return fail("no such map in " + (process.gameDir / "maps").string() +
                     (options.mapCacheDir.empty() ? "" : " or " + options.mapCacheDir.string()));
     const Uint64 start = SDL_GetTicks();
     MapPicture picture;
     try {
-        picture = drawMapPicture(file, app.things, app.gameDir, kPictureSide);
+        picture = drawMapPicture(file, process.things, process.gameDir, kPictureSide);
     } catch (const std::exception& e) {
         return fail(e.what());
     }

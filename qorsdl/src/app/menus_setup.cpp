@@ -41,7 +41,8 @@ Menus::RuleKey ruleKeyOf(std::optional<qor::server::RuleTableRow> (*byBit)(std::
 // briefing and is done when that has faded out.
 class MenuCredits final : public Menus::Overlay {
 public:
-    explicit MenuCredits(App& app) : cinematics_(guiResources(app), app.gameDir, app.audio.get(), {}) {
+    explicit MenuCredits(App& app)
+        : cinematics_(guiResources(app.process), app.process.gameDir, app.process.audio.get(), {}) {
         cinematics_.showBriefing(255, 1, 0);
     }
     void update(std::uint64_t nowMs) override { cinematics_.update(nowMs, false, height_, 0); }
@@ -67,13 +68,13 @@ Menus::Callbacks menuCallbacks(App& app) {
     cb.join = [&app](const std::string& address, const qor::client::PlayerProfile& p) {
         launchFromMenus(app, address, p);
     };
-    cb.quit = [&app] { app.quitRequested = true; };
+    cb.quit = [&app] { app.process.quitRequested = true; };
     // The Game Modes list's Map Editor row: the editor over the window, the
     // menus waiting behind it.
     cb.openMapEditor = [&app] {
         try {
             openEditor(app, {});
-            app.menusShown = false;
+            app.front.menusShown = false;
         } catch (const std::exception& e) {
             logLine(fmt::format("map editor: can't open: {}", e.what()));
         }
@@ -84,32 +85,32 @@ Menus::Callbacks menuCallbacks(App& app) {
     cb.startSoloMode = [&app](const std::string& mode, const Menus::SoloStart& start) {
         launchModeSolo(app, mode, start);
     };
-    cb.musicState = [&app] { return soloMusicRecord(app); };
+    cb.musicState = [&app] { return soloMusicRecord(app.process); };
     cb.showCredits = [&app]() -> std::unique_ptr<Menus::Overlay> {
-        if (!app.renderer)
+        if (!app.process.renderer)
             return nullptr;
         logLine("menus: the credits");
         return std::make_unique<MenuCredits>(app);
     };
     // The main menu's intro button: any key or click skips this one.
-    cb.playIntro = [&app] { return app.moviePlayer && app.moviePlayer->has("Intro.vqa"); };
+    cb.playIntro = [&app] { return app.process.moviePlayer && app.process.moviePlayer->has("Intro.vqa"); };
     cb.playIntroThen = [&app](std::function<void()> then) {
-        app.moviePlayer->play("Intro.vqa", MoviePlayer::AnyKey, std::move(then));
+        app.process.moviePlayer->play("Intro.vqa", MoviePlayer::AnyKey, std::move(then));
     };
     return cb;
 }
 
 std::unique_ptr<Menus> makeMenus(App& app) {
     try {
-        auto menus = std::make_unique<Menus>(guiResources(app), app.gameDir, app.browser.get(), Menus::defaultProfile(),
-                                             app.modifiers, menuCallbacks(app));
-        menus->savesRoot = app.saveRoot;
-        menus->thingDb = &app.things;
+        auto menus = std::make_unique<Menus>(guiResources(app.process), app.process.gameDir, app.front.browser.get(),
+                                             Menus::defaultProfile(), app.process.modifiers, menuCallbacks(app));
+        menus->savesRoot = app.process.saveRoot;
+        menus->thingDb = &app.process.things;
         menus->weaponRuleKey = ruleKeyOf(qor::server::weaponRuleByBit);
         menus->armourRuleKey = ruleKeyOf(qor::server::armorRuleByBit);
         // The menus' own lobby connection goes where the program's does; nowhere with --no-zirv.
-        if (app.lobbyAllowed)
-            menus->lobbySettings = app.lobbySettings;
+        if (app.process.lobbyAllowed)
+            menus->lobbySettings = app.process.lobbySettings;
         // A mode that keeps its own characters (the co-op campaign) has its
         // saves in its own folder under the root.
         menus->modeFolder = [](const std::string& mode) -> std::optional<std::filesystem::path> {
@@ -118,7 +119,7 @@ std::unique_ptr<Menus> makeMenus(App& app) {
                 return std::nullopt;
             return entry->campaign->folder;
         };
-        menus->lobbyOff = !app.lobbyAllowed;
+        menus->lobbyOff = !app.process.lobbyAllowed;
         menus->log = logLine;
         return menus;
     } catch (const std::exception& e) {
@@ -128,43 +129,43 @@ std::unique_ptr<Menus> makeMenus(App& app) {
 }
 
 bool showMenus(App& app) {
-    if (!app.menus) {
-        app.menus = makeMenus(app);
-        if (!app.menus)
+    if (!app.front.menus) {
+        app.front.menus = makeMenus(app);
+        if (!app.front.menus)
             return false;
-        app.menus->setScript(std::move(app.menuScript));
-        app.menuScript.clear();
+        app.front.menus->setScript(std::move(app.front.menuScript));
+        app.front.menuScript.clear();
     }
-    app.menusShown = true;
-    app.menus->openMainMenu(SDL_GetTicks());
+    app.front.menusShown = true;
+    app.front.menus->openMainMenu(SDL_GetTicks());
     return true;
 }
 
 SDL_AppResult returnToMenus(App& app, const LeaveFacts& facts, const LeaveTexts& texts) {
     using R = qor::client::LeaveReason;
-    const qor::client::PlayerProfile player = clientProfile(app);
-    if (app.session)
-        saveSpellBars(app);
+    const qor::client::PlayerProfile player = clientProfile(app.game);
+    if (app.game.session)
+        saveSpellBars(app.game);
     // The book goes with the game; the next game's windows make a new one.
-    app.awardFlight = {};
-    app.spellGestures.reset();
-    app.missileTracker.clear();
-    app.spellBook.reset();
-    unbindModeUis(app);
-    restorePlayersFolder(app);
-    app.session.reset();
+    app.game.awardFlight = {};
+    app.game.spellGestures.reset();
+    app.game.missileTracker.clear();
+    app.game.spellBook.reset();
+    unbindModeUis(app.game);
+    restorePlayersFolder(app.game);
+    app.game.session.reset();
     app.clearGameState();
-    if (app.effects)
-        app.effects->clear();
-    app.saveAsked = false;
-    app.gameAddress.clear();
-    Menus& menus = *app.menus;
-    app.menusShown = true;
+    if (app.process.effects)
+        app.process.effects->clear();
+    app.game.saveAsked = false;
+    app.game.gameAddress.clear();
+    Menus& menus = *app.front.menus;
+    app.front.menusShown = true;
     app.setMouseMode(0);
-    if (app.window)
-        SDL_StartTextInput(app.window);
-    app.pointerLogRequest = true;
-    if (std::exchange(app.returnToMainMenu, false))
+    if (app.process.window)
+        SDL_StartTextInput(app.process.window);
+    app.process.pointerLogRequest = true;
+    if (std::exchange(app.front.returnToMainMenu, false))
         menus.openMainMenu(SDL_GetTicks());
     else
         menus.openGameList(SDL_GetTicks());
@@ -187,66 +188,66 @@ namespace {
 
 // The sparks that trail the pointer over the menus and burst at each press,
 // stepped at 30 Hz over the menus' 640 x 480 base units.
-void drawMenusGlows(App& app, int w, int h) {
-    if (!app.menusGlows) {
-        app.menusGlows = std::make_unique<GlowOverlay>();
-        app.menusGlows->seed = GlowOverlay::kSeed;
+void drawMenusGlows(FrontMenus& front, int w, int h) {
+    if (!front.menusGlows) {
+        front.menusGlows = std::make_unique<GlowOverlay>();
+        front.menusGlows->seed = GlowOverlay::kSeed;
     }
-    GlowOverlay& glows = *app.menusGlows;
+    GlowOverlay& glows = *front.menusGlows;
     const float scale = std::min(static_cast<float>(h) / 480.0f, static_cast<float>(w) / 640.0f);
     if (!(scale > 0))
         return;
     const float offsetX = std::floor((static_cast<float>(w) - 640 * scale) / 2);
     const float offsetY = std::floor((static_cast<float>(h) - 480 * scale) / 2);
     const std::uint64_t now = SDL_GetTicks();
-    if (app.menusGlowsAt == 0 || now - app.menusGlowsAt > 1000) {
-        app.menusGlowsAt = now;
+    if (front.menusGlowsAt == 0 || now - front.menusGlowsAt > 1000) {
+        front.menusGlowsAt = now;
     } else {
-        while (now - app.menusGlowsAt > 32) {
-            const auto pointer = app.mousePosition();
-            const bool pressed =
-                std::exchange(app.menusClicked, false) || (SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK) != 0;
+        while (now - front.menusGlowsAt > 32) {
+            const auto pointer = front.process.mousePosition();
+            const bool pressed = std::exchange(front.menusClicked, false) ||
+                                 (SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK) != 0;
             glows.followPointer(static_cast<int>(std::floor((pointer[0] - offsetX) / scale)),
-                                static_cast<int>(std::floor((pointer[1] - offsetY) / scale)), pressed, [&app] {
+                                static_cast<int>(std::floor((pointer[1] - offsetY) / scale)), pressed, [&front] {
                                     if (const auto id = qor::audio::soundId("ShellMouseBoom"))
-                                        app.playSound(*id, 100);
+                                        front.process.playSound(*id, 100);
                                 });
-            app.menusGlowsAt += 33;
+            front.menusGlowsAt += 33;
         }
     }
-    glows.draw(app.renderer, static_cast<std::uint32_t>(now * 15 / 500), app.renderGlow, scale, offsetX, offsetY, 640,
-               480);
+    glows.draw(front.process.renderer, static_cast<std::uint32_t>(now * 15 / 500), front.process.renderGlow, scale,
+               offsetX, offsetY, 640, 480);
 }
 
 } // namespace
 
-SDL_AppResult menusFrame(App& app) {
-    Menus& menus = *app.menus;
+SDL_AppResult menusFrame(FrontMenus& front) {
+    Menus& menus = *front.menus;
     menus.update(SDL_GetTicks());
-    if (!app.menusShown || app.quitRequested)
-        return app.quitRequested ? SDL_APP_SUCCESS : SDL_APP_CONTINUE;
+    if (!front.menusShown || front.process.quitRequested)
+        return front.process.quitRequested ? SDL_APP_SUCCESS : SDL_APP_CONTINUE;
     int w = 0, h = 0;
-    SDL_GetCurrentRenderOutputSize(app.renderer, &w, &h);
-    SDL_SetRenderDrawColor(app.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(app.renderer);
-    menus.draw(app.renderer, w, h);
-    if (std::exchange(app.pointerLogRequest, false)) {
-        const auto at = app.mousePosition();
+    SDL_GetCurrentRenderOutputSize(front.process.renderer, &w, &h);
+    SDL_SetRenderDrawColor(front.process.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(front.process.renderer);
+    menus.draw(front.process.renderer, w, h);
+    if (std::exchange(front.process.pointerLogRequest, false)) {
+        const auto at = front.process.mousePosition();
         float mx = 0, my = 0;
         SDL_GetMouseState(&mx, &my);
         logLine(
             fmt::format("menus: pointer drawn at {:.0f}, {:.0f} (from {}), the mouse at {:.0f}, {:.0f}; relative "
                         "{}, pointer {}",
-                        at[0], at[1], app.testPoint ? "test point" : "the mouse", mx, my,
-                        app.window && SDL_GetWindowRelativeMouseMode(app.window) ? "on" : "off",
+                        at[0], at[1], front.process.testPoint ? "test point" : "the mouse", mx, my,
+                        front.process.window && SDL_GetWindowRelativeMouseMode(front.process.window) ? "on" : "off",
                         SDL_CursorVisible() ? "shown" : "hidden"));
     }
     // The plain pointer of the pointer set, at the menus' scale; the
     // system's pointer gives way to it.
-    app.ownPointer = app.cursors && app.cursors->find(0);
-    drawMenusGlows(app, w, h);
-    drawPointer(app, 0, std::min(static_cast<float>(h) / 480.0f, static_cast<float>(w) / 640.0f));
-    menus.drawScreenEffects(app.renderer, w, h);
+    front.process.ownPointer = front.process.cursors && front.process.cursors->find(0);
+    drawMenusGlows(front, w, h);
+    drawPointer(front.process, 0, std::min(static_cast<float>(h) / 480.0f, static_cast<float>(w) / 640.0f));
+    menus.drawScreenEffects(front.process.renderer, w, h);
     return SDL_APP_CONTINUE;
 }
 

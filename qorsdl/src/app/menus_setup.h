@@ -13,6 +13,7 @@
 namespace qorsdl {
 
 class App;
+struct FrontMenus;
 
 // The menus over the game folder, or null with a log line when their window
 // files cannot be read.
@@ -31,6 +32,6 @@ bool showMenus(App& app);
 SDL_AppResult returnToMenus(App& app, const LeaveFacts& facts, const LeaveTexts& texts);
 
 // One frame of the menus: update, draw, the pointer, present.
-SDL_AppResult menusFrame(App& app);
+SDL_AppResult menusFrame(FrontMenus& front);
 
 } // namespace qorsdl

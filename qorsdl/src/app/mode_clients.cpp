@@ -8,10 +8,10 @@
 
 namespace qorsdl {
 
-void startModeClients(App& app) {
-    if (!app.session)
+void startModeClients(LiveGame& game) {
+    if (!game.session)
         return;
-    qor::client::HeadlessClient& client = app.session->client;
+    qor::client::HeadlessClient& client = game.session->client;
     if (client.findModeClient("delve") || client.modeHandlers.contains(qor::server::delvemap::kCode))
         return;
     std::unique_ptr<qor::modes::ClientMode> delve = std::make_unique<qor::client::DelveClient>(client);

@@ -18,38 +18,41 @@
 namespace qorsdl {
 
 class App;
+struct FrontMenus;
+struct LiveGame;
+struct Process;
 class ModeScreenLink;
 struct HostSettings;
 
 std::unique_ptr<ModeScreenLink> makeModeScreenLink(App& app);
 
 void makeModeUis(App& app);
-void bindModeUis(App& app);
-void unbindModeUis(App& app);
+void bindModeUis(LiveGame& game);
+void unbindModeUis(LiveGame& game);
 
 // A campaign mode's host: the players folder becomes the mode's own (the
 // player's kept the first time), and the settings take it, the mode and
 // the class.
-void prepareCampaignHost(App& app, std::string_view mode, std::uint8_t playerClass, HostSettings& host);
-void restorePlayersFolder(App& app);
-std::optional<std::string> hostedCampaignName(App& app);
+void prepareCampaignHost(LiveGame& game, std::string_view mode, std::uint8_t playerClass, HostSettings& host);
+void restorePlayersFolder(LiveGame& game);
+std::optional<std::string> hostedCampaignName(LiveGame& game);
 
 // The frame's calls on the live screens.
-HudFrame modeHudFrame(App& app, bool shown);
-bool modeUisEvent(App& app, const SDL_Event& event);
-bool modeUisReleased(App& app, const SDL_Event& event);
-void modeUisFocusLost(App& app);
-void modeUisUpdate(App& app);
-void modeUisTick(App& app);
-void modeUisDrawOverWorld(App& app);
-void modeUisDrawOverlay(App& app);
-void modeUisDrawHud(App& app, bool shown);
-void modeUisDrawScreen(App& app, bool shown);
-void modeUisDrawTooltip(App& app);
-bool modeUisHover(App& app, float x, float y);
-std::optional<std::string> modeUisJoinFailure(App& app, std::uint8_t code);
-std::optional<GameOverText> modeUisGameOverText(App& app);
+HudFrame modeHudFrame(Process& process, bool shown);
+bool modeUisEvent(LiveGame& game, const SDL_Event& event);
+bool modeUisReleased(LiveGame& game, const SDL_Event& event);
+void modeUisFocusLost(LiveGame& game);
+void modeUisUpdate(LiveGame& game);
+void modeUisTick(LiveGame& game);
+void modeUisDrawOverWorld(LiveGame& game);
+void modeUisDrawOverlay(LiveGame& game);
+void modeUisDrawHud(LiveGame& game, bool shown);
+void modeUisDrawScreen(LiveGame& game, bool shown);
+void modeUisDrawTooltip(LiveGame& game);
+bool modeUisHover(LiveGame& game, float x, float y);
+std::optional<std::string> modeUisJoinFailure(LiveGame& game, FrontMenus& front, std::uint8_t code);
+std::optional<GameOverText> modeUisGameOverText(LiveGame& game);
 // Scene 100: the pending switch to the screens until one plays it.
-bool modeUisFake(App& app, std::string_view switchWord);
+bool modeUisFake(LiveGame& game, std::string_view switchWord);
 
 } // namespace qorsdl

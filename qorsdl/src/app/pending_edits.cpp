@@ -1,8 +1,8 @@
 #include "qorsdl/src/app/pending_edits.h"
 
-#include "qorsdl/src/app/app.h"
 #include "mapedit/document/read_document.h"
 #include "mapedit/pending_overlay.h"
+#include "qorsdl/src/app/app.h"
 
 #include <fmt/format.h>
 
@@ -10,23 +10,23 @@
 
 namespace qorsdl {
 
-void showPendingEdits(App& app, PendingDiffer differ) {
-    if (!app.mapView)
+void showPendingEdits(Editing& editing, PendingDiffer differ) {
+    if (!editing.process.mapView)
         return;
-    App::PendingEditsState& s = app.pendingEdits;
-    qor::mapedit::SessionClient* session = app.sessionClient.get();
-    if (!app.session || !session || !session->helloReceived() || !session->inStep()) {
+    Editing::PendingEditsState& s = editing.pendingEdits;
+    qor::mapedit::SessionClient* session = editing.sessionClient.get();
+    if (!editing.game.session || !session || !session->helloReceived() || !session->inStep()) {
         // The overlay goes only from the map it was made for: a view of
         // another map has none anyway.
-        if (s.overlayShown && app.mapView->revision() == s.shownStamp)
-            app.mapView->showPending(qor::mapedit::PendingOverlay{});
-        s = App::PendingEditsState{};
+        if (s.overlayShown && editing.process.mapView->revision() == s.shownStamp)
+            editing.process.mapView->showPending(qor::mapedit::PendingOverlay{});
+        s = Editing::PendingEditsState{};
         return;
     }
-    const std::uint64_t stamp = app.mapView->revision();
+    const std::uint64_t stamp = editing.process.mapView->revision();
     const std::uint64_t changes = session->docRevision();
     const std::uint32_t version = session->publishedVersion();
-    const auto mode = static_cast<std::uint8_t>(std::clamp(app.settings.pendingChanges, 0, 2));
+    const auto mode = static_cast<std::uint8_t>(std::clamp(editing.process.settings.pendingChanges, 0, 2));
     if (stamp == s.shownStamp && changes == s.shownChanges && version == s.shownVersion && mode == s.shownMode)
         return;
     if (stamp != s.documentStamp) {
@@ -34,8 +34,8 @@ void showPendingEdits(App& app, PendingDiffer differ) {
         // the view is given another.
         s.documentStamp = stamp;
         try {
-            s.document =
-                std::make_unique<qor::mapedit::MapDocument>(qor::mapedit::readDocument(app.shownMap, app.things));
+            s.document = std::make_unique<qor::mapedit::MapDocument>(
+                qor::mapedit::readDocument(editing.process.shownMap, editing.process.things));
         } catch (const std::exception& e) {
             logLine(
                 fmt::format("pending edits: the loaded map as a document: {} (the published copy instead)", e.what()));
@@ -48,7 +48,7 @@ void showPendingEdits(App& app, PendingDiffer differ) {
         // The session's document as it stands is the one the client keeps
         // current: the attached editor's, else its own working copy, which
         // an attached editor leaves behind.
-        diff = differ(session->shown(), base, app.things);
+        diff = differ(session->shown(), base, editing.process.things);
     } catch (const std::exception& e) {
         // The last overlay stays; the next change tries again.
         logLine(fmt::format("pending edits: {}", e.what()));
@@ -60,7 +60,7 @@ void showPendingEdits(App& app, PendingDiffer differ) {
     }
     // The game's view draws the base, the second document.
     const qor::mapedit::PendingOverlay overlay(diff, true, mode);
-    app.mapView->showPending(overlay);
+    editing.process.mapView->showPending(overlay);
     const bool shows = !overlay.hiddenWalls.empty() || !overlay.hiddenTiles.empty() || !overlay.hiddenObjects.empty() ||
                        !overlay.wallItems.empty() || !overlay.pendingTiles.empty() || !overlay.pendingObjects.empty();
     // Every commit that changes what is pending says so: the line follows

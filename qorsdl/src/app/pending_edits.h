@@ -9,7 +9,7 @@
 
 namespace qorsdl {
 
-class App;
+struct Editing;
 
 // What the session's document differs in from the map the game shows.
 using PendingDiffer = qor::mapedit::PendingDiff (*)(const qor::mapedit::MapDocument& session,
@@ -17,6 +17,6 @@ using PendingDiffer = qor::mapedit::PendingDiff (*)(const qor::mapedit::MapDocum
                                                     const qor::things::ThingDb& things);
 
 // Once a frame while a game frame runs.
-void showPendingEdits(App& app, PendingDiffer differ = qor::mapedit::diffDocuments);
+void showPendingEdits(Editing& editing, PendingDiffer differ = qor::mapedit::diffDocuments);
 
 } // namespace qorsdl

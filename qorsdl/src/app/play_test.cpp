@@ -33,49 +33,49 @@ const char* pointerText(bool shown) {
     return shown ? "shown" : "hidden";
 }
 
-bool clientInGame(const App& app) {
-    return app.session && app.session->client.state == qor::client::ClientState::InGame;
+bool clientInGame(const LiveGame& game) {
+    return game.session && game.session->client.state == qor::client::ClientState::InGame;
 }
 
 // The system pointer back, logged when anything changed since `before`
 // (the state as it is now when not given).
-void systemPointer(App& app, std::optional<PointerState> before = std::nullopt) {
-    if (!app.window)
+void systemPointer(Process& process, std::optional<PointerState> before = std::nullopt) {
+    if (!process.window)
         return;
-    const PointerState now = pointerState(app);
+    const PointerState now = pointerState(process);
     const bool wasRelative = before.value_or(now).relative;
     const bool wasShown = before.value_or(now).shown;
-    if (now.relative && !SDL_SetWindowRelativeMouseMode(app.window, false))
+    if (now.relative && !SDL_SetWindowRelativeMouseMode(process.window, false))
         logLine(fmt::format("mouse: relative mode off: {}", SDL_GetError()));
     if (!now.shown)
         SDL_ShowCursor();
     if (wasRelative)
-        app.ownPointer = false;
+        process.ownPointer = false;
     else if (wasShown)
         return;
     logLine(fmt::format("mouse: map editor, system pointer (was {}, {}; now {}, {})", modeText(wasRelative),
-                        pointerText(wasShown), modeText(SDL_GetWindowRelativeMouseMode(app.window)),
+                        pointerText(wasShown), modeText(SDL_GetWindowRelativeMouseMode(process.window)),
                         pointerText(SDL_CursorVisible())));
 }
 
-void releaseMouseRect(App& app) {
-    const bool had = app.mouseRect.w > 0;
-    app.mouseRect = SDL_Rect{0, 0, 0, 0};
-    if (had && app.window)
-        SDL_SetWindowMouseRect(app.window, nullptr);
+void releaseMouseRect(Process& process) {
+    const bool had = process.mouseRect.w > 0;
+    process.mouseRect = SDL_Rect{0, 0, 0, 0};
+    if (had && process.window)
+        SDL_SetWindowMouseRect(process.window, nullptr);
 }
 
-void clearHeldInput(App& app) {
-    if (app.bindings)
-        app.bindings->heldKeys.clear();
-    app.spellBarState.pressedButton = -1;
-    app.dragging = false;
+void clearHeldInput(LiveGame& game) {
+    if (game.process.bindings)
+        game.process.bindings->heldKeys.clear();
+    game.spellBarState.pressedButton = -1;
+    game.process.dragging = false;
 }
 
 } // namespace
 
-PointerState pointerState(const App& app) {
-    return {app.window && SDL_GetWindowRelativeMouseMode(app.window), SDL_CursorVisible()};
+PointerState pointerState(const Process& process) {
+    return {process.window && SDL_GetWindowRelativeMouseMode(process.window), SDL_CursorVisible()};
 }
 
 HostSettings playTestHostSettings(const editor::PlayTestRequest& r, int updateRate,
@@ -106,9 +106,9 @@ HostSettings playTestHostSettings(const editor::PlayTestRequest& r, int updateRa
 }
 
 std::string launchPlayTest(App& app, const editor::PlayTestRequest& r) {
-    if (app.localHost || app.session)
+    if (app.game.localHost || app.game.session)
         return "a game is already running here";
-    HostSettings settings = playTestHostSettings(r, app.settings.serverUpdateRate, app.gameDir);
+    HostSettings settings = playTestHostSettings(r, app.process.settings.serverUpdateRate, app.process.gameDir);
     if (!r.mod.empty()) {
         reloadMods();
         // The id is only ever looked up, never joined to a path.
@@ -125,72 +125,72 @@ std::string launchPlayTest(App& app, const editor::PlayTestRequest& r) {
             settings.keepMap = true;
     }
 
-    App::PlaytestReturn& back = app.playtestReturn;
+    Editing::PlaytestReturn& back = app.editing.playtestReturn;
     back.active = true;
-    back.playerSetup = app.playerSetup;
-    back.saveRoot = app.saveRoot;
-    back.characterFile = app.characterFile;
-    back.playerFile = app.options.playerFile;
-    back.soloCharacter = app.characterInfo;
-    back.questGame = app.options.questGame;
+    back.playerSetup = app.process.playerSetup;
+    back.saveRoot = app.process.saveRoot;
+    back.characterFile = app.game.characterFile;
+    back.playerFile = app.process.options.playerFile;
+    back.soloCharacter = app.game.characterInfo;
+    back.questGame = app.process.options.questGame;
     if (r.playerClass >= 0 && r.playerClass <= 2)
-        app.playerSetup.playerClass = static_cast<std::uint8_t>(r.playerClass);
+        app.process.playerSetup.playerClass = static_cast<std::uint8_t>(r.playerClass);
 
     if (r.kind != 0) {
         std::error_code ignored;
         std::filesystem::create_directories(settings.saveFolder / "Save", ignored);
-        app.saveRoot = settings.saveFolder;
+        app.process.saveRoot = settings.saveFolder;
         Menus::SoloStart start;
-        start.fileInfo.name = qor::strings::toUtf16(app.playerSetup.name);
-        start.fileInfo.characterClass = app.playerSetup.playerClass;
-        app.options.playerFile.clear();
-        if (startSoloCharacter(app, start, r.mapPath.stem().string()))
-            app.characterFile = app.options.playerFile;
-        settings.characterFile = app.characterFile;
+        start.fileInfo.name = qor::strings::toUtf16(app.process.playerSetup.name);
+        start.fileInfo.characterClass = app.process.playerSetup.playerClass;
+        app.process.options.playerFile.clear();
+        if (startSoloCharacter(app.game, start, r.mapPath.stem().string()))
+            app.game.characterFile = app.process.options.playerFile;
+        settings.characterFile = app.game.characterFile;
         if (r.kind == 2)
-            app.options.questGame = true;
+            app.process.options.questGame = true;
     }
 
     setHostLog(logLine);
     try {
-        app.localHost = makeLocalHost(app, settings);
+        app.game.localHost = makeLocalHost(app.process, settings);
     } catch (const std::exception& e) {
-        app.localHost.reset();
-        if (app.playtestReturn.active) {
-            app.playtestReturn.active = false;
-            restorePlaytestReturn(app);
+        app.game.localHost.reset();
+        if (app.editing.playtestReturn.active) {
+            app.editing.playtestReturn.active = false;
+            restorePlaytestReturn(app.editing);
         }
         return e.what();
     }
-    app.startAt.reset();
+    app.editing.startAt.reset();
     if (r.fromPoint)
-        app.startAt = r.startPoint;
-    app.questPlayTest = r.kind == 2;
-    app.playTestMap = r.mapPath.stem().string();
-    app.questRulesAsked = settings.quest;
+        app.editing.startAt = r.startPoint;
+    app.editing.questPlayTest = r.kind == 2;
+    app.editing.playTestMap = r.mapPath.stem().string();
+    app.game.questRulesAsked = settings.quest;
 
-    back.mapFolder = app.mapCacheDir;
-    app.mapCacheDir = r.folder;
-    app.listing.reset();
+    back.mapFolder = app.process.mapCacheDir;
+    app.process.mapCacheDir = r.folder;
+    app.game.listing.reset();
 
     const std::string address = joinOwnGame(app, false);
-    if (!app.session) {
-        app.mapCacheDir = back.mapFolder;
+    if (!app.game.session) {
+        app.process.mapCacheDir = back.mapFolder;
         back.active = false;
-        restorePlaytestReturn(app);
+        restorePlaytestReturn(app.editing);
         return "the play-test's game couldn't be joined at " + address;
     }
 
-    app.playTest = true;
-    app.playInPanel = !r.fullWindow;
-    app.fullWindowShown = r.fullWindow;
-    app.inputToGame = false;
-    app.playTestPaused = false;
-    app.playViewPointer.reset();
-    app.currentTarget = nullptr;
-    app.playtestStartTicks = SDL_GetTicks();
-    if (app.playInPanel)
-        setInputToGame(app, true);
+    app.editing.playTest = true;
+    app.editing.playInPanel = !r.fullWindow;
+    app.editing.fullWindowShown = r.fullWindow;
+    app.editing.inputToGame = false;
+    app.editing.playTestPaused = false;
+    app.editing.playViewPointer.reset();
+    app.process.currentTarget = nullptr;
+    app.editing.playtestStartTicks = SDL_GetTicks();
+    if (app.editing.playInPanel)
+        setInputToGame(app.editing, true);
     else
         SDL_HideCursor();
 
@@ -198,7 +198,7 @@ std::string launchPlayTest(App& app, const editor::PlayTestRequest& r) {
                         settings.solo    ? "solo"
                         : settings.quest ? "quest"
                                          : "network mode",
-                        settings.gameFlags, app.playerSetup.playerClass,
+                        settings.gameFlags, app.process.playerSetup.playerClass,
                         settings.playersImmortal ? ", players can't die" : "",
                         r.fullWindow ? "full window" : "in the editor's Map panel"));
     if (r.fromPoint)
@@ -206,135 +206,137 @@ std::string launchPlayTest(App& app, const editor::PlayTestRequest& r) {
     return {};
 }
 
-void restorePlaytestReturn(App& app) {
-    const App::PlaytestReturn& back = app.playtestReturn;
-    app.playerSetup = back.playerSetup;
-    app.saveRoot = back.saveRoot;
-    app.characterFile = back.characterFile;
-    app.options.playerFile = back.playerFile;
-    app.characterInfo = back.soloCharacter;
-    app.startAt.reset();
-    app.options.questGame = back.questGame;
-    app.placement.reset();
+void restorePlaytestReturn(Editing& editing) {
+    const Editing::PlaytestReturn& back = editing.playtestReturn;
+    editing.process.playerSetup = back.playerSetup;
+    editing.process.saveRoot = back.saveRoot;
+    editing.game.characterFile = back.characterFile;
+    editing.process.options.playerFile = back.playerFile;
+    editing.game.characterInfo = back.soloCharacter;
+    editing.startAt.reset();
+    editing.process.options.questGame = back.questGame;
+    editing.placement.reset();
 }
 
 void endLiveGame(App& app) {
-    if (app.quitMenu)
-        app.quitMenu->closeDialog();
-    if (app.serverOptions)
-        app.serverOptions->close();
-    app.questWindows.reset();
-    app.localBots.reset();
-    app.menusGlows.reset();
-    app.cinematics.reset();
-    app.session.reset();
+    if (app.game.quitMenu)
+        app.game.quitMenu->closeDialog();
+    if (app.game.serverOptions)
+        app.game.serverOptions->close();
+    app.game.questWindows.reset();
+    app.game.localBots.reset();
+    app.front.menusGlows.reset();
+    app.game.cinematics.reset();
+    app.game.session.reset();
     app.clearGameState();
-    app.listing.reset();
-    if (app.localHost)
-        LocalHost::finish(app.localHost);
-    app.localHost.reset();
+    app.game.listing.reset();
+    if (app.game.localHost)
+        LocalHost::finish(app.game.localHost);
+    app.game.localHost.reset();
     // A play test's and our own session's client read their maps where the
     // editor keeps them: the cache goes back to what it was.
-    if (app.playTest || app.sessionHosted)
-        app.mapCacheDir = app.playtestReturn.mapFolder;
-    if (app.playtestReturn.active) {
-        app.playtestReturn.active = false;
-        restorePlaytestReturn(app);
+    if (app.editing.playTest || app.editing.sessionHosted)
+        app.process.mapCacheDir = app.editing.playtestReturn.mapFolder;
+    if (app.editing.playtestReturn.active) {
+        app.editing.playtestReturn.active = false;
+        restorePlaytestReturn(app.editing);
     }
-    app.playTest = false;
-    app.sessionPlayInPanel = false;
-    app.sessionHosted = false;
-    app.sessionPlayFullWindow = false;
-    app.fullWindowShown = false;
-    app.playInPanel = false;
-    app.inputToGame = false;
-    app.playTestPaused = false;
-    app.playViewPointer.reset();
-    app.currentTarget = nullptr;
-    releaseMouseRect(app);
-    clearHeldInput(app);
-    if (app.window) {
+    app.editing.playTest = false;
+    app.editing.sessionPlayInPanel = false;
+    app.editing.sessionHosted = false;
+    app.editing.sessionPlayFullWindow = false;
+    app.editing.fullWindowShown = false;
+    app.editing.playInPanel = false;
+    app.editing.inputToGame = false;
+    app.editing.playTestPaused = false;
+    app.editing.playViewPointer.reset();
+    app.process.currentTarget = nullptr;
+    releaseMouseRect(app.process);
+    clearHeldInput(app.game);
+    if (app.process.window) {
         SDL_ShowCursor();
-        SDL_StartTextInput(app.window);
+        SDL_StartTextInput(app.process.window);
     }
     logLine("play-test: ended");
 }
 
-void setInputToGame(App& app, bool toGame) {
-    if (app.inputToGame == toGame)
+void setInputToGame(Editing& editing, bool toGame) {
+    if (editing.inputToGame == toGame)
         return;
-    app.inputToGame = toGame;
-    clearHeldInput(app);
+    editing.inputToGame = toGame;
+    clearHeldInput(editing.game);
     if (!toGame) {
         float x = 0, y = 0;
         SDL_GetMouseState(&x, &y);
-        app.playViewPointer = std::array<float, 2>{x, y};
-        releaseMouseRect(app);
-        systemPointer(app);
-        if (app.window)
-            SDL_StartTextInput(app.window);
+        editing.playViewPointer = std::array<float, 2>{x, y};
+        releaseMouseRect(editing.process);
+        systemPointer(editing.process);
+        if (editing.process.window)
+            SDL_StartTextInput(editing.process.window);
     } else {
-        app.playViewPointer.reset();
-        if (app.window)
-            SDL_StopTextInput(app.window);
+        editing.playViewPointer.reset();
+        if (editing.process.window)
+            SDL_StopTextInput(editing.process.window);
         SDL_HideCursor();
     }
     logLine(fmt::format("play-test: the keyboard and mouse to the {}", toGame ? "game" : "editor"));
 }
 
-void releaseFullWindow(App& app) {
-    app.fullWindowShown = false;
-    clearHeldInput(app);
+void releaseFullWindow(Editing& editing) {
+    editing.fullWindowShown = false;
+    clearHeldInput(editing.game);
     SDL_ShowCursor();
-    if (app.window)
-        SDL_StartTextInput(app.window);
+    if (editing.process.window)
+        SDL_StartTextInput(editing.process.window);
 }
 
-void useEditorPointer(App& app, std::optional<PointerState> before) {
-    systemPointer(app, before);
+void useEditorPointer(Process& process, std::optional<PointerState> before) {
+    systemPointer(process, before);
 }
 
-void placePlayTestPlayer(App& app) {
+void placePlayTestPlayer(Editing& editing) {
     // A private test's child puts its player where --start-at says, once
     // its host's map is known.
-    if (app.options.privateTest && app.options.startAt && !app.privateStartTaken && app.localHost) {
-        if (const auto path = app.localHost->hostMapPath()) {
-            app.privateStartTaken = true;
-            app.playTestMap = path->stem().string();
-            app.startAt = std::array<float, 2>{app.options.startAt->first, app.options.startAt->second};
+    if (editing.process.options.privateTest && editing.process.options.startAt && !editing.privateStartTaken &&
+        editing.game.localHost) {
+        if (const auto path = editing.game.localHost->hostMapPath()) {
+            editing.privateStartTaken = true;
+            editing.playTestMap = path->stem().string();
+            editing.startAt =
+                std::array<float, 2>{editing.process.options.startAt->first, editing.process.options.startAt->second};
         }
     }
-    if (app.startAt) {
-        const std::array<float, 2> p = *std::exchange(app.startAt, std::nullopt);
+    if (editing.startAt) {
+        const std::array<float, 2> p = *std::exchange(editing.startAt, std::nullopt);
         qor::server::PlayTestPlacement request;
         request.x = p[0];
         request.y = p[1];
-        request.mapName = app.playTestMap;
-        request.request = app.questPlayTest ? 1 : 0;
-        app.placement = request;
+        request.mapName = editing.playTestMap;
+        request.request = editing.questPlayTest ? 1 : 0;
+        editing.placement = request;
     }
-    if (!app.placement || !app.localHost || !clientInGame(app))
+    if (!editing.placement || !editing.game.localHost || !clientInGame(editing.game))
         return;
-    qor::server::PlayTestPlacement& request = *app.placement;
+    qor::server::PlayTestPlacement& request = *editing.placement;
     const std::uint8_t before = request.placed;
-    const bool finished = app.localHost->withGame([&](qor::server::GameHost& game) {
-        qor::server::GamePlayTestHost host(game);
+    const bool finished = editing.game.localHost->withGame([&](qor::server::GameHost& hosted) {
+        qor::server::GamePlayTestHost host(hosted);
         return request.step(host);
     });
     if (!before && request.placed)
         logLine(fmt::format("play-test: the player put at {:.0f}, {:.0f}", request.placedX, request.placedY));
     if (finished)
-        app.placement.reset();
+        editing.placement.reset();
 }
 
-void fitToPlayView(App& app) {
+void fitToPlayView(Editing& editing) {
     std::array<float, 2> pos{0, 0}, size{0, 0};
-    if (app.mapEditor) {
-        pos = app.mapEditor->viewPos;
-        size = app.mapEditor->viewSize;
+    if (editing.mapEditor) {
+        pos = editing.mapEditor->viewPos;
+        size = editing.mapEditor->viewSize;
     }
-    const float w = static_cast<float>(std::max(1, app.logicalWidth));
-    const float h = static_cast<float>(std::max(1, app.logicalHeight));
+    const float w = static_cast<float>(std::max(1, editing.process.logicalWidth));
+    const float h = static_cast<float>(std::max(1, editing.process.logicalHeight));
     if (size[0] < 16 || size[1] < 16) {
         pos = {0, 0};
         size = {w / 2, h / 2};
@@ -344,90 +346,93 @@ void fitToPlayView(App& app) {
     const float sh = std::min(std::max(16.0f, std::round(h * s)), size[1]);
     const float x = std::floor((size[0] - sw) / 2 + pos[0]);
     const float y = std::floor((size[1] - sh) / 2 + pos[1]);
-    app.letterboxed = true;
-    app.screenWidth = static_cast<std::int32_t>(sw);
-    app.screenHeight = static_cast<std::int32_t>(sh);
-    app.letterbox = SDL_FRect{x, y, sw, sh};
-    if (!app.inputToGame || !app.screenshotPath.empty()) {
-        releaseMouseRect(app);
+    editing.process.letterboxed = true;
+    editing.process.screenWidth = static_cast<std::int32_t>(sw);
+    editing.process.screenHeight = static_cast<std::int32_t>(sh);
+    editing.process.letterbox = SDL_FRect{x, y, sw, sh};
+    if (!editing.inputToGame || !editing.process.screenshotPath.empty()) {
+        releaseMouseRect(editing.process);
         return;
     }
     const SDL_Rect rect{static_cast<int>(x), static_cast<int>(y), static_cast<int>(sw), static_cast<int>(sh)};
-    if (rect.x == app.mouseRect.x && rect.y == app.mouseRect.y && rect.w == app.mouseRect.w &&
-        rect.h == app.mouseRect.h)
+    if (rect.x == editing.process.mouseRect.x && rect.y == editing.process.mouseRect.y &&
+        rect.w == editing.process.mouseRect.w && rect.h == editing.process.mouseRect.h)
         return;
-    app.mouseRect = rect;
-    if (!app.window)
+    editing.process.mouseRect = rect;
+    if (!editing.process.window)
         return;
     if (rect.w < 1) {
-        SDL_SetWindowMouseRect(app.window, nullptr);
+        SDL_SetWindowMouseRect(editing.process.window, nullptr);
         return;
     }
     float mx = 0, my = 0;
     SDL_GetMouseState(&mx, &my);
     if (mx < rect.x || my < rect.y || mx >= rect.x + rect.w || my >= rect.y + rect.h)
-        SDL_WarpMouseInWindow(app.window, rect.x + rect.w / 2.0f, rect.y + rect.h / 2.0f);
-    SDL_SetWindowMouseRect(app.window, &rect);
+        SDL_WarpMouseInWindow(editing.process.window, rect.x + rect.w / 2.0f, rect.y + rect.h / 2.0f);
+    SDL_SetWindowMouseRect(editing.process.window, &rect);
 }
 
-editor::PlayTestStatus playTestStatus(const App& app) {
+editor::PlayTestStatus playTestStatus(const Editing& editing) {
     editor::PlayTestStatus s;
-    if (app.sessionPlayInPanel && app.session) {
-        s.gameTexture = app.gameTarget;
-        s.gamePos = {app.letterbox.x, app.letterbox.y};
-        s.gameSize = {app.letterbox.w, app.letterbox.h};
-        s.gameHasInput = app.inputToGame;
+    if (editing.sessionPlayInPanel && editing.game.session) {
+        s.gameTexture = editing.process.gameTarget;
+        s.gamePos = {editing.process.letterbox.x, editing.process.letterbox.y};
+        s.gameSize = {editing.process.letterbox.w, editing.process.letterbox.h};
+        s.gameHasInput = editing.inputToGame;
         s.inSession = true;
         return s;
     }
-    if (!app.playTest || !app.session)
+    if (!editing.playTest || !editing.game.session)
         return s;
-    s.behindEditor = !app.playInPanel;
-    s.paused = app.playTestPaused;
-    if (app.playInPanel) {
-        s.gameTexture = app.gameTarget;
-        s.gamePos = {app.letterbox.x, app.letterbox.y};
-        s.gameSize = {app.letterbox.w, app.letterbox.h};
-        s.gameHasInput = app.inputToGame;
+    s.behindEditor = !editing.playInPanel;
+    s.paused = editing.playTestPaused;
+    if (editing.playInPanel) {
+        s.gameTexture = editing.process.gameTarget;
+        s.gamePos = {editing.process.letterbox.x, editing.process.letterbox.y};
+        s.gameSize = {editing.process.letterbox.w, editing.process.letterbox.h};
+        s.gameHasInput = editing.inputToGame;
     } else {
-        s.gameHasInput = app.fullWindowShown;
+        s.gameHasInput = editing.fullWindowShown;
     }
     return s;
 }
 
-std::optional<std::array<float, 2>> playViewToWorld(const App& app, float x, float y) {
-    if (!app.session || !((app.playTest && app.playInPanel) || app.sessionPlayInPanel))
+std::optional<std::array<float, 2>> playViewToWorld(const Editing& editing, float x, float y) {
+    if (!editing.game.session || !((editing.playTest && editing.playInPanel) || editing.sessionPlayInPanel))
         return std::nullopt;
-    const SDL_FRect& r = app.letterbox;
-    if (r.w < 1 || x < r.x || x >= r.x + r.w || y < r.y || y >= r.y + r.h || !(app.zoom > 0))
+    const SDL_FRect& r = editing.process.letterbox;
+    if (r.w < 1 || x < r.x || x >= r.x + r.w || y < r.y || y >= r.y + r.h || !(editing.process.zoom > 0))
         return std::nullopt;
     return std::array<float, 2>{
-        app.camera[0] - static_cast<float>(app.screenWidth) / (2 * app.zoom) + (x - r.x) / app.zoom,
-        app.camera[1] - static_cast<float>(app.screenHeight) / (2 * app.zoom) + (y - r.y) / app.zoom};
+        editing.process.camera[0] - static_cast<float>(editing.process.screenWidth) / (2 * editing.process.zoom) +
+            (x - r.x) / editing.process.zoom,
+        editing.process.camera[1] - static_cast<float>(editing.process.screenHeight) / (2 * editing.process.zoom) +
+            (y - r.y) / editing.process.zoom};
 }
 
-void setPlayTestPaused(App& app, bool paused) {
-    if (!app.playTest || !app.localHost)
+void setPlayTestPaused(Editing& editing, bool paused) {
+    if (!editing.playTest || !editing.game.localHost)
         return;
-    const std::uint32_t frame = app.localHost->withGame([paused](qor::server::GameHost& game) {
-        qor::server::World& world = *game.simulation().world;
+    const std::uint32_t frame = editing.game.localHost->withGame([paused](qor::server::GameHost& hosted) {
+        qor::server::World& world = *hosted.simulation().world;
         if (paused)
             world.flags |= qor::server::world_flag::Paused;
         else
             world.flags &= ~static_cast<std::uint32_t>(qor::server::world_flag::Paused);
-        return game.simulation().stepDivider.frame;
+        return hosted.simulation().stepDivider.frame;
     });
-    app.playTestPaused = paused;
+    editing.playTestPaused = paused;
     logLine(fmt::format("play-test: {} at frame {}", paused ? "paused" : "resumed", frame));
 }
 
-bool gameInPanel(const App& app) {
-    return app.mapEditor && app.session && ((app.playTest && app.playInPanel) || app.sessionPlayInPanel);
+bool gameInPanel(const Editing& editing) {
+    return editing.mapEditor && editing.game.session &&
+           ((editing.playTest && editing.playInPanel) || editing.sessionPlayInPanel);
 }
 
-bool gameHoldsWindow(const App& app) {
-    return app.mapEditor &&
-           ((app.playTest && !app.playInPanel && app.fullWindowShown) || (app.session && app.sessionPlayFullWindow));
+bool gameHoldsWindow(const Editing& editing) {
+    return editing.mapEditor && ((editing.playTest && !editing.playInPanel && editing.fullWindowShown) ||
+                                 (editing.game.session && editing.sessionPlayFullWindow));
 }
 
 } // namespace qorsdl

@@ -18,6 +18,8 @@
 namespace qorsdl {
 
 class App;
+struct Editing;
+struct Process;
 
 // The loopback host a request plays on, before any mod or solo character:
 // the written map on a free port of 127.0.0.1, no message of the day, map
@@ -32,43 +34,43 @@ HostSettings playTestHostSettings(const editor::PlayTestRequest& request, int up
 // state then is as before but for a reload of the mods).
 std::string launchPlayTest(App& app, const editor::PlayTestRequest& request);
 // Puts back what the test set aside; the caller clears the snapshot's flag.
-void restorePlaytestReturn(App& app);
+void restorePlaytestReturn(Editing& editing);
 // Ends the game under the editor: the client, the host and the game's
 // windows go, what the test set aside comes back, the editor stays.
 void endLiveGame(App& app);
 
 // The keyboard and mouse to the game in the Map panel (true) or back to
 // the editor; nothing when they are there already.
-void setInputToGame(App& app, bool toGame);
+void setInputToGame(Editing& editing, bool toGame);
 // A full-window test's game gives the window back to the editor.
-void releaseFullWindow(App& app);
+void releaseFullWindow(Editing& editing);
 // The window's mouse mode and whether the system pointer shows.
 struct PointerState {
     bool relative = false;
     bool shown = true;
 };
-PointerState pointerState(const App& app);
+PointerState pointerState(const Process& process);
 // The window out of the game's captured-mouse mode, the system pointer
 // shown; logged against `before` (else the state as it is) when that changes
 // anything.
-void useEditorPointer(App& app, std::optional<PointerState> before = std::nullopt);
+void useEditorPointer(Process& process, std::optional<PointerState> before = std::nullopt);
 // Makes a placement of startAt when one is set and steps a pending one on
 // the host once the client is in the game.
-void placePlayTestPlayer(App& app);
+void placePlayTestPlayer(Editing& editing);
 // The game's screen fitted into the editor's Map panel, and the mouse kept
 // to it while the game has the input.
-void fitToPlayView(App& app);
+void fitToPlayView(Editing& editing);
 
 // What the editor's play view is told of the running test, or of the
 // session's game played in the Map panel.
-editor::PlayTestStatus playTestStatus(const App& app);
+editor::PlayTestStatus playTestStatus(const Editing& editing);
 // The world point under a window position inside the Map panel's game.
-std::optional<std::array<float, 2>> playViewToWorld(const App& app, float x, float y);
-void setPlayTestPaused(App& app, bool paused);
+std::optional<std::array<float, 2>> playViewToWorld(const Editing& editing, float x, float y);
+void setPlayTestPaused(Editing& editing, bool paused);
 // The game shown in the Map panel (a play test's, or the session's): the
 // frame draws it, then the editor.
-bool gameInPanel(const App& app);
+bool gameInPanel(const Editing& editing);
 // A full-window test whose game holds the window: the game's frame alone.
-bool gameHoldsWindow(const App& app);
+bool gameHoldsWindow(const Editing& editing);
 
 } // namespace qorsdl

@@ -88,22 +88,22 @@ std::vector<std::string> privateTestArguments(const PrivateTestProgram& program,
     return a;
 }
 
-std::string launchPrivateTest(App& app, const editor::PlayTestRequest& r) {
-    if (app.privateTestProcess) {
+std::string launchPrivateTest(Editing& editing, const editor::PlayTestRequest& r) {
+    if (editing.privateTestProcess) {
         int code = 0;
-        if (!childEnded(app.privateTestProcess, code))
+        if (!childEnded(editing.privateTestProcess, code))
             return "a private test is running already (close its window first)";
-        SDL_DestroyProcess(app.privateTestProcess);
-        app.privateTestProcess = nullptr;
+        SDL_DestroyProcess(editing.privateTestProcess);
+        editing.privateTestProcess = nullptr;
     }
     PrivateTestProgram program;
     if (const char* base = SDL_GetBasePath())
         program.programFolder = base;
-    program.programPath = app.programPath;
-    program.gameDir = app.gameDir;
-    program.playerName = app.playerSetup.name;
-    program.screenshotPath = app.screenshotPath;
-    program.shotAfterSeconds = app.shotAfterSeconds;
+    program.programPath = editing.process.programPath;
+    program.gameDir = editing.process.gameDir;
+    program.playerName = editing.process.playerSetup.name;
+    program.screenshotPath = editing.process.screenshotPath;
+    program.shotAfterSeconds = editing.process.shotAfterSeconds;
     program.modsDir = modsDir();
     const std::vector<std::string> words = privateTestArguments(program, r);
     std::vector<const char*> argv;
@@ -111,23 +111,23 @@ std::string launchPrivateTest(App& app, const editor::PlayTestRequest& r) {
     for (const std::string& w : words)
         argv.push_back(w.c_str());
     argv.push_back(nullptr);
-    app.privateTestProcess = SDL_CreateProcess(argv.data(), false);
-    if (!app.privateTestProcess)
+    editing.privateTestProcess = SDL_CreateProcess(argv.data(), false);
+    if (!editing.privateTestProcess)
         return "couldn't start " + words.front() + ": " + SDL_GetError();
     logLine(fmt::format("private test: {} in its own process ({})", r.mapPath.string(),
                         r.mod.empty() ? privateTestModeWord(r.mode) : r.mod));
     return {};
 }
 
-void checkPrivateTestEnd(App& app) {
-    if (!app.privateTestProcess)
+void checkPrivateTestEnd(Editing& editing) {
+    if (!editing.privateTestProcess)
         return;
     int code = 0;
-    if (!childEnded(app.privateTestProcess, code))
+    if (!childEnded(editing.privateTestProcess, code))
         return;
     logLine(fmt::format("private test: ended ({})", code));
-    SDL_DestroyProcess(app.privateTestProcess);
-    app.privateTestProcess = nullptr;
+    SDL_DestroyProcess(editing.privateTestProcess);
+    editing.privateTestProcess = nullptr;
 }
 
 } // namespace qorsdl

@@ -13,7 +13,7 @@
 
 namespace qorsdl {
 
-class App;
+struct Editing;
 
 // The "--host-mode" word of a request's mode bits.
 std::string privateTestModeWord(std::uint32_t modeFlags);
@@ -34,9 +34,9 @@ std::vector<std::string> privateTestArguments(const PrivateTestProgram& program,
                                               const editor::PlayTestRequest& request);
 
 // Starts the child; empty when it started, else the reason.
-std::string launchPrivateTest(App& app, const editor::PlayTestRequest& request);
+std::string launchPrivateTest(Editing& editing, const editor::PlayTestRequest& request);
 // An ended private test's child is logged with its exit code and let go;
 // the frame's session check runs it first thing.
-void checkPrivateTestEnd(App& app);
+void checkPrivateTestEnd(Editing& editing);
 
 } // namespace qorsdl

@@ -20,14 +20,14 @@ qor::server::ClientSaveResult SaveFrontEnd::saveFrontEnd(const std::filesystem::
     if (!std::filesystem::is_regular_file(playerFile, ec))
         return result;
     // The character in play, stamped as saved now on the map being played.
-    qor::player::FileInfo info = app_.characterInfo.value_or(qor::player::FileInfo{});
+    qor::player::FileInfo info = app_.game.characterInfo.value_or(qor::player::FileInfo{});
     const qor::player::FileInfo stamped =
         qor::player::stampFileInfo(info, qor::player::storedSavePath(playerFile), qor::player::saveTimeNow(),
                                    saved.level, saved.mapName, saved.chapter, 0);
     const qor::player::Gui gui = qor::player::makeGui(qor::player::SpellSets{}, stamped.characterClass);
-    result.success = qor::player::appendClientSections(playerFile, gui, stamped, soloMusicRecord(app_));
+    result.success = qor::player::appendClientSections(playerFile, gui, stamped, soloMusicRecord(app_.process));
     if (result.success)
-        app_.characterInfo = stamped;
+        app_.game.characterInfo = stamped;
     return result;
 }
 
@@ -35,7 +35,7 @@ bool SaveFrontEnd::loadFrontEnd(const std::filesystem::path& playerFile, std::op
     qor::player::SaveEntry entry;
     qor::player::readSaveHeader(entry, playerFile);
     if (entry.valid && entry.hasFileInfo)
-        app_.characterInfo = entry.info;
+        app_.game.characterInfo = entry.info;
     return true;
 }
 

@@ -9,7 +9,7 @@
 
 namespace qorsdl {
 
-bool App::saveScreenshot() {
+bool Process::saveScreenshot() {
     const auto shot = readRenderTarget(renderer);
     if (!shot) {
         logLine(fmt::format("SDL_RenderReadPixels failed: {}", SDL_GetError()));

@@ -15,27 +15,28 @@
 
 namespace qorsdl {
 
-class App;
+struct LiveGame;
+struct Process;
 class ServerOptions;
 
 // The window's callbacks: each looks the local host up when called (neutral
 // answers without one); the switches and access settings also go to the
 // settings files.
-ServerOptions::Callbacks serverOptionsCallbacks(App& app);
+ServerOptions::Callbacks serverOptionsCallbacks(LiveGame& game);
 // Changed stock settings become the ones in use and qor.cfg is written;
 // equal ones change nothing.
-void updateGameConfig(App& app, const qor::config::Config& changed);
+void updateGameConfig(Process& process, const qor::config::Config& changed);
 // The run's window, made once with the other game windows; its callbacks
 // look the host up when called.
-std::unique_ptr<ServerOptions> makeServerOptions(App& app, const gui::Resources& resources);
+std::unique_ptr<ServerOptions> makeServerOptions(LiveGame& game, const gui::Resources& resources);
 // The window for the host of now; null while nothing is hosted here.
-ServerOptions* serverOptionsFor(App& app);
+ServerOptions* serverOptionsFor(LiveGame& game);
 // Opens or closes the window; nothing while nothing is hosted here.
-void toggleServerOptions(App& app);
+void toggleServerOptions(LiveGame& game);
 // True when the open window took the event.
-bool serverOptionsEvent(App& app, const SDL_Event& event, int outputWidth, int outputHeight);
+bool serverOptionsEvent(LiveGame& game, const SDL_Event& event, int outputWidth, int outputHeight);
 // Once a frame: queued work, refreshes, the window state for the host.
-void updateServerOptions(App& app);
-void drawServerOptions(App& app, int outputWidth, int outputHeight);
+void updateServerOptions(LiveGame& game);
+void drawServerOptions(LiveGame& game, int outputWidth, int outputHeight);
 
 } // namespace qorsdl

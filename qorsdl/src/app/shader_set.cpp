@@ -37,58 +37,58 @@ SDL_Texture* makeWhiteTexture(SDL_Renderer* renderer) {
 } // namespace
 
 void App::makeShaderSet() {
-    if (!renderer)
+    if (!process.renderer)
         return;
-    shaders = GpuShaders::create(renderer);
-    if (!shaders)
+    process.shaders = GpuShaders::create(process.renderer);
+    if (!process.shaders)
         return;
-    whiteTexture = makeWhiteTexture(renderer);
-    if (!whiteTexture)
+    process.whiteTexture = makeWhiteTexture(process.renderer);
+    if (!process.whiteTexture)
         logLine(fmt::format("gpu: white texture: {}", SDL_GetError()));
-    else if (shaders->weather)
-        weather = std::make_unique<Weather>(shaders->weather, whiteTexture);
-    if (sprites) {
-        sprites->materialState = shaders->material;
-        sprites->materialShader = shaders->materialSplit;
-        sprites->tintState = shaders->pending;
+    else if (process.shaders->weather)
+        game.weather = std::make_unique<Weather>(process.shaders->weather, process.whiteTexture);
+    if (process.sprites) {
+        process.sprites->materialState = process.shaders->material;
+        process.sprites->materialShader = process.shaders->materialSplit;
+        process.sprites->tintState = process.shaders->pending;
     }
 }
 
 void App::releaseShaderSet() {
-    weather.reset();
-    weatherRunning = false;
+    game.weather.reset();
+    game.weatherRunning = false;
     setEffectGpu({});
-    lightState = nullptr;
-    if (sprites) {
-        sprites->materialState = nullptr;
-        sprites->materialShader = nullptr;
-        sprites->tintState = nullptr;
+    process.lightState = nullptr;
+    if (process.sprites) {
+        process.sprites->materialState = nullptr;
+        process.sprites->materialShader = nullptr;
+        process.sprites->tintState = nullptr;
     }
-    frameTargets.reset();
-    shaders.reset();
-    if (whiteTexture) {
-        SDL_DestroyTexture(whiteTexture);
-        whiteTexture = nullptr;
+    process.frameTargets.reset();
+    process.shaders.reset();
+    if (process.whiteTexture) {
+        SDL_DestroyTexture(process.whiteTexture);
+        process.whiteTexture = nullptr;
     }
-    if (renderer)
-        releaseGpuLayer(renderer);
+    if (process.renderer)
+        releaseGpuLayer(process.renderer);
 }
 
-void App::handLightResources(LightGrid& grid) const {
+void Process::handLightResources(LightGrid& grid) const {
     grid.lightState = lightState;
     grid.whiteTexture = lightState ? whiteTexture : nullptr;
 }
 
-EffectGpu effectResources(const App& app) {
+EffectGpu effectResources(const Process& process) {
     EffectGpu g;
-    if (!app.shaders || !app.whiteTexture)
+    if (!process.shaders || !process.whiteTexture)
         return g;
-    g.texture = app.whiteTexture;
-    g.disc = app.shaders->fxDisc;
-    g.rect = app.shaders->fxRect;
-    g.glow = app.shaders->fxGlow;
-    g.glowLine = app.shaders->fxGlowline;
-    g.puff = app.shaders->fxPuff;
+    g.texture = process.whiteTexture;
+    g.disc = process.shaders->fxDisc;
+    g.rect = process.shaders->fxRect;
+    g.glow = process.shaders->fxGlow;
+    g.glowLine = process.shaders->fxGlowline;
+    g.puff = process.shaders->fxPuff;
     g.setState = setEffectState;
     g.setUniforms = setEffectUniforms;
     g.renderGeometry = renderGeometry;

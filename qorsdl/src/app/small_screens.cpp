@@ -12,82 +12,83 @@
 
 namespace qorsdl {
 
-void makeDisconWindow(App& app, const gui::Resources& resources) {
-    app.discon = std::make_unique<DisconWindow>(
-        resources, app.gameDir / "window",
-        [&app] {
-            if (app.session)
-                app.session->client.leave();
+void makeDisconWindow(LiveGame& game, const gui::Resources& resources) {
+    game.discon = std::make_unique<DisconWindow>(
+        resources, game.process.gameDir / "window",
+        [&game] {
+            if (game.session)
+                game.session->client.leave();
         },
-        [&app] {
-            if (app.session)
-                app.session->client.restartStallClock(); // and the question goes
+        [&game] {
+            if (game.session)
+                game.session->client.restartStallClock(); // and the question goes
         },
         logLine);
 }
 
-void makeMapDownload(App& app, const gui::Resources& resources) {
+void makeMapDownload(LiveGame& game, const gui::Resources& resources) {
     try {
-        app.mapDownload = std::make_unique<MapDownload>(resources, app.gameDir / "window", [&app] {
-            if (app.session)
-                app.session->client.leave();
+        game.mapDownload = std::make_unique<MapDownload>(resources, game.process.gameDir / "window", [&game] {
+            if (game.session)
+                game.session->client.leave();
         });
     } catch (const std::exception& e) {
-        app.mapDownload.reset();
+        game.mapDownload.reset();
         logLine(fmt::format("mapdnld.wnd: {}", e.what()));
     }
 }
 
-void drawDiscon(App& app, int width, int height) {
-    if (!app.discon)
+void drawDiscon(LiveGame& game, int width, int height) {
+    if (!game.discon)
         return;
-    if (!app.session) {
+    if (!game.session) {
         // The windows of a game that has gone.
-        app.discon->update(false, false, SDL_GetTicks());
-        app.discon->setNotice(std::nullopt);
+        game.discon->update(false, false, SDL_GetTicks());
+        game.discon->setNotice(std::nullopt);
         return;
     }
-    if (!app.renderer)
+    if (!game.process.renderer)
         return;
     // A host of another process can stall; the one in this process
     // stands still only with the program.
-    if (!app.localHost)
-        app.session->client.setStallWatch(true);
-    const auto& client = app.session->client;
-    app.discon->update(client.stalled, client.timestampAsked, SDL_GetTicks());
-    app.discon->setNotice(disconnectText(app));
-    app.discon->draw(app.renderer, width, height);
+    if (!game.localHost)
+        game.session->client.setStallWatch(true);
+    const auto& client = game.session->client;
+    game.discon->update(client.stalled, client.timestampAsked, SDL_GetTicks());
+    game.discon->setNotice(disconnectText(game));
+    game.discon->draw(game.process.renderer, width, height);
 }
 
-bool disconEvent(App& app, const SDL_Event& e) {
-    if (app.session && app.mapDownload && app.session->client.state == qor::client::ClientState::Downloading &&
-        app.mapDownload->handleEvent(e, app.screenWidth, app.screenHeight))
+bool disconEvent(LiveGame& game, const SDL_Event& e) {
+    if (game.session && game.mapDownload && game.session->client.state == qor::client::ClientState::Downloading &&
+        game.mapDownload->handleEvent(e, game.process.screenWidth, game.process.screenHeight))
         return true;
-    return app.session && app.discon && app.discon->handleEvent(e, app.screenWidth, app.screenHeight);
+    return game.session && game.discon &&
+           game.discon->handleEvent(e, game.process.screenWidth, game.process.screenHeight);
 }
 
-void drawMapDownload(App& app, int width, int height) {
-    if (!app.mapDownload || !app.session || app.session->client.state != qor::client::ClientState::Downloading)
+void drawMapDownload(LiveGame& game, int width, int height) {
+    if (!game.mapDownload || !game.session || game.session->client.state != qor::client::ClientState::Downloading)
         return;
-    const auto& d = app.session->client.download;
-    app.mapDownload->draw(app.renderer, width, height, downloadPercent(d.data.size(), d.size));
+    const auto& d = game.session->client.download;
+    game.mapDownload->draw(game.process.renderer, width, height, downloadPercent(d.data.size(), d.size));
 }
 
-bool disconNoticeShown(const App& app) {
-    return app.discon && app.discon->noticeShown();
+bool disconNoticeShown(const LiveGame& game) {
+    return game.discon && game.discon->noticeShown();
 }
 
-void drawNetstat(App& app, int width, int height) {
-    if (!app.session || !app.renderer)
+void drawNetstat(LiveGame& game, int width, int height) {
+    if (!game.session || !game.process.renderer)
         return;
-    const auto& client = app.session->client;
+    const auto& client = game.session->client;
     std::uint16_t latency = 0;
     if (const auto it = client.world.players.find(client.localPlayerId); it != client.world.players.end())
         latency = it->second.latency;
-    const double frame = std::max(clientGameTime(app), 0.0);
-    app.netstat.visible = app.netstatShown;
-    app.netstat.draw(app.renderer, app.font.get(), width, height, client.datagramsReceived, hudScale(width, height),
-                     static_cast<std::uint32_t>(frame), latency);
+    const double frame = std::max(clientGameTime(game), 0.0);
+    game.netstat.visible = game.netstatShown;
+    game.netstat.draw(game.process.renderer, game.process.font.get(), width, height, client.datagramsReceived,
+                      hudScale(width, height), static_cast<std::uint32_t>(frame), latency);
 }
 
 } // namespace qorsdl

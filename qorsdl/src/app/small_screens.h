@@ -8,25 +8,25 @@
 
 namespace qorsdl {
 
-class App;
+struct LiveGame;
 
 // The stalled link's windows and the map download's window, each made once
 // with the game's windows (a missing "discon.wnd" leaves the icon alone, a
 // missing "mapdnld.wnd" the download unseen, each with a log line).
-void makeDisconWindow(App& app, const gui::Resources& resources);
-void makeMapDownload(App& app, const gui::Resources& resources);
+void makeDisconWindow(LiveGame& game, const gui::Resources& resources);
+void makeMapDownload(LiveGame& game, const gui::Resources& resources);
 // The stalled link's windows of a live session: fed the client's flags,
 // drawn over the game; hidden without one.
-void drawDiscon(App& app, int width, int height);
+void drawDiscon(LiveGame& game, int width, int height);
 // The map download's window while the client downloads the host's map.
-void drawMapDownload(App& app, int width, int height);
+void drawMapDownload(LiveGame& game, int width, int height);
 // The question (and the map download's window) take the input while they show.
-bool disconEvent(App& app, const SDL_Event& e);
+bool disconEvent(LiveGame& game, const SDL_Event& e);
 // Whether the leaving notice is up (it then stands for the plain text).
-bool disconNoticeShown(const App& app);
+bool disconNoticeShown(const LiveGame& game);
 
 // Counts the frame for the netstat box and draws it when it is switched on
 // ("ToggleNetstat"); nothing without a live session.
-void drawNetstat(App& app, int width, int height);
+void drawNetstat(LiveGame& game, int width, int height);
 
 } // namespace qorsdl

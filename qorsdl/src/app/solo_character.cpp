@@ -25,33 +25,34 @@ qor::player::FileInfo soloFileInfo(const Menus::SoloStart& start) {
     return info;
 }
 
-qor::player::Music soloMusicRecord(App& app) {
-    return musicRecord(app.audio ? &app.audio->musicPlayer() : nullptr);
+qor::player::Music soloMusicRecord(Process& process) {
+    return musicRecord(process.audio ? &process.audio->musicPlayer() : nullptr);
 }
 
 std::string mapStem(const std::string& map) {
     return std::filesystem::path(map).stem().string();
 }
 
-bool startSoloCharacter(App& app, const Menus::SoloStart& start, const std::string& map) {
+bool startSoloCharacter(LiveGame& game, const Menus::SoloStart& start, const std::string& map) {
     const qor::player::FileInfo info = soloFileInfo(start);
     const qor::player::SaveTime when = qor::player::saveTimeNow();
     const std::string stem = mapStem(map);
-    const qor::player::Music music = soloMusicRecord(app);
+    const qor::player::Music music = soloMusicRecord(game.process);
     // A new character's bars hold his class's first default sets, as the
     // menus' new characters do.
-    const qor::player::Gui gui =
-        qor::player::makeGui(qor::player::defaultSpellSets(info.characterClass, 0, &app.things), info.characterClass);
-    const std::filesystem::path path = qor::player::prepareWorkingSave(app.saveRoot, info, gui, music, when, stem);
+    const qor::player::Gui gui = qor::player::makeGui(
+        qor::player::defaultSpellSets(info.characterClass, 0, &game.process.things), info.characterClass);
+    const std::filesystem::path path =
+        qor::player::prepareWorkingSave(game.process.saveRoot, info, gui, music, when, stem);
     if (path.empty()) {
-        logLine(fmt::format("solo: the new character couldn't be written under {}", app.saveRoot.string()));
+        logLine(fmt::format("solo: the new character couldn't be written under {}", game.process.saveRoot.string()));
         return false;
     }
     logLine(fmt::format("solo: a new character, {}", path.string()));
-    app.options.playerFile = path;
+    game.process.options.playerFile = path;
     qor::player::SaveEntry entry;
     qor::player::readSaveHeader(entry, path);
-    app.characterInfo = entry.info;
+    game.characterInfo = entry.info;
     return true;
 }
 

@@ -8,14 +8,15 @@
 
 namespace qorsdl {
 
-class App;
+struct LiveGame;
+struct Process;
 
 // The new character's file header, before the save code stamps it.
 qor::player::FileInfo soloFileInfo(const Menus::SoloStart& start);
 
 // The music record of a new character: the music player's current track and
 // its stack of saved tracks (empty without a music player).
-qor::player::Music soloMusicRecord(App& app);
+qor::player::Music soloMusicRecord(Process& process);
 
 // The map's file name without its last extension.
 std::string mapStem(const std::string& map);
@@ -24,6 +25,6 @@ std::string mapStem(const std::string& map);
 // character in play (the character-file path and information). Returns
 // whether it did: a character that cannot be written leaves the previous one
 // in play, and the solo start must stop.
-bool startSoloCharacter(App& app, const Menus::SoloStart& start, const std::string& map);
+bool startSoloCharacter(LiveGame& game, const Menus::SoloStart& start, const std::string& map);
 
 } // namespace qorsdl

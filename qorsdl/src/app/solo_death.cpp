@@ -39,10 +39,10 @@ SoloDeathWatch::Step SoloDeathWatch::step(const Frame& frame) {
 
 namespace {
 
-const qor::client::PlayerInfo* localPlayer(const App& app) {
-    if (!app.session)
+const qor::client::PlayerInfo* localPlayer(const LiveGame& game) {
+    if (!game.session)
         return nullptr;
-    const auto& client = app.session->client;
+    const auto& client = game.session->client;
     const auto it = client.world.players.find(client.localPlayerId);
     return it == client.world.players.end() ? nullptr : &it->second;
 }
@@ -51,51 +51,51 @@ const qor::client::PlayerInfo* localPlayer(const App& app) {
 // stops, the screen fades to black over the interface, the world is no
 // longer drawn and the chapter's loss screen comes, leading to the load
 // menu.
-void startDeathScreen(App& app) {
-    Cinematics& cinematics = *app.cinematics;
-    if (app.localHost)
-        app.localHost->setPaused(1, Cinematics::kPauseBriefing);
-    const unsigned chapter = app.characterInfo ? app.characterInfo->chapter : 0u;
+void startDeathScreen(LiveGame& game) {
+    Cinematics& cinematics = *game.cinematics;
+    if (game.localHost)
+        game.localHost->setPaused(1, Cinematics::kPauseBriefing);
+    const unsigned chapter = game.characterInfo ? game.characterInfo->chapter : 0u;
     const std::uint8_t index = static_cast<std::uint8_t>(std::max(chapter, 1u) - 1u);
-    cinematics.fadeToBlack(25, true, [&app, index] {
-        if (!app.cinematics)
+    cinematics.fadeToBlack(25, true, [&game, index] {
+        if (!game.cinematics)
             return;
-        app.cinematics->setMapDrawn(false);
+        game.cinematics->setMapDrawn(false);
         const std::array<std::uint8_t, 3> chapterEnd{0xD6, index, 0};
-        app.cinematics->onMessage(chapterEnd.data(), chapterEnd.size());
+        game.cinematics->onMessage(chapterEnd.data(), chapterEnd.size());
     });
 }
 
 } // namespace
 
-void soloDeathStep(App& app) {
-    const qor::client::PlayerInfo* me = localPlayer(app);
+void soloDeathStep(LiveGame& game) {
+    const qor::client::PlayerInfo* me = localPlayer(game);
     SoloDeathWatch::Frame frame;
-    frame.solo = me && app.localHost && !app.localHost->hasMode() && app.cinematics &&
-                 (app.session->client.world.gameFlags & 0x800u) != 0;
+    frame.solo = me && game.localHost && !game.localHost->hasMode() && game.cinematics &&
+                 (game.session->client.world.gameFlags & 0x800u) != 0;
     frame.dead = me && me->dead;
-    frame.map = app.session ? app.session->client.mapsLoaded : 0;
-    if (app.cinematics) {
-        frame.briefingUp = app.cinematics->inBriefingSequence();
-        frame.menuUp = app.cinematics->loadMenuOpen() || app.cinematics->dialogOpen() ||
-                       app.cinematics->findEffect(Cinematics::kFadeToBlack).has_value() ||
-                       (app.quitMenu && app.quitMenu->showing());
+    frame.map = game.session ? game.session->client.mapsLoaded : 0;
+    if (game.cinematics) {
+        frame.briefingUp = game.cinematics->inBriefingSequence();
+        frame.menuUp = game.cinematics->loadMenuOpen() || game.cinematics->dialogOpen() ||
+                       game.cinematics->findEffect(Cinematics::kFadeToBlack).has_value() ||
+                       (game.quitMenu && game.quitMenu->showing());
     }
     frame.nowMs = SDL_GetTicks();
-    switch (app.soloDeath.step(frame)) {
+    switch (game.soloDeath.step(frame)) {
         case SoloDeathWatch::Step::Died:
-            logLine(fmt::format("solo: {} died on {}; the death screen follows", me->name, app.mapName));
+            logLine(fmt::format("solo: {} died on {}; the death screen follows", me->name, game.process.mapName));
             break;
         case SoloDeathWatch::Step::ShowDeathScreen:
-            startDeathScreen(app);
+            startDeathScreen(game);
             break;
         case SoloDeathWatch::Step::None:
             break;
     }
 }
 
-void soloDeathChoice(App& app, const std::string& choice) {
-    if (app.soloDeath.deathPending())
+void soloDeathChoice(LiveGame& game, const std::string& choice) {
+    if (game.soloDeath.deathPending())
         logLine("solo: after the death the player " + choice);
 }
 

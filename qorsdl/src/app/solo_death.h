@@ -13,7 +13,7 @@
 
 namespace qorsdl {
 
-class App;
+struct LiveGame;
 
 // When a death is seen and when its death screen is due: the rules, apart
 // from the application, so that they can be tested alone.
@@ -51,9 +51,9 @@ private:
 };
 
 // Once a game frame: logs the death, then starts the death screen.
-void soloDeathStep(App& app);
+void soloDeathStep(LiveGame& game);
 // Logs what the player chose after a death, on the death screen's load menu
 // or the quit menu ("loads AUTOSAVE", "quits"); nothing while he lives.
-void soloDeathChoice(App& app, const std::string& choice);
+void soloDeathChoice(LiveGame& game, const std::string& choice);
 
 } // namespace qorsdl

@@ -23,179 +23,179 @@ namespace {
 
 constexpr std::uint8_t kGlyph = 34;
 
-bool knowsGlyph(const App& app) {
-    if (!app.session)
+bool knowsGlyph(const LiveGame& game) {
+    if (!game.session)
         return false;
-    const auto& levels = app.session->client.world.spellLevels;
+    const auto& levels = game.session->client.world.spellLevels;
     const auto it = levels.find(kGlyph);
     return it != levels.end() && it->second > 0;
 }
 
 } // namespace
 
-SpellFacts spellFacts(const App& app) {
+SpellFacts spellFacts(const LiveGame& game) {
     SpellFacts f;
-    f.playerClass = playerClass(app);
-    f.things = &app.things;
-    f.frameClock = app.gameTicks();
-    if (app.session) {
-        const auto& world = app.session->client.world;
+    f.playerClass = playerClass(game);
+    f.things = &game.process.things;
+    f.frameClock = game.process.gameTicks();
+    if (game.session) {
+        const auto& world = game.session->client.world;
         f.mixedBar = world.castersBarForWarriors;
         f.gameFlags = world.gameFlags;
     }
-    f.knowsGlyph = knowsGlyph(app);
-    f.trapsOff = app.session && app.session->client.bookIsTheMod;
+    f.knowsGlyph = knowsGlyph(game);
+    f.trapsOff = game.session && game.session->client.bookIsTheMod;
     return f;
 }
 
-std::string guispellText(const App& app, std::string_view key) {
-    if (app.strings) {
-        if (auto found = app.strings->text(fmt::format("guispell.c:{}", key)))
+std::string guispellText(const Process& process, std::string_view key) {
+    if (process.strings) {
+        if (auto found = process.strings->text(fmt::format("guispell.c:{}", key)))
             return qor::strings::toUtf8(*found);
-        if (auto found = app.strings->text(key))
+        if (auto found = process.strings->text(key))
             return qor::strings::toUtf8(*found);
     }
     return std::string(key);
 }
 
-SpellActions spellActions(App& app) {
+SpellActions spellActions(LiveGame& game) {
     SpellActions a;
-    a.trySpell = [&app](const std::vector<std::uint32_t>& spells, std::uint8_t target) {
-        if (app.session)
-            app.session->client.trySpell(spells.data(), std::min<std::size_t>(spells.size(), 5), target);
+    a.trySpell = [&game](const std::vector<std::uint32_t>& spells, std::uint8_t target) {
+        if (game.session)
+            game.session->client.trySpell(spells.data(), std::min<std::size_t>(spells.size(), 5), target);
     };
-    a.tryAbility = [&app](std::uint8_t ability) {
-        if (app.session)
-            app.session->client.tryAbility(ability);
+    a.tryAbility = [&game](std::uint8_t ability) {
+        if (game.session)
+            game.session->client.tryAbility(ability);
     };
-    a.sound = [&app](std::string_view name) {
+    a.sound = [&game](std::string_view name) {
         if (const auto id = qor::audio::soundId(name))
-            app.playSound(*id, 100);
+            game.process.playSound(*id, 100);
     };
-    a.message = [&app](const std::string& text) { app.systemMessage(text); };
-    a.text = [&app](std::string_view key) { return guispellText(app, key); };
+    a.message = [&game](const std::string& text) { game.systemMessage(text); };
+    a.text = [&game](std::string_view key) { return guispellText(game.process, key); };
     // Where the player stood and aimed: the tracker knows the missiles
     // that cast puts out by it.
-    a.predictCast = [&app](std::uint32_t spell) {
-        if (!app.session)
+    a.predictCast = [&game](std::uint32_t spell) {
+        if (!game.session)
             return;
-        const auto& client = app.session->client;
-        const auto pointer = app.mousePosition();
-        const auto [cx, cy] = screenToWorld(app, pointer[0], pointer[1]);
-        app.missileTracker.addCast({static_cast<std::int32_t>(spell), app.gameTicks(),
-                                    static_cast<float>(client.localX), static_cast<float>(client.localY),
-                                    std::trunc(cx), std::trunc(cy)});
+        const auto& client = game.session->client;
+        const auto pointer = game.process.mousePosition();
+        const auto [cx, cy] = screenToWorld(game.process, pointer[0], pointer[1]);
+        game.missileTracker.addCast({static_cast<std::int32_t>(spell), game.process.gameTicks(),
+                                     static_cast<float>(client.localX), static_cast<float>(client.localY),
+                                     std::trunc(cx), std::trunc(cy)});
     };
     return a;
 }
 
-void loadSpellBars(App& app) {
-    const SpellFacts facts = spellFacts(app);
-    SpellBarState& state = app.spellBarState;
+void loadSpellBars(LiveGame& game) {
+    const SpellFacts facts = spellFacts(game);
+    SpellBarState& state = game.spellBarState;
     state.classAtLoad = facts.playerClass;
     state.mixedAtLoad = facts.mixedBar;
     state.expanded = false;
     state.lastInvokedSlot = -1;
     state.aim = {};
     state.drag = {};
-    app.spellBars = loadSpellBarsFrom(app.characterFile, facts, app.random, logLine);
+    game.spellBars = loadSpellBarsFrom(game.characterFile, facts, game.process.random, logLine);
 }
 
-void saveSpellBars(App& app) {
-    setSpellBarExpanded(app, false);
-    const SpellBarState& state = app.spellBarState;
-    if (app.characterFile.empty() || state.classAtLoad < 0 || state.mixedAtLoad)
+void saveSpellBars(LiveGame& game) {
+    setSpellBarExpanded(game, false);
+    const SpellBarState& state = game.spellBarState;
+    if (game.characterFile.empty() || state.classAtLoad < 0 || state.mixedAtLoad)
         return;
-    if (app.session && (app.session->client.world.gameFlags & (0x800u | 0x1000u)) != 0)
+    if (game.session && (game.session->client.world.gameFlags & (0x800u | 0x1000u)) != 0)
         return;
-    const auto profileClass = static_cast<std::uint8_t>(app.playerSetup.playerClass);
-    if (playerClass(app) != profileClass)
+    const auto profileClass = static_cast<std::uint8_t>(game.process.playerSetup.playerClass);
+    if (playerClass(game) != profileClass)
         return;
-    saveSpellBarsTo(app.characterFile, app.spellBars, profileClass, logLine);
+    saveSpellBarsTo(game.characterFile, game.spellBars, profileClass, logLine);
 }
 
-bool selectSpellSet(App& app, int set) {
-    return qorsdl::selectSpellSet(app.spellBars, app.spellBarState, spellFacts(app), spellActions(app), set);
+bool selectSpellSet(LiveGame& game, int set) {
+    return qorsdl::selectSpellSet(game.spellBars, game.spellBarState, spellFacts(game), spellActions(game), set);
 }
 
-bool stepSpellSet(App& app, int delta) {
-    return qorsdl::stepSpellSet(app.spellBars, app.spellBarState, spellFacts(app), spellActions(app), delta);
+bool stepSpellSet(LiveGame& game, int delta) {
+    return qorsdl::stepSpellSet(game.spellBars, game.spellBarState, spellFacts(game), spellActions(game), delta);
 }
 
-void setSpellBarExpanded(App& app, bool open) {
-    qorsdl::setSpellBarExpanded(app.spellBars, app.spellBarState, spellFacts(app), spellActions(app), open);
+void setSpellBarExpanded(LiveGame& game, bool open) {
+    qorsdl::setSpellBarExpanded(game.spellBars, game.spellBarState, spellFacts(game), spellActions(game), open);
 }
 
-void tapSpellSet(App& app) {
-    if (app.spellBarState.expanded || spellFacts(app).abilitiesOnly())
+void tapSpellSet(LiveGame& game) {
+    if (game.spellBarState.expanded || spellFacts(game).abilitiesOnly())
         return;
     const std::uint64_t now = SDL_GetTicks();
-    if (app.setTapAt == 0 || now - app.setTapAt > 499) {
-        app.setTaps = 0;
-    } else if (++app.setTaps > 4) {
+    if (game.setTapAt == 0 || now - game.setTapAt > 499) {
+        game.setTaps = 0;
+    } else if (++game.setTaps > 4) {
         // Past the last set the presses keep it, without a sound.
-        app.setTaps = 4;
-        app.setTapAt = now;
-        app.spellBars.currentSet = 4;
+        game.setTaps = 4;
+        game.setTapAt = now;
+        game.spellBars.currentSet = 4;
         return;
     }
-    app.setTapAt = now;
-    selectSpellSet(app, app.setTaps);
+    game.setTapAt = now;
+    selectSpellSet(game, game.setTaps);
 }
 
-void invokeSlot(App& app, int slot) {
-    if (!app.session)
+void invokeSlot(LiveGame& game, int slot) {
+    if (!game.session)
         return;
-    qorsdl::invokeSlot(app.spellBars, app.spellBarState, spellFacts(app), spellActions(app), slot);
+    qorsdl::invokeSlot(game.spellBars, game.spellBarState, spellFacts(game), spellActions(game), slot);
 }
 
-void castSpell(App& app, std::uint32_t spell, bool onSelf) {
-    qorsdl::castSpell(app.spellBarState, spellFacts(app), spellActions(app), spell, onSelf);
+void castSpell(LiveGame& game, std::uint32_t spell, bool onSelf) {
+    qorsdl::castSpell(game.spellBarState, spellFacts(game), spellActions(game), spell, onSelf);
 }
 
-void useAbility(App& app, std::uint32_t ability) {
-    qorsdl::useAbility(app.spellBarState, spellActions(app), ability);
+void useAbility(LiveGame& game, std::uint32_t ability) {
+    qorsdl::useAbility(game.spellBarState, spellActions(game), ability);
 }
 
-void castTrap(App& app) {
-    if (!app.session)
+void castTrap(LiveGame& game) {
+    if (!game.session)
         return;
-    qorsdl::castTrap(app.spellBars, app.spellBarState, spellFacts(app), spellActions(app));
+    qorsdl::castTrap(game.spellBars, game.spellBarState, spellFacts(game), spellActions(game));
 }
 
-bool trapBarAvailable(const App& app) {
-    return qorsdl::trapBarAvailable(spellFacts(app));
+bool trapBarAvailable(const LiveGame& game) {
+    return qorsdl::trapBarAvailable(spellFacts(game));
 }
 
-std::pair<qor::player::SpellSets::Slot, bool> dropSpell(App& app, const qor::player::SpellSets::Slot& entry,
+std::pair<qor::player::SpellSets::Slot, bool> dropSpell(LiveGame& game, const qor::player::SpellSets::Slot& entry,
                                                         bool fromBook, bool barOnly, float x, float y) {
-    if (!app.hud)
+    if (!game.hud)
         return {{}, false};
-    const SpellFacts facts = spellFacts(app);
-    const SpellActions actions = spellActions(app);
-    const BookView view = hudView(app);
+    const SpellFacts facts = spellFacts(game);
+    const SpellActions actions = spellActions(game);
+    const BookView view = hudView(game);
     if (!barOnly)
-        if (const auto trap = app.hud->trapSlotAt(view, app.screenWidth, app.screenHeight, x, y)) {
-            dropOnTrap(app.spellBars, facts, actions, *trap, entry.id);
+        if (const auto trap = game.hud->trapSlotAt(view, game.process.screenWidth, game.process.screenHeight, x, y)) {
+            dropOnTrap(game.spellBars, facts, actions, *trap, entry.id);
             return {{}, false};
         }
-    const auto slot = app.hud->slotAt(view, app.screenWidth, app.screenHeight, x, y);
+    const auto slot = game.hud->slotAt(view, game.process.screenWidth, game.process.screenHeight, x, y);
     if (!slot)
         return {{}, false};
-    const auto old = dropOnSlot(app.spellBars, facts, actions, slot->first, slot->second, entry, fromBook);
+    const auto old = dropOnSlot(game.spellBars, facts, actions, slot->first, slot->second, entry, fromBook);
     return old ? std::pair{*old, true} : std::pair{qor::player::SpellSets::Slot{}, false};
 }
 
 namespace {
 
 // 50 sparks rising over the trap bar, in layout units, with the book's.
-void spawnTrapGlows(App& app) {
-    if (!app.spellBook)
+void spawnTrapGlows(LiveGame& game) {
+    if (!game.spellBook)
         return;
-    GlowOverlay& o = app.spellBook->sparkles;
-    const float s = hudScale(app.screenWidth, app.screenHeight);
-    const int w = static_cast<int>(static_cast<float>(app.screenWidth) / s);
-    const int h = static_cast<int>(static_cast<float>(app.screenHeight) / s);
+    GlowOverlay& o = game.spellBook->sparkles;
+    const float s = hudScale(game.process.screenWidth, game.process.screenHeight);
+    const int w = static_cast<int>(static_cast<float>(game.process.screenWidth) / s);
+    const int h = static_cast<int>(static_cast<float>(game.process.screenHeight) / s);
     for (int i = 0; i < 50; ++i) {
         const int x = (w - 320) / 2 + 260 + 10 + o.random(0, 20);
         const int y = h - 74 + 10 + o.random(0, 20);
@@ -207,62 +207,62 @@ void spawnTrapGlows(App& app) {
     }
 }
 
-void onBookEvents(App& app) {
-    if (!app.session)
+void onBookEvents(LiveGame& game) {
+    if (!game.session)
         return;
-    auto& awards = app.session->client.world.awards;
+    auto& awards = game.session->client.world.awards;
     if (awards.empty())
         return;
     const std::deque<qor::client::AwardEvent> events = std::move(awards);
     awards.clear();
-    const SpellFacts facts = spellFacts(app);
-    SpellBarState& state = app.spellBarState;
+    const SpellFacts facts = spellFacts(game);
+    SpellBarState& state = game.spellBarState;
     for (const qor::client::AwardEvent& e : events) {
         if (e.kind == qor::client::AwardEvent::SpellAwarded && e.id == kGlyph && !state.trapBarShown &&
             trapBarAvailable(facts)) {
-            const auto& levels = app.session->client.world.spellLevels;
+            const auto& levels = game.session->client.world.spellLevels;
             const auto level = levels.find(kGlyph);
             if (e.flagA && level != levels.end() && level->second == 1) {
                 state.trapBarDirection = 1;
                 state.trapBarSteppedAt = facts.frameClock;
-                spawnTrapGlows(app);
+                spawnTrapGlows(game);
             }
             state.trapBarShown = true;
         }
-        removeLost(app.spellBars, facts, e.kind, e.id);
-        bookAward(app, e);
+        removeLost(game.spellBars, facts, e.kind, e.id);
+        bookAward(game, e);
     }
 }
 
 } // namespace
 
-void spellBarsFrame(App& app) {
-    if (!app.session)
+void spellBarsFrame(LiveGame& game) {
+    if (!game.session)
         return;
-    SpellBarState& state = app.spellBarState;
-    const SpellFacts facts = spellFacts(app);
+    SpellBarState& state = game.spellBarState;
+    const SpellFacts facts = spellFacts(game);
     if (state.classAtLoad >= 0 && (facts.playerClass != state.classAtLoad || facts.mixedBar != state.mixedAtLoad))
-        loadSpellBars(app);
-    onBookEvents(app);
-    awardFlightFrame(app);
-    if (app.hud)
-        stepTrapBar(state, spellFacts(app));
+        loadSpellBars(game);
+    onBookEvents(game);
+    awardFlightFrame(game);
+    if (game.hud)
+        stepTrapBar(state, spellFacts(game));
 
     // The player's own missiles, and the spells that have them all out.
-    auto& client = app.session->client;
-    app.missileTracker.update(client.world, client.localPlayerId, app.gameTicks());
-    if (app.hud) {
-        const auto spent = spentMissileSpells(app.missileTracker, client.world, &app.gameData, client.world.gameFlags,
-                                              client.bookIsTheMod);
-        app.hud->limitedSpells.clear();
+    auto& client = game.session->client;
+    game.missileTracker.update(client.world, client.localPlayerId, game.process.gameTicks());
+    if (game.hud) {
+        const auto spent = spentMissileSpells(game.missileTracker, client.world, &game.process.gameData,
+                                              client.world.gameFlags, client.bookIsTheMod);
+        game.hud->limitedSpells.clear();
         for (const std::int32_t spell : spent)
-            app.hud->limitedSpells.insert(static_cast<std::uint32_t>(spell));
+            game.hud->limitedSpells.insert(static_cast<std::uint32_t>(spell));
     }
     // The incantation, in the player's voice.
     const auto me = client.world.players.find(client.localPlayerId);
     const bool female = me != client.world.players.end() && me->second.female;
-    app.spellGestures.step(static_cast<std::uint32_t>(clientGameTime(app)), female,
-                           [&app](std::uint16_t sound) { app.playSound(sound, 100); });
+    game.spellGestures.step(static_cast<std::uint32_t>(clientGameTime(game)), female,
+                            [&game](std::uint16_t sound) { game.process.playSound(sound, 100); });
 }
 
 } // namespace qorsdl

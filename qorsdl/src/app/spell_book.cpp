@@ -10,12 +10,12 @@
 
 namespace qorsdl {
 
-PlayerView playerView(const App& app) {
+PlayerView playerView(const LiveGame& game) {
     PlayerView v;
-    v.playerClass = playerClass(app);
-    v.frameClock = app.gameTicks();
-    if (app.session) {
-        const auto& client = app.session->client;
+    v.playerClass = playerClass(game);
+    v.frameClock = game.process.gameTicks();
+    if (game.session) {
+        const auto& client = game.session->client;
         v.world = &client.world;
         v.quest = (client.world.gameFlags & 0x1000u) != 0;
         v.trapsOff = client.bookIsTheMod;
@@ -25,110 +25,112 @@ PlayerView playerView(const App& app) {
     return v;
 }
 
-void startBook(App& app) {
-    if (!app.hud) {
-        app.spellBook.reset();
+void startBook(LiveGame& game) {
+    if (!game.hud) {
+        game.spellBook.reset();
         return;
     }
-    if (app.spellBook)
-        app.spellBook->sparkles.releaseHalo();
-    app.spellBook = std::make_unique<SpellBook>(app.things, app.strings.get(), app.sprites.get(), app.font.get());
-    app.spellBook->playSound = [&app](std::uint32_t sound) { app.playSound(sound, 100); };
-    app.spellBook->showMessage = [&app](const std::string& text) { app.systemMessage(text); };
-    app.bookOptionsApplied = false;
+    if (game.spellBook)
+        game.spellBook->sparkles.releaseHalo();
+    game.spellBook = std::make_unique<SpellBook>(game.process.things, game.process.strings.get(),
+                                                 game.process.sprites.get(), game.process.font.get());
+    game.spellBook->playSound = [&game](std::uint32_t sound) { game.process.playSound(sound, 100); };
+    game.spellBook->showMessage = [&game](const std::string& text) { game.systemMessage(text); };
+    game.bookOptionsApplied = false;
 }
 
-BookActions bookActions(App& app) {
+BookActions bookActions(LiveGame& game) {
     BookActions a;
-    a.drop = [&app](std::uint32_t entry, float x, float y) {
-        dropSpell(app, {static_cast<std::int32_t>(entry), false}, true, false, x, y);
+    a.drop = [&game](std::uint32_t entry, float x, float y) {
+        dropSpell(game, {static_cast<std::int32_t>(entry), false}, true, false, x, y);
     };
-    a.invoke = [&app](std::uint32_t entry) { invokeFromBook(app, entry); };
+    a.invoke = [&game](std::uint32_t entry) { invokeFromBook(game, entry); };
     return a;
 }
 
-void invokeFromBook(App& app, std::uint32_t number) {
-    SpellBarState& state = app.spellBarState;
+void invokeFromBook(LiveGame& game, std::uint32_t number) {
+    SpellBarState& state = game.spellBarState;
     if (state.aim.on) {
         state.aim = {};
         return;
     }
-    if (abilitiesOnly(app) || (number & kMixedAbilityBit) != 0) {
-        useAbility(app, number & 0xFFFFu);
+    if (abilitiesOnly(game) || (number & kMixedAbilityBit) != 0) {
+        useAbility(game, number & 0xFFFFu);
     } else if (number != 0) {
-        const bool onSelf = (qor::player::spellFlags(&app.things, static_cast<std::int32_t>(number)) & 0x600u) != 0;
-        castSpell(app, number, onSelf);
+        const bool onSelf =
+            (qor::player::spellFlags(&game.process.things, static_cast<std::int32_t>(number)) & 0x600u) != 0;
+        castSpell(game, number, onSelf);
     }
 }
 
-void toggleBook(App& app) {
-    if (app.spellBook && app.session)
-        app.spellBook->toggle(playerView(app));
+void toggleBook(LiveGame& game) {
+    if (game.spellBook && game.session)
+        game.spellBook->toggle(playerView(game));
 }
 
-bool bookMouse(App& app, const SDL_Event& e, int w, int h) {
-    if (!app.spellBook)
+bool bookMouse(LiveGame& game, const SDL_Event& e, int w, int h) {
+    if (!game.spellBook)
         return false;
-    SpellBook& book = *app.spellBook;
+    SpellBook& book = *game.spellBook;
     switch (e.type) {
         case SDL_EVENT_MOUSE_MOTION:
             book.drag(w, h, e.motion.x, e.motion.y);
             return false; // the pointer still moves over the game
         case SDL_EVENT_MOUSE_BUTTON_DOWN:
-            return e.button.button == SDL_BUTTON_LEFT && book.press(w, h, playerView(app), e.button.x, e.button.y);
+            return e.button.button == SDL_BUTTON_LEFT && book.press(w, h, playerView(game), e.button.x, e.button.y);
         case SDL_EVENT_MOUSE_BUTTON_UP:
             return e.button.button == SDL_BUTTON_LEFT &&
-                   book.release(w, h, playerView(app), bookActions(app), e.button.x, e.button.y);
+                   book.release(w, h, playerView(game), bookActions(game), e.button.x, e.button.y);
         default:
             return false;
     }
 }
 
-void bookAward(App& app, const qor::client::AwardEvent& event) {
-    if (!app.spellBook)
+void bookAward(LiveGame& game, const qor::client::AwardEvent& event) {
+    if (!game.spellBook)
         return;
     BookContext context;
     if (event.flagA) {
-        context.windowHoldsInput = app.tradeScreens && (app.tradeScreens->shopOpen || app.tradeScreens->tradeOpen);
-        const std::int32_t status = app.localPlayerStatus();
+        context.windowHoldsInput = game.tradeScreens && (game.tradeScreens->shopOpen || game.tradeScreens->tradeOpen);
+        const std::int32_t status = game.localPlayerStatus();
         context.statusHolds = status < 0 || status == 1 || status == 2 || status == 51;
-        context.solo = app.isSoloGame();
+        context.solo = game.isSoloGame();
     }
-    context.flightOn = app.awardFlight.on;
-    context.bookMoment = app.awardFlight.on && app.isSoloGame();
-    const auto entry = app.spellBook->onBookEvent(event, playerView(app), context);
+    context.flightOn = game.awardFlight.on;
+    context.bookMoment = game.awardFlight.on && game.isSoloGame();
+    const auto entry = game.spellBook->onBookEvent(event, playerView(game), context);
     if (!entry)
         return;
     // The entry flies out of the book into its slot (or goes in at once).
-    startAwardFlight(app, *entry, event.kind == qor::client::AwardEvent::AbilityAwarded);
+    startAwardFlight(game, *entry, event.kind == qor::client::AwardEvent::AbilityAwarded);
 }
 
-void applyBookOptions(App& app) {
-    if (app.bookOptionsApplied || !app.session || app.session->client.state != qor::client::ClientState::InGame)
+void applyBookOptions(LiveGame& game) {
+    if (game.bookOptionsApplied || !game.session || game.session->client.state != qor::client::ClientState::InGame)
         return;
     // The host reports the spells a moment after the game begins (a new
     // character's first map gives them then): the book opens two seconds in.
     const std::uint64_t now = SDL_GetTicks();
-    if (app.bookOptionsSince == 0)
-        app.bookOptionsSince = now;
-    if (app.options.openBook && now - app.bookOptionsSince < 2000)
+    if (game.bookOptionsSince == 0)
+        game.bookOptionsSince = now;
+    if (game.process.options.openBook && now - game.bookOptionsSince < 2000)
         return;
-    app.bookOptionsApplied = true;
-    if (app.options.allSpellSets)
-        setSpellBarExpanded(app, true);
-    if (!app.options.openBook || !app.spellBook)
+    game.bookOptionsApplied = true;
+    if (game.process.options.allSpellSets)
+        setSpellBarExpanded(game, true);
+    if (!game.process.options.openBook || !game.spellBook)
         return;
-    SpellBook& book = *app.spellBook;
-    const PlayerView view = playerView(app);
+    SpellBook& book = *game.spellBook;
+    const PlayerView view = playerView(game);
     book.open(view);
-    const std::int32_t n = *app.options.openBook;
+    const std::int32_t n = *game.process.options.openBook;
     if (book.isOpen && n >= 0 && static_cast<std::size_t>(n) < book.entries.size())
         book.openAt(n, view);
 }
 
-void drawBook(App& app, int w, int h) {
-    if (app.spellBook && app.renderer)
-        app.spellBook->draw(app.renderer, playerView(app), w, h);
+void drawBook(LiveGame& game, int w, int h) {
+    if (game.spellBook && game.process.renderer)
+        game.spellBook->draw(game.process.renderer, playerView(game), w, h);
 }
 
 } // namespace qorsdl

@@ -34,11 +34,11 @@ void readyForLateBox() {
     std::signal(SIGINT, SIG_DFL);
 }
 
-void showFailureBox(const App& app, const std::string& title, const std::string& text) {
-    if (app.screenshotPath.empty() && !app.dedicated && messageBoxShower()) {
+void showFailureBox(const Process& process, const std::string& title, const std::string& text) {
+    if (process.screenshotPath.empty() && !process.dedicated && messageBoxShower()) {
         readyForLateBox();
-        focusLateBox(app.window, title);
-        messageBoxShower()(title, text, app.window);
+        focusLateBox(process.window, title);
+        messageBoxShower()(title, text, process.window);
         return;
     }
     // One line: each run of line breaks becomes one space.
@@ -49,7 +49,7 @@ void showFailureBox(const App& app, const std::string& title, const std::string&
         else if (line.empty() || line.back() != ' ')
             line += ' ';
     }
-    logLine(fmt::format("message box ({}): {}: {}", app.dedicated ? "no window" : "not shown in a screenshot run",
+    logLine(fmt::format("message box ({}): {}: {}", process.dedicated ? "no window" : "not shown in a screenshot run",
                         title, line));
 }
 

@@ -11,7 +11,7 @@
 
 namespace qorsdl {
 
-class App;
+struct Process;
 
 // What shows a box; SDL's simple message box unless replaced (tests).
 using MessageBoxShower = std::function<void(const std::string& title, const std::string& text, SDL_Window* parent)>;
@@ -19,7 +19,7 @@ MessageBoxShower& messageBoxShower();
 
 // Shows the box, or logs "message box (not shown in a screenshot run): "
 // ("(no window)" when dedicated) with the title and the text on one line.
-void showFailureBox(const App& app, const std::string& title, const std::string& text);
+void showFailureBox(const Process& process, const std::string& title, const std::string& text);
 
 // The text of the box when the game's data failed to load: the error, the
 // folder and a hint. A folder the player named (whereFrom "--game-dir" or

@@ -25,15 +25,15 @@ bool isAnimated(const MapView::MapLight& light) {
 
 // The profile plays the class of the command line's character file; a new
 // or unreadable file leaves the profile's own.
-void takeFileClass(App& app) {
-    if (app.options.playerFile.empty())
+void takeFileClass(Process& process) {
+    if (process.options.playerFile.empty())
         return;
     try {
-        const qor::player::PlayerFile plr = qor::player::loadPlayerFile(app.options.playerFile);
+        const qor::player::PlayerFile plr = qor::player::loadPlayerFile(process.options.playerFile);
         if (const auto* section = plr.find(qor::player::fileInfoSection)) {
             const auto info = qor::player::readFileInfo(section->data.data(), section->data.size());
             if (info.characterClass <= 2)
-                app.playerSetup.playerClass = info.characterClass;
+                process.playerSetup.playerClass = info.characterClass;
         }
     } catch (const std::exception&) {
     }
@@ -41,38 +41,39 @@ void takeFileClass(App& app) {
 
 } // namespace
 
-void showOneMap(App& app, const std::string& name, bool cameraGiven) {
-    const std::filesystem::path file = mapPath(app.gameDir, name);
-    app.mapView.reset();
-    app.shownMap = qor::map::MapFile::load(file);
-    app.mapView = std::make_unique<MapView>(app.shownMap, app.things, *app.thingArt, app.modifiers, 0);
-    app.mapName = file.filename().string();
-    app.preloadMapImages(app.mapName);
+void showOneMap(LiveGame& game, const std::string& name, bool cameraGiven) {
+    const std::filesystem::path file = mapPath(game.process.gameDir, name);
+    game.process.mapView.reset();
+    game.process.shownMap = qor::map::MapFile::load(file);
+    game.process.mapView = std::make_unique<MapView>(game.process.shownMap, game.process.things, *game.process.thingArt,
+                                                     game.process.modifiers, 0);
+    game.process.mapName = file.filename().string();
+    game.process.preloadMapImages(game.process.mapName);
     // With a pack the shown map waits for its HD images as a game's does.
-    app.mapShownAt = app.sprites && app.sprites->hasPack() ? mapHoldStart(app) : 0;
+    game.mapShownAt = game.process.sprites && game.process.sprites->hasPack() ? mapHoldStart(game.process) : 0;
     if (!cameraGiven) {
         // The start point: the first player start, else the middle of the floor.
-        std::array<float, 2> start = app.mapView->centre_;
-        const TypeArt* startArt = app.thingArt->byName("PlayerStart");
+        std::array<float, 2> start = game.process.mapView->centre_;
+        const TypeArt* startArt = game.process.thingArt->byName("PlayerStart");
         if (startArt)
-            for (const auto& object : app.mapView->objects_)
+            for (const auto& object : game.process.mapView->objects_)
                 if (object.art == startArt) {
                     start = {object.x, object.y};
                     break;
                 }
-        app.camera = start;
+        game.process.camera = start;
     }
     std::size_t animated = 0;
-    for (const auto& light : app.mapView->lights_)
+    for (const auto& light : game.process.mapView->lights_)
         animated += isAnimated(light) ? 1 : 0;
-    logLine(fmt::format("qorsdl {}: {}", programVersion, app.mapName));
-    logLine(fmt::format("{} lights, {} animated", app.mapView->lights_.size(), animated));
+    logLine(fmt::format("qorsdl {}: {}", programVersion, game.process.mapName));
+    logLine(fmt::format("{} lights, {} animated", game.process.mapView->lights_.size(), animated));
 }
 
 SDL_AppResult enterStartMode(App& app, LaunchOptions& o) {
-    if (app.characterFile.empty())
-        app.characterFile = app.options.playerFile;
-    takeFileClass(app);
+    if (app.game.characterFile.empty())
+        app.game.characterFile = app.process.options.playerFile;
+    takeFileClass(app.process);
     // An edit session takes the hosting port and none of the other hosting
     // options.
     const std::uint16_t sessionPort = o.hostSettings ? o.hostSettings->port : 18590;
@@ -85,34 +86,34 @@ SDL_AppResult enterStartMode(App& app, LaunchOptions& o) {
     }
     if (o.hostSettings)
         return startHosting(app, o);
-    if (app.options.openEditor && o.connectAddress.empty()) {
+    if (app.process.options.openEditor && o.connectAddress.empty()) {
         openEditor(app, o.editorFile);
         return SDL_APP_CONTINUE;
     }
     if (!o.connectAddress.empty()) {
-        logLine(fmt::format("joining {} as {}", o.connectAddress, app.playerSetup.name));
+        logLine(fmt::format("joining {} as {}", o.connectAddress, app.process.playerSetup.name));
         startLiveSession(app, o.connectAddress);
-        if (!app.session)
+        if (!app.game.session)
             throw std::runtime_error(fmt::format("Couldn't join {}.", o.connectAddress));
         return SDL_APP_CONTINUE;
     }
     if (o.showMap && !o.browse) {
-        showOneMap(app, o.map, o.cameraGiven);
+        showOneMap(app.game, o.map, o.cameraGiven);
         return SDL_APP_CONTINUE;
     }
 
     // The menus.
-    if (!app.font)
+    if (!app.process.font)
         throw std::runtime_error("the server browser needs a font");
-    SDL_StartTextInput(app.window);
-    app.menuScript = o.menuClicks;
-    const bool fullStart =
-        o.startup || (o.menuClicks.empty() && app.options.mouseScript.empty() && app.screenshotPath.empty());
+    SDL_StartTextInput(app.process.window);
+    app.front.menuScript = o.menuClicks;
+    const bool fullStart = o.startup || (o.menuClicks.empty() && app.process.options.mouseScript.empty() &&
+                                         app.process.screenshotPath.empty());
     if (o.browse) {
-        app.playMusic(25, 100);
+        app.process.playMusic(25, 100);
         openMainMenu(app); // the game list is the menus'
     } else if (!o.movie.empty()) {
-        app.playMovie(o.movie, 0, [&app] { openMainMenu(app); });
+        app.process.playMovie(o.movie, 0, [&app] { openMainMenu(app); });
     } else if (fullStart) {
         startUp(app);
     } else {

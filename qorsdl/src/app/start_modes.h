@@ -11,12 +11,13 @@
 namespace qorsdl {
 
 class App;
+struct LiveGame;
 
 // Everything after the data: hosting, editor, join, one map, or the menus.
 SDL_AppResult enterStartMode(App& app, LaunchOptions& options);
 
 // Shows one map in the bare viewer: reads it, builds the view, puts the
 // camera on its start unless the command line placed it.
-void showOneMap(App& app, const std::string& name, bool cameraGiven);
+void showOneMap(LiveGame& game, const std::string& name, bool cameraGiven);
 
 } // namespace qorsdl

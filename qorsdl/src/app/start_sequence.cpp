@@ -9,63 +9,65 @@
 
 namespace qorsdl {
 
-void makeMoviePlayer(App& app, const LaunchOptions& o) {
+void makeMoviePlayer(Process& process, const LaunchOptions& o) {
     std::filesystem::path hdDir = o.hdMovieDir;
     if (hdDir.empty()) {
         const char* base = SDL_GetBasePath();
         hdDir = std::filesystem::path(base ? base : "") / "HDVideo";
     }
-    app.moviePlayer = std::make_unique<MoviePlayer>(app.renderer, app.audio.get(), app.gameDir, hdDir, logLine);
-    app.moviePlayer->noMovies = o.noMovies;
-    app.moviePlayer->hdVideo = !o.noHdMovies;
+    process.moviePlayer =
+        std::make_unique<MoviePlayer>(process.renderer, process.audio.get(), process.gameDir, hdDir, logLine);
+    process.moviePlayer->noMovies = o.noMovies;
+    process.moviePlayer->hdVideo = !o.noHdMovies;
 }
 
 void startUp(App& app) {
-    app.playMovie("TQLogo.vqa", 0, [&app] { rollIntro(app); });
+    app.process.playMovie("TQLogo.vqa", 0, [&app] { rollIntro(app); });
 }
 
 void rollIntro(App& app) {
-    const bool due = introPending(app.trackData(), false) && app.moviePlayer && app.moviePlayer->has("Intro.vqa");
+    const bool due = introPending(app.process.trackData(), false) && app.process.moviePlayer &&
+                     app.process.moviePlayer->has("Intro.vqa");
     if (!due) {
         rollQorLogo(app);
         return;
     }
-    app.moviePlayer->play("Intro.vqa", 1, [&app] {
+    app.process.moviePlayer->play("Intro.vqa", 1, [&app] {
         rollQorLogo(app);
-        app.setTrackData(trackDataByte(withIntroSeen(app.trackData())));
+        app.process.setTrackData(trackDataByte(withIntroSeen(app.process.trackData())));
     });
 }
 
 void rollQorLogo(App& app) {
-    app.playMovie("QorLogo.vqa", 0, [&app] { showLegal(app); });
+    app.process.playMovie("QorLogo.vqa", 0, [&app] { showLegal(app); });
 }
 
 void showLegal(App& app) {
     std::unique_ptr<LegalScreen> screen;
     try {
         screen = std::make_unique<LegalScreen>(
-            guiResources(app), app.gameDir / "window", [&app] { openMainMenu(app); }, programVersion);
+            guiResources(app.process), app.process.gameDir / "window", [&app] { openMainMenu(app); }, programVersion);
     } catch (const std::exception& e) {
         logLine(fmt::format("legal.wnd: {}", e.what()));
         openMainMenu(app);
         return;
     }
-    app.legalScreen = std::move(screen);
-    app.playMusic(14, 100);
+    app.front.legalScreen = std::move(screen);
+    app.process.playMusic(14, 100);
 }
 
 void openMainMenu(App& app) {
-    app.playMusic(25, 100);
+    app.process.playMusic(25, 100);
     // The effects demonstration plays over the default map in the bare
     // viewer; so does everything when the menus' window files are missing.
-    if (app.options.fxDemo) {
+    if (app.process.options.fxDemo) {
         logLine("menus: the effects demonstration shows Estate");
     } else if (showMenus(app)) {
         return;
     } else {
         logLine("menus: no window files; showing Estate");
     }
-    showOneMap(app, "Estate", false);
+    showOneMap(app.game, "Estate", false);
 }
 
 } // namespace qorsdl

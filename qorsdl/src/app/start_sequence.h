@@ -7,11 +7,12 @@
 namespace qorsdl {
 
 class App;
+struct Process;
 struct LaunchOptions;
 
 // The movie player over the game folder and the HD folder ("--hd-dir", else
 // "HDVideo" beside the program), with the switches of the command line.
-void makeMoviePlayer(App& app, const LaunchOptions& options);
+void makeMoviePlayer(Process& process, const LaunchOptions& options);
 
 void startUp(App& app);
 void rollIntro(App& app);

@@ -91,11 +91,11 @@ void registerModes(int argc, char** argv, const std::optional<std::string>& refu
 // A failure of the data or the start mode: logged, shown (a screenshot run
 // logs the box's text), and the start fails. The data's failures hint at
 // the game folder; a start mode's text says itself what went wrong.
-SDL_AppResult loadingFailed(App& app, const std::exception& e, bool data, const std::string& whereFrom) {
+SDL_AppResult loadingFailed(Process& process, const std::exception& e, bool data, const std::string& whereFrom) {
     logLine(fmt::format("loading failed: {}", e.what()));
-    const std::string text = data ? loadingFailureText(e.what(), app.gameDir.string(), whereFrom)
+    const std::string text = data ? loadingFailureText(e.what(), process.gameDir.string(), whereFrom)
                                   : fmt::format("{}\n\nThe log has the details: {}", e.what(), logFileShown());
-    showFailureBox(app, data ? kBoxTitle : kStartTitle, text);
+    showFailureBox(process, data ? kBoxTitle : kStartTitle, text);
     return SDL_APP_FAILURE;
 }
 
@@ -113,9 +113,9 @@ SDL_AppResult startApp(void** appstate, int argc, char** argv) {
     auto* app = new App();
     *appstate = app;
     if (argc > 0 && argv[0])
-        app->programPath = argv[0];
+        app->process.programPath = argv[0];
 
-    LaunchOptions options = parseCommandLine(*app, argc, argv, logLine);
+    LaunchOptions options = parseCommandLine(app->process, argc, argv, logLine);
     std::string whereFrom = "--game-dir";
 
     if (!options.gameDirGiven) {
@@ -123,16 +123,16 @@ SDL_AppResult startApp(void** appstate, int argc, char** argv) {
         const auto found = qor::findGameData(base ? std::filesystem::path(base) : std::filesystem::path(),
                                              [](const std::string& line) { logLine(line); });
         if (found) {
-            app->gameDir = found->folder;
+            app->process.gameDir = found->folder;
             whereFrom = found->reason;
         } else {
-            app->gameDir.clear();
+            app->process.gameDir.clear();
         }
     }
-    if (app->gameDir.empty()) {
+    if (app->process.gameDir.empty()) {
         logLine("game folder: none found");
         logLine("loading failed: no folder with the game's data (thing.bin, gamedata.bin...) found");
-        if (app->screenshotPath.empty() && options.mapPictureMap.empty())
+        if (app->process.screenshotPath.empty() && options.mapPictureMap.empty())
             SDL_ShowSimpleMessageBox(
                 SDL_MESSAGEBOX_ERROR, kBoxTitle,
                 "Qor wasn't found.\n\nPut qorcore (with its files) in your Qor folder, the one "
@@ -140,7 +140,7 @@ SDL_AppResult startApp(void** appstate, int argc, char** argv) {
                 nullptr);
         return SDL_APP_FAILURE;
     }
-    logLine(fmt::format("game folder: {} ({})", app->gameDir.string(), whereFrom));
+    logLine(fmt::format("game folder: {} ({})", app->process.gameDir.string(), whereFrom));
 
     {
         std::filesystem::path cache;
@@ -148,28 +148,29 @@ SDL_AppResult startApp(void** appstate, int argc, char** argv) {
             cache = pref;
             SDL_free(pref);
         }
-        qor::loadStockKeyTable(app->gameDir, cache, [](const std::string& line) { logLine(line); });
+        qor::loadStockKeyTable(app->process.gameDir, cache, [](const std::string& line) { logLine(line); });
     }
 
     if (!options.mapPictureMap.empty())
-        return mapPictureStart(*app, options);
+        return mapPictureStart(app->process, options);
 
-    app->saveRoot = app->gameDir;
+    app->process.saveRoot = app->process.gameDir;
     if (!options.saveDir.empty()) {
         const std::filesystem::path folder = options.saveDir;
         std::filesystem::path last = folder.filename();
         if (last.empty())
             last = folder.parent_path().filename();
         if (lowerCase(last.string()) == "save")
-            app->saveRoot = (folder.filename().empty() ? folder.parent_path() : folder).parent_path();
+            app->process.saveRoot = (folder.filename().empty() ? folder.parent_path() : folder).parent_path();
         else
-            app->saveRoot = folder;
+            app->process.saveRoot = folder;
     }
 
     bool fromDefault = false;
-    std::optional<qor::config::Config> stock = qor::config::loadConfig(app->gameDir, &fromDefault);
+    std::optional<qor::config::Config> stock = qor::config::loadConfig(app->process.gameDir, &fromDefault);
     if (!stock) {
-        logLine(fmt::format("neither qor.cfg nor default.cfg read in {}: no key bindings", app->gameDir.string()));
+        logLine(
+            fmt::format("neither qor.cfg nor default.cfg read in {}: no key bindings", app->process.gameDir.string()));
         stock.emplace();
     }
     if (fromDefault || !stock->get("VideoMode"))
@@ -178,14 +179,14 @@ SDL_AppResult startApp(void** appstate, int argc, char** argv) {
         stock->set("VideoMode", fmt::format("{} {} 16", options.videoMode->first, options.videoMode->second));
     if (options.videoSize)
         stock->set("VideoSize", std::to_string(*options.videoSize));
-    app->applyStockSettings(*stock);
+    app->process.applyStockSettings(*stock);
 
     SDL_SetAppMetadata("QoR Core", programVersion, nullptr);
     if (options.dedicated) {
         try {
             return startDedicated(*app, options);
         } catch (const std::exception& e) {
-            return loadingFailed(*app, e, false, whereFrom);
+            return loadingFailed(app->process, e, false, whereFrom);
         }
     }
     if (!SDL_Init(SDL_INIT_VIDEO)) {
@@ -193,42 +194,42 @@ SDL_AppResult startApp(void** appstate, int argc, char** argv) {
         return SDL_APP_FAILURE;
     }
     SDL_WindowFlags flags = SDL_WINDOW_RESIZABLE;
-    if (!app->screenshotPath.empty())
+    if (!app->process.screenshotPath.empty())
         flags |= SDL_WINDOW_HIDDEN;
-    app->window = SDL_CreateWindow("QoR Core", options.windowWidth, options.windowHeight, flags);
-    if (!app->window) {
+    app->process.window = SDL_CreateWindow("QoR Core", options.windowWidth, options.windowHeight, flags);
+    if (!app->process.window) {
         logLine(fmt::format("SDL_CreateWindow failed: {}", SDL_GetError()));
         return SDL_APP_FAILURE;
     }
-    setWindowIcon(app->window, logLine);
+    setWindowIcon(app->process.window, logLine);
 
     if (options.gpu) {
         if (!SDL_GetHint("SDL_GPU_DRIVER") && !options.gpuDriver.empty())
             SDL_SetHint("SDL_GPU_DRIVER", options.gpuDriver.c_str());
-        app->renderer = SDL_CreateRenderer(app->window, "gpu");
-        if (!app->renderer)
+        app->process.renderer = SDL_CreateRenderer(app->process.window, "gpu");
+        if (!app->process.renderer)
             logLine(fmt::format("gpu renderer: {}; using the default one", SDL_GetError()));
     }
-    if (!app->renderer) {
+    if (!app->process.renderer) {
         choosePlainFramebufferForSoftware();
-        app->renderer = SDL_CreateRenderer(app->window, nullptr);
-        if (!app->renderer) {
+        app->process.renderer = SDL_CreateRenderer(app->process.window, nullptr);
+        if (!app->process.renderer) {
             logLine(fmt::format("SDL_CreateRenderer failed: {}", SDL_GetError()));
             return SDL_APP_FAILURE;
         }
     }
-    logLine(fmt::format("renderer: {}", SDL_GetRendererName(app->renderer)));
-    SDL_SetRenderVSync(app->renderer, 1);
+    logLine(fmt::format("renderer: {}", SDL_GetRendererName(app->process.renderer)));
+    SDL_SetRenderVSync(app->process.renderer, 1);
 
     try {
         loadStartData(*app, options);
     } catch (const std::exception& e) {
-        return loadingFailed(*app, e, true, whereFrom);
+        return loadingFailed(app->process, e, true, whereFrom);
     }
     try {
         return enterStartMode(*app, options);
     } catch (const std::exception& e) {
-        return loadingFailed(*app, e, false, whereFrom);
+        return loadingFailed(app->process, e, false, whereFrom);
     }
 }
 

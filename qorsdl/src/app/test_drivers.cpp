@@ -62,7 +62,7 @@ bool questNotChat(std::uint32_t flags) {
 
 } // namespace
 
-std::vector<std::vector<std::uint8_t>> fakeScreenMessages(App& app, std::uint32_t kind, std::uint16_t subject) {
+std::vector<std::vector<std::uint8_t>> fakeScreenMessages(Process& process, std::uint32_t kind, std::uint16_t subject) {
     std::vector<std::vector<std::uint8_t>> out;
     switch (kind) {
         case 7:
@@ -76,13 +76,13 @@ std::vector<std::vector<std::uint8_t>> fakeScreenMessages(App& app, std::uint32_
         case 1:
         case 3:
             out.push_back(Message(kTrade, 13)
-                              .u16(app.typeIdByName("ShopkeeperWarriorsRealm"))
+                              .u16(process.typeIdByName("ShopkeeperWarriorsRealm"))
                               .wide("Test Shop", 25)
                               .text("War03b:Shopkeeper", 32)
                               .bytes);
             for (const ShopRow& row : kShopRows)
                 out.push_back(Message(kTrade, 8)
-                                  .u16(app.typeIdByName(row.type))
+                                  .u16(process.typeIdByName(row.type))
                                   .u16(row.object)
                                   .u32(row.price)
                                   .u16(100)
@@ -97,7 +97,7 @@ std::vector<std::vector<std::uint8_t>> fakeScreenMessages(App& app, std::uint32_
             out.push_back(Message(kTrade, 29).u16(subject).u8(15).u8(0).u8(0).u8(0).bytes);
             break;
         case 2: {
-            const std::string& key = app.options.fakeDialogText;
+            const std::string& key = process.options.fakeDialogText;
             out.push_back(Message(kDialog, 3)
                               .text(key.empty() ? std::string_view("Con01a:CaptainGreet") : std::string_view(key), 32)
                               .text("Airship Captain", 32)
@@ -113,19 +113,19 @@ std::vector<std::vector<std::uint8_t>> fakeScreenMessages(App& app, std::uint32_
     return out;
 }
 
-void fakeScreen(App& app, std::uint32_t kind) {
-    if (!app.session)
+void fakeScreen(LiveGame& game, std::uint32_t kind) {
+    if (!game.session)
         return;
-    auto& client = app.session->client;
+    auto& client = game.session->client;
     auto& world = client.world;
     if (kind == 100) {
-        if (!modeUisFake(app, app.options.modeSwitch)) {
-            logLine(fmt::format("fake screen: no mode screen played {}", app.options.modeSwitch));
+        if (!modeUisFake(game, game.process.options.modeSwitch)) {
+            logLine(fmt::format("fake screen: no mode screen played {}", game.process.options.modeSwitch));
             return;
         }
-        logLine(fmt::format("fake screen: {} played", app.options.modeSwitch));
-        if (app.motdWindow && app.motdWindow->isOpen())
-            app.motdWindow->close();
+        logLine(fmt::format("fake screen: {} played", game.process.options.modeSwitch));
+        if (game.motdWindow && game.motdWindow->isOpen())
+            game.motdWindow->close();
         return;
     }
     if (kind == 4 && world.trade.mode != 1) {
@@ -133,25 +133,25 @@ void fakeScreen(App& app, std::uint32_t kind) {
         return;
     }
     const std::uint16_t subject = kind == 4 ? world.trade.shopId : client.localPlayerId;
-    for (const auto& m : fakeScreenMessages(app, kind, subject))
+    for (const auto& m : fakeScreenMessages(game.process, kind, subject))
         world.apply(m.data(), m.size(), world.currentFrame);
     if (kind == 1 || kind == 3)
         logLine(fmt::format("fake screen: {} applied (the shop of {} lists {} items)", kind, world.trade.shopText,
                             world.trade.shopItems.size()));
     else
         logLine(fmt::format("fake screen: {} applied", kind));
-    if (kind == 7 && app.rankScreen && app.rankScreen->view() != 1)
-        app.rankScreen->cycle(true, false);
+    if (kind == 7 && game.rankScreen && game.rankScreen->view() != 1)
+        game.rankScreen->cycle(true, false);
 }
 
-void fakeScreenStep(App& app, std::uint64_t t) {
-    const std::uint32_t kind = app.options.fakeScreen;
-    if (kind == 0 || !app.session)
+void fakeScreenStep(LiveGame& game, std::uint64_t t) {
+    const std::uint32_t kind = game.process.options.fakeScreen;
+    if (kind == 0 || !game.session)
         return;
     if (kind == 7 || kind == 8) {
-        const std::uint32_t flags = app.session->client.world.gameFlags;
-        if (!questNotChat(flags) || (app.cinematics && app.cinematics->active())) {
-            if (t > 2000 && app.missingLogged.insert("fake screen wait").second)
+        const std::uint32_t flags = game.session->client.world.gameFlags;
+        if (!questNotChat(flags) || (game.cinematics && game.cinematics->active())) {
+            if (t > 2000 && game.missingLogged.insert("fake screen wait").second)
                 logLine(fmt::format("fake screen: {} waits for a quest game without a briefing (game flags {:#x})",
                                     kind, flags));
             return;
@@ -159,15 +159,15 @@ void fakeScreenStep(App& app, std::uint64_t t) {
     }
     if (t <= (kind == 4 ? 3000u : 2000u))
         return;
-    app.options.fakeScreen = kind == 3 ? 4 : 0;
-    fakeScreen(app, kind);
+    game.process.options.fakeScreen = kind == 3 ? 4 : 0;
+    fakeScreen(game, kind);
 }
 
-void awardTestStep(App& app, std::uint64_t t) {
-    if (!app.options.awardTest || !app.spellBook || !app.session || t <= 2000)
+void awardTestStep(LiveGame& game, std::uint64_t t) {
+    if (!game.process.options.awardTest || !game.spellBook || !game.session || t <= 2000)
         return;
-    const std::uint32_t spell = *std::exchange(app.options.awardTest, std::nullopt);
-    auto& world = app.session->client.world;
+    const std::uint32_t spell = *std::exchange(game.process.options.awardTest, std::nullopt);
+    auto& world = game.session->client.world;
     std::uint32_t level = 1;
     if (spell <= 0xFF)
         if (const auto known = world.spellLevels.find(static_cast<std::uint8_t>(spell));
@@ -177,25 +177,25 @@ void awardTestStep(App& app, std::uint64_t t) {
                                     static_cast<std::uint8_t>(level), 0x81};
     world.apply(message, sizeof message, world.currentFrame);
     logLine(fmt::format("award test: spell {} at level {} (the book's moment from client frame {})", spell, level,
-                        app.gameTicks()));
+                        game.process.gameTicks()));
 }
 
-void castTestStep(App& app, std::uint64_t t) {
-    if (!app.options.castTest || !app.session || t <= 2500)
+void castTestStep(LiveGame& game, std::uint64_t t) {
+    if (!game.process.options.castTest || !game.session || t <= 2500)
         return;
-    const std::uint32_t spell = *std::exchange(app.options.castTest, std::nullopt);
-    app.session->client.trySpell(&spell, 1, 0);
-    spellActions(app).predictCast(spell);
+    const std::uint32_t spell = *std::exchange(game.process.options.castTest, std::nullopt);
+    game.session->client.trySpell(&spell, 1, 0);
+    spellActions(game).predictCast(spell);
     logLine(fmt::format("cast test: spell {}", spell));
 }
 
-void dequipTestStep(App& app, std::uint64_t t) {
-    if (!app.options.dropEquipped || !app.session || t <= 1500)
+void dequipTestStep(LiveGame& game, std::uint64_t t) {
+    if (!game.process.options.dropEquipped || !game.session || t <= 1500)
         return;
-    auto& client = app.session->client;
+    auto& client = game.session->client;
     if (!client.world.inventoryLoaded)
         return;
-    app.options.dropEquipped = false;
+    game.process.options.dropEquipped = false;
     for (const auto& [id, item] : client.world.inventory)
         if (item.equipped) {
             client.tryDequip(id);
@@ -203,36 +203,37 @@ void dequipTestStep(App& app, std::uint64_t t) {
         }
 }
 
-void pickupTestStep(App& app) {
-    if (!app.session)
+void pickupTestStep(LiveGame& game) {
+    if (!game.session)
         return;
-    auto& client = app.session->client;
+    auto& client = game.session->client;
     const auto& objects = client.world.drawables;
     const auto me = objects.find(client.localPlayerId);
     if (me == objects.end())
         return;
-    GameTests& g = app.gameTests;
+    GameTests& g = game.process.gameTests;
     const std::uint64_t now = SDL_GetTicks();
     if (g.pickupClickAt != 0) {
         if (now - g.pickupClickAt > 2000) {
             std::string carried;
             for (const auto& [id, item] : client.world.inventory)
-                if (item.type >= 1 && item.type <= app.things.types.size())
-                    carried += " " + app.things.types[item.type - 1].name;
+                if (item.type >= 1 && item.type <= game.process.things.types.size())
+                    carried += " " + game.process.things.types[item.type - 1].name;
             logLine(fmt::format("pickup test: carrying{}", carried));
-            app.options.pickupTest = false;
+            game.process.options.pickupTest = false;
         }
         return;
     }
-    const auto typeName = [&app](std::uint16_t type) {
-        return type >= 1 && type <= app.things.types.size() ? app.things.types[type - 1].name : std::string();
+    const auto typeName = [&game](std::uint16_t type) {
+        return type >= 1 && type <= game.process.things.types.size() ? game.process.things.types[type - 1].name
+                                                                     : std::string();
     };
     if (!g.pickupTarget || !objects.contains(*g.pickupTarget)) {
         g.pickupTarget.reset();
         double best = std::numeric_limits<double>::max();
         for (const auto& [id, object] : objects) {
-            if (id == client.localPlayerId || object.type < 1 || object.type > app.things.types.size() ||
-                (app.things.types[object.type - 1].flagBits() & 0x80000000u) == 0)
+            if (id == client.localPlayerId || object.type < 1 || object.type > game.process.things.types.size() ||
+                (game.process.things.types[object.type - 1].flagBits() & 0x80000000u) == 0)
                 continue;
             const double dx = object.x - me->second.x, dy = object.y - me->second.y;
             if (dx * dx + dy * dy < best) {
@@ -247,11 +248,12 @@ void pickupTestStep(App& app) {
         client.goTo(target.x, target.y);
     }
     const auto& target = objects.at(*g.pickupTarget);
-    const float left = app.camera[0] - static_cast<float>(app.screenWidth) / (2 * app.zoom);
-    const float top = app.camera[1] - static_cast<float>(app.screenHeight) / (2 * app.zoom);
-    app.testPoint = std::array<float, 2>{(static_cast<float>(target.x) - left) * app.zoom,
-                                         (static_cast<float>(target.y - 4 - target.z) - top) * app.zoom};
-    if ((app.cursorKind == 2 || app.cursorKind == 16) && app.pointerObject == g.pickupTarget) {
+    const float left = game.process.camera[0] - static_cast<float>(game.process.screenWidth) / (2 * game.process.zoom);
+    const float top = game.process.camera[1] - static_cast<float>(game.process.screenHeight) / (2 * game.process.zoom);
+    game.process.testPoint =
+        std::array<float, 2>{(static_cast<float>(target.x) - left) * game.process.zoom,
+                             (static_cast<float>(target.y - 4 - target.z) - top) * game.process.zoom};
+    if ((game.cursorKind == 2 || game.cursorKind == 16) && game.pointerObject == g.pickupTarget) {
         logLine("pickup test: the pickup hand is on it; clicking");
         client.goTo(me->second.x, me->second.y);
         client.tryGet(*g.pickupTarget);

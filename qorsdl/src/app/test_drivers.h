@@ -10,18 +10,19 @@
 
 namespace qorsdl {
 
-class App;
+struct LiveGame;
+struct Process;
 
 // The messages of one fake screen, laid out as on the wire: 7 quest keys
 // (player's object number given), 8 game over, 1 and 3 the shop with its
 // six items, 4 the sell screen (the shopkeeper given), 2 a dialog.
-std::vector<std::vector<std::uint8_t>> fakeScreenMessages(App& app, std::uint32_t kind, std::uint16_t subject);
-void fakeScreen(App& app, std::uint32_t kind);
-void pickupTestStep(App& app);
+std::vector<std::vector<std::uint8_t>> fakeScreenMessages(Process& process, std::uint32_t kind, std::uint16_t subject);
+void fakeScreen(LiveGame& game, std::uint32_t kind);
+void pickupTestStep(LiveGame& game);
 // The tests that run once at their time t (ms since the test clock).
-void dequipTestStep(App& app, std::uint64_t t);
-void awardTestStep(App& app, std::uint64_t t);
-void fakeScreenStep(App& app, std::uint64_t t);
-void castTestStep(App& app, std::uint64_t t);
+void dequipTestStep(LiveGame& game, std::uint64_t t);
+void awardTestStep(LiveGame& game, std::uint64_t t);
+void fakeScreenStep(LiveGame& game, std::uint64_t t);
+void castTestStep(LiveGame& game, std::uint64_t t);
 
 } // namespace qorsdl

@@ -10,71 +10,71 @@
 
 namespace qorsdl {
 
-bool view3dUsable(const App& app) {
-    if (!app.mapView)
+bool view3dUsable(const LiveGame& game, const FrontMenus& front) {
+    if (!game.process.mapView)
         return false;
-    if (app.session)
-        return app.session->client.state == qor::client::ClientState::InGame;
-    return !(app.menus && app.menusShown);
+    if (game.session)
+        return game.session->client.state == qor::client::ClientState::InGame;
+    return !(front.menus && front.menusShown);
 }
 
-bool view3dShown(const App& app) {
-    return app.view3d.enabled && view3dUsable(app);
+bool view3dShown(const LiveGame& game, const FrontMenus& front) {
+    return game.process.view3d.enabled && view3dUsable(game, front);
 }
 
-void view3dFrameSwitches(App& app) {
-    View3D& view = app.view3d;
-    if (!app.view3dStarted) {
-        app.view3dStarted = true;
-        view.enabled = app.options.view3d ? 1 : 0;
-        if (app.options.look3d)
-            view.setLook(app.options.look3d->first, app.options.look3d->second);
-        if (app.consoleLink) {
-            ConsoleState& s = app.consoleLink->state();
+void view3dFrameSwitches(LiveGame& game, FrontMenus& front) {
+    View3D& view = game.process.view3d;
+    if (!game.process.view3dStarted) {
+        game.process.view3dStarted = true;
+        view.enabled = game.process.options.view3d ? 1 : 0;
+        if (game.process.options.look3d)
+            view.setLook(game.process.options.look3d->first, game.process.options.look3d->second);
+        if (game.process.consoleLink) {
+            ConsoleState& s = game.process.consoleLink->state();
             s.view3d = view.enabled != 0;
             s.view3dTilt = view.tilt;
             s.view3dWalls = view.wallScale;
         }
     }
     // The console's switches are the view's own.
-    if (app.consoleLink) {
-        const ConsoleState& s = app.consoleLink->state();
+    if (game.process.consoleLink) {
+        const ConsoleState& s = game.process.consoleLink->state();
         view.enabled = s.view3d ? 1 : 0;
         view.tilt = s.view3dTilt;
         view.wallScale = s.view3dWalls;
     }
-    view.active = view3dUsable(app) ? 1 : 0;
-    app.liveScene.view3d = &view;
-    const bool consoleOpen = app.console && app.console->open;
-    view.suspended = consoleOpen || (app.inputConfig && app.inputConfig->isOpen) ? 1 : 0;
+    view.active = view3dUsable(game, front) ? 1 : 0;
+    game.liveScene.view3d = &view;
+    const bool consoleOpen = game.process.console && game.process.console->open;
+    view.suspended = consoleOpen || (game.process.inputConfig && game.process.inputConfig->isOpen) ? 1 : 0;
 }
 
-void drawWorld3d(App& app, Camera& camera, const std::vector<MapView::SceneSprite>& scene, const MapLighting* light,
-                 const MapSight* sight) {
-    if (!app.mapView || !app.sprites || app.holdingWorld)
+void drawWorld3d(LiveGame& game, Camera& camera, const std::vector<MapView::SceneSprite>& scene,
+                 const MapLighting* light, const MapSight* sight) {
+    if (!game.process.mapView || !game.process.sprites || game.holdingWorld)
         return;
     const float startX = camera.x, startY = camera.y;
     View3D::Frame frame;
-    frame.renderer = app.renderer;
-    frame.mapView = app.mapView.get();
-    frame.sprites = app.sprites.get();
+    frame.renderer = game.process.renderer;
+    frame.mapView = game.process.mapView.get();
+    frame.sprites = game.process.sprites.get();
     // With an HD pack the floor texture is drawn at twice the size.
-    frame.hdPack = app.sprites && app.sprites->hasPack();
+    frame.hdPack = game.process.sprites && game.process.sprites->hasPack();
     frame.camera = &camera;
     frame.light = light;
     frame.sceneSprites = scene.data();
     frame.sceneCount = scene.size();
-    frame.world = app.session ? &app.session->client.world : nullptr;
-    frame.thingArt = app.thingArt.get();
-    frame.modifiers = &app.modifiers;
-    frame.time = app.session ? clientGameTime(app) : static_cast<double>(SDL_GetTicks()) * 30 / 1000;
-    frame.actionHeld = app.bindings && app.bindings->held("Action");
-    frame.effects = app.effects.get();
+    frame.world = game.session ? &game.session->client.world : nullptr;
+    frame.thingArt = game.process.thingArt.get();
+    frame.modifiers = &game.process.modifiers;
+    frame.time = game.session ? clientGameTime(game) : static_cast<double>(SDL_GetTicks()) * 30 / 1000;
+    frame.actionHeld = game.process.bindings && game.process.bindings->held("Action");
+    frame.effects = game.process.effects.get();
     frame.sightMap = sight;
     // The ring under the object beneath the cursor, drawn by the depth pass.
-    View3D::TargetRing& target = app.view3d.targetRing;
-    const PointerRing ring = app.session ? pointerRing(app) : PointerRing{};
-    target.shown = ring.shown && !app.view3d.suspended && !app.view3d.altHeld ? 1 : 0;
+    View3D::TargetRing& target = game.process.view3d.targetRing;
+    const PointerRing ring = game.session ? pointerRing(game) : PointerRing{};
+    target.shown = ring.shown && !game.process.view3d.suspended && !game.process.view3d.altHeld ? 1 : 0;
     target.x = ring.x;
     target.y = ring.y;
     target.radius = ring.radius;
@@ -82,18 +82,18 @@ void drawWorld3d(App& app, Camera& camera, const std::vector<MapView::SceneSprit
     target.g = static_cast<std::uint8_t>(ring.colour >> 8);
     target.b = static_cast<std::uint8_t>(ring.colour >> 16);
     target.alpha = 255;
-    app.view3d.draw(frame);
+    game.process.view3d.draw(frame);
     // Free flight moves the application's camera.
-    app.camera[0] += camera.x - startX;
-    app.camera[1] += camera.y - startY;
+    game.process.camera[0] += camera.x - startX;
+    game.process.camera[1] += camera.y - startY;
 }
 
-bool view3dEvent(App& app, SDL_Event& event) {
+bool view3dEvent(LiveGame& game, FrontMenus& front, SDL_Event& event) {
     std::string action;
-    if (!app.view3d.handleEvent(event, action))
+    if (!game.process.view3d.handleEvent(event, action))
         return false;
-    if (!action.empty() && app.session)
-        runActions(app, {action});
+    if (!action.empty() && game.session)
+        runActions(game, front, {action});
     return true;
 }
 
@@ -116,12 +116,12 @@ int crosshairKind(int cursorKind, bool hovered) {
     }
 }
 
-bool drawView3dPointer(App& app) {
-    View3D& view = app.view3d;
-    if (!view3dShown(app) || view.suspended || view.altHeld)
+bool drawView3dPointer(LiveGame& game, FrontMenus& front) {
+    View3D& view = game.process.view3d;
+    if (!view3dShown(game, front) || view.suspended || view.altHeld)
         return false;
-    const bool hovered = app.session && app.pointerObject.has_value();
-    view.drawCrosshair(app.renderer, crosshairKind(app.cursorKind, hovered));
+    const bool hovered = game.session && game.pointerObject.has_value();
+    view.drawCrosshair(game.process.renderer, crosshairKind(game.cursorKind, hovered));
     return true;
 }
 

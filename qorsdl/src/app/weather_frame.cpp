@@ -22,11 +22,11 @@ private:
 
 } // namespace
 
-WeatherOrder weatherOrder(App& app) {
+WeatherOrder weatherOrder(LiveGame& game) {
     WeatherOrder order;
-    if (!app.scriptUi)
+    if (!game.scriptUi)
         return order;
-    const qor::modes::script::WeatherState& w = app.scriptUi->weather();
+    const qor::modes::script::WeatherState& w = game.scriptUi->weather();
     order.kind = w.kind;
     order.strength = w.strength;
     order.windAngle = w.windAngle;
@@ -36,27 +36,27 @@ WeatherOrder weatherOrder(App& app) {
     return order;
 }
 
-void weatherFrame(App& app, const Camera& camera) {
-    app.weatherRunning = app.weather && !view3dShown(app);
-    if (!app.weatherRunning)
+void weatherFrame(LiveGame& game, FrontMenus& front, const Camera& camera) {
+    game.weatherRunning = game.weather && !view3dShown(game, front);
+    if (!game.weatherRunning)
         return;
-    app.weather->update(weatherOrder(app), SDL_GetTicksNS(), camera, app.settings.weatherEffects);
+    game.weather->update(weatherOrder(game), SDL_GetTicksNS(), camera, game.process.settings.weatherEffects);
 }
 
-std::uint32_t weatherTint(App& app, std::uint32_t ambient) {
-    return app.weatherRunning ? app.weather->tintLight(ambient) : ambient;
+std::uint32_t weatherTint(LiveGame& game, std::uint32_t ambient) {
+    return game.weatherRunning ? game.weather->tintLight(ambient) : ambient;
 }
 
-void drawWeather(App& app, const Camera& camera, bool lit, const MapSight* sight) {
-    if (app.weatherRunning && !app.holdingWorld)
-        app.weather->draw(app.renderer, camera, lit, sight);
+void drawWeather(LiveGame& game, const Camera& camera, bool lit, const MapSight* sight) {
+    if (game.weatherRunning && !game.holdingWorld)
+        game.weather->draw(game.process.renderer, camera, lit, sight);
 }
 
-void weatherSounds(App& app, Audio& audio) {
-    if (!app.weatherRunning)
+void weatherSounds(LiveGame& game, Audio& audio) {
+    if (!game.weatherRunning)
         return;
     AudioSink sink(audio);
-    app.weather->playSounds(sink);
+    game.weather->playSounds(sink);
 }
 
 } // namespace qorsdl

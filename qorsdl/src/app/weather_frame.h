@@ -12,19 +12,20 @@
 
 namespace qorsdl {
 
-class App;
+struct FrontMenus;
+struct LiveGame;
 class Audio;
 
 // The scripted mode's UI client's order when one exists, else all zero.
-WeatherOrder weatherOrder(App& app);
+WeatherOrder weatherOrder(LiveGame& game);
 // Once a frame before the light: the order taken and the weather advanced
 // (only when the world is drawn in 2D).
-void weatherFrame(App& app, const Camera& camera);
+void weatherFrame(LiveGame& game, FrontMenus& front, const Camera& camera);
 // The ambient light through the weather while it runs this frame.
-std::uint32_t weatherTint(App& app, std::uint32_t ambient);
+std::uint32_t weatherTint(LiveGame& game, std::uint32_t ambient);
 // After the world and its effects.
-void drawWeather(App& app, const Camera& camera, bool lit, const MapSight* sight);
+void drawWeather(LiveGame& game, const Camera& camera, bool lit, const MapSight* sight);
 // From the sound pass, before the audio stops the loops not asked for.
-void weatherSounds(App& app, Audio& audio);
+void weatherSounds(LiveGame& game, Audio& audio);
 
 } // namespace qorsdl

@@ -53,18 +53,18 @@ struct Setup {
     Setup() {
         qor::testdata::installTestKeyTable();
         SDL_SetLogPriorities(SDL_LOG_PRIORITY_CRITICAL);
-        app.gameDir = app.saveRoot = folder.path();
-        app.characterFile = folder / "Ann.plr";
+        app.process.gameDir = app.process.saveRoot = folder.path();
+        app.game.characterFile = folder / "Ann.plr";
         for (const char* name : {"ArcherBolt", "ArcherArrow", "CrossBow", "Bow"}) {
-            app.things.types.emplace_back();
-            app.things.types.back().name = name;
+            app.process.things.types.emplace_back();
+            app.process.things.types.back().name = name;
         }
         if (!qorsdl::setUpLiveSession(app, "127.0.0.1:9"))
             std::abort();
     }
     void resetFile() {
         const auto info = qor::testdata::sampleFileInfo(u"Ann", 1, 0, {});
-        qor::testdata::writeCharacter(app.characterFile, qor::testdata::fullCharacterFile(info));
+        qor::testdata::writeCharacter(app.game.characterFile, qor::testdata::fullCharacterFile(info));
     }
 };
 
@@ -78,9 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (what & 1) {
         // The rest is what a host sent as the player's save.
         setup.resetFile();
-        const std::string before = contents(app.characterFile);
-        qorsdl::keepHostSave(app, std::span<const std::uint8_t>(r.data, r.size));
-        const std::string after = contents(app.characterFile);
+        const std::string before = contents(app.game.characterFile);
+        qorsdl::keepHostSave(app.game, std::span<const std::uint8_t>(r.data, r.size));
+        const std::string after = contents(app.game.characterFile);
         if (after != before) {
             // Replaced: only by a character file.
             const auto kept = qor::player::parsePlayerFile(r.data, r.size);
@@ -101,16 +101,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (e.kind == 9) {
             // A host's message as the client hands it on, and one it sends.
             std::vector<std::uint8_t> message(e.text.begin(), e.text.end());
-            if (app.session && app.session->client.messageTap)
-                app.session->client.messageTap((e.chatFlags & 1) != 0, message);
-            qorsdl::serverMessageText(app, message);
+            if (app.game.session && app.game.session->client.messageTap)
+                app.game.session->client.messageTap((e.chatFlags & 1) != 0, message);
+            qorsdl::serverMessageText(app.game, message);
             continue;
         }
         if (r.take<std::uint8_t>() & 1)
-            app.mutedPlayers.insert(e.id);
-        qorsdl::onClientEvent(app, e);
-        if (app.killFeed.size() > qorsdl::App::kKillFeed || app.chatLines.newest < 0 || app.chatLines.newest > 2 ||
-            app.mutedPlayers.size() > 65536)
+            app.game.mutedPlayers.insert(e.id);
+        qorsdl::onClientEvent(app.editing, e);
+        if (app.game.killFeed.size() > qorsdl::LiveGame::kKillFeed || app.game.chatLines.newest < 0 ||
+            app.game.chatLines.newest > 2 || app.game.mutedPlayers.size() > 65536)
             std::abort();
     }
     return 0;

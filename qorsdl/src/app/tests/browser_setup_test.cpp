@@ -24,11 +24,11 @@ TEST(BrowserSetup, TheServerListsAndTheCommandLine) {
     EXPECT_TRUE(log.hasPrefix((folder.path() / "unreadable.txt").string() + ": "));
 
     App app;
-    app.gameDir = folder.path();
+    app.process.gameDir = folder.path();
     LaunchOptions options;
     options.servers = {"127.0.0.1:18600"};
     options.zirv = false;
-    const auto finder = browserFinderOptions(app, options);
+    const auto finder = browserFinderOptions(app.process, options);
     ASSERT_GE(finder.servers.size(), 3u);
     EXPECT_EQ(finder.servers.back(), "127.0.0.1:18600");
     EXPECT_EQ(finder.servers[finder.servers.size() - 2], "games.example.org");
@@ -36,8 +36,8 @@ TEST(BrowserSetup, TheServerListsAndTheCommandLine) {
     EXPECT_TRUE(finder.useLan);
 
     // Without a font there is no browser.
-    startBrowser(app, options);
-    EXPECT_FALSE(app.browser);
+    startBrowser(app.front, options);
+    EXPECT_FALSE(app.front.browser);
 }
 
 } // namespace

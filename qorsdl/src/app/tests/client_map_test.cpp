@@ -47,27 +47,27 @@ TEST(ClientMap, LeavingTextCountsDownTwentySeconds) {
 TEST(ClientMap, TheLocalPlayersGameAsTheClientKnowsIt) {
     qor::testdata::TempFolder folder;
     App app;
-    app.gameDir = folder.path();
-    EXPECT_FALSE(app.isSoloGame());
-    EXPECT_EQ(app.localPlayerStatus(), -1);
-    EXPECT_FALSE(app.localPlayerFlag());
-    EXPECT_FALSE(disconnectText(app));
+    app.process.gameDir = folder.path();
+    EXPECT_FALSE(app.game.isSoloGame());
+    EXPECT_EQ(app.game.localPlayerStatus(), -1);
+    EXPECT_FALSE(app.game.localPlayerFlag());
+    EXPECT_FALSE(disconnectText(app.game));
     ASSERT_TRUE(setUpLiveSession(app, "127.0.0.1:9"));
-    auto& client = app.session->client;
+    auto& client = app.game.session->client;
     client.localPlayerId = 12;
-    EXPECT_EQ(app.localPlayerStatus(), -1); // no entry yet
+    EXPECT_EQ(app.game.localPlayerStatus(), -1); // no entry yet
     client.world.players[12].status = 0x1234;
-    EXPECT_EQ(app.localPlayerStatus(), 0x34);
+    EXPECT_EQ(app.game.localPlayerStatus(), 0x34);
     client.world.playerStatus = 0x8000;
-    EXPECT_TRUE(app.localPlayerFlag());
+    EXPECT_TRUE(app.game.localPlayerFlag());
     client.world.playerStatus = 0x7FFF;
-    EXPECT_FALSE(app.localPlayerFlag());
-    EXPECT_FALSE(app.isSoloGame());
+    EXPECT_FALSE(app.game.localPlayerFlag());
+    EXPECT_FALSE(app.game.isSoloGame());
     client.world.gameFlags = 0x900;
-    EXPECT_TRUE(app.isSoloGame());
+    EXPECT_TRUE(app.game.isSoloGame());
     // A client that is not leaving shows no countdown.
-    EXPECT_FALSE(disconnectText(app));
-    app.session.reset();
+    EXPECT_FALSE(disconnectText(app.game));
+    app.game.session.reset();
 }
 
 } // namespace

@@ -26,7 +26,7 @@ Parsed parse(std::vector<std::string> words) {
     for (const auto& w : words)
         argv.push_back(w.c_str());
     Parsed p;
-    p.options = parseCommandLine(*p.app, static_cast<int>(argv.size()), argv.data(),
+    p.options = parseCommandLine(p.app->process, static_cast<int>(argv.size()), argv.data(),
                                  [&](const std::string& line) { p.log.push_back(line); });
     return p;
 }
@@ -40,8 +40,8 @@ TEST(CommandLine, Defaults) {
     EXPECT_FALSE(p.options.hostSettings);
     EXPECT_EQ(p.options.profile.name, "QoRPlayer");
     EXPECT_EQ(p.options.profile.colours[1], (PlayerProfile::Rgb{0xE0, 0xAC, 0x88}));
-    EXPECT_EQ(p.app->frameLimit, -1);
-    EXPECT_EQ(p.app->zoom, 1.0f);
+    EXPECT_EQ(p.app->process.frameLimit, -1);
+    EXPECT_EQ(p.app->process.zoom, 1.0f);
     EXPECT_EQ(p.log, (std::vector<std::string>{"account: (none: no saved online login)"}));
 }
 
@@ -110,7 +110,7 @@ TEST(CommandLine, NumbersOutOfRangeAreIgnored) {
     }
     EXPECT_EQ(parse({"--host-time", "300"}).options.hostSettings->timeLimit, 0);
     EXPECT_EQ(parse({"--host-time", "30"}).options.hostSettings->timeLimit, 30);
-    EXPECT_EQ(parse({"--menu-host-port", "65536"}).app->options.menuHostPort, 0);
+    EXPECT_EQ(parse({"--menu-host-port", "65536"}).app->process.options.menuHostPort, 0);
 }
 
 // A zoom that would divide by zero or run away is clamped; NaN gives 1.
@@ -118,7 +118,7 @@ TEST(CommandLine, ZoomIsClamped) {
     const std::pair<const char*, float> cases[] = {{"0", 0.125f},  {"-4", 0.125f}, {"nan", 1.0f},   {"inf", 16.0f},
                                                    {"100", 16.0f}, {"2.5", 2.5f},  {"junk", 0.125f}};
     for (const auto& [word, zoom] : cases)
-        EXPECT_EQ(parse({"--zoom", word}).app->zoom, zoom) << word;
+        EXPECT_EQ(parse({"--zoom", word}).app->process.zoom, zoom) << word;
 }
 
 TEST(CommandLine, ValuesAndSwitches) {
@@ -147,12 +147,12 @@ TEST(CommandLine, ValuesAndSwitches) {
                       "s.png",
                       "--mouse-script",
                       "100 down 1 2;bad line;250 key 3.5 4"});
-    EXPECT_TRUE(p.app->options.openEditor);
+    EXPECT_TRUE(p.app->process.options.openEditor);
     EXPECT_TRUE(p.options.editorFile.empty());
     EXPECT_TRUE(p.options.gameDirGiven);
-    EXPECT_EQ(p.app->gameDir, "/games/qor");
-    EXPECT_EQ(p.app->options.openBook, -1);
-    EXPECT_EQ(p.app->frameLimit, 3);
+    EXPECT_EQ(p.app->process.gameDir, "/games/qor");
+    EXPECT_EQ(p.app->process.options.openBook, -1);
+    EXPECT_EQ(p.app->process.frameLimit, 3);
     EXPECT_EQ(p.options.windowWidth, 1600);
     EXPECT_EQ(p.options.windowHeight, 800);
     EXPECT_EQ(p.options.bloom, 1.0f);
@@ -164,13 +164,13 @@ TEST(CommandLine, ValuesAndSwitches) {
     EXPECT_EQ(p.options.profile.colours[1], (PlayerProfile::Rgb{0xE0, 0xAC, 0x88}));
     EXPECT_FALSE(p.options.gpu);
     EXPECT_TRUE(p.options.cameraGiven);
-    EXPECT_EQ(p.app->camera, (std::array<float, 2>{100, 200.5f}));
-    EXPECT_EQ(p.app->screenshotPath, "s.png");
-    EXPECT_EQ(p.app->options.mouseScript, (std::vector<ScriptedClick>{{100, 1, 1, 2}, {250, 8, 3.5f, 4}}));
+    EXPECT_EQ(p.app->process.camera, (std::array<float, 2>{100, 200.5f}));
+    EXPECT_EQ(p.app->process.screenshotPath, "s.png");
+    EXPECT_EQ(p.app->process.options.mouseScript, (std::vector<ScriptedClick>{{100, 1, 1, 2}, {250, 8, 3.5f, 4}}));
 
     p = parse({"--open-book", "3", "--bloom", "-1", "--video-mode", "800*600", "--map-editor", "Town.map", "--log",
                "x.txt", "--mods-dir", "m", "--size", "1024x768"});
-    EXPECT_EQ(p.app->options.openBook, 3);
+    EXPECT_EQ(p.app->process.options.openBook, 3);
     EXPECT_EQ(p.options.bloom, 0.0f);
     EXPECT_TRUE(p.options.noBloom);
     EXPECT_FALSE(p.options.videoMode);
@@ -234,7 +234,7 @@ TEST(CommandLine, FakeScreensAreLaidOutAsOnTheWire) {
     const Parsed p = parse({"--fake-dialog-text", "Con02a:Hello"});
     const auto sizes = [&](std::uint32_t kind) {
         std::vector<std::size_t> out;
-        for (const auto& m : fakeScreenMessages(*p.app, kind, 0x1234))
+        for (const auto& m : fakeScreenMessages(p.app->process, kind, 0x1234))
             out.push_back(m.size());
         return out;
     };
@@ -244,16 +244,16 @@ TEST(CommandLine, FakeScreensAreLaidOutAsOnTheWire) {
     EXPECT_EQ(sizes(4), std::vector<std::size_t>{8});
     EXPECT_EQ(sizes(2), std::vector<std::size_t>{103});
     EXPECT_TRUE(sizes(100).empty());
-    const auto keys = fakeScreenMessages(*p.app, 7, 0x1234);
+    const auto keys = fakeScreenMessages(p.app->process, 7, 0x1234);
     EXPECT_EQ(keys[1], (std::vector<std::uint8_t>{0xF0, 22, 1, 0x34, 0x12}));
-    const auto sell = fakeScreenMessages(*p.app, 4, 0x0102);
+    const auto sell = fakeScreenMessages(p.app->process, 4, 0x0102);
     EXPECT_EQ(sell[0], (std::vector<std::uint8_t>{0xC9, 29, 0x02, 0x01, 15, 0, 0, 0}));
-    const auto shop = fakeScreenMessages(*p.app, 3, 0);
+    const auto shop = fakeScreenMessages(p.app->process, 3, 0);
     // The hammer's price, 9000, after its type and object number.
     EXPECT_EQ(shop[6][4], 0x05);
     EXPECT_EQ(shop[6][5], 0x7F);
     EXPECT_EQ(shop[6][6] | shop[6][7] << 8, 9000);
-    const auto dialog = fakeScreenMessages(*p.app, 2, 0);
+    const auto dialog = fakeScreenMessages(p.app->process, 2, 0);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(dialog[0].data() + 2)), "Con02a:Hello");
 }
 
@@ -286,13 +286,13 @@ TEST(CommandLine, JunkWordsAndValues) {
                                      ";;;1 down;x y z w;",
                                      "--video-size"};
     const Parsed p = parse(junk);
-    EXPECT_EQ(p.app->zoom, 16.0f);
-    EXPECT_EQ(p.app->frameLimit, -1);
+    EXPECT_EQ(p.app->process.zoom, 16.0f);
+    EXPECT_EQ(p.app->process.frameLimit, -1);
     EXPECT_EQ(p.options.bloom, 0.0f);
-    EXPECT_EQ(p.app->shotAfterSeconds, 0.0f);
-    EXPECT_EQ(p.app->options.gotoPoint, std::make_pair(std::numeric_limits<std::int32_t>::max(), -5));
-    EXPECT_EQ(p.app->options.openBook, -1);
-    EXPECT_TRUE(p.app->options.mouseScript.empty());
+    EXPECT_EQ(p.app->process.shotAfterSeconds, 0.0f);
+    EXPECT_EQ(p.app->process.options.gotoPoint, std::make_pair(std::numeric_limits<std::int32_t>::max(), -5));
+    EXPECT_EQ(p.app->process.options.openBook, -1);
+    EXPECT_TRUE(p.app->process.options.mouseScript.empty());
     EXPECT_EQ(p.options.videoSize, 0); // a missing value reads 0 (and the stock step makes it 40)
 }
 

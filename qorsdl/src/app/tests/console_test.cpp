@@ -154,17 +154,18 @@ namespace {
 TEST(QorcoreBindings, InstallUpdatesTheLiveBindingsAndWritesTheFile) {
     qor::testdata::TempFolder game("qor-game");
     App app;
-    app.gameDir = game.path();
-    app.applyStockSettings(qor::config::Config("VideoMode = 800 600 16\n---\nMousePickup = Left\nA = Jump\n---\n"));
-    ASSERT_TRUE(app.bindings);
-    app.bindings->press(0x1E);
-    EXPECT_TRUE(app.bindings->held("Jump"));
+    app.process.gameDir = game.path();
+    app.process.applyStockSettings(
+        qor::config::Config("VideoMode = 800 600 16\n---\nMousePickup = Left\nA = Jump\n---\n"));
+    ASSERT_TRUE(app.process.bindings);
+    app.process.bindings->press(0x1E);
+    EXPECT_TRUE(app.process.bindings->held("Jump"));
 
-    qor::config::Config chosen = *app.config;
+    qor::config::Config chosen = *app.process.config;
     chosen.bindings = {{{0x1D, 0x1E}, {"Taunt"}}, {{0x30}, {"Jump"}}};
-    installBindings(app, chosen);
-    EXPECT_TRUE(app.bindings->heldKeys.empty());
-    EXPECT_EQ(app.bindings->press(0x30), std::vector<std::string>{"Jump"});
+    installBindings(app.process, chosen);
+    EXPECT_TRUE(app.process.bindings->heldKeys.empty());
+    EXPECT_EQ(app.process.bindings->press(0x30), std::vector<std::string>{"Jump"});
     const auto saved = qor::config::loadConfig(game.path());
     ASSERT_TRUE(saved);
     ASSERT_EQ(saved->bindings.size(), 2u);
@@ -180,7 +181,7 @@ namespace {
 
 TEST(QorcoreBindings, EventsDriveTheLiveBindings) {
     App app;
-    app.applyStockSettings(qor::config::Config(
+    app.process.applyStockSettings(qor::config::Config(
         "---\nMousePickup = Left\nLEFT_SHIFT + W = MoveForward\nMOUSE_WHEEL_UP = MapZoomIn\n---\n"));
     auto key = [](SDL_EventType type, SDL_Scancode scancode, bool repeat = false) {
         SDL_Event e{};
@@ -189,19 +190,20 @@ TEST(QorcoreBindings, EventsDriveTheLiveBindings) {
         e.key.repeat = repeat;
         return e;
     };
-    bindingsEvent(app, key(SDL_EVENT_KEY_DOWN, SDL_SCANCODE_LSHIFT));
-    EXPECT_EQ(bindingsEvent(app, key(SDL_EVENT_KEY_DOWN, SDL_SCANCODE_W)), std::vector<std::string>{"MoveForward"});
-    EXPECT_TRUE(bindingsEvent(app, key(SDL_EVENT_KEY_DOWN, SDL_SCANCODE_W, true)).empty()); // a repeat
-    EXPECT_TRUE(app.bindings->held("MoveForward"));
+    bindingsEvent(app.process, key(SDL_EVENT_KEY_DOWN, SDL_SCANCODE_LSHIFT));
+    EXPECT_EQ(bindingsEvent(app.process, key(SDL_EVENT_KEY_DOWN, SDL_SCANCODE_W)),
+              std::vector<std::string>{"MoveForward"});
+    EXPECT_TRUE(bindingsEvent(app.process, key(SDL_EVENT_KEY_DOWN, SDL_SCANCODE_W, true)).empty()); // a repeat
+    EXPECT_TRUE(app.process.bindings->held("MoveForward"));
     SDL_Event focus{};
     focus.type = SDL_EVENT_WINDOW_FOCUS_LOST;
-    bindingsEvent(app, focus);
-    EXPECT_FALSE(app.bindings->held("MoveForward"));
+    bindingsEvent(app.process, focus);
+    EXPECT_FALSE(app.process.bindings->held("MoveForward"));
     SDL_Event wheel{};
     wheel.type = SDL_EVENT_MOUSE_WHEEL;
     wheel.wheel.y = 2;
-    EXPECT_EQ(bindingsEvent(app, wheel), std::vector<std::string>{"MapZoomIn"});
-    EXPECT_TRUE(app.bindings->heldKeys.empty());
+    EXPECT_EQ(bindingsEvent(app.process, wheel), std::vector<std::string>{"MapZoomIn"});
+    EXPECT_TRUE(app.process.bindings->heldKeys.empty());
 }
 
 } // namespace
@@ -226,46 +228,46 @@ SDL_Event keyDown(SDL_Scancode scancode, SDL_Keycode key = SDLK_UNKNOWN) {
 TEST(QorcoreConsole, GameSideOfTheLink) {
     qor::testdata::TempFolder game("qor-game");
     App app;
-    app.gameDir = game.path();
-    app.applyStockSettings(qor::config::Config("---\nF2 = ToggleConsole\nA = Jump\n---\n"));
+    app.process.gameDir = game.path();
+    app.process.applyStockSettings(qor::config::Config("---\nF2 = ToggleConsole\nA = Jump\n---\n"));
     setUpConsole(app);
-    consoleFrame(app);
-    EXPECT_FALSE(app.console->clientMode); // no game: the program's own console
+    consoleFrame(app.game);
+    EXPECT_FALSE(app.process.console->clientMode); // no game: the program's own console
 
     qor::client::PlayerProfile profile;
     profile.name = "Me";
-    app.session = std::make_unique<LiveSession>("127.0.0.1:9", profile, app.things, game.path(), game.path(), false, 0,
-                                                0, [] { return 0u; });
+    app.game.session = std::make_unique<LiveSession>("127.0.0.1:9", profile, app.process.things, game.path(),
+                                                     game.path(), false, 0, 0, [] { return 0u; });
     std::vector<std::vector<std::uint8_t>> sent;
-    app.session->client.messageTap = [&sent](bool outgoing, std::span<const std::uint8_t> bytes) {
+    app.game.session->client.messageTap = [&sent](bool outgoing, std::span<const std::uint8_t> bytes) {
         if (outgoing)
             sent.emplace_back(bytes.begin(), bytes.end());
     };
-    app.session->client.localPlayerId = 7;
-    app.session->client.world.players[7].name = "Me";
-    app.session->client.world.players[7].lessons = 3;
-    app.session->client.world.players[9].name = "%s Foe";
-    consoleFrame(app);
-    EXPECT_TRUE(app.console->clientMode);
+    app.game.session->client.localPlayerId = 7;
+    app.game.session->client.world.players[7].name = "Me";
+    app.game.session->client.world.players[7].lessons = 3;
+    app.game.session->client.world.players[9].name = "%s Foe";
+    consoleFrame(app.game);
+    EXPECT_TRUE(app.process.console->clientMode);
 
     auto routed = [&](const SDL_Event& e) {
-        if (consoleEvent(app, e))
+        if (consoleEvent(app.game, e))
             return true;
-        return consoleControls(app, e, bindingsEvent(app, e));
+        return consoleControls(app.game, e, bindingsEvent(app.process, e));
     };
     EXPECT_FALSE(routed(keyDown(SDL_SCANCODE_F1, SDLK_F1))); // the game's key in a game
-    EXPECT_FALSE(app.console->open);
+    EXPECT_FALSE(app.process.console->open);
     EXPECT_FALSE(routed(keyDown(SDL_SCANCODE_A))); // another control: the game's
     EXPECT_TRUE(routed(keyDown(SDL_SCANCODE_F2, SDLK_F2)));
-    EXPECT_TRUE(app.console->open);
+    EXPECT_TRUE(app.process.console->open);
 
-    app.console->execute("bind X hello all");
-    app.console->execute("show rank");
-    EXPECT_EQ(app.console->lines.back().text, "%s Foe  kills 0  lessons 0");
-    EXPECT_EQ(app.console->lines[app.console->lines.size() - 2].text, "Me  kills 0  lessons 3");
-    app.console->execute("ban somebody"); // a host's command in a client: refused, not forwarded
-    EXPECT_EQ(app.console->lines.back().colour, 6);
-    app.console->close(app.window);
+    app.process.console->execute("bind X hello all");
+    app.process.console->execute("show rank");
+    EXPECT_EQ(app.process.console->lines.back().text, "%s Foe  kills 0  lessons 0");
+    EXPECT_EQ(app.process.console->lines[app.process.console->lines.size() - 2].text, "Me  kills 0  lessons 3");
+    app.process.console->execute("ban somebody"); // a host's command in a client: refused, not forwarded
+    EXPECT_EQ(app.process.console->lines.back().colour, 6);
+    app.process.console->close(app.process.window);
     EXPECT_TRUE(sent.empty());
     EXPECT_TRUE(routed(keyDown(SDL_SCANCODE_X)));
     ASSERT_EQ(sent.size(), 1u);
@@ -274,9 +276,9 @@ TEST(QorcoreConsole, GameSideOfTheLink) {
     EXPECT_NE(std::string(sent[0].begin(), sent[0].end()).find("hello all"), std::string::npos);
     EXPECT_FALSE(routed(keyDown(SDL_SCANCODE_Z))); // nothing bound, no text
 
-    app.console->execute("exit");
-    EXPECT_FALSE(app.quitRequested);
-    EXPECT_TRUE(app.session->finished()); // leaving (no join was sent)
+    app.process.console->execute("exit");
+    EXPECT_FALSE(app.process.quitRequested);
+    EXPECT_TRUE(app.game.session->finished()); // leaving (no join was sent)
 }
 
 } // namespace
@@ -293,17 +295,17 @@ TEST(QorcoreOptions, ChangesReachTheProgramAndItsFiles) {
     qor::testdata::TempFolder game("qor-game");
     ASSERT_EQ(test::runProgram(TESTDATA_PROGRAM, {game.path().string()}), 0);
     App app;
-    app.gameDir = game.path();
-    app.applyStockSettings(
+    app.process.gameDir = game.path();
+    app.process.applyStockSettings(
         qor::config::Config("VideoMode = 1024 768 16\n---\nMousePickup = Left\nLEFT_CTRL + A = Taunt\n---\n"));
-    makeGameWindows(&app, guiResources(app));
-    ASSERT_TRUE(app.optionsWindow);
-    app.console->execute("menu options");
-    ASSERT_TRUE(app.optionsWindow->isOpen);
-    EXPECT_FALSE(app.optionsWindow->inGame);
+    makeGameWindows(&app, guiResources(app.process));
+    ASSERT_TRUE(app.process.optionsWindow);
+    app.process.console->execute("menu options");
+    ASSERT_TRUE(app.process.optionsWindow->isOpen);
+    EXPECT_FALSE(app.process.optionsWindow->inGame);
     EXPECT_FALSE(std::filesystem::exists(game / "qorcore.cfg"));
 
-    OptionsWindow& w = *app.optionsWindow;
+    OptionsWindow& w = *app.process.optionsWindow;
     auto click = [&](std::uint32_t id) {
         gui::Window* c = w.advanced->find(id);
         if (!c)
@@ -314,23 +316,23 @@ TEST(QorcoreOptions, ChangesReachTheProgramAndItsFiles) {
         w.onMessage(gui::kClick, *c);
     };
     click(2907); // Kill Feed off
-    EXPECT_FALSE(app.settings.killFeed);
+    EXPECT_FALSE(app.process.settings.killFeed);
     EXPECT_NE(readText(game / "qorcore.cfg").find("KillFeed = 0"), std::string::npos);
     click(3261); // 800 X 600
-    EXPECT_EQ(app.logicalWidth, 800);
+    EXPECT_EQ(app.process.logicalWidth, 800);
     EXPECT_FALSE(std::filesystem::exists(game / "qor.cfg"));
 
     SDL_Event esc{};
     esc.type = SDL_EVENT_KEY_DOWN;
     esc.key.key = SDLK_ESCAPE;
-    EXPECT_TRUE(gameWindowsEvent(app, esc));
+    EXPECT_TRUE(gameWindowsEvent(app.game, esc));
     EXPECT_FALSE(w.isOpen);
     const auto saved = qor::config::loadConfig(game.path());
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->get("VideoMode"), "800 600 16");
     ASSERT_EQ(saved->bindings.size(), 1u);
     EXPECT_EQ(saved->bindings[0].keys.size(), 2u);
-    EXPECT_FALSE(gameWindowsEvent(app, esc)); // closed: the event goes on
+    EXPECT_FALSE(gameWindowsEvent(app.game, esc)); // closed: the event goes on
 }
 
 // "menu options" on the real program opens both windows over the picture.
@@ -372,21 +374,22 @@ namespace {
 TEST(QorcoreConsole, FrameFollowsTheClientsKillsAndGameOver) {
     qor::testdata::TempFolder game("qor-game");
     App app;
-    app.gameDir = game.path();
+    app.process.gameDir = game.path();
     setUpConsole(app);
     auto join = [&] {
-        app.session = std::make_unique<LiveSession>("127.0.0.1:9", qor::client::PlayerProfile{}, app.things,
-                                                    game.path(), game.path(), false, 0, 0, [] { return 0u; });
-        auto& client = app.session->client;
+        app.game.session =
+            std::make_unique<LiveSession>("127.0.0.1:9", qor::client::PlayerProfile{}, app.process.things, game.path(),
+                                          game.path(), false, 0, 0, [] { return 0u; });
+        auto& client = app.game.session->client;
         client.localPlayerId = 7;
         client.world.players[7].name = "Me";
         client.world.players[9].name = "Foe";
         client.hostFrame = 400;
     };
     join();
-    consoleFrame(app);
-    ConsoleState& state = app.consoleLink->state();
-    auto& world = app.session->client.world;
+    consoleFrame(app.game);
+    ConsoleState& state = app.process.consoleLink->state();
+    auto& world = app.game.session->client.world;
 
     qor::client::ClientEvent kill;
     kill.kind = qor::client::ClientEvent::Kill;
@@ -394,49 +397,49 @@ TEST(QorcoreConsole, FrameFollowsTheClientsKillsAndGameOver) {
     kill.killer = 7;
     kill.damageType = 2;
     kill.damageKind = 5;
-    onClientEvent(app, kill);
-    onClientEvent(app, kill);
-    consoleFrame(app);
+    onClientEvent(app.editing, kill);
+    onClientEvent(app.editing, kill);
+    consoleFrame(app.game);
     ASSERT_EQ(state.kills.size(), 2u);
-    EXPECT_TRUE(app.killFeed.empty());
+    EXPECT_TRUE(app.game.killFeed.empty());
     const KillEntry& k = state.kills.front();
     EXPECT_EQ((std::array<int, 6>{k.killer, k.assistant, k.victim, k.iconType, k.kind, k.frame}),
               (std::array<int, 6>{7, 0, 9, 5, 2, 400}));
-    app.console->execute("show rank");
-    EXPECT_EQ(app.console->lines[app.console->lines.size() - 2].text, "Me  kills 2  lessons 0");
+    app.process.console->execute("show rank");
+    EXPECT_EQ(app.process.console->lines[app.process.console->lines.size() - 2].text, "Me  kills 2  lessons 0");
 
     EXPECT_FALSE(state.banner);
     world.gameOver = true;
     world.winnerKind = 'X';
     world.winnerId = 9;
     ++world.gameOverCount;
-    consoleFrame(app);
+    consoleFrame(app.game);
     ASSERT_TRUE(state.banner);
     EXPECT_TRUE(state.banner->defeat); // another player won
-    consoleFrame(app);
+    consoleFrame(app.game);
     EXPECT_TRUE(state.banner); // the same message: kept
     world.winnerKind = 'Q';
     ++world.gameOverCount;
-    consoleFrame(app);
+    consoleFrame(app.game);
     EXPECT_FALSE(state.banner); // a result without a banner clears it
     world.winnerKind = 'X';
     ++world.gameOverCount;
-    consoleFrame(app);
+    consoleFrame(app.game);
     ASSERT_TRUE(state.banner);
     world.gameOver = false;
-    consoleFrame(app);
+    consoleFrame(app.game);
     EXPECT_FALSE(state.banner); // a new game began
 
     world.gameOver = true;
     ++world.gameOverCount;
-    consoleFrame(app);
+    consoleFrame(app.game);
     ASSERT_TRUE(state.banner);
     join();
-    consoleFrame(app);
+    consoleFrame(app.game);
     EXPECT_FALSE(state.banner);
     EXPECT_TRUE(state.kills.empty());
-    app.console->execute("show rank");
-    EXPECT_EQ(app.console->lines[app.console->lines.size() - 2].text, "Me  kills 0  lessons 0");
+    app.process.console->execute("show rank");
+    EXPECT_EQ(app.process.console->lines[app.process.console->lines.size() - 2].text, "Me  kills 0  lessons 0");
 }
 
 } // namespace

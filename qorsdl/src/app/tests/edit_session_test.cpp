@@ -31,8 +31,8 @@ struct SessionRig {
     std::vector<qor::mapedit::SessionMessage> sent;
 
     explicit SessionRig(bool greeted = true) {
-        app.sessionClient = std::make_unique<qor::mapedit::SessionClient>(
-            app.things,
+        app.editing.sessionClient = std::make_unique<qor::mapedit::SessionClient>(
+            app.process.things,
             [this](Bytes bytes, bool) {
                 if (auto m = qor::mapedit::unframeSessionMessage(bytes.data(), bytes.size()))
                     sent.push_back(*m);
@@ -51,7 +51,7 @@ struct SessionRig {
         std::uint32_t counter = 0;
         for (const Bytes& packet :
              qor::mapedit::sessionPackets(static_cast<std::uint8_t>(kind), payload.data(), payload.size(), counter))
-            app.sessionClient->readMessages(packet);
+            app.editing.sessionClient->readMessages(packet);
     }
     std::vector<std::uint8_t> kinds() const {
         std::vector<std::uint8_t> out;
@@ -82,14 +82,14 @@ TEST(EditSessionChat, CommandsAreTakenOnlyInASessionAndAsTyped) {
     };
     for (const Case& c : cases) {
         SessionRig rig;
-        EXPECT_EQ(sessionChatCommand(rig.app, c.line), c.taken) << c.line;
+        EXPECT_EQ(sessionChatCommand(rig.app.editing, c.line), c.taken) << c.line;
         EXPECT_EQ(rig.kinds(), c.kinds) << c.line;
     }
 }
 
 TEST(EditSessionChat, RevokeNamesEveryMemberOfThatName) {
     SessionRig rig;
-    ASSERT_TRUE(sessionChatCommand(rig.app, "/revoke Bob"));
+    ASSERT_TRUE(sessionChatCommand(rig.app.editing, "/revoke Bob"));
     ASSERT_EQ(rig.sent.size(), 2u);
     EXPECT_EQ(qor::mapedit::decodeSessionU32(rig.sent[0].payload.data(), rig.sent[0].payload.size()), 4u);
     EXPECT_EQ(qor::mapedit::decodeSessionU32(rig.sent[1].payload.data(), rig.sent[1].payload.size()), 7u);
@@ -97,34 +97,34 @@ TEST(EditSessionChat, RevokeNamesEveryMemberOfThatName) {
 
 TEST(EditSessionChat, AGameThatIsNoSessionChatsAsUsual) {
     SessionRig ungreeted(false);
-    EXPECT_FALSE(sessionChatCommand(ungreeted.app, "/edit"));
+    EXPECT_FALSE(sessionChatCommand(ungreeted.app.editing, "/edit"));
     EXPECT_TRUE(ungreeted.sent.empty());
     App none;
-    EXPECT_FALSE(sessionChatCommand(none, "/edit"));
+    EXPECT_FALSE(sessionChatCommand(none.editing, "/edit"));
 }
 
 TEST(EditSessionCheck, ASessionClientWithoutItsGameIsDropped) {
     SessionRig rig;
-    rig.app.sessionHosted = true;
-    rig.app.sessionPlayFullWindow = true;
-    rig.app.sessionChatBacklog.push_back(ChatLine{});
+    rig.app.editing.sessionHosted = true;
+    rig.app.editing.sessionPlayFullWindow = true;
+    rig.app.editing.sessionChatBacklog.push_back(ChatLine{});
     checkEditSession(rig.app);
-    EXPECT_EQ(rig.app.sessionClient, nullptr);
-    EXPECT_FALSE(rig.app.sessionHosted);
-    EXPECT_FALSE(rig.app.sessionPlayFullWindow);
-    EXPECT_TRUE(rig.app.sessionChatBacklog.empty());
+    EXPECT_EQ(rig.app.editing.sessionClient, nullptr);
+    EXPECT_FALSE(rig.app.editing.sessionHosted);
+    EXPECT_FALSE(rig.app.editing.sessionPlayFullWindow);
+    EXPECT_TRUE(rig.app.editing.sessionChatBacklog.empty());
 }
 
 TEST(EditSessionCheck, AlwaysEditorsAreTakenOnceUnderTheLock) {
     App app;
     {
-        std::lock_guard lock(app.alwaysEditors->mutex);
-        app.alwaysEditors->names = {"Ann"};
-        app.alwaysEditors->changed = true;
+        std::lock_guard lock(app.editing.alwaysEditors->mutex);
+        app.editing.alwaysEditors->names = {"Ann"};
+        app.editing.alwaysEditors->changed = true;
     }
     checkEditSession(app);
-    std::lock_guard lock(app.alwaysEditors->mutex);
-    EXPECT_FALSE(app.alwaysEditors->changed);
+    std::lock_guard lock(app.editing.alwaysEditors->mutex);
+    EXPECT_FALSE(app.editing.alwaysEditors->changed);
 }
 
 TEST(EditSessionHosting, ServerNameAndPlayerLimit) {
@@ -192,9 +192,9 @@ TEST(EditSessionHosting, TheCommandLinesSetUp) {
 
 TEST(PendingEdits, NothingWithoutAMapView) {
     SessionRig rig;
-    rig.app.pendingEdits.overlayShown = true;
-    showPendingEdits(rig.app);
-    EXPECT_TRUE(rig.app.pendingEdits.overlayShown);
+    rig.app.editing.pendingEdits.overlayShown = true;
+    showPendingEdits(rig.app.editing);
+    EXPECT_TRUE(rig.app.editing.pendingEdits.overlayShown);
 }
 
 // Every live game gets its own session client, which reads the game's 0xF6
@@ -212,34 +212,34 @@ Bytes helloPacket(const std::string& map) {
 
 TEST_F(SessionOfALiveGame, EachGameItsClientAndOneNotice) {
     startTapped();
-    ASSERT_NE(app.sessionClient, nullptr);
-    const auto handler = app.session->client.modeHandlers.find(0xF6);
-    ASSERT_NE(handler, app.session->client.modeHandlers.end());
+    ASSERT_NE(app.editing.sessionClient, nullptr);
+    const auto handler = app.game.session->client.modeHandlers.find(0xF6);
+    ASSERT_NE(handler, app.game.session->client.modeHandlers.end());
     checkEditSession(app);
     EXPECT_FALSE(log.hasPrefix("edit session:")) << "no session before the host's greeting";
     handler->second(helloPacket("Yard"));
-    EXPECT_TRUE(app.sessionClient->helloReceived());
+    EXPECT_TRUE(app.editing.sessionClient->helloReceived());
     for (int i = 0; i < 3; ++i)
         checkEditSession(app);
     EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), "edit session: joined, map Yard"), 1);
-    EXPECT_TRUE(app.sessionClient->joinSent());
+    EXPECT_TRUE(app.editing.sessionClient->joinSent());
 
     // A second game: a new client, and the notice again once its host greets it.
     startLiveSession(app, "127.0.0.1:9");
-    ASSERT_NE(app.sessionClient, nullptr);
-    EXPECT_FALSE(app.sessionClient->helloReceived());
-    app.session->client.modeHandlers.at(0xF6)(helloPacket("Yard"));
+    ASSERT_NE(app.editing.sessionClient, nullptr);
+    EXPECT_FALSE(app.editing.sessionClient->helloReceived());
+    app.game.session->client.modeHandlers.at(0xF6)(helloPacket("Yard"));
     checkEditSession(app);
     EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), "edit session: joined, map Yard"), 2);
 
     // The game gone: what its session client still sends goes nowhere, and
     // the client goes at the next check.
-    app.session.reset();
+    app.game.session.reset();
     const std::size_t sentBefore = sent.size();
-    app.sessionClient->askToEdit("still here?");
+    app.editing.sessionClient->askToEdit("still here?");
     EXPECT_EQ(sent.size(), sentBefore);
     checkEditSession(app);
-    EXPECT_EQ(app.sessionClient, nullptr);
+    EXPECT_EQ(app.editing.sessionClient, nullptr);
 }
 
 std::map<std::string, std::string> sessionEnvironment(const std::filesystem::path& home) {
@@ -475,13 +475,13 @@ TEST(Qorcore, AJoinersEditorOpensTheSessionsMod) {
 class HostedFromSetup : public test::LiveAppRig {
 public:
     ~HostedFromSetup() override {
-        app.mapEditor.reset();
-        app.sessionClient.reset();
-        app.session.reset();
-        app.listing.reset();
-        if (app.localHost)
-            LocalHost::finish(app.localHost);
-        app.localHost.reset();
+        app.editing.mapEditor.reset();
+        app.editing.sessionClient.reset();
+        app.game.session.reset();
+        app.game.listing.reset();
+        if (app.game.localHost)
+            LocalHost::finish(app.game.localHost);
+        app.game.localHost.reset();
         LocalHost::shutdown(0);
         setHostLog({});
     }
@@ -494,50 +494,50 @@ public:
 };
 
 TEST_F(HostedFromSetup, HostsOnLoopbackAndOurClientJoins) {
-    app.options.loopback = true;
-    app.playerSetup.name = "Abcdefghijklmnopqrst";
+    app.process.options.loopback = true;
+    app.process.playerSetup.name = "Abcdefghijklmnopqrst";
     ASSERT_EQ(hostEditSession(app, setup("Estate"), 0, false), "");
-    ASSERT_TRUE(app.localHost);
-    EXPECT_TRUE(app.session);
-    EXPECT_TRUE(app.sessionHosted);
+    ASSERT_TRUE(app.game.localHost);
+    EXPECT_TRUE(app.game.session);
+    EXPECT_TRUE(app.editing.sessionHosted);
     EXPECT_TRUE(std::filesystem::exists(game.path() / "maps" / "Estate2" / "Estate2.map"));
-    const std::string address = "127.0.0.1:" + std::to_string(app.localHost->boundPort());
+    const std::string address = "127.0.0.1:" + std::to_string(app.game.localHost->boundPort());
     EXPECT_TRUE(log.has("edit session: hosting Estate2 at " + address + " (unlisted)"));
     // A second Host press while the session runs changes nothing.
     EXPECT_EQ(hostEditSession(app, setup("Estate"), 0, false), "a game is already running here");
-    EXPECT_TRUE(app.sessionHosted);
+    EXPECT_TRUE(app.editing.sessionHosted);
 }
 
 // The host takes the set-up's player limit within 2 to 32, and lists the
 // session under the first 15 characters of the player's name.
 TEST_F(HostedFromSetup, TheHostsLimitAndName) {
-    app.options.loopback = true;
-    app.playerSetup.name = "Abcdefghijklmnopqrst";
-    const std::filesystem::path before = app.mapCacheDir;
+    app.process.options.loopback = true;
+    app.process.playerSetup.name = "Abcdefghijklmnopqrst";
+    const std::filesystem::path before = app.process.mapCacheDir;
     for (const auto& [wanted, held] : {std::pair{1, 2u}, std::pair{40, 32u}}) {
         editor::SessionSetup s = setup("Estate");
         s.playerLimit = wanted;
         ASSERT_EQ(hostEditSession(app, s, 0, false), "") << wanted;
-        const auto [limit, name] = app.localHost->withGame([](qor::server::GameHost& g) {
+        const auto [limit, name] = app.game.localHost->withGame([](qor::server::GameHost& g) {
             return std::pair{g.options.maxPlayers, g.options.gameName};
         });
         EXPECT_EQ(limit, held) << wanted;
         EXPECT_EQ(name, "[EDIT] Abcdefghijklmno"); // the director marks a session's name
-        EXPECT_EQ(app.mapCacheDir, game.path() / "maps");
+        EXPECT_EQ(app.process.mapCacheDir, game.path() / "maps");
         endOwnSession(app);
-        ASSERT_FALSE(app.localHost);
+        ASSERT_FALSE(app.game.localHost);
         // Our maps are read where they were before the session.
-        EXPECT_EQ(app.mapCacheDir, before);
+        EXPECT_EQ(app.process.mapCacheDir, before);
     }
 }
 
 TEST_F(HostedFromSetup, ARefusedMapLeavesNothingRunning) {
-    app.options.loopback = true;
+    app.process.options.loopback = true;
     const std::string why = hostEditSession(app, setup("Nowhere"), 0, false);
     EXPECT_EQ(why.rfind("No map Nowhere in ", 0), 0u) << why;
-    EXPECT_FALSE(app.localHost);
-    EXPECT_FALSE(app.session);
-    EXPECT_FALSE(app.sessionHosted);
+    EXPECT_FALSE(app.game.localHost);
+    EXPECT_FALSE(app.game.session);
+    EXPECT_FALSE(app.editing.sessionHosted);
     EXPECT_FALSE(std::filesystem::exists(game.path() / "maps" / "Estate2"));
 }
 

@@ -1,4 +1,6 @@
 #include "qorsdl/src/app/editor_launch.h"
+#include "mapedit/session/session_messages.h"
+#include "mapedit/session/session_packets.h"
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/data_loading.h"
 #include "qorsdl/src/app/edit_session.h"
@@ -7,11 +9,9 @@
 #include "qorsdl/src/app/play_test.h"
 #include "qorsdl/src/app/tests/app_test_support.h"
 #include "qorsdl/src/editor/core/map_editor.h"
+#include "qorsdl/src/host/local_host.h"
 #include "qorsdl/src/imgui_host/dock_layout.h"
 #include "qorsdl/src/imgui_host/imgui_host.h"
-#include "mapedit/session/session_messages.h"
-#include "mapedit/session/session_packets.h"
-#include "qorsdl/src/host/local_host.h"
 
 #include "qor/compress/compressed_map_codec.h"
 #include "qor/core/files.h"
@@ -143,24 +143,24 @@ public:
         SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "offscreen");
         if (!SDL_Init(SDL_INIT_VIDEO))
             return;
-        app.window = SDL_CreateWindow("editor", 1280, 800, 0);
-        app.renderer = app.window ? SDL_CreateRenderer(app.window, "software") : nullptr;
-        app.gameDir = game.path();
+        app.process.window = SDL_CreateWindow("editor", 1280, 800, 0);
+        app.process.renderer = app.process.window ? SDL_CreateRenderer(app.process.window, "software") : nullptr;
+        app.process.gameDir = game.path();
         qor::loadStockKeyTable(game.path(), cache.path(), [](const std::string&) {});
         loadStartData(app, LaunchOptions{});
-        app.options.editorUserDir = (cache / "U");
-        app.options.editorMapsDir = (cache / "M");
+        app.process.options.editorUserDir = (cache / "U");
+        app.process.options.editorMapsDir = (cache / "M");
     }
     ~EditorOnApp() override {
-        app.mapEditor.reset();
-        app.sprites.reset();
-        app.font.reset();
-        if (app.renderer)
-            SDL_DestroyRenderer(app.renderer);
-        if (app.window)
-            SDL_DestroyWindow(app.window);
-        app.renderer = nullptr;
-        app.window = nullptr;
+        app.editing.mapEditor.reset();
+        app.process.sprites.reset();
+        app.process.font.reset();
+        if (app.process.renderer)
+            SDL_DestroyRenderer(app.process.renderer);
+        if (app.process.window)
+            SDL_DestroyWindow(app.process.window);
+        app.process.renderer = nullptr;
+        app.process.window = nullptr;
     }
     test::FixtureFolder game;
     qor::testdata::TempFolder cache{"qor-editor-app"};
@@ -169,44 +169,45 @@ public:
 };
 
 TEST_F(EditorOnApp, StepsRunOnceThePointerIsTheSystemsAndTheStartScreenShows) {
-    if (!app.renderer)
+    if (!app.process.renderer)
         GTEST_SKIP() << "no offscreen window here";
-    app.options.editorRun = "wait:2;;wait:3";
+    app.process.options.editorRun = "wait:2;;wait:3";
     SDL_ShowCursor();
     openEditor(app, {});
-    ASSERT_TRUE(app.mapEditor);
-    EXPECT_EQ(app.mapEditor->automationSteps, (std::vector<std::string>{"wait:2", "wait:3"}));
-    EXPECT_TRUE(app.mapEditor->startScreenRequested);
+    ASSERT_TRUE(app.editing.mapEditor);
+    EXPECT_EQ(app.editing.mapEditor->automationSteps, (std::vector<std::string>{"wait:2", "wait:3"}));
+    EXPECT_TRUE(app.editing.mapEditor->startScreenRequested);
     EXPECT_TRUE(log.has("map editor: open (maps in " + (cache / "M").string() + ")"));
     // Already the system's pointer: nothing to say.
     EXPECT_FALSE(log.hasPrefix("mouse:"));
     EXPECT_TRUE(log.has("map editor: pointer shown, mouse absolute"));
-    EXPECT_EQ(app.mapEditor->context.playTestFolder, cache / "M" / "_playtest");
-    ASSERT_TRUE(app.mapEditor->context.startPlayTest && app.mapEditor->context.startPrivateTest);
+    EXPECT_EQ(app.editing.mapEditor->context.playTestFolder, cache / "M" / "_playtest");
+    ASSERT_TRUE(app.editing.mapEditor->context.startPlayTest && app.editing.mapEditor->context.startPrivateTest);
 
     // A second editor replaces the first without the steps again; a hidden
     // pointer comes back.
-    const MapEditor* first = app.mapEditor.get();
+    const MapEditor* first = app.editing.mapEditor.get();
     SDL_HideCursor();
     ASSERT_FALSE(SDL_CursorVisible());
     openEditor(app, {});
-    EXPECT_NE(app.mapEditor.get(), first);
-    EXPECT_TRUE(app.mapEditor->automationSteps.empty());
+    EXPECT_NE(app.editing.mapEditor.get(), first);
+    EXPECT_TRUE(app.editing.mapEditor->automationSteps.empty());
     EXPECT_TRUE(log.has("mouse: map editor, system pointer (was absolute, hidden; now absolute, shown)"));
     // The game's captured mouse, where the driver has one.
-    if (SDL_SetWindowRelativeMouseMode(app.window, true) && SDL_GetWindowRelativeMouseMode(app.window)) {
+    if (SDL_SetWindowRelativeMouseMode(app.process.window, true) &&
+        SDL_GetWindowRelativeMouseMode(app.process.window)) {
         SDL_HideCursor();
         openEditor(app, {});
         EXPECT_TRUE(log.has("mouse: map editor, system pointer (was relative, hidden; now absolute, shown)"));
-        EXPECT_FALSE(SDL_GetWindowRelativeMouseMode(app.window));
+        EXPECT_FALSE(SDL_GetWindowRelativeMouseMode(app.process.window));
     }
 
     // A screenshot run shows no start screen.
-    app.screenshotPath = (cache / "s.png").string();
+    app.process.screenshotPath = (cache / "s.png").string();
     openEditor(app, {});
-    EXPECT_FALSE(app.mapEditor->startScreenRequested);
+    EXPECT_FALSE(app.editing.mapEditor->startScreenRequested);
     // Without a play test the editor's operations do nothing.
-    const editor::EditorContext& c = app.mapEditor->context;
+    const editor::EditorContext& c = app.editing.mapEditor->context;
     EXPECT_FALSE(c.playTestRunning());
     EXPECT_FALSE(c.windowToWorld(10, 10));
     bool ran = false;
@@ -220,17 +221,17 @@ TEST_F(EditorOnApp, StepsRunOnceThePointerIsTheSystemsAndTheStartScreenShows) {
 // The tools' own windows take the places the default layout gives them in
 // the editor's dock, instead of floating over the panels.
 TEST_F(EditorOnApp, TheToolsWindowsTakeTheirPlacesInTheDock) {
-    if (!app.renderer)
+    if (!app.process.renderer)
         GTEST_SKIP() << "no offscreen window here";
-    app.options.editorRun = "window.mapInfo;window.waypoints;window.minimap;window.strings";
+    app.process.options.editorRun = "window.mapInfo;window.waypoints;window.minimap;window.strings";
     openEditor(app, "Estate");
-    ASSERT_TRUE(app.mapEditor && app.mapEditor->imgui);
+    ASSERT_TRUE(app.editing.mapEditor && app.editing.mapEditor->imgui);
     for (int i = 0; i < 6; ++i) {
         bool editorEnds = false;
         editorFrameStart(app, editorEnds);
         editorFrame(app);
     }
-    const editor::DockLayout& dock = app.mapEditor->imgui->dock();
+    const editor::DockLayout& dock = app.editing.mapEditor->imgui->dock();
     for (const char* name :
          {"Content Browser", "Script Reference", "Map Info", "Waypoints", "Minimap", "Game Texts", "Object List"}) {
         EXPECT_TRUE(dock.isDocked(name)) << name;
@@ -249,15 +250,15 @@ TEST_F(EditorOnApp, TheToolsWindowsTakeTheirPlacesInTheDock) {
 // The events of a play test in the Map panel: the game's while it has the
 // input, but F2, a press outside it and a lost focus give them back.
 TEST_F(EditorOnApp, ThePanelGameTakesEventsUntilTheyComeBack) {
-    if (!app.renderer)
+    if (!app.process.renderer)
         GTEST_SKIP() << "no offscreen window here";
     openEditor(app, {});
     startLiveSession(app, "127.0.0.1:9");
-    ASSERT_TRUE(app.session);
-    app.playTest = true;
-    app.playInPanel = true;
-    app.letterbox = {200, 100, 640, 360};
-    setInputToGame(app, true);
+    ASSERT_TRUE(app.game.session);
+    app.editing.playTest = true;
+    app.editing.playInPanel = true;
+    app.process.letterbox = {200, 100, 640, 360};
+    setInputToGame(app.editing, true);
     EXPECT_TRUE(log.has("play-test: the keyboard and mouse to the game"));
 
     SDL_AppResult result = SDL_APP_FAILURE;
@@ -270,7 +271,7 @@ TEST_F(EditorOnApp, ThePanelGameTakesEventsUntilTheyComeBack) {
     EXPECT_FALSE(editorEvent(app, press, result)); // the game's
     press.button.x = 840;                          // the right edge is outside
     EXPECT_TRUE(editorEvent(app, press, result));
-    EXPECT_FALSE(app.inputToGame);
+    EXPECT_FALSE(app.editing.inputToGame);
     EXPECT_TRUE(log.has("play-test: the keyboard and mouse to the editor"));
     press.button.x = 300;
     EXPECT_TRUE(editorEvent(app, press, result)); // now the editor's
@@ -280,25 +281,25 @@ TEST_F(EditorOnApp, ThePanelGameTakesEventsUntilTheyComeBack) {
     key.type = SDL_EVENT_KEY_DOWN;
     key.key.key = SDLK_F2;
     key.key.down = true;
-    setInputToGame(app, true);
+    setInputToGame(app.editing, true);
     EXPECT_TRUE(editorEvent(app, key, result));
-    EXPECT_FALSE(app.inputToGame);
+    EXPECT_FALSE(app.editing.inputToGame);
 
     SDL_Event focus{};
     focus.type = SDL_EVENT_WINDOW_FOCUS_LOST;
-    setInputToGame(app, true);
+    setInputToGame(app.editing, true);
     EXPECT_TRUE(editorEvent(app, focus, result));
-    EXPECT_FALSE(app.inputToGame);
+    EXPECT_FALSE(app.editing.inputToGame);
 
     // Over the whole window F2 hands the window back to the editor.
-    app.playInPanel = false;
-    app.fullWindowShown = true;
+    app.editing.playInPanel = false;
+    app.editing.fullWindowShown = true;
     EXPECT_TRUE(editorEvent(app, key, result));
-    EXPECT_FALSE(app.fullWindowShown);
+    EXPECT_FALSE(app.editing.fullWindowShown);
     SDL_Event other{};
     other.type = SDL_EVENT_KEY_DOWN;
     other.key.key = SDLK_A;
-    app.fullWindowShown = true;
+    app.editing.fullWindowShown = true;
     EXPECT_FALSE(editorEvent(app, other, result));
 
     // The program may end: nothing is unsaved.
@@ -306,8 +307,8 @@ TEST_F(EditorOnApp, ThePanelGameTakesEventsUntilTheyComeBack) {
     quit.type = SDL_EVENT_QUIT;
     EXPECT_TRUE(editorEvent(app, quit, result));
     EXPECT_EQ(result, SDL_APP_SUCCESS);
-    app.playTest = false;
-    app.fullWindowShown = false;
+    app.editing.playTest = false;
+    app.editing.fullWindowShown = false;
 }
 
 // A key pressed in the editor (F5 there hands the whole window to the game)
@@ -350,36 +351,36 @@ TEST_F(EditorOnApp, AKeyLetGoInTheWholeWindowGameIsLetGoInTheEditor) {
 // has it by default: the editor's operations see it as the live game; F2,
 // the Edit button and Stop go back to editing with the game still running.
 TEST_F(EditorOnApp, TheSessionsGamePlaysInTheMapPanelAndF2EditsAgain) {
-    if (!app.renderer)
+    if (!app.process.renderer)
         GTEST_SKIP() << "no offscreen window here";
     openEditor(app, {});
     startLiveSession(app, "127.0.0.1:9");
-    ASSERT_TRUE(app.session && app.sessionClient);
+    ASSERT_TRUE(app.game.session && app.editing.sessionClient);
     const std::vector<std::uint8_t> hello = qor::mapedit::encodeSessionHello({0, 0, true, 0, 2, "Yard"});
     std::uint32_t counter = 0;
     for (const auto& packet : qor::mapedit::sessionPackets(static_cast<std::uint8_t>(qor::mapedit::SessionKind::Hello),
                                                            hello.data(), hello.size(), counter))
-        app.session->client.modeHandlers.at(qor::mapedit::sessionMessageCode)(packet);
-    ASSERT_TRUE(app.sessionClient->helloReceived());
-    const editor::EditorContext& c = app.mapEditor->context;
+        app.game.session->client.modeHandlers.at(qor::mapedit::sessionMessageCode)(packet);
+    ASSERT_TRUE(app.editing.sessionClient->helloReceived());
+    const editor::EditorContext& c = app.editing.mapEditor->context;
     EXPECT_FALSE(c.playTestRunning());
 
-    ASSERT_FALSE(app.mapEditor->settings.playFullWindow);
-    playSession(app, false);
-    EXPECT_TRUE(app.sessionPlayInPanel);
-    EXPECT_FALSE(app.sessionPlayFullWindow);
-    EXPECT_TRUE(app.inputToGame);
-    EXPECT_TRUE(gameInPanel(app));
-    EXPECT_FALSE(gameHoldsWindow(app));
+    ASSERT_FALSE(app.editing.mapEditor->settings.playFullWindow);
+    playSession(app.editing, false);
+    EXPECT_TRUE(app.editing.sessionPlayInPanel);
+    EXPECT_FALSE(app.editing.sessionPlayFullWindow);
+    EXPECT_TRUE(app.editing.inputToGame);
+    EXPECT_TRUE(gameInPanel(app.editing));
+    EXPECT_FALSE(gameHoldsWindow(app.editing));
     EXPECT_TRUE(c.playTestRunning());
     editor::PlayTestStatus status = c.playTestStatus();
     EXPECT_TRUE(status.inSession && status.gameHasInput && !status.behindEditor && !status.paused);
     // The panel's picture is where the letterbox puts the game.
-    app.letterbox = {200, 100, 640, 360};
-    app.screenWidth = 640;
-    app.screenHeight = 360;
-    app.zoom = 1;
-    app.camera = {1000, 1000};
+    app.process.letterbox = {200, 100, 640, 360};
+    app.process.screenWidth = 640;
+    app.process.screenHeight = 360;
+    app.process.zoom = 1;
+    app.process.camera = {1000, 1000};
     status = c.playTestStatus();
     EXPECT_EQ(status.gamePos, (std::array<float, 2>{200, 100}));
     EXPECT_EQ(status.gameSize, (std::array<float, 2>{640, 360}));
@@ -396,10 +397,10 @@ TEST_F(EditorOnApp, TheSessionsGamePlaysInTheMapPanelAndF2EditsAgain) {
 
     // The keyboard and mouse given back and taken again leave the game in the panel.
     c.setGameHasInput(false);
-    EXPECT_FALSE(app.inputToGame);
-    EXPECT_TRUE(app.sessionPlayInPanel);
+    EXPECT_FALSE(app.editing.inputToGame);
+    EXPECT_TRUE(app.editing.sessionPlayInPanel);
     c.giveInputToGame();
-    EXPECT_TRUE(app.inputToGame);
+    EXPECT_TRUE(app.editing.inputToGame);
 
     SDL_AppResult result = SDL_APP_FAILURE;
     SDL_Event key{};
@@ -412,45 +413,45 @@ TEST_F(EditorOnApp, TheSessionsGamePlaysInTheMapPanelAndF2EditsAgain) {
     // F2 edits again, whoever had the keyboard.
     c.setGameHasInput(false);
     EXPECT_TRUE(editorEvent(app, key, result));
-    EXPECT_FALSE(app.sessionPlayInPanel || app.inputToGame || gameInPanel(app));
+    EXPECT_FALSE(app.editing.sessionPlayInPanel || app.editing.inputToGame || gameInPanel(app.editing));
     EXPECT_FALSE(c.playTestRunning());
-    EXPECT_TRUE(app.session);
+    EXPECT_TRUE(app.game.session);
     // F2 in the editor plays again; the Edit button (and Stop) edit again.
     EXPECT_TRUE(editorEvent(app, key, result));
-    EXPECT_TRUE(app.sessionPlayInPanel && app.inputToGame);
+    EXPECT_TRUE(app.editing.sessionPlayInPanel && app.editing.inputToGame);
     c.endPlayTest();
-    EXPECT_FALSE(app.sessionPlayInPanel || app.inputToGame);
-    EXPECT_TRUE(app.session);
+    EXPECT_FALSE(app.editing.sessionPlayInPanel || app.editing.inputToGame);
+    EXPECT_TRUE(app.game.session);
 
     // With Play in Full Window the game takes the whole window instead.
-    app.mapEditor->settings.playFullWindow = true;
-    playSession(app, false);
-    EXPECT_TRUE(app.sessionPlayFullWindow);
-    EXPECT_FALSE(app.sessionPlayInPanel || gameInPanel(app));
-    EXPECT_TRUE(gameHoldsWindow(app));
+    app.editing.mapEditor->settings.playFullWindow = true;
+    playSession(app.editing, false);
+    EXPECT_TRUE(app.editing.sessionPlayFullWindow);
+    EXPECT_FALSE(app.editing.sessionPlayInPanel || gameInPanel(app.editing));
+    EXPECT_TRUE(gameHoldsWindow(app.editing));
     EXPECT_TRUE(editorEvent(app, key, result));
-    EXPECT_FALSE(app.sessionPlayFullWindow);
-    app.mapEditor->settings.playFullWindow = false;
+    EXPECT_FALSE(app.editing.sessionPlayFullWindow);
+    app.editing.mapEditor->settings.playFullWindow = false;
 
     // The game gone under the panel: the check drops the session and the
     // keyboard and mouse come back to the editor.
-    playSession(app, false);
-    ASSERT_TRUE(app.sessionPlayInPanel);
-    app.session.reset();
+    playSession(app.editing, false);
+    ASSERT_TRUE(app.editing.sessionPlayInPanel);
+    app.game.session.reset();
     checkEditSession(app);
-    EXPECT_FALSE(app.sessionPlayInPanel || app.inputToGame);
-    EXPECT_EQ(app.sessionClient, nullptr);
+    EXPECT_FALSE(app.editing.sessionPlayInPanel || app.editing.inputToGame);
+    EXPECT_EQ(app.editing.sessionClient, nullptr);
 }
 
 TEST_F(EditorOnApp, TheSessionRowOpensTheHostDialogAndHostStartsTheSessionOnLoopback) {
-    if (!app.renderer)
+    if (!app.process.renderer)
         GTEST_SKIP() << "no offscreen window here";
-    app.options.loopback = true;
+    app.process.options.loopback = true;
     launchFromMenus(app, "@hostnetedit", qor::client::PlayerProfile{});
-    ASSERT_TRUE(app.mapEditor);
-    EXPECT_TRUE(app.sessionFromGameList);
+    ASSERT_TRUE(app.editing.mapEditor);
+    EXPECT_TRUE(app.editing.sessionFromGameList);
     EXPECT_FALSE(log.hasPrefix("menus: @hostnetedit"));
-    MapEditor& e = *app.mapEditor;
+    MapEditor& e = *app.editing.mapEditor;
     ASSERT_TRUE(e.hosting && e.hosting->dialogVisible());
     EXPECT_EQ(e.gameListNote, "Not listed: a local session (join it by address).");
     // Cancelled from the game list, the editor opened for it goes.
@@ -468,24 +469,24 @@ TEST_F(EditorOnApp, TheSessionRowOpensTheHostDialogAndHostStartsTheSessionOnLoop
     setup.startMap = "Estate";
     setup.sessionMapName = "Estate2";
     e.onHostSession(setup);
-    ASSERT_TRUE(app.localHost);
-    EXPECT_TRUE(app.session);
-    EXPECT_TRUE(app.sessionHosted);
+    ASSERT_TRUE(app.game.localHost);
+    EXPECT_TRUE(app.game.session);
+    EXPECT_TRUE(app.editing.sessionHosted);
     EXPECT_TRUE(std::filesystem::exists(cache / "M" / "Estate2" / "Estate2.map"));
-    EXPECT_TRUE(log.has("edit session: hosting Estate2 at 127.0.0.1:" + std::to_string(app.localHost->boundPort()) +
-                        " (unlisted)"));
+    EXPECT_TRUE(log.has("edit session: hosting Estate2 at 127.0.0.1:" +
+                        std::to_string(app.game.localHost->boundPort()) + " (unlisted)"));
     // Host again while the session runs: refused and said, in the console too.
-    app.console = std::make_unique<Console>(app.font.get(), nullptr);
+    app.process.console = std::make_unique<Console>(app.process.font.get(), nullptr);
     e.onHostSession(setup);
     EXPECT_TRUE(log.has("edit session: not hosted: a game is already running here"));
-    ASSERT_FALSE(app.console->lines.empty());
-    EXPECT_EQ(app.console->lines.back().text, "The edit session wasn't hosted: a game is already running here");
-    app.console.reset();
+    ASSERT_FALSE(app.process.console->lines.empty());
+    EXPECT_EQ(app.process.console->lines.back().text, "The edit session wasn't hosted: a game is already running here");
+    app.process.console.reset();
 
-    app.sessionClient.reset();
-    app.session.reset();
-    LocalHost::finish(app.localHost);
-    app.localHost.reset();
+    app.editing.sessionClient.reset();
+    app.game.session.reset();
+    LocalHost::finish(app.game.localHost);
+    app.game.localHost.reset();
     LocalHost::shutdown(0);
     setHostLog({});
 }
@@ -494,24 +495,24 @@ TEST_F(EditorOnApp, TheSessionRowOpensTheHostDialogAndHostStartsTheSessionOnLoop
 // stock map's copy made with its download package, the editor open before
 // the session, our client joining; a second start while it runs is refused.
 TEST_F(EditorOnApp, TheCommandLineHostsItsSessionAsTheDialogDoes) {
-    if (!app.renderer)
+    if (!app.process.renderer)
         GTEST_SKIP() << "no offscreen window here";
-    app.options.loopback = true;
-    app.playerSetup.name = "Abcdefghijklmnopqrst";
+    app.process.options.loopback = true;
+    app.process.playerSetup.name = "Abcdefghijklmnopqrst";
     LaunchOptions o;
     o.hostEditMap = "Estate";
     startHostedEditSession(app, o, 0);
-    ASSERT_TRUE(app.localHost);
-    EXPECT_TRUE(app.mapEditor);
-    EXPECT_TRUE(app.session);
-    EXPECT_TRUE(app.sessionHosted);
-    const std::string address = "127.0.0.1:" + std::to_string(app.localHost->boundPort());
+    ASSERT_TRUE(app.game.localHost);
+    EXPECT_TRUE(app.editing.mapEditor);
+    EXPECT_TRUE(app.game.session);
+    EXPECT_TRUE(app.editing.sessionHosted);
+    const std::string address = "127.0.0.1:" + std::to_string(app.game.localHost->boundPort());
     EXPECT_TRUE(log.has("edit session: the map Estate is edited as ed_estat"));
     EXPECT_TRUE(log.has("edit session: hosting ed_estat at " + address + " (unlisted)"));
     EXPECT_TRUE(log.has("qorsdl 0.1.0: edit session ed_estat"));
     // A joining player downloads the copy's own package.
     EXPECT_TRUE(std::filesystem::exists(cache / "M" / "ed_estat" / "ed_estat.qxz"));
-    const auto [limit, name] = app.localHost->withGame([](qor::server::GameHost& g) {
+    const auto [limit, name] = app.game.localHost->withGame([](qor::server::GameHost& g) {
         return std::pair{g.options.maxPlayers, g.options.gameName};
     });
     EXPECT_EQ(limit, 16u);
@@ -522,11 +523,11 @@ TEST_F(EditorOnApp, TheCommandLineHostsItsSessionAsTheDialogDoes) {
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "edit session: a game is already running here");
     }
-    EXPECT_TRUE(app.sessionHosted);
-    app.sessionClient.reset();
-    app.session.reset();
-    LocalHost::finish(app.localHost);
-    app.localHost.reset();
+    EXPECT_TRUE(app.editing.sessionHosted);
+    app.editing.sessionClient.reset();
+    app.game.session.reset();
+    LocalHost::finish(app.game.localHost);
+    app.game.localHost.reset();
     LocalHost::shutdown(0);
     setHostLog({});
 }

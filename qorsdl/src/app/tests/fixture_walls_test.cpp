@@ -42,21 +42,21 @@ float distance(Point a, Point b) {
 class FixtureWallsTest : public ::testing::Test {
 public:
     FixtureWallsTest() {
-        app.gameDir = game.path();
+        app.process.gameDir = game.path();
         qor::loadStockKeyTable(game.path(), cache.path(), [](const std::string&) {});
-        loadHostTables(app);
-        app.config = std::make_unique<qor::config::Config>(*qor::config::loadConfig(game.path(), nullptr));
-        app.bindings = std::make_unique<Bindings>(*app.config);
+        loadHostTables(app.process);
+        app.process.config = std::make_unique<qor::config::Config>(*qor::config::loadConfig(game.path(), nullptr));
+        app.process.bindings = std::make_unique<Bindings>(*app.process.config);
         // The local player's movement predicted, so that the view drawn runs
         // ahead of the host's positions.
-        app.predictMovement = true;
-        app.testPoint = {512, 384};
+        app.game.predictMovement = true;
+        app.process.testPoint = {512, 384};
     }
     ~FixtureWallsTest() override {
-        app.session.reset();
-        if (app.localHost)
-            LocalHost::finish(app.localHost);
-        app.localHost.reset();
+        app.game.session.reset();
+        if (app.game.localHost)
+            LocalHost::finish(app.game.localHost);
+        app.game.localHost.reset();
         LocalHost::shutdown(0);
         setHostLog({});
     }
@@ -71,15 +71,15 @@ public:
         o.hostSettings->port = 0;
         o.hostSettings->loopbackOnly = true;
         ASSERT_EQ(startHosting(app, o), SDL_APP_CONTINUE);
-        ASSERT_TRUE(app.localHost && app.session);
-        ASSERT_TRUE(framesFor(8000ms, [&] { return app.session->client.localPositionKnown; }));
+        ASSERT_TRUE(app.game.localHost && app.game.session);
+        ASSERT_TRUE(framesFor(8000ms, [&] { return app.game.session->client.localPositionKnown; }));
         start = unit();
     }
 
     // One frame of the program's game work.
     void frame() {
         LocalHost::poll();
-        pollHosting(app);
+        pollHosting(app.game);
         ASSERT_EQ(liveGameStep(app), SDL_APP_CONTINUE);
         std::this_thread::sleep_for(5ms);
     }
@@ -101,20 +101,21 @@ public:
         e.type = down ? SDL_EVENT_MOUSE_BUTTON_DOWN : SDL_EVENT_MOUSE_BUTTON_UP;
         e.button.button = SDL_BUTTON_RIGHT;
         e.button.down = down;
-        e.button.x = app.testPoint->at(0);
-        e.button.y = app.testPoint->at(1);
+        e.button.x = app.process.testPoint->at(0);
+        e.button.y = app.process.testPoint->at(1);
         appEvent(&app, &e);
     }
     // The pointer on the screen point that shows the world point.
     void pointAt(Point world) {
-        const float z = app.zoom;
-        app.testPoint = std::array<float, 2>{(world.x - app.camera[0]) * z + static_cast<float>(app.screenWidth) / 2,
-                                             (world.y - app.camera[1]) * z + static_cast<float>(app.screenHeight) / 2};
+        const float z = app.process.zoom;
+        app.process.testPoint = std::array<float, 2>{
+            (world.x - app.process.camera[0]) * z + static_cast<float>(app.process.screenWidth) / 2,
+            (world.y - app.process.camera[1]) * z + static_cast<float>(app.process.screenHeight) / 2};
     }
 
     // The host's player unit.
     Point unit() {
-        return app.localHost->withGame([](qor::server::GameHost& g) {
+        return app.game.localHost->withGame([](qor::server::GameHost& g) {
             for (const auto& [id, o] : g.world().objects)
                 if (o.playerData)
                     return Point{o.x, o.y};
@@ -122,7 +123,7 @@ public:
         });
     }
     Point objectOfType(std::string_view type) {
-        return app.localHost->withGame([&](qor::server::GameHost& g) {
+        return app.game.localHost->withGame([&](qor::server::GameHost& g) {
             for (const auto& [id, o] : g.world().objects)
                 if (qor::server::atomName(o.typeAtom) == type)
                     return Point{o.x, o.y};
@@ -132,7 +133,7 @@ public:
     // Where a line from the start toward the point first meets a wall
     // (doors count, as they do for walkers); none when it meets none.
     std::optional<Point> wallToward(Point to) {
-        return app.localHost->withGame([&](qor::server::GameHost& g) -> std::optional<Point> {
+        return app.game.localHost->withGame([&](qor::server::GameHost& g) -> std::optional<Point> {
             qor::server::RayHit hit;
             if (g.world().traceRay(1, &hit, start.x, start.y, to.x, to.y))
                 return std::nullopt;
@@ -141,27 +142,28 @@ public:
     }
     // Whether the point lies in the start's room: no wall between them.
     bool inRoom(Point p) {
-        return app.localHost->withGame(
+        return app.game.localHost->withGame(
             [&](qor::server::GameHost& g) { return g.world().traceRay(1, nullptr, start.x, start.y, p.x, p.y); });
     }
 
     // Every frame: the host's unit, the replica's player and the predicted
     // view are all in the room.
     void checkInRoom() {
-        const auto& client = app.session->client;
+        const auto& client = app.game.session->client;
         const Point host = unit();
         const Point replica{static_cast<float>(client.localX), static_cast<float>(client.localY)};
         // The camera lands on whole pixels: a view right at the wall may round
         // onto its line, so it is taken a pixel nearer the start.
-        const float away = distance(start, {app.camera[0], app.camera[1]});
+        const float away = distance(start, {app.process.camera[0], app.process.camera[1]});
         const float pull = away > 1 ? (away - 1) / away : 0;
-        const Point view{start.x + (app.camera[0] - start.x) * pull, start.y + (app.camera[1] - start.y) * pull};
+        const Point view{start.x + (app.process.camera[0] - start.x) * pull,
+                         start.y + (app.process.camera[1] - start.y) * pull};
         EXPECT_TRUE(inRoom(host)) << "host unit at " << host.x << "," << host.y;
         EXPECT_TRUE(inRoom(replica)) << "replica at " << replica.x << "," << replica.y;
         EXPECT_TRUE(inRoom(view)) << "view at " << view.x << "," << view.y;
-        if (app.smoothing && app.smoothing->predictor.active) {
+        if (app.game.smoothing && app.game.smoothing->predictor.active) {
             ++predictedFrames;
-            const Point p{app.smoothing->predictor.predicted.x, app.smoothing->predictor.predicted.y};
+            const Point p{app.game.smoothing->predictor.predicted.x, app.game.smoothing->predictor.predicted.y};
             EXPECT_TRUE(inRoom(p)) << "predicted at " << p.x << "," << p.y;
         }
     }
@@ -240,11 +242,11 @@ TEST_F(FixtureWallsTest, HeldTowardAWallACornerAndABarrelThePlayerStopsThere) {
 // logged once a second.
 TEST_F(FixtureWallsTest, TheHoldMoveSwitchWalksIntoTheWallAndLogsWhereThePlayerIs) {
     ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_EVENTS));
-    app.options.testPlayer = true;
-    app.options.holdMove = true;
+    app.process.options.testPlayer = true;
+    app.process.options.holdMove = true;
     // Up and to the right of the middle of the 1024 x 768 screen, square
     // onto the room's upper-right wall.
-    app.testPoint = {712, 184};
+    app.process.testPoint = {712, 184};
     host("War01a", true);
     if (HasFatalFailure())
         return;
@@ -257,20 +259,20 @@ TEST_F(FixtureWallsTest, TheHoldMoveSwitchWalksIntoTheWallAndLogsWhereThePlayerI
     framesFor(
         8000ms, [&] { return logged() >= 2; },
         [&] {
-            runGameTests(app);
+            runGameTests(app.game);
             SDL_Event e;
             while (SDL_PollEvent(&e))
                 appEvent(&app, &e);
             checkInRoom();
         });
     EXPECT_GE(logged(), 2);
-    EXPECT_TRUE(app.moving);
+    EXPECT_TRUE(app.game.moving);
     // Against the wall: within a body's width of it, on the near side.
     const float toWall = distance(start, *side) - distance(start, unit());
     EXPECT_GT(toWall, 0.0f);
     EXPECT_LT(toWall, 25.0f);
     // The last line names the replica's place.
-    const auto& client = app.session->client;
+    const auto& client = app.game.session->client;
     const std::string last = *std::find_if(log.lines.rbegin(), log.lines.rend(),
                                            [](const std::string& l) { return l.rfind("hold-move: at ", 0) == 0; });
     EXPECT_EQ(last.rfind(fmt::format("hold-move: at {},{} ", client.localX, client.localY), 0), 0u) << last;

@@ -21,36 +21,36 @@ struct Demo {
     std::vector<MapView::SceneSprite> sprites;
 
     explicit Demo(std::string group, bool withBear = true) {
-        app.things = qor::testdata::effectThingDb();
+        app.process.things = qor::testdata::effectThingDb();
         if (!withBear)
-            app.things.types.back().name = "NotABear";
-        app.things.buildIndex();
+            app.process.things.types.back().name = "NotABear";
+        app.process.things.buildIndex();
         std::vector<qor::testdata::DrawnImage> images;
         for (int i = 0; i < 4; ++i)
             images.push_back(qor::testdata::drawSolidImage(8, 8, 0x7FFF, -4, -4));
         const auto files = qor::testdata::imageBagOf(images);
-        app.imageBag = std::make_unique<qor::video::ImageBag>(folder.write("video.bag", files.bag),
-                                                              folder.write("video.idx", files.index));
-        app.sprites = std::make_unique<SpriteCache>(renderer, *app.imageBag);
-        app.thingArt = std::make_unique<ThingArt>(app.things);
-        app.effects = std::make_unique<Effects>(app.things, *app.thingArt);
-        app.camera = {1000.4f, 2000.6f};
-        app.options.fxDemo = true;
-        app.options.fxDemoOnly = std::move(group);
+        app.process.imageBag = std::make_unique<qor::video::ImageBag>(folder.write("video.bag", files.bag),
+                                                                      folder.write("video.idx", files.index));
+        app.process.sprites = std::make_unique<SpriteCache>(renderer, *app.process.imageBag);
+        app.process.thingArt = std::make_unique<ThingArt>(app.process.things);
+        app.process.effects = std::make_unique<Effects>(app.process.things, *app.process.thingArt);
+        app.process.camera = {1000.4f, 2000.6f};
+        app.process.options.fxDemo = true;
+        app.process.options.fxDemoOnly = std::move(group);
     }
     ~Demo() {
-        app.effects.reset();
-        app.sprites.reset();
+        app.process.effects.reset();
+        app.process.sprites.reset();
         SDL_DestroyRenderer(renderer);
         SDL_DestroySurface(surface);
     }
     // Messages queued by one step, by code.
     std::map<int, int> step(std::uint32_t frame) {
-        const std::size_t before = app.effects->queue().size();
+        const std::size_t before = app.process.effects->queue().size();
         sprites.clear();
-        app.fxDemo(frame, sprites);
+        app.process.fxDemo(frame, sprites);
         std::map<int, int> codes;
-        const auto& q = app.effects->queue();
+        const auto& q = app.process.effects->queue();
         for (std::size_t i = before; i < q.size(); ++i) {
             ++codes[qor::net::fxCode(q[i].fx)];
             EXPECT_EQ(q[i].frame, frame);
@@ -71,10 +71,10 @@ TEST(FxDemo, EveryGroupOnceAtStartThenBeamsEachFrameAndBurstsEverySixtyFrames) {
     EXPECT_EQ(first.at(0x7E), 1) << "the bear is summoned";
     EXPECT_EQ(first.at(0x7C), 6);
     EXPECT_EQ(first.count(0xA3), 0u) << "no mana bomb cancel on the first tick";
-    ASSERT_EQ(d.app.anchors.size(), 6u);
-    EXPECT_EQ(d.app.anchors.at(0x7FF0).x, 1000 - 250);
-    EXPECT_EQ(d.app.anchors.at(0x7FF5).y, 2001 + 280);
-    EXPECT_EQ(d.app.anchors.at(0x7FF2).facing, 7);
+    ASSERT_EQ(d.app.process.anchors.size(), 6u);
+    EXPECT_EQ(d.app.process.anchors.at(0x7FF0).x, 1000 - 250);
+    EXPECT_EQ(d.app.process.anchors.at(0x7FF5).y, 2001 + 280);
+    EXPECT_EQ(d.app.process.anchors.at(0x7FF2).facing, 7);
     EXPECT_EQ(d.sprites.size(), 6u);
 
     EXPECT_EQ(d.step(100), (std::map<int, int>{})) << "the same frame again sends nothing";
@@ -89,7 +89,7 @@ TEST(FxDemo, OneGroupAlone) {
     Demo chain("chain");
     EXPECT_EQ(chain.step(10), (std::map<int, int>{{0x8E, 16}}));
     EXPECT_EQ(chain.step(11), (std::map<int, int>{{0x8E, 16}}));
-    EXPECT_TRUE(chain.app.anchors.empty());
+    EXPECT_TRUE(chain.app.process.anchors.empty());
 
     Demo bursts("bursts");
     const auto b = bursts.step(10);
@@ -110,14 +110,14 @@ TEST(FxDemo, WithoutABearNoRowNoShieldsNoSummon) {
     Demo d("", false);
     const auto first = d.step(10);
     EXPECT_EQ(first.count(0x7E), 0u);
-    EXPECT_TRUE(d.app.anchors.empty());
+    EXPECT_TRUE(d.app.process.anchors.empty());
     Demo shields("shields", false);
     shields.step(10);
-    EXPECT_TRUE(shields.app.anchors.empty());
+    EXPECT_TRUE(shields.app.process.anchors.empty());
     Demo withBears("shields");
     withBears.step(10);
-    EXPECT_EQ(withBears.app.anchors.size(), 8u);
-    EXPECT_EQ(withBears.app.anchors.at(0x7FE7).enchantments, (1u << 27) | (1u << 26));
+    EXPECT_EQ(withBears.app.process.anchors.size(), 8u);
+    EXPECT_EQ(withBears.app.process.anchors.at(0x7FE7).enchantments, (1u << 27) | (1u << 26));
 }
 
 } // namespace

@@ -45,11 +45,11 @@ public:
                   qor::testdata::writeWindowFileTo(folder / "window", "GuiChat.wnd", qor::testdata::chatEntryWindow());
           }) {
         // Only the keys of the test, whatever the folder binds.
-        app.bindings->config.bindings.clear();
-        app.bindings->config.bindings.push_back({{kReturnKey}, {"Chat"}});
-        app.bindings->config.bindings.push_back({{kTKey}, {"TeamChat"}});
-        app.bindings->config.bindings.push_back({{kWKey}, {"MoveForward"}});
-        app.bindings->rebuild();
+        app.process.bindings->config.bindings.clear();
+        app.process.bindings->config.bindings.push_back({{kReturnKey}, {"Chat"}});
+        app.process.bindings->config.bindings.push_back({{kTKey}, {"TeamChat"}});
+        app.process.bindings->config.bindings.push_back({{kWKey}, {"MoveForward"}});
+        app.process.bindings->rebuild();
     }
 
     void start() { startTapped(); }
@@ -79,39 +79,41 @@ public:
                 out.emplace_back(m[3], std::string(m.begin() + 11, m.end() - 1));
         return out;
     }
-    std::string newestLine() const { return app.chatLines.lines[static_cast<std::size_t>(app.chatLines.newest)].text; }
+    std::string newestLine() const {
+        return app.game.chatLines.lines[static_cast<std::size_t>(app.game.chatLines.newest)].text;
+    }
     // Gives the App a string table of these texts.
     void useTexts(const std::vector<std::pair<std::string, std::u16string>>& texts) {
         const auto n = static_cast<std::uint32_t>(texts.size());
         qor::testdata::CsfWriter csf(3, n, n);
         for (const auto& [key, text] : texts)
             csf.label(key, 1).text(text);
-        app.strings = std::make_unique<qor::strings::StringTable>(csf.out.b.data(), csf.out.b.size());
+        app.process.strings = std::make_unique<qor::strings::StringTable>(csf.out.b.data(), csf.out.b.size());
     }
 };
 
 TEST_F(GameChatTest, TheChatKeysOpenTheEntryAndATypedLineGoesOut) {
-    ASSERT_TRUE(app.chatEntry) << "the entry is made at start-up";
+    ASSERT_TRUE(app.game.chatEntry) << "the entry is made at start-up";
     start();
     // Return opens the entry; what is typed goes into it, not to the keys.
     tap(SDL_SCANCODE_RETURN, SDLK_RETURN);
-    ASSERT_TRUE(app.chatEntry->typing);
-    EXPECT_FALSE(app.chatEntry->team);
+    ASSERT_TRUE(app.game.chatEntry->typing);
+    EXPECT_FALSE(app.game.chatEntry->team);
     key(SDL_EVENT_KEY_DOWN, SDL_SCANCODE_W, SDLK_W);
-    EXPECT_FALSE(app.bindings->held("MoveForward"));
+    EXPECT_FALSE(app.process.bindings->held("MoveForward"));
     key(SDL_EVENT_KEY_UP, SDL_SCANCODE_W, SDLK_W);
     type("  hello there ");
     EXPECT_TRUE(chatSent().empty());
     tap(SDL_SCANCODE_RETURN, SDLK_RETURN);
-    EXPECT_FALSE(app.chatEntry->typing);
+    EXPECT_FALSE(app.game.chatEntry->typing);
     // Sent once, leading spaces dropped, the trailing one kept; flag 2: narrow.
     ASSERT_EQ(chatSent().size(), 1u);
     EXPECT_EQ(chatSent()[0], (std::pair<std::uint8_t, std::string>{0x02, "hello there "}));
 
     // T opens it for the team: the line goes with the team flag.
     tap(SDL_SCANCODE_T, SDLK_T);
-    ASSERT_TRUE(app.chatEntry->typing);
-    EXPECT_TRUE(app.chatEntry->team);
+    ASSERT_TRUE(app.game.chatEntry->typing);
+    EXPECT_TRUE(app.game.chatEntry->team);
     type("go left");
     key(SDL_EVENT_KEY_DOWN, SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER);
     ASSERT_EQ(chatSent().size(), 2u);
@@ -121,26 +123,26 @@ TEST_F(GameChatTest, TheChatKeysOpenTheEntryAndATypedLineGoesOut) {
     tap(SDL_SCANCODE_RETURN, SDLK_RETURN);
     type("never mind");
     tap(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
-    EXPECT_FALSE(app.chatEntry->typing);
+    EXPECT_FALSE(app.game.chatEntry->typing);
     tap(SDL_SCANCODE_RETURN, SDLK_RETURN);
     type("   ");
     tap(SDL_SCANCODE_RETURN, SDLK_RETURN);
     EXPECT_EQ(chatSent().size(), 2u);
-    EXPECT_FALSE(app.session->finished()) << "the Escape that closed the entry did not leave the game";
+    EXPECT_FALSE(app.game.session->finished()) << "the Escape that closed the entry did not leave the game";
 
     // While the entry is open the pointer still reaches the game.
     tap(SDL_SCANCODE_RETURN, SDLK_RETURN);
     SDL_Event press{};
     press.type = SDL_EVENT_MOUSE_BUTTON_DOWN;
     press.button.button = SDL_BUTTON_LEFT;
-    EXPECT_FALSE(app.chatEntry->handleEvent(nullptr, press, 1024, 768));
+    EXPECT_FALSE(app.game.chatEntry->handleEvent(nullptr, press, 1024, 768));
     // The next game starts with the entry closed.
     start();
-    EXPECT_FALSE(app.chatEntry->typing);
+    EXPECT_FALSE(app.game.chatEntry->typing);
 }
 
 TEST_F(GameChatTest, TheClientsEventsShowAsLinesSystemMessagesAndConsoleLines) {
-    ASSERT_TRUE(app.console);
+    ASSERT_TRUE(app.process.console);
     useTexts({{"GuiMsg.c:SystemMsg", u"** %s **"},
               {"cdecode.c:PlayerJoined", u"%s joined"},
               {"cdecode.c:PlayerLeft", u"%s left"},
@@ -189,41 +191,41 @@ TEST_F(GameChatTest, TheClientsEventsShowAsLinesSystemMessagesAndConsoleLines) {
     };
     for (const Case& c : cases) {
         const std::string lineBefore = newestLine();
-        const std::size_t consoleBefore = app.console->lines.size();
-        onClientEvent(app, c.event);
+        const std::size_t consoleBefore = app.process.console->lines.size();
+        onClientEvent(app.editing, c.event);
         EXPECT_EQ(newestLine(), *c.line ? std::string(c.line) : lineBefore) << c.event.text;
         if (*c.console) {
-            ASSERT_GT(app.console->lines.size(), consoleBefore) << c.event.text;
-            EXPECT_EQ(app.console->lines.back().text, c.console) << c.event.text;
-            EXPECT_EQ(app.console->lines.back().colour, c.colour) << c.event.text;
+            ASSERT_GT(app.process.console->lines.size(), consoleBefore) << c.event.text;
+            EXPECT_EQ(app.process.console->lines.back().text, c.console) << c.event.text;
+            EXPECT_EQ(app.process.console->lines.back().colour, c.colour) << c.event.text;
         } else {
-            EXPECT_EQ(app.console->lines.size(), consoleBefore) << c.event.text;
+            EXPECT_EQ(app.process.console->lines.size(), consoleBefore) << c.event.text;
         }
     }
 
     // A muted player's chat shows nowhere; an empty system message neither.
-    app.mutedPlayers.insert(9);
-    const std::size_t consoleBefore = app.console->lines.size();
-    onClientEvent(app, event(E::Chat, "spam", 9, "Eve"));
-    app.systemMessage("");
+    app.game.mutedPlayers.insert(9);
+    const std::size_t consoleBefore = app.process.console->lines.size();
+    onClientEvent(app.editing, event(E::Chat, "spam", 9, "Eve"));
+    app.game.systemMessage("");
     EXPECT_EQ(newestLine(), "No second weapon");
-    EXPECT_EQ(app.console->lines.size(), consoleBefore);
+    EXPECT_EQ(app.process.console->lines.size(), consoleBefore);
     // Only the three newest lines are kept, and a game start clears them.
     for (const char* text : {"one", "two", "three", "four"})
-        app.systemMessage(text);
+        app.game.systemMessage(text);
     EXPECT_EQ(newestLine(), "four");
-    EXPECT_EQ(app.chatLines.lines[static_cast<std::size_t>((app.chatLines.newest + 1) % 3)].text, "two");
+    EXPECT_EQ(app.game.chatLines.lines[static_cast<std::size_t>((app.game.chatLines.newest + 1) % 3)].text, "two");
     start();
-    for (const auto& line : app.chatLines.lines)
+    for (const auto& line : app.game.chatLines.lines)
         EXPECT_TRUE(line.text.empty());
 }
 
 TEST_F(GameChatTest, AChatLineIsDrawnOverTheGameForFiveSeconds) {
     start();
     const auto whiteRows = [&] {
-        SDL_RenderClear(app.renderer);
-        drawLiveWindows(app, 1024, 768);
-        SDL_FlushRenderer(app.renderer);
+        SDL_RenderClear(app.process.renderer);
+        drawLiveWindows(app.game, 1024, 768);
+        SDL_FlushRenderer(app.process.renderer);
         int rows = 0;
         const auto* pixels = static_cast<const std::uint8_t*>(surface->pixels);
         // The band above the middle of the lower half, where the lines go.
@@ -237,9 +239,9 @@ TEST_F(GameChatTest, AChatLineIsDrawnOverTheGameForFiveSeconds) {
         }
         return rows;
     };
-    SDL_SetRenderDrawColor(app.renderer, 0, 0, 0, 255);
+    SDL_SetRenderDrawColor(app.process.renderer, 0, 0, 0, 255);
     EXPECT_EQ(whiteRows(), 0);
-    onClientEvent(app, [] {
+    onClientEvent(app.editing, [] {
         qor::client::ClientEvent e;
         e.kind = qor::client::ClientEvent::Chat;
         e.id = 3;
@@ -249,7 +251,7 @@ TEST_F(GameChatTest, AChatLineIsDrawnOverTheGameForFiveSeconds) {
     }());
     EXPECT_GT(whiteRows(), 4);
     // Expired lines are not drawn.
-    app.chatLines.lines[static_cast<std::size_t>(app.chatLines.newest)].expiry = chatTime(app) - 1;
+    app.game.chatLines.lines[static_cast<std::size_t>(app.game.chatLines.newest)].expiry = chatTime(app.process) - 1;
     EXPECT_EQ(whiteRows(), 0);
 }
 
@@ -259,7 +261,7 @@ public:
 };
 
 TEST_F(NoChatWindowTest, AChatKeyWithoutItsWindowSaysSoOnce) {
-    EXPECT_FALSE(app.chatEntry);
+    EXPECT_FALSE(app.game.chatEntry);
     EXPECT_TRUE(log.has("windows: no window/GuiChat.wnd (no chat entry)"));
     start();
     const std::string missing = "keys: Chat opens the chat entry, and the game folder has no window/GuiChat.wnd";
@@ -267,7 +269,7 @@ TEST_F(NoChatWindowTest, AChatKeyWithoutItsWindowSaysSoOnce) {
         tap(SDL_SCANCODE_RETURN, SDLK_RETURN);
     tap(SDL_SCANCODE_T, SDLK_T);
     EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), missing), 1);
-    EXPECT_FALSE(app.session->finished());
+    EXPECT_FALSE(app.game.session->finished());
 }
 
 } // namespace

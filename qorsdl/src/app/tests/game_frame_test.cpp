@@ -64,12 +64,12 @@ TEST(GameFrame, SoundEventsBecomeCues) {
 
 TEST(GameFrame, SightIsOnWithAClientUnlessSwitched) {
     App app;
-    EXPECT_FALSE(sightWanted(app)); // the bare map viewer
-    app.sightSet = true;
-    app.sightOn = true; // --sight
-    EXPECT_TRUE(sightWanted(app));
-    app.sightOn = false; // the V key switched it off
-    EXPECT_FALSE(sightWanted(app));
+    EXPECT_FALSE(sightWanted(app.game)); // the bare map viewer
+    app.process.sightSet = true;
+    app.process.sightOn = true; // --sight
+    EXPECT_TRUE(sightWanted(app.game));
+    app.process.sightOn = false; // the V key switched it off
+    EXPECT_FALSE(sightWanted(app.game));
 }
 
 // The program's own host joined in process, as the live-game tests do, with
@@ -78,20 +78,20 @@ class GameFrameTest : public ::testing::Test {
 public:
     GameFrameTest() {
         SDL_SetHint(SDL_HINT_AUDIO_DRIVER, "dummy");
-        app.gameDir = game.path();
+        app.process.gameDir = game.path();
         qor::loadStockKeyTable(game.path(), cache.path(), [](const std::string&) {});
-        loadHostTables(app);
-        app.config = std::make_unique<qor::config::Config>(*qor::config::loadConfig(game.path(), nullptr));
-        app.audio = Audio::start(game.path(), app.things);
-        if (app.audio)
-            app.audio->setLog(true);
+        loadHostTables(app.process);
+        app.process.config = std::make_unique<qor::config::Config>(*qor::config::loadConfig(game.path(), nullptr));
+        app.process.audio = Audio::start(game.path(), app.process.things);
+        if (app.process.audio)
+            app.process.audio->setLog(true);
     }
     ~GameFrameTest() override {
-        app.session.reset();
-        if (app.localHost)
-            LocalHost::finish(app.localHost);
-        app.localHost.reset();
-        app.audio.reset();
+        app.game.session.reset();
+        if (app.game.localHost)
+            LocalHost::finish(app.game.localHost);
+        app.game.localHost.reset();
+        app.process.audio.reset();
         LocalHost::shutdown(0);
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
@@ -100,15 +100,16 @@ public:
         o.hostSettings.emplace();
         o.hostSettings->port = 0;
         o.hostSettings->loopbackOnly = true;
-        if (startHosting(app, o) != SDL_APP_CONTINUE || !app.session)
+        if (startHosting(app, o) != SDL_APP_CONTINUE || !app.game.session)
             return false;
         const auto until = std::chrono::steady_clock::now() + 8s;
         while (std::chrono::steady_clock::now() < until) {
             LocalHost::poll();
-            pollHosting(app);
+            pollHosting(app.game);
             if (liveGameStep(app) != SDL_APP_CONTINUE)
                 return false;
-            if (app.session->client.state == qor::client::ClientState::InGame && app.session->client.localPositionKnown)
+            if (app.game.session->client.state == qor::client::ClientState::InGame &&
+                app.game.session->client.localPositionKnown)
                 return true;
             std::this_thread::sleep_for(5ms);
         }
@@ -122,9 +123,9 @@ public:
 };
 
 TEST_F(GameFrameTest, TheClientsSoundEventsReachTheCueQueueAndPlayWhenDue) {
-    ASSERT_TRUE(app.audio);
+    ASSERT_TRUE(app.process.audio);
     ASSERT_TRUE(joinOwnGame());
-    auto& world = app.session->client.world;
+    auto& world = app.game.session->client.world;
     world.events.clear();
     // MSG_AUDIO_EVENT as the host sends it: pan 20, sound 517 at volume 2 x 40,
     // due five frames after the frame the frame's game time stands at.
@@ -134,13 +135,13 @@ TEST_F(GameFrameTest, TheClientsSoundEventsReachTheCueQueueAndPlayWhenDue) {
                                     static_cast<std::uint8_t>(word >> 8)};
     world.apply(message, sizeof message, due);
     ASSERT_EQ(world.events.size(), 1u);
-    EXPECT_EQ(playSoundEvents(app, due - 5), 1u);
+    EXPECT_EQ(playSoundEvents(app.game, due - 5), 1u);
     EXPECT_TRUE(world.events.empty()); // handed over once
-    EXPECT_EQ(app.audio->queuedCues(), 1u);
+    EXPECT_EQ(app.process.audio->queuedCues(), 1u);
     EXPECT_FALSE(log.hasPrefix("audio: cue 0 517"));
     // The next frame reaches its time: it plays.
-    EXPECT_EQ(playSoundEvents(app, due), 0u);
-    EXPECT_EQ(app.audio->queuedCues(), 0u);
+    EXPECT_EQ(playSoundEvents(app.game, due), 0u);
+    EXPECT_EQ(app.process.audio->queuedCues(), 0u);
     EXPECT_TRUE(log.hasPrefix("audio: cue 0 517 ")) << (log.lines.empty() ? "" : log.lines.back());
     EXPECT_TRUE(log.hasPrefix("audio: cue 0 517 ") && std::any_of(log.lines.begin(), log.lines.end(), [](auto& l) {
                     return l.rfind("audio: cue 0 517 ", 0) == 0 && l.find("vol 80 pan 20") != std::string::npos;
@@ -151,29 +152,30 @@ TEST_F(GameFrameTest, TheClientsSoundEventsReachTheCueQueueAndPlayWhenDue) {
 // tubes draw the health and mana the host reports for the player's class:
 // a wizard on the fixture folder has both.
 TEST_F(GameFrameTest, EnteringTheGameAndTheHealthAndManaTheHudDraws) {
-    app.playerSetup.playerClass = 1;
-    app.shotAfterSeconds = 2;
-    EXPECT_FALSE(liveShotDue(app, 5000));
-    EXPECT_TRUE(liveShotDue(app, 32001)); // never in game: the shot all the same
+    app.process.playerSetup.playerClass = 1;
+    app.process.shotAfterSeconds = 2;
+    EXPECT_FALSE(liveShotDue(app.editing, 5000));
+    EXPECT_TRUE(liveShotDue(app.editing, 32001)); // never in game: the shot all the same
     ASSERT_TRUE(joinOwnGame());
-    EXPECT_EQ(app.gameEnteredAt, 0u); // no map view in this test
-    app.thingArt = std::make_unique<ThingArt>(app.things);
-    app.mapView = std::make_unique<MapView>(app.shownMap, app.things, *app.thingArt, app.modifiers, 0);
-    enterGameStep(app);
-    const std::uint64_t entered = app.gameEnteredAt;
+    EXPECT_EQ(app.game.gameEnteredAt, 0u); // no map view in this test
+    app.process.thingArt = std::make_unique<ThingArt>(app.process.things);
+    app.process.mapView = std::make_unique<MapView>(app.process.shownMap, app.process.things, *app.process.thingArt,
+                                                    app.process.modifiers, 0);
+    enterGameStep(app.game);
+    const std::uint64_t entered = app.game.gameEnteredAt;
     EXPECT_GT(entered, 0u);
-    enterGameStep(app);
-    EXPECT_EQ(app.gameEnteredAt, entered); // once a game
+    enterGameStep(app.game);
+    EXPECT_EQ(app.game.gameEnteredAt, entered); // once a game
     // The shot waits from the entry (as if the game had been entered 1 s
     // into the run), whatever the time since the start.
-    app.gameEnteredAt = 1000;
-    EXPECT_FALSE(liveShotDue(app, 2999));
-    EXPECT_TRUE(liveShotDue(app, 3000));
-    const auto& world = app.session->client.world;
+    app.game.gameEnteredAt = 1000;
+    EXPECT_FALSE(liveShotDue(app.editing, 2999));
+    EXPECT_TRUE(liveShotDue(app.editing, 3000));
+    const auto& world = app.game.session->client.world;
     const auto until = std::chrono::steady_clock::now() + 3s;
     while (std::chrono::steady_clock::now() < until && (world.maxHealth == 0 || world.maxMana == 0)) {
         LocalHost::poll();
-        pollHosting(app);
+        pollHosting(app.game);
         ASSERT_EQ(liveGameStep(app), SDL_APP_CONTINUE);
         std::this_thread::sleep_for(5ms);
     }
@@ -184,9 +186,9 @@ TEST_F(GameFrameTest, EnteringTheGameAndTheHealthAndManaTheHudDraws) {
 }
 
 TEST_F(GameFrameTest, AWeakPlayersHeartbeatFollowsItsInterval) {
-    ASSERT_TRUE(app.audio);
+    ASSERT_TRUE(app.process.audio);
     ASSERT_TRUE(joinOwnGame());
-    auto& world = app.session->client.world;
+    auto& world = app.game.session->client.world;
     auto beats = [&] {
         return test::countLines(
             [&] {
@@ -199,20 +201,20 @@ TEST_F(GameFrameTest, AWeakPlayersHeartbeatFollowsItsInterval) {
     };
     world.maxHealth = 100;
     world.health = 60;
-    EXPECT_FALSE(heartbeatStep(app, 1000)); // healthy
+    EXPECT_FALSE(heartbeatStep(app.game, 1000)); // healthy
     world.health = 1;
-    EXPECT_TRUE(heartbeatStep(app, 1000));
+    EXPECT_TRUE(heartbeatStep(app.game, 1000));
     EXPECT_TRUE(log.has("audio: play 896 " + std::string(qor::audio::soundName(896)) + " vol 97"));
-    EXPECT_FALSE(heartbeatStep(app, 1009)); // 9 frames: not yet
-    EXPECT_TRUE(heartbeatStep(app, 1009.5));
+    EXPECT_FALSE(heartbeatStep(app.game, 1009)); // 9 frames: not yet
+    EXPECT_TRUE(heartbeatStep(app.game, 1009.5));
     EXPECT_EQ(beats(), 2u);
     world.health = 0; // dead: silence
-    EXPECT_FALSE(heartbeatStep(app, 2000));
+    EXPECT_FALSE(heartbeatStep(app.game, 2000));
 }
 
 TEST_F(GameFrameTest, PredictedObjectsOutOfSightGoWithTheirSprites) {
     ASSERT_TRUE(joinOwnGame());
-    auto& world = app.session->client.world;
+    auto& world = app.game.session->client.world;
     auto& seen = world.drawables[900];
     seen.id = 900;
     seen.predicted = true;
@@ -223,7 +225,7 @@ TEST_F(GameFrameTest, PredictedObjectsOutOfSightGoWithTheirSprites) {
     scene[0].sightId = 900 | 0x10000;
     scene[1].sightId = 901 | 0x10000;
     scene[2].sightId = 901 | 0x10000; // its carried item
-    dropPredictedWithItems(app.session->client, scene, [](const qor::client::Drawable& d) { return d.id == 901; });
+    dropPredictedWithItems(app.game.session->client, scene, [](const qor::client::Drawable& d) { return d.id == 901; });
     EXPECT_TRUE(world.drawables.count(900));
     EXPECT_FALSE(world.drawables.count(901));
     ASSERT_EQ(scene.size(), 1u);
@@ -236,8 +238,8 @@ TEST_F(GameFrameTest, PredictedObjectsOutOfSightGoWithTheirSprites) {
     world.drawables[903] = far;
     world.drawables[903].id = 903;
     world.drawables[903].x = world.drawables[903].y = 2000;
-    app.sight.reset();
-    dropUnseenPredictions(app, Camera{2000, 2000, 1, 640, 480}, scene);
+    app.game.sight.reset();
+    dropUnseenPredictions(app.game, Camera{2000, 2000, 1, 640, 480}, scene);
     EXPECT_FALSE(world.drawables.count(902));
     EXPECT_TRUE(world.drawables.count(903));
 }
@@ -267,10 +269,10 @@ TEST(GameFramePicture, WithSightAWallHidesWhatStandsBehindIt) {
     qor::testdata::TempFolder cache("qor-keys"), home("qor-home");
     {
         App tables;
-        tables.gameDir = game.path();
+        tables.process.gameDir = game.path();
         qor::loadStockKeyTable(game.path(), cache.path(), [](const std::string&) {});
-        loadHostTables(tables);
-        writeWalledMap(game.path(), tables.things);
+        loadHostTables(tables.process);
+        writeWalledMap(game.path(), tables.process.things);
     }
     const std::map<std::string, std::string> env = {{"SDL_VIDEO_DRIVER", "offscreen"},
                                                     {"SDL_AUDIO_DRIVER", "dummy"},

@@ -51,15 +51,15 @@ class GameKeysTest : public test::LiveAppRig {
 public:
     GameKeysTest() {
         // Only the keys of the test, whatever the folder binds.
-        app.bindings->config.bindings.clear();
+        app.process.bindings->config.bindings.clear();
         for (const Bound& b : kKeys)
-            app.bindings->config.bindings.push_back({{b.code}, {b.action}});
-        app.bindings->rebuild();
+            app.process.bindings->config.bindings.push_back({{b.code}, {b.action}});
+        app.process.bindings->rebuild();
     }
 
     // A game for a player of the class; what its client sends is tapped.
     void start(std::uint32_t playerClass) {
-        app.playerSetup.playerClass = playerClass;
+        app.process.playerSetup.playerClass = playerClass;
         startTapped();
     }
     void key(SDL_EventType type, SDL_Scancode scancode) {
@@ -79,7 +79,7 @@ public:
         tap(scancode);
         return sent;
     }
-    int currentSet() const { return app.spellBars.currentSet; }
+    int currentSet() const { return app.game.spellBars.currentSet; }
 };
 
 // MSG_TRY_SPELL: the code, five spells of 32 bits, the target byte.
@@ -95,7 +95,7 @@ Bytes trySpell(std::uint32_t spell, std::uint8_t target) {
 TEST_F(GameKeysTest, ACastersSlotKeysCastAndItsSetKeysStepTheSets) {
     start(1); // a wizard
     // The bars hold the class's default sets, the same five spells in each.
-    const auto& bar = app.spellBars.sets[0];
+    const auto& bar = app.game.spellBars.sets[0];
     ASSERT_NE(bar[0].id, 0);
     const SDL_Scancode slots[] = {SDL_SCANCODE_1, SDL_SCANCODE_2, SDL_SCANCODE_3, SDL_SCANCODE_4, SDL_SCANCODE_5};
     for (std::size_t i = 0; i < 5; ++i)
@@ -114,21 +114,21 @@ TEST_F(GameKeysTest, ACastersSlotKeysCastAndItsSetKeysStepTheSets) {
         EXPECT_EQ(currentSet(), s.set);
     }
     // A slot key casts from the current set.
-    app.spellBars.sets[1][2] = {27, true};
+    app.game.spellBars.sets[1][2] = {27, true};
     EXPECT_EQ(sentBy(SDL_SCANCODE_3), (std::vector<Bytes>{trySpell(27, 1)}));
     // Refused while the chooser is open, or while the target inversion is held.
-    app.spellBarState.expanded = true;
+    app.game.spellBarState.expanded = true;
     tap(SDL_SCANCODE_E);
     EXPECT_EQ(currentSet(), 1);
-    app.spellBarState.expanded = false;
+    app.game.spellBarState.expanded = false;
     key(SDL_EVENT_KEY_DOWN, SDL_SCANCODE_LSHIFT);
-    updateGameInput(app);
-    EXPECT_TRUE(app.spellBarState.targetInverted);
+    updateGameInput(app.game);
+    EXPECT_TRUE(app.game.spellBarState.targetInverted);
     tap(SDL_SCANCODE_Q);
     EXPECT_EQ(currentSet(), 1);
     key(SDL_EVENT_KEY_UP, SDL_SCANCODE_LSHIFT);
-    updateGameInput(app);
-    EXPECT_FALSE(app.spellBarState.targetInverted);
+    updateGameInput(app.game);
+    EXPECT_FALSE(app.game.spellBarState.targetInverted);
     tap(SDL_SCANCODE_Q);
     EXPECT_EQ(currentSet(), 0);
 }
@@ -141,24 +141,24 @@ TEST_F(GameKeysTest, SelectSpellSetCountsQuickPresses) {
     };
     // n quick presses choose set n - 1; past five the last set stays.
     for (const Case& c : {Case{1, 0}, Case{3, 2}, Case{5, 4}, Case{8, 4}}) {
-        app.setTapAt = 0; // a fresh run of presses
-        app.spellBars.currentSet = 3;
+        app.game.setTapAt = 0; // a fresh run of presses
+        app.game.spellBars.currentSet = 3;
         for (int i = 0; i < c.presses; ++i)
             tap(SDL_SCANCODE_S);
         EXPECT_EQ(currentSet(), c.set) << c.presses;
     }
     // A press more than 499 ms after the one before starts again at set 0.
-    app.setTapAt = 0;
+    app.game.setTapAt = 0;
     tap(SDL_SCANCODE_S);
     tap(SDL_SCANCODE_S);
     EXPECT_EQ(currentSet(), 1);
-    app.setTapAt = SDL_GetTicks() - 600;
+    app.game.setTapAt = SDL_GetTicks() - 600;
     tap(SDL_SCANCODE_S);
     EXPECT_EQ(currentSet(), 0);
     // Not while the chooser is open.
-    app.spellBarState.expanded = true;
-    app.setTapAt = 0;
-    app.spellBars.currentSet = 3;
+    app.game.spellBarState.expanded = true;
+    app.game.setTapAt = 0;
+    app.game.spellBars.currentSet = 3;
     tap(SDL_SCANCODE_S);
     EXPECT_EQ(currentSet(), 3);
 }
@@ -176,71 +176,71 @@ TEST_F(GameKeysTest, AWarriorsSlotKeysUseAbilitiesAndItsBarHasOneSet) {
 
 TEST_F(GameKeysTest, QuickPotionKeysUseTheCarriedPotionOfTheirSlot) {
     start(1);
-    ASSERT_TRUE(app.inventory);
+    ASSERT_TRUE(app.game.inventory);
     // No potion carried: nothing goes out.
     for (const SDL_Scancode k : {SDL_SCANCODE_H, SDL_SCANCODE_J, SDL_SCANCODE_K})
         EXPECT_TRUE(sentBy(k).empty());
     // The HUD's slots as the inventory counts them (the fixture's thing
     // database has no potion types, so any carried type stands in).
     const std::uint16_t health = 3, mana = 4, cure = 5;
-    app.inventory->grid.put(0, 0x0321, health);
-    app.inventory->grid.put(1, 0x0422, mana);
-    app.inventory->grid.put(2, 0x0523, cure);
-    app.inventory->potions.slotType = {health, mana, cure};
+    app.game.inventory->grid.put(0, 0x0321, health);
+    app.game.inventory->grid.put(1, 0x0422, mana);
+    app.game.inventory->grid.put(2, 0x0523, cure);
+    app.game.inventory->potions.slotType = {health, mana, cure};
     EXPECT_EQ(sentBy(SDL_SCANCODE_H), (std::vector<Bytes>{{0x74, 0x21, 0x03}}));
     EXPECT_EQ(sentBy(SDL_SCANCODE_J), (std::vector<Bytes>{{0x74, 0x22, 0x04}}));
     EXPECT_EQ(sentBy(SDL_SCANCODE_K), (std::vector<Bytes>{{0x74, 0x23, 0x05}}));
     // A Warrior's bar has no mana: that potion is refused.
     start(0);
-    app.inventory->grid.put(1, 0x0422, mana);
-    app.inventory->potions.slotType = {0, mana, 0};
+    app.game.inventory->grid.put(1, 0x0422, mana);
+    app.game.inventory->potions.slotType = {0, mana, 0};
     EXPECT_TRUE(sentBy(SDL_SCANCODE_J).empty());
 }
 
 TEST_F(GameKeysTest, TheRankKeyStepsTheRankScreenOfANetworkGame) {
     start(1);
-    ASSERT_TRUE(app.rankScreen);
-    app.session->client.world.gameFlags |= 0x2000u;
+    ASSERT_TRUE(app.game.rankScreen);
+    app.game.session->client.world.gameFlags |= 0x2000u;
     std::vector<int> views;
     for (int i = 0; i < 4; ++i) {
         tap(SDL_SCANCODE_R);
-        views.push_back(app.rankScreen->view());
+        views.push_back(app.game.rankScreen->view());
     }
     EXPECT_EQ(views, (std::vector<int>{2, 3, 4, 0}));
     // The game goes on.
-    EXPECT_FALSE(app.session->finished());
+    EXPECT_FALSE(app.game.session->finished());
 }
 
 TEST_F(GameKeysTest, TheBookKeyOpensAndClosesTheSpellBook) {
     start(1);
-    ASSERT_TRUE(app.spellBook);
-    auto& world = app.session->client.world;
+    ASSERT_TRUE(app.game.spellBook);
+    auto& world = app.game.session->client.world;
     world.gameFlags &= ~0x2000u; // nothing known but what the world says
     world.spellLevels.clear();
     tap(SDL_SCANCODE_B);
-    EXPECT_FALSE(app.spellBook->isOpen); // an empty book says so and stays shut
-    world.spellLevels[27] = 1;           // Fireball
+    EXPECT_FALSE(app.game.spellBook->isOpen); // an empty book says so and stays shut
+    world.spellLevels[27] = 1;                // Fireball
     tap(SDL_SCANCODE_B);
-    EXPECT_TRUE(app.spellBook->isOpen);
-    EXPECT_EQ(app.spellBook->entries, (std::vector<std::uint32_t>{27}));
+    EXPECT_TRUE(app.game.spellBook->isOpen);
+    EXPECT_EQ(app.game.spellBook->entries, (std::vector<std::uint32_t>{27}));
     tap(SDL_SCANCODE_B);
-    EXPECT_FALSE(app.spellBook->isOpen);
+    EXPECT_FALSE(app.game.spellBook->isOpen);
 }
 
 // The cinematics close the book for a briefing and see what the pointer holds.
 TEST_F(GameKeysTest, TheCinematicsCloseTheBookAndSeeADrag) {
     start(1);
-    ASSERT_TRUE(app.spellBook);
-    app.session->client.world.spellLevels[27] = 1;
+    ASSERT_TRUE(app.game.spellBook);
+    app.game.session->client.world.spellLevels[27] = 1;
     tap(SDL_SCANCODE_B);
-    ASSERT_TRUE(app.spellBook->isOpen);
-    const Cinematics::Callbacks cb = cinematicsCallbacks(app);
+    ASSERT_TRUE(app.game.spellBook->isOpen);
+    const Cinematics::Callbacks cb = cinematicsCallbacks(app.game);
     cb.closeSpellBook();
-    EXPECT_FALSE(app.spellBook->isOpen);
+    EXPECT_FALSE(app.game.spellBook->isOpen);
     EXPECT_FALSE(cb.isDragging());
-    app.spellBarState.drag.on = true;
+    app.game.spellBarState.drag.on = true;
     EXPECT_TRUE(cb.isDragging());
-    app.spellBarState.drag.on = false;
+    app.game.spellBarState.drag.on = false;
 }
 
 // In another program's game the cinematics get none of the host's
@@ -249,8 +249,8 @@ TEST_F(GameKeysTest, TheCinematicsCloseTheBookAndSeeADrag) {
 // state word says so, and a loaded game clears the last one's texts.
 TEST_F(GameKeysTest, TheCinematicsAskTheInventoryAndTheClient) {
     start(1);
-    auto& world = app.session->client.world;
-    const Cinematics::Callbacks joined = cinematicsCallbacks(app);
+    auto& world = app.game.session->client.world;
+    const Cinematics::Callbacks joined = cinematicsCallbacks(app.game);
     EXPECT_FALSE(joined.inventoryRoom || joined.inventoryWeapons || joined.clearInventoryWeapons ||
                  joined.objectKnown || joined.mapCellExplored || joined.saveGame || joined.setPaused);
     ASSERT_TRUE(joined.savingRefused && joined.dropDragged && joined.finishInventoryAction && joined.gameLoaded);
@@ -258,25 +258,25 @@ TEST_F(GameKeysTest, TheCinematicsAskTheInventoryAndTheClient) {
     world.playerStatus |= 0x8000u;
     EXPECT_TRUE(joined.savingRefused());
     world.playerStatus &= ~0x8000u;
-    app.spellBarState.drag.on = true;
-    app.spellBarState.expanded = true;
+    app.game.spellBarState.drag.on = true;
+    app.game.spellBarState.expanded = true;
     joined.dropDragged();
-    EXPECT_FALSE(app.spellBarState.drag.on);
-    EXPECT_FALSE(app.spellBarState.expanded);
-    app.chatLines.add("from the last game", 1);
-    if (app.console)
-        app.console->lines.push_back({"from the last game", 4});
+    EXPECT_FALSE(app.game.spellBarState.drag.on);
+    EXPECT_FALSE(app.game.spellBarState.expanded);
+    app.game.chatLines.add("from the last game", 1);
+    if (app.process.console)
+        app.process.console->lines.push_back({"from the last game", 4});
     joined.gameLoaded();
-    for (const auto& line : app.chatLines.lines)
+    for (const auto& line : app.game.chatLines.lines)
         EXPECT_TRUE(line.text.empty());
-    if (app.console) {
-        EXPECT_TRUE(app.console->lines.empty());
+    if (app.process.console) {
+        EXPECT_TRUE(app.process.console->lines.empty());
     }
 
-    app.localHost = makeLocalHost(app, test::loopbackHost("Estate"));
-    const Cinematics::Callbacks own = cinematicsCallbacks(app);
+    app.game.localHost = makeLocalHost(app.process, test::loopbackHost("Estate"));
+    const Cinematics::Callbacks own = cinematicsCallbacks(app.game);
     ASSERT_TRUE(own.inventoryRoom && own.inventoryWeapons && own.clearInventoryWeapons && own.objectKnown);
-    ASSERT_TRUE(app.inventory);
+    ASSERT_TRUE(app.game.inventory);
     world.secondaryWeapon = 7;
     world.lastQuiver = 9;
     const qor::server::InventoryLayout layout = own.inventoryWeapons();
@@ -290,12 +290,12 @@ TEST_F(GameKeysTest, TheCinematicsAskTheInventoryAndTheClient) {
     EXPECT_LT(own.inventoryRoom(1, 1), qor::server::HostClient::kNoItemLimit);
     // The map on screen is not the host's: no object is known.
     EXPECT_EQ(own.objectKnown(1), 0);
-    app.inventory.reset();
+    app.game.inventory.reset();
     EXPECT_EQ(own.inventoryRoom(1, 1), qor::server::HostClient::kNoItemLimit);
     EXPECT_EQ(own.inventoryWeapons(), qor::server::InventoryLayout{});
-    app.tradeScreens.reset();
-    LocalHost::finish(app.localHost);
-    app.localHost.reset();
+    app.game.tradeScreens.reset();
+    LocalHost::finish(app.game.localHost);
+    app.game.localHost.reset();
     LocalHost::shutdown(0);
 }
 
@@ -303,20 +303,20 @@ TEST_F(GameKeysTest, TheCinematicsAskTheInventoryAndTheClient) {
 // it sparkle and puts the spell into the first free slot of the bars.
 TEST_F(GameKeysTest, AnAnnouncedAwardShowsInTheBookAndGoesOntoTheBars) {
     start(1);
-    ASSERT_TRUE(app.spellBook);
-    auto& world = app.session->client.world;
+    ASSERT_TRUE(app.game.spellBook);
+    auto& world = app.game.session->client.world;
     world.spellLevels[24] = 1; // Lightning
-    for (auto& set : app.spellBars.sets)
+    for (auto& set : app.game.spellBars.sets)
         for (auto& slot : set)
             if (slot.id == 24)
                 slot.id = 0;
-    app.spellBars.sets[2][3].id = 0;
-    app.spellBars.currentSet = 0;
-    app.spellBars.sets[0].fill({27, false});
-    app.spellBars.sets[1].fill({27, false});
+    app.game.spellBars.sets[2][3].id = 0;
+    app.game.spellBars.currentSet = 0;
+    app.game.spellBars.sets[0].fill({27, false});
+    app.game.spellBars.sets[1].fill({27, false});
     world.awards.push_back({world.currentFrame, qor::client::AwardEvent::SpellAwarded, 24, 1, 1});
-    spellBarsFrame(app);
-    const SpellBook& book = *app.spellBook;
+    spellBarsFrame(app.game);
+    const SpellBook& book = *app.game.spellBook;
     EXPECT_TRUE(book.isOpen);
     EXPECT_FALSE(book.listMode);
     ASSERT_LT(static_cast<std::size_t>(book.index), book.entries.size());
@@ -324,20 +324,20 @@ TEST_F(GameKeysTest, AnAnnouncedAwardShowsInTheBookAndGoesOntoTheBars) {
     // The book's burst, then the 50 glows of an award placed at once: not a
     // solo game, so nothing flies.
     EXPECT_EQ(book.sparkles.glows().size(), 650u);
-    EXPECT_FALSE(app.awardFlight.on);
-    EXPECT_EQ(app.spellBars.sets[2][3].id, 24);
-    EXPECT_EQ(app.spellBars.currentSet, 0);
+    EXPECT_FALSE(app.game.awardFlight.on);
+    EXPECT_EQ(app.game.spellBars.sets[2][3].id, 24);
+    EXPECT_EQ(app.game.spellBars.currentSet, 0);
     EXPECT_TRUE(world.awards.empty());
 }
 
 TEST_F(GameKeysTest, TheMapKeyFlipsTheMinimap) {
     start(1);
-    ASSERT_TRUE(app.minimap);
-    EXPECT_FALSE(app.minimap->shown);
+    ASSERT_TRUE(app.game.minimap);
+    EXPECT_FALSE(app.game.minimap->shown);
     tap(SDL_SCANCODE_M);
-    EXPECT_TRUE(app.minimap->shown);
+    EXPECT_TRUE(app.game.minimap->shown);
     tap(SDL_SCANCODE_M);
-    EXPECT_FALSE(app.minimap->shown);
+    EXPECT_FALSE(app.game.minimap->shown);
     EXPECT_EQ(std::count_if(log.lines.begin(), log.lines.end(),
                             [](const std::string& l) { return l.find("ToggleMap") != std::string::npos; }),
               0);

@@ -41,8 +41,8 @@ public:
     }
     void inGame(std::uint32_t flags) {
         startTapped();
-        app.session->client.state = qor::client::ClientState::InGame;
-        app.session->client.world.gameFlags = flags;
+        app.game.session->client.state = qor::client::ClientState::InGame;
+        app.game.session->client.world.gameFlags = flags;
     }
 };
 
@@ -64,51 +64,51 @@ TEST(GameScreens, TheQuitMenusCallbacksWithoutAGameAreNeutral) {
                                &cb.serverMenu, &cb.callMapVote})
         (*action)();
     cb.pause(1);
-    EXPECT_FALSE(app.session);
+    EXPECT_FALSE(app.game.session);
 }
 
 TEST_F(GameScreensTest, MadeWithTheGamesWindows) {
-    EXPECT_TRUE(app.quitMenu);
-    EXPECT_TRUE(app.motdWindow);
-    EXPECT_TRUE(app.rankScreen);
-    EXPECT_TRUE(app.console);
-    EXPECT_TRUE(app.mapThumbnails);
+    EXPECT_TRUE(app.game.quitMenu);
+    EXPECT_TRUE(app.game.motdWindow);
+    EXPECT_TRUE(app.game.rankScreen);
+    EXPECT_TRUE(app.process.console);
+    EXPECT_TRUE(app.game.mapThumbnails);
     // The mode screens are made with them.
-    EXPECT_TRUE(app.modeLink);
-    EXPECT_EQ(app.modeUis.size(), qorsdl::modeUis().size());
+    EXPECT_TRUE(app.game.modeLink);
+    EXPECT_EQ(app.game.modeUis.size(), qorsdl::modeUis().size());
 }
 
 TEST_F(WithoutQuitMenuTest, AMissingFileLeavesOnlyItsWindowOut) {
-    EXPECT_FALSE(app.quitMenu);
+    EXPECT_FALSE(app.game.quitMenu);
     EXPECT_TRUE(log.hasPrefix("QuitMenu.wnd: "));
-    EXPECT_TRUE(app.motdWindow);
-    EXPECT_TRUE(app.rankScreen);
-    EXPECT_TRUE(app.console);
+    EXPECT_TRUE(app.game.motdWindow);
+    EXPECT_TRUE(app.game.rankScreen);
+    EXPECT_TRUE(app.process.console);
 }
 
 TEST_F(GameScreensTest, EscapeOpensAndClosesTheMenu) {
     inGame(0x2000);
-    ASSERT_TRUE(app.quitMenu);
+    ASSERT_TRUE(app.game.quitMenu);
     escape();
-    EXPECT_TRUE(app.quitMenu->showing());
-    EXPECT_FALSE(app.session->finished());
+    EXPECT_TRUE(app.game.quitMenu->showing());
+    EXPECT_FALSE(app.game.session->finished());
     escape();
-    EXPECT_FALSE(app.quitMenu->showing());
+    EXPECT_FALSE(app.game.quitMenu->showing());
     // Leaving the game hides it.
     escape();
     app.clearGameState();
-    EXPECT_FALSE(app.quitMenu->showing());
+    EXPECT_FALSE(app.game.quitMenu->showing());
 }
 
 TEST_F(GameScreensTest, TheCommandLinesMenuOpensOnceInTheGame) {
-    app.options.quitMenu = true;
+    app.process.options.quitMenu = true;
     startTapped();
-    gameScreensFrame(app, 1024, 768);
-    EXPECT_FALSE(app.quitMenu->showing()); // not yet in the game
-    app.session->client.state = qor::client::ClientState::InGame;
-    gameScreensFrame(app, 1024, 768);
-    EXPECT_TRUE(app.quitMenu->showing());
-    EXPECT_FALSE(app.options.quitMenu);
+    gameScreensFrame(app.game, app.front, 1024, 768);
+    EXPECT_FALSE(app.game.quitMenu->showing()); // not yet in the game
+    app.game.session->client.state = qor::client::ClientState::InGame;
+    gameScreensFrame(app.game, app.front, 1024, 768);
+    EXPECT_TRUE(app.game.quitMenu->showing());
+    EXPECT_FALSE(app.process.options.quitMenu);
     EXPECT_TRUE(log.has("quit menu: open (network game)"));
 }
 
@@ -121,37 +121,37 @@ TEST_F(GameScreensTest, TheMessageOfTheDayShowsOnceOutsideQuestsAndChatGames) {
     for (const Case& c : {Case{0x2000, false, true}, Case{0x2000 | 0x1000, false, false},
                           Case{0x2000 | 0x80, false, false}, Case{0x2000, true, false}}) {
         inGame(c.flags);
-        app.options.noMotd = c.noMotd;
-        app.session->motd = "one\r\ntwo\r\n";
-        app.session->motdNew = true;
-        gameScreensFrame(app, 1024, 768);
-        EXPECT_FALSE(app.session->motdNew);
-        EXPECT_EQ(app.motdWindow->isOpen(), c.shown) << c.flags;
+        app.process.options.noMotd = c.noMotd;
+        app.game.session->motd = "one\r\ntwo\r\n";
+        app.game.session->motdNew = true;
+        gameScreensFrame(app.game, app.front, 1024, 768);
+        EXPECT_FALSE(app.game.session->motdNew);
+        EXPECT_EQ(app.game.motdWindow->isOpen(), c.shown) << c.flags;
         if (c.shown) {
-            EXPECT_EQ(app.motdWindow->window()->find(MotdWindow::kListId)->rows.size(), 2u);
+            EXPECT_EQ(app.game.motdWindow->window()->find(MotdWindow::kListId)->rows.size(), 2u);
         }
         app.clearGameState();
-        EXPECT_FALSE(app.motdWindow->isOpen());
+        EXPECT_FALSE(app.game.motdWindow->isOpen());
     }
 }
 
 TEST_F(GameScreensTest, TheRankKeyAndTheWinnersReport) {
     inGame(0);
-    EXPECT_TRUE(runAction(app, "ToggleRank"));
-    EXPECT_EQ(app.rankScreen->view(), 0); // not a network game
-    app.session->client.world.gameFlags = 0x2000;
-    runAction(app, "ToggleRank");
-    runAction(app, "ToggleRank");
-    EXPECT_EQ(app.rankScreen->view(), 3);
-    auto& world = app.session->client.world;
+    EXPECT_TRUE(runAction(app.game, app.front, "ToggleRank"));
+    EXPECT_EQ(app.game.rankScreen->view(), 0); // not a network game
+    app.game.session->client.world.gameFlags = 0x2000;
+    runAction(app.game, app.front, "ToggleRank");
+    runAction(app.game, app.front, "ToggleRank");
+    EXPECT_EQ(app.game.rankScreen->view(), 3);
+    auto& world = app.game.session->client.world;
     ++world.gameOverCount;
     world.gameOver = true;
-    gameScreensFrame(app, 1024, 768);
-    EXPECT_EQ(app.rankScreen->view(), 2);
+    gameScreensFrame(app.game, app.front, 1024, 768);
+    EXPECT_EQ(app.game.rankScreen->view(), 2);
     world.gameOver = false; // the next map
-    gameScreensFrame(app, 1024, 768);
-    EXPECT_EQ(app.rankScreen->view(), 3);
-    drawRankScreen(app, 1024, 768);
+    gameScreensFrame(app.game, app.front, 1024, 768);
+    EXPECT_EQ(app.game.rankScreen->view(), 3);
+    drawRankScreen(app.game, 1024, 768);
 }
 
 } // namespace

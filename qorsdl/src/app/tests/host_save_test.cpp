@@ -22,10 +22,10 @@ class HostSaveTest : public ::testing::Test {
 public:
     static void SetUpTestSuite() { qor::testdata::installTestKeyTable(); }
     HostSaveTest() {
-        app.gameDir = app.saveRoot = folder.path();
+        app.process.gameDir = app.process.saveRoot = folder.path();
         EXPECT_TRUE(setUpLiveSession(app, "127.0.0.1:9"));
     }
-    ~HostSaveTest() override { app.session.reset(); }
+    ~HostSaveTest() override { app.game.session.reset(); }
 
     std::vector<std::uint8_t> characterBytes() {
         const auto info = qor::testdata::sampleFileInfo(u"Ann", 1, 0, {});
@@ -38,20 +38,20 @@ public:
 };
 
 TEST_F(HostSaveTest, WithoutACharacterFileNothingIsWritten) {
-    keepHostSave(app, characterBytes());
+    keepHostSave(app.game, characterBytes());
     EXPECT_TRUE(log.has("save: no character file to keep the host's save in"));
 }
 
 TEST_F(HostSaveTest, BytesThatAreNoCharacterFileLeaveTheFileAsItWas) {
-    app.characterFile = folder / "Ann.plr";
+    app.game.characterFile = folder / "Ann.plr";
     const auto good = characterBytes();
-    qor::testdata::writeCharacter(app.characterFile, qor::player::parsePlayerFile(good.data(), good.size()));
-    const std::string before = readText(app.characterFile);
+    qor::testdata::writeCharacter(app.game.characterFile, qor::player::parsePlayerFile(good.data(), good.size()));
+    const std::string before = readText(app.game.characterFile);
     std::vector<std::uint8_t> bad = good;
     bad.resize(bad.size() / 2);
     for (const auto& bytes : {bad, std::vector<std::uint8_t>{}, std::vector<std::uint8_t>(5000, 0xFF)}) {
-        keepHostSave(app, bytes);
-        EXPECT_EQ(readText(app.characterFile), before);
+        keepHostSave(app.game, bytes);
+        EXPECT_EQ(readText(app.game.characterFile), before);
     }
     EXPECT_TRUE(log.hasPrefix("save: the host's save isn't a character file ("));
     EXPECT_EQ(std::count_if(log.lines.begin(), log.lines.end(),
@@ -60,11 +60,11 @@ TEST_F(HostSaveTest, BytesThatAreNoCharacterFileLeaveTheFileAsItWas) {
 }
 
 TEST_F(HostSaveTest, ACharacterFileReplacesTheOldOne) {
-    app.characterFile = folder / "Ann.plr";
+    app.game.characterFile = folder / "Ann.plr";
     const auto bytes = characterBytes();
     ASSERT_GE(bytes.size(), 700u);
-    keepHostSave(app, bytes);
-    const qor::player::PlayerFile kept = qor::player::loadPlayerFile(app.characterFile);
+    keepHostSave(app.game, bytes);
+    const qor::player::PlayerFile kept = qor::player::loadPlayerFile(app.game.characterFile);
     EXPECT_EQ(kept, qor::player::parsePlayerFile(bytes.data(), bytes.size()));
     // No temporary file is left beside it.
     std::size_t files = 0;
@@ -75,8 +75,8 @@ TEST_F(HostSaveTest, ACharacterFileReplacesTheOldOne) {
 
 TEST_F(HostSaveTest, TheWallTestNeedsTheHostsMapAndTheGrid) {
     for (const auto& [x, y] : {std::pair{0, 0}, {-1, 3}, {3, -1}, {256, 0}, {0, 256}})
-        EXPECT_FALSE(mapRemembersWall(app, x, y)) << x << "," << y;
-    EXPECT_FALSE(showsHostMap(app));
+        EXPECT_FALSE(mapRemembersWall(app.game, x, y)) << x << "," << y;
+    EXPECT_FALSE(showsHostMap(app.game));
 }
 
 TEST(ClientMap, StockTextFormat) {
@@ -97,31 +97,31 @@ TEST(ClientMap, StockTextFormat) {
 }
 
 TEST_F(HostSaveTest, ServerMessagesAsText) {
-    app.chatLines.add("a", 0);
-    app.chatLines.add("b", 0);
-    serverMessageText(app, std::vector<std::uint8_t>{0xCB});
-    for (const auto& line : app.chatLines.lines)
+    app.game.chatLines.add("a", 0);
+    app.game.chatLines.add("b", 0);
+    serverMessageText(app.game, std::vector<std::uint8_t>{0xCB});
+    for (const auto& line : app.game.chatLines.lines)
         EXPECT_TRUE(line.text.empty());
     // The observer's notice (its value cut off: 0, one line); a gauntlet
     // message without its sub-code shows nothing.
-    serverMessageText(app, std::vector<std::uint8_t>{0xA9, 12, 1});
-    serverMessageText(app, std::vector<std::uint8_t>{0xF0});
-    serverMessageText(app, {});
+    serverMessageText(app.game, std::vector<std::uint8_t>{0xA9, 12, 1});
+    serverMessageText(app.game, std::vector<std::uint8_t>{0xF0});
+    serverMessageText(app.game, {});
     std::vector<std::string> shown;
     for (const auto& line : log.lines)
         if (line.starts_with("system: "))
             shown.push_back(line);
     EXPECT_EQ(shown, std::vector<std::string>{"system: Netserv.c:InObservationMode"});
-    app.session.reset();
-    serverMessageText(app, std::vector<std::uint8_t>{0xA9, 12, 1});
+    app.game.session.reset();
+    serverMessageText(app.game, std::vector<std::uint8_t>{0xA9, 12, 1});
     EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), "system: Netserv.c:InObservationMode"), 1);
 }
 
 TEST(LiveGame, ArchersShotsShowTheirBows) {
     App app;
     for (const char* name : {"ArcherBolt", "ArcherArrow", "CrossBow", "Bow", "Sword"}) {
-        app.things.types.emplace_back();
-        app.things.types.back().name = name;
+        app.process.things.types.emplace_back();
+        app.process.things.types.back().name = name;
     }
     using E = qor::client::ClientEvent;
     struct Case {
@@ -133,8 +133,8 @@ TEST(LiveGame, ArchersShotsShowTheirBows) {
         kill.kind = E::Kill;
         kill.damageType = c.kind;
         kill.damageKind = c.weapon;
-        onClientEvent(app, kill);
-        EXPECT_EQ(app.killFeed.back().damageKind, c.shown) << int(c.kind) << " " << c.weapon;
+        onClientEvent(app.editing, kill);
+        EXPECT_EQ(app.game.killFeed.back().damageKind, c.shown) << int(c.kind) << " " << c.weapon;
     }
 }
 

@@ -37,22 +37,23 @@ protected:
     static void SetUpTestSuite() { qor::testdata::installTestKeyTable(); }
     HostingTest() {
         setHostLog([this](const std::string& line) { hostLines.push_back(line); });
-        app.things = qor::server::test::makeHostThings();
-        app.gameData = qor::things::GameData{qor::server::test::kHostGameData};
-        app.gameDir = folder.path();
-        app.mapCacheDir = folder.path() / "downloads";
+        app.process.things = qor::server::test::makeHostThings();
+        app.process.gameData = qor::things::GameData{qor::server::test::kHostGameData};
+        app.process.gameDir = folder.path();
+        app.process.mapCacheDir = folder.path() / "downloads";
         const auto path = folder.path() / "maps" / "arena" / "arena.map";
         std::filesystem::create_directories(path.parent_path());
-        qor::map::writeMapFile(path, qor::server::test::hostMap().build(), app.things, qor::testdata::testKeyTable());
+        qor::map::writeMapFile(path, qor::server::test::hostMap().build(), app.process.things,
+                               qor::testdata::testKeyTable());
     }
     ~HostingTest() override {
         ::unsetenv("QOR_STOCK_STREAM");
-        app.session.reset();
-        app.localBots.reset();
-        app.listing.reset();
-        if (app.localHost)
-            LocalHost::finish(app.localHost);
-        app.localHost.reset();
+        app.game.session.reset();
+        app.game.localBots.reset();
+        app.game.listing.reset();
+        if (app.game.localHost)
+            LocalHost::finish(app.game.localHost);
+        app.game.localHost.reset();
         LocalHost::shutdown(0);
         setHostLog({});
     }
@@ -68,9 +69,9 @@ protected:
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (std::chrono::steady_clock::now() < until) {
             LocalHost::poll();
-            pollHosting(app);
-            if (app.session)
-                app.session->pump();
+            pollHosting(app.game);
+            if (app.game.session)
+                app.game.session->pump();
             if (done())
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -85,21 +86,21 @@ protected:
 };
 
 TEST_F(HostingTest, ServerSettingsFromTheSettingsFiles) {
-    app.settings.serverUpdateRate = 90;
-    app.settings.serverMapVote = false;
+    app.process.settings.serverUpdateRate = 90;
+    app.process.settings.serverMapVote = false;
     HostSettings s;
     s.mapCycle = true;
     s.maxPlayers = 10;
-    readServerSettings(app, s); // no stock settings: only the program's own
+    readServerSettings(app.process, s); // no stock settings: only the program's own
     EXPECT_EQ(s.updateRate, 90);
     EXPECT_EQ(s.mapVote, 0);
     EXPECT_TRUE(s.mapCycle);
 
-    app.config = std::make_unique<qor::config::Config>(
+    app.process.config = std::make_unique<qor::config::Config>(
         "ServerName = A name of twenty chars\nMaxPlayers = 40\nSysopPassword =\nSendMessageOfTheDay = 1\n"
         "ItemRespawn = x\nLessonLimit = 10,20,30,40,50\nTimeLimit = 300\n---\nMousePickup = Left\n---\n");
     s.sysopPassword = "old";
-    readServerSettings(app, s);
+    readServerSettings(app.process, s);
     EXPECT_EQ(s.serverName, "A name of twent");
     EXPECT_EQ(s.maxPlayers, 32);
     EXPECT_EQ(s.sysopPassword, "");
@@ -111,18 +112,18 @@ TEST_F(HostingTest, ServerSettingsFromTheSettingsFiles) {
     EXPECT_TRUE(s.timeLimitsSet);
     EXPECT_EQ(s.timeLimits, (std::array<std::uint8_t, 5>{255, 0, 0, 0, 0}));
 
-    app.config = std::make_unique<qor::config::Config>("MaxPlayers = -3\n---\nMousePickup = Left\n---\n");
-    readServerSettings(app, s);
+    app.process.config = std::make_unique<qor::config::Config>("MaxPlayers = -3\n---\nMousePickup = Left\n---\n");
+    readServerSettings(app.process, s);
     EXPECT_EQ(s.maxPlayers, 32); // unchanged
 }
 
 TEST_F(HostingTest, TheListingDecisionReadsTheApp) {
-    EXPECT_EQ(listingDecision(app, false).verdict, 2);
-    EXPECT_EQ(listingDecision(app, true).verdict, 1);
-    app.onlineLogin = OnlineLogin{std::string("Ann"), "pw", false, false};
-    EXPECT_EQ(listingDecision(app, true).login, "Ann");
-    app.lobbyAllowed = false;
-    EXPECT_EQ(listingDecision(app, true).reason, "ZIRV is off here (--no-zirv)");
+    EXPECT_EQ(listingDecision(app.front, false).verdict, 2);
+    EXPECT_EQ(listingDecision(app.front, true).verdict, 1);
+    app.front.onlineLogin = OnlineLogin{std::string("Ann"), "pw", false, false};
+    EXPECT_EQ(listingDecision(app.front, true).login, "Ann");
+    app.process.lobbyAllowed = false;
+    EXPECT_EQ(listingDecision(app.front, true).reason, "ZIRV is off here (--no-zirv)");
 }
 
 TEST_F(HostingTest, ATakenPortIsReported) {
@@ -132,63 +133,63 @@ TEST_F(HostingTest, ATakenPortIsReported) {
     } catch (const std::exception&) {
         // Someone else holds it: the host moves up all the same.
     }
-    app.localHost = makeLocalHost(app, settings(18590));
-    ASSERT_NE(app.localHost->boundPort(), 18590);
-    reportPortInUse(app);
+    app.game.localHost = makeLocalHost(app.process, settings(18590));
+    ASSERT_NE(app.game.localHost->boundPort(), 18590);
+    reportPortInUse(app.game);
     EXPECT_TRUE(
         log.has("hosting: Port 18590 is in use on this computer (another game or server): this game is on "
                 "port " +
-                std::to_string(app.localHost->boundPort()) + "."));
+                std::to_string(app.game.localHost->boundPort()) + "."));
 }
 
 TEST_F(HostingTest, TheAppJoinsItsOwnHostAndLogsTheHostsLines) {
-    app.localHost = makeLocalHost(app, settings());
-    reportPortInUse(app); // port 0 asked: no notice
+    app.game.localHost = makeLocalHost(app.process, settings());
+    reportPortInUse(app.game); // port 0 asked: no notice
     EXPECT_FALSE(log.hasPrefix("hosting: Port"));
-    app.playerSetup.name = "Player";
+    app.process.playerSetup.name = "Player";
     ASSERT_TRUE(joinOwnHost(app));
-    ASSERT_TRUE(frames([&] { return app.session->client.state == qor::client::ClientState::InGame; }));
+    ASSERT_TRUE(frames([&] { return app.game.session->client.state == qor::client::ClientState::InGame; }));
     // Its own host is one of this program's: the block went first and was answered.
-    ASSERT_TRUE(app.session->server);
-    EXPECT_EQ(app.session->server->ownLevel, 7);
-    app.localHost->post([](qor::server::GameHost& game) { game.printLine("hello from the host"); });
+    ASSERT_TRUE(app.game.session->server);
+    EXPECT_EQ(app.game.session->server->ownLevel, 7);
+    app.game.localHost->post([](qor::server::GameHost& hosted) { hosted.printLine("hello from the host"); });
     ASSERT_TRUE(frames([&] { return log.has("host: hello from the host"); }));
 
     // The record the listing posts: the host's game at its port, bots left out.
-    qor::lobby::GameInfo record = hostedGameRecord(*app.localHost, {});
+    qor::lobby::GameInfo record = hostedGameRecord(*app.game.localHost, {});
     EXPECT_EQ(record.players, 1u);
     EXPECT_EQ(record.name, "Hosted");
     EXPECT_EQ(record.map, "arena");
-    EXPECT_EQ(record.endpoint.port, app.localHost->boundPort());
-    EXPECT_EQ(hostedGameRecord(*app.localHost, {"Player"}).players, 0u);
+    EXPECT_EQ(record.endpoint.port, app.game.localHost->boundPort());
+    EXPECT_EQ(hostedGameRecord(*app.game.localHost, {"Player"}).players, 0u);
     std::array<std::uint8_t, qor::lobby::kGameRecordSize> bytes{};
     qor::lobby::encodeGameRecord(bytes, record, 0);
     const auto back = qor::lobby::decodeGameRecord(bytes.data(), bytes.size());
     ASSERT_TRUE(back);
     EXPECT_EQ(back->players, 1u);
-    EXPECT_EQ(back->endpoint.port, app.localHost->boundPort());
+    EXPECT_EQ(back->endpoint.port, app.game.localHost->boundPort());
 
     // The bots page: the player limit less 2.
-    EXPECT_EQ(botsPanelState(app).maxBots, 14);
+    EXPECT_EQ(botsPanelState(app.game).maxBots, 14);
 }
 
 TEST_F(HostingTest, TheListingPostsTheGamesRecord) {
     qor::lobby::testing::FakeLobbyServer server;
-    app.lobbySettings = server.settings();
-    app.localHost = makeLocalHost(app, settings());
+    app.process.lobbySettings = server.settings();
+    app.game.localHost = makeLocalHost(app.process, settings());
     ASSERT_TRUE(joinOwnHost(app));
-    ASSERT_TRUE(frames([&] { return app.session->client.state == qor::client::ClientState::InGame; }));
-    startListing(app, "Ann", "WaIMMsbf");
+    ASSERT_TRUE(frames([&] { return app.game.session->client.state == qor::client::ClientState::InGame; }));
+    startListing(app.game, "Ann", "WaIMMsbf");
     ASSERT_TRUE(frames([&] {
         server.pump();
-        return server.topics().count("#Ann's_game") == 1 && app.listingWatch.listed();
+        return server.topics().count("#Ann's_game") == 1 && app.game.listingWatch.listed();
     }));
     EXPECT_TRUE(log.has("ZIRV: the game is listed (its channel made, its record posted)"));
     const auto posted = qor::lobby::decodeGameTopic(server.topics()["#Ann's_game"]);
     ASSERT_TRUE(posted);
     EXPECT_EQ(posted->name, "Hosted");
     EXPECT_EQ(posted->players, 1u);
-    EXPECT_EQ(posted->endpoint.port, app.localHost->boundPort());
+    EXPECT_EQ(posted->endpoint.port, app.game.localHost->boundPort());
 }
 
 // A game hosted from the menus while logged in goes on the lobby's list
@@ -199,22 +200,22 @@ TEST_F(HostingTest, AGameHostedFromTheMenusIsListedAndFound) {
     std::filesystem::create_directories(chat.parent_path());
     std::filesystem::copy_file(folder.path() / "maps" / "arena" / "arena.map", chat);
     qor::lobby::testing::FakeLobbyServer server;
-    app.lobbySettings = server.settings();
-    app.options.loopback = true;
-    app.onlineLogin = OnlineLogin{std::string("Ann"), "WaIMMsbf", false, false};
+    app.process.lobbySettings = server.settings();
+    app.process.options.loopback = true;
+    app.front.onlineLogin = OnlineLogin{std::string("Ann"), "WaIMMsbf", false, false};
     qor::client::PlayerProfile player;
     player.name = "Ann";
     launchFromMenus(app, "@host", player);
-    ASSERT_TRUE(app.localHost);
-    ASSERT_TRUE(app.session);
-    ASSERT_TRUE(app.listing);
-    const std::uint16_t port = app.localHost->boundPort();
-    EXPECT_TRUE(app.localHost->withGame([](qor::server::GameHost& g) { return g.options.lobbyListed; }));
+    ASSERT_TRUE(app.game.localHost);
+    ASSERT_TRUE(app.game.session);
+    ASSERT_TRUE(app.game.listing);
+    const std::uint16_t port = app.game.localHost->boundPort();
+    EXPECT_TRUE(app.game.localHost->withGame([](qor::server::GameHost& g) { return g.options.lobbyListed; }));
     EXPECT_TRUE(log.hasPrefix("hosting: posting to ZIRV as Ann's_game, and answering LAN game lists (UDP port " +
                               std::to_string(port) + ")"));
     ASSERT_TRUE(frames([&] {
         server.pump();
-        return app.listingWatch.listed() && server.topics().count("#Ann's_game") == 1;
+        return app.game.listingWatch.listed() && server.topics().count("#Ann's_game") == 1;
     }));
 
     qor::lobby::GameFinder::Options options;
@@ -237,12 +238,12 @@ TEST_F(HostingTest, AGameHostedFromTheMenusIsListedAndFound) {
 
     // The game over: off the list. Hosted again with no login: LAN only.
     leaveGame(app);
-    EXPECT_FALSE(app.listing);
-    app.onlineLogin.reset();
+    EXPECT_FALSE(app.game.listing);
+    app.front.onlineLogin.reset();
     launchFromMenus(app, "@host", player);
-    ASSERT_TRUE(app.localHost);
-    EXPECT_FALSE(app.listing);
-    EXPECT_FALSE(app.localHost->withGame([](qor::server::GameHost& g) { return g.options.lobbyListed; }));
+    ASSERT_TRUE(app.game.localHost);
+    EXPECT_FALSE(app.game.listing);
+    EXPECT_FALSE(app.game.localHost->withGame([](qor::server::GameHost& g) { return g.options.lobbyListed; }));
     EXPECT_TRUE(log.hasPrefix("hosting: LAN only (UDP port "));
 }
 
@@ -254,19 +255,19 @@ TEST_F(HostingTest, AStandardChatServerIsAskedAndItsRefusalTold) {
     const auto chat = folder.path() / "maps" / "So_Druid" / "So_Druid.map";
     std::filesystem::create_directories(chat.parent_path());
     std::filesystem::copy_file(folder.path() / "maps" / "arena" / "arena.map", chat);
-    app.lobbySettings = server.settings();
-    app.options.loopback = true;
-    app.onlineLogin = OnlineLogin{std::string("Ann"), "WaIMMsbf", false, false};
+    app.process.lobbySettings = server.settings();
+    app.process.options.loopback = true;
+    app.front.onlineLogin = OnlineLogin{std::string("Ann"), "WaIMMsbf", false, false};
     qor::client::PlayerProfile player;
     player.name = "Ann";
     launchFromMenus(app, "@host", player);
-    ASSERT_TRUE(app.listing);
+    ASSERT_TRUE(app.game.listing);
     const std::string refused =
         "ZIRV: the game couldn't be posted: this lobby server cannot list games (trying again "
         "every 30 s)";
     ASSERT_TRUE(frames([&] { return log.has(refused); })) << ::testing::PrintToString(log.lines);
     EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), refused), 1);
-    EXPECT_FALSE(app.listingWatch.listed());
+    EXPECT_FALSE(app.game.listingWatch.listed());
     // The player is told on screen too, in plain words, once.
     const std::string told =
         "system: This lobby server lists no games: players there won't see this one (they can "
@@ -275,36 +276,36 @@ TEST_F(HostingTest, AStandardChatServerIsAskedAndItsRefusalTold) {
 }
 
 TEST_F(HostingTest, AHostAskingAHigherLevelIsNotJoined) {
-    app.localHost = makeLocalHost(app, settings());
+    app.game.localHost = makeLocalHost(app.process, settings());
     std::atomic<bool> raised{false};
-    app.localHost->post([&](qor::server::GameHost& game) {
-        game.transport.minLevel = 8;
+    app.game.localHost->post([&](qor::server::GameHost& hosted) {
+        hosted.transport.minLevel = 8;
         raised = true;
     });
     ASSERT_TRUE(frames([&] { return raised.load(); }));
     // A session that waits for the host's block, with the bridge's hooks as the App sets them.
-    LocalHost& host = *app.localHost;
-    app.session = std::make_unique<LiveSession>("127.0.0.1:" + std::to_string(host.boundPort()),
-                                                qor::client::PlayerProfile{}, app.things, app.gameDir, app.mapCacheDir,
-                                                true, 0, 0, LiveSession::Clock{}, logLine);
-    host.setLocalClient(0x7F000001, app.session->gamePort(), true);
-    app.session->onHostDatagram = [&host](std::span<const std::uint8_t> d) {
+    LocalHost& host = *app.game.localHost;
+    app.game.session = std::make_unique<LiveSession>(
+        "127.0.0.1:" + std::to_string(host.boundPort()), qor::client::PlayerProfile{}, app.process.things,
+        app.process.gameDir, app.process.mapCacheDir, true, 0, 0, LiveSession::Clock{}, logLine);
+    host.setLocalClient(0x7F000001, app.game.session->gamePort(), true);
+    app.game.session->onHostDatagram = [&host](std::span<const std::uint8_t> d) {
         host.onClientDatagram(d.data(), d.size());
     };
-    app.session->afterReceive = [&host] { host.flushToSync(); };
-    app.session->beforeSend = [&host] { host.refreshView(); };
-    ASSERT_TRUE(frames([&] { return app.session->finished(); }));
+    app.game.session->afterReceive = [&host] { host.flushToSync(); };
+    app.game.session->beforeSend = [&host] { host.refreshView(); };
+    ASSERT_TRUE(frames([&] { return app.game.session->finished(); }));
     EXPECT_TRUE(log.has("zirivo server: lets in client level 8 and above; ours is 7"));
-    EXPECT_FALSE(app.session->joinSent());
+    EXPECT_FALSE(app.game.session->joinSent());
 }
 
 TEST_F(HostingTest, TheStockStreamSwitchJoinsAtOnce) {
-    app.localHost = makeLocalHost(app, settings());
+    app.game.localHost = makeLocalHost(app.process, settings());
     ::setenv("QOR_STOCK_STREAM", "1", 1);
     ASSERT_TRUE(joinOwnHost(app));
-    EXPECT_TRUE(app.session->joinSent());
-    ASSERT_TRUE(frames([&] { return app.session->client.state == qor::client::ClientState::InGame; }));
-    EXPECT_FALSE(app.session->server);
+    EXPECT_TRUE(app.game.session->joinSent());
+    ASSERT_TRUE(frames([&] { return app.game.session->client.state == qor::client::ClientState::InGame; }));
+    EXPECT_FALSE(app.game.session->server);
 }
 
 // A router that answers at once: mapped, or found nowhere.
@@ -339,90 +340,90 @@ std::unique_ptr<qor::net::PortMapper> quickMapper(std::uint16_t port, bool found
 }
 
 TEST_F(HostingTest, PortMappingOutcomesAreToldOnce) {
-    app.localHost = makeLocalHost(app, settings());
-    const std::uint16_t port = app.localHost->boundPort();
+    app.game.localHost = makeLocalHost(app.process, settings());
+    const std::uint16_t port = app.game.localHost->boundPort();
     // Mapped: logged at once, in the game or not.
-    app.portMapper = quickMapper(port, true);
-    reportPortMapping(app);
+    app.game.portMapper = quickMapper(port, true);
+    reportPortMapping(app.game);
     EXPECT_TRUE(log.hasPrefix("UPnP: UDP " + std::to_string(port) + " mapped to 192.168.1.20"));
-    EXPECT_TRUE(app.upnpNoticeShown);
+    EXPECT_TRUE(app.game.upnpNoticeShown);
 
     // Not mapped: told once the player is in the game, whatever drives the program.
-    app.portMapper = quickMapper(port, false);
-    app.upnpNoticeShown = false;
-    reportPortMapping(app);
+    app.game.portMapper = quickMapper(port, false);
+    app.game.upnpNoticeShown = false;
+    reportPortMapping(app.game);
     EXPECT_FALSE(log.hasPrefix("UPnP: port"));
     ASSERT_TRUE(joinOwnHost(app));
     ASSERT_TRUE(frames([&] {
-        reportPortMapping(app);
-        return app.upnpNoticeShown;
+        reportPortMapping(app.game);
+        return app.game.upnpNoticeShown;
     }));
     const std::string line = "UPnP: port " + std::to_string(port) + " not mapped: no UPnP router found";
     EXPECT_TRUE(log.has(line));
     EXPECT_TRUE(log.has("system: Players outside your network may not be able to join: forward UDP port " +
                         std::to_string(port) + " on your router to this computer (UPnP: no UPnP router found)."));
-    reportPortMapping(app);
+    reportPortMapping(app.game);
     EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), line), 1);
 
     // The host gone: the mapper is retired.
-    app.session.reset();
-    LocalHost::finish(app.localHost);
-    app.localHost.reset();
-    reportPortMapping(app);
-    EXPECT_FALSE(app.portMapper);
+    app.game.session.reset();
+    LocalHost::finish(app.game.localHost);
+    app.game.localHost.reset();
+    reportPortMapping(app.game);
+    EXPECT_FALSE(app.game.portMapper);
 }
 
 // Whoever set the loopback option, the App's switch or only the host's own
 // settings, no router is searched for: nothing outside could reach the game.
 TEST_F(HostingTest, ALoopbackHostMapsNoPort) {
-    app.options.loopback = false;
-    app.localHost = makeLocalHost(app, settings());
-    ASSERT_TRUE(app.localHost->loopbackOnly());
-    resetPortMapping(app, true);
-    EXPECT_FALSE(app.portMapper);
-    app.options.loopback = true;
-    resetPortMapping(app, true);
-    EXPECT_FALSE(app.portMapper);
+    app.process.options.loopback = false;
+    app.game.localHost = makeLocalHost(app.process, settings());
+    ASSERT_TRUE(app.game.localHost->loopbackOnly());
+    resetPortMapping(app.game, true);
+    EXPECT_FALSE(app.game.portMapper);
+    app.process.options.loopback = true;
+    resetPortMapping(app.game, true);
+    EXPECT_FALSE(app.game.portMapper);
 }
 
 TEST_F(HostingTest, TwoLocalBotsJoinAndStayOffTheRecord) {
-    app.localHost = makeLocalHost(app, settings());
-    setLocalBots(app, {0, 0, 0}, 0, 2); // none wanted: no squad
-    EXPECT_FALSE(app.localBots);
-    setLocalBots(app, {2, -1, 0}, 0, 2);
-    ASSERT_TRUE(app.localBots);
-    EXPECT_TRUE(log.has("bots: for our game at 127.0.0.1:" + std::to_string(app.localHost->boundPort())));
+    app.game.localHost = makeLocalHost(app.process, settings());
+    setLocalBots(app.game, {0, 0, 0}, 0, 2); // none wanted: no squad
+    EXPECT_FALSE(app.game.localBots);
+    setLocalBots(app.game, {2, -1, 0}, 0, 2);
+    ASSERT_TRUE(app.game.localBots);
+    EXPECT_TRUE(log.has("bots: for our game at 127.0.0.1:" + std::to_string(app.game.localHost->boundPort())));
     ASSERT_TRUE(frames([&] {
-        pollLocalBots(app);
-        return botsPanelState(app).botsInGame == 2;
+        pollLocalBots(app.game);
+        return botsPanelState(app.game).botsInGame == 2;
     }));
-    const BotsPanelState panel = botsPanelState(app);
+    const BotsPanelState panel = botsPanelState(app.game);
     EXPECT_EQ(panel.lines.size(), 2u);
     EXPECT_EQ(panel.maxBots, 14);
-    const auto names = localBotNames(app);
+    const auto names = localBotNames(app.game);
     ASSERT_EQ(names.size(), 2u);
-    EXPECT_EQ(hostedGameRecord(*app.localHost, names).players, 0u);
-    EXPECT_EQ(hostedGameRecord(*app.localHost, {}).players, 2u);
+    EXPECT_EQ(hostedGameRecord(*app.game.localHost, names).players, 0u);
+    EXPECT_EQ(hostedGameRecord(*app.game.localHost, {}).players, 2u);
     // The squad downloads into a folder of its own.
-    EXPECT_TRUE(app.botMapsFolder.empty()); // the App has a download folder
+    EXPECT_TRUE(app.game.botMapsFolder.empty()); // the App has a download folder
     // The hosted game gone: the squad goes, and the counts with it.
-    app.localBots.reset();
-    LocalHost::finish(app.localHost);
-    app.localHost.reset();
-    pollLocalBots(app);
-    EXPECT_EQ(app.botCounts, (std::array<int, 3>{0, 0, 0}));
+    app.game.localBots.reset();
+    LocalHost::finish(app.game.localHost);
+    app.game.localHost.reset();
+    pollLocalBots(app.game);
+    EXPECT_EQ(app.game.botCounts, (std::array<int, 3>{0, 0, 0}));
 }
 
 TEST_F(HostingTest, BotsWithoutAHostOnlyKeepTheCounts) {
-    setLocalBots(app, {1, -1, 0}, 1, 0);
-    EXPECT_EQ(app.botCounts, (std::array<int, 3>{1, -1, 0}));
-    EXPECT_EQ(app.easiestBot, 1);
-    EXPECT_EQ(app.hardestBot, 1);
-    BotsPanelState panel = botsPanelState(app);
+    setLocalBots(app.game, {1, -1, 0}, 1, 0);
+    EXPECT_EQ(app.game.botCounts, (std::array<int, 3>{1, -1, 0}));
+    EXPECT_EQ(app.game.easiestBot, 1);
+    EXPECT_EQ(app.game.hardestBot, 1);
+    BotsPanelState panel = botsPanelState(app.game);
     EXPECT_EQ(panel.maxBots, 14);
     EXPECT_EQ(panel.botsInGame, 0);
-    pollLocalBots(app); // no hosted game: the counts go
-    EXPECT_EQ(app.botCounts, (std::array<int, 3>{0, 0, 0}));
+    pollLocalBots(app.game); // no hosted game: the counts go
+    EXPECT_EQ(app.game.botCounts, (std::array<int, 3>{0, 0, 0}));
 }
 
 } // namespace

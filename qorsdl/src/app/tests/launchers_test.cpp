@@ -10,15 +10,15 @@ namespace qorsdl {
 namespace {
 
 App& withStockServerSettings(App& app) {
-    app.config = std::make_unique<qor::config::Config>();
-    app.config->set("ServerName", "Stock Name");
-    app.config->set("MaxPlayers", "8");
-    app.config->set("ItemRespawn", "1");
-    app.config->set("CamperAlarm", "1");
-    app.config->set("MapCycle", "0");
-    app.settings.serverUpdateRate = 90;
-    app.options.loopback = true;
-    app.options.menuHostPort = 4321;
+    app.process.config = std::make_unique<qor::config::Config>();
+    app.process.config->set("ServerName", "Stock Name");
+    app.process.config->set("MaxPlayers", "8");
+    app.process.config->set("ItemRespawn", "1");
+    app.process.config->set("CamperAlarm", "1");
+    app.process.config->set("MapCycle", "0");
+    app.process.settings.serverUpdateRate = 90;
+    app.process.options.loopback = true;
+    app.process.options.menuHostPort = 4321;
     return app;
 }
 
@@ -41,7 +41,7 @@ TEST(Launchers, WhatTheMenusAddressesHost) {
         {"@hostquest", false, true, "qorsdl", 16, true},
     };
     for (const Case& c : cases) {
-        const std::optional<MenuHost> host = menuHost(app, c.address);
+        const std::optional<MenuHost> host = menuHost(app.process, c.address);
         ASSERT_TRUE(host) << c.address;
         const HostSettings& s = host->settings;
         EXPECT_EQ(s.map, "So_Druid") << c.address;
@@ -57,10 +57,10 @@ TEST(Launchers, WhatTheMenusAddressesHost) {
         EXPECT_TRUE(s.loopbackOnly) << c.address;
     }
     for (const char* join : {"127.0.0.1:18590", "", "@hostnetedit", "@solomode:Tide", "@hostnetmode:"})
-        EXPECT_FALSE(menuHost(app, join)) << join;
+        EXPECT_FALSE(menuHost(app.process, join)) << join;
     // Without --host-loopback a game of the menus answers on every address.
-    app.options.loopback = false;
-    EXPECT_FALSE(menuHost(app, "@host")->settings.loopbackOnly);
+    app.process.options.loopback = false;
+    EXPECT_FALSE(menuHost(app.process, "@host")->settings.loopbackOnly);
 }
 
 // A solo start hosts the map it asks for on a free port of 127.0.0.1, with
@@ -68,13 +68,13 @@ TEST(Launchers, WhatTheMenusAddressesHost) {
 TEST(Launchers, ASoloStartKeepsItsSave) {
     App app;
     withStockServerSettings(app);
-    app.saveRoot = "/saves";
-    app.options.playerFile = "/other/Player.plr";
+    app.process.saveRoot = "/saves";
+    app.process.options.playerFile = "/other/Player.plr";
     Menus::SoloStart start;
     start.mapPath = "/saves/Save/WORKING/Wiz02a.map";
     start.characterPath = "/saves/Save/SAVE0003/Player.plr";
     start.saveName = "SAVE0003";
-    HostSettings s = soloHostSettings(app, start);
+    HostSettings s = soloHostSettings(app.process, start);
     EXPECT_TRUE(s.solo);
     EXPECT_EQ(s.map, start.mapPath.string()); // the save's own copy of its map
     EXPECT_EQ(s.continueSave, "SAVE0003");
@@ -89,10 +89,10 @@ TEST(Launchers, ASoloStartKeepsItsSave) {
     start.saveName.clear();
     start.characterPath.clear();
     start.mapPath = "/game/maps/Wiz01a/Wiz01a.map";
-    s = soloHostSettings(app, start);
+    s = soloHostSettings(app.process, start);
     EXPECT_TRUE(s.continueSave.empty());
     EXPECT_EQ(s.map, "Wiz01a");
-    EXPECT_EQ(s.characterFile, app.options.playerFile);
+    EXPECT_EQ(s.characterFile, app.process.options.playerFile);
 }
 
 } // namespace

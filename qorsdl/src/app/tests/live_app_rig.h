@@ -31,35 +31,35 @@ public:
         if (prepare)
             prepare(game.path());
         surface = SDL_CreateSurface(1024, 768, SDL_PIXELFORMAT_RGBA32);
-        app.renderer = SDL_CreateSoftwareRenderer(surface);
-        app.gameDir = game.path();
+        app.process.renderer = SDL_CreateSoftwareRenderer(surface);
+        app.process.gameDir = game.path();
         qor::loadStockKeyTable(game.path(), cache.path(), [](const std::string&) {});
         loadStartData(app, LaunchOptions{});
-        app.config = std::make_unique<qor::config::Config>(*qor::config::loadConfig(game.path(), nullptr));
-        app.bindings = std::make_unique<Bindings>(*app.config);
-        app.testPoint = {500, 300};
+        app.process.config = std::make_unique<qor::config::Config>(*qor::config::loadConfig(game.path(), nullptr));
+        app.process.bindings = std::make_unique<Bindings>(*app.process.config);
+        app.process.testPoint = {500, 300};
     }
     ~LiveAppRig() override {
-        app.modeUis.clear();
-        app.tradeScreens.reset();
-        app.inventory.reset();
-        app.creaturePanel.reset();
-        app.chatEntry.reset();
-        app.cursors.reset();
-        app.session.reset();
-        app.console.reset();
-        app.sprites.reset();
-        app.font.reset();
-        SDL_DestroyRenderer(app.renderer);
-        app.renderer = nullptr;
+        app.game.modeUis.clear();
+        app.game.tradeScreens.reset();
+        app.game.inventory.reset();
+        app.game.creaturePanel.reset();
+        app.game.chatEntry.reset();
+        app.process.cursors.reset();
+        app.game.session.reset();
+        app.process.console.reset();
+        app.process.sprites.reset();
+        app.process.font.reset();
+        SDL_DestroyRenderer(app.process.renderer);
+        app.process.renderer = nullptr;
         SDL_DestroySurface(surface);
     }
 
     // Starts a game and taps what its client sends.
     void startTapped() {
         startLiveSession(app, "127.0.0.1:9");
-        ASSERT_TRUE(app.session);
-        auto& client = app.session->client;
+        ASSERT_TRUE(app.game.session);
+        auto& client = app.game.session->client;
         client.messageTap = [this, incoming = client.messageTap](bool outgoing, std::span<const std::uint8_t> m) {
             if (outgoing)
                 sent.emplace_back(m.begin(), m.end());

@@ -29,18 +29,18 @@ using namespace std::chrono_literals;
 class LiveGameTest : public ::testing::Test {
 public:
     LiveGameTest() {
-        app.gameDir = game.path();
+        app.process.gameDir = game.path();
         qor::loadStockKeyTable(game.path(), cache.path(), [](const std::string&) {});
-        loadHostTables(app);
-        app.config = std::make_unique<qor::config::Config>(*qor::config::loadConfig(game.path(), nullptr));
-        app.bindings = std::make_unique<Bindings>(*app.config);
-        app.testPoint = {1000, 384}; // right of the middle of 1024 x 768: east
+        loadHostTables(app.process);
+        app.process.config = std::make_unique<qor::config::Config>(*qor::config::loadConfig(game.path(), nullptr));
+        app.process.bindings = std::make_unique<Bindings>(*app.process.config);
+        app.process.testPoint = {1000, 384}; // right of the middle of 1024 x 768: east
     }
     ~LiveGameTest() override {
-        app.session.reset();
-        if (app.localHost)
-            LocalHost::finish(app.localHost);
-        app.localHost.reset();
+        app.game.session.reset();
+        if (app.game.localHost)
+            LocalHost::finish(app.game.localHost);
+        app.game.localHost.reset();
         other.reset();
         LocalHost::shutdown(0);
         setHostLog({});
@@ -49,7 +49,7 @@ public:
     // One frame's game work; the live step's result.
     SDL_AppResult frame() {
         LocalHost::poll();
-        pollHosting(app);
+        pollHosting(app.game);
         if (other)
             other->pump();
         const SDL_AppResult r = liveGameStep(app);
@@ -73,7 +73,7 @@ public:
     void hostOther(const std::string& password = {}) {
         HostSettings s = test::loopbackHost("Estate");
         s.joinPassword = password;
-        other = makeLocalHost(app, s);
+        other = makeLocalHost(app.process, s);
     }
     void press(SDL_EventType type, SDL_Scancode key) {
         SDL_Event e{};
@@ -92,30 +92,30 @@ public:
 };
 
 TEST_F(LiveGameTest, TheOwnHostIsJoinedThroughItsBridgeAndPushedKeysMoveTheUnit) {
-    LaunchOptions o = test::loopbackLaunch(app.options);
+    LaunchOptions o = test::loopbackLaunch(app.process.options);
     ASSERT_EQ(startHosting(app, o), SDL_APP_CONTINUE);
-    ASSERT_TRUE(app.localHost && app.session);
-    EXPECT_EQ(app.gameAddress, ownHostAddress(app.localHost->boundPort()));
-    EXPECT_TRUE(log.has("hosting Estate at " + app.gameAddress));
-    EXPECT_TRUE(app.session->onHostDatagram && app.session->afterReceive && app.session->beforeSend);
-    auto& client = app.session->client;
+    ASSERT_TRUE(app.game.localHost && app.game.session);
+    EXPECT_EQ(app.game.gameAddress, ownHostAddress(app.game.localHost->boundPort()));
+    EXPECT_TRUE(log.has("hosting Estate at " + app.game.gameAddress));
+    EXPECT_TRUE(app.game.session->onHostDatagram && app.game.session->afterReceive && app.game.session->beforeSend);
+    auto& client = app.game.session->client;
     ASSERT_GE(framesUntil([&] { return client.localPositionKnown; }), 0);
-    EXPECT_EQ(app.liveMap.filename(), "Estate.map");
+    EXPECT_EQ(app.game.liveMap.filename(), "Estate.map");
 
     // W held moves the player towards the pointer, east.
-    ASSERT_TRUE(app.bindings);
-    app.bindings->config.bindings.push_back({{0x11}, {"MoveForward"}});
-    app.bindings->rebuild();
+    ASSERT_TRUE(app.process.bindings);
+    app.process.bindings->config.bindings.push_back({{0x11}, {"MoveForward"}});
+    app.process.bindings->rebuild();
     const std::int32_t x0 = client.localX, y0 = client.localY;
     press(SDL_EVENT_KEY_DOWN, SDL_SCANCODE_W);
     const int frames = framesUntil([&] { return client.localX > x0 + 40; });
     EXPECT_GE(frames, 0) << "stayed at " << client.localX;
     EXPECT_LT(std::abs(client.localY - y0), 20);
     std::printf("key press to a move of 40 in the replica: %d frames\n", frames);
-    EXPECT_TRUE(app.moving);
+    EXPECT_TRUE(app.game.moving);
     press(SDL_EVENT_KEY_UP, SDL_SCANCODE_W);
     frame();
-    EXPECT_FALSE(app.moving);
+    EXPECT_FALSE(app.game.moving);
     EXPECT_EQ(client.moving, 0);
 }
 
@@ -128,27 +128,27 @@ TEST_F(LiveGameTest, CommandLineBotsComeInThreeGroups) {
     };
     for (const Case& c : {Case{4, {2, 1, 1}}, Case{5, {2, 2, 1}}}) {
         App own;
-        own.gameDir = game.path();
-        loadHostTables(own);
-        own.config = std::make_unique<qor::config::Config>(*qor::config::loadConfig(game.path(), nullptr));
-        own.dedicated = true;
-        LaunchOptions o = test::loopbackLaunch(own.options);
+        own.process.gameDir = game.path();
+        loadHostTables(own.process);
+        own.process.config = std::make_unique<qor::config::Config>(*qor::config::loadConfig(game.path(), nullptr));
+        own.process.dedicated = true;
+        LaunchOptions o = test::loopbackLaunch(own.process.options);
         o.hostBots = c.bots;
         ASSERT_EQ(startHosting(own, o), SDL_APP_CONTINUE) << c.bots;
-        EXPECT_EQ(own.botCounts, c.counts) << c.bots;
-        EXPECT_TRUE(own.localBots) << c.bots;
-        own.localBots.reset();
-        LocalHost::finish(own.localHost);
-        own.localHost.reset();
+        EXPECT_EQ(own.game.botCounts, c.counts) << c.bots;
+        EXPECT_TRUE(own.game.localBots) << c.bots;
+        own.game.localBots.reset();
+        LocalHost::finish(own.game.localHost);
+        own.game.localHost.reset();
     }
 }
 
 TEST_F(LiveGameTest, AWrongPasswordEndsTheJoinWithItsText) {
     hostOther("secret");
-    app.joinPassword = "guess";
+    app.game.joinPassword = "guess";
     const std::string address = ownHostAddress(other->boundPort());
     startLiveSession(app, address);
-    ASSERT_TRUE(app.session);
+    ASSERT_TRUE(app.game.session);
     EXPECT_GE(framesUntil([&] { return lastResult != SDL_APP_CONTINUE; }), 0);
     EXPECT_EQ(lastResult, SDL_APP_FAILURE);
     EXPECT_TRUE(log.has("game: Couldn't join " + address + ": the password was wrong")) << address;
@@ -158,7 +158,7 @@ TEST_F(LiveGameTest, AKickedPlayerLeavesWithTheKickedDialog) {
     hostOther();
     const std::string address = ownHostAddress(other->boundPort());
     startLiveSession(app, address);
-    ASSERT_GE(framesUntil([&] { return app.session->client.localPositionKnown; }), 0);
+    ASSERT_GE(framesUntil([&] { return app.game.session->client.localPositionKnown; }), 0);
     other->withGame([](qor::server::GameHost& g) {
         for (const auto& [peer, player] : g.clients)
             g.pendingDrops.push_back(peer);
@@ -171,13 +171,13 @@ TEST_F(LiveGameTest, AKickedPlayerLeavesWithTheKickedDialog) {
 
 TEST_F(LiveGameTest, AQuestGameOnAnotherHostAsksForTheSaveBeforeLeaving) {
     hostOther();
-    app.options.questGame = true;
+    app.process.options.questGame = true;
     startLiveSession(app, ownHostAddress(other->boundPort()));
-    ASSERT_GE(framesUntil([&] { return app.session->client.localPositionKnown; }), 0);
-    requestQuit(app);
+    ASSERT_GE(framesUntil([&] { return app.game.session->client.localPositionKnown; }), 0);
+    requestQuit(app.game);
     EXPECT_TRUE(log.has("quit: our save asked for first"));
-    EXPECT_FALSE(app.session->finished());
-    requestQuit(app);
+    EXPECT_FALSE(app.game.session->finished());
+    requestQuit(app.game);
     EXPECT_TRUE(log.has("quit: at once"));
     EXPECT_GE(framesUntil([&] { return lastResult != SDL_APP_CONTINUE; }), 0);
     EXPECT_EQ(lastResult, SDL_APP_SUCCESS);
@@ -256,28 +256,28 @@ TEST(LiveGame, LeaveTexts) {
 TEST(LiveGame, ClientEventsStayBounded) {
     App app;
     using E = qor::client::ClientEvent;
-    app.mutedPlayers.insert(7);
+    app.game.mutedPlayers.insert(7);
     for (int i = 0; i < 150; ++i) {
         E kill;
         kill.kind = E::Kill;
         kill.text = "%s%n" + std::to_string(i);
-        onClientEvent(app, kill);
+        onClientEvent(app.editing, kill);
         E chat;
         chat.kind = E::Chat;
         chat.id = static_cast<std::uint16_t>(i % 2 ? 7 : 3);
         chat.name = "%s";
         chat.text = std::to_string(i);
-        onClientEvent(app, chat);
+        onClientEvent(app.editing, chat);
     }
-    EXPECT_EQ(app.killFeed.size(), App::kKillFeed);
-    EXPECT_EQ(app.killFeed.back().text, "%s%n149");
+    EXPECT_EQ(app.game.killFeed.size(), LiveGame::kKillFeed);
+    EXPECT_EQ(app.game.killFeed.back().text, "%s%n149");
     // The muted player's lines are left out; names are text, never formats.
-    EXPECT_EQ(app.chatLines.lines[static_cast<std::size_t>(app.chatLines.newest)].text, "%s: 148");
+    EXPECT_EQ(app.game.chatLines.lines[static_cast<std::size_t>(app.game.chatLines.newest)].text, "%s: 148");
     E left;
     left.kind = E::Left;
     left.id = 7;
-    onClientEvent(app, left);
-    EXPECT_FALSE(app.mutedPlayers.contains(7));
+    onClientEvent(app.editing, left);
+    EXPECT_FALSE(app.game.mutedPlayers.contains(7));
 }
 
 TEST(GameInput, KeyCodesChordsAndDirections) {
@@ -311,21 +311,21 @@ TEST(GameInput, KeyCodesChordsAndDirections) {
 TEST(GameInput, ActionsOfTheGame) {
     qor::testdata::TempFolder folder{"qor-actions"};
     App app;
-    app.gameDir = folder.path();
-    EXPECT_FALSE(runAction(app, "NoSuchAction"));
-    EXPECT_FALSE(runActions(app, {}));
-    app.gamma = 10;
-    EXPECT_TRUE(runAction(app, "IncreaseGamma"));
-    EXPECT_EQ(app.gamma, 10);
+    app.process.gameDir = folder.path();
+    EXPECT_FALSE(runAction(app.game, app.front, "NoSuchAction"));
+    EXPECT_FALSE(runActions(app.game, app.front, {}));
+    app.process.gamma = 10;
+    EXPECT_TRUE(runAction(app.game, app.front, "IncreaseGamma"));
+    EXPECT_EQ(app.process.gamma, 10);
     EXPECT_TRUE(std::filesystem::exists(folder / "qorcore.cfg")); // written all the same
-    app.videoSizePercent = 41;
-    EXPECT_TRUE(runAction(app, "DecreaseWindowSize"));
-    EXPECT_EQ(app.videoSizePercent, 40);
-    EXPECT_TRUE(runActions(app, {"ScreenShot", "ToggleGUI"}));
-    EXPECT_TRUE(app.screenshotRequested);
-    EXPECT_FALSE(app.hudShown);
+    app.process.videoSizePercent = 41;
+    EXPECT_TRUE(runAction(app.game, app.front, "DecreaseWindowSize"));
+    EXPECT_EQ(app.process.videoSizePercent, 40);
+    EXPECT_TRUE(runActions(app.game, app.front, {"ScreenShot", "ToggleGUI"}));
+    EXPECT_TRUE(app.process.screenshotRequested);
+    EXPECT_FALSE(app.game.hudShown);
     for (const char* later : {"ToggleInventory", "InvokeSlot3", "Chat", "AutoSave"})
-        EXPECT_TRUE(runAction(app, later)) << later;
+        EXPECT_TRUE(runAction(app.game, app.front, later)) << later;
 }
 
 } // namespace

@@ -66,17 +66,17 @@ TEST(LiveJoin, AFailedJoinWritesTheBrowsersNotice) {
     test::SoftwareTarget target(64, 64);
     qor::testdata::TempFolder folder;
     App app;
-    app.gameDir = folder.path();
-    app.font = Font::load(target.renderer, folder.path());
-    app.browser = std::make_unique<BrowserScreen>(*app.font, qor::lobby::GameFinder::Options{});
+    app.process.gameDir = folder.path();
+    app.process.font = Font::load(target.renderer, folder.path());
+    app.front.browser = std::make_unique<BrowserScreen>(*app.process.font, qor::lobby::GameFinder::Options{});
     EXPECT_FALSE(setUpLiveSession(app, "127.0.0.1:99999"));
-    EXPECT_FALSE(app.session);
-    EXPECT_EQ(app.browser->notice, "Couldn't join 127.0.0.1:99999 (see " + logFileShown() + ")");
+    EXPECT_FALSE(app.game.session);
+    EXPECT_EQ(app.front.browser->notice, "Couldn't join 127.0.0.1:99999 (see " + logFileShown() + ")");
     EXPECT_TRUE(setUpLiveSession(app, "127.0.0.1:9"));
-    ASSERT_TRUE(app.session);
-    EXPECT_EQ(app.session->host.port, 9);
-    app.session.reset();
-    app.browser.reset();
+    ASSERT_TRUE(app.game.session);
+    EXPECT_EQ(app.game.session->host.port, 9);
+    app.game.session.reset();
+    app.front.browser.reset();
 }
 
 // The session's protocol client carries the Delving mode's part, listening
@@ -85,29 +85,29 @@ TEST(LiveJoin, TheSessionsClientCarriesTheDelvingModesPart) {
     test::SoftwareTarget target(64, 64);
     qor::testdata::TempFolder folder;
     App app;
-    app.gameDir = folder.path();
+    app.process.gameDir = folder.path();
     registerModeUisOnce();
     makeModeUis(app);
     ASSERT_TRUE(setUpLiveSession(app, "127.0.0.1:9"));
-    qor::client::HeadlessClient& client = app.session->client;
+    qor::client::HeadlessClient& client = app.game.session->client;
     auto* delve = dynamic_cast<qor::client::DelveClient*>(client.findModeClient("delve"));
     ASSERT_NE(delve, nullptr);
     // The Delving screen is bound to it, and its test switches reach it.
     DelveUi* screen = nullptr;
-    for (auto& [name, ui] : app.modeUis)
+    for (auto& [name, ui] : app.game.modeUis)
         if (name == "delve")
             screen = dynamic_cast<DelveUi*>(ui.get());
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->client(), delve);
-    EXPECT_TRUE(modeUisFake(app, "--fake-campfire"));
+    EXPECT_TRUE(modeUisFake(app.game, "--fake-campfire"));
     EXPECT_EQ(delve->campfireOffer.size(), 6u);
     client.modeHandlers.at(0xF4)(qor::server::delvemap::anyClassItemsMessage(1));
     EXPECT_TRUE(client.anyClassItems);
     client.modeHandlers.at(0xF4)(qor::server::delvemap::objectiveMessage({2, 0, 1, 3, -1, "Hunt"}));
     EXPECT_EQ(delve->objectiveVersion, 1u);
-    unbindModeUis(app);
+    unbindModeUis(app.game);
     EXPECT_EQ(screen->client(), nullptr);
-    app.session.reset();
+    app.game.session.reset();
 }
 
 // The character file in use goes with the join: a quest's host is handed
@@ -120,20 +120,20 @@ TEST(LiveJoin, TheClientCarriesTheCharacterFilesBytes) {
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
     App app;
-    app.gameDir = folder.path();
-    app.playerSetup.quest = true;
-    app.characterFile = folder / "Tester.plr";
+    app.process.gameDir = folder.path();
+    app.process.playerSetup.quest = true;
+    app.game.characterFile = folder / "Tester.plr";
     ASSERT_TRUE(setUpLiveSession(app, "127.0.0.1:9"));
-    EXPECT_EQ(app.session->client.characterFile, bytes);
-    EXPECT_EQ(app.session->client.profile.quest, 1);
+    EXPECT_EQ(app.game.session->client.characterFile, bytes);
+    EXPECT_EQ(app.game.session->client.profile.quest, 1);
     // No file, or one that can't be read, gives none.
-    app.characterFile = folder / "missing.plr";
+    app.game.characterFile = folder / "missing.plr";
     ASSERT_TRUE(setUpLiveSession(app, "127.0.0.1:9"));
-    EXPECT_TRUE(app.session->client.characterFile.empty());
-    app.characterFile.clear();
+    EXPECT_TRUE(app.game.session->client.characterFile.empty());
+    app.game.characterFile.clear();
     ASSERT_TRUE(setUpLiveSession(app, "127.0.0.1:9"));
-    EXPECT_TRUE(app.session->client.characterFile.empty());
-    app.session.reset();
+    EXPECT_TRUE(app.game.session->client.characterFile.empty());
+    app.game.session.reset();
 }
 
 } // namespace

@@ -47,42 +47,43 @@ public:
 };
 
 TEST_F(LiveWindowsTest, EachGameBuildsItsWindowsAndEmptiesThoseItCannotMake) {
-    ASSERT_TRUE(app.thingArt && app.sprites);
+    ASSERT_TRUE(app.process.thingArt && app.process.sprites);
     start();
-    ASSERT_TRUE(app.inventory && app.creaturePanel && app.itemNames && app.cursors);
-    ASSERT_TRUE(app.tradeScreens);
-    EXPECT_EQ(&app.tradeScreens->inventory, app.inventory.get());
-    EXPECT_EQ(app.inventory->names, app.itemNames.get());
-    EXPECT_TRUE(app.inventory->hideFist && app.inventory->askCount && app.inventory->askPrice);
-    EXPECT_TRUE(log.has("qorsdl 0.1.0: joining 127.0.0.1:9 as " + app.playerSetup.name));
+    ASSERT_TRUE(app.game.inventory && app.game.creaturePanel && app.process.itemNames && app.process.cursors);
+    ASSERT_TRUE(app.game.tradeScreens);
+    EXPECT_EQ(&app.game.tradeScreens->inventory, app.game.inventory.get());
+    EXPECT_EQ(app.game.inventory->names, app.process.itemNames.get());
+    EXPECT_TRUE(app.game.inventory->hideFist && app.game.inventory->askCount && app.game.inventory->askPrice);
+    EXPECT_TRUE(log.has("qorsdl 0.1.0: joining 127.0.0.1:9 as " + app.process.playerSetup.name));
 
     // A book asked for in the last game may be asked for again in the next.
-    app.itemNames->tooltip(5, 1, {0xFF, 0xFF, 0xFF, 0xFF}, app.session->client.world, [](std::uint16_t, auto) {});
+    app.process.itemNames->tooltip(5, 1, {0xFF, 0xFF, 0xFF, 0xFF}, app.game.session->client.world,
+                                   [](std::uint16_t, auto) {});
     start();
-    EXPECT_NE(app.inventory.get(), nullptr);
-    EXPECT_TRUE(app.itemNames->requested().empty());
-    EXPECT_EQ(&app.tradeScreens->inventory, app.inventory.get());
+    EXPECT_NE(app.game.inventory.get(), nullptr);
+    EXPECT_TRUE(app.process.itemNames->requested().empty());
+    EXPECT_EQ(&app.game.tradeScreens->inventory, app.game.inventory.get());
 
     // Without the art the next game has no inventory, and no trade screens
     // left holding the last game's.
-    app.thingArt.reset();
-    app.itemNames.reset();
+    app.process.thingArt.reset();
+    app.process.itemNames.reset();
     start();
-    EXPECT_FALSE(app.inventory);
-    EXPECT_FALSE(app.creaturePanel);
-    EXPECT_FALSE(app.tradeScreens);
+    EXPECT_FALSE(app.game.inventory);
+    EXPECT_FALSE(app.game.creaturePanel);
+    EXPECT_FALSE(app.game.tradeScreens);
     // The frame and the pointer go on without them.
     SDL_Event e{};
     e.type = SDL_EVENT_MOUSE_BUTTON_DOWN;
     e.button.button = SDL_BUTTON_LEFT;
     EXPECT_EQ(appEvent(&app, &e), SDL_APP_CONTINUE);
-    choosePointer(app, true);
-    EXPECT_EQ(app.cursorKind, 14);
+    choosePointer(app.game, true);
+    EXPECT_EQ(app.game.cursorKind, 14);
 }
 
 TEST_F(LiveWindowsTest, TradeActionsSendTheirMessages) {
     start();
-    const TradeScreens::Actions a = tradeActions(app);
+    const TradeScreens::Actions a = tradeActions(app.game);
     struct Case {
         std::function<void()> act;
         Bytes message;
@@ -108,7 +109,7 @@ TEST_F(LiveWindowsTest, TradeActionsSendTheirMessages) {
         EXPECT_TRUE(sentOnce(c.message)) << int(c.message[0]) << " " << int(c.message[1]);
     }
     // The inventory's own actions; a drop off the world's edge lands on it.
-    const Inventory::Actions i = inventoryActions(app);
+    const Inventory::Actions i = inventoryActions(app.game);
     const Case items[] = {
         {[&] { i.use(3); }, {0x74, 3, 0}},
         {[&] { i.equip(4); }, {0x75, 4, 0}},
@@ -124,14 +125,14 @@ TEST_F(LiveWindowsTest, TradeActionsSendTheirMessages) {
     }
     // The inventory's trade hook asks the price of the item clicked.
     sent.clear();
-    app.inventory->shopClick = 1;
-    app.inventory->askPrice(9);
-    app.inventory->shopClick = 2;
-    app.inventory->askPrice(9);
+    app.game.inventory->shopClick = 1;
+    app.game.inventory->askPrice(9);
+    app.game.inventory->shopClick = 2;
+    app.game.inventory->askPrice(9);
     EXPECT_EQ(sent, (std::vector<Bytes>{{0xC9, 0x1C, 9, 0}, {0xC9, 0x1E, 9, 0}}));
 
     // Once the game is gone the actions send nothing and do not fail.
-    app.session.reset();
+    app.game.session.reset();
     a.buyItem(1);
     a.answer(1);
     EXPECT_FALSE(a.hasRoom(1, 1));
@@ -142,58 +143,59 @@ TEST_F(LiveWindowsTest, TradeTextsFollowTheSpeechUnderWay) {
     // The fixture's string table has "thing.db:Barrel"; a text of another
     // key is the key.
     const std::string known = "thing.db:Barrel";
-    ASSERT_TRUE(app.text(known));
-    EXPECT_EQ(tradeText(app, "no.such:Key"), "no.such:Key");
-    EXPECT_EQ(tradeText(app, known), *app.text(known));
+    ASSERT_TRUE(app.process.text(known));
+    EXPECT_EQ(tradeText(app.game, "no.such:Key"), "no.such:Key");
+    EXPECT_EQ(tradeText(app.game, known), *app.process.text(known));
     // A variant past the key's texts is the first text.
-    app.dialogSpeechKey = "dialog:" + known;
-    app.dialogVariant = 40;
-    EXPECT_EQ(tradeText(app, known), *app.text(known));
-    app.strings.reset();
-    EXPECT_EQ(tradeText(app, known), known);
+    app.game.dialogSpeechKey = "dialog:" + known;
+    app.game.dialogVariant = 40;
+    EXPECT_EQ(tradeText(app.game, known), *app.process.text(known));
+    app.process.strings.reset();
+    EXPECT_EQ(tradeText(app.game, known), known);
 }
 
 TEST_F(LiveWindowsTest, PickingUpChecksTheRoomOfAnythingButGold) {
     start();
-    auto& client = app.session->client;
+    auto& client = app.game.session->client;
     auto& world = client.world;
-    const std::uint16_t barrel = app.typeIdByName("Barrel");
+    const std::uint16_t barrel = app.process.typeIdByName("Barrel");
     ASSERT_NE(barrel, 0);
     qor::things::ThingType gold;
     gold.name = "Gold";
-    app.things.types.push_back(gold);
-    const auto goldType = static_cast<std::uint16_t>(app.things.types.size());
+    app.process.things.types.push_back(gold);
+    const auto goldType = static_cast<std::uint16_t>(app.process.things.types.size());
     world.drawables[40].type = barrel;
     world.drawables[41].type = goldType;
 
-    tryPickUp(app, 40);
+    tryPickUp(app.game, 40);
     EXPECT_TRUE(sentOnce({0x73, 40, 0}));
 
     // A full inventory: 80 cells of crates, as many as each cell takes.
-    const std::uint16_t crate = app.typeIdByName("Crate");
+    const std::uint16_t crate = app.process.typeIdByName("Crate");
     for (std::uint16_t id = 100; id < 100 + 80 * 32; ++id) {
         auto& item = world.inventory[id];
         item.id = id;
         item.type = crate;
         item.order = id;
     }
-    app.inventory->update(world, 1);
+    app.game.inventory->update(world, 1);
     sent.clear();
-    tryPickUp(app, 40);
+    tryPickUp(app.game, 40);
     EXPECT_TRUE(sent.empty());
-    EXPECT_TRUE(log.has("system: " + app.text("pickup.c:CarryingTooMuch").value_or("pickup.c:CarryingTooMuch")));
-    tryPickUp(app, 41);
+    EXPECT_TRUE(
+        log.has("system: " + app.process.text("pickup.c:CarryingTooMuch").value_or("pickup.c:CarryingTooMuch")));
+    tryPickUp(app.game, 41);
     EXPECT_TRUE(sentOnce({0x73, 41, 0}));
     // An object the client does not know goes to the host, which decides.
     sent.clear();
-    tryPickUp(app, 999);
+    tryPickUp(app.game, 999);
     EXPECT_TRUE(sentOnce({0x73, 0xE7, 0x03}));
 }
 
 TEST_F(LiveWindowsTest, PointerButtonsPickUpTradeAndTalkByWhatIsUnderThePointer) {
     start();
-    app.bindings->config.bindings.push_back({{0x10000}, {"Action"}});
-    app.bindings->rebuild();
+    app.process.bindings->config.bindings.push_back({{0x10000}, {"Action"}});
+    app.process.bindings->rebuild();
     struct Case {
         int kind;
         std::optional<std::uint16_t> target;
@@ -204,27 +206,27 @@ TEST_F(LiveWindowsTest, PointerButtonsPickUpTradeAndTalkByWhatIsUnderThePointer)
     for (const Case& c : {Case{2, {}, {0x73, 12, 0}}, Case{16, {}, {0x73, 12, 0}}, Case{3, {}, {0xC9, 0x15, 12, 0}},
                           Case{4, {}, {0xD0, 0x01, 12, 0}}, Case{13, 20, {0x7B, 20, 0x80}}}) {
         sent.clear();
-        app.cursorKind = c.kind;
-        app.pointerObject = 12;
-        app.pointerTarget = c.target;
+        app.game.cursorKind = c.kind;
+        app.game.pointerObject = 12;
+        app.game.pointerTarget = c.target;
         button(SDL_EVENT_MOUSE_BUTTON_DOWN, SDL_BUTTON_LEFT);
         EXPECT_TRUE(sentOnce(c.message)) << c.kind;
         // The press that acts does not also hold the action.
-        EXPECT_FALSE(app.bindings->held("Action")) << c.kind;
+        EXPECT_FALSE(app.process.bindings->held("Action")) << c.kind;
         button(SDL_EVENT_MOUSE_BUTTON_UP, SDL_BUTTON_LEFT);
     }
     // Over nothing the button is the action it is bound to, held until released.
-    app.cursorKind = 14;
-    app.pointerObject.reset();
+    app.game.cursorKind = 14;
+    app.game.pointerObject.reset();
     button(SDL_EVENT_MOUSE_BUTTON_DOWN, SDL_BUTTON_LEFT);
-    EXPECT_TRUE(app.bindings->held("Action"));
+    EXPECT_TRUE(app.process.bindings->held("Action"));
     button(SDL_EVENT_MOUSE_BUTTON_UP, SDL_BUTTON_LEFT);
-    EXPECT_FALSE(app.bindings->held("Action"));
+    EXPECT_FALSE(app.process.bindings->held("Action"));
     // With "MousePickup = Right" the left button no longer picks up.
-    app.config->set("MousePickup", "Right");
+    app.process.config->set("MousePickup", "Right");
     sent.clear();
-    app.cursorKind = 2;
-    app.pointerObject = 12;
+    app.game.cursorKind = 2;
+    app.game.pointerObject = 12;
     button(SDL_EVENT_MOUSE_BUTTON_DOWN, SDL_BUTTON_LEFT);
     button(SDL_EVENT_MOUSE_BUTTON_UP, SDL_BUTTON_LEFT);
     EXPECT_FALSE(sentOnce({0x73, 12, 0}));
@@ -236,19 +238,19 @@ TEST_F(LiveWindowsTest, PointerButtonsPickUpTradeAndTalkByWhatIsUnderThePointer)
 // is taken whether or not there is one.
 TEST_F(LiveWindowsTest, TheRightButtonOnTheWeaponCornerSwapsWeapons) {
     start();
-    app.bindings->config.bindings.push_back({{0x10002}, {"Jump"}});
-    app.bindings->rebuild();
-    auto& world = app.session->client.world;
+    app.process.bindings->config.bindings.push_back({{0x10002}, {"Jump"}});
+    app.process.bindings->rebuild();
+    auto& world = app.game.session->client.world;
     const float s = hudScale(1024, 768);
     const float x = 50 * s, y = 768 - 50 * s;
-    ASSERT_TRUE(app.inventory->tooltipAt(1024, 768, world, x, y).weaponArea);
+    ASSERT_TRUE(app.game.inventory->tooltipAt(1024, 768, world, x, y).weaponArea);
     button(SDL_EVENT_MOUSE_BUTTON_DOWN, SDL_BUTTON_RIGHT, x, y);
     button(SDL_EVENT_MOUSE_BUTTON_UP, SDL_BUTTON_RIGHT, x, y);
-    EXPECT_TRUE(sent.empty());                  // no secondary weapon to swap in
-    EXPECT_FALSE(app.session->client.jumpOnce); // and the button's binding did not run
+    EXPECT_TRUE(sent.empty());                       // no secondary weapon to swap in
+    EXPECT_FALSE(app.game.session->client.jumpOnce); // and the button's binding did not run
     auto& spare = world.inventory[30];
     spare.id = 30;
-    spare.type = app.typeIdByName("Crate");
+    spare.type = app.process.typeIdByName("Crate");
     world.secondaryWeapon = 30;
     button(SDL_EVENT_MOUSE_BUTTON_DOWN, SDL_BUTTON_RIGHT, x, y);
     EXPECT_TRUE(sentOnce({0x75, 30, 0})) << sent.size();
@@ -258,9 +260,9 @@ TEST_F(LiveWindowsTest, TheRightButtonOnTheWeaponCornerSwapsWeapons) {
 // binding.
 TEST_F(LiveWindowsTest, TheWheelScrollsTheOpenInventoryElseRunsItsBinding) {
     start();
-    app.bindings->config.bindings.push_back({{kWheelUp}, {"Jump"}});
-    app.bindings->rebuild();
-    Inventory& inventory = *app.inventory;
+    app.process.bindings->config.bindings.push_back({{kWheelUp}, {"Jump"}});
+    app.process.bindings->rebuild();
+    Inventory& inventory = *app.game.inventory;
     inventory.mode = 2; // open, slid in
     inventory.offset = 0;
     std::optional<std::array<float, 2>> over;
@@ -269,7 +271,7 @@ TEST_F(LiveWindowsTest, TheWheelScrollsTheOpenInventoryElseRunsItsBinding) {
             over = std::array<float, 2>{300, y};
     ASSERT_TRUE(over);
     const auto wheel = [&](float x, float y) {
-        app.testPoint = {x, y};
+        app.process.testPoint = {x, y};
         SDL_Event e{};
         e.type = SDL_EVENT_MOUSE_WHEEL;
         e.wheel.y = 1;
@@ -278,7 +280,7 @@ TEST_F(LiveWindowsTest, TheWheelScrollsTheOpenInventoryElseRunsItsBinding) {
         appEvent(&app, &e);
     };
     // Jump with no player of ours in the world yet asks to respawn.
-    auto& client = app.session->client;
+    auto& client = app.game.session->client;
     inventory.scroll = 100;
     wheel((*over)[0], (*over)[1]);
     EXPECT_LT(inventory.scroll, 100); // scrolled up
@@ -291,51 +293,51 @@ TEST_F(LiveWindowsTest, TheWheelScrollsTheOpenInventoryElseRunsItsBinding) {
 // a click on it never reaches the world.
 TEST_F(LiveWindowsTest, TheQuickBarTakesItsClicks) {
     start();
-    ASSERT_TRUE(app.hud);
-    app.bindings->config.bindings.push_back({{0x10000}, {"Action"}});
-    app.bindings->rebuild();
-    const auto& client = app.session->client;
+    ASSERT_TRUE(app.game.hud);
+    app.process.bindings->config.bindings.push_back({{0x10000}, {"Action"}});
+    app.process.bindings->rebuild();
+    const auto& client = app.game.session->client;
     std::optional<std::array<float, 2>> onBar;
     for (float y = 767; y > 600 && !onBar; y -= 4)
-        if (app.hud->hitTest(client.world, client.localPlayerId, hudView(app), 1024, 768, 512, y))
+        if (app.game.hud->hitTest(client.world, client.localPlayerId, hudView(app.game), 1024, 768, 512, y))
             onBar = std::array<float, 2>{512, y};
     ASSERT_TRUE(onBar);
-    app.testPoint = *onBar;
-    choosePointer(app, true);
-    EXPECT_EQ(app.cursorKind, 0);
+    app.process.testPoint = *onBar;
+    choosePointer(app.game, true);
+    EXPECT_EQ(app.game.cursorKind, 0);
     button(SDL_EVENT_MOUSE_BUTTON_DOWN, SDL_BUTTON_LEFT, (*onBar)[0], (*onBar)[1]);
-    EXPECT_FALSE(app.bindings->held("Action"));
+    EXPECT_FALSE(app.process.bindings->held("Action"));
     button(SDL_EVENT_MOUSE_BUTTON_UP, SDL_BUTTON_LEFT, (*onBar)[0], (*onBar)[1]);
     // Away from every window the pointer is the movement arrow.
-    app.testPoint = {512, 200};
-    choosePointer(app, true);
-    EXPECT_EQ(app.cursorKind, 14);
+    app.process.testPoint = {512, 200};
+    choosePointer(app.game, true);
+    EXPECT_EQ(app.game.cursorKind, 14);
 }
 
 TEST_F(LiveWindowsTest, EscapeClosesTheInventoryBeforeItQuits) {
     start();
-    ASSERT_TRUE(app.inventory);
-    EXPECT_TRUE(runAction(app, "ToggleInventory"));
-    EXPECT_EQ(app.inventory->mode, 1); // opening
-    EXPECT_TRUE(runAction(app, "ToggleQuitMenu"));
-    EXPECT_EQ(app.inventory->mode, 3); // closing
-    EXPECT_FALSE(app.session->finished());
+    ASSERT_TRUE(app.game.inventory);
+    EXPECT_TRUE(runAction(app.game, app.front, "ToggleInventory"));
+    EXPECT_EQ(app.game.inventory->mode, 1); // opening
+    EXPECT_TRUE(runAction(app.game, app.front, "ToggleQuitMenu"));
+    EXPECT_EQ(app.game.inventory->mode, 3); // closing
+    EXPECT_FALSE(app.game.session->finished());
     // Then the game is left (this client never sent its join: at once).
-    EXPECT_TRUE(runAction(app, "ToggleQuitMenu"));
-    EXPECT_TRUE(app.session->finished());
+    EXPECT_TRUE(runAction(app.game, app.front, "ToggleQuitMenu"));
+    EXPECT_TRUE(app.game.session->finished());
 }
 
 TEST_F(LiveWindowsTest, TheHostsMessagesReachTheChatLines) {
     start();
-    app.chatLines.add("one", 0);
-    app.chatLines.add("two", 0);
+    app.game.chatLines.add("one", 0);
+    app.game.chatLines.add("two", 0);
     // What the client sends is not the host's.
-    app.session->client.messageTap(true, Bytes{0xCB});
-    EXPECT_EQ(app.chatLines.lines[static_cast<std::size_t>(app.chatLines.newest)].text, "two");
+    app.game.session->client.messageTap(true, Bytes{0xCB});
+    EXPECT_EQ(app.game.chatLines.lines[static_cast<std::size_t>(app.game.chatLines.newest)].text, "two");
     // MSG_MESSAGES_KILL from the host, as the client reads a datagram.
     const Bytes kill{0xCB};
-    app.session->client.handlePayload(kill);
-    for (const auto& line : app.chatLines.lines)
+    app.game.session->client.handlePayload(kill);
+    for (const auto& line : app.game.chatLines.lines)
         EXPECT_TRUE(line.text.empty());
 }
 
@@ -359,25 +361,25 @@ TEST(LiveSmoothing, SwitchesFollowTheSettings) {
                           {3, false, false, false, false}};
     for (const Case& c : cases) {
         App app;
-        app.predictMovement = c.predict;
-        app.otherUnits = 9; // a value from outside: the smoothing knows three ways
-        ProgramSettings s = app.settings;
+        app.game.predictMovement = c.predict;
+        app.game.otherUnits = 9; // a value from outside: the smoothing knows three ways
+        ProgramSettings s = app.process.settings;
         s.smoothing = c.smoothing;
         startLiveSession(app, "127.0.0.1:9");
-        applyProgramSettings(app, s);
-        ASSERT_TRUE(app.smoothing) << c.smoothing;
-        const Interpolator& i = *app.smoothing;
+        applyProgramSettings(app.game, s);
+        ASSERT_TRUE(app.game.smoothing) << c.smoothing;
+        const Interpolator& i = *app.game.smoothing;
         EXPECT_EQ(i.glide, c.glide) << c.smoothing;
         EXPECT_EQ(i.interpolateObjects, c.interpolate) << c.smoothing;
         EXPECT_EQ(i.interpolateView, c.interpolate) << c.smoothing;
         EXPECT_EQ(i.predict, c.predicted) << c.smoothing;
         EXPECT_EQ(i.otherUnits, 2) << c.smoothing;
         // A new game keeps them with a new smoothing.
-        const Interpolator* before = app.smoothing.get();
+        const Interpolator* before = app.game.smoothing.get();
         startLiveSession(app, "127.0.0.1:9");
-        EXPECT_NE(app.smoothing.get(), before);
-        EXPECT_EQ(app.smoothing->glide, c.glide) << c.smoothing;
-        EXPECT_EQ(app.smoothing->interpolateObjects, c.interpolate) << c.smoothing;
+        EXPECT_NE(app.game.smoothing.get(), before);
+        EXPECT_EQ(app.game.smoothing->glide, c.glide) << c.smoothing;
+        EXPECT_EQ(app.game.smoothing->interpolateObjects, c.interpolate) << c.smoothing;
     }
 }
 

@@ -67,10 +67,10 @@ public:
         result = appInit(&state_, static_cast<int>(argv.size()), argv.data());
         // Without clicks the whole start runs: past its movies (switched
         // off) and its legal screen, straight to the menus these tests use.
-        while (result == SDL_APP_CONTINUE && app().moviePlayer && app().moviePlayer->active())
-            app().moviePlayer->update(SDL_GetTicks());
-        if (result == SDL_APP_CONTINUE && app().legalScreen) {
-            app().legalScreen.reset();
+        while (result == SDL_APP_CONTINUE && app().process.moviePlayer && app().process.moviePlayer->active())
+            app().process.moviePlayer->update(SDL_GetTicks());
+        if (result == SDL_APP_CONTINUE && app().front.legalScreen) {
+            app().front.legalScreen.reset();
             openMainMenu(app());
         }
     }
@@ -100,10 +100,10 @@ public:
         }
         return false;
     }
-    bool inGame() { return app().session && app().session->client.localPositionKnown; }
+    bool inGame() { return app().game.session && app().game.session->client.localPositionKnown; }
     bool atRest(State top) {
-        const Menus* m = app().menus.get();
-        return app().menusShown && m && !m->stateStack.empty() && m->stateStack.back() == top && !m->leaving &&
+        const Menus* m = app().front.menus.get();
+        return app().front.menusShown && m && !m->stateStack.empty() && m->stateStack.back() == top && !m->leaving &&
                !m->windows.sliding();
     }
     void escape() {
@@ -116,7 +116,7 @@ public:
     }
     // Escape opens the quit menu (once the game's first fade lets it).
     bool openQuitMenu() {
-        QuitMenu* menu = app().quitMenu.get();
+        QuitMenu* menu = app().game.quitMenu.get();
         return menu && framesUntil([this, menu] {
                    if (!menu->showing()) {
                        escape();
@@ -133,7 +133,7 @@ public:
     bool quitByMenu() {
         if (!openQuitMenu())
             return false;
-        QuitMenu* menu = app().quitMenu.get();
+        QuitMenu* menu = app().game.quitMenu.get();
         menu->onButton(*menu->menu()->find(QuitMenu::kQuitId));
         if (!framesUntil([menu] { return menu->dialog() != nullptr; }))
             return false;
@@ -173,16 +173,16 @@ TEST(MenusAfterAGame, LeavingAHostedGameBringsBackTheGameListForTheNext) {
     Program run(game.folder.path(), "112,421,10002,~601,610,751=Tester,799,10002,502");
     ASSERT_EQ(run.result, SDL_APP_CONTINUE);
     ASSERT_TRUE(run.framesUntil([&] { return run.inGame(); })) << ::testing::PrintToString(log.lines);
-    const std::string first = run.app().gameAddress;
-    EXPECT_FALSE(run.app().menusShown);
+    const std::string first = run.app().game.gameAddress;
+    EXPECT_FALSE(run.app().front.menusShown);
 
     ASSERT_TRUE(run.quitByMenu());
-    ASSERT_TRUE(run.framesUntil([&] { return run.app().menusShown; })) << ::testing::PrintToString(log.lines);
+    ASSERT_TRUE(run.framesUntil([&] { return run.app().front.menusShown; })) << ::testing::PrintToString(log.lines);
     EXPECT_EQ(run.result, SDL_APP_CONTINUE);
     EXPECT_TRUE(log.has("game: Left " + first));
     EXPECT_TRUE(log.has("menus: back from " + first));
-    EXPECT_EQ(run.app().localHost, nullptr);
-    const Menus& menus = *run.app().menus;
+    EXPECT_EQ(run.app().game.localHost, nullptr);
+    const Menus& menus = *run.app().front.menus;
     EXPECT_EQ(menus.stateStack.front(), State::MainMenu);
     ASSERT_NE(menus.browser, nullptr);
     EXPECT_EQ(menus.browser->notice, "Left " + first);
@@ -267,9 +267,9 @@ TEST(MenusAfterAGame, LeavingASoloGameBringsBackTheMainMenu) {
     EXPECT_TRUE(log.has("solo: hosting War01a"));
     ASSERT_TRUE(run.quitByMenu());
     ASSERT_TRUE(run.framesUntil([&] { return run.atRest(State::MainMenu); })) << ::testing::PrintToString(log.lines);
-    EXPECT_EQ(run.app().menus->stateStack.size(), 1u);
-    EXPECT_FALSE(run.app().returnToMainMenu);
-    EXPECT_EQ(run.app().menus->dialogWindow, nullptr);
+    EXPECT_EQ(run.app().front.menus->stateStack.size(), 1u);
+    EXPECT_FALSE(run.app().front.returnToMainMenu);
+    EXPECT_EQ(run.app().front.menus->dialogWindow, nullptr);
 }
 
 // How a game's end is shown over the menus it returns to, straight through
@@ -280,7 +280,7 @@ TEST(MenusAfterAGame, TheEndOfAGameNamesItsNotice) {
     test::LogLines log;
     Program run(game.folder.path(), "");
     ASSERT_EQ(run.result, SDL_APP_CONTINUE);
-    ASSERT_TRUE(run.app().menus);
+    ASSERT_TRUE(run.app().front.menus);
     struct Case {
         const char* what;
         LeaveFacts facts;
@@ -321,12 +321,12 @@ TEST(MenusAfterAGame, TheEndOfAGameNamesItsNotice) {
         {"own host", {g, true, R::None, true, 6, false, std::nullopt}, false, State::GameList, nullptr, false},
     };
     for (const Case& c : cases) {
-        run.app().returnToMainMenu = c.solo;
+        run.app().front.returnToMainMenu = c.solo;
         const LeaveTexts texts = leaveTexts(c.facts, "kicked", "timed out");
         EXPECT_EQ(returnToMenus(run.app(), c.facts, texts), SDL_APP_CONTINUE) << c.what;
-        const Menus& menus = *run.app().menus;
-        EXPECT_TRUE(run.app().menusShown) << c.what;
-        EXPECT_FALSE(run.app().returnToMainMenu) << c.what;
+        const Menus& menus = *run.app().front.menus;
+        EXPECT_TRUE(run.app().front.menusShown) << c.what;
+        EXPECT_FALSE(run.app().front.returnToMainMenu) << c.what;
         ASSERT_FALSE(menus.stateStack.empty()) << c.what;
         EXPECT_EQ(menus.stateStack.back(), c.top) << c.what;
         EXPECT_EQ(menus.browser->notice, texts.status) << c.what;
@@ -335,7 +335,7 @@ TEST(MenusAfterAGame, TheEndOfAGameNamesItsNotice) {
         if (d && c.message) {
             const gui::Window* text = d->find(gui::kDialogMessageId);
             ASSERT_NE(text, nullptr) << c.what;
-            EXPECT_EQ(text->text, run.app().text(c.message).value_or(c.message)) << c.what;
+            EXPECT_EQ(text->text, run.app().process.text(c.message).value_or(c.message)) << c.what;
         }
         if (d && c.passwordAsked) {
             EXPECT_NE(d->find(4003), nullptr) << c.what; // the password entry
@@ -353,26 +353,26 @@ TEST(MenusAfterAGame, AWrongPasswordIsAskedAgainAndTheTypedOneJoins) {
     ASSERT_EQ(run.result, SDL_APP_CONTINUE);
     HostSettings settings = test::loopbackHost("Estate");
     settings.joinPassword = "secret";
-    std::unique_ptr<LocalHost> other = makeLocalHost(run.app(), settings);
+    std::unique_ptr<LocalHost> other = makeLocalHost(run.app().process, settings);
     run.beforeFrame = [&] { other->pump(); };
     const std::string address = ownHostAddress(other->boundPort());
-    Menus& menus = *run.app().menus;
+    Menus& menus = *run.app().front.menus;
     qor::client::PlayerProfile guess = Menus::defaultProfile();
     guess.password = "guess";
     menus.callbacks.join(address, guess);
-    ASSERT_TRUE(run.framesUntil([&] { return run.app().menusShown && menus.dialogWindow; }))
+    ASSERT_TRUE(run.framesUntil([&] { return run.app().front.menusShown && menus.dialogWindow; }))
         << ::testing::PrintToString(log.lines);
     EXPECT_TRUE(log.has("game: Couldn't join " + address + ": the password was wrong"));
     EXPECT_EQ(menus.stateStack.back(), State::GameList);
     gui::Window* d = menus.dialogWindow;
     ASSERT_NE(d->find(gui::kDialogMessageId), nullptr);
-    EXPECT_EQ(d->find(gui::kDialogMessageId)->text, run.app().text("Rovudude.c:ErrWrongPassword").value_or(""));
+    EXPECT_EQ(d->find(gui::kDialogMessageId)->text, run.app().process.text("Rovudude.c:ErrWrongPassword").value_or(""));
     ASSERT_NE(d->find(4003), nullptr);
     d->find(4003)->entryText = u"secret";
     d->find(4001)->notify(gui::kClick);
     ASSERT_TRUE(run.framesUntil([&] { return run.inGame(); })) << ::testing::PrintToString(log.lines);
-    EXPECT_EQ(run.app().gameAddress, address);
-    run.app().session.reset();
+    EXPECT_EQ(run.app().game.gameAddress, address);
+    run.app().game.session.reset();
     LocalHost::finish(other);
     other.reset();
 }
@@ -384,23 +384,24 @@ TEST(MenusAfterAGame, AKickedPlayerSeesItOverTheGameList) {
     Program run(game.folder.path(), "");
     ASSERT_EQ(run.result, SDL_APP_CONTINUE);
     HostSettings settings = test::loopbackHost("Estate");
-    std::unique_ptr<LocalHost> other = makeLocalHost(run.app(), settings);
+    std::unique_ptr<LocalHost> other = makeLocalHost(run.app().process, settings);
     run.beforeFrame = [&] { other->pump(); };
     const std::string address = ownHostAddress(other->boundPort());
-    Menus& menus = *run.app().menus;
+    Menus& menus = *run.app().front.menus;
     menus.callbacks.join(address, Menus::defaultProfile());
     ASSERT_TRUE(run.framesUntil([&] { return run.inGame(); })) << ::testing::PrintToString(log.lines);
     other->withGame([](qor::server::GameHost& g) {
         for (const auto& [peer, player] : g.clients)
             g.pendingDrops.push_back(peer);
     });
-    ASSERT_TRUE(run.framesUntil([&] { return run.app().menusShown; })) << ::testing::PrintToString(log.lines);
+    ASSERT_TRUE(run.framesUntil([&] { return run.app().front.menusShown; })) << ::testing::PrintToString(log.lines);
     EXPECT_EQ(menus.stateStack.back(), State::GameList);
     ASSERT_NE(menus.dialogWindow, nullptr);
-    EXPECT_EQ(menus.dialogWindow->find(gui::kDialogMessageId)->text, run.app().text("Rovudude.c:Kicked").value_or(""));
+    EXPECT_EQ(menus.dialogWindow->find(gui::kDialogMessageId)->text,
+              run.app().process.text("Rovudude.c:Kicked").value_or(""));
     EXPECT_EQ(menus.dialogWindow->find(gui::kDialogTitleId)->text,
-              run.app().text("Rovudude.c:Notification").value_or(""));
-    EXPECT_EQ(run.app().session, nullptr);
+              run.app().process.text("Rovudude.c:Notification").value_or(""));
+    EXPECT_EQ(run.app().game.session, nullptr);
     LocalHost::finish(other);
     other.reset();
 }
@@ -412,7 +413,7 @@ TEST(MenusAfterAGame, ASoloStartInAnUnknownModeOpensTheGameList) {
     test::LogLines log;
     Program run(game.folder.path(), "");
     ASSERT_EQ(run.result, SDL_APP_CONTINUE);
-    Menus& menus = *run.app().menus;
+    Menus& menus = *run.app().front.menus;
     ASSERT_TRUE(menus.callbacks.startSoloMode);
     menus.soloModeName = "Tide";
     menus.startSoloGame(Menus::SoloStart{});
@@ -420,7 +421,7 @@ TEST(MenusAfterAGame, ASoloStartInAnUnknownModeOpensTheGameList) {
     ASSERT_FALSE(menus.stateStack.empty());
     EXPECT_EQ(menus.stateStack.back(), State::GameList);
     EXPECT_NE(menus.screen, nullptr);
-    EXPECT_EQ(run.app().localHost, nullptr);
+    EXPECT_EQ(run.app().game.localHost, nullptr);
 }
 
 // The co-op campaign started from the menus is hosted from its own players
@@ -432,8 +433,8 @@ TEST(MenusAfterAGame, TheCoopCampaignIsHostedFromItsOwnFolder) {
     Program run(game.folder.path(), "");
     ASSERT_EQ(run.result, SDL_APP_CONTINUE);
     App& app = run.app();
-    Menus& menus = *app.menus;
-    const fs::path root = app.saveRoot.empty() ? game.folder.path() : app.saveRoot;
+    Menus& menus = *app.front.menus;
+    const fs::path root = app.process.saveRoot.empty() ? game.folder.path() : app.process.saveRoot;
     menus.soloModeName = "coop";
 
     Menus::SoloStart broken;
@@ -445,9 +446,9 @@ TEST(MenusAfterAGame, TheCoopCampaignIsHostedFromItsOwnFolder) {
         return l.rfind("co-op: ", 0) == 0 && l.find("NoSuchMap") != std::string::npos;
     })) << ::testing::PrintToString(log.lines);
     EXPECT_FALSE(log.hasPrefix("co-op: hosting "));
-    EXPECT_EQ(app.localHost, nullptr);
-    EXPECT_EQ(app.saveRoot, root);
-    EXPECT_TRUE(app.savedSaveRoot.empty());
+    EXPECT_EQ(app.game.localHost, nullptr);
+    EXPECT_EQ(app.process.saveRoot, root);
+    EXPECT_TRUE(app.game.savedSaveRoot.empty());
     ASSERT_FALSE(menus.stateStack.empty());
     EXPECT_EQ(menus.stateStack.back(), State::GameList);
 
@@ -455,13 +456,13 @@ TEST(MenusAfterAGame, TheCoopCampaignIsHostedFromItsOwnFolder) {
     start.profile.playerClass = 0;
     menus.startSoloGame(start);
     EXPECT_TRUE(log.has("co-op: hosting the Warrior campaign at War01a")) << ::testing::PrintToString(log.lines);
-    EXPECT_EQ(app.saveRoot, root / "Save" / "Coop");
-    EXPECT_EQ(app.savedSaveRoot, root);
+    EXPECT_EQ(app.process.saveRoot, root / "Save" / "Coop");
+    EXPECT_EQ(app.game.savedSaveRoot, root);
     ASSERT_TRUE(run.framesUntil([&] { return run.inGame(); })) << ::testing::PrintToString(log.lines);
     ASSERT_TRUE(run.quitByMenu());
-    ASSERT_TRUE(run.framesUntil([&] { return app.menusShown; })) << ::testing::PrintToString(log.lines);
-    EXPECT_EQ(app.saveRoot, root);
-    EXPECT_TRUE(app.savedSaveRoot.empty());
+    ASSERT_TRUE(run.framesUntil([&] { return app.front.menusShown; })) << ::testing::PrintToString(log.lines);
+    EXPECT_EQ(app.process.saveRoot, root);
+    EXPECT_TRUE(app.game.savedSaveRoot.empty());
 }
 
 // A network game hosted from the menus while they are logged in to the
@@ -474,19 +475,19 @@ TEST(MenusAfterAGame, AGameHostedWhileLoggedInIsListedForOthers) {
     Program run(game.folder.path(), "");
     ASSERT_EQ(run.result, SDL_APP_CONTINUE);
     App& app = run.app();
-    Menus& menus = *app.menus;
+    Menus& menus = *app.front.menus;
     qor::lobby::testing::FakeLobbyServer server;
-    app.lobbyAllowed = true; // the test's words keep the lobby off until here
-    app.lobbySettings = server.settings();
+    app.process.lobbyAllowed = true; // the test's words keep the lobby off until here
+    app.process.lobbySettings = server.settings();
     menus.savedLogin = Menus::StoredLogin{"Ann", "WaIMMsbf"};
     menus.viaLobby = true;
     menus.loginSkipped = false;
     run.beforeFrame = [&] { server.pump(); };
     menus.callbacks.join("@host", menus.profile);
-    ASSERT_TRUE(app.localHost && app.listing) << ::testing::PrintToString(log.lines);
-    const std::uint16_t port = app.localHost->boundPort();
+    ASSERT_TRUE(app.game.localHost && app.game.listing) << ::testing::PrintToString(log.lines);
+    const std::uint16_t port = app.game.localHost->boundPort();
     EXPECT_TRUE(log.hasPrefix("hosting: posting to ZIRV as Ann's_game")) << ::testing::PrintToString(log.lines);
-    ASSERT_TRUE(run.framesUntil([&] { return app.listingWatch.listed() && server.topics().count("#Ann's_game"); }))
+    ASSERT_TRUE(run.framesUntil([&] { return app.game.listingWatch.listed() && server.topics().count("#Ann's_game"); }))
         << ::testing::PrintToString(log.lines);
 
     qor::lobby::GameFinder::Options options;
@@ -517,21 +518,23 @@ TEST(MenusAfterAGame, TheRunsWindowsAreMadeAtStartUp) {
     Program run(game.folder.path(), "");
     ASSERT_EQ(run.result, SDL_APP_CONTINUE);
     App& app = run.app();
-    EXPECT_TRUE(app.optionsWindow && app.inputConfig && app.console && app.chatEntry && app.quitMenu)
+    EXPECT_TRUE(app.process.optionsWindow && app.process.inputConfig && app.process.console && app.game.chatEntry &&
+                app.game.quitMenu)
         << ::testing::PrintToString(log.lines);
-    EXPECT_TRUE(app.serverOptions && app.motdWindow && app.discon && app.rankScreen && app.mapThumbnails);
-    EXPECT_TRUE(app.mapVote && app.mapDownload);
-    EXPECT_FALSE(app.modeUis.empty());
-    ASSERT_TRUE(app.console);
-    EXPECT_FALSE(app.console->commands.empty());
-    EXPECT_EQ(serverOptionsFor(app), nullptr);
-    toggleServerOptions(app);
-    ASSERT_TRUE(app.serverOptions);
-    EXPECT_FALSE(app.serverOptions->isOpen());
-    const QuitMenu* quit = app.quitMenu.get();
-    makeGameWindows(&app, guiResources(app));
-    EXPECT_NE(app.quitMenu.get(), quit);
-    EXPECT_TRUE(app.serverOptions);
+    EXPECT_TRUE(app.game.serverOptions && app.game.motdWindow && app.game.discon && app.game.rankScreen &&
+                app.game.mapThumbnails);
+    EXPECT_TRUE(app.game.mapVote && app.game.mapDownload);
+    EXPECT_FALSE(app.game.modeUis.empty());
+    ASSERT_TRUE(app.process.console);
+    EXPECT_FALSE(app.process.console->commands.empty());
+    EXPECT_EQ(serverOptionsFor(app.game), nullptr);
+    toggleServerOptions(app.game);
+    ASSERT_TRUE(app.game.serverOptions);
+    EXPECT_FALSE(app.game.serverOptions->isOpen());
+    const QuitMenu* quit = app.game.quitMenu.get();
+    makeGameWindows(&app, guiResources(app.process));
+    EXPECT_NE(app.game.quitMenu.get(), quit);
+    EXPECT_TRUE(app.game.serverOptions);
 }
 
 // A co-op campaign keeps its saves in its own folder: in the game its quit
@@ -544,40 +547,40 @@ TEST(MenusAfterAGame, ACoopCampaignsSaveIsOfferedAtItsNextStart) {
     Program run(game.folder.path(), "");
     ASSERT_EQ(run.result, SDL_APP_CONTINUE);
     App& app = run.app();
-    Menus& menus = *app.menus;
-    const fs::path root = app.saveRoot.empty() ? game.folder.path() : app.saveRoot;
+    Menus& menus = *app.front.menus;
+    const fs::path root = app.process.saveRoot.empty() ? game.folder.path() : app.process.saveRoot;
     const fs::path own = root / "Save" / "Coop";
     menus.soloModeName = "coop";
     Menus::SoloStart start;
     start.profile.playerClass = 0;
     menus.startSoloGame(start);
     ASSERT_TRUE(run.framesUntil([&] { return run.inGame(); })) << ::testing::PrintToString(log.lines);
-    ASSERT_TRUE(hostedCampaignName(app));
+    ASSERT_TRUE(hostedCampaignName(app.game));
 
     ASSERT_TRUE(run.openQuitMenu());
-    QuitMenu& quit = *app.quitMenu;
+    QuitMenu& quit = *app.game.quitMenu;
     gui::Window* server = quit.menu()->find(QuitMenu::kServerId);
     ASSERT_NE(server, nullptr);
     EXPECT_FALSE(server->has(gui::status::kHidden));
     EXPECT_TRUE(server->enabled());
     quit.onButton(*server);
-    ASSERT_TRUE(run.framesUntil([&] { return app.serverOptions && app.serverOptions->isOpen(); }));
-    EXPECT_EQ(app.serverOptions->modeName, hostedCampaignName(app));
+    ASSERT_TRUE(run.framesUntil([&] { return app.game.serverOptions && app.game.serverOptions->isOpen(); }));
+    EXPECT_EQ(app.game.serverOptions->modeName, hostedCampaignName(app.game));
     // What the player changes there is the campaign's, not the next game's.
-    const std::string before = app.config ? app.config->write() : std::string();
-    auto access = app.serverOptions->callbacks.accessSettings();
+    const std::string before = app.process.config ? app.process.config->write() : std::string();
+    auto access = app.game.serverOptions->callbacks.accessSettings();
     access.sysopPassword = "the campaign's own";
-    app.serverOptions->callbacks.setAccessSettings(access);
-    EXPECT_EQ(app.config ? app.config->write() : std::string(), before);
+    app.game.serverOptions->callbacks.setAccessSettings(access);
+    EXPECT_EQ(app.process.config ? app.process.config->write() : std::string(), before);
 
-    app.localHost->saveGame("AUTOSAVE");
+    app.game.localHost->saveGame("AUTOSAVE");
     ASSERT_TRUE(run.framesUntil([&] { return fs::exists(own / "Save" / "AUTOSAVE" / "Player.plr"); }))
         << ::testing::PrintToString(log.lines);
     EXPECT_FALSE(fs::exists(root / "Save" / "AUTOSAVE"));
-    if (app.serverOptions->isOpen())
-        app.serverOptions->toggle();
+    if (app.game.serverOptions->isOpen())
+        app.game.serverOptions->toggle();
     ASSERT_TRUE(run.quitByMenu());
-    ASSERT_TRUE(run.framesUntil([&] { return app.menusShown; })) << ::testing::PrintToString(log.lines);
+    ASSERT_TRUE(run.framesUntil([&] { return app.front.menusShown; })) << ::testing::PrintToString(log.lines);
 
     // The campaign again: its own save is there to continue.
     menus.onSoloScreensMode("coop");
@@ -601,15 +604,15 @@ TEST(MenusBottomBarInTheProgram, OptionsOpensTheOptionsWindowAndReturnAnswersQui
     ASSERT_EQ(run.result, SDL_APP_CONTINUE);
     ASSERT_TRUE(run.framesUntil([&] { return run.atRest(State::MainMenu); })) << ::testing::PrintToString(log.lines);
     App& app = run.app();
-    ASSERT_TRUE(app.optionsWindow);
+    ASSERT_TRUE(app.process.optionsWindow);
     int w = 0, h = 0;
-    SDL_GetCurrentRenderOutputSize(app.renderer, &w, &h);
+    SDL_GetCurrentRenderOutputSize(app.process.renderer, &w, &h);
     // Where a bar button is on the window.
     const auto at = [&](std::uint32_t id) {
-        const gui::Window* b = app.menus->optionsBar->find(id);
+        const gui::Window* b = app.front.menus->optionsBar->find(id);
         int x = 0, y = 0;
         b->screenPosition(x, y);
-        const SDL_FRect r = app.menus->windows.painter(nullptr, w, h).toScreen(x, y, b->width, b->height);
+        const SDL_FRect r = app.front.menus->windows.painter(nullptr, w, h).toScreen(x, y, b->width, b->height);
         return SDL_FPoint{r.x + r.w / 2, r.y + r.h / 2};
     };
     const auto click = [&](SDL_FPoint p) {
@@ -624,18 +627,18 @@ TEST(MenusBottomBarInTheProgram, OptionsOpensTheOptionsWindowAndReturnAnswersQui
         }
     };
     click(at(151));
-    ASSERT_TRUE(run.framesUntil([&] { return app.optionsWindow->isOpen; }, 3000ms));
+    ASSERT_TRUE(run.framesUntil([&] { return app.process.optionsWindow->isOpen; }, 3000ms));
     // Its Escape closes it (the window's own), and the menus are there again.
-    app.optionsWindow->close();
+    app.process.optionsWindow->close();
     click(at(152));
-    ASSERT_TRUE(run.framesUntil([&] { return app.menus->dialogWindow != nullptr; }, 3000ms));
+    ASSERT_TRUE(run.framesUntil([&] { return app.front.menus->dialogWindow != nullptr; }, 3000ms));
     SDL_Event enter{};
     enter.type = SDL_EVENT_KEY_DOWN;
     enter.key.key = SDLK_RETURN;
     enter.key.scancode = SDL_SCANCODE_RETURN;
     enter.key.down = true;
     run.result = appEvent(&app, &enter);
-    EXPECT_TRUE(run.framesUntil([&] { return app.quitRequested; }, 3000ms));
+    EXPECT_TRUE(run.framesUntil([&] { return app.process.quitRequested; }, 3000ms));
 }
 
 } // namespace

@@ -41,18 +41,18 @@ using ModeScreensSetup = LiveAppRig;
 TEST_F(ModeScreensSetup, WithoutAClientEveryScreenIsUnbound) {
     withScreens(app);
     const auto named = [&](std::string_view name) -> ModeUi* {
-        for (auto& [n, screen] : app.modeUis)
+        for (auto& [n, screen] : app.game.modeUis)
             if (n == name)
                 return screen.get();
         return nullptr;
     };
-    ASSERT_FALSE(app.modeUis.empty());
+    ASSERT_FALSE(app.game.modeUis.empty());
     // The built-in modes' screens come before the scripted modes'.
-    EXPECT_EQ(app.modeUis.back().first, "@script-ui");
-    bindModeUis(app);
-    EXPECT_EQ(app.scriptUi, nullptr);
-    for (auto& [name, ui] : app.modeUis)
-        EXPECT_FALSE(ui->fake(*app.modeLink, "--fake-tide")) << name << ": bound to nothing";
+    EXPECT_EQ(app.game.modeUis.back().first, "@script-ui");
+    bindModeUis(app.game);
+    EXPECT_EQ(app.game.scriptUi, nullptr);
+    for (auto& [name, ui] : app.game.modeUis)
+        EXPECT_FALSE(ui->fake(*app.game.modeLink, "--fake-tide")) << name << ": bound to nothing";
     auto* screen = dynamic_cast<ScriptModeUi*>(named("@script-ui"));
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->client(), nullptr);
@@ -77,19 +77,19 @@ TEST_F(ModeScreensWithWindows, ReturnInTheTidesQuestionDoesOneThing) {
     withScreens(app);
     startTapped();
     // The Tide's client, as a game of the mode has it.
-    std::unique_ptr<qor::modes::ClientMode> made = std::make_unique<qor::client::TideClient>(app.session->client);
-    app.session->client.addModeClient("tide", made);
-    bindModeUis(app);
-    setUpChatEntry(app);
-    ASSERT_NE(app.chatEntry, nullptr);
-    auto* tide = dynamic_cast<qor::client::TideClient*>(app.session->client.findModeClient("tide"));
+    std::unique_ptr<qor::modes::ClientMode> made = std::make_unique<qor::client::TideClient>(app.game.session->client);
+    app.game.session->client.addModeClient("tide", made);
+    bindModeUis(app.game);
+    setUpChatEntry(app.editing);
+    ASSERT_NE(app.game.chatEntry, nullptr);
+    auto* tide = dynamic_cast<qor::client::TideClient*>(app.game.session->client.findModeClient("tide"));
     ASSERT_NE(tide, nullptr);
     ModeUi* screen = nullptr;
-    for (auto& [name, ui] : app.modeUis)
+    for (auto& [name, ui] : app.game.modeUis)
         if (name == "tide")
             screen = ui.get();
     ASSERT_NE(screen, nullptr);
-    ASSERT_TRUE(screen->fake(*app.modeLink, "--fake-tide-ask"));
+    ASSERT_TRUE(screen->fake(*app.game.modeLink, "--fake-tide-ask"));
     ASSERT_TRUE(tide->askingDifficulty);
     for (const SDL_EventType type : {SDL_EVENT_KEY_DOWN, SDL_EVENT_KEY_UP}) {
         SDL_Event e{};
@@ -100,46 +100,46 @@ TEST_F(ModeScreensWithWindows, ReturnInTheTidesQuestionDoesOneThing) {
         appEvent(&app, &e);
     }
     EXPECT_FALSE(tide->askingDifficulty) << "the question was answered";
-    EXPECT_FALSE(app.chatEntry->typing) << "the chat line opened as well";
+    EXPECT_FALSE(app.game.chatEntry->typing) << "the chat line opened as well";
 }
 
 TEST_F(ModeScreensSetup, BindingTwiceKeepsTheClientsObject) {
     withScreens(app);
     startTapped();
-    auto& client = app.session->client;
+    auto& client = app.game.session->client;
     qor::modes::ClientMode* first = client.findModeClient("@script-ui");
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(app.scriptUi, dynamic_cast<qor::modes::script::ScriptUiClient*>(first));
-    bindModeUis(app);
+    EXPECT_EQ(app.game.scriptUi, dynamic_cast<qor::modes::script::ScriptUiClient*>(first));
+    bindModeUis(app.game);
     EXPECT_EQ(client.findModeClient("@script-ui"), first);
-    EXPECT_EQ(app.scriptUi, dynamic_cast<qor::modes::script::ScriptUiClient*>(first));
-    unbindModeUis(app);
-    EXPECT_EQ(app.scriptUi, nullptr);
+    EXPECT_EQ(app.game.scriptUi, dynamic_cast<qor::modes::script::ScriptUiClient*>(first));
+    unbindModeUis(app.game);
+    EXPECT_EQ(app.game.scriptUi, nullptr);
 }
 
 TEST_F(ModeScreensSetup, CampaignHostKeepsThePlayersFolderOnce) {
     withScreens(app);
     const std::filesystem::path players = game.path() / "players";
-    app.saveRoot = players;
+    app.process.saveRoot = players;
     HostSettings first, second;
-    prepareCampaignHost(app, "setupcamp", 0, first);
+    prepareCampaignHost(app.game, "setupcamp", 0, first);
     const std::filesystem::path own = players / "Save" / "Camp";
-    EXPECT_EQ(app.saveRoot, own);
-    EXPECT_EQ(app.savedSaveRoot, players);
+    EXPECT_EQ(app.process.saveRoot, own);
+    EXPECT_EQ(app.game.savedSaveRoot, players);
     EXPECT_EQ(first.saveFolder, own);
     EXPECT_EQ(first.mode, "setupcamp");
     EXPECT_EQ(first.modeOptions.at("class"), "0");
     second.modeOptions["class"] = "9";
-    prepareCampaignHost(app, "setupcamp", 12, second);
-    EXPECT_EQ(app.saveRoot, own);
-    EXPECT_EQ(app.savedSaveRoot, players);
+    prepareCampaignHost(app.game, "setupcamp", 12, second);
+    EXPECT_EQ(app.process.saveRoot, own);
+    EXPECT_EQ(app.game.savedSaveRoot, players);
     EXPECT_EQ(second.modeOptions.at("class"), "12");
-    restorePlayersFolder(app);
-    EXPECT_EQ(app.saveRoot, players);
-    EXPECT_TRUE(app.savedSaveRoot.empty());
-    restorePlayersFolder(app);
-    EXPECT_EQ(app.saveRoot, players);
-    EXPECT_FALSE(hostedCampaignName(app).has_value()); // no local host
+    restorePlayersFolder(app.game);
+    EXPECT_EQ(app.process.saveRoot, players);
+    EXPECT_TRUE(app.game.savedSaveRoot.empty());
+    restorePlayersFolder(app.game);
+    EXPECT_EQ(app.process.saveRoot, players);
+    EXPECT_FALSE(hostedCampaignName(app.game).has_value()); // no local host
 }
 
 // The kept campaign character becomes a kept save through the cinematics:
@@ -148,7 +148,7 @@ TEST_F(ModeScreensSetup, CampaignHostKeepsThePlayersFolderOnce) {
 // there is no save.
 TEST_F(ModeScreensSetup, KeptCampaignCharacterBecomesAKeptSave) {
     startTapped();
-    ASSERT_TRUE(app.cinematics);
+    ASSERT_TRUE(app.game.cinematics);
     const std::unique_ptr<ModeScreenLink> link = makeModeScreenLink(app);
     const std::filesystem::path save = game.path() / "players" / "Save";
     const std::filesystem::path kept = save / "Hero (Co-op).plr";
@@ -162,8 +162,8 @@ TEST_F(ModeScreensSetup, KeptCampaignCharacterBecomesAKeptSave) {
     qor::player::FileInfo mine;
     mine.name = u"Hero";
     mine.level = 7;
-    app.characterInfo = mine;
-    app.session->client.mapName = "War02a.map";
+    app.game.characterInfo = mine;
+    app.game.session->client.mapName = "War02a.map";
     ASSERT_TRUE(link->keepSoloSave(kept));
     const qor::player::PlayerFile plr = qor::player::loadPlayerFile(kept);
     ASSERT_NE(plr.find(99), nullptr);

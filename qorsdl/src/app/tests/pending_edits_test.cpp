@@ -3,13 +3,13 @@
 // reader refuses, a difference that throws, and that an unchanged frame
 // neither reads the map again nor works the difference out.
 #include "qorsdl/src/app/pending_edits.h"
-#include "qorsdl/src/app/app.h"
-#include "qorsdl/src/app/tests/live_app_rig.h"
 #include "mapedit/document/read_document.h"
 #include "mapedit/edits/edit_codec.h"
 #include "mapedit/session/session_document.h"
 #include "mapedit/session/session_messages.h"
 #include "mapedit/session/session_packets.h"
+#include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/tests/live_app_rig.h"
 #include "qorsdl/src/map_view/map_view.h"
 
 #include <gtest/gtest.h>
@@ -44,25 +44,26 @@ public:
     PendingEditsOverSession() {
         differences = 0;
         startTapped();
-        app.shownMap = qor::map::MapFile::load(game.path() / "maps" / "Estate" / "Estate.map");
-        app.mapView = std::make_unique<MapView>(app.shownMap, app.things, *app.thingArt, app.modifiers, 1);
-        const qor::mapedit::MapDocument doc = qor::mapedit::readDocument(app.shownMap, app.things);
+        app.process.shownMap = qor::map::MapFile::load(game.path() / "maps" / "Estate" / "Estate.map");
+        app.process.mapView = std::make_unique<MapView>(app.process.shownMap, app.process.things, *app.process.thingArt,
+                                                        app.process.modifiers, 1);
+        const qor::mapedit::MapDocument doc = qor::mapedit::readDocument(app.process.shownMap, app.process.things);
         say(SessionKind::Hello, qor::mapedit::encodeSessionHello({0, 1, true, 0, 2, "Estate"}));
-        app.sessionClient->join();
+        app.editing.sessionClient->join();
         say(SessionKind::Base,
-            qor::mapedit::encodeSessionBase({1, qor::mapedit::encodeSessionDocument(doc, app.things)}));
+            qor::mapedit::encodeSessionBase({1, qor::mapedit::encodeSessionDocument(doc, app.process.things)}));
         say(SessionKind::LockList, qor::mapedit::encodeLockTable({}));
         say(SessionKind::Sequence, qor::mapedit::encodeSessionU32(0));
         say(SessionKind::Role, qor::mapedit::encodeSessionRole({2, {}}));
     }
     ~PendingEditsOverSession() override {
-        app.sessionClient.reset();
-        app.mapView.reset();
+        app.editing.sessionClient.reset();
+        app.process.mapView.reset();
     }
     void say(SessionKind kind, const Bytes& payload) {
         for (const Bytes& p :
              qor::mapedit::sessionPackets(static_cast<std::uint8_t>(kind), payload.data(), payload.size(), hostCounter))
-            app.sessionClient->readMessages(p);
+            app.editing.sessionClient->readMessages(p);
     }
     // Another member's edit, committed by the host: a wall at (60, 60), or
     // none there.
@@ -77,13 +78,13 @@ public:
         }
         const qor::mapedit::Edit edit{placed ? "Place 1 wall" : "Erase 1 wall", {qor::mapedit::WallsOp{{change}}}};
         say(SessionKind::Committed, qor::mapedit::encodeSessionCommitted(
-                                        {++sequence, 7, 0, false, qor::mapedit::encodeEdit(edit, app.things)}));
+                                        {++sequence, 7, 0, false, qor::mapedit::encodeEdit(edit, app.process.things)}));
     }
     // Frames, and the pending-edits lines they logged.
     std::vector<std::string> frames(int count, PendingDiffer differ = countedDiff) {
         const std::size_t before = log.lines.size();
         for (int i = 0; i < count; ++i)
-            showPendingEdits(app, differ);
+            showPendingEdits(app.editing, differ);
         std::vector<std::string> out;
         for (std::size_t i = before; i < log.lines.size(); ++i)
             if (log.lines[i].rfind("pending edits:", 0) == 0)
@@ -96,34 +97,34 @@ public:
 };
 
 TEST_F(PendingEditsOverSession, CountsOnceAChangeZerosOnceAndAgainForAnotherMode) {
-    ASSERT_TRUE(app.sessionClient->inStep());
+    ASSERT_TRUE(app.editing.sessionClient->inStep());
     // Shaded, nothing pending: no line, and one difference for every frame.
     EXPECT_EQ(frames(3), Lines{});
     EXPECT_EQ(differences, 1);
-    EXPECT_FALSE(app.mapView->showsPending());
+    EXPECT_FALSE(app.process.mapView->showsPending());
 
     otherMembersWall(true);
     EXPECT_EQ(frames(3), Lines{"pending edits: 1 walls, 0 tiles, 0 things (Shaded)"});
     EXPECT_EQ(differences, 2);
-    EXPECT_TRUE(app.mapView->showsPending());
+    EXPECT_TRUE(app.process.mapView->showsPending());
     // The loaded map was read once, for the view it was read for.
-    const qor::mapedit::MapDocument* read = app.pendingEdits.document.get();
+    const qor::mapedit::MapDocument* read = app.editing.pendingEdits.document.get();
     ASSERT_NE(read, nullptr);
 
     // The console's mode switch: the same counts, said again.
-    app.settings.pendingChanges = 1;
+    app.process.settings.pendingChanges = 1;
     EXPECT_EQ(frames(2), Lines{"pending edits: 1 walls, 0 tiles, 0 things (As final)"});
-    app.settings.pendingChanges = 2;
+    app.process.settings.pendingChanges = 2;
     EXPECT_EQ(frames(2), Lines{"pending edits: 1 walls, 0 tiles, 0 things (Hidden)"});
-    app.settings.pendingChanges = 0;
+    app.process.settings.pendingChanges = 0;
     EXPECT_EQ(frames(1), Lines{"pending edits: 1 walls, 0 tiles, 0 things (Shaded)"});
 
     // Nothing pending any more: the zeros once, the overlay gone.
     otherMembersWall(false);
     EXPECT_EQ(frames(3), Lines{"pending edits: 0 walls, 0 tiles, 0 things (Shaded)"});
-    EXPECT_FALSE(app.mapView->showsPending());
+    EXPECT_FALSE(app.process.mapView->showsPending());
     EXPECT_EQ(differences, 6);
-    EXPECT_EQ(app.pendingEdits.document.get(), read);
+    EXPECT_EQ(app.editing.pendingEdits.document.get(), read);
 }
 
 // Ten walls the host places one after another, each committed in a frame
@@ -144,40 +145,41 @@ TEST_F(PendingEditsOverSession, TheCountFollowsEveryCommit) {
 // stands; the client's own copy is left as it was at the attach.
 TEST_F(PendingEditsOverSession, AnAttachedEditorsDocumentIsTheSessions) {
     qor::mapedit::MapDocument editorsDocument;
-    app.sessionClient->setShownDocument(&editorsDocument);
+    app.editing.sessionClient->setShownDocument(&editorsDocument);
     EXPECT_EQ(frames(2), Lines{});
     otherMembersWall(true);
     EXPECT_EQ(frames(2), Lines{"pending edits: 1 walls, 0 tiles, 0 things (Shaded)"});
-    app.sessionClient->setShownDocument(nullptr);
+    app.editing.sessionClient->setShownDocument(nullptr);
 }
 
 TEST_F(PendingEditsOverSession, StartingAsFinalSaysTheZerosAtTheFirstFrame) {
-    app.settings.pendingChanges = 1;
+    app.process.settings.pendingChanges = 1;
     EXPECT_EQ(frames(3), Lines{"pending edits: 0 walls, 0 tiles, 0 things (As final)"});
 }
 
 TEST_F(PendingEditsOverSession, LeavingTheSessionTakesTheOverlayAway) {
     otherMembersWall(true);
     ASSERT_EQ(frames(1).size(), 1u);
-    ASSERT_TRUE(app.mapView->showsPending());
+    ASSERT_TRUE(app.process.mapView->showsPending());
 
     // The session client gone (its game left): the overlay goes from the
     // same map, and nothing is kept for the next session.
-    app.sessionClient.reset();
+    app.editing.sessionClient.reset();
     EXPECT_EQ(frames(2), Lines{});
-    EXPECT_FALSE(app.mapView->showsPending());
-    EXPECT_EQ(app.pendingEdits.document, nullptr);
-    EXPECT_FALSE(app.pendingEdits.overlayShown);
+    EXPECT_FALSE(app.process.mapView->showsPending());
+    EXPECT_EQ(app.editing.pendingEdits.document, nullptr);
+    EXPECT_FALSE(app.editing.pendingEdits.overlayShown);
 
     // Another map's view has no overlay to take away: it is left alone.
-    app.pendingEdits.overlayShown = true;
-    app.mapView = std::make_unique<MapView>(app.shownMap, app.things, *app.thingArt, app.modifiers, 1);
+    app.editing.pendingEdits.overlayShown = true;
+    app.process.mapView = std::make_unique<MapView>(app.process.shownMap, app.process.things, *app.process.thingArt,
+                                                    app.process.modifiers, 1);
     frames(1);
-    EXPECT_FALSE(app.pendingEdits.overlayShown);
+    EXPECT_FALSE(app.editing.pendingEdits.overlayShown);
 }
 
 TEST_F(PendingEditsOverSession, ARefusedMapIsSaidOnceAndThePublishedCopyStandsIn) {
-    app.shownMap.sections.push_back({"Bogus", {}});
+    app.process.shownMap.sections.push_back({"Bogus", {}});
     otherMembersWall(true);
     const Lines lines = frames(3);
     ASSERT_EQ(lines.size(), 2u);
@@ -186,8 +188,8 @@ TEST_F(PendingEditsOverSession, ARefusedMapIsSaidOnceAndThePublishedCopyStandsIn
               "this map) (the published copy instead)");
     // Against the published copy the host gave: the same one wall.
     EXPECT_EQ(lines[1], "pending edits: 1 walls, 0 tiles, 0 things (Shaded)");
-    EXPECT_EQ(app.pendingEdits.document, nullptr);
-    EXPECT_TRUE(app.mapView->showsPending());
+    EXPECT_EQ(app.editing.pendingEdits.document, nullptr);
+    EXPECT_TRUE(app.process.mapView->showsPending());
     // Not read again for another change of the working copy.
     otherMembersWall(false);
     EXPECT_EQ(frames(2), Lines{"pending edits: 0 walls, 0 tiles, 0 things (Shaded)"});
@@ -196,18 +198,18 @@ TEST_F(PendingEditsOverSession, ARefusedMapIsSaidOnceAndThePublishedCopyStandsIn
 TEST_F(PendingEditsOverSession, AFailingDifferenceIsSaidOnceAChangeAndLeavesTheLastOverlay) {
     otherMembersWall(true);
     ASSERT_EQ(frames(1).size(), 1u);
-    ASSERT_TRUE(app.mapView->showsPending());
+    ASSERT_TRUE(app.process.mapView->showsPending());
     otherMembersWall(false);
     EXPECT_EQ(frames(3, failingDiff), Lines{"pending edits: no room for the differences"});
-    EXPECT_TRUE(app.mapView->showsPending());
-    EXPECT_TRUE(app.pendingEdits.overlayShown);
+    EXPECT_TRUE(app.process.mapView->showsPending());
+    EXPECT_TRUE(app.editing.pendingEdits.overlayShown);
     otherMembersWall(true);
     EXPECT_EQ(frames(3, failingDiff), Lines{"pending edits: no room for the differences"});
     EXPECT_EQ(differences, 3);
     // Working again at the next change.
     otherMembersWall(false);
     EXPECT_EQ(frames(2), Lines{"pending edits: 0 walls, 0 tiles, 0 things (Shaded)"});
-    EXPECT_FALSE(app.mapView->showsPending());
+    EXPECT_FALSE(app.process.mapView->showsPending());
 }
 
 } // namespace

@@ -161,11 +161,11 @@ public:
         std::filesystem::create_directories(folder / "EDTEST");
         map = folder / "EDTEST" / "EDTEST.map";
         std::filesystem::copy_file(game.path() / "maps" / "Estate" / "Estate.map", map);
-        app.playerSetup.name = "Tester";
-        app.playerSetup.playerClass = 0;
+        app.process.playerSetup.name = "Tester";
+        app.process.playerSetup.playerClass = 0;
     }
     ~PlayTestLaunch() override {
-        if (app.playTest)
+        if (app.editing.playTest)
             endLiveGame(app);
         LocalHost::shutdown(0);
         setHostLog({});
@@ -175,10 +175,10 @@ public:
         const auto until = std::chrono::steady_clock::now() + 10s;
         while (std::chrono::steady_clock::now() < until) {
             LocalHost::poll();
-            pollHosting(app);
-            if (app.session)
-                app.session->pump();
-            placePlayTestPlayer(app);
+            pollHosting(app.game);
+            if (app.game.session)
+                app.game.session->pump();
+            placePlayTestPlayer(app.editing);
             if (done())
                 return true;
             std::this_thread::sleep_for(2ms);
@@ -194,14 +194,14 @@ TEST_F(PlayTestLaunch, HostsOnLoopbackPutsThePlayerAndPutsTheClassBack) {
     r.playersCanDie = false;
     r.fromPoint = true;
     r.startPoint = {1500, 1500};
-    const std::filesystem::path cacheBefore = app.mapCacheDir;
+    const std::filesystem::path cacheBefore = app.process.mapCacheDir;
     ASSERT_EQ(launchPlayTest(app, r), "");
-    ASSERT_TRUE(app.localHost);
-    EXPECT_TRUE(app.localHost->loopbackOnly());
-    EXPECT_TRUE(app.playTest && app.playInPanel && app.inputToGame);
-    EXPECT_EQ(app.playerSetup.playerClass, 2);
-    EXPECT_EQ(app.mapCacheDir, folder);
-    const std::string address = ownHostAddress(app.localHost->boundPort());
+    ASSERT_TRUE(app.game.localHost);
+    EXPECT_TRUE(app.game.localHost->loopbackOnly());
+    EXPECT_TRUE(app.editing.playTest && app.editing.playInPanel && app.editing.inputToGame);
+    EXPECT_EQ(app.process.playerSetup.playerClass, 2);
+    EXPECT_EQ(app.process.mapCacheDir, folder);
+    const std::string address = ownHostAddress(app.game.localHost->boundPort());
     EXPECT_TRUE(
         log.has(fmt::format("play-test: hosting {} at {} (network mode 0x100, class 2, players can't die), in "
                             "the editor's Map panel",
@@ -210,12 +210,12 @@ TEST_F(PlayTestLaunch, HostsOnLoopbackPutsThePlayerAndPutsTheClassBack) {
 
     // One game at a time: the second asks changes nothing.
     EXPECT_EQ(launchPlayTest(app, r), "a game is already running here");
-    EXPECT_EQ(app.playerSetup.playerClass, 2);
+    EXPECT_EQ(app.process.playerSetup.playerClass, 2);
 
     ASSERT_TRUE(frames([&] { return log.hasPrefix("play-test: the player put at "); }));
     // Pausing twice says so twice and the world stays stopped.
-    setPlayTestPaused(app, true);
-    setPlayTestPaused(app, true);
+    setPlayTestPaused(app.editing, true);
+    setPlayTestPaused(app.editing, true);
     EXPECT_EQ(test::countLines(
                   [&] {
                       std::string all;
@@ -225,31 +225,31 @@ TEST_F(PlayTestLaunch, HostsOnLoopbackPutsThePlayerAndPutsTheClassBack) {
                   }(),
                   "play-test: paused at frame "),
               2u);
-    EXPECT_TRUE(app.localHost->withGame(
+    EXPECT_TRUE(app.game.localHost->withGame(
         [](qor::server::GameHost& g) { return (g.simulation().world->flags & qor::server::world_flag::Paused) != 0; }));
 
     endLiveGame(app);
     EXPECT_TRUE(log.has("play-test: ended"));
-    EXPECT_FALSE(app.localHost || app.session || app.playTest || app.inputToGame);
-    EXPECT_EQ(app.playerSetup.playerClass, 0);
-    EXPECT_EQ(app.mapCacheDir, cacheBefore);
+    EXPECT_FALSE(app.game.localHost || app.game.session || app.editing.playTest || app.editing.inputToGame);
+    EXPECT_EQ(app.process.playerSetup.playerClass, 0);
+    EXPECT_EQ(app.process.mapCacheDir, cacheBefore);
     // A network test made no save folder and no character.
     EXPECT_FALSE(std::filesystem::exists(folder / "save_root"));
-    EXPECT_TRUE(app.characterFile.empty());
+    EXPECT_TRUE(app.game.characterFile.empty());
 }
 
 TEST_F(PlayTestLaunch, OtherClassesKeepThePlayersAndNoPointNoLine) {
-    app.playerSetup.playerClass = 1;
+    app.process.playerSetup.playerClass = 1;
     editor::PlayTestRequest r = request(map, folder);
     r.playerClass = 7;
     r.fullWindow = true;
     ASSERT_EQ(launchPlayTest(app, r), "");
-    EXPECT_EQ(app.playerSetup.playerClass, 1);
-    EXPECT_TRUE(app.fullWindowShown);
-    EXPECT_FALSE(app.playInPanel);
+    EXPECT_EQ(app.process.playerSetup.playerClass, 1);
+    EXPECT_TRUE(app.editing.fullWindowShown);
+    EXPECT_FALSE(app.editing.playInPanel);
     EXPECT_FALSE(log.hasPrefix("play-test: the player to"));
     EXPECT_TRUE(log.hasPrefix("play-test: hosting ") && log.lines.back().find(", full window") != std::string::npos);
-    EXPECT_FALSE(app.startAt);
+    EXPECT_FALSE(app.editing.startAt);
 }
 
 TEST_F(PlayTestLaunch, RefusalsLeaveTheAppAsItWas) {
@@ -258,8 +258,8 @@ TEST_F(PlayTestLaunch, RefusalsLeaveTheAppAsItWas) {
     r.playerClass = 2;
     const std::string why = launchPlayTest(app, r);
     EXPECT_FALSE(why.empty());
-    EXPECT_EQ(app.playerSetup.playerClass, 0);
-    EXPECT_FALSE(app.playtestReturn.active || app.localHost || app.session || app.playTest);
+    EXPECT_EQ(app.process.playerSetup.playerClass, 0);
+    EXPECT_FALSE(app.editing.playtestReturn.active || app.game.localHost || app.game.session || app.editing.playTest);
 
     // A mod is looked up by id, never as a path.
     r = request(map, folder);
@@ -272,59 +272,59 @@ TEST_F(PlayTestLaunch, RefusalsLeaveTheAppAsItWas) {
     r.mod = "bad_json";
     EXPECT_EQ(launchPlayTest(app, r).rfind("the mod bad_json doesn't load: mode.json: ", 0), 0u);
     setModsDir({});
-    EXPECT_FALSE(app.localHost || app.playtestReturn.active);
+    EXPECT_FALSE(app.game.localHost || app.editing.playtestReturn.active);
 }
 
 TEST_F(PlayTestLaunch, ViewToWorldInsideThePanelOnly) {
     startTapped();
-    app.playTest = true;
-    app.playInPanel = true;
-    app.letterbox = {100, 50, 400, 300};
-    app.screenWidth = 400;
-    app.screenHeight = 300;
-    app.camera = {1000, 2000};
-    app.zoom = 2;
-    const auto p = playViewToWorld(app, 300, 200);
+    app.editing.playTest = true;
+    app.editing.playInPanel = true;
+    app.process.letterbox = {100, 50, 400, 300};
+    app.process.screenWidth = 400;
+    app.process.screenHeight = 300;
+    app.process.camera = {1000, 2000};
+    app.process.zoom = 2;
+    const auto p = playViewToWorld(app.editing, 300, 200);
     ASSERT_TRUE(p);
     EXPECT_FLOAT_EQ((*p)[0], 1000 - 100 + 100);
     EXPECT_FLOAT_EQ((*p)[1], 2000 - 75 + 75);
-    EXPECT_TRUE(playViewToWorld(app, 100, 50));
+    EXPECT_TRUE(playViewToWorld(app.editing, 100, 50));
     // The right and bottom edges are outside.
-    EXPECT_FALSE(playViewToWorld(app, 500, 200));
-    EXPECT_FALSE(playViewToWorld(app, 300, 350));
-    app.letterbox.w = 0;
-    EXPECT_FALSE(playViewToWorld(app, 100, 60));
-    app.letterbox.w = 400;
-    app.playInPanel = false;
-    EXPECT_FALSE(playViewToWorld(app, 300, 200));
-    app.playTest = false;
+    EXPECT_FALSE(playViewToWorld(app.editing, 500, 200));
+    EXPECT_FALSE(playViewToWorld(app.editing, 300, 350));
+    app.process.letterbox.w = 0;
+    EXPECT_FALSE(playViewToWorld(app.editing, 100, 60));
+    app.process.letterbox.w = 400;
+    app.editing.playInPanel = false;
+    EXPECT_FALSE(playViewToWorld(app.editing, 300, 200));
+    app.editing.playTest = false;
 }
 
 TEST_F(PlayTestLaunch, PanelFitKeepsTheAspectAndFallsBackForATinyPanel) {
-    app.logicalWidth = 1024;
-    app.logicalHeight = 576;
-    app.screenshotPath = "shot.png"; // no mouse rectangle
-    fitToPlayView(app);
-    EXPECT_TRUE(app.letterboxed);
-    EXPECT_EQ(app.screenWidth, 512);
-    EXPECT_EQ(app.screenHeight, 288);
-    EXPECT_FLOAT_EQ(app.letterbox.x, 0);
+    app.process.logicalWidth = 1024;
+    app.process.logicalHeight = 576;
+    app.process.screenshotPath = "shot.png"; // no mouse rectangle
+    fitToPlayView(app.editing);
+    EXPECT_TRUE(app.process.letterboxed);
+    EXPECT_EQ(app.process.screenWidth, 512);
+    EXPECT_EQ(app.process.screenHeight, 288);
+    EXPECT_FLOAT_EQ(app.process.letterbox.x, 0);
 }
 
 TEST_F(PlayTestLaunch, ASoloTestPlaysANewCharacterUnderItsOwnSaveRoot) {
-    const std::filesystem::path rootBefore = app.saveRoot;
+    const std::filesystem::path rootBefore = app.process.saveRoot;
     editor::PlayTestRequest r = request(map, folder);
     r.kind = 1;
     ASSERT_EQ(launchPlayTest(app, r), "");
     EXPECT_TRUE(std::filesystem::is_directory(folder / "save_root" / "Save"));
-    EXPECT_EQ(app.saveRoot, folder / "save_root");
-    ASSERT_FALSE(app.characterFile.empty());
-    EXPECT_EQ(app.characterFile.string().rfind((folder / "save_root").string(), 0), 0u) << app.characterFile;
+    EXPECT_EQ(app.process.saveRoot, folder / "save_root");
+    ASSERT_FALSE(app.game.characterFile.empty());
+    EXPECT_EQ(app.game.characterFile.string().rfind((folder / "save_root").string(), 0), 0u) << app.game.characterFile;
     EXPECT_TRUE(log.hasPrefix("play-test: hosting " + map.string() + " at 127.0.0.1:"));
     EXPECT_NE(log.lines.back().find("(solo 0x100, class 0)"), std::string::npos) << log.lines.back();
     endLiveGame(app);
-    EXPECT_EQ(app.saveRoot, rootBefore);
-    EXPECT_TRUE(app.characterFile.empty());
+    EXPECT_EQ(app.process.saveRoot, rootBefore);
+    EXPECT_TRUE(app.game.characterFile.empty());
 }
 
 std::map<std::string, std::string> editorEnvironment(const std::filesystem::path& home) {
@@ -403,31 +403,31 @@ TEST(PrivateTest, TheChildRunsToItsShotAndIsNoticed) {
     test::FixtureFolder game;
     test::LogLines log;
     App app;
-    app.gameDir = game.path();
-    app.programPath = QORCORE_PROGRAM;
+    app.process.gameDir = game.path();
+    app.process.programPath = QORCORE_PROGRAM;
     // A player named like an option: the child's log must stay its own.
-    app.playerSetup.name = "--log";
+    app.process.playerSetup.name = "--log";
     qor::testdata::TempFolder home("qor-private");
     const auto folder = home / "play \"test\" -folder";
     std::filesystem::create_directories(folder / "EDTEST");
     const auto map = folder / "EDTEST" / "EDTEST.map";
     std::filesystem::copy_file(game.path() / "maps" / "Estate" / "Estate.map", map);
-    app.screenshotPath = (home / "s.png").string();
-    app.shotAfterSeconds = 1;
+    app.process.screenshotPath = (home / "s.png").string();
+    app.process.shotAfterSeconds = 1;
     editor::PlayTestRequest r = request(map, folder);
     r.fromPoint = true;
     r.startPoint = {1500, 1500};
-    ASSERT_EQ(launchPrivateTest(app, r), "") << SDL_GetError();
-    ASSERT_TRUE(app.privateTestProcess);
+    ASSERT_EQ(launchPrivateTest(app.editing, r), "") << SDL_GetError();
+    ASSERT_TRUE(app.editing.privateTestProcess);
     EXPECT_TRUE(log.has("private test: " + map.string() + " in its own process (arena)"));
-    EXPECT_EQ(launchPrivateTest(app, r), "a private test is running already (close its window first)");
+    EXPECT_EQ(launchPrivateTest(app.editing, r), "a private test is running already (close its window first)");
 
     const auto until = std::chrono::steady_clock::now() + 90s;
-    while (app.privateTestProcess && std::chrono::steady_clock::now() < until) {
+    while (app.editing.privateTestProcess && std::chrono::steady_clock::now() < until) {
         checkEditSession(app);
         std::this_thread::sleep_for(50ms);
     }
-    ASSERT_FALSE(app.privateTestProcess) << "the child still runs";
+    ASSERT_FALSE(app.editing.privateTestProcess) << "the child still runs";
     EXPECT_TRUE(log.has("private test: ended (0)"));
     EXPECT_TRUE(std::filesystem::exists(home / "s_private.png"));
     const std::string childLog =
@@ -441,11 +441,11 @@ TEST(PrivateTest, TheChildRunsToItsShotAndIsNoticed) {
 TEST(PrivateTest, AProgramThatIsNotThereIsNamedInTheReason) {
     test::LogLines log;
     App app;
-    app.programPath = "/nowhere/qorcore-that-is-not-there";
-    const std::string why = launchPrivateTest(app, request("/maps/x.map", "/pt"));
+    app.process.programPath = "/nowhere/qorcore-that-is-not-there";
+    const std::string why = launchPrivateTest(app.editing, request("/maps/x.map", "/pt"));
     EXPECT_EQ(why.rfind("couldn't start ", 0), 0u) << why;
     EXPECT_NE(why.find("qorcore-that-is-not-there: "), std::string::npos) << why;
-    EXPECT_FALSE(app.privateTestProcess);
+    EXPECT_FALSE(app.editing.privateTestProcess);
     EXPECT_FALSE(log.hasPrefix("private test: "));
 }
 

@@ -23,14 +23,14 @@ TEST(SaveFrontEnd, AppendsTheCharacterAsSavedAndReadsItBack) {
     qor::player::FileInfo ann;
     ann.name = u"Ann";
     ann.characterClass = 2;
-    app.characterInfo = ann;
+    app.game.characterInfo = ann;
     const qor::server::ClientSaveInfo leaving{3, 4, 0, "Con02a"};
 
     // No file from the host: nothing to add to, and the save fails.
     const auto missing = app.frontEnd.saveFrontEnd(folder.path() / "none.plr", leaving);
     EXPECT_TRUE(missing.handled);
     EXPECT_FALSE(missing.success);
-    EXPECT_EQ(app.characterInfo->mapName, "");
+    EXPECT_EQ(app.game.characterInfo->mapName, "");
 
     const std::filesystem::path file = folder.path() / "Player.plr";
     qor::testdata::writeCharacter(file, qor::testdata::hostSections(u"Ann", 2, "Con02a"));
@@ -46,19 +46,19 @@ TEST(SaveFrontEnd, AppendsTheCharacterAsSavedAndReadsItBack) {
     EXPECT_EQ(entry.info.level, 4);
     EXPECT_EQ(entry.info.chapter, 3);
     EXPECT_EQ(entry.info.characterKind & 0xFu, qor::player::soloCharacter);
-    EXPECT_EQ(*app.characterInfo, entry.info);
+    EXPECT_EQ(*app.game.characterInfo, entry.info);
 
     // A file that holds the front end's sections already takes no second set.
     EXPECT_FALSE(app.frontEnd.saveFrontEnd(file, {0, 9, 0, "Con03a"}).success);
-    EXPECT_EQ(app.characterInfo->mapName, "Con02a");
+    EXPECT_EQ(app.game.characterInfo->mapName, "Con02a");
 
     // Loading the save makes its character the one in play.
     App other;
     std::optional<std::uint8_t> command;
     EXPECT_TRUE(other.frontEnd.loadFrontEnd(file, command));
-    ASSERT_TRUE(other.characterInfo);
-    EXPECT_EQ(other.characterInfo->name, u"Ann");
-    EXPECT_EQ(other.characterInfo->mapName, "Con02a");
+    ASSERT_TRUE(other.game.characterInfo);
+    EXPECT_EQ(other.game.characterInfo->name, u"Ann");
+    EXPECT_EQ(other.game.characterInfo->mapName, "Con02a");
 }
 
 } // namespace

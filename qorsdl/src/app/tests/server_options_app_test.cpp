@@ -34,25 +34,25 @@ using SO = ServerOptions;
 class ServerOptionsAppTest : public ::testing::Test {
 public:
     ServerOptionsAppTest() {
-        app.gameDir = game.path();
+        app.process.gameDir = game.path();
         qor::loadStockKeyTable(game.path(), cache.path(), [](const std::string&) {});
-        loadHostTables(app);
-        app.config = std::make_unique<qor::config::Config>(*qor::config::loadConfig(game.path(), nullptr));
-        app.bindings = std::make_unique<Bindings>(*app.config);
+        loadHostTables(app.process);
+        app.process.config = std::make_unique<qor::config::Config>(*qor::config::loadConfig(game.path(), nullptr));
+        app.process.bindings = std::make_unique<Bindings>(*app.process.config);
         qor::testdata::writeServerOptionsWindows(game.path() / "window");
         // The maps the host lists: Lobby for chat, Duel for Arena and CTF, Field for Flagball.
         copyMapWithModes("Lobby", 0x80000000u);
         copyMapWithModes("Duel", 0x4 | 0x8);
         copyMapWithModes("Field", 0x40);
         // The window is the run's, made with the other game windows.
-        app.serverOptions = makeServerOptions(app, guiResources(app));
+        app.game.serverOptions = makeServerOptions(app.game, guiResources(app.process));
     }
     ~ServerOptionsAppTest() override {
-        app.serverOptions.reset();
-        app.session.reset();
-        if (app.localHost)
-            LocalHost::finish(app.localHost);
-        app.localHost.reset();
+        app.game.serverOptions.reset();
+        app.game.session.reset();
+        if (app.game.localHost)
+            LocalHost::finish(app.game.localHost);
+        app.game.localHost.reset();
         LocalHost::shutdown(0);
         setHostLog({});
     }
@@ -69,12 +69,12 @@ public:
         else
             map.sections.insert(map.sections.begin(), {"MapInfo", qor::map::writeMapInfo(info), 0});
         qor::map::saveMapFiles(game.path() / "maps", name,
-                               qor::map::packMapImages(qor::map::encodeMap(map, app.things)), "test");
+                               qor::map::packMapImages(qor::map::encodeMap(map, app.process.things)), "test");
     }
 
     SDL_AppResult frame() {
         LocalHost::poll();
-        pollHosting(app);
+        pollHosting(app.game);
         const SDL_AppResult r = liveGameStep(app);
         std::this_thread::sleep_for(5ms);
         return r;
@@ -101,8 +101,9 @@ public:
         }
     }
     gui::Window& control(std::uint32_t id) {
-        gui::Window* w =
-            app.serverOptions && app.serverOptions->mainWindow ? app.serverOptions->mainWindow->find(id) : nullptr;
+        gui::Window* w = app.game.serverOptions && app.game.serverOptions->mainWindow
+                             ? app.game.serverOptions->mainWindow->find(id)
+                             : nullptr;
         if (!w)
             throw std::runtime_error("no control " + std::to_string(id));
         return *w;
@@ -111,11 +112,11 @@ public:
         gui::Window& w = control(id);
         if (row != -2)
             w.selectedRow = row;
-        gui::BusyScope busy(app.serverOptions->windows);
+        gui::BusyScope busy(app.game.serverOptions->windows);
         w.notify(gui::kClick);
     }
     qor::server::ServerSettings hostSettings() {
-        return app.localHost->withGame([](qor::server::GameHost& g) { return g.serverSettings(); });
+        return app.game.localHost->withGame([](qor::server::GameHost& g) { return g.serverSettings(); });
     }
 
     test::FixtureFolder game;
@@ -126,26 +127,26 @@ public:
 
 TEST_F(ServerOptionsAppTest, TheKeyOpensTheWindowWhoseStartButtonStartsTheChangedGame) {
     // Nothing is hosted: the key does nothing.
-    app.bindings->config.bindings.push_back({{0x2D}, {"ToggleServerMenu"}});
-    app.bindings->rebuild();
+    app.process.bindings->config.bindings.push_back({{0x2D}, {"ToggleServerMenu"}});
+    app.process.bindings->rebuild();
     press(SDL_SCANCODE_X);
-    ASSERT_NE(app.serverOptions, nullptr);
-    EXPECT_FALSE(app.serverOptions->isOpen());
+    ASSERT_NE(app.game.serverOptions, nullptr);
+    EXPECT_FALSE(app.game.serverOptions->isOpen());
 
-    LaunchOptions o = test::loopbackLaunch(app.options);
+    LaunchOptions o = test::loopbackLaunch(app.process.options);
     o.hostSettings->map = "Lobby";
     o.hostSettings->modeFlags = SO::kChat; // a chat game offers the game type button
     ASSERT_EQ(startHosting(app, o), SDL_APP_CONTINUE);
-    ASSERT_TRUE(app.localHost && app.session);
-    ASSERT_TRUE(framesUntil([&] { return app.session->client.localPositionKnown; }));
+    ASSERT_TRUE(app.game.localHost && app.game.session);
+    ASSERT_TRUE(framesUntil([&] { return app.game.session->client.localPositionKnown; }));
 
     press(SDL_SCANCODE_X);
-    ASSERT_NE(app.serverOptions, nullptr);
-    ServerOptions& options = *app.serverOptions;
+    ASSERT_NE(app.game.serverOptions, nullptr);
+    ServerOptions& options = *app.game.serverOptions;
     ASSERT_TRUE(options.isOpen());
     EXPECT_EQ(options.flagsAtOpen, SO::kChat);
     EXPECT_EQ(options.settings.mapName, "Lobby");
-    EXPECT_TRUE(app.localHost->withGame([](qor::server::GameHost& g) { return g.pendingWindow.has_value(); }));
+    EXPECT_TRUE(app.game.localHost->withGame([](qor::server::GameHost& g) { return g.pendingWindow.has_value(); }));
     // The chat maps: the test's own and the fixture's So_Druid.
     EXPECT_EQ(options.mapNames, (std::vector<std::string>{"Lobby", "So_Druid"}));
 
@@ -163,7 +164,7 @@ TEST_F(ServerOptionsAppTest, TheKeyOpensTheWindowWhoseStartButtonStartsTheChange
     click(10114, 0);
     // The defaults are the host's for Arena.
     const qor::server::ModeLimits defaults =
-        app.localHost->withGame([](qor::server::GameHost& g) { return g.defaultLimits(SO::kArena); });
+        app.game.localHost->withGame([](qor::server::GameHost& g) { return g.defaultLimits(SO::kArena); });
     click(10141);
     EXPECT_EQ(control(10134).entryText, qor::strings::toUtf16(std::to_string(defaults.lessons)));
     EXPECT_EQ(control(10135).entryText, qor::strings::toUtf16(std::to_string(defaults.minutes)));
@@ -171,12 +172,13 @@ TEST_F(ServerOptionsAppTest, TheKeyOpensTheWindowWhoseStartButtonStartsTheChange
     // The window's own state reaches the host every frame.
     control(10101).entryText = u"Changed";
     frame();
-    EXPECT_EQ(app.localHost->withGame([](qor::server::GameHost& g) { return g.pendingWindow->gameName; }), "Changed");
+    EXPECT_EQ(app.game.localHost->withGame([](qor::server::GameHost& g) { return g.pendingWindow->gameName; }),
+              "Changed");
 
     click(10145);
     frame();
     EXPECT_FALSE(options.isOpen());
-    EXPECT_FALSE(app.localHost->withGame([](qor::server::GameHost& g) { return g.pendingWindow.has_value(); }));
+    EXPECT_FALSE(app.game.localHost->withGame([](qor::server::GameHost& g) { return g.pendingWindow.has_value(); }));
     ASSERT_TRUE(framesUntil([&] {
         const qor::server::ServerSettings s = hostSettings();
         return s.mapName == "Arena2" && s.modeFlags == SO::kArena;
@@ -190,34 +192,34 @@ TEST_F(ServerOptionsAppTest, TheKeyOpensTheWindowWhoseStartButtonStartsTheChange
     press(SDL_SCANCODE_ESCAPE);
     EXPECT_FALSE(options.isOpen());
     // Escape went to the window, not to the game: nobody leaves.
-    EXPECT_FALSE(framesUntil([&] { return app.session->finished(); }, 300ms));
+    EXPECT_FALSE(framesUntil([&] { return app.game.session->finished(); }, 300ms));
 }
 
 TEST_F(ServerOptionsAppTest, TheSwitchOpensTheWindowOnceInTheGameOnTheAskedPage) {
-    app.options.serverOptions = true;
-    app.options.serverOptionsPage = 4; // the bots page
-    LaunchOptions o = test::loopbackLaunch(app.options);
+    app.process.options.serverOptions = true;
+    app.process.options.serverOptionsPage = 4; // the bots page
+    LaunchOptions o = test::loopbackLaunch(app.process.options);
     ASSERT_EQ(startHosting(app, o), SDL_APP_CONTINUE);
-    ASSERT_TRUE(framesUntil([&] { return app.serverOptions && app.serverOptions->isOpen(); }));
-    EXPECT_EQ(app.session->client.state, qor::client::ClientState::InGame);
-    EXPECT_TRUE(app.serverOptions->botsPageShown);
+    ASSERT_TRUE(framesUntil([&] { return app.game.serverOptions && app.game.serverOptions->isOpen(); }));
+    EXPECT_EQ(app.game.session->client.state, qor::client::ClientState::InGame);
+    EXPECT_TRUE(app.game.serverOptions->botsPageShown);
     // Once: closed by the player, it stays closed.
-    app.serverOptions->close();
-    EXPECT_FALSE(framesUntil([&] { return app.serverOptions->isOpen(); }, 300ms));
+    app.game.serverOptions->close();
+    EXPECT_FALSE(framesUntil([&] { return app.game.serverOptions->isOpen(); }, 300ms));
 }
 
 // The window stays for the run, but what an open one showed goes with its
 // host: nothing of it reaches the next host's game.
 TEST_F(ServerOptionsAppTest, TheWindowGoesWithItsHost) {
-    LaunchOptions o = test::loopbackLaunch(app.options);
+    LaunchOptions o = test::loopbackLaunch(app.process.options);
     ASSERT_EQ(startHosting(app, o), SDL_APP_CONTINUE);
-    toggleServerOptions(app);
-    ASSERT_TRUE(app.serverOptions && app.serverOptions->isOpen());
-    LocalHost::finish(app.localHost);
-    app.localHost.reset();
-    EXPECT_EQ(serverOptionsFor(app), nullptr);
-    ASSERT_NE(app.serverOptions, nullptr);
-    EXPECT_FALSE(app.serverOptions->isOpen());
+    toggleServerOptions(app.game);
+    ASSERT_TRUE(app.game.serverOptions && app.game.serverOptions->isOpen());
+    LocalHost::finish(app.game.localHost);
+    app.game.localHost.reset();
+    EXPECT_EQ(serverOptionsFor(app.game), nullptr);
+    ASSERT_NE(app.game.serverOptions, nullptr);
+    EXPECT_FALSE(app.game.serverOptions->isOpen());
 }
 
 // The switches and the access settings are kept for the next game: qor.cfg
@@ -225,30 +227,31 @@ TEST_F(ServerOptionsAppTest, TheWindowGoesWithItsHost) {
 // rate and the map vote only when they change; without a host nothing is
 // written.
 TEST_F(ServerOptionsAppTest, TheSwitchesAndTheAccessGoToTheSettingsFiles) {
-    const ServerOptions::Callbacks cb = serverOptionsCallbacks(app);
+    const ServerOptions::Callbacks cb = serverOptionsCallbacks(app.game);
     cb.setHostSwitches(cb.hostSwitches());
     EXPECT_FALSE(std::filesystem::exists(game.path() / "qor.cfg"));
     EXPECT_EQ(cb.accessSettings().playerLimit, 16);
 
-    LaunchOptions o = test::loopbackLaunch(app.options);
+    LaunchOptions o = test::loopbackLaunch(app.process.options);
     ASSERT_EQ(startHosting(app, o), SDL_APP_CONTINUE);
     auto switches = cb.hostSwitches();
     switches.itemRespawn = 1;
     switches.sendMotd = 0;
-    switches.updateRate = app.settings.serverUpdateRate;
-    switches.mapVotes = app.settings.serverMapVote ? 1 : 0;
+    switches.updateRate = app.process.settings.serverUpdateRate;
+    switches.mapVotes = app.process.settings.serverMapVote ? 1 : 0;
     cb.setHostSwitches(switches);
     ASSERT_TRUE(std::filesystem::exists(game.path() / "qor.cfg"));
     const auto written = qor::config::loadConfig(game.path(), nullptr);
     ASSERT_TRUE(written);
-    const std::uint32_t rules = app.localHost->withGame([](qor::server::GameHost& g) { return g.options.switches; });
+    const std::uint32_t rules =
+        app.game.localHost->withGame([](qor::server::GameHost& g) { return g.options.switches; });
     EXPECT_EQ(written->get("ItemRespawn"), (rules & 0x2) ? "1" : "0");
     EXPECT_EQ(written->get("SendMessageOfTheDay"), "0");
     EXPECT_FALSE(std::filesystem::exists(game.path() / "qorcore.cfg")); // rate and vote unchanged
 
-    switches.updateRate = app.settings.serverUpdateRate == 30 ? 60 : 30;
+    switches.updateRate = app.process.settings.serverUpdateRate == 30 ? 60 : 30;
     cb.setHostSwitches(switches);
-    EXPECT_EQ(app.settings.serverUpdateRate, switches.updateRate);
+    EXPECT_EQ(app.process.settings.serverUpdateRate, switches.updateRate);
     EXPECT_TRUE(std::filesystem::exists(game.path() / "qorcore.cfg"));
 
     auto access = cb.accessSettings();
@@ -257,7 +260,8 @@ TEST_F(ServerOptionsAppTest, TheSwitchesAndTheAccessGoToTheSettingsFiles) {
     cb.setAccessSettings(access);
     const auto again = qor::config::loadConfig(game.path(), nullptr);
     ASSERT_TRUE(again);
-    const std::uint32_t limit = app.localHost->withGame([](qor::server::GameHost& g) { return g.options.maxPlayers; });
+    const std::uint32_t limit =
+        app.game.localHost->withGame([](qor::server::GameHost& g) { return g.options.maxPlayers; });
     EXPECT_EQ(again->get("MaxPlayers"), std::to_string(limit)); // the host's bound, not 99
     EXPECT_EQ(again->get("SysopPassword"), "secret words");
 }

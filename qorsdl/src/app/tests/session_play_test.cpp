@@ -24,45 +24,45 @@ namespace {
 class OwnSessionEnd : public test::LiveAppRig {
 public:
     ~OwnSessionEnd() override {
-        app.sessionClient.reset();
-        app.session.reset();
-        if (app.localHost)
-            LocalHost::finish(app.localHost);
-        app.localHost.reset();
+        app.editing.sessionClient.reset();
+        app.game.session.reset();
+        if (app.game.localHost)
+            LocalHost::finish(app.game.localHost);
+        app.game.localHost.reset();
         LocalHost::shutdown(0);
         setHostLog({});
     }
 };
 
 TEST_F(OwnSessionEnd, TheMapCacheComesBackWhenTheSessionEnds) {
-    app.options.loopback = true;
-    app.options.editorMapsDir = game.path() / "editor maps";
-    std::filesystem::create_directories(app.options.editorMapsDir);
-    std::filesystem::copy(game.path() / "maps" / "Estate", app.options.editorMapsDir / "Estate");
-    const std::filesystem::path before = app.mapCacheDir;
-    ASSERT_NE(before, app.options.editorMapsDir);
+    app.process.options.loopback = true;
+    app.process.options.editorMapsDir = game.path() / "editor maps";
+    std::filesystem::create_directories(app.process.options.editorMapsDir);
+    std::filesystem::copy(game.path() / "maps" / "Estate", app.process.options.editorMapsDir / "Estate");
+    const std::filesystem::path before = app.process.mapCacheDir;
+    ASSERT_NE(before, app.process.options.editorMapsDir);
     editor::SessionSetup setup;
     setup.startMap = "Estate";
     setup.sessionMapName = "Estate2";
     ASSERT_EQ(hostEditSession(app, setup, 0, false), "");
-    EXPECT_EQ(app.mapCacheDir, app.options.editorMapsDir);
+    EXPECT_EQ(app.process.mapCacheDir, app.process.options.editorMapsDir);
     endOwnSession(app);
-    EXPECT_FALSE(app.localHost || app.session || app.sessionHosted);
-    EXPECT_EQ(app.mapCacheDir, before);
+    EXPECT_FALSE(app.game.localHost || app.game.session || app.editing.sessionHosted);
+    EXPECT_EQ(app.process.mapCacheDir, before);
 }
 
 // The command line's session hosts as the dialog does: its end gives the
 // cache back too.
 TEST_F(OwnSessionEnd, TheCommandLinesSessionGivesTheCacheBack) {
-    app.options.loopback = true;
-    app.mapCacheDir = "own cache";
+    app.process.options.loopback = true;
+    app.process.mapCacheDir = "own cache";
     LaunchOptions o;
     o.hostEditMap = "Estate";
     startHostedEditSession(app, o, 0);
-    EXPECT_TRUE(app.sessionHosted);
-    EXPECT_NE(app.mapCacheDir, "own cache");
+    EXPECT_TRUE(app.editing.sessionHosted);
+    EXPECT_NE(app.process.mapCacheDir, "own cache");
     endOwnSession(app);
-    EXPECT_EQ(app.mapCacheDir, "own cache");
+    EXPECT_EQ(app.process.mapCacheDir, "own cache");
 }
 
 struct Child {

@@ -126,12 +126,12 @@ TEST(ProgramSettings, TheLobbyServerIsATextKeyWrittenOnlyWhenSet) {
 
     // Applied to the app, the lobby connections get it.
     App app;
-    ProgramSettings given = currentProgramSettings(app);
+    ProgramSettings given = currentProgramSettings(app.process);
     given.lobbyServer = "127.0.0.1:6667";
-    applyProgramSettings(app, given);
-    EXPECT_EQ(app.lobbySettings.hostName, "127.0.0.1");
-    EXPECT_EQ(app.lobbySettings.port, 6667);
-    EXPECT_EQ(currentProgramSettings(app).lobbyServer, "127.0.0.1:6667");
+    applyProgramSettings(app.game, given);
+    EXPECT_EQ(app.process.lobbySettings.hostName, "127.0.0.1");
+    EXPECT_EQ(app.process.lobbySettings.port, 6667);
+    EXPECT_EQ(currentProgramSettings(app.process).lobbyServer, "127.0.0.1:6667");
 }
 
 TEST(ProgramSettings, OldFileIsCopiedOnceAndKept) {
@@ -213,63 +213,63 @@ TEST(StockSettings, VideoModeAndSizeClamp) {
         App app;
         qor::config::Config stock;
         stock.set("VideoMode", c.videoMode);
-        app.applyStockSettings(stock);
-        EXPECT_EQ(app.logicalWidth, c.width) << c.videoMode;
-        EXPECT_EQ(app.logicalHeight, c.height) << c.videoMode;
+        app.process.applyStockSettings(stock);
+        EXPECT_EQ(app.process.logicalWidth, c.width) << c.videoMode;
+        EXPECT_EQ(app.process.logicalHeight, c.height) << c.videoMode;
     }
     App app;
     qor::config::Config stock;
     stock.set("VideoSize", "30");
     stock.set("RenderGUI", "0");
     stock.set("FadeObjects", "");
-    app.applyStockSettings(stock);
-    EXPECT_EQ(app.videoSizePercent, 40);
-    EXPECT_FALSE(app.renderGui);
-    EXPECT_TRUE(app.fadeObjects);
+    app.process.applyStockSettings(stock);
+    EXPECT_EQ(app.process.videoSizePercent, 40);
+    EXPECT_FALSE(app.process.renderGui);
+    EXPECT_TRUE(app.process.fadeObjects);
 }
 
 TEST(ScreenFitting, ViewScaleAndWindowSizeRect) {
     App app;
-    app.logicalWidth = 640;
-    app.logicalHeight = 480;
-    app.screenWidth = 1920;
-    app.screenHeight = 1080;
-    EXPECT_FLOAT_EQ(app.viewScale(), 3.0f);
-    app.videoSizePercent = 100;
-    const SDL_FRect whole = app.videoSizeRect();
+    app.process.logicalWidth = 640;
+    app.process.logicalHeight = 480;
+    app.process.screenWidth = 1920;
+    app.process.screenHeight = 1080;
+    EXPECT_FLOAT_EQ(app.process.viewScale(), 3.0f);
+    app.process.videoSizePercent = 100;
+    const SDL_FRect whole = app.process.videoSizeRect();
     EXPECT_EQ(whole.w, 1920);
-    app.videoSizePercent = 50;
-    const SDL_FRect half = app.videoSizeRect();
+    app.process.videoSizePercent = 50;
+    const SDL_FRect half = app.process.videoSizeRect();
     EXPECT_EQ(half.x, 480);
     EXPECT_EQ(half.y, 270);
     EXPECT_EQ(half.w, 960);
     EXPECT_EQ(half.h, 540);
-    app.screenWidth = 0;
-    app.screenHeight = 0;
-    EXPECT_EQ(app.viewScale(), 0.125f);
+    app.process.screenWidth = 0;
+    app.process.screenHeight = 0;
+    EXPECT_EQ(app.process.viewScale(), 0.125f);
 }
 
 TEST(Services, MapPathNamesAndPointer) {
     EXPECT_EQ(mapPath("/g", "Estate"), std::filesystem::path("/g/maps/Estate/Estate.map"));
     EXPECT_EQ(mapPath("/g", "/x/Town.map"), std::filesystem::path("/x/Town.map"));
     App app;
-    EXPECT_EQ(app.nameText("[]"), "[]");
-    EXPECT_EQ(app.nameText("Plain"), "Plain");
-    EXPECT_EQ(app.teamText("Red", true), "Team: Red");
-    EXPECT_EQ(app.randomText("Some.key"), "Some.key");
-    EXPECT_EQ(app.typeIdByName("Nothing"), 0);
-    app.testPoint = std::array<float, 2>{5, 300};
-    app.letterboxed = true;
-    app.letterbox = {10, 20, 100, 200};
-    EXPECT_EQ(app.mousePosition(), (std::array<float, 2>{0, 199}));
-    app.letterbox = {10, 20, 0.5f, 0.5f};
-    EXPECT_EQ(app.mousePosition(), (std::array<float, 2>{0, 0}));
+    EXPECT_EQ(app.process.nameText("[]"), "[]");
+    EXPECT_EQ(app.process.nameText("Plain"), "Plain");
+    EXPECT_EQ(app.process.teamText("Red", true), "Team: Red");
+    EXPECT_EQ(app.process.randomText("Some.key"), "Some.key");
+    EXPECT_EQ(app.process.typeIdByName("Nothing"), 0);
+    app.process.testPoint = std::array<float, 2>{5, 300};
+    app.process.letterboxed = true;
+    app.process.letterbox = {10, 20, 100, 200};
+    EXPECT_EQ(app.process.mousePosition(), (std::array<float, 2>{0, 199}));
+    app.process.letterbox = {10, 20, 0.5f, 0.5f};
+    EXPECT_EQ(app.process.mousePosition(), (std::array<float, 2>{0, 0}));
 }
 
 TEST(Services, GuiResourcesShareTheAppsParts) {
     App app;
-    gui::Resources r = guiResources(app);
-    EXPECT_EQ(r.things, &app.things);
+    gui::Resources r = guiResources(app.process);
+    EXPECT_EQ(r.things, &app.process.things);
     EXPECT_EQ(r.sprites, nullptr);
     EXPECT_EQ(r.font, nullptr);
     EXPECT_EQ(r.strings, nullptr);
@@ -280,19 +280,20 @@ TEST(Services, GuiResourcesShareTheAppsParts) {
 
 TEST(App, FreshAppHasItsDefaults) {
     App app;
-    EXPECT_FALSE(app.sprites || app.mapView || app.font || app.audio || app.strings || app.moviePlayer);
-    EXPECT_EQ(app.camera, (std::array<float, 2>{2944, 2944}));
-    EXPECT_EQ(app.zoom, 1.0f);
-    EXPECT_EQ(app.screenWidth, 1024);
-    EXPECT_EQ(app.screenHeight, 768);
-    EXPECT_EQ(app.gamma, 1);
-    EXPECT_EQ(app.playerSetup.name, "QoRPlayer");
+    EXPECT_FALSE(app.process.sprites || app.process.mapView || app.process.font || app.process.audio ||
+                 app.process.strings || app.process.moviePlayer);
+    EXPECT_EQ(app.process.camera, (std::array<float, 2>{2944, 2944}));
+    EXPECT_EQ(app.process.zoom, 1.0f);
+    EXPECT_EQ(app.process.screenWidth, 1024);
+    EXPECT_EQ(app.process.screenHeight, 768);
+    EXPECT_EQ(app.process.gamma, 1);
+    EXPECT_EQ(app.process.playerSetup.name, "QoRPlayer");
     // Two applications draw different random sequences (seeded from the device).
     App other;
     std::vector<std::uint32_t> a, b;
     for (int i = 0; i < 4; ++i) {
-        a.push_back(app.random());
-        b.push_back(other.random());
+        a.push_back(app.process.random());
+        b.push_back(other.process.random());
     }
     EXPECT_NE(a, b);
 }

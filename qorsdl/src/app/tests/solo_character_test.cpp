@@ -43,7 +43,7 @@ TEST(SoloCharacter, TheFileHeaderAndMusic) {
     EXPECT_EQ(info.clothes, (qor::player::Clothes{0x11, 0x22, 0x33, 0x44, 0x55}));
     EXPECT_TRUE(info.savePath.empty());
     App app; // no audio: the record's body is all zero
-    const qor::player::Music music = soloMusicRecord(app);
+    const qor::player::Music music = soloMusicRecord(app.process);
     EXPECT_EQ(music.version, 11);
     ASSERT_TRUE(music.body);
     EXPECT_EQ(music.body->current, (std::array<std::int32_t, 4>{}));
@@ -55,37 +55,37 @@ TEST(SoloCharacter, StartsInTheWorkingSaveOrKeepsThePreviousCharacter) {
     qor::testdata::TempFolder folder{"qor-solo"};
     test::LogLines log;
     App app;
-    app.saveRoot = folder.path();
-    ASSERT_TRUE(startSoloCharacter(app, annStart(), "maps/War01a/War01a.map"));
+    app.process.saveRoot = folder.path();
+    ASSERT_TRUE(startSoloCharacter(app.game, annStart(), "maps/War01a/War01a.map"));
     const std::filesystem::path file = folder.path() / "Save" / "WORKING" / "Player.plr";
-    EXPECT_EQ(app.options.playerFile, file);
+    EXPECT_EQ(app.process.options.playerFile, file);
     EXPECT_TRUE(log.has("solo: a new character, " + file.string()));
-    ASSERT_TRUE(app.characterInfo);
-    EXPECT_EQ(app.characterInfo->name, u"Ann\u00e9");
-    EXPECT_EQ(app.characterInfo->characterClass, 2);
-    EXPECT_EQ(app.characterInfo->mapName, "War01a");
+    ASSERT_TRUE(app.game.characterInfo);
+    EXPECT_EQ(app.game.characterInfo->name, u"Ann\u00e9");
+    EXPECT_EQ(app.game.characterInfo->characterClass, 2);
+    EXPECT_EQ(app.game.characterInfo->mapName, "War01a");
     qor::player::SaveEntry entry;
     qor::player::readSaveHeader(entry, file);
     EXPECT_TRUE(entry.valid);
-    EXPECT_EQ(*app.characterInfo, entry.info);
+    EXPECT_EQ(*app.game.characterInfo, entry.info);
     // The new character's bars are his class's first default sets, not empty.
     const qor::player::PlayerFile plr = qor::player::loadPlayerFile(file);
     const auto* guiSection = plr.find(qor::player::guiSection);
     ASSERT_NE(guiSection, nullptr);
     const qor::player::Gui gui = qor::player::readGui(guiSection->data.data(), guiSection->data.size());
-    EXPECT_EQ(qor::player::spellSetsFromGui(gui).sets, qor::player::defaultSpellSets(2, 0, &app.things).sets);
+    EXPECT_EQ(qor::player::spellSetsFromGui(gui).sets, qor::player::defaultSpellSets(2, 0, &app.process.things).sets);
 
     // A saves folder that cannot be written: the character in play stays.
     const std::filesystem::path blocked = folder.path() / "blocked";
     std::ofstream(blocked) << "a file where the saves folder should be";
-    app.saveRoot = blocked;
-    const auto before = *app.characterInfo;
+    app.process.saveRoot = blocked;
+    const auto before = *app.game.characterInfo;
     Menus::SoloStart bob;
     bob.fileInfo.name = u"Bob";
-    EXPECT_FALSE(startSoloCharacter(app, bob, "War02a"));
+    EXPECT_FALSE(startSoloCharacter(app.game, bob, "War02a"));
     EXPECT_TRUE(log.has("solo: the new character couldn't be written under " + blocked.string()));
-    EXPECT_EQ(app.options.playerFile, file);
-    EXPECT_EQ(*app.characterInfo, before);
+    EXPECT_EQ(app.process.options.playerFile, file);
+    EXPECT_EQ(*app.game.characterInfo, before);
 }
 
 } // namespace

@@ -95,7 +95,7 @@ TEST(StartUp, EmptyGameFolderFailsOnTheThingDatabase) {
     EXPECT_EQ(run.result, SDL_APP_FAILURE);
     EXPECT_TRUE(log.has("game folder: " + empty.path().string() + " (--game-dir)"));
     EXPECT_TRUE(log.hasPrefix("loading failed: ")) << ::testing::PrintToString(log.lines);
-    EXPECT_NE(run.app().window, nullptr); // the failure came after the window
+    EXPECT_NE(run.app().process.window, nullptr); // the failure came after the window
     run.end();
     EXPECT_FALSE(std::filesystem::exists(empty / "x.png"));
 }
@@ -122,7 +122,7 @@ TEST(StartUp, EmptyGameDirWordFindsNoFolder) {
     EXPECT_EQ(run.result, SDL_APP_FAILURE);
     EXPECT_TRUE(log.has("game folder: none found"));
     EXPECT_TRUE(log.has("loading failed: no folder with the game's data (thing.bin, gamedata.bin...) found"));
-    EXPECT_EQ(run.app().window, nullptr);
+    EXPECT_EQ(run.app().process.window, nullptr);
 }
 
 TEST(StartUp, MapPictureWritesTheMapsPictureAndEnds) {
@@ -132,7 +132,7 @@ TEST(StartUp, MapPictureWritesTheMapsPictureAndEnds) {
         Started run({"--game-dir", game.path().string(), "--map-picture", "Estate", (game.path() / "p.png").string()});
         EXPECT_EQ(run.result, SDL_APP_SUCCESS);
         EXPECT_TRUE(log.hasPrefix("map picture Estate: "));
-        EXPECT_EQ(run.app().window, nullptr) << "no window for a picture";
+        EXPECT_EQ(run.app().process.window, nullptr) << "no window for a picture";
     }
     const auto png = qor::readFile(game.path() / "p.png");
     ASSERT_GT(png.size(), 24u);
@@ -211,8 +211,8 @@ TEST(StartUp, StartModesThatCantStartSayWhy) {
                                           c.text))
                     << ::testing::PrintToString(log.lines);
             }
-            EXPECT_EQ(run.app().session, nullptr);
-            EXPECT_EQ(run.app().localHost, nullptr);
+            EXPECT_EQ(run.app().game.session, nullptr);
+            EXPECT_EQ(run.app().game.localHost, nullptr);
         }
     }
 }
@@ -260,11 +260,11 @@ TEST(StartUp, DefaultStartShowsEstateAndWritesNoSettings) {
         // The fixture folder here has no window files: no menus.
         EXPECT_TRUE(log.has("menus: no window files; showing Estate"));
         EXPECT_TRUE(log.has("qorsdl 0.1.0: Estate.map"));
-        ASSERT_TRUE(run.app().mapView);
-        EXPECT_EQ(run.app().trackData(), 5);
-        EXPECT_EQ(run.app().gamma, 3);
-        EXPECT_EQ(run.app().logicalWidth, 1024); // VideoMode made "1024 576 16"
-        EXPECT_EQ(run.app().logicalHeight, 576);
+        ASSERT_TRUE(run.app().process.mapView);
+        EXPECT_EQ(run.app().process.trackData(), 5);
+        EXPECT_EQ(run.app().process.gamma, 3);
+        EXPECT_EQ(run.app().process.logicalWidth, 1024); // VideoMode made "1024 576 16"
+        EXPECT_EQ(run.app().process.logicalHeight, 576);
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(appIterate(run.state), SDL_APP_CONTINUE);
     }
@@ -276,7 +276,7 @@ TEST(StartUp, DefaultStartShowsEstateAndWritesNoSettings) {
         LogLines log;
         Started run({"--game-dir", game.path().string(), "--no-audio", "--map", "War01a"});
         ASSERT_EQ(run.result, SDL_APP_CONTINUE);
-        EXPECT_EQ(run.app().gamma, 3); // the copy is made once
+        EXPECT_EQ(run.app().process.gamma, 3); // the copy is made once
         EXPECT_FALSE(log.hasPrefix("qorcore.cfg:"));
     }
     EXPECT_EQ(readText(game.path() / "qorcore.cfg"), "Gamma = 3\r\n");
@@ -289,8 +289,8 @@ TEST(StartUp, PushedKeysPanAndZoom) {
     Started run({"--game-dir", game.path().string(), "--map", "Estate", "--no-audio", "--zoom", "2"});
     ASSERT_EQ(run.result, SDL_APP_CONTINUE);
     App& app = run.app();
-    const auto start = app.camera;
-    EXPECT_EQ(app.zoom, 2.0f);
+    const auto start = app.process.camera;
+    EXPECT_EQ(app.process.zoom, 2.0f);
 
     // Through SDL's own queue, as the program gets them.
     SDL_Event e = keyDown(SDLK_RIGHT);
@@ -304,23 +304,23 @@ TEST(StartUp, PushedKeysPanAndZoom) {
             EXPECT_EQ(run.send(got), SDL_APP_CONTINUE);
         }
     }
-    EXPECT_EQ(app.camera[0], start[0] + 32);
-    EXPECT_EQ(app.camera[1], start[1] - 32);
+    EXPECT_EQ(app.process.camera[0], start[0] + 32);
+    EXPECT_EQ(app.process.camera[1], start[1] - 32);
 
     SDL_Event wheel{};
     wheel.type = SDL_EVENT_MOUSE_WHEEL;
     wheel.wheel.y = 1;
     run.send(wheel);
-    EXPECT_EQ(app.zoom, 2.5f);
+    EXPECT_EQ(app.process.zoom, 2.5f);
     wheel.wheel.y = 0; // no direction: zooms out
     run.send(wheel);
-    EXPECT_EQ(app.zoom, 2.0f);
+    EXPECT_EQ(app.process.zoom, 2.0f);
     for (int i = 0; i < 40; ++i)
         run.send(keyDown(SDLK_EQUALS));
-    EXPECT_EQ(app.zoom, 16.0f);
+    EXPECT_EQ(app.process.zoom, 16.0f);
     for (int i = 0; i < 40; ++i)
         run.send(keyDown(SDLK_KP_MINUS));
-    EXPECT_EQ(app.zoom, 0.125f);
+    EXPECT_EQ(app.process.zoom, 0.125f);
 
     SDL_Event button{};
     button.type = SDL_EVENT_MOUSE_BUTTON_DOWN;
@@ -330,19 +330,19 @@ TEST(StartUp, PushedKeysPanAndZoom) {
     motion.type = SDL_EVENT_MOUSE_MOTION;
     motion.motion.xrel = 1;
     motion.motion.yrel = -2;
-    const auto before = app.camera;
+    const auto before = app.process.camera;
     run.send(motion);
-    EXPECT_EQ(app.camera[0], before[0] - 8);
-    EXPECT_EQ(app.camera[1], before[1] + 16);
+    EXPECT_EQ(app.process.camera[0], before[0] - 8);
+    EXPECT_EQ(app.process.camera[1], before[1] + 16);
     button.type = SDL_EVENT_MOUSE_BUTTON_UP;
     run.send(button);
     run.send(motion);
-    EXPECT_EQ(app.camera[0], before[0] - 8);
+    EXPECT_EQ(app.process.camera[0], before[0] - 8);
 
     run.send(keyDown(SDLK_V));
-    EXPECT_TRUE(app.sightOn && app.sightSet);
+    EXPECT_TRUE(app.process.sightOn && app.process.sightSet);
     run.send(keyDown(SDLK_L));
-    EXPECT_FALSE(app.lightOn);
+    EXPECT_FALSE(app.process.lightOn);
     EXPECT_EQ(appIterate(run.state), SDL_APP_CONTINUE);
     EXPECT_EQ(run.send(keyDown(SDLK_ESCAPE)), SDL_APP_SUCCESS);
     SDL_Event quit{};
@@ -380,12 +380,12 @@ TEST(StartUp, NumberedScreenshotsTakeTheNextFreeNumber) {
     LogLines log;
     Started run({"--game-dir", game.path().string(), "--map", "Estate", "--no-audio", "--size", "64x48"});
     ASSERT_EQ(run.result, SDL_APP_CONTINUE);
-    run.app().screenshotRequested = true;
+    run.app().process.screenshotRequested = true;
     EXPECT_EQ(appIterate(run.state), SDL_APP_CONTINUE);
-    EXPECT_FALSE(run.app().screenshotRequested);
+    EXPECT_FALSE(run.app().process.screenshotRequested);
     EXPECT_GT(std::filesystem::file_size(game.path() / "qor3.bmp"), 64u * 48u);
     std::filesystem::remove(game.path() / "qor1.bmp");
-    run.app().screenshotRequested = true;
+    run.app().process.screenshotRequested = true;
     appIterate(run.state);
     EXPECT_TRUE(std::filesystem::exists(game.path() / "qor4.bmp"));
     EXPECT_FALSE(std::filesystem::exists(game.path() / "qor1.bmp"));
@@ -405,53 +405,53 @@ TEST(StartSequence, OrderMusicAndTheIntroMark) {
     useTestEnvironment();
     LogLines log;
     App app;
-    app.gameDir = game.path();
-    app.things = qor::things::loadThingDb(game.path() / "thing.bin");
-    app.thingArt = std::make_unique<ThingArt>(app.things);
-    app.config = std::make_unique<qor::config::Config>(*qor::config::loadConfig(game.path()));
-    app.audio = Audio::start(game.path(), app.things);
-    ASSERT_TRUE(app.audio);
+    app.process.gameDir = game.path();
+    app.process.things = qor::things::loadThingDb(game.path() / "thing.bin");
+    app.process.thingArt = std::make_unique<ThingArt>(app.process.things);
+    app.process.config = std::make_unique<qor::config::Config>(*qor::config::loadConfig(game.path()));
+    app.process.audio = Audio::start(game.path(), app.process.things);
+    ASSERT_TRUE(app.process.audio);
     Recorded r;
     // The three opening movies, tiny; the player logs each one it opens.
     for (const char* name : {"TQLogo.vqa", "Intro.vqa", "QorLogo.vqa"})
         game.folder.write(std::string("movies/") + name, qor::testdata::bandMovie(8, 2, 2, 0, 0x7FFF));
-    app.moviePlayer = std::make_unique<MoviePlayer>(nullptr, nullptr, game.path(), game.path() / "HDVideo",
-                                                    [&](const std::string& line) {
-                                                        if (line.starts_with("movie ") && line.ends_with(" fps"))
-                                                            r.steps.push_back(line.substr(6, line.find(':') - 6));
-                                                    });
+    app.process.moviePlayer = std::make_unique<MoviePlayer>(
+        nullptr, nullptr, game.path(), game.path() / "HDVideo", [&](const std::string& line) {
+            if (line.starts_with("movie ") && line.ends_with(" fps"))
+                r.steps.push_back(line.substr(6, line.find(':') - 6));
+        });
     std::filesystem::create_directories(game.path() / "window");
     qor::testdata::writeWindowFileTo(game.path() / "window", "legal.wnd", qor::testdata::legalWindow());
     std::uint64_t now = 0;
     // The legal screen runs out by itself after its 301 steps.
     auto closeLegal = [&] {
-        ASSERT_TRUE(app.legalScreen);
-        app.legalScreen->update(now += 1);
-        app.legalScreen->update(now += 301 * 33);
-        EXPECT_TRUE(app.legalScreen->finished());
+        ASSERT_TRUE(app.front.legalScreen);
+        app.front.legalScreen->update(now += 1);
+        app.front.legalScreen->update(now += 301 * 33);
+        EXPECT_TRUE(app.front.legalScreen->finished());
         r.steps.push_back("legal");
     };
     // Runs the movie in hand to its end and its onDone.
     auto finishMovie = [&] {
-        ASSERT_TRUE(app.moviePlayer->active());
+        ASSERT_TRUE(app.process.moviePlayer->active());
         for (int i = 0; i < 3; ++i)
-            app.moviePlayer->update(now += 10000);
+            app.process.moviePlayer->update(now += 10000);
     };
 
     startUp(app);
     finishMovie(); // the maker's logo
     finishMovie(); // the intro: the game's logo starts, then the intro is marked
-    EXPECT_EQ(app.trackData(), 133);
+    EXPECT_EQ(app.process.trackData(), 133);
     EXPECT_NE(readText(game.path() / "qor.cfg").find("TrackData = 133"), std::string::npos);
     finishMovie(); // the game's logo
-    ASSERT_TRUE(app.legalScreen);
-    ASSERT_TRUE(app.legalScreen->root());
-    EXPECT_EQ(app.legalScreen->root()->find(LegalScreen::kVersionId)->text, "V:0.1.0");
-    EXPECT_EQ(app.audio->musicPlayer().request().track, 14);
-    EXPECT_FALSE(app.mapView);
+    ASSERT_TRUE(app.front.legalScreen);
+    ASSERT_TRUE(app.front.legalScreen->root());
+    EXPECT_EQ(app.front.legalScreen->root()->find(LegalScreen::kVersionId)->text, "V:0.1.0");
+    EXPECT_EQ(app.process.audio->musicPlayer().request().track, 14);
+    EXPECT_FALSE(app.process.mapView);
     closeLegal();
-    EXPECT_EQ(app.audio->musicPlayer().request().track, 25);
-    EXPECT_TRUE(app.mapView); // the menus' stand-in: the bare viewer
+    EXPECT_EQ(app.process.audio->musicPlayer().request().track, 25);
+    EXPECT_TRUE(app.process.mapView); // the menus' stand-in: the bare viewer
     EXPECT_EQ(r.steps, (std::vector<std::string>{"TQLogo.vqa", "Intro.vqa", "QorLogo.vqa", "legal"}));
 
     // A second opening leaves the intro out.
@@ -463,12 +463,12 @@ TEST(StartSequence, OrderMusicAndTheIntroMark) {
     EXPECT_EQ(r.steps, (std::vector<std::string>{"TQLogo.vqa", "QorLogo.vqa", "legal"}));
 
     // A legal screen that can't be built leads straight to the main menu.
-    app.legalScreen.reset();
+    app.front.legalScreen.reset();
     std::filesystem::remove(game.path() / "window" / "legal.wnd");
     showLegal(app);
-    EXPECT_FALSE(app.legalScreen);
+    EXPECT_FALSE(app.front.legalScreen);
     EXPECT_TRUE(log.hasPrefix("legal.wnd: "));
-    app.audio.reset();
+    app.process.audio.reset();
 }
 
 // The HD image pack of the fixture folder: on from the command line, off and
@@ -481,9 +481,9 @@ TEST(StartUp, HdImagesFollowTheProgramSettings) {
     Started run({"--game-dir", game.path().string(), "--no-audio", "--map", "Estate", "--hd-images"});
     ASSERT_EQ(run.result, SDL_APP_CONTINUE) << ::testing::PrintToString(log.lines);
     App& app = run.app();
-    ASSERT_TRUE(app.sprites);
-    EXPECT_TRUE(app.sprites->hasPack());
-    EXPECT_TRUE(app.settings.hdImages);
+    ASSERT_TRUE(app.process.sprites);
+    EXPECT_TRUE(app.process.sprites->hasPack());
+    EXPECT_TRUE(app.process.settings.hdImages);
     EXPECT_TRUE(log.hasPrefix("image pack " + (game.path() / "video_hd.qxp").string() + ": "));
     EXPECT_TRUE(log.hasPrefix("image pack: HD images decoded on "));
     // The session's and the map's images are queued at once.
@@ -492,30 +492,30 @@ TEST(StartUp, HdImagesFollowTheProgramSettings) {
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(appIterate(run.state), SDL_APP_CONTINUE);
 
-    ProgramSettings off = currentProgramSettings(app);
+    ProgramSettings off = currentProgramSettings(app.process);
     off.hdImages = false;
-    applyProgramSettings(app, off);
-    EXPECT_FALSE(app.sprites->hasPack());
-    EXPECT_FALSE(currentProgramSettings(app).hdImages);
+    applyProgramSettings(app.game, off);
+    EXPECT_FALSE(app.process.sprites->hasPack());
+    EXPECT_FALSE(currentProgramSettings(app.process).hdImages);
     EXPECT_TRUE(log.has("images: video.bag"));
     EXPECT_EQ(appIterate(run.state), SDL_APP_CONTINUE);
 
-    ProgramSettings on = currentProgramSettings(app);
+    ProgramSettings on = currentProgramSettings(app.process);
     on.hdImages = true;
-    applyProgramSettings(app, on);
-    EXPECT_TRUE(app.sprites->hasPack());
-    EXPECT_TRUE(currentProgramSettings(app).hdImages);
+    applyProgramSettings(app.game, on);
+    EXPECT_TRUE(app.process.sprites->hasPack());
+    EXPECT_TRUE(currentProgramSettings(app.process).hdImages);
     EXPECT_EQ(appIterate(run.state), SDL_APP_CONTINUE);
     // Attached again: the map's list is handed over again.
-    EXPECT_FALSE(app.sprites->mapWanted.empty());
+    EXPECT_FALSE(app.process.sprites->mapWanted.empty());
 
     // A game's end hands the map's preload an empty list: nothing wanted,
     // nothing pending, done.
     app.clearGameState();
-    EXPECT_TRUE(app.sprites->mapWanted.empty());
-    EXPECT_TRUE(app.sprites->mapPending.empty());
-    EXPECT_TRUE(app.sprites->mapDone);
-    EXPECT_FALSE(app.sprites->mapLoading);
+    EXPECT_TRUE(app.process.sprites->mapWanted.empty());
+    EXPECT_TRUE(app.process.sprites->mapPending.empty());
+    EXPECT_TRUE(app.process.sprites->mapDone);
+    EXPECT_FALSE(app.process.sprites->mapLoading);
 }
 
 } // namespace

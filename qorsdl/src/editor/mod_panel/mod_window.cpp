@@ -5,7 +5,6 @@
 
 #include "qorsdl/src/editor/mod_panel/mod_panel.h"
 
-#include "mapedit/json/json_writer.h"
 #include "modes/mods/manifest.h"
 #include "qor/json/json_writer.h"
 #include "qorsdl/src/editor/core/map_editor.h"

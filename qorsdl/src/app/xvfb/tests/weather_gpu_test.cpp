@@ -23,16 +23,16 @@ struct WeatherApp {
 
     WeatherApp() {
         const auto files = qor::testdata::imageBagOf({qor::testdata::drawSolidImage(8, 8, 0x7FFF, -4, -4)});
-        app.imageBag = std::make_unique<qor::video::ImageBag>(folder.write("video.bag", files.bag),
-                                                              folder.write("video.idx", files.index));
-        app.renderer = window.renderer;
-        app.sprites = std::make_unique<SpriteCache>(app.renderer, *app.imageBag);
+        app.process.imageBag = std::make_unique<qor::video::ImageBag>(folder.write("video.bag", files.bag),
+                                                                      folder.write("video.idx", files.index));
+        app.process.renderer = window.renderer;
+        app.process.sprites = std::make_unique<SpriteCache>(app.process.renderer, *app.process.imageBag);
         app.makeShaderSet();
     }
     ~WeatherApp() {
-        app.sprites.reset();
+        app.process.sprites.reset();
         app.releaseShaderSet();
-        app.renderer = nullptr;
+        app.process.renderer = nullptr;
     }
 
     // A grey world, the weather stepped `frames` times by 1/30 s with the
@@ -41,13 +41,13 @@ struct WeatherApp {
         const Camera camera{1000, 1000, 1, kW, kH};
         for (int i = 0; i < frames; ++i) {
             ticks += 1000000000ull / 30;
-            app.weather->update(order, ticks, camera, 0);
+            app.game.weather->update(order, ticks, camera, 0);
         }
-        app.weather->flash = flash;
-        app.weatherRunning = true;
-        SDL_SetRenderDrawColor(app.renderer, 100, 100, 100, 255);
-        SDL_RenderClear(app.renderer);
-        drawWeather(app, camera, false, nullptr);
+        app.game.weather->flash = flash;
+        app.game.weatherRunning = true;
+        SDL_SetRenderDrawColor(app.process.renderer, 100, 100, 100, 255);
+        SDL_RenderClear(app.process.renderer);
+        drawWeather(app.game, camera, false, nullptr);
         return window.read({0, 0, kW, kH});
     }
     std::uint64_t ticks = 1000000000ull;
@@ -63,11 +63,11 @@ double mean(const std::vector<std::uint8_t>& px, int channel) {
 TEST(WeatherGpu, RainAndAStormWithAFlashOverTheWorld) {
     WeatherApp w;
     App& app = w.app;
-    ASSERT_NE(app.shaders, nullptr);
-    ASSERT_NE(app.weather, nullptr);
-    EXPECT_EQ(app.weather->renderState, app.shaders->weather);
+    ASSERT_NE(app.process.shaders, nullptr);
+    ASSERT_NE(app.game.weather, nullptr);
+    EXPECT_EQ(app.game.weather->renderState, app.process.shaders->weather);
     // Without a mode's UI client the order is all zero.
-    const WeatherOrder none = weatherOrder(app);
+    const WeatherOrder none = weatherOrder(app.game);
     EXPECT_EQ(none.kind | none.strength | none.windSpeed | none.windAngle | none.fadeFrames, 0);
     EXPECT_EQ(none.serial, 0u);
 
@@ -81,7 +81,7 @@ TEST(WeatherGpu, RainAndAStormWithAFlashOverTheWorld) {
     rain.windSpeed = 60;
     rain.serial = 1;
     const auto wet = w.frame(rain, 10, 0);
-    ASSERT_FALSE(app.weather->raindrops.empty());
+    ASSERT_FALSE(app.game.weather->raindrops.empty());
     // Darkened toward blue, with brighter streaks and splashes here and
     // there.
     EXPECT_LT(mean(wet, 0), 97);
@@ -106,18 +106,18 @@ TEST(WeatherGpu, NoneOnTheSoftwareRenderer) {
     SDL_Surface* surface = SDL_CreateSurface(64, 64, SDL_PIXELFORMAT_RGBA32);
     ASSERT_NE(surface, nullptr);
     App app;
-    app.renderer = SDL_CreateSoftwareRenderer(surface);
-    ASSERT_NE(app.renderer, nullptr);
+    app.process.renderer = SDL_CreateSoftwareRenderer(surface);
+    ASSERT_NE(app.process.renderer, nullptr);
     app.makeShaderSet();
-    EXPECT_EQ(app.weather, nullptr);
+    EXPECT_EQ(app.game.weather, nullptr);
     const Camera camera{0, 0, 1, 64, 64};
-    weatherFrame(app, camera);
-    EXPECT_FALSE(app.weatherRunning);
-    EXPECT_EQ(weatherTint(app, 0x123456u), 0x123456u);
-    drawWeather(app, camera, false, nullptr);
+    weatherFrame(app.game, app.front, camera);
+    EXPECT_FALSE(app.game.weatherRunning);
+    EXPECT_EQ(weatherTint(app.game, 0x123456u), 0x123456u);
+    drawWeather(app.game, camera, false, nullptr);
     app.releaseShaderSet();
-    SDL_DestroyRenderer(app.renderer);
-    app.renderer = nullptr;
+    SDL_DestroyRenderer(app.process.renderer);
+    app.process.renderer = nullptr;
     SDL_DestroySurface(surface);
 }
 
