@@ -455,7 +455,25 @@ void FloatingWindows::rescue(float step) {
     }
 }
 
+void FloatingWindows::followTextInput() {
+    // SDL sends typed text only to windows that asked for it; the platform
+    // backend asks for the main window alone.
+    SDL_Window* focus = SDL_GetKeyboardFocus();
+    const bool wanted = ImGui::GetIO().WantTextInput;
+    for (Window& w : windows_) {
+        const bool on = wanted && w.window && focus == w.window;
+        if (on == w.textInput)
+            continue;
+        w.textInput = on;
+        if (on)
+            SDL_StartTextInput(w.window);
+        else
+            SDL_StopTextInput(w.window);
+    }
+}
+
 void FloatingWindows::frameStarted(float step) {
+    followTextInput();
     hoverInMouseWindow();
     rescue(step);
 }

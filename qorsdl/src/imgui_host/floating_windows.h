@@ -91,6 +91,7 @@ public:
         SDL_WindowID windowId = 0;
         FloatRect rect;
         std::vector<ImDrawList*> lists;
+        bool textInput = false;
     };
     const std::vector<Window>& windows() const { return windows_; }
 
@@ -109,6 +110,7 @@ private:
     ImVec2 mouseAt(const Window& window, float localX, float localY) const;
     const Window* ownerOf(const ImGuiWindow* window) const;
     void hoverInMouseWindow();
+    void followTextInput();
     void rescue(float step);
     void putBack(ImGuiWindow* panel, int k, float step);
 
