@@ -511,13 +511,17 @@ void FloatingWindows::leavePanel() {
 void FloatingWindows::takeDrawLists(ImDrawData* mainData) {
     ImGuiContext& g = *ImGui::GetCurrentContext();
     const FloatRect mainRect{ImVec2(0, 0), g.IO.DisplaySize};
+    // A panel dragged with the pointer over the main window is drawn there
+    // for the drag, so that the dock's drop places under it show.
+    const ImGuiWindow* moving = g.MovingWindow ? g.MovingWindow->RootWindow : nullptr;
+    const bool overMain = rectContains(mainRect, g.IO.MousePos);
     std::vector<ImGuiWindow*> outside;
     if (enabled_)
         for (ImGuiWindow* w : g.Windows) {
             if (!w->Active || w->Hidden || w->RootWindow != w ||
                 (w->Flags & (ImGuiWindowFlags_ChildWindow | ImGuiWindowFlags_Popup | ImGuiWindowFlags_Tooltip)))
                 continue;
-            if (!dock_.isFreePanel(w->ID) || rectFits({w->Pos, w->Size}, mainRect))
+            if (!dock_.isFreePanel(w->ID) || rectFits({w->Pos, w->Size}, mainRect) || (w == moving && overMain))
                 continue;
             outside.push_back(w);
         }

@@ -240,6 +240,45 @@ TEST_F(Floating, ClicksInTheFloatingWindowReachThePanel) {
     EXPECT_EQ(pressed, 1);
 }
 
+TEST_F(Floating, DraggedWithThePointerOverTheMainWindowItIsDrawnThere) {
+    std::vector<Panel> panels{{"Layers", ImVec2(500, 100), ImVec2(250, 200)}};
+    frame(panels);
+    frame(panels);
+    ASSERT_EQ(host.floatingWindowCount(), 1);
+    const SDL_WindowID id = floatingWindow("Layers")->windowId;
+    auto mouse = [&](SDL_EventType type, SDL_WindowID in, float x, float y) {
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_EVENT_MOUSE_MOTION) {
+            e.motion.windowID = in;
+            e.motion.x = x;
+            e.motion.y = y;
+        } else {
+            e.button.windowID = in;
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.down = type == SDL_EVENT_MOUSE_BUTTON_DOWN;
+            e.button.x = x;
+            e.button.y = y;
+        }
+        host.handleEvent(e);
+        frame(panels);
+    };
+    // The title bar, at the floating window's left, over the main window.
+    mouse(SDL_EVENT_MOUSE_MOTION, id, 30, 8);
+    mouse(SDL_EVENT_MOUSE_BUTTON_DOWN, id, 30, 8);
+    mouse(SDL_EVENT_MOUSE_MOTION, id, 20, 10);
+    mouse(SDL_EVENT_MOUSE_MOTION, id, 10, 12);
+    ASSERT_NE(GImGui->MovingWindow, nullptr);
+    EXPECT_EQ(host.floatingWindowCount(), 0) << "in the main window for the drag, over the dock's drop places";
+    // Out past the main window's edge again, it floats again.
+    const SDL_WindowID main = SDL_GetWindowID(window);
+    mouse(SDL_EVENT_MOUSE_MOTION, main, 700, 20);
+    mouse(SDL_EVENT_MOUSE_MOTION, main, 720, 20);
+    EXPECT_EQ(host.floatingWindowCount(), 1);
+    mouse(SDL_EVENT_MOUSE_BUTTON_UP, main, 720, 20);
+    EXPECT_EQ(host.floatingWindowCount(), 1);
+}
+
 TEST_F(Floating, PutAwayWhileTheGameHasTheWindowAndBackAfter) {
     std::vector<Panel> panels{{"Layers", ImVec2(660, 100)}};
     frame(panels);
