@@ -349,6 +349,47 @@ std::optional<SDL_Event> FloatingWindows::focusEvent() {
     return windowEvent(SDL_EVENT_WINDOW_FOCUS_LOST, main_ ? SDL_GetWindowID(main_) : 0);
 }
 
+std::vector<SDL_Event> FloatingWindows::pointerOutside() {
+    std::vector<SDL_Event> events;
+    const ImGuiIO& io = ImGui::GetIO();
+    if (!globalMouse_ || !main_ || !(io.MouseDown[0] || io.MouseDown[1] || io.MouseDown[2]))
+        return events;
+    float x = 0, y = 0;
+    const SDL_MouseButtonFlags held = SDL_GetGlobalMouseState(&x, &y);
+    const ImVec2 corner = mainScreenPos();
+    const ImVec2 at(x - corner.x, y - corner.y);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(main_, &w, &h);
+    if (rectContains({ImVec2(0, 0), ImVec2(static_cast<float>(w), static_cast<float>(h))}, at))
+        return events;
+    for (const Window& own : windows_)
+        if (rectContains(own.rect, at))
+            return events;
+    const SDL_WindowID mainId = SDL_GetWindowID(main_);
+    SDL_Event moved{};
+    moved.type = SDL_EVENT_MOUSE_MOTION;
+    moved.motion.timestamp = SDL_GetTicksNS();
+    moved.motion.windowID = mainId;
+    moved.motion.state = held;
+    moved.motion.x = at.x;
+    moved.motion.y = at.y;
+    events.push_back(moved);
+    const Uint8 buttons[3] = {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE};
+    for (int i = 0; i < 3; ++i) {
+        if (!io.MouseDown[i] || (held & SDL_BUTTON_MASK(buttons[i])))
+            continue;
+        SDL_Event up{};
+        up.type = SDL_EVENT_MOUSE_BUTTON_UP;
+        up.button.timestamp = SDL_GetTicksNS();
+        up.button.windowID = mainId;
+        up.button.button = buttons[i];
+        up.button.x = at.x;
+        up.button.y = at.y;
+        events.push_back(up);
+    }
+    return events;
+}
+
 const FloatingWindows::Window* FloatingWindows::ownerOf(const ImGuiWindow* window) const {
     if (!window || windows_.empty())
         return nullptr;

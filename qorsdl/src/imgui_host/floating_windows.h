@@ -67,6 +67,11 @@ public:
     std::optional<SDL_Event> route(const SDL_Event& event, std::optional<SDL_Event>& extra);
     // Before the backends' new frame: the focus the windows lost.
     std::optional<SDL_Event> focusEvent();
+    // Before the backends' new frame, while Dear ImGui holds a mouse button
+    // down and the pointer is outside every window of the program: where it
+    // is and which buttons it let go there, as the main window's events.
+    // Nothing reports a pointer out there, and a drag would never end.
+    std::vector<SDL_Event> pointerOutside();
     // After Dear ImGui's new frame: the mouse's window chooses what it
     // hovers, and windows off every display are put back over the main one.
     void frameStarted(float step);

@@ -225,9 +225,12 @@ void ImGuiHost::newFrame() {
             floating_->setNoFocusUntil(ImGui::GetFrameCount() + 3);
         SDL_Log("map editor: floating panels back");
     }
-    if (floating_)
+    if (floating_) {
         if (const std::optional<SDL_Event> lost = floating_->focusEvent())
             ImGui_ImplSDL3_ProcessEvent(&*lost);
+        for (const SDL_Event& outside : floating_->pointerOutside())
+            ImGui_ImplSDL3_ProcessEvent(&outside);
+    }
     ImGui_ImplSDLRenderer3_NewFrame();
     ImGui_ImplSDL3_NewFrame();
     ImGui::NewFrame();
