@@ -171,8 +171,14 @@ void FloatingWindows::close(Window& w) {
         SDL_DestroyRenderer(w.renderer);
         w.renderer = nullptr;
     }
-    if (w.window)
+    if (w.window) {
+        // The keyboard would go with the window, to no window at all: the
+        // main window takes it (the game's keys in a play-test among them).
+        const bool focused = SDL_GetKeyboardFocus() == w.window;
         SDL_DestroyWindow(w.window);
+        if (focused && main_ && !screenshotRun_)
+            SDL_RaiseWindow(main_);
+    }
     if (mouseWindow_ == w.windowId)
         mouseWindow_ = 0;
     w.window = nullptr;
@@ -184,17 +190,25 @@ void FloatingWindows::open(ImGuiWindow* panel) {
     w.id = panel->ID;
     w.title = shownTitle(panel->Name);
     w.rect = {ImFloor(panel->Pos), ImMax(ImFloor(panel->Size), ImVec2(1, 1))};
-    w.window = SDL_CreateWindow(w.title.c_str(), static_cast<int>(w.rect.size.x), static_cast<int>(w.rect.size.y),
-                                SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
+    // Placed as it is made: a place set on a hidden window may give way to
+    // the system's own when it is shown.
+    const ImVec2 corner = mainScreenPos();
+    const SDL_PropertiesID made = SDL_CreateProperties();
+    SDL_SetStringProperty(made, SDL_PROP_WINDOW_CREATE_TITLE_STRING, w.title.c_str());
+    SDL_SetNumberProperty(made, SDL_PROP_WINDOW_CREATE_X_NUMBER, static_cast<Sint64>(corner.x + w.rect.pos.x));
+    SDL_SetNumberProperty(made, SDL_PROP_WINDOW_CREATE_Y_NUMBER, static_cast<Sint64>(corner.y + w.rect.pos.y));
+    SDL_SetNumberProperty(made, SDL_PROP_WINDOW_CREATE_WIDTH_NUMBER, static_cast<Sint64>(w.rect.size.x));
+    SDL_SetNumberProperty(made, SDL_PROP_WINDOW_CREATE_HEIGHT_NUMBER, static_cast<Sint64>(w.rect.size.y));
+    SDL_SetBooleanProperty(made, SDL_PROP_WINDOW_CREATE_HIDDEN_BOOLEAN, true);
+    SDL_SetBooleanProperty(made, SDL_PROP_WINDOW_CREATE_BORDERLESS_BOOLEAN, true);
+    w.window = SDL_CreateWindowWithProperties(made);
+    SDL_DestroyProperties(made);
     if (!w.window) {
         // It stays in the main window, as though floating panels were off.
         SDL_Log("map editor: no window for the floating panel %s: %s", w.title.c_str(), SDL_GetError());
         return;
     }
     w.windowId = SDL_GetWindowID(w.window);
-    const ImVec2 corner = mainScreenPos();
-    SDL_SetWindowPosition(w.window, static_cast<int>(corner.x + w.rect.pos.x),
-                          static_cast<int>(corner.y + w.rect.pos.y));
     w.renderer = SDL_CreateRenderer(w.window, nullptr);
     if (!w.renderer) {
         SDL_Log("map editor: a floating panel's renderer: %s (software instead)", SDL_GetError());
@@ -223,10 +237,14 @@ void FloatingWindows::open(ImGuiWindow* panel) {
 
 void FloatingWindows::follow(Window& w, ImGuiWindow* panel) {
     const FloatRect now{ImFloor(panel->Pos), ImMax(ImFloor(panel->Size), ImVec2(1, 1))};
-    if (now.pos.x != w.rect.pos.x || now.pos.y != w.rect.pos.y) {
-        const ImVec2 corner = mainScreenPos();
-        SDL_SetWindowPosition(w.window, static_cast<int>(corner.x + now.pos.x), static_cast<int>(corner.y + now.pos.y));
-    }
+    // Moved with the panel, and put back where the panel is when something
+    // else placed it.
+    const ImVec2 corner = mainScreenPos();
+    const int x = static_cast<int>(corner.x + now.pos.x), y = static_cast<int>(corner.y + now.pos.y);
+    int atX = 0, atY = 0;
+    SDL_GetWindowPosition(w.window, &atX, &atY);
+    if (now.pos.x != w.rect.pos.x || now.pos.y != w.rect.pos.y || atX != x || atY != y)
+        SDL_SetWindowPosition(w.window, x, y);
     if (now.size.x != w.rect.size.x || now.size.y != w.rect.size.y)
         SDL_SetWindowSize(w.window, static_cast<int>(now.size.x), static_cast<int>(now.size.y));
     w.rect = now;
