@@ -411,11 +411,20 @@ std::vector<SDL_Event> FloatingWindows::pointerOutside() {
 const FloatingWindows::Window* FloatingWindows::ownerOf(const ImGuiWindow* window) const {
     if (!window || windows_.empty())
         return nullptr;
-    const ImGuiWindow* root = window->RootWindowPopupTree ? window->RootWindowPopupTree : window->RootWindow;
-    if (!root)
-        root = window;
-    if ((root->Flags & ImGuiWindowFlags_Tooltip) ||
-        (window->RootWindow && window->RootWindow->Flags & ImGuiWindowFlags_Tooltip)) {
+    // Up through child windows to their root, and through popups to the
+    // window that opened them, which may itself be a child window.
+    const ImGuiWindow* root = window;
+    bool tooltip = (window->Flags & ImGuiWindowFlags_Tooltip) != 0;
+    for (int guard = 0; guard < 64; ++guard) {
+        const ImGuiWindow* next = root->RootWindow ? root->RootWindow : root;
+        if (next->RootWindowPopupTree && next->RootWindowPopupTree != next)
+            next = next->RootWindowPopupTree;
+        tooltip = tooltip || (next->Flags & ImGuiWindowFlags_Tooltip);
+        if (next == root)
+            break;
+        root = next;
+    }
+    if (tooltip) {
         // A tooltip belongs to no window: it shows where it stands, in the
         // pointer's window first.
         const ImVec2 at = window->RootWindow ? window->RootWindow->Pos : window->Pos;

@@ -203,6 +203,32 @@ TEST_F(Floating, PopupsOfAFloatingPanelOpenInItsWindow) {
     EXPECT_NE(std::find(own->lists.begin(), own->lists.end(), popup->DrawList), own->lists.end());
 }
 
+TEST_F(Floating, ChildWindowsAndTheirPopupsAreDrawnInThePanelsWindow) {
+    ImGuiWindow* child = nullptr;
+    ImGuiWindow* popup = nullptr;
+    std::vector<Panel> panels{{"Browser", ImVec2(650, 100), ImVec2(170, 170), false, [&] {
+                                   ImGui::BeginChild("tree", ImVec2(0, 0), ImGuiChildFlags_Borders);
+                                   child = ImGui::GetCurrentWindow();
+                                   ImGui::TextUnformatted("Monsters");
+                                   if (ImGui::GetFrameCount() == 3)
+                                       ImGui::OpenPopup("menu");
+                                   if (ImGui::BeginPopup("menu")) {
+                                       popup = ImGui::GetCurrentWindow();
+                                       ImGui::TextUnformatted("Open");
+                                       ImGui::EndPopup();
+                                   }
+                                   ImGui::EndChild();
+                               }}};
+    for (int i = 0; i < 5; ++i)
+        frame(panels);
+    const auto* own = floatingWindow("Browser");
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(child, nullptr);
+    ASSERT_NE(popup, nullptr);
+    for (const ImGuiWindow* w : {child, popup})
+        EXPECT_NE(std::find(own->lists.begin(), own->lists.end(), w->DrawList), own->lists.end()) << w->Name;
+}
+
 TEST_F(Floating, ClicksInTheFloatingWindowReachThePanel) {
     int pressed = 0;
     std::vector<Panel> panels{{"Layers", ImVec2(660, 100), ImVec2(150, 150), false, [&] {
