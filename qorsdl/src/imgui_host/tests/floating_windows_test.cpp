@@ -305,6 +305,52 @@ TEST_F(Floating, DraggedWithThePointerOverTheMainWindowItIsDrawnThere) {
     EXPECT_EQ(host.floatingWindowCount(), 1);
 }
 
+TEST_F(Floating, ThePointersWindowChoosesWhatIsHoveredWhereTwoOverlap) {
+    std::vector<Panel> panels{{"Layers", ImVec2(500, 100), ImVec2(250, 200)}};
+    auto frameWithOther = [&] {
+        host.newFrame();
+        // A window of the main window in front, where the floating one
+        // covers it on the screen.
+        ImGui::SetNextWindowPos(ImVec2(520, 120));
+        ImGui::SetNextWindowSize(ImVec2(100, 100));
+        ImGui::SetNextWindowFocus();
+        ImGui::Begin("Other");
+        ImGui::End();
+        for (Panel& p : panels) {
+            if (!p.placed) {
+                ImGui::SetNextWindowPos(p.pos);
+                ImGui::SetNextWindowSize(p.size);
+                p.placed = true;
+            }
+            host.dock().beginPanel(p.name.c_str());
+            host.dock().endPanel();
+        }
+        host.render();
+    };
+    frameWithOther();
+    frameWithOther();
+    ASSERT_EQ(host.floatingWindowCount(), 1);
+    SDL_Event e{};
+    e.type = SDL_EVENT_MOUSE_MOTION;
+    e.motion.windowID = floatingWindow("Layers")->windowId;
+    e.motion.x = 40;
+    e.motion.y = 40;
+    host.handleEvent(e);
+    frameWithOther();
+    frameWithOther();
+    ASSERT_NE(GImGui->HoveredWindow, nullptr);
+    EXPECT_STREQ(GImGui->HoveredWindow->Name, "Layers");
+    // In the main window at the same place, the main window's own wins.
+    e.motion.windowID = SDL_GetWindowID(window);
+    e.motion.x = 540;
+    e.motion.y = 140;
+    host.handleEvent(e);
+    frameWithOther();
+    frameWithOther();
+    ASSERT_NE(GImGui->HoveredWindow, nullptr);
+    EXPECT_STREQ(GImGui->HoveredWindow->Name, "Other");
+}
+
 TEST_F(Floating, PutAwayWhileTheGameHasTheWindowAndBackAfter) {
     std::vector<Panel> panels{{"Layers", ImVec2(660, 100)}};
     frame(panels);
