@@ -270,6 +270,10 @@ std::optional<SDL_Event> FloatingWindows::route(const SDL_Event& event, std::opt
             if (id == mouseWindow_)
                 mouseWindow_ = 0;
             break;
+        case SDL_EVENT_WINDOW_MOVED:
+            if (id != 0 && id == mainId)
+                mainMoved();
+            break;
         case SDL_EVENT_WINDOW_HIDDEN:
         case SDL_EVENT_WINDOW_MINIMIZED:
             // The pointer cannot stay in a window that went away.
@@ -355,6 +359,22 @@ std::optional<SDL_Event> FloatingWindows::route(const SDL_Event& event, std::opt
         default:
             // Its moves, sizes and exposures are the host's own doing.
             return std::nullopt;
+    }
+}
+
+void FloatingWindows::mainMoved() {
+    // The floating windows stay where they are on the desktop: in the main
+    // window's coordinates they move the other way.
+    const ImVec2 now = mainScreenPos();
+    const ImVec2 before = mainPos_.value_or(now);
+    mainPos_ = now;
+    const ImVec2 shift(before.x - now.x, before.y - now.y);
+    if ((shift.x == 0 && shift.y == 0) || !ImGui::GetCurrentContext())
+        return;
+    for (Window& w : windows_) {
+        w.rect.pos += shift;
+        if (ImGuiWindow* panel = ImGui::FindWindowByID(w.id))
+            ImGui::SetWindowPos(panel, panel->Pos + shift, ImGuiCond_Always);
     }
 }
 
@@ -548,10 +568,22 @@ void FloatingWindows::frameStarted(float step) {
 
 bool FloatingWindows::enterPanel(ImGuiID id) {
     const Window* w = byPanel(id);
-    if (!w)
-        return false;
     const ImGuiWindow* panel = ImGui::FindWindowByID(id);
-    const FloatRect place = panel ? FloatRect{panel->Pos, panel->Size} : w->rect;
+    FloatRect place;
+    if (panel) {
+        place = {panel->Pos, panel->Size};
+    } else if (w) {
+        place = w->rect;
+    } else if (const ImGuiWindowSettings* stored = ImGui::FindWindowSettingsByID(id)) {
+        // Its place from the layout, before it first begins.
+        place = {ImVec2(stored->Pos.x, stored->Pos.y), ImVec2(stored->Size.x, stored->Size.y)};
+    } else {
+        return false;
+    }
+    // One that is about to float (a layout's floating panel, one being
+    // dragged out) is not held inside the main window either.
+    if (!w && (!enabled_ || rectFits(place, {ImVec2(0, 0), ImGui::GetIO().DisplaySize})))
+        return false;
     ImGuiViewport* main = ImGui::GetMainViewport();
     ImVec4& clip = ImGui::GetCurrentContext()->DrawListSharedData.ClipRectFullscreen;
     saved_.push_back({main->Pos, main->Size, main->WorkPos, main->WorkSize, clip});
@@ -612,6 +644,7 @@ void FloatingWindows::takeDrawLists(ImDrawData* mainData) {
     }
     for (Window& w : windows_)
         w.lists.clear();
+    mainPos_ = mainScreenPos();
     if (windows_.empty() || !mainData)
         return;
 

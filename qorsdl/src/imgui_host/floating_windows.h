@@ -118,6 +118,7 @@ private:
     void followTextInput();
     void rescue(float step);
     void putBack(ImGuiWindow* panel, int k, float step);
+    void mainMoved();
 
     SDL_Window* main_;
     DockLayout& dock_;
@@ -127,6 +128,8 @@ private:
     bool globalMouse_ = false;
     bool focusLostPending_ = false;
     int noFocusUntilFrame_ = 0;
+    // Where the main window was when the floating windows were last placed.
+    std::optional<ImVec2> mainPos_;
     SDL_WindowID mouseWindow_ = 0;
     std::vector<Window> windows_;
     std::vector<Saved> saved_;
