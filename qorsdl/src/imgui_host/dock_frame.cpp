@@ -359,7 +359,7 @@ bool DockLayout::beginPanel(const char* name, bool* open, ImGuiWindowFlags flags
     Impl& d = *impl_;
     const DockWindowClass windowClass = std::exchange(d.nextClass, DockWindowClass{});
     if (!name || !*name) {
-        d.panelStack.push_back(false);
+        d.panelStack.push_back({});
         return false;
     }
     DockWindow& w = d.windowEntry(name);
@@ -374,7 +374,7 @@ bool DockLayout::beginPanel(const char* name, bool* open, ImGuiWindowFlags flags
         w.closeRequested = false;
         if (open)
             *open = false;
-        d.panelStack.push_back(false);
+        d.panelStack.push_back({});
         return false;
     }
     if (DockNode* node = d.find(w.node)) {
@@ -383,7 +383,7 @@ bool DockLayout::beginPanel(const char* name, bool* open, ImGuiWindowFlags flags
         if (appearing && frame > d.builtFrame + 2)
             node->selected = id;
         if (!d.shownNow(*node) || node->selected != id) {
-            d.panelStack.push_back(false);
+            d.panelStack.push_back({});
             return false;
         }
         const float h = ImGui::GetFrameHeight();
@@ -396,7 +396,7 @@ bool DockLayout::beginPanel(const char* name, bool* open, ImGuiWindowFlags flags
                  ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoBringToFrontOnFocus;
         const bool visible = ImGui::Begin(name, nullptr, flags);
         d.keepUnderFreeWindows(w.node);
-        d.panelStack.push_back(true);
+        d.panelStack.push_back({true, false});
         return visible;
     }
     if (std::exchange(w.placeRequested, false)) {
@@ -408,13 +408,14 @@ bool DockLayout::beginPanel(const char* name, bool* open, ImGuiWindowFlags flags
     }
     if (std::exchange(w.focusRequested, false))
         ImGui::SetNextWindowFocus();
+    const bool placed = d.placement && d.placement->enterPanel(id);
     const bool visible = ImGui::Begin(name, open, flags);
     if (std::exchange(w.moveRequested, false) && ImGui::IsMouseDown(ImGuiMouseButton_Left)) {
         ImGuiWindow* window = ImGui::GetCurrentWindow();
         ImGui::StartMouseMovingWindow(window);
         ImGui::GetCurrentContext()->ActiveIdClickOffset = ImGui::GetIO().MousePos - window->Pos;
     }
-    d.panelStack.push_back(true);
+    d.panelStack.push_back({true, placed});
     return visible;
 }
 
@@ -422,10 +423,12 @@ void DockLayout::endPanel() {
     Impl& d = *impl_;
     if (d.panelStack.empty())
         return;
-    const bool began = d.panelStack.back();
+    const Impl::Begun begun = d.panelStack.back();
     d.panelStack.pop_back();
-    if (began)
+    if (begun.began)
         ImGui::End();
+    if (begun.placed && d.placement)
+        d.placement->leavePanel();
 }
 
 } // namespace qorsdl::editor

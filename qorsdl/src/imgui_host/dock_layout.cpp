@@ -328,8 +328,10 @@ void DockLayout::detach() {
 
 void DockLayout::clear() {
     ImGuiContext* context = impl_->context;
+    PanelPlacement* placement = impl_->placement;
     *impl_ = Impl{};
     impl_->context = context;
+    impl_->placement = placement;
 }
 
 bool DockLayout::hasNode(DockId id) const {
@@ -385,6 +387,15 @@ void DockLayout::setNextWindowClass(const DockWindowClass& windowClass) {
 bool DockLayout::isDocked(std::string_view name) const {
     const DockWindow* w = impl_->window(name);
     return w && w->node != 0;
+}
+
+bool DockLayout::isFreePanel(ImGuiID window) const {
+    const auto w = impl_->windows.find(window);
+    return w != impl_->windows.end() && w->second.node == 0 && w->second.lastFrame >= impl_->frame() - 1;
+}
+
+void DockLayout::setPlacement(PanelPlacement* placement) {
+    impl_->placement = placement;
 }
 
 bool DockLayout::beganLately(std::string_view name) const {

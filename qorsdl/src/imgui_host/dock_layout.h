@@ -35,6 +35,17 @@ struct DockWindowClass {
     bool noDockOver = false;
 };
 
+// Where a free panel is drawn: a panel with a window of its own draws with
+// that window's place as its screen, so that its popups and tooltips open
+// within it. Entered before the panel's Begin, left after its End.
+class PanelPlacement {
+public:
+    virtual ~PanelPlacement() = default;
+    // Whether the window has a place of its own (and leavePanel is due).
+    virtual bool enterPanel(ImGuiID window) = 0;
+    virtual void leavePanel() = 0;
+};
+
 // One node as the layout holds it, for inspection.
 struct DockNodeInfo {
     DockId id = 0;
@@ -105,6 +116,11 @@ public:
 
     // Queries and requests by window name.
     bool isDocked(std::string_view name) const;
+    // Whether the window is one of the layout's panels, begun this frame or
+    // the last and not docked.
+    bool isFreePanel(ImGuiID window) const;
+    // Asked as each free panel begins; null for none. Not owned.
+    void setPlacement(PanelPlacement* placement);
     // Whether beginPanel began the window this frame or the last: a window
     // the layout lists but that begins itself is not the dock's to move.
     bool beganLately(std::string_view name) const;

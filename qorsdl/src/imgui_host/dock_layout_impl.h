@@ -73,8 +73,14 @@ struct DockLayout::Impl {
     std::map<DockId, DockNode> nodes;
     std::map<ImGuiID, DockWindow> windows;
     DockWindowClass nextClass;
-    // Whether each begun panel called Dear ImGui's Begin.
-    std::vector<bool> panelStack;
+    // Whether each begun panel called Dear ImGui's Begin, and whether it
+    // entered a place of its own.
+    struct Begun {
+        bool began = false;
+        bool placed = false;
+    };
+    std::vector<Begun> panelStack;
+    PanelPlacement* placement = nullptr;
     std::vector<std::unique_ptr<DockSection>> reading;
     // The frame the tree was last built or read in; panels appearing soon
     // after it keep the stored tab choice.

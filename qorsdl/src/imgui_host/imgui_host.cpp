@@ -1,11 +1,10 @@
 #include "qorsdl/src/imgui_host/imgui_host.h"
 
+#include "qorsdl/src/gpu/render_state.h"
 #include "qorsdl/src/imgui_host/draw_data_render.h"
-
 #include "qorsdl/src/imgui_host/interface_font.h"
 #include "qorsdl/src/imgui_host/layout_file.h"
 #include "qorsdl/src/imgui_host/theme.h"
-#include "qorsdl/src/gpu/render_state.h"
 
 #include "qor/core/files.h"
 
@@ -15,6 +14,7 @@
 
 #include <exception>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -27,9 +27,10 @@ ImGuiHost* liveHost = nullptr;
 } // namespace
 
 bool floatingPanelsSupported() {
-    // Platform windows need Dear ImGui's multi-viewport support, which this
-    // build of Dear ImGui does not have.
-    return false;
+    // A panel's window must go where the panel is; Wayland lets no program
+    // place its windows.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return !driver || std::string_view(driver) != "wayland";
 }
 
 void translateDrawData(ImDrawData* drawData) {
@@ -110,6 +111,12 @@ void ImGuiHost::init(SDL_Window* window, SDL_Renderer* renderer, std::string lay
 
     displayScale_ = clampDisplayScale(SDL_GetWindowDisplayScale(window));
     applyTheme(theme, uiScale);
+    panelsAway_ = false;
+    if (floatingPanelsSupported()) {
+        floating_ = std::make_unique<FloatingWindows>(window, dock_, imguiTextures_, screenshotRun);
+        floating_->setEnabled(floatingPanels, placementStep());
+        dock_.setPlacement(floating_.get());
+    }
 }
 
 bool ImGuiHost::loadLayoutFile(const std::filesystem::path& path) {
@@ -177,7 +184,8 @@ void ImGuiHost::shutdown() {
     ImGui::SetCurrentContext(context_);
     if (GImGui->SettingsLoaded)
         saveLayout();
-    // No platform windows to close: panels never leave the main window here.
+    dock_.setPlacement(nullptr);
+    floating_.reset();
     imguiTextures_.clear();
     imguiTextures_.setUploader(nullptr);
     if (keptTextures().uploader() == uploader_.get())
@@ -193,7 +201,16 @@ void ImGuiHost::handleEvent(const SDL_Event& event) {
     if (!context_)
         return;
     ImGui::SetCurrentContext(context_);
-    ImGui_ImplSDL3_ProcessEvent(&event);
+    if (floating_) {
+        std::optional<SDL_Event> extra;
+        const std::optional<SDL_Event> fed = floating_->route(event, extra);
+        if (extra)
+            ImGui_ImplSDL3_ProcessEvent(&*extra);
+        if (fed)
+            ImGui_ImplSDL3_ProcessEvent(&*fed);
+    } else {
+        ImGui_ImplSDL3_ProcessEvent(&event);
+    }
     if (event.type == SDL_EVENT_WINDOW_DISPLAY_SCALE_CHANGED && event.window.windowID == SDL_GetWindowID(window_)) {
         displayScale_ = clampDisplayScale(SDL_GetWindowDisplayScale(window_));
         applyTheme(theme_, uiScale_);
@@ -204,9 +221,22 @@ void ImGuiHost::newFrame() {
     if (!context_)
         return;
     ImGui::SetCurrentContext(context_);
+    if (std::exchange(panelsAway_, false)) {
+        if (floating_)
+            floating_->setNoFocusUntil(ImGui::GetFrameCount() + 3);
+        SDL_Log("map editor: floating panels back");
+    }
+    if (floating_) {
+        if (const std::optional<SDL_Event> lost = floating_->focusEvent())
+            ImGui_ImplSDL3_ProcessEvent(&*lost);
+        for (const SDL_Event& outside : floating_->pointerOutside())
+            ImGui_ImplSDL3_ProcessEvent(&outside);
+    }
     ImGui_ImplSDLRenderer3_NewFrame();
     ImGui_ImplSDL3_NewFrame();
     ImGui::NewFrame();
+    if (floating_)
+        floating_->frameStarted(placementStep());
     // Dear ImGui asks for a save a few seconds after the layout changed.
     ImGuiIO& io = ImGui::GetIO();
     if (io.WantSaveIniSettings) {
@@ -227,9 +257,14 @@ bool ImGuiHost::endFrame() {
     ImGui::Render();
     syncImGuiTextures();
     ImDrawData* drawData = ImGui::GetDrawData();
+    if (floating_)
+        floating_->takeDrawLists(drawData);
     translateDrawData(drawData);
     const std::uint64_t digest = drawDataDigest(drawData);
-    const bool changed = digest != lastDigest_;
+    // A floating panel's window is drawn from its own lists, which the
+    // digest of the main window's no longer holds: while one is out, every
+    // frame draws.
+    const bool changed = digest != lastDigest_ || (floating_ && floating_->count() > 0);
     lastDigest_ = digest;
     return changed;
 }
@@ -240,6 +275,8 @@ void ImGuiHost::drawFrameOver(SDL_Color background, const KeptFrame::TextureVers
     ImGui::SetCurrentContext(context_);
     qorsdl::flushRenderStates(renderer_);
     kept_.draw(ImGui::GetDrawData(), renderer_, background, version);
+    if (floating_)
+        floating_->drawWindows(shotBase, shotCounter_);
     if (!shotBase.empty() && shotCounter_ > 0) {
         shotBase.clear();
         shotCounter_ = 0;
@@ -254,8 +291,10 @@ void ImGuiHost::drawFrame() {
     // The GPU layer's batched draws go first, so that they stay under the panels.
     qorsdl::flushRenderStates(renderer_);
     renderDrawData(drawData, renderer_);
+    if (floating_)
+        floating_->drawWindows(shotBase, shotCounter_);
     // A shot request is served by the first render that draws a floating
-    // window; none does here, so it waits.
+    // window; until one does, it waits.
     if (!shotBase.empty() && shotCounter_ > 0) {
         shotBase.clear();
         shotCounter_ = 0;
@@ -302,14 +341,22 @@ void ImGuiHost::applyTheme(int theme, float uiScale) {
 
 void ImGuiHost::setFloatingPanels(bool on) {
     floatingPanels_ = on;
+    if (!floating_)
+        return;
+    if (context_)
+        ImGui::SetCurrentContext(context_);
+    floating_->setEnabled(on, placementStep());
 }
 
 void ImGuiHost::putAwayFloatingPanels() {
-    // Nothing to put away: no panel has a platform window of its own.
+    if (floating_ && floating_->closeAll() > 0) {
+        SDL_Log("map editor: floating panels put away while the game has the window");
+        panelsAway_ = true;
+    }
 }
 
 int ImGuiHost::floatingWindowCount() const {
-    return 0;
+    return floating_ ? floating_->count() : 0;
 }
 
 } // namespace qorsdl::editor

@@ -6,12 +6,13 @@
 // routing and the frame. One host is live at a time; main thread only.
 //
 // This Dear ImGui has neither docking nor platform viewports: the host's
-// own dock layout docks the panels, and free panels stay inside the main
-// window. Platform windows for panels are not supported here: the switch
-// is only recorded, and a request for floating-window shots waits.
+// own dock layout docks the panels, and a free panel dragged out of the main
+// window floats in a window of its own (floating_windows.h) while floating
+// panels are on.
 
 #include "qorsdl/src/imgui_host/dock_layout.h"
 #include "qorsdl/src/imgui_host/draw_data_render.h"
+#include "qorsdl/src/imgui_host/floating_windows.h"
 #include "qorsdl/src/imgui_host/sdl_uploader.h"
 #include "qorsdl/src/imgui_host/texture_mirror.h"
 
@@ -63,10 +64,15 @@ public:
     // The theme id and UI scale (clamped to 0.5..3), at the display scale.
     void applyTheme(int theme, float uiScale);
 
+    // Off puts every floating panel back over the main window.
     void setFloatingPanels(bool on);
     bool floatingPanels() const { return floatingPanels_; }
+    // Closes the floating windows while the game has the main window; they
+    // come back as the editor draws again.
     void putAwayFloatingPanels();
     int floatingWindowCount() const;
+    // Null when this video driver cannot place windows of their own.
+    const FloatingWindows* floatingWindows() const { return floating_.get(); }
 
     float displayScale() const { return displayScale_; }
     float uiScale() const { return uiScale_; }
@@ -84,6 +90,8 @@ public:
 
 private:
     void syncImGuiTextures();
+    // Between two floating windows put back over the main window.
+    float placementStep() const { return displayScale_ * uiScale_ * 40.0f; }
     void saveLayout();
     void release();
 
@@ -107,6 +115,8 @@ private:
     int shotCounter_ = 0;
     std::uint64_t lastDigest_ = 0;
     KeptFrame kept_;
+    std::unique_ptr<FloatingWindows> floating_;
+    bool panelsAway_ = false;
 };
 
 // Whether the platform backend can make windows of their own for panels.

@@ -281,8 +281,8 @@ TEST_F(OffscreenWindow, ADisplayScaleChangeAppliesTheThemeAgain) {
     EXPECT_EQ(host.uiScale(), 2.0f);
 }
 
-TEST_F(OffscreenWindow, FloatingPanelsAreOnlyRecorded) {
-    EXPECT_FALSE(floatingPanelsSupported());
+TEST_F(OffscreenWindow, AShotRequestWaitsForAFloatingWindow) {
+    EXPECT_TRUE(floatingPanelsSupported()) << "the offscreen driver places its windows";
     ImGuiHost host;
     host.init(window, renderer, "", themeDark, false, 1.0f, true);
     host.setFloatingPanels(true);

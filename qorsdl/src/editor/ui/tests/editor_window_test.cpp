@@ -142,6 +142,22 @@ TEST_F(WindowTest, ResetLayoutBringsPanelsBackAndReopensTheFive) {
     EXPECT_TRUE(editor->showHistory);
 }
 
+TEST_F(WindowTest, APanelFloatedOutOfTheWindowHasAWindowOfItsOwnUntilFloatingGoesOff) {
+    frames(2);
+    // Across the window's right edge, its middle still on the offscreen
+    // driver's 1024-wide display, which the window overhangs by 128 each side.
+    editor->queueSteps("floating:on;float:Layers,1000,60,300,300;wait:2;float-shot:" + (user / "float").string());
+    frames(8);
+    EXPECT_EQ(editor->imgui->floatingWindowCount(), 1);
+    EXPECT_TRUE(std::filesystem::exists(user / "float-1.png"));
+    editor->queueSteps("floating:off");
+    frames(3);
+    EXPECT_EQ(editor->imgui->floatingWindowCount(), 0);
+    const ImGuiWindow* layers = ImGui::FindWindowByName("Layers");
+    ASSERT_NE(layers, nullptr);
+    EXPECT_EQ(layers->Pos.x, ImGui::GetMainViewport()->WorkPos.x + 40) << "back over the main window";
+}
+
 TEST_F(WindowTest, TheMapCannotLeaveItsNode) {
     frames(2);
     editor->queueSteps("float:Map,10,10,200,200");

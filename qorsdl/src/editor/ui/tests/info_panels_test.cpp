@@ -607,7 +607,9 @@ TEST_F(PanelsTest, AboutAndSettingsShowTheirTexts) {
     e.registry.run("window.settings");
     frames(3);
     EXPECT_TRUE(showing("Editor Settings"));
-    EXPECT_TRUE(has(dialogText, "(not on this system: e.g. Wayland can't place our windows)")) << dialogText;
+    // Only where windows cannot be placed is the switch greyed and said why.
+    EXPECT_EQ(has(dialogText, "(not on this system: e.g. Wayland can't place our windows)"), !floatingPanelsSupported())
+        << dialogText;
     EXPECT_TRUE(has(dialogText, "Settings: " + e.settingsPath.string()));
     press("Editor Settings", "Close");
     frames(3);
