@@ -3,6 +3,7 @@
 
 #include "qorsdl/src/editor/object_tools/object_tools.h"
 
+#include "mapedit/commands/labels.h"
 #include "qor/things/thing_db.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/imgui_host/panel_helpers.h"
@@ -53,11 +54,15 @@ PrefabCounts prefabCounts(const qor::mapedit::Prefab& prefab) {
             prefab.clip.waypoints.size()};
 }
 
+std::string PrefabCounts::text() const {
+    using qor::mapedit::countedNoun;
+    return countedNoun(objects, "object", "objects") + ", " + countedNoun(walls, "wall", "walls") + ", " +
+           countedNoun(tiles, "floor tile", "floor tiles") + ", " + countedNoun(waypoints, "waypoint", "waypoints");
+}
+
 std::string prefabHint(const qor::mapedit::Prefab& prefab) {
     const PrefabCounts n = prefabCounts(prefab);
-    std::string hint = prefab.name + "\n" + std::to_string(n.objects) + " objects, " + std::to_string(n.walls) +
-                       " walls, " + std::to_string(n.tiles) + " floor tiles, " + std::to_string(n.waypoints) +
-                       " waypoints";
+    std::string hint = prefab.name + "\n" + n.text();
     if (n.walls > 0 || n.tiles > 0)
         hint += "\n(placed by whole cells: it holds walls or floor)";
     return hint;
@@ -237,8 +242,9 @@ void ObjectTools::drawDetailsCard(bool wide) {
         const auto& prefab = prefabs[static_cast<std::size_t>(armedPrefab)];
         const PrefabCounts n = prefabCounts(prefab);
         ImGui::Text("Prefab %s", prefab.name.c_str());
-        ImGui::TextDisabled("%zu objects, %zu walls, %zu tiles, %zu waypoints", n.objects, n.walls, n.tiles,
-                            n.waypoints);
+        ImGui::PushTextWrapPos(0.0f);
+        ImGui::TextDisabled("%s", n.text().c_str());
+        ImGui::PopTextWrapPos();
         return;
     }
     const auto* entry = palette.find(selectedType);

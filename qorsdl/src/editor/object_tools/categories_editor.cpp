@@ -3,6 +3,7 @@
 
 #include "qorsdl/src/editor/object_tools/object_tools.h"
 
+#include "mapedit/commands/labels.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/imgui_host/panel_helpers.h"
 
@@ -49,7 +50,7 @@ void ObjectTools::drawCategoriesSection() {
     if (ImGui::Button("Reload"))
         loadCategories();
     ImGui::SameLine();
-    ImGui::TextDisabled("%zu categories", categories.size());
+    ImGui::TextDisabled("%s", qor::mapedit::countedNoun(categories.size(), "category", "categories").c_str());
     drawCategoryEditor();
 }
 

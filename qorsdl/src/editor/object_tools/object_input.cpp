@@ -4,10 +4,11 @@
 
 #include "qorsdl/src/editor/object_tools/object_tools.h"
 
-#include "qorsdl/src/editor/core/map_editor.h"
+#include "mapedit/commands/labels.h"
 #include "mapedit/placing/placement_edits.h"
 #include "mapedit/selection/delete_selection.h"
 #include "mapedit/selection/selection_queries.h"
+#include "qorsdl/src/editor/core/map_editor.h"
 
 #include <imgui.h>
 
@@ -274,7 +275,7 @@ void ObjectTools::rotate(int steps) {
         editor.setStatus("Nothing selected turns (doors, creatures, NPCs and sentries do)");
         return;
     }
-    const std::string label = "Rotate " + std::to_string(turned.size()) + (turned.size() == 1 ? " object" : " objects");
+    const std::string label = "Rotate " + qor::mapedit::countedNoun(turned.size(), "object", "objects");
     editor.apply(qor::mapedit::rewriteObjects(editor.document, turned, label));
 }
 

@@ -1,5 +1,7 @@
 #include "qorsdl/src/editor/object_tools/object_list.h"
 
+#include "mapedit/commands/labels.h"
+
 #include <algorithm>
 #include <map>
 
@@ -133,7 +135,7 @@ std::string rowTooltip(const ObjectListRow& row) {
         text += "\"" + row.gameName + "\"\n";
     text += row.folder;
     if (row.carried != 0)
-        text += "\n" + std::to_string(row.carried) + " items carried";
+        text += "\n" + qor::mapedit::countedNoun(row.carried, "item", "items") + " carried";
     return text + "\nDouble click: go to it";
 }
 

@@ -3,6 +3,7 @@
 
 #include "qorsdl/src/editor/object_tools/object_tools.h"
 
+#include "mapedit/commands/labels.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/core/panel_windows.h"
 #include "qorsdl/src/imgui_host/dock_layout.h"
@@ -50,7 +51,8 @@ void ObjectTools::drawObjectList() {
     std::vector<const ObjectListRow*> listed = listedRows(objectListRows, objectListSearch.data(), view);
 
     ImGui::SameLine();
-    ImGui::TextDisabled("%zu of %zu objects", listed.size(), objectListRows.size());
+    ImGui::TextDisabled("%zu of %s", listed.size(),
+                        qor::mapedit::countedNoun(objectListRows.size(), "object", "objects").c_str());
     const bool anyObject = !editor.selection.objects.empty();
     ImGui::BeginDisabled(!anyObject);
     if (ImGui::Button("Go to"))

@@ -5,6 +5,7 @@
 
 #include "qor/core/files.h"
 #include "mapedit/commands/inventory_edits.h"
+#include "mapedit/commands/labels.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/core/step_parsers.h"
 
@@ -178,7 +179,7 @@ void ObjectTools::importCategories(const std::string& path) {
             qor::writeFile(saveDir / "categories.xml", bytes.data(), bytes.size());
         }
         categories = std::move(read);
-        editor.setStatus("Read " + std::to_string(categories.size()) + " categories");
+        editor.setStatus("Read " + qor::mapedit::countedNoun(categories.size(), "category", "categories"));
     } catch (const std::exception& e) {
         editor.setStatus(std::string("categories.xml: ") + e.what());
     }

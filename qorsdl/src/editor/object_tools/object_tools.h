@@ -7,6 +7,11 @@
 // goes through the editor's apply, so each placement, stroke, turn and
 // delete is one undo step.
 
+#include "mapedit/placing/object_categories.h"
+#include "mapedit/placing/scatter.h"
+#include "mapedit/placing/type_palette.h"
+#include "mapedit/prototypes/prototypes.h"
+#include "mapedit/selection/prefab.h"
 #include "qor/core/byte_patch.h"
 #include "qor/map/xfer_forms.h"
 #include "qor/map/xfer_lights_glyphs_rewards.h"
@@ -14,11 +19,6 @@
 #include "qorsdl/src/editor/core/editor_context.h"
 #include "qorsdl/src/editor/object_tools/object_list.h"
 #include "qorsdl/src/editor/object_tools/tool_texts.h"
-#include "mapedit/placing/object_categories.h"
-#include "mapedit/placing/scatter.h"
-#include "mapedit/placing/type_palette.h"
-#include "mapedit/prototypes/prototypes.h"
-#include "mapedit/selection/prefab.h"
 #include "qorsdl/src/editor/thumbnails/thing_thumbnails.h"
 #include "qorsdl/src/map_view/player_art.h"
 
@@ -82,6 +82,9 @@ struct PrefabCounts {
     std::size_t walls = 0;
     std::size_t tiles = 0;
     std::size_t waypoints = 0;
+
+    // "1 object, 2 walls, 0 floor tiles, 3 waypoints": singular for one.
+    std::string text() const;
 };
 PrefabCounts prefabCounts(const qor::mapedit::Prefab& prefab);
 std::string prefabHint(const qor::mapedit::Prefab& prefab);

@@ -2,6 +2,7 @@
 
 #include "qorsdl/src/editor/object_tools/object_tools.h"
 
+#include "mapedit/commands/labels.h"
 #include "qor/things/thing_db.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 
@@ -38,7 +39,8 @@ void ObjectTools::savePrefab(const std::string& name) {
         const std::filesystem::path path =
             qor::mapedit::savePrefab(saveDir / "prefabs", prefab, *editor.context.things);
         reloadPrefabs();
-        editor.setStatus("Saved prefab " + name + " (" + std::to_string(prefab.clip.objectCount()) + " objects) to " +
+        editor.setStatus("Saved prefab " + name + " (" +
+                         qor::mapedit::countedNoun(prefab.clip.objectCount(), "object", "objects") + ") to " +
                          path.string());
     } catch (const std::exception& e) {
         editor.setStatus(std::string("Prefab not saved: ") + e.what());

@@ -12,8 +12,11 @@
 #include "qorsdl/src/imgui_host/theme.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace qorsdl {
 
@@ -27,6 +30,22 @@ constexpr std::uint64_t savedHeaderBits = 0x11408162u;
 // The header flags' options shown without the runtime bits.
 constexpr std::size_t savedOptionCount = 8;
 
+// As many columns as the widest name leaves room for, two at most: names
+// read whole, and a narrow panel gets one column rather than cut names. A
+// field table's first frame has no widths yet: it keeps two.
+int flagColumns(const std::vector<qor::mapedit::NamedValue>& options) {
+    const ImGuiTable* outer = ImGui::GetCurrentTable();
+    if (outer && outer->IsInitializing)
+        return 2;
+    float widest = 0.0f;
+    for (const auto& option : options)
+        widest = std::max(widest, ImGui::CalcTextSize(option.name.c_str()).x);
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float cell = ImGui::GetFrameHeight() + style.ItemInnerSpacing.x + widest + 2 * style.CellPadding.x;
+    const int fit = static_cast<int>(ImGui::GetContentRegionAvail().x / std::max(cell, 1.0f));
+    return std::clamp(fit, 1, 2);
+}
+
 } // namespace
 
 void PropertyPanel::flagBitsField(const SharedField& field, const Apply& apply) {
@@ -34,8 +53,9 @@ void PropertyPanel::flagBitsField(const SharedField& field, const Apply& apply) 
     const auto value = static_cast<std::uint64_t>(field.value.i);
     std::uint64_t named = 0;
     const ImGuiTableFlags tableFlags = ImGuiTableFlags_SizingStretchSame;
-    bool tableOpen = ImGui::BeginTable("##bits", 2, tableFlags);
     const auto& options = field.field.options;
+    const int columns = flagColumns(options);
+    bool tableOpen = ImGui::BeginTable("##bits", columns, tableFlags);
     for (std::size_t i = 0; i < options.size(); ++i) {
         const std::uint64_t mask = static_cast<std::uint64_t>(options[i].value);
         named |= mask;
@@ -49,7 +69,7 @@ void PropertyPanel::flagBitsField(const SharedField& field, const Apply& apply) 
                 "load (the load ORs the stored word in).");
             if (!showRuntimeBits)
                 break;
-            tableOpen = ImGui::BeginTable("##bits2", 2, tableFlags);
+            tableOpen = ImGui::BeginTable("##bits2", columns, tableFlags);
         }
         if (!tableOpen)
             continue;
@@ -57,7 +77,7 @@ void PropertyPanel::flagBitsField(const SharedField& field, const Apply& apply) 
         ImGui::PushID(static_cast<int>(i));
         const auto clicked =
             triStateCheckbox(options[i].name.c_str(), (value & mask) != 0, (field.mixedBits & mask) != 0);
-        // The name first: a narrow panel cuts it in the grid.
+        // The name first, with what the bit does.
         props::tooltip(options[i].name + (options[i].help.empty() ? "" : ": " + options[i].help) + "  (0x" +
                        props::hex(mask) + ")");
         if (clicked) {

@@ -6,12 +6,13 @@
 #include "qorsdl/src/editor/session_face/session_face.h"
 
 #include "mapedit/base/session_tables.h"
+#include "qorsdl/src/editor/view/member_badge.h"
 #include "qorsdl/src/imgui_host/dock_layout.h"
 #include "qorsdl/src/imgui_host/imgui_host.h"
 #include "qorsdl/src/imgui_host/theme.h"
-#include "qorsdl/src/editor/view/member_badge.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace qorsdl::editor {
@@ -96,8 +97,10 @@ void SessionFace::drawSessionContents() {
         ImGui::TextColored(paletteColour(3), "A play-test round is running: editing waits");
     if (hello) {
         const bool sandbox = (hello->flags & 1) != 0;
+        ImGui::PushTextWrapPos(0.0f);
         ImGui::TextDisabled("%s%s", sandbox ? "Sandbox: players can't die" : "Players can die",
                             (hello->flags & 8) != 0 ? "  |  object changes published automatically" : "");
+        ImGui::PopTextWrapPos();
     }
     if (host) {
         const std::string joinAt = joinAddressText(joinPort, joinLoopbackOnly);
@@ -143,17 +146,59 @@ void SessionFace::drawSessionContents() {
 
 void SessionFace::memberRows() {
     const bool host = client.role() == 3;
-    if (!ImGui::BeginTable("##roster", 5, ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingStretchProp))
-        return;
-    for (const char* title : {"Name", "Role", "Doing", "Client", ""})
-        ImGui::TableSetupColumn(title);
-    ImGui::TableHeadersRow();
     const float line = ImGui::GetTextLineHeight();
+    const auto editorState = [&](std::uint32_t id) {
+        return std::find_if(client.editors().begin(), client.editors().end(),
+                            [&](const auto& s) { return s.memberId == id; });
+    };
+    const auto heldBy = [&](std::uint32_t id) {
+        const qor::mapedit::ElementKeys keys = lockCopy.heldBy(id);
+        return std::vector<qor::mapedit::ElementKey>(keys.begin(), keys.end());
+    };
+
+    // The columns are as wide as their texts; a panel too narrow for them
+    // scrolls sideways rather than cutting names, roles and states.
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const auto textWidth = [](const std::string& text) { return ImGui::CalcTextSize(text.c_str()).x; };
+    const auto buttonWidth = [&](const char* label) {
+        return ImGui::CalcTextSize(label).x + 2 * style.FramePadding.x + style.ItemSpacing.x;
+    };
+    std::array<float, 5> widths{textWidth("Name"), textWidth("Role"), textWidth("Doing"), textWidth("Client"), 0.0f};
+    bool others = false;
+    for (const auto& member : client.roster()) {
+        widths[0] = std::max(widths[0], line + style.ItemSpacing.x + textWidth(member.name));
+        widths[1] = std::max(widths[1], textWidth(std::string(qor::mapedit::roleName(member.role))));
+        const auto state = editorState(member.memberId);
+        if (state != client.editors().end())
+            widths[2] = std::max(widths[2], textWidth(doingText(state->state, heldBy(member.memberId))));
+        widths[3] = std::max(widths[3], textWidth(member.stockClient ? "stock" : "QoR Core"));
+        others = others || member.memberId != memberId;
+    }
+    // The most a row shows: the host's answer and the follow buttons.
+    if (others)
+        widths[4] = (host ? buttonWidth("Let edit") : 0.0f) + buttonWidth("Unfollow") + buttonWidth("Jump in");
+    float total = 0.0f;
+    for (const float w : widths)
+        total += w + 2 * style.CellPadding.x;
+    const bool sideways = total > ImGui::GetContentRegionAvail().x;
+    const float rowHeight = line + 2 * style.CellPadding.y;
+    const ImVec2 size(0.0f, sideways ? static_cast<float>(client.roster().size() + 1) * rowHeight +
+                                           style.ScrollbarSize + 2 * style.CellPadding.y
+                                     : 0.0f);
+    if (!ImGui::BeginTable("##roster", 5,
+                           ImGuiTableFlags_RowBg | (sideways ? ImGuiTableFlags_ScrollX : ImGuiTableFlags_None), size))
+        return;
+    const char* titles[] = {"Name", "Role", "Doing", "Client", ""};
+    for (std::size_t i = 0; i < widths.size(); ++i)
+        if (i + 1 == widths.size() && !sideways)
+            ImGui::TableSetupColumn(titles[i], ImGuiTableColumnFlags_WidthStretch);
+        else
+            ImGui::TableSetupColumn(titles[i], ImGuiTableColumnFlags_WidthFixed, widths[i]);
+    ImGui::TableHeadersRow();
     for (const auto& member : client.roster()) {
         ImGui::PushID(static_cast<int>(member.memberId));
         ImGui::TableNextRow();
-        const auto state = std::find_if(client.editors().begin(), client.editors().end(),
-                                        [&](const auto& s) { return s.memberId == member.memberId; });
+        const auto state = editorState(member.memberId);
         const bool isEditor = state != client.editors().end();
 
         ImGui::TableNextColumn();
@@ -178,8 +223,7 @@ void SessionFace::memberRows() {
         if (!isEditor) {
             ImGui::TextDisabled("-");
         } else {
-            const qor::mapedit::ElementKeys keys = lockCopy.heldBy(member.memberId);
-            const std::vector<qor::mapedit::ElementKey> held(keys.begin(), keys.end());
+            const std::vector<qor::mapedit::ElementKey> held = heldBy(member.memberId);
             const ImVec4 colour = state->state == 1   ? paletteColour(17)
                                   : state->state == 2 ? paletteColour(18)
                                                       : memberText(member.memberId);

@@ -80,7 +80,7 @@ TEST_F(CategoriesTest, NewCategoriesTakeTheFirstFreeName) {
 
 TEST_F(CategoriesTest, AnEmptiedNameIsKeptAndTheFileIsWrittenOnLeavingTheField) {
     openSection({{"Trees", {{true, "NAME_BEGIN", "Tree"}}}});
-    EXPECT_TRUE(showed("1 categories")) << shown;
+    EXPECT_TRUE(showed("1 category")) << shown;
     openNode(0);
     const ImGuiID name = ImHashStr("Name", 0, nodeId(0));
     typeInto(name, "");

@@ -32,7 +32,7 @@ TEST_F(ToolsTest, APrefabOfAMonsterCountsWhatItCarriesNot) {
     EXPECT_TRUE(editor->registry.enabled("prefab.save"));
     tools->savePrefab("guard");
     const auto path = user.path() / "prefabs" / "guard.qxprefab";
-    EXPECT_EQ(status(), "Saved prefab guard (1 objects) to " + path.string());
+    EXPECT_EQ(status(), "Saved prefab guard (1 object) to " + path.string());
     EXPECT_TRUE(std::filesystem::exists(path));
     ASSERT_EQ(tools->prefabs.size(), 1u);
 
@@ -217,7 +217,7 @@ TEST_F(ToolsTest, CategoriesImportRulesAndNames) {
               "<ThemeCategories><Category Name=\"Trees\"><Include Rule=\"NAME_BEGIN\">Tree</Include>"
               "</Category></ThemeCategories>");
     EXPECT_TRUE(step("categories:" + file.string()));
-    EXPECT_EQ(status(), "Read 1 categories");
+    EXPECT_EQ(status(), "Read 1 category");
     EXPECT_EQ(readText(user.path() / "categories.xml"), readText(file));
     // A file that is no categories file changes nothing.
     writeText(file, "<nothing/>");

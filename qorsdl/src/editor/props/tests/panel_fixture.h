@@ -5,12 +5,12 @@
 // what the test asks inside one window, records the text drawn and where
 // each glyph went, so that a test can read the panel and click on it.
 
-#include "qor/things/thing_db.h"
 #include "mapedit/commands/new_objects.h"
-#include "qorsdl/src/editor/core/map_editor.h"
-#include "qorsdl/src/imgui_host/tests/drawn_text.h"
 #include "mapedit/placing/type_palette.h"
+#include "qor/things/thing_db.h"
+#include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/props/property_panel.h"
+#include "qorsdl/src/imgui_host/tests/drawn_text.h"
 #include "testdata/temp_folder.h"
 #include "testdata/thing_db_builder.h"
 
@@ -145,7 +145,7 @@ protected:
     void frame(const std::function<void()>& body) {
         ImGui::NewFrame();
         ImGui::SetNextWindowPos(ImVec2(0, 0));
-        ImGui::SetNextWindowSize(ImVec2(600, 2000));
+        ImGui::SetNextWindowSize(ImVec2(windowWidth, 2000));
         ImGui::Begin("Properties", nullptr, ImGuiWindowFlags_NoDecoration);
         // Depth 0: logging must not open closed tree nodes.
         ImGui::LogToBuffer(0);
@@ -238,6 +238,8 @@ protected:
     ImGuiContext* imgui = nullptr;
     std::string shownText;
     std::vector<DrawnText> glyphRuns;
+    // The Properties window's width in the frames drawn.
+    float windowWidth = 600;
     std::vector<std::string> logged;
 
 private:

@@ -3,12 +3,13 @@
 
 #include "qorsdl/src/editor/props/tests/panel_fixture.h"
 
+#include "mapedit/fields/object_fields.h"
 #include "qor/map/xfer_record.h"
 #include "qor/strings/string_table.h"
-#include "mapedit/fields/object_fields.h"
 #include "qorsdl/src/imgui_host/theme.h"
 #include "testdata/string_table_writer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -355,6 +356,28 @@ TEST_F(PanelFrames, TheFlagLinesReportUnnamedAndRuntimeBits) {
     own.value.i = 0x5;
     frame(drawing(own));
     EXPECT_TRUE(shows("0x5  (unnamed bits 0x4 kept)")) << shownText;
+}
+
+// The flag grid keeps two columns where its widest name fits in each and
+// takes one in a narrower panel: every name is drawn whole either way.
+TEST_F(PanelFrames, TheFlagGridDrawsEveryNameWhole) {
+    SharedField own = fieldOf("f.bits", FieldKind::Flags);
+    own.field.options = {{1, "DESTROY_WHEN_DEAD", ""}, {2, "CAN_HEAL_OTHERS", ""}, {4, "HOLD_YOUR_GROUND", ""}};
+    for (const float width : {600.0f, 200.0f}) {
+        SCOPED_TRACE(width);
+        windowWidth = width;
+        frame(drawing(own));
+        frame(drawing(own));
+        std::vector<float> lefts;
+        for (const auto& option : own.field.options) {
+            const auto run = std::find_if(glyphRuns.begin(), glyphRuns.end(),
+                                          [&](const DrawnText& r) { return r.text == option.name; });
+            ASSERT_NE(run, glyphRuns.end()) << option.name;
+            lefts.push_back(run->glyphs.front().x);
+        }
+        // Two columns put the second name beside the first, one below it.
+        EXPECT_EQ(lefts[1] > lefts[0], width > 300);
+    }
 }
 
 struct FakeMarkerTools : editor::EditorTool {

@@ -118,10 +118,10 @@ protected:
     }
 
     // What the Session panel, the popup or both draw in one frame, as text.
-    std::string drawnText(const std::function<void()>& draw) {
+    std::string drawnText(const std::function<void()>& draw, float width = 900) {
         editor->imgui->newFrame();
         ImGui::SetNextWindowPos(ImVec2(0, 0));
-        ImGui::SetNextWindowSize(ImVec2(900, 780));
+        ImGui::SetNextWindowSize(ImVec2(width, 780));
         ImGui::Begin("probe");
         ImGui::LogToBuffer();
         draw();

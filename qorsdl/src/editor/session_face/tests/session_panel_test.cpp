@@ -71,6 +71,33 @@ TEST_F(FaceTest, TheHostsRowsOfferWhatEachRoleAllows) {
     EXPECT_TRUE(has(text, "| Pl | player | - | QoR Core | |")) << text;
 }
 
+// The People table's columns are as wide as their texts: a wide panel
+// stretches the last, a narrow one scrolls the table sideways rather than
+// cutting a name, a role or what an editor is doing.
+TEST_F(FaceTest, ThePeopleTableScrollsSidewaysRatherThanCuttingItsTexts) {
+    join(3);
+    const std::string name = "Alexandria of the Northern Marches";
+    roster({{2, 3, 0, false, "Host"}, {3, 2, 1, false, name}});
+    editorsState({{3, 0, 0}});
+    for (const float width : {900.0f, 260.0f}) {
+        SCOPED_TRACE(width);
+        const ImGuiTable* table = nullptr;
+        for (int i = 0; i < 2; ++i)
+            drawnText(
+                [&] {
+                    face->drawSessionContents();
+                    table = ImGui::TableFindByID(ImGui::GetID("##roster"));
+                },
+                width);
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ((table->Flags & ImGuiTableFlags_ScrollX) != 0, width < 300);
+        EXPECT_GE(table->Columns[0].WidthGiven, ImGui::CalcTextSize(name.c_str()).x);
+        EXPECT_GE(table->Columns[1].WidthGiven, ImGui::CalcTextSize("editor").x);
+        EXPECT_GE(table->Columns[2].WidthGiven, ImGui::CalcTextSize("editing").x);
+        EXPECT_GE(table->Columns[3].WidthGiven, ImGui::CalcTextSize("QoR Core").x);
+    }
+}
+
 TEST_F(FaceTest, TheDoingColumnNamesTheFirstHeldElementAndCountsTheRest) {
     struct Case {
         int held;
