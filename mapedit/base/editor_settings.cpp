@@ -11,7 +11,7 @@
 #include <limits>
 #include <system_error>
 
-namespace qorsdl::editor {
+namespace qor::mapedit {
 
 namespace {
 
@@ -311,4 +311,4 @@ void EditorSettings::addRecent(const std::string& path) {
         recent.resize(maxRecent);
 }
 
-} // namespace qorsdl::editor
+} // namespace qor::mapedit

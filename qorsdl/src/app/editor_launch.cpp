@@ -46,8 +46,8 @@ namespace {
 
 // The operations through which the editor drives the game under it.
 void wireLiveGame(App& app, editor::EditorContext& c) {
-    c.startPlayTest = [&app](const editor::PlayTestRequest& r) { return launchPlayTest(app, r); };
-    c.startPrivateTest = [&app](const editor::PlayTestRequest& r) { return launchPrivateTest(app, r); };
+    c.startPlayTest = [&app](const qor::mapedit::PlayTestRequest& r) { return launchPlayTest(app, r); };
+    c.startPrivateTest = [&app](const qor::mapedit::PlayTestRequest& r) { return launchPrivateTest(app, r); };
     c.giveInputToGame = [&app] {
         if (app.sessionPlayInPanel && app.session) {
             setInputToGame(app, true);

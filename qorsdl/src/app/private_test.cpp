@@ -42,7 +42,7 @@ std::string privateTestModeWord(std::uint32_t modeFlags) {
     }
 }
 
-std::vector<std::string> privateTestArguments(const PrivateTestProgram& program, const editor::PlayTestRequest& r) {
+std::vector<std::string> privateTestArguments(const PrivateTestProgram& program, const qor::mapedit::PlayTestRequest& r) {
     std::filesystem::path fileName = program.programPath.filename();
     if (fileName.empty())
         fileName = "qorcore";
@@ -87,7 +87,7 @@ std::vector<std::string> privateTestArguments(const PrivateTestProgram& program,
     return a;
 }
 
-std::string launchPrivateTest(App& app, const editor::PlayTestRequest& r) {
+std::string launchPrivateTest(App& app, const qor::mapedit::PlayTestRequest& r) {
     if (app.privateTestProcess) {
         int code = 0;
         if (!childEnded(app.privateTestProcess, code))
