@@ -20,7 +20,7 @@
 namespace {
 
 using qorsdl::editor::CodeEditor;
-using qorsdl::editor::CodeLanguage;
+using qor::mapedit::CodeLanguage;
 
 // Luau of a mod's shape: functions, loops, strings, comments and a long
 // comment now and then.
@@ -78,11 +78,11 @@ void BM_TokenizeOneMegabyteOfLuau(benchmark::State& state) {
             start = end + 1;
         }
     }
-    std::vector<qorsdl::editor::Token> tokens;
+    std::vector<qor::mapedit::Token> tokens;
     for (auto _ : state) {
         std::uint8_t lexer = 0;
         for (const std::string& line : lines) {
-            qorsdl::editor::tokenizeLineInto(CodeLanguage::Luau, line, lexer, {}, tokens);
+            qor::mapedit::tokenizeLineInto(CodeLanguage::Luau, line, lexer, {}, tokens);
             benchmark::DoNotOptimize(tokens.data());
         }
     }

@@ -114,7 +114,7 @@ void BM_ScanMaps500Folders(benchmark::State& state) {
     }
     std::size_t found = 0;
     for (auto _ : state)
-        found = qorsdl::editor::scanMaps(maps.path()).size();
+        found = qor::mapedit::scanMaps(maps.path()).size();
     state.counters["maps"] = static_cast<double>(found);
 }
 BENCHMARK(BM_ScanMaps500Folders)->Unit(benchmark::kMillisecond);

@@ -16,9 +16,9 @@
 
 namespace {
 
-using qorsdl::editor::Chord;
-using qorsdl::editor::Command;
-using qorsdl::editor::CommandRegistry;
+using qor::mapedit::Chord;
+using qor::mapedit::Command;
+using qor::mapedit::CommandRegistry;
 
 // 300 commands over the seven menus, with labels and ids of the editor's
 // shape; every third one has a shortcut.

@@ -93,7 +93,7 @@ void BM_DrawPlayTestGame(benchmark::State& state) {
         qorsdl::editor::EditorContext context;
         context.window = window;
         context.renderer = renderer;
-        context.startPlayTest = [](const qorsdl::editor::PlayTestRequest&) { return std::string(); };
+        context.startPlayTest = [](const qor::mapedit::PlayTestRequest&) { return std::string(); };
         context.playTestRunning = [] { return true; };
         context.playTestStatus = [game] {
             qorsdl::editor::PlayTestStatus s;

@@ -30,13 +30,13 @@ void BM_ModAnalysisThirtyFiles(benchmark::State& state) {
     for (int i = 0; i < 30; ++i)
         files[(i % 2 ? "ui/s" : "server/s") + std::to_string(i) + ".luau"] = script(500, i);
     for (auto _ : state)
-        benchmark::DoNotOptimize(qorsdl::editor::ModAnalysis::analyse(files));
+        benchmark::DoNotOptimize(qor::mapedit::ModAnalysis::analyse(files));
 }
 BENCHMARK(BM_ModAnalysisThirtyFiles)->Unit(benchmark::kMillisecond);
 
 void BM_CheckerFiveThousandLines(benchmark::State& state) {
     const qor::luau::check::Checker checker(
-        qor::luau::check::makeGlobals(qor::luau::check::parseDefinitions(qorsdl::editor::declarationText(0))));
+        qor::luau::check::makeGlobals(qor::luau::check::parseDefinitions(qor::mapedit::declarationText(0))));
     const std::string source = script(5000, 0);
     for (auto _ : state)
         benchmark::DoNotOptimize(checker.check("server/big.luau", source, {}));
@@ -45,8 +45,8 @@ BENCHMARK(BM_CheckerFiveThousandLines)->Unit(benchmark::kMillisecond);
 
 void BM_ReferenceEntriesFirstCall(benchmark::State& state) {
     for (auto _ : state) {
-        benchmark::DoNotOptimize(qorsdl::editor::readDeclarations(qorsdl::editor::declarationText(0)));
-        benchmark::DoNotOptimize(qorsdl::editor::readDeclarations(qorsdl::editor::declarationText(1)));
+        benchmark::DoNotOptimize(qor::mapedit::readDeclarations(qor::mapedit::declarationText(0)));
+        benchmark::DoNotOptimize(qor::mapedit::readDeclarations(qor::mapedit::declarationText(1)));
     }
 }
 BENCHMARK(BM_ReferenceEntriesFirstCall)->Unit(benchmark::kMicrosecond);

@@ -53,7 +53,7 @@ void BM_ListModFiles1024(benchmark::State& state) {
         mod.write("d" + std::to_string(i % 16) + "/file" + std::to_string(i) + ".luau", "x");
     std::size_t listed = 0;
     for (auto _ : state) {
-        listed = qorsdl::editor::listModFiles(mod.path()).size();
+        listed = qor::mapedit::listModFiles(mod.path()).size();
         benchmark::DoNotOptimize(listed);
     }
     state.counters["entries"] = static_cast<double>(listed);

@@ -72,15 +72,15 @@ void BM_MapPrefixCheckOf64ModsUncached(benchmark::State& state) {
     const fs::path& mods = sixtyFourMods();
     const qor::modes::Registry registry;
     for (auto _ : state)
-        benchmark::DoNotOptimize(qorsdl::editor::checkMapPrefix("QQQ", mods, mods / "own", registry, "own"));
+        benchmark::DoNotOptimize(qor::mapedit::checkMapPrefix("QQQ", mods, mods / "own", registry, "own"));
 }
 BENCHMARK(BM_MapPrefixCheckOf64ModsUncached)->Unit(benchmark::kMillisecond);
 
 void BM_MapPrefixCheckOf64ModsCached(benchmark::State& state) {
     const fs::path& mods = sixtyFourMods();
     const qor::modes::Registry registry;
-    qorsdl::editor::MapPrefixCache cache;
-    const auto compute = [&] { return qorsdl::editor::checkMapPrefix("QQQ", mods, mods / "own", registry, "own"); };
+    qor::mapedit::MapPrefixCache cache;
+    const auto compute = [&] { return qor::mapedit::checkMapPrefix("QQQ", mods, mods / "own", registry, "own"); };
     cache.problem("QQQ", compute);
     for (auto _ : state)
         benchmark::DoNotOptimize(cache.problem("QQQ", compute));

@@ -2,7 +2,7 @@
 
 #include "qor/core/ascii_case.h"
 
-namespace qorsdl::editor {
+namespace qor::mapedit {
 
 namespace {
 
@@ -84,4 +84,4 @@ std::string formatChord(const Chord& chord) {
     return text + chord.key;
 }
 
-} // namespace qorsdl::editor
+} // namespace qor::mapedit

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace qorsdl::editor {
+namespace qor::mapedit {
 
 struct Chord {
     bool ctrl = false;
@@ -40,4 +40,4 @@ Chord chordOfKeyPress(std::uint16_t modifiers, std::string_view keyName);
 // Without leading and trailing spaces, tabs, line feeds and carriage returns.
 std::string_view trimSpace(std::string_view text);
 
-} // namespace qorsdl::editor
+} // namespace qor::mapedit

@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-namespace qorsdl::editor {
+namespace qor::mapedit {
 
 struct Command {
     // A group word, a dot and a lower-camel-case name ("file.saveAs").
@@ -28,4 +28,4 @@ struct Command {
     std::function<bool()> checkedTest;
 };
 
-} // namespace qorsdl::editor
+} // namespace qor::mapedit

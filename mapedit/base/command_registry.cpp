@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace qorsdl::editor {
+namespace qor::mapedit {
 
 namespace {
 
@@ -254,4 +254,4 @@ std::optional<int> paletteScore(const Command& command, std::string_view query) 
     return scoreTexts(CommandRegistry::paletteTextOf(command), queryWords(query));
 }
 
-} // namespace qorsdl::editor
+} // namespace qor::mapedit

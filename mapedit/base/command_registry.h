@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-namespace qorsdl::editor {
+namespace qor::mapedit {
 
 class CommandRegistry {
 public:
@@ -89,4 +89,4 @@ bool repeatsWhenHeld(std::string_view id);
 // A command's palette score for a query; none when the palette leaves it out.
 std::optional<int> paletteScore(const Command& command, std::string_view query);
 
-} // namespace qorsdl::editor
+} // namespace qor::mapedit

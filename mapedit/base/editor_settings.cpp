@@ -11,7 +11,7 @@
 #include <limits>
 #include <system_error>
 
-namespace qorsdl::editor {
+namespace qor::mapedit {
 
 namespace {
 
@@ -337,4 +337,4 @@ void EditorSettings::keepRecentOf(const std::function<bool(const std::string&)>&
     otherRecent = std::move(others);
 }
 
-} // namespace qorsdl::editor
+} // namespace qor::mapedit

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-namespace qorsdl::editor {
+namespace qor::mapedit {
 
 // Layers the tools show but neither pick nor change.
 struct LayerLocks {
@@ -97,4 +97,4 @@ struct EditorSettings {
     friend bool operator==(const EditorSettings&, const EditorSettings&) = default;
 };
 
-} // namespace qorsdl::editor
+} // namespace qor::mapedit

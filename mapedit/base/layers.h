@@ -2,7 +2,7 @@
 
 // The map view's switches as the editor keeps them in its settings.
 
-namespace qorsdl::editor {
+namespace qor::mapedit {
 
 struct Layers {
     bool floor = true;
@@ -36,4 +36,4 @@ struct Layers {
     friend bool operator==(const Layers&, const Layers&) = default;
 };
 
-} // namespace qorsdl::editor
+} // namespace qor::mapedit

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <system_error>
 
-namespace qorsdl::editor {
+namespace qor::mapedit {
 
 namespace {
 
@@ -49,4 +49,4 @@ std::vector<MapListEntry> scanMaps(const std::filesystem::path& mapsFolder) {
     return list;
 }
 
-} // namespace qorsdl::editor
+} // namespace qor::mapedit

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace qorsdl::editor {
+namespace qor::mapedit {
 
 struct MapListEntry {
     std::string name;           // the folder's name as spelled on disk
@@ -23,4 +23,4 @@ bool mapListOrder(const MapListEntry& a, const MapListEntry& b);
 // An error while listing ends the listing with what was found.
 std::vector<MapListEntry> scanMaps(const std::filesystem::path& mapsFolder);
 
-} // namespace qorsdl::editor
+} // namespace qor::mapedit

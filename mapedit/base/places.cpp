@@ -1,6 +1,6 @@
 #include "mapedit/base/places.h"
 
-namespace qorsdl::editor {
+namespace qor::mapedit {
 
 namespace fs = std::filesystem;
 
@@ -32,4 +32,4 @@ bool insideFolder(const fs::path& path, const fs::path& folder) {
     return p.size() == f.size() || p[f.size()] == '/' || f.back() == '/';
 }
 
-} // namespace qorsdl::editor
+} // namespace qor::mapedit

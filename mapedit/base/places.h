@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-namespace qorsdl::editor {
+namespace qor::mapedit {
 
 // The form a place is compared and recorded in; empty for an empty path.
 std::string placeKey(const std::filesystem::path& path);
@@ -15,4 +15,4 @@ bool samePlace(const std::filesystem::path& a, const std::filesystem::path& b);
 // The path lies inside the folder (or is it).
 bool insideFolder(const std::filesystem::path& path, const std::filesystem::path& folder);
 
-} // namespace qorsdl::editor
+} // namespace qor::mapedit

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-namespace qorsdl::editor {
+namespace qor::mapedit {
 
 struct PlayTestRequest {
     std::filesystem::path mapPath; // the written ".map" file
@@ -25,4 +25,4 @@ struct PlayTestRequest {
     std::filesystem::path modFolder;
 };
 
-} // namespace qorsdl::editor
+} // namespace qor::mapedit

@@ -11,7 +11,7 @@
 #include <ctime>
 #include <stdexcept>
 
-namespace qorsdl::editor {
+namespace qor::mapedit {
 namespace {
 
 namespace fs = std::filesystem;
@@ -151,4 +151,4 @@ std::string recoveryQuestion(const RecoveryCopy& copy) {
     return copy.name + " has unsaved work from " + recoveryTime(copy.savedAt) + ": recover?";
 }
 
-} // namespace qorsdl::editor
+} // namespace qor::mapedit

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-namespace qorsdl::editor {
+namespace qor::mapedit {
 
 struct RecoveryCopy {
     // The map image (".map") and its record (".txt") in the recovery folder.
@@ -60,4 +60,4 @@ std::string recoveryTime(std::int64_t savedAt);
 // "RKeep01 has unsaved work from 02:56: recover?"
 std::string recoveryQuestion(const RecoveryCopy& copy);
 
-} // namespace qorsdl::editor
+} // namespace qor::mapedit

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <string>
 
-namespace qorsdl::editor {
+namespace qor::mapedit {
 
 struct SessionSetup {
     // The listed map the session starts from, as the list spells it; empty
@@ -40,4 +40,4 @@ struct SessionSetup {
     std::filesystem::path modFolder;
 };
 
-} // namespace qorsdl::editor
+} // namespace qor::mapedit

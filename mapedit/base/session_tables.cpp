@@ -1,6 +1,6 @@
 #include "mapedit/base/session_tables.h"
 
-namespace qorsdl::editor {
+namespace qor::mapedit {
 
 std::uint32_t memberColour(std::uint32_t memberId) {
     static constexpr std::array<std::array<std::uint32_t, 3>, 6> colours = {
@@ -18,4 +18,4 @@ const std::array<PlayTestMode, 5>& playTestModes() {
     return modes;
 }
 
-} // namespace qorsdl::editor
+} // namespace qor::mapedit

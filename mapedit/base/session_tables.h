@@ -8,7 +8,7 @@
 #include <array>
 #include <cstdint>
 
-namespace qorsdl::editor {
+namespace qor::mapedit {
 
 // A member's colour by member id modulo 6, opaque, packed as Dear ImGui packs
 // a colour (red in the low byte, alpha in the high one).
@@ -22,4 +22,4 @@ struct PlayTestMode {
 
 const std::array<PlayTestMode, 5>& playTestModes();
 
-} // namespace qorsdl::editor
+} // namespace qor::mapedit

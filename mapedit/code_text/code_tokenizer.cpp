@@ -3,7 +3,7 @@
 #include <array>
 #include <cstddef>
 
-namespace qorsdl::editor {
+namespace qor::mapedit {
 namespace {
 
 constexpr std::array<std::string_view, 22> luauKeywords = {
@@ -304,4 +304,4 @@ bool isBlockCloserLine(std::string_view line) {
     return word == "end" || word == "else" || word == "elseif" || word == "until";
 }
 
-} // namespace qorsdl::editor
+} // namespace qor::mapedit

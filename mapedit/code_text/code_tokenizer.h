@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace qorsdl::editor {
+namespace qor::mapedit {
 
 enum class CodeLanguage : std::uint8_t { MapScript = 0, Luau = 1 };
 
@@ -81,4 +81,4 @@ inline bool isContinuationByte(unsigned char c) {
     return (c & 0xC0) == 0x80;
 }
 
-} // namespace qorsdl::editor
+} // namespace qor::mapedit

@@ -11,7 +11,7 @@
 #include <exception>
 #include <set>
 
-namespace qorsdl::editor {
+namespace qor::mapedit {
 
 namespace {
 
@@ -201,4 +201,4 @@ ModAnalysis::~ModAnalysis() {
         worker_.join();
 }
 
-} // namespace qorsdl::editor
+} // namespace qor::mapedit

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-namespace qorsdl::editor {
+namespace qor::mapedit {
 
 // "ui/..." scripts see the UI API; every other file the server toolbox.
 bool isUiScript(std::string_view name);
@@ -77,4 +77,4 @@ private:
     std::thread worker_;
 };
 
-} // namespace qorsdl::editor
+} // namespace qor::mapedit

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <system_error>
 
-namespace qorsdl::editor {
+namespace qor::mapedit {
 
 namespace fs = std::filesystem;
 
@@ -100,4 +100,4 @@ std::string gameReaderProblem(const Mod& mod) {
     return r.manifest ? std::string() : r.error;
 }
 
-} // namespace qorsdl::editor
+} // namespace qor::mapedit

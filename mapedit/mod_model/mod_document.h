@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace qorsdl::editor {
+namespace qor::mapedit {
 
 // The most the editor reads or writes of one mod file: what the game reads.
 inline constexpr std::size_t modSmallFileBytes = std::size_t{1} << 20;
@@ -42,4 +42,4 @@ std::string gameReaderProblem(const Mod& mod);
 // A folder's last component as '/'-separated text.
 std::string folderName(const std::filesystem::path& folder);
 
-} // namespace qorsdl::editor
+} // namespace qor::mapedit

@@ -5,7 +5,7 @@
 
 #include <system_error>
 
-namespace qorsdl::editor {
+namespace qor::mapedit {
 
 namespace fs = std::filesystem;
 
@@ -160,4 +160,4 @@ bool moveInMod(Mod& mod, std::string_view from, std::string_view to, std::string
     return false;
 }
 
-} // namespace qorsdl::editor
+} // namespace qor::mapedit

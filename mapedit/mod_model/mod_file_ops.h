@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace qorsdl::editor {
+namespace qor::mapedit {
 
 std::optional<std::string> readFileInMod(const Mod& mod, std::string_view name);
 bool writeFileInMod(const Mod& mod, std::string_view name, std::string_view bytes, std::string& error);
@@ -23,4 +23,4 @@ bool deleteInMod(const Mod& mod, std::string_view name, std::string& error);
 // file below the moved folder; when it can't be written the move is undone.
 bool moveInMod(Mod& mod, std::string_view from, std::string_view to, std::string& error);
 
-} // namespace qorsdl::editor
+} // namespace qor::mapedit

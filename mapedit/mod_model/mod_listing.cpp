@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <system_error>
 
-namespace qorsdl::editor {
+namespace qor::mapedit {
 
 namespace fs = std::filesystem;
 
@@ -149,4 +149,4 @@ std::optional<Mod> copyReferenceMod(const ModListEntry& entry, const fs::path& m
     return readMod(target, error);
 }
 
-} // namespace qorsdl::editor
+} // namespace qor::mapedit

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-namespace qorsdl::editor {
+namespace qor::mapedit {
 
 struct ModFileEntry {
     std::string name; // '/'-separated, relative to the mod folder
@@ -46,4 +46,4 @@ std::optional<Mod> copyReferenceMod(const ModListEntry& entry, const std::filesy
 // appended, at most 32 bytes of whole characters.
 std::string copyName(std::string_view referenceName);
 
-} // namespace qorsdl::editor
+} // namespace qor::mapedit

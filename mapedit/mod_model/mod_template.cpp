@@ -1,6 +1,6 @@
 #include "mapedit/mod_model/mod_template.h"
 
-namespace qorsdl::editor {
+namespace qor::mapedit {
 
 namespace {
 
@@ -78,4 +78,4 @@ const TemplateFile newModFiles[3] = {
     {"ui/preview.luau", kPreview},
 };
 
-} // namespace qorsdl::editor
+} // namespace qor::mapedit

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-namespace qorsdl::editor {
+namespace qor::mapedit {
 
 struct TemplateFile {
     std::string_view name;
@@ -13,4 +13,4 @@ struct TemplateFile {
 
 extern const TemplateFile newModFiles[3];
 
-} // namespace qorsdl::editor
+} // namespace qor::mapedit

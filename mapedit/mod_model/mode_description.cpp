@@ -4,7 +4,7 @@
 #include <cmath>
 #include <iterator>
 
-namespace qorsdl::editor {
+namespace qor::mapedit {
 
 using qor::json::Kind;
 using qor::json::Value;
@@ -192,4 +192,4 @@ void ModeDescription::applyTo(Value& document) const {
     setDescriptionKey(document, "options", Value(std::move(list)));
 }
 
-} // namespace qorsdl::editor
+} // namespace qor::mapedit

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-namespace qorsdl::editor {
+namespace qor::mapedit {
 
 struct ModeDescription {
     enum class OptionKind : std::uint8_t { Toggle = 0, Choice = 1, Number = 2, Text = 3 };
@@ -71,4 +71,4 @@ void setDescriptionKey(qor::json::Value& document, std::string_view key, qor::js
 void updateStringKey(qor::json::Value& document, std::string_view key, std::string_view text, std::string_view old,
                      std::optional<std::string_view> defaultText);
 
-} // namespace qorsdl::editor
+} // namespace qor::mapedit

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <system_error>
 
-namespace qorsdl::editor {
+namespace qor::mapedit {
 
 namespace fs = std::filesystem;
 
@@ -114,4 +114,4 @@ std::string checkMapPrefix(std::string_view prefix, const fs::path& modsFolder, 
     return {};
 }
 
-} // namespace qorsdl::editor
+} // namespace qor::mapedit

@@ -16,7 +16,7 @@ namespace qor::modes {
 class Registry;
 }
 
-namespace qorsdl::editor {
+namespace qor::mapedit {
 
 struct ModListEntry {
     std::filesystem::path folder;
@@ -61,4 +61,4 @@ private:
     std::string problem_;
 };
 
-} // namespace qorsdl::editor
+} // namespace qor::mapedit

@@ -8,7 +8,7 @@
 
 #include <array>
 
-namespace qorsdl::editor {
+namespace qor::mapedit {
 
 namespace {
 
@@ -121,4 +121,4 @@ std::span<const ReferenceEntry> referenceEntries(int side) {
     return lists[side == 1 ? 1 : 0];
 }
 
-} // namespace qorsdl::editor
+} // namespace qor::mapedit

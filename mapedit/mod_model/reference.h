@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace qorsdl::editor {
+namespace qor::mapedit {
 
 struct ReferenceEntry {
     enum Kind : std::int32_t { Member = 0, Global = 1, Hook = 2 };
@@ -33,4 +33,4 @@ std::vector<ReferenceEntry> readDeclarations(std::string_view text);
 // for both sides on the first call from any thread and never changed.
 std::span<const ReferenceEntry> referenceEntries(int side);
 
-} // namespace qorsdl::editor
+} // namespace qor::mapedit

@@ -15,9 +15,9 @@
 
 namespace {
 
-using qorsdl::editor::Command;
-using qorsdl::editor::CommandRegistry;
-using qorsdl::editor::EditorSettings;
+using qor::mapedit::Command;
+using qor::mapedit::CommandRegistry;
+using qor::mapedit::EditorSettings;
 
 void check(bool condition) {
     if (!condition)
@@ -62,7 +62,7 @@ CommandRegistry fewCommands() {
         command.id = id;
         command.label = id;
         command.menu = "File";
-        command.defaultChord = *qorsdl::editor::parseChord("Ctrl+K");
+        command.defaultChord = *qor::mapedit::parseChord("Ctrl+K");
         command.action = [] {};
         registry.add(std::move(command));
     }

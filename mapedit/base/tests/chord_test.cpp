@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace qorsdl::editor {
+namespace qor::mapedit {
 namespace {
 
 struct ParseCase {
@@ -92,4 +92,4 @@ TEST(TrimSpace, OnlyBlanksAndLineEndsGo) {
 }
 
 } // namespace
-} // namespace qorsdl::editor
+} // namespace qor::mapedit

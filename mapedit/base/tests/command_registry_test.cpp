@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace qorsdl::editor {
+namespace qor::mapedit {
 namespace {
 
 Command command(std::string id, std::string label, std::string menu, const char* chord = "") {
@@ -196,4 +196,4 @@ TEST(PaletteSearch, RanksByScoreAndKeepsRegistrationOrderAmongEquals) {
 }
 
 } // namespace
-} // namespace qorsdl::editor
+} // namespace qor::mapedit

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace qorsdl::editor {
+namespace qor::mapedit {
 namespace {
 
 namespace fs = std::filesystem;
@@ -259,4 +259,4 @@ TEST_F(SettingsFolder, AMissingFileOrAFolderLeavesTheRecordAsItWas) {
 }
 
 } // namespace
-} // namespace qorsdl::editor
+} // namespace qor::mapedit

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace qorsdl::editor {
+namespace qor::mapedit {
 namespace {
 
 namespace fs = std::filesystem;
@@ -77,4 +77,4 @@ TEST(MapListOrder, OwnFirstThenByLoweredName) {
 }
 
 } // namespace
-} // namespace qorsdl::editor
+} // namespace qor::mapedit

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace qorsdl::editor {
+namespace qor::mapedit {
 namespace {
 
 namespace fs = std::filesystem;
@@ -107,4 +107,4 @@ TEST_F(RecoveryCopiesTest, TheQuestionNamesTheMapAndTheTimeOfDay) {
 }
 
 } // namespace
-} // namespace qorsdl::editor
+} // namespace qor::mapedit

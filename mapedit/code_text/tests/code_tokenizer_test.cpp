@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace qorsdl::editor {
+namespace qor::mapedit {
 namespace {
 
 using enum TokenClass;
@@ -211,4 +211,4 @@ TEST(LuauBlocks, OpensBlockAndCloserLines) {
 }
 
 } // namespace
-} // namespace qorsdl::editor
+} // namespace qor::mapedit

@@ -11,7 +11,7 @@
 
 namespace {
 
-using namespace qorsdl::editor;
+using namespace qor::mapedit;
 using Problem = ModAnalysis::Problem;
 
 std::vector<std::string> describe(const std::vector<Problem>& problems) {

@@ -16,7 +16,7 @@
 #include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using namespace qorsdl::editor;
+    using namespace qor::mapedit;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
 
     const bool acceptable = qor::mapedit::isModFileName(text);

@@ -12,7 +12,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using namespace qorsdl::editor;
+using namespace qor::mapedit;
 
 // A valid "mode.json" padded to exactly `size` bytes.
 std::string paddedManifest(std::size_t size) {

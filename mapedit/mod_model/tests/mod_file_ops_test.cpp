@@ -11,7 +11,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using namespace qorsdl::editor;
+using namespace qor::mapedit;
 
 class ModFiles : public ::testing::Test {
 protected:

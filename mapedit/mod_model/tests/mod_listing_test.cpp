@@ -15,7 +15,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using namespace qorsdl::editor;
+using namespace qor::mapedit;
 
 std::vector<std::string> names(const std::vector<ModFileEntry>& list) {
     std::vector<std::string> out;

@@ -11,7 +11,7 @@
 
 namespace {
 
-using namespace qorsdl::editor;
+using namespace qor::mapedit;
 namespace json = qor::json;
 
 std::vector<std::string> keys(const json::Value& v) {

@@ -13,7 +13,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using namespace qorsdl::editor;
+using namespace qor::mapedit;
 
 class ModsFolder : public ::testing::Test {
 protected:

@@ -9,7 +9,7 @@
 
 namespace {
 
-using namespace qorsdl::editor;
+using namespace qor::mapedit;
 
 std::string describe(const ReferenceEntry& e) {
     return std::to_string(e.kind) + "|" + e.heading + "|" + e.name + "|" + e.detail + "|" + e.doc;

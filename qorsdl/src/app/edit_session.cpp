@@ -374,7 +374,7 @@ int sessionPlayerLimit(int wanted) {
     return std::clamp(wanted, 2, 32);
 }
 
-std::string hostEditSession(App& app, const editor::SessionSetup& setup, std::uint16_t port, bool listed) {
+std::string hostEditSession(App& app, const qor::mapedit::SessionSetup& setup, std::uint16_t port, bool listed) {
     if (app.game.localHost || app.game.session)
         return "a game is already running here";
     const fs::path gameMaps = app.process.gameDir / "maps";
@@ -429,9 +429,9 @@ std::string hostEditSession(App& app, const editor::SessionSetup& setup, std::ui
     return {};
 }
 
-editor::SessionSetup commandLineSessionSetup(const std::string& map, const std::string& modId,
+qor::mapedit::SessionSetup commandLineSessionSetup(const std::string& map, const std::string& modId,
                                              const fs::path& mapsFolder, const fs::path& modsFolder) {
-    editor::SessionSetup setup;
+    qor::mapedit::SessionSetup setup;
     setup.startMap = map;
     setup.sessionMapName = map;
     if (qor::mapedit::isStockMap(map) || qor::mapedit::checkMapName(map).has_value()) {
@@ -454,7 +454,7 @@ editor::SessionSetup commandLineSessionSetup(const std::string& map, const std::
 }
 
 void startHostedEditSession(App& app, const LaunchOptions& o, std::uint16_t port) {
-    const editor::SessionSetup setup =
+    const qor::mapedit::SessionSetup setup =
         commandLineSessionSetup(o.hostEditMap, o.hostEditMod, sessionMapsFolder(app.process), hostModsFolder());
     // The session's editor is open before the session: our own client
     // attaches it once the session greets it.
@@ -488,7 +488,7 @@ void showEditSessionSetup(App& app, bool fromMenus) {
     MapEditor& e = *app.editing.mapEditor;
     e.gameListNote = sessionSetupNote(listing, port);
     e.gameListWarning = listing.verdict != 0;
-    auto onHost = [&app, port, listed = !localOnly](editor::SessionSetup setup) {
+    auto onHost = [&app, port, listed = !localOnly](qor::mapedit::SessionSetup setup) {
         const std::string why = hostEditSession(app, setup, port, listed);
         if (why.empty())
             return;

@@ -74,7 +74,7 @@ SDL_AppResult hostedSessionGameEnded(App& app);
 // first time and hosted from that copy after. The mod is the mods folder's
 // sub-folder of that id when the id is a mod's; otherwise the session
 // carries none.
-editor::SessionSetup commandLineSessionSetup(const std::string& map, const std::string& modId,
+qor::mapedit::SessionSetup commandLineSessionSetup(const std::string& map, const std::string& modId,
                                              const std::filesystem::path& mapsFolder,
                                              const std::filesystem::path& modsFolder);
 // The `--host-edit` start: the session's editor opened (none when dedicated)
@@ -93,7 +93,7 @@ int sessionPlayerLimit(int wanted);
 // command line's) on the port, listed online when asked and allowed, and
 // our own client joins it. Empty when it runs; otherwise why it wasn't
 // hosted, with nothing left running.
-std::string hostEditSession(App& app, const editor::SessionSetup& setup, std::uint16_t port, bool listed);
+std::string hostEditSession(App& app, const qor::mapedit::SessionSetup& setup, std::uint16_t port, bool listed);
 // The Host dialog's note on where the session will be seen.
 std::string sessionSetupNote(const ListingDecision& listing, std::uint16_t port);
 // Opens the open editor's Host dialog, its Host wired to `hostEditSession`;

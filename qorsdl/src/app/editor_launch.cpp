@@ -47,8 +47,8 @@ namespace {
 
 // The operations through which the editor drives the game under it.
 void wireLiveGame(App& app, editor::EditorContext& c) {
-    c.startPlayTest = [&app](const editor::PlayTestRequest& r) { return launchPlayTest(app, r); };
-    c.startPrivateTest = [&app](const editor::PlayTestRequest& r) { return launchPrivateTest(app.editing, r); };
+    c.startPlayTest = [&app](const qor::mapedit::PlayTestRequest& r) { return launchPlayTest(app, r); };
+    c.startPrivateTest = [&app](const qor::mapedit::PlayTestRequest& r) { return launchPrivateTest(app.editing, r); };
     c.giveInputToGame = [&app] {
         if (app.editing.sessionPlayInPanel && app.game.session) {
             setInputToGame(app.editing, true);

@@ -78,7 +78,7 @@ PointerState pointerState(const Process& process) {
     return {process.window && SDL_GetWindowRelativeMouseMode(process.window), SDL_CursorVisible()};
 }
 
-HostSettings playTestHostSettings(const editor::PlayTestRequest& r, int updateRate,
+HostSettings playTestHostSettings(const qor::mapedit::PlayTestRequest& r, int updateRate,
                                   const std::filesystem::path& gameFolder) {
     HostSettings s;
     s.map = r.mapPath.string();
@@ -105,7 +105,7 @@ HostSettings playTestHostSettings(const editor::PlayTestRequest& r, int updateRa
     return s;
 }
 
-std::string launchPlayTest(App& app, const editor::PlayTestRequest& r) {
+std::string launchPlayTest(App& app, const qor::mapedit::PlayTestRequest& r) {
     if (app.game.localHost || app.game.session)
         return "a game is already running here";
     HostSettings settings = playTestHostSettings(r, app.process.settings.serverUpdateRate, app.process.gameDir);

@@ -27,12 +27,12 @@ struct Process;
 // as the maps folder. A quest (kind 2) starts on the game's So_Druid with the
 // tested map as the quest's only map; a solo or quest test saves under the
 // test's "save_root".
-HostSettings playTestHostSettings(const editor::PlayTestRequest& request, int updateRate,
+HostSettings playTestHostSettings(const qor::mapedit::PlayTestRequest& request, int updateRate,
                                   const std::filesystem::path& gameFolder);
 
 // Starts the test; empty when it started, else the reason it did not (the
 // state then is as before but for a reload of the mods).
-std::string launchPlayTest(App& app, const editor::PlayTestRequest& request);
+std::string launchPlayTest(App& app, const qor::mapedit::PlayTestRequest& request);
 // Puts back what the test set aside; the caller clears the snapshot's flag.
 void restorePlaytestReturn(Editing& editing);
 // Ends the game under the editor: the client, the host and the game's

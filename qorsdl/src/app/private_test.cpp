@@ -42,7 +42,7 @@ std::string privateTestModeWord(std::uint32_t modeFlags) {
     }
 }
 
-std::vector<std::string> privateTestArguments(const PrivateTestProgram& program, const editor::PlayTestRequest& r) {
+std::vector<std::string> privateTestArguments(const PrivateTestProgram& program, const qor::mapedit::PlayTestRequest& r) {
     std::filesystem::path fileName = program.programPath.filename();
     if (fileName.empty())
         fileName = "qorcore";
@@ -88,7 +88,7 @@ std::vector<std::string> privateTestArguments(const PrivateTestProgram& program,
     return a;
 }
 
-std::string launchPrivateTest(Editing& editing, const editor::PlayTestRequest& r) {
+std::string launchPrivateTest(Editing& editing, const qor::mapedit::PlayTestRequest& r) {
     if (editing.privateTestProcess) {
         int code = 0;
         if (!childEnded(editing.privateTestProcess, code))

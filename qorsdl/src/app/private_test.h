@@ -31,10 +31,10 @@ struct PrivateTestProgram {
 
 // The executable and its words, the executable first.
 std::vector<std::string> privateTestArguments(const PrivateTestProgram& program,
-                                              const editor::PlayTestRequest& request);
+                                              const qor::mapedit::PlayTestRequest& request);
 
 // Starts the child; empty when it started, else the reason.
-std::string launchPrivateTest(Editing& editing, const editor::PlayTestRequest& request);
+std::string launchPrivateTest(Editing& editing, const qor::mapedit::PlayTestRequest& request);
 // An ended private test's child is logged with its exit code and let go;
 // the frame's session check runs it first thing.
 void checkPrivateTestEnd(Editing& editing);

@@ -178,7 +178,7 @@ TEST(EditSessionHosting, TheCommandLinesSetUp) {
         if (c.copyMade)
             maps.write("ed_estat/ed_estat.map", "copy");
         test::LogLines log;
-        const editor::SessionSetup setup = commandLineSessionSetup(c.map, c.mod, maps.path(), "/mods");
+        const qor::mapedit::SessionSetup setup = commandLineSessionSetup(c.map, c.mod, maps.path(), "/mods");
         EXPECT_EQ(setup.startMap, c.start) << c.map;
         EXPECT_EQ(setup.sessionMapName, c.session) << c.map;
         EXPECT_FALSE(setup.newBlankMap);
@@ -485,8 +485,8 @@ public:
         LocalHost::shutdown(0);
         setHostLog({});
     }
-    static editor::SessionSetup setup(const std::string& from) {
-        editor::SessionSetup s;
+    static qor::mapedit::SessionSetup setup(const std::string& from) {
+        qor::mapedit::SessionSetup s;
         s.startMap = from;
         s.sessionMapName = "Estate2";
         return s;
@@ -515,7 +515,7 @@ TEST_F(HostedFromSetup, TheHostsLimitAndName) {
     app.process.playerSetup.name = "Abcdefghijklmnopqrst";
     const std::filesystem::path before = app.process.mapCacheDir;
     for (const auto& [wanted, held] : {std::pair{1, 2u}, std::pair{40, 32u}}) {
-        editor::SessionSetup s = setup("Estate");
+        qor::mapedit::SessionSetup s = setup("Estate");
         s.playerLimit = wanted;
         ASSERT_EQ(hostEditSession(app, s, 0, false), "") << wanted;
         const auto [limit, name] = app.game.localHost->withGame([](qor::server::GameHost& g) {

@@ -465,7 +465,7 @@ TEST_F(EditorOnApp, TheSessionRowOpensTheHostDialogAndHostStartsTheSessionOnLoop
     e.context.openSessionSetup();
     EXPECT_FALSE(e.onHostCancelled);
     ASSERT_TRUE(e.onHostSession);
-    editor::SessionSetup setup;
+    qor::mapedit::SessionSetup setup;
     setup.startMap = "Estate";
     setup.sessionMapName = "Estate2";
     e.onHostSession(setup);

@@ -25,8 +25,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-editor::PlayTestRequest request(const std::filesystem::path& map, const std::filesystem::path& folder) {
-    editor::PlayTestRequest r;
+qor::mapedit::PlayTestRequest request(const std::filesystem::path& map, const std::filesystem::path& folder) {
+    qor::mapedit::PlayTestRequest r;
     r.mapPath = map;
     r.folder = folder;
     return r;
@@ -85,7 +85,7 @@ TEST(PrivateTestArguments, ShotModAndStartWords) {
     p.programPath = "qorcore";
     p.gameDir = "/g";
     p.modsDir = "/home/u/mods";
-    editor::PlayTestRequest r = request("/maps/x.map", "/pt");
+    qor::mapedit::PlayTestRequest r = request("/maps/x.map", "/pt");
     EXPECT_TRUE(tail(privateTestArguments(p, r)).empty());
 
     p.screenshotPath = "/shots/map.png";
@@ -120,7 +120,7 @@ TEST(PrivateTestArguments, ShotModAndStartWords) {
 TEST(PlayTestHostSettings, NetworkSoloAndQuest) {
     qor::testdata::TempFolder game("qor-game");
     game.write("MAPS/so_druid/SO_DRUID.MAP", "x");
-    editor::PlayTestRequest r = request("/pt/EDTEST/EDTEST.map", "/pt");
+    qor::mapedit::PlayTestRequest r = request("/pt/EDTEST/EDTEST.map", "/pt");
     r.mode = 0x20;
     r.playersCanDie = false;
     HostSettings s = playTestHostSettings(r, 90, game.path());
@@ -189,7 +189,7 @@ public:
 };
 
 TEST_F(PlayTestLaunch, HostsOnLoopbackPutsThePlayerAndPutsTheClassBack) {
-    editor::PlayTestRequest r = request(map, folder);
+    qor::mapedit::PlayTestRequest r = request(map, folder);
     r.playerClass = 2;
     r.playersCanDie = false;
     r.fromPoint = true;
@@ -240,7 +240,7 @@ TEST_F(PlayTestLaunch, HostsOnLoopbackPutsThePlayerAndPutsTheClassBack) {
 
 TEST_F(PlayTestLaunch, OtherClassesKeepThePlayersAndNoPointNoLine) {
     app.process.playerSetup.playerClass = 1;
-    editor::PlayTestRequest r = request(map, folder);
+    qor::mapedit::PlayTestRequest r = request(map, folder);
     r.playerClass = 7;
     r.fullWindow = true;
     ASSERT_EQ(launchPlayTest(app, r), "");
@@ -254,7 +254,7 @@ TEST_F(PlayTestLaunch, OtherClassesKeepThePlayersAndNoPointNoLine) {
 
 TEST_F(PlayTestLaunch, RefusalsLeaveTheAppAsItWas) {
     // A map the host can't read: its reason, the class as before.
-    editor::PlayTestRequest r = request(folder / "none" / "none.map", folder);
+    qor::mapedit::PlayTestRequest r = request(folder / "none" / "none.map", folder);
     r.playerClass = 2;
     const std::string why = launchPlayTest(app, r);
     EXPECT_FALSE(why.empty());
@@ -313,7 +313,7 @@ TEST_F(PlayTestLaunch, PanelFitKeepsTheAspectAndFallsBackForATinyPanel) {
 
 TEST_F(PlayTestLaunch, ASoloTestPlaysANewCharacterUnderItsOwnSaveRoot) {
     const std::filesystem::path rootBefore = app.process.saveRoot;
-    editor::PlayTestRequest r = request(map, folder);
+    qor::mapedit::PlayTestRequest r = request(map, folder);
     r.kind = 1;
     ASSERT_EQ(launchPlayTest(app, r), "");
     EXPECT_TRUE(std::filesystem::is_directory(folder / "save_root" / "Save"));
@@ -414,7 +414,7 @@ TEST(PrivateTest, TheChildRunsToItsShotAndIsNoticed) {
     std::filesystem::copy_file(game.path() / "maps" / "Estate" / "Estate.map", map);
     app.process.screenshotPath = (home / "s.png").string();
     app.process.shotAfterSeconds = 1;
-    editor::PlayTestRequest r = request(map, folder);
+    qor::mapedit::PlayTestRequest r = request(map, folder);
     r.fromPoint = true;
     r.startPoint = {1500, 1500};
     ASSERT_EQ(launchPrivateTest(app.editing, r), "") << SDL_GetError();

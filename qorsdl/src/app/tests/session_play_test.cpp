@@ -41,7 +41,7 @@ TEST_F(OwnSessionEnd, TheMapCacheComesBackWhenTheSessionEnds) {
     std::filesystem::copy(game.path() / "maps" / "Estate", app.process.options.editorMapsDir / "Estate");
     const std::filesystem::path before = app.process.mapCacheDir;
     ASSERT_NE(before, app.process.options.editorMapsDir);
-    editor::SessionSetup setup;
+    qor::mapedit::SessionSetup setup;
     setup.startMap = "Estate";
     setup.sessionMapName = "Estate2";
     ASSERT_EQ(hostEditSession(app, setup, 0, false), "");

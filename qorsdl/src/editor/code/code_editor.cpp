@@ -11,6 +11,8 @@
 
 namespace qorsdl::editor {
 
+using qor::mapedit::isWordByte;
+
 namespace {
 
 std::int32_t clampTo32(std::int64_t v) {

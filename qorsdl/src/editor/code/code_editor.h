@@ -26,6 +26,10 @@ struct ImVec2;
 
 namespace qorsdl::editor {
 
+using qor::mapedit::ClassifyHook;
+using qor::mapedit::CodeLanguage;
+using qor::mapedit::Token;
+
 // A place in the text: 0-based line, 0-based byte column at a character
 // boundary of the line's UTF-8 bytes.
 struct TextPos {

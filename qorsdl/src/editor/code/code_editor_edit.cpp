@@ -7,6 +7,9 @@
 
 namespace qorsdl::editor {
 
+using qor::mapedit::isBlockCloserLine;
+using qor::mapedit::luauOpensBlock;
+
 namespace {
 
 std::size_t leadingSpaces(const std::string& line) {

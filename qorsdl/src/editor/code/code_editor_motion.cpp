@@ -9,6 +9,9 @@
 
 namespace qorsdl::editor {
 
+using qor::mapedit::isContinuationByte;
+using qor::mapedit::isWordByte;
+
 namespace {
 
 bool wordAt(const std::string& line, int i) {

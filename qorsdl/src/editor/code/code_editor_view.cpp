@@ -17,6 +17,8 @@
 
 namespace qorsdl::editor {
 
+using qor::mapedit::isWordByte;
+
 namespace {
 
 constexpr ImU32 errorColour = IM_COL32(240, 80, 70, 255);

@@ -14,6 +14,8 @@
 
 namespace qorsdl::editor {
 
+using qor::mapedit::isContinuationByte;
+
 constexpr int tabWidth = 4;
 
 inline std::string asciiLower(std::string_view text) {

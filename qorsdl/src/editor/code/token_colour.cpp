@@ -5,6 +5,8 @@
 #include <array>
 
 namespace qorsdl::editor {
+
+using qor::mapedit::TokenClass;
 namespace {
 
 struct Rgb {

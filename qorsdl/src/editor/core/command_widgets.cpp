@@ -10,10 +10,10 @@
 namespace qorsdl {
 
 void MapEditor::commandMenuItem(const std::string& id) {
-    const editor::Command* command = registry.find(id);
+    const qor::mapedit::Command* command = registry.find(id);
     if (!command)
         return;
-    const std::string keys = editor::formatChord(registry.shortcut(id));
+    const std::string keys = qor::mapedit::formatChord(registry.shortcut(id));
     const bool checked = command->checkedTest && command->checkedTest();
     const bool enabled = registry.enabled(id);
     if (ImGui::MenuItem(command->label.c_str(), keys.empty() ? nullptr : keys.c_str(), checked, enabled))
@@ -24,7 +24,7 @@ void MapEditor::commandMenuItem(const std::string& id) {
 }
 
 void MapEditor::commandButton(const char* label, const std::string& id, bool active) {
-    const editor::Command* command = registry.find(id);
+    const qor::mapedit::Command* command = registry.find(id);
     if (active)
         ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetStyleColorVec4(ImGuiCol_HeaderActive));
     const bool enabled = registry.enabled(id);
@@ -36,7 +36,7 @@ void MapEditor::commandButton(const char* label, const std::string& id, bool act
         ImGui::PopStyleColor();
     if (command && enabled) {
         std::string tip = command->label;
-        if (const std::string keys = editor::formatChord(registry.shortcut(id)); !keys.empty())
+        if (const std::string keys = qor::mapedit::formatChord(registry.shortcut(id)); !keys.empty())
             tip += "  (" + keys + ")";
         if (!command->hint.empty())
             tip += "\n" + command->hint;

@@ -38,6 +38,10 @@ struct PendingOverlay;
 } // namespace qor::mapedit
 
 namespace qorsdl::editor {
+
+using qor::mapedit::MapListEntry;
+using qor::mapedit::PlayTestRequest;
+using qor::mapedit::SessionSetup;
 // Builds a gesture's edit from the document and selection as they are
 // without any preview; may fill the selection to show while it is shown.
 using PreviewBuilder = std::function<qor::mapedit::Edit(std::optional<qor::mapedit::Selection>&)>;

@@ -4,6 +4,8 @@
 
 namespace qorsdl::editor {
 
+using qor::mapedit::Chord;
+
 const Command* commandOfKeyChord(const CommandRegistry& registry, ImGuiKeyChord chord) {
     Chord asked;
     asked.ctrl = (chord & ImGuiMod_Ctrl) != 0;

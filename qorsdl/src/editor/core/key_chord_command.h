@@ -10,6 +10,9 @@
 
 namespace qorsdl::editor {
 
+using qor::mapedit::Command;
+using qor::mapedit::CommandRegistry;
+
 // The command whose shortcut is the chord's ctrl, shift and alt (either key
 // of each) with its key under the name shortcuts store it; none for a key
 // without a name or a chord no command has.

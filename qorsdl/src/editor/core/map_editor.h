@@ -274,7 +274,7 @@ public:
     // Lists the maps a session can start from (the maps folder's, then the
     // game's own not already listed) and puts up the Host dialog; the
     // functions replace those of an earlier opening, either may be empty.
-    void openHostSessionDialog(std::function<void(editor::SessionSetup)> onHost, std::function<void()> onCancel);
+    void openHostSessionDialog(std::function<void(qor::mapedit::SessionSetup)> onHost, std::function<void()> onCancel);
     // One of the runner's step handlers: every step whose text begins with
     // "session-", attached or not; false for any other text.
     bool sessionStep(const std::string& step);
@@ -300,10 +300,10 @@ public:
     // Members, in the order they are made.
     editor::EditorContext context;
     std::filesystem::path settingsPath;
-    editor::EditorSettings settings;
+    qor::mapedit::EditorSettings settings;
     std::unique_ptr<editor::ImGuiHost> imgui;
     editor::ThumbnailCache textureCache{context.renderer};
-    editor::CommandRegistry registry;
+    qor::mapedit::CommandRegistry registry;
     qor::mapedit::MapDocument document;
     qor::mapedit::History history;
     qor::mapedit::Sidecar sidecar;
@@ -418,7 +418,7 @@ public:
     // from another thread.
     std::shared_ptr<editor::DialogResult> browseResult = std::make_shared<editor::DialogResult>();
     // The maps folder's maps, as the last scan found them.
-    std::vector<editor::MapListEntry> mapList;
+    std::vector<qor::mapedit::MapListEntry> mapList;
     bool openMapDialog = false;
     bool saveAsOpen = false;
     std::array<char, 64> saveAsName{};
@@ -444,7 +444,7 @@ public:
     std::string shownTitle;
     // Hosting a session: what Host and closing the dialog otherwise call,
     // and where the hosted session will be listed, set by the opener.
-    std::function<void(editor::SessionSetup)> onHostSession;
+    std::function<void(qor::mapedit::SessionSetup)> onHostSession;
     std::function<void()> onHostCancelled;
     std::string gameListNote;
     bool gameListWarning = false;

@@ -39,7 +39,7 @@ void MapEditor::registerCommands() {
         add(
             id, label, "Tools", shortcut, hint, [this, t] { chooseTool(t); }, {}, [this, t] { return tool == t; });
     };
-    auto layer = [&](const char* id, const char* label, const char* shortcut, bool editor::Layers::*flag, bool redraw) {
+    auto layer = [&](const char* id, const char* label, const char* shortcut, bool qor::mapedit::Layers::*flag, bool redraw) {
         add(
             id, label, "View", shortcut, "Shows or hides this layer.",
             [this, flag, redraw] {
@@ -161,21 +161,21 @@ void MapEditor::registerCommands() {
         "view.grid", "Grid: Off / Wall Cells / Floor Tiles", "View", "Ctrl+K", "Cycles the grid.",
         [this] { settings.layers.grid = (settings.layers.grid + 1) % 3; }, {},
         [this] { return settings.layers.grid != 0; });
-    layer("view.floor", "Floor", "", &editor::Layers::floor, true);
-    layer("view.edges", "Floor Edges", "", &editor::Layers::edges, true);
-    layer("view.walls", "Walls", "F6", &editor::Layers::walls, true);
-    layer("view.objects", "Objects", "", &editor::Layers::objects, true);
-    layer("view.waypoints", "Waypoints", "", &editor::Layers::waypoints, false);
-    layer("view.polygons", "Polygons", "", &editor::Layers::polygons, false);
-    layer("view.lighting", "Lighting Preview", "L", &editor::Layers::lighting, false);
-    layer("view.seeThroughWalls", "See-Through Walls Near the View Centre", "", &editor::Layers::seeThroughWalls,
+    layer("view.floor", "Floor", "", &qor::mapedit::Layers::floor, true);
+    layer("view.edges", "Floor Edges", "", &qor::mapedit::Layers::edges, true);
+    layer("view.walls", "Walls", "F6", &qor::mapedit::Layers::walls, true);
+    layer("view.objects", "Objects", "", &qor::mapedit::Layers::objects, true);
+    layer("view.waypoints", "Waypoints", "", &qor::mapedit::Layers::waypoints, false);
+    layer("view.polygons", "Polygons", "", &qor::mapedit::Layers::polygons, false);
+    layer("view.lighting", "Lighting Preview", "L", &qor::mapedit::Layers::lighting, false);
+    layer("view.seeThroughWalls", "See-Through Walls Near the View Centre", "", &qor::mapedit::Layers::seeThroughWalls,
           false);
-    layer("view.labelTypes", "Labels: Type Names", "", &editor::Layers::labelTypes, false);
-    layer("view.labelScriptNames", "Labels: Script Names", "", &editor::Layers::labelScriptNames, false);
-    layer("view.labelExtents", "Labels: Extents", "", &editor::Layers::labelExtents, false);
-    layer("view.facing", "Facing Arrows", "", &editor::Layers::facing, false);
-    layer("view.markDisabled", "Mark Disabled Objects", "", &editor::Layers::markDisabled, false);
-    layer("view.schematic", "Schematic Overlay", "Ctrl+F", &editor::Layers::schematic, false);
+    layer("view.labelTypes", "Labels: Type Names", "", &qor::mapedit::Layers::labelTypes, false);
+    layer("view.labelScriptNames", "Labels: Script Names", "", &qor::mapedit::Layers::labelScriptNames, false);
+    layer("view.labelExtents", "Labels: Extents", "", &qor::mapedit::Layers::labelExtents, false);
+    layer("view.facing", "Facing Arrows", "", &qor::mapedit::Layers::facing, false);
+    layer("view.markDisabled", "Mark Disabled Objects", "", &qor::mapedit::Layers::markDisabled, false);
+    layer("view.schematic", "Schematic Overlay", "Ctrl+F", &qor::mapedit::Layers::schematic, false);
     add(
         "view.extents", "Extents: Hidden / Colliding / All", "View", "F8", "Cycles the collision shapes shown.",
         [this] { settings.layers.extents = (settings.layers.extents + 1) % 3; }, {},

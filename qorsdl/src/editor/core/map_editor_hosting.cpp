@@ -17,7 +17,7 @@ namespace {
 
 // The game's maps not listed under exactly their name yet: folders (links
 // followed) holding a file named like the folder with ".map", in any case.
-void addGameMaps(const fs::path& folder, std::vector<editor::MapListEntry>& list) {
+void addGameMaps(const fs::path& folder, std::vector<qor::mapedit::MapListEntry>& list) {
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
@@ -25,7 +25,7 @@ void addGameMaps(const fs::path& folder, std::vector<editor::MapListEntry>& list
         if (!it->is_directory(typeError))
             continue;
         const std::string name = it->path().filename().string();
-        if (std::any_of(list.begin(), list.end(), [&](const editor::MapListEntry& e) { return e.name == name; }))
+        if (std::any_of(list.begin(), list.end(), [&](const qor::mapedit::MapListEntry& e) { return e.name == name; }))
             continue;
         const fs::path file = qor::resolveIgnoringCase(it->path() / (name + ".map"));
         std::error_code existsError;
@@ -37,12 +37,12 @@ void addGameMaps(const fs::path& folder, std::vector<editor::MapListEntry>& list
 
 } // namespace
 
-void MapEditor::openHostSessionDialog(std::function<void(editor::SessionSetup)> onHost,
+void MapEditor::openHostSessionDialog(std::function<void(qor::mapedit::SessionSetup)> onHost,
                                       std::function<void()> onCancel) {
     onHostSession = std::move(onHost);
     onHostCancelled = std::move(onCancel);
     scanMaps();
-    std::vector<editor::MapListEntry> entries = mapList;
+    std::vector<qor::mapedit::MapListEntry> entries = mapList;
     if (!context.gameFolder.empty()) {
         const fs::path gameMaps = context.gameFolder / "maps";
         std::error_code ec;
@@ -50,7 +50,7 @@ void MapEditor::openHostSessionDialog(std::function<void(editor::SessionSetup)> 
         if (!same)
             addGameMaps(gameMaps, entries);
     }
-    editor::SessionSetup setup;
+    qor::mapedit::SessionSetup setup;
     setup.newMap.title = newMapOptions.title;
     setup.newMap.flooredArea = newMapOptions.flooredSize;
     setup.newMap.baseFloor = newMapOptions.baseFloor;

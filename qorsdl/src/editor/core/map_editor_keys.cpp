@@ -65,7 +65,7 @@ void MapEditor::handleEvent(const SDL_Event& event) {
         return;
     const SDL_Keycode key = event.key.key;
     const bool alone = modifierOnly(key);
-    const editor::Chord chord = editor::chordOfKeyPress(event.key.mod, alone ? "" : SDL_GetKeyName(key));
+    const qor::mapedit::Chord chord = qor::mapedit::chordOfKeyPress(event.key.mod, alone ? "" : SDL_GetKeyName(key));
     const bool plain = !chord.ctrl && !chord.shift && !chord.alt;
     if (shortcutCapture) {
         if (alone)
@@ -74,7 +74,7 @@ void MapEditor::handleEvent(const SDL_Event& event) {
             shortcutCapture.reset();
             return;
         }
-        registry.setShortcut(*shortcutCapture, key == SDLK_BACKSPACE ? editor::Chord{} : chord);
+        registry.setShortcut(*shortcutCapture, key == SDLK_BACKSPACE ? qor::mapedit::Chord{} : chord);
         shortcutCapture.reset();
         saveSettings();
         return;
@@ -94,10 +94,10 @@ void MapEditor::handleEvent(const SDL_Event& event) {
         return;
     if (busy())
         return;
-    const editor::Command* command = registry.byShortcut(chord);
+    const qor::mapedit::Command* command = registry.byShortcut(chord);
     if (!command)
         return;
-    if (event.key.repeat && !editor::repeatsWhenHeld(command->id))
+    if (event.key.repeat && !qor::mapedit::repeatsWhenHeld(command->id))
         return;
     registry.run(command->id);
 }

@@ -223,7 +223,7 @@ bool MapEditor::busy() const {
 namespace qorsdl {
 
 void MapEditor::scanMaps() {
-    mapList = editor::scanMaps(context.mapsFolder);
+    mapList = qor::mapedit::scanMaps(context.mapsFolder);
 }
 
 } // namespace qorsdl

@@ -82,10 +82,10 @@ bool PlayView::gameInMapPanel() const {
 }
 
 std::string PlayView::shortcutSuffix(const std::string& id) const {
-    const editor::Chord chord = editor.registry.shortcut(id);
+    const qor::mapedit::Chord chord = editor.registry.shortcut(id);
     if (chord.empty())
         return {};
-    return "  (" + editor::formatChord(chord) + ")";
+    return "  (" + qor::mapedit::formatChord(chord) + ")";
 }
 
 std::vector<PlayView::Button> PlayView::toolbarButtons() const {
@@ -138,7 +138,7 @@ PlayView::Caption PlayView::toolbarCaption() const {
     if (!editor.context.startPlayTest || !running())
         return {};
     const editor::PlayTestStatus s = status();
-    const std::string release = editor::formatChord(editor.registry.shortcut("play.release"));
+    const std::string release = qor::mapedit::formatChord(editor.registry.shortcut("play.release"));
     const std::string inputNote = !s.gameHasInput ? "(click the game to play)" : "(" + release + " frees the mouse)";
     if (s.inSession)
         return {"Playing in the session", green, inputNote};
@@ -214,10 +214,10 @@ void PlayView::toolbar() {
 
 void PlayView::menu() {
     auto item = [this](const char* id) {
-        const editor::Command* c = editor.registry.find(id);
+        const qor::mapedit::Command* c = editor.registry.find(id);
         if (!c)
             return;
-        const std::string keys = editor::formatChord(editor.registry.shortcut(id));
+        const std::string keys = qor::mapedit::formatChord(editor.registry.shortcut(id));
         const bool checked = c->checkedTest && c->checkedTest();
         if (ImGui::MenuItem(c->label.c_str(), keys.empty() ? nullptr : keys.c_str(), checked,
                             editor.registry.enabled(id)))
@@ -237,8 +237,8 @@ std::string PlayView::gameHint(std::uint64_t ticks) const {
     if (!running())
         return {};
     const bool fresh = ticks - inputSince <= 5999;
-    const std::string release = editor::formatChord(editor.registry.shortcut("play.release"));
-    const std::string stopKey = editor::formatChord(editor.registry.shortcut("play.stop"));
+    const std::string release = qor::mapedit::formatChord(editor.registry.shortcut("play.release"));
+    const std::string stopKey = qor::mapedit::formatChord(editor.registry.shortcut("play.stop"));
     const std::string stops = stopKey.empty() ? "" : ",  " + stopKey + " stops";
     if (s.inSession) {
         if (!s.gameHasInput)
@@ -323,8 +323,8 @@ void PlayView::syncInput() {
 bool PlayView::handleKey(const SDL_Event& event) {
     if (event.type != SDL_EVENT_KEY_DOWN || event.key.repeat || isModifier(event.key.key))
         return false;
-    const editor::Chord chord = editor::chordOfKeyPress(event.key.mod, SDL_GetKeyName(event.key.key));
-    const editor::Command* command = editor.registry.byShortcut(chord);
+    const qor::mapedit::Chord chord = qor::mapedit::chordOfKeyPress(event.key.mod, SDL_GetKeyName(event.key.key));
+    const qor::mapedit::Command* command = editor.registry.byShortcut(chord);
     if (!command || (command->id != "play.stop" && command->id != "play.release" && command->id != "play.pause"))
         return false;
     editor.registry.run(command->id);

@@ -12,6 +12,11 @@
 #include <cstring>
 
 namespace qorsdl::editor {
+
+using qor::mapedit::MapListEntry;
+using qor::mapedit::PlayTestMode;
+using qor::mapedit::SessionSetup;
+using qor::mapedit::playTestModes;
 namespace {
 
 template <std::size_t N>

@@ -15,6 +15,9 @@
 
 namespace qorsdl::editor {
 
+using qor::mapedit::MapListEntry;
+using qor::mapedit::SessionSetup;
+
 // The proposed session map name: "newmap" for a new blank map; empty for no
 // entry; the entry's own name when it is no stock map and usable, else the
 // name suggested from it.

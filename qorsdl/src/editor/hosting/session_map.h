@@ -14,6 +14,8 @@
 
 namespace qorsdl::editor {
 
+using qor::mapedit::SessionSetup;
+
 // "<folder>/<name>/<name>.map" matched ignoring letter case, when that is a
 // regular file; none for an empty folder or a name that is no plain file
 // name (a name never reaches outside the folder).

@@ -55,7 +55,7 @@ const qor::strings::StringTable* MarkerTools::stringTable(const MapEditor&) cons
 }
 
 void MarkerTools::registerCommands(MapEditor&) {
-    editor::CommandRegistry& registry = editor.registry;
+    qor::mapedit::CommandRegistry& registry = editor.registry;
     auto add = [&registry](const char* id, const char* label, const char* menu, const char* shortcut, const char* hint,
                            std::function<void()> action, std::function<bool()> enabled = {},
                            std::function<bool()> checked = {}) {
@@ -108,8 +108,8 @@ void MarkerTools::registerCommands(MapEditor&) {
 
     // Delete takes the picked corner first; Escape ends the drawing or the
     // drag before it deselects.
-    if (const editor::Command* found = registry.find("edit.delete")) {
-        editor::Command wrapped = *found;
+    if (const qor::mapedit::Command* found = registry.find("edit.delete")) {
+        qor::mapedit::Command wrapped = *found;
         auto ownAction = found->action;
         auto ownEnabled = found->enabledTest;
         wrapped.action = [this, ownAction] {
@@ -125,8 +125,8 @@ void MarkerTools::registerCommands(MapEditor&) {
         };
         registry.add(std::move(wrapped));
     }
-    if (const editor::Command* found = registry.find("select.none")) {
-        editor::Command wrapped = *found;
+    if (const qor::mapedit::Command* found = registry.find("select.none")) {
+        qor::mapedit::Command wrapped = *found;
         auto ownAction = found->action;
         wrapped.action = [this, ownAction] {
             if (editor.tool == MapEditor::Tool::Polygon && polygonDrawing != 0) {

@@ -82,8 +82,8 @@ bool ModPanel::modStep(const std::string& step) {
         return true;
     }
     if (const auto a = argument("mod-open:")) {
-        for (const editor::ModListEntry& entry : editor::listMods(modsFolder))
-            if (editor::folderName(entry.folder) == *a) {
+        for (const qor::mapedit::ModListEntry& entry : qor::mapedit::listMods(modsFolder))
+            if (qor::mapedit::folderName(entry.folder) == *a) {
                 openListedMod(entry);
                 return true;
             }

@@ -29,7 +29,7 @@ constexpr std::uint16_t kDosTime = 0, kDosDate = 33;
 void ModPanel::askExportTarget() {
     if (!mod)
         return;
-    exportProposal = (modsFolder.parent_path() / (editor::folderName(mod->folder) + ".zip")).string();
+    exportProposal = (modsFolder.parent_path() / (qor::mapedit::folderName(mod->folder) + ".zip")).string();
     static const SDL_DialogFileFilter filters[] = {{"Zip archive", "zip"}};
     SDL_ShowSaveFileDialog(editor::storeDialogResult, editor::dialogUserData(exportResult), editor.context.window,
                            filters, 1, exportProposal.c_str());
@@ -48,10 +48,10 @@ void ModPanel::takeExportTarget() {
 bool ModPanel::exportZip(const std::filesystem::path& target) {
     if (!mod)
         return false;
-    const std::string folder = editor::folderName(mod->folder);
-    const std::vector<editor::ModFileEntry> listed = editor::listModFiles(mod->folder);
+    const std::string folder = qor::mapedit::folderName(mod->folder);
+    const std::vector<qor::mapedit::ModFileEntry> listed = qor::mapedit::listModFiles(mod->folder);
     std::uint64_t total = 0;
-    for (const editor::ModFileEntry& entry : listed)
+    for (const qor::mapedit::ModFileEntry& entry : listed)
         if (!entry.folder && (total += entry.size) > kMaxExportBytes) {
             editor.problemText = "The mod is over 64 MB: not exported.";
             return false;
@@ -60,7 +60,7 @@ bool ModPanel::exportZip(const std::filesystem::path& target) {
     try {
         qor::ZipWriter zip;
         zip.add(folder + "/", {}, kDosTime, kDosDate);
-        for (const editor::ModFileEntry& entry : listed) {
+        for (const qor::mapedit::ModFileEntry& entry : listed) {
             const std::string name = folder + "/" + entry.name;
             if (entry.folder) {
                 zip.add(name + "/", {}, kDosTime, kDosDate);

@@ -25,11 +25,11 @@ const std::set<std::string, std::less<>>& builtinNames() {
 } // namespace
 
 std::string ModPanel::hoverHelp(int side, const std::string& word) {
-    for (const editor::ReferenceEntry& e : editor::referenceEntries(side)) {
+    for (const qor::mapedit::ReferenceEntry& e : qor::mapedit::referenceEntries(side)) {
         if (e.name != word)
             continue;
-        const std::string prefix = e.kind == editor::ReferenceEntry::Member ? "qor." : "";
-        const std::string body = e.kind == editor::ReferenceEntry::Hook
+        const std::string prefix = e.kind == qor::mapedit::ReferenceEntry::Member ? "qor." : "";
+        const std::string body = e.kind == qor::mapedit::ReferenceEntry::Hook
                                      ? (e.detail.size() > e.name.size() ? e.detail.substr(e.name.size()) : "")
                                      : ": " + e.detail;
         return prefix + e.name + body + "\n\n" + e.doc;
@@ -38,12 +38,12 @@ std::string ModPanel::hoverHelp(int side, const std::string& word) {
 }
 
 void ModPanel::classify(editor::CodeEditor& target, const std::string& path) {
-    target.setLanguage(path.ends_with(".luau") || path.ends_with(".lua") ? editor::CodeLanguage::Luau
-                                                                         : editor::CodeLanguage::MapScript);
+    target.setLanguage(path.ends_with(".luau") || path.ends_with(".lua") ? qor::mapedit::CodeLanguage::Luau
+                                                                         : qor::mapedit::CodeLanguage::MapScript);
     target.classifyWord = [](std::string_view word) -> std::uint8_t {
-        return builtinNames().contains(word) ? static_cast<std::uint8_t>(editor::TokenClass::Builtin) : 0;
+        return builtinNames().contains(word) ? static_cast<std::uint8_t>(qor::mapedit::TokenClass::Builtin) : 0;
     };
-    const int side = editor::isUiScript(path) ? 1 : 0;
+    const int side = qor::mapedit::isUiScript(path) ? 1 : 0;
     target.hoverText = [side](const std::string& word) { return hoverHelp(side, word); };
     target.onShortcut = [this](int chord) { return keyChord(chord); };
 }

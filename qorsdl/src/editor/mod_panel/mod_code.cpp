@@ -58,7 +58,7 @@ bool ModPanel::keyChord(int chord) {
     }
     if (!ctrl && !alt && !shift && key == ImGuiKey_F12)
         return false;
-    const editor::Command* command = editor::commandOfKeyChord(editor.registry, chord);
+    const qor::mapedit::Command* command = editor::commandOfKeyChord(editor.registry, chord);
     if (!command)
         return false;
     const std::string& m = command->menu;

@@ -103,14 +103,14 @@ void ModPanel::openModDialog() {
         return;
     ImGui::TextDisabled("%s", modsFolder.string().c_str());
     const float buttons = ImGui::GetFrameHeightWithSpacing();
-    std::optional<editor::ModListEntry> chosen;
+    std::optional<qor::mapedit::ModListEntry> chosen;
     if (ImGui::BeginChild("##mods", ImVec2(0, -buttons), ImGuiChildFlags_Borders)) {
         if (modsList.empty())
             ImGui::TextDisabled("No mods yet: New Mod makes one.");
         for (std::size_t i = 0; i < modsList.size(); ++i) {
-            const editor::ModListEntry& m = modsList[i];
+            const qor::mapedit::ModListEntry& m = modsList[i];
             ImGui::PushID(static_cast<int>(i));
-            std::string line = m.name + "  (" + editor::folderName(m.folder) + ")";
+            std::string line = m.name + "  (" + qor::mapedit::folderName(m.folder) + ")";
             if (m.reference)
                 line += "  reference: opens as a copy";
             if (ImGui::Selectable(line.c_str(), false, ImGuiSelectableFlags_AllowDoubleClick) &&
@@ -220,7 +220,7 @@ void ModPanel::deleteDialog() {
         return;
     }
     bool folder = false;
-    for (const editor::ModFileEntry& f : files)
+    for (const qor::mapedit::ModFileEntry& f : files)
         if (f.name == deleteTarget && f.folder)
             folder = true;
     ImGui::Text("Delete %s%s? This can't be undone.", deleteTarget.c_str(), folder ? " and everything in it" : "");

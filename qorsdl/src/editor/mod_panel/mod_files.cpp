@@ -30,12 +30,12 @@ std::size_t depthOf(const std::string& parent) {
 } // namespace
 
 void ModPanel::refreshFiles() {
-    files = mod ? editor::listModFiles(mod->folder) : std::vector<editor::ModFileEntry>{};
+    files = mod ? qor::mapedit::listModFiles(mod->folder) : std::vector<qor::mapedit::ModFileEntry>{};
 }
 
 std::vector<std::string> ModPanel::carriedFiles(const std::string& name) const {
     std::vector<std::string> out;
-    for (const editor::ModFileEntry& f : files)
+    for (const qor::mapedit::ModFileEntry& f : files)
         if (!f.folder && atOrBelow(f.name, name) && sessionFileState(f.name))
             out.push_back(f.name);
     return out;
@@ -77,7 +77,7 @@ void ModPanel::confirmFileName() {
         editor.problemText = "\"" + name + "\" isn't a path inside the mod";
     } else if (fileDialogKind == "new") {
         const std::string content = name.ends_with(".luau") ? "-- " + name + "\nreturn {}\n" : std::string();
-        if (editor::createFileInMod(*mod, name, content, error)) {
+        if (qor::mapedit::createFileInMod(*mod, name, content, error)) {
             if (sessionMod)
                 sendToSession(name, content);
             openFile(name);
@@ -85,19 +85,19 @@ void ModPanel::confirmFileName() {
             editor.problemText = error;
         }
     } else if (fileDialogKind == "folder") {
-        if (!editor::createFolderInMod(*mod, name, error))
+        if (!qor::mapedit::createFolderInMod(*mod, name, error))
             editor.problemText = error;
     } else if (fileDialogKind == "rename") {
         const std::string from = selectedFile;
         const std::vector<std::string> carried = carriedFiles(from);
         const std::string keptDescription = qor::json::write(mod->document);
-        if (!editor::moveInMod(*mod, from, name, error)) {
+        if (!qor::mapedit::moveInMod(*mod, from, name, error)) {
             editor.problemText = error;
         } else {
             if (sessionMod) {
                 for (const std::string& old : carried) {
                     const std::string moved = name + old.substr(from.size());
-                    if (const std::optional<std::string> text = editor::readFileInMod(*mod, moved))
+                    if (const std::optional<std::string> text = qor::mapedit::readFileInMod(*mod, moved))
                         sendToSession(moved, *text);
                     sendToSession(old, std::nullopt);
                     baseRevisions.erase(old);
@@ -107,7 +107,7 @@ void ModPanel::confirmFileName() {
                     sendToSession("mode.json", now);
             }
             renameTabs(from, name);
-            const editor::ModeDescription updated(mod->document);
+            const qor::mapedit::ModeDescription updated(mod->document);
             description.server = baseline.server = updated.server;
             description.ui = baseline.ui = updated.ui;
             selectedFile = name;
@@ -124,7 +124,7 @@ void ModPanel::confirmDelete() {
     if (mod && !target.empty()) {
         const std::vector<std::string> carried = carriedFiles(target);
         std::string error;
-        if (!editor::deleteInMod(*mod, target, error)) {
+        if (!qor::mapedit::deleteInMod(*mod, target, error)) {
             editor.problemText = error;
         } else {
             for (const std::string& name : carried) {
@@ -153,7 +153,7 @@ void ModPanel::openFile(const std::string& name) {
         editor::PanelWindows(editor).focus("Mod");
         return;
     }
-    std::optional<std::string> text = mod ? editor::readFileInMod(*mod, name) : std::nullopt;
+    std::optional<std::string> text = mod ? qor::mapedit::readFileInMod(*mod, name) : std::nullopt;
     if (!text) {
         editor.setStatus(name + " can't be read (over 1 MB, or not a file)");
         return;
@@ -197,7 +197,7 @@ void ModPanel::filesWindow() {
         const ImGuiTreeNodeFlags base =
             ImGuiTreeNodeFlags_OpenOnArrow | ImGuiTreeNodeFlags_OpenOnDoubleClick | ImGuiTreeNodeFlags_SpanAvailWidth;
         std::string toOpen;
-        for (const editor::ModFileEntry& f : files) {
+        for (const qor::mapedit::ModFileEntry& f : files) {
             const std::size_t slash = f.name.rfind('/');
             const std::string parent = slash == std::string::npos ? std::string() : f.name.substr(0, slash);
             const std::string leaf = slash == std::string::npos ? f.name : f.name.substr(slash + 1);

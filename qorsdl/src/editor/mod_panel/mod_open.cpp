@@ -21,33 +21,33 @@ std::string ModPanel::modsFolderNote() const {
 
 bool ModPanel::openMod(const std::filesystem::path& folder) {
     std::string error;
-    std::optional<editor::Mod> read = editor::readMod(folder, error);
+    std::optional<qor::mapedit::Mod> read = qor::mapedit::readMod(folder, error);
     if (!read) {
         editor.problemText = "The mod can't be opened:\n" + error;
         return false;
     }
     closeMod();
     mod = std::move(read);
-    description = editor::ModeDescription(mod->document);
+    description = qor::mapedit::ModeDescription(mod->document);
     baseline = description;
     mapPrefix.clear();
     refreshFiles();
     formShown = filesShown = codeShown = true;
     focusWindowsCountdown = 4;
     for (const std::string* script : {&description.server, &description.ui})
-        if (!script->empty() && editor::readFileInMod(*mod, *script))
+        if (!script->empty() && qor::mapedit::readFileInMod(*mod, *script))
             openFile(*script);
     if (!tabs.empty())
         selectTab = 0;
     requestAnalysis();
     previewLoaded = false;
-    editor.setStatus("Mod " + editor::folderName(folder) + " (" + folder.native() + ")");
+    editor.setStatus("Mod " + qor::mapedit::folderName(folder) + " (" + folder.native() + ")");
     return true;
 }
 
 void ModPanel::newMod(const std::string& id, const std::string& name) {
     std::string error;
-    if (!editor::createMod(modsFolder, id, name, error)) {
+    if (!qor::mapedit::createMod(modsFolder, id, name, error)) {
         editor.problemText = "The mod can't be made:\n" + error;
         return;
     }
@@ -55,14 +55,14 @@ void ModPanel::newMod(const std::string& id, const std::string& name) {
         editor.setStatus("Made mods/" + id + " in " + modsFolder.string() + " (" + modsFolderNote() + ")");
 }
 
-void ModPanel::openListedMod(const editor::ModListEntry& entry) {
+void ModPanel::openListedMod(const qor::mapedit::ModListEntry& entry) {
     if (!entry.reference) {
         openMod(entry.folder);
         return;
     }
-    const std::string id = editor::freeCopyId(modsFolder, entry.id);
+    const std::string id = qor::mapedit::freeCopyId(modsFolder, entry.id);
     std::string error;
-    if (!editor::copyReferenceMod(entry, modsFolder, id, editor::copyName(entry.name), error)) {
+    if (!qor::mapedit::copyReferenceMod(entry, modsFolder, id, qor::mapedit::copyName(entry.name), error)) {
         editor.problemText = "The reference mod can't be copied:\n" + error;
         return;
     }

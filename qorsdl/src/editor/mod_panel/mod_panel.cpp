@@ -60,7 +60,7 @@ void ModPanel::registerCommands(MapEditor&) {
     add(
         "mod.open", "Open Mod...", "Mod", "A mod in mods/ (a reference mod opens as a copy of its own).",
         [this] {
-            modsList = editor::listMods(modsFolder);
+            modsList = qor::mapedit::listMods(modsFolder);
             openModRequested = true;
         },
         hasFolder);
@@ -190,7 +190,7 @@ void ModPanel::frame() {
     }
     if (mod && filesShown && now >= nextListing) {
         nextListing = now + 1000;
-        std::vector<editor::ModFileEntry> listed = editor::listModFiles(mod->folder);
+        std::vector<qor::mapedit::ModFileEntry> listed = qor::mapedit::listModFiles(mod->folder);
         if (listed != files) {
             files = std::move(listed);
             requestAnalysis();

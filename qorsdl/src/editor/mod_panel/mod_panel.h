@@ -88,7 +88,7 @@ public:
     // Opening, creating and closing.
     bool openMod(const std::filesystem::path& folder);
     void newMod(const std::string& id, const std::string& name);
-    void openListedMod(const editor::ModListEntry& entry);
+    void openListedMod(const qor::mapedit::ModListEntry& entry);
     void closeMod();
     bool hasUnsavedChanges() const;
     void guardUnsaved(std::function<void()> action, std::function<void()> cancel);
@@ -107,7 +107,7 @@ public:
     std::filesystem::path sessionTestFolder() const;
     std::filesystem::path playTestFolder() const;
     // A test of the mode on the game's map of that name (Estate for none).
-    editor::PlayTestRequest playRequest(const std::string& choice) const;
+    qor::mapedit::PlayTestRequest playRequest(const std::string& choice) const;
     // Names starting with "ui/".
     static bool isUiFile(std::string_view name);
     // The problem of the form's map prefix, kept while the prefix stays.
@@ -124,7 +124,7 @@ public:
     // Fewest 1 to 32, most from the fewest to 32.
     void setPlayers(std::int32_t fewest, std::int32_t most);
     // The maximum raised to the minimum.
-    static void setRange(editor::ModeDescription::Option& option, std::int32_t min, std::int32_t max);
+    static void setRange(qor::mapedit::ModeDescription::Option& option, std::int32_t min, std::int32_t max);
     // Exporting: the save dialog, its answer taken by the frame, the zip.
     void askExportTarget();
     void takeExportTarget();
@@ -170,9 +170,9 @@ public:
     // search, and its insertion at the open file's cursor (false with no
     // open file).
     void referenceWindow();
-    static std::string referenceLabel(const editor::ReferenceEntry& entry);
-    static bool referenceMatches(const editor::ReferenceEntry& entry, std::string_view search);
-    bool insertReference(const editor::ReferenceEntry& entry);
+    static std::string referenceLabel(const qor::mapedit::ReferenceEntry& entry);
+    static bool referenceMatches(const qor::mapedit::ReferenceEntry& entry, std::string_view search);
+    bool insertReference(const qor::mapedit::ReferenceEntry& entry);
 
     // Prepares a file's code editor: its language, built-in names, hover
     // help from its side's API and the panel's keys.
@@ -234,18 +234,18 @@ public:
     MapEditor& editor;
     std::filesystem::path modsFolder;
     std::function<editor::ModSessionLink*()> sessionLink;
-    std::optional<editor::Mod> mod;
-    editor::ModeDescription description;
-    editor::ModeDescription baseline;
-    editor::MapPrefixCache mapPrefix;
-    std::vector<editor::ModFileEntry> files;
+    std::optional<qor::mapedit::Mod> mod;
+    qor::mapedit::ModeDescription description;
+    qor::mapedit::ModeDescription baseline;
+    qor::mapedit::MapPrefixCache mapPrefix;
+    std::vector<qor::mapedit::ModFileEntry> files;
     std::vector<std::unique_ptr<CodeTab>> tabs;
     int currentTab = -1;
     int selectTab = -1;
     std::string selectedFile;
     std::uint64_t analysisRequests = 0;
-    editor::ModAnalysis analysis;
-    std::vector<editor::ModAnalysis::Problem> problemList;
+    qor::mapedit::ModAnalysis analysis;
+    std::vector<qor::mapedit::ModAnalysis::Problem> problemList;
     ProblemsShown shownProblems;
     std::uint64_t analysisDue = 0;
     bool analysed = false;
@@ -291,7 +291,7 @@ public:
     std::string fileDialogKind;
     bool fileDialogRequested = false;
     std::string deleteTarget;
-    std::vector<editor::ModListEntry> modsList;
+    std::vector<qor::mapedit::ModListEntry> modsList;
 
 private:
     float scale() const;

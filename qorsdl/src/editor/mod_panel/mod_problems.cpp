@@ -21,10 +21,10 @@ void ModPanel::requestAnalysis() {
     if (!mod)
         return;
     std::map<std::string, std::string> sources;
-    for (const editor::ModFileEntry& entry : files) {
+    for (const qor::mapedit::ModFileEntry& entry : files) {
         if (entry.folder || !entry.name.ends_with(".luau") || entry.name.starts_with("assets/"))
             continue;
-        if (std::optional<std::string> text = editor::readFileInMod(*mod, entry.name))
+        if (std::optional<std::string> text = qor::mapedit::readFileInMod(*mod, entry.name))
             sources[entry.name] = std::move(*text);
     }
     for (const auto& tab : tabs)
@@ -35,7 +35,7 @@ void ModPanel::requestAnalysis() {
 
 std::ptrdiff_t ModPanel::problemCount(bool errors) const {
     return std::count_if(problemList.begin(), problemList.end(),
-                         [errors](const editor::ModAnalysis::Problem& p) { return p.error == errors; });
+                         [errors](const qor::mapedit::ModAnalysis::Problem& p) { return p.error == errors; });
 }
 
 std::string ModPanel::analysisStatus() const {
@@ -56,7 +56,7 @@ std::string ModPanel::analysisStatus() const {
 }
 
 void ModPanel::takeAnalysis() {
-    std::optional<editor::ModAnalysis::Result> result = analysis.take();
+    std::optional<qor::mapedit::ModAnalysis::Result> result = analysis.take();
     if (!result)
         return;
     problemList = std::move(result->problems);
@@ -65,7 +65,7 @@ void ModPanel::takeAnalysis() {
     SDL_Log("mod analysis: %s, Luau analysis, %.0f ms", analysisStatus().c_str(), analysisMs);
     for (const auto& tab : tabs) {
         std::vector<editor::Diagnostic> marks;
-        for (const editor::ModAnalysis::Problem& p : problemList)
+        for (const qor::mapedit::ModAnalysis::Problem& p : problemList)
             if (p.file == tab->name)
                 marks.push_back({p.line, p.column, p.error, p.text});
         tab->editor.setDiagnostics(std::move(marks));
@@ -77,7 +77,7 @@ void ModPanel::openProblem(const std::string& file, int line, int column) {
         return;
     const bool listed =
         file == "mode.json" || std::any_of(files.begin(), files.end(),
-                                           [&](const editor::ModFileEntry& f) { return !f.folder && f.name == file; });
+                                           [&](const qor::mapedit::ModFileEntry& f) { return !f.folder && f.name == file; });
     if (!listed) {
         // The row outlived its file: a rename or delete since the check.
         editor.setStatus(file + " isn't in the mod now");
@@ -99,9 +99,9 @@ const ModPanel::ProblemsShown& ModPanel::descriptionProblems() {
     shownProblems.frame = frame;
     if (!mod)
         return shownProblems;
-    editor::Mod edited = *mod;
+    qor::mapedit::Mod edited = *mod;
     description.applyTo(edited.document);
-    shownProblems.verdict = editor::gameReaderProblem(edited);
+    shownProblems.verdict = qor::mapedit::gameReaderProblem(edited);
     if (const std::string& problem = mapPrefixProblem(); !problem.empty())
         shownProblems.prefixRow = "mapPrefix \"" + description.mapPrefix + "\": " + problem;
     return shownProblems;
@@ -121,9 +121,9 @@ void ModPanel::problemsSection() {
     const ProblemsShown shown = descriptionProblems();
     if (shown.verdict.empty() && shown.prefixRow.empty() && problemList.empty())
         return;
-    ImGui::SeparatorText(("Mod " + editor::folderName(mod->folder)).c_str());
+    ImGui::SeparatorText(("Mod " + qor::mapedit::folderName(mod->folder)).c_str());
     // Copies: a click may take a new result into the list.
-    const std::vector<editor::ModAnalysis::Problem> listed = problemList;
+    const std::vector<qor::mapedit::ModAnalysis::Problem> listed = problemList;
     struct Row {
         bool error;
         std::string where, text, file;
@@ -134,7 +134,7 @@ void ModPanel::problemsSection() {
         rows.push_back({true, "mode.json", shown.verdict, "mode.json"});
     if (!shown.prefixRow.empty())
         rows.push_back({true, "mode.json", shown.prefixRow, "mode.json"});
-    for (const editor::ModAnalysis::Problem& p : listed)
+    for (const qor::mapedit::ModAnalysis::Problem& p : listed)
         rows.push_back({p.error, p.file + " " + std::to_string(p.line) + ":" + std::to_string(p.column), p.text, p.file,
                         p.line, p.column});
     std::vector<std::string> wheres;

@@ -16,27 +16,27 @@
 
 namespace qorsdl {
 
-std::string ModPanel::referenceLabel(const editor::ReferenceEntry& entry) {
-    if (entry.kind == editor::ReferenceEntry::Member)
+std::string ModPanel::referenceLabel(const qor::mapedit::ReferenceEntry& entry) {
+    if (entry.kind == qor::mapedit::ReferenceEntry::Member)
         return "qor." + entry.name;
-    if (entry.kind == editor::ReferenceEntry::Hook)
+    if (entry.kind == qor::mapedit::ReferenceEntry::Hook)
         return "function mode." + entry.detail;
     return entry.name;
 }
 
-bool ModPanel::referenceMatches(const editor::ReferenceEntry& entry, std::string_view search) {
+bool ModPanel::referenceMatches(const qor::mapedit::ReferenceEntry& entry, std::string_view search) {
     if (search.empty())
         return true;
     return qor::containsIgnoringCase(entry.name, search) || qor::containsIgnoringCase(entry.doc, search);
 }
 
-bool ModPanel::insertReference(const editor::ReferenceEntry& entry) {
+bool ModPanel::insertReference(const qor::mapedit::ReferenceEntry& entry) {
     CodeTab* tab = currentTabPtr();
     if (!tab || std::none_of(files.begin(), files.end(),
-                             [&](const editor::ModFileEntry& f) { return !f.folder && f.name == tab->name; }))
+                             [&](const qor::mapedit::ModFileEntry& f) { return !f.folder && f.name == tab->name; }))
         return false;
     std::string text = referenceLabel(entry);
-    if (entry.kind == editor::ReferenceEntry::Member && !entry.detail.empty() && entry.detail[0] == '(')
+    if (entry.kind == qor::mapedit::ReferenceEntry::Member && !entry.detail.empty() && entry.detail[0] == '(')
         text += '(';
     tab->editor.insert(text);
     tab->editor.requestFocus();
@@ -66,7 +66,7 @@ void ModPanel::referenceWindow() {
     if (ImGui::BeginChild("##modref")) {
         const std::string* lastHeading = nullptr;
         ImFont* font = editor.imgui ? editor.imgui->fixedFont : nullptr;
-        for (const editor::ReferenceEntry& entry : editor::referenceEntries(referenceSide)) {
+        for (const qor::mapedit::ReferenceEntry& entry : qor::mapedit::referenceEntries(referenceSide)) {
             if (!referenceMatches(entry, search))
                 continue;
             if (!lastHeading || *lastHeading != entry.heading) {
@@ -82,7 +82,7 @@ void ModPanel::referenceWindow() {
                 ImGui::PopFont();
             if (ImGui::IsItemHovered(ImGuiHoveredFlags_DelayShort))
                 ImGui::SetTooltip("%s%s\n\n%s\n\n(click: insert it in the open file)", label.c_str(),
-                                  entry.kind == editor::ReferenceEntry::Hook ? "" : (": " + entry.detail).c_str(),
+                                  entry.kind == qor::mapedit::ReferenceEntry::Hook ? "" : (": " + entry.detail).c_str(),
                                   entry.doc.c_str());
             if (clicked)
                 insertReference(entry);

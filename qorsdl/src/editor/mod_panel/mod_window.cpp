@@ -21,8 +21,8 @@ namespace qorsdl {
 
 namespace {
 
-using Option = editor::ModeDescription::Option;
-using OptionKind = editor::ModeDescription::OptionKind;
+using Option = qor::mapedit::ModeDescription::Option;
+using OptionKind = qor::mapedit::ModeDescription::OptionKind;
 
 constexpr std::size_t kMaxOptions = 32;
 
@@ -31,8 +31,8 @@ constexpr const char* kUiApiHelp =
     "strips, drags and the wheel. 4: the game's spell icons, hit areas, a tick, kept labels. 5: the game's top-left "
     "icons kept out of a box (each sent only to clients that run it; the rest get text).";
 
-void commandTooltip(const editor::CommandRegistry& registry, const char* id) {
-    if (const editor::Command* command = registry.find(id); command && !command->hint.empty())
+void commandTooltip(const qor::mapedit::CommandRegistry& registry, const char* id) {
+    if (const qor::mapedit::Command* command = registry.find(id); command && !command->hint.empty())
         editor::hoverTooltip(command->hint.c_str());
 }
 
@@ -98,7 +98,7 @@ void ModPanel::modWindow() {
         windows.end();
         return;
     }
-    const std::string folder = editor::folderName(mod->folder);
+    const std::string folder = qor::mapedit::folderName(mod->folder);
     ImGui::Text("mods/%s", folder.c_str());
 
     ImGui::SameLine();
@@ -143,7 +143,7 @@ void ModPanel::modWindow() {
     }
 
     ImGui::Separator();
-    editor::ModeDescription& d = description;
+    qor::mapedit::ModeDescription& d = description;
     const ImGuiHoveredFlags delay = ImGuiHoveredFlags_DelayNormal;
     editor::formRow("Id",
                     "The mode's key (a-z, 0-9 and _, at most 24): the game registers it under this. Its folder's name "

@@ -22,9 +22,9 @@ std::filesystem::path ModPanel::playTestFolder() const {
     return editor.context.userFolder / "playtest";
 }
 
-editor::PlayTestRequest ModPanel::playRequest(const std::string& choice) const {
+qor::mapedit::PlayTestRequest ModPanel::playRequest(const std::string& choice) const {
     const std::string name = choice.empty() ? std::string("Estate") : choice;
-    editor::PlayTestRequest r;
+    qor::mapedit::PlayTestRequest r;
     r.mapPath = qor::resolveIgnoringCase(editor.context.gameFolder / "maps" / name / (name + ".map"));
     r.folder = playTestFolder();
     r.mode = 0x100;
@@ -54,7 +54,7 @@ void ModPanel::play(const std::string& choice) {
         return;
     }
     const auto loads = [this] {
-        const std::string problem = editor::gameReaderProblem(*mod);
+        const std::string problem = qor::mapedit::gameReaderProblem(*mod);
         if (problem.empty())
             return true;
         editor.problemText = "The mod doesn't load:\n" + problem;
@@ -74,7 +74,7 @@ void ModPanel::play(const std::string& choice) {
                 editor.scriptPanel->playTestMod(editor, description.id, copy);
             return;
         }
-        editor::PlayTestRequest request = playRequest(choice);
+        qor::mapedit::PlayTestRequest request = playRequest(choice);
         // The launcher takes the mod's own folder and hosts from the
         // folder that holds it.
         request.modFolder = copy;
@@ -101,7 +101,7 @@ void ModPanel::play(const std::string& choice) {
         if (editor.scriptPanel)
             editor.scriptPanel->playTestMod(editor, description.id, {});
     } else {
-        editor::PlayTestRequest request = playRequest(choice);
+        qor::mapedit::PlayTestRequest request = playRequest(choice);
         request.fullWindow = editor.settings.playFullWindow;
         const std::string error = c.startPlayTest(request);
         if (!error.empty()) {

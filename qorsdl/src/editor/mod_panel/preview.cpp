@@ -97,7 +97,7 @@ std::optional<std::string> ModPanel::modText(const std::string& name) {
     for (const auto& tab : tabs)
         if (tab->name == name)
             return tab->editor.text();
-    return mod ? editor::readFileInMod(*mod, name) : std::nullopt;
+    return mod ? qor::mapedit::readFileInMod(*mod, name) : std::nullopt;
 }
 
 void ModPanel::reloadPreview() {

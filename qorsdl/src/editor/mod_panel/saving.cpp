@@ -17,7 +17,7 @@ bool ModPanel::isUiFile(std::string_view name) {
 
 const std::string& ModPanel::mapPrefixProblem() {
     return mapPrefix.problem(description.mapPrefix, [this] {
-        return editor::checkMapPrefix(description.mapPrefix, modsFolder, mod ? mod->folder : std::filesystem::path(),
+        return qor::mapedit::checkMapPrefix(description.mapPrefix, modsFolder, mod ? mod->folder : std::filesystem::path(),
                                       qor::modes::registry(), description.id);
     });
 }
@@ -39,7 +39,7 @@ bool ModPanel::save() {
     afterSave(serverSaved, uiSaved);
     if (!ok)
         return false;
-    std::string status = "Mod " + editor::folderName(mod->folder) + " saved";
+    std::string status = "Mod " + qor::mapedit::folderName(mod->folder) + " saved";
     if (!playNote.empty())
         status += "; " + playNote;
     editor.setStatus(status);
@@ -67,7 +67,7 @@ bool ModPanel::saveDescription() {
 bool ModPanel::saveTab(CodeTab& tab) {
     const std::string text = tab.editor.text();
     std::string error;
-    if (!editor::writeFileInMod(*mod, tab.name, text, error)) {
+    if (!qor::mapedit::writeFileInMod(*mod, tab.name, text, error)) {
         editor.problemText = "The mod's " + tab.name + " can't be saved:\n" + error;
         return false;
     }

@@ -106,7 +106,7 @@ void ModPanel::sessionTick() {
             sessionMod = false;
             baseRevisions.clear();
             editor.setStatus("The session ended: " + joined(unsaved) + " are unsaved in the copy mods/" +
-                             editor::folderName(mod->folder));
+                             qor::mapedit::folderName(mod->folder));
         }
         return;
     }
@@ -227,9 +227,9 @@ void ModPanel::mergeSessionMod() {
     }
     if (descriptionTouched && description == baseline) {
         std::string error;
-        if (std::optional<editor::Mod> read = editor::readMod(folder, error)) {
+        if (std::optional<qor::mapedit::Mod> read = qor::mapedit::readMod(folder, error)) {
             mod = std::move(read);
-            description = editor::ModeDescription(mod->document);
+            description = qor::mapedit::ModeDescription(mod->document);
             baseline = description;
             mapPrefix.clear();
         }

@@ -202,7 +202,7 @@ void ObjectTools::registerCommands(MapEditor& e) {
                     std::function<void()> action, Test enabled = {}, Test checked = {}) {
         e.registry.add(id, label, menu, shortcut, hint, std::move(action), std::move(enabled), std::move(checked));
     };
-    auto layer = [&](const char* id, const char* label, bool editor::Layers::*flag) {
+    auto layer = [&](const char* id, const char* label, bool qor::mapedit::Layers::*flag) {
         add(
             id, label, "View", "", "Shows or hides this layer.",
             [&e, flag] { e.settings.layers.*flag = !(e.settings.layers.*flag); }, {},
@@ -246,8 +246,8 @@ void ObjectTools::registerCommands(MapEditor& e) {
             const auto& s = e.selection;
             return !s.objects.empty() || !s.tiles.empty() || !s.walls.empty() || !s.waypoints.empty();
         });
-    layer("view.triggers", "Trigger and Plate Boxes", &editor::Layers::triggers);
-    layer("view.lightRings", "Light Radius Rings", &editor::Layers::lightRings);
+    layer("view.triggers", "Trigger and Plate Boxes", &qor::mapedit::Layers::triggers);
+    layer("view.lightRings", "Light Radius Rings", &qor::mapedit::Layers::lightRings);
 }
 
 void ObjectTools::pickType(const std::string& name) {

@@ -20,6 +20,8 @@
 #include <exception>
 
 namespace qorsdl::editor {
+
+using qor::mapedit::LayerLocks;
 namespace {
 
 using Tool = MapEditor::Tool;

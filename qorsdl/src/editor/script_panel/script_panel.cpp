@@ -21,7 +21,7 @@
 namespace qorsdl {
 
 ScriptPanel::ScriptPanel(MapEditor& owner) : editor(owner), pendingImport(std::make_shared<editor::DialogResult>()) {
-    source.language = editor::CodeLanguage::MapScript;
+    source.language = qor::mapedit::CodeLanguage::MapScript;
     source.classifyWord = [this](std::string_view word) { return wordKind(word); };
     source.onShortcut = [this](int chord) { return editorKey(chord); };
     source.onGoToDefinition = [this](const std::string& word) { goToDefinition(word); };

@@ -137,7 +137,7 @@ void ScriptPanel::playTest(std::optional<std::array<float, 2>> from) {
 
     const std::int32_t wanted = chosenMode != 0 ? chosenMode : mapGameMode();
     const PlayModeChoice* row = modeRow(wanted);
-    editor::PlayTestRequest request;
+    qor::mapedit::PlayTestRequest request;
     request.mapPath = mapPath;
     request.folder = folder;
     request.kind = row ? row->kind : 0;
@@ -182,7 +182,7 @@ void ScriptPanel::playTest(std::optional<std::array<float, 2>> from) {
     if (request.fullWindow)
         status += " (F2 in the game comes back)";
     else
-        status += " (" + editor::formatChord(editor.registry.shortcut("play.release")) + " frees the mouse)";
+        status += " (" + qor::mapedit::formatChord(editor.registry.shortcut("play.release")) + " frees the mouse)";
     editor.setStatus(status);
 }
 

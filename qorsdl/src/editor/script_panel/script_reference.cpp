@@ -234,7 +234,7 @@ std::int32_t ScriptPanel::disassemblyFunction() const {
 }
 
 void ScriptPanel::builtinList(const std::string& query) {
-    editor::EditorSettings& s = editor.settings;
+    qor::mapedit::EditorSettings& s = editor.settings;
     ImGui::TextUnformatted("Sort");
     ImGui::SameLine();
     ImGui::SetNextItemWidth(std::min(ImGui::GetContentRegionAvail().x * 0.5f, ImGui::GetFontSize() * 9.5f));

@@ -275,7 +275,7 @@ bool ScriptPanel::editorKey(int chord) {
         if (key == ImGuiKey_F12 && !shift)
             return false;
     }
-    const editor::Command* command = editor::commandOfKeyChord(editor.registry, chord);
+    const qor::mapedit::Command* command = editor::commandOfKeyChord(editor.registry, chord);
     if (!command)
         return false;
     const std::string& menu = command->menu;

@@ -13,6 +13,8 @@
 #include <cmath>
 
 namespace qorsdl::editor {
+
+using qor::mapedit::memberColour;
 namespace {
 
 // The editor's drag state while the middle button pans the view.

@@ -11,6 +11,8 @@
 
 namespace qorsdl::editor {
 
+using qor::mapedit::Layers;
+
 void SessionFace::updatePendingOverlay(MapEditor&) {
     MapEditor& e = editor_;
     if (!e.mapView)

@@ -13,6 +13,8 @@
 
 namespace qorsdl::editor {
 
+using qor::mapedit::playTestModes;
+
 LiveUnit liveUnitOf(const qor::mapedit::SessionLiveUnit& unit) {
     LiveUnit out;
     out.id = unit.objectId;

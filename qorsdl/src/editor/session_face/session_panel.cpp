@@ -16,6 +16,9 @@
 #include <cstring>
 
 namespace qorsdl::editor {
+
+using qor::mapedit::memberColour;
+using qor::mapedit::playTestModes;
 namespace {
 
 constexpr std::size_t tooltipNames = 20;

@@ -12,6 +12,9 @@
 
 namespace qorsdl::editor {
 
+using qor::mapedit::Command;
+using qor::mapedit::formatChord;
+
 int paletteRowAfter(int row, int results, PaletteKey key) {
     switch (key) {
         case PaletteKey::Down:

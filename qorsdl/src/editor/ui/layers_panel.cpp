@@ -13,6 +13,8 @@
 
 namespace qorsdl::editor {
 
+using qor::mapedit::LayerLocks;
+
 namespace {
 
 // A checkbox whose label wraps under the panel's edge rather than being

@@ -15,6 +15,8 @@
 #include <string>
 
 namespace qorsdl::editor {
+
+using qor::mapedit::memberColour;
 namespace {
 
 ImVec2 vec(std::array<float, 2> p) {

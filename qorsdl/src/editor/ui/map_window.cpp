@@ -17,6 +17,9 @@
 #include <utility>
 
 namespace qorsdl::editor {
+
+using qor::mapedit::Command;
+using qor::mapedit::formatChord;
 namespace {
 
 // A command of the registry as a menu item: its label, shortcut, enabled

@@ -14,6 +14,8 @@
 
 namespace qorsdl::editor {
 
+using qor::mapedit::Command;
+
 namespace {
 
 // A button as wide as the column showing the text centred and as typed: key

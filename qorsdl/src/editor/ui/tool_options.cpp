@@ -10,6 +10,8 @@
 
 namespace qorsdl::editor {
 
+using qor::mapedit::CopyKinds;
+
 void EditorWindow::toolOptions() {
     MapEditor& e = editor_;
     switch (e.tool) {

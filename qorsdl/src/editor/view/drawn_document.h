@@ -10,6 +10,8 @@
 
 namespace qorsdl::editor {
 
+using qor::mapedit::Layers;
+
 // Floor, edges, walls and objects all shown: the document itself serves.
 bool drawsEveryLayer(const Layers& layers);
 

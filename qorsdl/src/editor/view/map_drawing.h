@@ -39,6 +39,8 @@ class ThingArt;
 
 namespace qorsdl::editor {
 
+using qor::mapedit::Layers;
+
 struct LiveUnit;
 
 // What the drawing needs of the application's art; without the art or the

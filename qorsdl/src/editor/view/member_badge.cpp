@@ -8,6 +8,8 @@
 
 namespace qorsdl::editor {
 
+using qor::mapedit::memberColour;
+
 BadgeColours badgeColours(std::uint32_t member, bool dimmed) {
     const std::uint32_t packed = memberColour(member);
     std::array<int, 3> c = {static_cast<int>(packed & 0xFF), static_cast<int>(packed >> 8 & 0xFF),

@@ -18,9 +18,9 @@
 namespace {
 
 using qorsdl::editor::CodeEditor;
-using qorsdl::editor::CodeLanguage;
+using qor::mapedit::CodeLanguage;
 using qorsdl::editor::TextPos;
-using qorsdl::editor::Token;
+using qor::mapedit::Token;
 
 void check(bool condition) {
     if (!condition)
@@ -68,7 +68,7 @@ void checkEditor(const CodeEditor& e) {
     std::uint8_t state = 0;
     for (std::size_t i = 0; i < e.lines.size(); ++i) {
         check(e.lineStates[i] == state);
-        qorsdl::editor::tokenizeLine(e.language, e.lines[i], state);
+        qor::mapedit::tokenizeLine(e.language, e.lines[i], state);
         check(stateInRange(e.language, state));
     }
 }
@@ -85,16 +85,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::uint8_t state = in.byte();
         const std::string_view line(reinterpret_cast<const char*>(data) + in.at, size - std::min(in.at, size));
         const std::uint8_t start = state;
-        const std::vector<Token> tokens = qorsdl::editor::tokenizeLine(language, line, state);
+        const std::vector<Token> tokens = qor::mapedit::tokenizeLine(language, line, state);
         checkTokens(line, tokens);
         check(stateInRange(language, state));
         std::uint8_t again = start;
-        check(qorsdl::editor::tokenizeLine(language, line, again, [](std::string_view) {
+        check(qor::mapedit::tokenizeLine(language, line, again, [](std::string_view) {
                   return std::uint8_t{200};
               }).size() == tokens.size());
         check(again == state);
-        qorsdl::editor::luauOpensBlock(line, start);
-        qorsdl::editor::isBlockCloserLine(line);
+        qor::mapedit::luauOpensBlock(line, start);
+        qor::mapedit::isBlockCloserLine(line);
         return 0;
     }
 

@@ -14,6 +14,8 @@
 #include <cstdlib>
 
 namespace qorsdl::editor {
+
+using qor::mapedit::TokenClass;
 namespace {
 
 struct Rgb {

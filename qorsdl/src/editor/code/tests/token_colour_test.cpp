@@ -7,6 +7,8 @@
 #include <cstdint>
 
 namespace qorsdl::editor {
+
+using qor::mapedit::TokenClass;
 namespace {
 
 TEST(TokenColour, TableOfEveryThemeWithUnknownThemesAsDark) {

@@ -5,6 +5,10 @@
 namespace qorsdl::editor::testing {
 namespace {
 
+using qor::mapedit::Chord;
+using qor::mapedit::Command;
+using qor::mapedit::formatChord;
+
 struct Row {
     const char* id;
     const char* label;

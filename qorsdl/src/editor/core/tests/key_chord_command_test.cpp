@@ -5,6 +5,8 @@
 #include <string>
 
 namespace qorsdl::editor {
+
+using qor::mapedit::parseChord;
 namespace {
 
 void addCommand(CommandRegistry& registry, const char* id, const char* chord) {

@@ -7,6 +7,8 @@
 namespace qorsdl::editor::testing {
 namespace {
 
+using qor::mapedit::parseChord;
+
 // The application's side of a play-test, as the play view sees it.
 struct FakeGame {
     bool running = false;

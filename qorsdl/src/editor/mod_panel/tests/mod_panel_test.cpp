@@ -50,7 +50,7 @@ TEST_F(ModPanelTest, WithoutAModsFolderThereIsNoModMenuAndNothingToMakeOrOpen) {
     EXPECT_FALSE(editor->registry.enabled("mod.new"));
     EXPECT_FALSE(editor->registry.enabled("mod.open"));
     // Without a mod the reference can be switched, but shows no tick.
-    const editor::Command* reference = editor->registry.find("window.modReference");
+    const qor::mapedit::Command* reference = editor->registry.find("window.modReference");
     EXPECT_TRUE(editor->registry.enabled("window.modReference"));
     editor->registry.run("window.modReference");
     EXPECT_FALSE(panel->referenceShown);
@@ -424,10 +424,10 @@ TEST_F(ModPanelTest, CodeKeysSaveCloseAndPassOnlyTheEditorsGlobalCommands) {
     frame();
     int palette = 0, tool = 0, file = 0;
     const auto bind = [&](const char* id, const char* menu, const char* chord, int& count) {
-        editor::Command c;
+        qor::mapedit::Command c;
         c.id = id;
         c.menu = menu;
-        c.defaultChord = *editor::parseChord(chord);
+        c.defaultChord = *qor::mapedit::parseChord(chord);
         c.action = [&count] { ++count; };
         editor->registry.add(c);
     };
@@ -439,7 +439,7 @@ TEST_F(ModPanelTest, CodeKeysSaveCloseAndPassOnlyTheEditorsGlobalCommands) {
     EXPECT_FALSE(panel->keyChord(ImGuiMod_Ctrl | ImGuiMod_Shift | ImGuiKey_U));
     EXPECT_EQ(tool, 0);
     // Ctrl+Shift+S is no save: it runs the File command bound to it.
-    const editor::Command* saveAs = editor->registry.byShortcut(*editor::parseChord("Ctrl+Shift+S"));
+    const qor::mapedit::Command* saveAs = editor->registry.byShortcut(*qor::mapedit::parseChord("Ctrl+Shift+S"));
     ASSERT_NE(saveAs, nullptr);
     EXPECT_EQ(saveAs->menu, "File");
     editor->statusText.clear();
@@ -507,7 +507,7 @@ TEST_F(ModPanelTest, StepsTypeGoToAndCloseInTheTargetTab) {
 namespace qorsdl::mods::testing {
 
 TEST_F(ModPanelTest, TheModReferenceSearchesAndInsertsAtTheCursor) {
-    using Entry = editor::ReferenceEntry;
+    using Entry = qor::mapedit::ReferenceEntry;
     // Search: ASCII case folded, the name first, then the doc; "qor." is in
     // no name, so only documented mentions pass.
     const Entry member{Entry::Member, "G", "getFrame", "(x: number) -> number", "Counts qor.frames"};
@@ -656,8 +656,8 @@ TEST_F(ModPanelTest, ModFilesColourBuiltinsAndShowTheirSidesHelp) {
     panel->classify(ui, "ui/main.luau");
     panel->classify(lua, "server/old.lua");
     panel->classify(text, "notes.txt");
-    EXPECT_EQ(lua.language, editor::CodeLanguage::Luau);
-    EXPECT_EQ(text.language, editor::CodeLanguage::MapScript);
+    EXPECT_EQ(lua.language, qor::mapedit::CodeLanguage::Luau);
+    EXPECT_EQ(text.language, qor::mapedit::CodeLanguage::MapScript);
     EXPECT_TRUE(text.classifyWord); // the map-script tokenizer asks the same hook
     struct Word {
         const char* word;
@@ -671,11 +671,11 @@ TEST_F(ModPanelTest, ModFilesColourBuiltinsAndShowTheirSidesHelp) {
     EXPECT_EQ(server.hoverText("onJoin"), "onJoin(player)\n\nA player came in.");
     EXPECT_EQ(server.hoverText("nosuchword"), "");
     // A name that is a member and a hook of one side shows the member.
-    for (const auto& e : editor::referenceEntries(1)) {
-        if (e.kind != editor::ReferenceEntry::Hook)
+    for (const auto& e : qor::mapedit::referenceEntries(1)) {
+        if (e.kind != qor::mapedit::ReferenceEntry::Hook)
             continue;
-        for (const auto& m : editor::referenceEntries(1)) {
-            if (m.kind == editor::ReferenceEntry::Member && m.name == e.name) {
+        for (const auto& m : qor::mapedit::referenceEntries(1)) {
+            if (m.kind == qor::mapedit::ReferenceEntry::Member && m.name == e.name) {
                 EXPECT_EQ(ui.hoverText(e.name).substr(0, 4), "qor.") << e.name;
             }
         }

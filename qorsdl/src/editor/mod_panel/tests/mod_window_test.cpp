@@ -95,7 +95,7 @@ TEST_F(ModWindowTest, NumbersAreClampedAsTheyAreStored) {
         EXPECT_EQ(panel->description.playersMin, p.storedFewest) << p.fewest << "," << p.most;
         EXPECT_EQ(panel->description.playersMax, p.storedMost) << p.fewest << "," << p.most;
     }
-    editor::ModeDescription::Option option;
+    qor::mapedit::ModeDescription::Option option;
     ModPanel::setRange(option, 10, 5);
     EXPECT_EQ(std::make_pair(option.min, option.max), std::make_pair(10, 10));
     ModPanel::setRange(option, -3, 8);

@@ -40,12 +40,12 @@ protected:
         game.write("MAPS/ARENA/arena.map", "x");
         editor::EditorContext& c = editor->context;
         c.gameFolder = game.path();
-        c.startPlayTest = [this](const editor::PlayTestRequest& r) {
+        c.startPlayTest = [this](const qor::mapedit::PlayTestRequest& r) {
             requests.push_back(r);
             running = playError.empty();
             return playError;
         };
-        c.startPrivateTest = [this](const editor::PlayTestRequest& r) {
+        c.startPrivateTest = [this](const qor::mapedit::PlayTestRequest& r) {
             privateRequests.push_back(r);
             return privateError;
         };
@@ -80,7 +80,7 @@ protected:
     }
 
     qor::testdata::TempFolder game{"qor-modplay-game"};
-    std::vector<editor::PlayTestRequest> requests, privateRequests;
+    std::vector<qor::mapedit::PlayTestRequest> requests, privateRequests;
     std::string playError, privateError;
     bool running = false;
     int focused = 0;
@@ -94,7 +94,7 @@ TEST_F(PlayTest, TheModesOwnMapIsEstatesAndTheTestIsFollowed) {
     edit("server/main.luau", "return 7\n");
     step("mod-play");
     ASSERT_EQ(requests.size(), 1u);
-    const editor::PlayTestRequest& r = requests[0];
+    const qor::mapedit::PlayTestRequest& r = requests[0];
     EXPECT_EQ(r.mapPath, game / "MAPS/estate/ESTATE.MAP");
     EXPECT_EQ(r.folder, user / "playtest");
     EXPECT_EQ(r.mode, 256u);
@@ -201,11 +201,11 @@ TEST_F(PlayTest, RefusalsStartNothing) {
         panel->sessionMod = false;
         editor->session = nullptr;
         panel->description.id = "p";
-        editor->context.startPlayTest = [this](const editor::PlayTestRequest& r) {
+        editor->context.startPlayTest = [this](const qor::mapedit::PlayTestRequest& r) {
             requests.push_back(r);
             return playError;
         };
-        editor->context.startPrivateTest = [this](const editor::PlayTestRequest& r) {
+        editor->context.startPrivateTest = [this](const qor::mapedit::PlayTestRequest& r) {
             privateRequests.push_back(r);
             return privateError;
         };
@@ -241,7 +241,7 @@ TEST_F(PlayTest, InASessionEachPlayIsAPrivateTestOfTheSessionsCopy) {
     step("mod-play:arena");
     ASSERT_EQ(privateRequests.size(), 2u);
     EXPECT_TRUE(requests.empty());
-    const editor::PlayTestRequest& r = privateRequests[0];
+    const qor::mapedit::PlayTestRequest& r = privateRequests[0];
     EXPECT_EQ(r.mapPath, game / "MAPS/ARENA/arena.map");
     EXPECT_EQ(r.mod, "p");
     EXPECT_TRUE(r.modChoosesMap);
@@ -262,7 +262,7 @@ TEST_F(PlayTest, TheCommandNeedsAnOpenModAndThePlayTestService) {
     EXPECT_TRUE(editor->registry.enabled("mod.play"));
     editor->context.startPlayTest = {};
     EXPECT_FALSE(editor->registry.enabled("mod.play"));
-    editor->context.startPlayTest = [](const editor::PlayTestRequest&) { return std::string(); };
+    editor->context.startPlayTest = [](const qor::mapedit::PlayTestRequest&) { return std::string(); };
     panel->closeMod();
     EXPECT_FALSE(editor->registry.enabled("mod.play"));
     step("mod-play");

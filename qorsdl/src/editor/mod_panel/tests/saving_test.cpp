@@ -94,7 +94,7 @@ TEST_F(SavingTest, TheFormAndChangedTabsAreWrittenAndATabChangedBackIsNot) {
     EXPECT_TRUE(panel->save());
     EXPECT_EQ(panel->baseline, panel->description);
     const auto document = qor::json::parse(readText(mods / "p/mode.json"));
-    EXPECT_EQ(editor::stringOr(document, "name", ""), "Renamed");
+    EXPECT_EQ(qor::mapedit::stringOr(document, "name", ""), "Renamed");
     EXPECT_EQ(readText(mods / "p/server/main.luau"), "return { changed = true }\n");
     EXPECT_FALSE(tab("server/main.luau").dirty);
     // Clean again by hand: never written.

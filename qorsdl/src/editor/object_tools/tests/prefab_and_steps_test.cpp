@@ -261,8 +261,8 @@ TEST_F(ToolsTest, CommandsAndTheLentMaker) {
     for (const char* id : {"window.browser", "window.objectList", "object.rotateLeft", "object.rotateRight",
                            "object.scatter", "object.random", "prefab.save", "view.triggers", "view.lightRings"})
         EXPECT_NE(editor->registry.find(id), nullptr) << id;
-    EXPECT_EQ(editor::formatChord(editor->registry.find("object.rotateLeft")->defaultChord), "Q");
-    EXPECT_EQ(editor::formatChord(editor->registry.find("window.objectList")->defaultChord), "Ctrl+Shift+J");
+    EXPECT_EQ(qor::mapedit::formatChord(editor->registry.find("object.rotateLeft")->defaultChord), "Q");
+    EXPECT_EQ(qor::mapedit::formatChord(editor->registry.find("window.objectList")->defaultChord), "Ctrl+Shift+J");
     editor->registry.run("object.scatter");
     EXPECT_EQ(tools->toolMode, 1);
     EXPECT_EQ(editor->tool, MapEditor::Tool::Object);

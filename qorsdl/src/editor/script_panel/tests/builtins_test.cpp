@@ -21,7 +21,7 @@ std::string settingsFile(const std::filesystem::path& folder) {
 }
 
 TEST(BuiltinPriorities, SettingsLinesSplitAtTheLastComma) {
-    editor::EditorSettings s;
+    qor::mapedit::EditorSettings s;
     s.readText(
         "script.builtinPriority=Wall,7\n"
         "script.builtinPriority=,2\n"

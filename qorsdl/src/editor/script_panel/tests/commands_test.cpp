@@ -35,8 +35,8 @@ TEST_F(ScriptPanelTest, TheTwentyTwoCommandsAreRegisteredInOrder) {
         {"script.exportQs", ""},          {"window.script", ""},
     };
     for (const auto& [id, chord] : chords)
-        EXPECT_EQ(editor::formatChord(editor->registry.shortcut(id)),
-                  editor::formatChord(editor::parseChord(chord).value_or(editor::Chord{})))
+        EXPECT_EQ(qor::mapedit::formatChord(editor->registry.shortcut(id)),
+                  qor::mapedit::formatChord(qor::mapedit::parseChord(chord).value_or(qor::mapedit::Chord{})))
             << id;
     EXPECT_EQ(editor->registry.find("script.importObj")->label, "Import qsc .obj...");
     EXPECT_EQ(editor->registry.find("play.start")->menu, "Play");
@@ -73,7 +73,7 @@ TEST_F(ScriptPanelTest, APlayTestStarterAndARunningTestEnableTheirCommands) {
     bool running = false;
     int stops = 0;
     editor::EditorContext c = context();
-    c.startPlayTest = [](const editor::PlayTestRequest&) { return std::string(); };
+    c.startPlayTest = [](const qor::mapedit::PlayTestRequest&) { return std::string(); };
     c.playTestRunning = [&running] { return running; };
     c.endPlayTest = [&] {
         ++stops;

@@ -21,8 +21,8 @@ namespace {
 
 // What the application's play-test services were asked and what they say.
 struct Services {
-    std::vector<editor::PlayTestRequest> requests;
-    std::vector<editor::PlayTestRequest> privateRequests;
+    std::vector<qor::mapedit::PlayTestRequest> requests;
+    std::vector<qor::mapedit::PlayTestRequest> privateRequests;
     std::string answer;
     bool running = false;
     int focuses = 0;
@@ -48,7 +48,7 @@ protected:
     void openWithServices(bool privateTests = true) {
         editor::EditorContext c = context();
         Services& f = fakes;
-        c.startPlayTest = [&f, this](const editor::PlayTestRequest& r) {
+        c.startPlayTest = [&f, this](const qor::mapedit::PlayTestRequest& r) {
             f.requests.push_back(r);
             if (!f.answer.empty())
                 return f.answer;
@@ -66,7 +66,7 @@ protected:
             return std::string{};
         };
         if (privateTests)
-            c.startPrivateTest = [&f](const editor::PlayTestRequest& r) {
+            c.startPrivateTest = [&f](const qor::mapedit::PlayTestRequest& r) {
                 f.privateRequests.push_back(r);
                 return f.answer;
             };
@@ -92,7 +92,7 @@ protected:
         editor->apply({"Edit script", {qor::mapedit::ScriptSourceOp{text}}});
         panel->syncFromDocument();
     }
-    std::string releaseChord() const { return editor::formatChord(editor->registry.shortcut("play.release")); }
+    std::string releaseChord() const { return qor::mapedit::formatChord(editor->registry.shortcut("play.release")); }
 
     Services fakes;
     qor::things::GameData gameData{"WarriorMaxHealth = 150\nWizardMaxHealth = 75\nConjurerMaxHealth = 100\n"};
@@ -122,7 +122,7 @@ TEST_F(PlayTest, TheRequestAndStatusFollowTheMapsModeAndName) {
         editor->document.name = c.name;
         ASSERT_TRUE(editor->registry.run("play.start"));
         ASSERT_EQ(fakes.requests.size(), 1u) << c.name;
-        const editor::PlayTestRequest& r = fakes.requests[0];
+        const qor::mapedit::PlayTestRequest& r = fakes.requests[0];
         EXPECT_EQ(r.kind, c.kind) << c.name;
         EXPECT_EQ(r.mode, c.mode) << c.name;
         EXPECT_EQ(r.playerClass, c.playerClass) << c.name;
@@ -263,7 +263,7 @@ TEST_F(PlayTest, InASessionThePrivateTestPlaysTheWorkingCopyCompiled) {
     ASSERT_TRUE(editor->registry.run("play.start"));
     ASSERT_EQ(fakes.privateRequests.size(), 1u);
     EXPECT_TRUE(fakes.requests.empty());
-    const editor::PlayTestRequest& r = fakes.privateRequests[0];
+    const qor::mapedit::PlayTestRequest& r = fakes.privateRequests[0];
     EXPECT_EQ(r.mapPath, testFile("EDPRIV", ".map"));
     EXPECT_TRUE(r.playersCanDie);
     EXPECT_EQ(steps(), before);

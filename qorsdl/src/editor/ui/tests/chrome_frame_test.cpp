@@ -19,6 +19,8 @@
 #include <string>
 
 namespace qorsdl::editor {
+
+using qor::mapedit::Command;
 namespace {
 
 class ChromeTest : public ::testing::Test {

@@ -17,6 +17,8 @@
 #include <string>
 
 namespace qorsdl::editor {
+
+using qor::mapedit::memberColour;
 namespace {
 
 // A tool slot that counts what the window asks of it.
