@@ -2,10 +2,12 @@
 
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/log_file.h"
+#include "qorsdl/src/app/spell_bars.h"
 #include "qorsdl/src/cinematics/cinematics.h"
 #include "qorsdl/src/ingame/hud_space.h"
 #include "qorsdl/src/mode_screens/mode_screen_link.h"
 #include "qorsdl/src/mode_screens/mode_ui_table.h"
+#include "qorsdl/src/spells/new_character_bars.h"
 #include "qorsdl/src/windows/options_window.h"
 
 #include "modes/client/script_ui_client.h"
@@ -125,7 +127,7 @@ public:
     void setCoopFriends(std::vector<std::uint16_t> party) override { app_.liveScene.coopFriends = std::move(party); }
     std::filesystem::path characterFile() const override { return app_.characterFile; }
     std::filesystem::path playersFolder() const override { return app_.saveRoot; }
-    void resetSpellBars() override { app_.spellBars = qor::player::SpellSets{}; }
+    void resetSpellBars() override { app_.spellBars = newCharacterSpellBars(spellFacts(app_)); }
     void moveCamera(float x, float y) override { app_.camera = {x, y}; }
     std::optional<std::array<float, 2>> unitPosition(std::uint16_t code) const override {
         if (!app_.session || !app_.smoothing)
