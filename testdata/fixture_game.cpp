@@ -1004,6 +1004,14 @@ ThingDbBuilder things() {
         b.addType(fireball,
                   {"CLASS = MISSILE", "EXTENT = CIRCLE 4", "SPEED = 20", "COLLIDE = SparkExplosionCollide 30"})
             .draw = staticDraw(kTorch);
+    // The lights the built and the natural biomes hang on their walls (the
+    // Dungeon's, the Crypt's and the Castle's torches, the Mines', the
+    // Caves' and the Lava Fields' poles): plain things, so that a generated
+    // level places them, each lighting the wall it stands by.
+    for (const char* light : {"Torch", "TorchPole"})
+        b.addType(light,
+                  {"CLASS = IMMOBILE + LIGHT", "EXTENT = CIRCLE 4", "LIGHTINTENSITY = 40", "LIGHTCOLOR = 255 200 140"})
+            .draw = staticDraw(kTorch);
     // The character's doll, its images the bag's last.
     for (int i = 0; i < dollImageCount; ++i)
         b.addNamedImage(dollImageNames()[static_cast<std::size_t>(i)], imageNumber(dollImagesAt() + i));

@@ -327,6 +327,27 @@ std::vector<std::pair<int, int>> cellsOf(const std::vector<Placed>& objects, con
     return out;
 }
 
+// A built biome's walls carry its lights: on the fixture's things a
+// Dungeon and a Castle hang torches, each a light of its own, and a Mine
+// its torch poles.
+TEST(Arena, TheFixturesBuiltBiomesHangTheirLights) {
+    const things::ThingDb things = testdata::fixtureThingDb();
+    for (const auto& [biome, light] : std::vector<std::pair<const char*, const char*>>{
+             {"Dungeon", "Torch"}, {"Castle", "Torch"}, {"Mines", "TorchPole"}}) {
+        SCOPED_TRACE(biome);
+        ArenaParams p;
+        p.seed = 7;
+        p.segments = 8;
+        p.biome = biome;
+        EXPECT_FALSE(cellsOf(objectsOf(buildArena(things, p)), light).empty());
+        const things::ThingType* type = things.find(light);
+        ASSERT_NE(type, nullptr);
+        const auto cls = type->field("CLASS");
+        ASSERT_TRUE(cls);
+        EXPECT_NE(std::string(*cls).find("LIGHT"), std::string::npos);
+    }
+}
+
 TEST(Arena, APlainRoomsStartsSignsCentreAndGates) {
     ArenaParams p;
     p.signs = {"Sign1", "Sign1", "Sign1"};

@@ -148,7 +148,9 @@ TEST_F(SpritesOnFixture, SearchesNamesAndImageNumbers) {
     const std::vector<Case> cases = {
         {"fireboom", {"FireBoom", "MediumFireBoom"}},
         {"#17", booms},
-        {"#12abc", {"Fireball", "InvisibleLight", "LevelUp", "StrongFireball", "TitanFireball", "TorchInWall"}},
+        {"#12abc",
+         {"Fireball", "InvisibleLight", "LevelUp", "StrongFireball", "TitanFireball", "Torch", "TorchInWall",
+          "TorchPole"}},
         {"#abc", {}},
         {"#-", {}},
         {"#-1", {}}, // every reference of the fixture resolves

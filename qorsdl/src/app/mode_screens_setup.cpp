@@ -2,10 +2,12 @@
 
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/log_file.h"
+#include "qorsdl/src/app/spell_bars.h"
 #include "qorsdl/src/cinematics/cinematics.h"
 #include "qorsdl/src/ingame/hud_space.h"
 #include "qorsdl/src/mode_screens/mode_screen_link.h"
 #include "qorsdl/src/mode_screens/mode_ui_table.h"
+#include "qorsdl/src/spells/new_character_bars.h"
 #include "qorsdl/src/windows/options_window.h"
 
 #include "modes/client/script_ui_client.h"
@@ -132,7 +134,7 @@ public:
     }
     std::filesystem::path characterFile() const override { return app_.game.characterFile; }
     std::filesystem::path playersFolder() const override { return app_.process.saveRoot; }
-    void resetSpellBars() override { app_.game.spellBars = qor::player::SpellSets{}; }
+    void resetSpellBars() override { app_.game.spellBars = newCharacterSpellBars(spellFacts(app_.game)); }
     void moveCamera(float x, float y) override { app_.process.camera = {x, y}; }
     std::optional<std::array<float, 2>> unitPosition(std::uint16_t code) const override {
         if (!app_.game.session || !app_.game.smoothing)

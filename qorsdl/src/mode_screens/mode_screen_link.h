@@ -128,7 +128,7 @@ public:
     // The player's character file (empty: none) and the players folder.
     virtual std::filesystem::path characterFile() const { return {}; }
     virtual std::filesystem::path playersFolder() const { return {}; }
-    // The spell bars become a new solo character's: all empty.
+    // The spell bars become a new solo character's: its class's first sets.
     virtual void resetSpellBars() {}
     // The view's centre placed (world units) and a unit's drawn position.
     virtual void moveCamera(float /*x*/, float /*y*/) {}

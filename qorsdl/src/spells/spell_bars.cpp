@@ -1,4 +1,5 @@
 #include "qorsdl/src/spells/spell_bars.h"
+#include "qorsdl/src/spells/new_character_bars.h"
 
 #include "qor/player/player_file.h"
 #include "qor/things/spells.h"
@@ -335,6 +336,19 @@ void stepTrapBar(SpellBarState& state, const SpellFacts& facts) {
     }
 }
 
+namespace {
+
+// A mixed-bar warrior's abilities keep the ability bit beside spells.
+void markMixedAbilities(SpellSets& bars, const SpellFacts& facts) {
+    if (facts.mixedBar && facts.playerClass == 0)
+        for (auto& set : bars.sets)
+            for (auto& slot : set)
+                if (slot.id != 0)
+                    slot.id = static_cast<std::int32_t>(static_cast<std::uint32_t>(slot.id) | kMixedAbilityBit);
+}
+
+} // namespace
+
 SpellSets loadSpellBarsFrom(const std::filesystem::path& file, const SpellFacts& facts, std::mt19937& rng,
                             const std::function<void(const std::string&)>& log, const qor::StockKeys& keys) {
     std::optional<SpellSets> bars;
@@ -363,12 +377,14 @@ SpellSets loadSpellBarsFrom(const std::filesystem::path& file, const SpellFacts&
         bars->currentSet = 0;
     if (bars->currentTrapSet > 2)
         bars->currentTrapSet = 0;
-    if (facts.mixedBar && facts.playerClass == 0)
-        for (auto& set : bars->sets)
-            for (auto& slot : set)
-                if (slot.id != 0)
-                    slot.id = static_cast<std::int32_t>(static_cast<std::uint32_t>(slot.id) | kMixedAbilityBit);
+    markMixedAbilities(*bars, facts);
     return *bars;
+}
+
+SpellSets newCharacterSpellBars(const SpellFacts& facts) {
+    SpellSets bars = qor::player::defaultSpellSets(facts.playerClass, 0, facts.things);
+    markMixedAbilities(bars, facts);
+    return bars;
 }
 
 bool saveSpellBarsTo(const std::filesystem::path& file, const SpellSets& bars, std::uint8_t profileClass,

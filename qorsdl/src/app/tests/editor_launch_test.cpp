@@ -315,23 +315,23 @@ TEST_F(EditorOnApp, ThePanelGameTakesEventsUntilTheyComeBack) {
 // and let go in the game is let go in the editor too: held down there, it
 // would repeat into a command when the editor gets the window back.
 TEST_F(EditorOnApp, AKeyLetGoInTheWholeWindowGameIsLetGoInTheEditor) {
-    if (!app.renderer)
+    if (!app.process.renderer)
         GTEST_SKIP() << "no offscreen window here";
     openEditor(app, {});
-    MapEditor& e = *app.mapEditor;
+    MapEditor& e = *app.editing.mapEditor;
     e.frame();
     SDL_Event key{};
     key.type = SDL_EVENT_KEY_DOWN;
     key.key.key = SDLK_F9;
     key.key.scancode = SDL_SCANCODE_F9;
-    key.key.windowID = SDL_GetWindowID(app.window);
+    key.key.windowID = SDL_GetWindowID(app.process.window);
     key.key.down = true;
     e.handleEvent(key);
     e.frame();
     ASSERT_TRUE(ImGui::IsKeyDown(ImGuiKey_F9));
 
-    app.playTest = true;
-    app.fullWindowShown = true;
+    app.editing.playTest = true;
+    app.editing.fullWindowShown = true;
     SDL_AppResult result = SDL_APP_FAILURE;
     key.type = SDL_EVENT_KEY_UP;
     key.key.down = false;
@@ -341,10 +341,10 @@ TEST_F(EditorOnApp, AKeyLetGoInTheWholeWindowGameIsLetGoInTheEditor) {
     f2.key.key = SDLK_F2;
     f2.key.down = true;
     EXPECT_TRUE(editorEvent(app, f2, result));
-    EXPECT_FALSE(app.fullWindowShown);
+    EXPECT_FALSE(app.editing.fullWindowShown);
     e.frame();
     EXPECT_FALSE(ImGui::IsKeyDown(ImGuiKey_F9));
-    app.playTest = false;
+    app.editing.playTest = false;
 }
 
 // The session's game played in the Map panel, as the editor's play setting

@@ -1,6 +1,8 @@
 #include "qorsdl/src/app/mode_screens_setup.h"
 #include "qorsdl/src/app/callbacks.h"
 #include "qorsdl/src/app/game_chat.h"
+#include "qorsdl/src/app/game_input.h"
+#include "qorsdl/src/app/spell_bars.h"
 #include "qorsdl/src/app/tests/live_app_rig.h"
 #include "qorsdl/src/host/host_settings.h"
 #include "qorsdl/src/mode_screens/delve_screen.h"
@@ -13,6 +15,7 @@
 #include "modes/tide/client/tide_client.h"
 #include "qor/player/kept_character_files.h"
 #include "qor/player/player_file.h"
+#include "qor/player/spell_sets.h"
 #include "testdata/gui/fixture_windows.h"
 
 #include <gtest/gtest.h>
@@ -140,6 +143,17 @@ TEST_F(ModeScreensSetup, CampaignHostKeepsThePlayersFolderOnce) {
     restorePlayersFolder(app.game);
     EXPECT_EQ(app.process.saveRoot, players);
     EXPECT_FALSE(hostedCampaignName(app.game).has_value()); // no local host
+}
+
+// A co-op guest whose character no solo game saved gets a new solo
+// character's bars: the class's first sets, not empty ones.
+TEST_F(ModeScreensSetup, ResetSpellBarsGivesTheClassFirstSets) {
+    startTapped();
+    const std::unique_ptr<ModeScreenLink> link = makeModeScreenLink(app);
+    app.game.spellBars = {};
+    link->resetSpellBars();
+    EXPECT_EQ(app.game.spellBars, qor::player::defaultSpellSets(playerClass(app.game), 0, &app.process.things));
+    EXPECT_NE(app.game.spellBars.sets[0][0].id, 0);
 }
 
 // The kept campaign character becomes a kept save through the cinematics:

@@ -130,13 +130,13 @@ TEST_F(PendingEditsOverSession, CountsOnceAChangeZerosOnceAndAgainForAnotherMode
 // Ten walls the host places one after another, each committed in a frame
 // of its own: the line counts each of them, and one taken away again.
 TEST_F(PendingEditsOverSession, TheCountFollowsEveryCommit) {
-    app.settings.pendingChanges = 1;
+    app.process.settings.pendingChanges = 1;
     EXPECT_EQ(frames(1), Lines{"pending edits: 0 walls, 0 tiles, 0 things (As final)"});
     for (std::uint8_t i = 1; i <= 10; ++i) {
         otherMembersWall(true, static_cast<std::uint8_t>(60 + 2 * i));
         EXPECT_EQ(frames(2), Lines{"pending edits: " + std::to_string(i) + " walls, 0 tiles, 0 things (As final)"});
     }
-    EXPECT_TRUE(app.mapView->showsPending());
+    EXPECT_TRUE(app.process.mapView->showsPending());
     otherMembersWall(false, 62);
     EXPECT_EQ(frames(1), Lines{"pending edits: 9 walls, 0 tiles, 0 things (As final)"});
 }

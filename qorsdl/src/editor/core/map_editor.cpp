@@ -28,8 +28,8 @@ MapEditor::MapEditor(editor::EditorContext ctx) : context(std::move(ctx)) {
     // The Recent list is this game folder's; the others' stay in the file.
     if (!context.gameFolder.empty() || !context.mapsFolder.empty())
         settings.keepRecentOf([this](const std::string& path) {
-            return (!context.gameFolder.empty() && editor::insideFolder(path, context.gameFolder)) ||
-                   (!context.mapsFolder.empty() && editor::insideFolder(path, context.mapsFolder));
+            return (!context.gameFolder.empty() && qor::mapedit::insideFolder(path, context.gameFolder)) ||
+                   (!context.mapsFolder.empty() && qor::mapedit::insideFolder(path, context.mapsFolder));
         });
     const bool floating = !context.screenshotRun && settings.floatingPanels;
     const std::string layoutFile = writesUserFiles() ? (context.userFolder / "layout.ini").string() : std::string{};

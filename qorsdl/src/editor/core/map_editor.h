@@ -206,7 +206,7 @@ public:
     // Puts up the offer of the copies; false when there is none.
     bool offerRecovery();
     // Replaces the document with the copy's work, tied to the copy's map.
-    void recoverCopy(const editor::RecoveryCopy& copy);
+    void recoverCopy(const qor::mapedit::RecoveryCopy& copy);
     // A quit signal, with nobody there to answer a question: unsaved work
     // is kept as a recovery copy at once, and the editor lets the program end.
     void quitOnSignal();
@@ -316,9 +316,9 @@ public:
     std::uint64_t autosaveDeadline = 0;
     // The recovery copy this editor wrote or recovered for the open map:
     // removed once the map is saved or its work dropped.
-    std::optional<editor::RecoveryCopy> ownRecovery;
+    std::optional<qor::mapedit::RecoveryCopy> ownRecovery;
     // Copies still to offer, the first shown; the start's check done.
-    std::vector<editor::RecoveryCopy> recoveryOffer;
+    std::vector<qor::mapedit::RecoveryCopy> recoveryOffer;
     bool recoveryChecked = false;
     bool startScreenAfterOffer = false;
     // Set by a quit signal: the copy outlives the editor.

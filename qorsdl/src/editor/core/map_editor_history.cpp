@@ -152,7 +152,7 @@ bool MapEditor::save() {
         // A map opened from outside the maps folder is saved into it: the
         // user hears where before anything is written.
         const std::filesystem::path target = qor::resolveIgnoringCase(context.mapsFolder / mapName);
-        if (!mapPath.empty() && !editor::samePlace(mapPath.parent_path(), target)) {
+        if (!mapPath.empty() && !qor::mapedit::samePlace(mapPath.parent_path(), target)) {
             const std::string name = mapName;
             Question q;
             q.title = "Save Into the Maps Folder?";
@@ -234,8 +234,8 @@ bool MapEditor::saveAs(const std::string& name) {
         // kept and any earlier run's of the map now written.
         dropOwnRecovery();
         if (writesUserFiles())
-            if (auto earlier = editor::findRecoveryCopy(recoveryFolder(), context.gameFolder, saved.map))
-                editor::removeRecoveryCopy(*earlier);
+            if (auto earlier = qor::mapedit::findRecoveryCopy(recoveryFolder(), context.gameFolder, saved.map))
+                qor::mapedit::removeRecoveryCopy(*earlier);
         settings.addRecent(saved.map.string());
         saveSettings();
         setStatus("Saved " + saved.map.string());

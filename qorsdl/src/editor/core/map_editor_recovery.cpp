@@ -33,12 +33,12 @@ bool MapEditor::writeRecovery() {
         std::string name = !mapName.empty() ? mapName : !document.name.empty() ? document.name : "untitled";
         if (!qor::isPlainFileName(name))
             name = "untitled";
-        editor::RecoveryCopy written =
-            editor::writeRecoveryCopy(recoveryFolder(), context.gameFolder, mapPath, name, images.map, secondsNow());
+        qor::mapedit::RecoveryCopy written =
+            qor::mapedit::writeRecoveryCopy(recoveryFolder(), context.gameFolder, mapPath, name, images.map, secondsNow());
         // A copy of the map under another key (it was saved elsewhere
         // since) would be offered beside this one.
         if (ownRecovery && ownRecovery->copy != written.copy)
-            editor::removeRecoveryCopy(*ownRecovery);
+            qor::mapedit::removeRecoveryCopy(*ownRecovery);
         ownRecovery = std::move(written);
         return true;
     } catch (const std::exception& e) {
@@ -60,7 +60,7 @@ void MapEditor::autosave() {
 
 void MapEditor::dropOwnRecovery() {
     if (ownRecovery && writesUserFiles())
-        editor::removeRecoveryCopy(*ownRecovery);
+        qor::mapedit::removeRecoveryCopy(*ownRecovery);
     ownRecovery.reset();
 }
 
@@ -76,17 +76,17 @@ void MapEditor::quitOnSignal() {
 }
 
 bool MapEditor::offerRecovery() {
-    recoveryOffer = editor::listRecoveryCopies(recoveryFolder(), context.gameFolder);
+    recoveryOffer = qor::mapedit::listRecoveryCopies(recoveryFolder(), context.gameFolder);
     // The open map's copy first.
     for (std::size_t i = 0; i < recoveryOffer.size(); ++i)
-        if (!recoveryOffer[i].map.empty() && !mapPath.empty() && editor::samePlace(recoveryOffer[i].map, mapPath)) {
+        if (!recoveryOffer[i].map.empty() && !mapPath.empty() && qor::mapedit::samePlace(recoveryOffer[i].map, mapPath)) {
             std::rotate(recoveryOffer.begin(), recoveryOffer.begin() + static_cast<std::ptrdiff_t>(i),
                         recoveryOffer.begin() + static_cast<std::ptrdiff_t>(i) + 1);
             break;
         }
     // This run's own copy is the work now open, not something to recover.
     if (ownRecovery)
-        std::erase_if(recoveryOffer, [&](const editor::RecoveryCopy& c) { return c.copy == ownRecovery->copy; });
+        std::erase_if(recoveryOffer, [&](const qor::mapedit::RecoveryCopy& c) { return c.copy == ownRecovery->copy; });
     if (recoveryOffer.empty())
         return false;
     showRecoveryOffer();
@@ -105,10 +105,10 @@ void MapEditor::showRecoveryOffer() {
             startScreenRequested = true;
         return;
     }
-    const editor::RecoveryCopy copy = recoveryOffer.front();
+    const qor::mapedit::RecoveryCopy copy = recoveryOffer.front();
     Question q;
     q.title = "Recover Unsaved Work";
-    q.text = editor::recoveryQuestion(copy);
+    q.text = qor::mapedit::recoveryQuestion(copy);
     if (!copy.map.empty())
         q.text += "\n(" + copy.map.string() + ")";
     q.answers.emplace_back("Recover", [this, copy] {
@@ -118,8 +118,8 @@ void MapEditor::showRecoveryOffer() {
         guarded(Pending::OpenMap, [this, copy] { recoverCopy(copy); });
     });
     q.answers.emplace_back("Discard", [this, copy] {
-        editor::removeRecoveryCopy(copy);
-        setStatus("Discarded the unsaved work of " + copy.name + " from " + editor::recoveryTime(copy.savedAt));
+        qor::mapedit::removeRecoveryCopy(copy);
+        setStatus("Discarded the unsaved work of " + copy.name + " from " + qor::mapedit::recoveryTime(copy.savedAt));
         recoveryOffer.erase(recoveryOffer.begin());
         showRecoveryOffer();
     });
@@ -130,7 +130,7 @@ void MapEditor::showRecoveryOffer() {
     question = std::move(q);
 }
 
-void MapEditor::recoverCopy(const editor::RecoveryCopy& copy) {
+void MapEditor::recoverCopy(const qor::mapedit::RecoveryCopy& copy) {
     qor::mapedit::MapDocument doc;
     try {
         std::vector<qor::mapedit::Issue> found;
@@ -154,7 +154,7 @@ void MapEditor::recoverCopy(const editor::RecoveryCopy& copy) {
     // unsaved, so closing asks, and Save removes the copy.
     history.savedMark = -1;
     ownRecovery = copy;
-    setStatus("Recovered the unsaved work of " + copy.name + " from " + editor::recoveryTime(copy.savedAt) +
+    setStatus("Recovered the unsaved work of " + copy.name + " from " + qor::mapedit::recoveryTime(copy.savedAt) +
               (needsSaveAs() ? ": Save asks for a name" : ": Save writes it into its map"));
 }
 

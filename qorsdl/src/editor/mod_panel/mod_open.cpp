@@ -14,7 +14,7 @@ namespace qorsdl {
 
 std::string ModPanel::modsFolderNote() const {
     const char* base = SDL_GetBasePath();
-    if (base && editor::samePlace(modsFolder, std::filesystem::path(base) / "mods"))
+    if (base && qor::mapedit::samePlace(modsFolder, std::filesystem::path(base) / "mods"))
         return "the mods folder beside the program; start it with --mods-dir FOLDER for another";
     return "the mods folder the program was started with";
 }

@@ -1,4 +1,5 @@
 #include "qorsdl/src/spells/spell_bars.h"
+#include "qorsdl/src/spells/new_character_bars.h"
 
 #include "qor/core/files.h"
 #include "qor/player/player_file.h"
@@ -406,6 +407,23 @@ TEST_F(BarsFile, DefaultsWhenTheSectionIsNotTheClassOwn) {
             EXPECT_TRUE(log[0].starts_with("spell bars: reading ")) << log[0];
         }
     }
+}
+
+// A new character's bars, which a co-op guest without a solo save is given:
+// the class's first sets, never empty; a mixed-bar warrior's abilities stay
+// abilities.
+TEST_F(Bars, ANewCharacterHoldsTheClassFirstSets) {
+    for (const int cls : {0, 1, 2}) {
+        facts.playerClass = cls;
+        const SpellSets got = newCharacterSpellBars(facts);
+        EXPECT_EQ(got, qor::player::defaultSpellSets(cls, 0, &db)) << cls;
+        EXPECT_NE(got.sets[0][0].id, 0) << cls;
+    }
+    facts.playerClass = 0;
+    facts.mixedBar = true;
+    const SpellSets mixed = newCharacterSpellBars(facts);
+    for (const auto& slot : mixed.sets[0])
+        EXPECT_NE(static_cast<std::uint32_t>(slot.id) & 0x10000u, 0u);
 }
 
 TEST_F(BarsFile, VersionOneSectionAndMixedWarrior) {

@@ -15,6 +15,8 @@
 namespace qorsdl::editor::testing {
 namespace {
 
+using qor::mapedit::findRecoveryCopy;
+
 TEST_F(EditorTest, FreshEditorStartsUntitledWithTheFloorInItsStatus) {
     MapEditor& e = open(context(), false);
     e.frame();

@@ -17,6 +17,12 @@
 namespace qorsdl::editor::testing {
 namespace {
 
+using qor::mapedit::EditorSettings;
+using qor::mapedit::RecoveryCopy;
+using qor::mapedit::findRecoveryCopy;
+using qor::mapedit::removeRecoveryCopy;
+using qor::mapedit::writeRecoveryCopy;
+
 namespace fs = std::filesystem;
 
 TEST_F(EditorTest, OpensMapsAndCompressedCopiesByTheirExtensionInAnyCase) {
