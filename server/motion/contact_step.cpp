@@ -75,7 +75,8 @@ void integrate(ContactPass& pass, ServerObject& o, std::size_t index) {
         o.newX = px;
         o.newY = py;
     }
-    if (!(o.flags & AIRBORNE) && (o.maxHealth != 0 || o.playerData) && w.floorTypeAt(o.newX, o.newY) == holeFloor)
+    if (!(o.flags & AIRBORNE) && (o.maxHealth != 0 || o.playerData) &&
+        w.floorTypeAt(o.newX, o.newY, w.contactFloor[index]) == holeFloor)
         pass.addEvent(o.id, holeContactId, 0, 0);
     if (std::fabs(o.newX - o.x) > 0.01f || std::fabs(o.newY - o.y) > 0.01f) {
         o.resendMask = -1;
@@ -117,6 +118,7 @@ void joinContactStep(World& world, ServerObject& o) {
     world.contactCandidates.push_back(&o);
     world.contactFrom.push_back({o.newX, o.newY});
     world.contactHeld.push_back(o.monsterData && aiHasAction(o, dependencyUnderCursor) ? 1 : 0);
+    world.contactFloor.push_back({});
 }
 
 bool takesContacts(const ServerObject& o) {
@@ -152,6 +154,7 @@ void World::contactStep(std::minstd_rand& random, std::uint32_t atFrame, std::ve
     contactCandidates.clear();
     contactFrom.clear();
     contactHeld.clear();
+    contactFloor.clear();
     std::swap(contactQueue, contactQueueTaken);
     contactQueue.clear();
     // Each object joins the step and the queue at most once a frame; the
@@ -159,6 +162,7 @@ void World::contactStep(std::minstd_rand& random, std::uint32_t atFrame, std::ve
     holdForObjects(contactCandidates, objects.size());
     holdForObjects(contactFrom, objects.size());
     holdForObjects(contactHeld, objects.size());
+    holdForObjects(contactFloor, objects.size());
     holdForObjects(contactQueue, objects.size());
     holdForObjects(contactQueueTaken, objects.size());
     for (const ContactRequest& request : contactQueueTaken) {
@@ -219,6 +223,7 @@ void World::contactStep(std::minstd_rand& random, std::uint32_t atFrame, std::ve
     contactCandidates.clear();
     contactFrom.clear();
     contactHeld.clear();
+    contactFloor.clear();
 
     if (events) {
         const std::size_t before = events->size();

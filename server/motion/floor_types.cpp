@@ -117,20 +117,22 @@ bool edgeApplies(const FloorEdge& e, int m, int n) {
 
 } // namespace
 
-std::int32_t World::floorTypeAt(float x, float y) const {
-    if (floor.size() != static_cast<std::size_t>(floorGridSize) * floorGridSize)
-        return -1;
+namespace {
+
+// Where (x, y) lies on the floor: the half's place as FloorMemo holds it and
+// the point's place (m, n) within the half. False off the asked tiles.
+inline bool floorPlace(float x, float y, std::uint32_t& half, int& m, int& n) {
     const double fx = static_cast<double>(x) + 11.5, fy = static_cast<double>(y) + 11.5;
     // Only tiles 2 to 126 are asked: a lattice coordinate in [2, 127)
     // truncates into them, and any other (NaN among them) lies off.
     const auto sx = static_cast<float>(fx * floorScale), sy = static_cast<float>(fy * floorScale);
     if (!(sx >= 2 && sx < 127 && sy >= 2 && sy < 127))
-        return -1;
+        return false;
     const auto tx = static_cast<std::int32_t>(sx), ty = static_cast<std::int32_t>(sy);
     // There both coordinates are positive and far below 2^31, so a plain
     // truncation and an unsigned remainder give the place within the tile.
-    int m = static_cast<int>(static_cast<std::uint32_t>(fx) % 46u);
-    int n = static_cast<int>(static_cast<std::uint32_t>(fy) % 46u);
+    m = static_cast<int>(static_cast<std::uint32_t>(fx) % 46u);
+    n = static_cast<int>(static_cast<std::uint32_t>(fy) % 46u);
     std::int32_t cellX = tx, cellY = ty;
     bool first;
     if (n >= m && n < 46 - m) {
@@ -148,11 +150,45 @@ std::int32_t World::floorTypeAt(float x, float y) const {
         first = true;
         m -= 23;
     }
-    const FloorCell& cell = floor[static_cast<std::size_t>(cellX) * floorGridSize + static_cast<std::size_t>(cellY)];
-    const FloorTile& half = first ? cell.top : cell.bottom;
+    half =
+        (static_cast<std::uint32_t>(cellX) * floorGridSize + static_cast<std::uint32_t>(cellY)) * 2 + (first ? 1u : 0u);
+    return true;
+}
+
+const FloorTile& floorHalf(const std::vector<FloorCell>& floor, std::uint32_t half) {
+    const FloorCell& cell = floor[half / 2];
+    return (half & 1) ? cell.top : cell.bottom;
+}
+
+} // namespace
+
+std::int32_t World::floorTypeAt(float x, float y) const {
+    if (floor.size() != static_cast<std::size_t>(floorGridSize) * floorGridSize)
+        return -1;
+    std::uint32_t at = 0;
+    int m = 0, n = 0;
+    if (!floorPlace(x, y, at, m, n))
+        return -1;
+    const FloorTile& half = floorHalf(floor, at);
     if (half.edges.empty())
         return static_cast<std::int16_t>(half.kind);
     return edgedType(half, m, n);
+}
+
+std::int32_t World::floorTypeAt(float x, float y, FloorMemo& memo) const {
+    if (floor.size() != static_cast<std::size_t>(floorGridSize) * floorGridSize)
+        return -1;
+    std::uint32_t at = 0;
+    int m = 0, n = 0;
+    if (!floorPlace(x, y, at, m, n))
+        return -1;
+    if (at == memo.half)
+        return memo.kind;
+    const FloorTile& half = floorHalf(floor, at);
+    if (!half.edges.empty())
+        return edgedType(half, m, n);
+    memo = {at, static_cast<std::int16_t>(half.kind)};
+    return memo.kind;
 }
 
 bool World::tileBit(float x, float y) const {

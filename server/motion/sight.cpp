@@ -151,7 +151,7 @@ bool World::canSee(const ServerObject& viewer, const ServerObject& target) {
     const GridBox box{std::min(sight.x1, sight.x2), std::min(sight.y1, sight.y2), std::max(sight.x1, sight.x2),
                       std::max(sight.y1, sight.y2)};
     bool blocked = false;
-    objectGrid.query(box, ObjectGrid::CellList::Box, [&](ServerObject& o) {
+    objectGrid.queryShadowCasters(box, ObjectGrid::CellList::Box, [&](ServerObject& o) {
         if (!(o.flags & SHADOW) || &o == &viewer || &o == &target)
             return true;
         if (o.classes & DOOR) {

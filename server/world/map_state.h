@@ -51,6 +51,13 @@ struct FloorCell {
     FloorTile top, bottom;
 };
 
+// The last floor half a caller asked about (World::floorTypeAt): its place
+// as the cell's index times two plus one for the top half, and its kind.
+struct FloorMemo {
+    std::uint32_t half = ~0u;
+    std::int32_t kind = 0;
+};
+
 // Map scenery kept only to be written back with the map.
 struct StaticObject {
     std::uint16_t typeNumber = 0;

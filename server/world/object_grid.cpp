@@ -371,6 +371,7 @@ std::uint32_t ObjectGrid::allocateEntry(ServerObject& object) {
         entries[index] = GridEntry{};
         queryEntries[index] = QueryEntry{};
         plainMarks[index] = 0;
+        shadowMarks[index] = 0;
         seekable[index] = 0;
         moveRanges[index] = MoveRanges{};
         std::fill_n(linkNext.begin() + static_cast<std::ptrdiff_t>(index) * 5, 5, 0u);
@@ -380,6 +381,7 @@ std::uint32_t ObjectGrid::allocateEntry(ServerObject& object) {
         entries.emplace_back();
         queryEntries.emplace_back();
         plainMarks.push_back(0);
+        shadowMarks.push_back(0);
         seekable.push_back(0);
         moveRanges.emplace_back();
         linkNext.resize(linkNext.size() + 5, 0);
@@ -514,6 +516,7 @@ void ObjectGrid::placeEntry(ServerObject& object, const GridBox& box, bool fixed
     queryEntries[index].box = box;
     queryEntries[index].classes = object.classes;
     plainMarks[index] = plainTarget(object) ? 1 : 0;
+    shadowMarks[index] = (object.flags & SHADOW) ? 1 : 0;
     refreshSeekable(index);
     const int centreX = clampCell(gridCellOf(x)), centreY = clampCell(gridCellOf(y));
     if (!fixed) {

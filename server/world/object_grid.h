@@ -153,6 +153,11 @@ public:
     // move of the entry and at every change of its object's owner, the only
     // things that change what it answers once the object is made.
     std::vector<std::uint8_t> plainMarks;
+    // shadowMarks[e] is 1 while entry e's object casts a shadow (SHADOW): set
+    // when it is placed, as classes are, since the flag is its type's, set
+    // when it is made and never changed after. A line of sight's search for
+    // what blocks it passes the others by this array without reading them.
+    std::vector<std::uint8_t> shadowMarks;
     void refreshPlainMark(const ServerObject& object);
     // The box links a plain attacker's search may meet: seekable[e] is 1
     // while entry e is a creature or player without a plain mark, and
@@ -268,6 +273,12 @@ public:
     bool queryPastPlainTargets(const GridBox& box, CellList list, std::uint32_t classes, Visit&& visit) {
         return walk<true, true>(box, list, classes, visit);
     }
+    // The same query visiting only the objects that cast shadows
+    // (shadowMarks), in the same order.
+    template <class Visit>
+    bool queryShadowCasters(const GridBox& box, CellList list, Visit&& visit) {
+        return walk<false, false, true>(box, list, 0, visit);
+    }
     // The same query for visits that never link, unlink, delete or re-box an
     // object (the contact step's pair rules): every object met is found
     // first, from the cells' snapshots, and visited after, in the same
@@ -315,7 +326,7 @@ public:
     }
 
 private:
-    template <bool byClass, bool pastPlain = false, class Visit>
+    template <bool byClass, bool pastPlain = false, bool shadowsOnly = false, class Visit>
     bool walk(const GridBox& box, CellList list, std::uint32_t classes, Visit& visit);
     // Starts a query over the box's cells, held to the grid: false,
     // starting nothing, while one runs.
@@ -338,7 +349,7 @@ GridBox cellRange(const GridBox& box) noexcept;
 // square round a circle, the square round a box turned 45 degrees.
 GridBox shapeBox(const ServerObject& object, float x, float y);
 
-template <bool byClass, bool pastPlain, class Visit>
+template <bool byClass, bool pastPlain, bool shadowsOnly, class Visit>
 bool ObjectGrid::walk(const GridBox& box, CellList list, std::uint32_t classes, Visit& visit) {
     GridCellSpan span;
     if (!beginQuery(box, span))
@@ -401,6 +412,8 @@ bool ObjectGrid::walk(const GridBox& box, CellList list, std::uint32_t classes, 
                         meets &= (q.classes & classes) != 0;
                     if constexpr (pastPlain)
                         meets &= plainMarks[e] == 0;
+                    if constexpr (shadowsOnly)
+                        meets &= shadowMarks[e] != 0;
                     met |= static_cast<std::uint64_t>(meets) << n;
                     q.stamp = stamp;
                     ++n;

@@ -567,6 +567,11 @@ public:
     // under-cursor dependency, which holds it still. Asked once as it joins
     // the step, since nothing in the step touches an action stack.
     std::vector<std::uint8_t> contactHeld;
+    // Per candidate, beside contactFrom: the floor half its hole test last
+    // read. A walker stays on one half for many sub-steps, and the floor does
+    // not change within the step, so the test reads the half's kind from
+    // here instead of from the map's floor again.
+    std::vector<FloorMemo> contactFloor;
     std::vector<SubStepEntry> subStepScratch;
     void contactStep(std::minstd_rand& random, std::uint32_t atFrame, std::vector<ContactEvent>* events);
     bool queueContact(ServerObject& object);
@@ -624,6 +629,10 @@ public:
     bool traceRay(std::uint32_t mode, RayHit* out, float x0, float y0, float x1, float y1) const;
     void updateSecretWalls();
     std::int32_t floorTypeAt(float x, float y) const;
+    // The same, answered from `memo` when the point lies on the half it
+    // holds; a half with edge pieces is never held. The memo is the caller's
+    // to drop when the floor may have changed.
+    std::int32_t floorTypeAt(float x, float y, FloorMemo& memo) const;
     bool tileBit(float x, float y) const;
     // Sight and target choice (sight.cpp).
     bool canDetect(const ServerObject& viewer, const ServerObject& target, std::uint32_t flags);

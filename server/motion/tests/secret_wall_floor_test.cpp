@@ -209,6 +209,35 @@ TEST(FloorTypes, EdgePiecesLapOverThePartOfTheTileTheyCover) {
     EXPECT_EQ(f.at(35, 12), 5);
 }
 
+// A memo carried along a walk across the square and off the lattice
+// answers as the plain ask does at every point: halves it holds, a half
+// with edge pieces it never holds, and the points off the tiles.
+TEST(FloorTypes, AMemoAnswersAsThePlainAskAlongAWalk) {
+    Floor f;
+    f.tile(4, 5).top.edges = {FloorEdge{7, 3, 3, 3}, FloorEdge{8, 3, 3, 0}};
+    f.tile(5, 5).top.edges = {FloorEdge{5, 4, 2, 1}};
+    FloorMemo memo;
+    int asked = 0;
+    for (float n = -30; n < 80; n += 3.7f)
+        for (float m = -30; m < 80; m += 0.9f) {
+            const float x = 230 - 11.5f + m, y = 230 - 11.5f + n;
+            ASSERT_EQ(f.w.floorTypeAt(x, y, memo), f.w.floorTypeAt(x, y)) << m << " " << n;
+            ++asked;
+        }
+    EXPECT_GT(asked, 1000);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ(f.w.floorTypeAt(nan, 240, memo), -1);
+    EXPECT_EQ(f.w.floorTypeAt(-11.5f + 46 * 127 + 5, 200, memo), -1);
+    // A memo of the half is the caller's to drop when the floor changes.
+    memo = {};
+    EXPECT_EQ(f.w.floorTypeAt(230 - 11.5f + 20, 230 - 11.5f + 40, memo), 2);
+    f.tile(5, 5).bottom.kind = 6;
+    memo = {};
+    EXPECT_EQ(f.w.floorTypeAt(230 - 11.5f + 20, 230 - 11.5f + 40, memo), 6);
+    World empty;
+    EXPECT_EQ(empty.floorTypeAt(240, 240, memo), -1);
+}
+
 TEST(FloorTypes, NoTeleportFloorsFromAMap) {
     qor::testdata::ThingDbBuilder tb;
     tb.addFloor("Plain");

@@ -207,6 +207,32 @@ TEST_F(SightTest, ShadowsDoorsGatesAndWallsBlockTheLine) {
     w.objectGrid.queryDepth = 0;
 }
 
+// The search for shadow casters passes the other objects by the grid's
+// marks: an entry freed by a caster and given to an object that casts none
+// blocks nothing, and given to a caster again blocks.
+TEST_F(SightTest, AGridEntryGivenAnewCastsItsNewObjectsShadow) {
+    ServerObject& viewer = make("Ghoul", 100, 300);
+    ServerObject& target = make("Ghoul", 400, 300);
+    ServerObject& pillar = make("Pillar", 250, 300);
+    w.updateGrid();
+    EXPECT_FALSE(w.canSee(viewer, target));
+    const std::uint32_t entry = pillar.gridEntry;
+    w.deleteObject(pillar);
+    w.removeDeletedObjects(nullptr);
+    w.removeDeletedObjects(nullptr); // the entry is freed a sweep later
+    ServerObject& post = make("Post", 250, 300);
+    w.updateGrid();
+    EXPECT_EQ(post.gridEntry, entry);
+    EXPECT_TRUE(w.canSee(viewer, target));
+    w.deleteObject(post);
+    w.removeDeletedObjects(nullptr);
+    w.removeDeletedObjects(nullptr);
+    ServerObject& again = make("Pillar", 250, 300);
+    w.updateGrid();
+    EXPECT_EQ(again.gridEntry, entry);
+    EXPECT_FALSE(w.canSee(viewer, target));
+}
+
 // The wall rays of sight are remembered between asks; each way the engine
 // changes what a ray meets must make the next ask walk again. Each case puts
 // one wall cell across its own line, asks twice (the second answer is the
