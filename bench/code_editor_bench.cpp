@@ -3,8 +3,8 @@
 // against the 16 ms of a frame; tokenizing 1 MB of Luau; and one render of
 // 60 visible lines through the editor's host on the software renderer
 // (under 1 ms for the widget's own part).
-#include "qorsdl/src/editor/code/code_editor.h"
 #include "mapedit/code_text/code_tokenizer.h"
+#include "qorsdl/src/editor/code/code_editor.h"
 #include "qorsdl/src/imgui_host/imgui_host.h"
 #include "qorsdl/src/imgui_host/theme.h"
 
@@ -19,8 +19,8 @@
 
 namespace {
 
-using qorsdl::editor::CodeEditor;
 using qor::mapedit::CodeLanguage;
+using qorsdl::editor::CodeEditor;
 
 // Luau of a mod's shape: functions, loops, strings, comments and a long
 // comment now and then.

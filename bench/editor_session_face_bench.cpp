@@ -6,10 +6,10 @@
 #include "bench/editor_on_window.h"
 
 #include "mapedit/edits/edit_codec.h"
-#include "qorsdl/src/imgui_host/imgui_host.h"
 #include "mapedit/session/session_document.h"
 #include "mapedit/session/session_packets.h"
 #include "qorsdl/src/editor/session_face/session_face.h"
+#include "qorsdl/src/imgui_host/imgui_host.h"
 #include "testdata/test_key_table.h"
 
 #include <benchmark/benchmark.h>

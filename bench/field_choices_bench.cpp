@@ -3,13 +3,13 @@
 // kinds are timed for the one, a 1,200-type database and 2,000 sound sets
 // (each well under half a millisecond) for the other.
 
+#include "mapedit/fields/field_choices.h"
+#include "mapedit/fields/shared_fields.h"
 #include "qor/map/xfer_creatures.h"
 #include "qor/map/xfer_items.h"
 #include "qor/map/xfer_monster_generator.h"
 #include "qor/tables/sound_set_db.h"
 #include "qor/things/thing_db.h"
-#include "mapedit/fields/field_choices.h"
-#include "mapedit/fields/shared_fields.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,14 +3,14 @@
 // without it (render, pack, the three files), which stays under 50 ms. And
 // the quest picture list over 500 named images of a synthetic image bag.
 #include "full_map.h"
-#include "qor/map/map_writer.h"
-#include "qor/video/image_bag.h"
 #include "mapedit/check/map_checker.h"
 #include "mapedit/check/save_map.h"
 #include "mapedit/check/script_needs.h"
 #include "mapedit/document/read_document.h"
 #include "mapedit/document/write_document.h"
 #include "mapedit/pictures/map_pictures.h"
+#include "qor/map/map_writer.h"
+#include "qor/video/image_bag.h"
 #include "testdata/image_bag_builder.h"
 
 #include <benchmark/benchmark.h>

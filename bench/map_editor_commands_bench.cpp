@@ -2,10 +2,10 @@
 // and again by every tool that replaces one), a copy then paste of 1,000
 // objects through the clipboard text, and one draw of a play-test's game
 // picture in the Map panel on the software renderer. Reported.
-#include "qorsdl/src/editor/core/map_editor.h"
-#include "qorsdl/src/editor/core/play_view.h"
 #include "mapedit/selection/clipboard_text.h"
 #include "mapedit/selection/paste.h"
+#include "qorsdl/src/editor/core/map_editor.h"
+#include "qorsdl/src/editor/core/play_view.h"
 #include "testdata/fixture_game.h"
 #include "testdata/temp_folder.h"
 #include "testdata/test_key_table.h"

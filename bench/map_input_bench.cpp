@@ -2,9 +2,9 @@
 // the move built and shown, the view patched), and the live units' sprites
 // and labels; a frame has 16 ms.
 
-#include "qorsdl/src/editor/core/map_editor.h"
 #include "mapedit/selection/move_selection.h"
 #include "mapedit/selection/tests/selection_fixture.h"
+#include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/view/map_drawing.h"
 #include "testdata/temp_folder.h"
 #include "testdata/test_key_table.h"

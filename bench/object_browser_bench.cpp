@@ -4,6 +4,7 @@
 // a 20-object prefab under the mouse, and the overlay over 5,000 objects
 // (with and without a quarter of them lights, with cones or rings).
 
+#include "mapedit/selection/prefab.h"
 #include "qor/tables/game_data.h"
 #include "qor/tables/modifier_db.h"
 #include "qor/things/thing_db.h"
@@ -11,9 +12,8 @@
 #include "qorsdl/src/draw/sprite_cache.h"
 #include "qorsdl/src/draw/thing_art.h"
 #include "qorsdl/src/editor/core/map_editor.h"
-#include "qorsdl/src/imgui_host/imgui_host.h"
 #include "qorsdl/src/editor/object_tools/object_tools.h"
-#include "mapedit/selection/prefab.h"
+#include "qorsdl/src/imgui_host/imgui_host.h"
 #include "testdata/draw_record_builder.h"
 #include "testdata/fixture_game.h"
 #include "testdata/temp_folder.h"

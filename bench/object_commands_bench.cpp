@@ -4,12 +4,12 @@
 // selected objects and the link index of 5,000 (reported), and a new map with
 // a 254-cell floor (under 50 ms).
 
-#include "qor/things/thing_db.h"
 #include "mapedit/commands/element_links.h"
 #include "mapedit/commands/field_edits.h"
 #include "mapedit/commands/new_document.h"
 #include "mapedit/commands/object_extents.h"
 #include "mapedit/edits/apply_edit.h"
+#include "qor/things/thing_db.h"
 
 #include <benchmark/benchmark.h>
 

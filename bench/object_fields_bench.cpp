@@ -2,9 +2,9 @@
 // weapon's or monster's list must take well under a tenth of a millisecond,
 // and a whole map's lists are timed beside it.
 
+#include "mapedit/fields/object_fields.h"
 #include "qor/map/xfer_creatures.h"
 #include "qor/map/xfer_items.h"
-#include "mapedit/fields/object_fields.h"
 
 #include <benchmark/benchmark.h>
 

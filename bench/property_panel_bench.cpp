@@ -8,9 +8,9 @@
 #include "qor/map/xfer_lights_glyphs_rewards.h"
 #include "qor/things/thing_db.h"
 #include "qorsdl/src/editor/core/map_editor.h"
+#include "qorsdl/src/editor/props/property_panel.h"
 #include "qorsdl/src/imgui_host/imgui_host.h"
 #include "qorsdl/src/imgui_host/theme.h"
-#include "qorsdl/src/editor/props/property_panel.h"
 #include "testdata/temp_folder.h"
 #include "testdata/thing_db_builder.h"
 

@@ -4,10 +4,10 @@
 // 0.5 ms), idle and with one saved file to hand on.
 #include "recording_session_host.h"
 
-#include "modes/registry/registry.h"
 #include "mapedit/mod_access/mod_folder.h"
 #include "mapedit/mod_model/mods_folder.h"
 #include "mapedit/session/session_messages.h"
+#include "modes/registry/registry.h"
 #include "server/edit_session/director.h"
 #include "testdata/fixture_game.h"
 #include "testdata/temp_folder.h"

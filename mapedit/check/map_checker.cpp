@@ -1,9 +1,9 @@
 #include "mapedit/check/map_checker.h"
 
-#include "qor/map/map_writer.h"
-#include "qor/things/thing_db.h"
 #include "mapedit/document/map_document.h"
 #include "mapedit/document/write_document.h"
+#include "qor/map/map_writer.h"
+#include "qor/things/thing_db.h"
 #include "script/compile.h"
 #include "script/object_file.h"
 

@@ -4,10 +4,10 @@
 
 #include "mapedit/check/map_checker.h"
 
-#include "qor/map/object_xfer.h"
-#include "qor/map/xfer_registry.h"
 #include "mapedit/document/map_document.h"
 #include "mapedit/document/thing_types.h"
+#include "qor/map/object_xfer.h"
+#include "qor/map/xfer_registry.h"
 
 #include <map>
 #include <new>

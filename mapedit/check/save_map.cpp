@@ -1,11 +1,11 @@
 #include "mapedit/check/save_map.h"
 
-#include "qor/core/format_error.h"
-#include "qor/map/map_writer.h"
 #include "mapedit/check/map_checker.h"
 #include "mapedit/check/script_needs.h"
 #include "mapedit/document/map_names.h"
 #include "mapedit/document/write_document.h"
+#include "qor/core/format_error.h"
+#include "qor/map/map_writer.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 #include "mapedit/check/script_needs.h"
 
-#include "qor/json/map_sidecar.h"
 #include "mapedit/document/map_document.h"
+#include "qor/json/map_sidecar.h"
 #include "script/compile.h"
 #include "script/object_file.h"
 

@@ -1,7 +1,7 @@
 #include "mapedit/document/map_names.h"
 
-#include "qor/core/ascii_case.h"
 #include "mapedit/document/stock_maps.h"
+#include "qor/core/ascii_case.h"
 
 #include <array>
 

@@ -1,12 +1,12 @@
 #include "mapedit/document/object_sections.h"
 
+#include "mapedit/document/map_document.h"
+#include "mapedit/document/thing_types.h"
 #include "qor/core/format_error.h"
 #include "qor/map/object_nesting.h"
 #include "qor/map/object_xfer.h"
 #include "qor/map/xfer_registry.h"
 #include "qor/things/thing_db.h"
-#include "mapedit/document/map_document.h"
-#include "mapedit/document/thing_types.h"
 
 #include <algorithm>
 #include <string_view>

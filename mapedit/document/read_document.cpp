@@ -1,5 +1,9 @@
 #include "mapedit/document/read_document.h"
 
+#include "mapedit/document/content_hash.h"
+#include "mapedit/document/stock_maps.h"
+#include "mapedit/document/thing_types.h"
+#include "mapedit/document/write_document.h"
 #include "qor/core/format_error.h"
 #include "qor/map/ambient_data.h"
 #include "qor/map/debug_data.h"
@@ -14,10 +18,6 @@
 #include "qor/map/wall_lists.h"
 #include "qor/map/waypoints.h"
 #include "qor/map/xfer_registry.h"
-#include "mapedit/document/content_hash.h"
-#include "mapedit/document/stock_maps.h"
-#include "mapedit/document/thing_types.h"
-#include "mapedit/document/write_document.h"
 
 #include <array>
 #include <unordered_map>

@@ -2,12 +2,12 @@
 
 // A map read into a document, with what writing it back byte for byte needs.
 
+#include "mapedit/document/map_document.h"
 #include "qor/crypto/key_table.h"
 #include "qor/map/map_file.h"
 #include "qor/map/object_data.h"
 #include "qor/map/object_toc.h"
 #include "qor/things/things_fwd.h"
-#include "mapedit/document/map_document.h"
 
 #include <filesystem>
 #include <vector>

@@ -1,8 +1,8 @@
 #include "mapedit/document/thing_types.h"
 
+#include "mapedit/document/map_document.h"
 #include "qor/core/format_error.h"
 #include "qor/things/thing_db.h"
-#include "mapedit/document/map_document.h"
 
 namespace qor::mapedit {
 

@@ -1,9 +1,9 @@
 #include "mapedit/document/write_document.h"
 
-#include "qor/core/endian.h"
-#include "qor/core/format_error.h"
 #include "mapedit/document/content_hash.h"
 #include "mapedit/document/object_sections.h"
+#include "qor/core/endian.h"
+#include "qor/core/format_error.h"
 
 #include <algorithm>
 #include <array>

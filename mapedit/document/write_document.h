@@ -4,13 +4,13 @@
 // two file images. What the document remembers from reading is used where
 // the edits left its part unchanged, so an unedited map comes out as read.
 
+#include "mapedit/document/map_document.h"
 #include "qor/crypto/key_table.h"
 #include "qor/map/floor_map.h"
 #include "qor/map/map_file.h"
 #include "qor/map/map_writer.h"
 #include "qor/map/wall_map.h"
 #include "qor/things/things_fwd.h"
-#include "mapedit/document/map_document.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,8 +1,8 @@
 #include "mapedit/edits/apply_edit.h"
 
+#include "mapedit/edits/overload.h"
 #include "qor/core/format_error.h"
 #include "qor/map/object_nesting.h"
-#include "mapedit/edits/overload.h"
 
 #include <algorithm>
 #include <optional>

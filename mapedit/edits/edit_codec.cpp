@@ -1,12 +1,12 @@
 #include "mapedit/edits/edit_codec.h"
 
+#include "mapedit/document/thing_types.h"
+#include "mapedit/edits/overload.h"
 #include "qor/core/byte_reader.h"
 #include "qor/core/byte_writer.h"
 #include "qor/core/format_error.h"
 #include "qor/map/object_xfer.h"
 #include "qor/map/xfer_registry.h"
-#include "mapedit/document/thing_types.h"
-#include "mapedit/edits/overload.h"
 
 #include <algorithm>
 #include <cstring>

@@ -5,9 +5,9 @@
 // the whole-section kinds as stock section bodies, through the map format's
 // own codecs. The writer writes format 3; the reader takes 1, 2 and 3.
 
+#include "mapedit/edits/edit.h"
 #include "qor/core/core_fwd.h"
 #include "qor/things/things_fwd.h"
-#include "mapedit/edits/edit.h"
 
 #include <cstddef>
 #include <cstdint>

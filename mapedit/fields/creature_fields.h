@@ -2,8 +2,8 @@
 
 // The fields NPCs and monsters share, then those only one of them has.
 
-#include "qor/map/xfer_creatures.h"
 #include "mapedit/fields/kind_fields.h"
+#include "qor/map/xfer_creatures.h"
 
 namespace qor::mapedit {
 

@@ -1,11 +1,11 @@
 #include "mapedit/fields/field_choices.h"
 
+#include "mapedit/fields/field_options.h"
 #include "qor/tables/modifier_db.h"
 #include "qor/tables/sound_set_db.h"
 #include "qor/things/spells.h"
 #include "qor/things/thing_db.h"
 #include "qor/things/type_bits.h"
-#include "mapedit/fields/field_options.h"
 
 #include <algorithm>
 #include <string_view>

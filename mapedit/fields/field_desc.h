@@ -4,9 +4,9 @@
 // panel, the selection-wide apply and the automation steps see it, and the
 // makers that bind a description to a member of one record kind.
 
+#include "mapedit/document/map_document.h"
 #include "qor/map/script_handler.h"
 #include "qor/map/xfer_forms.h"
-#include "mapedit/document/map_document.h"
 
 #include <array>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "mapedit/fields/generator_fields.h"
 
-#include "qor/map/xfer_monster_generator.h"
 #include "mapedit/fields/object_fields.h"
+#include "qor/map/xfer_monster_generator.h"
 
 #include <string>
 

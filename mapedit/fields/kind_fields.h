@@ -4,8 +4,8 @@
 // overload per alternative of the record variant; objectFields dispatches
 // over the variant to them. `version` is the object's xfer version.
 
-#include "qor/map/xfer_record.h"
 #include "mapedit/fields/field_desc.h"
+#include "qor/map/xfer_record.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,12 +1,12 @@
 #include "mapedit/fields/object_fields.h"
 
-#include "qor/map/xfer_monster_generator.h"
-#include "qor/things/thing_db.h"
 #include "mapedit/document/thing_types.h"
 #include "mapedit/fields/creature_fields.h"
 #include "mapedit/fields/field_options.h"
 #include "mapedit/fields/generator_fields.h"
 #include "mapedit/fields/kind_fields.h"
+#include "qor/map/xfer_monster_generator.h"
+#include "qor/things/thing_db.h"
 
 #include <exception>
 #include <string>

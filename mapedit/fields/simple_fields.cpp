@@ -1,8 +1,8 @@
 // The kinds that carry one or two values the editor shows: clouds, obelisks,
 // gold, books, glyphs, shafts, teleporters, exits, signs and pedestals.
 
-#include "qor/things/spells.h"
 #include "mapedit/fields/kind_fields.h"
+#include "qor/things/spells.h"
 
 namespace qor::mapedit {
 

@@ -9,8 +9,6 @@
 // removal undoes exactly. The input read as a pending view's name never
 // fails.
 
-#include "qor/core/format_error.h"
-#include "qor/map/map_file.h"
 #include "mapedit/check/map_checker.h"
 #include "mapedit/check/save_map.h"
 #include "mapedit/commands/wall_commands.h"
@@ -19,6 +17,8 @@
 #include "mapedit/document/write_document.h"
 #include "mapedit/edits/apply_edit.h"
 #include "mapedit/pending_overlay.h"
+#include "qor/core/format_error.h"
+#include "qor/map/map_file.h"
 #include "testdata/fixture_game.h"
 #include "testdata/temp_folder.h"
 #include "testdata/test_key_table.h"

@@ -6,11 +6,11 @@
 // must encode and decode again to the same edit. Floats are compared as
 // the op format writes them, so that a NaN in an edit equals itself.
 
-#include "qor/core/format_error.h"
-#include "qor/map/map_file.h"
 #include "mapedit/document/read_document.h"
 #include "mapedit/edits/apply_edit.h"
 #include "mapedit/edits/edit_codec.h"
+#include "qor/core/format_error.h"
+#include "qor/map/map_file.h"
 #include "testdata/fixture_game.h"
 #include "testdata/quirk_maps.h"
 

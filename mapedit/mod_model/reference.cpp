@@ -3,8 +3,8 @@
 // below it, and "--- @hook" lines name the hooks a script's table may have.
 #include "mapedit/mod_model/reference.h"
 
-#include "modes/script/builtin_sources.h"
 #include "mapedit/base/chord.h"
+#include "modes/script/builtin_sources.h"
 
 #include <array>
 

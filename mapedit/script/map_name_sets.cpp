@@ -1,8 +1,8 @@
 #include "mapedit/script/map_name_sets.h"
 
-#include "qor/things/thing_db.h"
 #include "mapedit/commands/cp1252.h"
 #include "mapedit/document/map_document.h"
+#include "qor/things/thing_db.h"
 
 #include <fmt/format.h>
 

@@ -1,8 +1,8 @@
 #include "mapedit/selection/clipboard_text.h"
 
-#include "qor/core/format_error.h"
 #include "mapedit/edits/edit_codec.h"
 #include "mapedit/selection/base64.h"
+#include "qor/core/format_error.h"
 
 #include <cstdint>
 

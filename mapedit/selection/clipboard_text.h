@@ -5,8 +5,8 @@
 // whose four ops are, in this order, walls, floor tiles, objects and
 // waypoints, each always present.
 
-#include "qor/things/things_fwd.h"
 #include "mapedit/selection/clip.h"
+#include "qor/things/things_fwd.h"
 
 #include <optional>
 #include <string>

@@ -1,8 +1,8 @@
 #include "mapedit/selection/paste.h"
 
-#include "qor/core/format_error.h"
 #include "mapedit/edits/overload.h"
 #include "mapedit/selection/script_names.h"
+#include "qor/core/format_error.h"
 
 #include <cmath>
 #include <map>

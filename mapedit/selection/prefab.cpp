@@ -1,8 +1,8 @@
 #include "mapedit/selection/prefab.h"
 
-#include "qor/core/files.h"
 #include "mapedit/selection/clipboard_text.h"
 #include "mapedit/selection/paste.h"
+#include "qor/core/files.h"
 
 #include <algorithm>
 #include <cmath>

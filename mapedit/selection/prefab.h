@@ -4,11 +4,11 @@
 // map. The file is text with line feeds: "QoR Core prefab 1", "name " and
 // the name (line breaks in it made spaces), then the clip's clipboard text.
 
-#include "qor/things/things_fwd.h"
 #include "mapedit/document/map_document.h"
 #include "mapedit/edits/edit.h"
 #include "mapedit/grid/selection.h"
 #include "mapedit/selection/clip.h"
+#include "qor/things/things_fwd.h"
 
 #include <filesystem>
 #include <optional>

@@ -6,9 +6,9 @@
 // differ only in what the file does not store are the same; a writer's
 // refusal (a Polygons version it cannot write) reaches the caller.
 
-#include "qor/things/things_fwd.h"
 #include "mapedit/document/map_document.h"
 #include "mapedit/edits/edit.h"
+#include "qor/things/things_fwd.h"
 
 #include <cstdint>
 #include <map>

@@ -1,9 +1,9 @@
 #include "mapedit/session/element_key.h"
 
+#include "mapedit/edits/overload.h"
 #include "qor/core/byte_reader.h"
 #include "qor/core/byte_writer.h"
 #include "qor/core/format_error.h"
-#include "mapedit/edits/overload.h"
 
 #include <algorithm>
 #include <cmath>

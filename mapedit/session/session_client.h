@@ -8,14 +8,14 @@
 // session's mod files and hands the editor a list of events. No thread, no
 // lock: the application and the editor call it on the main thread.
 
-#include "qor/crypto/key_table.h"
-#include "qor/things/thing_db.h"
 #include "mapedit/document/map_document.h"
 #include "mapedit/edits/edit.h"
 #include "mapedit/session/element_key.h"
 #include "mapedit/session/lock_table.h"
 #include "mapedit/session/session_messages.h"
 #include "mapedit/session/session_packets.h"
+#include "qor/crypto/key_table.h"
+#include "qor/things/thing_db.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,13 +1,13 @@
 // The base, the snapshot, the published map and the shown document.
-#include "qor/core/files.h"
-#include "qor/map/map_file.h"
-#include "qor/map/map_writer.h"
 #include "mapedit/document/map_names.h"
 #include "mapedit/document/write_document.h"
 #include "mapedit/edits/apply_edit.h"
 #include "mapedit/edits/edit_codec.h"
 #include "mapedit/session/session_client.h"
 #include "mapedit/session/session_document.h"
+#include "qor/core/files.h"
+#include "qor/map/map_file.h"
+#include "qor/map/map_writer.h"
 
 #include <algorithm>
 #include <exception>

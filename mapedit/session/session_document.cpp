@@ -1,12 +1,12 @@
 #include "mapedit/session/session_document.h"
 
+#include "mapedit/document/object_sections.h"
+#include "mapedit/document/read_document.h"
+#include "mapedit/document/write_document.h"
 #include "qor/core/byte_reader.h"
 #include "qor/core/byte_writer.h"
 #include "qor/core/format_error.h"
 #include "qor/map/map_file.h"
-#include "mapedit/document/object_sections.h"
-#include "mapedit/document/read_document.h"
-#include "mapedit/document/write_document.h"
 
 #include <cstring>
 #include <map>

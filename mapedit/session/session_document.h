@@ -5,8 +5,8 @@
 // and ordering keys, id counters, polygon and group keys, the script source,
 // the map's name), so that a member holds the host's document ids included.
 
-#include "qor/things/thing_db.h"
 #include "mapedit/document/map_document.h"
+#include "qor/things/thing_db.h"
 
 #include <cstddef>
 #include <cstdint>

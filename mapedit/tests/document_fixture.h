@@ -2,10 +2,10 @@
 
 // The thing database and helpers the document tests share.
 
+#include "mapedit/document/map_document.h"
 #include "qor/core/format_error.h"
 #include "qor/map/map_file.h"
 #include "qor/things/thing_db.h"
-#include "mapedit/document/map_document.h"
 #include "testdata/fixture_game.h"
 
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
 #include "document_fixture.h"
 
+#include "mapedit/document/object_sections.h"
+#include "mapedit/document/read_document.h"
+#include "mapedit/document/write_document.h"
 #include "qor/map/map_writer.h"
 #include "qor/map/object_xfer.h"
 #include "qor/map/polygons.h"
 #include "qor/map/waypoints.h"
-#include "mapedit/document/object_sections.h"
-#include "mapedit/document/read_document.h"
-#include "mapedit/document/write_document.h"
 
 #include <algorithm>
 

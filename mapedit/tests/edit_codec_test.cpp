@@ -1,8 +1,8 @@
 #include "document_fixture.h"
 
+#include "mapedit/edits/edit_codec.h"
 #include "qor/core/byte_writer.h"
 #include "qor/map/polygons.h"
-#include "mapedit/edits/edit_codec.h"
 #include "sample_edits.h"
 
 namespace {

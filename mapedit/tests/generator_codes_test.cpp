@@ -2,10 +2,10 @@
 // and their rewrite to the ids of the written type table.
 #include "document_fixture.h"
 
-#include "qor/map/object_xfer.h"
-#include "qor/map/xfer_registry.h"
 #include "mapedit/document/object_sections.h"
 #include "mapedit/document/thing_types.h"
+#include "qor/map/object_xfer.h"
+#include "qor/map/xfer_registry.h"
 #include "testdata/thing_db_builder.h"
 
 namespace {

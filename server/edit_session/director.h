@@ -9,15 +9,15 @@
 // carried by game message 0xF6, every one in through the dispatch table and
 // out through the paced sending of each member's queue.
 
-#include "qor/core/burst_rate.h"
-#include "qor/crypto/key_table.h"
-#include "qor/things/thing_db.h"
 #include "mapedit/document/map_document.h"
 #include "mapedit/edits/edit.h"
 #include "mapedit/session/id_remap.h"
 #include "mapedit/session/lock_table.h"
 #include "mapedit/session/session_messages.h"
 #include "mapedit/session/session_packets.h"
+#include "qor/core/burst_rate.h"
+#include "qor/crypto/key_table.h"
+#include "qor/things/thing_db.h"
 #include "script/compile_result.h"
 #include "script/debug_info.h"
 #include "server/edit_session/session_host.h"

@@ -4,9 +4,9 @@
 
 #include "server/edit_session/director.h"
 
-#include "qor/map/object_xfer.h"
 #include "mapedit/differences/document_differences.h"
 #include "mapedit/document/object_sections.h"
+#include "qor/map/object_xfer.h"
 #include "server/world/handler_atom.h"
 #include "server/world/thing_setup.h"
 #include "server/world/world.h"

@@ -5,12 +5,12 @@
 
 #include "server/edit_session/director.h"
 
-#include "qor/json/map_sidecar.h"
-#include "qor/map/map_file.h"
 #include "mapedit/check/save_map.h"
 #include "mapedit/differences/document_differences.h"
 #include "mapedit/script/script_sidecar.h"
 #include "mapedit/session/session_document.h"
+#include "qor/json/map_sidecar.h"
+#include "qor/map/map_file.h"
 
 #include <fstream>
 #include <iterator>

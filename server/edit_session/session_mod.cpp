@@ -4,12 +4,12 @@
 // writes the session's files back into the folder.
 #include "server/edit_session/director.h"
 
-#include "modes/mods/manifest.h"
-#include "qor/core/byte_reader.h"
-#include "qor/json/map_sidecar.h"
 #include "mapedit/mod_access/mod_file_name.h"
 #include "mapedit/mod_access/mod_file_write.h"
 #include "mapedit/mod_access/mod_folder.h"
+#include "modes/mods/manifest.h"
+#include "qor/core/byte_reader.h"
+#include "qor/json/map_sidecar.h"
 #include "server/edit_session/log_text.h"
 
 #include <exception>

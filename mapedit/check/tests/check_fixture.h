@@ -2,9 +2,9 @@
 
 // A small thing database for the map check and helpers over its issues.
 
-#include "qor/things/thing_db.h"
 #include "mapedit/check/map_checker.h"
 #include "mapedit/document/map_document.h"
+#include "qor/things/thing_db.h"
 #include "testdata/thing_db_builder.h"
 
 #include <gtest/gtest.h>

@@ -6,8 +6,8 @@
 #include "script/compile.h"
 #include "script/object_file.h"
 
-#include "qor/map/map_writer.h"
 #include "mapedit/document/write_document.h"
+#include "qor/map/map_writer.h"
 
 namespace {
 

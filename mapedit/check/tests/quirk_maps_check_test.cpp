@@ -4,8 +4,8 @@
 
 #include "check_fixture.h"
 
-#include "qor/map/map_file.h"
 #include "mapedit/document/read_document.h"
+#include "qor/map/map_file.h"
 #include "testdata/fixture_game.h"
 #include "testdata/quirk_maps.h"
 

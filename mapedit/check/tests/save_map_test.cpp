@@ -2,12 +2,12 @@
 
 #include "check_fixture.h"
 
-#include "qor/compress/compressed_map_codec.h"
-#include "qor/core/files.h"
-#include "qor/core/format_error.h"
 #include "mapedit/check/save_map.h"
 #include "mapedit/document/read_document.h"
 #include "mapedit/document/write_document.h"
+#include "qor/compress/compressed_map_codec.h"
+#include "qor/core/files.h"
+#include "qor/core/format_error.h"
 #include "script/compile.h"
 #include "script/object_file.h"
 #include "testdata/fixture_game.h"

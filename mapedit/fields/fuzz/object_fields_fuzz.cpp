@@ -7,6 +7,10 @@
 // object's in its order with their mixed marks consistent, and a name list
 // request, whose sound sets come once each in byte order.
 
+#include "mapedit/fields/field_choices.h"
+#include "mapedit/fields/field_options.h"
+#include "mapedit/fields/object_fields.h"
+#include "mapedit/fields/shared_fields.h"
 #include "qor/core/byte_writer.h"
 #include "qor/core/format_error.h"
 #include "qor/map/object_header.h"
@@ -15,10 +19,6 @@
 #include "qor/map/xfer_registry.h"
 #include "qor/tables/modifier_db.h"
 #include "qor/tables/sound_set_db.h"
-#include "mapedit/fields/field_choices.h"
-#include "mapedit/fields/field_options.h"
-#include "mapedit/fields/object_fields.h"
-#include "mapedit/fields/shared_fields.h"
 
 #include <algorithm>
 

@@ -3,9 +3,9 @@
 // after every set.
 
 #include "mapedit/fields/creature_fields.h"
+#include "mapedit/fields/tests/field_test_support.h"
 #include "qor/core/format_error.h"
 #include "qor/map/xfer_registry.h"
-#include "mapedit/fields/tests/field_test_support.h"
 
 namespace qor::mapedit {
 namespace {

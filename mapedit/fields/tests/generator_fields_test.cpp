@@ -3,10 +3,10 @@
 // lists for generators read from a written map.
 
 #include "mapedit/fields/generator_fields.h"
-#include "qor/map/xfer_monster_generator.h"
-#include "qor/things/thing_db.h"
 #include "mapedit/document/read_document.h"
 #include "mapedit/fields/tests/field_test_support.h"
+#include "qor/map/xfer_monster_generator.h"
+#include "qor/things/thing_db.h"
 #include "testdata/map_builder.h"
 #include "testdata/thing_db_builder.h"
 

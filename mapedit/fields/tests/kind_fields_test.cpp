@@ -1,8 +1,8 @@
 // The fields of the simple kinds, items and reward markers: their lists by
 // version, their clamps and cuts, and that no field reaches another kind.
 
-#include "qor/things/spells.h"
 #include "mapedit/fields/tests/field_test_support.h"
+#include "qor/things/spells.h"
 
 #include <cmath>
 #include <limits>

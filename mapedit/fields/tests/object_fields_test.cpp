@@ -1,9 +1,9 @@
 // The object field lists: header fields, the treasure note, the generator's
 // slot bytes, and every object of the fixture maps read through its list.
 
-#include "qor/things/thing_db.h"
 #include "mapedit/document/read_document.h"
 #include "mapedit/fields/tests/field_test_support.h"
+#include "qor/things/thing_db.h"
 #include "testdata/fixture_game.h"
 #include "testdata/temp_folder.h"
 #include "testdata/test_key_table.h"

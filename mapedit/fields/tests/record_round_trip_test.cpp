@@ -2,8 +2,8 @@
 // back after each set of each field with values past its limits: what a
 // field stores is always what the map file keeps.
 
-#include "qor/map/xfer_registry.h"
 #include "mapedit/fields/tests/field_test_support.h"
+#include "qor/map/xfer_registry.h"
 
 namespace qor::mapedit {
 namespace {

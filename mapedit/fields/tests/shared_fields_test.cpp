@@ -2,9 +2,9 @@
 // and which are marked mixed (bit by bit for flags).
 
 #include "mapedit/fields/shared_fields.h"
+#include "mapedit/fields/tests/field_test_support.h"
 #include "qor/map/xfer_creatures.h"
 #include "qor/map/xfer_monster_generator.h"
-#include "mapedit/fields/tests/field_test_support.h"
 #include "testdata/thing_db_builder.h"
 
 #include <cmath>

@@ -5,13 +5,13 @@
 // map's compile of the text read back and of a script that names its
 // handlers. Nothing may throw.
 
-#include "qor/core/format_error.h"
-#include "qor/map/map_file.h"
 #include "mapedit/document/read_document.h"
 #include "mapedit/script/document_script.h"
 #include "mapedit/script/map_compile.h"
 #include "mapedit/script/map_name_sets.h"
 #include "mapedit/script/script_events.h"
+#include "qor/core/format_error.h"
+#include "qor/map/map_file.h"
 #include "testdata/fixture_game.h"
 
 #include <cstddef>

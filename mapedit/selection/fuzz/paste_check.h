@@ -6,11 +6,11 @@
 // applies, its inverse giving the document back, or is refused leaving the
 // document as it was.
 
-#include "qor/core/format_error.h"
-#include "qor/map/map_file.h"
 #include "mapedit/document/read_document.h"
 #include "mapedit/edits/apply_edit.h"
 #include "mapedit/selection/clipboard_text.h"
+#include "qor/core/format_error.h"
+#include "qor/map/map_file.h"
 #include "testdata/fixture_game.h"
 #include "testdata/quirk_maps.h"
 

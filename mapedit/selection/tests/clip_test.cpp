@@ -3,12 +3,12 @@
 // ids and links, the map's edges, and the numbers a paste hands out.
 #include "selection_fixture.h"
 
-#include "qor/core/format_error.h"
 #include "mapedit/edits/edit_codec.h"
 #include "mapedit/selection/base64.h"
 #include "mapedit/selection/clipboard_text.h"
 #include "mapedit/selection/paste.h"
 #include "mapedit/selection/script_names.h"
+#include "qor/core/format_error.h"
 
 #include <gtest/gtest.h>
 

@@ -6,12 +6,12 @@
 // caps, no file appears outside the client's maps folder (nor under a name
 // the game can't list), and the shown document still writes as a map.
 
-#include "qor/core/endian.h"
 #include "mapedit/document/map_names.h"
 #include "mapedit/document/write_document.h"
 #include "mapedit/edits/edit_codec.h"
 #include "mapedit/session/session_client.h"
 #include "mapedit/session/session_document.h"
+#include "qor/core/endian.h"
 #include "testdata/fixture_game.h"
 #include "testdata/fuzz_input.h"
 #include "testdata/temp_folder.h"

@@ -6,13 +6,13 @@
 // errors, and a failed apply leaves the copy as it was. The session undo
 // check of the edit then runs against the copy.
 
-#include "qor/core/format_error.h"
 #include "mapedit/edits/apply_edit.h"
 #include "mapedit/edits/edit_codec.h"
 #include "mapedit/session/freshen_ids.h"
 #include "mapedit/session/id_remap.h"
 #include "mapedit/session/section_merge.h"
 #include "mapedit/session/undo_check.h"
+#include "qor/core/format_error.h"
 #include "testdata/fixture_game.h"
 
 #include <cstddef>

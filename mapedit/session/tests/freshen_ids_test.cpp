@@ -1,6 +1,6 @@
 #include "mapedit/session/freshen_ids.h"
-#include "qor/core/format_error.h"
 #include "mapedit/tests/document_fixture.h"
+#include "qor/core/format_error.h"
 #include "remap_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // Published maps written into the local maps folder, and mod files.
 #include "client_fixture.h"
+#include "mapedit/document/write_document.h"
+#include "mapedit/edits/apply_edit.h"
 #include "qor/core/files.h"
 #include "qor/map/map_file.h"
 #include "qor/map/map_writer.h"
-#include "mapedit/document/write_document.h"
-#include "mapedit/edits/apply_edit.h"
 
 #include <filesystem>
 #include <memory>

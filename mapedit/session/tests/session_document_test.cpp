@@ -1,7 +1,7 @@
 #include "mapedit/session/session_document.h"
-#include "qor/core/byte_writer.h"
 #include "mapedit/document/read_document.h"
 #include "mapedit/tests/document_fixture.h"
+#include "qor/core/byte_writer.h"
 #include "testdata/quirk_maps.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "mapedit/session/session_messages.h"
+#include "mapedit/session/session_packets.h"
 #include "qor/core/byte_writer.h"
 #include "qor/core/format_error.h"
-#include "mapedit/session/session_packets.h"
 
 #include <gtest/gtest.h>
 

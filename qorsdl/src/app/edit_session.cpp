@@ -430,7 +430,7 @@ std::string hostEditSession(App& app, const qor::mapedit::SessionSetup& setup, s
 }
 
 qor::mapedit::SessionSetup commandLineSessionSetup(const std::string& map, const std::string& modId,
-                                             const fs::path& mapsFolder, const fs::path& modsFolder) {
+                                                   const fs::path& mapsFolder, const fs::path& modsFolder) {
     qor::mapedit::SessionSetup setup;
     setup.startMap = map;
     setup.sessionMapName = map;

@@ -75,8 +75,8 @@ SDL_AppResult hostedSessionGameEnded(App& app);
 // sub-folder of that id when the id is a mod's; otherwise the session
 // carries none.
 qor::mapedit::SessionSetup commandLineSessionSetup(const std::string& map, const std::string& modId,
-                                             const std::filesystem::path& mapsFolder,
-                                             const std::filesystem::path& modsFolder);
+                                                   const std::filesystem::path& mapsFolder,
+                                                   const std::filesystem::path& modsFolder);
 // The `--host-edit` start: the session's editor opened (none when dedicated)
 // and the command line's session hosted on the port, unlisted, as the Host
 // dialog hosts one. std::runtime_error ("edit session: " and why) when it

@@ -42,7 +42,8 @@ std::string privateTestModeWord(std::uint32_t modeFlags) {
     }
 }
 
-std::vector<std::string> privateTestArguments(const PrivateTestProgram& program, const qor::mapedit::PlayTestRequest& r) {
+std::vector<std::string> privateTestArguments(const PrivateTestProgram& program,
+                                              const qor::mapedit::PlayTestRequest& r) {
     std::filesystem::path fileName = program.programPath.filename();
     if (fileName.empty())
         fileName = "qorcore";

@@ -1,6 +1,6 @@
 // The program's own switches under "qorsdl" and the 3D view's command.
-#include "qorsdl/src/console/command_table.h"
 #include "mapedit/pending_overlay.h"
+#include "qorsdl/src/console/command_table.h"
 
 #include <SDL3/SDL.h>
 

@@ -7,6 +7,7 @@
 #include "qorsdl/src/map_view/player_art.h"
 #include "qorsdl/src/map_view/view_interfaces.h"
 
+#include "mapedit/pending_overlay.h"
 #include "qor/map/ambient_data.h"
 #include "qor/map/floor_map.h"
 #include "qor/map/map_file.h"
@@ -14,7 +15,6 @@
 #include "qor/map/polygons.h"
 #include "qor/map/wall_lists.h"
 #include "qor/map/wall_map.h"
-#include "mapedit/pending_overlay.h"
 
 #include <SDL3/SDL.h>
 

@@ -5,10 +5,10 @@
 // where joiners get a snapshot, a late joiner still catching up whole.
 #include "live_world_fixture.h"
 
-#include "qor/map/map_file.h"
 #include "mapedit/document/read_document.h"
 #include "mapedit/session/change_tracking.h"
 #include "mapedit/session/session_document.h"
+#include "qor/map/map_file.h"
 
 #include <algorithm>
 #include <deque>

@@ -39,7 +39,8 @@ void MapEditor::registerCommands() {
         add(
             id, label, "Tools", shortcut, hint, [this, t] { chooseTool(t); }, {}, [this, t] { return tool == t; });
     };
-    auto layer = [&](const char* id, const char* label, const char* shortcut, bool qor::mapedit::Layers::*flag, bool redraw) {
+    auto layer = [&](const char* id, const char* label, const char* shortcut, bool qor::mapedit::Layers::*flag,
+                     bool redraw) {
         add(
             id, label, "View", shortcut, "Shows or hides this layer.",
             [this, flag, redraw] {

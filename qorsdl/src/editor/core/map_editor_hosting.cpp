@@ -3,8 +3,8 @@
 
 #include "qorsdl/src/editor/core/map_editor.h"
 
-#include "qor/core/files.h"
 #include "mapedit/document/stock_maps.h"
+#include "qor/core/files.h"
 
 #include <algorithm>
 #include <system_error>

@@ -2,8 +2,8 @@
 
 #include "qorsdl/src/editor/core/map_editor.h"
 
-#include "qorsdl/src/editor/core/play_view.h"
 #include "mapedit/selection/selection_queries.h"
+#include "qorsdl/src/editor/core/play_view.h"
 #include "qorsdl/src/map_view/map_view.h"
 
 #include <imgui.h>

@@ -33,8 +33,8 @@ bool MapEditor::writeRecovery() {
         std::string name = !mapName.empty() ? mapName : !document.name.empty() ? document.name : "untitled";
         if (!qor::isPlainFileName(name))
             name = "untitled";
-        qor::mapedit::RecoveryCopy written =
-            qor::mapedit::writeRecoveryCopy(recoveryFolder(), context.gameFolder, mapPath, name, images.map, secondsNow());
+        qor::mapedit::RecoveryCopy written = qor::mapedit::writeRecoveryCopy(recoveryFolder(), context.gameFolder,
+                                                                             mapPath, name, images.map, secondsNow());
         // A copy of the map under another key (it was saved elsewhere
         // since) would be offered beside this one.
         if (ownRecovery && ownRecovery->copy != written.copy)
@@ -79,7 +79,8 @@ bool MapEditor::offerRecovery() {
     recoveryOffer = qor::mapedit::listRecoveryCopies(recoveryFolder(), context.gameFolder);
     // The open map's copy first.
     for (std::size_t i = 0; i < recoveryOffer.size(); ++i)
-        if (!recoveryOffer[i].map.empty() && !mapPath.empty() && qor::mapedit::samePlace(recoveryOffer[i].map, mapPath)) {
+        if (!recoveryOffer[i].map.empty() && !mapPath.empty() &&
+            qor::mapedit::samePlace(recoveryOffer[i].map, mapPath)) {
             std::rotate(recoveryOffer.begin(), recoveryOffer.begin() + static_cast<std::ptrdiff_t>(i),
                         recoveryOffer.begin() + static_cast<std::ptrdiff_t>(i) + 1);
             break;

@@ -1,8 +1,8 @@
 #include "qorsdl/src/editor/hosting/host_dialog.h"
 
-#include "qor/core/ascii_case.h"
 #include "mapedit/base/session_tables.h"
 #include "mapedit/document/map_names.h"
+#include "qor/core/ascii_case.h"
 #include "qorsdl/src/imgui_host/theme.h"
 
 #include <imgui.h>
@@ -15,8 +15,8 @@ namespace qorsdl::editor {
 
 using qor::mapedit::MapListEntry;
 using qor::mapedit::PlayTestMode;
-using qor::mapedit::SessionSetup;
 using qor::mapedit::playTestModes;
+using qor::mapedit::SessionSetup;
 namespace {
 
 template <std::size_t N>

@@ -1,13 +1,13 @@
 #include "qorsdl/src/editor/hosting/session_map.h"
 
-#include "qor/core/ascii_case.h"
-#include "qor/core/files.h"
-#include "qor/json/map_sidecar.h"
 #include "mapedit/check/save_map.h"
 #include "mapedit/commands/new_document.h"
 #include "mapedit/document/map_names.h"
 #include "mapedit/document/read_document.h"
 #include "mapedit/document/stock_maps.h"
+#include "qor/core/ascii_case.h"
+#include "qor/core/files.h"
+#include "qor/json/map_sidecar.h"
 
 #include <exception>
 #include <string_view>

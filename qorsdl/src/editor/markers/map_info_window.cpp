@@ -6,10 +6,10 @@
 
 #include "qorsdl/src/editor/markers/marker_tools.h"
 
-#include "qor/things/thing_db.h"
 #include "mapedit/commands/cp1252.h"
 #include "mapedit/commands/labels.h"
 #include "mapedit/commands/marker_options.h"
+#include "qor/things/thing_db.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/core/panel_windows.h"
 #include "qorsdl/src/map_view/map_view.h"

@@ -5,14 +5,14 @@
 
 #include "qorsdl/src/editor/markers/marker_tools.h"
 
-#include "qor/core/ascii_case.h"
-#include "qor/core/format_error.h"
 #include "mapedit/commands/cp1252.h"
 #include "mapedit/commands/group_checks.h"
 #include "mapedit/commands/group_commands.h"
 #include "mapedit/commands/labels.h"
 #include "mapedit/commands/polygon_commands.h"
 #include "mapedit/commands/waypoint_commands.h"
+#include "qor/core/ascii_case.h"
+#include "qor/core/format_error.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/core/step_parsers.h"
 

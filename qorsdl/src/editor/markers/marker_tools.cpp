@@ -4,18 +4,18 @@
 
 #include "qorsdl/src/editor/markers/marker_tools.h"
 
-#include "qor/core/format_error.h"
 #include "mapedit/base/chord.h"
 #include "mapedit/commands/cp1252.h"
 #include "mapedit/commands/marker_ids.h"
 #include "mapedit/commands/marker_options.h"
 #include "mapedit/commands/polygon_queries.h"
 #include "mapedit/commands/waypoint_commands.h"
+#include "qor/core/format_error.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/core/panel_windows.h"
+#include "qorsdl/src/editor/markers/quest_pictures.h"
 #include "qorsdl/src/imgui_host/panel_helpers.h"
 #include "qorsdl/src/imgui_host/texture_mirror.h"
-#include "qorsdl/src/editor/markers/quest_pictures.h"
 
 #include <imgui.h>
 

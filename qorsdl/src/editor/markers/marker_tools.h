@@ -11,13 +11,13 @@
 // thread only; the tools keep ids and indexes, never pointers into the
 // document, and look everything up again each frame.
 
+#include "mapedit/fields/field_desc.h"
 #include "qor/map/group_data.h"
 #include "qor/map/map_info.h"
 #include "qor/map/polygons.h"
 #include "qor/strings/string_table.h"
 #include "qor/things/images.h"
 #include "qorsdl/src/editor/core/editor_context.h"
-#include "mapedit/fields/field_desc.h"
 
 #include <SDL3/SDL.h>
 #include <imgui.h>

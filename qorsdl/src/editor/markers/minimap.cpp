@@ -6,17 +6,17 @@
 
 #include "qorsdl/src/editor/markers/marker_tools.h"
 
-#include "qor/things/thing_db.h"
-#include "qor/video/decoded_image.h"
 #include "mapedit/commands/marker_ids.h"
 #include "mapedit/commands/polygon_queries.h"
+#include "mapedit/grid/grid_geometry.h"
+#include "mapedit/pending_overlay.h"
+#include "qor/things/thing_db.h"
+#include "qor/video/decoded_image.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/core/panel_windows.h"
-#include "mapedit/grid/grid_geometry.h"
-#include "qorsdl/src/imgui_host/texture_mirror.h"
 #include "qorsdl/src/editor/markers/marker_queries.h"
 #include "qorsdl/src/editor/markers/marker_view.h"
-#include "mapedit/pending_overlay.h"
+#include "qorsdl/src/imgui_host/texture_mirror.h"
 
 #include <fmt/format.h>
 #include <imgui.h>

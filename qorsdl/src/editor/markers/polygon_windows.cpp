@@ -6,12 +6,12 @@
 
 #include "qorsdl/src/editor/markers/marker_tools.h"
 
-#include "qor/core/ascii_case.h"
 #include "mapedit/commands/cp1252.h"
 #include "mapedit/commands/marker_ids.h"
 #include "mapedit/commands/marker_options.h"
 #include "mapedit/commands/polygon_commands.h"
 #include "mapedit/commands/polygon_queries.h"
+#include "qor/core/ascii_case.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/core/panel_windows.h"
 #include "qorsdl/src/editor/markers/marker_view.h"

@@ -5,16 +5,16 @@
 
 #include "qorsdl/src/editor/markers/marker_tools.h"
 
-#include "qor/core/format_error.h"
 #include "mapedit/commands/cp1252.h"
 #include "mapedit/commands/marker_ids.h"
 #include "mapedit/commands/polygon_queries.h"
 #include "mapedit/commands/waypoint_commands.h"
-#include "qorsdl/src/editor/core/map_editor.h"
-#include "qorsdl/src/editor/markers/marker_view.h"
 #include "mapedit/selection/delete_selection.h"
 #include "mapedit/selection/move_selection.h"
 #include "mapedit/selection/selection_queries.h"
+#include "qor/core/format_error.h"
+#include "qorsdl/src/editor/core/map_editor.h"
+#include "qorsdl/src/editor/markers/marker_view.h"
 
 #include <fmt/format.h>
 #include <imgui.h>

@@ -5,17 +5,17 @@
 
 #include "qorsdl/src/editor/markers/marker_tools.h"
 
-#include "qor/core/ascii_case.h"
-#include "qor/core/format_error.h"
 #include "mapedit/commands/cp1252.h"
 #include "mapedit/commands/marker_ids.h"
 #include "mapedit/commands/marker_options.h"
 #include "mapedit/commands/waypoint_commands.h"
+#include "mapedit/edits/apply_edit.h"
+#include "mapedit/selection/delete_selection.h"
+#include "qor/core/ascii_case.h"
+#include "qor/core/format_error.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/core/panel_windows.h"
-#include "mapedit/edits/apply_edit.h"
 #include "qorsdl/src/editor/markers/marker_view.h"
-#include "mapedit/selection/delete_selection.h"
 
 #include <fmt/format.h>
 #include <imgui.h>

@@ -75,9 +75,9 @@ void ModPanel::takeAnalysis() {
 void ModPanel::openProblem(const std::string& file, int line, int column) {
     if (file.empty())
         return;
-    const bool listed =
-        file == "mode.json" || std::any_of(files.begin(), files.end(),
-                                           [&](const qor::mapedit::ModFileEntry& f) { return !f.folder && f.name == file; });
+    const bool listed = file == "mode.json" ||
+                        std::any_of(files.begin(), files.end(),
+                                    [&](const qor::mapedit::ModFileEntry& f) { return !f.folder && f.name == file; });
     if (!listed) {
         // The row outlived its file: a rename or delete since the check.
         editor.setStatus(file + " isn't in the mod now");

@@ -1,8 +1,8 @@
 // The Mod Reference window: the server toolbox or the UI API as grouped
 // entries, searched by name or documentation, a click inserting the entry
 // at the open file's cursor.
-#include "qorsdl/src/editor/core/map_editor.h"
 #include "mapedit/mod_model/reference.h"
+#include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/mod_panel/mod_panel.h"
 
 #include "qor/core/ascii_case.h"

@@ -6,6 +6,7 @@
 
 #include "qorsdl/src/editor/mod_panel/mod_panel.h"
 
+#include "mapedit/mod_model/mod_file_ops.h"
 #include "modes/client/script_ui_client.h"
 #include "modes/mods/assets.h"
 #include "qor/things/thing_db.h"
@@ -13,7 +14,6 @@
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/core/panel_windows.h"
 #include "qorsdl/src/imgui_host/theme.h"
-#include "mapedit/mod_model/mod_file_ops.h"
 
 #include <SDL3/SDL.h>
 #include <imgui.h>

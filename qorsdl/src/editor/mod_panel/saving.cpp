@@ -17,8 +17,9 @@ bool ModPanel::isUiFile(std::string_view name) {
 
 const std::string& ModPanel::mapPrefixProblem() {
     return mapPrefix.problem(description.mapPrefix, [this] {
-        return qor::mapedit::checkMapPrefix(description.mapPrefix, modsFolder, mod ? mod->folder : std::filesystem::path(),
-                                      qor::modes::registry(), description.id);
+        return qor::mapedit::checkMapPrefix(description.mapPrefix, modsFolder,
+                                            mod ? mod->folder : std::filesystem::path(), qor::modes::registry(),
+                                            description.id);
     });
 }
 

@@ -4,11 +4,11 @@
 
 #include "qorsdl/src/editor/object_tools/object_tools.h"
 
+#include "mapedit/selection/selection_queries.h"
 #include "qor/things/thing_db.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/imgui_host/imgui_host.h"
 #include "qorsdl/src/imgui_host/panel_helpers.h"
-#include "mapedit/selection/selection_queries.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>

@@ -3,9 +3,9 @@
 
 #include "qorsdl/src/editor/object_tools/object_tools.h"
 
-#include "qor/core/files.h"
 #include "mapedit/commands/inventory_edits.h"
 #include "mapedit/commands/labels.h"
+#include "qor/core/files.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/core/step_parsers.h"
 

@@ -5,8 +5,8 @@
 // light's colour, intensity and cone at a moment of its animation. Shared
 // by the property panel's overlay and the object tools' placement preview.
 
-#include "qor/map/xfer_lights_glyphs_rewards.h"
 #include "mapedit/document/map_document.h"
+#include "qor/map/xfer_lights_glyphs_rewards.h"
 #include "qorsdl/src/lighting/map_light.h"
 
 #include <array>

@@ -5,9 +5,9 @@
 #include "qorsdl/src/editor/paint/paint_tools.h"
 
 #include "qorsdl/src/editor/core/map_editor.h"
+#include "qorsdl/src/editor/paint/paint_widgets.h"
 #include "qorsdl/src/imgui_host/imgui_host.h"
 #include "qorsdl/src/imgui_host/panel_helpers.h"
-#include "qorsdl/src/editor/paint/paint_widgets.h"
 
 #include <imgui.h>
 

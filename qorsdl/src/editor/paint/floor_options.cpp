@@ -5,10 +5,10 @@
 
 #include "mapedit/commands/edge_pieces.h"
 #include "qorsdl/src/editor/core/map_editor.h"
-#include "qorsdl/src/imgui_host/panel_helpers.h"
-#include "qorsdl/src/imgui_host/theme.h"
 #include "qorsdl/src/editor/paint/paint_widgets.h"
 #include "qorsdl/src/editor/view/map_drawing.h"
+#include "qorsdl/src/imgui_host/panel_helpers.h"
+#include "qorsdl/src/imgui_host/theme.h"
 
 #include <imgui.h>
 

@@ -4,9 +4,9 @@
 
 #include "qorsdl/src/editor/paint/paint_tools.h"
 
-#include "qorsdl/src/draw/sprite_cache.h"
 #include "mapedit/commands/brush_footprint.h"
 #include "mapedit/commands/wall_strokes.h"
+#include "qorsdl/src/draw/sprite_cache.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/paint/tool_steps.h"
 #include "qorsdl/src/editor/view/map_drawing.h"

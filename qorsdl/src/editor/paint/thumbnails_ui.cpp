@@ -4,8 +4,8 @@
 #include "qorsdl/src/editor/paint/paint_tools.h"
 
 #include "qorsdl/src/editor/core/map_editor.h"
-#include "qorsdl/src/imgui_host/panel_helpers.h"
 #include "qorsdl/src/editor/paint/paint_widgets.h"
+#include "qorsdl/src/imgui_host/panel_helpers.h"
 
 #include <imgui.h>
 

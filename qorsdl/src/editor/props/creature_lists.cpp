@@ -6,11 +6,11 @@
 
 #include "qorsdl/src/editor/props/imgui_text.h"
 
+#include "mapedit/fields/field_choices.h"
+#include "mapedit/fields/field_options.h"
 #include "qor/map/xfer_creatures.h"
 #include "qor/map/xfer_monster_generator.h"
 #include "qor/things/thing_db.h"
-#include "mapedit/fields/field_choices.h"
-#include "mapedit/fields/field_options.h"
 #include "qorsdl/src/imgui_host/theme.h"
 
 #include <imgui.h>

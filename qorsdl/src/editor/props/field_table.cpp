@@ -5,11 +5,11 @@
 
 #include "qorsdl/src/editor/props/imgui_text.h"
 
+#include "mapedit/placing/type_palette.h"
 #include "qor/core/ascii_case.h"
 #include "qor/things/thing_db.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/imgui_host/theme.h"
-#include "mapedit/placing/type_palette.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>

@@ -7,10 +7,10 @@
 
 #include "qorsdl/src/editor/props/imgui_text.h"
 
-#include "qor/map/xfer_monster_generator.h"
 #include "mapedit/commands/generator_templates.h"
 #include "mapedit/commands/inventory_edits.h"
 #include "mapedit/commands/new_objects.h"
+#include "qor/map/xfer_monster_generator.h"
 
 #include <imgui.h>
 

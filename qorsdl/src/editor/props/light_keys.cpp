@@ -6,8 +6,8 @@
 
 #include "qorsdl/src/editor/props/imgui_text.h"
 
-#include "qorsdl/src/imgui_host/theme.h"
 #include "qorsdl/src/editor/overlay/overlay_drawing.h"
+#include "qorsdl/src/imgui_host/theme.h"
 
 #include <imgui.h>
 

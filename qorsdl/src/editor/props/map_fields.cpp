@@ -6,9 +6,9 @@
 
 #include "qorsdl/src/editor/props/imgui_text.h"
 
-#include "qor/map/xfer_fixtures.h"
 #include "mapedit/commands/cp1252.h"
 #include "mapedit/commands/object_records.h"
+#include "qor/map/xfer_fixtures.h"
 #include "qorsdl/src/imgui_host/theme.h"
 
 #include <imgui.h>

@@ -4,10 +4,10 @@
 
 #include "qorsdl/src/editor/props/property_panel.h"
 
+#include "mapedit/selection/selection_queries.h"
 #include "qor/map/xfer_creatures.h"
 #include "qor/map/xfer_fixtures.h"
 #include "qorsdl/src/editor/overlay/overlay_drawing.h"
-#include "mapedit/selection/selection_queries.h"
 
 #include <imgui.h>
 

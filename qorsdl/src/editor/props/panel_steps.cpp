@@ -6,14 +6,14 @@
 
 #include "qorsdl/src/editor/props/step_values.h"
 
-#include "qor/map/xfer_monster_generator.h"
 #include "mapedit/commands/generator_templates.h"
 #include "mapedit/commands/inventory_edits.h"
 #include "mapedit/commands/new_objects.h"
 #include "mapedit/commands/object_extents.h"
 #include "mapedit/commands/object_records.h"
-#include "qorsdl/src/editor/core/map_editor.h"
 #include "mapedit/fields/object_fields.h"
+#include "qor/map/xfer_monster_generator.h"
+#include "qorsdl/src/editor/core/map_editor.h"
 
 #include <SDL3/SDL.h>
 #include <imgui.h>

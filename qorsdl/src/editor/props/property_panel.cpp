@@ -6,17 +6,17 @@
 
 #include "qorsdl/src/editor/props/imgui_text.h"
 
-#include "qor/map/object_xfer.h"
-#include "qor/map/xfer_registry.h"
-#include "qor/tables/sound_set_db.h"
 #include "mapedit/commands/cp1252.h"
 #include "mapedit/commands/field_edits.h"
 #include "mapedit/commands/object_records.h"
-#include "qorsdl/src/editor/core/map_editor.h"
 #include "mapedit/document/thing_types.h"
 #include "mapedit/fields/field_options.h"
-#include "qorsdl/src/imgui_host/theme.h"
 #include "mapedit/placing/type_palette.h"
+#include "qor/map/object_xfer.h"
+#include "qor/map/xfer_registry.h"
+#include "qor/tables/sound_set_db.h"
+#include "qorsdl/src/editor/core/map_editor.h"
+#include "qorsdl/src/imgui_host/theme.h"
 
 #include <imgui.h>
 

@@ -6,12 +6,12 @@
 // Reset Type Data, Change Type and Reorder Extents; and the automation steps
 // that set, dump and pick fields without a mouse. Main thread only.
 
-#include "qor/map/xfer_lights_glyphs_rewards.h"
 #include "mapedit/commands/element_links.h"
-#include "qorsdl/src/editor/core/editor_context.h"
-#include "qorsdl/src/editor/core/map_editor.h"
 #include "mapedit/fields/shared_fields.h"
 #include "mapedit/grid/selection.h"
+#include "qor/map/xfer_lights_glyphs_rewards.h"
+#include "qorsdl/src/editor/core/editor_context.h"
+#include "qorsdl/src/editor/core/map_editor.h"
 
 #include <array>
 #include <cstdint>

@@ -9,10 +9,10 @@
 #include "qorsdl/src/editor/props/step_values.h"
 
 #include "mapedit/commands/cp1252.h"
-#include "qorsdl/src/editor/core/map_editor.h"
 #include "mapedit/fields/field_choices.h"
-#include "qorsdl/src/imgui_host/theme.h"
 #include "mapedit/placing/type_palette.h"
+#include "qorsdl/src/editor/core/map_editor.h"
+#include "qorsdl/src/imgui_host/theme.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>

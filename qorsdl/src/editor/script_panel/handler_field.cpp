@@ -6,9 +6,9 @@
 
 #include "qor/script/builtin_table.h"
 #include "qorsdl/src/editor/core/map_editor.h"
+#include "qorsdl/src/editor/script_panel/builtin_list.h"
 #include "qorsdl/src/imgui_host/panel_helpers.h"
 #include "qorsdl/src/imgui_host/theme.h"
-#include "qorsdl/src/editor/script_panel/builtin_list.h"
 #include "script/decompile.h"
 #include "script/object_file.h"
 

@@ -5,11 +5,11 @@
 
 #include "qorsdl/src/editor/script_panel/script_panel.h"
 
-#include "qorsdl/src/editor/core/map_editor.h"
-#include "qorsdl/src/imgui_host/dialog_result.h"
 #include "mapedit/script/document_script.h"
 #include "mapedit/script/map_name_sets.h"
 #include "mapedit/script/script_sidecar.h"
+#include "qorsdl/src/editor/core/map_editor.h"
+#include "qorsdl/src/imgui_host/dialog_result.h"
 #include "script/name_lists.h"
 
 #include <fmt/format.h>

@@ -5,13 +5,13 @@
 
 #include "qorsdl/src/editor/script_panel/script_panel.h"
 
-#include "qor/core/files.h"
-#include "qor/map/map_file.h"
 #include "mapedit/base/chord.h"
-#include "qorsdl/src/editor/core/map_editor.h"
 #include "mapedit/document/write_document.h"
 #include "mapedit/edits/apply_edit.h"
 #include "mapedit/script/map_compile.h"
+#include "qor/core/files.h"
+#include "qor/map/map_file.h"
+#include "qorsdl/src/editor/core/map_editor.h"
 #include "script/object_file.h"
 #include "server/host/game_host.h"
 #include "server/rules/shipped_seams.h"

@@ -9,10 +9,10 @@
 #include "qor/things/thing_db.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/core/panel_windows.h"
-#include "qorsdl/src/imgui_host/panel_helpers.h"
-#include "qorsdl/src/imgui_host/theme.h"
 #include "qorsdl/src/editor/script_panel/builtin_list.h"
 #include "qorsdl/src/editor/script_panel/script_drawing.h"
+#include "qorsdl/src/imgui_host/panel_helpers.h"
+#include "qorsdl/src/imgui_host/theme.h"
 #include "script/builtin_reference.h"
 #include "script/disassembly.h"
 

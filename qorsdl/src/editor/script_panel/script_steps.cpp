@@ -4,12 +4,12 @@
 
 #include "qorsdl/src/editor/script_panel/script_panel.h"
 
+#include "mapedit/script/document_script.h"
 #include "qor/core/ascii_case.h"
 #include "qor/core/files.h"
 #include "qor/script/builtin_table.h"
 #include "qorsdl/src/editor/core/key_chord_command.h"
 #include "qorsdl/src/editor/core/map_editor.h"
-#include "mapedit/script/document_script.h"
 #include "qorsdl/src/editor/script_panel/builtin_list.h"
 #include "script/object_file.h"
 

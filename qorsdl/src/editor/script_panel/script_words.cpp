@@ -6,8 +6,8 @@
 
 #include "qor/script/builtin_table.h"
 #include "qorsdl/src/editor/core/map_editor.h"
-#include "qorsdl/src/imgui_host/panel_helpers.h"
 #include "qorsdl/src/editor/script_panel/builtin_list.h"
+#include "qorsdl/src/imgui_host/panel_helpers.h"
 #include "script/builtin_reference.h"
 
 #include <imgui.h>

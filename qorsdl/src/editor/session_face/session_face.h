@@ -8,10 +8,10 @@
 // the other editors' markers. Main thread only; the editor owns the face,
 // the application the client.
 
-#include "qorsdl/src/editor/core/editor_context.h"
-#include "qorsdl/src/editor/core/map_editor.h"
 #include "mapedit/pending_overlay.h"
 #include "mapedit/session/session_client.h"
+#include "qorsdl/src/editor/core/editor_context.h"
+#include "qorsdl/src/editor/core/map_editor.h"
 
 #include <imgui.h>
 

@@ -3,9 +3,9 @@
 
 #include "qorsdl/src/editor/thumbnails/thing_thumbnails.h"
 
+#include "mapedit/placing/type_palette.h"
 #include "qor/things/thing_db.h"
 #include "qorsdl/src/imgui_host/texture_mirror.h"
-#include "mapedit/placing/type_palette.h"
 
 #include <exception>
 

@@ -4,9 +4,9 @@
 
 #include "qorsdl/src/editor/ui/editor_window.h"
 
-#include "qorsdl/src/editor/core/map_editor.h"
 #include "mapedit/grid/grid_geometry.h"
 #include "mapedit/selection/selection_queries.h"
+#include "qorsdl/src/editor/core/map_editor.h"
 
 #include <imgui.h>
 

@@ -4,10 +4,10 @@
 #include "qorsdl/src/editor/ui/editor_window.h"
 
 #include "mapedit/base/chord.h"
-#include "qorsdl/src/editor/core/map_editor.h"
-#include "qorsdl/src/editor/core/play_view.h"
 #include "mapedit/selection/selection_queries.h"
 #include "mapedit/session/selection_keys.h"
+#include "qorsdl/src/editor/core/map_editor.h"
+#include "qorsdl/src/editor/core/play_view.h"
 
 #include <imgui.h>
 

@@ -3,9 +3,9 @@
 // shortcuts two commands share.
 
 #include "qorsdl/src/editor/core/map_editor.h"
+#include "qorsdl/src/editor/ui/editor_window.h"
 #include "qorsdl/src/imgui_host/panel_helpers.h"
 #include "qorsdl/src/imgui_host/theme.h"
-#include "qorsdl/src/editor/ui/editor_window.h"
 
 #include <imgui.h>
 

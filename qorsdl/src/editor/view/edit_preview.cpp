@@ -4,8 +4,8 @@
 
 #include "qorsdl/src/editor/view/map_drawing.h"
 
-#include "qorsdl/src/editor/core/map_editor.h"
 #include "mapedit/session/element_key.h"
+#include "qorsdl/src/editor/core/map_editor.h"
 
 #include <exception>
 

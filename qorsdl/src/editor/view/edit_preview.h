@@ -4,9 +4,9 @@
 // the document and its undo, what it was built for, and the selection it
 // stood in for. The operations are the map drawing's (edit_preview.cpp).
 
-#include "qorsdl/src/editor/core/editor_context.h"
 #include "mapedit/grid/selection.h"
 #include "mapedit/session/preview.h"
+#include "qorsdl/src/editor/core/editor_context.h"
 
 #include <optional>
 

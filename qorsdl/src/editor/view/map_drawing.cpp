@@ -5,11 +5,11 @@
 
 #include "qorsdl/src/editor/view/drawn_document.h"
 
+#include "mapedit/document/write_document.h"
 #include "qor/things/thing_db.h"
 #include "qorsdl/src/draw/sprite_cache.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/core/play_view.h"
-#include "mapedit/document/write_document.h"
 #include "qorsdl/src/gpu/render_state.h"
 #include "qorsdl/src/map_view/grid_lighting.h"
 #include "qorsdl/src/map_view/map_view.h"

@@ -13,8 +13,8 @@
 #include "qorsdl/src/editor/view/view_transform.h"
 
 #include "mapedit/base/layers.h"
-#include "qor/tables/modifier_db.h"
 #include "mapedit/edits/edit.h"
+#include "qor/tables/modifier_db.h"
 #include "qorsdl/src/lighting/light_grid.h"
 #include "qorsdl/src/map_view/map_view.h"
 

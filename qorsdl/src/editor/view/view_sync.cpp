@@ -3,9 +3,9 @@
 
 #include "qorsdl/src/editor/view/map_drawing.h"
 
+#include "mapedit/document/write_document.h"
 #include "qor/things/thing_db.h"
 #include "qorsdl/src/editor/core/map_editor.h"
-#include "mapedit/document/write_document.h"
 #include "qorsdl/src/map_view/map_view.h"
 
 #include <algorithm>

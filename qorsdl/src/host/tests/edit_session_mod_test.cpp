@@ -4,8 +4,8 @@
 
 #include "qorsdl/src/host/tests/local_host_fixture.h"
 
-#include "qor/net/extension_blocks.h"
 #include "mapedit/session/session_client.h"
+#include "qor/net/extension_blocks.h"
 
 #include <fstream>
 #include <mutex>

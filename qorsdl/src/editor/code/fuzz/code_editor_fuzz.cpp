@@ -5,8 +5,8 @@
 // state per line (the one a fresh pass gives), and cursor and anchor are
 // valid positions.
 
-#include "qorsdl/src/editor/code/code_editor.h"
 #include "mapedit/code_text/code_tokenizer.h"
+#include "qorsdl/src/editor/code/code_editor.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,10 +17,10 @@
 
 namespace {
 
-using qorsdl::editor::CodeEditor;
 using qor::mapedit::CodeLanguage;
-using qorsdl::editor::TextPos;
 using qor::mapedit::Token;
+using qorsdl::editor::CodeEditor;
+using qorsdl::editor::TextPos;
 
 void check(bool condition) {
     if (!condition)

@@ -1,8 +1,8 @@
 // A fixture script drawn by the code editor through the editor's Dear ImGui
 // host on the software renderer, under SDL's offscreen driver: the theme's
 // keyword, string and comment colours show at their glyphs.
-#include "qorsdl/src/editor/code/code_editor.h"
 #include "mapedit/code_text/code_tokenizer.h"
+#include "qorsdl/src/editor/code/code_editor.h"
 #include "qorsdl/src/editor/code/token_colour.h"
 #include "qorsdl/src/imgui_host/imgui_host.h"
 #include "qorsdl/src/imgui_host/theme.h"

@@ -1,7 +1,7 @@
 #include "editor_fixture.h"
 
-#include "qor/core/files.h"
 #include "mapedit/document/map_names.h"
+#include "qor/core/files.h"
 
 namespace qorsdl::editor::testing {
 namespace {

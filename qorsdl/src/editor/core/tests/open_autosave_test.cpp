@@ -18,8 +18,8 @@ namespace qorsdl::editor::testing {
 namespace {
 
 using qor::mapedit::EditorSettings;
-using qor::mapedit::RecoveryCopy;
 using qor::mapedit::findRecoveryCopy;
+using qor::mapedit::RecoveryCopy;
 using qor::mapedit::removeRecoveryCopy;
 using qor::mapedit::writeRecoveryCopy;
 

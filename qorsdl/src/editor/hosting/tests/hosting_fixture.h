@@ -6,10 +6,10 @@
 // host-dialog hook, record the text drawn and where each glyph went, so that
 // a test can read the dialog and click on it.
 
+#include "mapedit/tests/document_fixture.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/hosting/editor_hosting.h"
 #include "qorsdl/src/imgui_host/tests/drawn_text.h"
-#include "mapedit/tests/document_fixture.h"
 #include "testdata/temp_folder.h"
 #include "testdata/test_key_table.h"
 

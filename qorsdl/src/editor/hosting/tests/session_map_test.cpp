@@ -3,13 +3,13 @@
 
 #include "qorsdl/src/editor/hosting/session_map.h"
 
-#include "qor/core/files.h"
-#include "qor/json/map_sidecar.h"
 #include "mapedit/check/save_map.h"
 #include "mapedit/commands/new_document.h"
 #include "mapedit/document/map_names.h"
 #include "mapedit/document/read_document.h"
 #include "mapedit/tests/document_fixture.h"
+#include "qor/core/files.h"
+#include "qor/json/map_sidecar.h"
 #include "testdata/fixture_game.h"
 #include "testdata/temp_folder.h"
 #include "testdata/test_key_table.h"

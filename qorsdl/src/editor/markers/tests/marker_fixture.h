@@ -9,8 +9,8 @@
 
 #include "qor/things/thing_db.h"
 #include "qorsdl/src/editor/core/map_editor.h"
-#include "qorsdl/src/imgui_host/tests/drawn_text.h"
 #include "qorsdl/src/editor/markers/marker_tools.h"
+#include "qorsdl/src/imgui_host/tests/drawn_text.h"
 #include "testdata/temp_folder.h"
 #include "testdata/thing_db_builder.h"
 

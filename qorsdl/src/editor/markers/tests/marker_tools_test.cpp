@@ -15,7 +15,8 @@ TEST_F(MarkerTest, CommandsAreRegisteredWithTheirShortcutsAndWrapDeleteAndEscape
          {"window.mapInfo", "window.waypoints", "window.polygons", "window.groups", "window.minimap", "window.strings",
           "waypoint.enableAll", "waypoint.disableAll", "waypoint.connect", "polygon.new", "view.ambientPreview"})
         EXPECT_NE(r.find(id), nullptr) << id;
-    EXPECT_TRUE(qor::mapedit::chordsEqual(r.find("window.mapInfo")->defaultChord, *qor::mapedit::parseChord("Ctrl+Shift+M")));
+    EXPECT_TRUE(
+        qor::mapedit::chordsEqual(r.find("window.mapInfo")->defaultChord, *qor::mapedit::parseChord("Ctrl+Shift+M")));
     EXPECT_TRUE(qor::mapedit::chordsEqual(r.find("window.minimap")->defaultChord, *qor::mapedit::parseChord("M")));
     EXPECT_TRUE(r.find("window.polygons")->defaultChord.empty());
     EXPECT_EQ(r.find("waypoint.connect")->label, "Waypoint Connect Mode");

@@ -5,9 +5,9 @@
 
 #include "qorsdl/src/editor/markers/tests/marker_fixture.h"
 
+#include "mapedit/pending_overlay.h"
 #include "qor/video/decoded_image.h"
 #include "qorsdl/src/editor/markers/marker_queries.h"
-#include "mapedit/pending_overlay.h"
 
 namespace qorsdl::markers::testing {
 namespace {

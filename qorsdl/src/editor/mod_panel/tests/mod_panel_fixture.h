@@ -7,8 +7,8 @@
 // test can read the panel and click on it.
 
 #include "qorsdl/src/editor/core/map_editor.h"
-#include "qorsdl/src/imgui_host/tests/drawn_text.h"
 #include "qorsdl/src/editor/mod_panel/mod_panel.h"
+#include "qorsdl/src/imgui_host/tests/drawn_text.h"
 #include "testdata/temp_folder.h"
 
 #include <SDL3/SDL.h>

@@ -202,7 +202,8 @@ TEST_F(ExportTest, TheZipHoldsTheModUnderItsFolderNameByteForByte) {
     mods.write("p/assets/blob.bin", std::string("\0\x01\xff zip", 7));
     EXPECT_TRUE(step("mod-export:" + (out / "p.zip").string()));
     EXPECT_EQ(editor->statusText.rfind("Exported p (", 0), 0u) << editor->statusText;
-    EXPECT_NE(editor->statusText.find(": unzip it into the mods folder of the qorcore it is played with"), std::string::npos);
+    EXPECT_NE(editor->statusText.find(": unzip it into the mods folder of the qorcore it is played with"),
+              std::string::npos);
     const auto entries = unzip(out / "p.zip");
     ASSERT_FALSE(entries.empty());
     EXPECT_EQ(entries.front().first, "p/");

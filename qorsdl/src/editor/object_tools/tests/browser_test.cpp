@@ -1,8 +1,8 @@
 // The Content Browser on the real editor: its lists, filters, tree, cell
 // captions, drops and picks, drawn in a Dear ImGui context of the test's own.
 
-#include "qorsdl/src/imgui_host/panel_helpers.h"
 #include "qorsdl/src/editor/object_tools/tests/imgui_fixture.h"
+#include "qorsdl/src/imgui_host/panel_helpers.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,11 +4,11 @@
 
 #include "qorsdl/src/editor/object_tools/tests/tools_fixture.h"
 
+#include "mapedit/selection/prefab.h"
+#include "mapedit/session/lock_table.h"
 #include "qor/video/image_bag.h"
 #include "qorsdl/src/draw/sprite_cache.h"
 #include "qorsdl/src/draw/thing_art.h"
-#include "mapedit/selection/prefab.h"
-#include "mapedit/session/lock_table.h"
 
 namespace qorsdl::objects::testing {
 namespace {

@@ -4,8 +4,8 @@
 
 #include "qorsdl/src/editor/object_tools/tests/tools_fixture.h"
 
-#include "qorsdl/src/draw/thing_art.h"
 #include "mapedit/prototypes/prototypes.h"
+#include "qorsdl/src/draw/thing_art.h"
 
 #include <cmath>
 

@@ -4,10 +4,10 @@
 // thing database and tables, a user folder of the test's own, a clock the
 // test moves, and the log lines the editor wrote.
 
+#include "mapedit/commands/object_records.h"
 #include "qor/tables/game_data.h"
 #include "qor/tables/modifier_db.h"
 #include "qor/things/thing_db.h"
-#include "mapedit/commands/object_records.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/object_tools/object_tools.h"
 #include "testdata/fixture_game.h"

@@ -1,7 +1,7 @@
 #include "qorsdl/src/editor/paint/tests/paint_fixture.h"
 
-#include "qorsdl/src/imgui_host/texture_mirror.h"
 #include "qorsdl/src/editor/paint/thumbnails.h"
+#include "qorsdl/src/imgui_host/texture_mirror.h"
 
 #include <gtest/gtest.h>
 

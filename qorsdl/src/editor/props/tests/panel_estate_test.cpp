@@ -1,9 +1,9 @@
 // The property steps on the fixture game's Estate, as a scripted editor run
 // gives them, and the saved map read back.
 
+#include "mapedit/document/read_document.h"
 #include "qor/things/thing_db.h"
 #include "qorsdl/src/editor/core/map_editor.h"
-#include "mapedit/document/read_document.h"
 #include "qorsdl/src/editor/props/property_panel.h"
 #include "testdata/fixture_game.h"
 #include "testdata/temp_folder.h"

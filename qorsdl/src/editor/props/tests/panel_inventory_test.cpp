@@ -3,11 +3,11 @@
 
 #include "qorsdl/src/editor/props/tests/panel_fixture.h"
 
-#include "qor/map/xfer_creatures.h"
-#include "qor/map/xfer_monster_generator.h"
 #include "mapedit/commands/generator_templates.h"
 #include "mapedit/commands/object_records.h"
 #include "mapedit/fields/object_fields.h"
+#include "qor/map/xfer_creatures.h"
+#include "qor/map/xfer_monster_generator.h"
 
 namespace qorsdl::props::testing {
 namespace {

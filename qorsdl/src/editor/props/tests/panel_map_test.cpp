@@ -4,10 +4,10 @@
 
 #include "qorsdl/src/editor/props/tests/panel_fixture.h"
 
+#include "mapedit/fields/object_fields.h"
 #include "qor/map/group_data.h"
 #include "qor/map/xfer_creatures.h"
 #include "qor/map/xfer_fixtures.h"
-#include "mapedit/fields/object_fields.h"
 
 #include <cmath>
 #include <numbers>

@@ -4,8 +4,8 @@
 
 #include "qorsdl/src/editor/script_panel/tests/script_fixture.h"
 
-#include "qor/core/files.h"
 #include "mapedit/base/chord.h"
+#include "qor/core/files.h"
 
 namespace qorsdl::script_panel::testing {
 namespace {

@@ -3,8 +3,8 @@
 
 #include "qorsdl/src/editor/script_panel/tests/script_fixture.h"
 
-#include "qor/core/files.h"
 #include "mapedit/script/script_sidecar.h"
+#include "qor/core/files.h"
 
 #include <filesystem>
 

@@ -4,10 +4,10 @@
 
 #include "qorsdl/src/editor/script_panel/tests/script_fixture.h"
 
-#include "qor/map/map_file.h"
-#include "qor/tables/game_data.h"
 #include "mapedit/base/chord.h"
 #include "mapedit/script/map_compile.h"
+#include "qor/map/map_file.h"
+#include "qor/tables/game_data.h"
 #include "server/host/game_host.h"
 #include "server/rules/shipped_seams.h"
 

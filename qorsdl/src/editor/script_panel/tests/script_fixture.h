@@ -5,9 +5,9 @@
 // moves, a fake session whose lock table the test sets, and the log lines
 // the editor writes.
 
+#include "mapedit/edits/apply_edit.h"
 #include "qor/things/thing_db.h"
 #include "qorsdl/src/editor/core/map_editor.h"
-#include "mapedit/edits/apply_edit.h"
 #include "qorsdl/src/editor/script_panel/script_panel.h"
 #include "script/compile.h"
 #include "script/object_file.h"

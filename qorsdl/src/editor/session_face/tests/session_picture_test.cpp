@@ -5,8 +5,8 @@
 #include "qorsdl/src/editor/session_face/tests/face_fixture.h"
 
 #include "mapedit/base/session_tables.h"
-#include "qorsdl/src/imgui_host/dock_layout.h"
 #include "qorsdl/src/editor/ui/editor_window.h"
+#include "qorsdl/src/imgui_host/dock_layout.h"
 
 #include "qor/archive/png_writer.h"
 #include "qor/core/files.h"

@@ -1,9 +1,9 @@
 #include "qorsdl/src/editor/view/map_drawing.h"
 
-#include "qorsdl/src/editor/core/map_editor.h"
 #include "mapedit/selection/move_selection.h"
 #include "mapedit/selection/tests/selection_fixture.h"
 #include "mapedit/session/selection_keys.h"
+#include "qorsdl/src/editor/core/map_editor.h"
 #include "testdata/temp_folder.h"
 #include "testdata/test_key_table.h"
 

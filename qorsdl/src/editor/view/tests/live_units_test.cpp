@@ -2,8 +2,8 @@
 
 #include "qorsdl/src/editor/view/member_badge.h"
 
-#include "qorsdl/src/editor/core/map_editor.h"
 #include "mapedit/selection/tests/selection_fixture.h"
+#include "qorsdl/src/editor/core/map_editor.h"
 #include "testdata/temp_folder.h"
 #include "testdata/test_key_table.h"
 
