@@ -3,6 +3,7 @@
 #include "qorsdl/src/app/game_windows.h"
 #include "qorsdl/src/app/map_vote_setup.h"
 #include "qorsdl/src/app/mode_screens_setup.h"
+#include "qorsdl/src/app/user_folder.h"
 
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/browser_setup.h"
@@ -196,10 +197,8 @@ void loadStartData(App& app, const LaunchOptions& o) {
     // Downloaded maps go to the per-user folder unless --map-cache names one,
     // never into whatever folder the program was started from.
     if (o.mapCacheDir == LaunchOptions{}.mapCacheDir)
-        if (char* pref = SDL_GetPrefPath("zirivo", "qorsdl")) {
-            app.process.mapCacheDir = std::filesystem::path(pref) / "qorsdl_maps";
-            SDL_free(pref);
-        }
+        if (const std::filesystem::path user = userFolder(); !user.empty())
+            app.process.mapCacheDir = user / "qorsdl_maps";
 
     loadStrings(app.process);
     app.game.hud->strings = app.process.strings.get();

@@ -1,5 +1,6 @@
 #include "qorsdl/src/app/log_file.h"
 #include "qorsdl/src/app/launch_options.h"
+#include "qorsdl/src/app/user_folder.h"
 
 #include <cstring>
 #include <string>
@@ -113,9 +114,8 @@ void openLogFile(int argc, const char* const* argv) {
     s.taken.clear();
     bool open = !path.empty() && openAt(s, path);
     if (!open)
-        if (char* pref = SDL_GetPrefPath("zirivo", "qorsdl")) {
-            path = std::filesystem::path(pref) / kLogFileName;
-            SDL_free(pref);
+        if (const std::filesystem::path user = userFolder(); !user.empty()) {
+            path = user / kLogFileName;
             open = openAt(s, path);
         }
     if (!open)

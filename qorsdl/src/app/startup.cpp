@@ -9,6 +9,7 @@
 #include "qorsdl/src/app/map_vote_setup.h"
 #include "qorsdl/src/app/start_failure.h"
 #include "qorsdl/src/app/start_modes.h"
+#include "qorsdl/src/app/user_folder.h"
 #include "qorsdl/src/mode_screens/mode_ui_table.h"
 #include "qorsdl/src/mode_screens/mods_folder.h"
 #include "qorsdl/src/window_icon.h"
@@ -143,11 +144,7 @@ SDL_AppResult startApp(void** appstate, int argc, char** argv) {
     logLine(fmt::format("game folder: {} ({})", app->process.gameDir.string(), whereFrom));
 
     {
-        std::filesystem::path cache;
-        if (char* pref = SDL_GetPrefPath("zirivo", "qorsdl")) {
-            cache = pref;
-            SDL_free(pref);
-        }
+        const std::filesystem::path cache = userFolder();
         qor::loadStockKeyTable(app->process.gameDir, cache, [](const std::string& line) { logLine(line); });
     }
 
