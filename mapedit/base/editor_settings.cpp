@@ -229,7 +229,10 @@ void EditorSettings::readText(std::string_view text) {
         const std::string_view key = line.substr(0, equals);
         const std::string_view value = line.substr(equals + 1);
         if (key == "recent") {
-            recent.emplace_back(value);
+            // A map listed twice is one entry: the second would not survive
+            // the next write, which lists each map once.
+            if (std::find(recent.begin(), recent.end(), value) == recent.end())
+                recent.emplace_back(value);
         } else if (key == "lightTheme") {
             lightTheme = readFlag(value);
         } else if (key == "script.builtinPriority") {

@@ -120,6 +120,17 @@ TEST(EditorSettingsRead, TheRecentListIsTheCurrentGameFoldersTheOthersStayInTheF
     EXPECT_EQ(other.otherRecent.front(), "a/new.map");
 }
 
+TEST(EditorSettingsRead, AMapListedTwiceIsOneEntryAndTheFileReadsBackTheSame) {
+    std::string text;
+    for (int i = 0; i < 12; ++i)
+        text += "recent=m" + std::to_string(i % 11) + ".map\n";
+    text += "recent=m3.map\nrecent=m11.map\nrecent=m11.map\n";
+    const EditorSettings s = readFrom(text);
+    ASSERT_EQ(s.recent.size(), 10u);
+    EXPECT_EQ(s.otherRecent, (std::vector<std::string>{"m10.map", "m11.map"}));
+    EXPECT_EQ(readFrom(s.text()), s);
+}
+
 TEST(EditorSettingsRead, EveryCarriageReturnAtALineEndGoes) {
     // One kept would be lost by the next write and read: a value ending in
     // one cannot be written back.
