@@ -273,6 +273,13 @@ TEST_F(HostingTest, AStandardChatServerIsAskedAndItsRefusalTold) {
         "system: This lobby server lists no games: players there won't see this one (they can "
         "join by address).";
     EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), told), 1) << ::testing::PrintToString(log.lines);
+    // It stands among the lines drawn over the game the player is in, not
+    // in a lobby window the game has replaced.
+    ASSERT_TRUE(app.game.session);
+    const auto& shown = app.game.chatLines.lines;
+    EXPECT_EQ(std::count_if(shown.begin(), shown.end(),
+                            [&](const ChatLines::Line& line) { return "system: " + line.text == told; }),
+              1);
 }
 
 TEST_F(HostingTest, AHostAskingAHigherLevelIsNotJoined) {
