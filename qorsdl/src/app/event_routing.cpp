@@ -5,7 +5,7 @@
 #include "qorsdl/src/app/cinematics_setup.h"
 #include "qorsdl/src/app/console_wiring.h"
 #include "qorsdl/src/app/edit_session.h"
-#include "qorsdl/src/app/editor_launch.h"
+#include "qorsdl/src/app/editor_frame.h"
 #include "qorsdl/src/app/game_chat.h"
 #include "qorsdl/src/app/game_input.h"
 #include "qorsdl/src/app/game_screens.h"
