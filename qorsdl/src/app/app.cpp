@@ -71,6 +71,11 @@ std::array<float, 2> Process::mousePosition() const {
     return {x, y};
 }
 
+std::array<float, 2> Process::screenToWorld(float x, float y) const {
+    return {camera[0] - static_cast<float>(screenWidth) / (2 * zoom) + x / zoom,
+            camera[1] - static_cast<float>(screenHeight) / (2 * zoom) + y / zoom};
+}
+
 std::optional<std::string> Process::text(std::string_view key) const {
     if (!strings)
         return std::nullopt;
@@ -463,6 +468,19 @@ void App::setMouseMode(int reason) {
                         SDL_CursorVisible() ? "shown" : "hidden", SDL_GetWindowMouseGrab(process.window) ? "on" : "off",
                         SDL_GetWindowMouseRect(process.window) ? "yes" : "no",
                         process.testPoint ? "test point" : "the mouse"));
+}
+
+int LiveGame::playerClass() const {
+    if (session) {
+        const auto& client = session->client;
+        if (const auto p = client.world.players.find(client.localPlayerId); p != client.world.players.end())
+            return p->second.playerClass;
+    }
+    return static_cast<int>(process.playerSetup.playerClass);
+}
+
+bool LiveGame::abilitiesOnly() const {
+    return playerClass() == 0 && !(session && session->client.world.castersBarForWarriors);
 }
 
 bool LiveGame::isSoloGame() const {

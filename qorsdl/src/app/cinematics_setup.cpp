@@ -3,7 +3,6 @@
 
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/award_flight.h"
-#include "qorsdl/src/app/game_input.h"
 #include "qorsdl/src/app/host_save.h"
 #include "qorsdl/src/app/live_join.h"
 #include "qorsdl/src/app/solo_death.h"
@@ -259,7 +258,7 @@ void updateCinematics(LiveGame& game) {
     if (!game.cinematics)
         return;
     const bool worldVisible = game.process.mapView != nullptr && !game.holdingWorld;
-    game.cinematics->update(SDL_GetTicks(), worldVisible, game.process.screenHeight, playerClass(game));
+    game.cinematics->update(SDL_GetTicks(), worldVisible, game.process.screenHeight, game.playerClass());
 }
 
 void drawCinematicsWorld(LiveGame& game) {

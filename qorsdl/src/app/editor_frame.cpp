@@ -1,10 +1,7 @@
-// The open editor in the main loop: which of it and the game under it is
-// drawn this frame, the editor's own frame with its close, and the events it
-// takes before the game.
+#include "qorsdl/src/app/editor_frame.h"
 
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/edit_session.h"
-#include "qorsdl/src/app/editor_launch.h"
 #include "qorsdl/src/app/play_test.h"
 #include "qorsdl/src/app/quit_signal_wake.h"
 #include "qorsdl/src/app/start_sequence.h"
@@ -76,56 +73,84 @@ std::optional<SDL_AppResult> editorFrameStart(App& app, bool& editorEnds) {
         app.process.audio->update();
     if (app.game.session)
         placePlayTestPlayer(app.editing);
-    return editorFrame(app);
+    return runEditorFrame(app);
 }
 
-SDL_AppResult editorFrame(App& app) {
-    MapEditor& e = *app.editing.mapEditor;
+namespace {
+
+// The editor's side of its close: what becomes of the game under it, and
+// the session let go, its view's centre kept for the session's game.
+EditorClosed closeEditor(Editing& editing) {
+    MapEditor& e = *editing.mapEditor;
+    const LiveGame& game = editing.game;
+    EditorClosed closed;
+    const bool hostedSession = editing.sessionHosted && game.localHost;
+    closed.backToSession =
+        !hostedSession && game.session && editing.sessionClient && editing.sessionClient->helloReceived();
+    if (hostedSession)
+        closed.ends = EditorClosed::Ends::hostedSession;
+    else if (editing.playTest)
+        closed.ends =
+            game.session && !closed.backToSession ? EditorClosed::Ends::playTestGame : EditorClosed::Ends::playTest;
+    if (e.inSession()) {
+        closed.centre = e.viewCentre;
+        e.attachSession(nullptr, {});
+    }
+    return closed;
+}
+
+} // namespace
+
+EditorFrameEnd editorFrame(Editing& editing) {
+    Process& process = editing.process;
+    MapEditor& e = *editing.mapEditor;
     // An idle editor rests, but for a run bounded by frames, measured or shot.
-    e.restWhenIdle = app.process.frameLimit < 0 && !app.process.frameStats && app.process.screenshotPath.empty() &&
-                     !app.game.session;
+    e.restWhenIdle =
+        process.frameLimit < 0 && !process.frameStats && process.screenshotPath.empty() && !editing.game.session;
     e.frame();
     // The dock lays its panels out in the first frame and the Map panel's
     // picture is drawn at the panel's size in the next: a shot before then
     // would show an empty map however slow the machine. An automated run is
     // shot once its steps are done, before a closing "window-close".
-    if (!app.process.screenshotPath.empty() && !app.process.movieShotTaken && app.process.framesRun >= 2 &&
-        e.stepsSettled() && static_cast<double>(SDL_GetTicks()) >= 1000.0 * app.process.shotAfterSeconds) {
-        app.process.movieShotTaken = true;
+    if (!process.screenshotPath.empty() && !process.movieShotTaken && process.framesRun >= 2 && e.stepsSettled() &&
+        static_cast<double>(SDL_GetTicks()) >= 1000.0 * process.shotAfterSeconds) {
+        process.movieShotTaken = true;
         // A shot that can't be written ends the program with failure.
-        return app.process.saveScreenshot() ? SDL_APP_SUCCESS : SDL_APP_FAILURE;
+        return {process.saveScreenshot() ? SDL_APP_SUCCESS : SDL_APP_FAILURE, std::nullopt};
     }
     if (e.framePainted())
-        app.process.finishFrame();
+        process.finishFrame();
     else
         SDL_WaitEventTimeout(nullptr, e.restMs());
     if (e.quitConfirmed)
-        return SDL_APP_SUCCESS;
-    if (e.closeRequested) {
+        return {SDL_APP_SUCCESS, std::nullopt};
+    if (e.closeRequested)
+        return {SDL_APP_CONTINUE, closeEditor(editing)};
+    return {};
+}
+
+SDL_AppResult runEditorFrame(App& app) {
+    const EditorFrameEnd end = editorFrame(app.editing);
+    if (end.result != SDL_APP_CONTINUE)
+        return end.result;
+    if (end.closed) {
+        using Ends = EditorClosed::Ends;
+        const Ends ends = end.closed->ends;
         const bool toQuit = app.process.options.openEditor || !app.front.menus;
-        const bool hostedSession = app.editing.sessionHosted && app.game.localHost;
-        const bool joinedSession = !hostedSession && app.game.session && app.editing.sessionClient &&
-                                   app.editing.sessionClient->helloReceived();
-        const bool playing = !hostedSession && !joinedSession && app.editing.playTest && app.game.session;
         logLine(fmt::format("map editor: closed{}, to {}",
-                            hostedSession ? ", our session ended for everyone in it"
-                            : playing     ? ", the play-test ended"
-                                          : "",
-                            joinedSession ? "the session's game"
-                            : toQuit      ? "quit"
-                                          : "the main menu"));
-        std::optional<std::array<float, 2>> centre;
-        if (e.inSession()) {
-            centre = e.viewCentre;
-            e.attachSession(nullptr, {});
-        }
-        if (hostedSession || playing)
+                            ends == Ends::hostedSession  ? ", our session ended for everyone in it"
+                            : ends == Ends::playTestGame ? ", the play-test ended"
+                                                         : "",
+                            end.closed->backToSession ? "the session's game"
+                            : toQuit                  ? "quit"
+                                                      : "the main menu"));
+        if (ends == Ends::hostedSession || ends == Ends::playTestGame)
             endOwnSession(app);
-        else if (app.editing.playTest)
+        else if (ends == Ends::playTest)
             endLiveGame(app);
         app.editing.mapEditor.reset();
-        if (joinedSession) {
-            backToSessionGame(app, centre);
+        if (end.closed->backToSession) {
+            backToSessionGame(app, end.closed->centre);
         } else {
             if (toQuit)
                 return SDL_APP_SUCCESS;

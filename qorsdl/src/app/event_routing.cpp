@@ -5,7 +5,7 @@
 #include "qorsdl/src/app/cinematics_setup.h"
 #include "qorsdl/src/app/console_wiring.h"
 #include "qorsdl/src/app/edit_session.h"
-#include "qorsdl/src/app/editor_launch.h"
+#include "qorsdl/src/app/editor_frame.h"
 #include "qorsdl/src/app/game_chat.h"
 #include "qorsdl/src/app/game_input.h"
 #include "qorsdl/src/app/game_screens.h"
@@ -115,8 +115,12 @@ SDL_AppResult route(App& app, SDL_Event& e) {
             return SDL_APP_CONTINUE;
         }
     }
-    if (!(app.front.menus && app.front.menusShown) && gamePointerEvent(app.game, app.front, e))
+    // What the game's controls ask of the program is done once they ran.
+    GameRequests asked;
+    if (!(app.front.menus && app.front.menusShown) && gamePointerEvent(app.game, e, asked)) {
+        runGameRequests(app.game, app.front, asked);
         return SDL_APP_CONTINUE;
+    }
     // The controls that fire go to a game's dispatch; the bare viewer has none.
     std::vector<std::string> fired = bindingsEvent(app.process, e);
     // What a cinematic holds back does not run; the rest does. Without the
@@ -139,8 +143,10 @@ SDL_AppResult route(App& app, SDL_Event& e) {
     if (app.game.session) {
         if (e.type == SDL_EVENT_QUIT)
             return quitProgram(app.game);
-        if (gameInputEvent(app.game, app.front, e, fired))
+        if (gameInputEvent(app.game, e, fired, asked)) {
+            runGameRequests(app.game, app.front, asked);
             return SDL_APP_CONTINUE;
+        }
         if (e.type == SDL_EVENT_KEY_DOWN && e.key.key == SDLK_ESCAPE && !e.key.repeat) {
             if (app.game.quitMenu)
                 app.game.quitMenu->toggle();

@@ -6,7 +6,7 @@
 #include "qorsdl/src/app/client_map.h"
 #include "qorsdl/src/app/console_wiring.h"
 #include "qorsdl/src/app/edit_session.h"
-#include "qorsdl/src/app/editor_launch.h"
+#include "qorsdl/src/app/editor_frame.h"
 #include "qorsdl/src/app/game_frame.h"
 #include "qorsdl/src/app/game_input.h"
 #include "qorsdl/src/app/game_light.h"
@@ -326,7 +326,7 @@ SDL_AppResult frame(App& app) {
         flushRenderStates(app.process.renderer);
         SDL_SetRenderTarget(app.process.renderer, nullptr);
         app.process.currentTarget = nullptr;
-        return editorFrame(app);
+        return runEditorFrame(app);
     }
     if (shotArmed) {
         app.process.movieShotTaken = true;

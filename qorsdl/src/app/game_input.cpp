@@ -55,13 +55,13 @@ std::uint8_t directionTo(float dx, float dy) {
     return static_cast<std::uint8_t>(static_cast<long long>(a) % 256);
 }
 
-bool runActions(LiveGame& game, FrontMenus& front, const std::vector<std::string>& names) {
+bool runActions(LiveGame& game, const std::vector<std::string>& names, GameRequests& asked) {
     for (const std::string& name : names)
-        runAction(game, front, name);
+        runAction(game, name, asked);
     return !names.empty();
 }
 
-bool runAction(LiveGame& game, FrontMenus& front, std::string_view name) {
+bool runAction(LiveGame& game, std::string_view name, GameRequests& asked) {
     const bool live = game.session != nullptr;
     if (name == "ToggleQuitMenu") {
         // An open screen closes first: the trade screens' top one, else the
@@ -130,7 +130,7 @@ bool runAction(LiveGame& game, FrontMenus& front, std::string_view name) {
     if (name == "IncreaseGamma" || name == "DecreaseGamma") {
         game.process.gamma = std::clamp(game.process.gamma + (name == "IncreaseGamma" ? 1 : -1), 1, 10);
         game.process.playSound(921, 100);
-        game.process.writeProgramSettings(currentProgramSettings(game.process));
+        asked.saveSettings = true;
         return true;
     }
     if (name == "IncreaseWindowSize" || name == "DecreaseWindowSize") {
@@ -162,15 +162,7 @@ bool runAction(LiveGame& game, FrontMenus& front, std::string_view name) {
         return true;
     }
     if (name == "ToggleServerMenu") {
-        // The host's settings window, while this program hosts the game.
-        if (game.localHost && !windowFileThere(game.process, "servopts.wnd")) {
-            if (game.missingLogged.insert("servopts.wnd").second)
-                logLine(
-                    "keys: ToggleServerMenu opens the server options, and the game folder has no "
-                    "window/servopts.wnd");
-            return true;
-        }
-        toggleServerOptions(game);
+        asked.serverMenu = !asked.serverMenu;
         return true;
     }
     if (name == "Chat" || name == "TeamChat") {
@@ -178,22 +170,8 @@ bool runAction(LiveGame& game, FrontMenus& front, std::string_view name) {
             openChat(game, name == "TeamChat");
         return true;
     }
-    if (name.size() == 11 && name.starts_with("InvokeSlot") && name[10] >= '1' && name[10] <= '5') {
-        invokeSlot(game, name[10] - '1');
+    if (spellBarControl(game, name))
         return true;
-    }
-    if (name == "PreviousSpellSet" || name == "NextSpellSet") {
-        stepSpellSet(game, name == "NextSpellSet" ? 1 : -1);
-        return true;
-    }
-    if (name == "SelectSpellSet") {
-        tapSpellSet(game);
-        return true;
-    }
-    if (name == "PlaceTrapBomber") {
-        castTrap(game);
-        return true;
-    }
     if (name == "ToggleBook") {
         toggleBook(game);
         return true;
@@ -207,7 +185,7 @@ bool runAction(LiveGame& game, FrontMenus& front, std::string_view name) {
         return true;
     }
     if (name == "ToggleRank") {
-        toggleRank(game, front);
+        asked.rankPage = !asked.rankPage;
         return true;
     }
     if (name == "ToggleConsole")
@@ -232,38 +210,20 @@ bool runAction(LiveGame& game, FrontMenus& front, std::string_view name) {
     return false;
 }
 
-int playerClass(const LiveGame& game) {
-    if (game.session) {
-        const auto& client = game.session->client;
-        if (const auto p = client.world.players.find(client.localPlayerId); p != client.world.players.end())
-            return p->second.playerClass;
-    }
-    return static_cast<int>(game.process.playerSetup.playerClass);
-}
-
-bool abilitiesOnly(const LiveGame& game) {
-    return playerClass(game) == 0 && !(game.session && game.session->client.world.castersBarForWarriors);
-}
-
 void quickPotion(LiveGame& game, int kind) {
     if (!game.inventory || !game.session || kind < 0 || kind > 2)
         return;
-    if (kind == 1 && abilitiesOnly(game))
+    if (kind == 1 && game.abilitiesOnly())
         return;
     if (const std::uint32_t item = game.inventory->potions.itemFor(game.inventory->grid, kind); item != 0)
         game.session->client.tryUse(static_cast<std::uint16_t>(item & 0xFFFF));
-}
-
-std::array<float, 2> screenToWorld(const Process& process, float x, float y) {
-    return {process.camera[0] - static_cast<float>(process.screenWidth) / (2 * process.zoom) + x / process.zoom,
-            process.camera[1] - static_cast<float>(process.screenHeight) / (2 * process.zoom) + y / process.zoom};
 }
 
 std::uint8_t pointerDirection(const LiveGame& game) {
     const auto pointer = game.process.mousePosition();
     if (game.session && game.session->client.localPositionKnown) {
         const auto& client = game.session->client;
-        const auto [wx, wy] = screenToWorld(game.process, pointer[0], pointer[1]);
+        const auto [wx, wy] = game.process.screenToWorld(pointer[0], pointer[1]);
         return directionTo(wx - static_cast<float>(client.localX), wy - static_cast<float>(client.localY));
     }
     return directionTo(pointer[0] - static_cast<float>(game.process.screenWidth) / 2,
@@ -301,24 +261,25 @@ void updateGameInput(LiveGame& game) {
     if (inverted != game.spellBarState.targetInverted) {
         game.spellBarState.targetInverted = inverted;
         for (auto& slot : game.spellBars.sets[std::min<std::size_t>(game.spellBars.currentSet, 4)])
-            if (slot.id != 0 && (static_cast<std::uint32_t>(slot.id) & kMixedAbilityBit) == 0 && !abilitiesOnly(game) &&
+            if (slot.id != 0 && (static_cast<std::uint32_t>(slot.id) & kMixedAbilityBit) == 0 &&
+                !game.abilitiesOnly() &&
                 (qor::player::spellFlags(&game.process.things, slot.id) & (0x200000u | 0x400u)) == 0)
                 slot.flag = !slot.flag;
         game.process.playSound(921, 100);
     }
     const auto pointer = game.process.mousePosition();
-    const auto [wx, wy] = screenToWorld(game.process, pointer[0], pointer[1]);
+    const auto [wx, wy] = game.process.screenToWorld(pointer[0], pointer[1]);
     client.setCursor(static_cast<int>(wx), static_cast<int>(wy));
 }
 
-bool gameInputEvent(LiveGame& game, FrontMenus& front, const SDL_Event& e, const std::vector<std::string>& fired) {
+bool gameInputEvent(LiveGame& game, const SDL_Event& e, const std::vector<std::string>& fired, GameRequests& asked) {
     if (!game.session)
         return false;
     switch (e.type) {
         case SDL_EVENT_KEY_DOWN:
         case SDL_EVENT_MOUSE_BUTTON_DOWN:
         case SDL_EVENT_MOUSE_WHEEL:
-            runActions(game, front, fired);
+            runActions(game, fired, asked);
             return true;
         case SDL_EVENT_KEY_UP:
         case SDL_EVENT_MOUSE_BUTTON_UP:
@@ -326,6 +287,24 @@ bool gameInputEvent(LiveGame& game, FrontMenus& front, const SDL_Event& e, const
         default:
             return false;
     }
+}
+
+void runGameRequests(LiveGame& game, FrontMenus& front, const GameRequests& asked) {
+    if (asked.serverMenu) {
+        // The host's settings window, while this program hosts the game.
+        if (game.localHost && !windowFileThere(game.process, "servopts.wnd")) {
+            if (game.missingLogged.insert("servopts.wnd").second)
+                logLine(
+                    "keys: ToggleServerMenu opens the server options, and the game folder has no "
+                    "window/servopts.wnd");
+        } else {
+            toggleServerOptions(game);
+        }
+    }
+    if (asked.rankPage)
+        toggleRank(game, front);
+    if (asked.saveSettings)
+        game.process.writeProgramSettings(currentProgramSettings(game.process));
 }
 
 void tryPickUp(LiveGame& game, std::uint16_t id) {
@@ -474,7 +453,7 @@ void drawPointer(Process& process, int kind, float scale) {
     process.cursors->draw(process.renderer, kind, frame, tint, mouse[0], mouse[1], std::max(1.0f, scale));
 }
 
-bool gamePointerEvent(LiveGame& game, FrontMenus& front, const SDL_Event& e) {
+bool gamePointerEvent(LiveGame& game, const SDL_Event& e, GameRequests& asked) {
     if (!game.session)
         return false;
     const bool press = e.type == SDL_EVENT_MOUSE_BUTTON_DOWN;
@@ -507,7 +486,7 @@ bool gamePointerEvent(LiveGame& game, FrontMenus& front, const SDL_Event& e) {
             game.process.bindings->heldKeys.erase(*key);
             std::erase(names, std::string("Action"));
         }
-        runActions(game, front, names);
+        runActions(game, names, asked);
     };
     const int kind = game.cursorKind;
     if (kind == 13 && (game.pointerTarget || game.pointerObject)) {
@@ -541,7 +520,7 @@ bool gamePointerEvent(LiveGame& game, FrontMenus& front, const SDL_Event& e) {
         tryPickUp(game, *game.pointerObject);
         return true;
     }
-    runActions(game, front, game.process.bindings->press(*key));
+    runActions(game, game.process.bindings->press(*key), asked);
     return true;
 }
 

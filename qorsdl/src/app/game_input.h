@@ -24,20 +24,27 @@ struct Process;
 // 64 south on the screen).
 std::uint8_t directionTo(float dx, float dy);
 
-// The world point under a point of the game's screen, for the camera.
-std::array<float, 2> screenToWorld(const Process& process, float x, float y);
+// What the game's controls ask of the program beyond the live game: the
+// host's settings window (made on first use over the program's settings
+// and the hosted game's bots and rules), the rank screen's next page (which
+// tells a game of the online lobby by the menus' login), and the program's
+// settings written (the gamma changed). Asked twice in one press, a window
+// stays as it was.
+struct GameRequests {
+    bool serverMenu = false;
+    bool rankPage = false;
+    bool saveSettings = false;
+};
 
 // Runs the names of one key press; true when the list was taken.
-bool runActions(LiveGame& game, FrontMenus& front, const std::vector<std::string>& names);
+bool runActions(LiveGame& game, const std::vector<std::string>& names, GameRequests& asked);
 // Runs one named action; false for a name that is none of the game's.
-bool runAction(LiveGame& game, FrontMenus& front, std::string_view name);
+bool runAction(LiveGame& game, std::string_view name, GameRequests& asked);
+// Carries out what the controls asked of the program.
+void runGameRequests(LiveGame& game, FrontMenus& front, const GameRequests& asked);
 // Once a frame with a live client: movement, facing, action and cursor.
 void updateGameInput(LiveGame& game);
 
-// The local player's class (the client's record, else the profile's), and
-// whether its bar holds abilities only (a Warrior without the casters' bar).
-int playerClass(const LiveGame& game);
-bool abilitiesOnly(const LiveGame& game);
 // Uses a carried potion of the HUD's slot: 0 health, 1 mana, 2 cure poison.
 void quickPotion(LiveGame& game, int kind);
 // The facing towards the pointer.
@@ -55,10 +62,11 @@ void drawPointer(Process& process, int kind, float scale);
 // The pointer buttons of a live game, before the key bindings see them: the
 // live windows first, then pick up, use, trade, talk or the buttons' bindings.
 // True when taken (every button event of a live game is).
-bool gamePointerEvent(LiveGame& game, FrontMenus& front, const SDL_Event& event);
+bool gamePointerEvent(LiveGame& game, const SDL_Event& event, GameRequests& asked);
 
 // The game's share of an SDL event (keys, buttons, wheel): runs the controls
-// the live bindings fired for it; true when taken.
-bool gameInputEvent(LiveGame& game, FrontMenus& front, const SDL_Event& event, const std::vector<std::string>& fired);
+// the live bindings fired for it, and notes what they ask of the program;
+// true when taken.
+bool gameInputEvent(LiveGame& game, const SDL_Event& event, const std::vector<std::string>& fired, GameRequests& asked);
 
 } // namespace qorsdl

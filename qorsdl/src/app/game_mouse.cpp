@@ -54,7 +54,7 @@ void releaseAim(LiveGame& game, float x, float y, int w, int h) {
                    game.process.screenHeight},
             true))
         at = *aimed;
-    const auto [wx, wy] = screenToWorld(game.process, at[0], at[1]);
+    const auto [wx, wy] = game.process.screenToWorld(at[0], at[1]);
     client.setCursor(static_cast<std::int32_t>(wx), static_cast<std::int32_t>(wy));
     if (aim.trap) {
         castTrap(game);
@@ -76,7 +76,7 @@ void hudPress(LiveGame& game, const HudHit& hit) {
     switch (static_cast<HudElement>(hit.code)) {
         case HudElement::SpellSlot: {
             const Slot slot = barSlot(game, hit.set, hit.sub);
-            if (slot.id != 0 && (abilitiesOnly(game) || allowed(game, slot.id))) {
+            if (slot.id != 0 && (game.abilitiesOnly() || allowed(game, slot.id))) {
                 state.drag = {true, hit.set, hit.sub, slot};
                 actions.play("SpellPickup");
             }
@@ -143,7 +143,7 @@ void hudPress(LiveGame& game, const HudHit& hit) {
         case HudElement::TrapButton: {
             state.trapButtonAt = now;
             bool aims = false;
-            if (playerClass(game) == 1)
+            if (game.playerClass() == 1)
                 for (const Slot& entry : game.spellBars.trapSets[game.spellBars.currentTrapSet % 3])
                     if (entry.id != 0 && (qor::player::spellFlags(&game.process.things, entry.id) & 0x8u) != 0)
                         aims = true;
@@ -214,7 +214,7 @@ void hudRelease(LiveGame& game, float x, float y, int w, int h) {
     }
     if (slot->second == drag.slot) {
         const Slot s = barSlot(game, drag.set, drag.slot);
-        if (abilitiesOnly(game) || (static_cast<std::uint32_t>(s.id) & kMixedAbilityBit) != 0) {
+        if (game.abilitiesOnly() || (static_cast<std::uint32_t>(s.id) & kMixedAbilityBit) != 0) {
             useAbility(game, static_cast<std::uint32_t>(s.id) & 0xFFFFu);
         } else if (s.id != 0) {
             if (!allowed(game, s.id))
@@ -239,7 +239,7 @@ bool inventoryMouse(LiveGame& game, bool pressed, float x, float y) {
     if (pressed)
         return game.inventory->mouseDown(w, h, world, game.process.gameTicks(), x, y);
     const auto toWorld = [&game](float sx, float sy) {
-        const auto [wx, wy] = screenToWorld(game.process, sx, sy);
+        const auto [wx, wy] = game.process.screenToWorld(sx, sy);
         return SDL_Point{static_cast<int>(wx), static_cast<int>(wy)};
     };
     return game.inventory->mouseUp(x, y, w, h, world, game.process.gameTicks(), toWorld, inventoryActions(game));

@@ -270,6 +270,11 @@ struct LiveGame {
     // handed to the sprite cache to decode ahead (the map's list is empty
     // without a pack, map view or thing art).
     void listSessionImages();
+    // The local player's class (the client's record, else the profile's),
+    // and whether its bar holds abilities only (a Warrior without the
+    // casters' bar).
+    int playerClass() const;
+    bool abilitiesOnly() const;
     bool isSoloGame() const;
     std::int32_t localPlayerStatus() const;
     bool localPlayerFlag() const;

@@ -207,6 +207,8 @@ struct Process {
 
     // Services.
     std::array<float, 2> mousePosition() const;
+    // The world point under a point of the game's screen, for the camera.
+    std::array<float, 2> screenToWorld(float x, float y) const;
     std::optional<std::string> text(std::string_view key) const;
     std::string randomText(std::string_view key);
     std::string nameText(const std::string& name) const;

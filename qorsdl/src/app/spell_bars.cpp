@@ -3,7 +3,6 @@
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/award_flight.h"
 #include "qorsdl/src/app/game_frame.h"
-#include "qorsdl/src/app/game_input.h"
 #include "qorsdl/src/app/game_windows.h"
 #include "qorsdl/src/app/log_file.h"
 #include "qorsdl/src/app/spell_book.h"
@@ -16,6 +15,8 @@
 #include <SDL3/SDL.h>
 
 #include <fmt/format.h>
+
+#include <optional>
 
 namespace qorsdl {
 
@@ -35,7 +36,7 @@ bool knowsGlyph(const LiveGame& game) {
 
 SpellFacts spellFacts(const LiveGame& game) {
     SpellFacts f;
-    f.playerClass = playerClass(game);
+    f.playerClass = game.playerClass();
     f.things = &game.process.things;
     f.frameClock = game.process.gameTicks();
     if (game.session) {
@@ -81,7 +82,7 @@ SpellActions spellActions(LiveGame& game) {
             return;
         const auto& client = game.session->client;
         const auto pointer = game.process.mousePosition();
-        const auto [cx, cy] = screenToWorld(game.process, pointer[0], pointer[1]);
+        const auto [cx, cy] = game.process.screenToWorld(pointer[0], pointer[1]);
         game.missileTracker.addCast({static_cast<std::int32_t>(spell), game.process.gameTicks(),
                                      static_cast<float>(client.localX), static_cast<float>(client.localY),
                                      std::trunc(cx), std::trunc(cy)});
@@ -109,7 +110,7 @@ void saveSpellBars(LiveGame& game) {
     if (game.session && (game.session->client.world.gameFlags & (0x800u | 0x1000u)) != 0)
         return;
     const auto profileClass = static_cast<std::uint8_t>(game.process.playerSetup.playerClass);
-    if (playerClass(game) != profileClass)
+    if (game.playerClass() != profileClass)
         return;
     saveSpellBarsTo(game.characterFile, game.spellBars, profileClass, logLine);
 }
@@ -126,27 +127,57 @@ void setSpellBarExpanded(LiveGame& game, bool open) {
     qorsdl::setSpellBarExpanded(game.spellBars, game.spellBarState, spellFacts(game), spellActions(game), open);
 }
 
-void tapSpellSet(LiveGame& game) {
-    if (game.spellBarState.expanded || spellFacts(game).abilitiesOnly())
-        return;
+namespace {
+
+// SelectSpellSet's quick presses counted: the n-th press in a row, each
+// within 499 ms of the one before, chooses set n - 1; none while the bar is
+// open, for abilities alone, or past the fifth press (which keeps the last
+// set, without a sound).
+std::optional<int> tappedSet(LiveGame& game, const SpellFacts& facts) {
+    if (game.spellBarState.expanded || facts.abilitiesOnly())
+        return std::nullopt;
     const std::uint64_t now = SDL_GetTicks();
     if (game.setTapAt == 0 || now - game.setTapAt > 499) {
         game.setTaps = 0;
     } else if (++game.setTaps > 4) {
-        // Past the last set the presses keep it, without a sound.
         game.setTaps = 4;
         game.setTapAt = now;
         game.spellBars.currentSet = 4;
-        return;
+        return std::nullopt;
     }
     game.setTapAt = now;
-    selectSpellSet(game, game.setTaps);
+    return game.setTaps;
 }
+
+} // namespace
 
 void invokeSlot(LiveGame& game, int slot) {
     if (!game.session)
         return;
     qorsdl::invokeSlot(game.spellBars, game.spellBarState, spellFacts(game), spellActions(game), slot);
+}
+
+bool spellBarControl(LiveGame& game, std::string_view name) {
+    const bool slotKey = name.size() == 11 && name.starts_with("InvokeSlot") && name[10] >= '1' && name[10] <= '5';
+    const bool stepKey = name == "PreviousSpellSet" || name == "NextSpellSet";
+    if (!slotKey && !stepKey && name != "SelectSpellSet" && name != "PlaceTrapBomber")
+        return false;
+    const SpellFacts facts = spellFacts(game);
+    const SpellActions actions = spellActions(game);
+    qor::player::SpellSets& bars = game.spellBars;
+    SpellBarState& state = game.spellBarState;
+    if (name == "SelectSpellSet") {
+        if (const auto set = tappedSet(game, facts))
+            qorsdl::selectSpellSet(bars, state, facts, actions, *set);
+    } else if (slotKey) {
+        if (game.session)
+            qorsdl::invokeSlot(bars, state, facts, actions, name[10] - '1');
+    } else if (stepKey) {
+        qorsdl::stepSpellSet(bars, state, facts, actions, name == "NextSpellSet" ? 1 : -1);
+    } else if (game.session) {
+        qorsdl::castTrap(bars, state, facts, actions);
+    }
+    return true;
 }
 
 void castSpell(LiveGame& game, std::uint32_t spell, bool onSelf) {

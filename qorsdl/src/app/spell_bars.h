@@ -32,10 +32,11 @@ void saveSpellBars(LiveGame& game);
 bool selectSpellSet(LiveGame& game, int set);
 bool stepSpellSet(LiveGame& game, int delta);
 void setSpellBarExpanded(LiveGame& game, bool open);
-// SelectSpellSet: the n-th press in a row, each within 499 ms of the one
-// before, chooses set n - 1; presses past the fifth keep the last set.
-void tapSpellSet(LiveGame& game);
 void invokeSlot(LiveGame& game, int slot);
+// The spell bars' controls: "InvokeSlot1".."InvokeSlot5", "PreviousSpellSet",
+// "NextSpellSet", "SelectSpellSet" and "PlaceTrapBomber"; false for any
+// other name.
+bool spellBarControl(LiveGame& game, std::string_view name);
 void castSpell(LiveGame& game, std::uint32_t spell, bool onSelf);
 void useAbility(LiveGame& game, std::uint32_t ability);
 void castTrap(LiveGame& game);

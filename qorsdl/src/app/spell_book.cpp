@@ -2,7 +2,6 @@
 
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/award_flight.h"
-#include "qorsdl/src/app/game_input.h"
 #include "qorsdl/src/app/spell_bars.h"
 
 #include "client/world.h"
@@ -12,7 +11,7 @@ namespace qorsdl {
 
 PlayerView playerView(const LiveGame& game) {
     PlayerView v;
-    v.playerClass = playerClass(game);
+    v.playerClass = game.playerClass();
     v.frameClock = game.process.gameTicks();
     if (game.session) {
         const auto& client = game.session->client;
@@ -54,7 +53,7 @@ void invokeFromBook(LiveGame& game, std::uint32_t number) {
         state.aim = {};
         return;
     }
-    if (abilitiesOnly(game) || (number & kMixedAbilityBit) != 0) {
+    if (game.abilitiesOnly() || (number & kMixedAbilityBit) != 0) {
         useAbility(game, number & 0xFFFFu);
     } else if (number != 0) {
         const bool onSelf =

@@ -92,8 +92,11 @@ bool view3dEvent(LiveGame& game, FrontMenus& front, SDL_Event& event) {
     std::string action;
     if (!game.process.view3d.handleEvent(event, action))
         return false;
-    if (!action.empty() && game.session)
-        runActions(game, front, {action});
+    if (!action.empty() && game.session) {
+        GameRequests asked;
+        runActions(game, {action}, asked);
+        runGameRequests(game, front, asked);
+    }
     return true;
 }
 

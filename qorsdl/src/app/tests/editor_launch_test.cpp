@@ -4,6 +4,7 @@
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/data_loading.h"
 #include "qorsdl/src/app/edit_session.h"
+#include "qorsdl/src/app/editor_frame.h"
 #include "qorsdl/src/app/launchers.h"
 #include "qorsdl/src/app/live_game.h"
 #include "qorsdl/src/app/play_test.h"
@@ -229,7 +230,7 @@ TEST_F(EditorOnApp, TheToolsWindowsTakeTheirPlacesInTheDock) {
     for (int i = 0; i < 6; ++i) {
         bool editorEnds = false;
         editorFrameStart(app, editorEnds);
-        editorFrame(app);
+        runEditorFrame(app);
     }
     const editor::DockLayout& dock = app.editing.mapEditor->imgui->dock();
     for (const char* name :

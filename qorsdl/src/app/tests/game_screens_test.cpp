@@ -136,12 +136,19 @@ TEST_F(GameScreensTest, TheMessageOfTheDayShowsOnceOutsideQuestsAndChatGames) {
 }
 
 TEST_F(GameScreensTest, TheRankKeyAndTheWinnersReport) {
+    // The key asks for the next page, and the program turns it.
+    const auto rankKey = [this] {
+        GameRequests asked;
+        const bool taken = runAction(app.game, "ToggleRank", asked);
+        runGameRequests(app.game, app.front, asked);
+        return taken;
+    };
     inGame(0);
-    EXPECT_TRUE(runAction(app.game, app.front, "ToggleRank"));
+    EXPECT_TRUE(rankKey());
     EXPECT_EQ(app.game.rankScreen->view(), 0); // not a network game
     app.game.session->client.world.gameFlags = 0x2000;
-    runAction(app.game, app.front, "ToggleRank");
-    runAction(app.game, app.front, "ToggleRank");
+    rankKey();
+    rankKey();
     EXPECT_EQ(app.game.rankScreen->view(), 3);
     auto& world = app.game.session->client.world;
     ++world.gameOverCount;

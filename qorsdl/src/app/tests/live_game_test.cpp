@@ -312,20 +312,31 @@ TEST(GameInput, ActionsOfTheGame) {
     qor::testdata::TempFolder folder{"qor-actions"};
     App app;
     app.process.gameDir = folder.path();
-    EXPECT_FALSE(runAction(app.game, app.front, "NoSuchAction"));
-    EXPECT_FALSE(runActions(app.game, app.front, {}));
+    GameRequests asked;
+    EXPECT_FALSE(runAction(app.game, "NoSuchAction", asked));
+    EXPECT_FALSE(runActions(app.game, {}, asked));
     app.process.gamma = 10;
-    EXPECT_TRUE(runAction(app.game, app.front, "IncreaseGamma"));
+    EXPECT_TRUE(runAction(app.game, "IncreaseGamma", asked));
     EXPECT_EQ(app.process.gamma, 10);
+    EXPECT_TRUE(asked.saveSettings);
+    runGameRequests(app.game, app.front, asked);
     EXPECT_TRUE(std::filesystem::exists(folder / "qorcore.cfg")); // written all the same
     app.process.videoSizePercent = 41;
-    EXPECT_TRUE(runAction(app.game, app.front, "DecreaseWindowSize"));
+    EXPECT_TRUE(runAction(app.game, "DecreaseWindowSize", asked));
     EXPECT_EQ(app.process.videoSizePercent, 40);
-    EXPECT_TRUE(runActions(app.game, app.front, {"ScreenShot", "ToggleGUI"}));
+    EXPECT_TRUE(runActions(app.game, {"ScreenShot", "ToggleGUI"}, asked));
     EXPECT_TRUE(app.process.screenshotRequested);
     EXPECT_FALSE(app.game.hudShown);
     for (const char* later : {"ToggleInventory", "InvokeSlot3", "Chat", "AutoSave"})
-        EXPECT_TRUE(runAction(app.game, app.front, later)) << later;
+        EXPECT_TRUE(runAction(app.game, later, asked)) << later;
+    // The host's settings window and the rank page are the program's to
+    // turn: the keys ask for them, and twice in one press is not at all.
+    asked = {};
+    EXPECT_TRUE(runActions(app.game, {"ToggleServerMenu", "ToggleRank"}, asked));
+    EXPECT_TRUE(asked.serverMenu && asked.rankPage);
+    EXPECT_TRUE(runAction(app.game, "ToggleServerMenu", asked));
+    EXPECT_FALSE(asked.serverMenu);
+    runGameRequests(app.game, app.front, asked); // no game here: nothing to turn
 }
 
 } // namespace

@@ -317,13 +317,14 @@ TEST_F(LiveWindowsTest, TheQuickBarTakesItsClicks) {
 TEST_F(LiveWindowsTest, EscapeClosesTheInventoryBeforeItQuits) {
     start();
     ASSERT_TRUE(app.game.inventory);
-    EXPECT_TRUE(runAction(app.game, app.front, "ToggleInventory"));
+    GameRequests asked;
+    EXPECT_TRUE(runAction(app.game, "ToggleInventory", asked));
     EXPECT_EQ(app.game.inventory->mode, 1); // opening
-    EXPECT_TRUE(runAction(app.game, app.front, "ToggleQuitMenu"));
+    EXPECT_TRUE(runAction(app.game, "ToggleQuitMenu", asked));
     EXPECT_EQ(app.game.inventory->mode, 3); // closing
     EXPECT_FALSE(app.game.session->finished());
     // Then the game is left (this client never sent its join: at once).
-    EXPECT_TRUE(runAction(app.game, app.front, "ToggleQuitMenu"));
+    EXPECT_TRUE(runAction(app.game, "ToggleQuitMenu", asked));
     EXPECT_TRUE(app.game.session->finished());
 }
 

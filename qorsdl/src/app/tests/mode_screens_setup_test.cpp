@@ -152,7 +152,7 @@ TEST_F(ModeScreensSetup, ResetSpellBarsGivesTheClassFirstSets) {
     const std::unique_ptr<ModeScreenLink> link = makeModeScreenLink(app);
     app.game.spellBars = {};
     link->resetSpellBars();
-    EXPECT_EQ(app.game.spellBars, qor::player::defaultSpellSets(playerClass(app.game), 0, &app.process.things));
+    EXPECT_EQ(app.game.spellBars, qor::player::defaultSpellSets(app.game.playerClass(), 0, &app.process.things));
     EXPECT_NE(app.game.spellBars.sets[0][0].id, 0);
 }
 
