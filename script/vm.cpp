@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <iterator>
 
 namespace qor::script {
 
@@ -708,31 +709,37 @@ bool endsRun(std::uint8_t op) noexcept {
     return (op >= 19 && op <= 21) || (op >= 66 && op <= 71) || op == kStepBranch || op == kStepBranchStored;
 }
 
-// Integer opcodes with no effect beyond their result.
+// Integer opcodes with no effect beyond their result, as an X-list: the
+// expression step's links below are numbered in this order.
+#define QOR_FUSABLE_OPS(X) \
+    X(7) X(9) X(11) X(13) X(15) X(16) X(17) X(18) X(35) X(38) X(39) X(40) X(43) X(46) X(49) X(52) X(55) X(56)
+#define QOR_LIST_OP(n) n,
+constexpr std::uint8_t kFusableOps[] = {QOR_FUSABLE_OPS(QOR_LIST_OP)};
+#undef QOR_LIST_OP
+constexpr std::uint8_t kFusableCount = sizeof(kFusableOps);
+
 bool fusable(std::uint8_t op) noexcept {
-    switch (op) {
-        case 7:
-        case 9:
-        case 11:
-        case 13:
-        case 15:
-        case 16:
-        case 17:
-        case 18:
-        case 35:
-        case 38:
-        case 39:
-        case 40:
-        case 43:
-        case 46:
-        case 49:
-        case 52:
-        case 55:
-        case 56:
-            return true;
-        default:
-            return false;
-    }
+    return std::find(std::begin(kFusableOps), std::end(kFusableOps), op) != std::end(kFusableOps);
+}
+
+// How an expression step's operand is read: a constant, a local or a global
+// word.
+enum : std::uint8_t { kReadConst = 0, kReadLocal = 1, kReadGlobal = 2 };
+
+// Each operand of an expression step carries a link, the code that reads it
+// and applies it, so the step runs as threaded code with one jump an operand:
+// a pair's link is 3 * (its opcode's place in the list) + how it is read; the
+// end comes after them, then the first operand's three reads.
+constexpr std::uint8_t kLinkEnd = 3 * kFusableCount;
+constexpr std::uint8_t kLinkFirst = kLinkEnd + 1;
+
+std::uint8_t readOf(const Vm::Step& operand) noexcept {
+    return operand.op == 4 ? kReadConst : operand.op == kLoadLocal ? kReadLocal : kReadGlobal;
+}
+std::uint8_t pairLink(const Vm::Step& operand) noexcept {
+    const auto place =
+        std::find(std::begin(kFusableOps), std::end(kFusableOps), operand.arith) - std::begin(kFusableOps);
+    return static_cast<std::uint8_t>(3 * place + readOf(operand));
 }
 
 __attribute__((always_inline)) inline std::int32_t intOp(std::uint8_t op, std::int32_t a, std::int32_t b) noexcept {
@@ -904,6 +911,7 @@ std::vector<Vm::Step> decode(const Program& program, std::uint32_t f) {
             return 0;
         const std::size_t first = operands.size();
         operands.push_back(checkedOperand(*s));
+        operands.back().link = static_cast<std::uint8_t>(kLinkFirst + readOf(operands.back()));
         ++covered;
         std::uint64_t at = s->next;
         while (chain.count < kMaxChainPairs) {
@@ -912,6 +920,7 @@ std::vector<Vm::Step> decode(const Program& program, std::uint32_t f) {
                 break;
             Vm::Step pair = checkedOperand(value);
             pair.arith = steps[n + value.next].op;
+            pair.link = pairLink(pair);
             operands.push_back(pair);
             ++chain.count;
             covered += 2;
@@ -944,6 +953,11 @@ std::vector<Vm::Step> decode(const Program& program, std::uint32_t f) {
                 chain.arith |= kChainBranch;
             }
         }
+        // The operand after the pairs ends the threaded code: the counter
+        // step when there is one, else a step of its own.
+        if ((chain.arith & kChainBranch) == 0)
+            operands.emplace_back();
+        operands.back().link = kLinkEnd;
         chain.word = first; // moved past both sets of steps below
         chain.next = static_cast<std::uint32_t>(at);
         out = chain;
@@ -1156,6 +1170,17 @@ bool Vm::runSteps(std::uint32_t f0, int d, std::uint64_t from, std::uint64_t ent
         goto* dispatch[i->op];         \
     } while (false)
 
+    // The links of the expression step's operands, in their numbering.
+#define QOR_CHAIN_LABELS(n) &&chain_const_##n, &&chain_local_##n, &&chain_global_##n,
+    static const void* const chainLinks[] = {QOR_FUSABLE_OPS(QOR_CHAIN_LABELS) && chain_end, &&chain_first_const,
+                                             &&chain_first_local, &&chain_first_global};
+#undef QOR_CHAIN_LABELS
+    static_assert(std::size(chainLinks) == kLinkFirst + 3);
+    std::uint64_t chainAt = 0;
+    const Step* chainOperand = nullptr;
+    std::int32_t chainValue = 0;
+    std::int32_t chainLast = 0;
+
     const Step* i = s;
 leader:
     // The start of a straight run: charge it whole, or finish one instruction
@@ -1237,42 +1262,61 @@ op_116 : {
         s = base + i->word;
     goto leader;
 }
-op_115 : {
-    const std::uint32_t pairs = i->count;
-    const bool target = (i->arith & kChainTarget) != 0;
-    const std::uint64_t at = top + (target ? 2 : 0); // where the value stands
-    if (at + (pairs != 0 ? 2 : 1) > kMaxStack) {
+op_115:
+    // The expression step: threaded code through its operands' links, one
+    // jump an operand, to the end link's store and loop step.
+    chainAt = top + ((i->arith & kChainTarget) != 0 ? 2 : 0); // where the value stands
+    if (chainAt + (i->count != 0 ? 2 : 1) > kMaxStack) {
         QOR_PLAIN_STEP;
     }
-    const Step* operand = base + i->word;
-    auto valueOf = [&](const Step& o) __attribute__((always_inline))->std::int32_t {
-        return o.op == 4 ? o.x : (o.op == kLoadLocal ? localData : globalData)[o.word];
-    };
-    std::int32_t value = valueOf(*operand);
-    std::int32_t last = 0;
-    for (std::uint32_t k = 1; k <= pairs; ++k) {
-        last = valueOf(operand[k]);
-        value = intOp(operand[k].arith, value, last);
-    }
-    if (pairs != 0)
-        st[at + 1] = last;
-    st[at] = value;
-    if (!target) {
-        top = at + 1;
+    chainOperand = base + i->word;
+    chainLast = 0;
+    goto* chainLinks[chainOperand->link];
+#define QOR_CHAIN_READ(read) \
+    (read == kReadConst ? chainOperand->x : (read == kReadLocal ? localData : globalData)[chainOperand->word])
+#define QOR_CHAIN_PAIR(n, read, label)            \
+    label:                                        \
+    chainLast = QOR_CHAIN_READ(read);             \
+    chainValue = intOp(n, chainValue, chainLast); \
+    ++chainOperand;                               \
+    goto* chainLinks[chainOperand->link];
+#define QOR_CHAIN_PAIRS(n)                         \
+    QOR_CHAIN_PAIR(n, kReadConst, chain_const_##n) \
+    QOR_CHAIN_PAIR(n, kReadLocal, chain_local_##n) \
+    QOR_CHAIN_PAIR(n, kReadGlobal, chain_global_##n)
+    QOR_FUSABLE_OPS(QOR_CHAIN_PAIRS)
+#define QOR_CHAIN_FIRST(read, label)   \
+    label:                             \
+    chainValue = QOR_CHAIN_READ(read); \
+    ++chainOperand;                    \
+    goto* chainLinks[chainOperand->link];
+    QOR_CHAIN_FIRST(kReadConst, chain_first_const)
+    QOR_CHAIN_FIRST(kReadLocal, chain_first_local)
+    QOR_CHAIN_FIRST(kReadGlobal, chain_first_global)
+#undef QOR_CHAIN_FIRST
+#undef QOR_CHAIN_PAIRS
+#undef QOR_CHAIN_PAIR
+#undef QOR_CHAIN_READ
+chain_end : {
+    if (i->count != 0)
+        st[chainAt + 1] = chainLast;
+    st[chainAt] = chainValue;
+    if ((i->arith & kChainTarget) == 0) {
+        top = chainAt + 1;
         QOR_NEXT_STEP;
     }
     st[top + 1] = i->y;
     if ((i->arith & kChainStore) == 0) {
         st[top] = i->x;
-        top = at + 1;
+        top = chainAt + 1;
         QOR_NEXT_STEP;
     }
-    (i->x != 0 ? globalData : localData)[i->y] = value;
-    st[top] = value; // the statement's value, dropped
+    (i->x != 0 ? globalData : localData)[i->y] = chainValue;
+    st[top] = chainValue; // the statement's value, dropped
     if ((i->arith & kChainBranch) == 0 || top + 3 > kMaxStack) {
         QOR_NEXT_STEP;
     }
-    const Step& branch = operand[pairs + 1];
+    const Step& branch = *chainOperand; // the end link is the counter step's
     std::int32_t& counter = (branch.x != 0 ? globalData : localData)[branch.y];
     const std::int32_t result = branch.arith == 7 ? addWrap(counter, branch.z) : subWrap(counter, branch.z);
     counter = result;

@@ -148,6 +148,7 @@ public:
         std::uint8_t op = 0;
         std::uint8_t count = 0;
         std::uint8_t arith = 0;
+        std::uint8_t link = 0; // an expression step's operand: the code that applies it
         std::uint32_t next = 0;
         std::uint32_t run = 0;
         std::int32_t x = 0, y = 0, z = 0;
