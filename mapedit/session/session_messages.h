@@ -323,15 +323,13 @@ constexpr bool sessionHandles() {
 template <bool (*reads)(SessionKind), class H>
 bool dispatchSessionMessage(std::uint8_t kind, const std::uint8_t* data, std::size_t size, H&& handle) {
     bool read = false;
-    forEachSessionKind([&]<SessionKind K, class P>() {
+    withSessionKind(kind, [&]<SessionKind K, class P>() {
         constexpr bool handled = sessionHandles<K, P, H>();
         if constexpr (!reads(K)) {
             static_assert(!handled, "a handler for a kind this side does not read");
         } else {
             static_assert(handled, "a kind this side reads has no handler");
             if constexpr (handled) {
-                if (static_cast<std::uint8_t>(K) != kind)
-                    return;
                 read = true;
                 using Tag = SessionKindTag<K>;
                 if constexpr (std::is_same_v<P, SessionNonePayload>)
