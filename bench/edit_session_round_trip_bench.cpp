@@ -12,8 +12,9 @@
 // BM_SessionLateJoinerCatchUp: a ninth member joins with no copy of the map:
 // the game's download of the map and the session's catch-up run from its
 // connection on; the time until it is in step with the session is the
-// iteration's, the times its game had the map and the host said Hello
-// counters; goal under 1 s.
+// iteration's; counters: when its game asked for the map and had it all,
+// when the game was in play, the host said Hello and the Base was in; goal
+// under 1 s.
 // Wall-clock times on a host thread of its own: the figures are latencies.
 
 #include "full_map.h"
@@ -248,6 +249,7 @@ void BM_SessionCommitRoundTrip(benchmark::State& state) {
     }
     report(state, own, "own");
     report(state, other, "other_editor");
+    state.counters["goal_ms"] = 50;
 }
 BENCHMARK(BM_SessionCommitRoundTrip)->UseManualTime()->Iterations(60)->Unit(benchmark::kMillisecond);
 
@@ -257,16 +259,30 @@ void BM_SessionLateJoinerCatchUp(benchmark::State& state) {
         state.SkipWithError("the session did not start");
         return;
     }
-    std::vector<double> inStep, mapHeld, hello;
+    std::vector<double> inStep, mapHeld, hello, downloadFrom, downloadTo, received, base;
+    double mapBytes = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
         Member& late = s.add("Late " + std::to_string(inStep.size()), s.emptyGame.path());
-        double inGameMs = -1, helloMs = -1;
+        double inGameMs = -1, helloMs = -1, fromMs = -1, toMs = -1, baseMs = -1;
+        // The last look before the game left the download: when the last
+        // bytes came (what follows in that pump is reading the map).
+        double lastLookMs = 0, receivedMs = -1;
         const bool done = s.until([&] {
-            if (inGameMs < 0 && late.live->client.state == qor::client::ClientState::InGame)
+            const auto gameState = late.live->client.state;
+            if (fromMs < 0 && gameState == qor::client::ClientState::Downloading)
+                fromMs = msSince(start);
+            if (fromMs >= 0 && toMs < 0 && gameState != qor::client::ClientState::Downloading) {
+                toMs = msSince(start);
+                receivedMs = lastLookMs;
+            }
+            lastLookMs = msSince(start);
+            if (inGameMs < 0 && gameState == qor::client::ClientState::InGame)
                 inGameMs = msSince(start);
             if (helloMs < 0 && late.session->helloReceived())
                 helloMs = msSince(start);
+            if (baseMs < 0 && late.session->baseReceived())
+                baseMs = msSince(start);
             return late.session->inStep();
         });
         const double ms = msSince(start);
@@ -285,6 +301,11 @@ void BM_SessionLateJoinerCatchUp(benchmark::State& state) {
         inStep.push_back(ms);
         mapHeld.push_back(inGameMs);
         hello.push_back(helloMs);
+        downloadFrom.push_back(fromMs);
+        downloadTo.push_back(toMs);
+        received.push_back(receivedMs);
+        mapBytes = late.live->client.download.size;
+        base.push_back(baseMs);
         state.SetIterationTime(ms / 1000);
         // It leaves again, and the others see it gone before the next one
         // joins a session of eight.
@@ -303,6 +324,12 @@ void BM_SessionLateJoinerCatchUp(benchmark::State& state) {
     report(state, inStep, "in_step");
     report(state, mapHeld, "map_in_game");
     report(state, hello, "hello");
+    report(state, downloadFrom, "download_from");
+    report(state, received, "download_received");
+    report(state, downloadTo, "download_to");
+    state.counters["map_kb"] = mapBytes / 1000;
+    report(state, base, "base");
+    state.counters["goal_ms"] = 1000;
 }
 BENCHMARK(BM_SessionLateJoinerCatchUp)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 

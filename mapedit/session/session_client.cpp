@@ -209,143 +209,115 @@ void SessionClient::onMessage(const SessionMessage& message) {
     dispatch(message);
 }
 
-void SessionClient::dispatch(const SessionMessage& message) {
-    const std::uint8_t* data = message.payload.data();
-    const std::size_t size = message.payload.size();
-    switch (static_cast<SessionKind>(message.kind)) {
-        case SessionKind::Hello: {
-            hello_ = decodeSessionHello(data, size);
-            publishedVersion_ = hello_->baseVersion;
-            break;
-        }
-        case SessionKind::Roster:
-            roster_ = decodeSessionRoster(data, size);
-            // A member gone from the game leaves no marker behind: its last
-            // presence goes with it.
-            std::erase_if(presences_, [this](const auto& p) { return !inRoster(p.first); });
-            break;
-        case SessionKind::EditRequest: {
-            SessionEditRequest m = decodeSessionEditRequest(data, size);
-            if (m.memberId > memberIdCap)
-                break;
-            std::erase_if(editRequests_, [&](const EditRequest& r) { return r.memberId == m.memberId; });
-            if (m.active)
-                editRequests_.push_back({m.memberId, m.name, m.note, true});
-            SessionEvent e;
-            e.kind = SessionEventKind::EditRequest;
-            e.requester = m.memberId;
-            e.requesterName = std::move(m.name);
-            e.note = std::move(m.note);
-            e.asking = m.active;
-            event(std::move(e));
-            break;
-        }
-        case SessionKind::Role:
-            onRole(decodeSessionRole(data, size));
-            break;
-        case SessionKind::Committed:
-            onCommitted(decodeSessionCommitted(data, size));
-            break;
-        case SessionKind::Rejected:
-            onRejected(decodeSessionRejected(data, size));
-            break;
-        case SessionKind::Base:
-            onBase(decodeSessionBase(data, size));
-            break;
-        case SessionKind::Sequence: {
-            sequence_ = decodeSessionU32(data, size);
-            inStep_ = baseReceived_;
-            SessionEvent e;
-            e.kind = SessionEventKind::InStep;
-            event(std::move(e));
-            break;
-        }
-        case SessionKind::LockGrant: {
-            SessionLock m = decodeSessionLock(data, size);
-            SessionEvent e;
-            e.kind = SessionEventKind::LockAnswer;
-            e.a = m.token;
-            e.keys = std::move(m.keys);
-            event(std::move(e));
-            break;
-        }
-        case SessionKind::LockList: {
-            locks_ = decodeLockTable(data, size);
-            SessionEvent e;
-            e.kind = SessionEventKind::LocksChanged;
-            event(std::move(e));
-            break;
-        }
-        case SessionKind::Presence: {
-            const SessionPresence m = decodeSessionPresence(data, size);
-            // One that comes after its member left (presences travel
-            // unreliably, overtaking the roster) is a ghost.
-            if (m.memberId <= memberIdCap && (roster_.empty() || inRoster(m.memberId)))
-                presences_[m.memberId] = m;
-            break;
-        }
-        case SessionKind::Published:
-            onPublished(decodeSessionPublished(data, size));
-            break;
-        case SessionKind::ScriptDiag: {
-            SessionScriptDiag m = decodeSessionScriptDiag(data, size);
-            scriptDiagnostics_.source = m.source;
-            scriptDiagnostics_.success = m.success;
-            scriptDiagnostics_.diagnostics = m.diagnostics;
-            scriptDiagnostics_.summary = m.summary;
-            SessionEvent e;
-            e.kind = SessionEventKind::ScriptDiagnostics;
-            e.diagnosticSource = m.source;
-            e.diagnosticSuccess = m.success;
-            e.diagnostics = std::move(m.diagnostics);
-            e.diagnosticText = std::move(m.summary);
-            event(std::move(e));
-            break;
-        }
-        case SessionKind::Live:
-            liveUnits_ = decodeSessionLive(data, size);
-            ++liveRevision_;
-            break;
-        case SessionKind::Text:
-            notice(decodeSessionText(data, size));
-            break;
-        case SessionKind::Snapshot:
-            onSnapshot(decodeSessionSnapshot(data, size));
-            break;
-        case SessionKind::Park: {
-            SessionPark m = decodeSessionPark(data, size);
-            SessionEvent e;
-            e.kind = SessionEventKind::Parked;
-            e.text = std::move(m.text);
-            event(std::move(e));
-            break;
-        }
-        case SessionKind::Problem: {
-            SessionProblem m = decodeSessionProblem(data, size);
-            if (m.present)
-                problems_[m.objectId] = {m.objectId, true, m.text};
-            else
-                problems_.erase(m.objectId);
-            SessionEvent e;
-            e.kind = SessionEventKind::Problem;
-            e.problemId = m.objectId;
-            e.problemActive = m.present;
-            e.problemText = std::move(m.text);
-            event(std::move(e));
-            break;
-        }
-        case SessionKind::Editors:
-            editors_ = decodeSessionEditors(data, size);
-            break;
-        case SessionKind::ModProject:
-            onModProject(decodeSessionModProject(data, size));
-            break;
-        case SessionKind::ModFile:
-            onModFile(decodeSessionModFile(data, size));
-            break;
-        default:
-            break;
+// The client's handler of each kind it reads, its payload read already.
+struct SessionClient::Reader {
+    SessionClient& c;
+
+    template <SessionKind K>
+    using Tag = SessionKindTag<K>;
+
+    void operator()(Tag<SessionKind::Hello>, SessionHello m) {
+        c.publishedVersion_ = m.baseVersion;
+        c.hello_ = std::move(m);
     }
+    void operator()(Tag<SessionKind::Roster>, std::vector<SessionRosterEntry> m) {
+        c.roster_ = std::move(m);
+        // A member gone from the game leaves no marker behind: its last
+        // presence goes with it.
+        std::erase_if(c.presences_, [this](const auto& p) { return !c.inRoster(p.first); });
+    }
+    void operator()(Tag<SessionKind::EditRequest>, SessionEditRequest m) {
+        if (m.memberId > memberIdCap)
+            return;
+        std::erase_if(c.editRequests_, [&](const EditRequest& r) { return r.memberId == m.memberId; });
+        if (m.active)
+            c.editRequests_.push_back({m.memberId, m.name, m.note, true});
+        SessionEvent e;
+        e.kind = SessionEventKind::EditRequest;
+        e.requester = m.memberId;
+        e.requesterName = std::move(m.name);
+        e.note = std::move(m.note);
+        e.asking = m.active;
+        c.event(std::move(e));
+    }
+    void operator()(Tag<SessionKind::Role>, const SessionRole& m) { c.onRole(m); }
+    void operator()(Tag<SessionKind::Committed>, const SessionCommitted& m) { c.onCommitted(m); }
+    void operator()(Tag<SessionKind::Rejected>, const SessionRejected& m) { c.onRejected(m); }
+    void operator()(Tag<SessionKind::Base>, const SessionBase& m) { c.onBase(m); }
+    void operator()(Tag<SessionKind::Sequence>, std::uint32_t sequence) {
+        c.sequence_ = sequence;
+        c.inStep_ = c.baseReceived_;
+        SessionEvent e;
+        e.kind = SessionEventKind::InStep;
+        c.event(std::move(e));
+    }
+    void operator()(Tag<SessionKind::LockGrant>, SessionLock m) {
+        SessionEvent e;
+        e.kind = SessionEventKind::LockAnswer;
+        e.a = m.token;
+        e.keys = std::move(m.keys);
+        c.event(std::move(e));
+    }
+    void operator()(Tag<SessionKind::LockList>, LockTable table) {
+        c.locks_ = std::move(table);
+        SessionEvent e;
+        e.kind = SessionEventKind::LocksChanged;
+        c.event(std::move(e));
+    }
+    void operator()(Tag<SessionKind::Presence>, const SessionPresence& m) {
+        // One that comes after its member left (presences travel
+        // unreliably, overtaking the roster) is a ghost.
+        if (m.memberId <= memberIdCap && (c.roster_.empty() || c.inRoster(m.memberId)))
+            c.presences_[m.memberId] = m;
+    }
+    void operator()(Tag<SessionKind::Published>, const SessionPublished& m) { c.onPublished(m); }
+    void operator()(Tag<SessionKind::ScriptDiag>, SessionScriptDiag m) {
+        c.scriptDiagnostics_.source = m.source;
+        c.scriptDiagnostics_.success = m.success;
+        c.scriptDiagnostics_.diagnostics = m.diagnostics;
+        c.scriptDiagnostics_.summary = m.summary;
+        SessionEvent e;
+        e.kind = SessionEventKind::ScriptDiagnostics;
+        e.diagnosticSource = m.source;
+        e.diagnosticSuccess = m.success;
+        e.diagnostics = std::move(m.diagnostics);
+        e.diagnosticText = std::move(m.summary);
+        c.event(std::move(e));
+    }
+    void operator()(Tag<SessionKind::Live>, std::vector<SessionLiveUnit> units) {
+        c.liveUnits_ = std::move(units);
+        ++c.liveRevision_;
+    }
+    void operator()(Tag<SessionKind::Text>, const std::string& text) { c.notice(text); }
+    void operator()(Tag<SessionKind::Snapshot>, const SessionSnapshot& m) { c.onSnapshot(m); }
+    void operator()(Tag<SessionKind::Park>, SessionPark m) {
+        SessionEvent e;
+        e.kind = SessionEventKind::Parked;
+        e.text = std::move(m.text);
+        c.event(std::move(e));
+    }
+    void operator()(Tag<SessionKind::Problem>, SessionProblem m) {
+        if (m.present)
+            c.problems_[m.objectId] = {m.objectId, true, m.text};
+        else
+            c.problems_.erase(m.objectId);
+        SessionEvent e;
+        e.kind = SessionEventKind::Problem;
+        e.problemId = m.objectId;
+        e.problemActive = m.present;
+        e.problemText = std::move(m.text);
+        c.event(std::move(e));
+    }
+    void operator()(Tag<SessionKind::Editors>, std::vector<SessionEditorState> editors) {
+        c.editors_ = std::move(editors);
+    }
+    void operator()(Tag<SessionKind::ModProject>, const SessionModProject& m) { c.onModProject(m); }
+    void operator()(Tag<SessionKind::ModFile>, const SessionModFile& m) { c.onModFile(m); }
+};
+
+void SessionClient::dispatch(const SessionMessage& message) {
+    dispatchSessionMessage<sessionClientReads>(message.kind, message.payload.data(), message.payload.size(),
+                                               Reader{*this});
 }
 
 } // namespace qor::mapedit

@@ -246,6 +246,9 @@ public:
 private:
     void event(SessionEvent e);
     void sendReliable(SessionKind kind, const std::vector<std::uint8_t>& payload);
+    // Reads a message of a kind the client reads, by the table's reader,
+    // and hands it to Reader's handler of the kind.
+    struct Reader;
     void dispatch(const SessionMessage& message);
 
     // Edits and staying in step.

@@ -44,7 +44,7 @@ auto readWhole(const std::uint8_t* data, std::size_t size, const char* label, Re
 #define QOR_SESSION_RECORD_END(Record) }
 #define QOR_SESSION_PAYLOAD(Name, form, label, reading)
 #define QOR_SESSION_HAND_PAYLOAD(Name, Value, encode, decode, reading)
-#define QOR_SESSION_KIND(Kind, number, Payload)
+#define QOR_SESSION_KIND(Kind, number, Payload, client, sender)
 #include "mapedit/session/session_messages.def"
 #undef QOR_SESSION_RECORD_BEGIN
 #undef QOR_SESSION_FIELD

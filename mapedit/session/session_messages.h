@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace qor {
@@ -29,7 +30,7 @@ namespace qor::mapedit {
 #define QOR_SESSION_RECORD_END(Record)
 #define QOR_SESSION_PAYLOAD(Name, form, label, reading)
 #define QOR_SESSION_HAND_PAYLOAD(Name, Value, encode, decode, reading)
-#define QOR_SESSION_KIND(Kind, number, Payload) Kind = number,
+#define QOR_SESSION_KIND(Kind, number, Payload, client, sender) Kind = number,
 enum class SessionKind : std::uint8_t {
 #include "mapedit/session/session_messages.def"
 };
@@ -118,7 +119,7 @@ using LiveUnits = List16<LiveUnit>;
     bool operator==(const Record&) const = default; \
     }                                               \
     ;
-#define QOR_SESSION_KIND(Kind, number, Payload)
+#define QOR_SESSION_KIND(Kind, number, Payload, client, sender)
 #include "mapedit/session/session_messages.def"
 #undef QOR_SESSION_RECORD_BEGIN
 #undef QOR_SESSION_FIELD
@@ -213,22 +214,67 @@ inline constexpr std::size_t sessionPayloadCount = [] {
     return n;
 }();
 
-// Calls f.template operator()<kind, Payload>() once per kind, in the
-// table's order; Payload is SessionNonePayload or SessionChunkPayload for
-// the kinds without a codec here.
-template <class F>
-constexpr void forEachSessionKind(F&& f) {
+// Whom the host takes a kind from (the table's last column).
+enum class SessionSender : std::uint8_t {
+    Nobody,       // only the host sends it
+    Anyone,       // any member, joined or not
+    Joined,       // any joined member
+    EditorOrHost, // a joined member whose role is editor or host
+    Host,         // the host's own member
+    ModMember,    // a joined member taking part in the mod, while the session carries one
+    ModHost,      // the host's own member, so taking part
+};
+
 #undef QOR_SESSION_PAYLOAD
 #undef QOR_SESSION_HAND_PAYLOAD
 #undef QOR_SESSION_KIND
 #define QOR_SESSION_PAYLOAD(Name, form, label, reading)
 #define QOR_SESSION_HAND_PAYLOAD(Name, Value, encode, decode, reading)
-#define QOR_SESSION_KIND(Kind, number, carries) f.template operator()<SessionKind::Kind, Session##carries##Payload>();
+
+// Nobody for a number that is no kind of the table's.
+constexpr SessionSender sessionSender(SessionKind kind) {
+    switch (kind) {
+#define QOR_SESSION_KIND(Kind, number, carries, client, sender) \
+    case SessionKind::Kind:                                     \
+        return SessionSender::sender;
 #include "mapedit/session/session_messages.def"
+#undef QOR_SESSION_KIND
+    }
+    return SessionSender::Nobody;
 }
 
-// Calls f.template operator()<Payload>() for the payload the kind carries;
-// returns whether the kind is one of the table's.
+// Whether a member's session client reads a kind (the table's fourth column).
+enum class SessionClientReading : std::uint8_t { Read, Ignored };
+
+// False for a number that is no kind of the table's.
+constexpr bool sessionClientReads(SessionKind kind) {
+    switch (kind) {
+#define QOR_SESSION_KIND(Kind, number, carries, client, sender) \
+    case SessionKind::Kind:                                     \
+        return SessionClientReading::client == SessionClientReading::Read;
+#include "mapedit/session/session_messages.def"
+#undef QOR_SESSION_KIND
+    }
+    return false;
+}
+
+constexpr bool sessionHostReads(SessionKind kind) {
+    return sessionSender(kind) != SessionSender::Nobody;
+}
+
+// Calls f.template operator()<kind, Payload>() once per kind, in the
+// table's order; Payload is SessionNonePayload or SessionChunkPayload for
+// the kinds without a codec here.
+template <class F>
+constexpr void forEachSessionKind(F&& f) {
+#define QOR_SESSION_KIND(Kind, number, carries, client, sender) \
+    f.template operator()<SessionKind::Kind, Session##carries##Payload>();
+#include "mapedit/session/session_messages.def"
+#undef QOR_SESSION_KIND
+}
+
+// Calls f.template operator()<kind, Payload>() for the kind and the payload
+// it carries; returns whether the kind is one of the table's.
 template <class F>
 bool withSessionKind(std::uint8_t kind, F&& f) {
     bool found = false;
@@ -236,9 +282,66 @@ bool withSessionKind(std::uint8_t kind, F&& f) {
         if (static_cast<std::uint8_t>(k) != kind)
             return;
         found = true;
-        f.template operator()<P>();
+        f.template operator()<k, P>();
     });
     return found;
+}
+
+// A kind as a type: a side's handlers are overloads on it, one per kind.
+template <SessionKind K>
+struct SessionKindTag {
+    static constexpr SessionKind kind = K;
+};
+
+// A payload not read yet, for a handler that looks at some of its bytes
+// before it reads the whole (an edit's size before unpacking it).
+template <class P>
+struct SessionPayloadBytes {
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+    typename P::Value read() const { return P::decode(data, size); }
+};
+
+// Whether `handle` has a handler for kind K carrying P: handle(tag) for a
+// kind without a payload, else handle(tag, the payload's value) or
+// handle(tag, SessionPayloadBytes<P>).
+template <SessionKind K, class P, class H>
+constexpr bool sessionHandles() {
+    using Tag = SessionKindTag<K>;
+    if constexpr (std::is_same_v<P, SessionNonePayload> || std::is_same_v<P, SessionChunkPayload>)
+        return std::is_invocable_v<H&, Tag>;
+    else
+        return std::is_invocable_v<H&, Tag, typename P::Value> || std::is_invocable_v<H&, Tag, SessionPayloadBytes<P>>;
+}
+
+// One whole message for the side whose kinds `reads` picks: reads its
+// payload with its kind's reader (which throws FormatError) and hands it to
+// `handle`'s overload for the kind. It does not compile unless `handle` has
+// a handler for every kind the side reads and for no other, so a kind added
+// to the table is taken up by each side, or left alone on purpose. Returns
+// whether the side reads the kind; a kind it doesn't is not looked at.
+template <bool (*reads)(SessionKind), class H>
+bool dispatchSessionMessage(std::uint8_t kind, const std::uint8_t* data, std::size_t size, H&& handle) {
+    bool read = false;
+    withSessionKind(kind, [&]<SessionKind K, class P>() {
+        constexpr bool handled = sessionHandles<K, P, H>();
+        if constexpr (!reads(K)) {
+            static_assert(!handled, "a handler for a kind this side does not read");
+        } else {
+            static_assert(handled, "a kind this side reads has no handler");
+            if constexpr (handled) {
+                read = true;
+                using Tag = SessionKindTag<K>;
+                if constexpr (std::is_same_v<P, SessionNonePayload>)
+                    handle(Tag{});
+                else if constexpr (std::is_invocable_v<H&, Tag, typename P::Value>)
+                    handle(Tag{}, P::decode(data, size));
+                else
+                    handle(Tag{}, SessionPayloadBytes<P>{data, size});
+            }
+        }
+    });
+    return read;
 }
 
 #undef QOR_SESSION_RECORD_BEGIN

@@ -232,6 +232,8 @@ public:
 
     // Dispatch and sending.
     void onMessage(SessionHost& host, std::uint8_t id, const mapedit::SessionMessage& message);
+    // A Join: the member's join flags, then its catch-up now or in its turn.
+    void onJoin(SessionHost& host, std::uint8_t id, const mapedit::SessionJoin& j);
     void sendTo(SessionHost& host, std::uint8_t id, mapedit::SessionKind kind,
                 const std::vector<std::uint8_t>& payload);
     void queueTo(SessionHost& host, std::uint8_t id, const std::vector<std::vector<std::uint8_t>>& messages);
@@ -260,7 +262,7 @@ public:
     // Edits and locks. An Op payload: one past the bounds is refused before
     // its edit is unpacked; the rest as applyOp. Throws the decoder's
     // FormatError.
-    void applyOpPayload(SessionHost& host, std::uint8_t id, const std::vector<std::uint8_t>& payload);
+    void applyOpPayload(SessionHost& host, std::uint8_t id, const std::uint8_t* payload, std::size_t size);
     void applyOp(SessionHost& host, std::uint8_t id, const mapedit::SessionOp& op);
     // Throws what applying throws; nothing changed then.
     void commit(SessionHost& host, const mapedit::Edit& edit, std::uint32_t member, std::uint32_t opId);
@@ -286,7 +288,7 @@ public:
     bool carriesMod() const { return !modId_.empty(); }
     // A ModFile payload: a path the mod's folder can't hold is refused at
     // once; the rest as receiveModFile. Throws the decoder's FormatError.
-    void receiveModFilePayload(SessionHost& host, std::uint8_t id, const std::vector<std::uint8_t>& payload);
+    void receiveModFilePayload(SessionHost& host, std::uint8_t id, const std::uint8_t* payload, std::size_t size);
     void receiveModFile(SessionHost& host, std::uint8_t id, const mapedit::SessionModFile& file);
     bool publishMod(SessionHost& host);
     void queueModFile(const std::string& path, std::optional<std::uint8_t> only = std::nullopt);

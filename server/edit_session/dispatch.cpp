@@ -1,160 +1,111 @@
-// Every complete session message of a member: who may send it, then its
-// handler. One table holds both; kinds it doesn't list are ignored.
+// Every complete session message of a member: the table says whom the host
+// takes each kind from, the handlers below take each its kind's payload.
 #include "server/edit_session/director.h"
-
-#include "server/edit_session/log_text.h"
-
-#include <fmt/format.h>
-#include <array>
 
 namespace qor::server {
 
 using mapedit::SessionKind;
+using mapedit::SessionSender;
 
 namespace {
 
-enum class Sender : std::uint8_t {
-    AnyJoined,
-    EditorOrHost,
-    Host,
-    ModMember, // a mod-capable member while the session carries a mod
-    ModHost,
+template <SessionKind K>
+using Tag = mapedit::SessionKindTag<K>;
+template <class P>
+using Bytes = mapedit::SessionPayloadBytes<P>;
+
+// The host's handler of each kind it takes from members, its payload read
+// (or, where the handler looks at it first, not yet).
+struct HostReader {
+    EditSessionDirector& d;
+    SessionHost& h;
+    std::uint8_t id;
+
+    void operator()(Tag<SessionKind::Join>, const mapedit::SessionJoin& j) { d.onJoin(h, id, j); }
+    void operator()(Tag<SessionKind::AskToEdit>, const std::string& note) { d.requestEdit(h, id, note); }
+    void operator()(Tag<SessionKind::Answer>, const mapedit::SessionAnswer& a) { d.answer(h, a); }
+    void operator()(Tag<SessionKind::Revoke>, std::uint32_t target) {
+        if (target <= 255 && d.members().contains(static_cast<std::uint8_t>(target)))
+            d.revoke(h, static_cast<std::uint8_t>(target), "the host revoked it");
+    }
+    void operator()(Tag<SessionKind::EditOp>, Bytes<mapedit::SessionOpPayload> p) {
+        d.applyOpPayload(h, id, p.data, p.size);
+    }
+    void operator()(Tag<SessionKind::LockRequest>, const mapedit::SessionLock& request) { d.onLock(h, id, request); }
+    void operator()(Tag<SessionKind::ForceRelease>, const mapedit::ElementKey& key) { d.forceUnlock(h, key); }
+    void operator()(Tag<SessionKind::Presence>, const mapedit::SessionPresence& p) { d.relayPresence(h, id, p); }
+    void operator()(Tag<SessionKind::Publish>, std::uint32_t objectsOnly) { d.publish(h, objectsOnly == 0); }
+    void operator()(Tag<SessionKind::ReloadScripts>, std::uint32_t restart) { d.reloadScripts(h, id, restart); }
+    void operator()(Tag<SessionKind::PlayTest>, const mapedit::SessionPlayTest& t) {
+        if (t.start)
+            d.startPlayTest(h, t.modes, t.playersCanDie);
+        else
+            d.endPlayTest(h);
+    }
+    void operator()(Tag<SessionKind::Settings>, const mapedit::SessionSettings& s) {
+        d.applySettings(h, s.othersMayEdit, s.flags);
+    }
+    void operator()(Tag<SessionKind::Park>, const mapedit::SessionPark& p) { d.park(h, id, p); }
+    void operator()(Tag<SessionKind::JumpIn>, std::uint32_t objectId) { d.joinBeside(h, id, objectId); }
+    void operator()(Tag<SessionKind::ModFile>, Bytes<mapedit::SessionModFilePayload> p) {
+        d.receiveModFilePayload(h, id, p.data, p.size);
+    }
+    void operator()(Tag<SessionKind::ModLock>, const mapedit::SessionModLock& lock) {
+        d.setModLock(h, id, {lock.path, (lock.flags & 1) != 0, (lock.flags & 2) != 0});
+    }
+    void operator()(Tag<SessionKind::PublishMod>) { d.publishMod(h); }
 };
 
-using Handler = void (*)(EditSessionDirector&, SessionHost&, std::uint8_t, const std::vector<std::uint8_t>&);
-
-struct Entry {
-    SessionKind kind;
-    Sender sender;
-    Handler handler;
-};
-
-const std::uint8_t* bytes(const std::vector<std::uint8_t>& p) {
-    return p.data();
+// Whether the member may send a kind the table says `sender` of.
+bool maySend(const EditSessionDirector& d, const EditSessionDirector::Member& m, SessionSender sender) {
+    using Role = EditSessionDirector::Role;
+    switch (sender) {
+        case SessionSender::Nobody:
+            return false;
+        case SessionSender::Anyone:
+            return true;
+        case SessionSender::Joined:
+            return m.joined;
+        case SessionSender::EditorOrHost:
+            return m.joined && m.role >= Role::Editor;
+        case SessionSender::Host:
+            return m.joined && m.role == Role::Host;
+        case SessionSender::ModMember:
+            return m.joined && m.modCapable && d.carriesMod();
+        case SessionSender::ModHost:
+            return m.joined && m.role == Role::Host && m.modCapable && d.carriesMod();
+    }
+    return false;
 }
-
-const std::array<Entry, 16> kTable = {{
-    {SessionKind::AskToEdit, Sender::AnyJoined,
-     [](EditSessionDirector& d, SessionHost& h, std::uint8_t id, const std::vector<std::uint8_t>& p) {
-         d.requestEdit(h, id, mapedit::decodeSessionText(bytes(p), p.size()));
-     }},
-    {SessionKind::Answer, Sender::Host,
-     [](EditSessionDirector& d, SessionHost& h, std::uint8_t, const std::vector<std::uint8_t>& p) {
-         d.answer(h, mapedit::decodeSessionAnswer(bytes(p), p.size()));
-     }},
-    {SessionKind::Revoke, Sender::Host,
-     [](EditSessionDirector& d, SessionHost& h, std::uint8_t, const std::vector<std::uint8_t>& p) {
-         const std::uint32_t target = mapedit::decodeSessionU32(bytes(p), p.size());
-         if (target <= 255 && d.members().contains(static_cast<std::uint8_t>(target)))
-             d.revoke(h, static_cast<std::uint8_t>(target), "the host revoked it");
-     }},
-    {SessionKind::EditOp, Sender::AnyJoined,
-     [](EditSessionDirector& d, SessionHost& h, std::uint8_t id, const std::vector<std::uint8_t>& p) {
-         d.applyOpPayload(h, id, p);
-     }},
-    {SessionKind::LockRequest, Sender::AnyJoined,
-     [](EditSessionDirector& d, SessionHost& h, std::uint8_t id, const std::vector<std::uint8_t>& p) {
-         d.onLock(h, id, mapedit::decodeSessionLock(bytes(p), p.size()));
-     }},
-    {SessionKind::ForceRelease, Sender::Host,
-     [](EditSessionDirector& d, SessionHost& h, std::uint8_t, const std::vector<std::uint8_t>& p) {
-         d.forceUnlock(h, mapedit::decodeSessionElement(bytes(p), p.size()));
-     }},
-    {SessionKind::Presence, Sender::EditorOrHost,
-     [](EditSessionDirector& d, SessionHost& h, std::uint8_t id, const std::vector<std::uint8_t>& p) {
-         d.relayPresence(h, id, mapedit::decodeSessionPresence(bytes(p), p.size()));
-     }},
-    {SessionKind::Publish, Sender::Host,
-     [](EditSessionDirector& d, SessionHost& h, std::uint8_t, const std::vector<std::uint8_t>& p) {
-         d.publish(h, mapedit::decodeSessionU32(bytes(p), p.size()) == 0);
-     }},
-    {SessionKind::ReloadScripts, Sender::EditorOrHost,
-     [](EditSessionDirector& d, SessionHost& h, std::uint8_t id, const std::vector<std::uint8_t>& p) {
-         d.reloadScripts(h, id, mapedit::decodeSessionU32(bytes(p), p.size()));
-     }},
-    {SessionKind::PlayTest, Sender::Host,
-     [](EditSessionDirector& d, SessionHost& h, std::uint8_t, const std::vector<std::uint8_t>& p) {
-         const mapedit::SessionPlayTest t = mapedit::decodeSessionPlayTest(bytes(p), p.size());
-         if (t.start)
-             d.startPlayTest(h, t.modes, t.playersCanDie);
-         else
-             d.endPlayTest(h);
-     }},
-    {SessionKind::Settings, Sender::Host,
-     [](EditSessionDirector& d, SessionHost& h, std::uint8_t, const std::vector<std::uint8_t>& p) {
-         const mapedit::SessionSettings s = mapedit::decodeSessionSettings(bytes(p), p.size());
-         d.applySettings(h, s.othersMayEdit, s.flags);
-     }},
-    {SessionKind::Park, Sender::AnyJoined,
-     [](EditSessionDirector& d, SessionHost& h, std::uint8_t id, const std::vector<std::uint8_t>& p) {
-         d.park(h, id, mapedit::decodeSessionPark(bytes(p), p.size()));
-     }},
-    {SessionKind::JumpIn, Sender::AnyJoined,
-     [](EditSessionDirector& d, SessionHost& h, std::uint8_t id, const std::vector<std::uint8_t>& p) {
-         d.joinBeside(h, id, mapedit::decodeSessionU32(bytes(p), p.size()));
-     }},
-    {SessionKind::ModFile, Sender::ModMember,
-     [](EditSessionDirector& d, SessionHost& h, std::uint8_t id, const std::vector<std::uint8_t>& p) {
-         d.receiveModFilePayload(h, id, p);
-     }},
-    {SessionKind::ModLock, Sender::ModMember,
-     [](EditSessionDirector& d, SessionHost& h, std::uint8_t id, const std::vector<std::uint8_t>& p) {
-         const mapedit::SessionModLock lock = mapedit::decodeSessionModLock(bytes(p), p.size());
-         d.setModLock(h, id, {lock.path, (lock.flags & 1) != 0, (lock.flags & 2) != 0});
-     }},
-    {SessionKind::PublishMod, Sender::ModHost,
-     [](EditSessionDirector& d, SessionHost& h, std::uint8_t, const std::vector<std::uint8_t>&) { d.publishMod(h); }},
-}};
 
 } // namespace
 
 void EditSessionDirector::onMessage(SessionHost& host, std::uint8_t id, const mapedit::SessionMessage& message) {
     Member& m = members_.at(id);
-    if (message.kind == static_cast<std::uint8_t>(SessionKind::Join)) {
-        const mapedit::SessionJoin j = mapedit::decodeSessionJoin(message.payload.data(), message.payload.size());
-        m.modCapable = (j.flags & 1) != 0;
-        if (!m.modCapable)
-            m.modStream = {};
-        // A Join costs the host a whole catch-up for this member: the first
-        // is answered at once, a repeated one in its turn (the step answers
-        // one that waits).
-        const bool inTurn = m.catchUps.take(static_cast<std::int64_t>(sessionClock()));
-        if (!m.joined || inTurn) {
-            m.catchUpWanted = false;
-            join(host, id);
-        } else {
-            m.catchUpWanted = true;
-        }
+    const SessionSender sender = mapedit::sessionSender(static_cast<SessionKind>(message.kind));
+    // Whatever a joined member sends but a Join is a sign of life.
+    if (m.joined && sender != SessionSender::Anyone)
+        m.lastHeard = now_;
+    if (!maySend(*this, m, sender))
         return;
-    }
-    if (!m.joined)
-        return;
-    m.lastHeard = now_;
-    for (const Entry& e : kTable) {
-        if (static_cast<std::uint8_t>(e.kind) != message.kind)
-            continue;
-        const bool carriesMod = this->carriesMod();
-        bool allowed = false;
-        switch (e.sender) {
-            case Sender::AnyJoined:
-                allowed = true;
-                break;
-            case Sender::EditorOrHost:
-                allowed = m.role >= Editor;
-                break;
-            case Sender::Host:
-                allowed = m.role == Host;
-                break;
-            case Sender::ModMember:
-                allowed = m.modCapable && carriesMod;
-                break;
-            case Sender::ModHost:
-                allowed = m.role == Host && m.modCapable && carriesMod;
-                break;
-        }
-        if (allowed)
-            e.handler(*this, host, id, message.payload);
-        return;
+    mapedit::dispatchSessionMessage<mapedit::sessionHostReads>(message.kind, message.payload.data(),
+                                                               message.payload.size(), HostReader{*this, host, id});
+}
+
+void EditSessionDirector::onJoin(SessionHost& host, std::uint8_t id, const mapedit::SessionJoin& j) {
+    Member& m = members_.at(id);
+    m.modCapable = (j.flags & 1) != 0;
+    if (!m.modCapable)
+        m.modStream = {};
+    // A Join costs the host a whole catch-up for this member: the first is
+    // answered at once, a repeated one in its turn (the step answers one
+    // that waits).
+    const bool inTurn = m.catchUps.take(static_cast<std::int64_t>(sessionClock()));
+    if (!m.joined || inTurn) {
+        m.catchUpWanted = false;
+        join(host, id);
+    } else {
+        m.catchUpWanted = true;
     }
 }
 

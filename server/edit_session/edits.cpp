@@ -181,10 +181,11 @@ void EditSessionDirector::checkMapBytes(std::uint64_t bytes) {
                                  " bytes, more than the session can send a member who joins");
 }
 
-void EditSessionDirector::applyOpPayload(SessionHost& host, std::uint8_t id, const std::vector<std::uint8_t>& payload) {
+void EditSessionDirector::applyOpPayload(SessionHost& host, std::uint8_t id, const std::uint8_t* payload,
+                                         std::size_t size) {
     // A packed edit may unpack to many times its bytes: its size is read
     // first, and what one member's ops unpack to in a frame is bounded.
-    const mapedit::SessionOpHead head = mapedit::peekSessionOp(payload.data(), payload.size());
+    const mapedit::SessionOpHead head = mapedit::peekSessionOp(payload, size);
     Member& m = members_.at(id);
     if (m.role < Editor || playTest_)
         return applyOp(host, id, {head.token, {}, 0}); // refused without its edit
@@ -194,7 +195,7 @@ void EditSessionDirector::applyOpPayload(SessionHost& host, std::uint8_t id, con
     if (m.opBytes + head.editSize > opByteLimit || m.opObjects >= opObjectLimit)
         return reject(host, id, head.token, 3, stillBusy);
     m.opBytes += head.editSize;
-    applyOp(host, id, mapedit::decodeSessionOp(payload.data(), payload.size()));
+    applyOp(host, id, mapedit::decodeSessionOp(payload, size));
 }
 
 void EditSessionDirector::reject(SessionHost& host, std::uint8_t id, std::uint32_t opId, std::uint8_t reason,

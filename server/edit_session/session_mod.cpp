@@ -114,18 +114,18 @@ void EditSessionDirector::dropModFile(std::map<std::string, ModFile>::iterator i
     modFiles_.erase(it);
 }
 
-void EditSessionDirector::receiveModFilePayload(SessionHost& host, std::uint8_t id,
-                                                const std::vector<std::uint8_t>& payload) {
+void EditSessionDirector::receiveModFilePayload(SessionHost& host, std::uint8_t id, const std::uint8_t* payload,
+                                                std::size_t size) {
     // Every member's decoder throws on a path a mod's folder can't hold, so
     // such a file never reaches the table or anyone's copy.
-    ByteReader r(payload.data(), payload.size(), "session ModFile");
+    ByteReader r(payload, size, "session ModFile");
     const std::string path = r.string(r.u16());
     if (!mapedit::isModFileName(path)) {
         sendTo(host, id, SessionKind::Text,
                mapedit::encodeSessionText(logText(path, noteBytes) + ": not saved: a path outside the mod's folder"));
         return;
     }
-    receiveModFile(host, id, mapedit::decodeSessionModFile(payload.data(), payload.size()));
+    receiveModFile(host, id, mapedit::decodeSessionModFile(payload, size));
 }
 
 void EditSessionDirector::receiveModFile(SessionHost& host, std::uint8_t id, const mapedit::SessionModFile& file) {

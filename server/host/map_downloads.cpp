@@ -2,7 +2,8 @@
 // lacks the map, on its reliable channel. Stock clients get one 512-byte
 // packet every other frame with at most three map packets unacknowledged;
 // clients of this system above version level 3 get 1018-byte packets
-// under a congestion window grown by the channel's acknowledgements.
+// under a congestion window grown by the channel's acknowledgements, as
+// many a frame as the window has room for.
 
 #include "server/host/game_host.h"
 
@@ -26,7 +27,10 @@ constexpr std::uint16_t kSlowChunk = 512;
 constexpr std::uint16_t kFastChunk = 1018;
 constexpr std::uint32_t kMaxWindow = 20;
 constexpr int kFastFrameBudget = 64;
-constexpr int kCallBudget = 8;
+// A download may fill its whole window in one frame: where acknowledgements
+// come back within a frame, the window, not a smaller share of it, is what
+// paces the download (the packets are the stock ones all the same).
+constexpr int kCallBudget = static_cast<int>(kMaxWindow);
 constexpr std::uint8_t kMaxFastGrants = 2;
 
 void decrease(std::uint32_t& n) {

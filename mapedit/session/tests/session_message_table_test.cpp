@@ -1,8 +1,11 @@
 // Every kind of the message table, walked from the table itself: each
 // payload filled in every field (by the field's wire form) comes back as it
-// was and re-encodes to the same bytes, and the kinds map as the table says.
+// was and re-encodes to the same bytes, the kinds map as the table says, and
+// each side reads the kinds the table gives it, from the senders it names.
 
 #include "mapedit/session/session_messages.h"
+
+#include "qor/core/format_error.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +72,7 @@ struct Filler {
     }
 #define QOR_SESSION_PAYLOAD(Name, form, label, reading)
 #define QOR_SESSION_HAND_PAYLOAD(Name, Value, encode, decode, reading)
-#define QOR_SESSION_KIND(Kind, number, carries)
+#define QOR_SESSION_KIND(Kind, number, carries, client, sender)
 #include "mapedit/session/session_messages.def"
 #undef QOR_SESSION_RECORD_BEGIN
 #undef QOR_SESSION_FIELD
@@ -139,7 +142,7 @@ TEST(SessionMessageTable, EveryKindsPayloadComesBackAsItWas) {
 TEST(SessionMessageTable, KindsFindTheirPayloads) {
     auto payloadOf = [](SessionKind kind) {
         std::string_view name = "none";
-        const bool found = withSessionKind(static_cast<std::uint8_t>(kind), [&]<class P>() {
+        const bool found = withSessionKind(static_cast<std::uint8_t>(kind), [&]<SessionKind, class P>() {
             if constexpr (requires { P::name; })
                 name = P::name;
         });
@@ -154,7 +157,82 @@ TEST(SessionMessageTable, KindsFindTheirPayloads) {
     EXPECT_EQ(payloadOf(SessionKind::PublishMod), "none");
     EXPECT_EQ(payloadOf(SessionKind::Chunk), "none");
     for (const std::uint8_t unknown : {0, 37, 255})
-        EXPECT_FALSE(withSessionKind(unknown, []<class P>() {})) << int(unknown);
+        EXPECT_FALSE(withSessionKind(unknown, []<SessionKind, class P>() {})) << int(unknown);
+}
+
+TEST(SessionMessageTable, EachSideReadsItsKindsFromItsSenders) {
+    // The kinds a member's client leaves alone: what only members send, and
+    // the chunks, which are put together before either side looks.
+    const std::set<int> clientIgnores = {2, 4, 6, 8, 9, 14, 17, 19, 22, 24, 25, 27, 30, 35, 36};
+    const std::set<int> both = {18, 29, 34};
+    forEachSessionKind([&]<SessionKind kind, class P>() {
+        const int number = static_cast<int>(kind);
+        EXPECT_EQ(sessionClientReads(kind), !clientIgnores.contains(number)) << number;
+        if (number == 27)
+            EXPECT_FALSE(sessionHostReads(kind));
+        else
+            EXPECT_EQ(sessionHostReads(kind), clientIgnores.contains(number) || both.contains(number)) << number;
+    });
+    const std::vector<std::pair<SessionKind, SessionSender>> senders = {
+        {SessionKind::Join, SessionSender::Anyone},           {SessionKind::AskToEdit, SessionSender::Joined},
+        {SessionKind::EditOp, SessionSender::Joined},         {SessionKind::LockRequest, SessionSender::Joined},
+        {SessionKind::Park, SessionSender::Joined},           {SessionKind::JumpIn, SessionSender::Joined},
+        {SessionKind::Presence, SessionSender::EditorOrHost}, {SessionKind::ReloadScripts, SessionSender::EditorOrHost},
+        {SessionKind::Answer, SessionSender::Host},           {SessionKind::Revoke, SessionSender::Host},
+        {SessionKind::ForceRelease, SessionSender::Host},     {SessionKind::Publish, SessionSender::Host},
+        {SessionKind::PlayTest, SessionSender::Host},         {SessionKind::Settings, SessionSender::Host},
+        {SessionKind::ModFile, SessionSender::ModMember},     {SessionKind::ModLock, SessionSender::ModMember},
+        {SessionKind::PublishMod, SessionSender::ModHost},    {SessionKind::Hello, SessionSender::Nobody},
+        {SessionKind::Committed, SessionSender::Nobody},
+    };
+    for (const auto& [kind, sender] : senders)
+        EXPECT_EQ(sessionSender(kind), sender) << static_cast<int>(kind);
+    for (const std::uint8_t unknown : {0, 37, 255}) {
+        EXPECT_EQ(sessionSender(static_cast<SessionKind>(unknown)), SessionSender::Nobody);
+        EXPECT_FALSE(sessionClientReads(static_cast<SessionKind>(unknown)));
+    }
+}
+
+// A side's dispatch hands each kind's payload, read, to its handler; the
+// kinds the side doesn't read reach nothing.
+struct Seen {
+    std::vector<std::string> calls;
+    void operator()(SessionKindTag<SessionKind::Hello>, const SessionHello& m) {
+        calls.push_back("hello " + m.mapName);
+    }
+    void operator()(SessionKindTag<SessionKind::Sequence>, std::uint32_t n) {
+        calls.push_back("sequence " + std::to_string(n));
+    }
+    void operator()(SessionKindTag<SessionKind::EditOp>, SessionPayloadBytes<SessionOpPayload> p) {
+        calls.push_back("op of " + std::to_string(p.size) + " token " + std::to_string(p.read().token));
+    }
+    void operator()(SessionKindTag<SessionKind::PublishMod>) { calls.push_back("publish mod"); }
+};
+
+constexpr bool seenReads(SessionKind kind) {
+    return kind == SessionKind::Hello || kind == SessionKind::Sequence || kind == SessionKind::EditOp ||
+           kind == SessionKind::PublishMod;
+}
+
+TEST(SessionMessageTable, DispatchHandsEachKindItsPayload) {
+    Seen seen;
+    auto feed = [&](SessionKind kind, const Bytes& payload) {
+        return dispatchSessionMessage<seenReads>(static_cast<std::uint8_t>(kind), payload.data(), payload.size(), seen);
+    };
+    EXPECT_TRUE(feed(SessionKind::Hello, encodeSessionHello({0, 1, true, 0, 2, "arena"})));
+    EXPECT_TRUE(feed(SessionKind::Sequence, encodeSessionU32(42)));
+    const Bytes op = encodeSessionOp({7, {}, 0});
+    EXPECT_TRUE(feed(SessionKind::EditOp, op));
+    EXPECT_TRUE(feed(SessionKind::PublishMod, {}));
+    EXPECT_FALSE(feed(SessionKind::Text, encodeSessionText("not read here")));
+    EXPECT_FALSE(feed(static_cast<SessionKind>(40), {}));
+    EXPECT_EQ(seen.calls, (std::vector<std::string>{"hello arena", "sequence 42",
+                                                    "op of " + std::to_string(op.size()) + " token 7", "publish mod"}));
+    // A payload its reader refuses throws before any handler runs.
+    Bytes longer = encodeSessionU32(1);
+    longer.push_back(0);
+    EXPECT_THROW(feed(SessionKind::Sequence, longer), qor::FormatError);
+    EXPECT_EQ(seen.calls.size(), 4u);
 }
 
 } // namespace

@@ -149,6 +149,26 @@ TEST_F(MapDownloadTest, AFastClientGetsLargePacketsAndAThirdDownloadIsSlow) {
     EXPECT_TRUE(host->mapDownloads[peer].fast);
 }
 
+// On a link whose acknowledgements come back within a frame, each frame
+// fills the window the last one's acknowledgements opened: slow start from
+// 8 to the channel's 20, not a fixed few packets a frame.
+TEST_F(MapDownloadTest, AFastDownloadFillsItsWindowEveryFrame) {
+    const Bytes package = pattern(60000, 12);
+    writePackage(package);
+    start(options());
+    TestClient& c = joinSystem(u"Prompt", 5);
+    host->startMapDownload(peerOf(c));
+    std::vector<std::size_t> perFrame;
+    for (int frame = 0; frame < 10 && host->downloadsSending > 0; ++frame) {
+        const std::size_t before = c.count(0xB9);
+        tick(false);
+        perFrame.push_back(c.count(0xB9) - before);
+    }
+    // The first frame's start message takes one place of the 8.
+    EXPECT_EQ(perFrame, (std::vector<std::size_t>{7, 15, 20, 17}));
+    EXPECT_EQ(received(c), package);
+}
+
 TEST_F(MapDownloadTest, ALevelThreeClientIsSlow) {
     writePackage(pattern(1300, 9));
     start(options());
