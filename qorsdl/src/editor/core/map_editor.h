@@ -225,6 +225,11 @@ public:
     bool save();
     bool saveAs(const std::string& name);
     bool needsSaveAs() const;
+    // Saves, then runs the action once the map is on disk, after whichever
+    // box the save still asks first (Save As for a map without a name, or
+    // where a map opened from another folder goes); a failed or cancelled
+    // save drops it.
+    void saveThen(std::function<void()> action);
     std::string suggestedSaveName() const;
     void takeOver(const qor::mapedit::ElementKey& key);
 

@@ -104,14 +104,7 @@ void EditorWindow::unsavedChangesDialog() {
     };
     if (ImGui::Button("Save", ImVec2(110 * s, 0))) {
         ImGui::CloseCurrentPopup();
-        std::function<void()> action = takeAction();
-        if (e.needsSaveAs()) {
-            // Runs once Save As has saved; never when it is cancelled.
-            e.afterSave = std::move(action);
-            e.save();
-        } else if (e.save() && action) {
-            action();
-        }
+        e.saveThen(takeAction());
     }
     ImGui::SameLine();
     if (ImGui::Button("Don't Save", ImVec2(110 * s, 0))) {
