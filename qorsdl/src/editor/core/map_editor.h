@@ -490,6 +490,9 @@ private:
 // made when missing; it lives with the play view.
 namespace editor {
 std::filesystem::path editorFolder();
-}
+// The settings file an editor started with that user folder reads (an
+// empty one: the per-user folder's), named without making any folder.
+std::filesystem::path settingsFileOf(const std::filesystem::path& userFolder);
+} // namespace editor
 
 } // namespace qorsdl
