@@ -548,6 +548,27 @@ TEST_F(PanelsTest, TheCloseWaitsThroughSaveIntoTheMapsFolder) {
     }
 }
 
+// Escape closes an open combo box's list and nothing else: the window it
+// stands in stays, and so does the selection.
+TEST_F(PanelsTest, EscapeClosesAnOpenComboAndLeavesTheRest) {
+    auto& e = *editor;
+    ASSERT_TRUE(e.apply(addObject(e.document)));
+    qor::mapedit::Selection one;
+    one.objects.insert(e.document.objects.begin()->first);
+    e.select(one, true);
+    e.settingsRequested = true;
+    frames(3);
+    ASSERT_TRUE(showing("Editor Settings"));
+    press("Editor Settings", "Theme##settings");
+    frames(2);
+    ASSERT_TRUE(ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel));
+    e.queueSteps("key:Escape;wait:2");
+    frames(4);
+    EXPECT_FALSE(ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel));
+    EXPECT_TRUE(showing("Editor Settings"));
+    EXPECT_EQ(e.selection.objects, one.objects);
+}
+
 TEST_F(PanelsTest, AFailedSaveInUnsavedChangesLeavesTheActionUnrun) {
     auto& e = *editor;
     ASSERT_TRUE(e.saveAs("mine")) << e.problemText;
