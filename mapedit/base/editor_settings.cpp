@@ -21,7 +21,7 @@ constexpr std::uint64_t maxFileBytes = 16u << 20;
 
 // Every single-valued key in the order the file holds them. The visitor gets
 // flag(key, bool&), integer(key, int&, low, high), real(key, float&, low,
-// high) and theme(key, int&).
+// high), theme(key, int&) and text(key, std::string&).
 template <class Settings, class Visitor>
 void visitFields(Settings& s, Visitor&& v) {
     v.real("uiScale", s.uiScale, 0.5f, 3.0f);
@@ -70,6 +70,7 @@ void visitFields(Settings& s, Visitor&& v) {
     v.integer("autosaveMinutes", s.autosaveMinutes, 0, 60);
     v.flag("play.fullWindow", s.playFullWindow);
     v.flag("ui.floatingPanels", s.floatingPanels);
+    v.text("modsFolder", s.modsFolder);
     v.flag("script.allowQorCoreFeatures", s.allowQorCoreFeatures);
     v.real("script.fontScale", s.scriptFontScale, 0.5f, 3.0f);
     v.integer("script.builtinSort", s.builtinSort, 0, 4);
@@ -165,6 +166,10 @@ struct LineReader {
         if (is(name))
             field = clampReal(value, low, high);
     }
+    void text(std::string_view name, std::string& field) {
+        if (is(name))
+            field = value;
+    }
     void theme(std::string_view name, int& field) {
         if (!is(name))
             return;
@@ -189,6 +194,11 @@ struct LineWriter {
     void integer(std::string_view name, int field, int, int) { line(name, std::to_string(field)); }
     void real(std::string_view name, float field, float, float) { line(name, formatReal(field)); }
     void theme(std::string_view name, int field) { line(name, themeWords[field >= 0 && field < 3 ? field : 0]); }
+    // A value that would not read back as one line is written empty.
+    void text(std::string_view name, const std::string& field) {
+        const bool oneLine = field.find_first_of("\r\n") == std::string::npos;
+        line(name, oneLine ? std::string_view(field) : std::string_view());
+    }
 };
 
 } // namespace

@@ -64,6 +64,9 @@ struct EditorSettings {
     int autosaveMinutes = 3;
     bool playFullWindow = false;
     bool floatingPanels = true;
+    // The mods folder the program loads when no --mods-dir is given, from
+    // the next start; empty: "mods" beside the program.
+    std::string modsFolder;
     bool allowQorCoreFeatures = false;
     float scriptFontScale = 1.0f;
     // A map-script builtin's priority 0, 2 or 3; normal (1) is never stored.

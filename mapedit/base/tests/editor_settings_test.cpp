@@ -188,6 +188,17 @@ TEST(EditorSettingsRead, ListsAndBindingsStartAfreshAndUnknownLinesAreSkipped) {
     EXPECT_NE(s.text().find("\nbind.edit.undo=\n"), std::string::npos);
 }
 
+TEST(EditorSettingsRead, TheModsFolderIsTheWholeValueAndOneThatSpansLinesIsNotWritten) {
+    EXPECT_EQ(readFrom("modsFolder=/home/me/my mods = here\r\n").modsFolder, "/home/me/my mods = here");
+    EXPECT_EQ(readFrom("modsFolder=\n").modsFolder, "");
+    EditorSettings s;
+    s.modsFolder = "/home/me/mods";
+    EXPECT_EQ(readFrom(s.text()).modsFolder, "/home/me/mods");
+    s.modsFolder = "/home/me\nrecent=/x.map";
+    EXPECT_NE(s.text().find("\nmodsFolder=\n"), std::string::npos);
+    EXPECT_TRUE(readFrom(s.text()).recent.empty());
+}
+
 TEST(EditorSettingsWrite, DefaultsInTheFileOrderAndNumberForms) {
     EditorSettings s;
     s.recent = {"a.map", "b.map"};
@@ -210,7 +221,7 @@ TEST(EditorSettingsWrite, DefaultsInTheFileOrderAndNumberForms) {
         "pick.objects=1\npick.walls=1\npick.tiles=0\npick.waypoints=1\n"
         "regionShape=0\nsnap=0\nsnapCustom=1.25\n"
         "copy.walls=1\ncopy.tiles=1\ncopy.objects=1\ncopy.waypoints=1\n"
-        "autosaveMinutes=3\nplay.fullWindow=0\nui.floatingPanels=1\n"
+        "autosaveMinutes=3\nplay.fullWindow=0\nui.floatingPanels=1\nmodsFolder=\n"
         "script.allowQorCoreFeatures=0\nscript.fontScale=1\nscript.builtinSort=0\n"
         "script.builtinFavouritesOnly=0\n"
         "script.builtinPriority=Abc,0\nscript.builtinPriority=Say,2\n"

@@ -10,10 +10,12 @@
 #include "qorsdl/src/app/start_failure.h"
 #include "qorsdl/src/app/start_modes.h"
 #include "qorsdl/src/app/user_folder.h"
+#include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/mode_screens/mode_ui_table.h"
 #include "qorsdl/src/mode_screens/mods_folder.h"
 #include "qorsdl/src/window_icon.h"
 
+#include "mapedit/base/editor_settings.h"
 #include "modes/loader/mode_loader.h"
 #include "modes/registry/registry.h"
 
@@ -68,6 +70,17 @@ std::optional<std::string> registerBuiltIns() {
     return refused;
 }
 
+// Without --mods-dir, the mods folder the user chose in the editor's
+// settings (those of --editor-user-dir when given), if any.
+void modsDirFromSettings(int argc, char** argv) {
+    if (optionValue(argc, argv, "--mods-dir"))
+        return;
+    const std::optional<std::string> user = optionValue(argc, argv, "--editor-user-dir");
+    qor::mapedit::EditorSettings settings;
+    settings.read(editor::settingsFileOf(user ? std::filesystem::path(*user) : std::filesystem::path()));
+    setModsDirSetting(settings.modsFolder);
+}
+
 // What the built-ins' registration said, then the mods folder's mods and
 // content packs, all before the application exists.
 void registerModes(int argc, char** argv, const std::optional<std::string>& refused) {
@@ -78,6 +91,8 @@ void registerModes(int argc, char** argv, const std::optional<std::string>& refu
         screens += (screens.empty() ? "" : ", ") + entry.name;
     logLine("mode screens: " + (screens.empty() ? std::string("none") : screens));
     scanModsDir(argc, argv, optionWords(argc, argv));
+    modsDirFromSettings(argc, argv);
+    logLine(modsDirLine());
     loadModsAtStart();
     setHostModsFolder(modsDir());
     std::string ids;

@@ -8,6 +8,7 @@
 #include "qor/archive/png_writer.h"
 #include "qor/core/files.h"
 
+#include <dlfcn.h>
 #include <imgui_internal.h>
 
 #include <algorithm>
@@ -83,6 +84,39 @@ SDL_WindowID eventWindow(const SDL_Event& event) {
                 return event.window.windowID;
             return 0;
     }
+}
+
+// Hands the keyboard to the window. A window manager does it when SDL
+// raises the window; with none, the X server keeps the focus where it was
+// last set, and a destroyed window takes it along to no window at all.
+// There the window takes it through Xlib (the copy SDL's X11 driver has
+// loaded; the program does not link it), as a window of the program that
+// has the focus may pass it on.
+void giveKeyboardTo(SDL_Window* window) {
+    SDL_RaiseWindow(window);
+    const SDL_PropertiesID props = SDL_GetWindowProperties(window);
+    void* display = SDL_GetPointerProperty(props, SDL_PROP_WINDOW_X11_DISPLAY_POINTER, nullptr);
+    const auto xid = static_cast<unsigned long>(SDL_GetNumberProperty(props, SDL_PROP_WINDOW_X11_WINDOW_NUMBER, 0));
+    if (!display || xid == 0)
+        return;
+    using SetInputFocus = int (*)(void*, unsigned long, int, unsigned long);
+    using Flush = int (*)(void*);
+    static const auto xlib = [] {
+        std::pair<SetInputFocus, Flush> found{nullptr, nullptr};
+        if (void* lib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD)) {
+            found = {reinterpret_cast<SetInputFocus>(dlsym(lib, "XSetInputFocus")),
+                     reinterpret_cast<Flush>(dlsym(lib, "XFlush"))};
+            // SDL holds the library; this handle's reference goes again.
+            dlclose(lib);
+        }
+        return found;
+    }();
+    if (!xlib.first || !xlib.second)
+        return;
+    constexpr int revertToParent = 2;
+    constexpr unsigned long currentTime = 0;
+    xlib.first(display, xid, revertToParent, currentTime);
+    xlib.second(display);
 }
 
 SDL_Event windowEvent(SDL_EventType type, SDL_WindowID id) {
@@ -173,11 +207,11 @@ void FloatingWindows::close(Window& w) {
     }
     if (w.window) {
         // The keyboard would go with the window, to no window at all: the
-        // main window takes it (the game's keys in a play-test among them).
-        const bool focused = SDL_GetKeyboardFocus() == w.window;
+        // main window takes it first (the game's keys in a play-test among
+        // them), while the window still has it to give.
+        if (SDL_GetKeyboardFocus() == w.window && main_ && !screenshotRun_)
+            giveKeyboardTo(main_);
         SDL_DestroyWindow(w.window);
-        if (focused && main_ && !screenshotRun_)
-            SDL_RaiseWindow(main_);
     }
     if (mouseWindow_ == w.windowId)
         mouseWindow_ = 0;

@@ -18,6 +18,11 @@ std::filesystem::path& overrideFolder() {
     return folder;
 }
 
+std::filesystem::path& settingFolder() {
+    static std::filesystem::path folder;
+    return folder;
+}
+
 qor::modes::LoadReport& lastLoad() {
     static qor::modes::LoadReport report;
     return report;
@@ -35,9 +40,30 @@ void setModsDir(std::filesystem::path folder) {
     overrideFolder() = std::move(folder);
 }
 
+void setModsDirSetting(std::filesystem::path folder) {
+    settingFolder() = std::move(folder);
+}
+
+ModsDirFrom modsDirFrom() {
+    if (!overrideFolder().empty())
+        return ModsDirFrom::CommandLine;
+    return settingFolder().empty() ? ModsDirFrom::BesideProgram : ModsDirFrom::Setting;
+}
+
+std::string modsDirLine() {
+    const char* from = "beside the program; --mods-dir or Editor Settings chooses another";
+    if (modsDirFrom() == ModsDirFrom::CommandLine)
+        from = "--mods-dir";
+    else if (modsDirFrom() == ModsDirFrom::Setting)
+        from = "chosen in Editor Settings";
+    return fmt::format("mods folder: {} ({})", modsDir().string(), from);
+}
+
 std::filesystem::path modsDir() {
     if (!overrideFolder().empty())
         return overrideFolder();
+    if (!settingFolder().empty())
+        return settingFolder();
     const char* base = SDL_GetBasePath();
     std::error_code ignored;
     return qor::modes::defaultModsDir(base ? std::filesystem::path(base) : std::filesystem::current_path(ignored));

@@ -1,7 +1,8 @@
 #pragma once
 
 // The user's mods folder as the front end sees it: where it is (the
-// command line's, else "mods" beside the program), loading its mods and
+// command line's, else the one the user chose in the editor's settings,
+// else "mods" beside the program), loading its mods and
 // content packs once at start-up, reloading the mods on request, the result
 // of the last load (the mode list shows the folders that failed), and
 // opening the folder in the system's file browser.
@@ -16,7 +17,15 @@ namespace qorsdl {
 
 // The override; an empty path means the default folder.
 void setModsDir(std::filesystem::path folder);
+// The user's own choice, taken when there is no override; an empty path
+// means "mods" beside the program.
+void setModsDirSetting(std::filesystem::path folder);
 std::filesystem::path modsDir();
+// What chose modsDir().
+enum class ModsDirFrom { CommandLine, Setting, BesideProgram };
+ModsDirFrom modsDirFrom();
+// "mods folder: " with the folder and what chose it, for the log.
+std::string modsDirLine();
 // The override from a command line: the word after each "--mods-dir" among
 // the first to the next-to-last words (the last match wins). With
 // `optionWords` (marked where a word is read as an option, not as another

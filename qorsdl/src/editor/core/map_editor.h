@@ -225,6 +225,11 @@ public:
     bool save();
     bool saveAs(const std::string& name);
     bool needsSaveAs() const;
+    // Saves, then runs the action once the map is on disk, after whichever
+    // box the save still asks first (Save As for a map without a name, or
+    // where a map opened from another folder goes); a failed or cancelled
+    // save drops it.
+    void saveThen(std::function<void()> action);
     std::string suggestedSaveName() const;
     void takeOver(const qor::mapedit::ElementKey& key);
 
@@ -485,6 +490,9 @@ private:
 // made when missing; it lives with the play view.
 namespace editor {
 std::filesystem::path editorFolder();
-}
+// The settings file an editor started with that user folder reads (an
+// empty one: the per-user folder's), named without making any folder.
+std::filesystem::path settingsFileOf(const std::filesystem::path& userFolder);
+} // namespace editor
 
 } // namespace qorsdl

@@ -143,23 +143,46 @@ bool MapEditor::needsSaveAs() const {
     return !inSession() && (mapName.empty() || qor::mapedit::checkMapName(mapName).has_value());
 }
 
+namespace {
+
+// Where a named map's save writes it.
+std::filesystem::path saveFolder(const MapEditor& e) {
+    return qor::resolveIgnoringCase(e.context.mapsFolder / e.mapName);
+}
+
+// A map opened from outside the maps folder is saved into it: the user
+// hears where before anything is written.
+bool savesAwayFromItsFile(const MapEditor& e) {
+    return !e.mapPath.empty() && !qor::mapedit::samePlace(e.mapPath.parent_path(), saveFolder(e));
+}
+
+} // namespace
+
+void MapEditor::saveThen(std::function<void()> action) {
+    afterSave = std::move(action);
+    const bool asksFirst = !session && (needsSaveAs() || savesAwayFromItsFile(*this));
+    if (!save() && !asksFirst)
+        afterSave = nullptr;
+}
+
 bool MapEditor::save() {
     if (session) {
         session->publish(*this);
         return false;
     }
     if (!needsSaveAs()) {
-        // A map opened from outside the maps folder is saved into it: the
-        // user hears where before anything is written.
-        const std::filesystem::path target = qor::resolveIgnoringCase(context.mapsFolder / mapName);
-        if (!mapPath.empty() && !qor::mapedit::samePlace(mapPath.parent_path(), target)) {
+        if (savesAwayFromItsFile(*this)) {
+            const std::filesystem::path target = saveFolder(*this);
             const std::string name = mapName;
             Question q;
             q.title = "Save Into the Maps Folder?";
             q.text = name + " was opened from " + mapPath.parent_path().string() +
                      ". Save writes it into the maps folder, as " + (target / (name + ".map")).string() +
                      " (with its .qxz and .qxe); the file you opened stays as it is.";
-            q.answers.emplace_back("Save There", [this, name] { saveAs(name); });
+            q.answers.emplace_back("Save There", [this, name] {
+                if (!saveAs(name))
+                    afterSave = nullptr;
+            });
             q.answers.emplace_back("Cancel", [this] {
                 afterSave = nullptr;
                 setStatus("Not saved");

@@ -333,7 +333,9 @@ bool PlayView::handleKey(const SDL_Event& event) {
 
 namespace editor {
 
-std::filesystem::path editorFolder() {
+namespace {
+
+std::filesystem::path namedEditorFolder() {
     std::filesystem::path folder;
     if (char* pref = SDL_GetPrefPath("zirivo", "qorsdl")) {
         folder = std::filesystem::path(pref) / "editor";
@@ -341,6 +343,17 @@ std::filesystem::path editorFolder() {
     } else {
         folder = std::filesystem::current_path() / "qorsdl_editor";
     }
+    return folder;
+}
+
+} // namespace
+
+std::filesystem::path settingsFileOf(const std::filesystem::path& userFolder) {
+    return (userFolder.empty() ? namedEditorFolder() : userFolder) / "settings.txt";
+}
+
+std::filesystem::path editorFolder() {
+    const std::filesystem::path folder = namedEditorFolder();
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
     return folder;

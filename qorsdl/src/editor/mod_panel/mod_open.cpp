@@ -15,7 +15,10 @@ namespace qorsdl {
 std::string ModPanel::modsFolderNote() const {
     const char* base = SDL_GetBasePath();
     if (base && qor::mapedit::samePlace(modsFolder, std::filesystem::path(base) / "mods"))
-        return "the mods folder beside the program; start it with --mods-dir FOLDER for another";
+        return "the mods folder beside the program; choose another in Editor Settings (Mods folder) or start it "
+               "with --mods-dir FOLDER";
+    if (modsFolderFromSettings)
+        return "the mods folder chosen in Editor Settings";
     return "the mods folder the program was started with";
 }
 

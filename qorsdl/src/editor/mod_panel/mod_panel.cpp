@@ -3,6 +3,7 @@
 
 #include "qorsdl/src/editor/mod_panel/mod_panel.h"
 
+#include "mapedit/base/places.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/core/panel_windows.h"
 #include "qorsdl/src/imgui_host/theme.h"
@@ -24,7 +25,11 @@ void copyInto(char* buffer, std::size_t size, std::string_view text) {
 
 } // namespace
 
-ModPanel::ModPanel(MapEditor& owner, std::filesystem::path folder) : editor(owner), modsFolder(std::move(folder)) {
+ModPanel::ModPanel(MapEditor& owner, std::filesystem::path folder)
+    : editor(owner),
+      modsFolder(std::move(folder)),
+      modsFolderFromSettings(!owner.settings.modsFolder.empty() &&
+                             qor::mapedit::samePlace(modsFolder, owner.settings.modsFolder)) {
     copyInto(newModId.data(), newModId.size(), "my_mode");
     copyInto(newModName.data(), newModName.size(), "My Mode");
 }

@@ -233,6 +233,8 @@ public:
     // Members, in the order they are made.
     MapEditor& editor;
     std::filesystem::path modsFolder;
+    // Whether it is the one the editor's settings chose when it was made.
+    bool modsFolderFromSettings = false;
     std::function<editor::ModSessionLink*()> sessionLink;
     std::optional<qor::mapedit::Mod> mod;
     qor::mapedit::ModeDescription description;

@@ -65,16 +65,28 @@ std::uint32_t* linkOf(DocObject& o) {
 
 } // namespace
 
-void PropertyPanel::boxWidth(float buttons) {
-    // The buttons' room on the line, but never so little that the number
-    // can't be read in a narrow panel.
-    const float s = scale();
-    ImGui::SetNextItemWidth(std::max(ImGui::GetContentRegionAvail().x - buttons * s, 90 * s));
+bool PropertyPanel::boxWidth(std::initializer_list<const char*> buttons) {
+    // The small buttons' room on the line, as wide as their labels draw.
+    // Where the number would be too narrow to read beside them, it takes the
+    // whole line and they go under it.
+    const ImGuiStyle& style = ImGui::GetStyle();
+    float room = 0;
+    for (const char* label : buttons)
+        room += style.ItemSpacing.x + ImGui::CalcTextSize(label).x + 2 * style.FramePadding.x;
+    // A table's column before its first layout has next to no room: the
+    // line is kept as it was.
+    const float avail = ImGui::GetContentRegionAvail().x;
+    const float least = 90 * scale();
+    const bool fits = avail - room >= least || avail < room;
+    ImGui::SetNextItemWidth(fits ? std::max(avail - room, least) : avail);
+    return fits;
 }
 
-void PropertyPanel::pickButton(std::int32_t kind, const std::string& prompt, std::optional<std::array<float, 2>> anchor,
-                               const SharedField& field, std::function<void(const MapEditor::PickResult&)> picked) {
-    ImGui::SameLine();
+void PropertyPanel::pickButton(bool sameLine, std::int32_t kind, const std::string& prompt,
+                               std::optional<std::array<float, 2>> anchor, const SharedField& field,
+                               std::function<void(const MapEditor::PickResult&)> picked) {
+    if (sameLine)
+        ImGui::SameLine();
     if (ImGui::SmallButton("Pick")) {
         MapEditor::PickRequest request;
         request.prompt = prompt;
@@ -92,14 +104,14 @@ void PropertyPanel::pickButton(std::int32_t kind, const std::string& prompt, std
 
 void PropertyPanel::waypointField(const SharedField& field, const Apply& apply,
                                   std::optional<std::array<float, 2>> anchor) {
-    boxWidth(110);
+    const bool besideBox = boxWidth({"Pick", "Go"});
     const auto [lo, hi] = idRange(field);
     if (const auto n = numberBox("##v", field, true, static_cast<double>(field.value.i), lo, hi)) {
         FieldValue v = field.value;
         v.i = wholeOf(*n);
         apply(field.field, v, allBits);
     }
-    pickButton(2, "Click the waypoint for " + field.field.label, anchor, field,
+    pickButton(besideBox, 2, "Click the waypoint for " + field.field.label, anchor, field,
                [field, apply](const MapEditor::PickResult& r) {
                    if (!r.hasWaypoint)
                        return;
@@ -123,7 +135,7 @@ void PropertyPanel::waypointField(const SharedField& field, const Apply& apply,
 
 void PropertyPanel::pointField(const SharedField& field, const Apply& apply,
                                std::optional<std::array<float, 2>> anchor) {
-    boxWidth(80);
+    const bool besideBox = boxWidth({"Pick", "Go"});
     // The pair is kept while either box is being typed into and applied
     // once both are left.
     PointEdit& edit = pointEdits[ImGui::GetID("##v")];
@@ -141,7 +153,7 @@ void PropertyPanel::pointField(const SharedField& field, const Apply& apply,
         v.g = clamp(edit.xy[1]);
         apply(field.field, v, allBits);
     }
-    pickButton(0, "Click the point for " + field.field.label, anchor, field,
+    pickButton(besideBox, 0, "Click the point for " + field.field.label, anchor, field,
                [field, apply](const MapEditor::PickResult& r) {
                    FieldValue v = field.value;
                    v.f = r.point[0];
@@ -157,14 +169,14 @@ void PropertyPanel::pointField(const SharedField& field, const Apply& apply,
 
 void PropertyPanel::extentField(const SharedField& field, const Apply& apply,
                                 std::optional<std::array<float, 2>> anchor) {
-    boxWidth(110);
+    const bool besideBox = boxWidth({"Pick", "Go"});
     const auto [lo, hi] = idRange(field);
     if (const auto n = numberBox("##v", field, true, static_cast<double>(field.value.i), lo, hi)) {
         FieldValue v = field.value;
         v.i = wholeOf(*n);
         apply(field.field, v, allBits);
     }
-    pickButton(1, "Click the object for " + field.field.label, anchor, field,
+    pickButton(besideBox, 1, "Click the object for " + field.field.label, anchor, field,
                [this, field, apply](const MapEditor::PickResult& r) {
                    if (!r.hasObject)
                        return;

@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -106,9 +107,12 @@ public:
                     std::optional<std::array<float, 2>> anchor);
     void extentField(const qor::mapedit::SharedField& field, const Apply& apply,
                      std::optional<std::array<float, 2>> anchor);
-    void boxWidth(float buttons);
-    void pickButton(std::int32_t kind, const std::string& prompt, std::optional<std::array<float, 2>> anchor,
-                    const qor::mapedit::SharedField& field, std::function<void(const MapEditor::PickResult&)> picked);
+    // Sets the next box's width; whether the buttons fit beside it.
+    bool boxWidth(std::initializer_list<const char*> buttons);
+    // Pick, beside what stands before it on the line or under it.
+    void pickButton(bool sameLine, std::int32_t kind, const std::string& prompt,
+                    std::optional<std::array<float, 2>> anchor, const qor::mapedit::SharedField& field,
+                    std::function<void(const MapEditor::PickResult&)> picked);
     void linkTools(std::uint32_t id);
     // Links the source to the picked object, and back when asked and the
     // partner has a link; labelled "Link" when the source alone changes.

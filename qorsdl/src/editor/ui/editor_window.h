@@ -150,6 +150,11 @@ private:
     // New Map's title and base-floor search, kept between openings.
     std::array<char, 64> newMapTitle_{'U', 'n', 't', 'i', 't', 'l', 'e', 'd'};
     std::array<char, 64> floorSearch_{};
+    // Editor Settings' mods folder as typed, and why the last one typed was
+    // not taken.
+    std::array<char, 1024> modsFolder_{};
+    std::string modsFolderRefusal_;
+    void modsFolderSetting();
 
     DockLayout& layout();
     void mapWindow();

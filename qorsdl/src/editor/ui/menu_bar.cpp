@@ -18,6 +18,7 @@
 #include <array>
 #include <cstring>
 #include <exception>
+#include <string_view>
 #include <system_error>
 
 namespace qorsdl::editor {
@@ -196,19 +197,31 @@ void EditorWindow::themeChoice() {
         "blue accents).");
 }
 
+namespace {
+
+// A menu's popup, or the list of an open combo box (in the main window or
+// a floating panel's).
+bool closesOnEscape(const ImGuiWindow* window) {
+    if (!window)
+        return false;
+    if (window->Flags & ImGuiWindowFlags_ChildMenu)
+        return true;
+    return (window->Flags & ImGuiWindowFlags_Popup) && !(window->Flags & ImGuiWindowFlags_Modal) &&
+           std::string_view(window->Name).starts_with("##Combo_");
+}
+
+} // namespace
+
 void closeMenusOnEscape() {
     // Without keyboard navigation Dear ImGui leaves Escape to the program:
-    // it closes the open menu and its submenus, never a dialog under them.
+    // it closes the open menu and its submenus, or an open combo box's
+    // list, never a dialog or the window under them.
     ImGuiContext& g = *GImGui;
     if (g.OpenPopupStack.empty() || !ImGui::IsKeyPressed(ImGuiKey_Escape, false))
         return;
     int level = g.OpenPopupStack.Size;
-    while (level > 0) {
-        const ImGuiWindow* window = g.OpenPopupStack[level - 1].Window;
-        if (!window || !(window->Flags & ImGuiWindowFlags_ChildMenu))
-            break;
+    while (level > 0 && closesOnEscape(g.OpenPopupStack[level - 1].Window))
         --level;
-    }
     if (level < g.OpenPopupStack.Size)
         ImGui::ClosePopupToLevel(level, true);
 }

@@ -6,10 +6,15 @@
 #include "qorsdl/src/editor/ui/editor_window.h"
 #include "qorsdl/src/imgui_host/imgui_host.h"
 #include "qorsdl/src/imgui_host/panel_helpers.h"
+#include "qorsdl/src/imgui_host/theme.h"
 
 #include <imgui.h>
 
 #include <SDL3/SDL.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
 
 namespace qorsdl::editor {
 
@@ -104,14 +109,7 @@ void EditorWindow::unsavedChangesDialog() {
     };
     if (ImGui::Button("Save", ImVec2(110 * s, 0))) {
         ImGui::CloseCurrentPopup();
-        std::function<void()> action = takeAction();
-        if (e.needsSaveAs()) {
-            // Runs once Save As has saved; never when it is cancelled.
-            e.afterSave = std::move(action);
-            e.save();
-        } else if (e.save() && action) {
-            action();
-        }
+        e.saveThen(takeAction());
     }
     ImGui::SameLine();
     if (ImGui::Button("Don't Save", ImVec2(110 * s, 0))) {
@@ -211,6 +209,47 @@ void EditorWindow::aboutDialog() {
     ImGui::EndPopup();
 }
 
+void EditorWindow::modsFolderSetting() {
+    auto& chosen = editor_.settings.modsFolder;
+    const float s = scale();
+    ImGui::SeparatorText("Mods");
+    ImGui::SetNextItemWidth(300 * s);
+    ImGui::InputTextWithHint("Mods folder", "mods beside the program", modsFolder_.data(), modsFolder_.size());
+    if (ImGui::IsItemDeactivatedAfterEdit()) {
+        std::string typed = modsFolder_.data();
+        while (!typed.empty() && (typed.back() == ' ' || typed.back() == '\t'))
+            typed.pop_back();
+        // A folder relative to wherever the program was started from would
+        // move with it: only a whole path is taken.
+        if (!typed.empty() && !std::filesystem::path(typed).is_absolute()) {
+            modsFolderRefusal_ =
+                "Not taken: \"" + typed + "\" isn't a whole path (one from the root, as /home/me/mods).";
+        } else {
+            modsFolderRefusal_.clear();
+            chosen = typed;
+            editor_.saveSettings();
+        }
+    }
+    if (!ImGui::IsItemActive() && modsFolderRefusal_.empty()) {
+        const std::size_t n = std::min(chosen.size(), modsFolder_.size() - 1);
+        std::copy_n(chosen.data(), n, modsFolder_.data());
+        modsFolder_[n] = '\0';
+    }
+    hoverTooltip(
+        "Where the game and the editor find mods and content packs, and where New Mod writes. Taken at the "
+        "next start; --mods-dir FOLDER on the command line wins over it.");
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 420 * s);
+    if (!modsFolderRefusal_.empty())
+        ImGui::TextColored(editor_.themeColour(paletteWarning), "%s", modsFolderRefusal_.c_str());
+    ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+    const char* base = SDL_GetBasePath();
+    const std::string beside = (std::filesystem::path(base ? base : "") / "mods").string();
+    const std::string note = "From the next start, unless --mods-dir names one. Empty: " + beside + ".";
+    ImGui::TextWrapped("%s", note.c_str());
+    ImGui::PopStyleColor();
+    ImGui::PopTextWrapPos();
+}
+
 void EditorWindow::settingsWindow() {
     MapEditor& e = editor_;
     const float s = scale();
@@ -244,6 +283,7 @@ void EditorWindow::settingsWindow() {
             ImGui::SameLine();
             disabledWords("(not on this system: e.g. Wayland can't place our windows)");
         }
+        modsFolderSetting();
         ImGui::SeparatorText("Scripting");
         if (ImGui::Checkbox("Allow QoR Core-only script features (object variables)", &st.allowQorCoreFeatures))
             e.saveSettings();

@@ -96,5 +96,24 @@ TEST(ModsFolder, CommandLineScanSkipsTheLastWord) {
     setModsDir({});
 }
 
+TEST(ModsFolder, TheUsersChoiceStandsInWhenTheCommandLineNamesNone) {
+    setModsDir({});
+    setModsDirSetting({});
+    const auto beside = modsDir();
+    EXPECT_EQ(modsDirFrom(), ModsDirFrom::BesideProgram);
+    EXPECT_EQ(modsDirLine().rfind("mods folder: " + beside.string() + " (beside the program; ", 0), 0u)
+        << modsDirLine();
+    setModsDirSetting("/home/me/mods");
+    EXPECT_EQ(modsDir(), "/home/me/mods");
+    EXPECT_EQ(modsDirFrom(), ModsDirFrom::Setting);
+    EXPECT_EQ(modsDirLine(), "mods folder: /home/me/mods (chosen in Editor Settings)");
+    setModsDir("/x/given");
+    EXPECT_EQ(modsDir(), "/x/given");
+    EXPECT_EQ(modsDirLine(), "mods folder: /x/given (--mods-dir)");
+    setModsDir({});
+    setModsDirSetting({});
+    EXPECT_EQ(modsDir(), beside);
+}
+
 } // namespace
 } // namespace qorsdl

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -324,6 +325,55 @@ TEST_F(EditorTest, SavingAMapOpenedFromAnotherFolderSaysWhereItGoesFirst) {
     e.apply(addObject(e.document));
     EXPECT_TRUE(e.save());
     EXPECT_FALSE(e.question);
+}
+
+// Save in the Unsaved Changes box: the close or quit it stood before goes on
+// once the map is saved where the second box said, and not otherwise.
+TEST_F(EditorTest, TheWaitingActionFollowsTheSaveIntoTheMapsFolder) {
+    const fs::path saved = savedMap("mine");
+    qor::testdata::TempFolder other{"qor-editor-other"};
+    const fs::path outside = other.path() / "mine.map";
+    const fs::path kept = other.path() / "kept.map";
+    fs::copy_file(saved, kept);
+    struct Case {
+        const char* answer;
+        bool breakTheSave;
+        int runs;
+    };
+    for (const Case& k : {Case{"Save There", false, 1}, Case{"Cancel", false, 0}, Case{"Save There", true, 0}}) {
+        SCOPED_TRACE(std::string(k.answer) + (k.breakTheSave ? ", failing" : ""));
+        fs::remove_all(maps.path() / "mine");
+        fs::copy_file(kept, outside, fs::copy_options::overwrite_existing);
+        MapEditor& e = open();
+        ASSERT_TRUE(e.openMap(outside));
+        e.apply(addObject(e.document, k.breakTheSave ? "NoSuchThing" : "PlayerStart"));
+        int ran = 0;
+        e.guarded(MapEditor::Pending::Close, [&] { ++ran; });
+        ASSERT_TRUE(e.unsavedDialogRequested);
+        e.saveThen(std::exchange(e.pendingAction, nullptr));
+        ASSERT_TRUE(e.question);
+        EXPECT_EQ(e.question->title, "Save Into the Maps Folder?");
+        EXPECT_EQ(ran, 0);
+        ASSERT_TRUE(e.answerQuestion(k.answer));
+        EXPECT_EQ(ran, k.runs);
+        EXPECT_EQ(e.hasUnsavedChanges(), k.runs == 0);
+        EXPECT_FALSE(e.afterSave);
+    }
+    // A map already in the maps folder saves and acts at once; a failed save
+    // drops the action.
+    fs::create_directories(saved.parent_path());
+    fs::copy_file(kept, saved, fs::copy_options::overwrite_existing);
+    MapEditor& e = open();
+    ASSERT_TRUE(e.openMap(saved));
+    e.apply(addObject(e.document, "PlayerStart"));
+    int ran = 0;
+    e.saveThen([&] { ++ran; });
+    EXPECT_EQ(ran, 1);
+    EXPECT_FALSE(e.question);
+    e.apply(addObject(e.document, "NoSuchThing"));
+    e.saveThen([&] { ran += 10; });
+    EXPECT_EQ(ran, 1);
+    EXPECT_FALSE(e.afterSave);
 }
 
 TEST_F(EditorTest, SaveAsSuggestsANameFromTheTitle) {

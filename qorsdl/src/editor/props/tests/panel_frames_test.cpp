@@ -380,6 +380,28 @@ TEST_F(PanelFrames, TheFlagGridDrawsEveryNameWhole) {
     }
 }
 
+// A point's Pick and Go stand whole beside its boxes while the boxes keep
+// room to be read, and under them in a narrower panel.
+TEST_F(PanelFrames, APointsButtonsAreNeverCutAtThePanelsEdge) {
+    SharedField f = fieldOf("p.at", FieldKind::Point, "Position");
+    f.value.f = 3;
+    f.value.g = 4.5;
+    const float right = ImGui::GetStyle().WindowPadding.x;
+    for (const float width : {600.0f, 262.0f, 200.0f, 150.0f}) {
+        SCOPED_TRACE(width);
+        windowWidth = width;
+        frame(drawing(f));
+        frame(drawing(f));
+        const auto go =
+            std::find_if(glyphRuns.begin(), glyphRuns.end(), [](const DrawnText& r) { return r.text == "Go"; });
+        ASSERT_NE(go, glyphRuns.end());
+        EXPECT_LE(go->glyphs.back().x + ImGui::CalcTextSize("o").x, width - right);
+        const ImVec2 box = where("3.0");
+        const ImVec2 pick = where("Pick");
+        EXPECT_EQ(pick.y == box.y, width >= 200) << pick.y << " " << box.y;
+    }
+}
+
 struct FakeMarkerTools : editor::EditorTool {
     std::unique_ptr<qor::strings::StringTable> table;
     const qor::strings::StringTable* stringTable(const MapEditor&) const override { return table.get(); }

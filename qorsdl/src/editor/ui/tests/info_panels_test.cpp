@@ -514,6 +514,61 @@ TEST_F(PanelsTest, UnsavedChangesRunsTheWaitingActionOnlyAfterASave) {
     }
 }
 
+// A map opened from another folder: Save in Unsaved Changes asks where it
+// goes first, and the close waiting behind both boxes goes on only after
+// Save There.
+TEST_F(PanelsTest, TheCloseWaitsThroughSaveIntoTheMapsFolder) {
+    auto& e = *editor;
+    ASSERT_TRUE(e.saveAs("mine")) << e.problemText;
+    qor::testdata::TempFolder other{"qor-panels-other"};
+    const std::filesystem::path outside = other.path() / "mine.map";
+    std::filesystem::copy_file(e.mapPath, outside);
+    constexpr const char* question = "Save Into the Maps Folder?##question";
+    for (const char* answer : {"Save There", static_cast<const char*>(nullptr)}) {
+        SCOPED_TRACE(answer ? answer : "Escape");
+        ASSERT_TRUE(e.openMap(outside)) << e.problemText;
+        ASSERT_TRUE(e.apply(addObject(e.document)));
+        e.validatedRevision = e.history.revision;
+        int ran = 0;
+        e.guarded(MapEditor::Pending::Close, [&ran] { ++ran; });
+        frames(3);
+        press("Unsaved Changes", "Save");
+        frames(3);
+        ASSERT_TRUE(showing(question));
+        EXPECT_EQ(ran, 0);
+        if (answer)
+            press(question, answer);
+        else
+            e.queueSteps("key:Escape;wait:2");
+        frames(6);
+        EXPECT_FALSE(showing(question));
+        EXPECT_EQ(ran, answer ? 1 : 0);
+        EXPECT_EQ(e.hasUnsavedChanges(), !answer);
+        EXPECT_FALSE(e.afterSave);
+    }
+}
+
+// Escape closes an open combo box's list and nothing else: the window it
+// stands in stays, and so does the selection.
+TEST_F(PanelsTest, EscapeClosesAnOpenComboAndLeavesTheRest) {
+    auto& e = *editor;
+    ASSERT_TRUE(e.apply(addObject(e.document)));
+    qor::mapedit::Selection one;
+    one.objects.insert(e.document.objects.begin()->first);
+    e.select(one, true);
+    e.settingsRequested = true;
+    frames(3);
+    ASSERT_TRUE(showing("Editor Settings"));
+    press("Editor Settings", "Theme##settings");
+    frames(2);
+    ASSERT_TRUE(ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel));
+    e.queueSteps("key:Escape;wait:2");
+    frames(4);
+    EXPECT_FALSE(ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel));
+    EXPECT_TRUE(showing("Editor Settings"));
+    EXPECT_EQ(e.selection.objects, one.objects);
+}
+
 TEST_F(PanelsTest, AFailedSaveInUnsavedChangesLeavesTheActionUnrun) {
     auto& e = *editor;
     ASSERT_TRUE(e.saveAs("mine")) << e.problemText;
