@@ -181,10 +181,12 @@ void LuauVm::interrupt(lua_State* L, int gc) {
     if (vm->spent_)
         raiseSpent(L);
     ++vm->checks_;
-    // The clock is read every 32 checks, against the time the call started:
+    // The clock is read every 128 checks, against the time the call started:
     // natives whose work grows with their input pass checks in proportion
-    // to it, so a call of few safepoints but long natives is timed too.
-    if (vm->checks_ % 32 == 0) {
+    // to it, so a call of few safepoints but long natives is timed too. The
+    // thread clock costs more than a short loop's turn, so reading it less
+    // often keeps string loops near the reference's speed.
+    if (vm->checks_ % 128 == 0) {
         const std::int64_t elapsed = vm->clock_() - vm->callStart_;
         if ((vm->checks_ >= vm->limits_.budgetAfterChecks && elapsed > vm->limits_.budgetMs * 1000000) ||
             (vm->limits_.hardBudgetMs > 0 && elapsed > vm->limits_.hardBudgetMs * 1000000)) {
