@@ -284,6 +284,12 @@ BENCHMARK(worldStepPhases)->Unit(benchmark::kMillisecond);
 // How the step grows with the creatures: the same game at 100 to 4,000
 // thinking creatures. per_creature_us is the frame over the count,
 // so a search that grows with its work keeps it level.
+// The goals at 2,000 and 4,000 creatures: a mean under 2 ms and a 99th
+// percentile under 3 ms at 2,000, and 4,000 within 2.3 times 2,000 (the
+// ratio printed by the 4,000 run against the 2,000 run of the same process,
+// by the thread's CPU time, which a busy machine moves less).
+constexpr double goalMeanMs = 2.0, goalP99Ms = 3.0, goalScale = 2.3;
+
 void stepAtScale(benchmark::State& state, float sight) {
     const int creatures = static_cast<int>(state.range(0));
     auto g = makeGame(1, creatures, sight);
@@ -351,6 +357,18 @@ void stepAtScale(benchmark::State& state, float sight) {
         state.counters["cpu_mean_ms"] = sum / static_cast<double>(cpu.size());
         state.counters["cpu_p99_ms"] = cpu[std::min(cpu.size() - 1, cpu.size() * 99 / 100)];
         state.counters["cpu_max_ms"] = cpu.back();
+        // The 2,000 run's mean, by sight range, for the 4,000 run's ratio.
+        static std::map<float, double> at2000;
+        const double cpuMean = state.counters["cpu_mean_ms"];
+        if (creatures == 2000) {
+            at2000[sight] = cpuMean;
+            state.counters["goal_mean_ms"] = goalMeanMs;
+            state.counters["goal_p99_ms"] = goalP99Ms;
+        } else if (creatures == 4000) {
+            if (const auto it = at2000.find(sight); it != at2000.end() && it->second > 0)
+                state.counters["cpu_mean_to_2000"] = cpuMean / it->second;
+            state.counters["goal_to_2000"] = goalScale;
+        }
     }
     state.counters["allocs_beyond_messages"] =
         frames ? static_cast<double>(beyondMessages) / static_cast<double>(frames) : 0;

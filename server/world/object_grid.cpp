@@ -417,12 +417,43 @@ void markFilled(ObjectGrid& grid, ObjectGrid::CellList list, int cx, int cy, boo
     word = filled ? word | bit : word & ~bit;
 }
 
-void countSeekable(ObjectGrid& grid, int cx, int cy, bool in) {
-    std::uint16_t& count = grid.seekableLinks[static_cast<std::size_t>(cx * gridCells + cy)];
+// A box link counted into (or out of) a cell's count of some links, with
+// its row bit set while the count is not 0.
+void countLink(std::vector<std::uint16_t>& links, std::array<std::array<std::uint64_t, 2>, gridCells>& rows, int cx,
+               int cy, bool in) {
+    std::uint16_t& count = links[static_cast<std::size_t>(cx * gridCells + cy)];
     count = static_cast<std::uint16_t>(in ? count + 1 : count - 1);
-    std::uint64_t& word = grid.seekableRows[static_cast<std::size_t>(cy)][static_cast<std::size_t>(cx / 64)];
+    std::uint64_t& word = rows[static_cast<std::size_t>(cy)][static_cast<std::size_t>(cx / 64)];
     const std::uint64_t bit = std::uint64_t{1} << (cx % 64);
     word = count != 0 ? word | bit : word & ~bit;
+}
+
+void countSeekable(ObjectGrid& grid, int cx, int cy, bool in) {
+    countLink(grid.seekableLinks, grid.seekableRows, cx, cy, in);
+}
+
+// Whether counts and row bits agree with the box links of the entries that
+// `counted` takes.
+template <class Counted>
+bool linkCountsHold(const ObjectGrid& grid, const std::vector<std::uint16_t>& links,
+                    const std::array<std::array<std::uint64_t, 2>, gridCells>& rows, Counted&& counted) {
+    std::vector<std::uint16_t> counts(links.size());
+    for (std::size_t i = 0; i < grid.entries.size(); ++i) {
+        const GridEntry& e = grid.entries[i];
+        if (!e.inUse || !e.linked || e.fixedBox || !counted(static_cast<std::uint32_t>(i)))
+            continue;
+        for (std::size_t slot = 1; slot <= e.boxLinks; ++slot)
+            ++counts[static_cast<std::size_t>(e.links[slot].cx * gridCells + e.links[slot].cy)];
+    }
+    if (counts != links)
+        return false;
+    for (int cx = 0; cx < gridCells; ++cx)
+        for (int cy = 0; cy < gridCells; ++cy) {
+            const bool bit = (rows[static_cast<std::size_t>(cy)][static_cast<std::size_t>(cx / 64)] >> (cx % 64)) & 1;
+            if (bit != (counts[static_cast<std::size_t>(cx * gridCells + cy)] != 0))
+                return false;
+        }
+    return true;
 }
 
 } // namespace
@@ -445,27 +476,14 @@ void ObjectGrid::refreshSeekable(std::uint32_t index) {
 }
 
 bool ObjectGrid::seekableCountsHold() const {
-    std::vector<std::uint16_t> counts(seekableLinks.size());
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const GridEntry& e = entries[i];
-        const bool should = e.inUse && shouldBeSeekable(static_cast<std::uint32_t>(i));
-        if (e.inUse && should != (seekable[i] != 0))
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].inUse && shouldBeSeekable(static_cast<std::uint32_t>(i)) != (seekable[i] != 0))
             return false;
-        if (!e.inUse || !e.linked || e.fixedBox || !should)
-            continue;
-        for (std::size_t slot = 1; slot <= e.boxLinks; ++slot)
-            ++counts[static_cast<std::size_t>(e.links[slot].cx * gridCells + e.links[slot].cy)];
-    }
-    if (counts != seekableLinks)
-        return false;
-    for (int cx = 0; cx < gridCells; ++cx)
-        for (int cy = 0; cy < gridCells; ++cy) {
-            const bool bit =
-                (seekableRows[static_cast<std::size_t>(cy)][static_cast<std::size_t>(cx / 64)] >> (cx % 64)) & 1;
-            if (bit != (counts[static_cast<std::size_t>(cx * gridCells + cy)] != 0))
-                return false;
-        }
-    return true;
+    return linkCountsHold(*this, seekableLinks, seekableRows, [&](std::uint32_t i) { return shouldBeSeekable(i); });
+}
+
+bool ObjectGrid::shadowCountsHold() const {
+    return linkCountsHold(*this, shadowLinks, shadowRows, [&](std::uint32_t i) { return shadowMarks[i] != 0; });
 }
 
 void ObjectGrid::linkSlot(std::uint32_t entry, int slot, int cx, int cy, CellList list) {
@@ -484,6 +502,8 @@ void ObjectGrid::linkSlot(std::uint32_t entry, int slot, int cx, int cy, CellLis
     head = v;
     if (list == CellList::Box && seekable[entry])
         countSeekable(*this, cx, cy, true);
+    if (list == CellList::Box && shadowMarks[entry])
+        countLink(shadowLinks, shadowRows, cx, cy, true);
 }
 
 void ObjectGrid::unlinkSlot(std::uint32_t entry, int slot, CellList list) {
@@ -504,6 +524,8 @@ void ObjectGrid::unlinkSlot(std::uint32_t entry, int slot, CellList list) {
     linkPrev[v - 1] = 0;
     if (list == CellList::Box && seekable[entry])
         countSeekable(*this, link.cx, link.cy, false);
+    if (list == CellList::Box && shadowMarks[entry])
+        countLink(shadowLinks, shadowRows, link.cx, link.cy, false);
 }
 
 void ObjectGrid::placeEntry(ServerObject& object, const GridBox& box, bool fixed, float x, float y) {

@@ -158,6 +158,15 @@ public:
     // when it is made and never changed after. A line of sight's search for
     // what blocks it passes the others by this array without reading them.
     std::vector<std::uint8_t> shadowMarks;
+    // The box links of shadow-casting entries, per cell, with a bit per cell
+    // holding any, kept as the seekable ones are: the search for what blocks
+    // a line of sight steps over the other cells, whose objects it would
+    // pass by their marks alone. Most maps have few such objects.
+    std::vector<std::uint16_t> shadowLinks = std::vector<std::uint16_t>(gridCells * gridCells);
+    std::array<std::array<std::uint64_t, 2>, gridCells> shadowRows{};
+    // Whether the shadow counts and bits agree with the entries and their
+    // links (for tests: it walks every entry).
+    bool shadowCountsHold() const;
     void refreshPlainMark(const ServerObject& object);
     // The box links a plain attacker's search may meet: seekable[e] is 1
     // while entry e is a creature or player without a plain mark, and
@@ -315,6 +324,10 @@ public:
     int nextSeekableCell(int cx, int cy) const noexcept {
         return nextSetCell(seekableRows[static_cast<std::size_t>(cy)], cx);
     }
+    // The same for the cells holding a shadow-casting box link.
+    int nextShadowCell(int cx, int cy) const noexcept {
+        return nextSetCell(shadowRows[static_cast<std::size_t>(cy)], cx);
+    }
     static int nextSetCell(const std::array<std::uint64_t, 2>& row, int cx) noexcept {
         if (cx < 64) {
             if (const std::uint64_t low = row[0] >> cx; low != 0)
@@ -392,10 +405,15 @@ bool ObjectGrid::walk(const GridBox& box, CellList list, std::uint32_t classes, 
     // entries in cells with a seekable box link.
     const bool bySeekable =
         pastPlain && list == CellList::Box && (classes & ~(object_class::MONSTER | object_class::PLAYER)) == 0;
+    // A search for shadow casters over the box lists meets entries only in
+    // cells with a shadow-casting box link.
+    const bool byShadow = shadowsOnly && list == CellList::Box;
     bool going = true;
     for (int cy = span.y0; cy <= span.y1 && going; ++cy) {
         for (int cx = span.x0;
-             going && (cx = bySeekable ? nextSeekableCell(cx, cy) : nextFilledCell(list, cx, cy)) <= span.x1; ++cx) {
+             going && (cx = bySeekable ? nextSeekableCell(cx, cy)
+                                       : (byShadow ? nextShadowCell(cx, cy) : nextFilledCell(list, cx, cy))) <= span.x1;
+             ++cx) {
             std::uint32_t v = cells[static_cast<std::size_t>(cx * gridCells + cy)][static_cast<std::size_t>(headIndex)];
             while (v != 0) {
                 std::uint64_t met = 0;

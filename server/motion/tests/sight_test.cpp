@@ -231,6 +231,32 @@ TEST_F(SightTest, AGridEntryGivenAnewCastsItsNewObjectsShadow) {
     w.updateGrid();
     EXPECT_EQ(again.gridEntry, entry);
     EXPECT_FALSE(w.canSee(viewer, target));
+    EXPECT_TRUE(w.objectGrid.shadowCountsHold());
+}
+
+// The search for shadow casters walks only the grid cells that hold one: a
+// caster carried across cells, over the line and off it, blocks exactly
+// where it stands, and the cells' counts follow its links.
+TEST_F(SightTest, AShadowCasterBlocksFromEachCellItMovesInto) {
+    ServerObject& viewer = make("Ghoul", 100, 300);
+    ServerObject& target = make("Ghoul", 1000, 300);
+    ServerObject& pillar = make("Pillar", 150, 600);
+    w.updateGrid();
+    for (float x = 150; x < 1000; x += 37) {
+        for (const float y : {600.0f, 305.0f, 292.0f, 200.0f}) {
+            pillar.x = x;
+            pillar.y = y;
+            w.moveObject(pillar, nullptr, x, y);
+            const bool onLine = y > 291 && y < 311;
+            EXPECT_EQ(w.canSee(viewer, target), !onLine) << x << ", " << y;
+            ASSERT_TRUE(w.objectGrid.shadowCountsHold()) << x << ", " << y;
+        }
+    }
+    w.deleteObject(pillar);
+    w.removeDeletedObjects(nullptr);
+    w.removeDeletedObjects(nullptr);
+    EXPECT_TRUE(w.objectGrid.shadowCountsHold());
+    EXPECT_TRUE(w.canSee(viewer, target));
 }
 
 // The wall rays of sight are remembered between asks; each way the engine
