@@ -63,6 +63,7 @@ void frameCounters(benchmark::State& state, const StockSizeEditor& f) {
     state.counters["fills"] = static_cast<double>(counts.fills);
     state.counters["copies"] = static_cast<double>(counts.copies);
     state.counters["triangles"] = static_cast<double>(counts.triangles);
+    state.counters["ours"] = static_cast<double>(counts.softTriangles);
     state.counters["redrawn"] = f.editor->imgui->keptFrame().lastRedrawn();
     state.counters["goal_ms"] = 16.7;
 }

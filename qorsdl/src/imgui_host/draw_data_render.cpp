@@ -1,5 +1,7 @@
 #include "qorsdl/src/imgui_host/draw_data_render.h"
 
+#include "qorsdl/src/imgui_host/soft_triangles.h"
+
 #include <imgui_impl_sdlrenderer3.h>
 
 #include <cstdint>
@@ -81,9 +83,12 @@ DrawDataCounts lastCounts;
 // The draw of one command's triangles on the software renderer.
 class QuadDrawer {
 public:
+    // `surface`, where given, is the window's, drawn straight into for the
+    // triangles over the font atlas, within `clip`.
     QuadDrawer(SDL_Renderer* renderer, const ImDrawList& list, const ImDrawCmd& command,
-               const std::vector<SDL_FColor>& colours, DrawDataCounts& counts)
-        : renderer_(renderer), list_(list), command_(command), colours_(colours), counts_(counts) {
+               const std::vector<SDL_FColor>& colours, DrawDataCounts& counts, SDL_Surface* surface,
+               const SDL_Rect& clip)
+        : renderer_(renderer), list_(list), command_(command), colours_(colours), counts_(counts), clip_(clip) {
         texture_ = reinterpret_cast<SDL_Texture*>(static_cast<std::uintptr_t>(command.GetTexID()));
         const ImFontAtlas* atlas = ImGui::GetIO().Fonts;
         atlasCommand_ = atlas && command.TexRef._TexData && command.TexRef._TexData == atlas->TexData;
@@ -93,6 +98,14 @@ public:
             float w = 0, h = 0;
             SDL_GetTextureSize(texture_, &w, &h);
             size_ = {w, h};
+        }
+        SDL_BlendMode blend = SDL_BLENDMODE_NONE;
+        const ImTextureData* data = command.TexRef._TexData;
+        if (surface && atlasCommand_ && texture_ && data->Pixels && data->Format == ImTextureFormat_RGBA32 &&
+            static_cast<float>(data->Width) == size_.x && static_cast<float>(data->Height) == size_.y &&
+            SDL_GetTextureBlendMode(texture_, &blend) && blend == SDL_BLENDMODE_BLEND) {
+            surface_ = surface;
+            atlasPixels_ = {static_cast<const std::uint8_t*>(data->Pixels), data->Width, data->Height};
         }
     }
 
@@ -190,12 +203,29 @@ private:
             modded_ = false;
         }
         const ImDrawVert* vtx = list_.VtxBuffer.Data + command_.VtxOffset;
-        SDL_RenderGeometryRaw(renderer_, texture_, &vtx->pos.x, static_cast<int>(sizeof(ImDrawVert)),
-                              colours_.data() + command_.VtxOffset, static_cast<int>(sizeof(SDL_FColor)), &vtx->uv.x,
-                              static_cast<int>(sizeof(ImDrawVert)),
-                              list_.VtxBuffer.Size - static_cast<int>(command_.VtxOffset),
-                              list_.IdxBuffer.Data + command_.IdxOffset + from, static_cast<int>(to - from),
-                              static_cast<int>(sizeof(ImDrawIdx)));
+        const auto geometry = [&](const ImDrawIdx* idx, int count) {
+            SDL_RenderGeometryRaw(renderer_, texture_, &vtx->pos.x, static_cast<int>(sizeof(ImDrawVert)),
+                                  colours_.data() + command_.VtxOffset, static_cast<int>(sizeof(SDL_FColor)),
+                                  &vtx->uv.x, static_cast<int>(sizeof(ImDrawVert)),
+                                  list_.VtxBuffer.Size - static_cast<int>(command_.VtxOffset), idx, count,
+                                  static_cast<int>(sizeof(ImDrawIdx)));
+        };
+        if (surface_) {
+            // What SDL holds queued goes first; the surface is then ours.
+            SDL_FlushRenderer(renderer_);
+            std::size_t handed = 0;
+            if (drawSoftTriangles(surface_, clip_, atlasPixels_, vtx, list_.IdxBuffer.Data + command_.IdxOffset + from,
+                                  to - from, [&](const ImDrawIdx* idx, unsigned count) {
+                                      geometry(idx, static_cast<int>(count));
+                                      SDL_FlushRenderer(renderer_);
+                                      handed += count / 3;
+                                  })) {
+                counts_.triangles += (to - from) / 3;
+                counts_.softTriangles += (to - from) / 3 - handed;
+                return;
+            }
+        }
+        geometry(list_.IdxBuffer.Data + command_.IdxOffset + from, static_cast<int>(to - from));
         counts_.triangles += (to - from) / 3;
     }
 
@@ -204,6 +234,9 @@ private:
     const ImDrawCmd& command_;
     const std::vector<SDL_FColor>& colours_;
     DrawDataCounts& counts_;
+    SDL_Rect clip_;
+    SDL_Surface* surface_ = nullptr;
+    SoftTexture atlasPixels_;
     SDL_Texture* texture_ = nullptr;
     ImVec2 size_{0, 0};
     ImVec2 white_{-1, -1};
@@ -260,6 +293,13 @@ void drawLists(ImDrawData* drawData, SDL_Renderer* renderer, const SDL_Rect* wit
     SDL_GetRenderDrawColor(renderer, &oldR, &oldG, &oldB, &oldA);
     SDL_SetRenderViewport(renderer, nullptr);
     SDL_SetRenderClipRect(renderer, nullptr);
+    // The window's own pixels, where the renderer draws into them.
+    SDL_Surface* surface = nullptr;
+    if (!SDL_GetRenderTarget(renderer))
+        if (SDL_Window* window = SDL_GetRenderWindow(renderer))
+            surface = SDL_GetWindowSurface(window);
+    if (surface && (surface->w != width || surface->h != height))
+        surface = nullptr;
     std::vector<SDL_FColor> colours;
     for (int index = 0; index < drawData->CmdLists.Size; ++index) {
         const ImDrawList* list = drawData->CmdLists[index];
@@ -299,7 +339,7 @@ void drawLists(ImDrawData* drawData, SDL_Renderer* renderer, const SDL_Rect* wit
                 clip = both;
             }
             SDL_SetRenderClipRect(renderer, &clip);
-            QuadDrawer(renderer, *list, command, colours, lastCounts).draw();
+            QuadDrawer(renderer, *list, command, colours, lastCounts, surface, clip).draw();
         }
     }
     SDL_SetRenderViewport(renderer, viewportSet ? &oldViewport : nullptr);

@@ -27,12 +27,14 @@ std::uint64_t drawDataDigest(const ImDrawData* drawData);
 // textures' updates first), with the same pixels. On the software renderer
 // a quad whose corners sit on whole pixels, of one colour, is a fill where
 // it samples the atlas's white pixel and a copy where it maps its texels
-// one to one; the rest goes as triangles, in the draw order.
+// one to one; the rest goes as triangles, in the draw order, those over the
+// font atlas drawn into the window's surface (soft_triangles.h).
 void renderDrawData(ImDrawData* drawData, SDL_Renderer* renderer);
 
-// What the last renderDrawData drew: rectangles, and triangles left as they were.
+// What the last renderDrawData drew: rectangles, and triangles left as they
+// were, of which `softTriangles` went straight into the window's surface.
 struct DrawDataCounts {
-    std::size_t fills = 0, copies = 0, triangles = 0;
+    std::size_t fills = 0, copies = 0, triangles = 0, softTriangles = 0;
 };
 DrawDataCounts lastDrawDataCounts();
 
