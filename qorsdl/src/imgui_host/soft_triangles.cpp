@@ -165,6 +165,30 @@ void drawTriangle(SDL_Surface* surface, const SDL_Rect& clip, const SoftTexture&
             colour[i].init(area, static_cast<Wide>(stepX0) * k0.c[i] + static_cast<Wide>(stepX1) * k1.c[i] +
                                      static_cast<Wide>(stepX2) * k2.c[i]);
 
+    // Every corner on one texel, at one colour (fills, their rounded
+    // corners and fringes): that texel's colour, worked out once.
+    const bool flat = uniform && k0.s.x == k1.s.x && k1.s.x == k2.s.x && k0.s.y == k1.s.y && k1.s.y == k2.s.y;
+    std::uint32_t flatR = 0, flatG = 0, flatB = 0, flatAlpha = 0, flatPixel = 0;
+    if (flat) {
+        const std::uint8_t* texel = texture.pixels + (static_cast<std::ptrdiff_t>(k0.s.y) * texture.width + k0.s.x) * 4;
+        flatR = texel[0];
+        flatG = texel[1];
+        flatB = texel[2];
+        flatAlpha = texel[3];
+        if (modColour) {
+            flatR = flatR * k0.c[0] / 255;
+            flatG = flatG * k0.c[1] / 255;
+            flatB = flatB * k0.c[2] / 255;
+        }
+        if (modAlpha)
+            flatAlpha = flatAlpha * k0.c[3] / 255;
+        if (flatAlpha < 255) {
+            flatR = flatR * flatAlpha / 255;
+            flatG = flatG * flatAlpha / 255;
+            flatB = flatB * flatAlpha / 255;
+        }
+        flatPixel = flatR << 16 | flatG << 8 | flatB;
+    }
     const int width = x1 - x0;
     auto* line = static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(y0) * surface->pitch;
     const int texels = texture.width;
@@ -183,7 +207,20 @@ void drawTriangle(SDL_Surface* surface, const SDL_Rect& clip, const SoftTexture&
             else if (need > 0)
                 hi = -1;
         }
-        if (lo <= hi) {
+        if (lo <= hi && flat) {
+            // One texel at one colour: the span filled, or blended over.
+            auto* out = reinterpret_cast<std::uint32_t*>(line) + x0;
+            if (flatAlpha == 255) {
+                std::fill(out + lo, out + hi + 1, flatPixel);
+            } else {
+                const std::uint32_t rest = 255 - flatAlpha;
+                for (Wide x = lo; x <= hi; ++x) {
+                    const std::uint32_t under = out[x];
+                    out[x] = (flatR + rest * (under >> 16 & 0xFF) / 255) << 16 |
+                             (flatG + rest * (under >> 8 & 0xFF) / 255) << 8 | (flatB + rest * (under & 0xFF) / 255);
+                }
+            }
+        } else if (lo <= hi) {
             const Wide w0 = row0 + lo * stepX0, w1 = row1 + lo * stepX1, w2 = row2 + lo * stepX2;
             u.start(w0 * u20 + w1 * u21 + u2Area);
             v.start(w0 * v20 + w1 * v21 + v2Area);

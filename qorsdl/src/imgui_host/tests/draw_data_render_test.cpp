@@ -200,7 +200,8 @@ std::size_t differences(const std::vector<std::uint8_t>& a, const std::vector<st
 // Triangles of every kind over the font atlas, drawn straight into the
 // window's pixels, give SDL's own: either winding, corners off the window and
 // between pixels, slivers, texture coordinates anywhere in the atlas, one
-// colour or three, opaque and see-through, with SDL's rectangles among them.
+// colour or three, opaque and see-through, on one texel as fills are, with
+// SDL's rectangles among them.
 TEST_F(SoftwareFrames, TrianglesDrawnIntoTheWindowGiveSdlsPixels) {
     ImGuiHost host;
     host.init(window, renderer, "", themeMedium, false, 1.0f, false);
@@ -223,7 +224,9 @@ TEST_F(SoftwareFrames, TrianglesDrawnIntoTheWindowGiveSdlsPixels) {
             for (int k = 0; k < 3; ++k) {
                 const ImVec2 p(at.x + (unit() - 0.5f) * reach, at.y + (unit() - 0.5f) * reach);
                 const ImU32 c = oneColour ? colour : IM_COL32(next() % 256, next() % 256, next() % 256, next() % 256);
-                draw->PrimWriteVtx(p, ImVec2(unit(), unit()), c);
+                // A fifth on one texel, as Dear ImGui's fills are.
+                const ImVec2 uv = t % 5 == 0 ? ImGui::GetIO().Fonts->TexUvWhitePixel : ImVec2(unit(), unit());
+                draw->PrimWriteVtx(p, uv, c);
             }
             const auto base = static_cast<ImDrawIdx>(draw->_VtxCurrentIdx - 3);
             draw->PrimWriteIdx(base);
