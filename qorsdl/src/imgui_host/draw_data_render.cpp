@@ -4,6 +4,7 @@
 
 #include <imgui_impl_sdlrenderer3.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -379,6 +380,80 @@ SDL_Rect listBounds(const ImDrawList& list, int width, int height) {
     return SDL_Rect{x0, y0, x1 - x0, y1 - y0};
 }
 
+// Where two lists draw otherwise: the triangles between the run both begin
+// with and the run both end with, in the old list and the new. Outside them
+// every pixel is covered by the same triangles in the same order.
+SDL_Rect changedRegion(const KeptFrame::ListState& before, const KeptFrame::ListState& after, int width, int height) {
+    struct Triangle {
+        const KeptFrame::ListState* list;
+        const KeptFrame::ListState::Command* command;
+        unsigned at; // the first of its indices
+    };
+    const auto flatten = [](const KeptFrame::ListState& list) {
+        std::vector<Triangle> out;
+        out.reserve(list.indices.size() / 3);
+        for (const KeptFrame::ListState::Command& c : list.commands)
+            for (unsigned i = 0; i + 3 <= c.count; i += 3)
+                out.push_back({&list, &c, c.idxOffset + i});
+        return out;
+    };
+    const auto corner = [](const Triangle& t, int k) -> const ImDrawVert& {
+        return t.list->vertices[t.command->vtxOffset + t.list->indices[t.at + static_cast<unsigned>(k)]];
+    };
+    const auto same = [&](const Triangle& a, const Triangle& b) {
+        if (std::memcmp(&a.command->clip, &b.command->clip, sizeof a.command->clip) != 0 ||
+            a.command->texture != b.command->texture || a.command->version != b.command->version)
+            return false;
+        for (int k = 0; k < 3; ++k)
+            if (std::memcmp(&corner(a, k), &corner(b, k), sizeof(ImDrawVert)) != 0)
+                return false;
+        return true;
+    };
+    const std::vector<Triangle> old = flatten(before), now = flatten(after);
+    std::size_t head = 0;
+    while (head < old.size() && head < now.size() && same(old[head], now[head]))
+        ++head;
+    std::size_t tail = 0;
+    while (tail < old.size() - head && tail < now.size() - head &&
+           same(old[old.size() - 1 - tail], now[now.size() - 1 - tail]))
+        ++tail;
+    float minX = 1e30f, minY = 1e30f, maxX = -1e30f, maxY = -1e30f;
+    const auto cover = [&](const std::vector<Triangle>& list, std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            const Triangle& t = list[i];
+            float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+            for (int k = 0; k < 3; ++k) {
+                const ImVec2 p = corner(t, k).pos;
+                x0 = std::min(x0, p.x);
+                y0 = std::min(y0, p.y);
+                x1 = std::max(x1, p.x);
+                y1 = std::max(y1, p.y);
+            }
+            const ImVec4& clip = t.command->clip;
+            x0 = std::max(x0, clip.x);
+            y0 = std::max(y0, clip.y);
+            x1 = std::min(x1, clip.z);
+            y1 = std::min(y1, clip.w);
+            if (!(x1 >= x0 && y1 >= y0))
+                continue;
+            minX = std::min(minX, x0);
+            minY = std::min(minY, y0);
+            maxX = std::max(maxX, x1);
+            maxY = std::max(maxY, y1);
+        }
+    };
+    cover(old, head, old.size() - tail);
+    cover(now, head, now.size() - tail);
+    if (!(maxX >= minX && maxY >= minY))
+        return SDL_Rect{0, 0, 0, 0};
+    const auto clampTo = [](float v, int most) {
+        return v < 0 ? 0 : v > static_cast<float>(most) ? most : static_cast<int>(v);
+    };
+    const int x0 = clampTo(minX - 1, width), y0 = clampTo(minY - 1, height);
+    const int x1 = clampTo(maxX + 2, width), y1 = clampTo(maxY + 2, height);
+    return SDL_Rect{x0, y0, x1 - x0, y1 - y0};
+}
+
 void addDirty(std::vector<SDL_Rect>& dirty, SDL_Rect r) {
     if (r.w <= 0 || r.h <= 0)
         return;
@@ -452,26 +527,43 @@ void KeptFrame::draw(ImDrawData* drawData, SDL_Renderer* renderer, SDL_Color bac
         digest.add(list.VtxBuffer.Data, static_cast<std::size_t>(list.VtxBuffer.size_in_bytes()));
         digest.add(list.IdxBuffer.Data, static_cast<std::size_t>(list.IdxBuffer.size_in_bytes()));
         bool volatilePixels = false;
+        ListState& state = states[i];
         for (const ImDrawCmd& command : list.CmdBuffer) {
             digest.add(&command.ClipRect, sizeof command.ClipRect);
             digest.add(command.VtxOffset | (std::uint64_t{command.IdxOffset} << 32));
             digest.add(command.ElemCount);
             digest.add(reinterpret_cast<std::uintptr_t>(command.TexRef._TexData));
+            ListState::Command kept{command.ClipRect,
+                                    reinterpret_cast<std::uintptr_t>(command.TexRef._TexData),
+                                    0,
+                                    command.VtxOffset,
+                                    command.IdxOffset,
+                                    command.ElemCount};
             if (command.UserCallback)
                 volatilePixels = true;
             if (!command.TexRef._TexData) {
                 digest.add(static_cast<std::uint64_t>(command.TexRef._TexID));
-                if (const std::optional<std::uint64_t> v = version ? version(command.TexRef._TexID) : std::nullopt)
+                kept.texture = static_cast<std::uintptr_t>(command.TexRef._TexID);
+                if (const std::optional<std::uint64_t> v = version ? version(command.TexRef._TexID) : std::nullopt) {
                     digest.add(*v);
-                else
+                    kept.version = *v;
+                } else {
                     volatilePixels = true;
+                }
             }
+            if (!command.UserCallback)
+                state.commands.push_back(kept);
         }
-        states[i] = {digest.value(), listBounds(list, width, height)};
-        bounds[i] = states[i].bounds;
-        if (!whole && (volatilePixels || states[i].digest != lists_[i].digest)) {
+        state.digest = digest.value();
+        state.bounds = listBounds(list, width, height);
+        state.vertices.assign(list.VtxBuffer.Data, list.VtxBuffer.Data + list.VtxBuffer.Size);
+        state.indices.assign(list.IdxBuffer.Data, list.IdxBuffer.Data + list.IdxBuffer.Size);
+        bounds[i] = state.bounds;
+        if (!whole && volatilePixels) {
             addDirty(dirty, lists_[i].bounds);
-            addDirty(dirty, states[i].bounds);
+            addDirty(dirty, state.bounds);
+        } else if (!whole && state.digest != lists_[i].digest) {
+            addDirty(dirty, changedRegion(lists_[i], state, width, height));
         }
     }
     if (whole)

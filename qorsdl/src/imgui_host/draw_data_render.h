@@ -59,10 +59,24 @@ public:
     double lastRedrawn() const { return lastRedrawn_; }
 
 private:
+public:
+    // A list as it was drawn: its digest and bounds, and a copy of what it
+    // drew, for telling where the next frame's list draws otherwise.
     struct ListState {
+        struct Command {
+            ImVec4 clip{};
+            std::uintptr_t texture = 0;
+            std::uint64_t version = 0;
+            unsigned vtxOffset = 0, idxOffset = 0, count = 0;
+        };
         std::uint64_t digest = 0;
         SDL_Rect bounds{};
+        std::vector<ImDrawVert> vertices;
+        std::vector<ImDrawIdx> indices;
+        std::vector<Command> commands;
     };
+
+private:
     std::vector<ListState> lists_;
     int width_ = 0, height_ = 0;
     double lastRedrawn_ = 1;

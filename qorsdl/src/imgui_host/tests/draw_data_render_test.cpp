@@ -276,9 +276,10 @@ TEST_F(SoftwareFrames, AKeptFrameRedrawsOnlyWhatChanged) {
         whole.draw(ImGui::GetDrawData(), renderer, background, followed);
         const std::vector<std::uint8_t> full = readBack();
         EXPECT_EQ(differences(partial, full), 0u) << "frame " << frame;
-        // The whole draw drew over the kept one's pixels with the same.
+        // The whole draw drew over the kept one's pixels with the same. A
+        // changed line of text redraws about itself, not its whole window.
         if (frame >= 3) {
-            EXPECT_LT(redrawn, frame % 2 ? 0.001 : 0.5) << "frame " << frame;
+            EXPECT_LT(redrawn, frame % 2 ? 0.001 : 0.02) << "frame " << frame;
         }
     }
     host.newFrame();
