@@ -31,15 +31,15 @@ struct EditorOnWindow {
     std::unique_ptr<qorsdl::MapEditor> editor;
     qorsdl::editor::EditorWindow* ui = nullptr;
 
-    // A new map of that many floored cells a side.
-    explicit EditorOnWindow(int flooredSize) {
+    // A new map of that many floored cells a side, on a window of that size.
+    explicit EditorOnWindow(int flooredSize, int width = 1280, int height = 800) {
         qor::testdata::installTestKeyTable();
         qor::testdata::writeFixtureGame(game.path());
         things = qor::testdata::fixtureThingDb();
         SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "offscreen");
         if (!SDL_Init(SDL_INIT_VIDEO))
             return;
-        window = SDL_CreateWindow("bench", 1280, 800, 0);
+        window = SDL_CreateWindow("bench", width, height, 0);
         renderer = window ? SDL_CreateRenderer(window, "software") : nullptr;
         if (!renderer)
             return;

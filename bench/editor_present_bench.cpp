@@ -1,5 +1,6 @@
 // The editor's whole frame with a stock-size map on the software renderer,
-// presented: a 254 x 254 floor, 5,000 walls and 5,000 objects at 1280 x 800,
+// presented: a 254 x 254 floor, 5,000 walls and 5,000 objects at 1280 x 800
+// and 1920 x 1080 (the benchmark's two arguments),
 // the frame built, drawn and presented as the program does, against a
 // 60 Hz frame (16.7 ms): idle (each frame drawn, as an editor that is not
 // resting draws it), dragging 1,000 objects, painting, and the interface's draw
@@ -29,7 +30,7 @@ struct PlainFramebuffer {
 
 // The editor over a 254 x 254 floor with 5,000 crates and 5,000 walls.
 struct StockSizeEditor : PlainFramebuffer, qor::bench::EditorOnWindow {
-    StockSizeEditor() : EditorOnWindow(254) {
+    explicit StockSizeEditor(int width = 1280, int height = 800) : EditorOnWindow(254, width, height) {
         if (!editor)
             return;
         editor->apply({"Add 5000 items", {qor::bench::crateRows(5000, editor->document.nextObjectId, false)}});
@@ -56,25 +57,32 @@ struct StockSizeEditor : PlainFramebuffer, qor::bench::EditorOnWindow {
     }
 };
 
+// What the last frame drew, beside the 60 Hz goal.
+void frameCounters(benchmark::State& state, const StockSizeEditor& f) {
+    const qorsdl::editor::DrawDataCounts counts = qorsdl::editor::lastDrawDataCounts();
+    state.counters["fills"] = static_cast<double>(counts.fills);
+    state.counters["copies"] = static_cast<double>(counts.copies);
+    state.counters["triangles"] = static_cast<double>(counts.triangles);
+    state.counters["ours"] = static_cast<double>(counts.softTriangles);
+    state.counters["redrawn"] = f.editor->imgui->keptFrame().lastRedrawn();
+    state.counters["goal_ms"] = 16.7;
+}
+
 void BM_EditorFramePresentedStockMap(benchmark::State& state) {
-    StockSizeEditor f;
+    StockSizeEditor f(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     if (!f.ready()) {
         state.SkipWithError("no offscreen window");
         return;
     }
     for (auto _ : state)
         f.presentedFrame();
-    const qorsdl::editor::DrawDataCounts counts = qorsdl::editor::lastDrawDataCounts();
-    state.counters["fills"] = static_cast<double>(counts.fills);
-    state.counters["copies"] = static_cast<double>(counts.copies);
-    state.counters["triangles"] = static_cast<double>(counts.triangles);
-    state.counters["goal_ms"] = 16.7;
+    frameCounters(state, f);
 }
-BENCHMARK(BM_EditorFramePresentedStockMap)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorFramePresentedStockMap)->Args({1280, 800})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
 
 // A drag of the first 1,000 crates: each frame's preview a unit further.
 void BM_EditorFramePresentedDragThousand(benchmark::State& state) {
-    StockSizeEditor f;
+    StockSizeEditor f(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     if (!f.ready()) {
         state.SkipWithError("no offscreen window");
         return;
@@ -96,19 +104,14 @@ void BM_EditorFramePresentedDragThousand(benchmark::State& state) {
         });
         f.presentedFrame();
     }
-    const qorsdl::editor::DrawDataCounts counts = qorsdl::editor::lastDrawDataCounts();
-    state.counters["fills"] = static_cast<double>(counts.fills);
-    state.counters["copies"] = static_cast<double>(counts.copies);
-    state.counters["triangles"] = static_cast<double>(counts.triangles);
-    state.counters["redrawn"] = f.editor->imgui->keptFrame().lastRedrawn();
+    frameCounters(state, f);
     f.ui->drawing.dropPreview();
-    state.counters["goal_ms"] = 16.7;
 }
-BENCHMARK(BM_EditorFramePresentedDragThousand)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorFramePresentedDragThousand)->Args({1280, 800})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
 
 // Painting: each frame's preview lays a 5 x 5 brush of floor a tile further.
 void BM_EditorFramePresentedPaint(benchmark::State& state) {
-    StockSizeEditor f;
+    StockSizeEditor f(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     if (!f.ready()) {
         state.SkipWithError("no offscreen window");
         return;
@@ -133,11 +136,10 @@ void BM_EditorFramePresentedPaint(benchmark::State& state) {
         });
         f.presentedFrame();
     }
-    state.counters["redrawn"] = f.editor->imgui->keptFrame().lastRedrawn();
+    frameCounters(state, f);
     f.ui->drawing.dropPreview();
-    state.counters["goal_ms"] = 16.7;
 }
-BENCHMARK(BM_EditorFramePresentedPaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorFramePresentedPaint)->Args({1280, 800})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
 
 void BM_EditorInterfaceDrawInTurns(benchmark::State& state) {
     StockSizeEditor f;

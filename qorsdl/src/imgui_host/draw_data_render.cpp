@@ -1,7 +1,10 @@
 #include "qorsdl/src/imgui_host/draw_data_render.h"
 
+#include "qorsdl/src/imgui_host/soft_triangles.h"
+
 #include <imgui_impl_sdlrenderer3.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -81,9 +84,12 @@ DrawDataCounts lastCounts;
 // The draw of one command's triangles on the software renderer.
 class QuadDrawer {
 public:
+    // `surface`, where given, is the window's, drawn straight into for the
+    // triangles over the font atlas, within `clip`.
     QuadDrawer(SDL_Renderer* renderer, const ImDrawList& list, const ImDrawCmd& command,
-               const std::vector<SDL_FColor>& colours, DrawDataCounts& counts)
-        : renderer_(renderer), list_(list), command_(command), colours_(colours), counts_(counts) {
+               const std::vector<SDL_FColor>& colours, DrawDataCounts& counts, SDL_Surface* surface,
+               const SDL_Rect& clip)
+        : renderer_(renderer), list_(list), command_(command), colours_(colours), counts_(counts), clip_(clip) {
         texture_ = reinterpret_cast<SDL_Texture*>(static_cast<std::uintptr_t>(command.GetTexID()));
         const ImFontAtlas* atlas = ImGui::GetIO().Fonts;
         atlasCommand_ = atlas && command.TexRef._TexData && command.TexRef._TexData == atlas->TexData;
@@ -93,6 +99,14 @@ public:
             float w = 0, h = 0;
             SDL_GetTextureSize(texture_, &w, &h);
             size_ = {w, h};
+        }
+        SDL_BlendMode blend = SDL_BLENDMODE_NONE;
+        const ImTextureData* data = command.TexRef._TexData;
+        if (surface && atlasCommand_ && texture_ && data->Pixels && data->Format == ImTextureFormat_RGBA32 &&
+            static_cast<float>(data->Width) == size_.x && static_cast<float>(data->Height) == size_.y &&
+            SDL_GetTextureBlendMode(texture_, &blend) && blend == SDL_BLENDMODE_BLEND) {
+            surface_ = surface;
+            atlasPixels_ = {static_cast<const std::uint8_t*>(data->Pixels), data->Width, data->Height};
         }
     }
 
@@ -190,12 +204,29 @@ private:
             modded_ = false;
         }
         const ImDrawVert* vtx = list_.VtxBuffer.Data + command_.VtxOffset;
-        SDL_RenderGeometryRaw(renderer_, texture_, &vtx->pos.x, static_cast<int>(sizeof(ImDrawVert)),
-                              colours_.data() + command_.VtxOffset, static_cast<int>(sizeof(SDL_FColor)), &vtx->uv.x,
-                              static_cast<int>(sizeof(ImDrawVert)),
-                              list_.VtxBuffer.Size - static_cast<int>(command_.VtxOffset),
-                              list_.IdxBuffer.Data + command_.IdxOffset + from, static_cast<int>(to - from),
-                              static_cast<int>(sizeof(ImDrawIdx)));
+        const auto geometry = [&](const ImDrawIdx* idx, int count) {
+            SDL_RenderGeometryRaw(renderer_, texture_, &vtx->pos.x, static_cast<int>(sizeof(ImDrawVert)),
+                                  colours_.data() + command_.VtxOffset, static_cast<int>(sizeof(SDL_FColor)),
+                                  &vtx->uv.x, static_cast<int>(sizeof(ImDrawVert)),
+                                  list_.VtxBuffer.Size - static_cast<int>(command_.VtxOffset), idx, count,
+                                  static_cast<int>(sizeof(ImDrawIdx)));
+        };
+        if (surface_) {
+            // What SDL holds queued goes first; the surface is then ours.
+            SDL_FlushRenderer(renderer_);
+            std::size_t handed = 0;
+            if (drawSoftTriangles(surface_, clip_, atlasPixels_, vtx, list_.IdxBuffer.Data + command_.IdxOffset + from,
+                                  to - from, [&](const ImDrawIdx* idx, unsigned count) {
+                                      geometry(idx, static_cast<int>(count));
+                                      SDL_FlushRenderer(renderer_);
+                                      handed += count / 3;
+                                  })) {
+                counts_.triangles += (to - from) / 3;
+                counts_.softTriangles += (to - from) / 3 - handed;
+                return;
+            }
+        }
+        geometry(list_.IdxBuffer.Data + command_.IdxOffset + from, static_cast<int>(to - from));
         counts_.triangles += (to - from) / 3;
     }
 
@@ -204,6 +235,9 @@ private:
     const ImDrawCmd& command_;
     const std::vector<SDL_FColor>& colours_;
     DrawDataCounts& counts_;
+    SDL_Rect clip_;
+    SDL_Surface* surface_ = nullptr;
+    SoftTexture atlasPixels_;
     SDL_Texture* texture_ = nullptr;
     ImVec2 size_{0, 0};
     ImVec2 white_{-1, -1};
@@ -260,6 +294,13 @@ void drawLists(ImDrawData* drawData, SDL_Renderer* renderer, const SDL_Rect* wit
     SDL_GetRenderDrawColor(renderer, &oldR, &oldG, &oldB, &oldA);
     SDL_SetRenderViewport(renderer, nullptr);
     SDL_SetRenderClipRect(renderer, nullptr);
+    // The window's own pixels, where the renderer draws into them.
+    SDL_Surface* surface = nullptr;
+    if (!SDL_GetRenderTarget(renderer))
+        if (SDL_Window* window = SDL_GetRenderWindow(renderer))
+            surface = SDL_GetWindowSurface(window);
+    if (surface && (surface->w != width || surface->h != height))
+        surface = nullptr;
     std::vector<SDL_FColor> colours;
     for (int index = 0; index < drawData->CmdLists.Size; ++index) {
         const ImDrawList* list = drawData->CmdLists[index];
@@ -299,7 +340,7 @@ void drawLists(ImDrawData* drawData, SDL_Renderer* renderer, const SDL_Rect* wit
                 clip = both;
             }
             SDL_SetRenderClipRect(renderer, &clip);
-            QuadDrawer(renderer, *list, command, colours, lastCounts).draw();
+            QuadDrawer(renderer, *list, command, colours, lastCounts, surface, clip).draw();
         }
     }
     SDL_SetRenderViewport(renderer, viewportSet ? &oldViewport : nullptr);
@@ -329,6 +370,80 @@ SDL_Rect listBounds(const ImDrawList& list, int width, int height) {
     minY = minY > clipMinY ? minY : clipMinY;
     maxX = maxX < clipMaxX ? maxX : clipMaxX;
     maxY = maxY < clipMaxY ? maxY : clipMaxY;
+    if (!(maxX >= minX && maxY >= minY))
+        return SDL_Rect{0, 0, 0, 0};
+    const auto clampTo = [](float v, int most) {
+        return v < 0 ? 0 : v > static_cast<float>(most) ? most : static_cast<int>(v);
+    };
+    const int x0 = clampTo(minX - 1, width), y0 = clampTo(minY - 1, height);
+    const int x1 = clampTo(maxX + 2, width), y1 = clampTo(maxY + 2, height);
+    return SDL_Rect{x0, y0, x1 - x0, y1 - y0};
+}
+
+// Where two lists draw otherwise: the triangles between the run both begin
+// with and the run both end with, in the old list and the new. Outside them
+// every pixel is covered by the same triangles in the same order.
+SDL_Rect changedRegion(const KeptFrame::ListState& before, const KeptFrame::ListState& after, int width, int height) {
+    struct Triangle {
+        const KeptFrame::ListState* list;
+        const KeptFrame::ListState::Command* command;
+        unsigned at; // the first of its indices
+    };
+    const auto flatten = [](const KeptFrame::ListState& list) {
+        std::vector<Triangle> out;
+        out.reserve(list.indices.size() / 3);
+        for (const KeptFrame::ListState::Command& c : list.commands)
+            for (unsigned i = 0; i + 3 <= c.count; i += 3)
+                out.push_back({&list, &c, c.idxOffset + i});
+        return out;
+    };
+    const auto corner = [](const Triangle& t, int k) -> const ImDrawVert& {
+        return t.list->vertices[t.command->vtxOffset + t.list->indices[t.at + static_cast<unsigned>(k)]];
+    };
+    const auto same = [&](const Triangle& a, const Triangle& b) {
+        if (std::memcmp(&a.command->clip, &b.command->clip, sizeof a.command->clip) != 0 ||
+            a.command->texture != b.command->texture || a.command->version != b.command->version)
+            return false;
+        for (int k = 0; k < 3; ++k)
+            if (std::memcmp(&corner(a, k), &corner(b, k), sizeof(ImDrawVert)) != 0)
+                return false;
+        return true;
+    };
+    const std::vector<Triangle> old = flatten(before), now = flatten(after);
+    std::size_t head = 0;
+    while (head < old.size() && head < now.size() && same(old[head], now[head]))
+        ++head;
+    std::size_t tail = 0;
+    while (tail < old.size() - head && tail < now.size() - head &&
+           same(old[old.size() - 1 - tail], now[now.size() - 1 - tail]))
+        ++tail;
+    float minX = 1e30f, minY = 1e30f, maxX = -1e30f, maxY = -1e30f;
+    const auto cover = [&](const std::vector<Triangle>& list, std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            const Triangle& t = list[i];
+            float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+            for (int k = 0; k < 3; ++k) {
+                const ImVec2 p = corner(t, k).pos;
+                x0 = std::min(x0, p.x);
+                y0 = std::min(y0, p.y);
+                x1 = std::max(x1, p.x);
+                y1 = std::max(y1, p.y);
+            }
+            const ImVec4& clip = t.command->clip;
+            x0 = std::max(x0, clip.x);
+            y0 = std::max(y0, clip.y);
+            x1 = std::min(x1, clip.z);
+            y1 = std::min(y1, clip.w);
+            if (!(x1 >= x0 && y1 >= y0))
+                continue;
+            minX = std::min(minX, x0);
+            minY = std::min(minY, y0);
+            maxX = std::max(maxX, x1);
+            maxY = std::max(maxY, y1);
+        }
+    };
+    cover(old, head, old.size() - tail);
+    cover(now, head, now.size() - tail);
     if (!(maxX >= minX && maxY >= minY))
         return SDL_Rect{0, 0, 0, 0};
     const auto clampTo = [](float v, int most) {
@@ -412,26 +527,43 @@ void KeptFrame::draw(ImDrawData* drawData, SDL_Renderer* renderer, SDL_Color bac
         digest.add(list.VtxBuffer.Data, static_cast<std::size_t>(list.VtxBuffer.size_in_bytes()));
         digest.add(list.IdxBuffer.Data, static_cast<std::size_t>(list.IdxBuffer.size_in_bytes()));
         bool volatilePixels = false;
+        ListState& state = states[i];
         for (const ImDrawCmd& command : list.CmdBuffer) {
             digest.add(&command.ClipRect, sizeof command.ClipRect);
             digest.add(command.VtxOffset | (std::uint64_t{command.IdxOffset} << 32));
             digest.add(command.ElemCount);
             digest.add(reinterpret_cast<std::uintptr_t>(command.TexRef._TexData));
+            ListState::Command kept{command.ClipRect,
+                                    reinterpret_cast<std::uintptr_t>(command.TexRef._TexData),
+                                    0,
+                                    command.VtxOffset,
+                                    command.IdxOffset,
+                                    command.ElemCount};
             if (command.UserCallback)
                 volatilePixels = true;
             if (!command.TexRef._TexData) {
                 digest.add(static_cast<std::uint64_t>(command.TexRef._TexID));
-                if (const std::optional<std::uint64_t> v = version ? version(command.TexRef._TexID) : std::nullopt)
+                kept.texture = static_cast<std::uintptr_t>(command.TexRef._TexID);
+                if (const std::optional<std::uint64_t> v = version ? version(command.TexRef._TexID) : std::nullopt) {
                     digest.add(*v);
-                else
+                    kept.version = *v;
+                } else {
                     volatilePixels = true;
+                }
             }
+            if (!command.UserCallback)
+                state.commands.push_back(kept);
         }
-        states[i] = {digest.value(), listBounds(list, width, height)};
-        bounds[i] = states[i].bounds;
-        if (!whole && (volatilePixels || states[i].digest != lists_[i].digest)) {
+        state.digest = digest.value();
+        state.bounds = listBounds(list, width, height);
+        state.vertices.assign(list.VtxBuffer.Data, list.VtxBuffer.Data + list.VtxBuffer.Size);
+        state.indices.assign(list.IdxBuffer.Data, list.IdxBuffer.Data + list.IdxBuffer.Size);
+        bounds[i] = state.bounds;
+        if (!whole && volatilePixels) {
             addDirty(dirty, lists_[i].bounds);
-            addDirty(dirty, states[i].bounds);
+            addDirty(dirty, state.bounds);
+        } else if (!whole && state.digest != lists_[i].digest) {
+            addDirty(dirty, changedRegion(lists_[i], state, width, height));
         }
     }
     if (whole)

@@ -27,12 +27,14 @@ std::uint64_t drawDataDigest(const ImDrawData* drawData);
 // textures' updates first), with the same pixels. On the software renderer
 // a quad whose corners sit on whole pixels, of one colour, is a fill where
 // it samples the atlas's white pixel and a copy where it maps its texels
-// one to one; the rest goes as triangles, in the draw order.
+// one to one; the rest goes as triangles, in the draw order, those over the
+// font atlas drawn into the window's surface (soft_triangles.h).
 void renderDrawData(ImDrawData* drawData, SDL_Renderer* renderer);
 
-// What the last renderDrawData drew: rectangles, and triangles left as they were.
+// What the last renderDrawData drew: rectangles, and triangles left as they
+// were, of which `softTriangles` went straight into the window's surface.
 struct DrawDataCounts {
-    std::size_t fills = 0, copies = 0, triangles = 0;
+    std::size_t fills = 0, copies = 0, triangles = 0, softTriangles = 0;
 };
 DrawDataCounts lastDrawDataCounts();
 
@@ -57,10 +59,24 @@ public:
     double lastRedrawn() const { return lastRedrawn_; }
 
 private:
+public:
+    // A list as it was drawn: its digest and bounds, and a copy of what it
+    // drew, for telling where the next frame's list draws otherwise.
     struct ListState {
+        struct Command {
+            ImVec4 clip{};
+            std::uintptr_t texture = 0;
+            std::uint64_t version = 0;
+            unsigned vtxOffset = 0, idxOffset = 0, count = 0;
+        };
         std::uint64_t digest = 0;
         SDL_Rect bounds{};
+        std::vector<ImDrawVert> vertices;
+        std::vector<ImDrawIdx> indices;
+        std::vector<Command> commands;
     };
+
+private:
     std::vector<ListState> lists_;
     int width_ = 0, height_ = 0;
     double lastRedrawn_ = 1;

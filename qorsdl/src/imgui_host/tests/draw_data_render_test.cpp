@@ -181,6 +181,8 @@ TEST_F(SoftwareFrames, RectanglesDrawTheBackendsPixels) {
             // an atlas sampled two to one, stay triangles).
             EXPECT_GT(counts.fills, 4u) << counts.fills << " fills, " << counts.copies << " copies, "
                                         << counts.triangles << " triangles";
+            // The glyphs, rings and lines went straight into the window's pixels.
+            EXPECT_GT(counts.softTriangles, 400u) << counts.softTriangles << " of " << counts.triangles;
         }
         host.shutdown();
     }
@@ -193,6 +195,61 @@ std::size_t differences(const std::vector<std::uint8_t>& a, const std::vector<st
     for (std::size_t i = 0; i < a.size(); ++i)
         n += a[i] != b[i] ? 1 : 0;
     return n;
+}
+
+// Triangles of every kind over the font atlas, drawn straight into the
+// window's pixels, give SDL's own: either winding, corners off the window and
+// between pixels, slivers, texture coordinates anywhere in the atlas, one
+// colour or three, opaque and see-through, on one texel as fills are, with
+// SDL's rectangles among them.
+TEST_F(SoftwareFrames, TrianglesDrawnIntoTheWindowGiveSdlsPixels) {
+    ImGuiHost host;
+    host.init(window, renderer, "", themeMedium, false, 1.0f, false);
+    ASSERT_TRUE(host.initialised());
+    std::uint32_t seed = 12345;
+    const auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    const auto unit = [&] { return static_cast<float>(next() % 10001) / 10000.0f; };
+    for (int frame = 0; frame < 4; ++frame) {
+        host.newFrame();
+        ImDrawList* draw = ImGui::GetForegroundDrawList();
+        for (int t = 0; t < 3000; ++t) {
+            const ImVec2 at(unit() * 1400 - 60, unit() * 900 - 50);
+            const float reach = t % 3 == 0 ? 400 : t % 3 == 1 ? 30 : 4;
+            const bool oneColour = next() % 2 == 0;
+            const ImU32 colour = IM_COL32(next() % 256, next() % 256, next() % 256, next() % 256);
+            draw->PrimReserve(3, 3);
+            for (int k = 0; k < 3; ++k) {
+                const ImVec2 p(at.x + (unit() - 0.5f) * reach, at.y + (unit() - 0.5f) * reach);
+                const ImU32 c = oneColour ? colour : IM_COL32(next() % 256, next() % 256, next() % 256, next() % 256);
+                // A fifth on one texel, as Dear ImGui's fills are.
+                const ImVec2 uv = t % 5 == 0 ? ImGui::GetIO().Fonts->TexUvWhitePixel : ImVec2(unit(), unit());
+                draw->PrimWriteVtx(p, uv, c);
+            }
+            const auto base = static_cast<ImDrawIdx>(draw->_VtxCurrentIdx - 3);
+            draw->PrimWriteIdx(base);
+            draw->PrimWriteIdx(static_cast<ImDrawIdx>(base + 1 + t % 2));
+            draw->PrimWriteIdx(static_cast<ImDrawIdx>(base + 2 - t % 2));
+        }
+        // Rectangles as two triangles, pixel-aligned and not, which SDL copies.
+        for (int r = 0; r < 40; ++r) {
+            const ImVec2 a(unit() * 1200, unit() * 700);
+            const ImVec2 b(a.x + 1 + unit() * 60, a.y + 1 + unit() * 40);
+            draw->PrimRectUV(a, b, ImVec2(unit() * 0.5f, unit() * 0.5f),
+                             ImVec2(0.5f + unit() * 0.5f, 0.5f + unit() * 0.5f),
+                             IM_COL32(next() % 256, next() % 256, next() % 256, 255));
+        }
+        host.endFrame();
+        const std::vector<std::uint8_t> ours = drawnPixels(false);
+        const DrawDataCounts counts = lastDrawDataCounts();
+        const std::vector<std::uint8_t> theirs = drawnPixels(true);
+        ASSERT_FALSE(ours.empty());
+        EXPECT_EQ(differences(ours, theirs), 0u) << "frame " << frame;
+        EXPECT_GT(counts.softTriangles, 2500u) << counts.softTriangles << " of " << counts.triangles;
+    }
+    host.shutdown();
 }
 
 // A frame drawn over the last one only where its lists changed shows the
@@ -219,9 +276,10 @@ TEST_F(SoftwareFrames, AKeptFrameRedrawsOnlyWhatChanged) {
         whole.draw(ImGui::GetDrawData(), renderer, background, followed);
         const std::vector<std::uint8_t> full = readBack();
         EXPECT_EQ(differences(partial, full), 0u) << "frame " << frame;
-        // The whole draw drew over the kept one's pixels with the same.
+        // The whole draw drew over the kept one's pixels with the same. A
+        // changed line of text redraws about itself, not its whole window.
         if (frame >= 3) {
-            EXPECT_LT(redrawn, frame % 2 ? 0.001 : 0.5) << "frame " << frame;
+            EXPECT_LT(redrawn, frame % 2 ? 0.001 : 0.02) << "frame " << frame;
         }
     }
     host.newFrame();
