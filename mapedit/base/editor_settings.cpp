@@ -194,10 +194,11 @@ struct LineWriter {
     void integer(std::string_view name, int field, int, int) { line(name, std::to_string(field)); }
     void real(std::string_view name, float field, float, float) { line(name, formatReal(field)); }
     void theme(std::string_view name, int field) { line(name, themeWords[field >= 0 && field < 3 ? field : 0]); }
-    // A value that would not read back as one line is written empty.
+    // A value that would not read back as it is (one that spans lines, or
+    // ends in a carriage return the reader takes off) is written empty.
     void text(std::string_view name, const std::string& field) {
-        const bool oneLine = field.find_first_of("\r\n") == std::string::npos;
-        line(name, oneLine ? std::string_view(field) : std::string_view());
+        const bool readsBack = field.find('\n') == std::string::npos && !field.ends_with('\r');
+        line(name, readsBack ? std::string_view(field) : std::string_view());
     }
 };
 

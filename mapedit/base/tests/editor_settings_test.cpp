@@ -197,6 +197,12 @@ TEST(EditorSettingsRead, TheModsFolderIsTheWholeValueAndOneThatSpansLinesIsNotWr
     s.modsFolder = "/home/me\nrecent=/x.map";
     EXPECT_NE(s.text().find("\nmodsFolder=\n"), std::string::npos);
     EXPECT_TRUE(readFrom(s.text()).recent.empty());
+    s.modsFolder = "/home/me/mods\r";
+    EXPECT_NE(s.text().find("\nmodsFolder=\n"), std::string::npos);
+    // A carriage return inside the value is the value's own.
+    const EditorSettings inner = readFrom("modsFolder=/a\rb=\r\n");
+    EXPECT_EQ(inner.modsFolder, "/a\rb=");
+    EXPECT_EQ(readFrom(inner.text()), inner);
 }
 
 TEST(EditorSettingsWrite, DefaultsInTheFileOrderAndNumberForms) {
