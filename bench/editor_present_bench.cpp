@@ -33,20 +33,20 @@ struct StockSizeEditor : PlainFramebuffer, qor::bench::EditorOnWindow {
     explicit StockSizeEditor(int width = 1280, int height = 800) : EditorOnWindow(254, width, height) {
         if (!editor)
             return;
-        editor->apply({"Add 5000 items", {qor::bench::crateRows(5000, editor->document.nextObjectId, false)}});
+        editor->apply({"Add 5000 items",
+                       {qor::bench::crateRows(qor::testdata::kStockSizeCrates, editor->document.nextObjectId, false)}});
         qor::mapedit::WallsOp walls;
-        for (int y = 8; y < 250 && walls.changes.size() < 5000; y += 8)
-            for (int x = 4; x < 250 && walls.changes.size() < 5000; ++x) {
-                qor::mapedit::WallChange change;
-                change.cell = {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y)};
-                qor::mapedit::WallState state;
-                state.wall.x = change.cell.x;
-                state.wall.y = change.cell.y;
-                state.wall.facing = 1;
-                state.wall.minimapGroup = 100;
-                change.state = state;
-                walls.changes.push_back(change);
-            }
+        for (const qor::testdata::WallCell& cell : qor::testdata::stockSizeWallCells()) {
+            qor::mapedit::WallChange change;
+            change.cell = {cell.x, cell.y};
+            qor::mapedit::WallState state;
+            state.wall.x = cell.x;
+            state.wall.y = cell.y;
+            state.wall.facing = 1;
+            state.wall.minimapGroup = 100;
+            change.state = state;
+            walls.changes.push_back(change);
+        }
         editor->apply({"Add 5000 walls", {walls}});
         for (int i = 0; i < 3; ++i)
             presentedFrame();
