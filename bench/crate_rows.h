@@ -1,8 +1,10 @@
 #pragma once
 
-// Crates for the editor's large-map benchmarks: rows of 100, 57 units apart
-// and rows 113 apart from (100, 100), extent numbers from 1, each with the
-// details a placed crate carries.
+// Crates for the editor's large-map benchmarks, where the stock-size map
+// has them (rows of 100 from (100, 100)), extent numbers from 1, each with
+// the details a placed crate carries.
+
+#include "testdata/stock_size_map.h"
 
 #include "mapedit/document/map_document.h"
 #include "mapedit/edits/edit.h"
@@ -19,8 +21,9 @@ inline mapedit::AddObjectsOp crateRows(std::uint32_t count, std::uint32_t firstI
     for (std::uint32_t i = 0; i < count; ++i) {
         mapedit::DocObject o;
         o.typeName = "Crate";
-        o.header.x = 100.0f + static_cast<float>(i % 100) * 57;
-        o.header.y = 100.0f + static_cast<float>(i / 100) * 113;
+        const testdata::CrateSpot at = testdata::stockSizeCrateSpot(i);
+        o.header.x = at.x;
+        o.header.y = at.y;
         o.header.extent = i + 1;
         o.header.details.emplace();
         o.header.details->onPickup.emplace();

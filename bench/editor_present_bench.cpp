@@ -1,4 +1,5 @@
-// The editor's whole frame with a stock-size map on the software renderer,
+// The editor's whole frame with the stock-size map (the fixture game's
+// Expanse) on the software renderer,
 // presented: a 254 x 254 floor, 5,000 walls and 5,000 objects at 1280 x 800
 // and 1920 x 1080 (the benchmark's two arguments),
 // the frame built, drawn and presented as the program does, against a
@@ -6,7 +7,6 @@
 // resting draws it), dragging 1,000 objects, painting, and the interface's draw
 // through Dear ImGui's backend against the rectangle path in turns (same
 // draw data, same pixels; `speed_vs_ref` is the backend's time over ours).
-#include "bench/crate_rows.h"
 #include "bench/editor_on_window.h"
 #include "bench/paired_turns.h"
 
@@ -28,26 +28,15 @@ struct PlainFramebuffer {
     PlainFramebuffer& operator=(const PlainFramebuffer&) = delete;
 };
 
-// The editor over a 254 x 254 floor with 5,000 crates and 5,000 walls.
+// The editor over the fixture game's Expanse, the stock-size map: a
+// 254 x 254 floor, 5,000 walls and 5,000 crates, as `qorcore --map-editor
+// Expanse` opens it.
 struct StockSizeEditor : PlainFramebuffer, qor::bench::EditorOnWindow {
-    explicit StockSizeEditor(int width = 1280, int height = 800) : EditorOnWindow(254, width, height) {
-        if (!editor)
+    explicit StockSizeEditor(int width = 1280, int height = 800) : EditorOnWindow(0, width, height) {
+        if (!editor || !editor->openMap(game.path() / "maps" / "Expanse" / "Expanse.map")) {
+            editor.reset();
             return;
-        editor->apply({"Add 5000 items", {qor::bench::crateRows(5000, editor->document.nextObjectId, false)}});
-        qor::mapedit::WallsOp walls;
-        for (int y = 8; y < 250 && walls.changes.size() < 5000; y += 8)
-            for (int x = 4; x < 250 && walls.changes.size() < 5000; ++x) {
-                qor::mapedit::WallChange change;
-                change.cell = {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y)};
-                qor::mapedit::WallState state;
-                state.wall.x = change.cell.x;
-                state.wall.y = change.cell.y;
-                state.wall.facing = 1;
-                state.wall.minimapGroup = 100;
-                change.state = state;
-                walls.changes.push_back(change);
-            }
-        editor->apply({"Add 5000 walls", {walls}});
+        }
         for (int i = 0; i < 3; ++i)
             presentedFrame();
     }
@@ -71,7 +60,7 @@ void frameCounters(benchmark::State& state, const StockSizeEditor& f) {
 void BM_EditorFramePresentedStockMap(benchmark::State& state) {
     StockSizeEditor f(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     if (!f.ready()) {
-        state.SkipWithError("no offscreen window");
+        state.SkipWithError("no offscreen window or no Expanse");
         return;
     }
     for (auto _ : state)
@@ -84,7 +73,7 @@ BENCHMARK(BM_EditorFramePresentedStockMap)->Args({1280, 800})->Args({1920, 1080}
 void BM_EditorFramePresentedDragThousand(benchmark::State& state) {
     StockSizeEditor f(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     if (!f.ready()) {
-        state.SkipWithError("no offscreen window");
+        state.SkipWithError("no offscreen window or no Expanse");
         return;
     }
     qor::mapedit::Selection chosen;
@@ -113,7 +102,7 @@ BENCHMARK(BM_EditorFramePresentedDragThousand)->Args({1280, 800})->Args({1920, 1
 void BM_EditorFramePresentedPaint(benchmark::State& state) {
     StockSizeEditor f(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     if (!f.ready()) {
-        state.SkipWithError("no offscreen window");
+        state.SkipWithError("no offscreen window or no Expanse");
         return;
     }
     float offset = 0;
@@ -144,7 +133,7 @@ BENCHMARK(BM_EditorFramePresentedPaint)->Args({1280, 800})->Args({1920, 1080})->
 void BM_EditorInterfaceDrawInTurns(benchmark::State& state) {
     StockSizeEditor f;
     if (!f.ready()) {
-        state.SkipWithError("no offscreen window");
+        state.SkipWithError("no offscreen window or no Expanse");
         return;
     }
     f.editor->imgui->newFrame();

@@ -15,6 +15,7 @@
 #include "testdata/mods/service_mods.h"
 #include "testdata/player_file_builder.h"
 #include "testdata/sound_bag_writer.h"
+#include "testdata/stock_size_map.h"
 #include "testdata/string_table_writer.h"
 #include "testdata/test_key_table.h"
 #include "testdata/thing_db_builder.h"
@@ -1597,6 +1598,12 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
         furnishWorkshop(map, parsed);
         const auto images = qor::map::packMapImages(qor::map::encodeMap(map.build(), parsed), keys);
         written.push_back(qor::map::saveMapFiles(folder / "maps", "Workshop", images, "fixture"));
+    }
+    {
+        // Expanse, the stock-size map (testdata/stock_size_map.h), for the
+        // editor's frames on a map as large as the game's own.
+        const auto images = qor::map::packMapImages(qor::map::encodeMap(stockSizeMap(parsed).build(), parsed), keys);
+        written.push_back(qor::map::saveMapFiles(folder / "maps", "Expanse", images, "fixture"));
     }
     writeQuestStart(written, folder, parsed, keys);
     // The mods folder: mods that load and mods that are refused.

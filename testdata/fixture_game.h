@@ -20,7 +20,8 @@ namespace qor::testdata {
 // where the map's script moves the host so that a party follows him, with a
 // way on to CoopB (also written: a flagstone room). Also written: QuestA, the
 // quest map that the rules file OTQuest.rul loads from the chat map So_Druid,
-// and Workshop (testdata/workshop_map.h), listed under no game type.
+// Workshop (testdata/workshop_map.h) and Expanse, the stock-size map
+// (testdata/stock_size_map.h), listed under no game type.
 inline const std::vector<std::string> kFixtureMaps = {"Estate", "War01a",   "Wiz01a", "Con01a",
                                                       "War02a", "So_Druid", "Arena2", "CoopA"};
 

@@ -11,10 +11,13 @@
 #include "qor/config/config.h"
 #include "qor/core/ascii_case.h"
 #include "qor/map/ambient_data.h"
+#include "qor/map/floor_map.h"
 #include "qor/map/map_file.h"
+#include "qor/map/map_info.h"
 #include "qor/map/object_data.h"
 #include "qor/map/object_toc.h"
 #include "qor/map/object_xfer.h"
+#include "qor/map/wall_map.h"
 #include "qor/map/xfer_fixtures.h"
 #include "qor/map/xfer_registry.h"
 #include "qor/player/list_sections.h"
@@ -321,6 +324,40 @@ TEST(FixtureGame, TheFightersStrikeFlinchAndFall) {
             EXPECT_NE(creature.monsterStates[1]->animation.facings[4].back().index, idle);
             EXPECT_NE(creature.monsterStates[11]->animation.facings[4].at(0).index, idle);
         }
+    }
+}
+
+// Expanse, the stock-size map, as stored: every wall on a cell of the
+// game's wall grid (x + y even) and on the floor, every crate on the floor,
+// the whole floor grass and the map listed under no game type.
+TEST(FixtureGame, ExpanseIsAStockSizeMapTheGameCanLoad) {
+    const Written& game = written();
+    const qor::StockKeys keys(testKeyTable());
+    const auto map = qor::map::MapFile::load(game.path() / "maps" / "Expanse" / "Expanse.map", keys);
+    const auto things = qor::things::loadThingDb(game.path() / "thing.bin", keys);
+    EXPECT_EQ(map.mapInfo().gameTypes, 0u);
+    const qor::map::WallMap walls = map.wallMap();
+    EXPECT_EQ(walls.walls.size(), 5000u);
+    for (const auto& w : walls.walls) {
+        EXPECT_EQ((w.x + w.y) % 2, 0) << int{w.x} << "," << int{w.y};
+        EXPECT_TRUE(w.x >= 1 && w.x <= 254 && w.y <= 253) << int{w.x} << "," << int{w.y};
+    }
+    std::size_t tiles = 0;
+    for (const auto& pair : map.floorMap().pairs)
+        for (const auto& tile : {pair.first, pair.second})
+            if (tile) {
+                ++tiles;
+                EXPECT_EQ(things.floors.at(tile->tile).name, "Grass");
+            }
+    EXPECT_EQ(tiles, 254u * 254u / 2);
+    const Contents c = contentsOf(map, things);
+    EXPECT_EQ(c.types.count("Crate"), 5000u);
+    EXPECT_EQ(c.types.count("PlayerStart"), 1u);
+    EXPECT_EQ(c.types.size(), 5001u);
+    for (const auto& r : map.objectData().records) {
+        const qor::map::ObjectXfer x(r.data);
+        EXPECT_TRUE(x.header.x > 23 && x.header.x < 255 * 23 && x.header.y > 23 && x.header.y < 255 * 23)
+            << x.header.x << "," << x.header.y;
     }
 }
 
