@@ -349,6 +349,20 @@ void drawLists(ImDrawData* drawData, SDL_Renderer* renderer, const SDL_Rect* wit
     SDL_SetRenderDrawColor(renderer, oldR, oldG, oldB, oldA);
 }
 
+// A box of vertex positions as screen pixels, a pixel wider each way (a
+// triangle's edge pixels round outwards), clamped to the screen; empty when
+// the box is.
+SDL_Rect screenBox(float minX, float minY, float maxX, float maxY, int width, int height) {
+    if (!(maxX >= minX && maxY >= minY))
+        return SDL_Rect{0, 0, 0, 0};
+    const auto clampTo = [](float v, int most) {
+        return v < 0 ? 0 : v > static_cast<float>(most) ? most : static_cast<int>(v);
+    };
+    const int x0 = clampTo(minX - 1, width), y0 = clampTo(minY - 1, height);
+    const int x1 = clampTo(maxX + 2, width), y1 = clampTo(maxY + 2, height);
+    return SDL_Rect{x0, y0, x1 - x0, y1 - y0};
+}
+
 // Where a list draws: its vertices' box within its commands' clip
 // rectangles, a pixel wider each way, on the screen.
 SDL_Rect listBounds(const ImDrawList& list, int width, int height) {
@@ -370,14 +384,7 @@ SDL_Rect listBounds(const ImDrawList& list, int width, int height) {
     minY = minY > clipMinY ? minY : clipMinY;
     maxX = maxX < clipMaxX ? maxX : clipMaxX;
     maxY = maxY < clipMaxY ? maxY : clipMaxY;
-    if (!(maxX >= minX && maxY >= minY))
-        return SDL_Rect{0, 0, 0, 0};
-    const auto clampTo = [](float v, int most) {
-        return v < 0 ? 0 : v > static_cast<float>(most) ? most : static_cast<int>(v);
-    };
-    const int x0 = clampTo(minX - 1, width), y0 = clampTo(minY - 1, height);
-    const int x1 = clampTo(maxX + 2, width), y1 = clampTo(maxY + 2, height);
-    return SDL_Rect{x0, y0, x1 - x0, y1 - y0};
+    return screenBox(minX, minY, maxX, maxY, width, height);
 }
 
 // Where two lists draw otherwise: the triangles between the run both begin
@@ -444,14 +451,7 @@ SDL_Rect changedRegion(const KeptFrame::ListState& before, const KeptFrame::List
     };
     cover(old, head, old.size() - tail);
     cover(now, head, now.size() - tail);
-    if (!(maxX >= minX && maxY >= minY))
-        return SDL_Rect{0, 0, 0, 0};
-    const auto clampTo = [](float v, int most) {
-        return v < 0 ? 0 : v > static_cast<float>(most) ? most : static_cast<int>(v);
-    };
-    const int x0 = clampTo(minX - 1, width), y0 = clampTo(minY - 1, height);
-    const int x1 = clampTo(maxX + 2, width), y1 = clampTo(maxY + 2, height);
-    return SDL_Rect{x0, y0, x1 - x0, y1 - y0};
+    return screenBox(minX, minY, maxX, maxY, width, height);
 }
 
 void addDirty(std::vector<SDL_Rect>& dirty, SDL_Rect r) {
