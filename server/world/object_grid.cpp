@@ -623,6 +623,18 @@ void ObjectGrid::placeEntry(ServerObject& object, const GridBox& box, bool fixed
 
 namespace {
 
+// The seekable links of a linked entry moved to the heads of their seekable
+// lists, as its box links were to their box lists'. Out of line: few of the
+// objects that move are sought.
+[[gnu::noinline]] void seekToHeads(ObjectGrid& grid, std::uint32_t index) {
+    const GridEntry& e = grid.entries[index];
+    for (std::uint32_t slot = 1; slot <= e.boxLinks; ++slot)
+        if (const std::uint32_t v = linkValue(index, static_cast<int>(slot)); grid.seekPrev[v - 1] != 0) {
+            seekRemove(grid, v, e.links[slot]);
+            seekInsert(grid, v, e.links[slot], 0);
+        }
+}
+
 // Gives the entry the box, in the same cells, and moves each of its links
 // (the centre and its boxLinks box links) to the head of its list, as
 // unlinking and linking afresh would leave them. Inline in the moves, which
@@ -662,15 +674,10 @@ namespace {
     toHead(centre, e.links[0], 0);
     if (e.fixedBox)
         return;
-    const bool sought = grid.seekable[index] != 0;
-    for (std::uint32_t slot = 1; slot <= e.boxLinks; ++slot) {
+    for (std::uint32_t slot = 1; slot <= e.boxLinks; ++slot)
         toHead(centre + slot, e.links[slot], 1);
-        // A seekable link goes to the head of its seekable list as well.
-        if (const std::uint32_t v = centre + slot; sought && grid.seekPrev[v - 1] != 0) {
-            seekRemove(grid, v, e.links[slot]);
-            seekInsert(grid, v, e.links[slot], 0);
-        }
-    }
+    if (grid.seekable[index]) [[unlikely]]
+        seekToHeads(grid, index);
 }
 
 } // namespace
