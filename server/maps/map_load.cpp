@@ -199,6 +199,7 @@ void World::readMapSections(const qor::map::MapFile& map, const qor::things::Thi
                 c.bottom = floorHalf(things.edges, *p.second);
         }
     }
+    indexFloor();
     warmNavFloors(*this);
     noTeleportKinds.assign(things.floors.size(), false);
     for (std::size_t i = 0; i < things.floors.size(); ++i) {

@@ -162,6 +162,14 @@ const FloorTile& floorHalf(const std::vector<FloorCell>& floor, std::uint32_t ha
 
 } // namespace
 
+void World::indexFloor() {
+    floorHalfKinds.resize(floor.size() * 2);
+    for (std::uint32_t at = 0; at < floorHalfKinds.size(); ++at) {
+        const FloorTile& half = floorHalf(floor, at);
+        floorHalfKinds[at] = half.edges.empty() ? static_cast<std::int16_t>(half.kind) : floorHalfEdged;
+    }
+}
+
 std::int32_t World::floorTypeAt(float x, float y) const {
     if (floor.size() != static_cast<std::size_t>(floorGridSize) * floorGridSize)
         return -1;
@@ -169,6 +177,9 @@ std::int32_t World::floorTypeAt(float x, float y) const {
     int m = 0, n = 0;
     if (!floorPlace(x, y, at, m, n))
         return -1;
+    if (floorHalfKinds.size() == floor.size() * 2)
+        if (const std::int32_t kind = floorHalfKinds[at]; kind != floorHalfEdged)
+            return kind;
     const FloorTile& half = floorHalf(floor, at);
     if (half.edges.empty())
         return static_cast<std::int16_t>(half.kind);
@@ -184,6 +195,11 @@ std::int32_t World::floorTypeAt(float x, float y, FloorMemo& memo) const {
         return -1;
     if (at == memo.half)
         return memo.kind;
+    if (floorHalfKinds.size() == floor.size() * 2)
+        if (const std::int32_t kind = floorHalfKinds[at]; kind != floorHalfEdged) {
+            memo = {at, kind};
+            return kind;
+        }
     const FloorTile& half = floorHalf(floor, at);
     if (!half.edges.empty())
         return edgedType(half, m, n);

@@ -376,6 +376,8 @@ std::uint32_t ObjectGrid::allocateEntry(ServerObject& object) {
         moveRanges[index] = MoveRanges{};
         std::fill_n(linkNext.begin() + static_cast<std::ptrdiff_t>(index) * 5, 5, 0u);
         std::fill_n(linkPrev.begin() + static_cast<std::ptrdiff_t>(index) * 5, 5, 0u);
+        std::fill_n(seekNext.begin() + static_cast<std::ptrdiff_t>(index) * 5, 5, 0u);
+        std::fill_n(seekPrev.begin() + static_cast<std::ptrdiff_t>(index) * 5, 5, 0u);
     } else {
         index = static_cast<std::uint32_t>(entries.size());
         entries.emplace_back();
@@ -386,6 +388,8 @@ std::uint32_t ObjectGrid::allocateEntry(ServerObject& object) {
         moveRanges.emplace_back();
         linkNext.resize(linkNext.size() + 5, 0);
         linkPrev.resize(linkPrev.size() + 5, 0);
+        seekNext.resize(seekNext.size() + 5, 0);
+        seekPrev.resize(seekPrev.size() + 5, 0);
         stillHitObjects.emplace_back();
     }
     entries[index].object = &object;
@@ -432,6 +436,39 @@ void countSeekable(ObjectGrid& grid, int cx, int cy, bool in) {
     countLink(grid.seekableLinks, grid.seekableRows, cx, cy, in);
 }
 
+std::uint32_t& seekHead(ObjectGrid& grid, const CellLink& link) {
+    return grid.cells[static_cast<std::size_t>(link.cx * gridCells + link.cy)][3];
+}
+
+// Link value v into its cell's seekable list after the seekable link
+// `after`, or at its head when that is 0.
+void seekInsert(ObjectGrid& grid, std::uint32_t v, const CellLink& link, std::uint32_t after) {
+    std::uint32_t& next = after != 0 ? grid.seekNext[after - 1] : seekHead(grid, link);
+    grid.seekPrev[v - 1] = after;
+    grid.seekNext[v - 1] = next;
+    if (next != 0)
+        grid.seekPrev[next - 1] = v;
+    next = v;
+}
+
+void seekRemove(ObjectGrid& grid, std::uint32_t v, const CellLink& link) {
+    const std::uint32_t prev = grid.seekPrev[v - 1], next = grid.seekNext[v - 1];
+    (prev != 0 ? grid.seekNext[prev - 1] : seekHead(grid, link)) = next;
+    if (next != 0)
+        grid.seekPrev[next - 1] = prev;
+    grid.seekNext[v - 1] = grid.seekPrev[v - 1] = 0;
+}
+
+// Link value v of an entry turned seekable into its cell's seekable list,
+// after the nearest seekable link before it in the box list, so that the
+// list keeps the box list's order.
+void seekInsertInOrder(ObjectGrid& grid, std::uint32_t v, const CellLink& link) {
+    std::uint32_t before = grid.linkPrev[v - 1];
+    while (before != 0 && !grid.seekable[(before - 1) / 5])
+        before = grid.linkPrev[before - 1];
+    seekInsert(grid, v, link, before);
+}
+
 // Whether counts and row bits agree with the box links of the entries that
 // `counted` takes.
 template <class Counted>
@@ -471,15 +508,38 @@ void ObjectGrid::refreshSeekable(std::uint32_t index) {
     const GridEntry& e = entries[index];
     if (!e.linked || e.fixedBox)
         return;
-    for (std::size_t slot = 1; slot <= e.boxLinks; ++slot)
+    for (std::size_t slot = 1; slot <= e.boxLinks; ++slot) {
         countSeekable(*this, e.links[slot].cx, e.links[slot].cy, now);
+        const std::uint32_t v = linkValue(index, static_cast<int>(slot));
+        if (now)
+            seekInsertInOrder(*this, v, e.links[slot]);
+        else
+            seekRemove(*this, v, e.links[slot]);
+    }
 }
 
 bool ObjectGrid::seekableCountsHold() const {
     for (std::size_t i = 0; i < entries.size(); ++i)
         if (entries[i].inUse && shouldBeSeekable(static_cast<std::uint32_t>(i)) != (seekable[i] != 0))
             return false;
-    return linkCountsHold(*this, seekableLinks, seekableRows, [&](std::uint32_t i) { return shouldBeSeekable(i); });
+    if (!linkCountsHold(*this, seekableLinks, seekableRows, [&](std::uint32_t i) { return shouldBeSeekable(i); }))
+        return false;
+    // Each cell's seekable list: its box list's seekable links, in order,
+    // linked both ways.
+    for (std::size_t cell = 0; cell < cells.size(); ++cell) {
+        std::uint32_t sought = cells[cell][3], before = 0;
+        for (std::uint32_t v = cells[cell][1]; v != 0; v = linkNext[v - 1]) {
+            if (!seekable[(v - 1) / 5])
+                continue;
+            if (sought != v || seekPrev[v - 1] != before)
+                return false;
+            before = v;
+            sought = seekNext[v - 1];
+        }
+        if (sought != 0)
+            return false;
+    }
+    return true;
 }
 
 bool ObjectGrid::shadowCountsHold() const {
@@ -500,8 +560,10 @@ void ObjectGrid::linkSlot(std::uint32_t entry, int slot, int cx, int cy, CellLis
     else
         markFilled(*this, list, cx, cy, true);
     head = v;
-    if (list == CellList::Box && seekable[entry])
+    if (list == CellList::Box && seekable[entry]) {
         countSeekable(*this, cx, cy, true);
+        seekInsert(*this, v, link, 0);
+    }
     if (list == CellList::Box && shadowMarks[entry])
         countLink(shadowLinks, shadowRows, cx, cy, true);
 }
@@ -522,8 +584,10 @@ void ObjectGrid::unlinkSlot(std::uint32_t entry, int slot, CellList list) {
         linkPrev[next - 1] = prev;
     linkNext[v - 1] = 0;
     linkPrev[v - 1] = 0;
-    if (list == CellList::Box && seekable[entry])
+    if (list == CellList::Box && seekable[entry]) {
         countSeekable(*this, link.cx, link.cy, false);
+        seekRemove(*this, v, link);
+    }
     if (list == CellList::Box && shadowMarks[entry])
         countLink(shadowLinks, shadowRows, link.cx, link.cy, false);
 }
@@ -558,6 +622,18 @@ void ObjectGrid::placeEntry(ServerObject& object, const GridBox& box, bool fixed
 }
 
 namespace {
+
+// The seekable links of a linked entry moved to the heads of their seekable
+// lists, as its box links were to their box lists'. Out of line: few of the
+// objects that move are sought.
+[[gnu::noinline]] void seekToHeads(ObjectGrid& grid, std::uint32_t index) {
+    const GridEntry& e = grid.entries[index];
+    for (std::uint32_t slot = 1; slot <= e.boxLinks; ++slot)
+        if (const std::uint32_t v = linkValue(index, static_cast<int>(slot)); grid.seekPrev[v - 1] != 0) {
+            seekRemove(grid, v, e.links[slot]);
+            seekInsert(grid, v, e.links[slot], 0);
+        }
+}
 
 // Gives the entry the box, in the same cells, and moves each of its links
 // (the centre and its boxLinks box links) to the head of its list, as
@@ -600,6 +676,8 @@ namespace {
         return;
     for (std::uint32_t slot = 1; slot <= e.boxLinks; ++slot)
         toHead(centre + slot, e.links[slot], 1);
+    if (grid.seekable[index]) [[unlikely]]
+        seekToHeads(grid, index);
 }
 
 } // namespace

@@ -114,7 +114,7 @@ public:
     std::vector<std::uint32_t> freeEntries;
     std::vector<std::uint32_t> releasedEntries;
     // Cell (cx, cy) is number cx * 70 + cy: centre head, box head, waypoint head,
-    // unused.
+    // seekable head (seekNext).
     std::vector<std::array<std::uint32_t, 4>> cells = std::vector<std::array<std::uint32_t, 4>>(gridCells * gridCells);
     // Bit cx of filledRows[list][cy] is set exactly while cell (cx, cy)'s
     // centre (list 0) or box (list 1) list is not empty, so that a query
@@ -176,10 +176,17 @@ public:
     // in them is passed by class or by mark alone, so it meets the rest in
     // the same order. Kept wherever a box link or a plain mark changes.
     std::vector<std::uint8_t> seekable;
+    // The seekable box links of each cell in a list of their own, headed at
+    // the cell's fourth head: seekNext[v - 1] is the seekable link after
+    // link value v, seekPrev[v - 1] the one before (0 at the ends). A cell's
+    // list holds its box list's seekable links in the box list's order, so
+    // a plain attacker's search reads only what it may pick, as it would
+    // meet them in the whole list.
+    std::vector<std::uint32_t> seekNext, seekPrev;
     std::vector<std::uint16_t> seekableLinks = std::vector<std::uint16_t>(gridCells * gridCells);
     std::array<std::array<std::uint64_t, 2>, gridCells> seekableRows{};
-    // Whether the counts and bits agree with the entries and their links
-    // (for tests: it walks every entry).
+    // Whether the counts, bits and seekable lists agree with the entries and
+    // their links (for tests: it walks every entry and every cell).
     bool seekableCountsHold() const;
     // Whether entry index is a creature or player without a plain mark.
     bool shouldBeSeekable(std::uint32_t index) const;
@@ -402,9 +409,13 @@ bool ObjectGrid::walk(const GridBox& box, CellList list, std::uint32_t classes, 
     // may fill or empty a cell ahead, as the cell's head would show.
     std::array<std::uint32_t, 64> passed, after, held;
     // A search past the plain targets for creatures and players only meets
-    // entries in cells with a seekable box link.
+    // seekable entries: it walks the cells' seekable lists, which hold them
+    // in the box lists' order, and passes the rest unread. As in a box list,
+    // a visit that changes the lists sends the walk on from the link after
+    // the one visited, as read before the visit.
     const bool bySeekable =
         pastPlain && list == CellList::Box && (classes & ~(object_class::MONSTER | object_class::PLAYER)) == 0;
+    const std::size_t headAt = bySeekable ? 3 : static_cast<std::size_t>(headIndex);
     // A search for shadow casters over the box lists meets entries only in
     // cells with a shadow-casting box link.
     const bool byShadow = shadowsOnly && list == CellList::Box;
@@ -414,13 +425,13 @@ bool ObjectGrid::walk(const GridBox& box, CellList list, std::uint32_t classes, 
              going && (cx = bySeekable ? nextSeekableCell(cx, cy)
                                        : (byShadow ? nextShadowCell(cx, cy) : nextFilledCell(list, cx, cy))) <= span.x1;
              ++cx) {
-            std::uint32_t v = cells[static_cast<std::size_t>(cx * gridCells + cy)][static_cast<std::size_t>(headIndex)];
+            std::uint32_t v = cells[static_cast<std::size_t>(cx * gridCells + cy)][headAt];
             while (v != 0) {
                 std::uint64_t met = 0;
                 std::size_t n = 0;
                 do {
                     const std::uint32_t e = (v - 1) / 5;
-                    v = linkNext[v - 1];
+                    v = bySeekable ? seekNext[v - 1] : linkNext[v - 1];
                     QueryEntry& q = queryEntries[e];
                     passed[n] = e;
                     after[n] = v;

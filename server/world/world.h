@@ -353,6 +353,15 @@ public:
     std::int32_t wallRecordCount = 0;
     std::vector<std::uint64_t> secretWallCells, breakableWallCells;
     std::vector<FloorCell> floor;
+    // Per floor half (cell index times two, plus one for the top half): its
+    // kind as floorTypeAt answers it when the half has no edge pieces, and
+    // floorHalfEdged when it has, so that a point's kind is one read of a
+    // small table rather than of the half's record. Set by indexFloor once
+    // the floor is written (at the map's load); floorTypeAt reads the
+    // records while the table's size is not twice the floor's.
+    std::vector<std::int32_t> floorHalfKinds;
+    static constexpr std::int32_t floorHalfEdged = INT32_MIN;
+    void indexFloor();
     bool hasFloor = false;
     std::vector<bool> noTeleportKinds;
     // The wall kinds (materials) of the thing database, in its order: their

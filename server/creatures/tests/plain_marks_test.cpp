@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace qor::server {
 namespace {
 
@@ -100,6 +102,67 @@ TEST(PlainMarks, TheSeekableCellsFollowLinksMarksAndRemovals) {
     w.updateGrid();
     EXPECT_TRUE(g.seekableCountsHold()) << "entry " << entry << " given to " << next->gridEntry;
     EXPECT_EQ(seekableAt(500, 500), 0);
+}
+
+// A cell's seekable list holds the seekable links of its box list in that
+// list's order, newest first: creatures that become sought take their
+// places among the others, moves bring them to the front, and those let go
+// leave the list.
+TEST(PlainMarks, ACellsSeekableListKeepsItsBoxListsOrder) {
+    qor::testdata::ThingDbBuilder b;
+    b.addTypeOfClass("Ghoul", "MONSTER", {"EXTENT = CIRCLE 12"});
+    b.addTypeOfClass("Hero", "PLAYER", {"EXTENT = CIRCLE 10"});
+    b.addTypeOfClass("Potion", "FOOD", {"EXTENT = CIRCLE 4"});
+    const qor::things::ThingDb things = b.parsed();
+    SeamOverrides seams;
+    World w;
+    w.seams = &seams;
+    ServerObject* first = w.createObject(things, "Ghoul", 500, 500);
+    ServerObject* hero = w.createObject(things, "Hero", 510, 500);
+    ServerObject* second = w.createObject(things, "Ghoul", 520, 500);
+    ASSERT_TRUE(w.createObject(things, "Potion", 505, 505));
+    ServerObject* third = w.createObject(things, "Ghoul", 500, 520);
+    ASSERT_TRUE(first && hero && second && third);
+    w.updateGrid();
+    const ObjectGrid& g = w.objectGrid;
+    auto sought = [&] {
+        std::vector<ServerObject*> out;
+        for (std::uint32_t v = g.cells[static_cast<std::size_t>(gridCellOf(500) * gridCells + gridCellOf(500))][3];
+             v != 0; v = g.seekNext[v - 1])
+            out.push_back(g.queryEntries[(v - 1) / 5].object);
+        return out;
+    };
+    // The box list's creatures that a plain attacker seeks: players and
+    // those with a master.
+    auto boxOrder = [&] {
+        std::vector<ServerObject*> out;
+        for (std::uint32_t v = g.cells[static_cast<std::size_t>(gridCellOf(500) * gridCells + gridCellOf(500))][1];
+             v != 0; v = g.linkNext[v - 1])
+            if (ServerObject* o = g.queryEntries[(v - 1) / 5].object;
+                (o->classes & object_class::PLAYER) || o->ownerId != 0)
+                out.push_back(o);
+        return out;
+    };
+    using List = std::vector<ServerObject*>;
+    EXPECT_EQ(sought(), List{hero});
+    for (ServerObject* taken : {second, first, third}) {
+        w.changeOwner(hero, *taken);
+        EXPECT_EQ(sought(), boxOrder()) << "taken in at its place";
+    }
+    EXPECT_EQ(sought().size(), 4u);
+    EXPECT_NE(sought().front(), hero);
+    w.moveObject(*hero, nullptr, 512, 501);
+    w.updateGrid();
+    EXPECT_EQ(sought(), boxOrder());
+    EXPECT_EQ(sought().front(), hero) << "a move within the cell brings it to the front";
+    w.clearOwner(*second);
+    EXPECT_EQ(sought(), boxOrder());
+    EXPECT_EQ(sought().size(), 3u);
+    w.moveObject(*first, nullptr, 900, 900);
+    w.updateGrid();
+    EXPECT_EQ(sought(), boxOrder());
+    EXPECT_EQ(sought().size(), 2u) << "gone with its move out of the cell";
+    EXPECT_TRUE(g.seekableCountsHold());
 }
 
 // 300 frames of the chasing world, a tenth of its creatures taken by a

@@ -91,6 +91,11 @@ TEST(MapLoad, EverySectionOfTheMapReachesTheWorld) {
     EXPECT_EQ(w.breakableWallCells.size(), 1u);
     EXPECT_TRUE(w.hasFloor);
     EXPECT_EQ(w.floor[3 * 128 + 4].top.kind, 0);
+    // The halves' kinds, indexed as loaded: the top half of (3, 4) and an
+    // empty half.
+    ASSERT_EQ(w.floorHalfKinds.size(), w.floor.size() * 2);
+    EXPECT_EQ(w.floorHalfKinds[(3 * 128 + 4) * 2 + 1], 0);
+    EXPECT_EQ(w.floorHalfKinds[(100 * 128 + 100) * 2], -1);
     // Polygons: unknown corners skipped, points truncated.
     ASSERT_EQ(w.polygons.size(), 1u);
     EXPECT_EQ(w.polygons[0].points.size(), 3u);

@@ -254,26 +254,40 @@ TEST(FloorTypeCrowd, PointsOverARandomFloorGiveTheTypesTheyGaveBefore) {
                 t->edges.push_back({static_cast<std::uint16_t>(rng() % 12), static_cast<std::uint8_t>(rng() % 5),
                                     static_cast<std::uint8_t>(rng() % 5), static_cast<std::uint8_t>(rng() % 16)});
         }
-    Hash hash;
-    auto ask = [&](float x, float y) { hash.add(static_cast<std::uint64_t>(w.floorTypeAt(x, y) + 2)); };
-    std::uniform_real_distribution<float> anywhere(-200, 46 * floorGridSize + 200);
-    for (int i = 0; i < 200000; ++i)
-        ask(anywhere(rng), anywhere(rng));
-    // The lattice's edges, its tiles' edges and the points either side of them.
-    for (int i = 0; i < 20000; ++i) {
-        const float x = -11.5f + 46.0f * static_cast<float>(rng() % 130) + static_cast<float>(rng() % 47);
-        const float y = -11.5f + 46.0f * static_cast<float>(rng() % 130) + static_cast<float>(rng() % 47);
-        for (float ex : {x, std::nextafter(x, -1e9f), std::nextafter(x, 1e9f)})
-            for (float ey : {y, std::nextafter(y, -1e9f), std::nextafter(y, 1e9f)})
-                ask(ex, ey);
-    }
-    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
-    for (float v : {nan, inf, -inf, 1e30f, -1e30f, 3e9f, -3e9f, 0.0f, -0.0f})
-        for (float u : {v, 100.0f, 3000.0f}) {
-            ask(u, v);
-            ask(v, u);
+    // Asked from the halves' records, then from the table of their kinds.
+    const std::minstd_rand asked = rng;
+    for (const bool indexed : {false, true}) {
+        if (indexed)
+            w.indexFloor();
+        rng = asked;
+        Hash hash;
+        FloorMemo memo;
+        std::uint64_t memoDiffers = 0;
+        auto ask = [&](float x, float y) {
+            const std::int32_t type = w.floorTypeAt(x, y);
+            hash.add(static_cast<std::uint64_t>(type + 2));
+            memoDiffers += w.floorTypeAt(x, y, memo) != type ? 1 : 0;
+        };
+        std::uniform_real_distribution<float> anywhere(-200, 46 * floorGridSize + 200);
+        for (int i = 0; i < 200000; ++i)
+            ask(anywhere(rng), anywhere(rng));
+        // The lattice's edges, its tiles' edges and the points either side of them.
+        for (int i = 0; i < 20000; ++i) {
+            const float x = -11.5f + 46.0f * static_cast<float>(rng() % 130) + static_cast<float>(rng() % 47);
+            const float y = -11.5f + 46.0f * static_cast<float>(rng() % 130) + static_cast<float>(rng() % 47);
+            for (float ex : {x, std::nextafter(x, -1e9f), std::nextafter(x, 1e9f)})
+                for (float ey : {y, std::nextafter(y, -1e9f), std::nextafter(y, 1e9f)})
+                    ask(ex, ey);
         }
-    EXPECT_EQ(hash.h, 11309861292546275936ull);
+        const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+        for (float v : {nan, inf, -inf, 1e30f, -1e30f, 3e9f, -3e9f, 0.0f, -0.0f})
+            for (float u : {v, 100.0f, 3000.0f}) {
+                ask(u, v);
+                ask(v, u);
+            }
+        EXPECT_EQ(hash.h, 11309861292546275936ull) << (indexed ? "from the table" : "from the records");
+        EXPECT_EQ(memoDiffers, 0u);
+    }
 }
 
 } // namespace
