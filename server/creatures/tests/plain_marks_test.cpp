@@ -24,11 +24,18 @@ std::uint8_t markOf(const World& w, const ServerObject& o) {
     return w.objectGrid.plainMarks.at(o.gridEntry - 1);
 }
 
-TEST(PlainMarks, FollowAnOwnersChangeOnAStillCreature) {
+// Creatures of two sizes, a player and an item: what a cell's lists sort.
+qor::things::ThingDb crowdThings() {
     qor::testdata::ThingDbBuilder b;
     b.addTypeOfClass("Ghoul", "MONSTER", {"EXTENT = CIRCLE 12"});
+    b.addTypeOfClass("Giant", "MONSTER", {"EXTENT = CIRCLE 60"});
     b.addTypeOfClass("Hero", "PLAYER", {"EXTENT = CIRCLE 10"});
-    const qor::things::ThingDb things = b.parsed();
+    b.addTypeOfClass("Potion", "FOOD", {"EXTENT = CIRCLE 4"});
+    return b.parsed();
+}
+
+TEST(PlainMarks, FollowAnOwnersChangeOnAStillCreature) {
+    const qor::things::ThingDb things = crowdThings();
     SeamOverrides seams;
     World w;
     w.seams = &seams;
@@ -50,12 +57,7 @@ TEST(PlainMarks, FollowAnOwnersChangeOnAStillCreature) {
 // stands, moves across cells, a creature taken away and its entry given to
 // another.
 TEST(PlainMarks, TheSeekableCellsFollowLinksMarksAndRemovals) {
-    qor::testdata::ThingDbBuilder b;
-    b.addTypeOfClass("Ghoul", "MONSTER", {"EXTENT = CIRCLE 12"});
-    b.addTypeOfClass("Giant", "MONSTER", {"EXTENT = CIRCLE 60"});
-    b.addTypeOfClass("Hero", "PLAYER", {"EXTENT = CIRCLE 10"});
-    b.addTypeOfClass("Potion", "FOOD", {"EXTENT = CIRCLE 4"});
-    const qor::things::ThingDb things = b.parsed();
+    const qor::things::ThingDb things = crowdThings();
     SeamOverrides seams;
     World w;
     w.seams = &seams;
@@ -109,11 +111,7 @@ TEST(PlainMarks, TheSeekableCellsFollowLinksMarksAndRemovals) {
 // places among the others, moves bring them to the front, and those let go
 // leave the list.
 TEST(PlainMarks, ACellsSeekableListKeepsItsBoxListsOrder) {
-    qor::testdata::ThingDbBuilder b;
-    b.addTypeOfClass("Ghoul", "MONSTER", {"EXTENT = CIRCLE 12"});
-    b.addTypeOfClass("Hero", "PLAYER", {"EXTENT = CIRCLE 10"});
-    b.addTypeOfClass("Potion", "FOOD", {"EXTENT = CIRCLE 4"});
-    const qor::things::ThingDb things = b.parsed();
+    const qor::things::ThingDb things = crowdThings();
     SeamOverrides seams;
     World w;
     w.seams = &seams;
