@@ -40,8 +40,10 @@ void setModsDir(std::filesystem::path folder) {
     overrideFolder() = std::move(folder);
 }
 
+// Only a whole path is taken, as the settings window takes it: a relative one
+// would name another folder for every folder the program starts from.
 void setModsDirSetting(std::filesystem::path folder) {
-    settingFolder() = std::move(folder);
+    settingFolder() = folder.is_absolute() ? std::move(folder) : std::filesystem::path();
 }
 
 ModsDirFrom modsDirFrom() {

@@ -113,6 +113,10 @@ TEST(ModsFolder, TheUsersChoiceStandsInWhenTheCommandLineNamesNone) {
     setModsDir({});
     setModsDirSetting({});
     EXPECT_EQ(modsDir(), beside);
+    // A hand-edited settings file's relative folder is not taken either.
+    setModsDirSetting("mymods");
+    EXPECT_EQ(modsDirFrom(), ModsDirFrom::BesideProgram);
+    EXPECT_EQ(modsDir(), beside);
 }
 
 } // namespace
