@@ -134,6 +134,7 @@ public:
     static constexpr std::uint32_t lockTablesPerSecond = 2;
 
     struct Member {
+        std::uint32_t joinNumber = 0;
         std::uint8_t role = Player;
         bool greeted = false;
         bool joined = false;

@@ -15,6 +15,7 @@ std::vector<SessionPlayer> GameHostSession::players() const {
     for (const auto& [peer, client] : host_.clients) {
         SessionPlayer p;
         p.id = peer;
+        p.joinNumber = client.joinNumber;
         p.name = client.name;
         p.inGame = client.inGame;
         if (const ServerObject* o = host_.playerObject(peer); o && !o->destroyed()) {

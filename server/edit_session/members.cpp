@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
 #include <set>
 
 namespace qor::server {
@@ -14,13 +15,16 @@ using mapedit::SessionKind;
 
 void EditSessionDirector::syncMembers(SessionHost& host) {
     const std::vector<SessionPlayer> players = host.players();
-    std::set<std::uint8_t> present;
+    std::map<std::uint8_t, std::uint32_t> present;
     for (const SessionPlayer& p : players)
-        present.insert(p.id);
+        present.emplace(p.id, p.joinNumber);
 
+    // A member is gone when its player is, or when another player came in
+    // under its id: the newcomer starts as a new member, with none of the
+    // old one's rights, locks or greeting.
     std::vector<std::uint8_t> gone;
     for (const auto& [id, m] : members_)
-        if (!present.contains(id))
+        if (auto it = present.find(id); it == present.end() || it->second != m.joinNumber)
             gone.push_back(id);
     for (std::uint8_t id : gone) {
         if (!locks_.heldBy(id).empty()) {
@@ -59,6 +63,7 @@ void EditSessionDirector::syncMembers(SessionHost& host) {
             while (colour < 15 && used.contains(colour))
                 ++colour;
             Member fresh;
+            fresh.joinNumber = p.joinNumber;
             fresh.colour = colour;
             it = members_.emplace(p.id, std::move(fresh)).first;
         }

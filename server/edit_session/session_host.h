@@ -18,6 +18,9 @@ class World;
 
 struct SessionPlayer {
     std::uint8_t id = 0;
+    // Tells this player apart from an earlier one the host gave the same id:
+    // a player who left and one who joined in the same frame.
+    std::uint32_t joinNumber = 0;
     std::string name;
     bool inGame = false;
     // The player's world object: 0 when it has none or the object is

@@ -171,6 +171,41 @@ TEST_F(DirectorTest, LeaveOrderWithinTheFrame) {
     EXPECT_TRUE(logged("viewer left the session"));
 }
 
+// The host may hand a leaving player's id to a player who joins in the
+// same frame: the newcomer is a new member, greeted, with none of the
+// editor's rights or locks.
+TEST_F(DirectorTest, APlayerWhoTakesALeavingPlayersIdIsANewMember) {
+    host.add(1, "editor").joinNumber = 1;
+    step();
+    say(1, SessionKind::Join, mapedit::encodeSessionJoin({0}));
+    step();
+    director->grant(host, 1, false);
+    joinAs(2, "watcher");
+    say(1, SessionKind::LockRequest, mapedit::encodeSessionLock({3, {mapedit::elementKey(ElementKind::Wall, 5, 6)}}));
+    step();
+    ASSERT_FALSE(director->locks().locks.empty());
+    take(1);
+    take(2);
+
+    host.remove(1);
+    host.add(1, "newcomer").joinNumber = 2;
+    step();
+    EXPECT_TRUE(logged("editor left the session"));
+    EXPECT_TRUE(director->locks().locks.empty());
+    const auto& m = director->members().at(1);
+    EXPECT_EQ(m.name, "newcomer");
+    EXPECT_FALSE(m.joined);
+    EXPECT_NE(m.role, EditSessionDirector::Editor);
+    EXPECT_EQ(takeKind(1, SessionKind::Hello).size(), 1u);
+    // The same player seen again is the same member.
+    say(1, SessionKind::Join, mapedit::encodeSessionJoin({0}));
+    step();
+    step();
+    EXPECT_TRUE(director->members().at(1).joined);
+    EXPECT_EQ(director->members().at(1).role, EditSessionDirector::Viewer);
+    EXPECT_FALSE(logged("newcomer left the session"));
+}
+
 TEST_F(DirectorTest, LogReplayUpToTheEntryLimit) {
     auto c = workshopConfig();
     c.snapshotLogEntries = 20;
