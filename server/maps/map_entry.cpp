@@ -360,7 +360,8 @@ void Simulation::placeAtStart(ServerObject& player, bool teamBase) {
         for (std::uint32_t id : player.inventory)
             if (const ServerObject* item = w.objectById(id); item && atomIs(item->typeAtom, "Glyph"))
                 ++glyphs;
-        w.spellCasters[player.id].glyphCount = glyphs;
+        if (player.playerData)
+            player.playerData->trapCount = glyphs;
     }
     float x = player.x, y = player.y;
     seams().player->playerStart(ctx, player, x, y);

@@ -105,7 +105,7 @@ bool castGlyph(Fight& fight, ServerObject& caster, ServerObject& source, float x
         return true;
     World& w = fight.world;
     SpellCaster& state = w.spellCasters[caster.id];
-    if (static_cast<std::int64_t>(state.glyphCount) >= qor::floatToInt32(w.gameNumber("MaxTrapCount"))) {
+    if (static_cast<std::int64_t>(caster.playerData->trapCount) >= qor::floatToInt32(w.gameNumber("MaxTrapCount"))) {
         sendResult(w, caster, spell_result::TooManyGlyphs);
         return false;
     }
@@ -116,7 +116,7 @@ bool castGlyph(Fight& fight, ServerObject& caster, ServerObject& source, float x
     const qor::things::ThingDb* things = thingsOf(fight);
     if (!things || !things->find("Glyph"))
         return false;
-    const PlayerData& pd = *caster.playerData;
+    PlayerData& pd = *caster.playerData;
     ServerObject* glyph = nullptr;
     if (pd.characterClass == 2) {
         int bombers = 0;
@@ -166,8 +166,8 @@ bool castGlyph(Fight& fight, ServerObject& caster, ServerObject& source, float x
     }
     dropQueuedSpells(state);
     glyph->resendMask = -1;
-    if (countsGlyphs(pd))
-        ++state.glyphCount;
+    if (countsGlyphs(pd) && pd.trapCount < 255)
+        ++pd.trapCount;
     return true;
 }
 
@@ -186,11 +186,8 @@ void fireGlyph(Fight& fight, ServerObject& glyph, ServerObject* target) {
     }
     glyph.flags |= DESTROYED;
     noteDeletion(w, glyph);
-    if (top.playerData && countsGlyphs(*top.playerData)) {
-        const auto state = w.spellCasters.find(top.id);
-        if (state != w.spellCasters.end() && state->second.glyphCount > 0)
-            --state->second.glyphCount;
-    }
+    if (top.playerData && countsGlyphs(*top.playerData) && top.playerData->trapCount > 0)
+        --top.playerData->trapCount;
     const bool explicitTarget = target != nullptr;
     if (!target)
         target = w.nearestFoe(glyph, w.gameNumber("GlyphRange"));
@@ -304,11 +301,14 @@ bool detonateGlyphs(Fight& fight, ServerObject& caster, ServerObject& source) {
 } // namespace Spells
 
 void removeOwnedObjects(World& world, ServerObject& unit) {
-    const PlayerData* record = unit.playerData.get();
+    PlayerData* record = unit.playerData.get();
     if (record && countsGlyphs(*record)) {
         for (auto& [id, o] : world.objects)
-            if (isGlyph(o) && !o.destroyed() && o.holderId == 0 && chainReaches(world, o, unit))
+            if (isGlyph(o) && !o.destroyed() && o.holderId == 0 && chainReaches(world, o, unit)) {
                 vanish(world, o);
+                if (record->trapCount > 0)
+                    --record->trapCount;
+            }
     }
     if (record && (record->characterClass == 2 || record->allClasses)) {
         for (auto& [id, o] : world.objects) {

@@ -338,7 +338,7 @@ bool beginCasting(World& world, ServerObject& player, std::span<const std::uint3
                 refuse(world, player, spell_result::TooManyGlyphs);
                 return false;
             }
-        } else if (static_cast<std::int64_t>(state.glyphCount) >=
+        } else if (static_cast<std::int64_t>(data.trapCount) >=
                    qor::floatToInt32(world.gameNumber("MaxTrapCount", 0))) {
             refuse(world, player, spell_result::TooManyGlyphs);
             return false;

@@ -186,7 +186,7 @@ struct PlayerData {
     // Capture the flag: set when it takes an enemy flag.
     std::uint8_t flagCarrier = 0;
     // Contacts: the wall cell of the last run into a wall (x below 0 none),
-    // and the glyphs the player has laid.
+    // and the glyphs of the player's on the map, which its limit counts.
     std::array<std::int32_t, 2> wallContact{-1, -1};
     std::uint8_t trapCount = 0;
     // What a character file carries that no rule of the host reads: the

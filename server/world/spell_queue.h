@@ -24,14 +24,13 @@ struct SpellQueue {
 };
 
 // Per player: the hint and cast-lock bytes, the cast-start mark and frame
-// (0 when no cast is in progress), the glyphs it holds, its queue and the
+// (0 when no cast is in progress), its queue and the
 // gestures spoken so far (a value while the sequence is active).
 struct SpellCaster {
     std::uint8_t hint = 0;
     std::uint8_t castLock = 0;
     std::uint8_t castStartMark = 0;
     std::uint32_t castingStartFrame = 0;
-    std::uint32_t glyphCount = 0;
     SpellQueue queue;
     qor::things::GestureSequence gestures;
     // The chant: a copy of the gestures after each one spoken (what a

@@ -336,16 +336,11 @@ TEST_F(MapChangeTest, PlacedPlayersCountTheirGlyphsAndStartWithoutScoreOutsideCo
         give(s, player, "Glyph");
         player.playerData->scores[0] = 12;
         player.playerData->deaths = 3;
+        player.playerData->trapCount = 7;
         s.changeMap(nextMap({}).build(), "keep", "");
         const std::uint32_t now = s.idRemap.at(id);
         const ServerObject& after = s.world->objects.at(now);
-        const auto caster = s.world->spellCasters.find(now);
-        if (c.glyphs) {
-            ASSERT_NE(caster, s.world->spellCasters.end()) << c.flags;
-            EXPECT_EQ(caster->second.glyphCount, *c.glyphs) << c.flags;
-        } else {
-            EXPECT_EQ(caster, s.world->spellCasters.end()) << c.flags;
-        }
+        EXPECT_EQ(after.playerData->trapCount, c.glyphs.value_or(7)) << c.flags;
         EXPECT_EQ(after.playerData->scores[0], c.reset ? 0u : 12u) << c.flags;
         EXPECT_EQ(after.playerData->deaths, c.reset ? 0u : 3u) << c.flags;
         const std::vector<std::uint32_t> reported =

@@ -525,7 +525,7 @@ TEST_F(ShippedWorld, APlayerPlacedOnTheNextMapCountsItsGlyphsAndStartsWithoutSco
     sim->changeMap(next.build(), "next.map", "");
     const ServerObject& after = w().objects.at(sim->idRemap.at(id));
     EXPECT_EQ(after.inventory.size(), 2u);
-    EXPECT_EQ(w().spellCasters[after.id].glyphCount, 2u);
+    EXPECT_EQ(after.playerData->trapCount, 2u);
     EXPECT_EQ(after.playerData->scores[0], 0u);
     EXPECT_EQ(after.playerData->deaths, 0u);
 }

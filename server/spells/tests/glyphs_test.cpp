@@ -151,7 +151,7 @@ TEST_F(GlyphsTest, AWizardsGlyphHoldsTheQueuedSpellsThatExist) {
     EXPECT_EQ(g->glyphData->pointX, 640.0f);
     EXPECT_EQ(g->glyphData->pointY, 480.0f);
     EXPECT_EQ(state.queuedCount, 0);
-    EXPECT_EQ(state.glyphCount, 1u);
+    EXPECT_EQ(wizard.playerData->trapCount, 1u);
 }
 
 TEST_F(GlyphsTest, TrapLimitsAndWhoseGlyphsCount) {
@@ -167,16 +167,16 @@ TEST_F(GlyphsTest, TrapLimitsAndWhoseGlyphsCount) {
         queue(p, {Blind});
         Fight f = fight();
         ASSERT_TRUE(Spells::castGlyph(f, p, p, 0, 0)) << int(c.characterClass);
-        EXPECT_EQ(w().spellCasters[p.id].glyphCount, c.countAfter) << int(c.characterClass) << c.anyClass;
+        EXPECT_EQ(p.playerData->trapCount, c.countAfter) << int(c.characterClass) << c.anyClass;
     }
 
     ServerObject& wizard = player(1);
-    w().spellCasters[wizard.id].glyphCount = 2;
+    wizard.playerData->trapCount = 2;
     queue(wizard, {Blind});
     Fight f = fight();
     EXPECT_FALSE(Spells::castGlyph(f, wizard, wizard, 0, 0));
     EXPECT_TRUE(told(wizard, spell_result::TooManyGlyphs));
-    w().spellCasters[wizard.id].glyphCount = 0;
+    wizard.playerData->trapCount = 0;
     queue(wizard, {});
     EXPECT_FALSE(Spells::castGlyph(f, wizard, wizard, 0, 0));
     EXPECT_TRUE(told(wizard, spell_result::CantCastGlyph));
@@ -208,7 +208,7 @@ TEST_F(GlyphsTest, ABomberCarriesItsConjurersGlyph) {
     EXPECT_EQ(bomber->inventory, std::vector<std::uint32_t>{g->id});
     EXPECT_EQ(g->glyphData->spellCount, 2);
     EXPECT_TRUE(heard(367));
-    EXPECT_EQ(w().spellCasters[conjurer.id].glyphCount, 0u);
+    EXPECT_EQ(conjurer.playerData->trapCount, 0u);
 
     // One bomber is the limit here.
     queue(conjurer, {Blind});
@@ -252,13 +252,13 @@ TEST_F(GlyphsTest, ASpellForAUnitOnTheGlyphIsSkippedWithoutOne) {
     ServerObject& bystander = make("Ghoul", 800, 500);
 
     ServerObject& stepped = glyph(500, 500, &wizard, {Blind, Freeze});
-    w().spellCasters[wizard.id].glyphCount = 2;
+    wizard.playerData->trapCount = 2;
     Fight f = fight();
     Spells::springGlyph(f, stepped, &stepper);
     EXPECT_TRUE(gone(stepped));
     EXPECT_EQ(stepper.enchantments & (blindBit | freezeBit), blindBit | freezeBit);
     EXPECT_EQ(stepped.glyphData->target[0], stepper.id);
-    EXPECT_EQ(w().spellCasters[wizard.id].glyphCount, 1u);
+    EXPECT_EQ(wizard.playerData->trapCount, 1u);
     EXPECT_EQ(pointMessages(0x81), 1u);
     EXPECT_TRUE(heard(40));
 
@@ -268,7 +268,7 @@ TEST_F(GlyphsTest, ASpellForAUnitOnTheGlyphIsSkippedWithoutOne) {
     EXPECT_TRUE(gone(far));
     EXPECT_EQ(far.glyphData->target[0], bystander.id);
     EXPECT_EQ(bystander.enchantments & (blindBit | freezeBit), blindBit);
-    EXPECT_EQ(w().spellCasters[wizard.id].glyphCount, 0u);
+    EXPECT_EQ(wizard.playerData->trapCount, 0u);
 
     // Nothing left to trigger: the spell fails with the failure sound.
     w().soundEvents.clear();
@@ -420,6 +420,26 @@ TEST_F(GlyphsTest, AUnitLeavingTakesItsGlyphsCreaturesAndMissiles) {
         EXPECT_TRUE(gone(arrow)) << label;
         EXPECT_FALSE(othersArrow.deleted) << label;
     }
+}
+
+// The glyphs a wizard loses (leaving play as an observer, or at his lives'
+// end) leave his limit with him: at the limit before, he lays glyphs again.
+TEST_F(GlyphsTest, GlyphsTakenAwayNoLongerCountAgainstTheLimit) {
+    ServerObject& wizard = player(1, 100, 100);
+    Fight f = fight();
+    for (int i = 0; i < 2; ++i) {
+        queue(wizard, {Blind});
+        ASSERT_TRUE(Spells::castGlyph(f, wizard, wizard, 0, 0));
+    }
+    queue(wizard, {Blind});
+    EXPECT_FALSE(Spells::castGlyph(f, wizard, wizard, 0, 0));
+    EXPECT_EQ(wizard.playerData->trapCount, 2u);
+
+    w().seams->spell->removeOwnedObjects(f, wizard);
+    EXPECT_EQ(wizard.playerData->trapCount, 0u);
+    queue(wizard, {Blind});
+    EXPECT_TRUE(Spells::castGlyph(f, wizard, wizard, 0, 0));
+    EXPECT_EQ(wizard.playerData->trapCount, 1u);
 }
 
 } // namespace

@@ -228,7 +228,7 @@ TEST_F(SpellRequestsTest, TrapOfThreeSpellsCostsThreeTrapCosts) {
     EXPECT_FALSE(Spells::beginCasting(w(), p, ids(Fireball), 0));
 
     ServerObject& q = player(1);
-    w().spellCasters[q.id].glyphCount = 2;
+    q.playerData->trapCount = 2;
     EXPECT_FALSE(Spells::beginCasting(w(), q, trap, 0));
     EXPECT_EQ(results(q), std::vector<std::uint32_t>{5});
 }
