@@ -419,6 +419,8 @@ public:
     SDL_Texture* mapTexture = nullptr;
     bool framePainted() const { return painted_; }
     std::int32_t restMs() const;
+    // The same at a given time in SDL's milliseconds.
+    std::int32_t restMsAt(std::uint64_t ticks) const;
     // What Open Map's system file dialog chose; its callback may store it
     // from another thread.
     std::shared_ptr<editor::DialogResult> browseResult = std::make_shared<editor::DialogResult>();
@@ -471,6 +473,7 @@ private:
     std::int32_t wakeFrames_ = 0;
     bool painted_ = true;
     std::uint64_t paintedPictures_ = ~std::uint64_t{0};
+    std::uint64_t lastPaintedAt_ = 0;
     std::filesystem::path recoveryFolder() const { return context.userFolder / "autosave"; }
     // Writes the open map's recovery copy; false, with the status saying
     // why, when it could not.

@@ -114,6 +114,7 @@ void MapEditor::frame() {
         --wakeFrames_;
     if (painted_) {
         paintedPictures_ = mapPictures;
+        lastPaintedAt_ = SDL_GetTicks();
         const SDL_Color background{16, 15, 14, 255};
         if (context.renderer)
             SDL_SetRenderTarget(context.renderer, nullptr);

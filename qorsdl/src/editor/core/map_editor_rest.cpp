@@ -5,12 +5,16 @@
 // display (the renderer's vsync). A short wait still builds the interface
 // now and then, so that what time or a worker changes (a tooltip's delay,
 // a caret's blink, a thumbnail, the mod analysis, the map check) shows
-// within a few hundredths of a second.
+// within a few hundredths of a second while anything has lately changed,
+// and within a quarter of one after two quiet seconds: building the
+// interface of a stock-size map costs a few milliseconds, which every
+// wake of a long rest would pay.
 
 #include "qorsdl/src/editor/core/map_editor.h"
 
 #include "qorsdl/src/editor/core/play_view.h"
 
+#include <SDL3/SDL_timer.h>
 #include <imgui.h>
 
 namespace qorsdl {
@@ -30,12 +34,17 @@ bool MapEditor::mayRest() const {
 }
 
 std::int32_t MapEditor::restMs() const {
+    return restMsAt(SDL_GetTicks());
+}
+
+std::int32_t MapEditor::restMsAt(std::uint64_t ticks) const {
     if (painted_)
         return 0;
     // A caret blinks: its field is looked at more often.
     if (imgui && imgui->initialised() && ImGui::GetIO().WantTextInput)
         return 25;
-    return 40;
+    constexpr std::uint64_t quietMs = 2000;
+    return ticks - lastPaintedAt_ < quietMs ? 40 : 250;
 }
 
 } // namespace qorsdl

@@ -370,6 +370,11 @@ TEST_F(EditorTest, AnIdleEditorDrawsNothingNewAndWaits) {
     EXPECT_FALSE(e.framePainted());
     EXPECT_GT(e.restMs(), 0);
     EXPECT_LE(e.restMs(), 50);
+    // After two quiet seconds it rests longer, still within a quarter second.
+    const std::uint64_t now = SDL_GetTicks();
+    EXPECT_LE(e.restMsAt(now), 50);
+    EXPECT_GT(e.restMsAt(now + 2500), 50);
+    EXPECT_LE(e.restMsAt(now + 2500), 250);
 
     SDL_Event motion{};
     motion.type = SDL_EVENT_MOUSE_MOTION;
