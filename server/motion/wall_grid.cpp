@@ -392,8 +392,22 @@ bool lineHits(std::int32_t from, std::int32_t to, First&& first, HitAt&& hitAt) 
         // first line walked, it is the same number as carried.)
         const std::int32_t stepA = sa > 0 ? 1 : -1;
         double bFar = b0 + ((firstA * static_cast<double>(wallCellSize) + (sa > 0 ? 0 : wallCellSize)) - a0) * slope;
+        // Every line's cells lie between the ends' cells, one more either
+        // side (and one more for a line's edge rounded a little past an
+        // end): a line with no record there is passed without its own span.
+        const std::int32_t bandLow = std::max(std::min(cellNearGrid(b0), cellNearGrid(b1)) - 2, 0);
+        const std::int32_t bandHigh = std::min(std::max(cellNearGrid(b0), cellNearGrid(b1)) + 2, wallGridSize - 1);
+        if (bandLow > bandHigh)
+            return false;
         for (std::int32_t a = firstA;;) {
             const double far = a * static_cast<double>(wallCellSize) + (sa > 0 ? wallCellSize : 0);
+            if (first(a, bandLow, bandHigh) < 0) {
+                bFar = b0 + (far - a0) * slope;
+                if (a == endA || !inGrid(a + stepA))
+                    return false;
+                a += stepA;
+                continue;
+            }
             double bIn = bFar, bOut = b0 + (far - a0) * slope;
             bFar = bOut;
             if (sb > 0) {
