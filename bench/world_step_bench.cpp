@@ -251,16 +251,19 @@ BENCHMARK(worldStepFullGame)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 // and for comparing two builds frame for frame.
 BENCHMARK(worldStepFullGame)->Name("worldStepFullGame/steady")->Arg(1)->Iterations(2000)->Unit(benchmark::kMillisecond);
 
+// The step's profiled phases, by index.
+constexpr std::array<const char*, qor::server::profilePhaseCount> phaseNames = {
+    "frame",         "sub_step",    "grid_relink",  "rules",        "client_work",
+    "end_of_frame",  "player_list", "player_pre",   "players",      "ai",
+    "other_updates", "update_loop", "projectiles",  "contact_step", "contacts",
+    "commit",        "free_motion", "secret_walls", "mode_rules",   "lasting_spells",
+    "abilities",     "deletions",   "p22",          "p23",          "p24",
+    "p25",           "p26",         "p27"};
+
 // The same game with the step's profiling on: microseconds per frame in
 // each phase that took time.
 void worldStepPhases(benchmark::State& state) {
-    static constexpr std::array<const char*, qor::server::profilePhaseCount> names = {
-        "frame",         "sub_step",    "grid_relink",  "rules",        "client_work",
-        "end_of_frame",  "player_list", "player_pre",   "players",      "ai",
-        "other_updates", "update_loop", "projectiles",  "contact_step", "contacts",
-        "commit",        "free_motion", "secret_walls", "mode_rules",   "lasting_spells",
-        "abilities",     "deletions",   "p22",          "p23",          "p24",
-        "p25",           "p26",         "p27"};
+    const auto& names = phaseNames;
     auto g = makeGame(1);
     qor::server::Simulation& sim = *g->sim;
     sim.profiling = true;
@@ -416,5 +419,72 @@ BENCHMARK(worldStepEngagedAtScale)
     ->Arg(4000)
     ->Iterations(1500)
     ->Unit(benchmark::kMillisecond);
+
+// What makes the slowest frames of the engaged crowd slow: with the step's
+// profiling on, the slowest 1 % of the frames against the others, by the
+// microseconds each phase took in them (slow_<phase>_us and rest_<phase>_us,
+// for the phases over 20 us in either) and the cells their plans searched.
+void worldStepEngagedSlowFrames(benchmark::State& state) {
+    const int creatures = static_cast<int>(state.range(0));
+    auto g = makeGame(1, creatures, 1200);
+    qor::server::Simulation& sim = *g->sim;
+    sim.profiling = true;
+    sim.profile = {};
+    struct Frame {
+        double ms = 0;
+        std::uint64_t planCells = 0, plans = 0;
+        std::array<double, qor::server::profilePhaseCount> phases{};
+    };
+    std::vector<Frame> frames;
+    frames.reserve(1 << 12);
+    std::uint32_t lastPlanFrame = ~0u;
+    for (auto _ : state) {
+        queueScriptedInput(*g);
+        const auto before = sim.profile;
+        const auto t0 = std::chrono::steady_clock::now();
+        sim.step();
+        const auto t1 = std::chrono::steady_clock::now();
+        Frame f;
+        f.ms = std::chrono::duration<double, std::milli>(t1 - t0).count();
+        for (std::size_t i = 0; i < f.phases.size(); ++i)
+            f.phases[i] = (sim.profile[i].seconds - before[i].seconds) * 1e6;
+        if (const qor::server::NavGrid* nav = sim.world->navGrid.get(); nav && nav->planFrame != lastPlanFrame) {
+            lastPlanFrame = nav->planFrame;
+            f.planCells = nav->planNodes;
+            f.plans = nav->plansThisFrame;
+        }
+        if (frames.size() < frames.capacity())
+            frames.push_back(f);
+        ++g->frame;
+        sim.world->clientMessages.clear();
+        sim.world->soundEvents.clear();
+    }
+    // The first frames after the load are apart: the crowd's first plans.
+    constexpr std::size_t firstFrames = 100;
+    if (frames.size() <= firstFrames + 100)
+        return;
+    frames.erase(frames.begin(), frames.begin() + firstFrames);
+    std::sort(frames.begin(), frames.end(), [](const Frame& a, const Frame& b) { return a.ms > b.ms; });
+    const std::size_t slow = std::max<std::size_t>(frames.size() / 100, 1);
+    auto mean = [&](std::size_t from, std::size_t to, auto&& value) {
+        double sum = 0;
+        for (std::size_t i = from; i < to; ++i)
+            sum += value(frames[i]);
+        return sum / static_cast<double>(to - from);
+    };
+    auto both = [&](const std::string& name, auto&& value) {
+        state.counters["slow_" + name] = mean(0, slow, value);
+        state.counters["rest_" + name] = mean(slow, frames.size(), value);
+    };
+    both("ms", [](const Frame& f) { return f.ms; });
+    both("plan_cells", [](const Frame& f) { return static_cast<double>(f.planCells); });
+    both("plans", [](const Frame& f) { return static_cast<double>(f.plans); });
+    for (std::size_t i = 0; i < phaseNames.size(); ++i) {
+        auto phase = [i](const Frame& f) { return f.phases[i]; };
+        if (std::max(mean(0, slow, phase), mean(slow, frames.size(), phase)) > 20)
+            both(std::string(phaseNames[i]) + "_us", phase);
+    }
+}
+BENCHMARK(worldStepEngagedSlowFrames)->Arg(2000)->Arg(4000)->Iterations(1500)->Unit(benchmark::kMillisecond);
 
 } // namespace

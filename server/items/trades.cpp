@@ -171,7 +171,7 @@ void takeIntoTradeStore(World& world, std::uint32_t id) {
         return;
     ServerObject& object = node.mapped();
     // A wall cell names its door by id: the object leaving may be it.
-    world.noteWallChange();
+    world.noteDoorChange();
     if (id < world.objectIndex.size()) {
         world.objectIndex[id] = nullptr;
         if (id / 64 < world.objectIndexBits.size())

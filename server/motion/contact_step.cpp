@@ -209,7 +209,7 @@ void World::contactStep(std::minstd_rand& random, std::uint32_t atFrame, std::ve
                 swingDoor(*c[i]);
                 // A door's swing decides whether its wall cell blocks rays.
                 if (c[i]->doorCurrentSwing != swing)
-                    noteWallChange();
+                    noteDoorChange();
             }
     }
 

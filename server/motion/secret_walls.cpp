@@ -48,7 +48,7 @@ void World::updateSecretWalls() {
             case secret_state::Opening:
                 if (c->openness < secret_state::openStep) {
                     ++c->openness;
-                    noteWallChange();
+                    noteWallChange(cx, cy);
                 }
                 if (c->openness >= secret_state::openStep) {
                     c->state = secret_state::Open;
@@ -64,7 +64,7 @@ void World::updateSecretWalls() {
             case secret_state::Closing:
                 if (c->openness > 0) {
                     --c->openness;
-                    noteWallChange();
+                    noteWallChange(cx, cy);
                 }
                 if (c->openness == 0) {
                     c->state = secret_state::Shut;

@@ -154,6 +154,76 @@ namespace {
     return shape;
 }
 
+// A cell's entry in the wall shape table (World::wallShapeCells): the shape
+// its record blocks with in every mode that tests it (low bits; `none` when
+// it blocks in no mode, as a cell without a record), and what decides the
+// modes in which it does not: whether it is a window, a secret wall that
+// opens on touch, or of a kind that lets sight through. A door's cell is
+// only marked: its shape is the door's present one, read at the ray.
+namespace shape_cell {
+enum : std::uint8_t {
+    ShapeBits = 0x0F,
+    None = 0x0F,
+    Door = 0x10,
+    Window = 0x20,
+    TouchOpens = 0x40,
+    SightPasses = 0x80,
+};
+}
+static_assert(wallShapeCount <= shape_cell::None);
+
+std::uint8_t shapeCellOf(const World& w, const WallCell& c) {
+    if (c.doorId != 0)
+        return shape_cell::Door;
+    std::uint8_t cell = 0;
+    bool neverBlocks = false;
+    if (c.window)
+        cell |= shape_cell::Window;
+    if (c.secret && (c.secretFlags & secret_flag::OpensOnTouch))
+        cell |= shape_cell::TouchOpens;
+    if (c.material < w.wallMaterialFlags.size()) {
+        const std::uint32_t kind = w.wallMaterialFlags[c.material];
+        neverBlocks = (kind & wall_kind_flag::NeverBlocks) != 0;
+        if (!(kind & wall_kind_flag::BlocksSight))
+            cell |= shape_cell::SightPasses;
+    } else {
+        cell |= shape_cell::SightPasses;
+    }
+    // A window's shape is kept: whether it blocks depends on the mode.
+    const std::int32_t shape = neverBlocks ? -1 : shapeOfWall(c, true);
+    if (shape < 0 || shape >= wallShapeCount)
+        return shape_cell::None;
+    return static_cast<std::uint8_t>(cell | shape);
+}
+
+// blockingShape answered from the cell's table entry; only a door's cell
+// reads its record (and its door).
+[[gnu::always_inline]] inline std::int32_t tableShape(const World& w, std::uint8_t cell, std::int32_t cx,
+                                                      std::int32_t cy, const Segment& segment, std::uint32_t mode) {
+    if (cell & shape_cell::Door)
+        return blockingShape(w, *w.wallRecords.gridRecord(WallRecords::gridIndex(cx, cy)), cx, cy, segment, mode);
+    const std::int32_t shape = cell & shape_cell::ShapeBits;
+    if (shape == shape_cell::None)
+        return -1;
+    if (!(mode & ray_mode::Doors) && ((cx + cy) & 1) != 0)
+        return -1;
+    if (cell & shape_cell::Window) {
+        if (mode & ray_mode::WindowsPass)
+            return -1;
+        if (mode & ray_mode::NearWindowsPass) {
+            const double dx = static_cast<double>(cx) * wallCellSize + 11.5 - segment.x1;
+            const double dy = static_cast<double>(cy) * wallCellSize + 11.5 - segment.y1;
+            if (dx * dx + dy * dy < 60.0 * 60.0)
+                return -1;
+        }
+    }
+    if ((mode & ray_mode::TouchOpenedPass) && (cell & shape_cell::TouchOpens))
+        return -1;
+    if ((mode & ray_mode::SightOnly) && (cell & shape_cell::SightPasses))
+        return -1;
+    return shape;
+}
+
 // The points where the segment meets the diagonals of a shape in the grid
 // cell (cx, cy), the nearer to its start first.
 [[gnu::always_inline]] inline int shapeHits(std::int32_t shape, std::int32_t cx, std::int32_t cy,
@@ -198,6 +268,23 @@ int World::wallHitInCell(std::int32_t cx, std::int32_t cy, const Segment& segmen
     return shape < 0 ? 0 : shapeHits(shape, cx, cy, segment, out);
 }
 
+void World::buildWallShapeTable() const {
+    wallShapeCells.assign(wallGridCells, shape_cell::None);
+    for (const auto& [cell, record] : wallRecords)
+        if (WallRecords::onGridCell(cell.first, cell.second))
+            wallShapeCells[WallRecords::gridIndex(cell.first, cell.second)] = shapeCellOf(*this, record);
+    wallShapesStale = false;
+}
+
+void World::noteWallChange(std::int32_t cx, std::int32_t cy) {
+    countWallChange();
+    if (wallShapesStale || !WallRecords::onGridCell(cx, cy))
+        return;
+    const std::size_t i = WallRecords::gridIndex(cx, cy);
+    wallShapeCells[i] =
+        wallRecords.gridHas(i) ? shapeCellOf(*this, *wallRecords.gridRecord(i)) : std::uint8_t{shape_cell::None};
+}
+
 namespace {
 
 // A ray as the walks take it: its ends, the start's cell (in the grid) and
@@ -205,7 +292,19 @@ namespace {
 struct Ray {
     Segment segment;
     std::int32_t startX, startY, endX, endY;
+    // The wall shape table, or null for a ray that reads the records.
+    const std::uint8_t* shapes;
 };
+
+// The shape with which the ray's grid cell (cx, cy), which has a record,
+// blocks it, or -1.
+[[gnu::always_inline]] inline std::int32_t rayShape(const World& w, std::int32_t cx, std::int32_t cy, const Ray& ray,
+                                                    std::uint32_t mode) {
+    const std::size_t i = WallRecords::gridIndex(cx, cy);
+    if (ray.shapes)
+        return tableShape(w, ray.shapes[i], cx, cy, ray.segment, mode);
+    return blockingShape(w, *w.wallRecords.gridRecord(i), cx, cy, ray.segment, mode);
+}
 
 // Whether the segment meets the shape in the grid cell (cx, cy); the nearer
 // hit goes to out.
@@ -224,8 +323,7 @@ struct Ray {
 // ray's mode is passed without a call.
 [[gnu::always_inline]] inline bool hitsCell(const World& w, std::int32_t cx, std::int32_t cy, const Ray& ray,
                                             std::uint32_t mode, RayHit* out) {
-    const std::int32_t shape =
-        blockingShape(w, *w.wallRecords.gridRecord(WallRecords::gridIndex(cx, cy)), cx, cy, ray.segment, mode);
+    const std::int32_t shape = rayShape(w, cx, cy, ray, mode);
     return shape >= 0 && shapeBlocks(shape, cx, cy, ray.segment, out);
 }
 
@@ -233,8 +331,7 @@ struct Ray {
 // loop stays small.
 [[gnu::noinline]] bool hitsCellCalled(const World& w, std::int32_t cx, std::int32_t cy, const Ray& ray,
                                       std::uint32_t mode, RayHit* out) {
-    const std::int32_t shape =
-        blockingShape(w, *w.wallRecords.gridRecord(WallRecords::gridIndex(cx, cy)), cx, cy, ray.segment, mode);
+    const std::int32_t shape = rayShape(w, cx, cy, ray, mode);
     std::array<RayPoint, 2> points;
     if (shape < 0 || shapeHits(shape, cx, cy, ray.segment, points) == 0)
         return false;
@@ -295,8 +392,22 @@ bool lineHits(std::int32_t from, std::int32_t to, First&& first, HitAt&& hitAt) 
         // first line walked, it is the same number as carried.)
         const std::int32_t stepA = sa > 0 ? 1 : -1;
         double bFar = b0 + ((firstA * static_cast<double>(wallCellSize) + (sa > 0 ? 0 : wallCellSize)) - a0) * slope;
+        // Every line's cells lie between the ends' cells, one more either
+        // side (and one more for a line's edge rounded a little past an
+        // end): a line with no record there is passed without its own span.
+        const std::int32_t bandLow = std::max(std::min(cellNearGrid(b0), cellNearGrid(b1)) - 2, 0);
+        const std::int32_t bandHigh = std::min(std::max(cellNearGrid(b0), cellNearGrid(b1)) + 2, wallGridSize - 1);
+        if (bandLow > bandHigh)
+            return false;
         for (std::int32_t a = firstA;;) {
             const double far = a * static_cast<double>(wallCellSize) + (sa > 0 ? wallCellSize : 0);
+            if (first(a, bandLow, bandHigh) < 0) {
+                bFar = b0 + (far - a0) * slope;
+                if (a == endA || !inGrid(a + stepA))
+                    return false;
+                a += stepA;
+                continue;
+            }
             double bIn = bFar, bOut = b0 + (far - a0) * slope;
             bFar = bOut;
             if (sb > 0) {
@@ -359,11 +470,12 @@ constexpr std::int32_t shortWalkLines = 4;
 // The ray test of a ray whose cells may hold a record: its start's cell is
 // (startX, startY), in the grid, and its end's (endX, endY), held near the
 // grid. Inline in rayPastOneCell, its one caller.
-[[gnu::always_inline]] inline bool clearPastRecords(const World& w, std::uint32_t mode, RayHit* out, float x0, float y0,
-                                                    float x1, float y1, std::int32_t startX, std::int32_t startY,
-                                                    std::int32_t endX, std::int32_t endY) {
+[[gnu::always_inline]] inline bool clearPastRecords(const World& w, const std::uint8_t* shapes, std::uint32_t mode,
+                                                    RayHit* out, float x0, float y0, float x1, float y1,
+                                                    std::int32_t startX, std::int32_t startY, std::int32_t endX,
+                                                    std::int32_t endY) {
     const WallRecords& wallRecords = w.wallRecords;
-    const Ray ray{{x0, y0, x1, y1}, startX, startY, endX, endY};
+    const Ray ray{{x0, y0, x1, y1}, startX, startY, endX, endY, shapes};
     if (startX == endX && startY == endY)
         return straightClear(w, mode, out, ray, startY);
     if (startX != endX && startY != endY) {
@@ -439,8 +551,9 @@ constexpr std::uint64_t offGridCells = 0xFFFFFF00FFFFFF00u;
 // one empty cell. Kept apart from that test, most rays, which has no frame
 // of its own and passes its arguments on where they came; the cells are
 // worked out again here.
+// It reads the wall shape table, or the records when `byRecords` is set.
 [[gnu::noinline]] bool rayPastOneCell(const World& w, std::uint32_t mode, RayHit* out, float x0, float y0, float x1,
-                                      float y1) {
+                                      float y1, bool byRecords) {
     const auto [start, end] = truncatedCells(x0, y0, x1, y1);
     std::int32_t endX = 0, endY = 0;
     if ((end & offGridCells) == 0) {
@@ -454,13 +567,14 @@ constexpr std::uint64_t offGridCells = 0xFFFFFF00FFFFFF00u;
         endX = cellNearGrid(x1);
         endY = cellNearGrid(y1);
     }
-    return clearPastRecords(w, mode, out, x0, y0, x1, y1, static_cast<std::int32_t>(start & 0xFF),
-                            static_cast<std::int32_t>(start >> 32), endX, endY);
+    return clearPastRecords(w, byRecords ? nullptr : w.wallShapeTable(), mode, out, x0, y0, x1, y1,
+                            static_cast<std::int32_t>(start & 0xFF), static_cast<std::int32_t>(start >> 32), endX,
+                            endY);
 }
 
 // World::traceRay, inline in its callers.
 [[gnu::always_inline]] inline bool rayTest(const World& w, std::uint32_t mode, RayHit* out, float x0, float y0,
-                                           float x1, float y1) {
+                                           float x1, float y1, bool byRecords = false) {
     // A ray that starts off the grid is blocked. Most rays stay within their
     // start's cell (so their end is in the grid too), and most such cells
     // hold no record.
@@ -470,13 +584,17 @@ constexpr std::uint64_t offGridCells = 0xFFFFFF00FFFFFF00u;
     if (start == end && !w.wallRecords.gridHas(WallRecords::gridIndex(static_cast<std::int32_t>(start & 0xFF),
                                                                       static_cast<std::int32_t>(start >> 32))))
         return true;
-    return rayPastOneCell(w, mode, out, x0, y0, x1, y1);
+    return rayPastOneCell(w, mode, out, x0, y0, x1, y1, byRecords);
 }
 
 } // namespace
 
 bool World::traceRay(std::uint32_t mode, RayHit* out, float x0, float y0, float x1, float y1) const {
     return rayTest(*this, mode, out, x0, y0, x1, y1);
+}
+
+bool World::traceRayByRecords(std::uint32_t mode, RayHit* out, float x0, float y0, float x1, float y1) const {
+    return rayTest(*this, mode, out, x0, y0, x1, y1, true);
 }
 
 bool MotionRules::traceRay(World& world, std::uint32_t mask, float x0, float y0, float x1, float y1) {

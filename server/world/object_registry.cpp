@@ -55,7 +55,7 @@ void World::indexObject(ServerObject& object) {
     const std::uint32_t id = object.id;
     // A wall cell names its door by id: an object taking an id may be the
     // door a wall ray meets there.
-    noteWallChange();
+    noteDoorChange();
     if (id > 0xFFFF)
         return;
     reserveObjectIndex(std::size_t{id} + 1);
@@ -64,7 +64,7 @@ void World::indexObject(ServerObject& object) {
 }
 
 void World::unindexObject(std::uint32_t id) {
-    noteWallChange();
+    noteDoorChange();
     if (id > 0xFFFF || id >= objectIndex.size())
         return;
     objectIndex[id] = nullptr;

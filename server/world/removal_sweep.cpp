@@ -203,7 +203,7 @@ void World::sweepDeletedObjects(std::minstd_rand& random, const std::vector<std:
             ++kindListRevision;
         // A wall cell names its door by id: the object leaving may be the
         // door a wall ray meets there.
-        noteWallChange();
+        noteDoorChange();
         if (id <= 0xFFFF && id < objectIndex.size()) {
             objectIndex[id] = nullptr;
             objectIndexBits[id / 64] &= ~(std::uint64_t{1} << (id % 64));

@@ -636,6 +636,9 @@ public:
     int wallHitInCell(std::int32_t cx, std::int32_t cy, const Segment& segment, std::array<RayPoint, 2>& out,
                       std::uint32_t mode) const;
     bool traceRay(std::uint32_t mode, RayHit* out, float x0, float y0, float x1, float y1) const;
+    // The same ray read from the wall records, not the wall shape table: the
+    // answer the table must always give.
+    bool traceRayByRecords(std::uint32_t mode, RayHit* out, float x0, float y0, float x1, float y1) const;
     void updateSecretWalls();
     std::int32_t floorTypeAt(float x, float y) const;
     // The same, answered from `memo` when the point lies on the half it
@@ -649,8 +652,8 @@ public:
     // The wall rays of canSee, remembered. A ray's answer depends only on its
     // ends and on what the wall walk reads: the wall records and their fields,
     // the wall kinds' flags and the doors named in wall cells (their swing,
-    // subclasses and presence). Every writer of those calls noteWallChange,
-    // and an entry is used only while wallChanges is the count it was made
+    // subclasses and presence). Every writer of those calls noteWallChange
+    // (noteDoorChange for a door's), and an entry is used only while wallChanges is the count it was made
     // at, so a remembered answer is always the walk's. With sightRayCheck set
     // (tests) each remembered answer is walked again, counted in
     // sightRayChecked, and a difference counted in sightRayStale.
@@ -663,7 +666,32 @@ public:
     std::array<SightRay, 64> sightRays{};
     bool sightRayCheck = false;
     std::uint32_t sightRayChecked = 0, sightRayStale = 0;
+    // A change to the wall records, their fields or the wall kinds: every
+    // cell's entry in the wall shape table is worked out again before the
+    // next ray.
     void noteWallChange() noexcept {
+        countWallChange();
+        wallShapesStale = true;
+    }
+    // A change that the wall shape table does not hold: a door's swing or
+    // presence (a door's cell is marked there and its door read by the ray).
+    void noteDoorChange() noexcept { countWallChange(); }
+    // A change to the fields of the one grid cell's record: only its entry is
+    // worked out again (wall_grid.cpp).
+    void noteWallChange(std::int32_t cx, std::int32_t cy);
+    // The wall shape table: per grid cell (x * 256 + y) what the ray needs of
+    // its record, so that a ray reads one byte per cell instead of the record,
+    // its kind's flags and the shape table (the layout is wall_grid.cpp's).
+    // Worked out whole when stale, at the first ray after a change.
+    mutable std::vector<std::uint8_t> wallShapeCells;
+    mutable bool wallShapesStale = true;
+    const std::uint8_t* wallShapeTable() const {
+        if (wallShapesStale)
+            buildWallShapeTable();
+        return wallShapeCells.data();
+    }
+    void buildWallShapeTable() const;
+    void countWallChange() noexcept {
         // After 2^32 changes an old entry's count could come round again.
         if (++wallChanges == 0)
             sightRays = {};

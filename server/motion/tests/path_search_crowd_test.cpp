@@ -142,6 +142,7 @@ struct Crowd {
                 secrets.push_back(&wall);
             }
         }
+        world.noteWallChange();
         for (int i = 0; i < 6; ++i)
             movers.push_back(world.createObject(things, "Ghoul", centre(5), centre(5)));
         movers[1]->flags |= object_flag::AIRBORNE;
@@ -179,6 +180,7 @@ struct Crowd {
         WallCell* s = secrets[pick() % secrets.size()];
         s->openness = static_cast<std::uint8_t>(pick() % 24);
         s->secretFlags = static_cast<std::uint8_t>(pick() % 4 == 0 ? 2 : 0);
+        world.noteWallChange();
         world.obstaclesCurrent = false;
         world.updateGrid();
     }

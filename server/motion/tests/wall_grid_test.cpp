@@ -192,8 +192,10 @@ TEST(WallGrid, RayModesForDoorsWindowsSecretWallsAndKinds) {
     // Secret walls block until open past step 11.
     WallCell& secret = *g.w.wallCell(5, 5);
     secret.openness = 11;
+    g.w.noteWallChange(5, 5);
     EXPECT_FALSE(g.clear(0, 110, 110, 140, 140));
     secret.openness = 12;
+    g.w.noteWallChange(5, 5);
     EXPECT_TRUE(g.clear(0, 110, 110, 140, 140));
     // Windows: blocked by mode 0, open with 0x04, with 0x08 only near the start.
     EXPECT_FALSE(g.clear(0, 122.5f, 172.5f, 200, 172.5f));
