@@ -82,7 +82,7 @@ void BM_EditorFramePresentedStockMap(benchmark::State& state) {
 }
 BENCHMARK(BM_EditorFramePresentedStockMap)->Args({1280, 800})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
 
-// A drag of the first 1,000 crates: each frame's preview a unit further.
+// A drag of the first 1,000 crates, selected: each frame's preview a unit further.
 void BM_EditorFramePresentedDragThousand(benchmark::State& state) {
     StockSizeEditor f(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
                       static_cast<int>(state.range(2)));
@@ -94,6 +94,8 @@ void BM_EditorFramePresentedDragThousand(benchmark::State& state) {
     for (const auto& entry : f.editor->document.objects)
         if (chosen.objects.size() < 1000)
             chosen.objects.insert(entry.first);
+    // Selected first, as a drag moves the selection, its outlines drawn.
+    f.editor->selection = chosen;
     float offset = 0;
     for (auto _ : state) {
         offset += 23;
