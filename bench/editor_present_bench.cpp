@@ -1,7 +1,9 @@
 // The editor's whole frame with the stock-size map (the fixture game's
 // Expanse) on the software renderer,
 // presented: a 254 x 254 floor, 5,000 walls and 5,000 objects at 1280 x 800
-// and 1920 x 1080 (the benchmark's two arguments),
+// and 1920 x 1080 (the benchmark's first two arguments), the drag and the
+// paint also zoomed out over the top of the map with the 1,000 dragged crates
+// all in view (the third argument, the zoom in hundredths),
 // the frame built, drawn and presented as the program does, against a
 // 60 Hz frame (16.7 ms): idle (each frame drawn, as an editor that is not
 // resting draws it), dragging 1,000 objects, painting, and the interface's draw
@@ -32,11 +34,15 @@ struct PlainFramebuffer {
 // 254 x 254 floor, 5,000 walls and 5,000 crates, as `qorcore --map-editor
 // Expanse` opens it.
 struct StockSizeEditor : PlainFramebuffer, qor::bench::EditorOnWindow {
-    explicit StockSizeEditor(int width = 1280, int height = 800) : EditorOnWindow(0, width, height) {
+    explicit StockSizeEditor(int width = 1280, int height = 800, int zoom = 75) : EditorOnWindow(0, width, height) {
         if (!editor || !editor->openMap(game.path() / "maps" / "Expanse" / "Expanse.map")) {
             editor.reset();
             return;
         }
+        presentedFrame();
+        editor->zoom = static_cast<float>(zoom) / 100;
+        if (zoom != 75)
+            editor->viewCentre = {2944, 1500};
         for (int i = 0; i < 3; ++i)
             presentedFrame();
     }
@@ -57,6 +63,13 @@ void frameCounters(benchmark::State& state, const StockSizeEditor& f) {
     state.counters["goal_ms"] = 16.7;
 }
 
+// The drag and the paint at the opening zoom and zoomed out.
+void sizesAndZooms(benchmark::internal::Benchmark* b) {
+    for (const int zoom : {75, 10})
+        for (const auto& [w, h] : {std::pair{1280, 800}, std::pair{1920, 1080}})
+            b->Args({w, h, zoom});
+}
+
 void BM_EditorFramePresentedStockMap(benchmark::State& state) {
     StockSizeEditor f(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     if (!f.ready()) {
@@ -69,9 +82,10 @@ void BM_EditorFramePresentedStockMap(benchmark::State& state) {
 }
 BENCHMARK(BM_EditorFramePresentedStockMap)->Args({1280, 800})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
 
-// A drag of the first 1,000 crates: each frame's preview a unit further.
+// A drag of the first 1,000 crates, selected: each frame's preview a unit further.
 void BM_EditorFramePresentedDragThousand(benchmark::State& state) {
-    StockSizeEditor f(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    StockSizeEditor f(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                      static_cast<int>(state.range(2)));
     if (!f.ready()) {
         state.SkipWithError("no offscreen window or no Expanse");
         return;
@@ -80,6 +94,8 @@ void BM_EditorFramePresentedDragThousand(benchmark::State& state) {
     for (const auto& entry : f.editor->document.objects)
         if (chosen.objects.size() < 1000)
             chosen.objects.insert(entry.first);
+    // Selected first, as a drag moves the selection, its outlines drawn.
+    f.editor->selection = chosen;
     float offset = 0;
     for (auto _ : state) {
         offset += 23;
@@ -96,11 +112,12 @@ void BM_EditorFramePresentedDragThousand(benchmark::State& state) {
     frameCounters(state, f);
     f.ui->drawing.dropPreview();
 }
-BENCHMARK(BM_EditorFramePresentedDragThousand)->Args({1280, 800})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorFramePresentedDragThousand)->Apply(sizesAndZooms)->Unit(benchmark::kMillisecond);
 
 // Painting: each frame's preview lays a 5 x 5 brush of floor a tile further.
 void BM_EditorFramePresentedPaint(benchmark::State& state) {
-    StockSizeEditor f(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    StockSizeEditor f(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                      static_cast<int>(state.range(2)));
     if (!f.ready()) {
         state.SkipWithError("no offscreen window or no Expanse");
         return;
@@ -128,7 +145,7 @@ void BM_EditorFramePresentedPaint(benchmark::State& state) {
     frameCounters(state, f);
     f.ui->drawing.dropPreview();
 }
-BENCHMARK(BM_EditorFramePresentedPaint)->Args({1280, 800})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorFramePresentedPaint)->Apply(sizesAndZooms)->Unit(benchmark::kMillisecond);
 
 void BM_EditorInterfaceDrawInTurns(benchmark::State& state) {
     StockSizeEditor f;

@@ -167,6 +167,14 @@ private:
                             static_cast<float>(y1 - y0)};
         if (solid) {
             flushTriangles(pending, at);
+            if (surface_) {
+                // What SDL holds queued goes first; the surface is then ours.
+                SDL_FlushRenderer(renderer_);
+                if (fillSoftRect(surface_, clip_, SDL_Rect{x0, y0, x1 - x0, y1 - y0}, a.col)) {
+                    ++counts_.fills;
+                    return true;
+                }
+            }
             SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
             SDL_SetRenderDrawColor(renderer_, a.col >> IM_COL32_R_SHIFT & 0xFF, a.col >> IM_COL32_G_SHIFT & 0xFF,
                                    a.col >> IM_COL32_B_SHIFT & 0xFF, a.col >> IM_COL32_A_SHIFT & 0xFF);

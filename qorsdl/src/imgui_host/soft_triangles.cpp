@@ -61,6 +61,14 @@ private:
     Wide d_ = 1, q_ = 0, r_ = 0, dq_ = 0, dr_ = 0;
 };
 
+// A premultiplied colour (r, g, b at alpha a) over an XRGB8888 pixel, in
+// SDL's 8-bit steps.
+std::uint32_t blendOver(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a, std::uint32_t under) {
+    const std::uint32_t rest = 255 - a;
+    return (r + rest * (under >> 16 & 0xFF) / 255) << 16 | (g + rest * (under >> 8 & 0xFF) / 255) << 8 |
+           (b + rest * (under & 0xFF) / 255);
+}
+
 // Far enough inside the int range that no product below overflows.
 constexpr float kFarthest = 1 << 14;
 constexpr Wide kIntMost = std::numeric_limits<std::int32_t>::max();
@@ -213,12 +221,8 @@ void drawTriangle(SDL_Surface* surface, const SDL_Rect& clip, const SoftTexture&
             if (flatAlpha == 255) {
                 std::fill(out + lo, out + hi + 1, flatPixel);
             } else {
-                const std::uint32_t rest = 255 - flatAlpha;
-                for (Wide x = lo; x <= hi; ++x) {
-                    const std::uint32_t under = out[x];
-                    out[x] = (flatR + rest * (under >> 16 & 0xFF) / 255) << 16 |
-                             (flatG + rest * (under >> 8 & 0xFF) / 255) << 8 | (flatB + rest * (under & 0xFF) / 255);
-                }
+                for (Wide x = lo; x <= hi; ++x)
+                    out[x] = blendOver(flatR, flatG, flatB, flatAlpha, out[x]);
             }
         } else if (lo <= hi) {
             const Wide w0 = row0 + lo * stepX0, w1 = row1 + lo * stepX1, w2 = row2 + lo * stepX2;
@@ -248,10 +252,7 @@ void drawTriangle(SDL_Surface* surface, const SDL_Rect& clip, const SoftTexture&
                     g = g * a / 255;
                     b = b * a / 255;
                 }
-                const std::uint32_t under = out[x];
-                const std::uint32_t ur = under >> 16 & 0xFF, ug = under >> 8 & 0xFF, ub = under & 0xFF;
-                const std::uint32_t rest = 255 - a;
-                out[x] = (r + rest * ur / 255) << 16 | (g + rest * ug / 255) << 8 | (b + rest * ub / 255);
+                out[x] = blendOver(r, g, b, a, out[x]);
                 u.next();
                 v.next();
                 if (!uniform)
@@ -357,6 +358,35 @@ Pairing pairing(const ImDrawVert* vtx, const ImDrawIdx* prev, const ImDrawIdx* c
 }
 
 } // namespace
+
+bool fillSoftRect(SDL_Surface* surface, const SDL_Rect& clip, const SDL_Rect& rect, ImU32 colour) {
+    if (!surface || surface->format != SDL_PIXELFORMAT_XRGB8888)
+        return false;
+    const SDL_Rect whole{0, 0, surface->w, surface->h};
+    SDL_Rect within{}, area{};
+    if (!SDL_GetRectIntersection(&whole, &clip, &within) || !SDL_GetRectIntersection(&within, &rect, &area))
+        return true;
+    const bool locked = SDL_MUSTLOCK(surface);
+    if (locked && !SDL_LockSurface(surface))
+        return false;
+    // The colour premultiplied by its alpha first, as SDL's fill does.
+    const std::uint32_t a = colour >> IM_COL32_A_SHIFT & 0xFF;
+    const std::uint32_t r = (colour >> IM_COL32_R_SHIFT & 0xFF) * a / 255;
+    const std::uint32_t g = (colour >> IM_COL32_G_SHIFT & 0xFF) * a / 255;
+    const std::uint32_t b = (colour >> IM_COL32_B_SHIFT & 0xFF) * a / 255;
+    auto* line = static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(area.y) * surface->pitch;
+    for (int y = 0; y < area.h; ++y, line += surface->pitch) {
+        auto* out = reinterpret_cast<std::uint32_t*>(line) + area.x;
+        if (a == 255)
+            std::fill(out, out + area.w, r << 16 | g << 8 | b);
+        else
+            for (int x = 0; x < area.w; ++x)
+                out[x] = blendOver(r, g, b, a, out[x]);
+    }
+    if (locked)
+        SDL_UnlockSurface(surface);
+    return true;
+}
 
 bool drawSoftTriangles(SDL_Surface* surface, const SDL_Rect& clip, const SoftTexture& texture, const ImDrawVert* vtx,
                        const ImDrawIdx* idx, unsigned count, const RendererDraw& throughRenderer) {

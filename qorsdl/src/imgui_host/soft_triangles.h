@@ -31,6 +31,12 @@ using RendererDraw = std::function<void(const ImDrawIdx* idx, unsigned count)>;
 // go through `throughRenderer`, in their place in the order. False, with nothing
 // drawn, where a triangle falls outside what it takes on (texture
 // coordinates outside 0..1, corners far off the surface), for SDL to draw.
+// Fills `rect` within `clip` of `surface` (XRGB8888) with an RGBA colour
+// (Dear ImGui's packing) blended as SDL_BLENDMODE_BLEND, the pixels SDL's
+// blended rectangle fill gives. False, with nothing drawn, for a surface of
+// another format or one that cannot be locked.
+bool fillSoftRect(SDL_Surface* surface, const SDL_Rect& clip, const SDL_Rect& rect, ImU32 colour);
+
 bool drawSoftTriangles(SDL_Surface* surface, const SDL_Rect& clip, const SoftTexture& texture, const ImDrawVert* vtx,
                        const ImDrawIdx* idx, unsigned count, const RendererDraw& throughRenderer);
 

@@ -21,12 +21,22 @@
 #include <memory>
 
 namespace qorsdl::editor {
+namespace {
+
+bool isSoftwareRenderer(SDL_Renderer* renderer) {
+    const char* name = renderer ? SDL_GetRendererName(renderer) : nullptr;
+    return name && SDL_strcmp(name, SDL_SOFTWARE_RENDERER) == 0;
+}
+
+} // namespace
 
 MapDrawing::MapDrawing(MapEditor& editor, DrawingArt art) : editor_(editor), art_(art) {}
 
 MapDrawing::~MapDrawing() {
     if (texture_)
         SDL_DestroyTexture(texture_);
+    if (floorTexture_)
+        SDL_DestroyTexture(floorTexture_);
 }
 
 void MapDrawing::refreshMapView() {
@@ -44,6 +54,7 @@ void MapDrawing::refreshMapView() {
 bool MapDrawing::rebuild() {
     builtLayerGeneration_ = editor_.layerGeneration;
     ++viewChanges_;
+    ++floorChanges_;
     try {
         const qor::things::ThingDb& things = *editor_.context.things;
         const Layers& layers = editor_.settings.layers;
@@ -192,10 +203,46 @@ void MapDrawing::drawView(SDL_Renderer* renderer, std::vector<MapView::SceneSpri
         flickering_ = std::any_of(sources.begin(), sources.end(), [](const LightSource& s) { return s.flicker != 0; });
     }
     const MapLighting* light = lighting ? &*lighting : nullptr;
-    view.renderFloorTarget(renderer, camera, sprites, light, nullptr);
+    if (light || editor_.session || !isSoftwareRenderer(renderer))
+        view.renderFloorTarget(renderer, camera, sprites, light, nullptr);
+    else
+        drawFloor(renderer, camera);
     view.seeThroughWalls_ = layers.seeThroughWalls;
     view.draw(renderer, camera, sprites, scene.data(), scene.size(), nullptr, light, nullptr);
     drawLiveUnitSeeThrough();
+}
+
+void MapDrawing::drawFloor(SDL_Renderer* renderer, const Camera& camera) {
+    if (floorTexture_ && textureSize_ != floorTextureSize_) {
+        SDL_DestroyTexture(floorTexture_);
+        floorTexture_ = nullptr;
+    }
+    if (!floorTexture_) {
+        floorTexture_ = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA8888, SDL_TEXTUREACCESS_TARGET, textureSize_[0],
+                                          textureSize_[1]);
+        if (!floorTexture_) {
+            editor_.mapView->renderFloorTarget(renderer, camera, *art_.sprites, nullptr, nullptr);
+            return;
+        }
+        floorTextureSize_ = textureSize_;
+        SDL_SetTextureBlendMode(floorTexture_, SDL_BLENDMODE_NONE);
+        SDL_SetTextureScaleMode(floorTexture_, SDL_SCALEMODE_NEAREST);
+        floorKey_ = 0;
+    }
+    const std::uint64_t key = floorKey(camera);
+    if (key == 0 || key != floorKey_) {
+        // Over the backdrop the map texture is cleared to, as it would be.
+        SDL_Texture* previous = SDL_GetRenderTarget(renderer);
+        SDL_SetRenderTarget(renderer, floorTexture_);
+        SDL_SetRenderDrawColor(renderer, 10, 10, 12, 255);
+        SDL_RenderClear(renderer);
+        editor_.mapView->renderFloorTarget(renderer, camera, *art_.sprites, nullptr, nullptr);
+        flushRenderStates(renderer);
+        SDL_SetRenderTarget(renderer, previous);
+        // Images made while it drew are in the picture now.
+        floorKey_ = floorKey(camera);
+    }
+    SDL_RenderTexture(renderer, floorTexture_, nullptr, nullptr);
 }
 
 const ObjectShape& MapDrawing::objectShape(const std::string& typeName) {

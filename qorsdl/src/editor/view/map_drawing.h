@@ -121,10 +121,17 @@ private:
     bool rebuild();
     void placeCamera();
     void drawView(SDL_Renderer* renderer, std::vector<MapView::SceneSprite>& scene, std::uint64_t ms);
+    // The floor into the map texture: on the software renderer, unlit, out
+    // of a texture of its own that keeps it while nothing it shows changed
+    // (a drag moves objects over a still floor), else drawn there directly.
+    void drawFloor(SDL_Renderer* renderer, const Camera& camera);
     // The map picture's still key (picture_key.cpp): the frame's scene
     // sprites, and what the texture's picture is made of, at this moment.
     std::vector<MapView::SceneSprite> sceneSprites();
     std::uint64_t pictureKey(const std::vector<MapView::SceneSprite>& scene, std::uint64_t ms);
+    // The key of the floor's picture at that camera; 0 while its images are
+    // still arriving, when it is not kept.
+    std::uint64_t floorKey(const Camera& camera);
 
     qor::mapedit::Edit revertPreview();
 
@@ -134,6 +141,12 @@ private:
     LiveUnitStore live_;
     SDL_Texture* texture_ = nullptr;
     std::array<std::int32_t, 2> textureSize_{0, 0};
+    // The kept floor, the key of the picture it holds, and the view's patches
+    // and rebuilds that may change the floor, counted.
+    SDL_Texture* floorTexture_ = nullptr;
+    std::array<std::int32_t, 2> floorTextureSize_{0, 0};
+    std::uint64_t floorKey_ = 0;
+    std::uint64_t floorChanges_ = 0;
     std::array<std::int32_t, 2> viewport_{0, 0};
     std::uint64_t preloadGeneration_ = 0;
     // The layer generation the view was last built for; a patch stores it

@@ -124,6 +124,7 @@ bool MapDrawing::moveDrawnObjects(const qor::mapedit::Edit& edit) {
 
 void MapDrawing::syncTiles(const std::vector<std::uint32_t>& tiles) {
     ++viewChanges_;
+    ++floorChanges_;
     if (!editor_.mapView || !editor_.settings.layers.floor)
         return;
     MapView& view = *editor_.mapView;
@@ -144,6 +145,7 @@ void MapDrawing::syncTiles(const std::vector<std::uint32_t>& tiles) {
 
 void MapDrawing::syncWalls() {
     ++viewChanges_;
+    ++floorChanges_;
     if (!editor_.mapView)
         return;
     const qor::mapedit::MapDocument& doc = editor_.document;
@@ -181,6 +183,7 @@ void MapDrawing::syncObjects() {
 
 void MapDrawing::syncAmbient() {
     ++viewChanges_;
+    ++floorChanges_;
     if (!editor_.mapView)
         return;
     const qor::mapedit::MapDocument& doc = editor_.document;

@@ -252,6 +252,49 @@ TEST_F(SoftwareFrames, TrianglesDrawnIntoTheWindowGiveSdlsPixels) {
     host.shutdown();
 }
 
+// Fills of one colour, pixel-aligned, drawn straight into the window's
+// pixels, give SDL's own blended fills: every alpha over every shade under
+// it, colours at their ends, fills off the window's edges and clipped.
+TEST_F(SoftwareFrames, FillsDrawnIntoTheWindowGiveSdlsPixels) {
+    ImGuiHost host;
+    host.init(window, renderer, "", themeMedium, false, 1.0f, false);
+    ASSERT_TRUE(host.initialised());
+    for (int frame = 0; frame < 3; ++frame) {
+        host.newFrame();
+        ImDrawList* draw = ImGui::GetForegroundDrawList();
+        // Under them, every shade of grey and colour: opaque bands.
+        for (int i = 0; i < 256; ++i)
+            draw->AddRectFilled(ImVec2(static_cast<float>(i * 5), 0), ImVec2(static_cast<float>(i * 5 + 5), 800),
+                                IM_COL32(i, 255 - i, (i * 7) & 255, 255));
+        struct Case {
+            ImU32 colour;
+            ImVec2 from, to;
+        };
+        std::vector<Case> cases;
+        for (int alpha = 1; alpha < 256; ++alpha)
+            cases.push_back({IM_COL32((alpha * 13) & 255, (alpha * 29) & 255, 255 - alpha, alpha),
+                             ImVec2(static_cast<float>((alpha * 37) % 1200), static_cast<float>(alpha * 3)),
+                             ImVec2(static_cast<float>((alpha * 37) % 1200 + 80), static_cast<float>(alpha * 3 + 9))});
+        cases.push_back({IM_COL32(255, 255, 255, 1), ImVec2(0, 0), ImVec2(1280, 800)});
+        cases.push_back({IM_COL32(0, 0, 0, 254), ImVec2(100, 600), ImVec2(400, 700)});
+        cases.push_back({IM_COL32(255, 0, 255, 128), ImVec2(1200, 750), ImVec2(1400, 900)}); // off the corner
+        for (const Case& c : cases)
+            draw->AddRectFilled(c.from, c.to, c.colour);
+        // One clipped to a smaller rectangle than its own.
+        draw->PushClipRect(ImVec2(500, 400), ImVec2(530, 420), false);
+        draw->AddRectFilled(ImVec2(490, 390), ImVec2(560, 460), IM_COL32(20, 200, 90, 77));
+        draw->PopClipRect();
+        host.endFrame();
+        const std::vector<std::uint8_t> ours = drawnPixels(false);
+        const DrawDataCounts counts = lastDrawDataCounts();
+        const std::vector<std::uint8_t> theirs = drawnPixels(true);
+        ASSERT_FALSE(ours.empty());
+        EXPECT_EQ(differences(ours, theirs), 0u) << "frame " << frame;
+        EXPECT_GE(counts.fills, cases.size() + 256) << counts.fills << " fills";
+    }
+    host.shutdown();
+}
+
 // A frame drawn over the last one only where its lists changed shows the
 // pixels of the frame drawn whole; an unchanged frame redraws nothing, and
 // a picture whose pixels are not followed is redrawn every frame.

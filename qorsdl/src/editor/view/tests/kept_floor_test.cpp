@@ -1,0 +1,185 @@
+// The Map panel's picture with the floor kept from frame to frame on the
+// software renderer: every change gives the pixels a picture drawn from
+// nothing kept gives.
+
+#include "drawing_fixture.h"
+
+#include "mapedit/grid/grid_geometry.h"
+#include "qor/video/image_bag.h"
+#include "qorsdl/src/draw/sprite_cache.h"
+#include "qorsdl/src/draw/thing_art.h"
+#include "testdata/fixture_game.h"
+
+#include <array>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qorsdl::editor::testing {
+namespace {
+
+using qor::mapedit::Edit;
+
+class KeptFloorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qor::testdata::installTestKeyTable();
+        qor::testdata::writeFixtureGame(game.path());
+        things = qor::testdata::fixtureThingDb();
+        ASSERT_TRUE(SDL_Init(SDL_INIT_VIDEO)) << SDL_GetError();
+        window = SDL_CreateWindow("kept floor", 640, 400, 0);
+        ASSERT_NE(window, nullptr) << SDL_GetError();
+        renderer = SDL_CreateRenderer(window, "software");
+        ASSERT_NE(renderer, nullptr) << SDL_GetError();
+        bag = std::make_unique<qor::video::ImageBag>(game.path() / "video.bag", game.path() / "video.idx");
+        sprites = std::make_unique<SpriteCache>(renderer, *bag);
+        art = std::make_unique<ThingArt>(things);
+        EditorContext c;
+        c.window = window;
+        c.renderer = renderer;
+        c.things = &things;
+        c.userFolder = user.path();
+        c.mapsFolder = user.path() / "maps";
+        c.screenshotRun = true;
+        c.ui = [this](MapEditor& e) {
+            auto made = std::make_unique<DrawingUi>(e, DrawingArt{art.get(), sprites.get(), &modifiers});
+            ui = made.get();
+            return made;
+        };
+        editor = std::make_unique<MapEditor>(std::move(c));
+        MapEditor::NewMapOptions options = editor->newMapOptions;
+        options.flooredSize = 12;
+        editor->newMap(options);
+        editor->viewSize = {480, 320};
+        ui->drawing.refreshMapView();
+    }
+    void TearDown() override {
+        editor.reset();
+        sprites.reset();
+        SDL_DestroyRenderer(renderer);
+        SDL_DestroyWindow(window);
+        SDL_Quit();
+    }
+
+    // The map texture's pixels after this frame's drawing.
+    std::vector<std::uint8_t> frame() {
+        ui->drawing.refreshMapView();
+        ui->drawing.renderMap();
+        SDL_Texture* texture = ui->drawing.texture();
+        EXPECT_NE(texture, nullptr);
+        if (!texture)
+            return {};
+        SDL_Texture* previous = SDL_GetRenderTarget(renderer);
+        SDL_SetRenderTarget(renderer, texture);
+        SDL_Surface* read = SDL_RenderReadPixels(renderer, nullptr);
+        SDL_SetRenderTarget(renderer, previous);
+        EXPECT_NE(read, nullptr) << SDL_GetError();
+        if (!read)
+            return {};
+        std::vector<std::uint8_t> pixels;
+        for (int y = 0; y < read->h; ++y) {
+            const auto* row = static_cast<const std::uint8_t*>(read->pixels) + y * read->pitch;
+            pixels.insert(pixels.end(), row, row + read->w * 4);
+        }
+        SDL_DestroySurface(read);
+        return pixels;
+    }
+    // The same frame drawn from nothing kept: a panel of another size for a
+    // frame makes new textures.
+    std::vector<std::uint8_t> frameFromNothingKept() {
+        const std::array<float, 2> size = editor->viewSize;
+        editor->viewSize = {size[0] + 8, size[1]};
+        frame();
+        editor->viewSize = size;
+        return frame();
+    }
+
+    qor::testdata::TempFolder game{"qor-kept-floor-game"};
+    qor::testdata::TempFolder user{"qor-kept-floor-user"};
+    qor::things::ThingDb things;
+    qor::things::ModifierDb modifiers;
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    std::unique_ptr<qor::video::ImageBag> bag;
+    std::unique_ptr<SpriteCache> sprites;
+    std::unique_ptr<ThingArt> art;
+    std::unique_ptr<MapEditor> editor;
+    DrawingUi* ui = nullptr;
+};
+
+qor::mapedit::DocObject crate(std::uint32_t extent, float x, float y) {
+    qor::mapedit::DocObject o;
+    o.typeName = "Crate";
+    o.header.x = x;
+    o.header.y = y;
+    o.header.extent = extent;
+    return o;
+}
+
+TEST_F(KeptFloorTest, EachChangeGivesThePictureDrawnFromNothingKept) {
+    MapEditor& e = *editor;
+    const std::uint32_t first = e.document.nextObjectId;
+    const float cx = e.viewCentre[0], cy = e.viewCentre[1];
+    ASSERT_TRUE(e.apply(
+        {"Add",
+         {qor::mapedit::AddObjectsOp{{{first, crate(21, cx - 40, cy)}, {first + 1, crate(22, cx + 30, cy + 20)}}}}}));
+    frame();
+    frame();
+    const std::vector<std::uint8_t> still = frame();
+    ASSERT_FALSE(still.empty());
+    EXPECT_EQ(still, frameFromNothingKept());
+
+    const auto paint = [&](int step) {
+        const auto cell = qor::mapedit::tileAt({cx, cy});
+        ASSERT_TRUE(cell);
+        const qor::map::FloorTile* t = e.document.tileAt(cell->x, cell->y);
+        ASSERT_NE(t, nullptr);
+        qor::map::FloorTile painted = *t;
+        painted.tile = static_cast<std::uint8_t>((painted.tile + step) % things.floors.size());
+        painted.variation = 0;
+        ASSERT_TRUE(e.apply({"Paint", {qor::mapedit::TilesOp{{{cell->x, cell->y, painted}}}}}));
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const std::vector<Case> cases = {
+        {"objects dragged over the floor",
+         [&] {
+             ui->drawing.setPreview({1, 0, 0, 0}, [&](std::optional<qor::mapedit::Selection>&) {
+                 return Edit{"Move", {qor::mapedit::MoveObjectsOp{{{first, cx + 5, cy - 30}, {first + 1, cx, cy}}}}};
+             });
+         }},
+        {"the drag dropped", [&] { ui->drawing.dropPreview(); }},
+        {"a tile painted", [&] { paint(1); }},
+        {"the tile painted back, its images all made", [&] { paint(static_cast<int>(things.floors.size()) - 1); }},
+        {"a wall built",
+         [&] {
+             qor::mapedit::WallState state;
+             const auto cell = qor::mapedit::wallCellAt({cx + 23, cy});
+             ASSERT_TRUE(cell);
+             state.wall.x = cell->x;
+             state.wall.y = cell->y;
+             e.apply({"Wall", {qor::mapedit::WallsOp{{{*cell, state}}}}});
+         }},
+        {"the view panned", [&] { e.viewCentre[0] += 17; }},
+        {"the view zoomed", [&] { e.zoom *= 0.5f; }},
+        {"the floor layer hidden", [&] { e.settings.layers.floor = false; }},
+        {"the floor layer shown", [&] { e.settings.layers.floor = true; }},
+        {"the panel resized",
+         [&] {
+             e.viewSize = {400, 300};
+         }},
+    };
+    for (const Case& c : cases) {
+        c.change();
+        frame();
+        const std::vector<std::uint8_t> kept = frame();
+        EXPECT_EQ(kept, frameFromNothingKept()) << c.what;
+    }
+}
+
+} // namespace
+} // namespace qorsdl::editor::testing
