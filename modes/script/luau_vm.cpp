@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <stdexcept>
 
@@ -84,9 +83,14 @@ std::int64_t threadCpuNanos() {
 }
 
 LuauVm::LuauVm(Limits limits) : limits_(limits) {
-    state_ = luau::lua_newstate(allocate, this);
-    if (!state_)
+    arena_ = luaJIT_newarena();
+    if (!arena_)
         throw std::runtime_error("a script VM couldn't be made");
+    state_ = luau::lua_newstate(allocate, this);
+    if (!state_) {
+        luaJIT_closearena(arena_);
+        throw std::runtime_error("a script VM couldn't be made");
+    }
     luau::lua_Callbacks* callbacks = luau::lua_callbacks(state_);
     callbacks->userdata = this;
     callbacks->interrupt = interrupt;
@@ -104,68 +108,18 @@ LuauVm::LuauVm(Limits limits) : limits_(limits) {
 
 LuauVm::~LuauVm() {
     luau::lua_close(state_);
-    for (void* block : pools_) {
-        while (block) {
-            void* next = *static_cast<void**>(block);
-            std::free(block);
-            block = next;
-        }
-    }
+    luaJIT_closearena(arena_);
 }
 
-void* LuauVm::takeBlock(std::size_t size) {
-    if (!pooled(size))
-        return std::malloc(size);
-    void*& head = pools_[poolClass(size)];
-    if (!head)
-        return std::malloc((poolClass(size) + 1) * kPoolGranule);
-    void* block = head;
-    head = *static_cast<void**>(block);
-    pooledBytes_ -= (poolClass(size) + 1) * kPoolGranule;
-    return block;
-}
-
-void LuauVm::giveBack(void* block, std::size_t size) {
-    const std::size_t bytes = (poolClass(size) + 1) * kPoolGranule;
-    if (!pooled(size) || pooledBytes_ + bytes > kPoolHeldBytes) {
-        std::free(block);
-        return;
-    }
-    void*& head = pools_[poolClass(size)];
-    *static_cast<void**>(block) = head;
-    head = block;
-    pooledBytes_ += bytes;
-}
-
-// The state gives each block's size back with it (osize), so a block's
-// class is known when it is freed or resized.
+// The cap counts the bytes the state asks for; the state gives each block's
+// size back with it (osize).
 void* LuauVm::allocate(void* ud, void* ptr, std::size_t osize, std::size_t nsize) {
     auto* vm = static_cast<LuauVm*>(ud);
-    if (nsize == 0) {
-        if (ptr) {
-            vm->giveBack(ptr, osize);
-            vm->bytesInUse_ -= osize;
-        }
-        return nullptr;
-    }
-    std::size_t old = ptr ? osize : 0;
+    const std::size_t old = ptr ? osize : 0;
     if (nsize > old && vm->bytesInUse_ + (nsize - old) > vm->limits_.memoryBytes)
         return nullptr;
-    void* block = nullptr;
-    if (!ptr) {
-        block = vm->takeBlock(nsize);
-    } else if (!pooled(osize) && !pooled(nsize)) {
-        block = std::realloc(ptr, nsize);
-    } else if (pooled(osize) && pooled(nsize) && poolClass(osize) == poolClass(nsize)) {
-        block = ptr;
-    } else {
-        block = vm->takeBlock(nsize);
-        if (block) {
-            std::memcpy(block, ptr, std::min(osize, nsize));
-            vm->giveBack(ptr, osize);
-        }
-    }
-    if (!block)
+    void* block = luaJIT_arenaalloc(vm->arena_, ptr, osize, nsize);
+    if (!block && nsize != 0)
         return nullptr;
     vm->bytesInUse_ = vm->bytesInUse_ + nsize - old;
     return block;

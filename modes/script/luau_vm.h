@@ -2,7 +2,6 @@
 // call and owner pointer. Every piece of Luau code the program runs runs in one.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -56,26 +55,17 @@ private:
     static void* allocate(void* ud, void* ptr, std::size_t osize, std::size_t nsize);
     static void interrupt(lua_State* L, int gc);
     void collect();
-    // Small blocks go by size class: a freed one waits in its class's list
-    // for the next block of that class (the collector frees strings and the
-    // next ones take the same sizes; the C library's allocator costs several
-    // times as much a block). The lists hold at most kPoolHeldBytes.
-    static constexpr std::size_t kPoolGranule = 16;
-    static constexpr std::size_t kPoolLargest = 512;
-    static constexpr std::size_t kPoolHeldBytes = 262144;
-    static bool pooled(std::size_t size) { return size != 0 && size <= kPoolLargest; }
-    static std::size_t poolClass(std::size_t size) { return (size - 1) / kPoolGranule; }
-    void* takeBlock(std::size_t size);
-    void giveBack(void* block, std::size_t size);
 
     Limits limits_;
     lua_State* state_ = nullptr;
     lua_State* thread_ = nullptr;
     int threadRef_ = 0;
     void* owner_ = nullptr;
+    // The blocks come from LuaJIT's own allocator (several times as quick
+    // as the C library's for the small blocks scripts make and drop), in an
+    // arena of this state's.
+    void* arena_ = nullptr;
     std::uint64_t bytesInUse_ = 0;
-    std::array<void*, kPoolLargest / kPoolGranule> pools_{};
-    std::size_t pooledBytes_ = 0;
     std::uint64_t bytesAtLastCollect_ = 0;
     std::uint64_t checks_ = 0;
     std::int64_t callStart_ = 0; // the clock when the outermost call started

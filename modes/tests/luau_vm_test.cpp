@@ -226,7 +226,7 @@ TEST(LuauVm, MemoryCapIsExactAndTheStateStaysUsable) {
     EXPECT_EQ(runText(vm, "return `still {1 + 1}`"), "still 2");
 }
 
-TEST(LuauVm, BlocksKeepTheirContentsAcrossSizeClassesAndCountTheBytesAsked) {
+TEST(LuauVm, BlocksKeepTheirContentsWhenResizedAndCountTheBytesAsked) {
     LuauVm vm(generous());
     void* ud = nullptr;
     lua_Alloc alloc = lua_getallocf(vm.state(), &ud);
@@ -241,8 +241,8 @@ TEST(LuauVm, BlocksKeepTheirContentsAcrossSizeClassesAndCountTheBytesAsked) {
                 return false;
         return true;
     };
-    // Grown and shrunk within a class, across classes, and between the
-    // classes and the blocks too big for them.
+    // Grown and shrunk in small steps and large ones, from and to the
+    // smallest blocks and larger ones.
     const std::size_t sizes[] = {1, 8, 15, 16, 17, 100, 511, 512, 513, 4096};
     unsigned seed = 0;
     for (std::size_t from : sizes) {
@@ -278,7 +278,7 @@ TEST(LuauVm, BlocksKeepTheirContentsAcrossSizeClassesAndCountTheBytesAsked) {
         alloc(ud, block, 24 + id % 7 * 40, 0);
     }
     EXPECT_EQ(vm.bytesInUse(), base);
-    // The cap counts the bytes asked for, whatever blocks are waiting.
+    // The cap counts the bytes asked for, whatever the allocator keeps free.
     LuauVm::Limits limits = generous();
     limits.memoryBytes = 2 * 1048576;
     LuauVm capped(limits);
