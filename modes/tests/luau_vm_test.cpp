@@ -85,6 +85,20 @@ TEST(LuauVm, CountBudgetIsExact) {
     }
 }
 
+TEST(LuauVm, ASmallCountBudgetStopsShortLoops) {
+    // The count hook's checks come in batches, but never so large that a
+    // small count lets a loop run far past it.
+    LuauVm::Limits limits = generous();
+    limits.maxChecks = 2;
+    LuauVm vm(limits);
+    EXPECT_EQ(runText(vm, "return 'done'"), "done");
+    EXPECT_EQ(runText(vm, "for i = 1, 200 do end return 'done'", "count"), std::string("error: count:1: ") + kSpent);
+    limits.maxChecks = 1000;
+    LuauVm larger(limits);
+    EXPECT_EQ(runText(larger, "for i = 1, 1000 do end return 'done'"), "done");
+    EXPECT_NE(runText(larger, "for i = 1, 40000 do end return 'done'").find(kSpent), std::string::npos);
+}
+
 TEST(LuauVm, TimeBudgetStopsARunawayLoopWithItsLine) {
     LuauVm::Limits limits;
     limits.maxChecks = std::numeric_limits<std::uint64_t>::max();
