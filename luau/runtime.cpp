@@ -41,6 +41,7 @@ struct RuntimeState {
     int nativeDepth = 0;               // natives that called back into script code, nested
     int handlerDepth = 0;              // xpcall handlers running, nested
     int nativeLimit = kMaxNativeDepth; // the nesting allowed now (higher in a handler)
+    int interruptsPassed = 1;          // what the running interrupt stands for
 };
 
 void* runtimeAlloc(void* ud, void* ptr, std::size_t osize, std::size_t nsize) {
@@ -54,8 +55,23 @@ RuntimeState* runtimeOf(lua_State* L) {
     return f == runtimeAlloc ? static_cast<RuntimeState*>(ud) : nullptr;
 }
 
+// Runs the interrupt as standing for `passed` interrupts' worth of
+// safepoints; back to one when it returns or raises.
+void runInterrupt(lua_State* L, RuntimeState* rs, int passed) {
+    struct Standing {
+        RuntimeState* rs;
+        ~Standing() { rs->interruptsPassed = 1; }
+    } standing{rs};
+    rs->interruptsPassed = passed;
+    luaJIT_setuncatchable(L, 1);
+    rs->callbacks.interrupt(L, -1);
+    luaJIT_setuncatchable(L, 0);
+}
+
 void countHook(lua_State* L, lua_Debug*) {
-    passSafepoint(L);
+    RuntimeState* rs = runtimeOf(L);
+    if (rs && rs->callbacks.interrupt)
+        runInterrupt(L, rs, std::max(1, lua_gethookcount(L) / kSafepointsPerInterrupt));
 }
 
 constexpr const char* kReadonlyKey = "qor.luau.readonly"; // proxy -> table holding the contents
@@ -933,11 +949,13 @@ bool runningNativeIsNamed(lua_State* L) {
 
 void passSafepoint(lua_State* L) {
     RuntimeState* rs = runtimeOf(L);
-    if (!rs || !rs->callbacks.interrupt)
-        return;
-    luaJIT_setuncatchable(L, 1);
-    rs->callbacks.interrupt(L, -1);
-    luaJIT_setuncatchable(L, 0);
+    if (rs && rs->callbacks.interrupt)
+        runInterrupt(L, rs, 1);
+}
+
+int interruptsPassed(lua_State* L) {
+    const RuntimeState* rs = runtimeOf(L);
+    return rs ? rs->interruptsPassed : 1;
 }
 
 lua_State* lua_newstate(lua_Alloc f, void* ud) {

@@ -7,9 +7,12 @@
 // each loop back-edge (numeric and generic for, while, repeat) and each call
 // (tail calls too); the string library, and the coroutine functions here,
 // charge their work as the safepoints a loop taking as long would pass. The
-// interrupt runs once every kSafepointsPerInterrupt of them, so every loop
+// interrupt stands for kSafepointsPerInterrupt of them, so every loop
 // iteration and call reaches one within that count, and the instructions
-// between run at full speed. A safepoint at the top of a full stack still
+// between run at full speed. A host may set the count hook's interval to a
+// multiple of that count (lua_sethook): the hook then runs the interrupt
+// once for as many interrupts' worth of safepoints, and interruptsPassed
+// tells the interrupt how many. A safepoint at the top of a full stack still
 // runs the interrupt. The JIT compiler is off in
 // every state made here (a count hook does not fire inside compiled traces).
 #pragma once
@@ -126,6 +129,11 @@ bool pushTableContents(lua_State* L, int idx);
 // host's call, a native's call back into script code) or, inside a
 // coroutine, to the resume, whose caller meets the next safepoint.
 void passSafepoint(lua_State* L);
+
+// Inside the interrupt: the interrupts' worth of safepoints it stands for.
+// The count hook's interval over kSafepointsPerInterrupt (at least 1);
+// 1 for passSafepoint and for an interrupt called directly.
+int interruptsPassed(lua_State* L);
 
 // Natives that call back into script code nest on the machine stack; at most
 // kMaxNativeDepth such calls may be open at once (library functions that

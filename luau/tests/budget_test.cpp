@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -87,6 +89,29 @@ TEST(LuauBudget, HostileScriptsEndWithTheInterruptsError) {
         rt.renew(1000000);
         EXPECT_EQ(rt.run("return select(2, pcall(error, 'mine', 0))"), "mine") << source;
     }
+}
+
+// A count hook set to a multiple of the interrupt's safepoints runs the
+// interrupt once for that many interrupts' worth; a native's safepoint and a
+// direct call stand for one.
+TEST(LuauBudget, TheInterruptKnowsHowManyInterruptsItStandsFor) {
+    Runtime rt;
+    static std::vector<int> seen;
+    seen.clear();
+    qor::luau::lua_Callbacks* callbacks = qor::luau::lua_callbacks(rt.state());
+    callbacks->interrupt = [](lua_State* L, int gc) {
+        if (gc < 0)
+            seen.push_back(qor::luau::interruptsPassed(L));
+    };
+    lua_sethook(rt.state(), lua_gethook(rt.state()), lua_gethookmask(rt.state()),
+                8 * qor::luau::kSafepointsPerInterrupt);
+    rt.run("for i = 1, 1000 do end");
+    ASSERT_FALSE(seen.empty());
+    EXPECT_TRUE(std::all_of(seen.begin(), seen.end(), [](int n) { return n == 8; }));
+    seen.clear();
+    qor::luau::passSafepoint(rt.state());
+    callbacks->interrupt(rt.state(), -1);
+    EXPECT_EQ(seen, (std::vector<int>{1, 1}));
 }
 
 TEST(LuauBudget, ProtectedCallsNestUpToTheNativeDepth) {

@@ -17,9 +17,21 @@ namespace {
 
 constexpr const char* kBudgetSpent = "the script ran too long (its budget per call is spent)";
 
-// Safepoints come from a count hook; once the budget is spent they come at
-// every instruction, so that a script catching the error with pcall meets the
-// next one outside the pcall.
+// Safepoints come from a count hook, which runs the interrupt once every
+// kInterruptsPerHook interrupts' worth of them: the hook's call out costs
+// more than a short loop's turn, and loops then run at nearly full speed,
+// while the budget is checked every few microseconds of a script's work.
+// A small count of checks is kept to within a sixteenth: the hook then
+// calls out more often. Once the budget is spent they come at every
+// instruction, so that a script catching the error with pcall meets the next
+// one outside the pcall.
+constexpr std::uint64_t kInterruptsPerHook = 128;
+
+int safepointsPerHook(std::uint64_t maxChecks) {
+    return luau::kSafepointsPerInterrupt *
+           static_cast<int>(std::clamp<std::uint64_t>(maxChecks / 16, 1, kInterruptsPerHook));
+}
+
 void setSafepointInterval(lua_State* L, int instructions) {
     lua_sethook(L, lua_gethook(L), lua_gethookmask(L), instructions);
 }
@@ -74,6 +86,15 @@ void sandboxThread(lua_State* L) {
     lua_pop(L, 2);
 }
 
+// A clock that runs at least as fast as any thread's CPU clock, read
+// without a system call.
+std::int64_t wallNanos() {
+    timespec ts{};
+    if (clock_gettime(CLOCK_MONOTONIC_RAW, &ts) != 0)
+        return 0;
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
 } // namespace
 
 std::int64_t threadCpuNanos() {
@@ -84,9 +105,14 @@ std::int64_t threadCpuNanos() {
 }
 
 LuauVm::LuauVm(Limits limits) : limits_(limits) {
-    state_ = luau::lua_newstate(allocate, this);
-    if (!state_)
+    arena_ = luaJIT_newarena();
+    if (!arena_)
         throw std::runtime_error("a script VM couldn't be made");
+    state_ = luau::lua_newstate(allocate, this);
+    if (!state_) {
+        luaJIT_closearena(arena_);
+        throw std::runtime_error("a script VM couldn't be made");
+    }
     luau::lua_Callbacks* callbacks = luau::lua_callbacks(state_);
     callbacks->userdata = this;
     callbacks->interrupt = interrupt;
@@ -104,67 +130,84 @@ LuauVm::LuauVm(Limits limits) : limits_(limits) {
 
 LuauVm::~LuauVm() {
     luau::lua_close(state_);
-    for (void* block : pools_) {
-        while (block) {
-            void* next = *static_cast<void**>(block);
-            std::free(block);
-            block = next;
+    luaJIT_closearena(arena_);
+}
+
+void* LuauVm::obtain(std::size_t size) {
+    switch (kindOf(size)) {
+        case Kind::pooled: {
+            void*& head = pools_[poolClass(size)];
+            if (!head)
+                return luaJIT_arenaalloc(arena_, nullptr, 0, (poolClass(size) + 1) * kPoolGranule);
+            void* block = head;
+            head = *static_cast<void**>(block);
+            pooledBytes_ -= (poolClass(size) + 1) * kPoolGranule;
+            return block;
         }
+        case Kind::arena:
+            return luaJIT_arenaalloc(arena_, nullptr, 0, size);
+        case Kind::large:
+            break;
     }
+    return std::malloc(size);
 }
 
-void* LuauVm::takeBlock(std::size_t size) {
-    if (!pooled(size))
-        return std::malloc(size);
-    void*& head = pools_[poolClass(size)];
-    if (!head)
-        return std::malloc((poolClass(size) + 1) * kPoolGranule);
-    void* block = head;
-    head = *static_cast<void**>(block);
-    pooledBytes_ -= (poolClass(size) + 1) * kPoolGranule;
-    return block;
-}
-
-void LuauVm::giveBack(void* block, std::size_t size) {
-    const std::size_t bytes = (poolClass(size) + 1) * kPoolGranule;
-    if (!pooled(size) || pooledBytes_ + bytes > kPoolHeldBytes) {
-        std::free(block);
-        return;
+void LuauVm::release(void* block, std::size_t size) {
+    switch (kindOf(size)) {
+        case Kind::pooled: {
+            const std::size_t bytes = (poolClass(size) + 1) * kPoolGranule;
+            if (pooledBytes_ + bytes <= kPoolHeldBytes) {
+                void*& head = pools_[poolClass(size)];
+                *static_cast<void**>(block) = head;
+                head = block;
+                pooledBytes_ += bytes;
+                return;
+            }
+            [[fallthrough]];
+        }
+        case Kind::arena:
+            luaJIT_arenaalloc(arena_, block, size, 0);
+            return;
+        case Kind::large:
+            break;
     }
-    void*& head = pools_[poolClass(size)];
-    *static_cast<void**>(block) = head;
-    head = block;
-    pooledBytes_ += bytes;
+    std::free(block);
 }
 
-// The state gives each block's size back with it (osize), so a block's
-// class is known when it is freed or resized.
+void* LuauVm::resize(void* block, std::size_t osize, std::size_t nsize) {
+    const Kind from = kindOf(osize);
+    if (from == kindOf(nsize)) {
+        if (from == Kind::arena)
+            return luaJIT_arenaalloc(arena_, block, osize, nsize);
+        if (from == Kind::large)
+            return std::realloc(block, nsize);
+        if (poolClass(osize) == poolClass(nsize))
+            return block;
+    }
+    void* moved = obtain(nsize);
+    if (moved) {
+        std::memcpy(moved, block, std::min(osize, nsize));
+        release(block, osize);
+    }
+    return moved;
+}
+
+// The cap counts the bytes the state asks for; the state gives each block's
+// size back with it (osize), so a block's kind is known when it is freed or
+// resized.
 void* LuauVm::allocate(void* ud, void* ptr, std::size_t osize, std::size_t nsize) {
     auto* vm = static_cast<LuauVm*>(ud);
     if (nsize == 0) {
         if (ptr) {
-            vm->giveBack(ptr, osize);
+            vm->release(ptr, osize);
             vm->bytesInUse_ -= osize;
         }
         return nullptr;
     }
-    std::size_t old = ptr ? osize : 0;
+    const std::size_t old = ptr ? osize : 0;
     if (nsize > old && vm->bytesInUse_ + (nsize - old) > vm->limits_.memoryBytes)
         return nullptr;
-    void* block = nullptr;
-    if (!ptr) {
-        block = vm->takeBlock(nsize);
-    } else if (!pooled(osize) && !pooled(nsize)) {
-        block = std::realloc(ptr, nsize);
-    } else if (pooled(osize) && pooled(nsize) && poolClass(osize) == poolClass(nsize)) {
-        block = ptr;
-    } else {
-        block = vm->takeBlock(nsize);
-        if (block) {
-            std::memcpy(block, ptr, std::min(osize, nsize));
-            vm->giveBack(ptr, osize);
-        }
-    }
+    void* block = ptr ? vm->resize(ptr, osize, nsize) : vm->obtain(nsize);
     if (!block)
         return nullptr;
     vm->bytesInUse_ = vm->bytesInUse_ + nsize - old;
@@ -180,24 +223,39 @@ void LuauVm::interrupt(lua_State* L, int gc) {
         return;
     if (vm->spent_)
         raiseSpent(L);
-    ++vm->checks_;
-    // The clock is read every 128 checks, against the time the call started:
-    // natives whose work grows with their input pass checks in proportion
-    // to it, so a call of few safepoints but long natives is timed too. The
-    // thread clock costs more than a short loop's turn, so reading it less
-    // often keeps string loops near the reference's speed.
-    if (vm->checks_ % 128 == 0) {
-        const std::int64_t elapsed = vm->clock_() - vm->callStart_;
-        if ((vm->checks_ >= vm->limits_.budgetAfterChecks && elapsed > vm->limits_.budgetMs * 1000000) ||
-            (vm->limits_.hardBudgetMs > 0 && elapsed > vm->limits_.hardBudgetMs * 1000000)) {
-            vm->spent_ = true;
-            raiseSpent(L);
-        }
-    }
-    if (vm->checks_ > vm->limits_.maxChecks) {
+    vm->checks_ += static_cast<std::uint64_t>(luau::interruptsPassed(L));
+    // The clock is checked at every interrupt, against the time the call
+    // started: natives whose work grows with their input pass safepoints in
+    // proportion to it, so a call of few safepoints but long natives is
+    // timed too.
+    if (vm->checks_ > vm->limits_.maxChecks || vm->overBudget()) {
         vm->spent_ = true;
         raiseSpent(L);
     }
+}
+
+// The thread's CPU clock is a system call (a microsecond or more, longer
+// than many interrupts' worth of a short loop); the wall clock is a read of
+// memory. The CPU time a thread has used since the call started can never be
+// more than the time passed since, so the CPU clock is read only once the
+// time passed since its last reading could have taken it past the limit (a
+// 1/1024 margin covers the two clocks' rates). On a busy machine that is a
+// few readings a call.
+bool LuauVm::overBudget() {
+    std::int64_t limit = -1;
+    if (checks_ >= limits_.budgetAfterChecks)
+        limit = limits_.budgetMs * 1000000;
+    if (limits_.hardBudgetMs > 0 && (limit < 0 || limits_.hardBudgetMs * 1000000 < limit))
+        limit = limits_.hardBudgetMs * 1000000;
+    if (limit < 0)
+        return false;
+    const std::int64_t wall = wallNanos();
+    const std::int64_t passed = wall - wallAtCpuRead_;
+    if (cpuUsed_ + passed + passed / 1024 <= limit)
+        return false;
+    cpuUsed_ = clock_() - callStart_;
+    wallAtCpuRead_ = wall;
+    return cpuUsed_ > limit;
 }
 
 std::int64_t LuauVm::budgetLeftMs() const {
@@ -231,14 +289,17 @@ bool LuauVm::call(int nargs, int nresults, std::string& error) {
         if (used > (cap / 10) * 6 && (used > cap / 32 + bytesAtLastCollect_ || used > cap - cap / 8))
             collect();
         checks_ = 0;
+        setSafepointInterval(thread_, safepointsPerHook(limits_.maxChecks));
         callStart_ = clock_();
+        cpuUsed_ = 0;
+        wallAtCpuRead_ = wallNanos();
         luau::resetProtectedDepth(thread_);
         inCall_ = true;
         spent_ = false;
         status = lua_pcall(thread_, nargs, nresults, 0);
         inCall_ = false;
         if (spent_)
-            setSafepointInterval(state_, luau::kSafepointsPerInterrupt);
+            setSafepointInterval(state_, safepointsPerHook(limits_.maxChecks));
     }
     if (status == 0)
         return true;

@@ -55,30 +55,43 @@ public:
 private:
     static void* allocate(void* ud, void* ptr, std::size_t osize, std::size_t nsize);
     static void interrupt(lua_State* L, int gc);
+    bool overBudget();
     void collect();
-    // Small blocks go by size class: a freed one waits in its class's list
-    // for the next block of that class (the collector frees strings and the
-    // next ones take the same sizes; the C library's allocator costs several
-    // times as much a block). The lists hold at most kPoolHeldBytes.
+    // Blocks by size: the smallest by size class, a freed one waiting in its
+    // class's list for the next block of that class (the collector frees
+    // strings and the next ones take the same sizes), the lists holding at
+    // most kPoolHeldBytes; those and the middling ones from LuaJIT's own
+    // allocator in an arena of this VM's (several times as quick as the C
+    // library's for blocks that come and go); the large ones (long strings,
+    // large tables) from the C library's, which keeps large freed blocks for
+    // the next ones where LuaJIT's maps and unmaps each.
     static constexpr std::size_t kPoolGranule = 16;
     static constexpr std::size_t kPoolLargest = 512;
     static constexpr std::size_t kPoolHeldBytes = 262144;
-    static bool pooled(std::size_t size) { return size != 0 && size <= kPoolLargest; }
+    static constexpr std::size_t kLargeBlock = 131072;
+    enum class Kind { pooled, arena, large };
+    static Kind kindOf(std::size_t size) {
+        return size <= kPoolLargest ? Kind::pooled : size <= kLargeBlock ? Kind::arena : Kind::large;
+    }
     static std::size_t poolClass(std::size_t size) { return (size - 1) / kPoolGranule; }
-    void* takeBlock(std::size_t size);
-    void giveBack(void* block, std::size_t size);
+    void* obtain(std::size_t size);
+    void release(void* block, std::size_t size);
+    void* resize(void* block, std::size_t osize, std::size_t nsize);
 
     Limits limits_;
     lua_State* state_ = nullptr;
     lua_State* thread_ = nullptr;
     int threadRef_ = 0;
     void* owner_ = nullptr;
+    void* arena_ = nullptr;
     std::uint64_t bytesInUse_ = 0;
     std::array<void*, kPoolLargest / kPoolGranule> pools_{};
     std::size_t pooledBytes_ = 0;
     std::uint64_t bytesAtLastCollect_ = 0;
     std::uint64_t checks_ = 0;
-    std::int64_t callStart_ = 0; // the clock when the outermost call started
+    std::int64_t callStart_ = 0;     // the clock when the outermost call started
+    std::int64_t cpuUsed_ = 0;       // since then, at the clock's last reading
+    std::int64_t wallAtCpuRead_ = 0; // the wall clock at that reading
     bool inCall_ = false;
     bool spent_ = false;
     std::int64_t (*clock_)() = threadCpuNanos;

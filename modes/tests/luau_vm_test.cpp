@@ -85,6 +85,20 @@ TEST(LuauVm, CountBudgetIsExact) {
     }
 }
 
+TEST(LuauVm, ASmallCountBudgetStopsShortLoops) {
+    // The count hook's checks come in batches, but never so large that a
+    // small count lets a loop run far past it.
+    LuauVm::Limits limits = generous();
+    limits.maxChecks = 2;
+    LuauVm vm(limits);
+    EXPECT_EQ(runText(vm, "return 'done'"), "done");
+    EXPECT_EQ(runText(vm, "for i = 1, 200 do end return 'done'", "count"), std::string("error: count:1: ") + kSpent);
+    limits.maxChecks = 1000;
+    LuauVm larger(limits);
+    EXPECT_EQ(runText(larger, "for i = 1, 1000 do end return 'done'"), "done");
+    EXPECT_NE(runText(larger, "for i = 1, 40000 do end return 'done'").find(kSpent), std::string::npos);
+}
+
 TEST(LuauVm, TimeBudgetStopsARunawayLoopWithItsLine) {
     LuauVm::Limits limits;
     limits.maxChecks = std::numeric_limits<std::uint64_t>::max();
@@ -226,7 +240,7 @@ TEST(LuauVm, MemoryCapIsExactAndTheStateStaysUsable) {
     EXPECT_EQ(runText(vm, "return `still {1 + 1}`"), "still 2");
 }
 
-TEST(LuauVm, BlocksKeepTheirContentsAcrossSizeClassesAndCountTheBytesAsked) {
+TEST(LuauVm, BlocksKeepTheirContentsWhenResizedAndCountTheBytesAsked) {
     LuauVm vm(generous());
     void* ud = nullptr;
     lua_Alloc alloc = lua_getallocf(vm.state(), &ud);
@@ -241,8 +255,8 @@ TEST(LuauVm, BlocksKeepTheirContentsAcrossSizeClassesAndCountTheBytesAsked) {
                 return false;
         return true;
     };
-    // Grown and shrunk within a class, across classes, and between the
-    // classes and the blocks too big for them.
+    // Grown and shrunk in small steps and large ones, from and to the
+    // smallest blocks and larger ones.
     const std::size_t sizes[] = {1, 8, 15, 16, 17, 100, 511, 512, 513, 4096};
     unsigned seed = 0;
     for (std::size_t from : sizes) {
@@ -278,7 +292,7 @@ TEST(LuauVm, BlocksKeepTheirContentsAcrossSizeClassesAndCountTheBytesAsked) {
         alloc(ud, block, 24 + id % 7 * 40, 0);
     }
     EXPECT_EQ(vm.bytesInUse(), base);
-    // The cap counts the bytes asked for, whatever blocks are waiting.
+    // The cap counts the bytes asked for, whatever the allocator keeps free.
     LuauVm::Limits limits = generous();
     limits.memoryBytes = 2 * 1048576;
     LuauVm capped(limits);

@@ -45,6 +45,10 @@ TEST(ModBudget, LibraryNativesAreStoppedNearTheLoopsBudget) {
         "local s = string.rep('a', 1e5) local r = string.rep('b', 64) while true do s:gsub('a', r) end",
         "local s = string.rep('a', 1e5) while true do s:gsub('', 'xy') end",
         "local s = string.rep('a', 1e5) while true do s:gsub('(a)', '%1%1%1%1') end",
+        // A repeated item's bytes and a back reference's compares.
+        "local s = string.rep('a', 1e6) while true do s:find('^(.*)$') end",
+        "local s = string.rep('a', 1e6) while true do s:find('^(%a*)$') end",
+        "local s = string.rep('a', 1e5) while true do s:find('(.*)%1b') end",
     };
     for (const char* script : scripts) {
         SCOPED_TRACE(script);
