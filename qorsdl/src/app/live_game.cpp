@@ -164,7 +164,7 @@ void serverMessageText(LiveGame& game, std::span<const std::uint8_t> message) {
     if (shown.sound != 0)
         game.process.playSound(static_cast<std::uint32_t>(shown.sound), 100);
     if (shown.dialog && game.cinematics)
-        game.cinematics->dialog(Cinematics::kDialogOfGame, shown.dialogTitle, shown.dialogText, 33, {}, {});
+        game.cinematics->tryDialog(Cinematics::kDialogOfGame, shown.dialogTitle, shown.dialogText, 33, {}, {});
 }
 
 void followLiveGame(LiveGame& game) {

@@ -222,6 +222,11 @@ public:
     static constexpr unsigned kCloseAfterAnswer = 0x20;
     void dialog(DialogParent parent, const std::string& title, const std::string& message, unsigned buttons,
                 std::function<void()> yes, std::function<void()> no);
+    // The same where a missing or broken window file must not end the
+    // program (a host's message asks for the dialog): logged, nothing
+    // opened; false then.
+    bool tryDialog(DialogParent parent, const std::string& title, const std::string& message, unsigned buttons,
+                   std::function<void()> yes, std::function<void()> no);
     void closeDialog();
 
     // The solo game's load and save menu.
@@ -319,11 +324,9 @@ private:
     void gauntletStage(const std::vector<std::uint8_t>& message);
     void drawBriefing(SDL_Renderer* renderer, int width, int height);
     void playSound(std::uint32_t id) const;
-    // Opening the menu or a dialog can fail on a missing window file: logged,
-    // nothing opened; false then.
+    // Opening the menu can fail on a missing window file: logged, nothing
+    // opened; false then.
     bool tryOpenLoadMenu();
-    bool tryDialog(DialogParent parent, const std::string& title, const std::string& message, unsigned buttons,
-                   std::function<void()> yes, std::function<void()> no);
     void answerDialog(bool yes);
     bool onLoadMenu(gui::Window& pressed);
     void fillSaveList();
