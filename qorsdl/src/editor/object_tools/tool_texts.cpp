@@ -3,6 +3,7 @@
 #include "qorsdl/src/editor/core/step_parsers.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -62,7 +63,11 @@ std::string contentText(const ContentState& state) {
         out << "favourite=" << name << '\n';
     for (const std::string& name : state.recent)
         out << "recent=" << name << '\n';
-    out << "cell=" << static_cast<double>(state.cellSize) << '\n';
+    // The shortest text that reads back as the same float: a size dragged
+    // to 93.77778 is not written as 93.7778.
+    char cell[32];
+    const auto written = std::to_chars(cell, cell + sizeof cell, state.cellSize);
+    out << "cell=" << std::string_view(cell, static_cast<std::size_t>(written.ptr - cell)) << '\n';
     return out.str();
 }
 

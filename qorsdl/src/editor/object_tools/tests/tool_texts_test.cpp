@@ -61,6 +61,10 @@ TEST(ContentText, ASaveIsSixLinesAndReadsBackAlike) {
     EXPECT_EQ(back, s);
     s.cellSize = 40.5f;
     EXPECT_TRUE(contentText(s).ends_with("cell=40.5\n"));
+    // A size no short decimal holds is written whole, so it reads back alike.
+    s.cellSize = readCellSize("93.77777777777777777");
+    readContentText(contentText(s), palette(), back);
+    EXPECT_EQ(back.cellSize, s.cellSize);
 }
 
 TEST(StepArguments, ScatterTypesPrefabPlaceAndCategoryRules) {
