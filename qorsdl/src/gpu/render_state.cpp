@@ -493,6 +493,11 @@ bool queueTriangles(Context& c, SDL_Texture* texture, const SDL_Vertex* vertices
 
 } // namespace
 
+bool isSoftwareRenderer(SDL_Renderer* renderer) {
+    const char* name = renderer ? SDL_GetRendererName(renderer) : nullptr;
+    return name && SDL_strcmp(name, SDL_SOFTWARE_RENDERER) == 0;
+}
+
 SDL_GPUDevice* gpuRendererDevice(SDL_Renderer* renderer) {
     if (!renderer)
         return nullptr;

@@ -27,6 +27,8 @@ struct GpuRenderStateInfo {
 
 // The renderer's GPU device, or null when it is not the "gpu" renderer.
 SDL_GPUDevice* gpuRendererDevice(SDL_Renderer* renderer);
+// Whether it is SDL's software renderer (false for null).
+bool isSoftwareRenderer(SDL_Renderer* renderer);
 // Whether the renderer shares what this layer needs: a GPU device, its
 // command buffer and backbuffer. Null and false for other renderers and
 // for an SDL without those properties; `why` names what is missing.

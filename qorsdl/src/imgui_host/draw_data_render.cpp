@@ -2,6 +2,8 @@
 
 #include "qorsdl/src/imgui_host/soft_triangles.h"
 
+#include "qorsdl/src/gpu/render_state.h"
+
 #include <imgui_impl_sdlrenderer3.h>
 
 #include <algorithm>
@@ -253,11 +255,6 @@ private:
     bool modded_ = false;
 };
 
-bool softwareRenderer(SDL_Renderer* renderer) {
-    const char* name = SDL_GetRendererName(renderer);
-    return name && SDL_strcmp(name, SDL_SOFTWARE_RENDERER) == 0;
-}
-
 } // namespace
 
 DrawDataCounts lastDrawDataCounts() {
@@ -269,8 +266,9 @@ namespace {
 bool plainTarget(const ImDrawData* drawData, SDL_Renderer* renderer) {
     float scaleX = 1, scaleY = 1;
     SDL_GetRenderScale(renderer, &scaleX, &scaleY);
-    return drawData && softwareRenderer(renderer) && scaleX == 1 && scaleY == 1 && drawData->FramebufferScale.x == 1 &&
-           drawData->FramebufferScale.y == 1 && drawData->DisplayPos.x == 0 && drawData->DisplayPos.y == 0;
+    return drawData && isSoftwareRenderer(renderer) && scaleX == 1 && scaleY == 1 &&
+           drawData->FramebufferScale.x == 1 && drawData->FramebufferScale.y == 1 && drawData->DisplayPos.x == 0 &&
+           drawData->DisplayPos.y == 0;
 }
 
 // The backend makes and updates Dear ImGui's textures; it draws no lists.

@@ -21,14 +21,6 @@
 #include <memory>
 
 namespace qorsdl::editor {
-namespace {
-
-bool isSoftwareRenderer(SDL_Renderer* renderer) {
-    const char* name = renderer ? SDL_GetRendererName(renderer) : nullptr;
-    return name && SDL_strcmp(name, SDL_SOFTWARE_RENDERER) == 0;
-}
-
-} // namespace
 
 MapDrawing::MapDrawing(MapEditor& editor, DrawingArt art) : editor_(editor), art_(art) {}
 
