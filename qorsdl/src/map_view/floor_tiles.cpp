@@ -57,9 +57,9 @@ private:
     bool had_ = false;
 };
 
-// Opaque black over rectangles of the current target, as a copy of a cleared
-// target would leave them.
-void fillBlack(SDL_Renderer* renderer, const SDL_FRect* rects, int count) {
+} // namespace
+
+void MapView::fillBlack(SDL_Renderer* renderer, const SDL_FRect* rects, int count) {
     SDL_BlendMode previous = SDL_BLENDMODE_NONE;
     SDL_GetRenderDrawBlendMode(renderer, &previous);
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
@@ -68,7 +68,28 @@ void fillBlack(SDL_Renderer* renderer, const SDL_FRect* rects, int count) {
     SDL_SetRenderDrawBlendMode(renderer, previous);
 }
 
-} // namespace
+bool MapView::ensureFloorTarget(SDL_Renderer* renderer, int width, int height) {
+    if (floorTarget_ && (floorTargetWidth_ < width || floorTargetHeight_ < height)) {
+        SDL_DestroyTexture(floorTarget_);
+        floorTarget_ = nullptr;
+    }
+    if (floorTarget_)
+        return true;
+    const int tw = (width + 255) / 256 * 256, th = (height + 255) / 256 * 256;
+    floorTarget_ = SDL_CreateTexture(renderer, floorTargetFormat(renderer), SDL_TEXTUREACCESS_TARGET, tw, th);
+    if (!floorTarget_) {
+        // Logged once per size: a refused size would fill the log every frame.
+        if (floorTargetFailures_.insert({tw, th}).second)
+            SDL_Log("floor target %dx%d: %s", tw, th, SDL_GetError());
+        return false;
+    }
+    floorTargetWidth_ = tw;
+    floorTargetHeight_ = th;
+    // The floor is opaque (cleared black, then drawn over): copied, not
+    // blended, onto the screen.
+    SDL_SetTextureBlendMode(floorTarget_, SDL_BLENDMODE_NONE);
+    return true;
+}
 
 const qor::video::DecodedImage* MapView::tilePixels(std::uint8_t tile, std::int16_t variation,
                                                     SpriteCache& cache) const {
@@ -437,26 +458,8 @@ void MapView::renderFloorTarget(SDL_Renderer* renderer, const Camera& camera, Sp
             const float h = single ? H : std::min(C, T + H - y0);
             const int pw = static_cast<int>(w * static_cast<float>(s)),
                       ph = static_cast<int>(h * static_cast<float>(s));
-            if (floorTarget_ && (floorTargetWidth_ < pw || floorTargetHeight_ < ph)) {
-                SDL_DestroyTexture(floorTarget_);
-                floorTarget_ = nullptr;
-            }
-            if (!floorTarget_) {
-                const int tw = (pw + 255) / 256 * 256, th = (ph + 255) / 256 * 256;
-                floorTarget_ =
-                    SDL_CreateTexture(renderer, floorTargetFormat(renderer), SDL_TEXTUREACCESS_TARGET, tw, th);
-                if (!floorTarget_) {
-                    // Logged once per size: a refused size would fill the log every frame.
-                    if (floorTargetFailures_.insert({tw, th}).second)
-                        SDL_Log("floor target %dx%d: %s", tw, th, SDL_GetError());
-                    return;
-                }
-                floorTargetWidth_ = tw;
-                floorTargetHeight_ = th;
-                // The floor is opaque (cleared black, then drawn over): copied,
-                // not blended, onto the screen.
-                SDL_SetTextureBlendMode(floorTarget_, SDL_BLENDMODE_NONE);
-            }
+            if (!ensureFloorTarget(renderer, pw, ph))
+                return;
             Camera chunk{x0 + static_cast<float>(pw) / (2.0f * static_cast<float>(s)),
                          y0 + static_cast<float>(ph) / (2.0f * static_cast<float>(s)), static_cast<float>(s), pw, ph};
             if (covered) {
@@ -522,8 +525,9 @@ void MapView::drawTileWith(SDL_Renderer* renderer, const Camera& camera, SpriteC
     drawSprite(renderer, sprite, nullptr, &dst);
 }
 
-void MapView::drawFloor(SDL_Renderer* renderer, const Camera& camera, SpriteCache& cache, bool hdAllowed) {
-    const bool hd = hdAllowed && cache.hasPack();
+void MapView::drawFloor(SDL_Renderer* renderer, const Camera& camera, SpriteCache& cache, bool hdAllowed,
+                        const std::vector<const Tile*>* only) {
+    const bool hd = !only && hdAllowed && cache.hasPack();
     const bool waitForHd = hd && cache.decoder() && !cache.hdPlaceholders;
     const float margin = waitForHd ? 92 : 0;
     deferredTiles_.clear();
@@ -543,6 +547,13 @@ void MapView::drawFloor(SDL_Renderer* renderer, const Camera& camera, SpriteCach
         }
         deferredTiles_.clear();
     };
+    if (only) {
+        for (const Tile* tile : *only)
+            if (tileInView(camera, tile->x, tile->y, 0))
+                drawTileWith(renderer, camera, cache, *tile, nullptr);
+        flush();
+        return;
+    }
     for (const auto& tile : tiles_) {
         if (!tileInView(camera, tile.x, tile.y, margin))
             continue;

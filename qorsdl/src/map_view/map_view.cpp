@@ -205,12 +205,15 @@ void MapView::setTile(int col, int row, const qor::map::FloorTile* source) {
             tileIndex_[tileIdAt(tiles_[i].x, tiles_[i].y)] = i;
     const auto id = static_cast<std::uint32_t>((static_cast<std::int64_t>(row) + 1) * 512 + (col & 0x1FF));
     const auto found = tileIndex_.find(id);
+    const auto pos = tilePosition(col, row);
+    changedFloor_.push_back({pos[0], pos[1], 46, 46});
     if (!source) {
         if (found == tileIndex_.end())
             return;
         const std::size_t at = found->second;
         const std::size_t last = tiles_.size() - 1;
         if (at != last) {
+            changedFloor_.push_back({tiles_[last].x, tiles_[last].y, 46, 46});
             tiles_[at] = std::move(tiles_[last]);
             tileIndex_[tileIdAt(tiles_[at].x, tiles_[at].y)] = at;
         }
@@ -218,7 +221,6 @@ void MapView::setTile(int col, int row, const qor::map::FloorTile* source) {
         tileIndex_.erase(id);
         return;
     }
-    const auto pos = tilePosition(col, row);
     std::vector<Tile> one;
     addTile(one, pos[0], pos[1], *source);
     if (found != tileIndex_.end()) {

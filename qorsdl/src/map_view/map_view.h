@@ -30,6 +30,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace qor::things {
@@ -324,7 +325,30 @@ public:
     PreloadList preloadList(const qor::map::MapFile& map, ThingArt& art, SpriteCache& cache, std::string name) const;
     void renderFloorTarget(SDL_Renderer* renderer, const Camera& camera, SpriteCache& cache, const MapLighting* light,
                            const MapSight* sight);
-    void drawFloor(SDL_Renderer* renderer, const Camera& camera, SpriteCache& cache, bool hdAllowed);
+    // `only`: these tiles in their order in place of the view's own, drawn
+    // without HD pieces.
+    void drawFloor(SDL_Renderer* renderer, const Camera& camera, SpriteCache& cache, bool hdAllowed,
+                   const std::vector<const Tile*>* only = nullptr);
+    // Zoomed out, the whole floor drawn at full size and scaled down is the
+    // cost of a frame. There (below full size, where no HD piece is drawn)
+    // the floor can be drawn unlit in squares of the screen
+    // (floor_squares.cpp), each from a full-size picture of its own scaled
+    // into it and cut to it, so that drawing again only the squares some
+    // world areas touch gives the pixels drawing them all gives: null
+    // `areas` draws them all over a target cleared black.
+    bool floorInSquares(const Camera& camera, const SpriteCache& cache) const;
+    void renderFloorSquares(SDL_Renderer* renderer, const Camera& camera, SpriteCache& cache,
+                            const std::vector<SDL_FRect>* areas);
+    // Where setTile changed the floor since the last call: each tile's
+    // picture, in world coordinates, before and after (a tile removed moves
+    // the last one into its place in the drawing order).
+    std::vector<SDL_FRect> takeChangedFloor() { return std::exchange(changedFloor_, {}); }
+    // Opaque black over rectangles of the current target, as a copy of a
+    // cleared target would leave them.
+    static void fillBlack(SDL_Renderer* renderer, const SDL_FRect* rects, int count);
+    // The floor target at least this size; false, logged once a size, when
+    // the renderer refuses it.
+    bool ensureFloorTarget(SDL_Renderer* renderer, int width, int height);
     static bool tileInView(const Camera& camera, float x, float y, float margin);
     // Makes the images of the view's tiles, of the walls and objects near it,
     // until SDL's nanosecond clock passes the deadline: true when it stopped
@@ -451,6 +475,7 @@ public:
     std::int32_t floorTargetWidth_ = 0;
     std::int32_t floorTargetHeight_ = 0;
     std::set<std::pair<int, int>> floorTargetFailures_; // sizes already logged
+    std::vector<SDL_FRect> changedFloor_;
     struct DeferredTile {
         const Tile* tile = nullptr;
         Sprite* sprite = nullptr;

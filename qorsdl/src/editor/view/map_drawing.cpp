@@ -195,10 +195,14 @@ void MapDrawing::drawView(SDL_Renderer* renderer, std::vector<MapView::SceneSpri
         flickering_ = std::any_of(sources.begin(), sources.end(), [](const LightSource& s) { return s.flicker != 0; });
     }
     const MapLighting* light = lighting ? &*lighting : nullptr;
-    if (light || editor_.session || !isSoftwareRenderer(renderer))
+    if (light || editor_.session || !isSoftwareRenderer(renderer)) {
         view.renderFloorTarget(renderer, camera, sprites, light, nullptr);
-    else
+        // The kept floor missed what changed meanwhile.
+        view.takeChangedFloor();
+        floorKey_ = 0;
+    } else {
         drawFloor(renderer, camera);
+    }
     view.seeThroughWalls_ = layers.seeThroughWalls;
     view.draw(renderer, camera, sprites, scene.data(), scene.size(), nullptr, light, nullptr);
     drawLiveUnitSeeThrough();
@@ -214,6 +218,7 @@ void MapDrawing::drawFloor(SDL_Renderer* renderer, const Camera& camera) {
                                           textureSize_[1]);
         if (!floorTexture_) {
             editor_.mapView->renderFloorTarget(renderer, camera, *art_.sprites, nullptr, nullptr);
+            editor_.mapView->takeChangedFloor();
             return;
         }
         floorTextureSize_ = textureSize_;
@@ -221,17 +226,32 @@ void MapDrawing::drawFloor(SDL_Renderer* renderer, const Camera& camera) {
         SDL_SetTextureScaleMode(floorTexture_, SDL_SCALEMODE_NEAREST);
         floorKey_ = 0;
     }
+    MapView& view = *editor_.mapView;
     const std::uint64_t key = floorKey(camera);
-    if (key == 0 || key != floorKey_) {
-        // Over the backdrop the map texture is cleared to, as it would be.
+    const std::vector<SDL_FRect> changed = view.takeChangedFloor();
+    // Zoomed out, painted tiles draw again only the squares they touch.
+    const bool squares = view.floorInSquares(camera, *art_.sprites);
+    if (key == 0 || key != floorKey_ || (!changed.empty() && !squares)) {
         SDL_Texture* previous = SDL_GetRenderTarget(renderer);
         SDL_SetRenderTarget(renderer, floorTexture_);
-        SDL_SetRenderDrawColor(renderer, 10, 10, 12, 255);
-        SDL_RenderClear(renderer);
-        editor_.mapView->renderFloorTarget(renderer, camera, *art_.sprites, nullptr, nullptr);
+        if (squares) {
+            view.renderFloorSquares(renderer, camera, *art_.sprites, nullptr);
+        } else {
+            // Over the backdrop the map texture is cleared to, as it would be.
+            SDL_SetRenderDrawColor(renderer, 10, 10, 12, 255);
+            SDL_RenderClear(renderer);
+            view.renderFloorTarget(renderer, camera, *art_.sprites, nullptr, nullptr);
+        }
         flushRenderStates(renderer);
         SDL_SetRenderTarget(renderer, previous);
         // Images made while it drew are in the picture now.
+        floorKey_ = floorKey(camera);
+    } else if (!changed.empty()) {
+        SDL_Texture* previous = SDL_GetRenderTarget(renderer);
+        SDL_SetRenderTarget(renderer, floorTexture_);
+        view.renderFloorSquares(renderer, camera, *art_.sprites, &changed);
+        flushRenderStates(renderer);
+        SDL_SetRenderTarget(renderer, previous);
         floorKey_ = floorKey(camera);
     }
     SDL_RenderTexture(renderer, floorTexture_, nullptr, nullptr);

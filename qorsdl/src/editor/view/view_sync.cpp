@@ -123,8 +123,8 @@ bool MapDrawing::moveDrawnObjects(const qor::mapedit::Edit& edit) {
 }
 
 void MapDrawing::syncTiles(const std::vector<std::uint32_t>& tiles) {
+    // The kept floor takes the tiles the view reports changed.
     ++viewChanges_;
-    ++floorChanges_;
     if (!editor_.mapView || !editor_.settings.layers.floor)
         return;
     MapView& view = *editor_.mapView;

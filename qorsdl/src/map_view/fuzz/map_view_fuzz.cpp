@@ -131,6 +131,21 @@ void exercise(qorsdl::MapView& view, Input& in, Fixture& f) {
     const qorsdl::Camera camera{static_cast<float>(in.u16() % 512), static_cast<float>(in.u16() % 512), zoom, 160, 120};
     view.renderFloorTarget(f.renderer, camera, *f.cache, nullptr, nullptr);
     view.draw(f.renderer, camera, *f.cache, nullptr, 0, nullptr, nullptr, nullptr);
+
+    // Zoomed out: the floor in squares, then again where tiles changed.
+    const qorsdl::Camera far{camera.x, camera.y, 0.125f + static_cast<float>(in.u8() % 8) / 10, 160, 120};
+    if (view.floorInSquares(far, *f.cache)) {
+        view.renderFloorSquares(f.renderer, far, *f.cache, nullptr);
+        for (int n = 0; n < 4 && !in.done(); ++n) {
+            const int col = in.u8() % 32, row = static_cast<int>(in.u8() % 33) - 1;
+            qor::map::FloorTile tile;
+            tile.tile = in.u8();
+            tile.variation = static_cast<std::int16_t>(in.u8() % 4);
+            view.setTile(col, row, (in.u8() & 1) ? &tile : nullptr);
+        }
+        const std::vector<SDL_FRect> changed = view.takeChangedFloor();
+        view.renderFloorSquares(f.renderer, far, *f.cache, &changed);
+    }
 }
 
 } // namespace

@@ -8,12 +8,14 @@
 #include "qor/video/image_bag.h"
 #include "qorsdl/src/draw/sprite_cache.h"
 #include "qorsdl/src/draw/thing_art.h"
+#include "qorsdl/src/map_view/map_view.h"
 #include "testdata/fixture_game.h"
 
 #include <array>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -141,6 +143,16 @@ TEST_F(KeptFloorTest, EachChangeGivesThePictureDrawnFromNothingKept) {
         painted.variation = 0;
         ASSERT_TRUE(e.apply({"Paint", {qor::mapedit::TilesOp{{{cell->x, cell->y, painted}}}}}));
     };
+    // The cell of the view's tile furthest along (dx, dy).
+    const auto edgeTile = [&](float dx, float dy) -> std::optional<qor::mapedit::FloorCell> {
+        const MapView::Tile* best = nullptr;
+        for (const MapView::Tile& t : e.mapView->tiles_)
+            if (!best || t.x * dx + t.y * dy > best->x * dx + best->y * dy)
+                best = &t;
+        if (!best)
+            return std::nullopt;
+        return qor::mapedit::tileAt({best->x + 23, best->y + 23});
+    };
     struct Case {
         const char* what;
         std::function<void()> change;
@@ -171,6 +183,46 @@ TEST_F(KeptFloorTest, EachChangeGivesThePictureDrawnFromNothingKept) {
         {"the panel resized",
          [&] {
              e.viewSize = {400, 300};
+         }},
+        // Zoomed out, where a painted tile draws again only the squares of
+        // the picture it touches.
+        {"zoomed out", [&] { e.zoom = 0.3f; }},
+        {"a tile painted zoomed out", [&] { paint(1); }},
+        {"a tile painted back zoomed out", [&] { paint(static_cast<int>(things.floors.size()) - 1); }},
+        {"the view's last tile painted unlike its neighbours",
+         [&] {
+             const MapView::Tile& last = e.mapView->tiles_.back();
+             const auto cell = qor::mapedit::tileAt({last.x + 23, last.y + 23});
+             ASSERT_TRUE(cell);
+             const qor::map::FloorTile* t = e.document.tileAt(cell->x, cell->y);
+             ASSERT_NE(t, nullptr);
+             qor::map::FloorTile painted = *t;
+             painted.tile = static_cast<std::uint8_t>((painted.tile + 1) % things.floors.size());
+             ASSERT_TRUE(e.apply({"Paint", {qor::mapedit::TilesOp{{{cell->x, cell->y, painted}}}}}));
+         }},
+        {"the floor's leftmost tile taken away zoomed out",
+         [&] {
+             // At the floor's edge, where no other tile covers it; taken out
+             // of the view's list, its last tile moves into its place in the
+             // drawing order.
+             const auto cell = edgeTile(-1, 0);
+             ASSERT_TRUE(cell);
+             ASSERT_TRUE(e.apply({"Erase", {qor::mapedit::TilesOp{{{cell->x, cell->y, std::nullopt}}}}}));
+         }},
+        {"zoomed further out and panned",
+         [&] {
+             e.zoom = 0.13f;
+             e.viewCentre[0] -= 60;
+         }},
+        {"the floor's topmost tile painted",
+         [&] {
+             const auto cell = edgeTile(0, -1);
+             ASSERT_TRUE(cell);
+             const qor::map::FloorTile* t = e.document.tileAt(cell->x, cell->y);
+             ASSERT_NE(t, nullptr);
+             qor::map::FloorTile painted = *t;
+             painted.tile = static_cast<std::uint8_t>((painted.tile + 1) % things.floors.size());
+             ASSERT_TRUE(e.apply({"Paint", {qor::mapedit::TilesOp{{{cell->x, cell->y, painted}}}}}));
          }},
     };
     for (const Case& c : cases) {
