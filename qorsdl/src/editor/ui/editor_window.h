@@ -11,6 +11,7 @@
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/paint/paint_tools.h"
 #include "qorsdl/src/editor/ui/map_input.h"
+#include "qorsdl/src/editor/ui/ring_image.h"
 #include "qorsdl/src/editor/ui/toolbar.h"
 #include "qorsdl/src/editor/view/map_drawing.h"
 #include "qorsdl/src/imgui_host/dock_layout.h"
@@ -66,7 +67,10 @@ public:
         return paint.withFloorEdges(e);
     }
     void initToolDefaults(MapEditor&) override { paint.initToolDefaults(); }
-    void releaseTextures(MapEditor&) override { paint.releaseThumbnails(); }
+    void releaseTextures(MapEditor&) override {
+        paint.releaseThumbnails();
+        rings.release();
+    }
     PaintPicks paintPicks(const MapEditor&) const override;
     void setPaintPicks(MapEditor&, const PaintPicks& picks) override;
     SDL_Texture* sectionThumb(MapEditor&, int kind, int index) override;
@@ -134,6 +138,7 @@ public:
 
     MapDrawing drawing;
     PaintTools paint;
+    RingImages rings;
     MapGestures gestures;
 
 private:

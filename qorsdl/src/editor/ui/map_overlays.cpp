@@ -246,8 +246,12 @@ void EditorWindow::outlineSelection(ImDrawList* draw, const qor::mapedit::Select
         if (found == e.document.objects.end())
             continue;
         const float x = found->second.header.x + offsetX, y = found->second.header.y + offsetY;
-        if (onMap(seen, x, y))
-            draw->AddCircle(vec(t.worldToScreen({x, y})), std::max(11 * t.zoom, 7.0f), colour, 0, thickness);
+        if (!onMap(seen, x, y))
+            continue;
+        const ImVec2 centre = vec(t.worldToScreen({x, y}));
+        const float radius = std::max(11 * t.zoom, 7.0f);
+        if (!rings.draw(draw, e.context.renderer, centre, radius, thickness, colour))
+            draw->AddCircle(centre, radius, colour, 0, thickness);
     }
     for (const std::uint32_t id : selection.waypoints)
         for (const auto& w : e.document.wayPoints.waypoints)
