@@ -144,8 +144,8 @@ void MapDrawing::syncTiles(const std::vector<std::uint32_t>& tiles) {
 }
 
 void MapDrawing::syncWalls() {
+    // The floor is drawn without the walls: a wall painted keeps it.
     ++viewChanges_;
-    ++floorChanges_;
     if (!editor_.mapView)
         return;
     const qor::mapedit::MapDocument& doc = editor_.document;
