@@ -35,13 +35,21 @@ void drawGrid(ImDrawList* draw, const ViewTransform& t, int mode) {
         draw->AddLine(vec(t.worldToScreen({ax, ay})), vec(t.worldToScreen({bx, by})), colour, 1);
     };
     if (mode == 1) {
+        // Whole pixels filled, not lines: a line across the panel is two
+        // long, thin triangles for the software renderer to walk row by
+        // row, a filled column a copy of one colour.
         float step = 23;
         while (step * t.zoom < 6)
             step *= 2;
-        for (float x = std::floor(minX / step) * step; x <= maxX; x += step)
-            line(x, minY, x, maxY);
-        for (float y = std::floor(minY / step) * step; y <= maxY; y += step)
-            line(minX, y, maxX, y);
+        const std::array<float, 2> top = t.worldToScreen({minX, minY}), bottom = t.worldToScreen({maxX, maxY});
+        for (float x = std::floor(minX / step) * step; x <= maxX; x += step) {
+            const float at = std::floor(t.worldToScreen({x, minY})[0]);
+            draw->AddRectFilled(ImVec2(at, top[1]), ImVec2(at + 1, bottom[1]), colour);
+        }
+        for (float y = std::floor(minY / step) * step; y <= maxY; y += step) {
+            const float at = std::floor(t.worldToScreen({minX, y})[1]);
+            draw->AddRectFilled(ImVec2(top[0], at), ImVec2(bottom[0], at + 1), colour);
+        }
     } else if (mode == 2) {
         float step = 46;
         while (step * t.zoom < 8)
