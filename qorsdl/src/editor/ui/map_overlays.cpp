@@ -27,6 +27,23 @@ bool onMap(const std::array<float, 4>& seen, float x, float y) {
     return x >= seen[0] - 60 && x <= seen[2] + 60 && y >= seen[1] - 60 && y <= seen[3] + 60;
 }
 
+// A box's outline as four bars of whole pixels inside it: filled, where a
+// stroked box is eight triangles for the software renderer to walk, and
+// thousands of selected walls are outlined each frame.
+void outlineBox(ImDrawList* draw, ImVec2 a, ImVec2 b, ImU32 colour, float thickness) {
+    const float x0 = std::floor(a.x + 0.5f), y0 = std::floor(a.y + 0.5f);
+    const float x1 = std::floor(b.x + 0.5f), y1 = std::floor(b.y + 0.5f);
+    const float w = std::max(1.0f, std::round(thickness));
+    if (x1 - x0 <= 2 * w || y1 - y0 <= 2 * w) {
+        draw->AddRectFilled(ImVec2(x0, y0), ImVec2(std::max(x1, x0 + 1), std::max(y1, y0 + 1)), colour);
+        return;
+    }
+    draw->AddRectFilled(ImVec2(x0, y0), ImVec2(x1, y0 + w), colour);
+    draw->AddRectFilled(ImVec2(x0, y1 - w), ImVec2(x1, y1), colour);
+    draw->AddRectFilled(ImVec2(x0, y0 + w), ImVec2(x0 + w, y1 - w), colour);
+    draw->AddRectFilled(ImVec2(x1 - w, y0 + w), ImVec2(x1, y1 - w), colour);
+}
+
 void drawGrid(ImDrawList* draw, const ViewTransform& t, int mode) {
     const ImU32 colour = IM_COL32(255, 255, 255, 26);
     const auto seen = t.visibleWorld();
@@ -268,8 +285,7 @@ void EditorWindow::outlineSelection(ImDrawList* draw, const qor::mapedit::Select
     for (const qor::mapedit::Cell cell : selection.walls) {
         const float x = 23.0f * static_cast<float>(cell.x + dx), y = 23.0f * static_cast<float>(cell.y + dy);
         if (onMap(seen, x, y))
-            draw->AddRect(vec(t.worldToScreen({x, y})), vec(t.worldToScreen({x + 23, y + 23})), colour, 0, 0,
-                          thickness);
+            outlineBox(draw, vec(t.worldToScreen({x, y})), vec(t.worldToScreen({x + 23, y + 23})), colour, thickness);
     }
     for (const qor::mapedit::FloorCell cell : selection.tiles) {
         const auto c =

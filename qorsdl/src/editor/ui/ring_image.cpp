@@ -11,13 +11,15 @@ namespace {
 // Larger rings are few in view: they stay lines.
 constexpr float kLargestRadius = 16;
 constexpr int kSamples = 4; // a side, per pixel
-constexpr std::size_t kKept = 6;
+constexpr std::size_t kKept = 12;
 
-// White, its alpha the share of the pixel the ring covers (a one-pixel
-// fringe either side, as anti-aliased lines have), the centre at the
-// middle of the image.
-std::vector<std::uint8_t> ringPixels(int side, float radius, float thickness) {
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(side) * static_cast<std::size_t>(side) * 4, 255);
+// The colour, its alpha times the share of the pixel the ring covers (a
+// one-pixel fringe either side, as anti-aliased lines have), the centre at
+// the middle of the image. Coloured here rather than tinted as it is drawn:
+// SDL copies a tinted image pixel by pixel, an untinted one many at a time.
+std::vector<std::uint8_t> ringPixels(int side, float radius, float thickness, ImU32 colour) {
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(side) * static_cast<std::size_t>(side) * 4);
+    const float alpha = static_cast<float>(colour >> IM_COL32_A_SHIFT & 0xFF);
     const float half = static_cast<float>(side) / 2;
     for (int y = 0; y < side; ++y)
         for (int x = 0; x < side; ++x) {
@@ -30,8 +32,13 @@ std::vector<std::uint8_t> ringPixels(int side, float radius, float thickness) {
                     cover += std::clamp(thickness / 2 + 0.5f - off, 0.0f, 1.0f);
                 }
             cover /= kSamples * kSamples;
-            pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(side) + static_cast<std::size_t>(x)) * 4 +
-                   3] = static_cast<std::uint8_t>(std::lround(cover * 255));
+            std::uint8_t* p =
+                pixels.data() +
+                (static_cast<std::size_t>(y) * static_cast<std::size_t>(side) + static_cast<std::size_t>(x)) * 4;
+            p[0] = static_cast<std::uint8_t>(colour >> IM_COL32_R_SHIFT);
+            p[1] = static_cast<std::uint8_t>(colour >> IM_COL32_G_SHIFT);
+            p[2] = static_cast<std::uint8_t>(colour >> IM_COL32_B_SHIFT);
+            p[3] = static_cast<std::uint8_t>(std::lround(cover * alpha));
         }
     return pixels;
 }
@@ -46,15 +53,16 @@ bool RingImages::draw(ImDrawList* draw, SDL_Renderer* renderer, ImVec2 centre, f
         release();
         renderer_ = renderer;
     }
-    auto found = std::find_if(rings_.begin(), rings_.end(),
-                              [&](const Ring& r) { return r.radius == radius && r.thickness == thickness; });
+    auto found = std::find_if(rings_.begin(), rings_.end(), [&](const Ring& r) {
+        return r.radius == radius && r.thickness == thickness && r.colour == colour;
+    });
     if (found == rings_.end()) {
         if (rings_.size() >= kKept) {
             SDL_DestroyTexture(rings_.front().texture);
             rings_.erase(rings_.begin());
         }
-        Ring ring{nullptr, radius, thickness, 2 * static_cast<int>(std::ceil(radius + thickness / 2 + 1))};
-        const std::vector<std::uint8_t> pixels = ringPixels(ring.side, radius, thickness);
+        Ring ring{nullptr, radius, thickness, colour, 2 * static_cast<int>(std::ceil(radius + thickness / 2 + 1))};
+        const std::vector<std::uint8_t> pixels = ringPixels(ring.side, radius, thickness, colour);
         ring.texture =
             SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, ring.side, ring.side);
         if (!ring.texture)
@@ -71,7 +79,7 @@ bool RingImages::draw(ImDrawList* draw, SDL_Renderer* renderer, ImVec2 centre, f
     const ImVec2 corner(std::floor(centre.x - half + 0.5f), std::floor(centre.y - half + 0.5f));
     draw->AddImage(ImTextureRef(static_cast<ImTextureID>(reinterpret_cast<std::intptr_t>(ring.texture))), corner,
                    ImVec2(corner.x + static_cast<float>(ring.side), corner.y + static_cast<float>(ring.side)),
-                   ImVec2(0, 0), ImVec2(1, 1), colour);
+                   ImVec2(0, 0), ImVec2(1, 1), IM_COL32_WHITE);
     return true;
 }
 

@@ -29,9 +29,10 @@ private:
     struct Ring {
         SDL_Texture* texture = nullptr;
         float radius = 0, thickness = 0;
+        ImU32 colour = 0;
         int side = 0;
     };
-    // The last few sizes asked for, the latest last.
+    // The last few sizes and colours asked for, the latest last.
     std::vector<Ring> rings_;
     SDL_Renderer* renderer_ = nullptr;
 };
