@@ -6,7 +6,9 @@
 // all in view (the third argument, the zoom in hundredths),
 // the frame built, drawn and presented as the program does, against a
 // 60 Hz frame (16.7 ms): idle (each frame drawn, as an editor that is not
-// resting draws it), dragging 1,000 objects, painting, and the interface's draw
+// resting draws it), dragging 1,000 objects, painting, panning zoomed out
+// (every frame the whole floor in view drawn again: no goal of its own, the
+// cost of the frames a kept floor cannot spare), and the interface's draw
 // through Dear ImGui's backend against the rectangle path in turns (same
 // draw data, same pixels; `speed_vs_ref` is the backend's time over ours).
 #include "bench/editor_on_window.h"
@@ -146,6 +148,25 @@ void BM_EditorFramePresentedPaint(benchmark::State& state) {
     f.ui->drawing.dropPreview();
 }
 BENCHMARK(BM_EditorFramePresentedPaint)->Apply(sizesAndZooms)->Unit(benchmark::kMillisecond);
+
+// Panning zoomed out: each frame the view moves four screen pixels, the
+// whole floor in view drawn again.
+void BM_EditorFramePresentedPanZoomedOut(benchmark::State& state) {
+    StockSizeEditor f(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), 13);
+    if (!f.ready()) {
+        state.SkipWithError("no offscreen window or no Expanse");
+        return;
+    }
+    const std::array<float, 2> start = f.editor->viewCentre;
+    int step = 0;
+    for (auto _ : state) {
+        step = (step + 1) % 100;
+        f.editor->viewCentre = {start[0] + static_cast<float>(step) * 4 / f.editor->zoom, start[1]};
+        f.presentedFrame();
+    }
+    frameCounters(state, f);
+}
+BENCHMARK(BM_EditorFramePresentedPanZoomedOut)->Args({1280, 800})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
 
 void BM_EditorInterfaceDrawInTurns(benchmark::State& state) {
     StockSizeEditor f;

@@ -2,8 +2,8 @@
 // tiles draws again a few squares and not the whole floor at full size.
 //
 // The squares are laid from the view's corner in whole screen pixels; each
-// is drawn from a full-size picture of its world area and a margin of two
-// screen pixels around it, scaled into the square and cut to it. Nothing
+// is drawn from a full-size picture of its world area and a margin of one
+// screen pixel around it, scaled into the square and cut to it. Nothing
 // but the square's own picture reaches its pixels, so the same square
 // drawn again gives the same pixels whatever was drawn around it.
 
@@ -15,12 +15,12 @@
 namespace qorsdl {
 namespace {
 
-constexpr int kMarginPixels = 2;
+constexpr int kMarginPixels = 1;
 
-// The squares' side on the screen: about 256 world pixels, so that a square
-// holds a few hundred tiles, within what a small target holds.
+// The squares' side on the screen: about 512 world pixels, so that a square
+// holds about a thousand tiles and the margins add little to the whole.
 int squareSide(float zoom) {
-    return std::clamp(static_cast<int>(std::lround(256 * zoom)), 16, 256);
+    return std::clamp(static_cast<int>(std::lround(512 * zoom)), 16, 256);
 }
 
 } // namespace
