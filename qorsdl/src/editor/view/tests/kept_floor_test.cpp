@@ -153,6 +153,15 @@ TEST_F(KeptFloorTest, EachChangeGivesThePictureDrawnFromNothingKept) {
             return std::nullopt;
         return qor::mapedit::tileAt({best->x + 23, best->y + 23});
     };
+    // A tile painted with the next floor.
+    const auto repaint = [&](std::optional<qor::mapedit::FloorCell> cell) {
+        ASSERT_TRUE(cell);
+        const qor::map::FloorTile* t = e.document.tileAt(cell->x, cell->y);
+        ASSERT_NE(t, nullptr);
+        qor::map::FloorTile painted = *t;
+        painted.tile = static_cast<std::uint8_t>((painted.tile + 1) % things.floors.size());
+        ASSERT_TRUE(e.apply({"Paint", {qor::mapedit::TilesOp{{{cell->x, cell->y, painted}}}}}));
+    };
     struct Case {
         const char* what;
         std::function<void()> change;
@@ -192,13 +201,7 @@ TEST_F(KeptFloorTest, EachChangeGivesThePictureDrawnFromNothingKept) {
         {"the view's last tile painted unlike its neighbours",
          [&] {
              const MapView::Tile& last = e.mapView->tiles_.back();
-             const auto cell = qor::mapedit::tileAt({last.x + 23, last.y + 23});
-             ASSERT_TRUE(cell);
-             const qor::map::FloorTile* t = e.document.tileAt(cell->x, cell->y);
-             ASSERT_NE(t, nullptr);
-             qor::map::FloorTile painted = *t;
-             painted.tile = static_cast<std::uint8_t>((painted.tile + 1) % things.floors.size());
-             ASSERT_TRUE(e.apply({"Paint", {qor::mapedit::TilesOp{{{cell->x, cell->y, painted}}}}}));
+             repaint(qor::mapedit::tileAt({last.x + 23, last.y + 23}));
          }},
         {"the floor's leftmost tile taken away zoomed out",
          [&] {
@@ -214,16 +217,7 @@ TEST_F(KeptFloorTest, EachChangeGivesThePictureDrawnFromNothingKept) {
              e.zoom = 0.13f;
              e.viewCentre[0] -= 60;
          }},
-        {"the floor's topmost tile painted",
-         [&] {
-             const auto cell = edgeTile(0, -1);
-             ASSERT_TRUE(cell);
-             const qor::map::FloorTile* t = e.document.tileAt(cell->x, cell->y);
-             ASSERT_NE(t, nullptr);
-             qor::map::FloorTile painted = *t;
-             painted.tile = static_cast<std::uint8_t>((painted.tile + 1) % things.floors.size());
-             ASSERT_TRUE(e.apply({"Paint", {qor::mapedit::TilesOp{{{cell->x, cell->y, painted}}}}}));
-         }},
+        {"the floor's topmost tile painted", [&] { repaint(edgeTile(0, -1)); }},
     };
     for (const Case& c : cases) {
         c.change();
