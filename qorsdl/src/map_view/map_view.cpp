@@ -205,6 +205,13 @@ void MapView::setTile(int col, int row, const qor::map::FloorTile* source) {
             tileIndex_[tileIdAt(tiles_[i].x, tiles_[i].y)] = i;
     const auto id = static_cast<std::uint32_t>((static_cast<std::int64_t>(row) + 1) * 512 + (col & 0x1FF));
     const auto found = tileIndex_.find(id);
+    if (source && found != tileIndex_.end()) {
+        // The same tile set again draws nothing new.
+        const Tile& now = tiles_[found->second];
+        if (now.tile == source->tile && now.variation == static_cast<std::int16_t>(source->variation) &&
+            now.edges == source->edges && now.mark == 0)
+            return;
+    }
     const auto pos = tilePosition(col, row);
     changedFloor_.push_back({pos[0], pos[1], 46, 46});
     if (!source) {

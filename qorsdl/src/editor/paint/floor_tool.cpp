@@ -136,9 +136,15 @@ void PaintTools::endFloorStroke(bool commit) {
     else
         cells = floorStroke->restore();
     floorStroke.reset();
-    syncFloorCells(cells);
-    if (commit && !edit.empty())
-        editor_.apply(edit);
+    // Outside a session the committed edit puts back at once every tile the
+    // restore took away, and the view, which shows the stroke, is left as it
+    // is rather than drawn back and forth over the whole stroke.
+    const bool shown = commit && !edit.empty() && !editor_.session && editor_.apply(edit);
+    if (!shown) {
+        syncFloorCells(cells);
+        if (commit && !edit.empty() && editor_.session)
+            editor_.apply(edit);
+    }
     ++strokeCounter;
 }
 

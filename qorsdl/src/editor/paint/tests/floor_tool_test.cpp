@@ -1,8 +1,13 @@
 #include "mapedit/commands/tests/floor_fixture.h"
+#include "mapedit/document/write_document.h"
+#include "mapedit/grid/grid_geometry.h"
+#include "qorsdl/src/draw/thing_art.h"
 #include "qorsdl/src/editor/paint/tests/paint_fixture.h"
+#include "qorsdl/src/map_view/map_view.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -85,6 +90,40 @@ TEST_F(FloorToolTest, ADragPaintsLiveAndCommitsOneEditOnRelease) {
     EXPECT_EQ(paint().strokeCounter, 2u);
     editor->undo();
     EXPECT_EQ(tilesOf(dirt), 0u);
+}
+
+TEST_F(FloorToolTest, TheViewShowsTheStrokeAndItsCommitDrawsNothingAgain) {
+    const qor::things::ModifierDb modifiers;
+    ThingArt art(things);
+    editor->mapView =
+        std::make_unique<MapView>(qor::mapedit::writeSections(editor->document, things), things, art, modifiers, 3);
+    editor->syncedViewKey = 0;
+    // Each of the view's tiles as the document has it.
+    const auto viewMatches = [&] {
+        std::size_t wrong = 0;
+        for (const MapView::Tile& t : editor->mapView->tiles_) {
+            const auto cell = qor::mapedit::tileAt({t.x + 23, t.y + 23});
+            const qor::map::FloorTile* doc = cell ? editor->document.tileAt(cell->x, cell->y) : nullptr;
+            if (!doc || doc->tile != t.tile || static_cast<std::int16_t>(doc->variation) != t.variation ||
+                doc->edges != t.edges)
+                ++wrong;
+        }
+        return wrong;
+    };
+    const auto a = point(40, 40), b = point(60, 40);
+    frame(a, {true, true});
+    frame(b, {false, true});
+    EXPECT_FALSE(editor->mapView->takeChangedFloor().empty());
+    EXPECT_EQ(viewMatches(), 0u);
+    frame(b, {false, false});
+    ASSERT_EQ(editor->history.steps.size(), 1u);
+    // The committed edit leaves every tile as the stroke showed it.
+    EXPECT_TRUE(editor->mapView->takeChangedFloor().empty());
+    EXPECT_EQ(viewMatches(), 0u);
+    editor->undo();
+    EXPECT_FALSE(editor->mapView->takeChangedFloor().empty());
+    EXPECT_EQ(viewMatches(), 0u);
+    editor->mapView.reset();
 }
 
 TEST_F(FloorToolTest, ADragOffTheGridStampsOnlyCellsThatExistAndAReleaseOutsideEndsIt) {

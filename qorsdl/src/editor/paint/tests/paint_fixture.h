@@ -20,6 +20,7 @@ namespace qorsdl::editor::testing {
 struct PaintUi final : EditorUi {
     explicit PaintUi(MapEditor& e) : drawing(e, DrawingArt{}), paint(e, drawing, nullptr) {}
     void settleGestures(MapEditor&) override { paint.settle(); }
+    void refreshViews(MapEditor&, const qor::mapedit::Edit& edit) override { drawing.syncView(edit); }
     bool runToolStep(MapEditor&, const std::string& step) override { return paint.runToolStep(step); }
     void eyedropper(MapEditor&, std::array<float, 2> w, bool full) override { paint.eyedropper(w, full); }
     qor::mapedit::Edit withFloorEdges(const MapEditor&, const qor::mapedit::Edit& e) const override {
