@@ -17,10 +17,11 @@ namespace {
 
 constexpr int kMarginPixels = 1;
 
-// The squares' side on the screen: about 512 world pixels, so that a square
-// holds about a thousand tiles and the margins add little to the whole.
+// The squares' side on the screen: about 256 world pixels, so that a square
+// holds a few hundred tiles: a dab draws little again, the margins add
+// little to the whole.
 int squareSide(float zoom) {
-    return std::clamp(static_cast<int>(std::lround(512 * zoom)), 16, 256);
+    return std::clamp(static_cast<int>(std::lround(256 * zoom)), 16, 256);
 }
 
 } // namespace
