@@ -2,6 +2,7 @@
 
 #include "mapedit/document/object_sections.h"
 #include "mapedit/document/read_document.h"
+#include "mapedit/document/thing_types.h"
 #include "mapedit/document/write_document.h"
 #include "qor/core/byte_reader.h"
 #include "qor/core/byte_writer.h"
@@ -92,6 +93,12 @@ MapDocument decodeSessionDocument(const std::uint8_t* data, std::size_t size, co
         throw FormatError("session document: " + std::to_string(count) + " objects, more than a game holds (" +
                           std::to_string(sessionDocumentObjectCap) + " at most)");
     MapDocument doc = readDocument(map::MapFile(body.data(), body.size()), things);
+    // Every type the map's table names, used or not, is written back with
+    // it: one the thing table lacks would leave a document that can't be
+    // saved or sent on.
+    if (doc.objectToc)
+        for (const map::ObjectTocEntry& e : doc.objectToc->entries)
+            (void)requireType(things, e.name);
     const std::vector<std::uint32_t> builtIds = objectOrder(doc);
     if (count != builtIds.size())
         fail("the object ids don't match its records");

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using namespace qor::mapedit;
@@ -111,6 +113,27 @@ TEST(SessionDocument, RefusedDocuments) {
     };
     for (const auto& [bytes, text] : cases)
         EXPECT_EQ(formatErrorOf([&] { decode(bytes); }), text);
+}
+
+TEST(SessionDocument, ATypeTheThingTableLacksIsRefusedEvenUnused) {
+    // The map's table of types goes out as it came in: an entry no object
+    // uses would still make the document one that can't be written.
+    MapDocument doc = renumberedChest();
+    ASSERT_TRUE(doc.objectToc);
+    std::uint16_t last = 0;
+    for (const auto& e : doc.objectToc->entries)
+        last = std::max(last, e.id);
+    for (const auto& [id, o] : doc.objects)
+        ASSERT_NE(o.typeName, "Barrel");
+    doc.objectToc->entries.push_back({static_cast<std::uint16_t>(last + 1), "Barrel"});
+    Bytes b = encode(doc);
+    EXPECT_NO_THROW(decode(b));
+    // Renamed in the bytes, as no encoder here would write it.
+    const std::string known = "Barrel", unknown = "Barreq";
+    const auto at = std::search(b.begin(), b.end(), known.begin(), known.end());
+    ASSERT_NE(at, b.end());
+    std::copy(unknown.begin(), unknown.end(), at);
+    EXPECT_EQ(formatErrorOf([&] { decode(b); }), "map editor: object type Barreq is not in thing.bin");
 }
 
 TEST(SessionDocument, MoreObjectsThanAGameHoldsAreRefusedBeforeTheMapIsRead) {
