@@ -2,6 +2,8 @@
 // call and owner pointer. Every piece of Luau code the program runs runs in one.
 #pragma once
 
+#include "qor/core/sanitizers.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -73,26 +75,14 @@ private:
     // which it watches: the arena is memory it neither checks nor scans for
     // the pointers the state keeps there, so its leak check would take what
     // the state holds only through the arena for lost.
-#if defined(__SANITIZE_ADDRESS__)
-    static constexpr bool kWatchedHeap = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    static constexpr bool kWatchedHeap = true;
-#else
-    static constexpr bool kWatchedHeap = false;
-#endif
-#else
-    static constexpr bool kWatchedHeap = false;
-#endif
+    static constexpr bool kWatchedHeap = underAddressSanitizer;
     enum class Kind { pooled, arena, large };
     static Kind kindOf(std::size_t size) {
         if constexpr (kWatchedHeap)
             return Kind::large;
         return size <= kPoolLargest ? Kind::pooled : size <= kLargeBlock ? Kind::arena : Kind::large;
     }
-    static std::size_t poolClass(std::size_t size) {
-        return (size - 1) / kPoolGranule;
-    }
+    static std::size_t poolClass(std::size_t size) { return (size - 1) / kPoolGranule; }
     void* obtain(std::size_t size);
     void release(void* block, std::size_t size);
     void* resize(void* block, std::size_t osize, std::size_t nsize);

@@ -6,18 +6,12 @@
 
 #include "server/world/object_store.h"
 
+#include "qor/core/sanitizers.h"
+
 #include <algorithm>
 #include <memory>
 #include <mutex>
 #include <vector>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define QOR_OBJECT_POOL_PLAIN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QOR_OBJECT_POOL_PLAIN 1
-#endif
-#endif
 
 namespace qor::server::object_pool {
 
@@ -61,7 +55,7 @@ std::size_t stride(std::size_t size, std::size_t align) {
 } // namespace
 
 void* take(std::size_t size, std::size_t align) {
-#if defined(QOR_OBJECT_POOL_PLAIN)
+#if defined(QOR_ADDRESS_SANITIZER)
     return ::operator new (size, std::align_val_t{align});
 #else
     Pools& all = pools();
@@ -91,7 +85,7 @@ void* take(std::size_t size, std::size_t align) {
 void give(void* block, std::size_t size, std::size_t align) noexcept {
     if (!block)
         return;
-#if defined(QOR_OBJECT_POOL_PLAIN)
+#if defined(QOR_ADDRESS_SANITIZER)
     (void)size;
     ::operator delete (block, std::align_val_t{align});
 #else

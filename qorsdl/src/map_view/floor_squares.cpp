@@ -49,39 +49,32 @@ void MapView::renderFloorSquares(SDL_Renderer* renderer, const Camera& camera, S
     // The squares to draw, each with the tiles it shows in their order.
     std::vector<std::int32_t> wanted(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows), -1);
     std::vector<std::vector<const Tile*>> lists;
-    const auto want = [&](float x, float y, float w, float h) {
+    const auto slotAt = [&](int r, int c) -> std::int32_t& {
+        return wanted[static_cast<std::size_t>(r) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(c)];
+    };
+    // Each square a world rectangle touches: wanted first where `make`.
+    const auto touched = [&](float x, float y, float w, float h, bool make, auto&& each) {
         const auto [c0, c1] = span(x, x + w, left, columns);
         const auto [r0, r1] = span(y, y + h, top, rows);
         for (int r = r0; r <= r1; ++r)
             for (int c = c0; c <= c1; ++c) {
-                std::int32_t& slot = wanted[static_cast<std::size_t>(r) * static_cast<std::size_t>(columns) +
-                                            static_cast<std::size_t>(c)];
-                if (slot < 0) {
-                    slot = static_cast<std::int32_t>(lists.size());
-                    lists.emplace_back();
-                }
-            }
-    };
-    if (areas) {
-        for (const SDL_FRect& area : *areas)
-            want(area.x, area.y, area.w, area.h);
-        if (lists.empty())
-            return;
-    }
-    const auto add = [&](const Tile& tile) {
-        const auto [c0, c1] = span(tile.x, tile.x + 46, left, columns);
-        const auto [r0, r1] = span(tile.y, tile.y + 46, top, rows);
-        for (int r = r0; r <= r1; ++r)
-            for (int c = c0; c <= c1; ++c) {
-                std::int32_t& slot = wanted[static_cast<std::size_t>(r) * static_cast<std::size_t>(columns) +
-                                            static_cast<std::size_t>(c)];
-                if (slot < 0 && !areas) {
+                std::int32_t& slot = slotAt(r, c);
+                if (slot < 0 && make) {
                     slot = static_cast<std::int32_t>(lists.size());
                     lists.emplace_back();
                 }
                 if (slot >= 0)
-                    lists[static_cast<std::size_t>(slot)].push_back(&tile);
+                    each(lists[static_cast<std::size_t>(slot)]);
             }
+    };
+    if (areas) {
+        for (const SDL_FRect& area : *areas)
+            touched(area.x, area.y, area.w, area.h, true, [](std::vector<const Tile*>&) {});
+        if (lists.empty())
+            return;
+    }
+    const auto add = [&](const Tile& tile) {
+        touched(tile.x, tile.y, 46, 46, !areas, [&](std::vector<const Tile*>& list) { list.push_back(&tile); });
     };
     for (const Tile& tile : tiles_)
         if (hiddenTiles_.empty() || !hiddenTiles_.count(tileIdAt(tile.x, tile.y)))
@@ -101,8 +94,7 @@ void MapView::renderFloorSquares(SDL_Renderer* renderer, const Camera& camera, S
     const SDL_FRect src{0, 0, reach * s, reach * s};
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < columns; ++c) {
-            const std::int32_t slot =
-                wanted[static_cast<std::size_t>(r) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(c)];
+            const std::int32_t slot = slotAt(r, c);
             if (slot < 0)
                 continue;
             const std::vector<const Tile*>& list = lists[static_cast<std::size_t>(slot)];

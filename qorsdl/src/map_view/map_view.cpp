@@ -212,11 +212,11 @@ void MapView::setTile(int col, int row, const qor::map::FloorTile* source) {
             now.edges == source->edges && now.mark == 0)
             return;
     }
+    if (!source && found == tileIndex_.end())
+        return;
     const auto pos = tilePosition(col, row);
     changedFloor_.push_back({pos[0], pos[1], 46, 46});
     if (!source) {
-        if (found == tileIndex_.end())
-            return;
         const std::size_t at = found->second;
         const std::size_t last = tiles_.size() - 1;
         if (at != last) {

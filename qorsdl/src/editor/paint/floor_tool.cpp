@@ -139,12 +139,11 @@ void PaintTools::endFloorStroke(bool commit) {
     // Outside a session the committed edit puts back at once every tile the
     // restore took away, and the view, which shows the stroke, is left as it
     // is rather than drawn back and forth over the whole stroke.
-    const bool shown = commit && !edit.empty() && !editor_.session && editor_.apply(edit);
-    if (!shown) {
+    const bool commits = commit && !edit.empty();
+    if (!(commits && !editor_.session && editor_.apply(edit)))
         syncFloorCells(cells);
-        if (commit && !edit.empty() && editor_.session)
-            editor_.apply(edit);
-    }
+    if (commits && editor_.session)
+        editor_.apply(edit);
     ++strokeCounter;
 }
 

@@ -231,11 +231,12 @@ void MapDrawing::drawFloor(SDL_Renderer* renderer, const Camera& camera) {
     const std::vector<SDL_FRect> changed = view.takeChangedFloor();
     // Zoomed out, painted tiles draw again only the squares they touch.
     const bool squares = view.floorInSquares(camera, *art_.sprites);
-    if (key == 0 || key != floorKey_ || (!changed.empty() && !squares)) {
+    const bool whole = key == 0 || key != floorKey_ || (!changed.empty() && !squares);
+    if (whole || !changed.empty()) {
         SDL_Texture* previous = SDL_GetRenderTarget(renderer);
         SDL_SetRenderTarget(renderer, floorTexture_);
         if (squares) {
-            view.renderFloorSquares(renderer, camera, *art_.sprites, nullptr);
+            view.renderFloorSquares(renderer, camera, *art_.sprites, whole ? nullptr : &changed);
         } else {
             // Over the backdrop the map texture is cleared to, as it would be.
             SDL_SetRenderDrawColor(renderer, 10, 10, 12, 255);
@@ -245,13 +246,6 @@ void MapDrawing::drawFloor(SDL_Renderer* renderer, const Camera& camera) {
         flushRenderStates(renderer);
         SDL_SetRenderTarget(renderer, previous);
         // Images made while it drew are in the picture now.
-        floorKey_ = floorKey(camera);
-    } else if (!changed.empty()) {
-        SDL_Texture* previous = SDL_GetRenderTarget(renderer);
-        SDL_SetRenderTarget(renderer, floorTexture_);
-        view.renderFloorSquares(renderer, camera, *art_.sprites, &changed);
-        flushRenderStates(renderer);
-        SDL_SetRenderTarget(renderer, previous);
         floorKey_ = floorKey(camera);
     }
     SDL_RenderTexture(renderer, floorTexture_, nullptr, nullptr);
