@@ -45,6 +45,7 @@ const qor::map::xfer::ModifierNames* modifierNamesOf(const qor::map::XferRecord&
 
 void MapView::reloadObjects(const qor::map::MapFile& map) {
     bumpRevision();
+    forgetDrawing();
     objects_.clear();
     objectByExtent_.clear();
     lights_.clear();

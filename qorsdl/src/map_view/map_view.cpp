@@ -56,6 +56,7 @@ MapView::MapView(const qor::map::MapFile& map, const qor::things::ThingDb& thing
         centre_ = {static_cast<float>(sumX / static_cast<double>(cells.size())),
                    static_cast<float>(sumY / static_cast<double>(cells.size()))};
 
+    forgetDrawing();
     walls_ = map.wallMap().walls;
     try {
         const auto windows = map.windowWalls();
@@ -139,6 +140,7 @@ void MapView::rebuildWalls(const std::set<std::uint16_t>& broken, const std::set
     std::unordered_set<std::uint16_t> replaced;
     for (const auto& a : added)
         replaced.insert(wallKeyOf(static_cast<std::uint32_t>(a.x), static_cast<std::uint32_t>(a.y)));
+    forgetDrawing();
     walls_.clear();
     for (const auto& w : baseWalls_) {
         const auto key = wallKeyOf(w);
@@ -271,7 +273,14 @@ void MapView::bumpRevision() {
     revision_ = ++revisionCounter;
 }
 
+void MapView::forgetDrawing() {
+    drawList_.clear();
+    firstPassWalls_.clear();
+    frontWalls_.clear();
+}
+
 void MapView::showPending(const qor::mapedit::PendingOverlay& o) {
+    forgetDrawing();
     hiddenWalls_.clear();
     wallTints_.clear();
     pendingWalls_.clear();

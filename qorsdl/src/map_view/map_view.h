@@ -198,6 +198,9 @@ public:
         const SceneSprite* sprite = nullptr;
         std::int16_t alpha = -1;
         const PendingWall* pendingWall = nullptr;
+        // Where `object` is: its index in the map's objects or the pending ones.
+        std::uint32_t objectIndex = 0;
+        bool pendingObject = false;
     };
 
     struct DrawnSprite {
@@ -299,6 +302,21 @@ public:
 
     // Pending edits.
     void showPending(const qor::mapedit::PendingOverlay& overlay);
+
+    // Calls `visit` with each map or pending object the last drawing drew, in
+    // drawing order. By index: the objects may have been rebuilt since (an
+    // edit applied, a pending overlay shown), and the draw list's pointers
+    // would then point into freed memory.
+    template <class Visit>
+    void forEachDrawnObject(Visit&& visit) const {
+        for (const DrawItem& item : drawList_) {
+            if (!item.object)
+                continue;
+            const std::vector<MapObject>& list = item.pendingObject ? pendingObjects_ : objects_;
+            if (item.objectIndex < list.size())
+                visit(list[item.objectIndex]);
+        }
+    }
     // Changes whenever the view is made or takes its objects or walls
     // afresh, and never comes back to an earlier value, not even across
     // views: what was built over the view from its last revision is stale.
@@ -487,6 +505,8 @@ public:
     std::uint64_t viewId_ = 0;
     std::uint64_t revision_ = 0;
     void bumpRevision();
+    // Drops the last drawing's list before what it points into is rebuilt.
+    void forgetDrawing();
 
 private:
     void addTile(std::vector<Tile>& into, float x, float y, const qor::map::FloorTile& half);

@@ -153,15 +153,18 @@ void MapView::draw(SDL_Renderer* renderer, const Camera& camera, SpriteCache& ca
         std::int16_t alpha = -1;
         if (f.fading && o.art->standardDraw && !o.isPlate)
             alpha = fadeAlpha(time_, f.lastSeen);
-        drawList_.push_back({objectKey(o, true), nullptr, &o, nullptr, alpha, nullptr});
+        drawList_.push_back(
+            {objectKey(o, true), nullptr, &o, nullptr, alpha, nullptr, static_cast<std::uint32_t>(i), false});
     }
 
-    for (auto& o : pendingObjects_) {
+    for (std::size_t i = 0; i < pendingObjects_.size(); ++i) {
+        auto& o = pendingObjects_[i];
         if (!view.near(o.x, o.y))
             continue;
         if (sight && !sight->visibleAt(o.x, o.y))
             continue;
-        drawList_.push_back({objectKey(o, false), nullptr, &o, nullptr, -1, nullptr});
+        drawList_.push_back(
+            {objectKey(o, false), nullptr, &o, nullptr, -1, nullptr, static_cast<std::uint32_t>(i), true});
     }
 
     const FadeState* remembered = nullptr;

@@ -90,14 +90,13 @@ std::uint64_t MapDrawing::pictureKey(const std::vector<MapView::SceneSprite>& sc
         const MapView& view = *editor_.mapView;
         animated_ = animated_ || view.fadeObjects_;
         const double time = static_cast<double>(ms) * 30 / 1000;
-        for (const MapView::DrawItem& item : view.drawList_) {
-            if (!item.object || item.object->isPlate || !item.object->layers.empty() || !item.object->art)
-                continue;
-            const MapView::MapObject& o = *item.object;
+        view.forEachDrawnObject([&key, time](const MapView::MapObject& o) {
+            if (o.isPlate || !o.layers.empty() || !o.art)
+                return;
             key.add(o.art->frameFor(static_cast<std::uint16_t>(o.extent), o.isDoor ? o.doorDirection + 256 : 0,
                                     o.slave ? *o.slave : 0, o.enabled, static_cast<std::int32_t>(o.status),
                                     o.statusTime, time));
-        }
+        });
     }
     return key.value();
 }

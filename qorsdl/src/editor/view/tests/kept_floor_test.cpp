@@ -227,5 +227,34 @@ TEST_F(KeptFloorTest, EachChangeGivesThePictureDrawnFromNothingKept) {
     }
 }
 
+// Bears placed one at a time, as clicks place them: each placement rebuilds
+// the view's objects, often into new memory, and the next frame's picture
+// key must not follow the last drawing into the objects it drew (under the
+// address sanitizer a read of the freed ones fails this test).
+TEST_F(KeptFloorTest, BearsPlacedOneByOneAreEachDrawnWithoutTheOldOnesKept) {
+    MapEditor& e = *editor;
+    frame();
+    const auto drawnObjects = [&e] {
+        std::size_t drawn = 0;
+        e.mapView->forEachDrawnObject([&drawn](const MapView::MapObject& o) { drawn += o.art != nullptr; });
+        return drawn;
+    };
+    const std::size_t before = drawnObjects(); // the new map's start
+    for (int i = 0; i < 9; ++i) {
+        qor::mapedit::DocObject bear = crate(static_cast<std::uint32_t>(40 + i), e.viewCentre[0] - 80 + 20.0f * i,
+                                             e.viewCentre[1] + 10.0f * static_cast<float>(i % 3));
+        bear.typeName = "Bear";
+        bear.header.details.emplace();
+        bear.header.details->onPickup.emplace();
+        bear.header.details->decay = 0;
+        const std::uint64_t pictures = e.mapPictures;
+        ASSERT_TRUE(e.apply({"Add Bear", {qor::mapedit::AddObjectsOp{{{e.document.nextObjectId, bear}}}}}));
+        frame();
+        frame();
+        EXPECT_GE(e.mapPictures - pictures, 1u) << "placement " << i + 1;
+        EXPECT_EQ(drawnObjects(), before + static_cast<std::size_t>(i + 1)) << "placement " << i + 1;
+    }
+}
+
 } // namespace
 } // namespace qorsdl::editor::testing
