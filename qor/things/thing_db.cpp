@@ -144,14 +144,10 @@ ThingDb loadThingDb(const std::filesystem::path& path, const StockKeys& keys) {
     }
     // The file may still grow, or not be what its size said: read no more.
     std::vector<std::uint8_t> bytes = readFile(path, maxThingBinBytes);
-    // A file cut off mid-block fails in the cipher, which knows no file name.
-    try {
-        gameFileCipher(kThingKey, keys).decipher(bytes.data(), bytes.size());
-    } catch (const std::invalid_argument& e) {
-        FormatError cut("thing.bin: " + std::string(e.what()) + " (the file is cut short, or isn't the game's)");
-        cut.within({FormatContext::Kind::file, path.string(), {}, {}});
-        throw cut;
-    }
+    // A file cut off mid-block fails in the cipher with its own
+    // std::invalid_argument, which callers catch as such; it knows no file
+    // name, so whoever shows it names the file.
+    gameFileCipher(kThingKey, keys).decipher(bytes.data(), bytes.size());
     ThingDb db = parseNamingFile(bytes, path);
     bytes.clear();
     bytes.shrink_to_fit();

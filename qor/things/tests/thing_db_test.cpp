@@ -353,11 +353,14 @@ TEST_F(ThingDbFile, LoadErrorsPassOut) {
         },
         std::system_error);
 
-    // Cut off mid-block: the cipher refuses it, and the error names the file.
+    // Cut off mid-block: the cipher's own exception passes out as it is.
     auto oddPath = write(std::vector<std::uint8_t>(13, 0));
-    EXPECT_EQ(errorOf([&] { loadThingDb(oddPath, qor::testdata::testKeyTable()); }),
-              "thing.bin: Blowfish: data size is not a multiple of the block size (the file is cut short, or isn't "
-              "the game's)");
+    try {
+        loadThingDb(oddPath, qor::testdata::testKeyTable());
+        ADD_FAILURE() << "a thing.bin of 13 bytes was read";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_STREQ(e.what(), "Blowfish: data size is not a multiple of the block size");
+    }
 
     ThingBytes bad;
     bad.raw("XXXX").zeros(4);

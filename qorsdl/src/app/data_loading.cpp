@@ -13,6 +13,7 @@
 #include "qor/content/pack_registry.h"
 #include "qor/content/table_patches.h"
 #include "qor/content/thing_patches.h"
+#include "qor/core/format_error.h"
 #include "qor/player/save_list.h"
 #include "qor/strings/text_conversion.h"
 
@@ -64,7 +65,7 @@ void applyCommandLineSettings(LiveGame& game, const LaunchOptions& o) {
 }
 
 void loadTables(Process& process) {
-    process.things = qor::things::loadThingDb(process.gameDir / "thing.bin");
+    process.things = loadGameThings(process.gameDir);
     qor::content::applyThingPatches(process.things);
     try {
         process.modifiers = qor::things::loadModifierDb(process.gameDir / "modifier.bin",
@@ -208,6 +209,18 @@ void loadStartData(App& app, const LaunchOptions& o) {
     app.process.itemNames = std::make_unique<ItemNames>(app.process.things, *app.process.thingArt,
                                                         app.process.modifiers, app.process.strings.get());
     makeGameWindows(&app, guiResources(app.process));
+}
+
+qor::things::ThingDb loadGameThings(const std::filesystem::path& gameDir) {
+    const std::filesystem::path path = gameDir / "thing.bin";
+    try {
+        return qor::things::loadThingDb(path);
+    } catch (const std::invalid_argument& e) {
+        // The cipher refuses a file cut mid-block without knowing its name.
+        qor::FormatError cut("thing.bin: " + std::string(e.what()) + " (the file is cut short, or isn't the game's)");
+        cut.within({qor::FormatContext::Kind::file, path.string(), {}, {}});
+        throw cut;
+    }
 }
 
 } // namespace qorsdl

@@ -1,6 +1,7 @@
 #include "qorsdl/src/app/map_vote_setup.h"
 
 #include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/data_loading.h"
 #include "qorsdl/src/ingame/hud_space.h"
 
 #include "qor/archive/png_writer.h"
@@ -63,7 +64,7 @@ SDL_AppResult mapPictureStart(Process& process, const LaunchOptions& options) {
         return SDL_APP_FAILURE;
     };
     try {
-        process.things = qor::things::loadThingDb(process.gameDir / "thing.bin");
+        process.things = loadGameThings(process.gameDir);
     } catch (const std::exception& e) {
         return fail(e.what());
     }

@@ -88,6 +88,24 @@ SDL_Event keyDown(SDL_Keycode key) {
     return e;
 }
 
+// A thing.bin cut mid-block: the loader passes the cipher's refusal on, and
+// the start's failure names the file around it.
+TEST(StartUp, AThingBinCutMidBlockFailsNamingTheFile) {
+    qor::testdata::installTestKeyTable();
+    qor::testdata::TempFolder game;
+    game.write("thing.bin", std::string(13, '\0'));
+    for (const char* table : {"gamedata.bin", "modifier.bin", "monster.bin"})
+        game.write(table, std::string(16, '\0'));
+    LogLines log;
+    Started run({"--game-dir", game.path().string(), "--screenshot", (game / "x.png").string()});
+    EXPECT_EQ(run.result, SDL_APP_FAILURE);
+    EXPECT_TRUE(
+        log.hasPrefix("loading failed: thing.bin: Blowfish: data size is not a multiple of the block size "
+                      "(the file is cut short, or isn't the game's)"))
+        << ::testing::PrintToString(log.lines);
+    run.end();
+}
+
 TEST(StartUp, EmptyGameFolderFailsOnTheThingDatabase) {
     qor::testdata::TempFolder empty;
     LogLines log;
