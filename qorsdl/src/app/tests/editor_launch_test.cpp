@@ -18,6 +18,7 @@
 #include "qor/core/files.h"
 #include "qor/crypto/key_table_locator.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
 
@@ -25,6 +26,8 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace qorsdl {
 namespace {
@@ -123,6 +126,35 @@ TEST(Qorcore, MapEditorOpensEstateAndLeavesScreenshotRunsAlone) {
 }
 
 // A timed shot that can't be written ends the editor's run with failure.
+// Bears of the Content Browser placed on Workshop by seven clicks on the
+// grass and a drag, as a level designer places them: the editor goes on
+// running, saves them and closes. (Each placement rebuilds the view's
+// objects; a frame that followed the last drawing into them read freed
+// memory, which the address-sanitizer build of this test catches.)
+TEST(Qorcore, BearsPlacedByClicksAndADragKeepTheEditorRunning) {
+    qor::testdata::TempFolder game("qor-game"), home("qor-home");
+    ASSERT_EQ(runProgram(TESTDATA_PROGRAM, {game.path().string()}), 0);
+    std::string steps = "wait:60;object:Bear";
+    for (const auto& [x, y] :
+         std::vector<std::pair<int, int>>{{-100, 0}, {-60, 20}, {-20, 40}, {20, 0}, {60, 20}, {100, 40}, {-100, -60}})
+        steps += fmt::format(";@wmouse:{},{};ldown;lup;wait:12", x, y);
+    steps += ";@wmouse:0,-80;ldown;wait:2;@wmouse:40,-80;wait:2;@wmouse:80,-80;wait:2;lup;wait:12";
+    steps += ";save-as:Bears;wait:5;file.close";
+    const auto log = home / "log.txt";
+    ASSERT_EQ(runProgram(QORCORE_PROGRAM,
+                         {"--game-dir", game.path().string(), "--map-editor", "Workshop", "--editor-user-dir",
+                          (home / "U").string(), "--editor-maps-dir", (home / "M").string(), "--editor-run", steps,
+                          "--no-gpu", "--log", log.string()},
+                         editorEnvironment(home.path())),
+              0)
+        << readText(log);
+    const std::string text = readText(log);
+    EXPECT_EQ(test::countLines(text, "map editor: Place Bear"), 8u) << text;
+    EXPECT_NE(text.find("map editor: Saved " + (home / "M" / "Bears" / "Bears.map").string() + "\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("map editor: closed, to quit\n"), std::string::npos) << text;
+}
+
 TEST(Qorcore, AnUnwritableEditorShotFailsTheRun) {
     qor::testdata::TempFolder game("qor-game"), home("qor-home");
     ASSERT_EQ(runProgram(TESTDATA_PROGRAM, {game.path().string()}), 0);
