@@ -31,6 +31,7 @@ Buffer* check(lua_State* L, int idx) {
 Buffer* make(lua_State* L, std::size_t size) {
     if (size > kMaxBuffer)
         ::luaL_error(L, "buffer size is too large");
+    chargeBytes(L, size);
     auto* b = static_cast<Buffer*>(lua_newuserdata(L, offsetof(Buffer, bytes) + (size ? size : 1)));
     b->size = size;
     std::memset(b->bytes, 0, size ? size : 1);
@@ -65,12 +66,14 @@ int fromstring(lua_State* L) {
     std::size_t len = 0;
     const char* s = luaL_checklstring(L, 1, &len);
     Buffer* b = make(L, len);
+    chargeBytes(L, len);
     std::memcpy(b->bytes, s, len);
     return 1;
 }
 
 int tostring(lua_State* L) {
     Buffer* b = check(L, 1);
+    chargeBytes(L, b->size);
     lua_pushlstring(L, reinterpret_cast<const char*>(b->bytes), b->size);
     return 1;
 }
@@ -141,6 +144,7 @@ int readstring(lua_State* L) {
     std::size_t offset = offsetArg(L, 2);
     std::size_t count = offsetArg(L, 3);
     checkRange(L, b, offset, count);
+    chargeBytes(L, count);
     lua_pushlstring(L, reinterpret_cast<const char*>(b->bytes + offset), count);
     return 1;
 }
@@ -159,6 +163,7 @@ int writestring(lua_State* L) {
             ::luaL_error(L, "string length overflow");
     }
     checkRange(L, b, offset, count);
+    chargeBytes(L, count);
     std::memcpy(b->bytes + offset, s, count);
     return 0;
 }
@@ -173,6 +178,7 @@ int copy(lua_State* L) {
     std::size_t count = lua_isnoneornil(L, 5) ? source->size - sourceOffset : offsetArg(L, 5);
     checkRange(L, source, sourceOffset, count);
     checkRange(L, target, targetOffset, count);
+    chargeBytes(L, count);
     std::memmove(target->bytes + targetOffset, source->bytes + sourceOffset, count);
     return 0;
 }
@@ -194,6 +200,7 @@ int compare(lua_State* L) {
         checkRange(L, a, aOffset, aCount);
         checkRange(L, b, bOffset, bCount);
     }
+    chargeBytes(L, std::min(aCount, bCount));
     int order = std::memcmp(a->bytes + aOffset, b->bytes + bOffset, std::min(aCount, bCount));
     if (order == 0)
         order = aCount < bCount ? -1 : aCount > bCount ? 1 : 0;
@@ -209,6 +216,7 @@ int fill(lua_State* L) {
         ::luaL_error(L, "buffer access out of bounds");
     std::size_t count = lua_isnoneornil(L, 4) ? b->size - offset : offsetArg(L, 4);
     checkRange(L, b, offset, count);
+    chargeBytes(L, count);
     double w = std::isfinite(value) ? std::fmod(std::trunc(value), 256.0) : 0;
     if (w < 0)
         w += 256.0;

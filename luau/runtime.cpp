@@ -404,7 +404,10 @@ int unpackCall(lua_State* L) {
                 return ::luaL_error(L, "too many results to unpack");
         }
     }
-    return readThroughCall(L);
+    // Each value read and returned, charged as a loop's turn.
+    const int results = readThroughCall(L);
+    luaJIT_safepoints(L, static_cast<std::size_t>(results) * kSafepointsPerElement);
+    return results;
 }
 
 // Replaces table[name], when there is one, with `wrapper` holding the
@@ -951,6 +954,11 @@ void passSafepoint(lua_State* L) {
     RuntimeState* rs = runtimeOf(L);
     if (rs && rs->callbacks.interrupt)
         runInterrupt(L, rs, 1);
+}
+
+void chargeBytes(lua_State* L, std::size_t bytes) {
+    if (bytes >= kBytesPerSafepoint)
+        luaJIT_safepoints(L, bytes / kBytesPerSafepoint);
 }
 
 int interruptsPassed(lua_State* L) {

@@ -5,8 +5,11 @@
 // Safepoints: LuaJIT has no interrupt hook. The LuaJIT that scripts/setup
 // builds counts a count hook's steps at the places Luau puts its safepoints:
 // each loop back-edge (numeric and generic for, while, repeat) and each call
-// (tail calls too); the string library, and the coroutine functions here,
-// charge their work as the safepoints a loop taking as long would pass. The
+// (tail calls too); library functions whose work grows with their input
+// (the string, table, buffer and utf8 functions, concatenation, unpack, the
+// coroutine functions here) and each error raised charge their work as the
+// safepoints a loop taking as long would pass, so the interrupt runs as
+// often during them as during a loop and a budget stops them near its end. The
 // interrupt stands for kSafepointsPerInterrupt of them, so every loop
 // iteration and call reaches one within that count, and the instructions
 // between run at full speed. A host may set the count hook's interval to a
@@ -129,6 +132,15 @@ bool pushTableContents(lua_State* L, int idx);
 // host's call, a native's call back into script code) or, inside a
 // coroutine, to the resume, whose caller meets the next safepoint.
 void passSafepoint(lua_State* L);
+
+// Charges work that grows with its input (bytes copied, filled or compared)
+// as the safepoints a loop taking as long would pass, one per
+// kBytesPerSafepoint bytes, so that a budget sees a long copy as it sees a
+// long loop; the interrupt may run (and raise) here.
+inline constexpr std::size_t kBytesPerSafepoint = 16;
+void chargeBytes(lua_State* L, std::size_t bytes);
+// A table element read or written by a library function costs this many.
+inline constexpr std::size_t kSafepointsPerElement = 2;
 
 // Inside the interrupt: the interrupts' worth of safepoints it stands for.
 // The count hook's interval over kSafepointsPerInterrupt (at least 1);

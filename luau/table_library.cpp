@@ -36,8 +36,11 @@ int tableInsert(lua_State* L) {
     if (std::isnan(pos))
         pos = -2147483648.0;
     auto end = static_cast<double>(lua_objlen(L, 1)) + 1;
-    if (pos >= 1 && pos <= end)
+    if (pos >= 1 && pos <= end) {
+        // The elements after pos move up one each.
+        luaJIT_safepoints(L, static_cast<std::size_t>(end - pos) * kSafepointsPerElement);
         return callOriginal(L, 0);
+    }
     // Outside the array the value is stored at its position and nothing moves.
     if (lua_getreadonly(L, 1))
         return ::luaL_error(L, "attempt to modify a readonly table");
@@ -55,6 +58,7 @@ int tableCreate(lua_State* L) {
     lua_settop(L, 2);
     lua_createtable(L, count, 0);
     if (fill) {
+        luaJIT_safepoints(L, static_cast<std::size_t>(count) * kSafepointsPerElement);
         for (int i = 1; i <= count; ++i) {
             lua_pushvalue(L, 2);
             lua_rawseti(L, -2, i);
@@ -97,9 +101,12 @@ bool plainTable(lua_State* L, int idx) {
 // idx; visits every key, so the cost follows the table's size, not the range.
 std::vector<double> presentKeys(lua_State* L, int idx, double first, double last) {
     std::vector<double> keys;
+    std::size_t visited = 0;
     lua_pushnil(L);
     while (lua_next(L, idx)) {
         lua_pop(L, 1);
+        if (++visited % 1024 == 0)
+            luaJIT_safepoints(L, 1024 * kSafepointsPerElement);
         if (lua_type(L, -1) == LUA_TNUMBER) {
             double k = lua_tonumber(L, -1);
             if (k >= first && k <= last && k == std::floor(k))
@@ -167,6 +174,7 @@ int tableMove(lua_State* L) {
         lua_rawget(L, 1);
         lua_rawseti(L, values, static_cast<int>(i + 1));
     }
+    luaJIT_safepoints(L, (from.size() * 2 + cleared.size()) * kSafepointsPerElement);
     std::vector<double> toClear;
     for (double k : cleared) {
         lua_pushnumber(L, k - t + f);

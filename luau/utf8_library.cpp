@@ -99,6 +99,9 @@ int utf8Len(lua_State* L) {
     long long j = position(L, 3, -1, len);
     luaL_argcheck(L, 1 <= i && i <= static_cast<long long>(len) + 1, 2, "initial position out of string");
     luaL_argcheck(L, j <= static_cast<long long>(len), 3, "final position out of string");
+    // Decoded a byte at a time: charged as a loop over them would be.
+    if (j >= i)
+        luaJIT_safepoints(L, static_cast<std::size_t>(j - i + 1) / 4);
     long long count = 0;
     long long p = i - 1;
     while (p < j) {
@@ -128,6 +131,7 @@ int utf8Codepoint(lua_State* L) {
     if (j - i >= 0x7FFFFFFF)
         luaL_error(L, "string slice too long");
     luaL_checkstack(L, static_cast<int>(j - i + 1), "string slice too long");
+    luaJIT_safepoints(L, static_cast<std::size_t>(j - i + 1) * 2); // a loop turn a code point
     int results = 0;
     long long p = i - 1;
     while (p < j) {

@@ -53,6 +53,9 @@ public:
     // script asks a native to do on its thread fits in this.
     std::int64_t budgetLeftMs() const;
     std::uint64_t bytesInUse() const { return bytesInUse_; }
+    // Whether the last outermost call was stopped by its budget (or its
+    // count of checks); false while none has run.
+    bool lastCallSpent() const { return spent_; }
 
 private:
     static void* allocate(void* ud, void* ptr, std::size_t osize, std::size_t nsize);

@@ -9,6 +9,7 @@
 #include "luau/runtime.h"
 #include "qor/strings/text_conversion.h"
 
+#include <fmt/format.h>
 #include <lua.hpp>
 
 #include <chrono>
@@ -88,10 +89,28 @@ void ScriptedMode::Impl::pushPlayer(lua_State* T, std::uint8_t peer) {
 }
 
 bool ScriptedMode::Impl::callHook(std::string_view name, int nargs, int nresults) {
+    if (halted) {
+        lua_pop(L(), nargs + 1);
+        return false;
+    }
     std::string error;
-    if (vm->call(nargs, nresults, error))
+    if (vm->call(nargs, nresults, error)) {
+        overruns = 0;
         return true;
+    }
     scriptError(std::string(name) + ": " + error);
+    // A mode whose hooks keep running to the end of their budget holds the
+    // host's thread that long every time: it is stopped, and the game goes
+    // on without it.
+    if (vm->lastCallSpent() && ++overruns >= kOverrunsBeforeStop) {
+        halted = true;
+        hooks.fill(false);
+        if (context.log)
+            context.log(
+                fmt::format("mode {} stopped: its {} hook ran past its budget {} times in a row; the game "
+                            "goes on without it",
+                            package->manifest.id, name, overruns));
+    }
     return false;
 }
 

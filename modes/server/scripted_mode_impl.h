@@ -143,6 +143,9 @@ inline constexpr std::int32_t kTextBudget = 256;
 
 inline constexpr std::uint8_t kModeUiOpcode = kModeUiCode;
 inline constexpr std::size_t kMaxErrors = 50;
+// Hook calls in a row stopped by the budget after which the mode is stopped:
+// each held the host's thread for its whole budget.
+inline constexpr int kOverrunsBeforeStop = 3;
 inline constexpr std::int64_t kErrorLogGapNs = 5000000000;
 
 struct ScriptedMode::Impl {
@@ -169,6 +172,8 @@ struct ScriptedMode::Impl {
     ClientBundle bundle;
     std::deque<std::string> errors;
     std::unordered_map<std::string, std::int64_t> recentErrors;
+    int overruns = 0;    // hook calls in a row that the budget stopped
+    bool halted = false; // stopped for them: no hook of it runs again
     // The lines the mod's scripts put into the host's log (qor.log and
     // script errors).
     ModLogRate logRate;

@@ -170,17 +170,21 @@ TEST(LuauVm, EveryKindOfLoopAndCallReachesASafepoint) {
 }
 
 TEST(LuauVm, LibraryFunctionsThatBuildOrMoveMuchStayInsideTheCaps) {
-    LuauVm::Limits limits;
-    limits.maxChecks = 1000;
-    LuauVm vm(limits); // 16 MiB
+    // The memory cap (16 MiB) with no count of checks in its way: the
+    // bytes a library function builds are charged as work too, and a small
+    // count would stop the build first.
+    LuauVm roomy(generous());
     const char* tooBig[] = {
         "local s = string.pack('c900000000', '')",
         "local t = table.create(100000000, true)",
     };
     for (const char* source : tooBig) {
-        std::string error = runText(vm, source);
+        std::string error = runText(roomy, source);
         EXPECT_NE(error.find("ran out of memory"), std::string::npos) << source << " -> " << error;
     }
+    LuauVm::Limits limits;
+    limits.maxChecks = 1000;
+    LuauVm vm(limits);
     // Through metamethods every index is visited, and the budget stops a long move.
     std::string error = runText(vm,
                                 "local src = setmetatable({}, {__index = {}}) "
