@@ -4,7 +4,7 @@
 // collectgarbage and the globals as _G; each script is compiled, loaded,
 // run, and must return "OK". The project's runner gives every script each
 // host function it has (hostresume, makelud, setblockallocations,
-// is_native_if_supported, cxxthrow, the natives that yield and are
+// is_native_if_supported, cxxthrow, int64, the natives that yield and are
 // continued, on the runtime's continuations), the vector script a metatable
 // for vectors and the coverage script getcoverage, and resumes a script
 // whenever it yields. The plain runner gives each script only what the
@@ -30,9 +30,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -344,10 +346,9 @@ void setupVectorHelpers(lua_State* L) {
 
 // The runner's getcoverage(f), for the coverage script: one table for f and
 // one for each function nested in it (depth first), each with the function's
-// name and, for every line that holds code, the times it ran. Lines are
-// counted by a line hook set for that script alone; the code lines come from
-// the bytecode's line information (jit.util), less the final return that
-// the compiler adds at a function's last line.
+// name, the line it is defined at, how deep it is nested in f and, for every line that holds code, the times it ran.
+// Lines are counted by a line hook set for that script alone; the code lines come from the bytecode's line information
+// (jit.util), less the final return that the compiler adds at a function's last line.
 std::map<std::string, std::map<int, int>> g_lineHits;
 // The bytecode operations the line counts treat apart.
 constexpr int kOpUclo = 50;
@@ -429,8 +430,9 @@ void pushFunctionName(lua_State* L, const char* source, int linedefined) {
 }
 
 // Appends the coverage of the function or prototype at fn, then of the
-// functions nested in it, to the list at out.
-void addCoverage(lua_State* L, int fn, int out) {
+// functions nested in it, to the list at out; depth is how deep fn is nested
+// in the function getcoverage was given.
+void addCoverage(lua_State* L, int fn, int out, int depth) {
     int bytecodes = funcInfoField(L, fn, -1, "bytecodes");
     int linedefined = funcInfoField(L, fn, -1, "linedefined");
     int lastline = funcInfoField(L, fn, -1, "lastlinedefined");
@@ -482,6 +484,10 @@ void addCoverage(lua_State* L, int fn, int out) {
     lua_newtable(L);
     pushFunctionName(L, source.c_str(), linedefined);
     lua_setfield(L, -2, "name");
+    lua_pushinteger(L, linedefined);
+    lua_setfield(L, -2, "linedefined");
+    lua_pushinteger(L, depth);
+    lua_setfield(L, -2, "depth");
     for (std::size_t i = 0; i < end; ++i) {
         auto hit = hits.find(lines[i].line);
         lua_rawgeti(L, -1, lines[i].counted);
@@ -498,7 +504,7 @@ void addCoverage(lua_State* L, int fn, int out) {
         lua_pushinteger(L, -k);
         lua_call(L, 2, 1);
         if (std::strcmp(luaL_typename(L, -1), "proto") == 0)
-            addCoverage(L, lua_gettop(L), out);
+            addCoverage(L, lua_gettop(L), out, depth + 1);
         lua_pop(L, 1);
     }
 }
@@ -506,8 +512,123 @@ void addCoverage(lua_State* L, int fn, int out) {
 int getCoverage(lua_State* L) {
     luaL_checktype(L, 1, LUA_TFUNCTION);
     lua_newtable(L);
-    addCoverage(L, 1, lua_gettop(L));
+    addCoverage(L, 1, lua_gettop(L), 0);
     return 1;
+}
+
+// The runner's int64(n), for the userdata script: a userdata holding a 64-bit
+// integer, with equality, order, arithmetic (with an int64 or a number on
+// either side; / truncates, // floors), tostring and a member "value" that
+// reads and writes it.
+constexpr const char* kInt64Type = "int64";
+
+std::int64_t* pushInt64(lua_State* L, std::int64_t value) {
+    auto* cell = static_cast<std::int64_t*>(lua_newuserdata(L, sizeof(std::int64_t)));
+    *cell = value;
+    luaL_getmetatable(L, kInt64Type);
+    lua_setmetatable(L, -2);
+    return cell;
+}
+
+std::int64_t toInt64(lua_State* L, int idx) {
+    if (auto* cell = static_cast<std::int64_t*>(luaL_testudata(L, idx, kInt64Type)))
+        return *cell;
+    return static_cast<std::int64_t>(luaL_checknumber(L, idx));
+}
+
+int newInt64(lua_State* L) {
+    pushInt64(L, static_cast<std::int64_t>(luaL_checknumber(L, 1)));
+    return 1;
+}
+
+template <typename Op>
+int int64Binary(lua_State* L) {
+    std::int64_t a = toInt64(L, 1);
+    std::int64_t b = toInt64(L, 2);
+    Op op;
+    if constexpr (std::is_same_v<decltype(op(a, b)), bool>)
+        lua_pushboolean(L, op(a, b));
+    else
+        pushInt64(L, op(a, b));
+    return 1;
+}
+
+struct Int64Div {
+    std::int64_t operator()(std::int64_t a, std::int64_t b) const { return b == 0 ? 0 : a / b; }
+};
+struct Int64FloorDiv {
+    std::int64_t operator()(std::int64_t a, std::int64_t b) const {
+        if (b == 0)
+            return 0;
+        std::int64_t q = a / b;
+        return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+    }
+};
+struct Int64Mod {
+    std::int64_t operator()(std::int64_t a, std::int64_t b) const { return b == 0 ? 0 : a % b; }
+};
+struct Int64Pow {
+    std::int64_t operator()(std::int64_t a, std::int64_t b) const {
+        std::int64_t r = 1;
+        for (std::int64_t i = 0; i < b; ++i)
+            r *= a;
+        return r;
+    }
+};
+
+int int64Unm(lua_State* L) {
+    pushInt64(L, -toInt64(L, 1));
+    return 1;
+}
+
+int int64ToString(lua_State* L) {
+    std::string text = std::to_string(toInt64(L, 1));
+    lua_pushlstring(L, text.data(), text.size());
+    return 1;
+}
+
+int int64Index(lua_State* L) {
+    auto* cell = static_cast<std::int64_t*>(luaL_checkudata(L, 1, kInt64Type));
+    if (std::strcmp(luaL_checkstring(L, 2), "value") != 0)
+        return qor::luau::luaL_error(L, "unknown field %s", lua_tostring(L, 2));
+    lua_pushnumber(L, static_cast<double>(*cell));
+    return 1;
+}
+
+int int64NewIndex(lua_State* L) {
+    auto* cell = static_cast<std::int64_t*>(luaL_checkudata(L, 1, kInt64Type));
+    if (std::strcmp(luaL_checkstring(L, 2), "value") != 0)
+        return qor::luau::luaL_error(L, "unknown field %s", lua_tostring(L, 2));
+    *cell = static_cast<std::int64_t>(luaL_checknumber(L, 3));
+    return 0;
+}
+
+void setupInt64(lua_State* L) {
+    const luaL_Reg methods[] = {
+        {"__eq", int64Binary<std::equal_to<std::int64_t>>},
+        {"__lt", int64Binary<std::less<std::int64_t>>},
+        {"__le", int64Binary<std::less_equal<std::int64_t>>},
+        {"__add", int64Binary<std::plus<std::int64_t>>},
+        {"__sub", int64Binary<std::minus<std::int64_t>>},
+        {"__mul", int64Binary<std::multiplies<std::int64_t>>},
+        {"__div", int64Binary<Int64Div>},
+        {"__idiv", int64Binary<Int64FloorDiv>},
+        {"__mod", int64Binary<Int64Mod>},
+        {"__pow", int64Binary<Int64Pow>},
+        {"__unm", int64Unm},
+        {"__tostring", int64ToString},
+        {"__index", int64Index},
+        {"__newindex", int64NewIndex},
+        {nullptr, nullptr},
+    };
+    luaL_newmetatable(L, kInt64Type);
+    for (const luaL_Reg* m = methods; m->name; ++m) {
+        lua_pushcfunction(L, m->func);
+        lua_setfield(L, -2, m->name);
+    }
+    lua_pop(L, 1);
+    lua_pushcfunction(L, newInt64);
+    lua_setglobal(L, "int64");
 }
 
 using Clock = std::chrono::steady_clock;
@@ -540,6 +661,7 @@ enum Gift : unsigned {
     kResumeAfterYield = 1u << 9,
     kUpvalueCheckAtYield = 1u << 10,
     kLimitedBlocks = 1u << 11,
+    kInt64 = 1u << 12,
 };
 
 // The project's runner: each of its host functions to every script, the
@@ -547,7 +669,7 @@ enum Gift : unsigned {
 // whenever it yields.
 unsigned projectGifts(const std::string& name) {
     unsigned gifts = kMakeLud | kBlockAllocations | kCxxThrow | kHostResume | kContinuedNatives | kYieldingIterator |
-                     kNativeHelpers | kResumeAfterYield;
+                     kNativeHelpers | kResumeAfterYield | kInt64;
     if (name == "vector.luau")
         gifts |= kVectorMetatable;
     if (name == "coverage.luau")
@@ -579,6 +701,7 @@ constexpr PlainSetup kPlainSetups[] = {
     {"pcall.luau", kCxxThrow | kLimitedBlocks},
     {"tables.luau", kMakeLud | kLimitedBlocks},
     {"tmerror.luau", kResumeAfterYield},
+    {"userdata.luau", kInt64},
     {"vector.luau", kVectorMetatable | kNativeHelpers},
     {"vector_library.luau", kNativeHelpers},
     {"native_userdata.luau", kVectorMetatable},
@@ -646,6 +769,8 @@ std::string runScript(const std::string& name, const std::string& source, unsign
     }
     if (gifts & kVectorMetatable)
         setupVectorHelpers(L);
+    if (gifts & kInt64)
+        setupInt64(L);
     if (gifts & kCoverage) {
         setGlobalFunction(L, "getcoverage", getCoverage);
         startCoverage(L);
@@ -744,6 +869,7 @@ constexpr KnownGap kHostNeeds[] = {
     {"iter.luau", "cYieldingIterator and is_native_if_supported"},
     {"ndebug_upvalues.luau", "resuming of the script's thread after its top-level yield"},
     {"sort.luau", "collectgarbage's full collection"},
+    {"userdata.luau", "int64"},
     {"vector.luau", "vector metatable (Magnitude, Unit, Dot, Cross)"},
 };
 
