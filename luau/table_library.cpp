@@ -1,14 +1,20 @@
 // Luau's table.insert, table.create, table.sort and table.move where LuaJIT's
 // differ: an insert outside the array shifts nothing, create gives an array
-// part, sort refuses a comparator that changes the array, and move copies
-// only the elements that are there.
+// part, sort refuses a comparator that changes the array or resizes the
+// table, and move copies only the elements that are there.
 #include "luau/libraries.h"
 #include "luau/runtime.h"
 
 #include <lua.hpp>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
+
+// From our LuaJIT (scripts/luajit-luau.patch, lj_tab.c): the sizes of a
+// table's array and hash parts in one number, given the table's lua_topointer.
+extern "C" uint64_t luaJIT_tabsizes(const void* table);
 
 namespace qor::luau {
 
@@ -67,13 +73,28 @@ int tableCreate(lua_State* L) {
     return 1;
 }
 
+// The sizes of the table at idx, kept in a userdata of their own.
+void pushTableSizes(lua_State* L, int idx) {
+    std::uint64_t sizes = luaJIT_tabsizes(lua_topointer(L, idx));
+    std::memcpy(lua_newuserdata(L, sizeof sizes), &sizes, sizeof sizes);
+}
+
+bool sameTableSizes(lua_State* L, int idx, int kept) {
+    std::uint64_t sizes = 0;
+    std::memcpy(&sizes, lua_touserdata(L, kept), sizeof sizes);
+    return sizes == luaJIT_tabsizes(lua_topointer(L, idx));
+}
+
 // The comparator as sort calls it: upvalues are the script's comparator, the
-// table and its length when the sort began.
+// table, and its length and sizes when the sort began. A comparator that
+// changes the length, or adds keys until the table is resized, would have
+// the sort work on elements that moved.
 int checkedCompare(lua_State* L) {
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_insert(L, 1);
     lua_call(L, lua_gettop(L) - 1, 1);
-    if (lua_objlen(L, lua_upvalueindex(2)) != static_cast<std::size_t>(lua_tonumber(L, lua_upvalueindex(3))))
+    if (lua_objlen(L, lua_upvalueindex(2)) != static_cast<std::size_t>(lua_tonumber(L, lua_upvalueindex(3))) ||
+        !sameTableSizes(L, lua_upvalueindex(2), lua_upvalueindex(4)))
         return ::luaL_error(L, "invalid order function for sorting");
     return 1;
 }
@@ -86,7 +107,8 @@ int tableSort(lua_State* L) {
     lua_settop(L, 2);
     lua_pushvalue(L, 1);
     lua_pushnumber(L, static_cast<double>(lua_objlen(L, 1)));
-    lua_pushcclosure(L, checkedCompare, 3);
+    pushTableSizes(L, 1);
+    lua_pushcclosure(L, checkedCompare, 4);
     return callOriginal(L, 0);
 }
 

@@ -198,6 +198,14 @@ TEST(LuauLibrary, TableInsertCreateSortMove) {
             {"local t = {5, 3, 1, 4, 2} return select(2, pcall(table.sort, t, function(a, b) "
              "t[#t + 1] = 0 return a < b end))",
              "invalid order function for sorting"},
+            // Keys added past the array, resizing the table, are refused too;
+            // a comparator that only reads and writes elements in place is not.
+            {"local t = {5, 3, 1, 4, 2} return select(2, pcall(table.sort, t, function(a, b) "
+             "t['k' .. a] = b return a < b end))",
+             "invalid order function for sorting"},
+            {"local t = {5, 3, 1, 4, 2} local seen = 0 table.sort(t, function(a, b) "
+             "seen += 1 t[1] = t[1] return a < b end) return table.concat(t, ',') .. (seen > 0 and '' or '!')",
+             "1,2,3,4,5"},
             {"return table.concat(table.move({1, 2, 3}, 1, 3, 2), ',')", "1,1,2,3"},
             {"local t = {1, 2, 3} table.move(t, 1, 100000, 2) return table.concat(t, ',')", "1,1,2,3"},
             {"local t = {1, 2, 3, 4} table.move(t, 2, 100000, 1) return table.concat(t, ',') .. #t", "2,3,43"},
