@@ -153,6 +153,36 @@ TEST(LuauEdges, EqualityAndEnvironments) {
             });
 }
 
+// A length metamethod gets the value alone and must give a number; rawlen
+// takes a table or a string and names both when given anything else.
+TEST(LuauEdges, LengthMetamethodsAndRawlen) {
+    Runtime rt;
+    expectAll(rt,
+              {
+                  {"local t = setmetatable({1}, {__len = function(...) return select('#', ...) end}) "
+                   "local n = #t return n .. tostring(select(2, pcall(error, t)) == t)",
+                   "2true"},
+                  {"local t = setmetatable({1}, {__len = function(s, x) return tostring(x) == 'nil' and 5 or 0 end}) "
+                   "return #t",
+                   "5"},
+                  // error(t) raised by the metamethod itself keeps t as the error.
+                  {"local t = setmetatable({1}, {__len = error}) "
+                   "local ok, e = pcall(function() return #t end) return tostring(ok) .. tostring(e == t)",
+                   "falsetrue"},
+                  {"local t = setmetatable({1}, {__len = function() end}) "
+                   "return select(2, pcall(function() return #t end))",
+                   "t:1: '__len' must return a number"},
+                  {"local t = setmetatable({1}, {__len = function() return '3' end}) "
+                   "return select(2, pcall(function() return #t end))",
+                   "t:1: '__len' must return a number"},
+                  {"local t = setmetatable({}, {__len = function() return 2.5 end}) return #t + #t", "5"},
+                  {"local t = setmetatable({1, 2}, {__len = 42}) return rawlen(t) .. rawlen('foo')", "23"},
+                  {"return select(2, pcall(rawlen, 42))",
+                   "invalid argument #1 to 'rawlen' (table or string expected, got number)"},
+                  {"return select(2, pcall(rawlen))", "missing argument #1 to 'rawlen' (table or string expected)"},
+              });
+}
+
 // A stack overflow runs xpcall's handler (with room to run in); an overflow
 // inside the handler is an error in error handling, and the stack is whole
 // again afterwards. The message gives the line of the call that overflowed.
