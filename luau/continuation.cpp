@@ -20,13 +20,14 @@ namespace {
 char requestMark;
 constexpr int kYieldRequest = 1;
 constexpr int kCallRequest = 2;
+constexpr int kProtectedCallRequest = 3;
 
 constexpr const char* kDriverKey = "qor.luau.continuationdriver";
 constexpr const char* kContinuationsKey = "qor.luau.continuations"; // native or runner -> its continuation
 
 // make(native, runner) gives the function scripts call.
 constexpr char kDriver[] = R"(
-local mark, yieldRequest, yield = ...
+local mark, yieldRequest, protectedCallRequest, yield, pcall = ...
 local select = select
 local function call(f, ...) return f(...) end
 return function(native, runner)
@@ -34,6 +35,7 @@ return function(native, runner)
     local first, kind, state = ...
     if first ~= mark then return ... end
     if kind == yieldRequest then return step(runner(state, yield(select(4, ...)))) end
+    if kind == protectedCallRequest then return step(runner(state, pcall(select(4, ...)))) end
     return step(runner(state, call(select(4, ...))))
   end
   return function(...) return step(native(...)) end
@@ -52,9 +54,16 @@ void pushDriver(lua_State* L) {
     lua_getfield(L, LUA_REGISTRYINDEX, "_LOADED");
     lua_getfield(L, -1, "coroutine");
     lua_remove(L, -2);
+    lua_pushinteger(L, kProtectedCallRequest);
+    lua_insert(L, -2);
     lua_getfield(L, -1, "yield");
     lua_remove(L, -2);
-    lua_call(L, 3, 1);
+    lua_getfield(L, LUA_REGISTRYINDEX, "_LOADED");
+    lua_getfield(L, -1, "_G");
+    lua_remove(L, -2);
+    lua_getfield(L, -1, "pcall");
+    lua_remove(L, -2);
+    lua_call(L, 5, 1);
     lua_pushvalue(L, -1);
     lua_setfield(L, LUA_REGISTRYINDEX, kDriverKey);
 }
@@ -97,6 +106,8 @@ int makeRequest(lua_State* L, int kind, int kept, int moved, lua_Continuation co
     lua_setfield(L, -2, "nresults");
     lua_pushlightuserdata(L, reinterpret_cast<void*>(cont));
     lua_setfield(L, -2, "cont");
+    lua_pushboolean(L, kind == kProtectedCallRequest);
+    lua_setfield(L, -2, "protected");
     lua_pushlightuserdata(L, &requestMark);
     lua_pushinteger(L, kind);
     lua_pushvalue(L, -3);
@@ -105,8 +116,10 @@ int makeRequest(lua_State* L, int kind, int kept, int moved, lua_Continuation co
     return moved + 3;
 }
 
-// The runner: state, then the resume's values or the call's results. Puts
-// the native's kept slots back below them and runs the continuation.
+// The runner: state, then the resume's values or the call's results (after
+// a protected call, pcall's: whether it ran to its end, then its results or
+// the error). Puts the native's kept slots back below them and runs the
+// continuation.
 int runContinuation(lua_State* L) {
     luaL_checktype(L, 1, LUA_TTABLE);
     lua_getfield(L, 1, "nresults");
@@ -115,7 +128,18 @@ int runContinuation(lua_State* L) {
     int kept = static_cast<int>(lua_tointeger(L, -1));
     lua_getfield(L, 1, "cont");
     auto cont = reinterpret_cast<lua_Continuation>(lua_touserdata(L, -1));
-    lua_pop(L, 3);
+    lua_getfield(L, 1, "protected");
+    bool isProtected = lua_toboolean(L, -1) != 0;
+    lua_pop(L, 4);
+    int status = 0;
+    if (isProtected) {
+        status = lua_toboolean(L, 2) ? 0 : LUA_ERRRUN;
+        lua_remove(L, 2);
+        if (status != 0) {
+            lua_settop(L, 2);
+            nresults = LUA_MULTRET;
+        }
+    }
     if (nresults != LUA_MULTRET)
         lua_settop(L, nresults + 1);
     luaL_checkstack(L, kept + 1, "continuation");
@@ -124,7 +148,7 @@ int runContinuation(lua_State* L) {
         lua_insert(L, i + 1);
     }
     lua_remove(L, 1);
-    return cont(L, 0);
+    return cont(L, status);
 }
 
 } // namespace
@@ -164,6 +188,14 @@ int luaL_callyieldable(lua_State* L, int nargs, int nresults) {
     }
     int kept = lua_gettop(L) - nargs - 1;
     return makeRequest(L, kCallRequest, kept, nargs + 1, cont, nresults);
+}
+
+int luaL_pcallyieldable(lua_State* L, int nargs, int nresults) {
+    lua_Continuation cont = runningContinuation(L);
+    if (!cont)
+        return lua_pcall(L, nargs, nresults, 0);
+    int kept = lua_gettop(L) - nargs - 1;
+    return makeRequest(L, kProtectedCallRequest, kept, nargs + 1, cont, nresults);
 }
 
 } // namespace qor::luau

@@ -80,7 +80,9 @@ int lua_getreadonly(lua_State* L, int idx);
 // A native's continuation: where it goes on after a yield or a yieldable
 // call, with its stack as it left it and the resume's values (or the call's
 // results) on top; status is 0. It returns as the native does: a count of
-// results, or a request of lua_yield or luaL_callyieldable.
+// results, or a request of lua_yield, luaL_callyieldable or
+// luaL_pcallyieldable. After luaL_pcallyieldable, status is LUA_ERRRUN when
+// the call raised an error, which is then on top in place of the results.
 using lua_Continuation = int (*)(lua_State* L, int status);
 
 // Pushes a native closure whose debug name the argument errors of its
@@ -101,6 +103,10 @@ void lua_pushcclosurek(lua_State* L, lua_CFunction fn, const char* debugname, in
 // the native's results) and luaL_callyieldable a plain call giving 0.
 int lua_yield(lua_State* L, int nresults);
 int luaL_callyieldable(lua_State* L, int nargs, int nresults);
+// As luaL_callyieldable, but the call is protected as pcall protects one: an
+// error it raises (one the scripts may catch) comes to the continuation.
+// In a native without a continuation, it is lua_pcall without a handler.
+int luaL_pcallyieldable(lua_State* L, int nargs, int nresults);
 // lua_pushcclosurek's part for a native with a continuation.
 void pushContinuable(lua_State* L, lua_CFunction fn, const char* debugname, int nup, lua_Continuation cont);
 

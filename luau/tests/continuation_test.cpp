@@ -1,10 +1,13 @@
 // Natives that yield and are continued: a native pushed with a continuation
-// may yield (lua_yield) or call yieldably (luaL_callyieldable); the
+// may yield (lua_yield) or call yieldably (luaL_callyieldable, or protected
+// with luaL_pcallyieldable); the
 // continuation goes on with the native's stack as it was, the resume's
 // values or the call's results on top, and the native's upvalues.
 #include "runtime_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace {
 
@@ -64,6 +67,46 @@ int lateFail(lua_State* L) {
 }
 int lateFailContinued(lua_State* L, int) {
     qor::luau::luaL_error(L, "late");
+}
+
+// guarded(f, ...): "ok" and f's results, or "caught" and the error; the
+// mark kept below the call is "[".
+int guarded(lua_State* L) {
+    luaL_checkany(L, 1);
+    lua_pushliteral(L, "[");
+    lua_insert(L, 1);
+    return qor::luau::luaL_pcallyieldable(L, lua_gettop(L) - 2, LUA_MULTRET);
+}
+int guardedContinued(lua_State* L, int status) {
+    if (std::string(lua_tostring(L, 1)) != "[")
+        qor::luau::luaL_error(L, "the kept slot is gone");
+    lua_pushstring(L, status == 0 ? "ok" : "caught");
+    lua_replace(L, 1);
+    return lua_gettop(L);
+}
+
+TEST(LuauContinuations, ProtectedYieldableCallsCatchErrorsBeforeAndAfterAYield) {
+    Runtime rt;
+    lua_State* L = rt.state();
+    qor::luau::lua_pushcclosurek(L, guarded, "guarded", 0, guardedContinued);
+    lua_setglobal(L, "guarded");
+    rt.sandbox();
+    expectAll(rt, {
+                      {"return table.concat({guarded(function(a) return a, a * 2 end, 4)}, ' ')", "ok 4 8"},
+                      {"return table.concat({guarded(error, 'boom', 0)}, ' ')", "caught boom"},
+                      {"return table.concat({guarded(5)}, ' ')", "caught attempt to call a number value"},
+                      // The callee yields, then returns or fails: either way the native goes on.
+                      {"local co = coroutine.wrap(function() return guarded(function() "
+                       "local v = coroutine.yield('in') return v + 1 end) end) "
+                       "local first = co() return first .. ' ' .. table.concat({co(41)}, ' ')",
+                       "in ok 42"},
+                      {"local co = coroutine.wrap(function() return guarded(function() "
+                       "coroutine.yield() error('late', 0) end) end) "
+                       "co() return table.concat({co()}, ' ')",
+                       "caught late"},
+                      // Its error is the native's to handle, not the script's pcall's.
+                      {"return tostring(select(2, pcall(guarded, error, 'x', 0)))", "caught"},
+                  });
 }
 
 TEST(LuauContinuations, NativesYieldAndGoOn) {

@@ -277,6 +277,28 @@ int cYieldingIteratorContinued(lua_State* L, int) {
     return 2;
 }
 
+// pcallThenCall(f, g) and pcallThenPcall(f, g): call f protected, then g
+// (protected in the second), each yieldably, and return the product of their
+// results, an error counting as -1. Slot 3 keeps f's result once it has one.
+int pcallThenCall(lua_State* L) {
+    lua_settop(L, 2);
+    lua_pushnil(L);
+    lua_pushvalue(L, 1);
+    return qor::luau::luaL_pcallyieldable(L, 0, 1);
+}
+template <bool kSecondProtected>
+int pcallThenCallContinued(lua_State* L, int status) {
+    double result = status == 0 ? lua_tonumber(L, -1) : -1;
+    if (lua_isnil(L, 3)) {
+        lua_settop(L, 2);
+        lua_pushnumber(L, result);
+        lua_pushvalue(L, 2);
+        return kSecondProtected ? qor::luau::luaL_pcallyieldable(L, 0, 1) : qor::luau::luaL_callyieldable(L, 0, 1);
+    }
+    lua_pushnumber(L, lua_tonumber(L, 3) * result);
+    return 1;
+}
+
 void registerContinuedNatives(lua_State* L) {
     struct Native {
         const char* name;
@@ -293,6 +315,8 @@ void registerContinuedNatives(lua_State* L) {
         {"passthroughCallVaradic", passthroughCallVaradic, passthroughCallVaradicContinued},
         {"passthroughCallWithState", passthroughCallWithState, passthroughCallWithStateContinued},
         {"cYieldingIterator", cYieldingIterator, cYieldingIteratorContinued},
+        {"pcallThenCall", pcallThenCall, pcallThenCallContinued<false>},
+        {"pcallThenPcall", pcallThenCall, pcallThenCallContinued<true>},
     };
     for (const Native& native : natives) {
         qor::luau::lua_pushcclosurek(L, native.fn, native.name, 0, native.cont);
@@ -863,7 +887,7 @@ constexpr KnownGap kPlainGaps[] = {
 constexpr KnownGap kHostNeeds[] = {
     {"coroutine.luau", "collectgarbage's full collection (the runtime's own answers only \"count\")"},
     {"coverage.luau", "getcoverage"},
-    {"cyield.luau", "natives that yield and are continued (singleYield, passthroughCall and the rest)"},
+    {"cyield.luau", "natives that yield and are continued (singleYield, passthroughCall, pcallThenCall and the rest)"},
     {"events.luau", "collectgarbage's full collection"},
     {"gc.luau", "setblockallocations and collectgarbage's step, stop and restart (else \"not enough memory\")"},
     {"iter.luau", "cYieldingIterator and is_native_if_supported"},
