@@ -370,9 +370,11 @@ void setupVectorHelpers(lua_State* L) {
 
 // The runner's getcoverage(f), for the coverage script: one table for f and
 // one for each function nested in it (depth first), each with the function's
-// name, the line it is defined at, how deep it is nested in f and, for every line that holds code, the times it ran.
-// Lines are counted by a line hook set for that script alone; the code lines come from the bytecode's line information
-// (jit.util), less the final return that the compiler adds at a function's last line.
+// name, the line it is defined at, how deep it is nested in f and, for every
+// line that holds code, the times it ran. Lines are counted by a line hook
+// set for that script alone; the code lines come from the bytecode's line
+// information (jit.util), less the final return that the compiler adds at a
+// function's last line.
 std::map<std::string, std::map<int, int>> g_lineHits;
 // The bytecode operations the line counts treat apart.
 constexpr int kOpUclo = 50;
@@ -968,6 +970,24 @@ TEST(LuauOutsideConformance, ThePlainHostGivesAScriptOnlyItsOwnSetUp) {
     EXPECT_EQ(runScript("tables.luau", usesMakelud, plainGifts("tables.luau")), "");
     EXPECT_EQ(runScript("any.luau", usesMakelud, projectGifts("any.luau")), "");
     EXPECT_NE(runScript("any.luau", usesMakelud, plainGifts("any.luau")), "");
+
+    // int64 to the userdata script on both, to any script on the project's.
+    const std::string usesInt64 =
+        "local v = int64(-5) v.value += 1 "
+        "assert(v // int64(2) == int64(-2) and tostring(v / 2) == '-2' and v < int64(0)) "
+        "return 'OK'";
+    EXPECT_EQ(runScript("userdata.luau", usesInt64, plainGifts("userdata.luau")), "");
+    EXPECT_EQ(runScript("any.luau", usesInt64, projectGifts("any.luau")), "");
+    EXPECT_NE(runScript("any.luau", usesInt64, plainGifts("any.luau")), "");
+
+    // getcoverage names each function's line and depth.
+    const std::string usesCoverage =
+        "function f()\n local function g()\n end\n g()\nend\nf()\n"
+        "local c = getcoverage(f)\n"
+        "assert(#c == 2 and c[1].linedefined == 1 and c[1].depth == 0)\n"
+        "assert(c[2].name == 'g' and c[2].linedefined == 2 and c[2].depth == 1)\n"
+        "return 'OK'";
+    EXPECT_EQ(runScript("coverage.luau", usesCoverage, plainGifts("coverage.luau")), "");
 
     // Every runner gives the host's collectgarbage and a loadstring.
     EXPECT_EQ(runScript("any.luau", "collectgarbage() return loadstring('return \"OK\"')()", 0), "");
