@@ -276,6 +276,11 @@ private:
     void noteUnanswered(const Peer& peer, std::int32_t now);
     bool answeredLately(std::uint32_t address, std::int32_t now) const;
     void noteJoined(std::uint32_t address, std::int32_t now);
+    struct JoinGrant {
+        std::int32_t time = 0;  // of the JOIN_OK
+        std::uint16_t port = 0; // the join socket's it went to
+    };
+    static void pruneGrants(std::vector<JoinGrant>& grants, std::int32_t now);
     bool joinedLately(std::uint32_t address, std::int32_t now) const;
     bool countGarbage(Peer& peer);
     std::uint32_t garbageNow(const Peer& peer) const;
@@ -304,7 +309,7 @@ private:
     // When a pending peer of the address was last removed without answering.
     EndpointTable<char> unanswered_{kMaxTrackedAddresses, 1}; // by address
 
-    EndpointTable<std::vector<std::int32_t>> joinGrants_{kMaxTrackedAddresses, 1};     // JOIN_OK times by address
+    EndpointTable<std::vector<JoinGrant>> joinGrants_{kMaxTrackedAddresses, 1};        // unused JOIN_OKs by address
     EndpointTable<char> passwordAsked_{kMaxTrackedAddresses, 1};                       // by address
     EndpointTable<std::vector<std::int32_t>> wrongPasswords_{kMaxTrackedAddresses, 1}; // by address
     std::map<std::uint32_t, AnswerWindow> answerWindows_;                              // by address

@@ -42,6 +42,10 @@ void pruneTimes(std::vector<std::int32_t>& times, std::int32_t now, std::int32_t
 
 } // namespace
 
+void HostTransport::pruneGrants(std::vector<JoinGrant>& grants, std::int32_t now) {
+    std::erase_if(grants, [&](const JoinGrant& g) { return elapsed(now, g.time) > kJoinGrantMs; });
+}
+
 std::vector<std::uint8_t> connectionlessDatagram(std::uint8_t tag, std::uint8_t code,
                                                  std::initializer_list<std::uint8_t> payload) {
     std::vector<std::uint8_t> datagram;
@@ -68,11 +72,15 @@ void HostTransport::sendJoinOk(const Endpoint& to, std::uint8_t tag, std::int32_
     // Grants expire from the oldest end and the oldest gives way when the
     // table is full, so forged join requests can't crowd out a real one.
     joinGrants_.expire(now, kJoinGrantMs);
-    std::vector<std::int32_t> grants;
+    std::vector<JoinGrant> grants;
     if (auto* known = joinGrants_.find(addressKey(to.address)))
         grants = std::move(known->value);
-    pruneTimes(grants, now, kJoinGrantMs);
-    grants.push_back(now);
+    pruneGrants(grants, now);
+    // A client repeats its join while unanswered: a JOIN_OK again to the
+    // same socket before its connect renews that socket's grant rather than
+    // adding one, so repeats let in no more connects than one join.
+    std::erase_if(grants, [&](const JoinGrant& g) { return g.port == to.port; });
+    grants.push_back({now, to.port});
     if (grants.size() > kMaxPendingPerAddress * 2)
         grants.erase(grants.begin());
     joinGrants_.put(addressKey(to.address), std::move(grants), now);
@@ -502,7 +510,7 @@ void HostTransport::handleConnect(const Endpoint& from, const std::uint8_t* d, s
     // connect each) and at most a few pending peers of the address.
     auto* grants = joinGrants_.find(addressKey(from.address));
     if (grants != nullptr)
-        pruneTimes(grants->value, now, kJoinGrantMs);
+        pruneGrants(grants->value, now);
     const bool granted = grants != nullptr && !grants->value.empty();
     const std::int32_t joined = peerCount() - static_cast<std::int32_t>(pendingCount());
     if (joined >= config_.maxPeers || !granted || peersFrom(from.address) >= kMaxPeersPerAddress ||

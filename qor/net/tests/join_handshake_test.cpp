@@ -382,6 +382,41 @@ TEST(JoinHandshake, OneMeasurementAnEndpointAndNoneUnmeasured) {
     EXPECT_TRUE(forged.joinPings().empty());
 }
 
+// A client repeats its join request, and the echo of the cookie, while no
+// answer came: a repeat is answered as the first was, and however many
+// JOIN_OKs one join socket got, they let in one connect.
+TEST(JoinHandshake, ARepeatedJoinIsTakenAsTheFirst) {
+    HostTransport host(fixedConfig());
+    receive(host, kClientA, tryJoin(3), 100);
+    const std::vector<Bytes> first = sentTo(host, kClientA);
+    receive(host, kClientA, tryJoin(3), 900);
+    EXPECT_EQ(sentTo(host, kClientA), first);
+    ASSERT_EQ(first.size(), 1u);
+    for (const std::int32_t at : {1000, 3500, 6000})
+        EXPECT_EQ(answersEchoing(host, kClientA, tryJoin(3), at, 1), std::vector<Bytes>{joinOk(3)});
+
+    const auto connect = [&](const Endpoint& from, std::int32_t now) {
+        receive(host, from, Bytes{0xFF, 0x00, 0x00}, now);
+        const std::vector<Bytes> out = sentTo(host, from);
+        return out.size() == 1 && out[0][0] == 0x80; // the acceptance
+    };
+    EXPECT_TRUE(connect(kClientAGame, 6100));
+    EXPECT_FALSE(connect({kClientA.address, 40003}, 6200));
+    // Two clients behind one address each get their own.
+    const Endpoint otherJoin{kClientA.address, 40010};
+    answersEchoing(host, otherJoin, tryJoin(), 7000);
+    answersEchoing(host, kClientA, tryJoin(), 7000);
+    EXPECT_TRUE(connect({kClientA.address, 40011}, 7100));
+    EXPECT_TRUE(connect({kClientA.address, 40012}, 7100));
+    EXPECT_FALSE(connect({kClientA.address, 40013}, 7100));
+
+    // With a password: each request is asked for it again.
+    HostTransport guarded(fixedConfig(8, "secret"));
+    for (const std::int32_t at : {0, 1000})
+        EXPECT_EQ(answersEchoing(guarded, kClientA, tryJoin(4), at), (std::vector<Bytes>{{0x00, 4, 0x0F}}));
+    EXPECT_EQ(answersEchoing(guarded, kClientA, password(u"secret", 4), 1100), std::vector<Bytes>{joinOk(4)});
+}
+
 TEST(JoinHandshake, ContentPacksAndLevels) {
     HostTransport host(fixedConfig());
     std::vector<std::string> lines;
