@@ -91,14 +91,25 @@ void HeadlessClient::sendJoin(std::uint32_t t) {
     qor::net::setText(request.profileText, profile.account, 9);
     connection.requestJoin(request);
     now = t;
+    joinSentTime = t;
     nextTickTime = now + kLobbyWaitMs;
     state = ClientState::Joining;
     note(ClientEvent::Log, "sent TRY_JOIN");
 }
 
 void HeadlessClient::onLobbyDatagram(const std::uint8_t* data, std::size_t size) {
+    using CS = qor::net::ClientConnection::State;
+    const bool waiting = connection.state == CS::Joining || connection.state == CS::PasswordRequired;
     connection.onJoinDatagram(data, size);
-    if (state != ClientState::Joining || connection.state != qor::net::ClientConnection::State::PasswordRequired)
+    if (state != ClientState::Joining)
+        return;
+    if (waiting && size >= 3 && (data[2] == 0x10 || data[2] == 0x0F)) {
+        const std::uint32_t limit = joinSentTime + kLobbyLimitMs;
+        const std::uint32_t renewed = now + kLobbyWaitMs;
+        if (signedDiff(renewed, nextTickTime) > 0)
+            nextTickTime = signedDiff(renewed, limit) > 0 ? limit : renewed;
+    }
+    if (connection.state != CS::PasswordRequired)
         return;
     if (!profile.password.empty()) {
         qor::net::ServerPassword password;

@@ -49,7 +49,13 @@ public:
     static constexpr std::uint64_t kMaxTransferBytes = 16u << 20;
     static constexpr std::size_t kMaxStashedPackets = 1024;
     static constexpr std::size_t kMaxQueuedControls = 32;
+    // The lobby's silence the client waits out: 10 s from the join request,
+    // and again from each lobby datagram that moves the join on (its cookie
+    // ping, a measurement's ping, a password request), so that a join over
+    // a slow link, two round trips, still fits; never past kLobbyLimitMs
+    // from the join request in all.
     static constexpr std::uint32_t kLobbyWaitMs = 10000;
+    static constexpr std::uint32_t kLobbyLimitMs = 60000;
     static constexpr std::uint32_t kLeaveWaitMs = 20000;
     static constexpr std::uint32_t kTickMs = 33;
 
@@ -132,6 +138,7 @@ public:
     qor::bot::NavMap navMap;
     std::uint32_t mapsLoaded = 0;
     std::uint32_t nextTickTime = 0;
+    std::uint32_t joinSentTime = 0; // when sendJoin was called
     InputRecord inputRecord;
     bool extendedHost = false;
     // The scripted mode's book-is-the-mod switch (its UI messages set it):

@@ -69,6 +69,43 @@ TEST(HeadlessClient, LobbyGivesTenSeconds) {
     }
 }
 
+// The lobby's wait starts again at each datagram that moves the join on,
+// up to a minute from the join request in all; other datagrams don't.
+TEST(HeadlessClient, LobbyWaitStartsAgainAtEachAnswer) {
+    const Bytes ping{0x00, 0x00, 0x10, 0x00, 1, 2, 3, 4};
+    const Bytes junk{0x00, 0x00, 0x42};
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::uint32_t, Bytes>> arrivals; // ms after sendJoin
+        std::uint32_t failsAt;                                 // ms after sendJoin
+    };
+    const Case cases[] = {
+        {"no answer", {}, 10000},
+        {"a ping at 8 s", {{8000, ping}}, 18000},
+        {"pings every 9 s",
+         {{9000, ping}, {18000, ping}, {27000, ping}, {36000, ping}, {45000, ping}, {54000, ping}},
+         60000},
+        {"a datagram of no use", {{8000, junk}}, 10000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeadlessClient client(PlayerProfile{}, nullptr, {}, {});
+        const std::uint32_t start = 5000;
+        client.sendJoin(start);
+        std::uint32_t failedAt = 0;
+        for (std::uint32_t t = 0; t <= 70000 && failedAt == 0; t += 10) {
+            client.step(start + t);
+            if (client.state == ClientState::Failed)
+                failedAt = t;
+            for (const auto& [at, datagram] : c.arrivals)
+                if (at == t)
+                    client.onLobbyDatagram(datagram.data(), datagram.size());
+        }
+        EXPECT_EQ(failedAt, c.failsAt);
+        EXPECT_EQ(client.takeEvents().back().text, "no answer from the server's lobby");
+    }
+}
+
 TEST(HeadlessClient, PasswordRequestWithoutPasswordFails) {
     HeadlessClient client(PlayerProfile{}, nullptr, {}, {});
     client.sendJoin(0);

@@ -4,6 +4,7 @@
 #include "qor/net/message_table.h"
 #include "qor/net/scramble.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace qor::net {
@@ -37,15 +38,32 @@ void ClientConnection::sendJoin(std::vector<std::uint8_t> datagram) {
     outgoing_.push_back({1, std::move(datagram)});
 }
 
+// The copy is the same datagram byte for byte: a host takes a repeated
+// request as it took the first (it keeps nothing for an unanswered one).
+void ClientConnection::repeatInLobby(std::vector<std::uint8_t> datagram, std::int32_t firstGapMs) {
+    lobbyRepeat_ = std::move(datagram);
+    lobbyGapMs_ = firstGapMs;
+    lobbyClockStarted_ = false; // the next tick starts the wait
+}
+
 void ClientConnection::requestJoin(ServerTryJoin request) {
     request.version = kProtocolVersion;
-    sendJoin(joinDatagram(request));
+    lobbyRequest_ = joinDatagram(request);
+    sendJoin(lobbyRequest_);
+    lobbyStage_ = LobbyStage::Asking;
+    lobbyCookie_.clear();
+    repeatInLobby(lobbyRequest_, kLobbyRepeatMs);
     state = State::Joining;
     failCode = -1;
 }
 
+// A password counts once for the join request that asked for it, so what is
+// repeated after it is that request: its answer asks for the password again.
 void ClientConnection::sendPassword(const ServerPassword& password) {
     sendJoin(joinDatagram(password));
+    lobbyStage_ = LobbyStage::Asking;
+    lobbyCookie_.clear();
+    repeatInLobby(lobbyRequest_, kLobbyRepeatMs);
     state = State::Joining;
 }
 
@@ -55,25 +73,42 @@ void ClientConnection::onJoinDatagram(const std::uint8_t* bytes, std::size_t len
     switch (bytes[2]) {
         case 0x0F: // password required
             state = State::PasswordRequired;
+            lobbyRepeat_.clear();
             break;
         case 0x10: // round-trip ping: echo its first eight bytes as a pong
             if (length >= 8) {
                 std::vector<std::uint8_t> pong(bytes, bytes + 8);
                 pong[2] = 0x12;
-                sendJoin(std::move(pong));
+                sendJoin(pong);
+                // The first ping that answers a request carries the host's
+                // cookie: its echo is repeated until the join is answered.
+                // Copies of it (answers to copies of the request) change
+                // nothing; another ping is a measurement under way.
+                const std::vector<std::uint8_t> ping(bytes, bytes + 8);
+                if (lobbyStage_ == LobbyStage::Asking) {
+                    lobbyStage_ = LobbyStage::Echoing;
+                    lobbyCookie_ = ping;
+                    repeatInLobby(std::move(pong), kEchoRepeatMs);
+                } else if (lobbyStage_ == LobbyStage::Echoing && ping != lobbyCookie_) {
+                    lobbyStage_ = LobbyStage::Measured;
+                    lobbyRepeat_.clear();
+                }
             }
             break;
         case 0x13: // refused with a reason
             if (length >= 4) {
                 state = State::JoinRefused;
                 failCode = bytes[3];
+                lobbyRepeat_.clear();
             }
             break;
         case 0x14:
             state = State::JoinAccepted;
+            lobbyRepeat_.clear();
             break;
         case 0x15:
             state = State::JoinRefused;
+            lobbyRepeat_.clear();
             break;
         default:
             break;
@@ -201,8 +236,26 @@ void ClientConnection::sendCollected(std::int32_t now) {
         sendGame(std::move(datagram));
 }
 
+void ClientConnection::lobbyTick(std::int32_t now) {
+    if (lobbyRepeat_.empty())
+        return;
+    if (!lobbyClockStarted_) {
+        lobbyClockStarted_ = true;
+        lobbySentAt_ = now;
+        return;
+    }
+    if (elapsed(now, lobbySentAt_) < lobbyGapMs_)
+        return;
+    sendJoin(lobbyRepeat_);
+    lobbySentAt_ = now;
+    if (lobbyStage_ == LobbyStage::Asking)
+        lobbyGapMs_ = std::min(lobbyGapMs_ * 2, kLobbyRepeatMaxMs);
+}
+
 void ClientConnection::tick(std::int32_t now) {
-    if (state == State::Connecting) {
+    if (state == State::Joining) {
+        lobbyTick(now);
+    } else if (state == State::Connecting) {
         if (elapsed(now, connectStart) >= kConnectTimeoutMs) {
             state = State::ConnectFailed;
             return;

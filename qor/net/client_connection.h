@@ -33,6 +33,18 @@ public:
     };
 
     static constexpr std::int32_t kConnectTimeoutMs = 60000;
+    // While the lobby says nothing, the last join request is sent again,
+    // first after this long, then at twice the gap up to kLobbyRepeatMaxMs.
+    // A request is answered at once, so a copy only goes out when the
+    // request or its answer was lost or is slow.
+    static constexpr std::int32_t kLobbyRepeatMs = 1000;
+    static constexpr std::int32_t kLobbyRepeatMaxMs = 2000;
+    // The echo of the lobby's cookie ping is sent again this often until the
+    // join is answered. A copy reaches the host well after it gave a lost
+    // ping of a round-trip measurement up (2 s, checked once a frame), so a
+    // copy never stretches a measured sample, even where the first ping is
+    // a measurement's.
+    static constexpr std::int32_t kEchoRepeatMs = 2500;
     static constexpr std::int32_t kPingEveryMs = 2000;
     static constexpr std::int32_t kResendCheckMs = 1000;
 
@@ -69,8 +81,22 @@ public:
 private:
     void sendGame(std::vector<std::uint8_t> datagram);
     void sendJoin(std::vector<std::uint8_t> datagram);
+    void repeatInLobby(std::vector<std::uint8_t> datagram, std::int32_t firstGapMs);
+    void lobbyTick(std::int32_t now);
     void sendCollected(std::int32_t now);
     void resendCheck(std::int32_t now);
+
+    // What goes again while the lobby is silent (nothing once it answered
+    // for good), and the lobby ping its answer echoes: a ping with other
+    // bytes is a measurement, which the host paces itself.
+    enum class LobbyStage : std::uint8_t { Asking, Echoing, Measured };
+    LobbyStage lobbyStage_ = LobbyStage::Asking;
+    std::vector<std::uint8_t> lobbyRequest_; // the last join request
+    std::vector<std::uint8_t> lobbyRepeat_;
+    std::vector<std::uint8_t> lobbyCookie_;
+    bool lobbyClockStarted_ = false;
+    std::int32_t lobbySentAt_ = 0;
+    std::int32_t lobbyGapMs_ = 0;
 
     std::vector<OutgoingDatagram> outgoing_;
     std::vector<std::vector<std::uint8_t>> received_;

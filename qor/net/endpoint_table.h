@@ -106,6 +106,22 @@ public:
 
     bool anyOfAddress(std::uint32_t address) const { return byAddress_.contains(address); }
 
+    std::size_t countOfAddress(std::uint32_t address) const {
+        auto found = byAddress_.find(address);
+        return found == byAddress_.end() ? 0 : found->second.size();
+    }
+
+    // The entry put longest ago, or none.
+    const Entry* oldest() const { return order_.empty() ? nullptr : &order_.front(); }
+
+    // Every entry, oldest first; the visit may change values but not add or
+    // erase entries.
+    template <class Visit>
+    void forEach(Visit visit) {
+        for (Entry& entry : order_)
+            visit(entry);
+    }
+
     static std::int32_t age(std::int32_t now, std::int32_t since) {
         return static_cast<std::int32_t>(static_cast<std::uint32_t>(now) - static_cast<std::uint32_t>(since));
     }

@@ -149,6 +149,7 @@ void HostTransport::receive(const Endpoint& from, const std::uint8_t* bytes, std
             }
             if (length > 4 && d[4] == 0x20) {
                 p.pending = false;
+                noteJoined(p.endpoint.address, now);
                 report(EventKind::Messages, id, std::vector<std::uint8_t>(d + 4, d + length));
             }
         }

@@ -113,8 +113,15 @@ public:
         std::int32_t sentAt = 0;
     };
 
-    // Limits of the handshake.
-    static constexpr std::size_t kMaxJoinPings = 32;
+    // Limits of the handshake. A measurement needs the echo of a cookie, so
+    // only senders that receive what the host sends them start one; each is
+    // a small record and a ping every answer (or every 2 s), so the table is
+    // large enough that fresh addresses arriving by the hundred a second
+    // can't fill it for their whole life (four lost pings, about 8 s). One
+    // address runs a few at once: its newest takes the place of its oldest,
+    // so a sender opening them from ever new ports displaces only itself.
+    static constexpr std::size_t kMaxJoinPings = 2048;
+    static constexpr std::size_t kMaxJoinPingsPerAddress = 4;
     static constexpr std::int32_t kJoinGrantMs = 60000; // a JOIN_OK allows one connect this long
     static constexpr std::size_t kMaxPendingPerAddress = 4;
     // Peers of one address, pending or joined; loopback senders are local
@@ -131,10 +138,18 @@ public:
     // kMaxPendingPerAddress each) can't fill it. When it is full, the oldest
     // makes room.
     static constexpr std::size_t kMaxPendingInAll = 96;
-    // A pending peer that is its address's only one and younger than this is
-    // not evicted for a newcomer (the newcomer is refused instead): its
-    // acceptance may still be on its way.
+    // A pending peer of an address that went on to a real join lately (or
+    // has a joined peer), its address's only pending one and younger than
+    // this, is not evicted for a newcomer (the newcomer is refused instead):
+    // its acceptance may still be on its way. Other pending peers give way
+    // oldest first whatever their age: fresh addresses by the hundred a
+    // second would otherwise keep the table full of young peers and refuse
+    // everyone; as it is, a pending peer lives as long as the table takes to
+    // turn over (about half a second at 200 a second), time enough for a
+    // real client's answer.
     static constexpr std::int32_t kPendingRoundTripMs = 1000;
+    // How long an address counts as one that went on to a real join.
+    static constexpr std::int32_t kJoinedMemoryMs = 600000;
     // An address whose pending peer went without answering (evicted or
     // stale) loses that protection for this long: its young peers are as
     // evictable as any.
@@ -193,7 +208,7 @@ public:
     void handleConnectionless(const Endpoint& from, const std::uint8_t* d, std::size_t length, std::int32_t now);
     void handleConnect(const Endpoint& from, const std::uint8_t* d, std::size_t length, std::int32_t now);
     void tickJoinPings(std::int32_t now);
-    const std::vector<JoinPing>& joinPings() const { return joinPings_; }
+    const EndpointTable<JoinPing>& joinPings() const { return joinPings_; }
 
     // Admission settings, written by the game host.
     bool allowListOnly = false;
@@ -260,6 +275,13 @@ private:
     bool evictOldestPending(std::int32_t now);
     void noteUnanswered(const Peer& peer, std::int32_t now);
     bool answeredLately(std::uint32_t address, std::int32_t now) const;
+    void noteJoined(std::uint32_t address, std::int32_t now);
+    struct JoinGrant {
+        std::int32_t time = 0;  // of the JOIN_OK
+        std::uint16_t port = 0; // the join socket's it went to
+    };
+    static void pruneGrants(std::vector<JoinGrant>& grants, std::int32_t now);
+    bool joinedLately(std::uint32_t address, std::int32_t now) const;
     bool countGarbage(Peer& peer);
     std::uint32_t garbageNow(const Peer& peer) const;
 
@@ -279,13 +301,15 @@ private:
     // The acknowledgement bounds of the datagram being read (for its close).
     std::uint8_t closeAckLow_ = 0;
     std::uint8_t closeAckHigh_ = 0;
-    EndpointTable<char> refusalTimes_{kMaxTrackedAddresses, 1}; // by address
-    std::vector<JoinPing> joinPings_;
+    EndpointTable<char> refusalTimes_{kMaxTrackedAddresses, 1};       // by address
+    EndpointTable<JoinPing> joinPings_{kMaxJoinPings, kMaxJoinPings}; // the per-address bound is admitOrMeasure's
+    // When a pending peer of the address last became a joined one.
+    EndpointTable<char> joined_{kMaxTrackedAddresses, 1}; // by address
     JoinCookies cookies_;
     // When a pending peer of the address was last removed without answering.
     EndpointTable<char> unanswered_{kMaxTrackedAddresses, 1}; // by address
 
-    EndpointTable<std::vector<std::int32_t>> joinGrants_{kMaxTrackedAddresses, 1};     // JOIN_OK times by address
+    EndpointTable<std::vector<JoinGrant>> joinGrants_{kMaxTrackedAddresses, 1};        // unused JOIN_OKs by address
     EndpointTable<char> passwordAsked_{kMaxTrackedAddresses, 1};                       // by address
     EndpointTable<std::vector<std::int32_t>> wrongPasswords_{kMaxTrackedAddresses, 1}; // by address
     std::map<std::uint32_t, AnswerWindow> answerWindows_;                              // by address

@@ -42,6 +42,10 @@ void pruneTimes(std::vector<std::int32_t>& times, std::int32_t now, std::int32_t
 
 } // namespace
 
+void HostTransport::pruneGrants(std::vector<JoinGrant>& grants, std::int32_t now) {
+    std::erase_if(grants, [&](const JoinGrant& g) { return elapsed(now, g.time) > kJoinGrantMs; });
+}
+
 std::vector<std::uint8_t> connectionlessDatagram(std::uint8_t tag, std::uint8_t code,
                                                  std::initializer_list<std::uint8_t> payload) {
     std::vector<std::uint8_t> datagram;
@@ -68,11 +72,15 @@ void HostTransport::sendJoinOk(const Endpoint& to, std::uint8_t tag, std::int32_
     // Grants expire from the oldest end and the oldest gives way when the
     // table is full, so forged join requests can't crowd out a real one.
     joinGrants_.expire(now, kJoinGrantMs);
-    std::vector<std::int32_t> grants;
+    std::vector<JoinGrant> grants;
     if (auto* known = joinGrants_.find(addressKey(to.address)))
         grants = std::move(known->value);
-    pruneTimes(grants, now, kJoinGrantMs);
-    grants.push_back(now);
+    pruneGrants(grants, now);
+    // A client repeats its join while unanswered: a JOIN_OK again to the
+    // same socket before its connect renews that socket's grant rather than
+    // adding one, so repeats let in no more connects than one join.
+    std::erase_if(grants, [&](const JoinGrant& g) { return g.port == to.port; });
+    grants.push_back({now, to.port});
     if (grants.size() > kMaxPendingPerAddress * 2)
         grants.erase(grants.begin());
     joinGrants_.put(addressKey(to.address), std::move(grants), now);
@@ -117,30 +125,54 @@ bool HostTransport::answeredLately(std::uint32_t address, std::int32_t now) cons
     return last == nullptr || elapsed(now, last->time) < 0 || elapsed(now, last->time) > kUnansweredMemoryMs;
 }
 
-// A pending peer gives way to a new connect: one from the address with the
-// most pending peers (so a flood only displaces itself), the oldest of them.
-// A peer that is its address's only pending one is spared while younger than
-// the round-trip allowance (its acceptance may still be on its way), unless
-// its address left a pending peer unanswered lately.
+void HostTransport::noteJoined(std::uint32_t address, std::int32_t now) {
+    joined_.expire(now, kJoinedMemoryMs);
+    joined_.put(addressKey(address), 0, now);
+}
+
+bool HostTransport::joinedLately(std::uint32_t address, std::int32_t now) const {
+    const auto* last = joined_.find(addressKey(address));
+    return last != nullptr && elapsed(now, last->time) >= 0 && elapsed(now, last->time) <= kJoinedMemoryMs;
+}
+
+// A pending peer gives way to a new connect. Addresses that went on to a
+// real join (lately, or with a joined peer now) are favoured: their peers
+// give way only after every other address's. Then the address with the most
+// pending peers (so a flood only displaces itself), the oldest of them. A
+// favoured address's only pending peer is spared while younger than the
+// round-trip allowance (its acceptance may still be on its way), unless its
+// address left a pending peer unanswered lately.
 bool HostTransport::evictOldestPending(std::int32_t now) {
-    std::map<std::uint32_t, std::size_t> perAddress;
-    for (const auto& [id, p] : peers_)
+    struct OfAddress {
+        std::size_t pending = 0;
+        bool favoured = false;
+    };
+    std::map<std::uint32_t, OfAddress> perAddress;
+    for (const auto& [id, p] : peers_) {
+        OfAddress& of = perAddress[p.endpoint.address];
         if (p.pending)
-            ++perAddress[p.endpoint.address];
+            ++of.pending;
+        else
+            of.favoured = true;
+    }
+    for (auto& [address, of] : perAddress)
+        of.favoured = of.favoured || joinedLately(address, now);
     const Peer* victim = nullptr;
     std::uint8_t victimId = 0;
-    std::size_t victimCount = 0;
+    std::pair<bool, std::size_t> victimRank{};
     for (const auto& [id, p] : peers_) {
         if (!p.pending)
             continue;
-        const std::size_t count = perAddress[p.endpoint.address];
+        const OfAddress& of = perAddress[p.endpoint.address];
         const std::int32_t age = elapsed(now, p.createdAt);
-        if (count == 1 && age >= 0 && age < kPendingRoundTripMs && answeredLately(p.endpoint.address, now))
+        if (of.favoured && of.pending == 1 && age >= 0 && age < kPendingRoundTripMs &&
+            answeredLately(p.endpoint.address, now))
             continue;
-        if (victim == nullptr || count > victimCount || (count == victimCount && p.serial < victim->serial)) {
+        const std::pair<bool, std::size_t> rank{!of.favoured, of.pending};
+        if (victim == nullptr || rank > victimRank || (rank == victimRank && p.serial < victim->serial)) {
             victim = &p;
             victimId = id;
-            victimCount = count;
+            victimRank = rank;
         }
     }
     if (victim == nullptr)
@@ -376,18 +408,31 @@ void HostTransport::admitOrMeasure(const Endpoint& to, std::uint8_t tag, std::in
         sendJoinOk(to, tag, now);
         return;
     }
-    const bool measuring =
-        std::any_of(joinPings_.begin(), joinPings_.end(), [&](const JoinPing& ping) { return ping.endpoint == to; });
-    if (measuring)
+    if (joinPings_.find(to) != nullptr)
         return; // one measurement an endpoint; the running one answers
-    if (joinPings_.size() >= kMaxJoinPings) {
-        refuse(to, tag, 11); // no unmeasured way past the ping limits
-        return;
+    // The address's oldest measurement makes room for its newest (loopback
+    // senders are local programs and are not counted), then the oldest of
+    // all when the table is full. Either one's sender is told the game is
+    // full rather than left waiting.
+    const auto giveWay = [&](const EndpointTable<JoinPing>::Entry& entry) {
+        const Endpoint endpoint = entry.endpoint;
+        refuse(endpoint, entry.value.tag, 11);
+        joinPings_.erase(endpoint);
+    };
+    if ((to.address >> 24) != 127 && joinPings_.countOfAddress(to.address) >= kMaxJoinPingsPerAddress) {
+        const EndpointTable<JoinPing>::Entry* oldest = nullptr;
+        joinPings_.forEachOfAddress(to.address, [&](const auto& entry) {
+            if (oldest == nullptr || elapsed(oldest->time, entry.time) > 0)
+                oldest = &entry;
+        });
+        giveWay(*oldest);
     }
-    JoinPing& ping = joinPings_.emplace_back();
+    if (joinPings_.size() >= kMaxJoinPings)
+        giveWay(*joinPings_.oldest());
+    JoinPing ping;
     ping.endpoint = to;
     ping.tag = tag;
-    sendJoinPing(ping, now);
+    sendJoinPing(joinPings_.put(to, ping, now).value, now);
 }
 
 void HostTransport::sendJoinPing(JoinPing& ping, std::int32_t now) {
@@ -403,40 +448,40 @@ void HostTransport::sendJoinPing(JoinPing& ping, std::int32_t now) {
 // ping; otherwise it may be the echo of a cookie.
 void HostTransport::handlePong(const Endpoint& from, const std::uint8_t* d, std::int32_t now) {
     const std::uint32_t echoed = loadLe32(d + 4);
-    for (JoinPing& ping : joinPings_) {
-        if (ping.endpoint != from || ping.count > 9 || ping.count != d[3] ||
-            echoed != static_cast<std::uint32_t>(ping.sentAt))
-            continue;
-        ping.samples[ping.count] = elapsed(now, ping.sentAt);
-        ++ping.count;
-        if (ping.count < 10)
-            sendJoinPing(ping, now);
-        return;
+    if (auto* entry = joinPings_.find(from)) {
+        JoinPing& ping = entry->value;
+        if (ping.count <= 9 && ping.count == d[3] && echoed == static_cast<std::uint32_t>(ping.sentAt)) {
+            ping.samples[ping.count] = elapsed(now, ping.sentAt);
+            ++ping.count;
+            if (ping.count < 10)
+                sendJoinPing(ping, now);
+            return;
+        }
     }
     if (d[3] == 0 && cookies_.check(from, d[1], echoed, now))
         admitOrMeasure(from, d[1], now);
 }
 
 void HostTransport::tickJoinPings(std::int32_t now) {
-    for (std::size_t i = 0; i < joinPings_.size();) {
-        JoinPing& ping = joinPings_[i];
+    if (joinPings_.empty())
+        return;
+    std::vector<Endpoint> finished;
+    joinPings_.forEach([&](auto& entry) {
+        JoinPing& ping = entry.value;
         if (ping.count <= 9) {
-            if (elapsed(now, ping.sentAt) <= 2000) {
-                ++i;
-                continue;
-            }
+            if (elapsed(now, ping.sentAt) <= 2000)
+                return;
             ping.samples[ping.count] = -1;
             ++ping.losses;
             if (ping.losses > 3) {
                 refuse(ping.endpoint, 0, 1);
-                joinPings_.erase(joinPings_.begin() + static_cast<std::ptrdiff_t>(i));
-                continue;
+                finished.push_back(entry.endpoint);
+                return;
             }
             ++ping.count;
             if (ping.count < 10)
                 sendJoinPing(ping, now);
-            ++i;
-            continue;
+            return;
         }
         std::int64_t sum = 0;
         std::int32_t counted = 0;
@@ -447,15 +492,16 @@ void HostTransport::tickJoinPings(std::int32_t now) {
             }
         }
         const std::int64_t average = counted == 0 ? 0 : sum / counted;
-        const Endpoint to = ping.endpoint;
-        joinPings_.erase(joinPings_.begin() + static_cast<std::ptrdiff_t>(i));
         if (minPingOn && average < minPing)
-            refuse(to, 0, 0);
+            refuse(ping.endpoint, 0, 0);
         else if (maxPingOn && average > maxPing)
-            refuse(to, 0, 1);
+            refuse(ping.endpoint, 0, 1);
         else
-            sendJoinOk(to, 0, now);
-    }
+            sendJoinOk(ping.endpoint, 0, now);
+        finished.push_back(entry.endpoint);
+    });
+    for (const Endpoint& endpoint : finished)
+        joinPings_.erase(endpoint);
 }
 
 void HostTransport::handleConnect(const Endpoint& from, const std::uint8_t* d, std::size_t length, std::int32_t now) {
@@ -464,7 +510,7 @@ void HostTransport::handleConnect(const Endpoint& from, const std::uint8_t* d, s
     // connect each) and at most a few pending peers of the address.
     auto* grants = joinGrants_.find(addressKey(from.address));
     if (grants != nullptr)
-        pruneTimes(grants->value, now, kJoinGrantMs);
+        pruneGrants(grants->value, now);
     const bool granted = grants != nullptr && !grants->value.empty();
     const std::int32_t joined = peerCount() - static_cast<std::int32_t>(pendingCount());
     if (joined >= config_.maxPeers || !granted || peersFrom(from.address) >= kMaxPeersPerAddress ||

@@ -144,6 +144,82 @@ TEST(ClientConnection, JoinExchange) {
     EXPECT_EQ(c.failCode, 3);
 }
 
+// What the lobby exchange sends again while no answer came, tick by tick
+// (every 10 ms), from the request on: copies are the same bytes as the
+// first, the join request's copies come after 1 s, then every 2 s, the
+// cookie's echo every 2.5 s, and nothing once the host answered for good or
+// paces a measurement itself.
+TEST(ClientConnection, LobbyRequestsAndTheCookiesEchoAreRepeatedUntilAnswered) {
+    ClientConnection probe;
+    probe.requestJoin(ServerTryJoin{});
+    const Bytes request = probe.takeOutgoing().at(0).bytes;
+    const Bytes cookie{0x00, 0x00, 0x10, 0x00, 0xA1, 0xB2, 0xC3, 0xD4};
+    const Bytes echo{0x00, 0x00, 0x12, 0x00, 0xA1, 0xB2, 0xC3, 0xD4};
+    const Bytes measured{0x00, 0x00, 0x10, 0x00, 0x10, 0x27, 0x00, 0x00};
+    const Bytes measuredEcho{0x00, 0x00, 0x12, 0x00, 0x10, 0x27, 0x00, 0x00};
+    struct Arrival {
+        std::int32_t at;
+        Bytes datagram;
+        bool password = false; // the owner answers a password request
+    };
+    struct Sent {
+        std::int32_t at;
+        Bytes datagram;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Arrival> arrivals;
+        std::vector<Sent> sent; // in the first 8 s after the request
+    };
+    const Case cases[] = {
+        {"unanswered", {}, {{1000, request}, {3000, request}, {5000, request}, {7000, request}}},
+        {"the cookie, then nothing", {{1500, cookie}}, {{1000, request}, {1500, echo}, {4000, echo}, {6500, echo}}},
+        {"the cookie twice (a copy of the request answered)",
+         {{1500, cookie}, {1700, cookie}},
+         {{1000, request}, {1500, echo}, {1700, echo}, {4000, echo}, {6500, echo}}},
+        {"the cookie, then a measurement", {{500, cookie}, {600, measured}}, {{500, echo}, {600, measuredEcho}}},
+        {"admitted", {{500, {0x00, 0x00, 0x14}}}, {}},
+        {"refused", {{500, {0x00, 0x00, 0x13, 11}}}, {}},
+        {"refused without a reason", {{500, {0x00, 0x00, 0x15}}}, {}},
+        {"a password asked, given at once",
+         {{300, {0x00, 0x00, 0x0F}, true}},
+         {{300, Bytes{}}, {1300, request}, {3300, request}, {5300, request}, {7300, request}}},
+        {"a password asked, then the cookie",
+         {{300, {0x00, 0x00, 0x0F}, true}, {400, cookie}},
+         {{300, Bytes{}}, {400, echo}, {2900, echo}, {5400, echo}, {7900, echo}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClientConnection client;
+        client.requestJoin(ServerTryJoin{});
+        client.takeOutgoing();
+        std::vector<Sent> sent;
+        for (std::int32_t now = 0; now <= 8000; now += 10) {
+            for (const Arrival& a : c.arrivals) {
+                if (a.at != now)
+                    continue;
+                client.onJoinDatagram(a.datagram.data(), a.datagram.size());
+                if (a.password) {
+                    ASSERT_EQ(client.state, ClientConnection::State::PasswordRequired);
+                    client.sendPassword(ServerPassword{});
+                }
+            }
+            client.tick(now);
+            for (OutgoingDatagram& d : client.takeOutgoing()) {
+                EXPECT_EQ(d.socket, 1);
+                // The password itself is a fixed record: only its place is checked.
+                const bool isPassword = d.bytes.size() >= 3 && d.bytes[2] == 0x11;
+                sent.push_back({now, isPassword ? Bytes{} : std::move(d.bytes)});
+            }
+        }
+        ASSERT_EQ(sent.size(), c.sent.size());
+        for (std::size_t i = 0; i < sent.size(); ++i) {
+            EXPECT_EQ(sent[i].at, c.sent[i].at) << i;
+            EXPECT_EQ(sent[i].datagram, c.sent[i].datagram) << i;
+        }
+    }
+}
+
 TEST(ClientConnection, RefusalAndCloseEvents) {
     ClientConnection c;
     c.connect(ClientAccept{}, 0);

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <random>
 #include <utility>
 
@@ -154,12 +155,17 @@ TEST(HostilePeers, HalfOpenJoinsFromManyAddressesDontFillTheHost) {
     // And the game is full once joined peers fill it.
     EXPECT_EQ(joinAndConnect(small, {0x0A000003, 1}, {0x0A000003, 2}, 3).id, 0);
 
-    // A pending table full of young lone peers: a new joiner is refused
-    // (keeping its grant) until the oldest is past its round trip, then
-    // takes its place.
+    // A pending table full of young lone peers of addresses that went on
+    // to real joins before: a new joiner is refused (keeping its grant)
+    // until the oldest is past its round trip, then takes its place.
     HostTransport full(fixedConfig(32));
-    for (std::uint32_t n = 0; n < HostTransport::kMaxPendingInAll; ++n)
+    for (std::uint32_t n = 0; n < HostTransport::kMaxPendingInAll; ++n) {
+        const Connected before = joinFully(full, forged(n, 5), forged(n, 6), 0);
+        ASSERT_NE(before.id, 0);
+        full.removePeer(before.id);
+        full.takeEvents();
         joinAndConnect(full, forged(n, 1), forged(n, 2), 1);
+    }
     ASSERT_EQ(full.peerCount(), static_cast<std::int32_t>(HostTransport::kMaxPendingInAll));
     const Endpoint bGame{kClientB.address, 40001};
     EXPECT_EQ(joinAndConnect(full, kClientB, bGame, 2).id, 0);
@@ -169,6 +175,19 @@ TEST(HostilePeers, HalfOpenJoinsFromManyAddressesDontFillTheHost) {
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0][0], 0x80);
     EXPECT_EQ(full.peerCount(), static_cast<std::int32_t>(HostTransport::kMaxPendingInAll));
+
+    // Young lone peers of addresses that never went on to a real join give
+    // way oldest first at once: a burst of them can't refuse everyone.
+    HostTransport burst(fixedConfig(32));
+    for (std::uint32_t n = 0; n < HostTransport::kMaxPendingInAll; ++n)
+        joinAndConnect(burst, forged(n, 1), forged(n, 2), static_cast<std::int32_t>(n));
+    const std::optional<Endpoint> oldestBefore = burst.peerEndpoint(1);
+    ASSERT_EQ(oldestBefore, forged(0, 2));
+    const Connected newcomer = joinFully(burst, kClientB, bGame, 100);
+    ASSERT_NE(newcomer.id, 0);
+    EXPECT_FALSE(burst.peer(newcomer.id)->pending);
+    EXPECT_EQ(newcomer.id, 1); // the oldest's id, freed for it
+    EXPECT_EQ(burst.peerCount(), static_cast<std::int32_t>(HostTransport::kMaxPendingInAll));
 
     // Addresses whose half-open peers went stale without answering fill the
     // table again with young lone peers: those give way at once.

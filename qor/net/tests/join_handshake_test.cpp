@@ -328,16 +328,93 @@ TEST(JoinHandshake, OneMeasurementAnEndpointAndNoneUnmeasured) {
     answersEchoing(host, kClientA, tryJoin(), 0, 1);
     answersEchoing(host, kClientA, tryJoin(), 1, 1);
     EXPECT_EQ(host.joinPings().size(), 1u);
-    for (std::uint32_t a = 1; a < 32; ++a)
-        answersEchoing(host, {a, 1}, tryJoin(), 2, 1);
-    EXPECT_EQ(host.joinPings().size(), 32u);
-    EXPECT_EQ(answersEchoing(host, kClientB, tryJoin(6), 3, 1), std::vector<Bytes>{refusal(6, 11)});
+
+    // One address runs a few at once: each new port's takes the place of its
+    // oldest, whose sender is told the game is full; nobody gets a JOIN_OK
+    // unmeasured.
+    const std::uint32_t one = 0x0C000001;
+    for (std::uint16_t port = 1; port <= 6; ++port) {
+        SCOPED_TRACE(port);
+        const Endpoint from{one, port};
+        const auto tag = static_cast<std::uint8_t>(port);
+        receive(host, from, tryJoin(tag), 2);
+        const std::vector<Bytes> cookie = sentTo(host, from);
+        ASSERT_EQ(cookie.size(), 1u);
+        receive(host, from, pongFor(cookie[0]), 2);
+        std::vector<HostTransport::Outgoing> out = host.takeOutgoing();
+        const bool displaces = port > HostTransport::kMaxJoinPingsPerAddress;
+        ASSERT_EQ(out.size(), displaces ? 2u : 1u);
+        if (displaces) {
+            EXPECT_EQ(out[0].endpoint, (Endpoint{one, static_cast<std::uint16_t>(port - 4)}));
+            EXPECT_EQ(out[0].bytes, refusal(static_cast<std::uint8_t>(tag - 4), 11));
+        }
+        EXPECT_EQ(out.back().endpoint, from);
+        EXPECT_EQ(out.back().bytes[2], 0x10); // its first measured ping
+        EXPECT_EQ(out.back().bytes[1], tag);
+    }
+    EXPECT_EQ(host.joinPings().size(), 1 + HostTransport::kMaxJoinPingsPerAddress);
+    EXPECT_EQ(host.joinPings().find({one, 6})->value.tag, 6);
+    EXPECT_EQ(host.joinPings().find({one, 2}), nullptr);
+
+    // Local programs (loopback) are not held to the per-address bound.
+    for (std::uint16_t port = 1; port <= 8; ++port)
+        answersEchoing(host, {0x7F000001, port}, tryJoin(), 3, 1);
+    EXPECT_EQ(host.joinPings().size(), 1 + HostTransport::kMaxJoinPingsPerAddress + 8);
+
+    // The table in all: full of fresh addresses, its oldest gives way.
+    HostTransport many(fixedConfig());
+    many.maxPingOn = true;
+    for (std::uint32_t a = 1; a <= HostTransport::kMaxJoinPings; ++a)
+        answersEchoing(many, {a, 1}, tryJoin(), static_cast<std::int32_t>(a / 256), 1);
+    EXPECT_EQ(many.joinPings().size(), HostTransport::kMaxJoinPings);
+    const std::vector<Bytes> answers = answersEchoing(many, kClientB, tryJoin(6), 100, 1);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0][2], 0x10); // measured, not let in
+    EXPECT_EQ(many.joinPings().size(), HostTransport::kMaxJoinPings);
+    EXPECT_EQ(many.joinPings().find({1, 1}), nullptr);
+    EXPECT_NE(many.joinPings().find(kClientB), nullptr);
+
     // Join requests nobody echoes start none.
     HostTransport forged(fixedConfig());
     forged.maxPingOn = true;
     for (std::uint32_t a = 1; a < 100; ++a)
         receive(forged, {a, 1}, tryJoin(), 2);
     EXPECT_TRUE(forged.joinPings().empty());
+}
+
+// A client repeats its join request, and the echo of the cookie, while no
+// answer came: a repeat is answered as the first was, and however many
+// JOIN_OKs one join socket got, they let in one connect.
+TEST(JoinHandshake, ARepeatedJoinIsTakenAsTheFirst) {
+    HostTransport host(fixedConfig());
+    receive(host, kClientA, tryJoin(3), 100);
+    const std::vector<Bytes> first = sentTo(host, kClientA);
+    receive(host, kClientA, tryJoin(3), 900);
+    EXPECT_EQ(sentTo(host, kClientA), first);
+    ASSERT_EQ(first.size(), 1u);
+    for (const std::int32_t at : {1000, 3500, 6000})
+        EXPECT_EQ(answersEchoing(host, kClientA, tryJoin(3), at, 1), std::vector<Bytes>{joinOk(3)});
+
+    const auto connect = [&](const Endpoint& from, std::int32_t now) {
+        receive(host, from, Bytes{0xFF, 0x00, 0x00}, now);
+        const std::vector<Bytes> out = sentTo(host, from);
+        return out.size() == 1 && out[0][0] == 0x80; // the acceptance
+    };
+    EXPECT_TRUE(connect(kClientAGame, 6100));
+    EXPECT_FALSE(connect({kClientA.address, 40003}, 6200));
+    // Two clients behind one address each get their own.
+    const Endpoint otherJoin{kClientA.address, 40010};
+    answersEchoing(host, otherJoin, tryJoin(), 7000);
+    answersEchoing(host, kClientA, tryJoin(), 7000);
+    EXPECT_TRUE(connect({kClientA.address, 40011}, 7100));
+    EXPECT_TRUE(connect({kClientA.address, 40012}, 7100));
+    EXPECT_FALSE(connect({kClientA.address, 40013}, 7100));
+
+    // With a password: each request is asked for it again.
+    HostTransport guarded(fixedConfig(8, "secret"));
+    for (const std::int32_t at : {0, 1000})
+        EXPECT_EQ(answersEchoing(guarded, kClientA, tryJoin(4), at), (std::vector<Bytes>{{0x00, 4, 0x0F}}));
+    EXPECT_EQ(answersEchoing(guarded, kClientA, password(u"secret", 4), 1100), std::vector<Bytes>{joinOk(4)});
 }
 
 TEST(JoinHandshake, ContentPacksAndLevels) {

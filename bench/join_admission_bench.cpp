@@ -1,0 +1,98 @@
+// The host's admission with its join tables full: a host with a ping limit
+// holds round-trip measurements for every address that echoed its cookie
+// (fresh addresses by the hundred a second fill it), while forged pongs from
+// ever new addresses arrive. Reported: the host's time per forged pong and
+// per frame's tick with the table full, and the bytes it sent for the forged
+// pongs (none: no answer goes to a sender that never saw a cookie).
+
+#include "qor/net/host_transport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace {
+
+using namespace qor::net;
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes tryJoinDatagram() {
+    ServerTryJoin m;
+    setText(m.playerName, u"Crowd", 24);
+    m.version = kProtocolVersion;
+    Bytes d = encodeToBytes(m);
+    d.insert(d.begin(), {0x00, 0x00});
+    return d;
+}
+
+// Fills the measurement table from fresh addresses that echo the cookie.
+void fillMeasurements(HostTransport& host, std::int32_t now) {
+    const Bytes request = tryJoinDatagram();
+    for (std::uint32_t n = 0; host.joinPings().size() < HostTransport::kMaxJoinPings; ++n) {
+        const Endpoint from{0x0B000000 + n, 5000};
+        host.receive(from, request.data(), request.size(), now);
+        for (auto& o : host.takeOutgoing()) {
+            if (o.endpoint == from && o.bytes.size() >= 8 && o.bytes[2] == 0x10) {
+                Bytes pong(o.bytes.begin(), o.bytes.begin() + 8);
+                pong[2] = 0x12;
+                host.receive(from, pong.data(), pong.size(), now);
+            }
+        }
+        host.takeOutgoing();
+    }
+}
+
+void BM_ForgedPongsBesideFullMeasurements(benchmark::State& state) {
+    HostTransport::Config config;
+    config.seed = 1;
+    HostTransport host(config);
+    host.maxPingOn = true;
+    host.maxPing = 400;
+    fillMeasurements(host, 0);
+    std::mt19937 random(7);
+    std::uint32_t address = 0x0C000000;
+    std::size_t sentBytes = 0;
+    std::int64_t pongs = 0;
+    for (auto _ : state) {
+        const std::uint32_t guess = random();
+        const Bytes pong{0x00,
+                         0x00,
+                         0x12,
+                         0x00,
+                         static_cast<std::uint8_t>(guess),
+                         static_cast<std::uint8_t>(guess >> 8),
+                         static_cast<std::uint8_t>(guess >> 16),
+                         static_cast<std::uint8_t>(guess >> 24)};
+        host.receive({address++, 6000}, pong.data(), pong.size(), 100);
+        for (const auto& o : host.takeOutgoing())
+            sentBytes += o.bytes.size();
+        ++pongs;
+    }
+    state.SetItemsProcessed(pongs);
+    state.counters["measurements"] = static_cast<double>(host.joinPings().size());
+    state.counters["bytes_sent_to_forgers"] = static_cast<double>(sentBytes);
+}
+BENCHMARK(BM_ForgedPongsBesideFullMeasurements);
+
+void BM_TickWithFullMeasurements(benchmark::State& state) {
+    HostTransport::Config config;
+    config.seed = 1;
+    HostTransport host(config);
+    host.maxPingOn = true;
+    host.maxPing = 400;
+    fillMeasurements(host, 0);
+    std::int32_t now = 0;
+    for (auto _ : state) {
+        // One frame in the measurements' first two seconds: nothing is lost
+        // yet, every measurement is looked at.
+        now = (now + 33) % 2000;
+        host.tick(now);
+        benchmark::DoNotOptimize(host.takeOutgoing());
+    }
+    state.counters["measurements"] = static_cast<double>(host.joinPings().size());
+}
+BENCHMARK(BM_TickWithFullMeasurements);
+
+} // namespace

@@ -1,0 +1,167 @@
+// Real clients joining one after another over a simulated link while a crowd
+// of other senders works on the host's admission: one address opening round-
+// trip measurements from ever new ports, or fresh addresses (that receive
+// what the host sends them) leaving measurements or half-open peers behind.
+// Time is simulated in steps of 10 ms; the host runs at 30 frames a second.
+
+#include "qor/net/client_connection.h"
+#include "qor/net/host_transport.h"
+
+#include "host_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace qor::net {
+namespace {
+
+using namespace qor::net::testing;
+using Kind = HostTransport::EventKind;
+using Bytes = testing::Bytes;
+
+struct Crowd {
+    enum class From : std::uint8_t { None, PortsOfOneAddress, FreshAddresses };
+    From from = From::None;
+    std::uint32_t perRound = 0;
+    std::int32_t everyMs = 1000;
+    // Connects after the JOIN_OK and never answers the acceptance.
+    bool halfOpen = false;
+};
+
+struct CrowdRun {
+    HostTransport host;
+    std::int32_t now = 0;
+    std::uint16_t nextPort = 1;
+    std::uint32_t nextAddress = 0;
+
+    explicit CrowdRun(bool pingLimit) : host(fixedConfig(32)) {
+        if (pingLimit) {
+            host.maxPingOn = true;
+            host.maxPing = 400;
+        }
+    }
+
+    // One round of the crowd: each sender asks to join and echoes the lobby
+    // ping that answers it (the cookie), but none of the measurement's.
+    void act(const Crowd& crowd) {
+        for (std::uint32_t n = 0; n < crowd.perRound; ++n) {
+            Endpoint from{0x0C000001, nextPort++};
+            if (crowd.from == Crowd::From::FreshAddresses)
+                from = {0x0B000000 + nextAddress++, 5000};
+            answersEchoing(host, from, tryJoin(), now, 1);
+            if (crowd.halfOpen)
+                receive(host, {from.address, static_cast<std::uint16_t>(from.port + 1)}, Bytes{0xFF, 0x00, 0x00}, now);
+        }
+        host.takeOutgoing(); // whatever else the crowd is sent goes unanswered
+    }
+
+    // Real clients, each from its own address 25 ms away, join in turn and
+    // leave again once in. The number that got in.
+    int realJoins(const Crowd& crowd, int clients) {
+        int joined = 0;
+        for (int k = 0; k < clients; ++k) {
+            const std::uint32_t address = 0x0A000001 + static_cast<std::uint32_t>(k);
+            const Endpoint join{address, 20000};
+            const Endpoint game{address, 20001};
+            struct InFlight {
+                std::int32_t due;
+                bool toHost;
+                Endpoint endpoint;
+                Bytes bytes;
+            };
+            std::vector<InFlight> link;
+            ClientConnection client;
+            const std::int32_t start = now + 10 * ((k * 37) % 50); // each at another frame
+            bool started = false;
+            bool done = false;
+            for (const std::int32_t end = start + 20000; now < end && !done; now += 10) {
+                if (crowd.from != Crowd::From::None && now % crowd.everyMs == 0)
+                    act(crowd);
+                if (!started && now >= start) {
+                    client.requestJoin(ServerTryJoin{});
+                    started = true;
+                }
+                for (std::size_t i = 0; i < link.size();) {
+                    if (link[i].due > now) {
+                        ++i;
+                        continue;
+                    }
+                    const InFlight d = std::move(link[i]);
+                    link.erase(link.begin() + static_cast<std::ptrdiff_t>(i));
+                    if (d.toHost)
+                        host.receive(d.endpoint, d.bytes.data(), d.bytes.size(), now);
+                    else if (d.endpoint == join)
+                        client.onJoinDatagram(d.bytes.data(), d.bytes.size());
+                    else
+                        client.onDatagram(d.bytes.data(), d.bytes.size(), now);
+                }
+                host.frame = now * 30 / 1000;
+                host.dropStalePending();
+                host.tick(now);
+                client.tick(now);
+                using S = ClientConnection::State;
+                if (client.state == S::JoinAccepted)
+                    client.connect(ClientAccept{}, now);
+                else if (client.state == S::JoinRefused || client.state == S::ConnectFailed)
+                    break;
+                else if (started && client.state == S::Joining && now - start >= 10000)
+                    break; // the client's wait for the lobby
+                for (OutgoingDatagram& d : client.takeOutgoing())
+                    link.push_back({now + 25, true, d.socket == 1 ? join : game, std::move(d.bytes)});
+                for (HostTransport::Outgoing& o : host.takeOutgoing())
+                    if (o.endpoint == join || o.endpoint == game)
+                        link.push_back({now + 25, false, o.endpoint, std::move(o.bytes)});
+                for (const HostTransport::Event& e : host.takeEvents()) {
+                    if (e.kind == Kind::Messages && !e.bytes.empty() && e.bytes[0] == 0x20 &&
+                        host.peerEndpoint(e.peer) == game) {
+                        done = true;
+                        host.removePeer(e.peer); // the player leaves again
+                    }
+                }
+            }
+            joined += done ? 1 : 0;
+            host.takeOutgoing();
+        }
+        return joined;
+    }
+};
+
+TEST(JoinCrowd, RealClientsJoinBesideACrowd) {
+    using F = Crowd::From;
+    struct Case {
+        const char* what;
+        bool pingLimit;
+        Crowd crowd;
+        int joined; // of 20, at least
+    };
+    const Case cases[] = {
+        {"no crowd, ping limit", true, {}, 20},
+        {"one address, 16 ports every 500 ms, ping limit", true, {F::PortsOfOneAddress, 16, 500}, 19},
+        {"one address, 8 ports every 500 ms, ping limit", true, {F::PortsOfOneAddress, 8, 500}, 19},
+        {"one address, 64 ports every 100 ms, ping limit", true, {F::PortsOfOneAddress, 64, 100}, 19},
+        {"100 fresh addresses a second, ping limit", true, {F::FreshAddresses, 1, 10}, 19},
+        {"200 fresh addresses a second, ping limit", true, {F::FreshAddresses, 2, 10}, 19},
+        {"200 fresh addresses at once each second, ping limit", true, {F::FreshAddresses, 200, 1000}, 19},
+        {"96 half-open fresh addresses a second", false, {F::FreshAddresses, 48, 500, true}, 19},
+        {"100 half-open fresh addresses a second", false, {F::FreshAddresses, 1, 10, true}, 19},
+        {"200 half-open fresh addresses a second", false, {F::FreshAddresses, 2, 10, true}, 19},
+        {"96 half-open fresh addresses at once each second", false, {F::FreshAddresses, 96, 1000, true}, 19},
+        {"200 half-open fresh addresses at once each second", false, {F::FreshAddresses, 200, 1000, true}, 19},
+        {"one address, 16 half-open ports every 500 ms", false, {F::PortsOfOneAddress, 16, 500, true}, 19},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CrowdRun run(c.pingLimit);
+        // The crowd is at work before the first real client comes.
+        for (; run.now < 3000; run.now += 10)
+            if (c.crowd.from != F::None && run.now % c.crowd.everyMs == 0)
+                run.act(c.crowd);
+        const int joined = run.realJoins(c.crowd, 20);
+        EXPECT_GE(joined, c.joined);
+    }
+}
+
+} // namespace
+} // namespace qor::net
