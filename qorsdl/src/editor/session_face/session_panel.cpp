@@ -92,6 +92,11 @@ void SessionFace::drawSessionContents() {
     const int myRole = client.role();
     const bool host = myRole == 3;
     ImGui::Text("Map: %s   version %u", e.mapName.c_str(), hello ? client.publishedVersion() : 0u);
+    if (!e.sessionMapNote.empty()) {
+        ImGui::PushTextWrapPos(0.0f);
+        ImGui::TextDisabled("%s", e.sessionMapNote.c_str());
+        ImGui::PopTextWrapPos();
+    }
     const char* roleText = host ? " (host)" : myRole == 2 ? " (editor)" : " (viewer: ask to edit)";
     ImGui::Text("You: %s%s", ownName().c_str(), roleText);
     if (!client.inStep())

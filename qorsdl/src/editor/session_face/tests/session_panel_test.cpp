@@ -38,6 +38,10 @@ TEST_F(FaceTest, OnlyViewersAndPlayersAreOfferedEditRights) {
         EXPECT_TRUE(has(text, std::string("You: Mira") + c.you)) << text;
         EXPECT_TRUE(has(text, "Map: mymap   version " + std::to_string(client.publishedVersion()))) << text;
     }
+    // The note on a hosted copy's name shows under it.
+    editor->sessionMapNote = "mymap is the session's copy of Estate";
+    EXPECT_TRUE(has(panelText(), "mymap is the session's copy of Estate"));
+    editor->sessionMapNote.clear();
 }
 
 TEST_F(FaceTest, RequestEditSendsTheNoteAndKeepsIt) {
