@@ -11,7 +11,9 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <system_error>
 
 namespace qor::mapedit {
 
@@ -24,11 +26,24 @@ struct SavedFiles {
 };
 
 // Throws FormatError "map editor: <reason>" for an unusable name and "map
-// editor: the map can't be saved:" with a line per error of the map check;
-// the writers' and the file system's errors pass through. The three files
+// editor: the map can't be saved:" with a line per error of the map check.
+// A write that fails throws FormatError with saveFailureText's words: the
+// map and the folder it goes to, why when the folder can't be written, and
+// what to do next. The three files
 // are put in place together: a failure leaves the folder as it was. The
 // sidecar written is a copy whose "needsQorCore" field follows the script;
 // nothing is compiled here. `keys`: the installed table by default.
+// What a failed save tells the user: the map, the folder it was to go to,
+// the file system's reason when there is one (a read-only or forbidden
+// folder), and a next step; `detail` (the writer's own words) is shown only
+// when there is no reason. Never the name of a temporary file as though it
+// were the map.
+std::string saveFailureText(std::string_view name, const std::filesystem::path& folder, std::error_code reason,
+                            std::string_view detail);
+// Why files can't be made in `folder` (or, while it does not exist, in the
+// nearest folder above it that does): an empty code when they can.
+std::error_code unwritableReason(const std::filesystem::path& folder);
+
 SavedFiles saveMap(const MapDocument& doc, const things::ThingDb& things, const std::filesystem::path& mapsFolder,
                    std::string_view name, const std::optional<Sidecar>& sidecar = std::nullopt,
                    const StockKeys& keys = {});

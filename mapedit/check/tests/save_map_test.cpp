@@ -14,7 +14,10 @@
 #include "testdata/temp_folder.h"
 #include "testdata/test_key_table.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <system_error>
 
 namespace {
 
@@ -153,6 +156,65 @@ TEST_F(SaveMap, RefusalsLeaveTheFolderAsItWas) {
     fs::remove(maps / "arena1" / "arena1.qxe");
     save(warned, "arena1", Sidecar{});
     EXPECT_NE(qor::readFile(maps / "arena1" / "arena1.map"), oldMap);
+}
+
+// A failed write says which map and folder, why when the folder is the
+// cause, and what to do; the temporary file is never named as the map.
+TEST(SaveFailureText, NamesTheMapTheFolderTheReasonAndANextStep) {
+    struct Case {
+        const char* what;
+        std::error_code reason;
+        std::string detail;
+        std::vector<std::string> present, absent;
+    };
+    const fs::path folder = "/games/maps/Workshop";
+    const Case cases[] = {
+        {"read-only",
+         std::make_error_code(std::errc::read_only_file_system),
+         "map editor: can't write /games/maps/Workshop/Workshop.map.tmp",
+         {"can't save Workshop into /games/maps/Workshop: Read-only file system.", "Make that folder writable",
+          "then save again"},
+         {".tmp"}},
+        {"forbidden",
+         std::make_error_code(std::errc::permission_denied),
+         "",
+         {"Workshop into /games/maps/Workshop: Permission denied.", "save again"},
+         {"()"}},
+        {"no reason found",
+         {},
+         "disk full",
+         {"can't save Workshop into /games/maps/Workshop (disk full).", "Check that the disk has room"},
+         {"Make that folder writable"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text = saveFailureText("Workshop", folder, c.reason, c.detail);
+        for (const std::string& p : c.present)
+            EXPECT_NE(text.find(p), std::string::npos) << p << " in " << text;
+        for (const std::string& a : c.absent)
+            EXPECT_EQ(text.find(a), std::string::npos) << a << " in " << text;
+    }
+}
+
+TEST_F(SaveMap, AFolderThatCantBeWrittenIsNamedWithItsReason) {
+    // A missing folder under a writable one can be made.
+    EXPECT_FALSE(unwritableReason(folder / "a" / "b"));
+    // Maps under a plain file: no folder can be made there, whoever runs.
+    qor::writeFile(folder / "plain", "x", 1);
+    const fs::path under = folder / "plain" / "maps";
+    EXPECT_EQ(unwritableReason(under / "arena1"), std::make_error_code(std::errc::not_a_directory));
+    const std::string text = refusal([&] { saveMap(arena(), things(), under, "arena1", Sidecar{}, keys()); });
+    EXPECT_EQ(
+        text.rfind("map editor: can't save arena1 into " + (under / "arena1").string() + ": Not a directory.\n", 0), 0u)
+        << text;
+    EXPECT_EQ(text.find(".tmp"), std::string::npos) << text;
+    // A folder the user may not write to (the superuser may write anywhere).
+    if (::geteuid() != 0) {
+        fs::create_directories(maps);
+        fs::permissions(maps, fs::perms::owner_read | fs::perms::owner_exec);
+        EXPECT_EQ(unwritableReason(maps / "arena1"), std::make_error_code(std::errc::permission_denied));
+        fs::permissions(maps, fs::perms::owner_all);
+    }
 }
 
 TEST_F(SaveMap, TheFixtureEstateSavedUnderANewNameIsTheSameMap) {

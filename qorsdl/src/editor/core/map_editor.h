@@ -446,6 +446,10 @@ public:
     std::unique_ptr<editor::EditorSession> sessionFace;
     SessionLink sessionLink;
     bool hostsSession = false;
+    // Why the hosted session's map has a name of its own when it is the
+    // host's copy of another map (a stock one is never written over);
+    // empty otherwise. The Session panel shows it under the map's name.
+    std::string sessionMapNote;
     std::uint64_t sessionChangesSeen = 0;
     std::map<std::uint32_t, std::uint64_t> pendingOps;
     std::string shownTitle;

@@ -200,6 +200,14 @@ void MapEditor::cancelOrDeselect() {
         setStatus("Copy area cancelled");
         return;
     }
+    // A placing or painting tool is left for Select, the selection kept
+    // (what was just placed stays shown); the next Escape deselects. The
+    // tool left is the one Previous Tool goes back to.
+    if (tool != Tool::Select) {
+        chooseTool(Tool::Select);
+        setStatus("Select tool (` goes back to the tool before)");
+        return;
+    }
     select({}, true);
 }
 

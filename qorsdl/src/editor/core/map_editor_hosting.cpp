@@ -56,6 +56,8 @@ void MapEditor::openHostSessionDialog(std::function<void(qor::mapedit::SessionSe
     setup.newMap.baseFloor = newMapOptions.baseFloor;
     setup.newMap.gameTypes = newMapOptions.gameTypes;
     setup.newMap.playerStart = newMapOptions.startInMiddle;
+    // The map open here is the one the user most likely means to share.
+    setup.startMap = !mapName.empty() ? mapName : document.name;
     if (hosting)
         hosting->open(std::move(entries), std::move(setup), gameListNote, gameListWarning);
 }

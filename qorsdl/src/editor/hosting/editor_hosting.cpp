@@ -1,10 +1,20 @@
 #include "qorsdl/src/editor/hosting/editor_hosting.h"
 
+#include "qorsdl/src/editor/hosting/session_map.h"
+
 #include <memory>
 
 namespace qorsdl::editor {
 
 void SessionHosting::frame(MapEditor& e) {
+    // The note on a hosted copy's name, looked up once per session map.
+    const std::string hosted = e.inSession() && e.hostsSession ? e.mapName : std::string{};
+    if (hosted != notedMap) {
+        notedMap = hosted;
+        e.sessionMapNote = hosted.empty() ? std::string{} : sessionCopyNote(e.context.mapsFolder, hosted);
+        if (!e.sessionMapNote.empty())
+            e.setStatus(e.sessionMapNote);
+    }
     if (!dialog.visible)
         return;
     SessionSetup record;

@@ -26,6 +26,7 @@ public:
     void frame(MapEditor& e);
 
     HostSessionDialog dialog;
+    std::string notedMap; // the session map sessionMapNote was made for
 };
 
 // Gives the context the maker of the editor's hosting and the hook that

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cstring>
+#include <utility>
 
 namespace qorsdl::editor {
 
@@ -148,6 +149,9 @@ void HostSessionDialog::mapList() {
             if (ImGui::Selectable("##row", highlighted, ImGuiSelectableFlags_AllowOverlap,
                                   ImVec2(0, ImGui::GetTextLineHeight())))
                 chooseEntry(static_cast<int>(i));
+            // The map chosen as the dialog opens is scrolled into view.
+            if (highlighted && std::exchange(scrollToChosen, false))
+                ImGui::SetScrollHereY(0.5f);
             ImGui::SameLine();
             ImGui::SetCursorPosX(rowX);
             const std::string label = entry.stock ? entry.name + "   (stock: copied under a new name)" : entry.name;
@@ -272,6 +276,7 @@ bool HostSessionDialog::draw(SessionSetup& out) {
     if (openRequested) {
         ImGui::OpenPopup(title);
         openRequested = false;
+        scrollToChosen = true;
     }
     const float width = 36 * ImGui::GetFontSize();
     ImGui::SetNextWindowSizeConstraints(ImVec2(width, 0), ImVec2(width, FLT_MAX));

@@ -49,6 +49,7 @@ public:
     bool visible = false;
     bool closedWithoutHosting = false;
     bool openRequested = false;
+    bool scrollToChosen = false; // the next draw scrolls the chosen row into view
     std::vector<MapListEntry> entries;
     SessionSetup setup;
     int selected = -1;

@@ -103,4 +103,33 @@ std::string prepareSessionMap(const SessionSetup& setup, const fs::path& mapsFol
     }
 }
 
+std::string sessionCopyNote(const fs::path& mapsFolder, const std::string& name) {
+    const std::optional<fs::path> map = findMapFile(name, mapsFolder);
+    if (!map)
+        return {};
+    fs::path sidecarFile = *map;
+    sidecarFile.replace_extension(".qxe");
+    if (!isRegularFile(sidecarFile))
+        return {};
+    qor::mapedit::Sidecar sidecar;
+    try {
+        const std::vector<std::uint8_t> bytes = qor::readFile(sidecarFile, qor::kMaxGameFileBytes);
+        sidecar =
+            qor::mapedit::readSidecar(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    } catch (const std::exception&) {
+        return {};
+    }
+    const std::string& origin = sidecar.origin;
+    if (origin.empty() || qor::equalsIgnoringCase(origin, name) ||
+        !qor::equalsIgnoringCase(qor::mapedit::suggestMapName(origin), name))
+        return {};
+    if (sidecar.originStock || qor::mapedit::isStockMap(origin))
+        return name + " is the session's copy of " + origin +
+               ": a map that ships with the game is never written over, so the session edits and publishes "
+               "this copy.";
+    if (const auto reason = qor::mapedit::checkMapName(origin))
+        return name + " is the session's copy of " + origin + ", a name the game can't use (" + *reason + ").";
+    return {};
+}
+
 } // namespace qorsdl::editor

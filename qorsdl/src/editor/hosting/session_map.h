@@ -27,4 +27,10 @@ std::optional<std::filesystem::path> findMapFile(const std::string& name, const 
 std::string prepareSessionMap(const SessionSetup& setup, const std::filesystem::path& mapsFolder,
                               const std::filesystem::path& gameMapsFolder, const qor::things::ThingDb& things);
 
+// Why the session map `name` in `mapsFolder` is named as it is, when its
+// sidecar says it is the copy hosting made of another map (its origin's
+// name turned into a session name): the origin ships with the game, or the
+// game can't use its name. Empty for any other map or without a sidecar.
+std::string sessionCopyNote(const std::filesystem::path& mapsFolder, const std::string& name);
+
 } // namespace qorsdl::editor

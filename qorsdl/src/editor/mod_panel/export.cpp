@@ -84,10 +84,13 @@ bool ModPanel::exportZip(const std::filesystem::path& target) {
         std::filesystem::rename(saving, target, ec);
         if (ec)
             throw std::runtime_error("can't write " + target.string());
+        std::filesystem::path madeIn = mod->folder;
+        if (!madeIn.has_filename())
+            madeIn = madeIn.parent_path();
+        madeIn = madeIn.parent_path();
         editor.setStatus("Exported " + folder + " (" + std::to_string(zip.entries.size()) + " entries) to " +
-                         target.string() +
-                         ": unzip it into the mods folder of the qorcore it is played with (mods/ beside the program, "
-                         "or the folder its --mods-dir names)");
+                         target.string() + ": unzip it into the mods folder of the qorcore it is played with, as " +
+                         folder + " was made in " + madeIn.string() + " here");
         return true;
     } catch (const std::exception& e) {
         std::error_code ec;

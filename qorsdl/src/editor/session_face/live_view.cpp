@@ -169,11 +169,12 @@ void SessionFace::liveMenu() {
     ImGui::EndPopup();
 }
 
-void SessionFace::followButtons(const qor::mapedit::SessionRosterEntry& member) {
+void SessionFace::followButtons(const qor::mapedit::SessionRosterEntry& member, bool stacked) {
     const auto unit = livePlayerNamed(member.name);
     if (!unit)
         return;
-    ImGui::SameLine();
+    if (!stacked)
+        ImGui::SameLine();
     const bool followingThis = following && followedId == unit->id;
     if (ImGui::SmallButton(followingThis ? "Unfollow" : "Follow")) {
         if (followingThis)
@@ -183,7 +184,8 @@ void SessionFace::followButtons(const qor::mapedit::SessionRosterEntry& member) 
     }
     if (ImGui::IsItemHovered())
         ImGui::SetTooltip("The camera follows this player in the game (pan or Escape stops).");
-    ImGui::SameLine();
+    if (!stacked)
+        ImGui::SameLine();
     ImGui::BeginDisabled(playTestRunning());
     if (ImGui::SmallButton("Jump in"))
         jumpIn(editor_, *unit);

@@ -167,7 +167,9 @@ private:
     void memberRows();
     void hostSections();
     void settingsSection();
-    void followButtons(const qor::mapedit::SessionRosterEntry& member);
+    // Follow and Jump in for a member's live character, beside what the row
+    // shows before them, or each on its own line when `stacked`.
+    void followButtons(const qor::mapedit::SessionRosterEntry& member, bool stacked = false);
 
     MapEditor& editor_;
     qor::mapedit::PendingOverlay overlay;

@@ -92,6 +92,11 @@ void SessionFace::drawSessionContents() {
     const int myRole = client.role();
     const bool host = myRole == 3;
     ImGui::Text("Map: %s   version %u", e.mapName.c_str(), hello ? client.publishedVersion() : 0u);
+    if (!e.sessionMapNote.empty()) {
+        ImGui::PushTextWrapPos(0.0f);
+        ImGui::TextDisabled("%s", e.sessionMapNote.c_str());
+        ImGui::PopTextWrapPos();
+    }
     const char* roleText = host ? " (host)" : myRole == 2 ? " (editor)" : " (viewer: ask to edit)";
     ImGui::Text("You: %s%s", ownName().c_str(), roleText);
     if (!client.inStep())
@@ -177,14 +182,27 @@ void SessionFace::memberRows() {
         widths[3] = std::max(widths[3], textWidth(member.stockClient ? "stock" : "QoR Core"));
         others = others || member.memberId != memberId;
     }
-    // The most a row shows: the host's answer and the follow buttons.
-    if (others)
+    // The most a row shows: the host's answer and the follow buttons, side
+    // by side when the panel has the room, else one above the other, so
+    // that no button ends up behind a scrollbar.
+    const float region = ImGui::GetContentRegionAvail().x;
+    const auto totalWidth = [&] {
+        float total = 0.0f;
+        for (const float w : widths)
+            total += w + 2 * style.CellPadding.x;
+        return total;
+    };
+    bool stacked = false;
+    if (others) {
         widths[4] = (host ? buttonWidth("Let edit") : 0.0f) + buttonWidth("Unfollow") + buttonWidth("Jump in");
-    float total = 0.0f;
-    for (const float w : widths)
-        total += w + 2 * style.CellPadding.x;
-    const bool sideways = total > ImGui::GetContentRegionAvail().x;
-    const float rowHeight = line + 2 * style.CellPadding.y;
+        if (totalWidth() > region) {
+            stacked = true;
+            widths[4] =
+                std::max({host ? buttonWidth("Let edit") : 0.0f, buttonWidth("Unfollow"), buttonWidth("Jump in")});
+        }
+    }
+    const bool sideways = totalWidth() > region;
+    const float rowHeight = (stacked ? 3 * ImGui::GetFrameHeightWithSpacing() : line) + 2 * style.CellPadding.y;
     const ImVec2 size(0.0f, sideways ? static_cast<float>(client.roster().size() + 1) * rowHeight +
                                            style.ScrollbarSize + 2 * style.CellPadding.y
                                      : 0.0f);
@@ -250,7 +268,7 @@ void SessionFace::memberRows() {
             }
         }
         if (!own)
-            followButtons(member);
+            followButtons(member, stacked);
         ImGui::PopID();
     }
     ImGui::EndTable();

@@ -173,6 +173,9 @@ private:
     void plainPanel(const char* name, bool* open, const std::function<void()>& content = {});
 
     float pickRadius() const;
+    // What a click at w takes: the element whose spot is within the radius,
+    // else an object whose picture is drawn there.
+    qor::mapedit::Selection pickUnder(qor::mapedit::WorldPoint w, float radius) const;
     qor::mapedit::Selection clickPick(qor::mapedit::WorldPoint w, std::size_t* skipped) const;
     bool toolDragging() const;
     void leftPress(const MouseFrame& mouse, qor::mapedit::WorldPoint w);

@@ -258,37 +258,15 @@ void EditorWindow::problemsPanel() {
                 colouredText(e.themeColour(paletteError), "(saving is refused until the errors are fixed)");
             }
         }
-        for (auto* slot : {&e.scriptPanel, &e.modPanel})
-            if (*slot)
-                (*slot)->problems(e);
-
-        if (e.session) {
-            const auto problems = e.session->problems();
-            if (!problems.empty()) {
-                ImGui::SeparatorText("Session");
-                for (const auto& [id, text] : problems) {
-                    ImGui::PushID(static_cast<int>(id));
-                    colouredText(e.themeColour(paletteWarning), "Session");
-                    ImGui::SameLine();
-                    if (plainRow("##sp", false, text, 0, "Click to show the object on the map.")) {
-                        if (const auto found = e.document.objects.find(id); found != e.document.objects.end()) {
-                            qor::mapedit::Selection only;
-                            only.objects.insert(id);
-                            e.select(std::move(only));
-                            e.viewCentre = {found->second.header.x, found->second.header.y};
-                        }
-                    }
-                    ImGui::PopID();
-                }
-            }
-        }
-
+        // The map's rows come first and scroll with the panel like the
+        // sections below them: a table scrolling on its own got only the
+        // height the sections left, none at all under a long script list.
         std::vector<std::string> wheres;
         wheres.reserve(e.issues.size());
         for (const auto& issue : e.issues)
             wheres.push_back(issue.where);
         ProblemTable table;
-        if (table.begin("##issues", wheres, ImGuiTableFlags_Resizable | ImGuiTableFlags_ScrollY, true)) {
+        if (!e.issues.empty() && table.begin("##issues", wheres, ImGuiTableFlags_Resizable, true)) {
             std::optional<std::size_t> clicked;
             const auto row = [&](std::size_t r) {
                 const auto& issue = e.issues[r];
@@ -316,6 +294,30 @@ void EditorWindow::problemsPanel() {
             if (clicked && *clicked < e.issues.size()) {
                 const qor::mapedit::Issue issue = e.issues[*clicked];
                 e.showIssue(issue);
+            }
+        }
+        for (auto* slot : {&e.scriptPanel, &e.modPanel})
+            if (*slot)
+                (*slot)->problems(e);
+
+        if (e.session) {
+            const auto problems = e.session->problems();
+            if (!problems.empty()) {
+                ImGui::SeparatorText("Session");
+                for (const auto& [id, text] : problems) {
+                    ImGui::PushID(static_cast<int>(id));
+                    colouredText(e.themeColour(paletteWarning), "Session");
+                    ImGui::SameLine();
+                    if (plainRow("##sp", false, text, 0, "Click to show the object on the map.")) {
+                        if (const auto found = e.document.objects.find(id); found != e.document.objects.end()) {
+                            qor::mapedit::Selection only;
+                            only.objects.insert(id);
+                            e.select(std::move(only));
+                            e.viewCentre = {found->second.header.x, found->second.header.y};
+                        }
+                    }
+                    ImGui::PopID();
+                }
             }
         }
     }

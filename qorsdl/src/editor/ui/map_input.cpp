@@ -155,9 +155,23 @@ bool EditorWindow::pickClick(const MouseFrame& mouse, qor::mapedit::WorldPoint w
     return true;
 }
 
+qor::mapedit::Selection EditorWindow::pickUnder(qor::mapedit::WorldPoint w, float radius) const {
+    const MapEditor& e = editor_;
+    const qor::mapedit::KindFilter filter = e.pickFilter();
+    qor::mapedit::Selection picked = qor::mapedit::pickAt(e.document, filter, w, radius);
+    // Nothing's spot near: an object whose picture is drawn there is what
+    // the user clicked, rather than the wall or floor behind it.
+    if (filter.objects && picked.waypoints.empty() && picked.objects.empty())
+        if (const auto drawn = drawing.objectDrawnAt({w.x, w.y})) {
+            picked = {};
+            picked.objects.insert(*drawn);
+        }
+    return picked;
+}
+
 qor::mapedit::Selection EditorWindow::clickPick(qor::mapedit::WorldPoint w, std::size_t* skipped) const {
     const MapEditor& e = editor_;
-    const qor::mapedit::Selection picked = qor::mapedit::pickAt(e.document, e.pickFilter(), w, pickRadius());
+    const qor::mapedit::Selection picked = pickUnder(w, pickRadius());
     return qor::mapedit::dropLockedByOthers(e.document, picked, e.lockTable, e.ownEditorId, skipped);
 }
 

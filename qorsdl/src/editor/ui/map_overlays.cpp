@@ -230,10 +230,8 @@ void EditorWindow::drawOverlays(ImDrawList* draw, ImVec2 pos, ImVec2 size) {
 
     if (drawing.hovered && e.dragMode == 0 && e.tool == MapEditor::Tool::Select)
         if (const auto world = drawing.mouseWorld())
-            outlineSelection(
-                draw,
-                qor::mapedit::pickAt(doc, e.pickFilter(), {(*world)[0], (*world)[1]}, 10.0f / std::max(t.zoom, 0.01f)),
-                0, 0, IM_COL32(255, 255, 255, 140), 0, 0, 1);
+            outlineSelection(draw, pickUnder({(*world)[0], (*world)[1]}, 10.0f / std::max(t.zoom, 0.01f)), 0, 0,
+                             IM_COL32(255, 255, 255, 140), 0, 0, 1);
 
     if (e.focusActive) {
         const float time = static_cast<float>(e.now() - e.focusStart) / 700.0f;

@@ -89,6 +89,10 @@ public:
     ViewTransform transform() const;
     std::optional<std::array<float, 2>> mouseWorld() const;
     std::array<float, 2> worldToScreen(std::array<float, 2> world) const;
+    // The document object whose picture the map view draws over this world
+    // point, the one in front where pictures overlap (drawn_pick.cpp); none
+    // where no picture is, or while objects are not drawn.
+    std::optional<std::uint32_t> objectDrawnAt(std::array<float, 2> world) const;
 
     SDL_Texture* texture() const { return texture_; }
     std::array<std::int32_t, 2> textureSize() const { return textureSize_; }

@@ -184,6 +184,31 @@ TEST_F(ClipboardTest, EscapeEndsTheDragThenTheAreaCopyThenTheSelection) {
     EXPECT_TRUE(e.selection.empty());
 }
 
+// Escape with nothing to cancel leaves any other tool for Select, keeping
+// the selection, whichever tool was used before; the next one deselects,
+// and Previous Tool goes back to the tool that was left.
+TEST_F(ClipboardTest, EscapeLeavesAnyToolForSelectThenDeselects) {
+    using T = MapEditor::Tool;
+    for (const T left : {T::Wall, T::Floor, T::Edge, T::Object, T::Waypoint, T::Polygon}) {
+        SCOPED_TRACE(static_cast<int>(left));
+        MapEditor& e = open();
+        e.apply(addObject(e.document));
+        Selection one;
+        one.objects = {1};
+        e.select(one);
+        e.chooseTool(left == T::Wall ? T::Object : T::Wall);
+        e.chooseTool(left); // the tool before it is Wall or Object, not Select
+        e.registry.run("select.none");
+        EXPECT_EQ(e.tool, T::Select);
+        EXPECT_FALSE(e.selection.empty());
+        e.registry.run("select.none");
+        EXPECT_EQ(e.tool, T::Select);
+        EXPECT_TRUE(e.selection.empty());
+        e.registry.run("tool.toggle");
+        EXPECT_EQ(e.tool, left);
+    }
+}
+
 TEST_F(ClipboardTest, SelectAllInvertAndSameType) {
     MapEditor& e = open();
     e.apply(addObject(e.document, "Crate", 100, 100));

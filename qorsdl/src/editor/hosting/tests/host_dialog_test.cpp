@@ -46,6 +46,40 @@ TEST_F(HostingTest, TheGameMapsAreListedAfterTheOwnOnesUnlessTheNameIsThereExact
     EXPECT_TRUE(shows("Estate   (stock: copied under a new name)"));
 }
 
+// The map open in the editor is the one chosen as the dialog opens: an own
+// map by its saved name, a stock one (never saved, so unnamed) by the
+// document's, with the copy's name proposed; nothing open, nothing chosen.
+TEST_F(HostingTest, TheOpenMapIsChosenAsTheDialogOpens) {
+    mapFolder(maps, "mine", "mine.map");
+    mapFolder(game, "maps/Estate", "Estate.map");
+    struct Case {
+        const char* what;
+        std::string mapName, documentName;
+        std::string chosen, proposed;
+    };
+    const Case cases[] = {
+        {"an own map", "mine", "mine", "mine", "mine"},
+        {"a stock map", "", "Estate", "Estate", "ed_estat"},
+        {"nothing open", "", "", "", ""},
+        {"a map not in the list", "gone", "gone", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        editor->mapName = c.mapName;
+        editor->document.name = c.documentName;
+        openDialog();
+        const HostSessionDialog& d = hosting->dialog;
+        ASSERT_TRUE(d.visible);
+        if (c.chosen.empty()) {
+            EXPECT_EQ(d.selected, -1);
+        } else {
+            ASSERT_GE(d.selected, 0);
+            EXPECT_EQ(d.entries[static_cast<std::size_t>(d.selected)].name, c.chosen);
+        }
+        EXPECT_EQ(d.typedName(), c.proposed);
+    }
+}
+
 TEST_F(HostingTest, TheGameMapsFolderThatIsTheMapsFolderIsListedOnce) {
     mapFolder(game, "maps/mine", "mine.map");
     mapFolder(game, "maps/Estate", "Estate.map");

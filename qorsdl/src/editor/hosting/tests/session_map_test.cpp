@@ -99,6 +99,28 @@ TEST_F(SessionMapTest, AStockMapIsCopiedWithItsOrigin) {
     EXPECT_EQ(s.revision, 1u);
 }
 
+// The hosted copy of a stock map says why it has a name of its own; a map
+// hosted as itself, or copied under a name the user chose, says nothing.
+TEST_F(SessionMapTest, TheCopyOfAStockMapSaysWhyItIsNamedAsItIs) {
+    const std::string copy = qor::mapedit::suggestMapName("Estate");
+    ASSERT_EQ(prepare(from("Estate", copy)), "");
+    ASSERT_EQ(prepare(from("estate", "estcopy")), "");
+    ownMap("mine");
+    struct Case {
+        std::string name;
+        bool noted;
+    };
+    for (const Case& c : {Case{copy, true}, Case{"estcopy", false}, Case{"mine", false}, Case{"absent", false}}) {
+        SCOPED_TRACE(c.name);
+        const std::string note = sessionCopyNote(maps.path(), c.name);
+        EXPECT_EQ(!note.empty(), c.noted) << note;
+        if (c.noted) {
+            EXPECT_EQ(note.rfind(copy + " is the session's copy of Estate: ", 0), 0u) << note;
+            EXPECT_NE(note.find("never written over"), std::string::npos) << note;
+        }
+    }
+}
+
 TEST_F(SessionMapTest, TheSidecarIsCarriedOnWithItsRevisionCounted) {
     struct Case {
         const char* name;

@@ -204,6 +204,10 @@ TEST_F(ExportTest, TheZipHoldsTheModUnderItsFolderNameByteForByte) {
     EXPECT_EQ(editor->statusText.rfind("Exported p (", 0), 0u) << editor->statusText;
     EXPECT_NE(editor->statusText.find(": unzip it into the mods folder of the qorcore it is played with"),
               std::string::npos);
+    // The folder named is the one the mod was made in, not a guess.
+    EXPECT_NE(editor->statusText.find("as p was made in " + mods.path().string() + " here"), std::string::npos)
+        << editor->statusText;
+    EXPECT_EQ(editor->statusText.find("beside the program"), std::string::npos);
     const auto entries = unzip(out / "p.zip");
     ASSERT_FALSE(entries.empty());
     EXPECT_EQ(entries.front().first, "p/");

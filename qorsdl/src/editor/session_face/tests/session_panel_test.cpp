@@ -38,6 +38,10 @@ TEST_F(FaceTest, OnlyViewersAndPlayersAreOfferedEditRights) {
         EXPECT_TRUE(has(text, std::string("You: Mira") + c.you)) << text;
         EXPECT_TRUE(has(text, "Map: mymap   version " + std::to_string(client.publishedVersion()))) << text;
     }
+    // The note on a hosted copy's name shows under it.
+    editor->sessionMapNote = "mymap is the session's copy of Estate";
+    EXPECT_TRUE(has(panelText(), "mymap is the session's copy of Estate"));
+    editor->sessionMapNote.clear();
 }
 
 TEST_F(FaceTest, RequestEditSendsTheNoteAndKeepsIt) {
@@ -95,6 +99,36 @@ TEST_F(FaceTest, ThePeopleTableScrollsSidewaysRatherThanCuttingItsTexts) {
         EXPECT_GE(table->Columns[1].WidthGiven, ImGui::CalcTextSize("editor").x);
         EXPECT_GE(table->Columns[2].WidthGiven, ImGui::CalcTextSize("editing").x);
         EXPECT_GE(table->Columns[3].WidthGiven, ImGui::CalcTextSize("QoR Core").x);
+    }
+}
+
+// A panel too narrow for a row's buttons side by side stacks them in their
+// column rather than scroll them out of sight; a wide one keeps them in a
+// line. Either way the whole button column lies inside the panel.
+TEST_F(FaceTest, ThePeopleTablesButtonsStackInANarrowPanel) {
+    join(3);
+    roster({{2, 3, 0, false, "Host"}, {4, 1, 2, true, "Vi"}});
+    editor->updateLiveUnits({LiveUnit{"Vi", 200, 200}});
+    const float oneLine =
+        ImGui::CalcTextSize("Let edit").x + ImGui::CalcTextSize("Unfollow").x + ImGui::CalcTextSize("Jump in").x;
+    for (const float width : {900.0f, 330.0f}) {
+        SCOPED_TRACE(width);
+        const ImGuiTable* table = nullptr;
+        std::string text;
+        for (int i = 0; i < 2; ++i)
+            text = drawnText(
+                [&] {
+                    face->drawSessionContents();
+                    table = ImGui::TableFindByID(ImGui::GetID("##roster"));
+                },
+                width);
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(table->Flags & ImGuiTableFlags_ScrollX, 0) << "the buttons scroll out of sight";
+        EXPECT_EQ(count(text, "Jump in"), 1) << text;
+        const ImGuiTableColumn& buttons = table->Columns[4];
+        EXPECT_LE(buttons.MaxX - ImGui::GetStyle().CellPadding.x, table->OuterRect.Max.x + 1);
+        EXPECT_GE(buttons.WidthGiven, ImGui::CalcTextSize("Unfollow").x);
+        EXPECT_EQ(buttons.WidthGiven >= oneLine, width > 500) << buttons.WidthGiven;
     }
 }
 

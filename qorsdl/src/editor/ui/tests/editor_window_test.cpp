@@ -116,6 +116,11 @@ TEST_F(WindowTest, TheFirstFramePutsEveryPanelInItsRegion) {
     }
     EXPECT_EQ(nodes.size(), 6u);
     EXPECT_NEAR(editor->viewSize[0], 778, 12);
+    // Properties has most of the right column's height: at 800 pixels,
+    // well over half the window for a creature's long list of fields.
+    const ImGuiWindow* properties = ImGui::FindWindowByName("Properties");
+    ASSERT_NE(properties, nullptr);
+    EXPECT_GE(properties->Size.y, 0.6f * 800) << properties->Size.y;
     EXPECT_TRUE(editor->showLayers && editor->showHistory && editor->showProblems && editor->showProperties &&
                 editor->showToolOptions);
     // The next frame draws the map at the area the panel measured.

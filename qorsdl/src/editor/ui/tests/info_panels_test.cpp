@@ -46,8 +46,13 @@ struct LogStart : EditorTool {
 struct LogEnd : EditorTool {
     std::string text;
     std::array<std::size_t, 2> counts{0, 0};
+    std::vector<std::string> rows; // its section's rows, one line each
     void drawPanels(MapEditor&) override { text = GImGui->LogBuffer.c_str(); }
     std::array<std::size_t, 2> problemCounts(MapEditor&) override { return counts; }
+    void problems(MapEditor&) override {
+        for (const std::string& row : rows)
+            ImGui::TextUnformatted(row.c_str());
+    }
 };
 
 struct ProblemSession : FakeSession {
@@ -289,6 +294,63 @@ TEST_F(PanelsTest, ProblemsSummaryTableAndSessionSection) {
     EXPECT_TRUE(has(text, "Session")) << text;
     EXPECT_TRUE(has(text, "stuck ##9 %d"));
     editor->session = nullptr;
+}
+
+// Every counted row can be scrolled to, whatever the script's section
+// holds: the map's table lays out all its rows in the panel's own scroll
+// (not in a box of whatever height the sections leave), and stepping the
+// panel down its whole height brings the table's top and its end into view.
+TEST_F(PanelsTest, EveryProblemRowIsReachableUnderALongScriptSection) {
+    using I = qor::mapedit::Issue;
+    struct Case {
+        const char* name;
+        std::size_t scriptRows;
+        std::vector<I> issues;
+    };
+    const Case cases[] = {
+        {"one warning beside two script rows", 2, {{1, "map", "no PlayerStart: nobody can join"}}},
+        {"three beside a section taller than the panel",
+         80,
+         {{0, "object 7", "first of three"}, {1, "object 8", "second of three"}, {1, "map", "last of three"}}},
+        {"no script rows", 0, {{1, "map", "alone"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        editor->issues = c.issues;
+        end->rows.clear();
+        for (std::size_t i = 0; i < c.scriptRows; ++i)
+            end->rows.push_back("script row " + std::to_string(i));
+        end->counts = {0, c.scriptRows};
+        std::string seen = shown("Problems");
+        ImGuiWindow* panel = ImGui::FindWindowByName("Problems");
+        ASSERT_NE(panel, nullptr);
+        ASSERT_GT(panel->InnerRect.GetHeight(), 20.0f);
+        bool topShown = false, endShown = false;
+        for (int step = 0; step < 200; ++step) {
+            const ImGuiTable* table = ImGui::TableFindByID(panel->GetID("##issues"));
+            ASSERT_NE(table, nullptr);
+            const float rows = static_cast<float>(c.issues.size() + 1) * ImGui::GetTextLineHeight();
+            EXPECT_GE(table->OuterRect.GetHeight(), rows);
+            topShown = topShown || (table->OuterRect.Min.y >= panel->InnerRect.Min.y - 1 &&
+                                    table->OuterRect.Min.y < panel->InnerRect.Max.y);
+            endShown = endShown || (table->OuterRect.Max.y <= panel->InnerRect.Max.y + 1 &&
+                                    table->OuterRect.Max.y > panel->InnerRect.Min.y);
+            if (panel->Scroll.y >= panel->ScrollMax.y)
+                break;
+            ImGui::SetScrollY(panel, panel->Scroll.y + panel->InnerRect.GetHeight() / 2);
+            frames(1);
+            seen += end->text;
+        }
+        EXPECT_TRUE(topShown);
+        EXPECT_TRUE(endShown);
+        for (const I& issue : c.issues)
+            EXPECT_TRUE(has(seen, issue.text)) << issue.text;
+        ImGui::SetScrollY(panel, 0);
+        frames(2);
+    }
+    editor->issues.clear();
+    end->rows.clear();
+    end->counts = {0, 0};
 }
 
 // A problems table's columns in a region of a given width: the place as

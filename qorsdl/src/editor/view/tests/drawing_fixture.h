@@ -51,7 +51,7 @@ protected:
         c.mapsFolder = user.path() / "maps";
         c.screenshotRun = true;
         c.ui = [this](MapEditor& e) {
-            auto made = std::make_unique<DrawingUi>(e, DrawingArt{&art, nullptr, &modifiers});
+            auto made = std::make_unique<DrawingUi>(e, DrawingArt{&art, sprites, &modifiers});
             ui = made.get();
             return made;
         };
@@ -73,6 +73,7 @@ protected:
     qor::testdata::TempFolder user{"qor-drawing-user"};
     std::unique_ptr<MapEditor> editor;
     DrawingUi* ui = nullptr;
+    SpriteCache* sprites = nullptr; // set before open to draw with pictures
 };
 
 } // namespace qorsdl::editor::testing
