@@ -7,9 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <deque>
-#include <limits>
 #include <set>
-#include <utility>
 
 namespace qor::mapedit {
 namespace {
@@ -81,68 +79,18 @@ std::vector<Cell> wallLine(Cell start, Cell end) {
     return std::abs(s) >= std::abs(d) ? diagonalCells(start, s, true) : diagonalCells(start, d, false);
 }
 
-namespace {
-
-// The cell a line toward the pointer ends on: the pointer's own when the
-// diagonal steps can land on it, else the neighbour nearest the pointer
-// that they can (a step keeps x + y's parity), the one above or below on a
-// tie, as the wall tool's pointer snaps. A pointer off the lattice is
-// brought back to its edge first.
-Cell lineEnd(Cell start, WorldPoint pointer) {
-    const float right = 254 * cellSize + cellSize - 0.01f, bottom = 255 * cellSize + cellSize - 0.01f;
-    const WorldPoint p{std::clamp(pointer.x, 0.0f, right), std::clamp(pointer.y, 0.0f, bottom)};
-    const int px = static_cast<int>(p.x / cellSize), py = static_cast<int>(p.y / cellSize);
-    if ((px + py - start.x - start.y) % 2 == 0)
-        return cellAt(px, py);
-    Cell best = start;
-    float nearest = std::numeric_limits<float>::infinity();
-    for (const auto& [dx, dy] : {std::pair{0, 1}, std::pair{0, -1}, std::pair{1, 0}, std::pair{-1, 0}}) {
-        const int x = px + dx, y = py + dy;
-        if (!onLattice(x, y))
-            continue;
-        const WorldPoint c = wallCellCentre(cellAt(x, y));
-        const float d = (c.x - p.x) * (c.x - p.x) + (c.y - p.y) * (c.y - p.y);
-        if (d < nearest) {
-            nearest = d;
-            best = cellAt(x, y);
-        }
-    }
-    return best;
-}
-
-} // namespace
-
-std::vector<Cell> wallLineToward(Cell start, WorldPoint pointer) {
-    if (!std::isfinite(pointer.x) || !std::isfinite(pointer.y))
+std::vector<Cell> wallLineToward(Cell start, WorldPoint from, WorldPoint pointer) {
+    if (!std::isfinite(pointer.x) || !std::isfinite(pointer.y) || !std::isfinite(from.x) || !std::isfinite(from.y))
         return {start};
-    const Cell end = lineEnd(start, pointer);
-    // In the diagonal coordinates u = x + y and v = x - y a step of the
-    // lattice moves one of them by 2: the line is the walk of a steps along u
-    // and b along v that keeps nearest the straight way, a u step first
-    // where both are as near (so a level drag zigzags about its row).
-    const int du = (int{end.x} + end.y) - (int{start.x} + start.y);
-    const int dv = (int{end.x} - end.y) - (int{start.x} - start.y);
-    const int a = std::abs(du) / 2, b = std::abs(dv) / 2;
-    const int su = du < 0 ? -1 : 1, sv = dv < 0 ? -1 : 1;
-    std::vector<Cell> cells{start};
-    int x = start.x, y = start.y;
-    for (int iu = 0, iv = 0; iu < a || iv < b;) {
-        // The next u step lies at (iu + 1/2) / a of the way, the next v step
-        // at (iv + 1/2) / b: the nearer goes first.
-        const bool alongU = iv >= b || (iu < a && (2 * iu + 1) * b <= (2 * iv + 1) * a);
-        if (alongU) {
-            x += su;
-            y += su;
-            ++iu;
-        } else {
-            x += sv;
-            y -= sv;
-            ++iv;
-        }
-        if (onLattice(x, y))
-            cells.push_back(cellAt(x, y));
-    }
-    return cells;
+    // The drag measured in cells, unrounded: its direction picks the
+    // diagonal, its reach along it the length.
+    const double dx = (double{pointer.x} - from.x) / cellSize;
+    const double dy = (double{pointer.y} - from.y) / cellSize;
+    const double s = (dx + dy) / 2, d = (dx - dy) / 2;
+    const bool nwSe = std::abs(s) >= std::abs(d);
+    // Nothing longer than the lattice: a pointer far off it makes no more.
+    const double along = std::clamp(nwSe ? s : d, -256.0, 256.0);
+    return diagonalCells(start, static_cast<int>(std::lround(along)), nwSe);
 }
 
 std::vector<Cell> wallRectangle(Cell corner, Cell opposite) {

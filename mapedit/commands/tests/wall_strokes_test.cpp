@@ -41,11 +41,10 @@ TEST(WallLineTest, FollowsTheNearestDiagonal) {
         EXPECT_EQ(wallLine(c.from, c.to), c.expected) << int{c.to.x} << "," << int{c.to.y};
 }
 
-// The Line runs straight from the start to the pointer's cell at whatever
-// angle the drag takes: a level drag zigzags along its row, a 45-degree one
-// keeps to its diagonal; a pointer on a cell the diagonal steps cannot
-// reach ends it on the neighbour nearest the pointer.
-TEST(WallLineTest, TowardThePointerRunsStraightToItsCell) {
+// The Line follows the drag itself: the diagonal nearest the direction from
+// where it began to the pointer, not the one the cells' rounding suggests (a
+// drag just above the horizontal goes up, not down).
+TEST(WallLineTest, TowardThePointerFollowsTheDrag) {
     const Cell start{10, 10};
     const WorldPoint centre = wallCellCentre(start);
     const auto at = [&](float cellsRight, float cellsDown) {
@@ -58,56 +57,33 @@ TEST(WallLineTest, TowardThePointerRunsStraightToItsCell) {
     };
     const Case cases[] = {
         {"on the start", at(0, 0), {{10, 10}}},
-        {"level, right", at(4, 0), {{10, 10}, {11, 11}, {12, 10}, {13, 11}, {14, 10}}},
-        {"level, left", at(-2, 0), {{10, 10}, {9, 9}, {8, 10}}},
-        {"straight down", at(0, 4), {{10, 10}, {11, 11}, {10, 12}, {11, 13}, {10, 14}}},
-        {"45 degrees down", at(3, 3), {{10, 10}, {11, 11}, {12, 12}, {13, 13}}},
-        {"45 degrees up", at(3, -3), {{10, 10}, {11, 9}, {12, 8}, {13, 7}}},
-        {"shallow", at(6, 2), {{10, 10}, {11, 11}, {12, 10}, {13, 11}, {14, 12}, {15, 11}, {16, 12}}},
-        // Cell (13, 10) cannot be reached from (10, 10): the pointer low in
-        // it ends the line on the cell below, near its right edge on the
-        // cell to the right.
-        {"unreachable, low", at(3, 0.4f), {{10, 10}, {11, 11}, {12, 10}, {13, 11}}},
-        {"unreachable, right", at(3.3f, 0), {{10, 10}, {11, 11}, {12, 10}, {13, 11}, {14, 10}}},
+        {"right, a little up", at(4, -0.1f), {{10, 10}, {11, 9}, {12, 8}}},
+        {"right, a little down", at(4, 0.1f), {{10, 10}, {11, 11}, {12, 12}}},
+        {"down, a little left", at(-0.1f, 4), {{10, 10}, {9, 11}, {8, 12}}},
+        {"up and left", at(-3, -3), {{10, 10}, {9, 9}, {8, 8}, {7, 7}}},
+        {"half a step reaches the next cell", at(1.2f, 1.2f), {{10, 10}, {11, 11}}},
         {"not a point", WorldPoint{std::nanf(""), 0}, {{10, 10}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(wallLineToward(start, c.pointer), c.expected);
-    }
-    // Pointers off the lattice stop the line at its edge.
-    const Cells right = wallLineToward(start, WorldPoint{1e9f, centre.y});
-    ASSERT_EQ(right.size(), 245u);
-    EXPECT_EQ(right.back(), (Cell{254, 10}));
-    const Cells left = wallLineToward(start, WorldPoint{-50, centre.y});
-    ASSERT_EQ(left.size(), 11u);
-    EXPECT_EQ(left.back(), (Cell{0, 10}));
-
-    // A fan of drags: each line is joined step by step along the diagonals,
-    // ends on or beside the pointer's cell, and keeps within a cell of the
-    // straight way there.
-    const Cell middle{100, 100};
-    const WorldPoint from = wallCellCentre(middle);
-    for (int i = 0; i < 32; ++i) {
-        SCOPED_TRACE(i);
-        const double angle = i * 3.14159265358979 / 16;
-        const WorldPoint pointer{from.x + static_cast<float>(200 * std::cos(angle)),
-                                 from.y + static_cast<float>(200 * std::sin(angle))};
-        const Cells line = wallLineToward(middle, pointer);
-        ASSERT_FALSE(line.empty());
-        EXPECT_EQ(line.front(), middle);
-        for (std::size_t k = 1; k < line.size(); ++k)
-            EXPECT_TRUE(std::abs(line[k].x - line[k - 1].x) == 1 && std::abs(line[k].y - line[k - 1].y) == 1);
-        const Cell under = *wallCellAt(pointer);
-        EXPECT_LE(std::abs(line.back().x - under.x) + std::abs(line.back().y - under.y), 1);
-        const WorldPoint end = wallCellCentre(line.back());
-        const double ex = end.x - from.x, ey = end.y - from.y, length = std::hypot(ex, ey);
-        for (const Cell cell : line) {
-            const WorldPoint p = wallCellCentre(cell);
-            const double off = std::abs((p.x - from.x) * ey - (p.y - from.y) * ex) / length;
-            EXPECT_LE(off, cellSize + 0.01) << int{cell.x} << "," << int{cell.y};
+        EXPECT_EQ(wallLineToward(start, centre, c.pointer), c.expected);
+        // Where the drag's cell lies on a diagonal, the two agree.
+        const auto cell = wallCellAt(c.pointer);
+        const bool onDiagonal =
+            cell && (cell->x - start.x) * (cell->x - start.x) == (cell->y - start.y) * (cell->y - start.y);
+        if (onDiagonal) {
+            EXPECT_EQ(wallLineToward(start, centre, c.pointer), wallLine(start, *cell));
         }
     }
+    // A drag begun at the top of the start cell, going right and a little
+    // up, goes up although the pointer's cell is below the start's centre.
+    const WorldPoint top{centre.x, centre.y - 11};
+    EXPECT_EQ(wallLineToward(start, top, WorldPoint{top.x + 4 * cellSize, top.y - 2}),
+              (Cells{{10, 10}, {11, 9}, {12, 8}}));
+    // A pointer far off the map stops at the lattice's edge.
+    const Cells far = wallLineToward(start, centre, at(1e9f, 1e9f));
+    ASSERT_FALSE(far.empty());
+    EXPECT_EQ(far.back(), (Cell{254, 254}));
 }
 
 TEST(WallRectangleTest, OutlinesAlongTheDiagonals) {

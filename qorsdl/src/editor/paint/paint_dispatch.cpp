@@ -458,7 +458,7 @@ void PaintTools::strokeStep(const std::vector<double>& n) {
             if (wall.mode == WallMode::Rectangle) {
                 cells = qor::mapedit::wallRectangle(*first, *second);
             } else if (wall.mode == WallMode::Line) {
-                cells = qor::mapedit::wallLineToward(*first, b);
+                cells = qor::mapedit::wallLine(*first, *second);
             } else {
                 cells = {*first};
                 const auto path = wallPath(*first, *second);

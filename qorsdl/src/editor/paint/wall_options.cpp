@@ -25,7 +25,7 @@ constexpr std::array<ModeRow, 7> modes = {{
      "Drag to draw walls; each takes its facing from its neighbours (auto-facing). Shift: Smart Draw."},
     {WallMode::Place, "Place",
      "Click to place one wall with the exact facing chosen below; its neighbours are left alone."},
-    {WallMode::Line, "Line", "Drag a straight wall line, at any angle, to the pointer."},
+    {WallMode::Line, "Line", "Drag a straight wall line (along a diagonal)."},
     {WallMode::Rectangle, "45\xC2\xB0 Rectangle", "Drag a rectangle with its sides along the diagonals."},
     {WallMode::Outline, "Outline", "Click inside a floor area: walls all round its edge (the bucket)."},
     {WallMode::Erase, "Erase", "Drag to remove walls; their neighbours are re-faced."},

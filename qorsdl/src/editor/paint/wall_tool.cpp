@@ -113,6 +113,7 @@ void PaintTools::wallInput(std::array<float, 2> world, bool hovered, const ToolM
                 stroke.active = true;
                 stroke.erase = wall.mode == WallMode::Erase;
                 stroke.start = *c;
+                stroke.pressed = p;
                 stroke.cells = {*c};
                 previewWallStroke();
                 return;
@@ -129,9 +130,9 @@ void PaintTools::wallInput(std::array<float, 2> world, bool hovered, const ToolM
     if (!c)
         return;
     if (wall.mode == WallMode::Line || wall.mode == WallMode::Rectangle) {
-        // The Line runs straight to the pointer's cell, whatever its angle.
+        // The Line follows the drag's own direction, not its cell's.
         std::vector<qor::mapedit::Cell> cells = wall.mode == WallMode::Line
-                                                    ? qor::mapedit::wallLineToward(stroke.start, p)
+                                                    ? qor::mapedit::wallLineToward(stroke.start, stroke.pressed, p)
                                                     : qor::mapedit::wallRectangle(stroke.start, *c);
         if (cells == stroke.cells)
             return;

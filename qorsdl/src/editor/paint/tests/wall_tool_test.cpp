@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <optional>
 #include <vector>
 
 namespace qorsdl::editor {
@@ -146,39 +144,6 @@ TEST_F(WallToolTest, LineStrokesRebuildFromTheStartOnlyOnANewCell) {
     EXPECT_EQ(paint().stroke.cells.size(), 3u);
     release(0, 0);
     EXPECT_EQ(walls().size(), 3u);
-}
-
-// Dragged as a user drags, the Line's walls end on the cell the pointer
-// snaps to, whichever way the drag goes, the preview and the result alike.
-TEST_F(WallToolTest, ALineDragEndsOnThePointersCellAtAnyAngle) {
-    paint().wall.mode = WallMode::Line;
-    struct Case {
-        const char* what;
-        float right, down; // pixels from the start cell's centre
-        std::size_t walls;
-    };
-    const Case cases[] = {
-        {"300 px right", 300, 0, 15},
-        {"200 px down", 0, 200, 9},
-        {"45 degrees up and left", -115, -115, 6},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const auto a = at(40, 40);
-        const std::array<float, 2> b{a[0] + c.right, a[1] + c.down};
-        const std::optional<Cell> under = wallCellUnder({b[0], b[1]});
-        ASSERT_TRUE(under);
-        press(a[0], a[1]);
-        hold(b[0], b[1]);
-        ASSERT_FALSE(paint().stroke.cells.empty());
-        EXPECT_EQ(paint().stroke.cells.back(), *under);
-        release(b[0], b[1]);
-        const std::vector<Cell> placed = walls();
-        EXPECT_EQ(placed.size(), c.walls);
-        EXPECT_TRUE(std::find(placed.begin(), placed.end(), *under) != placed.end());
-        EXPECT_TRUE(std::find(placed.begin(), placed.end(), Cell{40, 40}) != placed.end());
-        editor->undo();
-    }
 }
 
 TEST_F(WallToolTest, ARightClickRemovesOnlyTheWallOnTheExactCellUnderThePointer) {
