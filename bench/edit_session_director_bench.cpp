@@ -2,7 +2,8 @@
 // a one-object move with 500 edits logged (under 1 ms), a join with 2,001
 // logged edits (reported), a step with 16 idle members (under 0.5 ms), and
 // a frame of 8 members with one flooding at the message cap with Joins,
-// Parks, jumps, lock requests, presences or unknown kinds (under 5 ms).
+// Parks, jumps, lock requests, presences or unknown kinds (under 5 ms),
+// and a frame with one member saving a script near its bound every second.
 #include "full_map.h"
 #include "mapedit/edits/edit_codec.h"
 #include "mapedit/session/element_key.h"
@@ -14,6 +15,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -151,5 +153,45 @@ void BM_DirectorFrameWithOneMemberFlooding(benchmark::State& state) {
     state.counters["queued"] = static_cast<double>(s.director->members().at(8).outgoingBytes);
 }
 BENCHMARK(BM_DirectorFrameWithOneMemberFlooding)->ArgName("kind")->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+
+// Member 8, an editor, saves a script near its bound (1,040,000 bytes that
+// don't pack smaller) every 30th frame, as one a second; member 2 moves an
+// object every frame. A frame: the director's step with both (under 5 ms
+// a frame on average; most of the script's frames refuse it unread).
+void BM_DirectorFrameUnderAScriptFlood(benchmark::State& state) {
+    Session s(8);
+    s.director->grant(s.host, 2, false);
+    s.director->grant(s.host, 8, false);
+    std::string script(1040000, ' ');
+    std::uint32_t x = 1;
+    for (char& c : script) {
+        x = x * 1664525u + 1013904223u;
+        c = static_cast<char>('!' + (x >> 24) % 90);
+    }
+    std::uint32_t counter = 0, honest = 0, token = 0, frame = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (frame++ % 30 == 0) {
+            script[frame % script.size()] = static_cast<char>('!' + frame % 90);
+            const mapedit::Edit edit{"Script", {mapedit::ScriptSourceOp{script}}};
+            const std::vector<std::uint8_t> payload = mapedit::encodeSessionOp(
+                {++token, mapedit::encodeEdit(edit, qor::bench::fullMap().things), s.director->newestSequence()});
+            for (const auto& packet : mapedit::sessionPackets(static_cast<std::uint8_t>(mapedit::SessionKind::EditOp),
+                                                              payload.data(), payload.size(), counter))
+                s.director->queueIncoming(8, packet);
+        }
+        ++token;
+        const std::vector<std::uint8_t> payload =
+            mapedit::encodeSessionOp(s.move(token, static_cast<float>(token % 300)));
+        for (const auto& packet : mapedit::sessionPackets(static_cast<std::uint8_t>(mapedit::SessionKind::EditOp),
+                                                          payload.data(), payload.size(), honest))
+            s.director->queueIncoming(2, packet);
+        state.ResumeTiming();
+        s.director->step(s.host, s.now += 33);
+    }
+    state.counters["logged"] = static_cast<double>(s.director->log().size());
+    state.counters["sentMB"] = static_cast<double>(s.host.sent) / 1e6;
+}
+BENCHMARK(BM_DirectorFrameUnderAScriptFlood)->Unit(benchmark::kMillisecond);
 
 } // namespace

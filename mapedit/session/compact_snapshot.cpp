@@ -33,22 +33,34 @@ std::int32_t absolutePosition(const std::vector<Cell>& list, Cell cell) {
 }
 
 void snapshotWalls(const MapDocument& base, const MapDocument& working, Edit& out) {
-    std::set<Cell> cells;
-    for (const auto& [cell, wall] : base.walls)
-        cells.insert(cell);
-    for (const auto& [cell, wall] : working.walls)
-        cells.insert(cell);
+    const bool sameLists = base.secretWalls.walls == working.secretWalls.walls &&
+                           base.destructableWalls.walls == working.destructableWalls.walls &&
+                           base.windowWalls.walls == working.windowWalls.walls;
+    // Both maps' cells in order, walked together: with the same lists, a
+    // cell whose wall is alike in both is in the same state, and only the
+    // others are looked up in the lists.
     std::set<Cell> changed;
-    for (const Cell& cell : cells)
-        if (!sameWallState(base.wallAt(cell), working.wallAt(cell)))
+    auto b = base.walls.begin(), w = working.walls.begin();
+    while (b != base.walls.end() || w != working.walls.end()) {
+        Cell cell;
+        bool alike = false;
+        if (w == working.walls.end() || (b != base.walls.end() && b->first < w->first)) {
+            cell = (b++)->first;
+        } else if (b == base.walls.end() || w->first < b->first) {
+            cell = (w++)->first;
+        } else {
+            cell = b->first;
+            alike = sameLists && b->second == w->second;
+            ++b, ++w;
+        }
+        if (!alike && !sameWallState(base.wallAt(cell), working.wallAt(cell)))
             changed.insert(cell);
+    }
     const std::vector<Cell> secret = cellsOf(working.secretWalls.walls);
     const std::vector<Cell> destructable = cellsOf(working.destructableWalls.walls);
     const std::vector<Cell> window = cellsOf(working.windowWalls.walls);
     WallsOp op;
-    if (base.secretWalls.walls == working.secretWalls.walls &&
-        base.destructableWalls.walls == working.destructableWalls.walls &&
-        base.windowWalls.walls == working.windowWalls.walls) {
+    if (sameLists) {
         for (const Cell& cell : changed)
             op.changes.push_back({cell, working.wallAt(cell), absolutePosition(secret, cell),
                                   absolutePosition(destructable, cell), absolutePosition(window, cell)});

@@ -246,6 +246,7 @@ struct SessionClient::Reader {
     void operator()(Tag<SessionKind::Base>, const SessionBase& m) { c.onBase(m); }
     void operator()(Tag<SessionKind::Sequence>, std::uint32_t sequence) {
         c.sequence_ = sequence;
+        c.sequenceKnown_ = c.baseReceived_;
         c.inStep_ = c.baseReceived_;
         SessionEvent e;
         e.kind = SessionEventKind::InStep;

@@ -91,6 +91,10 @@ struct PendingOp {
     Edit inverse;                       // from its last application to the shown document
     Edit sent;                          // what the Op carried: made, annotated
     std::vector<std::uint8_t> expected; // op-codec bytes of made
+    // The sequence the host committed it at, as it was made, when its answer
+    // came ahead of earlier commits of others (0: not yet): it stays on top
+    // of the shown document as a pending op does until they are in.
+    std::uint32_t committedAt = 0;
 };
 
 struct ModFile {
@@ -253,6 +257,12 @@ private:
 
     // Edits and staying in step.
     void onCommitted(const SessionCommitted& m);
+    // A commit ahead of the next sequence: the member's own op committed as
+    // made is answered at once, anything else waits for the commits before it.
+    void onEarlyCommitted(const SessionCommitted& m);
+    // Once the commits before them are in: the ops answered early leave the
+    // pending list, and the commits that waited are taken in turn.
+    void settleEarly();
     void onRejected(const SessionRejected& m);
     void onRole(const SessionRole& m);
     void takeBackPending();
@@ -298,6 +308,12 @@ private:
     MapDocument published_;
     std::uint64_t docRevision_ = 0;
     std::uint32_t sequence_ = 0;
+    // Whether sequence_ is the host's (a Base gives none until the next
+    // Snapshot or commit), and the commits that came ahead of it, at most
+    // earlyCommitLimit.
+    bool sequenceKnown_ = false;
+    std::map<std::uint32_t, SessionCommitted> early_;
+    static constexpr std::size_t earlyCommitLimit = 256;
     std::uint32_t nextToken_ = 1;
     std::uint32_t lockRequests_ = 0;
     std::deque<PendingOp> pending_;

@@ -33,10 +33,12 @@ void SessionClient::onBase(const SessionBase& m) {
     *shown_ = std::move(doc);
     published_ = *shown_;
     pending_.clear();
+    early_.clear();
     ++docRevision_;
     inStep_ = false;
     baseReceived_ = true;
     sequence_ = 0;
+    sequenceKnown_ = false;
 }
 
 void SessionClient::onSnapshot(const SessionSnapshot& m) {
@@ -65,6 +67,7 @@ void SessionClient::onSnapshot(const SessionSnapshot& m) {
     reapplyPending();
     ++docRevision_;
     sequence_ = m.sequence;
+    sequenceKnown_ = true;
 }
 
 void SessionClient::onPublished(const SessionPublished& m) {

@@ -110,14 +110,60 @@ void SessionClient::reapplyPending() {
 void SessionClient::catchUp(const std::string& reason) {
     notice(reason + ": catching up again");
     pending_.clear();
+    early_.clear();
     inStep_ = false;
     baseReceived_ = false;
     sendReliable(SessionKind::Join, encodeSessionJoin({1}));
 }
 
+void SessionClient::onEarlyCommitted(const SessionCommitted& m) {
+    const auto open =
+        std::find_if(pending_.begin(), pending_.end(), [](const PendingOp& op) { return op.committedAt == 0; });
+    if (m.author != 0 && m.author == myId() && open != pending_.end() && open->token == m.token &&
+        open->expected == m.edit) {
+        // It stays applied where it is: the earlier commits, once in, go
+        // under it as under any pending op, and the host applied it as made.
+        open->committedAt = m.sequence;
+        SessionEvent e;
+        e.kind = SessionEventKind::OwnCommitted;
+        e.a = m.token;
+        e.b = m.author;
+        e.edit = open->made;
+        e.inverse = open->inverse;
+        event(std::move(e));
+        return;
+    }
+    if (early_.size() >= earlyCommitLimit) {
+        catchUp("Too many of the host's commits came out of order");
+        return;
+    }
+    early_.emplace(m.sequence, m);
+}
+
+void SessionClient::settleEarly() {
+    for (;;) {
+        if (!pending_.empty() && pending_.front().committedAt != 0 && pending_.front().committedAt <= sequence_ + 1) {
+            sequence_ = std::max(sequence_, pending_.front().committedAt);
+            pending_.pop_front();
+            continue;
+        }
+        auto next = early_.find(sequence_ + 1);
+        if (next == early_.end())
+            return;
+        const SessionCommitted m = std::move(next->second);
+        early_.erase(next);
+        onCommitted(m);
+        if (!baseReceived_)
+            return;
+    }
+}
+
 void SessionClient::onCommitted(const SessionCommitted& m) {
     if (!baseReceived_)
         return;
+    if (sequenceKnown_ && m.sequence > sequence_ + 1)
+        return onEarlyCommitted(m);
+    sequenceKnown_ = true;
     const std::uint32_t mine = myId();
     const bool oldestHasToken =
         m.author != 0 && m.author == mine && !pending_.empty() && pending_.front().token == m.token;
@@ -132,6 +178,7 @@ void SessionClient::onCommitted(const SessionCommitted& m) {
         e.edit = std::move(op.made);
         e.inverse = std::move(op.inverse);
         event(std::move(e));
+        settleEarly();
         return;
     }
     // A commit that can't be read can't be skipped either: every later one
@@ -183,6 +230,7 @@ void SessionClient::onCommitted(const SessionCommitted& m) {
     reapplyPending();
     ++docRevision_;
     event(std::move(e));
+    settleEarly();
 }
 
 void SessionClient::onRejected(const SessionRejected& m) {
@@ -204,7 +252,9 @@ void SessionClient::onRole(const SessionRole& m) {
     role_ = m.role;
     if (m.role != old && m.role < 2) {
         if (takeBackOrCatchUp()) {
-            pending_.clear();
+            // What the host committed already stays.
+            std::erase_if(pending_, [](const PendingOp& op) { return op.committedAt == 0; });
+            reapplyPending();
             ++docRevision_;
         }
     }

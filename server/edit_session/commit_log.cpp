@@ -24,7 +24,9 @@ std::optional<std::vector<std::uint8_t>> EditSessionDirector::checkedSnapshot(bo
     copy.nextObjectId = working_.nextObjectId;
     copy.nextPolygonId = working_.nextPolygonId;
     copy.nextGroupId = working_.nextGroupId;
-    if (!mapedit::sameDocument(copy, working_, things_)) {
+    // Alike field for field, they write alike: the map's bytes are
+    // compared only where they differ in a way that may not show in them.
+    if (!(copy == working_) && !mapedit::sameDocument(copy, working_, things_)) {
         differs = true;
         return std::nullopt;
     }

@@ -127,6 +127,7 @@ void EditSessionDirector::catchUpWaiting(SessionHost& host) {
         } else if (m.greeted) {
             m.outgoing.clear();
             m.outgoingBytes = 0;
+            m.othersCommitsAtEnd = 0;
             sendHello(host, id);
         }
     }
@@ -156,18 +157,39 @@ bool EditSessionDirector::step(SessionHost& host, std::uint32_t now) {
         m.inCount = 0;
         m.inBytes = 0;
     }
+    frameObjects_ = 0;
+    frameBytes_ = 0;
+    // What waited from earlier frames goes first, member by member in the
+    // order they began to wait; what still doesn't fit waits again.
+    std::deque<std::uint8_t> holding;
+    holding.swap(holding_);
+    for (std::uint8_t id : holding) {
+        Member* m = member(id);
+        if (!m)
+            continue;
+        std::deque<mapedit::SessionMessage> held;
+        held.swap(m->held);
+        m->heldBytes = 0;
+        for (mapedit::SessionMessage& message : held) {
+            m = member(id);
+            if (!m)
+                break;
+            if (!holdForLaterFrame(id, *m, message))
+                takeMessage(host, id, message);
+        }
+    }
     for (const Incoming& raw : incoming) {
         Member* m = member(raw.player);
         if (!m)
             continue;
+        std::optional<mapedit::SessionMessage> message;
         try {
-            auto message = mapedit::assembleSessionMessage(m->reassembly, raw.bytes.data(), raw.bytes.size());
-            if (message)
-                onMessage(host, raw.player, *message);
+            message = mapedit::assembleSessionMessage(m->reassembly, raw.bytes.data(), raw.bytes.size());
         } catch (const std::exception& e) {
-            if (Member* dropper = member(raw.player))
-                logDropped(*dropper, std::string("a message dropped: ") + e.what());
+            logDropped(*m, std::string("a message dropped: ") + e.what());
         }
+        if (message && !holdForLaterFrame(raw.player, *m, *message))
+            takeMessage(host, raw.player, *message);
     }
     catchUpWaiting(host);
     sendChangedLockTable(host);
@@ -209,6 +231,34 @@ bool EditSessionDirector::step(SessionHost& host, std::uint32_t now) {
     for (auto& [id, m] : members_)
         logHeldDrops(m);
     return version_ != versionBefore;
+}
+
+bool EditSessionDirector::holdForLaterFrame(std::uint8_t id, Member& m, mapedit::SessionMessage& message) {
+    // A member past its own share of the frame hears so at once.
+    const bool ownSpent = m.opFrameAt == now_ && (m.opObjects >= opObjectLimit || m.opBytes >= opByteLimit);
+    const bool spent = frameObjects_ >= frameObjectLimit || frameBytes_ >= frameByteLimit;
+    if (m.held.empty() &&
+        (ownSpent || !spent || message.kind != static_cast<std::uint8_t>(mapedit::SessionKind::EditOp)))
+        return false;
+    // What waits is bounded as a frame's messages are.
+    if (m.held.size() >= inMessagesPerFrame || m.heldBytes + message.payload.size() > inBytesPerFrame) {
+        logDropped(m, "messages of " + logText(m.name, logNameBytes) + " dropped: too many");
+        return true;
+    }
+    if (m.held.empty())
+        holding_.push_back(id);
+    m.heldBytes += message.payload.size();
+    m.held.push_back(std::move(message));
+    return true;
+}
+
+void EditSessionDirector::takeMessage(SessionHost& host, std::uint8_t id, const mapedit::SessionMessage& message) {
+    try {
+        onMessage(host, id, message);
+    } catch (const std::exception& e) {
+        if (Member* dropper = member(id))
+            logDropped(*dropper, std::string("a message dropped: ") + e.what());
+    }
 }
 
 void EditSessionDirector::rebuildObjectMap(SessionHost& host) {

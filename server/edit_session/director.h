@@ -62,6 +62,13 @@ public:
         std::uint32_t autoPublishQuietMs = 2000;
         std::uint32_t autoPublishMaxMs = 10000;
         std::uint32_t idleAfterMs = 30000;
+        // The edit bytes a second the session's editors commit together,
+        // shared out evenly: each commit goes to every member, and a
+        // member's link carries some 500 KB a second, so what the editors
+        // make stays well below what the host can send each member. A
+        // member's op may take more than its share at once when nothing is
+        // owed, and is owed then.
+        std::int64_t editBytesPerSecond = std::int64_t{256} << 10;
         // The largest map a full publish makes: its session document goes
         // to every member who joins later, in one Base message.
         std::uint64_t publishByteLimit = mapedit::sessionMessageByteCap - 64;
@@ -158,6 +165,13 @@ public:
         // What `outgoing` holds (queuedMessageCost a message besides its
         // bytes), what was ever queued and what the last catch-up queued.
         std::size_t outgoingBytes = 0;
+        // How many messages at the end of `outgoing` carry other members'
+        // commits large enough to be chunked, which the member's own
+        // answers go ahead of; and whether the member's client knows the
+        // commits' sequence (not between a Base and the first commit or
+        // Snapshot after it), without which nothing may go ahead.
+        std::size_t othersCommitsAtEnd = 0;
+        bool sequenceKnown = false;
         std::uint64_t queuedBytes = 0;
         std::uint64_t catchUpBytes = 0;
         BurstRate catchUps{1, catchUpsPerSecond};
@@ -180,6 +194,15 @@ public:
         std::size_t opObjects = 0;
         std::size_t opBytes = 0;
         std::uint32_t opFrameAt = 0;
+        // The edit bytes the member may still send (below zero: owed after
+        // a large op) and when they were last filled up.
+        std::int64_t editCredit = 0;
+        std::uint32_t editCreditAt = 0;
+        bool editCreditStarted = false;
+        // The member's messages held for a later frame, in their order, and
+        // their bytes.
+        std::deque<mapedit::SessionMessage> held;
+        std::size_t heldBytes = 0;
     };
 
     struct LogEntry {
@@ -206,6 +229,15 @@ public:
     static constexpr std::size_t mapWaypointLimit = 16383;
     static constexpr std::size_t opObjectLimit = 2048;
     static constexpr std::size_t opByteLimit = std::size_t{4} << 20;
+    // What every member's ops together apply in a frame: past it, the
+    // frame's further ops wait for the next one (each member's messages in
+    // their order), the oldest first.
+    static constexpr std::size_t frameObjectLimit = opObjectLimit;
+    static constexpr std::size_t frameByteLimit = opByteLimit;
+    // A member's op past its share of Config::editBytesPerSecond is refused
+    // with this.
+    static constexpr const char* editBytesRefused =
+        "the session is still sending your last edits to the others: try again in a moment";
     // The map's script, as source and compiled: a megabyte of source, some
     // 30,000 lines, compiles within a few frames.
     static constexpr std::size_t scriptSourceLimit = std::size_t{1} << 20;
@@ -237,7 +269,17 @@ public:
     void onJoin(SessionHost& host, std::uint8_t id, const mapedit::SessionJoin& j);
     void sendTo(SessionHost& host, std::uint8_t id, mapedit::SessionKind kind,
                 const std::vector<std::uint8_t>& payload);
-    void queueTo(SessionHost& host, std::uint8_t id, const std::vector<std::vector<std::uint8_t>>& messages);
+    // Where queued messages go, and what the member's own answers may go
+    // ahead of: last (a Base: last, and the client knows no sequence after
+    // it; Sequenced: last, and it gives the sequence); Aside: last, what
+    // the client takes in any order beside commits; OthersCommit: last, a
+    // commit of another member's, which starts what answers go ahead of
+    // when it is chunked; Answer: the member's own answer to its op, ahead
+    // of those.
+    enum class Place { Last, Base, Sequenced, Aside, OthersCommit, Answer };
+    static Place placeOf(mapedit::SessionKind kind);
+    void queueTo(SessionHost& host, std::uint8_t id, const std::vector<std::vector<std::uint8_t>>& messages,
+                 Place place = Place::Last);
     void flushQueue(SessionHost& host, std::uint8_t id);
     void broadcast(SessionHost& host, mapedit::SessionKind kind, const std::vector<std::uint8_t>& payload,
                    std::uint16_t except = 0, bool editorsOnly = false);
@@ -443,6 +485,14 @@ private:
     // The refusal of an op past the bounds (empty: none); counts its
     // objects into the member's share of the frame.
     std::string opBoundsRefusal(Member& m, const mapedit::Edit& edit);
+    // The member's share of editBytesPerSecond filled up to now; false when
+    // it still owes for its last commits.
+    bool editBytesLeft(Member& m);
+    // Whether a message of the member waits for a later frame: the member
+    // has some waiting already, or it is an op and the frame's share of
+    // every member's ops is spent. Holds it when it does.
+    bool holdForLaterFrame(std::uint8_t id, Member& m, mapedit::SessionMessage& message);
+    void takeMessage(SessionHost& host, std::uint8_t id, const mapedit::SessionMessage& message);
     // Throws when `bytes` more would make the map pass what a full publish
     // may make (counted by the commit once it is made).
     void checkMapBytes(std::uint64_t bytes);
@@ -493,6 +543,12 @@ private:
     std::uint32_t playTestMode_ = 256;
     std::uint32_t lastPublishFailure_ = 0;
     std::deque<Incoming> incoming_;
+
+    // What every member's ops applied in this frame, and the members whose
+    // messages wait, in the order they began to.
+    std::size_t frameObjects_ = 0;
+    std::size_t frameBytes_ = 0;
+    std::deque<std::uint8_t> holding_;
 
     std::uint32_t now_ = 0;
     std::uint32_t wraps_ = 0;

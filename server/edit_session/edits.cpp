@@ -152,6 +152,7 @@ std::string EditSessionDirector::opBoundsRefusal(Member& m, const mapedit::Edit&
     inFrame(m, now_);
     const std::size_t before = m.opObjects;
     m.opObjects += std::min(cost, opObjectLimit);
+    frameObjects_ += std::min(cost, opObjectLimit);
     if (n.objects > opObjectLimit)
         return tooMany(n.objects, "objects");
     if (n.waypoints > opObjectLimit)
@@ -194,8 +195,27 @@ void EditSessionDirector::applyOpPayload(SessionHost& host, std::uint8_t id, con
     inFrame(m, now_);
     if (m.opBytes + head.editSize > opByteLimit || m.opObjects >= opObjectLimit)
         return reject(host, id, head.token, 3, stillBusy);
+    if (!editBytesLeft(m))
+        return reject(host, id, head.token, 3, editBytesRefused);
     m.opBytes += head.editSize;
+    frameBytes_ += head.editSize;
     applyOp(host, id, mapedit::decodeSessionOp(payload, size));
+}
+
+bool EditSessionDirector::editBytesLeft(Member& m) {
+    std::int64_t editors = 0;
+    for (const auto& [id, other] : members_)
+        editors += other.role >= Editor ? 1 : 0;
+    const std::int64_t share = config_.editBytesPerSecond / std::max<std::int64_t>(editors, 1);
+    if (!m.editCreditStarted) {
+        m.editCreditStarted = true;
+        m.editCredit = share;
+    } else {
+        const std::int64_t elapsed = std::uint32_t(now_ - m.editCreditAt);
+        m.editCredit = std::min(share, m.editCredit + share * elapsed / 1000);
+    }
+    m.editCreditAt = now_;
+    return m.editCredit > 0;
 }
 
 void EditSessionDirector::reject(SessionHost& host, std::uint8_t id, std::uint32_t opId, std::uint8_t reason,
@@ -352,8 +372,26 @@ void EditSessionDirector::commit(SessionHost& host, const mapedit::Edit& edit, s
     for (std::uint32_t id : changedOtherwise)
         movedOnly.erase(id);
 
+    // What every member is sent is charged to its author's share.
+    if (memberId <= 255)
+        if (Member* author = member(static_cast<std::uint8_t>(memberId))) {
+            editBytesLeft(*author);
+            author->editCredit -= static_cast<std::int64_t>(bytes.size());
+        }
     const std::uint32_t sequence = newestSequence() + 1;
-    broadcast(host, SessionKind::Committed, mapedit::encodeSessionCommitted({sequence, memberId, opId, false, bytes}));
+    {
+        // Every joined member hears of it, its author as the answer to its op.
+        const std::vector<std::uint8_t> payload =
+            mapedit::encodeSessionCommitted({sequence, memberId, opId, false, bytes});
+        const auto messages = mapedit::sessionPackets(static_cast<std::uint8_t>(SessionKind::Committed), payload.data(),
+                                                      payload.size(), chunkCounter_);
+        std::vector<std::uint8_t> ids;
+        for (const auto& [id, m] : members_)
+            if (m.joined)
+                ids.push_back(id);
+        for (std::uint8_t id : ids)
+            queueTo(host, id, messages, id == memberId ? Place::Answer : Place::OthersCommit);
+    }
     logBytes_ += bytes.size();
     log_.push_back({memberId, opId, std::move(bytes)});
     if (memberId != 0)

@@ -126,6 +126,7 @@ void EditSessionDirector::join(SessionHost& host, std::uint8_t id) {
     // past it.
     m->outgoing.clear();
     m->outgoingBytes = 0;
+    m->othersCommitsAtEnd = 0;
     const std::uint64_t queuedBefore = m->queuedBytes;
     m->catchUpBytes = std::numeric_limits<std::uint64_t>::max();
     sendHello(host, id);

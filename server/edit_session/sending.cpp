@@ -4,6 +4,8 @@
 
 #include "server/edit_session/log_text.h"
 
+#include <algorithm>
+
 namespace qor::server {
 
 using mapedit::SessionKind;
@@ -17,13 +19,41 @@ std::vector<std::vector<std::uint8_t>> split(SessionKind kind, const std::vector
 
 } // namespace
 
+EditSessionDirector::Place EditSessionDirector::placeOf(SessionKind kind) {
+    switch (kind) {
+        case SessionKind::Base:
+            return Place::Base;
+        case SessionKind::Snapshot:
+        case SessionKind::Sequence:
+        case SessionKind::Committed:
+            return Place::Sequenced;
+        // A refusal of the member's own op doesn't wait for others' commits.
+        case SessionKind::Rejected:
+            return Place::Answer;
+        case SessionKind::Roster:
+        case SessionKind::EditRequest:
+        case SessionKind::LockGrant:
+        case SessionKind::LockList:
+        case SessionKind::Presence:
+        case SessionKind::ScriptDiag:
+        case SessionKind::Live:
+        case SessionKind::Text:
+        case SessionKind::Problem:
+        case SessionKind::Editors:
+        case SessionKind::Park:
+            return Place::Aside;
+        default:
+            return Place::Last;
+    }
+}
+
 void EditSessionDirector::sendTo(SessionHost& host, std::uint8_t id, SessionKind kind,
                                  const std::vector<std::uint8_t>& payload) {
-    queueTo(host, id, split(kind, payload, chunkCounter_));
+    queueTo(host, id, split(kind, payload, chunkCounter_), placeOf(kind));
 }
 
 void EditSessionDirector::queueTo(SessionHost& host, std::uint8_t id,
-                                  const std::vector<std::vector<std::uint8_t>>& messages) {
+                                  const std::vector<std::vector<std::uint8_t>>& messages, Place place) {
     Member* m = member(id);
     if (!m) {
         for (const auto& bytes : messages)
@@ -48,10 +78,25 @@ void EditSessionDirector::queueTo(SessionHost& host, std::uint8_t id,
         logDropped(*m, logText(m->name, logNameBytes) + " fell too far behind the session: caught up afresh");
         m->outgoing.clear();
         m->outgoingBytes = 0;
+        m->othersCommitsAtEnd = 0;
         m->behind = true;
         return;
     }
-    m->outgoing.insert(m->outgoing.end(), messages.begin(), messages.end());
+    if (place == Place::Answer && m->othersCommitsAtEnd > 0) {
+        // The member's client takes its own commit before the others' ahead
+        // of it in sequence and puts them under it when they come.
+        const auto at = m->outgoing.end() - static_cast<std::ptrdiff_t>(m->othersCommitsAtEnd);
+        m->outgoing.insert(at, messages.begin(), messages.end());
+    } else {
+        m->outgoing.insert(m->outgoing.end(), messages.begin(), messages.end());
+        const bool starts = place == Place::OthersCommit && messages.size() > 1 && m->sequenceKnown;
+        const bool extends = (place == Place::Aside || place == Place::OthersCommit) && m->othersCommitsAtEnd > 0;
+        m->othersCommitsAtEnd = starts || extends ? m->othersCommitsAtEnd + messages.size() : 0;
+        if (place == Place::Base)
+            m->sequenceKnown = false;
+        else if (place == Place::Sequenced || place == Place::OthersCommit || place == Place::Answer)
+            m->sequenceKnown = true;
+    }
     m->outgoingBytes += bytes;
     m->queuedBytes += bytes;
     flushQueue(host, id);
@@ -68,6 +113,7 @@ void EditSessionDirector::flushQueue(SessionHost& host, std::uint8_t id) {
         host.sendReliable(id, m->outgoing.front());
         m->outgoingBytes -= m->outgoing.front().size() + queuedMessageCost;
         m->outgoing.pop_front();
+        m->othersCommitsAtEnd = std::min(m->othersCommitsAtEnd, m->outgoing.size());
     }
 }
 
@@ -85,7 +131,7 @@ void EditSessionDirector::broadcast(SessionHost& host, SessionKind kind, const s
         ids.push_back(id);
     }
     for (std::uint8_t id : ids)
-        queueTo(host, id, messages);
+        queueTo(host, id, messages, placeOf(kind));
 }
 
 void EditSessionDirector::announce(SessionHost& host, const std::string& text) {

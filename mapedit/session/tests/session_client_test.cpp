@@ -143,6 +143,71 @@ TEST_F(ClientTest, OwnCommitRenumberedRewritesLaterPendingOps) {
     EXPECT_TRUE(sameContent(client.shown(), expected));
 }
 
+// The host lets a member's own answers go ahead of others' large commits:
+// an answer as sent is taken at once and stays on top; one the host changed
+// waits for the commits before it; either way the shown map ends as the
+// host applied them, in sequence.
+TEST_F(ClientTest, AnswersAheadOfEarlierCommitsEndInTheHostsOrder) {
+    joinInStep(fiveBarrels());
+    ASSERT_EQ(client.submit(moveObject(41, 500)), 1u);
+    ASSERT_EQ(client.submit(addBarrel(40)), 2u);
+    ASSERT_EQ(client.submit(moveObject(42, 502)), 3u);
+    wire.take();
+    // Commit 1 (another's) is still on its way when 2 and 3 come.
+    commit(2, 2, 1, moveObject(41, 500));
+    auto events = client.takeEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, SessionEventKind::OwnCommitted);
+    EXPECT_EQ(events[0].a, 1u);
+    EXPECT_EQ(client.sequence(), 0u);
+    // The host gave the barrel 46: that waits.
+    commit(3, 2, 2, addBarrel(46));
+    EXPECT_TRUE(client.takeEvents().empty());
+    EXPECT_EQ(client.pending().size(), 3u);
+    commit(1, 3, 9, Edit{"Move", {MoveObjectsOp{{{43, 300, 300}}}}});
+    events = client.takeEvents();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].kind, SessionEventKind::OtherCommitted);
+    EXPECT_EQ(events[1].kind, SessionEventKind::OwnCommitted);
+    EXPECT_EQ(events[1].a, 2u);
+    EXPECT_EQ(client.sequence(), 3u);
+    ASSERT_EQ(client.pending().size(), 1u);
+    EXPECT_EQ(client.pending().front().token, 3u);
+    commit(4, 2, 3, moveObject(42, 502));
+    EXPECT_TRUE(client.pending().empty());
+    EXPECT_EQ(client.sequence(), 4u);
+    MapDocument expected = fiveBarrels();
+    apply(expected, Edit{"Move", {MoveObjectsOp{{{43, 300, 300}}}}});
+    apply(expected, moveObject(41, 500));
+    apply(expected, addBarrel(46));
+    apply(expected, moveObject(42, 502));
+    EXPECT_TRUE(sameContent(client.shown(), expected));
+    EXPECT_TRUE(client.inStep());
+}
+
+// Before the catch-up's Sequence the client knows no sequence: commits are
+// taken as they come. Past the bound of those ahead, it catches up.
+TEST_F(ClientTest, CommitsAheadAreBoundedAndNeedAKnownSequence) {
+    hello();
+    client.join();
+    base(fiveBarrels());
+    commit(7, 3, 1, moveObject(41, 510));
+    EXPECT_EQ(client.sequence(), 7u);
+    EXPECT_EQ(client.shown().objects.at(41).header.x, 510.0f);
+    sequence(7);
+    role(2);
+    wire.take();
+    client.takeEvents();
+    for (std::uint32_t n = 0; n < 256; ++n)
+        commit(9 + n, 3, n, moveObject(42, 600.0f + static_cast<float>(n)));
+    EXPECT_TRUE(client.inStep());
+    commit(9 + 256, 3, 256, moveObject(42, 900));
+    EXPECT_FALSE(client.inStep());
+    const auto sent = wire.take();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back().message.kind, static_cast<std::uint8_t>(SessionKind::Join));
+}
+
 TEST_F(ClientTest, ForeignCommitDropsAConflictingOpBeforeItsEvent) {
     joinInStep(fiveBarrels());
     client.submit(moveObject(41, 500));

@@ -153,14 +153,17 @@ TEST_F(BoundsTest, OpsPastAFrameOrPastWhatTheGameHoldsAreRefused) {
     EXPECT_EQ(r[0].text, "the session is still busy with your last edits: try again in a moment");
     EXPECT_EQ(director->working().objects.size(), before + 2048);
 
-    // Frame by frame up to the map's bound; the op past it changes nothing.
+    // Up to the map's bound, an op as the attacker's share of the session's
+    // sending comes back; the op past it changes nothing.
     std::uint32_t token = 10;
     while (director->working().objects.size() + 2048 <= EditSessionDirector::mapObjectLimit) {
+        step(1000);
         std::deque<Bytes> attack =
             packets(SessionKind::EditOp, op(++token, adding(director->working().nextObjectId, 2048)));
         ASSERT_TRUE(frame(attack));
         ASSERT_TRUE(rejected(2).empty());
     }
+    step(1000);
     const mapedit::MapDocument full = director->working();
     const std::size_t past = full.objects.size() + 2048;
     std::deque<Bytes> attack = packets(SessionKind::EditOp, op(99, adding(full.nextObjectId, 2048)));
@@ -200,11 +203,13 @@ TEST_F(BoundsTest, WaypointsPastAFrameOrPastTheMapsBoundAreRefused) {
 
     std::uint32_t first = 50000, token = 10;
     while (director->working().wayPoints.waypoints.size() + 2048 <= EditSessionDirector::mapWaypointLimit) {
+        step(1000);
         std::deque<Bytes> attack = packets(SessionKind::EditOp, op(++token, waypoints(first, 2048)));
         first += 2048;
         ASSERT_TRUE(frame(attack));
         ASSERT_TRUE(rejected(2).empty());
     }
+    step(1000);
     const std::size_t before = director->working().wayPoints.waypoints.size();
     std::deque<Bytes> attack = packets(SessionKind::EditOp, op(99, waypoints(first, 2048)));
     ASSERT_TRUE(frame(attack));

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -107,7 +108,24 @@ public:
     std::vector<SessionPlayer> players() const override { return table; }
     std::size_t backlog(std::uint8_t player) const override {
         auto it = backlogs.find(player);
-        return it == backlogs.end() ? 0 : it->second;
+        std::size_t n = it == backlogs.end() ? 0 : it->second;
+        if (auto f = inFlight.find(player); f != inFlight.end())
+            n += f->second.size();
+        return n;
+    }
+    // Players whose reliable messages travel as over a real link: held in
+    // flight, as the backlog, until deliver() (one round trip) hands them
+    // to their client.
+    std::set<std::uint8_t> paced;
+    std::map<std::uint8_t, std::vector<Bytes>> inFlight;
+    void deliver() {
+        for (auto& [id, messages] : inFlight) {
+            std::vector<Bytes> going;
+            going.swap(messages);
+            for (const Bytes& bytes : going)
+                if (auto it = clients.find(id); it != clients.end())
+                    it->second->readMessages(bytes.data(), bytes.size());
+        }
     }
     std::map<std::uint8_t, std::size_t> gaps;
     std::size_t sequenceGap(std::uint8_t player) const override {
@@ -117,6 +135,10 @@ public:
     bool sendReliable(std::uint8_t id, std::span<const std::uint8_t> bytes) override {
         if (!ownPeer(id))
             return false;
+        if (paced.contains(id)) {
+            inFlight[id].emplace_back(bytes.begin(), bytes.end());
+            return true;
+        }
         reliable[id].emplace_back(bytes.begin(), bytes.end());
         if (auto it = clients.find(id); it != clients.end())
             it->second->readMessages(bytes.data(), bytes.size());

@@ -27,6 +27,9 @@ protected:
         // The live view would be heard too: these tests listen for replies.
         EditSessionDirector::Config c = workshopConfig();
         c.liveView = false;
+        // Scripts at the bound go many a second here: the share of the
+        // session's sending they take is the flood tests' concern.
+        c.editBytesPerSecond = std::int64_t{1} << 40;
         make(std::move(c));
         world = std::make_unique<World>();
         world->seams = &seams;

@@ -54,6 +54,10 @@ bool MapDrawing::rebuild() {
         if (!drawsEveryLayer(layers))
             copy = withoutHiddenLayers(editor_.document, layers);
         const qor::map::MapFile sections = qor::mapedit::writeSections(copy ? *copy : editor_.document, things);
+        // A document without a floor is no map yet (a session's map still on
+        // its way): nothing to draw, and nothing wrong to say.
+        if (!sections.section("FloorMap"))
+            return false;
         auto view = std::make_unique<MapView>(sections, things, *art_.art, *art_.modifiers, 3);
         view->prefetch_ = true;
         view->hdMinZoom_ = 0.5f;

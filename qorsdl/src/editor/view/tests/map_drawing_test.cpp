@@ -63,6 +63,21 @@ TEST_F(DrawingTest, AMapTheWriterRejectsIsReportedOnce) {
     EXPECT_TRUE(e.statusText.empty());
 }
 
+// A session's map on its way is an empty document, changed at every message:
+// nothing is drawn or said until it has a floor.
+TEST_F(DrawingTest, ADocumentWithoutAFloorIsNotDrawnNorReported) {
+    MapEditor& e = open();
+    const MapView* old = e.mapView.get();
+    e.document = qor::mapedit::MapDocument{};
+    e.statusText.clear();
+    for (int frame = 0; frame < 5; ++frame) {
+        ++e.history.revision;
+        drawing().refreshMapView();
+        EXPECT_TRUE(e.statusText.empty()) << e.statusText;
+        EXPECT_EQ(e.mapView.get(), old);
+    }
+}
+
 TEST_F(DrawingTest, TheTextureFollowsTheMapAreaAndSmallAreasDrawNothing) {
     MapEditor& e = open();
     e.viewSize = {7.9f, 300};
