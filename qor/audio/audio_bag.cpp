@@ -9,7 +9,6 @@
 
 #include <fmt/format.h>
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <system_error>
 
@@ -90,17 +89,8 @@ std::vector<AudioBag::Entry> parseAudioIndex(const std::vector<std::uint8_t>& in
 
 AudioBag::AudioBag(const fs::path& bagPath, const fs::path& indexPath, fs::path overrideFolder,
                    const std::vector<fs::path>& packAudioFolders)
-    : bagPath_(bagPath), overrideFolder_(std::move(overrideFolder)) {
-    errno = 0;
-    bag_.open(bagPath, std::ios::binary);
-    if (!bag_.is_open()) {
-        const int error = errno != 0 ? errno : ENOENT;
-        throw std::system_error(error, std::generic_category(), "cannot open " + bagPath.string());
-    }
-    bag_.seekg(0, std::ios::end);
-    const std::streamoff end = bag_.tellg();
-    bagSize_ = end > 0 ? static_cast<std::uint64_t>(end) : 0;
-    bag_.seekg(0, std::ios::beg);
+    : bagPath_(bagPath), bag_(bagPath), overrideFolder_(std::move(overrideFolder)) {
+    bagSize_ = bag_.size();
 
     entries = parseAudioIndex(readFile(indexPath), layout_);
     std::stable_sort(entries.begin(), entries.end(),
@@ -147,7 +137,7 @@ PcmPtr AudioBag::sample(std::size_t entry) {
         if (const auto it = packOverrides_.find(qor::lowerAscii(e.name)); it != packOverrides_.end()) {
             for (const fs::path& file : it->second) {
                 try {
-                    return std::make_shared<const Pcm>(decodeAll(readFile(file)));
+                    return std::make_shared<const Pcm>(readSoundFile(file));
                 } catch (const std::exception&) {
                     // A replacement that does not decode falls back to the next source.
                 }
@@ -159,7 +149,7 @@ PcmPtr AudioBag::sample(std::size_t entry) {
         std::error_code ec;
         if (fs::is_regular_file(file, ec)) {
             try {
-                return std::make_shared<const Pcm>(decodeAll(readFile(file)));
+                return std::make_shared<const Pcm>(readSoundFile(file));
             } catch (const std::exception&) {
             }
         }
@@ -175,11 +165,8 @@ std::vector<std::uint8_t> AudioBag::readEntryBytes(std::size_t entry) {
     if (std::uint64_t{e.offset} + e.length > bagSize_) {
         fail();
     }
-    bag_.clear();
-    bag_.seekg(static_cast<std::streamoff>(e.offset));
     std::vector<std::uint8_t> bytes(e.length);
-    bag_.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!bag_) {
+    if (!bag_.readAt(e.offset, bytes.data(), bytes.size())) {
         fail();
     }
     return bytes;

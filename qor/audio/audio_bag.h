@@ -4,10 +4,10 @@
 // and in the game folder's own "audio" folder.
 
 #include "qor/audio/pcm.h"
+#include "qor/core/files.h"
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -29,7 +29,8 @@ public:
 
     // `packAudioFolders`: the loaded content packs' "audio" folders in pack-list
     // order (the last pack wins). Throws std::system_error naming the path when
-    // a file cannot be opened or read, FormatError for a malformed index.
+    // a file cannot be opened or read (a FIFO or device in the bag's place
+    // is refused without waiting), FormatError for a malformed index.
     AudioBag(const std::filesystem::path& bagPath, const std::filesystem::path& indexPath,
              std::filesystem::path overrideFolder, const std::vector<std::filesystem::path>& packAudioFolders = {});
     AudioBag(AudioBag&&) = default;
@@ -45,6 +46,7 @@ public:
     // would be inserted, with whether it was found.
     std::pair<std::size_t, bool> find(std::string_view name) const;
     // The entry's sound from the first replacement that decodes, else the bag.
+    // A replacement is read only within readSoundFile's bound.
     PcmPtr sample(std::size_t entry);
     std::vector<std::uint8_t> readEntryBytes(std::size_t entry);
     static Pcm decodeEntry(const Entry& entry, const std::vector<std::uint8_t>& bytes);
@@ -53,7 +55,7 @@ public:
 
 private:
     std::filesystem::path bagPath_;
-    std::ifstream bag_;
+    RegularFile bag_;
     std::uint64_t bagSize_ = 0;
     std::filesystem::path overrideFolder_;
     std::unordered_map<std::string, std::vector<std::filesystem::path>> packOverrides_;

@@ -3,6 +3,7 @@
 #include "qor/audio/ima_adpcm.h"
 #include "qor/audio/mp3_stream.h"
 #include "qor/audio/wave_format.h"
+#include "qor/core/files.h"
 
 #include <algorithm>
 
@@ -172,6 +173,10 @@ Pcm decodeAll(std::vector<std::uint8_t> bytes) {
     }
     pcm.samples.resize(used);
     return pcm;
+}
+
+Pcm readSoundFile(const std::filesystem::path& path) {
+    return decodeAll(readFile(path, kMaxSoundFileBytes));
 }
 
 } // namespace qor::audio

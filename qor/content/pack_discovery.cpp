@@ -143,7 +143,19 @@ std::vector<Pack> discoverPacks(const fs::path& modsFolder, std::vector<std::str
         pack.hasAudio = folderPresent("audio");
         pack.hasDialog = folderPresent("dialog");
         pack.hasMusic = folderPresent("music");
+        // The images are opened by the game and the content tool alike: a
+        // FIFO or device in their place would hold both before their window.
         pack.hasImages = present(kPackImagesFile);
+        if (pack.hasImages) {
+            std::error_code regularError;
+            const fs::path images = resolveIgnoringCaseUnder(content, std::string(kPackImagesFile));
+            if (!fs::is_regular_file(images, regularError)) {
+                pack.hasImages = false;
+                if (problems)
+                    problems->push_back(pack.name + "/" + std::string(kPackImagesFile) + ": " +
+                                        std::string(kNotARegularFile));
+            }
+        }
         if (pack.tablePatches.empty() && !pack.hasThingPatch && !pack.hasStringsPatch && !pack.hasAudio &&
             !pack.hasDialog && !pack.hasMusic && !pack.hasImages)
             continue;

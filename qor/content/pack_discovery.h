@@ -15,7 +15,8 @@ namespace qor::content {
 // no shared state and never throws for file system trouble. A part of a pack
 // reached through a link out of the pack is left out; when `problems` is
 // given, each such part adds "<pack>/<file>: a link out of the pack (not
-// read)".
+// read)". An images.qxp that is no regular file (a FIFO, a device, a folder)
+// is left out too, with "<pack>/images.qxp: not a regular file (not read)".
 std::vector<Pack> discoverPacks(const std::filesystem::path& modsFolder, std::vector<std::string>* problems = nullptr);
 
 // The title line of a "pack.txt"'s bytes; empty when it has none.

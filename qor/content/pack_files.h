@@ -19,6 +19,7 @@ inline constexpr std::uint64_t kMaxPatchFileBytes = std::uint64_t{16} << 20;
 inline constexpr std::uint64_t kMaxPackTextBytes = std::uint64_t{64} << 10;
 
 inline constexpr std::string_view kLinkOutOfPack = "a link out of the pack (not read)";
+inline constexpr std::string_view kNotARegularFile = "not a regular file (not read)";
 
 // Whether `path` exists and its real path lies outside `root` (which must be
 // a real path). A path that does not exist leads nowhere.

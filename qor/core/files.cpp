@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -204,23 +205,32 @@ std::vector<std::uint8_t> readFile(const fs::path& path) {
     return readFile(path, std::numeric_limits<std::uint64_t>::max());
 }
 
-std::vector<std::uint8_t> readFile(const fs::path& path, std::uint64_t maxBytes) {
+namespace {
+
+// openForReading of path, or of its spelling found without regard to letter
+// case; throws "cannot open <path>..." naming the path as given.
+int openResolvingCase(const fs::path& path) {
     int fd = openForReading(path);
-    if (fd < 0) {
-        int error = errno;
-        const fs::path resolved = resolveIgnoringCase(path);
-        if (resolved != path) {
-            fd = openForReading(resolved);
-            if (fd < 0)
-                error = errno;
-        }
-        if (fd < 0) {
-            if (error == EINVAL)
-                throw std::system_error(error, std::generic_category(),
-                                        "cannot open " + path.string() + " (not a regular file)");
-            fail(error, "cannot open ", path);
-        }
+    if (fd >= 0)
+        return fd;
+    int error = errno;
+    const fs::path resolved = resolveIgnoringCase(path);
+    if (resolved != path) {
+        fd = openForReading(resolved);
+        if (fd >= 0)
+            return fd;
+        error = errno;
     }
+    if (error == EINVAL)
+        throw std::system_error(error, std::generic_category(),
+                                "cannot open " + path.string() + " (not a regular file)");
+    fail(error, "cannot open ", path);
+}
+
+} // namespace
+
+std::vector<std::uint8_t> readFile(const fs::path& path, std::uint64_t maxBytes) {
+    const int fd = openResolvingCase(path);
     // A regular file's size is known before a byte is read: one far past the
     // limit (a sparse file of gigabytes) is refused at once.
     const bool bounded = maxBytes != std::numeric_limits<std::uint64_t>::max();
@@ -263,6 +273,55 @@ std::vector<std::uint8_t> readFile(const fs::path& path, std::uint64_t maxBytes)
         failTooLarge(path, maxBytes);
     bytes.shrink_to_fit();
     return bytes;
+}
+
+RegularFile::RegularFile(const fs::path& path) : path_(path) {
+    fd_ = openResolvingCase(path);
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
+        // A folder passes openForReading, which leaves its refusal to read.
+        const int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
+        ::close(fd_);
+        fd_ = -1;
+        fail(error, "cannot open ", path);
+    }
+    size_ = static_cast<std::uint64_t>(info.st_size);
+}
+
+RegularFile::~RegularFile() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+RegularFile::RegularFile(RegularFile&& other) noexcept
+    : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)), size_(std::exchange(other.size_, 0)) {}
+
+RegularFile& RegularFile::operator=(RegularFile&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0)
+            ::close(fd_);
+        path_ = std::move(other.path_);
+        fd_ = std::exchange(other.fd_, -1);
+        size_ = std::exchange(other.size_, 0);
+    }
+    return *this;
+}
+
+bool RegularFile::readAt(std::uint64_t offset, void* buffer, std::size_t count) const {
+    if (fd_ < 0 || offset > size_ || size_ - offset < count)
+        return false;
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    while (count > 0) {
+        const ssize_t n = ::pread(fd_, out, count, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        out += n;
+        offset += static_cast<std::uint64_t>(n);
+        count -= static_cast<std::size_t>(n);
+    }
+    return true;
 }
 
 fs::path followLinks(const fs::path& path) {

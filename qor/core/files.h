@@ -24,6 +24,34 @@ std::vector<std::uint8_t> readFile(const std::filesystem::path& path);
 // regular file)") without waiting on it.
 std::vector<std::uint8_t> readFile(const std::filesystem::path& path, std::uint64_t maxBytes);
 
+// A regular file (or a link to one) kept open for reads at given offsets,
+// from several threads at once. Opened without waiting, as readFile opens:
+// a FIFO or device is refused at once (EINVAL, "cannot open <path> (not a
+// regular file)"), a folder with EISDIR; a path not found as spelled is
+// resolved with resolveIgnoringCase. Other errors: std::system_error
+// "cannot open <path>: <reason>", the path as the caller gave it.
+class RegularFile {
+public:
+    explicit RegularFile(const std::filesystem::path& path);
+    ~RegularFile();
+    RegularFile(RegularFile&& other) noexcept;
+    RegularFile& operator=(RegularFile&& other) noexcept;
+    RegularFile(const RegularFile&) = delete;
+    RegularFile& operator=(const RegularFile&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    // The size when it was opened.
+    std::uint64_t size() const { return size_; }
+    // Fills buffer with count bytes at offset; false when they are not all
+    // within that size or the read fails.
+    bool readAt(std::uint64_t offset, void* buffer, std::size_t count) const;
+
+private:
+    std::filesystem::path path_;
+    int fd_ = -1;
+    std::uint64_t size_ = 0;
+};
+
 // The most that is read whole of a map (the largest a host may send), a
 // map's sidecar or a game table: far above any stock file, far below what
 // would take the machine's memory.

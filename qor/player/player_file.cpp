@@ -112,11 +112,16 @@ std::vector<std::uint8_t> readPlayerFileBytes(const fs::path& path) {
     const std::uintmax_t size = fs::file_size(found, ec);
     if (!ec && size > maxPlayerFileBytes)
         throw FormatError(path.string() + ": " + tooLarge(size));
-    std::vector<std::uint8_t> bytes = readFile(path);
-    // The file may have grown since it was measured.
-    if (bytes.size() > maxPlayerFileBytes)
-        throw FormatError(path.string() + ": " + tooLarge(bytes.size()));
-    return bytes;
+    // The read itself is bounded too: the file may have grown since it was
+    // measured (or been no regular file to measure).
+    try {
+        return readFile(path, maxPlayerFileBytes);
+    } catch (const std::system_error& e) {
+        if (e.code() != std::errc::file_too_large)
+            throw;
+        throw FormatError(path.string() + ": character file larger than the " +
+                          std::to_string(maxPlayerFileBytes >> 20) + " MiB a character file may have");
+    }
 }
 
 void encipherPlayerBytes(std::vector<std::uint8_t>& bytes, const StockKeys& keys) {

@@ -6,7 +6,6 @@
 #include "qor/core/format_error.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <stdexcept>
 #include <system_error>
 
@@ -80,14 +79,10 @@ ImageBagIndex parseNamingFile(const std::vector<std::uint8_t>& bytes, const std:
 
 } // namespace
 
-ImageBag::ImageBag(const std::filesystem::path& bagPath, const std::filesystem::path& indexPath) : bagPath_(bagPath) {
-    bag_.open(resolveIgnoringCase(bagPath), std::ios::binary);
-    if (!bag_)
-        throw std::system_error(errno, std::generic_category(), "cannot open " + bagPath.string());
-    bag_.seekg(0, std::ios::end);
-    std::streamoff end = bag_.tellg();
-    bagSize_ = end > 0 ? static_cast<std::uint64_t>(end) : 0;
-    bag_.seekg(0, std::ios::beg);
+// A FIFO or device in video.bag's place is refused at once, naming it.
+ImageBag::ImageBag(const std::filesystem::path& bagPath, const std::filesystem::path& indexPath)
+    : bagPath_(bagPath), bag_(bagPath) {
+    bagSize_ = bag_.size();
 
     std::vector<std::uint8_t> indexBytes = readFile(indexPath);
     ImageBagIndex index = parseNamingFile(indexBytes, indexPath);
@@ -110,10 +105,7 @@ std::vector<std::uint8_t> ImageBag::storedSegment(std::size_t i) {
     if (seg.offset > bagSize_ || bagSize_ - seg.offset < seg.storedLength)
         throw pastTheEnd();
     std::vector<std::uint8_t> bytes(seg.storedLength);
-    bag_.clear();
-    bag_.seekg(static_cast<std::streamoff>(seg.offset));
-    bag_.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!bag_)
+    if (!bag_.readAt(seg.offset, bytes.data(), bytes.size()))
         throw pastTheEnd();
     return bytes;
 }

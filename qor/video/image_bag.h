@@ -1,12 +1,12 @@
 #pragma once
 
+#include "qor/core/files.h"
 #include "qor/things/images.h"
 #include "qor/video/decoded_image.h"
 #include "qor/video/name_stem.h"
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <list>
 #include <map>
 #include <mutex>
@@ -106,7 +106,7 @@ private:
     std::list<std::pair<std::uint32_t, std::vector<std::uint8_t>>> segmentCache_;
 
     std::filesystem::path bagPath_;
-    std::ifstream bag_;
+    RegularFile bag_;
     std::uint64_t bagSize_ = 0;
     mutable std::once_flag indexOnce_;
     mutable StemIndex byName_;

@@ -8,13 +8,11 @@
 
 #include <zstd.h>
 
-#include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <utility>
 
 namespace qor::video {
 namespace {
@@ -96,24 +94,19 @@ std::vector<PackEntry> parsePackIndex(std::span<const std::uint8_t> bytes, std::
     return entries;
 }
 
-ImagePack::ImagePack(const std::filesystem::path& path) : where_(path.string()) {
-    auto file = std::make_unique<std::ifstream>(path, std::ios::binary);
-    if (!*file)
-        throw std::system_error(errno, std::generic_category(), "cannot open " + where_);
-    in_ = std::move(file);
-    open();
+ImagePack::ImagePack(const std::filesystem::path& path, PackBounds bounds) : where_(path.string()) {
+    file_.emplace(path);
+    fileSize_ = file_->size();
+    open(bounds);
 }
 
-ImagePack::ImagePack(std::vector<std::uint8_t> bytes, std::string where) : where_(std::move(where)) {
-    in_ = std::make_unique<std::istringstream>(std::string(bytes.begin(), bytes.end()), std::ios::binary);
-    open();
+ImagePack::ImagePack(std::vector<std::uint8_t> bytes, std::string where)
+    : where_(std::move(where)), memory_(std::move(bytes)) {
+    fileSize_ = memory_.size();
+    open({});
 }
 
-void ImagePack::open() try {
-    in_->seekg(0, std::ios::end);
-    std::streamoff end = in_->tellg();
-    fileSize_ = end > 0 ? static_cast<std::uint64_t>(end) : 0;
-
+void ImagePack::open(PackBounds bounds) try {
     std::uint8_t headerBytes[kPackHeaderSize];
     readAt(0, headerBytes, sizeof headerBytes);
     header_ = parsePackHeader(headerBytes, where_);
@@ -121,6 +114,15 @@ void ImagePack::open() try {
     if (h.namesOffset > fileSize_ || fileSize_ - h.namesOffset < h.namesSize || h.indexOffset > fileSize_ ||
         (fileSize_ - h.indexOffset) / kPackEntrySize < h.entryCount)
         throw FormatError("image pack: index or names past the end of the file", "image pack header", 16);
+    // A sparse file may claim gigabytes that the checks above let by.
+    if (h.entryCount > bounds.maxEntries)
+        throw FormatError(
+            "image pack: " + std::to_string(h.entryCount) + " entries, more than " + std::to_string(bounds.maxEntries),
+            "image pack header", 12);
+    if (h.namesSize > bounds.maxNamesSize)
+        throw FormatError("image pack: " + std::to_string(h.namesSize) + " bytes of names, more than " +
+                              std::to_string(bounds.maxNamesSize),
+                          "image pack header", 32);
     names_.resize(h.namesSize);
     readAt(h.namesOffset, names_.data(), names_.size());
     std::vector<std::uint8_t> index(static_cast<std::size_t>(h.entryCount) * kPackEntrySize);
@@ -137,10 +139,15 @@ void ImagePack::open() try {
 }
 
 void ImagePack::readAt(std::uint64_t offset, void* buffer, std::size_t count) {
-    in_->clear();
-    in_->seekg(static_cast<std::streamoff>(offset));
-    in_->read(static_cast<char*>(buffer), static_cast<std::streamsize>(count));
-    if (!*in_ || static_cast<std::size_t>(in_->gcount()) != count)
+    bool read = false;
+    if (file_) {
+        read = file_->readAt(offset, buffer, count);
+    } else if (offset <= memory_.size() && memory_.size() - offset >= count) {
+        if (count > 0)
+            std::memcpy(buffer, memory_.data() + offset, count);
+        read = true;
+    }
+    if (!read)
         throw FormatError("image pack: read past the end of the file", "image pack", offset);
 }
 

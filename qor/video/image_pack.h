@@ -1,13 +1,12 @@
 #pragma once
 
+#include "qor/core/files.h"
 #include "qor/video/name_stem.h"
 #include "qor/video/pack_format.h"
 #include "qor/video/pack_image.h"
 
 #include <cstdint>
 #include <filesystem>
-#include <istream>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -28,13 +27,23 @@ std::vector<PackEntry> parsePackIndex(std::span<const std::uint8_t> bytes, std::
 // FormatError unless the entry is present-and-sound or empty.
 void checkPackEntry(const PackEntry& entry, std::size_t slot, std::uint32_t namesSize);
 
+// What a pack may claim before its names and index are read, so that a
+// header claiming more is refused before memory is set aside for it.
+struct PackBounds {
+    std::uint32_t maxEntries = 0xFFFFFFFFu;
+    std::uint64_t maxNamesSize = 0xFFFFFFFFu;
+};
+
 // The reader of an HD image pack (.qxp): the header, names and index are read
 // at opening; slots are read on demand. One thread at a time reads; find may
 // be called from several.
 class ImagePack {
 public:
-    // Throws std::system_error "cannot open <path>" or FormatError.
-    explicit ImagePack(const std::filesystem::path& path);
+    // Throws std::system_error "cannot open <path>" or FormatError; only a
+    // regular file is opened (a FIFO or device is refused without waiting).
+    // A header past the bounds: FormatError "image pack: N entries, more
+    // than M" or "image pack: N bytes of names, more than M".
+    explicit ImagePack(const std::filesystem::path& path, PackBounds bounds = {});
     // A pack held in memory; `where` names it in messages.
     ImagePack(std::vector<std::uint8_t> bytes, std::string where);
     ImagePack(const ImagePack&) = delete;
@@ -45,6 +54,8 @@ public:
     std::uint32_t sourceCrc() const { return header_.sourceCrc; }
     std::uint32_t version() const { return header_.version; }
     std::uint64_t fileSize() const { return fileSize_; }
+    // The path or name it was opened with.
+    const std::string& where() const { return where_; }
 
     // The name of entry i, cut at the end of the names blob; std::out_of_range
     // when i is not an entry or its name starts beyond the blob.
@@ -64,11 +75,12 @@ public:
     void readAt(std::uint64_t offset, void* buffer, std::size_t count);
 
 private:
-    void open();
+    void open(PackBounds bounds);
     std::optional<PackImage> readSlot(std::size_t i, bool verify, bool keepBc7);
 
     std::string where_;
-    std::unique_ptr<std::istream> in_;
+    std::optional<RegularFile> file_;
+    std::vector<std::uint8_t> memory_; // a pack held in memory, without file_
     std::uint64_t fileSize_ = 0;
     PackHeader header_;
     std::vector<PackEntry> entries_;

@@ -186,6 +186,20 @@ void readRunLengthSprite(ByteReader& r, DecodedImage& img) {
 
 } // namespace
 
+std::optional<SpriteSize> spriteSize(std::span<const std::uint8_t> bytes, std::uint8_t type) {
+    if (type > 8)
+        return std::nullopt;
+    if (type <= 1)
+        return SpriteSize{kTileSide, kTileSide};
+    if (bytes.size() < 8)
+        return std::nullopt;
+    const std::uint32_t width = loadLe32(bytes.data());
+    const std::uint32_t height = loadLe32(bytes.data() + 4);
+    if (width > kMaxSpriteSide || height > kMaxSpriteSide)
+        return std::nullopt;
+    return SpriteSize{static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)};
+}
+
 DecodedImage decodeSprite(const std::uint8_t* data, std::size_t size, std::uint8_t type) {
     DecodedImage img;
     img.type = type;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 namespace qor::video {
@@ -33,6 +34,16 @@ constexpr std::uint8_t expand4(unsigned c) noexcept {
 
 // Largest width and height of the images with a header.
 inline constexpr std::uint32_t kMaxSpriteSide = 1024;
+
+// The width and height an image record of the given type decodes to, read
+// from its header alone: nothing for a type above 8, a record too short for
+// its header, or a header past kMaxSpriteSide.
+struct SpriteSize {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    bool operator==(const SpriteSize&) const = default;
+};
+std::optional<SpriteSize> spriteSize(std::span<const std::uint8_t> bytes, std::uint8_t type);
 
 // Decodes one image record as the given type. Throws FormatError: "unsupported
 // image type N" for a type above 8, else "image: <problem> at offset N".

@@ -3,8 +3,12 @@
 #include "qor/video/image_pack.h"
 #include "qor/video/image_pack_writer.h"
 #include "qor/video/pack_image.h"
+#include "qor/video/replacement_pack.h"
+#include "qor/video/sprite_decoder.h"
 
 #include <fmt/format.h>
+
+#include <optional>
 
 namespace videotools {
 namespace {
@@ -16,7 +20,26 @@ constexpr int kLevel = 3;
 
 PackImagesSaved savePackImages(EditedBag& bag, const std::filesystem::path& file, std::uint32_t indexCrc) {
     PackImagesSaved saved;
-    const qor::video::ImageReplacements written = bag.inserts;
+    // The game takes a pack's image only at the size of video.bag's image it
+    // replaces: an insert at a new size stays pending (it goes into a
+    // video.bag of its own) rather than be written where it is never used.
+    qor::video::ImageReplacements written;
+    std::vector<qor::video::DecodedImage> images;
+    for (const auto& [n, record] : bag.inserts) {
+        qor::video::DecodedImage image = bag.image(n);
+        std::optional<qor::video::SpriteSize> stock;
+        try {
+            stock = qor::video::spriteSize(bag.bag.imageBytes(n), bag.bag.entry(n).type);
+        } catch (const std::exception&) {
+            stock.reset();
+        }
+        if (!stock || *stock != qor::video::SpriteSize{image.width, image.height}) {
+            saved.notAtItsSize.push_back(n);
+            continue;
+        }
+        written.emplace(n, record);
+        images.push_back(std::move(image));
+    }
     if (written.empty()) {
         std::error_code error;
         if (std::filesystem::exists(std::filesystem::symlink_status(file, error))) {
@@ -28,8 +51,9 @@ PackImagesSaved savePackImages(EditedBag& bag, const std::filesystem::path& file
     }
     const auto count = static_cast<std::uint32_t>(bag.imageCount());
     qor::video::ImagePackWriter writer(file, count, count, indexCrc);
+    std::size_t i = 0;
     for (const auto& [n, record] : written) {
-        const qor::video::PackImage image(bag.image(n), bag.bag.entry(n).name);
+        const qor::video::PackImage image(std::move(images[i++]), bag.bag.entry(n).name);
         writer.addImage(n, image, kLevel);
         ++saved.written;
     }
@@ -45,25 +69,31 @@ std::vector<std::string> loadPackImages(EditedBag& bag, const std::filesystem::p
         return problems;
     const std::string where = file.filename().string();
     try {
-        qor::video::ImagePack pack(file);
-        if (pack.sourceCrc() != 0 && pack.sourceCrc() != indexCrc) {
+        qor::video::ImagePack pack(file, qor::video::replacementPackBounds(bag.imageCount()));
+        if (pack.sourceCrc() == 0) {
+            problems.push_back(
+                fmt::format("{} isn't stamped with the video.idx it was made for: its images aren't put in", where));
+            return problems;
+        }
+        if (pack.sourceCrc() != indexCrc) {
             problems.push_back(
                 fmt::format("{} was made for another video.idx (CRC {:08X}, the game's is {:08X}): "
                             "its images aren't put in",
                             where, pack.sourceCrc(), indexCrc));
             return problems;
         }
-        const std::size_t slots = pack.entries().size();
-        for (std::size_t n = 0; n < slots; ++n) {
-            const qor::video::PackEntry& e = pack.entries()[n];
-            if (!e.present())
+        // Each slot is measured against the bag's image it replaces before
+        // anything of it is decoded.
+        const std::vector<qor::video::SlotFit> fits = qor::video::replacementSlots(
+            pack, bag.bag.entries(), [&](std::uint32_t segment) -> const auto& { return bag.bag.segment(segment); });
+        for (std::size_t n = 0; n < fits.size(); ++n) {
+            if (fits[n] == qor::video::SlotFit::empty)
                 continue;
-            if (n >= bag.imageCount()) {
+            if (fits[n] == qor::video::SlotFit::pastTheBag) {
                 problems.push_back(fmt::format("{}: #{} is past video.bag's images", where, n));
                 continue;
             }
-            if (static_cast<std::int32_t>(e.width) != e.sourceWidth ||
-                static_cast<std::int32_t>(e.height) != e.sourceHeight) {
+            if (fits[n] == qor::video::SlotFit::notAtItsSize) {
                 problems.push_back(fmt::format("{}: #{} isn't at its stock size", where, n));
                 continue;
             }

@@ -19,6 +19,11 @@ bool Session::savePackImages(const std::filesystem::path& file) {
                             saved.written == 1 ? "" : "s"));
         else if (saved.removed)
             log(fmt::format("{}: removed (no image edits left)", file.string()));
+        if (!saved.notAtItsSize.empty())
+            log(
+                fmt::format("{}: {} image{} at a new size left unsaved (the game draws a content pack's image only "
+                            "at the size of video.bag's; a video.bag of its own carries it)",
+                            file.string(), saved.notAtItsSize.size(), saved.notAtItsSize.size() == 1 ? "" : "s"));
         return true;
     } catch (const std::exception& e) {
         fail(fmt::format("Can't save the content pack's images: {}", e.what()));

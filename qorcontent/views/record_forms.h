@@ -8,6 +8,7 @@
 #include "qorcontent/packs/pack_editor.h"
 #include "qorcontent/views/field_values.h"
 
+#include "qor/audio/decoders.h"
 #include "qor/audio/pcm.h"
 #include "qor/content/table_text.h"
 #include "qor/things/thing_db.h"
@@ -68,7 +69,7 @@ bool lengthNoted(std::size_t own, std::size_t length);
 // extension (a leading dot alone is no extension).
 std::string dialogSoundName(std::string_view fileName);
 // The most bytes a chosen sound file may have.
-inline constexpr std::uint64_t kMaxWaveBytes = std::uint64_t{64} << 20;
+inline constexpr std::uint64_t kMaxWaveBytes = qor::audio::kMaxSoundFileBytes;
 // The chosen sound file decoded; throws with the reason (larger than
 // kMaxWaveBytes, not a RIFF/WAVE file, or what the decoder says).
 qor::audio::Pcm readWave(const std::filesystem::path& path);

@@ -1,9 +1,17 @@
 #include "qor/audio/audio_bag.h"
+#include "qor/audio/decoders.h"
 #include "qor/core/format_error.h"
 #include "testdata/sound_files.h"
 #include "testdata/temp_folder.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <system_error>
+#include <utility>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace qor::audio {
 namespace {
@@ -153,6 +161,50 @@ TEST(AudioBag, LinksInAPackCountOnlyWhenTheyStayInsideIt) {
     AudioBag bag(temp / "Audio.bag", temp / "Audio.idx", {}, {temp / "pack/audio"});
     EXPECT_EQ(bag.sample(0)->samples.at(0), 0) << "a link out of the pack is not followed";
     EXPECT_EQ(bag.sample(1)->samples.at(0), 9);
+}
+
+// The largest the process has been, in bytes.
+std::uint64_t peakBytes() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
+}
+
+TEST(AudioBag, ReplacementsPastTheBoundOrThatNeverEndFallBackToTheBagAtOnce) {
+    testdata::TempFolder temp;
+    temp.write("game/Audio.bag", std::vector<std::uint8_t>{0, 0, 0, 0});
+    temp.write("game/Audio.idx", idx(2, {{"torch", 0, 2, 8000, 4}, {"door", 2, 2, 8000, 4}}));
+    // A sound file that says it is 2 GB (sparse: it takes no room), one just
+    // past the bound, and a FIFO that no one ever writes.
+    for (const auto& [file, size] : std::vector<std::pair<std::string, std::uint64_t>>{
+             {"pack/audio/torch.wav", std::uint64_t{2} << 30}, {"game/audio/torch.wav", kMaxSoundFileBytes + 1}}) {
+        temp.write(file, pcm16Wave(8000, 1, {5}));
+        fs::resize_file(temp / file, size);
+    }
+    ASSERT_EQ(::mkfifo((temp / "pack/audio/door.wav").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((temp / "game/audio/door.wav").c_str(), 0600), 0);
+    const std::uint64_t before = peakBytes();
+    const auto start = std::chrono::steady_clock::now();
+    AudioBag bag = openAudioBag(temp / "game", {temp / "pack/audio"});
+    const std::size_t torch = bag.find("torch").first;
+    const std::size_t door = bag.find("door").first;
+    EXPECT_EQ(bag.sample(torch)->samples, std::vector<std::int16_t>{0}) << "the bag's own torch";
+    EXPECT_EQ(bag.sample(door)->samples, std::vector<std::int16_t>{0}) << "the bag's own door";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_LT(peakBytes() - before, std::uint64_t{32} << 20);
+    // The bound is the file's size before a byte is read; a sound within it
+    // is played again.
+    EXPECT_THROW(readSoundFile(temp / "game/audio/torch.wav"), std::system_error);
+    temp.write("game/audio/torch.wav", pcm16Wave(8000, 1, {5}));
+    EXPECT_EQ(bag.sample(torch)->samples, std::vector<std::int16_t>{5});
+}
+
+TEST(AudioBag, ABagThatNeverEndsIsRefusedAtOnceNamingIt) {
+    testdata::TempFolder temp;
+    temp.write("Audio.idx", idx(2, {{"hit", 0, 2, 8000, 4}}));
+    ASSERT_EQ(::mkfifo((temp / "Audio.bag").c_str(), 0600), 0);
+    const std::string refused = formatErrorOf([&] { openAudioBag(temp.path()); });
+    EXPECT_EQ(refused, "cannot open " + (temp / "Audio.bag").string() + " (not a regular file): Invalid argument");
 }
 
 } // namespace

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -131,6 +134,30 @@ TEST(PackDiscovery, NothingIsReadThroughALinkOutOfThePack) {
     EXPECT_EQ(file.refusal, "a link out of the pack (not read)");
     EXPECT_TRUE(file.bytes.empty());
     EXPECT_TRUE(readPackFile(late, "monster.patch").refusal.empty());
+}
+
+TEST(PackDiscovery, ImagesThatAreNoRegularFileAreLeftOutAndTold) {
+    testdata::TempFolder mods;
+    mods.write("fifo/content/strings.patch", "x");
+    ASSERT_EQ(::mkfifo((mods / "fifo/content/images.qxp").c_str(), 0600), 0);
+    // Through a link that stays in the pack, as the loaders would follow it.
+    fs::create_directories(mods / "device/content");
+    ASSERT_EQ(::mkfifo((mods / "device/content/pipe").c_str(), 0600), 0);
+    fs::create_symlink("pipe", mods / "device/content/Images.qxp");
+    fs::create_directories(mods / "folder/content/images.qxp");
+    mods.write("fine/content/real.qxp", "x");
+    fs::create_symlink("real.qxp", mods / "fine/content/images.qxp");
+    Lines problems;
+    const std::vector<Pack> packs = discoverPacks(mods.path(), &problems);
+    // The rest of the pack is still found.
+    ASSERT_EQ(names(packs), (Lines{"fifo", "fine"}));
+    EXPECT_FALSE(packs[0].hasImages);
+    EXPECT_TRUE(packs[0].hasStringsPatch);
+    EXPECT_TRUE(packs[1].hasImages);
+    std::sort(problems.begin(), problems.end());
+    EXPECT_EQ(problems, (Lines{"device/images.qxp: not a regular file (not read)",
+                               "fifo/images.qxp: not a regular file (not read)",
+                               "folder/images.qxp: not a regular file (not read)"}));
 }
 
 TEST(PackDiscovery, PatchFilesAboveTheLimitAreNotRead) {

@@ -10,6 +10,7 @@
 #include <limits>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include <sys/resource.h>
@@ -121,6 +122,44 @@ TEST_F(Files, FilesThatNeverEndOrNeverOpenAreRefusedAtOnce) {
     put("real", "abc");
     fs::create_symlink(root_ / "real", root_ / "link");
     EXPECT_EQ(qor::readFile(root_ / "link", 3).size(), 3u);
+}
+
+TEST_F(Files, AnOpenRegularFileReadsAtOffsetsAndRefusesWhatIsNoFileAtOnce) {
+    put("video.bag", "0123456789");
+    const qor::RegularFile file(root_ / "VIDEO.BAG"); // found without regard to letter case
+    EXPECT_EQ(file.size(), 10u);
+    char bytes[4] = {};
+    ASSERT_TRUE(file.readAt(3, bytes, 4));
+    EXPECT_EQ(std::string(bytes, 4), "3456");
+    EXPECT_TRUE(file.readAt(10, bytes, 0));
+    for (const auto& [offset, count] : std::vector<std::pair<std::uint64_t, std::size_t>>{
+             {7, 4}, {11, 0}, {std::numeric_limits<std::uint64_t>::max(), 1}})
+        EXPECT_FALSE(file.readAt(offset, bytes, count)) << offset << " " << count;
+
+    // What never ends or never opens is refused without waiting, naming the path.
+    ASSERT_EQ(::mkfifo((root_ / "Audio.bag").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", root_ / "zero.bag");
+    fs::create_directories(root_ / "folder.bag");
+    const struct {
+        const char* name;
+        int error;
+        std::string words;
+    } refused[] = {
+        {"Audio.bag", EINVAL, " (not a regular file)"},
+        {"zero.bag", EINVAL, " (not a regular file)"},
+        {"folder.bag", EISDIR, ": "},
+        {"missing.bag", ENOENT, ": "},
+    };
+    for (const auto& c : refused) {
+        const fs::path path = root_ / c.name;
+        try {
+            qor::RegularFile opened(path);
+            ADD_FAILURE() << c.name << " opened";
+        } catch (const std::system_error& e) {
+            EXPECT_EQ(e.code(), std::error_code(c.error, std::generic_category())) << c.name;
+            EXPECT_EQ(std::string(e.what()).rfind("cannot open " + path.string() + c.words, 0), 0u) << e.what();
+        }
+    }
 }
 
 TEST_F(Files, ABoundedReadTakesAtMostTheLimit) {

@@ -11,6 +11,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -162,6 +164,24 @@ TEST_F(PlayerFileOnDisk, RefusesFilesAbove16MiBAndListsThemAsNotValid) {
     // The parser itself holds to the same limit.
     Bytes big(qor::player::maxPlayerFileBytes + 8, 0);
     EXPECT_THROW(parse(big), qor::FormatError);
+}
+
+TEST_F(PlayerFileOnDisk, ACharacterFileThatNeverEndsOrNeverOpensIsRefusedAtOnce) {
+    // Neither can be measured first: the read's own bound holds.
+    ASSERT_EQ(::mkfifo((folder / "fifo.plr").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", folder / "zero.plr");
+    for (const char* name : {"fifo.plr", "zero.plr"}) {
+        const auto path = folder / name;
+        try {
+            qor::player::readPlayerFileBytes(path);
+            ADD_FAILURE() << name << " read";
+        } catch (const std::system_error& e) {
+            EXPECT_THAT(e.what(), HasSubstr(path.string())) << name;
+        }
+        qor::player::SaveEntry entry;
+        qor::player::readSaveHeader(entry, path, keys);
+        EXPECT_FALSE(entry.valid) << name;
+    }
 }
 
 TEST_F(PlayerFileOnDisk, AFailedWriteLeavesTheOldFile) {

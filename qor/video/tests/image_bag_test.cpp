@@ -10,6 +10,9 @@
 
 #include <functional>
 #include <system_error>
+#include <utility>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -221,6 +224,27 @@ TEST(ImageBag, MissingFilesThrowSystemErrors) {
     folder.write("VIDEO.BAG", files.bag);
     EXPECT_NO_THROW(ImageBag(folder / "video.bag", folder / "video.idx"));
     EXPECT_THROW(ImageBag(folder / "VIDEO.BAG", folder / "none.idx"), std::system_error);
+}
+
+TEST(ImageBag, ABagOrIndexThatNeverEndsIsRefusedAtOnceNamingIt) {
+    // A FIFO no one writes would hold the opening for ever.
+    TempFolder folder;
+    BagFiles files = smallBag();
+    ASSERT_EQ(::mkfifo((folder / "video.bag").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((folder / "fifo.idx").c_str(), 0600), 0);
+    folder.write("video.idx", files.index);
+    folder.write("real.bag", files.bag);
+    for (const auto& [bag, index] :
+         {std::pair{folder / "video.bag", folder / "video.idx"}, std::pair{folder / "real.bag", folder / "fifo.idx"}}) {
+        const std::filesystem::path& named = bag.filename() == "video.bag" ? bag : index;
+        try {
+            ImageBag opened(bag, index);
+            ADD_FAILURE() << "opened " << named;
+        } catch (const std::system_error& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("cannot open " + named.string() + " (not a regular file)", 0), 0u)
+                << e.what();
+        }
+    }
 }
 
 } // namespace

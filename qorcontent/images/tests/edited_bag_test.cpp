@@ -11,6 +11,7 @@
 #include "qor/video/sprite_decoder.h"
 #include "qor/video/sprite_encoder.h"
 #include "testdata/fixture_game.h"
+#include "testdata/hostile_packs.h"
 #include "testdata/image_bag_builder.h"
 #include "testdata/temp_folder.h"
 
@@ -18,7 +19,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <string>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -257,9 +262,11 @@ TEST(PackImages, TheBagsInsertsTravelInTheContentPackAndComeBackSaved) {
     const std::vector<std::uint32_t> sprites = spriteSlots(bag);
     ASSERT_GE(sprites.size(), 3u);
     const std::uint32_t a = sprites[0], b = sprites[2];
-    qor::video::DecodedImage red = solid(3, 5, 4, {255, 0, 0, 255});
+    // Each at the size of the image it replaces, as the game takes them.
+    const qor::video::DecodedImage oldA = bag.image(a), oldB = bag.image(b);
+    qor::video::DecodedImage red = solid(3, oldA.width, oldA.height, {255, 0, 0, 255});
     const qor::video::DecodedImage shown = bag.insert(a, red);
-    qor::video::DecodedImage blue = solid(2, 3, 3, {0, 0, 255, 255});
+    qor::video::DecodedImage blue = solid(2, oldB.width, oldB.height, {0, 0, 255, 255});
     bag.insert(b, blue);
     EXPECT_EQ(bag.unsavedCount(), 2u);
 
@@ -296,10 +303,36 @@ TEST(PackImages, TheBagsInsertsTravelInTheContentPackAndComeBackSaved) {
     EXPECT_EQ(again.unsavedCount(), 0u);
 }
 
+TEST(PackImages, AnInsertAtANewSizeStaysPendingInsteadOfGoingWhereTheGameNeverDrawsIt) {
+    TempFolder dir;
+    EditedBag bag(writeBag(dir));
+    const std::vector<std::uint32_t> sprites = spriteSlots(bag);
+    const std::uint32_t a = sprites[0], b = sprites[1];
+    const qor::video::DecodedImage oldA = bag.image(a);
+    qor::video::DecodedImage same = solid(3, oldA.width, oldA.height, {255, 0, 0, 255});
+    bag.insert(a, same);
+    qor::video::DecodedImage larger = solid(3, bag.image(b).width + 1, 4, {0, 255, 0, 255});
+    bag.insert(b, larger);
+    const fs::path file = dir / "images.qxp";
+    const auto saved = videotools::savePackImages(bag, file, 0x12345678);
+    EXPECT_EQ(saved.written, 1u);
+    EXPECT_EQ(saved.notAtItsSize, std::vector<std::uint32_t>{b});
+    EXPECT_EQ(bag.unsavedCount(), 1u) << "the new size is kept, unsaved";
+    EXPECT_EQ(bag.inserts.count(b), 1u);
+    EXPECT_FALSE(qor::video::ImagePack(file).entries()[b].present());
+    // Only it left: nothing is written, the file that was there goes.
+    bag.revert(a);
+    const auto again = videotools::savePackImages(bag, file, 0x12345678);
+    EXPECT_TRUE(again.removed);
+    EXPECT_EQ(again.notAtItsSize, std::vector<std::uint32_t>{b});
+    EXPECT_EQ(bag.unsavedCount(), 1u);
+}
+
 TEST(PackImages, ImagesForAnotherVideoIdxOrThatDontFitAreToldAndLeftOut) {
     TempFolder dir;
     EditedBag bag(writeBag(dir));
-    qor::video::DecodedImage red = solid(3, 5, 4, {255, 0, 0, 255});
+    const qor::video::DecodedImage old = bag.image(spriteSlots(bag).at(0));
+    qor::video::DecodedImage red = solid(3, old.width, old.height, {255, 0, 0, 255});
     bag.insert(spriteSlots(bag).at(0), red);
     const fs::path file = dir / "images.qxp";
     videotools::savePackImages(bag, file, 0xAAAA0000);
@@ -311,20 +344,90 @@ TEST(PackImages, ImagesForAnotherVideoIdxOrThatDontFitAreToldAndLeftOut) {
     EXPECT_TRUE(other.inserts.empty());
     EXPECT_TRUE(videotools::loadPackImages(other, dir / "none.qxp", 0).empty());
 
-    // A slot past video.bag's images and an HD-sized one.
+    // An HD-sized slot, one whose own fields agree on a size that isn't the
+    // bag's image's, and one that fits: what fits is still put in.
+    const std::vector<std::uint32_t> sprites = spriteSlots(bag);
+    const std::uint32_t fits = sprites.at(0), wrong = sprites.at(2);
+    ASSERT_NE(wrong, 3u);
+    const std::uint32_t images = static_cast<std::uint32_t>(bag.imageCount());
+    const std::uint32_t crc = 0xBBBB0000;
     {
-        qor::video::ImagePackWriter writer(dir / "odd.qxp", 20, 20, 0);
-        qor::video::PackImage past(solid(3, 2, 2, {1, 2, 3, 255}), "past");
-        writer.addImage(15, past, 1);
+        qor::video::ImagePackWriter writer(dir / "odd.qxp", images, images, crc);
         qor::video::PackImage big(solid(3, 4, 4, {1, 2, 3, 255}), "big");
         big.sourceWidth = big.sourceHeight = 2;
         writer.addImage(3, big, 1);
+        writer.addImage(wrong, qor::video::PackImage(solid(3, other.image(wrong).width + 1, 4, {1, 2, 3, 255}), "w"),
+                        1);
+        const qor::video::DecodedImage old = other.image(fits);
+        writer.addImage(fits, qor::video::PackImage(solid(3, old.width, old.height, {9, 8, 7, 255}), "f"), 1);
         writer.finish();
     }
-    EXPECT_EQ(
-        videotools::loadPackImages(other, dir / "odd.qxp", 0),
-        (std::vector<std::string>{"odd.qxp: #3 isn't at its stock size", "odd.qxp: #15 is past video.bag's images"}));
+    std::vector<std::string> want = {"odd.qxp: #3 isn't at its stock size",
+                                     "odd.qxp: #" + std::to_string(wrong) + " isn't at its stock size"};
+    std::sort(want.begin(), want.end());
+    std::vector<std::string> got = videotools::loadPackImages(other, dir / "odd.qxp", crc);
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(other.inserts.size(), 1u);
+    EXPECT_EQ(other.inserts.count(fits), 1u);
+    other.revert(fits);
+
+    // A pack not stamped for any video.idx, and one with more slots than
+    // the bag has images, are refused whole.
+    {
+        qor::video::ImagePackWriter writer(dir / "unstamped.qxp", images, images, 0);
+        const qor::video::DecodedImage old = other.image(fits);
+        writer.addImage(fits, qor::video::PackImage(solid(3, old.width, old.height, {9, 8, 7, 255}), "f"), 1);
+        writer.finish();
+    }
+    EXPECT_EQ(videotools::loadPackImages(other, dir / "unstamped.qxp", 0),
+              std::vector<std::string>{
+                  "unstamped.qxp isn't stamped with the video.idx it was made for: its images aren't put in"});
+    {
+        qor::video::ImagePackWriter writer(dir / "long.qxp", images + 8, images + 8, crc);
+        writer.addImage(images + 3, qor::video::PackImage(solid(3, 2, 2, {1, 2, 3, 255}), "past"), 1);
+        writer.finish();
+    }
+    EXPECT_EQ(videotools::loadPackImages(other, dir / "long.qxp", crc),
+              std::vector<std::string>{"long.qxp: image pack: " + std::to_string(images + 8) + " entries, more than " +
+                                       std::to_string(images)});
     EXPECT_TRUE(other.inserts.empty());
+}
+
+TEST(PackImages, HostilePacksAreRefusedAtOnceWithinBoundedMemory) {
+    TempFolder dir;
+    EditedBag bag(writeBag(dir));
+    const std::uint32_t images = static_cast<std::uint32_t>(bag.imageCount());
+    const std::uint32_t crc = 0x12345678;
+    // Sparse files claiming gigabytes of index or names; every slot 8192 x
+    // 8192 sharing one small frame; a FIFO no one writes.
+    qor::testdata::writeSparsePack(dir / "entries.qxp", 60'000'000, 0, crc);
+    qor::testdata::writeSparsePack(dir / "names.qxp", images, 0xFFFF0000u, crc);
+    qor::testdata::writeSharedFramePack(dir / "frame.qxp", images, images, 8192, crc);
+    ASSERT_EQ(::mkfifo((dir / "fifo.qxp").c_str(), 0600), 0);
+    const struct {
+        const char* file;
+        std::string first; // the first problem line starts so
+        std::size_t lines;
+    } cases[] = {
+        {"entries.qxp", "entries.qxp: image pack: 60000000 entries, more than " + std::to_string(images), 1},
+        {"names.qxp", "names.qxp: image pack: 4294901760 bytes of names, more than", 1},
+        {"frame.qxp", "frame.qxp: #0 isn't at its stock size", images},
+        {"fifo.qxp", "fifo.qxp: cannot open " + (dir / "fifo.qxp").string() + " (not a regular file)", 1},
+    };
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const long before = usage.ru_maxrss;
+    const auto start = std::chrono::steady_clock::now();
+    for (const auto& c : cases) {
+        const std::vector<std::string> problems = videotools::loadPackImages(bag, dir / c.file, crc);
+        ASSERT_EQ(problems.size(), c.lines) << c.file;
+        EXPECT_EQ(problems[0].rfind(c.first, 0), 0u) << problems[0];
+        EXPECT_TRUE(bag.inserts.empty()) << c.file;
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    ::getrusage(RUSAGE_SELF, &usage);
+    EXPECT_LT(usage.ru_maxrss - before, 32L * 1024) << "kilobytes";
 }
 
 } // namespace

@@ -424,11 +424,13 @@ TEST_F(PackShell, SwitchingPacksTakesTheFirstPacksImagesAway) {
     while (slot < bag.imageCount() && bag.bag.entry(slot).type != 3)
         ++slot;
     ASSERT_LT(slot, bag.imageCount()) << "the fixture's bag holds a sprite";
+    // At the size of the image it replaces, as the game takes a pack's.
+    const qor::video::DecodedImage old = bag.image(slot);
     qor::video::DecodedImage green;
     green.type = 3;
-    green.width = 4;
-    green.height = 4;
-    for (int i = 0; i < 16; ++i)
+    green.width = old.width;
+    green.height = old.height;
+    for (int i = 0; i < old.width * old.height; ++i)
         green.pixels.insert(green.pixels.end(), {0, 255, 0, 255});
     bag.insert(slot, green);
     ASSERT_EQ(shell->session.pendingBagEdits(), 1u);

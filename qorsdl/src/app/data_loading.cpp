@@ -103,12 +103,13 @@ void loadStartData(App& app, const LaunchOptions& o) {
         std::make_unique<qor::video::ImageBag>(app.process.gameDir / "video.bag", app.process.gameDir / "video.idx");
     app.process.sprites = std::make_unique<SpriteCache>(app.process.renderer, *app.process.imageBag);
     app.process.sprites->hdPlaceholders = app.process.options.hdPlaceholders;
-    // The content packs' replaced images, each refused (logged) when made
-    // for another video.idx: its slots would name other pictures.
+    // The content packs' replaced images, each refused (logged) when not
+    // made for this video.idx: its slots would name other pictures.
     if (const std::vector<fs::path> files = qor::content::imagePackFiles(); !files.empty()) {
         std::vector<std::unique_ptr<qor::video::ImagePack>> packs;
         for (const fs::path& file : files)
-            packs.push_back(openImagePack(file, app.process.gameDir / "video.idx"));
+            packs.push_back(
+                openContentImagePack(file, app.process.gameDir / "video.idx", app.process.imageBag->entries.size()));
         app.process.sprites->setContentImages(std::move(packs));
         logLine(fmt::format("content pack images: {} of {} image pack{} used",
                             app.process.sprites->contentImagePackCount(), files.size(), files.size() == 1 ? "" : "s"));

@@ -10,6 +10,7 @@
 #include "qor/video/image_pack.h"
 #include "qor/video/pack_format.h"
 #include "qor/video/pack_image.h"
+#include "qor/video/replacement_pack.h"
 
 #include <SDL3/SDL.h>
 
@@ -51,6 +52,13 @@ struct PreloadList {
 // throws.
 std::unique_ptr<qor::video::ImagePack> openImagePack(const std::filesystem::path& packPath,
                                                      const std::filesystem::path& indexPath);
+// A content pack's images.qxp at packPath, refused (null, logged) when it
+// claims more slots or names than the bag's images can have, is not stamped
+// with the CRC-32 of the game's video.idx at indexPath, or cannot be read
+// (a FIFO or device is refused without waiting). Never throws.
+std::unique_ptr<qor::video::ImagePack> openContentImagePack(const std::filesystem::path& packPath,
+                                                            const std::filesystem::path& indexPath,
+                                                            std::size_t bagImages);
 // Decoder threads for a machine: half its hardware threads, 1 to 4.
 int hdWorkerCount();
 int hdWorkerCount(unsigned hardwareThreads);
@@ -164,7 +172,8 @@ public:
     void setImagePack(std::unique_ptr<qor::video::ImagePack> pack, const std::filesystem::path& decoderPath);
     bool hasPack() const { return pack_ != nullptr; }
     // The content packs' images (each an images.qxp, in pack order):
-    // everything made before is forgotten.
+    // everything made before is forgotten. A slot is used only at the size
+    // of video.bag's image it replaces (the others logged).
     void setContentImages(std::vector<std::unique_ptr<qor::video::ImagePack>> packs);
     // The content pack whose image stands for video.bag's image id; null
     // when none replaces it.
@@ -324,7 +333,12 @@ private:
     std::unique_ptr<ImageDecoder> decoder_; // before the pack: destroyed first
     std::unique_ptr<PackPages> bc7Pages_;
     std::unique_ptr<qor::video::ImagePack> pack_;
-    std::vector<std::unique_ptr<qor::video::ImagePack>> contentImages_;
+    // A content pack with, per slot, whether it fits video.bag's image.
+    struct ContentImages {
+        std::unique_ptr<qor::video::ImagePack> pack;
+        std::vector<qor::video::SlotFit> slots;
+    };
+    std::vector<ContentImages> contentImages_;
     mutable std::set<int> oversizeLogged_;
 };
 
