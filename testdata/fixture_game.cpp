@@ -790,9 +790,9 @@ void addArenaThings(ThingDbBuilder& b, const qor::things::DrawData& door) {
         b.addType(skull, {"CLASS = IMMOBILE", "EXTENT = CIRCLE 6"}).draw = staticDraw(kSkull);
     // It hunts and strikes like the other creatures (the Tide and the
     // Delving send it at the players).
-    b.addType("Zombie", {"CLASS = MONSTER", "SUBCLASS = MEDIUM_MONSTER + UNDEAD", "EXTENT = CIRCLE 10", "HEALTH = 30",
-                         "SPEED = 3", "CREATE = MonsterCreate", "UPDATE = MonsterUpdate", "XFER = MonsterXfer",
-                         "COLLIDE = MonsterCollide", "EXPERIENCE = 10"})
+    b.addType("Zombie", {"CLASS = MONSTER + COMPLEX", "SUBCLASS = MEDIUM_MONSTER + UNDEAD", "EXTENT = CIRCLE 10",
+                         "HEALTH = 30", "SPEED = 3", "CREATE = MonsterCreate", "UPDATE = MonsterUpdate",
+                         "XFER = MonsterXfer", "COLLIDE = MonsterCollide", "EXPERIENCE = 10"})
         .draw = fighterDraw(FighterBody::Zombie);
     b.addType("CryptChest1", {"CLASS = IMMOBILE + OBSTACLE", "EXTENT = BOX 20 20", "COLLIDE = DefaultCollide"}).draw =
         staticDraw(kChest);
@@ -949,7 +949,13 @@ ThingDbBuilder things() {
         data.animations = {animationOf("OneShot", 3, 4, kBoom)};
         b.addType(boom).draw = encodeDrawRecord("AnimateDraw", data);
     }
-    b.addType("Bear", {"CLASS = MONSTER", "EXTENT = CIRCLE 14"}).draw = staticDraw(kBear);
+    // A live creature like the others: COMPLEX, so that the host sends it to
+    // the players (it is drawn with its one picture), made and run as a
+    // monster, with its row in the monster table.
+    b.addType("Bear", {"CLASS = MONSTER + COMPLEX", "SUBCLASS = LARGE_MONSTER", "EXTENT = CIRCLE 14", "SPEED = 4",
+                       "HEALTH = 60", "CREATE = MonsterCreate", "UPDATE = MonsterUpdate", "XFER = MonsterXfer",
+                       "COLLIDE = MonsterCollide", "EXPERIENCE = 30"})
+        .draw = staticDraw(kBear);
     // The editor's palette shows these with their own pictures.
     const std::pair<const char*, Image> icons[] = {
         {"Barrel", kBarrel}, {"Crate", kCrate}, {"TorchInWall", kTorch}, {"PlayerStart", kStart}, {"Bear", kBear}};
@@ -1501,7 +1507,11 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
             map.script = compiledScript(kMoveHostScript);
             // A breakable cell of the short wall, and a bear by the way on.
             map.breakableWalls.walls.push_back({66, 62});
-            map.addObject("Bear", 200, 23.0f * 64 + 11.5f - 60, 23.0f * 64 + 11.5f - 140).version = 60;
+            auto& bear = map.addObject("Bear", 200, 23.0f * 64 + 11.5f - 60, 23.0f * 64 + 11.5f - 140);
+            bear.version = 64;
+            qor::map::xfer::Monster record;
+            record.health = 60;
+            bear.data = kindData(parsed, record, 64, bear);
         }
         const auto images = qor::map::packMapImages(qor::map::encodeMap(map.build(), parsed), keys);
         written.push_back(qor::map::saveMapFiles(folder / "maps", name, images, "fixture"));
@@ -1627,15 +1637,25 @@ std::string fixtureMonsterTable() {
         const char* extra;
     };
     static constexpr Creature kCreatures[] = {
-        {"Bat", 10, 5, ""},           {"Ogre", 50, 15, "SOLO HEALTH 30\n"},
-        {"Wolf", 40, 8, ""},          {"Zombie", 30, 8, ""},
-        {"GiantLeech", 20, 6, ""},    {"SmallSpider", 15, 5, ""},
-        {"Imp", 20, 6, ""},           {"Wasp", 10, 5, ""},
-        {"Urchin", 25, 6, ""},        {"Spider", 30, 8, ""},
-        {"Skeleton", 40, 10, ""},     {"Ghost", 30, 8, ""},
-        {"SkeletonLord", 80, 15, ""}, {"Troll", 90, 15, ""},
-        {"Shade", 50, 10, ""},        {"Demon", 120, 20, ""},
-        {"Lich", 100, 18, ""},        {"StoneGolem", 150, 25, "ARENA HEALTH 150\n"},
+        {"Bat", 10, 5, ""},
+        {"Ogre", 50, 15, "SOLO HEALTH 30\n"},
+        {"Bear", 60, 12, ""},
+        {"Wolf", 40, 8, ""},
+        {"Zombie", 30, 8, ""},
+        {"GiantLeech", 20, 6, ""},
+        {"SmallSpider", 15, 5, ""},
+        {"Imp", 20, 6, ""},
+        {"Wasp", 10, 5, ""},
+        {"Urchin", 25, 6, ""},
+        {"Spider", 30, 8, ""},
+        {"Skeleton", 40, 10, ""},
+        {"Ghost", 30, 8, ""},
+        {"SkeletonLord", 80, 15, ""},
+        {"Troll", 90, 15, ""},
+        {"Shade", 50, 10, ""},
+        {"Demon", 120, 20, ""},
+        {"Lich", 100, 18, ""},
+        {"StoneGolem", 150, 25, "ARENA HEALTH 150\n"},
     };
     std::string text = "Keeper\nHEALTH 100\nEND\n";
     for (const Creature& c : kCreatures)

@@ -1,11 +1,12 @@
 // The map check's pass over the objects: their headers, what the stock game
-// mishandles in some record kinds, and whether each record reads back as it
-// writes.
+// mishandles in some record kinds, what the game leaves out, and whether each
+// record reads back as it writes.
 
 #include "mapedit/check/map_checker.h"
 
 #include "mapedit/document/map_document.h"
 #include "mapedit/document/thing_types.h"
+#include "mapedit/document/unseen_objects.h"
 #include "qor/map/object_xfer.h"
 #include "qor/map/xfer_registry.h"
 
@@ -80,6 +81,9 @@ void MapChecker::checkObjects() {
             if (w < 0 || w > 60 || hgt < 0 || hgt > 60)
                 addWarning(where, "a size past 60 (the server takes 60; the client draws it as stored) or below 0");
         }
+
+        if (const auto why = unseenInGame(o, things_))
+            addWarning(where, "never shows in the game: " + *why);
 
         try {
             map::ObjectXfer record;

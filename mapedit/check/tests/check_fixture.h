@@ -23,7 +23,8 @@ namespace checktest {
 
 // Floors "Plain" and "Dirt"; edge set "Rim" of sizes 2 and 3 (10 shapes) with
 // 16 images; wall types "Stone" (images for shape 0 only) and "Bare" (none);
-// the object types the record checks name.
+// the object types the record checks name; creatures the game sends to the
+// players ("Wolf", "Statue") and one it never sends ("Imp").
 inline const things::ThingDb& things() {
     static const things::ThingDb db = [] {
         testdata::ThingDbBuilder b;
@@ -39,6 +40,8 @@ inline const things::ThingDb& things() {
         b.addType("Gen", {"CLASS = IMMOBILE", "XFER = MonsterGeneratorXfer"});
         b.addType("Imp", {"CLASS = MONSTER"});
         b.addType("Plate", {"CLASS = TRIGGER", "XFER = TriggerXfer"});
+        b.addType("Wolf", {"CLASS = MONSTER + COMPLEX", "XFER = MonsterXfer"});
+        b.addType("Statue", {"CLASS = MONSTER + IMMOBILE"});
         things::ThingDb db = b.parsed();
         db.edges[0].images.resize(16); // two frames' worth of images, more than its shapes
         return db;

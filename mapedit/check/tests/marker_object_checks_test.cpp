@@ -3,7 +3,11 @@
 
 #include "check_fixture.h"
 
+#include "mapedit/document/unseen_objects.h"
 #include "qor/map/object_xfer.h"
+
+#include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -269,6 +273,41 @@ TEST(ObjectChecks, PlayerStartOrASoloOrQuestMap) {
     doc.info.gameTypes = 0;
     doc.objects.begin()->second.typeName = "playerstart"; // letter case counts
     EXPECT_EQ(check(doc).back(), none);
+}
+
+TEST(ObjectChecks, WhatTheGameLeavesOutIsListed) {
+    const std::string neverSent =
+        "its type Imp is a creature that is neither COMPLEX nor SIMPLE in thing.bin, so the "
+        "host never sends it to the players: nobody sees it";
+    const std::string destroyed = "it is stored as DESTROYED, so the map's load doesn't place it";
+    const std::string active = "it is stored as ACTIVE (already in the world), so the map's load doesn't place it";
+    struct Case {
+        const char* type;
+        std::uint32_t flags;
+        bool carried;
+        std::optional<std::string> why;
+    };
+    const Case cases[] = {
+        {"Imp", 0, false, neverSent},        {"Imp", 0, true, std::nullopt},     // carried: it goes with its holder
+        {"Wolf", 0, false, std::nullopt},    {"Statue", 0, false, std::nullopt}, // drawn from the map itself
+        {"Crate", 0x20, false, destroyed},   {"Wolf", 0x4, false, active},
+        {"Imp", 0x24, false, destroyed},                                          // the load's reason comes first
+        {"Crate", 0x20, true, std::nullopt}, {"Nothing", 0, false, std::nullopt}, // the type error says it
+    };
+    for (const Case& c : cases) {
+        MapDocument doc = cleanDocument();
+        const std::uint32_t chest = doc.addObject(object("Crate", 5));
+        DocObject o = object(c.type, 2);
+        o.header.details->flags = c.flags;
+        if (c.carried)
+            o.carrier = chest;
+        EXPECT_EQ(unseenInGame(o, things()), c.why) << c.type << " " << c.flags << " " << c.carried;
+        doc.addObject(o);
+        const Issue listed =
+            warning("object 2 (" + std::string(c.type) + ")", "never shows in the game: " + c.why.value_or(""));
+        const Issues issues = check(doc);
+        EXPECT_EQ(std::count(issues.begin(), issues.end(), listed), c.why ? 1 : 0) << c.type << " " << c.flags;
+    }
 }
 
 } // namespace

@@ -1,13 +1,19 @@
 #include "mapedit/prototypes/prototypes.h"
 
+#include "mapedit/document/read_document.h"
 #include "mapedit/document/thing_types.h"
+#include "mapedit/document/unseen_objects.h"
+#include "mapedit/document/write_document.h"
 #include "testdata/fixture_game.h"
+#include "testdata/temp_folder.h"
+#include "testdata/test_key_table.h"
 
 #include "server/maps/object_sections.h"
 #include "server/world/rounding_scope.h"
 #include "server/world/world.h"
 
 #include "qor/core/format_error.h"
+#include "qor/map/map_file.h"
 #include "qor/map/object_xfer.h"
 #include "qor/map/xfer_registry.h"
 #include "qor/tables/game_data.h"
@@ -150,6 +156,43 @@ TEST(Prototypes, DefaultFlagsAreAuthoringBitsOnly) {
     }
     EXPECT_TRUE(p.world().objects.empty());
     EXPECT_EQ(&p.things(), &t.things);
+}
+
+// A Bear and an Ogre placed on the fixture's Workshop as the editor places
+// them, the map written as the editor saves it and loaded by the host's map
+// load: both are live creatures of the hosted world, and the placement finds
+// nothing the game would leave out.
+TEST(Prototypes, CreaturesPlacedOnTheWorkshopAreLiveInTheHostedMap) {
+    FixtureTables& t = tables();
+    testdata::TempFolder folder;
+    testdata::writeFixtureGame(folder.path());
+    const StockKeys keys(testdata::testKeyTable());
+    MapDocument doc = readDocument(map::MapFile::load(folder / "maps/Workshop/Workshop.map", keys), t.things);
+    Prototypes p(t.things, &t.modifiers, &t.monsters, t.gameData);
+    for (const auto& [type, x] : {std::pair{"Bear", 1400.0f}, std::pair{"Ogre", 1440.0f}}) {
+        DocObject o = p.newObject(type, x, 1500);
+        EXPECT_EQ(unseenInGame(o, t.things), std::nullopt) << type;
+        doc.addObject(std::move(o));
+    }
+
+    std::minstd_rand rng;
+    server::World w;
+    w.rng = &rng;
+    {
+        server::RoundingScope rounding(true);
+        w.readMapSections(writeSections(doc, t.things), t.things, 0x100, &t.gameData, &t.modifiers, &t.monsters, 0, 100,
+                          {});
+    }
+    for (const auto& [type, x] : {std::pair{"Bear", 1400.0f}, std::pair{"Ogre", 1440.0f}}) {
+        const server::ServerObject* placed = nullptr;
+        for (const auto& [id, o] : w.objects)
+            if (server::atomName(o.typeAtom) == type && o.x == x && o.y == 1500)
+                placed = &o;
+        ASSERT_NE(placed, nullptr) << type << " was left out of the hosted map";
+        EXPECT_TRUE(placed->monsterData) << type << " is no creature in the hosted map";
+        EXPECT_TRUE(placed->classes & server::object_class::COMPLEX) << type << " is never sent to the players";
+        EXPECT_GT(placed->health, 0) << type;
+    }
 }
 
 } // namespace

@@ -207,6 +207,17 @@ SDL_AppResult liveGameStep(App& app) {
         endLiveGame(app);
         return app.process.movieShotTaken ? SDL_APP_SUCCESS : SDL_APP_CONTINUE;
     }
+    // A member's editor outlives the session's game: the game ends under it,
+    // the editor stays open with the map as an unsaved copy, and the
+    // program goes on (closing the editor then goes where it would have).
+    if (app.editing.mapEditor) {
+        logLine(fmt::format("edit session: the session's game is over ({}); the editor stays open without it",
+                            app.game.session->client.leaveReason == qor::client::LeaveReason::HostEnded
+                                ? "the host ended it"
+                                : "left"));
+        endLiveGame(app);
+        return app.process.movieShotTaken ? SDL_APP_SUCCESS : SDL_APP_CONTINUE;
+    }
     return leaveGame(app);
 }
 
@@ -293,6 +304,8 @@ SDL_AppResult leaveGame(App& app) {
         return returnToMenus(app, facts, texts);
     const bool failed = facts.failed && facts.reason == qor::client::LeaveReason::None;
     // Started straight into the game: the program ends, saying why.
+    if (!app.front.menus)
+        logLine("game: the program was started only for this game (no menus to go back to): it ends");
     if (failed && !app.front.menus)
         showFailureBox(app.process, "QoR Core: couldn't join", texts.status);
     return failed ? SDL_APP_FAILURE : SDL_APP_SUCCESS;

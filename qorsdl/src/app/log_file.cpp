@@ -2,6 +2,8 @@
 #include "qorsdl/src/app/launch_options.h"
 #include "qorsdl/src/app/user_folder.h"
 
+#include <fmt/format.h>
+
 #include <cstring>
 #include <string>
 #include <system_error>
@@ -36,12 +38,14 @@ enum class Claim { Ours, Taken, Failed };
 
 // Marks the file as this process's with an advisory lock held for the run.
 // A file that another process holds is "taken": truncating it would empty
-// the log that process is still writing.
-Claim claim(LogState& s, const std::filesystem::path& path) {
+// the log that process is still writing. A failure leaves its reason.
+Claim claim(LogState& s, const std::filesystem::path& path, std::error_code& why) {
 #ifdef QOR_LOG_LOCKS
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0)
+    if (fd < 0) {
+        why = std::error_code(errno, std::generic_category());
         return Claim::Failed;
+    }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const bool busy = errno == EWOULDBLOCK;
         ::close(fd);
@@ -52,24 +56,27 @@ Claim claim(LogState& s, const std::filesystem::path& path) {
 #else
     (void)s;
     (void)path;
+    (void)why;
 #endif
     return Claim::Ours;
 }
 
 // Opens a fresh log at the path, or at a file of this process's own beside
-// it when another process holds it. False when neither opens.
-bool openAt(LogState& s, std::filesystem::path path) {
+// it when another process holds it. False when neither opens, with the
+// reason in `why`.
+bool openAt(LogState& s, std::filesystem::path path, std::error_code& why) {
     releaseLock(s);
-    Claim c = claim(s, path);
+    Claim c = claim(s, path, why);
     if (c == Claim::Taken) {
         s.taken = path;
         path = ownLogPath(path, processId());
-        c = claim(s, path);
+        c = claim(s, path, why);
     }
     if (c != Claim::Ours)
         return false;
     s.stream = std::ofstream(path, std::ios::out | std::ios::trunc);
     if (!s.stream) {
+        why = std::make_error_code(std::errc::io_error);
         releaseLock(s);
         return false;
     }
@@ -99,11 +106,15 @@ std::string logFileShown() {
 }
 
 void openLogFile(int argc, const char* const* argv) {
+    const char* base = SDL_GetBasePath();
+    openLogFile(base ? std::filesystem::path(base) : std::filesystem::path(), userFolder(), argc, argv);
+}
+
+void openLogFile(const std::filesystem::path& programFolder, const std::filesystem::path& user, int argc,
+                 const char* const* argv) {
     LogState& s = logState();
     SDL_GetLogOutputFunction(&s.previousOutput, &s.previousData);
-    std::filesystem::path path = kLogFileName;
-    if (const char* base = SDL_GetBasePath())
-        path = std::filesystem::path(base) / kLogFileName;
+    std::filesystem::path path = programFolder / kLogFileName;
     // Only a word read as the option counts: "--name --log" names a player.
     if (argc > 2)
         if (const auto given = optionValue(argc, argv, "--log"))
@@ -112,15 +123,27 @@ void openLogFile(int argc, const char* const* argv) {
     s.shown = 0;
     s.path.clear();
     s.taken.clear();
-    bool open = !path.empty() && openAt(s, path);
-    if (!open)
-        if (const std::filesystem::path user = userFolder(); !user.empty()) {
-            path = user / kLogFileName;
-            open = openAt(s, path);
-        }
-    if (!open)
+    std::error_code why;
+    bool open = !path.empty() && openAt(s, path, why);
+    // Where the first choice can't be written (an installed copy's folder
+    // often can't), the log goes to the per-user folder, and the first line
+    // the user sees on the output says so.
+    std::string moved;
+    if (!open && !path.empty()) {
+        const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+        moved = fmt::format("{} can't be written ({})", folder.string(), why.message());
+    }
+    if (!open && !user.empty() && user / kLogFileName != path)
+        open = openAt(s, user / kLogFileName, why);
+    if (!open) {
+        if (!moved.empty())
+            SDL_Log("log: %s, nor the per-user folder %s: this run keeps no log file", moved.c_str(),
+                    user.empty() ? "(none)" : user.string().c_str());
         return;
+    }
     SDL_SetLogOutputFunction(&logToFile, s.previousData);
+    if (!moved.empty())
+        SDL_Log("log: %s; this run's log is %s", moved.c_str(), s.path.string().c_str());
     if (!s.taken.empty())
         SDL_Log("log: %s is another qorcore's, still running; this one's log is %s", s.taken.string().c_str(),
                 s.path.string().c_str());

@@ -40,7 +40,12 @@ LogState& logState();
 
 // Opens the log (the program's folder, "--log", else the per-user folder)
 // and installs logToFile. Never fails; without a file SDL's output stays.
+// When the first choice can't be written, the run's first line says why
+// and where the log went instead.
 void openLogFile(int argc, const char* const* argv);
+// The same with the program's folder and the per-user folder given.
+void openLogFile(const std::filesystem::path& programFolder, const std::filesystem::path& userFolder, int argc,
+                 const char* const* argv);
 
 // SDL's output function: the file, then the output installed before.
 void SDLCALL logToFile(void* data, int category, SDL_LogPriority priority, const char* message);

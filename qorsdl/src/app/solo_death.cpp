@@ -13,7 +13,7 @@ namespace qorsdl {
 
 SoloDeathWatch::Step SoloDeathWatch::step(const Frame& frame) {
     if (!frame.solo || !frame.dead || frame.map != map_) {
-        died_ = shown_ = false;
+        died_ = shown_ = offered_ = false;
         map_ = frame.map;
         if (!frame.solo || !frame.dead)
             return Step::None;
@@ -23,6 +23,12 @@ SoloDeathWatch::Step SoloDeathWatch::step(const Frame& frame) {
         diedAt_ = frame.nowMs;
         return Step::Died;
     }
+    if (!offered_ && frame.choiceOpen) {
+        offered_ = true;
+        return Step::ChoiceOffered;
+    }
+    if (!offered_ && frame.lossUp && frame.nowMs - diedAt_ >= kChoiceDueMs)
+        return Step::OfferChoice;
     if (shown_ || frame.nowMs - diedAt_ < kFallShownMs)
         return Step::None;
     // The map's own death screen shows this death; a menu the player
@@ -80,6 +86,8 @@ void soloDeathStep(LiveGame& game) {
         frame.menuUp = game.cinematics->loadMenuOpen() || game.cinematics->dialogOpen() ||
                        game.cinematics->findEffect(Cinematics::kFadeToBlack).has_value() ||
                        (game.quitMenu && game.quitMenu->showing());
+        frame.lossUp = game.cinematics->lossChoiceDue();
+        frame.choiceOpen = game.cinematics->loadMenuOpen();
     }
     frame.nowMs = SDL_GetTicks();
     switch (game.soloDeath.step(frame)) {
@@ -88,6 +96,14 @@ void soloDeathStep(LiveGame& game) {
             break;
         case SoloDeathWatch::Step::ShowDeathScreen:
             startDeathScreen(game);
+            break;
+        case SoloDeathWatch::Step::OfferChoice:
+            // The menu opens this frame; the next one logs it.
+            game.cinematics->offerLossChoice();
+            break;
+        case SoloDeathWatch::Step::ChoiceOffered:
+            logLine(fmt::format("solo: after the death ({:.1f} s ago) the choice is offered: load a save or quit",
+                                static_cast<double>(game.soloDeath.sinceDeath(frame.nowMs)) / 1000.0));
             break;
         case SoloDeathWatch::Step::None:
             break;

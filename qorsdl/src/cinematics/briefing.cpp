@@ -241,6 +241,26 @@ bool Cinematics::skipBriefing() {
     return true;
 }
 
+bool Cinematics::lossChoiceDue() const {
+    const Briefing& b = briefing_;
+    return briefingActive_ && b.screenKind == 0 && b.mode == 0 && b.number >= 0 && b.number <= 10 &&
+           !b.loadMenuOffered && !noLoadMenuOnLoss;
+}
+
+bool Cinematics::offerLossChoice() {
+    if (!lossChoiceDue())
+        return false;
+    Briefing& b = briefing_;
+    quietBriefing(); // a voice still waiting for the fade-in never starts either
+    b.loadMenuOffered = true;
+    b.skippable = false;
+    if (!tryOpenLoadMenu()) {
+        fadeOutOfBriefing();
+        return false;
+    }
+    return true;
+}
+
 void Cinematics::fadeOutOfBriefing() {
     quietBriefing();
     startFadeToBlack(kFadeTicks, true, [this] { briefingOver(); });

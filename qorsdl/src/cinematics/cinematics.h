@@ -237,6 +237,14 @@ public:
     void autoLoadFromMenu();
     void autoLoadKey();
     void loadAutosave();
+    // A lost chapter's briefing whose load menu was not offered yet: a
+    // briefing the game brings up over a death waits for no voice and no
+    // minimum time. True while one is up.
+    bool lossChoiceDue() const;
+    // Offers that menu now, as a key on the briefing would: the voice stops
+    // and the menu opens (one that cannot open fades back to the game).
+    // False, changing nothing, when no such choice is due.
+    bool offerLossChoice();
 
     // The GUI, FileInfo and Music sections of a character file. Flags: 0x2000
     // a character kept from a network game (0x1000 a quest one).

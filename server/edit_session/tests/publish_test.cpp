@@ -3,7 +3,9 @@
 // a failed publish that changes nothing.
 #include "director_fixture.h"
 
+#include "mapedit/document/thing_types.h"
 #include "qor/map/map_file.h"
+#include "qor/map/object_xfer.h"
 
 #include <fstream>
 
@@ -12,12 +14,18 @@ namespace {
 
 using mapedit::Edit;
 
+// A plain record of the type; a creature (the Bear) gets the creature's
+// record, as the editor gives it, so that the map can be written.
 mapedit::DocObject thing(std::string type, float x, float y) {
     mapedit::DocObject o;
     o.typeName = std::move(type);
     o.header.detailsFlag = 0;
     o.header.x = x;
     o.header.y = y;
+    if (mapedit::requireType(things(), o.typeName).kind == "MonsterXfer") {
+        o.recordVersion = 64;
+        o.xfer = map::xfer::Monster{};
+    }
     return o;
 }
 

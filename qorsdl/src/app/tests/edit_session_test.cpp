@@ -446,6 +446,50 @@ TEST(Qorcore, ClosingTheSessionEditor) {
         << test::readText(soloLog);
 }
 
+// The host ending its session: a member's editor stays open, the map kept
+// there as an unsaved copy, and its program goes on; a player started only
+// to join the game (no menus to go back to) ends, saying why, with success.
+TEST(Qorcore, EndingTheSessionLeavesAMembersEditorOpen) {
+    HostedEstate s;
+    const std::string address = s.start();
+    ASSERT_FALSE(address.empty()) << test::readText(s.hostLog);
+
+    const auto editorLog = s.home / "member.txt";
+    Child member{test::startProgram(
+        QORCORE_PROGRAM,
+        {"--game-dir", s.game.path().string(), "--no-lan", "--no-zirv", "--connect", address, "--name", "Member",
+         "--session-editor", "--editor-user-dir", (s.home / "MU").string(), "--log", editorLog.string()},
+        s.env)};
+    ASSERT_FALSE(test::awaitLine(editorLog, "map editor: In step with the session", 30000).empty())
+        << test::readText(editorLog);
+    const auto playerLog = s.home / "player.txt";
+    Child player{
+        test::startProgram(QORCORE_PROGRAM,
+                           {"--game-dir", s.game.path().string(), "--no-lan", "--no-zirv", "--connect", address,
+                            "--name", "Player", "--map-cache", (s.home / "PC").string(), "--log", playerLog.string()},
+                           s.env)};
+    ASSERT_FALSE(test::awaitLine(playerLog, "[in game] ed_estat.map", 30000).empty()) << test::readText(playerLog);
+
+    // A quit signal ends the host's session for everyone, as End and Quit does.
+    kill(s.host.pid, SIGTERM);
+    EXPECT_EQ(test::waitProgram(s.host.pid, 15000), std::optional<int>(0)) << test::readText(s.hostLog);
+    s.host.pid = -1;
+    EXPECT_EQ(test::waitProgram(player.pid, 15000), std::optional<int>(0)) << test::readText(playerLog);
+    player.pid = -1;
+    EXPECT_EQ(test::countLines(test::readText(playerLog), "game: the program was started only for this game"), 1u)
+        << test::readText(playerLog);
+    EXPECT_FALSE(test::awaitLine(editorLog, "map editor: The session ended: the map stays here", 15000).empty())
+        << test::readText(editorLog);
+    const std::string text = test::readText(editorLog);
+    EXPECT_EQ(test::countLines(text,
+                               "edit session: the session's game is over (the host ended it); the editor stays "
+                               "open without it"),
+              1u)
+        << text;
+    SDL_Delay(1000);
+    EXPECT_EQ(test::waitProgram(member.pid, 0), std::nullopt) << test::readText(editorLog);
+}
+
 // A session that carries a mod hands it to a joiner's editor: the mod
 // panel follows the session's mod through the editor's session client and
 // opens it as a local copy once every file has come.

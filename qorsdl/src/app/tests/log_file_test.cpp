@@ -73,7 +73,59 @@ TEST(LogFile, UnwritablePathFallsBackToThePerUserFolder) {
     EXPECT_EQ(logState().path, folder / "zirivo/qorsdl/qorcore-log.txt");
     SDL_Log("%s", "here");
     closeLogFile();
-    EXPECT_EQ(readText(folder / "zirivo/qorsdl/qorcore-log.txt"), "here\n");
+    EXPECT_EQ(readText(folder / "zirivo/qorsdl/qorcore-log.txt"),
+              "log: " + (folder / "no/such/folder").string() +
+                  " can't be written (No such file or directory); this run's log is " +
+                  (folder / "zirivo/qorsdl/qorcore-log.txt").string() + "\nhere\n");
+}
+
+// Without --log the log goes beside the program; where that folder can't be
+// written (an installed copy's often can't) it goes to the per-user folder,
+// and the first line the output shows says where. The folders here can't be
+// written whoever runs the test: one lies under a plain file, /proc takes no
+// new files even from root.
+TEST(LogFile, AProgramFolderThatCantBeWrittenSendsTheLogToThePerUserFolder) {
+    qor::testdata::TempFolder folder;
+    { std::ofstream plain(folder / "plain"); }
+    const auto user = folder / "user";
+    std::filesystem::create_directories(user);
+    const auto beside = folder / "program";
+    std::filesystem::create_directories(beside);
+    struct Case {
+        std::filesystem::path program;
+        std::filesystem::path user;
+        std::filesystem::path logged; // empty: no file
+        std::string firstLine;        // empty: the run's own first line
+    };
+    const std::string toUser = "; this run's log is " + (user / kLogFileName).string();
+    const Case cases[] = {
+        {beside, user, beside / kLogFileName, ""},
+        {folder / "plain/sub", user, user / kLogFileName,
+         "log: " + (folder / "plain/sub").string() + " can't be written (Not a directory)" + toUser},
+        {"/proc", user, user / kLogFileName, "log: /proc can't be written (No such file or directory)" + toUser},
+        {folder / "plain/sub", folder / "plain/user", "",
+         "log: " + (folder / "plain/sub").string() + " can't be written (Not a directory), nor the per-user folder " +
+             (folder / "plain/user").string() + ": this run keeps no log file"},
+    };
+    static std::vector<std::string> shown;
+    for (const Case& c : cases) {
+        shown.clear();
+        SDL_LogOutputFunction before = nullptr;
+        void* beforeData = nullptr;
+        SDL_GetLogOutputFunction(&before, &beforeData);
+        SDL_SetLogOutputFunction([](void*, int, SDL_LogPriority, const char* m) { shown.emplace_back(m); }, nullptr);
+        std::vector<const char*> argv{"qorcore", "--frames", "1"};
+        openLogFile(c.program, c.user, static_cast<int>(argv.size()), argv.data());
+        EXPECT_EQ(logState().path, c.logged) << c.program;
+        SDL_Log("%s", "the run's own");
+        closeLogFile();
+        SDL_SetLogOutputFunction(before, beforeData);
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown.front(), c.firstLine.empty() ? "the run's own" : c.firstLine) << c.program;
+        if (!c.logged.empty())
+            EXPECT_EQ(readText(c.logged), (c.firstLine.empty() ? "" : c.firstLine + "\n") + "the run's own\n");
+        std::filesystem::remove(user / kLogFileName);
+    }
 }
 
 TEST(LogFile, FullAfterFourMegabytesWithOneLine) {

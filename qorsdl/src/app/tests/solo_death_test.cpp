@@ -74,6 +74,44 @@ TEST(SoloDeathWatch, TheDeathIsToldOnceAndItsScreenComesOnceTheFallWasShown) {
         EXPECT_EQ(run(c.frames), c.steps) << c.what;
 }
 
+TEST(SoloDeathWatch, TheChoiceIsOfferedInTimeAndItsOfferIsToldOnce) {
+    const std::uint64_t due = 1000 + SoloDeathWatch::kChoiceDueMs;
+    auto loss = [](std::uint64_t ms) {
+        Frame f = dead(ms);
+        f.briefingUp = f.lossUp = true;
+        return f;
+    };
+    auto choice = [](std::uint64_t ms) {
+        Frame f = dead(ms);
+        f.briefingUp = f.menuUp = f.choiceOpen = true;
+        return f;
+    };
+    const Step screen = Step::ShowDeathScreen;
+    const struct {
+        const char* what;
+        std::vector<Frame> frames;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"the loss screen waits: at the due time the choice is asked for until it opens, then told",
+         {dead(1000), dead(4000), loss(due - 1), loss(due), loss(due + 16), choice(due + 32), choice(due + 48)},
+         {Step::Died, screen, Step::None, Step::OfferChoice, Step::OfferChoice, Step::ChoiceOffered, Step::None}},
+        {"a key on the loss screen opened it sooner: told, never asked for",
+         {dead(1000), dead(4000), loss(4500), choice(4600), loss(due + 1)},
+         {Step::Died, screen, Step::None, Step::ChoiceOffered, Step::None}},
+        {"the map script's loss screen is held to the same time",
+         {dead(1000), loss(2000), loss(due)},
+         {Step::Died, Step::None, Step::OfferChoice}},
+        {"no loss screen (a map that fades back): nothing to offer",
+         {dead(1000), dead(4000), dead(due + 1)},
+         {Step::Died, screen, Step::None}},
+        {"alive again: the next death's choice is told again",
+         {dead(1000), choice(1500), alive(2000), dead(3000), choice(3500)},
+         {Step::Died, Step::ChoiceOffered, Step::None, Step::Died, Step::ChoiceOffered}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(run(c.frames), c.steps) << c.what;
+}
+
 TEST(SoloDeathWatch, TheChoiceAfterADeathIsTheDeathsUntilHeLivesAgain) {
     SoloDeathWatch watch;
     EXPECT_FALSE(watch.deathPending());

@@ -152,6 +152,40 @@ TEST(Briefings, ALostChapterPlaysOnceThenOpensTheLoadMenuAtOnce) {
     EXPECT_FALSE(s->loadMenuWindow()->find(501)->enabled());
 }
 
+TEST(Briefings, ALostChaptersChoiceIsOfferedOnRequestOnlyWhileDue) {
+    Screens s;
+    // No briefing, or one that is no loss: nothing is due.
+    EXPECT_FALSE(s->lossChoiceDue());
+    s->showBriefing(4, 1, 0);
+    EXPECT_FALSE(s->lossChoiceDue());
+    EXPECT_FALSE(s->offerLossChoice());
+    EXPECT_FALSE(s->loadMenuOpen());
+    // A first loss of its chapter, its voice still to come: offered at once,
+    // before the fade-in has ended, and the voice never starts.
+    s->showBriefing(5, 0, 0);
+    ASSERT_TRUE(s->lossChoiceDue());
+    s.ticks(2);
+    EXPECT_TRUE(s->offerLossChoice());
+    EXPECT_TRUE(s->loadMenuOpen());
+    EXPECT_FALSE(s->briefing().voicePending);
+    EXPECT_FALSE(s->briefing().skippable);
+    EXPECT_FALSE(s->lossChoiceDue());
+    EXPECT_FALSE(s->offerLossChoice());
+    // Shown again, the loss opens its menu by itself: nothing is due.
+    s.press(503);
+    s->showBriefing(5, 0, 0);
+    EXPECT_TRUE(s->loadMenuOpen());
+    EXPECT_FALSE(s->lossChoiceDue());
+
+    // A menu that cannot open: the loss fades back into the game.
+    Screens broken({}, 0, false);
+    broken->showBriefing(4, 0, 0);
+    EXPECT_FALSE(broken->offerLossChoice());
+    EXPECT_FALSE(broken->lossChoiceDue());
+    broken.ticks(60);
+    EXPECT_FALSE(broken->inBriefingSequence());
+}
+
 TEST(Briefings, ALostChapterWhoseMenuCannotOpenFadesBackIntoTheGame) {
     Screens s({}, 0, false);
     s->showBriefing(4, 0, 0);

@@ -5,6 +5,7 @@
 #include "qorsdl/src/editor/object_tools/object_tools.h"
 
 #include "mapedit/commands/labels.h"
+#include "mapedit/document/unseen_objects.h"
 #include "mapedit/placing/placement_edits.h"
 #include "mapedit/selection/delete_selection.h"
 #include "mapedit/selection/selection_queries.h"
@@ -130,6 +131,8 @@ bool ObjectTools::place(std::string& type, qor::mapedit::WorldPoint point) {
     std::optional<qor::mapedit::DocObject> made = makeObject(type, point);
     if (!made)
         return false;
+    const std::optional<std::string> unseen =
+        editor.context.things ? qor::mapedit::unseenInGame(*made, *editor.context.things) : std::nullopt;
     qor::mapedit::Selection placed;
     qor::mapedit::Edit edit;
     try {
@@ -143,6 +146,9 @@ bool ObjectTools::place(std::string& type, qor::mapedit::WorldPoint point) {
     editor.select(placed, true);
     noteRecent(type);
     ++placements;
+    // Placed as asked, but the user learns at once that players won't see it.
+    if (unseen)
+        editor.setStatus("Placed " + type + ", but it never shows in the game: " + *unseen);
     return true;
 }
 

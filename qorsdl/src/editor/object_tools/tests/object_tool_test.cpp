@@ -70,6 +70,37 @@ TEST_F(ToolsTest, EveryClickPlacesAndTheTypeIsRecentOnce) {
     EXPECT_EQ(tools->placements, 2u);
 }
 
+TEST_F(ToolsTest, APlacedCreatureTheGameNeverShowsIsToldAtOnce) {
+    // The fixture's creatures are live: placing them says nothing more.
+    open();
+    for (const char* creature : {"Bear", "Ogre"}) {
+        tools->pickType(creature);
+        click(2944, 2944);
+        ASSERT_EQ(objectsOf(creature).size(), 1u) << creature;
+        EXPECT_EQ(status().find("never shows"), std::string::npos) << status();
+    }
+    close();
+    // A Bear that is a creature of neither COMPLEX nor SIMPLE is placed, and
+    // the user is told why nobody will see it.
+    qor::things::ThingDb things = tables().things;
+    for (auto& t : things.types)
+        if (t.name == "Bear") {
+            std::erase_if(t.lines, [](const std::string& l) { return l.starts_with("CLASS"); });
+            t.lines.push_back("CLASS = MONSTER");
+            t.bitsCached = false;
+        }
+    open(false, &things);
+    tools->pickType("Bear");
+    click(2944, 2944);
+    EXPECT_EQ(objectsOf("Bear").size(), 1u);
+    const std::string told =
+        "Placed Bear, but it never shows in the game: its type Bear is a creature that is "
+        "neither COMPLEX nor SIMPLE in thing.bin, so the host never sends it to the players: "
+        "nobody sees it";
+    EXPECT_EQ(status(), told);
+    EXPECT_TRUE(wasLogged("map editor: " + told));
+}
+
 TEST_F(ToolsTest, RandomFromFolderFallsBackToTheBrowsersType) {
     open();
     tools->randomFromFolder = true;

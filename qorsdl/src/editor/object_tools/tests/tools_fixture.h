@@ -63,10 +63,11 @@ protected:
     }
 
     // The editor on a fresh floored map; `automation` is a run without a
-    // user folder of its own, which writes no user file.
-    void open(bool automation = false) {
+    // user folder of its own, which writes no user file; `things` another
+    // thing database than the fixture game's.
+    void open(bool automation = false, const qor::things::ThingDb* things = nullptr) {
         editor::EditorContext c;
-        c.things = &tables().things;
+        c.things = things ? things : &tables().things;
         c.mapsFolder = maps.path();
         c.userFolder = user.path();
         c.keepUserFiles = automation;

@@ -1,0 +1,79 @@
+// The creatures of the fixture folder's maps are live and reach the players:
+// hosted with the folder's own thing database and monster table, CoopA's
+// Bear and Wolf are made as monsters and are among the objects a joined
+// player's client is sent, as an Ogre placed beside them is.
+
+#include "server/host/tests/host_fixture.h"
+
+#include "testdata/fixture_game.h"
+#include "testdata/test_key_table.h"
+
+#include "qor/tables/game_data.h"
+#include "qor/tables/monster_db.h"
+
+#include <optional>
+#include <string>
+
+namespace qor::server::test {
+namespace {
+
+class FixtureCreaturesTest : public HostTest {
+protected:
+    std::optional<qor::things::MonsterDb> monsters;
+    std::optional<qor::things::GameData> folderRules;
+
+    void SetUp() override {
+        things = qor::testdata::fixtureThingDb();
+        qor::testdata::writeFixtureGame(folder / "game");
+        const std::string table = qor::testdata::fixtureMonsterTable();
+        monsters.emplace(table.data(), table.size(), true);
+        GameHost::Options o = baseOptions();
+        o.monsters = &*monsters;
+        qor::testdata::installTestKeyTable();
+        folderRules.emplace(qor::things::loadGameData(folder / "game" / "gamedata.bin"));
+        o.gameData = &*folderRules;
+        host = std::make_unique<GameHost>(things, folder / "game" / "maps" / "CoopA" / "CoopA.map", o);
+    }
+    ServerObject* creature(std::string_view type) {
+        for (auto& [id, o] : host->world().objects)
+            if (atomName(o.typeAtom) == type && !o.deleted && !o.destroyed())
+                return &o;
+        return nullptr;
+    }
+};
+
+TEST_F(FixtureCreaturesTest, TheMapsCreaturesAreLiveAndSentToAJoinedPlayer) {
+    const Bytes accept = qor::net::encodeToBytes(acceptFor(u"Hal"));
+    host->handleClientMessages(1, accept.data(), accept.size());
+    const Bytes ready{0xAD, 0xC0};
+    host->handleClientMessages(1, ready.data(), ready.size());
+    ServerObject* hal = host->playerObject(1);
+    ASSERT_NE(hal, nullptr);
+    ServerObject* bear = creature("Bear");
+    ServerObject* wolf = creature("Wolf");
+    ASSERT_NE(bear, nullptr) << "the map's Bear was not placed";
+    ASSERT_NE(wolf, nullptr);
+    // An Ogre made beside the Bear, as a generator or a script makes one.
+    ServerObject* ogre = host->world().createObject(things, "Ogre", bear->x + 40, bear->y);
+    ASSERT_NE(ogre, nullptr);
+    struct Row {
+        const char* type;
+        ServerObject* object;
+        std::uint16_t health; // the monster table's
+    };
+    const Row rows[] = {{"Bear", bear, 60}, {"Wolf", wolf, 40}, {"Ogre", ogre, 30}}; // the Ogre's solo health
+    HostedPlayer& client = host->clients.at(1);
+    // The player looks at the Bear: every creature is within the view.
+    hal->playerData->viewX = bear->x;
+    hal->playerData->viewY = bear->y;
+    host->world().updateGrid();
+    host->sendClientFrame(client);
+    for (const Row& r : rows) {
+        ASSERT_TRUE(r.object->monsterData) << r.type << " is no creature";
+        EXPECT_EQ(r.object->maxHealth, r.health) << r.type;
+        EXPECT_TRUE(client.knownObjects.contains(r.object->id)) << r.type << " was never sent to the player";
+    }
+}
+
+} // namespace
+} // namespace qor::server::test
