@@ -933,9 +933,11 @@ ThingDbBuilder things() {
         .draw = staticDraw(kTorch);
     b.addType("PlayerStart", {"CLASS = MARKER", "EXTENT = CIRCLE 10"}).draw = staticDraw(kStart);
     // The mark a solo save leaves where the player stands (or at the exit
-    // he leaves through); the saved map's copy puts him back there. Never
-    // drawn: it lives only while a save writes its map.
-    b.addType("SaveGameLocation", {"CLASS = OBSTACLE", "EXTENT = CIRCLE 2"});
+    // he leaves through); the saved map's copy puts him back there. It lives
+    // only while a save writes its map, but it has a picture as the stock
+    // type does: the saved map keeps only objects with one, and without the
+    // mark a load put the player at the map's start.
+    b.addType("SaveGameLocation", {"CLASS = OBSTACLE", "EXTENT = CIRCLE 2"}).draw = staticDraw(kStart);
     b.addType("NewPlayer", {"CLASS = PLAYER + COMPLEX", "EXTENT = CIRCLE 10", "SPEED = 6", "COLLIDE = PlayerCollide",
                             "CARRYCAPACITY = 250"})
         .draw = playerFightDraw(fightImagesAt());

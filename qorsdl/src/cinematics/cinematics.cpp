@@ -212,6 +212,13 @@ bool Cinematics::handleEvent(const SDL_Event& event, int width, int height) {
     if (event.type == SDL_EVENT_QUIT)
         return false;
     if (loadMenu_ != nullptr || dialogWindow_ != nullptr) {
+        // Return answers an open question as its accepting button does, as
+        // the menus' questions take it.
+        if (dialogWindow_ != nullptr && event.type == SDL_EVENT_KEY_DOWN && !event.key.repeat &&
+            (event.key.key == SDLK_RETURN || event.key.key == SDLK_KP_ENTER)) {
+            deferred_.push_back([this] { answerDialog(true); });
+            return true;
+        }
         windows_.handleEvent(event, width, height);
         return true;
     }

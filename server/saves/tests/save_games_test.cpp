@@ -16,6 +16,7 @@
 #include "qor/player/player_file.h"
 #include "qor/player/save_folder_operations.h"
 #include "testdata/draw_record_builder.h"
+#include "testdata/fixture_game.h"
 #include "testdata/player_file_builder.h"
 #include "testdata/temp_folder.h"
 
@@ -629,6 +630,45 @@ TEST_F(SaveGameTest, ACreaturesActionAndOpenReferencesSurviveASaveAndALoad) {
     EXPECT_EQ(mb.stack[0].wordB(), chestBack->id);
     // The player came along under his own number and is found again.
     EXPECT_EQ(mb.openReferences, (std::vector<std::uint32_t>{chestBack->id, back->id}));
+}
+
+} // namespace
+} // namespace qor::server
+
+namespace qor::server {
+namespace {
+
+// The fixture game's own things: a quick save and a walk away, then the
+// load puts the player back where he saved, not at the map's start (the
+// saved map keeps only objects with a picture, the mark among them).
+TEST(FixtureSaveGame, AQuickLoadPutsThePlayerWhereHeSaved) {
+    const qor::things::ThingDb things = qor::testdata::fixtureThingDb();
+    test::EntrySeams seams;
+    Simulation sim{things, test::entryOptions(&seams, world_flag::Solo)};
+    qor::testdata::TempFolder root{"qor-fixture-save"};
+    const StockKeys keys = qor::testdata::testPlayerKeys();
+    qor::testdata::MapBuilder map;
+    map.info = qor::map::MapInfo{};
+    map.info->gameTypes = 0x2;
+    sim.loadMap(map.build(), "War01a");
+    ServerObject* p = sim.world->createObject(things, "NewPlayer", 250, 330);
+    ASSERT_TRUE(p);
+    p->playerData.make();
+    ++sim.world->playerListRevision;
+    resetPlayerRecord(*sim.world, *p, 1, sim.world->flags, 1);
+    p->playerData->slot = 31;
+    p->playerData->playerName = u"Jack";
+    ASSERT_TRUE(saveGame(sim, SaveTarget{root.path(), {}}, "AUTOSAVE", nullptr, keys));
+    sim.seams().map->placeObject(*sim.world, *p, 700, 640, sim.stepDivider.frame);
+    ASSERT_TRUE(loadGame(sim, root.path(), "AUTOSAVE", keys));
+    sim.changeMap(qor::map::MapFile::load(sim.world->restoredName, keys), "War01a", "");
+    ServerObject* back = sim.world->localPlayer();
+    ASSERT_TRUE(back);
+    finishMapEntry(sim, true, {back->id});
+    back = sim.world->localPlayer();
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->x, 250.0f);
+    EXPECT_EQ(back->y, 330.0f);
 }
 
 } // namespace

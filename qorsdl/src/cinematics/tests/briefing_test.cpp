@@ -486,6 +486,35 @@ TEST(LoadMenu, AFailedAutomaticLoadByKeySaysSo) {
     EXPECT_EQ(s.pauses.back(), (std::pair<int, std::uint32_t>{0, Cinematics::kPauseLoadMenu}));
 }
 
+// Return answers the quick load's question with Yes, as the other questions
+// take it; a held key's repeats answer nothing more.
+TEST(LoadMenu, ReturnAnswersTheQuickLoadsQuestionWithYes) {
+    for (const SDL_Keycode key : {SDLK_RETURN, SDLK_KP_ENTER}) {
+        std::vector<std::string> loads;
+        Cinematics::Callbacks cb;
+        cb.loadGame = [&loads](const std::string& name) {
+            loads.push_back(name);
+            return true;
+        };
+        Screens s(std::move(cb));
+        s->autoLoadKey();
+        ASSERT_TRUE(s->dialogOpen());
+        SDL_Event e{};
+        e.type = SDL_EVENT_KEY_DOWN;
+        e.key.key = key;
+        e.key.repeat = true;
+        EXPECT_TRUE(s->handleEvent(e, 640, 480));
+        s.ticks(1);
+        EXPECT_TRUE(loads.empty());
+        e.key.repeat = false;
+        EXPECT_TRUE(s->handleEvent(e, 640, 480));
+        s.ticks(1);
+        EXPECT_EQ(loads, std::vector<std::string>{"AUTOSAVE"});
+        EXPECT_FALSE(s->dialogOpen());
+        EXPECT_EQ(s.pauses.back(), (std::pair<int, std::uint32_t>{0, Cinematics::kPauseLoadMenu}));
+    }
+}
+
 TEST(LoadMenu, AMissingWindowFileLeavesNothingOpenNorPaused) {
     Screens s({}, 0, false);
     EXPECT_THROW(s->openLoadMenu(), std::exception);
