@@ -21,22 +21,6 @@ namespace {
 
 constexpr float kTurn = 2 * std::numbers::pi_v<float>;
 
-std::string guardianLine(const qor::client::TideStats& s, std::uint32_t& colour) {
-    const bool beforeDawn = s.guardianAt < s.dawnAt;
-    if (s.guardianState == 0) {
-        colour = kGrey;
-        return beforeDawn ? "Guardian at " + clockText(s.guardianAt) + "   Dawn at " + clockText(s.dawnAt)
-                          : "The night's guardian comes at dawn, " + clockText(s.guardianAt);
-    }
-    if (s.guardianState == 1) {
-        colour = kRed;
-        return beforeDawn ? "The night's guardian walks!   Dawn at " + clockText(s.dawnAt)
-                          : std::string("The night's guardian walks! Slay it to go on.");
-    }
-    colour = kGold;
-    return "The guardian is slain: on to a new land";
-}
-
 void drawSweep(SDL_Renderer* renderer, const SDL_FRect& box, float angle) {
     const std::vector<float> angles = sweepAngles(angle);
     const SDL_FColor shade{0, 0, 0, 0.62f};
@@ -54,6 +38,27 @@ void drawSweep(SDL_Renderer* renderer, const SDL_FRect& box, float angle) {
 }
 
 } // namespace
+
+std::string guardianLine(const qor::client::TideStats& s, std::uint32_t& colour) {
+    // Only times still ahead of the run's clock are named: once dawn (or
+    // the guardian's time) has gone by, the line says what is left to do.
+    const bool dawnAhead = s.guardianAt < s.dawnAt && s.seconds < s.dawnAt;
+    const std::string dawn = dawnAhead ? "   Dawn at " + clockText(s.dawnAt) : std::string();
+    if (s.guardianState == 0) {
+        colour = kGrey;
+        if (s.seconds >= s.guardianAt)
+            return "The night's guardian comes!" + dawn;
+        return dawnAhead ? "Guardian at " + clockText(s.guardianAt) + dawn
+                         : "The night's guardian comes at dawn, " + clockText(s.guardianAt);
+    }
+    if (s.guardianState == 1) {
+        colour = kRed;
+        return dawnAhead ? "The night's guardian walks!" + dawn
+                         : std::string("The night's guardian walks! Slay it to go on.");
+    }
+    colour = kGold;
+    return "The guardian is slain: on to a new land";
+}
 
 float experienceFill(std::uint16_t xp, std::uint16_t xpNext, int width) {
     const float f = static_cast<float>(xp) / static_cast<float>(xpNext == 0 ? 1 : xpNext);

@@ -66,6 +66,8 @@ std::string fitWholeCharacters(std::string text, const std::function<float(std::
 // wait (none when nothing is drawn) and its fan's angle list, and a point
 // on a box's edge at an angle clockwise from straight up.
 float experienceFill(std::uint16_t xp, std::uint16_t xpNext, int width);
+// The run bar's line of the night's guardian and dawn, and its colour.
+std::string guardianLine(const qor::client::TideStats& s, std::uint32_t& colour);
 std::optional<float> sweepAngle(std::uint16_t left, std::uint16_t wait, float elapsedFrames);
 std::vector<float> sweepAngles(float angle);
 std::array<float, 2> squareEdgePoint(float angle, const SDL_FRect& box);

@@ -118,6 +118,35 @@ TEST(TideScreenParts, ClockFillsAndSweeps) {
     EXPECT_NEAR(corner[1], 10, 1e-4);
 }
 
+// The guardian's line names only times still ahead of the clock: a night
+// cut to four minutes with the guardian at three read "Dawn at 4:00" at 5:02.
+TEST(TideScreenParts, TheGuardiansLineNamesNoTimeGoneBy) {
+    struct Case {
+        std::uint16_t seconds, guardianAt, dawnAt;
+        std::uint8_t state;
+        const char* text;
+    };
+    const Case cases[] = {
+        {60, 180, 240, 0, "Guardian at 3:00   Dawn at 4:00"},
+        {185, 180, 240, 0, "The night's guardian comes!   Dawn at 4:00"},
+        {200, 180, 240, 1, "The night's guardian walks!   Dawn at 4:00"},
+        {302, 180, 240, 1, "The night's guardian walks! Slay it to go on."},
+        {60, 900, 900, 0, "The night's guardian comes at dawn, 15:00"},
+        {905, 900, 900, 0, "The night's guardian comes!"},
+        {905, 900, 900, 1, "The night's guardian walks! Slay it to go on."},
+        {310, 180, 240, 2, "The guardian is slain: on to a new land"},
+    };
+    for (const Case& c : cases) {
+        qor::client::TideStats s;
+        s.seconds = c.seconds;
+        s.guardianAt = c.guardianAt;
+        s.dawnAt = c.dawnAt;
+        s.guardianState = c.state;
+        std::uint32_t colour = 0;
+        EXPECT_EQ(guardianLine(s, colour), c.text) << c.seconds << " " << int(c.state);
+    }
+}
+
 TEST(TideScreenParts, TheOffersSecondsLeft) {
     EXPECT_EQ(offerSecondsLeft(10, 5000, 5000), 10);
     EXPECT_EQ(offerSecondsLeft(10, 7999, 5000), 8);
