@@ -231,6 +231,7 @@ void applyProgramSettings(LiveGame& game, const ProgramSettings& given) {
     ProgramSettings& s = game.process.settings;
     s.frameRate = given.frameRate;
     s.killFeed = given.killFeed;
+    s.tips = given.tips;
     s.serverUpdateRate = given.serverUpdateRate;
     s.serverMapVote = given.serverMapVote;
     s.exactMaths = given.exactMaths;
