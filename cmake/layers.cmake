@@ -484,7 +484,7 @@ qor_layer(qorsdl_mode_screens DIR qorsdl/src/mode_screens ALLOWS SDL3::SDL3 fmt:
                                                     qor_coop_client qor_coop_messages qor_player)
 # The application, the top of the front end: start-up, settings, log, the
 # frame loop, events, screenshots and shutdown of qorcore.
-qor_layer(qorsdl_app        DIR qorsdl/src/app ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_crypto qor_archive qor_config
+qor_layer(qorsdl_app        DIR qorsdl/src/app ALLOWS SDL3::SDL3 QorX11::X11 QorX11::Xi fmt::fmt qor_core qor_crypto qor_archive qor_config
                                                     qor_things qor_tables qor_strings qor_map qor_player qor_video qor_audio
                                                     qor_content qor_lobby qor_mapedit qorsdl_editor qorsdl_editor_view qorsdl_editor_ui qor_mapedit_base qorsdl_imgui_host
                                                     qorsdl_editor_props qorsdl_editor_markers

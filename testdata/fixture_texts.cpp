@@ -498,11 +498,14 @@ constexpr Text kTexts[] = {
      "Chapter One\n\nThe road north is closed. Find the keeper of the old estate and learn what woke in "
      "the hills."},
     {"Briefing:WarriorChapterLoss1",
-     "You have fallen, and the hills keep their secret.\n\nLoad a saved game to try again."},
+     "You have fallen, and the hills keep their secret.\n\nPress any key: your saved games are listed; pick one and "
+     "Load to try again."},
     {"Briefing:WizardChapterLoss1",
-     "You have fallen, and the hills keep their secret.\n\nLoad a saved game to try again."},
+     "You have fallen, and the hills keep their secret.\n\nPress any key: your saved games are listed; pick one and "
+     "Load to try again."},
     {"Briefing:ConjurerChapterLoss1",
-     "You have fallen, and the hills keep their secret.\n\nLoad a saved game to try again."},
+     "You have fallen, and the hills keep their secret.\n\nPress any key: your saved games are listed; pick one and "
+     "Load to try again."},
     {"GGOver.wnd:GameOver", "Game Over"},
     {"GGOver.wnd:GeneratorsDestroyed", "Generators destroyed: %d"},
     {"GGOver.wnd:NumSecretsFound", "Secrets found: %d"},

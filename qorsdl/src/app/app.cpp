@@ -231,6 +231,7 @@ void applyProgramSettings(LiveGame& game, const ProgramSettings& given) {
     ProgramSettings& s = game.process.settings;
     s.frameRate = given.frameRate;
     s.killFeed = given.killFeed;
+    s.tips = given.tips;
     s.serverUpdateRate = given.serverUpdateRate;
     s.serverMapVote = given.serverMapVote;
     s.exactMaths = given.exactMaths;
@@ -337,15 +338,22 @@ void App::applyMouseSettings() {
         logLine(fmt::format("mouse: {}, speed x{:.2f}", look3d ? "3D mouse look" : "cursor", speed / 100.0));
     }
     const float factor = std::max(pixelScale, 0.01f) / displayScale * static_cast<float>(speed) / 100.0f;
-    if (!process.mouseSetUp) {
+    // Only the 3D view's mouse look reads the mouse relatively: elsewhere the
+    // drawn pointer is the system's, placed wherever a device or a program
+    // puts it (Process::followSystemPointer keeps a mouse's speed).
+    if (!process.mouseSetUp || look3d != process.mouseRelative) {
         process.mouseSetUp = true;
+        process.mouseRelative = look3d;
         if (!process.screenshotPath.empty())
             return;
         SDL_SetHint(SDL_HINT_MOUSE_RELATIVE_MODE_CENTER, "0");
         SDL_SetHint(SDL_HINT_MOUSE_RELATIVE_SYSTEM_SCALE, process.settings.mouseAccel ? "1" : "0");
-        if (!SDL_SetWindowRelativeMouseMode(process.window, true))
+        if (!SDL_SetWindowRelativeMouseMode(process.window, look3d))
             logLine(fmt::format("mouse: relative mode: {}", SDL_GetError()));
-        logLine(fmt::format("mouse: raw input, speed x{:.2f}{}", process.settings.mouseSpeed / 100.0,
+        // The pointer stays in the window while it has the focus.
+        SDL_SetWindowMouseGrab(process.window, true);
+        process.pointerFollow = {};
+        logLine(fmt::format("mouse: {}, speed x{:.2f}{}", look3d ? "raw input" : "the system's pointer", speed / 100.0,
                             process.settings.mouseAccel ? " with the system's acceleration"
                                                         : " (one to one with the stock game at x1)"));
     }
@@ -359,83 +367,35 @@ void App::applyMouseSettings() {
 }
 
 void Process::followSystemPointer() {
-    // Not asked of SDL's relative mode, which can read off while the motion
-    // is relative: where the two pointers agree there is nothing to do.
-    if (!window || testPoint || !screenshotPath.empty() || SDL_GetMouseFocus() != window) {
+    // The system's pointer shown (a dialog of the system's) moves as the
+    // system moves it.
+    if (!window || testPoint || !screenshotPath.empty() || !ownPointer || SDL_CursorVisible() ||
+        SDL_GetWindowRelativeMouseMode(window) || SDL_GetMouseFocus() != window) {
         pointerFollow = {};
         return;
     }
-    float gx = 0, gy = 0;
-    SDL_GetGlobalMouseState(&gx, &gy);
-    watchX11PointerMoves();
-    if (const auto placed = takeX11PointerMove())
-        gx = (*placed)[0], gy = (*placed)[1];
-    int wx = 0, wy = 0, w = 0, h = 0;
-    SDL_GetWindowPosition(window, &wx, &wy);
+    int w = 0, h = 0;
     SDL_GetWindowSize(window, &w, &h);
-    const std::array<float, 2> system{gx - static_cast<float>(wx), gy - static_cast<float>(wy)};
-    // A system pointer outside the window is no place for the drawn one.
+    std::array<float, 2> system{0, 0};
+    std::optional<std::array<float, 2>> relative;
+    const auto x11Window = static_cast<unsigned long>(
+        SDL_GetNumberProperty(SDL_GetWindowProperties(window), SDL_PROP_WINDOW_X11_WINDOW_NUMBER, 0));
+    if (const auto reading = readX11Pointer(x11Window)) {
+        system = reading->inWindow;
+        relative = reading->relative;
+    } else {
+        // No device's raw motion here: the pointer moves as the system
+        // moves it.
+        SDL_GetMouseState(&system[0], &system[1]);
+    }
     if (system[0] < 0 || system[1] < 0 || system[0] >= static_cast<float>(w) || system[1] >= static_cast<float>(h)) {
-        pointerFollow.lastSystem = system;
-        pointerFollow.moved = false;
+        pointerFollow = {};
         return;
     }
-    float dx = 0, dy = 0;
-    SDL_GetMouseState(&dx, &dy);
-    switch (pointerStep(pointerFollow, system, {dx, dy}, mouseSpeedFactor)) {
-        case PointerStep::adoptSystem:
-            // In relative mode this only moves SDL's own idea of the pointer.
-            SDL_WarpMouseInWindow(window, system[0], system[1]);
-            {
-                // Which sends no motion in relative mode: the screens learn
-                // of the new place (what lies under the pointer) from one of
-                // their own, without relative motion.
-                SDL_Event moved{};
-                moved.motion.type = SDL_EVENT_MOUSE_MOTION;
-                moved.motion.timestamp = SDL_GetTicksNS();
-                moved.motion.windowID = SDL_GetWindowID(window);
-                moved.motion.state = SDL_GetMouseState(nullptr, nullptr);
-                moved.motion.x = system[0];
-                moved.motion.y = system[1];
-                SDL_PushEvent(&moved);
-            }
-            if (!std::exchange(absolutePointerLogged, true))
-                logLine(
-                    fmt::format("mouse: the pointer follows an absolute move to {:.0f}, {:.0f}", system[0], system[1]));
-            break;
-        case PointerStep::moveSystem:
-            SDL_WarpMouseGlobal(static_cast<float>(wx) + dx, static_cast<float>(wy) + dy);
-            break;
-        case PointerStep::none:
-            break;
-    }
-}
-
-void Process::placePointer(float& eventX, float& eventY) {
-    pointerFollow.placed = true;
-    if (!window || testPoint || !screenshotPath.empty())
-        return;
-    float gx = 0, gy = 0;
-    SDL_GetGlobalMouseState(&gx, &gy);
-    if (const auto placed = lastX11PointerPlace())
-        gx = (*placed)[0], gy = (*placed)[1];
-    int wx = 0, wy = 0, w = 0, h = 0;
-    SDL_GetWindowPosition(window, &wx, &wy);
-    SDL_GetWindowSize(window, &w, &h);
-    const float x = gx - static_cast<float>(wx), y = gy - static_cast<float>(wy);
-    if (x < 0 || y < 0 || x >= static_cast<float>(w) || y >= static_cast<float>(h))
-        return;
-    // In relative mode this only moves SDL's own idea of the pointer, which
-    // the next button events report.
-    SDL_WarpMouseInWindow(window, x, y);
-    if (!std::exchange(absolutePointerLogged, true))
-        logLine(fmt::format("mouse: the pointer follows a device that places it, to {:.0f}, {:.0f}", x, y));
-    eventX = x;
-    eventY = y;
-    pointerFollow.lastSystem = std::array<float, 2>{x, y};
-    pointerFollow.moved = false;
-    pointerFollow.motion = {0, 0};
-    pointerFollow.placed = false;
+    const PointerPlace place = pointerStep(pointerFollow, system, relative, mouseSpeedFactor, settings.mouseAccel,
+                                           {static_cast<float>(w), static_cast<float>(h)});
+    if (place.warp)
+        SDL_WarpMouseInWindow(window, place.at[0], place.at[1]);
 }
 
 void App::setMouseMode(int reason) {

@@ -47,20 +47,6 @@ SDL_AppResult route(App& app, SDL_Event& e) {
         editSession(app);
         return SDL_APP_CONTINUE;
     }
-    const auto placing = [](SDL_MouseID which) {
-        const char* name = SDL_GetMouseNameForID(which);
-        return name && placesPointer(name);
-    };
-    if (e.type == SDL_EVENT_MOUSE_MOTION) {
-        app.process.pointerFollow.moved = true;
-        app.process.pointerFollow.motion[0] += e.motion.xrel;
-        app.process.pointerFollow.motion[1] += e.motion.yrel;
-        if (placing(e.motion.which))
-            app.process.placePointer(e.motion.x, e.motion.y);
-    } else if ((e.type == SDL_EVENT_MOUSE_BUTTON_DOWN || e.type == SDL_EVENT_MOUSE_BUTTON_UP) &&
-               placing(e.button.which)) {
-        app.process.placePointer(e.button.x, e.button.y);
-    }
     // Pointer positions relative to the game's rectangle.
     if (app.process.letterboxed) {
         auto fit = [&](float& x, float& y) {

@@ -140,7 +140,7 @@ void drawTooltip(LiveGame& game, bool menusStyle) {
     if (!options.empty() || menusStyle)
         game.tooltipText = options;
     else
-        game.tooltipText = liveTooltip(game);
+        game.tooltipText = game.process.settings.tips ? liveTooltip(game) : std::string();
     const bool asMenus = menusStyle || !options.empty();
     const auto [w, h] = outputSize(game.process);
     const auto mouse = game.process.mousePosition();

@@ -146,6 +146,7 @@ OptionsWindow::Extras extrasOf(const ProgramSettings& s) {
     e.exactMaths = s.exactMaths;
     e.pendingChanges = s.pendingChanges;
     e.weatherEffects = s.weatherEffects;
+    e.tips = s.tips;
     return e;
 }
 
@@ -169,6 +170,7 @@ ProgramSettings programSettingsOf(const OptionsWindow::Extras& e, ProgramSetting
     s.exactMaths = e.exactMaths;
     s.pendingChanges = e.pendingChanges;
     s.weatherEffects = e.weatherEffects;
+    s.tips = e.tips;
     return s;
 }
 
@@ -176,8 +178,10 @@ void App::openOptions() {
     if (!process.optionsWindow || !process.bindings)
         return;
     const Audio::Options sound = process.audio ? process.audio->options() : Audio::Options{};
-    process.optionsWindow->open(process.bindings->config, game.session != nullptr,
-                                extrasOf(currentProgramSettings(process)),
+    OptionsWindow::Extras extras = extrasOf(currentProgramSettings(process));
+    if (process.window)
+        SDL_GetWindowSizeInPixels(process.window, &extras.windowWidth, &extras.windowHeight);
+    process.optionsWindow->open(process.bindings->config, game.session != nullptr, extras,
                                 {sound.soundEffects, sound.dialog, sound.music});
 }
 

@@ -1,13 +1,9 @@
 #pragma once
-// The drawn pointer and the system's pointer kept together while the mouse
-// is relative. Relative motion moves the drawn pointer at the game's speed;
-// the system's pointer is then put under it, so the two never drift apart.
-// A move of the system's pointer that the frame's relative motion does not
-// explain (remote desktops, tablets and virtual machines move it to absolute
-// positions) is taken as the drawn pointer's new place. So is every move of a
-// pointer device that places the pointer rather than pushing it: the
-// synthetic device through which remote desktops and automation tools move
-// it reports its jumps as relative motion a hand move can't be told from.
+// The drawn pointer outside the 3D view's mouse look: the system's pointer,
+// so that every absolute move (remote desktops, tablets, virtual machines
+// and automation tools place the pointer) shows where it was aimed. A device
+// that moves the pointer relatively (a mouse) keeps the game's speed: its
+// raw motion is scaled and the system's pointer is put at the scaled place.
 #include <array>
 #include <optional>
 #include <string_view>
@@ -15,30 +11,29 @@
 namespace qorsdl {
 
 struct PointerFollow {
-    // Where the system's pointer was left at the last step (window points).
-    std::optional<std::array<float, 2>> lastSystem;
-    // The relative motion since the last step, as the events gave it (at
-    // the game's speed).
-    std::array<float, 2> motion{0, 0};
-    bool moved = false;
-    // Some of that motion came from a device that places the pointer.
-    bool placed = false;
+    // Where the drawn pointer was left at the last step (window points,
+    // with the fraction the scaled motion gave it).
+    std::optional<std::array<float, 2>> left;
 };
 
-enum class PointerStep {
-    none,
-    // The drawn pointer goes to the system's.
-    adoptSystem,
-    // The system's pointer goes under the drawn one.
-    moveSystem,
+struct PointerPlace {
+    // The drawn pointer's place (window points).
+    std::array<float, 2> at{0, 0};
+    // The system's pointer is to be put there.
+    bool warp = false;
 };
 
-// One step a frame: the system's and the drawn pointer's places in the
-// window and the speed factor the relative motion was scaled by.
 // Whether a pointer device of this name places the pointer where it is told
 // (the X server's test device, which remote desktops and automation use).
 bool placesPointer(std::string_view deviceName);
 
-PointerStep pointerStep(PointerFollow& follow, std::array<float, 2> system, std::array<float, 2> drawn, float speed);
+// One step a frame: the system's pointer's place in the window; the raw
+// counts that devices moving relatively gave since the last step (none:
+// none moved, or none can be read here); the speed factor (window points a
+// count); whether the system's own acceleration is kept (the system's move
+// is scaled, not the raw counts); the window's size.
+PointerPlace pointerStep(PointerFollow& follow, std::array<float, 2> system,
+                         std::optional<std::array<float, 2>> relative, float speed, bool systemAcceleration,
+                         std::array<float, 2> window);
 
 } // namespace qorsdl

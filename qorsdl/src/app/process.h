@@ -162,18 +162,19 @@ struct Process {
     ProgramSettings settings;
     bool mouseSetUp = false;
     // The program draws its own pointer (the pointer set has its plain pointer):
-    // the mouse is relative then, the system's pointer hidden.
+    // the system's pointer is hidden then.
     bool ownPointer = false;
+    // The mouse is read relatively (the 3D view's mouse look).
+    bool mouseRelative = false;
 
     // The pointer and the mouse: the next menus frame logs where the pointer
     // is; the relative speed last set; the window's mouse rectangle (all 0:
     // none).
     bool pointerLogRequest = false;
     float mouseSpeedFactor = 0;
-    // The drawn and the system's pointer kept together in relative mode;
-    // once a frame after the mouse settings.
+    // The drawn pointer at the system's, a mouse's moves at the game's
+    // speed; once a frame after the mouse settings.
     PointerFollow pointerFollow;
-    bool absolutePointerLogged = false;
     SDL_Rect mouseRect{0, 0, 0, 0};
 
     // The stock settings as the front end applies them.
@@ -219,13 +220,9 @@ struct Process {
     void playMovie(const std::string& name, int flag, std::function<void()> then);
     void playMusic(std::int32_t track, std::int32_t volume);
 
-    // The drawn pointer follows the system's in relative mode.
+    // Outside the mouse look the drawn pointer is the system's; a mouse's
+    // motion is scaled to the game's speed.
     void followSystemPointer();
-    // A motion or a button from a device that places the pointer: the drawn
-    // pointer goes to the system's place at once and the event is given
-    // that place, so that a press that comes with the move (as remote
-    // desktops send them) lands where it was aimed.
-    void placePointer(float& eventX, float& eventY);
     // With an HD image pack: the shown map's images handed to the sprite
     // cache to decode ahead (none without a pack, map view or thing art).
     void preloadMapImages(const std::string& name);

@@ -100,6 +100,8 @@ ProgramSettings parseProgramSettings(std::string_view text) {
             s.pendingChanges = clamp(0, 2);
         else if (key == "WeatherEffects")
             s.weatherEffects = clamp(0, 2);
+        else if (key == "Tips")
+            s.tips = on;
         else if (key == "LobbyServer")
             s.lobbyServer = trimmedValue(line.substr(eq + 1));
         else if (key == "LeaderboardSite")
@@ -116,11 +118,11 @@ std::string formatProgramSettings(const ProgramSettings& s) {
                "FrameRate = {}\nBloom = {}\nPerPixelLight = {}\nSmoothEffects = {}\nHDSpellFX = {}\n"
                "Smoothing = {}\nHDImages = {}\nGamma = {}\nMouseAccel = {}\nMouseSpeed = {}\n"
                "MouseSpeed3D = {}\nKillFeed = {}\nDisplay = {}\nVSync = {}\nServerUpdateRate = {}\n"
-               "ServerMapVote = {}\nExactMaths = {}\nPendingChanges = {}\nWeatherEffects = {}\n",
+               "ServerMapVote = {}\nExactMaths = {}\nPendingChanges = {}\nWeatherEffects = {}\nTips = {}\n",
                b(s.frameRate), b(s.bloom), b(s.perPixelLight), b(s.smoothEffects), b(s.hdSpellFx), s.smoothing,
                b(s.hdImages), s.gamma, b(s.mouseAccel), s.mouseSpeed, s.mouseSpeed3D, b(s.killFeed), s.display,
-               b(s.vsync), s.serverUpdateRate, b(s.serverMapVote), b(s.exactMaths), s.pendingChanges,
-               s.weatherEffects) +
+               b(s.vsync), s.serverUpdateRate, b(s.serverMapVote), b(s.exactMaths), s.pendingChanges, s.weatherEffects,
+               b(s.tips)) +
            (s.lobbyServer.empty() ? std::string() : fmt::format("LobbyServer = {}\n", s.lobbyServer)) +
            (s.leaderboardSite.empty() ? std::string() : fmt::format("LeaderboardSite = {}\n", s.leaderboardSite));
 }

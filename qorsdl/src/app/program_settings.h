@@ -1,7 +1,7 @@
 #pragma once
 
 // The program's own settings file, "qorcore.cfg" in the game folder: one
-// "Key = value" line a setting, nineteen keys in a fixed order.
+// "Key = value" line a setting, twenty keys in a fixed order.
 
 #include <cstdint>
 #include <filesystem>
@@ -34,6 +34,8 @@ struct ProgramSettings {
     bool exactMaths = true;
     std::int32_t pendingChanges = 0; // 0 shaded, 1 final, 2 hidden
     std::int32_t weatherEffects = 0;
+    // The game's tooltips over things and the HUD.
+    bool tips = true;
     // The online lobby's server: a host name or "host:port"; empty sets none.
     // Written after the other keys, and only when set.
     std::string lobbyServer;
@@ -50,7 +52,7 @@ inline constexpr std::string_view kOldProgramSettingsFile = "qorsdl.cfg";
 // The settings a text gives, over the defaults: unknown keys and lines
 // without "=" skipped, numbers read leniently and clamped.
 ProgramSettings parseProgramSettings(std::string_view text);
-// The file's text: the nineteen stored keys in order.
+// The file's text: the twenty stored keys in order.
 std::string formatProgramSettings(const ProgramSettings& settings);
 
 // Reads "qorcore.cfg" in the folder (copying "qorsdl.cfg" to it first when

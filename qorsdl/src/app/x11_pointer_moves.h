@@ -1,23 +1,26 @@
 #pragma once
 
-// Where the X server last put the pointer, as its own motion events say.
-// SDL's relative mode reads only the devices' raw motion, so a pointer the
-// system places by itself (a warp from a remote desktop, a script or a
-// virtual machine's tools) reaches SDL as nothing at all, and SDL's cached
-// global position goes stale; the X server's motion events still tell of
-// it. Outside X11 nothing is ever reported.
+// Where the X server has the pointer, and how far the devices that move it
+// relatively (mice, touchpads) were pushed, read on a connection of our own:
+// the two in one reading, so that a step can tell a hand's move from a
+// place given to the pointer (a warp from a remote desktop, a script or a
+// virtual machine's tools, which no device's raw motion comes with).
+// Outside X11, or without the input extension, there is no reading.
 
 #include <array>
 #include <optional>
 
 namespace qorsdl {
 
-// Starts watching (once; later calls do nothing).
-void watchX11PointerMoves();
-// The pointer's place on the screen when it moved since the last call.
-std::optional<std::array<float, 2>> takeX11PointerMove();
-// Its place as the last motion over the window told, if any did: where a
-// press over the window happens.
-std::optional<std::array<float, 2>> lastX11PointerPlace();
+struct X11PointerReading {
+    // The pointer's place relative to the window asked about.
+    std::array<float, 2> inWindow{0, 0};
+    // The raw counts of devices that move relatively since the last
+    // reading (0, 0: none moved).
+    std::array<float, 2> relative{0, 0};
+};
+
+// The reading for the X window `x11Window` (its number as SDL gives it).
+std::optional<X11PointerReading> readX11Pointer(unsigned long x11Window);
 
 } // namespace qorsdl

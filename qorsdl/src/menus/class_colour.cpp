@@ -91,7 +91,7 @@ void Menus::setupSelColor() {
             w->onDraw = swatchDraw;
         }
     if (gui::Window* name = screen->find(751)) {
-        gui::setEntryText(*name, text("DefaultName", "SelColor.c"));
+        gui::setEntryText(*name, defaultCharacterName());
     }
     if (gui::Window* drop = screen->find(760)) {
         dropDown = windows.detach(drop);
@@ -183,10 +183,16 @@ void Menus::drawPreview(gui::Window& window, gui::Painter& painter) {
     }
 }
 
+// A player logged in to the lobby is offered his login's name, the name
+// the others there know him by.
+std::string Menus::defaultCharacterName() const {
+    return lobbyAccount.empty() ? text("DefaultName", "SelColor.c") : lobbyAccount;
+}
+
 qor::player::FileInfo Menus::newCharacterInfo(std::u16string& name) {
     gui::Window* entry = screen ? screen->find(751) : nullptr;
     const std::u16string typed = entry ? entry->entryText : std::u16string{};
-    name = cleanCharacterName(typed, qor::strings::toUtf16(text("DefaultName", "SelColor.c")));
+    name = cleanCharacterName(typed, qor::strings::toUtf16(defaultCharacterName()));
     qor::player::FileInfo info;
     info.version = 12;
     info.characterKind = 0;

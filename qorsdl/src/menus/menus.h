@@ -267,6 +267,8 @@ public:
 
     // Text and list helpers.
     std::string text(std::string_view key, std::string_view section = {}) const;
+    // The name a new character is offered.
+    std::string defaultCharacterName() const;
     std::string formatText(const std::string& key, const std::string* args, std::size_t count) const;
     static gui::Window* setEnabled(gui::Window* root, std::uint32_t id, bool enabled);
     static void markWip(gui::Window* root, std::uint32_t id);

@@ -25,9 +25,10 @@ std::string_view OptionsWindow::tooltipText(std::uint32_t id) {
         case 2905:
             return "Images from the HD image pack (video_hd.qxp) where it has them.\n- Greyed without a pack.";
         case 2906:
-            return "Windows' pointer speed and acceleration (Enhance Pointer\nPrecision) on the mouse's raw "
-                   "movement.\nOff: the raw movement alone, one count a game pixel,\nas the original read it (at Mouse "
-                   "x1.00).";
+            return "On: the mouse speeds up the pointer when you move it fast,\nas your desktop does, then Mouse "
+                   "x sets the speed.\nOff: each count of the mouse moves the pointer one pixel\nof the game's "
+                   "screen at Mouse x1.00, however fast, as\nthe original read it.\nTablets, remote desktops and "
+                   "scripts put the pointer\nwhere they aim it either way.";
         case 2907:
             return "Who killed whom and with what, centred at the top of the\nscreen for a few seconds, as the "
                    "original shows it.\nOff: in the console only.";

@@ -24,7 +24,7 @@ constexpr std::uint32_t kBoxTemplate = 2040, kTabTemplate = 10160;
 constexpr std::uint32_t kMouseLabel = 2920, kMouseSlider = 2921;
 constexpr std::uint32_t kGeneralTab = 2940, kMoreTab = 2941, kHiddenOnOpen = 2099;
 constexpr std::uint32_t kFxSlider = 351, kFxSwitch = 361;
-constexpr std::uint32_t kClose = 371, kBindings = 341;
+constexpr std::uint32_t kClose = 371, kBindings = 341, kBlood = 331, kTips = 332;
 constexpr std::int32_t kVolumeTop = 16384;
 constexpr std::uint32_t kGreyText = 0x6E6E6E;
 
@@ -408,10 +408,13 @@ void OptionsWindow::showValues() {
     for (const auto& [id, p] : videoSizes)
         setChecked(control(id), p == percent);
 
-    setChecked(control(332), true);
-    if (Window* w = control(331))
+    setChecked(control(kTips), extras.tips);
+    // Blood can't be switched: the box says so in grey.
+    if (Window* w = control(kBlood)) {
         w->status &= ~gui::status::kEnabled;
-    if (Window* w = control(332)) {
+        w->textColor = kGreyText;
+    }
+    if (Window* w = control(kTips)) {
         if (inGame)
             w->status &= ~gui::status::kEnabled;
         else
@@ -567,6 +570,12 @@ bool OptionsWindow::onMessage(int message, Window& sender) {
             callbacks.soundChanged(sound);
         return true;
     }
+    if (sender.id == kTips) {
+        extras.tips = checked;
+        if (callbacks.extrasChanged)
+            callbacks.extrasChanged(extras);
+        return true;
+    }
     for (const auto& [id, percent] : videoSizes)
         if (sender.id == id) {
             setSetting("VideoSize", std::to_string(percent));
@@ -678,10 +687,21 @@ void OptionsWindow::showVideoModes(std::int32_t index, bool open) {
         item->show(open);
         setChecked(item, static_cast<std::int32_t>(i) == index);
     }
-    if (Window* button = control(kModeButton))
-        button->text = index >= 0 && index < static_cast<std::int32_t>(videoModes.size())
-                           ? std::string(videoModes[static_cast<std::size_t>(index)].text)
-                           : std::string();
+    Window* button = control(kModeButton);
+    if (!button)
+        return;
+    if (index < 0 || index >= static_cast<std::int32_t>(videoModes.size())) {
+        button->text.clear();
+        return;
+    }
+    // The mode is the size of the game's picture; a window of another size
+    // shows it scaled, and the button says so.
+    const VideoMode& mode = videoModes[static_cast<std::size_t>(index)];
+    const bool scaled = extras.windowWidth > 0 && extras.windowHeight > 0 &&
+                        (extras.windowWidth != mode.width || extras.windowHeight != mode.height);
+    button->text =
+        scaled ? fmt::format("{} X {} in {} X {}", mode.width, mode.height, extras.windowWidth, extras.windowHeight)
+               : std::string(mode.text);
 }
 
 void OptionsWindow::setChoiceText(const ChoiceGroup& group) {

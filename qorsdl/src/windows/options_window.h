@@ -56,6 +56,9 @@ public:
         bool exactMaths = true;
         std::int32_t pendingChanges = 0;
         std::int32_t weatherEffects = 0;
+        bool tips = true;
+        // The window's size in pixels (0, 0: not known); not stored.
+        std::int32_t windowWidth = 0, windowHeight = 0;
         bool operator==(const Extras&) const = default;
     };
     using SoundSwitches = std::array<bool, 3>; // effects, dialog, music

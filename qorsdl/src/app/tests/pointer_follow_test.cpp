@@ -2,86 +2,71 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace qorsdl {
 namespace {
 
 using P = std::array<float, 2>;
+constexpr P kWindow{1280, 800};
 
-TEST(PointerFollow, AbsoluteMovesAndRelativeMotionKeepBothPointersTogether) {
+TEST(PointerFollow, TheDrawnPointerIsTheSystemsAfterEveryPlacingAndAMouseKeepsTheGamesSpeed) {
     struct Step {
         const char* what;
-        P motion; // the frame's relative motion (0, 0: none came)
-        P system;
-        P drawn;
-        PointerStep expected;
+        P system;                // the system's pointer this step
+        std::optional<P> counts; // raw counts of a mouse (none: none can be read)
+        P drawn;                 // where the drawn pointer is after the step
+        bool warp;               // the system's pointer is put there
     };
-    // One run of frames at speed x2: each step sees the pointers as the
-    // previous one left them.
+    // One run of steps at speed x2 with the system's acceleration off: each
+    // step sees the pointers as the previous one left them.
     const Step steps[] = {
-        {"first frame, the pointers apart: the drawn one starts at the system's",
-         {0, 0},
-         {100, 80},
-         {0, 0},
-         PointerStep::adoptSystem},
-        {"nothing moved", {0, 0}, {100, 80}, {100, 80}, PointerStep::none},
-        {"an absolute move, no relative motion", {0, 0}, {300, 200}, {100, 80}, PointerStep::adoptSystem},
-        {"a sub-point wobble", {0, 0}, {300.3f, 200.2f}, {300, 200}, PointerStep::none},
-        {"a hand move at twice the system's speed: the system's pointer follows",
-         {20, 10},
-         {310, 205},
-         {320, 210},
-         PointerStep::moveSystem},
-        {"the system's pointer where it was put", {0, 0}, {320, 210}, {320, 210}, PointerStep::none},
-        {"a hand move the system accelerated", {4, -4}, {326, 204}, {322, 208}, PointerStep::moveSystem},
-        {"an absolute move that came with relative motion the other way",
-         {6, 6},
-         {40, 30},
-         {325, 211},
-         PointerStep::adoptSystem},
-        {"an absolute move far beyond the relative motion", {2, 0}, {400, 30}, {41, 30}, PointerStep::adoptSystem},
-        {"an absolute move whose place came as motion, as some drivers report it",
-         {1000, 800},
-         {200, 130},
-         {425, 230},
-         PointerStep::adoptSystem},
-        {"relative motion that left both together", {10, 10}, {205, 135}, {205, 135}, PointerStep::none},
-        {"the system's pointer held at the window's edge", {40, 0}, {205, 135}, {225, 135}, PointerStep::moveSystem},
+        {"first step: the drawn pointer starts at the system's", {100, 80}, P{0, 0}, {100, 80}, false},
+        {"a place given, no mouse motion", {400, 300}, P{0, 0}, {400, 300}, false},
+        {"another, far", {1200, 700}, P{0, 0}, {1200, 700}, false},
+        {"a place given where no raw motion can be read", {799, 309}, std::nullopt, {799, 309}, false},
+        {"a hand move: twice the raw counts, the system's pointer put there", {809, 314}, P{10, 5}, {819, 319}, true},
+        {"a place given in the same step as a hand move the other way", {40, 30}, P{6, 6}, {40, 30}, false},
+        {"a place given far beyond a small hand move", {600, 30}, P{2, 0}, {600, 30}, false},
+        {"a hand move the system accelerated: the raw counts count", {606, 33}, P{2, 1}, {604, 32}, true},
+        {"a hand move that ends off the window is held at its edge", {1279, 32}, P{400, 0}, {1279, 32}, false},
+        {"a place given back inside", {640, 400}, P{0, 0}, {640, 400}, false},
     };
     PointerFollow follow;
     for (const Step& s : steps) {
-        follow.moved = s.motion[0] != 0 || s.motion[1] != 0;
-        follow.motion = s.motion;
-        EXPECT_EQ(pointerStep(follow, s.system, s.drawn, 2.0f), s.expected) << s.what;
-        EXPECT_FALSE(follow.moved) << s.what;
-        EXPECT_EQ(follow.motion, (P{0, 0})) << s.what;
+        const PointerPlace place = pointerStep(follow, s.system, s.counts, 2.0f, false, kWindow);
+        EXPECT_EQ(place.at, s.drawn) << s.what;
+        EXPECT_EQ(place.warp, s.warp) << s.what;
+        EXPECT_EQ(follow.left, s.drawn) << s.what;
     }
 }
 
-TEST(PointerFollow, SystemPointerPutUnderTheDrawnOneIsNotTakenForAnAbsoluteMove) {
+TEST(PointerFollow, WithTheSystemsAccelerationItsMoveIsScaled) {
     PointerFollow follow;
-    follow.lastSystem = P{50, 50};
-    follow.moved = true;
-    follow.motion = {20, 0};
-    ASSERT_EQ(pointerStep(follow, {62, 50}, {70, 50}, 1.0f), PointerStep::moveSystem);
-    // The next frame sees the system's pointer where it was warped.
-    EXPECT_EQ(pointerStep(follow, {70, 50}, {70, 50}, 1.0f), PointerStep::none);
-    EXPECT_EQ(follow.lastSystem, (P{70, 50}));
+    pointerStep(follow, {100, 100}, P{0, 0}, 1.5f, true, kWindow);
+    // Four counts the system made eight points of: twelve at x1.5.
+    PointerPlace place = pointerStep(follow, {108, 100}, P{4, 0}, 1.5f, true, kWindow);
+    EXPECT_EQ(place.at, (P{112, 100}));
+    EXPECT_TRUE(place.warp);
+    // The next step sees the system's pointer where it was put: nothing moves.
+    place = pointerStep(follow, {112, 100}, P{0, 0}, 1.5f, true, kWindow);
+    EXPECT_EQ(place.at, (P{112, 100}));
+    EXPECT_FALSE(place.warp);
+    // At x1 the system's own move is the drawn one: no warp at all.
+    place = pointerStep(follow, {117, 97}, P{3, -2}, 1.0f, true, kWindow);
+    EXPECT_EQ(place.at, (P{117, 97}));
+    EXPECT_FALSE(place.warp);
+    // Fractions of a point are kept from step to step: four counts at
+    // x1.25, each a point of the system's, are five points.
+    follow = {};
+    pointerStep(follow, {10, 10}, P{0, 0}, 1.25f, false, kWindow);
+    for (const float system : {11.0f, 12.0f, 13.0f, 14.0f})
+        place = pointerStep(follow, {system, 10}, P{1, 0}, 1.25f, false, kWindow);
+    EXPECT_FLOAT_EQ(place.at[0], 15.0f);
+    EXPECT_TRUE(place.warp);
 }
 
-TEST(PointerFollow, MovesOfADeviceThatPlacesThePointerAreFollowed) {
-    // The same frame as a hand move at x2 (the system's pointer 20 on, the
-    // drawn one 40): from the test device the system's place is taken.
-    PointerFollow follow;
-    follow.lastSystem = P{100, 100};
-    follow.moved = true;
-    follow.motion = {40, 0};
-    follow.placed = true;
-    EXPECT_EQ(pointerStep(follow, {120, 100}, {140, 100}, 2.0f), PointerStep::adoptSystem);
-    EXPECT_FALSE(follow.placed);
-    follow.moved = true;
-    follow.motion = {40, 0};
-    EXPECT_EQ(pointerStep(follow, {140, 100}, {160, 100}, 2.0f), PointerStep::moveSystem);
-
+TEST(PointerFollow, TheServersTestDevicePlacesThePointer) {
     const struct {
         const char* name;
         bool places;

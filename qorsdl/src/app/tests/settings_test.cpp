@@ -46,13 +46,15 @@ TEST(ProgramSettings, LinesReadLenientlyAndClamped) {
         {"Display = 1\r\nDisplay = 2\r\n", [](const ProgramSettings& s) { return s.display == 2; }},
         {"PendingChanges = 7", [](const ProgramSettings& s) { return s.pendingChanges == 2; }},
         {"HDImages=1", [](const ProgramSettings& s) { return s.hdImages; }},
+        {"Tips = 0", [](const ProgramSettings& s) { return !s.tips; }},
+        {"", [](const ProgramSettings& s) { return s.tips; }}, // on unless switched off
         {"junk\n\n=\n", [](const ProgramSettings& s) { return s == ProgramSettings{}; }},
     };
     for (const Case& c : cases)
         EXPECT_TRUE(c.holds(parseProgramSettings(c.text))) << c.text;
 }
 
-TEST(ProgramSettings, WrittenFileHasNineteenLinesInOrder) {
+TEST(ProgramSettings, WrittenFileHasTwentyLinesInOrder) {
     qor::testdata::TempFolder folder;
     folder.write("qorcore.cfg", "WeatherEffects = 2\nUnknown = 5\nFrameRate = 0\n");
     ProgramSettings s = readProgramSettings(folder.path(), {});
@@ -63,7 +65,7 @@ TEST(ProgramSettings, WrittenFileHasNineteenLinesInOrder) {
               "FrameRate = 0\nBloom = 1\nPerPixelLight = 1\nSmoothEffects = 1\nHDSpellFX = 0\nSmoothing = 2\n"
               "HDImages = 0\nGamma = 1\nMouseAccel = 1\nMouseSpeed = 100\nMouseSpeed3D = 100\nKillFeed = 1\n"
               "Display = 0\nVSync = 1\nServerUpdateRate = 60\nServerMapVote = 1\nExactMaths = 1\n"
-              "PendingChanges = 0\nWeatherEffects = 2\n");
+              "PendingChanges = 0\nWeatherEffects = 2\nTips = 1\n");
     EXPECT_EQ(parseProgramSettings(formatProgramSettings(s)), s);
 }
 

@@ -5,6 +5,7 @@
 
 #include "qor/player/save_list.h"
 #include "qor/player/working_save.h"
+#include "qor/strings/text_conversion.h"
 #include "qor/tables/modifier_db.h"
 #include "testdata/fixture_game.h"
 #include "testdata/gui/menu_windows.h"
@@ -370,6 +371,24 @@ TEST(Menus, ClassChosenByPointing) {
     EXPECT_TRUE(f.logged("menus: 610 is disabled"));
     EXPECT_EQ(f.stack().back(), 700);
     EXPECT_EQ(f.menus->characterClass, 0);
+}
+
+// A player logged in to the lobby is offered his login's name for a new
+// character; an emptied name falls back to it too; logged out, the table's.
+TEST(Menus, NewCharacterTakesTheLoginsName) {
+    for (const std::string account : {"Ann", ""}) {
+        MenusFixture f;
+        f.menus->lobbyAccount = account;
+        f.menus->stateStack = {State::MainMenu};
+        f.menus->enter(State::SelectColor);
+        const std::u16string expected =
+            account.empty() ? qor::strings::toUtf16(f.menus->text("DefaultName", "SelColor.c")) : u"Ann";
+        EXPECT_EQ(f.menus->screen->find(751)->entryText, expected) << account;
+        f.menus->screen->find(751)->entryText = u"   ";
+        std::u16string name;
+        f.menus->newCharacterInfo(name);
+        EXPECT_EQ(name, expected) << account;
+    }
 }
 
 TEST(Menus, NewCharacterLooks) {

@@ -376,6 +376,43 @@ TEST_F(OptionsWindowTest, Tooltips) {
     EXPECT_EQ(window->tooltip(), "");
 }
 
+// Tips shows and stores its Extras member (the settings file keeps it
+// across runs); Blood, which can't be switched, is grey; the video mode says
+// when the window shows the game's picture scaled.
+TEST_F(OptionsWindowTest, TipsBloodAndTheWindowsSize) {
+    Extras extras;
+    extras.tips = false;
+    extras.windowWidth = 1280;
+    extras.windowHeight = 800;
+    open({}, extras);
+    EXPECT_FALSE(checked(332));
+    EXPECT_TRUE(click(332));
+    ASSERT_FALSE(extrasSeen.empty());
+    EXPECT_TRUE(extrasSeen.back().tips);
+    EXPECT_TRUE(click(332));
+    EXPECT_FALSE(extrasSeen.back().tips);
+    EXPECT_TRUE(changed.empty()) << "no stock setting changes";
+    EXPECT_FALSE(at(331).enabled());
+    EXPECT_EQ(at(331).textColor, 0x6E6E6Eu);
+    EXPECT_EQ(at(326).text, "1024 X 576 in 1280 X 800");
+    EXPECT_TRUE(click(326));
+    EXPECT_TRUE(click(3262));
+    EXPECT_EQ(at(326).text, "1024 X 768 in 1280 X 800");
+    window->close();
+
+    extras.tips = true;
+    extras.windowWidth = 1024;
+    extras.windowHeight = 576;
+    open({}, extras);
+    EXPECT_TRUE(checked(332));
+    EXPECT_EQ(at(326).text, "1024 X 576 (16:9)") << "the window is the mode's size";
+    window->close();
+    // The acceleration box's tooltip tells what the setting does here.
+    const std::string accel(OptionsWindow::tooltipText(2906));
+    EXPECT_NE(accel.find("On: the mouse speeds up the pointer"), std::string::npos) << accel;
+    EXPECT_EQ(accel.find("Windows"), std::string::npos) << accel;
+}
+
 // A window file that is missing or does not parse: one log line, closed,
 // nothing built, events left alone; missing templates leave out only what
 // is built from them.
