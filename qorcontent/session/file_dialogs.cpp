@@ -8,6 +8,8 @@ namespace {
 struct Request {
     std::shared_ptr<FileDialogs::State> state;
     int id = 0;
+    int kind = 0;
+    std::string location;
 };
 
 } // namespace
@@ -16,7 +18,7 @@ FileDialogs::FileDialogs() : state_(std::make_shared<State>()) {}
 
 void FileDialogs::show(int id, int kind, SDL_Window* parent, const std::string& defaultLocation,
                        const SDL_DialogFileFilter* filters, int filterCount) {
-    auto* request = new Request{state_, id};
+    auto* request = new Request{state_, id, kind, defaultLocation};
     const char* location = defaultLocation.empty() ? nullptr : defaultLocation.c_str();
     switch (kind) {
         case openFile:
@@ -39,7 +41,11 @@ void SDLCALL FileDialogs::onChosen(void* request, const char* const* files, int 
     if (!files) {
         // SDL couldn't show the dialog at all: nothing was chosen, and the
         // user should learn why.
-        owned->state->errors.push_back(fmt::format("No file dialog: {}", SDL_GetError()));
+        const std::string sdlError = SDL_GetError();
+        const std::string reason = unshownReason(sdlError);
+        SDL_Log("file dialog: %s", sdlError.c_str());
+        owned->state->errors.push_back(fmt::format("No file dialog: {} Type the path instead.", reason));
+        owned->state->unshown = Unshown{owned->id, owned->kind, owned->location, reason};
         return;
     }
     // A cancel gives no entry, or (zenity's) one empty entry.
@@ -56,6 +62,31 @@ std::optional<std::string> FileDialogs::take(int id) {
     std::string path = std::move(it->second);
     state_->chosen.erase(it);
     return path;
+}
+
+std::optional<FileDialogs::Unshown> FileDialogs::takeUnshown() {
+    const std::lock_guard lock(state_->mutex);
+    return std::exchange(state_->unshown, std::nullopt);
+}
+
+void FileDialogs::answer(int id, std::string path) {
+    if (path.empty())
+        return;
+    const std::lock_guard lock(state_->mutex);
+    state_->chosen[id] = std::move(path);
+}
+
+std::string FileDialogs::unshownReason(const std::string& sdlError) {
+    // SDL names no driver it could use when neither the desktop's file
+    // chooser portal nor the zenity program is there, and fails to start
+    // zenity when it went missing after SDL started.
+    const bool noProgram = sdlError.empty() || sdlError.find("unsupported") != std::string::npos ||
+                           sdlError.find("posix_spawn") != std::string::npos ||
+                           sdlError.find("No such file") != std::string::npos;
+    if (noProgram)
+        return "none could open, because neither the desktop's file chooser portal nor zenity is installed "
+               "(on Debian: apt install zenity).";
+    return fmt::format("none could open ({}).", sdlError);
 }
 
 std::vector<std::string> FileDialogs::takeErrors() {

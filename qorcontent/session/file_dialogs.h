@@ -16,9 +16,20 @@ namespace videotools::gui {
 // is shown at once and its answer taken by id in a later frame. Answers may
 // arrive on another thread; they go to a state that the pending requests
 // share with this object, so one that comes after it is gone is harmless.
+// Where no dialog can be shown at all (no dialog program installed), the
+// request waits as a typed-path request, answered through answer() with
+// what the user typed in the tool's own path field.
 class FileDialogs {
 public:
     enum Kind : int { openFile = 0, saveFile = 1, openFolder = 2 };
+
+    // A dialog that couldn't be shown: what it was for, and why, in words.
+    struct Unshown {
+        int id = 0;
+        int kind = openFile;
+        std::string location;
+        std::string reason;
+    };
 
     FileDialogs();
 
@@ -31,6 +42,14 @@ public:
     std::optional<std::string> take(int id);
     // Texts of dialogs that couldn't be shown, oldest first; emptied.
     std::vector<std::string> takeErrors();
+    // The newest dialog that couldn't be shown, once; older ones are
+    // dropped (the user asked again since).
+    std::optional<Unshown> takeUnshown();
+    // A path the user gave for id some other way (typed): taken as a choice.
+    void answer(int id, std::string path);
+
+    // The user's words for SDL's reason that no dialog could be shown.
+    static std::string unshownReason(const std::string& sdlError);
 
     // The callback given to SDL; `request` is owned and freed here.
     static void SDLCALL onChosen(void* request, const char* const* files, int filter);
@@ -39,6 +58,7 @@ public:
         std::mutex mutex;
         std::map<int, std::string> chosen;
         std::vector<std::string> errors;
+        std::optional<Unshown> unshown;
     };
 
 private:

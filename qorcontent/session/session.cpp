@@ -32,6 +32,12 @@ void Session::update() {
     hdTextures.newFrame();
     for (std::string& error : dialogs.takeErrors())
         setStatus(std::move(error));
+    if (auto unshown = dialogs.takeUnshown()) {
+        typedPath.fill('\0');
+        unshown->location.copy(typedPath.data(), typedPath.size() - 1);
+        pathRequest = std::move(unshown);
+        pathFieldOpen = true;
+    }
     pollJob();
     if (auto target = dialogs.take(4); target && bag)
         chosenBagTarget(*target);

@@ -11,6 +11,7 @@
 
 #include <SDL3/SDL.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -95,6 +96,10 @@ public:
     // One question at a time: a newer one replaces a pending one.
     void confirm(std::string title, std::string text, std::function<void()> action);
     void drawPopups();
+    // The path field for a dialog that couldn't be shown: OK (or Return)
+    // gives the typed path as the dialog's answer; Cancel, nothing.
+    void drawPathField();
+    static constexpr const char* kPathFieldTitle = "Type a path";
 
     // --- The background job ---
     // False, and nothing at all happens, while a job exists (running, or
@@ -189,6 +194,11 @@ public:
     std::optional<Confirm> question;
     bool confirmOpen = false;
     FileDialogs dialogs;
+    // The path field offered when no file dialog could be shown: the request
+    // it answers and what is typed so far.
+    std::optional<FileDialogs::Unshown> pathRequest;
+    std::array<char, 4096> typedPath{};
+    bool pathFieldOpen = false;
 
     std::filesystem::path gameDir;
     std::filesystem::path bagPath;

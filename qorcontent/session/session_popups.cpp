@@ -1,13 +1,61 @@
-// The "Problem" popup and the Yes/No question, drawn each frame.
+// The "Problem" popup, the Yes/No question and the path field that stands
+// in for a file dialog, drawn each frame.
 #include "qorcontent/session/session.h"
 
 #include <imgui.h>
 
 namespace videotools::gui {
 
+namespace {
+
+const char* pathLabel(int kind) {
+    switch (kind) {
+        case FileDialogs::saveFile:
+            return "Save as (a file's path):";
+        case FileDialogs::openFolder:
+            return "The folder's path:";
+        default:
+            return "The file's path:";
+    }
+}
+
+} // namespace
+
+void Session::drawPathField() {
+    if (pathFieldOpen) {
+        ImGui::OpenPopup(kPathFieldTitle);
+        pathFieldOpen = false;
+    }
+    if (!pathRequest || !ImGui::BeginPopupModal(kPathFieldTitle, nullptr, ImGuiWindowFlags_AlwaysAutoResize))
+        return;
+    ImGui::PushTextWrapPos(ImGui::GetFontSize() * 40.0f);
+    ImGui::TextUnformatted(("No file dialog: " + pathRequest->reason).c_str());
+    ImGui::TextUnformatted("Type the path here instead.");
+    ImGui::PopTextWrapPos();
+    ImGui::TextUnformatted(pathLabel(pathRequest->kind));
+    if (ImGui::IsWindowAppearing())
+        ImGui::SetKeyboardFocusHere();
+    ImGui::SetNextItemWidth(ImGui::GetFontSize() * 36.0f);
+    const bool entered =
+        ImGui::InputText("##path", typedPath.data(), typedPath.size(), ImGuiInputTextFlags_EnterReturnsTrue);
+    const bool ok = ImGui::Button("OK") || entered;
+    ImGui::SameLine();
+    const bool cancel = ImGui::Button("Cancel") || ImGui::IsKeyPressed(ImGuiKey_Escape);
+    if (ok && typedPath[0] != '\0') {
+        dialogs.answer(pathRequest->id, typedPath.data());
+        pathRequest.reset();
+        ImGui::CloseCurrentPopup();
+    } else if (cancel) {
+        pathRequest.reset();
+        ImGui::CloseCurrentPopup();
+    }
+    ImGui::EndPopup();
+}
+
 void Session::drawPopups() {
     if (pack)
         stampDialog();
+    drawPathField();
     if (problemOpen) {
         ImGui::OpenPopup("Problem");
         problemOpen = false;

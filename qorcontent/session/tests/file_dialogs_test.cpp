@@ -120,6 +120,51 @@ TEST_F(Dialogs, ADialogThatCantBeShownReachesTheStatusLine) {
     EXPECT_FALSE(session.dialogs.take(10).has_value());
 }
 
+// With no dialog program at all, the user reads what is missing in words and
+// gets a path field: what is typed there (Return) is the dialog's answer,
+// for opening and saving alike; Escape gives none.
+TEST_F(Dialogs, WithoutADialogProgramATypedPathIsTheAnswer) {
+    usePath(folder.path().string()); // no zenity there
+    videotools::gui::Settings settings;
+    videotools::gui::Session session(nullptr, nullptr, settings, 1.0f);
+    HeadlessGui gui;
+    const auto ask = [&](int id, int kind) {
+        session.statusText.clear();
+        session.dialogs.show(id, kind, nullptr, "", nullptr, 0);
+        for (int i = 0; i < 500 && !HeadlessGui::popupOpen(videotools::gui::Session::kPathFieldTitle); ++i) {
+            gui.frame([&] { session.update(); });
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        gui.frame([&] { session.update(); }); // the field takes the keyboard
+    };
+    struct Case {
+        int id;
+        int kind;
+        std::string typed;
+    };
+    for (const Case& c :
+         {Case{11, FileDialogs::openFile, "/mods/red potion.png"},
+          Case{12, FileDialogs::saveFile, "/mods/chars/hero.chr"}, Case{13, FileDialogs::openFolder, "/games/stock"}}) {
+        ask(c.id, c.kind);
+        ASSERT_TRUE(HeadlessGui::popupOpen(videotools::gui::Session::kPathFieldTitle)) << c.id;
+        EXPECT_NE(session.statusText.find("zenity is installed"), std::string::npos) << session.statusText;
+        EXPECT_EQ(session.statusText.find("unsupported"), std::string::npos) << session.statusText;
+        ImGui::GetIO().AddInputCharactersUTF8(c.typed.c_str());
+        gui.frame([&] { session.update(); });
+        EXPECT_FALSE(session.dialogs.take(c.id).has_value()) << "answered before Return";
+        gui.frameWithKey(ImGuiKey_Enter, [&] { session.update(); });
+        EXPECT_EQ(session.dialogs.take(c.id), c.typed);
+        EXPECT_FALSE(HeadlessGui::popupOpen(videotools::gui::Session::kPathFieldTitle));
+    }
+
+    ask(14, FileDialogs::openFile);
+    ImGui::GetIO().AddInputCharactersUTF8("/not/this.png");
+    gui.frame([&] { session.update(); });
+    gui.frameWithKey(ImGuiKey_Escape, [&] { session.update(); });
+    EXPECT_FALSE(HeadlessGui::popupOpen(videotools::gui::Session::kPathFieldTitle));
+    EXPECT_FALSE(session.dialogs.take(14).has_value());
+}
+
 // "Save video.bag as..." answered by the stand-in zenity: the copy reread
 // holds the PNG put into slot 10 and every other image byte for byte; with
 // the edit reverted, the saved video.idx is the game's own.
