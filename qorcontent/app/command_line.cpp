@@ -79,7 +79,11 @@ constexpr ValueOption kValueOptions[] = {
     {"--search", [](CommandLine& c, Settings&, const std::string& v) { c.searchText = v; }},
     {"--theme", [](CommandLine& c, Settings&, const std::string& v) { c.themeName = v; }},
     {"--mods-dir", [](CommandLine&, Settings& s, const std::string& v) { s.modsDir = v; }},
-    {"--content-pack", [](CommandLine&, Settings& s, const std::string& v) { s.packId = v; }},
+    {"--content-pack",
+     [](CommandLine&, Settings& s, const std::string& v) {
+         s.packId = v;
+         s.packModsDir.clear();
+     }},
     {"--size",
      [](CommandLine& c, Settings&, const std::string& v) {
          if (!readSize(v, c.width, c.height))

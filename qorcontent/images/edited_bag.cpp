@@ -57,6 +57,12 @@ std::size_t EditedBag::unsavedCount() const {
     return unsavedSlots(inserts, saved_);
 }
 
+bool EditedBag::slotSaved(std::uint32_t n) const {
+    const auto it = inserts.find(n);
+    const auto was = saved_.find(n);
+    return it != inserts.end() && was != saved_.end() && was->second == it->second;
+}
+
 std::filesystem::path indexPathFor(const std::filesystem::path& bagPath) {
     std::filesystem::path out = bagPath;
     out.replace_extension(".idx");

@@ -48,6 +48,8 @@ public:
     // Slots whose insert differs from the one saved last (a slot reverted
     // after its save counts too).
     std::size_t unsavedCount() const;
+    // Slot n's insert is the one saved last.
+    bool slotSaved(std::uint32_t n) const;
 
 private:
     qor::video::ImageReplacements saved_;

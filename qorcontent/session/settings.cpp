@@ -51,7 +51,7 @@ void applyLine(std::string_view line, Settings& s) {
         {"outDir", &Settings::outDir},   {"extractDir", &Settings::extractDir},
         {"saveDir", &Settings::saveDir}, {"theme", &Settings::theme},
         {"modsDir", &Settings::modsDir}, {"charactersDir", &Settings::charactersDir},
-        {"packId", &Settings::packId},
+        {"packId", &Settings::packId},   {"packModsDir", &Settings::packModsDir},
     };
     for (const Text& t : texts)
         if (key == t.key) {
@@ -130,6 +130,7 @@ std::string settingsText(const Settings& s) {
     line("modsDir", safeValue(s.modsDir));
     line("charactersDir", safeValue(s.charactersDir));
     line("packId", safeValue(s.packId));
+    line("packModsDir", safeValue(s.packModsDir));
     return out;
 }
 

@@ -24,6 +24,9 @@ struct Settings {
     std::string modsDir;
     std::string charactersDir;
     std::string packId;
+    // The mods folder the remembered pack is in: a pack belongs to its mods
+    // folder, so another one doesn't open it. Empty: wherever it is opened.
+    std::string packModsDir;
 
     bool operator==(const Settings&) const = default;
 };
@@ -37,7 +40,7 @@ void parseClamped(std::string_view text, int& out, int lo, int hi);
 // A missing or unreadable file changes nothing. Any bytes are safe.
 void loadSettings(const std::filesystem::path& path, Settings& s);
 
-// The fifteen lines of s. A string holding a line feed or a NUL would read
+// The sixteen lines of s. A string holding a line feed or a NUL would read
 // back as other keys, so it is written empty. Failures are silent.
 void saveSettings(const std::filesystem::path& path, const Settings& s);
 std::string settingsText(const Settings& s);

@@ -222,6 +222,13 @@ bool Shell::openGame() {
     // The scan works on its own copy; replacing the future waits for a scan
     // of the folder before that still running.
     w.mapUsage = std::async(std::launch::async, [maps = w.files.maps] { return content::scanMapUsage(maps); }).share();
+    if (!settings.packId.empty() && !settings.packModsDir.empty() &&
+        std::filesystem::path(settings.packModsDir).lexically_normal() != modsDir.lexically_normal()) {
+        session.log(fmt::format("The last content pack {} is in another mods folder ({}): none is open here",
+                                settings.packId, settings.packModsDir));
+        settings.packId.clear();
+        settings.packModsDir.clear();
+    }
     if (!settings.packId.empty())
         openContentPack(settings.packId);
     const content::FileStatus* things = w.files.findStatus(content::TableType::Things);

@@ -75,6 +75,9 @@ public:
     // Ctrl+S has something to write: pack changes, or image edits the pack
     // carries.
     bool packSaveDue() const;
+    // The changes a save of the content pack holds: its own and the images
+    // put into video.bag, which it carries too.
+    std::size_t packChangeTotal() const;
     // The picker's choice: asks first when the open pack's changes aren't saved.
     void choosePack(const std::string& name);
     // The dialog's Make or Open: opens the named pack and puts every change

@@ -261,7 +261,9 @@ void Shell::topBar() {
     ImGui::EndDisabled();
     ImGui::SameLine(0, 20 * s);
     ImGui::BeginDisabled(!session.bagOpen());
-    if (ImGui::Button(fmt::format("Save video.bag as...{}###saveBag", countSuffix(session.pendingBagEdits())).c_str()))
+    if (ImGui::Button(
+            fmt::format("Save video.bag as...{}###saveBag", countSuffix(session.bag ? session.bag->unsavedCount() : 0))
+                .c_str()))
         session.askSaveBag();
     hoverTooltip("Writes a new video.bag and video.idx (never the game's own)", ImGuiHoveredFlags_AllowWhenDisabled);
     ImGui::EndDisabled();

@@ -122,7 +122,8 @@ void Shell::openContentPack(const std::string& name, bool carryImages) {
     refreshImageList();
     workspace->perFrame();
     settings.packId = name;
-    session.setStatus(fmt::format("Content pack {}: {} changes ({})", name, pack.changeCount(), folder.string()),
+    settings.packModsDir = modsDir.string();
+    session.setStatus(fmt::format("Content pack {}: {} changes ({})", name, packChangeTotal(), folder.string()),
                       folder);
 }
 
@@ -139,6 +140,10 @@ void Shell::choosePack(const std::string& name) {
         return;
     }
     openContentPack(name);
+}
+
+std::size_t Shell::packChangeTotal() const {
+    return workspace->pack.changeCount() + session.pendingBagEdits();
 }
 
 bool Shell::packSaveDue() const {
@@ -165,7 +170,7 @@ void Shell::savePack() {
     if (!session.savePackImages(packImagesFile(pack.folder)))
         return;
     session.setStatus(
-        fmt::format("Saved content pack {}: {} changes in {}", pack.name, pack.changeCount(), pack.folder.string()),
+        fmt::format("Saved content pack {}: {} changes in {}", pack.name, packChangeTotal(), pack.folder.string()),
         pack.folder);
 }
 
@@ -178,6 +183,10 @@ void Shell::makeNewPack() {
     for (const std::string& line : putInto(workspace->pack, kept))
         session.log(fmt::format("content pack {}: kept out {}", name, line));
     workspace->perFrame();
+    // The changes carried in count now, not the empty pack's none.
+    session.setStatus(
+        fmt::format("Content pack {}: {} changes ({})", name, packChangeTotal(), workspace->pack.folder.string()),
+        workspace->pack.folder);
     if (saveAfterNewPack) {
         saveAfterNewPack = false;
         savePack();

@@ -210,8 +210,13 @@ void ContentBrowser::tree() {
         if (table.loaded)
             ImGui::TextDisabled("%6zu", table.records.size());
         else {
-            ImGui::TextColored(qorsdl::editor::palette()[qorsdl::editor::paletteError], "missing");
-            if (const content::FileStatus* status = w.files.findStatus(table.kind))
+            // A file that is there but can't be read is broken, as the
+            // Problems list says; only an absent one is missing.
+            const content::FileStatus* status = w.files.findStatus(table.kind);
+            const bool broken = status && status->error != "not found";
+            ImGui::TextColored(qorsdl::editor::palette()[qorsdl::editor::paletteError], "%s",
+                               broken ? "broken" : "missing");
+            if (status)
                 ImGui::SetItemTooltip("%s: %s", status->path.string().c_str(), status->error.c_str());
         }
         if (open) {

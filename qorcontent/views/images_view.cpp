@@ -424,7 +424,8 @@ void ImagesView::factsTable(const char* id, const CachedImage* image, bool hd, s
             row("Stored as", image->note);
     }
     if (!hd && bagEdited(slot))
-        row("Edited", "yes (not saved yet)");
+        row("Edited",
+            session_.bag->slotSaved(static_cast<std::uint32_t>(slot)) ? "yes (saved)" : "yes (not saved yet)");
     if (hd && hdEdited(slot))
         row("Edited", "yes (not saved yet)");
     if (hd && hdRemoved(slot))

@@ -146,6 +146,7 @@ bool RecordPanel::modForm(const content::RecordRef& key) {
         ImGui::SameLine();
         if (ImGui::SmallButton("Edit it")) {
             session.settings().packId = folder->filename().string();
+            session.settings().packModsDir = folder->parent_path().string();
             session.setStatus("Pick it at the top (Pack) to edit it: " + session.settings().packId);
         }
     }

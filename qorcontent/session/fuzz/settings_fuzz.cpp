@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     videotools::gui::Settings expected = first;
     for (std::string* s :
          {&expected.gameDir, &expected.packPath, &expected.outDir, &expected.extractDir, &expected.saveDir,
-          &expected.theme, &expected.modsDir, &expected.charactersDir, &expected.packId})
+          &expected.theme, &expected.modsDir, &expected.charactersDir, &expected.packId, &expected.packModsDir})
         if (unsafe(*s))
             s->clear();
     if (!(second == expected))

@@ -87,7 +87,7 @@ TEST(SaveSettings, WritesTheFifteenLinesAndReadsBackTheSameRecord) {
     saveSettings(path, Settings{});
     EXPECT_EQ(readText(path),
               "gameDir=\npackPath=\noutDir=\nextractDir=\nsaveDir=\nzoom=3\nbackground=0\nspeed=2\n"
-              "compare=0\ntheme=dark\nuiScale=100\nfloating=1\nmodsDir=\ncharactersDir=\npackId=\n");
+              "compare=0\ntheme=dark\nuiScale=100\nfloating=1\nmodsDir=\ncharactersDir=\npackId=\npackModsDir=\n");
 
     Settings s;
     s.gameDir = "/games/one=two";

@@ -457,6 +457,71 @@ TEST_F(PackShell, SwitchingPacksTakesTheFirstPacksImagesAway) {
     EXPECT_EQ(shell->session.pendingBagEdits(), 0u);
 }
 
+// A save counts every change it holds, the images put into video.bag among
+// them, and the images count as saved after it; a new pack's status counts
+// the changes carried into it.
+TEST_F(PackShell, ASaveCountsTableEditsAndImagesAndMarksTheImagesSaved) {
+    open();
+    ASSERT_TRUE(shell->session.bag);
+    ASSERT_TRUE(pack().setTableValue(1, "", "Ogre", "HEALTH", 0, "60"));
+    ASSERT_TRUE(pack().setTableValue(1, "", "Ogre", "SPEED", 0, "3"));
+    ASSERT_TRUE(pack().setTableValue(1, "", "Ogre", "ARMOR", 0, "4"));
+    videotools::EditedBag& bag = *shell->session.bag;
+    std::uint32_t slot = 0;
+    while (slot < bag.imageCount() && bag.bag.entry(slot).type != 3)
+        ++slot;
+    ASSERT_LT(slot, bag.imageCount()) << "the fixture's bag holds a sprite";
+    qor::video::DecodedImage blue;
+    blue.type = 3;
+    blue.width = 4;
+    blue.height = 4;
+    for (int i = 0; i < 16; ++i)
+        blue.pixels.insert(blue.pixels.end(), {0, 0, 255, 255});
+    bag.insert(slot, blue);
+    ASSERT_EQ(changes().size(), 4u);
+    EXPECT_FALSE(bag.slotSaved(slot));
+
+    std::snprintf(shell->newPackName.data(), shell->newPackName.size(), "%s", "four");
+    shell->makeNewPack();
+    EXPECT_EQ(shell->session.statusText, "Content pack four: 4 changes (" + (mods / "four" / "content").string() + ")");
+    shell->savePack();
+    EXPECT_EQ(shell->session.statusText,
+              "Saved content pack four: 4 changes in " + (mods / "four" / "content").string());
+    EXPECT_EQ(bag.unsavedCount(), 0u);
+    EXPECT_TRUE(bag.slotSaved(slot));
+    qor::video::DecodedImage red = blue;
+    for (int i = 0; i < 16; ++i) {
+        red.pixels[4 * i] = 255;
+        red.pixels[4 * i + 2] = 0;
+    }
+    bag.insert(slot, red); // another picture: unsaved again
+    EXPECT_FALSE(bag.slotSaved(slot));
+}
+
+// A remembered pack belongs to its mods folder: another mods folder with a
+// pack of that name doesn't open it, while the pack's own folder does.
+TEST_F(PackShell, ARememberedPackStaysWithItsModsFolder) {
+    fs::create_directories(mods / "p1" / "content");
+    const fs::path other = dir / "other-mods";
+    fs::create_directories(other / "p1" / "content");
+    open({}, "p1");
+    ASSERT_EQ(pack().name, "p1");
+    EXPECT_EQ(fs::path(shell->settings.packModsDir), mods);
+
+    shell->settings.modsDir = other.string();
+    shell->openGame();
+    EXPECT_TRUE(pack().folder.empty()) << pack().folder;
+    EXPECT_TRUE(shell->settings.packId.empty());
+    EXPECT_TRUE(has(shell->session.messages, "The last content pack p1 is in another mods folder"));
+
+    // Picked there, it is that folder's pack from then on.
+    shell->openContentPack("p1");
+    EXPECT_EQ(pack().folder, other / "p1" / "content");
+    shell->settings.modsDir = mods.string();
+    shell->openGame();
+    EXPECT_TRUE(pack().folder.empty());
+}
+
 // The "Overwrite?" list names those of the files the export writes that are
 // there, dialog copies among them, and none it would not write.
 TEST_F(PackShell, WholeFilesAskOnlyAboutTheFilesTheyWrite) {
