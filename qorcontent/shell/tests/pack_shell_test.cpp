@@ -471,11 +471,11 @@ TEST_F(PackShell, ASaveCountsTableEditsAndImagesAndMarksTheImagesSaved) {
     while (slot < bag.imageCount() && bag.bag.entry(slot).type != 3)
         ++slot;
     ASSERT_LT(slot, bag.imageCount()) << "the fixture's bag holds a sprite";
-    qor::video::DecodedImage blue;
-    blue.type = 3;
-    blue.width = 4;
-    blue.height = 4;
-    for (int i = 0; i < 16; ++i)
+    // At the slot's own size: a content pack carries no image of a new size.
+    qor::video::DecodedImage blue = bag.image(slot);
+    const int pixels = blue.width * blue.height;
+    blue.pixels.clear();
+    for (int i = 0; i < pixels; ++i)
         blue.pixels.insert(blue.pixels.end(), {0, 0, 255, 255});
     bag.insert(slot, blue);
     ASSERT_EQ(changes().size(), 4u);
@@ -490,7 +490,7 @@ TEST_F(PackShell, ASaveCountsTableEditsAndImagesAndMarksTheImagesSaved) {
     EXPECT_EQ(bag.unsavedCount(), 0u);
     EXPECT_TRUE(bag.slotSaved(slot));
     qor::video::DecodedImage red = blue;
-    for (int i = 0; i < 16; ++i) {
+    for (int i = 0; i < pixels; ++i) {
         red.pixels[4 * i] = 255;
         red.pixels[4 * i + 2] = 0;
     }
