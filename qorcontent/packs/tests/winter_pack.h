@@ -48,7 +48,7 @@ inline const std::map<std::string, std::string>& winterFiles() {
          "Ogre\n"
          "    SOLO HEALTH 35\n"
          "END\n"
-         "Bear\n"
+         "Barrel\n"
          "    HEALTH 60\n"
          "END\n"},
         {"soundset.patch",
@@ -111,8 +111,9 @@ inline void makeWinter(PackEditor& e, const fs::path& folder, const qor::testdat
     ASSERT_TRUE(e.setTableValue(1, "", "StoneGolem", "HEALTH", 0, "160"));
     ASSERT_TRUE(e.setTableValue(1, "", "Ogre", "HEALTH", 1, "35"));
     e.removeTableKey(1, "", "StoneGolem", "HEALTH", 2);
-    // As a loaded pack keeps a record the stock table lacks.
-    e.tableExtraText[1] = "Bear\n    HEALTH 60\nEND\n";
+    // As a loaded pack keeps a record the stock table lacks (monster.bin has
+    // no Barrel).
+    e.tableExtraText[1] = "Barrel\n    HEALTH 60\nEND\n";
     e.tableStale[1] = true;
     ASSERT_TRUE(e.setTableValue(2, "", "Bat", "INJURED_SOUND", 0, "BarrelBreak"));
     ASSERT_TRUE(e.setTableValue(3, "MATERIAL", "Steel", "WORTH", 0, "7"));

@@ -555,7 +555,9 @@ TEST_F(Forms, AWaveForSampleBarrelIsTakenAndARawMp3IsNot) {
 
 TEST_F(Forms, RecordTextsFollowThePack) {
     const RecordRef bear = find(RecordKind::Type, "Bear");
-    EXPECT_EQ(panel.recordText(bear).rfind("Bear\n    CLASS = MONSTER\n    EXTENT = CIRCLE 14\n", 0), 0u)
+    EXPECT_EQ(panel.recordText(bear).rfind(
+                  "Bear\n    CLASS = MONSTER + COMPLEX\n    SUBCLASS = LARGE_MONSTER\n    EXTENT = CIRCLE 14\n", 0),
+              0u)
         << panel.recordText(bear);
     ASSERT_EQ(w.pack.setThingValue("Bear", "EXTENT", "CIRCLE 20"), "");
     EXPECT_NE(panel.recordText(bear).find("EXTENT = CIRCLE 20"), std::string::npos);
