@@ -351,6 +351,18 @@ void HostTransport::handleTryJoin(const Endpoint& from, const std::uint8_t* d, s
     const std::uint8_t mask = classMask != 0 ? classMask : config_.classMask;
     const unsigned classBit = request.playerClass % 32u;
     if (classBit < 8 && (mask & (1u << classBit)) != 0) {
+        static constexpr const char* kClassNames[] = {"Warrior", "Wizard", "Conjurer"};
+        const std::string playing = classBit < 3 ? kClassNames[classBit] : "class " + std::to_string(classBit);
+        std::string takes;
+        for (unsigned c = 0; c < 3; ++c)
+            if ((mask & (1u << c)) == 0)
+                takes += (takes.empty() ? "" : " or ") + std::string(kClassNames[c]);
+        std::string shown;
+        for (char16_t u : name)
+            shown.push_back(u > 0x1F && u < 0x7F ? static_cast<char>(u) : '?');
+        logRefusal(from, now,
+                   endpointText(from) + " refused: " + shown + " plays a " + playing + ", and this game takes " +
+                       (takes.empty() ? std::string("no class") : takes + " characters only"));
         refuse(from, tag, 7);
         return;
     }

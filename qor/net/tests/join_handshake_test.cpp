@@ -456,5 +456,22 @@ TEST(JoinHandshake, ContentPacksAndLevels) {
     EXPECT_EQ(answersEchoing(levels, kClientA, tryJoin(), 90000), std::vector<Bytes>{joinOk(0)});
 }
 
+// A class the game refuses is said in the host's log, with the class the
+// joiner plays and the ones the game takes; once a minute for an address.
+TEST(JoinHandshake, AClassRefusalIsLogged) {
+    HostTransport host(fixedConfig());
+    std::vector<std::string> lines;
+    host.refusalLog = [&](const std::string& line) { lines.push_back(line); };
+    host.classMask = 0x06; // a warriors' campaign
+    receive(host, kClientA, tryJoin(2, u"Ann", "ann", 1), 0);
+    EXPECT_EQ(sentTo(host, kClientA), std::vector<Bytes>{refusal(2, 7)});
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "10.0.0.1:40000 refused: Ann plays a Wizard, and this game takes Warrior characters only");
+    receive(host, kClientA, tryJoin(2, u"Ann", "ann", 1), 1000);
+    EXPECT_EQ(lines.size(), 1u);
+    // A warrior joins.
+    EXPECT_EQ(answersEchoing(host, kClientB, tryJoin(3, u"Bob", "bob", 0), 2000), std::vector<Bytes>{joinOk(3)});
+}
+
 } // namespace
 } // namespace qor::net

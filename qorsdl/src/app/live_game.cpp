@@ -254,6 +254,10 @@ LeaveTexts leaveTexts(const LeaveFacts& f, const std::string& kickedText, const 
     else if (passwordProblem)
         t.status =
             "Couldn't join " + f.game + (f.refusal == 6 ? ": the password was wrong" : ": it asks for a password");
+    else if (!f.hosted && f.refusal == 7)
+        // Without the game list's row (a game joined by address) the host's
+        // listing can't say which classes it takes; the refusal still says why.
+        t.status = "Couldn't join " + f.game + ": it doesn't take characters of your class";
     else if (packs && packs->hostTypes != 0 && packs->hostTypes != packs->ownTypes)
         t.status = "Couldn't join " + f.game + ": its content packs (" + packs->hostPacks + ") add object types" +
                    (packs->ownAdd ? ", and yours add other ones" : "") +

@@ -203,6 +203,7 @@ TEST(LiveGame, LeaveTexts) {
         {true, R::None, false, 0, true, "Couldn't join G: it asks for a password", ""},
         {true, R::None, true, 6, false, "Couldn't join G (see @)", ""},
         {true, R::None, false, 3, false, "Couldn't join G (see @)", ""},
+        {true, R::None, false, 7, false, "Couldn't join G: it doesn't take characters of your class", ""},
     };
     // The log is named in full ("@" stands for it here).
     qor::testdata::TempFolder folder;
