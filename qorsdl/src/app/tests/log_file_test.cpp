@@ -122,8 +122,9 @@ TEST(LogFile, AProgramFolderThatCantBeWrittenSendsTheLogToThePerUserFolder) {
         SDL_SetLogOutputFunction(before, beforeData);
         ASSERT_FALSE(shown.empty());
         EXPECT_EQ(shown.front(), c.firstLine.empty() ? "the run's own" : c.firstLine) << c.program;
-        if (!c.logged.empty())
+        if (!c.logged.empty()) {
             EXPECT_EQ(readText(c.logged), (c.firstLine.empty() ? "" : c.firstLine + "\n") + "the run's own\n");
+        }
         std::filesystem::remove(user / kLogFileName);
     }
 }
