@@ -1,5 +1,7 @@
 #include "qorsdl/src/app/tests/app_test_support.h"
 
+#include "qor/core/sanitizers.h"
+
 #include <stb_image.h>
 
 #include <fstream>
@@ -73,7 +75,20 @@ LaunchOptions loopbackLaunch(CommandLineValues& values) {
     return o;
 }
 
+namespace {
+
+// The programs a test starts run several times slower under the address
+// sanitizer (and its test run starts many at once): a test waits that much
+// longer for them, so that it fails on what they do rather than on the
+// build they were made by.
+int scaledLimit(int limitMs) {
+    return qor::underAddressSanitizer ? 4 * limitMs : limitMs;
+}
+
+} // namespace
+
 std::optional<int> waitProgram(int child, int limitMs) {
+    limitMs = scaledLimit(limitMs);
     for (int waited = 0;; waited += 10) {
         int status = 0;
         const pid_t got = ::waitpid(child, &status, WNOHANG);
@@ -95,6 +110,7 @@ void killProgram(int child) {
 }
 
 std::string awaitLine(const std::filesystem::path& path, const std::string& prefix, int limitMs) {
+    limitMs = scaledLimit(limitMs);
     for (int waited = 0; waited <= limitMs; waited += 20) {
         std::istringstream lines(readText(path));
         for (std::string line; std::getline(lines, line);)
