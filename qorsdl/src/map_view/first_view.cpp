@@ -81,9 +81,7 @@ bool MapView::prepareFirstView(const Camera& camera, SpriteCache& cache, std::ui
                     asked = make(cache.indexOf(layer.image)) || asked;
                 }
             }
-        } else if (const auto* image = o.art->frameFor(
-                       static_cast<std::uint16_t>(o.extent), o.isDoor ? o.doorDirection + 256 : 0,
-                       o.slave ? *o.slave : 0, o.enabled, static_cast<std::int32_t>(o.status), o.statusTime, time_)) {
+        } else if (const auto* image = o.frameAt(time_)) {
             if (o.colours) {
                 cache.recoloured(*image, *o.colours);
                 asked = true;

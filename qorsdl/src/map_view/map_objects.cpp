@@ -1,5 +1,7 @@
 #include "qorsdl/src/map_view/map_view.h"
 
+#include "qorsdl/src/draw/thing_art.h"
+
 #include "qor/audio/sound_names.h"
 #include "qor/map/object_data.h"
 #include "qor/map/object_nesting.h"
@@ -42,6 +44,11 @@ const qor::map::xfer::ModifierNames* modifierNamesOf(const qor::map::XferRecord&
 }
 
 } // namespace
+
+const qor::things::ImageRef* MapView::MapObject::frameAt(double time) const {
+    return art->frameFor(static_cast<std::uint16_t>(extent), isDoor ? doorDirection + 256 : 0, slave ? *slave : 0,
+                         enabled, static_cast<std::int32_t>(status), statusTime, time);
+}
 
 void MapView::reloadObjects(const qor::map::MapFile& map) {
     bumpRevision();

@@ -83,6 +83,9 @@ public:
     };
 
     struct MapObject {
+        // The image its type's art shows for the object's state at `time`
+        // (a door's by its facing); null where it shows none.
+        const qor::things::ImageRef* frameAt(double time) const;
         float x = 0;
         float y = 0;
         std::uint32_t extent = 0;

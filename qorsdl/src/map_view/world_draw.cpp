@@ -278,10 +278,7 @@ void MapView::draw(SDL_Renderer* renderer, const Camera& camera, SpriteCache& ca
                 if (!o.layers.empty()) {
                     for (const auto& l : o.layers)
                         l.colours ? cache.recoloured(l.image, *l.colours) : cache.get(l.image);
-                } else if (const auto* image =
-                               o.art->frameFor(static_cast<std::uint16_t>(o.extent),
-                                               o.isDoor ? o.doorDirection + 256 : 0, o.slave ? *o.slave : 0, o.enabled,
-                                               static_cast<std::int32_t>(o.status), o.statusTime, time_)) {
+                } else if (const auto* image = o.frameAt(time_)) {
                     o.colours ? cache.recoloured(*image, *o.colours) : cache.get(*image);
                 }
             }
@@ -351,9 +348,7 @@ void MapView::drawObjectItem(const FrameContext& f, MapObject& o, std::int16_t i
         }
         return;
     }
-    const auto* image =
-        o.art->frameFor(static_cast<std::uint16_t>(o.extent), o.isDoor ? o.doorDirection + 256 : 0,
-                        o.slave ? *o.slave : 0, o.enabled, static_cast<std::int32_t>(o.status), o.statusTime, time_);
+    const auto* image = o.frameAt(time_);
     if (!image)
         return;
     Sprite* sprite = o.colours ? f.cache->recoloured(*image, *o.colours) : f.cache->get(*image);

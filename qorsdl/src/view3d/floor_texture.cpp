@@ -95,9 +95,7 @@ void View3D::buildFloorTexture(const Frame& frame) {
                 view.drawOutline(renderer, camera, o);
                 continue;
             }
-            const auto* image = art->frameFor(static_cast<std::uint16_t>(o.extent),
-                                              o.isDoor ? o.doorDirection + 256 : 0, o.slave ? *o.slave : 0, o.enabled,
-                                              static_cast<std::int32_t>(o.status), o.statusTime, frame.time);
+            const auto* image = o.frameAt(frame.time);
             if (!image)
                 continue;
             Sprite* sprite = o.colours ? cache.recoloured(*image, *o.colours) : cache.get(*image);

@@ -93,9 +93,7 @@ std::uint64_t MapDrawing::pictureKey(const std::vector<MapView::SceneSprite>& sc
         view.forEachDrawnObject([&key, time](const MapView::MapObject& o) {
             if (o.isPlate || !o.layers.empty() || !o.art)
                 return;
-            key.add(o.art->frameFor(static_cast<std::uint16_t>(o.extent), o.isDoor ? o.doorDirection + 256 : 0,
-                                    o.slave ? *o.slave : 0, o.enabled, static_cast<std::int32_t>(o.status),
-                                    o.statusTime, time));
+            key.add(o.frameAt(time));
         });
     }
     return key.value();
