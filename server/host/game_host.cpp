@@ -195,7 +195,10 @@ GameHost::GameHost(const qor::things::ThingDb& things, const std::filesystem::pa
     transport.packTypes = options.packsDigest;
     transport.minLevel = options.minClientLevel;
     transport.keyId = options.requiredContentKey;
-    if ((options.minClientLevel != 0 || options.packsDigest != 0) && options.noticeSink)
+    // Every refusal with a reason a host can act on is logged (at most once a
+    // minute an address): an old program, other content, a class the game
+    // doesn't take.
+    if (options.noticeSink)
         transport.refusalLog = options.noticeSink;
 }
 

@@ -183,5 +183,23 @@ TEST_F(HostTest, KickingByNameSparesTheKeptPlayer) {
     EXPECT_EQ(hosted(me), nullptr);
 }
 
+// A guest of a class the game doesn't take reads why on his screen; the host
+// logs it too, though it asks no level or packs of its joiners.
+TEST_F(HostTest, ARefusedClassIsLoggedByTheHost) {
+    std::vector<std::string> notices;
+    GameHost::Options o = baseOptions();
+    o.noticeSink = [&](const std::string& line) { notices.push_back(line); };
+    start(std::move(o));
+    AccessSettings a = host->accessSettings();
+    a.refusedClasses = 0x2;
+    host->setAccessSettings(a);
+    TestClient& c = join(u"Wiz", 1);
+    EXPECT_EQ(c.connection.failCode, 7);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find("Wiz plays a Wizard, and this game takes Warrior or Conjurer characters only"),
+              std::string::npos)
+        << notices[0];
+}
+
 } // namespace
 } // namespace qor::server::test
