@@ -1,6 +1,8 @@
 // The world step of a full game: a stock-size map (5950 units square) from
 // the builder with walls and doors, 32 players driven by scripted input as
-// their clients would send it, 500 creatures and 2,000 items and missiles.
+// their clients would send it, 500 creatures and 2,000 items and missiles;
+// and the crowd of a real map, with archers among the creatures shooting
+// arrows at the players.
 // Mean and 99th percentile per frame at 1 and 4 steps a frame (the goal is
 // under 1 ms), the time of each phase of the step, and the allocations of a
 // steady frame (the goal is none beyond messages: each queued message is one
@@ -32,9 +34,11 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -47,9 +51,14 @@ qor::things::ThingDb benchThings() {
     b.addTypeOfClass(
         "Ghoul", "MONSTER",
         {"SUBCLASS = MEDIUM_MONSTER", "HEALTH = 50", "EXTENT = CIRCLE 8", "SPEED = 2", "CREATE = MonsterCreate"});
+    b.addTypeOfClass(
+        "Archer", "MONSTER",
+        {"SUBCLASS = MEDIUM_MONSTER", "HEALTH = 50", "EXTENT = CIRCLE 8", "SPEED = 2", "CREATE = MonsterCreate"});
     b.addTypeOfClass("Door", "DOOR", {"EXTENT = BOX 10 40"});
     b.addTypeOfClass("Potion", "FOOD", {"EXTENT = CIRCLE 4"});
     b.addTypeOfClass("Arrow", "MISSILE", {"SPEED = 32", "EXTENT = CENTER"});
+    // What the archers shoot: a hit takes 1 from a player, as a ghoul's bite.
+    b.addTypeOfClass("ArcherArrow", "MISSILE", {"SPEED = 24", "EXTENT = CENTER", "COLLIDE = MonsterArrowCollide 1 1"});
     b.addTypeOfClass("Sword", "WEAPON", {"SUBCLASS = SWORD", "EXTENT = CIRCLE 4"});
     b.addWall("Stone", 1, 20);
     b.addFloor("Plain");
@@ -65,8 +74,9 @@ const qor::things::ThingDb& things() {
 // doors in some gaps, 500 creatures and 1,000 potions on the floor.
 // At other counts the creatures spread over the same map, so a larger
 // count is a denser map: what the search around each creature meets grows
-// with it, as it does in a crowded game.
-qor::map::MapFile buildMap(int creatures) {
+// with it, as it does in a crowded game. With archerEvery n, every n-th
+// creature is an archer.
+qor::map::MapFile buildMap(int creatures, int archerEvery) {
     MapBuilder b;
     qor::bench::addWalledGrid(b);
     std::uint32_t extent = qor::bench::addGapDoors(b, 1);
@@ -75,20 +85,35 @@ qor::map::MapFile buildMap(int creatures) {
     const float dx = 5750.0f / static_cast<float>(columns);
     const float dy = 5800.0f / static_cast<float>(std::max(rows, 1));
     for (int i = 0; i < creatures; ++i)
-        b.addObject("Ghoul", extent++, 100 + static_cast<float>(i % columns) * dx,
-                    100 + static_cast<float>(i / columns) * dy);
+        b.addObject(archerEvery > 0 && i % archerEvery == archerEvery - 1 ? "Archer" : "Ghoul", extent++,
+                    100 + static_cast<float>(i % columns) * dx, 100 + static_cast<float>(i / columns) * dy);
     for (int i = 0; i < 1000; ++i)
         b.addObject("Potion", extent++, static_cast<float>(70 + (i % 50) * 117),
                     static_cast<float>(60 + (i / 50) * 290));
     return b.build();
 }
 
-const qor::map::MapFile& stockMap(int creatures = 500) {
-    static std::map<int, qor::map::MapFile> maps;
-    auto it = maps.find(creatures);
+const qor::map::MapFile& stockMap(int creatures = 500, int archerEvery = 0) {
+    static std::map<std::pair<int, int>, qor::map::MapFile> maps;
+    const std::pair key{creatures, archerEvery};
+    auto it = maps.find(key);
     if (it == maps.end())
-        it = maps.emplace(creatures, buildMap(creatures)).first;
+        it = maps.emplace(key, buildMap(creatures, archerEvery)).first;
     return it->second;
+}
+
+// An archer: no bite, arrows at players up to 300 units away.
+qor::things::MonsterRecord archerRecord() {
+    qor::things::MonsterRecord r = qor::bench::ghoulRecord();
+    r.name = "Archer";
+    r.meleeAttackRange = 0;
+    r.meleeAttackDamage = 0;
+    r.missileName = "ArcherArrow";
+    r.missileAttackRange = 300;
+    r.missileAttackFrame = 3;
+    r.missileAttackMinDelay = 30;
+    r.missileAttackMaxDelay = 60;
+    return r;
 }
 
 struct Game {
@@ -122,14 +147,14 @@ void queueScriptedInput(Game& g) {
     }
 }
 
-std::unique_ptr<Game> makeGame(std::uint32_t steps, int creatures = 500, float sight = 400) {
+std::unique_ptr<Game> makeGame(std::uint32_t steps, int creatures = 500, float sight = 400, int archerEvery = 0) {
     auto g = std::make_unique<Game>();
     qor::server::Simulation::Options o;
     o.stepsPerFrame = steps;
     o.flags = 0x2100;
     g->sim = std::make_unique<qor::server::Simulation>(things(), o);
     qor::server::Simulation& sim = *g->sim;
-    sim.loadMap(stockMap(creatures), "bench");
+    sim.loadMap(stockMap(creatures, archerEvery), "bench");
     // Animation timing of a player's art.
     auto& a = sim.playerAnimations.entries;
     a[3] = {8, 1};  // JUMP
@@ -161,16 +186,27 @@ std::unique_ptr<Game> makeGame(std::uint32_t steps, int creatures = 500, float s
     // The creatures think: a monster record each, guarding where they stand
     // until a player comes in sight.
     static const qor::things::MonsterRecord ghoul = qor::bench::ghoulRecord();
+    static const qor::things::MonsterRecord archer = archerRecord();
+    std::size_t ghouls = 0;
     for (auto& [id, o] : w.objects) {
-        if (o.typeAtom == nullptr || o.typeAtom->name != "Ghoul")
+        if (o.typeAtom == nullptr || (o.typeAtom->name != "Ghoul" && o.typeAtom->name != "Archer"))
             continue;
+        const bool shoots = o.typeAtom->name == "Archer";
         qor::server::MonsterData& m = o.monsterData ? *o.monsterData : o.monsterData.make();
-        m.monsterRecord = &ghoul;
+        m.monsterRecord = shoots ? &archer : &ghoul;
         m.initialAction = qor::server::ai::ACTION_GUARD;
         m.aggression = 0.83f;
         m.sightRange = sight;
         m.hasAnimations = 1;
         m.animations[1] = {6, 1, 0};
+        m.animations[3] = {6, 1, 0}; // the shot
+        // Among archers, every other ghoul raises its guard at an arrow
+        // flying at it, as the swordsmen of a real map do.
+        if (archerEvery > 0 && !shoots && ghouls++ % 2 == 1) {
+            m.status |= qor::server::monster_status::CAN_BLOCK;
+            m.animations[5] = {4, 1, 0}; // the block
+            m.animations[6] = {4, 1, 0}; // and its end
+        }
         o.updating = 1;
         w.unlinkObject(o); // onto the update list
     }
@@ -293,9 +329,9 @@ BENCHMARK(worldStepPhases)->Unit(benchmark::kMillisecond);
 // by the thread's CPU time, which a busy machine moves less).
 constexpr double goalMeanMs = 2.0, goalP99Ms = 3.0, goalScale = 2.3;
 
-void stepAtScale(benchmark::State& state, float sight) {
+void stepAtScale(benchmark::State& state, float sight, int archerEvery = 0) {
     const int creatures = static_cast<int>(state.range(0));
-    auto g = makeGame(1, creatures, sight);
+    auto g = makeGame(1, creatures, sight, archerEvery);
     qor::server::Simulation& sim = *g->sim;
     std::vector<double> ms, cpu;
     ms.reserve(1 << 14);
@@ -360,15 +396,17 @@ void stepAtScale(benchmark::State& state, float sight) {
         state.counters["cpu_mean_ms"] = sum / static_cast<double>(cpu.size());
         state.counters["cpu_p99_ms"] = cpu[std::min(cpu.size() - 1, cpu.size() * 99 / 100)];
         state.counters["cpu_max_ms"] = cpu.back();
-        // The 2,000 run's mean, by sight range, for the 4,000 run's ratio.
-        static std::map<float, double> at2000;
+        // The 2,000 run's mean, by sight range and archers, for the 4,000
+        // run's ratio.
+        static std::map<std::pair<float, int>, double> at2000;
+        const std::pair key{sight, archerEvery};
         const double cpuMean = state.counters["cpu_mean_ms"];
         if (creatures == 2000) {
-            at2000[sight] = cpuMean;
+            at2000[key] = cpuMean;
             state.counters["goal_mean_ms"] = goalMeanMs;
             state.counters["goal_p99_ms"] = goalP99Ms;
         } else if (creatures == 4000) {
-            if (const auto it = at2000.find(sight); it != at2000.end() && it->second > 0)
+            if (const auto it = at2000.find(key); it != at2000.end() && it->second > 0)
                 state.counters["cpu_mean_to_2000"] = cpuMean / it->second;
             state.counters["goal_to_2000"] = goalScale;
         }
@@ -385,10 +423,30 @@ void stepAtScale(benchmark::State& state, float sight) {
     state.counters["plans_per_frame"] = static_cast<double>(plans) * perFrame;
     state.counters["plan_cells_per_frame"] = static_cast<double>(planCells) * perFrame;
     state.counters["plans_ran_out"] = static_cast<double>(plansRanOut) * perFrame;
-    std::size_t engaged = 0;
-    for (const auto& [id, c] : sim.world->objects)
+    std::size_t engaged = 0, inFlight = 0;
+    for (const auto& [id, c] : sim.world->objects) {
         engaged += c.monsterData && c.monsterData->enemy != 0 ? 1 : 0;
+        inFlight += c.typeAtom && c.typeAtom->name == "ArcherArrow" && !c.deleted ? 1 : 0;
+    }
     state.counters["creatures_with_an_enemy"] = static_cast<double>(engaged);
+    // The world as the run leaves it (ids, places, health), 48 bits of its
+    // hash: two builds that step the same frames print the same number.
+    std::uint64_t hash = 14695981039346656037ull;
+    auto mix = [&hash](std::uint64_t v) {
+        for (int i = 0; i < 8; ++i, v >>= 8)
+            hash = (hash ^ (v & 0xFF)) * 1099511628211ull;
+    };
+    for (const auto& [id, c] : sim.world->objects) {
+        std::uint32_t x = 0, y = 0;
+        std::memcpy(&x, &c.x, 4);
+        std::memcpy(&y, &c.y, 4);
+        mix(id);
+        mix((static_cast<std::uint64_t>(x) << 32) | y);
+        mix(static_cast<std::uint64_t>(c.health));
+    }
+    state.counters["world_hash"] = static_cast<double>(hash & ((std::uint64_t{1} << 48) - 1));
+    if (archerEvery > 0)
+        state.counters["arrows_in_flight"] = static_cast<double>(inFlight);
 }
 
 void worldStepAtScale(benchmark::State& state) {
@@ -419,6 +477,17 @@ BENCHMARK(worldStepEngagedAtScale)
     ->Arg(4000)
     ->Iterations(1500)
     ->Unit(benchmark::kMillisecond);
+
+// The crowd of a real map: the engaged crowd with one creature in three an
+// archer, shooting at the players it sees within 300 units, its arrows in
+// flight among the crowd (arrows_in_flight counts them at the end of the
+// run), and every other ghoul blocking the arrows it sees coming.
+// The goals are those above: at 2,000 a mean under 2 ms, and 4,000 within
+// 2.3 times 2,000.
+void worldStepCrowdAtScale(benchmark::State& state) {
+    stepAtScale(state, 1200, 3);
+}
+BENCHMARK(worldStepCrowdAtScale)->Arg(2000)->Arg(4000)->Iterations(1500)->Unit(benchmark::kMillisecond);
 
 // What makes the slowest frames of the engaged crowd slow: with the step's
 // profiling on, the slowest 1 % of the frames against the others, by the
