@@ -303,7 +303,13 @@ void aiCheckDependencies(Fight& ctx, ServerObject& c, TurnSight& sight) {
         }
         if (kind == ai::DEPENDENCY_UNINTERRUPTABLE)
             return;
-        const bool ok = holds(ctx, c, e, lookup, sight);
+        // Once one member of an "or" holds, the walk goes the same way
+        // whatever the others answer; a member that only answers (its test
+        // writes nothing) need not be asked then. The line of fire, an
+        // archer's walk to its enemy, is such a member, and its test (what
+        // stands on the line) is the dearest of the walk.
+        const bool ok =
+            (orMode && orSatisfied && kind == ai::DEPENDENCY_BLOCKED_LINE_OF_FIRE) || holds(ctx, c, e, lookup, sight);
         if (!orMode) {
             if (ok) {
                 --i;

@@ -654,15 +654,13 @@ bool segmentClear(World& w, const ServerObject& mover, float x1, float y1, float
     box.maxY += 1;
     bool clear = true;
     ServerObject& self = const_cast<ServerObject&>(mover);
-    w.objectGrid.query(box, ObjectGrid::CellList::Box, [&](ServerObject& o) {
+    // Only creatures, players and fixed or movable obstacles can block, so
+    // the query passes the rest (items, missiles) without reading them. Of
+    // those, the test of the distance to the segment, which reads only the
+    // object, comes before the hostility test: both only answer, so the
+    // first object that blocks is the same one.
+    w.objectGrid.query(box, ObjectGrid::CellList::Box, MONSTER | PLAYER | IMMOBILE | OBSTACLE, [&](ServerObject& o) {
         if (&o == &mover || (o.flags & (ALLOW_OVERLAP | NO_COLLIDE)) || (o.classes & PICKUP))
-            return true;
-        bool blocks = false;
-        if (o.classes & (MONSTER | PLAYER))
-            blocks = !w.isEnemy(self, o);
-        else if (o.classes & (IMMOBILE | OBSTACLE))
-            blocks = true;
-        if (!blocks)
             return true;
         const float dx = x2 - x1, dy = y2 - y1;
         const float len2 = dx * dx + dy * dy;
@@ -670,7 +668,10 @@ bool segmentClear(World& w, const ServerObject& mover, float x1, float y1, float
         t = std::clamp(t, 0.0f, 1.0f);
         const float nx = x1 + t * dx - o.x, ny = y1 + t * dy - o.y;
         float r = o.shapeKind == 2 ? o.shapeRadius : (o.shapeKind == 3 ? (o.shapeWidth + o.shapeHeight) * 0.35355f : 0);
-        if (nx * nx + ny * ny <= r * r) {
+        if (!(nx * nx + ny * ny <= r * r))
+            return true;
+        const bool blocks = (o.classes & (MONSTER | PLAYER)) ? !w.isEnemy(self, o) : true;
+        if (blocks) {
             clear = false;
             return false;
         }
