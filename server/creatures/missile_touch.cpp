@@ -55,9 +55,10 @@ ServerObject* World::incomingMissile(ServerObject& c) {
     std::array<std::pair<float, ServerObject*>, threatLimit> found{};
     std::size_t count = 0;
     const GridBox box{c.x - 100, c.y - 100, c.x + 100, c.y + 100};
-    // Missiles keep only their centre entry in the grid; the query passes
-    // the other objects of the cells (most of a crowd) without reading them.
-    objectGrid.query(box, ObjectGrid::CellList::Centre, MISSILE, [&](ServerObject& m) {
+    // Missiles keep only their centre entry in the grid; the query walks only
+    // the cells that hold one and passes the other objects there without
+    // reading them.
+    objectGrid.queryMissiles(box, [&](ServerObject& m) {
         const float dx = m.x - c.x, dy = m.y - c.y;
         const float d2 = dx * dx + dy * dy;
         if (!(d2 <= 10000.0f) || !(m.classes & MISSILE) || m.deleted || m.holderId != 0)

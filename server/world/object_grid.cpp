@@ -546,6 +546,25 @@ bool ObjectGrid::shadowCountsHold() const {
     return linkCountsHold(*this, shadowLinks, shadowRows, [&](std::uint32_t i) { return shadowMarks[i] != 0; });
 }
 
+bool ObjectGrid::missileCountsHold() const {
+    std::vector<std::uint16_t> counts(missileLinks.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const GridEntry& e = entries[i];
+        if (e.inUse && e.linked && (queryEntries[i].classes & object_class::MISSILE))
+            ++counts[static_cast<std::size_t>(e.links[0].cx * gridCells + e.links[0].cy)];
+    }
+    if (counts != missileLinks)
+        return false;
+    for (int cx = 0; cx < gridCells; ++cx)
+        for (int cy = 0; cy < gridCells; ++cy) {
+            const bool bit =
+                (missileRows[static_cast<std::size_t>(cy)][static_cast<std::size_t>(cx / 64)] >> (cx % 64)) & 1;
+            if (bit != (counts[static_cast<std::size_t>(cx * gridCells + cy)] != 0))
+                return false;
+        }
+    return true;
+}
+
 void ObjectGrid::linkSlot(std::uint32_t entry, int slot, int cx, int cy, CellList list) {
     touch(*this);
     CellLink& link = entries[entry].links[static_cast<std::size_t>(slot)];
@@ -566,6 +585,8 @@ void ObjectGrid::linkSlot(std::uint32_t entry, int slot, int cx, int cy, CellLis
     }
     if (list == CellList::Box && shadowMarks[entry])
         countLink(shadowLinks, shadowRows, cx, cy, true);
+    if (list == CellList::Centre && (queryEntries[entry].classes & object_class::MISSILE))
+        countLink(missileLinks, missileRows, cx, cy, true);
 }
 
 void ObjectGrid::unlinkSlot(std::uint32_t entry, int slot, CellList list) {
@@ -590,6 +611,8 @@ void ObjectGrid::unlinkSlot(std::uint32_t entry, int slot, CellList list) {
     }
     if (list == CellList::Box && shadowMarks[entry])
         countLink(shadowLinks, shadowRows, link.cx, link.cy, false);
+    if (list == CellList::Centre && (queryEntries[entry].classes & object_class::MISSILE))
+        countLink(missileLinks, missileRows, link.cx, link.cy, false);
 }
 
 void ObjectGrid::placeEntry(ServerObject& object, const GridBox& box, bool fixed, float x, float y) {

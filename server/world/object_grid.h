@@ -167,6 +167,15 @@ public:
     // Whether the shadow counts and bits agree with the entries and their
     // links (for tests: it walks every entry).
     bool shadowCountsHold() const;
+    // The centre links of missiles, per cell, with a bit per cell holding
+    // any, kept as the shadow casters' box links are: a search for the
+    // missiles about a point steps over the cells of the crowd that hold
+    // none, whose objects it would pass by class alone.
+    std::vector<std::uint16_t> missileLinks = std::vector<std::uint16_t>(gridCells * gridCells);
+    std::array<std::array<std::uint64_t, 2>, gridCells> missileRows{};
+    // Whether the missile counts and bits agree with the entries and their
+    // centre links (for tests: it walks every entry).
+    bool missileCountsHold() const;
     void refreshPlainMark(const ServerObject& object);
     // The box links a plain attacker's search may meet: seekable[e] is 1
     // while entry e is a creature or player without a plain mark, and
@@ -295,6 +304,12 @@ public:
     bool queryShadowCasters(const GridBox& box, CellList list, Visit&& visit) {
         return walk<false, false, true>(box, list, 0, visit);
     }
+    // The centre query visiting only missiles, in the same order (as
+    // query(box, CellList::Centre, MISSILE, visit)).
+    template <class Visit>
+    bool queryMissiles(const GridBox& box, Visit&& visit) {
+        return walk<true, false, false, true>(box, CellList::Centre, object_class::MISSILE, visit);
+    }
     // The same query for visits that never link, unlink, delete or re-box an
     // object (the contact step's pair rules): every object met is found
     // first, from the cells' snapshots, and visited after, in the same
@@ -335,6 +350,10 @@ public:
     int nextShadowCell(int cx, int cy) const noexcept {
         return nextSetCell(shadowRows[static_cast<std::size_t>(cy)], cx);
     }
+    // The same for the cells holding a missile's centre link.
+    int nextMissileCell(int cx, int cy) const noexcept {
+        return nextSetCell(missileRows[static_cast<std::size_t>(cy)], cx);
+    }
     static int nextSetCell(const std::array<std::uint64_t, 2>& row, int cx) noexcept {
         if (cx < 64) {
             if (const std::uint64_t low = row[0] >> cx; low != 0)
@@ -346,7 +365,7 @@ public:
     }
 
 private:
-    template <bool byClass, bool pastPlain = false, bool shadowsOnly = false, class Visit>
+    template <bool byClass, bool pastPlain = false, bool shadowsOnly = false, bool missilesOnly = false, class Visit>
     bool walk(const GridBox& box, CellList list, std::uint32_t classes, Visit& visit);
     // Starts a query over the box's cells, held to the grid: false,
     // starting nothing, while one runs.
@@ -369,7 +388,7 @@ GridBox cellRange(const GridBox& box) noexcept;
 // square round a circle, the square round a box turned 45 degrees.
 GridBox shapeBox(const ServerObject& object, float x, float y);
 
-template <bool byClass, bool pastPlain, bool shadowsOnly, class Visit>
+template <bool byClass, bool pastPlain, bool shadowsOnly, bool missilesOnly, class Visit>
 bool ObjectGrid::walk(const GridBox& box, CellList list, std::uint32_t classes, Visit& visit) {
     GridCellSpan span;
     if (!beginQuery(box, span))
@@ -419,12 +438,21 @@ bool ObjectGrid::walk(const GridBox& box, CellList list, std::uint32_t classes, 
     // A search for shadow casters over the box lists meets entries only in
     // cells with a shadow-casting box link.
     const bool byShadow = shadowsOnly && list == CellList::Box;
+    // A search for missiles over the centre lists meets entries only in
+    // cells with a missile's centre link.
+    const bool byMissile = missilesOnly && list == CellList::Centre;
+    auto nextCell = [&](int cx, int cy) {
+        if (bySeekable)
+            return nextSeekableCell(cx, cy);
+        if (byShadow)
+            return nextShadowCell(cx, cy);
+        if (byMissile)
+            return nextMissileCell(cx, cy);
+        return nextFilledCell(list, cx, cy);
+    };
     bool going = true;
     for (int cy = span.y0; cy <= span.y1 && going; ++cy) {
-        for (int cx = span.x0;
-             going && (cx = bySeekable ? nextSeekableCell(cx, cy)
-                                       : (byShadow ? nextShadowCell(cx, cy) : nextFilledCell(list, cx, cy))) <= span.x1;
-             ++cx) {
+        for (int cx = span.x0; going && (cx = nextCell(cx, cy)) <= span.x1; ++cx) {
             std::uint32_t v = cells[static_cast<std::size_t>(cx * gridCells + cy)][headAt];
             while (v != 0) {
                 std::uint64_t met = 0;

@@ -516,6 +516,51 @@ TEST(GridQueryVisits, AQueryForClassesVisitsWhatThePlainQueryVisitsOfThem) {
     EXPECT_GT(skipped, 1000u);
 }
 
+// The search for missiles walks only the cells holding a missile's centre
+// link: it visits, in order, what the centre query for missiles visits,
+// while the visits move missiles and others across cells, release them, add
+// them and stop the query; and the cells' counts follow the links all along.
+TEST(GridQueryVisits, AQueryForMissilesVisitsWhatTheCentreQueryForThemVisits) {
+    using namespace object_class;
+    const qor::things::ThingDb things = makeThings();
+    Simulation missiles{things, testOptions()}, plain{things, testOptions()};
+    const char* const kinds[] = {"Ghoul", "Barrel", "Arrow", "Ghoul", "Rat", "Gold"};
+    VisitSide a{*missiles.world}, b{*plain.world};
+    for (VisitSide* side : {&a, &b}) {
+        std::minstd_rand place(5);
+        std::uniform_real_distribution<float> near(20.0f, 700.0f);
+        for (int i = 0; i < 300; ++i)
+            side->ids.push_back(side->world.createObject(things, kinds[i % 6], near(place), near(place))->id);
+        side->world.updateGrid();
+    }
+    ASSERT_EQ(a.ids, b.ids);
+    ASSERT_TRUE(a.world.objectGrid.missileCountsHold());
+    auto visitOf = [&](VisitSide& side) {
+        return churningVisit(side, things, [&kinds](std::minstd_rand& rng) { return kinds[rng() % 6]; });
+    };
+    std::minstd_rand boxes(13);
+    std::uniform_real_distribution<float> corner(-50.0f, 720.0f), size(0.0f, 400.0f);
+    for (int round = 0; round < 300; ++round) {
+        const float x = corner(boxes), y = corner(boxes);
+        const GridBox box{x, y, x + size(boxes), y + size(boxes)};
+        EXPECT_TRUE(a.world.objectGrid.queryMissiles(box, visitOf(a)));
+        EXPECT_TRUE(b.world.objectGrid.query(box, ObjectGrid::CellList::Centre, MISSILE, visitOf(b)));
+        ASSERT_EQ(a.met, b.met) << "round " << round;
+        ASSERT_EQ(cellListIds(a.world), cellListIds(b.world)) << "round " << round;
+        ASSERT_TRUE(a.world.objectGrid.missileCountsHold()) << "round " << round;
+    }
+    EXPECT_GT(a.met.size(), 300u);
+    // Every missile gone: no cell is left marked.
+    for (auto& [id, o] : a.world.objects)
+        if (o.classes & MISSILE)
+            a.world.deleteObject(o);
+    a.world.removeDeletedObjects(nullptr);
+    a.world.removeDeletedObjects(nullptr);
+    EXPECT_TRUE(a.world.objectGrid.missileCountsHold());
+    for (const auto& row : a.world.objectGrid.missileRows)
+        EXPECT_EQ(row[0] | row[1], 0u);
+}
+
 // An object's classes are its type's, set before it is linked; one given
 // other classes while out of the grid is met by those once linked again,
 // and no longer by its old ones.
