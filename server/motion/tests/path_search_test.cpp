@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <random>
 
 namespace qor::server {
 namespace {
@@ -410,6 +412,82 @@ TEST(WaypointRoutes, TheNearestWaypointIsFoundAmongTheWaypointsAsTheyAreNow) {
     PathWorld q(far);
     EXPECT_EQ(nearestWaypoint(q.world, 0x80, false, 4390, 2000), 2u);
     EXPECT_EQ(nearest(false, 2010), 4u);
+}
+
+} // namespace
+} // namespace qor::server
+
+namespace qor::server {
+namespace {
+
+// What stands on a segment, as every object of the box met is asked in the
+// query's order: whether it refuses to block, whether it blocks by its kind
+// and side, then whether it lies on the segment.
+bool segmentClearAskingEvery(World& w, const ServerObject& mover, float x1, float y1, float x2, float y2) {
+    using namespace object_flag;
+    using namespace object_class;
+    const GridBox box{std::min(x1, x2) - 1, std::min(y1, y2) - 1, std::max(x1, x2) + 1, std::max(y1, y2) + 1};
+    bool clear = true;
+    ServerObject& self = const_cast<ServerObject&>(mover);
+    w.objectGrid.query(box, ObjectGrid::CellList::Box, [&](ServerObject& o) {
+        if (&o == &mover || (o.flags & (ALLOW_OVERLAP | NO_COLLIDE)) || (o.classes & PICKUP))
+            return true;
+        bool blocks = false;
+        if (o.classes & (MONSTER | PLAYER))
+            blocks = !w.isEnemy(self, o);
+        else if (o.classes & (IMMOBILE | OBSTACLE))
+            blocks = true;
+        if (!blocks)
+            return true;
+        const float dx = x2 - x1, dy = y2 - y1;
+        const float len2 = dx * dx + dy * dy;
+        const float t = std::clamp(len2 > 0 ? ((o.x - x1) * dx + (o.y - y1) * dy) / len2 : 0, 0.0f, 1.0f);
+        const float nx = x1 + t * dx - o.x, ny = y1 + t * dy - o.y;
+        const float r =
+            o.shapeKind == 2 ? o.shapeRadius : (o.shapeKind == 3 ? (o.shapeWidth + o.shapeHeight) * 0.35355f : 0);
+        if (nx * nx + ny * ny <= r * r) {
+            clear = false;
+            return false;
+        }
+        return true;
+    });
+    return clear;
+}
+
+// The line of fire's test passes by the objects that cannot block and asks
+// the side of a creature only on the segment: a crowd of creatures,
+// players, obstacles, items and things that refuse contact, crossed by segments of every
+// length (a point among them), gets the answers of the test that asks every
+// object in turn, both ways often.
+TEST(SegmentClear, AnswersAsTheTestThatAsksEveryObjectInTurn) {
+    PathWorld p{MapBuilder{}};
+    const char* const kinds[] = {"Ghoul", "Ghoul", "Chest", "Potion", "Tree", "Sword", "Hero", "Generator"};
+    std::minstd_rand place(17);
+    std::uniform_real_distribution<float> near(40.0f, 900.0f);
+    for (int i = 0; i < 600; ++i) {
+        ServerObject* o = p.world.createObject(p.things, kinds[i % 8], near(place), near(place));
+        ASSERT_NE(o, nullptr);
+        if (o->classes & object_class::PLAYER)
+            o->playerData.make();
+        // As placed in a game, but for one in seven, which refuses contact.
+        if (i % 7 != 0 && !atomIs(o->typeAtom, "Tree"))
+            o->flags &= ~object_flag::NO_COLLIDE;
+    }
+    p.world.updateGrid();
+    const ServerObject& mover = p.creature(450, 450);
+
+    std::uniform_real_distribution<float> length(0.0f, 500.0f), turn(0.0f, 6.2831853f);
+    int clear = 0, blocked = 0;
+    for (int i = 0; i < 2000; ++i) {
+        const float x1 = near(place), y1 = near(place), l = i % 50 == 0 ? 0 : length(place), a = turn(place);
+        const float x2 = x1 + l * std::cos(a), y2 = y1 + l * std::sin(a);
+        const bool expected = segmentClearAskingEvery(p.world, mover, x1, y1, x2, y2);
+        ASSERT_EQ(segmentClear(p.world, mover, x1, y1, x2, y2), expected)
+            << x1 << "," << y1 << " to " << x2 << "," << y2;
+        (expected ? clear : blocked) += 1;
+    }
+    EXPECT_GT(clear, 200);
+    EXPECT_GT(blocked, 200);
 }
 
 } // namespace
