@@ -1,3 +1,4 @@
+#include "server/creatures/ai_dependencies.h"
 #include "server/tests/ai_test_world.h"
 #include "server/world/directions.h"
 
@@ -420,6 +421,55 @@ TEST(AiFight, CreaturesThatCannotMoveOrHaveNoMasterStopAtOnce) {
     pet.ownerId = 0xFFFF;
     aiRetreatToMaster(f, pet);
     EXPECT_EQ(AiWorld::stack(pet), Stack{ACTION_IDLE});
+}
+
+} // namespace
+} // namespace qor::server
+
+namespace qor::server {
+namespace {
+
+// An archer walks to its enemy while the enemy is out of range or its line
+// of fire is blocked, and stops walking once neither holds: a friendly
+// creature on the line blocks it, an enemy does not. The line is asked
+// only while the enemy is in range, and every case comes out as if both
+// were asked.
+TEST(AiFight, AnArcherWalksWhileItsEnemyIsFarOrItsLineOfFireBlocked) {
+    using namespace ai;
+    struct Case {
+        const char* what;
+        float enemyX;
+        const char* between; // a creature halfway, or none
+        bool friendly;
+        bool walks;
+    };
+    const Case cases[] = {
+        {"far, the line clear", 900, nullptr, true, true},
+        {"far, a friend on the line", 900, "Ghoul", true, true},
+        {"in range, the line clear", 650, nullptr, true, false},
+        {"in range, a friend on the line", 650, "Ghoul", true, true},
+        {"in range, an enemy on the line", 650, "Hero", false, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        action_test::AiWorld w;
+        auto& r = archer(w);
+        ServerObject& c = w.creature(500, 500, &r);
+        c.facing = 0;
+        c.monsterData->sightRange = 1000;
+        ServerObject& hero = w.player(k.enemyX, 500);
+        c.monsterData->enemy = hero.id;
+        if (k.between) {
+            ServerObject& o =
+                k.friendly ? w.creature((500 + k.enemyX) / 2, 500, &r) : w.player((500 + k.enemyX) / 2, 500);
+            o.flags &= ~object_flag::NO_COLLIDE;
+        }
+        Fight f = w.fight(400);
+        aiAttackPlan(f, c, hero);
+        ASSERT_EQ(action_test::AiWorld::top(c).kind, ACTION_MOVE_TO);
+        aiCheckDependencies(f, c);
+        EXPECT_EQ(action_test::AiWorld::top(c).kind == ACTION_MOVE_TO, k.walks);
+    }
 }
 
 } // namespace
