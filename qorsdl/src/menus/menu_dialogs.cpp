@@ -232,9 +232,10 @@ void Menus::askJoinAddress() {
         w->text = kAddressTitle;
     if (gui::Window* w = d->find(gui::kDialogMessageId))
         w->text = kAddressAsked;
-    for (const std::uint32_t id : {gui::kDialogOkId, gui::kDialogCancelId, kEntryId})
-        if (gui::Window* w = d->find(id))
-            w->show(true);
+    // OK joins and Cancel closes; Yes and No would answer nothing here.
+    d->showDialogButtons(gui::dialog_button::kOk | gui::dialog_button::kCancel);
+    if (gui::Window* w = d->find(kEntryId))
+        w->show(true);
     // An address is read as it is typed, never hidden as a password is.
     if (gui::Window* w = d->find(kEntryId))
         if (auto* data = std::get_if<gui::EntryFieldData>(&w->data))

@@ -211,6 +211,8 @@ TEST(JoinByAddress, JoinWithNothingToPickAsksForTheAddress) {
     ASSERT_NE(entry, nullptr);
     EXPECT_FALSE(entry->has(gui::status::kHidden));
     EXPECT_EQ(f.menus->windows.focus, entry);
+    for (const auto& [id, shown] : {std::pair{4001u, true}, {4002u, true}, {4006u, false}, {4007u, false}})
+        EXPECT_EQ(!f.menus->dialogWindow->find(id)->has(gui::status::kHidden), shown) << id;
     const std::string asked = f.menus->dialogWindow->find(4004)->text;
 
     entry->entryText = u"127.0.0.1:99999";
