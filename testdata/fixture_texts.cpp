@@ -336,7 +336,7 @@ constexpr Text kTexts[] = {
     {"cdecode.c:PlayerLeft", "%s left the game."},
     {"cdecode.c:UnknownLeft", "A player left the game."},
     {"GuiInv.c:Weapon2CantUse", "You can't use that as a secondary weapon."},
-    {"cdecode.c:EnterChat", "This is a chat room: talk with the others here."},
+    {"cdecode.c:EnterChat", "The players gather here: talk with the others until the host starts the game's map."},
     {"cdecode.c:KeyToChat", "Press %s to chat."},
     {"cdecode.c:TimeLimitReached", "Time is up! "},
     {"cdecode.c:DM_Loss", "You lost."},

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 namespace qorsdl {
 
@@ -85,6 +86,7 @@ void startListing(LiveGame& game, const std::string& name, const std::string& pa
                                                              kListingJoinValue, game.process.lobbySettings);
     game.nextListingInfoAt = 0;
     game.listingWatch = ListingWatch{};
+    game.listingNotice.clear();
 }
 
 void reportPortInUse(LiveGame& game) {
@@ -128,10 +130,21 @@ void updateListing(LiveGame& game) {
     if (const auto line = game.listingWatch.errorChange(game.listing->status())) {
         logLine(*line);
         if (game.listing->status() == qor::lobby::ListingSession::kUnsupportedText)
-            game.systemMessage(
+            game.listingNotice =
                 "This lobby server lists no games: players there won't see this one (they can join by "
-                "address).");
+                "address).";
     }
+    tellListingNotice(game);
+}
+
+// Only three lines are drawn over the game, and the arrival brings its own
+// (the join, the map's greeting): a notice told before the player is in the
+// game is pushed off before the map is up, so it waits until then.
+void tellListingNotice(LiveGame& game) {
+    if (game.listingNotice.empty() || !game.session || game.session->client.state != qor::client::ClientState::InGame ||
+        game.gameEnteredAt == 0)
+        return;
+    game.systemMessage(std::exchange(game.listingNotice, {}));
 }
 
 void pollHosting(LiveGame& game) {

@@ -35,6 +35,8 @@ void reportPortInUse(LiveGame& game);
 // At the start of every frame, also when nothing is hosted.
 void pollHosting(LiveGame& game);
 void updateListing(LiveGame& game);
+// Tells the listing's waiting notice once the player is in the game.
+void tellListingNotice(LiveGame& game);
 // Once a game frame.
 void reportPortMapping(LiveGame& game);
 

@@ -159,6 +159,9 @@ struct LiveGame {
     std::uint64_t nextListingInfoAt = 0;
     // Whether the listing was last seen listed, and its error text as last seen.
     ListingWatch listingWatch;
+    // What the listing has to tell the player, waiting until the player is
+    // in the game (empty: nothing waits).
+    std::string listingNotice;
     // Bots wanted per class (warrior, wizard, conjurer) and their difficulty
     // range (0 easy to 2 hard) for the hosted game.
     std::array<int, 3> botCounts{};

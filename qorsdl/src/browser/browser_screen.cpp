@@ -236,6 +236,15 @@ void BrowserScreen::drawPanel(SDL_Renderer* renderer, int fontSize, float x, flo
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
     fillRect(renderer, x, y, w, h, 0, 0, 0, 170);
     drawTable(renderer, s, x + m, w - 2 * m);
+    if (rows.empty() && !finder.busy() && !emptyNote.empty()) {
+        float noteY = top + 0.5f * r;
+        for (std::size_t from = 0; from <= emptyNote.size();) {
+            const std::size_t end = std::min(emptyNote.find('\n', from), emptyNote.size());
+            font.draw(emptyNote.substr(from, end - from), s, kGold, x + m, noteY);
+            noteY += r;
+            from = end + 1;
+        }
+    }
     const float statusY = y + h - 2.5f * r + 0.3f * r;
     font.draw(notice.empty() ? statusText() : notice, s, kGold, x + m, statusY);
     if (!lines.empty())

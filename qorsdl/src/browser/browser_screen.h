@@ -76,6 +76,10 @@ public:
     int selected = 0;
     int firstVisible = 0;
     std::string notice;
+    // What the table says while a finished search has found nothing: why,
+    // and what the player can do (lines cut at '\n'). Set by the owner;
+    // nothing is drawn while it is empty.
+    std::string emptyNote;
     std::vector<std::string> lines;
     std::uint64_t lastClickTime = 0;
     int lastClickRow = -1;

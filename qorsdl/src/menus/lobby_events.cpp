@@ -10,6 +10,7 @@
 #include "qor/lobby/line_safety.h"
 #include "qor/strings/text_conversion.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace qorsdl {
@@ -116,6 +117,12 @@ void Menus::onLobbyEvent(const qor::lobby::LobbyEvent& event) {
             closeDialog();
             if (browser)
                 browser->refresh(now, &event.games);
+            if (event.text.empty())
+                noteEmptyGameList(kNoGamesFound);
+            else if (event.text == qor::lobby::LobbyClient::kListTimeoutText)
+                noteEmptyGameList("The lobby server did not send its games.");
+            else
+                noteEmptyGameList("This lobby server lists no games.");
             showListRefusal(event);
         }
         return;
@@ -190,6 +197,14 @@ void Menus::onLobbyEvent(const qor::lobby::LobbyEvent& event) {
                 roster.addUser(user);
             }
             fillUserList();
+            // The room's row counts who the server says is in it: a room the
+            // server never listed was counted from our own join alone.
+            if (roster.selected() >= 0) {
+                const auto listed = static_cast<std::int32_t>(std::min(event.users.size(), std::size_t{0x7FFFFFFF}));
+                const std::int32_t counted = roster.rooms()[static_cast<std::size_t>(roster.selected())].users;
+                if (listed > 0 && listed != counted)
+                    changeChannelUsers(listed - counted);
+            }
             break;
         case Kind::ChannelMessage:
             if (!(event.flags & 4))

@@ -85,9 +85,16 @@ void Menus::lostLinkToLogin() {
     showLostLink(*this);
 }
 
-void Menus::refreshGameList() {
+void Menus::noteEmptyGameList(const std::string& why) {
     if (browser)
+        browser->emptyNote = why + "\nClick Join to type the address of a game.";
+}
+
+void Menus::refreshGameList() {
+    if (browser) {
         browser->finder.setLobbyEnabled(!finderLobbyOff);
+        noteEmptyGameList(kNoGamesFound);
+    }
     if (viaLobby && lobby && !lobby->quitting() &&
         (lobby->state() == Client::State::Connecting || lobby->state() == Client::State::Ready)) {
         lobbyMode = 8;

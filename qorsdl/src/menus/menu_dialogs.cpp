@@ -3,6 +3,7 @@
 
 #include "qorsdl/src/menus/menus.h"
 
+#include "qor/lobby/server_list.h"
 #include "qor/strings/text_conversion.h"
 
 #include <memory>
@@ -10,8 +11,13 @@
 namespace qorsdl {
 namespace {
 
-// The password dialog's entry field in "dlg.wnd".
-constexpr std::uint32_t kPasswordEntryId = 4003;
+// The entry field of "dlg.wnd": a game's password, or a typed address.
+constexpr std::uint32_t kEntryId = 4003;
+
+constexpr const char* kAddressTitle = "Join by address";
+constexpr const char* kAddressAsked = "Type the game's address: host, or host:port (port 18590 when none is given).";
+constexpr const char* kAddressRefused =
+    "That is no game's address: type host, or host:port with a port from 1 to 65535.";
 
 void centre(gui::Window& w) {
     w.x = (640 - w.width) / 2;
@@ -120,9 +126,9 @@ void Menus::askJoinPassword(const std::string& address, const qor::client::Playe
                                   [this, answered, given](gui::Window& root, int msg, gui::Window& control) {
                                       bool accept = false;
                                       std::u16string typed;
-                                      gui::Window* entry = root.find(kPasswordEntryId);
+                                      gui::Window* entry = root.find(kEntryId);
                                       if ((msg == gui::kClick && control.id == gui::kDialogOkId) ||
-                                          (msg == gui::kReturnPressed && control.id == kPasswordEntryId)) {
+                                          (msg == gui::kReturnPressed && control.id == kEntryId)) {
                                           if (!entry || entry->entryText.empty())
                                               return;
                                           typed = entry->entryText;
@@ -153,11 +159,89 @@ void Menus::askJoinPassword(const std::string& address, const qor::client::Playe
         w->text = text("Rovudude.c:Password");
     if (gui::Window* w = d->find(gui::kDialogMessageId))
         w->text = text(wrong ? "Rovudude.c:ErrWrongPassword" : "Rovudude.c:PasswordRequired");
-    for (const std::uint32_t id : {gui::kDialogOkId, gui::kDialogCancelId, kPasswordEntryId})
+    for (const std::uint32_t id : {gui::kDialogOkId, gui::kDialogCancelId, kEntryId})
         if (gui::Window* w = d->find(id))
             w->show(true);
     windows.modal = d;
-    windows.focus = d->find(kPasswordEntryId);
+    windows.focus = d->find(kEntryId);
+}
+
+std::optional<std::string> Menus::typedJoinAddress(std::u16string_view typed) {
+    std::string address = qor::strings::toUtf8(std::u16string(typed));
+    const auto space = [](char c) { return c == ' ' || c == '\t'; };
+    while (!address.empty() && space(address.back()))
+        address.pop_back();
+    std::size_t first = 0;
+    while (first < address.size() && space(address[first]))
+        ++first;
+    address.erase(0, first);
+    // A typed address is a game's: the special addresses that host or play
+    // alone ("@host", ...) are the menus' own and cannot be typed.
+    if (address.empty() || address.front() == '@')
+        return std::nullopt;
+    for (const char c : address)
+        if (static_cast<unsigned char>(c) <= ' ' || c == 0x7F)
+            return std::nullopt;
+    const auto entry = qor::lobby::splitServerEntry(address);
+    if (!entry || entry->host.empty())
+        return std::nullopt;
+    // What follows the port's digits would be dropped unseen: refused instead.
+    const std::size_t colon = address.rfind(':');
+    if (colon != std::string::npos && address.find_first_not_of("0123456789", colon + 1) != std::string::npos)
+        return std::nullopt;
+    return address;
+}
+
+void Menus::askJoinAddress() {
+    closeDialog();
+    auto answered = std::make_shared<bool>(false);
+    gui::Window* d =
+        windows.load(windowFolder / "dlg.wnd", [this, answered](gui::Window& root, int msg, gui::Window& control) {
+            gui::Window* entry = root.find(kEntryId);
+            std::optional<std::string> address;
+            if ((msg == gui::kClick && control.id == gui::kDialogOkId) ||
+                (msg == gui::kReturnPressed && control.id == kEntryId)) {
+                if (!entry || entry->entryText.empty())
+                    return;
+                address = typedJoinAddress(entry->entryText);
+                if (!address) {
+                    // The box stays, saying what it takes; the typing is kept to mend.
+                    if (gui::Window* message = root.find(gui::kDialogMessageId))
+                        message->text = kAddressRefused;
+                    return;
+                }
+            } else if (!(msg == gui::kClick && control.id == gui::kDialogCancelId)) {
+                return;
+            }
+            if (*answered)
+                return;
+            *answered = true;
+            sound(921);
+            deferred.push_back([this, address] {
+                closeDialog();
+                if (address) {
+                    logLine("menus: joining by address " + *address);
+                    chooseCharacter(*address);
+                }
+            });
+        });
+    dialogWindow = d;
+    d->status |= gui::status::kAbove;
+    centre(*d);
+    if (gui::Window* w = d->find(gui::kDialogTitleId))
+        w->text = kAddressTitle;
+    if (gui::Window* w = d->find(gui::kDialogMessageId))
+        w->text = kAddressAsked;
+    // OK joins and Cancel closes; Yes and No would answer nothing here.
+    d->showDialogButtons(gui::dialog_button::kOk | gui::dialog_button::kCancel);
+    if (gui::Window* w = d->find(kEntryId))
+        w->show(true);
+    // An address is read as it is typed, never hidden as a password is.
+    if (gui::Window* w = d->find(kEntryId))
+        if (auto* data = std::get_if<gui::EntryFieldData>(&w->data))
+            data->flag = false;
+    windows.modal = d;
+    windows.focus = d->find(kEntryId);
 }
 
 } // namespace qorsdl

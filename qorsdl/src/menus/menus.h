@@ -199,6 +199,16 @@ public:
     RuleKey weaponRuleKey;
     RuleKey armourRuleKey;
     void joinWithProfile(const qor::client::PlayerProfile& profile);
+    // Asks for the address of a game to join (Join with no game picked);
+    // an address that reads as a game's goes on as a listed game's would.
+    void askJoinAddress();
+    // Whether a typed address names a game to join ("host" or "host:port");
+    // the address trimmed when it does.
+    static std::optional<std::string> typedJoinAddress(std::u16string_view typed);
+    // What the game list says while it is empty: why (`why`), and that Join
+    // takes an address.
+    void noteEmptyGameList(const std::string& why);
+    static constexpr const char* kNoGamesFound = "No game answered the search.";
     void askJoinPassword(const std::string& address, const qor::client::PlayerProfile& profile, bool wrongPassword);
 
     // The online login: the screen, its checks, the connecting dialog and

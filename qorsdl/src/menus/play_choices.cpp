@@ -136,6 +136,8 @@ bool Menus::onGameList(gui::Window& control) {
                 address = browser->selectedAddress();
             if (address)
                 chooseCharacter(*address);
+            else
+                askJoinAddress();
             return true;
         }
         case 10002:

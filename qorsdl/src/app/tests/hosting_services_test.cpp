@@ -268,18 +268,27 @@ TEST_F(HostingTest, AStandardChatServerIsAskedAndItsRefusalTold) {
     ASSERT_TRUE(frames([&] { return log.has(refused); })) << ::testing::PrintToString(log.lines);
     EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), refused), 1);
     EXPECT_FALSE(app.game.listingWatch.listed());
-    // The player is told on screen too, in plain words, once.
+    // The player is told on screen too, in plain words, once, and only once
+    // in the game: the arrival's own lines (the join, the map's greeting)
+    // would push it off the three lines drawn before the map is up.
     const std::string told =
         "system: This lobby server lists no games: players there won't see this one (they can "
         "join by address).";
-    EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), told), 1) << ::testing::PrintToString(log.lines);
-    // It stands among the lines drawn over the game the player is in, not
-    // in a lobby window the game has replaced.
     ASSERT_TRUE(app.game.session);
+    ASSERT_TRUE(frames([&] { return app.game.session->client.state == qor::client::ClientState::InGame; }));
+    pollHosting(app.game);
+    EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), told), 0) << "not before the game is entered";
+    for (const char* arrival : {"Ann joined the game.", "The players gather here.", "Press Enter to chat."})
+        app.game.systemMessage(arrival);
+    app.game.gameEnteredAt = 1;
+    ASSERT_TRUE(frames([&] { return std::count(log.lines.begin(), log.lines.end(), told) == 1; }));
+    for (int i = 0; i < 5; ++i)
+        pollHosting(app.game);
+    EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), told), 1) << ::testing::PrintToString(log.lines);
+    // It is the newest of the lines drawn over the game the player is in,
+    // not in a lobby window the game has replaced.
     const auto& shown = app.game.chatLines.lines;
-    EXPECT_EQ(std::count_if(shown.begin(), shown.end(),
-                            [&](const ChatLines::Line& line) { return "system: " + line.text == told; }),
-              1);
+    EXPECT_EQ("system: " + shown[static_cast<std::size_t>(app.game.chatLines.newest)].text, told);
 }
 
 TEST_F(HostingTest, AHostAskingAHigherLevelIsNotJoined) {

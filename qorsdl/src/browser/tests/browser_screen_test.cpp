@@ -230,6 +230,44 @@ TEST_F(BrowserTest, AnEmptyListTakesNothing) {
     EXPECT_EQ(refreshed, 2);
 }
 
+// The table's own place says why it is empty, one line a row, and only
+// while nothing is listed and nothing is searched.
+TEST_F(BrowserTest, AnEmptyTableShowsItsNote) {
+    const auto goldIn = [&](const BrowserScreen& b, int row) {
+        const int y = static_cast<int>(b.layout.top + b.layout.rowHeight * static_cast<float>(row));
+        const std::vector<std::uint8_t> px = target.pixels(0, y, 800, static_cast<int>(b.layout.rowHeight));
+        int gold = 0;
+        for (std::size_t i = 0; i + 3 < px.size(); i += 4)
+            gold += px[i] > 150 && px[i + 1] > 100 && px[i + 2] < 80;
+        return gold;
+    };
+    auto b = browser({});
+    b->refresh(0, nullptr);
+    b->update(0);
+    b->drawPanel(target.renderer, 16, 0, 0, 800, 600);
+    EXPECT_EQ(goldIn(*b, 0), 0) << "no note, nothing drawn";
+    b->emptyNote = "This lobby server lists no games.\nClick Join to type the address of a game.";
+    target.clear();
+    b->drawPanel(target.renderer, 16, 0, 0, 800, 600);
+    EXPECT_GT(goldIn(*b, 0), 50);
+    EXPECT_GT(goldIn(*b, 1), 50) << "the second line a row lower";
+    EXPECT_EQ(goldIn(*b, 3), 0);
+    EXPECT_EQ(b->statusText(), "0 game(s)");
+
+    // A search under way, or a game listed: no note.
+    auto busy = browser({30060});
+    busy->emptyNote = b->emptyNote;
+    busy->refresh(0, nullptr);
+    target.clear();
+    busy->drawPanel(target.renderer, 16, 0, 0, 800, 600);
+    EXPECT_EQ(goldIn(*busy, 0), 0);
+    busy->update(0);
+    ASSERT_EQ(busy->rows.size(), 1u);
+    target.clear();
+    busy->drawPanel(target.renderer, 16, 0, 0, 800, 600);
+    EXPECT_EQ(goldIn(*busy, 1), 0);
+}
+
 TEST_F(BrowserTest, DoubleClicksAndTheWheel) {
     std::vector<std::uint16_t> ports;
     for (std::uint16_t p = 30010; p < 30050; ++p)

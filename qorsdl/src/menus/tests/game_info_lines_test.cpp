@@ -196,6 +196,8 @@ TEST(GameInfoPopup, TheBrowsersDetailsRequestOpensIt) {
     f.menus->browser = &browser;
     f.menus->openGameList(f.clock);
     f.settle();
+    // Nothing found yet: the empty table says so, and what Join does then.
+    EXPECT_EQ(browser.emptyNote, "No game answered the search.\nClick Join to type the address of a game.");
     qor::lobby::FoundGame game = qor::lobby::freshGame({0x0A000001, 18590});
     game.name = "Picked";
     browser.pendingClick = BrowserScreen::Click{game, 600, 400};

@@ -4,7 +4,13 @@
 
 #include "qorsdl/src/menus/tests/menus_fixture.h"
 
+#include "qor/strings/text_conversion.h"
+
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <utility>
 
 namespace qorsdl {
 namespace {
@@ -169,6 +175,77 @@ TEST(GameListAfterAGame, TheStackFollowsTheWayIn) {
         ASSERT_NE(f.menus->screen, nullptr) << c.what;
         EXPECT_EQ(f.menus->screen->id, static_cast<std::uint32_t>(c.afterBack.back())) << c.what;
     }
+}
+
+TEST(JoinByAddress, WhatATypedAddressMayBe) {
+    const std::pair<std::u16string, std::optional<std::string>> cases[] = {
+        {u"127.0.0.1:18600", "127.0.0.1:18600"},
+        {u"  game.example:2000 ", "game.example:2000"},
+        {u"10.0.0.7", "10.0.0.7"},
+        {u"10.0.0.7:0", std::nullopt},
+        {u"10.0.0.7:65536", std::nullopt},
+        {u"10.0.0.7:", std::nullopt},
+        {u"10.0.0.7:12x", std::nullopt}, // the port's tail would be dropped unseen
+        {u":18590", std::nullopt},
+        {u"   ", std::nullopt},
+        {u"@host", std::nullopt}, // the menus' own addresses host games: never typed
+        {u"@hostnetmode:Tide", std::nullopt},
+        {u"two words:18590", std::nullopt},
+        {u"a\nb:18590", std::nullopt},
+    };
+    for (const auto& [typed, expected] : cases)
+        EXPECT_EQ(Menus::typedJoinAddress(typed), expected) << qor::strings::toUtf8(typed);
+}
+
+// Join with no game listed asks for the game's address; what is no address
+// keeps the box open, saying what it takes, with the typing kept; an address
+// goes on to the characters as a listed game's would, and is joined.
+TEST(JoinByAddress, JoinWithNothingToPickAsksForTheAddress) {
+    MenusFixture f;
+    f.menus->openGameList(f.clock);
+    f.settle();
+    f.click(10001);
+    ASSERT_NE(f.menus->dialogWindow, nullptr);
+    EXPECT_EQ(f.menus->dialogWindow->find(4005)->text, "Join by address");
+    gui::Window* entry = f.menus->dialogWindow->find(4003);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_FALSE(entry->has(gui::status::kHidden));
+    EXPECT_EQ(f.menus->windows.focus, entry);
+    for (const auto& [id, shown] : {std::pair{4001u, true}, {4002u, true}, {4006u, false}, {4007u, false}})
+        EXPECT_EQ(!f.menus->dialogWindow->find(id)->has(gui::status::kHidden), shown) << id;
+    const std::string asked = f.menus->dialogWindow->find(4004)->text;
+
+    entry->entryText = u"127.0.0.1:99999";
+    f.click(4001);
+    f.settle();
+    ASSERT_NE(f.menus->dialogWindow, nullptr);
+    EXPECT_NE(f.menus->dialogWindow->find(4004)->text, asked);
+    EXPECT_NE(f.menus->dialogWindow->find(4004)->text.find("1 to 65535"), std::string::npos);
+    EXPECT_EQ(entry->entryText, u"127.0.0.1:99999");
+    EXPECT_EQ(f.stack().back(), 10000);
+
+    entry->entryText = u" 127.0.0.1:18600";
+    entry->notify(gui::kReturnPressed);
+    f.settle();
+    EXPECT_EQ(f.menus->dialogWindow, nullptr);
+    EXPECT_EQ(f.menus->joinAddress, "127.0.0.1:18600");
+    EXPECT_FALSE(f.menus->questCharacters);
+    EXPECT_EQ(f.stack().back(), 600) << "no characters yet: a new one is made";
+    f.menus->joinWithProfile(Menus::defaultProfile());
+    ASSERT_EQ(f.joins.size(), 1u);
+    EXPECT_EQ(f.joins[0].first, "127.0.0.1:18600");
+
+    // Cancelled: nothing is joined, the list stays.
+    MenusFixture g;
+    g.menus->openGameList(g.clock);
+    g.settle();
+    g.click(10001);
+    g.menus->dialogWindow->find(4003)->entryText = u"10.0.0.1";
+    g.click(4002);
+    g.settle();
+    EXPECT_EQ(g.menus->dialogWindow, nullptr);
+    EXPECT_EQ(g.stack().back(), 10000);
+    EXPECT_TRUE(g.menus->joinAddress.empty());
 }
 
 TEST(GameListAfterAGame, TheOnlineMenuNetworkButtonForgetsTheLobby) {

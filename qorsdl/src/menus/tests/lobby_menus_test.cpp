@@ -4,6 +4,10 @@
 
 #include "qorsdl/src/menus/tests/menus_fixture.h"
 
+#include "qorsdl/src/browser/browser_screen.h"
+#include "qorsdl/src/draw/font.h"
+#include "qorsdl/src/draw/tests/software_target.h"
+
 #include "qor/lobby/password_scramble.h"
 #include "qor/lobby/tests/chat_server_process.h"
 #include "qor/lobby/tests/fake_lobby_server.h"
@@ -630,6 +634,80 @@ TEST(LobbyChat, AStandardServersRefusedListsStillLeadIntoTheFirstRoom) {
             return e.kind == Kind::ChannelMessage && e.text == "back again";
         });
     }));
+}
+
+// On a standard chat server, with another player in the room before the
+// login: the room's row counts both; the game list says why it is empty and
+// its Join, with no game to pick, asks for an address.
+TEST(LobbyChat, OnAStandardServerTheRoomCountsWhoIsInAndTheGameListTellsWhyItIsEmpty) {
+    QOR_START_CHAT_SERVER(server);
+    test::SoftwareTarget target(640, 480);
+    qor::testdata::TempFolder fonts;
+    std::unique_ptr<Font> font = Font::load(target.renderer, fonts.path());
+    qor::lobby::GameFinder::Options options;
+    options.useLobby = false;
+    options.useLan = false;
+    BrowserScreen browser(*font, options);
+    MenusFixture f;
+    f.menus->browser = &browser;
+    f.menus->lobbySettings = server.settings();
+    const auto frameUntil = [&](auto&& done) {
+        return within([&] {
+            f.clock += 33;
+            f.menus->update(f.clock);
+            return done();
+        });
+    };
+    qor::lobby::LobbyClient bob("Bob", scrambled("bobpass"), 100, server.settings());
+    std::uint32_t bobClock = 100;
+    const auto pumpBob = [&] { bob.connect(bobClock += 10); };
+    ASSERT_TRUE(within([&] {
+        pumpBob();
+        return bob.state() == qor::lobby::LobbyClient::State::Ready;
+    })) << bob.error();
+    ASSERT_TRUE(bob.protocol().join("Lob_37_0"));
+    ASSERT_TRUE(within([&] {
+        pumpBob();
+        return bob.protocol().channel() == "Lob_37_0";
+    }));
+
+    f.menus->openMainMenu(f.clock);
+    f.settle();
+    f.click(112);
+    f.settle();
+    f.click(411);
+    f.settle();
+    f.menus->screen->find(1701)->entryText = u"Ann";
+    f.menus->screen->find(1702)->entryText = u"secret";
+    f.click(1706);
+    const auto roomRow = [&]() -> std::string {
+        if (!f.menus->screen || f.menus->screen->id != 1900 || f.menus->screen->find(1908)->rows.empty())
+            return "<none>";
+        return f.menus->screen->find(1908)->rows[0].text;
+    };
+    ASSERT_TRUE(frameUntil([&] {
+        pumpBob();
+        return f.menus->roster.users().size() == 2 && !f.menus->dialogWindow;
+    })) << ::testing::PrintToString(f.logs);
+    EXPECT_EQ(roomRow(), f.menus->channelName(0) + "\t2");
+    // Bob leaves: one in the room.
+    ASSERT_TRUE(bob.protocol().part());
+    ASSERT_TRUE(frameUntil([&] {
+        pumpBob();
+        return f.menus->roster.users().size() == 1;
+    }));
+    EXPECT_EQ(roomRow(), f.menus->channelName(0) + "\t1");
+
+    f.click(1905);
+    ASSERT_TRUE(frameUntil([&] {
+        return !f.menus->stateStack.empty() && f.menus->stateStack.back() == State::GameList && f.menus->lobby &&
+               !f.menus->lobby->protocol().listing() && !f.menus->dialogWindow && !f.menus->leaving;
+    }));
+    EXPECT_TRUE(browser.rows.empty());
+    EXPECT_EQ(browser.emptyNote, "This lobby server lists no games.\nClick Join to type the address of a game.");
+    f.click(10001);
+    ASSERT_NE(f.menus->dialogWindow, nullptr);
+    EXPECT_EQ(f.menus->dialogWindow->find(4005)->text, "Join by address");
 }
 
 } // namespace
