@@ -1371,7 +1371,10 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
                    "WizardMaxStrength = 50;\nConjurerMaxHealth = 120;\nConjurerMaxMana = 120;\n"
                    "ConjurerMaxStrength = 80;\n"
                    // A fireball flies at its type's speed at every level.
-                   "FireballSpeedCoeff = 1 1 1 1 1;\n"));
+                   "FireballSpeedCoeff = 1 1 1 1 1;\n"
+                   // The experience each level needs, levels 0 to 10: a new
+                   // character (no experience) is at level 1.
+                   "XPTable = 0 0 100 300 700 1500 3000 6000 12000 24000 48000;\n"));
     put(written, folder / "modifier.bin",
         enciphered(qor::kModifierKey,
                    "WEAPON_DEFINITIONS\nEND\n"

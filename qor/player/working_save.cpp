@@ -4,6 +4,7 @@
 #include "qor/core/files.h"
 #include "qor/player/player_file.h"
 #include "qor/player/save_folder_operations.h"
+#include "qor/player/spell_sets.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -129,6 +130,11 @@ fs::path prepareWorkingSave(const fs::path& saveRoot, const FileInfo& info, cons
         return {};
     }
     return file;
+}
+
+fs::path prepareNewSoloCharacter(const fs::path& saveRoot, const FileInfo& info, const Music& music,
+                                 const SaveTime& date, std::string_view mapName, const StockKeys& keys) {
+    return prepareWorkingSave(saveRoot, info, makeGui(SpellSets{}, info.characterClass), music, date, mapName, keys);
 }
 
 } // namespace qor::player

@@ -61,5 +61,13 @@ std::string storedSavePath(const std::filesystem::path& path);
 std::filesystem::path prepareWorkingSave(const std::filesystem::path& saveRoot, const FileInfo& info, const Gui& gui,
                                          const Music& music, const SaveTime& date, std::string_view mapName,
                                          const StockKeys& keys = {});
+// A new solo character's start, whether the menus or the command line make
+// him: the working save as prepareWorkingSave makes it, with every spell set
+// and trap of his bars empty. What he learns reaches the bars as it is given
+// (an announced award flies into a free slot), so the bars never hold what
+// he does not know.
+std::filesystem::path prepareNewSoloCharacter(const std::filesystem::path& saveRoot, const FileInfo& info,
+                                              const Music& music, const SaveTime& date, std::string_view mapName,
+                                              const StockKeys& keys = {});
 
 } // namespace qor::player

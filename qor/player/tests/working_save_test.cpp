@@ -118,6 +118,27 @@ TEST_F(WorkingSave, NewGameHoldsTheThreeSectionsAndEndMarker) {
     EXPECT_EQ(entry.info.savePath.find('/'), std::string::npos);
 }
 
+// A new solo character of any class starts with every set and trap of his
+// bars empty, his class kept in the record, whatever the rest of the file.
+TEST_F(WorkingSave, ANewSoloCharactersBarsAreEmpty) {
+    for (const std::uint8_t cls : {0, 1, 2}) {
+        info.characterClass = cls;
+        const fs::path file = prepareNewSoloCharacter(root.path(), info, music, date, firstMap(cls), keys);
+        ASSERT_EQ(file, root / "Save/WORKING/Player.plr");
+        const PlayerFile plr = loadPlayerFile(file, keys);
+        const auto* section = plr.find(guiSection);
+        ASSERT_NE(section, nullptr) << int(cls);
+        const Gui record = readGui(section->data.data(), section->data.size());
+        EXPECT_EQ(record.characterClass, cls);
+        EXPECT_EQ(spellSetsFromGui(record), SpellSets{}) << int(cls);
+        SaveEntry entry;
+        readSaveHeader(entry, file, keys);
+        ASSERT_TRUE(entry.valid && entry.hasFileInfo);
+        EXPECT_EQ(entry.info.mapName, firstMap(cls));
+        EXPECT_EQ(entry.info.characterClass, cls);
+    }
+}
+
 TEST_F(WorkingSave, CreatesTheSaveFolders) {
     ASSERT_FALSE(fs::exists(root / "Save"));
     EXPECT_FALSE(prepareWorkingSave(root.path(), info, gui, music, date, "War01a", keys).empty());

@@ -4,7 +4,6 @@
 #include "qorsdl/src/cinematics/cinematics.h"
 
 #include "qor/player/save_list.h"
-#include "qor/player/spell_sets.h"
 #include "qor/player/working_save.h"
 #include "qor/strings/text_conversion.h"
 
@@ -38,12 +37,8 @@ bool startSoloCharacter(LiveGame& game, const Menus::SoloStart& start, const std
     const qor::player::SaveTime when = qor::player::saveTimeNow();
     const std::string stem = mapStem(map);
     const qor::player::Music music = soloMusicRecord(game.process);
-    // A new character's bars hold his class's first default sets, as the
-    // menus' new characters do.
-    const qor::player::Gui gui = qor::player::makeGui(
-        qor::player::defaultSpellSets(info.characterClass, 0, &game.process.things), info.characterClass);
     const std::filesystem::path path =
-        qor::player::prepareWorkingSave(game.process.saveRoot, info, gui, music, when, stem);
+        qor::player::prepareNewSoloCharacter(game.process.saveRoot, info, music, when, stem);
     if (path.empty()) {
         logLine(fmt::format("solo: the new character couldn't be written under {}", game.process.saveRoot.string()));
         return false;

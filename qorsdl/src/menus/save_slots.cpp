@@ -5,7 +5,6 @@
 
 #include "qor/player/save_folder_operations.h"
 #include "qor/player/save_list.h"
-#include "qor/player/spell_sets.h"
 #include "qor/player/working_save.h"
 #include "qor/strings/text_conversion.h"
 
@@ -137,9 +136,8 @@ void Menus::startNewSolo() {
     if (callbacks.musicState)
         music = callbacks.musicState();
     const qor::player::SaveTime date = qor::player::saveTimeNow();
-    const qor::player::Gui gui = qor::player::makeGui(qor::player::SpellSets{}, info.characterClass);
     const std::filesystem::path root = soloSaveFolder();
-    const std::filesystem::path path = qor::player::prepareWorkingSave(root, info, gui, music, date, map, playerKeys);
+    const std::filesystem::path path = qor::player::prepareNewSoloCharacter(root, info, music, date, map, playerKeys);
     if (path.empty()) {
         logLine(
             fmt::format("menus: the new character couldn't be written to {}", (root / "Save" / "WORKING").string()));

@@ -330,6 +330,30 @@ TEST_F(GameKeysTest, AnAnnouncedAwardShowsInTheBookAndGoesOntoTheBars) {
     EXPECT_TRUE(world.awards.empty());
 }
 
+// A new warrior's bars start empty; the ability his level-up announces (its
+// award with the flight flag, as the host sends it) goes into the first slot
+// of his one set, and that slot's key then uses it. An ability told without
+// the flight flag (known at entry) stays off the bar.
+TEST_F(GameKeysTest, ANewWarriorsLevelUpPutsTheAbilityOnHisEmptyBar) {
+    start(0);
+    app.game.spellBars = qor::player::SpellSets{};
+    auto& world = app.game.session->client.world;
+    world.abilityLevel[2] = 5;
+    world.awards.push_back({world.currentFrame, qor::client::AwardEvent::AbilityAwarded, 2, 0, 0});
+    spellBarsFrame(app.game);
+    EXPECT_EQ(app.game.spellBars, qor::player::SpellSets{});
+    EXPECT_TRUE(sentBy(SDL_SCANCODE_1).empty());
+
+    world.abilityLevel[1] = 5;
+    world.awards.push_back({world.currentFrame, qor::client::AwardEvent::AbilityAwarded, 1, 1, 1});
+    spellBarsFrame(app.game);
+    EXPECT_FALSE(app.game.awardFlight.on); // not a solo game: placed at once
+    EXPECT_EQ(app.game.spellBars.sets[0][0].id, 1);
+    for (std::size_t slot = 1; slot < 5; ++slot)
+        EXPECT_EQ(app.game.spellBars.sets[0][slot].id, 0) << slot;
+    EXPECT_EQ(sentBy(SDL_SCANCODE_1), (std::vector<Bytes>{{0x7A, 1}}));
+}
+
 TEST_F(GameKeysTest, TheMapKeyFlipsTheMinimap) {
     start(1);
     ASSERT_TRUE(app.game.minimap);

@@ -18,14 +18,18 @@
 #include "qor/lobby/game_finder.h"
 #include "qor/lobby/tests/fake_lobby_server.h"
 #include "qor/net/udp_socket.h"
+#include "server/host/game_host.h"
 #include "testdata/test_key_table.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <functional>
+#include <span>
 #include <thread>
 
 namespace qorsdl {
@@ -586,6 +590,68 @@ TEST(MenusAfterAGame, ACoopCampaignsSaveIsOfferedAtItsNextStart) {
     menus.onSoloScreensMode("coop");
     EXPECT_EQ(menus.soloSaveFolder(), own);
     EXPECT_TRUE(menus.hasCharacters);
+}
+
+// The solo player's unit on the local host.
+qor::server::ServerObject* soloPlayer(qor::server::GameHost& host) {
+    for (auto& [id, o] : host.world().objects)
+        if (o.playerData && !o.deleted)
+            return &o;
+    return nullptr;
+}
+
+// A new warrior started Solo from the menus: a new solo character's bars,
+// every slot empty as the command line's new character's are, and at level
+// 1 he knows no ability for them to hold. The ability his first level-up
+// brings flies out of the book into the first slot of his bar, and A (the
+// first slot's key) then uses it.
+TEST(MenusAfterAGame, ANewWarriorFromTheMenusGetsEachAbilityOnHisBarAsHeLearnsIt) {
+    GameFolder game;
+    test::LogLines log;
+    Program run(game.folder.path(), "111,~601,610,751=Tester,799");
+    ASSERT_EQ(run.result, SDL_APP_CONTINUE);
+    ASSERT_TRUE(run.framesUntil([&] { return run.inGame(); })) << ::testing::PrintToString(log.lines);
+    ASSERT_TRUE(run.framesUntil([&] { return log.has("host: solo: saved AUTOSAVE on War01a.map"); }))
+        << ::testing::PrintToString(log.lines);
+    App& app = run.app();
+    ASSERT_TRUE(app.game.session && app.game.localHost);
+    auto& client = app.game.session->client;
+    EXPECT_EQ(app.game.playerClass(), 0);
+    EXPECT_EQ(app.game.spellBars, qor::player::SpellSets{});
+    EXPECT_EQ(client.world.abilityLevel, (std::array<std::uint8_t, 6>{}));
+    const bool levelled = app.game.localHost->withGame([](qor::server::GameHost& host) {
+        qor::server::ServerObject* me = soloPlayer(host);
+        if (!me || me->playerData->level != 1)
+            return false;
+        qor::server::Fight fight = host.simulation().fight(host.world().frame);
+        host.world().giveExperience(fight, *me, 100); // the fixture's step to level 2
+        return me->playerData->level == 2;
+    });
+    ASSERT_TRUE(levelled) << ::testing::PrintToString(log.lines);
+    // Berserker Charge, in the first slot once its flight has landed.
+    ASSERT_TRUE(run.framesUntil([&] { return app.game.spellBars.sets[0][0].id == 1 && !app.game.awardFlight.on; }))
+        << ::testing::PrintToString(log.lines);
+    EXPECT_EQ(client.world.abilityLevel[1], 5);
+    for (std::size_t slot = 1; slot < 5; ++slot)
+        EXPECT_EQ(app.game.spellBars.sets[0][slot].id, 0) << slot;
+
+    std::vector<std::vector<std::uint8_t>> sent;
+    client.messageTap = [&sent, incoming = client.messageTap](bool outgoing, std::span<const std::uint8_t> m) {
+        if (outgoing)
+            sent.emplace_back(m.begin(), m.end());
+        else if (incoming)
+            incoming(outgoing, m);
+    };
+    for (const bool down : {true, false}) {
+        SDL_Event e{};
+        e.type = down ? SDL_EVENT_KEY_DOWN : SDL_EVENT_KEY_UP;
+        e.key.key = SDLK_A;
+        e.key.scancode = SDL_SCANCODE_A;
+        e.key.down = down;
+        appEvent(&app, &e);
+    }
+    const std::vector<std::uint8_t> berserker{0x7A, 1};
+    EXPECT_NE(std::find(sent.begin(), sent.end(), berserker), sent.end());
 }
 
 } // namespace

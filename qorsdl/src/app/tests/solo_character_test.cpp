@@ -68,12 +68,14 @@ TEST(SoloCharacter, StartsInTheWorkingSaveOrKeepsThePreviousCharacter) {
     qor::player::readSaveHeader(entry, file);
     EXPECT_TRUE(entry.valid);
     EXPECT_EQ(*app.game.characterInfo, entry.info);
-    // The new character's bars are his class's first default sets, not empty.
+    // The new character's bars are empty, as the menus' new solo characters'
+    // are: what he learns goes onto them as he learns it.
     const qor::player::PlayerFile plr = qor::player::loadPlayerFile(file);
     const auto* guiSection = plr.find(qor::player::guiSection);
     ASSERT_NE(guiSection, nullptr);
     const qor::player::Gui gui = qor::player::readGui(guiSection->data.data(), guiSection->data.size());
-    EXPECT_EQ(qor::player::spellSetsFromGui(gui).sets, qor::player::defaultSpellSets(2, 0, &app.process.things).sets);
+    EXPECT_EQ(gui.characterClass, 2);
+    EXPECT_EQ(qor::player::spellSetsFromGui(gui), qor::player::SpellSets{});
 
     // A saves folder that cannot be written: the character in play stays.
     const std::filesystem::path blocked = folder.path() / "blocked";
