@@ -636,7 +636,8 @@ TEST(MenusAfterAGame, ANewWarriorFromTheMenusGetsEachAbilityOnHisBarAsHeLearnsIt
         EXPECT_EQ(app.game.spellBars.sets[0][slot].id, 0) << slot;
 
     std::vector<std::vector<std::uint8_t>> sent;
-    client.messageTap = [&sent, incoming = client.messageTap](bool outgoing, std::span<const std::uint8_t> m) {
+    const auto untapped = client.messageTap;
+    client.messageTap = [&sent, incoming = untapped](bool outgoing, std::span<const std::uint8_t> m) {
         if (outgoing)
             sent.emplace_back(m.begin(), m.end());
         else if (incoming)
@@ -650,6 +651,7 @@ TEST(MenusAfterAGame, ANewWarriorFromTheMenusGetsEachAbilityOnHisBarAsHeLearnsIt
         e.key.down = down;
         appEvent(&app, &e);
     }
+    client.messageTap = untapped; // `sent` goes before the program does
     const std::vector<std::uint8_t> berserker{0x7A, 1};
     EXPECT_NE(std::find(sent.begin(), sent.end(), berserker), sent.end());
 }
