@@ -854,11 +854,18 @@ constexpr KnownGap kKnownGaps[] = {
      "the language's own hash-part iteration order (pairs over {1, 2, 3, a=5, b=6, c=7} visits a, c, b there: its "
      "string hash and node placement; LuaJIT's visit a, b, c)"},
     {"classes.luau", "the class declaration syntax"},
+    {"closure.luau",
+     "the chunk name of the language's runner of the script's time: its error messages expect closure.lua (the "
+     "name before the scripts took the .luau extension), where this runner names the chunk after the file as "
+     "basic.luau and pcall.luau expect; with that name it runs to its end"},
+    {"debug.luau",
+     "the chunk name of the language's runner of the script's time: its traceback and debug.info expect "
+     "debug.lua (the name before the scripts took the .luau extension), where this runner names the chunk after "
+     "the file as basic.luau and pcall.luau expect; with that name it runs to its end"},
     {"debugger.luau", "the test host's breakpoint() and the VM's debugger hooks: breakpoints and single stepping"},
     {"integers.luau", "the integer value type"},
     {"integers_regspill.luau", "the integer value type"},
     {"native.luau", "native code generation"},
-    {"native_integer_spills.luau", "native code generation"},
     {"native_types.luau", "native code generation"},
     {"native_userdata.luau", "native code generation"},
     {"pcall.luau",
