@@ -503,6 +503,9 @@ public:
     bool showDoorLocks_ = false;
     bool recordSilhouettes_ = false;
     bool prefetch_ = false;
+    // While the world draw runs: the sprite cache's scaled copies may stand
+    // in for its sprites drawn smaller.
+    bool copiesUsable_ = false;
     double time_ = 0;
     std::array<float, 4> lastView_{};
     std::int64_t lastSpriteCount_ = -1;

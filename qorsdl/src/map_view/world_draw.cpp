@@ -287,6 +287,7 @@ void MapView::draw(SDL_Renderer* renderer, const Camera& camera, SpriteCache& ca
             drawWall(frame, *w, true, nullptr);
     }
 
+    copiesUsable_ = cache.scaledCopies.usable();
     for (const auto* w : firstPassWalls_)
         drawWall(frame, *w, false, nullptr);
     for (const auto& item : drawList_) {
@@ -299,6 +300,7 @@ void MapView::draw(SDL_Renderer* renderer, const Camera& camera, SpriteCache& ca
             const auto& s = *item.sprite;
             if (s.draw) {
                 s.draw(renderer, camera);
+                copiesUsable_ = cache.scaledCopies.usable();
                 continue;
             }
             const std::uint8_t alpha = item.alpha < 0 ? s.alpha : static_cast<std::uint8_t>(item.alpha);
@@ -323,6 +325,7 @@ void MapView::draw(SDL_Renderer* renderer, const Camera& camera, SpriteCache& ca
     }
     for (const auto* w : frontWalls_)
         drawWall(frame, *w, false, nullptr);
+    copiesUsable_ = false;
 
     if (prefetch_) {
         lastView_ = rect;
