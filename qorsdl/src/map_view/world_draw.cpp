@@ -287,6 +287,11 @@ void MapView::draw(SDL_Renderer* renderer, const Camera& camera, SpriteCache& ca
             drawWall(frame, *w, true, nullptr);
     }
 
+    // Only this run of draws, whatever ends it, may draw from copies.
+    struct CopiesOnlyHere {
+        bool& usable;
+        ~CopiesOnlyHere() { usable = false; }
+    } copiesOnlyHere{copiesUsable_};
     copiesUsable_ = cache.scaledCopies.usable();
     for (const auto* w : firstPassWalls_)
         drawWall(frame, *w, false, nullptr);
@@ -325,7 +330,6 @@ void MapView::draw(SDL_Renderer* renderer, const Camera& camera, SpriteCache& ca
     }
     for (const auto* w : frontWalls_)
         drawWall(frame, *w, false, nullptr);
-    copiesUsable_ = false;
 
     if (prefetch_) {
         lastView_ = rect;
