@@ -7,8 +7,9 @@
 // the frame built, drawn and presented as the program does, against a
 // 60 Hz frame (16.7 ms): idle (each frame drawn, as an editor that is not
 // resting draws it), dragging 1,000 objects, painting, panning zoomed out
-// (every frame the whole floor in view drawn again: no goal of its own, the
-// cost of the frames a kept floor cannot spare), and the interface's draw
+// (each frame the kept floor moved by whole pixels and the strips it brings
+// into view drawn; the zoomed-out drag and the pan against 12 ms, every
+// wall and object of the map in view drawn each frame), and the interface's draw
 // through Dear ImGui's backend against the rectangle path in turns (same
 // draw data, same pixels; `speed_vs_ref` is the backend's time over ours).
 #include "bench/editor_on_window.h"
@@ -54,15 +55,15 @@ struct StockSizeEditor : PlainFramebuffer, qor::bench::EditorOnWindow {
     }
 };
 
-// What the last frame drew, beside the 60 Hz goal.
-void frameCounters(benchmark::State& state, const StockSizeEditor& f) {
+// What the last frame drew, beside the goal (the 60 Hz frame unless told).
+void frameCounters(benchmark::State& state, const StockSizeEditor& f, double goalMs = 16.7) {
     const qorsdl::editor::DrawDataCounts counts = qorsdl::editor::lastDrawDataCounts();
     state.counters["fills"] = static_cast<double>(counts.fills);
     state.counters["copies"] = static_cast<double>(counts.copies);
     state.counters["triangles"] = static_cast<double>(counts.triangles);
     state.counters["ours"] = static_cast<double>(counts.softTriangles);
     state.counters["redrawn"] = f.editor->imgui->keptFrame().lastRedrawn();
-    state.counters["goal_ms"] = 16.7;
+    state.counters["goal_ms"] = goalMs;
 }
 
 // The drag and the paint at the opening zoom and zoomed out.
@@ -111,7 +112,7 @@ void BM_EditorFramePresentedDragThousand(benchmark::State& state) {
         });
         f.presentedFrame();
     }
-    frameCounters(state, f);
+    frameCounters(state, f, state.range(2) < 75 ? 12 : 16.7);
     f.ui->drawing.dropPreview();
 }
 BENCHMARK(BM_EditorFramePresentedDragThousand)->Apply(sizesAndZooms)->Unit(benchmark::kMillisecond);
@@ -150,7 +151,7 @@ void BM_EditorFramePresentedPaint(benchmark::State& state) {
 BENCHMARK(BM_EditorFramePresentedPaint)->Apply(sizesAndZooms)->Unit(benchmark::kMillisecond);
 
 // Panning zoomed out: each frame the view moves four screen pixels, the
-// whole floor in view drawn again.
+// kept floor with it (`floor_moves` a frame: 1 where none is drawn whole).
 void BM_EditorFramePresentedPanZoomedOut(benchmark::State& state) {
     StockSizeEditor f(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), 13);
     if (!f.ready()) {
@@ -159,12 +160,15 @@ void BM_EditorFramePresentedPanZoomedOut(benchmark::State& state) {
     }
     const std::array<float, 2> start = f.editor->viewCentre;
     int step = 0;
+    const std::uint64_t moves = f.ui->drawing.keptFloorMoves();
     for (auto _ : state) {
         step = (step + 1) % 100;
         f.editor->viewCentre = {start[0] + static_cast<float>(step) * 4 / f.editor->zoom, start[1]};
         f.presentedFrame();
     }
-    frameCounters(state, f);
+    frameCounters(state, f, 12);
+    state.counters["floor_moves"] = benchmark::Counter(static_cast<double>(f.ui->drawing.keptFloorMoves() - moves),
+                                                       benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_EditorFramePresentedPanZoomedOut)->Args({1280, 800})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
 

@@ -19,6 +19,27 @@ void SpriteCache::draw(Sprite* sprite, const SDL_FRect* source, const SDL_FRect*
     drawSprite(renderer, sprite, source, destination);
 }
 
+bool SpriteCache::drawCopy(Sprite* sprite, const SDL_FRect* source, const SDL_FRect* destination, std::uint8_t r,
+                           std::uint8_t g, std::uint8_t b, std::uint8_t alpha) {
+    if (!sprite || !sprite->texture || !destination || sprite->scaleMode != SDL_SCALEMODE_LINEAR ||
+        drawsMaterial(*sprite))
+        return false;
+    // What the plain draw draws from: level 0, its place on the texture.
+    if (!sprite->levels.empty() &&
+        spriteLevel(renderer, *sprite, source ? source->w : sprite->source.w, destination) != 0)
+        return false;
+    if (sprite->owner && sprite->atlasPage >= 0)
+        sprite->owner->flushPage(sprite->atlasPage);
+    if (sprite->owner && sprite->sharedPage)
+        sprite->owner->prepareShared(*sprite);
+    SDL_FRect from = sprite->source;
+    if (source)
+        from = {sprite->source.x + source->x, sprite->source.y + source->y, source->w, source->h};
+    if (sprite->sharedPage)
+        from = insetHalfTexel(from, sprite->source);
+    return scaledCopies.draw(sprite->texture, from, *destination, r, g, b, alpha);
+}
+
 void SpriteCache::drawMaterial(Sprite* sprite, const SDL_FRect* source, const SDL_FRect* destination,
                                std::uint8_t value) {
     // Pixels still staged for the sprite's atlas page reach it first.

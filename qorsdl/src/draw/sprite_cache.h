@@ -2,6 +2,7 @@
 
 #include "qorsdl/src/draw/colour_set.h"
 #include "qorsdl/src/draw/image_decoder.h"
+#include "qorsdl/src/draw/scaled_copies.h"
 #include "qorsdl/src/draw/sprite.h"
 
 #include "qor/things/images.h"
@@ -151,6 +152,14 @@ public:
     // A pending edit's sprite with the tint shader (tint kind 1 greyed, 2
     // hatched) when tintState is set; else as draw.
     void drawTinted(Sprite* sprite, const SDL_FRect* source, const SDL_FRect* destination, std::uint8_t tintKind);
+    // A sprite drawn smaller with linear scaling on the software renderer,
+    // from a copy kept at the drawn size (scaled_copies.h), with that colour
+    // and alpha: the pixels of the plain draw with those set on its
+    // texture, which stays as it is. False, nothing drawn, where no copy
+    // stands in (an HD level, the material shader, not drawn smaller,
+    // another renderer); whether one may is asked of scaledCopies.usable().
+    bool drawCopy(Sprite* sprite, const SDL_FRect* source, const SDL_FRect* destination, std::uint8_t r, std::uint8_t g,
+                  std::uint8_t b, std::uint8_t alpha);
     // Uploads an atlas page's pending pixels.
     void flushPage(int page);
     void touch(Entry& entry);
@@ -249,6 +258,8 @@ public:
 
     SDL_Renderer* renderer;
     qor::video::ImageBag& imageBag; // reading a segment moves its file position
+    // Alive while the cache's own textures are destroyed, which tells it.
+    ScaledCopies scaledCopies{renderer};
     std::map<int, Entry> plainSprites;
     std::map<std::pair<int, std::uint32_t>, Entry> tintedSprites;
     std::map<int, std::optional<qor::video::DecodedImage>> decodedImages;

@@ -99,14 +99,18 @@ void MapView::drawLitSprite(SDL_Renderer* renderer, SpriteCache& cache, const Ca
     drawn->scaleMode = drawn->hd ? SDL_SCALEMODE_LINEAR : (zoom >= 1 ? SDL_SCALEMODE_NEAREST : SDL_SCALEMODE_LINEAR);
     const auto r = static_cast<std::uint8_t>(colour & 0xFF), g = static_cast<std::uint8_t>((colour >> 8) & 0xFF),
                b = static_cast<std::uint8_t>((colour >> 16) & 0xFF);
-    if (drawn->texture) {
-        SDL_SetTextureColorMod(drawn->texture, r, g, b);
-        SDL_SetTextureAlphaMod(drawn->texture, alpha);
-    }
-    cache.draw(drawn, &src, &dst);
-    if (drawn->texture) {
-        SDL_SetTextureColorMod(drawn->texture, 255, 255, 255);
-        SDL_SetTextureAlphaMod(drawn->texture, 255);
+    // Drawn smaller on the software renderer, from a copy at the drawn
+    // size: the same pixels without SDL scaling through a surface of its own.
+    if (!(copiesUsable_ && cache.drawCopy(drawn, &src, &dst, r, g, b, alpha))) {
+        if (drawn->texture) {
+            SDL_SetTextureColorMod(drawn->texture, r, g, b);
+            SDL_SetTextureAlphaMod(drawn->texture, alpha);
+        }
+        cache.draw(drawn, &src, &dst);
+        if (drawn->texture) {
+            SDL_SetTextureColorMod(drawn->texture, 255, 255, 255);
+            SDL_SetTextureAlphaMod(drawn->texture, 255);
+        }
     }
     if (tint == 0 && recordSilhouettes_) {
         DrawnSprite d{sprite, {src.x, src.y, src.w, src.h}, {dst.x, dst.y, dst.w, dst.h}, r, g, b, alpha, 0};

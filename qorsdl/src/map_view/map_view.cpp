@@ -108,6 +108,8 @@ MapView::MapView(const qor::map::MapFile& map, const qor::things::ThingDb& thing
 MapView::~MapView() {
     if (floorTarget_)
         SDL_DestroyTexture(floorTarget_);
+    if (squareTarget_)
+        SDL_DestroyTexture(squareTarget_);
 }
 
 void MapView::addTile(std::vector<Tile>& into, float x, float y, const qor::map::FloorTile& half) {

@@ -355,11 +355,26 @@ public:
     // the floor can be drawn unlit in squares of the screen
     // (floor_squares.cpp), each from a full-size picture of its own scaled
     // into it and cut to it, so that drawing again only the squares some
-    // world areas touch gives the pixels drawing them all gives: null
-    // `areas` draws them all over a target cleared black.
+    // world areas touch gives the pixels drawing them all gives. The
+    // squares are fixed to the world at the zoom (floorLattice), so a view
+    // panned by whole pixels shows the same squares moved: drawing again
+    // only those its newly shown `screenAreas` (rectangles of the target)
+    // touch gives the pixels drawing them all gives. Both null draws them
+    // all over a target cleared black.
     bool floorInSquares(const Camera& camera, const SpriteCache& cache) const;
     void renderFloorSquares(SDL_Renderer* renderer, const Camera& camera, SpriteCache& cache,
-                            const std::vector<SDL_FRect>* areas);
+                            const std::vector<SDL_FRect>* areas, const std::vector<SDL_Rect>* screenAreas = nullptr);
+    // Where the view's corner lies on the squares' lattice of screen pixels:
+    // a whole pixel and a fraction of one, in 64ths. Two views of the same
+    // zoom and size with the same fractions show the same squares, moved by
+    // the difference of their pixels.
+    struct FloorLattice {
+        std::int64_t x = 0;
+        std::int64_t y = 0;
+        std::int32_t fractionX = 0;
+        std::int32_t fractionY = 0;
+    };
+    static FloorLattice floorLattice(const Camera& camera);
     // Where setTile changed the floor since the last call: each tile's
     // picture, in world coordinates, before and after (a tile removed moves
     // the last one into its place in the drawing order).
@@ -370,6 +385,9 @@ public:
     // The floor target at least this size; false, logged once a size, when
     // the renderer refuses it.
     bool ensureFloorTarget(SDL_Renderer* renderer, int width, int height);
+    // The target a floor square is scaled into, at least side x side; after
+    // the floor target, whose format it takes.
+    bool ensureSquareTarget(SDL_Renderer* renderer, int side);
     static bool tileInView(const Camera& camera, float x, float y, float margin);
     // Makes the images of the view's tiles, of the walls and objects near it,
     // until SDL's nanosecond clock passes the deadline: true when it stopped
@@ -485,6 +503,9 @@ public:
     bool showDoorLocks_ = false;
     bool recordSilhouettes_ = false;
     bool prefetch_ = false;
+    // While the world draw runs: the sprite cache's scaled copies may stand
+    // in for its sprites drawn smaller.
+    bool copiesUsable_ = false;
     double time_ = 0;
     std::array<float, 4> lastView_{};
     std::int64_t lastSpriteCount_ = -1;
@@ -493,6 +514,7 @@ public:
 
     // Floor target.
     SDL_Texture* floorTarget_ = nullptr;
+    SDL_Texture* squareTarget_ = nullptr; // a floor square scaled, before it is cut to its place
     std::int32_t floorTargetWidth_ = 0;
     std::int32_t floorTargetHeight_ = 0;
     std::set<std::pair<int, int>> floorTargetFailures_; // sizes already logged

@@ -287,6 +287,12 @@ void MapView::draw(SDL_Renderer* renderer, const Camera& camera, SpriteCache& ca
             drawWall(frame, *w, true, nullptr);
     }
 
+    // Only this run of draws, whatever ends it, may draw from copies.
+    struct CopiesOnlyHere {
+        bool& usable;
+        ~CopiesOnlyHere() { usable = false; }
+    } copiesOnlyHere{copiesUsable_};
+    copiesUsable_ = cache.scaledCopies.usable();
     for (const auto* w : firstPassWalls_)
         drawWall(frame, *w, false, nullptr);
     for (const auto& item : drawList_) {
@@ -299,6 +305,7 @@ void MapView::draw(SDL_Renderer* renderer, const Camera& camera, SpriteCache& ca
             const auto& s = *item.sprite;
             if (s.draw) {
                 s.draw(renderer, camera);
+                copiesUsable_ = cache.scaledCopies.usable();
                 continue;
             }
             const std::uint8_t alpha = item.alpha < 0 ? s.alpha : static_cast<std::uint8_t>(item.alpha);

@@ -29,6 +29,8 @@ MapDrawing::~MapDrawing() {
         SDL_DestroyTexture(texture_);
     if (floorTexture_)
         SDL_DestroyTexture(floorTexture_);
+    if (floorSpare_)
+        SDL_DestroyTexture(floorSpare_);
 }
 
 void MapDrawing::refreshMapView() {
@@ -216,6 +218,9 @@ void MapDrawing::drawFloor(SDL_Renderer* renderer, const Camera& camera) {
     if (floorTexture_ && textureSize_ != floorTextureSize_) {
         SDL_DestroyTexture(floorTexture_);
         floorTexture_ = nullptr;
+        if (floorSpare_)
+            SDL_DestroyTexture(floorSpare_);
+        floorSpare_ = nullptr;
     }
     if (!floorTexture_) {
         floorTexture_ = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA8888, SDL_TEXTUREACCESS_TARGET, textureSize_[0],
@@ -231,16 +236,21 @@ void MapDrawing::drawFloor(SDL_Renderer* renderer, const Camera& camera) {
         floorKey_ = 0;
     }
     MapView& view = *editor_.mapView;
-    const std::uint64_t key = floorKey(camera);
-    const std::vector<SDL_FRect> changed = view.takeChangedFloor();
     // Zoomed out, painted tiles draw again only the squares they touch.
     const bool squares = view.floorInSquares(camera, *art_.sprites);
-    const bool whole = key == 0 || key != floorKey_ || (!changed.empty() && !squares);
-    if (whole || !changed.empty()) {
+    const std::uint64_t key = floorKey(camera, squares);
+    const MapView::FloorLattice at = MapView::floorLattice(camera);
+    const std::vector<SDL_FRect> changed = view.takeChangedFloor();
+    bool whole = key == 0 || key != floorKey_ || (!changed.empty() && !squares);
+    std::vector<SDL_Rect> shown;
+    if (!whole && squares && (at.x != floorAt_[0] || at.y != floorAt_[1]))
+        whole = !shiftKeptFloor(renderer, at.x - floorAt_[0], at.y - floorAt_[1], shown);
+    if (whole || !changed.empty() || !shown.empty()) {
         SDL_Texture* previous = SDL_GetRenderTarget(renderer);
         SDL_SetRenderTarget(renderer, floorTexture_);
         if (squares) {
-            view.renderFloorSquares(renderer, camera, *art_.sprites, whole ? nullptr : &changed);
+            view.renderFloorSquares(renderer, camera, *art_.sprites, whole ? nullptr : &changed,
+                                    whole ? nullptr : &shown);
         } else {
             // Over the backdrop the map texture is cleared to, as it would be.
             SDL_SetRenderDrawColor(renderer, 10, 10, 12, 255);
@@ -250,9 +260,46 @@ void MapDrawing::drawFloor(SDL_Renderer* renderer, const Camera& camera) {
         flushRenderStates(renderer);
         SDL_SetRenderTarget(renderer, previous);
         // Images made while it drew are in the picture now.
-        floorKey_ = floorKey(camera);
+        floorKey_ = floorKey(camera, squares);
+        floorAt_ = {at.x, at.y};
     }
     SDL_RenderTexture(renderer, floorTexture_, nullptr, nullptr);
+}
+
+bool MapDrawing::shiftKeptFloor(SDL_Renderer* renderer, std::int64_t dx, std::int64_t dy,
+                                std::vector<SDL_Rect>& shown) {
+    const std::int32_t width = floorTextureSize_[0], height = floorTextureSize_[1];
+    if (dx <= -width || dx >= width || dy <= -height || dy >= height)
+        return false;
+    if (!floorSpare_) {
+        floorSpare_ = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA8888, SDL_TEXTUREACCESS_TARGET, width, height);
+        if (!floorSpare_)
+            return false;
+        SDL_SetTextureBlendMode(floorSpare_, SDL_BLENDMODE_NONE);
+        SDL_SetTextureScaleMode(floorSpare_, SDL_SCALEMODE_NEAREST);
+    }
+    const auto w = static_cast<int>(dx), h = static_cast<int>(dy);
+    const int keptW = width - std::abs(w), keptH = height - std::abs(h);
+    const auto f = [](int v) { return static_cast<float>(v); };
+    const SDL_FRect from{f(std::max(w, 0)), f(std::max(h, 0)), f(keptW), f(keptH)};
+    const SDL_FRect to{f(std::max(-w, 0)), f(std::max(-h, 0)), f(keptW), f(keptH)};
+    SDL_Texture* previous = SDL_GetRenderTarget(renderer);
+    SDL_SetRenderTarget(renderer, floorSpare_);
+    SDL_RenderTexture(renderer, floorTexture_, &from, &to);
+    SDL_SetRenderTarget(renderer, previous);
+    std::swap(floorTexture_, floorSpare_);
+    ++floorMoves_;
+    // The floor's picture key names the texture that holds it.
+    floorKey_ = 0;
+    if (w > 0)
+        shown.push_back({width - w, 0, w, height});
+    else if (w < 0)
+        shown.push_back({0, 0, -w, height});
+    if (h > 0)
+        shown.push_back({0, height - h, width, h});
+    else if (h < 0)
+        shown.push_back({0, 0, width, -h});
+    return true;
 }
 
 const ObjectShape& MapDrawing::objectShape(const std::string& typeName) {

@@ -95,6 +95,8 @@ public:
     std::optional<std::uint32_t> objectDrawnAt(std::array<float, 2> world) const;
 
     SDL_Texture* texture() const { return texture_; }
+    // How often a pan moved the kept floor rather than drawing it whole.
+    std::uint64_t keptFloorMoves() const { return floorMoves_; }
     std::array<std::int32_t, 2> textureSize() const { return textureSize_; }
 
     // The mouse is over the map image; written by the Map panel each frame.
@@ -128,14 +130,21 @@ private:
     // The floor into the map texture: on the software renderer, unlit, out
     // of a texture of its own that keeps it while nothing it shows changed
     // (a drag moves objects over a still floor), else drawn there directly.
+    // Zoomed out, a pan by whole pixels moves the kept floor and draws only
+    // what came into view.
     void drawFloor(SDL_Renderer* renderer, const Camera& camera);
+    // The kept floor moved by whole pixels of the squares' lattice, its
+    // newly shown strips in `shown`; false where it cannot be.
+    bool shiftKeptFloor(SDL_Renderer* renderer, std::int64_t dx, std::int64_t dy, std::vector<SDL_Rect>& shown);
     // The map picture's still key (picture_key.cpp): the frame's scene
     // sprites, and what the texture's picture is made of, at this moment.
     std::vector<MapView::SceneSprite> sceneSprites();
     std::uint64_t pictureKey(const std::vector<MapView::SceneSprite>& scene, std::uint64_t ms);
     // The key of the floor's picture at that camera; 0 while its images are
-    // still arriving, when it is not kept.
-    std::uint64_t floorKey(const Camera& camera);
+    // still arriving, when it is not kept. Drawn in squares, the key leaves
+    // out where on their lattice the view lies, but not the fraction of a
+    // pixel it lies off it.
+    std::uint64_t floorKey(const Camera& camera, bool squares);
 
     qor::mapedit::Edit revertPreview();
 
@@ -145,11 +154,15 @@ private:
     LiveUnitStore live_;
     SDL_Texture* texture_ = nullptr;
     std::array<std::int32_t, 2> textureSize_{0, 0};
-    // The kept floor, the key of the picture it holds, and the view's patches
-    // and rebuilds that may change the floor, counted.
+    // The kept floor, the key of the picture it holds, where on the squares'
+    // lattice it lies, and the view's patches and rebuilds that may change
+    // the floor, counted; the texture a pan moves it into.
     SDL_Texture* floorTexture_ = nullptr;
+    SDL_Texture* floorSpare_ = nullptr;
     std::array<std::int32_t, 2> floorTextureSize_{0, 0};
     std::uint64_t floorKey_ = 0;
+    std::array<std::int64_t, 2> floorAt_{0, 0};
+    std::uint64_t floorMoves_ = 0;
     std::uint64_t floorChanges_ = 0;
     std::array<std::int32_t, 2> viewport_{0, 0};
     std::uint64_t preloadGeneration_ = 0;

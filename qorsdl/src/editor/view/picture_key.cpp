@@ -99,15 +99,21 @@ std::uint64_t MapDrawing::pictureKey(const std::vector<MapView::SceneSprite>& sc
     return key.value();
 }
 
-std::uint64_t MapDrawing::floorKey(const Camera& camera) {
+std::uint64_t MapDrawing::floorKey(const Camera& camera, bool squares) {
     if (!art_.sprites || imagesArriving(*art_.sprites))
         return 0;
     KeyMix key;
     key.add(floorTexture_);
     key.add(editor_.mapView.get());
     key.add(floorChanges_);
-    key.add(camera.x);
-    key.add(camera.y);
+    if (squares) {
+        const MapView::FloorLattice at = MapView::floorLattice(camera);
+        key.add(std::uint64_t{0x5155u} << 48 | std::uint64_t{static_cast<std::uint32_t>(at.fractionX)} << 16 |
+                static_cast<std::uint32_t>(at.fractionY));
+    } else {
+        key.add(camera.x);
+        key.add(camera.y);
+    }
     key.add(camera.zoom);
     key.add(std::uint64_t{static_cast<std::uint32_t>(camera.width)} << 32 | static_cast<std::uint32_t>(camera.height));
     key.add(layerChanges_);

@@ -478,6 +478,36 @@ TEST(MapViewDraw, SceneIntoAPicture) {
     EXPECT_EQ(target.pixel(120, 60)[3], 255);
 }
 
+// Zoomed out on the software renderer, the world draw's walls and objects
+// come from the sprite cache's scaled copies: at each zoom the picture is
+// the one the plain scaled draws give (a clip over the whole target leaves
+// the copies out), the half-alpha cut-away too.
+TEST(MapViewDraw, ZoomedOutSpritesFromCopiesDrawThePlainPicture) {
+    test::SoftwareTarget target(200, 200);
+    ASSERT_NE(target.renderer, nullptr);
+    SampleScene sample;
+    SpriteCache cache(target.renderer, sample.bag);
+    for (const float zoom : {0.45f, 0.7f, 0.13f}) {
+        const auto drawn = [&](bool plain) {
+            target.clear();
+            const SDL_Rect whole{0, 0, 200, 200};
+            if (plain)
+                SDL_SetRenderClipRect(target.renderer, &whole);
+            const Camera camera{70, 40, zoom, 200, 200};
+            sample.view->draw(target.renderer, camera, cache, nullptr, 0, nullptr, nullptr, nullptr);
+            SDL_SetRenderClipRect(target.renderer, nullptr);
+            return target.pixels(0, 0, 200, 200);
+        };
+        const std::size_t before = cache.scaledCopies.size();
+        const std::vector<std::uint8_t> plain = drawn(true);
+        EXPECT_EQ(cache.scaledCopies.size(), before) << zoom;
+        const std::vector<std::uint8_t> copied = drawn(false);
+        EXPECT_GT(cache.scaledCopies.size(), before) << zoom;
+        EXPECT_EQ(copied, plain) << zoom;
+        EXPECT_NE(copied, std::vector<std::uint8_t>(copied.size(), 0)) << zoom;
+    }
+}
+
 // A window of SDL's offscreen video driver and the renderer SDL picks for
 // it, as the program has them.
 class OffscreenWindow {

@@ -227,6 +227,65 @@ TEST_F(KeptFloorTest, EachChangeGivesThePictureDrawnFromNothingKept) {
     }
 }
 
+// Zoomed out, a pan by whole pixels moves the kept floor and draws only the
+// strips it brings into view: each step's picture is the one drawn from
+// nothing kept, also where the floor's edge comes into view, a tile is
+// painted in the same frame, or the pan goes further than the view is wide.
+TEST_F(KeptFloorTest, APannedFloorIsTheFloorDrawnAfresh) {
+    MapEditor& e = *editor;
+    e.zoom = 0.13f;
+    const float cx = e.viewCentre[0], cy = e.viewCentre[1];
+    const std::uint32_t first = e.document.nextObjectId;
+    ASSERT_TRUE(e.apply({"Add", {qor::mapedit::AddObjectsOp{{{first, crate(21, cx - 40, cy)}}}}}));
+    frame();
+    ASSERT_EQ(frame(), frameFromNothingKept());
+    // Whole pixels on the screen are 1 / zoom world units.
+    const auto pan = [&](float dx, float dy) {
+        e.viewCentre[0] += dx / e.zoom;
+        e.viewCentre[1] += dy / e.zoom;
+    };
+    const auto paintCentre = [&] {
+        const auto cell = qor::mapedit::tileAt({e.viewCentre[0], e.viewCentre[1]});
+        ASSERT_TRUE(cell);
+        const qor::map::FloorTile* t = e.document.tileAt(cell->x, cell->y);
+        if (!t)
+            return;
+        qor::map::FloorTile painted = *t;
+        painted.tile = static_cast<std::uint8_t>((painted.tile + 1) % things.floors.size());
+        ASSERT_TRUE(e.apply({"Paint", {qor::mapedit::TilesOp{{{cell->x, cell->y, painted}}}}}));
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool moves; // the kept floor is moved, not drawn whole
+    };
+    const std::vector<Step> steps = {
+        {"4 pixels right", [&] { pan(4, 0); }, true},
+        {"4 pixels left", [&] { pan(-4, 0); }, true},
+        {"a square's side down", [&] { pan(0, 33); }, true},
+        {"37 pixels up and 5 left", [&] { pan(-5, -37); }, true},
+        {"a pixel each way", [&] { pan(1, 1); }, true},
+        {"to the floor's left edge", [&] { pan(-40, 0); }, true},
+        {"past the floor's left edge", [&] { pan(-60, 0); }, true},
+        {"a pan and a paint in one frame",
+         [&] {
+             pan(0, 6);
+             paintCentre();
+         },
+         true},
+        {"further than the view is wide", [&] { pan(500, 0); }, false},
+        {"half a pixel", [&] { pan(0.5f, 0); }, false},
+        {"back by whole pixels after half a pixel", [&] { pan(-9, 3); }, true},
+    };
+    for (const Step& step : steps) {
+        const std::uint64_t moves = ui->drawing.keptFloorMoves();
+        step.change();
+        const std::vector<std::uint8_t> kept = frame();
+        EXPECT_EQ(ui->drawing.keptFloorMoves() - moves, step.moves ? 1u : 0u) << step.what;
+        EXPECT_EQ(kept, frameFromNothingKept()) << step.what;
+    }
+}
+
 // Bears placed one at a time, as clicks place them: each placement rebuilds
 // the view's objects, often into new memory, and the next frame's picture
 // key must not follow the last drawing into the objects it drew (under the
