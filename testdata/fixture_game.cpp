@@ -284,10 +284,16 @@ void hudImages(std::vector<DrawnImage>& images) {
 // the sliders.
 void inventoryImages(std::vector<DrawnImage>& images) {
     const std::uint16_t stone = rgb(62, 54, 46), rim = rgb(170, 140, 70), cell = rgb(30, 26, 22);
-    images[kInventoryBase] = drawShapeImage(540, 180, [=](int x, int y) {
+    // As tall as the inventory slides (225), with windows where the doll
+    // (200 x 200 at 11, 15, drawn before the panel) and the tray and grid
+    // show through.
+    images[kInventoryBase] = drawShapeImage(540, 225, [=](int x, int y) {
         if (x >= 254 && x < 514 && y >= 13 && y < 163)
             return kClear; // where the tray and the grid are drawn
-        return x == 0 || y == 0 || x == 539 || y == 179 ? rim : stone;
+        if (x >= 11 && x < 211 && y >= 15 && y < 215)
+            return kClear; // the doll
+        const bool dollFrame = x >= 10 && x <= 211 && y >= 14 && y <= 215;
+        return x == 0 || y == 0 || x == 539 || y == 224 || dollFrame ? rim : stone;
     });
     images[kInventorySpecial] = framed(60, 150, cell, rim);
     images[kInventoryTray] = drawShapeImage(

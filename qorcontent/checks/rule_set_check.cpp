@@ -1,5 +1,7 @@
 #include "qorcontent/checks/rule_set_check.h"
 
+#include "qorcontent/checks/command_file_check.h"
+
 #include "qor/core/files.h"
 #include "qor/things/spells.h"
 
@@ -123,6 +125,9 @@ qor::server::RuleSet rulesForMode(std::string_view text, std::uint32_t mode, con
 }
 
 TextCheck checkRuleSet(std::string_view text, const GameFiles& files) {
+    // The same extension serves the console's command files.
+    if (isCommandFile(text))
+        return checkCommandFile(text, files);
     TextCheck check;
     if (!files.things) {
         check.problems.emplace_back("thing.bin isn't loaded: the spells can't be checked");

@@ -20,7 +20,7 @@ namespace videotools::content {
 qor::server::RuleSet rulesForMode(std::string_view text, std::uint32_t mode, const qor::things::ThingDb& things);
 
 // Needs the game's thing.bin (the spells); without it the single problem
-// says so.
+// says so. A text that is a command file instead is checked as one.
 TextCheck checkRuleSet(std::string_view text, const GameFiles& files);
 
 } // namespace videotools::content

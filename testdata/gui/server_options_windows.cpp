@@ -24,7 +24,8 @@ WindowDesc serverOptionsWindow() {
     page.children.push_back(label(10110, 10, 24, 200, 12));
     page.children.push_back(label(10118, 10, 40, 100, 14));
     page.children.push_back(button(10119, 110, 38, 100, 18));
-    page.children.push_back(check(10122, 10, 58, 16, 16, "servopts.wnd:Chat"));
+    // A check box's label is drawn inside its box, right of the tick.
+    page.children.push_back(check(10122, 10, 58, 95, 16, "servopts.wnd:Chat"));
 
     WindowDesc maps = user(10183, 5, 78, 210, 140);
     maps.children.push_back(list(10114, 5, 4, 180, 112));
@@ -34,16 +35,26 @@ WindowDesc serverOptionsWindow() {
     maps.children.push_back(label(10121, 5, 122, 200, 12));
     page.children.push_back(maps);
 
+    // Each limit's entry holds its label at the left, the field at the right.
     WindowDesc limits = user(10197, 5, 222, 210, 64);
-    limits.children.push_back(entry(10134, 120, 4, 60, 16, 5));
-    limits.children.push_back(entry(10135, 120, 24, 60, 16, 3));
+    auto limitEntry = [](std::uint32_t id, int y, int maxUnits, const char* text) {
+        auto e = entry(id, 5, y, 175, 16, maxUnits);
+        std::get<EntryFieldData>(e.data).second = 60;
+        e.text = text;
+        return e;
+    };
+    limits.children.push_back(limitEntry(10134, 4, 5, "Servopts.wnd:KillLimit"));
+    limits.children.push_back(limitEntry(10135, 24, 3, "servopts.wnd:TimeLimit"));
     limits.children.push_back(button(10141, 10, 44, 90, 18, "servopts.wnd:Defaults"));
     page.children.push_back(limits);
     page.children.push_back(button(10152, 115, 266, 95, 18, "servopts.wnd:Advanced"));
 
+    // The team options, two a row: three switches and the reassign button.
     WindowDesc teams = user(10199, 5, 290, 210, 60);
-    for (int i = 0; i < 4; ++i)
-        teams.children.push_back(check(10330 + static_cast<std::uint32_t>(i), 10 + 50 * i, 6, 16, 16));
+    teams.children.push_back(check(10330, 5, 6, 95, 16, "servopts.wnd:TeamSwitch"));
+    teams.children.push_back(check(10331, 100, 6, 105, 16, "servopts.wnd:AutoAssign"));
+    teams.children.push_back(check(10333, 5, 30, 115, 16, "servopts.wnd:TeamDamage"));
+    teams.children.push_back(button(10332, 120, 29, 85, 18, "servopts.wnd:Reassign"));
     page.children.push_back(teams);
     page.children.push_back(label(10117, 10, 356, 200, 12));
     root.children.push_back(page);

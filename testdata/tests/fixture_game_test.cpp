@@ -194,6 +194,34 @@ TEST(FixtureGame, TheDollsImagesAreNamedAndTinted) {
         }
 }
 
+// The inventory's panel is as tall as the inventory slides down (225) and
+// lets the doll, drawn before it, show through its 200 x 200 frame whole:
+// no part of the doll sticks out under the panel.
+TEST(FixtureGame, TheInventoryPanelShowsTheWholeDoll) {
+    const Written& game = written();
+    const auto things = qor::things::loadThingDb(game.path() / "thing.bin", qor::StockKeys(testKeyTable()));
+    qor::video::ImageBag bag(game.path() / "video.bag", game.path() / "video.idx");
+    const auto found = std::find_if(things.images.begin(), things.images.end(),
+                                    [](const auto& image) { return image.name == "InventoryBase"; });
+    ASSERT_NE(found, things.images.end());
+    ASSERT_TRUE(found->image);
+    const qor::video::DecodedImage* image = bag.decoded(*found->image);
+    ASSERT_NE(image, nullptr);
+    EXPECT_GE(image->offsetY + image->height, 225);
+    auto alpha = [&](int x, int y) {
+        const int ix = x - image->offsetX, iy = y - image->offsetY;
+        if (ix < 0 || iy < 0 || ix >= image->width || iy >= image->height)
+            return 0;
+        return static_cast<int>(image->pixels[(static_cast<std::size_t>(iy) * image->width + ix) * 4 + 3]);
+    };
+    int opaque = 0;
+    for (int y = 15; y < 215; ++y)
+        for (int x = 11; x < 211; ++x)
+            opaque += alpha(x, y) != 0;
+    EXPECT_EQ(opaque, 0);
+    EXPECT_NE(alpha(5, 220), 0); // the panel itself under the doll
+}
+
 // The floor tools' floor and blend set name their own pictures: DirtDark's
 // a 46 x 46 tile, BlendEdge's twelve pieces tile edges.
 TEST(FixtureGame, TheFloorToolsPiecesNameTheirOwnImages) {

@@ -5,6 +5,7 @@
 #include "qorsdl/src/app/edit_session.h"
 #include "qorsdl/src/app/map_vote_setup.h"
 #include "qorsdl/src/ingame/hud_space.h"
+#include "qorsdl/src/screens/motd_window.h"
 
 #include "qor/core/files.h"
 
@@ -104,6 +105,7 @@ bool chatEntryEvent(LiveGame& game, const SDL_Event& event) {
 void drawChatLines(LiveGame& game, int width, int height) {
     if (!game.process.renderer)
         return;
+    game.chatLines.setCovered(game.motdWindow && game.motdWindow->isOpen(), chatTime(game.process));
     game.chatLines.draw(game.process.renderer, game.process.font.get(), width, game.process.videoSizeRect(),
                         chatTime(game.process), hudScale(width, height));
 }

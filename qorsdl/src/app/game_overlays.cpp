@@ -11,6 +11,7 @@
 #include "qorsdl/src/overlays/frame_stats.h"
 #include "qorsdl/src/overlays/minimap.h"
 #include "qorsdl/src/overlays/tooltip_box.h"
+#include "qorsdl/src/server_options/server_options.h"
 #include "qorsdl/src/windows/input_config_window.h"
 #include "qorsdl/src/windows/options_window.h"
 
@@ -164,8 +165,11 @@ void drawFrameStats(LiveGame& game) {
             smoothed = SmoothingFacts{};
     }
     const auto [w, h] = outputSize(game.process);
+    std::optional<SDL_FRect> corner;
+    if (game.serverOptions)
+        corner = game.serverOptions->screenRect(w, h);
     drawFrameStatsLine(game.process.renderer, *game.process.font, frameStatsText(game.process.frameCounter, smoothed),
-                       w, h);
+                       w, h, frameStatsCorner(w, h, corner));
 }
 
 void drawChatBubbles(LiveGame& game, std::uint32_t now) {

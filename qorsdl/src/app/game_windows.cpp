@@ -13,6 +13,8 @@
 #include "qorsdl/src/app/server_options_setup.h"
 #include "qorsdl/src/app/small_screens.h"
 #include "qorsdl/src/app/spell_book.h"
+#include "qorsdl/src/ingame/hud_space.h"
+#include "qorsdl/src/screens/death_hint.h"
 #include "qorsdl/src/windows/input_config_window.h"
 #include "qorsdl/src/windows/options_window.h"
 
@@ -21,6 +23,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -446,11 +449,40 @@ void liveWindowsUpdate(LiveGame& game, int width, int height) {
                                   width, height);
 }
 
+namespace {
+
+// The display names of the keys bound to a control, in binding order.
+std::vector<std::string> keysOfControl(LiveGame& game, std::string_view control) {
+    std::vector<std::string> names;
+    if (!game.process.config)
+        return names;
+    for (const qor::config::Binding& b : game.process.config->bindings)
+        if (b.keys.size() == 1 && std::find(b.controls.begin(), b.controls.end(), control) != b.controls.end())
+            if (const auto* row = qor::config::keyByCode(b.keys.front()))
+                names.push_back(game.process.randomText(row->label));
+    return names;
+}
+
+// After a death in a network game, how to come back.
+void drawNetworkDeathHint(LiveGame& game, int width, int height) {
+    if (!game.process.font)
+        return;
+    const auto text =
+        deathHintText(game.session->client.world, keysOfControl(game, "Jump"), keysOfControl(game, "Action"));
+    if (text)
+        drawDeathHint(game.process.renderer, *game.process.font, *text, width, game.process.videoSizeRect(),
+                      hudScale(width, height));
+}
+
+} // namespace
+
 void drawLiveWindows(LiveGame& game, int width, int height) {
     if (!game.session || !game.process.renderer)
         return;
-    // The chat lines show whether or not the interface does.
+    // The chat lines show whether or not the interface does, and so does the
+    // way back after a death.
     drawChatLines(game, width, height);
+    drawNetworkDeathHint(game, width, height);
     // The mode screens lay out with the HUD, shown or not.
     const bool shown = game.hudShown && game.process.renderGui;
     if (!shown) {

@@ -57,6 +57,9 @@ struct NameLabel {
     Rgb markerColour{};
     std::uint8_t markerDimmed = 0;
     std::uint8_t hasMarker = 0;
+    // Screen pixels the plate is raised by so that it clears the plates laid
+    // out before it in the frame.
+    float lift = 0;
 };
 
 struct TeamMarker {
@@ -184,6 +187,9 @@ struct LiveScene {
     std::vector<std::uint16_t> damageIds;
     std::vector<MarkedRecord> markedRecords;
     HoverRecord hover;
+    // The name plates laid out so far, at the camera's zoom with the
+    // camera's place left out (their lifts included).
+    std::vector<SDL_FRect> namePlates;
 
     // Memories of the objects handled in the previous frame.
     std::unordered_map<std::uint16_t, AnimationMemory> animations;

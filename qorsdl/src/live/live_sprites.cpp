@@ -728,6 +728,7 @@ std::vector<MapView::SceneSprite> liveSprites(LiveScene& scene, std::vector<SDL_
     scene.flagIds.clear();
     scene.damageIds.clear();
     scene.markedRecords.clear();
+    scene.namePlates.clear();
     scene.anchors.clear();
     scene.hover = {};
     if (!scene.world || !scene.art)

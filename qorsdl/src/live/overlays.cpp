@@ -151,9 +151,26 @@ Rgb markerShade(Rgb c, bool dimmed) {
     return out;
 }
 
+float namePlateLift(SDL_FRect plate, const std::vector<SDL_FRect>& placed) {
+    const float start = plate.y;
+    // Plates in a crowd stack upwards; beyond this many steps the crowd is
+    // left to overlap rather than climb off the screen.
+    for (int step = 0; step < 16; ++step) {
+        const SDL_FRect* hit = nullptr;
+        for (const SDL_FRect& other : placed)
+            if (plate.x < other.x + other.w && other.x < plate.x + plate.w && plate.y < other.y + other.h &&
+                other.y < plate.y + plate.h)
+                hit = &other;
+        if (!hit)
+            break;
+        plate.y = hit->y - plate.h;
+    }
+    return start - plate.y;
+}
+
 void drawNamePlate(SDL_Renderer* renderer, const Camera& camera, Font* font, bool fontsOn, const NameLabel& label) {
     const int size = labelPixelSize(camera.zoom);
-    const float baseY = screenY(camera, label.y - 55);
+    const float baseY = screenY(camera, label.y - 55) - label.lift;
     const float side = std::round(1.25f * static_cast<float>(size));
     // Without a name the emblem stands over the thing itself.
     float emblemX = screenX(camera, label.x);
@@ -177,9 +194,24 @@ void drawNamePlate(SDL_Renderer* renderer, const Camera& camera, Font* font, boo
                    centre, side);
 }
 
-void pushNameLabel(LiveScene& scene, const NameLabel& label, std::vector<SceneSprite>& out) {
-    if (!(scene.font && scene.fontsOn) && !label.hasMarker)
+void pushNameLabel(LiveScene& scene, const NameLabel& given, std::vector<SceneSprite>& out) {
+    if (!(scene.font && scene.fontsOn) && !given.hasMarker)
         return;
+    NameLabel label = given;
+    if (scene.font && scene.fontsOn && !label.text.empty()) {
+        // The plate as drawn (text, shadow and emblem), placed clear of the
+        // plates before it: names over players close together each read.
+        const float zoom = scene.camera.zoom;
+        const int size = labelPixelSize(zoom);
+        const float width = scene.font->measure(label.text, size);
+        const float emblem = label.hasMarker ? std::round(1.25f * static_cast<float>(size)) + 3 : 0;
+        const float height = scene.font->lineHeight(size) + 1;
+        SDL_FRect plate{label.x * zoom - width / 2 - emblem, (label.y - 55) * zoom - scene.font->ascent(size),
+                        width + emblem + 2, height};
+        label.lift = namePlateLift(plate, scene.namePlates);
+        plate.y -= label.lift;
+        scene.namePlates.push_back(plate);
+    }
     auto s = overlaySprite(label.x, label.y);
     s.draw = [scene = &scene, label](SDL_Renderer* renderer, const Camera& camera) {
         drawNamePlate(renderer, camera, scene->font, scene->fontsOn, label);

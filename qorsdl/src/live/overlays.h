@@ -52,6 +52,9 @@ std::optional<NameLabel> playerLabel(const LiveScene& scene, std::uint16_t id, c
 void pushNameLabel(LiveScene& scene, const NameLabel& label, std::vector<SceneSprite>& out);
 // The label font's pixel size at a zoom.
 int labelPixelSize(float zoom);
+// How far a plate of rectangle `plate` must rise to overlap none of
+// `placed`: it steps above each plate it meets, a bounded number of times.
+float namePlateLift(SDL_FRect plate, const std::vector<SDL_FRect>& placed);
 // A marker colour as drawn: dimmed towards its grey.
 Rgb markerShade(Rgb colour, bool dimmed);
 // The name over a player in its colour, the pencil emblem left of it (or

@@ -86,13 +86,30 @@ std::string frameStatsText(const FrameStats& stats, const std::optional<Smoothin
     return std::string(line, n);
 }
 
-void drawFrameStatsLine(SDL_Renderer* renderer, Font& font, const std::string& text, int width, int height) {
+SDL_FPoint frameStatsCorner(int width, int height, const std::optional<SDL_FRect>& cornerWindow) {
+    const float s = hudScale(width, height);
+    const float right = static_cast<float>(width);
+    const SDL_FPoint corner{right, 0};
+    if (!cornerWindow || !(cornerWindow->w > 0) || !(cornerWindow->h > 0))
+        return corner;
+    // Only a window that reaches into the corner moves the line.
+    const SDL_FRect& w = *cornerWindow;
+    if (w.x + w.w < right - 6 * s || w.x >= right || w.y > 20 * s)
+        return corner;
+    if (w.x >= right / 3)
+        return {w.x, 0};
+    return {right, std::max(0.0f, w.y + w.h)};
+}
+
+void drawFrameStatsLine(SDL_Renderer* renderer, Font& font, const std::string& text, int width, int height,
+                        std::optional<SDL_FPoint> corner) {
     if (!renderer || text.empty())
         return;
     const float s = hudScale(width, height);
     const int size = static_cast<int>(std::lround(12.0f * s));
-    const float x = static_cast<float>(width) - font.measure(text, size) - 6 * s;
-    const float y = 4 * s;
+    const SDL_FPoint at = corner.value_or(SDL_FPoint{static_cast<float>(width), 0});
+    const float x = at.x - font.measure(text, size) - 6 * s;
+    const float y = at.y + 4 * s;
     font.draw(text, size, 0xFF080808u, x + s, y + s);
     font.draw(text, size, 0xFFFFFFFFu, x, y);
 }

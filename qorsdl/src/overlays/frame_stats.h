@@ -40,7 +40,14 @@ SmoothingFacts smoothingFacts(const Interpolator& smoothing, std::uint32_t lateU
 
 // The line's text, at most 111 characters; without a game the two numbers only.
 std::string frameStatsText(const FrameStats& stats, const std::optional<SmoothingFacts>& game);
-// Draws the text hugging the right edge with its near-black shadow.
-void drawFrameStatsLine(SDL_Renderer* renderer, Font& font, const std::string& text, int width, int height);
+// Where the line goes, as the point its text's top right corner hugs: the
+// output's top right corner, or, when a window stands in that corner (the
+// host's settings), left of the window, or under it when the window leaves
+// too little room at its left: the line covers none of its tabs.
+SDL_FPoint frameStatsCorner(int width, int height, const std::optional<SDL_FRect>& cornerWindow);
+// Draws the text hugging the output's top right corner, or `corner`, with
+// its near-black shadow.
+void drawFrameStatsLine(SDL_Renderer* renderer, Font& font, const std::string& text, int width, int height,
+                        std::optional<SDL_FPoint> corner = std::nullopt);
 
 } // namespace qorsdl

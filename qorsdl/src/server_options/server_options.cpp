@@ -227,6 +227,13 @@ bool ServerOptions::handleEvent(SDL_Window* window, const SDL_Event& event, int 
     return consumed;
 }
 
+std::optional<SDL_FRect> ServerOptions::screenRect(int outputWidth, int outputHeight) const {
+    if (!mainWindow)
+        return std::nullopt;
+    const gui::Painter painter = windows.painter(nullptr, outputWidth, outputHeight);
+    return painter.toScreen(mainWindow->x, mainWindow->y, mainWindow->width, mainWindow->height);
+}
+
 void ServerOptions::draw(SDL_Renderer* renderer, int outputWidth, int outputHeight) {
     if (mainWindow)
         windows.draw(renderer, outputWidth, outputHeight);

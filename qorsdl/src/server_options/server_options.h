@@ -123,6 +123,9 @@ public:
 
     // ---- The object, the main window and starting the game ----
     bool isOpen() const { return mainWindow != nullptr; }
+    // Where the open window stands on an output of that size; none while
+    // closed.
+    std::optional<SDL_FRect> screenRect(int outputWidth, int outputHeight) const;
     // Reading "servopts.wnd" fails with its error; the options stay closed.
     void open();
     void close();

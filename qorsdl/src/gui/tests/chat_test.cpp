@@ -134,5 +134,41 @@ TEST_F(ChatTest, LinesKeepTheNewestThreeForFiveSeconds) {
     EXPECT_TRUE(drawnAt(lines, 1000));
 }
 
+// Lines under the message of the day wait for it to close: one said before
+// it keeps the time it had left, one said while it was open gets its five
+// seconds from the close.
+TEST_F(ChatTest, LinesUnderACoverWaitForItToGo) {
+    const SDL_FRect view{0, 0, 640, 480};
+    const auto drawnAt = [&](const ChatLines& which, std::int32_t now) {
+        target.clear();
+        which.draw(target.renderer, font.get(), 640, view, now, 1);
+        const auto pixels = target.pixels(0, 0, 640, 480);
+        return std::any_of(pixels.begin(), pixels.end(), [](std::uint8_t b) { return b != 0; });
+    };
+    ChatLines before;
+    before.add("welcome", 1000);
+    before.setCovered(true, 1100); // 50 frames left
+    EXPECT_TRUE(drawnAt(before, 2000));
+    before.setCovered(false, 3000);
+    EXPECT_TRUE(drawnAt(before, 3050));
+    EXPECT_FALSE(drawnAt(before, 3051));
+
+    ChatLines during;
+    during.setCovered(true, 1000);
+    during.add("say ?difficulty", 1200);
+    EXPECT_TRUE(drawnAt(during, 5000));
+    during.setCovered(false, 6000);
+    during.setCovered(false, 6100); // no change: nothing moves again
+    EXPECT_TRUE(drawnAt(during, 6150));
+    EXPECT_FALSE(drawnAt(during, 6151));
+
+    // A line long gone before the cover stays gone.
+    ChatLines gone;
+    gone.add("old", 100);
+    gone.setCovered(true, 1000);
+    gone.setCovered(false, 2000);
+    EXPECT_FALSE(drawnAt(gone, 2000));
+}
+
 } // namespace
 } // namespace qorsdl

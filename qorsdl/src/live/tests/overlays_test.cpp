@@ -303,6 +303,88 @@ TEST(OverlayPainters, LabelsInTheirColourWithAMarker) {
     EXPECT_GT(count({0, 0, 255}, 0, 320, 0, 240), 0);
 }
 
+// A plate rises above every plate it would cover, and only as far as it
+// must; plates side by side stay where they are.
+TEST(OverlayPainters, NamePlatesStepAboveThePlatesTheyWouldCover) {
+    const SDL_FRect first{0, 100, 60, 14};
+    const struct {
+        SDL_FRect plate;
+        std::vector<SDL_FRect> placed;
+        float lift;
+    } cases[] = {
+        {{0, 100, 60, 14}, {}, 0},
+        {{0, 100, 60, 14}, {first}, 14},
+        {{20, 105, 60, 14}, {first}, 19},
+        {{60, 100, 60, 14}, {first}, 0},                   // touching edges do not overlap
+        {{0, 114, 60, 14}, {first}, 0},                    // just below
+        {{10, 100, 40, 14}, {first, {0, 86, 60, 14}}, 28}, // a stack of two
+    };
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(namePlateLift(c.plate, c.placed), c.lift) << c.plate.x << "," << c.plate.y;
+    // A crowd stops climbing after a bounded number of steps.
+    std::vector<SDL_FRect> crowd;
+    for (int i = 0; i < 100; ++i)
+        crowd.push_back({0, 100 - 14.0f * static_cast<float>(i), 60, 14});
+    EXPECT_LE(namePlateLift(first, crowd), 16 * 14.0f);
+}
+
+// Two players standing together: both names are drawn, one above the other,
+// on rows of their own.
+TEST(OverlayPainters, NamesOfPlayersTogetherDoNotOverlap) {
+    LiveFixture f;
+    auto font = Font::load(f.target.renderer, f.folder.path());
+    ASSERT_TRUE(font);
+    f.scene.font = font.get();
+    f.scene.fontsOn = true;
+    f.scene.camera = {0, 0, 1, 320, 240};
+    std::vector<SceneSprite> sprites;
+    NameLabel a;
+    a.x = 0;
+    a.y = 80;
+    a.text = "Bot One";
+    a.colour = {255, 0, 0, 255};
+    NameLabel b = a;
+    b.x = 6;
+    b.y = 82;
+    b.text = "Bot Two";
+    b.colour = {0, 0, 255, 255};
+    pushNameLabel(f.scene, a, sprites);
+    pushNameLabel(f.scene, b, sprites);
+    ASSERT_EQ(f.scene.namePlates.size(), 2u);
+    const SDL_FRect& p = f.scene.namePlates[0];
+    const SDL_FRect& q = f.scene.namePlates[1];
+    EXPECT_TRUE(q.y + q.h <= p.y || p.y + p.h <= q.y) << p.y << " " << q.y;
+
+    SDL_SetRenderDrawColor(f.target.renderer, 50, 50, 50, 255);
+    SDL_RenderClear(f.target.renderer);
+    for (const SceneSprite& s : sprites)
+        s.draw(f.target.renderer, f.scene.camera);
+    SDL_FlushRenderer(f.target.renderer);
+    auto rowsOf = [&](Rgb c) {
+        int low = 1000, high = -1;
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 320; ++x) {
+                const auto* px =
+                    static_cast<const std::uint8_t*>(f.target.surface->pixels) + y * f.target.surface->pitch + x * 4;
+                if (px[0] == c[0] && px[1] == c[1] && px[2] == c[2]) {
+                    low = std::min(low, y);
+                    high = std::max(high, y);
+                }
+            }
+        return std::pair{low, high};
+    };
+    const auto red = rowsOf({255, 0, 0}), blue = rowsOf({0, 0, 255});
+    ASSERT_LE(red.first, red.second);
+    ASSERT_LE(blue.first, blue.second);
+    EXPECT_TRUE(blue.second < red.first || red.second < blue.first)
+        << "red " << red.first << "-" << red.second << ", blue " << blue.first << "-" << blue.second;
+    // A new frame lays the plates out afresh.
+    std::vector<SDL_FPoint> placeholders;
+    std::vector<HealthBar> bars;
+    liveSprites(f.scene, placeholders, bars);
+    EXPECT_TRUE(f.scene.namePlates.empty());
+}
+
 } // namespace
 } // namespace qorsdl
 

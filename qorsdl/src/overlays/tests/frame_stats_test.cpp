@@ -61,3 +61,32 @@ TEST(FrameStats, TextsOfTheMenusAndOfGames) {
 
 } // namespace
 } // namespace qorsdl
+
+namespace qorsdl {
+namespace {
+
+// The line keeps the top right corner unless a window stands there: then it
+// ends at the window's left edge, or, when the window leaves too little room
+// at its left, starts under it.
+TEST(FrameStats, TheLineMakesWayForAWindowInTheCorner) {
+    const struct {
+        std::optional<SDL_FRect> window;
+        SDL_FPoint corner;
+    } cases[] = {
+        {std::nullopt, {1280, 0}},
+        {SDL_FRect{1000, 0, 280, 733}, {1000, 0}},   // the host's settings at 1280 x 800
+        {SDL_FRect{1000, 0, 276, 733}, {1000, 0}},   // a few pixels short of the edge still counts
+        {SDL_FRect{200, 200, 400, 300}, {1280, 0}},  // a window in the middle leaves it be
+        {SDL_FRect{900, 300, 380, 300}, {1280, 0}},  // at the right but well below the line
+        {SDL_FRect{100, 0, 1180, 200}, {1280, 200}}, // nearly the whole width: under it
+        {SDL_FRect{1000, 0, 0, 733}, {1280, 0}},     // an empty rectangle is no window
+    };
+    for (const auto& c : cases) {
+        const SDL_FPoint at = frameStatsCorner(1280, 800, c.window);
+        EXPECT_FLOAT_EQ(at.x, c.corner.x) << (c.window ? c.window->x : -1);
+        EXPECT_FLOAT_EQ(at.y, c.corner.y) << (c.window ? c.window->x : -1);
+    }
+}
+
+} // namespace
+} // namespace qorsdl

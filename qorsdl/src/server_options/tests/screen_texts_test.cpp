@@ -4,15 +4,23 @@
 
 #include "qorsdl/src/server_options/tests/server_options_fixture.h"
 
+#include "qorsdl/src/draw/font.h"
+#include "qorsdl/src/draw/tests/software_target.h"
+#include "qorsdl/src/gui/painter.h"
 #include "qorsdl/src/gui/window_file.h"
 
 #include "qor/strings/text_conversion.h"
 #include "testdata/fixture_texts.h"
+#include "testdata/gui/server_options_windows.h"
+#include "testdata/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
 #include <set>
 
 namespace qorsdl {
@@ -127,6 +135,46 @@ TEST(ServerOptionsTexts, NoPageShowsAKeyForItsText) {
             EXPECT_EQ(t.find("%d"), std::string::npos) << t;
         }
     }
+}
+
+// The labels of the fixture's settings window fit where they are drawn: a
+// check box's inside its box right of the tick (a narrow box wraps it a
+// letter a line), an entry's left of its field; and every check box and
+// limit says what it is.
+TEST(ServerOptionsTexts, EveryLabelFitsItsControl) {
+    qor::testdata::TempFolder folder;
+    test::SoftwareTarget target(640, 480);
+    std::unique_ptr<Font> font = Font::load(target.renderer, folder.path());
+    ASSERT_TRUE(font);
+    gui::Resources resources;
+    resources.font = font.get();
+    const gui::Painter painter(target.renderer, &resources, 1.0f, 0.0f, 0.0f);
+    std::map<std::string, std::string> table;
+    for (const auto& [key, text] : qor::testdata::fixtureTexts())
+        table[lower(key)] = text;
+    int checked = 0;
+    std::function<void(const gui::WindowDesc&)> walk = [&](const gui::WindowDesc& d) {
+        for (const gui::WindowDesc& c : d.children)
+            walk(c);
+        const bool box = d.type == gui::kCheckBox;
+        const bool limit = d.id == 10134 || d.id == 10135;
+        if (!box && !limit)
+            return;
+        ++checked;
+        ASSERT_FALSE(d.text.empty()) << d.id << " has no label";
+        const auto text = table.find(lower(d.text));
+        ASSERT_NE(text, table.end()) << d.text;
+        const int width = painter.textWidth(text->second, true); // the wider of the two fonts
+        if (box) {
+            EXPECT_LE(20 + width, d.width) << d.id << " " << text->second;
+        } else {
+            const auto* data = std::get_if<gui::EntryFieldData>(&d.data);
+            ASSERT_TRUE(data);
+            EXPECT_LE(2 + width + 4, d.width - data->second) << d.id << " " << text->second;
+        }
+    };
+    walk(qor::testdata::serverOptionsWindow());
+    EXPECT_EQ(checked, 6); // chat, the two limits and the three team switches
 }
 
 } // namespace
