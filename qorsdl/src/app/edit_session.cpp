@@ -248,12 +248,13 @@ void checkEditSession(App& app) {
             app.editing.mapEditor->setAlwaysEditors(names);
     }
     // A joiner started for the session's editor has it open from the game's
-    // start, as the host has its own: the session greets it once the game
-    // is in, and meanwhile the game's own view, which nobody is to look at,
-    // isn't drawn (its first frame of a large map costs as much as the
-    // download).
+    // start, once its host is known to be one of this system's (a stock host
+    // holds no session), as the host has its own: the session greets it once
+    // the game is in, and meanwhile the game's own view, which nobody is to
+    // look at, isn't drawn (its first frame of a large map costs as much as
+    // the download).
     if (app.process.options.sessionEditor && !app.editing.sessionHosted && app.game.session &&
-        app.editing.sessionClient && !app.editing.mapEditor)
+        app.game.session->client.extendedHost && app.editing.sessionClient && !app.editing.mapEditor)
         openSessionEditor(app);
     if (!connected(app.editing))
         return;
