@@ -247,14 +247,15 @@ void checkEditSession(App& app) {
         if (changed && app.editing.mapEditor)
             app.editing.mapEditor->setAlwaysEditors(names);
     }
-    // A joiner started for the session's editor has it open from the game's
-    // start, once its host is known to be one of this system's (a stock host
-    // holds no session), as the host has its own: the session greets it once
-    // the game is in, and meanwhile the game's own view, which nobody is to
-    // look at, isn't drawn (its first frame of a large map costs as much as
-    // the download).
+    // A joiner started for the session's editor has it open as soon as its
+    // game is in, as the host has its own open from the start, not once the
+    // session greets it: the game's own view of a large map, which nobody is
+    // to look at, costs as much to draw as the download took. Only a host of
+    // this system holds a session; opening sooner would hold up the game's
+    // join and download on this thread.
     if (app.process.options.sessionEditor && !app.editing.sessionHosted && app.game.session &&
-        app.game.session->client.extendedHost && app.editing.sessionClient && !app.editing.mapEditor)
+        app.game.session->client.extendedHost && app.game.session->client.state == qor::client::ClientState::InGame &&
+        app.editing.sessionClient && !app.editing.mapEditor)
         openSessionEditor(app);
     if (!connected(app.editing))
         return;

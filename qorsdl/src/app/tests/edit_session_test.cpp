@@ -386,7 +386,7 @@ TEST(Qorcore, MembersThatLeaveOrQuitAreLetGoAtOnce) {
 
 // A joiner sent to the session's editor with a screenshot is shot in the
 // editor once it is in step with the session, not in the game before it.
-// The editor is open from the game's start, before the session greets it:
+// The editor is open once the game is in, before the session greets it:
 // the game's own view, which nobody is to see, is not drawn meanwhile.
 TEST(Qorcore, AJoinersSessionEditorShotWaitsForTheSessionsMap) {
     HostedEstate s;
