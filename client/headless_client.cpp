@@ -248,6 +248,12 @@ void HeadlessClient::step(std::uint32_t t) {
     }
     if (extendedHost && state == ClientState::InGame && now - lastInputTime > 7)
         pumpInput();
+    // The tick's keep-alive, sent now rather than at the next tick: its
+    // datagram acknowledges the map packets this pump took.
+    if (extendedHost && state == ClientState::Downloading && download.active && download.nextChunk != downloadAckedAt) {
+        downloadAckedAt = download.nextChunk;
+        send({0xBE});
+    }
     ctick();
 }
 

@@ -148,6 +148,10 @@ public:
     std::uint8_t lastCode = 64, lastMoving = 0;
     std::uint32_t lastInputTime = 0, lastSendTime = 0;
     bool sentSinceTick = false;
+    // The map download packet expected when the last prompt acknowledgement
+    // went: a host of this system paces a fast download by the
+    // acknowledgements, so each pump that took packets answers at once.
+    std::uint16_t downloadAckedAt = 0;
     std::uint32_t now = 0;
     std::vector<ClientEvent> events;
     std::function<void(bool outgoing, std::span<const std::uint8_t>)> messageTap;

@@ -60,11 +60,11 @@ Bytes start(std::uint32_t size) {
     return m;
 }
 
-std::vector<Bytes> packets(const Bytes& download) {
+std::vector<Bytes> packets(const Bytes& download, std::size_t size = 512) {
     std::vector<Bytes> out;
     std::uint16_t chunk = 1;
-    for (std::size_t at = 0; at < download.size(); at += 512, ++chunk) {
-        const std::size_t n = std::min<std::size_t>(512, download.size() - at);
+    for (std::size_t at = 0; at < download.size(); at += size, ++chunk) {
+        const std::size_t n = std::min<std::size_t>(size, download.size() - at);
         Bytes m{0xB9,
                 0,
                 static_cast<std::uint8_t>(chunk),
@@ -132,6 +132,34 @@ TEST(MapDownload, SavesBothFormsAndTheNextClientLoadsFromTheCache) {
     EXPECT_EQ(second.sentCount({0xB6}), 0u);
     EXPECT_EQ(second.sentCount({0xC0}), 1u);
     EXPECT_EQ(second.client.mapPath, cache / "Harbor" / "Harbor.map");
+}
+
+// A host of this system paces a fast download by its acknowledgements: a
+// pump that took map packets answers at once (a keep-alive, whose datagram
+// carries the acknowledgement) instead of at the next 33 ms tick; a pump that
+// took none, or a stock host, waits for the tick as before.
+TEST(MapDownload, PacketsFromAHostOfThisSystemAreAcknowledgedAtOnce) {
+    const Bytes download = downloadOf(mapFile(0xC0FFEE));
+    const std::vector<Bytes> all = packets(download, 16);
+    ASSERT_GE(all.size(), 3u);
+    for (const bool extended : {true, false}) {
+        const qor::testdata::TempFolder cache;
+        Client c({}, cache.path());
+        c.client.extendedHost = extended;
+        c.feed(useMap("Harbor.map", 0xC0FFEE));
+        c.feed(start(static_cast<std::uint32_t>(download.size())));
+        c.client.step(1000); // the tick, due at once
+        const std::size_t afterTick = c.sentCount({0xBE});
+        c.feed(all[0]);
+        c.feed(all[1]);
+        c.client.step(1005);
+        EXPECT_EQ(c.sentCount({0xBE}), afterTick + (extended ? 1u : 0u)) << extended;
+        c.client.step(1010);
+        EXPECT_EQ(c.sentCount({0xBE}), afterTick + (extended ? 1u : 0u)) << extended;
+        c.feed(all[2]);
+        c.client.step(1015);
+        EXPECT_EQ(c.sentCount({0xBE}), afterTick + (extended ? 2u : 0u)) << extended;
+    }
 }
 
 TEST(MapDownload, ADownloadWithAnotherCrcWritesNothing) {

@@ -19,8 +19,10 @@
 #include "qor/map/waypoints.h"
 #include "qor/map/xfer_registry.h"
 
+#include <algorithm>
 #include <array>
 #include <unordered_map>
+#include <vector>
 
 namespace qor::mapedit {
 
@@ -55,16 +57,16 @@ void readFloor(MapDocument& doc, std::span<const std::uint8_t> bytes) {
     map::FloorMap m = map::readFloorMap(bytes);
     doc.floorMapVersion = m.version;
     doc.floorMapBounds = boundsOf(m);
-    std::unordered_map<PairKey, std::size_t> counts;
+    // Entries per pair, counted only as far as 2 (more than one is all that
+    // matters), one byte for every key a pair can have.
+    std::vector<std::uint8_t> counts(std::size_t{1} << 16, 0);
     doc.floorOrder.reserve(m.pairs.size());
     for (const map::TilePair& e : m.pairs) {
         const PairKey key = pairKey(e.x, e.y);
         doc.floorOrder.push_back(key);
-        std::size_t& n = counts[key];
-        ++n;
+        std::uint8_t& n = counts[key];
         // An entry without tiles is kept as stored even when it is alone.
-        if (!e.first && !e.second)
-            n = std::max<std::size_t>(n, 2);
+        n = !e.first && !e.second ? 2 : static_cast<std::uint8_t>(std::min(n + 1, 2));
     }
     for (map::TilePair& e : m.pairs) {
         const PairKey key = pairKey(e.x, e.y);

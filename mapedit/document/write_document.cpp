@@ -103,11 +103,18 @@ std::optional<Bounds> cellBounds(std::span<const map::TilePair> list) {
 }
 
 std::optional<Bounds> wallBounds(const MapDocument& doc) {
-    return cellBounds(wallList(doc));
-}
-
-std::optional<Bounds> floorBounds(const MapDocument& doc) {
-    return cellBounds(floorList(doc));
+    // The written list holds every wall once, in another order: its bounds
+    // are the walls' own, without the copy.
+    if (doc.walls.empty())
+        return std::nullopt;
+    std::uint32_t minX = 255, minY = 255, maxX = 0, maxY = 0;
+    for (const auto& [cell, wall] : doc.walls) {
+        minX = std::min<std::uint32_t>(minX, wall.x);
+        minY = std::min<std::uint32_t>(minY, wall.y);
+        maxX = std::max<std::uint32_t>(maxX, wall.x);
+        maxY = std::max<std::uint32_t>(maxY, wall.y);
+    }
+    return Bounds{minX, minY, maxX - minX + 1, maxY - minY + 1};
 }
 
 std::vector<map::Wall> wallList(const MapDocument& doc) {
@@ -125,8 +132,14 @@ std::vector<map::Wall> wallList(const MapDocument& doc) {
     return out;
 }
 
-std::vector<map::TilePair> floorList(const MapDocument& doc) {
-    std::vector<map::TilePair> out;
+namespace {
+
+// The floor's entries in the order they are written: the read order first,
+// a kept pair's stored entries while its cell is as read, then every other
+// cell with tiles, row by row. `take` gets each entry's position and either
+// the stored entry or, for null, the cell's own merged one.
+template <class Take>
+void walkFloorEntries(const MapDocument& doc, Take&& take) {
     std::vector<bool> written(TileGrid::cellCount, false);
     std::unordered_map<PairKey, std::size_t> used; // stored entries taken per kept pair
     auto index = [](PairKey key) { return std::size_t{pairRow(key)} * TileGrid::side + pairColumn(key); };
@@ -137,23 +150,52 @@ std::vector<map::TilePair> floorList(const MapDocument& doc) {
         auto kept = doc.keptPairs.find(key);
         if (kept != doc.keptPairs.end() && now.odd == kept->second.odd && now.even == kept->second.even) {
             std::size_t& n = used[key];
-            if (n < kept->second.entries.size())
-                out.push_back(kept->second.entries[n++]);
+            if (n < kept->second.entries.size()) {
+                const map::TilePair& stored = kept->second.entries[n++];
+                take(stored.x, stored.y, &stored);
+            }
             written[index(key)] = true;
             continue;
         }
         if (written[index(key)] || (!now.odd && !now.even))
             continue;
-        out.push_back(mergedEntry(doc, key));
+        take(pairColumn(key), pairRow(key), nullptr);
         written[index(key)] = true;
     }
     for (std::uint8_t row = 0; row < TileGrid::side; ++row)
         for (std::uint8_t column = 0; column < TileGrid::side; ++column) {
             const std::size_t i = std::size_t{row} * TileGrid::side + column;
             if (!written[i] && (doc.tiles[i].odd || doc.tiles[i].even))
-                out.push_back(mergedEntry(doc, pairKey(column, row)));
+                take(column, row, nullptr);
         }
+}
+
+} // namespace
+
+std::vector<map::TilePair> floorList(const MapDocument& doc) {
+    std::vector<map::TilePair> out;
+    out.reserve(doc.floorOrder.size());
+    walkFloorEntries(doc, [&](std::uint32_t x, std::uint32_t y, const map::TilePair* stored) {
+        out.push_back(stored ? *stored
+                             : mergedEntry(doc, pairKey(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y))));
+    });
     return out;
+}
+
+std::optional<Bounds> floorBounds(const MapDocument& doc) {
+    // The list's bounds without copying its tiles: opening a map asks for them.
+    bool any = false;
+    std::uint32_t minX = 255, minY = 255, maxX = 0, maxY = 0;
+    walkFloorEntries(doc, [&](std::uint32_t x, std::uint32_t y, const map::TilePair*) {
+        any = true;
+        minX = std::min(minX, x);
+        minY = std::min(minY, y);
+        maxX = std::max(maxX, x);
+        maxY = std::max(maxY, y);
+    });
+    if (!any)
+        return std::nullopt;
+    return Bounds{minX, minY, maxX - minX + 1, maxY - minY + 1};
 }
 
 map::MapFile writeSections(const MapDocument& doc, const things::ThingDb& things) {

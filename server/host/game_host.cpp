@@ -259,6 +259,7 @@ void GameHost::frame(std::uint32_t nowMs) {
     // While the game-over wait runs, new connections are turned away.
     transport.closed = (world().flags & world_flag::Intermission) != 0 && !(mapVote.active && mapVote.kind == 0);
     refreshServerInfo();
+    serveFastDownloads();
     const auto since = sim_.profiling ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
     transport.tick(static_cast<std::int32_t>(nowMs));
     if (sim_.profiling)
@@ -311,6 +312,8 @@ void GameHost::onWorldFrame() {
     // the winner among it, which would otherwise wait for the next map.
     const bool endOfMatchVote = mapVote.active && mapVote.kind == 0;
     const bool waitBegins = !sim_.intermissionArmed;
+    // A frame that serves no downloads leaves nothing for the calls after it.
+    fastBudgetLeft = 0;
     if (!(w.flags & world_flag::Intermission) || endOfMatchVote || waitBegins) {
         mapDownloadTick((w.frame & 1) == 0);
         xfers_.tick(w.frame);

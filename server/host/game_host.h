@@ -488,6 +488,9 @@ public:
     bool loadMapPackage();
     void republishMap();
     void mapDownloadTick(bool evenFrame);
+    // Between world frames: the fast downloads whose window acknowledgements
+    // opened again, within what the last world frame left of its budget.
+    void serveFastDownloads();
     void forgetMapDownload(std::uint8_t peer);
     void mapReceived(std::uint8_t peer);
     std::filesystem::path mapsFolder() const;
@@ -723,6 +726,9 @@ public:
     std::uint32_t fastDownloads = 0;
     std::map<std::uint8_t, std::uint8_t> fastGrants;
     std::uint8_t lastFastPeer = 0;
+    // Fast download packets the current world frame may still send (its
+    // shared budget, spent by the frame and by the calls until the next).
+    int fastBudgetLeft = 0;
 
     // Character saves per client slot: sent and not yet answered; to drop
     // once answered.

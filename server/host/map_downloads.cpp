@@ -3,7 +3,10 @@
 // packet every other frame with at most three map packets unacknowledged;
 // clients of this system above version level 3 get 1018-byte packets
 // under a congestion window grown by the channel's acknowledgements, as
-// many a frame as the window has room for.
+// many a frame as the window has room for. Between world frames the
+// acknowledgements that came in open the window again for what is left of
+// the frame's budget: the window, not the world's 30 frames a second, paces
+// a fast download.
 
 #include "server/host/game_host.h"
 
@@ -262,6 +265,7 @@ void GameHost::sendMapPacket(std::uint8_t peer, MapSendState& record) {
 }
 
 void GameHost::mapDownloadTick(bool evenFrame) {
+    fastBudgetLeft = 0;
     if (downloadsSending == 0)
         return;
     if (evenFrame) {
@@ -283,9 +287,14 @@ void GameHost::mapDownloadTick(bool evenFrame) {
             sendMapPacket(peer, record);
         }
     }
-    if (fastDownloads == 0 || mapDownloads.empty())
+    fastBudgetLeft = kFastFrameBudget;
+    serveFastDownloads();
+}
+
+void GameHost::serveFastDownloads() {
+    if (fastDownloads == 0 || mapDownloads.empty() || fastBudgetLeft <= 0)
         return;
-    int budget = kFastFrameBudget;
+    int& budget = fastBudgetLeft;
     auto it = mapDownloads.upper_bound(lastFastPeer);
     for (std::size_t visited = 0; visited < mapDownloads.size() && budget > 0; ++visited, ++it) {
         if (it == mapDownloads.end())

@@ -247,6 +247,16 @@ void checkEditSession(App& app) {
         if (changed && app.editing.mapEditor)
             app.editing.mapEditor->setAlwaysEditors(names);
     }
+    // A joiner started for the session's editor has it open as soon as its
+    // game is in, as the host has its own open from the start, not once the
+    // session greets it: the game's own view of a large map, which nobody is
+    // to look at, costs as much to draw as the download took. Only a host of
+    // this system holds a session; opening sooner would hold up the game's
+    // join and download on this thread.
+    if (app.process.options.sessionEditor && !app.editing.sessionHosted && app.game.session &&
+        app.game.session->client.extendedHost && app.game.session->client.state == qor::client::ClientState::InGame &&
+        app.editing.sessionClient && !app.editing.mapEditor)
+        openSessionEditor(app);
     if (!connected(app.editing))
         return;
     qor::mapedit::SessionClient& session = *app.editing.sessionClient;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <random>
 
 namespace qor::server::test {
@@ -167,6 +168,35 @@ TEST_F(MapDownloadTest, AFastDownloadFillsItsWindowEveryFrame) {
     // The first frame's start message takes one place of the 8.
     EXPECT_EQ(perFrame, (std::vector<std::size_t>{7, 15, 20, 17}));
     EXPECT_EQ(received(c), package);
+}
+
+// A client that acknowledges every few milliseconds is not held to one
+// window a world frame: the acknowledgements that come in between frames
+// open the window again, within the frame's shared budget of 64 packets and
+// never more than the window's 20 unacknowledged.
+TEST_F(MapDownloadTest, AcknowledgementsBetweenWorldFramesKeepAFastDownloadGoing) {
+    const Bytes package = pattern(200000, 13);
+    writePackage(package);
+    start(options());
+    TestClient& c = joinSystem(u"Quick", 5);
+    host->startMapDownload(peerOf(c));
+    std::map<std::uint64_t, std::size_t> perWorldFrame;
+    std::size_t mostWaiting = 0;
+    for (int i = 0; i < 2000 && host->downloadsSending > 0; ++i) {
+        const std::size_t before = c.count(0xB9);
+        turn(2);
+        perWorldFrame[host->world().frame] += c.count(0xB9) - before;
+        if (const auto* p = host->transport.peer(peerOf(c)))
+            mostWaiting = std::max(mostWaiting, p->channel.packets.size());
+    }
+    turns(5);
+    EXPECT_EQ(received(c), package);
+    // 197 packets, at most 64 a world frame: the frame it started in and
+    // three or four after, where one window a frame took ten.
+    EXPECT_LE(perWorldFrame.size(), 5u);
+    for (const auto& [frame, n] : perWorldFrame)
+        EXPECT_LE(n, 64u) << "world frame " << frame;
+    EXPECT_LE(mostWaiting, 20u);
 }
 
 TEST_F(MapDownloadTest, ALevelThreeClientIsSlow) {

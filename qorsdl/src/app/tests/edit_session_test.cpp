@@ -386,6 +386,8 @@ TEST(Qorcore, MembersThatLeaveOrQuitAreLetGoAtOnce) {
 
 // A joiner sent to the session's editor with a screenshot is shot in the
 // editor once it is in step with the session, not in the game before it.
+// The editor is open once the game is in, before the session greets it:
+// the game's own view, which nobody is to see, is not drawn meanwhile.
 TEST(Qorcore, AJoinersSessionEditorShotWaitsForTheSessionsMap) {
     HostedEstate s;
     const std::string address = s.start();
@@ -407,6 +409,11 @@ TEST(Qorcore, AJoinersSessionEditorShotWaitsForTheSessionsMap) {
     ASSERT_NE(saved, std::string::npos) << text;
     EXPECT_LT(inStep, saved) << text;
     EXPECT_TRUE(std::filesystem::exists(shot));
+    const std::size_t opened = text.find("map editor: open");
+    const std::size_t greeted = text.find("edit session: joined");
+    ASSERT_NE(greeted, std::string::npos) << text;
+    EXPECT_LT(opened, greeted) << text;
+    EXPECT_EQ(test::countLines(text, "map editor: open"), 1u) << text;
 }
 
 // Where closing the session's editor leads: a joiner's editor closes back to
