@@ -27,6 +27,10 @@ struct KeyProof {
     bool present = false;
 };
 
+// The host's feature bit that says it handles the edit session's game
+// message: its game is a live edit session.
+inline constexpr std::uint32_t kHostHoldsEditSession = 0x08;
+
 struct ServerExtension {
     std::uint16_t version = 1; // the lowest version to write
     std::uint8_t rateMultiplier = 1;

@@ -250,12 +250,14 @@ void checkEditSession(App& app) {
     // A joiner started for the session's editor has it open as soon as its
     // game is in, as the host has its own open from the start, not once the
     // session greets it: the game's own view of a large map, which nobody is
-    // to look at, costs as much to draw as the download took. Only a host of
-    // this system holds a session; opening sooner would hold up the game's
-    // join and download on this thread.
-    if (app.process.options.sessionEditor && !app.editing.sessionHosted && app.game.session &&
-        app.game.session->client.extendedHost && app.game.session->client.state == qor::client::ClientState::InGame &&
-        app.editing.sessionClient && !app.editing.mapEditor)
+    // to look at, costs as much to draw as the download took. Only a host
+    // whose block says it holds a live edit session has one to greet it (any
+    // other game is played as it is); opening sooner would hold up the
+    // game's join and download on this thread.
+    const auto* game = app.game.session.get();
+    if (app.process.options.sessionEditor && !app.editing.sessionHosted && game && game->server &&
+        (game->server->hostFeatures & qor::net::kHostHoldsEditSession) != 0 &&
+        game->client.state == qor::client::ClientState::InGame && app.editing.sessionClient && !app.editing.mapEditor)
         openSessionEditor(app);
     if (!connected(app.editing))
         return;

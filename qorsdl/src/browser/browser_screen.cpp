@@ -294,7 +294,7 @@ void BrowserScreen::drawTable(SDL_Renderer* renderer, int s, float tx, float tw)
         const bool updateNeeded = row.extension && row.extension->minLevel > kOwnLevel;
         const std::uint32_t colour = row.extension ? kLightBlue : kGold;
         if (row.extension) {
-            if (row.extension->hostFeatures & 0x08) {
+            if (row.extension->hostFeatures & qor::net::kHostHoldsEditSession) {
                 drawPencilIcon(renderer, {242, 199, 77}, 255, {tx - K / 2 - 2, middle}, K);
             } else {
                 const float d = std::round(L * 0.22f);
