@@ -79,8 +79,11 @@ void MapView::renderFloorSquares(SDL_Renderer* renderer, const Camera& camera, S
         const std::int64_t first = floorDiv(corner, side), last = floorDiv(corner + size - 1, side);
         return std::pair{first, static_cast<int>(last - first + 1)};
     };
-    const auto [firstColumn, columns] = inView(at.x, camera.width);
-    const auto [firstRow, rows] = inView(at.y, camera.height);
+    // Plain names, not a structured binding: the lambdas below capture them.
+    const auto columnsInView = inView(at.x, camera.width);
+    const auto rowsInView = inView(at.y, camera.height);
+    const std::int64_t firstColumn = columnsInView.first, firstRow = rowsInView.first;
+    const int columns = columnsInView.second, rows = rowsInView.second;
     // The squares in view a span [u0, u1] of lattice pixels touches, along
     // one axis: from the first to the last, counted from the first in view.
     const auto spanOf = [side](double u0, double u1, std::int64_t first, int count) {
