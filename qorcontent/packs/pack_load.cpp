@@ -151,6 +151,16 @@ std::vector<std::string> PackEditor::load(const fs::path& packFolder, std::strin
                     } else {
                         edit.key = entry.key;
                         edit.value = entry.value;
+                        // A key the file ends after has no value; written
+                        // back as it stands, the next line's first word
+                        // would be read as its value, and that record lost.
+                        if ((tableKind == qor::content::TableKind::Monster ||
+                             tableKind == qor::content::TableKind::SoundSet) &&
+                            entry.value.find_first_not_of(" \t\r\n") == std::string::npos) {
+                            messages.push_back(
+                                fmt::format("{}: {}: {} has no value: left out", fileName, record.name, entry.key));
+                            continue;
+                        }
                     }
                     std::erase_if(tableEdits, [&](const TableEdit& e) {
                         return e.table == edit.table && e.qualifier == edit.qualifier && e.record == edit.record &&

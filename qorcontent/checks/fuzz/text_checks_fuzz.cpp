@@ -50,6 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool refused = facts == 0 && check.problems.size() == 1;
     switch (kind) {
         case TextKind::ruleSet:
+            // A rules file that is a command file (console lines) is
+            // checked as one: what it is read as, and its commands.
+            if (facts != 6 && !(facts == 2 && check.facts[0].first == "read as"))
+                std::abort();
+            break;
         case TextKind::mapCycle:
             if (facts != 6)
                 std::abort();
