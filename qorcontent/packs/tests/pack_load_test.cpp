@@ -227,6 +227,24 @@ TEST(PackLoad, AValueThatStartsLikeACommentKeepsTheEditAfterIt) {
     EXPECT_EQ(e.tableEdits, expected);
 }
 
+TEST(PackLoad, AKeyTheFileEndsOnWithoutAValueIsLeftOutAndTheRecordsBeforeItKept) {
+    // Written back as "SPEED " before the next record, the key would take
+    // that record's name for its value and the record's edits would go.
+    pack_test::OpenedGame g;
+    PackEditor& e = g.editor;
+    const qor::testdata::TempFolder pack("qor-pack-load");
+    pack.write("monster.patch", "Ogre\n    HEALTH 35\nEND\nBat\n    ARENA -HEALTH -\nEND\nOgre\n    SPEED");
+    const std::vector<std::string> messages = e.load(pack.path(), "p");
+    EXPECT_EQ(messages, std::vector<std::string>{"monster.patch: Ogre: SPEED has no value: left out"});
+    const std::vector<TableEdit> expected = {{1, "", "Ogre", "HEALTH", 0, "35"},
+                                             {1, "", "Bat", "HEALTH", 2, std::nullopt}};
+    ASSERT_EQ(e.tableEdits, expected);
+    e.folder = pack / "saved";
+    e.save();
+    EXPECT_TRUE(e.load(pack / "saved", "p").empty());
+    EXPECT_EQ(e.tableEdits, expected);
+}
+
 TEST(PackLoad, LabelsWhoseSetLineReadsAsAnotherLineReadBackAsSaved) {
     // "Say:Hi.speech" and "Odd+" can only come as appends: a set line of
     // either would name a speech file or append to another label. A speech
