@@ -16,14 +16,6 @@ namespace videotools::content {
 
 namespace {
 
-std::string_view trimmed(std::string_view line) {
-    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.front())))
-        line.remove_prefix(1);
-    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back())))
-        line.remove_suffix(1);
-    return line;
-}
-
 bool isHeader(std::string_view line) {
     return line.size() >= 3 && line.front() == '[' && line.back() == ']';
 }
@@ -98,7 +90,7 @@ std::string lineProblem(std::string_view line, const GameFiles& files) {
 bool isCommandFile(std::string_view text) {
     bool command = false;
     for (std::string_view line : linesOf(text)) {
-        line = trimmed(line);
+        line = trimmedLine(line);
         if (isHeader(line))
             return false;
         if (line.empty() || !qor::server::isHostCommand(line))
@@ -115,10 +107,10 @@ TextCheck checkCommandFile(std::string_view text, const GameFiles& files) {
     std::size_t number = 0;
     for (std::string_view line : linesOf(text)) {
         ++number;
-        if (trimmed(line).empty())
+        if (trimmedLine(line).empty())
             continue;
         ++commands;
-        const std::string shown(trimmed(line));
+        const std::string shown(trimmedLine(line));
         if (line.size() > qor::server::kRulesLineBytes) {
             check.problems.push_back(fmt::format("line {}: {}: the console runs its first {} bytes only", number, shown,
                                                  qor::server::kRulesLineBytes));

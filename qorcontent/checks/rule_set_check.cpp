@@ -32,14 +32,6 @@ std::vector<std::string> rowsOff(const std::array<qor::server::RuleTableRow, N>&
     return off;
 }
 
-std::string_view trimmed(std::string_view line) {
-    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.front())))
-        line.remove_prefix(1);
-    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back())))
-        line.remove_suffix(1);
-    return line;
-}
-
 template <std::size_t N>
 std::vector<std::string> rowNames(const std::array<qor::server::RuleTableRow, N>& table) {
     std::vector<std::string> names;
@@ -69,7 +61,7 @@ void addSkippedLines(std::string_view text, const std::vector<std::string>& know
     qor::server::readRulesText(in, scratch, qor::server::kAllModes, *files.things, /*applyItems=*/true, &skipped);
     for (const qor::server::SkippedRulesLine& line : skipped) {
         const std::vector<std::string> words = qor::server::rulesLineWords(line.text);
-        const std::string shown(trimmed(line.text));
+        const std::string shown(trimmedLine(line.text));
         const std::string head = fmt::format("line {}: {}", line.number, shown);
         switch (line.why) {
             case qor::server::RulesSkip::unknownSection:

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cctype>
 
 namespace videotools::content {
 
@@ -63,6 +64,14 @@ std::string joinSome(const std::vector<std::string>& names, std::size_t most) {
     if (names.size() > most)
         out += fmt::format(" and {} more", names.size() - most);
     return out;
+}
+
+std::string_view trimmedLine(std::string_view line) {
+    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.front())))
+        line.remove_prefix(1);
+    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back())))
+        line.remove_suffix(1);
+    return line;
 }
 
 } // namespace videotools::content

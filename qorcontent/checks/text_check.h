@@ -42,4 +42,7 @@ std::string_view textKindName(TextKind kind);
 // " and N more" when names were left out.
 std::string joinSome(const std::vector<std::string>& names, std::size_t most);
 
+// The line without C-locale white space at either end.
+std::string_view trimmedLine(std::string_view line);
+
 } // namespace videotools::content
