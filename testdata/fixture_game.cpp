@@ -1383,7 +1383,18 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
                    "XPTable = 0 0 100 300 700 1500 3000 6000 12000 24000 48000;\n"));
     put(written, folder / "modifier.bin",
         enciphered(qor::kModifierKey,
-                   "WEAPON_DEFINITIONS\nEND\n"
+                   // The warrior's weapons. A weapon the table does not
+                   // define is no class's to wield: the new warrior's kit
+                   // sword was taken away again and he fought with his fists,
+                   // whose reach is shorter.
+                   "WEAPON_DEFINITIONS\n"
+                   "Longsword\n    DESC = modifier.db:LongswordDesc;\n    CLASSUSE = WARRIOR;\n"
+                   "    DAMAGE_MIN = 20;\n    DAMAGE_COEFFICIENT = 0.1;\n    REQUIRED_STRENGTH = 40;\n"
+                   "    RANGE = 30;\n    DURABILITY = 150;\nEND\n"
+                   "WarHammer\n    DESC = modifier.db:WarHammerDesc;\n    CLASSUSE = WARRIOR;\n"
+                   "    DAMAGE_MIN = 30;\n    DAMAGE_COEFFICIENT = 0.15;\n    REQUIRED_STRENGTH = 60;\n"
+                   "    RANGE = 25;\n    DURABILITY = 200;\nEND\n"
+                   "END\n"
                    // The new character's clothes: their cloth (material 2 of
                    // the doll's pictures, tinted by COLOR1) takes the chosen
                    // colour, their trim (material 3, COLOR2) the trim colour.
