@@ -64,11 +64,11 @@ std::optional<std::string> HookTime::charge(std::string_view hook, std::int64_t 
     credit_ -= cpuNs;
     spentSinceFull_ += cpuNs;
     if (credit_ < 0)
-        return fmt::format("its hooks took {} ms of the host's CPU in {:.1f} s of the game (its {} hook the last), "
-                           "where a mode may take {} ms a second",
-                           spentSinceFull_ / kNsPerMs,
-                           static_cast<double>(framesSinceFull_) / kFramesPerGameSecond, hook,
-                           bounds_.cpuPerGameSecondNs / kNsPerMs);
+        return fmt::format(
+            "its hooks took {} ms of the host's CPU in {:.1f} s of the game (its {} hook the last), "
+            "where a mode may take {} ms a second",
+            spentSinceFull_ / kNsPerMs, static_cast<double>(framesSinceFull_) / kFramesPerGameSecond, hook,
+            bounds_.cpuPerGameSecondNs / kNsPerMs);
     return std::nullopt;
 }
 

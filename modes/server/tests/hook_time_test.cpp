@@ -51,15 +51,41 @@ TEST(HookTime, ModesThatHoldTheHostAreStoppedAndBusyOnesAreNot) {
         const char* reason;
     };
     const std::vector<Case> cases = {
-        {"every call overruns", [](int) { return Call{250, true}; }, 2, "ran past its budget, 3 of its last 3"},
-        {"two calls of three overrun", [](int i) { return Call{i % 3 == 2 ? 1 : 250, i % 3 != 2}; }, 3,
-         "ran past its budget, 3 of its last 4"},
-        {"200 ms of every call", [](int) { return Call{200, false}; }, 20, "of the host's CPU"},
-        {"one overrun in 60 calls", [](int i) { return Call{i % 60 == 0 ? 250 : 1, i % 60 == 0}; }, -1, ""},
-        {"15 ms every frame (450 ms a second)", [](int) { return Call{15, false}; }, -1, ""},
-        {"one call of the hard budget, then little", [](int i) { return Call{i == 0 ? 3000 : 2, false}; }, -1, ""},
-        {"a hard budget's call every two seconds", [](int i) { return Call{i % 60 == 0 ? 3000 : 1, false}; }, 300,
-         "of the host's CPU"},
+        {"every call overruns",
+         [](int) {
+             return Call{250, true};
+         },
+         2, "ran past its budget, 3 of its last 3"},
+        {"two calls of three overrun",
+         [](int i) {
+             return Call{i % 3 == 2 ? 1 : 250, i % 3 != 2};
+         },
+         3, "ran past its budget, 3 of its last 4"},
+        {"200 ms of every call",
+         [](int) {
+             return Call{200, false};
+         },
+         20, "of the host's CPU"},
+        {"one overrun in 60 calls",
+         [](int i) {
+             return Call{i % 60 == 0 ? 250 : 1, i % 60 == 0};
+         },
+         -1, ""},
+        {"15 ms every frame (450 ms a second)",
+         [](int) {
+             return Call{15, false};
+         },
+         -1, ""},
+        {"one call of the hard budget, then little",
+         [](int i) {
+             return Call{i == 0 ? 3000 : 2, false};
+         },
+         -1, ""},
+        {"a hard budget's call every two seconds",
+         [](int i) {
+             return Call{i % 60 == 0 ? 3000 : 1, false};
+         },
+         300, "of the host's CPU"},
     };
     for (const Case& c : cases) {
         const auto stop = firstStop(c.pattern, 3000);
@@ -227,8 +253,7 @@ return mode
           kModScriptLimits);
     // 2000 ms in one outermost call: within what one call may take at once;
     // counted twice it would not be.
-    EXPECT_EQ(rig->mode->console(*rig->host, "x").value_or(std::vector<std::string>{}),
-              std::vector<std::string>{"ok"});
+    EXPECT_EQ(rig->mode->console(*rig->host, "x").value_or(std::vector<std::string>{}), std::vector<std::string>{"ok"});
     EXPECT_EQ(stops(), 0u);
     EXPECT_EQ(impl->hookDepth, 0);
     EXPECT_EQ(impl->hookTime.creditNs(), impl->hookTime.bounds().cpuAtOnceNs - 2000 * kMs);

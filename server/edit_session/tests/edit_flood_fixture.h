@@ -97,8 +97,7 @@ protected:
             if (e.kind == SessionEventKind::OwnCommitted) {
                 latencies.push_back(frames - it->second);
                 latencySentAt.push_back(it->second);
-            }
-            else if (e.kind == SessionEventKind::Rejected)
+            } else if (e.kind == SessionEventKind::Rejected)
                 ++refused;
             else
                 continue;

@@ -20,7 +20,7 @@ protected:
     struct Rejoiner {
         std::uint8_t id = 0;
         std::string name;
-        int offset = 0; // where in its cycle it starts
+        int offset = 0;    // where in its cycle it starts
         int committed = 0; // as the others hear of them
         int sent = 0;
     };
@@ -88,8 +88,7 @@ protected:
             std::printf("%s: %d of %d scripts committed\n", r.name.c_str(), r.committed, r.sent);
             // Never more than its share as if it had stayed, a share among
             // three editors at the most.
-            EXPECT_LE(r.committed, 1 + seconds * (perSecond / 3) / static_cast<std::int64_t>(kScriptBytes))
-                << r.name;
+            EXPECT_LE(r.committed, 1 + seconds * (perSecond / 3) / static_cast<std::int64_t>(kScriptBytes)) << r.name;
             total += r.committed;
         }
         EXPECT_GE(total, 1);
