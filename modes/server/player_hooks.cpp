@@ -93,25 +93,39 @@ bool ScriptedMode::Impl::callHook(std::string_view name, int nargs, int nresults
         lua_pop(L(), nargs + 1);
         return false;
     }
+    // A call from a native inside another hook's call is part of that one.
+    const bool outermost = hookDepth == 0;
+    const std::int64_t cpuBefore = outermost ? cpuClock() : 0;
     std::string error;
-    if (vm->call(nargs, nresults, error)) {
-        overruns = 0;
-        return true;
+    bool called = false;
+    {
+        // Put back also when the call throws (a guard above catches it).
+        struct Depth {
+            int& depth;
+            explicit Depth(int& d) : depth(d) { ++depth; }
+            ~Depth() { --depth; }
+            Depth(const Depth&) = delete;
+            Depth& operator=(const Depth&) = delete;
+        } depth(hookDepth);
+        called = vm->call(nargs, nresults, error);
     }
-    scriptError(std::string(name) + ": " + error);
-    // A mode whose hooks keep running to the end of their budget holds the
-    // host's thread that long every time: it is stopped, and the game goes
-    // on without it.
-    if (vm->lastCallSpent() && ++overruns >= kOverrunsBeforeStop) {
+    if (!called)
+        scriptError(std::string(name) + ": " + error);
+    if (!outermost)
+        return called;
+    // A mode whose hooks keep running to the end of their budget, or that
+    // takes a large part of every second however short each call, holds
+    // the host's thread and the game with it: it is stopped, and the game
+    // goes on without it.
+    const bool overran = !called && vm->lastCallSpent();
+    const std::optional<std::uint32_t> frame = host ? std::optional(host->world().frame) : std::nullopt;
+    if (std::optional<std::string> why = hookTime.charge(name, cpuClock() - cpuBefore, overran, frame)) {
         halted = true;
         hooks.fill(false);
         if (context.log)
-            context.log(
-                fmt::format("mode {} stopped: its {} hook ran past its budget {} times in a row; the game "
-                            "goes on without it",
-                            package->manifest.id, name, overruns));
+            context.log(fmt::format("mode {} stopped: {}; the game goes on without it", package->manifest.id, *why));
     }
-    return false;
+    return called;
 }
 
 std::int64_t ScriptedMode::Impl::clockNow() const {

@@ -5,6 +5,7 @@
 // find it from a lua_State through the VM's owner pointer).
 
 #include "modes/script/ui_messages.h"
+#include "modes/server/hook_time.h"
 #include "modes/server/mod_log.h"
 #include "modes/server/script_services.h"
 #include "modes/server/scripted_mode.h"
@@ -143,9 +144,6 @@ inline constexpr std::int32_t kTextBudget = 256;
 
 inline constexpr std::uint8_t kModeUiOpcode = kModeUiCode;
 inline constexpr std::size_t kMaxErrors = 50;
-// Hook calls in a row stopped by the budget after which the mode is stopped:
-// each held the host's thread for its whole budget.
-inline constexpr int kOverrunsBeforeStop = 3;
 inline constexpr std::int64_t kErrorLogGapNs = 5000000000;
 
 struct ScriptedMode::Impl {
@@ -172,8 +170,13 @@ struct ScriptedMode::Impl {
     ClientBundle bundle;
     std::deque<std::string> errors;
     std::unordered_map<std::string, std::int64_t> recentErrors;
-    int overruns = 0;    // hook calls in a row that the budget stopped
-    bool halted = false; // stopped for them: no hook of it runs again
+    // What the hooks' calls cost the host's thread; the mode is stopped
+    // when it is too much (no hook of it runs again). The CPU clock is the
+    // thread's (tests replace it).
+    HookTime hookTime{HookTime::boundsFor(limits)};
+    std::int64_t (*cpuClock)() = threadCpuNanos;
+    int hookDepth = 0;
+    bool halted = false;
     // The lines the mod's scripts put into the host's log (qor.log and
     // script errors).
     ModLogRate logRate;

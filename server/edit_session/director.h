@@ -67,7 +67,8 @@ public:
         // member's link carries some 500 KB a second, so what the editors
         // make stays well below what the host can send each member. A
         // member's op may take more than its share at once when nothing is
-        // owed, and is owed then.
+        // owed, by it or by the editors together, and is owed then; what a
+        // member owes stays with its name when it leaves and joins again.
         std::int64_t editBytesPerSecond = std::int64_t{256} << 10;
         // The largest map a full publish makes: its session document goes
         // to every member who joins later, in one Base message.
@@ -195,9 +196,11 @@ public:
         std::size_t opBytes = 0;
         std::uint32_t opFrameAt = 0;
         // The edit bytes the member may still send (below zero: owed after
-        // a large op) and when they were last filled up.
+        // a large op), when they were last filled up, and since when the
+        // member has had a share (kept by its name across its joins).
         std::int64_t editCredit = 0;
         std::uint32_t editCreditAt = 0;
+        std::uint32_t editCreditSince = 0;
         bool editCreditStarted = false;
         // The member's messages held for a later frame, in their order, and
         // their bytes.
@@ -234,6 +237,12 @@ public:
     // their order), the oldest first.
     static constexpr std::size_t frameObjectLimit = opObjectLimit;
     static constexpr std::size_t frameByteLimit = opByteLimit;
+    // A member's share is its own a while before it may go past it: a
+    // member's first ops in this long are bounded by it. The shares of
+    // members who left are kept by name (at most this many, the oldest
+    // dropped first), so that joining again renews nothing.
+    static constexpr std::uint32_t editShareStandingMs = 1000;
+    static constexpr std::size_t keptEditSharesLimit = 256;
     // A member's op past its share of Config::editBytesPerSecond is refused
     // with this.
     static constexpr const char* editBytesRefused =
@@ -485,9 +494,16 @@ private:
     // The refusal of an op past the bounds (empty: none); counts its
     // objects into the member's share of the frame.
     std::string opBoundsRefusal(Member& m, const mapedit::Edit& edit);
-    // The member's share of editBytesPerSecond filled up to now; false when
-    // it still owes for its last commits.
-    bool editBytesLeft(Member& m);
+    // Whether the member's op of about `bytes` may go now: it fits in the
+    // member's share of editBytesPerSecond filled up to now, or it is
+    // larger and nobody owes anything (neither the member, which has had
+    // its share for a while, nor the session as a whole).
+    bool editBytesLeft(Member& m, std::uint64_t bytes);
+    void chargeEditBytes(Member& m, std::uint64_t bytes);
+    // Fills the member's and the session's credit up to now; the share.
+    std::int64_t fillEditShare(Member& m);
+    // A leaving member's share, kept by its name until it joins again.
+    void keepEditShare(const Member& m);
     // Whether a message of the member waits for a later frame: the member
     // has some waiting already, or it is an op and the frame's share of
     // every member's ops is spent. Holds it when it does.
@@ -549,6 +565,18 @@ private:
     std::size_t frameObjects_ = 0;
     std::size_t frameBytes_ = 0;
     std::deque<std::uint8_t> holding_;
+
+    // What the editors together may still commit (editBytesPerSecond,
+    // filled a second at a time), and the shares of members who left.
+    struct KeptEditShare {
+        std::int64_t credit = 0;
+        std::uint32_t at = 0;
+        std::uint32_t since = 0;
+    };
+    std::int64_t sessionEditCredit_ = 0;
+    std::uint32_t sessionEditCreditAt_ = 0;
+    bool sessionEditCreditStarted_ = false;
+    std::map<std::string, KeptEditShare> keptEditShares_;
 
     std::uint32_t now_ = 0;
     std::uint32_t wraps_ = 0;

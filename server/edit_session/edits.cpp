@@ -195,27 +195,11 @@ void EditSessionDirector::applyOpPayload(SessionHost& host, std::uint8_t id, con
     inFrame(m, now_);
     if (m.opBytes + head.editSize > opByteLimit || m.opObjects >= opObjectLimit)
         return reject(host, id, head.token, 3, stillBusy);
-    if (!editBytesLeft(m))
+    if (!editBytesLeft(m, head.editSize))
         return reject(host, id, head.token, 3, editBytesRefused);
     m.opBytes += head.editSize;
     frameBytes_ += head.editSize;
     applyOp(host, id, mapedit::decodeSessionOp(payload, size));
-}
-
-bool EditSessionDirector::editBytesLeft(Member& m) {
-    std::int64_t editors = 0;
-    for (const auto& [id, other] : members_)
-        editors += other.role >= Editor ? 1 : 0;
-    const std::int64_t share = config_.editBytesPerSecond / std::max<std::int64_t>(editors, 1);
-    if (!m.editCreditStarted) {
-        m.editCreditStarted = true;
-        m.editCredit = share;
-    } else {
-        const std::int64_t elapsed = std::uint32_t(now_ - m.editCreditAt);
-        m.editCredit = std::min(share, m.editCredit + share * elapsed / 1000);
-    }
-    m.editCreditAt = now_;
-    return m.editCredit > 0;
 }
 
 void EditSessionDirector::reject(SessionHost& host, std::uint8_t id, std::uint32_t opId, std::uint8_t reason,
@@ -374,10 +358,8 @@ void EditSessionDirector::commit(SessionHost& host, const mapedit::Edit& edit, s
 
     // What every member is sent is charged to its author's share.
     if (memberId <= 255)
-        if (Member* author = member(static_cast<std::uint8_t>(memberId))) {
-            editBytesLeft(*author);
-            author->editCredit -= static_cast<std::int64_t>(bytes.size());
-        }
+        if (Member* author = member(static_cast<std::uint8_t>(memberId)))
+            chargeEditBytes(*author, bytes.size());
     const std::uint32_t sequence = newestSequence() + 1;
     {
         // Every joined member hears of it, its author as the answer to its op.

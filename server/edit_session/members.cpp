@@ -46,6 +46,7 @@ void EditSessionDirector::syncMembers(SessionHost& host) {
             m.pendingRequest.reset();
             withdrawRequest(host, id, m.name, note);
         }
+        keepEditShare(m);
         const bool wasJoined = m.joined;
         const std::string name = m.name;
         members_.erase(id);

@@ -1,6 +1,7 @@
-// A mod whose tick hook runs to the end of its budget every time, on a real
-// game host over loopback UDP with a real protocol client joining: the mode
-// is stopped with a line that names it, and the client gets into the game.
+// Mods whose tick holds the host's thread, on a real game host over loopback
+// UDP with a real protocol client joining: one whose tick runs to the end of
+// its budget every time, and one that does so two calls of three. Each is
+// stopped with a line that names it, and the client gets into the game.
 #include "modes/server/scripted_mode.h"
 
 #include "client/headless_client.h"
@@ -21,24 +22,44 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class OverrunLoopback : public qor::server::test::HostTest {};
+struct Hog {
+    const char* id;
+    const char* script;
+    const char* reason; // in the stop's line
+};
 
-TEST_F(OverrunLoopback, AModeWhoseTickKeepsOverrunningIsStoppedAndAClientGetsIn) {
-    qor::testdata::installTestKeyTable();
-    auto package = std::make_shared<qor::modes::script::ModPackage>();
-    package->manifest.id = "reverser";
-    package->manifest.name = "Reverser";
-    package->readOverride = [](std::string_view path) -> std::optional<std::string> {
-        if (path != "server/main.luau")
-            return std::nullopt;
-        return R"lua(
+const Hog kHogs[] = {
+    {"reverser", R"lua(
 local mode = {}
 local s = string.rep("abc", 2_000_000)
 function mode.tick(frame)
     while true do local _ = s:reverse() end
 end
 return mode
-)lua";
+)lua",
+     "ran past its budget"},
+    {"twothirds", R"lua(
+local mode = {}
+function mode.tick(frame)
+    if frame % 3 ~= 0 then while true do end end
+end
+return mode
+)lua",
+     "ran past its budget"},
+};
+
+class OverrunLoopback : public qor::server::test::HostTest, public ::testing::WithParamInterface<Hog> {};
+
+TEST_P(OverrunLoopback, AModeThatHoldsTheHostIsStoppedAndAClientGetsIn) {
+    const Hog& hog = GetParam();
+    qor::testdata::installTestKeyTable();
+    auto package = std::make_shared<qor::modes::script::ModPackage>();
+    package->manifest.id = hog.id;
+    package->manifest.name = hog.id;
+    package->readOverride = [script = std::string(hog.script)](std::string_view path) -> std::optional<std::string> {
+        if (path != "server/main.luau")
+            return std::nullopt;
+        return script;
     };
     std::vector<std::string> log;
     qor::modes::ServerContext context;
@@ -92,15 +113,22 @@ return mode
         client.takeEvents();
     };
 
+    const auto stopped = [&] {
+        for (const std::string& line : log)
+            if (line.starts_with("mode " + std::string(hog.id) + " stopped: "))
+                return true;
+        return false;
+    };
     const std::uint32_t joinStart = ms();
     client.sendJoin(ms());
     // Each overrun holds the host for the budget (250 ms of CPU): the client
-    // is in the game a few of them later, on a loaded machine too.
-    while (ms() - joinStart < 15000 && client.state != qor::client::ClientState::InGame)
+    // is in the game a few of them later, on a loaded machine too, and the
+    // mode is stopped.
+    while (ms() - joinStart < 15000 && (client.state != qor::client::ClientState::InGame || !stopped()))
         pumpOnce();
     const std::uint32_t joinMs = ms() - joinStart;
     EXPECT_EQ(client.state, qor::client::ClientState::InGame);
-    EXPECT_LE(joinMs, 8000u);
+    EXPECT_LE(joinMs, 10000u);
     EXPECT_EQ(host->clients.size(), 1u);
 
     // Ticks after the stop run no script: many of them pass in a moment.
@@ -112,10 +140,16 @@ return mode
 
     std::size_t stops = 0;
     for (const std::string& line : log)
-        if (line.find("mode reverser stopped") != std::string::npos && line.find("tick") != std::string::npos)
+        if (line.starts_with("mode " + std::string(hog.id) + " stopped: ")) {
             ++stops;
+            EXPECT_NE(line.find("tick"), std::string::npos) << line;
+            EXPECT_NE(line.find(hog.reason), std::string::npos) << line;
+        }
     EXPECT_EQ(stops, 1u);
     mode.stop(*host);
 }
+
+INSTANTIATE_TEST_SUITE_P(Hogs, OverrunLoopback, ::testing::ValuesIn(kHogs),
+                         [](const ::testing::TestParamInfo<Hog>& info) { return std::string(info.param.id); });
 
 } // namespace

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,6 +48,9 @@ struct ScriptedModeRig {
         // The mode's context, with the rig's folder at hand.
         std::function<void(ServerContext&, const std::filesystem::path&)> context;
         std::optional<LuauVm::Limits> limits;
+        // Natives of the test's own (the global `owner`), added before the
+        // scripts load.
+        std::map<std::string, ScriptedMode::OwnerFunction> ownerFunctions;
     };
 
     qor::things::ThingDb things;
@@ -87,6 +91,8 @@ struct ScriptedModeRig {
             setup.context(context, folder.path());
         mode = setup.limits ? std::make_unique<ScriptedMode>(package, context, *setup.limits)
                             : std::make_unique<ScriptedMode>(package, context);
+        for (const auto& [name, function] : setup.ownerFunctions)
+            mode->addOwnerFunction(name, function);
         qor::server::GameHost::Options o;
         o.keys = qor::StockKeys(qor::testdata::testKeyTable());
         o.seed = 1;
