@@ -9,6 +9,7 @@
 #include <lua.hpp>
 
 #include <cstring>
+#include <ctime>
 #include <string>
 
 namespace qor::luau {
@@ -44,10 +45,48 @@ int runningLuau(lua_State* L) {
     return 1;
 }
 
+// A long format is formatted in pieces of at least this many bytes, each
+// charged to the budget before it is made (a conversion takes a few loop
+// turns' worth of work), so that a format of millions of conversions meets
+// the budget while it is made.
+constexpr std::size_t kDatePiece = 4096;
+
+// The format (after any '!') made piece by piece through the original, each
+// piece cut where a conversion ends and not before a '!' (which would read
+// as a piece's own mark of UTC), the last piece at least as long as the
+// others (so none reads as "*t"); one reading of the time for every piece.
+int osDateInPieces(lua_State* L, bool utc, const char* format, std::size_t length) {
+    const double time = lua_isnoneornil(L, 2) ? static_cast<double>(std::time(nullptr)) : luaL_checknumber(L, 2);
+    luaL_Buffer b;
+    luaL_buffinit(L, &b);
+    std::size_t start = 0;
+    while (start < length) {
+        std::size_t end = start;
+        while (end < length && (end - start < kDatePiece || format[end] == '!'))
+            end += format[end] == '%' && end + 1 < length ? 2 : 1;
+        if (length - end < kDatePiece)
+            end = length;
+        luaJIT_safepoints(L, (end - start) * 2);
+        lua_pushvalue(L, lua_upvalueindex(1));
+        if (utc)
+            lua_pushliteral(L, "!");
+        lua_pushlstring(L, format + start, end - start);
+        if (utc)
+            lua_concat(L, 2);
+        lua_pushnumber(L, time);
+        lua_call(L, 2, 1);
+        luaL_addvalue(&b);
+        start = end;
+    }
+    luaL_pushresult(&b);
+    return 1;
+}
+
 int osDateChecked(lua_State* L) {
     const char* format = luaL_optstring(L, 1, "%c");
     static constexpr const char* kSpecifiers = "aAbBcdHIjmMpSUwWxXyYzZ%";
-    const char* s = format[0] == '!' ? format + 1 : format;
+    const bool utc = format[0] == '!';
+    const char* s = utc ? format + 1 : format;
     if (std::strcmp(s, "*t") != 0) {
         for (; *s; ++s) {
             if (*s != '%' || s[1] == '\0')
@@ -57,6 +96,10 @@ int osDateChecked(lua_State* L) {
                 return luaL_argerror(L, 1, "invalid conversion specifier");
         }
     }
+    const char* body = utc ? format + 1 : format;
+    const std::size_t length = std::strlen(body);
+    if (length >= 2 * kDatePiece)
+        return osDateInPieces(L, utc, body, length);
     return callOriginal(L, 1);
 }
 

@@ -24,7 +24,16 @@ struct Header {
     lua_State* L;
     bool little = true;
     int maxAlign = 1;
+    std::size_t options = 0; // read so far, for the budget
 };
+
+// A format's options are read one at a time, a few loop turns' worth of
+// work each, whatever they ask for: charged in batches as the safepoints a
+// loop taking as long would pass, so that a long format of options that
+// take no argument (spaces, padding, packsize's sizes) meets the budget
+// while it is read.
+constexpr std::size_t kOptionsPerCharge = 1024;
+constexpr std::size_t kSafepointsPerOption = 2;
 
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
@@ -124,6 +133,8 @@ Option readOption(Header& h, const char*& fmt, int& size) {
 
 // The next option with its size and the padding that aligns it at total.
 Option readDetails(Header& h, std::size_t total, const char*& fmt, int& size, int& pad) {
+    if (++h.options % kOptionsPerCharge == 0)
+        luaJIT_safepoints(h.L, kOptionsPerCharge * kSafepointsPerOption);
     Option opt = readOption(h, fmt, size);
     int align = size;
     if (opt == Option::PadAlign) {

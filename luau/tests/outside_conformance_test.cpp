@@ -11,7 +11,9 @@
 // language's own test runner gives it (its test case's set-up), stops a
 // script that yields without a handler there, and makes the checks that
 // runner makes at a yield. The folder comes from QOR_LUAU_CONFORMANCE_DIR at
-// run time; without it the tests are skipped. QOR_LUAU_CONFORMANCE_MIN and
+// run time, else from the one the build names (QOR_LUAU_OUTSIDE_CONFORMANCE_DIR,
+// the suite of the language's release 0.735 kept beside the checkout);
+// without either the tests are skipped. QOR_LUAU_CONFORMANCE_MIN and
 // QOR_LUAU_CONFORMANCE_PLAIN_MIN, when set, are the numbers of scripts that
 // must pass on each. Prints one line per script: pass (and the host
 // function of the project's runner it needs, if any), or the first error
@@ -854,18 +856,11 @@ constexpr KnownGap kKnownGaps[] = {
      "the language's own hash-part iteration order (pairs over {1, 2, 3, a=5, b=6, c=7} visits a, c, b there: its "
      "string hash and node placement; LuaJIT's visit a, b, c)"},
     {"classes.luau", "the class declaration syntax"},
-    {"closure.luau",
-     "the chunk name of the language's runner of the script's time: its error messages expect closure.lua (the "
-     "name before the scripts took the .luau extension), where this runner names the chunk after the file as "
-     "basic.luau and pcall.luau expect; with that name it runs to its end"},
-    {"debug.luau",
-     "the chunk name of the language's runner of the script's time: its traceback and debug.info expect "
-     "debug.lua (the name before the scripts took the .luau extension), where this runner names the chunk after "
-     "the file as basic.luau and pcall.luau expect; with that name it runs to its end"},
     {"debugger.luau", "the test host's breakpoint() and the VM's debugger hooks: breakpoints and single stepping"},
     {"integers.luau", "the integer value type"},
     {"integers_regspill.luau", "the integer value type"},
     {"native.luau", "native code generation"},
+    {"native_integer_spills.luau", "the integer value type"},
     {"native_types.luau", "native code generation"},
     {"native_userdata.luau", "native code generation"},
     {"pcall.luau",
@@ -919,6 +914,10 @@ const char* lookUp(const KnownGap (&list)[N], const std::string& script) {
 // minimumVariable names a number, must reach it.
 void runFolder(bool plain, const char* minimumVariable) {
     const char* dir = std::getenv("QOR_LUAU_CONFORMANCE_DIR");
+#ifdef QOR_LUAU_OUTSIDE_CONFORMANCE_DIR
+    if (!dir)
+        dir = QOR_LUAU_OUTSIDE_CONFORMANCE_DIR;
+#endif
     if (!dir || !std::filesystem::is_directory(dir)) {
         GTEST_SKIP() << "QOR_LUAU_CONFORMANCE_DIR names no folder";
     }

@@ -1,5 +1,7 @@
 #include "modes/script/luau_vm.h"
 
+#include "modes/script/budget_alarm.h"
+
 #include "luau/runtime.h"
 
 #include <fmt/format.h>
@@ -15,7 +17,7 @@ namespace qor::modes::script {
 
 namespace {
 
-constexpr const char* kBudgetSpent = "the script ran too long (its budget per call is spent)";
+constexpr const char* kBudgetSpent = LuauVm::kBudgetSpentMessage;
 
 // Safepoints come from a count hook, which runs the interrupt once every
 // kInterruptsPerHook interrupts' worth of them: the hook's call out costs
@@ -104,7 +106,7 @@ std::int64_t threadCpuNanos() {
     return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
-LuauVm::LuauVm(Limits limits) : limits_(limits) {
+LuauVm::LuauVm(Limits limits) : limits_(limits), interval_(safepointsPerHook(limits.maxChecks)) {
     arena_ = luaJIT_newarena();
     if (!arena_)
         throw std::runtime_error("a script VM couldn't be made");
@@ -225,13 +227,27 @@ void LuauVm::interrupt(lua_State* L, int gc) {
         raiseSpent(L);
     vm->checks_ += static_cast<std::uint64_t>(luau::interruptsPassed(L));
     // The clock is checked at every interrupt, against the time the call
-    // started: natives whose work grows with their input pass safepoints in
-    // proportion to it, so a call of few safepoints but long natives is
-    // timed too.
+    // started; the call's alarm brings an interrupt as soon as its time is
+    // up, whatever native the script was in.
     if (vm->checks_ > vm->limits_.maxChecks || vm->overBudget()) {
         vm->spent_ = true;
         raiseSpent(L);
     }
+    // The alarm of an outer call (or a repeat of this call's) set the count
+    // to one so that this safepoint looked: the usual pace comes back.
+    if (lua_gethookcount(L) != vm->interval_)
+        setSafepointInterval(L, vm->interval_);
+}
+
+// The CPU time one outermost call may use, in nanoseconds: the budget from
+// the call's start whatever its count of checks (a native that does much in
+// one call passes few safepoints), the hard budget when it is shorter.
+std::int64_t LuauVm::timeLimitNanos() const {
+    constexpr std::int64_t kLongestMs = std::int64_t{1} << 40; // years; keeps the nanoseconds in range
+    std::int64_t ms = std::min(limits_.budgetMs, kLongestMs);
+    if (limits_.hardBudgetMs > 0)
+        ms = std::min(ms, limits_.hardBudgetMs);
+    return ms * 1000000;
 }
 
 // The thread's CPU clock is a system call (a microsecond or more, longer
@@ -242,13 +258,7 @@ void LuauVm::interrupt(lua_State* L, int gc) {
 // 1/1024 margin covers the two clocks' rates). On a busy machine that is a
 // few readings a call.
 bool LuauVm::overBudget() {
-    std::int64_t limit = -1;
-    if (checks_ >= limits_.budgetAfterChecks)
-        limit = limits_.budgetMs * 1000000;
-    if (limits_.hardBudgetMs > 0 && (limit < 0 || limits_.hardBudgetMs * 1000000 < limit))
-        limit = limits_.hardBudgetMs * 1000000;
-    if (limit < 0)
-        return false;
+    const std::int64_t limit = timeLimitNanos();
     const std::int64_t wall = wallNanos();
     const std::int64_t passed = wall - wallAtCpuRead_;
     if (cpuUsed_ + passed + passed / 1024 <= limit)
@@ -256,6 +266,18 @@ bool LuauVm::overBudget() {
     cpuUsed_ = clock_() - callStart_;
     wallAtCpuRead_ = wall;
     return cpuUsed_ > limit;
+}
+
+bool LuauVm::budgetSpent(lua_State* L) {
+    luau::lua_Callbacks* callbacks = luau::lua_callbacks(L);
+    auto* vm = callbacks ? static_cast<LuauVm*>(callbacks->userdata) : nullptr;
+    if (!vm || !vm->inCall_)
+        return false;
+    if (!vm->spent_ && (vm->checks_ > vm->limits_.maxChecks || vm->overBudget())) {
+        vm->spent_ = true;
+        setSafepointInterval(L, 1);
+    }
+    return vm->spent_;
 }
 
 std::int64_t LuauVm::budgetLeftMs() const {
@@ -289,17 +311,20 @@ bool LuauVm::call(int nargs, int nresults, std::string& error) {
         if (used > (cap / 10) * 6 && (used > cap / 32 + bytesAtLastCollect_ || used > cap - cap / 8))
             collect();
         checks_ = 0;
-        setSafepointInterval(thread_, safepointsPerHook(limits_.maxChecks));
+        setSafepointInterval(thread_, interval_);
         callStart_ = clock_();
         cpuUsed_ = 0;
         wallAtCpuRead_ = wallNanos();
         luau::resetProtectedDepth(thread_);
         inCall_ = true;
         spent_ = false;
-        status = lua_pcall(thread_, nargs, nresults, 0);
+        {
+            BudgetAlarm alarm(state_, callStart_ + timeLimitNanos());
+            status = lua_pcall(thread_, nargs, nresults, 0);
+        }
         inCall_ = false;
-        if (spent_)
-            setSafepointInterval(state_, safepointsPerHook(limits_.maxChecks));
+        if (spent_ || lua_gethookcount(state_) != interval_)
+            setSafepointInterval(state_, interval_);
     }
     if (status == 0)
         return true;

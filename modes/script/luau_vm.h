@@ -19,6 +19,12 @@ std::int64_t threadCpuNanos();
 
 class LuauVm {
 public:
+    // A call's budget is its CPU time (budgetMs, or hardBudgetMs when that
+    // is shorter) from its start, and its count of checks. budgetAfterChecks
+    // once held the time budget back for a call's first checks; that let a
+    // loop around a slow native run for as long as the hard budget, so the
+    // time now counts from the start and the field is kept only for the
+    // callers that name it.
     struct Limits {
         std::uint64_t memoryBytes = 16777216;
         std::uint64_t maxChecks = 1000000; // all ones: no limit
@@ -57,9 +63,20 @@ public:
     // count of checks); false while none has run.
     bool lastCallSpent() const { return spent_; }
 
+    // The budget's error text.
+    static constexpr const char* kBudgetSpentMessage = "the script ran too long (its budget per call is spent)";
+    // Whether the running outermost call of the VM that L belongs to has
+    // spent its budget (time or count), without raising: host code that does
+    // long work for a script between safepoints (and may not be unwound
+    // through) asks between its steps and gives up with its own error; the
+    // script's next safepoint then raises the budget's. False outside a
+    // call and for a state that no VM runs a call on.
+    static bool budgetSpent(lua_State* L);
+
 private:
     static void* allocate(void* ud, void* ptr, std::size_t osize, std::size_t nsize);
     static void interrupt(lua_State* L, int gc);
+    std::int64_t timeLimitNanos() const;
     bool overBudget();
     void collect();
     // Blocks by size: the smallest by size class, a freed one waiting in its
@@ -104,6 +121,7 @@ private:
     std::int64_t callStart_ = 0;     // the clock when the outermost call started
     std::int64_t cpuUsed_ = 0;       // since then, at the clock's last reading
     std::int64_t wallAtCpuRead_ = 0; // the wall clock at that reading
+    int interval_;                   // the count hook's interval: safepoints per hook
     bool inCall_ = false;
     bool spent_ = false;
     std::int64_t (*clock_)() = threadCpuNanos;

@@ -1,5 +1,7 @@
 #include "modes/script/value_codec.h"
 
+#include "modes/script/luau_vm.h"
+
 #include "luau/libraries.h"
 #include "luau/runtime.h"
 
@@ -9,6 +11,10 @@
 #include <cmath>
 #include <cstring>
 
+// From our LuaJIT: the sizes of a table's array and hash parts in one
+// number, given the table's lua_topointer.
+extern "C" std::uint64_t luaJIT_tabsizes(const void* table);
+
 namespace qor::modes::script {
 
 namespace {
@@ -16,6 +22,17 @@ namespace {
 enum Tag : std::uint8_t { kNil = 0, kFalse = 1, kTrue = 2, kNumber = 3, kString = 4, kTable = 5 };
 
 constexpr std::size_t kMaxString = 65535;
+
+// The encoder walks every table it meets each time it meets it, and a walk
+// passes every slot of the table's parts (a large table holding little, met
+// through thousands of references, took seconds): the slots walked are
+// counted, and every so many the script's budget is asked.
+constexpr std::uint64_t kSlotsPerBudgetLook = 65536;
+
+std::uint64_t slotsOf(lua_State* L, int idx) {
+    const std::uint64_t sizes = luaJIT_tabsizes(lua_topointer(L, idx));
+    return (sizes >> 32) + (sizes & 0xFFFFFFFFu) + 1;
+}
 
 void putU16(std::vector<std::uint8_t>& out, std::size_t value) {
     out.push_back(static_cast<std::uint8_t>(value & 0xFF));
@@ -90,6 +107,15 @@ private:
         // A read-only table keeps what it holds in a table of its own.
         const bool frozen = luau::pushReadonlyContents(L_, idx);
         const int walked = frozen ? lua_gettop(L_) : idx;
+        slots_ += slotsOf(L_, walked);
+        if (slots_ >= kSlotsPerBudgetLook) {
+            slots_ = 0;
+            if (LuauVm::budgetSpent(L_)) {
+                if (frozen)
+                    lua_pop(L_, 1);
+                return fail(LuauVm::kBudgetSpentMessage);
+            }
+        }
         out_.push_back(kTable);
         const std::size_t countAt = out_.size();
         putU16(out_, 0);
@@ -125,6 +151,7 @@ private:
     std::vector<std::uint8_t>& out_;
     std::string& error_;
     const ValueLimits& limits_;
+    std::uint64_t slots_ = 0;
 };
 
 class Decoder {

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <latch>
 #include <limits>
 #include <sstream>
@@ -195,15 +196,69 @@ TEST(LuauVm, LibraryFunctionsThatBuildOrMoveMuchStayInsideTheCaps) {
               "1");
 }
 
-TEST(LuauVm, HardBudgetAppliesBeforeBudgetAfterChecks) {
+double cpuMsOf(const std::function<void()>& work) {
+    timespec before{}, after{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
+    work();
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
+    return (after.tv_sec - before.tv_sec) * 1e3 + (after.tv_nsec - before.tv_nsec) / 1e6;
+}
+
+TEST(LuauVm, TheTimeBudgetAppliesWhateverTheCount) {
+    // The shorter of the two budgets holds from the call's start, however
+    // few checks the call has passed: a loop of slow turns ends near it.
     LuauVm::Limits limits;
     limits.maxChecks = std::numeric_limits<std::uint64_t>::max();
-    limits.budgetMs = 1;
+    limits.budgetMs = 20;
     limits.budgetAfterChecks = std::numeric_limits<std::uint64_t>::max();
-    limits.hardBudgetMs = 50;
+    limits.hardBudgetMs = 3000;
     LuauVm vm(limits);
-    std::string error = runText(vm, "while true do end");
+    std::string error;
+    double ms = cpuMsOf([&] {
+        error =
+            runText(vm, "local a = string.rep('a', 4e6) local b = a:sub(2) .. 'b' while true do local _ = a < b end");
+    });
     EXPECT_NE(error.find(kSpent), std::string::npos) << error;
+    EXPECT_LT(ms, 150.0);
+    limits.budgetMs = 3000;
+    limits.hardBudgetMs = 20;
+    LuauVm hard(limits);
+    ms = cpuMsOf([&] { error = runText(hard, "while true do local _ = setmetatable({}, {}) end"); });
+    EXPECT_NE(error.find(kSpent), std::string::npos) << error;
+    EXPECT_LT(ms, 150.0);
+}
+
+// A native of one VM that runs a call of another on the same thread: the
+// inner call's alarm gives way to the outer's again when it ends, so the
+// outer loop, whose turns pass few safepoints, still ends near its budget.
+int runInner(lua_State* L) {
+    auto* inner = static_cast<LuauVm*>(lua_touserdata(L, lua_upvalueindex(1)));
+    std::string error;
+    EXPECT_EQ(runText(*inner, "local n = 0 for i = 1, 1000 do n += i end return tostring(n)"), "500500");
+    return 0;
+}
+
+TEST(LuauVm, AnInnerVmsCallGivesTheOuterCallsAlarmBack) {
+    LuauVm::Limits limits;
+    limits.memoryBytes = 64u << 20;
+    limits.maxChecks = std::numeric_limits<std::uint64_t>::max();
+    limits.budgetMs = 30;
+    LuauVm outer(limits);
+    limits.budgetMs = 10000;
+    LuauVm inner(limits);
+    lua_pushlightuserdata(outer.thread(), &inner);
+    lua_pushcclosure(outer.thread(), runInner, 1);
+    lua_setglobal(outer.thread(), "inner");
+    std::string error;
+    double ms = cpuMsOf([&] {
+        error = runText(outer,
+                        "local a = string.rep('a', 8e6) local b = a:sub(2) .. 'b' "
+                        "while true do inner() local _ = a < b end");
+    });
+    EXPECT_NE(error.find(kSpent), std::string::npos) << error;
+    EXPECT_LT(ms, 200.0);
+    // The inner VM's own calls keep their budgets.
+    EXPECT_NE(runText(inner, "return 'fine'"), "");
 }
 
 TEST(LuauVm, CatchingTheBudgetErrorDoesNotKeepAScriptRunning) {

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 namespace {
@@ -38,6 +39,13 @@ function api.lock(key) return qor.store.lock(key) end
 function api.unlock(key) qor.store.unlock(key) return "ok" end
 function api.keyOf(text) return qor.store.keyOf(text) end
 function api.dots(n) return qor.store.keyOf(string.rep(".", n)) end
+function api.hoard(slots, copies)
+    local big = table.create(slots)
+    big[1] = 1
+    local many = {}
+    for i = 1, copies do many[i] = big end
+    return qor.store.put("hoard", many)
+end
 function api.none() return tostring(qor.store) .. " " .. tostring(qor.records) end
 function api.record(key, kind)
     local rows = {
@@ -233,6 +241,27 @@ TEST_F(StoreNatives, ConfigureGivesAModThatAsksForKeysItsRealm) {
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_EQ(problems[0], (folder / "moddata" / "keeper.realm").string() +
                                ": the client key realm can't be made or read (a damaged file is set aside by hand)");
+}
+
+} // namespace
+
+namespace {
+
+// A value that meets one large table again and again (an array of millions
+// of slots holding one number, through thousands of references) made the
+// serializer walk every slot at each meeting: seconds a call. The put now
+// gives up once the call's time is spent, and the call ends with the budget.
+TEST_F(StoreNatives, APutThatWalksALargeTableAgainAndAgainEndsWithTheBudget) {
+    auto mode = make();
+    const std::int64_t start = qor::modes::script::threadCpuNanos();
+    run(*mode, "hoard 4000000 8000");
+    const std::int64_t ms = (qor::modes::script::threadCpuNanos() - start) / 1000000;
+    EXPECT_LE(ms, 500);
+    EXPECT_TRUE(std::any_of(mode->errors().begin(), mode->errors().end(), [](const std::string& e) {
+        return e.find(LuauVm::kBudgetSpentMessage) != std::string::npos;
+    })) << (mode->errors().empty() ? "no error" : mode->errors().back());
+    // A small value of the same shape is kept as before.
+    EXPECT_EQ(run(*mode, "hoard 10 100"), "true");
 }
 
 } // namespace
