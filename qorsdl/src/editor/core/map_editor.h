@@ -224,6 +224,13 @@ public:
     void goToStep(std::uint64_t target);
     bool save();
     bool saveAs(const std::string& name);
+    // Save As's Save: saveAs at once, or first a question when the name's
+    // folder holds a map this editor did not open (a new map's, a session's
+    // copy, another file's); false until the map is written.
+    bool saveAsAfterAsking(const std::string& name);
+    // A map of that name is in the maps folder and it is not the file this
+    // editor opened or last saved: saving under the name replaces it.
+    bool replacesAnotherMap(const std::string& name) const;
     bool needsSaveAs() const;
     // Saves, then runs the action once the map is on disk, after whichever
     // box the save still asks first (Save As for a map without a name, or
