@@ -329,6 +329,10 @@ public:
     // The recovery copy this editor wrote or recovered for the open map:
     // removed once the map is saved or its work dropped.
     std::optional<qor::mapedit::RecoveryCopy> ownRecovery;
+    // Marks the copies this editor writes as a running editor's, so that
+    // another editor of the same user folder never offers them as work to
+    // recover; made with the first copy.
+    std::unique_ptr<qor::mapedit::RecoveryClaim> recoveryClaim;
     // Copies still to offer, the first shown; the start's check done.
     std::vector<qor::mapedit::RecoveryCopy> recoveryOffer;
     bool recoveryChecked = false;

@@ -299,7 +299,8 @@ bool MapEditor::saveAs(const std::string& name) {
         // kept and any earlier run's of the map now written.
         dropOwnRecovery();
         if (writesUserFiles())
-            if (auto earlier = qor::mapedit::findRecoveryCopy(recoveryFolder(), context.gameFolder, saved.map))
+            if (auto earlier = qor::mapedit::findRecoveryCopy(recoveryFolder(), context.gameFolder, saved.map);
+                earlier && !qor::mapedit::heldByRunningEditor(recoveryFolder(), *earlier))
                 qor::mapedit::removeRecoveryCopy(*earlier);
         settings.addRecent(saved.map.string());
         saveSettings();

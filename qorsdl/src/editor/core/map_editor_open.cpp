@@ -191,7 +191,8 @@ bool MapEditor::openMap(const std::filesystem::path& path) {
     setStatus("Opened " + path.string() + warning);
     // Unsaved work of this map from a run that ended without saving it.
     if (recoveryChecked && writesUserFiles())
-        if (auto copy = qor::mapedit::findRecoveryCopy(recoveryFolder(), context.gameFolder, path)) {
+        if (auto copy = qor::mapedit::findRecoveryCopy(recoveryFolder(), context.gameFolder, path);
+            copy && !qor::mapedit::heldByRunningEditor(recoveryFolder(), *copy)) {
             recoveryOffer = {std::move(*copy)};
             showRecoveryOffer();
         }

@@ -266,6 +266,38 @@ TEST_F(EditorTest, AQuitSignalKeepsTheWorkAndTheNextStartOffersAndRecoversIt) {
     EXPECT_EQ(again.statusText, "No autosave to recover");
 }
 
+// Two editors of one user folder on one map: the first one's autosave is
+// its work in progress, never offered to the second; once the first has
+// gone (here as after a crash, its copy left behind) it is offered.
+TEST_F(EditorTest, ASecondEditorIsNotOfferedTheCopyOfOneStillRunning) {
+    const fs::path saved = savedMap("mine");
+    user.write("settings.txt", "autosaveMinutes=1\n");
+    auto first = std::make_unique<MapEditor>(context());
+    ASSERT_TRUE(first->openMap(saved));
+    first->apply(addObject(first->document));
+    ticks += 2 * 60000;
+    first->autosave();
+    ASSERT_TRUE(copyOf(user.path(), saved));
+
+    MapEditor& second = open();
+    ASSERT_TRUE(second.openMap(saved));
+    second.frame();
+    EXPECT_FALSE(second.question) << second.question->text;
+    second.recoverAutosave();
+    EXPECT_EQ(second.statusText, "No autosave to recover");
+    // Saving the map here leaves the other editor's copy alone.
+    second.apply(addObject(second.document));
+    ASSERT_TRUE(second.save()) << second.problemText;
+    EXPECT_TRUE(copyOf(user.path(), saved));
+
+    first->keepRecoveryOnExit = true;
+    first.reset();
+    MapEditor& third = open();
+    third.recoverAutosave();
+    ASSERT_TRUE(third.question);
+    EXPECT_EQ(third.question->text.rfind("mine has unsaved work from ", 0), 0u) << third.question->text;
+}
+
 TEST_F(EditorTest, DiscardedAndDroppedWorkLeavesNoCopyBehind) {
     const fs::path saved = savedMap("mine");
     {
