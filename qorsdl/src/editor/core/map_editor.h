@@ -200,6 +200,10 @@ public:
     // Replacing the document.
     void newMap(const NewMapOptions& options);
     bool openMap(const std::filesystem::path& path);
+    // The Problem box's text for a file that can't be opened: what the file
+    // is (cut short, not a map of this game), what else there is to open,
+    // then the reader's own words.
+    std::string openFailure(const std::filesystem::path& path, const std::string& reason) const;
     // Offers the recovery copies of this game folder one after another, the
     // open map's first (File > Open Autosave...).
     void recoverAutosave();
