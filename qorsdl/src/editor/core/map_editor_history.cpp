@@ -200,8 +200,7 @@ bool MapEditor::saveAsAfterAsking(const std::string& name) {
 
 void MapEditor::saveThen(std::function<void()> action) {
     afterSave = std::move(action);
-    const bool asksFirst =
-        !session && (needsSaveAs() || savesAwayFromItsFile(*this) || replacesAnotherMap(mapName));
+    const bool asksFirst = !session && (needsSaveAs() || savesAwayFromItsFile(*this) || replacesAnotherMap(mapName));
     if (!save() && !asksFirst)
         afterSave = nullptr;
 }

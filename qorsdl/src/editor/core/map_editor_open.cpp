@@ -118,11 +118,13 @@ std::string MapEditor::openFailure(const std::filesystem::path& path, const std:
         return text + reason;
     const std::string file = path.filename().string();
     if (trouble == Trouble::cutShort)
-        text += file + " is cut short: the file ends before the map in it does, so it was copied or written only "
-                       "in part.";
+        text += file +
+                " is cut short: the file ends before the map in it does, so it was copied or written only "
+                "in part.";
     else
-        text += file + " is not a map of this game: its bytes are not those of a map the game or this editor "
-                       "saved.";
+        text += file +
+                " is not a map of this game: its bytes are not those of a map the game or this editor "
+                "saved.";
     // The other copies of the work that are there to open instead.
     std::vector<std::string> instead;
     const bool compressed = lowerAscii(path.extension().string()) == ".qxz";

@@ -225,10 +225,10 @@ void SessionFace::memberRows() {
         if (i == 2 && !sideways)
             ImGui::TableSetupColumn(titles[i], ImGuiTableColumnFlags_WidthStretch);
         else
-            ImGui::TableSetupColumn(titles[i],
-                                    ImGuiTableColumnFlags_WidthFixed |
-                                        (i == 3 && !clientShown ? ImGuiTableColumnFlags_Disabled : 0),
-                                    std::max(widths[i], 1.0f));
+            ImGui::TableSetupColumn(
+                titles[i],
+                ImGuiTableColumnFlags_WidthFixed | (i == 3 && !clientShown ? ImGuiTableColumnFlags_Disabled : 0),
+                std::max(widths[i], 1.0f));
     ImGui::TableHeadersRow();
     for (const auto& member : client.roster()) {
         ImGui::PushID(static_cast<int>(member.memberId));

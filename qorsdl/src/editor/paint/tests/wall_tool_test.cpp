@@ -1,7 +1,7 @@
 #include "qorsdl/src/editor/paint/tests/paint_fixture.h"
 
-#include "mapedit/selection/tests/selection_fixture.h"
 #include "mapedit/commands/wall_strokes.h"
+#include "mapedit/selection/tests/selection_fixture.h"
 #include "qorsdl/src/editor/paint/wall_settings.h"
 
 #include <gtest/gtest.h>
