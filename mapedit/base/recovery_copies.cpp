@@ -6,10 +6,21 @@
 #include "qor/core/files.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <ctime>
 #include <stdexcept>
+#include <system_error>
+
+#if defined(__unix__) || defined(__APPLE__)
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#define QOR_RECOVERY_LOCKS 1
+#endif
 
 namespace qor::mapedit {
 namespace {
@@ -56,6 +67,8 @@ std::optional<RecoveryCopy> readRecord(const fs::path& record) {
         } else if (key == "game") {
             copy.gameFolder = value;
             hasGame = true;
+        } else if (key == "held") {
+            copy.heldBy = value;
         } else if (key == "saved") {
             const auto r = std::from_chars(value.data(), value.data() + value.size(), copy.savedAt);
             hasSaved = r.ec == std::errc() && r.ptr == value.data() + value.size();
@@ -68,7 +81,68 @@ std::optional<RecoveryCopy> readRecord(const fs::path& record) {
     return copy;
 }
 
+// A claim's lock file; none for an id that is not a plain name of ours.
+std::optional<fs::path> claimPath(const fs::path& folder, const std::string& id) {
+    if (id.rfind("editor-", 0) != 0 || !qor::isPlainFileName(id))
+        return std::nullopt;
+    return folder / (id + ".lock");
+}
+
 } // namespace
+
+RecoveryClaim::RecoveryClaim(const fs::path& folder) {
+    static std::atomic<unsigned> made{0};
+#ifdef QOR_RECOVERY_LOCKS
+    id_ = "editor-" + std::to_string(static_cast<long long>(::getpid())) + "-" + std::to_string(made++);
+    fs::create_directories(folder);
+    path_ = folder / (id_ + ".lock");
+    fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+    if (fd_ < 0)
+        throw std::system_error(errno, std::generic_category(), "can't make " + path_.string());
+    // A file system without locks leaves the copies offered as before.
+    (void)::flock(fd_, LOCK_EX | LOCK_NB);
+#else
+    id_ = "editor-0-" + std::to_string(made++);
+    (void)folder;
+#endif
+}
+
+RecoveryClaim::~RecoveryClaim() {
+#ifdef QOR_RECOVERY_LOCKS
+    if (fd_ >= 0) {
+        std::error_code ignored;
+        fs::remove(path_, ignored);
+        ::close(fd_);
+    }
+#endif
+}
+
+bool recoveryClaimHeld(const fs::path& folder, const std::string& id) {
+    const std::optional<fs::path> path = claimPath(folder, id);
+    if (!path)
+        return false;
+#ifdef QOR_RECOVERY_LOCKS
+    const int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return false; // gone with its editor
+    struct stat st {};
+    bool held = false;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        if (::flock(fd, LOCK_SH | LOCK_NB) != 0)
+            held = errno == EWOULDBLOCK;
+        else
+            ::flock(fd, LOCK_UN);
+    }
+    ::close(fd);
+    return held;
+#else
+    return false;
+#endif
+}
+
+bool heldByRunningEditor(const fs::path& folder, const RecoveryCopy& copy) {
+    return !copy.heldBy.empty() && recoveryClaimHeld(folder, copy.heldBy);
+}
 
 std::string recoveryStem(const fs::path& gameFolder, const fs::path& map, const std::string& name) {
     const std::string key = placeKey(gameFolder) + '\n' + placeKey(map);
@@ -79,12 +153,14 @@ std::string recoveryStem(const fs::path& gameFolder, const fs::path& map, const 
 }
 
 RecoveryCopy writeRecoveryCopy(const fs::path& folder, const fs::path& gameFolder, const fs::path& map,
-                               const std::string& name, const std::vector<std::uint8_t>& image, std::int64_t savedAt) {
+                               const std::string& name, const std::vector<std::uint8_t>& image, std::int64_t savedAt,
+                               const RecoveryClaim* claim) {
     RecoveryCopy copy;
     copy.map = map.empty() ? fs::path() : fs::path(placeKey(map));
     copy.gameFolder = placeKey(gameFolder);
     copy.name = name;
     copy.savedAt = savedAt;
+    copy.heldBy = claim ? claim->id() : std::string();
     checkLine(copy.map.string());
     checkLine(copy.gameFolder.string());
     checkLine(copy.name);
@@ -95,7 +171,8 @@ RecoveryCopy writeRecoveryCopy(const fs::path& folder, const fs::path& gameFolde
     qor::writeFile(copy.copy, image.data(), image.size());
     // The record last: a copy without one is never offered half written.
     const std::string record = "name=" + copy.name + "\nmap=" + copy.map.string() +
-                               "\ngame=" + copy.gameFolder.string() + "\nsaved=" + std::to_string(savedAt) + "\n";
+                               "\ngame=" + copy.gameFolder.string() + "\nsaved=" + std::to_string(savedAt) + "\n" +
+                               (copy.heldBy.empty() ? std::string() : "held=" + copy.heldBy + "\n");
     qor::writeFile(copy.record, record.data(), record.size());
     return copy;
 }

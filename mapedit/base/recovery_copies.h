@@ -28,7 +28,36 @@ struct RecoveryCopy {
     std::string name;
     // Seconds since 1970, UTC.
     std::int64_t savedAt = 0;
+    // The mark of the editor that wrote it (its RecoveryClaim's id); empty
+    // for a copy written without one.
+    std::string heldBy;
 };
+
+// A running editor's mark on the copies it writes: a lock file in the
+// recovery folder, locked while the claim lives (the system lets go of it
+// when the process ends, however it ends). A copy whose mark is still
+// locked is another running editor's work in progress, not work to recover.
+class RecoveryClaim {
+public:
+    // Makes the folder when missing; throws std::system_error when the lock
+    // file can't be made.
+    explicit RecoveryClaim(const std::filesystem::path& folder);
+    ~RecoveryClaim();
+    RecoveryClaim(const RecoveryClaim&) = delete;
+    RecoveryClaim& operator=(const RecoveryClaim&) = delete;
+    const std::string& id() const { return id_; }
+
+private:
+    std::filesystem::path path_;
+    std::string id_;
+    int fd_ = -1;
+};
+
+// Whether the mark of that id in the folder is held by a running editor.
+bool recoveryClaimHeld(const std::filesystem::path& folder, const std::string& id);
+// Whether the copy (of that recovery folder) is the work of an editor still
+// running: not to be offered, nor removed, by another.
+bool heldByRunningEditor(const std::filesystem::path& folder, const RecoveryCopy& copy);
 
 // The file stem of the copy of a map in a game folder: the name when it is
 // a plain file name (else "untitled"), "-" and eight hex digits that tell
@@ -37,14 +66,17 @@ std::string recoveryStem(const std::filesystem::path& gameFolder, const std::fil
                          const std::string& name);
 
 // Writes the image and then its record into the folder (made when missing),
-// each replacing the map's earlier copy. Throws std::system_error; a path
-// with a line break is std::invalid_argument.
+// each replacing the map's earlier copy, marked with the claim when one is
+// given. Throws std::system_error; a path with a line break is
+// std::invalid_argument.
 RecoveryCopy writeRecoveryCopy(const std::filesystem::path& folder, const std::filesystem::path& gameFolder,
                                const std::filesystem::path& map, const std::string& name,
-                               const std::vector<std::uint8_t>& image, std::int64_t savedAt);
+                               const std::vector<std::uint8_t>& image, std::int64_t savedAt,
+                               const RecoveryClaim* claim = nullptr);
 
 // The copies whose record names this game folder and whose image is there,
-// newest first. Unreadable records and files without one are passed over.
+// newest first. Unreadable records and files without one are passed over;
+// the copies of editors still running are listed too.
 std::vector<RecoveryCopy> listRecoveryCopies(const std::filesystem::path& folder,
                                              const std::filesystem::path& gameFolder);
 

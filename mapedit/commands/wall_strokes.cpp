@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdlib>
 #include <deque>
 #include <set>
@@ -77,20 +76,6 @@ std::vector<Cell> wallLine(Cell start, Cell end) {
     const int s = (dx + dy) / 2;
     const int d = (dx - dy) / 2;
     return std::abs(s) >= std::abs(d) ? diagonalCells(start, s, true) : diagonalCells(start, d, false);
-}
-
-std::vector<Cell> wallLineToward(Cell start, WorldPoint from, WorldPoint pointer) {
-    if (!std::isfinite(pointer.x) || !std::isfinite(pointer.y) || !std::isfinite(from.x) || !std::isfinite(from.y))
-        return {start};
-    // The drag measured in cells, unrounded: its direction picks the
-    // diagonal, its reach along it the length.
-    const double dx = (double{pointer.x} - from.x) / cellSize;
-    const double dy = (double{pointer.y} - from.y) / cellSize;
-    const double s = (dx + dy) / 2, d = (dx - dy) / 2;
-    const bool nwSe = std::abs(s) >= std::abs(d);
-    // Nothing longer than the lattice: a pointer far off it makes no more.
-    const double along = std::clamp(nwSe ? s : d, -256.0, 256.0);
-    return diagonalCells(start, static_cast<int>(std::lround(along)), nwSe);
 }
 
 std::vector<Cell> wallRectangle(Cell corner, Cell opposite) {

@@ -15,11 +15,6 @@ namespace qor::mapedit {
 
 // From the start along the diagonal nearest the end, stopping level with it.
 std::vector<Cell> wallLine(Cell start, Cell end);
-// The wall tool's Line as the drag shows it: from the start cell along the
-// diagonal nearest the drag's direction (from `from`, where it began, to the
-// pointer), as many cells as the drag reaches along that diagonal (rounded);
-// just the start when either point is not a finite point.
-std::vector<Cell> wallLineToward(Cell start, WorldPoint from, WorldPoint pointer);
 // The outline of the rectangle with these opposite corners, cut at the
 // lattice's edges.
 std::vector<Cell> wallRectangle(Cell corner, Cell opposite);

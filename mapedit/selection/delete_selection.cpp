@@ -1,14 +1,58 @@
 #include "mapedit/selection/delete_selection.h"
 
+#include "mapedit/commands/marker_ids.h"
 #include "mapedit/commands/polygon_commands.h"
 #include "mapedit/commands/wall_commands.h"
+#include "mapedit/edits/apply_edit.h"
 #include "mapedit/selection/clip.h"
 #include "mapedit/selection/paste.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace qor::mapedit {
 namespace {
+
+// The groups without the members the deletion leaves nothing to name: the
+// extents of the removed objects (with what they carry) that no object left
+// has, and the removed waypoints' ids. Empty when no group loses a member.
+std::optional<GroupsOp> groupsWithout(const MapDocument& doc, const std::vector<std::uint32_t>& removedObjects,
+                                      const std::set<std::uint32_t>& removedWaypoints) {
+    if (doc.groupData.groups.empty())
+        return std::nullopt;
+    std::vector<ObjectEntry> removed;
+    for (std::uint32_t id : removedObjects)
+        collectObject(doc, id, removed);
+    std::unordered_set<std::uint32_t> removedIds, extents;
+    for (const ObjectEntry& e : removed) {
+        removedIds.insert(e.id);
+        if (e.object.header.extent != 0)
+            extents.insert(e.object.header.extent);
+    }
+    if (!extents.empty())
+        for (const auto& [id, o] : doc.objects)
+            if (!removedIds.contains(id))
+                extents.erase(o.header.extent);
+    if (extents.empty() && removedWaypoints.empty())
+        return std::nullopt;
+    std::vector<map::Group> groups = doc.groupData.groups;
+    bool changed = false;
+    for (map::Group& g : groups) {
+        std::size_t lost = 0;
+        if (g.kind == map::groupOfObjects)
+            lost = std::erase_if(g.members, [&](std::uint32_t m) { return extents.contains(m); });
+        else if (g.kind == map::groupOfWaypoints)
+            lost = std::erase_if(g.members, [&](std::uint32_t m) { return removedWaypoints.contains(m); });
+        changed = changed || lost != 0;
+    }
+    if (!changed)
+        return std::nullopt;
+    GroupsOp op;
+    op.version = doc.groupData.version;
+    op.groups = std::move(groups);
+    op.ids = soundIds(groupIds(doc), doc.nextGroupId);
+    return op;
+}
 
 // With a thing database the walls' neighbours are re-faced.
 Edit deleteWith(const MapDocument& doc, const Selection& sel, const things::ThingDb* things) {
@@ -58,6 +102,8 @@ Edit deleteWith(const MapDocument& doc, const Selection& sel, const things::Thin
     Edit polygons = deletePolygons(doc, sel.polygons);
     const std::size_t polygonsRemoved = polygons.empty() ? 0 : sel.polygons.size();
 
+    std::optional<GroupsOp> groups = groupsWithout(doc, removal.ids, gone);
+
     Edit edit;
     edit.label =
         countLabel("Delete", removal.ids.size() + gone.size() + wallsRemoved + tiles.changes.size() + polygonsRemoved);
@@ -71,6 +117,8 @@ Edit deleteWith(const MapDocument& doc, const Selection& sel, const things::Thin
         edit.ops.emplace_back(std::move(waypoints));
     for (Op& op : polygons.ops)
         edit.ops.push_back(std::move(op));
+    if (groups)
+        edit.ops.emplace_back(std::move(*groups));
     return edit;
 }
 

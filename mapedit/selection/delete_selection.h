@@ -1,7 +1,8 @@
 #pragma once
 
 // The edit that deletes the selection: objects with what they carry,
-// walls, floor tiles, waypoints with the links into them, and polygons.
+// walls, floor tiles, waypoints with the links into them, and polygons;
+// the objects and waypoints it removes leave the groups that held them.
 
 #include "mapedit/document/map_document.h"
 #include "mapedit/edits/edit.h"

@@ -52,13 +52,6 @@ void CoopDirector::log(const std::string& line) const {
         log_(line);
 }
 
-void CoopDirector::laterStep(std::string_view name) {
-    if (stepsSaid_.count(name) != 0)
-        return;
-    stepsSaid_.emplace(name);
-    log("co-op: " + std::string(name) + ": not in this build");
-}
-
 qor::server::World& CoopDirector::world() {
     return host_->world();
 }

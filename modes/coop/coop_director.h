@@ -244,8 +244,6 @@ private:
 
     void bind(qor::server::GameHost& host) { host_ = &host; }
     void log(const std::string& line) const;
-    // A step of the campaign that this build does not have yet: says so once.
-    void laterStep(std::string_view name);
     std::string memberKey(const qor::server::HostedPlayer& record, std::uint8_t player) const;
     bool hostListsPlayer(std::uint8_t player) const;
     void removeFromGame(std::uint8_t player);
@@ -341,7 +339,6 @@ private:
     std::int32_t creaturesSeen_ = 0;
 
     Log log_;
-    std::set<std::string, std::less<>> stepsSaid_;
 };
 
 } // namespace qor::coop

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,40 @@ TEST_F(RecoveryCopiesTest, BrokenRecordsAndLooseFilesAreNeverOffered) {
     // break can't be recorded.
     EXPECT_EQ(write(game, {}, "../up", 1).copy.filename().string().rfind("untitled-", 0), 0u);
     EXPECT_THROW(write(game, game / "a\nb.map", "ab", 1), std::invalid_argument);
+}
+
+// A copy marked by a claim is a running editor's while the claim lives, and
+// work to recover once it is gone (or when its mark names no claim file).
+TEST_F(RecoveryCopiesTest, ACopyIsARunningEditorsWhileItsClaimLives) {
+    const fs::path game = root / "gameA";
+    const fs::path keep = game / "maps" / "RKeep01" / "RKeep01.map";
+    RecoveryCopy marked;
+    {
+        RecoveryClaim claim(folder);
+        RecoveryClaim other(folder);
+        EXPECT_NE(claim.id(), other.id());
+        marked = writeRecoveryCopy(folder, game, keep, "RKeep01", image, 10, &claim);
+        const std::optional<RecoveryCopy> read = findRecoveryCopy(folder, game, keep);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->heldBy, claim.id());
+        EXPECT_TRUE(heldByRunningEditor(folder, *read));
+    }
+    const std::optional<RecoveryCopy> orphan = findRecoveryCopy(folder, game, keep);
+    ASSERT_TRUE(orphan);
+    EXPECT_FALSE(heldByRunningEditor(folder, *orphan));
+    EXPECT_FALSE(fs::exists(folder / (orphan->heldBy + ".lock")));
+    // Unmarked, or marked with what is no claim of ours: not held.
+    for (const char* mark : {"", "editor-1-999", "../gameA/maps", "other-1-2"}) {
+        SCOPED_TRACE(mark);
+        RecoveryCopy c = *orphan;
+        c.heldBy = mark;
+        EXPECT_FALSE(heldByRunningEditor(folder, c));
+    }
+    // A claim's file left by a killed editor is not held by anyone.
+    std::ofstream(folder / "editor-7-0.lock") << "";
+    RecoveryCopy c = *orphan;
+    c.heldBy = "editor-7-0";
+    EXPECT_FALSE(heldByRunningEditor(folder, c));
 }
 
 TEST_F(RecoveryCopiesTest, TheQuestionNamesTheMapAndTheTimeOfDay) {

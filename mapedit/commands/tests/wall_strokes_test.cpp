@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 namespace qor::mapedit {
 namespace {
 
@@ -39,51 +37,6 @@ TEST(WallLineTest, FollowsTheNearestDiagonal) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(wallLine(c.from, c.to), c.expected) << int{c.to.x} << "," << int{c.to.y};
-}
-
-// The Line follows the drag itself: the diagonal nearest the direction from
-// where it began to the pointer, not the one the cells' rounding suggests (a
-// drag just above the horizontal goes up, not down).
-TEST(WallLineTest, TowardThePointerFollowsTheDrag) {
-    const Cell start{10, 10};
-    const WorldPoint centre = wallCellCentre(start);
-    const auto at = [&](float cellsRight, float cellsDown) {
-        return WorldPoint{centre.x + cellsRight * cellSize, centre.y + cellsDown * cellSize};
-    };
-    struct Case {
-        const char* what;
-        WorldPoint pointer;
-        Cells expected;
-    };
-    const Case cases[] = {
-        {"on the start", at(0, 0), {{10, 10}}},
-        {"right, a little up", at(4, -0.1f), {{10, 10}, {11, 9}, {12, 8}}},
-        {"right, a little down", at(4, 0.1f), {{10, 10}, {11, 11}, {12, 12}}},
-        {"down, a little left", at(-0.1f, 4), {{10, 10}, {9, 11}, {8, 12}}},
-        {"up and left", at(-3, -3), {{10, 10}, {9, 9}, {8, 8}, {7, 7}}},
-        {"half a step reaches the next cell", at(1.2f, 1.2f), {{10, 10}, {11, 11}}},
-        {"not a point", WorldPoint{std::nanf(""), 0}, {{10, 10}}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(wallLineToward(start, centre, c.pointer), c.expected);
-        // Where the drag's cell lies on a diagonal, the two agree.
-        const auto cell = wallCellAt(c.pointer);
-        const bool onDiagonal =
-            cell && (cell->x - start.x) * (cell->x - start.x) == (cell->y - start.y) * (cell->y - start.y);
-        if (onDiagonal) {
-            EXPECT_EQ(wallLineToward(start, centre, c.pointer), wallLine(start, *cell));
-        }
-    }
-    // A drag begun at the top of the start cell, going right and a little
-    // up, goes up although the pointer's cell is below the start's centre.
-    const WorldPoint top{centre.x, centre.y - 11};
-    EXPECT_EQ(wallLineToward(start, top, WorldPoint{top.x + 4 * cellSize, top.y - 2}),
-              (Cells{{10, 10}, {11, 9}, {12, 8}}));
-    // A pointer far off the map stops at the lattice's edge.
-    const Cells far = wallLineToward(start, centre, at(1e9f, 1e9f));
-    ASSERT_FALSE(far.empty());
-    EXPECT_EQ(far.back(), (Cell{254, 254}));
 }
 
 TEST(WallRectangleTest, OutlinesAlongTheDiagonals) {

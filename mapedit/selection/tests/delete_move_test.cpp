@@ -56,6 +56,58 @@ TEST(DeleteSelection, ContainersWaypointLinksAndCounts) {
     EXPECT_TRUE(polygons.ops.empty());
 }
 
+// What a deletion removes leaves every group that named it, in the same
+// edit; an extent another object still has stays, and undo puts both back.
+TEST(DeleteSelection, RemovedObjectsAndWaypointsLeaveTheirGroups) {
+    MapDocument doc = blankDoc();
+    const std::uint32_t chest = put(doc, "Chest", 100, 100);
+    const std::uint32_t potion = put(doc, "RedPotion", 100, 100, chest);
+    const std::uint32_t barrel = put(doc, "Chest", 200, 100);
+    const std::uint32_t twin = put(doc, "Chest", 300, 100);
+    doc.objects.at(twin).header.extent = doc.objects.at(barrel).header.extent; // a duplicated extent
+    const std::uint32_t keep = put(doc, "Chest", 400, 100);
+    waypoint(doc, 1, 10, 10);
+    waypoint(doc, 2, 20, 10);
+    const auto extentOf = [&](std::uint32_t id) { return doc.objects.at(id).header.extent; };
+    const auto group = [](std::string name, std::uint8_t kind, std::vector<std::uint32_t> members) {
+        qor::map::Group g;
+        g.name = std::move(name);
+        g.kind = kind;
+        g.members = std::move(members);
+        return g;
+    };
+    doc.groupData.groups = {
+        group("Guards", qor::map::groupOfObjects, {extentOf(chest), extentOf(keep), extentOf(potion)}),
+        group("Twins", qor::map::groupOfObjects, {extentOf(barrel)}),
+        group("Also", qor::map::groupOfObjects, {extentOf(chest)}),
+        group("Route", qor::map::groupOfWaypoints, {1, 2, extentOf(chest)}),
+        group("Nested", qor::map::groupOfGroups, {extentOf(chest)}),
+    };
+    const MapDocument before = doc;
+
+    const Edit edit = deleteSelection(doc, Selection{.objects = {chest, barrel}, .waypoints = {2}});
+    EXPECT_EQ(edit.label, "Delete 3 items");
+    ASSERT_FALSE(edit.ops.empty());
+    ASSERT_TRUE(std::holds_alternative<GroupsOp>(edit.ops.back()));
+    const Edit undo = apply(doc, edit);
+    const auto& groups = doc.groupData.groups;
+    ASSERT_EQ(groups.size(), 5u);
+    EXPECT_EQ(groups[0].members, std::vector<std::uint32_t>{extentOf(keep)}); // the potion went with its chest
+    EXPECT_EQ(groups[1].members, std::vector<std::uint32_t>{extentOf(twin)}); // the twin still has it
+    EXPECT_TRUE(groups[2].members.empty());
+    EXPECT_EQ(groups[3].members, (std::vector<std::uint32_t>{1, before.objects.at(chest).header.extent}));
+    EXPECT_EQ(groups[4].members, before.groupData.groups[4].members); // group numbers are no objects
+    apply(doc, undo);
+    EXPECT_EQ(doc.groupData, before.groupData);
+    EXPECT_EQ(doc.objects, before.objects);
+
+    // Only a group of groups names the number: no group op.
+    doc.groupData.groups.erase(doc.groupData.groups.begin(), doc.groupData.groups.begin() + 4);
+    const Edit outside = deleteSelection(doc, Selection{.objects = {chest}});
+    ASSERT_EQ(outside.ops.size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<RemoveObjectsOp>(outside.ops[0]));
+}
+
 TEST(DeleteSelection, WallsWithTheThingsRefaceTheirNeighbours) {
     MapDocument doc = blankDoc();
     for (auto [x, y, facing] : {std::tuple{10, 10, 2}, {9, 9, 1}, {11, 9, 0}, {9, 11, 0}, {11, 11, 1}}) {

@@ -1,5 +1,10 @@
-// SDL_AppIterate: one frame. Without a live game (not in this build) the
-// frame is the bare map viewer's, or a movie's while one plays.
+// SDL_AppIterate: one frame of the program. The hosted game, the bots, the
+// edit session and the live game are stepped first, and the map editor's
+// frame begins; then the window shows a movie while one plays, the legal
+// screen, the menus, or the game's picture (the world lit and cut to sight,
+// the live objects, effects, overlays and the game's windows), drawn into
+// the editor's Map panel when the editor shows the game. Without a live game
+// the picture is the map alone.
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/callbacks.h"
 #include "qorsdl/src/app/cinematics_setup.h"

@@ -200,6 +200,10 @@ public:
     // Replacing the document.
     void newMap(const NewMapOptions& options);
     bool openMap(const std::filesystem::path& path);
+    // The Problem box's text for a file that can't be opened: what the file
+    // is (cut short, not a map of this game), what else there is to open,
+    // then the reader's own words.
+    std::string openFailure(const std::filesystem::path& path, const std::string& reason) const;
     // Offers the recovery copies of this game folder one after another, the
     // open map's first (File > Open Autosave...).
     void recoverAutosave();
@@ -224,6 +228,13 @@ public:
     void goToStep(std::uint64_t target);
     bool save();
     bool saveAs(const std::string& name);
+    // Save As's Save: saveAs at once, or first a question when the name's
+    // folder holds a map this editor did not open (a new map's, a session's
+    // copy, another file's); false until the map is written.
+    bool saveAsAfterAsking(const std::string& name);
+    // A map of that name is in the maps folder and it is not the file this
+    // editor opened or last saved: saving under the name replaces it.
+    bool replacesAnotherMap(const std::string& name) const;
     bool needsSaveAs() const;
     // Saves, then runs the action once the map is on disk, after whichever
     // box the save still asks first (Save As for a map without a name, or
@@ -322,6 +333,10 @@ public:
     // The recovery copy this editor wrote or recovered for the open map:
     // removed once the map is saved or its work dropped.
     std::optional<qor::mapedit::RecoveryCopy> ownRecovery;
+    // Marks the copies this editor writes as a running editor's, so that
+    // another editor of the same user folder never offers them as work to
+    // recover; made with the first copy.
+    std::unique_ptr<qor::mapedit::RecoveryClaim> recoveryClaim;
     // Copies still to offer, the first shown; the start's check done.
     std::vector<qor::mapedit::RecoveryCopy> recoveryOffer;
     bool recoveryChecked = false;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <string_view>
 
 namespace qorsdl {
@@ -145,9 +146,13 @@ bool MapEditor::needsSaveAs() const {
 
 namespace {
 
-// Where a named map's save writes it.
+// Where a save under the name writes the map.
+std::filesystem::path folderOf(const MapEditor& e, const std::string& name) {
+    return qor::resolveIgnoringCase(e.context.mapsFolder / name);
+}
+
 std::filesystem::path saveFolder(const MapEditor& e) {
-    return qor::resolveIgnoringCase(e.context.mapsFolder / e.mapName);
+    return folderOf(e, e.mapName);
 }
 
 // A map opened from outside the maps folder is saved into it: the user
@@ -158,9 +163,44 @@ bool savesAwayFromItsFile(const MapEditor& e) {
 
 } // namespace
 
+bool MapEditor::replacesAnotherMap(const std::string& name) const {
+    if (name.empty())
+        return false;
+    const std::filesystem::path folder = folderOf(*this, name);
+    std::error_code ec;
+    if (!std::filesystem::exists(folder, ec))
+        return false;
+    return mapPath.empty() || !qor::mapedit::samePlace(mapPath.parent_path(), folder);
+}
+
+bool MapEditor::saveAsAfterAsking(const std::string& name) {
+    if (qor::mapedit::checkMapName(name) || !replacesAnotherMap(name))
+        return saveAs(name);
+    Question q;
+    q.title = "Replace the Map?";
+    q.text = "The maps folder already holds a map named " + name + " (" + folderOf(*this, name).string() +
+             "), and it is not the map open here. Saving under this name replaces that map's .map, .qxz and .qxe "
+             "with this one.";
+    q.answers.emplace_back("Replace", [this, name] {
+        if (!saveAs(name))
+            afterSave = nullptr;
+    });
+    q.answers.emplace_back("Another Name...", [this, name] {
+        saveAsName.fill('\0');
+        std::memcpy(saveAsName.data(), name.data(), std::min(name.size(), saveAsName.size() - 1));
+        saveAsOpen = true;
+    });
+    q.answers.emplace_back("Cancel", [this] {
+        afterSave = nullptr;
+        setStatus("Not saved");
+    });
+    question = std::move(q);
+    return false;
+}
+
 void MapEditor::saveThen(std::function<void()> action) {
     afterSave = std::move(action);
-    const bool asksFirst = !session && (needsSaveAs() || savesAwayFromItsFile(*this));
+    const bool asksFirst = !session && (needsSaveAs() || savesAwayFromItsFile(*this) || replacesAnotherMap(mapName));
     if (!save() && !asksFirst)
         afterSave = nullptr;
 }
@@ -178,7 +218,8 @@ bool MapEditor::save() {
             q.title = "Save Into the Maps Folder?";
             q.text = name + " was opened from " + mapPath.parent_path().string() +
                      ". Save writes it into the maps folder, as " + (target / (name + ".map")).string() +
-                     " (with its .qxz and .qxe); the file you opened stays as it is.";
+                     " (with its .qxz and .qxe); the file you opened stays as it is." +
+                     (replacesAnotherMap(name) ? " A map of that name is there already: it is replaced." : "");
             q.answers.emplace_back("Save There", [this, name] {
                 if (!saveAs(name))
                     afterSave = nullptr;
@@ -190,7 +231,7 @@ bool MapEditor::save() {
             question = std::move(q);
             return false;
         }
-        return saveAs(mapName);
+        return saveAsAfterAsking(mapName);
     }
     const std::string name = suggestedSaveName().substr(0, 63);
     saveAsName.fill('\0');
@@ -257,7 +298,8 @@ bool MapEditor::saveAs(const std::string& name) {
         // kept and any earlier run's of the map now written.
         dropOwnRecovery();
         if (writesUserFiles())
-            if (auto earlier = qor::mapedit::findRecoveryCopy(recoveryFolder(), context.gameFolder, saved.map))
+            if (auto earlier = qor::mapedit::findRecoveryCopy(recoveryFolder(), context.gameFolder, saved.map);
+                earlier && !qor::mapedit::heldByRunningEditor(recoveryFolder(), *earlier))
                 qor::mapedit::removeRecoveryCopy(*earlier);
         settings.addRecent(saved.map.string());
         saveSettings();

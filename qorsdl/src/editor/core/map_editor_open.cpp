@@ -67,18 +67,104 @@ qor::mapedit::MapDocument readCompressedMap(const std::filesystem::path& path, c
     return doc;
 }
 
-// What a designer can do about a file that can't be read, for the reasons
-// that have a remedy; empty for the others.
-std::string remedyFor(const std::string& reason, const std::filesystem::path& path) {
-    if (reason.find("cipher block") == std::string::npos)
-        return {};
-    const std::string old = path.filename().string() + ".old";
-    return "\n\nThe file is cut short: a map file is whole 8-byte blocks, so this one was copied or written only in "
-           "part. Open the .qxz copy beside it, or " +
-           old + " (the copy the last save kept), or a recovery copy (File > Open Autosave...), and save it again.";
+// What a file that can't be opened is, as far as the reader's complaint and
+// the file's first block tell.
+enum class Trouble { cutShort, notAMap, other };
+
+bool has(const std::string& text, std::string_view part) {
+    return text.find(part) != std::string::npos;
+}
+
+// A .map whose size is not whole cipher blocks is a map cut short when its
+// first block is a map's start, and some other file when it is not.
+bool startsLikeAMap(const std::filesystem::path& path) {
+    try {
+        std::vector<std::uint8_t> bytes = qor::readFile(path, qor::kMaxGameFileBytes);
+        if (bytes.size() < 8)
+            return false;
+        bytes.resize(8);
+        qor::gameFileCipher(qor::kMapKey).decipher(bytes.data(), bytes.size());
+        const std::uint32_t magic = std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 |
+                                    std::uint32_t{bytes[2]} << 16 | std::uint32_t{bytes[3]} << 24;
+        return magic == qor::map::MapFile::currentMagic || magic == qor::map::MapFile::olderMagic;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+Trouble troubleOf(const std::string& reason, const std::filesystem::path& path) {
+    if (has(reason, "unknown map magic") || has(reason, "not a .qxz map"))
+        return Trouble::notAMap;
+    if (has(reason, "cipher block"))
+        return lowerAscii(path.extension().string()) == ".qxz" || startsLikeAMap(path) ? Trouble::cutShort
+                                                                                       : Trouble::notAMap;
+    if (has(reason, "larger than the file") || has(reason, "unexpected end of data") ||
+        has(reason, "runs past the end"))
+        return Trouble::cutShort;
+    return Trouble::other;
+}
+
+bool isFile(const std::filesystem::path& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec);
 }
 
 } // namespace
+
+std::string MapEditor::openFailure(const std::filesystem::path& path, const std::string& reason) const {
+    const Trouble trouble = troubleOf(reason, path);
+    std::string text = "Can't open " + path.string() + ":\n";
+    if (trouble == Trouble::other)
+        return text + reason;
+    const std::string file = path.filename().string();
+    if (trouble == Trouble::cutShort)
+        text += file +
+                " is cut short: the file ends before the map in it does, so it was copied or written only "
+                "in part.";
+    else
+        text += file +
+                " is not a map of this game: its bytes are not those of a map the game or this editor "
+                "saved.";
+    // The other copies of the work that are there to open instead.
+    std::vector<std::string> instead;
+    const bool compressed = lowerAscii(path.extension().string()) == ".qxz";
+    std::filesystem::path twin = path;
+    twin.replace_extension(compressed ? ".map" : ".qxz");
+    if (isFile(twin))
+        instead.push_back("its " + std::string(compressed ? ".map" : ".qxz") + " copy beside it (" +
+                          twin.filename().string() + ")");
+    std::filesystem::path old = path;
+    old += ".old";
+    if (isFile(old))
+        instead.push_back(old.filename().string() + " (the copy the last save kept)");
+    if (writesUserFiles()) {
+        std::vector<qor::mapedit::RecoveryCopy> copies =
+            qor::mapedit::listRecoveryCopies(recoveryFolder(), context.gameFolder);
+        std::erase_if(copies, [&](const qor::mapedit::RecoveryCopy& c) {
+            return (ownRecovery && c.copy == ownRecovery->copy) ||
+                   qor::mapedit::heldByRunningEditor(recoveryFolder(), c);
+        });
+        const bool ofThisFile = std::any_of(copies.begin(), copies.end(), [&](const qor::mapedit::RecoveryCopy& c) {
+            return !c.map.empty() && qor::mapedit::samePlace(c.map, path);
+        });
+        if (ofThisFile)
+            instead.push_back("the recovery copy of its unsaved work (File > Open Autosave...)");
+        else if (!copies.empty())
+            instead.push_back("the autosave's unsaved work (File > Open Autosave...)");
+    }
+    text += "\n\n";
+    if (instead.empty()) {
+        text += trouble == Trouble::cutShort
+                    ? "There is no other copy of it here: copy the whole file again from where it came from."
+                    : "Open a .map or .qxz file of this game's maps folder instead.";
+    } else {
+        text += "Open ";
+        for (std::size_t i = 0; i < instead.size(); ++i)
+            text += (i == 0 ? "" : i + 1 == instead.size() ? ", or " : ", ") + instead[i];
+        text += trouble == Trouble::cutShort ? " instead, and save it again." : " instead.";
+    }
+    return text + "\n\n(What the reader saw: " + reason + ")";
+}
 
 void MapEditor::resetForDocument() {
     history.clear();
@@ -174,7 +260,7 @@ bool MapEditor::openMap(const std::filesystem::path& path) {
     try {
         doc = readMapFile(path, found);
     } catch (const std::exception& e) {
-        problemText = "Can't open " + path.string() + ":\n" + e.what() + remedyFor(e.what(), path);
+        problemText = openFailure(path, e.what());
         setStatus(std::string("Open failed: ") + e.what());
         return false;
     }
@@ -191,7 +277,8 @@ bool MapEditor::openMap(const std::filesystem::path& path) {
     setStatus("Opened " + path.string() + warning);
     // Unsaved work of this map from a run that ended without saving it.
     if (recoveryChecked && writesUserFiles())
-        if (auto copy = qor::mapedit::findRecoveryCopy(recoveryFolder(), context.gameFolder, path)) {
+        if (auto copy = qor::mapedit::findRecoveryCopy(recoveryFolder(), context.gameFolder, path);
+            copy && !qor::mapedit::heldByRunningEditor(recoveryFolder(), *copy)) {
             recoveryOffer = {std::move(*copy)};
             showRecoveryOffer();
         }

@@ -33,8 +33,15 @@ bool MapEditor::writeRecovery() {
         std::string name = !mapName.empty() ? mapName : !document.name.empty() ? document.name : "untitled";
         if (!qor::isPlainFileName(name))
             name = "untitled";
-        qor::mapedit::RecoveryCopy written = qor::mapedit::writeRecoveryCopy(recoveryFolder(), context.gameFolder,
-                                                                             mapPath, name, images.map, secondsNow());
+        if (!recoveryClaim) {
+            try {
+                recoveryClaim = std::make_unique<qor::mapedit::RecoveryClaim>(recoveryFolder());
+            } catch (const std::exception&) {
+                // Unmarked, the copy is still written and offered after a crash.
+            }
+        }
+        qor::mapedit::RecoveryCopy written = qor::mapedit::writeRecoveryCopy(
+            recoveryFolder(), context.gameFolder, mapPath, name, images.map, secondsNow(), recoveryClaim.get());
         // A copy of the map under another key (it was saved elsewhere
         // since) would be offered beside this one.
         if (ownRecovery && ownRecovery->copy != written.copy)
@@ -85,9 +92,11 @@ bool MapEditor::offerRecovery() {
                         recoveryOffer.begin() + static_cast<std::ptrdiff_t>(i) + 1);
             break;
         }
-    // This run's own copy is the work now open, not something to recover.
-    if (ownRecovery)
-        std::erase_if(recoveryOffer, [&](const qor::mapedit::RecoveryCopy& c) { return c.copy == ownRecovery->copy; });
+    // This run's own copy is the work now open, not something to recover;
+    // another running editor's is that editor's work in progress.
+    std::erase_if(recoveryOffer, [&](const qor::mapedit::RecoveryCopy& c) {
+        return (ownRecovery && c.copy == ownRecovery->copy) || qor::mapedit::heldByRunningEditor(recoveryFolder(), c);
+    });
     if (recoveryOffer.empty())
         return false;
     showRecoveryOffer();

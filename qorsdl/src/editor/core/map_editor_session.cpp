@@ -23,6 +23,9 @@ void MapEditor::attachSession(qor::mapedit::SessionClient* client, SessionLink l
         history.clear();
         history.savedMark = -1;
         mapPath.clear();
+        // The copy is nobody's file: the session's name may be a map of this
+        // maps folder that is not this one, so Save asks where it goes.
+        mapName.clear();
         pendingOps.clear();
         session = nullptr;
         sessionFace.reset();

@@ -48,10 +48,10 @@ std::string ModPanel::analysisStatus() const {
     if (errors == 0 && warnings == 0)
         std::snprintf(line, sizeof line, "no errors");
     else if (errors == 0)
-        std::snprintf(line, sizeof line, "no errors (%td warnings)", warnings);
+        std::snprintf(line, sizeof line, "no errors (%td %s)", warnings, warnings == 1 ? "warning" : "warnings");
     else
-        std::snprintf(line, sizeof line, "%td %s, %td warnings (Problems)", errors, errors == 1 ? "error" : "errors",
-                      warnings);
+        std::snprintf(line, sizeof line, "%td %s, %td %s (Problems)", errors, errors == 1 ? "error" : "errors",
+                      warnings, warnings == 1 ? "warning" : "warnings");
     return line;
 }
 

@@ -73,7 +73,6 @@ struct WallStroke {
     bool active = false;
     bool erase = false;
     qor::mapedit::Cell start;
-    qor::mapedit::WorldPoint pressed; // where the drag began
     std::vector<qor::mapedit::Cell> cells;
     qor::mapedit::Preview preview;
 };

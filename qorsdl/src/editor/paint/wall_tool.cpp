@@ -113,7 +113,6 @@ void PaintTools::wallInput(std::array<float, 2> world, bool hovered, const ToolM
                 stroke.active = true;
                 stroke.erase = wall.mode == WallMode::Erase;
                 stroke.start = *c;
-                stroke.pressed = p;
                 stroke.cells = {*c};
                 previewWallStroke();
                 return;
@@ -130,9 +129,11 @@ void PaintTools::wallInput(std::array<float, 2> world, bool hovered, const ToolM
     if (!c)
         return;
     if (wall.mode == WallMode::Line || wall.mode == WallMode::Rectangle) {
-        // The Line follows the drag's own direction, not its cell's.
+        // Both shapes run from the start cell to the pointer's cell: the
+        // preview is what a release there commits, and what a scripted drag
+        // between the same two cells draws.
         std::vector<qor::mapedit::Cell> cells = wall.mode == WallMode::Line
-                                                    ? qor::mapedit::wallLineToward(stroke.start, stroke.pressed, p)
+                                                    ? qor::mapedit::wallLine(stroke.start, *c)
                                                     : qor::mapedit::wallRectangle(stroke.start, *c);
         if (cells == stroke.cells)
             return;

@@ -29,6 +29,15 @@ void tooltip(const std::string& text) {
         ImGui::SetTooltip("%s", text.c_str());
 }
 
+int growString(ImGuiInputTextCallbackData* data) {
+    if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
+        auto* text = static_cast<std::string*>(data->UserData);
+        text->resize(static_cast<std::size_t>(data->BufTextLen));
+        data->Buf = text->data();
+    }
+    return 0;
+}
+
 bool textButton(const char* id, const std::string& text, bool small) {
     const ImGuiStyle& style = ImGui::GetStyle();
     const ImVec2 textSize = ImGui::CalcTextSize(text.c_str(), text.c_str() + text.size(), false);

@@ -17,6 +17,9 @@ void disabledText(const std::string& text);
 void colouredText(const ImVec4& colour, const std::string& text);
 // The hover tooltip after the normal delay, also over a disabled item.
 void tooltip(const std::string& text);
+// The resize callback of a text box over a std::string (its user data):
+// the buffer follows the text, so nothing typed is cut unseen.
+int growString(ImGuiInputTextCallbackData* data);
 // A button with the hidden id `id` showing `text` as it stands.
 bool textButton(const char* id, const std::string& text, bool small);
 

@@ -5,6 +5,7 @@
 #include "qorsdl/src/editor/props/property_panel.h"
 
 #include "qorsdl/src/editor/props/imgui_text.h"
+#include "qorsdl/src/editor/props/step_values.h"
 
 #include "mapedit/commands/cp1252.h"
 #include "mapedit/commands/object_records.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <set>
 
 namespace qorsdl {
@@ -137,21 +139,49 @@ void PropertyPanel::pointField(const SharedField& field, const Apply& apply,
                                std::optional<std::array<float, 2>> anchor) {
     const bool besideBox = boxWidth({"Pick", "Go"});
     // The pair is kept while either box is being typed into and applied
-    // once both are left.
+    // once both are left. Each is read as typed only then: a box emptied or
+    // holding no number keeps the coordinate it had.
     PointEdit& edit = pointEdits[ImGui::GetID("##v")];
+    const std::array<double, 2> had = {field.value.f, field.value.g};
     if (!edit.active)
-        edit.xy = {static_cast<float>(field.value.f), static_cast<float>(field.value.g)};
+        for (std::size_t i = 0; i < 2; ++i) {
+            char shown[48];
+            std::snprintf(shown, sizeof shown, "%.1f", had[i]);
+            edit.text[i] = shown;
+        }
     focusRequested(field.field.key);
-    ImGui::InputFloat2("##v", edit.xy.data(), "%.1f");
-    edit.dirty = edit.dirty || ImGui::IsItemEdited();
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float each = std::max(1.0f, (ImGui::CalcItemWidth() - style.ItemInnerSpacing.x) / 2);
+    ImGui::BeginGroup();
+    ImGui::PushID("##v");
+    for (std::size_t i = 0; i < 2; ++i) {
+        if (i > 0)
+            ImGui::SameLine(0, style.ItemInnerSpacing.x);
+        ImGui::SetNextItemWidth(each);
+        std::string& text = edit.text[i];
+        ImGui::PushID(static_cast<int>(i));
+        if (ImGui::InputText("##c", text.data(), text.capacity() + 1,
+                             ImGuiInputTextFlags_CharsScientific | ImGuiInputTextFlags_CallbackResize,
+                             props::growString, &text))
+            edit.dirty = true;
+        ImGui::PopID();
+    }
+    ImGui::PopID();
+    ImGui::EndGroup();
     edit.active = ImGui::IsItemActive();
     if (!edit.active && edit.dirty) {
         edit.dirty = false;
         FieldValue v = field.value;
-        const auto clamp = [](float c) { return std::isfinite(c) ? std::clamp(c, 0.0f, 5887.0f) : 0.0f; };
-        v.f = clamp(edit.xy[0]);
-        v.g = clamp(edit.xy[1]);
-        apply(field.field, v, allBits);
+        bool kept = false;
+        for (std::size_t i = 0; i < 2; ++i) {
+            const std::optional<double> typed = props::readNumber(edit.text[i]);
+            kept = kept || !typed;
+            (i == 0 ? v.f : v.g) = typed ? std::clamp(*typed, 0.0, 5887.0) : had[i];
+        }
+        if (kept)
+            editor.setStatus(field.field.label + ": an empty box or one without a number keeps its old value");
+        if (v.f != field.value.f || v.g != field.value.g)
+            apply(field.field, v, allBits);
     }
     pickButton(besideBox, 0, "Click the point for " + field.field.label, anchor, field,
                [field, apply](const MapEditor::PickResult& r) {

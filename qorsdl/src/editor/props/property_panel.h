@@ -206,7 +206,7 @@ public:
     bool gizmoRingShown = false;
     // Point boxes being typed into, kept until they are left.
     struct PointEdit {
-        std::array<float, 2> xy{};
+        std::array<std::string, 2> text;
         bool active = false;
         bool dirty = false;
     };

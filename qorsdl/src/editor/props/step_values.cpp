@@ -126,6 +126,22 @@ std::optional<StepValue> readStepValue(const qor::mapedit::SharedField& field, s
     return out;
 }
 
+std::optional<double> readNumber(std::string_view text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    if (text.empty() || text.size() > 64)
+        return std::nullopt;
+    const std::string copy(text);
+    char* end = nullptr;
+    const double v = std::strtod(copy.c_str(), &end);
+    if (end != copy.c_str() + copy.size() || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
 std::optional<double> committedNumber(double v, bool whole, double min, double max) {
     if (!std::isfinite(v))
         return std::nullopt;

@@ -32,16 +32,6 @@ using qor::mapedit::SharedField;
 
 namespace {
 
-// The text box's buffer follows the text, so nothing typed is cut unseen.
-int growString(ImGuiInputTextCallbackData* data) {
-    if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
-        auto* text = static_cast<std::string*>(data->UserData);
-        text->resize(static_cast<std::size_t>(data->BufTextLen));
-        data->Buf = text->data();
-    }
-    return 0;
-}
-
 std::int64_t wholeOf(double v) {
     if (v >= 9.2e18)
         return std::numeric_limits<std::int64_t>::max();
@@ -112,10 +102,10 @@ std::optional<std::string> PropertyPanel::textBox(const char* label, const Share
     const ImGuiInputTextFlags flags = ImGuiInputTextFlags_CallbackResize;
     if (multiLine)
         ImGui::InputTextMultiline(label, edited.data(), edited.capacity() + 1, ImVec2(-FLT_MIN, 70 * scale()), flags,
-                                  growString, &edited);
+                                  props::growString, &edited);
     else
-        ImGui::InputTextWithHint(label, field.mixed ? "-" : "", edited.data(), edited.capacity() + 1, flags, growString,
-                                 &edited);
+        ImGui::InputTextWithHint(label, field.mixed ? "-" : "", edited.data(), edited.capacity() + 1, flags,
+                                 props::growString, &edited);
     if (ImGui::IsItemDeactivatedAfterEdit())
         return edited;
     return std::nullopt;

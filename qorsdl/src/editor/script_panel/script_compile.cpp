@@ -90,7 +90,9 @@ void ScriptPanel::compileCommand() {
     if (!compile())
         return;
     const std::size_t warnings = lastCheck.problems.size();
-    editor.setStatus("Script compiled" + (warnings >= 1 ? " (" + std::to_string(warnings) + " warnings)" : ""));
+    editor.setStatus("Script compiled" +
+                     (warnings >= 1 ? " (" + std::to_string(warnings) + (warnings == 1 ? " warning)" : " warnings)")
+                                    : std::string()));
 }
 
 void ScriptPanel::decompileOnOpen() {

@@ -245,8 +245,12 @@ ScriptPanel::StatusLine ScriptPanel::statusLine() const {
     for (const auto& p : lastCheck.problems)
         ++(p.severity == qor::script::Severity::Error ? errors : warnings);
     if (errors == 0)
-        return {warnings != 0 ? fmt::format("compiles ({} warnings)", warnings) : std::string("compiles"), 4};
-    return {fmt::format("{} {}, {} warnings", errors, errors == 1 ? "error" : "errors", warnings), 0};
+        return {warnings != 0 ? fmt::format("compiles ({} {})", warnings, warnings == 1 ? "warning" : "warnings")
+                              : std::string("compiles"),
+                4};
+    return {fmt::format("{} {}, {} {}", errors, errors == 1 ? "error" : "errors", warnings,
+                        warnings == 1 ? "warning" : "warnings"),
+            0};
 }
 
 std::optional<std::string> ScriptPanel::objectVariableNoticeText(const std::optional<std::string>& reason) const {

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace qorsdl::editor {
 
@@ -25,6 +26,25 @@ bool finite(float x, float y) {
 }
 
 } // namespace
+
+// How far a label must rise to overlap none of those placed before it: it
+// steps above each it meets, a bounded number of times (a crowd past that
+// overlaps rather than climb out of the view), as the game's name plates do.
+float labelLift(ImVec2 min, ImVec2 max, const std::vector<std::pair<ImVec2, ImVec2>>& placed) {
+    const float start = min.y;
+    const float height = max.y - min.y;
+    for (int step = 0; step < 16; ++step) {
+        const std::pair<ImVec2, ImVec2>* hit = nullptr;
+        for (const auto& other : placed)
+            if (min.x < other.second.x && other.first.x < max.x && min.y < other.second.y && other.first.y < max.y)
+                hit = &other;
+        if (!hit)
+            break;
+        min.y = hit->first.y - height;
+        max.y = min.y + height;
+    }
+    return start - min.y;
+}
 
 bool presenceDrawable(const qor::mapedit::SessionPresence& p) {
     return finite(p.x, p.y) && std::isfinite(p.brushRadius) && p.brushRadius <= presenceRadiusCap;
@@ -224,6 +244,7 @@ void SessionFace::drawPresence(ImDrawList* draw, std::array<float, 2> areaPos, s
     const float right = left + areaSize[0] / zoom, bottom = top + areaSize[1] / zoom;
     const float s = ImGui::GetFontSize();
     const float n = std::round(1.2f * s);
+    std::vector<std::pair<ImVec2, ImVec2>> placed;
     for (const auto& [id, presence] : client.presences()) {
         if (id == memberId || presence.flag == 0 || !presenceDrawable(presence))
             continue;
@@ -241,10 +262,16 @@ void SessionFace::drawPresence(ImDrawList* draw, std::array<float, 2> areaPos, s
         const bool idle = state != client.editors().end() && state->state == 1;
         const std::string label = client.memberName(id) + (idle ? "  (idle)" : "");
         const float width = ImGui::CalcTextSize(label.c_str()).x;
-        draw->AddRectFilled(ImVec2(p.x + 8, p.y + 4), ImVec2(p.x + 14 + n + width, p.y + 6 + s), IM_COL32(0, 0, 0, 160),
-                            3);
-        drawMemberBadge(draw, id, idle, ImVec2(p.x + 10 + n / 2, p.y + 5 + s / 2), n);
-        draw->AddText(ImVec2(p.x + 12 + n, p.y + 5), idle ? IM_COL32(170, 170, 170, 255) : colour, label.c_str());
+        // Labels of members at one spot make way for each other upwards.
+        ImVec2 boxMin(p.x + 8, p.y + 4), boxMax(p.x + 14 + n + width, p.y + 6 + s);
+        const float lift = labelLift(boxMin, boxMax, placed);
+        boxMin.y -= lift;
+        boxMax.y -= lift;
+        placed.emplace_back(boxMin, boxMax);
+        const float y = p.y - lift;
+        draw->AddRectFilled(boxMin, boxMax, IM_COL32(0, 0, 0, 160), 3);
+        drawMemberBadge(draw, id, idle, ImVec2(p.x + 10 + n / 2, y + 5 + s / 2), n);
+        draw->AddText(ImVec2(p.x + 12 + n, y + 5), idle ? IM_COL32(170, 170, 170, 255) : colour, label.c_str());
     }
 }
 

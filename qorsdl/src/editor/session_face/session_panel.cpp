@@ -184,24 +184,35 @@ void SessionFace::memberRows() {
     }
     // The most a row shows: the host's answer and the follow buttons, side
     // by side when the panel has the room, else one above the other, so
-    // that no button ends up behind a scrollbar.
+    // that no button ends up behind a scrollbar. The Doing column gives way
+    // first (cut, its text whole in a tooltip), then the Client column goes
+    // (into the name's tooltip); only when the rest does not fit does the
+    // table scroll sideways.
     const float region = ImGui::GetContentRegionAvail().x;
-    const auto totalWidth = [&] {
+    const auto totalWidth = [&](float doing, bool withClient) {
         float total = 0.0f;
-        for (const float w : widths)
-            total += w + 2 * style.CellPadding.x;
+        for (std::size_t i = 0; i < widths.size(); ++i)
+            if (i != 3 || withClient)
+                total += (i == 2 ? doing : widths[i]) + 2 * style.CellPadding.x;
         return total;
     };
+    // Cut to its first letters when need be: its text stays in a tooltip.
+    const float doingLeast = ImGui::GetFontSize();
     bool stacked = false;
     if (others) {
         widths[4] = (host ? buttonWidth("Let edit") : 0.0f) + buttonWidth("Unfollow") + buttonWidth("Jump in");
-        if (totalWidth() > region) {
+        if (totalWidth(widths[2], true) > region) {
             stacked = true;
             widths[4] =
                 std::max({host ? buttonWidth("Let edit") : 0.0f, buttonWidth("Unfollow"), buttonWidth("Jump in")});
         }
     }
-    const bool sideways = totalWidth() > region;
+    bool clientShown = true;
+    bool sideways = totalWidth(doingLeast, true) > region;
+    if (sideways && totalWidth(doingLeast, false) <= region) {
+        clientShown = false;
+        sideways = false;
+    }
     const float rowHeight = (stacked ? 3 * ImGui::GetFrameHeightWithSpacing() : line) + 2 * style.CellPadding.y;
     const ImVec2 size(0.0f, sideways ? static_cast<float>(client.roster().size() + 1) * rowHeight +
                                            style.ScrollbarSize + 2 * style.CellPadding.y
@@ -211,10 +222,13 @@ void SessionFace::memberRows() {
         return;
     const char* titles[] = {"Name", "Role", "Doing", "Client", ""};
     for (std::size_t i = 0; i < widths.size(); ++i)
-        if (i + 1 == widths.size() && !sideways)
+        if (i == 2 && !sideways)
             ImGui::TableSetupColumn(titles[i], ImGuiTableColumnFlags_WidthStretch);
         else
-            ImGui::TableSetupColumn(titles[i], ImGuiTableColumnFlags_WidthFixed, widths[i]);
+            ImGui::TableSetupColumn(
+                titles[i],
+                ImGuiTableColumnFlags_WidthFixed | (i == 3 && !clientShown ? ImGuiTableColumnFlags_Disabled : 0),
+                std::max(widths[i], 1.0f));
     ImGui::TableHeadersRow();
     for (const auto& member : client.roster()) {
         ImGui::PushID(static_cast<int>(member.memberId));
@@ -236,6 +250,8 @@ void SessionFace::memberRows() {
         }
         ImGui::SameLine();
         ImGui::Text("%s", member.name.c_str());
+        if (!clientShown && ImGui::IsItemHovered())
+            ImGui::SetTooltip("%s", member.stockClient ? "Client: stock" : "Client: QoR Core");
 
         ImGui::TableNextColumn();
         ImGui::Text("%s", std::string(qor::mapedit::roleName(member.role)).c_str());
@@ -248,9 +264,11 @@ void SessionFace::memberRows() {
             const ImVec4 colour = state->state == 1   ? paletteColour(17)
                                   : state->state == 2 ? paletteColour(18)
                                                       : memberText(member.memberId);
-            ImGui::TextColored(colour, "%s", doingText(state->state, held).c_str());
-            if (held.size() > 1 && ImGui::IsItemHovered())
-                ImGui::SetTooltip("%s", heldTooltip(held).c_str());
+            const std::string doing = doingText(state->state, held);
+            const bool cut = ImGui::CalcTextSize(doing.c_str()).x > ImGui::GetContentRegionAvail().x + 0.5f;
+            ImGui::TextColored(colour, "%s", doing.c_str());
+            if ((held.size() > 1 || cut) && ImGui::IsItemHovered())
+                ImGui::SetTooltip("%s", held.size() > 1 ? heldTooltip(held).c_str() : doing.c_str());
         }
 
         ImGui::TableNextColumn();

@@ -127,10 +127,10 @@ void EditorWindow::buildDefaultLayout(DockId dockSpace) {
     dock.splitNode(dockSpace, ImGuiDir_Right, 0.24f, &right, &rest);
     dock.splitNode(rest, ImGuiDir_Left, 0.20f, &left, &centre);
     dock.splitNode(centre, ImGuiDir_Down, 0.40f, &bottom, &middle);
-    // Properties, above, takes the most of it: a creature's fields run long,
-    // and at 800 pixels a shorter panel left its script handlers many wheel
-    // turns down.
-    dock.splitNode(right, ImGuiDir_Down, 0.22f, &rightBottom, &rightTop);
+    // Tool Options and the Minimap below share the right column with
+    // Properties above: each painting tool's options and the map's picture
+    // need room to be used, as a creature's long list of fields does.
+    dock.splitNode(right, ImGuiDir_Down, 0.45f, &rightBottom, &rightTop);
     dock.splitNode(bottom, ImGuiDir_Left, 0.64f, &bottomLeft, &bottomRight);
     const std::array<DockId, 6> nodes = {middle, left, bottomLeft, rightTop, rightBottom, bottomRight};
     for (const DefaultPanel& panel : defaultPanels())

@@ -252,10 +252,20 @@ void EditorWindow::problemsPanel() {
         else if (summary.errors == 0 && summary.warnings == 0)
             colouredText(e.themeColour(paletteSuccess), "No problems: the game will load this map.");
         else {
+            const float room = ImGui::GetContentRegionAvail().x;
             ImGui::TextUnformatted(summary.text().c_str());
             if (summary.mapErrors > 0) {
-                ImGui::SameLine();
-                colouredText(e.themeColour(paletteError), "(saving is refused until the errors are fixed)");
+                // Beside the counts when it fits, else wrapped below them.
+                const char* note = "(saving is refused until the errors are fixed)";
+                const float used = ImGui::GetItemRectSize().x + ImGui::GetStyle().ItemSpacing.x;
+                ImGui::PushStyleColor(ImGuiCol_Text, e.themeColour(paletteError));
+                if (used + ImGui::CalcTextSize(note).x <= room) {
+                    ImGui::SameLine();
+                    ImGui::TextUnformatted(note);
+                } else {
+                    ImGui::TextWrapped("%s", note);
+                }
+                ImGui::PopStyleColor();
             }
         }
         // The map's rows come first and scroll with the panel like the

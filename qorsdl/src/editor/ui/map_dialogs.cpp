@@ -138,11 +138,9 @@ void EditorWindow::saveAsDialog() {
         const ImVec4 red = e.themeColour(paletteError);
         wrappedAt(wrap, &red, *problem);
     } else {
-        std::error_code ec;
-        const bool there = std::filesystem::exists(e.context.mapsFolder / name, ec);
-        if (there && name != e.mapName) {
+        if (e.replacesAnotherMap(name)) {
             ImGui::PushStyleColor(ImGuiCol_Text, e.themeColour(paletteWarning));
-            ImGui::TextUnformatted("A map with this name is there: saving replaces it.");
+            ImGui::TextUnformatted("A map with this name is there: saving replaces it (you are asked first).");
             ImGui::PopStyleColor();
         } else {
             const std::string separator(1, static_cast<char>(std::filesystem::path::preferred_separator));
@@ -159,7 +157,7 @@ void EditorWindow::saveAsDialog() {
         ImGui::CloseCurrentPopup();
     } else if ((pressed || enter) && !problem) {
         ImGui::CloseCurrentPopup();
-        e.saveAs(name);
+        e.saveAsAfterAsking(name);
     }
     ImGui::EndPopup();
 }

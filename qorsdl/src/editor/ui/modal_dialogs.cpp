@@ -140,10 +140,12 @@ void EditorWindow::endSessionDialog() {
     const float s = scale();
     const bool quitting = e.endSessionForQuit;
     ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 28 * ImGui::GetFontSize());
-    ImGui::TextWrapped("%s", quitting ? "Quitting ends your map editor session for everyone in it: their game ends "
-                                        "and they go back to their menus."
-                                      : "Closing the editor ends your map editor session for everyone in it: their "
-                                        "game ends and they go back to their menus.");
+    ImGui::TextWrapped("%s", quitting ? "Quitting ends your map editor session for everyone in it."
+                                      : "Closing the editor ends your map editor session for everyone in it.");
+    ImGui::TextWrapped("%s",
+                       "Members in the map editor keep their editors, each with the map as an unsaved copy "
+                       "(Save As keeps it). Players in the game see it end: a game joined from the menus "
+                       "goes back to them, one started only to join (--connect) closes.");
     ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
     ImGui::TextWrapped("%s", "Publish first to keep the working copy's changes in the session's map.");
     ImGui::PopStyleColor();

@@ -3,6 +3,9 @@
 #include "mapedit/document/map_names.h"
 #include "qor/core/files.h"
 
+#include <fstream>
+#include <iterator>
+
 namespace qorsdl::editor::testing {
 namespace {
 
@@ -99,6 +102,66 @@ TEST_F(EditorTest, SaveGoesThroughSaveAsUntilTheMapHasAName) {
     EXPECT_TRUE(e.save()); // named: written straight away
     EXPECT_EQ(after, 1);
     EXPECT_EQ(e.sidecar.revision, 2u);
+}
+
+std::string bytesOf(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A map of the name that this editor did not open (here: the one before a
+// new map) is replaced only after a question; the editor's own map is saved
+// without one.
+TEST_F(EditorTest, SavingOverAMapThisEditorDidNotOpenAsksFirst) {
+    MapEditor& e = open();
+    e.apply(addObject(e.document, "PlayerStart"));
+    ASSERT_TRUE(e.saveAs("mine")) << e.problemText;
+    const std::filesystem::path file = maps.path() / "mine" / "mine.map";
+    EXPECT_FALSE(e.replacesAnotherMap("mine"));
+    e.apply(moveObject(1, 300, 300));
+    EXPECT_TRUE(e.saveAsAfterAsking("mine")); // its own file: no question
+    EXPECT_FALSE(e.question);
+    const std::string before = bytesOf(file);
+
+    e.newMap({});
+    e.apply(addObject(e.document, "Crate"));
+    EXPECT_TRUE(e.replacesAnotherMap("mine"));
+    EXPECT_TRUE(e.replacesAnotherMap("MINE")); // the folder's name in another case
+    EXPECT_FALSE(e.replacesAnotherMap("other"));
+    int after = 0;
+    struct Answer {
+        const char* label;
+        bool saveAsOpens;
+        const char* status;
+    };
+    for (const Answer& a : {Answer{"Another Name...", true, nullptr}, Answer{"Cancel", false, "Not saved"}}) {
+        SCOPED_TRACE(a.label);
+        e.afterSave = [&] { ++after; };
+        e.saveAsOpen = false;
+        EXPECT_FALSE(e.saveAsAfterAsking("mine"));
+        ASSERT_TRUE(e.question);
+        EXPECT_NE(e.question->text.find(maps.path().string()), std::string::npos) << e.question->text;
+        EXPECT_TRUE(e.answerQuestion(a.label));
+        EXPECT_EQ(bytesOf(file), before);
+        EXPECT_EQ(e.saveAsOpen, a.saveAsOpens);
+        if (a.saveAsOpens) {
+            EXPECT_STREQ(e.saveAsName.data(), "mine");
+        }
+        if (a.status) {
+            EXPECT_EQ(e.statusText, a.status);
+        }
+        EXPECT_TRUE(e.hasUnsavedChanges());
+    }
+    EXPECT_FALSE(e.afterSave); // Cancel dropped what waited
+    EXPECT_EQ(after, 0);
+
+    e.afterSave = [&] { ++after; };
+    EXPECT_FALSE(e.saveAsAfterAsking("mine"));
+    EXPECT_TRUE(e.answerQuestion("Replace"));
+    EXPECT_NE(bytesOf(file), before);
+    EXPECT_EQ(e.mapPath, file);
+    EXPECT_EQ(after, 1);
+    EXPECT_FALSE(e.hasUnsavedChanges());
 }
 
 TEST_F(EditorTest, AFailedSaveKeepsTheWorkUnsaved) {

@@ -266,6 +266,38 @@ TEST_F(EditorTest, AQuitSignalKeepsTheWorkAndTheNextStartOffersAndRecoversIt) {
     EXPECT_EQ(again.statusText, "No autosave to recover");
 }
 
+// Two editors of one user folder on one map: the first one's autosave is
+// its work in progress, never offered to the second; once the first has
+// gone (here as after a crash, its copy left behind) it is offered.
+TEST_F(EditorTest, ASecondEditorIsNotOfferedTheCopyOfOneStillRunning) {
+    const fs::path saved = savedMap("mine");
+    user.write("settings.txt", "autosaveMinutes=1\n");
+    auto first = std::make_unique<MapEditor>(context());
+    ASSERT_TRUE(first->openMap(saved));
+    first->apply(addObject(first->document));
+    ticks += 2 * 60000;
+    first->autosave();
+    ASSERT_TRUE(copyOf(user.path(), saved));
+
+    MapEditor& second = open();
+    ASSERT_TRUE(second.openMap(saved));
+    second.frame();
+    EXPECT_FALSE(second.question) << second.question->text;
+    second.recoverAutosave();
+    EXPECT_EQ(second.statusText, "No autosave to recover");
+    // Saving the map here leaves the other editor's copy alone.
+    second.apply(addObject(second.document));
+    ASSERT_TRUE(second.save()) << second.problemText;
+    EXPECT_TRUE(copyOf(user.path(), saved));
+
+    first->keepRecoveryOnExit = true;
+    first.reset();
+    MapEditor& third = open();
+    third.recoverAutosave();
+    ASSERT_TRUE(third.question);
+    EXPECT_EQ(third.question->text.rfind("mine has unsaved work from ", 0), 0u) << third.question->text;
+}
+
 TEST_F(EditorTest, DiscardedAndDroppedWorkLeavesNoCopyBehind) {
     const fs::path saved = savedMap("mine");
     {
@@ -392,16 +424,58 @@ TEST_F(EditorTest, SaveAsSuggestsANameFromTheTitle) {
     }
 }
 
+// A file cut short, or one that is no map, is named for what it is, with
+// what there is to open instead; the reader's own words come last.
 TEST_F(EditorTest, ACutMapSaysWhatCanBeDone) {
     const fs::path saved = savedMap("mine");
-    std::vector<std::uint8_t> bytes = qor::readFile(saved);
-    bytes.resize(bytes.size() - 3);
-    const fs::path cut = maps.write("cut.map", bytes);
+    const std::vector<std::uint8_t> bytes = qor::readFile(saved);
+    std::vector<std::uint8_t> noise(bytes.size());
+    std::uint32_t state = 12345;
+    for (auto& b : noise) {
+        state = state * 1103515245u + 12345u;
+        b = static_cast<std::uint8_t>(state >> 16);
+    }
+    const auto cutTo = [&](std::size_t n) { return std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + n); };
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        const char* is;
+        const char* reader;
+    };
+    const Case cases[] = {
+        {"tail.map", cutTo(bytes.size() - 3), "tail.map is cut short", "cipher block"},
+        {"half.map", cutTo(bytes.size() / 2 / 8 * 8), "half.map is cut short", "larger than the file"},
+        {"noise.map", noise, "noise.map is not a map of this game", "unknown map magic"},
+        {"odd.map", cutTo(0), "odd.map", ""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const fs::path file = maps.write(k.name, k.bytes);
+        MapEditor& e = open();
+        EXPECT_FALSE(e.openMap(file));
+        const std::string& text = e.problemText;
+        EXPECT_EQ(text.rfind("Can't open " + file.string() + ":\n" + k.is, 0), 0u) << text;
+        EXPECT_NE(text.find(k.reader), std::string::npos) << text;
+        // Nothing else is there to open: none is named.
+        EXPECT_EQ(text.find(".old"), std::string::npos) << text;
+        EXPECT_EQ(text.find("Open Autosave"), std::string::npos) << text;
+    }
+    // With the copy the last save kept, an autosave and the .qxz beside it,
+    // each is offered.
+    const fs::path cut = maps.write("cut.map", cutTo(bytes.size() / 2 / 8 * 8));
+    maps.write("cut.map.old", bytes);
+    fs::copy_file(fs::path(saved).replace_extension(".qxz"), maps.path() / "cut.qxz");
+    {
+        MapEditor& other = open();
+        other.apply(addObject(other.document));
+        other.quitOnSignal(); // its unsaved work kept for the next start
+    }
+    editor.reset();
     MapEditor& e = open();
     EXPECT_FALSE(e.openMap(cut));
-    EXPECT_NE(e.problemText.find("size is not a multiple of the cipher block"), std::string::npos);
-    EXPECT_NE(e.problemText.find("The file is cut short"), std::string::npos) << e.problemText;
-    EXPECT_NE(e.problemText.find("cut.map.old"), std::string::npos);
+    for (const char* offered : {"cut.map is cut short", "cut.qxz", "cut.map.old", "Open Autosave",
+                                "What the reader saw: map header: section"})
+        EXPECT_NE(e.problemText.find(offered), std::string::npos) << offered << " in " << e.problemText;
 }
 
 TEST_F(EditorTest, AMapWhoseBytesChangedAfterItsSaveNeverOpensWithNoProblems) {

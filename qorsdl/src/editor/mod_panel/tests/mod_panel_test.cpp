@@ -602,7 +602,7 @@ TEST_F(ModPanelTest, TheAnalysisFeedsTheStatusTheMarginsAndTheProblemRows) {
                        (p.error ? " E" : " W"));
     EXPECT_EQ(rows,
               (std::vector<std::string>{"server/main.luau 1:11 E", "ui/main.luau 4:10 W", "ui/main.luau 3:15 E"}));
-    EXPECT_TRUE(shows("2 errors, 1 warnings (Problems)")) << shownText;
+    EXPECT_TRUE(shows("2 errors, 1 warning (Problems)")) << shownText;
     EXPECT_EQ(ui->editor.diagnostics.size(), 2u);
 
     // The Problems rows: a click goes to the file's line and column.

@@ -1,10 +1,12 @@
 #include "qorsdl/src/editor/paint/tests/paint_fixture.h"
 
+#include "mapedit/commands/wall_strokes.h"
 #include "mapedit/selection/tests/selection_fixture.h"
 #include "qorsdl/src/editor/paint/wall_settings.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace qorsdl::editor {
@@ -144,6 +146,43 @@ TEST_F(WallToolTest, LineStrokesRebuildFromTheStartOnlyOnANewCell) {
     EXPECT_EQ(paint().stroke.cells.size(), 3u);
     release(0, 0);
     EXPECT_EQ(walls().size(), 3u);
+}
+
+// The Line runs from the start cell to the pointer's cell, whichever side
+// of the start's centre the pointer lies: the preview while held and the
+// walls after the release are the same cells.
+TEST_F(WallToolTest, ALineDragGivesTheLineOfItsStartAndThePointersCell) {
+    paint().wall.mode = WallMode::Line;
+    const auto a = at(10, 10);
+    struct Case {
+        const char* what;
+        float dx, dy; // the pointer's offset from the start cell's centre
+        std::vector<Cell> want;
+    };
+    const Case cases[] = {
+        {"level, just above the start", 23 * 4, -2, {{10, 10}, {11, 11}, {12, 12}}},
+        {"level, just below the start", 23 * 4, 2, {{10, 10}, {11, 11}, {12, 12}}},
+        {"down the diagonal", 23 * 3, 23 * 3, {{10, 10}, {11, 11}, {12, 12}, {13, 13}}},
+        {"up the other diagonal", 23 * 3 - 5, -23 * 3 + 5, {{10, 10}, {11, 9}, {12, 8}, {13, 7}}},
+        {"down, a little left", -23 * 2, 23 * 4, {{10, 10}, {9, 11}, {8, 12}, {7, 13}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const float x = a[0] + c.dx, y = a[1] + c.dy;
+        const auto cell = wallCellUnder({x, y});
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(qor::mapedit::wallLine({10, 10}, *cell), c.want);
+        press(a[0], a[1]);
+        hold(x, y);
+        EXPECT_EQ(paint().stroke.cells, c.want);
+        EXPECT_EQ(walls().size(), c.want.size());
+        release(x, y);
+        std::vector<Cell> want = c.want;
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(walls(), want);
+        editor->undo();
+        ASSERT_TRUE(editor->document.walls.empty());
+    }
 }
 
 TEST_F(WallToolTest, ARightClickRemovesOnlyTheWallOnTheExactCellUnderThePointer) {

@@ -125,6 +125,53 @@ TEST_F(PanelMap, APointTypedIsKeptOnTheMapAndAPickedOneIsStoredAsPicked) {
     EXPECT_EQ(applied.back().g, 77.25f);
 }
 
+// A box emptied, or left holding no number, keeps its coordinate: only what
+// reads as a number is applied, and the status says what was kept.
+TEST_F(PanelMap, AnEmptyOrUnreadablePointBoxKeepsItsCoordinate) {
+    const std::uint32_t pit = add(recordOf("Pit", 3, xf::Hole{}));
+    selectIds({pit});
+    SharedField fall;
+    for (const SharedField& f : qor::mapedit::sharedFields(editor->document, {pit}, panel->fieldContext))
+        if (f.field.key == "hole.fall")
+            fall = f;
+    ASSERT_EQ(fall.field.kind, FieldKind::Point);
+    fall.value.f = 2944;
+    fall.value.g = 1500;
+    std::vector<FieldValue> applied;
+    const PropertyPanel::Apply record = [&](const FieldDesc&, const FieldValue& v, std::uint64_t) {
+        applied.push_back(v);
+    };
+    const auto drawing = [&] { panel->pointField(fall, record, std::nullopt); };
+    struct Case {
+        const char* typed;
+        bool applies;
+        double x;
+    };
+    for (const Case& c :
+         {Case{"", false, 0}, Case{"  ", false, 0}, Case{"-", false, 0}, Case{"1e", false, 0}, Case{"2.5e", false, 0},
+          Case{"1e999", false, 0}, Case{" 250 ", true, 250}, Case{"-3", true, 0}}) {
+        SCOPED_TRACE(std::string("\"") + c.typed + "\"");
+        applied.clear();
+        editor->setStatus("");
+        panel->focusKey = "hole.fall"; // the x box, its text all selected
+        frame(drawing);
+        frame(drawing);
+        ImGui::GetIO().AddKeyEvent(ImGuiKey_Delete, true);
+        frame(drawing);
+        ImGui::GetIO().AddKeyEvent(ImGuiKey_Delete, false);
+        type(c.typed, drawing);
+        idle(drawing);
+        ASSERT_EQ(applied.size(), c.applies ? 1u : 0u);
+        if (c.applies) {
+            EXPECT_EQ(applied.back().f, c.x);
+            EXPECT_EQ(applied.back().g, 1500);
+        } else {
+            EXPECT_EQ(editor->statusText,
+                      fall.field.label + ": an empty box or one without a number keeps its old value");
+        }
+    }
+}
+
 TEST_F(PanelMap, PickButtonsAreAnchoredOnlyForOneObject) {
     const std::uint32_t a = add(recordOf("Pit", 3, xf::Hole{}, 300, 200));
     const std::uint32_t b = add(recordOf("Pit", 4, xf::Hole{}, 500, 200));

@@ -104,7 +104,9 @@ TEST_F(ScriptPanelCompileTest, CompileStatuses) {
     };
     const Case cases[] = {
         {"void MapInitialize() { }", "Script compiled", true, "compiles"},
-        {"void MapInitialize() { }\nvoid Lonely() { }", "Script compiled (1 warnings)", true, "compiles (1 warnings)"},
+        {"void MapInitialize() { }\nvoid Lonely() { }", "Script compiled (1 warning)", true, "compiles (1 warning)"},
+        {"void MapInitialize() { }\nvoid Lonely() { }\nvoid Alone() { }", "Script compiled (2 warnings)", true,
+         "compiles (2 warnings)"},
         {"void MapInitialize() { x = 1; }", "The script has 1 error: not compiled (see Problems)", false,
          "1 error, 0 warnings"},
         {"void MapInitialize()\n{\n    x = 1;\n    y = 2;\n    z = 3;\n}",

@@ -5,6 +5,7 @@
 
 #include "mapedit/base/session_tables.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -190,6 +191,8 @@ protected:
     struct Drawn {
         std::size_t vertices = 0;
         std::set<ImU32> colours;
+        // How tall the labels' backing boxes stand together.
+        float boxesTop = 1e9f, boxesBottom = -1e9f;
     };
     Drawn draw(const std::vector<SessionPresence>& presences, std::vector<SessionEditorState> states = {}) {
         for (const auto& p : presences)
@@ -202,13 +205,33 @@ protected:
         list.PushClipRectFullScreen();
         list.PushTexture(ImGui::GetIO().Fonts->TexRef);
         face->drawPresence(&list, {0, 0}, {800, 600});
-        for (const ImDrawVert& v : list.VtxBuffer)
+        for (const ImDrawVert& v : list.VtxBuffer) {
             out.colours.insert(v.col);
+            if (v.col == IM_COL32(0, 0, 0, 160)) {
+                out.boxesTop = std::min(out.boxesTop, v.pos.y);
+                out.boxesBottom = std::max(out.boxesBottom, v.pos.y);
+            }
+        }
         out.vertices = static_cast<std::size_t>(list.VtxBuffer.Size);
         ImGui::EndFrame();
         return out;
     }
 };
+
+// Members at one spot: their labels stack upwards rather than cover each
+// other; members apart keep theirs where they are.
+TEST_F(MarkerTest, LabelsOfMembersAtOneSpotMakeWayForEachOther) {
+    roster({{2, 2, 0, false, "Me"}, {3, 2, 1, false, "Ann"}, {4, 2, 2, false, "Bo"}, {5, 2, 3, false, "Cy"}});
+    const float box = ImGui::GetFontSize() + 2;
+    const Drawn one = draw({{3, 1000, 1000, 1, 0, 1}});
+    EXPECT_NEAR(one.boxesBottom - one.boxesTop, box, 1);
+    const Drawn three = draw({{3, 1000, 1000, 1, 0, 1}, {4, 1000, 1000, 1, 0, 1}, {5, 1000, 1000, 1, 0, 1}});
+    EXPECT_NEAR(three.boxesBottom - three.boxesTop, 3 * box, 1);
+    EXPECT_NEAR(three.boxesBottom, one.boxesBottom, 1); // the first stays by its marker
+    ASSERT_GT(100 * editor->zoom, box);
+    const Drawn apart = draw({{3, 1000, 1000, 1, 0, 1}, {4, 1000, 1100, 1, 0, 1}, {5, 1000, 900, 1, 0, 1}});
+    EXPECT_NEAR(apart.boxesBottom - apart.boxesTop, 200 * editor->zoom + box, 1);
+}
 
 TEST_F(MarkerTest, AnIdleEditorsLabelIsGreyAndAnInactiveOneHasNoMarker) {
     roster({{2, 2, 0, false, "Me"}, {3, 2, 1, false, "Ann"}, {4, 2, 2, false, "Bo"}});

@@ -7,6 +7,9 @@
 #include "qorsdl/src/map_view/tests/scene_fixture.h"
 
 #include "qor/tables/modifier_db.h"
+
+#include <fstream>
+#include <iterator>
 #include "qorsdl/src/draw/thing_art.h"
 
 namespace qorsdl::editor::testing {
@@ -52,6 +55,51 @@ TEST_F(FaceTest, AttachingJoinsAndDetachingKeepsTheDocument) {
     editor->setStatus("x");
     editor->attachSession(nullptr, {});
     EXPECT_EQ(editor->statusText, "x");
+}
+
+// A member's own map of the session's name stays as it was when the copy
+// the ended session left is saved: Save asks for a name, and that name
+// replaces the map only after a question.
+TEST_F(FaceTest, SavingTheCopyAnEndedSessionLeftKeepsTheMembersOwnMapOfThatName) {
+    open();
+    editor->apply(addBarrel(editor->document.nextObjectId));
+    ASSERT_TRUE(editor->saveAs("mymap")) << editor->problemText;
+    const std::filesystem::path folder = user.path() / "maps" / "mymap";
+    const auto files = [&] {
+        std::vector<std::string> out;
+        for (const char* ext : {".map", ".qxz", ".qxe"}) {
+            std::ifstream in(folder / (std::string("mymap") + ext), std::ios::binary);
+            out.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        return out;
+    };
+    const std::vector<std::string> own = files();
+    ASSERT_FALSE(own[0].empty());
+
+    join(2, 7); // the host's map of the same name
+    ASSERT_EQ(editor->mapName, "mymap");
+    ASSERT_TRUE(editor->apply(moveObject(41, 500)));
+    editor->attachSession(nullptr, {}); // the host ended the session
+    EXPECT_EQ(editor->windowTitle().find("mymap -"), std::string::npos) << editor->windowTitle();
+
+    int after = 0;
+    editor->saveThen([&] { ++after; }); // Ctrl+S, or Save in Unsaved Changes
+    EXPECT_TRUE(editor->saveAsOpen);
+    EXPECT_STRNE(editor->saveAsName.data(), "mymap");
+    EXPECT_EQ(files(), own);
+    // The name typed in Save As is the member's own map's: asked first.
+    EXPECT_FALSE(editor->saveAsAfterAsking("mymap"));
+    ASSERT_TRUE(editor->question);
+    EXPECT_TRUE(editor->answerQuestion("Cancel"));
+    EXPECT_EQ(files(), own);
+    EXPECT_EQ(after, 0);
+    EXPECT_TRUE(editor->hasUnsavedChanges());
+    // Another name keeps both.
+    editor->afterSave = [&] { ++after; };
+    ASSERT_TRUE(editor->saveAsAfterAsking("copy1")) << editor->problemText;
+    EXPECT_EQ(after, 1);
+    EXPECT_EQ(files(), own);
+    EXPECT_EQ(editor->mapPath, user.path() / "maps" / "copy1" / "copy1.map");
 }
 
 TEST_F(FaceTest, WithoutAFaceMakerTheEditorStaysOnItsOwn) {

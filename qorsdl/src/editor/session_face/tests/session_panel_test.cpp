@@ -132,6 +132,43 @@ TEST_F(FaceTest, ThePeopleTablesButtonsStackInANarrowPanel) {
     }
 }
 
+// An editor's row whose Doing column names what it holds: at the widths the
+// Session panel has (about 300 at 1280 x 800), its Revoke, Follow and Jump in
+// stay whole in the panel; the Doing column gives way instead.
+TEST_F(FaceTest, ALongDoingTextLeavesTheButtonsWhole) {
+    join(3);
+    roster({{2, 3, 0, false, "Host"}, {3, 2, 1, false, "Builder"}});
+    editorsState({{3, 0, 0}});
+    LockTable held;
+    for (const auto& key : walls(12))
+        held.locks[key] = {3, 1};
+    lockList(held);
+    editor->updateLiveUnits({LiveUnit{"Builder", 200, 200}});
+    editor->frame();
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float widest = ImGui::CalcTextSize("Unfollow").x + 2 * style.FramePadding.x;
+    for (const float width : {290.0f, 300.0f, 340.0f, 420.0f, 900.0f}) {
+        SCOPED_TRACE(width);
+        const ImGuiTable* table = nullptr;
+        std::string text;
+        for (int i = 0; i < 3; ++i)
+            text = drawnText(
+                [&] {
+                    face->drawSessionContents();
+                    table = ImGui::TableFindByID(ImGui::GetID("##roster"));
+                },
+                width);
+        ASSERT_NE(table, nullptr);
+        ASSERT_TRUE(has(text, "editing: wall 3,4 +11")) << text;
+        EXPECT_EQ(count(text, "Revoke"), 1) << text;
+        EXPECT_EQ(count(text, "Jump in"), 1) << text;
+        const ImGuiTableColumn& buttons = table->Columns[4];
+        EXPECT_GE(buttons.WidthGiven + 0.5f, widest);
+        EXPECT_LE(buttons.MaxX - style.CellPadding.x, table->OuterRect.Max.x + 1);
+        EXPECT_EQ(table->Flags & ImGuiTableFlags_ScrollX, 0) << "the buttons scroll out of sight";
+    }
+}
+
 TEST_F(FaceTest, TheDoingColumnNamesTheFirstHeldElementAndCountsTheRest) {
     struct Case {
         int held;

@@ -5,6 +5,7 @@
 
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/imgui_host/panel_helpers.h"
+#include "qorsdl/src/imgui_host/tests/drawn_text.h"
 #include "qorsdl/src/map_view/tests/scene_fixture.h"
 #include "testdata/temp_folder.h"
 #include "testdata/test_key_table.h"
@@ -204,6 +205,78 @@ TEST_F(ChromeTest, ToolOptionsFollowTheToolAndTheSelectSectionSetsItsSettings) {
     press("Tool Options", "Place");
     frames(1);
     EXPECT_EQ(ui->paint.wall.mode, WallMode::Place);
+}
+
+// At 1280 x 800 the default layout shares the right column between
+// Properties and Tool Options (with the Minimap docked beside it): each has
+// room to be used, the wall tool's options from its modes to its facings
+// without scrolling.
+TEST_F(ChromeTest, TheDefaultLayoutGivesToolOptionsRoomAt1280x800) {
+    editor->tool = MapEditor::Tool::Wall;
+    frames(4);
+    const ImGuiWindow* w = ImGui::FindWindowByName("Tool Options");
+    ASSERT_NE(w, nullptr);
+    EXPECT_GE(w->InnerRect.GetHeight(), 250.0f);
+    EXPECT_EQ(w->Scroll.y, 0.0f);
+    bool facingsShown = false;
+    for (const testing::DrawnText& run : testing::drawnGlyphRuns())
+        if (run.text == "Auto-facing" && !run.glyphs.empty()) {
+            const ImVec2 at = run.glyphs.front();
+            facingsShown = at.x >= w->InnerRect.Min.x && at.x < w->InnerRect.Max.x && at.y >= w->InnerRect.Min.y &&
+                           at.y + 3 * ImGui::GetFrameHeightWithSpacing() <= w->InnerRect.Max.y;
+        }
+    EXPECT_TRUE(facingsShown) << "Tool Options is " << w->InnerRect.GetHeight() << " high";
+    const ImGuiWindow* properties = ImGui::FindWindowByName("Properties");
+    ASSERT_NE(properties, nullptr);
+    EXPECT_GE(properties->InnerRect.GetHeight(), 300.0f);
+}
+
+// Ctrl+A in a text field selects its text, as the window's events bring
+// it: what is typed next replaces the text (the map's Select All is not
+// run while a field has the keyboard).
+TEST_F(ChromeTest, CtrlAInATextFieldSelectsItsText) {
+    editor->shortcutsRequested = true;
+    frames(3);
+    ImGuiWindow* w = ImGui::FindWindowByName("Keyboard Shortcuts");
+    ASSERT_NE(w, nullptr);
+    const ImGuiID field = ImHashStr("##kf", 0, w->ID);
+    ImGui::ActivateItemByID(field);
+    frames(2);
+    ASSERT_EQ(ImGui::GetActiveID(), field);
+    const auto push = [&](SDL_EventType type, SDL_Keycode key, SDL_Scancode code, SDL_Keymod mod) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.windowID = SDL_GetWindowID(window);
+        e.key.key = key;
+        e.key.scancode = code;
+        e.key.mod = mod;
+        e.key.down = type == SDL_EVENT_KEY_DOWN;
+        SDL_PushEvent(&e);
+    };
+    const auto text = [&](const char* typed) {
+        SDL_Event e{};
+        e.type = SDL_EVENT_TEXT_INPUT;
+        e.text.windowID = SDL_GetWindowID(window);
+        e.text.text = typed;
+        SDL_PushEvent(&e);
+        frames(2);
+    };
+    const auto typed = [&] {
+        const ImGuiInputTextState* state = ImGui::GetInputTextState(field);
+        return state ? std::string(state->TextA.Data, static_cast<std::size_t>(state->TextLen)) : std::string();
+    };
+    text("wall");
+    ASSERT_EQ(typed(), "wall");
+    const std::size_t selected = editor->selection.objects.size();
+    push(SDL_EVENT_KEY_DOWN, SDLK_LCTRL, SDL_SCANCODE_LCTRL, SDL_KMOD_LCTRL);
+    push(SDL_EVENT_KEY_DOWN, SDLK_A, SDL_SCANCODE_A, SDL_KMOD_LCTRL);
+    frames(1);
+    push(SDL_EVENT_KEY_UP, SDLK_A, SDL_SCANCODE_A, SDL_KMOD_LCTRL);
+    push(SDL_EVENT_KEY_UP, SDLK_LCTRL, SDL_SCANCODE_LCTRL, SDL_KMOD_NONE);
+    frames(2);
+    text("door");
+    EXPECT_EQ(typed(), "door");
+    EXPECT_EQ(editor->selection.objects.size(), selected);
 }
 
 // Opening the material picker clears the filter typed the last time.

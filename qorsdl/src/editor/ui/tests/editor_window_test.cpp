@@ -116,11 +116,15 @@ TEST_F(WindowTest, TheFirstFramePutsEveryPanelInItsRegion) {
     }
     EXPECT_EQ(nodes.size(), 6u);
     EXPECT_NEAR(editor->viewSize[0], 778, 12);
-    // Properties has most of the right column's height: at 800 pixels,
-    // well over half the window for a creature's long list of fields.
+    // Properties has the larger part of the right column's height, Tool
+    // Options below it the rest: at 800 pixels both have room to be used.
     const ImGuiWindow* properties = ImGui::FindWindowByName("Properties");
+    const ImGuiWindow* options = ImGui::FindWindowByName("Tool Options");
     ASSERT_NE(properties, nullptr);
-    EXPECT_GE(properties->Size.y, 0.6f * 800) << properties->Size.y;
+    ASSERT_NE(options, nullptr);
+    EXPECT_GE(properties->Size.y, 0.42f * 800) << properties->Size.y;
+    EXPECT_GE(options->Size.y, 0.35f * 800) << options->Size.y;
+    EXPECT_GT(properties->Size.y, options->Size.y);
     EXPECT_TRUE(editor->showLayers && editor->showHistory && editor->showProblems && editor->showProperties &&
                 editor->showToolOptions);
     // The next frame draws the map at the area the panel measured.

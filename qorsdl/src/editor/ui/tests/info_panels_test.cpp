@@ -391,7 +391,7 @@ TEST_F(PanelsTest, SaveAsChecksTheNameAndCancelDropsTheWaitingAction) {
     const Case cases[] = {
         {"", nullptr, false},
         {"much too long a name", nullptr, false},
-        {"taken", "A map with this name is there: saving replaces it.", true},
+        {"taken", "A map with this name is there: saving replaces it (you are asked first).", true},
         {"fresh", writes.c_str(), true},
     };
     for (const Case& c : cases) {
@@ -408,6 +408,14 @@ TEST_F(PanelsTest, SaveAsChecksTheNameAndCancelDropsTheWaitingAction) {
             EXPECT_FALSE(has(dialogText, "Writes ")) << dialogText;
         e.queueSteps("key:Return;wait:2");
         frames(6);
+        // Another map of the name is replaced only once the question says so.
+        EXPECT_EQ(e.question.has_value(), std::string(c.name) == "taken");
+        if (e.question) {
+            EXPECT_EQ(e.question->title, "Replace the Map?");
+            EXPECT_TRUE(e.mapName.empty());
+            EXPECT_TRUE(e.answerQuestion("Replace"));
+            frames(2);
+        }
         EXPECT_EQ(e.mapName, c.saves ? c.name : "") << e.problemText;
         if (!c.saves) {
             e.queueSteps("key:Escape;wait:2");
