@@ -1678,6 +1678,32 @@ std::string fixtureMonsterTable() {
         {"Demon", 120, 20, ""},
         {"Lich", 100, 18, ""},
         {"StoneGolem", 150, 25, "ARENA HEALTH 150\n"},
+        // The Tide's creatures and night guardians of every land: one
+        // without a record has no mind and stands where it was made.
+        {"VileZombie", 45, 10, ""},
+        {"Swordsman", 60, 12, ""},
+        {"Horrendous", 160, 25, ""},
+        {"Mimic", 70, 14, ""},
+        {"WillOWisp", 40, 8, ""},
+        {"OgreBrute", 110, 18, ""},
+        {"Beholder", 90, 15, ""},
+        {"AlbinoSpider", 50, 10, ""},
+        {"Archer", 40, 8, ""},
+        {"GruntAxe", 60, 12, ""},
+        {"MechanicalGolem", 170, 25, ""},
+        {"FlyingGolem", 40, 8, ""},
+        {"WizardGreen", 60, 10, ""},
+        {"WizardWhite", 60, 10, ""},
+        {"EvilCherub", 30, 6, ""},
+        {"Scorpion", 50, 10, ""},
+        {"SpittingSpider", 40, 8, ""},
+        {"OgreWarlord", 160, 25, ""},
+        {"UrchinShaman", 40, 8, ""},
+        {"BlackWolf", 50, 10, ""},
+        {"WhiteWolf", 60, 12, ""},
+        {"EmberDemon", 60, 12, ""},
+        {"MeleeDemon", 90, 16, ""},
+        {"LichLord", 160, 25, ""},
     };
     std::string text = "Keeper\nHEALTH 100\nEND\n";
     for (const Creature& c : kCreatures)

@@ -136,6 +136,8 @@ void DelveDirector::setUpBotBoss(GameHost& host) {
     profile.name = boss->name;
     profile.serial = serial.empty() ? "0000000000000000000000" : serial;
     profile.playerClass = boss->playerClass;
+    // A level is a quest map, and a quest game takes quest characters only.
+    profile.quest = (world.flags & world_flag::Quest) != 0;
     double c[5] = {};
     rules_->call(rules_->champion, {static_cast<double>(act_.number), static_cast<double>(difficulty_), 0, 0}, c);
     const qor::bot::BrainSettings settings = c[4] != 0 ? qor::bot::hardSettings() : qor::bot::mediumSettings();

@@ -14,6 +14,7 @@
 #include "server/host/teams.h"
 #include "server/host/tests/host_fixture.h"
 #include "server/host/tests/udp_host_loop.h"
+#include "server/world/player_data.h"
 #include "server/world/world.h"
 #include "testdata/fixture_game.h"
 #include "testdata/test_key_table.h"
@@ -199,6 +200,42 @@ TEST_F(DelveLoopback, APortalToTwoLevelsAndBackToTheLobbyFiled) {
     client->sendText("?record", 0);
     EXPECT_TRUE(pumpUntil([&] { return told("The deepest delves:"); }, 20));
     EXPECT_FALSE(told("Anna: ?record"));
+}
+
+// A lone delver killed on the first level: the level plays as a quest, so
+// his death with no life left is his game over (the client is told, and his
+// respawn is refused); the party, all of it fallen, hears it at once and is
+// wiped home soon after, the run filed.
+TEST_F(DelveLoopback, ALoneDelverKilledIsGameOverAndThePartyIsWipedHome) {
+    ASSERT_TRUE(enterTheFirstLevel());
+    ASSERT_TRUE(host->world().flags & 0x1000u) << "the level plays as a quest: flags " << host->world().flags;
+    ServerObject* anna = unit();
+    ASSERT_NE(anna, nullptr);
+    ASSERT_EQ(anna->playerData->gameOverFrame, 0u);
+    anna->playerData->extraLives = 0;
+    {
+        Fight blow = host->simulation().fight(host->world().frame);
+        host->world().killObject(blow, *anna, anna->health);
+    }
+    ASSERT_TRUE(anna->hasFlag(object_flag::DEAD));
+    ASSERT_TRUE(pumpUntil([&] { return unit() && unit()->playerData->gameOverFrame != 0; }, 10))
+        << "no game over; dead " << unit()->hasFlag(object_flag::DEAD);
+    EXPECT_TRUE(pumpUntil([&] { return client->world.questOverCount > 0; }, 5)) << "the client told its game over";
+    EXPECT_TRUE(pumpUntil([&] { return told("The party has fallen at depth 1."); }, 5));
+    // Asked to come back while the wipe waits: refused.
+    client->sendReliable({0xF0, 0x03});
+    const std::uint32_t asked = ms();
+    pumpUntil([&] { return director->state() == DelveDirector::Lobby || ms() - asked > 1000; }, 2);
+    if (director->state() != DelveDirector::Lobby) {
+        EXPECT_TRUE(unit() && unit()->hasFlag(object_flag::DEAD)) << "back in the level at game over";
+    }
+    ASSERT_TRUE(pumpUntil([&] { return director->state() == DelveDirector::Lobby; }, 20));
+    EXPECT_TRUE(told("Back to the lobby with nothing"));
+    EXPECT_EQ(fileLines(), 1u) << "the run filed";
+    ASSERT_TRUE(pumpUntil([&] { return !delve->records.empty(); }, 20));
+    EXPECT_EQ(delve->records[0].depth, 1);
+    ASSERT_TRUE(pumpUntil([&] { return unit() && !unit()->hasFlag(object_flag::DEAD); }, 20)) << "alive in the lobby";
+    EXPECT_EQ(unit()->playerData->gameOverFrame, 0u) << "ready for the next delve";
 }
 
 // A level made to have the Seals: the objective reaches the client, the

@@ -176,6 +176,38 @@ TEST_F(TideArenaFightTest, AnArmedRunnerIsShownByHisFireAndTheTideHurtsHim) {
     EXPECT_TRUE(hurt) << "no blow from the tide in 30 s; " << director->horde.members.size() << " creatures";
 }
 
+// The night's guardian, called at 6 s about a runner who never moves, walks
+// to him: a run whose player stands still still meets the creature that
+// ends it. Unarmed, so that nothing slays it on its way.
+TEST_F(TideArenaFightTest, TheGuardianComesToARunnerWhoStandsStill) {
+    ServerObject* ann = addRunner(1, u"Ann", 0);
+    ASSERT_TRUE(ann);
+    const float x = ann->x, y = ann->y;
+    step();
+    runnerOf(1).weapons.clear();
+    float start = 0, nearest = 1e9f;
+    // The guardian's call at 6 s, then 20 s for its walk at most.
+    for (int i = 0; i < 780 && nearest > 60 && lines.empty(); ++i) {
+        ann->x = x;
+        ann->y = y;
+        ann->health = ann->maxHealth;
+        world().endEnchantment(*ann, enchant::INVULNERABLE);
+        step();
+        if (const ServerObject* g = director->guardianId ? world().objectById(director->guardianId) : nullptr) {
+            const float d = std::hypot(g->x - x, g->y - y);
+            if (start == 0)
+                start = d;
+            nearest = std::min(nearest, d);
+        }
+    }
+    EXPECT_TRUE(lines.empty()) << firstLine();
+    ASSERT_TRUE(director->guardianCame);
+    ASSERT_NE(director->guardianId, 0u) << "it came as a creature";
+    EXPECT_GT(start, 300.0f) << "out of sight at first";
+    EXPECT_LE(nearest, 60.0f) << "it never came to him: from " << start << " to " << nearest;
+    EXPECT_FALSE(director->guardianSlain);
+}
+
 TEST_F(TideArenaRunTest, AStageBegunAtFrameZeroAndOneCarriedOn) {
     World& w = world();
     step(); // the script started for the host

@@ -15,6 +15,10 @@ function M.base(depth: number, seed: number)
         monsters[i] = tier[(i - 1) % #tier + 1]
     end
     return {
+        -- A quest map: the portal began a quest, and a level that said
+        -- deathmatch would end it, and with it every game over and the
+        -- party's fall.
+        gameFlags = 2,
         radius = 12,
         segments = 2 + math.min(depth, 6),
         monsters = monsters,
