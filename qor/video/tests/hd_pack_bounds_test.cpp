@@ -128,10 +128,11 @@ TEST(HdPackBounds, HugeSlotsSharingOneFrameAreRefusedWithoutAnyDecoding) {
     const auto start = std::chrono::steady_clock::now();
     ImagePack pack(dir / "video_hd.qxp", hdPackBounds());
     for (std::size_t slot = 0; slot < pack.entries().size(); ++slot)
-        ASSERT_EQ(readingError(pack, slot).rfind("image pack: slot " + std::to_string(slot) +
-                                                     " is 8192 x 8192 for a stock image of 8192 x 8192 (more than "
-                                                     "1024 a side)",
-                                                 0),
+        ASSERT_EQ(readingError(pack, slot)
+                      .rfind("image pack: slot " + std::to_string(slot) +
+                                 " is 8192 x 8192 for a stock image of 8192 x 8192 (more than "
+                                 "1024 a side)",
+                             0),
                   0u);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     EXPECT_LT(qor::testdata::peakMemoryBytes() - before, std::uint64_t{32} << 20);

@@ -23,10 +23,10 @@ TEST(CharacterBytes, AFileThatNeverEndsOrClaimsGigabytesIsNotSentAndALineSaysWhy
         const char* file;
         std::string line;
     } cases[] = {
-        {"fifo.plr", "character file not sent: cannot open " + (folder / "fifo.plr").string() +
-                         " (not a regular file)"},
-        {"sparse.plr", "character file not sent: cannot read " + (folder / "sparse.plr").string() +
-                           " (more than 16 MiB)"},
+        {"fifo.plr",
+         "character file not sent: cannot open " + (folder / "fifo.plr").string() + " (not a regular file)"},
+        {"sparse.plr",
+         "character file not sent: cannot read " + (folder / "sparse.plr").string() + " (more than 16 MiB)"},
     };
     for (const auto& c : cases) {
         test::LogCapture log;

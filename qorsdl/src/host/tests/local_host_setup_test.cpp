@@ -192,8 +192,8 @@ TEST_F(LocalHostTest, OutsideFilesThatNeverEndOrClaimGigabytesAreRefusedUnread) 
             EXPECT_EQ(g.options.characterExtent, 0u);
         });
     }
-    const std::string line = "no message of the day: cannot read " + (folder / "motd.txt").string() +
-                             " (more than 1048575 bytes)";
+    const std::string line =
+        "no message of the day: cannot read " + (folder / "motd.txt").string() + " (more than 1048575 bytes)";
     const std::vector<std::string> lines = logLines();
     EXPECT_NE(std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(line, 0) == 0; }),
               lines.end());
