@@ -79,7 +79,7 @@ void StringPatch10kLabels1kLines(benchmark::State& state) {
     const std::string patch = stringsPatch(1000, 10000);
     for (auto _ : state) {
         CsfFile model = readCsf(file.data(), file.size());
-        std::vector<std::string> problems;
+        ProblemList problems;
         const auto lines =
             parseStringsPatch(reinterpret_cast<const std::uint8_t*>(patch.data()), patch.size(), &problems);
         CsfFile copy = model;

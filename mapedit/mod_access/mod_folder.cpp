@@ -3,8 +3,9 @@
 #include "mapedit/mod_access/mod_file_name.h"
 #include "mapedit/mod_access/mod_paths.h"
 
+#include "qor/core/files.h"
+
 #include <exception>
-#include <fstream>
 #include <optional>
 #include <system_error>
 
@@ -14,25 +15,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// At most `limit` + 1 bytes, so that a file grown since its size was read
-// still shows as too large; none when it can't be read.
+// The file when it holds at most `limit` bytes; a larger one (grown since
+// its size was read, too) gives `limit` + 1 zero bytes, so that it shows as
+// too large; none when it can't be read (a FIFO is refused without waiting).
 std::optional<std::vector<std::uint8_t>> readAtMost(const fs::path& path, std::uintmax_t limit) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    try {
+        return qor::readFile(path, limit);
+    } catch (const std::system_error& e) {
+        if (e.code() == std::errc::file_too_large)
+            return std::vector<std::uint8_t>(static_cast<std::size_t>(limit) + 1);
         return std::nullopt;
-    std::vector<std::uint8_t> bytes;
-    std::vector<char> chunk(65536);
-    while (bytes.size() <= limit) {
-        in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-        const auto got = static_cast<std::size_t>(in.gcount());
-        bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got));
-        if (!in) {
-            if (in.bad())
-                return std::nullopt;
-            break;
-        }
+    } catch (const std::exception&) {
+        return std::nullopt;
     }
-    return bytes;
 }
 
 // The names taken so far, folded once: the clash test of modNamesClash

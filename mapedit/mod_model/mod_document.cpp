@@ -3,10 +3,10 @@
 #include "mapedit/mod_access/mod_file_write.h"
 #include "mapedit/mod_access/mod_paths.h"
 #include "modes/mods/manifest.h"
+#include "qor/core/files.h"
 #include "qor/json/json_reader.h"
 #include "qor/json/json_writer.h"
 
-#include <fstream>
 #include <system_error>
 
 namespace qor::mapedit {
@@ -27,17 +27,14 @@ std::optional<std::string> readSmallFile(const fs::path& path) {
     const std::uintmax_t size = fs::file_size(path, ec);
     if (ec || size > modSmallFileBytes)
         return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    // Opened without waiting (a FIFO is refused); a file grown since its
+    // size was read past the limit is refused too.
+    try {
+        const std::vector<std::uint8_t> bytes = qor::readFile(path, modSmallFileBytes);
+        return std::string(bytes.begin(), bytes.end());
+    } catch (const std::exception&) {
         return std::nullopt;
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(size));
-    if (static_cast<std::uintmax_t>(in.gcount()) != size)
-        return std::nullopt;
-    // A file grown since its size was read is over the limit or read again.
-    if (in.peek() != std::char_traits<char>::eof())
-        return std::nullopt;
-    return bytes;
+    }
 }
 
 bool replaceFile(const fs::path& path, std::string_view bytes, std::string& error, const fs::path* confinedTo,

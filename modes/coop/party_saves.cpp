@@ -18,7 +18,6 @@
 
 #include <fmt/format.h>
 #include <algorithm>
-#include <fstream>
 #include <sstream>
 #include <system_error>
 
@@ -155,7 +154,14 @@ void CoopDirector::readPartyRoll() {
         log(fmt::format("co-op: party.txt ({} bytes) is too big to read", size));
         return;
     }
-    std::ifstream in(path, std::ios::binary);
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes = qor::readFile(path, kRollLimit);
+    } catch (const std::exception& e) {
+        log(fmt::format("co-op: party.txt not read: {}", e.what()));
+        return;
+    }
+    std::istringstream in(std::string(bytes.begin(), bytes.end()));
     std::string line;
     while (in && std::getline(in, line))
         if (std::optional<PartyRecord> record = readRollLine(line))

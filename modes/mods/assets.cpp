@@ -2,9 +2,9 @@
 #include "modes/mods/package.h"
 
 #include "qor/audio/wave_format.h"
+#include "qor/core/files.h"
 
 #include <algorithm>
-#include <fstream>
 #include <iterator>
 #include <system_error>
 
@@ -43,13 +43,15 @@ void hashWord(std::uint64_t& h, std::uint32_t word) {
     hashBytes(h, b, 4);
 }
 
-// The whole file, or false when it cannot be read.
+// The whole file, or false when it cannot be read: no regular file (a FIFO
+// is refused without waiting) or larger than an asset may be.
 bool readWhole(const std::filesystem::path& file, std::vector<std::uint8_t>& bytes) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
+    try {
+        bytes = qor::readFile(file, kMaxAssetFile);
+        return true;
+    } catch (const std::exception&) {
         return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    }
 }
 
 // Whether every chunk up to IEND lies within the bytes. The decoder grows

@@ -1,8 +1,9 @@
 #include "modes/mods/package.h"
 
-#include <fstream>
-#include <iterator>
+#include "qor/core/files.h"
+
 #include <system_error>
+#include <vector>
 
 namespace qor::modes::script {
 
@@ -38,12 +39,15 @@ std::optional<std::string> ModPackage::read(std::string_view path) const {
     const std::uintmax_t size = std::filesystem::file_size(file, ec);
     if (ec || size > kMaxModFile)
         return std::nullopt;
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
+    // Opened without waiting (a FIFO is refused) and read no further than
+    // the bound, whatever it has grown to since its size was taken.
+    std::string text;
+    try {
+        const std::vector<std::uint8_t> bytes = qor::readFile(file, kMaxModFile);
+        text.assign(bytes.begin(), bytes.end());
+    } catch (const std::exception&) {
         return std::nullopt;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad() || text.size() > kMaxModFile)
-        return std::nullopt;
+    }
     if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF &&
         static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF)
         text.erase(0, 3);

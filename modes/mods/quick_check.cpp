@@ -5,8 +5,12 @@
 #include "modes/mods/assets.h"
 #include "modes/mods/package.h"
 
-#include <fstream>
+#include "qor/core/files.h"
+
+#include <algorithm>
+#include <sstream>
 #include <system_error>
+#include <vector>
 
 namespace qor::modes::script {
 
@@ -104,24 +108,37 @@ std::string checkModAssets(const std::filesystem::path& folder) {
             return assetProblem(file, "can't be read");
         if (size > kMaxAssetFile)
             return assetProblem(file, "over 16 MB");
-        std::ifstream in(path, std::ios::binary);
-        if (!in)
-            return assetProblem(file, "can't be read");
+        // Opened without waiting: a FIFO in an asset's place is refused.
         if (image) {
             std::uint8_t head[24] = {};
-            in.read(reinterpret_cast<char*>(head), 24);
+            std::size_t got = 0;
+            try {
+                const qor::RegularFile in(path);
+                got = static_cast<std::size_t>(std::min<std::uint64_t>(in.size(), sizeof head));
+                if (!in.readAt(0, head, got))
+                    return assetProblem(file, "can't be read");
+            } catch (const std::exception&) {
+                return assetProblem(file, "can't be read");
+            }
             std::uint32_t w = 0;
             std::uint32_t h = 0;
-            if (!pngHeaderSize(head, static_cast<std::size_t>(in.gcount()), w, h))
+            if (!pngHeaderSize(head, got, w, h))
                 return assetProblem(file, "not a PNG");
             if (w < 1 || w > 1024 || h < 1 || h > 1024)
                 return assetProblem(file, imageTooLarge(w, h));
             images += static_cast<std::uint64_t>(w) * h * 4;
         } else {
-            std::uint64_t bytes = 0;
-            if (std::string problem = walkWaveHeader(in, size, bytes); !problem.empty())
+            std::vector<std::uint8_t> bytes;
+            try {
+                bytes = qor::readFile(path, kMaxAssetFile);
+            } catch (const std::exception&) {
+                return assetProblem(file, "can't be read");
+            }
+            std::istringstream in(std::string(bytes.begin(), bytes.end()));
+            std::uint64_t sampleBytes = 0;
+            if (std::string problem = walkWaveHeader(in, bytes.size(), sampleBytes); !problem.empty())
                 return assetProblem(file, problem);
-            sounds += bytes;
+            sounds += sampleBytes;
         }
         if (std::string over = checkTotals(file, images, sounds); !over.empty())
             return over;

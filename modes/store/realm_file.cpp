@@ -1,5 +1,8 @@
 #include "modes/store/realm_file.h"
 
+#include "qor/core/files.h"
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <random>
@@ -17,12 +20,17 @@ constexpr int kAttempts = 50;
 constexpr std::size_t kReadBytes = 64;
 
 std::uint64_t readRealm(const fs::path& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return 0;
+    // Opened without waiting: a FIFO in its place reads as no realm.
     char line[kReadBytes]{};
-    const std::size_t got = std::fread(line, 1, kReadBytes, file);
-    std::fclose(file);
+    std::size_t got = 0;
+    try {
+        const qor::RegularFile file(path);
+        got = static_cast<std::size_t>(std::min<std::uint64_t>(file.size(), kReadBytes));
+        if (!file.readAt(0, line, got))
+            return 0;
+    } catch (const std::exception&) {
+        return 0;
+    }
     std::size_t length = 0;
     while (length < got && line[length] != '\n')
         ++length;

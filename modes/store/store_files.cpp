@@ -1,11 +1,11 @@
 #include "modes/store/store_files.h"
 
 #include "qor/core/crc32.h"
+#include "qor/core/files.h"
 
 #include <fmt/format.h>
 
 #include <ctime>
-#include <fstream>
 #include <memory>
 #include <system_error>
 
@@ -59,17 +59,15 @@ std::vector<std::uint8_t> buildStoreImage(const std::vector<std::uint8_t>& value
 
 StoreFileRead readStoreFile(const fs::path& path) {
     StoreFileRead result;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return result;
+    // Opened without waiting: a FIFO or a file past the bound reads as
+    // damaged, one that can't be opened as absent.
     std::vector<std::uint8_t> bytes;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size >= 0 && static_cast<std::uint64_t>(size) <= kMaxStoreFileBytes) {
-        bytes.resize(static_cast<std::size_t>(size));
-        in.seekg(0, std::ios::beg);
-        if (!in.read(reinterpret_cast<char*>(bytes.data()), size))
-            bytes.clear();
+    try {
+        bytes = qor::readFile(path, kMaxStoreFileBytes);
+    } catch (const std::system_error& e) {
+        if (e.code() != std::errc::file_too_large && e.code() != std::errc::invalid_argument &&
+            e.code() != std::errc::is_a_directory)
+            return result;
     }
     result.status = StoreFileRead::Damaged;
     if (bytes.size() < kStoreHeaderBytes || bytes[0] != 'Q' || bytes[1] != 'X' || bytes[2] != 'S' || bytes[3] != 'V') {

@@ -92,7 +92,7 @@ AudioBag::AudioBag(const fs::path& bagPath, const fs::path& indexPath, fs::path 
     : bagPath_(bagPath), bag_(bagPath), overrideFolder_(std::move(overrideFolder)) {
     bagSize_ = bag_.size();
 
-    entries = parseAudioIndex(readFile(indexPath), layout_);
+    entries = parseAudioIndex(readFile(indexPath, kMaxGameFileBytes), layout_);
     std::stable_sort(entries.begin(), entries.end(),
                      [](const Entry& a, const Entry& b) { return qor::lessIgnoringCase(a.name, b.name); });
 

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 #include <algorithm>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 
@@ -167,9 +168,14 @@ void writeAudioBag(const fs::path& sourceBag, const AudioIndex& sourceIndex,
 
     const fs::path bagPart = partial(targetBag);
     const fs::path indexPart = partial(targetIndex);
-    std::ifstream in(sourceBag, std::ios::binary);
-    if (!in)
+    // Opened without waiting (a FIFO is refused); copied up to the size it
+    // had when opened.
+    std::optional<RegularFile> in;
+    try {
+        in.emplace(sourceBag);
+    } catch (const std::exception&) {
         throw std::runtime_error("Audio.bag: can't open " + sourceBag.string());
+    }
     std::ofstream out(bagPart, std::ios::binary | std::ios::trunc);
     if (!out)
         throw std::runtime_error("Audio.bag: can't open " + targetBag.string());
@@ -177,14 +183,15 @@ void writeAudioBag(const fs::path& sourceBag, const AudioIndex& sourceIndex,
         // The next free offset is the end of the copy.
         std::uint64_t next = 0;
         std::vector<char> buffer(std::size_t{1} << 20);
-        while (in) {
-            in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-            const std::streamsize got = in.gcount();
-            out.write(buffer.data(), got);
-            next += static_cast<std::uint64_t>(got);
+        if (in->size() > 0xFFFFFFFFu)
+            throw std::length_error("Audio.bag: over 4 GB");
+        while (next < in->size()) {
+            const auto got = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), in->size() - next));
+            if (!in->readAt(next, buffer.data(), got))
+                throw std::runtime_error("Audio.bag: reading " + sourceBag.string() + " failed");
+            out.write(buffer.data(), static_cast<std::streamsize>(got));
+            next += got;
         }
-        if (in.bad())
-            throw std::runtime_error("Audio.bag: reading " + sourceBag.string() + " failed");
         for (const SampleReplacement& r : replacements) {
             if ((r.pcm.channels != 1 && r.pcm.channels != 2) || r.pcm.sampleRate == 0)
                 throw std::invalid_argument("Audio.bag: " + r.name + " isn't mono or stereo PCM");
@@ -209,7 +216,7 @@ void writeAudioBag(const fs::path& sourceBag, const AudioIndex& sourceIndex,
         out.close();
         if (!out)
             throw std::runtime_error("Audio.bag: writing " + targetBag.string() + " failed");
-        in.close();
+        in.reset();
         const std::vector<std::uint8_t> index = encodeAudioIndex(target);
         writeFile(indexPart, index.data(), index.size());
     } catch (...) {

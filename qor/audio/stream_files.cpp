@@ -41,7 +41,7 @@ std::unique_ptr<AudioDecoder> openUnder(const std::filesystem::path& folder, con
         return nullptr;
     }
     try {
-        return makeDecoder(readFile(path));
+        return makeDecoder(readFile(path, kMaxSoundFileBytes));
     } catch (const std::exception&) {
         return nullptr;
     }

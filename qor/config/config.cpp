@@ -194,7 +194,7 @@ void Config::save(const std::filesystem::path& folder) const {
 std::optional<Config> loadConfig(const std::filesystem::path& folder, bool* usedDefault) {
     for (const char* name : {"qor.cfg", "default.cfg"}) {
         try {
-            const std::vector<std::uint8_t> bytes = readFile(folder / name);
+            const std::vector<std::uint8_t> bytes = readFile(folder / name, kMaxConfigFileBytes);
             Config config(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
             if (usedDefault)
                 *usedDefault = std::string_view(name) == "default.cfg";

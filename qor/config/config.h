@@ -2,6 +2,7 @@
 
 #include "qor/config/key_bindings.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -53,9 +54,12 @@ public:
     void save(const std::filesystem::path& folder) const;
 };
 
+// The most of a settings file: its keys and bindings many times over.
+inline constexpr std::uint64_t kMaxConfigFileBytes = std::uint64_t{1} << 20;
+
 // Reads "qor.cfg", else "default.cfg", from the folder: the first that reads
-// and parses. usedDefault, when given, tells whether it was "default.cfg".
-// None when neither can be used; never throws for a missing or bad file.
+// (a regular file of at most kMaxConfigFileBytes) and parses. usedDefault, when given, tells whether it was
+// "default.cfg". None when neither can be used; never throws for a missing or bad file.
 std::optional<Config> loadConfig(const std::filesystem::path& folder, bool* usedDefault = nullptr);
 
 } // namespace qor::config

@@ -45,9 +45,7 @@ std::string readTitle(const fs::path& contentFolder, const fs::path& root, const
         const std::uintmax_t size = fs::file_size(path, ec);
         if (ec || size > kMaxPackTextBytes)
             return {};
-        const std::vector<std::uint8_t> bytes = readFile(path);
-        if (bytes.size() > kMaxPackTextBytes)
-            return {};
+        const std::vector<std::uint8_t> bytes = readFile(path, kMaxPackTextBytes);
         return packTitle(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     } catch (const std::exception&) {
         return {};

@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include <system_error>
+
 namespace qor::content {
 namespace fs = std::filesystem;
 
@@ -43,11 +45,13 @@ PackFile readPackFile(const Pack& pack, std::string_view fileName, std::uint64_t
         file.refusal = fmt::format("not applied: {} bytes, more than {}", size, limit);
         return file;
     }
-    file.bytes = readFile(target);
-    // The file may have grown since its size was taken.
-    if (file.bytes.size() > limit) {
-        file.refusal = fmt::format("not applied: {} bytes, more than {}", file.bytes.size(), limit);
-        file.bytes.clear();
+    try {
+        file.bytes = readFile(target, limit);
+    } catch (const std::system_error& e) {
+        // It grew since its size was taken.
+        if (e.code() != std::errc::file_too_large)
+            throw;
+        file.refusal = fmt::format("not applied: more than {} bytes", limit);
     }
     return file;
 }

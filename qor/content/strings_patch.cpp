@@ -166,8 +166,7 @@ std::string escapePatchText(std::u16string_view text) {
     return out;
 }
 
-std::vector<StringPatchLine> parseStringsPatch(const std::uint8_t* data, std::size_t size,
-                                               std::vector<std::string>* problems) {
+std::vector<StringPatchLine> parseStringsPatch(const std::uint8_t* data, std::size_t size, ProblemList* problems) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
     if (text.starts_with("\xEF\xBB\xBF"))
         text.remove_prefix(3);
@@ -185,7 +184,7 @@ std::vector<StringPatchLine> parseStringsPatch(const std::uint8_t* data, std::si
         if (parseLine(line, parsed))
             out.push_back(std::move(parsed));
         else if (problems)
-            problems->push_back(fmt::format("strings.patch line {}: expected LABEL = text", number));
+            problems->add([&] { return fmt::format("strings.patch line {}: expected LABEL = text", number); });
     }
     return out;
 }
@@ -198,7 +197,9 @@ StringPatchResult applyStringsPatch(CsfFile& document, const std::vector<StringP
     std::unordered_set<std::string> seen;
     for (const StringPatchLine& line : lines) {
         const std::string& label = line.label;
-        auto refuse = [&](std::string_view message) { result.problems.push_back(label + ": " + std::string(message)); };
+        auto refuse = [&](std::string_view message) {
+            result.problems.add([&] { return quotedStart(label) + ": " + std::string(message); });
+        };
         if (std::string message = checkLabelName(label); !message.empty()) {
             refuse(message);
             continue;
@@ -253,8 +254,9 @@ StringPatchResult applyStringsPatch(CsfFile& document, const std::vector<StringP
                 }
                 if (line.op == StringPatchOp::Append || seen.count(key) != 0) {
                     if (found->entries.size() >= kCsfMaxEntries) {
-                        result.problems.push_back(
-                            fmt::format("{}: a label has at most {} texts", label, kCsfMaxEntries));
+                        result.problems.add([&] {
+                            return fmt::format("{}: a label has at most {} texts", quotedStart(label), kCsfMaxEntries);
+                        });
                         break;
                     }
                     CsfEntry entry;

@@ -6,6 +6,7 @@
 // there were none.
 
 #include "qor/content/csf_file.h"
+#include "qor/content/problem_list.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -33,13 +34,12 @@ struct StringPatchLine {
 struct StringPatchResult {
     std::vector<std::string> changed; // LABEL, LABEL (+), LABEL.speech, -LABEL
     std::vector<std::string> added;   // labels the patch created
-    std::vector<std::string> problems;
+    ProblemList problems;
 };
 
 // The lines in file order; unreadable lines are left out and, when `problems`
 // is given, each adds one problem.
-std::vector<StringPatchLine> parseStringsPatch(const std::uint8_t* data, std::size_t size,
-                                               std::vector<std::string>* problems);
+std::vector<StringPatchLine> parseStringsPatch(const std::uint8_t* data, std::size_t size, ProblemList* problems);
 // Changes the document by every accepted line (also when others are refused).
 StringPatchResult applyStringsPatch(CsfFile& document, const std::vector<StringPatchLine>& lines);
 // Empty without lines; otherwise the header, then one line a change.

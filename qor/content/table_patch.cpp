@@ -69,7 +69,7 @@ std::string entryLabel(std::string_view recordName, const TableEntry& entry) {
 }
 
 std::string refusalText(const TableText& table, std::string_view key) {
-    return std::string(tableFileName(table.kind)) + " takes no key " + std::string(key) +
+    return std::string(tableFileName(table.kind)) + " takes no key " + quotedStart(key) +
            " there (refused: the game would stop reading the file or refuse it)";
 }
 
@@ -135,37 +135,37 @@ TablePatchOutcome applyTablePatch(TableText& table, const TableText& patch) {
                 if (!e.key.empty() && e.key.front() == '-') {
                     const std::string_view key = std::string_view(e.key).substr(1);
                     if (!isKnownTableKey(table, p.section, key)) {
-                        outcome.problems.push_back(label + ": " + refusalText(table, key));
+                        outcome.problems.add([&] { return label + ": " + refusalText(table, key); });
                     } else if (table.removeKey(*found, key, e.mode) > 0) {
                         outcome.removed.push_back(labelWithKey(p.name, e.mode, key));
                     } else {
-                        outcome.problems.push_back(label + ": nothing to remove");
+                        outcome.problems.add([&] { return label + ": nothing to remove"; });
                     }
                 } else if (!isKnownTableKey(table, p.section, e.key)) {
-                    outcome.problems.push_back(label + ": " + refusalText(table, e.key));
+                    outcome.problems.add([&] { return label + ": " + refusalText(table, e.key); });
                 } else if (table.setValue(*found, e.key, e.mode, e.value)) {
                     outcome.changed.push_back(label);
                 } else {
-                    outcome.problems.push_back(label +
-                                               ": no value the game could read back (a key with nothing after it)");
+                    outcome.problems.add(
+                        [&] { return label + ": no value the game could read back (a key with nothing after it)"; });
                 }
             }
             continue;
         }
         if (table.kind == TableKind::Modifier) {
-            outcome.problems.push_back(p.section + "/" + p.name +
-                                       ": modifier.bin has no such record (new ones aren't added)");
+            outcome.problems.add(
+                [&] { return p.section + "/" + p.name + ": modifier.bin has no such record (new ones aren't added)"; });
             continue;
         }
         bool refused = false;
         for (const TableEntry& e : p.entries) {
             if (!e.key.empty() && e.key.front() == '-') {
-                outcome.problems.push_back(p.name + " (new): a new record has nothing to remove");
+                outcome.problems.add([&] { return p.name + " (new): a new record has nothing to remove"; });
                 refused = true;
                 break;
             }
             if (!isKnownTableKey(table, p.section, e.key)) {
-                outcome.problems.push_back(p.name + " (new): " + refusalText(table, e.key));
+                outcome.problems.add([&] { return p.name + " (new): " + refusalText(table, e.key); });
                 refused = true;
                 break;
             }

@@ -3,6 +3,7 @@
 // Problems are listed, never thrown; the caller keeps the edited table only
 // when there are none.
 
+#include "qor/content/problem_list.h"
 #include "qor/content/table_text.h"
 
 #include <cstddef>
@@ -14,10 +15,10 @@
 namespace qor::content {
 
 struct TablePatchOutcome {
-    std::vector<std::string> changed;  // labels of the keys written
-    std::vector<std::string> added;    // names of the records added
-    std::vector<std::string> removed;  // labels of the keys removed (without '-')
-    std::vector<std::string> problems; // one per statement or record not applied
+    std::vector<std::string> changed; // labels of the keys written
+    std::vector<std::string> added;   // names of the records added
+    std::vector<std::string> removed; // labels of the keys removed (without '-')
+    ProblemList problems;             // one per statement or record not applied
 };
 
 // `patch` is the pack's file read with readTablePatch for the table's kind.

@@ -40,7 +40,7 @@ bool patchStrings(std::vector<std::uint8_t>& bytes, const std::vector<Pack>& pac
                 lines.push_back(prefix + file.refusal);
                 continue;
             }
-            std::vector<std::string> parseProblems;
+            ProblemList parseProblems;
             const std::vector<StringPatchLine> patch =
                 parseStringsPatch(file.bytes.data(), file.bytes.size(), &parseProblems);
             CsfFile copy = model;
@@ -53,10 +53,9 @@ bool patchStrings(std::vector<std::uint8_t>& bytes, const std::vector<Pack>& pac
                 lines.push_back(prefix + "not applied (" + count(parseProblems.size() + result.problems.size()) +
                                 " problems)");
             }
-            for (const std::string& problem : parseProblems)
-                lines.push_back(pack.name + "/" + problem);
-            for (const std::string& problem : result.problems)
-                lines.push_back(prefix + problem);
+            // Each list's first few, then its count of the rest.
+            parseProblems.appendTo(lines, pack.name + "/", prefix);
+            result.problems.appendTo(lines, prefix);
         } catch (const std::exception& e) {
             lines.push_back(prefix + "not applied: " + e.what());
         }
@@ -104,8 +103,7 @@ bool patchTable(TableKind kind, std::vector<std::uint8_t>& bytes, const std::vec
             } else {
                 lines.push_back(prefix + "not applied (" + count(outcome.problems.size()) + " problems)");
             }
-            for (const std::string& problem : outcome.problems)
-                lines.push_back(prefix + problem);
+            outcome.problems.appendTo(lines, prefix);
         } catch (const std::exception& e) {
             lines.push_back(prefix + "not applied: " + e.what());
         }

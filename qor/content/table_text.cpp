@@ -136,6 +136,7 @@ public:
     }
 
     TableRecord& record() {
+        count();
         closeRecord();
         if (used_ == records_.size())
             records_.emplace_back();
@@ -149,6 +150,7 @@ public:
 
     // An entry of the record made last.
     TableEntry& entry() {
+        count();
         std::vector<TableEntry>& entries = records_[used_ - 1].entries;
         if (entries_ == entries.size())
             entries.emplace_back();
@@ -161,6 +163,11 @@ public:
     }
 
 private:
+    void count() {
+        if (++statements_ > kMaxTableStatements)
+            throw FormatError(fmt::format("more than {} records and keys", kMaxTableStatements));
+    }
+
     void closeRecord() {
         if (used_ > 0)
             records_[used_ - 1].entries.resize(entries_);
@@ -169,6 +176,7 @@ private:
     std::vector<TableRecord>& records_;
     std::size_t used_ = 0;
     std::size_t entries_ = 0;
+    std::size_t statements_ = 0;
 };
 
 } // namespace

@@ -88,6 +88,11 @@ private:
     bool replaceWordValue(std::size_t record, std::size_t entry, std::string_view value);
 };
 
+// The most records and entries together that a table or patch is read
+// with: far above any stock table, far below what a file of millions of
+// two-byte statements would take. Past it the reader throws qor::FormatError.
+inline constexpr std::size_t kMaxTableStatements = std::size_t{1} << 18;
+
 // The stock file name of a kind; "?" for any other value.
 const char* tableFileName(TableKind kind);
 // The stock cipher key number of a kind's file (8 for unknown kinds).

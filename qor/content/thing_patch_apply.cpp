@@ -56,7 +56,7 @@ std::optional<std::string> imageKeyValue(const things::ThingType& type, std::str
 bool applyThingLine(things::ThingType& type, ThingPatchLine line, bool isNewType, ThingPatchResult& result) {
     std::string label = type.name + "." + line.key;
     auto refuse = [&](std::string_view text) {
-        result.problems.push_back(label + std::string(text));
+        result.problems.add([&] { return quotedStart(label) + std::string(text); });
         return false;
     };
     if (line.key.empty())
@@ -68,7 +68,8 @@ bool applyThingLine(things::ThingType& type, ThingPatchLine line, bool isNewType
         line.key = std::string(*known);
         label = type.name + "." + line.key;
     } else {
-        result.warnings.push_back(label + ": not a key GAME.EXE reads (the stock game ignores it)");
+        result.warnings.add(
+            [&] { return quotedStart(label) + ": not a key GAME.EXE reads (the stock game ignores it)"; });
     }
     const std::string& key = line.key;
     if (key == "DRAW")
@@ -140,7 +141,7 @@ void applyThingPatch(ThingPatchResult& result, things::ThingDb& db, const std::v
     for (const ThingPatchBlock& block : blocks) {
         if (!block.isNew())
             continue;
-        const std::string head = "NEW " + block.name + ": ";
+        const std::string head = "NEW " + quotedStart(block.name) + ": ";
         if (std::string reason = checkNewTypeName(block.name); !reason.empty()) {
             result.problems.push_back(head + reason);
             continue;
@@ -151,12 +152,12 @@ void applyThingPatch(ThingPatchResult& result, things::ThingDb& db, const std::v
         }
         const things::ThingType* like = db.find(block.like);
         if (!like) {
-            result.problems.push_back(head + "thing.bin has no type " + block.like + " to make it like");
+            result.problems.push_back(head + "thing.bin has no type " + quotedStart(block.like) + " to make it like");
             continue;
         }
         if (db.types.size() >= kMaxThingTypes) {
-            result.problems.push_back(
-                fmt::format("NEW {}: thing.bin can't have more than {} types", block.name, kMaxThingTypes));
+            result.problems.push_back(fmt::format("NEW {}: thing.bin can't have more than {} types",
+                                                  quotedStart(block.name), kMaxThingTypes));
             continue;
         }
         things::ThingType type = *like;
@@ -182,8 +183,10 @@ void applyThingPatch(ThingPatchResult& result, things::ThingDb& db, const std::v
             continue;
         const things::ThingType* found = db.find(block.name);
         if (!found) {
-            result.problems.push_back(block.name + ": thing.bin has no such type (a new one is added with NEW " +
-                                      block.name + " LIKE <type>)");
+            result.problems.add([&] {
+                const std::string name = quotedStart(block.name);
+                return name + ": thing.bin has no such type (a new one is added with NEW " + name + " LIKE <type>)";
+            });
             continue;
         }
         things::ThingType& type = db.types[static_cast<std::size_t>(found - db.types.data())];

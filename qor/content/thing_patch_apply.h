@@ -3,6 +3,7 @@
 // types made as copies of their LIKE types and appended, changed lines and
 // image references of existing types, each line checked first.
 
+#include "qor/content/problem_list.h"
 #include "qor/content/thing_patch_format.h"
 #include "qor/things/things_fwd.h"
 
@@ -21,10 +22,10 @@ inline constexpr std::size_t kMaxThingTypes = 32766;
 inline constexpr std::size_t kMaxThingLine = 255;
 
 struct ThingPatchResult {
-    std::vector<std::string> added;    // names of the types added, in order
-    std::vector<std::string> changed;  // one label per line applied to an existing type
-    std::vector<std::string> problems; // any keeps the copy from being installed
-    std::vector<std::string> warnings; // keys the stock game does not read
+    std::vector<std::string> added;   // names of the types added, in order
+    std::vector<std::string> changed; // one label per line applied to an existing type
+    ProblemList problems;             // any keeps the copy from being installed
+    ProblemList warnings;             // keys the stock game does not read
 };
 
 // Applies the blocks to `db` (a copy the caller installs only without

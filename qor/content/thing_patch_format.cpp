@@ -40,8 +40,7 @@ bool isAsciiLetter(char c) {
 
 } // namespace
 
-std::vector<ThingPatchBlock> parseThingPatch(const std::uint8_t* data, std::size_t size,
-                                             std::vector<std::string>* problems) {
+std::vector<ThingPatchBlock> parseThingPatch(const std::uint8_t* data, std::size_t size, ProblemList* problems) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
     if (text.starts_with("\xEF\xBB\xBF"))
         text.remove_prefix(3);
@@ -75,9 +74,11 @@ std::vector<ThingPatchBlock> parseThingPatch(const std::uint8_t* data, std::size
                 block.like = std::string(words[3]);
             } else {
                 if (problems)
-                    problems->push_back(
-                        fmt::format("thing.patch line {}: \"{}\" is neither a type's name nor NEW <name> LIKE <type>",
-                                    number, line));
+                    problems->add([&] {
+                        return fmt::format(
+                            "thing.patch line {}: \"{}\" is neither a type's name nor NEW <name> LIKE <type>", number,
+                            quotedStart(line));
+                    });
                 block.name = std::string(line);
             }
             open = true;
@@ -100,19 +101,21 @@ std::vector<ThingPatchBlock> parseThingPatch(const std::uint8_t* data, std::size
             parsed.value = std::string(trim(body.substr(eq + 1)));
         if (parsed.key.empty()) {
             if (problems)
-                problems->push_back(fmt::format("thing.patch line {}: no key", number));
+                problems->add([&] { return fmt::format("thing.patch line {}: no key", number); });
             continue;
         }
         if (!parsed.hasValue && !parsed.remove) {
             if (problems)
-                problems->push_back(fmt::format("thing.patch line {}: \"{}\" in {} has no '=' (END missing?)", number,
-                                                line, blocks.back().name));
+                problems->add([&] {
+                    return fmt::format("thing.patch line {}: \"{}\" in {} has no '=' (END missing?)", number,
+                                       quotedStart(line), quotedStart(blocks.back().name));
+                });
             continue;
         }
         blocks.back().lines.push_back(std::move(parsed));
     }
     if (open && problems)
-        problems->push_back("thing.patch: " + blocks.back().name + " has no END");
+        problems->push_back("thing.patch: " + quotedStart(blocks.back().name) + " has no END");
     return blocks;
 }
 

@@ -5,6 +5,8 @@
 // "-KEY"; "END" closes it. Reading never stops at bad text: every problem
 // becomes a text and reading goes on.
 
+#include "qor/content/problem_list.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -33,9 +35,8 @@ struct ThingPatchBlock {
 
 inline constexpr std::size_t kMaxNewTypeName = 63;
 
-// The blocks in file order; problems (when given) appended in file order.
-std::vector<ThingPatchBlock> parseThingPatch(const std::uint8_t* data, std::size_t size,
-                                             std::vector<std::string>* problems);
+// The blocks in file order; problems (when given) added in file order.
+std::vector<ThingPatchBlock> parseThingPatch(const std::uint8_t* data, std::size_t size, ProblemList* problems);
 // Nothing without blocks; otherwise the header, then each block.
 std::string writeThingPatch(const std::vector<ThingPatchBlock>& blocks, std::string_view header);
 // Why the name cannot name a new type; empty when it can.

@@ -32,7 +32,7 @@ bool patchThings(things::ThingDb& db, const std::vector<Pack>& packs, std::vecto
                 lines.push_back(prefix + file.refusal);
                 continue;
             }
-            std::vector<std::string> parseProblems;
+            ProblemList parseProblems;
             const std::vector<ThingPatchBlock> blocks =
                 parseThingPatch(file.bytes.data(), file.bytes.size(), &parseProblems);
             things::ThingDb copy(db);
@@ -59,12 +59,10 @@ bool patchThings(things::ThingDb& db, const std::vector<Pack>& packs, std::vecto
                 lines.push_back(prefix + "not applied (" +
                                 std::to_string(parseProblems.size() + result.problems.size()) + " problems)");
             }
-            for (const std::string& problem : parseProblems)
-                lines.push_back(pack.name + "/" + problem);
-            for (const std::string& problem : result.problems)
-                lines.push_back(prefix + problem);
-            for (const std::string& warning : result.warnings)
-                lines.push_back(prefix + "warning: " + warning);
+            // Each list's first few, then its count of the rest.
+            parseProblems.appendTo(lines, pack.name + "/", prefix);
+            result.problems.appendTo(lines, prefix);
+            result.warnings.appendTo(lines, prefix + "warning: ");
         } catch (const std::exception& e) {
             lines.push_back(prefix + "not applied: " + e.what());
         }

@@ -56,7 +56,7 @@ KeyTableLoad loadStockKeyTable(const fs::path& gameFolder, const fs::path& cache
         std::error_code ec;
         if (fs::exists(cachePath, ec)) {
             try {
-                const std::vector<std::uint8_t> bytes = readFile(cachePath);
+                const std::vector<std::uint8_t> bytes = readFile(cachePath, kMaxProbeFileBytes);
                 const KeyTableCacheEntry entry = decodeKeyTableCache(bytes, cachePath.string());
                 if (entry.executableSize != executable.size() || entry.executableCrc != crc) {
                     if (log)

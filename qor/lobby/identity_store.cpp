@@ -1,18 +1,23 @@
 #include "qor/lobby/identity_store.h"
 
+#include "qor/core/files.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <system_error>
 
 namespace qor::lobby {
 
 namespace {
+
+// The most of the identities file that is read: thousands of hosts' lines.
+constexpr std::uint64_t kMaxIdentityFileBytes = std::uint64_t{4} << 20;
 
 int hexDigit(char c) {
     if (c >= '0' && c <= '9')
@@ -107,9 +112,15 @@ void IdentityStore::load() {
     if (loaded_)
         return;
     loaded_ = true;
-    std::ifstream in(path_, std::ios::binary);
-    if (!in)
+    // Opened without waiting and within the bound: a file that can't be
+    // read holds no identities.
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes = qor::readFile(path_, kMaxIdentityFileBytes);
+    } catch (const std::exception&) {
         return;
+    }
+    std::istringstream in(std::string(bytes.begin(), bytes.end()));
     std::string line;
     while (std::getline(in, line)) {
         ++lines_;

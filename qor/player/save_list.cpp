@@ -1,6 +1,7 @@
 #include "qor/player/save_list.h"
 
 #include "qor/core/endian.h"
+#include "qor/core/files.h"
 #include "qor/crypto/cipher.h"
 #include "qor/player/player_file.h"
 #include "qor/player/working_save.h"
@@ -11,7 +12,6 @@
 #include <cstdio>
 #include <ctime>
 #include <exception>
-#include <fstream>
 #include <iterator>
 #include <optional>
 #include <system_error>
@@ -32,20 +32,13 @@ FileInfo emptyInfo() {
 
 // The whole file when it is a file no larger than a character file may be.
 bool readSmallFile(const fs::path& file, std::vector<std::uint8_t>& bytes) {
-    std::error_code ec;
-    if (!fs::is_regular_file(file, ec))
+    // Opened without waiting: a FIFO is no file.
+    try {
+        bytes = readFile(file, maxPlayerFileBytes);
+        return true;
+    } catch (const std::exception&) {
         return false;
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return false;
-    std::array<char, 65536> buffer;
-    while (in) {
-        in.read(buffer.data(), buffer.size());
-        bytes.insert(bytes.end(), buffer.data(), buffer.data() + in.gcount());
-        if (bytes.size() > maxPlayerFileBytes)
-            return false;
     }
-    return !in.bad();
 }
 
 constexpr std::array<std::array<std::string_view, 3>, 11> placeKeys = {{

@@ -84,7 +84,7 @@ ImageBag::ImageBag(const std::filesystem::path& bagPath, const std::filesystem::
     : bagPath_(bagPath), bag_(bagPath) {
     bagSize_ = bag_.size();
 
-    std::vector<std::uint8_t> indexBytes = readFile(indexPath);
+    std::vector<std::uint8_t> indexBytes = readFile(indexPath, kMaxGameFileBytes);
     ImageBagIndex index = parseNamingFile(indexBytes, indexPath);
     storedLengths = index.storedLengths;
     headerWordA = index.headerWordA;

@@ -5,9 +5,11 @@
 #include "qor/core/format_error.h"
 #include "qor/video/bc7_decoder.h"
 #include "qor/video/plane_filter.h"
+#include "qor/video/sprite_decoder.h"
 
 #include <zstd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -39,6 +41,17 @@ void interleave(const std::uint8_t* planes, std::size_t count, std::uint8_t* out
 }
 
 } // namespace
+
+PackBounds hdPackBounds() {
+    PackBounds bounds;
+    bounds.maxEntries = kHdPackMaxSlots;
+    bounds.maxNamesSize = kHdPackMaxNamesSize;
+    // As long as video.idx can give an image's name (one byte of length).
+    bounds.maxNameBytesPerEntry = 255;
+    bounds.maxStockSide = kMaxSpriteSide;
+    bounds.maxScale = kHdPackMaxScale;
+    return bounds;
+}
 
 PackHeader parsePackHeader(std::span<const std::uint8_t> bytes, std::string_view where) {
     ByteReader r(bytes, "image pack header");
@@ -107,6 +120,7 @@ ImagePack::ImagePack(std::vector<std::uint8_t> bytes, std::string where)
 }
 
 void ImagePack::open(PackBounds bounds) try {
+    bounds_ = bounds;
     std::uint8_t headerBytes[kPackHeaderSize];
     readAt(0, headerBytes, sizeof headerBytes);
     header_ = parsePackHeader(headerBytes, where_);
@@ -119,10 +133,13 @@ void ImagePack::open(PackBounds bounds) try {
         throw FormatError(
             "image pack: " + std::to_string(h.entryCount) + " entries, more than " + std::to_string(bounds.maxEntries),
             "image pack header", 12);
-    if (h.namesSize > bounds.maxNamesSize)
-        throw FormatError("image pack: " + std::to_string(h.namesSize) + " bytes of names, more than " +
-                              std::to_string(bounds.maxNamesSize),
-                          "image pack header", 32);
+    std::uint64_t maxNames = bounds.maxNamesSize;
+    if (bounds.maxNameBytesPerEntry > 0)
+        maxNames = std::min<std::uint64_t>(maxNames, std::uint64_t{h.entryCount} * bounds.maxNameBytesPerEntry);
+    if (h.namesSize > maxNames)
+        throw FormatError(
+            "image pack: " + std::to_string(h.namesSize) + " bytes of names, more than " + std::to_string(maxNames),
+            "image pack header", 32);
     names_.resize(h.namesSize);
     readAt(h.namesOffset, names_.data(), names_.size());
     std::vector<std::uint8_t> index(static_cast<std::size_t>(h.entryCount) * kPackEntrySize);
@@ -176,6 +193,11 @@ std::vector<std::uint8_t> ImagePack::slotBytes(std::size_t i) {
         return {};
     if (e.dataOffset > fileSize_ || fileSize_ - e.dataOffset < e.storedSize)
         throw slotError("image pack: slot " + std::to_string(i) + " runs past the end of the file", i, e.dataOffset);
+    // No more than its payload takes, stored or compressed: a sparse file
+    // may claim gigabytes for one slot.
+    const std::uint64_t most = e.codec == kCodecStored ? e.rawSize : ZSTD_compressBound(e.rawSize);
+    if (e.storedSize > most)
+        throw slotError("image pack: slot " + std::to_string(i) + " has the wrong size", i, e.dataOffset);
     std::vector<std::uint8_t> bytes(e.storedSize);
     readAt(e.dataOffset, bytes.data(), bytes.size());
     return bytes;
@@ -191,10 +213,29 @@ std::optional<PackImage> ImagePack::read(std::size_t i, bool verify, bool keepBc
     }
 }
 
+void ImagePack::checkSlotBounds(std::size_t i, const PackEntry& e) const {
+    const auto side = [](std::int32_t stock) { return stock < 0 ? std::uint64_t{0} : std::uint64_t(stock); };
+    const std::uint64_t stockWidth = side(e.sourceWidth), stockHeight = side(e.sourceHeight);
+    const bool stockFits =
+        bounds_.maxStockSide == 0 || (stockWidth <= bounds_.maxStockSide && stockHeight <= bounds_.maxStockSide);
+    const bool scaleFits = bounds_.maxScale == 0 || (e.width <= std::uint64_t{bounds_.maxScale} * stockWidth &&
+                                                     e.height <= std::uint64_t{bounds_.maxScale} * stockHeight);
+    if (stockFits && scaleFits)
+        return;
+    throw slotError("image pack: slot " + std::to_string(i) + " is " + std::to_string(e.width) + " x " +
+                        std::to_string(e.height) + " for a stock image of " + std::to_string(e.sourceWidth) + " x " +
+                        std::to_string(e.sourceHeight) +
+                        (stockFits ? " (more than " + std::to_string(bounds_.maxScale) + " times its size)"
+                                   : " (more than " + std::to_string(bounds_.maxStockSide) + " a side)"),
+                    i, e.dataOffset);
+}
+
 std::optional<PackImage> ImagePack::readSlot(std::size_t i, bool verify, bool keepBc7) {
     const PackEntry& e = entries_.at(i);
     if (!e.present())
         return std::nullopt;
+    // Before a byte is read: a slot past the bounds could take any memory.
+    checkSlotBounds(i, e);
     auto slotFails = [&](const char* what) {
         return slotError("image pack: slot " + std::to_string(i) + what, i, e.dataOffset);
     };

@@ -32,7 +32,29 @@ void checkPackEntry(const PackEntry& entry, std::size_t slot, std::uint32_t name
 struct PackBounds {
     std::uint32_t maxEntries = 0xFFFFFFFFu;
     std::uint64_t maxNamesSize = 0xFFFFFFFFu;
+    // Names of at most this many bytes for each entry the header claims (0:
+    // no such bound).
+    std::uint64_t maxNameBytesPerEntry = 0;
+    // A present slot's stock size at most maxStockSide a side and its own
+    // size at most maxScale times its stock size (0: no such bound). Such a
+    // slot is read as refused (FormatError), the pack's other slots as ever.
+    std::uint32_t maxStockSide = 0;
+    std::uint32_t maxScale = 0;
 };
+
+// The most slots an HD image pack may hold, and how many times the stock
+// size its images may be on each side.
+inline constexpr std::uint32_t kHdPackMaxSlots = 1048576;
+inline constexpr std::uint32_t kHdPackMaxScale = 8;
+// The most bytes of names an HD image pack may claim, whatever its slots.
+inline constexpr std::uint64_t kHdPackMaxNamesSize = std::uint64_t{32} << 20;
+
+// An HD image pack's bounds: at most kHdPackMaxSlots slots, names no longer
+// than the stock image names can be (and kHdPackMaxNamesSize in all), each
+// slot of a stock image's size (kMaxSpriteSide a side at most) at most
+// kHdPackMaxScale times larger on each side. A real pack fits them far; a
+// header past them is refused before anything is set aside for it.
+PackBounds hdPackBounds();
 
 // The reader of an HD image pack (.qxp): the header, names and index are read
 // at opening; slots are read on demand. One thread at a time reads; find may
@@ -77,11 +99,13 @@ public:
 private:
     void open(PackBounds bounds);
     std::optional<PackImage> readSlot(std::size_t i, bool verify, bool keepBc7);
+    void checkSlotBounds(std::size_t i, const PackEntry& entry) const;
 
     std::string where_;
     std::optional<RegularFile> file_;
     std::vector<std::uint8_t> memory_; // a pack held in memory, without file_
     std::uint64_t fileSize_ = 0;
+    PackBounds bounds_;
     PackHeader header_;
     std::vector<PackEntry> entries_;
     std::string names_;

@@ -17,7 +17,7 @@ void checkSlot(std::uint32_t n) {
 } // namespace
 
 EditedPack::EditedPack(const std::filesystem::path& path)
-    : file(path), pack(std::make_unique<qor::video::ImagePack>(path)) {
+    : file(path), pack(std::make_unique<qor::video::ImagePack>(path, qor::video::hdPackBounds())) {
     baseCount = static_cast<std::uint32_t>(pack->entries().size());
     bagImageCount = pack->carriedValue();
     indexCrc = pack->sourceCrc();

@@ -15,8 +15,8 @@
 namespace videotools {
 
 // HD slots run from 0 to kHdSlotLimit - 1: a slot past them would make the
-// pack's slot count overflow.
-inline constexpr std::uint32_t kHdSlotLimit = 1048576;
+// pack's slot count overflow, and readers refuse a pack of more.
+inline constexpr std::uint32_t kHdSlotLimit = qor::video::kHdPackMaxSlots;
 
 // One pending edit of an HD slot: a replacement or an addition (encoded
 // present), or the removal of the opened pack's image (encoded absent). The

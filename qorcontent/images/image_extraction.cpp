@@ -28,7 +28,7 @@ ExtractResult extractImages(const ExtractRequest& request, const SaveProgress& p
         bag.emplace(request.files);
     std::unique_ptr<qor::video::ImagePack> pack;
     if (request.hd && !request.packFile.empty())
-        pack = std::make_unique<qor::video::ImagePack>(request.packFile);
+        pack = std::make_unique<qor::video::ImagePack>(request.packFile, qor::video::hdPackBounds());
 
     const std::uint64_t total = request.indices.size();
     std::uint64_t position = 0;

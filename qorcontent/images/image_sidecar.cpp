@@ -86,7 +86,7 @@ std::string imageSidecarText(const ImageSidecar& sidecar) {
 }
 
 ImageSidecar readImageSidecar(const std::filesystem::path& path) {
-    const std::vector<std::uint8_t> bytes = qor::readFile(path);
+    const std::vector<std::uint8_t> bytes = qor::readFile(path, kMaxSidecarBytes);
     const json doc = json::parse(bytes.begin(), bytes.end());
     const auto& object = doc.get_ref<const json::object_t&>();
     if (text(object, "format", "") != kFormat)

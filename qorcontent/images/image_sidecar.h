@@ -38,6 +38,10 @@ struct ImageSidecar {
 // type error for a name that isn't UTF-8.
 std::string imageSidecarText(const ImageSidecar& sidecar);
 
+// The most of a sidecar file (an image's masks and notes, or a pack's
+// animations) that is read.
+inline constexpr std::uint64_t kMaxSidecarBytes = std::uint64_t{16} << 20;
+
 // Reads a sidecar. The JSON library's parse and type errors pass unchanged
 // (a member of the wrong type, a document that isn't an object);
 // std::runtime_error "<path>: not an image sidecar" for another "format";

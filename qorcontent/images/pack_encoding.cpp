@@ -18,7 +18,7 @@ qor::video::EncodedImage encodeForPack(const qor::video::PackImage& image, const
 }
 
 std::uint32_t fileCrc(const std::filesystem::path& path) {
-    const std::vector<std::uint8_t> bytes = qor::readFile(path);
+    const std::vector<std::uint8_t> bytes = qor::readFile(path, qor::kMaxGameFileBytes);
     return qor::crc32(bytes.data(), bytes.size());
 }
 

@@ -1,5 +1,7 @@
 #include "qorcontent/images/pack_save.h"
 
+#include "qorcontent/images/image_sidecar.h"
+
 #include "qor/core/files.h"
 
 #include <fmt/format.h>
@@ -28,7 +30,7 @@ PackSaveResult savePack(const std::filesystem::path& source, std::uint32_t image
     std::unique_ptr<qor::video::ImagePack> pack;
     std::uint64_t slots = imageCount;
     if (!source.empty()) {
-        pack = std::make_unique<qor::video::ImagePack>(source);
+        pack = std::make_unique<qor::video::ImagePack>(source, qor::video::hdPackBounds());
         slots = std::max<std::uint64_t>(slots, pack->entries().size());
     }
     if (!edits.empty()) {
@@ -77,7 +79,7 @@ PackSaveResult savePack(const std::filesystem::path& source, std::uint32_t image
         std::error_code ec;
         if (std::filesystem::exists(sidecar, ec)) {
             try {
-                const std::vector<std::uint8_t> bytes = qor::readFile(sidecar);
+                const std::vector<std::uint8_t> bytes = qor::readFile(sidecar, kMaxSidecarBytes);
                 qor::writeFile(withSuffix(target, ".animations.json"), bytes.data(), bytes.size());
                 result.sidecarCopied = true;
             } catch (const std::exception& e) {

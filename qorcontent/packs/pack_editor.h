@@ -112,7 +112,7 @@ public:
     ThingBinLayout thingLayout;
     std::optional<qor::things::ThingDb> workingThings;
     bool thingsStale = true;
-    std::vector<std::string> thingPatchMessages;
+    qor::content::ProblemList thingPatchMessages;
     std::vector<ThingEdit> thingEdits;
     std::vector<NewType> newTypes;
     std::optional<qor::content::CsfFile> stockStrings;
@@ -120,7 +120,7 @@ public:
     bool stringsStale = true;
     // What the game's reader and applier refused of the string edits at the
     // last rebuild of the working strings.
-    std::vector<std::string> stringPatchMessages;
+    qor::content::ProblemList stringPatchMessages;
     std::vector<StringEdit> stringEdits;
     std::vector<SoundFile> soundFiles;
     std::filesystem::path gameFolder;

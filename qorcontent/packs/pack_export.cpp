@@ -157,7 +157,8 @@ std::vector<fs::path> PackEditor::exportWholeFiles(const fs::path& target, std::
                     if (sound.file.empty() || sound.kind == 1)
                         continue;
                     try {
-                        replacements.push_back({sound.name, qor::audio::decodeAll(qor::readFile(sound.file))});
+                        replacements.push_back({sound.name, qor::audio::decodeAll(qor::readFile(
+                                                                sound.file, qor::audio::kMaxSoundFileBytes))});
                     } catch (const std::system_error&) {
                         throw;
                     } catch (const std::exception& e) {
@@ -165,7 +166,7 @@ std::vector<fs::path> PackEditor::exportWholeFiles(const fs::path& target, std::
                     }
                 }
                 const std::vector<std::uint8_t> indexBytes =
-                    qor::readFile(qor::resolveIgnoringCaseUnder(gameFolder, "Audio.idx"));
+                    qor::readFile(qor::resolveIgnoringCaseUnder(gameFolder, "Audio.idx"), qor::kMaxGameFileBytes);
                 const qor::audio::AudioIndex index = qor::audio::readAudioIndex(indexBytes);
                 qor::audio::writeAudioBag(qor::resolveIgnoringCaseUnder(gameFolder, "Audio.bag"), index, replacements,
                                           path, target / "Audio.idx");

@@ -4,6 +4,7 @@
 
 #include "qor/content/pack.h"
 #include "qor/content/pack_files.h"
+#include "qor/content/problem_list.h"
 #include "qor/content/strings_patch.h"
 #include "qor/content/table_patch.h"
 #include "qor/content/thing_patch_format.h"
@@ -105,6 +106,8 @@ std::vector<std::string> PackEditor::load(const fs::path& packFolder, std::strin
         const std::string fileName = qor::content::patchFileName(tableKind);
         if (!present(folder, fileName))
             continue;
+        // A file's problems: the first few, then their count.
+        qor::content::ProblemList problems;
         try {
             const std::vector<std::uint8_t> bytes = readOfPack(pack, fileName);
             const qor::content::TableText patch =
@@ -113,7 +116,7 @@ std::vector<std::string> PackEditor::load(const fs::path& packFolder, std::strin
             for (const qor::content::TableRecord& record : patch.records) {
                 if (kind == 1 && stock && !qor::content::findTableRecord(*stock, record.name, {}) && stockThings &&
                     !stockThings->find(record.name)) {
-                    messages.push_back(
+                    problems.push_back(
                         fmt::format("monster.patch: {} isn't a thing.bin type: refused (the original "
                                     "game would lose every monster over it)",
                                     record.name));
@@ -157,7 +160,7 @@ std::vector<std::string> PackEditor::load(const fs::path& packFolder, std::strin
                         if ((tableKind == qor::content::TableKind::Monster ||
                              tableKind == qor::content::TableKind::SoundSet) &&
                             entry.value.find_first_not_of(" \t\r\n") == std::string::npos) {
-                            messages.push_back(
+                            problems.push_back(
                                 fmt::format("{}: {}: {} has no value: left out", fileName, record.name, entry.key));
                             continue;
                         }
@@ -172,18 +175,20 @@ std::vector<std::string> PackEditor::load(const fs::path& packFolder, std::strin
         } catch (const std::bad_alloc&) {
             throw;
         } catch (const std::exception& e) {
-            messages.push_back(fmt::format("{}: {}", fileName, e.what()));
+            problems.push_back(fmt::format("{}: {}", fileName, e.what()));
         }
+        problems.appendTo(messages);
     }
 
     // --- Strings ---
     stringEdits.clear();
     stringsStale = true;
     if (present(folder, "strings.patch")) {
+        qor::content::ProblemList problems;
         try {
             const std::vector<std::uint8_t> bytes = readOfPack(pack, "strings.patch");
             const std::vector<qor::content::StringPatchLine> lines =
-                qor::content::parseStringsPatch(bytes.data(), bytes.size(), &messages);
+                qor::content::parseStringsPatch(bytes.data(), bytes.size(), &problems);
             std::vector<std::string> setLabels; // labels a set line of this file named
             for (const qor::content::StringPatchLine& line : lines) {
                 auto it = std::find_if(stringEdits.begin(), stringEdits.end(), [&](const StringEdit& e) {
@@ -220,7 +225,7 @@ std::vector<std::string> PackEditor::load(const fs::path& packFolder, std::strin
                         // The game gives a speech file only to a label with
                         // a text; an edit without texts is a take-away.
                         if (it->texts.empty()) {
-                            messages.push_back(fmt::format(
+                            problems.push_back(fmt::format(
                                 "strings.patch: {}.speech: no text to give a speech file (left out)", line.label));
                             if (created)
                                 stringEdits.erase(it);
@@ -237,8 +242,9 @@ std::vector<std::string> PackEditor::load(const fs::path& packFolder, std::strin
         } catch (const std::bad_alloc&) {
             throw;
         } catch (const std::exception& e) {
-            messages.push_back(fmt::format("strings.patch: {}", e.what()));
+            problems.push_back(fmt::format("strings.patch: {}", e.what()));
         }
+        problems.appendTo(messages);
     }
 
     // --- Sounds ---
@@ -255,10 +261,11 @@ std::vector<std::string> PackEditor::load(const fs::path& packFolder, std::strin
     newTypes.clear();
     thingsStale = true;
     if (present(folder, "thing.patch")) {
+        qor::content::ProblemList problems;
         try {
             const std::vector<std::uint8_t> bytes = readOfPack(pack, "thing.patch");
             const std::vector<qor::content::ThingPatchBlock> blocks =
-                qor::content::parseThingPatch(bytes.data(), bytes.size(), &messages);
+                qor::content::parseThingPatch(bytes.data(), bytes.size(), &problems);
             std::vector<bool> leftOut(blocks.size(), false);
             for (std::size_t i = 0; i < blocks.size(); ++i) {
                 const qor::content::ThingPatchBlock& block = blocks[i];
@@ -273,7 +280,7 @@ std::vector<std::string> PackEditor::load(const fs::path& packFolder, std::strin
                 if (problem.empty() && !(stockThings && stockThings->find(block.like)) && !isNewType(block.like))
                     problem = "there's no type " + block.like + " to make it like";
                 if (!problem.empty()) {
-                    messages.push_back(fmt::format("thing.patch: NEW {}: {} (left out)", block.name, problem));
+                    problems.push_back(fmt::format("thing.patch: NEW {}: {} (left out)", block.name, problem));
                     leftOut[i] = true;
                     continue;
                 }
@@ -284,7 +291,7 @@ std::vector<std::string> PackEditor::load(const fs::path& packFolder, std::strin
                 if (leftOut[i])
                     continue;
                 if (!block.isNew() && stockThings && !stockThings->find(block.name) && !isNewType(block.name))
-                    messages.push_back(fmt::format(
+                    problems.push_back(fmt::format(
                         "thing.patch: thing.bin has no type {} (a new one is added with NEW {} LIKE <type>)",
                         block.name, block.name));
                 for (const qor::content::ThingPatchLine& line : block.lines) {
@@ -301,8 +308,9 @@ std::vector<std::string> PackEditor::load(const fs::path& packFolder, std::strin
         } catch (const std::bad_alloc&) {
             throw;
         } catch (const std::exception& e) {
-            messages.push_back(fmt::format("thing.patch: {}", e.what()));
+            problems.push_back(fmt::format("thing.patch: {}", e.what()));
         }
+        problems.appendTo(messages);
     }
 
     dirty = false;

@@ -2,6 +2,7 @@
 
 #include "qorcontent/packs/pack_files.h"
 
+#include "qor/audio/decoders.h"
 #include "qor/content/pack.h"
 #include "qor/content/pack_files.h"
 #include "qor/core/files.h"
@@ -75,7 +76,8 @@ void checkSoundNames(const std::vector<SoundFile>& sounds, bool marksToo) {
 }
 
 void copyWholeFile(const fs::path& source, const fs::path& target) {
-    const std::vector<std::uint8_t> bytes = qor::readFile(source);
+    // The pack's whole files are its sounds.
+    const std::vector<std::uint8_t> bytes = qor::readFile(source, qor::audio::kMaxSoundFileBytes);
     qor::writeFile(target, bytes.data(), bytes.size());
 }
 

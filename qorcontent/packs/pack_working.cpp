@@ -72,7 +72,8 @@ const qor::things::ThingDb* PackEditor::workingContent() {
     } catch (const std::exception& e) {
         // A working state the applier can't take: show the stock types, say
         // why, and try again at the next query.
-        thingPatchMessages = {fmt::format("thing changes not applied: {}", e.what())};
+        thingPatchMessages = {};
+        thingPatchMessages.push_back(fmt::format("thing changes not applied: {}", e.what()));
         return &*stockThings;
     }
     return &*workingThings;
@@ -90,12 +91,11 @@ const qor::content::CsfFile* PackEditor::workingStringTable() {
         // Through the patch text a saved pack holds, so that what its reader
         // trims or refuses is missing here too.
         const std::string text = stringsPatchText();
-        stringPatchMessages.clear();
+        stringPatchMessages = {};
         const std::vector<qor::content::StringPatchLine> lines = qor::content::parseStringsPatch(
             reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), &stringPatchMessages);
         qor::content::StringPatchResult result = qor::content::applyStringsPatch(*workingStrings, lines);
-        stringPatchMessages.insert(stringPatchMessages.end(), std::make_move_iterator(result.problems.begin()),
-                                   std::make_move_iterator(result.problems.end()));
+        stringPatchMessages.append(result.problems);
     }
     return &*workingStrings;
 }

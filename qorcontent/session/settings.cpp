@@ -1,5 +1,7 @@
 #include "qorcontent/session/settings.h"
 
+#include "qor/core/files.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <exception>
@@ -87,16 +89,18 @@ std::string_view safeValue(const std::string& value) {
 
 } // namespace
 
+// The most of the settings file that is read: its keys many times over.
+constexpr std::uint64_t kMaxSettingsFileBytes = std::uint64_t{1} << 20;
+
 void loadSettings(const std::filesystem::path& path, Settings& s) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error))
         return; // a folder or a device reads as nothing, not as an error
     std::string text;
     try {
-        std::ifstream in(path, std::ios::binary);
-        if (!in)
-            return;
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        // Opened without waiting, and no larger than a settings file can be.
+        const std::vector<std::uint8_t> bytes = qor::readFile(path, kMaxSettingsFileBytes);
+        text.assign(bytes.begin(), bytes.end());
     } catch (const std::exception&) {
         return;
     }

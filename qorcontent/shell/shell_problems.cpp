@@ -47,6 +47,8 @@ void Shell::collectProblems(std::vector<ProblemRow>& rows) {
     pack.workingContent();
     for (const std::string& message : pack.thingPatchMessages)
         error("thing.patch: " + message + " (QoR Core would leave the whole file out)");
+    if (const std::size_t more = pack.thingPatchMessages.notKept())
+        error(fmt::format("thing.patch: and {} more problems (QoR Core would leave the whole file out)", more));
     if (!pack.newTypes.empty())
         warning(
             fmt::format("The pack adds {} object types: a game hosted with it lets in only QoR Core games with the "

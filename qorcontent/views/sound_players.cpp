@@ -49,7 +49,7 @@ void Workspace::playSample(const std::string& name) {
 void Workspace::playFile(const std::filesystem::path& path) {
     const std::string name = path.filename().string();
     try {
-        const qor::audio::Pcm sound = qor::audio::decodeAll(qor::readFile(path));
+        const qor::audio::Pcm sound = qor::audio::decodeAll(qor::readFile(path, qor::audio::kMaxSoundFileBytes));
         if (!player.play(sound, name))
             session->setStatus("Can't play it: " + player.message());
     } catch (const std::exception& e) {

@@ -9,11 +9,10 @@
 #include "mapedit/differences/document_differences.h"
 #include "mapedit/script/script_sidecar.h"
 #include "mapedit/session/session_document.h"
+#include "qor/core/files.h"
 #include "qor/json/map_sidecar.h"
 #include "qor/map/map_file.h"
 
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -29,11 +28,13 @@ namespace {
 mapedit::Sidecar currentSidecar(const std::filesystem::path& mapFile) {
     std::filesystem::path path = mapFile;
     path.replace_extension(".qxe");
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes = qor::readFile(path, qor::kMaxGameFileBytes);
+    } catch (const std::exception&) {
         return {};
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return mapedit::readSidecar(text);
+    }
+    return mapedit::readSidecar(std::string(bytes.begin(), bytes.end()));
 }
 
 } // namespace

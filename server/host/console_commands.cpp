@@ -18,7 +18,8 @@
 #include "qor/strings/text_conversion.h"
 
 #include <cctype>
-#include <fstream>
+#include <sstream>
+#include <system_error>
 
 namespace qor::server {
 
@@ -204,9 +205,17 @@ void GameHost::runConsoleCommand(std::string_view line, std::uint32_t issuer) {
         // one another stop at a fixed depth.
         if (!qor::isPlainFileName(file) || rulesNesting >= kMaxRulesNesting)
             return;
-        std::ifstream in(qor::resolveIgnoringCaseUnder(rulesFolder(), file), std::ios::binary);
-        if (!in)
+        // Opened without waiting (a FIFO is refused) and within the bound.
+        const std::filesystem::path path = qor::resolveIgnoringCaseUnder(rulesFolder(), file);
+        std::vector<std::uint8_t> bytes;
+        try {
+            bytes = qor::readFile(path, kMaxRulesFileBytes);
+        } catch (const std::system_error& e) {
+            if (e.code() != std::errc::no_such_file_or_directory && options.logSink)
+                options.logSink(std::string("execrul: ") + e.what());
             return;
+        }
+        std::istringstream in(std::string(bytes.begin(), bytes.end()));
         struct Nesting {
             int& depth;
             explicit Nesting(int& d) : depth(d) { ++depth; }

@@ -6,8 +6,7 @@
 
 #include "qor/core/files.h"
 
-#include <fstream>
-#include <iterator>
+#include <vector>
 
 namespace qor::server {
 
@@ -88,14 +87,16 @@ void parseMapCycle(MapCycle& cycle, std::string_view text, const MapModesOf& mod
 }
 
 bool loadMapCycle(MapCycle& cycle, const std::filesystem::path& path, const MapModesOf& modesOf) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    // Opened without waiting (a FIFO is refused) and within the bound.
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes = qor::readFile(path, kMaxMapCycleBytes);
+    } catch (const std::exception&) {
         for (auto& s : cycle.sections)
             s.clear();
         return false;
     }
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    parseMapCycle(cycle, text, modesOf);
+    parseMapCycle(cycle, std::string(bytes.begin(), bytes.end()), modesOf);
     return true;
 }
 

@@ -47,6 +47,10 @@ int cycleSectionIndex(std::string_view line);
 
 using MapModesOf = std::function<std::uint32_t(const std::string&)>;
 
+// The most of a map cycle file that is read: its sections of names many
+// times over.
+inline constexpr std::uint64_t kMaxMapCycleBytes = std::uint64_t{1} << 20;
+
 // Empties the lists (the cursors stay) and reads the file into them; a line
 // names a map of its section's mode (by `modesOf`), at most 25 a section.
 // False when the file could not be opened.

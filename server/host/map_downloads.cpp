@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <iterator>
 
 namespace qor::server {
@@ -194,13 +193,13 @@ bool GameHost::loadMapPackage() {
     std::filesystem::path file = qor::resolveIgnoringCase(mapPath.parent_path() / (stem + ".qxz"));
     if (std::error_code ec; !std::filesystem::is_regular_file(file, ec))
         file = qor::resolveIgnoringCase(mapsFolder() / stem / (stem + ".qxz"));
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        printFormatted("mapsend.c:CompressFail");
-        return false;
-    }
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
+    // No larger than a map a host may send, and only a regular file.
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes = qor::readFile(file, qor::kMaxGameFileBytes);
+    } catch (const std::exception& e) {
+        if (options.logSink)
+            options.logSink(std::string("map download: ") + e.what());
         printFormatted("mapsend.c:CompressFail");
         return false;
     }

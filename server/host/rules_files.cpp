@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <sstream>
 #include <system_error>
 
@@ -298,9 +297,14 @@ void readRulesText(std::istream& in, RuleSet& into, std::uint32_t modeBits, cons
 
 bool readRulesFile(const std::filesystem::path& path, RuleSet& into, std::uint32_t modeBits,
                    const qor::things::ThingDb& things, bool applyItems) {
-    std::ifstream in(qor::resolveIgnoringCase(path), std::ios::binary);
-    if (!in)
+    // Opened without waiting (a FIFO is refused) and within the bound.
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes = qor::readFile(path, kMaxRulesFileBytes);
+    } catch (const std::exception&) {
         return false;
+    }
+    std::istringstream in(std::string(bytes.begin(), bytes.end()));
     readRulesText(in, into, modeBits, things, applyItems);
     return true;
 }

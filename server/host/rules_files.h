@@ -41,6 +41,9 @@ struct RuleTableRow {
 
 // The longest line a rules or command file gives; the rest of it is skipped.
 inline constexpr std::size_t kRulesLineBytes = 255;
+// The most of a rules or command file that is read: thousands of lines of
+// the longest, far below what would take the host's memory.
+inline constexpr std::uint64_t kMaxRulesFileBytes = std::uint64_t{4} << 20;
 // The rules file's section bits of every classic mode.
 inline constexpr std::uint32_t kAllModes = 0x17F0;
 // Loading: the user file, the map's own file, the host-wide file.

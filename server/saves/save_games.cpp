@@ -41,7 +41,7 @@ void broadcast(World& w, std::string_view key) {
 bool writeWhole(const fs::path& path, const std::vector<std::uint8_t>& bytes, std::ios::openmode mode) {
     try {
         if (mode & std::ios::app) {
-            std::vector<std::uint8_t> whole = qor::readFile(path);
+            std::vector<std::uint8_t> whole = qor::readFile(path, qor::player::maxPlayerFileBytes);
             whole.insert(whole.end(), bytes.begin(), bytes.end());
             qor::writeFile(path, whole.data(), whole.size());
         } else {

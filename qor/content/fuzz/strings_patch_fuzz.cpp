@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const qor::FormatError&) {
     }
 
-    std::vector<std::string> problems;
+    ProblemList problems;
     const std::vector<StringPatchLine> lines = parseStringsPatch(data, size, &problems);
     CsfFile document = smallDocument();
     const StringPatchResult result = applyStringsPatch(document, lines);

@@ -34,7 +34,7 @@ qor::things::ThingDb smallDatabase() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace qor::content;
     static const qor::things::ThingDb stock = smallDatabase();
-    std::vector<std::string> problems;
+    ProblemList problems;
     const std::vector<ThingPatchBlock> blocks = parseThingPatch(data, size, &problems);
     qor::things::ThingDb db(stock);
     ThingPatchResult result;

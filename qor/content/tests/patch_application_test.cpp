@@ -1,6 +1,9 @@
 #include "qor/content/csf_file.h"
 #include "qor/content/pack_discovery.h"
+#include "qor/content/pack_files.h"
 #include "qor/content/pack_registry.h"
+#include "qor/content/problem_list.h"
+#include "qor/content/strings_patch.h"
 #include "qor/content/table_patches.h"
 #include "qor/content/thing_patches.h"
 #include "qor/core/files.h"
@@ -10,6 +13,7 @@
 #include "qor/tables/game_data.h"
 #include "qor/things/thing_db.h"
 #include "qor/things/type_bits.h"
+#include "testdata/hostile_files.h"
 #include "testdata/temp_folder.h"
 #include "testdata/test_key_table.h"
 #include "testdata/text_table_file.h"
@@ -18,7 +22,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+
 #include <string>
 
 namespace qor::content {
@@ -219,6 +225,93 @@ TEST_F(PatchApplication, LoadersApplyTheirTablesPatch) {
     // A table the stock reader refuses reaches the loader as its error.
     std::vector<std::uint8_t> modifiers = bytesOf("Iron\nEND\n");
     EXPECT_THROW(applyTablePatches(kModifierTable, modifiers), FormatError);
+}
+
+} // namespace
+} // namespace qor::content
+
+namespace qor::content {
+namespace {
+
+TEST_F(PatchApplication, AFileOfMillionsOfBadLinesIsCountedAndItsFirstFewLogged) {
+    const std::string twoBytes = testdata::twoByteLines(kMaxPatchFileBytes);
+    const struct {
+        const char* file;
+        int table;        // -1 thing.patch, -2 strings.patch
+        const char* last; // the last line reported, after "p/<file>: "
+    } cases[] = {
+        {"thing.patch", -1, "x: thing.bin has no such type (a new one is added with NEW x LIKE <type>)"},
+        {"strings.patch", -2, "and 8388588 more problems"},
+        // Two-byte lines read as keys and values: millions of statements.
+        {"monster.patch", kMonsterTable, "not applied: more than 262144 records and keys"},
+        {"soundset.patch", kSoundSetTable, "not applied: more than 262144 records and keys"},
+        {"modifier.patch", kModifierTable, "not applied: modifier.bin line 1: unknown section"},
+    };
+    for (const auto& c : cases) {
+        testdata::TempFolder folder;
+        folder.write(std::string("p/content/") + c.file, twoBytes);
+        const std::vector<Pack> packs = discoverPacks(folder.path());
+        ASSERT_EQ(packs.size(), 1u);
+        Lines lines;
+        testdata::resetPeakMemory();
+        const std::uint64_t before = testdata::peakMemoryBytes();
+        const auto start = std::chrono::steady_clock::now();
+        if (c.table == -1) {
+            things::ThingDb db = stockThings();
+            PacksInUse record;
+            patchThings(db, packs, lines, record);
+            EXPECT_EQ(db.types, stockThings().types);
+        } else if (c.table == -2) {
+            std::vector<std::uint8_t> bytes = stockStrings();
+            patchStrings(bytes, packs, lines);
+            EXPECT_EQ(bytes, stockStrings());
+        } else {
+            std::vector<std::uint8_t> bytes = bytesOf("Goblin\n  HEALTH 1\nEND\n"), stock = bytes;
+            if (c.table == kModifierTable)
+                bytes = stock = bytesOf("WEAPON_DEFINITIONS\nEND\n");
+            patchTable(static_cast<TableKind>(c.table), bytes, packs, lines);
+            EXPECT_EQ(bytes, stock) << c.file;
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << c.file;
+        EXPECT_LT(testdata::peakMemoryBytes() - before, std::uint64_t{160} << 20) << c.file;
+        // The summary, at most the kept texts of each list and their counts.
+        EXPECT_LE(lines.size(), 2 * ProblemList::kKept + 4) << c.file;
+        ASSERT_FALSE(lines.empty());
+        const std::string prefix = std::string("p/") + c.file + ": ";
+        EXPECT_EQ(lines.back(), prefix + c.last) << c.file;
+        if (c.table == -1) {
+            EXPECT_EQ(lines[0], prefix + "not applied (8388609 problems)");
+            EXPECT_EQ(lines[1], "p/thing.patch line 2: \"x\" in x has no '=' (END missing?)");
+            EXPECT_EQ(lines[lines.size() - 2], prefix + "and 8388588 more problems");
+        }
+    }
+}
+
+TEST(ProblemList, KeepsTheFirstTextsBoundedAndCountsTheRest) {
+    std::string text;
+    for (int i = 0; i < 25; ++i)
+        text += "bad\n";
+    ProblemList problems;
+    parseStringsPatch(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), &problems);
+    EXPECT_EQ(problems.size(), 25u);
+    ASSERT_EQ(problems.kept().size(), ProblemList::kKept);
+    EXPECT_EQ(problems.back(), "strings.patch line 20: expected LABEL = text");
+    // A long name is quoted by its start; a long text is cut.
+    const std::string name(100000, 'N');
+    problems.push_back("NEW " + quotedStart(name) + ": " + std::string(1000, 'z'));
+    ProblemList one;
+    one.push_back("NEW " + quotedStart(name) + ": " + std::string(1000, 'z'));
+    EXPECT_EQ(one.front().size(), ProblemList::kMaxTextBytes);
+    EXPECT_EQ(one.front().substr(0, 69), "NEW " + std::string(60, 'N') + "...: ");
+    Lines lines;
+    problems.appendTo(lines, "p/", "p/strings.patch: ");
+    ASSERT_EQ(lines.size(), ProblemList::kKept + 1);
+    EXPECT_EQ(lines.front(), "p/strings.patch line 1: expected LABEL = text");
+    EXPECT_EQ(lines.back(), "p/strings.patch: and 6 more problems");
+    // A stock-sized file's problems are all kept.
+    ProblemList few;
+    few.push_back("a");
+    EXPECT_EQ(few, Lines{"a"});
 }
 
 } // namespace

@@ -10,7 +10,7 @@ namespace {
 
 struct Parsed {
     std::vector<StringPatchLine> lines;
-    std::vector<std::string> problems;
+    ProblemList problems;
 };
 
 Parsed parse(std::string_view text) {

@@ -31,7 +31,7 @@ struct Applied {
 
 Applied apply(std::string_view text) {
     Applied run;
-    Lines parseProblems;
+    ProblemList parseProblems;
     const auto blocks =
         parseThingPatch(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), &parseProblems);
     EXPECT_TRUE(parseProblems.empty()) << text;

@@ -11,7 +11,7 @@ using Lines = std::vector<std::string>;
 
 struct Parsed {
     std::vector<ThingPatchBlock> blocks;
-    Lines problems;
+    ProblemList problems;
 };
 
 Parsed parse(std::string_view text) {

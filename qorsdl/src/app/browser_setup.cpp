@@ -11,6 +11,9 @@
 
 namespace qorsdl {
 
+// The most of a server list that is read: thousands of addresses.
+constexpr std::uint64_t kMaxServerListBytes = std::uint64_t{1} << 20;
+
 std::vector<std::string> readServerLists(const std::vector<std::filesystem::path>& files) {
     std::vector<std::string> entries;
     for (const std::filesystem::path& file : files) {
@@ -18,7 +21,7 @@ std::vector<std::string> readServerLists(const std::vector<std::filesystem::path
         if (!std::filesystem::exists(file, ec))
             continue;
         try {
-            const std::vector<std::uint8_t> bytes = qor::readFile(file);
+            const std::vector<std::uint8_t> bytes = qor::readFile(file, kMaxServerListBytes);
             const auto list = qor::lobby::parseServerList(
                 std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
             entries.insert(entries.end(), list.begin(), list.end());

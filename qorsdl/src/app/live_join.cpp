@@ -11,10 +11,11 @@
 #include "qorsdl/src/app/mode_clients.h"
 
 #include "qor/content/packs_in_use.h"
+#include "qor/core/files.h"
+#include "qor/player/player_file.h"
 
 #include <fmt/format.h>
 
-#include <fstream>
 #include <iterator>
 #include <utility>
 
@@ -101,10 +102,14 @@ bool setUpLiveSession(App& app, const std::string& address) {
 std::vector<std::uint8_t> characterBytes(const std::filesystem::path& file) {
     if (file.empty())
         return {};
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
+    // Opened without waiting (a FIFO is refused) and no larger than a
+    // character file can be.
+    try {
+        return qor::readFile(file, qor::player::maxPlayerFileBytes);
+    } catch (const std::exception& e) {
+        logLine(fmt::format("character file not sent: {}", e.what()));
         return {};
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
 }
 
 std::optional<PackRefusal> packRefusal(const LiveGame& game) {

@@ -33,7 +33,8 @@ qor::client::PlayerProfile clientProfile(const LiveGame& game);
 // be made.
 bool setUpLiveSession(App& app, const std::string& address);
 
-// A character file's bytes; none when it is not given or can't be read.
+// A character file's bytes; none when it is not given or can't be read (a
+// FIFO, or one larger than a character file can be: a line says which).
 std::vector<std::uint8_t> characterBytes(const std::filesystem::path& file);
 
 // The content packs of a session the host answered: none without a session

@@ -5,9 +5,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <fstream>
 #include <limits>
-#include <sstream>
 #include <system_error>
 
 namespace qorsdl {
@@ -127,6 +125,9 @@ std::string formatProgramSettings(const ProgramSettings& s) {
            (s.leaderboardSite.empty() ? std::string() : fmt::format("LeaderboardSite = {}\n", s.leaderboardSite));
 }
 
+// The most of a settings file: its twenty keys many times over.
+constexpr std::uint64_t kMaxProgramSettingsBytes = std::uint64_t{1} << 20;
+
 ProgramSettings readProgramSettings(const std::filesystem::path& gameFolder,
                                     const std::function<void(const std::string&)>& log) {
     namespace fs = std::filesystem;
@@ -136,7 +137,12 @@ ProgramSettings readProgramSettings(const std::filesystem::path& gameFolder,
     std::error_code ec;
     const bool haveNew = fs::exists(file, ec) && !ec;
     std::error_code oldEc;
-    if (!haveNew && fs::exists(old, oldEc)) {
+    // Only a regular file of a settings file's size is carried over; any
+    // other is read in place, which refuses it with a line.
+    const bool oldFits = fs::is_regular_file(old, oldEc) && fs::file_size(old, oldEc) <= kMaxProgramSettingsBytes;
+    if (!haveNew && fs::exists(old, oldEc) && !oldFits) {
+        source = old;
+    } else if (!haveNew && fs::exists(old, oldEc)) {
         std::error_code copyEc;
         fs::copy_file(old, file, fs::copy_options::none, copyEc);
         if (!copyEc) {
@@ -149,12 +155,18 @@ ProgramSettings readProgramSettings(const std::filesystem::path& gameFolder,
             source = old;
         }
     }
-    std::ifstream in(source, std::ios::binary);
-    if (!in)
+    if (!fs::exists(fs::symlink_status(source, ec)))
         return {};
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parseProgramSettings(text.str());
+    // Opened without waiting: a FIFO or a file of gigabytes gives the
+    // defaults and a line, not a start that never comes.
+    try {
+        const std::vector<std::uint8_t> bytes = qor::readFile(source, kMaxProgramSettingsBytes);
+        return parseProgramSettings(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    } catch (const std::exception& e) {
+        if (log)
+            log(fmt::format("{}: not read ({}); the default settings used", source.filename().string(), e.what()));
+        return {};
+    }
 }
 
 bool writeProgramSettingsFile(const std::filesystem::path& gameFolder, const ProgramSettings& settings,

@@ -4,13 +4,17 @@
 
 #include "qor/config/key_bindings.h"
 #include "qor/core/ascii_case.h"
+#include "qor/core/files.h"
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
+#include <sstream>
 
 namespace qorsdl {
 namespace {
+
+// The most of a command file that is read: thousands of commands.
+constexpr std::uint64_t kMaxCommandFileBytes = std::uint64_t{4} << 20;
 
 // How deep rules files may run one another (a file that runs itself
 // would otherwise never end).
@@ -107,11 +111,15 @@ Action execrulAction(Console& console, ConsoleLink& link) {
         std::filesystem::path path = link.gameFolder() / std::filesystem::path(words[0]);
         if (!path.has_extension())
             path += ".rul";
-        std::ifstream file(path, std::ios::binary);
-        if (!file) {
-            console.print("can't read " + path.string(), 6);
+        // Opened without waiting (a FIFO is refused) and within the bound.
+        std::vector<std::uint8_t> bytes;
+        try {
+            bytes = qor::readFile(path, kMaxCommandFileBytes);
+        } catch (const std::exception& e) {
+            console.print("can't read " + path.string() + " (" + e.what() + ")", 6);
             return;
         }
+        std::istringstream file(std::string(bytes.begin(), bytes.end()));
         struct Nesting {
             int& depth;
             explicit Nesting(int& d) : depth(d) { ++depth; }

@@ -35,7 +35,7 @@ std::unique_ptr<Font> Font::load(SDL_Renderer* renderer, const std::filesystem::
         if (!std::filesystem::exists(std::filesystem::symlink_status(path, error)))
             continue;
         try {
-            return std::make_unique<Font>(renderer, qor::readFile(path), path.string());
+            return std::make_unique<Font>(renderer, qor::readFile(path, qor::kMaxGameFileBytes), path.string());
         } catch (const std::exception& e) {
             SDL_Log("%s: %s (using the built-in font)", path.string().c_str(), e.what());
         }

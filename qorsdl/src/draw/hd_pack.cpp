@@ -28,9 +28,9 @@ std::unique_ptr<qor::video::ImagePack> openImagePack(const std::filesystem::path
                                                      const std::filesystem::path& indexPath) {
     const std::string where = packPath.string();
     try {
-        auto pack = std::make_unique<qor::video::ImagePack>(packPath);
+        auto pack = std::make_unique<qor::video::ImagePack>(packPath, qor::video::hdPackBounds());
         if (pack->sourceCrc() != 0) {
-            const std::vector<std::uint8_t> index = qor::readFile(indexPath);
+            const std::vector<std::uint8_t> index = qor::readFile(indexPath, qor::kMaxGameFileBytes);
             const std::uint32_t crc = qor::crc32(index.data(), index.size());
             if (crc != pack->sourceCrc()) {
                 SDL_Log("image pack %s: made from another video.idx (CRC %08X, the game's is %08X); not used",

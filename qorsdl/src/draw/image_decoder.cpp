@@ -203,7 +203,7 @@ void ImageDecoder::run() {
                 std::optional<qor::video::PackImage> image;
                 if (work.slot >= 0 && !pack) {
                     try {
-                        pack = std::make_unique<qor::video::ImagePack>(packPath_);
+                        pack = std::make_unique<qor::video::ImagePack>(packPath_, qor::video::hdPackBounds());
                     } catch (const std::exception& e) {
                         if (!packFailureLogged)
                             SDL_Log("image decoder: %s: %s", packPath_.string().c_str(), e.what());

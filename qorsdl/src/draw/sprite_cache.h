@@ -125,7 +125,7 @@ public:
 
     // Slots whose stored width is more than this many times the stock width
     // are drawn at the stock size: nothing asks for a composite that large.
-    static constexpr int kMaxHdScale = 8;
+    static constexpr int kMaxHdScale = static_cast<int>(qor::video::kHdPackMaxScale);
 
     SpriteCache(SDL_Renderer* renderer, qor::video::ImageBag& imageBag);
     ~SpriteCache();

@@ -334,7 +334,7 @@ WindowDesc parseWindowFile(std::string_view text) {
 }
 
 WindowDesc loadWindowFile(const std::filesystem::path& path) {
-    const std::vector<std::uint8_t> bytes = qor::readFile(path);
+    const std::vector<std::uint8_t> bytes = qor::readFile(path, qor::kMaxGameFileBytes);
     return parseWindowFile(std::span<const std::uint8_t>(bytes));
 }
 

@@ -19,9 +19,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
+#include <optional>
 #include <random>
-#include <sstream>
 #include <stdexcept>
 
 namespace qorsdl {
@@ -35,16 +34,33 @@ std::filesystem::path findInFolder(const std::filesystem::path& folder, const ch
     return std::filesystem::is_regular_file(found, ec) ? found : std::filesystem::path{};
 }
 
+// The most of a message of the day: what a client takes as one file
+// transfer, its closing zero byte included.
+constexpr std::uint64_t kMaxMessageOfTheDayBytes = (std::uint64_t{1} << 20) - 1;
+
+// motd.txt's text; none (and a line naming the file) when it can't be read
+// or is larger than a client takes.
+std::optional<std::string> messageOfTheDay(const std::filesystem::path& file) {
+    try {
+        const std::vector<std::uint8_t> bytes = qor::readFile(file, kMaxMessageOfTheDayBytes);
+        return std::string(bytes.begin(), bytes.end());
+    } catch (const std::exception& e) {
+        hostLog(std::string("no message of the day: ") + e.what());
+        return std::nullopt;
+    }
+}
+
 std::uint32_t stepMultiplierFor(int updateRate) {
     return updateRate < 30 ? 1u : static_cast<std::uint32_t>(std::min(updateRate / 30, 4));
 }
 
 // The next-extent counter of the character's file; 0 for an empty or
-// unreadable one.
+// unreadable one (a FIFO, or one far larger than a character file can be,
+// refused unread: the host's own reading of it says why).
 std::uint32_t characterExtent(const std::filesystem::path& file, bool solo) {
     std::vector<std::uint8_t> bytes;
     try {
-        bytes = qor::readFile(file);
+        bytes = qor::readFile(file, qor::kMaxGameFileBytes);
     } catch (const std::exception&) {
         return 0;
     }
@@ -97,14 +113,8 @@ LocalHost::LocalHost(const qor::things::ThingDb& things, const qor::things::Modi
     o.modifiers = modifiers;
     o.gameData = &gameData;
     o.strings = strings;
-    if (const auto path = findInFolder(dataFolder, "motd.txt"); !path.empty()) {
-        std::ifstream in(path, std::ios::binary);
-        if (in) {
-            std::ostringstream text;
-            text << in.rdbuf();
-            o.messageOfTheDay = text.str();
-        }
-    }
+    if (const auto path = findInFolder(dataFolder, "motd.txt"); !path.empty())
+        o.messageOfTheDay = messageOfTheDay(path);
     o.motdSwitch = settings.sendMotd ? 1 : 0;
     o.mapCycleSwitch = settings.mapCycle ? 1 : 0;
     if (settings.itemRespawn)

@@ -3,13 +3,14 @@
 #include "qorsdl/src/audio.h"
 #include "qorsdl/src/movie/movie_files.h"
 
+#include "qor/core/files.h"
+
 #include "qor/video/vqa_header.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <iterator>
 
 namespace qorsdl {
@@ -40,18 +41,19 @@ private:
     std::uint64_t position_ = 0;
 };
 
+// The most of a movie that is read whole: far above any stock movie.
+constexpr std::uint64_t kMaxMovieFileBytes = std::uint64_t{256} << 20;
+
+// The whole file (limit 0) or its first `limit` bytes. Opened without
+// waiting (a FIFO is refused); std::system_error naming the file when it
+// can't be read or a whole one is past kMaxMovieFileBytes.
 std::vector<std::uint8_t> readBytes(const std::filesystem::path& path, std::size_t limit) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<std::uint8_t> bytes;
-    if (!in)
-        return bytes;
-    if (limit == 0) {
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    } else {
-        bytes.resize(limit);
-        in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(limit));
-        bytes.resize(static_cast<std::size_t>(in.gcount()));
-    }
+    if (limit == 0)
+        return qor::readFile(path, kMaxMovieFileBytes);
+    const qor::RegularFile file(path);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min<std::uint64_t>(limit, file.size())));
+    if (!file.readAt(0, bytes.data(), bytes.size()))
+        bytes.clear();
     return bytes;
 }
 

@@ -2,13 +2,12 @@
 
 #include "qorsdl/src/console/bindings.h"
 
+#include "qor/config/config.h"
 #include "qor/core/files.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 namespace qorsdl {
 namespace {
@@ -191,12 +190,8 @@ std::optional<qor::config::Config> InputConfigWindow::loadFile(const std::string
         std::error_code error;
         if (!std::filesystem::exists(path, error))
             return std::nullopt;
-        std::ifstream in(path, std::ios::binary);
-        if (!in)
-            throw std::runtime_error("cannot be read");
-        std::stringstream text;
-        text << in.rdbuf();
-        return qor::config::Config(text.str());
+        const std::vector<std::uint8_t> bytes = qor::readFile(path, qor::config::kMaxConfigFileBytes);
+        return qor::config::Config(std::string(bytes.begin(), bytes.end()));
     } catch (const std::exception& e) {
         logLine(fmt::format("input config: {}: {}", name, e.what()));
         return std::nullopt;

@@ -3,6 +3,7 @@
 #include "qorsdl/src/app/app.h"
 
 #include "qor/core/files.h"
+#include "testdata/hostile_files.h"
 #include "testdata/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <chrono>
 #include <csignal>
 #include <fstream>
 #include <sstream>
@@ -348,6 +350,51 @@ TEST(ProgramSettings, JunkFilesStayInRange) {
     }
     EXPECT_EQ(parseProgramSettings("Gamma=" + std::string(5000, '9')).gamma, 10);
     EXPECT_EQ(parseProgramSettings("MouseSpeed = -99999999999999999999").mouseSpeed, 25);
+}
+
+} // namespace
+} // namespace qorsdl
+
+namespace qorsdl {
+namespace {
+
+// A settings file that never ends or claims gigabytes gives the defaults
+// and a line naming it at once, not a start that never comes.
+TEST(ProgramSettings, AFileThatNeverEndsOrClaimsGigabytesGivesTheDefaultsAndALine) {
+    const std::uint64_t threeGigabytes = std::uint64_t{3} << 30;
+    struct Case {
+        const char* file;
+        bool fifo;
+        std::string reason; // after "<file>: not read (cannot "
+    };
+    const Case cases[] = {
+        {"qorcore.cfg", true, "open {} (not a regular file)"},
+        {"qorcore.cfg", false, "read {} (more than 1 MiB)"},
+        // Only the old file, and it is no settings file: read in place, not copied.
+        {"qorsdl.cfg", false, "read {} (more than 1 MiB)"},
+        {"qorsdl.cfg", true, "open {} (not a regular file)"},
+    };
+    for (const Case& c : cases) {
+        qor::testdata::TempFolder folder;
+        const std::filesystem::path path = folder / c.file;
+        if (c.fifo)
+            qor::testdata::makeFifo(path);
+        else
+            qor::testdata::writeSparseFile(path, threeGigabytes);
+        std::vector<std::string> log;
+        qor::testdata::resetPeakMemory();
+        const std::uint64_t before = qor::testdata::peakMemoryBytes();
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(readProgramSettings(folder.path(), [&](const std::string& line) { log.push_back(line); }),
+                  ProgramSettings{});
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        EXPECT_LT(qor::testdata::peakMemoryBytes() - before, std::uint64_t{16} << 20);
+        std::string reason = c.reason;
+        reason.replace(reason.find("{}"), 2, path.string());
+        ASSERT_EQ(log.size(), 1u) << c.file;
+        EXPECT_EQ(log[0].rfind(std::string(c.file) + ": not read (cannot " + reason, 0), 0u) << log[0];
+        EXPECT_FALSE(std::filesystem::exists(folder / "qorcore.cfg") && std::string(c.file) == "qorsdl.cfg");
+    }
 }
 
 } // namespace

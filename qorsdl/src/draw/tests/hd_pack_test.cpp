@@ -5,6 +5,8 @@
 #include "qorsdl/src/draw/tests/software_target.h"
 
 #include "testdata/hd_pack_builder.h"
+#include "testdata/hostile_files.h"
+#include "testdata/hostile_packs.h"
 #include "testdata/image_bag_builder.h"
 #include "testdata/temp_folder.h"
 
@@ -13,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 
 namespace qorsdl {
@@ -89,6 +92,34 @@ TEST_F(HdPackTest, OpeningChecksTheIndexItWasMadeFrom) {
     EXPECT_FALSE(openImagePack(index, index));
     ASSERT_EQ(log.lines.size(), 2u);
     EXPECT_EQ(log.lines[1].rfind("image pack " + index.string() + ": ", 0), 0u) << log.lines[1];
+}
+
+// Last wave's hostile content pack images as the HD pack: refused with a
+// line before anything is set aside.
+TEST_F(HdPackTest, AHeaderClaimingMoreThanARealPackIsRefusedWithALine) {
+    qor::testdata::writeSparsePack(folder / "entries.qxp", 60'000'000, 0, crc);
+    qor::testdata::writeSparsePack(folder / "names.qxp", 3000, 0xFFFF0000u, crc);
+    qor::testdata::makeFifo(folder / "fifo.qxp");
+    const struct {
+        const char* file;
+        std::string line; // after "image pack <path>: "
+    } cases[] = {
+        {"entries.qxp", "image pack: 60000000 entries, more than 1048576"},
+        {"names.qxp", "image pack: 4294901760 bytes of names, more than 765000"},
+        {"fifo.qxp", "cannot open " + (folder / "fifo.qxp").string() + " (not a regular file)"},
+    };
+    qor::testdata::resetPeakMemory();
+    const std::uint64_t before = qor::testdata::peakMemoryBytes();
+    const auto start = std::chrono::steady_clock::now();
+    for (const auto& c : cases) {
+        LogCapture log;
+        EXPECT_FALSE(openImagePack(folder / c.file, index)) << c.file;
+        ASSERT_EQ(log.lines.size(), 1u) << c.file;
+        const std::string want = "image pack " + (folder / c.file).string() + ": " + c.line;
+        EXPECT_EQ(log.lines[0].rfind(want, 0), 0u) << log.lines[0];
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_LT(qor::testdata::peakMemoryBytes() - before, std::uint64_t{32} << 20);
 }
 
 TEST(HdWorkerCount, HalfTheThreadsOneToFour) {

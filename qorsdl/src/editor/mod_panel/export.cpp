@@ -5,6 +5,7 @@
 
 #include "qorsdl/src/editor/mod_panel/mod_panel.h"
 
+#include "mapedit/mod_access/mod_folder.h"
 #include "mapedit/mod_access/mod_paths.h"
 #include "qor/archive/zip_archive.h"
 #include "qor/core/files.h"
@@ -69,7 +70,7 @@ bool ModPanel::exportZip(const std::filesystem::path& target) {
             const std::optional<std::filesystem::path> path = qor::mapedit::modFilePath(mod->folder, entry.name);
             if (!path)
                 throw std::runtime_error(entry.name + " isn't a path inside the mod");
-            const std::vector<std::uint8_t> bytes = qor::readFile(*path);
+            const std::vector<std::uint8_t> bytes = qor::readFile(*path, qor::mapedit::modFileBytesCap);
             zip.add(name, bytes, kDosTime, kDosDate);
         }
         const std::vector<std::uint8_t> archive = zip.finish();

@@ -324,7 +324,7 @@ void ScriptPanel::pollWatchedFile() {
     outsideChange = 0;
     std::string text;
     try {
-        const std::vector<std::uint8_t> bytes = qor::readFile(watchedPath);
+        const std::vector<std::uint8_t> bytes = qor::readFile(watchedPath, qor::kMaxGameFileBytes);
         text.assign(bytes.begin(), bytes.end());
     } catch (const std::bad_alloc&) {
         throw;
@@ -347,7 +347,7 @@ void ScriptPanel::pollWatchedFile() {
 void ScriptPanel::importObject(const std::string& path) {
     lastImported = path;
     try {
-        const std::vector<std::uint8_t> bytes = qor::readFile(path);
+        const std::vector<std::uint8_t> bytes = qor::readFile(path, qor::kMaxGameFileBytes);
         const qor::script::Program program = qor::script::readProgram(bytes.data(), bytes.size());
         commitEdit();
         qor::mapedit::MapDocument copy = editor.document;

@@ -50,7 +50,7 @@ ThumbnailSources::ThumbnailSources(const std::filesystem::path& gameFolder, cons
     if (hdPack.empty())
         return;
     try {
-        pack_ = std::make_unique<qor::video::ImagePack>(hdPack);
+        pack_ = std::make_unique<qor::video::ImagePack>(hdPack, qor::video::hdPackBounds());
     } catch (const std::exception& e) {
         SDL_Log("map editor: thumbnails without the HD pack (%s)", e.what());
         pack_.reset();

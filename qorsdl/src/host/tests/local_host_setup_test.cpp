@@ -3,6 +3,10 @@
 
 #include "qorsdl/src/host/tests/local_host_fixture.h"
 
+#include "testdata/hostile_files.h"
+
+#include <algorithm>
+
 #include <stdexcept>
 
 namespace qorsdl::test {
@@ -160,6 +164,39 @@ TEST_F(LocalHostTest, ASoloCharacterIsReadFromItsSaveFolder) {
     });
     EXPECT_EQ(host->playerBase(), folder / "saves");
     EXPECT_NE(host->flagWord() & 0x800, 0u);
+}
+
+// A message of the day or character file that never ends or claims
+// gigabytes: refused unread, with a line naming the file, and the host
+// starts without it.
+TEST_F(LocalHostTest, OutsideFilesThatNeverEndOrClaimGigabytesAreRefusedUnread) {
+    writeMap();
+    const std::uint64_t threeGigabytes = std::uint64_t{3} << 30;
+    qor::testdata::writeSparseFile(folder / "motd.txt", threeGigabytes);
+    qor::testdata::makeFifo(folder / "fifo.plr");
+    qor::testdata::writeSparseFile(folder / "sparse.plr", threeGigabytes);
+    for (const char* character : {"fifo.plr", "sparse.plr"}) {
+        HostSettings s = settings();
+        s.sendMotd = true;
+        s.solo = true;
+        s.character = "Hero";
+        s.characterFile = folder / character;
+        qor::testdata::resetPeakMemory();
+        const std::uint64_t before = qor::testdata::peakMemoryBytes();
+        const auto start = std::chrono::steady_clock::now();
+        auto host = make(s);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << character;
+        EXPECT_LT(qor::testdata::peakMemoryBytes() - before, std::uint64_t{64} << 20) << character;
+        host->withGame([&](qor::server::GameHost& g) {
+            EXPECT_EQ(g.options.messageOfTheDay, std::nullopt);
+            EXPECT_EQ(g.options.characterExtent, 0u);
+        });
+    }
+    const std::string line =
+        "no message of the day: cannot read " + (folder / "motd.txt").string() + " (more than 1048575 bytes)";
+    const std::vector<std::string> lines = logLines();
+    EXPECT_NE(std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(line, 0) == 0; }),
+              lines.end());
 }
 
 } // namespace
