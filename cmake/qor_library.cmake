@@ -5,11 +5,16 @@
 function(qor_library name dir)
   cmake_parse_arguments(ARG "" "" "LINK;EXCLUDE" ${ARGN})
   set_property(GLOBAL APPEND PROPERTY QOR_LIBRARIES ${name})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+  # The filters see each path from the top of the tree ("/qorsdl/src/app/x.cpp"),
+  # so a checkout inside a folder named like one of them ("/work/host/qor") still
+  # finds its sources.
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR} ${dir}/*.cpp)
+  list(TRANSFORM sources PREPEND "/")
   list(FILTER sources EXCLUDE REGEX "/(tests|fuzz)/")
   foreach(pattern IN LISTS ARG_EXCLUDE)
     list(FILTER sources EXCLUDE REGEX "${pattern}")
   endforeach()
+  list(TRANSFORM sources PREPEND "${PROJECT_SOURCE_DIR}")
   if(sources)
     add_library(${name} STATIC ${sources})
     target_compile_options(${name} PRIVATE ${QOR_LIBRARY_WARNINGS})
