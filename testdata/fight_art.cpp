@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <initializer_list>
 
 namespace qor::testdata {
 
@@ -108,6 +109,17 @@ qor::things::FacingFrames strikeFrames(std::int32_t first) {
     return frames;
 }
 
+// The strike's frames in each facing in the order given (0 the arm drawn
+// in, 2 reaching out).
+qor::things::FacingFrames strikeSequence(std::int32_t first, std::initializer_list<int> order) {
+    qor::things::FacingFrames frames;
+    for (int slot = 0; slot < 8; ++slot)
+        for (const int frame : order)
+            frames[static_cast<std::size_t>(slot)].push_back(
+                imageNumber(first + kStrike + kStrikeFrames * slot + frame));
+    return frames;
+}
+
 qor::things::PlayerState playerState(const char* kind, std::uint8_t delay, qor::things::FacingFrames frames) {
     qor::things::PlayerState s;
     s.frameCount = static_cast<std::uint8_t>(frames[0].size());
@@ -154,6 +166,12 @@ qor::things::DrawRecord playerFightDraw(std::int32_t firstImage) {
     for (const std::size_t state : {23u, 24u, 25u, 26u, 27u, 28u, 29u, 31u, 32u, 33u, 34u, 35u, 37u, 39u, 44u})
         put(state, playerState("OneShot", 2, strikeFrames(first)));
     put(52, playerState("OneShot", 1, sameInEveryFacing({first + kHurt, first + kHurt}))); // RECOIL
+    // A warrior's abilities, which run as long as their animations do: the
+    // charge, arm out, for two seconds (ten frames of six game frames); the
+    // cry, a second; the harpoon's throw and pull, two thirds of a second.
+    put(45, playerState("Loop", 5, strikeSequence(first, {2, 2, 2, 2, 2, 2, 2, 2, 2, 2})));   // BERSERKER_CHARGE
+    put(46, playerState("OneShot", 4, strikeSequence(first, {0, 1, 2, 2, 1, 0})));            // WARCRY
+    put(54, playerState("OneShot", 2, strikeSequence(first, {0, 1, 2, 2, 2, 2, 1, 0})));      // HARPOONTHROW
     return encodeDrawRecord("PlayerDraw", data);
 }
 

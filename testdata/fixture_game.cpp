@@ -167,6 +167,13 @@ const std::vector<std::string>& dollImageNames() {
     return names;
 }
 
+// After the doll's, so that no image before moves: the far pick-up
+// pointer and the harpoon's head.
+enum LateImage : std::int32_t { kPointerHandFar = 0, kHarpoonHead, kLateImageCount };
+std::int32_t lateImage(LateImage image) {
+    return dollImagesAt() + dollImageCount + image;
+}
+
 Bytes textBytes(std::string_view text) {
     return Bytes(text.begin(), text.end());
 }
@@ -371,6 +378,36 @@ void pointerImages(std::vector<DrawnImage>& images) {
         57, 57);
 }
 
+// The images after the doll's, in LateImage order. The far pick-up pointer
+// is the pick-up hand greyed, with an open arrow beyond its fingers: the
+// thing is there to take, but a step or two away.
+std::vector<DrawnImage> lateImages() {
+    std::vector<DrawnImage> images(kLateImageCount);
+    const std::uint16_t grey = rgb(150, 150, 160), dark = rgb(40, 40, 50);
+    images[kPointerHandFar] = drawShapeImage(
+        24, 16,
+        [=](int x, int y) {
+            if (x >= 16) // the arrow: a chevron pointing away
+                return std::abs(y - 8) == 22 - x || std::abs(y - 8) == 21 - x ? rgb(250, 250, 250) : kClear;
+            if (x >= 14)
+                return kClear;
+            if (y < 6)
+                return (x >= 3 && x <= 5) || (x >= 7 && x <= 9) ? grey : kClear;
+            return x == 0 || x == 13 || y == 15 ? dark : grey;
+        },
+        60, 64);
+    // A barbed head on a short shaft, lying along the flight.
+    images[kHarpoonHead] = drawShapeImage(
+        16, 8,
+        [=](int x, int y) {
+            if (x < 10)
+                return y == 3 || y == 4 ? rgb(120, 90, 60) : kClear;
+            return std::abs(2 * y - 7) <= 2 * (15 - x) ? rgb(200, 200, 210) : kClear;
+        },
+        -8, -6);
+    return images;
+}
+
 // The spells of the fixture wizard's and conjurer's default sets and a few more: their numbers,
 // flags and the colour of their icon. Flag 0x400 casts on the caster.
 struct FixtureSpell {
@@ -568,9 +605,10 @@ void addPlayThings(ThingDbBuilder& b) {
     b.addType("Keeper", {"CLASS = MONSTER + IMMOBILE", "SUBCLASS = SHOPKEEPER + NPC", "EXTENT = CIRCLE 10",
                          "CREATE = MonsterCreate", "XFER = MonsterXfer", "HEALTH = 100", "COLLIDE = MonsterCollide"})
         .draw = staticDraw(kKeeper);
-    b.addType("Wolf", {"CLASS = MONSTER + COMPLEX", "SUBCLASS = MEDIUM_MONSTER", "EXTENT = CIRCLE 12", "SPEED = 4",
-                       "HEALTH = 40", "CREATE = MonsterCreate", "UPDATE = MonsterUpdate", "XFER = MonsterXfer",
-                       "COLLIDE = MonsterCollide", "EXPERIENCE = 20"})
+    // A warrior's cry stuns it.
+    b.addType("Wolf", {"CLASS = MONSTER + COMPLEX", "SUBCLASS = MEDIUM_MONSTER + WARCRY_STUN", "EXTENT = CIRCLE 12",
+                       "SPEED = 4", "HEALTH = 40", "CREATE = MonsterCreate", "UPDATE = MonsterUpdate",
+                       "XFER = MonsterXfer", "COLLIDE = MonsterCollide", "EXPERIENCE = 20"})
         .draw = fighterDraw(FighterBody::Beast);
     // A way on is a pad that players walk onto, not a post that stops them.
     b.addType("Exit", {"CLASS = EXIT + IMMOBILE", "FLAGS = ALLOW_OVERLAP", "EXTENT = CIRCLE 14",
@@ -615,7 +653,6 @@ void addInterfaceImages(ThingDbBuilder& b) {
         {"CursorSelect", kPointerArrow},
         {"CursorGrab", kPointerHand},
         {"CursorPickup", kPointerHand},
-        {"CursorPickupFar", kPointerHand},
         {"CursorTrade", kPointerTalk},
         {"CursorTalk", kPointerTalk},
         {"CursorTarget", kPointerTarget},
@@ -632,6 +669,7 @@ void addInterfaceImages(ThingDbBuilder& b) {
     };
     for (const auto& [name, image] : named)
         b.addNamedImage(name, imageNumber(image));
+    b.addNamedImage("CursorPickupFar", imageNumber(lateImage(kPointerHandFar)));
     const std::pair<const char*, Image> book[] = {
         {"BookOfKnowledge", kBookOfKnowledge},
         {"SpellTabLit", kSpellTabLit},
@@ -681,8 +719,13 @@ std::vector<qor::things::Phoneme> fixturePhonemes(std::size_t i) {
     return {at(i / 8 + 1), at(i), at(i / 2 + 3)};
 }
 
+// The stem of each ability's sound names, by ability, and the sample of
+// the sound bag each plays.
+constexpr const char* kAbilitySounds[5] = {"BerserkerCharge", "Warcry", "Harpoon", "TreadLightly", "EyeOfTheWolf"};
+constexpr const char* kAbilitySamples[5] = {"charge", "warcry", "harpoon", "sneak", "wolfeye"};
+
 // The spell records with their icons, titles, descriptions and flags; the
-// five abilities.
+// five abilities with their sounds.
 void addSpells(ThingDbBuilder& b) {
     const auto& spells = fixtureSpells();
     for (std::size_t i = 0; i < spells.size(); ++i) {
@@ -699,6 +742,10 @@ void addSpells(ThingDbBuilder& b) {
                          imageNumber(kAbilityIcon + a - 1)};
         ability.title = ability.name;
         ability.description = ability.name + "_DESC";
+        // Its sounds as it starts, runs and ends.
+        const char* sounds = kAbilitySounds[static_cast<std::size_t>(a - 1)];
+        ability.abilitySounds = {std::string(sounds) + "Invoke", std::string(sounds) + "On",
+                                 std::string(sounds) + "Off"};
     }
 }
 
@@ -1027,6 +1074,25 @@ ThingDbBuilder things() {
         b.addType(light,
                   {"CLASS = IMMOBILE + LIGHT", "EXTENT = CIRCLE 4", "LIGHTINTENSITY = 40", "LIGHTCOLOR = 255 200 140"})
             .draw = staticDraw(kTorch);
+    // The warrior's harpoon: a missile that homes in on a foe before it,
+    // hooks it and is reeled in; last, so that every type before keeps its
+    // number.
+    qor::things::DrawData harpoon;
+    harpoon.images = {imageNumber(lateImage(kHarpoonHead))};
+    b.addType("HarpoonBolt", {"CLASS = MISSILE", "EXTENT = CIRCLE 4", "SPEED = 480", "UPDATE = HarpoonUpdate",
+                              "COLLIDE = HarpoonCollide"})
+        .draw = encodeDrawRecord("HarpoonDraw", harpoon);
+    // The abilities' sounds as they start, run and end, the harpoon's reel
+    // and break and the charge's crash.
+    for (std::size_t a = 0; a < std::size(kAbilitySounds); ++a) {
+        const std::string stem = kAbilitySounds[a];
+        b.addSound(stem + "Invoke", {kAbilitySamples[a]});
+        b.addSound(stem + "On", {kAbilitySamples[a]});
+        b.addSound(stem + "Off", {"abilityoff"});
+    }
+    b.addSound("HarpoonReel", {"harpoon"});
+    b.addSound("HarpoonBroken", {"abilityoff"});
+    b.addSound("BerserkerCrash", {"barrel"});
     // The character's doll, its images the bag's last.
     for (int i = 0; i < dollImageCount; ++i)
         b.addNamedImage(dollImageNames()[static_cast<std::size_t>(i)], imageNumber(dollImagesAt() + i));
@@ -1180,9 +1246,11 @@ void furnish(MapBuilder& b, const qor::things::ThingDb& db, float cx, float cy, 
         o.version = 60;
         return o;
     };
-    place("RedPotion", 40, 30);
-    place("BluePotion", 56, 30);
-    place("CurePoisonPotion", 72, 30);
+    // The potions and the gold lie within a pick-up's reach (74 units) of
+    // the start, so that a player takes each with a click where he stands.
+    place("RedPotion", 26, 30);
+    place("BluePotion", 40, 30);
+    place("CurePoisonPotion", 54, 30);
     auto& gold = place("Gold", 40, 50);
     gold.data = kindData(db, qor::map::xfer::Gold{25}, 60, gold);
     // The chest opens on a touch and drops what it holds.
@@ -1205,11 +1273,14 @@ void furnish(MapBuilder& b, const qor::things::ThingDb& db, float cx, float cy, 
     }
     shopkeeper.shop = shop;
     shopkeeper.health = 100;
+    // Each creature starts at its whole health (the share of it the map gives).
+    shopkeeper.startHealth = 1.0f;
     keeper.data = kindData(db, shopkeeper, 64, keeper);
     auto& wolf = place("Wolf", step, -step);
     wolf.version = 64;
     qor::map::xfer::Monster creature;
     creature.health = 40;
+    creature.startHealth = 1.0f;
     creature.sight = 250;
     creature.aggression = 1;
     wolf.data = kindData(db, creature, 64, wolf);
@@ -1380,7 +1451,27 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
                    "FireballSpeedCoeff = 1 1 1 1 1;\n"
                    // The experience each level needs, levels 0 to 10: a new
                    // character (no experience) is at level 1.
-                   "XPTable = 0 0 100 300 700 1500 3000 6000 12000 24000 48000;\n"));
+                   "XPTable = 0 0 100 300 700 1500 3000 6000 12000 24000 48000;\n"
+                   // The warrior's abilities, in frames: how long each takes
+                   // to come back and how long it runs (a charge of two
+                   // seconds, a cry that lasts its animation, a harpoon out
+                   // for up to five seconds, twenty seconds of soft steps
+                   // and thirty of the wolf's eyes).
+                   "BerserkerChargeDelay = 300;\nWarcryDelay = 450;\nHarpoonDelay = 150;\n"
+                   "TreadLightlyDelay = 90;\nEyeOfTheWolfDelay = 900;\n"
+                   "BerserkerChargeDuration = 60;\nWarCryDuration = 45;\nHarpoonDuration = 150;\n"
+                   "TreadLightlyDuration = 600;\nEyeOfTheWolfDuration = 900;\n"
+                   // A charge's hit, and what running into a wall costs: a
+                   // two-second stun and a tenth of the health.
+                   "BerserkerDamage = 60;\nBerserkerStunDuration = 60;\nBerserkerPainRatio = 0.1;\n"
+                   // The harpoon: how far it flies and holds, the closest it
+                   // reels in, how long it holds, its hit and its pull.
+                   "MaxHarpoonFlightDistance = 300;\nMaxHarpoonDistance = 300;\nMinHarpoonDistance = 40;\n"
+                   "MaxHarpoonExistence = 150;\nHarpoonDamage = 10;\nHarpoonForce = 2;\n"
+                   // A solo player's blows on a creature his field guide
+                   // knows land a quarter harder (without it they would
+                   // land none).
+                   "FieldGuideDamageBonus = 1.25;\n"));
     put(written, folder / "modifier.bin",
         enciphered(qor::kModifierKey,
                    // The warrior's weapons. A weapon the table does not
@@ -1458,6 +1549,10 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
         imageNames.push_back(doll.name + ".pcx");
         drawn.push_back(std::move(doll.image));
     }
+    for (DrawnImage& late : lateImages()) {
+        imageNames.push_back("img" + std::to_string(drawn.size()) + ".pcx");
+        drawn.push_back(std::move(late));
+    }
     const BagFiles bag = imageBagOf(drawn, imageNames);
     put(written, folder / "video.bag", bag.bag);
     put(written, folder / "video.idx", bag.index);
@@ -1485,7 +1580,16 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
     }
 
     const SoundBagFiles sounds =
-        soundBagOf({{"barrel", 22050, squareWave(4410, 100, 8000)}, {"torch", 22050, squareWave(22050, 40, 2000)}});
+        soundBagOf({{"barrel", 22050, squareWave(4410, 100, 8000)},
+                    {"torch", 22050, squareWave(22050, 40, 2000)},
+                    // The warrior's abilities: a low rush, a high cry, a
+                    // twang, a soft tick, a faint hum; and the end of one.
+                    {"charge", 22050, squareWave(11025, 160, 6000)},
+                    {"warcry", 22050, squareWave(16538, 30, 7000)},
+                    {"harpoon", 22050, squareWave(4410, 60, 6000)},
+                    {"sneak", 22050, squareWave(2205, 20, 1500)},
+                    {"wolfeye", 22050, squareWave(11025, 90, 2500)},
+                    {"abilityoff", 22050, squareWave(2205, 120, 4000)}});
     put(written, folder / "Audio.bag", sounds.bag);
     put(written, folder / "Audio.idx", sounds.index);
 
@@ -1533,6 +1637,7 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
             bear.version = 64;
             qor::map::xfer::Monster record;
             record.health = 60;
+            record.startHealth = 1.0f;
             bear.data = kindData(parsed, record, 64, bear);
         }
         const auto images = qor::map::packMapImages(qor::map::encodeMap(map.build(), parsed), keys);

@@ -15,7 +15,7 @@ namespace {
 TextCheck dispatch(TextKind kind, std::string_view text, const GameFiles& files, const std::filesystem::path& file) {
     switch (kind) {
         case TextKind::ruleSet:
-            return checkRuleSet(text, files);
+            return checkRuleSet(text, files, file);
         case TextKind::mapCycle:
             return checkMapCycle(text, files);
         case TextKind::messageOfTheDay:

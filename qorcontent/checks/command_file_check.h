@@ -6,6 +6,7 @@
 #include "qorcontent/checks/text_check.h"
 #include "qorcontent/gamefiles/game_files.h"
 
+#include <filesystem>
 #include <string_view>
 
 namespace videotools::content {
@@ -16,7 +17,15 @@ bool isCommandFile(std::string_view text);
 
 // Every line the console would refuse (a word it has no command for, a
 // command of the wrong number of words), cut or point nowhere (a map or a
-// command file the game folder lacks), by line number.
-TextCheck checkCommandFile(std::string_view text, const GameFiles& files);
+// command file the game folder lacks), and every execrul that comes back
+// to the file itself, directly or through the game folder's other command
+// files, by line number. `file` is where the text lives (empty: nowhere
+// yet); only a file of the game folder is one that execrul runs.
+TextCheck checkCommandFile(std::string_view text, const GameFiles& files, const std::filesystem::path& file = {});
+
+// The facts of a command file's check: how the text is read and how many
+// commands it holds.
+inline constexpr std::string_view kCommandFileReadAs =
+    "console commands: the console's execrul runs its lines in order; a game reads only its set lines, as rules";
 
 } // namespace videotools::content

@@ -52,16 +52,19 @@ std::string mapNote(const std::vector<std::string>& words, const GameFiles& file
 }
 
 // Every line the host's reader passes over, read once with every section
-// counting, in line order.
+// counting, in line order. With `consoleToo`, a console command that is no
+// rule is left to the console's check beside this one.
 void addSkippedLines(std::string_view text, const std::vector<std::string>& known, const GameFiles& files,
-                     TextCheck& check) {
+                     bool consoleToo, TextCheck& check) {
     std::vector<qor::server::SkippedRulesLine> skipped;
     qor::server::RuleSet scratch;
     std::istringstream in{std::string(text)};
     qor::server::readRulesText(in, scratch, qor::server::kAllModes, *files.things, /*applyItems=*/true, &skipped);
     for (const qor::server::SkippedRulesLine& line : skipped) {
+        if (consoleToo && line.why == qor::server::RulesSkip::notARule)
+            continue;
         const std::vector<std::string> words = qor::server::rulesLineWords(line.text);
-        const std::string shown(trimmedLine(line.text));
+        const std::string shown = quotedLine(line.text);
         const std::string head = fmt::format("line {}: {}", line.number, shown);
         switch (line.why) {
             case qor::server::RulesSkip::unknownSection:
@@ -116,10 +119,12 @@ qor::server::RuleSet rulesForMode(std::string_view text, std::uint32_t mode, con
     return rules;
 }
 
-TextCheck checkRuleSet(std::string_view text, const GameFiles& files) {
-    // The same extension serves the console's command files.
-    if (isCommandFile(text))
-        return checkCommandFile(text, files);
+TextCheck checkRuleSet(std::string_view text, const GameFiles& files, const std::filesystem::path& file) {
+    // The same extension serves the console's command files, and a map's
+    // rules may hold console lines too: the game still reads the set lines.
+    const bool console = isCommandFile(text);
+    if (console && !files.things)
+        return checkCommandFile(text, files, file);
     TextCheck check;
     if (!files.things) {
         check.problems.emplace_back("thing.bin isn't loaded: the spells can't be checked");
@@ -142,7 +147,14 @@ TextCheck checkRuleSet(std::string_view text, const GameFiles& files) {
                                              joinSome(rowsOff(qor::server::weaponRuleTable(), rules.weapons), 8),
                                              joinSome(rowsOff(qor::server::armorRuleTable(), rules.armor), 8)));
     }
-    addSkippedLines(text, known, files, check);
+    addSkippedLines(text, known, files, console, check);
+    if (console) {
+        TextCheck commands = checkCommandFile(text, files, file);
+        for (std::string& problem : commands.problems)
+            check.problems.push_back(std::move(problem));
+        for (auto& fact : commands.facts)
+            check.facts.push_back(std::move(fact));
+    }
     return check;
 }
 

@@ -11,6 +11,7 @@
 #include "qor/things/thing_db.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <string_view>
 
 namespace videotools::content {
@@ -20,7 +21,10 @@ namespace videotools::content {
 qor::server::RuleSet rulesForMode(std::string_view text, std::uint32_t mode, const qor::things::ThingDb& things);
 
 // Needs the game's thing.bin (the spells); without it the single problem
-// says so. A text that is a command file instead is checked as one.
-TextCheck checkRuleSet(std::string_view text, const GameFiles& files);
+// says so. A text that holds console commands (a quest's start, a map's
+// rules that load another) keeps what each mode's games read from its set
+// lines, and its other lines are checked as the console runs them
+// (checkCommandFile, with `file`); without thing.bin only those are.
+TextCheck checkRuleSet(std::string_view text, const GameFiles& files, const std::filesystem::path& file = {});
 
 } // namespace videotools::content

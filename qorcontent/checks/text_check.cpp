@@ -74,4 +74,14 @@ std::string_view trimmedLine(std::string_view line) {
     return line;
 }
 
+std::string quotedLine(std::string_view line) {
+    line = trimmedLine(line);
+    if (line.size() <= kQuotedLineBytes)
+        return std::string(line);
+    std::size_t cut = kQuotedLineBytes;
+    while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80)
+        --cut; // not inside a UTF-8 sequence
+    return std::string(trimmedLine(line.substr(0, cut))) + "...";
+}
+
 } // namespace videotools::content

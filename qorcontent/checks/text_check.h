@@ -45,4 +45,10 @@ std::string joinSome(const std::vector<std::string>& names, std::size_t most);
 // The line without C-locale white space at either end.
 std::string_view trimmedLine(std::string_view line);
 
+// A line as a problem quotes it: trimmed, and no more than its first
+// kQuotedLineBytes (cut before a character that would not fit whole, and
+// then ended with "..."), however long the line.
+inline constexpr std::size_t kQuotedLineBytes = 120;
+std::string quotedLine(std::string_view line);
+
 } // namespace videotools::content

@@ -134,7 +134,10 @@ std::string settingsText(const Settings& s) {
     line("modsDir", safeValue(s.modsDir));
     line("charactersDir", safeValue(s.charactersDir));
     line("packId", safeValue(s.packId));
-    line("packModsDir", safeValue(s.packModsDir));
+    // The mods folder the pack was opened from is kept only while a pack is:
+    // a default record stays its fifteen lines.
+    if (const std::string_view packMods = safeValue(s.packModsDir); !packMods.empty())
+        line("packModsDir", packMods);
     return out;
 }
 

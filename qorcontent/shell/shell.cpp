@@ -71,6 +71,7 @@ void Shell::frame(double dt) {
     if (ImGui::IsKeyChordPressed(ImGuiMod_Ctrl | ImGuiKey_S) && packSaveDue())
         savePack();
     workspace->perFrame();
+    followPackStatus();
     dock();
     drawPanels(dt);
     newPackDialog();

@@ -78,6 +78,11 @@ public:
     // The changes a save of the content pack holds: its own and the images
     // put into video.bag, which it carries too.
     std::size_t packChangeTotal() const;
+    // The status line of the open pack with its change count, and keeping it
+    // current: while that line is the status, it follows the count.
+    void showPackStatus();
+    void followPackStatus();
+    std::string packStatus;
     // The picker's choice: asks first when the open pack's changes aren't saved.
     void choosePack(const std::string& name);
     // The dialog's Make or Open: opens the named pack and puts every change

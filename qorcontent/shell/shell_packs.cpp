@@ -123,8 +123,26 @@ void Shell::openContentPack(const std::string& name, bool carryImages) {
     workspace->perFrame();
     settings.packId = name;
     settings.packModsDir = modsDir.string();
-    session.setStatus(fmt::format("Content pack {}: {} changes ({})", name, packChangeTotal(), folder.string()),
-                      folder);
+    showPackStatus();
+}
+
+void Shell::showPackStatus() {
+    const content::PackEditor& pack = workspace->pack;
+    packStatus = fmt::format("Content pack {}: {} changes ({})", pack.name, packChangeTotal(), pack.folder.string());
+    session.setStatus(packStatus, pack.folder);
+}
+
+void Shell::followPackStatus() {
+    if (packStatus.empty() || session.statusText != packStatus || workspace->pack.folder.empty())
+        return;
+    const content::PackEditor& pack = workspace->pack;
+    const std::string now =
+        fmt::format("Content pack {}: {} changes ({})", pack.name, packChangeTotal(), pack.folder.string());
+    if (now == packStatus)
+        return;
+    // The same line with its new count: the log keeps the events, not each count.
+    packStatus = now;
+    session.statusText = now;
 }
 
 void Shell::choosePack(const std::string& name) {
@@ -184,9 +202,7 @@ void Shell::makeNewPack() {
         session.log(fmt::format("content pack {}: kept out {}", name, line));
     workspace->perFrame();
     // The changes carried in count now, not the empty pack's none.
-    session.setStatus(
-        fmt::format("Content pack {}: {} changes ({})", name, packChangeTotal(), workspace->pack.folder.string()),
-        workspace->pack.folder);
+    showPackStatus();
     if (saveAfterNewPack) {
         saveAfterNewPack = false;
         savePack();

@@ -8,6 +8,7 @@
 #include "testdata/temp_folder.h"
 #include "testdata/test_key_table.h"
 
+#include "qor/audio/audio_bag.h"
 #include "qor/config/config.h"
 #include "qor/core/ascii_case.h"
 #include "qor/map/ambient_data.h"
@@ -25,6 +26,7 @@
 #include "qor/player/spell_sets.h"
 #include "qor/player/working_save.h"
 #include "qor/strings/string_table.h"
+#include "qor/tables/game_data.h"
 #include "qor/things/draw_data.h"
 #include "qor/things/spells.h"
 #include "qor/things/thing_db.h"
@@ -146,6 +148,45 @@ TEST(FixtureGame, EachClassHasALitFurnishedFirstMap) {
     EXPECT_NO_THROW(load("War02a"));
 }
 
+// On each class's first map a player takes every potion and the gold with
+// a click where he starts: each lies within a pick-up's reach of the start.
+TEST(FixtureGame, TheFirstMapsPickupsLieWithinReachOfTheStart) {
+    const Written& game = written();
+    const qor::StockKeys keys(testKeyTable());
+    const auto things = qor::things::loadThingDb(game.path() / "thing.bin", keys);
+    constexpr std::uint32_t kPickup = 0x80000000u;
+    constexpr float kReach2 = 5624; // the pointer's squared reach
+    for (int cls = 0; cls < 3; ++cls) {
+        const std::string name(qor::player::firstMap(cls));
+        SCOPED_TRACE(name);
+        const auto map = qor::map::MapFile::load(game.path() / "maps" / name / (name + ".map"), keys);
+        std::map<std::uint16_t, std::string> names;
+        for (const auto& e : map.objectToc().entries)
+            names[e.id] = e.name;
+        std::vector<std::pair<std::string, qor::map::ObjectXfer>> objects;
+        for (const auto& r : map.objectData().records)
+            objects.emplace_back(names.at(r.typeId), qor::map::ObjectXfer(r.data));
+        const auto start = std::find_if(objects.begin(), objects.end(),
+                                        [](const auto& o) { return o.first == "PlayerStart"; });
+        ASSERT_NE(start, objects.end());
+        // What a chest holds lies where the chest stands, until it drops it.
+        const auto inChest = [&](const qor::map::ObjectXfer& o) {
+            return std::any_of(objects.begin(), objects.end(), [&](const auto& c) {
+                return c.first == "Chest" && c.second.header.x == o.header.x && c.second.header.y == o.header.y;
+            });
+        };
+        int pickups = 0;
+        for (const auto& [type, o] : objects) {
+            if (!(things.find(type)->classBits() & kPickup) || inChest(o))
+                continue;
+            ++pickups;
+            const float dx = o.header.x - start->second.header.x, dy = o.header.y - start->second.header.y;
+            EXPECT_LE(dx * dx + dy * dy, kReach2) << type << " at " << dx << "," << dy << " from the start";
+        }
+        EXPECT_GE(pickups, 4) << "three potions and the gold";
+    }
+}
+
 TEST(FixtureGame, TheHudAndThePointerHaveTheirImages) {
     const Written& game = written();
     const auto things = qor::things::loadThingDb(game.path() / "thing.bin", qor::StockKeys(testKeyTable()));
@@ -155,8 +196,51 @@ TEST(FixtureGame, TheHudAndThePointerHaveTheirImages) {
     for (const char* name :
          {"QuickBarBase", "QuickBarWarriorLeft", "QuickBarWarriorRight", "QuickBarSpellSetBase", "HealthManaTubes",
           "WarriorHealthTube", "SpellbookButton", "InventoryBase", "OptionsVolumeSlider", "ShopBase", "CursorSelect",
-          "CursorMove", "CursorTarget", "CursorPickup", "CursorTalk", "CursorCaution"})
+          "CursorMove", "CursorTarget", "CursorPickup", "CursorPickupFar", "CursorTalk", "CursorCaution"})
         EXPECT_TRUE(named.count(name)) << name;
+    // The pointer over a thing too far to take is a picture of its own.
+    const auto imageOf = [&](std::string_view name) {
+        for (const auto& image : things.images)
+            if (image.name == name && image.image)
+                return image.image->index;
+        return std::int32_t{-1};
+    };
+    EXPECT_GE(imageOf("CursorPickupFar"), 0);
+    EXPECT_NE(imageOf("CursorPickupFar"), imageOf("CursorPickup"));
+    const qor::video::ImageBag bag(game.path() / "video.bag", game.path() / "video.idx");
+    EXPECT_LT(static_cast<std::size_t>(imageOf("CursorPickupFar")), bag.entries.size());
+}
+
+// What a warrior's abilities read: the recharge and running time of each in
+// gamedata.bin, their sounds (each a sound of thing.bin with a sample in
+// Audio.bag) and the harpoon's missile.
+TEST(FixtureGame, TheWarriorsAbilitiesHaveTheirNumbersSoundsAndHarpoon) {
+    const Written& game = written();
+    const auto things = qor::things::loadThingDb(game.path() / "thing.bin", qor::StockKeys(testKeyTable()));
+    installTestKeyTable();
+    const qor::things::GameData rules = qor::things::loadGameData(game.path() / "gamedata.bin");
+    for (const char* name : {"BerserkerChargeDelay", "WarcryDelay", "HarpoonDelay", "TreadLightlyDelay",
+                             "EyeOfTheWolfDelay", "BerserkerChargeDuration", "WarCryDuration", "HarpoonDuration",
+                             "TreadLightlyDuration", "EyeOfTheWolfDuration", "BerserkerDamage", "BerserkerStunDuration",
+                             "MaxHarpoonFlightDistance", "MaxHarpoonDistance", "MinHarpoonDistance",
+                             "MaxHarpoonExistence", "HarpoonDamage", "HarpoonForce"})
+        EXPECT_GT(rules.numberNoSolo(name, 0), 0.0f) << name;
+    EXPECT_LT(rules.numberNoSolo("MinHarpoonDistance", 0), rules.numberNoSolo("MaxHarpoonDistance", 0));
+    const qor::audio::AudioBag samples(game.path() / "Audio.bag", game.path() / "Audio.idx", {});
+    ASSERT_EQ(things.abilities.size(), 5u);
+    for (const auto& ability : things.abilities)
+        for (const std::string& sound : ability.abilitySounds) {
+            SCOPED_TRACE(ability.name + " " + sound);
+            const auto record = std::find_if(things.sounds.begin(), things.sounds.end(),
+                                             [&](const auto& s) { return s.name == sound; });
+            ASSERT_NE(record, things.sounds.end());
+            ASSERT_FALSE(record->samples.empty());
+            EXPECT_TRUE(samples.find(record->samples[0]).second) << record->samples[0];
+        }
+    const auto* harpoon = things.find("HarpoonBolt");
+    ASSERT_NE(harpoon, nullptr);
+    EXPECT_EQ(harpoon->lastField("UPDATE"), std::optional<std::string_view>("HarpoonUpdate"));
+    EXPECT_EQ(harpoon->lastField("COLLIDE"), std::optional<std::string_view>("HarpoonCollide"));
 }
 
 // The character's doll is drawn from thing.bin's named images: each body

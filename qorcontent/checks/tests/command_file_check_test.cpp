@@ -1,12 +1,17 @@
 #include "qorcontent/checks/command_file_check.h"
 #include "qorcontent/checks/rule_set_check.h"
 
+#include "qor/core/files.h"
+#include "testdata/temp_folder.h"
+#include "testdata/thing_db_builder.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 using namespace videotools::content;
+using qor::testdata::TempFolder;
 
 using Lines = std::vector<std::string>;
 
@@ -72,8 +77,79 @@ TEST(CommandFileCheck, LinesTheConsoleWouldRefuseAreNamed) {
                      "line 7: execrul Arena: it runs nothing: the game folder has no Arena.rul",
                      "line 8: execrul ../outside.rul: it runs nothing: the game folder has no ../outside.rul",
                      "line 9: frobnicate 12: the console has no command frobnicate: it answers with its help hint",
-                     "line 11: " + longLine + ": the console runs its first 255 bytes only"}));
+                     "line 11: " + longLine.substr(0, kQuotedLineBytes) +
+                         "...: the console runs its first 255 bytes only"}));
     EXPECT_EQ(check.facts[1], (std::pair<std::string, std::string>{"commands", "10"}));
+}
+
+// A map's own rules that load another map and switch a spell off: the game
+// reads the set line in every mode, and the console line is checked as the
+// console runs it, beside the six rows.
+TEST(CommandFileCheck, RulesBesideConsoleLinesKeepTheirModeRows) {
+    GameFiles files = gameWithQuestA();
+    files.maps.push_back("/game/maps/Estate/Estate.map");
+    qor::testdata::ThingDbBuilder builder;
+    builder.addSpell(4).flags = 0x1000000; // SPELL_BLINK, which rules switch
+    files.things = builder.parsed();
+    const TextCheck check = checkRuleSet("load Estate\nset spell SPELL_BLINK off\nload Nowhere\n", files);
+    EXPECT_EQ(check.problems, (Lines{"line 3: load Nowhere: it loads no map: maps has no Nowhere"}));
+    ASSERT_EQ(check.facts.size(), 8u);
+    const char* modes[] = {"ELIMINATION", "DEATHMATCH", "CAPTURE_THE_FLAG", "KING_OF_THE_REALM", "FLAGBALL", "QUEST"};
+    for (std::size_t i = 0; i < 6; ++i)
+        EXPECT_EQ(check.facts[i], (std::pair<std::string, std::string>{
+                                      modes[i], "spells off: SPELL_BLINK; weapons off: none; armour off: none"}));
+    EXPECT_EQ(check.facts[6], (std::pair<std::string, std::string>{"read as", std::string(kCommandFileReadAs)}));
+    EXPECT_EQ(check.facts[7], (std::pair<std::string, std::string>{"commands", "3"}));
+}
+
+// A command file that runs itself, directly or through another of the game
+// folder's, is named as a loop on the line that closes it; one that runs
+// another file that ends is not.
+TEST(CommandFileCheck, AFileThatRunsItselfIsALoop) {
+    TempFolder game("qor-command-loop");
+    const auto write = [&](const char* name, const std::string& text) {
+        const std::filesystem::path path = game.path() / name;
+        qor::writeFile(path, text.data(), text.size());
+        return path;
+    };
+    GameFiles files;
+    files.dirs.gameDir = game.path();
+    files.maps = {game.path() / "maps" / "QuestA" / "QuestA.map"};
+    files.ruleFiles = {write("OTQuest.rul", "load QuestA\nexecrul OTQuest\n"),
+                       write("Ping.rul", "execrul pong\n"), write("Pong.rul", "execrul Ping.rul\n"),
+                       write("Ends.rul", "load QuestA\n"), write("Calls.rul", "execrul Ends\n")};
+    const std::string loop = ", a loop: the console goes round it until it is 8 files deep, running every line "
+                             "before this one each time";
+    const struct {
+        const char* file;
+        Lines problems;
+    } cases[] = {
+        {"OTQuest.rul", {"line 2: execrul OTQuest: it runs this file again" + loop}},
+        {"Ping.rul", {"line 1: execrul pong: it runs this file again through Pong.rul" + loop}},
+        {"Calls.rul", {}},
+    };
+    for (const auto& c : cases) {
+        const std::vector<std::uint8_t> bytes = qor::readFile(game.path() / c.file);
+        const std::string text(bytes.begin(), bytes.end());
+        EXPECT_EQ(checkRuleSet(text, files, game.path() / c.file).problems, c.problems) << c.file;
+    }
+    // Kept elsewhere (a mod's copy), the text is not the file execrul runs.
+    EXPECT_EQ(checkRuleSet("execrul OTQuest\n", files, game.path() / "mods" / "OTQuest.rul").problems, Lines{});
+}
+
+// However long a line, a problem quotes only its start.
+TEST(CommandFileCheck, AProblemQuotesABoundedStartOfItsLine) {
+    const std::string huge = "load QuestA\nfrobnicate " + std::string(10 << 20, 'x') + "\n";
+    const TextCheck check = checkRuleSet(huge, gameWithQuestA());
+    ASSERT_EQ(check.problems.size(), 2u);
+    for (const std::string& problem : check.problems) {
+        EXPECT_LT(problem.size(), 400u);
+        EXPECT_EQ(problem.rfind("line 2: frobnicate xxx", 0), 0u) << problem.substr(0, 400);
+    }
+    // A cut never splits a character.
+    EXPECT_EQ(quotedLine("  " + std::string(kQuotedLineBytes - 1, 'a') + "\xC3\xA9tail  "),
+              std::string(kQuotedLineBytes - 1, 'a') + "...");
+    EXPECT_EQ(quotedLine("  short \t"), "short");
 }
 
 } // namespace

@@ -87,7 +87,7 @@ TEST(SaveSettings, WritesTheFifteenLinesAndReadsBackTheSameRecord) {
     saveSettings(path, Settings{});
     EXPECT_EQ(readText(path),
               "gameDir=\npackPath=\noutDir=\nextractDir=\nsaveDir=\nzoom=3\nbackground=0\nspeed=2\n"
-              "compare=0\ntheme=dark\nuiScale=100\nfloating=1\nmodsDir=\ncharactersDir=\npackId=\npackModsDir=\n");
+              "compare=0\ntheme=dark\nuiScale=100\nfloating=1\nmodsDir=\ncharactersDir=\npackId=\n");
 
     Settings s;
     s.gameDir = "/games/one=two";
@@ -97,7 +97,9 @@ TEST(SaveSettings, WritesTheFifteenLinesAndReadsBackTheSameRecord) {
     s.theme = "light";
     s.floating = false;
     s.packId = "Winter";
+    s.packModsDir = "/games/mods";
     saveSettings(path, s);
+    EXPECT_NE(readText(path).find("\npackId=Winter\npackModsDir=/games/mods\n"), std::string::npos);
     Settings back;
     back.zoom = 1;
     loadSettings(path, back);

@@ -328,6 +328,26 @@ TEST_F(PackShell, ProblemsOfLinesAndTableFields) {
               "until it's stamped for it (Save pack as...).");
 }
 
+// The status line of an open pack follows its count as changes are made,
+// until another line takes its place.
+TEST_F(PackShell, ThePacksStatusLineFollowsItsChanges) {
+    fs::create_directories(mods / "live" / "content");
+    open();
+    shell->choosePack("live");
+    const std::string folder = (mods / "live" / "content").string();
+    EXPECT_EQ(shell->session.statusText, "Content pack live: 0 changes (" + folder + ")");
+    ASSERT_TRUE(pack().setTableValue(1, "", "Ogre", "HEALTH", 0, "60"));
+    frame();
+    EXPECT_EQ(shell->session.statusText, "Content pack live: 1 changes (" + folder + ")");
+    ASSERT_TRUE(pack().setTableValue(1, "", "Ogre", "SPEED", 0, "3"));
+    frame();
+    EXPECT_EQ(shell->session.statusText, "Content pack live: 2 changes (" + folder + ")");
+    shell->savePack();
+    ASSERT_TRUE(pack().setTableValue(1, "", "Ogre", "ARMOR", 0, "4"));
+    frame();
+    EXPECT_EQ(shell->session.statusText, "Saved content pack live: 2 changes in " + folder);
+}
+
 TEST_F(PackShell, ContentPacksOpenByNameAndAPlainNameOnly) {
     fs::create_directories(mods / "p1" / "content");
     open({}, "p1");

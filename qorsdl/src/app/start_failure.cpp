@@ -6,6 +6,8 @@
 #include <fmt/format.h>
 
 #include <csignal>
+#include <filesystem>
+#include <system_error>
 
 namespace qorsdl {
 
@@ -18,6 +20,12 @@ MessageBoxShower& messageBoxShower() {
 }
 
 std::string loadingFailureText(const std::string& error, const std::string& folder, const std::string& whereFrom) {
+    std::error_code missing;
+    if ((whereFrom == "--game-dir" || whereFrom == "QOR_DATA") && !std::filesystem::is_directory(folder, missing))
+        return fmt::format(
+            "{}\n\nGame folder: {} (named by {})\nThis folder doesn't exist. "
+            "Pass --game-dir (or set QOR_DATA) to the folder with GAME.EXE and thing.bin.",
+            error, folder, whereFrom);
     if (whereFrom == "--game-dir" || whereFrom == "QOR_DATA")
         return fmt::format(
             "{}\n\nGame folder: {} (named by {})\nThis folder doesn't hold a copy of Qor that loads. "

@@ -23,7 +23,8 @@ void showFailureBox(const Process& process, const std::string& title, const std:
 
 // The text of the box when the game's data failed to load: the error, the
 // folder and a hint. A folder the player named (whereFrom "--game-dir" or
-// "QOR_DATA") was not looked for, so the hint says what is wrong with it.
+// "QOR_DATA") was not looked for, so the hint says what is wrong with it:
+// that it doesn't exist, or that it holds no game that loads.
 std::string loadingFailureText(const std::string& error, const std::string& folder, const std::string& whereFrom);
 
 // Before a box over the program's window: SIGTERM and SIGINT end the

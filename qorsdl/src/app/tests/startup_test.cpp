@@ -132,6 +132,14 @@ TEST(StartUp, TheLoadingFailureHintFitsWhereTheFolderCameFrom) {
         EXPECT_EQ(text.find(std::string("named by ") + c.whereFrom) != std::string::npos, c.named) << text;
         EXPECT_NE(text.find("GAME.EXE and thing.bin."), std::string::npos) << text;
     }
+    // A named folder that is there but holds no game, and one that isn't there.
+    qor::testdata::TempFolder there;
+    const std::string held = loadingFailureText("cannot open thing.bin", there.path().string(), "--game-dir");
+    EXPECT_NE(held.find("doesn't hold a copy of Qor that loads"), std::string::npos) << held;
+    const std::string gone =
+        loadingFailureText("cannot open thing.bin", (there.path() / "nowhere").string(), "QOR_DATA");
+    EXPECT_NE(gone.find("This folder doesn't exist."), std::string::npos) << gone;
+    EXPECT_EQ(gone.find("doesn't hold"), std::string::npos) << gone;
 }
 
 TEST(StartUp, EmptyGameDirWordFindsNoFolder) {
