@@ -232,6 +232,11 @@ void applyProgramSettings(LiveGame& game, const ProgramSettings& given) {
     s.frameRate = given.frameRate;
     s.killFeed = given.killFeed;
     s.tips = given.tips;
+    // The sound switches reach the audio where it starts and where the
+    // options change them; here they are only kept.
+    s.soundEffects = given.soundEffects;
+    s.dialog = given.dialog;
+    s.music = given.music;
     s.serverUpdateRate = given.serverUpdateRate;
     s.serverMapVote = given.serverMapVote;
     s.exactMaths = given.exactMaths;

@@ -167,9 +167,12 @@ void loadStartData(App& app, const LaunchOptions& o) {
             app.process.audio->setLog(o.audioLog);
             if (app.process.config)
                 app.process.audio->setVolumes(*app.process.config);
-            app.process.audio->applyOptions({stockSwitch(app.process.config.get(), "FXVolume"),
-                                             stockSwitch(app.process.config.get(), "DialogVolume"),
-                                             stockSwitch(app.process.config.get(), "MusicVolume")});
+            // A sound is on unless its switch was turned off or its volume is 0.
+            const ProgramSettings& kept = app.process.settings;
+            app.process.audio->applyOptions(
+                {kept.soundEffects && stockSwitch(app.process.config.get(), "FXVolume"),
+                 kept.dialog && stockSwitch(app.process.config.get(), "DialogVolume"),
+                 kept.music && stockSwitch(app.process.config.get(), "MusicVolume")});
             // A cast's sound cue starts its incantation.
             app.process.audio->cueHandler = [&app](std::uint8_t spell, std::uint32_t tick) {
                 app.game.spellGestures.start(spell, tick);

@@ -12,6 +12,7 @@
 #include "qorsdl/src/app/server_options_setup.h"
 #include "qorsdl/src/app/spell_book.h"
 #include "qorsdl/src/cinematics/cinematics.h"
+#include "qorsdl/src/live/mouse_pick.h"
 #include "qorsdl/src/windows/input_config_window.h"
 
 #include "qor/core/files.h"
@@ -374,10 +375,9 @@ bool windowHoldsInput(const Process& process) {
     return process.inputConfig && process.inputConfig->isOpen;
 }
 
-} // namespace
-
-void choosePointer(LiveGame& game, bool inGame) {
-    const HoverRecord& hover = game.liveScene.hover;
+// The pointer's kind and targets at the screen point `mouse`, given what
+// lies there in the world.
+void choosePointerAt(LiveGame& game, bool inGame, std::array<float, 2> mouse, const HoverRecord& hover) {
     game.pointerObject = hover.cursorObject;
     game.pointerTarget = hover.actionObject;
     if (windowHoldsInput(game.process)) {
@@ -391,7 +391,6 @@ void choosePointer(LiveGame& game, bool inGame) {
     int kind = 14;
     if (inGame) {
         const auto [w, h] = outputSize(game.process);
-        const auto mouse = game.process.mousePosition();
         const bool overInventory = game.inventory && game.inventory->hitTest(w, h, mouse[0], mouse[1]);
         if (game.inventory)
             if (const auto identify = game.inventory->identifyCursor(w, h, mouse[0], mouse[1])) {
@@ -433,6 +432,22 @@ void choosePointer(LiveGame& game, bool inGame) {
     game.cursorKind = kind;
 }
 
+// Where a button press points: the 3D view's aim while it steers the
+// pointer, else the press's own position (which a move sent with it has
+// already set, though the frame's pick has not seen it yet).
+std::array<float, 2> pressPoint(const Process& process, const SDL_Event& e) {
+    const Camera camera{process.camera[0], process.camera[1], process.zoom, process.screenWidth, process.screenHeight};
+    if (process.view3d.pickScreenPoint(camera, false))
+        return process.mousePosition();
+    return {e.button.x, e.button.y};
+}
+
+} // namespace
+
+void choosePointer(LiveGame& game, bool inGame) {
+    choosePointerAt(game, inGame, game.process.mousePosition(), game.liveScene.hover);
+}
+
 void drawPointer(Process& process, int kind, float scale) {
     if (!process.cursors || !process.renderer)
         return;
@@ -462,6 +477,14 @@ bool gamePointerEvent(LiveGame& game, const SDL_Event& e, GameRequests& asked) {
         return false;
     const std::optional<std::uint32_t> key =
         press || release ? keyOfMouseButton(e.button.button) : std::optional<std::uint32_t>{};
+    // A press acts on what lies under its own position: a move that came
+    // with it in this frame is not in the frame's pick yet.
+    if (press && game.liveScene.pick.drawn) {
+        const std::array<float, 2> at = pressPoint(game.process, e);
+        game.liveScene.hover = pickAgain(game.liveScene, at[0], at[1]);
+        choosePointerAt(game, game.session->client.state == qor::client::ClientState::InGame, at,
+                        game.liveScene.hover);
+    }
     // The held keys follow every release, whoever takes it.
     if (release && key && game.process.bindings)
         game.process.bindings->release(*key);

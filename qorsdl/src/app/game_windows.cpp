@@ -64,6 +64,12 @@ void buildOptionsWindow(LiveGame& game, const gui::Resources& resources) {
     callbacks.soundChanged = [&game](const OptionsWindow::SoundSwitches& sound) {
         if (game.process.audio)
             game.process.audio->applyOptions({sound[0], sound[1], sound[2]});
+        // Kept as the options' other settings are, for the next run.
+        ProgramSettings& kept = game.process.settings;
+        kept.soundEffects = sound[0];
+        kept.dialog = sound[1];
+        kept.music = sound[2];
+        game.process.writeProgramSettings(currentProgramSettings(game.process));
     };
     auto window = std::make_unique<OptionsWindow>(resources, game.process.gameDir / "window", std::move(callbacks));
     window->log = [](const std::string& line) { logLine(line); };

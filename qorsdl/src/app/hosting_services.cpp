@@ -2,6 +2,7 @@
 
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/local_bots_setup.h"
+#include "qorsdl/src/hosting/join_address.h"
 #include "qorsdl/src/hosting/server_settings.h"
 
 #include "qor/lobby/game_info.h"
@@ -130,9 +131,9 @@ void updateListing(LiveGame& game) {
     if (const auto line = game.listingWatch.errorChange(game.listing->status())) {
         logLine(*line);
         if (game.listing->status() == qor::lobby::ListingSession::kUnsupportedText)
-            game.listingNotice =
-                "This lobby server lists no games: players there won't see this one (they can join by "
-                "address).";
+            game.listingNotice = "This lobby server lists no games: players there won't see this one. They can "
+                                 "join it by address: " +
+                                 joinAddressToGive(game.localHost->loopbackOnly(), game.localHost->boundPort()) + ".";
     }
     tellListingNotice(game);
 }

@@ -90,7 +90,9 @@ void listHostedGame(LiveGame& game, FrontMenus& front, const ListingDecision& de
     if (decision.verdict == 0)
         startListing(game, decision.login, front.onlineLogin ? front.onlineLogin->password : std::string());
     if (game.localHost)
-        if (const std::string line = listingText(decision, label, game.localHost->boundPort()); !line.empty())
+        if (const std::string line =
+                listingText(decision, label, game.localHost->boundPort(), game.localHost->loopbackOnly());
+            !line.empty())
             logLine(line);
 }
 

@@ -7,6 +7,7 @@
 #include "qorsdl/src/app/game_chat.h"
 #include "qorsdl/src/app/game_input.h"
 #include "qorsdl/src/app/game_screens.h"
+#include "qorsdl/src/app/host_row.h"
 #include "qorsdl/src/app/live_join.h"
 #include "qorsdl/src/app/log_file.h"
 #include "qorsdl/src/app/menus_setup.h"
@@ -23,6 +24,9 @@ namespace qorsdl {
 namespace {
 
 constexpr std::uint32_t kLoopback = 0x7F000001;
+// How long a refused join waits for its host's row: a ping is sent again
+// after a second.
+constexpr std::chrono::milliseconds kHostRowWait{1500};
 
 } // namespace
 
@@ -241,6 +245,15 @@ void requestQuit(LiveGame& game) {
     game.saveAsked = true;
 }
 
+std::string takenClassesText(std::uint8_t taken) {
+    static constexpr const char* kNames[] = {"Warrior", "Wizard", "Conjurer"};
+    std::string names;
+    for (unsigned c = 0; c < 3; ++c)
+        if (taken & (1u << c))
+            names += (names.empty() ? "" : " or ") + std::string(kNames[c]);
+    return names.empty() ? std::string("no class's characters") : names + " characters only";
+}
+
 LeaveTexts leaveTexts(const LeaveFacts& f, const std::string& kickedText, const std::string& timeoutText,
                       const PackRefusal* packs) {
     using R = qor::client::LeaveReason;
@@ -254,9 +267,11 @@ LeaveTexts leaveTexts(const LeaveFacts& f, const std::string& kickedText, const 
     else if (passwordProblem)
         t.status =
             "Couldn't join " + f.game + (f.refusal == 6 ? ": the password was wrong" : ": it asks for a password");
+    else if (!f.hosted && f.refusal == 7 && f.takenClasses)
+        t.status = "Couldn't join " + f.game + ": it doesn't take characters of your class (it takes " +
+                   takenClassesText(*f.takenClasses) + ")";
     else if (!f.hosted && f.refusal == 7)
-        // Without the game list's row (a game joined by address) the host's
-        // listing can't say which classes it takes; the refusal still says why.
+        // Without the game's row (its host gave none) the refusal still says why.
         t.status = "Couldn't join " + f.game + ": it doesn't take characters of your class";
     else if (packs && packs->hostTypes != 0 && packs->hostTypes != packs->ownTypes)
         t.status = "Couldn't join " + f.game + ": its content packs (" + packs->hostPacks + ") add object types" +
@@ -294,8 +309,21 @@ SDL_AppResult leaveGame(App& app) {
         facts.reason = client.leaveReason;
         facts.refusal = static_cast<std::uint8_t>(client.connection.failCode);
         facts.passwordAsked = client.passwordRequired;
-        if (facts.failed)
-            facts.modeText = modeUisJoinFailure(app.game, app.front, facts.refusal);
+        if (facts.failed) {
+            // The game list's row says which classes a game takes; a game
+            // joined by address has none, so its host is asked for it.
+            std::optional<qor::lobby::FoundGame> asked;
+            const qor::lobby::FoundGame* row = nullptr;
+            if (const BrowserScreen* browser = app.front.browser.get(); browser && browser->selected >= 0 &&
+                                                                        static_cast<std::size_t>(browser->selected) <
+                                                                            browser->rows.size())
+                row = &browser->rows[static_cast<std::size_t>(browser->selected)];
+            if (!row && !hosted && facts.refusal == 7 && (asked = askHostRow(facts.game, kHostRowWait)))
+                row = &*asked;
+            facts.modeText = modeUisJoinFailure(app.game, facts.refusal, row);
+            if (row)
+                facts.takenClasses = static_cast<std::uint8_t>(~row->statusLow & 7u);
+        }
     }
     const std::optional<PackRefusal> packs = packRefusal(app.game);
     const LeaveTexts texts = leaveTexts(facts, app.process.randomText("Rovudude.c:Kicked"),

@@ -65,6 +65,9 @@ struct LeaveFacts {
     bool passwordAsked = false;
     // A mode screen's explanation of the failed join; none: the usual words.
     std::optional<std::string> modeText;
+    // The classes the game takes (1 Warrior, 2 Wizard, 4 Conjurer), when the
+    // game list's row of it is known.
+    std::optional<std::uint8_t> takenClasses;
 };
 struct LeaveTexts {
     std::string status;
@@ -78,6 +81,9 @@ struct PackRefusal {
     std::uint64_t ownTypes = 0;
     bool ownAdd = false;
 };
+// "Warrior or Wizard characters only": the classes of a mask (1 Warrior, 2
+// Wizard, 4 Conjurer); none: "no class's characters".
+std::string takenClassesText(std::uint8_t taken);
 LeaveTexts leaveTexts(const LeaveFacts& facts, const std::string& kickedText, const std::string& timeoutText,
                       const PackRefusal* packs = nullptr);
 

@@ -134,7 +134,7 @@ public:
     }
     std::filesystem::path characterFile() const override { return app_.game.characterFile; }
     std::filesystem::path playersFolder() const override { return app_.process.saveRoot; }
-    void resetSpellBars() override { app_.game.spellBars = newCharacterSpellBars(spellFacts(app_.game)); }
+    void resetSpellBars() override { app_.game.spellBars = newCharacterSpellBars(); }
     void moveCamera(float x, float y) override { app_.process.camera = {x, y}; }
     std::optional<std::array<float, 2>> unitPosition(std::uint16_t code) const override {
         if (!app_.game.session || !app_.game.smoothing)
@@ -339,11 +339,7 @@ bool modeUisHover(LiveGame& game, float x, float y) {
     return firstTrue(game, [&](ModeUi& s, ModeScreenLink& l) { return s.hover(l, x, y); });
 }
 
-std::optional<std::string> modeUisJoinFailure(LiveGame& game, FrontMenus& front, std::uint8_t code) {
-    const qor::lobby::FoundGame* row = nullptr;
-    if (front.browser && front.browser->selected >= 0 &&
-        static_cast<std::size_t>(front.browser->selected) < front.browser->rows.size())
-        row = &front.browser->rows[static_cast<std::size_t>(front.browser->selected)];
+std::optional<std::string> modeUisJoinFailure(LiveGame& game, std::uint8_t code, const qor::lobby::FoundGame* row) {
     for (auto& [name, screen] : game.modeUis)
         if (auto text = screen->joinFailure(code, row))
             return text;

@@ -50,7 +50,9 @@ void modeUisDrawHud(LiveGame& game, bool shown);
 void modeUisDrawScreen(LiveGame& game, bool shown);
 void modeUisDrawTooltip(LiveGame& game);
 bool modeUisHover(LiveGame& game, float x, float y);
-std::optional<std::string> modeUisJoinFailure(LiveGame& game, FrontMenus& front, std::uint8_t code);
+// A mode screen's words for a refused join; `row` is the game list's row of
+// the game, null when none is known.
+std::optional<std::string> modeUisJoinFailure(LiveGame& game, std::uint8_t code, const qor::lobby::FoundGame* row);
 std::optional<GameOverText> modeUisGameOverText(LiveGame& game);
 // Scene 100: the pending switch to the screens until one plays it.
 bool modeUisFake(LiveGame& game, std::string_view switchWord);

@@ -100,6 +100,12 @@ ProgramSettings parseProgramSettings(std::string_view text) {
             s.weatherEffects = clamp(0, 2);
         else if (key == "Tips")
             s.tips = on;
+        else if (key == "SoundEffects")
+            s.soundEffects = on;
+        else if (key == "Dialog")
+            s.dialog = on;
+        else if (key == "Music")
+            s.music = on;
         else if (key == "LobbyServer")
             s.lobbyServer = trimmedValue(line.substr(eq + 1));
         else if (key == "LeaderboardSite")
@@ -112,17 +118,29 @@ ProgramSettings parseProgramSettings(std::string_view text) {
 
 std::string formatProgramSettings(const ProgramSettings& s) {
     auto b = [](bool v) { return v ? 1 : 0; };
-    return fmt::format(
-               "FrameRate = {}\nBloom = {}\nPerPixelLight = {}\nSmoothEffects = {}\nHDSpellFX = {}\n"
-               "Smoothing = {}\nHDImages = {}\nGamma = {}\nMouseAccel = {}\nMouseSpeed = {}\n"
-               "MouseSpeed3D = {}\nKillFeed = {}\nDisplay = {}\nVSync = {}\nServerUpdateRate = {}\n"
-               "ServerMapVote = {}\nExactMaths = {}\nPendingChanges = {}\nWeatherEffects = {}\nTips = {}\n",
-               b(s.frameRate), b(s.bloom), b(s.perPixelLight), b(s.smoothEffects), b(s.hdSpellFx), s.smoothing,
-               b(s.hdImages), s.gamma, b(s.mouseAccel), s.mouseSpeed, s.mouseSpeed3D, b(s.killFeed), s.display,
-               b(s.vsync), s.serverUpdateRate, b(s.serverMapVote), b(s.exactMaths), s.pendingChanges, s.weatherEffects,
-               b(s.tips)) +
-           (s.lobbyServer.empty() ? std::string() : fmt::format("LobbyServer = {}\n", s.lobbyServer)) +
-           (s.leaderboardSite.empty() ? std::string() : fmt::format("LeaderboardSite = {}\n", s.leaderboardSite));
+    std::string text = fmt::format(
+        "FrameRate = {}\nBloom = {}\nPerPixelLight = {}\nSmoothEffects = {}\nHDSpellFX = {}\n"
+        "Smoothing = {}\nHDImages = {}\nGamma = {}\nMouseAccel = {}\nMouseSpeed = {}\n"
+        "MouseSpeed3D = {}\nKillFeed = {}\nDisplay = {}\nVSync = {}\nServerUpdateRate = {}\n"
+        "ServerMapVote = {}\nExactMaths = {}\nPendingChanges = {}\nWeatherEffects = {}\n",
+        b(s.frameRate), b(s.bloom), b(s.perPixelLight), b(s.smoothEffects), b(s.hdSpellFx), s.smoothing,
+        b(s.hdImages), s.gamma, b(s.mouseAccel), s.mouseSpeed, s.mouseSpeed3D, b(s.killFeed), s.display, b(s.vsync),
+        s.serverUpdateRate, b(s.serverMapVote), b(s.exactMaths), s.pendingChanges, s.weatherEffects);
+    // The settings kept beside the nineteen: a file of defaults holds none.
+    const ProgramSettings defaults;
+    const auto flag = [&](const char* key, bool value, bool byDefault) {
+        if (value != byDefault)
+            text += fmt::format("{} = {}\n", key, b(value));
+    };
+    flag("Tips", s.tips, defaults.tips);
+    flag("SoundEffects", s.soundEffects, defaults.soundEffects);
+    flag("Dialog", s.dialog, defaults.dialog);
+    flag("Music", s.music, defaults.music);
+    if (!s.lobbyServer.empty())
+        text += fmt::format("LobbyServer = {}\n", s.lobbyServer);
+    if (!s.leaderboardSite.empty())
+        text += fmt::format("LeaderboardSite = {}\n", s.leaderboardSite);
+    return text;
 }
 
 // The most of a settings file: its twenty keys many times over.

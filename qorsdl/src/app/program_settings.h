@@ -1,7 +1,8 @@
 #pragma once
 
 // The program's own settings file, "qorcore.cfg" in the game folder: one
-// "Key = value" line a setting, twenty keys in a fixed order.
+// "Key = value" line a setting, nineteen keys in a fixed order, then the
+// settings kept beside them, each only while it is not its default.
 
 #include <cstdint>
 #include <filesystem>
@@ -36,6 +37,10 @@ struct ProgramSettings {
     std::int32_t weatherEffects = 0;
     // The game's tooltips over things and the HUD.
     bool tips = true;
+    // The options' three sound switches: sound effects, dialog and music.
+    bool soundEffects = true;
+    bool dialog = true;
+    bool music = true;
     // The online lobby's server: a host name or "host:port"; empty sets none.
     // Written after the other keys, and only when set.
     std::string lobbyServer;
@@ -52,7 +57,9 @@ inline constexpr std::string_view kOldProgramSettingsFile = "qorsdl.cfg";
 // The settings a text gives, over the defaults: unknown keys and lines
 // without "=" skipped, numbers read leniently and clamped.
 ProgramSettings parseProgramSettings(std::string_view text);
-// The file's text: the twenty stored keys in order.
+// The file's text: the nineteen stored keys in order, then each kept
+// setting that differs from its default ("Tips", "SoundEffects", "Dialog",
+// "Music", "LobbyServer", "LeaderboardSite").
 std::string formatProgramSettings(const ProgramSettings& settings);
 
 // Reads "qorcore.cfg" in the folder (copying "qorsdl.cfg" to it first when

@@ -44,6 +44,15 @@ void readyForLateBox() {
 
 void showFailureBox(const Process& process, const std::string& title, const std::string& text) {
     if (process.screenshotPath.empty() && !process.dedicated && messageBoxShower()) {
+        // The game's window lets the pointer go: while it holds it, the box's
+        // buttons never see a click (only its keys would answer it).
+        if (process.window) {
+            SDL_SetWindowRelativeMouseMode(process.window, false);
+            SDL_SetWindowMouseRect(process.window, nullptr);
+            SDL_SetWindowMouseGrab(process.window, false);
+            SDL_CaptureMouse(false);
+            SDL_ShowCursor();
+        }
         readyForLateBox();
         focusLateBox(process.window, title);
         messageBoxShower()(title, text, process.window);

@@ -33,15 +33,23 @@ ListingDecision decideListing(const OnlineLogin* menus, bool lobbyAllowed, bool 
     return decision;
 }
 
-std::string listingText(const ListingDecision& decision, const std::string& label, std::uint16_t port) {
+std::string listingText(const ListingDecision& decision, const std::string& label, std::uint16_t port,
+                        bool loopbackOnly) {
     const std::string portText = "UDP port " + std::to_string(port);
+    // A host on the loopback address answers no LAN game list: only this
+    // computer reaches it.
+    const std::string local = "only this computer can join it (127.0.0.1, " + portText + "), so LAN game lists won't find it";
     std::string text;
     switch (decision.verdict) {
         case 0:
+            if (loopbackOnly)
+                return label + ": posting to ZIRV as " + decision.login + "'s_game; " + local;
             text = label + ": posting to ZIRV as " + decision.login + "'s_game, and answering LAN game lists (" +
                    portText + ")";
             break;
         case 1:
+            if (loopbackOnly)
+                return label + ": not posted to ZIRV: " + decision.reason + "; " + local;
             text = label + ": LAN only (" + portText + "), not posted to ZIRV: " + decision.reason;
             break;
         case 2:

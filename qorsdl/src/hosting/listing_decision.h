@@ -29,8 +29,10 @@ ListingDecision decideListing(const OnlineLogin* menus, bool lobbyAllowed, bool 
 // The one line that tells where a hosted game can be found, labelled
 // ("hosting: posting to ZIRV as ann's_game, and answering LAN game lists
 // (UDP port 18590)"); a game on another port than the LAN lists ask on
-// says to join it by address. Empty for an unknown verdict.
-std::string listingText(const ListingDecision& decision, const std::string& label, std::uint16_t port);
+// says to join it by address; a host only this computer can reach says so
+// in place of the LAN lists. Empty for an unknown verdict.
+std::string listingText(const ListingDecision& decision, const std::string& label, std::uint16_t port,
+                        bool loopbackOnly = false);
 
 // "Port <requested> is in use on this computer ...", or none when the host
 // is on the port it asked for or asked for none.

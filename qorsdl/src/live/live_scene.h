@@ -81,6 +81,22 @@ struct HoverRecord {
     std::optional<MapView::PickResult> actionMapObject;
 };
 
+// The objects the frame's pick weighed, where they were drawn, and the
+// rules it weighed them by: enough to pick again at another point (a click
+// that arrives with its own move) before the next frame draws.
+struct PickCandidate {
+    std::uint16_t id = 0;
+    float x = 0, y = 0, z = 0;
+};
+
+struct PickFrame {
+    std::vector<PickCandidate> candidates;
+    int glyphPolicy = 1;
+    bool infravision = false;
+    // A frame has drawn since the scene was made: the list is its.
+    bool drawn = false;
+};
+
 struct AnimationMemory {
     std::uint8_t state = 0;
     double start = 0;
@@ -187,6 +203,7 @@ struct LiveScene {
     std::vector<std::uint16_t> damageIds;
     std::vector<MarkedRecord> markedRecords;
     HoverRecord hover;
+    PickFrame pick;
     // The name plates laid out so far, at the camera's zoom with the
     // camera's place left out (their lifts included).
     std::vector<SDL_FRect> namePlates;

@@ -103,7 +103,12 @@ public:
     Frame(LiveScene& scene, std::vector<SDL_FPoint>& placeholders, std::vector<HealthBar>& bars)
         : scene_(scene), world_(*scene.world), placeholders_(placeholders), bars_(bars), now_(liveClock(scene)) {
         const auto [mx, my] = mouseWorldPoint(scene.camera, scene.mouseX, scene.mouseY);
-        pick_.emplace(scene, mx, my, glyphPolicy(world_), scene.art->byName("Glyph"), localHasInfravision(world_));
+        PickFrame& pick = scene.pick;
+        pick.candidates.clear();
+        pick.glyphPolicy = glyphPolicy(world_);
+        pick.infravision = localHasInfravision(world_);
+        pick.drawn = true;
+        pick_.emplace(scene, mx, my, pick.glyphPolicy, scene.art->byName("Glyph"), pick.infravision);
         for (const auto& change : world_.healthDeltas)
             if (std::find(damaged_.begin(), damaged_.end(), change.id) == damaged_.end())
                 damaged_.push_back(change.id);
@@ -501,6 +506,7 @@ private:
         q.flags = static_cast<std::int32_t>(d.xStatus);
 
         pick_->consider(id, d, *art, p.x, p.y, p.z);
+        scene_.pick.candidates.push_back({id, p.x, p.y, p.z});
 
         Placed o;
         o.id = id;
@@ -731,6 +737,7 @@ std::vector<MapView::SceneSprite> liveSprites(LiveScene& scene, std::vector<SDL_
     scene.namePlates.clear();
     scene.anchors.clear();
     scene.hover = {};
+    scene.pick.candidates.clear();
     if (!scene.world || !scene.art)
         return {};
     Frame frame(scene, placeholders, healthBars);

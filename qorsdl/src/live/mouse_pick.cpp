@@ -1,6 +1,7 @@
 #include "qorsdl/src/live/mouse_pick.h"
 
 #include "qorsdl/src/draw/extent_queries.h"
+#include "qorsdl/src/live/live_sprites.h"
 #include "qorsdl/src/live/world_queries.h"
 #include "qorsdl/src/view3d/view3d.h"
 
@@ -83,28 +84,49 @@ bool MousePick::crosshairPicks() const {
 }
 
 void MousePick::resolve(LiveScene& scene) const {
+    scene.hover = resolved(scene);
+}
+
+HoverRecord MousePick::resolved(const LiveScene& scene) const {
+    HoverRecord hover;
     MapView::PickResult s;
     if (scene.mapView)
         s = scene.mapView->pickAt(scene.sight, mouseX_, mouseY_);
     if (scene.view3d && scene.view3d->enabled && scene.view3d->active) {
         // A static object within 4 of the crosshair's point takes both roles.
         if (crosshairPicks() && s.found && std::hypot(s.x - mouseX_, s.y - mouseY_) < 4) {
-            scene.hover.cursorMapObject = s;
-            scene.hover.actionMapObject = s;
-            return;
+            hover.cursorMapObject = s;
+            hover.actionMapObject = s;
+            return hover;
         }
-        scene.hover.cursorObject = cursor_;
-        scene.hover.actionObject = action_;
-        return;
+        hover.cursorObject = cursor_;
+        hover.actionObject = action_;
+        return hover;
     }
     if (s.found && s.depth > cursorScore_)
-        scene.hover.cursorMapObject = s;
+        hover.cursorMapObject = s;
     else
-        scene.hover.cursorObject = cursor_;
+        hover.cursorObject = cursor_;
     if (s.found && s.depth > actionScore_)
-        scene.hover.actionMapObject = s;
+        hover.actionMapObject = s;
     else
-        scene.hover.actionObject = action_;
+        hover.actionObject = action_;
+    return hover;
+}
+
+HoverRecord pickAgain(const LiveScene& scene, float mouseX, float mouseY) {
+    if (!scene.world || !scene.art || !scene.pick.drawn)
+        return {};
+    const auto [wx, wy] = mouseWorldPoint(scene.camera, mouseX, mouseY);
+    const PickFrame& frame = scene.pick;
+    MousePick pick(scene, wx, wy, frame.glyphPolicy, scene.art->byName("Glyph"), frame.infravision);
+    for (const PickCandidate& c : frame.candidates) {
+        const auto it = scene.world->drawables.find(c.id);
+        const TypeArt* art = it != scene.world->drawables.end() ? scene.art->byType(it->second.type) : nullptr;
+        if (art)
+            pick.consider(c.id, it->second, *art, c.x, c.y, c.z);
+    }
+    return pick.resolved(scene);
 }
 
 } // namespace qorsdl

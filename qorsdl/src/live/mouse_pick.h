@@ -21,6 +21,8 @@ public:
     void consider(std::uint16_t id, const qor::client::Drawable& object, const TypeArt& art, float x, float y, float z);
     // Writes the scene's hover record, the map's static pick included.
     void resolve(LiveScene& scene) const;
+    // The hover record, the map's static pick included.
+    HoverRecord resolved(const LiveScene& scene) const;
 
     // Whether the object may be picked at all.
     bool eligible(std::uint16_t id, const qor::client::Drawable& object, const TypeArt& art) const;
@@ -36,5 +38,12 @@ private:
     float cursorScore_ = 0, actionScore_ = 0;
     std::optional<std::uint16_t> cursor_, action_;
 };
+
+// What lies under the screen point (mouseX, mouseY) among what the scene's
+// last frame drew, weighed as that frame weighed its own pointer: the pick a
+// click makes at its own position when it arrives before the next frame. An
+// object gone from the world since is passed over; without a drawn frame,
+// nothing.
+HoverRecord pickAgain(const LiveScene& scene, float mouseX, float mouseY);
 
 } // namespace qorsdl

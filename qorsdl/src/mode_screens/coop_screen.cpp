@@ -178,7 +178,7 @@ void CoopUi::checkSpellBars(ModeScreenLink& link) {
         }
     }
     link.resetSpellBars();
-    log("coop: a character no solo game saved: its spell bars a new solo character's, its class's first");
+    log("coop: a character no solo game saved: its spell bars empty, as a new solo character's");
 }
 
 void CoopUi::keepCharacter(ModeScreenLink& link) {

@@ -170,6 +170,18 @@ Font* TideUi::font() const {
 
 void TideUi::bind(qor::modes::ClientMode* mode) {
     client_ = dynamic_cast<qor::client::TideClient*>(mode);
+    barsEmptied_ = false;
+}
+
+void TideUi::update(ModeScreenLink& link) {
+    // A runner's book is emptied as his run begins and his weapons fire on
+    // their own: the bars keep nothing he could not use (a character without
+    // a file of its own came in with his class's default sets).
+    if (!client_ || !client_->stats || barsEmptied_)
+        return;
+    barsEmptied_ = true;
+    link.resetSpellBars();
+    SDL_Log("tide: the run begins: the spell bars emptied, as the runner's book is");
 }
 
 void TideUi::noteChanges(std::uint64_t ticks) {

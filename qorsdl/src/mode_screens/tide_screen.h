@@ -122,6 +122,7 @@ public:
     ~TideUi() override;
 
     void bind(qor::modes::ClientMode* mode) override;
+    void update(ModeScreenLink& link) override;
     bool handleEvent(ModeScreenLink& link, const SDL_Event& event, int width, int height, float hudScale) override;
     void drawScreen(ModeScreenLink& link, SDL_Renderer* renderer, const HudFrame& frame) override;
     std::optional<GameOverText> gameOverText() override;
@@ -161,6 +162,8 @@ private:
     std::uint64_t offerSince_ = 0;
     std::uint32_t resultsSeen_ = 0;
     bool resultsShown_ = false;
+    // The bars were emptied for this bound run.
+    bool barsEmptied_ = false;
     qor::client::TideClient* client_ = nullptr;
 };
 

@@ -201,28 +201,22 @@ void QuitMenu::ask(const std::string& title, const std::string& message, std::fu
     closeDialog();
     gui::Window* d = nullptr;
     try {
-        d = set_.load(folder_ / "dlg.wnd",
-                      [this, onYes = std::move(onYes)](gui::Window&, int msg, gui::Window& sender) {
-                          if (msg != gui::kClick)
-                              return;
-                          const std::uint32_t id = sender.id;
-                          if (id != gui::kDialogOkId && id != gui::kDialogCancelId && id != gui::kDialogNoId &&
-                              id != gui::kDialogYesId)
-                              return;
-                          play(kSoundButtonPress);
-                          const bool yes = id == gui::kDialogOkId || id == gui::kDialogYesId;
-                          queue([this, yes, onYes] {
-                              closeDialog();
-                              if (yes && onYes)
-                                  onYes();
-                          });
-                      });
+        d = set_.load(folder_ / "dlg.wnd", [this](gui::Window&, int msg, gui::Window& sender) {
+            if (msg != gui::kClick)
+                return;
+            const std::uint32_t id = sender.id;
+            if (id != gui::kDialogOkId && id != gui::kDialogCancelId && id != gui::kDialogNoId &&
+                id != gui::kDialogYesId)
+                return;
+            answer(id == gui::kDialogOkId || id == gui::kDialogYesId);
+        });
     } catch (const std::exception& e) {
         if (log)
             log(fmt::format("quit menu: {}", e.what()));
         return;
     }
     dialog_ = d;
+    dialogYes_ = std::move(onYes);
     d->status |= gui::status::kAbove;
     d->x = (640 - d->width) / 2;
     d->y = (480 - d->height) / 2;
@@ -237,11 +231,21 @@ void QuitMenu::ask(const std::string& title, const std::string& message, std::fu
     set_.focus = d;
 }
 
+void QuitMenu::answer(bool yes) {
+    play(kSoundButtonPress);
+    queue([this, yes, onYes = dialogYes_] {
+        closeDialog();
+        if (yes && onYes)
+            onYes();
+    });
+}
+
 void QuitMenu::closeDialog() {
     if (!dialog_)
         return;
     set_.close(dialog_);
     dialog_ = nullptr;
+    dialogYes_ = {};
     if (showing_)
         set_.focus = menu_;
 }
@@ -267,6 +271,12 @@ bool QuitMenu::handleEvent(const SDL_Event& e, int w, int h) {
             closeDialog();
         else
             hide();
+        return true;
+    }
+    // Return answers the open question yes, as the load question takes it.
+    if (dialog_ && e.type == SDL_EVENT_KEY_DOWN && !e.key.repeat &&
+        (e.key.key == SDLK_RETURN || e.key.key == SDLK_KP_ENTER)) {
+        answer(true);
         return true;
     }
     set_.handleEvent(e, w, h);

@@ -72,6 +72,8 @@ public:
 
 private:
     void layout();
+    // Answers the open question: closes it, then runs its yes on a yes.
+    void answer(bool yes);
     void play(std::uint32_t sound) const;
     void queue(std::function<void()> action) { pending_.push_back(std::move(action)); }
     gui::Window* button(std::uint32_t id) const { return menu_ ? menu_->find(id) : nullptr; }
@@ -81,6 +83,7 @@ private:
     Callbacks cb_;
     gui::Window* menu_ = nullptr;
     gui::Window* dialog_ = nullptr;
+    std::function<void()> dialogYes_;
     SDL_Rect voteRect_{0, 0, 0, 0};
     SDL_Rect serverRect_{0, 0, 0, 0};
     std::string multiSaveLabel_, soloSaveLabel_, serverText_, voteText_;

@@ -1,16 +1,14 @@
 #pragma once
 
-// The bars a co-op guest without a solo save starts with.
+// The bars a new solo character starts with.
 
 #include "qor/player/spell_sets.h"
-#include "qorsdl/src/spells/spell_bars.h"
 
 namespace qorsdl {
 
-// The bars of a character no solo game saved, as a co-op guest starts with
-// them: his class's first default sets (a mixed-bar warrior's numbers get the
-// ability bit). A new solo character's own file holds empty bars instead
-// (qor::player::prepareNewSoloCharacter): he fills them as he learns.
-qor::player::SpellSets newCharacterSpellBars(const SpellFacts& facts);
+// The spell-bar state of a new solo character: every bar and trap empty, the
+// first set current; he fills them as he learns. A co-op guest whose
+// character no solo game saved is given the same.
+qor::player::SpellSets newCharacterSpellBars();
 
 } // namespace qorsdl

@@ -381,10 +381,8 @@ SpellSets loadSpellBarsFrom(const std::filesystem::path& file, const SpellFacts&
     return *bars;
 }
 
-SpellSets newCharacterSpellBars(const SpellFacts& facts) {
-    SpellSets bars = qor::player::defaultSpellSets(facts.playerClass, 0, facts.things);
-    markMixedAbilities(bars, facts);
-    return bars;
+SpellSets newCharacterSpellBars() {
+    return SpellSets{};
 }
 
 bool saveSpellBarsTo(const std::filesystem::path& file, const SpellSets& bars, std::uint8_t profileClass,

@@ -271,9 +271,16 @@ TEST_F(HostingTest, AStandardChatServerIsAskedAndItsRefusalTold) {
     // The player is told on screen too, in plain words, once, and only once
     // in the game: the arrival's own lines (the join, the map's greeting)
     // would push it off the three lines drawn before the map is up.
+    // The address it names is the one to type: this host's port on the only
+    // address that reaches it.
+    ASSERT_TRUE(app.game.localHost);
     const std::string told =
-        "system: This lobby server lists no games: players there won't see this one (they can "
-        "join by address).";
+        "system: This lobby server lists no games: players there won't see this one. They can join it by address: "
+        "127.0.0.1:" +
+        std::to_string(app.game.localHost->boundPort()) + ".";
+    // Nor does the log claim the LAN lists find a host on the loopback address.
+    EXPECT_TRUE(log.hasPrefix("hosting: posting to ZIRV as Ann's_game; only this computer can join it (127.0.0.1, UDP port "))
+        << ::testing::PrintToString(log.lines);
     ASSERT_TRUE(app.game.session);
     ASSERT_TRUE(frames([&] { return app.game.session->client.state == qor::client::ClientState::InGame; }));
     pollHosting(app.game);

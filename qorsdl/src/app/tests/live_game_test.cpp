@@ -252,6 +252,18 @@ TEST(LiveGame, LeaveTexts) {
     LeaveFacts moded{"G", true, R::None, false, 3, false, std::nullopt};
     moded.modeText = "the campaign wants a warrior";
     EXPECT_EQ(leaveTexts(moded, "kicked", "timeout").status, "Couldn't join G: the campaign wants a warrior");
+    // A class refusal whose game's row is known names the classes it takes.
+    struct Taken {
+        std::uint8_t mask;
+        const char* takes;
+    };
+    for (const Taken& t : {Taken{1, "Warrior characters only"}, Taken{6, "Wizard or Conjurer characters only"},
+                           Taken{7, "Warrior or Wizard or Conjurer characters only"}, Taken{0, "no class's characters"}}) {
+        LeaveFacts refused{"G", true, R::None, false, 7, false, std::nullopt};
+        refused.takenClasses = t.mask;
+        EXPECT_EQ(leaveTexts(refused, "kicked", "timeout").status,
+                  std::string("Couldn't join G: it doesn't take characters of your class (it takes ") + t.takes + ")");
+    }
 }
 
 TEST(LiveGame, ClientEventsStayBounded) {

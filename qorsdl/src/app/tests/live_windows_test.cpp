@@ -13,6 +13,7 @@
 #include "qorsdl/src/app/tests/live_app_rig.h"
 #include "qorsdl/src/console/bindings.h"
 #include "qorsdl/src/ingame/hud_space.h"
+#include "qorsdl/src/live/live_sprites.h"
 
 #include "qor/crypto/key_table_locator.h"
 
@@ -232,6 +233,76 @@ TEST_F(LiveWindowsTest, PointerButtonsPickUpTradeAndTalkByWhatIsUnderThePointer)
     EXPECT_FALSE(sentOnce({0x73, 12, 0}));
     button(SDL_EVENT_MOUSE_BUTTON_DOWN, SDL_BUTTON_RIGHT, 900, 100);
     EXPECT_TRUE(sentOnce({0x73, 12, 0}));
+}
+
+// A press acts on what lies under its own position, not on the frame's
+// pointer: a move sent with the press (as tablets and remote desktops send
+// them) is not in the frame's pick yet. Both ways: from bare floor onto a
+// potion it picks the potion up; from the potion onto bare floor it picks
+// nothing and is the button's action.
+TEST_F(LiveWindowsTest, APressActsOnWhatLiesUnderItsOwnPosition) {
+    start();
+    app.process.bindings->config.bindings.push_back({{0x10000}, {"Action"}});
+    app.process.bindings->rebuild();
+    auto& client = app.game.session->client;
+    auto& world = client.world;
+    const std::uint16_t playerType = app.process.typeIdByName("NewPlayer");
+    const std::uint16_t potionType = app.process.typeIdByName("RedPotion");
+    ASSERT_TRUE(playerType != 0 && potionType != 0);
+    client.localPlayerId = world.localId = 7;
+    const auto place = [&](std::uint16_t id, std::uint16_t type, std::int32_t x) {
+        auto& d = world.drawables[id];
+        d.id = id;
+        d.type = type;
+        d.x = x;
+        d.y = 500;
+        d.enabled = true;
+        d.lastUpdateFrame = world.currentFrame;
+    };
+    place(7, playerType, 500);
+    place(40, potionType, 530);
+    world.players[7].id = 7;
+    app.process.camera = {500, 500};
+    app.process.zoom = 1;
+    LiveScene& scene = app.game.liveScene;
+    scene.world = &world;
+    scene.art = app.process.thingArt.get();
+    scene.cache = app.process.sprites.get();
+    scene.modifiers = &app.process.modifiers;
+    scene.camera = {500, 500, 1, app.process.screenWidth, app.process.screenHeight};
+    const std::array<float, 2> potion{static_cast<float>(app.process.screenWidth) / 2 + 30,
+                                      static_cast<float>(app.process.screenHeight) / 2};
+    const std::array<float, 2> floor{200, 150};
+    // One frame with the pointer at `at`, as the frame loop makes it.
+    const auto frameAt = [&](std::array<float, 2> at) {
+        app.process.testPoint = at;
+        scene.mouseX = at[0];
+        scene.mouseY = at[1];
+        std::vector<SDL_FPoint> placeholders;
+        std::vector<HealthBar> bars;
+        liveSprites(scene, placeholders, bars);
+        choosePointer(app.game, true);
+    };
+    frameAt(floor);
+    EXPECT_EQ(app.game.cursorKind, 14);
+    app.process.testPoint = potion; // the move, already in SDL's state
+    sent.clear();
+    button(SDL_EVENT_MOUSE_BUTTON_DOWN, SDL_BUTTON_LEFT, potion[0], potion[1]);
+    EXPECT_TRUE(sentOnce({0x73, 40, 0}));
+    EXPECT_FALSE(app.process.bindings->held("Action"));
+    button(SDL_EVENT_MOUSE_BUTTON_UP, SDL_BUTTON_LEFT, potion[0], potion[1]);
+
+    frameAt(potion);
+    ASSERT_EQ(app.game.cursorKind, 2);
+    ASSERT_EQ(app.game.pointerObject, std::optional<std::uint16_t>(40));
+    app.process.testPoint = floor;
+    sent.clear();
+    button(SDL_EVENT_MOUSE_BUTTON_DOWN, SDL_BUTTON_LEFT, floor[0], floor[1]);
+    EXPECT_FALSE(std::count(sent.begin(), sent.end(), Bytes{0x73, 40, 0}));
+    EXPECT_TRUE(app.process.bindings->held("Action"));
+    EXPECT_EQ(app.game.cursorKind, 14);
+    EXPECT_FALSE(app.game.pointerObject);
+    button(SDL_EVENT_MOUSE_BUTTON_UP, SDL_BUTTON_LEFT, floor[0], floor[1]);
 }
 
 // The right button on the weapon corner swaps in the secondary weapon, and

@@ -513,6 +513,29 @@ TEST(MenusAfterAGame, AGameHostedWhileLoggedInIsListedForOthers) {
     run.beforeFrame = {};
 }
 
+// The options' sound switches turned off are off in the next run, as the
+// options' other settings are; the settings file keeps only those that are off.
+TEST(MenusAfterAGame, SoundSwitchesTurnedOffStayOffInTheNextRun) {
+    GameFolder game;
+    test::LogLines log;
+    {
+        Program run(game.folder.path(), "");
+        ASSERT_EQ(run.result, SDL_APP_CONTINUE);
+        OptionsWindow* options = run.app().process.optionsWindow.get();
+        ASSERT_TRUE(options && options->callbacks.soundChanged);
+        options->callbacks.soundChanged({false, true, false});
+    }
+    const std::string kept = test::readText(game.folder.path() / "qorcore.cfg");
+    EXPECT_TRUE(kept.starts_with("FrameRate = ")) << kept;
+    EXPECT_TRUE(kept.ends_with("WeatherEffects = 0\nSoundEffects = 0\nMusic = 0\n")) << kept;
+    Program again(game.folder.path(), "");
+    ASSERT_EQ(again.result, SDL_APP_CONTINUE);
+    const ProgramSettings& s = again.app().process.settings;
+    EXPECT_FALSE(s.soundEffects);
+    EXPECT_TRUE(s.dialog);
+    EXPECT_FALSE(s.music);
+}
+
 // The windows of the run are all there once the program has started,
 // before any game: the server options among them, shown only once this
 // program hosts. Made again, each window replaces its predecessor.

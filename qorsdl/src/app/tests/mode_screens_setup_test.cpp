@@ -146,14 +146,14 @@ TEST_F(ModeScreensSetup, CampaignHostKeepsThePlayersFolderOnce) {
 }
 
 // A co-op guest whose character no solo game saved gets a new solo
-// character's bars: the class's first sets, not empty ones.
-TEST_F(ModeScreensSetup, ResetSpellBarsGivesTheClassFirstSets) {
+// character's bars: empty, whatever the class's defaults had put there.
+TEST_F(ModeScreensSetup, ResetSpellBarsEmptiesThemAsANewSoloCharacters) {
     startTapped();
     const std::unique_ptr<ModeScreenLink> link = makeModeScreenLink(app);
-    app.game.spellBars = {};
+    app.game.spellBars = qor::player::defaultSpellSets(app.game.playerClass(), 0, &app.process.things);
+    ASSERT_NE(app.game.spellBars.sets[0][0].id, 0);
     link->resetSpellBars();
-    EXPECT_EQ(app.game.spellBars, qor::player::defaultSpellSets(app.game.playerClass(), 0, &app.process.things));
-    EXPECT_NE(app.game.spellBars.sets[0][0].id, 0);
+    EXPECT_EQ(app.game.spellBars, qor::player::SpellSets{});
 }
 
 // The kept campaign character becomes a kept save through the cinematics:

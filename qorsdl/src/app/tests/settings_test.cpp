@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fstream>
@@ -56,7 +57,7 @@ TEST(ProgramSettings, LinesReadLenientlyAndClamped) {
         EXPECT_TRUE(c.holds(parseProgramSettings(c.text))) << c.text;
 }
 
-TEST(ProgramSettings, WrittenFileHasTwentyLinesInOrder) {
+TEST(ProgramSettings, WrittenFileHasNineteenLinesInOrder) {
     qor::testdata::TempFolder folder;
     folder.write("qorcore.cfg", "WeatherEffects = 2\nUnknown = 5\nFrameRate = 0\n");
     ProgramSettings s = readProgramSettings(folder.path(), {});
@@ -67,8 +68,42 @@ TEST(ProgramSettings, WrittenFileHasTwentyLinesInOrder) {
               "FrameRate = 0\nBloom = 1\nPerPixelLight = 1\nSmoothEffects = 1\nHDSpellFX = 0\nSmoothing = 2\n"
               "HDImages = 0\nGamma = 1\nMouseAccel = 1\nMouseSpeed = 100\nMouseSpeed3D = 100\nKillFeed = 1\n"
               "Display = 0\nVSync = 1\nServerUpdateRate = 60\nServerMapVote = 1\nExactMaths = 1\n"
-              "PendingChanges = 0\nWeatherEffects = 2\nTips = 1\n");
+              "PendingChanges = 0\nWeatherEffects = 2\n");
     EXPECT_EQ(parseProgramSettings(formatProgramSettings(s)), s);
+}
+
+// The settings kept beside the nineteen (the tips and the three sound
+// switches) are written only while switched off, after the nineteen, and read
+// back; on again, the file is the nineteen lines once more.
+TEST(ProgramSettings, KeptSwitchesAreWrittenOnlyWhileOff) {
+    const std::string plain = formatProgramSettings({});
+    EXPECT_EQ(std::count(plain.begin(), plain.end(), '\n'), 19);
+    EXPECT_TRUE(plain.ends_with("WeatherEffects = 0\n"));
+    struct Case {
+        bool ProgramSettings::*field;
+        const char* line;
+    };
+    const Case cases[] = {
+        {&ProgramSettings::tips, "Tips = 0\n"},
+        {&ProgramSettings::soundEffects, "SoundEffects = 0\n"},
+        {&ProgramSettings::dialog, "Dialog = 0\n"},
+        {&ProgramSettings::music, "Music = 0\n"},
+    };
+    ProgramSettings all;
+    std::string allLines;
+    for (const Case& c : cases) {
+        ProgramSettings s;
+        s.*c.field = false;
+        EXPECT_EQ(formatProgramSettings(s), plain + c.line) << c.line;
+        EXPECT_FALSE(parseProgramSettings(formatProgramSettings(s)).*c.field) << c.line;
+        all.*c.field = false;
+        allLines += c.line;
+    }
+    all.lobbyServer = "lobby.example";
+    EXPECT_EQ(formatProgramSettings(all), plain + allLines + "LobbyServer = lobby.example\n");
+    EXPECT_EQ(parseProgramSettings(formatProgramSettings(all)), all);
+    // A file that says them on (an older one wrote "Tips = 1") reads as on.
+    EXPECT_EQ(parseProgramSettings(plain + "Tips = 1\nSoundEffects = 1\n"), ProgramSettings{});
 }
 
 // The Delving records' leaderboard site: empty by default (no footer), a

@@ -1,4 +1,5 @@
 #include "qorsdl/src/hosting/bot_setup.h"
+#include "qorsdl/src/hosting/join_address.h"
 #include "qorsdl/src/hosting/listing_decision.h"
 #include "qorsdl/src/hosting/server_settings.h"
 
@@ -122,6 +123,16 @@ TEST(ListingDecision, TheListingLine) {
         EXPECT_EQ(listingText(c.decision, "hosting", c.port), std::string(c.text) + (sentence ? moved : ""))
             << int(c.decision.verdict) << " " << c.port;
     }
+    // A host on the loopback address answers no LAN list, whatever its port:
+    // the line says who can join it instead.
+    const std::string local = "only this computer can join it (127.0.0.1, UDP port 18591), so LAN game lists won't find it";
+    EXPECT_EQ(listingText({0, "ann", ""}, "hosting", 18591, true), "hosting: posting to ZIRV as ann's_game; " + local);
+    EXPECT_EQ(listingText({1, "", "why"}, "hosting", 18591, true), "hosting: not posted to ZIRV: why; " + local);
+    EXPECT_EQ(listingText({2, "", ""}, "hosting", 18591, true), "hosting: not listed (a local run, UDP port 18591)");
+    // The address to give for a loopback host, and the port always with it.
+    EXPECT_EQ(joinAddressToGive(true, 18591), "127.0.0.1:18591");
+    EXPECT_TRUE(joinAddressToGive(false, 18590).ends_with(":18590"));
+    EXPECT_FALSE(joinAddressToGive(false, 18590).starts_with("127."));
 }
 
 TEST(BotSetup, CountsRangesAndThePanel) {

@@ -37,6 +37,28 @@ TEST(MousePick, TheObjectLowestOnTheScreenWins) {
     EXPECT_FALSE(h.cursorMapObject);
 }
 
+// A pick made again at another point before the next frame: what lies
+// there among what the frame drew, weighed as the frame weighs its own
+// pointer; bare floor picks nothing; an object gone since is passed over;
+// the frame's own record is left as it was.
+TEST(MousePick, PickedAgainAtAnotherPoint) {
+    LiveFixture f;
+    f.add(1, test::kImp, 500, 502); // under the frame's pointer, (160, 120) on the screen
+    f.add(2, test::kBarrel, 560, 542);
+    f.add(3, test::kImp, 560, 540); // behind the barrel
+    EXPECT_FALSE(pickAgain(f.scene, 160, 120).cursorObject) << "no frame drawn yet";
+    EXPECT_EQ(pick(f).cursorObject, std::optional<std::uint16_t>(1));
+    const HoverRecord there = pickAgain(f.scene, 160 + 60, 120 + 40);
+    EXPECT_EQ(there.cursorObject, std::optional<std::uint16_t>(2));
+    EXPECT_EQ(there.actionObject, std::optional<std::uint16_t>(2));
+    const HoverRecord floor = pickAgain(f.scene, 20, 220);
+    EXPECT_FALSE(floor.cursorObject || floor.actionObject || floor.cursorMapObject);
+    EXPECT_EQ(pickAgain(f.scene, 160, 120).cursorObject, std::optional<std::uint16_t>(1));
+    EXPECT_EQ(f.scene.hover.cursorObject, std::optional<std::uint16_t>(1));
+    f.world.drawables.erase(2);
+    EXPECT_EQ(pickAgain(f.scene, 160 + 60, 120 + 40).cursorObject, std::optional<std::uint16_t>(3));
+}
+
 TEST(MousePick, WhatIsNeverPicked) {
     struct Case {
         const char* what;

@@ -230,6 +230,35 @@ TEST(QuitMenu, TheQuitQuestionAndEscape) {
     EXPECT_EQ(f.ran, std::vector<std::string>{"quit"});
 }
 
+// Return answers the question yes (the keypad's Enter too); with no question
+// open it does nothing but stay with the open menu, and a held key's repeat
+// answers nothing.
+TEST(QuitMenu, ReturnAnswersTheQuestionYes) {
+    for (const SDL_Keycode key : {SDLK_RETURN, SDLK_KP_ENTER}) {
+        Fixture f;
+        SDL_Event e = escape();
+        e.key.key = key;
+        f.menu->toggle();
+        EXPECT_TRUE(f.menu->handleEvent(e, 640, 480));
+        f.menu->update(0);
+        EXPECT_TRUE(f.menu->showing());
+        EXPECT_TRUE(f.ran.empty());
+        f.click(9004);
+        f.menu->update(0);
+        ASSERT_NE(f.menu->dialog(), nullptr);
+        e.key.repeat = true;
+        f.menu->handleEvent(e, 640, 480);
+        f.menu->update(0);
+        EXPECT_NE(f.menu->dialog(), nullptr);
+        e.key.repeat = false;
+        EXPECT_TRUE(f.menu->handleEvent(e, 640, 480));
+        f.menu->update(0);
+        EXPECT_EQ(f.menu->dialog(), nullptr);
+        EXPECT_FALSE(f.menu->showing());
+        EXPECT_EQ(f.ran, std::vector<std::string>{"quit"}) << key;
+    }
+}
+
 TEST(QuitMenu, WithoutTheDialogFileTheMenuStaysOpen) {
     Fixture f(false);
     f.menu->toggle();

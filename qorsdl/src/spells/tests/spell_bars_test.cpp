@@ -409,21 +409,22 @@ TEST_F(BarsFile, DefaultsWhenTheSectionIsNotTheClassOwn) {
     }
 }
 
-// A new character's bars, which a co-op guest without a solo save is given:
-// the class's first sets, never empty; a mixed-bar warrior's abilities stay
-// abilities.
-TEST_F(Bars, ANewCharacterHoldsTheClassFirstSets) {
-    for (const int cls : {0, 1, 2}) {
+// A new character's bars, which a co-op guest without a solo save is given,
+// are those a new solo character's file holds: every slot and trap empty,
+// whatever the class, never the class's default sets.
+TEST_F(BarsFile, ANewCharacterHoldsTheBarsOfANewSoloCharacterFile) {
+    const SpellSets fresh = newCharacterSpellBars();
+    for (const std::uint8_t cls : {0, 1, 2}) {
         facts.playerClass = cls;
-        const SpellSets got = newCharacterSpellBars(facts);
-        EXPECT_EQ(got, qor::player::defaultSpellSets(cls, 0, &db)) << cls;
-        EXPECT_NE(got.sets[0][0].id, 0) << cls;
+        EXPECT_EQ(load(character(cls, qor::player::makeGui(SpellSets{}, cls))), fresh) << int(cls);
+        EXPECT_NE(fresh, qor::player::defaultSpellSets(cls, 0, &db)) << int(cls);
     }
-    facts.playerClass = 0;
-    facts.mixedBar = true;
-    const SpellSets mixed = newCharacterSpellBars(facts);
-    for (const auto& slot : mixed.sets[0])
-        EXPECT_NE(static_cast<std::uint32_t>(slot.id) & 0x10000u, 0u);
+    for (const auto& set : fresh.sets)
+        for (const auto& slot : set)
+            EXPECT_EQ(slot.id, 0);
+    for (const auto& trap : fresh.trapSets)
+        for (const auto& entry : trap)
+            EXPECT_EQ(entry.id, 0);
 }
 
 TEST_F(BarsFile, VersionOneSectionAndMixedWarrior) {
