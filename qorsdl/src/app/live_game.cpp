@@ -296,6 +296,9 @@ SDL_AppResult leaveGame(App& app) {
         facts.passwordAsked = client.passwordRequired;
         if (facts.failed)
             facts.modeText = modeUisJoinFailure(app.game, app.front, facts.refusal);
+        // A host that went silent before the game: the client says where.
+        if (facts.failed && !facts.modeText && !client.hostGoneText.empty())
+            facts.modeText = client.hostGoneText;
     }
     const std::optional<PackRefusal> packs = packRefusal(app.game);
     const LeaveTexts texts = leaveTexts(facts, app.process.randomText("Rovudude.c:Kicked"),
