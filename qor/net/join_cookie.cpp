@@ -66,11 +66,10 @@ std::uint32_t JoinCookies::makeTicket(const Endpoint& to, std::uint8_t tag, std:
 
 std::optional<std::int32_t> JoinCookies::ticketAge(const Endpoint& from, std::uint8_t tag, std::uint32_t ticket,
                                                    std::int32_t now, std::int32_t maxAgeMs) const {
+    // The age first: most values that aren't tickets fail it without a hash.
     const std::uint32_t sent = ticket & 0xFFFFu;
-    if ((make(from, tag, 0x80000000u | sent) & 0xFFFF0000u) != (ticket & 0xFFFF0000u))
-        return std::nullopt;
     const auto age = static_cast<std::int32_t>((static_cast<std::uint32_t>(now) - sent) & 0xFFFFu);
-    if (age > maxAgeMs)
+    if (age > maxAgeMs || (make(from, tag, 0x80000000u | sent) & 0xFFFF0000u) != (ticket & 0xFFFF0000u))
         return std::nullopt;
     return age;
 }
