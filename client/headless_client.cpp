@@ -224,6 +224,11 @@ void HeadlessClient::step(std::uint32_t t) {
             ctick();
             return;
         }
+        if (state != ClientState::InGame && stallWatch && dataSeen && now - lastDataTime > kMapWaitSilenceMs) {
+            hostGone(now - lastDataTime);
+            ctick();
+            return;
+        }
         if (state == ClientState::InGame && stallWatch && dataSeen) {
             const std::uint32_t since = now - lastDataTime;
             if (since > 2000) {

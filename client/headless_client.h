@@ -57,6 +57,11 @@ public:
     static constexpr std::uint32_t kLobbyWaitMs = 10000;
     static constexpr std::uint32_t kLobbyLimitMs = 60000;
     static constexpr std::uint32_t kLeaveWaitMs = 20000;
+    // Before the game (waiting for the host's map or downloading it) no one
+    // is asked whether to wait on: a host silent this long is gone, and the
+    // join ends saying where it was. The client pings every 2 s, and a host
+    // answers each ping, so this is four unanswered pings.
+    static constexpr std::uint32_t kMapWaitSilenceMs = 8000;
     static constexpr std::uint32_t kTickMs = 33;
 
     const qor::things::ModifierDb* modifiers = nullptr; // the modifier table, for weapon checks
@@ -124,6 +129,9 @@ public:
     std::uint32_t leaveDeadline = 0;
     LeaveReason leaveReason = LeaveReason::None;
     std::uint32_t lastDataTime = 0, stallMarkTime = 0;
+    // Why the join ended when the host went silent before the game; empty
+    // otherwise.
+    std::string hostGoneText;
     bool dataSeen = false, stalled = false, timestampAsked = false;
     bool stallWatch = true;
     std::vector<std::pair<std::uint8_t, std::uint8_t>> destructibleWallCells;
@@ -301,6 +309,8 @@ private:
     void noteDropped(std::uint8_t code, std::size_t restSize, std::size_t consumed, const std::uint8_t* rest,
                      const char* why);
     void failDownload(const std::string& text);
+    // Ends the join of a host silent for `since` ms before the game.
+    void hostGone(std::uint32_t since);
     // The navigation steps of a map load: the map's walls, objects, floor
     // and travel links for the autopilot and bots.
     void buildNavigation(const qor::map::MapFile& map);

@@ -109,6 +109,21 @@ void HeadlessClient::mapSendStart(const std::uint8_t* m, std::size_t n) {
     note(ClientEvent::Log, "downloading " + b.text8(8, 80) + ", " + std::to_string(download.size) + " bytes");
 }
 
+void HeadlessClient::hostGone(std::uint32_t since) {
+    std::string where;
+    if (state == ClientState::AwaitingMap)
+        where = "while waiting for it to name its map";
+    else if (!download.active)
+        where = "while asking it for map " + mapName;
+    else
+        where = "during the download of map " + mapName + ", at " + std::to_string(download.data.size()) + " of " +
+                std::to_string(download.size) + " bytes (" +
+                std::to_string(download.size == 0 ? 0 : download.data.size() * 100 / download.size) + "%)";
+    hostGoneText = "the host is gone: nothing came from it for " + std::to_string(since / 1000) + " s " + where;
+    connection.close();
+    failDownload(hostGoneText);
+}
+
 void HeadlessClient::mapSendPacket(const std::uint8_t* m, std::size_t n) {
     if (!download.active || n <= 6)
         return;

@@ -162,6 +162,82 @@ TEST(MapDownload, PacketsFromAHostOfThisSystemAreAcknowledgedAtOnce) {
     }
 }
 
+// Before the game nobody is asked whether to wait on: a host that sends
+// nothing for 8 s is gone, and the join ends saying where it was; a slow
+// host that still sends is waited for, and so is one in the game (where the
+// stall question is asked) or one whose silence isn't watched (our own).
+TEST(MapDownload, AHostSilentBeforeTheGameIsGone) {
+    const Bytes download = downloadOf(mapFile(0xC0FFEE));
+    const std::vector<Bytes> all = packets(download, 16);
+    ASSERT_GE(all.size(), 4u);
+    const std::string size = std::to_string(download.size());
+    const std::string atThree =
+        std::to_string(16 * 3) + " of " + size + " bytes (" + std::to_string(16 * 3 * 100 / download.size()) + "%)";
+    struct Case {
+        const char* what;
+        bool useMap, started;
+        std::size_t packets;
+        std::uint32_t arrivalEveryMs; // 0: none after the start
+        bool inGame, watch;
+        std::string gone; // empty: still waiting at 60 s
+    };
+    const std::string gone = "the host is gone: nothing came from it for 8 s ";
+    const Case cases[] = {
+        {"no map named", false, false, 0, 0, false, true, gone + "while waiting for it to name its map"},
+        {"map asked for", true, false, 0, 0, false, true, gone + "while asking it for map Harbor.map"},
+        {"three packets in", true, true, 3, 0, false, true,
+         gone + "during the download of map Harbor.map, at " + atThree},
+        {"a slow host", true, true, 3, 7000, false, true, ""},
+        {"in the game", false, false, 0, 0, true, true, ""},
+        {"silence not watched", true, true, 3, 0, false, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const qor::testdata::TempFolder cache;
+        Client f({}, cache.path());
+        f.client.setStallWatch(c.watch);
+        std::uint32_t t = 1000;
+        const auto arrive = [&](const Bytes& payload) {
+            f.client.now = f.client.lastDataTime = t;
+            f.client.dataSeen = c.watch;
+            f.feed(payload);
+        };
+        if (c.inGame)
+            f.client.state = ClientState::InGame;
+        if (c.useMap)
+            arrive(useMap("Harbor.map", 0xC0FFEE));
+        if (c.started)
+            arrive(start(static_cast<std::uint32_t>(download.size())));
+        for (std::size_t i = 0; i < c.packets; ++i)
+            arrive(all[i]);
+        if (!c.useMap && !c.inGame)
+            arrive({0x27, 0, 0}); // something that isn't the map
+        const std::uint32_t lastAt = t;
+        std::uint32_t endedAt = 0;
+        for (; t <= 61000 && endedAt == 0; t += 10) {
+            if (c.arrivalEveryMs != 0 && (t - lastAt) % c.arrivalEveryMs == 0)
+                arrive({0x27, 0, 0});
+            f.client.step(t);
+            if (f.client.state == ClientState::Failed)
+                endedAt = t;
+        }
+        for (ClientEvent& e : f.client.takeEvents())
+            f.events.push_back(std::move(e));
+        if (c.gone.empty()) {
+            EXPECT_EQ(endedAt, 0u);
+            EXPECT_TRUE(f.client.hostGoneText.empty());
+            continue;
+        }
+        EXPECT_EQ(endedAt, lastAt + HeadlessClient::kMapWaitSilenceMs + 10);
+        EXPECT_EQ(f.client.hostGoneText, c.gone);
+        ASSERT_FALSE(f.events.empty());
+        EXPECT_EQ(f.events.back().kind, ClientEvent::Disconnected);
+        EXPECT_EQ(f.events.back().text, c.gone);
+        EXPECT_TRUE(f.client.download.data.empty());
+        EXPECT_EQ(f.client.leaveReason, LeaveReason::None); // a failed join
+    }
+}
+
 TEST(MapDownload, ADownloadWithAnotherCrcWritesNothing) {
     const qor::testdata::TempFolder cache;
     const Bytes download = downloadOf(mapFile(2));

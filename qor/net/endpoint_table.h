@@ -122,6 +122,14 @@ public:
             visit(entry);
     }
 
+    // Entries oldest first until the visit returns true.
+    template <class Visit>
+    void forEachUntil(Visit visit) const {
+        for (const Entry& entry : order_)
+            if (visit(entry))
+                return;
+    }
+
     static std::int32_t age(std::int32_t now, std::int32_t since) {
         return static_cast<std::int32_t>(static_cast<std::uint32_t>(now) - static_cast<std::uint32_t>(since));
     }

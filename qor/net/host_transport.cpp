@@ -238,6 +238,8 @@ void HostTransport::handleTransport(std::uint8_t id, Peer& p, const std::uint8_t
 void HostTransport::tick(std::int32_t now) {
     now_ = now;
     tickJoinPings(now);
+    if (refusalsHeldBack_ != 0)
+        flushRefusalCount(now);
     for (auto& [id, p] : peers_) {
         if (!p.resendTimerStarted) {
             p.resendTimerStarted = true;

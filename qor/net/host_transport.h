@@ -111,17 +111,28 @@ public:
         std::int32_t losses = 0;
         std::array<std::int32_t, 10> samples{};
         std::int32_t sentAt = 0;
+        // What the last ping carried (see sendJoinPing).
+        std::uint32_t value = 0;
+        // A pong of one of its pings came in: the sender is being measured.
+        bool answered = false;
     };
 
     // Limits of the handshake. A measurement needs the echo of a cookie, so
     // only senders that receive what the host sends them start one; each is
     // a small record and a ping every answer (or every 2 s), so the table is
     // large enough that fresh addresses arriving by the hundred a second
-    // can't fill it for their whole life (four lost pings, about 8 s). One
-    // address runs a few at once: its newest takes the place of its oldest,
-    // so a sender opening them from ever new ports displaces only itself.
+    // can't fill it for their whole life (four lost pings, about 8 s). When
+    // it is full, a measurement that never answered one of its pings gives
+    // way before any that did, so a crowd that only echoes the cookie
+    // displaces its own kind, never a client being measured (and one that
+    // gave way before its first answer came goes on when it comes). One
+    // address runs a few at once: its newest takes the place of its oldest
+    // (again an unanswered one first), so a sender opening them from ever
+    // new ports displaces only itself.
     static constexpr std::size_t kMaxJoinPings = 2048;
     static constexpr std::size_t kMaxJoinPingsPerAddress = 4;
+    // A measurement ping unanswered this long is lost.
+    static constexpr std::int32_t kJoinPingWaitMs = 2000;
     static constexpr std::int32_t kJoinGrantMs = 60000; // a JOIN_OK allows one connect this long
     static constexpr std::size_t kMaxPendingPerAddress = 4;
     // Peers of one address, pending or joined; loopback senders are local
@@ -169,6 +180,8 @@ public:
     static constexpr std::uint32_t kAnswersPerAddressPerSecond = 4;
     static constexpr std::uint32_t kAnswerBytesPerSecond = 64 * 1024;
     static constexpr std::size_t kMaxTrackedAddresses = 4096;
+    // Refusal lines logged a minute, in all; the rest are counted.
+    static constexpr std::uint32_t kRefusalLinesPerMinute = 10;
 
     explicit HostTransport(const Config& config);
 
@@ -264,9 +277,13 @@ private:
     void askForEcho(const Endpoint& to, std::uint8_t tag, std::int32_t now);
     void admitOrMeasure(const Endpoint& to, std::uint8_t tag, std::int32_t now);
     void sendJoinPing(JoinPing& ping, std::int32_t now);
+    void makeRoomForJoinPing(std::uint32_t address);
     bool checkContentPacks(const Endpoint& from, bool exactPort, std::int32_t now);
     bool checkLevel(const Endpoint& from, bool exactPort, std::int32_t now);
     void logRefusal(const Endpoint& from, std::int32_t now, const std::string& line);
+    // Logs the count of the refusal lines held back once their minute is
+    // over, and starts a new minute.
+    void flushRefusalCount(std::int32_t now);
     std::u16string passwordText() const;
     std::uint8_t drawKey();
     std::size_t peersFrom(std::uint32_t address) const;
@@ -302,6 +319,8 @@ private:
     std::uint8_t closeAckLow_ = 0;
     std::uint8_t closeAckHigh_ = 0;
     EndpointTable<char> refusalTimes_{kMaxTrackedAddresses, 1};       // by address
+    AnswerWindow refusalLines_;                                       // refusal lines logged this minute
+    std::uint64_t refusalsHeldBack_ = 0;                              // and those held back
     EndpointTable<JoinPing> joinPings_{kMaxJoinPings, kMaxJoinPings}; // the per-address bound is admitOrMeasure's
     // When a pending peer of the address last became a joined one.
     EndpointTable<char> joined_{kMaxTrackedAddresses, 1}; // by address

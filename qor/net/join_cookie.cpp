@@ -58,4 +58,20 @@ bool JoinCookies::check(const Endpoint& from, std::uint8_t tag, std::uint32_t co
     return make(from, tag, window) == cookie;
 }
 
+// Tickets hash a "window" with the top bit set, which no cookie window has.
+std::uint32_t JoinCookies::makeTicket(const Endpoint& to, std::uint8_t tag, std::int32_t now) const {
+    const std::uint32_t sent = static_cast<std::uint32_t>(now) & 0xFFFFu;
+    return (make(to, tag, 0x80000000u | sent) & 0xFFFF0000u) | sent;
+}
+
+std::optional<std::int32_t> JoinCookies::ticketAge(const Endpoint& from, std::uint8_t tag, std::uint32_t ticket,
+                                                   std::int32_t now, std::int32_t maxAgeMs) const {
+    // The age first: most values that aren't tickets fail it without a hash.
+    const std::uint32_t sent = ticket & 0xFFFFu;
+    const auto age = static_cast<std::int32_t>((static_cast<std::uint32_t>(now) - sent) & 0xFFFFu);
+    if (age > maxAgeMs || (make(from, tag, 0x80000000u | sent) & 0xFFFF0000u) != (ticket & 0xFFFF0000u))
+        return std::nullopt;
+    return age;
+}
+
 } // namespace qor::net

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace qor::net {
 
@@ -23,6 +24,15 @@ public:
 
     std::uint32_t make(const Endpoint& to, std::uint8_t tag, std::int32_t now) const;
     bool check(const Endpoint& from, std::uint8_t tag, std::uint32_t cookie, std::int32_t now) const;
+
+    // The value of a measurement's first ping: the time it went (low 16
+    // bits of the millisecond clock) under a keyed hash in the high 16, so
+    // that its echo gives a round trip even when the host no longer keeps
+    // the measurement. The round trip of an echo, or none when the value is
+    // not one of ours or is older than `maxAgeMs`.
+    std::uint32_t makeTicket(const Endpoint& to, std::uint8_t tag, std::int32_t now) const;
+    std::optional<std::int32_t> ticketAge(const Endpoint& from, std::uint8_t tag, std::uint32_t ticket,
+                                          std::int32_t now, std::int32_t maxAgeMs) const;
 
 private:
     std::uint32_t make(const Endpoint& to, std::uint8_t tag, std::uint32_t window) const;

@@ -422,56 +422,106 @@ void HostTransport::admitOrMeasure(const Endpoint& to, std::uint8_t tag, std::in
     }
     if (joinPings_.find(to) != nullptr)
         return; // one measurement an endpoint; the running one answers
-    // The address's oldest measurement makes room for its newest (loopback
-    // senders are local programs and are not counted), then the oldest of
-    // all when the table is full. Either one's sender is told the game is
-    // full rather than left waiting.
-    const auto giveWay = [&](const EndpointTable<JoinPing>::Entry& entry) {
-        const Endpoint endpoint = entry.endpoint;
-        refuse(endpoint, entry.value.tag, 11);
-        joinPings_.erase(endpoint);
-    };
-    if ((to.address >> 24) != 127 && joinPings_.countOfAddress(to.address) >= kMaxJoinPingsPerAddress) {
-        const EndpointTable<JoinPing>::Entry* oldest = nullptr;
-        joinPings_.forEachOfAddress(to.address, [&](const auto& entry) {
-            if (oldest == nullptr || elapsed(oldest->time, entry.time) > 0)
-                oldest = &entry;
-        });
-        giveWay(*oldest);
-    }
-    if (joinPings_.size() >= kMaxJoinPings)
-        giveWay(*joinPings_.oldest());
+    makeRoomForJoinPing(to.address);
     JoinPing ping;
     ping.endpoint = to;
     ping.tag = tag;
     sendJoinPing(joinPings_.put(to, ping, now).value, now);
 }
 
+// The address's oldest measurement makes room for its newest (loopback
+// senders are local programs and are not counted), then one of all when the
+// table is full. Measurements that have answered a ping are kept over those
+// that never did: a client being measured finishes in ten round trips, and a
+// crowd of fresh senders that only echo the cookie would otherwise turn the
+// table over faster than that. So the one that gives way is the oldest that
+// never answered, and only when every one has answered the oldest of all.
+// One that never answered goes without a word: its first ping's value says
+// when it went, so a sender that answers it later still goes on with its
+// measurement. One that had answered is told the game is full.
+void HostTransport::makeRoomForJoinPing(std::uint32_t address) {
+    using Entry = EndpointTable<JoinPing>::Entry;
+    const auto giveWay = [&](const Entry& entry) {
+        const Endpoint endpoint = entry.endpoint;
+        if (entry.value.answered)
+            refuse(endpoint, entry.value.tag, 11);
+        joinPings_.erase(endpoint);
+    };
+    // Whether a gives way before b.
+    const auto before = [](const Entry& a, const Entry& b) {
+        if (a.value.answered != b.value.answered)
+            return !a.value.answered;
+        return elapsed(b.time, a.time) > 0;
+    };
+    if ((address >> 24) != 127 && joinPings_.countOfAddress(address) >= kMaxJoinPingsPerAddress) {
+        const Entry* victim = nullptr;
+        joinPings_.forEachOfAddress(address, [&](const Entry& entry) {
+            if (victim == nullptr || before(entry, *victim))
+                victim = &entry;
+        });
+        giveWay(*victim);
+    }
+    if (joinPings_.size() >= kMaxJoinPings) {
+        // Oldest first: under a crowd the oldest entries are the crowd's, so
+        // the walk ends early.
+        const Entry* victim = nullptr;
+        joinPings_.forEachUntil([&](const Entry& entry) {
+            if (entry.value.answered)
+                return false;
+            victim = &entry;
+            return true;
+        });
+        giveWay(victim != nullptr ? *victim : *joinPings_.oldest());
+    }
+}
+
+// The first ping's value is a ticket (see makeRoomForJoinPing), the others'
+// the time they went.
 void HostTransport::sendJoinPing(JoinPing& ping, std::int32_t now) {
     ping.sentAt = now;
-    const auto t = static_cast<std::uint32_t>(now);
+    ping.value = ping.count == 0 ? cookies_.makeTicket(ping.endpoint, ping.tag, now) : static_cast<std::uint32_t>(now);
+    const std::uint32_t v = ping.value;
     sendJoin(ping.endpoint,
              connectionlessDatagram(ping.tag, 0x10,
-                                    {ping.count, static_cast<std::uint8_t>(t), static_cast<std::uint8_t>(t >> 8),
-                                     static_cast<std::uint8_t>(t >> 16), static_cast<std::uint8_t>(t >> 24)}));
+                                    {ping.count, static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+                                     static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)}));
 }
 
 // A pong counts for a measurement when it echoes that measurement's last
-// ping; otherwise it may be the echo of a cookie.
+// ping; otherwise it may be the echo of a cookie, or of the first ping of a
+// measurement that gave way.
 void HostTransport::handlePong(const Endpoint& from, const std::uint8_t* d, std::int32_t now) {
     const std::uint32_t echoed = loadLe32(d + 4);
     if (auto* entry = joinPings_.find(from)) {
         JoinPing& ping = entry->value;
-        if (ping.count <= 9 && ping.count == d[3] && echoed == static_cast<std::uint32_t>(ping.sentAt)) {
+        if (ping.count <= 9 && ping.count == d[3] && echoed == ping.value) {
             ping.samples[ping.count] = elapsed(now, ping.sentAt);
+            ping.answered = true;
             ++ping.count;
             if (ping.count < 10)
                 sendJoinPing(ping, now);
             return;
         }
     }
-    if (d[3] == 0 && cookies_.check(from, d[1], echoed, now))
+    if (d[3] != 0)
+        return;
+    if (cookies_.check(from, d[1], echoed, now)) {
         admitOrMeasure(from, d[1], now);
+        return;
+    }
+    if ((!minPingOn && !maxPingOn) || joinPings_.find(from) != nullptr)
+        return;
+    const std::optional<std::int32_t> roundTrip = cookies_.ticketAge(from, d[1], echoed, now, kJoinPingWaitMs);
+    if (!roundTrip)
+        return;
+    makeRoomForJoinPing(from.address);
+    JoinPing ping;
+    ping.endpoint = from;
+    ping.tag = d[1];
+    ping.samples[0] = *roundTrip;
+    ping.count = 1;
+    ping.answered = true;
+    sendJoinPing(joinPings_.put(from, ping, now).value, now);
 }
 
 void HostTransport::tickJoinPings(std::int32_t now) {
@@ -481,7 +531,7 @@ void HostTransport::tickJoinPings(std::int32_t now) {
     joinPings_.forEach([&](auto& entry) {
         JoinPing& ping = entry.value;
         if (ping.count <= 9) {
-            if (elapsed(now, ping.sentAt) <= 2000)
+            if (elapsed(now, ping.sentAt) <= kJoinPingWaitMs)
                 return;
             ping.samples[ping.count] = -1;
             ++ping.losses;
@@ -630,6 +680,11 @@ bool HostTransport::checkLevel(const Endpoint& from, bool exactPort, std::int32_
     return false;
 }
 
+// One line an address a minute, and at most kRefusalLinesPerMinute lines a
+// minute in all: forged senders come from any address, and a line each
+// would fill the log, so that a real refusal after them is never seen. The
+// lines held back are counted and the count is logged once the minute is
+// over.
 void HostTransport::logRefusal(const Endpoint& from, std::int32_t now, const std::string& line) {
     if (!refusalLog)
         return;
@@ -637,8 +692,24 @@ void HostTransport::logRefusal(const Endpoint& from, std::int32_t now, const std
     const auto* last = refusalTimes_.find(addressKey(from.address));
     if (last != nullptr && elapsed(now, last->time) <= 60000)
         return;
+    flushRefusalCount(now);
+    if (refusalLines_.count >= kRefusalLinesPerMinute) {
+        ++refusalsHeldBack_;
+        return;
+    }
+    ++refusalLines_.count;
     refusalTimes_.put(addressKey(from.address), {}, now);
     refusalLog(line);
+}
+
+void HostTransport::flushRefusalCount(std::int32_t now) {
+    const std::int32_t age = elapsed(now, refusalLines_.start);
+    if (refusalLines_.count != 0 && age >= 0 && age < 60000)
+        return;
+    if (refusalsHeldBack_ != 0 && refusalLog)
+        refusalLog("... and " + std::to_string(refusalsHeldBack_) + " more refusals");
+    refusalsHeldBack_ = 0;
+    refusalLines_ = {now, 0};
 }
 
 } // namespace qor::net

@@ -28,6 +28,10 @@ struct Crowd {
     std::int32_t everyMs = 1000;
     // Connects after the JOIN_OK and never answers the acceptance.
     bool halfOpen = false;
+    // Fresh addresses: the ports each one asks from, and the size of the
+    // pool of addresses used in turn (0: ever new ones).
+    std::uint16_t portsEach = 1;
+    std::uint32_t pool = 0;
 };
 
 struct CrowdRun {
@@ -36,10 +40,13 @@ struct CrowdRun {
     std::uint16_t nextPort = 1;
     std::uint32_t nextAddress = 0;
 
-    explicit CrowdRun(bool pingLimit) : host(fixedConfig(32)) {
+    // The real clients' link: one way, so the round trip is twice this.
+    std::int32_t linkMs = 25;
+
+    explicit CrowdRun(bool pingLimit, std::uint16_t maxPing = 400) : host(fixedConfig(32)) {
         if (pingLimit) {
             host.maxPingOn = true;
-            host.maxPing = 400;
+            host.maxPing = maxPing;
         }
     }
 
@@ -48,16 +55,23 @@ struct CrowdRun {
     void act(const Crowd& crowd) {
         for (std::uint32_t n = 0; n < crowd.perRound; ++n) {
             Endpoint from{0x0C000001, nextPort++};
-            if (crowd.from == Crowd::From::FreshAddresses)
-                from = {0x0B000000 + nextAddress++, 5000};
-            answersEchoing(host, from, tryJoin(), now, 1);
-            if (crowd.halfOpen)
-                receive(host, {from.address, static_cast<std::uint16_t>(from.port + 1)}, Bytes{0xFF, 0x00, 0x00}, now);
+            if (crowd.from == Crowd::From::FreshAddresses) {
+                const std::uint32_t address = crowd.pool == 0 ? nextAddress : nextAddress % crowd.pool;
+                from = {0x0B000000 + address, 5000};
+                ++nextAddress;
+            }
+            for (std::uint16_t port = 0; port < crowd.portsEach; ++port) {
+                const Endpoint sender{from.address, static_cast<std::uint16_t>(from.port + 2 * port)};
+                answersEchoing(host, sender, tryJoin(), now, 1);
+                if (crowd.halfOpen)
+                    receive(host, {sender.address, static_cast<std::uint16_t>(sender.port + 1)},
+                            Bytes{0xFF, 0x00, 0x00}, now);
+            }
         }
         host.takeOutgoing(); // whatever else the crowd is sent goes unanswered
     }
 
-    // Real clients, each from its own address 25 ms away, join in turn and
+    // Real clients, each from its own address `linkMs` away, join in turn and
     // leave again once in. The number that got in.
     int realJoins(const Crowd& crowd, int clients) {
         int joined = 0;
@@ -109,10 +123,10 @@ struct CrowdRun {
                 else if (started && client.state == S::Joining && now - start >= 10000)
                     break; // the client's wait for the lobby
                 for (OutgoingDatagram& d : client.takeOutgoing())
-                    link.push_back({now + 25, true, d.socket == 1 ? join : game, std::move(d.bytes)});
+                    link.push_back({now + linkMs, true, d.socket == 1 ? join : game, std::move(d.bytes)});
                 for (HostTransport::Outgoing& o : host.takeOutgoing())
                     if (o.endpoint == join || o.endpoint == game)
-                        link.push_back({now + 25, false, o.endpoint, std::move(o.bytes)});
+                        link.push_back({now + linkMs, false, o.endpoint, std::move(o.bytes)});
                 for (const HostTransport::Event& e : host.takeEvents()) {
                     if (e.kind == Kind::Messages && !e.bytes.empty() && e.bytes[0] == 0x20 &&
                         host.peerEndpoint(e.peer) == game) {
@@ -160,6 +174,37 @@ TEST(JoinCrowd, RealClientsJoinBesideACrowd) {
                 run.act(c.crowd);
         const int joined = run.realJoins(c.crowd, 20);
         EXPECT_GE(joined, c.joined);
+    }
+}
+
+// A crowd of fresh addresses, each asking from four ports and echoing only
+// the cookie, opens measurements faster than a real client's measurement
+// (ten round trips) takes: they must give way to each other, not to a
+// client whose pings are being answered.
+TEST(JoinCrowd, MeasuredClientsOutlastACrowdOfFreshSenders) {
+    using F = Crowd::From;
+    struct Case {
+        const char* what;
+        Crowd crowd;
+        std::int32_t linkMs;
+    };
+    const Case cases[] = {
+        {"1,024 a second, 200 ms round trip", {F::FreshAddresses, 128, 500, false, 4}, 100},
+        {"1,024 a second, 50 ms round trip", {F::FreshAddresses, 128, 500, false, 4}, 25},
+        {"4,096 a second, 200 ms round trip", {F::FreshAddresses, 512, 500, false, 4}, 100},
+        {"4,096 a second, 50 ms round trip", {F::FreshAddresses, 512, 500, false, 4}, 25},
+        {"1,024 a second from a pool of 1,024 addresses, 200 ms", {F::FreshAddresses, 128, 500, false, 4, 1024}, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CrowdRun run(true, 1000);
+        run.linkMs = c.linkMs;
+        for (; run.now < 3000; run.now += 10)
+            if (run.now % c.crowd.everyMs == 0)
+                run.act(c.crowd);
+        // The crowd keeps the table full of its own.
+        EXPECT_EQ(run.host.joinPings().size(), HostTransport::kMaxJoinPings);
+        EXPECT_GE(run.realJoins(c.crowd, 20), 19);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <set>
 
 namespace qor::net {
@@ -330,9 +331,11 @@ TEST(JoinHandshake, OneMeasurementAnEndpointAndNoneUnmeasured) {
     EXPECT_EQ(host.joinPings().size(), 1u);
 
     // One address runs a few at once: each new port's takes the place of its
-    // oldest, whose sender is told the game is full; nobody gets a JOIN_OK
-    // unmeasured.
+    // oldest. That one never answered a ping, so it goes without a word: the
+    // echo of its first ping, should it come, takes it on. Nobody gets a
+    // JOIN_OK unmeasured.
     const std::uint32_t one = 0x0C000001;
+    std::map<std::uint16_t, Bytes> firstPings;
     for (std::uint16_t port = 1; port <= 6; ++port) {
         SCOPED_TRACE(port);
         const Endpoint from{one, port};
@@ -342,19 +345,34 @@ TEST(JoinHandshake, OneMeasurementAnEndpointAndNoneUnmeasured) {
         ASSERT_EQ(cookie.size(), 1u);
         receive(host, from, pongFor(cookie[0]), 2);
         std::vector<HostTransport::Outgoing> out = host.takeOutgoing();
-        const bool displaces = port > HostTransport::kMaxJoinPingsPerAddress;
-        ASSERT_EQ(out.size(), displaces ? 2u : 1u);
-        if (displaces) {
-            EXPECT_EQ(out[0].endpoint, (Endpoint{one, static_cast<std::uint16_t>(port - 4)}));
-            EXPECT_EQ(out[0].bytes, refusal(static_cast<std::uint8_t>(tag - 4), 11));
-        }
+        ASSERT_EQ(out.size(), 1u);
         EXPECT_EQ(out.back().endpoint, from);
         EXPECT_EQ(out.back().bytes[2], 0x10); // its first measured ping
         EXPECT_EQ(out.back().bytes[1], tag);
+        firstPings[port] = out.back().bytes;
     }
     EXPECT_EQ(host.joinPings().size(), 1 + HostTransport::kMaxJoinPingsPerAddress);
     EXPECT_EQ(host.joinPings().find({one, 6})->value.tag, 6);
     EXPECT_EQ(host.joinPings().find({one, 2}), nullptr);
+    // Port 2 answers after all: measured on from its second ping, in the
+    // place of its address's oldest that never answered (port 3).
+    receive(host, {one, 2}, pongFor(firstPings[2]), 40);
+    const std::vector<Bytes> second = sentTo(host, {one, 2});
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(second[0][2], 0x10);
+    EXPECT_EQ(second[0][3], 1);
+    EXPECT_EQ(host.joinPings().find({one, 2})->value.samples[0], 38);
+    EXPECT_EQ(host.joinPings().find({one, 3}), nullptr);
+    // A first ping's echo with its hash changed, from another port, or after
+    // the wait for a ping is over takes nothing on.
+    Bytes altered = pongFor(firstPings[3]);
+    altered[7] ^= 0x01;
+    receive(host, {one, 3}, altered, 50);
+    receive(host, {one, 9}, pongFor(firstPings[3]), 50);
+    receive(host, {one, 3}, pongFor(firstPings[3]), 2 + HostTransport::kJoinPingWaitMs + 1);
+    EXPECT_TRUE(host.takeOutgoing().empty());
+    EXPECT_EQ(host.joinPings().find({one, 3}), nullptr);
+    EXPECT_EQ(host.joinPings().find({one, 9}), nullptr);
 
     // Local programs (loopback) are not held to the per-address bound.
     for (std::uint16_t port = 1; port <= 8; ++port)
@@ -380,6 +398,58 @@ TEST(JoinHandshake, OneMeasurementAnEndpointAndNoneUnmeasured) {
     for (std::uint32_t a = 1; a < 100; ++a)
         receive(forged, {a, 1}, tryJoin(), 2);
     EXPECT_TRUE(forged.joinPings().empty());
+}
+
+// A measurement whose pings are being answered is a client on its way in:
+// when the table (or an address's share of it) is full, one that never
+// answered gives way first, the oldest of those; only when every one has
+// answered does the oldest of all.
+TEST(JoinHandshake, AnAnsweredMeasurementOutlastsUnansweredOnes) {
+    HostTransport host(fixedConfig());
+    host.maxPingOn = true;
+    host.maxPing = 1000;
+    // The echo of the cookie and of the first measured ping.
+    const auto answering = [&](const Endpoint& from, std::int32_t now) {
+        answersEchoing(host, from, tryJoin(), now, 2);
+    };
+    const auto echoingCookie = [&](const Endpoint& from, std::int32_t now) {
+        answersEchoing(host, from, tryJoin(), now, 1);
+    };
+    answering(kClientA, 0);
+    ASSERT_TRUE(host.joinPings().find(kClientA)->value.answered);
+    for (std::uint32_t a = 1; a <= HostTransport::kMaxJoinPings; ++a)
+        echoingCookie({0x0B000000 + a, 1}, 10 + static_cast<std::int32_t>(a / 256));
+    EXPECT_EQ(host.joinPings().size(), HostTransport::kMaxJoinPings);
+    EXPECT_NE(host.joinPings().find(kClientA), nullptr);
+    EXPECT_EQ(host.joinPings().find({0x0B000001, 1}), nullptr); // the oldest that never answered
+    EXPECT_NE(host.joinPings().find({0x0B000002, 1}), nullptr);
+    // Fresh senders by the thousand turn over among themselves.
+    for (std::uint32_t a = 1; a <= 4 * HostTransport::kMaxJoinPings; ++a)
+        echoingCookie({0x0C000000 + a, 1}, 100 + static_cast<std::int32_t>(a / 256));
+    EXPECT_NE(host.joinPings().find(kClientA), nullptr);
+
+    // One address's share: its oldest unanswered port gives way, not the
+    // answered one that is older still.
+    HostTransport shared(fixedConfig());
+    shared.maxPingOn = true;
+    const std::uint32_t one = 0x0D000001;
+    answersEchoing(shared, {one, 1}, tryJoin(), 0, 2);
+    for (std::uint16_t port = 2; port <= 6; ++port)
+        answersEchoing(shared, {one, port}, tryJoin(), port, 1);
+    EXPECT_EQ(shared.joinPings().size(), HostTransport::kMaxJoinPingsPerAddress);
+    EXPECT_NE(shared.joinPings().find({one, 1}), nullptr);
+    EXPECT_EQ(shared.joinPings().find({one, 2}), nullptr);
+    EXPECT_EQ(shared.joinPings().find({one, 3}), nullptr);
+    EXPECT_NE(shared.joinPings().find({one, 6}), nullptr);
+
+    // Every one answered: the oldest of all gives way.
+    HostTransport answered(fixedConfig());
+    answered.maxPingOn = true;
+    for (std::uint32_t a = 1; a <= HostTransport::kMaxJoinPings + 1; ++a)
+        answersEchoing(answered, {0x0E000000 + a, 1}, tryJoin(), static_cast<std::int32_t>(a / 256), 2);
+    EXPECT_EQ(answered.joinPings().size(), HostTransport::kMaxJoinPings);
+    EXPECT_EQ(answered.joinPings().find({0x0E000001, 1}), nullptr);
+    EXPECT_NE(answered.joinPings().find({0x0E000002, 1}), nullptr);
 }
 
 // A client repeats its join request, and the echo of the cookie, while no
@@ -471,6 +541,45 @@ TEST(JoinHandshake, AClassRefusalIsLogged) {
     EXPECT_EQ(lines.size(), 1u);
     // A warrior joins.
     EXPECT_EQ(answersEchoing(host, kClientB, tryJoin(3, u"Bob", "bob", 0), 2000), std::vector<Bytes>{joinOk(3)});
+}
+
+// Forged join requests come from any address: refusal lines are bounded a
+// minute in all, the rest counted and the count logged when the minute is
+// over, so that a real refusal after a flood is logged again.
+TEST(JoinHandshake, RefusalLinesAreBoundedWithACountOfTheRest) {
+    HostTransport host(fixedConfig());
+    std::vector<std::string> lines;
+    host.refusalLog = [&](const std::string& line) { lines.push_back(line); };
+    host.classMask = 0x06;
+    const Bytes wizard = tryJoin(2, u"Ann", "ann", 1);
+    constexpr std::uint32_t kForged = 100000;
+    for (std::uint32_t a = 0; a < kForged; ++a) {
+        const auto now = static_cast<std::int32_t>(a / 10); // 10,000 a second
+        receive(host, {0x0B000000 + a, 5000}, wizard, now);
+        if (a % 100 == 0)
+            host.tick(now);
+    }
+    host.takeOutgoing();
+    EXPECT_EQ(lines.size(), HostTransport::kRefusalLinesPerMinute);
+    host.tick(30000);
+    EXPECT_EQ(lines.size(), HostTransport::kRefusalLinesPerMinute); // the minute is not over
+    host.tick(60000);
+    ASSERT_EQ(lines.size(), HostTransport::kRefusalLinesPerMinute + 1);
+    EXPECT_EQ(lines.back(),
+              "... and " + std::to_string(kForged - HostTransport::kRefusalLinesPerMinute) + " more refusals");
+    host.tick(130000);
+    EXPECT_EQ(lines.size(), HostTransport::kRefusalLinesPerMinute + 1); // said once
+
+    // A real client's refusal after the flood.
+    receive(host, kClientA, wizard, 131000);
+    ASSERT_EQ(lines.size(), HostTransport::kRefusalLinesPerMinute + 2);
+    EXPECT_EQ(lines.back(), "10.0.0.1:40000 refused: Ann plays a Wizard, and this game takes Warrior characters only");
+    // A few refusals a minute are all logged, with no count.
+    for (std::uint32_t a = 1; a < HostTransport::kRefusalLinesPerMinute; ++a)
+        receive(host, {0x0C000000 + a, 5000}, wizard, 131000 + static_cast<std::int32_t>(a));
+    host.tick(200000);
+    EXPECT_EQ(lines.size(), 2 * HostTransport::kRefusalLinesPerMinute + 1);
+    EXPECT_EQ(lines.back().find("more refusals"), std::string::npos);
 }
 
 } // namespace

@@ -338,6 +338,7 @@ SDL_AppResult frame(App& app) {
         return app.process.saveScreenshot() ? SDL_APP_SUCCESS : SDL_APP_FAILURE;
     }
     app.process.finishFrame();
+    restWhileFetchingMap(app.game);
     ++app.process.framesRun;
     if (app.process.frameLimit >= 0 && app.process.framesRun >= app.process.frameLimit)
         return SDL_APP_SUCCESS;

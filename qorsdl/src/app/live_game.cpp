@@ -324,6 +324,9 @@ SDL_AppResult leaveGame(App& app) {
             if (row)
                 facts.takenClasses = static_cast<std::uint8_t>(~row->statusLow & 7u);
         }
+        // A host that went silent before the game: the client says where.
+        if (facts.failed && !facts.modeText && !client.hostGoneText.empty())
+            facts.modeText = client.hostGoneText;
     }
     const std::optional<PackRefusal> packs = packRefusal(app.game);
     const LeaveTexts texts = leaveTexts(facts, app.process.randomText("Rovudude.c:Kicked"),

@@ -63,7 +63,8 @@ struct LeaveFacts {
     bool hosted = false;
     std::uint8_t refusal = 0; // 6: the password was wrong
     bool passwordAsked = false;
-    // A mode screen's explanation of the failed join; none: the usual words.
+    // A mode screen's explanation of the failed join (or the client's, of a
+    // host that went silent before the game); none: the usual words.
     std::optional<std::string> modeText;
     // The classes the game takes (1 Warrior, 2 Wizard, 4 Conjurer), when the
     // game list's row of it is known.

@@ -83,6 +83,7 @@ struct LiveGame {
     NetstatOverlay netstat;
     std::unique_ptr<DisconWindow> discon;
     std::unique_ptr<MapDownload> mapDownload; // while the client downloads the host's map
+    std::uint64_t mapFrameAt = 0;             // SDL_GetTicksNS at the last such frame's end; 0: none
     // The map-picture worker and the map vote window that shows its pictures
     // (with the font); made with the game's windows.
     std::unique_ptr<MapThumbnails> mapThumbnails;

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -50,9 +51,9 @@ void drawDiscon(LiveGame& game, int width, int height) {
     if (!game.process.renderer)
         return;
     // A host of another process can stall; the one in this process
-    // stands still only with the program.
-    if (!game.localHost)
-        game.session->client.setStallWatch(true);
+    // stands still only with the program, so its silence is not watched
+    // (it would end the joins of a host that is busy loading a map).
+    game.session->client.setStallWatch(!game.localHost);
     const auto& client = game.session->client;
     game.discon->update(client.stalled, client.timestampAsked, SDL_GetTicks());
     game.discon->setNotice(disconnectText(game));
@@ -72,6 +73,32 @@ void drawMapDownload(LiveGame& game, int width, int height) {
         return;
     const auto& d = game.session->client.download;
     game.mapDownload->draw(game.process.renderer, width, height, downloadPercent(d.data.size(), d.size));
+}
+
+void restWhileFetchingMap(LiveGame& game) {
+    using S = qor::client::ClientState;
+    constexpr std::uint64_t kFrameNs = 1000000000 / 60;
+    const auto fetching = [&game] {
+        return game.session &&
+               (game.session->client.state == S::AwaitingMap || game.session->client.state == S::Downloading);
+    };
+    if (!fetching()) {
+        game.mapFrameAt = 0;
+        return;
+    }
+    const std::uint64_t last = std::exchange(game.mapFrameAt, SDL_GetTicksNS());
+    if (last == 0)
+        return;
+    const std::uint64_t until = last + kFrameNs;
+    for (std::uint64_t now = SDL_GetTicksNS(); now < until && fetching(); now = SDL_GetTicksNS()) {
+        SDL_PumpEvents();
+        if (SDL_HasEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST))
+            break;
+        const auto restMs = static_cast<int>(std::min<std::uint64_t>((until - now) / 1000000 + 1, 4));
+        game.session->waitForDatagram(restMs);
+        game.session->pump();
+    }
+    game.mapFrameAt = SDL_GetTicksNS();
 }
 
 bool disconNoticeShown(const LiveGame& game) {

@@ -20,6 +20,12 @@ void makeMapDownload(LiveGame& game, const gui::Resources& resources);
 void drawDiscon(LiveGame& game, int width, int height);
 // The map download's window while the client downloads the host's map.
 void drawMapDownload(LiveGame& game, int width, int height);
+// After a frame drawn while the client waits for the host's map or downloads
+// it: the rest of a 60th of a second is spent waiting on the host's
+// datagrams (each taken as it comes, so that a download the host paces by
+// its acknowledgements goes as fast) until input comes, instead of drawing
+// the same window again as fast as the renderer goes.
+void restWhileFetchingMap(LiveGame& game);
 // The question (and the map download's window) take the input while they show.
 bool disconEvent(LiveGame& game, const SDL_Event& e);
 // Whether the leaving notice is up (it then stands for the plain text).

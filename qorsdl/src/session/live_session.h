@@ -57,6 +57,9 @@ public:
     LiveSession& operator=(const LiveSession&) = delete;
 
     void pump();
+    // Sleeps until a datagram is there to take from the game socket, or
+    // `timeoutMs` passed; true when one is there.
+    bool waitForDatagram(int timeoutMs) const { return gameSocket_.waitReadable(timeoutMs); }
     void beginLeave();
     bool finished() const;
     std::optional<std::filesystem::path> mapPath() const;
