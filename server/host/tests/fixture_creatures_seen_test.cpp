@@ -3,7 +3,7 @@
 // Bear and Wolf are made as monsters and are among the objects a joined
 // player's client is sent, as an Ogre placed beside them is.
 
-#include "server/host/tests/host_fixture.h"
+#include "server/host/tests/fixture_folder_host.h"
 
 #include "testdata/fixture_game.h"
 #include "testdata/test_key_table.h"
@@ -17,22 +17,11 @@
 namespace qor::server::test {
 namespace {
 
-class FixtureCreaturesTest : public HostTest {
+class FixtureCreaturesTest : public FixtureFolderHostTest {
 protected:
-    std::optional<qor::things::MonsterDb> monsters;
-    std::optional<qor::things::GameData> folderRules;
 
     void SetUp() override {
-        things = qor::testdata::fixtureThingDb();
-        qor::testdata::writeFixtureGame(folder / "game");
-        const std::string table = qor::testdata::fixtureMonsterTable();
-        monsters.emplace(table.data(), table.size(), true);
-        GameHost::Options o = baseOptions();
-        o.monsters = &*monsters;
-        qor::testdata::installTestKeyTable();
-        folderRules.emplace(qor::things::loadGameData(folder / "game" / "gamedata.bin"));
-        o.gameData = &*folderRules;
-        host = std::make_unique<GameHost>(things, folder / "game" / "maps" / "CoopA" / "CoopA.map", o);
+        hostFolderMap("CoopA");
     }
     ServerObject* creature(std::string_view type) {
         for (auto& [id, o] : host->world().objects)

@@ -4,7 +4,7 @@
 // multiplier) freezes in the dodge it makes whenever it is held up, and so
 // never reaches anyone.
 
-#include "server/host/tests/host_fixture.h"
+#include "server/host/tests/fixture_folder_host.h"
 
 #include "server/world/handler_atom.h"
 #include "server/world/seams/spell_seams.h"
@@ -21,23 +21,11 @@
 namespace qor::server::test {
 namespace {
 
-class FixtureSoloFightTest : public HostTest {
+class FixtureSoloFightTest : public FixtureFolderHostTest {
 protected:
-    std::optional<qor::things::MonsterDb> monsters;
-    std::optional<qor::things::GameData> folderRules;
 
     void SetUp() override {
-        things = qor::testdata::fixtureThingDb();
-        qor::testdata::writeFixtureGame(folder / "game");
-        const std::string table = qor::testdata::fixtureMonsterTable();
-        monsters.emplace(table.data(), table.size(), true);
-        GameHost::Options o = baseOptions();
-        o.monsters = &*monsters;
-        // The folder's own rules, as the program reads them.
-        qor::testdata::installTestKeyTable();
-        folderRules.emplace(qor::things::loadGameData(folder / "game" / "gamedata.bin"));
-        o.gameData = &*folderRules;
-        host = std::make_unique<GameHost>(things, folder / "game" / "maps" / "War01a" / "War01a.map", o);
+        hostFolderMap("War01a");
     }
     ServerObject* addWarrior() {
         const Bytes accept = qor::net::encodeToBytes(acceptFor(u"Hal"));

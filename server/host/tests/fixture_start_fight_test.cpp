@@ -5,44 +5,25 @@
 // kit's sword was no class's to wield and was taken away again, and the
 // warrior's fists did not reach a creature his sword would.
 
-#include "server/host/tests/host_fixture.h"
+#include "server/host/tests/fixture_folder_host.h"
 
 #include "server/world/handler_atom.h"
-#include "testdata/fixture_game.h"
-#include "testdata/test_key_table.h"
 
 #include "qor/net/player_input.h"
-#include "qor/tables/game_data.h"
-#include "qor/tables/modifier_db.h"
-#include "qor/tables/monster_db.h"
 
 #include <cmath>
 #include <numbers>
-#include <optional>
-#include <string>
 
 namespace qor::server::test {
 namespace {
 
-class FixtureStartFightTest : public HostTest {
+class FixtureStartFightTest : public FixtureFolderHostTest {
 protected:
-    std::optional<qor::things::MonsterDb> monsters;
-    std::optional<qor::things::GameData> folderRules;
-    std::optional<qor::things::ModifierDb> folderModifiers;
-
     void SetUp() override {
+        // An open floor with the start where a new map puts it, as the
+        // program hosts it: the folder's modifier table included.
         things = qor::testdata::fixtureThingDb();
-        qor::testdata::writeFixtureGame(folder / "game");
-        const std::string table = qor::testdata::fixtureMonsterTable();
-        monsters.emplace(table.data(), table.size(), true);
-        qor::testdata::installTestKeyTable();
-        folderRules.emplace(qor::things::loadGameData(folder / "game" / "gamedata.bin"));
-        folderModifiers.emplace(qor::things::loadModifierDb(folder / "game" / "modifier.bin"));
-        GameHost::Options o = baseOptions();
-        o.monsters = &*monsters;
-        o.gameData = &*folderRules;
-        o.modifiers = &*folderModifiers;
-        host = std::make_unique<GameHost>(things, writeMap(hostMap()), o);
+        hostFolderMap(writeMap(hostMap()), true);
     }
     // One frame of a held attack button with the pointer on `target`.
     static void swingAt(TestClient& client, const ServerObject& self, const ServerObject& target) {

@@ -3,7 +3,7 @@
 // client asks (MSG_TRY_ABILITY): each starts, does what it does to the
 // warrior or to the wolf before him, sounds, and ends by itself.
 
-#include "server/host/tests/host_fixture.h"
+#include "server/host/tests/fixture_folder_host.h"
 
 #include "server/world/handler_atom.h"
 #include "server/world/world_sounds.h"
@@ -24,23 +24,12 @@ namespace {
 constexpr std::uint8_t kTryAbility = 0x7A, kActiveAbilities = 0xCF, kAbilityState = 0xCE;
 constexpr std::uint32_t kSneak = 31, kHeld = 5;
 
-class FixtureWarriorAbilitiesTest : public HostTest {
+class FixtureWarriorAbilitiesTest : public FixtureFolderHostTest {
 protected:
-    std::optional<qor::things::MonsterDb> monsters;
-    std::optional<qor::things::GameData> folderRules;
     TestClient* hal = nullptr;
 
     void SetUp() override {
-        things = qor::testdata::fixtureThingDb();
-        qor::testdata::writeFixtureGame(folder / "game");
-        const std::string table = qor::testdata::fixtureMonsterTable();
-        monsters.emplace(table.data(), table.size(), true);
-        GameHost::Options o = baseOptions();
-        o.monsters = &*monsters;
-        qor::testdata::installTestKeyTable();
-        folderRules.emplace(qor::things::loadGameData(folder / "game" / "gamedata.bin"));
-        o.gameData = &*folderRules;
-        host = std::make_unique<GameHost>(things, folder / "game" / "maps" / "War01a" / "War01a.map", o);
+        hostFolderMap("War01a");
         hal = &join(u"Hal", 0);
         arrive(*hal);
         // A solo map starts with a second's pause.

@@ -1,0 +1,51 @@
+#pragma once
+
+// A game host on one map of the fixture game folder, with the folder's own
+// thing database, monster table, rules and modifier table as the program
+// loads them.
+
+#include "server/host/tests/host_fixture.h"
+
+#include "testdata/fixture_game.h"
+#include "testdata/test_key_table.h"
+
+#include "qor/tables/game_data.h"
+#include "qor/tables/modifier_db.h"
+#include "qor/tables/monster_db.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace qor::server::test {
+
+class FixtureFolderHostTest : public HostTest {
+protected:
+    std::optional<qor::things::MonsterDb> monsters;
+    std::optional<qor::things::GameData> folderRules;
+    std::optional<qor::things::ModifierDb> folderModifiers;
+
+    // Writes the folder and hosts `map`: a map of the folder by name, or a
+    // map file elsewhere by its path; with the folder's modifier table when
+    // asked (what may be wielded and worn, and the weapons' blows).
+    void hostFolderMap(const std::filesystem::path& map, bool withModifiers = false) {
+        things = qor::testdata::fixtureThingDb();
+        qor::testdata::writeFixtureGame(folder / "game");
+        const std::string table = qor::testdata::fixtureMonsterTable();
+        monsters.emplace(table.data(), table.size(), true);
+        qor::testdata::installTestKeyTable();
+        folderRules.emplace(qor::things::loadGameData(folder / "game" / "gamedata.bin"));
+        GameHost::Options o = baseOptions();
+        o.monsters = &*monsters;
+        o.gameData = &*folderRules;
+        if (withModifiers) {
+            folderModifiers.emplace(qor::things::loadModifierDb(folder / "game" / "modifier.bin"));
+            o.modifiers = &*folderModifiers;
+        }
+        const std::filesystem::path file =
+            map.has_parent_path() ? map : folder / "game" / "maps" / map / (map.string() + ".map");
+        host = std::make_unique<GameHost>(things, file, o);
+    }
+};
+
+} // namespace qor::server::test
