@@ -169,9 +169,9 @@ qor::things::DrawRecord playerFightDraw(std::int32_t firstImage) {
     // A warrior's abilities, which run as long as their animations do: the
     // charge, arm out, for two seconds (ten frames of six game frames); the
     // cry, a second; the harpoon's throw and pull, two thirds of a second.
-    put(45, playerState("Loop", 5, strikeSequence(first, {2, 2, 2, 2, 2, 2, 2, 2, 2, 2})));   // BERSERKER_CHARGE
-    put(46, playerState("OneShot", 4, strikeSequence(first, {0, 1, 2, 2, 1, 0})));            // WARCRY
-    put(54, playerState("OneShot", 2, strikeSequence(first, {0, 1, 2, 2, 2, 2, 1, 0})));      // HARPOONTHROW
+    put(45, playerState("Loop", 5, strikeSequence(first, {2, 2, 2, 2, 2, 2, 2, 2, 2, 2}))); // BERSERKER_CHARGE
+    put(46, playerState("OneShot", 4, strikeSequence(first, {0, 1, 2, 2, 1, 0})));          // WARCRY
+    put(54, playerState("OneShot", 2, strikeSequence(first, {0, 1, 2, 2, 2, 2, 1, 0})));    // HARPOONTHROW
     return encodeDrawRecord("PlayerDraw", data);
 }
 

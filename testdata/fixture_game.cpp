@@ -1579,17 +1579,16 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
         written.push_back(folder / "video_hd_bc7.qxp");
     }
 
-    const SoundBagFiles sounds =
-        soundBagOf({{"barrel", 22050, squareWave(4410, 100, 8000)},
-                    {"torch", 22050, squareWave(22050, 40, 2000)},
-                    // The warrior's abilities: a low rush, a high cry, a
-                    // twang, a soft tick, a faint hum; and the end of one.
-                    {"charge", 22050, squareWave(11025, 160, 6000)},
-                    {"warcry", 22050, squareWave(16538, 30, 7000)},
-                    {"harpoon", 22050, squareWave(4410, 60, 6000)},
-                    {"sneak", 22050, squareWave(2205, 20, 1500)},
-                    {"wolfeye", 22050, squareWave(11025, 90, 2500)},
-                    {"abilityoff", 22050, squareWave(2205, 120, 4000)}});
+    const SoundBagFiles sounds = soundBagOf({{"barrel", 22050, squareWave(4410, 100, 8000)},
+                                             {"torch", 22050, squareWave(22050, 40, 2000)},
+                                             // The warrior's abilities: a low rush, a high cry, a
+                                             // twang, a soft tick, a faint hum; and the end of one.
+                                             {"charge", 22050, squareWave(11025, 160, 6000)},
+                                             {"warcry", 22050, squareWave(16538, 30, 7000)},
+                                             {"harpoon", 22050, squareWave(4410, 60, 6000)},
+                                             {"sneak", 22050, squareWave(2205, 20, 1500)},
+                                             {"wolfeye", 22050, squareWave(11025, 90, 2500)},
+                                             {"abilityoff", 22050, squareWave(2205, 120, 4000)}});
     put(written, folder / "Audio.bag", sounds.bag);
     put(written, folder / "Audio.idx", sounds.index);
 

@@ -161,9 +161,8 @@ bool isCommandFile(std::string_view text) {
 TextCheck checkCommandFile(std::string_view text, const GameFiles& files, const std::filesystem::path& file) {
     TextCheck check;
     // The name execrul knows this file by, when it is one execrul runs.
-    const std::string self = !file.empty() && sameFolder(file.parent_path(), files.dirs.gameDir)
-                                 ? file.filename().string()
-                                 : std::string();
+    const std::string self =
+        !file.empty() && sameFolder(file.parent_path(), files.dirs.gameDir) ? file.filename().string() : std::string();
     std::size_t commands = 0;
     std::size_t number = 0;
     for (std::string_view line : linesOf(text)) {

@@ -166,8 +166,8 @@ TEST(FixtureGame, TheFirstMapsPickupsLieWithinReachOfTheStart) {
         std::vector<std::pair<std::string, qor::map::ObjectXfer>> objects;
         for (const auto& r : map.objectData().records)
             objects.emplace_back(names.at(r.typeId), qor::map::ObjectXfer(r.data));
-        const auto start = std::find_if(objects.begin(), objects.end(),
-                                        [](const auto& o) { return o.first == "PlayerStart"; });
+        const auto start =
+            std::find_if(objects.begin(), objects.end(), [](const auto& o) { return o.first == "PlayerStart"; });
         ASSERT_NE(start, objects.end());
         // What a chest holds lies where the chest stands, until it drops it.
         const auto inChest = [&](const qor::map::ObjectXfer& o) {
@@ -219,11 +219,11 @@ TEST(FixtureGame, TheWarriorsAbilitiesHaveTheirNumbersSoundsAndHarpoon) {
     const auto things = qor::things::loadThingDb(game.path() / "thing.bin", qor::StockKeys(testKeyTable()));
     installTestKeyTable();
     const qor::things::GameData rules = qor::things::loadGameData(game.path() / "gamedata.bin");
-    for (const char* name : {"BerserkerChargeDelay", "WarcryDelay", "HarpoonDelay", "TreadLightlyDelay",
-                             "EyeOfTheWolfDelay", "BerserkerChargeDuration", "WarCryDuration", "HarpoonDuration",
-                             "TreadLightlyDuration", "EyeOfTheWolfDuration", "BerserkerDamage", "BerserkerStunDuration",
-                             "MaxHarpoonFlightDistance", "MaxHarpoonDistance", "MinHarpoonDistance",
-                             "MaxHarpoonExistence", "HarpoonDamage", "HarpoonForce"})
+    for (const char* name :
+         {"BerserkerChargeDelay", "WarcryDelay", "HarpoonDelay", "TreadLightlyDelay", "EyeOfTheWolfDelay",
+          "BerserkerChargeDuration", "WarCryDuration", "HarpoonDuration", "TreadLightlyDuration",
+          "EyeOfTheWolfDuration", "BerserkerDamage", "BerserkerStunDuration", "MaxHarpoonFlightDistance",
+          "MaxHarpoonDistance", "MinHarpoonDistance", "MaxHarpoonExistence", "HarpoonDamage", "HarpoonForce"})
         EXPECT_GT(rules.numberNoSolo(name, 0), 0.0f) << name;
     EXPECT_LT(rules.numberNoSolo("MinHarpoonDistance", 0), rules.numberNoSolo("MaxHarpoonDistance", 0));
     const qor::audio::AudioBag samples(game.path() / "Audio.bag", game.path() / "Audio.idx", {});

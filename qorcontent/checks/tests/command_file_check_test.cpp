@@ -70,15 +70,15 @@ TEST(CommandFileCheck, LinesTheConsoleWouldRefuseAreNamed) {
         "broadcast the quest begins\r\n" +
         longLine + "\n";
     const TextCheck check = checkRuleSet(text, gameWithQuestA());
-    EXPECT_EQ(check.problems,
-              (Lines{"line 2: load NoSuchMap: it loads no map: maps has no NoSuchMap",
-                     "line 3: load ../QuestA: it loads no map: maps has no ../QuestA",
-                     "line 4: load: load takes one map name: the console answers with its help hint",
-                     "line 7: execrul Arena: it runs nothing: the game folder has no Arena.rul",
-                     "line 8: execrul ../outside.rul: it runs nothing: the game folder has no ../outside.rul",
-                     "line 9: frobnicate 12: the console has no command frobnicate: it answers with its help hint",
-                     "line 11: " + longLine.substr(0, kQuotedLineBytes) +
-                         "...: the console runs its first 255 bytes only"}));
+    EXPECT_EQ(
+        check.problems,
+        (Lines{"line 2: load NoSuchMap: it loads no map: maps has no NoSuchMap",
+               "line 3: load ../QuestA: it loads no map: maps has no ../QuestA",
+               "line 4: load: load takes one map name: the console answers with its help hint",
+               "line 7: execrul Arena: it runs nothing: the game folder has no Arena.rul",
+               "line 8: execrul ../outside.rul: it runs nothing: the game folder has no ../outside.rul",
+               "line 9: frobnicate 12: the console has no command frobnicate: it answers with its help hint",
+               "line 11: " + longLine.substr(0, kQuotedLineBytes) + "...: the console runs its first 255 bytes only"}));
     EXPECT_EQ(check.facts[1], (std::pair<std::string, std::string>{"commands", "10"}));
 }
 
@@ -115,11 +115,12 @@ TEST(CommandFileCheck, AFileThatRunsItselfIsALoop) {
     GameFiles files;
     files.dirs.gameDir = game.path();
     files.maps = {game.path() / "maps" / "QuestA" / "QuestA.map"};
-    files.ruleFiles = {write("OTQuest.rul", "load QuestA\nexecrul OTQuest\n"),
-                       write("Ping.rul", "execrul pong\n"), write("Pong.rul", "execrul Ping.rul\n"),
-                       write("Ends.rul", "load QuestA\n"), write("Calls.rul", "execrul Ends\n")};
-    const std::string loop = ", a loop: the console goes round it until it is 8 files deep, running every line "
-                             "before this one each time";
+    files.ruleFiles = {write("OTQuest.rul", "load QuestA\nexecrul OTQuest\n"), write("Ping.rul", "execrul pong\n"),
+                       write("Pong.rul", "execrul Ping.rul\n"), write("Ends.rul", "load QuestA\n"),
+                       write("Calls.rul", "execrul Ends\n")};
+    const std::string loop =
+        ", a loop: the console goes round it until it is 8 files deep, running every line "
+        "before this one each time";
     const struct {
         const char* file;
         Lines problems;

@@ -169,10 +169,9 @@ void loadStartData(App& app, const LaunchOptions& o) {
                 app.process.audio->setVolumes(*app.process.config);
             // A sound is on unless its switch was turned off or its volume is 0.
             const ProgramSettings& kept = app.process.settings;
-            app.process.audio->applyOptions(
-                {kept.soundEffects && stockSwitch(app.process.config.get(), "FXVolume"),
-                 kept.dialog && stockSwitch(app.process.config.get(), "DialogVolume"),
-                 kept.music && stockSwitch(app.process.config.get(), "MusicVolume")});
+            app.process.audio->applyOptions({kept.soundEffects && stockSwitch(app.process.config.get(), "FXVolume"),
+                                             kept.dialog && stockSwitch(app.process.config.get(), "DialogVolume"),
+                                             kept.music && stockSwitch(app.process.config.get(), "MusicVolume")});
             // A cast's sound cue starts its incantation.
             app.process.audio->cueHandler = [&app](std::uint8_t spell, std::uint32_t tick) {
                 app.game.spellGestures.start(spell, tick);

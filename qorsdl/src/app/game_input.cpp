@@ -482,8 +482,7 @@ bool gamePointerEvent(LiveGame& game, const SDL_Event& e, GameRequests& asked) {
     if (press && game.liveScene.pick.drawn) {
         const std::array<float, 2> at = pressPoint(game.process, e);
         game.liveScene.hover = pickAgain(game.liveScene, at[0], at[1]);
-        choosePointerAt(game, game.session->client.state == qor::client::ClientState::InGame, at,
-                        game.liveScene.hover);
+        choosePointerAt(game, game.session->client.state == qor::client::ClientState::InGame, at, game.liveScene.hover);
     }
     // The held keys follow every release, whoever takes it.
     if (release && key && game.process.bindings)

@@ -131,9 +131,10 @@ void updateListing(LiveGame& game) {
     if (const auto line = game.listingWatch.errorChange(game.listing->status())) {
         logLine(*line);
         if (game.listing->status() == qor::lobby::ListingSession::kUnsupportedText)
-            game.listingNotice = "This lobby server lists no games: players there won't see this one. They can "
-                                 "join it by address: " +
-                                 joinAddressToGive(game.localHost->loopbackOnly(), game.localHost->boundPort()) + ".";
+            game.listingNotice =
+                "This lobby server lists no games: players there won't see this one. They can "
+                "join it by address: " +
+                joinAddressToGive(game.localHost->loopbackOnly(), game.localHost->boundPort()) + ".";
     }
     tellListingNotice(game);
 }

@@ -314,9 +314,8 @@ SDL_AppResult leaveGame(App& app) {
             // joined by address has none, so its host is asked for it.
             std::optional<qor::lobby::FoundGame> asked;
             const qor::lobby::FoundGame* row = nullptr;
-            if (const BrowserScreen* browser = app.front.browser.get(); browser && browser->selected >= 0 &&
-                                                                        static_cast<std::size_t>(browser->selected) <
-                                                                            browser->rows.size())
+            if (const BrowserScreen* browser = app.front.browser.get();
+                browser && browser->selected >= 0 && static_cast<std::size_t>(browser->selected) < browser->rows.size())
                 row = &browser->rows[static_cast<std::size_t>(browser->selected)];
             if (!row && !hosted && facts.refusal == 7 && (asked = askHostRow(facts.game, kHostRowWait)))
                 row = &*asked;

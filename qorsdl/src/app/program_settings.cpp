@@ -123,8 +123,8 @@ std::string formatProgramSettings(const ProgramSettings& s) {
         "Smoothing = {}\nHDImages = {}\nGamma = {}\nMouseAccel = {}\nMouseSpeed = {}\n"
         "MouseSpeed3D = {}\nKillFeed = {}\nDisplay = {}\nVSync = {}\nServerUpdateRate = {}\n"
         "ServerMapVote = {}\nExactMaths = {}\nPendingChanges = {}\nWeatherEffects = {}\n",
-        b(s.frameRate), b(s.bloom), b(s.perPixelLight), b(s.smoothEffects), b(s.hdSpellFx), s.smoothing,
-        b(s.hdImages), s.gamma, b(s.mouseAccel), s.mouseSpeed, s.mouseSpeed3D, b(s.killFeed), s.display, b(s.vsync),
+        b(s.frameRate), b(s.bloom), b(s.perPixelLight), b(s.smoothEffects), b(s.hdSpellFx), s.smoothing, b(s.hdImages),
+        s.gamma, b(s.mouseAccel), s.mouseSpeed, s.mouseSpeed3D, b(s.killFeed), s.display, b(s.vsync),
         s.serverUpdateRate, b(s.serverMapVote), b(s.exactMaths), s.pendingChanges, s.weatherEffects);
     // The settings kept beside the nineteen: a file of defaults holds none.
     const ProgramSettings defaults;

@@ -38,7 +38,8 @@ std::string listingText(const ListingDecision& decision, const std::string& labe
     const std::string portText = "UDP port " + std::to_string(port);
     // A host on the loopback address answers no LAN game list: only this
     // computer reaches it.
-    const std::string local = "only this computer can join it (127.0.0.1, " + portText + "), so LAN game lists won't find it";
+    const std::string local =
+        "only this computer can join it (127.0.0.1, " + portText + "), so LAN game lists won't find it";
     std::string text;
     switch (decision.verdict) {
         case 0:

@@ -19,10 +19,7 @@ namespace {
 
 class FixtureCreaturesTest : public FixtureFolderHostTest {
 protected:
-
-    void SetUp() override {
-        hostFolderMap("CoopA");
-    }
+    void SetUp() override { hostFolderMap("CoopA"); }
     ServerObject* creature(std::string_view type) {
         for (auto& [id, o] : host->world().objects)
             if (atomName(o.typeAtom) == type && !o.deleted && !o.destroyed())

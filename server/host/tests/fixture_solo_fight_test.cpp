@@ -23,10 +23,7 @@ namespace {
 
 class FixtureSoloFightTest : public FixtureFolderHostTest {
 protected:
-
-    void SetUp() override {
-        hostFolderMap("War01a");
-    }
+    void SetUp() override { hostFolderMap("War01a"); }
     ServerObject* addWarrior() {
         const Bytes accept = qor::net::encodeToBytes(acceptFor(u"Hal"));
         host->handleClientMessages(1, accept.data(), accept.size());

@@ -279,7 +279,8 @@ TEST_F(HostingTest, AStandardChatServerIsAskedAndItsRefusalTold) {
         "127.0.0.1:" +
         std::to_string(app.game.localHost->boundPort()) + ".";
     // Nor does the log claim the LAN lists find a host on the loopback address.
-    EXPECT_TRUE(log.hasPrefix("hosting: posting to ZIRV as Ann's_game; only this computer can join it (127.0.0.1, UDP port "))
+    EXPECT_TRUE(
+        log.hasPrefix("hosting: posting to ZIRV as Ann's_game; only this computer can join it (127.0.0.1, UDP port "))
         << ::testing::PrintToString(log.lines);
     ASSERT_TRUE(app.game.session);
     ASSERT_TRUE(frames([&] { return app.game.session->client.state == qor::client::ClientState::InGame; }));

@@ -211,8 +211,8 @@ TEST(LiveGame, LeaveTexts) {
     const char* argv[] = {words[0].c_str(), words[1].c_str(), words[2].c_str()};
     openLogFile(3, argv);
     for (const Case& c : cases) {
-        const LeaveTexts t =
-            leaveTexts({"G", c.failed, c.reason, c.hosted, c.refusal, c.asked, std::nullopt}, "kicked", "timeout");
+        const LeaveTexts t = leaveTexts(
+            {"G", c.failed, c.reason, c.hosted, c.refusal, c.asked, std::nullopt, std::nullopt}, "kicked", "timeout");
         std::string status = c.status;
         if (const auto at = status.find('@'); at != std::string::npos)
             status.replace(at, 1, (folder / "log.txt").string());
@@ -237,8 +237,8 @@ TEST(LiveGame, LeaveTexts) {
         {{0, "", 0x77, true}, "Couldn't join G (see @)"},
     };
     for (const Packs& p : packs) {
-        const LeaveTexts t =
-            leaveTexts({"G", true, R::None, false, 3, false, std::nullopt}, "kicked", "timeout", &p.packs);
+        const LeaveTexts t = leaveTexts({"G", true, R::None, false, 3, false, std::nullopt, std::nullopt}, "kicked",
+                                        "timeout", &p.packs);
         std::string status = p.status;
         if (const auto at = status.find('@'); at != std::string::npos)
             status.replace(at, 1, logFileShown());
@@ -246,10 +246,11 @@ TEST(LiveGame, LeaveTexts) {
     }
     // The password's text comes first.
     const PackRefusal other{0x51, "Knights", 0, false};
-    EXPECT_EQ(leaveTexts({"G", true, R::None, false, 6, false, std::nullopt}, "kicked", "timeout", &other).status,
+    EXPECT_EQ(leaveTexts({"G", true, R::None, false, 6, false, std::nullopt, std::nullopt}, "kicked", "timeout", &other)
+                  .status,
               "Couldn't join G: the password was wrong");
     // A mode screen's explanation follows the game's name.
-    LeaveFacts moded{"G", true, R::None, false, 3, false, std::nullopt};
+    LeaveFacts moded{"G", true, R::None, false, 3, false, std::nullopt, std::nullopt};
     moded.modeText = "the campaign wants a warrior";
     EXPECT_EQ(leaveTexts(moded, "kicked", "timeout").status, "Couldn't join G: the campaign wants a warrior");
     // A class refusal whose game's row is known names the classes it takes.
@@ -257,9 +258,10 @@ TEST(LiveGame, LeaveTexts) {
         std::uint8_t mask;
         const char* takes;
     };
-    for (const Taken& t : {Taken{1, "Warrior characters only"}, Taken{6, "Wizard or Conjurer characters only"},
-                           Taken{7, "Warrior or Wizard or Conjurer characters only"}, Taken{0, "no class's characters"}}) {
-        LeaveFacts refused{"G", true, R::None, false, 7, false, std::nullopt};
+    for (const Taken& t :
+         {Taken{1, "Warrior characters only"}, Taken{6, "Wizard or Conjurer characters only"},
+          Taken{7, "Warrior or Wizard or Conjurer characters only"}, Taken{0, "no class's characters"}}) {
+        LeaveFacts refused{"G", true, R::None, false, 7, false, std::nullopt, std::nullopt};
         refused.takenClasses = t.mask;
         EXPECT_EQ(leaveTexts(refused, "kicked", "timeout").status,
                   std::string("Couldn't join G: it doesn't take characters of your class (it takes ") + t.takes + ")");

@@ -125,7 +125,8 @@ TEST(ListingDecision, TheListingLine) {
     }
     // A host on the loopback address answers no LAN list, whatever its port:
     // the line says who can join it instead.
-    const std::string local = "only this computer can join it (127.0.0.1, UDP port 18591), so LAN game lists won't find it";
+    const std::string local =
+        "only this computer can join it (127.0.0.1, UDP port 18591), so LAN game lists won't find it";
     EXPECT_EQ(listingText({0, "ann", ""}, "hosting", 18591, true), "hosting: posting to ZIRV as ann's_game; " + local);
     EXPECT_EQ(listingText({1, "", "why"}, "hosting", 18591, true), "hosting: not posted to ZIRV: why; " + local);
     EXPECT_EQ(listingText({2, "", ""}, "hosting", 18591, true), "hosting: not listed (a local run, UDP port 18591)");
