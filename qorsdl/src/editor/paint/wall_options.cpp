@@ -52,12 +52,8 @@ void PaintTools::wallOptions() {
         if (i != 0 && i != 4)
             ImGui::SameLine();
         int mode = static_cast<int>(wall.mode);
-        if (ImGui::RadioButton(modes[i].label, &mode, static_cast<int>(modes[i].mode))) {
+        if (ImGui::RadioButton(modes[i].label, &mode, static_cast<int>(modes[i].mode)))
             wall.mode = static_cast<WallMode>(mode);
-            // Place sets the facing chosen below: its buttons unfold.
-            if (wall.mode == WallMode::Place)
-                ImGui::GetStateStorage()->SetInt(ImGui::GetID("Facing"), 1);
-        }
         hoverTooltip(modes[i].hint);
     }
     ImGui::TextDisabled("Right click removes a wall; Alt+click picks (Shift: all its properties).");
@@ -71,6 +67,10 @@ void PaintTools::wallOptions() {
     // Facing, Variation and Placing fold away (closed at first: drawing
     // takes the facing from the neighbours and a range from the material),
     // so a short Tool Options still shows the wall's kind without scrolling.
+    // Place sets the facing chosen there: its buttons unfold.
+    if (wall.mode == WallMode::Place && wallOptionsMode_ != WallMode::Place)
+        ImGui::SetNextItemOpen(true);
+    wallOptionsMode_ = wall.mode;
     if (ImGui::CollapsingHeader("Facing")) {
         ImGui::Checkbox("Auto-facing", &wall.autoFacing);
         hoverTooltip(

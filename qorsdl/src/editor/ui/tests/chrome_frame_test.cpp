@@ -231,10 +231,10 @@ TEST_F(ChromeTest, TheDefaultLayoutGivesToolOptionsRoomAt1280x800) {
     }
     EXPECT_TRUE(facingsShown) << "Tool Options is " << w->InnerRect.GetHeight() << " high";
     EXPECT_TRUE(windowKindShown) << "Tool Options is " << w->InnerRect.GetHeight() << " high";
-    press("Tool Options", "Place");
+    ui->paint.wall.mode = WallMode::Place;
     frames(3);
     const std::vector<testing::DrawnText> runs = testing::drawnGlyphRuns();
-    EXPECT_TRUE(std::any_of(runs.begin(), runs.end(), [](const auto& run) { return run.text == "Smart Draw"; }));
+    EXPECT_TRUE(std::any_of(runs.begin(), runs.end(), [](const auto& run) { return run.text == "Auto-facing"; }));
     const ImGuiWindow* properties = ImGui::FindWindowByName("Properties");
     ASSERT_NE(properties, nullptr);
     EXPECT_GE(properties->InnerRect.GetHeight(), 300.0f);
