@@ -201,6 +201,15 @@ void ImGuiHost::handleEvent(const SDL_Event& event) {
     if (!context_)
         return;
     ImGui::SetCurrentContext(context_);
+    if (!chords_.holds(event))
+        feed(event);
+    if (event.type == SDL_EVENT_WINDOW_DISPLAY_SCALE_CHANGED && event.window.windowID == SDL_GetWindowID(window_)) {
+        displayScale_ = clampDisplayScale(SDL_GetWindowDisplayScale(window_));
+        applyTheme(theme_, uiScale_);
+    }
+}
+
+void ImGuiHost::feed(const SDL_Event& event) {
     if (floating_) {
         std::optional<SDL_Event> extra;
         const std::optional<SDL_Event> fed = floating_->route(event, extra);
@@ -210,10 +219,6 @@ void ImGuiHost::handleEvent(const SDL_Event& event) {
             ImGui_ImplSDL3_ProcessEvent(&*fed);
     } else {
         ImGui_ImplSDL3_ProcessEvent(&event);
-    }
-    if (event.type == SDL_EVENT_WINDOW_DISPLAY_SCALE_CHANGED && event.window.windowID == SDL_GetWindowID(window_)) {
-        displayScale_ = clampDisplayScale(SDL_GetWindowDisplayScale(window_));
-        applyTheme(theme_, uiScale_);
     }
 }
 
@@ -232,9 +237,14 @@ void ImGuiHost::newFrame() {
         for (const SDL_Event& outside : floating_->pointerOutside())
             ImGui_ImplSDL3_ProcessEvent(&outside);
     }
+    const std::vector<SDL_Event> held = chords_.frameStarted();
     ImGui_ImplSDLRenderer3_NewFrame();
     ImGui_ImplSDL3_NewFrame();
     ImGui::NewFrame();
+    // They come after what this frame read, for the next one.
+    for (const SDL_Event& event : held)
+        if (!chords_.holds(event))
+            feed(event);
     if (floating_)
         floating_->frameStarted(placementStep());
     // Dear ImGui asks for a save a few seconds after the layout changed.

@@ -10,6 +10,7 @@
 // window floats in a window of its own (floating_windows.h) while floating
 // panels are on.
 
+#include "qorsdl/src/imgui_host/chord_keeper.h"
 #include "qorsdl/src/imgui_host/dock_layout.h"
 #include "qorsdl/src/imgui_host/draw_data_render.h"
 #include "qorsdl/src/imgui_host/floating_windows.h"
@@ -89,6 +90,8 @@ public:
     std::string shotBase;
 
 private:
+    // An event to Dear ImGui, through the floating panels' routing.
+    void feed(const SDL_Event& event);
     void syncImGuiTextures();
     // Between two floating windows put back over the main window.
     float placementStep() const { return displayScale_ * uiScale_ * 40.0f; }
@@ -117,6 +120,7 @@ private:
     KeptFrame kept_;
     std::unique_ptr<FloatingWindows> floating_;
     bool panelsAway_ = false;
+    ChordKeeper chords_;
 };
 
 // Whether the platform backend can make windows of their own for panels.

@@ -177,6 +177,9 @@ public:
     // Draw, Line, Rectangle and Erase stroke edits of the cells.
     qor::mapedit::Edit wallStrokeEdit(const std::vector<qor::mapedit::Cell>& cells, bool erase, bool shiftHeld) const;
     void wallOptions();
+    // The mode the wall options last showed: Place, newly chosen, unfolds
+    // the facings.
+    WallMode wallOptionsMode_ = WallMode::Draw;
 
     // Thumbnails and the material picker (thumbnails_ui.cpp).
     SDL_Texture* thumbTexture(const std::string& key, const ThumbDecode& decode);

@@ -64,64 +64,73 @@ void PaintTools::wallOptions() {
         wall.variationTo = std::max(qor::mapedit::declaredVariationCount(*things, wall.material) - 1, 0);
     }
 
-    ImGui::SeparatorText("Facing");
-    ImGui::Checkbox("Auto-facing", &wall.autoFacing);
-    hoverTooltip(
-        "Draw, line, rectangle and outline walls take the shape their neighbours give them, and neighbours "
-        "are re-faced to join them.");
-    ImGui::SameLine();
-    ImGui::Checkbox("Smart Draw", &wall.smartDraw);
-    hoverTooltip(
-        "Only this stroke's walls count as neighbours: walls already there neither shape it nor change "
-        "(also: hold Shift).");
-    const float button = 2 * ImGui::GetFrameHeight();
-    for (int f = 0; f <= 12; ++f) {
-        if (f % 5 != 0)
-            ImGui::SameLine();
-        ImGui::PushID(f);
-        const bool chosen = wall.facing == f;
-        if (chosen)
-            ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetStyleColorVec4(ImGuiCol_ButtonActive));
-        if (SDL_Texture* t = wallThumb(wall.material, f, 0)) {
-            if (ImGui::ImageButton("##facing", textureRef(t), ImVec2(button, button)))
-                wall.facing = f;
-        } else {
-            const ImGuiStyle& style = ImGui::GetStyle();
-            ImGui::BeginDisabled();
-            ImGui::Button("-", ImVec2(button + 2 * style.FramePadding.x, button + 2 * style.FramePadding.y));
-            ImGui::EndDisabled();
+    // Facing, Variation and Placing fold away (closed at first: drawing
+    // takes the facing from the neighbours and a range from the material),
+    // so a short Tool Options still shows the wall's kind without scrolling.
+    // Place sets the facing chosen there: its buttons unfold.
+    if (wall.mode == WallMode::Place && wallOptionsMode_ != WallMode::Place)
+        ImGui::SetNextItemOpen(true);
+    wallOptionsMode_ = wall.mode;
+    if (ImGui::CollapsingHeader("Facing")) {
+        ImGui::Checkbox("Auto-facing", &wall.autoFacing);
+        hoverTooltip(
+            "Draw, line, rectangle and outline walls take the shape their neighbours give them, and neighbours "
+            "are re-faced to join them.");
+        ImGui::SameLine();
+        ImGui::Checkbox("Smart Draw", &wall.smartDraw);
+        hoverTooltip(
+            "Only this stroke's walls count as neighbours: walls already there neither shape it nor change "
+            "(also: hold Shift).");
+        const float button = 2 * ImGui::GetFrameHeight();
+        for (int f = 0; f <= 12; ++f) {
+            if (f % 5 != 0)
+                ImGui::SameLine();
+            ImGui::PushID(f);
+            const bool chosen = wall.facing == f;
+            if (chosen)
+                ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetStyleColorVec4(ImGuiCol_ButtonActive));
+            if (SDL_Texture* t = wallThumb(wall.material, f, 0)) {
+                if (ImGui::ImageButton("##facing", textureRef(t), ImVec2(button, button)))
+                    wall.facing = f;
+            } else {
+                const ImGuiStyle& style = ImGui::GetStyle();
+                ImGui::BeginDisabled();
+                ImGui::Button("-", ImVec2(button + 2 * style.FramePadding.x, button + 2 * style.FramePadding.y));
+                ImGui::EndDisabled();
+            }
+            if (chosen)
+                ImGui::PopStyleColor();
+            hoverTooltip(facingName(f));
+            ImGui::PopID();
         }
-        if (chosen)
-            ImGui::PopStyleColor();
-        hoverTooltip(facingName(f));
-        ImGui::PopID();
+        ImGui::TextDisabled("Facing %s%s", facingName(std::clamp(wall.facing, 0, 12)),
+                            wall.mode == WallMode::Place ? "" : " (for lone walls)");
     }
-    ImGui::TextDisabled("Facing %s%s", facingName(std::clamp(wall.facing, 0, 12)),
-                        wall.mode == WallMode::Place ? "" : " (for lone walls)");
 
-    ImGui::SeparatorText("Variation");
     const int facing = wall.facing > 10 ? wall.facing - 11 : wall.facing;
     const int count = things ? qor::mapedit::wallVariationCount(*things, wall.material, facing) : 1;
-    ImGui::Checkbox("Auto variation", &wall.autoVariation);
-    hoverTooltip(
-        "Straight pieces get a variant picked in the range (seeded per stroke); corners and junctions take 0.");
     const int top = std::max(count - 1, 0);
-    ImGui::SetNextItemWidth(-1);
-    ImGui::SliderInt("##vmin", &wall.variationFrom, 0, top, "from %d");
-    ImGui::SetNextItemWidth(-1);
-    ImGui::SliderInt("##vmax", &wall.variationTo, 0, top, "to %d");
+    if (ImGui::CollapsingHeader("Variation")) {
+        ImGui::Checkbox("Auto variation", &wall.autoVariation);
+        hoverTooltip(
+            "Straight pieces get a variant picked in the range (seeded per stroke); corners and junctions take 0.");
+        ImGui::SetNextItemWidth(-1);
+        ImGui::SliderInt("##vmin", &wall.variationFrom, 0, top, "from %d");
+        ImGui::SetNextItemWidth(-1);
+        ImGui::SliderInt("##vmax", &wall.variationTo, 0, top, "to %d");
+        const int declared = things ? qor::mapedit::declaredVariationCount(*things, wall.material) : 0;
+        ImGui::TextDisabled("%d variants for this facing; the game's own range %d", count, declared);
+        if (declared > 0) {
+            ImGui::SameLine();
+            if (ImGui::SmallButton("Use it")) {
+                wall.variationFrom = 0;
+                wall.variationTo = std::min(declared, count) - 1;
+            }
+            hoverTooltip("The material's thing.bin variation count: the Wall spell's straight pieces take x mod it.");
+        }
+    }
     wall.variationFrom = std::clamp(wall.variationFrom, 0, top);
     wall.variationTo = std::min(std::max(wall.variationTo, wall.variationFrom), top);
-    const int declared = things ? qor::mapedit::declaredVariationCount(*things, wall.material) : 0;
-    ImGui::TextDisabled("%d variants for this facing; the game's own range %d", count, declared);
-    if (declared > 0) {
-        ImGui::SameLine();
-        if (ImGui::SmallButton("Use it")) {
-            wall.variationFrom = 0;
-            wall.variationTo = std::min(declared, count) - 1;
-        }
-        hoverTooltip("The material's thing.bin variation count: the Wall spell's straight pieces take x mod it.");
-    }
 
     ImGui::SeparatorText("Kind");
     ImGui::Checkbox("Window", &wall.window);
@@ -151,7 +160,8 @@ void PaintTools::wallOptions() {
             s.wait = static_cast<std::uint32_t>(std::clamp(wait, 0, 100000));
     }
 
-    ImGui::SeparatorText("Placing");
+    if (!ImGui::CollapsingHeader("Placing"))
+        return;
     ImGui::Checkbox("Minimap group from polygons", &wall.minimapFromPolygons);
     hoverTooltip("The polygon round the wall gives its minimap group (as the game's save does), else 100.");
     if (!wall.minimapFromPolygons) {

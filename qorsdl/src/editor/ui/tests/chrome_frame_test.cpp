@@ -209,8 +209,8 @@ TEST_F(ChromeTest, ToolOptionsFollowTheToolAndTheSelectSectionSetsItsSettings) {
 
 // At 1280 x 800 the default layout shares the right column between
 // Properties and Tool Options (with the Minimap docked beside it): each has
-// room to be used, the wall tool's options from its modes to its facings
-// without scrolling.
+// room to be used, the wall tool's options from its modes to its kind
+// without scrolling; choosing Place unfolds the facings.
 TEST_F(ChromeTest, TheDefaultLayoutGivesToolOptionsRoomAt1280x800) {
     editor->tool = MapEditor::Tool::Wall;
     frames(4);
@@ -218,14 +218,23 @@ TEST_F(ChromeTest, TheDefaultLayoutGivesToolOptionsRoomAt1280x800) {
     ASSERT_NE(w, nullptr);
     EXPECT_GE(w->InnerRect.GetHeight(), 250.0f);
     EXPECT_EQ(w->Scroll.y, 0.0f);
-    bool facingsShown = false;
-    for (const testing::DrawnText& run : testing::drawnGlyphRuns())
-        if (run.text == "Auto-facing" && !run.glyphs.empty()) {
-            const ImVec2 at = run.glyphs.front();
-            facingsShown = at.x >= w->InnerRect.Min.x && at.x < w->InnerRect.Max.x && at.y >= w->InnerRect.Min.y &&
-                           at.y + 3 * ImGui::GetFrameHeightWithSpacing() <= w->InnerRect.Max.y;
-        }
+    bool facingsShown = false, windowKindShown = false;
+    for (const testing::DrawnText& run : testing::drawnGlyphRuns()) {
+        if (run.glyphs.empty())
+            continue;
+        const ImVec2 at = run.glyphs.front();
+        const bool across = at.x >= w->InnerRect.Min.x && at.x < w->InnerRect.Max.x && at.y >= w->InnerRect.Min.y;
+        if (run.text == "Facing")
+            facingsShown |= across && at.y + ImGui::GetFontSize() <= w->InnerRect.Max.y;
+        if (run.text == "Window")
+            windowKindShown |= across && at.y + ImGui::GetFontSize() <= w->InnerRect.Max.y;
+    }
     EXPECT_TRUE(facingsShown) << "Tool Options is " << w->InnerRect.GetHeight() << " high";
+    EXPECT_TRUE(windowKindShown) << "Tool Options is " << w->InnerRect.GetHeight() << " high";
+    ui->paint.wall.mode = WallMode::Place;
+    frames(3);
+    const std::vector<testing::DrawnText> runs = testing::drawnGlyphRuns();
+    EXPECT_TRUE(std::any_of(runs.begin(), runs.end(), [](const auto& run) { return run.text == "Auto-facing"; }));
     const ImGuiWindow* properties = ImGui::FindWindowByName("Properties");
     ASSERT_NE(properties, nullptr);
     EXPECT_GE(properties->InnerRect.GetHeight(), 300.0f);
@@ -276,6 +285,18 @@ TEST_F(ChromeTest, CtrlAInATextFieldSelectsItsText) {
     frames(2);
     text("door");
     EXPECT_EQ(typed(), "door");
+    EXPECT_EQ(editor->selection.objects.size(), selected);
+
+    // A quick hand (or a tool that types) lets go of Ctrl before the A,
+    // both between the same two frames as the press of A.
+    push(SDL_EVENT_KEY_DOWN, SDLK_LCTRL, SDL_SCANCODE_LCTRL, SDL_KMOD_LCTRL);
+    frames(1);
+    push(SDL_EVENT_KEY_DOWN, SDLK_A, SDL_SCANCODE_A, SDL_KMOD_LCTRL);
+    push(SDL_EVENT_KEY_UP, SDLK_LCTRL, SDL_SCANCODE_LCTRL, SDL_KMOD_NONE);
+    push(SDL_EVENT_KEY_UP, SDLK_A, SDL_SCANCODE_A, SDL_KMOD_NONE);
+    frames(3);
+    text("gate");
+    EXPECT_EQ(typed(), "gate");
     EXPECT_EQ(editor->selection.objects.size(), selected);
 }
 
