@@ -86,6 +86,11 @@ void Cinematics::openLoadMenu() {
                 w->show(false);
         setText(menu->find(kSave), text("GUISave.c:SaveGUISave"));
         setText(menu->find(kLoad), text("GUISave.c:SaveGUILoad"));
+        // A button the menu turns off is drawn grey: in its own disabled
+        // colours a refused Save, after a death, stood out as the lit one.
+        for (std::uint32_t id : {kSave, kLoad, kCancel})
+            if (gui::Window* w = menu->find(id))
+                w->greyed = true;
     }
     fillSaveList();
     windows_.focus = dialogWindow_ != nullptr ? dialogWindow_ : loadMenu_;

@@ -148,8 +148,11 @@ TEST(Briefings, ALostChapterPlaysOnceThenOpensTheLoadMenuAtOnce) {
     EXPECT_FALSE(s->briefing().voicePending);
     EXPECT_TRUE(s->loadMenuOpen());
     EXPECT_FALSE(s->briefing().skippable);
-    // In a lost chapter's sequence nothing may be saved.
+    // In a lost chapter's sequence nothing may be saved, and Save looks it:
+    // drawn grey, while Load, the way on, is drawn as a button to press.
     EXPECT_FALSE(s->loadMenuWindow()->find(501)->enabled());
+    EXPECT_TRUE(s->loadMenuWindow()->find(501)->isGreyed());
+    EXPECT_FALSE(s->loadMenuWindow()->find(503)->isGreyed());
 }
 
 TEST(Briefings, ALostChaptersChoiceIsOfferedOnRequestOnlyWhileDue) {
