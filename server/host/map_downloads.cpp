@@ -198,7 +198,8 @@ bool GameHost::loadMapPackage() {
     try {
         bytes = qor::readFile(file, qor::kMaxGameFileBytes);
     } catch (const std::exception& e) {
-        if (options.logSink)
+        // A map without a package is usual; one that could not be read is told.
+        if (std::error_code ec; options.logSink && std::filesystem::exists(file, ec))
             options.logSink(std::string("map download: ") + e.what());
         printFormatted("mapsend.c:CompressFail");
         return false;

@@ -179,7 +179,8 @@ TEST_F(Program, EndedBySigtermItWritesTheSettingsAndTheLayout) {
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
-    ASSERT_EQ(lines.size(), 16u);
+    // The record's fifteen lines: no mods folder for packs was chosen.
+    ASSERT_EQ(lines.size(), 15u);
     videotools::gui::Settings s;
     videotools::gui::loadSettings(settingsFile, s);
     EXPECT_EQ(s.outDir, (home / "out").string());

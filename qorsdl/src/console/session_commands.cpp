@@ -116,7 +116,11 @@ Action execrulAction(Console& console, ConsoleLink& link) {
         try {
             bytes = qor::readFile(path, kMaxCommandFileBytes);
         } catch (const std::exception& e) {
-            console.print("can't read " + path.string() + " (" + e.what() + ")", 6);
+            // A missing file needs no reason; a refused one (a FIFO, too
+            // large) says why.
+            std::error_code ec;
+            const bool missing = !std::filesystem::exists(path, ec);
+            console.print("can't read " + path.string() + (missing ? "" : " (" + std::string(e.what()) + ")"), 6);
             return;
         }
         std::istringstream file(std::string(bytes.begin(), bytes.end()));

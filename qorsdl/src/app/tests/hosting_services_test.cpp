@@ -211,8 +211,11 @@ TEST_F(HostingTest, AGameHostedFromTheMenusIsListedAndFound) {
     ASSERT_TRUE(app.game.listing);
     const std::uint16_t port = app.game.localHost->boundPort();
     EXPECT_TRUE(app.game.localHost->withGame([](qor::server::GameHost& g) { return g.options.lobbyListed; }));
-    EXPECT_TRUE(log.hasPrefix("hosting: posting to ZIRV as Ann's_game, and answering LAN game lists (UDP port " +
-                              std::to_string(port) + ")"));
+    // A loopback host says that only this computer reaches it.
+    EXPECT_TRUE(
+        log.hasPrefix("hosting: posting to ZIRV as Ann's_game; only this computer can join it (127.0.0.1, UDP "
+                      "port " +
+                      std::to_string(port) + "), so LAN game lists won't find it"));
     ASSERT_TRUE(frames([&] {
         server.pump();
         return app.game.listingWatch.listed() && server.topics().count("#Ann's_game") == 1;
@@ -244,7 +247,7 @@ TEST_F(HostingTest, AGameHostedFromTheMenusIsListedAndFound) {
     ASSERT_TRUE(app.game.localHost);
     EXPECT_FALSE(app.game.listing);
     EXPECT_FALSE(app.game.localHost->withGame([](qor::server::GameHost& g) { return g.options.lobbyListed; }));
-    EXPECT_TRUE(log.hasPrefix("hosting: LAN only (UDP port "));
+    EXPECT_TRUE(log.hasPrefix("hosting: not posted to ZIRV: "));
 }
 
 // A standard chat server as the lobby: the game hosted from the menus goes

@@ -250,6 +250,7 @@ TEST_F(LiveWindowsTest, APressActsOnWhatLiesUnderItsOwnPosition) {
     const std::uint16_t potionType = app.process.typeIdByName("RedPotion");
     ASSERT_TRUE(playerType != 0 && potionType != 0);
     client.localPlayerId = world.localId = 7;
+    client.state = qor::client::ClientState::InGame; // the pointer's kinds of a game being played
     const auto place = [&](std::uint16_t id, std::uint16_t type, std::int32_t x) {
         auto& d = world.drawables[id];
         d.id = id;

@@ -70,7 +70,7 @@ bool ModPanel::exportZip(const std::filesystem::path& target) {
             const std::optional<std::filesystem::path> path = qor::mapedit::modFilePath(mod->folder, entry.name);
             if (!path)
                 throw std::runtime_error(entry.name + " isn't a path inside the mod");
-            const std::vector<std::uint8_t> bytes = qor::readFile(*path, qor::mapedit::modFileBytesCap);
+            const std::vector<std::uint8_t> bytes = qor::readFile(*path, kMaxExportBytes);
             zip.add(name, bytes, kDosTime, kDosDate);
         }
         const std::vector<std::uint8_t> archive = zip.finish();
