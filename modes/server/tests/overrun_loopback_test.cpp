@@ -1,7 +1,9 @@
 // Mods whose tick holds the host's thread, on a real game host over loopback
 // UDP with a real protocol client joining: one whose tick runs to the end of
-// its budget every time, and one that does so two calls of three. Each is
-// stopped with a line that names it, and the client gets into the game.
+// its budget every time, one that does so two calls of three, and one looping
+// on a library function that does much in one call and passes few
+// safepoints. Each is stopped with a line that names it, and the client gets
+// into the game.
 #include "modes/server/scripted_mode.h"
 
 #include "client/headless_client.h"
@@ -26,6 +28,8 @@ struct Hog {
     const char* id;
     const char* script;
     const char* reason; // in the stop's line
+    std::uint32_t inGameWithinMs = 10000;
+    bool budgetErrors = false; // every script error is the budget's own
 };
 
 const Hog kHogs[] = {
@@ -46,6 +50,15 @@ end
 return mode
 )lua",
      "ran past its budget"},
+    {"packloop", R"lua(
+local mode = {}
+local format = string.rep("i", 10_000_000)
+function mode.tick()
+    while true do local _ = string.packsize(format) end
+end
+return mode
+)lua",
+     "ran past its budget", 3000, true},
 };
 
 class OverrunLoopback : public qor::server::test::HostTest, public ::testing::WithParamInterface<Hog> {};
@@ -120,15 +133,20 @@ TEST_P(OverrunLoopback, AModeThatHoldsTheHostIsStoppedAndAClientGetsIn) {
         return false;
     };
     const std::uint32_t joinStart = ms();
+    std::uint32_t inGameMs = 0;
     client.sendJoin(ms());
     // Each overrun holds the host for the budget (250 ms of CPU): the client
     // is in the game a few of them later, on a loaded machine too, and the
     // mode is stopped.
-    while (ms() - joinStart < 15000 && (client.state != qor::client::ClientState::InGame || !stopped()))
+    while (ms() - joinStart < 15000 && (client.state != qor::client::ClientState::InGame || !stopped())) {
         pumpOnce();
+        if (!inGameMs && client.state == qor::client::ClientState::InGame)
+            inGameMs = ms() - joinStart;
+    }
     const std::uint32_t joinMs = ms() - joinStart;
     EXPECT_EQ(client.state, qor::client::ClientState::InGame);
     EXPECT_LE(joinMs, 10000u);
+    EXPECT_LE(inGameMs, hog.inGameWithinMs);
     EXPECT_EQ(host->clients.size(), 1u);
 
     // Ticks after the stop run no script: many of them pass in a moment.
@@ -146,6 +164,11 @@ TEST_P(OverrunLoopback, AModeThatHoldsTheHostIsStoppedAndAClientGetsIn) {
             EXPECT_NE(line.find(hog.reason), std::string::npos) << line;
         }
     EXPECT_EQ(stops, 1u);
+    if (hog.budgetErrors) {
+        EXPECT_FALSE(mode.errors().empty());
+        for (const std::string& error : mode.errors())
+            EXPECT_NE(error.find(qor::modes::script::LuauVm::kBudgetSpentMessage), std::string::npos) << error;
+    }
     mode.stop(*host);
 }
 
