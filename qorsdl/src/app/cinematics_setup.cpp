@@ -273,6 +273,10 @@ void drawCinematicsScreen(LiveGame& game) {
         return;
     if (game.cinematics->active())
         game.cinematics->draw(game.process.renderer, game.process.screenWidth, game.process.screenHeight);
+    // The black a map's intro starts with would hide the download window,
+    // the one thing on screen before the map is there.
+    if (game.session && game.session->client.state == qor::client::ClientState::Downloading)
+        return;
     game.cinematics->drawScreenEffects(game.process.renderer, game.process.screenWidth, game.process.screenHeight);
 }
 

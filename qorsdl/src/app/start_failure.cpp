@@ -2,6 +2,7 @@
 
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/late_box_focus.h"
+#include "qorsdl/src/draw/text_wrap.h"
 
 #include <fmt/format.h>
 
@@ -11,9 +12,17 @@
 
 namespace qorsdl {
 
+std::string boxLines(const std::string& text) {
+    std::string lines;
+    for (const std::string& line : wrapWords(
+             text, [](char32_t) { return 1.0f; }, kBoxColumns))
+        lines += (lines.empty() ? "" : "\n") + line;
+    return lines;
+}
+
 MessageBoxShower& messageBoxShower() {
     static MessageBoxShower shower = [](const std::string& title, const std::string& text, SDL_Window* parent) {
-        if (!SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), parent))
+        if (!SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), boxLines(text).c_str(), parent))
             logLine(fmt::format("message box: {}", SDL_GetError()));
     };
     return shower;

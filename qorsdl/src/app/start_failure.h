@@ -13,6 +13,12 @@ namespace qorsdl {
 
 struct Process;
 
+// The system's box draws each line whole, so a long one runs past the
+// screen: the text goes to it broken at spaces into lines of at most
+// kBoxColumns characters (a longer word stays whole), its own breaks kept.
+inline constexpr float kBoxColumns = 90;
+std::string boxLines(const std::string& text);
+
 // What shows a box; SDL's simple message box unless replaced (tests).
 using MessageBoxShower = std::function<void(const std::string& title, const std::string& text, SDL_Window* parent)>;
 MessageBoxShower& messageBoxShower();

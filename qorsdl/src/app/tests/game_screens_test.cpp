@@ -8,6 +8,7 @@
 #include "qorsdl/src/app/callbacks.h"
 #include "qorsdl/src/app/game_input.h"
 #include "qorsdl/src/app/tests/live_app_rig.h"
+#include "qorsdl/src/cinematics/cinematics.h"
 #include "qorsdl/src/mode_screens/mode_ui_table.h"
 
 #include "testdata/gui/fixture_windows.h"
@@ -159,6 +160,30 @@ TEST_F(GameScreensTest, TheRankKeyAndTheWinnersReport) {
     gameScreensFrame(app.game, app.front, 1024, 768);
     EXPECT_EQ(app.game.rankScreen->view(), 3);
     drawRankScreen(app.game, 1024, 768);
+}
+
+// A joiner that downloads the host's map sees the download window and its
+// bar over the black a map's intro begins with, frame after frame.
+TEST_F(GameScreensTest, TheDownloadWindowShowsWhileTheMapComes) {
+    ASSERT_TRUE(app.game.mapDownload);
+    startTapped();
+    ASSERT_TRUE(app.game.cinematics);
+    auto& client = app.game.session->client;
+    client.state = qor::client::ClientState::Downloading;
+    client.download.size = 1000;
+    client.download.data.assign(400, 0);
+    app.game.cinematics->playMapIntro(true);
+    // Frames a tick of the cinematics apart, so their black is drawn.
+    for (int frame = 0; frame < 4; ++frame) {
+        SDL_Delay(40);
+        ASSERT_EQ(appIterate(&app), SDL_APP_CONTINUE);
+        ASSERT_EQ(client.state, qor::client::ClientState::Downloading);
+    }
+    ASSERT_EQ(app.game.cinematics->screenEffectList().size(), 1u);
+    // The window's middle, where its bar lies, is drawn over the black.
+    Uint8 r = 0, g = 0, b = 0, a = 0;
+    ASSERT_TRUE(SDL_ReadSurfacePixel(surface, 512, 384, &r, &g, &b, &a));
+    EXPECT_GT(r + g + b, 0) << "the download window is hidden";
 }
 
 } // namespace

@@ -142,6 +142,27 @@ TEST(StartUp, TheLoadingFailureHintFitsWhereTheFolderCameFrom) {
     EXPECT_EQ(gone.find("doesn't hold"), std::string::npos) << gone;
 }
 
+// The system's box shows each line whole: a long reason is broken at its
+// spaces to fit a screen, its own breaks and a long path kept whole.
+TEST(StartUp, TheBoxsTextIsBrokenIntoLinesThatFitTheScreen) {
+    const std::string gone =
+        "Couldn't join 127.0.0.1:29731: the host is gone: nothing came from it for 8 s during "
+        "the download of map Bigmap.map, at 29522 of 152319 bytes (19%)";
+    const std::string path(120, 'p');
+    const struct {
+        std::string text, lines;
+    } cases[] = {
+        {"short", "short"},
+        {gone,
+         "Couldn't join 127.0.0.1:29731: the host is gone: nothing came from it for 8 s during the\n"
+         "download of map Bigmap.map, at 29522 of 152319 bytes (19%)"},
+        {"a\n\nb", "a\n\nb"},
+        {"in " + path + " here", "in\n" + path + "\nhere"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(boxLines(c.text), c.lines) << c.text;
+}
+
 TEST(StartUp, EmptyGameDirWordFindsNoFolder) {
     LogLines log;
     Started run({"--game-dir", "", "--screenshot", "x.png"});
