@@ -184,10 +184,13 @@ void TideLoopback::playRun(bool throughTideClient) {
     runner.level = 2;
     runner.weapons = {{0, 1, 0}};
     director.stageStart = host->world().frame;
+    // The HUDs from here on: the lobby's and the arena's went before, and
+    // one sent just before may still be on its way.
     const std::uint32_t hudFrom = host->world().frame;
-    ASSERT_TRUE(pumpUntil([&] { return ofKind(2).size() >= 3; }, 10));
+    const std::size_t hudsBefore = ofKind(2).size();
+    ASSERT_TRUE(pumpUntil([&] { return ofKind(2).size() >= hudsBefore + 3; }, 10));
     const std::uint32_t framesTaken = host->world().frame - hudFrom;
-    EXPECT_LE(ofKind(2).size(), framesTaken / 10 + 1) << "one HUD every 10 frames";
+    EXPECT_LE(ofKind(2).size() - hudsBefore, framesTaken / 10 + 2) << "one HUD every 10 frames";
     const tide::HudState hud = tide::readHudState(ofKind(2).back().payload);
     ASSERT_TRUE(hud.valid);
     EXPECT_EQ(hud.need, TideDirector::xpFor(2)) << "xpFor of the level";

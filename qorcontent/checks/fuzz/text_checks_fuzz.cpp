@@ -50,9 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool refused = facts == 0 && check.problems.size() == 1;
     switch (kind) {
         case TextKind::ruleSet:
-            // A rules file that is a command file (console lines) is
-            // checked as one: what it is read as, and its commands.
-            if (facts != 6 && !(facts == 2 && check.facts[0].first == "read as"))
+            // A rules file keeps its six modes' rows; one that holds console
+            // lines adds what a command file is read as and its commands (and
+            // without the things has only those two).
+            if (facts != 6 && !(facts == 8 && check.facts[6].first == "read as") &&
+                !(facts == 2 && check.facts[0].first == "read as"))
                 std::abort();
             break;
         case TextKind::mapCycle:
