@@ -61,6 +61,7 @@ SDL_AppResult route(App& app, SDL_Event& e) {
             fit(e.wheel.mouse_x, e.wheel.mouse_y);
     }
 
+    releaseHeldInput(app.process, e);
     if (view3dEvent(app.game, app.front, e))
         return SDL_APP_CONTINUE;
     if (app.process.moviePlayer && app.process.moviePlayer->active()) {

@@ -4,6 +4,18 @@
 
 namespace qorsdl {
 
+void releaseHeldInput(Process& process, const SDL_Event& event) {
+    if (!process.bindings)
+        return;
+    if (event.type == SDL_EVENT_KEY_UP) {
+        if (const auto key = keyOfScancode(event.key.scancode))
+            process.bindings->release(*key);
+    } else if (event.type == SDL_EVENT_MOUSE_BUTTON_UP) {
+        if (const auto key = keyOfMouseButton(event.button.button))
+            process.bindings->release(*key);
+    }
+}
+
 std::vector<std::string> bindingsEvent(Process& process, const SDL_Event& event) {
     if (!process.bindings)
         return {};
@@ -14,17 +26,9 @@ std::vector<std::string> bindingsEvent(Process& process, const SDL_Event& event)
                 if (const auto key = keyOfScancode(event.key.scancode))
                     return b.press(*key);
             break;
-        case SDL_EVENT_KEY_UP:
-            if (const auto key = keyOfScancode(event.key.scancode))
-                b.release(*key);
-            break;
         case SDL_EVENT_MOUSE_BUTTON_DOWN:
             if (const auto key = keyOfMouseButton(event.button.button))
                 return b.press(*key);
-            break;
-        case SDL_EVENT_MOUSE_BUTTON_UP:
-            if (const auto key = keyOfMouseButton(event.button.button))
-                b.release(*key);
             break;
         case SDL_EVENT_MOUSE_WHEEL:
             if (event.wheel.y != 0) {
@@ -34,6 +38,10 @@ std::vector<std::string> bindingsEvent(Process& process, const SDL_Event& event)
                 b.release(key);
                 return fired;
             }
+            break;
+        case SDL_EVENT_KEY_UP:
+        case SDL_EVENT_MOUSE_BUTTON_UP:
+            releaseHeldInput(process, event);
             break;
         case SDL_EVENT_WINDOW_FOCUS_LOST:
             b.heldKeys.clear();

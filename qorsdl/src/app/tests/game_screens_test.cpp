@@ -186,5 +186,42 @@ TEST_F(GameScreensTest, TheDownloadWindowShowsWhileTheMapComes) {
     EXPECT_GT(r + g + b, 0) << "the download window is hidden";
 }
 
+// A button held to walk and let go while a screen takes the release (here
+// the map download window, as when a gate's map change came between) no
+// longer walks: the player stops where he let go.
+TEST_F(GameScreensTest, AButtonLetGoUnderAScreenIsNoLongerHeld) {
+    startTapped();
+    auto& client = app.game.session->client;
+    client.state = qor::client::ClientState::InGame;
+    ASSERT_TRUE(app.process.bindings && app.game.mapDownload);
+    const auto button = [&](SDL_EventType type, Uint8 which) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.button = which;
+        e.button.down = type == SDL_EVENT_MOUSE_BUTTON_DOWN;
+        e.button.x = 700;
+        e.button.y = 300;
+        appEvent(&app, &e);
+    };
+    const auto key = [&](SDL_EventType type, SDL_Scancode code) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.scancode = code;
+        e.key.down = type == SDL_EVENT_KEY_DOWN;
+        appEvent(&app, &e);
+    };
+    button(SDL_EVENT_MOUSE_BUTTON_DOWN, SDL_BUTTON_RIGHT);
+    key(SDL_EVENT_KEY_DOWN, SDL_SCANCODE_W);
+    const std::size_t held = app.process.bindings->heldKeys.size();
+    ASSERT_GE(held, 1u);
+    EXPECT_TRUE(app.process.bindings->held("MoveForward"));
+    client.state = qor::client::ClientState::Downloading;
+    button(SDL_EVENT_MOUSE_BUTTON_UP, SDL_BUTTON_RIGHT);
+    key(SDL_EVENT_KEY_UP, SDL_SCANCODE_W);
+    client.state = qor::client::ClientState::InGame;
+    EXPECT_FALSE(app.process.bindings->held("MoveForward"));
+    EXPECT_TRUE(app.process.bindings->heldKeys.empty());
+}
+
 } // namespace
 } // namespace qorsdl
