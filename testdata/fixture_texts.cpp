@@ -702,7 +702,6 @@ constexpr Text kTexts[] = {
     {"Journal:HintLabel", "Hint"},
     {"guiinv.c:OpenInventoryTT", "Open the inventory"},
     {"guimeter.c:ToolTipCurWeapon", "The weapon in your hand"},
-    {"zubchat.c:PleaseWait", "Please wait"},
     {"use.c:SignSays", "The sign says: %s"},
     {"plyrspel.c:AwardSpell", "You learned %s."},
     {"plyrspel.c:AwardSpellToOther", "%s learned %s."},
