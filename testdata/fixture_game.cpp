@@ -1082,6 +1082,15 @@ ThingDbBuilder things() {
     b.addType("HarpoonBolt", {"CLASS = MISSILE", "EXTENT = CIRCLE 4", "SPEED = 480", "UPDATE = HarpoonUpdate",
                               "COLLIDE = HarpoonCollide"})
         .draw = encodeDrawRecord("HarpoonDraw", harpoon);
+    // What a new character is handed and the map did not give him: the solo
+    // game's sword and wooden staff, and the warrior's shield beside the
+    // long sword of a game of the arenas; last, so that every type before
+    // keeps its number.
+    for (const char* weapon : {"Sword", "StaffWooden"})
+        b.addType(weapon, {"CLASS = WEAPON + SIMPLE + PICKUP", "EXTENT = CIRCLE 6", "WORTH = 50"}).draw =
+            staticDraw(kOutfit);
+    b.addType("WoodenShield", {"CLASS = ARMOR + SIMPLE + PICKUP", "SUBCLASS = SHIELD", "EXTENT = CIRCLE 6"}).draw =
+        staticDraw(kOutfit);
     // The abilities' sounds as they start, run and end, the harpoon's reel
     // and break and the charge's crash.
     for (std::size_t a = 0; a < std::size(kAbilitySounds); ++a) {
@@ -1474,10 +1483,10 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
                    "FieldGuideDamageBonus = 1.25;\n"));
     put(written, folder / "modifier.bin",
         enciphered(qor::kModifierKey,
-                   // The warrior's weapons. A weapon the table does not
-                   // define is no class's to wield: the new warrior's kit
-                   // sword was taken away again and he fought with his fists,
-                   // whose reach is shorter.
+                   // The weapons new characters are handed. A weapon the
+                   // table does not define is no class's to wield: the new
+                   // warrior's kit sword was taken away again and he fought
+                   // with his fists, whose reach is shorter.
                    "WEAPON_DEFINITIONS\n"
                    "Longsword\n    DESC = modifier.db:LongswordDesc;\n    CLASSUSE = WARRIOR;\n"
                    "    DAMAGE_MIN = 20;\n    DAMAGE_COEFFICIENT = 0.1;\n    REQUIRED_STRENGTH = 40;\n"
@@ -1485,6 +1494,12 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
                    "WarHammer\n    DESC = modifier.db:WarHammerDesc;\n    CLASSUSE = WARRIOR;\n"
                    "    DAMAGE_MIN = 30;\n    DAMAGE_COEFFICIENT = 0.15;\n    REQUIRED_STRENGTH = 60;\n"
                    "    RANGE = 25;\n    DURABILITY = 200;\nEND\n"
+                   "Sword\n    DESC = modifier.db:SwordDesc;\n    CLASSUSE = WARRIOR;\n"
+                   "    DAMAGE_MIN = 15;\n    DAMAGE_COEFFICIENT = 0.1;\n    REQUIRED_STRENGTH = 20;\n"
+                   "    RANGE = 30;\n    DURABILITY = 120;\nEND\n"
+                   "StaffWooden\n    DESC = modifier.db:StaffWoodenDesc;\n    CLASSUSE = WIZARD CONJURER;\n"
+                   "    DAMAGE_MIN = 5;\n    DAMAGE_COEFFICIENT = 0.05;\n"
+                   "    RANGE = 30;\n    DURABILITY = 100;\nEND\n"
                    "END\n"
                    // The new character's clothes: their cloth (material 2 of
                    // the doll's pictures, tinted by COLOR1) takes the chosen
@@ -1493,6 +1508,8 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
                    "StreetSneakers\n    MATERIAL = COLOR1;\n    EFFECTIVENESS = COLOR2;\nEND\n"
                    "StreetPants\n    MATERIAL = COLOR1;\nEND\n"
                    "StreetShirt\n    MATERIAL = COLOR1;\n    PRIMARYENCHANTMENT = COLOR2;\nEND\n"
+                   "WoodenShield\n    DESC = modifier.db:WoodenShieldDesc;\n    CLASSUSE = WARRIOR;\n"
+                   "    ARMOR_VALUE = 0.1;\n    DURABILITY = 100;\nEND\n"
                    "END\n"
                    "EFFECTIVENESS\nEND\n"
                    // One material, which a content pack may change.

@@ -75,5 +75,38 @@ TEST_F(FixtureSoloFightTest, AFireballCastOnTheFixturesMapFlies) {
     EXPECT_GT(std::abs(ball->vx) + std::abs(ball->vy), 1.0f);
 }
 
+// A new character of each class, in the solo game with the folder's own
+// modifier table, starts with his kit's weapon in hand: the table defines
+// what each class may wield, and a kit weapon of no type or of no class's
+// was taken away again, leaving him his fists.
+class FixtureSoloKitTest : public FixtureFolderHostTest {
+protected:
+    void SetUp() override { hostFolderMap("War01a", true); }
+};
+
+TEST_F(FixtureSoloKitTest, EachClassStartsWieldingItsKitsWeapon) {
+    const struct {
+        std::uint8_t playerClass;
+        const char* weapon;
+    } cases[] = {{0, "Sword"}, {1, "StaffWooden"}, {2, "StaffWooden"}};
+    std::uint32_t peer = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.weapon);
+        const Bytes accept = qor::net::encodeToBytes(acceptFor(u"Hal", c.playerClass));
+        host->handleClientMessages(peer, accept.data(), accept.size());
+        const Bytes ready{0xAD, 0xC0};
+        host->handleClientMessages(peer, ready.data(), ready.size());
+        ServerObject* hal = host->playerObject(peer);
+        ASSERT_NE(hal, nullptr);
+        ASSERT_TRUE(hal->playerData.get());
+        host->frame(now += 34);
+        ASSERT_NE(hal->playerData->weaponId, 0u) << "class " << int(c.playerClass) << " holds no weapon";
+        const ServerObject* weapon = host->world().objectById(hal->playerData->weaponId);
+        ASSERT_NE(weapon, nullptr);
+        EXPECT_EQ(atomName(weapon->typeAtom), c.weapon);
+        ++peer;
+    }
+}
+
 } // namespace
 } // namespace qor::server::test

@@ -48,6 +48,11 @@ TEST_F(FixtureStartFightTest, AWarriorAtTheStartKillsTheCreatureBesideHimThatFac
     const ServerObject* sword = w.objectById(hal->playerData->weaponId);
     ASSERT_NE(sword, nullptr);
     EXPECT_EQ(atomName(sword->typeAtom), "Longsword");
+    bool shield = false;
+    for (const std::uint32_t id : hal->inventory)
+        if (const ServerObject* item = w.objectById(id))
+            shield = shield || (atomName(item->typeAtom) == "WoodenShield" && item->hasFlag(object_flag::EQUIPPED));
+    EXPECT_TRUE(shield) << "the warrior's kit shield is not worn";
 
     // Where a designer put an Ogre "beside" the start: two cells right, one
     // down, turned away (facing +y) so that it never sees the warrior.
