@@ -41,13 +41,16 @@ void Session::drawPathField() {
     const bool ok = ImGui::Button("OK") || entered;
     ImGui::SameLine();
     const bool cancel = ImGui::Button("Cancel") || ImGui::IsKeyPressed(ImGuiKey_Escape);
-    if (ok && typedPath[0] != '\0') {
-        dialogs.answer(pathRequest->id, typedPath.data());
+    const bool answered = ok && typedPath[0] != '\0';
+    if (answered || cancel) {
+        if (answered)
+            dialogs.answer(pathRequest->id, typedPath.data());
         pathRequest.reset();
         ImGui::CloseCurrentPopup();
-    } else if (cancel) {
-        pathRequest.reset();
-        ImGui::CloseCurrentPopup();
+        // The missing dialog has been answered here: its line would
+        // otherwise stand over whatever the typed path opened.
+        if (statusText.starts_with("No file dialog: "))
+            setStatus({});
     }
     ImGui::EndPopup();
 }

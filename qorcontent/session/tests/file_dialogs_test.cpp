@@ -155,6 +155,7 @@ TEST_F(Dialogs, WithoutADialogProgramATypedPathIsTheAnswer) {
         gui.frameWithKey(ImGuiKey_Enter, [&] { session.update(); });
         EXPECT_EQ(session.dialogs.take(c.id), c.typed);
         EXPECT_FALSE(HeadlessGui::popupOpen(videotools::gui::Session::kPathFieldTitle));
+        EXPECT_EQ(session.statusText, "") << "the missing dialog's line stayed once its path was typed";
     }
 
     ask(14, FileDialogs::openFile);
@@ -163,6 +164,7 @@ TEST_F(Dialogs, WithoutADialogProgramATypedPathIsTheAnswer) {
     gui.frameWithKey(ImGuiKey_Escape, [&] { session.update(); });
     EXPECT_FALSE(HeadlessGui::popupOpen(videotools::gui::Session::kPathFieldTitle));
     EXPECT_FALSE(session.dialogs.take(14).has_value());
+    EXPECT_EQ(session.statusText, "");
 }
 
 // "Save video.bag as..." answered by the stand-in zenity: the copy reread
