@@ -179,6 +179,8 @@ public:
     std::map<ImGuiID, std::string> textEdits;
     std::map<ImGuiID, double> numberEdits;
     ImGuiID activeNumberId = 0;
+    // The text field inside each number box, seen while it was typed into.
+    std::map<ImGuiID, ImGuiID> numberTextIds;
     std::map<std::uint32_t, std::vector<std::string>> typeNameCache;
     std::optional<std::vector<std::string>> carriableNames;
     std::optional<std::unordered_map<std::string, std::string>> displayNames;

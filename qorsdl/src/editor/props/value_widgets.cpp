@@ -57,24 +57,45 @@ std::optional<double> PropertyPanel::numberBox(const char* label, const SharedFi
         numberEdits[id] = value;
     focusRequested(field.field.key);
     std::optional<double> typed;
+    bool unreadable = false;
     if (field.mixed && !active) {
         char buffer[40] = {};
         ImGui::InputTextWithHint(label, "-", buffer, sizeof buffer, ImGuiInputTextFlags_CharsDecimal);
-        if (ImGui::IsItemDeactivatedAfterEdit() && buffer[0] != 0)
-            typed = std::strtod(buffer, nullptr);
+        // Left empty, a mixed box keeps every object's own value.
+        if (ImGui::IsItemDeactivatedAfterEdit() && buffer[0] != 0) {
+            typed = props::readNumber(buffer);
+            unreadable = !typed;
+        }
     } else {
         double& edited = numberEdits[id];
         if (whole)
             ImGui::InputDouble(label, &edited, 1, 10, "%.0f");
         else
             ImGui::InputDouble(label, &edited, 0, 0, "%.7g");
+        // The box applies each readable number as it is typed and keeps the
+        // last one while its text reads as none, so a box emptied with
+        // Backspace holds its first digit: its own text says what was left.
+        ImGuiContext& g = *ImGui::GetCurrentContext();
+        if (ImGui::IsItemActive() && g.ActiveId == g.InputTextState.ID)
+            numberTextIds[id] = g.InputTextState.ID;
         if (ImGui::IsItemActive())
             activeNumberId = id;
         else if (activeNumberId == id)
             activeNumberId = 0;
-        if (ImGui::IsItemDeactivatedAfterEdit())
-            typed = edited;
+        if (ImGui::IsItemDeactivatedAfterEdit()) {
+            const auto text = numberTextIds.find(id);
+            if (text != numberTextIds.end() && text->second == g.InputTextState.ID &&
+                !props::readNumber(
+                    std::string_view(g.InputTextState.TextA.Data, static_cast<std::size_t>(g.InputTextState.TextLen))))
+                unreadable = true;
+            else
+                typed = edited;
+            if (text != numberTextIds.end())
+                numberTextIds.erase(text);
+        }
     }
+    if (unreadable)
+        editor.setStatus(field.field.label + ": an empty box or one without a number keeps its old value");
     if (!typed)
         return std::nullopt;
     return props::committedNumber(*typed, whole, min, max);

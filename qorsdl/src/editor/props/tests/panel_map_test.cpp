@@ -172,6 +172,55 @@ TEST_F(PanelMap, AnEmptyOrUnreadablePointBoxKeepsItsCoordinate) {
     }
 }
 
+// A number box emptied digit by digit, or left holding no number, keeps
+// the value it had: the box itself holds the last number it could read (the
+// first digit of one backspaced away) and that is not what was typed.
+TEST_F(PanelMap, AnEmptyOrUnreadableNumberBoxKeepsItsValue) {
+    SharedField health;
+    health.field.key = "creature.health";
+    health.field.label = "Health";
+    health.field.kind = FieldKind::Int;
+    health.value.i = 2944;
+    std::vector<double> applied;
+    const auto drawing = [&] {
+        if (const auto n = panel->numberBox("##v", health, true, 2944, 0, 100000))
+            applied.push_back(*n);
+    };
+    struct Case {
+        const char* typed;
+        std::optional<double> applies;
+    };
+    for (const Case& c : {Case{"", std::nullopt}, Case{"-", std::nullopt}, Case{".", std::nullopt},
+                          Case{"1e", std::nullopt}, Case{"250", 250}, Case{"-3", 0}}) {
+        SCOPED_TRACE(std::string("\"") + c.typed + "\"");
+        applied.clear();
+        editor->setStatus("");
+        panel->focusKey = "creature.health";
+        frame(drawing);
+        frame(drawing);
+        ImGuiIO& io = ImGui::GetIO();
+        io.AddKeyEvent(ImGuiKey_End, true);
+        frame(drawing);
+        io.AddKeyEvent(ImGuiKey_End, false);
+        frame(drawing);
+        for (int i = 0; i < 4; ++i) { // "2944" backspaced away digit by digit
+            io.AddKeyEvent(ImGuiKey_Backspace, true);
+            frame(drawing);
+            io.AddKeyEvent(ImGuiKey_Backspace, false);
+            frame(drawing);
+        }
+        type(c.typed, drawing);
+        idle(drawing);
+        if (c.applies) {
+            ASSERT_EQ(applied.size(), 1u);
+            EXPECT_EQ(applied.back(), *c.applies);
+        } else {
+            EXPECT_TRUE(applied.empty()) << "applied " << applied.back();
+            EXPECT_EQ(editor->statusText, "Health: an empty box or one without a number keeps its old value");
+        }
+    }
+}
+
 TEST_F(PanelMap, PickButtonsAreAnchoredOnlyForOneObject) {
     const std::uint32_t a = add(recordOf("Pit", 3, xf::Hole{}, 300, 200));
     const std::uint32_t b = add(recordOf("Pit", 4, xf::Hole{}, 500, 200));
