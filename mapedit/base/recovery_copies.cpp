@@ -164,7 +164,14 @@ RecoveryCopy writeRecoveryCopy(const fs::path& folder, const fs::path& gameFolde
     checkLine(copy.map.string());
     checkLine(copy.gameFolder.string());
     checkLine(copy.name);
-    const std::string stem = recoveryStem(gameFolder, map, name);
+    std::string stem = recoveryStem(gameFolder, map, name);
+    // Another editor still running on the same map keeps its copy under the
+    // map's own stem: this one's goes beside it under its own mark, so that
+    // neither replaces the other's unsaved work.
+    if (claim)
+        if (const std::optional<RecoveryCopy> other = readRecord(folder / (stem + ".txt"));
+            other && other->heldBy != claim->id() && heldByRunningEditor(folder, *other))
+            stem += "-" + claim->id();
     copy.copy = folder / (stem + ".map");
     copy.record = folder / (stem + ".txt");
     fs::create_directories(folder);

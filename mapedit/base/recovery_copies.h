@@ -67,7 +67,8 @@ std::string recoveryStem(const std::filesystem::path& gameFolder, const std::fil
 
 // Writes the image and then its record into the folder (made when missing),
 // each replacing the map's earlier copy, marked with the claim when one is
-// given. Throws std::system_error; a path with a line break is
+// given; beside the map's copy instead when another running editor holds
+// that one. Throws std::system_error; a path with a line break is
 // std::invalid_argument.
 RecoveryCopy writeRecoveryCopy(const std::filesystem::path& folder, const std::filesystem::path& gameFolder,
                                const std::filesystem::path& map, const std::string& name,

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -120,6 +121,43 @@ TEST_F(RecoveryCopiesTest, ACopyIsARunningEditorsWhileItsClaimLives) {
     RecoveryCopy c = *orphan;
     c.heldBy = "editor-7-0";
     EXPECT_FALSE(heldByRunningEditor(folder, c));
+}
+
+// Two editors running on one map each keep their own copy: the second's
+// autosave went over the first's, so the first's unsaved work was lost
+// when it was the one to crash. Once the first is gone the second takes
+// the map's own name again and its copy beside it goes.
+TEST_F(RecoveryCopiesTest, TwoRunningEditorsOfOneMapKeepACopyEach) {
+    const fs::path game = root / "gameA";
+    const fs::path keep = game / "maps" / "RKeep01" / "RKeep01.map";
+    const auto bytes = [](const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::vector<std::uint8_t> first{1, 1, 1}, second{2, 2, 2}, third{3, 3, 3};
+    RecoveryCopy a, b;
+    {
+        RecoveryClaim claimA(folder);
+        RecoveryClaim claimB(folder);
+        a = writeRecoveryCopy(folder, game, keep, "RKeep01", first, 10, &claimA);
+        b = writeRecoveryCopy(folder, game, keep, "RKeep01", second, 20, &claimB);
+        EXPECT_NE(a.copy, b.copy);
+        EXPECT_EQ(bytes(a.copy), first);
+        EXPECT_EQ(bytes(b.copy), second);
+        // Each goes on writing its own.
+        EXPECT_EQ(writeRecoveryCopy(folder, game, keep, "RKeep01", third, 30, &claimB).copy, b.copy);
+        EXPECT_EQ(writeRecoveryCopy(folder, game, keep, "RKeep01", first, 40, &claimA).copy, a.copy);
+        EXPECT_EQ(bytes(a.copy), first);
+        EXPECT_EQ(listRecoveryCopies(folder, game).size(), 2u);
+    }
+    // Both claims gone (the editors crashed): both copies are offered.
+    const std::vector<RecoveryCopy> left = listRecoveryCopies(folder, game);
+    ASSERT_EQ(left.size(), 2u);
+    for (const RecoveryCopy& c : left)
+        EXPECT_FALSE(heldByRunningEditor(folder, c));
+    // A copy not held by a running editor is written over as before.
+    RecoveryClaim claimC(folder);
+    EXPECT_EQ(writeRecoveryCopy(folder, game, keep, "RKeep01", third, 50, &claimC).copy, a.copy);
 }
 
 TEST_F(RecoveryCopiesTest, TheQuestionNamesTheMapAndTheTimeOfDay) {
