@@ -202,6 +202,11 @@ protected:
         editor->imgui->newFrame();
         ImDrawList list(ImGui::GetDrawListSharedData());
         list._ResetForNewFrame();
+        // Without the fill's anti-aliased fringe a box's vertices are its
+        // corners: the fringe insets them by a fraction of a pixel worked out
+        // with the processor's approximate square root, so by a different
+        // fraction on another processor.
+        list.Flags &= ~ImDrawListFlags_AntiAliasedFill;
         list.PushClipRectFullScreen();
         list.PushTexture(ImGui::GetIO().Fonts->TexRef);
         face->drawPresence(&list, {0, 0}, {800, 600});
