@@ -44,7 +44,7 @@ void SDLCALL FileDialogs::onChosen(void* request, const char* const* files, int 
         const std::string sdlError = SDL_GetError();
         const std::string reason = unshownReason(sdlError);
         SDL_Log("file dialog: %s", sdlError.c_str());
-        owned->state->errors.push_back(fmt::format("No file dialog: {} Type the path instead.", reason));
+        owned->state->errors.push_back(fmt::format("{}{} Type the path instead.", kUnshownLead, reason));
         owned->state->unshown = Unshown{owned->id, owned->kind, owned->location, reason};
         return;
     }

@@ -48,6 +48,9 @@ public:
     // A path the user gave for id some other way (typed): taken as a choice.
     void answer(int id, std::string path);
 
+    // How the line of a dialog that couldn't be shown begins.
+    static constexpr const char* kUnshownLead = "No file dialog: ";
+
     // The user's words for SDL's reason that no dialog could be shown.
     static std::string unshownReason(const std::string& sdlError);
 

@@ -29,7 +29,7 @@ void Session::drawPathField() {
     if (!pathRequest || !ImGui::BeginPopupModal(kPathFieldTitle, nullptr, ImGuiWindowFlags_AlwaysAutoResize))
         return;
     ImGui::PushTextWrapPos(ImGui::GetFontSize() * 40.0f);
-    ImGui::TextUnformatted(("No file dialog: " + pathRequest->reason).c_str());
+    ImGui::TextUnformatted((FileDialogs::kUnshownLead + pathRequest->reason).c_str());
     ImGui::TextUnformatted("Type the path here instead.");
     ImGui::PopTextWrapPos();
     ImGui::TextUnformatted(pathLabel(pathRequest->kind));
@@ -49,7 +49,7 @@ void Session::drawPathField() {
         ImGui::CloseCurrentPopup();
         // The missing dialog has been answered here: its line would
         // otherwise stand over whatever the typed path opened.
-        if (statusText.starts_with("No file dialog: "))
+        if (statusText.starts_with(FileDialogs::kUnshownLead))
             setStatus({});
     }
     ImGui::EndPopup();

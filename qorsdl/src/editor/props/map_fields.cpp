@@ -179,7 +179,7 @@ void PropertyPanel::pointField(const SharedField& field, const Apply& apply,
             (i == 0 ? v.f : v.g) = typed ? std::clamp(*typed, 0.0, 5887.0) : had[i];
         }
         if (kept)
-            editor.setStatus(field.field.label + ": an empty box or one without a number keeps its old value");
+            sayKeptOldValue(field);
         if (v.f != field.value.f || v.g != field.value.g)
             apply(field.field, v, allBits);
     }

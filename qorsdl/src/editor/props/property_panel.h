@@ -93,6 +93,8 @@ public:
     void angleDial(const qor::mapedit::SharedField& field, const Apply& apply);
     std::optional<std::int32_t> compactIntBox(const char* label, std::int32_t value, float width);
     void focusRequested(const std::string& key);
+    // Tells that a box left empty or without a number kept its old value.
+    void sayKeptOldValue(const qor::mapedit::SharedField& field);
     const std::vector<std::string>& carriableTypeNames();
 
     void flagBitsField(const qor::mapedit::SharedField& field, const Apply& apply);

@@ -42,6 +42,10 @@ std::int64_t wholeOf(double v) {
 
 } // namespace
 
+void PropertyPanel::sayKeptOldValue(const SharedField& field) {
+    editor.setStatus(field.field.label + ": an empty box or one without a number keeps its old value");
+}
+
 void PropertyPanel::focusRequested(const std::string& key) {
     if (!focusKey.empty() && focusKey == key) {
         ImGui::SetKeyboardFocusHere(0);
@@ -75,18 +79,21 @@ std::optional<double> PropertyPanel::numberBox(const char* label, const SharedFi
         // The box applies each readable number as it is typed and keeps the
         // last one while its text reads as none, so a box emptied with
         // Backspace holds its first digit: its own text says what was left.
-        ImGuiContext& g = *ImGui::GetCurrentContext();
-        if (ImGui::IsItemActive() && g.ActiveId == g.InputTextState.ID)
-            numberTextIds[id] = g.InputTextState.ID;
-        if (ImGui::IsItemActive())
+        if (ImGui::IsItemActive()) {
             activeNumberId = id;
-        else if (activeNumberId == id)
+            if (const ImGuiID typing = ImGui::GetActiveID(); ImGui::GetInputTextState(typing))
+                numberTextIds[id] = typing;
+        } else if (activeNumberId == id) {
             activeNumberId = 0;
+        }
         if (ImGui::IsItemDeactivatedAfterEdit()) {
             const auto text = numberTextIds.find(id);
-            if (text != numberTextIds.end() && text->second == g.InputTextState.ID &&
-                !props::readNumber(
-                    std::string_view(g.InputTextState.TextA.Data, static_cast<std::size_t>(g.InputTextState.TextLen))))
+            // The typing state is ImGui's one for all fields: another box
+            // taken since holds it, and then this one's edited value stands.
+            const ImGuiInputTextState* state =
+                text != numberTextIds.end() ? ImGui::GetInputTextState(text->second) : nullptr;
+            if (state &&
+                !props::readNumber(std::string_view(state->TextA.Data, static_cast<std::size_t>(state->TextLen))))
                 unreadable = true;
             else
                 typed = edited;
@@ -95,7 +102,7 @@ std::optional<double> PropertyPanel::numberBox(const char* label, const SharedFi
         }
     }
     if (unreadable)
-        editor.setStatus(field.field.label + ": an empty box or one without a number keeps its old value");
+        sayKeptOldValue(field);
     if (!typed)
         return std::nullopt;
     return props::committedNumber(*typed, whole, min, max);
