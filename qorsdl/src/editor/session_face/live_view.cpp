@@ -5,6 +5,7 @@
 #include "qorsdl/src/editor/session_face/session_face.h"
 
 #include "mapedit/base/session_tables.h"
+#include "qorsdl/src/editor/view/label_stack.h"
 #include "qorsdl/src/editor/view/member_badge.h"
 
 #include <fmt/format.h>
@@ -26,25 +27,6 @@ bool finite(float x, float y) {
 }
 
 } // namespace
-
-// How far a label must rise to overlap none of those placed before it: it
-// steps above each it meets, a bounded number of times (a crowd past that
-// overlaps rather than climb out of the view), as the game's name plates do.
-float labelLift(ImVec2 min, ImVec2 max, const std::vector<std::pair<ImVec2, ImVec2>>& placed) {
-    const float start = min.y;
-    const float height = max.y - min.y;
-    for (int step = 0; step < 16; ++step) {
-        const std::pair<ImVec2, ImVec2>* hit = nullptr;
-        for (const auto& other : placed)
-            if (min.x < other.second.x && other.first.x < max.x && min.y < other.second.y && other.first.y < max.y)
-                hit = &other;
-        if (!hit)
-            break;
-        min.y = hit->first.y - height;
-        max.y = min.y + height;
-    }
-    return start - min.y;
-}
 
 bool presenceDrawable(const qor::mapedit::SessionPresence& p) {
     return finite(p.x, p.y) && std::isfinite(p.brushRadius) && p.brushRadius <= presenceRadiusCap;

@@ -9,6 +9,7 @@
 #include "qorsdl/src/draw/thing_art.h"
 #include "qorsdl/src/editor/core/editor_context.h"
 #include "qorsdl/src/editor/core/map_editor.h"
+#include "qorsdl/src/editor/view/label_stack.h"
 #include "qorsdl/src/editor/view/member_badge.h"
 #include "qorsdl/src/map_view/player_art.h"
 
@@ -209,6 +210,7 @@ void MapDrawing::drawLiveUnitLabels(ImDrawList* draw, std::array<float, 2> corne
     const float minY = left[1] - 60, maxY = left[1] + editor_.viewSize[1] / zoom + 200;
     const std::optional<std::uint16_t> followed =
         editor_.session ? editor_.session->followed(editor_) : std::optional<std::uint16_t>{};
+    std::vector<std::pair<ImVec2, ImVec2>> placed;
     for (const LiveUnit& unit : editor_.liveUnits) {
         if (unit.player ? !layers.livePlayers : !layers.liveCreatures)
             continue;
@@ -247,7 +249,15 @@ void MapDrawing::drawLiveUnitLabels(ImDrawList* draw, std::array<float, 2> corne
         const ImVec2 size = ImGui::CalcTextSize(text.c_str(), text.c_str() + text.size());
         const float badge = member ? std::round(size.y * 1.3f) : 0;
         const float x = drawn ? s[0] - (size.x + badge) / 2 : s[0] + 9;
-        draw->AddRectFilled(ImVec2(x - 2, line - 1), ImVec2(x + badge + size.x + 2, line + size.y + 1), 0xaa000000, 3);
+        // Players at one spot (a member's character and a player beside
+        // it) keep each label readable: a later one rises above.
+        ImVec2 boxMin(x - 2, line - 1), boxMax(x + badge + size.x + 2, line + size.y + 1);
+        const float lift = labelLift(boxMin, boxMax, placed);
+        boxMin.y -= lift;
+        boxMax.y -= lift;
+        line -= lift;
+        placed.emplace_back(boxMin, boxMax);
+        draw->AddRectFilled(boxMin, boxMax, 0xaa000000, 3);
         if (member)
             drawMemberBadge(draw, member->id, member->state == 1, ImVec2(x + badge / 2 - 1, line + size.y / 2), badge);
         draw->AddText(ImVec2(x + badge, line), colour, text.c_str(), text.c_str() + text.size());

@@ -8,7 +8,9 @@
 #include "testdata/test_key_table.h"
 
 #include <gtest/gtest.h>
+#include <imgui.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -190,6 +192,64 @@ TEST_F(LiveUnitsTest, PlayerLabels) {
     LiveUnit odd = unit(1, 0, 0);
     odd.name = "%s%n";
     EXPECT_EQ(liveLabel(odd, std::nullopt), "%s%n  [QoR Core]");
+}
+
+// Players at one spot, a session member's character and a player beside
+// it, each keep a readable label: the later one rises above the first; a
+// player apart keeps his where it is.
+TEST_F(LiveUnitsTest, LabelsOfPlayersAtOneSpotMakeWayForEachOther) {
+    ImGuiContext* context = ImGui::CreateContext();
+    ImGui::GetIO().DisplaySize = ImVec2(800, 600);
+    ImGui::GetIO().BackendFlags |= ImGuiBackendFlags_RendererHasTextures;
+    ImGui::NewFrame();
+    editor->viewSize = {800, 600};
+    editor->viewCentre = {1000, 1000};
+    editor->zoom = 1;
+    const auto boxes = [&](std::vector<LiveUnit> units) {
+        for (LiveUnit& u : units)
+            u.player = true;
+        feed(clock + 100, std::move(units));
+        ImDrawList list(ImGui::GetDrawListSharedData());
+        list._ResetForNewFrame();
+        // Without the fill's fringe a box's vertices are its corners.
+        list.Flags = ImDrawListFlags_None;
+        list.PushClipRectFullScreen();
+        list.PushTexture(ImGui::GetIO().Fonts->TexRef);
+        ui->drawing.drawLiveUnitLabels(&list, {0, 0});
+        // The backing boxes, in the order drawn: each a run of vertices of
+        // its colour (its rounded corners), the text and marks between.
+        std::vector<std::pair<ImVec2, ImVec2>> out;
+        bool inBox = false;
+        for (const ImDrawVert& v : list.VtxBuffer) {
+            const bool box = v.col == 0xaa000000u;
+            if (box && !inBox)
+                out.emplace_back(v.pos, v.pos);
+            if (box) {
+                auto& [lo, hi] = out.back();
+                lo = ImVec2(std::min(lo.x, v.pos.x), std::min(lo.y, v.pos.y));
+                hi = ImVec2(std::max(hi.x, v.pos.x), std::max(hi.y, v.pos.y));
+            }
+            inBox = box;
+        }
+        return out;
+    };
+    LiveUnit ann = unit(1, 1000, 1000), bo = unit(2, 1000, 1000), cy = unit(3, 1200, 1100);
+    ann.name = "Ann";
+    bo.name = "Bo";
+    bo.observing = true;
+    cy.name = "Cy";
+    const auto alone = boxes({ann});
+    ASSERT_EQ(alone.size(), 1u);
+    const auto together = boxes({ann, bo, cy});
+    ASSERT_EQ(together.size(), 3u);
+    EXPECT_FLOAT_EQ(together[0].first.y, alone[0].first.y) << "the first stays by its player";
+    EXPECT_LE(together[1].second.y, together[0].first.y) << "the second does not cover the first";
+    EXPECT_GT(together[1].second.y, together[0].first.y - 2) << "but stands just above it";
+    const auto apart = boxes({cy});
+    ASSERT_EQ(apart.size(), 1u);
+    EXPECT_FLOAT_EQ(together[2].first.y, apart[0].first.y) << "a player apart keeps his label";
+    ImGui::EndFrame();
+    ImGui::DestroyContext(context);
 }
 
 // The badge's body takes the member's colour by id modulo 6; an idle
