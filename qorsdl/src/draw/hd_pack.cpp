@@ -8,11 +8,14 @@
 #include "qor/core/crc32.h"
 #include "qor/core/files.h"
 #include "qor/video/image_pack.h"
+#include "qor/video/sprite_decoder.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <exception>
+#include <optional>
+#include <span>
 #include <thread>
 
 namespace qorsdl {
@@ -67,6 +70,8 @@ void SpriteCache::setImagePack(std::unique_ptr<qor::video::ImagePack> pack, cons
     pack_ = std::move(pack);
     slotByName.clear();
     oversizeLogged_.clear();
+    hdSlotFits_.clear();
+    hdMisfits_ = 0;
     if (!pack_)
         return;
     const bool anyBc7 = std::any_of(pack_->entries().begin(), pack_->entries().end(),
@@ -432,7 +437,7 @@ bool SpriteCache::hdAsync(int id) const {
     return hdPlaceholders && decoder_ && id >= 0 && static_cast<std::size_t>(id) < imageBag.entries.size();
 }
 
-const qor::video::PackEntry* SpriteCache::hdEntry(int id) const {
+const qor::video::PackEntry* SpriteCache::hdClaim(int id) const {
     if (!pack_ || id < 0 || static_cast<std::size_t>(id) >= pack_->entries().size() || contentImagePack(id))
         return nullptr;
     const qor::video::PackEntry& e = pack_->entries()[static_cast<std::size_t>(id)];
@@ -442,7 +447,41 @@ const qor::video::PackEntry* SpriteCache::hdEntry(int id) const {
     return &e;
 }
 
-int SpriteCache::hdScale(int slot) const {
+const qor::video::PackEntry* SpriteCache::hdEntry(int id) {
+    const qor::video::PackEntry* e = hdClaim(id);
+    return e && hdSlotFitsBag(id) ? e : nullptr;
+}
+
+bool SpriteCache::hdSlotFitsBag(int id) {
+    if (!pack_ || id < 0 || static_cast<std::size_t>(id) >= pack_->entries().size() ||
+        static_cast<std::size_t>(id) >= imageBag.entries.size())
+        return false;
+    if (hdSlotFits_.size() != pack_->entries().size())
+        hdSlotFits_.assign(pack_->entries().size(), 0);
+    std::uint8_t& known = hdSlotFits_[static_cast<std::size_t>(id)];
+    if (known != 0)
+        return known == 1;
+    const qor::video::PackEntry& e = pack_->entries()[static_cast<std::size_t>(id)];
+    const qor::video::ImageBag::Entry& image = imageBag.entries[static_cast<std::size_t>(id)];
+    std::optional<qor::video::SpriteSize> size;
+    try {
+        if (image.segment < imageBag.segments.size()) {
+            const std::vector<std::uint8_t>& bytes = segmentBytes(image.segment);
+            if (image.offset <= bytes.size() && bytes.size() - image.offset >= image.length)
+                size = qor::video::spriteSize(std::span(bytes.data() + image.offset, image.length), image.type);
+        }
+    } catch (const std::exception&) {
+        // Its size can't be read: the slot can't be known to fit.
+    }
+    known = size && *size == qor::video::SpriteSize{e.sourceWidth, e.sourceHeight} ? 1 : 2;
+    if (known == 2 && ++hdMisfits_ <= 3)
+        SDL_Log("image pack slot %d: made for a %dx%d image, where video.bag's is %s: video.bag's drawn", id,
+                e.sourceWidth, e.sourceHeight,
+                size ? fmt::format("{}x{}", size->width, size->height).c_str() : "of no size it can read");
+    return known == 1;
+}
+
+int SpriteCache::hdScale(int slot) {
     if (!pack_ || slot < 0 || static_cast<std::size_t>(slot) >= pack_->entries().size() || contentImagePack(slot))
         return 1;
     const qor::video::PackEntry& e = pack_->entries()[static_cast<std::size_t>(slot)];
@@ -450,6 +489,8 @@ int SpriteCache::hdScale(int slot) const {
     if (!e.present() || !(e.sourceWidth > 0 && e.sourceWidth < stored) || stored % e.sourceWidth != 0)
         return 1;
     const int ratio = stored / e.sourceWidth;
+    if (!hdSlotFitsBag(slot))
+        return 1;
     if (ratio > kMaxHdScale) {
         if (oversizeLogged_.insert(slot).second)
             SDL_Log("image pack slot %d: %d pixels wide for %d, more than %d times: drawn at the stock size", slot,
@@ -472,12 +513,13 @@ std::optional<qor::video::PackImage> SpriteCache::readPackSlot(int slot, bool ke
 }
 
 std::vector<int> SpriteCache::hdImageIds() const {
+    // By the slots' claims: each is checked against video.bag when it is drawn.
     std::vector<int> ids;
     if (!pack_)
         return ids;
     const std::size_t count = std::min(imageBag.entries.size(), pack_->entries().size());
     for (std::size_t i = 0; i < count; ++i)
-        if (hdEntry(static_cast<int>(i)))
+        if (hdClaim(static_cast<int>(i)))
             ids.push_back(static_cast<int>(i));
     return ids;
 }

@@ -40,8 +40,7 @@ void SpriteCache::resetPreloads() {
     mapName.clear();
 }
 
-bool SpriteCache::preloadRequest(const PreloadImage& image, ImageDecoder::Request& request,
-                                 std::uint64_t& estimate) const {
+bool SpriteCache::preloadRequest(const PreloadImage& image, ImageDecoder::Request& request, std::uint64_t& estimate) {
     const qor::video::PackEntry* entry = hdEntry(image.id);
     if (!entry)
         return false;

@@ -170,8 +170,15 @@ public:
 
     // The HD image pack's share; without a pack nothing is HD.
     bool hdAsync(int id) const;
-    const qor::video::PackEntry* hdEntry(int id) const;
-    int hdScale(int slot) const;
+    // The slot an image's HD version would come from, by the slot's own
+    // fields; hdEntry also asks that it was made for video.bag's image.
+    const qor::video::PackEntry* hdClaim(int id) const;
+    const qor::video::PackEntry* hdEntry(int id);
+    int hdScale(int slot);
+    // Whether the HD slot of image id claims video.bag's image's own size as
+    // its stock size: one claiming another could be decoded at eight times a
+    // size the picture never had. Worked out once a slot.
+    bool hdSlotFitsBag(int id);
     std::optional<qor::video::PackImage> readPackSlot(int slot, bool keepBc7);
     std::vector<int> hdImageIds() const;
     ImageDecoder::Request makeRequest(ImageDecoder::Kind kind, int slot) const;
@@ -335,7 +342,7 @@ private:
     void logCompletions(std::uint64_t now);
     // The image's preload request and estimated texture bytes; false without
     // an HD entry.
-    bool preloadRequest(const PreloadImage& image, ImageDecoder::Request& request, std::uint64_t& estimate) const;
+    bool preloadRequest(const PreloadImage& image, ImageDecoder::Request& request, std::uint64_t& estimate);
     bool loadedAlready(const ImageDecoder::Request& request);
     // The content packs' image of a bag slot; nothing when none replaces it
     // or it can't be read (logged).
@@ -351,6 +358,8 @@ private:
     };
     std::vector<ContentImages> contentImages_;
     mutable std::set<int> oversizeLogged_;
+    std::vector<std::uint8_t> hdSlotFits_; // per slot: 0 not yet known, 1 fits, 2 not
+    std::size_t hdMisfits_ = 0;
 };
 
 } // namespace qorsdl

@@ -182,6 +182,37 @@ TEST_F(HdPackTest, HdSpritesKeepTheStockGeometry) {
     EXPECT_EQ(extra->width, 6);
 }
 
+// A slot claiming another stock size than video.bag's image of its number
+// (a hostile pack's 8192 x 8192 "for 1024 x 1024" in place of a small
+// picture) is never decoded: the bag's own is drawn, once said.
+TEST_F(HdPackTest, ASlotMadeForAnotherSizeThanTheBagsImageDrawsTheBagsOwn) {
+    std::vector<qor::testdata::HdSlot> slots;
+    slots.push_back({kSolid, qor::testdata::scaledPackImage(images[kSolid], 2, "solid.pcx")});
+    // The 20 x 10 picture, twice, in the slot of the 6 x 6 one; and a floor
+    // tile's slot holding it too.
+    slots.push_back({kSameSize, qor::testdata::scaledPackImage(images[kSolid], 2, "liar.pcx")});
+    slots.push_back({kTile, qor::testdata::scaledPackImage(images[kSolid], 4, "tiles.pcx")});
+    const auto path = folder / "liar.qxp";
+    qor::testdata::writeHdPack(path, 5, slots, crc);
+    auto pack = openImagePack(path, index);
+    ASSERT_TRUE(pack);
+    cache->setImagePack(std::move(pack), {});
+    LogCapture log;
+    Sprite* sprite = cache->get(kSameSize);
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_FALSE(sprite->hd);
+    EXPECT_FLOAT_EQ(sprite->width, 6);
+    EXPECT_EQ(cache->syncHdCount, 0u);
+    EXPECT_EQ(cache->hdScale(kTile), 1);
+    EXPECT_EQ(cache->hdScale(kSameSize), 1);
+    ASSERT_EQ(log.lines.size(), 2u);
+    EXPECT_EQ(log.lines[0], "image pack slot 2: made for a 20x10 image, where video.bag's is 6x6: video.bag's drawn");
+    // The slot made for its picture is drawn in high definition as before.
+    Sprite* solid = cache->get(kSolid);
+    ASSERT_NE(solid, nullptr);
+    EXPECT_TRUE(solid->hd);
+}
+
 TEST_F(HdPackTest, RawFloorImagesAndTheScaleBound) {
     attach(false);
     EXPECT_EQ(cache->hdScale(kTile), 2);
