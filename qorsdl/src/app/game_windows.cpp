@@ -186,7 +186,11 @@ ProgramSettings programSettingsOf(const OptionsWindow::Extras& e, ProgramSetting
 void App::openOptions() {
     if (!process.optionsWindow || !process.bindings)
         return;
-    const Audio::Options sound = process.audio ? process.audio->options() : Audio::Options{};
+    // Without a sound device the window shows the kept switches: showing
+    // them on would write them on again at the next change of any.
+    const ProgramSettings& kept = process.settings;
+    const Audio::Options sound =
+        process.audio ? process.audio->options() : Audio::Options{kept.soundEffects, kept.dialog, kept.music};
     OptionsWindow::Extras extras = extrasOf(currentProgramSettings(process));
     if (process.window)
         SDL_GetWindowSizeInPixels(process.window, &extras.windowWidth, &extras.windowHeight);

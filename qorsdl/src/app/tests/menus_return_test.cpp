@@ -549,6 +549,17 @@ TEST(MenusAfterAGame, SoundSwitchesTurnedOffStayOffInTheNextRun) {
     EXPECT_FALSE(s.soundEffects);
     EXPECT_TRUE(s.dialog);
     EXPECT_FALSE(s.music);
+    // The options show them off, with a sound device or without one, and
+    // turning Speech off from there keeps them off.
+    again.app().openOptions();
+    OptionsWindow* options = again.app().process.optionsWindow.get();
+    ASSERT_TRUE(options);
+    EXPECT_EQ(options->sound, (OptionsWindow::SoundSwitches{false, true, false}));
+    OptionsWindow::SoundSwitches speechOff = options->sound;
+    speechOff[1] = false;
+    options->callbacks.soundChanged(speechOff);
+    EXPECT_TRUE(
+        test::readText(game.folder.path() / "qorcore.cfg").ends_with("SoundEffects = 0\nDialog = 0\nMusic = 0\n"));
 }
 
 // The windows of the run are all there once the program has started,
