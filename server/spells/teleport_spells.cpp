@@ -16,6 +16,7 @@
 #include "qor/core/float_to_int.h"
 #include "qor/things/thing_db.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 
@@ -221,7 +222,13 @@ void setTeleportDelay(Fight& fight, DurationSpell& r) {
     World& w = fight.world;
     if (w.flags & world_flag::Solo) {
         const auto index = static_cast<std::uint64_t>(r.level > 1 ? r.level - 1 : 0);
-        r.endFrame = fight.frame + static_cast<std::uint32_t>(qor::floatToInt32(w.gameNumber("TeleportDelay", index)));
+        // The move comes on the frame before the time-out, so a delay below
+        // one frame (a table or a pack without the rule, or a negative one)
+        // waits one frame as outside solo: at the cast's own frame the move
+        // would never come and the record, ending where it began, would
+        // never time out.
+        const std::int32_t delay = qor::floatToInt32(w.gameNumber("TeleportDelay", index));
+        r.endFrame = fight.frame + static_cast<std::uint32_t>(std::max(delay, 1));
     } else {
         r.endFrame = fight.frame + 1;
     }

@@ -187,6 +187,34 @@ TEST_F(SpellFamilyTest, MovesWaitOneFrameOutsideSoloAndTheDelayInSolo) {
     }
 }
 
+// A solo table or pack without the delay (or with one below a frame) moves
+// the caster on the next frame as outside solo, and the record ends: at a
+// delay of 0 the move waited for a frame already gone and the record never
+// timed out, so Blink spent its mana for nothing.
+TEST_F(SpellFamilyTest, ASoloDelayBelowOneFrameWaitsOneFrame) {
+    addBlinkPoint(1500, 1500);
+    float x = 300;
+    for (const char* table : {"LightningRange = 300;\n", "TeleportDelay = 0 0 0 0 0;\n",
+                              "TeleportDelay = 0.5 0.5 0.5 0.5 0.5;\n", "TeleportDelay = -20 -20 -20 -20 -20;\n",
+                              "TeleportDelay = 1e12 1e12 1e12 1e12 1e12;\n", "TeleportDelay = 5;\n"}) {
+        SCOPED_TRACE(table);
+        const qor::things::GameData thin{table};
+        w().gameData = &thin;
+        w().flags = 0x800;
+        x += 100;
+        ServerObject& hero = player(x, 500);
+        // Level 3 reads past a one-number rule: nothing there is no delay.
+        ASSERT_TRUE(cast(Blink, hero, &hero, 0, 0, 3));
+        EXPECT_EQ(w().lastingSpells.records.front().endFrame, w().frame + 1);
+        frame();
+        EXPECT_FLOAT_EQ(hero.x, 1500);
+        EXPECT_FLOAT_EQ(hero.y, 1500);
+        frame();
+        EXPECT_EQ(w().lastingSpells.count(), 0u) << "the record outlived its move";
+        w().gameData = &rules;
+    }
+}
+
 TEST_F(SpellFamilyTest, BlinkShowsItsMoveAndLeavesAWake) {
     addBlinkPoint(1500, 1500);
     ServerObject& hero = player();
