@@ -160,8 +160,9 @@ void PropertyPanel::pointField(const SharedField& field, const Apply& apply,
         ImGui::SetNextItemWidth(each);
         std::string& text = edit.text[i];
         ImGui::PushID(static_cast<int>(i));
-        if (ImGui::InputText("##c", text.data(), text.capacity() + 1,
-                             ImGuiInputTextFlags_CharsScientific | ImGuiInputTextFlags_CallbackResize,
+        // No character filter: one would drop the letters of "zz9" and leave
+        // a 9 that was never meant; the whole text is read once it is left.
+        if (ImGui::InputText("##c", text.data(), text.capacity() + 1, ImGuiInputTextFlags_CallbackResize,
                              props::growString, &text))
             edit.dirty = true;
         ImGui::PopID();

@@ -64,7 +64,9 @@ std::optional<double> PropertyPanel::numberBox(const char* label, const SharedFi
     bool unreadable = false;
     if (field.mixed && !active) {
         char buffer[40] = {};
-        ImGui::InputTextWithHint(label, "-", buffer, sizeof buffer, ImGuiInputTextFlags_CharsDecimal);
+        // Unfiltered, so that text with letters in it reads as no number
+        // rather than as the digits among them.
+        ImGui::InputTextWithHint(label, "-", buffer, sizeof buffer);
         // Left empty, a mixed box keeps every object's own value.
         if (ImGui::IsItemDeactivatedAfterEdit() && buffer[0] != 0) {
             typed = props::readNumber(buffer);
