@@ -4,12 +4,14 @@
 #include "qorsdl/src/editor/mod_panel/mod_panel.h"
 
 #include "mapedit/mod_access/mod_file_name.h"
+#include "mapedit/mod_model/mod_id.h"
 #include "modes/mods/manifest.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/imgui_host/theme.h"
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <cstring>
 #include <system_error>
 
@@ -34,6 +36,7 @@ bool somethingAt(const std::filesystem::path& path) {
 void ModPanel::dialogs() {
     if (newModRequested) {
         newModRequested = false;
+        newModIdTyped = false;
         ImGui::OpenPopup("New Mod");
     }
     if (openModRequested) {
@@ -69,9 +72,16 @@ void ModPanel::newModDialog() {
     ImGui::TextDisabled("%s", modsFolderNote().c_str());
     ImGui::PopTextWrapPos();
     ImGui::SetNextItemWidth(260 * s);
-    ImGui::InputText("Name", newModName.data(), newModName.size());
+    // The id (and so the folder) follows the name until the user types an
+    // id of his own.
+    if (ImGui::InputText("Name", newModName.data(), newModName.size()) && !newModIdTyped) {
+        const std::string followed = qor::mapedit::modIdFromName(newModName.data(), newIdBytes);
+        newModId.fill('\0');
+        std::memcpy(newModId.data(), followed.data(), std::min(followed.size(), newModId.size() - 1));
+    }
     ImGui::SetNextItemWidth(260 * s);
-    ImGui::InputText("Id", newModId.data(), newModId.size(), ImGuiInputTextFlags_CallbackCharFilter, noBlanks);
+    if (ImGui::InputText("Id", newModId.data(), newModId.size(), ImGuiInputTextFlags_CallbackCharFilter, noBlanks))
+        newModIdTyped = true;
     if (ImGui::IsItemHovered(ImGuiHoveredFlags_DelayNormal))
         ImGui::SetTooltip("Its folder and the mode's key: a-z, 0-9 and _, at most 24.");
     const std::string id = newModId.data();

@@ -289,6 +289,8 @@ public:
     bool newModRequested = false, openModRequested = false, closeModRequested = false;
     std::array<char, 32> newModId{};
     std::array<char, 40> newModName{};
+    // Set once the user has typed into the Id: it no longer follows the Name.
+    bool newModIdTyped = false;
     std::array<char, 128> fileNameBuffer{};
     std::string fileDialogKind;
     bool fileDialogRequested = false;

@@ -140,6 +140,44 @@ TEST_F(ModPanelTest, NewModMakesTheTemplateAndOpensThreeWindowsWithTheServerTabF
     }
 }
 
+// The id, and with it the folder, is made from the name as it is typed,
+// until the user types into the Id; reopening the dialog follows again.
+TEST_F(ModPanelTest, TheNewModsIdFollowsItsNameUntilTheIdIsTyped) {
+    ImGuiIO& io = ImGui::GetIO();
+    const auto retype = [&](const char* field, const char* text) {
+        const ImVec2 label = where(field);
+        click(ImVec2(label.x - 60, label.y)); // inside the box, left of its label
+        io.AddKeyEvent(ImGuiMod_Ctrl, true);
+        io.AddKeyEvent(ImGuiKey_A, true);
+        frame();
+        io.AddKeyEvent(ImGuiKey_A, false);
+        io.AddKeyEvent(ImGuiMod_Ctrl, false);
+        frame();
+        io.AddInputCharactersUTF8(text);
+        frame();
+        frame();
+    };
+    editor->registry.run("mod.new");
+    frames(2);
+    retype("Name", "Castle Siege 2");
+    EXPECT_STREQ(panel->newModName.data(), "Castle Siege 2");
+    EXPECT_STREQ(panel->newModId.data(), "castle_siege_2");
+    retype("Name", "!!");
+    EXPECT_STREQ(panel->newModId.data(), "");
+    EXPECT_TRUE(shows("An id is 1-24 of a-z, 0-9 and _.")) << shownText;
+
+    retype("Id", "siege");
+    retype("Name", "Another Name");
+    EXPECT_STREQ(panel->newModId.data(), "siege");
+    click("Create");
+    EXPECT_TRUE(fs::exists(mods / "siege" / "mode.json")) << editor->problemText;
+
+    editor->registry.run("mod.new");
+    frames(2);
+    retype("Name", "Third One");
+    EXPECT_STREQ(panel->newModId.data(), "third_one");
+}
+
 TEST_F(ModPanelTest, AFolderThatDoesNotOpenLeavesTheOpenModAsItWas) {
     writeMod("good", R"({"api": 1, "id": "good", "name": "Good"})", {{"server/main.luau", "return {}\n"}});
     fs::create_directories(mods / "broken");
