@@ -70,6 +70,12 @@ void HostTransport::sendCollected(Peer& peer, std::vector<std::vector<std::uint8
     datagrams.clear();
 }
 
+void HostTransport::resendAcceptanceInTheClear(Peer& peer, std::int32_t now) {
+    std::vector<std::uint8_t> acceptance = peer.channel.takePacket(0, now);
+    if (!acceptance.empty())
+        outgoing_.push_back({peer.endpoint, std::move(acceptance)});
+}
+
 void HostTransport::normalSend(Peer& peer) {
     scratchList_.clear();
     peer.channel.collectInto(now_, scratchList_);
@@ -105,6 +111,18 @@ void HostTransport::receive(const Endpoint& from, const std::uint8_t* bytes, std
         return;
     }
     Peer& p = *found;
+    // A client that missed its acceptance repeats its connect, the three
+    // bytes 0xFF, b1, 0x00, in the clear: answer it with the acceptance
+    // again, also in the clear. It is told apart before anything is
+    // unscrambled, since under the key 0xFF ^ id (or 0x7F ^ id) it reads as
+    // the peer's own packet and would pass for proof that the client knows
+    // its key. Its own first packets that read so in the clear are longer
+    // (the one that carries CLIENT_ACCEPT, from peer 96 under key 0x1F).
+    if (p.pending && !p.heardScrambled && length == 3 && bytes[0] == 0xFF && bytes[2] == 0) {
+        if (!closed)
+            resendAcceptanceInTheClear(p, now);
+        return;
+    }
     scratch_.assign(bytes, bytes + length);
     scramble(scratch_.data(), scratch_.size(), p.key);
     const std::uint8_t* d = scratch_.data();
@@ -116,12 +134,9 @@ void HostTransport::receive(const Endpoint& from, const std::uint8_t* bytes, std
         return;
     }
     if ((d[0] & 0x7F) != id) {
-        // A client that missed its acceptance repeats its connect in the clear:
-        // answer it with the acceptance again, also in the clear.
+        // A longer connect in the clear (nothing of the peer's own).
         if (p.pending && !p.heardScrambled && !closed && bytes[0] == 0xFF && bytes[2] == 0) {
-            std::vector<std::uint8_t> acceptance = p.channel.takePacket(0, now);
-            if (!acceptance.empty())
-                outgoing_.push_back({p.endpoint, std::move(acceptance)});
+            resendAcceptanceInTheClear(p, now);
         } else {
             countGarbage(p);
         }

@@ -262,6 +262,7 @@ private:
     void sendToPeer(Peer& peer, std::vector<std::uint8_t> datagram);
     void sendCollected(Peer& peer, std::vector<std::vector<std::uint8_t>>& datagrams);
     void normalSend(Peer& peer);
+    void resendAcceptanceInTheClear(Peer& peer, std::int32_t now);
     void handleTransport(std::uint8_t id, Peer& peer, const std::uint8_t* d, std::size_t length);
     void report(EventKind kind, std::uint8_t id, std::vector<std::uint8_t> bytes);
     void sendJoin(const Endpoint& to, std::vector<std::uint8_t> datagram);

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <set>
+#include <string>
 
 namespace qor::net {
 namespace {
@@ -132,6 +135,101 @@ TEST(HostTransport, LostAcceptanceIsResentInTheClear) {
     ASSERT_FALSE(out.empty());
     EXPECT_EQ(out[0], (Bytes{0x80, 0x00, 0x1F, 0x00, 0x01, c.id, 0, 0, 0, c.key}));
     EXPECT_EQ(host.peerCount(), 1);
+}
+
+// The clear repeat of the connect is told apart whatever the key: under the
+// key 0xFF ^ id it once unscrambled into what passed for the peer's own
+// packet, and the acceptance went on scrambled with a key the client never
+// got. Walks seeds until every key has been drawn for peers 1 and 2.
+TEST(HostTransport, EveryKeyGetsALostAcceptanceResentInTheClear) {
+    const Endpoint second{kClientB.address, 40000};
+    const Endpoint secondGame{kClientB.address, 40001};
+    std::set<int> keysOf[2];
+    std::vector<std::string> failures;
+    for (std::uint32_t seed = 1; seed <= 3000; ++seed) {
+        HostTransport::Config config = fixedConfig();
+        config.seed = seed;
+        HostTransport host(config);
+        const Connected peers[2] = {joinAndConnect(host, kClientA, kClientAGame, 0),
+                                    joinAndConnect(host, second, secondGame, 0)};
+        const Endpoint games[2] = {kClientAGame, secondGame};
+        host.takeOutgoing();
+        bool resent[2] = {};
+        bool clearAgain[2] = {};
+        const auto acceptance = [&](const Connected& c) {
+            return Bytes{0x80, 0x00, 0x1F, 0x00, 0x01, c.id, 0, 0, 0, c.key};
+        };
+        for (int n = 0; n < 2; ++n) {
+            ASSERT_EQ(peers[n].id, n + 1);
+            keysOf[n].insert(peers[n].key);
+            receive(host, games[n], Bytes{0xFF, 0x00, 0x00}, 2100);
+            resent[n] = sentTo(host, games[n]) == std::vector<Bytes>{acceptance(peers[n])};
+        }
+        // The timed resend stays in the clear too, and the client, key in
+        // hand, gets in.
+        host.tick(2200);
+        host.tick(4300);
+        host.tick(6400);
+        const std::vector<HostTransport::Outgoing> timed = host.takeOutgoing();
+        for (int n = 0; n < 2; ++n) {
+            const Connected& c = peers[n];
+            clearAgain[n] = std::any_of(timed.begin(), timed.end(), [&](const HostTransport::Outgoing& o) {
+                return o.endpoint == games[n] && o.bytes == acceptance(c);
+            });
+            Bytes first{static_cast<std::uint8_t>(c.id | 0x80), 0x01, 0x1F, 0x01};
+            const Bytes accept = encodeToBytes(ClientAccept{});
+            first.insert(first.end(), accept.begin(), accept.end());
+            receive(host, games[n], unscrambled(first, c.key), 6500);
+            const bool joined = host.peer(c.id) != nullptr && !host.peer(c.id)->pending;
+            if (!resent[n] || !clearAgain[n] || !joined)
+                failures.push_back("seed " + std::to_string(seed) + " peer " + std::to_string(c.id) + " key " +
+                                   std::to_string(c.key) + (resent[n] ? "" : ", not resent in the clear") +
+                                   (clearAgain[n] ? "" : ", timed resend scrambled") + (joined ? "" : ", not joined"));
+        }
+    }
+    EXPECT_TRUE(failures.empty()) << failures.size() << " failed, the first " << failures.front();
+    EXPECT_EQ(keysOf[0].size(), 255u);
+    EXPECT_EQ(keysOf[1].size(), 255u);
+}
+
+// What a pending peer itself sends may read 0xFF, x, 0x00 in the clear too:
+// peer 96's first reliable packet under the key 0x1F. It is its CLIENT_ACCEPT,
+// not a repeated connect.
+TEST(HostTransport, APeersOwnPacketThatLooksLikeAClearConnectIsTaken) {
+    // The seed whose 96th key is 0x1F, drawn as the transport draws keys.
+    std::uint32_t seed = 1;
+    for (;; ++seed) {
+        std::mt19937 keys(seed);
+        std::uint8_t key = 0;
+        for (int n = 0; n < 96; ++n) {
+            std::uint32_t draw = 0;
+            while (draw == 0)
+                draw = keys();
+            key = HostTransport::keyFromDraw(draw);
+        }
+        if (key == 0x1F)
+            break;
+    }
+    HostTransport::Config config = fixedConfig(127);
+    config.seed = seed;
+    HostTransport host(config);
+    for (std::uint32_t n = 1; n < 96; ++n)
+        ASSERT_EQ(joinFully(host, {0x0B000000 + n, 1}, {0x0B000000 + n, 2}, 0).id, n);
+    const Connected c = joinAndConnect(host, kClientA, kClientAGame, 0);
+    ASSERT_EQ(c.id, 96);
+    ASSERT_EQ(c.key, 0x1F);
+    Bytes first{static_cast<std::uint8_t>(c.id | 0x80), 0x01, 0x1F, 0x01};
+    const Bytes accept = encodeToBytes(ClientAccept{});
+    first.insert(first.end(), accept.begin(), accept.end());
+    const Bytes sent = unscrambled(first, c.key);
+    ASSERT_EQ(sent[0], 0xFF);
+    ASSERT_EQ(sent[2], 0x00);
+    host.takeEvents();
+    receive(host, kClientAGame, sent, 10);
+    EXPECT_FALSE(host.peer(c.id)->pending);
+    const auto events = host.takeEvents();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events[0].bytes[0], 0x20);
 }
 
 TEST(HostTransport, PendingPeer) {
