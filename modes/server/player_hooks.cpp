@@ -96,6 +96,7 @@ bool ScriptedMode::Impl::callHook(std::string_view name, int nargs, int nresults
     // A call from a native inside another hook's call is part of that one.
     const bool outermost = hookDepth == 0;
     const std::int64_t cpuBefore = outermost ? cpuClock() : 0;
+    const std::int64_t wallBefore = outermost ? clockNow() : 0;
     std::string error;
     bool called = false;
     {
@@ -119,7 +120,8 @@ bool ScriptedMode::Impl::callHook(std::string_view name, int nargs, int nresults
     // goes on without it.
     const bool overran = !called && vm->lastCallSpent();
     const std::optional<std::uint32_t> frame = host ? std::optional(host->world().frame) : std::nullopt;
-    if (std::optional<std::string> why = hookTime.charge(name, cpuClock() - cpuBefore, overran, frame)) {
+    if (std::optional<std::string> why =
+            hookTime.charge(name, {cpuClock() - cpuBefore, wallBefore, clockNow(), overran, frame})) {
         halted = true;
         hooks.fill(false);
         if (context.log)
