@@ -5,9 +5,9 @@
 #include <unistd.h>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <ctime>
-#include <mutex>
 
 namespace qor::modes::script {
 
@@ -21,21 +21,37 @@ constexpr std::int64_t kRepeatNanos = 2000000;
 // One timer per thread that runs script calls, made at its first call and
 // deleted when the thread ends. The signal handler reaches it through the
 // timer's own value, never through thread-local storage.
+//
+// Setting a timer is a system call, and a call is often shorter than one, so
+// the timer is left armed between calls: a call arms it only when it is
+// disarmed or set for later than the call's deadline. A timer that fires
+// before the running call's deadline (it was set for an earlier call's) is
+// set again for the running call's from the handler, and one that fires
+// between calls is disarmed there. Only the handler and its own thread touch
+// these fields, so plain atomics (no locks) keep them whole.
 struct ThreadAlarm {
     timer_t id{};
-    bool made = false;
+    std::atomic<bool> made{false};
     bool unavailable = false;
     std::atomic<lua_State*> target{nullptr};
-    std::int64_t deadline = 0; // 0: disarmed
+    // The running call's deadline (the earliest of the calls running on this
+    // thread), 0 between calls.
+    std::atomic<std::int64_t> deadline{0};
+    // When the timer fires next, at the latest: 0 when disarmed; a time
+    // passed already when it has fired and repeats.
+    std::atomic<std::int64_t> firesBy{0};
+    std::atomic<std::uint64_t> sets{0};
     ThreadAlarm() = default;
     ThreadAlarm(const ThreadAlarm&) = delete;
     ThreadAlarm& operator=(const ThreadAlarm&) = delete;
     // A call made after this (by another thread-local object's destructor)
-    // goes without the alarm.
+    // goes without the alarm. A signal queued already still finds the
+    // fields, and a timer no longer made.
     ~ThreadAlarm() {
-        if (made)
+        deadline.store(0, std::memory_order_relaxed);
+        target.store(nullptr, std::memory_order_relaxed);
+        if (made.exchange(false, std::memory_order_relaxed))
             timer_delete(id);
-        made = false;
         unavailable = true;
     }
 };
@@ -43,21 +59,59 @@ struct ThreadAlarm {
 thread_local ThreadAlarm threadAlarm;
 
 static_assert(std::atomic<lua_State*>::is_always_lock_free);
+static_assert(std::atomic<std::int64_t>::is_always_lock_free);
 
-// The count hook's count set to one makes the next safepoint (or the next
-// work a native charges) run the hook, which runs the interrupt. Setting the
-// hook is what the runtime's own profiler does from its signal handler: it
-// writes the hook's fields, and the dispatch table stays as it is, the count
-// hook being set already.
+timespec toTimespec(std::int64_t nanos) {
+    return timespec{static_cast<time_t>(nanos / 1000000000), static_cast<long>(nanos % 1000000000)};
+}
+
+// Arms the timer at the absolute CPU time `at`, repeating after it, or
+// disarms it (0). Safe in the signal handler.
+void setTimer(ThreadAlarm& alarm, std::int64_t at) {
+    if (!alarm.made.load(std::memory_order_relaxed))
+        return;
+    itimerspec spec{};
+    if (at > 0) {
+        spec.it_value = toTimespec(at);
+        spec.it_interval = toTimespec(kRepeatNanos);
+    }
+    alarm.firesBy.store(at, std::memory_order_relaxed);
+    timer_settime(alarm.id, at > 0 ? TIMER_ABSTIME : 0, &spec, nullptr);
+    alarm.sets.fetch_add(1, std::memory_order_relaxed);
+}
+
+std::int64_t cpuNow() {
+    timespec ts{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts) != 0)
+        return 0;
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// Past the running call's deadline, the count hook's count set to one makes
+// the next safepoint (or the next work a native charges) run the hook, which
+// runs the interrupt. Setting the hook is what the runtime's own profiler
+// does from its signal handler: it writes the hook's fields, and the dispatch
+// table stays as it is, the count hook being set already.
 void onAlarm(int, siginfo_t* info, void*) {
     if (info->si_code != SI_TIMER)
         return;
     auto* alarm = static_cast<ThreadAlarm*>(info->si_value.sival_ptr);
     if (!alarm)
         return;
-    lua_State* L = alarm->target.load(std::memory_order_relaxed);
-    if (L && (lua_gethookmask(L) & LUA_MASKCOUNT))
-        lua_sethook(L, lua_gethook(L), lua_gethookmask(L), 1);
+    const int savedErrno = errno;
+    const std::int64_t deadline = alarm->deadline.load(std::memory_order_relaxed);
+    const std::int64_t now = deadline > 0 ? cpuNow() : 0;
+    if (deadline == 0) {
+        setTimer(*alarm, 0);
+    } else if (now < deadline) {
+        setTimer(*alarm, deadline);
+    } else {
+        alarm->firesBy.store(now + kRepeatNanos, std::memory_order_relaxed);
+        lua_State* L = alarm->target.load(std::memory_order_relaxed);
+        if (L && (lua_gethookmask(L) & LUA_MASKCOUNT))
+            lua_sethook(L, lua_gethook(L), lua_gethookmask(L), 1);
+    }
+    errno = savedErrno;
 }
 
 int alarmSignal() {
@@ -76,7 +130,7 @@ bool installHandler() {
 }
 
 bool makeTimer(ThreadAlarm& alarm) {
-    if (alarm.made)
+    if (alarm.made.load(std::memory_order_relaxed))
         return true;
     if (alarm.unavailable || !installHandler()) {
         alarm.unavailable = true;
@@ -91,24 +145,10 @@ bool makeTimer(ThreadAlarm& alarm) {
 #else
     event._sigev_un._tid = gettid();
 #endif
-    alarm.made = timer_create(CLOCK_THREAD_CPUTIME_ID, &event, &alarm.id) == 0;
-    alarm.unavailable = !alarm.made;
-    return alarm.made;
-}
-
-timespec toTimespec(std::int64_t nanos) {
-    return timespec{static_cast<time_t>(nanos / 1000000000), static_cast<long>(nanos % 1000000000)};
-}
-
-// Arms the timer at the absolute CPU time `deadline`, or disarms it (0).
-void setTimer(ThreadAlarm& alarm, std::int64_t deadline) {
-    itimerspec spec{};
-    if (deadline > 0) {
-        spec.it_value = toTimespec(deadline);
-        spec.it_interval = toTimespec(kRepeatNanos);
-    }
-    timer_settime(alarm.id, deadline > 0 ? TIMER_ABSTIME : 0, &spec, nullptr);
-    alarm.deadline = deadline;
+    const bool made = timer_create(CLOCK_THREAD_CPUTIME_ID, &event, &alarm.id) == 0;
+    alarm.made.store(made, std::memory_order_relaxed);
+    alarm.unavailable = !made;
+    return made;
 }
 
 } // namespace
@@ -118,12 +158,17 @@ BudgetAlarm::BudgetAlarm(lua_State* state, std::int64_t deadline) {
     if (!makeTimer(alarm))
         return;
     previousState_ = alarm.target.load(std::memory_order_relaxed);
-    previousDeadline_ = alarm.deadline;
+    previousDeadline_ = alarm.deadline.load(std::memory_order_relaxed);
     deadline = std::max<std::int64_t>(deadline, 1);
     if (previousDeadline_ > 0)
         deadline = std::min(deadline, previousDeadline_);
+    // The state first: a signal in between sees the outer deadline (or none,
+    // and disarms) and at most makes this state look at its clock.
     alarm.target.store(state, std::memory_order_relaxed);
-    setTimer(alarm, deadline);
+    alarm.deadline.store(deadline, std::memory_order_relaxed);
+    const std::int64_t firesBy = alarm.firesBy.load(std::memory_order_relaxed);
+    if (firesBy == 0 || firesBy > deadline)
+        setTimer(alarm, deadline);
     armed_ = true;
 }
 
@@ -131,13 +176,15 @@ BudgetAlarm::~BudgetAlarm() {
     if (!armed_)
         return;
     ThreadAlarm& alarm = threadAlarm;
-    // Disarmed before the target changes back, so that no signal of this
-    // call's deadline reaches the outer state in between (it would only make
-    // that state look at its clock once more).
-    setTimer(alarm, 0);
+    // The state first, so that no signal of this call's deadline reaches a
+    // state that no longer runs; the outer call's deadline is no earlier than
+    // this one's, so the timer fires in time for it (and is set for it then).
     alarm.target.store(previousState_, std::memory_order_relaxed);
-    if (previousDeadline_ > 0)
-        setTimer(alarm, previousDeadline_);
+    alarm.deadline.store(previousDeadline_, std::memory_order_relaxed);
+}
+
+std::uint64_t BudgetAlarm::timerSetsOnThisThread() {
+    return threadAlarm.sets.load(std::memory_order_relaxed);
 }
 
 } // namespace qor::modes::script

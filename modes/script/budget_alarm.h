@@ -2,12 +2,14 @@
 // the time a call may run. Once that much CPU time has passed, the alarm's
 // signal makes the next safepoint of the state it was armed for run the
 // state's interrupt, and keeps doing so every few milliseconds of CPU until
-// it is disarmed: a loop around a library function that passes no safepoint
+// its call ends: a loop around a library function that passes no safepoint
 // while it works (a string compare, a table walk, a conversion) is looked at
 // as soon as the function returns, so a call ends near its budget whatever
 // native it is in; and a native that charges its work (luaJIT_safepoints)
 // meets the interrupt at its next charge. Before the deadline the alarm
-// costs nothing: the safepoints run at their usual pace.
+// costs nothing: the safepoints run at their usual pace, and the timer left
+// armed from one call to the next is set again only when it fires or when a
+// call's deadline comes before it, so a call costs no system call of its own.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +34,10 @@ public:
     // own reads of the clock still bound the call then, at the safepoints'
     // pace.
     bool armed() const { return armed_; }
+
+    // How often the calling thread's timer has been set (or disarmed) so
+    // far, by calls and by its signal: each is a system call.
+    static std::uint64_t timerSetsOnThisThread();
 
 private:
     lua_State* previousState_ = nullptr;

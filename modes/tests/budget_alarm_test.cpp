@@ -1,0 +1,139 @@
+// The budget's CPU timer: left armed across calls, set again only when it
+// fires or when a call's deadline comes first, and never early or late for
+// the call that runs.
+#include "modes/script/budget_alarm.h"
+#include "modes/script/luau_vm.h"
+
+#include "luau/runtime.h"
+
+#include <gtest/gtest.h>
+#include <lua.hpp>
+
+#include <ctime>
+#include <functional>
+#include <limits>
+#include <string>
+
+namespace {
+
+using qor::modes::script::BudgetAlarm;
+using qor::modes::script::LuauVm;
+
+constexpr const char* kSpent = LuauVm::kBudgetSpentMessage;
+
+// What a mod's scripts run with: 250 ms a call, a hard 3 s.
+constexpr LuauVm::Limits kModLimits{67108864, 4000000, 250, 1000000, 3000};
+
+LuauVm::Limits timeOnly(std::int64_t budgetMs) {
+    LuauVm::Limits limits;
+    limits.memoryBytes = 64u << 20;
+    limits.maxChecks = std::numeric_limits<std::uint64_t>::max();
+    limits.budgetMs = budgetMs;
+    return limits;
+}
+
+double cpuMsOf(const std::function<void()>& work) {
+    timespec before{}, after{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
+    work();
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
+    return (after.tv_sec - before.tv_sec) * 1e3 + (after.tv_nsec - before.tv_nsec) / 1e6;
+}
+
+std::string run(LuauVm& vm, const std::string& source) {
+    std::string error;
+    if (!vm.load("test", source, 1, error))
+        return "error: " + error;
+    std::string result = lua_isstring(vm.thread(), -1) ? lua_tostring(vm.thread(), -1) : "?";
+    lua_pop(vm.thread(), 1);
+    return result;
+}
+
+// A loop whose turns are one long native each (a compare of two 4 MB
+// strings) and pass few safepoints: only the timer stops it near its budget.
+constexpr const char* kNativeLoop =
+    "local a = string.rep('a', 4e6) local b = a:sub(2) .. 'b' while true do local _ = a < b end";
+
+void burnCpuMs(double ms) {
+    volatile std::uint64_t sink = 0;
+    timespec begin{}, now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &begin);
+    do {
+        for (int i = 0; i < 10000; ++i)
+            sink = sink + static_cast<std::uint64_t>(i);
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    } while ((now.tv_sec - begin.tv_sec) * 1e3 + (now.tv_nsec - begin.tv_nsec) / 1e6 < ms);
+}
+
+TEST(BudgetAlarm, ShortCallsLeaveTheTimerArmedAndARunawayAfterThemStillEnds) {
+    LuauVm vm(kModLimits);
+    lua_State* T = vm.thread();
+    std::string error;
+    ASSERT_TRUE(vm.load("empty", "return function() end", 1, error)) << error;
+    const int empty = qor::luau::lua_ref(T, -1);
+    lua_pop(T, 1);
+    const std::uint64_t before = BudgetAlarm::timerSetsOnThisThread();
+    constexpr int kCalls = 20000;
+    for (int i = 0; i < kCalls; ++i) {
+        lua_rawgeti(T, LUA_REGISTRYINDEX, empty);
+        ASSERT_TRUE(vm.call(0, 0, error)) << error;
+    }
+    const std::uint64_t sets = BudgetAlarm::timerSetsOnThisThread() - before;
+    // One when a call finds it fired between calls, one when it fires early
+    // inside one: a few for the whole run, never one a call.
+    EXPECT_LE(sets, static_cast<std::uint64_t>(kCalls / 100)) << sets;
+    double ms = cpuMsOf([&] { error = run(vm, kNativeLoop); });
+    EXPECT_NE(error.find(kSpent), std::string::npos) << error;
+    EXPECT_LT(ms, 500.0);
+    qor::luau::lua_unref(T, empty);
+}
+
+TEST(BudgetAlarm, ACallWhoseDeadlineComesFirstSetsTheTimerForIt) {
+    // A call with a long budget leaves the timer armed far ahead; a VM with a
+    // short one must not wait for that.
+    LuauVm slow(timeOnly(10000));
+    LuauVm quick(timeOnly(20));
+    EXPECT_EQ(run(slow, "return 'armed far ahead'"), "armed far ahead");
+    std::string error;
+    double ms = cpuMsOf([&] { error = run(quick, kNativeLoop); });
+    EXPECT_NE(error.find(kSpent), std::string::npos) << error;
+    EXPECT_LT(ms, 150.0);
+}
+
+TEST(BudgetAlarm, ATimerLeftFromAnEarlierCallNeitherStopsNorDelaysTheRunningOne) {
+    // The timer is left at a short call's deadline. A longer call that runs
+    // past that time keeps running to its own budget, and is stopped there.
+    LuauVm brief(timeOnly(10));
+    LuauVm longer(timeOnly(150));
+    EXPECT_EQ(run(brief, "return 'set for 10 ms'"), "set for 10 ms");
+    EXPECT_EQ(run(longer,
+                  "local a = string.rep('a', 4e6) local b = a:sub(2) .. 'b' local t = os.clock() "
+                  "while os.clock() - t < 0.06 do local _ = a < b end return 'ran 60 ms'"),
+              "ran 60 ms");
+    std::string error;
+    double ms = cpuMsOf([&] { error = run(longer, kNativeLoop); });
+    EXPECT_NE(error.find(kSpent), std::string::npos) << error;
+    EXPECT_GT(ms, 140.0);
+    EXPECT_LT(ms, 300.0);
+}
+
+TEST(BudgetAlarm, ATimerFiringBetweenCallsIsDisarmedAndReachesNoState) {
+    // Past a call's deadline with no call running, the signal touches no
+    // state (its hook count stays at its pace) and disarms the timer; the
+    // next call arms it again and is bounded as before.
+    LuauVm vm(timeOnly(5));
+    EXPECT_EQ(run(vm, "return 'done'"), "done");
+    const int pace = lua_gethookcount(vm.state());
+    const std::uint64_t before = BudgetAlarm::timerSetsOnThisThread();
+    burnCpuMs(30);
+    EXPECT_EQ(lua_gethookcount(vm.state()), pace);
+    EXPECT_EQ(BudgetAlarm::timerSetsOnThisThread() - before, 1u);
+    burnCpuMs(10);
+    EXPECT_EQ(BudgetAlarm::timerSetsOnThisThread() - before, 1u); // disarmed: no repeats
+    std::string error;
+    double ms = cpuMsOf([&] { error = run(vm, kNativeLoop); });
+    EXPECT_NE(error.find(kSpent), std::string::npos) << error;
+    EXPECT_LT(ms, 100.0);
+}
+
+} // namespace
