@@ -122,14 +122,15 @@ qor::server::RuleSet rulesForMode(std::string_view text, std::uint32_t mode, con
 TextCheck checkRuleSet(std::string_view text, const GameFiles& files, const std::filesystem::path& file) {
     // The same extension serves the console's command files, and a map's
     // rules may hold console lines too: the game still reads the set lines.
-    const bool console = isCommandFile(text);
-    if (console && !files.things)
-        return checkCommandFile(text, files, file);
     TextCheck check;
+    // Without the spells nothing the text says can be checked, its console
+    // lines' sets included: one problem says so rather than a partial check
+    // that reads as clean.
     if (!files.things) {
         check.problems.emplace_back("thing.bin isn't loaded: the spells can't be checked");
         return check;
     }
+    const bool console = isCommandFile(text);
     const qor::things::ThingDb& things = *files.things;
     std::vector<std::string> known{std::string(*qor::server::ruleSectionName(qor::server::kAllModes))};
     for (const std::uint32_t mode : kModes) {

@@ -24,7 +24,7 @@ qor::server::RuleSet rulesForMode(std::string_view text, std::uint32_t mode, con
 // says so. A text that holds console commands (a quest's start, a map's
 // rules that load another) keeps what each mode's games read from its set
 // lines, and its other lines are checked as the console runs them
-// (checkCommandFile, with `file`); without thing.bin only those are.
+// (checkCommandFile, with `file`).
 TextCheck checkRuleSet(std::string_view text, const GameFiles& files, const std::filesystem::path& file = {});
 
 } // namespace videotools::content

@@ -42,11 +42,11 @@ TEST(CommandFileCheck, CommandFilesAreToldFromRulesFiles) {
         EXPECT_EQ(isCommandFile(c.text), c.command) << c.text;
 }
 
-// A quest's start that loads a map the folder has reads clean, though
-// thing.bin isn't loaded: it holds no rules to check spells against.
+// A quest's start that loads a map the folder has reads clean as the
+// console runs it.
 TEST(CommandFileCheck, TheQuestStartLoadsItsMapWithoutComplaint) {
     for (const char* text : {"load QuestA\n", "load questa.map\r\n", "LOAD QuestA"}) {
-        const TextCheck check = checkRuleSet(text, gameWithQuestA());
+        const TextCheck check = checkCommandFile(text, gameWithQuestA());
         EXPECT_EQ(check.problems, Lines{}) << text;
         ASSERT_EQ(check.facts.size(), 2u);
         EXPECT_EQ(check.facts[0].first, "read as");
@@ -69,7 +69,7 @@ TEST(CommandFileCheck, LinesTheConsoleWouldRefuseAreNamed) {
         "frobnicate 12\n"
         "broadcast the quest begins\r\n" +
         longLine + "\n";
-    const TextCheck check = checkRuleSet(text, gameWithQuestA());
+    const TextCheck check = checkCommandFile(text, gameWithQuestA());
     EXPECT_EQ(
         check.problems,
         (Lines{"line 2: load NoSuchMap: it loads no map: maps has no NoSuchMap",
@@ -132,16 +132,16 @@ TEST(CommandFileCheck, AFileThatRunsItselfIsALoop) {
     for (const auto& c : cases) {
         const std::vector<std::uint8_t> bytes = qor::readFile(game.path() / c.file);
         const std::string text(bytes.begin(), bytes.end());
-        EXPECT_EQ(checkRuleSet(text, files, game.path() / c.file).problems, c.problems) << c.file;
+        EXPECT_EQ(checkCommandFile(text, files, game.path() / c.file).problems, c.problems) << c.file;
     }
     // Kept elsewhere (a mod's copy), the text is not the file execrul runs.
-    EXPECT_EQ(checkRuleSet("execrul OTQuest\n", files, game.path() / "mods" / "OTQuest.rul").problems, Lines{});
+    EXPECT_EQ(checkCommandFile("execrul OTQuest\n", files, game.path() / "mods" / "OTQuest.rul").problems, Lines{});
 }
 
 // However long a line, a problem quotes only its start.
 TEST(CommandFileCheck, AProblemQuotesABoundedStartOfItsLine) {
     const std::string huge = "load QuestA\nfrobnicate " + std::string(10 << 20, 'x') + "\n";
-    const TextCheck check = checkRuleSet(huge, gameWithQuestA());
+    const TextCheck check = checkCommandFile(huge, gameWithQuestA());
     ASSERT_EQ(check.problems.size(), 2u);
     for (const std::string& problem : check.problems) {
         EXPECT_LT(problem.size(), 400u);

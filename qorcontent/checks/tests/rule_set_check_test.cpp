@@ -55,10 +55,17 @@ std::string unknown(int line, std::string_view header) {
         line, header, kKnown);
 }
 
+// Whatever the text holds, console lines among them, nothing of it is
+// checked without the spells: no rows, no console facts, one problem.
 TEST(RuleSetCheck, WithoutThingBinNothingIsRead) {
-    const TextCheck check = checkRuleSet("[DEATHMATCH]\n[BOGUS]\nset weapon Bow off\n", GameFiles{});
-    EXPECT_EQ(check.problems, Lines{"thing.bin isn't loaded: the spells can't be checked"});
-    EXPECT_TRUE(check.facts.empty());
+    GameFiles files;
+    files.maps = {"/game/maps/Estate/Estate.map"};
+    for (const char* text : {"[DEATHMATCH]\n[BOGUS]\nset weapon Bow off\n", "load Estate\nset spell SPELL_BLINK off\n",
+                             "set spell SPELL_BLINK off\n", "execrul OTQuest\nfrobnicate\n"}) {
+        const TextCheck check = checkRuleSet(text, files, "/game/a.rul");
+        EXPECT_EQ(check.problems, Lines{"thing.bin isn't loaded: the spells can't be checked"}) << text;
+        EXPECT_TRUE(check.facts.empty()) << text;
+    }
 }
 
 TEST(RuleSetCheck, AnEmptyTextSwitchesNothingOff) {
