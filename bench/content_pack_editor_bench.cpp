@@ -4,17 +4,22 @@
 // of 200 records of all 29 keys, more than the stock game has), each rebuild
 // (the change included) should stay under 16 ms. A monster form looks up the edit
 // of each of its 29 rows every frame: over 5,000 edits that should stay
-// under 2 ms.
+// under 2 ms. Opening a pack takes time in proportion to its records: a
+// pack of 20,428 (table, string and thing edits, some of them given twice)
+// should open in under 12 times the time of one of 1,484.
 #include "qorcontent/packs/field_docs.h"
 #include "qorcontent/packs/pack_editor.h"
 
 #include "qor/content/csf_file.h"
 #include "qor/content/table_text.h"
 #include "testdata/draw_record_builder.h"
+#include "testdata/temp_folder.h"
 #include "testdata/thing_db_builder.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -133,5 +138,47 @@ void BM_FindTableEditOfAMonsterForm(benchmark::State& state) {
     state.counters["rows"] = static_cast<double>(rows.size());
 }
 BENCHMARK(BM_FindTableEditOfAMonsterForm)->Unit(benchmark::kMicrosecond);
+
+// A pack of `records` records, a third each of monster edits, labels and
+// object types; every tenth record is given again later, as a modder's
+// pasted block would be.
+void writePack(const std::filesystem::path& folder, int records) {
+    const int each = records / 3;
+    std::string monsters;
+    std::string strings;
+    std::string things;
+    const auto rows = monsterFieldDocs();
+    for (int i = 0; i < each; ++i) {
+        const int again = i % 10 == 9 ? i / 2 : i;
+        monsters += "Monster" + std::to_string(again % kMonsters) + "\n    " +
+                    std::string(rows[again % rows.size()].key) + " " + std::to_string(i) + "\nEND\n";
+        strings += "Label:" + std::to_string(again) + " = A pack's text " + std::to_string(i) + "\n";
+        things += "Type" + std::to_string(again % kTypes) + "\n    HEALTH = " + std::to_string(i) +
+                  "\n    WEIGHT" + std::to_string(again) + " = 3\nEND\n";
+    }
+    const auto write = [&](const char* name, const std::string& text) {
+        std::FILE* file = std::fopen((folder / name).c_str(), "wb");
+        std::fwrite(text.data(), 1, text.size(), file);
+        std::fclose(file);
+    };
+    write("monster.patch", monsters);
+    write("strings.patch", strings);
+    write("thing.patch", things);
+}
+
+void BM_LoadPackOfRecords(benchmark::State& state) {
+    PackEditor& e = benchEditor();
+    const PackEditor kept = e;
+    const qor::testdata::TempFolder folder("qor-bench-pack");
+    writePack(folder.path(), static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(e.load(folder.path(), "big"));
+        state.PauseTiming();
+        e = kept;
+        state.ResumeTiming();
+    }
+    state.counters["records"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_LoadPackOfRecords)->Arg(1484)->Arg(20428)->Unit(benchmark::kMillisecond);
 
 } // namespace

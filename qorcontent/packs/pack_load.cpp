@@ -15,8 +15,11 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <new>
 #include <system_error>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace videotools::content {
 namespace fs = std::filesystem;
@@ -40,9 +43,55 @@ std::vector<std::uint8_t> readOfPack(const qor::content::Pack& pack, std::string
     return std::move(file.bytes);
 }
 
-bool hasStockTypeIgnoringCase(const qor::things::ThingDb& db, std::string_view name) {
-    return std::any_of(db.types.begin(), db.types.end(),
-                       [&](const qor::things::ThingType& t) { return qor::equalsIgnoringCase(t.name, name); });
+// Edits read in file order where a later edit of the same key replaces the
+// earlier one and goes to the end, as a user's second change would: the
+// earlier ones are marked gone by key and dropped in one pass at the end, so
+// a pack of many edits loads in time proportional to them.
+template <typename Edit>
+class LaterEditsWin {
+public:
+    explicit LaterEditsWin(std::vector<Edit>& edits) : edits_(edits) {}
+    LaterEditsWin(const LaterEditsWin&) = delete;
+    LaterEditsWin& operator=(const LaterEditsWin&) = delete;
+    ~LaterEditsWin() { finish(); }
+
+    void add(std::string key, Edit edit) {
+        const auto [at, fresh] = index_.try_emplace(std::move(key), edits_.size());
+        if (!fresh) {
+            gone_[at->second] = true;
+            at->second = edits_.size();
+        }
+        edits_.push_back(std::move(edit));
+        gone_.push_back(false);
+    }
+
+    void finish() {
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < edits_.size(); ++i)
+            if (!gone_[i]) {
+                if (kept != i)
+                    edits_[kept] = std::move(edits_[i]);
+                ++kept;
+            }
+        edits_.resize(kept);
+        gone_.assign(kept, false);
+        index_.clear();
+    }
+
+private:
+    std::vector<Edit>& edits_;
+    std::vector<bool> gone_ = std::vector<bool>(edits_.size(), false);
+    std::unordered_map<std::string, std::size_t> index_;
+};
+
+// One key of several names: the names joined by a byte no name holds.
+std::string joinedKey(std::initializer_list<std::string_view> parts) {
+    std::string key;
+    for (const std::string_view part : parts) {
+        key += part;
+        key += '\0';
+    }
+    return key;
 }
 
 } // namespace
@@ -100,6 +149,7 @@ std::vector<std::string> PackEditor::load(const fs::path& packFolder, std::strin
         pack.root.clear();
 
     // --- Table patches ---
+    LaterEditsWin<TableEdit> tableEditsRead(tableEdits);
     for (std::uint8_t kind = 0; kind < kPackTableCount; ++kind) {
         tableStale[kind] = true;
         const auto tableKind = static_cast<qor::content::TableKind>(kind);
@@ -165,11 +215,10 @@ std::vector<std::string> PackEditor::load(const fs::path& packFolder, std::strin
                             continue;
                         }
                     }
-                    std::erase_if(tableEdits, [&](const TableEdit& e) {
-                        return e.table == edit.table && e.qualifier == edit.qualifier && e.record == edit.record &&
-                               e.key == edit.key && e.mode == edit.mode;
-                    });
-                    tableEdits.push_back(std::move(edit));
+                    std::string key = joinedKey({std::string_view(reinterpret_cast<const char*>(&edit.table), 1),
+                                                 edit.qualifier, edit.record, edit.key,
+                                                 std::string_view(reinterpret_cast<const char*>(&edit.mode), 1)});
+                    tableEditsRead.add(std::move(key), std::move(edit));
                 }
             }
         } catch (const std::bad_alloc&) {
@@ -179,6 +228,7 @@ std::vector<std::string> PackEditor::load(const fs::path& packFolder, std::strin
         }
         problems.appendTo(messages);
     }
+    tableEditsRead.finish();
 
     // --- Strings ---
     stringEdits.clear();
@@ -189,13 +239,15 @@ std::vector<std::string> PackEditor::load(const fs::path& packFolder, std::strin
             const std::vector<std::uint8_t> bytes = readOfPack(pack, "strings.patch");
             const std::vector<qor::content::StringPatchLine> lines =
                 qor::content::parseStringsPatch(bytes.data(), bytes.size(), &problems);
-            std::vector<std::string> setLabels; // labels a set line of this file named
+            std::unordered_set<std::string> setLabels; // labels a set line of this file named, lowered
+            std::unordered_map<std::string, std::size_t> editOf; // a label, lowered, and its edit
             for (const qor::content::StringPatchLine& line : lines) {
-                auto it = std::find_if(stringEdits.begin(), stringEdits.end(), [&](const StringEdit& e) {
-                    return qor::equalsIgnoringCase(e.label, line.label);
-                });
+                const std::string lowered = qor::lowerAscii(line.label);
+                const auto known = editOf.find(lowered);
+                auto it = known == editOf.end() ? stringEdits.end() : stringEdits.begin() + known->second;
                 const bool created = it == stringEdits.end();
                 if (created) {
+                    editOf.emplace(lowered, stringEdits.size());
                     StringEdit edit;
                     edit.label = line.label;
                     if (stockStrings && line.op != qor::content::StringPatchOp::Set)
@@ -207,15 +259,10 @@ std::vector<std::string> PackEditor::load(const fs::path& packFolder, std::strin
                 }
                 switch (line.op) {
                     case qor::content::StringPatchOp::Set: {
-                        const bool again = std::any_of(setLabels.begin(), setLabels.end(), [&](const std::string& l) {
-                            return qor::equalsIgnoringCase(l, line.label);
-                        });
-                        if (again) {
+                        if (!setLabels.insert(lowered).second)
                             it->texts.push_back(line.text);
-                        } else {
+                        else
                             it->texts = {line.text};
-                            setLabels.push_back(line.label);
-                        }
                         break;
                     }
                     case qor::content::StringPatchOp::Append:
@@ -227,8 +274,10 @@ std::vector<std::string> PackEditor::load(const fs::path& packFolder, std::strin
                         if (it->texts.empty()) {
                             problems.push_back(fmt::format(
                                 "strings.patch: {}.speech: no text to give a speech file (left out)", line.label));
-                            if (created)
+                            if (created) { // the last one: no other edit's place moves
                                 stringEdits.erase(it);
+                                editOf.erase(lowered);
+                            }
                             break;
                         }
                         it->extra = qor::strings::toUtf8(line.text);
@@ -267,17 +316,21 @@ std::vector<std::string> PackEditor::load(const fs::path& packFolder, std::strin
             const std::vector<qor::content::ThingPatchBlock> blocks =
                 qor::content::parseThingPatch(bytes.data(), bytes.size(), &problems);
             std::vector<bool> leftOut(blocks.size(), false);
+            std::unordered_set<std::string> stockLowered; // the stock type names, lowered
+            if (stockThings)
+                for (const qor::things::ThingType& type : stockThings->types)
+                    stockLowered.insert(qor::lowerAscii(type.name));
+            std::unordered_set<std::string> newLowered; // the pack's new types, lowered
+            std::unordered_set<std::string> newNames;   // and as written
             for (std::size_t i = 0; i < blocks.size(); ++i) {
                 const qor::content::ThingPatchBlock& block = blocks[i];
                 if (!block.isNew())
                     continue;
                 std::string problem = qor::content::checkNewTypeName(block.name);
-                const bool taken = std::any_of(newTypes.begin(), newTypes.end(), [&](const NewType& t) {
-                    return qor::equalsIgnoringCase(t.name, block.name);
-                });
-                if (problem.empty() && ((stockThings && hasStockTypeIgnoringCase(*stockThings, block.name)) || taken))
+                const std::string lowered = qor::lowerAscii(block.name);
+                if (problem.empty() && (stockLowered.contains(lowered) || newLowered.contains(lowered)))
                     problem = "there's a type of that name already";
-                if (problem.empty() && !(stockThings && stockThings->find(block.like)) && !isNewType(block.like))
+                if (problem.empty() && !(stockThings && stockThings->find(block.like)) && !newNames.contains(block.like))
                     problem = "there's no type " + block.like + " to make it like";
                 if (!problem.empty()) {
                     problems.push_back(fmt::format("thing.patch: NEW {}: {} (left out)", block.name, problem));
@@ -285,12 +338,15 @@ std::vector<std::string> PackEditor::load(const fs::path& packFolder, std::strin
                     continue;
                 }
                 newTypes.push_back({block.name, block.like});
+                newLowered.insert(lowered);
+                newNames.insert(block.name);
             }
+            LaterEditsWin<ThingEdit> thingEditsRead(thingEdits);
             for (std::size_t i = 0; i < blocks.size(); ++i) {
                 const qor::content::ThingPatchBlock& block = blocks[i];
                 if (leftOut[i])
                     continue;
-                if (!block.isNew() && stockThings && !stockThings->find(block.name) && !isNewType(block.name))
+                if (!block.isNew() && stockThings && !stockThings->find(block.name) && !newNames.contains(block.name))
                     problems.push_back(fmt::format(
                         "thing.patch: thing.bin has no type {} (a new one is added with NEW {} LIKE <type>)",
                         block.name, block.name));
@@ -300,9 +356,8 @@ std::vector<std::string> PackEditor::load(const fs::path& packFolder, std::strin
                     edit.key = line.key;
                     if (!line.remove)
                         edit.value = line.hasValue ? line.value : std::string();
-                    std::erase_if(thingEdits,
-                                  [&](const ThingEdit& e) { return e.type == edit.type && e.key == edit.key; });
-                    thingEdits.push_back(std::move(edit));
+                    std::string key = joinedKey({edit.type, edit.key});
+                    thingEditsRead.add(std::move(key), std::move(edit));
                 }
             }
         } catch (const std::bad_alloc&) {
