@@ -2,6 +2,9 @@
 #include "qorcontent/checks/rule_set_check.h"
 
 #include "qor/core/files.h"
+#include "qorcontent/checks/check_text.h"
+
+#include "testdata/fixture_game.h"
 #include "testdata/temp_folder.h"
 #include "testdata/thing_db_builder.h"
 
@@ -151,6 +154,22 @@ TEST(CommandFileCheck, AProblemQuotesABoundedStartOfItsLine) {
     EXPECT_EQ(quotedLine("  " + std::string(kQuotedLineBytes - 1, 'a') + "\xC3\xA9tail  "),
               std::string(kQuotedLineBytes - 1, 'a') + "...");
     EXPECT_EQ(quotedLine("  short \t"), "short");
+}
+
+// The fixture's quest start made to run itself, checked as the tool checks
+// the file it shows: the game folder read as the tool reads it, thing.bin
+// loaded, the text beside the six rows.
+TEST(CommandFileCheck, TheFixturesQuestStartRunningItselfIsALoop) {
+    TempFolder game("qor-command-fixture");
+    qor::testdata::writeFixtureGame(game.path());
+    const std::string text = "load QuestA\nexecrul OTQuest\n";
+    qor::writeFile(game.path() / "OTQuest.rul", text.data(), text.size());
+    const GameFiles files = GameFiles::load({game.path(), {}, {}});
+    ASSERT_TRUE(files.things);
+    const TextCheck check = checkText(TextKind::ruleSet, text, files, game.path() / "OTQuest.rul");
+    EXPECT_EQ(check.problems,
+              Lines{"line 2: execrul OTQuest: it runs this file again, a loop: the console goes round it until it is 8 "
+                    "files deep, running every line before this one each time"});
 }
 
 } // namespace
