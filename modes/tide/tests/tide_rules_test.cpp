@@ -203,6 +203,31 @@ TEST_F(TideSpawnTest, TheGuardianAtPartyThreeAndByBiome) {
     EXPECT_EQ(same, "Lich Lord");
 }
 
+// The article before the guardian's name follows the name; a line that
+// opens with it, or has another "a" before it, keeps the rest as written.
+TEST_F(TideSpawnTest, TheGuardianLinesArticleFollowsItsName) {
+    boss({100, 0, 0, 1, 1}, "Cave", static_cast<double>(unit->id));
+    EXPECT_EQ(toldLike("The night's guardian comes: an Ogre Warlord! Slay it and the tide carries you on."), 1u)
+        << (told.empty() ? std::string("nothing told") : told.back());
+    EXPECT_EQ(toldLike("The night's guardian comes: a Ogre"), 0u);
+
+    std::string data(*qor::modes::findBuiltinSource("tide", "server/data.luau"));
+    const std::string line =
+        R"(guardianComes = "The night's guardian comes: a {guardian}! Slay it and the tide carries you on.")";
+    const std::size_t at = data.find(line);
+    ASSERT_NE(at, std::string::npos);
+    data.replace(at, line.size(), R"(guardianComes = "A {guardian} comes, a {guardian} stays: a bane.")");
+    remake("server/data.luau", data);
+    told.clear();
+    boss({100, 0, 0, 1, 1}, "Cave", static_cast<double>(unit->id));
+    EXPECT_EQ(toldLike("An Ogre Warlord comes, an Ogre Warlord stays: a bane."), 1u)
+        << (told.empty() ? std::string("nothing told") : told.back());
+    told.clear();
+    boss({100, 0, 0, 1, 1}, "Forest", static_cast<double>(unit->id));
+    EXPECT_EQ(toldLike("A Troll comes, a Troll stays: a bane."), 1u)
+        << (told.empty() ? std::string("nothing told") : told.back());
+}
+
 TEST_F(TideScriptTest, AGemOfNineAndACreatureOfThreeMakeARedGemOfTwelve) {
     ServerObject* gem = make("GreenOrb", 1000, 1000);
     ServerObject* slain = make("Zombie", 1030, 1000);

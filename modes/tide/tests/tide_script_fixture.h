@@ -55,6 +55,9 @@ inline qor::things::ThingDb tideThings() {
         b.addTypeOfClass(name, "MONSTER",
                          {"SUBCLASS = MEDIUM_MONSTER", "HEALTH = 60", "EXTENT = CIRCLE 10", "CREATE = MonsterCreate"});
     b.addTypeOfClass("Sword", "WEAPON", {"EXTENT = CIRCLE 4"});
+    // A guardian whose name begins with a vowel.
+    b.addTypeOfClass("OgreWarlord", "MONSTER",
+                     {"SUBCLASS = MEDIUM_MONSTER", "HEALTH = 100", "EXTENT = CIRCLE 10", "CREATE = MonsterCreate"});
     b.addFloor("Plain");
     b.addWall("Stone", 1, 20);
     return b.parsed();

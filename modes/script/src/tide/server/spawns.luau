@@ -242,7 +242,8 @@ function M.spawnBoss(frame: number, seconds: number, difficulty: number, stage: 
     local id = spawnNear(now, kind, x, y, 60, 2)
     if id then
         makeElite(id, 2, f32(6 + f32(GUARDIAN_PARTY * math.max(0, party - 1))))
-        tellAll(if util.on(options.dawnWins) then "guardianComesDawn" else "guardianComes", { guardian = name })
+        local key = if util.on(options.dawnWins) then "guardianComesDawn" else "guardianComes"
+        qor.textToAll(util.fill(util.articled(data.text[key], "guardian", name), { guardian = name }))
     end
     return id, name
 end

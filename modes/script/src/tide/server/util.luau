@@ -51,6 +51,18 @@ function M.spacedName(name: string): string
     return (string.gsub(name, "(%l)(%u)", "%1 %2"))
 end
 
+-- A line's "a {key}" reads "an" before a name that begins with a vowel
+-- ("an Ogre Warlord"); the line is otherwise left as written.
+function M.articled(template: string, key: string, name: string): string
+    if not string.find(name, "^[AEIOUaeiou]") then
+        return template
+    end
+    local field = "{" .. key .. "}"
+    -- A space ahead lets an "a" at the line's start count as a word.
+    local out = string.gsub(" " .. template, "([^%a])([aA]) " .. field, "%1%2n " .. field)
+    return string.sub(out, 2)
+end
+
 -- Floor inside the map's margin with no wall in the 3 x 3 cells about it.
 function M.openGround(x: number, y: number): boolean
     if x < 46 or y < 46 or x >= 5888 or y >= 5888 then
