@@ -176,6 +176,7 @@ public:
     void openGates(World& world, std::uint32_t frame);
     void runBarrels(GameHost& host);
     void runAir(GameHost& host, std::uint32_t frame);
+    void startBook(ServerObject& unit);
     void clearBar(const WatchEvent& event);
     void wipeParty(GameHost& host);
     // What a barrel holds: 0 nothing, 1 loot, 2 a creature, 3 a gem.

@@ -8,6 +8,7 @@
 #include "modes/records/delve_records.h"
 #include "modes/script/data_text.h"
 #include "server/host/game_host.h"
+#include "server/host/spell_grants.h"
 #include "server/world/handler_atom.h"
 #include "server/world/world.h"
 
@@ -431,9 +432,32 @@ void DelveDirector::runAir(GameHost& host, std::uint32_t frame) {
         [](lua_State*) {});
 }
 
+// A run's book opens with the mode's first spells of the class: the quest
+// start that the portal begins gave the stock game's own (a wizard's
+// Fireball), and the wipe's first spells would be lost at the next portal.
+void DelveDirector::startBook(ServerObject& unit) {
+    PlayerData& p = *unit.playerData;
+    // A warrior's abilities share the spell table: his is left alone.
+    if (p.characterClass == 0 || !levelHost_)
+        return;
+    const auto& firstSpells = delveData().firstSpells;
+    static const std::vector<std::int32_t> none;
+    const std::vector<std::int32_t>& first = p.characterClass < firstSpells.size() ? firstSpells[p.characterClass] : none;
+    for (std::int32_t spell = 1; spell < static_cast<std::int32_t>(p.spellLevels.size()); ++spell)
+        if (std::find(first.begin(), first.end(), spell) == first.end())
+            p.spellLevels[static_cast<std::size_t>(spell)] = 0; // told by the rule's revokes
+    for (const std::int32_t spell : first)
+        if (spell >= 1 && spell < static_cast<std::int32_t>(p.spellLevels.size()) &&
+            p.spellLevels[static_cast<std::size_t>(spell)] == 0)
+            grantSpell(levelHost_->world(), things_, unit, spell, true, true, 1);
+}
+
 void DelveDirector::clearBar(const WatchEvent& event) {
     if (!event.object || !event.object->playerData || !event.player)
         return;
+    if (levelHost_)
+        if (ServerObject* unit = levelHost_->world().objectById(event.object->id))
+            startBook(*unit);
     const PlayerData& p = *event.object->playerData;
     const bool mark = p.allClasses != 0; // the multiclass mark
     const bool fights = p.characterClass == 0 || mark;

@@ -50,7 +50,11 @@ protected:
     std::optional<std::uint8_t> forcedRoom, forcedBotBoss;
     // The run's seed (the draws of a level follow it).
     std::uint32_t seed = 1;
+    // The delver's class: 0 warrior, 1 wizard, 2 conjurer.
+    std::uint8_t playerClass = 1;
     std::vector<qor::client::ClientEvent> events;
+    // What the client was told it gained or lost, in order.
+    std::vector<qor::client::AwardEvent> awards;
     std::array<std::uint8_t, 4096> buffer{};
 
     void SetUp() override {
@@ -76,7 +80,7 @@ protected:
             director->setHostPort(loop->endpoint().port);
         qor::client::PlayerProfile profile;
         profile.name = "Anna";
-        profile.playerClass = 1;
+        profile.playerClass = playerClass;
         profile.serial = "1234";
         client = std::make_unique<qor::client::HeadlessClient>(profile, &things, folder.path(), cache.path());
         delve = dynamic_cast<qor::client::DelveClient*>(client->modeClient("delve"));
@@ -149,6 +153,8 @@ protected:
         client->step(ms());
         for (auto& e : client->takeEvents())
             events.push_back(std::move(e));
+        awards.insert(awards.end(), client->world.awards.begin(), client->world.awards.end());
+        client->world.awards.clear();
     }
     template <typename Done>
     bool pumpUntil(Done done, std::uint32_t seconds) {
@@ -435,6 +441,78 @@ TEST_F(DelveAltarLoopback, SwiftnessChosenAtTheAltarIsKeptUntilTheRunEnds) {
     EXPECT_TRUE(director->blessingsHeld().empty());
     EXPECT_FALSE(unit()->enchantments & kHasted);
 }
+
+// In the lobby the book shows every ability, caster's spell and guide
+// creature, and the bars keep what was put on them there. The first coming
+// into play in a run tells the client of each such thing the delver does
+// not hold, and of none it does, so the bars can hold only what the book
+// holds; the run's first spells are the mode's, not the quest start's.
+class DelveBarsLoopback : public DelveLoopback, public ::testing::WithParamInterface<int> {
+protected:
+    DelveBarsLoopback() { playerClass = static_cast<std::uint8_t>(GetParam()); }
+    std::size_t taken(std::uint8_t kind, std::uint8_t id) const {
+        return static_cast<std::size_t>(std::count_if(awards.begin(), awards.end(), [&](const auto& a) {
+            return a.kind == kind && a.id == id;
+        }));
+    }
+};
+
+TEST_P(DelveBarsLoopback, TheFirstComingIntoPlayTakesBackWhatTheLobbyLent) {
+    using A = qor::client::AwardEvent;
+    ASSERT_TRUE(enterTheFirstLevel());
+    World& w = host->world();
+    const std::uint32_t later = w.frame + 30; // the revokes go 30 a frame
+    ASSERT_TRUE(pumpUntil([&] { return w.frame >= later; }, 20));
+    const ServerObject* u = unit();
+    ASSERT_NE(u, nullptr);
+    const PlayerData& p = *u->playerData;
+    const std::uint32_t missile = *qor::things::spellId("SPELL_MAGIC_MISSILE");
+    const std::uint32_t fireball = *qor::things::spellId("SPELL_FIREBALL");
+    const std::uint32_t heal = *qor::things::spellId("SPELL_LESSER_HEAL");
+    const std::uint32_t charm = *qor::things::spellId("SPELL_CHARM");
+
+    // Abilities: a warrior's not held are taken back, a caster's never.
+    for (std::uint8_t a = 1; a <= 5; ++a)
+        EXPECT_EQ(taken(A::AbilityDisabled, a), GetParam() == 0 && p.spellLevels[a] == 0 ? 1u : 0u) << "ability " << +a;
+    // Spells: a caster's each not held, once; none held.
+    std::size_t spellsTaken = 0;
+    for (std::uint32_t s = 1; s <= 136; ++s) {
+        const bool lent = GetParam() != 0 && p.spellLevels[s] == 0;
+        EXPECT_EQ(taken(A::SpellRevoked, static_cast<std::uint8_t>(s)), lent ? 1u : 0u) << "spell " << s;
+        spellsTaken += lent;
+    }
+    // The guide: a conjurer's creatures not held.
+    for (std::uint8_t c = 1; c <= 40; ++c)
+        EXPECT_EQ(taken(A::GuideRevoked, c), GetParam() == 2 && !p.guideEntries[c] ? 1u : 0u) << "creature " << +c;
+
+    const auto level = [&](std::uint32_t s) {
+        const auto it = client->world.spellLevels.find(static_cast<std::uint8_t>(s));
+        return it == client->world.spellLevels.end() ? 0 : +it->second;
+    };
+    switch (GetParam()) {
+        case 0:
+            EXPECT_EQ(spellsTaken, 0u);
+            break;
+        case 1:
+            EXPECT_GT(spellsTaken, 1u);
+            EXPECT_EQ(p.spellLevels[missile], 1) << "the mode's first spell";
+            EXPECT_EQ(p.spellLevels[fireball], 0) << "not the quest start's";
+            EXPECT_EQ(level(missile), 1);
+            EXPECT_EQ(level(fireball), 0);
+            EXPECT_EQ(taken(A::SpellRevoked, static_cast<std::uint8_t>(fireball)), 1u);
+            break;
+        default:
+            EXPECT_EQ(p.spellLevels[heal], 1);
+            EXPECT_EQ(p.spellLevels[charm], 0);
+            EXPECT_EQ(level(heal), 1);
+            EXPECT_EQ(level(charm), 0);
+            break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Classes, DelveBarsLoopback, ::testing::Values(0, 1, 2), [](const auto& info) {
+    return std::string(info.param == 0 ? "Warrior" : info.param == 1 ? "Wizard" : "Conjurer");
+});
 
 } // namespace
 } // namespace qor::server

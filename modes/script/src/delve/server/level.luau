@@ -246,9 +246,43 @@ function M.barrelsBroken(broken)
     end
 end
 
--- A player's bars are the run's own: nothing is kept from before (the
--- revokes are owed and sent by sendRevokes).
-function M.clearBar(unit: number?, name: string?, fights: boolean?, casts: boolean?, guide: boolean?) end
+-- The lobby's book shows every ability, spell and creature of the guide,
+-- and the bars keep what was put on them there; the quest start that the
+-- portal begins lends the stock first spells besides. On the way into a
+-- run each one the player does not hold is taken back, so that the bars
+-- hold only what the book holds (the revokes are owed here and sent by
+-- sendRevokes).
+local REVOKE_SPELL, REVOKE_ABILITY, REVOKE_CREATURE = 0x11, 0x12, 0x13
+local ABILITIES, SPELLS, CREATURES = 5, 136, 40
+
+function M.clearBar(unit: number?, name: string?, fights: boolean?, casts: boolean?, guide: boolean?)
+    if not unit or not name then
+        return
+    end
+    if fights then
+        for ability = 1, ABILITIES do
+            if qor.abilityLevel(unit, ability) == 0 then
+                qor.revoke(name, REVOKE_ABILITY, ability)
+            end
+        end
+    end
+    if casts then
+        local levels = qor.spells(unit)
+        for spell = 1, SPELLS do
+            if levels[spell] == 0 then
+                qor.revoke(name, REVOKE_SPELL, spell)
+            end
+        end
+    end
+    if guide then
+        local known = qor.fieldGuide(unit)
+        for creature = 1, CREATURES do
+            if not known[creature] then
+                qor.revoke(name, REVOKE_CREATURE, creature)
+            end
+        end
+    end
+end
 
 -- The fallen party loses its things, gold and spells, keeps its class's
 -- first spells, and goes back to the lobby.
