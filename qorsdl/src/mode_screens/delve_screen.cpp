@@ -71,6 +71,17 @@ void DelveUi::bind(qor::modes::ClientMode* mode) {
     run_.lookAtBonus(client_ ? client_->objectiveVersion : 0, SDL_GetTicks());
 }
 
+std::optional<GameOverText> DelveUi::gameOverText() {
+    if (!client_)
+        return std::nullopt;
+    GameOverText t;
+    t.title = "Fallen in the Delve";
+    t.text = "Your delve is over. OK: watch the others go on; when the whole party has fallen it goes back to "
+             "the lobby. Quit: leave the game.";
+    t.keepDetail = false;
+    return t;
+}
+
 bool DelveUi::handleEvent(ModeScreenLink& link, const SDL_Event& event, int width, int height, float hudScale) {
     if (!client_)
         return false;

@@ -10,6 +10,7 @@
 #include "qorsdl/src/mode_screens/delve_run_panel.h"
 #include "qorsdl/src/mode_screens/mode_ui.h"
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -33,6 +34,9 @@ public:
     void update(ModeScreenLink& link) override;
     void drawScreen(ModeScreenLink& link, SDL_Renderer* renderer, const HudFrame& frame) override;
     bool fake(ModeScreenLink& link, std::string_view switchWord) override;
+    // A delve has no quest to go on with: the game-over screen says what
+    // its buttons do in a run.
+    std::optional<GameOverText> gameOverText() override;
 
     qor::client::DelveClient* client() const { return client_; }
     DelveMapPanel& runPanel() { return run_; }

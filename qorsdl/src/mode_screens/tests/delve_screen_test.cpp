@@ -571,9 +571,20 @@ TEST(DelveUiScreen, BindingRoutingAndChoices) {
     EXPECT_NE(canvas.at(690, 445), (Rgba{0, 0, 0, 255}));
     EXPECT_TRUE(ui.handleEvent(link, mouse(true, 690, 445), 800, 600, 1));
 
+    // The game-over screen asks no quest's question in a delve; its
+    // generator and secret counts mean nothing here.
+    const auto over = ui.gameOverText();
+    ASSERT_TRUE(over);
+    EXPECT_EQ(over->title, "Fallen in the Delve");
+    EXPECT_EQ(over->text.find("quest"), std::string::npos) << over->text;
+    EXPECT_NE(over->text.find("lobby"), std::string::npos) << over->text;
+    EXPECT_FALSE(over->keepDetail);
+    EXPECT_FALSE(over->hidden);
+
     ui.bind(nullptr);
     EXPECT_FALSE(ui.handleEvent(link, mouse(true, 690, 445), 800, 600, 1));
     EXPECT_FALSE(ui.fake(link, "--fake-records"));
+    EXPECT_FALSE(ui.gameOverText()) << "not in a delve: the stock words";
 }
 
 TEST(DelveUiScreen, RegistryEntry) {
