@@ -1,6 +1,6 @@
-// Chat lines from players (MSG_TEXT_MESSAGE): offered to the game mode,
-// relayed to everyone or to the speaker's team, and read for the map vote's
-// two chat commands.
+// Chat lines from players (MSG_TEXT_MESSAGE), a few a second from each:
+// offered to the game mode, relayed to everyone or to the speaker's team, and
+// read for the map vote's two chat commands.
 
 #include "server/host/game_host.h"
 
@@ -46,22 +46,29 @@ void GameHost::onChat(std::uint8_t peer, const std::uint8_t* bytes, std::size_t 
     World& w = world();
     if (static_cast<std::uint32_t>(bytes[1] | bytes[2] << 8) != it->second.objectId)
         return;
+    // One client's lines are taken at most a few a second, before anything
+    // reads them: the mode's chat hook would otherwise run for every line of
+    // a flood (a mode whose hook takes a fraction of a millisecond is
+    // stopped for the time its hooks hold the host), and the relay flushes
+    // each line at once. A line past the bound is dropped whole; muted
+    // players' lines count as well, since the hook still reads them.
+    ChatRate& rate = chatRates[peer];
+    if (w.frame - rate.since >= 30) {
+        rate.since = w.frame;
+        rate.lines = 0;
+    }
+    if (rate.lines >= kChatLinesPerSecond)
+        return;
+    ++rate.lines;
+
     std::u16string text = chatText(bytes, length);
     if (!text.empty() && options.chatHook && options.chatHook(*this, peer, text))
         return;
 
     const ServerObject* sender = w.objectById(it->second.objectId);
     const bool muted = sender && sender->playerData && (sender->playerData->statusBits & 0x4);
-    // A client's line never passes for the host's own, and one client's
-    // lines are relayed at most a few a second (each is flushed at once).
-    ChatRate& rate = chatRates[peer];
-    if (w.frame - rate.since >= 30) {
-        rate.since = w.frame;
-        rate.lines = 0;
-    }
-    const bool overLimit = rate.lines >= kChatLinesPerSecond;
-    if (!muted && !overLimit) {
-        ++rate.lines;
+    // A client's line never passes for the host's own.
+    if (!muted) {
         std::vector<std::uint8_t> relayed(bytes, bytes + length);
         relayed[3] &= static_cast<std::uint8_t>(~kHostLine);
         std::vector<std::uint8_t> to;

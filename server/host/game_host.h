@@ -686,7 +686,8 @@ public:
     bool endOfMatchVoteTried = false;
     std::optional<bool> availabilitySent;
 
-    // Chat lines relayed per client in the current second.
+    // Chat lines taken per client in the current second (offered to the
+    // mode, relayed, read for votes).
     struct ChatRate {
         std::uint32_t since = 0;
         std::uint32_t lines = 0;
