@@ -8,6 +8,7 @@
 #include "qorsdl/src/ingame/named_images.h"
 #include "qorsdl/src/map_view/player_art.h"
 
+#include "mapedit/session/session_client.h"
 #include "qor/config/key_bindings.h"
 
 #include <fmt/format.h>
@@ -147,6 +148,9 @@ public:
     void savePendingView(std::uint8_t view) override {
         app_.process.settings.pendingChanges = view;
         app_.process.writeProgramSettings(currentProgramSettings(app_.process));
+    }
+    bool inEditSession() const override {
+        return app_.editing.sessionClient && app_.editing.sessionClient->helloReceived();
     }
 
 private:

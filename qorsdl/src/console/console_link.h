@@ -116,6 +116,9 @@ public:
     virtual void setHdImages(bool /*on*/) {}
     // Remembers the pending-changes view in the program's own settings file.
     virtual void savePendingView(std::uint8_t /*view*/) {}
+    // Whether the program's edit-session client has been greeted by a
+    // session's host: the game played is a map editor session's.
+    virtual bool inEditSession() const { return false; }
 };
 
 } // namespace qorsdl

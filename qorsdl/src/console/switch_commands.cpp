@@ -87,8 +87,10 @@ std::vector<Command> ownSwitches(Console& console, ConsoleLink& link) {
                                view = *value;
                                link.savePendingView(view);
                            }
-                           // No edit-session client in this build: never in a session.
-                           c.print(std::string("pending changes: ") + qor::mapedit::pendingViewName(view), 15);
+                           // The view applies to a session's edits: outside one the line says so.
+                           c.print(std::string("pending changes: ") + qor::mapedit::pendingViewName(view) +
+                                       (link.inEditSession() ? "" : " (in a map editor session)"),
+                                   15);
                        }));
     list.push_back(
         own("fps", "[on|off]: the frame-rate counter (--no-fps)", plainSwitch(c, "fps", app(AppSwitch::FrameRate))));

@@ -8,6 +8,10 @@
 #include "qorsdl/src/app/tests/app_test_support.h"
 #include "qorsdl/src/windows/options_window.h"
 
+#include "mapedit/session/session_client.h"
+#include "mapedit/session/session_messages.h"
+#include "mapedit/session/session_packets.h"
+
 #include <gtest/gtest.h>
 
 namespace qorsdl {
@@ -135,7 +139,7 @@ TEST(QorcoreConsole, OwnSwitchesActOnTheProgram) {
         << readText(log);
     const std::string text = readText(game.path() / "console.log");
     EXPECT_NE(text.find("\ngamma 10 (needs the GPU renderer's shaders)\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("\npending changes: As final\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\npending changes: As final (in a map editor session)\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\ngridlight on\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nrenderer "), std::string::npos) << text;
     EXPECT_NE(text.find("> qorsdl videomode big\nvideomode 800x600\n"), std::string::npos) << text;
@@ -147,6 +151,31 @@ TEST(QorcoreConsole, OwnSwitchesActOnTheProgram) {
 
 namespace qorsdl {
 namespace {
+
+// The pending line asks the application's own edit-session client: a
+// session client not yet greeted by a session's host is no session, one
+// greeted is.
+TEST(QorcoreConsole, PendingLineKnowsTheEditSession) {
+    qor::testdata::TempFolder game("qor-game");
+    App app;
+    app.process.gameDir = game.path();
+    setUpConsole(app);
+    const auto pending = [&] {
+        app.process.console->execute("qorsdl pending final");
+        return app.process.console->lines.back().text;
+    };
+    EXPECT_EQ(pending(), "pending changes: As final (in a map editor session)");
+    app.editing.sessionClient = std::make_unique<qor::mapedit::SessionClient>(
+        app.process.things, [](std::vector<std::uint8_t>, bool) {}, game.path());
+    EXPECT_EQ(pending(), "pending changes: As final (in a map editor session)");
+    const std::vector<std::uint8_t> hello = qor::mapedit::encodeSessionHello({0, 0, true, 0, 1, "Estate2"});
+    std::uint32_t counter = 0;
+    for (const auto& packet : qor::mapedit::sessionPackets(static_cast<std::uint8_t>(qor::mapedit::SessionKind::Hello),
+                                                           hello.data(), hello.size(), counter))
+        app.editing.sessionClient->readMessages(packet);
+    ASSERT_TRUE(app.editing.sessionClient->helloReceived());
+    EXPECT_EQ(pending(), "pending changes: As final");
+}
 
 // The key-binding window's result as the application installs it: the live
 // bindings take it (held keys emptied) and qor.cfg is written back, chords

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <tuple>
 
 namespace qorsdl {
 namespace {
@@ -245,6 +246,24 @@ TEST_F(CommandTableTest, DisplaySwitchesThroughTheProgramSettings) {
     EXPECT_FALSE(link.savedPending);
 }
 
+// The line names the session the view is for only outside one; inside a
+// session the view is plainly this session's.
+TEST_F(CommandTableTest, PendingSaysWhereTheViewApplies) {
+    const std::vector<std::tuple<bool, std::string, Lines>> cases{
+        {false, "qorsdl pending final", {{"pending changes: As final (in a map editor session)", 15}}},
+        {false, "qorsdl pending", {{"pending changes: As final (in a map editor session)", 15}}},
+        {true, "qorsdl pending final", {{"pending changes: As final", 15}}},
+        {true, "qorsdl pending shaded", {{"pending changes: Shaded", 15}}},
+        {true, "qorsdl pending", {{"pending changes: Shaded", 15}}},
+        {true, "qorsdl pending bright", {{"qorsdl pending [shaded|final|hidden]", 15}}},
+    };
+    for (const auto& [session, line, expected] : cases) {
+        link.editSession = session;
+        EXPECT_EQ(run(line), expected) << line << (session ? " in a session" : "");
+    }
+    EXPECT_EQ(link.savedPending, 0);
+}
+
 TEST_F(CommandTableTest, ListMapsTakesFoldersWithTheirMapFile) {
     const auto maps = folder.path() / "maps";
     for (const char* name : {"Zeta", "Estate", "NoMap", "alpha"})
@@ -265,8 +284,8 @@ TEST_F(CommandTableTest, OwnSwitches) {
         {"qorsdl fps ON", {{"fps on", 15}}},
         {"qorsdl walls Classic on", {{"qorsdl walls classic [on|off]", 15}}},
         {"qorsdl walls classic", {{"walls classic on", 15}}},
-        {"qorsdl pending as final", {{"pending changes: As final", 15}}},
-        {"qorsdl pending", {{"pending changes: As final", 15}}},
+        {"qorsdl pending as final", {{"pending changes: As final (in a map editor session)", 15}}},
+        {"qorsdl pending", {{"pending changes: As final (in a map editor session)", 15}}},
         {"qorsdl pending bright", {{"qorsdl pending [shaded|final|hidden]", 15}}},
         {"qorsdl gamma 0", {{"gamma 1 (needs the GPU renderer's shaders)", 15}}},
         {"qorsdl gamma 42", {{"gamma 10 (needs the GPU renderer's shaders)", 15}}},

@@ -43,6 +43,7 @@ public:
     bool bloom = true, perPixel = true, smooth = true, hdSpell = false;
     std::optional<float> bloomAmount;
     std::optional<std::uint8_t> savedPending;
+    bool editSession = false;
 
     ConsoleState& state() override { return consoleState; }
     std::filesystem::path gameFolder() const override { return folder; }
@@ -94,6 +95,7 @@ public:
     std::optional<bool> stockEffectsOn() const override { return !smooth && !hdSpell; }
     void setStockEffects(bool on) override { smooth = hdSpell = !on; }
     void savePendingView(std::uint8_t view) override { savedPending = view; }
+    bool inEditSession() const override { return editSession; }
     bool setVideoMode(const std::string& size) override {
         int w = 0, h = 0;
         if (std::sscanf(size.c_str(), "%d%*[x ]%d", &w, &h) != 2 || w <= 0 || h <= 0)
