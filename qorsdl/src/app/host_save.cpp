@@ -1,6 +1,8 @@
 #include "qorsdl/src/app/host_save.h"
 
 #include "qorsdl/src/app/app.h"
+#include "qorsdl/src/cinematics/cinematics.h"
+#include "qorsdl/src/console/console.h"
 
 #include "qor/player/kept_character_files.h"
 #include "qor/player/player_file.h"
@@ -12,6 +14,9 @@
 
 namespace qorsdl {
 namespace {
+
+// The game flags' quest bit.
+constexpr std::uint32_t kQuestGame = 0x1000;
 
 bool sameName(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -44,6 +49,8 @@ void keepHostSave(LiveGame& game, std::span<const std::uint8_t> bytes) {
         logLine(fmt::format("save: {}: {}", path, e.what()));
     }
     if (result == qor::player::characterTooShort) {
+        if (game.process.console)
+            game.process.console->print(game.process.randomText("Zub.c:ZubApierror"), 12);
         game.systemMessage(game.process.randomText("Zub.c:Zubapierror"));
         return;
     }
@@ -51,8 +58,36 @@ void keepHostSave(LiveGame& game, std::span<const std::uint8_t> bytes) {
         logLine(fmt::format("save: unable to open {}", path));
         return;
     }
-    // The save's own record comes with the cinematics, which this build has not.
-    logLine(fmt::format("save: unable to save {}", path));
+    // A quest's save remembers the stage reached.
+    const qor::client::World& world = game.session->client.world;
+    const std::uint8_t stage =
+        (world.gameFlags & kQuestGame) ? static_cast<std::uint8_t>(std::min<std::uint16_t>(world.highestQuestStage, 255))
+                                       : std::uint8_t{0};
+    if (!writeKeptSave(game, game.characterFile, stage, static_cast<std::uint16_t>(world.gameFlags & 0xFFFF))) {
+        logLine(fmt::format("save: unable to save {}", path));
+        return;
+    }
+    logLine(fmt::format("save: kept the host's save in {}", path));
+    const std::string saved = game.process.randomText("CharacterSaved");
+    if (game.process.console)
+        game.process.console->print(saved, 12);
+    game.systemMessage(saved);
+}
+
+bool writeKeptSave(LiveGame& game, const std::filesystem::path& file, std::uint8_t stage, std::uint16_t flags) {
+    if (!game.cinematics || !game.session)
+        return false;
+    const qor::client::HeadlessClient& client = game.session->client;
+    qor::server::ClientSaveInfo details;
+    details.chapter = stage;
+    details.level = client.world.level != 0 ? client.world.level
+                    : game.characterInfo    ? game.characterInfo->level
+                                            : std::uint8_t{1};
+    // The save's kind, kept in the spell bars' record.
+    details.creatureCommand = 4;
+    const std::string& map = client.mapName;
+    details.mapName = map.size() > 4 ? map.substr(0, map.size() - 4) : map;
+    return game.cinematics->writePlayerSections(file, details, flags);
 }
 
 bool showsHostMap(const LiveGame& game) {

@@ -5,6 +5,7 @@
 // on screen remembers a wall of the host's map.
 
 #include <cstdint>
+#include <filesystem>
 #include <span>
 
 namespace qorsdl {
@@ -13,8 +14,18 @@ struct LiveGame;
 
 // The host sent the player's saved character. Bytes that do not read as a
 // character file are refused and the file stays as it was; otherwise the
-// file is replaced through a temporary file.
+// file is replaced through a temporary file and made a save the solo menus
+// load: the front end's sections (spell bars, header, music) are added
+// through the cinematics, and the player is told "CharacterSaved".
 void keepHostSave(LiveGame& game, std::span<const std::uint8_t> bytes);
+
+// Adds the front end's sections to a character file a network game's host
+// wrote, as a save of the map the client plays: `stage` goes in the
+// header's chapter byte, the local player's level (as the client knows it,
+// else the kept character's) in its level, and `flags` are the save's
+// (0x2000: a character kept from a network game). False without cinematics
+// or a client, or when the file takes no sections.
+bool writeKeptSave(LiveGame& game, const std::filesystem::path& file, std::uint8_t stage, std::uint16_t flags);
 
 // Whether the map on screen is the one the program's own host runs.
 bool showsHostMap(const LiveGame& game);

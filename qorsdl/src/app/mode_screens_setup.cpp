@@ -1,6 +1,7 @@
 #include "qorsdl/src/app/mode_screens_setup.h"
 
 #include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/host_save.h"
 #include "qorsdl/src/app/log_file.h"
 #include "qorsdl/src/app/spell_bars.h"
 #include "qorsdl/src/cinematics/cinematics.h"
@@ -149,15 +150,7 @@ public:
     // from a network game does: the front end's own sections added to the
     // file the host's bytes were written to.
     bool keepSoloSave(const std::filesystem::path& file) override {
-        if (!app_.game.cinematics || !app_.game.session)
-            return false;
-        qor::server::ClientSaveInfo details;
-        details.chapter = 0;
-        details.level = app_.game.characterInfo ? app_.game.characterInfo->level : std::uint8_t{1};
-        details.creatureCommand = 4;
-        const std::string& map = app_.game.session->client.mapName;
-        details.mapName = map.size() > 4 ? map.substr(0, map.size() - 4) : map;
-        return app_.game.cinematics->writePlayerSections(file, details, kKeptFromNetwork);
+        return writeKeptSave(app_.game, file, 0, kKeptFromNetwork);
     }
     std::vector<LabelledThing> labelledThings() const override {
         std::vector<LabelledThing> out;

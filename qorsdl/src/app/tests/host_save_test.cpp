@@ -6,8 +6,12 @@
 #include "qorsdl/src/app/live_game.h"
 #include "qorsdl/src/app/live_join.h"
 #include "qorsdl/src/app/tests/app_test_support.h"
+#include "qorsdl/src/cinematics/cinematics.h"
 
+#include "qor/player/identity_sections.h"
+#include "qor/player/list_sections.h"
 #include "qor/player/player_file.h"
+#include "qor/player/save_list.h"
 #include "testdata/player_file_builder.h"
 #include "testdata/test_key_table.h"
 
@@ -26,6 +30,20 @@ public:
         EXPECT_TRUE(setUpLiveSession(app, "127.0.0.1:9"));
     }
     ~HostSaveTest() override { app.game.session.reset(); }
+
+    // What a quest host writes for its guest: the world's sections, with a
+    // journal long enough to make the file of the size a host's save has.
+    static qor::player::PlayerFile questSave() {
+        qor::player::PlayerFile file = qor::testdata::hostSections(u"Ann", 1, "Estate");
+        qor::player::Journal journal;
+        journal.entries.emplace();
+        for (int i = 0; i < 40; ++i)
+            journal.entries->push_back({"Journal:Entry" + std::to_string(i), 1});
+        for (auto& section : file.sections)
+            if (section.id == qor::player::journalSection)
+                section.data = qor::player::writeJournalSection(journal);
+        return file;
+    }
 
     std::vector<std::uint8_t> characterBytes() {
         const auto info = qor::testdata::sampleFileInfo(u"Ann", 1, 0, {});
@@ -59,6 +77,8 @@ TEST_F(HostSaveTest, BytesThatAreNoCharacterFileLeaveTheFileAsItWas) {
               3);
 }
 
+// Bytes that already hold the front end's sections replace the file as
+// they are, but are no save the front end can finish: that is said.
 TEST_F(HostSaveTest, ACharacterFileReplacesTheOldOne) {
     app.game.characterFile = folder / "Ann.plr";
     const auto bytes = characterBytes();
@@ -66,11 +86,96 @@ TEST_F(HostSaveTest, ACharacterFileReplacesTheOldOne) {
     keepHostSave(app.game, bytes);
     const qor::player::PlayerFile kept = qor::player::loadPlayerFile(app.game.characterFile);
     EXPECT_EQ(kept, qor::player::parsePlayerFile(bytes.data(), bytes.size()));
+    EXPECT_TRUE(log.has("save: unable to save " + app.game.characterFile.string()));
+    EXPECT_FALSE(log.hasPrefix("save: kept the host's save in "));
+    EXPECT_FALSE(log.has("system: CharacterSaved"));
     // No temporary file is left beside it.
     std::size_t files = 0;
     for (const auto& e : std::filesystem::directory_iterator(folder.path()))
         files += e.is_regular_file() ? 1 : 0;
     EXPECT_EQ(files, 1u);
+}
+
+// What a host sends when its guest leaves (the world's sections only)
+// becomes a save the front end lists and loads: the host's sections kept,
+// the spell bars, header and music added, the header naming the map
+// played, the player's level, the quest's stage and the game's kind. The
+// player is told it was saved.
+TEST_F(HostSaveTest, TheHostsSaveBecomesASaveOfTheGamePlayed) {
+    struct Case {
+        const char* what;
+        std::uint32_t gameFlags;
+        std::uint32_t joinedAs; // the kind of the character file joined with
+        std::uint8_t chapter;
+        std::uint32_t kind;
+    };
+    using qor::player::multiplayerCharacter, qor::player::questCharacter, qor::player::soloCharacter;
+    const Case cases[] = {
+        {"a quest at stage 3", 0x1000, questCharacter, 3, soloCharacter},
+        {"a network quest", 0x3000, questCharacter, 3, questCharacter},
+        {"a network game: no stage", 0x2100, multiplayerCharacter, 0, multiplayerCharacter},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        log.lines.clear();
+        app.game.characterFile = folder / "Ann.plr";
+        app.game.characterInfo = qor::testdata::sampleFileInfo(u"Ann", 1, c.joinedAs, {});
+        auto& world = app.game.session->client.world;
+        world.gameFlags = c.gameFlags;
+        world.highestQuestStage = 3;
+        world.level = 6;
+        app.game.session->client.mapName = "Estate.map";
+        const qor::player::PlayerFile host = questSave();
+        const std::vector<std::uint8_t> bytes = host.encode();
+        ASSERT_GE(bytes.size(), 700u);
+        keepHostSave(app.game, bytes);
+
+        const std::string path = app.game.characterFile.string();
+        EXPECT_TRUE(log.has("save: kept the host's save in " + path));
+        EXPECT_FALSE(log.has("save: unable to save " + path));
+        EXPECT_TRUE(log.has("system: CharacterSaved"));
+
+        // The solo menus' reading of it.
+        qor::player::SaveEntry entry;
+        qor::player::readSaveHeader(entry, app.game.characterFile);
+        ASSERT_TRUE(entry.valid && entry.hasFileInfo);
+        EXPECT_EQ(entry.info.name, u"Ann");
+        EXPECT_EQ(entry.info.level, 6);
+        EXPECT_EQ(entry.info.mapName, "Estate");
+        EXPECT_EQ(entry.info.chapter, c.chapter);
+        EXPECT_EQ(entry.info.characterKind & 0xF, c.kind);
+        const qor::player::PlayerFile kept = qor::player::loadPlayerFile(app.game.characterFile);
+        for (const auto& section : host.sections)
+            EXPECT_NE(kept.find(section.id), nullptr) << section.id;
+        // The front end reads its own sections back.
+        app.game.spellBars = {};
+        std::optional<std::uint8_t> creatureCommand;
+        ASSERT_TRUE(app.game.cinematics->readPlayerSections(app.game.characterFile, creatureCommand));
+        EXPECT_EQ(creatureCommand, 4);
+        std::filesystem::remove(app.game.characterFile);
+    }
+}
+
+// A remote host's save shorter than any character is refused as the
+// stock game refuses it, and nothing is written.
+TEST_F(HostSaveTest, ATooShortSaveIsRefused) {
+    app.game.characterFile = folder / "Ann.plr";
+    const std::vector<std::uint8_t> bytes = qor::testdata::hostSections(u"Ann", 1, "Estate").encode();
+    ASSERT_LT(bytes.size(), 700u);
+    keepHostSave(app.game, bytes);
+    EXPECT_TRUE(log.has("system: Zub.c:Zubapierror"));
+    EXPECT_FALSE(std::filesystem::exists(app.game.characterFile));
+    EXPECT_FALSE(log.hasPrefix("save: kept the host's save in "));
+}
+
+TEST_F(HostSaveTest, WithoutCinematicsTheSaveIsNotFinished) {
+    app.game.characterFile = folder / "Ann.plr";
+    app.game.cinematics.reset();
+    keepHostSave(app.game, questSave().encode());
+    EXPECT_TRUE(log.has("save: unable to save " + app.game.characterFile.string()));
+    EXPECT_FALSE(log.has("system: CharacterSaved"));
+    // The host's part is kept all the same.
+    EXPECT_NE(qor::player::loadPlayerFile(app.game.characterFile).find(qor::player::attribSection), nullptr);
 }
 
 TEST_F(HostSaveTest, TheWallTestNeedsTheHostsMapAndTheGrid) {
