@@ -3,6 +3,7 @@
 #include "luau/compile.h"
 #include "luau/libraries.h"
 #include "luau/lowering_helpers.h"
+#include "luau/script_output.h"
 
 #include <fmt/format.h>
 
@@ -356,6 +357,62 @@ int coroutineWrap(lua_State* L) {
     lua_call(L, lua_gettop(L) - 1, 1);
     lua_pushcclosure(L, wrappedResumeCounted, 1);
     return 1;
+}
+
+// The registry's key of a state's print sink.
+char printSinkKey;
+
+struct PrintTarget {
+    PrintSink sink;
+    void* context;
+};
+
+// print as the plain runtime's (its upvalue) until a sink is set; then each
+// value through the global tostring, as that one does, joined by tabs, and
+// only the line's first few KB kept: a script printing a huge text costs the
+// sink no copy of it.
+int printLuau(lua_State* L) {
+    lua_pushlightuserdata(L, &printSinkKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    const auto* target = static_cast<const PrintTarget*>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+    if (!target || !target->sink) {
+        lua_pushvalue(L, lua_upvalueindex(1));
+        lua_insert(L, 1);
+        lua_call(L, lua_gettop(L) - 1, 0);
+        return 0;
+    }
+    const PrintTarget copy = *target;
+    constexpr std::size_t kHeadBytes = kMaxOutputLineBytes + 8;
+    const int n = lua_gettop(L);
+    lua_getglobal(L, "tostring");
+    std::string head;
+    std::size_t size = 0;
+    for (int i = 1; i <= n; ++i) {
+        lua_pushvalue(L, -1);
+        lua_pushvalue(L, i);
+        lua_call(L, 1, 1);
+        std::size_t length = 0;
+        const char* text = lua_tolstring(L, -1, &length);
+        if (!text)
+            return ::luaL_error(L, "'tostring' must return a string to 'print'");
+        if (i > 1) {
+            ++size;
+            if (head.size() < kHeadBytes)
+                head += '\t';
+        }
+        head.append(text, std::min(length, kHeadBytes - std::min(head.size(), kHeadBytes)));
+        size += length;
+        lua_pop(L, 1);
+    }
+    copy.sink(copy.context, head, size);
+    return 0;
+}
+
+void openPrint(lua_State* L) {
+    lua_getglobal(L, "print");
+    lua_pushcclosure(L, printLuau, 1);
+    lua_setglobal(L, "print");
 }
 
 void countLibraryDepth(lua_State* L) {
@@ -1090,11 +1147,23 @@ void luaL_openlibs(lua_State* L) {
     lua_setglobal(L, "type");
     lua_pushcfunction(L, rawequalLuau);
     lua_setglobal(L, "rawequal");
+    openPrint(L);
     nameLibraryFunctions(L);
     countLibraryDepth(L);
     nameLibraryFunctions(L);
     lua_pushliteral(L, "Luau");
     lua_setglobal(L, "_VERSION");
+}
+
+void setPrintSink(lua_State* L, PrintSink sink, void* context) {
+    lua_pushlightuserdata(L, &printSinkKey);
+    if (sink) {
+        auto* target = static_cast<PrintTarget*>(lua_newuserdata(L, sizeof(PrintTarget)));
+        *target = PrintTarget{sink, context};
+    } else {
+        lua_pushnil(L);
+    }
+    lua_rawset(L, LUA_REGISTRYINDEX);
 }
 
 void lua_setreadonly(lua_State* L, int idx, int enabled) {

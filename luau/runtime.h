@@ -23,6 +23,7 @@
 #include <lua.hpp>
 
 #include <cstddef>
+#include <string_view>
 
 namespace qor::luau {
 
@@ -56,6 +57,15 @@ lua_Callbacks* lua_callbacks(lua_State* L);
 // metatable it had: its metamethods still apply, its __index and __newindex
 // see missing keys, and getmetatable shows it.
 void luaL_openlibs(lua_State* L);
+
+// Where print sends a state's lines, in place of the standard output: the
+// line's first bytes (more than kMaxOutputLineBytes of it when it is longer;
+// see script_output.h) and its whole size. Called on the printing thread.
+using PrintSink = void (*)(void* context, std::string_view head, std::size_t size);
+// Gives every thread of L's state the sink (null: print writes to the
+// standard output, as it does until a sink is set). Works on a sandboxed
+// state too.
+void setPrintSink(lua_State* L, PrintSink sink, void* context);
 
 // Makes the library tables and the globals table read-only.
 void luaL_sandbox(lua_State* L);

@@ -4,6 +4,7 @@
 
 #include "client/headless_client.h"
 #include "luau/runtime.h"
+#include "luau/script_output.h"
 #include "modes/script/ui_messages.h"
 #include "modes/script/value_codec.h"
 
@@ -13,6 +14,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <exception>
 #include <utility>
 
@@ -151,6 +153,12 @@ void ScriptUiClient::Impl::loadScript() {
 
     vm = std::make_unique<LuauVm>(limits);
     vm->setOwner(this);
+    luau::setPrintSink(
+        vm->state(),
+        [](void* ui, std::string_view head, std::size_t size) {
+            static_cast<Impl*>(ui)->printed(luau::cutOutputLine(head, size));
+        },
+        this);
     lua_State* T = vm->thread();
     registerUiNatives(*this, T);
     api = requestedApi;
@@ -427,6 +435,33 @@ void ScriptUiClient::setTextMeasurer(std::function<std::int32_t(std::string_view
 
 void ScriptUiClient::setSink(std::function<void(std::span<const std::uint8_t>)> sink) {
     impl_->sink = std::move(sink);
+}
+
+void ScriptUiClient::setLog(std::function<void(const std::string&)> writer) {
+    impl_->logQueue.reset();
+    impl_->logWriter = std::move(writer);
+}
+
+// A UI script's print: never more than its rate, and never waiting for the
+// log's writer (a client whose output is a slow pipe keeps its frames).
+void ScriptUiClient::Impl::printed(std::string line) {
+    std::uint64_t held = 0;
+    if (!printRate.take(static_cast<std::int64_t>(clock), line.size() + 1, held))
+        return;
+    if (!logQueue) {
+        std::function<void(const std::string&)> writer = logWriter;
+        if (!writer)
+            writer = [](const std::string& text) {
+                std::fwrite(text.data(), 1, text.size(), stdout);
+                std::fputc('\n', stdout);
+                std::fflush(stdout);
+            };
+        logQueue = std::make_unique<luau::LineQueue>(std::move(writer));
+    }
+    const std::string prefix = "ui script (" + modeId + "): ";
+    if (held > 0)
+        logQueue->post(prefix + "(" + std::to_string(held) + " lines of its print held back: too many)");
+    logQueue->post(prefix + line);
 }
 
 void ScriptUiClient::setMouse(bool has, float x, float y) {

@@ -216,6 +216,9 @@ public:
     // Set by the front end or the preview.
     void setTextMeasurer(std::function<std::int32_t(std::string_view)> measurer);
     void setSink(std::function<void(std::span<const std::uint8_t>)> sink);
+    // Where the script's print lines go (the game's log); the writer runs on
+    // a thread of its own and may be slow. Unset: the standard output.
+    void setLog(std::function<void(const std::string&)> writer);
     void setMouse(bool has, float x, float y);
     void setHudShown(bool shown);
     void setMargins(float x, float y);

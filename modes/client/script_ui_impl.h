@@ -6,6 +6,8 @@
 #include "modes/client/script_ui_client.h"
 #include "modes/mods/assets.h"
 
+#include "luau/script_output.h"
+
 #include <deque>
 #include <functional>
 #include <memory>
@@ -62,6 +64,13 @@ struct ScriptUiClient::Impl {
     UiAssetsTransfer transfer;
     std::string transferError;
     std::unique_ptr<LuauVm> vm;
+    // Where the script's print goes (the game's log, or the standard output
+    // when none is given), bounded in lines and bytes a second and written
+    // on the queue's own thread.
+    std::function<void(const std::string&)> logWriter;
+    std::unique_ptr<luau::LineQueue> logQueue;
+    luau::OutputRate printRate;
+    void printed(std::string line);
     int scriptRef = 0;
     int api = 0;
     bool hasDraw = false, hasClick = false, hasOnMessage = false, hasOnView = false, hasKey = false, hasDrag = false,

@@ -3,6 +3,7 @@
 #include "modes/script/budget_alarm.h"
 
 #include "luau/runtime.h"
+#include "luau/script_output.h"
 
 #include <fmt/format.h>
 #include <lua.hpp>
@@ -119,6 +120,9 @@ LuauVm::LuauVm(Limits limits) : limits_(limits), interval_(safepointsPerHook(lim
     callbacks->userdata = this;
     callbacks->interrupt = interrupt;
     luau::luaL_openlibs(state_);
+    // A game script's print is cut, bounded and never waits for the output;
+    // its owner may send it to a log of its own.
+    luau::setPrintSink(state_, luau::printToOutput, nullptr);
     for (const char* name : {"getfenv", "setfenv", "loadstring"}) {
         lua_pushnil(state_);
         lua_setglobal(state_, name);

@@ -1,5 +1,7 @@
 #include "modes/server/mod_log.h"
 
+#include <memory>
+
 namespace qor::modes::script {
 
 std::string cutModLogLine(std::string_view text) {
@@ -10,6 +12,11 @@ std::string cutModLogLine(std::string_view text) {
     while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
         --end;
     return std::string(text.substr(0, end)) + "... (cut: " + std::to_string(text.size()) + " bytes in all)";
+}
+
+std::function<void(std::string_view)> queuedModLog(std::function<void(const std::string&)> writer) {
+    auto queue = std::make_shared<luau::LineQueue>(std::move(writer));
+    return [queue](std::string_view line) { queue->post(std::string(line)); };
 }
 
 } // namespace qor::modes::script

@@ -146,7 +146,7 @@ void ScriptedMode::Impl::modLogCut(std::string line) {
     if (!context.log)
         return;
     std::uint64_t dropped = 0;
-    if (!logRate.take(clockNow(), dropped))
+    if (!logRate.take(clockNow(), line.size() + 1, dropped))
         return;
     if (dropped > 0)
         context.log("(" + std::to_string(dropped) + " lines of the mod's log held back: too many)");

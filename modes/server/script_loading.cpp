@@ -10,6 +10,7 @@
 #include "modes/server/toolbox.h"
 
 #include "luau/runtime.h"
+#include "luau/script_output.h"
 #include "qor/compress/compressed_map_codec.h"
 
 #include <lua.hpp>
@@ -181,6 +182,13 @@ bool ScriptedMode::Impl::loadScripts(std::string& error) {
     if (!vm) {
         vm = std::make_unique<LuauVm>(limits);
         vm->setOwner(this);
+        // print goes where qor.log goes: cut, and bounded with it.
+        luau::setPrintSink(
+            vm->state(),
+            [](void* mode, std::string_view head, std::size_t size) {
+                static_cast<Impl*>(mode)->modLogCut(luau::cutOutputLine(head, size));
+            },
+            this);
     } else {
         vm->renewThread();
     }

@@ -408,34 +408,89 @@ TEST_F(Toolbox, AModsLogLinesAreCutAndRateLimited) {
     using qor::modes::script::ModLogRate;
     begin(R"lua(
 actions.spam = function(a) for i = 1, tonumber(a) do qor.log(string.rep("L", 1e6) .. i) end return "done" end
+actions.short = function(a) for i = 1, tonumber(a) do qor.log("line " .. i) end return "done" end
 )lua",
           testLimits(), [](ScriptedMode& m) { m.impl().clock = [] { return logClockNs; }; });
     log.clear();
     logClockNs = 1000000000;
     EXPECT_EQ(run("spam 300"), "done");
-    // A burst goes out, each line cut to a few KB; the rest is held back.
-    ASSERT_EQ(log.size(), ModLogRate::kBurst);
+    // A burst of bytes goes out, each line cut to a few KB; the rest is held
+    // back.
+    const std::string first = std::string(kMaxModLogLineBytes, 'L') + "... (cut: 1000001 bytes in all)";
+    const std::size_t perLine = first.size() + 1;
+    const std::size_t burst = qor::luau::OutputRate::kBurstBytes / perLine;
+    ASSERT_EQ(log.size(), burst);
     std::size_t bytes = 0;
     for (const std::string& line : log) {
         bytes += line.size();
         EXPECT_LE(line.size(), kMaxModLogLineBytes + 40);
     }
-    EXPECT_EQ(log.front(), std::string(kMaxModLogLineBytes, 'L') + "... (cut: 1000001 bytes in all)");
-    // Ten seconds on: a note of what was held back, then lines again.
+    EXPECT_EQ(log.front(), first);
+    // Ten seconds on: a note of what was held back, then as many lines as
+    // ten seconds' bytes allow.
     logClockNs += 10000000000;
     log.clear();
     EXPECT_EQ(run("spam 300"), "done");
-    ASSERT_EQ(log.size(), ModLogRate::kBurst + 1);
-    EXPECT_EQ(log.front(), "(200 lines of the mod's log held back: too many)");
+    const std::size_t later =
+        (qor::luau::OutputRate::kBurstBytes - burst * perLine + 10 * qor::luau::OutputRate::kBytesPerSecond) / perLine;
+    ASSERT_EQ(log.size(), later + 1);
+    EXPECT_EQ(log.front(), "(" + std::to_string(300 - burst) + " lines of the mod's log held back: too many)");
     for (const std::string& line : log)
         bytes += line.size();
-    EXPECT_LT(bytes, 1000000u);
+    EXPECT_LT(bytes, 200000u);
+
+    // Short lines are bounded by their count: a burst, then so many a second.
+    logClockNs += 100000000000;
+    log.clear();
+    EXPECT_EQ(run("short 300"), "done");
+    ASSERT_EQ(log.size(), ModLogRate::kBurst + 1); // the note of those held back before
+    EXPECT_EQ(log[1], "line 1");
+    EXPECT_EQ(log.back(), "line " + std::to_string(ModLogRate::kBurst));
 
     // A cut never splits a UTF-8 sequence; a short line stays whole.
     const std::string accented = std::string(kMaxModLogLineBytes - 1, 'a') + "\xC3\xA9tail";
     EXPECT_EQ(qor::modes::script::cutModLogLine(accented), std::string(kMaxModLogLineBytes - 1, 'a') + "... (cut: " +
                                                                std::to_string(accented.size()) + " bytes in all)");
     EXPECT_EQ(qor::modes::script::cutModLogLine("short"), "short");
+}
+
+TEST_F(Toolbox, PrintGoesToTheModsLogBoundedInBytesAndNeverToTheOutput) {
+    // A mode printing fifty 1 MB texts a frame for a minute: nothing reaches
+    // the standard output, and the log gets a few hundred KB, so a player
+    // joining 45 s in still finds room in the game's 4 MiB log.
+    begin(R"lua(
+local big = string.rep("P", 1e6)
+actions.flood = function() for i = 1, 50 do print(big, i) end return "done" end
+actions.few = function() print('a', 1, nil, true) return 'done' end
+)lua",
+          testLimits(), [](ScriptedMode& m) { m.impl().clock = [] { return logClockNs; }; });
+    log.clear();
+    logClockNs = 1000000000;
+    testing::internal::CaptureStdout();
+    std::size_t bytes = 0;
+    std::size_t bytesAt45s = 0;
+    std::size_t seen = 0;
+    for (int frame = 0; frame < 1800; ++frame) {
+        ASSERT_EQ(run("flood"), "done");
+        for (; seen < log.size(); ++seen)
+            bytes += log[seen].size() + 1;
+        if (frame == 45 * 30)
+            bytesAt45s = bytes;
+        logClockNs += 33333333;
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front(), std::string(qor::luau::kMaxOutputLineBytes, 'P') + "... (cut: 1000002 bytes in all)");
+    EXPECT_LT(bytesAt45s, 512u * 1024);
+    EXPECT_LT(bytes, 1000000u);
+    EXPECT_GT(bytes, 200000u); // lines still go, at the bound
+    // Short lines print whole, their values joined by tabs as print joins them.
+    logClockNs += 100000000000;
+    log.clear();
+    EXPECT_EQ(run("few"), "done");
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_TRUE(log.front().ends_with(" lines of the mod's log held back: too many)")) << log.front();
+    EXPECT_EQ(log.back(), "a\t1\tnil\ttrue");
 }
 
 TEST_F(Toolbox, LoopsOverHugeListsPassTheBudget) {

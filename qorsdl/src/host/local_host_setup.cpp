@@ -10,6 +10,7 @@
 #include "server/saves/player_sections.h"
 
 #include "modes/registry/registry.h"
+#include "modes/server/mod_log.h"
 #include "modes/server/server_mode.h"
 
 #include "qor/content/pack_registry.h"
@@ -181,7 +182,9 @@ LocalHost::LocalHost(const qor::things::ThingDb& things, const qor::things::Modi
         context.options = settings.modeOptions;
         context.slot = 0;
         context.webHub = settings.webHub;
-        context.log = [](std::string_view line) { hostLog(std::string(line)); };
+        // A mode's lines come from its scripts: written on a thread of their
+        // own, so that a slow reader of the output never holds the host's.
+        context.log = qor::modes::script::queuedModLog([](const std::string& line) { hostLog(line); });
         const std::filesystem::path mods = hostModsFolder();
         if (!mods.empty())
             context.storeFolder = mods.parent_path() / "moddata";

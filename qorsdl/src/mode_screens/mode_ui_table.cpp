@@ -7,6 +7,8 @@
 
 #include "modes/client/script_ui_client.h"
 
+#include <SDL3/SDL_log.h>
+
 #include <algorithm>
 #include <mutex>
 #include <system_error>
@@ -49,7 +51,9 @@ void registerScriptModeUi(std::vector<ModeUiEntry>& table) {
     entry.name = "@script-ui";
     entry.makeUi = [](ModeScreenLink& link) -> std::unique_ptr<ModeUi> { return std::make_unique<ScriptModeUi>(link); };
     entry.makeClient = [](qor::client::HeadlessClient& client) -> std::unique_ptr<qor::modes::ClientMode> {
-        return std::make_unique<qor::modes::script::ScriptUiClient>(client, qor::modes::script::LuauVm::Limits{});
+        auto ui = std::make_unique<qor::modes::script::ScriptUiClient>(client, qor::modes::script::LuauVm::Limits{});
+        ui->setLog([](const std::string& line) { SDL_Log("%s", line.c_str()); });
+        return ui;
     };
     table.push_back(std::move(entry));
 }
