@@ -172,10 +172,23 @@ void readObjects(MapDocument& doc, std::vector<map::ObjectTocEntry> toc, const s
     for (map::ObjectTocEntry& e : toc)
         typeNames.emplace(e.id, std::move(e.name));
 
+    // A record that doesn't read names itself (its place among the records,
+    // its type) and the section it stands in.
+    const auto within = [&](FormatError& e, std::size_t i) {
+        const auto name = typeNames.find(records[i].typeId);
+        e.within({FormatContext::Kind::record, "object", i, name != typeNames.end() ? name->second : ""});
+        e.within({FormatContext::Kind::section, "ObjectData", {}, {}});
+    };
     std::vector<map::ObjectXfer> parsed;
     parsed.reserve(records.size());
-    for (const map::ObjectRecord& r : records)
-        parsed.emplace_back(r.data);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        try {
+            parsed.emplace_back(records[i].data);
+        } catch (FormatError& e) {
+            within(e, i);
+            throw;
+        }
+    }
 
     // Record index to its carrier's index + 1 (0: on the map).
     std::vector<std::uint32_t> carrier(records.size(), 0);
@@ -208,8 +221,13 @@ void readObjects(MapDocument& doc, std::vector<map::ObjectTocEntry> toc, const s
         DocObject o;
         o.typeName = name->second;
         o.recordVersion = x.version;
-        o.xfer = map::readXfer(kind->second.kind, x.version, x.data.data(), x.data.size(), kind->second.bits(),
-                               x.headerSize());
+        try {
+            o.xfer = map::readXfer(kind->second.kind, x.version, x.data.data(), x.data.size(), kind->second.bits(),
+                                   x.headerSize());
+        } catch (FormatError& e) {
+            within(e, i);
+            throw;
+        }
         o.header = std::move(x.header);
         o.carrier = carrier[i];
         o.order = i;

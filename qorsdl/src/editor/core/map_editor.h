@@ -42,6 +42,10 @@
 #include <string>
 #include <vector>
 
+namespace qor {
+class FormatError;
+}
+
 namespace qor::client {
 class World;
 }
@@ -201,9 +205,11 @@ public:
     void newMap(const NewMapOptions& options);
     bool openMap(const std::filesystem::path& path);
     // The Problem box's text for a file that can't be opened: what the file
-    // is (cut short, not a map of this game), what else there is to open,
-    // then the reader's own words.
-    std::string openFailure(const std::filesystem::path& path, const std::string& reason) const;
+    // is (cut short, damaged and where the reading stopped, not a map of
+    // this game), what else there is to open, then the reader's own words.
+    // `error` is the reader's error when it was one of data.
+    std::string openFailure(const std::filesystem::path& path, const std::string& reason,
+                            const qor::FormatError* error = nullptr) const;
     // Offers the recovery copies of this game folder one after another, the
     // open map's first (File > Open Autosave...).
     void recoverAutosave();

@@ -3,6 +3,7 @@
 #include "mapedit/base/recovery_copies.h"
 #include "mapedit/document/map_names.h"
 #include "qor/core/files.h"
+#include "qor/map/map_file.h"
 
 #include <SDL3/SDL.h>
 
@@ -476,6 +477,64 @@ TEST_F(EditorTest, ACutMapSaysWhatCanBeDone) {
     for (const char* offered : {"cut.map is cut short", "cut.qxz", "cut.map.old", "Open Autosave",
                                 "What the reader saw: map header: section"})
         EXPECT_NE(e.problemText.find(offered), std::string::npos) << offered << " in " << e.problemText;
+}
+
+// A map of its full length whose bytes were changed is damaged, never cut
+// short: wherever eight bytes are flipped, a file that doesn't open is not
+// sent to be copied whole again, and one stopped inside a section says at
+// which byte of the file and in which section.
+TEST_F(EditorTest, AFullLengthMapWithFlippedBytesIsDamagedAndSaysWhereTheReadingStopped) {
+    const fs::path saved = savedMap("mine");
+    const std::vector<std::uint8_t> bytes = qor::readFile(saved);
+    const qor::map::MapFile sections = qor::map::MapFile::load(saved);
+    MapEditor& e = open();
+    int inSection = 0, inFrame = 0;
+    for (std::size_t at = 8; at + 8 <= bytes.size(); at += 8) {
+        SCOPED_TRACE(at);
+        std::vector<std::uint8_t> flipped = bytes;
+        for (std::size_t i = at; i < at + 8; ++i)
+            flipped[i] ^= 0xFF;
+        const fs::path file = maps.write("flip/flip.map", flipped);
+        if (e.openMap(file))
+            continue; // the check word tells of it instead
+        const std::string& text = e.problemText;
+        EXPECT_EQ(text.find("flip.map is cut short"), std::string::npos) << text;
+        EXPECT_EQ(text.find("copy the whole file"), std::string::npos) << text;
+        if (text.find("flip.map is damaged: it is not cut short") == std::string::npos)
+            continue; // a refusal of the editor's own, in the reader's words
+        EXPECT_NE(text.find("another copy from where it came from, or a backup, may be whole"), std::string::npos)
+            << text;
+        // An object's record names the object, as the editor numbers them.
+        if (text.find("The reading stopped, in its ObjectData section, in the record of object #") !=
+            std::string::npos) {
+            ++inSection;
+            continue;
+        }
+        const std::string of = " of " + std::to_string(bytes.size());
+        const std::size_t stop = text.find("The reading stopped at byte ");
+        ASSERT_NE(stop, std::string::npos) << text;
+        const std::uint64_t byte = std::stoull(text.substr(stop + 28));
+        EXPECT_EQ(text.compare(stop + 28 + std::to_string(byte).size(), of.size(), of), 0) << text;
+        EXPECT_LT(byte, bytes.size()) << text;
+        bool named = false;
+        for (const auto& s : sections.sections)
+            if (text.find(", in its " + s.name + " section.") != std::string::npos) {
+                named = true;
+                EXPECT_GE(byte, s.offset) << text;
+                EXPECT_LE(byte, s.offset + s.data.size()) << text;
+            }
+        ++(named ? inSection : inFrame);
+    }
+    EXPECT_GT(inSection, 0);
+    EXPECT_GT(inFrame, 0); // a section's name or length among the flipped bytes
+
+    // The same map ending early, at any block: cut short, never damaged.
+    for (std::size_t n = 16; n < bytes.size(); n += 8) {
+        SCOPED_TRACE(n);
+        const fs::path file = maps.write("cut/cut.map", std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + n));
+        EXPECT_FALSE(e.openMap(file));
+        EXPECT_NE(e.problemText.find("cut.map is cut short"), std::string::npos) << e.problemText;
+    }
 }
 
 TEST_F(EditorTest, AMapWhoseBytesChangedAfterItsSaveNeverOpensWithNoProblems) {
