@@ -262,8 +262,12 @@ std::string MapEditor::suggestedSaveName() const {
         return mapName;
     if (!mapName.empty())
         return qor::mapedit::suggestMapName(mapName);
+    // The name the map was read under (a session's copy, recovered work) is
+    // offered as it is when the game can take it; only a stock map's or an
+    // unusable one is changed.
     if (!document.name.empty())
-        return qor::mapedit::suggestMapName(document.name);
+        return qor::mapedit::checkMapName(document.name) ? qor::mapedit::suggestMapName(document.name)
+                                                         : document.name;
     const std::string fromTitle =
         nameFromTitle(std::string_view(document.info.title.data(), document.info.title.size()));
     if (fromTitle.empty())

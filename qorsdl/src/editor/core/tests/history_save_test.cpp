@@ -181,10 +181,32 @@ TEST_F(EditorTest, AFailedSaveKeepsTheWorkUnsaved) {
 TEST_F(EditorTest, SuggestedNamesComeFromTheSourceMap) {
     MapEditor& e = open();
     EXPECT_EQ(e.suggestedSaveName(), "");
+    // A stock map's name, or one the game can't list, is changed; the map's
+    // own usable name is offered as it is, not cut to "ed_harbo".
+    for (const auto& [read, offered] :
+         {std::pair<std::string, std::string>{"Estate", qor::mapedit::suggestMapName("Estate")},
+          {"harbor", "harbor"},
+          {"myworld", "myworld"},
+          {"Harbor Town", qor::mapedit::suggestMapName("Harbor Town")},
+          {"wiz01", qor::mapedit::suggestMapName("wiz01")}}) {
+        SCOPED_TRACE(read);
+        e.document.name = read;
+        EXPECT_EQ(e.suggestedSaveName(), offered);
+    }
     e.document.name = "Estate";
-    EXPECT_EQ(e.suggestedSaveName(), qor::mapedit::suggestMapName("Estate"));
     e.mapName = "fine";
     EXPECT_EQ(e.suggestedSaveName(), "fine");
+}
+
+// A session's copy left when the session ended has no file of its own:
+// Save As offers the map's own name.
+TEST_F(EditorTest, SaveAsOffersTheMapsOwnNameAfterTheSessionEnded) {
+    MapEditor& e = open();
+    e.document.name = "harbor";
+    e.mapName.clear();
+    e.registry.run("file.saveAs");
+    EXPECT_TRUE(e.saveAsOpen);
+    EXPECT_STREQ(e.saveAsName.data(), "harbor");
 }
 
 TEST_F(EditorTest, TakeOverOutsideASessionIsAnOrdinaryHold) {
