@@ -115,6 +115,12 @@ public:
         std::uint32_t value = 0;
         // A pong of one of its pings came in: the sender is being measured.
         bool answered = false;
+        // Its pings answered in a row up to the last one (a lost one starts
+        // again from 0), and the slowest of those answers in ms.
+        std::uint8_t inRow = 0;
+        std::int32_t slowest = 0;
+        // When the first ping of those answers in a row went.
+        std::int32_t inRowFrom = 0;
     };
 
     // Limits of the handshake. A measurement needs the echo of a cookie, so
@@ -122,14 +128,20 @@ public:
     // a small record and a ping every answer (or every 2 s), so the table is
     // large enough that fresh addresses arriving by the hundred a second
     // can't fill it for their whole life (four lost pings, about 8 s). When
-    // it is full, a measurement that never answered one of its pings gives
-    // way before any that did, so a crowd that only echoes the cookie
-    // displaces its own kind, never a client being measured (and one that
-    // gave way before its first answer came goes on when it comes). One
-    // address runs a few at once: its newest takes the place of its oldest
-    // (again an unanswered one first), so a sender opening them from ever
-    // new ports displaces only itself.
+    // it is full, a measurement is kept by how it is being answered now: one
+    // whose last ping went unanswered past its wait (twice its slowest
+    // answer, plus kJoinPingQuietMs), or that has no answer in a row, gives
+    // way before any being answered, the oldest of those first; among those
+    // being answered, the one whose answers in a row began last. So a crowd
+    // that echoes a ping or a few and goes quiet, or that arrives and answers
+    // all at once, displaces its own kind, never a client being measured
+    // (and one that gave way before its first answer came goes on when it
+    // comes). One address runs a few at once: its newest takes the place of
+    // its oldest (again one not being answered first), so a sender opening
+    // them from ever new ports displaces only itself.
     static constexpr std::size_t kMaxJoinPings = 2048;
+    // The allowance for jitter in the wait of a measurement being answered.
+    static constexpr std::int32_t kJoinPingQuietMs = 100;
     static constexpr std::size_t kMaxJoinPingsPerAddress = 4;
     // A measurement ping unanswered this long is lost.
     static constexpr std::int32_t kJoinPingWaitMs = 2000;
@@ -278,7 +290,7 @@ private:
     void askForEcho(const Endpoint& to, std::uint8_t tag, std::int32_t now);
     void admitOrMeasure(const Endpoint& to, std::uint8_t tag, std::int32_t now);
     void sendJoinPing(JoinPing& ping, std::int32_t now);
-    void makeRoomForJoinPing(std::uint32_t address);
+    void makeRoomForJoinPing(std::uint32_t address, std::int32_t now);
     bool checkContentPacks(const Endpoint& from, bool exactPort, std::int32_t now);
     bool checkLevel(const Endpoint& from, bool exactPort, std::int32_t now);
     void logRefusal(const Endpoint& from, std::int32_t now, const std::string& line);

@@ -422,24 +422,41 @@ void HostTransport::admitOrMeasure(const Endpoint& to, std::uint8_t tag, std::in
     }
     if (joinPings_.find(to) != nullptr)
         return; // one measurement an endpoint; the running one answers
-    makeRoomForJoinPing(to.address);
+    makeRoomForJoinPing(to.address, now);
     JoinPing ping;
     ping.endpoint = to;
     ping.tag = tag;
     sendJoinPing(joinPings_.put(to, ping, now).value, now);
 }
 
+namespace {
+
+// Whether a measurement's pings are being answered now: it has answers in a
+// row and its last ping has waited no longer than its answers took (twice
+// the slowest, with an allowance for jitter).
+bool beingAnswered(const HostTransport::JoinPing& ping, std::int32_t now) {
+    if (ping.inRow == 0)
+        return false;
+    const std::int32_t wait = std::min<std::int32_t>(HostTransport::kJoinPingWaitMs,
+                                                     2 * ping.slowest + HostTransport::kJoinPingQuietMs);
+    return elapsed(now, ping.sentAt) <= wait;
+}
+
+} // namespace
+
 // The address's oldest measurement makes room for its newest (loopback
 // senders are local programs and are not counted), then one of all when the
-// table is full. Measurements that have answered a ping are kept over those
-// that never did: a client being measured finishes in ten round trips, and a
-// crowd of fresh senders that only echo the cookie would otherwise turn the
-// table over faster than that. So the one that gives way is the oldest that
-// never answered, and only when every one has answered the oldest of all.
-// One that never answered goes without a word: its first ping's value says
-// when it went, so a sender that answers it later still goes on with its
-// measurement. One that had answered is told the game is full.
-void HostTransport::makeRoomForJoinPing(std::uint32_t address) {
+// table is full. A client being measured finishes in ten round trips, and a
+// crowd of fresh senders that echo a ping or a few would otherwise turn the
+// table over faster than that. So those not being answered now give way
+// first, the oldest of them; when every one is being answered, the one whose
+// answers in a row began last (then the one with fewer of them, then the
+// newest), so a crowd arriving and answering at once displaces its own, not
+// a client that has been answering for longer. One that never answered goes
+// without a word: its first ping's value says when it went, so a sender that
+// answers it later still goes on with its measurement. One that had answered
+// is told the game is full.
+void HostTransport::makeRoomForJoinPing(std::uint32_t address, std::int32_t now) {
     using Entry = EndpointTable<JoinPing>::Entry;
     const auto giveWay = [&](const Entry& entry) {
         const Endpoint endpoint = entry.endpoint;
@@ -448,10 +465,18 @@ void HostTransport::makeRoomForJoinPing(std::uint32_t address) {
         joinPings_.erase(endpoint);
     };
     // Whether a gives way before b.
-    const auto before = [](const Entry& a, const Entry& b) {
-        if (a.value.answered != b.value.answered)
-            return !a.value.answered;
-        return elapsed(b.time, a.time) > 0;
+    const auto before = [&](const Entry& a, const Entry& b) {
+        const bool liveA = beingAnswered(a.value, now);
+        const bool liveB = beingAnswered(b.value, now);
+        if (liveA != liveB)
+            return !liveA;
+        if (!liveA)
+            return elapsed(b.time, a.time) > 0;
+        if (a.value.inRowFrom != b.value.inRowFrom)
+            return elapsed(a.value.inRowFrom, b.value.inRowFrom) > 0;
+        if (a.value.inRow != b.value.inRow)
+            return a.value.inRow < b.value.inRow;
+        return elapsed(a.time, b.time) > 0;
     };
     if ((address >> 24) != 127 && joinPings_.countOfAddress(address) >= kMaxJoinPingsPerAddress) {
         const Entry* victim = nullptr;
@@ -462,16 +487,16 @@ void HostTransport::makeRoomForJoinPing(std::uint32_t address) {
         giveWay(*victim);
     }
     if (joinPings_.size() >= kMaxJoinPings) {
-        // Oldest first: under a crowd the oldest entries are the crowd's, so
-        // the walk ends early.
+        // Oldest first: under a crowd the oldest entries are the crowd's gone
+        // quiet, so the walk ends early; only when every one is being
+        // answered does it go through them all.
         const Entry* victim = nullptr;
         joinPings_.forEachUntil([&](const Entry& entry) {
-            if (entry.value.answered)
-                return false;
-            victim = &entry;
-            return true;
+            if (victim == nullptr || before(entry, *victim))
+                victim = &entry;
+            return !beingAnswered(entry.value, now);
         });
-        giveWay(victim != nullptr ? *victim : *joinPings_.oldest());
+        giveWay(*victim);
     }
 }
 
@@ -497,6 +522,10 @@ void HostTransport::handlePong(const Endpoint& from, const std::uint8_t* d, std:
         if (ping.count <= 9 && ping.count == d[3] && echoed == ping.value) {
             ping.samples[ping.count] = elapsed(now, ping.sentAt);
             ping.answered = true;
+            if (ping.inRow == 0)
+                ping.inRowFrom = ping.sentAt;
+            ping.inRow = static_cast<std::uint8_t>(ping.inRow + 1);
+            ping.slowest = std::max(ping.slowest, ping.samples[ping.count]);
             ++ping.count;
             if (ping.count < 10)
                 sendJoinPing(ping, now);
@@ -514,13 +543,16 @@ void HostTransport::handlePong(const Endpoint& from, const std::uint8_t* d, std:
     const std::optional<std::int32_t> roundTrip = cookies_.ticketAge(from, d[1], echoed, now, kJoinPingWaitMs);
     if (!roundTrip)
         return;
-    makeRoomForJoinPing(from.address);
+    makeRoomForJoinPing(from.address, now);
     JoinPing ping;
     ping.endpoint = from;
     ping.tag = d[1];
     ping.samples[0] = *roundTrip;
     ping.count = 1;
     ping.answered = true;
+    ping.inRow = 1;
+    ping.slowest = *roundTrip;
+    ping.inRowFrom = now - *roundTrip;
     sendJoinPing(joinPings_.put(from, ping, now).value, now);
 }
 
@@ -535,6 +567,8 @@ void HostTransport::tickJoinPings(std::int32_t now) {
                 return;
             ping.samples[ping.count] = -1;
             ++ping.losses;
+            ping.inRow = 0;
+            ping.slowest = 0;
             if (ping.losses > 3) {
                 refuse(ping.endpoint, 0, 1);
                 finished.push_back(entry.endpoint);

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 namespace qor::net {
@@ -32,6 +33,12 @@ struct Crowd {
     // pool of addresses used in turn (0: ever new ones).
     std::uint16_t portsEach = 1;
     std::uint32_t pool = 0;
+    // The lobby pings each sender echoes, at once: 1 is the cookie alone, 2
+    // every ping with the count 0 (the cookie and the first measured one),
+    // 10 the cookie and the measured pings 0 to 8.
+    int echoes = 1;
+    // With echoes 2: the first measured ping is echoed this much later.
+    std::int32_t lateMs = 0;
 };
 
 struct CrowdRun {
@@ -42,6 +49,14 @@ struct CrowdRun {
 
     // The real clients' link: one way, so the round trip is twice this.
     std::int32_t linkMs = 25;
+
+    // The crowd's echoes still to come.
+    struct LateEcho {
+        std::int32_t due;
+        Endpoint from;
+        Bytes pong;
+    };
+    std::vector<LateEcho> late;
 
     explicit CrowdRun(bool pingLimit, std::uint16_t maxPing = 400) : host(fixedConfig(32)) {
         if (pingLimit) {
@@ -62,13 +77,33 @@ struct CrowdRun {
             }
             for (std::uint16_t port = 0; port < crowd.portsEach; ++port) {
                 const Endpoint sender{from.address, static_cast<std::uint16_t>(from.port + 2 * port)};
-                answersEchoing(host, sender, tryJoin(), now, 1);
+                const bool lateFirst = crowd.lateMs > 0 && crowd.echoes >= 2;
+                const std::vector<Bytes> left =
+                    answersEchoing(host, sender, tryJoin(), now, lateFirst ? 1 : crowd.echoes);
+                if (lateFirst)
+                    for (const Bytes& d : left)
+                        if (d.size() >= 8 && d[2] == 0x10 && d[3] == 0)
+                            late.push_back({now + crowd.lateMs, sender, pongFor(d)});
                 if (crowd.halfOpen)
                     receive(host, {sender.address, static_cast<std::uint16_t>(sender.port + 1)},
                             Bytes{0xFF, 0x00, 0x00}, now);
             }
         }
         host.takeOutgoing(); // whatever else the crowd is sent goes unanswered
+    }
+
+    // A step of the crowd: its round when due, and its late echoes.
+    void step(const Crowd& crowd) {
+        if (crowd.from != Crowd::From::None && now % crowd.everyMs == 0)
+            act(crowd);
+        std::size_t kept = 0;
+        for (LateEcho& e : late) {
+            if (e.due <= now)
+                receive(host, e.from, e.pong, now);
+            else
+                late[kept++] = std::move(e);
+        }
+        late.resize(kept);
     }
 
     // Real clients, each from its own address `linkMs` away, join in turn and
@@ -91,8 +126,7 @@ struct CrowdRun {
             bool started = false;
             bool done = false;
             for (const std::int32_t end = start + 20000; now < end && !done; now += 10) {
-                if (crowd.from != Crowd::From::None && now % crowd.everyMs == 0)
-                    act(crowd);
+                step(crowd);
                 if (!started && now >= start) {
                     client.requestJoin(ServerTryJoin{});
                     started = true;
@@ -205,6 +239,53 @@ TEST(JoinCrowd, MeasuredClientsOutlastACrowdOfFreshSenders) {
         // The crowd keeps the table full of its own.
         EXPECT_EQ(run.host.joinPings().size(), HostTransport::kMaxJoinPings);
         EXPECT_GE(run.realJoins(c.crowd, 20), 19);
+    }
+}
+
+// The cookie and the first measured ping both carry the count 0, so a
+// sender echoing every such ping has answered one of its measurement's:
+// once, before it goes quiet. A measurement is kept by how it is being
+// answered now, so these give way to each other, not to a client that
+// answers ping after ping. 128 or 512 fresh addresses every 500 ms, each
+// from four ports, against a host with a ping limit of 1,000 ms.
+TEST(JoinCrowd, MeasuredClientsOutlastACrowdThatEchoesPings) {
+    using F = Crowd::From;
+    struct Case {
+        const char* what;
+        std::uint32_t perRound;
+        std::int32_t everyMs;
+        int echoes;
+        std::int32_t lateMs;
+        std::int32_t linkMs;
+        int joined; // of 20, at least
+    };
+    const Case cases[] = {
+        {"1,024 a second echoing count 0, 200 ms round trip", 128, 500, 2, 0, 100, 19},
+        {"1,024 a second echoing count 0, 50 ms round trip", 128, 500, 2, 0, 25, 19},
+        {"4,096 a second echoing count 0, 200 ms round trip", 512, 500, 2, 0, 100, 19},
+        {"4,096 a second echoing count 0, 50 ms round trip", 512, 500, 2, 0, 25, 19},
+        {"4,096 a second echoing count 0, 400 ms round trip", 512, 500, 2, 0, 200, 19},
+        {"4,000 a second spread evenly echoing count 0, 200 ms round trip", 10, 10, 2, 0, 100, 19},
+        {"1,024 a second echoing pings 0 to 8, 200 ms round trip", 128, 500, 10, 0, 100, 19},
+        {"4,096 a second echoing pings 0 to 8, 200 ms round trip", 512, 500, 10, 0, 100, 19},
+        {"4,096 a second echoing pings 0 to 8, 50 ms round trip", 512, 500, 10, 0, 25, 19},
+        {"1,024 a second echoing the first ping 1.5 s late, 200 ms round trip", 128, 500, 2, 1500, 100, 19},
+        {"4,096 a second echoing the first ping 1.5 s late, 200 ms round trip", 512, 500, 2, 1500, 100, 19},
+        {"4,096 a second echoing the first ping 0.3 s late, 50 ms round trip", 512, 500, 2, 300, 25, 19},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Crowd crowd{F::FreshAddresses, c.perRound, c.everyMs, false, 4};
+        crowd.echoes = c.echoes;
+        crowd.lateMs = c.lateMs;
+        CrowdRun run(true, 1000);
+        run.linkMs = c.linkMs;
+        for (; run.now < 3000; run.now += 10)
+            run.step(crowd);
+        EXPECT_EQ(run.host.joinPings().size(), HostTransport::kMaxJoinPings);
+        const int joined = run.realJoins(crowd, 20);
+        std::printf("%s: %d of 20 joined\n", c.what, joined);
+        EXPECT_GE(joined, c.joined);
     }
 }
 

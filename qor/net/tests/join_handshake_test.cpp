@@ -401,21 +401,24 @@ TEST(JoinHandshake, OneMeasurementAnEndpointAndNoneUnmeasured) {
 }
 
 // A measurement whose pings are being answered is a client on its way in:
-// when the table (or an address's share of it) is full, one that never
-// answered gives way first, the oldest of those; only when every one has
-// answered does the oldest of all.
-TEST(JoinHandshake, AnAnsweredMeasurementOutlastsUnansweredOnes) {
+// when the table (or an address's share of it) is full, those not being
+// answered now give way first, the oldest of them: ones that never answered,
+// and ones that answered and went quiet. When every one is being answered,
+// the one whose answers in a row began last gives way.
+TEST(JoinHandshake, AMeasurementBeingAnsweredOutlastsTheRest) {
     HostTransport host(fixedConfig());
     host.maxPingOn = true;
     host.maxPing = 1000;
-    // The echo of the cookie and of the first measured ping.
-    const auto answering = [&](const Endpoint& from, std::int32_t now) {
-        answersEchoing(host, from, tryJoin(), now, 2);
+    // The echo of the cookie and of the first measured ping (every ping with
+    // the count 0); the measurement's next ping, not answered yet.
+    const auto answering = [](HostTransport& to, const Endpoint& from, std::int32_t now) {
+        const std::vector<Bytes> left = answersEchoing(to, from, tryJoin(), now, 2);
+        return left.empty() ? Bytes{} : left.back();
     };
     const auto echoingCookie = [&](const Endpoint& from, std::int32_t now) {
         answersEchoing(host, from, tryJoin(), now, 1);
     };
-    answering(kClientA, 0);
+    Bytes next = answering(host, kClientA, 0);
     ASSERT_TRUE(host.joinPings().find(kClientA)->value.answered);
     for (std::uint32_t a = 1; a <= HostTransport::kMaxJoinPings; ++a)
         echoingCookie({0x0B000000 + a, 1}, 10 + static_cast<std::int32_t>(a / 256));
@@ -423,10 +426,56 @@ TEST(JoinHandshake, AnAnsweredMeasurementOutlastsUnansweredOnes) {
     EXPECT_NE(host.joinPings().find(kClientA), nullptr);
     EXPECT_EQ(host.joinPings().find({0x0B000001, 1}), nullptr); // the oldest that never answered
     EXPECT_NE(host.joinPings().find({0x0B000002, 1}), nullptr);
-    // Fresh senders by the thousand turn over among themselves.
+    // A answers on; fresh senders by the thousand turn over among themselves.
+    receive(host, kClientA, pongFor(next), 90);
+    const std::vector<Bytes> third = sentTo(host, kClientA);
+    ASSERT_EQ(third.size(), 1u);
+    EXPECT_EQ(third[0][3], 2);
     for (std::uint32_t a = 1; a <= 4 * HostTransport::kMaxJoinPings; ++a)
         echoingCookie({0x0C000000 + a, 1}, 100 + static_cast<std::int32_t>(a / 256));
     EXPECT_NE(host.joinPings().find(kClientA), nullptr);
+
+    // A goes quiet. Far past its wait (twice its slowest answer, 90 ms, and
+    // the allowance) it is the first to give way to a crowd echoing every
+    // ping with the count 0, even to the fresh senders that never answered,
+    // and it is told the game is full.
+    const Endpoint first{0x0D000000, 1};
+    receive(host, first, tryJoin(), 1000);
+    const std::vector<Bytes> cookie = sentTo(host, first);
+    ASSERT_EQ(cookie.size(), 1u);
+    receive(host, first, pongFor(cookie[0]), 1000);
+    EXPECT_EQ(host.joinPings().find(kClientA), nullptr);
+    EXPECT_EQ(sentTo(host, kClientA), std::vector<Bytes>{refusal(0, 11)});
+    for (std::uint32_t a = 1; a <= HostTransport::kMaxJoinPings; ++a)
+        answering(host, {0x0D000000 + a, 1}, 1000 + static_cast<std::int32_t>(a / 256));
+    // The fresh senders went, then the crowd turned over its own.
+    EXPECT_EQ(host.joinPings().find({0x0C000000 + 4 * HostTransport::kMaxJoinPings, 1}), nullptr);
+    EXPECT_NE(host.joinPings().find({0x0D000000 + HostTransport::kMaxJoinPings, 1}), nullptr);
+
+    // A measurement answered ping after ping outlasts the crowd echoing every
+    // ping with the count 0, however long the crowd goes on.
+    HostTransport measuring(fixedConfig());
+    measuring.maxPingOn = true;
+    measuring.maxPing = 1000;
+    Bytes ping = answering(measuring, kClientB, 0);
+    std::uint32_t sender = 0;
+    std::int32_t now = 0;
+    for (;; now += 100) {
+        ASSERT_LT(now, 2000);
+        for (int n = 0; n < 400; ++n, ++sender)
+            answering(measuring, {0x0E000000 + sender, 1}, now);
+        const auto* b = measuring.joinPings().find(kClientB);
+        ASSERT_NE(b, nullptr) << now;
+        if (b->value.count == 10)
+            break;
+        receive(measuring, kClientB, pongFor(ping), now + 50);
+        const std::vector<Bytes> out = sentTo(measuring, kClientB);
+        if (!out.empty())
+            ping = out[0];
+    }
+    EXPECT_GE(sender, HostTransport::kMaxJoinPings);
+    measuring.tick(now);
+    EXPECT_EQ(sentTo(measuring, kClientB), std::vector<Bytes>{joinOk(0)});
 
     // One address's share: its oldest unanswered port gives way, not the
     // answered one that is older still.
@@ -442,14 +491,21 @@ TEST(JoinHandshake, AnAnsweredMeasurementOutlastsUnansweredOnes) {
     EXPECT_EQ(shared.joinPings().find({one, 3}), nullptr);
     EXPECT_NE(shared.joinPings().find({one, 6}), nullptr);
 
-    // Every one answered: the oldest of all gives way.
+    // Every one being answered: a crowd arriving and answering all at once
+    // displaces its own newest, not those that were answering before it.
     HostTransport answered(fixedConfig());
     answered.maxPingOn = true;
-    for (std::uint32_t a = 1; a <= HostTransport::kMaxJoinPings + 1; ++a)
-        answersEchoing(answered, {0x0E000000 + a, 1}, tryJoin(), static_cast<std::int32_t>(a / 256), 2);
+    const std::uint32_t full = HostTransport::kMaxJoinPings;
+    for (std::uint32_t a = 1; a <= full; ++a)
+        answersEchoing(answered, {0x0F000000 + a, 1}, tryJoin(), static_cast<std::int32_t>(a / 256), 2);
+    for (std::uint32_t a = full + 1; a <= full + 100; ++a)
+        answersEchoing(answered, {0x0F000000 + a, 1}, tryJoin(), 9, 10);
     EXPECT_EQ(answered.joinPings().size(), HostTransport::kMaxJoinPings);
-    EXPECT_EQ(answered.joinPings().find({0x0E000001, 1}), nullptr);
-    EXPECT_NE(answered.joinPings().find({0x0E000002, 1}), nullptr);
+    EXPECT_NE(answered.joinPings().find({0x0F000001, 1}), nullptr);
+    EXPECT_NE(answered.joinPings().find({0x0F000000 + full - 1, 1}), nullptr);
+    EXPECT_EQ(answered.joinPings().find({0x0F000000 + full, 1}), nullptr);
+    EXPECT_EQ(answered.joinPings().find({0x0F000000 + full + 1, 1}), nullptr);
+    EXPECT_NE(answered.joinPings().find({0x0F000000 + full + 100, 1}), nullptr);
 }
 
 // A client repeats its join request, and the echo of the cookie, while no
