@@ -473,6 +473,16 @@ constexpr Text kTexts[] = {
     {"ABILITY_HARPOON", "Harpoon"},
     {"ABILITY_TREAD_LIGHTLY", "Tread Lightly"},
     {"ABILITY_EYE_OF_THE_WOLF", "Eye of the Wolf"},
+    // What each ability does, on its book page (its records' description
+    // keys).
+    {"ABILITY_BERSERKER_CHARGE_DESC",
+     "You charge headlong the way you face and strike the first foe in your path; run into a wall and you are "
+     "stunned."},
+    {"ABILITY_WARCRY_DESC", "A fearsome cry that stuns the creatures near you and breaks the spells of casters "
+                            "about to cast."},
+    {"ABILITY_HARPOON_DESC", "You throw a hook on a chain at a foe before you and reel it in."},
+    {"ABILITY_TREAD_LIGHTLY_DESC", "You walk so softly that creatures do not hear you come."},
+    {"ABILITY_EYE_OF_THE_WOLF_DESC", "For a while your eyes see in the dark as a wolf's do."},
     {"guispell.c:ToolTipSummonBomber", "Summon a bomber"},
     {"guispell.c:OpenSpellbookTT", "Open the spell book"},
     {"guispell.c:CloseSpellbookTT", "Close the spell book"},

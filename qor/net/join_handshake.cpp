@@ -464,6 +464,14 @@ void HostTransport::makeRoomForJoinPing(std::uint32_t address, std::int32_t now)
             refuse(endpoint, entry.value.tag, 11);
         joinPings_.erase(endpoint);
     };
+    // Of two being answered, whether a gives way before b.
+    const auto laterRun = [](const Entry& a, const Entry& b) {
+        if (a.value.inRowFrom != b.value.inRowFrom)
+            return elapsed(a.value.inRowFrom, b.value.inRowFrom) > 0;
+        if (a.value.inRow != b.value.inRow)
+            return a.value.inRow < b.value.inRow;
+        return elapsed(a.time, b.time) > 0;
+    };
     // Whether a gives way before b.
     const auto before = [&](const Entry& a, const Entry& b) {
         const bool liveA = beingAnswered(a.value, now);
@@ -472,11 +480,7 @@ void HostTransport::makeRoomForJoinPing(std::uint32_t address, std::int32_t now)
             return !liveA;
         if (!liveA)
             return elapsed(b.time, a.time) > 0;
-        if (a.value.inRowFrom != b.value.inRowFrom)
-            return elapsed(a.value.inRowFrom, b.value.inRowFrom) > 0;
-        if (a.value.inRow != b.value.inRow)
-            return a.value.inRow < b.value.inRow;
-        return elapsed(a.time, b.time) > 0;
+        return laterRun(a, b);
     };
     if ((address >> 24) != 127 && joinPings_.countOfAddress(address) >= kMaxJoinPingsPerAddress) {
         const Entry* victim = nullptr;
@@ -492,9 +496,13 @@ void HostTransport::makeRoomForJoinPing(std::uint32_t address, std::int32_t now)
         // answered does it go through them all.
         const Entry* victim = nullptr;
         joinPings_.forEachUntil([&](const Entry& entry) {
-            if (victim == nullptr || before(entry, *victim))
+            if (!beingAnswered(entry.value, now)) {
                 victim = &entry;
-            return !beingAnswered(entry.value, now);
+                return true;
+            }
+            if (victim == nullptr || laterRun(entry, *victim))
+                victim = &entry;
+            return false;
         });
         giveWay(*victim);
     }
