@@ -134,7 +134,98 @@ DrawnImage shirt(bool female) {
     return paint(58, 50, 143, 114, shape, 220);
 }
 
+constexpr std::uint16_t rgb555(int r, int g, int b) {
+    return static_cast<std::uint16_t>(((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3));
+}
+
+// A piece in plain colours: the colour at a point, 0 outside; outlined
+// where the shape ends.
+using ColourShape = std::function<std::uint16_t(int x, int y)>;
+
+DrawnImage paintPlain(int left, int top, int right, int bottom, const ColourShape& shape) {
+    return drawPaintedSprite(
+        right - left, bottom - top,
+        [&](int lx, int ly) {
+            const int x = lx + left, y = ly + top;
+            SpritePixel px;
+            const std::uint16_t colour = shape(x, y);
+            if (colour == 0)
+                return px;
+            px.kind = SpritePixel::colour;
+            px.rgb555 = !shape(x - 1, y) || !shape(x + 1, y) || !shape(x, y - 1) || !shape(x, y + 1) ? kOutline : colour;
+            return px;
+        },
+        left, top);
+}
+
+// The weapon hand is the figure's left (the image's left side): the hand
+// at about (67, 122) for the male figure, a few units further in for the
+// female one.
+int weaponHandX(bool female) {
+    return female ? 71 : 67;
+}
+
+// A blade held upright from the hand: grip, cross-guard, blade up to `tip`.
+DrawnImage blade(bool female, int tip) {
+    const int hx = weaponHandX(female);
+    const std::uint16_t steel = rgb555(200, 200, 215), brass = rgb555(200, 160, 60), leather = rgb555(110, 70, 40);
+    const ColourShape shape = [=](int x, int y) -> std::uint16_t {
+        const int dx = std::abs(x - hx);
+        if (y >= 114 && y < 132 && dx <= 1)
+            return leather;
+        if (y >= 110 && y < 114 && dx <= 8)
+            return brass;
+        if (y >= tip + 4 && y < 110 && dx <= 2)
+            return steel;
+        if (y >= tip && y < tip + 4 && dx <= (y - tip) / 2)
+            return steel;
+        return 0;
+    };
+    return paintPlain(hx - 10, tip - 1, hx + 11, 133, shape);
+}
+
+// A wooden staff held upright, taller than the figure's head.
+DrawnImage staff(bool female) {
+    const int hx = weaponHandX(female);
+    const std::uint16_t wood = rgb555(140, 95, 50), knot = rgb555(90, 60, 30);
+    const ColourShape shape = [=](int x, int y) -> std::uint16_t {
+        const int dx = std::abs(x - hx);
+        if (y >= 4 && y < 12 && dx <= 3)
+            return knot;
+        if (y >= 12 && y < 192 && dx <= 1)
+            return wood;
+        return 0;
+    };
+    return paintPlain(hx - 5, 3, hx + 6, 193, shape);
+}
+
+// A round wooden shield on the other arm, with a metal boss and rim.
+DrawnImage roundShield(bool female) {
+    const int cx = female ? 130 : 134, cy = 92;
+    const std::uint16_t wood = rgb555(150, 105, 55), rim = rgb555(170, 170, 180), boss = rgb555(210, 210, 220);
+    const ColourShape shape = [=](int x, int y) -> std::uint16_t {
+        if (!inEllipse(x, y, cx, cy, 22, 24))
+            return 0;
+        if (!inEllipse(x, y, cx, cy, 19, 21))
+            return rim;
+        return inEllipse(x, y, cx, cy, 5, 5) ? boss : wood;
+    };
+    return paintPlain(cx - 24, cy - 26, cx + 25, cy + 27, shape);
+}
+
 } // namespace
+
+std::vector<DollImage> kitDollImages() {
+    std::vector<DollImage> out;
+    for (const bool female : {false, true}) {
+        const std::string sex = female ? "Female" : "Male";
+        out.push_back({sex + "Sword", blade(female, 52)});
+        out.push_back({sex + "LongSword", blade(female, 26)});
+        out.push_back({sex + "Staff", staff(female)});
+        out.push_back({sex + "RoundShield", roundShield(female)});
+    }
+    return out;
+}
 
 std::vector<DollImage> dollImages() {
     std::vector<DollImage> out;

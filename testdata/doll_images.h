@@ -24,4 +24,14 @@ std::vector<DollImage> dollImages();
 // How many dollImages gives.
 inline constexpr int dollImageCount = 10;
 
+// The pieces of what the class kits put in a new character's hands, for
+// each sex: the sword, the long sword and the wooden staff in the weapon
+// hand, the wooden shield on the other arm (MaleSword, MaleLongSword,
+// MaleStaff, MaleRoundShield, then the Female ones). Painted in plain
+// colours, so that they show whatever the piece's definition colours.
+std::vector<DollImage> kitDollImages();
+
+// How many kitDollImages gives.
+inline constexpr int kitDollImageCount = 8;
+
 } // namespace qor::testdata

@@ -168,10 +168,15 @@ const std::vector<std::string>& dollImageNames() {
 }
 
 // After the doll's, so that no image before moves: the far pick-up
-// pointer and the harpoon's head.
-enum LateImage : std::int32_t { kPointerHandFar = 0, kHarpoonHead, kLateImageCount };
+// pointer, the harpoon's head, and the rings of the bag's slots round a
+// worn item and round the quick weapon.
+enum LateImage : std::int32_t { kPointerHandFar = 0, kHarpoonHead, kEquipRing, kQuickItemRing, kLateImageCount };
 std::int32_t lateImage(LateImage image) {
     return dollImagesAt() + dollImageCount + image;
+}
+// After those, the doll's pieces of the kits' weapons and shield.
+std::int32_t kitDollImagesAt() {
+    return dollImagesAt() + dollImageCount + kLateImageCount;
 }
 
 Bytes textBytes(std::string_view text) {
@@ -405,6 +410,16 @@ std::vector<DrawnImage> lateImages() {
             return std::abs(2 * y - 7) <= 2 * (15 - x) ? rgb(200, 200, 210) : kClear;
         },
         -8, -6);
+    // A ring just inside a bag slot's 50 x 50 units, drawn half see-through
+    // over the slot: gold round what is worn, blue round the quick weapon.
+    const auto ring = [](std::uint16_t colour) {
+        return drawShapeImage(50, 50, [=](int x, int y) {
+            const int dx = 2 * x - 49, dy = 2 * y - 49, d2 = dx * dx + dy * dy;
+            return d2 <= 46 * 46 && d2 >= 38 * 38 ? colour : kClear;
+        });
+    };
+    images[kEquipRing] = ring(rgb(250, 210, 60));
+    images[kQuickItemRing] = ring(rgb(90, 160, 250));
     return images;
 }
 
@@ -670,6 +685,8 @@ void addInterfaceImages(ThingDbBuilder& b) {
     for (const auto& [name, image] : named)
         b.addNamedImage(name, imageNumber(image));
     b.addNamedImage("CursorPickupFar", imageNumber(lateImage(kPointerHandFar)));
+    b.addNamedImage("InventoryEquipRing", imageNumber(lateImage(kEquipRing)));
+    b.addNamedImage("InventoryQuickItemRing", imageNumber(lateImage(kQuickItemRing)));
     const std::pair<const char*, Image> book[] = {
         {"BookOfKnowledge", kBookOfKnowledge},
         {"SpellTabLit", kSpellTabLit},
@@ -875,8 +892,17 @@ void addSpellScreenThings(ThingDbBuilder& b) {
     for (const char* weapon : {"Longsword", "WarHammer"})
         b.addType(weapon, {"CLASS = WEAPON + SIMPLE + PICKUP", "SUBCLASS = SWORD", "EXTENT = CIRCLE 6", "WORTH = 100"})
             .draw = staticDraw(kOutfit);
-    for (const char* missile : {"SmallFist", "MediumFist", "LargeFist", "DeathBall", "Meteor", "MagicMissile", "Pixie"})
+    for (const char* missile : {"SmallFist", "MediumFist", "LargeFist", "DeathBall", "Meteor"})
         b.addType(missile, {"CLASS = MISSILE", "EXTENT = CIRCLE 4", "FLAGS = NO_COLLIDE"}).draw = staticDraw(kKey);
+    // The wizard's darts and the conjurer's pixies seek their foes: each
+    // pushes on to four times its speed a frame (12 units), so that it
+    // crosses a screen in well under its life.
+    b.addType("MagicMissile", {"CLASS = MISSILE", "EXTENT = CIRCLE 4", "SPEED = 48", "UPDATE = MagicMissileUpdate",
+                               "COLLIDE = BoomCollide"})
+        .draw = staticDraw(kKey);
+    b.addType("Pixie", {"CLASS = MISSILE", "EXTENT = CIRCLE 4", "SPEED = 48", "UPDATE = PixieUpdate",
+                        "COLLIDE = PixieCollide 10"})
+        .draw = staticDraw(kKey);
     for (const char* gesture : {"SpellGestureNW", "SpellGestureN", "SpellGestureNE", "SpellGestureW", "SpellGestureE",
                                 "SpellGestureSW", "SpellGestureS", "SpellGestureSE"})
         b.addNamedImage(gesture, imageNumber(kArrowW));
@@ -900,8 +926,9 @@ void addTideThings(ThingDbBuilder& b) {
     b.addType("SoulGate", {"CLASS = IMMOBILE", "EXTENT = CIRCLE 16", "COLLIDE = DefaultCollide"}).draw =
         staticDraw(kExit);
     b.addType("MagicEnergy", {"CLASS = MISSILE", "EXTENT = CIRCLE 6", "FLAGS = NO_COLLIDE"}).draw = staticDraw(kKey);
+    // An arrow or a bolt crosses a screen within its life of 40 frames.
     for (const char* missile : {"ArcherArrow", "ArcherBolt"})
-        b.addType(missile, {"CLASS = MISSILE", "EXTENT = CIRCLE 4", "SPEED = 20"}).draw = staticDraw(kKey);
+        b.addType(missile, {"CLASS = MISSILE", "EXTENT = CIRCLE 4", "SPEED = 320"}).draw = staticDraw(kKey);
 }
 
 // The rest of what a Tide run on any biome draws: the tide's stronger
@@ -1062,9 +1089,12 @@ ThingDbBuilder things() {
     addWorkshopThings(b);
     // A wizard's fireball, a type of its own at each spell level, drawn as
     // the torch's flame; last, so that every type before keeps its number.
+    // It flies 20 units a frame, so that it crosses a screen well within its
+    // life of 40 frames and reaches a creature a few steps off before that
+    // steps aside.
     for (const char* fireball : {"Fireball", "StrongFireball", "TitanFireball"})
         b.addType(fireball,
-                  {"CLASS = MISSILE", "EXTENT = CIRCLE 4", "SPEED = 20", "COLLIDE = SparkExplosionCollide 30"})
+                  {"CLASS = MISSILE", "EXTENT = CIRCLE 4", "SPEED = 320", "COLLIDE = SparkExplosionCollide 30"})
             .draw = staticDraw(kTorch);
     // The lights the built and the natural biomes hang on their walls (the
     // Dungeon's, the Crypt's and the Castle's torches, the Mines', the
@@ -1086,9 +1116,10 @@ ThingDbBuilder things() {
     // game's sword and wooden staff, and the warrior's shield beside the
     // long sword of a game of the arenas; last, so that every type before
     // keeps its number.
-    for (const char* weapon : {"Sword", "StaffWooden"})
-        b.addType(weapon, {"CLASS = WEAPON + SIMPLE + PICKUP", "EXTENT = CIRCLE 6", "WORTH = 50"}).draw =
-            staticDraw(kOutfit);
+    b.addType("Sword", {"CLASS = WEAPON + SIMPLE + PICKUP", "SUBCLASS = SWORD", "EXTENT = CIRCLE 6", "WORTH = 50"})
+        .draw = staticDraw(kOutfit);
+    b.addType("StaffWooden", {"CLASS = WEAPON + SIMPLE + PICKUP", "EXTENT = CIRCLE 6", "WORTH = 50"}).draw =
+        staticDraw(kOutfit);
     b.addType("WoodenShield", {"CLASS = ARMOR + SIMPLE + PICKUP", "SUBCLASS = SHIELD", "EXTENT = CIRCLE 6"}).draw =
         staticDraw(kOutfit);
     // The abilities' sounds as they start, run and end, the harpoon's reel
@@ -1105,6 +1136,10 @@ ThingDbBuilder things() {
     // The character's doll, its images the bag's last.
     for (int i = 0; i < dollImageCount; ++i)
         b.addNamedImage(dollImageNames()[static_cast<std::size_t>(i)], imageNumber(dollImagesAt() + i));
+    // The kits' weapons and shield on the doll, after the late images.
+    const std::vector<DollImage> kit = kitDollImages();
+    for (int i = 0; i < kitDollImageCount; ++i)
+        b.addNamedImage(kit[static_cast<std::size_t>(i)].name, imageNumber(kitDollImagesAt() + i));
     return b;
 }
 
@@ -1480,7 +1515,39 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
                    // A solo player's blows on a creature his field guide
                    // knows land a quarter harder (without it they would
                    // land none).
-                   "FieldGuideDamageBonus = 1.25;\n"));
+                   "FieldGuideDamageBonus = 1.25;\n"
+                   // What the wizard's and the conjurer's first spells read,
+                   // by power level where the spell has levels. Blink waits
+                   // a third of a second at the first level and less above;
+                   // Lesser Heal closes 20 of a wizard's 100.
+                   "TeleportDelay = 10 8 6 4 2;\nLesserHealAmount = 20;\n"
+                   // Force Field: twenty seconds and up, and the blows it
+                   // takes before it breaks.
+                   "ShieldDuration = 600 750 900 1050 1200;\nShieldHealth = 50 75 100 125 150;\n"
+                   // Magic Missile: darts a cast, each dart's hit, its
+                   // splash's hit and reach, and its push.
+                   "MagicMissileCount = 4 4 4 5 5;\nMagicMissileDamage = 10;\nMagicMissileSplashDamage = 2;\n"
+                   "MagicMissileRange = 30;\nMagicMissilePushRange = 40;\nMagicMissileForce = 20;\n"
+                   // Lightning and Chain Lightning: reach, hits a frame, how
+                   // long a bolt waits for a foe, a glyph's hit.
+                   "LightningRange = 300;\nLightningDamage = 1 1.5 2 2.5 3;\nLightningSearchTime = 15;\n"
+                   "LightningGlyphDamage = 20;\nEnergyBoltDamage = 1 1.5 2 2.5 3;\nEnergyBoltGlyphDamage = 20;\n"
+                   // Invisibility lasts a minute; Death Ray's burst.
+                   "InvisibilityEnchantDuration = 1800;\n"
+                   "DeathRayOutRadius = 30;\nDeathRayInRadius = 10;\nDeathRayDamage = 100;\n"
+                   // The conjurer's: a summons takes one, two or three
+                   // seconds by the creature's size; pixies a cast and how
+                   // long (seconds) they seek before coming home; the fist's
+                   // and the meteor's hit and fall; Stun's length; the toxic
+                   // cloud's seconds.
+                   "SummonDuration = 30 60 90;\nPixieCount = 3 4 5 6 7;\nPixieReturnTimeout = 10;\n"
+                   "FistOfVengeanceDamage = 50 75 100 125 150;\nFistSpeed = 20;\n"
+                   "MeteorDamage = 40 60 80 100 120;\nMeteorSpeed = 20;\n"
+                   "StunEnchantDuration = 60 90 120 150 180;\nToxicCloudLifetime = 10;\n"
+                   // Glyphs: the most a player lays, how near a foe sets one
+                   // off, and the mana a trap's spells cost.
+                   "MaxTrapCount = 10;\nMaxBomberCount = 2;\nGlyphRange = 30;\n"
+                   "EnergyBoltTrapCost = 20;\nLightningTrapCost = 20;\nManaBombTrapCost = 50;\n"));
     put(written, folder / "modifier.bin",
         enciphered(qor::kModifierKey,
                    // The weapons new characters are handed. A weapon the
@@ -1505,9 +1572,12 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
                    // the doll's pictures, tinted by COLOR1) takes the chosen
                    // colour, their trim (material 3, COLOR2) the trim colour.
                    "ARMOR_DEFINITIONS\n"
-                   "StreetSneakers\n    MATERIAL = COLOR1;\n    EFFECTIVENESS = COLOR2;\nEND\n"
-                   "StreetPants\n    MATERIAL = COLOR1;\nEND\n"
-                   "StreetShirt\n    MATERIAL = COLOR1;\n    PRIMARYENCHANTMENT = COLOR2;\nEND\n"
+                   // Every class wears them.
+                   "StreetSneakers\n    CLASSUSE = WARRIOR WIZARD CONJURER;\n    MATERIAL = COLOR1;\n"
+                   "    EFFECTIVENESS = COLOR2;\nEND\n"
+                   "StreetPants\n    CLASSUSE = WARRIOR WIZARD CONJURER;\n    MATERIAL = COLOR1;\nEND\n"
+                   "StreetShirt\n    CLASSUSE = WARRIOR WIZARD CONJURER;\n    MATERIAL = COLOR1;\n"
+                   "    PRIMARYENCHANTMENT = COLOR2;\nEND\n"
                    "WoodenShield\n    DESC = modifier.db:WoodenShieldDesc;\n    CLASSUSE = WARRIOR;\n"
                    "    ARMOR_VALUE = 0.1;\n    DURABILITY = 100;\nEND\n"
                    "END\n"
@@ -1569,6 +1639,12 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
     for (DrawnImage& late : lateImages()) {
         imageNames.push_back("img" + std::to_string(drawn.size()) + ".pcx");
         drawn.push_back(std::move(late));
+    }
+    if (static_cast<std::int32_t>(drawn.size()) != kitDollImagesAt())
+        throw std::logic_error("fixture game: the kit's doll pieces would not stand where thing.bin names them");
+    for (DollImage& piece : kitDollImages()) {
+        imageNames.push_back(piece.name + ".pcx");
+        drawn.push_back(std::move(piece.image));
     }
     const BagFiles bag = imageBagOf(drawn, imageNames);
     put(written, folder / "video.bag", bag.bag);
@@ -1639,6 +1715,16 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
                     name == "War01a"  ? "War02a"
                     : name == "CoopA" ? "CoopB"
                                       : "");
+        // Where a wizard's or a conjurer's Blink may take him: two points of
+        // open floor across the room from each other, linked as points a
+        // teleport lands on (without them a Blink went to the start).
+        if (name == "Wiz01a" || name == "Con01a") {
+            const float c = 23.0f * 64 + 11.5f;
+            map.addWaypoint(1, c - 150, c - 40);
+            map.addWaypoint(2, c + 140, c + 90);
+            map.linkWaypoints(1, 2, 0x80);
+            map.linkWaypoints(2, 1, 0x80);
+        }
         if (name == "Wiz01a")
             map.script = compiledScript(kWizardStartScript);
         if (name == "Con01a")

@@ -26,7 +26,9 @@
 #include "qor/player/spell_sets.h"
 #include "qor/player/working_save.h"
 #include "qor/strings/string_table.h"
+#include "qor/strings/text_conversion.h"
 #include "qor/tables/game_data.h"
+#include "qor/tables/modifier_db.h"
 #include "qor/things/draw_data.h"
 #include "qor/things/spells.h"
 #include "qor/things/thing_db.h"
@@ -241,6 +243,132 @@ TEST(FixtureGame, TheWarriorsAbilitiesHaveTheirNumbersSoundsAndHarpoon) {
     ASSERT_NE(harpoon, nullptr);
     EXPECT_EQ(harpoon->lastField("UPDATE"), std::optional<std::string_view>("HarpoonUpdate"));
     EXPECT_EQ(harpoon->lastField("COLLIDE"), std::optional<std::string_view>("HarpoonCollide"));
+}
+
+// Every rule the three classes' first spells read is in the table: without
+// one a spell spends its mana for nothing (a Blink of no delay never moved
+// its caster, a Lesser Heal of no amount healed nothing, a summons of no
+// length never came). A rule read by power level holds all five levels.
+TEST(FixtureGame, TheFirstSpellsRulesAreInTheTable) {
+    const Written& game = written();
+    installTestKeyTable();
+    const qor::things::GameData rules = qor::things::loadGameData(game.path() / "gamedata.bin");
+    const struct {
+        const char* name;
+        std::size_t values;
+    } cases[] = {
+        // Blink, Lesser Heal, Force Field, Magic Missile, Fireball.
+        {"TeleportDelay", 5}, {"LesserHealAmount", 1}, {"ShieldDuration", 5}, {"ShieldHealth", 5},
+        {"MagicMissileCount", 5}, {"MagicMissileDamage", 1}, {"MagicMissileSplashDamage", 1},
+        {"MagicMissileRange", 1}, {"MagicMissilePushRange", 1}, {"MagicMissileForce", 1}, {"FireballSpeedCoeff", 5},
+        // Chain Lightning and Lightning, Invisibility, Death Ray.
+        {"LightningRange", 1}, {"LightningDamage", 5}, {"LightningSearchTime", 1}, {"LightningGlyphDamage", 1},
+        {"EnergyBoltDamage", 5}, {"EnergyBoltGlyphDamage", 1}, {"InvisibilityEnchantDuration", 1},
+        {"DeathRayOutRadius", 1}, {"DeathRayInRadius", 1}, {"DeathRayDamage", 1},
+        // The conjurer's summons (by size), pixies, fist, meteor, stun and cloud.
+        {"SummonDuration", 3}, {"PixieCount", 5}, {"PixieReturnTimeout", 1}, {"FistOfVengeanceDamage", 5},
+        {"FistSpeed", 1}, {"MeteorDamage", 5}, {"MeteorSpeed", 1}, {"StunEnchantDuration", 5},
+        {"ToxicCloudLifetime", 1},
+        // Glyphs and the traps' costs.
+        {"MaxTrapCount", 1}, {"MaxBomberCount", 1}, {"GlyphRange", 1}, {"EnergyBoltTrapCost", 1},
+        {"LightningTrapCost", 1}, {"ManaBombTrapCost", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<float>* values = rules.findNoSolo(c.name);
+        ASSERT_NE(values, nullptr);
+        ASSERT_GE(values->size(), c.values);
+        for (std::size_t i = 0; i < c.values; ++i)
+            EXPECT_GT((*values)[i], 0.0f) << "level " << i + 1;
+    }
+    // A teleport waits at least a frame at every level.
+    for (std::size_t i = 0; i < 5; ++i)
+        EXPECT_GE(rules.numberNoSolo("TeleportDelay", i), 1.0f);
+}
+
+// A new character's kit shows on his doll and the bag marks what he wears:
+// the doll draws the sword, the long sword, the staff and the shield the
+// kits hand out, for either sex, inside its 200 x 200 frame, and the bag's
+// slots have their worn and quick-weapon rings of a slot's 50 x 50.
+TEST(FixtureGame, TheKitsWeaponsShowOnTheDollAndTheBagRingsThem) {
+    const Written& game = written();
+    const auto things = qor::things::loadThingDb(game.path() / "thing.bin", qor::StockKeys(testKeyTable()));
+    qor::video::ImageBag bag(game.path() / "video.bag", game.path() / "video.idx");
+    std::map<std::string, qor::things::ImageRef> named;
+    for (const auto& image : things.images)
+        if (image.image)
+            named.emplace(image.name, *image.image);
+    const auto decoded = [&](const std::string& name) -> const qor::video::DecodedImage* {
+        const auto found = named.find(name);
+        if (found == named.end() || found->second.index < 0)
+            return nullptr;
+        return bag.decoded(found->second);
+    };
+    for (const std::string sex : {"Male", "Female"})
+        for (const std::string piece : {"Sword", "LongSword", "Staff", "RoundShield"}) {
+            const std::string name = sex + piece;
+            SCOPED_TRACE(name);
+            const qor::video::DecodedImage* image = decoded(name);
+            ASSERT_NE(image, nullptr);
+            EXPECT_GE(image->offsetX, 0);
+            EXPECT_GE(image->offsetY, 0);
+            EXPECT_LE(image->offsetX + image->width, 200);
+            EXPECT_LE(image->offsetY + image->height, 200);
+            int opaque = 0;
+            for (std::size_t i = 3; i < image->pixels.size(); i += 4)
+                opaque += image->pixels[i] != 0;
+            EXPECT_GT(opaque, 100);
+        }
+    // The weapons in the weapon hand (the doll's left), the shield on the
+    // other arm.
+    EXPECT_LT(decoded("MaleSword")->offsetX + decoded("MaleSword")->width, 82);
+    EXPECT_GE(decoded("MaleRoundShield")->offsetX, 100);
+    for (const char* ring : {"InventoryEquipRing", "InventoryQuickItemRing"}) {
+        SCOPED_TRACE(ring);
+        const qor::video::DecodedImage* image = decoded(ring);
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->offsetX, 0);
+        EXPECT_EQ(image->offsetY, 0);
+        EXPECT_EQ(image->width, 50);
+        EXPECT_EQ(image->height, 50);
+    }
+    EXPECT_NE(named.at("InventoryEquipRing").index, named.at("InventoryQuickItemRing").index);
+    // The kit's sword is a sword, as the long sword is.
+    const auto* sword = things.find("Sword");
+    ASSERT_NE(sword, nullptr);
+    EXPECT_EQ(sword->lastField("SUBCLASS"), std::optional<std::string_view>("SWORD"));
+    EXPECT_EQ(sword->subclassBits(), things.find("Longsword")->subclassBits());
+}
+
+// Every class may wear the street clothes a new character is dressed in.
+TEST(FixtureGame, EveryClassWearsTheStreetClothes) {
+    const Written& game = written();
+    installTestKeyTable();
+    const qor::things::ModifierDb modifiers = qor::things::loadModifierDb(game.path() / "modifier.bin");
+    for (const char* clothes : {"StreetShirt", "StreetPants", "StreetSneakers"}) {
+        const qor::things::ItemDef* def = modifiers.armor(clothes);
+        ASSERT_NE(def, nullptr) << clothes;
+        EXPECT_EQ(def->classesGiven, 1) << clothes;
+        EXPECT_EQ(def->classes, 7) << clothes;
+    }
+}
+
+// A warrior's book says what each ability does: each ability record's
+// description key has its sentence in the strings.
+TEST(FixtureGame, EveryAbilityPageSaysWhatItDoes) {
+    const Written& game = written();
+    const auto things = qor::things::loadThingDb(game.path() / "thing.bin", qor::StockKeys(testKeyTable()));
+    const auto strings = qor::strings::StringTable::load(game.path() / "qor.csf");
+    ASSERT_EQ(things.abilities.size(), 5u);
+    const char* words[5] = {"charge", "cry", "hook", "softly", "dark"};
+    for (std::size_t a = 0; a < 5; ++a) {
+        const auto& ability = things.abilities[a];
+        SCOPED_TRACE(ability.name);
+        EXPECT_EQ(ability.description, ability.name + "_DESC");
+        const auto text = strings.text(ability.description);
+        ASSERT_TRUE(text);
+        const std::string sentence = qor::strings::toUtf8(*text);
+        EXPECT_NE(sentence.find(words[a]), std::string::npos) << sentence;
+    }
 }
 
 // The character's doll is drawn from thing.bin's named images: each body
