@@ -435,21 +435,28 @@ void DelveDirector::runAir(GameHost& host, std::uint32_t frame) {
 // A run's book opens with the mode's first spells of the class: the quest
 // start that the portal begins gave the stock game's own (a wizard's
 // Fireball), and the wipe's first spells would be lost at the next portal.
+// The client is told of each spell taken, as the quest start told it of
+// each one given.
 void DelveDirector::startBook(ServerObject& unit) {
+    constexpr std::uint8_t kGauntlet = 0xF0, kRevokeSpell = 0x11;
     PlayerData& p = *unit.playerData;
     // A warrior's abilities share the spell table: his is left alone.
     if (p.characterClass == 0 || !levelHost_)
         return;
+    World& world = levelHost_->world();
     const auto& firstSpells = delveData().firstSpells;
     static const std::vector<std::int32_t> none;
     const std::vector<std::int32_t>& first = p.characterClass < firstSpells.size() ? firstSpells[p.characterClass] : none;
-    for (std::int32_t spell = 1; spell < static_cast<std::int32_t>(p.spellLevels.size()); ++spell)
-        if (std::find(first.begin(), first.end(), spell) == first.end())
-            p.spellLevels[static_cast<std::size_t>(spell)] = 0; // told by the rule's revokes
+    for (std::size_t spell = 1; spell < p.spellLevels.size(); ++spell)
+        if (p.spellLevels[spell] != 0 &&
+            std::find(first.begin(), first.end(), static_cast<std::int32_t>(spell)) == first.end()) {
+            p.spellLevels[spell] = 0;
+            world.queueMessage({kGauntlet, kRevokeSpell, static_cast<std::uint8_t>(spell), 0}, 1, unit.id);
+        }
     for (const std::int32_t spell : first)
         if (spell >= 1 && spell < static_cast<std::int32_t>(p.spellLevels.size()) &&
             p.spellLevels[static_cast<std::size_t>(spell)] == 0)
-            grantSpell(levelHost_->world(), things_, unit, spell, true, true, 1);
+            grantSpell(world, things_, unit, spell, true, true, 1);
 }
 
 void DelveDirector::clearBar(const WatchEvent& event) {

@@ -445,12 +445,12 @@ TEST_F(DelveAltarLoopback, SwiftnessChosenAtTheAltarIsKeptUntilTheRunEnds) {
 // In the lobby the book shows every ability, caster's spell and guide
 // creature, and the bars keep what was put on them there. The first coming
 // into play in a run tells the client of each such thing the delver does
-// not hold, and of none it does, so the bars can hold only what the book
-// holds; the run's first spells are the mode's, not the quest start's.
+// not hold, and of none it does, in fewer notices than the client keeps
+// unread; the run's first spells are the mode's, not the quest start's.
 class DelveBarsLoopback : public DelveLoopback, public ::testing::WithParamInterface<int> {
 protected:
     DelveBarsLoopback() { playerClass = static_cast<std::uint8_t>(GetParam()); }
-    std::size_t taken(std::uint8_t kind, std::uint8_t id) const {
+    std::size_t taken(std::uint8_t kind, std::uint32_t id) const {
         return static_cast<std::size_t>(std::count_if(awards.begin(), awards.end(), [&](const auto& a) {
             return a.kind == kind && a.id == id;
         }));
@@ -474,16 +474,24 @@ TEST_P(DelveBarsLoopback, TheFirstComingIntoPlayTakesBackWhatTheLobbyLent) {
     // Abilities: a warrior's not held are taken back, a caster's never.
     for (std::uint8_t a = 1; a <= 5; ++a)
         EXPECT_EQ(taken(A::AbilityDisabled, a), GetParam() == 0 && p.spellLevels[a] == 0 ? 1u : 0u) << "ability " << +a;
-    // Spells: a caster's each not held, once; none held.
+    // Spells: a caster's each shown in the lobby's book and not held; never
+    // one held.
     std::size_t spellsTaken = 0;
     for (std::uint32_t s = 1; s <= 136; ++s) {
-        const bool lent = GetParam() != 0 && p.spellLevels[s] == 0;
-        EXPECT_EQ(taken(A::SpellRevoked, static_cast<std::uint8_t>(s)), lent ? 1u : 0u) << "spell " << s;
-        spellsTaken += lent;
+        const auto* record = things.spell(s);
+        const bool listed = record && s != 34 && (record->flags & 0x7000000) != 0 && (record->flags & 0x17000) == 0;
+        if (p.spellLevels[s] != 0 || GetParam() == 0)
+            EXPECT_EQ(taken(A::SpellRevoked, s), 0u) << "spell " << s;
+        else if (listed)
+            EXPECT_GE(taken(A::SpellRevoked, s), 1u) << "spell " << s;
+        spellsTaken += taken(A::SpellRevoked, s) > 0;
     }
-    // The guide: a conjurer's creatures not held.
+    // The guide: a conjurer's creatures not held, as the lobby's book shows
+    // them.
     for (std::uint8_t c = 1; c <= 40; ++c)
-        EXPECT_EQ(taken(A::GuideRevoked, c), GetParam() == 2 && !p.guideEntries[c] ? 1u : 0u) << "creature " << +c;
+        EXPECT_EQ(taken(A::GuideRevoked, c), GetParam() == 2 && c != 5 && c <= 36 && !p.guideEntries[c] ? 1u : 0u)
+            << "creature " << +c;
+    EXPECT_LT(awards.size(), qor::client::World::kMaxAwards) << "none is lost before the bars read it";
 
     const auto level = [&](std::uint32_t s) {
         const auto it = client->world.spellLevels.find(static_cast<std::uint8_t>(s));
@@ -499,13 +507,13 @@ TEST_P(DelveBarsLoopback, TheFirstComingIntoPlayTakesBackWhatTheLobbyLent) {
             EXPECT_EQ(p.spellLevels[fireball], 0) << "not the quest start's";
             EXPECT_EQ(level(missile), 1);
             EXPECT_EQ(level(fireball), 0);
-            EXPECT_EQ(taken(A::SpellRevoked, static_cast<std::uint8_t>(fireball)), 1u);
+            EXPECT_GE(taken(A::SpellRevoked, fireball), 1u);
             break;
         default:
             EXPECT_EQ(p.spellLevels[heal], 1);
             EXPECT_EQ(p.spellLevels[charm], 0);
             EXPECT_EQ(level(heal), 1);
-            EXPECT_EQ(level(charm), 0);
+            EXPECT_EQ(level(charm), 0) << "the quest start's, taken back though the lobby's book lacks it";
             break;
     }
 }

@@ -246,14 +246,22 @@ function M.barrelsBroken(broken)
     end
 end
 
--- The lobby's book shows every ability, spell and creature of the guide,
--- and the bars keep what was put on them there; the quest start that the
--- portal begins lends the stock first spells besides. On the way into a
--- run each one the player does not hold is taken back, so that the bars
--- hold only what the book holds (the revokes are owed here and sent by
--- sendRevokes).
+-- The lobby's book shows every ability, caster's spell and creature of the
+-- guide, and the bars keep what was put on them there. On the way into a
+-- run each of those the player does not hold is taken back, so that the
+-- bars hold only what the book holds (the revokes are owed here and sent by
+-- sendRevokes). Only what that book showed is told: a client keeps a
+-- limited number of such notices until its bars have read them.
 local REVOKE_SPELL, REVOKE_ABILITY, REVOKE_CREATURE = 0x11, 0x12, 0x13
-local ABILITIES, SPELLS, CREATURES = 5, 136, 40
+local ABILITIES, SPELLS, CREATURES = 5, 136, 36
+local CASTERS = 0x7000000 -- the common, the wizard's and the conjurer's marks
+local UNLISTED = 0x17000 -- a spell of a group, and the groups themselves
+local GLYPH, UNSEEN_CREATURE = 34, 5
+
+local function inLobbyBook(spell: number): boolean
+    local info = if spell ~= GLYPH then qor.spellInfo(spell) else nil
+    return info ~= nil and bit32.band(info.flags, CASTERS) ~= 0 and bit32.band(info.flags, UNLISTED) == 0
+end
 
 function M.clearBar(unit: number?, name: string?, fights: boolean?, casts: boolean?, guide: boolean?)
     if not unit or not name then
@@ -269,7 +277,7 @@ function M.clearBar(unit: number?, name: string?, fights: boolean?, casts: boole
     if casts then
         local levels = qor.spells(unit)
         for spell = 1, SPELLS do
-            if levels[spell] == 0 then
+            if levels[spell] == 0 and inLobbyBook(spell) then
                 qor.revoke(name, REVOKE_SPELL, spell)
             end
         end
@@ -277,7 +285,7 @@ function M.clearBar(unit: number?, name: string?, fights: boolean?, casts: boole
     if guide then
         local known = qor.fieldGuide(unit)
         for creature = 1, CREATURES do
-            if not known[creature] then
+            if creature ~= UNSEEN_CREATURE and not known[creature] then
                 qor.revoke(name, REVOKE_CREATURE, creature)
             end
         end
