@@ -89,5 +89,69 @@ TEST(SpellDemo, AFireballIsChantedCastFlownAndBurstsAmongThreeMonsters) {
     EXPECT_EQ(network.lost[2], 15);
 }
 
+// A wizard with the pointer on himself casts Fireball twice: each slow ball
+// (1.25 units a frame) lives out its 40 frames and bursts by itself beside
+// him, with no target, and the world lets both go at the end of the frame.
+TEST(SpellDemo, TwoFireballsCastAtTheCastersOwnSpotBurstBesideHimAndAreGone) {
+    qor::testdata::ThingDbBuilder b;
+    b.addTypeOfClass("Hero", "PLAYER", {"HEALTH = 100", "EXTENT = CIRCLE 10"});
+    b.addTypeOfClass("Fireball", "MISSILE", {"SPEED = 20", "EXTENT = CIRCLE 4", "COLLIDE = SparkExplosionCollide 30"});
+    qor::things::SpellRecord& spell = b.addSpell(Fireball, 25);
+    spell.flags = 0x1000000 | 0x20;
+    spell.phonemes = {Phoneme::Down, Phoneme::Up};
+    const qor::things::ThingDb things = b.parsed();
+    Simulation sim{things, testOptions()};
+    World& w = *sim.world;
+    qor::things::GameData rules{"FireballSpeedCoeff = 1 1 1 1 1;\n"};
+    w.gameData = &rules;
+    w.flags = world_flag::Solo;
+    ServerObject& hero = *w.spawnObject(things, "Hero", 0, 500, 500);
+    PlayerData& d = hero.playerData.make();
+    ++w.playerListRevision;
+    d.characterClass = 1;
+    d.mana = d.maxMana = 100;
+    d.spellLevels.fill(1);
+    hero.health = hero.maxHealth = 100;
+    hero.facing = 64;
+    d.cursorX = hero.x;
+    d.cursorY = hero.y;
+    d.cursorTarget = hero.id;
+    const std::uint32_t heroId = hero.id;
+
+    auto fireballs = [&] {
+        std::vector<const ServerObject*> out;
+        for (const auto& [id, o] : w.objects)
+            if (id != heroId && !o.destroyed())
+                out.push_back(&o);
+        return out;
+    };
+    std::vector<std::pair<float, float>> bursts;
+    auto step = [&](int frames) {
+        for (int i = 0; i < frames; ++i) {
+            w.clientMessages.clear();
+            sim.run(1);
+            for (const OutgoingMessage& m : w.clientMessages)
+                if (m.bytes.size() == 6 && m.bytes[0] == 0x93)
+                    bursts.emplace_back(static_cast<float>(m.bytes[1] | m.bytes[2] << 8),
+                                        static_cast<float>(m.bytes[3] | m.bytes[4] << 8));
+        }
+    };
+    step(10);
+    Spells::trySpell(w, hero, std::array<std::uint32_t, 5>{Fireball}, 0);
+    step(20);
+    Spells::trySpell(w, hero, std::array<std::uint32_t, 5>{Fireball}, 0);
+    step(20);
+    EXPECT_EQ(d.mana, 50);
+    EXPECT_EQ(fireballs().size(), 2u);
+    step(60);
+    ASSERT_EQ(bursts.size(), 2u);
+    for (const auto& [x, y] : bursts) {
+        const float dx = x - 500, dy = y - 500;
+        EXPECT_LT(dx * dx + dy * dy, 100.0f * 100.0f) << x << "," << y; // beside the caster
+    }
+    EXPECT_TRUE(fireballs().empty());
+    EXPECT_EQ(hero.health, 100); // each burst is well beyond its reach of 10
+}
+
 } // namespace
 } // namespace qor::server
