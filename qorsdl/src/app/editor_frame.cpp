@@ -10,6 +10,9 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
+#include <utility>
+
 namespace qorsdl {
 namespace {
 
@@ -35,6 +38,23 @@ bool isF2Press(const SDL_Event& e) {
 void releaseInEditorToo(MapEditor& e, const SDL_Event& event) {
     if (event.type == SDL_EVENT_KEY_UP || event.type == SDL_EVENT_MOUSE_BUTTON_UP)
         e.handleEvent(event);
+}
+
+// Where a press in the play view really is. While the game holds the mouse
+// SDL reports the pointer inside the game's rectangle, on its edge when the
+// pointer is beyond it: a pointer put down outside at once (a tablet, a
+// remote desktop, a program placing it) would have its press on the
+// toolbar's Stop taken as the game's. On the edge the system's own pointer
+// decides.
+std::pair<float, float> pressedAt(SDL_Window* window, const SDL_FRect& r, float x, float y) {
+    const bool onEdge = std::fabs(x - r.x) < 1 || std::fabs(y - r.y) < 1 || std::fabs(x - (r.x + r.w - 1)) < 1 ||
+                        std::fabs(y - (r.y + r.h - 1)) < 1;
+    int wx = 0, wy = 0;
+    if (!window || !onEdge || !SDL_GetWindowPosition(window, &wx, &wy))
+        return {x, y};
+    float gx = 0, gy = 0;
+    SDL_GetGlobalMouseState(&gx, &gy);
+    return {gx - static_cast<float>(wx), gy - static_cast<float>(wy)};
 }
 
 } // namespace
@@ -233,7 +253,7 @@ bool editorEvent(App& app, SDL_Event& event, SDL_AppResult& result) {
             return true;
         if (event.type == SDL_EVENT_MOUSE_BUTTON_DOWN) {
             const SDL_FRect& r = app.process.letterbox;
-            const float x = event.button.x, y = event.button.y;
+            const auto [x, y] = pressedAt(app.process.window, r, event.button.x, event.button.y);
             if (x < r.x || y < r.y || x >= r.x + r.w || y >= r.y + r.h) {
                 // The press outside the game is the editor's, as if the
                 // pointer had just come to it.
@@ -245,7 +265,10 @@ bool editorEvent(App& app, SDL_Event& event, SDL_AppResult& result) {
                 motion.motion.x = x;
                 motion.motion.y = y;
                 e.handleEvent(motion);
-                e.handleEvent(event);
+                SDL_Event press = event;
+                press.button.x = x;
+                press.button.y = y;
+                e.handleEvent(press);
                 return true;
             }
         }

@@ -309,6 +309,27 @@ TEST_F(EditorOnApp, ThePanelGameTakesEventsUntilTheyComeBack) {
     press.button.x = 300;
     EXPECT_TRUE(editorEvent(app, press, result)); // now the editor's
     EXPECT_EQ(result, SDL_APP_CONTINUE);
+    // A pointer put down on the toolbar at once is reported on the game's
+    // edge while the game holds the mouse: the system's pointer says where
+    // it is, and the press is the editor's.
+    setInputToGame(app.editing, true);
+    int wx = 0, wy = 0;
+    SDL_GetWindowPosition(app.process.window, &wx, &wy);
+    float gx = 0, gy = 0;
+    SDL_GetGlobalMouseState(&gx, &gy);
+    press.button.x = 300;
+    press.button.y = 100; // the top edge
+    ASSERT_LT(gy - static_cast<float>(wy), 99.0f) << "the system's pointer is not above the game here";
+    {
+        EXPECT_TRUE(editorEvent(app, press, result));
+        EXPECT_FALSE(app.editing.inputToGame);
+    }
+    setInputToGame(app.editing, true);
+    press.button.x = 300;
+    press.button.y = 101; // inside, off the edge: the game's whatever the system says
+    EXPECT_FALSE(editorEvent(app, press, result));
+    EXPECT_TRUE(app.editing.inputToGame);
+    setInputToGame(app.editing, false);
 
     SDL_Event key{};
     key.type = SDL_EVENT_KEY_DOWN;
