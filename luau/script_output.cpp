@@ -174,9 +174,9 @@ void printToOutput(void*, std::string_view head, std::size_t size) {
     std::uint64_t held = 0;
     {
         std::lock_guard lock(mutex);
-        const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                             std::chrono::steady_clock::now().time_since_epoch())
-                             .count();
+        const auto now =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                .count();
         if (!rate.take(now, line.size() + 1, held))
             return;
     }
