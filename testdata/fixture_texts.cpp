@@ -497,6 +497,7 @@ constexpr Text kTexts[] = {
     {"gui_ctf.c:TheirFlagCarriedTT", "Their flag is carried"},
     {"ToolTip.c:BookOf", "Book of"},
     {"ToolTip.c:NoArmsInfo", "Not a weapon or armor"},
+    {"CharacterSaved", "Character saved."},
     {"GUISave.c:AutoSaveLabel", "Automatic Save"},
     {"GUISave.c:EmptySlot", "Empty"},
     {"GUISave.c:SaveErrorTitle", "The game could not be loaded"},
