@@ -161,6 +161,8 @@ void Cinematics::startBriefing(int number, int mode, int flags, std::uint8_t sho
             } else if (tryOpenLoadMenu()) {
                 b.loadMenuOffered = true;
                 b.skippable = false;
+                // The menu's list stands where the text would: the text goes.
+                b.textVisible = false;
             }
             // A menu that cannot open is tried again at the end, which then
             // fades back into the game.
@@ -231,7 +233,9 @@ bool Cinematics::skipBriefing() {
             fadeOutOfBriefing();
         } else {
             b.loadMenuOffered = true;
-            if (!tryOpenLoadMenu())
+            if (tryOpenLoadMenu())
+                b.textVisible = false;
+            else
                 fadeOutOfBriefing();
         }
     } else if (b.mode == kCredits) {
@@ -258,6 +262,7 @@ bool Cinematics::offerLossChoice() {
         fadeOutOfBriefing();
         return false;
     }
+    b.textVisible = false;
     return true;
 }
 

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <string>
 #include <vector>
 
@@ -187,6 +189,43 @@ TEST(Briefings, ALostChaptersChoiceIsOfferedOnRequestOnlyWhileDue) {
     EXPECT_FALSE(broken->lossChoiceDue());
     broken.ticks(60);
     EXPECT_FALSE(broken->inBriefingSequence());
+}
+
+// However the load menu comes over a lost chapter (at the text's end, at a
+// key, offered after a death, or at once when the loss is shown again), the
+// loss's text goes with it: its lines are not printed over the menu's list.
+TEST(Briefings, TheLossTextMakesWayForTheLoadMenu) {
+    const struct {
+        const char* how;
+        std::function<void(Screens&)> open;
+    } cases[] = {
+        {"at the text's end", [](Screens& s) { s.ticks(26 + 30 * 16); }},
+        {"at a key",
+         [](Screens& s) {
+             s.ticks(26);
+             s->handleEvent(keyPress(), 640, 480);
+         }},
+        {"offered after a death",
+         [](Screens& s) {
+             s.ticks(2);
+             s->offerLossChoice();
+         }},
+        {"shown again",
+         [](Screens& s) {
+             s.ticks(26 + 30 * 16);
+             s.press(503);
+             s->showBriefing(4, 0, 0);
+         }},
+    };
+    for (const auto& c : cases) {
+        Screens s;
+        s->showBriefing(4, 0, 0);
+        EXPECT_TRUE(s->briefing().textVisible) << c.how;
+        c.open(s);
+        ASSERT_TRUE(s->loadMenuOpen()) << c.how;
+        EXPECT_FALSE(s->briefing().textVisible) << c.how;
+        EXPECT_TRUE(s->briefingActive()) << c.how << ": the loss's picture stays behind the menu";
+    }
 }
 
 TEST(Briefings, ALostChapterWhoseMenuCannotOpenFadesBackIntoTheGame) {
