@@ -25,6 +25,11 @@ qor::client::PlayerProfile clientProfile(const LiveGame& game) {
     qor::client::PlayerProfile profile;
     profile.name = game.process.playerSetup.name;
     profile.playerClass = static_cast<std::uint8_t>(game.process.playerSetup.playerClass);
+    // The character's look goes with the join: the host shows it to everyone
+    // (and back to this player's own doll).
+    for (std::size_t i = 0; i < game.process.playerSetup.colours.size(); ++i)
+        for (std::size_t j = 0; j < 3; ++j)
+            profile.appearance[i * 3 + j] = game.process.playerSetup.colours[i][j];
     profile.account = game.process.playerSetup.account;
     profile.quest = game.process.playerSetup.quest ? 1 : 0;
     profile.password = game.joinPassword;

@@ -218,7 +218,18 @@ bool Inventory::isFood(std::uint16_t type) const {
 
 void Inventory::drawImage(SDL_Renderer* renderer, const qor::things::ImageRef& image, const ColourSet* colours, float x,
                           float y, float scale) {
-    Sprite* sprite = colours ? sprites_.recoloured(image, *colours) : sprites_.get(image);
+    Sprite* sprite = nullptr;
+    if (colours) {
+        // The inventory's pictures are few and drawn by the plain draw, which
+        // knows nothing of the GPU renderer's material colours: they are
+        // recoloured in their pixels on every renderer.
+        GpuRenderState* const material = sprites_.materialState;
+        sprites_.materialState = nullptr;
+        sprite = sprites_.recoloured(image, *colours);
+        sprites_.materialState = material;
+    } else {
+        sprite = sprites_.get(image);
+    }
     drawSpriteAt(renderer, sprite, x, y, scale);
 }
 

@@ -136,5 +136,15 @@ TEST(LiveJoin, TheClientCarriesTheCharacterFilesBytes) {
     app.game.session.reset();
 }
 
+// The character's colours go with the join, in their stored order, so that
+// the host shows them (and sends them back for the player's own doll).
+TEST(LiveJoin, TheJoinCarriesTheCharactersColours) {
+    App app;
+    app.process.playerSetup.colours = {{{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10, 11, 12}, {13, 14, 15}}};
+    const qor::client::PlayerProfile profile = clientProfile(app.game);
+    for (std::size_t i = 0; i < 15; ++i)
+        EXPECT_EQ(profile.appearance[i], i + 1) << i;
+}
+
 } // namespace
 } // namespace qorsdl
