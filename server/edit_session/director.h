@@ -68,7 +68,8 @@ public:
         // make stays well below what the host can send each member. A
         // member's op may take more than its share at once when nothing is
         // owed, by it or by the editors together, and is owed then; what a
-        // member owes stays with its name when it leaves and joins again.
+        // member owes stays with its name and its address when it leaves
+        // and joins again.
         std::int64_t editBytesPerSecond = std::int64_t{256} << 10;
         // The largest map a full publish makes: its session document goes
         // to every member who joins later, in one Base message.
@@ -202,6 +203,7 @@ public:
         std::uint32_t editCreditAt = 0;
         std::uint32_t editCreditSince = 0;
         bool editCreditStarted = false;
+        std::uint32_t address = 0; // its peer's (0: none known)
         // The member's messages held for a later frame, in their order, and
         // their bytes.
         std::deque<mapedit::SessionMessage> held;
@@ -239,8 +241,9 @@ public:
     static constexpr std::size_t frameByteLimit = opByteLimit;
     // A member's share is its own a while before it may go past it: a
     // member's first ops in this long are bounded by it. The shares of
-    // members who left are kept by name (at most this many, the oldest
-    // dropped first), so that joining again renews nothing.
+    // members who left are kept by name and by address (at most this many,
+    // the oldest dropped first), so that joining again, under any name,
+    // renews nothing.
     static constexpr std::uint32_t editShareStandingMs = 1000;
     static constexpr std::size_t keptEditSharesLimit = 256;
     // A member's op past its share of Config::editBytesPerSecond is refused

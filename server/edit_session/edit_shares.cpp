@@ -1,8 +1,11 @@
 // The editors' shares of what the session sends: each member's edit bytes a
-// second, kept across its joins, and the bound on all of them together.
+// second, kept across its joins (by its name and by its address, so that a
+// new name renews nothing), and the bound on all of them together.
 #include "server/edit_session/director.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 namespace qor::server {
 
@@ -16,6 +19,25 @@ void fill(std::int64_t& credit, std::uint32_t& at, std::uint32_t now, std::int64
     at = now;
 }
 
+// The keys a leaving member's share is kept under: its name, and its
+// peer's address when known. Names and addresses can't be mistaken for each
+// other: an address key begins with a character no name holds.
+std::vector<std::string> shareKeys(const std::string& name, std::uint32_t address) {
+    std::vector<std::string> keys{name};
+    if (address != 0)
+        keys.push_back(std::string(1, '\0') + std::to_string(address));
+    return keys;
+}
+
+// The two shares as one that gives no more than either: the lower credit,
+// filled from the later time, standing since the later start.
+void keepTheLesser(std::int64_t& credit, std::uint32_t& at, std::uint32_t& since, std::int64_t otherCredit,
+                   std::uint32_t otherAt, std::uint32_t otherSince, std::uint32_t now) {
+    credit = std::min(credit, otherCredit);
+    at = std::uint32_t(now - at) < std::uint32_t(now - otherAt) ? at : otherAt;
+    since = std::uint32_t(now - since) < std::uint32_t(now - otherSince) ? since : otherSince;
+}
+
 } // namespace
 
 std::int64_t EditSessionDirector::fillEditShare(Member& m) {
@@ -25,16 +47,24 @@ std::int64_t EditSessionDirector::fillEditShare(Member& m) {
     const std::int64_t share = config_.editBytesPerSecond / std::max<std::int64_t>(editors, 1);
     if (!m.editCreditStarted) {
         m.editCreditStarted = true;
-        auto kept = keptEditShares_.find(m.name);
-        if (kept != keptEditShares_.end()) {
-            m.editCredit = std::min(kept->second.credit, share);
-            m.editCreditAt = kept->second.at;
-            m.editCreditSince = kept->second.since;
+        m.editCredit = share;
+        m.editCreditAt = now_;
+        m.editCreditSince = now_;
+        bool found = false;
+        for (const std::string& key : shareKeys(m.name, m.address)) {
+            auto kept = keptEditShares_.find(key);
+            if (kept == keptEditShares_.end())
+                continue;
+            if (!found) {
+                m.editCredit = std::min(kept->second.credit, share);
+                m.editCreditAt = kept->second.at;
+                m.editCreditSince = kept->second.since;
+                found = true;
+            } else {
+                keepTheLesser(m.editCredit, m.editCreditAt, m.editCreditSince, kept->second.credit, kept->second.at,
+                              kept->second.since, now_);
+            }
             keptEditShares_.erase(kept);
-        } else {
-            m.editCredit = share;
-            m.editCreditAt = now_;
-            m.editCreditSince = now_;
         }
     }
     fill(m.editCredit, m.editCreditAt, now_, share);
@@ -67,13 +97,21 @@ void EditSessionDirector::chargeEditBytes(Member& m, std::uint64_t bytes) {
 void EditSessionDirector::keepEditShare(const Member& m) {
     if (!m.editCreditStarted)
         return;
-    if (!keptEditShares_.contains(m.name) && keptEditShares_.size() >= keptEditSharesLimit) {
-        auto oldest = std::min_element(keptEditShares_.begin(), keptEditShares_.end(), [this](auto& a, auto& b) {
-            return std::uint32_t(now_ - a.second.at) > std::uint32_t(now_ - b.second.at);
-        });
-        keptEditShares_.erase(oldest);
+    for (const std::string& key : shareKeys(m.name, m.address)) {
+        KeptEditShare share{m.editCredit, m.editCreditAt, m.editCreditSince};
+        if (auto kept = keptEditShares_.find(key); kept != keptEditShares_.end()) {
+            // Another member from the same address left owing more: what
+            // the next one under it gets is no more than either left.
+            keepTheLesser(share.credit, share.at, share.since, kept->second.credit, kept->second.at, kept->second.since,
+                          now_);
+        } else if (keptEditShares_.size() >= keptEditSharesLimit) {
+            auto oldest = std::min_element(keptEditShares_.begin(), keptEditShares_.end(), [this](auto& a, auto& b) {
+                return std::uint32_t(now_ - a.second.at) > std::uint32_t(now_ - b.second.at);
+            });
+            keptEditShares_.erase(oldest);
+        }
+        keptEditShares_[key] = share;
     }
-    keptEditShares_[m.name] = {m.editCredit, m.editCreditAt, m.editCreditSince};
 }
 
 } // namespace qor::server

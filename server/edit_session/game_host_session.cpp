@@ -24,6 +24,8 @@ std::vector<SessionPlayer> GameHostSession::players() const {
         }
         p.peer = host_.clientRecord(peer) != nullptr;
         p.ownClient = p.peer && host_.peerHasExtension(peer);
+        if (const auto endpoint = host_.peerEndpoint(peer))
+            p.address = endpoint->address;
         out.push_back(std::move(p));
     }
     return out;

@@ -70,6 +70,7 @@ void EditSessionDirector::syncMembers(SessionHost& host) {
         }
         Member& m = it->second;
         m.name = p.name;
+        m.address = p.address;
         if (p.peer) {
             m.stockClient = !p.ownClient;
             if (!m.greeted && p.ownClient && p.inGame) {

@@ -31,6 +31,9 @@ struct SessionPlayer {
     // is this system's own.
     bool peer = false;
     bool ownClient = false;
+    // The peer's network address (0: none known), by which what a member
+    // owes stays with it whatever name it joins under again.
+    std::uint32_t address = 0;
 };
 
 class SessionHost {

@@ -1,9 +1,11 @@
 // What editors commit is shared out by member and across members: an
-// editor's share stays with it when it leaves and joins again, a new
-// editor's first op is bounded by its share, and editors past theirs at
-// once take turns, while the honest editor's moves stay prompt.
+// editor's share stays with it when it leaves and joins again, under its
+// name or another from the same address, a new editor's first op is bounded
+// by its share, and editors past theirs at once take turns, while the honest
+// editor's moves stay prompt.
 #include "edit_flood_fixture.h"
 
+#include <chrono>
 #include <cstdio>
 #include <set>
 
@@ -23,7 +25,31 @@ protected:
         int offset = 0;    // where in its cycle it starts
         int committed = 0; // as the others hear of them
         int sent = 0;
+        bool renames = false; // each join under a new name
+        int waits = 0;        // frames into its cycle before it sends
+        int joins = 0;
+        int moves = 0; // its small ops committed
     };
+    // The steady clock after each frame, by the fixture's frame count.
+    std::map<int, std::chrono::steady_clock::time_point> frameEnds;
+    // The longest of Ann's ops in real time, in ms, by the 5-s window it was
+    // sent in (of the run's frames).
+    std::vector<double> windowLongestMs() const {
+        std::map<int, double> by;
+        for (std::size_t i = 0; i < latencies.size(); ++i) {
+            const auto from = frameEnds.find(latencySentAt[i]);
+            const auto to = frameEnds.find(latencySentAt[i] + latencies[i]);
+            if (from == frameEnds.end() || to == frameEnds.end())
+                continue;
+            const double ms = std::chrono::duration<double, std::milli>(to->second - from->second).count();
+            double& w = by[latencySentAt[i] / 150];
+            w = std::max(w, ms);
+        }
+        std::vector<double> out;
+        for (auto& [w, ms] : by)
+            out.push_back(ms);
+        return out;
+    }
 
     // The medians of Ann's moves sent in each window of `window` frames.
     std::vector<int> windowMedians(int window) const {
@@ -39,12 +65,15 @@ protected:
     }
     void run(std::vector<Rejoiner>& rejoiners, int seconds) {
         constexpr int cycle = 90;
-        std::map<std::uint8_t, bool> scriptSent;
+        std::map<std::uint8_t, bool> scriptSent, granted, moved;
+        std::set<std::uint32_t> moveTokens;
         for (int n = 0; n < seconds * 30; ++n) {
             for (Rejoiner& r : rejoiners) {
                 const int phase = (n + r.offset) % cycle;
                 if (auto it = clients.find(r.id); it != clients.end())
-                    it->second->takeEvents();
+                    for (const auto& e : it->second->takeEvents())
+                        if (e.kind == SessionEventKind::OwnCommitted && moveTokens.erase(e.a) > 0)
+                            ++r.moves;
                 if (phase == 0) {
                     clients.erase(r.id);
                     host.clients.erase(r.id);
@@ -56,13 +85,28 @@ protected:
                         gameFolder() / "client-maps", keys());
                     host.clients[r.id] = client.get();
                     clients[r.id] = std::move(client);
-                    host.add(r.id, r.name);
+                    ++r.joins;
+                    host.add(r.id, r.renames ? r.name + "-" + std::to_string(r.joins) : r.name).address =
+                        0x0A000000u + r.id;
                     scriptSent[r.id] = false;
+                    granted[r.id] = false;
+                    moved[r.id] = false;
                 } else if (phase == 2) {
                     clients.at(r.id)->join();
                 } else if (clients.contains(r.id) && !scriptSent[r.id]) {
                     mapedit::SessionClient& c = *clients.at(r.id);
-                    if (c.inStep() && c.role() == EditSessionDirector::Editor) {
+                    // Under a new name it is let edit again each time.
+                    if (r.renames && c.inStep() && !granted[r.id]) {
+                        granted[r.id] = true;
+                        director->grant(host, r.id, false);
+                    }
+                    // A waiting one starts its share with a small op first.
+                    if (r.waits > 0 && c.inStep() && c.role() == EditSessionDirector::Editor && !moved[r.id]) {
+                        moved[r.id] = true;
+                        if (const auto token = c.submit(Edit{"Move", {mapedit::MoveObjectsOp{{{object, 120, 300}}}}}))
+                            moveTokens.insert(*token);
+                    }
+                    if (c.inStep() && c.role() == EditSessionDirector::Editor && phase >= r.waits) {
                         scriptSent[r.id] = true;
                         const Edit script{"Script", {mapedit::ScriptSourceOp{scriptOf(kScriptBytes, n + r.id)}}};
                         r.sent += c.submit(script) ? 1 : 0;
@@ -71,14 +115,18 @@ protected:
             }
             if (n % 3 == 0)
                 annMoves();
+            frameEnds[frames] = std::chrono::steady_clock::now();
             frame();
+            frameEnds[frames] = std::chrono::steady_clock::now();
         }
-        for (int n = 0; n < 300 && !ann().pending().empty(); ++n)
+        for (int n = 0; n < 300 && !ann().pending().empty(); ++n) {
             frame();
+            frameEnds[frames] = std::chrono::steady_clock::now();
+        }
         for (int n = 0; n < 90; ++n)
             frame();
         for (Rejoiner& r : rejoiners)
-            r.committed = othersCommitted[r.id];
+            r.committed = othersCommitted[r.id] - r.moves; // its scripts
     }
     void check(std::vector<Rejoiner>& rejoiners, int seconds) {
         run(rejoiners, seconds);
@@ -103,6 +151,12 @@ protected:
         EXPECT_EQ(unsent, 0);
         for (int m : windowMedians(150))
             EXPECT_LE(m, 3) << "frames, in a window of 5 s: " << medians;
+        std::string longest;
+        for (double ms : windowLongestMs())
+            longest += std::to_string(static_cast<int>(ms)) + " ";
+        std::printf("Ann's longest op by 5-s window: %s(ms)\n", longest.c_str());
+        for (double ms : windowLongestMs())
+            EXPECT_LT(ms, 500) << "ms, Ann's longest op in a window of 5 s: " << longest;
         EXPECT_TRUE(ann().pending().empty());
     }
 };
@@ -115,6 +169,18 @@ TEST_F(EditShareTest, AnEditorJoiningAgainWithLargeScriptsKeepsToItsShare) {
     addEditor(3, "Mal");
     director->grant(host, 3, true);
     std::vector<Rejoiner> mal = {{3, "Mal", 0}};
+    check(mal, 30);
+}
+
+// The same member joins again under a new name each time, from the same
+// address, and is let edit each time: a new name renews nothing either.
+TEST_F(EditShareTest, AnEditorJoiningAgainUnderNewNamesWithLargeScriptsKeepsToItsShare) {
+    addEditor(2, "Ann");
+    addEditor(3, "Mal");
+    director->grant(host, 3, true);
+    std::vector<Rejoiner> mal = {{3, "Mal", 0}};
+    mal[0].renames = true;
+    mal[0].waits = 40; // a second after it may edit: its share has stood that long
     check(mal, 30);
 }
 
