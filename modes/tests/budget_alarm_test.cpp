@@ -49,10 +49,26 @@ std::string run(LuauVm& vm, const std::string& source) {
     return result;
 }
 
-// A loop whose turns are one long native each (a compare of two 4 MB
-// strings) and pass few safepoints: only the timer stops it near its budget.
-constexpr const char* kNativeLoop =
-    "local a = string.rep('a', 4e6) local b = a:sub(2) .. 'b' while true do local _ = a < b end";
+// A native that works a millisecond of CPU and charges nothing: a loop of
+// its calls passes one safepoint a millisecond, and the count hook's pace
+// would look at the clock only every few seconds. Only the timer stops such a
+// loop near its budget.
+int burn(lua_State*) {
+    timespec begin{}, now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &begin);
+    do
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    while ((now.tv_sec - begin.tv_sec) * 1000000000 + (now.tv_nsec - begin.tv_nsec) < 1000000);
+    return 0;
+}
+
+constexpr const char* kNativeLoop = "while true do burn() end";
+
+LuauVm& withBurn(LuauVm& vm) {
+    lua_pushcfunction(vm.thread(), burn);
+    lua_setglobal(vm.thread(), "burn");
+    return vm;
+}
 
 void burnCpuMs(double ms) {
     volatile std::uint64_t sink = 0;
@@ -67,6 +83,7 @@ void burnCpuMs(double ms) {
 
 TEST(BudgetAlarm, ShortCallsLeaveTheTimerArmedAndARunawayAfterThemStillEnds) {
     LuauVm vm(kModLimits);
+    withBurn(vm);
     lua_State* T = vm.thread();
     std::string error;
     ASSERT_TRUE(vm.load("empty", "return function() end", 1, error)) << error;
@@ -93,7 +110,11 @@ TEST(BudgetAlarm, ACallWhoseDeadlineComesFirstSetsTheTimerForIt) {
     // short one must not wait for that.
     LuauVm slow(timeOnly(10000));
     LuauVm quick(timeOnly(20));
-    EXPECT_EQ(run(slow, "return 'armed far ahead'"), "armed far ahead");
+    withBurn(slow);
+    withBurn(quick);
+    // Long enough for a repeat left from an earlier call to fire and set
+    // the timer for this one's deadline.
+    EXPECT_EQ(run(slow, "for i = 1, 5 do burn() end return 'armed far ahead'"), "armed far ahead");
     std::string error;
     double ms = cpuMsOf([&] { error = run(quick, kNativeLoop); });
     EXPECT_NE(error.find(kSpent), std::string::npos) << error;
@@ -105,11 +126,9 @@ TEST(BudgetAlarm, ATimerLeftFromAnEarlierCallNeitherStopsNorDelaysTheRunningOne)
     // past that time keeps running to its own budget, and is stopped there.
     LuauVm brief(timeOnly(10));
     LuauVm longer(timeOnly(150));
+    withBurn(longer);
     EXPECT_EQ(run(brief, "return 'set for 10 ms'"), "set for 10 ms");
-    EXPECT_EQ(run(longer,
-                  "local a = string.rep('a', 4e6) local b = a:sub(2) .. 'b' local t = os.clock() "
-                  "while os.clock() - t < 0.06 do local _ = a < b end return 'ran 60 ms'"),
-              "ran 60 ms");
+    EXPECT_EQ(run(longer, "for i = 1, 60 do burn() end return 'ran 60 ms'"), "ran 60 ms");
     std::string error;
     double ms = cpuMsOf([&] { error = run(longer, kNativeLoop); });
     EXPECT_NE(error.find(kSpent), std::string::npos) << error;
@@ -122,6 +141,7 @@ TEST(BudgetAlarm, ATimerFiringBetweenCallsIsDisarmedAndReachesNoState) {
     // state (its hook count stays at its pace) and disarms the timer; the
     // next call arms it again and is bounded as before.
     LuauVm vm(timeOnly(5));
+    withBurn(vm);
     EXPECT_EQ(run(vm, "return 'done'"), "done");
     const int pace = lua_gethookcount(vm.state());
     const std::uint64_t before = BudgetAlarm::timerSetsOnThisThread();
