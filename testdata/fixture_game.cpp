@@ -1053,7 +1053,10 @@ ThingDbBuilder things() {
     // Last, so that the types before it keep their numbers: the door of Arena2.
     qor::things::DrawData door;
     door.images = {imageNumber(kDoor), imageNumber(kDoorCrossed)};
-    auto& woodenDoor = b.addType("WoodenDoor", {"CLASS = DOOR + IMMOBILE", "EXTENT = BOX 8 40", "XFER = DoorXfer"});
+    // Its collide handler makes it a door of the world: an immobile type
+    // without one is scenery, neither sent to clients nor in the way.
+    auto& woodenDoor = b.addType(
+        "WoodenDoor", {"CLASS = DOOR + IMMOBILE", "EXTENT = BOX 8 40", "COLLIDE = DoorCollide", "XFER = DoorXfer"});
     woodenDoor.draw = encodeDrawRecord("DoorDraw", door);
     woodenDoor.menuIcon = imageNumber(kDoor);
     // The creatures the built-in modes' data name (the arena's Zombie among
