@@ -14,6 +14,8 @@
 #include "bench/walled_map.h"
 #include "server/motion/path_search.h"
 #include "server/players/player_input.h"
+#include "server/script/world_script.h"
+#include "server/world/handler_atom.h"
 #include "server/world/monster_data.h"
 #include "server/world/player_action.h"
 #include "server/world/player_record.h"
@@ -27,6 +29,8 @@
 #include "qor/net/player_input.h"
 #include "qor/tables/monster_db.h"
 #include "qor/things/thing_db.h"
+#include "script/compile.h"
+#include "script/object_file.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,7 +41,10 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <span>
+#include <stdexcept>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -75,9 +82,12 @@ const qor::things::ThingDb& things() {
 // At other counts the creatures spread over the same map, so a larger
 // count is a denser map: what the search around each creature meets grows
 // with it, as it does in a crowded game. With archerEvery n, every n-th
-// creature is an archer.
-qor::map::MapFile buildMap(int creatures, int archerEvery) {
+// creature is an archer. With a script, the map carries the compiled
+// script whose handlers the creatures are given (mapScriptSource).
+qor::map::MapFile buildMap(int creatures, int archerEvery, const std::vector<std::uint8_t>* script) {
     MapBuilder b;
+    if (script)
+        b.script = *script;
     qor::bench::addWalledGrid(b);
     std::uint32_t extent = qor::bench::addGapDoors(b, 1);
     const int columns = creatures == 500 ? 25 : std::max(1, static_cast<int>(std::sqrt(creatures * 1.25)));
@@ -93,12 +103,92 @@ qor::map::MapFile buildMap(int creatures, int archerEvery) {
     return b.build();
 }
 
-const qor::map::MapFile& stockMap(int creatures = 500, int archerEvery = 0) {
-    static std::map<std::pair<int, int>, qor::map::MapFile> maps;
-    const std::pair key{creatures, archerEvery};
+// A map script as a quest map's: its creatures count what they see, what
+// hits them and their dead, and the handlers ask the world about the
+// creature and the one it met, strike the creatures of the other side, set
+// timers and keep score in globals the bench reads back (handler_runs and
+// the rest).
+constexpr const char* mapScriptSource = R"(
+int seen;
+int hits;
+int deaths;
+int lost;
+int looked;
+int focus;
+int heard;
+int later;
+float nearest;
+void Later(int n)
+{
+    later = later + n;
+}
+void Seen()
+{
+    seen = seen + 1;
+    float d = Distance(GetObjectX(self), GetObjectY(self), GetObjectX(other), GetObjectY(other));
+    if (d < nearest)
+        nearest = d;
+    if (seen % 4 == 0)
+        FrameTimerWithArg(30, 1, Later);
+    // The map's curse: a creature that sees a creature of the other side
+    // now and then strikes it from afar, so the crowd is hurt and dies.
+    if (seen % 3 == 0 && HasClass(other, "MONSTER"))
+        Damage(other, self, 10, 0);
+}
+void Hit()
+{
+    hits = hits + 1;
+    float d = Distance(GetObjectX(self), GetObjectY(self), GetObjectX(other), GetObjectY(other));
+    if (d < nearest)
+        nearest = d;
+}
+void Died()
+{
+    deaths = deaths + 1;
+    FrameTimerWithArg(15, 2, Later);
+}
+void Lost()
+{
+    lost = lost + 1;
+}
+void Looking()
+{
+    looked = looked + 1;
+}
+void Focus()
+{
+    focus = focus + 1;
+}
+void Heard()
+{
+    heard = heard + 1;
+}
+void MapInitialize()
+{
+    nearest = 100000.0;
+}
+)";
+
+// The globals above in their order after the four predefined ones.
+constexpr std::array<const char*, 8> mapScriptCounters = {"seen", "hits",   "deaths", "lost",
+                                                          "looked", "focus", "heard",  "later"};
+
+const std::vector<std::uint8_t>& mapScriptBytes() {
+    static const std::vector<std::uint8_t> bytes = [] {
+        qor::script::CompileResult compiled = qor::script::compile(mapScriptSource, {});
+        if (!compiled.program)
+            throw std::runtime_error("the bench's map script does not compile");
+        return qor::script::writeProgram(*compiled.program);
+    }();
+    return bytes;
+}
+
+const qor::map::MapFile& stockMap(int creatures = 500, int archerEvery = 0, bool scripted = false) {
+    static std::map<std::tuple<int, int, bool>, qor::map::MapFile> maps;
+    const std::tuple key{creatures, archerEvery, scripted};
     auto it = maps.find(key);
     if (it == maps.end())
-        it = maps.emplace(key, buildMap(creatures, archerEvery)).first;
+        it = maps.emplace(key, buildMap(creatures, archerEvery, scripted ? &mapScriptBytes() : nullptr)).first;
     return it->second;
 }
 
@@ -147,14 +237,15 @@ void queueScriptedInput(Game& g) {
     }
 }
 
-std::unique_ptr<Game> makeGame(std::uint32_t steps, int creatures = 500, float sight = 400, int archerEvery = 0) {
+std::unique_ptr<Game> makeGame(std::uint32_t steps, int creatures = 500, float sight = 400, int archerEvery = 0,
+                               bool scripted = false) {
     auto g = std::make_unique<Game>();
     qor::server::Simulation::Options o;
     o.stepsPerFrame = steps;
     o.flags = 0x2100;
     g->sim = std::make_unique<qor::server::Simulation>(things(), o);
     qor::server::Simulation& sim = *g->sim;
-    sim.loadMap(stockMap(creatures, archerEvery), "bench");
+    sim.loadMap(stockMap(creatures, archerEvery, scripted), "bench");
     // Animation timing of a player's art.
     auto& a = sim.playerAnimations.entries;
     a[3] = {8, 1};  // JUMP
@@ -187,7 +278,7 @@ std::unique_ptr<Game> makeGame(std::uint32_t steps, int creatures = 500, float s
     // until a player comes in sight.
     static const qor::things::MonsterRecord ghoul = qor::bench::ghoulRecord();
     static const qor::things::MonsterRecord archer = archerRecord();
-    std::size_t ghouls = 0;
+    std::size_t ghouls = 0, rivals = 0;
     for (auto& [id, o] : w.objects) {
         if (o.typeAtom == nullptr || (o.typeAtom->name != "Ghoul" && o.typeAtom->name != "Archer"))
             continue;
@@ -207,11 +298,25 @@ std::unique_ptr<Game> makeGame(std::uint32_t steps, int creatures = 500, float s
             m.animations[5] = {4, 1, 0}; // the block
             m.animations[6] = {4, 1, 0}; // and its end
         }
+        // The map script's handlers, in the creature's slots: enemy seen,
+        // death, looking, focus, hit, heard and enemy lost. One creature in
+        // eight is of a rival side, so the crowd fights among itself too:
+        // creatures meet, strike and die among the players.
+        if (scripted) {
+            if (rivals++ % 8 == 7)
+                o.team = 1;
+            static const std::array<std::pair<std::size_t, const char*>, 7> slots = {
+                {{0, "Seen"}, {1, "Died"}, {2, "Looking"}, {3, "Focus"}, {4, "Hit"}, {7, "Heard"}, {9, "Lost"}}};
+            for (const auto& [slot, name] : slots)
+                m.handlers[slot].atom = qor::server::handlerAtom(name);
+        }
         o.updating = 1;
         w.unlinkObject(o); // onto the update list
     }
-    // 1,000 missiles in flight.
-    for (int i = 0; i < 1000; ++i) {
+    // 1,000 missiles in flight; a scripted map's crowd has none of these
+    // hanging in the air, which the creatures would dodge all game instead
+    // of meeting.
+    for (int i = 0; i < (scripted ? 0 : 1000); ++i) {
         qor::server::ServerObject* arrow = w.createObject(things(), "Arrow", static_cast<float>(200 + (i % 40) * 140),
                                                           static_cast<float>(200 + (i / 40) * 220));
         arrow->vx = (i % 2) ? 0.05f : -0.05f;
@@ -329,9 +434,9 @@ BENCHMARK(worldStepPhases)->Unit(benchmark::kMillisecond);
 // by the thread's CPU time, which a busy machine moves less).
 constexpr double goalMeanMs = 2.0, goalP99Ms = 3.0, goalScale = 2.3;
 
-void stepAtScale(benchmark::State& state, float sight, int archerEvery = 0) {
+void stepAtScale(benchmark::State& state, float sight, int archerEvery = 0, bool scripted = false) {
     const int creatures = static_cast<int>(state.range(0));
-    auto g = makeGame(1, creatures, sight, archerEvery);
+    auto g = makeGame(1, creatures, sight, archerEvery, scripted);
     qor::server::Simulation& sim = *g->sim;
     std::vector<double> ms, cpu;
     ms.reserve(1 << 14);
@@ -398,8 +503,8 @@ void stepAtScale(benchmark::State& state, float sight, int archerEvery = 0) {
         state.counters["cpu_max_ms"] = cpu.back();
         // The 2,000 run's mean, by sight range and archers, for the 4,000
         // run's ratio.
-        static std::map<std::pair<float, int>, double> at2000;
-        const std::pair key{sight, archerEvery};
+        static std::map<std::tuple<float, int, bool>, double> at2000;
+        const std::tuple key{sight, archerEvery, scripted};
         const double cpuMean = state.counters["cpu_mean_ms"];
         if (creatures == 2000) {
             at2000[key] = cpuMean;
@@ -423,12 +528,15 @@ void stepAtScale(benchmark::State& state, float sight, int archerEvery = 0) {
     state.counters["plans_per_frame"] = static_cast<double>(plans) * perFrame;
     state.counters["plan_cells_per_frame"] = static_cast<double>(planCells) * perFrame;
     state.counters["plans_ran_out"] = static_cast<double>(plansRanOut) * perFrame;
-    std::size_t engaged = 0, inFlight = 0;
+    std::size_t engaged = 0, inFlight = 0, hurt = 0;
     for (const auto& [id, c] : sim.world->objects) {
         engaged += c.monsterData && c.monsterData->enemy != 0 ? 1 : 0;
+        hurt += c.health < c.maxHealth ? 1 : 0;
         inFlight += c.typeAtom && c.typeAtom->name == "ArcherArrow" && !c.deleted ? 1 : 0;
     }
     state.counters["creatures_with_an_enemy"] = static_cast<double>(engaged);
+    if (scripted)
+        state.counters["creatures_hurt"] = static_cast<double>(hurt);
     // The world as the run leaves it (ids, places, health), 48 bits of its
     // hash: two builds that step the same frames print the same number.
     std::uint64_t hash = 14695981039346656037ull;
@@ -447,6 +555,19 @@ void stepAtScale(benchmark::State& state, float sight, int archerEvery = 0) {
     state.counters["world_hash"] = static_cast<double>(hash & ((std::uint64_t{1} << 48) - 1));
     if (archerEvery > 0)
         state.counters["arrows_in_flight"] = static_cast<double>(inFlight);
+    // What the map script's handlers counted: they ran as creatures met,
+    // were hit and died.
+    if (auto* script = dynamic_cast<qor::server::WorldScript*>(sim.scriptHost.get())) {
+        const std::span<const std::int32_t> globals = script->host().vm.globals();
+        double runs = 0;
+        for (std::size_t i = 0; i < mapScriptCounters.size() && 4 + i < globals.size(); ++i) {
+            state.counters[std::string("script_") + mapScriptCounters[i]] = globals[4 + i];
+            if (i + 1 < mapScriptCounters.size()) // all but the timers' count
+                runs += globals[4 + i];
+        }
+        state.counters["handler_runs"] = runs;
+        state.counters["script_timers_pending"] = static_cast<double>(script->host().timers.size());
+    }
 }
 
 void worldStepAtScale(benchmark::State& state) {
@@ -488,6 +609,18 @@ void worldStepCrowdAtScale(benchmark::State& state) {
     stepAtScale(state, 1200, 3);
 }
 BENCHMARK(worldStepCrowdAtScale)->Arg(2000)->Arg(4000)->Iterations(1500)->Unit(benchmark::kMillisecond);
+
+// The crowd of a quest map: the engaged crowd with archers, and the map's
+// compiled script giving every creature handlers (enemy seen, hit, death,
+// enemy lost and the rest) that run as creatures meet, fight and die, set
+// timers and ask the world about the creatures. The goal: 4,000 within 2.2
+// times 2,000.
+void worldStepScriptedAtScale(benchmark::State& state) {
+    stepAtScale(state, 1200, 3, true);
+    if (state.range(0) == 4000)
+        state.counters["goal_to_2000"] = 2.2;
+}
+BENCHMARK(worldStepScriptedAtScale)->Arg(2000)->Arg(4000)->Iterations(1500)->Unit(benchmark::kMillisecond);
 
 // What makes the slowest frames of the engaged crowd slow: with the step's
 // profiling on, the slowest 1 % of the frames against the others, by the
