@@ -352,6 +352,21 @@ TEST(FixtureGame, EveryClassWearsTheStreetClothes) {
     }
 }
 
+// A door type without a collide handler is scenery to the host, neither
+// sent to clients nor in the way: every door of the fixture has one.
+TEST(FixtureGame, EveryDoorIsADoorOfTheWorld) {
+    const qor::things::ThingDb db = qor::testdata::fixtureThingDb();
+    const std::uint32_t door = qor::things::classBitsFromText("DOOR");
+    int doors = 0;
+    for (const qor::things::ThingType& type : db.types) {
+        if (!(type.classBits() & door))
+            continue;
+        ++doors;
+        EXPECT_EQ(type.field("COLLIDE").value_or(""), "DoorCollide") << type.name;
+    }
+    EXPECT_GE(doors, 2);
+}
+
 // A warrior's book says what each ability does: each ability record's
 // description key has its sentence in the strings.
 TEST(FixtureGame, EveryAbilityPageSaysWhatItDoes) {
