@@ -5,6 +5,7 @@
 // loads them.
 
 #include "server/host/tests/host_fixture.h"
+#include "server/world/handler_atom.h"
 
 #include "testdata/fixture_game.h"
 #include "testdata/test_key_table.h"
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace qor::server::test {
 
@@ -45,6 +47,21 @@ protected:
         const std::filesystem::path file =
             map.has_parent_path() ? map : folder / "game" / "maps" / map / (map.string() + ".map");
         host = std::make_unique<GameHost>(things, file, o);
+    }
+
+    // A solo map starts with a second's pause: the turns until it ends.
+    void waitOutTheStartPause() {
+        for (int i = 0; i < 100 && (host->world().flags & world_flag::Paused); ++i)
+            turn();
+        ASSERT_FALSE(host->world().flags & world_flag::Paused);
+    }
+
+    // The first object of the type still in the world, or none.
+    ServerObject* find(std::string_view type) {
+        for (auto& [id, o] : host->world().objects)
+            if (atomName(o.typeAtom) == type && !o.deleted && !o.destroyed())
+                return &o;
+        return nullptr;
     }
 };
 

@@ -32,10 +32,9 @@ protected:
         hostFolderMap("War01a");
         hal = &join(u"Hal", 0);
         arrive(*hal);
-        // A solo map starts with a second's pause.
-        for (int i = 0; i < 100 && (host->world().flags & world_flag::Paused); ++i)
-            turn();
-        ASSERT_FALSE(host->world().flags & world_flag::Paused);
+        waitOutTheStartPause();
+        if (HasFatalFailure())
+            return;
         ServerObject& unit = warrior();
         ASSERT_EQ(unit.playerData->characterClass, 0);
         // A warrior of some levels, who has learnt all five.
@@ -48,12 +47,6 @@ protected:
         ServerObject* unit = host->playerObject(static_cast<std::uint8_t>(hal->connection.channel.peerId));
         EXPECT_NE(unit, nullptr);
         return *unit;
-    }
-    ServerObject* find(std::string_view type) {
-        for (auto& [id, o] : host->world().objects)
-            if (atomName(o.typeAtom) == type && !o.deleted && !o.destroyed())
-                return &o;
-        return nullptr;
     }
     // The wolf on open floor south-west of the start, the warrior `gap`
     // units west of it, facing it. The wolf comes at him (a held one, which

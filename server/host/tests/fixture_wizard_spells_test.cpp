@@ -28,10 +28,9 @@ protected:
         hostFolderMap("Wiz01a");
         merlin = &join(u"Merlin", 1);
         arrive(*merlin);
-        // A solo map starts with a second's pause.
-        for (int i = 0; i < 100 && (host->world().flags & world_flag::Paused); ++i)
-            turn();
-        ASSERT_FALSE(host->world().flags & world_flag::Paused);
+        waitOutTheStartPause();
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(host->world().flags & world_flag::Solo);
         ServerObject& unit = wizard();
         ASSERT_EQ(unit.playerData->characterClass, 1);
@@ -44,12 +43,6 @@ protected:
         ServerObject* unit = host->playerObject(static_cast<std::uint8_t>(merlin->connection.channel.peerId));
         EXPECT_NE(unit, nullptr);
         return *unit;
-    }
-    ServerObject* find(std::string_view type) {
-        for (auto& [id, o] : host->world().objects)
-            if (atomName(o.typeAtom) == type && !o.deleted && !o.destroyed())
-                return &o;
-        return nullptr;
     }
     float rule(std::string_view name) const { return host->world().gameNumber(name); }
     // The ask as the client sends it, the pointer at (x, y); `onMe` as a bar
