@@ -480,10 +480,11 @@ TEST_P(DelveBarsLoopback, TheFirstComingIntoPlayTakesBackWhatTheLobbyLent) {
     for (std::uint32_t s = 1; s <= 136; ++s) {
         const auto* record = things.spell(s);
         const bool listed = record && s != 34 && (record->flags & 0x7000000) != 0 && (record->flags & 0x17000) == 0;
-        if (p.spellLevels[s] != 0 || GetParam() == 0)
+        if (p.spellLevels[s] != 0 || GetParam() == 0) {
             EXPECT_EQ(taken(A::SpellRevoked, s), 0u) << "spell " << s;
-        else if (listed)
+        } else if (listed) {
             EXPECT_GE(taken(A::SpellRevoked, s), 1u) << "spell " << s;
+        }
         spellsTaken += taken(A::SpellRevoked, s) > 0;
     }
     // The guide: a conjurer's creatures not held, as the lobby's book shows
