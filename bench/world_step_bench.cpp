@@ -100,12 +100,16 @@ qor::map::MapFile buildMap(int creatures, int archerEvery, const std::vector<std
     for (int i = 0; i < 1000; ++i)
         b.addObject("Potion", extent++, static_cast<float>(70 + (i % 50) * 117),
                     static_cast<float>(60 + (i / 50) * 290));
+    // The object the script names, last on the map.
+    if (script)
+        b.addObject("Potion", extent++, 2975, 2975).details.emplace().scriptName = "Shrine";
     return b.build();
 }
 
 // A map script as a quest map's: its creatures count what they see, what
 // hits them and their dead, and the handlers ask the world about the
-// creature and the one it met, strike the creatures of the other side, set
+// creature and the one it met, strike the creatures of the other side, name
+// an object of the map (the shrine, moved to where each creature dies), set
 // timers and keep score in globals the bench reads back (handler_runs and
 // the rest).
 constexpr const char* mapScriptSource = R"(
@@ -138,6 +142,8 @@ void Seen()
 void Hit()
 {
     hits = hits + 1;
+    if (IsObjectOn(Object("Shrine")))
+        looked = looked + 0;
     float d = Distance(GetObjectX(self), GetObjectY(self), GetObjectX(other), GetObjectY(other));
     if (d < nearest)
         nearest = d;
@@ -146,6 +152,7 @@ void Died()
 {
     deaths = deaths + 1;
     FrameTimerWithArg(15, 2, Later);
+    MoveObject(Object("Shrine"), GetObjectX(self), GetObjectY(self));
 }
 void Lost()
 {
