@@ -182,25 +182,42 @@ void aiForget(Fight& ctx, ServerObject& creature, int index) {
     --m.seenCount;
 }
 
+namespace {
+
+// The place in a full seen list that `other` would take: the farthest entry
+// when `other` is nearer than it, -1 when the list keeps what it holds. A
+// list with room answers seenLimit.
+int seenPlaceFor(const World& w, const ServerObject& creature, const ServerObject& other) {
+    const MonsterData& m = *creature.monsterData;
+    if (m.seenCount < static_cast<int>(seenLimit))
+        return static_cast<int>(seenLimit);
+    int farthest = -1;
+    float far2 = -1;
+    for (int i = 0; i < m.seenCount; ++i) {
+        const ServerObject* o = w.objectById(m.seen[static_cast<std::size_t>(i)]);
+        if (!o)
+            continue;
+        const float d2 = distance2(creature, *o);
+        if (d2 > far2) {
+            far2 = d2;
+            farthest = i;
+        }
+    }
+    if (farthest < 0 || !(distance2(creature, other) < far2))
+        return -1;
+    return farthest;
+}
+
+} // namespace
+
 void aiNotice(Fight& ctx, ServerObject& creature, ServerObject& other) {
     MonsterData& m = *creature.monsterData;
     World& w = ctx.world;
     if (m.seenCount > seenLimit)
         m.seenCount = seenLimit;
     if (m.seenCount == seenLimit) {
-        int farthest = -1;
-        float far2 = -1;
-        for (int i = 0; i < m.seenCount; ++i) {
-            const ServerObject* o = w.objectById(m.seen[static_cast<std::size_t>(i)]);
-            if (!o)
-                continue;
-            const float d2 = distance2(creature, *o);
-            if (d2 > far2) {
-                far2 = d2;
-                farthest = i;
-            }
-        }
-        if (farthest < 0 || !(distance2(creature, other) < far2))
+        const int farthest = seenPlaceFor(w, creature, other);
+        if (farthest < 0)
             return;
         aiForget(ctx, creature, farthest);
     }
@@ -309,6 +326,11 @@ void aiLookAround(Fight& ctx, ServerObject& c) {
             for (int k = 0; k < m.seenCount; ++k)
                 listed = listed || m.seen[static_cast<std::size_t>(k)] == o.id;
             if (listed || (!allRound && !(frontDot(c, o) >= 0.5f)))
+                continue;
+            // In a crowd the list is full and most of those found are
+            // farther than all it holds: the sight line of one that would
+            // take no place is not traced.
+            if (seenPlaceFor(w, c, o) < 0)
                 continue;
             if (w.seams->motion->canSee(w, c, o))
                 aiNotice(ctx, c, o);
