@@ -36,6 +36,23 @@ bool scriptNameMatches(std::string_view objectName, std::string_view query, bool
     return objectName == query;
 }
 
+// The part of an object's name a query without ':' is matched against.
+std::string_view localPart(std::string_view name) {
+    const auto colon = name.find(':');
+    return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+// Lists id under name in id order, once; whether it was new there.
+bool listName(std::vector<World::NameIndex::Entry>& entries, std::uint32_t id, const HandlerAtom* name) {
+    auto at = std::lower_bound(entries.begin(), entries.end(), id,
+                               [](const World::NameIndex::Entry& e, std::uint32_t v) { return e.id < v; });
+    for (auto it = at; it != entries.end() && it->id == id; ++it)
+        if (it->name == name)
+            return false;
+    entries.insert(at, {id, name});
+    return true;
+}
+
 std::string_view cutAtNul(std::string_view s) {
     const auto nul = s.find('\0');
     return nul == std::string_view::npos ? s : s.substr(0, nul);
@@ -56,6 +73,14 @@ void World::indexObject(ServerObject& object) {
     // A wall cell names its door by id: an object taking an id may be the
     // door a wall ray meets there.
     noteDoorChange();
+    // Its name, if it gets one, is read at the next lookup by name; a world
+    // taking many objects between lookups builds its index again instead.
+    if (nameIndex.built) {
+        if (nameIndex.pending.size() < 4096)
+            nameIndex.pending.push_back(id);
+        else
+            nameIndex.built = false;
+    }
     if (id > 0xFFFF)
         return;
     reserveObjectIndex(std::size_t{id} + 1);
@@ -136,14 +161,61 @@ ServerObject* World::objectByName(std::string_view query) {
     if (query.empty())
         return nullptr;
     const bool colon = query.find(':') != std::string_view::npos;
+    // Scripts name objects in their handlers, many times a frame in a
+    // crowd: the named ones are looked up in the index rather than by a walk
+    // of every object.
+    NameIndex& index = nameIndex;
+    if (!index.built || index.stale > 64 + index.listed) {
+        index.whole.clear();
+        index.local.clear();
+        index.pending.clear();
+        index.stale = 0;
+        index.listed = 0;
+        for (auto& [id, o] : objects)
+            if (const std::string_view name = atomName(o.name); !name.empty()) {
+                index.whole[std::string(name)].push_back({id, o.name});
+                index.local[std::string(localPart(name))].push_back({id, o.name});
+                ++index.listed;
+            }
+        index.built = true;
+    } else if (!index.pending.empty()) {
+        for (const std::uint32_t id : index.pending) {
+            auto it = objects.find(id);
+            if (it == objects.end())
+                continue;
+            if (const std::string_view name = atomName(it->second.name); !name.empty()) {
+                if (listName(index.whole[std::string(name)], id, it->second.name))
+                    ++index.listed;
+                listName(index.local[std::string(localPart(name))], id, it->second.name);
+            }
+        }
+        index.pending.clear();
+    }
+    const auto& names = colon ? index.whole : index.local;
+    if (auto found = names.find(query); found != names.end()) {
+        for (const NameIndex::Entry& e : found->second) {
+            auto it = objects.find(e.id);
+            if (it == objects.end() || it->second.name != e.name) {
+                ++index.stale;
+                continue;
+            }
+            ServerObject& o = it->second;
+            if (!(o.flags & DESTROYED) && !o.deleted)
+                return &o;
+            if (o.holderId == 0 && (o.flags & ACTIVE))
+                return &o;
+        }
+    }
+    // Nothing listed answers: the walk of the store, which finds what a
+    // name changed in place may have left out of the index.
     for (auto& [id, o] : objects) {
         const std::string_view name = atomName(o.name);
         if (name.empty() || !scriptNameMatches(name, query, colon))
             continue;
-        if (!(o.flags & DESTROYED) && !o.deleted)
+        if ((!(o.flags & DESTROYED) && !o.deleted) || (o.holderId == 0 && (o.flags & ACTIVE))) {
+            index.built = false;
             return &o;
-        if (o.holderId == 0 && (o.flags & ACTIVE))
-            return &o;
+        }
     }
     for (auto& record : mapObjectRecords) {
         if (!record.present || !record.object)

@@ -435,6 +435,29 @@ public:
     // Script id to object id, checked on every use and refilled by a scan.
     std::unordered_map<std::uint32_t, std::uint32_t> scriptIdCache;
     ServerObject* objectByName(std::string_view name);
+    // The named objects by name, for objectByName: the ids under each whole
+    // name and under each name's part after its first ':', in id order, with
+    // the name each had when listed. Objects that took an id since are read
+    // at the next lookup; a listed id whose object is gone or renamed is
+    // passed over, and a lookup that finds nothing listed walks the store.
+    struct NameIndex {
+        struct Entry {
+            std::uint32_t id = 0;
+            const HandlerAtom* name = nullptr;
+        };
+        struct Hash {
+            using is_transparent = void;
+            std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+        };
+        std::unordered_map<std::string, std::vector<Entry>, Hash, std::equal_to<>> whole, local;
+        std::vector<std::uint32_t> pending; // ids taken since the last lookup
+        bool built = false;
+        std::size_t listed = 0; // entries under whole names
+        std::size_t stale = 0;  // listed entries found gone or renamed
+    };
+    NameIndex nameIndex;
+    // An object's script name was changed in place: the index is built again.
+    void noteObjectRenamed() noexcept { nameIndex.built = false; }
     ServerObject* mapObjectById(std::int32_t id) const;
 
     // Links between objects and the map extents they answer for.

@@ -189,6 +189,45 @@ TEST_F(RegistryTest, ObjectByNameMapParts) {
     EXPECT_EQ(w().objectByName("Gate"), &a);
 }
 
+// Lookups by name between changes to the store answer as a walk of it in
+// id order would: objects taking ids after a lookup (a lower id than the
+// one answered too), objects leaving, names changed in place.
+TEST_F(RegistryTest, ObjectByNameFollowsTheStoreBetweenLookups) {
+    ServerObject& a = make();
+    ServerObject& b = make();
+    a.name = handlerAtom("Castle:Gate");
+    EXPECT_EQ(w().objectByName("Gate"), &a);
+    EXPECT_EQ(w().objectByName("Well"), nullptr);
+    b.name = handlerAtom("Well"); // named after the lookups, before any other
+    EXPECT_EQ(w().objectByName("Well"), &b);
+
+    ServerObject& c = make();
+    c.name = handlerAtom("Tower:Gate");
+    EXPECT_EQ(w().objectByName("Tower:Gate"), &c);
+    ServerObject& low = *w().objectSlot(1).first; // below every id taken
+    low.name = handlerAtom("Tower:Gate");
+    EXPECT_EQ(w().objectByName("Tower:Gate"), &low);
+    EXPECT_EQ(w().objectByName("Gate"), &low);
+
+    w().eraseObject(low.id);
+    EXPECT_EQ(w().objectByName("Gate"), &a);
+    w().eraseObject(a.id);
+    EXPECT_EQ(w().objectByName("Gate"), &c);
+    EXPECT_EQ(w().objectByName("Castle:Gate"), nullptr);
+
+    // Renamed in place: the old name no longer answers, the new one does.
+    b.name = handlerAtom("Spring");
+    EXPECT_EQ(w().objectByName("Well"), nullptr);
+    EXPECT_EQ(w().objectByName("Spring"), &b);
+    // A lower id renamed to a name a higher one holds, told to the world.
+    ServerObject& d = make();
+    d.name = handlerAtom("Shrine");
+    EXPECT_EQ(w().objectByName("Shrine"), &d);
+    b.name = handlerAtom("Shrine");
+    w().noteObjectRenamed();
+    EXPECT_EQ(w().objectByName("Shrine"), &b);
+}
+
 TEST(NameMatches, MapPartsIgnoreCaseLocalPartsDoNot) {
     EXPECT_TRUE(nameMatches("Castle:Gate", "castle:Gate"));
     EXPECT_FALSE(nameMatches("Castle:Gate", "Castle:gate"));
