@@ -224,7 +224,13 @@ std::uint8_t pointerDirection(const LiveGame& game) {
     const auto pointer = game.process.mousePosition();
     if (game.session && game.session->client.localPositionKnown) {
         const auto& client = game.session->client;
-        const auto [wx, wy] = game.process.screenToWorld(pointer[0], pointer[1]);
+        auto [wx, wy] = game.process.screenToWorld(pointer[0], pointer[1]);
+        // On a thing, the pointer lies on its drawn body, which stands above
+        // the ground it occupies: the player turns to the thing's own ground
+        // row, so a press on a creature's head still faces the creature.
+        if (game.pointerObject)
+            if (const auto* d = client.world.find(*game.pointerObject))
+                wy = static_cast<float>(std::clamp<std::int32_t>(d->y, 0, 65535));
         return directionTo(wx - static_cast<float>(client.localX), wy - static_cast<float>(client.localY));
     }
     return directionTo(pointer[0] - static_cast<float>(game.process.screenWidth) / 2,

@@ -509,6 +509,39 @@ TEST_F(DamageTest, MeleeChoosesTheMonsterAndRoundsTheAmount) {
     w().seams = &seams;
 }
 
+// A punch at a creature one cell east reaches it only while the facing lies
+// within 60 degrees of it: a player turned toward the ground above the
+// creature (the point under a pointer on its drawn head) swings at nothing.
+TEST_F(DamageTest, APunchReachesACreatureBesideOnlyWithinItsArc) {
+    MeleeSeams melee;
+    w().seams = &melee;
+    ServerObject& hero = player(0);
+    ServerObject& ghoul = make("Ghoul", 123, 100);
+    ghoul.flags &= ~NO_COLLIDE;
+    w().updateGrid();
+    struct Case {
+        std::uint8_t facing;
+        bool hits;
+    };
+    const Case cases[] = {
+        {0, true},    {232, true}, {214, true}, {42, true}, // east, toward the north-east and the south-east
+        {213, false}, {206, false}, {192, false}, {128, false},
+    };
+    for (const Case& c : cases) {
+        ghoul.health = 50;
+        hero.facing = c.facing;
+        Fight f = fight(3);
+        MeleeBlow blow;
+        blow.amount = 5.6f;
+        blow.damageType = damage_type::CLAW;
+        blow.reach = hero.shapeRadius + 20;
+        blow.sides = 1;
+        w().meleeHit(f, hero, blow);
+        EXPECT_EQ(ghoul.health, c.hits ? 44 : 50) << "facing " << int(c.facing);
+    }
+    w().seams = &seams;
+}
+
 TEST_F(DamageTest, SoloPunchShowsAPoofOnThingsOnly) {
     w().flags = 0x800;
     ServerObject& hero = player(0);
