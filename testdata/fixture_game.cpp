@@ -1063,11 +1063,14 @@ ThingDbBuilder things() {
     woodenDoor.menuIcon = imageNumber(kDoor);
     // The creatures the built-in modes' data name (the arena's Zombie among
     // them), after the door so that the types before them keep their numbers.
+    // Their bodies stand as high as they are drawn, so a pointer on a
+    // creature's head is on the creature.
     for (const char* creature : {"Bat", "Imp", "Spider", "Skeleton", "Ghost", "SkeletonLord", "Troll", "Ogre", "Shade",
                                  "Demon", "Lich", "StoneGolem"})
-        b.addType(creature, {"CLASS = MONSTER + COMPLEX", "SUBCLASS = MEDIUM_MONSTER", "EXTENT = CIRCLE 12",
-                             "SPEED = 4", "HEALTH = 40", "CREATE = MonsterCreate", "UPDATE = MonsterUpdate",
-                             "XFER = MonsterXfer", "COLLIDE = MonsterCollide", "EXPERIENCE = 20"})
+        b.addType(creature,
+                  {"CLASS = MONSTER + COMPLEX", "SUBCLASS = MEDIUM_MONSTER", "EXTENT = CIRCLE 12", "ZSIZE = 0 28",
+                   "SPEED = 4", "HEALTH = 40", "CREATE = MonsterCreate", "UPDATE = MonsterUpdate", "XFER = MonsterXfer",
+                   "COLLIDE = MonsterCollide", "EXPERIENCE = 20"})
             .draw = fighterDraw(FighterBody::Beast);
     // The Ogre has its picture in the editor's palette.
     for (auto& t : b.db.types)
