@@ -198,6 +198,8 @@ void DelveDirector::beginLevel(GameHost&, World& world, std::uint32_t frame) {
         const std::vector<std::string> names = rules_->strings(rules_->keepers, {static_cast<double>(keepers.size())});
         for (std::size_t i = 0; i < keepers.size() && i < names.size(); ++i)
             keepers[i]->name = handlerAtom(qor::modes::fillText(delveData().shopkeeper, {{"name", names[i]}}));
+        // Named in place: the world's index of names reads them again.
+        world.noteObjectRenamed();
     }
 
     // Barrels: what each holds, drawn by the script; the empty ones are not
