@@ -41,13 +41,10 @@ struct Outcome {
     std::array<int, 3> lost{};
 };
 
-// Requests Fireball at frame 10 facing east towards three monsters standing
-// 100 units away; steps 60 frames.
-Outcome castAtThree(std::uint32_t worldFlags) {
-    qor::things::ThingDb things = demoThings();
-    Simulation sim{things, testOptions()};
-    World& w = *sim.world;
-    qor::things::GameData rules{"FireballSpeedCoeff = 1 1 1 1 1;\n"};
+// A wizard of level 1 in every spell, at (500, 500) with full mana and
+// health, under the demos' fireball speed.
+ServerObject& demoWizard(World& w, const qor::things::ThingDb& things, std::uint32_t worldFlags) {
+    static const qor::things::GameData rules{"FireballSpeedCoeff = 1 1 1 1 1;\n"};
     w.gameData = &rules;
     w.flags = worldFlags;
     ServerObject& hero = *w.spawnObject(things, "Hero", 0, 500, 500);
@@ -57,6 +54,17 @@ Outcome castAtThree(std::uint32_t worldFlags) {
     d.mana = d.maxMana = 100;
     d.spellLevels.fill(1);
     hero.health = hero.maxHealth = 100;
+    return hero;
+}
+
+// Requests Fireball at frame 10 facing east towards three monsters standing
+// 100 units away; steps 60 frames.
+Outcome castAtThree(std::uint32_t worldFlags) {
+    qor::things::ThingDb things = demoThings();
+    Simulation sim{things, testOptions()};
+    World& w = *sim.world;
+    ServerObject& hero = demoWizard(w, things, worldFlags);
+    PlayerData& d = *hero.playerData;
     hero.facing = 0;
     std::array<ServerObject*, 3> ghouls{w.spawnObject(things, "Ghoul", 0, 600, 500),
                                         w.spawnObject(things, "Ghoul", 0, 600, 505),
@@ -102,16 +110,8 @@ TEST(SpellDemo, TwoFireballsCastAtTheCastersOwnSpotBurstBesideHimAndAreGone) {
     const qor::things::ThingDb things = b.parsed();
     Simulation sim{things, testOptions()};
     World& w = *sim.world;
-    qor::things::GameData rules{"FireballSpeedCoeff = 1 1 1 1 1;\n"};
-    w.gameData = &rules;
-    w.flags = world_flag::Solo;
-    ServerObject& hero = *w.spawnObject(things, "Hero", 0, 500, 500);
-    PlayerData& d = hero.playerData.make();
-    ++w.playerListRevision;
-    d.characterClass = 1;
-    d.mana = d.maxMana = 100;
-    d.spellLevels.fill(1);
-    hero.health = hero.maxHealth = 100;
+    ServerObject& hero = demoWizard(w, things, world_flag::Solo);
+    PlayerData& d = *hero.playerData;
     hero.facing = 64;
     d.cursorX = hero.x;
     d.cursorY = hero.y;
