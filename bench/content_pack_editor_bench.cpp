@@ -153,8 +153,8 @@ void writePack(const std::filesystem::path& folder, int records) {
         monsters += "Monster" + std::to_string(again % kMonsters) + "\n    " +
                     std::string(rows[again % rows.size()].key) + " " + std::to_string(i) + "\nEND\n";
         strings += "Label:" + std::to_string(again) + " = A pack's text " + std::to_string(i) + "\n";
-        things += "Type" + std::to_string(again % kTypes) + "\n    HEALTH = " + std::to_string(i) +
-                  "\n    WEIGHT" + std::to_string(again) + " = 3\nEND\n";
+        things += "Type" + std::to_string(again % kTypes) + "\n    HEALTH = " + std::to_string(i) + "\n    WEIGHT" +
+                  std::to_string(again) + " = 3\nEND\n";
     }
     const auto write = [&](const char* name, const std::string& text) {
         std::FILE* file = std::fopen((folder / name).c_str(), "wb");

@@ -177,7 +177,7 @@ void MapInitialize()
 )";
 
 // The globals above in their order after the four predefined ones.
-constexpr std::array<const char*, 8> mapScriptCounters = {"seen", "hits",   "deaths", "lost",
+constexpr std::array<const char*, 8> mapScriptCounters = {"seen",   "hits",  "deaths", "lost",
                                                           "looked", "focus", "heard",  "later"};
 
 const std::vector<std::uint8_t>& mapScriptBytes() {

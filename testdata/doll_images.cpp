@@ -152,7 +152,8 @@ DrawnImage paintPlain(int left, int top, int right, int bottom, const ColourShap
             if (colour == 0)
                 return px;
             px.kind = SpritePixel::colour;
-            px.rgb555 = !shape(x - 1, y) || !shape(x + 1, y) || !shape(x, y - 1) || !shape(x, y + 1) ? kOutline : colour;
+            px.rgb555 =
+                !shape(x - 1, y) || !shape(x + 1, y) || !shape(x, y - 1) || !shape(x, y + 1) ? kOutline : colour;
             return px;
         },
         left, top);

@@ -841,10 +841,8 @@ void addArenaThings(ThingDbBuilder& b, const qor::things::DrawData& door) {
     plate.menuIcon = imageNumber(kPlate);
     b.addType("Lever1", {"CLASS = IMMOBILE + TRIGGER", "EXTENT = CIRCLE 6", "XFER = TriggerXfer"}).draw =
         staticDraw(kLever);
-    b.addType("CryptDoor",
-              {"CLASS = DOOR + IMMOBILE", "EXTENT = BOX 8 40", "COLLIDE = DoorCollide", "XFER = DoorXfer"})
-        .draw =
-        encodeDrawRecord("DoorDraw", door);
+    b.addType("CryptDoor", {"CLASS = DOOR + IMMOBILE", "EXTENT = BOX 8 40", "COLLIDE = DoorCollide", "XFER = DoorXfer"})
+        .draw = encodeDrawRecord("DoorDraw", door);
     b.addType("SilverKey", {"CLASS = KEY + SIMPLE", "EXTENT = CIRCLE 4", "PICKUP = KeyPickup"}).draw = staticDraw(kKey);
     b.addType("Trigger", {"CLASS = TRIGGER", "FLAGS = NO_COLLIDE", "EXTENT = BOX 20 20", "COLLIDE = TriggerCollide",
                           "XFER = TriggerXfer"});

@@ -478,8 +478,9 @@ constexpr Text kTexts[] = {
     {"ABILITY_BERSERKER_CHARGE_DESC",
      "You charge headlong the way you face and strike the first foe in your path; run into a wall and you are "
      "stunned."},
-    {"ABILITY_WARCRY_DESC", "A fearsome cry that stuns the creatures near you and breaks the spells of casters "
-                            "about to cast."},
+    {"ABILITY_WARCRY_DESC",
+     "A fearsome cry that stuns the creatures near you and breaks the spells of casters "
+     "about to cast."},
     {"ABILITY_HARPOON_DESC", "You throw a hook on a chain at a foe before you and reel it in."},
     {"ABILITY_TREAD_LIGHTLY_DESC", "You walk so softly that creatures do not hear you come."},
     {"ABILITY_EYE_OF_THE_WOLF_DESC", "For a while your eyes see in the dark as a wolf's do."},

@@ -448,7 +448,8 @@ void DelveDirector::startBook(ServerObject& unit) {
     World& world = levelHost_->world();
     const auto& firstSpells = delveData().firstSpells;
     static const std::vector<std::int32_t> none;
-    const std::vector<std::int32_t>& first = p.characterClass < firstSpells.size() ? firstSpells[p.characterClass] : none;
+    const std::vector<std::int32_t>& first =
+        p.characterClass < firstSpells.size() ? firstSpells[p.characterClass] : none;
     for (std::size_t spell = 1; spell < p.spellLevels.size(); ++spell)
         if (p.spellLevels[spell] != 0 &&
             std::find(first.begin(), first.end(), static_cast<std::int32_t>(spell)) == first.end()) {

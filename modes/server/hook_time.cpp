@@ -102,10 +102,10 @@ std::optional<std::string> HookTime::hold(std::string_view hook, const Call& cal
     cpuSinceEmpty_ += cpu;
     if (held_ <= bounds_.holdWindowNs / 2 + bounds_.holdReserveNs)
         return std::nullopt;
-    return fmt::format("its hooks took the host's thread {} ms in {:.1f} s ({} ms of the host's CPU; its {} hook the "
-                       "last), where a mode may hold it half the time",
-                       heldSinceEmpty_ / kNsPerMs, static_cast<double>(call.endNs - emptyAt_) / 1e9,
-                       cpuSinceEmpty_ / kNsPerMs, hook);
+    return fmt::format(
+        "its hooks took the host's thread {} ms in {:.1f} s ({} ms of the host's CPU; its {} hook the "
+        "last), where a mode may hold it half the time",
+        heldSinceEmpty_ / kNsPerMs, static_cast<double>(call.endNs - emptyAt_) / 1e9, cpuSinceEmpty_ / kNsPerMs, hook);
 }
 
 std::optional<std::string> HookTime::charge(std::string_view hook, const Call& call) {

@@ -437,8 +437,8 @@ namespace {
 bool beingAnswered(const HostTransport::JoinPing& ping, std::int32_t now) {
     if (ping.inRow == 0)
         return false;
-    const std::int32_t wait = std::min<std::int32_t>(HostTransport::kJoinPingWaitMs,
-                                                     2 * ping.slowest + HostTransport::kJoinPingQuietMs);
+    const std::int32_t wait =
+        std::min<std::int32_t>(HostTransport::kJoinPingWaitMs, 2 * ping.slowest + HostTransport::kJoinPingQuietMs);
     return elapsed(now, ping.sentAt) <= wait;
 }
 

@@ -239,7 +239,7 @@ std::vector<std::string> PackEditor::load(const fs::path& packFolder, std::strin
             const std::vector<std::uint8_t> bytes = readOfPack(pack, "strings.patch");
             const std::vector<qor::content::StringPatchLine> lines =
                 qor::content::parseStringsPatch(bytes.data(), bytes.size(), &problems);
-            std::unordered_set<std::string> setLabels; // labels a set line of this file named, lowered
+            std::unordered_set<std::string> setLabels;           // labels a set line of this file named, lowered
             std::unordered_map<std::string, std::size_t> editOf; // a label, lowered, and its edit
             for (const qor::content::StringPatchLine& line : lines) {
                 const std::string lowered = qor::lowerAscii(line.label);
@@ -330,7 +330,8 @@ std::vector<std::string> PackEditor::load(const fs::path& packFolder, std::strin
                 const std::string lowered = qor::lowerAscii(block.name);
                 if (problem.empty() && (stockLowered.contains(lowered) || newLowered.contains(lowered)))
                     problem = "there's a type of that name already";
-                if (problem.empty() && !(stockThings && stockThings->find(block.like)) && !newNames.contains(block.like))
+                if (problem.empty() && !(stockThings && stockThings->find(block.like)) &&
+                    !newNames.contains(block.like))
                     problem = "there's no type " + block.like + " to make it like";
                 if (!problem.empty()) {
                     problems.push_back(fmt::format("thing.patch: NEW {}: {} (left out)", block.name, problem));

@@ -256,22 +256,46 @@ TEST(FixtureGame, TheFirstSpellsRulesAreInTheTable) {
     const struct {
         const char* name;
         std::size_t values;
-    } cases[] = {
-        // Blink, Lesser Heal, Force Field, Magic Missile, Fireball.
-        {"TeleportDelay", 5}, {"LesserHealAmount", 1}, {"ShieldDuration", 5}, {"ShieldHealth", 5},
-        {"MagicMissileCount", 5}, {"MagicMissileDamage", 1}, {"MagicMissileSplashDamage", 1},
-        {"MagicMissileRange", 1}, {"MagicMissilePushRange", 1}, {"MagicMissileForce", 1}, {"FireballSpeedCoeff", 5},
-        // Chain Lightning and Lightning, Invisibility, Death Ray.
-        {"LightningRange", 1}, {"LightningDamage", 5}, {"LightningSearchTime", 1}, {"LightningGlyphDamage", 1},
-        {"EnergyBoltDamage", 5}, {"EnergyBoltGlyphDamage", 1}, {"InvisibilityEnchantDuration", 1},
-        {"DeathRayOutRadius", 1}, {"DeathRayInRadius", 1}, {"DeathRayDamage", 1},
-        // The conjurer's summons (by size), pixies, fist, meteor, stun and cloud.
-        {"SummonDuration", 3}, {"PixieCount", 5}, {"PixieReturnTimeout", 1}, {"FistOfVengeanceDamage", 5},
-        {"FistSpeed", 1}, {"MeteorDamage", 5}, {"MeteorSpeed", 1}, {"StunEnchantDuration", 5},
-        {"ToxicCloudLifetime", 1},
-        // Glyphs and the traps' costs.
-        {"MaxTrapCount", 1}, {"MaxBomberCount", 1}, {"GlyphRange", 1}, {"EnergyBoltTrapCost", 1},
-        {"LightningTrapCost", 1}, {"ManaBombTrapCost", 1}};
+    } cases[] = {// Blink, Lesser Heal, Force Field, Magic Missile, Fireball.
+                 {"TeleportDelay", 5},
+                 {"LesserHealAmount", 1},
+                 {"ShieldDuration", 5},
+                 {"ShieldHealth", 5},
+                 {"MagicMissileCount", 5},
+                 {"MagicMissileDamage", 1},
+                 {"MagicMissileSplashDamage", 1},
+                 {"MagicMissileRange", 1},
+                 {"MagicMissilePushRange", 1},
+                 {"MagicMissileForce", 1},
+                 {"FireballSpeedCoeff", 5},
+                 // Chain Lightning and Lightning, Invisibility, Death Ray.
+                 {"LightningRange", 1},
+                 {"LightningDamage", 5},
+                 {"LightningSearchTime", 1},
+                 {"LightningGlyphDamage", 1},
+                 {"EnergyBoltDamage", 5},
+                 {"EnergyBoltGlyphDamage", 1},
+                 {"InvisibilityEnchantDuration", 1},
+                 {"DeathRayOutRadius", 1},
+                 {"DeathRayInRadius", 1},
+                 {"DeathRayDamage", 1},
+                 // The conjurer's summons (by size), pixies, fist, meteor, stun and cloud.
+                 {"SummonDuration", 3},
+                 {"PixieCount", 5},
+                 {"PixieReturnTimeout", 1},
+                 {"FistOfVengeanceDamage", 5},
+                 {"FistSpeed", 1},
+                 {"MeteorDamage", 5},
+                 {"MeteorSpeed", 1},
+                 {"StunEnchantDuration", 5},
+                 {"ToxicCloudLifetime", 1},
+                 // Glyphs and the traps' costs.
+                 {"MaxTrapCount", 1},
+                 {"MaxBomberCount", 1},
+                 {"GlyphRange", 1},
+                 {"EnergyBoltTrapCost", 1},
+                 {"LightningTrapCost", 1},
+                 {"ManaBombTrapCost", 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::vector<float>* values = rules.findNoSolo(c.name);

@@ -451,9 +451,8 @@ class DelveBarsLoopback : public DelveLoopback, public ::testing::WithParamInter
 protected:
     DelveBarsLoopback() { playerClass = static_cast<std::uint8_t>(GetParam()); }
     std::size_t taken(std::uint8_t kind, std::uint32_t id) const {
-        return static_cast<std::size_t>(std::count_if(awards.begin(), awards.end(), [&](const auto& a) {
-            return a.kind == kind && a.id == id;
-        }));
+        return static_cast<std::size_t>(
+            std::count_if(awards.begin(), awards.end(), [&](const auto& a) { return a.kind == kind && a.id == id; }));
     }
 };
 

@@ -36,8 +36,17 @@ return mode
 )lua";
 
 Bytes chatLine(std::uint32_t speaker, const std::string& text) {
-    Bytes m{0xA8, static_cast<std::uint8_t>(speaker), static_cast<std::uint8_t>(speaker >> 8), 0x02, 0, 0, 0, 0,
-            static_cast<std::uint8_t>(text.size() + 1), 0, 0};
+    Bytes m{0xA8,
+            static_cast<std::uint8_t>(speaker),
+            static_cast<std::uint8_t>(speaker >> 8),
+            0x02,
+            0,
+            0,
+            0,
+            0,
+            static_cast<std::uint8_t>(text.size() + 1),
+            0,
+            0};
     for (char c : text)
         m.push_back(static_cast<std::uint8_t>(c));
     m.push_back(0);

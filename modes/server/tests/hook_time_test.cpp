@@ -126,8 +126,7 @@ TEST(HookTime, ModesThatHoldTheHostAreStoppedAndBusyOnesAreNot) {
 }
 
 // A call of `cpuMs` that starts at `atMs` of real time and takes as long.
-HookTime::Call callAt(std::int64_t cpuMs, std::int64_t atMs, std::optional<std::uint32_t> frame,
-                      bool overran = false) {
+HookTime::Call callAt(std::int64_t cpuMs, std::int64_t atMs, std::optional<std::uint32_t> frame, bool overran = false) {
     HookTime::Call c;
     c.cpuNs = cpuMs * kMs;
     c.startNs = atMs * kMs;

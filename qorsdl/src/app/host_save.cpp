@@ -60,9 +60,9 @@ void keepHostSave(LiveGame& game, std::span<const std::uint8_t> bytes) {
     }
     // A quest's save remembers the stage reached.
     const qor::client::World& world = game.session->client.world;
-    const std::uint8_t stage =
-        (world.gameFlags & kQuestGame) ? static_cast<std::uint8_t>(std::min<std::uint16_t>(world.highestQuestStage, 255))
-                                       : std::uint8_t{0};
+    const std::uint8_t stage = (world.gameFlags & kQuestGame)
+                                   ? static_cast<std::uint8_t>(std::min<std::uint16_t>(world.highestQuestStage, 255))
+                                   : std::uint8_t{0};
     if (!writeKeptSave(game, game.characterFile, stage, static_cast<std::uint16_t>(world.gameFlags & 0xFFFF))) {
         logLine(fmt::format("save: unable to save {}", path));
         return;

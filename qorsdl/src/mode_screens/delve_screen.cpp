@@ -76,8 +76,9 @@ std::optional<GameOverText> DelveUi::gameOverText() {
         return std::nullopt;
     GameOverText t;
     t.title = "Fallen in the Delve";
-    t.text = "Your delve is over. OK: watch the others go on; when the whole party has fallen it goes back to "
-             "the lobby. Quit: leave the game.";
+    t.text =
+        "Your delve is over. OK: watch the others go on; when the whole party has fallen it goes back to "
+        "the lobby. Quit: leave the game.";
     t.keepDetail = false;
     return t;
 }

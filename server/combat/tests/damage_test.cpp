@@ -524,7 +524,7 @@ TEST_F(DamageTest, APunchReachesACreatureBesideOnlyWithinItsArc) {
         bool hits;
     };
     const Case cases[] = {
-        {0, true},    {232, true}, {214, true}, {42, true}, // east, toward the north-east and the south-east
+        {0, true},    {232, true},  {214, true},  {42, true}, // east, toward the north-east and the south-east
         {213, false}, {206, false}, {192, false}, {128, false},
     };
     for (const Case& c : cases) {

@@ -266,8 +266,7 @@ std::string MapEditor::suggestedSaveName() const {
     // offered as it is when the game can take it; only a stock map's or an
     // unusable one is changed.
     if (!document.name.empty())
-        return qor::mapedit::checkMapName(document.name) ? qor::mapedit::suggestMapName(document.name)
-                                                         : document.name;
+        return qor::mapedit::checkMapName(document.name) ? qor::mapedit::suggestMapName(document.name) : document.name;
     const std::string fromTitle =
         nameFromTitle(std::string_view(document.info.title.data(), document.info.title.size()));
     if (fromTitle.empty())

@@ -185,9 +185,9 @@ Trouble troubleOf(const std::string& reason, const std::filesystem::path& path, 
         // number it read a name's length byte that is wrong.
         if (has(reason, "unexpected end of data")) {
             const std::uint64_t need = neededBytes(reason);
-            const bool aName = std::any_of(qor::mapedit::canonicalSections.begin(),
-                                           qor::mapedit::canonicalSections.end(),
-                                           [need](std::string_view name) { return name.size() + 1 == need; });
+            const bool aName =
+                std::any_of(qor::mapedit::canonicalSections.begin(), qor::mapedit::canonicalSections.end(),
+                            [need](std::string_view name) { return name.size() + 1 == need; });
             return need <= 8 || aName ? Trouble::cutShort : Trouble::damaged;
         }
         return Trouble::damaged;
@@ -295,8 +295,8 @@ std::string MapEditor::openFailure(const std::filesystem::path& path, const std:
         text += "Open ";
         for (std::size_t i = 0; i < instead.size(); ++i)
             text += (i == 0 ? "" : i + 1 == instead.size() ? ", or " : ", ") + instead[i];
-        text += trouble == Trouble::cutShort || trouble == Trouble::damaged ? " instead, and save it again."
-                                                                             : " instead.";
+        text +=
+            trouble == Trouble::cutShort || trouble == Trouble::damaged ? " instead, and save it again." : " instead.";
     }
     return text + "\n\n(What the reader saw: " + reason + ")";
 }

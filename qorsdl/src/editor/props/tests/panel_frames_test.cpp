@@ -164,9 +164,8 @@ TEST_F(PanelFrames, NumberBoxesRoundClampAndIgnoreAnEmptyMixedBox) {
         bool mixed;
         std::optional<std::int64_t> stored;
     };
-    for (const Case& k :
-         {Case{"300", false, 255}, Case{"-4.5", false, 0}, Case{"", true, std::nullopt}, Case{"zz9", true, std::nullopt},
-          Case{"7", true, 7}}) {
+    for (const Case& k : {Case{"300", false, 255}, Case{"-4.5", false, 0}, Case{"", true, std::nullopt},
+                          Case{"zz9", true, std::nullopt}, Case{"7", true, 7}}) {
         applied.clear();
         SharedField f = fieldOf("n.value", FieldKind::Int, "Value", 0, 255);
         f.value.i = 12;

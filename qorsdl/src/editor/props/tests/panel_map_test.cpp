@@ -147,10 +147,9 @@ TEST_F(PanelMap, AnEmptyOrUnreadablePointBoxKeepsItsCoordinate) {
         bool applies;
         double x;
     };
-    for (const Case& c :
-         {Case{"", false, 0}, Case{"  ", false, 0}, Case{"-", false, 0}, Case{"1e", false, 0}, Case{"2.5e", false, 0},
-          Case{"1e999", false, 0}, Case{"zz9", false, 0}, Case{"9zz", false, 0},
-          Case{" 250 ", true, 250}, Case{"-3", true, 0}}) {
+    for (const Case& c : {Case{"", false, 0}, Case{"  ", false, 0}, Case{"-", false, 0}, Case{"1e", false, 0},
+                          Case{"2.5e", false, 0}, Case{"1e999", false, 0}, Case{"zz9", false, 0}, Case{"9zz", false, 0},
+                          Case{" 250 ", true, 250}, Case{"-3", true, 0}}) {
         SCOPED_TRACE(std::string("\"") + c.typed + "\"");
         applied.clear();
         editor->setStatus("");
@@ -191,9 +190,9 @@ TEST_F(PanelMap, AnEmptyOrUnreadableNumberBoxKeepsItsValue) {
         const char* typed;
         std::optional<double> applies;
     };
-    for (const Case& c : {Case{"", std::nullopt}, Case{"-", std::nullopt}, Case{".", std::nullopt},
-                          Case{"1e", std::nullopt}, Case{"zz9", std::nullopt}, Case{"9z", std::nullopt},
-                          Case{"250", 250}, Case{"-3", 0}}) {
+    for (const Case& c :
+         {Case{"", std::nullopt}, Case{"-", std::nullopt}, Case{".", std::nullopt}, Case{"1e", std::nullopt},
+          Case{"zz9", std::nullopt}, Case{"9z", std::nullopt}, Case{"250", 250}, Case{"-3", 0}}) {
         SCOPED_TRACE(std::string("\"") + c.typed + "\"");
         applied.clear();
         editor->setStatus("");
