@@ -80,13 +80,6 @@ void setTimer(ThreadAlarm& alarm, std::int64_t at) {
     alarm.sets.fetch_add(1, std::memory_order_relaxed);
 }
 
-std::int64_t cpuNow() {
-    timespec ts{};
-    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts) != 0)
-        return 0;
-    return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
 // Past the running call's deadline, the count hook's count set to one makes
 // the next safepoint (or the next work a native charges) run the hook, which
 // runs the interrupt. Setting the hook is what the runtime's own profiler
@@ -100,7 +93,7 @@ void onAlarm(int, siginfo_t* info, void*) {
         return;
     const int savedErrno = errno;
     const std::int64_t deadline = alarm->deadline.load(std::memory_order_relaxed);
-    const std::int64_t now = deadline > 0 ? cpuNow() : 0;
+    const std::int64_t now = deadline > 0 ? threadCpuNanos() : 0;
     if (deadline == 0) {
         setTimer(*alarm, 0);
     } else if (now < deadline) {
@@ -185,6 +178,13 @@ BudgetAlarm::~BudgetAlarm() {
 
 std::uint64_t BudgetAlarm::timerSetsOnThisThread() {
     return threadAlarm.sets.load(std::memory_order_relaxed);
+}
+
+std::int64_t threadCpuNanos() {
+    timespec ts{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts) != 0)
+        return 0;
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
 } // namespace qor::modes::script

@@ -18,6 +18,9 @@ struct lua_State;
 
 namespace qor::modes::script {
 
+// CPU time used by the calling thread, in nanoseconds; 0 when unreadable.
+std::int64_t threadCpuNanos();
+
 class BudgetAlarm {
 public:
     // Arms the calling thread's alarm for `state` at `deadline` (a reading of

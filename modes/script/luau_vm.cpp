@@ -100,13 +100,6 @@ std::int64_t wallNanos() {
 
 } // namespace
 
-std::int64_t threadCpuNanos() {
-    timespec ts{};
-    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts) != 0)
-        return 0;
-    return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
 LuauVm::LuauVm(Limits limits) : limits_(limits), interval_(safepointsPerHook(limits.maxChecks)) {
     arena_ = luaJIT_newarena();
     if (!arena_)

@@ -2,6 +2,7 @@
 // call and owner pointer. Every piece of Luau code the program runs runs in one.
 #pragma once
 
+#include "modes/script/budget_alarm.h"
 #include "qor/core/sanitizers.h"
 
 #include <array>
@@ -13,9 +14,6 @@
 struct lua_State;
 
 namespace qor::modes::script {
-
-// CPU time used by the calling thread, in nanoseconds; 0 when unreadable.
-std::int64_t threadCpuNanos();
 
 class LuauVm {
 public:

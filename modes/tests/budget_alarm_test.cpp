@@ -18,6 +18,7 @@ namespace {
 
 using qor::modes::script::BudgetAlarm;
 using qor::modes::script::LuauVm;
+using qor::modes::script::threadCpuNanos;
 
 constexpr const char* kSpent = LuauVm::kBudgetSpentMessage;
 
@@ -33,11 +34,9 @@ LuauVm::Limits timeOnly(std::int64_t budgetMs) {
 }
 
 double cpuMsOf(const std::function<void()>& work) {
-    timespec before{}, after{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
+    const std::int64_t before = threadCpuNanos();
     work();
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
-    return (after.tv_sec - before.tv_sec) * 1e3 + (after.tv_nsec - before.tv_nsec) / 1e6;
+    return static_cast<double>(threadCpuNanos() - before) / 1e6;
 }
 
 std::string run(LuauVm& vm, const std::string& source) {

@@ -22,6 +22,7 @@
 namespace {
 
 using qor::modes::script::LuauVm;
+using qor::modes::script::threadCpuNanos;
 
 constexpr const char* kSpent = "the script ran too long (its budget per call is spent)";
 
@@ -197,11 +198,9 @@ TEST(LuauVm, LibraryFunctionsThatBuildOrMoveMuchStayInsideTheCaps) {
 }
 
 double cpuMsOf(const std::function<void()>& work) {
-    timespec before{}, after{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
+    const std::int64_t before = threadCpuNanos();
     work();
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
-    return (after.tv_sec - before.tv_sec) * 1e3 + (after.tv_nsec - before.tv_nsec) / 1e6;
+    return static_cast<double>(threadCpuNanos() - before) / 1e6;
 }
 
 TEST(LuauVm, TheTimeBudgetAppliesWhateverTheCount) {
