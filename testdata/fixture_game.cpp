@@ -267,7 +267,8 @@ void hudImages(std::vector<DrawnImage>& images) {
                     return rgb(240, 230, 200);
                 return x == 0 || x == 29 || y == 0 || y == 25 ? rim : cover;
             },
-            20, 2);
+            // Over the button's pressable box, so a click on the picture opens the book.
+            0, 2);
     };
     images[kBook] = book(rgb(110, 30, 30));
     images[kBookLit] = book(rgb(200, 60, 60));

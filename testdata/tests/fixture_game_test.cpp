@@ -211,6 +211,17 @@ TEST(FixtureGame, TheHudAndThePointerHaveTheirImages) {
     EXPECT_NE(imageOf("CursorPickupFar"), imageOf("CursorPickup"));
     const qor::video::ImageBag bag(game.path() / "video.bag", game.path() / "video.idx");
     EXPECT_LT(static_cast<std::size_t>(imageOf("CursorPickupFar")), bag.entries.size());
+    // The book's button is drawn at the bar's corner (its offset added) and
+    // pressed in the 29 x 30 box there: the picture lies over that box.
+    qor::video::ImageBag pictures(game.path() / "video.bag", game.path() / "video.idx");
+    for (const char* name : {"SpellbookButton", "SpellbookButtonLit"}) {
+        const auto* book = pictures.decoded(qor::things::ImageRef{imageOf(name), 0, {}});
+        ASSERT_NE(book, nullptr) << name;
+        EXPECT_GE(book->offsetX, 0) << name;
+        EXPECT_LE(book->offsetX + book->width, 29 + 1) << name;
+        EXPECT_GE(book->offsetY, 0) << name;
+        EXPECT_LE(book->offsetY + book->height, 30 + 1) << name;
+    }
 }
 
 // What a warrior's abilities read: the recharge and running time of each in
