@@ -75,6 +75,12 @@ std::optional<GameOverText> DelveUi::gameOverText() {
     if (!client_)
         return std::nullopt;
     GameOverText t;
+    // Back in the lobby (no run map) the party has fallen and the lobby says
+    // so: the box that asked the player to watch the others closes.
+    if (!client_->runMap) {
+        t.hidden = true;
+        return t;
+    }
     t.title = "Fallen in the Delve";
     t.text =
         "Your delve is over. OK: watch the others go on; when the whole party has fallen it goes back to "

@@ -573,6 +573,7 @@ TEST(DelveUiScreen, BindingRoutingAndChoices) {
 
     // The game-over screen asks no quest's question in a delve; its
     // generator and secret counts mean nothing here.
+    rig.delve.runMap = sampleMap();
     const auto over = ui.gameOverText();
     ASSERT_TRUE(over);
     EXPECT_EQ(over->title, "Fallen in the Delve");
@@ -580,6 +581,12 @@ TEST(DelveUiScreen, BindingRoutingAndChoices) {
     EXPECT_NE(over->text.find("lobby"), std::string::npos) << over->text;
     EXPECT_FALSE(over->keepDetail);
     EXPECT_FALSE(over->hidden);
+    // The whole party fallen, the host resets the run and everyone stands in
+    // the lobby again: the box that said to watch the others is closed.
+    rig.delve.runMap.reset();
+    const auto home = ui.gameOverText();
+    ASSERT_TRUE(home);
+    EXPECT_TRUE(home->hidden);
 
     ui.bind(nullptr);
     EXPECT_FALSE(ui.handleEvent(link, mouse(true, 690, 445), 800, 600, 1));
