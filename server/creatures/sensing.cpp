@@ -193,7 +193,7 @@ int seenPlaceFor(const World& w, const ServerObject& creature, const ServerObjec
         return static_cast<int>(seenLimit);
     int farthest = -1;
     float far2 = -1;
-    for (int i = 0; i < m.seenCount; ++i) {
+    for (int i = 0; i < static_cast<int>(seenLimit); ++i) {
         const ServerObject* o = w.objectById(m.seen[static_cast<std::size_t>(i)]);
         if (!o)
             continue;
@@ -208,19 +208,13 @@ int seenPlaceFor(const World& w, const ServerObject& creature, const ServerObjec
     return farthest;
 }
 
-} // namespace
-
-void aiNotice(Fight& ctx, ServerObject& creature, ServerObject& other) {
+// Lists `other` at `place` (as seenPlaceFor answers it, not -1): the entry
+// there forgotten first when the list is full.
+void noticeAt(Fight& ctx, ServerObject& creature, ServerObject& other, int place) {
     MonsterData& m = *creature.monsterData;
     World& w = ctx.world;
-    if (m.seenCount > seenLimit)
-        m.seenCount = seenLimit;
-    if (m.seenCount == seenLimit) {
-        const int farthest = seenPlaceFor(w, creature, other);
-        if (farthest < 0)
-            return;
-        aiForget(ctx, creature, farthest);
-    }
+    if (place < static_cast<int>(seenLimit))
+        aiForget(ctx, creature, place);
     m.seen[m.seenCount++] = other.id;
     const bool deadZombie = isZombie(creature) && (creature.flags & DEAD);
     if (static_cast<std::int32_t>(ctx.frame - m.recognizeFrame) > 0 && w.isEnemy(creature, other) && !deadZombie) {
@@ -228,6 +222,17 @@ void aiNotice(Fight& ctx, ServerObject& creature, ServerObject& other) {
         m.recognizeFrame = ctx.frame + static_cast<std::uint32_t>(qor::uniformInt(ctx.rng, 60, 120));
     }
     w.seams->script->runScriptHandler(ctx, m.handlers[0], other.id, creature.id);
+}
+
+} // namespace
+
+void aiNotice(Fight& ctx, ServerObject& creature, ServerObject& other) {
+    MonsterData& m = *creature.monsterData;
+    if (m.seenCount > seenLimit)
+        m.seenCount = seenLimit;
+    const int place = seenPlaceFor(ctx.world, creature, other);
+    if (place >= 0)
+        noticeAt(ctx, creature, other, place);
 }
 
 void aiChooseEnemy(Fight& ctx, ServerObject& creature) {
@@ -330,10 +335,11 @@ void aiLookAround(Fight& ctx, ServerObject& c) {
             // In a crowd the list is full and most of those found are
             // farther than all it holds: the sight line of one that would
             // take no place is not traced.
-            if (seenPlaceFor(w, c, o) < 0)
+            const int place = seenPlaceFor(w, c, o);
+            if (place < 0)
                 continue;
             if (w.seams->motion->canSee(w, c, o))
-                aiNotice(ctx, c, o);
+                noticeAt(ctx, c, o, place);
         }
         found.clear();
         m.lastScanFrame = m.lastCheckFrame = now;

@@ -25,21 +25,22 @@ bool isFree(const World& world, const ServerObject& o) {
     return true;
 }
 
-// The part of a name after its first ':' when it has one and the query has
-// none.
-bool scriptNameMatches(std::string_view objectName, std::string_view query, bool queryHasColon) {
-    if (!queryHasColon) {
-        const auto colon = objectName.find(':');
-        if (colon != std::string_view::npos)
-            objectName = objectName.substr(colon + 1);
-    }
-    return objectName == query;
-}
-
-// The part of an object's name a query without ':' is matched against.
+// The part of an object's name a query without ':' is matched against: after
+// its first ':', or the whole name.
 std::string_view localPart(std::string_view name) {
     const auto colon = name.find(':');
     return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+// The whole name against a query with ':', its local part otherwise.
+bool scriptNameMatches(std::string_view objectName, std::string_view query, bool queryHasColon) {
+    return (queryHasColon ? objectName : localPart(objectName)) == query;
+}
+
+// Whether a named object answers a lookup by its name: one in play, or a
+// destroyed one still lying active on the ground.
+bool answersByName(const ServerObject& o) {
+    return (!(o.flags & DESTROYED) && !o.deleted) || (o.holderId == 0 && (o.flags & ACTIVE));
 }
 
 // Lists id under name in id order, once; whether it was new there.
@@ -199,11 +200,8 @@ ServerObject* World::objectByName(std::string_view query) {
                 ++index.stale;
                 continue;
             }
-            ServerObject& o = it->second;
-            if (!(o.flags & DESTROYED) && !o.deleted)
-                return &o;
-            if (o.holderId == 0 && (o.flags & ACTIVE))
-                return &o;
+            if (answersByName(it->second))
+                return &it->second;
         }
     }
     // Nothing listed answers: the walk of the store, which finds what a
@@ -212,7 +210,7 @@ ServerObject* World::objectByName(std::string_view query) {
         const std::string_view name = atomName(o.name);
         if (name.empty() || !scriptNameMatches(name, query, colon))
             continue;
-        if ((!(o.flags & DESTROYED) && !o.deleted) || (o.holderId == 0 && (o.flags & ACTIVE))) {
+        if (answersByName(o)) {
             index.built = false;
             return &o;
         }
