@@ -18,6 +18,9 @@ constexpr const char* kCommandBufferProperty = "qor.renderer.gpu.command_buffer"
 constexpr const char* kBackbufferProperty = "qor.renderer.gpu.backbuffer";
 constexpr const char* kTextureProperty = "SDL.texture.gpu.texture";
 constexpr const char* kLayerProperty = "qor.gpu.layer";
+// Set on every texture a batch has drawn; its clean-up runs when the
+// texture is destroyed, while its GPU texture still exists.
+constexpr const char* kBatchGuardProperty = "qor.gpu.batch_guard";
 constexpr std::uint32_t kMaxUniformBytes = 256;
 
 struct Vertex {
@@ -76,10 +79,18 @@ struct Context {
     std::vector<std::uint8_t> uniformPool;
 };
 
+// The contexts alive, so that a texture's guard that outlives its
+// renderer's layer finds nothing to flush. Touched on the render thread only.
+std::set<Context*>& liveContexts() {
+    static std::set<Context*> live;
+    return live;
+}
+
 void freeContext(void*, void* value) {
     // Run when the renderer's properties go, after its device: GPU objects
     // are gone with the device, only our memory is left to free.
     Context* context = static_cast<Context*>(value);
+    liveContexts().erase(context);
     for (GpuRenderState* state : context->states)
         state->context = nullptr;
     delete context;
@@ -126,6 +137,7 @@ Context* contextOf(SDL_Renderer* renderer, bool make) {
         }
     }
     Context* raw = context.release();
+    liveContexts().insert(raw);
     SDL_SetPointerPropertyWithCleanup(props, kLayerProperty, raw, freeContext, nullptr);
     return raw;
 }
@@ -401,6 +413,32 @@ void flushContext(Context& c) {
     dropBatch(c);
 }
 
+// SDL frees a GPU texture's handle as soon as its texture is destroyed, and
+// a batch keeps the handles of what it draws until it is flushed: a texture
+// replaced while a batch holds it (a sprite put in by the floor's mid-frame
+// wait, say) would leave the batch binding freed memory. A texture's guard
+// flushes the batch first, while the handle is still good.
+bool batchHolds(const Context& c, const SDL_GPUTexture* gpu) {
+    if (std::any_of(c.draws.begin(), c.draws.end(), [&](const Draw& d) { return d.texture == gpu; }))
+        return true;
+    return c.batchState && std::any_of(c.batchState->samplers.begin(), c.batchState->samplers.end(),
+                                       [&](const SDL_GPUTextureSamplerBinding& b) { return b.texture == gpu; });
+}
+
+void textureGoing(void* userdata, void* value) {
+    auto* c = static_cast<Context*>(userdata);
+    if (!liveContexts().count(c) || c->released)
+        return;
+    if (batchHolds(*c, static_cast<const SDL_GPUTexture*>(value)))
+        flushContext(*c);
+}
+
+void guardTexture(Context& c, SDL_Texture* texture, SDL_GPUTexture* gpu) {
+    const SDL_PropertiesID props = SDL_GetTextureProperties(texture);
+    if (!SDL_HasProperty(props, kBatchGuardProperty))
+        SDL_SetPointerPropertyWithCleanup(props, kBatchGuardProperty, gpu, textureGoing, &c);
+}
+
 // Queues triangles (already in pixels of the renderer's view) through the
 // bound state.
 bool queueTriangles(Context& c, SDL_Texture* texture, const SDL_Vertex* vertices, const int* indices, int n) {
@@ -428,6 +466,7 @@ bool queueTriangles(Context& c, SDL_Texture* texture, const SDL_Vertex* vertices
     SDL_GetRenderViewport(c.renderer, &view);
     SDL_Rect pixelView{static_cast<int>(std::floor(view.x * scaleX)), static_cast<int>(std::floor(view.y * scaleY)),
                        static_cast<int>(std::ceil(view.w * scaleX)), static_cast<int>(std::ceil(view.h * scaleY))};
+    guardTexture(c, texture, gpuTexture);
     Draw d;
     d.texture = gpuTexture;
     SDL_ScaleMode scale = SDL_SCALEMODE_LINEAR;
@@ -657,6 +696,11 @@ bool renderGeometry(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Vert
 void flushRenderStates(SDL_Renderer* renderer) {
     if (Context* c = contextOf(renderer, false))
         flushContext(*c);
+}
+
+std::size_t pendingRenderStateDraws(SDL_Renderer* renderer) {
+    const Context* c = contextOf(renderer, false);
+    return c ? c->draws.size() : 0;
 }
 
 void releaseGpuLayer(SDL_Renderer* renderer) {

@@ -12,6 +12,7 @@
 
 #include <SDL3/SDL.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -54,8 +55,11 @@ bool renderTexture(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_FRect
 bool renderGeometry(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Vertex* vertices, int count,
                     const int* indices, int indexCount);
 
-// Records the pending batch (nothing when none is pending).
+// Records the pending batch (nothing when none is pending). Destroying a
+// texture the batch draws records it too, before its GPU texture goes.
 void flushRenderStates(SDL_Renderer* renderer);
+// The draws waiting in the pending batch.
+std::size_t pendingRenderStateDraws(SDL_Renderer* renderer);
 // Releases the layer's GPU objects of a renderer; call before destroying it.
 void releaseGpuLayer(SDL_Renderer* renderer);
 

@@ -209,5 +209,65 @@ TEST(GpuRenderer, ABatchLeftOverAPresentIsDropped) {
     SDL_DestroyTexture(t);
 }
 
+// A texture destroyed while the pending batch still draws it (a sprite
+// replaced by the floor's mid-frame wait) is drawn first: SDL frees its GPU
+// handle at once, and a batch flushed later would bind freed memory.
+TEST(GpuRenderer, ATextureDestroyedUnderAnOpenBatchIsDrawnBeforeItGoes) {
+    testing::GpuWindow w;
+    ASSERT_TRUE(w.ok());
+    auto shaders = GpuShaders::create(w.renderer);
+    ASSERT_NE(shaders, nullptr);
+    const float exponent[4] = {1, 0, 0, 0};
+    setRenderStateUniforms(shaders->gamma, 0, exponent, sizeof exponent);
+    auto solid = [&](std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+        std::vector<std::uint8_t> rgba(8 * 8 * 4, 255);
+        for (std::size_t i = 0; i < rgba.size(); i += 4) {
+            rgba[i] = r;
+            rgba[i + 1] = g;
+            rgba[i + 2] = b;
+        }
+        return testing::textureOf(w.renderer, rgba, 8, 8);
+    };
+    SDL_Texture* sprite = solid(250, 0, 0);
+    SDL_Texture* floor = solid(0, 0, 250);
+    SDL_Texture* kept = solid(0, 250, 0);
+    ASSERT_TRUE(sprite && floor && kept);
+    SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(w.renderer);
+    const SDL_FRect a{0, 0, 16, 16}, b{20, 0, 16, 16}, c{40, 0, 16, 16};
+    ASSERT_TRUE(bindRenderState(w.renderer, shaders->gamma));
+    renderTexture(w.renderer, floor, nullptr, &a);
+    renderTexture(w.renderer, sprite, nullptr, &b);
+    bindRenderState(w.renderer, nullptr);
+    ASSERT_EQ(pendingRenderStateDraws(w.renderer), 2u);
+    // A texture the batch does not hold leaves it pending.
+    SDL_DestroyTexture(kept);
+    EXPECT_EQ(pendingRenderStateDraws(w.renderer), 2u);
+    SDL_DestroyTexture(sprite);
+    EXPECT_EQ(pendingRenderStateDraws(w.renderer), 0u);
+    // The batch goes on after the flush with what is left; the floor goes
+    // from it in its turn.
+    ASSERT_TRUE(bindRenderState(w.renderer, shaders->gamma));
+    SDL_Texture* again = solid(250, 250, 0);
+    renderTexture(w.renderer, floor, nullptr, &c);
+    renderTexture(w.renderer, again, nullptr, &b);
+    bindRenderState(w.renderer, nullptr);
+    SDL_DestroyTexture(floor);
+    EXPECT_EQ(pendingRenderStateDraws(w.renderer), 0u);
+    struct Probe {
+        SDL_Rect at;
+        std::uint8_t r, g, b;
+    };
+    for (const Probe& p : {Probe{{4, 4, 1, 1}, 0, 0, 250}, Probe{{24, 4, 1, 1}, 250, 250, 0},
+                           Probe{{44, 4, 1, 1}, 0, 0, 250}}) {
+        const auto px = w.read(p.at);
+        ASSERT_EQ(px.size(), 4u);
+        EXPECT_NEAR(px[0], p.r, 2) << p.at.x;
+        EXPECT_NEAR(px[1], p.g, 2) << p.at.x;
+        EXPECT_NEAR(px[2], p.b, 2) << p.at.x;
+    }
+    SDL_DestroyTexture(again);
+}
+
 } // namespace
 } // namespace qorsdl
