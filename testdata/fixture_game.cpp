@@ -835,14 +835,17 @@ void addArenaThings(ThingDbBuilder& b, const qor::things::DrawData& door) {
               {"CLASS = READABLE + IMMOBILE", "EXTENT = CIRCLE 6", "COLLIDE = DefaultCollide", "XFER = ReadableXfer"})
         .draw = staticDraw(kSign);
     b.addType("RewardMarkerPlus", {"CLASS = MARKER", "XFER = RewardMarkerXfer"}).draw = staticDraw(kStart);
+    // A plate is pressed by what it touches: with NO_COLLIDE nothing would
+    // ever touch it.
     auto& plate =
-        b.addType("PressurePlate", {"CLASS = TRIGGER", "FLAGS = NO_COLLIDE + BELOW", "EXTENT = BOX 20 20",
+        b.addType("PressurePlate", {"CLASS = TRIGGER", "FLAGS = BELOW", "EXTENT = BOX 20 20",
                                     "COLLIDE = TriggerCollide", "UPDATE = TriggerUpdate", "XFER = TriggerXfer"});
     plate.draw = staticDraw(kPlate);
     plate.menuIcon = imageNumber(kPlate);
     b.addType("Lever1", {"CLASS = IMMOBILE + TRIGGER", "EXTENT = CIRCLE 6", "XFER = TriggerXfer"}).draw =
         staticDraw(kLever);
-    b.addType("CryptDoor", {"CLASS = DOOR + IMMOBILE", "EXTENT = BOX 8 40", "COLLIDE = DoorCollide", "XFER = DoorXfer"})
+    b.addType("CryptDoor", {"CLASS = DOOR + IMMOBILE", "FLAGS = SHADOW", "EXTENT = BOX 8 40", "COLLIDE = DoorCollide",
+                            "XFER = DoorXfer"})
         .draw = encodeDrawRecord("DoorDraw", door);
     b.addType("SilverKey", {"CLASS = KEY + SIMPLE", "EXTENT = CIRCLE 4", "PICKUP = KeyPickup"}).draw = staticDraw(kKey);
     b.addType("Trigger", {"CLASS = TRIGGER", "FLAGS = NO_COLLIDE", "EXTENT = BOX 20 20", "COLLIDE = TriggerCollide",
@@ -1052,12 +1055,19 @@ ThingDbBuilder things() {
     addInterfaceImages(b);
     addSpells(b);
     // Last, so that the types before it keep their numbers: the door of Arena2.
+    // A door is drawn by its swing, one picture for each of its 32 angles:
+    // the picture of the diagonal nearer the leaf (angle 0 runs up and to the
+    // left, 8 up and to the right).
     qor::things::DrawData door;
-    door.images = {imageNumber(kDoor), imageNumber(kDoorCrossed)};
+    for (int angle = 0; angle < 32; ++angle)
+        door.images.push_back(imageNumber((angle + 4) / 8 % 2 == 0 ? kDoor : kDoorCrossed));
     // Its collide handler makes it a door of the world: an immobile type
-    // without one is scenery, neither sent to clients nor in the way.
-    auto& woodenDoor = b.addType(
-        "WoodenDoor", {"CLASS = DOOR + IMMOBILE", "EXTENT = BOX 8 40", "COLLIDE = DoorCollide", "XFER = DoorXfer"});
+    // without one is scenery, neither sent to clients nor in the way. A shut
+    // door is seen as the sight's blocker it is, as walls are: without SHADOW
+    // it is no blocker, so a client never sees it shut, wherever it stands.
+    auto& woodenDoor =
+        b.addType("WoodenDoor", {"CLASS = DOOR + IMMOBILE", "FLAGS = SHADOW", "EXTENT = BOX 8 40",
+                                 "COLLIDE = DoorCollide", "XFER = DoorXfer"});
     woodenDoor.draw = encodeDrawRecord("DoorDraw", door);
     woodenDoor.menuIcon = imageNumber(kDoor);
     // The creatures the built-in modes' data name (the arena's Zombie among
@@ -1350,6 +1360,31 @@ void furnish(MapBuilder& b, const qor::things::ThingDb& db, float cx, float cy, 
         auto& exit = place("Exit", -step, -step);
         exit.data = kindData(db, qor::map::xfer::Exit{exitTo, 0, 0}, 60, exit);
     }
+}
+
+// The way out of a campaign's last map: an exit that leads to no map, over a
+// plate only a player presses, whose press ends the campaign (the class's
+// ending, then the credits). `classIndex` is the class whose campaign it is:
+// 0 warrior, 1 wizard, 2 conjurer.
+constexpr std::string_view kCampaignEndHandler = "CampaignEnds";
+
+std::string campaignEndScript(int classIndex) {
+    return "\nvoid CampaignEnds()\n{\n    EndGame(" + std::to_string(classIndex) + ");\n}\n";
+}
+
+void campaignEnd(MapBuilder& b, const qor::things::ThingDb& db, float x, float y, std::uint32_t extent) {
+    auto& exit = b.addObject("Exit", extent, x, y);
+    exit.version = 60;
+    exit.data = kindData(db, qor::map::xfer::Exit{}, 60, exit);
+    auto& plate = b.addObject("PressurePlate", extent + 1, x, y);
+    plate.version = 61;
+    qor::map::xfer::Trigger trigger;
+    trigger.sizeX = 20;
+    trigger.sizeY = 20;
+    trigger.flags = 0x2; // once
+    trigger.onPressed.name = std::string(kCampaignEndHandler);
+    trigger.allowed = 1u << 2; // players alone
+    plate.data = kindData(db, trigger, 61, plate);
 }
 
 // The factory settings: a window of 1024 x 768, full volumes, and a binding
@@ -1732,10 +1767,21 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
             map.linkWaypoints(1, 2, 0x80);
             map.linkWaypoints(2, 1, 0x80);
         }
-        if (name == "Wiz01a")
-            map.script = compiledScript(kWizardStartScript);
-        if (name == "Con01a")
-            map.script = compiledScript(kConjurerStartScript);
+        // Each class's last map (the wizard's and the conjurer's campaigns
+        // are their first maps alone) ends its campaign where its way on
+        // would be.
+        const int endsCampaignOf = name == "War02a" ? 0 : name == "Wiz01a" ? 1 : name == "Con01a" ? 2 : -1;
+        if (endsCampaignOf >= 0) {
+            const float c = 23.0f * 64 + 11.5f, step = 23.0f * static_cast<float>(radius) / 3;
+            campaignEnd(map, parsed, c - step, c - step, 300);
+        }
+        std::string script = name == "Wiz01a"   ? std::string(kWizardStartScript)
+                             : name == "Con01a" ? std::string(kConjurerStartScript)
+                                                : std::string();
+        if (endsCampaignOf >= 0)
+            script += campaignEndScript(endsCampaignOf);
+        if (!script.empty())
+            map.script = compiledScript(script);
         if (name == "Arena2")
             partition(map, parsed, 64, 64, 100);
         if (name == "CoopA") {
@@ -1766,7 +1812,8 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
         written.push_back(qor::map::saveMapFiles(folder / "maps", "Brief01", images, "fixture"));
     }
     {
-        // CoopB, where CoopA's way on leads: a room of flagstone alone.
+        // CoopB, where CoopA's way on leads: a room of flagstone alone, the
+        // party's last, with the way out that ends a warrior's campaign.
         MapBuilder map = room(64, 64, 10, 1, 0);
         for (auto& pair : map.floor.pairs)
             if (pair.first)
@@ -1775,6 +1822,9 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
         info.gameTypes = 0x1u;
         map.info = info;
         map.ambient = qor::map::AmbientData{1, 150, 150, 150};
+        const float c = 23.0f * 64 + 11.5f;
+        campaignEnd(map, parsed, c - 60, c - 60, 300);
+        map.script = compiledScript(campaignEndScript(0));
         const auto images = qor::map::packMapImages(qor::map::encodeMap(map.build(), parsed), keys);
         written.push_back(qor::map::saveMapFiles(folder / "maps", "CoopB", images, "fixture"));
     }

@@ -145,7 +145,9 @@ TEST(FixtureGame, EachClassHasALitFurnishedFirstMap) {
         for (const auto& type : c.types)
             lights += (things.find(type)->classBits() & (1u << 19)) ? 1 : 0; // LIGHT
         EXPECT_GE(lights, 3);
-        EXPECT_EQ(c.exits, (name == "War01a" ? std::vector<std::string>{"War02a"} : std::vector<std::string>{}));
+        // The warrior's leads on; the others' first maps are their last, whose
+        // way out leads to no map: it ends the campaign.
+        EXPECT_EQ(c.exits, (name == "War01a" ? std::vector<std::string>{"War02a"} : std::vector<std::string>{""}));
     }
     EXPECT_NO_THROW(load("War02a"));
 }

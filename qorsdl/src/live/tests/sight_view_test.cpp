@@ -6,6 +6,8 @@
 #include "qorsdl/src/live/live_sprites.h"
 #include "qorsdl/src/live/tests/live_fixture.h"
 
+#include "testdata/fixture_game.h"
+
 #include <gtest/gtest.h>
 
 namespace qorsdl {
@@ -131,6 +133,41 @@ TEST(SightView, TheShadowDrawsOverTheTargetOnlyOnceBuilt) {
     EXPECT_EQ(pixel(160, 120), (Rgb{200, 200, 200}));
     EXPECT_EQ(pixel(240, 200), (Rgb{0, 0, 0}));
     sight.releaseTexture();
+}
+
+// The fixture's wooden door placed on open floor as the editor places it (on
+// the 23-pixel grid, hung at angle 8): a shut door is seen only as the
+// sight's blocker it is, so the door that was no blocker was never drawn.
+// Seen from beside it, it is drawn, with the picture of its own leaf.
+TEST(SightView, AWoodenDoorPlacedOnOpenFloorIsSeenShutAndDrawnAlongItsLeaf) {
+    LiveFixture f;
+    const qor::things::ThingDb things = qor::testdata::fixtureThingDb();
+    ThingArt art(things);
+    const qor::things::ThingType* type = things.find("WoodenDoor");
+    ASSERT_NE(type, nullptr);
+    qor::testdata::MapBuilder b;
+    b.writeEmptySections = true;
+    auto& placed = b.addObject("WoodenDoor", 2, 23.0f * 23, 23.0f * 22);
+    placed.version = 60;
+    placed.data = qor::testdata::MapBuilder::kindData(qor::map::xfer::Door{8, 0, 8}, 60, type->classBits(),
+                                                      type->subclassBits(), placed);
+    const qor::map::MapFile map = b.build();
+    MapView view(map, things, art, f.modifiers, 0);
+    f.scene.mapView = &view;
+    SightView sight;
+    sight.build(f.scene.camera, view, things, {}, nullptr, 0, false, false);
+    view.draw(f.target.renderer, f.scene.camera, f.cache, nullptr, 0, nullptr, nullptr, &sight);
+    const MapView::MapObject* door = nullptr;
+    for (const auto& item : view.drawList_)
+        if (item.object && item.object->extent == 2)
+            door = item.object;
+    ASSERT_NE(door, nullptr) << "the shut door was not drawn";
+    const TypeArt* doorArt = art.byName("WoodenDoor");
+    ASSERT_TRUE(doorArt && doorArt->draw.images.size() > 8);
+    const qor::things::ImageRef* picture = door->frameAt(0);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->index, doorArt->draw.images[8].index);
+    EXPECT_NE(picture->index, doorArt->draw.images[0].index) << "drawn across its leaf";
 }
 
 } // namespace
