@@ -4,6 +4,11 @@
 
 #include "server/host/tests/fixture_folder_host.h"
 
+#include "testdata/map_builder.h"
+
+#include "qor/map/map_writer.h"
+#include "qor/map/xfer_fixtures.h"
+
 #include <algorithm>
 #include <string>
 
@@ -27,6 +32,54 @@ TEST_F(FixtureDoorTest, TheWoodenDoorIsAnObjectWithItsWallCell) {
     EXPECT_TRUE(w.doorCell(door->id).has_value());
     EXPECT_TRUE(std::none_of(w.staticObjects.begin(), w.staticObjects.end(),
                              [](const auto& s) { return s.typeName == "WoodenDoor"; }));
+}
+
+} // namespace
+} // namespace qor::server::test
+
+namespace qor::server::test {
+namespace {
+
+// A wooden door placed as the editor places it, on a new map of open floor:
+// on the 23-pixel grid, hung at angle 8, with nothing but a start beside it.
+// Hosted, it is a door of the world, and a player walking across its leaf
+// swings it open instead of walking through it untouched.
+TEST_F(FixtureFolderHostTest, AWoodenDoorPlacedOnOpenFloorSwingsOpenWhenAPlayerWalksIntoIt) {
+    things = qor::testdata::fixtureThingDb();
+    const qor::things::ThingType* type = things.find("WoodenDoor");
+    ASSERT_NE(type, nullptr);
+    qor::testdata::MapBuilder b;
+    b.writeEmptySections = true;
+    b.addObject("PlayerStart", 1, 2944, 2944).version = 60;
+    auto& placed = b.addObject("WoodenDoor", 2, 2990, 2944);
+    placed.version = 60;
+    placed.data = qor::testdata::MapBuilder::kindData(qor::map::xfer::Door{8, 0, 8}, 60, type->classBits(),
+                                                      type->subclassBits(), placed);
+    qor::testdata::installTestKeyTable();
+    const qor::StockKeys keys(qor::testdata::testKeyTable());
+    const auto images = qor::map::packMapImages(qor::map::encodeMap(b.build(), things), keys);
+    const std::filesystem::path file = qor::map::saveMapFiles(folder / "placed", "DoorT", images, "test");
+    hostFolderMap(file);
+    const Bytes accept = qor::net::encodeToBytes(acceptFor(u"Hal"));
+    host->handleClientMessages(1, accept.data(), accept.size());
+    const Bytes ready{0xAD, 0xC0};
+    host->handleClientMessages(1, ready.data(), ready.size());
+    ServerObject* hal = host->playerObject(1);
+    ServerObject* door = find("WoodenDoor");
+    ASSERT_TRUE(hal && door);
+    ASSERT_TRUE(door->classes & object_class::DOOR);
+    const std::uint8_t shut = door->doorCurrentSwing;
+    // He walks south across the leaf, a step a frame.
+    for (int i = 0; i < 40; ++i) {
+        const float x = door->x + 16, y = door->y - 20 + static_cast<float>(i);
+        hal->x = hal->newX = hal->frameStartX = x;
+        hal->y = hal->newY = hal->frameStartY = y;
+        hal->vx = 0;
+        hal->vy = 1;
+        host->world().moveObject(*hal, nullptr, x, y);
+        turn();
+    }
+    EXPECT_NE(door->doorCurrentSwing, shut) << "the player walked through the shut door";
 }
 
 } // namespace
