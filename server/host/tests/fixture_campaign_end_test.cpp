@@ -26,11 +26,7 @@ TEST_P(FixtureCampaignEndTest, TheWayOutEndsTheCampaignOfItsClass) {
     hostFolderMap(GetParam().map);
     EndingsSeen screen;
     host->world().hostClient = &screen;
-    const Bytes accept = qor::net::encodeToBytes(acceptFor(u"Hal"));
-    host->handleClientMessages(1, accept.data(), accept.size());
-    const Bytes ready{0xAD, 0xC0};
-    host->handleClientMessages(1, ready.data(), ready.size());
-    ServerObject* hal = host->playerObject(1);
+    ServerObject* hal = arriveAs(u"Hal");
     ASSERT_NE(hal, nullptr);
     ServerObject* exit = find("Exit");
     ASSERT_NE(exit, nullptr) << GetParam().map << " has no way out";

@@ -29,11 +29,7 @@ protected:
 };
 
 TEST_F(FixtureCreaturesTest, TheMapsCreaturesAreLiveAndSentToAJoinedPlayer) {
-    const Bytes accept = qor::net::encodeToBytes(acceptFor(u"Hal"));
-    host->handleClientMessages(1, accept.data(), accept.size());
-    const Bytes ready{0xAD, 0xC0};
-    host->handleClientMessages(1, ready.data(), ready.size());
-    ServerObject* hal = host->playerObject(1);
+    ServerObject* hal = arriveAs(u"Hal");
     ASSERT_NE(hal, nullptr);
     ServerObject* bear = creature("Bear");
     ServerObject* wolf = creature("Wolf");

@@ -60,11 +60,7 @@ TEST_F(FixtureFolderHostTest, AWoodenDoorPlacedOnOpenFloorSwingsOpenWhenAPlayerW
     const auto images = qor::map::packMapImages(qor::map::encodeMap(b.build(), things), keys);
     const std::filesystem::path file = qor::map::saveMapFiles(folder / "placed", "DoorT", images, "test");
     hostFolderMap(file);
-    const Bytes accept = qor::net::encodeToBytes(acceptFor(u"Hal"));
-    host->handleClientMessages(1, accept.data(), accept.size());
-    const Bytes ready{0xAD, 0xC0};
-    host->handleClientMessages(1, ready.data(), ready.size());
-    ServerObject* hal = host->playerObject(1);
+    ServerObject* hal = arriveAs(u"Hal");
     ServerObject* door = find("WoodenDoor");
     ASSERT_TRUE(hal && door);
     ASSERT_TRUE(door->classes & object_class::DOOR);

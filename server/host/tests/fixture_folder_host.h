@@ -56,6 +56,16 @@ protected:
         ASSERT_FALSE(host->world().flags & world_flag::Paused);
     }
 
+    // A player of peer 1 through MSG_CLIENT_ACCEPT, MSG_INCOMING_CLIENT and
+    // MSG_CLIENT_READY: his unit, or none.
+    ServerObject* arriveAs(std::u16string name) {
+        const Bytes accept = qor::net::encodeToBytes(acceptFor(std::move(name)));
+        host->handleClientMessages(1, accept.data(), accept.size());
+        const Bytes ready{0xAD, 0xC0};
+        host->handleClientMessages(1, ready.data(), ready.size());
+        return host->playerObject(1);
+    }
+
     // The first object of the type still in the world, or none.
     ServerObject* find(std::string_view type) {
         for (auto& [id, o] : host->world().objects)

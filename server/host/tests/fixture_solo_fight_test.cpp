@@ -24,13 +24,7 @@ namespace {
 class FixtureSoloFightTest : public FixtureFolderHostTest {
 protected:
     void SetUp() override { hostFolderMap("War01a"); }
-    ServerObject* addWarrior() {
-        const Bytes accept = qor::net::encodeToBytes(acceptFor(u"Hal"));
-        host->handleClientMessages(1, accept.data(), accept.size());
-        const Bytes ready{0xAD, 0xC0};
-        host->handleClientMessages(1, ready.data(), ready.size());
-        return host->playerObject(1);
-    }
+    ServerObject* addWarrior() { return arriveAs(u"Hal"); }
     ServerObject* wolf() {
         for (auto& [id, o] : host->world().objects)
             if (atomName(o.typeAtom) == "Wolf" && !o.deleted && !o.destroyed())

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,17 @@ namespace {
 
 using testing::GpuWindow;
 using testing::textureOf;
+
+// The shader set with its gamma state at exponent 1, which draws a texture
+// as it is: the plain state the layer's tests draw through. Null when the set
+// or its uniforms could not be made.
+std::unique_ptr<GpuShaders> plainGamma(SDL_Renderer* renderer) {
+    auto shaders = GpuShaders::create(renderer);
+    const float exponent[4] = {1, 0, 0, 0};
+    if (!shaders || !setRenderStateUniforms(shaders->gamma, 0, exponent, sizeof exponent))
+        return nullptr;
+    return shaders;
+}
 
 TEST(GpuRenderer, TexturesPublishTheirGpuTextureAndAWrappedOneDraws) {
     GpuWindow w;
@@ -81,10 +93,8 @@ TEST(GpuRenderer, TexturesPublishTheirGpuTextureAndAWrappedOneDraws) {
 TEST(GpuRenderer, LayerDrawsCoverWhatTheRendererCovers) {
     GpuWindow w;
     ASSERT_TRUE(w.ok());
-    auto shaders = GpuShaders::create(w.renderer);
+    auto shaders = plainGamma(w.renderer);
     ASSERT_NE(shaders, nullptr);
-    const float exponent[4] = {1, 0, 0, 0};
-    ASSERT_TRUE(setRenderStateUniforms(shaders->gamma, 0, exponent, sizeof exponent));
     std::vector<std::uint8_t> white(16 * 16 * 4, 255);
     SDL_Texture* t = textureOf(w.renderer, white, 16, 16);
     struct Case {
@@ -177,10 +187,8 @@ TEST(GpuRenderer, OptionalShadersFailAloneRequiredOnesTakeTheSet) {
 TEST(GpuRenderer, ABatchLeftOverAPresentIsDropped) {
     testing::GpuWindow w;
     ASSERT_TRUE(w.ok());
-    auto shaders = GpuShaders::create(w.renderer);
+    auto shaders = plainGamma(w.renderer);
     ASSERT_NE(shaders, nullptr);
-    const float exponent[4] = {1, 0, 0, 0};
-    setRenderStateUniforms(shaders->gamma, 0, exponent, sizeof exponent);
     std::vector<std::uint8_t> white(4 * 4 * 4, 255);
     SDL_Texture* t = testing::textureOf(w.renderer, white, 4, 4);
     SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
@@ -215,10 +223,8 @@ TEST(GpuRenderer, ABatchLeftOverAPresentIsDropped) {
 TEST(GpuRenderer, ATextureDestroyedUnderAnOpenBatchIsDrawnBeforeItGoes) {
     testing::GpuWindow w;
     ASSERT_TRUE(w.ok());
-    auto shaders = GpuShaders::create(w.renderer);
+    auto shaders = plainGamma(w.renderer);
     ASSERT_NE(shaders, nullptr);
-    const float exponent[4] = {1, 0, 0, 0};
-    setRenderStateUniforms(shaders->gamma, 0, exponent, sizeof exponent);
     auto solid = [&](std::uint8_t r, std::uint8_t g, std::uint8_t b) {
         std::vector<std::uint8_t> rgba(8 * 8 * 4, 255);
         for (std::size_t i = 0; i < rgba.size(); i += 4) {
