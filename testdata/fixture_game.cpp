@@ -1037,10 +1037,11 @@ ThingDbBuilder things() {
     }
     // A live creature like the others: COMPLEX, so that the host sends it to
     // the players (it is drawn with its one picture), made and run as a
-    // monster, with its row in the monster table.
-    b.addType("Bear", {"CLASS = MONSTER + COMPLEX", "SUBCLASS = LARGE_MONSTER", "EXTENT = CIRCLE 14", "SPEED = 4",
-                       "HEALTH = 60", "CREATE = MonsterCreate", "UPDATE = MonsterUpdate", "XFER = MonsterXfer",
-                       "COLLIDE = MonsterCollide", "EXPERIENCE = 30"})
+    // monster, with its row in the monster table. Its body stands as high as
+    // its picture, so a pointer on its back is on the Bear.
+    b.addType("Bear", {"CLASS = MONSTER + COMPLEX", "SUBCLASS = LARGE_MONSTER", "EXTENT = CIRCLE 14", "ZSIZE = 0 26",
+                       "SPEED = 4", "HEALTH = 60", "CREATE = MonsterCreate", "UPDATE = MonsterUpdate",
+                       "XFER = MonsterXfer", "COLLIDE = MonsterCollide", "EXPERIENCE = 30"})
         .draw = staticDraw(kBear);
     // The editor's palette shows these with their own pictures.
     const std::pair<const char*, Image> icons[] = {

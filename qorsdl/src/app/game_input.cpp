@@ -225,12 +225,17 @@ std::uint8_t pointerDirection(const LiveGame& game) {
     if (game.session && game.session->client.localPositionKnown) {
         const auto& client = game.session->client;
         auto [wx, wy] = game.process.screenToWorld(pointer[0], pointer[1]);
-        // On a thing, the pointer lies on its drawn body, which stands above
-        // the ground it occupies: the player turns to the thing's own ground
-        // row, so a press on a creature's head still faces the creature.
+        // On a thing, the pointer lies somewhere on its drawn body, which
+        // stands above the ground it occupies and spreads well to either side
+        // of it: the player turns to the thing itself. Toward the pointer's
+        // column on the thing's row instead, a big creature pressed against
+        // him, or one a crowd has pushed onto him, lies outside the swing's
+        // arc whenever the press is off its middle.
         if (game.pointerObject)
-            if (const auto* d = client.world.find(*game.pointerObject))
+            if (const auto* d = client.world.find(*game.pointerObject)) {
+                wx = static_cast<float>(std::clamp<std::int32_t>(d->x, 0, 65535));
                 wy = static_cast<float>(std::clamp<std::int32_t>(d->y, 0, 65535));
+            }
         return directionTo(wx - static_cast<float>(client.localX), wy - static_cast<float>(client.localY));
     }
     return directionTo(pointer[0] - static_cast<float>(game.process.screenWidth) / 2,

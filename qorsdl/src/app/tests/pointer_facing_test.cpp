@@ -1,13 +1,15 @@
 // The facing the game input sends: toward the pointer's ground point, and,
-// with the pointer on a thing's drawn body, toward the thing's own ground row,
-// so that holding the button on a creature's head beside the player swings
-// at the creature rather than at the empty ground above it.
+// with the pointer on a thing's drawn body, toward the thing itself, so that
+// holding the button anywhere on a creature beside the player, or on one a
+// crowd has pushed onto him, swings at the creature rather than past it.
 #include "qorsdl/src/app/game_input.h"
 #include "qorsdl/src/app/live_game.h"
 #include "qorsdl/src/app/tests/live_app_rig.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <numbers>
 #include <optional>
 
 namespace qorsdl {
@@ -15,7 +17,7 @@ namespace {
 
 class PointerFacingTest : public test::LiveAppRig {};
 
-TEST_F(PointerFacingTest, APointerOnAThingFacesTheThingsGroundRow) {
+TEST_F(PointerFacingTest, APointerOnAThingFacesTheThing) {
     startTapped();
     auto& process = app.process;
     auto& client = app.game.session->client;
@@ -34,11 +36,11 @@ TEST_F(PointerFacingTest, APointerOnAThingFacesTheThingsGroundRow) {
     const Case cases[] = {
         // The case seen in play: the Ogre one cell east, the press on the
         // upper left of its body, 8 right of the player and 26 above.
-        {"on the Ogre's head: the Ogre's row, due east", 2944, 2944, kOgre, 8, -26, 0},
+        {"on the Ogre's head: the Ogre, due east", 2944, 2944, kOgre, 8, -26, 0},
         {"the same point with nothing under it: the ground point", 2944, 2944, std::nullopt, 8, -26, 204},
         {"a hovered id the client's world lacks: the ground point", 2944, 2944, std::uint16_t{77}, 8, -26, 204},
-        {"the Ogre's row a little south of the player", 2944, 2950, kOgre, 8, -26, 26},
-        {"a row above the map's top counts as its top", 20, -30, kOgre, 8, -26, 207},
+        {"the Ogre a little south of the player", 2944, 2950, kOgre, 8, -26, 10},
+        {"a row above the map's top counts as its top", 20, -30, kOgre, 8, -26, 226},
     };
     for (const Case& c : cases) {
         process.camera = {2944, static_cast<float>(c.playerY)};
@@ -61,6 +63,58 @@ TEST_F(PointerFacingTest, APointerOnAThingFacesTheThingsGroundRow) {
     app.game.pointerObject = kOgre;
     process.testPoint = std::array<float, 2>{328, 214};
     EXPECT_EQ(pointerDirection(app.game), 204);
+}
+
+// A press anywhere on a creature's drawn body, which spreads about 18 units
+// to either side of it and stands 26 above it, turns the player within the
+// swing's arc of the creature (60 degrees either side of its centre): a Bear
+// pressed against his north side, one a crowd has pushed onto him, and each
+// of a crowd standing on and around him. Toward the pointer's column on the
+// creature's row, the ones on top of him were missed whenever the press was
+// off their middle.
+TEST_F(PointerFacingTest, APressAnywhereOnACreatureBesideThePlayerFacesItWithinTheArc) {
+    startTapped();
+    auto& process = app.process;
+    auto& client = app.game.session->client;
+    process.screenWidth = 640;
+    process.screenHeight = 480;
+    process.zoom = 1;
+    process.camera = {2944, 2944};
+    client.localPositionKnown = true;
+    client.localX = 2944;
+    client.localY = 2944;
+    struct Case {
+        const char* what;
+        std::int32_t dx, dy; // the creature's place less the player's
+    };
+    const Case cases[] = {
+        {"a Bear against his north side", 0, -24},
+        {"a Bear pushed onto his north side", 0, -8},
+        {"one pushed onto him from the north-east", 5, -4},
+        {"one on him to the west", -6, 1},
+        {"one nearly on his centre", 1, -1},
+        {"one against his south side", 2, 22},
+        {"one against his east side", 24, 3},
+    };
+    constexpr std::uint16_t kCreature = 9;
+    for (const Case& c : cases) {
+        client.world.drawables.clear();
+        qor::client::Drawable creature;
+        creature.id = kCreature;
+        creature.x = 2944 + c.dx;
+        creature.y = 2944 + c.dy;
+        client.world.drawables[kCreature] = creature;
+        app.game.pointerObject = kCreature;
+        const double toCreature = std::atan2(static_cast<double>(c.dy), static_cast<double>(c.dx));
+        for (float px = -18; px <= 18; px += 6)
+            for (float py = -26; py <= 0; py += 13) {
+                process.testPoint = std::array<float, 2>{320 + static_cast<float>(c.dx) + px,
+                                                         240 + static_cast<float>(c.dy) + py};
+                const double facing = pointerDirection(app.game) * 2 * std::numbers::pi / 256;
+                const double off = std::remainder(facing - toCreature, 2 * std::numbers::pi);
+                EXPECT_GT(std::cos(off), 0.5) << c.what << ", the press " << px << ", " << py << " off its place";
+            }
+    }
 }
 
 } // namespace
