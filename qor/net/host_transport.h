@@ -122,7 +122,7 @@ public:
         bool askedAgain = false; // this ping is a lost one's copy
         // The mean of the round trips answered so far, or -1 for none.
         std::int32_t pace = -1;
-        // Where it stands among those kept (see JoinPingStanding).
+        // Where it stands among those kept (joinPingStanding_).
         std::uint64_t serial = 0;
     };
 

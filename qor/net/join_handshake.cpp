@@ -423,6 +423,17 @@ void HostTransport::admitOrMeasure(const Endpoint& to, std::uint8_t tag, std::in
     }
     if (joinPings_.find(to) != nullptr)
         return; // one measurement an endpoint; the running one answers
+    // A socket measured lately and let in, whose JOIN_OK was lost: it is let
+    // in again (its grant renewed, not added to) rather than measured anew.
+    if (const auto* grants = joinGrants_.find(addressKey(to.address))) {
+        const bool granted = std::any_of(grants->value.begin(), grants->value.end(), [&](const JoinGrant& g) {
+            return g.port == to.port && elapsed(now, g.time) >= 0 && elapsed(now, g.time) <= kJoinGrantMs;
+        });
+        if (granted) {
+            sendJoinOk(to, 0, now);
+            return;
+        }
+    }
     JoinPing ping;
     ping.tag = tag;
     ping.start = now;

@@ -337,6 +337,41 @@ TEST(JoinHandshake, RoundTripMeasurement) {
     EXPECT_EQ(again.sent[4], 3);
     EXPECT_EQ(again.sent[9], 1);
     EXPECT_TRUE(again.host.joinPings().empty());
+
+    // A JOIN_OK lost after the measurement: the client's next echo of the
+    // cookie is let in again at once, and the two let in one connect.
+    HostTransport host(fixedConfig());
+    host.maxPingOn = true;
+    host.maxPing = 200;
+    receive(host, kClientA, tryJoin(), 0);
+    const std::vector<Bytes> cookie = sentTo(host, kClientA);
+    ASSERT_EQ(cookie.size(), 1u);
+    Bytes ping = cookie[0];
+    for (int n = 0; n <= 10; ++n) {
+        receive(host, kClientA, pongFor(ping), 10 * n);
+        const std::vector<Bytes> out = sentTo(host, kClientA);
+        ASSERT_EQ(out.size(), 1u);
+        ping = out[0];
+    }
+    EXPECT_EQ(ping, joinOk(0));
+    receive(host, kClientA, pongFor(cookie[0]), 2600);
+    EXPECT_EQ(sentTo(host, kClientA), std::vector<Bytes>{joinOk(0)});
+    EXPECT_TRUE(host.joinPings().empty());
+    const auto connects = [&](const Endpoint& from) {
+        receive(host, from, Bytes{0xFF, 0x00, 0x00}, 2700);
+        const std::vector<Bytes> out = sentTo(host, from);
+        return out.size() == 1 && out[0][0] == 0x80;
+    };
+    EXPECT_TRUE(connects(kClientAGame));
+    EXPECT_FALSE(connects({kClientA.address, 40003}));
+    // Another socket of the address is measured.
+    receive(host, {kClientA.address, 40010}, tryJoin(), 2800);
+    const std::vector<Bytes> otherCookie = sentTo(host, {kClientA.address, 40010});
+    ASSERT_EQ(otherCookie.size(), 1u);
+    receive(host, {kClientA.address, 40010}, pongFor(otherCookie[0]), 2800);
+    const std::vector<Bytes> measured = sentTo(host, {kClientA.address, 40010});
+    ASSERT_EQ(measured.size(), 1u);
+    EXPECT_EQ(measured[0][2], 0x10);
 }
 
 TEST(JoinHandshake, OneMeasurementAnEndpointAndNoneUnmeasured) {
