@@ -531,14 +531,16 @@ void HostTransport::handlePong(const Endpoint& from, const std::uint8_t* d, std:
     const std::uint32_t echoed = loadLe32(d + 4);
     const std::uint8_t tag = d[1];
     const std::uint8_t count = d[3];
-    if ((minPingOn || maxPingOn) && count <= 9) {
+    if (count <= 9) {
         if (const auto* kept = joinPings_.find(from)) {
+            // A kept series goes on even when the limits were turned off
+            // meanwhile (its verdict is then a JOIN_OK).
             const JoinPing& ping = kept->value;
             if (ping.count == count && ping.value == echoed && ping.tag == tag) {
                 goOnMeasuring(from, tag, count, ping.start, now);
                 return;
             }
-        } else {
+        } else if (minPingOn || maxPingOn) {
             // Each answered ping took at most the wait: an older start is a
             // copy held back, or the echo of a ping long given up.
             const std::int32_t longest = (count + 1) * kJoinPingWaitMs;

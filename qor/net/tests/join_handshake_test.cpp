@@ -338,6 +338,26 @@ TEST(JoinHandshake, RoundTripMeasurement) {
     EXPECT_EQ(again.sent[9], 1);
     EXPECT_TRUE(again.host.joinPings().empty());
 
+    // Limits turned off while a client is measured: its measurement ends
+    // with a JOIN_OK, not with lost pings.
+    {
+        HostTransport changed(fixedConfig());
+        changed.maxPingOn = true;
+        changed.maxPing = 200;
+        std::vector<Bytes> left = answersEchoing(changed, kClientA, tryJoin(), 0, 4);
+        ASSERT_EQ(left.size(), 1u);
+        EXPECT_EQ(left[0][3], 3);
+        changed.maxPingOn = false;
+        Bytes next = left[0];
+        for (int n = 3; n < 10; ++n) {
+            receive(changed, kClientA, pongFor(next), 10 * n);
+            const std::vector<Bytes> out = sentTo(changed, kClientA);
+            ASSERT_EQ(out.size(), 1u);
+            next = out[0];
+        }
+        EXPECT_EQ(next, joinOk(0));
+    }
+
     // A JOIN_OK lost after the measurement: the client's next echo of the
     // cookie is let in again at once, and the two let in one connect.
     HostTransport host(fixedConfig());
