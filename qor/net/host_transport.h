@@ -133,7 +133,8 @@ public:
     // it) is full, those asked again give way first, then those answering
     // slowest (or never yet), then the oldest. A crowd has to answer faster
     // than a client, and so be done sooner, to displace its record, and even
-    // then the client's pings that arrive go on.
+    // then the client's pings that arrive go on (one let in without a record
+    // echoes one more ping, a full cookie, before its JOIN_OK).
     static constexpr std::size_t kMaxJoinPings = 16384;
     static constexpr std::size_t kMaxJoinPingsPerAddress = 4;
     // A measurement ping unanswered this long is lost and asked again; the

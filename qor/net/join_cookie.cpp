@@ -49,16 +49,33 @@ std::uint32_t JoinCookies::hash(std::uint8_t kind, std::uint32_t field, const En
            static_cast<std::uint32_t>(digest[2]) << 16 | static_cast<std::uint32_t>(digest[3]) << 24;
 }
 
+std::uint32_t JoinCookies::windowed(std::uint8_t kind, const Endpoint& to, std::uint8_t tag,
+                                    std::uint32_t window) const {
+    return (hash(kind, window, to, tag, 0) & ~1u) | (window & 1u);
+}
+
+bool JoinCookies::checkWindowed(std::uint8_t kind, const Endpoint& from, std::uint8_t tag, std::uint32_t value,
+                                std::int32_t now) const {
+    std::uint32_t window = windowAt(now);
+    if ((window & 1u) != (value & 1u))
+        window = (window - 1) & (~0u >> kWindowShift); // made in the window before
+    return windowed(kind, from, tag, window) == value;
+}
+
 std::uint32_t JoinCookies::make(const Endpoint& to, std::uint8_t tag, std::int32_t now) const {
-    const std::uint32_t window = windowAt(now);
-    return (hash(0, window, to, tag, 0) & ~1u) | (window & 1u);
+    return windowed(0, to, tag, windowAt(now));
 }
 
 bool JoinCookies::check(const Endpoint& from, std::uint8_t tag, std::uint32_t cookie, std::int32_t now) const {
-    std::uint32_t window = windowAt(now);
-    if ((window & 1u) != (cookie & 1u))
-        window = (window - 1) & (~0u >> kWindowShift); // made in the window before
-    return ((hash(0, window, from, tag, 0) & ~1u) | (window & 1u)) == cookie;
+    return checkWindowed(0, from, tag, cookie, now);
+}
+
+std::uint32_t JoinCookies::makePassed(const Endpoint& to, std::uint8_t tag, std::int32_t now) const {
+    return windowed(2, to, tag, windowAt(now));
+}
+
+bool JoinCookies::checkPassed(const Endpoint& from, std::uint8_t tag, std::uint32_t value, std::int32_t now) const {
+    return checkWindowed(2, from, tag, value, now);
 }
 
 std::uint32_t JoinCookies::makeSeries(const Endpoint& to, std::uint8_t tag, std::uint8_t count,

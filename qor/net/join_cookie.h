@@ -25,6 +25,12 @@ public:
     std::uint32_t make(const Endpoint& to, std::uint8_t tag, std::int32_t now) const;
     bool check(const Endpoint& from, std::uint8_t tag, std::uint32_t cookie, std::int32_t now) const;
 
+    // A cookie of its own kind, good as long: what a measurement that passed
+    // ends with when the host no longer keeps it, so that the JOIN_OK after it
+    // needs a full keyed value echoed, as a join without a measurement does.
+    std::uint32_t makePassed(const Endpoint& to, std::uint8_t tag, std::int32_t now) const;
+    bool checkPassed(const Endpoint& from, std::uint8_t tag, std::uint32_t value, std::int32_t now) const;
+
     // The value of a round-trip measurement's ping: the series' start (low
     // 16 bits of the millisecond clock) under a keyed hash of the start, the
     // ping's number and the endpoint in the high 16. The echo of a ping is
@@ -38,7 +44,12 @@ public:
                                             std::uint32_t value, std::int32_t now, std::int32_t maxAgeMs) const;
 
 private:
-    // The keyed hash of a kind of value (0 a cookie, 1 a series), a 32-bit
+    std::uint32_t windowed(std::uint8_t kind, const Endpoint& to, std::uint8_t tag, std::uint32_t window) const;
+    bool checkWindowed(std::uint8_t kind, const Endpoint& from, std::uint8_t tag, std::uint32_t value,
+                       std::int32_t now) const;
+
+    // The keyed hash of a kind of value (0 a cookie, 1 a series, 2 a passed
+    // measurement's cookie), a 32-bit
     // field, the endpoint, the tag and a count.
     std::uint32_t hash(std::uint8_t kind, std::uint32_t field, const Endpoint& to, std::uint8_t tag,
                        std::uint8_t count) const;

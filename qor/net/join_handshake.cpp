@@ -512,14 +512,24 @@ void HostTransport::goOnMeasuring(const Endpoint& from, std::uint8_t tag, std::u
         sendJoinPing(from, next, now);
         return;
     }
+    const bool kept = joinPings_.find(from) != nullptr;
     forgetJoinPing(from);
     const std::int32_t average = sum / 10;
-    if (minPingOn && average < minPing)
+    if (minPingOn && average < minPing) {
         refuse(from, 0, 0);
-    else if (maxPingOn && average > maxPing)
+    } else if (maxPingOn && average > maxPing) {
         refuse(from, 0, 1);
-    else
+    } else if (kept) {
         sendJoinOk(from, 0, now);
+    } else {
+        // The echo of a series' last ping carries a 16-bit check only: a
+        // series the host no longer keeps is let in after the echo of one
+        // more ping, numbered 10, whose value is a full cookie.
+        const std::uint32_t v = cookies_.makePassed(from, tag, now);
+        sendJoin(from, connectionlessDatagram(tag, 0x10,
+                                              {10, static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+                                               static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)}));
+    }
 }
 
 // A pong goes on with its series when it echoes the endpoint's last ping the
@@ -549,6 +559,10 @@ void HostTransport::handlePong(const Endpoint& from, const std::uint8_t* d, std:
                 return;
             }
         }
+    }
+    if (count == 10 && cookies_.checkPassed(from, tag, echoed, now)) {
+        sendJoinOk(from, 0, now);
+        return;
     }
     if (count != 0)
         return;

@@ -635,6 +635,18 @@ TEST(JoinHandshake, AMeasurementGoesOnWhateverTheTableHolds) {
                 EXPECT_EQ(out[0][2], 0x10);
                 EXPECT_EQ(out[0][3], n + 1);
                 ping = out[0];
+            } else if (c.verdict == joinOk(0)) {
+                // Let in after the echo of one more ping that carries a full
+                // cookie; a guess at it, or its echo from elsewhere, is not.
+                ASSERT_EQ(out[0][2], 0x10);
+                EXPECT_EQ(out[0][3], 10);
+                Bytes guess = pongFor(out[0]);
+                guess[6] ^= 0x40;
+                receive(crowded, kClientA, guess, now + 50);
+                receive(crowded, kClientB, pongFor(out[0]), now + 50);
+                EXPECT_TRUE(crowded.takeOutgoing().empty());
+                receive(crowded, kClientA, pongFor(out[0]), now + 60);
+                EXPECT_EQ(sentTo(crowded, kClientA), std::vector<Bytes>{joinOk(0)});
             } else {
                 EXPECT_EQ(out[0], c.verdict);
             }
