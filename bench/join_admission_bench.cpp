@@ -1,9 +1,12 @@
-// The host's admission with its join tables full: a host with a ping limit
-// holds round-trip measurements for every address that echoed its cookie
-// (fresh addresses by the hundred a second fill it), while forged pongs from
-// ever new addresses arrive. Reported: the host's time per forged pong and
-// per frame's tick with the table full, and the bytes it sent for the forged
-// pongs (none: no answer goes to a sender that never saw a cookie).
+// The host's admission with its join table full: a host with a ping limit
+// keeps the last ping of a round-trip measurement for every address that
+// echoed its cookie (to ask it again when lost; fresh addresses by the
+// thousand a second fill it), while forged pongs from ever new addresses
+// arrive. Reported: the host's time per forged pong and per frame's tick with
+// the table full, and the bytes it sent for the forged pongs: an answer goes
+// only to a guess that passes a ping's 16-bit keyed check within its time
+// (about one in two million random guesses), and it is a ping no larger than
+// the pong.
 
 #include "qor/net/host_transport.h"
 
@@ -86,7 +89,7 @@ void BM_TickWithFullMeasurements(benchmark::State& state) {
     std::int32_t now = 0;
     for (auto _ : state) {
         // One frame in the measurements' first two seconds: nothing is lost
-        // yet, every measurement is looked at.
+        // yet, and the walk stops at the oldest ping, still waiting.
         now = (now + 33) % 2000;
         host.tick(now);
         benchmark::DoNotOptimize(host.takeOutgoing());

@@ -83,15 +83,19 @@ void ClientConnection::onJoinDatagram(const std::uint8_t* bytes, std::size_t len
                 // The first ping that answers a request carries the host's
                 // cookie: its echo is repeated until the join is answered.
                 // Copies of it (answers to copies of the request) change
-                // nothing; another ping is a measurement under way.
+                // nothing; another ping is a measurement under way, and the
+                // echo is repeated only once the measurement has gone quiet
+                // (a host that no longer keeps it starts it again).
                 const std::vector<std::uint8_t> ping(bytes, bytes + 8);
                 if (lobbyStage_ == LobbyStage::Asking) {
                     lobbyStage_ = LobbyStage::Echoing;
                     lobbyCookie_ = ping;
                     repeatInLobby(std::move(pong), kEchoRepeatMs);
-                } else if (lobbyStage_ == LobbyStage::Echoing && ping != lobbyCookie_) {
+                } else if (lobbyStage_ != LobbyStage::Asking && ping != lobbyCookie_) {
                     lobbyStage_ = LobbyStage::Measured;
-                    lobbyRepeat_.clear();
+                    std::vector<std::uint8_t> echo = lobbyCookie_;
+                    echo[2] = 0x12;
+                    repeatInLobby(std::move(echo), kEchoRepeatMs);
                 }
             }
             break;

@@ -40,10 +40,10 @@ public:
     static constexpr std::int32_t kLobbyRepeatMs = 1000;
     static constexpr std::int32_t kLobbyRepeatMaxMs = 2000;
     // The echo of the lobby's cookie ping is sent again this often until the
-    // join is answered. A copy reaches the host well after it gave a lost
-    // ping of a round-trip measurement up (2 s, checked once a frame), so a
-    // copy never stretches a measured sample, even where the first ping is
-    // a measurement's.
+    // join is answered, and during a round-trip measurement this long after
+    // its last ping: a host asks a lost ping again after 2 s, and one that no
+    // longer keeps the measurement starts it again from the echo (a host that
+    // keeps it takes the copy for nothing).
     static constexpr std::int32_t kEchoRepeatMs = 2500;
     static constexpr std::int32_t kPingEveryMs = 2000;
     static constexpr std::int32_t kResendCheckMs = 1000;

@@ -17,6 +17,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -104,46 +105,40 @@ public:
         std::int32_t time = 0;
     };
 
+    // A round-trip measurement's last ping, kept so that a lost one can be
+    // asked again. What the series needs to go on is carried by the ping
+    // itself (see JoinCookies::makeSeries): the echo of a ping the host no
+    // longer keeps goes on as well, so that however many senders fill this
+    // table, a client whose pings arrive is measured to the end.
     struct JoinPing {
-        Endpoint endpoint;
         std::uint8_t tag = 0;
-        std::uint8_t count = 0;
-        std::int32_t losses = 0;
-        std::array<std::int32_t, 10> samples{};
+        std::uint8_t count = 0; // the ping's number, 0 to 9
+        // The series' start, less the waits of pings that were asked again:
+        // now minus it is the sum of the round trips answered.
+        std::int32_t start = 0;
+        std::uint32_t value = 0; // what the ping carried
         std::int32_t sentAt = 0;
-        // What the last ping carried (see sendJoinPing).
-        std::uint32_t value = 0;
-        // A pong of one of its pings came in: the sender is being measured.
-        bool answered = false;
-        // Its pings answered in a row up to the last one (a lost one starts
-        // again from 0), and the slowest of those answers in ms.
-        std::uint8_t inRow = 0;
-        std::int32_t slowest = 0;
-        // When the first ping of those answers in a row went.
-        std::int32_t inRowFrom = 0;
+        std::int32_t losses = 0;
+        bool askedAgain = false; // this ping is a lost one's copy
+        // The mean of the round trips answered so far, or -1 for none.
+        std::int32_t pace = -1;
+        // Where it stands among those kept (joinPingStanding_).
+        std::uint64_t serial = 0;
     };
 
-    // Limits of the handshake. A measurement needs the echo of a cookie, so
-    // only senders that receive what the host sends them start one; each is
-    // a small record and a ping every answer (or every 2 s), so the table is
-    // large enough that fresh addresses arriving by the hundred a second
-    // can't fill it for their whole life (four lost pings, about 8 s). When
-    // it is full, a measurement is kept by how it is being answered now: one
-    // whose last ping went unanswered past its wait (twice its slowest
-    // answer, plus kJoinPingQuietMs), or that has no answer in a row, gives
-    // way before any being answered, the oldest of those first; among those
-    // being answered, the one whose answers in a row began last. So a crowd
-    // that echoes a ping or a few and goes quiet, or that arrives and answers
-    // all at once, displaces its own kind, never a client being measured
-    // (and one that gave way before its first answer came goes on when it
-    // comes). One address runs a few at once: its newest takes the place of
-    // its oldest (again one not being answered first), so a sender opening
-    // them from ever new ports displaces only itself.
-    static constexpr std::size_t kMaxJoinPings = 2048;
-    // The allowance for jitter in the wait of a measurement being answered.
-    static constexpr std::int32_t kJoinPingQuietMs = 100;
+    // Limits of the handshake. A measurement needs the echo of a cookie, and
+    // each of its pings the echo of the last, so no sender can run one for an
+    // endpoint it doesn't receive at. The host keeps a measurement's last ping
+    // only to ask it again when lost: when the table (or an address's share of
+    // it) is full, those asked again give way first, then those answering
+    // slowest (or never yet), then the oldest. A crowd has to answer faster
+    // than a client, and so be done sooner, to displace its record, and even
+    // then the client's pings that arrive go on (one let in without a record
+    // echoes one more ping, a full cookie, before its JOIN_OK).
+    static constexpr std::size_t kMaxJoinPings = 16384;
     static constexpr std::size_t kMaxJoinPingsPerAddress = 4;
-    // A measurement ping unanswered this long is lost.
+    // A measurement ping unanswered this long is lost and asked again; the
+    // fourth loss ends the measurement.
     static constexpr std::int32_t kJoinPingWaitMs = 2000;
     static constexpr std::int32_t kJoinGrantMs = 60000; // a JOIN_OK allows one connect this long
     static constexpr std::size_t kMaxPendingPerAddress = 4;
@@ -289,8 +284,11 @@ private:
     void handlePong(const Endpoint& from, const std::uint8_t* d, std::int32_t now);
     void askForEcho(const Endpoint& to, std::uint8_t tag, std::int32_t now);
     void admitOrMeasure(const Endpoint& to, std::uint8_t tag, std::int32_t now);
-    void sendJoinPing(JoinPing& ping, std::int32_t now);
-    void makeRoomForJoinPing(std::uint32_t address, std::int32_t now);
+    void sendJoinPing(const Endpoint& to, JoinPing ping, std::int32_t now);
+    void goOnMeasuring(const Endpoint& from, std::uint8_t tag, std::uint8_t count, std::int32_t start,
+                       std::int32_t now);
+    void makeRoomForJoinPing(const Endpoint& to);
+    void forgetJoinPing(const Endpoint& endpoint);
     bool checkContentPacks(const Endpoint& from, bool exactPort, std::int32_t now);
     bool checkLevel(const Endpoint& from, bool exactPort, std::int32_t now);
     void logRefusal(const Endpoint& from, std::int32_t now, const std::string& line);
@@ -334,7 +332,11 @@ private:
     EndpointTable<char> refusalTimes_{kMaxTrackedAddresses, 1};       // by address
     AnswerWindow refusalLines_;                                       // refusal lines logged this minute
     std::uint64_t refusalsHeldBack_ = 0;                              // and those held back
-    EndpointTable<JoinPing> joinPings_{kMaxJoinPings, kMaxJoinPings}; // the per-address bound is admitOrMeasure's
+    // The per-address bound and which one gives way are makeRoomForJoinPing's.
+    EndpointTable<JoinPing> joinPings_{kMaxJoinPings + 1, kMaxJoinPings + 1};
+    // The kept measurements by standing, the first to give way first.
+    std::map<std::tuple<bool, std::int32_t, std::uint64_t>, Endpoint> joinPingStanding_;
+    std::uint64_t nextJoinPingSerial_ = 0;
     // When a pending peer of the address last became a joined one.
     EndpointTable<char> joined_{kMaxTrackedAddresses, 1}; // by address
     JoinCookies cookies_;

@@ -25,53 +25,78 @@ JoinCookies::JoinCookies() {
 
 // The secret, then fixed-length fields: a keyed hash whose first bytes no one
 // without the secret can foretell.
-std::uint32_t JoinCookies::make(const Endpoint& to, std::uint8_t tag, std::uint32_t window) const {
-    const std::uint8_t fields[11] = {static_cast<std::uint8_t>(window),
-                                     static_cast<std::uint8_t>(window >> 8),
-                                     static_cast<std::uint8_t>(window >> 16),
-                                     static_cast<std::uint8_t>(window >> 24),
+std::uint32_t JoinCookies::hash(std::uint8_t kind, std::uint32_t field, const Endpoint& to, std::uint8_t tag,
+                                std::uint8_t count) const {
+    const std::uint8_t fields[13] = {kind,
+                                     static_cast<std::uint8_t>(field),
+                                     static_cast<std::uint8_t>(field >> 8),
+                                     static_cast<std::uint8_t>(field >> 16),
+                                     static_cast<std::uint8_t>(field >> 24),
                                      static_cast<std::uint8_t>(to.address),
                                      static_cast<std::uint8_t>(to.address >> 8),
                                      static_cast<std::uint8_t>(to.address >> 16),
                                      static_cast<std::uint8_t>(to.address >> 24),
                                      static_cast<std::uint8_t>(to.port),
                                      static_cast<std::uint8_t>(to.port >> 8),
-                                     tag};
-    Sha256 hash;
-    hash.update(secret_.data(), secret_.size());
-    hash.update(fields, sizeof fields);
+                                     tag,
+                                     count};
+    Sha256 sha;
+    sha.update(secret_.data(), secret_.size());
+    sha.update(fields, sizeof fields);
     std::array<std::uint8_t, 32> digest{};
-    hash.finish(digest);
-    const std::uint32_t mac = static_cast<std::uint32_t>(digest[0]) | static_cast<std::uint32_t>(digest[1]) << 8 |
-                              static_cast<std::uint32_t>(digest[2]) << 16 | static_cast<std::uint32_t>(digest[3]) << 24;
-    return (mac & ~1u) | (window & 1u);
+    sha.finish(digest);
+    return static_cast<std::uint32_t>(digest[0]) | static_cast<std::uint32_t>(digest[1]) << 8 |
+           static_cast<std::uint32_t>(digest[2]) << 16 | static_cast<std::uint32_t>(digest[3]) << 24;
+}
+
+std::uint32_t JoinCookies::windowed(std::uint8_t kind, const Endpoint& to, std::uint8_t tag,
+                                    std::uint32_t window) const {
+    return (hash(kind, window, to, tag, 0) & ~1u) | (window & 1u);
+}
+
+bool JoinCookies::checkWindowed(std::uint8_t kind, const Endpoint& from, std::uint8_t tag, std::uint32_t value,
+                                std::int32_t now) const {
+    std::uint32_t window = windowAt(now);
+    if ((window & 1u) != (value & 1u))
+        window = (window - 1) & (~0u >> kWindowShift); // made in the window before
+    return windowed(kind, from, tag, window) == value;
 }
 
 std::uint32_t JoinCookies::make(const Endpoint& to, std::uint8_t tag, std::int32_t now) const {
-    return make(to, tag, windowAt(now));
+    return windowed(0, to, tag, windowAt(now));
 }
 
 bool JoinCookies::check(const Endpoint& from, std::uint8_t tag, std::uint32_t cookie, std::int32_t now) const {
-    std::uint32_t window = windowAt(now);
-    if ((window & 1u) != (cookie & 1u))
-        window = (window - 1) & (~0u >> kWindowShift); // made in the window before
-    return make(from, tag, window) == cookie;
+    return checkWindowed(0, from, tag, cookie, now);
 }
 
-// Tickets hash a "window" with the top bit set, which no cookie window has.
-std::uint32_t JoinCookies::makeTicket(const Endpoint& to, std::uint8_t tag, std::int32_t now) const {
-    const std::uint32_t sent = static_cast<std::uint32_t>(now) & 0xFFFFu;
-    return (make(to, tag, 0x80000000u | sent) & 0xFFFF0000u) | sent;
+std::uint32_t JoinCookies::makePassed(const Endpoint& to, std::uint8_t tag, std::int32_t now) const {
+    return windowed(2, to, tag, windowAt(now));
 }
 
-std::optional<std::int32_t> JoinCookies::ticketAge(const Endpoint& from, std::uint8_t tag, std::uint32_t ticket,
-                                                   std::int32_t now, std::int32_t maxAgeMs) const {
-    // The age first: most values that aren't tickets fail it without a hash.
-    const std::uint32_t sent = ticket & 0xFFFFu;
-    const auto age = static_cast<std::int32_t>((static_cast<std::uint32_t>(now) - sent) & 0xFFFFu);
-    if (age > maxAgeMs || (make(from, tag, 0x80000000u | sent) & 0xFFFF0000u) != (ticket & 0xFFFF0000u))
+bool JoinCookies::checkPassed(const Endpoint& from, std::uint8_t tag, std::uint32_t value, std::int32_t now) const {
+    return checkWindowed(2, from, tag, value, now);
+}
+
+std::uint32_t JoinCookies::makeSeries(const Endpoint& to, std::uint8_t tag, std::uint8_t count,
+                                      std::int32_t start) const {
+    const auto field = static_cast<std::uint32_t>(start);
+    return (hash(1, field, to, tag, count) & 0xFFFF0000u) | (field & 0xFFFFu);
+}
+
+std::optional<std::int32_t> JoinCookies::seriesStart(const Endpoint& from, std::uint8_t tag, std::uint8_t count,
+                                                     std::uint32_t value, std::int32_t now,
+                                                     std::int32_t maxAgeMs) const {
+    // The age first: most values that aren't ours fail it without a hash.
+    // The hash covers the whole start, so a value echoed a multiple of 65.5
+    // seconds late does not pass for a young one.
+    const auto age = static_cast<std::int32_t>((static_cast<std::uint32_t>(now) - value) & 0xFFFFu);
+    if (age > maxAgeMs)
         return std::nullopt;
-    return age;
+    const std::int32_t start = static_cast<std::int32_t>(static_cast<std::uint32_t>(now) - static_cast<std::uint32_t>(age));
+    if ((hash(1, static_cast<std::uint32_t>(start), from, tag, count) & 0xFFFF0000u) != (value & 0xFFFF0000u))
+        return std::nullopt;
+    return start;
 }
 
 } // namespace qor::net

@@ -8,6 +8,7 @@
 #include "qor/net/utf16_field.h"
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <span>
 
@@ -422,190 +423,181 @@ void HostTransport::admitOrMeasure(const Endpoint& to, std::uint8_t tag, std::in
     }
     if (joinPings_.find(to) != nullptr)
         return; // one measurement an endpoint; the running one answers
-    makeRoomForJoinPing(to.address, now);
+    // A socket measured lately and let in, whose JOIN_OK was lost: it is let
+    // in again (its grant renewed, not added to) rather than measured anew.
+    if (const auto* grants = joinGrants_.find(addressKey(to.address))) {
+        const bool granted = std::any_of(grants->value.begin(), grants->value.end(), [&](const JoinGrant& g) {
+            return g.port == to.port && elapsed(now, g.time) >= 0 && elapsed(now, g.time) <= kJoinGrantMs;
+        });
+        if (granted) {
+            sendJoinOk(to, 0, now);
+            return;
+        }
+    }
     JoinPing ping;
-    ping.endpoint = to;
     ping.tag = tag;
-    sendJoinPing(joinPings_.put(to, ping, now).value, now);
+    ping.start = now;
+    sendJoinPing(to, ping, now);
 }
 
 namespace {
 
-// Whether a measurement's pings are being answered now: it has answers in a
-// row and its last ping has waited no longer than its answers took (twice
-// the slowest, with an allowance for jitter).
-bool beingAnswered(const HostTransport::JoinPing& ping, std::int32_t now) {
-    if (ping.inRow == 0)
-        return false;
-    const std::int32_t wait =
-        std::min<std::int32_t>(HostTransport::kJoinPingWaitMs, 2 * ping.slowest + HostTransport::kJoinPingQuietMs);
-    return elapsed(now, ping.sentAt) <= wait;
+// Ascending: the first to give way first. A ping asked again before any
+// other; then the slowest answerer, one that never answered before all;
+// then the oldest.
+std::tuple<bool, std::int32_t, std::uint64_t> standingOf(const HostTransport::JoinPing& ping) {
+    const std::int32_t speed = ping.pace < 0 ? std::numeric_limits<std::int32_t>::min() : -ping.pace;
+    return {!ping.askedAgain, speed, ping.serial};
 }
 
 } // namespace
 
-// The address's oldest measurement makes room for its newest (loopback
-// senders are local programs and are not counted), then one of all when the
-// table is full. A client being measured finishes in ten round trips, and a
-// crowd of fresh senders that echo a ping or a few would otherwise turn the
-// table over faster than that. So those not being answered now give way
-// first, the oldest of them; when every one is being answered, the one whose
-// answers in a row began last (then the one with fewer of them, then the
-// newest), so a crowd arriving and answering at once displaces its own, not
-// a client that has been answering for longer. One that never answered goes
-// without a word: its first ping's value says when it went, so a sender that
-// answers it later still goes on with its measurement. One that had answered
-// is told the game is full.
-void HostTransport::makeRoomForJoinPing(std::uint32_t address, std::int32_t now) {
-    using Entry = EndpointTable<JoinPing>::Entry;
-    const auto giveWay = [&](const Entry& entry) {
-        const Endpoint endpoint = entry.endpoint;
-        if (entry.value.answered)
-            refuse(endpoint, entry.value.tag, 11);
+void HostTransport::forgetJoinPing(const Endpoint& endpoint) {
+    if (const auto* entry = joinPings_.find(endpoint)) {
+        joinPingStanding_.erase(standingOf(entry->value));
         joinPings_.erase(endpoint);
-    };
-    // Of two being answered, whether a gives way before b.
-    const auto laterRun = [](const Entry& a, const Entry& b) {
-        if (a.value.inRowFrom != b.value.inRowFrom)
-            return elapsed(a.value.inRowFrom, b.value.inRowFrom) > 0;
-        if (a.value.inRow != b.value.inRow)
-            return a.value.inRow < b.value.inRow;
-        return elapsed(a.time, b.time) > 0;
-    };
-    // Whether a gives way before b.
-    const auto before = [&](const Entry& a, const Entry& b) {
-        const bool liveA = beingAnswered(a.value, now);
-        const bool liveB = beingAnswered(b.value, now);
-        if (liveA != liveB)
-            return !liveA;
-        if (!liveA)
-            return elapsed(b.time, a.time) > 0;
-        return laterRun(a, b);
-    };
-    if ((address >> 24) != 127 && joinPings_.countOfAddress(address) >= kMaxJoinPingsPerAddress) {
-        const Entry* victim = nullptr;
-        joinPings_.forEachOfAddress(address, [&](const Entry& entry) {
-            if (victim == nullptr || before(entry, *victim))
-                victim = &entry;
-        });
-        giveWay(*victim);
-    }
-    if (joinPings_.size() >= kMaxJoinPings) {
-        // Oldest first: under a crowd the oldest entries are the crowd's gone
-        // quiet, so the walk ends early; only when every one is being
-        // answered does it go through them all.
-        const Entry* victim = nullptr;
-        joinPings_.forEachUntil([&](const Entry& entry) {
-            if (!beingAnswered(entry.value, now)) {
-                victim = &entry;
-                return true;
-            }
-            if (victim == nullptr || laterRun(entry, *victim))
-                victim = &entry;
-            return false;
-        });
-        giveWay(*victim);
     }
 }
 
-// The first ping's value is a ticket (see makeRoomForJoinPing), the others'
-// the time they went.
-void HostTransport::sendJoinPing(JoinPing& ping, std::int32_t now) {
+// Room for a new endpoint's ping: the address's lowest standing gives way to
+// its newest when it has its share (loopback senders are local programs and
+// are not counted), then the lowest of all when the table is full. One that
+// gives way is not told: its next echo goes on without the table.
+void HostTransport::makeRoomForJoinPing(const Endpoint& to) {
+    if ((to.address >> 24) != 127 && joinPings_.countOfAddress(to.address) >= kMaxJoinPingsPerAddress) {
+        const EndpointTable<JoinPing>::Entry* victim = nullptr;
+        joinPings_.forEachOfAddress(to.address, [&](const auto& entry) {
+            if (victim == nullptr || standingOf(entry.value) < standingOf(victim->value))
+                victim = &entry;
+        });
+        forgetJoinPing(victim->endpoint);
+    }
+    if (joinPings_.size() >= kMaxJoinPings && !joinPingStanding_.empty())
+        forgetJoinPing(joinPingStanding_.begin()->second);
+}
+
+// A ping: its number and a value that carries the series' start under the
+// host's keyed hash (JoinCookies::makeSeries). It is kept, the newest, so
+// that the table is in the order the pings went.
+void HostTransport::sendJoinPing(const Endpoint& to, JoinPing ping, std::int32_t now) {
     ping.sentAt = now;
-    ping.value = ping.count == 0 ? cookies_.makeTicket(ping.endpoint, ping.tag, now) : static_cast<std::uint32_t>(now);
+    ping.value = cookies_.makeSeries(to, ping.tag, ping.count, ping.start);
     const std::uint32_t v = ping.value;
-    sendJoin(ping.endpoint,
-             connectionlessDatagram(ping.tag, 0x10,
-                                    {ping.count, static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
-                                     static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)}));
+    sendJoin(to, connectionlessDatagram(ping.tag, 0x10,
+                                        {ping.count, static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+                                         static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)}));
+    if (joinPings_.find(to) != nullptr)
+        forgetJoinPing(to);
+    else
+        makeRoomForJoinPing(to);
+    ping.serial = nextJoinPingSerial_++;
+    joinPingStanding_.emplace(standingOf(ping), to);
+    joinPings_.put(to, ping, now);
 }
 
-// A pong counts for a measurement when it echoes that measurement's last
-// ping; otherwise it may be the echo of a cookie, or of the first ping of a
-// measurement that gave way.
+// The answer to ping `count` of a series: the next ping, or after the tenth
+// the verdict on the mean round trip (now minus the start is the sum of the
+// ten), with the tag 0.
+void HostTransport::goOnMeasuring(const Endpoint& from, std::uint8_t tag, std::uint8_t count, std::int32_t start,
+                                  std::int32_t now) {
+    const std::int32_t sum = elapsed(now, start);
+    if (count < 9) {
+        JoinPing next;
+        next.tag = tag;
+        next.count = static_cast<std::uint8_t>(count + 1);
+        next.start = start;
+        next.pace = sum / (count + 1);
+        if (const auto* kept = joinPings_.find(from))
+            next.losses = kept->value.losses;
+        sendJoinPing(from, next, now);
+        return;
+    }
+    const bool kept = joinPings_.find(from) != nullptr;
+    forgetJoinPing(from);
+    const std::int32_t average = sum / 10;
+    if (minPingOn && average < minPing) {
+        refuse(from, 0, 0);
+    } else if (maxPingOn && average > maxPing) {
+        refuse(from, 0, 1);
+    } else if (kept) {
+        sendJoinOk(from, 0, now);
+    } else {
+        // The echo of a series' last ping carries a 16-bit check only: a
+        // series the host no longer keeps is let in after the echo of one
+        // more ping, numbered 10, whose value is a full cookie.
+        const std::uint32_t v = cookies_.makePassed(from, tag, now);
+        sendJoin(from, connectionlessDatagram(tag, 0x10,
+                                              {10, static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+                                               static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)}));
+    }
+}
+
+// A pong goes on with its series when it echoes the endpoint's last ping the
+// host keeps, or, when the host keeps none for the endpoint, when its value
+// checks: a series the table let go goes on from its echo. An echo of a ping
+// that was asked again, or a copy, is not taken. Otherwise a pong with the
+// count 0 may be the echo of a cookie.
 void HostTransport::handlePong(const Endpoint& from, const std::uint8_t* d, std::int32_t now) {
     const std::uint32_t echoed = loadLe32(d + 4);
-    if (auto* entry = joinPings_.find(from)) {
-        JoinPing& ping = entry->value;
-        if (ping.count <= 9 && ping.count == d[3] && echoed == ping.value) {
-            ping.samples[ping.count] = elapsed(now, ping.sentAt);
-            ping.answered = true;
-            if (ping.inRow == 0)
-                ping.inRowFrom = ping.sentAt;
-            ping.inRow = static_cast<std::uint8_t>(ping.inRow + 1);
-            ping.slowest = std::max(ping.slowest, ping.samples[ping.count]);
-            ++ping.count;
-            if (ping.count < 10)
-                sendJoinPing(ping, now);
-            return;
+    const std::uint8_t tag = d[1];
+    const std::uint8_t count = d[3];
+    if (count <= 9) {
+        if (const auto* kept = joinPings_.find(from)) {
+            // A kept series goes on even when the limits were turned off
+            // meanwhile (its verdict is then a JOIN_OK).
+            const JoinPing& ping = kept->value;
+            if (ping.count == count && ping.value == echoed && ping.tag == tag) {
+                goOnMeasuring(from, tag, count, ping.start, now);
+                return;
+            }
+        } else if (minPingOn || maxPingOn) {
+            // Each answered ping took at most the wait: an older start is a
+            // copy held back, or the echo of a ping long given up.
+            const std::int32_t longest = (count + 1) * kJoinPingWaitMs;
+            if (const auto start = cookies_.seriesStart(from, tag, count, echoed, now, longest)) {
+                goOnMeasuring(from, tag, count, *start, now);
+                return;
+            }
         }
     }
-    if (d[3] != 0)
-        return;
-    if (cookies_.check(from, d[1], echoed, now)) {
-        admitOrMeasure(from, d[1], now);
+    if (count == 10 && cookies_.checkPassed(from, tag, echoed, now)) {
+        sendJoinOk(from, 0, now);
         return;
     }
-    if ((!minPingOn && !maxPingOn) || joinPings_.find(from) != nullptr)
+    if (count != 0)
         return;
-    const std::optional<std::int32_t> roundTrip = cookies_.ticketAge(from, d[1], echoed, now, kJoinPingWaitMs);
-    if (!roundTrip)
-        return;
-    makeRoomForJoinPing(from.address, now);
-    JoinPing ping;
-    ping.endpoint = from;
-    ping.tag = d[1];
-    ping.samples[0] = *roundTrip;
-    ping.count = 1;
-    ping.answered = true;
-    ping.inRow = 1;
-    ping.slowest = *roundTrip;
-    ping.inRowFrom = now - *roundTrip;
-    sendJoinPing(joinPings_.put(from, ping, now).value, now);
+    if (cookies_.check(from, tag, echoed, now))
+        admitOrMeasure(from, tag, now);
 }
 
+// A ping unanswered past the wait is asked again: the same number, with the
+// start moved on by the wait so that the sum counts only round trips. The
+// fourth loss of a series ends it (reason 1). The table is in the order the
+// pings went, so the walk stops at the first still waiting.
 void HostTransport::tickJoinPings(std::int32_t now) {
     if (joinPings_.empty())
         return;
-    std::vector<Endpoint> finished;
-    joinPings_.forEach([&](auto& entry) {
-        JoinPing& ping = entry.value;
-        if (ping.count <= 9) {
-            if (elapsed(now, ping.sentAt) <= kJoinPingWaitMs)
-                return;
-            ping.samples[ping.count] = -1;
-            ++ping.losses;
-            ping.inRow = 0;
-            ping.slowest = 0;
-            if (ping.losses > 3) {
-                refuse(ping.endpoint, 0, 1);
-                finished.push_back(entry.endpoint);
-                return;
-            }
-            ++ping.count;
-            if (ping.count < 10)
-                sendJoinPing(ping, now);
-            return;
-        }
-        std::int64_t sum = 0;
-        std::int32_t counted = 0;
-        for (std::int32_t sample : ping.samples) {
-            if (sample > 0) {
-                sum += sample;
-                ++counted;
-            }
-        }
-        const std::int64_t average = counted == 0 ? 0 : sum / counted;
-        if (minPingOn && average < minPing)
-            refuse(ping.endpoint, 0, 0);
-        else if (maxPingOn && average > maxPing)
-            refuse(ping.endpoint, 0, 1);
-        else
-            sendJoinOk(ping.endpoint, 0, now);
-        finished.push_back(entry.endpoint);
+    std::vector<Endpoint> lost;
+    joinPings_.forEachUntil([&](const auto& entry) {
+        const std::int32_t waited = elapsed(now, entry.value.sentAt);
+        if (waited <= kJoinPingWaitMs)
+            return true;
+        lost.push_back(entry.endpoint);
+        return false;
     });
-    for (const Endpoint& endpoint : finished)
-        joinPings_.erase(endpoint);
+    for (const Endpoint& endpoint : lost) {
+        JoinPing ping = joinPings_.find(endpoint)->value;
+        ++ping.losses;
+        if (ping.losses > 3) {
+            forgetJoinPing(endpoint);
+            refuse(endpoint, 0, 1);
+            continue;
+        }
+        ping.start = static_cast<std::int32_t>(static_cast<std::uint32_t>(ping.start) +
+                                               static_cast<std::uint32_t>(elapsed(now, ping.sentAt)));
+        ping.askedAgain = true;
+        sendJoinPing(endpoint, ping, now);
+    }
 }
 
 void HostTransport::handleConnect(const Endpoint& from, const std::uint8_t* d, std::size_t length, std::int32_t now) {

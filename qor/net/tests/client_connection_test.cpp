@@ -147,8 +147,10 @@ TEST(ClientConnection, JoinExchange) {
 // What the lobby exchange sends again while no answer came, tick by tick
 // (every 10 ms), from the request on: copies are the same bytes as the
 // first, the join request's copies come after 1 s, then every 2 s, the
-// cookie's echo every 2.5 s, and nothing once the host answered for good or
-// paces a measurement itself.
+// cookie's echo every 2.5 s, and nothing once the host answered for good.
+// While a measurement's pings come the host paces it; once they stop for
+// 2.5 s the cookie's echo goes again (a host that let the measurement go
+// starts it again).
 TEST(ClientConnection, LobbyRequestsAndTheCookiesEchoAreRepeatedUntilAnswered) {
     ClientConnection probe;
     probe.requestJoin(ServerTryJoin{});
@@ -157,6 +159,10 @@ TEST(ClientConnection, LobbyRequestsAndTheCookiesEchoAreRepeatedUntilAnswered) {
     const Bytes echo{0x00, 0x00, 0x12, 0x00, 0xA1, 0xB2, 0xC3, 0xD4};
     const Bytes measured{0x00, 0x00, 0x10, 0x00, 0x10, 0x27, 0x00, 0x00};
     const Bytes measuredEcho{0x00, 0x00, 0x12, 0x00, 0x10, 0x27, 0x00, 0x00};
+    const Bytes measured2{0x00, 0x00, 0x10, 0x01, 0x10, 0x27, 0x00, 0x00};
+    const Bytes measured2Echo{0x00, 0x00, 0x12, 0x01, 0x10, 0x27, 0x00, 0x00};
+    const Bytes measured3{0x00, 0x00, 0x10, 0x02, 0x10, 0x27, 0x00, 0x00};
+    const Bytes measured3Echo{0x00, 0x00, 0x12, 0x02, 0x10, 0x27, 0x00, 0x00};
     struct Arrival {
         std::int32_t at;
         Bytes datagram;
@@ -177,7 +183,12 @@ TEST(ClientConnection, LobbyRequestsAndTheCookiesEchoAreRepeatedUntilAnswered) {
         {"the cookie twice (a copy of the request answered)",
          {{1500, cookie}, {1700, cookie}},
          {{1000, request}, {1500, echo}, {1700, echo}, {4000, echo}, {6500, echo}}},
-        {"the cookie, then a measurement", {{500, cookie}, {600, measured}}, {{500, echo}, {600, measuredEcho}}},
+        {"the cookie, then a measurement that stops",
+         {{500, cookie}, {600, measured}},
+         {{500, echo}, {600, measuredEcho}, {3100, echo}, {5600, echo}}},
+        {"the cookie, then a measurement ping every second",
+         {{500, cookie}, {600, measured}, {1600, measured2}, {2600, measured3}},
+         {{500, echo}, {600, measuredEcho}, {1600, measured2Echo}, {2600, measured3Echo}, {5100, echo}, {7600, echo}}},
         {"admitted", {{500, {0x00, 0x00, 0x14}}}, {}},
         {"refused", {{500, {0x00, 0x00, 0x13, 11}}}, {}},
         {"refused without a reason", {{500, {0x00, 0x00, 0x15}}}, {}},

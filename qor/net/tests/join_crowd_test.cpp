@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <random>
 #include <vector>
 
 namespace qor::net {
@@ -37,8 +38,12 @@ struct Crowd {
     // every ping with the count 0 (the cookie and the first measured one),
     // 10 the cookie and the measured pings 0 to 8.
     int echoes = 1;
-    // With echoes 2: the first measured ping is echoed this much later.
+    // With echoes 2: the first measured ping is echoed this much later (from
+    // lateMs to lateToMs when that is above it, drawn for each ping), and so
+    // the next ones up to the `lateAnswers`th.
     std::int32_t lateMs = 0;
+    std::int32_t lateToMs = 0;
+    int lateAnswers = 1;
 };
 
 struct CrowdRun {
@@ -47,8 +52,14 @@ struct CrowdRun {
     std::uint16_t nextPort = 1;
     std::uint32_t nextAddress = 0;
 
-    // The real clients' link: one way, so the round trip is twice this.
+    // The real clients' link: one way, so the round trip is twice this; each
+    // datagram on it is lost with the chance `loss`.
     std::int32_t linkMs = 25;
+    double loss = 0;
+    std::mt19937 lossDraws{7};
+    std::mt19937 lateDraws{11};
+    // Crowd senders that were sent a measured ping.
+    std::uint32_t measured = 0;
 
     // The crowd's echoes still to come.
     struct LateEcho {
@@ -80,10 +91,12 @@ struct CrowdRun {
                 const bool lateFirst = crowd.lateMs > 0 && crowd.echoes >= 2;
                 const std::vector<Bytes> left =
                     answersEchoing(host, sender, tryJoin(), now, lateFirst ? 1 : crowd.echoes);
+                for (const Bytes& d : left)
+                    measured += d.size() >= 8 && d[2] == 0x10 ? 1 : 0;
                 if (lateFirst)
                     for (const Bytes& d : left)
                         if (d.size() >= 8 && d[2] == 0x10 && d[3] == 0)
-                            late.push_back({now + crowd.lateMs, sender, pongFor(d)});
+                            late.push_back({now + lateDelay(crowd), sender, pongFor(d)});
                 if (crowd.halfOpen)
                     receive(host, {sender.address, static_cast<std::uint16_t>(sender.port + 1)},
                             Bytes{0xFF, 0x00, 0x00}, now);
@@ -96,15 +109,33 @@ struct CrowdRun {
     void step(const Crowd& crowd) {
         if (crowd.from != Crowd::From::None && now % crowd.everyMs == 0)
             act(crowd);
+        std::vector<LateEcho> due;
         std::size_t kept = 0;
         for (LateEcho& e : late) {
             if (e.due <= now)
-                receive(host, e.from, e.pong, now);
+                due.push_back(std::move(e));
             else
                 late[kept++] = std::move(e);
         }
         late.resize(kept);
+        // What the late echoes bring is the crowd's alone: the real clients'
+        // datagrams were taken at the end of the last step.
+        for (const LateEcho& e : due) {
+            receive(host, e.from, e.pong, now);
+            for (HostTransport::Outgoing& o : host.takeOutgoing())
+                if (o.bytes.size() >= 8 && o.bytes[2] == 0x10 && o.bytes[3] < crowd.lateAnswers)
+                    late.push_back({now + lateDelay(crowd), o.endpoint, pongFor(o.bytes)});
+        }
     }
+
+    std::int32_t lateDelay(const Crowd& crowd) {
+        if (crowd.lateToMs <= crowd.lateMs)
+            return crowd.lateMs;
+        return crowd.lateMs + static_cast<std::int32_t>(lateDraws() % static_cast<std::uint32_t>(
+                                                            crowd.lateToMs - crowd.lateMs + 1));
+    }
+
+    bool lost() { return loss > 0 && std::uniform_real_distribution<double>(0, 1)(lossDraws) < loss; }
 
     // Real clients, each from its own address `linkMs` away, join in turn and
     // leave again once in. The number that got in.
@@ -157,9 +188,10 @@ struct CrowdRun {
                 else if (started && client.state == S::Joining && now - start >= 10000)
                     break; // the client's wait for the lobby
                 for (OutgoingDatagram& d : client.takeOutgoing())
-                    link.push_back({now + linkMs, true, d.socket == 1 ? join : game, std::move(d.bytes)});
+                    if (!lost())
+                        link.push_back({now + linkMs, true, d.socket == 1 ? join : game, std::move(d.bytes)});
                 for (HostTransport::Outgoing& o : host.takeOutgoing())
-                    if (o.endpoint == join || o.endpoint == game)
+                    if ((o.endpoint == join || o.endpoint == game) && !lost())
                         link.push_back({now + linkMs, false, o.endpoint, std::move(o.bytes)});
                 for (const HostTransport::Event& e : host.takeEvents()) {
                     if (e.kind == Kind::Messages && !e.bytes.empty() && e.bytes[0] == 0x20 &&
@@ -236,9 +268,9 @@ TEST(JoinCrowd, MeasuredClientsOutlastACrowdOfFreshSenders) {
         for (; run.now < 3000; run.now += 10)
             if (run.now % c.crowd.everyMs == 0)
                 run.act(c.crowd);
-        // The crowd keeps the table full of its own.
-        EXPECT_EQ(run.host.joinPings().size(), HostTransport::kMaxJoinPings);
+        // The crowd runs more measurements than the host keeps.
         EXPECT_GE(run.realJoins(c.crowd, 20), 19);
+        EXPECT_GT(run.measured, HostTransport::kMaxJoinPings);
     }
 }
 
@@ -282,10 +314,69 @@ TEST(JoinCrowd, MeasuredClientsOutlastACrowdThatEchoesPings) {
         run.linkMs = c.linkMs;
         for (; run.now < 3000; run.now += 10)
             run.step(crowd);
-        EXPECT_EQ(run.host.joinPings().size(), HostTransport::kMaxJoinPings);
         const int joined = run.realJoins(crowd, 20);
         std::printf("%s: %d of 20 joined\n", c.what, joined);
         EXPECT_GE(joined, c.joined);
+        EXPECT_GT(run.measured, HostTransport::kMaxJoinPings);
+    }
+}
+
+// Crowds that answer a measured ping or a few, late: each sender looks older
+// than a client that came after it, and a lost ping of a client is a wait
+// like theirs. The host keeps nothing of a measurement it needs to go on, so
+// neither kind displaces a client whose pings arrive, and a client's lost
+// ping is asked again. Fresh addresses at 1,024 join requests a second (or
+// addresses coming again from a pool of 4,096), each echoing the cookie at
+// once, against a host with a ping limit of 1,000 ms; real clients at 50 to
+// 400 ms round trips, some losing 1 or 2 % of their datagrams.
+TEST(JoinCrowd, RealClientsOutlastALateAnsweringCrowd) {
+    using F = Crowd::From;
+    struct Case {
+        const char* what;
+        std::uint32_t pool;
+        std::int32_t lateMs;
+        std::int32_t lateToMs;
+        int lateAnswers; // 0: no crowd
+        std::int32_t linkMs;
+        double loss;
+    };
+    const Case cases[] = {
+        {"first ping 0.7-1.9 s late, 200 ms round trip", 0, 700, 1900, 1, 100, 0},
+        {"first ping 0.7-1.9 s late, 400 ms round trip", 0, 700, 1900, 1, 200, 0},
+        {"first ping 0.7-1.9 s late, 50 ms round trip", 0, 700, 1900, 1, 25, 0},
+        {"first ping 0.7-1.9 s late from a pool of 4,096, 200 ms", 4096, 700, 1900, 1, 100, 0},
+        {"first ping 0.7-1.9 s late from a pool of 4,096, 400 ms", 4096, 700, 1900, 1, 200, 0},
+        {"first five pings 1.5 s late, 200 ms round trip", 0, 1500, 0, 5, 100, 0},
+        {"first five pings 1.5 s late, 400 ms round trip", 0, 1500, 0, 5, 200, 0},
+        {"every ping 1.9 s late, 200 ms round trip", 0, 1900, 0, 10, 100, 0},
+        {"every ping 0.7-1.9 s late, 1 % lost, 400 ms", 0, 700, 1900, 10, 200, 0.01},
+        {"no crowd, 1 % lost, 200 ms round trip", 0, 0, 0, 0, 100, 0.01},
+        {"no crowd, 2 % lost, 400 ms round trip", 0, 0, 0, 0, 200, 0.02},
+        {"first ping 0.7-1.9 s late, 1 % lost, 200 ms", 0, 700, 1900, 1, 100, 0.01},
+        {"first ping 0.7-1.9 s late, 2 % lost, 200 ms", 0, 700, 1900, 1, 100, 0.02},
+        {"first ping 0.7-1.9 s late from a pool of 4,096, 2 % lost, 400 ms", 4096, 700, 1900, 1, 200, 0.02},
+        {"first five pings 1.5 s late, 1 % lost, 400 ms", 0, 1500, 0, 5, 200, 0.01},
+        {"first five pings 1.5 s late, 2 % lost, 50 ms", 0, 1500, 0, 5, 25, 0.02},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Crowd crowd;
+        if (c.lateAnswers > 0) {
+            crowd = Crowd{F::FreshAddresses, 512, 500};
+            crowd.pool = c.pool;
+            crowd.echoes = 2;
+            crowd.lateMs = c.lateMs;
+            crowd.lateToMs = c.lateToMs;
+            crowd.lateAnswers = c.lateAnswers;
+        }
+        CrowdRun run(true, 1000);
+        run.linkMs = c.linkMs;
+        run.loss = c.loss;
+        for (; run.now < 3000; run.now += 10)
+            run.step(crowd);
+        const int joined = run.realJoins(crowd, 20);
+        std::printf("%s: %d of 20 joined\n", c.what, joined);
+        EXPECT_GE(joined, 19);
     }
 }
 

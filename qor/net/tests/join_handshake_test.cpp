@@ -277,17 +277,20 @@ TEST(JoinHandshake, WrongPasswordsAreLimited) {
 struct Measured {
     HostTransport host{fixedConfig()};
     std::vector<Bytes> answers;
-    // Answers each ping after `rtt` ms (or never for the indexes in `lost`).
-    void run(std::int32_t rtt, std::set<int> lost = {}) {
+    std::map<int, int> sent; // pings sent, by number
+    // Answers each ping after `rtt` ms, but not the first `lost[n]` times
+    // ping n comes.
+    void run(std::int32_t rtt, std::map<int, int> lost = {}) {
         receive(host, kClientA, tryJoin(9), 0);
         std::int32_t now = 0;
         for (int step = 0; step < 400; ++step) {
             for (Bytes& d : sentTo(host, kClientA)) {
-                if (d[2] == 0x10 && !lost.contains(d[3])) {
-                    Bytes pong(d.begin(), d.begin() + 8);
-                    pong[2] = 0x12;
-                    receive(host, kClientA, pong, now + rtt);
-                } else if (d[2] != 0x10) {
+                if (d[2] == 0x10) {
+                    const bool measured = d[1] == 9 && step > 0;
+                    if (measured && sent[d[3]]++ < lost[d[3]])
+                        continue;
+                    receive(host, kClientA, pongFor(d), now + rtt);
+                } else {
                     answers.push_back(d);
                 }
             }
@@ -313,27 +316,99 @@ TEST(JoinHandshake, RoundTripMeasurement) {
     fine.run(150);
     EXPECT_EQ(fine.answers, std::vector<Bytes>{joinOk(0)});
 
+    // The fourth lost ping ends it.
     Measured lossy;
     lossy.host.maxPingOn = true;
     lossy.host.maxPing = 200;
-    lossy.run(20, {1, 3, 5, 7});
+    lossy.run(20, {{1, 1}, {3, 1}, {5, 1}, {7, 1}});
     EXPECT_EQ(lossy.answers, std::vector<Bytes>{refusal(0, 1)});
     EXPECT_TRUE(lossy.host.joinPings().empty());
+
+    // A lost ping is asked again, and its wait is not a round trip: three
+    // lost (one of them twice) still let in a client whose answers take
+    // 33 ms against a limit of 200, where one wait of 2 s in the mean would
+    // refuse it.
+    Measured again;
+    again.host.maxPingOn = true;
+    again.host.maxPing = 200;
+    again.run(20, {{0, 1}, {4, 2}});
+    EXPECT_EQ(again.answers, std::vector<Bytes>{joinOk(0)});
+    EXPECT_EQ(again.sent[0], 2);
+    EXPECT_EQ(again.sent[4], 3);
+    EXPECT_EQ(again.sent[9], 1);
+    EXPECT_TRUE(again.host.joinPings().empty());
+
+    // Limits turned off while a client is measured: its measurement ends
+    // with a JOIN_OK, not with lost pings.
+    {
+        HostTransport changed(fixedConfig());
+        changed.maxPingOn = true;
+        changed.maxPing = 200;
+        std::vector<Bytes> left = answersEchoing(changed, kClientA, tryJoin(), 0, 4);
+        ASSERT_EQ(left.size(), 1u);
+        EXPECT_EQ(left[0][3], 3);
+        changed.maxPingOn = false;
+        Bytes next = left[0];
+        for (int n = 3; n < 10; ++n) {
+            receive(changed, kClientA, pongFor(next), 10 * n);
+            const std::vector<Bytes> out = sentTo(changed, kClientA);
+            ASSERT_EQ(out.size(), 1u);
+            next = out[0];
+        }
+        EXPECT_EQ(next, joinOk(0));
+    }
+
+    // A JOIN_OK lost after the measurement: the client's next echo of the
+    // cookie is let in again at once, and the two let in one connect.
+    HostTransport host(fixedConfig());
+    host.maxPingOn = true;
+    host.maxPing = 200;
+    receive(host, kClientA, tryJoin(), 0);
+    const std::vector<Bytes> cookie = sentTo(host, kClientA);
+    ASSERT_EQ(cookie.size(), 1u);
+    Bytes ping = cookie[0];
+    for (int n = 0; n <= 10; ++n) {
+        receive(host, kClientA, pongFor(ping), 10 * n);
+        const std::vector<Bytes> out = sentTo(host, kClientA);
+        ASSERT_EQ(out.size(), 1u);
+        ping = out[0];
+    }
+    EXPECT_EQ(ping, joinOk(0));
+    receive(host, kClientA, pongFor(cookie[0]), 2600);
+    EXPECT_EQ(sentTo(host, kClientA), std::vector<Bytes>{joinOk(0)});
+    EXPECT_TRUE(host.joinPings().empty());
+    const auto connects = [&](const Endpoint& from) {
+        receive(host, from, Bytes{0xFF, 0x00, 0x00}, 2700);
+        const std::vector<Bytes> out = sentTo(host, from);
+        return out.size() == 1 && out[0][0] == 0x80;
+    };
+    EXPECT_TRUE(connects(kClientAGame));
+    EXPECT_FALSE(connects({kClientA.address, 40003}));
+    // Another socket of the address is measured.
+    receive(host, {kClientA.address, 40010}, tryJoin(), 2800);
+    const std::vector<Bytes> otherCookie = sentTo(host, {kClientA.address, 40010});
+    ASSERT_EQ(otherCookie.size(), 1u);
+    receive(host, {kClientA.address, 40010}, pongFor(otherCookie[0]), 2800);
+    const std::vector<Bytes> measured = sentTo(host, {kClientA.address, 40010});
+    ASSERT_EQ(measured.size(), 1u);
+    EXPECT_EQ(measured[0][2], 0x10);
 }
 
 TEST(JoinHandshake, OneMeasurementAnEndpointAndNoneUnmeasured) {
     HostTransport host(fixedConfig());
     host.maxPingOn = true;
     host.maxPing = 200;
-    // A measurement starts with the echo of the join's cookie.
+    // A measurement starts with the echo of the join's cookie; a repeated
+    // join and echo leave the running one as it is.
     answersEchoing(host, kClientA, tryJoin(), 0, 1);
+    const std::uint32_t first = host.joinPings().find(kClientA)->value.value;
     answersEchoing(host, kClientA, tryJoin(), 1, 1);
     EXPECT_EQ(host.joinPings().size(), 1u);
+    EXPECT_EQ(host.joinPings().find(kClientA)->value.value, first);
 
-    // One address runs a few at once: each new port's takes the place of its
-    // oldest. That one never answered a ping, so it goes without a word: the
-    // echo of its first ping, should it come, takes it on. Nobody gets a
-    // JOIN_OK unmeasured.
+    // One address's share: each new port's ping takes the place of the
+    // lowest standing of the address, here the oldest that never answered.
+    // Nobody gets a JOIN_OK unmeasured.
     const std::uint32_t one = 0x0C000001;
     std::map<std::uint16_t, Bytes> firstPings;
     for (std::uint16_t port = 1; port <= 6; ++port) {
@@ -349,47 +424,41 @@ TEST(JoinHandshake, OneMeasurementAnEndpointAndNoneUnmeasured) {
         EXPECT_EQ(out.back().endpoint, from);
         EXPECT_EQ(out.back().bytes[2], 0x10); // its first measured ping
         EXPECT_EQ(out.back().bytes[1], tag);
+        EXPECT_EQ(out.back().bytes[3], 0);
         firstPings[port] = out.back().bytes;
     }
     EXPECT_EQ(host.joinPings().size(), 1 + HostTransport::kMaxJoinPingsPerAddress);
     EXPECT_EQ(host.joinPings().find({one, 6})->value.tag, 6);
+    EXPECT_EQ(host.joinPings().find({one, 1}), nullptr);
     EXPECT_EQ(host.joinPings().find({one, 2}), nullptr);
-    // Port 2 answers after all: measured on from its second ping, in the
-    // place of its address's oldest that never answered (port 3).
+    // Port 2 answers after all: its series goes on from the echo, measured
+    // from its start, and is kept again in the place of port 3.
     receive(host, {one, 2}, pongFor(firstPings[2]), 40);
     const std::vector<Bytes> second = sentTo(host, {one, 2});
     ASSERT_EQ(second.size(), 1u);
     EXPECT_EQ(second[0][2], 0x10);
     EXPECT_EQ(second[0][3], 1);
-    EXPECT_EQ(host.joinPings().find({one, 2})->value.samples[0], 38);
+    EXPECT_EQ(host.joinPings().find({one, 2})->value.pace, 38);
     EXPECT_EQ(host.joinPings().find({one, 3}), nullptr);
-    // A first ping's echo with its hash changed, from another port, or after
-    // the wait for a ping is over takes nothing on.
-    Bytes altered = pongFor(firstPings[3]);
-    altered[7] ^= 0x01;
-    receive(host, {one, 3}, altered, 50);
-    receive(host, {one, 9}, pongFor(firstPings[3]), 50);
-    receive(host, {one, 3}, pongFor(firstPings[3]), 2 + HostTransport::kJoinPingWaitMs + 1);
-    EXPECT_TRUE(host.takeOutgoing().empty());
-    EXPECT_EQ(host.joinPings().find({one, 3}), nullptr);
-    EXPECT_EQ(host.joinPings().find({one, 9}), nullptr);
 
     // Local programs (loopback) are not held to the per-address bound.
     for (std::uint16_t port = 1; port <= 8; ++port)
         answersEchoing(host, {0x7F000001, port}, tryJoin(), 3, 1);
     EXPECT_EQ(host.joinPings().size(), 1 + HostTransport::kMaxJoinPingsPerAddress + 8);
 
-    // The table in all: full of fresh addresses, its oldest gives way.
+    // The table in all: full of fresh addresses, a newcomer is measured in
+    // the place of the oldest that never answered.
     HostTransport many(fixedConfig());
     many.maxPingOn = true;
     for (std::uint32_t a = 1; a <= HostTransport::kMaxJoinPings; ++a)
-        answersEchoing(many, {a, 1}, tryJoin(), static_cast<std::int32_t>(a / 256), 1);
+        answersEchoing(many, {a, 1}, tryJoin(), static_cast<std::int32_t>(a / 1024), 1);
     EXPECT_EQ(many.joinPings().size(), HostTransport::kMaxJoinPings);
     const std::vector<Bytes> answers = answersEchoing(many, kClientB, tryJoin(6), 100, 1);
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_EQ(answers[0][2], 0x10); // measured, not let in
     EXPECT_EQ(many.joinPings().size(), HostTransport::kMaxJoinPings);
     EXPECT_EQ(many.joinPings().find({1, 1}), nullptr);
+    EXPECT_NE(many.joinPings().find({2, 1}), nullptr);
     EXPECT_NE(many.joinPings().find(kClientB), nullptr);
 
     // Join requests nobody echoes start none.
@@ -400,112 +469,189 @@ TEST(JoinHandshake, OneMeasurementAnEndpointAndNoneUnmeasured) {
     EXPECT_TRUE(forged.joinPings().empty());
 }
 
-// A measurement whose pings are being answered is a client on its way in:
-// when the table (or an address's share of it) is full, those not being
-// answered now give way first, the oldest of them: ones that never answered,
-// and ones that answered and went quiet. When every one is being answered,
-// the one whose answers in a row began last gives way.
-TEST(JoinHandshake, AMeasurementBeingAnsweredOutlastsTheRest) {
+// What a measured ping's echo must be to go on: the last ping's, from its
+// endpoint, in time; whether the host keeps the series or not.
+TEST(JoinHandshake, OnlyTheEchoOfAPingGoesOn) {
+    struct Case {
+        const char* what;
+        bool kept;                 // the host still keeps the series
+        std::int32_t after;        // the echo's delay after the ping
+        std::function<void(Bytes&)> change;
+        Endpoint from;
+        bool goesOn;
+    };
+    const auto same = [](Bytes&) {};
+    const Endpoint client{0x0C000001, 1};
+    const std::vector<Case> cases = {
+        {"the echo", true, 50, same, client, true},
+        {"the echo, not kept", false, 50, same, client, true},
+        {"the echo late, not kept", false, 1900, same, client, true},
+        {"one bit of the hash changed", false, 50, [](Bytes& p) { p[7] ^= 0x20; }, client, false},
+        {"one bit of the start changed", false, 50, [](Bytes& p) { p[4] ^= 0x01; }, client, false},
+        {"a start moved on", false, 50, [](Bytes& p) { p[5] = static_cast<std::uint8_t>(p[5] + 1); }, client, false},
+        {"another count", false, 50, [](Bytes& p) { p[3] = 9; }, client, false},
+        {"another count, kept", true, 50, [](Bytes& p) { p[3] = 9; }, client, false},
+        {"another tag", false, 50, [](Bytes& p) { p[1] = 3; }, client, false},
+        {"from another port", false, 50, same, {client.address, 2}, false},
+        {"from another address", false, 50, same, {0x0C000002, 1}, false},
+        {"past every wait of the series", false, 4 * HostTransport::kJoinPingWaitMs, same, client, false},
+        {"65,536 ms later", false, 65536 + 50, same, client, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HostTransport host(fixedConfig());
+        host.maxPingOn = true;
+        host.maxPing = 1000;
+        // Pings 0 and 1 answered after 100 ms each; ping 2 is out.
+        answersEchoing(host, client, tryJoin(7), 0, 1);
+        std::int32_t now = 0;
+        // The ping the host sent last, rebuilt from its record.
+        const auto last = [&] {
+            const HostTransport::JoinPing& p = host.joinPings().find(client)->value;
+            return Bytes{0x00, p.tag, 0x10, p.count, static_cast<std::uint8_t>(p.value),
+                         static_cast<std::uint8_t>(p.value >> 8), static_cast<std::uint8_t>(p.value >> 16),
+                         static_cast<std::uint8_t>(p.value >> 24)};
+        };
+        for (int n = 0; n < 2; ++n) {
+            const Bytes out = last();
+            now += 100;
+            receive(host, client, pongFor(out), now);
+            host.takeOutgoing();
+        }
+        const Bytes ping = last();
+        ASSERT_EQ(ping[3], 2);
+        if (!c.kept) {
+            // Four ports of the address answering at once push it out.
+            for (std::uint16_t port = 10; port < 14; ++port)
+                answersEchoing(host, {client.address, port}, tryJoin(), now, 2);
+            ASSERT_EQ(host.joinPings().find(client), nullptr);
+        }
+        Bytes pong = pongFor(ping);
+        c.change(pong);
+        receive(host, c.from, pong, now + c.after);
+        const std::vector<Bytes> out = sentTo(host, c.from);
+        if (c.goesOn) {
+            ASSERT_EQ(out.size(), 1u);
+            EXPECT_EQ(out[0][2], 0x10);
+            EXPECT_EQ(out[0][3], 3);
+            EXPECT_EQ(host.joinPings().find(c.from)->value.pace, (200 + c.after) / 3);
+        } else {
+            EXPECT_TRUE(out.empty());
+        }
+    }
+
+    // Once a lost ping was asked again, the echo of the first copy is not
+    // taken: it would count the wait as a round trip.
+    HostTransport host(fixedConfig());
+    host.maxPingOn = true;
+    answersEchoing(host, client, tryJoin(), 0, 1);
+    const HostTransport::JoinPing lost = host.joinPings().find(client)->value;
+    host.tick(HostTransport::kJoinPingWaitMs + 1);
+    const std::vector<Bytes> copy = sentTo(host, client);
+    ASSERT_EQ(copy.size(), 1u);
+    EXPECT_EQ(copy[0][3], 0);
+    const Bytes old{0x00, 0x00, 0x12, 0x00, static_cast<std::uint8_t>(lost.value),
+                    static_cast<std::uint8_t>(lost.value >> 8), static_cast<std::uint8_t>(lost.value >> 16),
+                    static_cast<std::uint8_t>(lost.value >> 24)};
+    receive(host, client, old, HostTransport::kJoinPingWaitMs + 50);
+    EXPECT_TRUE(sentTo(host, client).empty());
+    receive(host, client, pongFor(copy[0]), HostTransport::kJoinPingWaitMs + 60);
+    const std::vector<Bytes> next = sentTo(host, client);
+    ASSERT_EQ(next.size(), 1u);
+    EXPECT_EQ(next[0][3], 1);
+    EXPECT_EQ(host.joinPings().find(client)->value.pace, 59);
+}
+
+// The host keeps a measurement's last ping only to ask it again: who gives
+// way when the table is full is a matter of standing, and a series that gave
+// way is measured to the end from its echoes all the same.
+TEST(JoinHandshake, AMeasurementGoesOnWhateverTheTableHolds) {
+    // Standing: a ping asked again gives way first, then one never answered,
+    // then the slowest answerer; a crowd answering at once outlasts a client
+    // answering in 40 ms, and so must answer faster than it to displace it.
     HostTransport host(fixedConfig());
     host.maxPingOn = true;
     host.maxPing = 1000;
-    // The echo of the cookie and of the first measured ping (every ping with
-    // the count 0); the measurement's next ping, not answered yet.
-    const auto answering = [](HostTransport& to, const Endpoint& from, std::int32_t now) {
-        const std::vector<Bytes> left = answersEchoing(to, from, tryJoin(), now, 2);
-        return left.empty() ? Bytes{} : left.back();
+    const Endpoint again{0x0A000010, 1};
+    const Endpoint slow{0x0A000011, 1};
+    const Endpoint client{0x0A000012, 1};
+    const Endpoint never{0x0A000013, 1};
+    const auto firstPing = [&](const Endpoint& from, std::int32_t now) {
+        const std::vector<Bytes> left = answersEchoing(host, from, tryJoin(), now, 1);
+        return left.at(0);
     };
-    const auto echoingCookie = [&](const Endpoint& from, std::int32_t now) {
-        answersEchoing(host, from, tryJoin(), now, 1);
-    };
-    Bytes next = answering(host, kClientA, 0);
-    ASSERT_TRUE(host.joinPings().find(kClientA)->value.answered);
-    for (std::uint32_t a = 1; a <= HostTransport::kMaxJoinPings; ++a)
-        echoingCookie({0x0B000000 + a, 1}, 10 + static_cast<std::int32_t>(a / 256));
-    EXPECT_EQ(host.joinPings().size(), HostTransport::kMaxJoinPings);
-    EXPECT_NE(host.joinPings().find(kClientA), nullptr);
-    EXPECT_EQ(host.joinPings().find({0x0B000001, 1}), nullptr); // the oldest that never answered
-    EXPECT_NE(host.joinPings().find({0x0B000002, 1}), nullptr);
-    // A answers on; fresh senders by the thousand turn over among themselves.
-    receive(host, kClientA, pongFor(next), 90);
-    const std::vector<Bytes> third = sentTo(host, kClientA);
-    ASSERT_EQ(third.size(), 1u);
-    EXPECT_EQ(third[0][3], 2);
-    for (std::uint32_t a = 1; a <= 4 * HostTransport::kMaxJoinPings; ++a)
-        echoingCookie({0x0C000000 + a, 1}, 100 + static_cast<std::int32_t>(a / 256));
-    EXPECT_NE(host.joinPings().find(kClientA), nullptr);
-
-    // A goes quiet. Far past its wait (twice its slowest answer, 90 ms, and
-    // the allowance) it is the first to give way to a crowd echoing every
-    // ping with the count 0, even to the fresh senders that never answered,
-    // and it is told the game is full.
-    const Endpoint first{0x0D000000, 1};
-    receive(host, first, tryJoin(), 1000);
-    const std::vector<Bytes> cookie = sentTo(host, first);
-    ASSERT_EQ(cookie.size(), 1u);
-    receive(host, first, pongFor(cookie[0]), 1000);
-    EXPECT_EQ(host.joinPings().find(kClientA), nullptr);
-    EXPECT_EQ(sentTo(host, kClientA), std::vector<Bytes>{refusal(0, 11)});
-    for (std::uint32_t a = 1; a <= HostTransport::kMaxJoinPings; ++a)
-        answering(host, {0x0D000000 + a, 1}, 1000 + static_cast<std::int32_t>(a / 256));
-    // The fresh senders went, then the crowd turned over its own.
-    EXPECT_EQ(host.joinPings().find({0x0C000000 + 4 * HostTransport::kMaxJoinPings, 1}), nullptr);
-    EXPECT_NE(host.joinPings().find({0x0D000000 + HostTransport::kMaxJoinPings, 1}), nullptr);
-
-    // A measurement answered ping after ping outlasts the crowd echoing every
-    // ping with the count 0, however long the crowd goes on.
-    HostTransport measuring(fixedConfig());
-    measuring.maxPingOn = true;
-    measuring.maxPing = 1000;
-    Bytes ping = answering(measuring, kClientB, 0);
+    const Bytes againPing = firstPing(again, 0);
+    receive(host, again, pongFor(againPing), 0); // ping 1 out at 0, lost
+    const Bytes slowPing = firstPing(slow, 0);
+    const Bytes clientPing = firstPing(client, 1000);
+    receive(host, client, pongFor(clientPing), 1040);
+    receive(host, slow, pongFor(slowPing), 1500);
+    firstPing(never, 1900);
+    host.takeOutgoing();
+    host.tick(HostTransport::kJoinPingWaitMs + 1); // asks `again`'s ping 1 again
+    EXPECT_EQ(host.joinPings().find(again)->value.count, 1);
+    EXPECT_EQ(sentTo(host, again).size(), 1u);
     std::uint32_t sender = 0;
-    std::int32_t now = 0;
-    for (;; now += 100) {
-        ASSERT_LT(now, 2000);
-        for (int n = 0; n < 400; ++n, ++sender)
-            answering(measuring, {0x0E000000 + sender, 1}, now);
-        const auto* b = measuring.joinPings().find(kClientB);
-        ASSERT_NE(b, nullptr) << now;
-        if (b->value.count == 10)
-            break;
-        receive(measuring, kClientB, pongFor(ping), now + 50);
-        const std::vector<Bytes> out = sentTo(measuring, kClientB);
-        if (!out.empty())
-            ping = out[0];
+    const auto fast = [&](std::int32_t now) { answersEchoing(host, {0x0B000000 + sender++, 1}, tryJoin(), now, 2); };
+    while (host.joinPings().size() < HostTransport::kMaxJoinPings)
+        fast(2010);
+    const Endpoint order[] = {again, never, slow, client};
+    for (std::size_t i = 0; i < 4; ++i) {
+        fast(2020);
+        for (std::size_t j = 0; j < 4; ++j)
+            EXPECT_EQ(host.joinPings().find(order[j]) != nullptr, j > i) << i << " " << j;
     }
-    EXPECT_GE(sender, HostTransport::kMaxJoinPings);
-    measuring.tick(now);
-    EXPECT_EQ(sentTo(measuring, kClientB), std::vector<Bytes>{joinOk(0)});
 
-    // One address's share: its oldest unanswered port gives way, not the
-    // answered one that is older still.
-    HostTransport shared(fixedConfig());
-    shared.maxPingOn = true;
-    const std::uint32_t one = 0x0D000001;
-    answersEchoing(shared, {one, 1}, tryJoin(), 0, 2);
-    for (std::uint16_t port = 2; port <= 6; ++port)
-        answersEchoing(shared, {one, port}, tryJoin(), port, 1);
-    EXPECT_EQ(shared.joinPings().size(), HostTransport::kMaxJoinPingsPerAddress);
-    EXPECT_NE(shared.joinPings().find({one, 1}), nullptr);
-    EXPECT_EQ(shared.joinPings().find({one, 2}), nullptr);
-    EXPECT_EQ(shared.joinPings().find({one, 3}), nullptr);
-    EXPECT_NE(shared.joinPings().find({one, 6}), nullptr);
-
-    // Every one being answered: a crowd arriving and answering all at once
-    // displaces its own newest, not those that were answering before it.
-    HostTransport answered(fixedConfig());
-    answered.maxPingOn = true;
-    const std::uint32_t full = HostTransport::kMaxJoinPings;
-    for (std::uint32_t a = 1; a <= full; ++a)
-        answersEchoing(answered, {0x0F000000 + a, 1}, tryJoin(), static_cast<std::int32_t>(a / 256), 2);
-    for (std::uint32_t a = full + 1; a <= full + 100; ++a)
-        answersEchoing(answered, {0x0F000000 + a, 1}, tryJoin(), 9, 10);
-    EXPECT_EQ(answered.joinPings().size(), HostTransport::kMaxJoinPings);
-    EXPECT_NE(answered.joinPings().find({0x0F000001, 1}), nullptr);
-    EXPECT_NE(answered.joinPings().find({0x0F000000 + full - 1, 1}), nullptr);
-    EXPECT_EQ(answered.joinPings().find({0x0F000000 + full, 1}), nullptr);
-    EXPECT_EQ(answered.joinPings().find({0x0F000000 + full + 1, 1}), nullptr);
-    EXPECT_NE(answered.joinPings().find({0x0F000000 + full + 100, 1}), nullptr);
+    // A client answering every ping in 60 ms is pushed out of the table
+    // before every answer by senders answering at once, and still gets its
+    // verdict on its ten round trips.
+    struct Case {
+        std::uint16_t maxPing;
+        Bytes verdict;
+    };
+    for (const Case& c : {Case{100, joinOk(0)}, Case{50, refusal(0, 1)}}) {
+        SCOPED_TRACE(c.maxPing);
+        HostTransport crowded(fixedConfig());
+        crowded.maxPingOn = true;
+        crowded.maxPing = c.maxPing;
+        std::uint32_t next = 0;
+        const auto fastOne = [&](std::int32_t now) {
+            answersEchoing(crowded, {0x0B000000 + next++, 1}, tryJoin(), now, 2);
+        };
+        std::vector<Bytes> left = answersEchoing(crowded, kClientA, tryJoin(), 0, 1);
+        ASSERT_EQ(left.size(), 1u);
+        Bytes ping = left[0];
+        while (crowded.joinPings().size() < HostTransport::kMaxJoinPings)
+            fastOne(0);
+        std::int32_t now = 0;
+        for (int n = 0; n < 10; ++n) {
+            fastOne(now);
+            EXPECT_EQ(crowded.joinPings().find(kClientA), nullptr);
+            now += 60;
+            receive(crowded, kClientA, pongFor(ping), now);
+            const std::vector<Bytes> out = sentTo(crowded, kClientA);
+            ASSERT_EQ(out.size(), 1u);
+            if (n < 9) {
+                EXPECT_EQ(out[0][2], 0x10);
+                EXPECT_EQ(out[0][3], n + 1);
+                ping = out[0];
+            } else if (c.verdict == joinOk(0)) {
+                // Let in after the echo of one more ping that carries a full
+                // cookie; a guess at it, or its echo from elsewhere, is not.
+                ASSERT_EQ(out[0][2], 0x10);
+                EXPECT_EQ(out[0][3], 10);
+                Bytes guess = pongFor(out[0]);
+                guess[6] ^= 0x40;
+                receive(crowded, kClientA, guess, now + 50);
+                receive(crowded, kClientB, pongFor(out[0]), now + 50);
+                EXPECT_TRUE(crowded.takeOutgoing().empty());
+                receive(crowded, kClientA, pongFor(out[0]), now + 60);
+                EXPECT_EQ(sentTo(crowded, kClientA), std::vector<Bytes>{joinOk(0)});
+            } else {
+                EXPECT_EQ(out[0], c.verdict);
+            }
+        }
+    }
 }
 
 // A client repeats its join request, and the echo of the cookie, while no
