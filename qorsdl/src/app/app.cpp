@@ -307,8 +307,10 @@ void applyProgramSettings(LiveGame& game, const ProgramSettings& given) {
         game.process.lightState =
             s.perPixelLight && game.process.whiteTexture ? game.process.shaders->fxLight : nullptr;
     }
-    // Without "Smooth FX" the effects draw the stock pixel shapes.
+    // Without "Smooth FX" the effects draw the stock pixel shapes, without
+    // "HD Spell FX" the spells their stock looks.
     setEffectGpu(s.smoothEffects ? effectResources(game.process) : EffectGpu{});
+    setSpellFxGpu(s.hdSpellFx ? spellFxResources(game.process) : SpellFxGpu{});
 }
 
 ProgramSettings currentProgramSettings(const Process& process) {
@@ -320,6 +322,7 @@ ProgramSettings currentProgramSettings(const Process& process) {
         s.bloom = process.frameTargets != nullptr;
         s.perPixelLight = process.lightState != nullptr;
         s.smoothEffects = smoothGlowAvailable();
+        s.hdSpellFx = spellFxGpu().barrier != nullptr;
     }
     s.view3dOn = process.view3d.enabled != 0;
     return s;

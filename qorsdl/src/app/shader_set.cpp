@@ -58,6 +58,7 @@ void App::releaseShaderSet() {
     game.weather.reset();
     game.weatherRunning = false;
     setEffectGpu({});
+    setSpellFxGpu({});
     process.lightState = nullptr;
     if (process.sprites) {
         process.sprites->materialState = nullptr;
@@ -89,6 +90,20 @@ EffectGpu effectResources(const Process& process) {
     g.glow = process.shaders->fxGlow;
     g.glowLine = process.shaders->fxGlowline;
     g.puff = process.shaders->fxPuff;
+    g.setState = setEffectState;
+    g.setUniforms = setEffectUniforms;
+    g.renderGeometry = renderGeometry;
+    return g;
+}
+
+SpellFxGpu spellFxResources(const Process& process) {
+    SpellFxGpu g;
+    if (!process.shaders || !process.whiteTexture)
+        return g;
+    g.texture = process.whiteTexture;
+    g.puff = process.shaders->fxPuff;
+    g.barrier = process.shaders->fxBarrier;
+    g.ripple = process.shaders->fxRipple;
     g.setState = setEffectState;
     g.setUniforms = setEffectUniforms;
     g.renderGeometry = renderGeometry;
