@@ -3,6 +3,7 @@
 #include "qorsdl/src/app/game_chat.h"
 #include "qorsdl/src/app/hd_images.h"
 #include "qorsdl/src/app/live_game.h"
+#include "qorsdl/src/app/spell_fx_resources.h"
 #include "qorsdl/src/app/x11_pointer_moves.h"
 #include "qorsdl/src/cinematics/cinematics.h"
 #include "qorsdl/src/server_options/server_options.h"

@@ -12,7 +12,6 @@
 #include "qorsdl/src/app/live_game_state.h"
 #include "qorsdl/src/app/process.h"
 #include "qorsdl/src/app/save_front_end.h"
-#include "qorsdl/src/fx/spell_looks.h"
 
 #include "qorsdl/src/gui/resources.h"
 
@@ -83,8 +82,6 @@ ProgramSettings currentProgramSettings(const Process& process);
 // The effects' smooth-look resources from the shader set; an empty record
 // (the stock look) without it.
 EffectGpu effectResources(const Process& process);
-// The HD spell looks' resources of the shader set; empty without it.
-SpellFxGpu spellFxResources(const Process& process);
 // The map file of a name: a name with an extension is a path as it is, else
 // game folder/maps/name/name.map.
 std::filesystem::path mapPath(const std::filesystem::path& gameFolder, const std::string& name);

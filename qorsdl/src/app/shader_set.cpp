@@ -2,6 +2,7 @@
 // handed to the sprite cache, the light grid and the effects as the settings
 // say, and released before the renderer.
 #include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/spell_fx_resources.h"
 
 #include "qorsdl/src/fx/soft_shapes.h"
 #include "qorsdl/src/gpu/render_state.h"

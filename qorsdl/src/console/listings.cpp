@@ -159,9 +159,15 @@ Action showInfoAction(Console& console, ConsoleLink& link) {
 Action showMotdAction(Console& console, ConsoleLink& link) {
     return [&console, &link](const std::vector<std::string>&) {
         const auto game = link.inGame() ? link.game() : std::nullopt;
-        // The host's text, shown as it came; its line feeds make lines.
-        if (game && !game->motd.empty())
-            console.print(game->motd, 4);
+        if (!game || game->motd.empty())
+            return;
+        // The host's text as it came, its lines ending at line feeds (a
+        // carriage return before one goes with it).
+        std::string text;
+        for (std::size_t i = 0; i < game->motd.size(); ++i)
+            if (game->motd[i] != '\r' || i + 1 >= game->motd.size() || game->motd[i + 1] != '\n')
+                text.push_back(game->motd[i]);
+        console.print(text, 4);
     };
 }
 

@@ -201,7 +201,7 @@ TEST_F(CommandTableTest, ShowTellsTheGameJoined) {
     g.map = "Estate";
     g.mode = "arena";
     g.frame = 812;
-    g.motd = "Welcome\nto %s the game";
+    g.motd = "Welcome\r\nto %s the game\r\n";
     link.joined = g;
     link.me = 7;
     link.table = {{3, "Alice"}, {7, "Me"}};

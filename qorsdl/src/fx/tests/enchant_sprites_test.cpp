@@ -95,7 +95,7 @@ TEST(EnchantSprites, ReflectiveShieldIsAPlainSpriteOffsetByFacing) {
 TEST(EnchantSprites, TheSphericalShieldIsAShaderBubbleOnlyWithTheHdSpellLooks) {
     Marks m;
     m.w.fx.advance(nullptr, nullptr, 120); // four seconds of game time
-    const Camera camera{500, 590, 1, 64, 64};
+    const Camera camera{436, 510, 1, 64, 64}; // about the stock loop's corner
     const auto drawShield = [&] {
         m.canvas.clear();
         const auto marks = m.pass(enchanted(bit(26)), 9, 1);
