@@ -243,6 +243,7 @@ void applyProgramSettings(LiveGame& game, const ProgramSettings& given) {
     s.exactMaths = given.exactMaths;
     s.pendingChanges = std::clamp(given.pendingChanges, 0, 2);
     s.weatherEffects = std::clamp(given.weatherEffects, 0, 2);
+    s.leaderboardSite = given.leaderboardSite;
     if (given.lobbyServer != s.lobbyServer) {
         s.lobbyServer = given.lobbyServer;
         qor::lobby::LobbySettings lobby = game.process.lobbySettings;
