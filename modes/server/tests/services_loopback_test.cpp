@@ -61,7 +61,8 @@ public:
     void once() {
         for (auto& p : players_)
             for (auto& d : p->client.takeOutgoing())
-                (d.socket == 1 ? p->joinSocket : p->gameSocket).sendTo(loop_.endpoint(), d.bytes.data(), d.bytes.size());
+                (d.socket == 1 ? p->joinSocket : p->gameSocket)
+                    .sendTo(loop_.endpoint(), d.bytes.data(), d.bytes.size());
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         const std::uint32_t t = ms();
         const bool frameDue = cadence_.due(t);
@@ -166,7 +167,8 @@ return mode
     // Clients of this system at levels 4 and 5, one after the other.
     for (std::size_t i = 0; i < players.size(); ++i) {
         Player& p = *players[i];
-        pump.join(p, static_cast<std::uint16_t>(4 + i), [&] { return host->clients.size() == i + 1 && !p.ofKind(9).empty(); });
+        pump.join(p, static_cast<std::uint16_t>(4 + i),
+                  [&] { return host->clients.size() == i + 1 && !p.ofKind(9).empty(); });
     }
     const Bytes rain{0xF8, 0x09, 0x07, 0x00, 0x01, 0x80, 0x00, 0xC0, 0x80, 0x00, 0x00};
     // The weather goes out at the join and again once the player's game is

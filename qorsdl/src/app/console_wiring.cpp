@@ -83,9 +83,7 @@ public:
         g.motd = app_.game.session->motd;
         return g;
     }
-    std::set<std::uint16_t>* mutedPlayers() override {
-        return app_.game.session ? &app_.game.mutedPlayers : nullptr;
-    }
+    std::set<std::uint16_t>* mutedPlayers() override { return app_.game.session ? &app_.game.mutedPlayers : nullptr; }
     void leaveGame() override { qorsdl::requestQuit(app_.game); }
     std::uint16_t localPlayer() const override {
         return app_.game.session ? app_.game.session->client.localPlayerId : 0;

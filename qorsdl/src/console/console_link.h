@@ -56,7 +56,7 @@ struct ConsolePlayer {
 struct ConsoleGame {
     std::string address; // as given when the game was joined
     std::string map;
-    std::string mode; // the short name the game's flags give
+    std::string mode;        // the short name the game's flags give
     std::uint32_t frame = 0; // of the host's latest update
     // The local player's unit, once the world has it.
     std::optional<std::pair<std::int32_t, std::int32_t>> localPosition;

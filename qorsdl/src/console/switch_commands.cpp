@@ -136,7 +136,9 @@ std::vector<Command> ownSwitches(Console& console, ConsoleLink& link) {
                            }
                            const auto number = [&words](std::size_t i, long otherwise) {
                                const long n = words.size() > i ? integer(words[i]) : otherwise;
-                               return static_cast<std::int32_t>(std::clamp<long>(n, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+                               return static_cast<std::int32_t>(
+                                   std::clamp<long>(n, std::numeric_limits<std::int32_t>::min(),
+                                                    std::numeric_limits<std::int32_t>::max()));
                            };
                            link.setChargesTest({{number(1, 3), number(2, 8)}});
                        }));

@@ -34,9 +34,7 @@ public:
     }
     Console& console() { return *app.process.console; }
     // Whether the console's last line is the chat line "NAME: TEXT".
-    bool heard(const std::string& line) {
-        return !console().lines.empty() && console().lines.back().text == line;
-    }
+    bool heard(const std::string& line) { return !console().lines.empty() && console().lines.back().text == line; }
 };
 
 TEST_F(ConsoleGameTest, AMutedPlayersChatIsDroppedUntilUnmutedOrGone) {
@@ -90,8 +88,8 @@ TEST_F(ConsoleGameTest, ShowTellsTheGameJoined) {
     client.world.gameFlags = 0x1000 | 0x800; // the first named bit wins
     client.hostFrame = 4321;
     app.game.session->motd = "Welcome.\r\n\r\nLine 3.\r\n";
-    EXPECT_EQ(lines("show game"), (std::vector<std::string>{"QoR Core 0.1.0", "server 127.0.0.1:9, map Estate",
-                                                            "game quest, 3 players"}));
+    EXPECT_EQ(lines("show game"),
+              (std::vector<std::string>{"QoR Core 0.1.0", "server 127.0.0.1:9, map Estate", "game quest, 3 players"}));
     EXPECT_TRUE(lines("show info").empty()) << "the world has no unit of ours yet";
     client.world.drawables[7].id = 7;
     client.world.drawables[7].x = 1510;

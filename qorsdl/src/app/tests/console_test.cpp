@@ -132,10 +132,9 @@ TEST(QorcoreConsole, ShowTellsAHostedGame) {
     const auto log = home / "log.txt";
     const auto shot = home / "s.png";
     ASSERT_EQ(runProgram(QORCORE_PROGRAM,
-                         {"--game-dir", game.path().string(), "--host", "Estate", "--host-port", "0",
-                          "--host-loopback", "--no-gpu", "--no-audio", "--console",
-                          "log console;wait 2500;show game;show info;show motd", "--screenshot", shot.string(),
-                          "--shot-after", "5", "--log", log.string()},
+                         {"--game-dir", game.path().string(), "--host", "Estate", "--host-port", "0", "--host-loopback",
+                          "--no-gpu", "--no-audio", "--console", "log console;wait 2500;show game;show info;show motd",
+                          "--screenshot", shot.string(), "--shot-after", "5", "--log", log.string()},
                          environmentWith(home.path())),
               0)
         << readText(log);
@@ -146,8 +145,7 @@ TEST(QorcoreConsole, ShowTellsAHostedGame) {
     EXPECT_NE(mapLine, std::string::npos) << text;
     const auto frame = text.find(", frame ", mapLine);
     EXPECT_NE(frame, std::string::npos) << text;
-    EXPECT_NE(text.find("\n> show motd\nWelcome to the fixture's arena.\n\nLine 3 of the message of the day.\n",
-                        frame),
+    EXPECT_NE(text.find("\n> show motd\nWelcome to the fixture's arena.\n\nLine 3 of the message of the day.\n", frame),
               std::string::npos)
         << text;
     EXPECT_EQ(text.find('\r'), std::string::npos) << "lines end at their line feeds";

@@ -211,9 +211,9 @@ TEST_F(CommandTableTest, ShowTellsTheGameJoined) {
     EXPECT_TRUE(run("show info").empty());
 
     link.playing = true;
-    EXPECT_EQ(run("show game"), (Lines{{"QoR Core 0.1.0", 15},
-                                       {"server 127.0.0.1:18590, map Estate", 15},
-                                       {"game arena, 2 players", 15}}));
+    EXPECT_EQ(
+        run("show game"),
+        (Lines{{"QoR Core 0.1.0", 15}, {"server 127.0.0.1:18590, map Estate", 15}, {"game arena, 2 players", 15}}));
     EXPECT_EQ(run("show motd"), (Lines{{"Welcome", 4}, {"to %s the game", 4}}));
     // The world has not shown the local unit yet: no place to tell.
     EXPECT_TRUE(run("show info").empty());

@@ -66,8 +66,9 @@ public:
     // The charges test as the inventory holds it: engaged, count, maximum.
     std::optional<std::tuple<bool, std::int32_t, std::int32_t>> charges;
     void setChargesTest(std::optional<std::pair<std::int32_t, std::int32_t>> values) override {
-        charges = values ? std::make_tuple(true, values->first, values->second)
-                         : std::make_tuple(false, charges ? std::get<1>(*charges) : 3, charges ? std::get<2>(*charges) : 8);
+        charges =
+            values ? std::make_tuple(true, values->first, values->second)
+                   : std::make_tuple(false, charges ? std::get<1>(*charges) : 3, charges ? std::get<2>(*charges) : 8);
     }
     std::set<std::uint16_t>* mutedPlayers() override { return &muted; }
     void leaveGame() override { left = true; }

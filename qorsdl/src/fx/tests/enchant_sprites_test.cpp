@@ -94,7 +94,7 @@ TEST(EnchantSprites, ReflectiveShieldIsAPlainSpriteOffsetByFacing) {
 
 TEST(EnchantSprites, TheSphericalShieldIsAShaderBubbleOnlyWithTheHdSpellLooks) {
     Marks m;
-    m.w.fx.advance(nullptr, nullptr, 120); // four seconds of game time
+    m.w.fx.advance(nullptr, nullptr, 120);    // four seconds of game time
     const Camera camera{436, 510, 1, 64, 64}; // about the stock loop's corner
     const auto drawShield = [&] {
         m.canvas.clear();
@@ -112,8 +112,7 @@ TEST(EnchantSprites, TheSphericalShieldIsAShaderBubbleOnlyWithTheHdSpellLooks) {
     {
         fxtest::SpellGpuRecorder spell(m.canvas.renderer);
         drawShield();
-        EXPECT_EQ(fxtest::GpuRecorder::binds,
-                  (std::vector<GpuRenderState*>{fxtest::GpuRecorder::state(6), nullptr}));
+        EXPECT_EQ(fxtest::GpuRecorder::binds, (std::vector<GpuRenderState*>{fxtest::GpuRecorder::state(6), nullptr}));
         EXPECT_EQ(fxtest::GpuRecorder::uniforms, (std::vector<float>{4, 0, 0, 0}));
     }
     // Gone again: the stock loop, drawn through no state.
