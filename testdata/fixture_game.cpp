@@ -168,9 +168,16 @@ const std::vector<std::string>& dollImageNames() {
 }
 
 // After the doll's, so that no image before moves: the far pick-up
-// pointer, the harpoon's head, and the rings of the bag's slots round a
-// worn item and round the quick weapon.
-enum LateImage : std::int32_t { kPointerHandFar = 0, kHarpoonHead, kEquipRing, kQuickItemRing, kLateImageCount };
+// pointer, the harpoon's head, the rings of the bag's slots round a worn
+// item and round the quick weapon, and the spherical shield's two frames.
+enum LateImage : std::int32_t {
+    kPointerHandFar = 0,
+    kHarpoonHead,
+    kEquipRing,
+    kQuickItemRing,
+    kShieldBubble,
+    kLateImageCount = kShieldBubble + 2
+};
 std::int32_t lateImage(LateImage image) {
     return dollImagesAt() + dollImageCount + image;
 }
@@ -421,6 +428,17 @@ std::vector<DrawnImage> lateImages() {
     };
     images[kEquipRing] = ring(rgb(250, 210, 60));
     images[kQuickItemRing] = ring(rgb(90, 160, 250));
+    // The spherical shield: a pale blue rim round the wearer, a little
+    // thicker on the second frame. Drawn 64 left of and 90 above the
+    // wearer's point, so the offsets bring it back over him.
+    for (int f = 0; f < 2; ++f)
+        images[kShieldBubble + f] = drawShapeImage(
+            64, 64,
+            [=](int x, int y) {
+                const int dx = 2 * x - 63, dy = 2 * y - 63, d2 = dx * dx + dy * dy;
+                return d2 <= 62 * 62 && d2 >= (56 - 4 * f) * (56 - 4 * f) ? rgb(140, 200, 250) : kClear;
+            },
+            32, 62);
     return images;
 }
 
@@ -704,6 +722,7 @@ void addInterfaceImages(ThingDbBuilder& b) {
         b.addNamedImage(picture.name, qor::things::ImageRef{-1, 0, std::string(picture.name) + ".pcx"});
     b.addNamedAnimation("BookPageForward", animationOf("OneShot", 1, 3, kPageForward));
     b.addNamedAnimation("BookPageBackward", animationOf("OneShot", 1, 3, kPageBackward));
+    b.addNamedAnimation("SphericalShieldAnim", animationOf("Loop", 2, 2, lateImage(kShieldBubble)));
 }
 
 // The class a spell is listed for in the book: both casters, the wizard or

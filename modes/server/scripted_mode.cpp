@@ -239,6 +239,21 @@ void ScriptedMode::Impl::applyManifest(qor::server::GameHost::Options& options) 
     }
 }
 
+void ScriptedMode::Impl::tellBookIsTheMod(qor::server::GameHost& h, std::uint8_t peer) {
+    // Only a game of players (not a quest) has a book the mode can own, and
+    // only a client of level 2 or more knows the message.
+    const std::uint32_t flags = h.world().flags;
+    if (!h.options.bookIsTheMod || !(flags & qor::server::world_flag::Arena) ||
+        (flags & qor::server::world_flag::Quest) || h.options.quest || isLeaving(peer) || !h.clients.count(peer))
+        return;
+    const qor::net::HostTransport::Peer* record = h.clientRecord(peer);
+    if (!record || record->level < 2)
+        return;
+    const std::uint8_t on = 1;
+    if (const auto message = makeModeMessage(kModeUiCode, UiMessageKind::BookIsTheMod, {&on, 1}))
+        h.sendExtensionMessage(peer, *message);
+}
+
 void ScriptedMode::Impl::installHostHooks(qor::server::GameHost::Options& options) {
     using qor::server::GameHost;
     using qor::server::ServerObject;
@@ -271,7 +286,7 @@ void ScriptedMode::Impl::installHostHooks(qor::server::GameHost::Options& option
             guarded("UI link", [&] { openUiPeer(peer); });
         if (!isLeaving(peer))
             servicesPeerInPlay(*this, peer);
-        // The book message is sent here once it lands.
+        tellBookIsTheMod(h, peer);
         if (has(Hook::playerReady) && !isLeaving(peer))
             guarded("playerReady", [&] { playerReady(peer); });
     };

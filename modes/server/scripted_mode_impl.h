@@ -238,6 +238,8 @@ struct ScriptedMode::Impl {
     void scriptError(std::string text);
     void onJoin(std::uint8_t peer);
     void playerReady(std::uint8_t peer);
+    // The mode's book switch told to a player whose game is in play.
+    void tellBookIsTheMod(qor::server::GameHost& host, std::uint8_t peer);
     void onLeave(std::uint8_t peer);
     bool onChat(std::uint8_t peer, std::u16string_view text);
     void answerChoice(std::uint8_t peer, int index);

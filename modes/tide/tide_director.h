@@ -140,6 +140,8 @@ public:
         std::function<void(const std::string&)> onFailure;
         std::uint64_t scriptBudget = 0;
         std::function<void(qor::mapgen::ArenaParams&)> onParams;
+        // The community site with the full leaderboard; empty names none.
+        std::string webHub;
     };
 
     // A runner's weapon as the ready timers count it down.

@@ -80,6 +80,7 @@ qor::server::TideDirector::Options tideOptions(const ServerContext& context, con
     if (context.log)
         o.onFailure = [log = context.log](const std::string& line) { log(line); };
     o.scriptBudget = 0;
+    o.webHub = context.webHub;
     return o;
 }
 

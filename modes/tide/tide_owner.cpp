@@ -388,8 +388,8 @@ void TideDirector::addOwnerFunctions(qor::modes::script::ScriptedMode& mode) {
             pushTideRecord(L, best[i]);
             lua_rawseti(L, -2, static_cast<int>(i + 1));
         }
-        // The web hub's address is unset in this build: no leaderboard line.
-        lua_pushliteral(L, "");
+        const std::string line = options.webHub.empty() ? std::string() : "Full leaderboard at " + options.webHub;
+        lua_pushlstring(L, line.data(), line.size());
         return 2;
     });
     mode.addOwnerFunction("wearable", [this](lua_State* L) {

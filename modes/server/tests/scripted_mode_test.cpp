@@ -107,6 +107,29 @@ protected:
     }
 };
 
+// A mode that needs this program's clients tells stock clients where to get
+// one: the site when one is set, no address when none is.
+TEST_F(ScriptedModeTest, TheStockClientNoticeNamesTheSite) {
+    for (const std::string hub : {"hub.example", ""}) {
+        auto package = memoryMod({{"server/main.luau", "return {}\n"}});
+        auto& m = const_cast<qor::modes::script::ModeManifest&>(package->manifest);
+        m.name = "Owned Book";
+        m.needsOwnClients = true;
+        ServerContext context = contextFor(log);
+        context.webHub = hub;
+        mode = std::make_unique<ScriptedMode>(package, context, testLimits());
+        options = {};
+        mode->configure(options);
+        ASSERT_TRUE(options.systemClientNotice) << hub;
+        EXPECT_EQ(options.systemClientNotice->text,
+                  hub.empty() ? "This game is a QoR Core mod (Owned Book). Get the free QoR Core client and join again."
+                              : "This game is a QoR Core mod (Owned Book). Get the free QoR Core client from "
+                                "hub.example and join again.");
+        EXPECT_EQ(options.systemClientNotice->showMs, 15000u);
+        EXPECT_EQ(options.systemClientNotice->dropMs, 120000u);
+    }
+}
+
 TEST_F(ScriptedModeTest, ConfigureGivesTheScriptItsContextAndTakesItsAnswer) {
     auto package = memoryMod({{"server/main.luau", R"(
 local mode = {}

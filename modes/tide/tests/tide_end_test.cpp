@@ -68,6 +68,15 @@ TEST_F(TideRunTest, ARunLostAt125SecondsIsToldFiledAndSentAndItsSurvivorsKeptSaf
         lua_rawgeti(L, -1, 2);
         lua_getfield(L, -1, "class");
         EXPECT_STREQ(lua_tostring(L, -1), "warrior");
+        EXPECT_STREQ(lua_tostring(L, 3), "") << "no site: no leaderboard line";
+        lua_settop(L, 0);
+        director->options.webHub = "hub.example";
+        lua_getglobal(L, "owner");
+        lua_getfield(L, -1, "topRecords");
+        lua_pushnumber(L, 0);
+        ASSERT_EQ(lua_pcall(L, 1, 2, 0), 0) << lua_tostring(L, -1);
+        EXPECT_EQ(lua_objlen(L, -2), 0u);
+        EXPECT_STREQ(lua_tostring(L, -1), "Full leaderboard at hub.example");
         lua_settop(L, 0);
     }
     turns(2);

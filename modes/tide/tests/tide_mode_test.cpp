@@ -108,6 +108,7 @@ TEST(TideModeOptions, NoneGiveTheDefaults) {
     EXPECT_EQ(o.records, nullptr);
     EXPECT_FALSE(o.onFailure) << "no log function";
     EXPECT_FALSE(o.onParams);
+    EXPECT_EQ(o.webHub, "");
 
     ServerContext slot = contextWith({{"seed", "4294967297"}, {"biome", "Dungeon"}});
     slot.slot = 2;
@@ -116,6 +117,10 @@ TEST(TideModeOptions, NoneGiveTheDefaults) {
     EXPECT_EQ(s.lobbyMap, "ZUD_L2");
     EXPECT_EQ(s.seed, 1u);
     EXPECT_EQ(s.biome, "Dungeon");
+
+    ServerContext hub = contextWith({});
+    hub.webHub = "hub.example";
+    EXPECT_EQ(tideOptions(hub, "m").webHub, "hub.example");
 }
 
 TEST(TideModeOptions, TimesAndCountsAreHeldToTheirRanges) {

@@ -3,6 +3,7 @@
 #include "qorsdl/src/app/game_chat.h"
 #include "qorsdl/src/app/hd_images.h"
 #include "qorsdl/src/app/live_game.h"
+#include "qorsdl/src/app/spell_fx_resources.h"
 #include "qorsdl/src/app/x11_pointer_moves.h"
 #include "qorsdl/src/cinematics/cinematics.h"
 #include "qorsdl/src/server_options/server_options.h"
@@ -242,6 +243,7 @@ void applyProgramSettings(LiveGame& game, const ProgramSettings& given) {
     s.exactMaths = given.exactMaths;
     s.pendingChanges = std::clamp(given.pendingChanges, 0, 2);
     s.weatherEffects = std::clamp(given.weatherEffects, 0, 2);
+    s.leaderboardSite = given.leaderboardSite;
     if (given.lobbyServer != s.lobbyServer) {
         s.lobbyServer = given.lobbyServer;
         qor::lobby::LobbySettings lobby = game.process.lobbySettings;
@@ -307,8 +309,10 @@ void applyProgramSettings(LiveGame& game, const ProgramSettings& given) {
         game.process.lightState =
             s.perPixelLight && game.process.whiteTexture ? game.process.shaders->fxLight : nullptr;
     }
-    // Without "Smooth FX" the effects draw the stock pixel shapes.
+    // Without "Smooth FX" the effects draw the stock pixel shapes, without
+    // "HD Spell FX" the spells their stock looks.
     setEffectGpu(s.smoothEffects ? effectResources(game.process) : EffectGpu{});
+    setSpellFxGpu(s.hdSpellFx ? spellFxResources(game.process) : SpellFxGpu{});
 }
 
 ProgramSettings currentProgramSettings(const Process& process) {
@@ -320,6 +324,7 @@ ProgramSettings currentProgramSettings(const Process& process) {
         s.bloom = process.frameTargets != nullptr;
         s.perPixelLight = process.lightState != nullptr;
         s.smoothEffects = smoothGlowAvailable();
+        s.hdSpellFx = spellFxGpu().barrier != nullptr;
     }
     s.view3dOn = process.view3d.enabled != 0;
     return s;

@@ -5,11 +5,13 @@
 #include "qorsdl/src/app/map_vote_setup.h"
 #include "qorsdl/src/console/bindings.h"
 #include "qorsdl/src/ingame/hud_space.h"
+#include "qorsdl/src/ingame/inventory.h"
 #include "qorsdl/src/ingame/named_images.h"
 #include "qorsdl/src/map_view/player_art.h"
 
 #include "mapedit/session/session_client.h"
 #include "qor/config/key_bindings.h"
+#include "qor/lobby/game_info.h"
 
 #include <fmt/format.h>
 
@@ -67,6 +69,21 @@ public:
             mapVoteChatCommand(app_.game, text);
         }
     }
+    std::optional<ConsoleGame> game() const override {
+        if (!app_.game.session)
+            return std::nullopt;
+        const auto& client = app_.game.session->client;
+        ConsoleGame g;
+        g.address = app_.game.gameAddress;
+        g.map = client.world.mapName;
+        g.mode = qor::lobby::modeName(client.world.gameFlags);
+        g.frame = client.hostFrame;
+        if (const auto* me = client.world.find(client.localPlayerId))
+            g.localPosition = {{me->x, me->y}};
+        g.motd = app_.game.session->motd;
+        return g;
+    }
+    std::set<std::uint16_t>* mutedPlayers() override { return app_.game.session ? &app_.game.mutedPlayers : nullptr; }
     void leaveGame() override { qorsdl::requestQuit(app_.game); }
     std::uint16_t localPlayer() const override {
         return app_.game.session ? app_.game.session->client.localPlayerId : 0;
@@ -144,6 +161,16 @@ public:
     std::optional<bool> hdImagesOn() const override { return app_.process.settings.hdImages; }
     void setHdImages(bool on) override {
         change([on](ProgramSettings& s) { s.hdImages = on; });
+    }
+    void setChargesTest(std::optional<std::pair<std::int32_t, std::int32_t>> values) override {
+        Inventory* inventory = app_.game.inventory.get();
+        if (!inventory)
+            return;
+        inventory->chargePreview = values.has_value();
+        if (values) {
+            inventory->chargeCount = values->first;
+            inventory->chargeMax = values->second;
+        }
     }
     void savePendingView(std::uint8_t view) override {
         app_.process.settings.pendingChanges = view;

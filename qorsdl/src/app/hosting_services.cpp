@@ -61,9 +61,16 @@ void readServerSettings(Process& process, HostSettings& s) {
     }
 }
 
+HostSettings hostSettingsOf(const Process& process, HostSettings settings) {
+    settings.exactMaths = process.settings.exactMaths;
+    // The community site that publishes the leaderboards is where players
+    // get this program's client too: the one address a host names.
+    settings.webHub = process.settings.leaderboardSite;
+    return settings;
+}
+
 std::unique_ptr<LocalHost> makeLocalHost(Process& process, const HostSettings& settings) {
-    HostSettings copy = settings;
-    copy.exactMaths = process.settings.exactMaths;
+    const HostSettings copy = hostSettingsOf(process, settings);
     return std::make_unique<LocalHost>(process.things, &process.modifiers, process.gameData, process.strings.get(),
                                        process.gameDir, copy);
 }

@@ -23,7 +23,10 @@ class LocalHost;
 
 // The hosted game's server fields from the program's and the stock settings.
 void readServerSettings(Process& process, HostSettings& settings);
-// The local host of a copy of the settings, with the program's ExactMaths.
+// The settings a host is made with: the given ones, with the program's
+// ExactMaths and its LeaderboardSite as the address the host names.
+HostSettings hostSettingsOf(const Process& process, HostSettings settings);
+// The local host of `hostSettingsOf` the settings.
 std::unique_ptr<LocalHost> makeLocalHost(Process& process, const HostSettings& settings);
 // Retires the port mapper and, when asked and the host is not loopback only,
 // starts one for the host's port.

@@ -2,6 +2,7 @@
 // handed to the sprite cache, the light grid and the effects as the settings
 // say, and released before the renderer.
 #include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/spell_fx_resources.h"
 
 #include "qorsdl/src/fx/soft_shapes.h"
 #include "qorsdl/src/gpu/render_state.h"
@@ -58,6 +59,7 @@ void App::releaseShaderSet() {
     game.weather.reset();
     game.weatherRunning = false;
     setEffectGpu({});
+    setSpellFxGpu({});
     process.lightState = nullptr;
     if (process.sprites) {
         process.sprites->materialState = nullptr;
@@ -89,6 +91,20 @@ EffectGpu effectResources(const Process& process) {
     g.glow = process.shaders->fxGlow;
     g.glowLine = process.shaders->fxGlowline;
     g.puff = process.shaders->fxPuff;
+    g.setState = setEffectState;
+    g.setUniforms = setEffectUniforms;
+    g.renderGeometry = renderGeometry;
+    return g;
+}
+
+SpellFxGpu spellFxResources(const Process& process) {
+    SpellFxGpu g;
+    if (!process.shaders || !process.whiteTexture)
+        return g;
+    g.texture = process.whiteTexture;
+    g.puff = process.shaders->fxPuff;
+    g.barrier = process.shaders->fxBarrier;
+    g.ripple = process.shaders->fxRipple;
     g.setState = setEffectState;
     g.setUniforms = setEffectUniforms;
     g.renderGeometry = renderGeometry;

@@ -59,13 +59,13 @@ std::vector<Command> consoleCommands(Console& console, ConsoleLink& link) {
     std::vector<Command> show;
     show.push_back(entry("bindings", kBoth, showBindingsAction(c, link)));
     show.push_back(entry("game", kBoth, showGameAction(c, link)));
-    show.push_back(entry("motd", kBoth, playersAction(c, link, "motd")));
+    show.push_back(entry("motd", kBoth, showMotdAction(c, link)));
     show.push_back(entry("rank", kBoth, playersAction(c, link, "rank")));
     show.push_back(entry("perfmon", kBoth, appToggle(link, AppSwitch::FrameRate)));
     show.push_back(entry("extents", kBoth, notice("show extents")));
     show.push_back(entry("gui", kBoth, appToggle(link, AppSwitch::RenderGui)));
     show.push_back(entry("ai", kServer, host()));
-    show.push_back(entry("info", kBoth, playersAction(c, link, "info")));
+    show.push_back(entry("info", kBoth, showInfoAction(c, link)));
     show.push_back(entry("mem", kBoth, notice("show mem")));
     show.push_back(entry("netstat", kBoth, playersAction(c, link, "netstat")));
     show.push_back(entry("mmx", kBoth, showMmxAction(c)));

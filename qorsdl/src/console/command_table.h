@@ -46,6 +46,8 @@ Action listThingsAction(Console& console, ConsoleLink& link, std::string what);
 Action listMapsAction(Console& console, ConsoleLink& link);
 Action playersAction(Console& console, ConsoleLink& link, std::string what);
 Action showGameAction(Console& console, ConsoleLink& link);
+Action showInfoAction(Console& console, ConsoleLink& link);
+Action showMotdAction(Console& console, ConsoleLink& link);
 Action showMmxAction(Console& console);
 
 } // namespace qorsdl

@@ -26,12 +26,10 @@ class ThingDb;
 
 namespace qorsdl {
 
-// The console's own state for the run: the cheat switch, the muted
-// players, the texts bound to keys, and the switches that nothing else in
-// the program keeps.
+// The console's own state for the run: the cheat switch, the texts bound
+// to keys, and the switches that nothing else in the program keeps.
 struct ConsoleState {
     bool cheats = false;
-    std::set<std::uint16_t> muted;
     std::map<std::string, std::string> keyTexts;
     bool classicWalls = false;
     bool killFeed = true;
@@ -52,6 +50,17 @@ struct ConsolePlayer {
     std::int32_t kills = 0;
     std::int32_t lessons = 0;
     std::uint16_t ping = 0;
+};
+
+// The game joined, as the listings tell it.
+struct ConsoleGame {
+    std::string address; // as given when the game was joined
+    std::string map;
+    std::string mode;        // the short name the game's flags give
+    std::uint32_t frame = 0; // of the host's latest update
+    // The local player's unit, once the world has it.
+    std::optional<std::pair<std::int32_t, std::int32_t>> localPosition;
+    std::string motd; // the session's message of the day
 };
 
 // The application's switches a console command flips.
@@ -75,7 +84,11 @@ public:
     // The game client: none outside a game.
     virtual bool inGame() const { return false; }
     virtual std::vector<ConsolePlayer> players() const { return {}; }
+    virtual std::optional<ConsoleGame> game() const { return std::nullopt; }
     virtual void sendText(const std::string& /*text*/) {}
+    // The players whose chat the game's handling drops: the game's own set,
+    // emptied when a game starts; null outside a game.
+    virtual std::set<std::uint16_t>* mutedPlayers() { return nullptr; }
     virtual void leaveGame() {}
     // The local player's id and the game frame the overlays age by; 0
     // outside a game. A thing type's 1-based id by name, 0 for none.
@@ -114,6 +127,9 @@ public:
     virtual void setStockEffects(bool /*on*/) {}
     virtual std::optional<bool> hdImagesOn() const { return std::nullopt; }
     virtual void setHdImages(bool /*on*/) {}
+    // The inventory screen's made-up charges (count, maximum) for the weapon
+    // panel, or none for the real ones again; nothing without the screen.
+    virtual void setChargesTest(std::optional<std::pair<std::int32_t, std::int32_t>> /*values*/) {}
     // Remembers the pending-changes view in the program's own settings file.
     virtual void savePendingView(std::uint8_t /*view*/) {}
     // Whether the program's edit-session client has been greeted by a

@@ -134,7 +134,41 @@ Action playersAction(Console& console, ConsoleLink& link, std::string what) {
 }
 
 Action showGameAction(Console& console, ConsoleLink& link) {
-    return [&console, &link](const std::vector<std::string>&) { console.print("QoR Core " + link.version(), 15); };
+    return [&console, &link](const std::vector<std::string>&) {
+        console.print("QoR Core " + link.version(), 15);
+        const auto game = link.inGame() ? link.game() : std::nullopt;
+        if (!game)
+            return;
+        console.print("server " + game->address + ", map " + game->map, 15);
+        console.print("game " + game->mode + ", " + std::to_string(link.players().size()) + " players", 15);
+    };
+}
+
+Action showInfoAction(Console& console, ConsoleLink& link) {
+    return [&console, &link](const std::vector<std::string>&) {
+        const auto game = link.inGame() ? link.game() : std::nullopt;
+        if (!game || !game->localPosition)
+            return;
+        console.print("net code " + std::to_string(link.localPlayer()) + " at " +
+                          std::to_string(game->localPosition->first) + "," +
+                          std::to_string(game->localPosition->second) + ", frame " + std::to_string(game->frame),
+                      15);
+    };
+}
+
+Action showMotdAction(Console& console, ConsoleLink& link) {
+    return [&console, &link](const std::vector<std::string>&) {
+        const auto game = link.inGame() ? link.game() : std::nullopt;
+        if (!game || game->motd.empty())
+            return;
+        // The host's text as it came, its lines ending at line feeds (a
+        // carriage return before one goes with it).
+        std::string text;
+        for (std::size_t i = 0; i < game->motd.size(); ++i)
+            if (game->motd[i] != '\r' || i + 1 >= game->motd.size() || game->motd[i + 1] != '\n')
+                text.push_back(game->motd[i]);
+        console.print(text, 4);
+    };
 }
 
 Action showMmxAction(Console& console) {

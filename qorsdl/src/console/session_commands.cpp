@@ -80,14 +80,15 @@ Action muteAction(Console& console, ConsoleLink& link, bool mute) {
             return;
         }
         const std::string name = joined(words);
-        if (link.inGame()) {
+        std::set<std::uint16_t>* muted = link.inGame() ? link.mutedPlayers() : nullptr;
+        if (muted) {
             for (const auto& player : link.players()) {
                 if (!qor::equalsIgnoringCase(player.name, name))
                     continue;
                 if (mute)
-                    link.state().muted.insert(player.id);
+                    muted->insert(player.id);
                 else
-                    link.state().muted.erase(player.id);
+                    muted->erase(player.id);
                 // The name goes in as an argument: it is the player's words.
                 console.print(console.text(mute ? "Muted" : "UnMuted", {name}), 6);
                 return;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 namespace qorsdl {
 namespace {
@@ -128,7 +129,19 @@ std::vector<Command> ownSwitches(Console& console, ConsoleLink& link) {
                            link.state().banner = Banner{std::move(text), defeat, SDL_GetTicks()};
                        }));
     list.push_back(own("charges", "test [N MAX] | off: the weapon panel's charges bar and count with made-up numbers",
-                       [](const std::vector<std::string>&) {}));
+                       [&link](const std::vector<std::string>& words) {
+                           if (words.empty() || words[0] != "test") {
+                               link.setChargesTest(std::nullopt);
+                               return;
+                           }
+                           const auto number = [&words](std::size_t i, long otherwise) {
+                               const long n = words.size() > i ? integer(words[i]) : otherwise;
+                               return static_cast<std::int32_t>(
+                                   std::clamp<long>(n, std::numeric_limits<std::int32_t>::min(),
+                                                    std::numeric_limits<std::int32_t>::max()));
+                           };
+                           link.setChargesTest({{number(1, 3), number(2, 8)}});
+                       }));
     list.push_back(own("gamma", "[1-10]: the brightness (Insert / Delete; qorcore.cfg's Gamma)",
                        [&c, &link](const std::vector<std::string>& words) {
                            std::int32_t* gamma = link.gamma();

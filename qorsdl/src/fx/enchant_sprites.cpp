@@ -4,11 +4,13 @@
 // sorted with the creature, in the pass behind it or the one in front.
 #include "qorsdl/src/fx/effects.h"
 #include "qorsdl/src/fx/glow.h"
+#include "qorsdl/src/fx/spell_looks.h"
 
 #include "qor/core/random.h"
 #include "qorsdl/src/draw/sprite.h"
 #include "qorsdl/src/draw/sprite_cache.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -231,12 +233,25 @@ void Effects::enchantSprites(const Anchor& anchor, std::uint32_t id, int layer, 
             }
         }
         if (e & kShield) {
-            // The shader-drawn bubble needs the HD spell looks, which this build
-            // does not load: the stock animation, half transparent.
-            const float sx = pose6 ? static_cast<float>(kShieldPoseX[direction]) : 0;
-            const float sy = pose6 ? static_cast<float>(kShieldPoseY[direction]) : 0;
-            animationMark(namedAnimation(shieldAnimation_, "SphericalShieldAnim"), x - 64 + sx, y - 90 - z + sy,
-                          {255, 255, 255, 255}, 128, x, y, sprites, out);
+            const qor::things::Animation* shield = namedAnimation(shieldAnimation_, "SphericalShieldAnim");
+            // The HD spell looks draw a shader bubble the size of the loop's
+            // first picture; the stock look is the loop, half transparent.
+            Sprite* first = shield && spellBarrierAvailable() ? sprites.get(shield->frames.front()) : nullptr;
+            if (first) {
+                const float r = std::min(first->width, first->height) / 2;
+                const SDL_FPoint centre{x, y - 90 - z + first->offsetY + first->height / 2 + 4};
+                const auto u = static_cast<float>(id % 97), v = static_cast<float>(id / 97 % 89);
+                const auto seconds = static_cast<float>(std::fmod(time_ / 30, 3600));
+                MapView::SceneSprite s = markAt(x, y);
+                s.draw = [centre, r, u, v, seconds](SDL_Renderer* renderer, const Camera& camera) {
+                    drawShieldBarrier(renderer, camera, centre, r, u, v, seconds);
+                };
+                out.push_back(std::move(s));
+            } else {
+                const float sx = pose6 ? static_cast<float>(kShieldPoseX[direction]) : 0;
+                const float sy = pose6 ? static_cast<float>(kShieldPoseY[direction]) : 0;
+                animationMark(shield, x - 64 + sx, y - 90 - z + sy, {255, 255, 255, 255}, 128, x, y, sprites, out);
+            }
         }
         if ((e & kReflectiveShield) && direction > 2)
             reflective();

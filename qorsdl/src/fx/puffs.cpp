@@ -4,19 +4,42 @@
 #include "qorsdl/src/fx/puffs.h"
 
 #include "qorsdl/src/fx/effects.h"
+#include "qorsdl/src/fx/spell_looks.h"
 
 #include <cmath>
 #include <numbers>
 
 namespace qorsdl {
+namespace {
+
+// The puff state to draw with: the smooth set's, else the HD spell looks'.
+struct PuffGpu {
+    SDL_Texture* texture = nullptr;
+    GpuRenderState* state = nullptr;
+    void (*setState)(SDL_Renderer* renderer, GpuRenderState* state) = nullptr;
+};
+
+PuffGpu puffGpu() {
+    const EffectGpu& smooth = effectGpu();
+    if (smoothShapesAvailable() && smooth.puff)
+        return {smooth.texture, smooth.puff, smooth.setState};
+    if (spellPuffAvailable()) {
+        const SpellFxGpu& spell = spellFxGpu();
+        return {spell.texture, spell.puff, spell.setState};
+    }
+    return {};
+}
+
+} // namespace
+
 bool puffShaderAvailable() {
-    return smoothShapesAvailable() && effectGpu().puff;
+    return puffGpu().state != nullptr;
 }
 
 void drawPuff(SDL_Renderer* renderer, const Camera& camera, PackedColour colour, std::uint32_t seed, float x, float y,
               float radius) {
-    const EffectGpu& gpu = effectGpu();
-    if (!puffShaderAvailable() || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(radius))
+    const PuffGpu gpu = puffGpu();
+    if (!gpu.state || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(radius))
         return;
     const SDL_FPoint c = worldToScreen(camera, x, y);
     const float e = radius * camera.zoom;
@@ -27,11 +50,9 @@ void drawPuff(SDL_Renderer* renderer, const Camera& camera, PackedColour colour,
                                     {{c.x + e, c.y + e}, f, {u + 0.999f, v + 0.999f}},
                                     {{c.x - e, c.y + e}, f, {u, v + 0.999f}}};
     SDL_SetTextureBlendMode(gpu.texture, SDL_BLENDMODE_BLEND);
-    if (gpu.setState)
-        gpu.setState(renderer, gpu.puff);
+    gpu.setState(renderer, gpu.state);
     SDL_RenderGeometry(renderer, gpu.texture, vertices, 4, kQuadIndices.data(), 6);
-    if (gpu.setState)
-        gpu.setState(renderer, nullptr);
+    gpu.setState(renderer, nullptr);
 }
 
 void Effects::addCloudPuff(int x, int y, int r, std::uint32_t now) {

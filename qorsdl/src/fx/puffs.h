@@ -12,7 +12,7 @@ namespace qorsdl {
 // The puff state is there: puffs are drawn (else they are booms or nothing).
 bool puffShaderAvailable();
 
-// Nothing without a puff state (the smooth set's, else none in this build).
+// Nothing without a puff state (the smooth set's, else the HD spell looks').
 void drawPuff(SDL_Renderer* renderer, const Camera& camera, PackedColour colour, std::uint32_t seed, float x, float y,
               float radius);
 

@@ -5,6 +5,7 @@
 #include "qorsdl/src/fx/effects.h"
 #include "qorsdl/src/fx/fx_numbers.h"
 #include "qorsdl/src/fx/glow.h"
+#include "qorsdl/src/fx/spell_looks.h"
 
 #include <cmath>
 
@@ -44,10 +45,13 @@ void Effects::emitTypeEffects(float x, float y, const TypeArt& art, std::uint32_
     const int top = worldInt(view_[1]);
     const int update = art.updateKind;
     if (update == 17 || update == 18) {
-        // The shader-drawn cloud puffs need the HD spell looks, which this
-        // build does not load: sprite booms instead.
-        if (now % 2 == 1) {
-            const int r = update == 17 ? 75 : 35;
+        const int r = update == 17 ? 75 : 35;
+        // The HD spell looks draw the cloud as shader puffs; the stock look
+        // is sprite booms on odd frames.
+        if (spellPuffAvailable()) {
+            addCloudPuff(gx, gy, r, now);
+            addCloudPuff(gx, gy, r, now);
+        } else if (now % 2 == 1) {
             const int angle = randomBetween(0, 255);
             const int distance = randomBetween(0, r);
             const int pick = randomBetween(0, 10);

@@ -124,6 +124,33 @@ TEST(QorcoreConsole, HostedGameAnswersHostCommands) {
     EXPECT_GT(green, 50);
 }
 
+// In a game the program hosts, show tells the version, the server and map,
+// the mode and players, the local unit's place and the message of the day.
+TEST(QorcoreConsole, ShowTellsAHostedGame) {
+    qor::testdata::TempFolder game("qor-game"), home("qor-home");
+    ASSERT_EQ(runProgram(TESTDATA_PROGRAM, {game.path().string()}), 0);
+    const auto log = home / "log.txt";
+    const auto shot = home / "s.png";
+    ASSERT_EQ(runProgram(QORCORE_PROGRAM,
+                         {"--game-dir", game.path().string(), "--host", "Estate", "--host-port", "0", "--host-loopback",
+                          "--no-gpu", "--no-audio", "--console", "log console;wait 2500;show game;show info;show motd",
+                          "--screenshot", shot.string(), "--shot-after", "5", "--log", log.string()},
+                         environmentWith(home.path())),
+              0)
+        << readText(log);
+    const std::string text = readText(game.path() / "console.log");
+    const auto at = text.find("\n> show game\nQoR Core 0.1.0\nserver 127.0.0.1:");
+    ASSERT_NE(at, std::string::npos) << text;
+    const auto mapLine = text.find(", map Estate.map\ngame arena, 1 players\n> show info\nnet code ", at);
+    EXPECT_NE(mapLine, std::string::npos) << text;
+    const auto frame = text.find(", frame ", mapLine);
+    EXPECT_NE(frame, std::string::npos) << text;
+    EXPECT_NE(text.find("\n> show motd\nWelcome to the fixture's arena.\n\nLine 3 of the message of the day.\n", frame),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find('\r'), std::string::npos) << "lines end at their line feeds";
+}
+
 TEST(QorcoreConsole, OwnSwitchesActOnTheProgram) {
     qor::testdata::TempFolder game("qor-game"), home("qor-home");
     ASSERT_EQ(runProgram(TESTDATA_PROGRAM, {game.path().string()}), 0);

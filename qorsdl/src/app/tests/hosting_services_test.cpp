@@ -8,6 +8,7 @@
 #include "qorsdl/src/app/local_bots_setup.h"
 
 #include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/program_settings.h"
 #include "qorsdl/src/app/tests/app_test_support.h"
 
 #include "server/host/tests/host_fixture.h"
@@ -115,6 +116,21 @@ TEST_F(HostingTest, ServerSettingsFromTheSettingsFiles) {
     app.process.config = std::make_unique<qor::config::Config>("MaxPlayers = -3\n---\nMousePickup = Left\n---\n");
     readServerSettings(app.process, s);
     EXPECT_EQ(s.maxPlayers, 32); // unchanged
+}
+
+TEST_F(HostingTest, AHostTakesTheProgramsMathsAndSite) {
+    HostSettings given = settings();
+    given.exactMaths = true;
+    given.webHub = "given.example";
+    app.process.settings.exactMaths = false;
+    const HostSettings plain = hostSettingsOf(app.process, given);
+    EXPECT_FALSE(plain.exactMaths);
+    EXPECT_EQ(plain.webHub, ""); // no site set: the notice names none
+    app.process.settings = parseProgramSettings("LeaderboardSite = hub.example\n");
+    const HostSettings sited = hostSettingsOf(app.process, given);
+    EXPECT_EQ(sited.webHub, "hub.example");
+    EXPECT_TRUE(sited.exactMaths);
+    EXPECT_EQ(sited.serverName, "Hosted");
 }
 
 TEST_F(HostingTest, TheListingDecisionReadsTheApp) {

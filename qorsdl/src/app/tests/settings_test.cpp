@@ -118,6 +118,18 @@ TEST(ProgramSettings, TheLeaderboardSiteIsATextKeyWrittenOnlyWhenSet) {
     s.leaderboardSite = "records.example";
     EXPECT_EQ(formatProgramSettings(s), plain + "LobbyServer = lobby.example\nLeaderboardSite = records.example\n");
     EXPECT_EQ(parseProgramSettings(formatProgramSettings(s)), s);
+
+    // Applied to the app it stays, for the records screens and the hosts;
+    // an options change that leaves it alone keeps it.
+    App app;
+    ProgramSettings given = currentProgramSettings(app.process);
+    given.leaderboardSite = "records.example";
+    applyProgramSettings(app.game, given);
+    EXPECT_EQ(app.process.settings.leaderboardSite, "records.example");
+    ProgramSettings changed = currentProgramSettings(app.process);
+    changed.killFeed = !changed.killFeed;
+    applyProgramSettings(app.game, changed);
+    EXPECT_EQ(currentProgramSettings(app.process).leaderboardSite, "records.example");
 }
 
 // The lobby server: a text key, written after the others only when set, and

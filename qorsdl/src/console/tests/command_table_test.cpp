@@ -161,9 +161,9 @@ TEST_F(CommandTableTest, SessionCommands) {
     run("say \"hello there\" now");
     EXPECT_EQ(link.sent, (Words{"hello there now"}));
     EXPECT_EQ(run("mute BOB"), (Lines{{"Muted", 6}}));
-    EXPECT_EQ(link.consoleState.muted, (std::set<std::uint16_t>{5}));
+    EXPECT_EQ(link.muted, (std::set<std::uint16_t>{5}));
     run("unmute alice");
-    EXPECT_EQ(link.consoleState.muted.size(), 1u);
+    EXPECT_EQ(link.muted.size(), 1u);
     EXPECT_EQ(run("mute"), (Lines{{"mutehelp", 6}}));
     run("exit");
     EXPECT_TRUE(link.left);
@@ -193,6 +193,57 @@ TEST_F(CommandTableTest, SessionCommands) {
     run("show perfmon");
     run("show perfmon");
     EXPECT_FALSE(link.fps);
+}
+
+TEST_F(CommandTableTest, ShowTellsTheGameJoined) {
+    ConsoleGame g;
+    g.address = "127.0.0.1:18590";
+    g.map = "Estate";
+    g.mode = "arena";
+    g.frame = 812;
+    g.motd = "Welcome\r\nto %s the game\r\n";
+    link.joined = g;
+    link.me = 7;
+    link.table = {{3, "Alice"}, {7, "Me"}};
+    // Outside a game only the version, whatever the link remembers.
+    EXPECT_EQ(run("show game"), (Lines{{"QoR Core 0.1.0", 15}}));
+    EXPECT_TRUE(run("show motd").empty());
+    EXPECT_TRUE(run("show info").empty());
+
+    link.playing = true;
+    EXPECT_EQ(
+        run("show game"),
+        (Lines{{"QoR Core 0.1.0", 15}, {"server 127.0.0.1:18590, map Estate", 15}, {"game arena, 2 players", 15}}));
+    EXPECT_EQ(run("show motd"), (Lines{{"Welcome", 4}, {"to %s the game", 4}}));
+    // The world has not shown the local unit yet: no place to tell.
+    EXPECT_TRUE(run("show info").empty());
+    link.joined->localPosition = {{2310, -45}};
+    EXPECT_EQ(run("show info"), (Lines{{"net code 7 at 2310,-45, frame 812", 15}}));
+    link.joined->motd.clear();
+    EXPECT_TRUE(run("show motd").empty());
+}
+
+TEST_F(CommandTableTest, ChargesTestEngagesAndLetsGo) {
+    using Charges = std::tuple<bool, std::int32_t, std::int32_t>;
+    const struct {
+        const char* line;
+        Charges after;
+    } cases[] = {
+        {"qorsdl charges test", {true, 3, 8}},
+        {"qorsdl charges test 5 12", {true, 5, 12}},
+        {"qorsdl charges test 6", {true, 6, 8}},
+        {"qorsdl charges test many -2", {true, 0, -2}}, // taken as they come; the panel copes
+        {"qorsdl charges test 99999999999 1", {true, 2147483647, 1}},
+        {"qorsdl charges off", {false, 2147483647, 1}},
+        {"qorsdl charges test 1 2", {true, 1, 2}},
+        {"qorsdl charges", {false, 1, 2}},
+        {"qorsdl charges TEST 4 4", {false, 1, 2}}, // the word is exact
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(run(c.line).empty()) << c.line;
+        ASSERT_TRUE(link.charges) << c.line;
+        EXPECT_EQ(*link.charges, c.after) << c.line;
+    }
 }
 
 TEST_F(CommandTableTest, RulesFilesAndLogging) {

@@ -9,7 +9,9 @@
 
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -58,6 +60,17 @@ public:
     bool inGame() const override { return playing; }
     std::vector<ConsolePlayer> players() const override { return table; }
     void sendText(const std::string& text) override { sent.push_back(text); }
+    std::set<std::uint16_t> muted;
+    std::optional<ConsoleGame> joined;
+    std::optional<ConsoleGame> game() const override { return joined; }
+    // The charges test as the inventory holds it: engaged, count, maximum.
+    std::optional<std::tuple<bool, std::int32_t, std::int32_t>> charges;
+    void setChargesTest(std::optional<std::pair<std::int32_t, std::int32_t>> values) override {
+        charges =
+            values ? std::make_tuple(true, values->first, values->second)
+                   : std::make_tuple(false, charges ? std::get<1>(*charges) : 3, charges ? std::get<2>(*charges) : 8);
+    }
+    std::set<std::uint16_t>* mutedPlayers() override { return &muted; }
     void leaveGame() override { left = true; }
     void openOptions() override { ++optionsOpened; }
     std::uint16_t me = 0;

@@ -92,6 +92,36 @@ TEST(EnchantSprites, ReflectiveShieldIsAPlainSpriteOffsetByFacing) {
     EXPECT_EQ(east[0].y - north[0].y, 18);
 }
 
+TEST(EnchantSprites, TheSphericalShieldIsAShaderBubbleOnlyWithTheHdSpellLooks) {
+    Marks m;
+    m.w.fx.advance(nullptr, nullptr, 120);    // four seconds of game time
+    const Camera camera{436, 510, 1, 64, 64}; // about the stock loop's corner
+    const auto drawShield = [&] {
+        m.canvas.clear();
+        const auto marks = m.pass(enchanted(bit(26)), 9, 1);
+        EXPECT_EQ(marks.size(), 1u);
+        for (const auto& s : marks)
+            s.draw(m.canvas.renderer, camera);
+    };
+    {
+        fxtest::GpuRecorder smooth(m.canvas.renderer); // "Smooth FX" alone: still the stock loop
+        drawShield();
+        EXPECT_TRUE(fxtest::GpuRecorder::binds.empty());
+        EXPECT_GT(m.canvas.litCount(), 0);
+    }
+    {
+        fxtest::SpellGpuRecorder spell(m.canvas.renderer);
+        drawShield();
+        EXPECT_EQ(fxtest::GpuRecorder::binds, (std::vector<GpuRenderState*>{fxtest::GpuRecorder::state(6), nullptr}));
+        EXPECT_EQ(fxtest::GpuRecorder::uniforms, (std::vector<float>{4, 0, 0, 0}));
+    }
+    // Gone again: the stock loop, drawn through no state.
+    fxtest::GpuRecorder::binds.clear();
+    drawShield();
+    EXPECT_TRUE(fxtest::GpuRecorder::binds.empty());
+    EXPECT_GT(m.canvas.litCount(), 0);
+}
+
 TEST(EnchantSprites, SparklesHoldForAGameFrameAndDifferBetweenObjects) {
     Marks m;
     auto drawn = [&](std::uint32_t id, double t) {

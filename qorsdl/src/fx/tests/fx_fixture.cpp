@@ -6,6 +6,7 @@
 
 #include "qor/video/image_bag.h"
 #include "qorsdl/src/draw/sprite_cache.h"
+#include "qorsdl/src/fx/spell_looks.h"
 
 namespace qorsdl::fxtest {
 
@@ -108,6 +109,28 @@ GpuRecorder::GpuRecorder(SDL_Renderer* renderer, bool withGlowLine, bool withGlo
 
 GpuRecorder::~GpuRecorder() {
     setEffectGpu({});
+    SDL_DestroyTexture(texture);
+}
+
+SpellGpuRecorder::SpellGpuRecorder(SDL_Renderer* renderer) {
+    GpuRecorder::binds.clear();
+    GpuRecorder::uniforms.clear();
+    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, 4, 4);
+    SpellFxGpu g;
+    g.texture = texture;
+    g.puff = GpuRecorder::state(5);
+    g.barrier = GpuRecorder::state(6);
+    g.ripple = GpuRecorder::state(7);
+    g.setState = [](SDL_Renderer*, GpuRenderState* s) { GpuRecorder::binds.push_back(s); };
+    g.setUniforms = [](GpuRenderState*, const void* data, std::uint32_t size) {
+        const auto* f = static_cast<const float*>(data);
+        GpuRecorder::uniforms.assign(f, f + size / sizeof(float));
+    };
+    setSpellFxGpu(g);
+}
+
+SpellGpuRecorder::~SpellGpuRecorder() {
+    setSpellFxGpu({});
     SDL_DestroyTexture(texture);
 }
 

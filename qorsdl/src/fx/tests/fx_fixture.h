@@ -71,6 +71,18 @@ struct GpuRecorder {
     static inline std::vector<float> uniforms;
 };
 
+// The HD spell looks' resources, stood in for: the effects texture and the
+// puff, barrier and ripple states 5, 6 and 7 of `GpuRecorder::state`, their
+// binds and uniforms recorded in the same lists; the stock looks again when
+// it goes.
+struct SpellGpuRecorder {
+    explicit SpellGpuRecorder(SDL_Renderer* renderer);
+    ~SpellGpuRecorder();
+    SpellGpuRecorder(const SpellGpuRecorder&) = delete;
+    SpellGpuRecorder& operator=(const SpellGpuRecorder&) = delete;
+    SDL_Texture* texture = nullptr;
+};
+
 // A sight that sees the points a function says it sees.
 struct PointSight : MapSight {
     std::function<bool(float, float)> sees;

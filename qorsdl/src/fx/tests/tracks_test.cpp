@@ -331,6 +331,26 @@ TEST(Rains, CloudsPuffGreenBoomsOnOddFramesWithoutThePuffShader) {
     EXPECT_EQ(w.fx.booms().size(), 1u);
 }
 
+TEST(Rains, CloudsAreShaderPuffsWithTheHdSpellLooks) {
+    fxtest::Canvas canvas(128, 128);
+    AnchorTable drawables;
+    drawables[5] = object("ToxicCloud", 1000, 1000);
+    FxWorld w;
+    fxtest::SpellGpuRecorder spell(canvas.renderer);
+    w.fx.advance(&drawables, nullptr, 10);
+    EXPECT_EQ(w.fx.puffs().size(), 2u) << "two a frame, odd or even";
+    w.fx.advance(&drawables, nullptr, 11);
+    EXPECT_EQ(w.fx.puffs().size(), 4u);
+    EXPECT_TRUE(w.fx.booms().empty());
+    for (const auto& p : w.fx.puffs())
+        EXPECT_LE(std::hypot(p.x - 1000, p.y - 1000), 75 * 0.85 + 1);
+    // Drawn through the spell looks' puff state.
+    fxtest::GpuRecorder::binds.clear();
+    w.fx.drawPuffs(canvas.renderer, Camera{1000, 1000, 1, 128, 128}, 0);
+    ASSERT_FALSE(fxtest::GpuRecorder::binds.empty());
+    EXPECT_EQ(fxtest::GpuRecorder::binds[0], fxtest::GpuRecorder::state(5));
+}
+
 TEST(Puffs, SmokeSlowsAndGrowsAndDrawsOnlyThroughThePuffShader) {
     fxtest::Canvas canvas(128, 128);
     FxWorld w;

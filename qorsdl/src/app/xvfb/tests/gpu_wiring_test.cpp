@@ -2,6 +2,7 @@
 // sprite cache, the light grid and the effects are handed, as the settings
 // say, and what goes before the renderer.
 #include "qorsdl/src/app/app.h"
+#include "qorsdl/src/fx/spell_looks.h"
 #include "qorsdl/src/gpu/tests/xvfb/gpu_window.h"
 #include "qorsdl/src/lighting/light_grid.h"
 
@@ -43,15 +44,16 @@ TEST(AppShaderSet, HandedToTheCacheAndAsTheSettingsSay) {
     EXPECT_EQ(app.process.sprites->tintState, app.process.shaders->pending);
 
     struct Case {
-        bool bloom, perPixelLight, smoothEffects;
+        bool bloom, perPixelLight, smoothEffects, hdSpellFx;
     };
-    for (const Case c :
-         {Case{true, true, true}, Case{false, false, false}, Case{true, false, true}, Case{false, true, false}}) {
-        SCOPED_TRACE(::testing::Message() << c.bloom << c.perPixelLight << c.smoothEffects);
+    for (const Case c : {Case{true, true, true, true}, Case{false, false, false, false}, Case{true, false, true, false},
+                         Case{false, true, false, true}}) {
+        SCOPED_TRACE(::testing::Message() << c.bloom << c.perPixelLight << c.smoothEffects << c.hdSpellFx);
         ProgramSettings s;
         s.bloom = c.bloom;
         s.perPixelLight = c.perPixelLight;
         s.smoothEffects = c.smoothEffects;
+        s.hdSpellFx = c.hdSpellFx;
         applyProgramSettings(app.game, s);
         EXPECT_EQ(app.process.frameTargets != nullptr, c.bloom);
         LightGrid grid;
@@ -69,11 +71,20 @@ TEST(AppShaderSet, HandedToTheCacheAndAsTheSettingsSay) {
             EXPECT_EQ(effectGpu().glowLine, app.process.shaders->fxGlowline);
             EXPECT_EQ(effectGpu().texture, app.process.whiteTexture);
         }
+        // The HD spell looks follow their own switch, whatever the smooth look.
+        EXPECT_EQ(spellBarrierAvailable(), c.hdSpellFx);
+        EXPECT_EQ(spellPuffAvailable(), c.hdSpellFx);
+        if (c.hdSpellFx) {
+            EXPECT_EQ(spellFxGpu().barrier, app.process.shaders->fxBarrier);
+            EXPECT_EQ(spellFxGpu().ripple, app.process.shaders->fxRipple);
+            EXPECT_EQ(spellFxGpu().texture, app.process.whiteTexture);
+        }
         const ProgramSettings now = currentProgramSettings(app.process);
         EXPECT_TRUE(now.effectsAvailable);
         EXPECT_EQ(now.bloom, c.bloom);
         EXPECT_EQ(now.perPixelLight, c.perPixelLight);
         EXPECT_EQ(now.smoothEffects, c.smoothEffects);
+        EXPECT_EQ(now.hdSpellFx, c.hdSpellFx);
     }
 
     // Gamma: a pass from 2 on, none at 1.
@@ -88,6 +99,7 @@ TEST(AppShaderSet, HandedToTheCacheAndAsTheSettingsSay) {
     EXPECT_EQ(app.process.whiteTexture, nullptr);
     EXPECT_EQ(app.process.sprites->materialState, nullptr);
     EXPECT_FALSE(smoothShapesAvailable());
+    EXPECT_FALSE(spellBarrierAvailable());
     EXPECT_FALSE(app.process.gammaPassOn());
 }
 
