@@ -74,8 +74,9 @@ public:
     void fieldTable(const std::vector<qor::mapedit::SharedField>& fields, const Apply& apply,
                     const qor::mapedit::DocObject& record, std::optional<std::array<float, 2>> position, bool multi,
                     const std::string& idText);
+    // `mixed`: the selected objects differ; "-" shows and no name is current.
     bool namePicker(const char* label, std::string& value, const std::vector<std::string>& names, bool allowNone,
-                    bool withThumbnails);
+                    bool withThumbnails, bool mixed = false);
     std::string displayNameKey(const std::string& typeName);
     std::vector<std::string> typeNamesOfClass(std::uint32_t mask);
 
@@ -213,6 +214,9 @@ public:
         std::array<std::string, 2> text;
         bool active = false;
         bool dirty = false;
+        // Which of the two boxes were typed into: only those are read, so
+        // that a box left alone never rounds its coordinate to what it shows.
+        std::array<bool, 2> typed{false, false};
     };
     std::map<ImGuiID, PointEdit> pointEdits;
 

@@ -106,9 +106,8 @@ public:
     void playTestMod(MapEditor&, const std::string& mod, const std::filesystem::path& folder) override {
         playTestMod(mod, folder);
     }
-    bool handlerField(MapEditor&, const char* label, std::string& function) override {
-        handlerFunctionField(label, function);
-        return true;
+    std::optional<bool> handlerField(MapEditor&, const char* label, std::string& function, bool mixed) override {
+        return handlerFunctionField(label, function, mixed);
     }
 
     // The per-frame work and the drawing.
@@ -224,7 +223,7 @@ public:
 
     // Handler fields: the script's functions, the combo, New function.
     std::vector<std::string> functionNames() const;
-    bool handlerFunctionField(const char* label, std::string& function);
+    bool handlerFunctionField(const char* label, std::string& function, bool mixed = false);
     static std::string proposedFunctionName(std::string_view label);
     static bool validNewFunctionName(std::string_view name);
     // The new-function dialog's Create for the name in its buffer; true

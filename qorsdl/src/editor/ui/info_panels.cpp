@@ -203,7 +203,7 @@ void EditorWindow::historyPanel() {
             e.redo();
         ImGui::EndDisabled();
         ImGui::SameLine();
-        disabledText(countText("%zu changes", h.steps.size()));
+        disabledText(countText(h.steps.size() == 1 ? "%zu change" : "%zu changes", h.steps.size()));
         if (ImGui::BeginChild("##hist", ImVec2(0, 0), ImGuiChildFlags_Borders)) {
             // Row 0 is the opened state; row i + 1 the state after step i.
             std::optional<std::uint64_t> target;

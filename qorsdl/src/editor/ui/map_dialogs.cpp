@@ -53,10 +53,13 @@ void EditorWindow::openMapDialog() {
     ImGui::SetNextItemWidth(-1);
     if (ImGui::IsWindowAppearing())
         ImGui::SetKeyboardFocusHere();
-    ImGui::InputTextWithHint("##search", "Search maps", mapSearch_.data(), mapSearch_.size());
+    const bool enter = ImGui::InputTextWithHint("##search", "Search maps", mapSearch_.data(), mapSearch_.size(),
+                                                ImGuiInputTextFlags_EnterReturnsTrue);
     const float buttons = ImGui::GetFrameHeightWithSpacing() * 1.4f;
     std::optional<std::filesystem::path> chosen;
     bool selectedShown = false;
+    std::size_t shownCount = 0;
+    const std::filesystem::path* onlyShown = nullptr;
     if (ImGui::BeginChild("##maps", ImVec2(-1, -buttons), ImGuiChildFlags_Borders)) {
         if (e.mapList.empty())
             disabledLine("No maps in this folder.");
@@ -67,6 +70,8 @@ void EditorWindow::openMapDialog() {
                 continue;
             const bool selected = static_cast<int>(i) == mapRow_;
             selectedShown = selectedShown || selected;
+            if (++shownCount == 1)
+                onlyShown = &entry.path;
             ImGui::PushID(static_cast<int>(i));
             // Folder names are shown as spelled, "##" and "%" included.
             const std::string text = entry.name + (entry.stock ? "   (stock: saved under a new name)" : "");
@@ -85,6 +90,14 @@ void EditorWindow::openMapDialog() {
     }
     ImGui::EndChild();
     const bool canOpen = selectedShown && mapRow_ >= 0 && static_cast<std::size_t>(mapRow_) < e.mapList.size();
+    // Enter in the search box opens the map the list is down to, or the
+    // one picked among those shown.
+    if (enter && !chosen) {
+        if (canOpen)
+            chosen = e.mapList[static_cast<std::size_t>(mapRow_)].path;
+        else if (shownCount == 1)
+            chosen = *onlyShown;
+    }
     ImGui::BeginDisabled(!canOpen);
     if (ImGui::Button("Open", ImVec2(100 * s, 0)) && canOpen)
         chosen = e.mapList[static_cast<std::size_t>(mapRow_)].path;
