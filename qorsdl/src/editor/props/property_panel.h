@@ -191,6 +191,13 @@ public:
     // What the index was built at: the history's revision, the document and
     // the session's changes; none before the first build.
     std::optional<std::array<std::uint64_t, 3>> linkedFromRevision;
+    // The selection's shared fields, kept while the document and the ids
+    // stay as they were: a selection of thousands is not read again every
+    // frame. A live preview's changes pass no revision, so none is kept then.
+    const std::vector<qor::mapedit::SharedField>& selectionFields(const std::vector<std::uint32_t>& ids);
+    std::vector<qor::mapedit::SharedField> keptFields;
+    std::vector<std::uint32_t> keptFieldIds;
+    std::optional<std::array<std::uint64_t, 3>> keptFieldsRevision;
     void refreshLinkedFrom();
     // A colour being dragged in its picker, kept until the drag ends.
     struct ColourEdit {

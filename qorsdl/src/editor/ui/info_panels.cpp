@@ -85,7 +85,10 @@ void EditorWindow::propertiesWindow() {
     } else {
         selectionSummary();
     }
-    e.shownSelection = e.selection;
+    // Copied only when it changed: a selection of thousands of cells is
+    // compared each frame, not copied.
+    if (!(e.shownSelection == e.selection))
+        e.shownSelection = e.selection;
     const ImGuiContext& g = *ImGui::GetCurrentContext();
     const ImGuiWindow* here = ImGui::GetCurrentWindow();
     e.typingInProperties = g.ActiveId != 0 && ImGui::GetInputTextState(g.ActiveId) != nullptr && g.ActiveIdWindow &&
