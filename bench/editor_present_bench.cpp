@@ -12,6 +12,8 @@
 // wall and object of the map in view drawn each frame), and the interface's draw
 // through Dear ImGui's backend against the rectangle path in turns (same
 // draw data, same pixels; `speed_vs_ref` is the backend's time over ours).
+// The pointer hovering over the map with 2,000 objects and 12,726 floor
+// cells selected, the Properties panel showing them (target under 8 ms).
 #include "bench/editor_on_window.h"
 #include "bench/paired_turns.h"
 
@@ -116,6 +118,38 @@ void BM_EditorFramePresentedDragThousand(benchmark::State& state) {
     f.ui->drawing.dropPreview();
 }
 BENCHMARK(BM_EditorFramePresentedDragThousand)->Apply(sizesAndZooms)->Unit(benchmark::kMillisecond);
+
+// 2,000 crates and 12,726 floor cells selected, the Properties panel open;
+// the pointer moves a pixel a frame over the Map panel.
+void BM_EditorFramePresentedHoverLargeSelection(benchmark::State& state) {
+    StockSizeEditor f;
+    if (!f.ready()) {
+        state.SkipWithError("no offscreen window or no Expanse");
+        return;
+    }
+    qor::mapedit::Selection chosen;
+    for (const auto& entry : f.editor->document.objects)
+        if (chosen.objects.size() < 2000)
+            chosen.objects.insert(entry.first);
+    for (int y = 0; y < 254 && chosen.tiles.size() < 12726; ++y)
+        for (int x = 0; x < 254 && chosen.tiles.size() < 12726; ++x)
+            if (f.editor->document.tileAt(x, y))
+                chosen.tiles.insert({static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)});
+    f.editor->select(chosen, true);
+    f.editor->showProperties = true;
+    for (int i = 0; i < 3; ++i)
+        f.presentedFrame();
+    float x = 600;
+    for (auto _ : state) {
+        x = x > 700 ? 600 : x + 1;
+        ImGui::GetIO().AddMousePosEvent(x, 400);
+        f.presentedFrame();
+    }
+    frameCounters(state, f, 8);
+    state.counters["objects"] = static_cast<double>(chosen.objects.size());
+    state.counters["cells"] = static_cast<double>(chosen.tiles.size());
+}
+BENCHMARK(BM_EditorFramePresentedHoverLargeSelection)->Unit(benchmark::kMillisecond);
 
 // Painting: each frame's preview lays a 5 x 5 brush of floor a tile further.
 void BM_EditorFramePresentedPaint(benchmark::State& state) {
