@@ -171,9 +171,8 @@ std::vector<std::string> closeNames(const ValueSet& list, std::string_view name,
     return names;
 }
 
-std::optional<std::string> referenceMessage(const NameLists& lists, unsigned builtinIndex,
-                                            std::size_t argumentPosition, std::string_view name, std::uint64_t* spent,
-                                            std::uint64_t budget) {
+std::optional<std::string> referenceMessage(const NameLists& lists, unsigned builtinIndex, std::size_t argumentPosition,
+                                            std::string_view name, std::uint64_t* spent, std::uint64_t budget) {
     std::optional<RefKind> kind = argumentRefKind(builtinIndex, argumentPosition);
     if (!kind)
         return std::nullopt;

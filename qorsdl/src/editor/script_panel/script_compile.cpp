@@ -56,22 +56,20 @@ void ScriptPanel::runCheck(bool background) {
         auto inputs = std::make_shared<qor::mapedit::MapScriptInputs>(
             qor::mapedit::mapScriptInputs(editor.document, &gameValueSets()));
         auto shared = std::make_shared<const std::string>(text);
-        backgroundCheck = BackgroundCheck{std::async(std::launch::async,
-                                                     [inputs, shared, setting] {
-                                                         return qor::mapedit::compileMapScript(*inputs, *shared,
-                                                                                               setting);
-                                                     }),
-                                          std::move(text), setting};
+        backgroundCheck = BackgroundCheck{
+            std::async(std::launch::async,
+                       [inputs, shared, setting] { return qor::mapedit::compileMapScript(*inputs, *shared, setting); }),
+            std::move(text), setting};
         return;
     }
     backgroundCheck.reset();
-    takeCheck(qor::mapedit::compileMapScript(editor.document, text, setting, &gameValueSets()), std::move(text),
-              setting);
+    qor::script::CompileResult result =
+        qor::mapedit::compileMapScript(editor.document, text, setting, &gameValueSets());
+    takeCheck(std::move(result), std::move(text), setting);
 }
 
 bool ScriptPanel::takeBackgroundCheck() {
-    if (!backgroundCheck ||
-        backgroundCheck->result.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+    if (!backgroundCheck || backgroundCheck->result.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
         return false;
     BackgroundCheck done = std::move(*backgroundCheck);
     backgroundCheck.reset();

@@ -306,15 +306,20 @@ const std::vector<ScriptPanel::ProblemRow>& ScriptPanel::checkRows() const {
         const auto column = static_cast<std::int32_t>(p.pos.column);
         const int severity = p.severity == qor::script::Severity::Warning ? 1 : 0;
         ++checkRowCounts[static_cast<std::size_t>(severity)];
-        checkRowsKept.push_back({severity,
-                                 line == 0 ? std::string("script (the map)") : fmt::format("script {}:{}", line, column),
-                                 p.message, line, column});
+        checkRowsKept.push_back(
+            {severity, line == 0 ? std::string("script (the map)") : fmt::format("script {}:{}", line, column),
+             p.message, line, column});
     }
     return checkRowsKept;
 }
 
 std::vector<ScriptPanel::ProblemRow> ScriptPanel::otherRows() const {
     std::vector<ProblemRow> rows;
+    // The map start's problems alone make no section: they show beside a
+    // check's, a note's or the tests'.
+    const bool testsShown = testRun.done && (!testRun.tests.empty() || !testRun.error.empty());
+    if (lastCheck.problems.empty() && reloadProblems.empty() && decompileNotes.empty() && !testsShown)
+        return rows;
     for (const auto& note : decompileNotes)
         rows.push_back({2, "decompiler", note, 0, 0});
     for (const auto& r : reloadProblems)

@@ -296,13 +296,11 @@ void ScriptPanel::problems() {
     const auto rowAt = [&](std::size_t i) -> const ProblemRow& {
         return i < checked.size() ? checked[i] : rest[i - checked.size()];
     };
-    const std::optional<std::size_t> clicked =
-        table.rows(checked.size() + rest.size(), [&](std::size_t i) {
-            const ProblemRow& row = rowAt(i);
-            const auto s = static_cast<std::size_t>(std::clamp(row.severity, 0, 3));
-            return editor::ProblemTable::RowView{labels[s], paletteColour(colours[s]), &row.where, &row.message,
-                                                 nullptr};
-        });
+    const std::optional<std::size_t> clicked = table.rows(checked.size() + rest.size(), [&](std::size_t i) {
+        const ProblemRow& row = rowAt(i);
+        const auto s = static_cast<std::size_t>(std::clamp(row.severity, 0, 3));
+        return editor::ProblemTable::RowView{labels[s], paletteColour(colours[s]), &row.where, &row.message, nullptr};
+    });
     table.end();
     if (clicked && rowAt(*clicked).line > 0)
         revealSource(rowAt(*clicked).line, rowAt(*clicked).column);

@@ -152,6 +152,8 @@ private:
     // Open Map's search text and selected row, reset as it opens.
     std::array<char, 128> mapSearch_{};
     int mapRow_ = -1;
+    // Enter opened nothing: the search box keeps the keyboard.
+    bool mapSearchRefocus_ = false;
     // New Map's title and base-floor search, kept between openings.
     std::array<char, 64> newMapTitle_{'U', 'n', 't', 'i', 't', 'l', 'e', 'd'};
     std::array<char, 64> floorSearch_{};

@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <utility>
 
 namespace qorsdl::editor {
 
@@ -51,7 +52,7 @@ void EditorWindow::openMapDialog() {
         return;
     disabledLine(e.context.mapsFolder.string());
     ImGui::SetNextItemWidth(-1);
-    if (ImGui::IsWindowAppearing())
+    if (ImGui::IsWindowAppearing() || std::exchange(mapSearchRefocus_, false))
         ImGui::SetKeyboardFocusHere();
     const bool enter = ImGui::InputTextWithHint("##search", "Search maps", mapSearch_.data(), mapSearch_.size(),
                                                 ImGuiInputTextFlags_EnterReturnsTrue);
@@ -97,6 +98,8 @@ void EditorWindow::openMapDialog() {
             chosen = e.mapList[static_cast<std::size_t>(mapRow_)].path;
         else if (shownCount == 1)
             chosen = *onlyShown;
+        else
+            mapSearchRefocus_ = true;
     }
     ImGui::BeginDisabled(!canOpen);
     if (ImGui::Button("Open", ImVec2(100 * s, 0)) && canOpen)
@@ -141,7 +144,7 @@ void EditorWindow::saveAsDialog() {
         if (const auto why = qor::mapedit::checkMapName(ownName))
             wrappedAt(wrap, nullptr, "\"" + ownName + "\" can't be saved under its own name: " + *why + ".");
     }
-    if (ImGui::IsWindowAppearing())
+    if (ImGui::IsWindowAppearing() || std::exchange(mapSearchRefocus_, false))
         ImGui::SetKeyboardFocusHere();
     const bool enter =
         ImGui::InputText("Map name", e.saveAsName.data(), e.saveAsName.size(), ImGuiInputTextFlags_EnterReturnsTrue);

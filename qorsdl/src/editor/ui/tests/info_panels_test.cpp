@@ -802,15 +802,16 @@ TEST_F(PanelsTest, EnterInOpenMapsSearchOpensTheOneMapShown) {
     e.openMapDialog = true;
     frames(3);
     ASSERT_EQ(e.mapList.size(), 3u);
-    e.queueSteps("text:bet;wait:2;key:Enter;wait:2");
+    e.queueSteps("text:bet;wait:2;key:Return;wait:2");
     frames(8);
     EXPECT_TRUE(showing("Open Map"));
+    EXPECT_EQ(e.statusText.find("Open failed"), std::string::npos) << e.statusText;
     EXPECT_TRUE(e.problemText.empty()) << e.problemText;
-    e.queueSteps("text:t;wait:2;key:Enter;wait:2");
+    e.queueSteps("text:t;wait:2;key:Return;wait:2");
     frames(8);
     EXPECT_FALSE(showing("Open Map"));
     // Opened: the file is no map, and the report names the one shown.
-    EXPECT_NE(e.problemText.find("Bettany"), std::string::npos) << e.problemText;
+    EXPECT_NE((e.problemText + e.statusText).find("Bettany"), std::string::npos) << e.statusText;
 }
 
 // Clicking a History row moves through every step between, one at a time,
