@@ -120,7 +120,8 @@ void BM_EditorFramePresentedDragThousand(benchmark::State& state) {
 BENCHMARK(BM_EditorFramePresentedDragThousand)->Apply(sizesAndZooms)->Unit(benchmark::kMillisecond);
 
 // 2,000 crates and 12,726 floor cells selected, the Properties panel open;
-// the pointer moves a pixel a frame over the Map panel.
+// the pointer moves a pixel a frame over the Map panel, whose picture and
+// outlines are drawn again each frame.
 void BM_EditorFramePresentedHoverLargeSelection(benchmark::State& state) {
     StockSizeEditor f;
     if (!f.ready()) {
@@ -135,19 +136,30 @@ void BM_EditorFramePresentedHoverLargeSelection(benchmark::State& state) {
         for (int x = 0; x < 254 && chosen.tiles.size() < 12726; ++x)
             if (f.editor->document.tileAt(x, y))
                 chosen.tiles.insert({static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)});
-    f.editor->select(chosen, true);
+    // Set as a box over floor and objects leaves it (the pick filter aside).
+    f.editor->selection = chosen;
     f.editor->showProperties = true;
     for (int i = 0; i < 3; ++i)
         f.presentedFrame();
-    float x = 600;
+    float x = 600, step = 1;
     for (auto _ : state) {
         x = x > 700 ? 600 : x + 1;
-        ImGui::GetIO().AddMousePosEvent(x, 400);
+        // The view a unit aside each frame too, so that the Map panel and
+        // the outlines over it are drawn again as a hover's highlight does.
+        f.editor->viewCentre[0] += step;
+        step = -step;
+        SDL_Event e{};
+        e.type = SDL_EVENT_MOUSE_MOTION;
+        e.motion.timestamp = SDL_GetTicksNS();
+        e.motion.windowID = SDL_GetWindowID(f.window);
+        e.motion.x = x;
+        e.motion.y = 400;
+        f.editor->handleEvent(e);
         f.presentedFrame();
     }
     frameCounters(state, f, 8);
-    state.counters["objects"] = static_cast<double>(chosen.objects.size());
-    state.counters["cells"] = static_cast<double>(chosen.tiles.size());
+    state.counters["objects"] = static_cast<double>(f.editor->selection.objects.size());
+    state.counters["cells"] = static_cast<double>(f.editor->selection.tiles.size());
 }
 BENCHMARK(BM_EditorFramePresentedHoverLargeSelection)->Unit(benchmark::kMillisecond);
 
