@@ -22,6 +22,7 @@
 #include "qorsdl/src/imgui_host/imgui_host.h"
 
 #include <benchmark/benchmark.h>
+#include <cstdlib>
 #include <imgui_impl_sdlrenderer3.h>
 
 namespace {
@@ -132,10 +133,14 @@ void BM_EditorFramePresentedHoverLargeSelection(benchmark::State& state) {
     for (const auto& entry : f.editor->document.objects)
         if (chosen.objects.size() < 2000)
             chosen.objects.insert(entry.first);
-    for (int y = 0; y < 254 && chosen.tiles.size() < 12726; ++y)
-        for (int x = 0; x < 254 && chosen.tiles.size() < 12726; ++x)
-            if (f.editor->document.tileAt(x, y))
-                chosen.tiles.insert({static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)});
+    // The floor cells nearest the view's centre, those in view among them.
+    const int cx = static_cast<int>(f.editor->viewCentre[0] / 23), cy = static_cast<int>(f.editor->viewCentre[1] / 23);
+    for (int r = 0; r < 254 && chosen.tiles.size() < 12726; ++r)
+        for (int y = cy - r; y <= cy + r; ++y)
+            for (int x = cx - r; x <= cx + r; ++x)
+                if ((std::abs(x - cx) == r || std::abs(y - cy) == r) && chosen.tiles.size() < 12726 &&
+                    f.editor->document.tileAt(x, y))
+                    chosen.tiles.insert({static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)});
     // Set as a box over floor and objects leaves it (the pick filter aside).
     f.editor->selection = chosen;
     f.editor->showProperties = true;
