@@ -12,6 +12,8 @@
 // wall and object of the map in view drawn each frame), and the interface's draw
 // through Dear ImGui's backend against the rectangle path in turns (same
 // draw data, same pixels; `speed_vs_ref` is the backend's time over ours).
+// The pointer hovering over the map with 2,000 objects and 12,726 floor
+// cells selected, the Properties panel showing them (target under 8 ms).
 #include "bench/editor_on_window.h"
 #include "bench/paired_turns.h"
 
@@ -20,6 +22,7 @@
 #include "qorsdl/src/imgui_host/imgui_host.h"
 
 #include <benchmark/benchmark.h>
+#include <cstdlib>
 #include <imgui_impl_sdlrenderer3.h>
 
 namespace {
@@ -116,6 +119,54 @@ void BM_EditorFramePresentedDragThousand(benchmark::State& state) {
     f.ui->drawing.dropPreview();
 }
 BENCHMARK(BM_EditorFramePresentedDragThousand)->Apply(sizesAndZooms)->Unit(benchmark::kMillisecond);
+
+// 2,000 crates and 12,726 floor cells selected, the Properties panel open;
+// the pointer moves a pixel a frame over the Map panel, whose picture and
+// outlines are drawn again each frame.
+void BM_EditorFramePresentedHoverLargeSelection(benchmark::State& state) {
+    StockSizeEditor f;
+    if (!f.ready()) {
+        state.SkipWithError("no offscreen window or no Expanse");
+        return;
+    }
+    qor::mapedit::Selection chosen;
+    for (const auto& entry : f.editor->document.objects)
+        if (chosen.objects.size() < 2000)
+            chosen.objects.insert(entry.first);
+    // The floor cells nearest the view's centre, those in view among them.
+    const int cx = static_cast<int>(f.editor->viewCentre[0] / 23), cy = static_cast<int>(f.editor->viewCentre[1] / 23);
+    for (int r = 0; r < 254 && chosen.tiles.size() < 12726; ++r)
+        for (int y = cy - r; y <= cy + r; ++y)
+            for (int x = cx - r; x <= cx + r; ++x)
+                if ((std::abs(x - cx) == r || std::abs(y - cy) == r) && chosen.tiles.size() < 12726 &&
+                    f.editor->document.tileAt(x, y))
+                    chosen.tiles.insert({static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)});
+    // Set as a box over floor and objects leaves it (the pick filter aside).
+    f.editor->selection = chosen;
+    f.editor->showProperties = true;
+    for (int i = 0; i < 3; ++i)
+        f.presentedFrame();
+    float x = 600, step = 1;
+    for (auto _ : state) {
+        x = x > 700 ? 600 : x + 1;
+        // The view a unit aside each frame too, so that the Map panel and
+        // the outlines over it are drawn again as a hover's highlight does.
+        f.editor->viewCentre[0] += step;
+        step = -step;
+        SDL_Event e{};
+        e.type = SDL_EVENT_MOUSE_MOTION;
+        e.motion.timestamp = SDL_GetTicksNS();
+        e.motion.windowID = SDL_GetWindowID(f.window);
+        e.motion.x = x;
+        e.motion.y = 400;
+        f.editor->handleEvent(e);
+        f.presentedFrame();
+    }
+    frameCounters(state, f, 8);
+    state.counters["objects"] = static_cast<double>(f.editor->selection.objects.size());
+    state.counters["cells"] = static_cast<double>(f.editor->selection.tiles.size());
+}
+BENCHMARK(BM_EditorFramePresentedHoverLargeSelection)->Unit(benchmark::kMillisecond);
 
 // Painting: each frame's preview lays a 5 x 5 brush of floor a tile further.
 void BM_EditorFramePresentedPaint(benchmark::State& state) {

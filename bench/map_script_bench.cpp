@@ -115,3 +115,37 @@ void BM_AddMapNames(benchmark::State& state) {
 BENCHMARK(BM_AddMapNames)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// Scripts near the session's bound (1,040,000 bytes), as a member may send
+// one after another: plain lines that each declare the same global again,
+// and a handler whose lines each look up an object the map lacks, under one
+// name again and again or each under its own. Each compile as the session's
+// host runs it, with the map's 5,000 named objects to suggest from.
+std::string largeScript(int kind) {
+    constexpr std::size_t bound = 1040000;
+    std::string s;
+    if (kind == 0) {
+        while (s.size() + 20 < bound)
+            s += "int x = 1 + 2 * 3;\n";
+        return s;
+    }
+    s = "void Lookups()\n{\n";
+    for (int n = 0; s.size() + 40 < bound; ++n)
+        s += "    ObjectOn(Object(\"Gaurd" + std::to_string(kind == 1 ? 7 : n) + "x\"));\n";
+    s += "}\n";
+    return s;
+}
+
+void BM_CompileLargeScript(benchmark::State& state) {
+    const qor::mapedit::MapDocument& doc = scriptedMap();
+    const std::string source = largeScript(static_cast<int>(state.range(0)));
+    std::size_t problems = 0;
+    for (auto _ : state) {
+        qor::script::CompileResult r = qor::mapedit::compileMapScript(doc, source, true);
+        problems = r.problems.size();
+        benchmark::DoNotOptimize(r);
+    }
+    state.counters["bytes"] = static_cast<double>(source.size());
+    state.counters["problems"] = static_cast<double>(problems);
+}
+BENCHMARK(BM_CompileLargeScript)->ArgName("kind")->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -137,6 +137,9 @@ std::optional<Program> Compiler::compileProgram(std::vector<Decl>& decls, std::s
                                                 const CompileOptions& options) {
     checkAsMap = options.checkMap;
     nameRefs = options.checkMap ? options.mapNames : nullptr;
+    referenceChecks.reset();
+    if (nameRefs)
+        referenceChecks.emplace(nameRefs->lists);
     objectVarsAllowed = options.allowObjectVariables;
     debug.embeddedSource = options.embedSource;
     if (options.embedSource) {

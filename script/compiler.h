@@ -7,6 +7,7 @@
 #include "script/debug_info.h"
 #include "script/problems.h"
 #include "script/program.h"
+#include "script/reference_checks.h"
 #include "script/syntax_tree.h"
 
 #include <cstdint>
@@ -185,6 +186,8 @@ public:
     std::vector<std::uint32_t> objectVarSizes{0};
     bool checkAsMap = false;
     const MapNameReferences* nameRefs = nullptr;
+    // The compile's name checks, each name's answer kept (set with nameRefs).
+    std::optional<ReferenceChecks> referenceChecks;
     std::set<std::int32_t> objectVarsRead;
     std::map<std::string, std::string, std::less<>> firstObjectVarUse;
     std::map<std::string, std::vector<std::string>, std::less<>> callees;

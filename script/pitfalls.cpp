@@ -58,7 +58,7 @@ void Compiler::checkReservedSlotStore(const VariableRef& ref, SourcePos pos) {
 }
 
 void Compiler::checkNameReferences(const Expr& call, std::uint32_t builtin) {
-    if (!nameRefs)
+    if (!nameRefs || !referenceChecks)
         return;
     const bool boundToElement = function && function->name.find('%') != std::string::npos;
     for (std::size_t i = 0; i < call.children.size(); ++i) {
@@ -72,7 +72,7 @@ void Compiler::checkNameReferences(const Expr& call, std::uint32_t builtin) {
         // run time; the names it passes are not the map's to check.
         if (boundToElement && isMapElementKind(*kind))
             continue;
-        if (std::optional<std::string> message = checkReference(nameRefs->lists, builtin, i, arg.text))
+        if (std::optional<std::string> message = referenceChecks->check(builtin, i, arg.text))
             addWarning(problems, arg.pos, std::move(*message));
     }
 }

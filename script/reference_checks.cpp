@@ -62,30 +62,72 @@ std::string sentence(RefKind kind, std::string_view n, const ValueSet& list) {
 
 } // namespace
 
-std::size_t editDistance(std::string_view a, std::string_view b) {
+namespace {
+
+// The distance when it is at most `limit`, else limit + 1: the row's least
+// cell only grows from row to row, so the search stops once it passes the
+// limit. Rows live on the stack for the names lists hold.
+std::size_t boundedDistance(std::string_view a, std::string_view b, std::size_t limit) {
     const std::size_t n = b.size();
-    std::vector<std::size_t> twoBack(n + 1), previous(n + 1), current(n + 1);
+    constexpr std::size_t stackRow = 64;
+    std::size_t stack[3][stackRow + 1];
+    std::vector<std::size_t> heap;
+    std::size_t* rows[3];
+    if (n <= stackRow) {
+        rows[0] = stack[0];
+        rows[1] = stack[1];
+        rows[2] = stack[2];
+    } else {
+        heap.resize(3 * (n + 1));
+        rows[0] = heap.data();
+        rows[1] = heap.data() + (n + 1);
+        rows[2] = heap.data() + 2 * (n + 1);
+    }
+    std::size_t* twoBack = rows[0];
+    std::size_t* previous = rows[1];
+    std::size_t* current = rows[2];
     for (std::size_t j = 0; j <= n; ++j)
         previous[j] = j;
     for (std::size_t i = 1; i <= a.size(); ++i) {
         current[0] = i;
+        std::size_t least = current[0];
+        const char ai = lower(a[i - 1]);
         for (std::size_t j = 1; j <= n; ++j) {
-            std::size_t cost = lower(a[i - 1]) == lower(b[j - 1]) ? 0 : 1;
+            const char bj = lower(b[j - 1]);
+            std::size_t cost = ai == bj ? 0 : 1;
             std::size_t best = std::min({previous[j] + 1, current[j - 1] + 1, previous[j - 1] + cost});
-            if (i >= 2 && j >= 2 && lower(a[i - 1]) == lower(b[j - 2]) && lower(a[i - 2]) == lower(b[j - 1]))
+            if (i >= 2 && j >= 2 && ai == lower(b[j - 2]) && lower(a[i - 2]) == bj)
                 best = std::min(best, twoBack[j - 2] + 1);
             current[j] = best;
+            least = std::min(least, best);
+        }
+        // A swap reaches two rows back: stop only when this row and the one
+        // before it are both past the limit.
+        if (least > limit && i >= 2) {
+            std::size_t before = previous[0];
+            for (std::size_t j = 1; j <= n; ++j)
+                before = std::min(before, previous[j]);
+            if (before > limit)
+                return limit + 1;
         }
         std::swap(twoBack, previous);
         std::swap(previous, current);
     }
-    return previous[n];
+    return std::min(previous[n], limit + 1);
 }
 
-std::vector<std::string> suggestNames(const ValueSet& list, std::string_view name, std::size_t limit) {
+// suggestNames with a count of the entries it compares, which it stops at
+// once `budget` is spent (then it gives no names).
+std::vector<std::string> closeNames(const ValueSet& list, std::string_view name, std::size_t limit,
+                                    std::uint64_t* spent, std::uint64_t budget) {
     std::vector<std::string> names;
     if (list.entries.empty() || limit == 0)
         return names;
+    if (spent) {
+        if (*spent + list.entries.size() > budget)
+            return names;
+        *spent += list.entries.size();
+    }
     const std::string q = asciiLower(name);
     const std::size_t length = q.size();
     const std::size_t t = std::min<std::size_t>(length / 4 + 1, 3);
@@ -108,7 +150,7 @@ std::vector<std::string> suggestNames(const ValueSet& list, std::string_view nam
         }
         std::size_t gap = m > length ? m - length : length - m;
         if (gap <= t) {
-            std::size_t d = editDistance(n, q);
+            std::size_t d = boundedDistance(n, q, t);
             if (d <= t)
                 candidates.push_back({d, i});
             else if (length >= 3 && prefixRule())
@@ -129,8 +171,8 @@ std::vector<std::string> suggestNames(const ValueSet& list, std::string_view nam
     return names;
 }
 
-std::optional<std::string> checkReference(const NameLists& lists, unsigned builtinIndex, std::size_t argumentPosition,
-                                          std::string_view name) {
+std::optional<std::string> referenceMessage(const NameLists& lists, unsigned builtinIndex, std::size_t argumentPosition,
+                                            std::string_view name, std::uint64_t* spent, std::uint64_t budget) {
     std::optional<RefKind> kind = argumentRefKind(builtinIndex, argumentPosition);
     if (!kind)
         return std::nullopt;
@@ -145,7 +187,7 @@ std::optional<std::string> checkReference(const NameLists& lists, unsigned built
     message += sentence(*kind, name, *list);
     if (list->note(name))
         return message;
-    std::vector<std::string> close = suggestNames(*list, name, 3);
+    std::vector<std::string> close = closeNames(*list, name, 3, spent, budget);
     if (!close.empty()) {
         message += "; did you mean ";
         for (std::size_t i = 0; i < close.size(); ++i) {
@@ -156,6 +198,35 @@ std::optional<std::string> checkReference(const NameLists& lists, unsigned built
         message += "?";
     }
     return message;
+}
+
+} // namespace
+
+std::size_t editDistance(std::string_view a, std::string_view b) {
+    return boundedDistance(a, b, std::max(a.size(), b.size()));
+}
+
+std::vector<std::string> suggestNames(const ValueSet& list, std::string_view name, std::size_t limit) {
+    return closeNames(list, name, limit, nullptr, 0);
+}
+
+std::optional<std::string> checkReference(const NameLists& lists, unsigned builtinIndex, std::size_t argumentPosition,
+                                          std::string_view name) {
+    return referenceMessage(lists, builtinIndex, argumentPosition, name, nullptr, 0);
+}
+
+std::optional<std::string> ReferenceChecks::check(unsigned builtinIndex, std::size_t argumentPosition,
+                                                  std::string_view name) {
+    if (!argumentRefKind(builtinIndex, argumentPosition))
+        return std::nullopt;
+    std::string key = std::to_string(builtinIndex) + ':' + std::to_string(argumentPosition) + ':';
+    key.append(name);
+    if (const auto it = answers_.find(key); it != answers_.end())
+        return it->second;
+    std::optional<std::string> answer =
+        referenceMessage(lists_, builtinIndex, argumentPosition, name, &spent_, budget_);
+    answers_.emplace(std::move(key), answer);
+    return answer;
 }
 
 } // namespace qor::script

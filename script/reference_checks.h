@@ -6,9 +6,11 @@
 #include "script/name_references.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace qor::script {
@@ -23,5 +25,28 @@ std::vector<std::string> suggestNames(const ValueSet& list, std::string_view nam
 
 // The optimal string alignment distance, with A-Z equal to a-z.
 std::size_t editDistance(std::string_view a, std::string_view b);
+
+// The checks of one compile. A name asked again gets the answer it had, and
+// the search for close names is bounded: once a compile has compared
+// `comparisonBudget` list entries, further unknown names get their sentence
+// without suggestions. So a script of many thousand unknown names compiles
+// in a bounded time, whatever its lists hold.
+class ReferenceChecks {
+public:
+    static constexpr std::uint64_t defaultComparisonBudget = 300'000;
+
+    explicit ReferenceChecks(const NameLists& lists, std::uint64_t comparisonBudget = defaultComparisonBudget)
+        : lists_(lists), budget_(comparisonBudget) {}
+    // As checkReference.
+    std::optional<std::string> check(unsigned builtinIndex, std::size_t argumentPosition, std::string_view name);
+    // Entries compared so far.
+    std::uint64_t comparisons() const { return spent_; }
+
+private:
+    const NameLists& lists_;
+    std::uint64_t budget_;
+    std::uint64_t spent_ = 0;
+    std::unordered_map<std::string, std::optional<std::string>> answers_;
+};
 
 } // namespace qor::script

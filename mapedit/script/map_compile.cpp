@@ -31,15 +31,16 @@ struct MissingFunction {
     std::size_t bindings = 0;
 };
 
-void warnMissingFunctions(const MapDocument& doc, script::CompileResult& result) {
+void warnMissingFunctions(const std::vector<std::pair<std::string, std::string>>& bindings,
+                          script::CompileResult& result) {
     const script::Program& program = *result.program;
     std::map<std::string, MissingFunction> missing;
-    for (const HandlerRef& ref : handlerRefs(doc)) {
-        if (ref.function.empty() || program.findFunction(ref.function))
+    for (const auto& [function, place] : bindings) {
+        if (function.empty() || program.findFunction(function))
             continue;
-        MissingFunction& m = missing[ref.function];
+        MissingFunction& m = missing[function];
         if (m.bindings++ == 0)
-            m.place = handlerPlace(ref, doc);
+            m.place = place;
     }
     for (const auto& [name, m] : missing) {
         std::string text = m.place + " names the function " + name + ", which the script doesn't define";
@@ -49,27 +50,43 @@ void warnMissingFunctions(const MapDocument& doc, script::CompileResult& result)
     }
 }
 
+std::vector<std::pair<std::string, std::string>> bindingsOf(const MapDocument& doc) {
+    std::vector<std::pair<std::string, std::string>> bindings;
+    for (const HandlerRef& ref : handlerRefs(doc))
+        if (!ref.function.empty())
+            bindings.emplace_back(ref.function, handlerPlace(ref, doc));
+    return bindings;
+}
+
 } // namespace
 
-script::CompileResult compileMapScript(const MapDocument& doc, std::string_view source, bool allowObjectVariables,
-                                       const script::NameLists* sets) {
-    const std::vector<std::string> called = handlerFunctions(doc);
-    script::MapNameReferences names{sets != nullptr ? *sets : builtInSets()};
-    addMapNames(names.lists, doc, nullptr);
+MapScriptInputs mapScriptInputs(const MapDocument& doc, const script::NameLists* sets) {
+    MapScriptInputs inputs{script::MapNameReferences{sets != nullptr ? *sets : builtInSets()}, handlerFunctions(doc),
+                           bindingsOf(doc)};
+    addMapNames(inputs.names.lists, doc, nullptr);
+    return inputs;
+}
 
+script::CompileResult compileMapScript(const MapScriptInputs& inputs, std::string_view source,
+                                       bool allowObjectVariables) {
     script::CompileOptions options;
     options.embedSource = false;
     options.checkMap = true;
-    options.mapFunctionNames = &called;
-    options.mapNames = &names;
+    options.mapFunctionNames = &inputs.called;
+    options.mapNames = &inputs.names;
     options.allowObjectVariables = allowObjectVariables;
     script::CompileResult result = script::compile(source, options);
     if (!result.program)
         return result;
-    warnMissingFunctions(doc, result);
+    warnMissingFunctions(inputs.bindings, result);
     std::stable_sort(result.problems.begin(), result.problems.end(),
                      [](const script::Problem& a, const script::Problem& b) { return a.pos < b.pos; });
     return result;
+}
+
+script::CompileResult compileMapScript(const MapDocument& doc, std::string_view source, bool allowObjectVariables,
+                                       const script::NameLists* sets) {
+    return compileMapScript(mapScriptInputs(doc, sets), source, allowObjectVariables);
 }
 
 script::CompileResult checkCompiledScript(const MapDocument& doc) {
@@ -81,7 +98,7 @@ script::CompileResult checkCompiledScript(const MapDocument& doc) {
                          std::string("the map's compiled script can't be read: ") + error.what());
         return result;
     }
-    warnMissingFunctions(doc, result);
+    warnMissingFunctions(bindingsOf(doc), result);
     return result;
 }
 

@@ -7,7 +7,10 @@
 #include "script/compile_result.h"
 #include "script/name_references.h"
 
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace qor::mapedit {
 
@@ -22,6 +25,20 @@ class MapDocument;
 // Never throws for any document or text (only exhausted memory).
 script::CompileResult compileMapScript(const MapDocument& doc, std::string_view source, bool allowObjectVariables,
                                        const script::NameLists* sets = nullptr);
+
+// What that compile takes of the document, taken on the document's thread,
+// so that the compile itself may run on another: the sets with the map's
+// names put in, the functions handlers call, and each binding's function
+// with its place.
+struct MapScriptInputs {
+    script::MapNameReferences names;
+    std::vector<std::string> called;
+    std::vector<std::pair<std::string, std::string>> bindings; // function, place
+};
+MapScriptInputs mapScriptInputs(const MapDocument& doc, const script::NameLists* sets = nullptr);
+// The same compile from them; reads nothing else.
+script::CompileResult compileMapScript(const MapScriptInputs& inputs, std::string_view source,
+                                       bool allowObjectVariables);
 
 // The check of a map that holds a compiled script and no source: the
 // document's program itself, with one warning per function that handlers

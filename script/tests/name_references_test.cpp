@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,16 @@ using Entry = ValueSet::Entry;
 std::vector<Entry> named(std::initializer_list<const char*> names) {
     std::vector<Entry> list;
     for (const char* n : names) {
+        Entry e;
+        e.name = n;
+        list.push_back(std::move(e));
+    }
+    return list;
+}
+
+std::vector<Entry> named(const std::vector<std::string>& names) {
+    std::vector<Entry> list;
+    for (const std::string& n : names) {
         Entry e;
         e.name = n;
         list.push_back(std::move(e));
@@ -144,6 +155,99 @@ TEST(ReferenceChecks, Suggestions) {
     ValueSet single(9, MatchMode::exact, named({"abcdxy"}));
     EXPECT_EQ(suggestNames(single, "abcdef", 3), std::vector<std::string>{"abcdxy"});
     EXPECT_TRUE(suggestNames(ValueSet(), "x", 3).empty());
+}
+
+// The close names against the rule written out plainly, with the whole
+// distance table every time, over lists of near names: the search that
+// stops once a row passes the threshold gives the same names in the same
+// order.
+std::size_t plainDistance(const std::string& a, const std::string& b) {
+    const auto low = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i)
+        d[i][0] = i;
+    for (std::size_t j = 0; j <= b.size(); ++j)
+        d[0][j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i)
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1,
+                                d[i - 1][j - 1] + (low(a[i - 1]) == low(b[j - 1]) ? 0 : 1)});
+            if (i >= 2 && j >= 2 && low(a[i - 1]) == low(b[j - 2]) && low(a[i - 2]) == low(b[j - 1]))
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    return d[a.size()][b.size()];
+}
+
+std::vector<std::string> plainSuggestions(const std::vector<std::string>& names, const std::string& query,
+                                          std::size_t limit) {
+    const std::string q = asciiLower(query);
+    const std::size_t length = q.size(), t = std::min<std::size_t>(length / 4 + 1, 3);
+    std::vector<std::pair<std::size_t, std::string>> candidates;
+    for (const std::string& name : names) {
+        const std::string n = asciiLower(name);
+        const std::size_t m = n.size(), gap = m > length ? m - length : length - m;
+        const bool prefix = m < length ? m >= 3 && q.starts_with(n) : n.starts_with(q);
+        if (n == q)
+            candidates.push_back({0, name});
+        else if (gap <= t && plainDistance(n, q) <= t)
+            candidates.push_back({plainDistance(n, q), name});
+        else if (length >= 3 && prefix)
+            candidates.push_back({t, name});
+    }
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::string> out;
+    for (const auto& [score, name] : candidates) {
+        if (out.size() >= limit || score > candidates.front().first + 1)
+            break;
+        if (std::find(out.begin(), out.end(), name) == out.end())
+            out.push_back(name);
+    }
+    return out;
+}
+
+TEST(ReferenceChecks, CloseNamesMatchThePlainRule) {
+    std::uint32_t seed = 12345;
+    const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    const auto word = [&](std::size_t most) {
+        std::string w(next() % (most + 1), ' ');
+        for (char& c : w)
+            c = "abcdAB"[next() % 6];
+        return w;
+    };
+    for (int round = 0; round < 300; ++round) {
+        std::vector<std::string> names;
+        for (int i = 0; i < 30; ++i)
+            names.push_back(word(round % 3 == 0 ? 70 : 10));
+        const ValueSet list(9, MatchMode::exact, named(names));
+        std::vector<std::string> listed;
+        for (const auto& e : list.entries)
+            listed.push_back(e.name);
+        const std::string query = word(round % 3 == 0 ? 70 : 10);
+        EXPECT_EQ(suggestNames(list, query, 3), plainSuggestions(listed, query, 3)) << query;
+        const std::string& other = names[static_cast<std::size_t>(round) % names.size()];
+        EXPECT_EQ(editDistance(query, other), plainDistance(query, other)) << query << " / " << other;
+    }
+}
+
+// One compile's checks give what checkReference gives, a name asked again
+// the answer it had; past the budget of compared entries a new unknown name
+// gets its sentence without suggestions, while names already answered keep
+// theirs.
+TEST(ReferenceChecks, OneCompilesChecksKeepAnswersAndBoundTheSearch) {
+    NameLists lists = listsWith({ValueSet(9, MatchMode::exact, named({"Bonus", "Hello", "Help", "Helm"}))});
+    ReferenceChecks checks(lists, 8);
+    const unsigned print = builtin("Print");
+    for (const char* name : {"Bogus", "Hello", "", "Bogus"})
+        EXPECT_EQ(checks.check(print, 0, name), checkReference(lists, print, 0, name)) << name;
+    EXPECT_EQ(checks.comparisons(), 4u) << "one search: the repeat and the known names cost none";
+    EXPECT_EQ(checks.check(print, 0, "Helo"), checkReference(lists, print, 0, "Helo"));
+    EXPECT_EQ(checks.comparisons(), 8u);
+    EXPECT_EQ(checks.check(print, 0, "Hepl"),
+              "Print(\"Hepl\"): the string table (qor.csf) has no text named Hepl: the game shows MISSING:'Hepl' "
+              "instead");
+    EXPECT_EQ(checks.check(print, 0, "Bogus"), checkReference(lists, print, 0, "Bogus"));
+    EXPECT_EQ(checks.check(builtin("Wall"), 0, "x"), std::nullopt);
 }
 
 TEST(ReferenceCompletion, LiteralsAndBareArguments) {

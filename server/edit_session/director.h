@@ -257,6 +257,9 @@ public:
     // Compiles of the map's script after edits, and one member's reload
     // requests, at most once in this long.
     static constexpr std::uint32_t scriptCompileSpacingMs = 1000;
+    // The most problems a compile's report carries to every member: the
+    // first ones by position, the summary counting them all.
+    static constexpr std::size_t reportedDiagnostics = 500;
 
     // std::runtime_error for a stock map's name; the map loader's errors.
     EditSessionDirector(const things::ThingDb& things, Config config);

@@ -46,12 +46,16 @@ mapedit::SessionScriptDiag compileReport(const script::CompileResult& result, st
     for (const script::Problem& p : result.problems) {
         const bool error = p.severity == script::Severity::Error;
         errors += error ? 1 : 0;
-        d.diagnostics.push_back({p.pos.line, p.pos.column, error, p.message});
+        if (d.diagnostics.size() < EditSessionDirector::reportedDiagnostics)
+            d.diagnostics.push_back({p.pos.line, p.pos.column, error, p.message});
     }
+    const std::size_t n = result.problems.size();
     if (d.success)
-        d.summary = "The script compiles (" + std::to_string(result.problems.size()) + " warnings)";
+        d.summary = "The script compiles (" + std::to_string(n) + " warnings)";
     else
         d.summary = "The script has " + std::to_string(errors) + (errors == 1 ? " error" : " errors");
+    if (n > d.diagnostics.size())
+        d.summary += " (the first " + std::to_string(d.diagnostics.size()) + " listed)";
     return d;
 }
 

@@ -360,8 +360,10 @@ void App::applyMouseSettings() {
         SDL_SetHint(SDL_HINT_MOUSE_RELATIVE_SYSTEM_SCALE, process.settings.mouseAccel ? "1" : "0");
         if (!SDL_SetWindowRelativeMouseMode(process.window, look3d))
             logLine(fmt::format("mouse: relative mode: {}", SDL_GetError()));
-        // The pointer stays in the window while it has the focus.
-        SDL_SetWindowMouseGrab(process.window, true);
+        // The pointer stays in the window while it has the focus; a private
+        // test's window sits beside the editor that started it, and its
+        // pointer must reach that window's own close button and the editor.
+        SDL_SetWindowMouseGrab(process.window, !process.options.privateTest);
         process.pointerFollow = {};
         logLine(fmt::format("mouse: {}, speed x{:.2f}{}", look3d ? "raw input" : "the system's pointer", speed / 100.0,
                             process.settings.mouseAccel ? " with the system's acceleration"

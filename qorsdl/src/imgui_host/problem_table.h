@@ -7,6 +7,9 @@
 
 #include <imgui.h>
 
+#include <cstddef>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,11 +39,27 @@ public:
     // nothing else is to be called.
     bool begin(const char* id, const std::vector<std::string>& wheres, ImGuiTableFlags extra, bool header,
                float height = 0);
+    // The same, with the widest place text measured by the caller (kept
+    // while its rows stay the same): `widestWhere` from widestText.
+    bool begin(const char* id, float widestWhere, ImGuiTableFlags extra, bool header, float height = 0);
+    static float widestText(const std::vector<std::string>& texts);
     // One row: the severity word in its colour, the place as a selectable
     // spanning the row (identifier `id`, the hint shown when hovered), the
     // text wrapped to its column. True when the row was clicked.
     bool row(const char* severity, ImVec4 colour, const std::string& where, const char* id, const std::string& text,
              const char* hint = nullptr);
+    // Rows [0, count) by `at`: those in view drawn as row() draws them,
+    // the others as blank space of about their height, so that a table of
+    // tens of thousands costs what the rows in view cost. The index of the
+    // row clicked, if one was.
+    struct RowView {
+        const char* severity = "";
+        ImVec4 colour{};
+        const std::string* where = nullptr;
+        const std::string* text = nullptr;
+        const char* hint = nullptr;
+    };
+    std::optional<std::size_t> rows(std::size_t count, const std::function<RowView(std::size_t)>& at);
     void end();
 
 private:

@@ -328,5 +328,73 @@ TEST_F(EditShareTest, FourEditorsAddingAllTheyMayInTheSameSecondSixRoundsOver) {
     EXPECT_EQ(unsent, 0);
 }
 
+// A member sends a script near the bound whenever the last one is through:
+// one of plain lines that each declare the same global again, or one whose
+// every line looks up an object the map lacks, each under a name of its
+// own. Each is compiled on the host's thread, and its report goes to every
+// member; Ann's moves stay prompt in real time, and every report is short.
+TEST_F(EditShareTest, AMembersLargeScriptsThatCompileToThousandsOfProblemsLeaveMovesPrompt) {
+    addEditor(2, "Ann");
+    mapedit::SessionClient& mal = addEditor(3, "Mal");
+    const auto scriptOfKind = [](int kind, int n) {
+        std::string s;
+        if (kind == 0) {
+            while (s.size() + 20 < kScriptBytes)
+                s += "int x = 1 + 2 * 3;\n";
+            return s;
+        }
+        s = "void Lookups()\n{\n";
+        for (int k = 0; s.size() + 60 < kScriptBytes; ++k)
+            s += "    ObjectOn(Object(\"Nobody" + std::to_string(n) + "_" + std::to_string(k) + "\"));\n";
+        return s + "}\n";
+    };
+    for (const int kind : {0, 1}) {
+        SCOPED_TRACE(kind);
+        latencies.clear();
+        latencySentAt.clear();
+        frameEnds.clear();
+        std::size_t widestReport = 0;
+        int sent = 0, committed = 0;
+        bool waiting = false;
+        for (int n = 0; n < 300; ++n) {
+            for (const auto& e : mal.takeEvents())
+                if (e.kind == SessionEventKind::OwnCommitted || e.kind == SessionEventKind::Rejected) {
+                    committed += e.kind == SessionEventKind::OwnCommitted ? 1 : 0;
+                    waiting = false;
+                }
+            if (!waiting && mal.inStep()) {
+                waiting = mal.submit(Edit{"Script", {mapedit::ScriptSourceOp{scriptOfKind(kind, n)}}}).has_value();
+                sent += waiting ? 1 : 0;
+            }
+            if (const auto& d = ann().scriptDiagnostics().diagnostics)
+                widestReport = std::max(widestReport, d->size());
+            if (n % 3 == 0)
+                annMoves();
+            frameEnds[frames] = std::chrono::steady_clock::now();
+            frame();
+            frameEnds[frames] = std::chrono::steady_clock::now();
+        }
+        for (int n = 0; n < 300 && !ann().pending().empty(); ++n) {
+            frame();
+            frameEnds[frames] = std::chrono::steady_clock::now();
+        }
+        std::string longest;
+        for (double ms : windowLongestMs())
+            longest += std::to_string(static_cast<int>(ms)) + " ";
+        std::printf("kind %d: %d of %d scripts committed, reports of up to %zu problems; Ann's longest op by 5-s "
+                    "window: %s(ms)\n",
+                    kind, committed, sent, widestReport, longest.c_str());
+        EXPECT_GE(committed, 1);
+        for (double ms : windowLongestMs())
+            EXPECT_LT(ms, 500) << "ms, Ann's longest op in a window of 5 s: " << longest;
+        // The host compiled what came through and told everyone, briefly.
+        EXPECT_GT(widestReport, 0u);
+        EXPECT_LE(widestReport, EditSessionDirector::reportedDiagnostics);
+        EXPECT_TRUE(ann().pending().empty());
+    }
+    EXPECT_EQ(refused, 0);
+    EXPECT_EQ(unsent, 0);
+}
+
 } // namespace
 } // namespace qor::server::testing

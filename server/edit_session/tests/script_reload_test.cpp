@@ -81,6 +81,16 @@ TEST(CompileReport, Summaries) {
     EXPECT_FALSE(d.success);
     EXPECT_EQ(d.summary, "The script has 2 errors");
     EXPECT_EQ(d.diagnostics.size(), 3u);
+
+    // A script of thousands of problems: every member gets the first ones,
+    // the summary counts them all.
+    script::CompileResult many;
+    for (std::uint32_t line = 1; line <= 52000; ++line)
+        many.problems.push_back({script::Severity::Error, {line, 5}, "x is declared already"});
+    d = compileReport(many, 0);
+    ASSERT_EQ(d.diagnostics.size(), EditSessionDirector::reportedDiagnostics);
+    EXPECT_EQ(d.diagnostics.front().line, 1u);
+    EXPECT_EQ(d.summary, "The script has 52000 errors (the first 500 listed)");
 }
 
 TEST_F(ScriptReloadTest, NoSourceErrorsAndTheRequestPace) {

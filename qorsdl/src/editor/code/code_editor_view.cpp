@@ -306,12 +306,16 @@ void CodeEditor::scrollCursorIntoView(const Frame& frame) {
     else if (y + 2 * lineHeight_ > scrollY + frame.windowSize.y)
         ImGui::SetScrollY(y + 2 * lineHeight_ - frame.windowSize.y);
     const float x = static_cast<float>(visualColumn(cursor.line, cursor.column)) * charWidth_;
-    const float room = frame.windowSize.x - frame.gutterWidth - 2 * charWidth_;
+    const float room = std::max(frame.windowSize.x - frame.gutterWidth - 2 * charWidth_, charWidth_);
     const float scrollX = ImGui::GetScrollX();
+    // A few columns beyond the caret come into view with it, but never more
+    // than half the room: in a narrow panel a wider step would pass the
+    // caret itself out of view.
+    const float margin = std::min(4 * charWidth_, room / 2);
     if (x < scrollX)
-        ImGui::SetScrollX(std::max(0.0f, x - 4 * charWidth_));
+        ImGui::SetScrollX(std::max(0.0f, x - margin));
     else if (x > scrollX + room)
-        ImGui::SetScrollX(x - room + 4 * charWidth_);
+        ImGui::SetScrollX(x - room + margin);
 }
 
 void CodeEditor::showTooltips(const Frame& frame) {

@@ -194,10 +194,14 @@ public:
     // naming it, groups holding it) as a section under the id; false when
     // the tool has none.
     virtual bool linkedFromWaypoint(MapEditor&, std::uint32_t /*waypoint*/, const char* /*id*/) { return false; }
-    // A handler's function-name field, a committed name left in the string
-    // (false: not drawn, the panel draws a plain box); a play-test of the
-    // map with a mod from a folder.
-    virtual bool handlerField(MapEditor&, const char*, std::string&) { return false; }
+    // A handler's function-name field, a committed name left in the string:
+    // whether one was picked (none: not drawn, the panel draws a plain box).
+    // `mixed`: the selected objects differ, so no name shows as current and
+    // a pick of any name, the first object's too, sets it on all. A
+    // play-test of the map with a mod from a folder.
+    virtual std::optional<bool> handlerField(MapEditor&, const char*, std::string&, bool /*mixed*/ = false) {
+        return std::nullopt;
+    }
     virtual void playTestMod(MapEditor&, const std::string&, const std::filesystem::path&) {}
 };
 

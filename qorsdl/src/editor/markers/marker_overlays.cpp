@@ -75,7 +75,7 @@ void MarkerTools::drawWaypointOverlay(ImDrawList* draw, std::array<float, 2> are
                                 IM_COL32(255, 230, 120, 255), 0, 2);
         return;
     }
-    if (drag.kind != NoDrag)
+    if (drag.kind != NoDrag && drag.kind != ConnectDrag)
         return;
     const std::optional<std::array<float, 2>> mouse = e.ui ? e.ui->mouseWorld(e) : std::nullopt;
     if (!mouse || !markers::finitePoint((*mouse)[0], (*mouse)[1]))
@@ -83,7 +83,7 @@ void MarkerTools::drawWaypointOverlay(ImDrawList* draw, std::array<float, 2> are
     const std::optional<std::uint32_t> over = waypointAt((*mouse)[0], (*mouse)[1]);
     const bool shift = ImGui::GetIO().KeyShift;
     const qor::map::Waypoint* start = nullptr;
-    if (const auto id = linkStart())
+    if (const auto id = waypointMode == 1 ? connectFrom() : linkStart())
         start = qor::mapedit::findWaypoint(e.document, *id);
     if (waypointMode == 1) {
         if (!start || !markers::finitePoint(start->x, start->y))

@@ -50,11 +50,13 @@ class QuestPictures;
 class MarkerTools final : public editor::EditorTool {
 public:
     // The gesture under way of the two tools.
-    enum DragKind : std::int32_t { NoDrag = 0, WaypointDrag = 1, CornerDrag = 2, PolygonMove = 3 };
+    enum DragKind : std::int32_t { NoDrag = 0, WaypointDrag = 1, CornerDrag = 2, PolygonMove = 3, ConnectDrag = 4 };
 
     struct ToolDrag {
         std::int32_t kind = NoDrag;
         std::uint32_t polygonId = 0;
+        // A Connect press's waypoint: the link a drag draws starts there.
+        std::uint32_t waypointId = 0;
         // World points: where the mouse was pressed, the grabbed waypoint's
         // or corner's position, and the current value (a corner drag's new
         // position; a waypoint drag's or a move's offset).
@@ -211,6 +213,10 @@ public:
     void selectWaypoints(const std::set<std::uint32_t>& ids, std::optional<std::uint32_t> anchor);
     void placeClick(float x, float y);
     void connectClick(std::uint32_t id, bool shift);
+    // Links (Shift: unlinks) `from` to `to` and selects `to`.
+    void connectPair(std::uint32_t from, std::uint32_t to, bool shift);
+    // Where Connect's link line starts: a drag's press, else the link start.
+    std::optional<std::uint32_t> connectFrom() const;
     std::array<float, 2> snapPoint(float x, float y) const;
     std::array<float, 2> snapCorner(std::optional<std::uint32_t> exclude, float x, float y) const;
     // Every waypoint on or off.

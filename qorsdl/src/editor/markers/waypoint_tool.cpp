@@ -102,16 +102,20 @@ void MarkerTools::connectClick(std::uint32_t id, bool shift) {
     }
     if (*start == id)
         return;
+    connectPair(*start, id, shift);
+}
+
+void MarkerTools::connectPair(std::uint32_t from, std::uint32_t to, bool shift) {
     try {
         if (shift) {
-            const qor::mapedit::Edit edit = qor::mapedit::unlinkWaypoints(editor.document, *start, id, bothWays);
+            const qor::mapedit::Edit edit = qor::mapedit::unlinkWaypoints(editor.document, from, to, bothWays);
             if (edit.empty())
-                editor.setStatus(fmt::format("No link from {} to {}", *start, id));
+                editor.setStatus(fmt::format("No link from {} to {}", from, to));
             else
                 editor.apply(edit);
         } else {
             const qor::mapedit::Edit edit =
-                qor::mapedit::linkWaypoints(editor.document, *start, id, bothWays, newLinkClasses);
+                qor::mapedit::linkWaypoints(editor.document, from, to, bothWays, newLinkClasses);
             if (edit.empty())
                 editor.setStatus("Already linked with these flags");
             else
@@ -120,7 +124,13 @@ void MarkerTools::connectClick(std::uint32_t id, bool shift) {
     } catch (const qor::FormatError& e) {
         editor.setStatus(e.what());
     }
-    selectWaypoints({id}, id);
+    selectWaypoints({to}, to);
+}
+
+std::optional<std::uint32_t> MarkerTools::connectFrom() const {
+    if (drag.kind == ConnectDrag)
+        return drag.waypointId;
+    return linkStart();
 }
 
 void MarkerTools::waypointInput(float x, float y, bool hovered, bool rightClick) {
@@ -170,14 +180,38 @@ void MarkerTools::waypointInput(float x, float y, bool hovered, bool rightClick)
         }
         return;
     }
+    if (drag.kind == ConnectDrag) {
+        if (ImGui::IsMouseDown(0)) {
+            if (pixelDistance(mouseScreen(), drag.pressMouse) > 3)
+                drag.moved = true;
+            return;
+        }
+        drag.kind = NoDrag;
+        const std::uint32_t from = drag.waypointId;
+        const std::optional<std::uint32_t> over = waypointAt(x, y);
+        // A press and release on one waypoint is a click: it chains from the
+        // link start. A drag links the waypoint it began on to the one it
+        // ends on.
+        if (!drag.moved || over == from)
+            connectClick(from, io.KeyShift);
+        else if (over)
+            connectPair(from, *over, io.KeyShift);
+        else
+            e.setStatus("Connect: drag onto another waypoint to link the two");
+        return;
+    }
     if (!hovered || !ImGui::IsMouseClicked(0))
         return;
     const std::optional<std::uint32_t> hit = waypointAt(x, y);
     if (waypointMode == 1) {
-        if (hit)
-            connectClick(*hit, io.KeyShift);
-        else
+        if (!hit) {
             e.setStatus("Connect: click a waypoint (Shift+click unlinks)");
+            return;
+        }
+        drag = {};
+        drag.kind = ConnectDrag;
+        drag.waypointId = *hit;
+        drag.pressMouse = mouseScreen();
         return;
     }
     if (!hit) {

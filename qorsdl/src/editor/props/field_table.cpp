@@ -90,7 +90,7 @@ void PropertyPanel::fieldRows(const std::vector<const qor::mapedit::SharedField*
 }
 
 bool PropertyPanel::namePicker(const char* label, std::string& value, const std::vector<std::string>& names,
-                               bool allowNone, bool withThumbnails) {
+                               bool allowNone, bool withThumbnails, bool mixed) {
     const bool requested = !pickerRequest.empty() && pickerRequest == label;
     if (requested) {
         pickerRequest.clear();
@@ -98,7 +98,8 @@ bool PropertyPanel::namePicker(const char* label, std::string& value, const std:
         ImGui::OpenPopupEx(ImHashStr("##ComboPopup", 0, ImGui::GetID(label)));
     }
     bool picked = false;
-    if (!ImGui::BeginCombo(label, value.empty() ? "(none)" : value.c_str(), ImGuiComboFlags_HeightLarge))
+    const char* preview = mixed ? "-" : value.empty() ? "(none)" : value.c_str();
+    if (!ImGui::BeginCombo(label, preview, ImGuiComboFlags_HeightLarge))
         return false;
     if (ImGui::IsWindowAppearing()) {
         pickerFilter.fill(0);
@@ -111,7 +112,7 @@ bool PropertyPanel::namePicker(const char* label, std::string& value, const std:
     }
     ImGui::SetNextItemWidth(-FLT_MIN);
     ImGui::InputTextWithHint("##filter", "filter", pickerFilter.data(), pickerFilter.size());
-    if (allowNone && ImGui::Selectable("(none)", value.empty())) {
+    if (allowNone && ImGui::Selectable("(none)", !mixed && value.empty())) {
         value.clear();
         picked = true;
     }
@@ -134,7 +135,8 @@ bool PropertyPanel::namePicker(const char* label, std::string& value, const std:
             const int index = shown[static_cast<std::size_t>(row)];
             const std::string& name = names[static_cast<std::size_t>(index)];
             ImGui::PushID(index);
-            if (ImGui::Selectable("##row", name == value, ImGuiSelectableFlags_AllowOverlap, ImVec2(0, rowHeight))) {
+            if (ImGui::Selectable("##row", !mixed && name == value, ImGuiSelectableFlags_AllowOverlap,
+                                  ImVec2(0, rowHeight))) {
                 value = name;
                 picked = true;
             }

@@ -163,8 +163,10 @@ void PropertyPanel::pointField(const SharedField& field, const Apply& apply,
         // No character filter: one would drop the letters of "zz9" and leave
         // a 9 that was never meant; the whole text is read once it is left.
         if (ImGui::InputText("##c", text.data(), text.capacity() + 1, ImGuiInputTextFlags_CallbackResize,
-                             props::growString, &text))
+                             props::growString, &text)) {
             edit.dirty = true;
+            edit.typed[i] = true;
+        }
         ImGui::PopID();
     }
     ImGui::PopID();
@@ -172,9 +174,13 @@ void PropertyPanel::pointField(const SharedField& field, const Apply& apply,
     edit.active = ImGui::IsItemActive();
     if (!edit.active && edit.dirty) {
         edit.dirty = false;
+        const std::array<bool, 2> typedInto = edit.typed;
+        edit.typed = {false, false};
         FieldValue v = field.value;
         bool kept = false;
         for (std::size_t i = 0; i < 2; ++i) {
+            if (!typedInto[i])
+                continue;
             const std::optional<double> typed = props::readNumber(edit.text[i]);
             kept = kept || !typed;
             (i == 0 ? v.f : v.g) = typed ? std::clamp(*typed, 0.0, 5887.0) : had[i];

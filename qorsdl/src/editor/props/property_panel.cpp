@@ -221,8 +221,7 @@ void PropertyPanel::draw(const qor::mapedit::Selection& selection) {
                                    .c_str());
         ImGui::PopTextWrapPos();
     }
-    const std::vector<qor::mapedit::SharedField> fields =
-        qor::mapedit::sharedFields(editor.document, ids, fieldContext);
+    const std::vector<qor::mapedit::SharedField>& fields = selectionFields(ids);
     const Apply apply = selectionApply(ids);
     const bool one = ids.size() == 1;
     std::optional<std::array<float, 2>> anchor;
@@ -248,6 +247,19 @@ bool PropertyPanel::linkedFromWaypoint(MapEditor&, std::uint32_t waypoint, const
             links.push_back(l);
     linkedFromSection(links, id);
     return true;
+}
+
+const std::vector<qor::mapedit::SharedField>& PropertyPanel::selectionFields(const std::vector<std::uint32_t>& ids) {
+    const std::array<std::uint64_t, 3> now{editor.history.revision, editor.documentGeneration,
+                                           editor.sessionChangesSeen};
+    if (editor.previewShown || !keptFieldsRevision || *keptFieldsRevision != now || keptFieldIds != ids) {
+        keptFields = qor::mapedit::sharedFields(editor.document, ids, fieldContext);
+        keptFieldIds = ids;
+        keptFieldsRevision = now;
+        if (editor.previewShown)
+            keptFieldsRevision.reset();
+    }
+    return keptFields;
 }
 
 void PropertyPanel::refreshLinkedFrom() {

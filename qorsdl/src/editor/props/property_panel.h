@@ -74,8 +74,9 @@ public:
     void fieldTable(const std::vector<qor::mapedit::SharedField>& fields, const Apply& apply,
                     const qor::mapedit::DocObject& record, std::optional<std::array<float, 2>> position, bool multi,
                     const std::string& idText);
+    // `mixed`: the selected objects differ; "-" shows and no name is current.
     bool namePicker(const char* label, std::string& value, const std::vector<std::string>& names, bool allowNone,
-                    bool withThumbnails);
+                    bool withThumbnails, bool mixed = false);
     std::string displayNameKey(const std::string& typeName);
     std::vector<std::string> typeNamesOfClass(std::uint32_t mask);
 
@@ -190,6 +191,13 @@ public:
     // What the index was built at: the history's revision, the document and
     // the session's changes; none before the first build.
     std::optional<std::array<std::uint64_t, 3>> linkedFromRevision;
+    // The selection's shared fields, kept while the document and the ids
+    // stay as they were: a selection of thousands is not read again every
+    // frame. A live preview's changes pass no revision, so none is kept then.
+    const std::vector<qor::mapedit::SharedField>& selectionFields(const std::vector<std::uint32_t>& ids);
+    std::vector<qor::mapedit::SharedField> keptFields;
+    std::vector<std::uint32_t> keptFieldIds;
+    std::optional<std::array<std::uint64_t, 3>> keptFieldsRevision;
     void refreshLinkedFrom();
     // A colour being dragged in its picker, kept until the drag ends.
     struct ColourEdit {
@@ -213,6 +221,9 @@ public:
         std::array<std::string, 2> text;
         bool active = false;
         bool dirty = false;
+        // Which of the two boxes were typed into: only those are read, so
+        // that a box left alone never rounds its coordinate to what it shows.
+        std::array<bool, 2> typed{false, false};
     };
     std::map<ImGuiID, PointEdit> pointEdits;
 

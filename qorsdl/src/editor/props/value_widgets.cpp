@@ -319,7 +319,7 @@ void PropertyPanel::typeNameField(const SharedField& field, const Apply& apply) 
     if (field.mixed)
         props::disabledText("(mixed types: a pick changes them all)");
     std::string value = field.value.s;
-    if (namePicker("##v", value, typeNamesOfClass(0), false, true)) {
+    if (namePicker("##v", value, typeNamesOfClass(0), false, true, field.mixed)) {
         FieldValue v = field.value;
         v.s = value;
         apply(field.field, v, ~std::uint64_t{0});
@@ -343,7 +343,7 @@ void PropertyPanel::nameListField(const SharedField& field, const Apply& apply, 
             v.s = typed->substr(0, 255);
             apply(field.field, v, ~std::uint64_t{0});
         }
-    } else if (namePicker("##v", shown, names, kind != FieldKind::Action, false)) {
+    } else if (namePicker("##v", shown, names, kind != FieldKind::Action, false, field.mixed)) {
         FieldValue v = field.value;
         v.s = shown;
         apply(field.field, v, ~std::uint64_t{0});
@@ -373,7 +373,7 @@ void PropertyPanel::mapNameField(const SharedField& field, const Apply& apply) {
     }
     const std::string& stored = field.value.s;
     std::string shown = field.mixed ? std::string{} : stored.substr(0, stored.find('\0'));
-    if (namePicker("##v", shown, *mapNames, true, false)) {
+    if (namePicker("##v", shown, *mapNames, true, false, field.mixed)) {
         FieldValue v = field.value;
         v.s = shown;
         apply(field.field, v, ~std::uint64_t{0});
@@ -424,12 +424,18 @@ void PropertyPanel::valueField(const SharedField& field, const Apply& apply, con
             std::string name = v.s;
             // The field's label names the new function the field proposes.
             const std::string label = field.field.label + "##v";
-            bool drawn = editor.scriptPanel && editor.scriptPanel->handlerField(editor, label.c_str(), name);
+            const std::optional<bool> drawn =
+                editor.scriptPanel ? editor.scriptPanel->handlerField(editor, label.c_str(), name, field.mixed)
+                                   : std::nullopt;
+            bool chosen = drawn && *drawn;
             if (!drawn) {
-                if (const auto typed = textBox("##v", field, v.s, false))
+                if (const auto typed = textBox("##v", field, v.s, false)) {
                     name = typed->substr(0, 1023);
+                    chosen = true;
+                }
             }
-            if (name != v.s) {
+            // Objects that differ take any name chosen, the first one's too.
+            if (chosen && (name != v.s || field.mixed)) {
                 v.s = name;
                 apply(field.field, v, all);
             }

@@ -116,27 +116,29 @@ bool ScriptPanel::createFunction(std::string& function) {
     return true;
 }
 
-bool ScriptPanel::handlerFunctionField(const char* label, std::string& function) {
+bool ScriptPanel::handlerFunctionField(const char* label, std::string& function, bool mixed) {
     const std::vector<std::string> names = functionNames();
     bool changed = false;
     ImGui::PushID(label);
     const bool known = std::find(names.begin(), names.end(), function) != names.end();
-    const std::string preview = function.empty() ? std::string("(none)")
+    // Objects that differ show no one's name, as every mixed box shows "-".
+    const std::string preview = mixed            ? std::string("-")
+                                : function.empty() ? std::string("(none)")
                                 : known          ? function
                                                  : function + "  (not in the script)";
-    const bool caution = !function.empty() && !known;
+    const bool caution = !mixed && !function.empty() && !known;
     if (caution)
         ImGui::PushStyleColor(ImGuiCol_Text, editor::themeColor(editor::palette().colours[7]));
     const bool open = ImGui::BeginCombo("##fn", preview.c_str(), ImGuiComboFlags_HeightLarge);
     if (caution)
         ImGui::PopStyleColor();
     if (open) {
-        if (ImGui::Selectable("(none)", function.empty())) {
+        if (ImGui::Selectable("(none)", !mixed && function.empty())) {
             function.clear();
             changed = true;
         }
         for (const std::string& name : names)
-            if (ImGui::Selectable(name.c_str(), name == function)) {
+            if (ImGui::Selectable(name.c_str(), !mixed && name == function)) {
                 function = name;
                 changed = true;
             }

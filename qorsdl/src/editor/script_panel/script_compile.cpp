@@ -12,9 +12,12 @@
 #include "qor/core/files.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "script/object_file.h"
+#include "script/problems.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
+#include <memory>
 #include <new>
 
 namespace qorsdl {
@@ -28,13 +31,14 @@ std::size_t errorCount(const qor::script::CompileResult& result) {
 
 } // namespace
 
-void ScriptPanel::runCheck() {
+void ScriptPanel::runCheck(bool background) {
     const qor::mapedit::MapDocument& doc = editor.document;
     if (!typingPending && !doc.scriptSource && !doc.scriptObject.bytes.empty()) {
         // Only the compiled script is known until the Script tab decompiles
         // it: the handlers are judged by the functions it defines, not by an
         // empty source.
         lastCheck = qor::mapedit::checkCompiledScript(doc);
+        ++checkGeneration;
         hasLastCheck = true;
         checkedSetting = editor.settings.allowQorCoreFeatures;
         checked = false;
@@ -45,9 +49,48 @@ void ScriptPanel::runCheck() {
     const bool setting = editor.settings.allowQorCoreFeatures;
     if (checked && setting == checkedSetting && text == checkedText)
         return;
+    if (background && text.size() >= backgroundCheckBytes) {
+        if (backgroundCheck)
+            return;
+        // The document's part is taken here; the compile reads only that.
+        auto inputs = std::make_shared<qor::mapedit::MapScriptInputs>(
+            qor::mapedit::mapScriptInputs(editor.document, &gameValueSets()));
+        auto shared = std::make_shared<const std::string>(text);
+        backgroundCheck = BackgroundCheck{
+            std::async(std::launch::async,
+                       [inputs, shared, setting] { return qor::mapedit::compileMapScript(*inputs, *shared, setting); }),
+            std::move(text), setting};
+        return;
+    }
+    backgroundCheck.reset();
+    qor::script::CompileResult result =
+        qor::mapedit::compileMapScript(editor.document, text, setting, &gameValueSets());
+    takeCheck(std::move(result), std::move(text), setting);
+}
+
+bool ScriptPanel::takeBackgroundCheck() {
+    if (!backgroundCheck || backgroundCheck->result.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return false;
+    BackgroundCheck done = std::move(*backgroundCheck);
+    backgroundCheck.reset();
+    qor::script::CompileResult result;
+    try {
+        result = done.result.get();
+    } catch (const std::exception& e) {
+        qor::script::addError(result.problems, qor::script::SourcePos{0, 0},
+                              std::string("the script's check failed: ") + e.what());
+    }
+    takeCheck(std::move(result), std::move(done.text), done.setting);
+    // The text may have changed meanwhile: the next frame checks it again.
+    nextCheck = std::max<std::uint64_t>(editor.now(), 1);
+    return true;
+}
+
+void ScriptPanel::takeCheck(qor::script::CompileResult result, std::string text, bool setting) {
     checkedSetting = setting;
     checked = true;
-    lastCheck = qor::mapedit::compileMapScript(editor.document, text, setting, &gameValueSets());
+    lastCheck = std::move(result);
+    ++checkGeneration;
     checkedText = std::move(text);
     hasLastCheck = true;
     if (lastCheck.program)

@@ -57,9 +57,10 @@ void ScriptPanel::update() {
     source.setReadOnly(readOnly());
     if (hasLastCheck && checkedSetting != editor.settings.allowQorCoreFeatures && nextCheck == 0)
         nextCheck = std::max<std::uint64_t>(now, 1);
-    if (nextCheck != 0 && nextCheck <= now && (!typingPending || now - lastTyping > 350)) {
+    takeBackgroundCheck();
+    if (nextCheck != 0 && nextCheck <= now && (!typingPending || now - lastTyping > 350) && !backgroundCheck) {
         nextCheck = 0;
-        runCheck();
+        runCheck(true);
     }
     if (settingsSaveDue != 0 && settingsSaveDue <= now) {
         settingsSaveDue = 0;
@@ -122,6 +123,7 @@ void ScriptPanel::loadDocumentScript() {
     typingPending = false;
     decompileAttempted = false;
     lastCheck = {};
+    ++checkGeneration;
     hasLastCheck = false;
     checked = false;
     checkedText.clear();
@@ -291,18 +293,33 @@ std::int32_t failureLine(const std::string& message) {
 
 } // namespace
 
-std::vector<ScriptPanel::ProblemRow> ScriptPanel::problemRows() const {
-    std::vector<ProblemRow> rows;
-    const bool testsShown = testRun.done && (!testRun.tests.empty() || !testRun.error.empty());
-    if (lastCheck.problems.empty() && reloadProblems.empty() && decompileNotes.empty() && !testsShown)
-        return rows;
+const std::vector<ScriptPanel::ProblemRow>& ScriptPanel::checkRows() const {
+    if (checkRowsGeneration == checkGeneration && checkRowsKept.size() == lastCheck.problems.size())
+        return checkRowsKept;
+    checkRowsGeneration = checkGeneration;
+    checkRowsMeasured = false;
+    checkRowsKept.clear();
+    checkRowCounts = {0, 0};
+    checkRowsKept.reserve(lastCheck.problems.size());
     for (const auto& p : lastCheck.problems) {
         const auto line = static_cast<std::int32_t>(p.pos.line);
         const auto column = static_cast<std::int32_t>(p.pos.column);
-        rows.push_back({p.severity == qor::script::Severity::Warning ? 1 : 0,
-                        line == 0 ? std::string("script (the map)") : fmt::format("script {}:{}", line, column),
-                        p.message, line, column});
+        const int severity = p.severity == qor::script::Severity::Warning ? 1 : 0;
+        ++checkRowCounts[static_cast<std::size_t>(severity)];
+        checkRowsKept.push_back(
+            {severity, line == 0 ? std::string("script (the map)") : fmt::format("script {}:{}", line, column),
+             p.message, line, column});
     }
+    return checkRowsKept;
+}
+
+std::vector<ScriptPanel::ProblemRow> ScriptPanel::otherRows() const {
+    std::vector<ProblemRow> rows;
+    // The map start's problems alone make no section: they show beside a
+    // check's, a note's or the tests'.
+    const bool testsShown = testRun.done && (!testRun.tests.empty() || !testRun.error.empty());
+    if (lastCheck.problems.empty() && reloadProblems.empty() && decompileNotes.empty() && !testsShown)
+        return rows;
     for (const auto& note : decompileNotes)
         rows.push_back({2, "decompiler", note, 0, 0});
     for (const auto& r : reloadProblems)
@@ -328,6 +345,13 @@ std::vector<ScriptPanel::ProblemRow> ScriptPanel::problemRows() const {
             rows.push_back({0, where, failure, named >= 1 ? named : line, 1});
         }
     }
+    return rows;
+}
+
+std::vector<ScriptPanel::ProblemRow> ScriptPanel::problemRows() const {
+    std::vector<ProblemRow> rows = checkRows();
+    std::vector<ProblemRow> rest = otherRows();
+    rows.insert(rows.end(), std::make_move_iterator(rest.begin()), std::make_move_iterator(rest.end()));
     return rows;
 }
 

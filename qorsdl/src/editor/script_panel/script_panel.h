@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -106,9 +107,8 @@ public:
     void playTestMod(MapEditor&, const std::string& mod, const std::filesystem::path& folder) override {
         playTestMod(mod, folder);
     }
-    bool handlerField(MapEditor&, const char* label, std::string& function) override {
-        handlerFunctionField(label, function);
-        return true;
+    std::optional<bool> handlerField(MapEditor&, const char* label, std::string& function, bool mixed) override {
+        return handlerFunctionField(label, function, mixed);
     }
 
     // The per-frame work and the drawing.
@@ -133,7 +133,14 @@ public:
     void zoomByWheel(float wheel);
 
     // Checking, compiling, decompiling, exporting.
-    void runCheck();
+    // The check of the text against the map; `background`: a text past
+    // backgroundCheckBytes is compiled on a thread of its own and its result
+    // taken in a later frame (takeBackgroundCheck), so that a member's large
+    // script never holds the editor's frames.
+    void runCheck(bool background = false);
+    bool takeBackgroundCheck();
+    void takeCheck(qor::script::CompileResult result, std::string text, bool setting);
+    static constexpr std::size_t backgroundCheckBytes = 64 * 1024;
     bool compile();
     void compileCommand();
     void decompileOnOpen();
@@ -146,6 +153,11 @@ public:
     // Problems, the object-variable gate, the holder.
     std::optional<std::string> readOnlyReason();
     std::vector<ProblemRow> problemRows() const;
+    // The rows of the last check, built once a check (a script of tens of
+    // thousands of problems is not rebuilt each frame), with the width of
+    // their widest place text; and the few rows of the rest.
+    const std::vector<ProblemRow>& checkRows() const;
+    std::vector<ProblemRow> otherRows() const;
     std::optional<std::string> scriptHolder() const;
     StatusLine statusLine() const;
     // The notice's text for a reason, none when nothing is to be shown.
@@ -224,7 +236,7 @@ public:
 
     // Handler fields: the script's functions, the combo, New function.
     std::vector<std::string> functionNames() const;
-    bool handlerFunctionField(const char* label, std::string& function);
+    bool handlerFunctionField(const char* label, std::string& function, bool mixed = false);
     static std::string proposedFunctionName(std::string_view label);
     static bool validNewFunctionName(std::string_view name);
     // The new-function dialog's Create for the name in its buffer; true
@@ -268,6 +280,13 @@ public:
     bool decompileAttempted = false;
     std::vector<std::string> decompileNotes;
     qor::script::CompileResult lastCheck;
+    // Counts each replacement of lastCheck, for the rows kept of it.
+    std::uint64_t checkGeneration = 1;
+    mutable std::uint64_t checkRowsGeneration = 0;
+    mutable std::vector<ProblemRow> checkRowsKept;
+    mutable std::array<std::size_t, 2> checkRowCounts{0, 0};
+    mutable float checkRowsWidest = 0;
+    mutable bool checkRowsMeasured = false;
     bool hasLastCheck = false;
     std::optional<qor::script::DebugInfo> navigation;
     std::string checkedText;
@@ -278,6 +297,13 @@ public:
     bool readOnlySetting = false;
     bool readOnlyValid = false;
     std::uint64_t nextCheck = 0;
+    // A check under way on its own thread, of this text and setting.
+    struct BackgroundCheck {
+        std::future<qor::script::CompileResult> result;
+        std::string text;
+        bool setting = false;
+    };
+    std::optional<BackgroundCheck> backgroundCheck;
 
     // Go to line.
     bool goToLineRequested = false;

@@ -262,35 +262,48 @@ void ScriptPanel::menus() {
 }
 
 std::array<std::size_t, 2> ScriptPanel::problemCounts(MapEditor&) {
-    std::array<std::size_t, 2> counts{0, 0};
-    for (const ProblemRow& row : problemRows())
+    checkRows();
+    std::array<std::size_t, 2> counts = checkRowCounts;
+    for (const ProblemRow& row : otherRows())
         if (row.severity == 0 || row.severity == 1)
             ++counts[static_cast<std::size_t>(row.severity)];
     return counts;
 }
 
 void ScriptPanel::problems() {
-    const std::vector<ProblemRow> rows = problemRows();
-    if (rows.empty())
+    const std::vector<ProblemRow>& checked = checkRows();
+    const std::vector<ProblemRow> rest = otherRows();
+    if (checked.empty() && rest.empty())
         return;
     static constexpr std::array<const char*, 4> labels{"Error", "Warning", "Info", "Pass"};
     static constexpr std::array<int, 4> colours{0, 1, 3, 4};
     ImGui::SeparatorText("Script");
-    std::vector<std::string> wheres;
-    wheres.reserve(rows.size());
-    for (const ProblemRow& row : rows)
-        wheres.push_back(row.where);
-    editor::ProblemTable table;
-    if (!table.begin("##scriptissues", wheres, ImGuiTableFlags_Resizable, false))
-        return;
-    int n = 0;
-    for (const ProblemRow& row : rows) {
-        const auto s = static_cast<std::size_t>(std::clamp(row.severity, 0, 3));
-        const std::string id = "##s" + std::to_string(n++);
-        if (table.row(labels[s], paletteColour(colours[s]), row.where, id.c_str(), row.message) && row.line > 0)
-            revealSource(row.line, row.column);
+    if (!checkRowsMeasured) {
+        std::vector<std::string> wheres;
+        wheres.reserve(checked.size());
+        for (const ProblemRow& row : checked)
+            wheres.push_back(row.where);
+        checkRowsWidest = editor::ProblemTable::widestText(wheres);
+        checkRowsMeasured = true;
     }
+    std::vector<std::string> restWheres;
+    for (const ProblemRow& row : rest)
+        restWheres.push_back(row.where);
+    const float widest = std::max(checkRowsWidest, editor::ProblemTable::widestText(restWheres));
+    editor::ProblemTable table;
+    if (!table.begin("##scriptissues", widest, ImGuiTableFlags_Resizable, false))
+        return;
+    const auto rowAt = [&](std::size_t i) -> const ProblemRow& {
+        return i < checked.size() ? checked[i] : rest[i - checked.size()];
+    };
+    const std::optional<std::size_t> clicked = table.rows(checked.size() + rest.size(), [&](std::size_t i) {
+        const ProblemRow& row = rowAt(i);
+        const auto s = static_cast<std::size_t>(std::clamp(row.severity, 0, 3));
+        return editor::ProblemTable::RowView{labels[s], paletteColour(colours[s]), &row.where, &row.message, nullptr};
+    });
     table.end();
+    if (clicked && rowAt(*clicked).line > 0)
+        revealSource(rowAt(*clicked).line, rowAt(*clicked).column);
 }
 
 } // namespace qorsdl

@@ -150,6 +150,16 @@ void SessionFace::drawSessionContents() {
     const std::size_t first = notices.size() > 12 ? notices.size() - 12 : 0;
     for (std::size_t i = first; i < notices.size(); ++i)
         ImGui::TextWrapped("%s", notices[i].c_str());
+
+    if (host) {
+        // The host's way to end the session where the session is shown:
+        // File > Close Editor's own, asked first as there.
+        ImGui::Separator();
+        if (ImGui::Button("End Session..."))
+            e.registry.run("file.close");
+        if (ImGui::IsItemHovered())
+            ImGui::SetTooltip("End the session for everyone in it (asked first).");
+    }
 }
 
 void SessionFace::memberRows() {
@@ -185,7 +195,7 @@ void SessionFace::memberRows() {
     // The most a row shows: the host's answer and the follow buttons, side
     // by side when the panel has the room, else one above the other, so
     // that no button ends up behind a scrollbar. The Doing column gives way
-    // first (cut, its text whole in a tooltip), then the Client column goes
+    // first (its text wrapped over lines), then the Client column goes
     // (into the name's tooltip); only when the rest does not fit does the
     // table scroll sideways.
     const float region = ImGui::GetContentRegionAvail().x;
@@ -196,8 +206,8 @@ void SessionFace::memberRows() {
                 total += (i == 2 ? doing : widths[i]) + 2 * style.CellPadding.x;
         return total;
     };
-    // Cut to its first letters when need be: its text stays in a tooltip.
-    const float doingLeast = ImGui::GetFontSize();
+    // Wrapped when need be, never narrower than the state's word.
+    const float doingLeast = textWidth("editing:");
     bool stacked = false;
     if (others) {
         widths[4] = (host ? buttonWidth("Let edit") : 0.0f) + buttonWidth("Unfollow") + buttonWidth("Jump in");
@@ -265,10 +275,14 @@ void SessionFace::memberRows() {
                                   : state->state == 2 ? paletteColour(18)
                                                       : memberText(member.memberId);
             const std::string doing = doingText(state->state, held);
-            const bool cut = ImGui::CalcTextSize(doing.c_str()).x > ImGui::GetContentRegionAvail().x + 0.5f;
-            ImGui::TextColored(colour, "%s", doing.c_str());
-            if ((held.size() > 1 || cut) && ImGui::IsItemHovered())
-                ImGui::SetTooltip("%s", held.size() > 1 ? heldTooltip(held).c_str() : doing.c_str());
+            // A narrow column wraps the text rather than cutting it.
+            ImGui::PushStyleColor(ImGuiCol_Text, colour);
+            ImGui::PushTextWrapPos(0.0f);
+            ImGui::TextUnformatted(doing.c_str(), doing.c_str() + doing.size());
+            ImGui::PopTextWrapPos();
+            ImGui::PopStyleColor();
+            if (held.size() > 1 && ImGui::IsItemHovered())
+                ImGui::SetTooltip("%s", heldTooltip(held).c_str());
         }
 
         ImGui::TableNextColumn();

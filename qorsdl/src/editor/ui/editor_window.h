@@ -140,6 +140,10 @@ public:
     PaintTools paint;
     RingImages rings;
     MapGestures gestures;
+    // The selection's outlines over the map, moved by whole cells (dx, dy)
+    // or world units; floor cells as the border of the regions they make.
+    void outlineSelection(ImDrawList* draw, const qor::mapedit::Selection& selection, int dx, int dy, ImU32 colour,
+                          float offsetX, float offsetY, float thickness);
 
 private:
     // The UI scale times the display's.
@@ -152,6 +156,8 @@ private:
     // Open Map's search text and selected row, reset as it opens.
     std::array<char, 128> mapSearch_{};
     int mapRow_ = -1;
+    // Enter opened nothing: the search box keeps the keyboard.
+    bool mapSearchRefocus_ = false;
     // New Map's title and base-floor search, kept between openings.
     std::array<char, 64> newMapTitle_{'U', 'n', 't', 'i', 't', 'l', 'e', 'd'};
     std::array<char, 64> floorSearch_{};
@@ -165,8 +171,6 @@ private:
     void mapWindow();
     void mapContextMenu();
     void drawOverlays(ImDrawList* draw, ImVec2 pos, ImVec2 size);
-    void outlineSelection(ImDrawList* draw, const qor::mapedit::Selection& selection, int dx, int dy, ImU32 colour,
-                          float offsetX, float offsetY, float thickness);
     void drawPickPrompt(ImDrawList* draw, ImVec2 pos);
     // A panel that later work fills: its window with nothing in it but what
     // the tools' slots draw.

@@ -85,7 +85,10 @@ void EditorWindow::propertiesWindow() {
     } else {
         selectionSummary();
     }
-    e.shownSelection = e.selection;
+    // Copied only when it changed: a selection of thousands of cells is
+    // compared each frame, not copied.
+    if (!(e.shownSelection == e.selection))
+        e.shownSelection = e.selection;
     const ImGuiContext& g = *ImGui::GetCurrentContext();
     const ImGuiWindow* here = ImGui::GetCurrentWindow();
     e.typingInProperties = g.ActiveId != 0 && ImGui::GetInputTextState(g.ActiveId) != nullptr && g.ActiveIdWindow &&
@@ -203,7 +206,7 @@ void EditorWindow::historyPanel() {
             e.redo();
         ImGui::EndDisabled();
         ImGui::SameLine();
-        disabledText(countText("%zu changes", h.steps.size()));
+        disabledText(countText(h.steps.size() == 1 ? "%zu change" : "%zu changes", h.steps.size()));
         if (ImGui::BeginChild("##hist", ImVec2(0, 0), ImGuiChildFlags_Borders)) {
             // Row 0 is the opened state; row i + 1 the state after step i.
             std::optional<std::uint64_t> target;

@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <utility>
 
 namespace qorsdl::editor {
 
@@ -51,12 +52,15 @@ void EditorWindow::openMapDialog() {
         return;
     disabledLine(e.context.mapsFolder.string());
     ImGui::SetNextItemWidth(-1);
-    if (ImGui::IsWindowAppearing())
+    if (ImGui::IsWindowAppearing() || std::exchange(mapSearchRefocus_, false))
         ImGui::SetKeyboardFocusHere();
-    ImGui::InputTextWithHint("##search", "Search maps", mapSearch_.data(), mapSearch_.size());
+    const bool enter = ImGui::InputTextWithHint("##search", "Search maps", mapSearch_.data(), mapSearch_.size(),
+                                                ImGuiInputTextFlags_EnterReturnsTrue);
     const float buttons = ImGui::GetFrameHeightWithSpacing() * 1.4f;
     std::optional<std::filesystem::path> chosen;
     bool selectedShown = false;
+    std::size_t shownCount = 0;
+    const std::filesystem::path* onlyShown = nullptr;
     if (ImGui::BeginChild("##maps", ImVec2(-1, -buttons), ImGuiChildFlags_Borders)) {
         if (e.mapList.empty())
             disabledLine("No maps in this folder.");
@@ -67,6 +71,8 @@ void EditorWindow::openMapDialog() {
                 continue;
             const bool selected = static_cast<int>(i) == mapRow_;
             selectedShown = selectedShown || selected;
+            if (++shownCount == 1)
+                onlyShown = &entry.path;
             ImGui::PushID(static_cast<int>(i));
             // Folder names are shown as spelled, "##" and "%" included.
             const std::string text = entry.name + (entry.stock ? "   (stock: saved under a new name)" : "");
@@ -85,6 +91,16 @@ void EditorWindow::openMapDialog() {
     }
     ImGui::EndChild();
     const bool canOpen = selectedShown && mapRow_ >= 0 && static_cast<std::size_t>(mapRow_) < e.mapList.size();
+    // Enter in the search box opens the map the list is down to, or the
+    // one picked among those shown.
+    if (enter && !chosen) {
+        if (canOpen)
+            chosen = e.mapList[static_cast<std::size_t>(mapRow_)].path;
+        else if (shownCount == 1)
+            chosen = *onlyShown;
+        else
+            mapSearchRefocus_ = true;
+    }
     ImGui::BeginDisabled(!canOpen);
     if (ImGui::Button("Open", ImVec2(100 * s, 0)) && canOpen)
         chosen = e.mapList[static_cast<std::size_t>(mapRow_)].path;
@@ -128,7 +144,7 @@ void EditorWindow::saveAsDialog() {
         if (const auto why = qor::mapedit::checkMapName(ownName))
             wrappedAt(wrap, nullptr, "\"" + ownName + "\" can't be saved under its own name: " + *why + ".");
     }
-    if (ImGui::IsWindowAppearing())
+    if (ImGui::IsWindowAppearing() || std::exchange(mapSearchRefocus_, false))
         ImGui::SetKeyboardFocusHere();
     const bool enter =
         ImGui::InputText("Map name", e.saveAsName.data(), e.saveAsName.size(), ImGuiInputTextFlags_EnterReturnsTrue);

@@ -11,8 +11,12 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace qorsdl::editor {
 
@@ -285,6 +289,25 @@ void EditorWindow::outlineSelection(ImDrawList* draw, const qor::mapedit::Select
         if (onMap(seen, x, y))
             outlineBox(draw, vec(t.worldToScreen({x, y})), vec(t.worldToScreen({x + 23, y + 23})), colour, thickness);
     }
+    // Selected floor cells are outlined as regions: an edge between two
+    // selected cells is left out, so that thousands of cells cost their
+    // border, not four lines each.
+    std::vector<std::uint64_t> chosen;
+    const auto bit = [](int x, int y) -> std::optional<std::size_t> {
+        if (x < 0 || x > 255 || y < -1 || y > 254)
+            return std::nullopt;
+        return static_cast<std::size_t>(y + 1) * 256 + static_cast<std::size_t>(x);
+    };
+    const auto selected = [&](int x, int y) {
+        const auto b = bit(x, y);
+        return b && (chosen[*b / 64] >> (*b % 64) & 1) != 0;
+    };
+    if (!selection.tiles.empty()) {
+        chosen.assign(256 * 256 / 64, 0);
+        for (const qor::mapedit::FloorCell cell : selection.tiles)
+            if (const auto b = bit(cell.x, cell.y))
+                chosen[*b / 64] |= std::uint64_t{1} << (*b % 64);
+    }
     for (const qor::mapedit::FloorCell cell : selection.tiles) {
         const auto c =
             qor::mapedit::cellCentre({static_cast<std::int16_t>(cell.x + dx), static_cast<std::int16_t>(cell.y + dy)});
@@ -293,7 +316,11 @@ void EditorWindow::outlineSelection(ImDrawList* draw, const qor::mapedit::Select
         const std::array<ImVec2, 4> diamond = {
             vec(t.worldToScreen({c.x - 23, c.y})), vec(t.worldToScreen({c.x, c.y - 23})),
             vec(t.worldToScreen({c.x + 23, c.y})), vec(t.worldToScreen({c.x, c.y + 23}))};
-        draw->AddPolyline(diamond.data(), 4, colour, ImDrawFlags_Closed, thickness);
+        // The neighbour across each edge, from the left corner round.
+        static constexpr std::array<std::array<int, 2>, 4> across{{{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}};
+        for (std::size_t k = 0; k < 4; ++k)
+            if (!selected(cell.x + across[k][0], cell.y + across[k][1]))
+                draw->AddLine(diamond[k], diamond[(k + 1) % 4], colour, thickness);
     }
 }
 

@@ -39,7 +39,7 @@ protected:
         ImGui::GetIO().DeltaTime = step;
         ImGui::NewFrame();
         ImGui::SetNextWindowPos(ImVec2(0, 0));
-        ImGui::SetNextWindowSize(ImVec2(400, 300));
+        ImGui::SetNextWindowSize(ImVec2(hostWidth, 300));
         ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
         ImGui::Begin("host", nullptr, ImGuiWindowFlags_NoDecoration);
         ImGui::PopStyleVar();
@@ -97,6 +97,7 @@ protected:
     ImGuiContext* context = nullptr;
     CodeEditor editor;
     float step = 1.0f / 60;
+    float hostWidth = 400;
 };
 
 TEST_F(Headless, MeasuresTheFontAndSizesTheGutter) {
@@ -107,6 +108,35 @@ TEST_F(Headless, MeasuresTheFontAndSizesTheGutter) {
         frame();
         EXPECT_EQ(editor.caretScreenPos().x, columns * cw() + cw() / 2) << count << " lines";
         EXPECT_EQ(editor.caretScreenPos().y, lh());
+    }
+}
+
+// A panel narrower than a line: typing scrolls the view to keep the caret
+// in sight, and going back to column 0 (Home, Ctrl+Home, a new line)
+// brings the view back to its left edge, whatever the panel's width.
+TEST_F(Headless, ANarrowViewComesBackToColumnZero) {
+    for (const float width : {60.0f, 90.0f, 140.0f}) {
+        SCOPED_TRACE(width);
+        hostWidth = width;
+        editor.setText("");
+        frame();
+        focus();
+        for (const char c : std::string("void MapInitialize()"))
+            ImGui::GetIO().AddInputCharacter(static_cast<unsigned>(c));
+        frame();
+        frame();
+        // The caret stays inside the view.
+        EXPECT_GE(editor.caretScreenPos().x, textLeft() - 0.5f);
+        EXPECT_LE(editor.caretScreenPos().x, width);
+        press(ImGuiKey_Home, true);
+        frame();
+        EXPECT_EQ(editor.cursor, (TextPos{0, 0}));
+        EXPECT_EQ(editor.caretScreenPos().x, textLeft()) << "the view stays scrolled right";
+        press(ImGuiKey_End);
+        frame();
+        press(ImGuiKey_Enter);
+        frame();
+        EXPECT_EQ(editor.caretScreenPos().x, textLeft()) << "a new line at column 0";
     }
 }
 

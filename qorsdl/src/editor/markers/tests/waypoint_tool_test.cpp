@@ -156,6 +156,42 @@ TEST_F(WaypointToolTest, ConnectChainsLinksAndSaysWhyNothingChanged) {
     EXPECT_EQ(editor->statusText, "Connect: click a waypoint (Shift+click unlinks)");
 }
 
+// A drag in Connect mode links the waypoint it starts on to the one it
+// ends on, whatever was selected; Shift unlinks along a drag the same way.
+TEST_F(WaypointToolTest, AConnectDragLinksTheWaypointsItStartsAndEndsOn) {
+    addWaypoint(1, 100, 100);
+    addWaypoint(2, 300, 100);
+    addWaypoint(3, 500, 300);
+    tools->waypointMode = 1;
+    tools->selectWaypoints({3}, 3);
+    press({100, 100});
+    // No link yet on the press: the drag is still deciding where it ends.
+    EXPECT_TRUE(waypoint(3)->links.empty());
+    EXPECT_TRUE(waypoint(1)->links.empty());
+    hold({200, 100}, ImVec2(100, 50));
+    release({300, 100});
+    EXPECT_TRUE(links(1, 2));
+    EXPECT_FALSE(links(3, 1));
+    EXPECT_TRUE(waypoint(3)->links.empty());
+    EXPECT_EQ(editor->selection.waypoints, (std::set<std::uint32_t>{2}));
+
+    // Shift along a drag removes that link.
+    modifiers(true, false);
+    press({100, 100});
+    hold({200, 100}, ImVec2(100, 50));
+    release({300, 100});
+    modifiers(false, false);
+    EXPECT_FALSE(links(1, 2));
+
+    // A drag that ends off every waypoint links nothing and says how.
+    const std::uint64_t before = steps();
+    press({100, 100});
+    hold({200, 600}, ImVec2(100, 300));
+    release({200, 600});
+    EXPECT_EQ(steps(), before);
+    EXPECT_EQ(editor->statusText, "Connect: drag onto another waypoint to link the two");
+}
+
 TEST_F(WaypointToolTest, BothWaysAddsOnlyTheMissingHalf) {
     addWaypoint(7, 100, 100);
     addWaypoint(8, 300, 100);

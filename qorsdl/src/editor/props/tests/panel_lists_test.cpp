@@ -8,6 +8,9 @@
 #include "qorsdl/src/imgui_host/theme.h"
 
 #include <cmath>
+#include <optional>
+#include <string_view>
+#include <utility>
 
 namespace qorsdl::props::testing {
 namespace {
@@ -142,6 +145,58 @@ TEST_F(PanelLists, CreatureSpellsAndEnchantmentsByKindAndVersion) {
         EXPECT_FALSE(shows("Enchantments it starts with"));
         editor->apply({"Clear", {qor::mapedit::RemoveObjectsOp{{id}}}});
     }
+}
+
+// The script panel's handler picker as far as the Properties panel asks:
+// it records whether the objects differed and picks what the test says.
+struct PickingScript : editor::EditorTool {
+    std::string pick;
+    bool sawMixed = false;
+    int asked = 0;
+    std::optional<bool> handlerField(MapEditor&, const char* label, std::string& function, bool mixed) override {
+        if (std::string_view(label).substr(0, 5) != "Death")
+            return false;
+        ++asked;
+        sawMixed = sawMixed || mixed;
+        if (pick.empty())
+            return false;
+        function = std::exchange(pick, {});
+        return true;
+    }
+};
+
+// Six creatures, the first with a Death handler the others lack: the box
+// shows no one's value, and picking the first one's sets it on all six in
+// one step.
+TEST_F(PanelLists, PickingAMixedHandlersFirstValueSetsItOnAll) {
+    auto picker = std::make_unique<PickingScript>();
+    PickingScript& script = *picker;
+    editor->scriptPanel = std::move(picker);
+    std::vector<std::uint32_t> ids;
+    for (int i = 0; i < 6; ++i) {
+        xf::Monster m;
+        if (i == 0)
+            m.handlers.onDeath.name = "BearDied";
+        ids.push_back(add(recordOf("Ogre", m, 62)));
+    }
+    selectIds(ids);
+    frame();
+    ASSERT_GT(script.asked, 0) << shownText;
+    EXPECT_TRUE(script.sawMixed);
+    const std::uint64_t before = undoSteps();
+    script.pick = "BearDied";
+    frame();
+    for (const std::uint32_t id : ids)
+        EXPECT_EQ(std::get<xf::Monster>(at(id).xfer).handlers.onDeath.name, "BearDied") << id;
+    EXPECT_EQ(undoSteps(), before + 1);
+    // Now they agree: the box is no longer mixed, and picking the same
+    // name again changes nothing.
+    script.sawMixed = false;
+    frame();
+    EXPECT_FALSE(script.sawMixed);
+    script.pick = "BearDied";
+    frame();
+    EXPECT_EQ(undoSteps(), before + 1);
 }
 
 TEST_F(PanelLists, ASpellListAtTheGamesCountOffersNoMore) {

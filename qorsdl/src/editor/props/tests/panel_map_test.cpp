@@ -135,8 +135,9 @@ TEST_F(PanelMap, AnEmptyOrUnreadablePointBoxKeepsItsCoordinate) {
         if (f.field.key == "hole.fall")
             fall = f;
     ASSERT_EQ(fall.field.kind, FieldKind::Point);
+    // A y the box shows rounded ("1500.3"): left alone it is never re-read.
     fall.value.f = 2944;
-    fall.value.g = 1500;
+    fall.value.g = 1500.25;
     std::vector<FieldValue> applied;
     const PropertyPanel::Apply record = [&](const FieldDesc&, const FieldValue& v, std::uint64_t) {
         applied.push_back(v);
@@ -164,7 +165,7 @@ TEST_F(PanelMap, AnEmptyOrUnreadablePointBoxKeepsItsCoordinate) {
         ASSERT_EQ(applied.size(), c.applies ? 1u : 0u);
         if (c.applies) {
             EXPECT_EQ(applied.back().f, c.x);
-            EXPECT_EQ(applied.back().g, 1500);
+            EXPECT_EQ(applied.back().g, 1500.25);
         } else {
             EXPECT_EQ(editor->statusText,
                       fall.field.label + ": an empty box or one without a number keeps its old value");

@@ -72,6 +72,11 @@ TEST_F(ScriptPanelDrawnTest, AHandlerNamingAMissingFunctionSaysSoAndNoneEmptiesI
     EXPECT_FALSE(changed);
     handler.clear();
     EXPECT_NE(frame([&] { panel->handlerFunctionField("Stepped on", handler); }).find("(none)"), std::string::npos);
+    // Objects that differ show no one's name, nor a caution about it.
+    handler = "Missing";
+    const std::string mixed = frame([&] { panel->handlerFunctionField("Stepped on", handler, true); });
+    EXPECT_EQ(mixed.find("Missing"), std::string::npos) << mixed;
+    EXPECT_NE(mixed.find("-"), std::string::npos) << mixed;
 }
 
 TEST_F(ScriptPanelDrawnTest, FunctionInfoNamesTheUnnamedBuiltinsByTheirOlderNames) {

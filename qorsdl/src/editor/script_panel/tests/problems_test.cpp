@@ -5,6 +5,9 @@
 
 #include "qor/core/files.h"
 
+#include <chrono>
+#include <thread>
+
 namespace qorsdl::script_panel::testing {
 namespace {
 
@@ -27,6 +30,35 @@ TEST_F(ScriptPanelTest, CheckProblemsBecomeRowsAndMarks) {
     panel->lastCheck.problems.clear();
     panel->runCheck();
     EXPECT_TRUE(panel->problemRows().empty());
+}
+
+// A large text's background check runs on its own thread: the frame that
+// starts it goes on, a later one takes its problems; a small text is still
+// checked at once.
+TEST_F(ScriptPanelTest, ALargeScriptIsCheckedOffTheFrame) {
+    std::string text = "void MapInitialize() { }\n";
+    while (text.size() < ScriptPanel::backgroundCheckBytes)
+        text += "int x = 1 + 2 * 3;\n";
+    type(text);
+    panel->runCheck(true);
+    ASSERT_TRUE(panel->backgroundCheck);
+    for (int i = 0; i < 500 && panel->backgroundCheck; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        panel->takeBackgroundCheck();
+    }
+    ASSERT_FALSE(panel->backgroundCheck) << "the check never ended";
+    const auto rows = panel->problemRows();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.back().message, "the global x has two initialisers");
+    EXPECT_FALSE(panel->source.diagnostics.empty());
+    // Checked: the same text starts nothing again.
+    panel->runCheck(true);
+    EXPECT_FALSE(panel->backgroundCheck);
+
+    type("void MapInitialize() { x = 1; }");
+    panel->runCheck(true);
+    EXPECT_FALSE(panel->backgroundCheck);
+    EXPECT_EQ(panel->problemRows().size(), 1u);
 }
 
 TEST_F(ScriptPanelTest, AProblemOfTheWholeMapHasNoPlaceInTheSource) {

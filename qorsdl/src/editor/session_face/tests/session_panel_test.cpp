@@ -35,6 +35,8 @@ TEST_F(FaceTest, OnlyViewersAndPlayersAreOfferedEditRights) {
         const std::string text = panelText();
         EXPECT_EQ(has(text, "Edit rights"), c.offered);
         EXPECT_EQ(has(text, "Request edit"), c.offered);
+        // Only the host ends the session, from here as from File.
+        EXPECT_EQ(has(text, "End Session..."), c.role == 3) << text;
         EXPECT_TRUE(has(text, std::string("You: Mira") + c.you)) << text;
         EXPECT_TRUE(has(text, "Map: mymap   version " + std::to_string(client.publishedVersion()))) << text;
     }

@@ -249,4 +249,31 @@ TEST(MemberColours, SixColoursByIdModuloSix) {
 }
 
 } // namespace
+// Selected floor cells are outlined as regions: two cells that share an
+// edge draw six edges between them, two apart eight, and a block of them
+// only its border.
+TEST_F(WindowTest, SelectedFloorCellsAreOutlinedAsRegions) {
+    frames(3);
+    ASSERT_NE(ImGui::GetCurrentContext(), nullptr);
+    const auto centre = editor->viewCentre;
+    const auto cx = static_cast<std::int16_t>(centre[0] / 23), cy = static_cast<std::int16_t>(centre[1] / 23);
+    const auto edges = [&](std::initializer_list<std::array<int, 2>> cells) {
+        qor::mapedit::Selection s;
+        for (const auto& c : cells)
+            s.tiles.insert({static_cast<std::int16_t>(cx + c[0]), static_cast<std::int16_t>(cy + c[1])});
+        ImDrawList list(ImGui::GetDrawListSharedData());
+        list._ResetForNewFrame();
+        list.PushClipRectFullScreen();
+        ui->outlineSelection(&list, s, 0, 0, IM_COL32(255, 255, 0, 255), 0, 0, 2);
+        return list.VtxBuffer.Size;
+    };
+    const int one = edges({{0, 0}});
+    ASSERT_GT(one, 0);
+    EXPECT_EQ(edges({{0, 0}, {1, 1}}) * 4, one * 6) << "neighbours across an edge";
+    EXPECT_EQ(edges({{0, 0}, {2, 0}}) * 4, one * 8) << "cells apart";
+    // A diamond of five: the middle one and its four neighbours; twelve
+    // edges outline it, none of the middle one's.
+    EXPECT_EQ(edges({{0, 0}, {1, 1}, {-1, 1}, {1, -1}, {-1, -1}}) * 4, one * 12);
+}
+
 } // namespace qorsdl::editor

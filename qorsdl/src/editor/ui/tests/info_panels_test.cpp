@@ -225,6 +225,11 @@ TEST_F(PanelsTest, HistoryRowsNumberStepsAndShowLabelsAsTyped) {
         auto edit = addObject(editor->document);
         edit.label = label;
         ASSERT_TRUE(editor->apply(edit));
+        if (editor->history.steps.size() == 1) {
+            text = shown("History");
+            EXPECT_TRUE(has(text, "1 change")) << text;
+            EXPECT_FALSE(has(text, "1 changes")) << text;
+        }
     }
     editor->undo();
     editor->validatedRevision = editor->history.revision;
@@ -784,6 +789,29 @@ TEST_F(PanelsTest, OpenMapOpensOnlyAShownSelectedRow) {
     EXPECT_FALSE(showing("Open Map"));
     // The file is no map: opening it reports why.
     EXPECT_NE(e.problemText.find("Beta"), std::string::npos) << e.problemText;
+}
+
+// Enter in the search box opens the one map the list is down to; with two
+// shown and none picked it opens nothing.
+TEST_F(PanelsTest, EnterInOpenMapsSearchOpensTheOneMapShown) {
+    auto& e = *editor;
+    for (const char* name : {"alpha", "Beta", "Bettany"}) {
+        std::filesystem::create_directories(e.context.mapsFolder / name);
+        std::ofstream(e.context.mapsFolder / name / (std::string(name) + ".map")) << "not a map";
+    }
+    e.openMapDialog = true;
+    frames(3);
+    ASSERT_EQ(e.mapList.size(), 3u);
+    e.queueSteps("text:bet;wait:2;key:Return;wait:2");
+    frames(8);
+    EXPECT_TRUE(showing("Open Map"));
+    EXPECT_EQ(e.statusText.find("Open failed"), std::string::npos) << e.statusText;
+    EXPECT_TRUE(e.problemText.empty()) << e.problemText;
+    e.queueSteps("text:t;wait:2;key:Return;wait:2");
+    frames(8);
+    EXPECT_FALSE(showing("Open Map"));
+    // Opened: the file is no map, and the report names the one shown.
+    EXPECT_NE((e.problemText + e.statusText).find("Bettany"), std::string::npos) << e.statusText;
 }
 
 // Clicking a History row moves through every step between, one at a time,
