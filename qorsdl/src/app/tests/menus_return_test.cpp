@@ -422,8 +422,9 @@ TEST(MenusAtStart, BrowseOpensTheGameListAndAsksForTheNamedGamesPassword) {
         Menus& menus = *run.app().front.menus;
         ASSERT_FALSE(menus.stateStack.empty()) << what;
         EXPECT_EQ(menus.stateStack.back(), c.top) << what;
-        if (c.top == State::GameList)
+        if (c.top == State::GameList) {
             EXPECT_EQ(menus.stateStack, (std::vector<State>{State::MainMenu, State::Multiplayer, State::GameList}));
+        }
         EXPECT_EQ(menus.dialogWindow != nullptr, c.asked) << what;
         if (c.asked) {
             EXPECT_EQ(menus.joinAddress, "127.0.0.1:18999");
