@@ -60,7 +60,7 @@ void CoopDirector::chapterScreen(std::uint8_t chapter, bool start) {
             sendToMember(m, lossBriefing(options_.playerClass, chapter));
         }
     }
-    log("co-op: chapter " + std::to_string(chapter) + " screen for the party (waiting for " +
+    log("chapter " + std::to_string(chapter) + " screen for the party (waiting for " +
         std::to_string(sceneWaitTotal_) + ")");
     sendSceneWait();
 }

@@ -51,7 +51,7 @@ bool CoopDirector::playerDied(qor::server::Fight& ctx, ServerObject& player, boo
         if (PartyMember* fallen = memberOf(&player)) {
             fallen_[fallen->player] = w.stepCount + kReturnFrames;
             const std::uint8_t id = fallen->player;
-            log(fmt::format("co-op: {} fell", fallen->name));
+            log(fmt::format("{} fell", fallen->name));
             tellMember(*fallen, kPartyNotice, "You fell: you'll be back by the party in 10 seconds.");
             const std::string text = playerName(player) + " fell, and will be back in 10 seconds.";
             for (PartyMember& m : party_)
@@ -65,7 +65,7 @@ bool CoopDirector::playerDied(qor::server::Fight& ctx, ServerObject& player, boo
     deathEventSent_ = false;
     wipeBy_ = player.id;
     fallen_.clear();
-    log("co-op: the party has fallen");
+    log("the party has fallen");
     for (PartyMember& m : party_)
         if (!m.isHost)
             tellMember(m, kPartyNotice, "The party has fallen. Waiting for the host to load a saved game.");
@@ -87,7 +87,7 @@ void CoopDirector::returnFallen() {
             }
             rejoinParty(*unit);
             if (PartyMember* m = memberOf(unit)) {
-                log(fmt::format("co-op: {} is back with the party", m->name));
+                log(fmt::format("{} is back with the party", m->name));
                 tellMember(*m, kPartyNotice, "Back with the party.");
             }
         }

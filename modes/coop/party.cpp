@@ -84,7 +84,7 @@ void CoopDirector::onPlayerJoined(GameHost& host, std::uint8_t player, ServerObj
     rosterDirty_ = true;
     creaturesDirty_ = true;
     sentCreatures_.erase(player);
-    log(fmt::format("co-op: {} joined the party ({} of {})", m.name, party_.size(), options_.partySize));
+    log(fmt::format("{} joined the party ({} of {})", m.name, party_.size(), options_.partySize));
 
     if (m.isHost)
         return;
@@ -131,7 +131,7 @@ void CoopDirector::onPlayerLeft(GameHost& host, std::uint8_t player, ServerObjec
     const auto it =
         std::find_if(party_.begin(), party_.end(), [&](const PartyMember& m) { return m.player == player; });
     if (it != party_.end()) {
-        log(fmt::format("co-op: {} left the party", it->name));
+        log(fmt::format("{} left the party", it->name));
         if (!it->isHost) {
             handOverKeys(*it);
             if (!saveCharacter(*it, object).empty())
@@ -206,7 +206,7 @@ void CoopDirector::removeFromGame(std::uint8_t player) {
     for (const PartyMember& each : party_)
         if (each.player == player)
             m = &each;
-    log(fmt::format("co-op: {} isn't a {}: removed", m ? m->name : record->second.name,
+    log(fmt::format("{} isn't a {}: removed", m ? m->name : record->second.name,
                     className(options_.playerClass)));
     host_->removeFromGame(record->second);
 }

@@ -285,7 +285,7 @@ std::int32_t CoopDirector::moveParty(qor::server::ScriptVmState& state, std::uin
     }
     partyMoved_ = true;
     partyMovedAt_ = w.stepCount;
-    log("co-op: the party moved with the host");
+    log("the party moved with the host");
     return status;
 }
 

@@ -87,7 +87,7 @@ std::vector<std::uint8_t> CoopDirector::saveCharacter(PartyMember& member, Serve
         try {
             file = qor::server::collectPlayerFile(ctx, player);
         } catch (const std::exception& e) {
-            log(fmt::format("co-op: can't save {}: {}", member.name, e.what()));
+            log(fmt::format("can't save {}: {}", member.name, e.what()));
         }
         if (dead) {
             player.health = health;
@@ -103,7 +103,7 @@ std::vector<std::uint8_t> CoopDirector::saveCharacter(PartyMember& member, Serve
         qor::player::writePlayerFile(folder / (characterStem(member.key) + ".plr"), *file, host_->options.keys);
     } catch (const std::exception& e) {
         // The old file and its roll entry stay.
-        log(fmt::format("co-op: can't save {}: {}", member.name, e.what()));
+        log(fmt::format("can't save {}: {}", member.name, e.what()));
         return {};
     }
 
@@ -134,7 +134,7 @@ bool CoopDirector::writePartyRoll() {
     try {
         qor::writeFile(folder / "party.txt", text.data(), text.size());
     } catch (const std::exception& e) {
-        log(fmt::format("co-op: can't write party.txt: {}", e.what()));
+        log(fmt::format("can't write party.txt: {}", e.what()));
         return false;
     }
     return true;
@@ -151,14 +151,14 @@ void CoopDirector::readPartyRoll() {
     if (ec)
         return;
     if (size > kRollLimit) {
-        log(fmt::format("co-op: party.txt ({} bytes) is too big to read", size));
+        log(fmt::format("party.txt ({} bytes) is too big to read", size));
         return;
     }
     std::vector<std::uint8_t> bytes;
     try {
         bytes = qor::readFile(path, kRollLimit);
     } catch (const std::exception& e) {
-        log(fmt::format("co-op: party.txt not read: {}", e.what()));
+        log(fmt::format("party.txt not read: {}", e.what()));
         return;
     }
     std::istringstream in(std::string(bytes.begin(), bytes.end()));
@@ -215,7 +215,7 @@ void CoopDirector::giveFollowers(const std::vector<std::uint32_t>& extents, Serv
 bool CoopDirector::handCharacter(PartyMember& member, const std::vector<std::uint8_t>& bytes) {
     if (member.coopClient) {
         if (bytes.empty() || bytes.size() > kHandOverLimit) {
-            log(fmt::format("co-op: {}'s character ({} bytes) is too big to hand over", member.name, bytes.size()));
+            log(fmt::format("{}'s character ({} bytes) is too big to hand over", member.name, bytes.size()));
             return false;
         }
         for (std::vector<std::uint8_t>& chunk : encodeCharacterChunks(bytes))
@@ -298,7 +298,7 @@ void CoopDirector::catchUpMember(PartyMember& member, ServerObject& player) {
     const std::int32_t newLevel = player.playerData->level;
     if (newLevel == oldLevel && countAfter == countBefore)
         return;
-    log(fmt::format("co-op: {} caught up (level {})", member.name, newLevel));
+    log(fmt::format("{} caught up (level {})", member.name, newLevel));
     tellMember(member, kPartyNotice,
                "Caught up with the party: level " + std::to_string(newLevel) +
                    (countAfter != countBefore ? ", and the party's spells." : "."));

@@ -123,7 +123,7 @@ bool CoopDirector::mapExit(const std::string& name, ServerObject* exit) {
         if (!result || !exit)
             return result;
         const std::string next = exitMapName(qor::server::atomName(exit->exitMap));
-        log(fmt::format("co-op: the party goes on to {} ({} characters saved)", next, saved.size()));
+        log(fmt::format("the party goes on to {} ({} characters saved)", next, saved.size()));
         for (auto& [member, bytes] : saved)
             handCharacter(*member, bytes);
         return true;
@@ -172,7 +172,7 @@ void CoopDirector::compareMapFile() {
         }
     } catch (const std::exception& e) {
         // A bad file must not fail a load that worked: nothing to correct.
-        log(fmt::format("co-op: can't compare {} with its map file: {}", map, e.what()));
+        log(fmt::format("can't compare {} with its map file: {}", map, e.what()));
         fileStatics_.clear();
         wallRenumber_.clear();
         goneWalls_.clear();

@@ -71,12 +71,12 @@ local ticked = false
 local faulty = false
 
 function mode.configure(ctx)
-    qor.log(`sample: configure (rounds {ctx.options.rounds}, up to {ctx.maxPlayers} players)`)
+    qor.log(`configure (rounds {ctx.options.rounds}, up to {ctx.maxPlayers} players)`)
     return { maxPlayers = 8 }
 end
 
 function mode.start()
-    qor.log(`sample: start with {#names} names kept`)
+    qor.log(`start with {#names} names kept`)
     if #qor.teams() == 0 then
         qor.createTeam("Red", 1)
         qor.createTeam("Blue", 2)
@@ -86,7 +86,7 @@ end
 function mode.tick(frame)
     if not ticked then
         ticked = true
-        qor.log(`sample: first tick at frame {frame}`)
+        qor.log(`first tick at frame {frame}`)
     end
     if faulty then
         error("the sample's tick fails on purpose")
@@ -95,7 +95,7 @@ end
 
 function mode.onJoin(player)
     table.insert(names, player.name or `peer {player.peer}`)
-    qor.log(`sample: {player.name} joined`)
+    qor.log(`{player.name} joined`)
     local teams = qor.teams()
     if player.unit and #teams > 0 then
         qor.joinTeam(player.unit, teams[(#names - 1) % #teams + 1].id)
@@ -110,7 +110,7 @@ end
 
 function mode.onChoice(player, index)
     local side = index == 1 and "red" or "blue"
-    qor.log(`sample: {player.name} picked {side}`)
+    qor.log(`{player.name} picked {side}`)
     qor.say(player.peer, `You play for {side}.`)
 end
 
@@ -183,7 +183,7 @@ constexpr std::string_view kUiSampleServer = R"(-- The UI sample's server script
 local mode = {}
 
 function mode.onUiMessage(player, value)
-    qor.log(`uisample: a = {value.a} from peer {player.peer}`)
+    qor.log(`a = {value.a} from peer {player.peer}`)
     qor.send(player.peer, { text = "hello from the server", unit = player.unit })
 end
 

@@ -80,9 +80,9 @@ function mode.console(line)
     if line ~= "keep" then
         return nil
     end
-    local lines = { `keeper: runs {runs}` }
+    local lines = { `runs {runs}` }
     if qor.records == nil then
-        table.insert(lines, "keeper: records none")
+        table.insert(lines, "records none")
     end
     for _, text in lines do
         qor.log(text)
@@ -114,14 +114,14 @@ end
 function mode.start()
     local ok, why = qor.generate({ map = "b", arena = {} })
     if not ok then
-        qor.log(`genmaps: b refused: {why}`)
+        qor.log(`b refused: {why}`)
     end
 end
 
 function mode.onGenerated(tag, ok, result)
     heard[tag] = ok
     if not ok then
-        qor.log(`genmaps: {tag} failed: {result}`)
+        qor.log(`{tag} failed: {result}`)
     end
 end
 
@@ -130,9 +130,9 @@ function mode.console(line)
         return nil
     end
     local lines = {
-        `genmaps: playing {qor.currentMap()}`,
-        `genmaps: b {qor.generating("b")}`,
-        `genmaps: heard b {heard.b}`,
+        `playing {qor.currentMap()}`,
+        `b {qor.generating("b")}`,
+        `heard b {heard.b}`,
     }
     for _, text in lines do
         qor.log(text)

@@ -142,7 +142,7 @@ TEST_F(UiClientLoopback, TheUiSampleRunsOnARealClient) {
     ASSERT_FALSE(mode.impl().uiPeers.empty());
     EXPECT_TRUE(mode.impl().uiPeers.begin()->second.ready);
     EXPECT_NE(std::find_if(log.begin(), log.end(),
-                           [](const std::string& line) { return line.rfind("uisample: a = 1 from peer", 0) == 0; }),
+                           [](const std::string& line) { return line.rfind("a = 1 from peer", 0) == 0; }),
               log.end());
     ASSERT_TRUE(shown()) << ui.errorText();
     ASSERT_EQ(ui.windows().size(), 1u);

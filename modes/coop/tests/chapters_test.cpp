@@ -40,7 +40,7 @@ TEST_F(CoopTest, AChapterScreenIsShownToAllAndItsResumeWaitsForTheCoopGuest) {
     coopTurns(2);
     const std::size_t stockChapters = stock.count(0xD6);
     director->chapterScreen(1, true);
-    EXPECT_TRUE(logged("co-op: chapter 1 screen for the party (waiting for 1)"));
+    EXPECT_TRUE(logged("chapter 1 screen for the party (waiting for 1)"));
     EXPECT_EQ(director->sceneWait().size(), 1u);
     // The world's resume for the chapter screen is held while the guest watches.
     EXPECT_FALSE(director->mayResume(4));

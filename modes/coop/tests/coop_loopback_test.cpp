@@ -171,7 +171,7 @@ TEST_F(CoopLoopback, ACoopGuestAndAStockGuestJoin) {
     EXPECT_TRUE(players[0].coop->notices.empty());
     // The stock guest reads it as a text message.
     EXPECT_EQ(stockTold(kArrival), 1u);
-    EXPECT_TRUE(logged("co-op: Stocky joined the party (3 of 4)"));
+    EXPECT_TRUE(logged("Stocky joined the party (3 of 4)"));
 }
 
 // Over two maps: the stock guest falls and is back beside the party; the
@@ -225,7 +225,7 @@ TEST_F(CoopLoopback, ThePartyGoesOnTogetherOverTwoMaps) {
     w.requestLevelEnd(1, exit->id, 0, w.frame);
     ASSERT_TRUE(pumpUntil([&] { return host->currentMapName() == "next"; }, 20));
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
-        return l.rfind("co-op: the party goes on to next (", 0) == 0;
+        return l.rfind("the party goes on to next (", 0) == 0;
     }));
     const std::filesystem::path party = saves / "Save" / "WORKING" / "Party";
     EXPECT_TRUE(std::filesystem::exists(party / (characterStem(director->party()[1].key) + ".plr")));
@@ -305,7 +305,7 @@ TEST_F(CoopLoopback, AGuestStandingOnTheWayOnHoldsItUntilTheHostComes) {
     EXPECT_EQ(host->currentMapName(), "arena");
     players[0].client->sendText("?go", 0);
     ASSERT_TRUE(pumpUntil([&] { return host->currentMapName() == "next"; }, 20));
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "co-op: the party goes on to next (1 characters saved)"),
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "the party goes on to next (1 characters saved)"),
               lines.end())
         << ::testing::PrintToString(lines);
 }

@@ -48,7 +48,7 @@ TEST_F(FallsTest, AFallenMemberIsBackBesideThePartyAfter300Frames) {
     ServerObject* hostUnit = host->world().localPlayer();
     const float px = hostUnit->x, py = hostUnit->y;
     EXPECT_FALSE(fall(*a));
-    EXPECT_TRUE(logged("co-op: Ann fell"));
+    EXPECT_TRUE(logged("Ann fell"));
     const std::uint8_t ann = peerOf(*a);
     ASSERT_EQ(director->fallen().count(ann), 1u);
     const std::uint64_t due = director->fallen().at(ann);
@@ -69,7 +69,7 @@ TEST_F(FallsTest, AFallenMemberIsBackBesideThePartyAfter300Frames) {
     EXPECT_TRUE(director->fallen().empty());
     coopTurns(1);
     EXPECT_EQ(told(noticesOf(*a), "Back with the party."), 1u);
-    EXPECT_TRUE(logged("co-op: Ann is back with the party"));
+    EXPECT_TRUE(logged("Ann is back with the party"));
 }
 
 TEST_F(FallsTest, TheLastToFallEndsItAndThePlayerDeathEventRunsOnce) {
@@ -78,7 +78,7 @@ TEST_F(FallsTest, TheLastToFallEndsItAndThePlayerDeathEventRunsOnce) {
     EXPECT_FALSE(fall(*h));
     EXPECT_TRUE(director->partyFallen());
     EXPECT_TRUE(director->fallen().empty());
-    EXPECT_TRUE(logged("co-op: the party has fallen"));
+    EXPECT_TRUE(logged("the party has fallen"));
     EXPECT_FALSE(fall(*a, true)); // not the last to fall
     EXPECT_TRUE(fall(*h, true));
     EXPECT_FALSE(fall(*h, true));

@@ -81,7 +81,7 @@ TEST_F(CompareTest, TheFilesGoneWallsAndRenumbering) {
     EXPECT_TRUE(director->goneWalls().empty());
     EXPECT_TRUE(director->wallRenumber().empty());
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
-        return l.rfind("co-op: can't compare arena with its map file: ", 0) == 0;
+        return l.rfind("can't compare arena with its map file: ", 0) == 0;
     }));
 }
 

@@ -54,7 +54,7 @@ TEST_F(CoopTest, MoveObjectOnTheHostBringsTheLivingParty) {
     EXPECT_NEAR(unitOf(h)->y, y, 1.0f);
     EXPECT_LE(std::hypot(unitOf(a)->x - x, unitOf(a)->y - y), 51.0f);
     EXPECT_FLOAT_EQ(unitOf(dead)->x, deadX);
-    EXPECT_TRUE(logged("co-op: the party moved with the host"));
+    EXPECT_TRUE(logged("the party moved with the host"));
     EXPECT_EQ(s.host->vm.sp, 0u);
 }
 
@@ -68,7 +68,7 @@ TEST_F(CoopTest, AHostAloneTakesNoBuiltinOver) {
                                     std::to_string(unitOf(h)->y) + ");\n}\n");
     ASSERT_TRUE(s.host && s.host->vm.callByName("Go", 0, 0));
     EXPECT_NEAR(unitOf(h)->x, x, 1.0f);
-    EXPECT_FALSE(logged("co-op: the party moved with the host"));
+    EXPECT_FALSE(logged("the party moved with the host"));
 }
 
 TEST_F(CoopTest, ATakeoverLettingTheStockBuiltinRunLeavesTheStackAsItWas) {
@@ -94,7 +94,7 @@ TEST_F(CoopTest, ATakeoverLettingTheStockBuiltinRunLeavesTheStackAsItWas) {
         for (std::size_t i = 0; i < stack.size(); ++i)
             EXPECT_EQ(vm.stack[i], stack[i]);
     }
-    EXPECT_FALSE(logged("co-op: the party moved with the host"));
+    EXPECT_FALSE(logged("the party moved with the host"));
 }
 
 TEST_F(CoopTest, StartupScreenShowsThePartyThePreviousChapterIndex) {
@@ -106,7 +106,7 @@ TEST_F(CoopTest, StartupScreenShowsThePartyThePreviousChapterIndex) {
     Script s = compileScript(host->world(), "void Go()\n{\n    StartupScreen(2);\n}\n");
     ASSERT_TRUE(s.host && s.host->vm.callByName("Go", 0, 0));
     EXPECT_EQ(s.host->vm.sp, 0u);
-    EXPECT_TRUE(logged("co-op: chapter 1 screen for the party (waiting for 1)"));
+    EXPECT_TRUE(logged("chapter 1 screen for the party (waiting for 1)"));
     coopTurns(2);
     const auto ends = coopOf(coop, kChapterEnd);
     ASSERT_EQ(ends.size(), 1u);

@@ -99,9 +99,9 @@ TEST_F(PartySavesTest, AFailedWriteKeepsTheRollEntryAndIsLogged) {
     EXPECT_EQ(director->partyRoll().at(ann().key).x, kept.x);
     EXPECT_FALSE(director->writePartyRoll());
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
-                            [](const std::string& l) { return l.rfind("co-op: can't save Ann: ", 0) == 0; }));
+                            [](const std::string& l) { return l.rfind("can't save Ann: ", 0) == 0; }));
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
-                            [](const std::string& l) { return l.rfind("co-op: can't write party.txt: ", 0) == 0; }));
+                            [](const std::string& l) { return l.rfind("can't write party.txt: ", 0) == 0; }));
     // A good file is replaced whole: the old one stands until the new is in.
     fs::remove(annFile());
     ASSERT_FALSE(director->saveCharacter(ann(), unit).empty());
@@ -146,7 +146,7 @@ TEST_F(PartySavesTest, ALateMemberCatchesUpALevelAtATimeAndIsTold) {
         "4:Caught up with the party: level " + std::to_string(unit.playerData->level) + ", and the party's spells.";
     const auto n = noticesOf(*a);
     EXPECT_EQ(std::count(n.begin(), n.end(), told), 1);
-    EXPECT_TRUE(logged("co-op: Ann caught up (level " + std::to_string(unit.playerData->level) + ")"));
+    EXPECT_TRUE(logged("Ann caught up (level " + std::to_string(unit.playerData->level) + ")"));
     // Nothing more to give: nothing told.
     director->catchUpMember(ann(), unit);
     coopTurns(1);

@@ -25,8 +25,8 @@ TEST_F(CoopTest, ArrivalsGetTheStateAndTheStorySceneNoticeEachInTheirWay) {
     EXPECT_TRUE(director->party()[0].isHost);
     EXPECT_TRUE(director->party()[1].coopClient);
     EXPECT_FALSE(director->party()[2].coopClient);
-    EXPECT_TRUE(logged("co-op: Host joined the party (1 of 4)"));
-    EXPECT_TRUE(logged("co-op: Stocky joined the party (3 of 4)"));
+    EXPECT_TRUE(logged("Host joined the party (1 of 4)"));
+    EXPECT_TRUE(logged("Stocky joined the party (3 of 4)"));
 
     const std::uint16_t hostWire = unitOf(h)->networkNumber();
     ASSERT_NE(hostWire, 0);
@@ -87,8 +87,8 @@ TEST_F(CoopTest, AWrongClassIsToldOnceAndRemovedOnTheNinetiethFrame) {
     }
     EXPECT_EQ(host->clients.count(peer), 0u);
     EXPECT_EQ(stockTexts(w, "This co-op campaign is for Wizard characters only."), 1u);
-    EXPECT_TRUE(logged("co-op: Warry isn't a Wizard: removed"));
-    EXPECT_TRUE(logged("co-op: Warry left the party"));
+    EXPECT_TRUE(logged("Warry isn't a Wizard: removed"));
+    EXPECT_TRUE(logged("Warry left the party"));
     ASSERT_EQ(director->party().size(), 1u);
     EXPECT_TRUE(host->clients.count(peerOf(h)));
 }
@@ -110,7 +110,7 @@ TEST_F(CoopTest, KeysOfARejoinAndOfClashes) {
     // Ann leaves and comes back: one member under her key.
     a.connection.close();
     coopTurns(10);
-    EXPECT_TRUE(logged("co-op: Ann left the party"));
+    EXPECT_TRUE(logged("Ann left the party"));
     TestClient& back = join(u"Ann", 0);
     arrive(back);
     std::size_t underKey = 0;

@@ -284,7 +284,7 @@ TEST_F(RewardsTest, StartupScreenClearsTheGuestsQuestEntries) {
     const auto& journal = guest(0).playerData->journal;
     ASSERT_EQ(journal.size(), 1u);
     EXPECT_EQ(journal[0].name, "Lore");
-    EXPECT_TRUE(logged("co-op: chapter 2 screen for the party (waiting for 0)"));
+    EXPECT_TRUE(logged("chapter 2 screen for the party (waiting for 0)"));
     coopTurns(2);
     // The guest's own client is told of each removal.
     std::size_t removals = 0;

@@ -156,7 +156,7 @@ TEST_F(WaysOnTest, TheMapExitSavesTheGuestsAtStockHealthAndHandsThemOver) {
     EXPECT_EQ(seenMax, 100);
     EXPECT_EQ(ghoul->maxHealth, 130);
     EXPECT_EQ(unitOf(*a)->health, deadHealth);
-    EXPECT_TRUE(logged("co-op: the party goes on to War02A (1 characters saved)"));
+    EXPECT_TRUE(logged("the party goes on to War02A (1 characters saved)"));
     const auto party = folder / "saves" / "Save" / "WORKING" / "Party";
     const std::string key = director->party()[1].key;
     EXPECT_TRUE(std::filesystem::exists(party / (characterStem(key) + ".plr")));

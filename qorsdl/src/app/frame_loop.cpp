@@ -30,6 +30,7 @@
 #include "qorsdl/src/app/private_test.h"
 #include "qorsdl/src/app/small_screens.h"
 #include "qorsdl/src/app/solo_death.h"
+#include "qorsdl/src/app/trace_self.h"
 #include "qorsdl/src/app/view3d_frame.h"
 #include "qorsdl/src/app/weather_frame.h"
 #include "qorsdl/src/gpu/render_state.h"
@@ -212,6 +213,15 @@ SDL_AppResult frame(App& app) {
         return result;
     }
 
+    // "Lock to 30 FPS": a live game is drawn once for each of its frames.
+    if (app.game.session && app.process.settings.smoothing == 3 && app.process.mapView &&
+        !app.game.lock30.draws(app.game.session->client.hostFrame, SDL_GetTicks())) {
+        if (editorEnds)
+            return runEditorFrame(app);
+        SDL_Delay(1);
+        return SDL_APP_CONTINUE;
+    }
+
     // The map-only game frame.
     // A live game's shot waits for the game to be shown; the bare viewer's
     // is taken after the time from the start.
@@ -220,6 +230,7 @@ SDL_AppResult frame(App& app) {
         enterGameStep(app.game);
         soloDeathStep(app.game);
         modeUisTick(app.game);
+        traceSelfStep(app.game);
         // The play test's player, or a private test's, goes where it was sent.
         if (app.editing.playTest || app.process.options.privateTest)
             placePlayTestPlayer(app.editing);

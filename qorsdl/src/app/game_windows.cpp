@@ -449,6 +449,13 @@ void liveWindowsUpdate(LiveGame& game, int width, int height) {
     const auto mouse = game.process.mousePosition();
     modeUisUpdate(game);
     if (game.inventory) {
+        // --open-inventory: opened once, when the game plays.
+        if (game.process.options.openInventory && game.session->client.state == qor::client::ClientState::InGame) {
+            game.process.options.openInventory = false;
+            if (game.inventory->mode == 0 || game.inventory->mode == 3)
+                game.inventory->toggle();
+            logLine("inventory: open");
+        }
         game.inventory->gameFlags = static_cast<int>(world.gameFlags);
         game.inventory->update(world, tick);
     }

@@ -37,7 +37,8 @@ void newCommandLineCharacter(LiveGame& game, const std::string& map) {
 
 } // namespace
 
-HostSettings commandLineHost(const HostingOptions& given, bool loopback, const HostSettings& fromFiles) {
+HostSettings commandLineHost(const HostingOptions& given, bool loopback, bool privateTest,
+                             const HostSettings& fromFiles) {
     HostSettings s;
     s.map = given.map;
     s.port = given.port;
@@ -72,6 +73,13 @@ HostSettings commandLineHost(const HostingOptions& given, bool loopback, const H
         s.camperAlarm = fromFiles.camperAlarm;
         s.mapVote = fromFiles.mapVote;
     }
+    // A private test plays its one map for the editor that started it.
+    if (privateTest) {
+        s.serverName = "Private test";
+        s.sendMotd = false;
+        s.mapCycle = false;
+        s.mapVote = 0;
+    }
     return s;
 }
 
@@ -97,7 +105,8 @@ std::string joinOwnGame(App& app, bool network) {
 SDL_AppResult startHosting(App& app, const LaunchOptions& o) {
     HostSettings fromFiles;
     readServerSettings(app.process, fromFiles);
-    HostSettings settings = commandLineHost(*o.hostSettings, app.process.options.loopback, fromFiles);
+    const bool privateTest = app.process.options.privateTest;
+    HostSettings settings = commandLineHost(*o.hostSettings, app.process.options.loopback, privateTest, fromFiles);
     const bool coop = settings.solo && settings.mode == "coop";
     const auto playerClass = static_cast<std::uint8_t>(app.process.playerSetup.playerClass);
     if (coop)
@@ -123,6 +132,9 @@ SDL_AppResult startHosting(App& app, const LaunchOptions& o) {
             newCommandLineCharacter(app.game, settings.map);
         settings.characterFile = app.process.options.playerFile;
     }
+    // The player is put on the test's map by its name.
+    if (privateTest)
+        app.editing.playTestMap = std::filesystem::path(settings.map).stem().string();
     setHostLog(logLine);
     try {
         app.game.localHost = makeLocalHost(app.process, settings);

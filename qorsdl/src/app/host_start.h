@@ -19,8 +19,10 @@ struct LiveGame;
 // The host's settings from the command line's, with the update rate and,
 // for a network game, the player limit, message of the day, map cycle, item
 // respawn, camper alarm and map vote of the settings files. A solo game answers on a
-// free port of 127.0.0.1 only.
-HostSettings commandLineHost(const HostingOptions& given, bool loopback, const HostSettings& fromFiles);
+// free port of 127.0.0.1 only. A private test's game is named "Private test"
+// and has neither message of the day, map cycle nor map vote.
+HostSettings commandLineHost(const HostingOptions& given, bool loopback, bool privateTest,
+                             const HostSettings& fromFiles);
 
 // Starts the host of the command line and, unless dedicated, joins it. A
 // host that can't start, or starts but can't be joined (it is finished

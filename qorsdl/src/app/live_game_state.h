@@ -7,6 +7,7 @@
 // builds the windows anew around its client; clearGameState empties what a
 // game left.
 
+#include "qorsdl/src/app/lock30.h"
 #include "qorsdl/src/app/process.h"
 #include "qorsdl/src/app/solo_death.h"
 
@@ -121,6 +122,8 @@ struct LiveGame {
     // The movement smoothing of the game, and the live world view's state.
     std::unique_ptr<Interpolator> smoothing;
     LiveScene liveScene;
+    // The pacing of "Lock to 30 FPS".
+    Lock30 lock30;
     static constexpr std::size_t kKillFeed = 100;
     std::deque<qor::client::ClientEvent> killFeed;
     std::set<std::uint16_t> mutedPlayers;

@@ -128,7 +128,7 @@ std::unique_ptr<Menus> makeMenus(App& app) {
     }
 }
 
-bool showMenus(App& app) {
+bool showMenus(App& app, MenusScreen screen) {
     if (!app.front.menus) {
         app.front.menus = makeMenus(app);
         if (!app.front.menus)
@@ -137,7 +137,10 @@ bool showMenus(App& app) {
         app.front.menuScript.clear();
     }
     app.front.menusShown = true;
-    app.front.menus->openMainMenu(SDL_GetTicks());
+    if (screen == MenusScreen::gameList)
+        app.front.menus->openGameList(SDL_GetTicks());
+    else
+        app.front.menus->openMainMenu(SDL_GetTicks());
     return true;
 }
 

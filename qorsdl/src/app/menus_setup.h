@@ -22,8 +22,10 @@ std::unique_ptr<Menus> makeMenus(App& app);
 // The launchers the menus call.
 Menus::Callbacks menuCallbacks(App& app);
 
-// Shows the main menu, making the menus first; false when there are none.
-bool showMenus(App& app);
+// Shows the main menu, or the game list (the network game screen over the
+// main menu), making the menus first; false when there are none.
+enum class MenusScreen { mainMenu, gameList };
+bool showMenus(App& app, MenusScreen screen = MenusScreen::mainMenu);
 
 // A game of a program that has menus is over (its host already finished):
 // the game's client and world go, the menus come back (the main menu after

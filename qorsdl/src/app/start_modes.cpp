@@ -88,6 +88,7 @@ SDL_AppResult enterStartMode(App& app, LaunchOptions& o) {
         return startHosting(app, o);
     if (app.process.options.openEditor && o.connectAddress.empty()) {
         openEditor(app, o.editorFile);
+        logLine(fmt::format("qorsdl {}: map editor", programVersion));
         return SDL_APP_CONTINUE;
     }
     if (!o.connectAddress.empty()) {
@@ -110,8 +111,7 @@ SDL_AppResult enterStartMode(App& app, LaunchOptions& o) {
     const bool fullStart = o.startup || (o.menuClicks.empty() && app.process.options.mouseScript.empty() &&
                                          app.process.screenshotPath.empty());
     if (o.browse) {
-        app.process.playMusic(25, 100);
-        openMainMenu(app); // the game list is the menus'
+        openGameList(app);
     } else if (!o.movie.empty()) {
         app.process.playMovie(o.movie, 0, [&app] { openMainMenu(app); });
     } else if (fullStart) {
@@ -119,6 +119,7 @@ SDL_AppResult enterStartMode(App& app, LaunchOptions& o) {
     } else {
         openMainMenu(app);
     }
+    logLine(fmt::format("qorsdl {}: menus", programVersion));
     if (!o.hostEditMap.empty())
         startHostedEditSession(app, o, sessionPort);
     return SDL_APP_CONTINUE;

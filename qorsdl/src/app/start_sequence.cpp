@@ -2,6 +2,7 @@
 
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/launch_options.h"
+#include "qorsdl/src/app/live_join.h"
 #include "qorsdl/src/app/menus_setup.h"
 #include "qorsdl/src/app/start_modes.h"
 
@@ -54,6 +55,18 @@ void showLegal(App& app) {
     }
     app.front.legalScreen = std::move(screen);
     app.process.playMusic(14, 100);
+}
+
+void openGameList(App& app) {
+    app.process.playMusic(25, 100);
+    if (!showMenus(app, MenusScreen::gameList)) {
+        logLine("menus: no window files; showing Estate");
+        showOneMap(app.game, "Estate", false);
+        return;
+    }
+    // --ask-password: the list asks for the join password of that game.
+    if (const std::optional<std::string>& address = app.process.options.askPassword)
+        app.front.menus->askJoinPassword(*address, clientProfile(app.game), false);
 }
 
 void openMainMenu(App& app) {

@@ -19,5 +19,8 @@ void rollIntro(App& app);
 void rollQorLogo(App& app);
 void showLegal(App& app);
 void openMainMenu(App& app);
+// --browse: the game list at once, with the menu music; with
+// --ask-password it asks for the join password of the game it names.
+void openGameList(App& app);
 
 } // namespace qorsdl

@@ -184,7 +184,11 @@ LocalHost::LocalHost(const qor::things::ThingDb& things, const qor::things::Modi
         context.webHub = settings.webHub;
         // A mode's lines come from its scripts: written on a thread of their
         // own, so that a slow reader of the output never holds the host's.
-        context.log = qor::modes::script::queuedModLog([](const std::string& line) { hostLog(line); });
+        // Each line is the mode's id and its text, so that the log says
+        // which mode wrote it; the mode's own lines (its scripts' and the
+        // host's about them, such as a script's errors) leave the id out.
+        context.log = qor::modes::script::queuedModLog(
+            [id = modeEntry->id](const std::string& line) { hostLog(id + ": " + line); });
         const std::filesystem::path mods = hostModsFolder();
         if (!mods.empty())
             context.storeFolder = mods.parent_path() / "moddata";

@@ -143,6 +143,39 @@ TEST_F(LiveGameTest, CommandLineBotsComeInThreeGroups) {
     }
 }
 
+// A private test's host (the editor's Private Test, the content tool's mod
+// test): named "Private test", without the folder's message of the day,
+// a map cycle or a map vote, and its map is the one the player is put on.
+TEST_F(LiveGameTest, APrivateTestsHostHasNoMessageOfTheDayMapCycleOrVote) {
+    for (const bool privateTest : {false, true}) {
+        App own;
+        own.process.gameDir = game.path();
+        loadHostTables(own.process);
+        own.process.config = std::make_unique<qor::config::Config>(*qor::config::loadConfig(game.path(), nullptr));
+        own.process.dedicated = true;
+        own.process.options.privateTest = privateTest;
+        LaunchOptions o = test::loopbackLaunch(own.process.options);
+        o.hostSettings->map = "Estate";
+        ASSERT_EQ(startHosting(own, o), SDL_APP_CONTINUE) << privateTest;
+        struct Seen {
+            std::string name;
+            bool motd, cycle, vote;
+        };
+        const Seen seen = own.game.localHost->withGame([](qor::server::GameHost& hosted) {
+            return Seen{hosted.options.gameName, hosted.options.motdSwitch != 0 && hosted.options.messageOfTheDay,
+                        hosted.options.mapCycleSwitch != 0, hosted.mapVotesOn};
+        });
+        EXPECT_EQ(seen.name, privateTest ? "Private test" : "qorsdl");
+        // The fixture's settings send its motd.txt and offer a vote.
+        EXPECT_EQ(seen.motd, !privateTest);
+        EXPECT_FALSE(privateTest && seen.cycle);
+        EXPECT_EQ(seen.vote, !privateTest);
+        EXPECT_EQ(own.editing.playTestMap, privateTest ? "Estate" : "");
+        LocalHost::finish(own.game.localHost);
+        own.game.localHost.reset();
+    }
+}
+
 TEST_F(LiveGameTest, AWrongPasswordEndsTheJoinWithItsText) {
     hostOther("secret");
     app.game.joinPassword = "guess";
@@ -379,13 +412,39 @@ TEST(HostStart, SettingsFromTheCommandLine) {
                           Case{false, true, 18590, true, true}}) {
         HostingOptions given;
         given.solo = c.solo;
-        const HostSettings s = commandLineHost(given, c.loopback, files);
+        const HostSettings s = commandLineHost(given, c.loopback, false, files);
         EXPECT_EQ(s.port, c.port) << c.solo;
         EXPECT_EQ(s.loopbackOnly, c.loopbackOnly) << c.solo;
         EXPECT_EQ(s.sendMotd, c.motd) << c.solo;
         EXPECT_EQ(s.updateRate, 90);
         EXPECT_EQ(s.maxPlayers, c.solo ? 16 : 24) << c.solo;
         EXPECT_EQ(s.mapCycle, c.solo); // a solo game keeps the default
+    }
+}
+
+// A private test's host, solo or not: named "Private test", without the
+// settings files' message of the day, map cycle or map vote; the rest as
+// any host of the command line.
+TEST(HostStart, APrivateTestHasNoMessageMapCycleOrVote) {
+    HostSettings files;
+    files.sendMotd = true;
+    files.mapCycle = true;
+    files.mapVote = 1;
+    files.maxPlayers = 24;
+    for (const bool solo : {false, true}) {
+        HostingOptions given;
+        given.solo = solo;
+        given.map = "Arena";
+        given.serverName = "Ours";
+        const HostSettings s = commandLineHost(given, true, true, files);
+        EXPECT_EQ(s.serverName, "Private test") << solo;
+        EXPECT_FALSE(s.sendMotd) << solo;
+        EXPECT_FALSE(s.mapCycle) << solo;
+        EXPECT_EQ(s.mapVote, 0) << solo;
+        EXPECT_EQ(s.map, "Arena") << solo;
+        EXPECT_TRUE(s.loopbackOnly) << solo;
+        EXPECT_EQ(s.maxPlayers, solo ? 16 : 24) << solo;
+        EXPECT_EQ(commandLineHost(given, true, false, files).serverName, "Ours") << solo;
     }
 }
 
@@ -397,13 +456,13 @@ TEST(HostStart, CoopCampaignKeepsItsPort) {
         given.solo = true;
         given.mod = "coop";
         given.port = 0;
-        const HostSettings s = commandLineHost(given, loopback, HostSettings{});
+        const HostSettings s = commandLineHost(given, loopback, false, HostSettings{});
         EXPECT_TRUE(s.solo);
         EXPECT_EQ(s.mode, "coop");
         EXPECT_EQ(s.port, 0);
         EXPECT_EQ(s.loopbackOnly, loopback);
         given.port = 18600;
-        EXPECT_EQ(commandLineHost(given, loopback, HostSettings{}).port, 18600);
+        EXPECT_EQ(commandLineHost(given, loopback, false, HostSettings{}).port, 18600);
     }
 }
 

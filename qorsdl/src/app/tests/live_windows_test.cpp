@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <span>
 #include <vector>
 
@@ -398,6 +399,27 @@ TEST_F(LiveWindowsTest, EscapeClosesTheInventoryBeforeItQuits) {
     // Then the game is left (this client never sent its join: at once).
     EXPECT_TRUE(runAction(app.game, "ToggleQuitMenu", asked));
     EXPECT_TRUE(app.game.session->finished());
+}
+
+// --open-inventory: the inventory opens at the first frame in the game,
+// once; closed again by its key, it is not opened again.
+TEST_F(LiveWindowsTest, TheCommandLinesInventoryOpensOnceInTheGame) {
+    app.process.options.openInventory = true;
+    start();
+    ASSERT_TRUE(app.game.inventory);
+    liveWindowsUpdate(app.game, 1024, 768);
+    EXPECT_EQ(app.game.inventory->mode, 0); // still joining
+    app.game.session->client.state = qor::client::ClientState::InGame;
+    liveWindowsUpdate(app.game, 1024, 768);
+    EXPECT_NE(app.game.inventory->mode, 0);
+    EXPECT_NE(app.game.inventory->mode, 3);
+    EXPECT_FALSE(app.process.options.openInventory);
+    EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), "inventory: open"), 1);
+    GameRequests asked;
+    EXPECT_TRUE(runAction(app.game, "ToggleInventory", asked));
+    liveWindowsUpdate(app.game, 1024, 768);
+    EXPECT_TRUE(app.game.inventory->mode == 3 || app.game.inventory->mode == 0) << app.game.inventory->mode;
+    EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), "inventory: open"), 1);
 }
 
 TEST_F(LiveWindowsTest, TheHostsMessagesReachTheChatLines) {

@@ -48,7 +48,7 @@ std::uint16_t freePort() {
 // appIterate and appEvent, appQuit at the end.
 class Program {
 public:
-    Program(const fs::path& game, const std::string& clicks) {
+    Program(const fs::path& game, const std::string& clicks, const std::vector<std::string>& extra = {}) {
         const std::pair<const char*, std::string> env[] = {{"XDG_DATA_HOME", (home_.path() / "data").string()},
                                                            {"SDL_VIDEO_DRIVER", "offscreen"},
                                                            {"SDL_AUDIO_DRIVER", "dummy"}};
@@ -65,6 +65,7 @@ public:
             words_.push_back("--menu-clicks");
             words_.push_back(clicks);
         }
+        words_.insert(words_.end(), extra.begin(), extra.end());
         std::vector<char*> argv;
         for (auto& w : words_)
             argv.push_back(w.data());
@@ -394,6 +395,47 @@ TEST(MenusAfterAGame, AWrongPasswordIsAskedAgainAndTheTypedOneJoins) {
     run.app().game.session.reset();
     LocalHost::finish(other);
     other.reset();
+}
+
+// The menus a start opens: the main menu, or with --browse the game list
+// over it (the menu music playing); --ask-password asks there for the
+// password of the game it names, and only with --browse. Each start says
+// it has reached the menus.
+TEST(MenusAtStart, BrowseOpensTheGameListAndAsksForTheNamedGamesPassword) {
+    GameFolder game;
+    struct Case {
+        std::vector<std::string> words;
+        State top;
+        bool asked;
+    };
+    const Case cases[] = {
+        {{}, State::MainMenu, false},
+        {{"--browse"}, State::GameList, false},
+        {{"--browse", "--ask-password", "127.0.0.1:18999"}, State::GameList, true},
+        {{"--ask-password", "127.0.0.1:18999"}, State::MainMenu, false},
+    };
+    for (const Case& c : cases) {
+        const std::string what = ::testing::PrintToString(c.words);
+        test::LogLines log;
+        Program run(game.folder.path(), "", c.words);
+        ASSERT_EQ(run.result, SDL_APP_CONTINUE) << what;
+        Menus& menus = *run.app().front.menus;
+        ASSERT_FALSE(menus.stateStack.empty()) << what;
+        EXPECT_EQ(menus.stateStack.back(), c.top) << what;
+        if (c.top == State::GameList) {
+            EXPECT_EQ(menus.stateStack, (std::vector<State>{State::MainMenu, State::Multiplayer, State::GameList}));
+        }
+        EXPECT_EQ(menus.dialogWindow != nullptr, c.asked) << what;
+        if (c.asked) {
+            EXPECT_EQ(menus.joinAddress, "127.0.0.1:18999");
+            gui::Window* message = menus.dialogWindow->find(gui::kDialogMessageId);
+            ASSERT_NE(message, nullptr);
+            EXPECT_EQ(message->text, run.app().process.text("Rovudude.c:PasswordRequired").value_or("?"));
+            ASSERT_NE(menus.dialogWindow->find(4003), nullptr); // the entry for the password
+        }
+        EXPECT_EQ(count(log, "qorsdl 0.1.0: menus"), 1u) << what;
+        EXPECT_TRUE(run.framesUntil([&] { return run.atRest(c.top); })) << what;
+    }
 }
 
 // A player the host drops sees the kick over the game list.
