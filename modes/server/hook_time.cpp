@@ -96,7 +96,8 @@ std::optional<std::string> HookTime::hold(std::string_view hook, const Call& cal
         cpuSinceEmpty_ = 0;
         emptyAt_ = call.startNs;
     }
-    const std::int64_t holding = std::min(std::max(cpu, took), bounds_.holdWindowNs / 2);
+    const std::int64_t waited = std::clamp<std::int64_t>(call.waitNs, 0, took);
+    const std::int64_t holding = std::min(cpu + waited, bounds_.holdWindowNs / 2);
     held_ += holding;
     heldSinceEmpty_ += holding;
     cpuSinceEmpty_ += cpu;
