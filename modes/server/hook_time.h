@@ -39,16 +39,22 @@ public:
         // call's budget) on top. A call holds the thread for its CPU time
         // and the time it waited in its natives; the time the thread waited
         // for a core while other processes ran is the machine's, not the
-        // mode's, and an honest mode on a busy host runs on.
+        // mode's, and an honest mode on a busy host runs on. A call whose
+        // own CPU time is `longCallNs` or more (a world frame's) is another
+        // matter: it holds the game's frame through every slice the
+        // machine gives others meanwhile, and holds the thread for the real
+        // time it took.
         std::int64_t holdWindowNs = 0;
         std::int64_t holdReserveNs = 0;
+        std::int64_t longCallNs = 0;
     };
     static constexpr std::uint32_t kFramesPerGameSecond = 30;
 
     // The bounds that go with the VM's limits: twice the budget a second of
     // the game, and at once the hard budget (or the budget) with a second's
     // share on top; half of any two seconds of real time with a call's
-    // budget on top; an overrun forgotten after ten minutes.
+    // budget on top, a call of a world frame's CPU time or more holding it
+    // for its real time; an overrun forgotten after ten minutes.
     static Bounds boundsFor(const LuauVm::Limits& limits);
 
     explicit HookTime(Bounds bounds);

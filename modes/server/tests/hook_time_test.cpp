@@ -156,15 +156,17 @@ TEST(HookTime, TheThreadsHoldIsTheModesCpuAndItsOwnWaits) {
     // The game's share comes in with the frames, and the host catches up on
     // the frames a slow call made it miss. A call holds the thread for its
     // CPU time and the time its natives waited: on a machine busy with other
-    // work a call takes longer in real time than its CPU time, and that is
-    // the machine's cost, not the mode's.
+    // work a short call takes longer in real time than its CPU time, and
+    // that is the machine's cost, not the mode's.
     struct Case {
         const char* what;
         std::int64_t cpuMs, tookMs, waitMs, gapMs; // each call, and the real time after it
         int stopsBy;                               // -1: never within the calls
     };
     const std::vector<Case> cases = {
-        {"200 ms of CPU in 600 ms of real time, back to back", 200, 600, 0, 33, -1},
+        // A call of more than a frame's CPU holds the game's frame for all
+        // the real time it takes.
+        {"200 ms of CPU in 600 ms of real time, back to back", 200, 600, 0, 33, 4},
         {"20 ms of CPU and 400 ms waiting in a native, back to back", 20, 420, 400, 33, 8},
         {"200 ms of CPU in 600 ms, a second after each", 200, 600, 0, 1000, -1},
         {"12 ms of CPU in 15 ms, a call a frame", 12, 15, 0, 18, -1},
@@ -384,10 +386,10 @@ return mode
 // Modes that hold the host's thread within every single call's budget, run
 // as the host runs them: a tick a step, the world's frames catching up with
 // real time after a slow step, on a machine whose other work leaves the
-// host's thread `slowdown` times its CPU time in real time. The first three
-// are stopped, with their names, within ten seconds of their first hold; the
-// others, which cost the thread no more than their share however slow the
-// machine makes them, run on for two minutes.
+// host's thread `slowdown` times its CPU time in real time. Those that hold
+// it are stopped, with their names, within ten seconds of their first hold;
+// one of short calls, which costs the thread no more than its share however
+// slow the machine makes each, runs on for two minutes.
 TEST_F(ModeTime, ModesHoldingTheHostAreStoppedAndHonestOnesOnABusyMachineRunOn) {
     // Overruns by the count of checks: quick, where the time budget would
     // spin a real quarter of a second.
@@ -411,9 +413,10 @@ TEST_F(ModeTime, ModesHoldingTheHostAreStoppedAndHonestOnesOnABusyMachineRunOn) 
         // the clock's hold is three times its CPU time.
         {"24 players' chat, 6 ms a tick on a quarter of a core", "for i = 1, 6 do owner.spend(1) end",
          kModScriptLimits, 4, nullptr, 0},
-        // A third of real time on the CPU, within the game's share: the
-        // host is slow for the machine's other work, not for the mode's.
-        {"200 ms a tick on a third of a core", "owner.spend(200)", kModScriptLimits, 3, nullptr, 0},
+        {"200 ms a tick, the thread a third of a core", "owner.spend(200)", kModScriptLimits, 3,
+         "its hooks took the host's thread", 0},
+        {"13 calls of 235 ms every 100 ticks on a quarter of a core", "if n % 100 < 13 then owner.spend(235) end",
+         kModScriptLimits, 4, "its hooks took the host's thread", 0},
     };
     for (const Case& c : cases) {
         log.clear();
