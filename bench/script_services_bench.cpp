@@ -1,8 +1,9 @@
 // The script services' hot paths: running the due timers with 4096 waiting
-// and 256 due (target under 1 ms), delivering 4096 queued events to an empty
-// hook (reported), a services tick with nothing to do (target under
-// 0.01 ms), and a draw-scale change of a thing known to 32 peers, half of
-// them with a busy channel (reported).
+// and 256 due (target under 1 ms), delivering 4096 queued events to a hook
+// that counts them (reported, and an error when the hook missed one), a
+// services tick with nothing to do (target under 0.01 ms), and a draw-scale
+// change of a thing known to 32 peers, half of them with a busy channel
+// (reported).
 
 #include "modes/server/script_services.h"
 #include "modes/server/scripted_mode.h"
@@ -43,7 +44,9 @@ function mode.arm(due, later)
     for i = 1, due do qor.after(1, count) end
     for i = 1, later do qor.after(100000, count) end
 end
-function mode.onDamaged(id, amount) end
+local damaged = 0
+function mode.onDamaged(id, amount) damaged += 1 end
+function mode.damagedCount() return damaged end
 return mode
 )";
 
@@ -88,18 +91,37 @@ void BM_RunDueTimers(benchmark::State& state) {
 }
 BENCHMARK(BM_RunDueTimers)->Unit(benchmark::kMicrosecond);
 
+// The damage events the mode's hook has counted (-1: it can't be asked).
+double damagedSoFar(ServicesGame& g) {
+    double count = -1;
+    g.mode->callNamed("damagedCount", 1, {}, [&count](lua_State* L) { count = lua_tonumber(L, -1); });
+    return count;
+}
+
 void BM_DeliverEvents(benchmark::State& state) {
     ServicesGame& g = game();
     ScriptedMode::Impl& m = g.mode->impl();
     qor::server::ServerObject* crate = g.host->world().createObject(g.things, "Crate", 200, 200);
+    const double before = damagedSoFar(g);
     for (auto _ : state) {
         state.PauseTiming();
+        // Each delivery is a frame's: on a host the frames come a thirtieth
+        // of a second apart. Back to back the deliveries would hold the
+        // thread as no mode may, and the host would stop the mode.
+        ++g.host->world().frame;
+        m.hookTime = qor::modes::script::HookTime(qor::modes::script::HookTime::boundsFor(m.limits));
         for (int i = 0; i < 4096; ++i)
             m.services.events.queueDamaged(*crate, 1);
         state.ResumeTiming();
         qor::modes::script::deliverEvents(m);
     }
+    const double calls = damagedSoFar(g) - before;
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["hook calls"] = iterations > 0 ? calls / iterations : 0;
     state.counters["errors"] = static_cast<double>(m.errors.size());
+    if (m.halted || calls != 4096 * iterations)
+        state.SkipWithError(m.halted ? "the mode was stopped: its hook ran for no event"
+                                     : "the hook missed events it was delivered");
 }
 BENCHMARK(BM_DeliverEvents)->Unit(benchmark::kMicrosecond);
 

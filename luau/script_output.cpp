@@ -1,12 +1,8 @@
 #include "luau/script_output.h"
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
-#include <cstdio>
-#include <deque>
+#include <chrono>
 #include <mutex>
-#include <thread>
 
 namespace qor::luau {
 
@@ -47,129 +43,18 @@ bool OutputRate::take(std::int64_t nowMs, std::size_t bytes, std::uint64_t& held
     return true;
 }
 
-struct LineQueue::State {
-    std::mutex mutex;
-    std::condition_variable wake;
-    std::condition_variable idle;
-    std::deque<std::string> lines;
-    std::size_t queuedBytes = 0;
-    std::size_t cap = 0;
-    std::uint64_t droppedSince = 0;
-    std::uint64_t droppedTotal = 0;
-    std::uint64_t posted = 0;
-    std::uint64_t done = 0;
-    bool running = false;
-    bool stopping = false;
-    bool exited = false;
-    std::atomic<bool> abandoned{false};
-    Writer writer;
-};
-
-namespace {
-
-void writeLine(LineQueue::State& s, const std::string& line) {
-    if (s.abandoned.load(std::memory_order_relaxed))
-        return;
-    try {
-        s.writer(line);
-    } catch (...) {
-        // A writer that fails loses its line, not the queue.
-    }
+std::string scriptOutputDropped(std::uint64_t count) {
+    return "(" + std::to_string(count) + " lines of script output dropped: its reader was behind)";
 }
 
-void drain(std::shared_ptr<LineQueue::State> state) {
-    LineQueue::State& s = *state;
-    std::unique_lock lock(s.mutex);
-    for (;;) {
-        s.wake.wait(lock, [&] { return s.stopping || !s.lines.empty(); });
-        if (s.lines.empty())
-            break;
-        std::deque<std::string> batch;
-        batch.swap(s.lines);
-        s.queuedBytes = 0;
-        // Lines were dropped only once those queued before them had filled
-        // the queue: their count follows them.
-        const std::uint64_t dropped = s.droppedSince;
-        s.droppedSince = 0;
-        lock.unlock();
-        for (const std::string& line : batch)
-            writeLine(s, line);
-        if (dropped > 0)
-            writeLine(s, "(" + std::to_string(dropped) + " lines of script output dropped: its reader was behind)");
-        lock.lock();
-        s.done += batch.size();
-        s.idle.notify_all();
-    }
-    s.exited = true;
-    s.idle.notify_all();
-}
-
-} // namespace
-
-LineQueue::LineQueue(Writer writer, std::size_t queuedBytes) : state_(std::make_shared<State>()) {
-    state_->writer = std::move(writer);
-    state_->cap = queuedBytes;
-}
-
-LineQueue::~LineQueue() {
-    State& s = *state_;
-    std::unique_lock lock(s.mutex);
-    if (!s.running)
-        return;
-    s.stopping = true;
-    s.wake.notify_all();
-    // A reader that never reads must not hold the program's end: after a
-    // while the thread is left to finish its write on its own, and writes
-    // nothing after it.
-    if (!s.idle.wait_for(lock, std::chrono::milliseconds(500), [&] { return s.exited; }))
-        s.abandoned = true;
-}
-
-void LineQueue::post(std::string line) {
-    State& s = *state_;
-    std::lock_guard lock(s.mutex);
-    if (s.stopping)
-        return;
-    if (s.queuedBytes + line.size() > s.cap) {
-        ++s.droppedSince;
-        ++s.droppedTotal;
-        return;
-    }
-    if (!s.running) {
-        try {
-            std::thread(drain, state_).detach();
-        } catch (const std::system_error&) {
-            ++s.droppedSince;
-            ++s.droppedTotal;
-            return;
-        }
-        s.running = true;
-    }
-    s.queuedBytes += line.size();
-    s.lines.push_back(std::move(line));
-    ++s.posted;
-    s.wake.notify_one();
-}
-
-bool LineQueue::written(std::chrono::milliseconds wait) {
-    State& s = *state_;
-    std::unique_lock lock(s.mutex);
-    return s.idle.wait_for(lock, wait, [&] { return s.done == s.posted; });
-}
-
-std::uint64_t LineQueue::dropped() const {
-    std::lock_guard lock(state_->mutex);
-    return state_->droppedTotal;
+std::unique_ptr<LineQueue> scriptOutputQueue(LineQueue::Writer writer) {
+    return std::make_unique<LineQueue>(std::move(writer), scriptOutputDropped);
 }
 
 void printToOutput(void*, std::string_view head, std::size_t size) {
     static std::mutex mutex;
     static OutputRate rate;
-    static LineQueue output([](const std::string& line) {
-        std::fwrite(line.data(), 1, line.size(), stdout);
-        std::fputc('\n', stdout);
-        std::fflush(stdout);
-    });
+    static LineQueue output([](const std::string& line) { qor::writeLineTo(1, line); }, scriptOutputDropped);
     std::string line = cutOutputLine(head, size);
     std::uint64_t held = 0;
     {

@@ -5,15 +5,17 @@
 // done by a thread of its own. A script can then neither fill a disk or a
 // log with its lines nor be held up by a slow reader of the output.
 
-#include <chrono>
+#include "qor/core/line_queue.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
 namespace qor::luau {
+
+using qor::LineQueue;
 
 inline constexpr std::size_t kMaxOutputLineBytes = 4096;
 
@@ -46,34 +48,11 @@ private:
     std::uint64_t held_ = 0;
 };
 
-// Lines handed to a writer that may be slow (a pipe, a terminal, a full
-// disk) without waiting for it: a thread of the queue's own writes them in
-// order. Past kQueuedBytes waiting, a line is dropped, and the count of the
-// dropped ones is written before the next line that goes.
-class LineQueue {
-public:
-    using Writer = std::function<void(const std::string&)>;
-    static constexpr std::size_t kQueuedBytes = 256 * 1024;
-
-    explicit LineQueue(Writer writer, std::size_t queuedBytes = kQueuedBytes);
-    // Waits a little for what is queued to be written, then leaves the
-    // writer to finish on its own.
-    ~LineQueue();
-    LineQueue(const LineQueue&) = delete;
-    LineQueue& operator=(const LineQueue&) = delete;
-
-    // Never waits for the writer.
-    void post(std::string line);
-    // Whether everything posted so far was written within `wait`.
-    bool written(std::chrono::milliseconds wait);
-    // Lines dropped so far because the queue was full.
-    std::uint64_t dropped() const;
-
-    struct State;
-
-private:
-    std::shared_ptr<State> state_;
-};
+// The line a queue of script output writes after lines it dropped.
+std::string scriptOutputDropped(std::uint64_t count);
+// A queue of a script's lines to `writer` (qor::LineQueue) whose dropped
+// lines are told as script output's.
+std::unique_ptr<LineQueue> scriptOutputQueue(LineQueue::Writer writer);
 
 // Where print sends the lines of a script that has no log of its own: cut,
 // bounded for the whole process as one script's lines are, and written to

@@ -1,11 +1,9 @@
-// print's sink, the cut of long lines, the bound on lines and bytes a second,
-// and the queue that never waits for a slow writer.
+// print's sink, the cut of long lines and the bound on lines and bytes a
+// second.
 #include "luau/script_output.h"
 
 #include "runtime_fixture.h"
 
-#include <condition_variable>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -13,7 +11,6 @@ namespace {
 
 using qor::luau::cutOutputLine;
 using qor::luau::kMaxOutputLineBytes;
-using qor::luau::LineQueue;
 using qor::luau::OutputRate;
 
 struct Printed {
@@ -113,60 +110,6 @@ TEST(OutputRate, BoundsBothLinesAndBytesASecond) {
     EXPECT_TRUE(huge.take(0, 10u << 20, heldTold));
     EXPECT_FALSE(huge.take(1, 10u << 20, heldTold));
     EXPECT_TRUE(huge.take(60000, 10u << 20, heldTold));
-}
-
-TEST(LineQueue, PostingNeverWaitsForAStuckWriterAndDropsAreCounted) {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool stuck = true;
-    std::vector<std::string> written;
-    std::string line(4000, 'q');
-    {
-        LineQueue queue(
-            [&](const std::string& text) {
-                std::unique_lock lock(mutex);
-                changed.wait(lock, [&] { return !stuck; });
-                written.push_back(text);
-            },
-            64 * 1024);
-        // The writer is stuck on the first line: every post still returns.
-        for (int i = 0; i < 1000; ++i)
-            queue.post(line);
-        EXPECT_FALSE(queue.written(std::chrono::milliseconds(20)));
-        // What the writer took before it stuck, and what the queue holds.
-        EXPECT_GE(queue.dropped(), 1000u - 2 * 16u);
-        {
-            std::lock_guard lock(mutex);
-            stuck = false;
-        }
-        changed.notify_all();
-        EXPECT_TRUE(queue.written(std::chrono::seconds(10)));
-        queue.post("after");
-        EXPECT_TRUE(queue.written(std::chrono::seconds(10)));
-        std::lock_guard lock(mutex);
-        ASSERT_GE(written.size(), 3u);
-        EXPECT_EQ(written.back(), "after");
-        // Every line kept, in order, and the dropped ones told after them.
-        std::uint64_t lines = 0, told = 0;
-        const std::string suffix = " lines of script output dropped: its reader was behind)";
-        for (const std::string& text : written) {
-            if (text == line)
-                ++lines;
-            else if (text.starts_with("(") && text.ends_with(suffix))
-                told += std::stoull(text.substr(1));
-        }
-        EXPECT_EQ(lines, 1000 - queue.dropped());
-        EXPECT_EQ(told, queue.dropped());
-        EXPECT_TRUE(written[written.size() - 2].ends_with(suffix));
-    }
-    // A queue whose writer never returns does not hold its owner's end for long.
-    auto never = std::make_shared<std::mutex>();
-    never->lock();
-    {
-        LineQueue queue([never](const std::string&) { std::lock_guard wait(*never); });
-        queue.post("stuck");
-    }
-    never->unlock();
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "client/headless_client.h"
 #include "luau/runtime.h"
 #include "luau/script_output.h"
+#include "qor/core/log_origin.h"
 #include "modes/script/ui_messages.h"
 #include "modes/script/value_codec.h"
 
@@ -451,12 +452,13 @@ void ScriptUiClient::Impl::printed(std::string line) {
     if (!logQueue) {
         std::function<void(const std::string&)> writer = logWriter;
         if (!writer)
-            writer = [](const std::string& text) {
-                std::fwrite(text.data(), 1, text.size(), stdout);
-                std::fputc('\n', stdout);
-                std::fflush(stdout);
-            };
-        logQueue = std::make_unique<luau::LineQueue>(std::move(writer));
+            writer = [](const std::string& text) { qor::writeLineTo(1, text); };
+        // The lines are the script's: the log holds them to the part of its
+        // room a script may take.
+        logQueue = luau::scriptOutputQueue([writer = std::move(writer)](const std::string& text) {
+            ScriptLogLines scripts;
+            writer(text);
+        });
     }
     const std::string prefix = "ui script (" + modeId + "): ";
     if (held > 0)

@@ -68,7 +68,7 @@ struct ScriptUiClient::Impl {
     // when none is given), bounded in lines and bytes a second and written
     // on the queue's own thread.
     std::function<void(const std::string&)> logWriter;
-    std::unique_ptr<luau::LineQueue> logQueue;
+    std::unique_ptr<qor::LineQueue> logQueue;
     luau::OutputRate printRate;
     void printed(std::string line);
     int scriptRef = 0;

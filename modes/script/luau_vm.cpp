@@ -265,16 +265,41 @@ bool LuauVm::overBudget() {
     return cpuUsed_ > limit;
 }
 
-bool LuauVm::budgetSpent(lua_State* L) {
+LuauVm* LuauVm::running(lua_State* L) {
     luau::lua_Callbacks* callbacks = luau::lua_callbacks(L);
     auto* vm = callbacks ? static_cast<LuauVm*>(callbacks->userdata) : nullptr;
-    if (!vm || !vm->inCall_)
+    return vm && vm->inCall_ ? vm : nullptr;
+}
+
+bool LuauVm::budgetSpent(lua_State* L) {
+    LuauVm* vm = running(L);
+    if (!vm)
         return false;
     if (!vm->spent_ && (vm->checks_ > vm->limits_.maxChecks || vm->overBudget())) {
         vm->spent_ = true;
         setSafepointInterval(L, 1);
     }
     return vm->spent_;
+}
+
+void LuauVm::addWait(lua_State* L, std::int64_t ns) {
+    if (LuauVm* vm = running(L))
+        vm->waitNs_ += std::max<std::int64_t>(ns, 0);
+}
+
+LuauVm::Wait::Wait(lua_State* L) : vm_(running(L)) {
+    if (!vm_)
+        return;
+    wall_ = wallNanos();
+    cpu_ = vm_->clock_();
+}
+
+LuauVm::Wait::~Wait() {
+    if (!vm_ || !vm_->inCall_)
+        return;
+    const std::int64_t wall = wallNanos() - wall_;
+    const std::int64_t cpu = vm_->clock_() - cpu_;
+    vm_->waitNs_ += std::max<std::int64_t>(wall - cpu, 0);
 }
 
 std::int64_t LuauVm::budgetLeftMs() const {
@@ -311,6 +336,7 @@ bool LuauVm::call(int nargs, int nresults, std::string& error) {
         setSafepointInterval(thread_, interval_);
         callStart_ = clock_();
         cpuUsed_ = 0;
+        waitNs_ = 0;
         wallAtCpuRead_ = wallNanos();
         luau::resetProtectedDepth(thread_);
         inCall_ = true;
@@ -320,6 +346,9 @@ bool LuauVm::call(int nargs, int nresults, std::string& error) {
             status = lua_pcall(thread_, nargs, nresults, 0);
         }
         inCall_ = false;
+        const std::int64_t sinceRead = wallNanos() - wallAtCpuRead_;
+        lastCpuNs_ = sinceRead <= kShortCallNs ? cpuUsed_ + std::max<std::int64_t>(sinceRead, 0) : clock_() - callStart_;
+        lastWaitNs_ = waitNs_;
         if (spent_ || lua_gethookcount(state_) != interval_)
             setSafepointInterval(state_, interval_);
     }

@@ -60,6 +60,36 @@ public:
     // Whether the last outermost call was stopped by its budget (or its
     // count of checks); false while none has run.
     bool lastCallSpent() const { return spent_; }
+    // What the last outermost call cost the thread: its CPU time, and the
+    // real time its natives waited off the CPU (Wait). The CPU time is read
+    // on the clock once a call, at its start, where the budget needs it:
+    // a call that ends within kShortCallNs of the wall clock after the last
+    // reading used no more CPU time than that (the thread's CPU clock never
+    // runs faster), and is charged that bound; a longer call reads it again.
+    static constexpr std::int64_t kShortCallNs = 50000;
+    std::int64_t lastCallCpuNs() const { return lastCpuNs_; }
+    std::int64_t lastCallWaitNs() const { return lastWaitNs_; }
+
+    // A native's wait inside the running outermost call of the VM that L
+    // belongs to (a file read, a lock another thread holds, work of another
+    // thread it waits for): the real time it takes beyond the CPU time it
+    // uses counts as the call's own hold on the thread, where a wait for a
+    // core on a busy machine does not. Outside a call it counts nothing.
+    class Wait {
+    public:
+        explicit Wait(lua_State* L);
+        ~Wait();
+        Wait(const Wait&) = delete;
+        Wait& operator=(const Wait&) = delete;
+
+    private:
+        LuauVm* vm_ = nullptr;
+        std::int64_t wall_ = 0;
+        std::int64_t cpu_ = 0;
+    };
+    // Adds a wait of `ns` to the running outermost call (what Wait does once
+    // it has measured one).
+    static void addWait(lua_State* L, std::int64_t ns);
 
     // The budget's error text.
     static constexpr const char* kBudgetSpentMessage = "the script ran too long (its budget per call is spent)";
@@ -72,6 +102,7 @@ public:
     static bool budgetSpent(lua_State* L);
 
 private:
+    static LuauVm* running(lua_State* L);
     static void* allocate(void* ud, void* ptr, std::size_t osize, std::size_t nsize);
     static void interrupt(lua_State* L, int gc);
     std::int64_t timeLimitNanos() const;
@@ -119,6 +150,9 @@ private:
     std::int64_t callStart_ = 0;     // the clock when the outermost call started
     std::int64_t cpuUsed_ = 0;       // since then, at the clock's last reading
     std::int64_t wallAtCpuRead_ = 0; // the wall clock at that reading
+    std::int64_t waitNs_ = 0;        // the running call's waits
+    std::int64_t lastCpuNs_ = 0;
+    std::int64_t lastWaitNs_ = 0;
     int interval_;                   // the count hook's interval: safepoints per hook
     bool inCall_ = false;
     bool spent_ = false;

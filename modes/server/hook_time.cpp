@@ -25,6 +25,7 @@ HookTime::Bounds HookTime::boundsFor(const LuauVm::Limits& limits) {
     b.cpuAtOnceNs = longest * kNsPerMs + b.cpuPerGameSecondNs;
     b.holdWindowNs = 2000 * kNsPerMs;
     b.holdReserveNs = callBudget * kNsPerMs;
+    b.longCallNs = 1000 * kNsPerMs / HookTime::kFramesPerGameSecond;
     b.overrunForgetNs = std::int64_t{600000} * kNsPerMs;
     return b;
 }
@@ -96,7 +97,9 @@ std::optional<std::string> HookTime::hold(std::string_view hook, const Call& cal
         cpuSinceEmpty_ = 0;
         emptyAt_ = call.startNs;
     }
-    const std::int64_t holding = std::min(std::max(cpu, took), bounds_.holdWindowNs / 2);
+    const std::int64_t waited = std::clamp<std::int64_t>(call.waitNs, 0, took);
+    const bool longCall = bounds_.longCallNs > 0 && cpu >= bounds_.longCallNs;
+    const std::int64_t holding = std::min(longCall ? std::max(cpu + waited, took) : cpu + waited, bounds_.holdWindowNs / 2);
     held_ += holding;
     heldSinceEmpty_ += holding;
     cpuSinceEmpty_ += cpu;

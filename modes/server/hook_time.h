@@ -6,6 +6,9 @@
 // held the host's thread more than half of the last few seconds of real
 // time. A mode that holds the thread a large part of every second slows the
 // whole game to its pace however each single call keeps to its own budget.
+// A mode is charged for what it costs, never for the machine's other work:
+// its CPU time, and the real time its own calls waited (in natives that
+// block), not the time its thread waited for a core.
 
 #include "modes/script/luau_vm.h"
 
@@ -33,19 +36,25 @@ public:
         std::int64_t cpuAtOnceNs = 0;
         // Real time: the mode may hold the host's thread half of it, read
         // over a window of `holdWindowNs` with `holdReserveNs` (about one
-        // call's budget) on top. A call holds the thread for its CPU time or
-        // for the real time it took, whichever is longer: on a machine busy
-        // with other work the thread waits inside the call for a core, and
-        // the game waits with it.
+        // call's budget) on top. A call holds the thread for its CPU time
+        // and the time it waited in its natives; the time the thread waited
+        // for a core while other processes ran is the machine's, not the
+        // mode's, and an honest mode on a busy host runs on. A call whose
+        // own CPU time is `longCallNs` or more (a world frame's) is another
+        // matter: it holds the game's frame through every slice the
+        // machine gives others meanwhile, and holds the thread for the real
+        // time it took.
         std::int64_t holdWindowNs = 0;
         std::int64_t holdReserveNs = 0;
+        std::int64_t longCallNs = 0;
     };
     static constexpr std::uint32_t kFramesPerGameSecond = 30;
 
     // The bounds that go with the VM's limits: twice the budget a second of
     // the game, and at once the hard budget (or the budget) with a second's
     // share on top; half of any two seconds of real time with a call's
-    // budget on top; an overrun forgotten after ten minutes.
+    // budget on top, a call of a world frame's CPU time or more holding it
+    // for its real time; an overrun forgotten after ten minutes.
     static Bounds boundsFor(const LuauVm::Limits& limits);
 
     explicit HookTime(Bounds bounds);
@@ -53,6 +62,8 @@ public:
     // One outermost call of a hook.
     struct Call {
         std::int64_t cpuNs = 0;
+        // The real time its natives waited off the CPU.
+        std::int64_t waitNs = 0;
         // The steady clock at the call's start and end.
         std::int64_t startNs = 0;
         std::int64_t endNs = 0;

@@ -1,5 +1,7 @@
 #include "modes/server/mod_log.h"
 
+#include "qor/core/log_origin.h"
+
 #include <memory>
 
 namespace qor::modes::script {
@@ -15,7 +17,12 @@ std::string cutModLogLine(std::string_view text) {
 }
 
 std::function<void(std::string_view)> queuedModLog(std::function<void(const std::string&)> writer) {
-    auto queue = std::make_shared<luau::LineQueue>(std::move(writer));
+    // Every line through it is the mod's: the log holds it to the part of
+    // its room a script may take.
+    std::shared_ptr<LineQueue> queue = luau::scriptOutputQueue([writer = std::move(writer)](const std::string& line) {
+        ScriptLogLines scripts;
+        writer(line);
+    });
     return [queue](std::string_view line) { queue->post(std::string(line)); };
 }
 

@@ -43,7 +43,8 @@ private:
 // A mode's log function (its context's `log`) that hands each line to
 // `writer` on a thread of its own: a slow reader of the host's output (a
 // pipe, a terminal) never holds the thread that runs the mode's scripts.
-// Lines past what the queue holds are dropped and counted.
+// Lines past what the queue holds are dropped and counted. The writer logs
+// them as a script's lines (qor::ScriptLogLines).
 std::function<void(std::string_view)> queuedModLog(std::function<void(const std::string&)> writer);
 
 } // namespace qor::modes::script

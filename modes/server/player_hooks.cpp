@@ -95,7 +95,7 @@ bool ScriptedMode::Impl::callHook(std::string_view name, int nargs, int nresults
     }
     // A call from a native inside another hook's call is part of that one.
     const bool outermost = hookDepth == 0;
-    const std::int64_t cpuBefore = outermost ? cpuClock() : 0;
+    const std::int64_t cpuBefore = outermost && cpuClock ? cpuClock() : 0;
     const std::int64_t wallBefore = outermost ? clockNow() : 0;
     std::string error;
     bool called = false;
@@ -120,8 +120,14 @@ bool ScriptedMode::Impl::callHook(std::string_view name, int nargs, int nresults
     // goes on without it.
     const bool overran = !called && vm->lastCallSpent();
     const std::optional<std::uint32_t> frame = host ? std::optional(host->world().frame) : std::nullopt;
-    if (std::optional<std::string> why =
-            hookTime.charge(name, {cpuClock() - cpuBefore, wallBefore, clockNow(), overran, frame})) {
+    HookTime::Call call;
+    call.cpuNs = cpuClock ? cpuClock() - cpuBefore : vm->lastCallCpuNs();
+    call.waitNs = vm->lastCallWaitNs();
+    call.startNs = wallBefore;
+    call.endNs = clockNow();
+    call.overran = overran;
+    call.frame = frame;
+    if (std::optional<std::string> why = hookTime.charge(name, call)) {
         halted = true;
         hooks.fill(false);
         if (context.log)

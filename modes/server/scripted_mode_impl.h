@@ -171,10 +171,11 @@ struct ScriptedMode::Impl {
     std::deque<std::string> errors;
     std::unordered_map<std::string, std::int64_t> recentErrors;
     // What the hooks' calls cost the host's thread; the mode is stopped
-    // when it is too much (no hook of it runs again). The CPU clock is the
-    // thread's (tests replace it).
+    // when it is too much (no hook of it runs again). A call's CPU time is
+    // the VM's reading of the thread's clock; a test gives a clock of its
+    // own here, read around each outermost call.
     HookTime hookTime{HookTime::boundsFor(limits)};
-    std::int64_t (*cpuClock)() = threadCpuNanos;
+    std::int64_t (*cpuClock)() = nullptr;
     int hookDepth = 0;
     bool halted = false;
     // The lines the mod's scripts put into the host's log (qor.log and

@@ -21,6 +21,14 @@ constexpr std::size_t kListMax = 1000;
 
 std::atomic<std::uint64_t> ownerTokens{1};
 
+// The store's work for a native: its files and the lock its writer shares
+// are waits of the mode's own call.
+template <class Work>
+auto storeWork(lua_State* L, Work&& work) {
+    LuauVm::Wait wait(L);
+    return work(storeOf(L));
+}
+
 std::string checkKeyArg(lua_State* L) {
     std::size_t size = 0;
     const char* text = luaL_checklstring(L, 1, &size);
@@ -33,8 +41,7 @@ std::string checkKeyArg(lua_State* L) {
 
 int storeGet(lua_State* L) {
     const std::string key = checkKeyArg(L);
-    ModStore& store = storeOf(L);
-    const ModStore::ReadResult read = store.read(key);
+    const ModStore::ReadResult read = storeWork(L, [&](ModStore& store) { return store.read(key); });
     if (read.status == ModStore::ReadResult::Absent) {
         lua_pushnil(L);
         return 1;
@@ -64,7 +71,7 @@ int storePut(lua_State* L) {
     std::string error;
     if (!encodeValue(L, 2, bytes, error, storedValueLimits))
         return refuse(error);
-    const std::string answer = storeOf(L).put(key, bytes);
+    const std::string answer = storeWork(L, [&](ModStore& store) { return store.put(key, bytes); });
     if (!answer.empty())
         return refuse(answer);
     lua_pushboolean(L, 1);
@@ -73,9 +80,9 @@ int storePut(lua_State* L) {
 
 int storeRemove(lua_State* L) {
     refuseWorldChange(L, "store.remove");
-    ModStore& store = storeOf(L);
+    storeOf(L);
     const std::string key = checkKeyArg(L);
-    lua_pushboolean(L, store.remove(key));
+    lua_pushboolean(L, storeWork(L, [&](ModStore& store) { return store.remove(key); }));
     return 1;
 }
 
@@ -83,7 +90,8 @@ int storeList(lua_State* L) {
     std::size_t size = 0;
     const char* text = luaL_optlstring(L, 1, "", &size);
     const std::string prefix(text, size);
-    const std::vector<std::string> keys = storeOf(L).list(prefix, kListMax);
+    const std::vector<std::string> keys =
+        storeWork(L, [&](ModStore& store) { return store.list(prefix, kListMax); });
     lua_createtable(L, static_cast<int>(keys.size()), 0);
     for (std::size_t i = 0; i < keys.size(); ++i) {
         lua_pushlstring(L, keys[i].data(), keys[i].size());

@@ -152,21 +152,30 @@ TEST(HookTime, NoShareComesInWithoutTheGameMoving) {
     EXPECT_TRUE(other.charge("tick", callAt(200, 10000, 5u - 1)));
 }
 
-TEST(HookTime, TheThreadsHoldIsReadInRealTime) {
+TEST(HookTime, TheThreadsHoldIsTheModesCpuAndItsOwnWaits) {
     // The game's share comes in with the frames, and the host catches up on
-    // the frames a slow call made it miss: on a machine busy with other
-    // work, where a call waits for a core, the share keeps pace with the
-    // calls while the mode holds the thread far longer than their CPU time.
+    // the frames a slow call made it miss. A call holds the thread for its
+    // CPU time and the time its natives waited: on a machine busy with other
+    // work a short call takes longer in real time than its CPU time, and
+    // that is the machine's cost, not the mode's.
     struct Case {
         const char* what;
-        std::int64_t cpuMs, tookMs, gapMs; // each call, and the real time after it
-        int stopsBy;                       // -1: never within the calls
+        std::int64_t cpuMs, tookMs, waitMs, gapMs; // each call, and the real time after it
+        int stopsBy;                               // -1: never within the calls
     };
     const std::vector<Case> cases = {
-        {"200 ms of CPU in 600 ms of real time, back to back", 200, 600, 33, 4},
-        {"200 ms of CPU in 600 ms, a second after each", 200, 600, 1000, -1},
-        {"12 ms of CPU in 15 ms, a call a frame", 12, 15, 18, -1},
-        {"30 ms of CPU in 30 ms, a call a frame", 30, 30, 3, 100},
+        // A call of more than a frame's CPU holds the game's frame for all
+        // the real time it takes.
+        {"200 ms of CPU in 600 ms of real time, back to back", 200, 600, 0, 33, 4},
+        {"20 ms of CPU and 400 ms waiting in a native, back to back", 20, 420, 400, 33, 8},
+        {"200 ms of CPU in 600 ms, a second after each", 200, 600, 0, 1000, -1},
+        {"12 ms of CPU in 15 ms, a call a frame", 12, 15, 0, 18, -1},
+        {"30 ms of CPU in 30 ms, a call a frame", 30, 30, 0, 3, 100},
+        // 24 players chatting eight lines a second each, the chat hook's
+        // millisecond taking four on a core shared four ways.
+        {"1 ms of CPU in 4 ms, 192 calls a second", 1, 4, 0, 1, -1},
+        // A wait counts as long as the call took, no longer.
+        {"a wait longer than the call", 1, 2, 900, 3, -1},
     };
     for (const Case& c : cases) {
         HookTime time(HookTime::boundsFor(kModScriptLimits));
@@ -175,6 +184,7 @@ TEST(HookTime, TheThreadsHoldIsReadInRealTime) {
         for (int i = 0; i < 600 && !stop; ++i) {
             HookTime::Call call = callAt(c.cpuMs, now, static_cast<std::uint32_t>(now / 33));
             call.endNs = (now + c.tookMs) * kMs;
+            call.waitNs = c.waitMs * kMs;
             now += c.tookMs + c.gapMs;
             if (auto why = time.charge("tick", call))
                 stop = std::pair{i, *why};
@@ -237,6 +247,15 @@ struct ModeTime : ::testing::Test {
             const auto ns = static_cast<std::int64_t>(luaL_checknumber(L, 1) * kMs);
             fakeCpuNs += ns;
             fakeWallNs += ns * fakeSlowdown;
+            ++ticks;
+            return 0;
+        };
+        // A wait of so many milliseconds in a native: real time passes, the
+        // thread's CPU time does not.
+        s.ownerFunctions["wait"] = [this](lua_State* L) {
+            const auto ns = static_cast<std::int64_t>(luaL_checknumber(L, 1) * kMs);
+            fakeWallNs += ns;
+            LuauVm::addWait(L, ns);
             ++ticks;
             return 0;
         };
@@ -367,9 +386,11 @@ return mode
 // Modes that hold the host's thread within every single call's budget, run
 // as the host runs them: a tick a step, the world's frames catching up with
 // real time after a slow step, on a machine whose other work leaves the
-// host's thread `slowdown` times its CPU time in real time. Each is stopped,
-// with its name, within ten seconds of its first hold.
-TEST_F(ModeTime, ModesHoldingTheHostInBurstsOrOnABusyMachineAreStopped) {
+// host's thread `slowdown` times its CPU time in real time. Those that hold
+// it are stopped, with their names, within ten seconds of their first hold;
+// one of short calls, which costs the thread no more than its share however
+// slow the machine makes each, runs on for two minutes.
+TEST_F(ModeTime, ModesHoldingTheHostAreStoppedAndHonestOnesOnABusyMachineRunOn) {
     // Overruns by the count of checks: quick, where the time budget would
     // spin a real quarter of a second.
     const LuauVm::Limits quickOverruns{64u << 20, 100000, 250, 1000000, 3000};
@@ -378,16 +399,24 @@ TEST_F(ModeTime, ModesHoldingTheHostInBurstsOrOnABusyMachineAreStopped) {
         const char* tick;
         LuauVm::Limits limits;
         std::int64_t slowdown;
-        const char* reason;
-        int ticksToStop; // the tick that stops it, or 0: any within the time
+        const char* reason; // none: it runs on
+        int ticksToStop;    // the tick that stops it, or 0: any within the time
     };
     const std::vector<Case> cases = {
         {"13 calls of 235 ms every 100 ticks", "if n % 100 < 13 then owner.spend(235) end", kModScriptLimits, 1,
          "its hooks took the host's thread", 0},
         {"an overrun every 32 ticks", "if n % 32 == 0 then owner.spend(240) while true do end end", quickOverruns, 1,
          "ran past its budget, 3 of its last 65", 96},
+        {"a wait of 400 ms in a native every tick", "owner.spend(5) owner.wait(400)", kModScriptLimits, 1,
+         "its hooks took the host's thread", 0},
+        // Its lines a frame, a millisecond each, on a core shared four ways:
+        // the clock's hold is three times its CPU time.
+        {"24 players' chat, 6 ms a tick on a quarter of a core", "for i = 1, 6 do owner.spend(1) end",
+         kModScriptLimits, 4, nullptr, 0},
         {"200 ms a tick, the thread a third of a core", "owner.spend(200)", kModScriptLimits, 3,
          "its hooks took the host's thread", 0},
+        {"13 calls of 235 ms every 100 ticks on a quarter of a core", "if n % 100 < 13 then owner.spend(235) end",
+         kModScriptLimits, 4, "its hooks took the host's thread", 0},
     };
     for (const Case& c : cases) {
         log.clear();
@@ -409,6 +438,12 @@ TEST_F(ModeTime, ModesHoldingTheHostInBurstsOrOnABusyMachineAreStopped) {
             ++tickCalls;
             if (!firstHold && fakeCpuNs > before)
                 firstHold = at;
+        }
+        if (!c.reason) {
+            EXPECT_FALSE(impl->halted) << c.what << ": " << (log.empty() ? "" : log.back());
+            EXPECT_EQ(stops(), 0u) << c.what;
+            EXPECT_GT(tickCalls, 150) << c.what;
+            continue;
         }
         ASSERT_TRUE(impl->halted) << c.what;
         ASSERT_TRUE(firstHold) << c.what;

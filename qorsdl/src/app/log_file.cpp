@@ -2,8 +2,11 @@
 #include "qorsdl/src/app/launch_options.h"
 #include "qorsdl/src/app/user_folder.h"
 
+#include "qor/core/log_origin.h"
+
 #include <fmt/format.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <system_error>
@@ -87,6 +90,39 @@ bool openAt(LogState& s, std::filesystem::path path, std::error_code& why) {
     return true;
 }
 
+// A line of the log's own in the file (counted as the lines are).
+void fileLine(LogState& s, const char* line) {
+    s.written += std::strlen(line) + 1;
+    s.stream << line << '\n';
+    s.stream.flush();
+}
+
+// SDL's own output writes standard error under SDL's log lock: the copy for
+// it goes through a queue instead, whose thread alone waits for the reader.
+void startOutput(LogState& s) {
+    s.output.reset();
+    if (s.previousOutput != SDL_GetDefaultLogOutputFunction())
+        return;
+    s.output = std::make_unique<qor::LineQueue>([](const std::string& line) { qor::writeLineTo(2, line); },
+                                                [](std::uint64_t n) {
+                                                    return "(" + std::to_string(n) +
+                                                           " lines of the log left out here: the output wasn't read)";
+                                                });
+}
+
+// One line to the output before.
+void show(LogState& s, void* data, int category, SDL_LogPriority priority, const char* message) {
+    if (!s.output) {
+        s.previousOutput(data, category, priority, message);
+        return;
+    }
+    if (s.output->post(outputLine(priority, message)) || s.outputBehindTold)
+        return;
+    s.outputBehindTold = true;
+    if (s.stream && s.written < kLogCap)
+        fileLine(s, kOutputBehindLine);
+}
+
 } // namespace
 
 LogState& logState() {
@@ -121,6 +157,9 @@ void openLogFile(const std::filesystem::path& programFolder, const std::filesyst
             path = *given;
     s.written = 0;
     s.shown = 0;
+    s.scriptsFull = false;
+    s.scriptsShownFull = false;
+    s.outputBehindTold = false;
     s.path.clear();
     s.taken.clear();
     std::error_code why;
@@ -135,13 +174,17 @@ void openLogFile(const std::filesystem::path& programFolder, const std::filesyst
     }
     if (!open && !user.empty() && user / kLogFileName != path)
         open = openAt(s, user / kLogFileName, why);
+    startOutput(s);
+    // Installed also without a file: SDL's own output writes standard error
+    // under its log lock, where a reader that never reads would hold every
+    // thread that logs.
+    SDL_SetLogOutputFunction(&logToFile, s.previousData);
     if (!open) {
         if (!moved.empty())
             SDL_Log("log: %s, nor the per-user folder %s: this run keeps no log file", moved.c_str(),
                     user.empty() ? "(none)" : user.string().c_str());
         return;
     }
-    SDL_SetLogOutputFunction(&logToFile, s.previousData);
     if (!moved.empty())
         SDL_Log("log: %s; this run's log is %s", moved.c_str(), s.path.string().c_str());
     if (!s.taken.empty())
@@ -149,25 +192,45 @@ void openLogFile(const std::filesystem::path& programFolder, const std::filesyst
                 s.path.string().c_str());
 }
 
+std::string outputLine(SDL_LogPriority priority, const char* message) {
+    // SDL's default prefixes; the program sets none of its own.
+    const char* prefix = priority == SDL_LOG_PRIORITY_WARN ? "WARNING: "
+                         : priority == SDL_LOG_PRIORITY_ERROR || priority == SDL_LOG_PRIORITY_CRITICAL ? "ERROR: "
+                                                                                                        : "";
+    return std::string(prefix) + (message ? message : "");
+}
+
 void SDLCALL logToFile(void* data, int category, SDL_LogPriority priority, const char* message) {
     LogState& s = logState();
+    const std::size_t length = message ? std::strlen(message) : 0;
+    const bool script = qor::loggingScriptLines();
     if (s.stream && s.written < kLogCap) {
-        const std::size_t length = message ? std::strlen(message) : 0;
-        s.written += length + 1;
-        s.stream.write(message ? message : "", static_cast<std::streamsize>(length));
-        s.stream.put('\n');
-        if (s.written >= kLogCap)
-            s.stream << kLogFullLine;
-        s.stream.flush();
+        if (script && s.written >= kScriptLogCap) {
+            if (!s.scriptsFull)
+                fileLine(s, kScriptsFullLine);
+            s.scriptsFull = true;
+        } else {
+            s.written += length + 1;
+            s.stream.write(message ? message : "", static_cast<std::streamsize>(length));
+            s.stream.put('\n');
+            if (s.written >= kLogCap)
+                s.stream << kLogFullLine;
+            s.stream.flush();
+        }
     }
     // The output before (a terminal, or a file a dedicated host's output is
     // sent to) gets as much as the file: no more than its cap a run.
     if (s.previousOutput && s.shown < kLogCap) {
-        const std::size_t length = message ? std::strlen(message) : 0;
+        if (script && s.shown >= kScriptLogCap) {
+            if (!s.scriptsShownFull)
+                show(s, data, category, priority, kScriptsFullLine);
+            s.scriptsShownFull = true;
+            return;
+        }
         s.shown += length + 1;
-        s.previousOutput(data, category, priority, message);
+        show(s, data, category, priority, message ? message : "");
         if (s.shown >= kLogCap)
-            s.previousOutput(data, category, priority, kConsoleFullLine);
+            show(s, data, category, priority, kConsoleFullLine);
     }
 }
 
@@ -178,6 +241,9 @@ void closeLogFile() {
     SDL_GetLogOutputFunction(&current, &data);
     if (current == &logToFile)
         SDL_SetLogOutputFunction(s.previousOutput, s.previousData);
+    if (s.output)
+        s.output->written(std::chrono::milliseconds(500));
+    s.output.reset();
     s.stream.close();
     s.stream.clear();
     releaseLock(s);

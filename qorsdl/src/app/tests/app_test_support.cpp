@@ -28,7 +28,7 @@ int runProgram(const std::string& program, const std::vector<std::string>& args,
 
 int startProgram(const std::string& program, const std::vector<std::string>& args,
                  const std::map<std::string, std::string>& environment, const std::filesystem::path& folder,
-                 Network network) {
+                 Network network, int output) {
     std::vector<std::string> words{program};
     // First, so that a test's last word still takes the value it meant to.
     if (network == Network::loopbackOnly && std::filesystem::path(program).filename() == "qorcore")
@@ -45,6 +45,8 @@ int startProgram(const std::string& program, const std::vector<std::string>& arg
                 ::setenv(name.c_str(), value.c_str(), 1);
         }
         if (!folder.empty() && ::chdir(folder.c_str()) != 0)
+            ::_exit(126);
+        if (output >= 0 && (::dup2(output, 1) < 0 || ::dup2(output, 2) < 0))
             ::_exit(126);
         std::vector<char*> argv;
         for (auto& w : words)

@@ -80,10 +80,12 @@ int runProgram(const std::string& program, const std::vector<std::string>& args,
                Network network = Network::loopbackOnly);
 
 // The same without waiting: the child's process id (-1 when it can't start).
-// The child takes SIGINT and SIGTERM as a terminal would give them.
+// The child takes SIGINT and SIGTERM as a terminal would give them. Its
+// standard output and error go to `output` when that is a descriptor (a
+// pipe's end), else to the test's own.
 int startProgram(const std::string& program, const std::vector<std::string>& args,
                  const std::map<std::string, std::string>& environment = {}, const std::filesystem::path& folder = {},
-                 Network network = Network::loopbackOnly);
+                 Network network = Network::loopbackOnly, int output = -1);
 
 // A game a test hosts in process: `map` on a free port of 127.0.0.1 only.
 HostSettings loopbackHost(const std::string& map);

@@ -2,14 +2,19 @@
 #include "qorsdl/src/app/log_file.h"
 
 #include "qorsdl/src/app/launch_options.h"
+#include "qorsdl/src/app/tests/app_test_support.h"
 #include "qorsdl/src/mode_screens/mods_folder.h"
 
+#include "qor/core/log_origin.h"
 #include "testdata/temp_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -163,6 +168,128 @@ TEST(LogFile, TheOutputBeforeIsCappedAsTheFileIs) {
     ASSERT_EQ(shown.size(), 5u);
     EXPECT_EQ(shown[3], mb);
     EXPECT_EQ(shown[4], kConsoleFullLine);
+}
+
+// Scripts' lines (a mod's log, a UI script's print) fill the log only to
+// its last MiB: at the rate a mod may log that is a quarter of an hour, and
+// the program's own lines (a join, a map change, a failure) still have room
+// after it. The output before is held to the same rule.
+TEST(LogFile, ScriptsLinesLeaveTheProgramsOwnLinesRoom) {
+    qor::testdata::TempFolder folder;
+    const auto path = folder / "room.txt";
+    open({"--log", path.string()});
+    static std::vector<std::string> shown;
+    shown.clear();
+    logState().previousOutput = [](void*, int, SDL_LogPriority, const char* message) { shown.emplace_back(message); };
+    const std::string line(4095, 's'); // with its break 4 KiB, a script line's most
+    const auto logged = [](const std::string& text) {
+        logToFile(nullptr, SDL_LOG_CATEGORY_APPLICATION, SDL_LOG_PRIORITY_INFO, text.c_str());
+    };
+    {
+        qor::ScriptLogLines scripts;
+        for (std::uint64_t i = 0; i < kScriptLogCap / 4096 + 10; ++i)
+            logged(line);
+        logged("the script's last");
+    }
+    logged("Bob joined");
+    {
+        qor::ScriptLogLines scripts;
+        logged("the script's later");
+    }
+    logged("Bob left");
+    closeLogFile();
+    const std::string text = readText(path);
+    EXPECT_EQ(text.size(), kScriptLogCap + std::string(kScriptsFullLine).size() + 1 + 11 + 9);
+    EXPECT_EQ(text.substr(kScriptLogCap), std::string(kScriptsFullLine) + "\nBob joined\nBob left\n");
+    EXPECT_EQ(text.find("the script's"), std::string::npos);
+    ASSERT_EQ(shown.size(), kScriptLogCap / 4096 + 3);
+    EXPECT_EQ(shown[shown.size() - 3], kScriptsFullLine);
+    EXPECT_EQ(shown[shown.size() - 2], "Bob joined");
+    EXPECT_EQ(shown.back(), "Bob left");
+    // A line of the program's own is no script's line.
+    EXPECT_FALSE(qor::loggingScriptLines());
+}
+
+// Standard error a pipe nobody reads (a paused pager, a stopped terminal, a
+// launcher that never drains it): no thread that logs waits for it. The
+// file gets every line and says once that the output misses some; the
+// output, once read, gets what fitted and the count of what didn't.
+TEST(LogFile, AStandardErrorNobodyReadsHoldsNoThreadThatLogs) {
+    qor::testdata::TempFolder folder;
+    const auto path = folder / "piped.txt";
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    ASSERT_EQ(::dup2(ends[1], 2), 2);
+    SDL_LogOutputFunction before = nullptr;
+    void* beforeData = nullptr;
+    SDL_GetLogOutputFunction(&before, &beforeData);
+    SDL_SetLogOutputFunction(SDL_GetDefaultLogOutputFunction(), nullptr);
+    open({"--log", path.string()});
+    ASSERT_TRUE(logState().output);
+    // Two threads, as the host's and a script queue's, each logging far more
+    // than the pipe takes.
+    std::atomic<int> finished{0};
+    const std::string line(16 * 1024, 'x');
+    const auto logging = [&](char who) {
+        for (int i = 0; i < 64; ++i)
+            SDL_Log("%c%d %s", who, i, line.c_str());
+        ++finished;
+    };
+    std::thread first(logging, 'a'), second(logging, 'b');
+    const auto start = std::chrono::steady_clock::now();
+    while (finished < 2 && std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(finished.load(), 2) << "a thread that logs waits for the output";
+    // The reader comes at last.
+    ::fcntl(ends[0], F_SETFL, O_NONBLOCK);
+    std::string read;
+    char buffer[65536];
+    // Reads until the queue has written all it holds and the pipe is empty.
+    const auto drain = [&] {
+        for (bool idle = false;;) {
+            const ssize_t n = ::read(ends[0], buffer, sizeof buffer);
+            if (n > 0)
+                read.append(buffer, static_cast<std::size_t>(n));
+            else if (idle)
+                break;
+            else
+                idle = !logState().output || logState().output->written(std::chrono::milliseconds(20));
+        }
+    };
+    drain();
+    first.join();
+    second.join();
+    SDL_Log("%s", "read again");
+    drain();
+    closeLogFile();
+    SDL_SetLogOutputFunction(before, beforeData);
+    ::dup2(saved, 2);
+    ::close(saved);
+    ::close(ends[0]);
+    ::close(ends[1]);
+
+    const std::string text = readText(path);
+    for (const char who : {'a', 'b'})
+        for (int i = 0; i < 64; ++i)
+            EXPECT_NE(text.find(std::string(1, who) + std::to_string(i) + " x"), std::string::npos) << who << i;
+    EXPECT_EQ(test::countLines(text, kOutputBehindLine), 1u);
+    EXPECT_TRUE(text.ends_with("\nread again\n"));
+    // What the output took is whole lines, then the count of the rest.
+    std::istringstream lines(read);
+    std::uint64_t whole = 0, told = 0;
+    for (std::string got; std::getline(lines, got);) {
+        if (got.size() == line.size() + 4 || got.size() == line.size() + 3)
+            ++whole;
+        else if (got.starts_with("(") && got.ends_with(" lines of the log left out here: the output wasn't read)"))
+            told += std::stoull(got.substr(1));
+        else
+            EXPECT_EQ(got, "read again");
+    }
+    EXPECT_EQ(whole + told, 128u);
+    EXPECT_GT(told, 0u);
+    EXPECT_TRUE(read.ends_with("read again\n"));
 }
 
 // A log that another running process still writes keeps its lines: this
