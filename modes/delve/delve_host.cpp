@@ -10,13 +10,18 @@ std::filesystem::path setUpDelveHost(DelveDirector& director, GameHost::Options&
     director.removeGeneratedMaps();
     std::filesystem::path result = director.writeLobbyMap();
     options.quest = true;
+    // The quest's own switches start off, as every mode's quest does; the
+    // class restriction below may force one.
+    options.questScreens = 0;
+    options.characterSaving = 0;
+    options.forceClass = 0;
+    options.forcedClass = 0;
     // The portal's "startSoloQuest" starts the quest only with this switch.
     options.worldSwitch = 1;
     options.questMaps = {director.options().levelMap};
     if (conjurersOnly) {
         options.forcedClass = 2;
-        if (options.forceClass == 0)
-            options.forceClass = 1;
+        options.forceClass = 1;
     } else {
         options.pickupAnyClass = 1;
     }
@@ -31,6 +36,7 @@ std::filesystem::path setUpDelveHost(DelveDirector& director, GameHost::Options&
 
 void hookDelveHost(DelveDirector& director, GameHost::Options& options) {
     DelveDirector* d = &director;
+    options.monstersAlert = true;
     options.chatHook = [d](GameHost& host, std::uint8_t peer, std::u16string_view text) {
         return d->onChat(host, peer, text);
     };

@@ -155,8 +155,14 @@ void World::playerDies(Fight& ctx, ServerObject& player) {
     player.flags |= SHORT;
     bool keptEquipment = false;
     if (ctx.things && !(flags & world_flag::Quest) && !keepInventory) {
-        seams->item->dropAll(ctx, player);
-        keptEquipment = keepEquipment != 0;
+        if (keepCarried) {
+            // Nothing is dropped; the clients forget what a dead player
+            // wears, so his own is told it again below.
+            keptEquipment = true;
+        } else {
+            seams->item->dropAll(ctx, player);
+            keptEquipment = keepEquipment != 0;
+        }
     }
     std::vector<std::uint8_t> b{0xE8};
     qor::appendU16(b, player.id);

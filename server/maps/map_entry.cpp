@@ -94,6 +94,14 @@ void carryGameState(const World& old, World& w) {
     w.editHold = old.editHold;
     w.limitsOff = old.limitsOff;
     w.timerState = old.timerState;
+    // The switches the host and its game mode set on the world hold on
+    // every map of the game, not only the first.
+    w.anyClassPickup = old.anyClassPickup;
+    w.allowDuplicates = old.allowDuplicates;
+    w.noMapRespawns = old.noMapRespawns;
+    w.allClassPlayers = old.allClassPlayers;
+    w.keepCarried = old.keepCarried;
+    w.allRoundSight = old.allRoundSight;
 }
 
 } // namespace

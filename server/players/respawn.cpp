@@ -108,7 +108,7 @@ void World::respawnPlayer(Fight& ctx, ServerObject& player, bool keepKit) {
         // Its own client is told its extra lives again.
         pd.perClient[pd.slot & 31] = untoldLives;
         informText(player, "GeneralPrint:Respawn");
-    } else if (keepKit || keepEquipment) {
+    } else if (keepKit || keepEquipment || keepCarried) {
         queueRespawn(*this, player, ctx.frame, 0);
     } else if (ctx.things) {
         seams->item->giveStartingOutfit(ctx, player);

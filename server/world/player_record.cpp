@@ -19,6 +19,7 @@ void resetPlayerRecord(World& world, ServerObject& unit, std::uint8_t characterC
     PlayerData& p = *unit.playerData;
     p.level = level;
     p.characterClass = characterClass;
+    p.allClasses = world.allClassPlayers;
     unit.updating = 1;
     unit.collides = 1;
     unit.speedBonus = 0;

@@ -289,6 +289,9 @@ public:
     // The map's monsters and items are not put back once gone; the flags
     // and the ball still go home.
     std::uint8_t noMapRespawns = 0;
+    // Players who join are characters of every class (a game mode's wish):
+    // their records are made with `allClasses` set.
+    std::uint8_t allClassPlayers = 0;
     std::map<std::string, std::uint32_t, std::less<>> respawnTypes;
     std::vector<Waypoint> waypoints;
     std::vector<MapPolygon> polygons;
@@ -777,6 +780,9 @@ public:
     float questDamageFactor = 1.0f;
     float playerDamageFactor = 0.0f;
     std::uint8_t keepEquipment = 0; // dead players keep what they wear
+    // Dead players keep everything they carry and come back with it (a
+    // game mode's wish).
+    std::uint8_t keepCarried = 0;
     // Deaths before elimination, 0 none: elimination's lives are its score limit.
     std::uint32_t lifeLimit() const { return scoreLimits[1]; }
     int damage(Fight& ctx, ServerObject& target, ServerObject* source, std::uint32_t weaponId, int amount, int type);

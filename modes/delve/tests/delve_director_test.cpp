@@ -216,9 +216,16 @@ TEST_F(DelveHostTest, SetUpWritesTheLobbyAndHooksTheHost) {
     GameHost::Options o = baseOptions();
     o.modeMessages[0xF5] = [](GameHost&, std::uint8_t, std::span<const std::uint8_t>) {};
     o.modeMessages[0xF4] = nullptr;
+    // A quest's switches as the local host leaves them: the Delving turns them off.
+    o.questScreens = 1;
+    o.characterSaving = 1;
     startLobby(o);
     const GameHost::Options& set = host->options;
     EXPECT_TRUE(set.quest);
+    EXPECT_EQ(set.questScreens, 0);
+    EXPECT_EQ(set.characterSaving, 0);
+    EXPECT_TRUE(set.monstersAlert);
+    EXPECT_EQ(host->world().allRoundSight, 1);
     EXPECT_EQ(set.questMaps, std::vector<std::string>{"DEL_1"});
     EXPECT_EQ(set.pickupAnyClass, 1);
     EXPECT_EQ(set.forceClass, 0);

@@ -192,6 +192,15 @@ LocalHost::LocalHost(const qor::things::ThingDb& things, const qor::things::Modi
         const std::filesystem::path mods = hostModsFolder();
         if (!mods.empty())
             context.storeFolder = mods.parent_path() / "moddata";
+        // A host that keeps the mods' stores keeps the modes' records beside
+        // them (the Tide's and the Delving's boards, a mod's qor.records); the
+        // folder is made here, as the records files are written into it
+        // without making it. A folder that can't be made leaves them in memory.
+        if (!context.storeFolder.empty() && modeEntry->openRecords) {
+            std::error_code made;
+            std::filesystem::create_directories(context.storeFolder, made);
+            context.records = modeEntry->openRecords(context.storeFolder);
+        }
         std::unique_ptr<qor::modes::ServerMode> mode = modeEntry->makeServer(context);
         if (!mode)
             throw std::runtime_error("no game mode " + settings.mode);

@@ -216,6 +216,21 @@ TEST_F(CreatureSightTest, FrontAlertAndSchedule) {
     EXPECT_EQ(w.seams.voiceCount(17), 1u); // recognised
 }
 
+TEST_F(CreatureSightTest, AWorldOfAllRoundSightLetsACalmCreatureSeeBehindIt) {
+    // A game mode's alert monsters: the world's option, not the creature's
+    // own ALERT bit, lets it notice the player at its back.
+    ServerObject& p = w.player(900, 1000);
+    MonsterData& m = *c.monsterData;
+    c.facing = 0;
+    w.world.allRoundSight = 1;
+    m.nextScanFrame = 100;
+    Fight f = w.at(100);
+    aiLookAround(f, c);
+    EXPECT_EQ(m.status & monster_status::ALERT, 0u);
+    EXPECT_EQ(m.seenCount, 1);
+    EXPECT_EQ(m.enemy, p.id);
+}
+
 TEST_F(CreatureSightTest, FarOrNoEnemiesStretchTheSchedule) {
     MonsterData& m = *c.monsterData;
     Fight f = w.at(100);

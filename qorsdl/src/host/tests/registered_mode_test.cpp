@@ -59,6 +59,10 @@ void registerTestModes() {
         hosted.id = "hostedtest";
         hosted.order = 5;
         hosted.ownsMapName = [](std::string_view name) { return name.substr(0, 3) == "HT_"; };
+        hosted.openRecords = [](const std::filesystem::path& folder) -> std::shared_ptr<qor::modes::ModeRecords> {
+            calls().add("records in " + folder.filename().string());
+            return std::make_shared<qor::modes::ModeRecords>();
+        };
         hosted.makeServer = [](const qor::modes::ServerContext& context) {
             calls().context = context;
             return std::make_unique<RecordingMode>(calls());
@@ -86,7 +90,8 @@ TEST_F(LocalHostTest, ARegisteredModeIsHostedThroughItsServerPart) {
     setHostModsFolder({});
     std::lock_guard lock(calls().mutex);
     EXPECT_EQ(calls().names,
-              (std::vector<std::string>{"configure", "port", "start (claims)", "stop", "remove maps", "teardown"}));
+              (std::vector<std::string>{"records in moddata", "configure", "port", "start (claims)", "stop",
+                                        "remove maps", "teardown"}));
     const qor::modes::ServerContext& c = calls().context;
     EXPECT_EQ(c.things, &things);
     EXPECT_EQ(c.gameFolder, folder.path());
@@ -95,6 +100,8 @@ TEST_F(LocalHostTest, ARegisteredModeIsHostedThroughItsServerPart) {
     EXPECT_EQ(c.slot, 0u);
     EXPECT_TRUE(c.log);
     EXPECT_EQ(c.storeFolder, folder / "moddata");
+    EXPECT_NE(c.records, nullptr) << "the records are kept beside the stores";
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "moddata"));
 }
 
 TEST_F(LocalHostTest, OnlyAModeWithAServerFactoryCanBeHosted) {
