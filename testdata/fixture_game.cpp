@@ -30,6 +30,7 @@
 #include "qor/map/map_writer.h"
 #include "qor/map/xfer_creatures.h"
 #include "qor/map/xfer_fixtures.h"
+#include "qor/player/inventory_section.h"
 #include "qor/player/spell_sets.h"
 #include "qor/things/spells.h"
 #include "script/compile.h"
@@ -832,6 +833,57 @@ qor::player::PlayerFile apprenticeCharacter() {
     return file;
 }
 
+// What a quest character carries, as the host keeps it: each item's plain
+// record (the fixture's items have no kind data), the first `worn` of them
+// worn.
+std::vector<std::uint8_t> carriedItems(const std::vector<const char*>& types, std::size_t worn, std::uint32_t gold) {
+    qor::player::Inventory inventory;
+    qor::player::InventoryBody body;
+    body.gold = gold;
+    std::uint32_t extent = 1;
+    for (const char* type : types) {
+        MapBuilder::Object item;
+        item.typeName = type;
+        item.extent = extent;
+        item.version = 60; // the plain record's version
+        body.items.push_back({type, MapBuilder::recordBytes(item)});
+        if (extent <= worn)
+            body.equipped.push_back(extent);
+        ++extent;
+    }
+    inventory.body = std::move(body);
+    return qor::player::writeInventorySection(inventory);
+}
+
+// The fixture folder's quest characters, "Quester.plr" (a warrior) and
+// "QuestWizard.plr", made for quests and as whole as a played stock one:
+// their weapons (the first worn), potions in the bag (only what a quest
+// lets a character bring), beasts met and, for the
+// wizard, three spells known while his bars hold his class's five first
+// ones. A host's save of either is as large as a stock character's, so the
+// guest's writer keeps it.
+qor::player::PlayerFile questerCharacter() {
+    qor::player::FileInfo info = sampleFileInfo(u"Quester", 0, qor::player::questCharacter, {2026, 1, 6, 1, 12});
+    info.mapName = "So_Druid";
+    return qor::testdata::questCharacterFile(
+        info,
+        carriedItems({"Sword", "WoodenShield", "Longsword", "WarHammer", "RedPotion", "RedPotion", "RedPotion",
+                      "RedPotion", "BluePotion", "CurePoisonPotion", "CurePoisonPotion", "CurePoisonPotion"},
+                     2, 120),
+        {}, {"Bat", "Wolf", "Bear"});
+}
+
+qor::player::PlayerFile questWizardCharacter() {
+    qor::player::FileInfo info = sampleFileInfo(u"Mage", 1, qor::player::questCharacter, {2026, 1, 6, 1, 30});
+    info.mapName = "So_Druid";
+    return qor::testdata::questCharacterFile(
+        info,
+        carriedItems({"StaffWooden", "RedPotion", "RedPotion", "RedPotion", "BluePotion", "BluePotion", "BluePotion",
+                      "BluePotion", "BluePotion", "CurePoisonPotion", "CurePoisonPotion"},
+                     1, 80),
+        {{"SPELL_FIREBALL", 1}, {"SPELL_LIGHTNING", 1}, {"SPELL_BLINK", 1}}, {"Bat", "Wolf", "Bear"});
+}
+
 // What the generated arena "GenArena" is made of: the Dungeon's floors and
 // wall, the Crypt's floor its gate shows, the gates and their signs, and the
 // traps', puzzles' and dwellers' things. After every other record, so that
@@ -915,7 +967,18 @@ void addSpellScreenThings(ThingDbBuilder& b) {
     for (const char* weapon : {"Longsword", "WarHammer"})
         b.addType(weapon, {"CLASS = WEAPON + SIMPLE + PICKUP", "SUBCLASS = SWORD", "EXTENT = CIRCLE 6", "WORTH = 100"})
             .draw = staticDraw(kOutfit);
-    for (const char* missile : {"SmallFist", "MediumFist", "LargeFist", "DeathBall", "Meteor"})
+    // The conjurer's fists fall from the sky on the place cast at and crush
+    // what they land on, a larger one at each higher level of the spell.
+    // No missiles: a missile flies and touches nothing standing still,
+    // where a fist must meet what it lands on; it overlaps what stands
+    // under it as it falls, rather than push it out of its way.
+    for (const auto& [fist, extent] :
+         {std::pair{"SmallFist", "EXTENT = CIRCLE 16"}, {"MediumFist", "EXTENT = CIRCLE 20"},
+          {"LargeFist", "EXTENT = CIRCLE 24"}})
+        b.addType(fist, {extent, "FLAGS = ALLOW_OVERLAP", "UPDATE = FistUpdate", "COLLIDE = FistCollide",
+                         "CLIENTUPDATE = FistUpdateDraw"})
+            .draw = staticDraw(kBear);
+    for (const char* missile : {"DeathBall", "Meteor"})
         b.addType(missile, {"CLASS = MISSILE", "EXTENT = CIRCLE 4", "FLAGS = NO_COLLIDE"}).draw = staticDraw(kKey);
     // The wizard's darts and the conjurer's pixies seek their foes: each
     // pushes on to four times its speed a frame (12 units), so that it
@@ -1678,6 +1741,8 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
     put(written, folder / "motd.txt", textBytes(messageOfTheDay()));
     written.push_back(writeCharacter(folder / "Wiz.plr", wizardCharacter()));
     written.push_back(writeCharacter(folder / "Apprentice.plr", apprenticeCharacter()));
+    written.push_back(writeCharacter(folder / "Quester.plr", questerCharacter()));
+    written.push_back(writeCharacter(folder / "QuestWizard.plr", questWizardCharacter()));
 
     std::vector<DrawnImage> drawn = drawnImages();
     std::vector<std::string> imageNames = addDelveScreenImages(drawn);

@@ -444,6 +444,7 @@ constexpr Text kTexts[] = {
     {"SPELL_BLINK_DESC", "Takes you a short way off in the blink of an eye."},
     {"SPELL_LESSER_HEAL_DESC", "Closes a few of your wounds."},
     {"SPELL_MAGIC_MISSILE_DESC", "Four seeking darts of force."},
+    {"SPELL_FIST_DESC", "A great fist falls from the sky on the place you point at and crushes whatever stands there."},
     {"creature_desc:Bat", "A small flying pest of the caves. It bites and flees."},
     {"creature_desc:Wolf", "Wolves hunt in packs in the woods."},
     // The editor's palette names the Ogre by its creature key.

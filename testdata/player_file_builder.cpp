@@ -82,6 +82,45 @@ PlayerFile fullCharacterFile(const FileInfo& info) {
     return file;
 }
 
+PlayerFile questCharacterFile(const FileInfo& info, std::vector<std::uint8_t> inventory,
+                              const std::vector<std::pair<std::string, std::uint32_t>>& spells,
+                              const std::vector<std::string>& beasts) {
+    PlayerFile file;
+    Attrib attrib;
+    attrib.characterKind = questCharacter;
+    attrib.name = info.name;
+    attrib.characterClass = info.characterClass;
+    attrib.attributes = {50, 20, 30, 40};
+    attrib.colours = info.colours;
+    attrib.clothes = info.clothes;
+    file.sections.push_back({attribSection, writeAttribSection(attrib)});
+    file.sections.push_back({inventorySection, std::move(inventory)});
+
+    Spellbook book;
+    std::vector<Spellbook::Entry> entries;
+    for (const auto& [name, level] : spells)
+        entries.push_back({name, level});
+    book.entries = std::move(entries);
+    file.sections.push_back({spellbookSection, writeSpellbookSection(book)});
+
+    FieldGuide guide;
+    guide.names = beasts;
+    file.sections.push_back({fieldGuideSection, writeFieldGuideSection(guide)});
+
+    GameData game;
+    game.nextExtent = 1000000042;
+    game.mapNameBytes.assign(info.mapName.begin(), info.mapName.end());
+    game.mapNameBytes.resize(info.mapName.size() * 2, 0);
+    file.sections.push_back({gameDataSection, writeGameDataSection(game)});
+    file.sections.push_back({padSection, writePadSection(Pad{})});
+
+    const Gui gui = makeGui(defaultSpellSets(info.characterClass, 0, nullptr), info.characterClass);
+    file.sections.push_back({guiSection, writeGuiSection(gui)});
+    file.sections.push_back({fileInfoSection, writeFileInfoSection(info)});
+    file.sections.push_back({musicSection, writeMusicSection(Music{11, Music::Body{{1, 2, 3, 4}, {}}})});
+    return file;
+}
+
 fs::path writeCharacter(const fs::path& path, const PlayerFile& file) {
     fs::create_directories(path.parent_path());
     writePlayerFile(path, file, testPlayerKeys());

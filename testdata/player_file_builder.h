@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace qor::testdata {
 
@@ -30,6 +32,15 @@ qor::player::PlayerFile hostSections(std::u16string name, std::uint8_t character
 // The host's sections followed by the front end's (GUI, FileInfo, Music)
 // as a whole solo save file: the character of `info`.
 qor::player::PlayerFile fullCharacterFile(const qor::player::FileInfo& info);
+
+// A character made for quests as a quest host writes it and the front end
+// adds to it: the quest kind in Attrib and FileInfo, what it carries
+// (Inventory), its spells and beasts met, GameData on `info`'s map, Pad,
+// then GUI (the class's first sets), FileInfo and Music. No Status,
+// Enchantment or Journal: a quest refuses those.
+qor::player::PlayerFile questCharacterFile(const qor::player::FileInfo& info, std::vector<std::uint8_t> inventory,
+                                           const std::vector<std::pair<std::string, std::uint32_t>>& spells,
+                                           const std::vector<std::string>& beasts);
 
 // Writes the file enciphered to `path` (its folders made) and returns it.
 std::filesystem::path writeCharacter(const std::filesystem::path& path, const qor::player::PlayerFile& file);

@@ -1,6 +1,7 @@
 #include "modes/delve/delve_host.h"
 
 #include "modes/delve/messages/delve_messages.h"
+#include "modes/delve_data/delve_data.h"
 #include "server/world/world.h"
 
 namespace qor::server {
@@ -10,8 +11,9 @@ std::filesystem::path setUpDelveHost(DelveDirector& director, GameHost::Options&
     director.removeGeneratedMaps();
     std::filesystem::path result = director.writeLobbyMap();
     options.quest = true;
-    // The quest's own switches start off, as every mode's quest does; the
-    // class restriction below may force one.
+    // The quest's own switches are off: the mode tells its levels on its
+    // own screen, so no stage page covers the level while its creatures
+    // come on; a run keeps no character; no class is forced but below.
     options.questScreens = 0;
     options.characterSaving = 0;
     options.forceClass = 0;
@@ -19,6 +21,13 @@ std::filesystem::path setUpDelveHost(DelveDirector& director, GameHost::Options&
     // The portal's "startSoloQuest" starts the quest only with this switch.
     options.worldSwitch = 1;
     options.questMaps = {director.options().levelMap};
+    // The quest the portal starts opens each book with the mode's first
+    // spells, so a delver is told only of the spells he keeps.
+    const auto& first = delveData().firstSpells;
+    std::array<std::vector<std::int32_t>, 3> firstSpells{};
+    for (std::size_t c = 0; c < firstSpells.size() && c < first.size(); ++c)
+        firstSpells[c] = first[c];
+    options.questFirstSpells = firstSpells;
     if (conjurersOnly) {
         options.forcedClass = 2;
         options.forceClass = 1;

@@ -51,8 +51,15 @@ void DelveDirector::watchLobby(GameHost& host) {
             },
             -1);
         for (std::size_t i = 0; i < data.rules.strings.size(); ++i) {
+            // A sign speaks its line once as a player comes near, not over
+            // and over while he stands there: each saying is a line of the
+            // chat besides its bubble, and the repeats filled the chat with
+            // the same words.
             const std::int32_t zone = watchers_->addZone(
-                lobbyGroup_, 0, 0, 1, data.every.sign, 0, 0, data.near.sign, [this, i](const WatchEvent&) {
+                lobbyGroup_, 0, 0, qor::modes::Watchers::Zone::Presence, 0, 0, 0, data.near.sign,
+                [this, i](const WatchEvent& e) {
+                    if (e.kind != WatchEvent::Kind::Enter)
+                        return;
                     const std::uint32_t sign = i < signIds_.size() ? signIds_[i] : 0;
                     const ServerObject* object = lobbyHost_ ? lobbyHost_->world().objectById(sign) : nullptr;
                     if (!object || object->destroyed())

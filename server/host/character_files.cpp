@@ -7,10 +7,16 @@
 
 #include "server/saves/player_apply.h"
 #include "server/saves/player_collect.h"
+#include "server/saves/player_file_checks.h"
 #include "server/saves/player_sections.h"
 #include "server/saves/save_games.h"
+#include "server/world/text_messages.h"
 
 #include "qor/player/player_file.h"
+#include "qor/strings/text_conversion.h"
+
+#include <exception>
+#include <string>
 
 namespace qor::server {
 
@@ -42,6 +48,28 @@ private:
     std::uint32_t saved_;
     bool swapped_ = false;
 };
+
+constexpr std::uint8_t kHostLine = 0x10; // the host's own chat line
+
+// Why an uploaded character is refused, in the player's words.
+std::string refusalWords(const World& w, const qor::things::ThingDb* things, const std::vector<std::uint8_t>& data) {
+    std::vector<std::uint8_t> copy(data);
+    copy.resize((copy.size() + 7) / 8 * 8, 0);
+    try {
+        const std::optional<qor::player::PlayerFile> file = splitPlayerSections(copy.data(), copy.size());
+        if (!file || !things)
+            return "it is not a character file this host can read";
+        const FileRefusal refusal = checkPlayerFile(*file, w, *things);
+        if (refusal.wrongKind)
+            return (w.flags & world_flag::Quest) ? "this quest takes only characters made for quests"
+                                                 : "a quest character plays quests only";
+        if (refusal.refused)
+            return refusal.reason;
+    } catch (const std::exception& e) {
+        return std::string("it is not a character file this host can read (") + e.what() + ")";
+    }
+    return "it is not a character file this host can read";
+}
 
 } // namespace
 
@@ -76,6 +104,15 @@ void GameHost::receiveCharacter(const qor::net::XferChannel::Completed& transfer
             setLevelFromExperience(w, *unit);
     }
     if (reject) {
+        // The player is told why before he is dropped: without it his game
+        // only stops answering. The line goes out at once, as the drop
+        // leaves no later frame to carry it.
+        const std::string why = refusalWords(w, fight().things, transfer.data);
+        if (options.logSink)
+            options.logSink("character refused for " + it->second.name + ": " + why);
+        const std::vector<std::uint8_t> line =
+            packText16(qor::strings::toUtf16("The host refused your character: " + why + "."), kHostLine);
+        sendReliableAt(peer, line, lastFrameMs);
         disconnectClient(peer, 1);
         return;
     }

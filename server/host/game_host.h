@@ -205,6 +205,9 @@ public:
         std::uint8_t characterSaving = 0;
         std::uint8_t forceClass = 0;
         std::uint8_t forcedClass = 0;
+        // The spells a quest starts each class with (warrior, wizard,
+        // conjurer), where a mode gives its own; without, the stock ones.
+        std::optional<std::array<std::vector<std::int32_t>, 3>> questFirstSpells;
         // The quest's screens between its stages, the fourth quest switch.
         std::uint8_t questScreens = 0;
         // Switches a game mode sets for the host: characters of more than

@@ -31,6 +31,8 @@ void GameHost::setUpQuestWorld() {
     q.forceClass = options.forceClass;
     q.forcedClass = options.forcedClass;
     q.briefings = options.questScreens;
+    if (options.questFirstSpells)
+        q.firstSpells = *options.questFirstSpells;
     q.savePlayer = [this](World& world, ServerObject& player) {
         Fight f = sim_.fight(world.frame);
         sendCharacterSave(f, player);

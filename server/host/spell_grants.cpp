@@ -43,12 +43,10 @@ std::uint32_t spellFlags(const qor::things::ThingDb* things, std::uint32_t spell
 
 void grantStartingSpells(World& w, const qor::things::ThingDb* things, ServerObject& player, bool announce) {
     const std::uint8_t c = player.playerData->characterClass;
-    if (c == 1) {
-        grantSpell(w, things, player, kSpellFireball, announce, announce, 1);
-    } else if (c == 2) {
-        grantSpell(w, things, player, kSpellCharm, announce, announce, 1);
-        grantSpell(w, things, player, kSpellLesserHeal, announce, announce, 1);
-    }
+    if (c >= w.questRun.firstSpells.size())
+        return;
+    for (const std::int32_t spell : w.questRun.firstSpells[c])
+        grantSpell(w, things, player, spell, announce, announce, 1);
 }
 
 std::array<std::array<float, 3>*, 4> scaleRows(World& w) {

@@ -33,13 +33,13 @@ void resetSpells(Fight& fight, ServerObject& player, bool grant) {
     std::fill_n(pd.spellLevels.begin() + 1, spellCount, god ? std::uint8_t{3} : std::uint8_t{0});
     if (!grant || god || !(w.flags & world_flag::Quest) || !fight.things)
         return;
-    auto give = [&](std::uint32_t spell) { w.seams->player->grantSpell(w, player, spell, 1, true, 1); };
-    if (pd.characterClass == 1) {
-        give(27); // SPELL_FIREBALL
-    } else if (pd.characterClass == 2) {
-        give(9);  // SPELL_CHARM
-        give(41); // SPELL_LESSER_HEAL
-    }
+    // The quest's first spells of the class (the stock game's Fireball, and
+    // Charm and Lesser Heal, unless a mode gives its own).
+    if (pd.characterClass >= w.questRun.firstSpells.size())
+        return;
+    for (const std::int32_t spell : w.questRun.firstSpells[pd.characterClass])
+        if (spell >= 1 && spell <= static_cast<std::int32_t>(spellCount))
+            w.seams->player->grantSpell(w, player, static_cast<std::uint32_t>(spell), 1, true, 1);
 }
 
 void resetKnowledge(Fight& fight, ServerObject& player, bool grant) {

@@ -155,6 +155,12 @@ struct QuestState {
     std::uint8_t forceClass = 0;
     std::uint8_t forcedClass = 0;
     std::function<void(World&, ServerObject&)> savePlayer;
+    // The spells a quest starts each class with, by class (warrior, wizard,
+    // conjurer): the stock game's Fireball, and Charm and Lesser Heal,
+    // unless a mode gives its own. The quest's start and an arriving
+    // character's knowledge both grant these, so only what the player keeps
+    // is ever announced.
+    std::array<std::vector<std::int32_t>, 3> firstSpells{{{}, {27}, {9, 41}}};
 };
 
 } // namespace qor::server

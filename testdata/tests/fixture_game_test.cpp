@@ -21,6 +21,8 @@
 #include "qor/map/wall_map.h"
 #include "qor/map/xfer_fixtures.h"
 #include "qor/map/xfer_registry.h"
+#include "qor/player/identity_sections.h"
+#include "qor/player/inventory_section.h"
 #include "qor/player/list_sections.h"
 #include "qor/player/player_file.h"
 #include "qor/player/spell_sets.h"
@@ -547,6 +549,36 @@ TEST(FixtureGame, SpellsAbilitiesAndTheWizardsBar) {
     ASSERT_TRUE(book.entries);
     ASSERT_EQ(book.entries->size(), 2u);
     EXPECT_EQ((*book.entries)[0].name, "SPELL_FIREBALL");
+}
+
+// The folder's quest characters are made for quests (their kind in both
+// Attrib and FileInfo), carry their kit as records the folder's things read
+// back, and hold none of the sections a quest refuses.
+TEST(FixtureGame, TheQuestCharactersAreMadeForQuestsAndCarryTheirKit) {
+    const Written& game = written();
+    const qor::StockKeys keys(testKeyTable());
+    const auto things = qor::things::loadThingDb(game.path() / "thing.bin", keys);
+    for (const auto& [name, cls] : {std::pair{"Quester.plr", 0}, {"QuestWizard.plr", 1}}) {
+        SCOPED_TRACE(name);
+        const auto file = qor::player::loadPlayerFile(game.path() / name, keys);
+        const auto* attrib = file.find(qor::player::attribSection);
+        ASSERT_NE(attrib, nullptr);
+        const auto a = qor::player::readAttrib(attrib->data.data(), attrib->data.size());
+        EXPECT_EQ(a.characterKind, qor::player::questCharacter);
+        EXPECT_EQ(a.characterClass, cls);
+        const auto* info = file.find(qor::player::fileInfoSection);
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(qor::player::readFileInfo(info->data.data(), info->data.size()).characterKind & 0xF,
+                  qor::player::questCharacter);
+        const auto* carried = file.find(qor::player::inventorySection);
+        ASSERT_NE(carried, nullptr);
+        const auto inventory = qor::player::readInventory(carried->data.data(), carried->data.size(), things);
+        ASSERT_TRUE(inventory.body);
+        EXPECT_GE(inventory.body->items.size(), 10u);
+        EXPECT_FALSE(inventory.body->equipped.empty());
+        for (const auto id : {qor::player::statusSection, qor::player::enchantmentSection, qor::player::journalSection})
+            EXPECT_EQ(file.find(id), nullptr) << id;
+    }
 }
 
 // What a Vadov level's gifts stand on, as the folder's thing file has them:

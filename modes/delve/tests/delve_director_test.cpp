@@ -266,13 +266,22 @@ TEST_F(DelveHostTest, TheLobbyIsWatchedAndItsThingsFound) {
     EXPECT_EQ(found, 5);
     EXPECT_EQ(count(0), 1);
     const int signsAtStart = count(1);
-    // Next to the first sign: it speaks now, and again only after 150 frames.
+    // Next to the first sign: it speaks as she comes, and not again while
+    // she stands there (each saying is a chat line too); away and back, it
+    // speaks again.
     const ServerObject* sign = host->world().objectById(director->signIds()[0]);
     ASSERT_NE(sign, nullptr);
     anna->x = sign->x + 5;
     anna->y = sign->y;
-    for (int i = 0; i < 152; ++i)
+    for (int i = 0; i < 460; ++i)
         step();
+    EXPECT_EQ(count(1) - signsAtStart, 1);
+    anna->y = sign->y + 400;
+    step();
+    step();
+    anna->y = sign->y;
+    step();
+    step();
     EXPECT_EQ(count(1) - signsAtStart, 2);
     EXPECT_EQ(signsSpoken().substr(signsSpoken().size() - 3), "1,1");
     // Two steps in one world frame: the lobby is checked once.

@@ -183,6 +183,36 @@ TEST_F(TideSpawnTest, SpecialsAndWavesByTheirClocksNoSpecialsFromAnEmptyList) {
     EXPECT_EQ(toldLike("The tide swells: "), 1u);
 }
 
+// A wave and a crowd of specials name their creatures in the plural as
+// English has it, not with an "s" stuck on.
+TEST_F(TideSpawnTest, AWaveNamesItsCreaturesInThePlural) {
+    const std::string source(*qor::modes::findBuiltinSource("tide", "server/data.luau"));
+    const std::string hard = R"(hard = { "SkeletonLord", "Troll", "OgreBrute", "Shade" })";
+    const std::string special = R"(special = { "Beholder", "Mimic", "Wizard", "AlbinoSpider" })";
+    const struct {
+        const char* type;
+        const char* many;
+    } cases[] = {{"BlackWolf", "Black Wolves"}, {"GiantLeech", "Giant Leeches"}, {"Wasp", "Wasps"},
+                 {"Horrendous", "Horrendous"},  {"Ghost", "Ghosts"},           {"OgreBrute", "Ogre Brutes"}};
+    for (const auto& c : cases) {
+        std::string data = source;
+        const std::size_t at = data.find(hard);
+        ASSERT_NE(at, std::string::npos);
+        data.replace(at, hard.size(), std::string("hard = { \"") + c.type + "\" }");
+        const std::size_t sp = data.find(special);
+        ASSERT_NE(sp, std::string::npos);
+        data.replace(sp, special.size(), std::string("special = { \"") + c.type + "\" }");
+        remake("server/data.luau", data);
+        told.clear();
+        // Minute 9: a wave from the hard list, specials two at a time.
+        spawn({200, 540, 0, 1, 1});
+        EXPECT_EQ(toldLike(std::string("The tide swells: ") + c.many + " come!"), 1u)
+            << c.type << ": " << ::testing::PrintToString(told);
+        EXPECT_EQ(toldLike(std::string("Something stirs: ") + c.many + " join the tide!"), 1u)
+            << c.type << ": " << ::testing::PrintToString(told);
+    }
+}
+
 TEST_F(TideSpawnTest, TheGuardianAtPartyThreeAndByBiome) {
     const auto [id, name] = boss({100, 0, 0, 1, 3}, "Forest", static_cast<double>(unit->id));
     EXPECT_EQ(name, "Troll") << "the Forest has no guardian of its own";

@@ -5,6 +5,7 @@
 #include "qorsdl/src/app/award_flight.h"
 #include "qorsdl/src/app/host_save.h"
 #include "qorsdl/src/app/live_join.h"
+#include "qorsdl/src/app/log_file.h"
 #include "qorsdl/src/app/solo_death.h"
 #include "qorsdl/src/cinematics/cinematics.h"
 #include "qorsdl/src/spells/spell_book.h"
@@ -180,23 +181,25 @@ void LiveGame::quitGame() {
     if (!session)
         return;
     auto& client = session->client;
-    if ((client.world.gameFlags & 0x1000u) != 0 && !localHost) {
-        if (!quitSaveAsked) {
-            quitSaveAsked = true;
-            const std::uint16_t id = client.localPlayerId;
-            client.sendReliable({0xC1, static_cast<std::uint8_t>(id & 0xFF), static_cast<std::uint8_t>(id >> 8)});
-            SDL_Log("quit: our save asked for first");
-            return;
-        }
-        SDL_Log("quit: at once");
+    // A guest of a quest leaves with his character: the host is asked for
+    // its save first, and the client leaves once the save is in. A second
+    // quit before then leaves at once.
+    if ((client.world.gameFlags & 0x1000u) == 0 || localHost) {
+        session->beginLeave();
+        return;
     }
-    session->beginLeave();
+    if (client.saveRequested) {
+        logLine("quit: at once");
+        session->beginLeave();
+        return;
+    }
+    logLine("quit: our save asked for first");
+    client.saveAndLeave();
 }
 
 void startCinematics(LiveGame& game) {
     if (!game.session)
         return;
-    game.quitSaveAsked = false;
     QuestWindows::Hooks hooks;
     hooks.continueGame = [&game] {
         if (game.session)

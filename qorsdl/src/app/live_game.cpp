@@ -226,23 +226,7 @@ SDL_AppResult liveGameStep(App& app) {
 }
 
 void requestQuit(LiveGame& game) {
-    if (!game.session)
-        return;
-    if (!game.process.options.questGame || game.localHost) {
-        game.session->beginLeave();
-        return;
-    }
-    auto& client = game.session->client;
-    if (game.saveAsked) {
-        logLine("quit: at once");
-        game.session->beginLeave();
-        return;
-    }
-    logLine("quit: our save asked for first");
-    // MSG_REQUEST_SAVE_PLAYER with our player's id.
-    client.sendReliable({0xC1, static_cast<std::uint8_t>(client.localPlayerId & 0xFF),
-                         static_cast<std::uint8_t>(client.localPlayerId >> 8)});
-    game.saveAsked = true;
+    game.quitGame();
 }
 
 std::string takenClassesText(std::uint8_t taken) {

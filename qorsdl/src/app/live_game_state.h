@@ -129,8 +129,6 @@ struct LiveGame {
     std::set<std::uint16_t> mutedPlayers;
     // The character file of the local player's game (may be empty).
     std::filesystem::path characterFile;
-    // A quest game on another host has been asked for our save.
-    bool saveAsked = false;
     // Sent when the host asks for one.
     std::string joinPassword;
     // The game's input (its keys are the live bindings' held keys): whether
@@ -188,8 +186,6 @@ struct LiveGame {
     std::unique_ptr<Cinematics> cinematics;
     // The quest's game-over and notice windows of this game.
     std::unique_ptr<QuestWindows> questWindows;
-    // A quest client's quit asked the host to save it first.
-    bool quitSaveAsked = false;
 
     // The live game's windows and pointer. Each live session builds the
     // windows anew around its client. The trade screens hold the inventory
@@ -285,8 +281,9 @@ struct LiveGame {
     bool isSoloGame() const;
     std::int32_t localPlayerStatus() const;
     bool localPlayerFlag() const;
-    // The quest's quit: a quest client has the host save it first, then
-    // leaves on the second use; anywhere else it leaves at once.
+    // The one way out of a live game: a guest of a quest has the host save
+    // his character first and leaves once the save is in (or on a second
+    // quit before then); anywhere else it leaves at once.
     void quitGame();
     // A line for the player: in the chat lines, and in the console.
     void systemMessage(const std::string& text);

@@ -87,7 +87,6 @@ bool setUpLiveSession(App& app, const std::string& address) {
         return false;
     }
     app.game.gameAddress = address;
-    app.game.saveAsked = false;
     // The game draws its own pointer when the pointer set has one.
     app.process.ownPointer = app.process.cursors && app.process.cursors->find(0);
     app.game.session->onEvent = [&app](const qor::client::ClientEvent& event) { onClientEvent(app.editing, event); };

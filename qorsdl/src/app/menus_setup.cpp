@@ -160,7 +160,6 @@ SDL_AppResult returnToMenus(App& app, const LeaveFacts& facts, const LeaveTexts&
     app.clearGameState();
     if (app.process.effects)
         app.process.effects->clear();
-    app.game.saveAsked = false;
     app.game.gameAddress.clear();
     Menus& menus = *app.front.menus;
     app.front.menusShown = true;

@@ -136,6 +136,7 @@ public:
     std::filesystem::path characterFile() const override { return app_.game.characterFile; }
     std::filesystem::path playersFolder() const override { return app_.process.saveRoot; }
     void resetSpellBars() override { app_.game.spellBars = newCharacterSpellBars(); }
+    void reloadSpellBars() override { loadSpellBars(app_.game); }
     void moveCamera(float x, float y) override { app_.process.camera = {x, y}; }
     std::optional<std::array<float, 2>> unitPosition(std::uint16_t code) const override {
         if (!app_.game.session || !app_.game.smoothing)

@@ -99,8 +99,53 @@ void loadSpellBars(LiveGame& game) {
     state.lastInvokedSlot = -1;
     state.aim = {};
     state.drag = {};
+    state.keptToBook = false;
+    state.inPlaySince = 0;
     game.spellBars = loadSpellBarsFrom(game.characterFile, facts, game.process.random, logLine);
 }
+
+namespace {
+
+// The host reports what the player knows a moment after play begins (a
+// quest applies the uploaded character, a new map grants its first
+// spells): the bars are kept to the book once that is in.
+constexpr std::uint64_t kBookSettleMs = 2500;
+
+// Bars loaded from a file or the class's defaults may name what this game
+// does not give the character (a quest's book starts anew, a save's bars may
+// hold what its book lost): once play has begun, what the book does not hold
+// leaves the bars, so every key does what the book says.
+void keepBarsToBookOnce(LiveGame& game) {
+    SpellBarState& state = game.spellBarState;
+    if (state.keptToBook || state.classAtLoad < 0 || !game.session)
+        return;
+    const auto& client = game.session->client;
+    if (client.state != qor::client::ClientState::InGame || client.localPlayerId == 0)
+        return;
+    const std::uint64_t now = SDL_GetTicks();
+    if (state.inPlaySince == 0)
+        state.inPlaySince = now;
+    if (now - state.inPlaySince < kBookSettleMs)
+        return;
+    state.keptToBook = true;
+    const PlayerView view = playerView(game);
+    // A game whose book shows everything takes nothing away.
+    if (view.everythingKnown || !view.world)
+        return;
+    const qor::client::World& world = *view.world;
+    const auto holdsSpell = [&world](std::int32_t spell) {
+        const auto it = world.spellLevels.find(static_cast<std::uint8_t>(spell));
+        return it != world.spellLevels.end() && it->second > 0;
+    };
+    const auto holdsAbility = [&world](std::int32_t ability) {
+        return ability >= 0 && static_cast<std::size_t>(ability) < world.abilityLevel.size() &&
+               world.abilityLevel[static_cast<std::size_t>(ability)] != 0;
+    };
+    if (const int emptied = keepToBook(game.spellBars, spellFacts(game), holdsSpell, holdsAbility); emptied > 0)
+        logLine(fmt::format("spell bars: {} slot{} the book does not hold emptied", emptied, emptied == 1 ? "" : "s"));
+}
+
+} // namespace
 
 void saveSpellBars(LiveGame& game) {
     setSpellBarExpanded(game, false);
@@ -275,6 +320,7 @@ void spellBarsFrame(LiveGame& game) {
     if (state.classAtLoad >= 0 && (facts.playerClass != state.classAtLoad || facts.mixedBar != state.mixedAtLoad))
         loadSpellBars(game);
     onBookEvents(game);
+    keepBarsToBookOnce(game);
     awardFlightFrame(game);
     if (game.hud)
         stepTrapBar(state, spellFacts(game));

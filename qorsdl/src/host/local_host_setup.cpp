@@ -128,6 +128,10 @@ LocalHost::LocalHost(const qor::things::ThingDb& things, const qor::things::Modi
     o.remoteEcho = settings.echoCommandOutput;
     o.solo = settings.solo;
     o.quest = settings.quest;
+    // A quest hosted here keeps its players' characters: each one's save
+    // goes back to him when he asks (as he quits) or is dismissed. A mode
+    // whose runs keep nothing turns it off as it configures the host.
+    o.characterSaving = settings.quest ? 1 : 0;
     // A quest shows its screens between stages unless a mode turns them off.
     o.questScreens = 1;
     o.roundTowardZero = settings.exactMaths ? 1 : 0;

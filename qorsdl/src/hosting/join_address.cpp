@@ -30,10 +30,17 @@ std::optional<std::string> firstOutwardAddress() {
 
 } // namespace
 
+std::string joinAddressToGive(bool loopbackOnly, std::uint16_t port, const std::optional<std::string>& outward) {
+    const std::string local = "127.0.0.1:" + std::to_string(port);
+    if (loopbackOnly)
+        return local;
+    if (!outward || outward->empty())
+        return local + " (from this computer only: it has no network address)";
+    return *outward + ":" + std::to_string(port);
+}
+
 std::string joinAddressToGive(bool loopbackOnly, std::uint16_t port) {
-    const std::string address =
-        loopbackOnly ? std::string("127.0.0.1") : firstOutwardAddress().value_or("this computer's address");
-    return address + ":" + std::to_string(port);
+    return joinAddressToGive(loopbackOnly, port, loopbackOnly ? std::nullopt : firstOutwardAddress());
 }
 
 } // namespace qorsdl

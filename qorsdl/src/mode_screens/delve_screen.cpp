@@ -67,6 +67,7 @@ void DelveUi::pointAtClient() {
 
 void DelveUi::bind(qor::modes::ClientMode* mode) {
     client_ = dynamic_cast<qor::client::DelveClient*>(mode);
+    inRun_ = false;
     pointAtClient();
     run_.lookAtBonus(client_ ? client_->objectiveVersion : 0, SDL_GetTicks());
 }
@@ -83,8 +84,8 @@ std::optional<GameOverText> DelveUi::gameOverText() {
     }
     t.title = "Fallen in the Delve";
     t.text =
-        "Your delve is over. OK: watch the others go on; when the whole party has fallen it goes back to "
-        "the lobby. Quit: leave the game.";
+        "Your delve is over. {continue}: watch the others go on; when the whole party has fallen it goes back to "
+        "the lobby. {quit}: leave the game.";
     t.keepDetail = false;
     return t;
 }
@@ -115,6 +116,15 @@ void DelveUi::update(ModeScreenLink& link) {
     pointAtClient();
     run_.lookAtBonus(client_->objectiveVersion, SDL_GetTicks());
     run_.lookAtEngaged(client_->runMap.has_value());
+    // A run takes back what the lobby's book lent and the bars lose it; back
+    // in the lobby (a wipe, or the delve done) the bars get the lobby's back.
+    if (client_->runMap) {
+        inRun_ = true;
+    } else if (inRun_) {
+        inRun_ = false;
+        link.reloadSpellBars();
+        SDL_Log("delve: back in the lobby: the spell bars read again for the lobby's book");
+    }
 }
 
 void DelveUi::drawScreen(ModeScreenLink& link, SDL_Renderer* renderer, const HudFrame& frame) {

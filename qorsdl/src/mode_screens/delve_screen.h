@@ -53,6 +53,8 @@ private:
     CampfirePanel campfire_;
     AltarPanel altar_;
     qor::client::DelveClient* client_ = nullptr;
+    // A run was on when last looked at: its end gives the bars back.
+    bool inRun_ = false;
 };
 
 // The sample scenes of the four test switches, written into the client as

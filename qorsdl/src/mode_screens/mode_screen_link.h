@@ -130,6 +130,9 @@ public:
     virtual std::filesystem::path playersFolder() const { return {}; }
     // The spell bars become a new solo character's: its class's first sets.
     virtual void resetSpellBars() {}
+    // The spell bars are read again as the session began with them (the
+    // character's own, else its class's), then kept to the book.
+    virtual void reloadSpellBars() {}
     // The view's centre placed (world units) and a unit's drawn position.
     virtual void moveCamera(float /*x*/, float /*y*/) {}
     virtual std::optional<std::array<float, 2>> unitPosition(std::uint16_t /*networkCode*/) const {

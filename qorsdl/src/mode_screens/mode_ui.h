@@ -40,6 +40,7 @@ struct HudFrame {
 // A mode's words for the game-over screen.
 struct GameOverText {
     std::string title;
+    // "{continue}" and "{quit}" name the screen's two buttons by their labels.
     std::string text;
     bool keepDetail = false;
     // The mode shows its own end now: the game-over screen stays closed.

@@ -253,7 +253,7 @@ std::optional<GameOverText> TideUi::gameOverText() {
         return t;
     }
     t.title = "The Tide Takes You";
-    t.text = "You're out of this run. OK: watch the others till it ends. Quit: leave the game.";
+    t.text = "You're out of this run. {continue}: watch the others till it ends. {quit}: leave the game.";
     t.keepDetail = false;
     return t;
 }

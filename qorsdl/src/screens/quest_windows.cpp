@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <tuple>
 #include <utility>
 
 namespace qorsdl {
@@ -22,6 +23,24 @@ void setText(gui::Window* root, std::uint32_t id, std::string text) {
 
 bool visible(const gui::Window* w) {
     return w != nullptr && !w->has(gui::status::kHidden);
+}
+
+// A mode's words name the window's buttons as the window labels them:
+// "{continue}" and "{quit}" become the two buttons' own texts.
+std::string withButtonNames(std::string text, gui::Window* root) {
+    const auto label = [root](std::uint32_t id, const char* fallback) {
+        gui::Window* button = root != nullptr ? root->find(id) : nullptr;
+        return button != nullptr && !button->text.empty() ? button->text : std::string(fallback);
+    };
+    for (const auto& [field, id, fallback] :
+         {std::tuple{std::string_view("{continue}"), QuestWindows::kContinue, "Continue"},
+          std::tuple{std::string_view("{quit}"), QuestWindows::kQuit, "Quit"}})
+        for (std::size_t at = text.find(field); at != std::string::npos; at = text.find(field, at)) {
+            const std::string name = label(id, fallback);
+            text.replace(at, field.size(), name);
+            at += name.size();
+        }
+    return text;
 }
 
 } // namespace
@@ -149,7 +168,7 @@ void QuestWindows::update(const Record& record, int clientFrame, bool hosted, st
                 setText(gameOver_, kGenerators, {});
                 setText(gameOver_, kSecrets, {});
             }
-            setText(gameOver_, kMessage, titleOverride.message);
+            setText(gameOver_, kMessage, withButtonNames(titleOverride.message, gameOver_));
         } else {
             setText(gameOver_, kTitle, r.text("GGOver.wnd:GameOver", {}));
             setText(gameOver_, kMessage, r.text("GeneralPrint:MiscQuestionQDeath", {}));

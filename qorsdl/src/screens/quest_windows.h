@@ -36,6 +36,8 @@ public:
     // A mode screen's own words for the game over.
     struct TitleOverride {
         bool present = false;
+        // "{continue}" and "{quit}" in the message read as the buttons'
+        // own labels.
         std::string title, message;
         bool keepStatistics = false;
         // The mode shows its own end: the game-over window closes and a new

@@ -264,6 +264,32 @@ void removeLost(SpellSets& bars, const SpellFacts& facts, int kind, int number) 
     }
 }
 
+int keepToBook(SpellSets& bars, const SpellFacts& facts, const std::function<bool(std::int32_t)>& holdsSpell,
+               const std::function<bool(std::int32_t)>& holdsAbility) {
+    const auto held = [&](std::int32_t id) {
+        const auto number = static_cast<std::uint32_t>(id);
+        if (facts.abilitiesOnly() || (facts.mixedBar && (number & kMixedAbilityBit) != 0)) {
+            const auto ability = static_cast<std::int32_t>(number & 0xFFFFu);
+            return ability >= 1 && ability <= kLastAbility && holdsAbility && holdsAbility(ability);
+        }
+        return id >= 1 && id <= kLastSpell && holdsSpell && holdsSpell(id);
+    };
+    int emptied = 0;
+    const auto keep = [&](SpellSets::Slot& slot) {
+        if (slot.id != 0 && !held(slot.id)) {
+            slot.id = 0; // the target flag stays with the slot
+            ++emptied;
+        }
+    };
+    for (auto& set : bars.sets)
+        for (auto& slot : set)
+            keep(slot);
+    for (auto& trap : bars.trapSets)
+        for (auto& slot : trap)
+            keep(slot);
+    return emptied;
+}
+
 std::optional<AwardTarget> awardTarget(SpellSets& bars, SpellBarState& state, const SpellFacts& facts,
                                        const SpellActions& actions, std::uint32_t number, bool ability,
                                        bool overwriteLast) {

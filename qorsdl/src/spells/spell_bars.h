@@ -88,6 +88,10 @@ struct SpellBarState {
     } drag;
     int classAtLoad = -1;
     bool mixedAtLoad = false;
+    // The bars loaded have been kept to the book since play began (see
+    // keepToBook); when play began for them (ms, 0 not yet).
+    bool keptToBook = false;
+    std::uint64_t inPlaySince = 0;
 
     // What a new live session starts from.
     void clearSession();
@@ -124,6 +128,15 @@ std::optional<qor::player::SpellSets::Slot> dropOnSlot(qor::player::SpellSets& b
 // spell its dependants), 4 a guide creature (its summoning spells), 5 an
 // ability. Other kinds and numbers out of range change nothing.
 void removeLost(qor::player::SpellSets& bars, const SpellFacts& facts, int kind, int number);
+
+// Empties every slot, traps too, whose spell or ability the player does not
+// hold as his book holds them: `holdsSpell` answers for a spell's number,
+// `holdsAbility` for an ability's (1-5). A warrior's slots name abilities
+// (a mixed bar's with the ability bit), a caster's spells. How many slots
+// were emptied.
+int keepToBook(qor::player::SpellSets& bars, const SpellFacts& facts,
+               const std::function<bool(std::int32_t spell)>& holdsSpell,
+               const std::function<bool(std::int32_t ability)>& holdsAbility);
 
 // Where an award goes: an entry already on the bars (or a group spell) goes
 // nowhere; the bar collapses; an ability takes the first empty slot of the

@@ -5,6 +5,9 @@
 
 #include "server/saves/player_collect.h"
 #include "server/saves/player_sections.h"
+#include "server/world/text_messages.h"
+
+#include <algorithm>
 
 namespace qor::server::test {
 namespace {
@@ -77,6 +80,46 @@ TEST_F(CharacterFileTest, AQuestCharacterIsRefusedOutsideAQuestWithTheKindReason
     EXPECT_EQ(b.count(0xC5), 0u); // reason 1: no kick notification
     EXPECT_TRUE(told.empty());
     EXPECT_EQ(w.flags, flags);
+}
+
+// A character refused for its kind is dropped, and its player is told why
+// first, in plain words: a quest character outside a quest, and the other
+// way round (a fixture's solo wizard joining a quest was dropped with no
+// word in his log or on his screen).
+class RefusedCharacterTest : public CharacterFileTest {
+protected:
+    void refuse(bool questCharacter, const std::u16string& words) {
+        start(options());
+        TestClient& a = join(u"Alice");
+        arrive(a);
+        World& w = host->world();
+        const std::uint32_t flags = w.flags;
+        const std::uint32_t quest = (flags & ~world_flag::ModeMask) | world_flag::Quest;
+        if (questCharacter) {
+            w.flags = quest;
+            unit(a).playerData->questState = 1;
+        }
+        const Bytes file = characterOf(unit(a));
+        w.flags = questCharacter ? flags : quest;
+        ASSERT_FALSE(file.empty());
+        TestClient& b = join(u"Bob", 0, !questCharacter);
+        arrive(b);
+        upload(b, file);
+        turns(2);
+        EXPECT_EQ(hosted(b), nullptr);
+        const Bytes why = packText16(words, 0x10);
+        const std::vector<Bytes> texts = b.messagesWithCode(why[0]);
+        EXPECT_NE(std::find(texts.begin(), texts.end(), why), texts.end()) << texts.size() << " texts";
+        EXPECT_TRUE(told.empty());
+    }
+};
+
+TEST_F(RefusedCharacterTest, AQuestCharacterOutsideAQuestIsToldWhy) {
+    refuse(true, u"The host refused your character: a quest character plays quests only.");
+}
+
+TEST_F(RefusedCharacterTest, AnotherCharacterInAQuestIsToldWhy) {
+    refuse(false, u"The host refused your character: this quest takes only characters made for quests.");
 }
 
 TEST_F(CharacterFileTest, GarbageInAQuestDropsWithTheNoticeAndTellsTheMode) {

@@ -7,6 +7,7 @@
 #include "server/host/tests/fixture_folder_host.h"
 
 #include "server/world/handler_atom.h"
+#include "server/world/seams/motion_seams.h"
 #include "server/world/seams/spell_seams.h"
 #include "testdata/fixture_game.h"
 #include "testdata/test_key_table.h"
@@ -67,6 +68,47 @@ TEST_F(FixtureSoloFightTest, AFireballCastOnTheFixturesMapFlies) {
             ball = &o;
     ASSERT_NE(ball, nullptr) << "the cast made no fireball";
     EXPECT_GT(std::abs(ball->vx) + std::abs(ball->vy), 1.0f);
+}
+
+// The conjurer's Fist of Vengeance cast at the fixture's wolf: a fist falls
+// on it from the sky and crushes it by the rule's damage of the level.
+TEST_F(FixtureSoloFightTest, AFistOfVengeanceFallsOnTheWolfAndHurtsIt) {
+    const Bytes accept = qor::net::encodeToBytes(acceptFor(u"Cass", 2));
+    host->handleClientMessages(1, accept.data(), accept.size());
+    const Bytes ready{0xAD, 0xC0};
+    host->handleClientMessages(1, ready.data(), ready.size());
+    ServerObject* cass = host->playerObject(1);
+    ASSERT_NE(cass, nullptr);
+    waitOutTheStartPause();
+    ServerObject* beast = wolf();
+    ASSERT_NE(beast, nullptr);
+    // A few steps from the wolf, with nothing between them.
+    World& w = host->world();
+    bool placed = false;
+    for (const auto& [dx, dy] : {std::pair{-80.0f, 0.0f}, {80.0f, 0.0f}, {0.0f, -80.0f}, {0.0f, 80.0f}})
+        if (!placed && w.seams->motion->traceRay(w, 9, beast->x + dx, beast->y + dy, beast->x, beast->y)) {
+            w.placeObject(*cass, w.frame, beast->x + dx, beast->y + dy);
+            placed = true;
+        }
+    ASSERT_TRUE(placed) << "no clear spot beside the wolf";
+    const std::uint16_t before = beast->health;
+    const std::uint32_t wolfId = beast->id;
+    Fight f = host->simulation().fight(host->world().frame);
+    constexpr std::uint32_t fist = 29;
+    ASSERT_TRUE(host->world().seams->spell->castSpell(f, fist, *cass, nullptr, 1, beast->x, beast->y));
+    ServerObject* made = nullptr;
+    for (auto& [id, o] : host->world().objects)
+        if (atomName(o.typeAtom) == "SmallFist" && !o.deleted)
+            made = &o;
+    ASSERT_NE(made, nullptr) << "the cast made no fist";
+    EXPECT_GT(made->z, 100.0f) << "it falls from the sky";
+    bool hurt = false;
+    for (int i = 0; i < 90 && !hurt; ++i) { // 3 s
+        host->frame(now += 34);
+        const ServerObject* w = host->world().objectById(wolfId);
+        hurt = !w || w->deleted || w->destroyed() || w->health < before;
+    }
+    EXPECT_TRUE(hurt) << "the wolf kept its " << before << " health";
 }
 
 // A new character of each class, in the solo game with the folder's own

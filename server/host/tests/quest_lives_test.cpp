@@ -281,6 +281,30 @@ TEST_F(QuestLivesTest, ASeventhPlayerObservesAtTheStartAndABlockedOneDoesNotCoun
     EXPECT_FLOAT_EQ(w().healthPotionScale[0], 1.0f);
 }
 
+// A mode's first spells replace the stock ones at the quest start: a
+// wizard told "You learned Fireball." and then losing it to the mode's
+// Magic Missile heard of a spell he never kept.
+TEST_F(QuestLivesTest, AModesFirstSpellsAreTheOnlyOnesTheQuestStartGrantsAndTells) {
+    startQuest();
+    w().questRun.firstSpells = {{{}, {16}, {41}}};
+    ServerObject& wizard = player(0, 1);
+    ServerObject& conjurer = player(1, 2);
+    wizard.playerData->spellLevels[27] = 2; // known before the quest: taken back by the start
+    w().clientMessages.clear();
+    Fight f = ctx();
+    startQuestGame(f);
+    EXPECT_EQ(wizard.playerData->spellLevels[27], 0);
+    EXPECT_EQ(wizard.playerData->spellLevels[16], 1);
+    EXPECT_EQ(conjurer.playerData->spellLevels[9], 0) << "no stock Charm";
+    EXPECT_EQ(conjurer.playerData->spellLevels[41], 1);
+    // The spells told, each to its player: only the mode's.
+    std::vector<std::pair<std::uint32_t, std::uint8_t>> told;
+    for (const auto& m : w().clientMessages)
+        if (!m.bytes.empty() && m.bytes[0] == 0x6F && m.bytes.size() >= 2)
+            told.emplace_back(m.target, m.bytes[1]);
+    EXPECT_EQ(told, (std::vector<std::pair<std::uint32_t, std::uint8_t>>{{wizard.id, 16}, {conjurer.id, 41}}));
+}
+
 TEST_F(QuestLivesTest, TheStartLevelIsAtLeastOneAndANaNCountsAsNoExperience) {
     startQuest();
     gameData = qor::things::GameData{std::string(kQuestGameData) +

@@ -75,6 +75,14 @@ TEST_F(HostSaveTest, BytesThatAreNoCharacterFileLeaveTheFileAsItWas) {
     EXPECT_EQ(std::count_if(log.lines.begin(), log.lines.end(),
                             [](const std::string& l) { return l.starts_with("save: the host's save isn't"); }),
               3);
+    // A save that is no character (the eight zero bytes of a host that
+    // keeps no characters) is told on screen, not only in the log.
+    log.lines.clear();
+    keepHostSave(app.game, std::vector<std::uint8_t>(8, 0));
+    EXPECT_EQ(readText(app.game.characterFile), before);
+    EXPECT_TRUE(log.has("system: Your character was not saved: the host sent no character (no sections). Ann.plr "
+                        "stays as it was."))
+        << ::testing::PrintToString(log.lines);
 }
 
 // Bytes that already hold the front end's sections replace the file as
@@ -164,6 +172,10 @@ TEST_F(HostSaveTest, ATooShortSaveIsRefused) {
     ASSERT_LT(bytes.size(), 700u);
     keepHostSave(app.game, bytes);
     EXPECT_TRUE(log.has("system: Zub.c:Zubapierror"));
+    // Besides the stock words, the player is told in plain ones.
+    EXPECT_TRUE(log.has("system: Your character was not saved: the host's save was too short to be one. Ann.plr "
+                        "stays as it was."))
+        << ::testing::PrintToString(log.lines);
     EXPECT_FALSE(std::filesystem::exists(app.game.characterFile));
     EXPECT_FALSE(log.hasPrefix("save: kept the host's save in "));
 }

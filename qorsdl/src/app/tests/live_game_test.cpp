@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -202,18 +203,37 @@ TEST_F(LiveGameTest, AKickedPlayerLeavesWithTheKickedDialog) {
     EXPECT_TRUE(log.hasPrefix("game: Rovudude.c:Notification: Rovudude.c:Kicked") || log.hasPrefix("game: "));
 }
 
+// A quest game on another host asks for the save before leaving, whichever
+// way the player quits (the quit menu's Quit Game, a key or the console's
+// exit): the game's own quest flag decides, not how the program was
+// started, and a second quit before the save leaves at once.
 TEST_F(LiveGameTest, AQuestGameOnAnotherHostAsksForTheSaveBeforeLeaving) {
+    const struct {
+        const char* how;
+        void (*quit)(LiveGame&);
+    } ways[] = {{"the quit menu's Quit Game", [](LiveGame& g) { g.quitGame(); }},
+                {"a key or the console's exit", [](LiveGame& g) { requestQuit(g); }}};
     hostOther();
-    app.process.options.questGame = true;
-    startLiveSession(app, ownHostAddress(other->boundPort()));
-    ASSERT_GE(framesUntil([&] { return app.game.session->client.localPositionKnown; }), 0);
-    requestQuit(app.game);
-    EXPECT_TRUE(log.has("quit: our save asked for first"));
-    EXPECT_FALSE(app.game.session->finished());
-    requestQuit(app.game);
-    EXPECT_TRUE(log.has("quit: at once"));
-    EXPECT_GE(framesUntil([&] { return lastResult != SDL_APP_CONTINUE; }), 0);
-    EXPECT_EQ(lastResult, SDL_APP_SUCCESS);
+    // Started as a plain guest: no quest option on the command line.
+    app.process.options.questGame = false;
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        log.lines.clear();
+        lastResult = SDL_APP_CONTINUE;
+        startLiveSession(app, ownHostAddress(other->boundPort()));
+        ASSERT_TRUE(app.game.session);
+        ASSERT_GE(framesUntil([&] { return app.game.session->client.localPositionKnown; }), 0);
+        app.game.session->client.world.gameFlags |= 0x1000u; // the game is a quest
+        way.quit(app.game);
+        EXPECT_TRUE(log.has("quit: our save asked for first")) << ::testing::PrintToString(log.lines);
+        EXPECT_TRUE(app.game.session->client.saveRequested);
+        EXPECT_FALSE(app.game.session->finished());
+        way.quit(app.game);
+        EXPECT_TRUE(log.has("quit: at once"));
+        EXPECT_GE(framesUntil([&] { return lastResult != SDL_APP_CONTINUE; }), 0);
+        EXPECT_EQ(lastResult, SDL_APP_SUCCESS);
+        app.game.session.reset();
+    }
 }
 
 TEST(LiveGame, LeaveTexts) {

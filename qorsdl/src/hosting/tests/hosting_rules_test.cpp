@@ -132,8 +132,16 @@ TEST(ListingDecision, TheListingLine) {
     EXPECT_EQ(listingText({2, "", ""}, "hosting", 18591, true), "hosting: not listed (a local run, UDP port 18591)");
     // The address to give for a loopback host, and the port always with it.
     EXPECT_EQ(joinAddressToGive(true, 18591), "127.0.0.1:18591");
-    EXPECT_TRUE(joinAddressToGive(false, 18590).ends_with(":18590"));
-    EXPECT_FALSE(joinAddressToGive(false, 18590).starts_with("127."));
+    // A network host gives its outward address; a computer with none can
+    // only be joined from itself, and the words give the address that does
+    // reach it instead of a placeholder.
+    EXPECT_EQ(joinAddressToGive(false, 18590, std::string("192.168.1.20")), "192.168.1.20:18590");
+    EXPECT_EQ(joinAddressToGive(false, 18590, std::nullopt),
+              "127.0.0.1:18590 (from this computer only: it has no network address)");
+    EXPECT_EQ(joinAddressToGive(true, 18590, std::string("192.168.1.20")), "127.0.0.1:18590");
+    const std::string here = joinAddressToGive(false, 18590);
+    EXPECT_EQ(here.find("this computer's address"), std::string::npos) << here;
+    EXPECT_NE(here.find(":18590"), std::string::npos) << here;
 }
 
 TEST(BotSetup, CountsRangesAndThePanel) {

@@ -579,6 +579,10 @@ TEST(DelveUiScreen, BindingRoutingAndChoices) {
     EXPECT_EQ(over->title, "Fallen in the Delve");
     EXPECT_EQ(over->text.find("quest"), std::string::npos) << over->text;
     EXPECT_NE(over->text.find("lobby"), std::string::npos) << over->text;
+    // Its words name the box's own two buttons, not a button it lacks.
+    EXPECT_NE(over->text.find("{continue}:"), std::string::npos) << over->text;
+    EXPECT_NE(over->text.find("{quit}:"), std::string::npos) << over->text;
+    EXPECT_EQ(over->text.find("OK"), std::string::npos) << over->text;
     EXPECT_FALSE(over->keepDetail);
     EXPECT_FALSE(over->hidden);
     // The whole party fallen, the host resets the run and everyone stands in

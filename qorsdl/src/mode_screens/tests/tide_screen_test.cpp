@@ -219,6 +219,9 @@ TEST(TideScreen, TheGameOverScreenInARun) {
     const auto out = rig.screen.gameOverText();
     ASSERT_TRUE(out);
     EXPECT_EQ(out->title, "The Tide Takes You");
+    // Its words name the box's own buttons.
+    EXPECT_NE(out->text.find("{continue}:"), std::string::npos) << out->text;
+    EXPECT_EQ(out->text.find("OK"), std::string::npos) << out->text;
     EXPECT_FALSE(out->hidden);
     EXPECT_FALSE(out->keepDetail);
     receive(qor::modes::tide::makeResults({}));

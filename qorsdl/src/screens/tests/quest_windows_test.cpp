@@ -82,6 +82,23 @@ TEST(QuestWindows, ATitleOverrideWithoutStatisticsKeepsOnlyTheKills) {
     EXPECT_EQ(f.line(QuestWindows::kKills), "GGOver.wnd:Kills");
 }
 
+// A mode's words name the buttons under them by the window's own labels,
+// whatever the window calls them.
+TEST(QuestWindows, AnOverridesWordsNameTheButtonsByTheirLabels) {
+    Fixture f;
+    f.windows->gameOver()->find(QuestWindows::kContinue)->text = "Carry On";
+    f.windows->titleOverride = {true, "Fallen", "{continue}: watch the others. {quit}: leave. ({continue})", false};
+    QuestWindows::Record r;
+    r.overCount = 1;
+    f.windows->update(r, 0, true, 0);
+    EXPECT_EQ(f.line(QuestWindows::kMessage), "Carry On: watch the others. GGOver.wnd:Quit: leave. (Carry On)");
+    // Words without the fields are shown as written.
+    f.windows->titleOverride.message = "OK {quit";
+    r.overCount = 2;
+    f.windows->update(r, 1, true, 0);
+    EXPECT_EQ(f.line(QuestWindows::kMessage), "OK {quit");
+}
+
 // A mode that shows its own end: an open game-over closes, one that comes
 // meanwhile stays closed, and only a game-over after the mode lets go opens
 // the window again.

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -283,6 +284,62 @@ TEST_F(Bars, LostSpellsLeaveTheSlots) {
     for (const auto& [kind, number] : {std::pair{3, 0}, {3, 137}, {4, 41}, {5, 6}, {0, fireball}, {9, 1}})
         removeLost(bars, facts, kind, number);
     EXPECT_EQ(bars, before);
+}
+
+// Kept to the book: a slot stays only when its player holds what it names.
+// A quest guest's warrior came in with his class's five abilities on the
+// bar and none in his book, a quest wizard with five spells and a book of
+// one; a mixed bar tells abilities by their bit.
+TEST_F(Bars, KeptToTheBookASlotStaysOnlyWhenItsPlayerHoldsIt) {
+    const auto fireball = static_cast<std::int32_t>(id("SPELL_FIREBALL"));
+    const auto lightning = static_cast<std::int32_t>(id("SPELL_LIGHTNING"));
+    const auto blink = static_cast<std::int32_t>(id("SPELL_BLINK"));
+    const auto mixed = [](std::int32_t a) { return static_cast<std::int32_t>(kMixedAbilityBit) | a; };
+    struct Case {
+        const char* what;
+        int playerClass;
+        bool mixedBar;
+        std::vector<std::int32_t> slots, spellsHeld, abilitiesHeld, left;
+        int emptied;
+    };
+    const Case cases[] = {
+        {"a quest warrior with no ability", 0, false, {1, 2, 3, 4, 5}, {}, {}, {0, 0, 0, 0, 0}, 5},
+        {"a warrior who learned two", 0, false, {1, 2, 3, 4, 5}, {}, {2, 4}, {0, 2, 0, 4, 0}, 3},
+        {"a quest wizard with Fireball only",
+         1,
+         false,
+         {fireball, lightning, blink, 0, 200},
+         {fireball},
+         {},
+         {fireball, 0, 0, 0, 0},
+         3},
+        {"a caster who knows them all", 1, false, {fireball, lightning, blink}, {fireball, lightning, blink}, {},
+         {fireball, lightning, blink, 0, 0}, 0},
+        {"a mixed bar", 0, true, {mixed(1), mixed(3), fireball, blink}, {blink}, {3},
+         {0, mixed(3), 0, blink, 0}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SpellSets b;
+        for (std::size_t i = 0; i < c.slots.size(); ++i)
+            b.sets[0][i] = {c.slots[i], i == 1};
+        b.trapSets[0][0] = {lightning, false};
+        facts.playerClass = c.playerClass;
+        facts.mixedBar = c.mixedBar;
+        const auto holds = [](const std::vector<std::int32_t>& held) {
+            return [&held](std::int32_t n) { return std::find(held.begin(), held.end(), n) != held.end(); };
+        };
+        const int emptied = keepToBook(b, facts, holds(c.spellsHeld), holds(c.abilitiesHeld));
+        std::vector<std::int32_t> left;
+        for (const auto& slot : b.sets[0])
+            left.push_back(slot.id);
+        EXPECT_EQ(left, c.left);
+        EXPECT_TRUE(b.sets[0][1].flag) << "a slot's target flag stays";
+        const bool trapKept = c.playerClass != 0 && std::find(c.spellsHeld.begin(), c.spellsHeld.end(), lightning) !=
+                                                        c.spellsHeld.end();
+        EXPECT_EQ(b.trapSets[0][0].id, trapKept ? lightning : 0) << "a trap's spell is kept to the book too";
+        EXPECT_EQ(emptied, c.emptied + (b.trapSets[0][0].id == 0 ? 1 : 0));
+    }
 }
 
 TEST_F(Bars, AwardsFindTheirSlot) {

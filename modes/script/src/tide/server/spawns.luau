@@ -194,14 +194,17 @@ function M.spawn(frame: number, seconds: number, difficulty: number, stage: numb
                 made(spawnNear(now, kind, at.x, at.y, 15, 0))
             end
         end
-        tellAll(if count > 1 then "specialMany" else "specialOne", { creature = util.spacedName(kind) })
+        -- Many of them are named in the plural ("Black Wolves").
+        local creature = util.spacedName(kind)
+        tellAll(if count > 1 then "specialMany" else "specialOne",
+            { creature = if count > 1 then util.pluralName(creature) else creature })
     end
 
     if nextWave <= frame and hold == 0 then
         nextWave = frame + 1800
         local kind = pickOf(if minute < 5 then set.mid else set.hard)
         local creature = util.spacedName(kind)
-        tellAll("wave", { creature = creature })
+        tellAll("wave", { creature = util.pluralName(creature) })
         for _, at in places do
             local count = lround(f32(math.min(5, 1 + minute // 2) * more))
             for _ = 1, count do

@@ -51,6 +51,29 @@ function M.spacedName(name: string): string
     return (string.gsub(name, "(%l)(%u)", "%1 %2"))
 end
 
+-- Names whose many are not made by the rules below.
+local UNCHANGED_MANY: { [string]: boolean } = { Horrendous = true }
+
+-- The many of a creature's spaced name, as the game's words have it:
+-- "Black Wolf" reads "Black Wolves", "Giant Leech" "Giant Leeches",
+-- "Bat" "Bats". Only the last word changes.
+function M.pluralName(name: string): string
+    local last = string.match(name, "(%a+)$")
+    if not last or UNCHANGED_MANY[last] then
+        return name
+    end
+    local stem = string.sub(name, 1, #name - #last)
+    local lower = string.lower(last)
+    if string.find(lower, "[^aeiou]f$") or string.find(lower, "[aeiou][aeiou]f$") then
+        return stem .. string.sub(last, 1, -2) .. "ves"
+    elseif string.find(lower, "[^aeiou]y$") then
+        return stem .. string.sub(last, 1, -2) .. "ies"
+    elseif string.find(lower, "[sxz]$") or string.find(lower, "[cs]h$") then
+        return stem .. last .. "es"
+    end
+    return name .. "s"
+end
+
 -- A line's "a {key}" reads "an" before a name that begins with a vowel
 -- ("an Ogre Warlord"); the line is otherwise left as written.
 function M.articled(template: string, key: string, name: string): string
