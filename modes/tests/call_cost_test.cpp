@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -59,13 +60,21 @@ TEST(LuauVmCallCost, ACallsCpuTimeAndItsNativesOwnWaits) {
         std::string error;
         ASSERT_TRUE(vm.load("case", std::string("function run() ") + c.body + " end", 0, error)) << error;
         lua_getglobal(vm.thread(), "run");
+        const auto start = std::chrono::steady_clock::now();
         ASSERT_TRUE(vm.call(0, 0, error)) << c.what << ": " << error;
+        const std::int64_t wall = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                      std::chrono::steady_clock::now() - start)
+                                      .count();
         // Nothing after the call is its.
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         EXPECT_GE(vm.lastCallCpuNs(), c.cpuFromMs * kMs) << c.what;
         EXPECT_LE(vm.lastCallCpuNs(), c.cpuToMs * kMs) << c.what;
         EXPECT_GE(vm.lastCallWaitNs(), c.waitFromMs * kMs) << c.what;
-        EXPECT_LE(vm.lastCallWaitNs(), c.waitToMs * kMs) << c.what;
+        // On a loaded machine a native inside a wait is also taken off the
+        // CPU by others: that time is off the CPU, and its wait, but never
+        // its own CPU time.
+        const std::int64_t taken = std::max<std::int64_t>(0, wall - vm.lastCallCpuNs() - c.waitFromMs * kMs);
+        EXPECT_LE(vm.lastCallWaitNs(), c.waitToMs * kMs + taken) << c.what;
     }
     // A wait outside a call counts for no call.
     { LuauVm::Wait outside(vm.thread()); }

@@ -112,7 +112,9 @@ void startOutput(LogState& s) {
 
 // One line to the output before.
 void show(LogState& s, void* data, int category, SDL_LogPriority priority, const char* message) {
-    if (!s.output) {
+    // The queue stands in for SDL's default output alone: an output put in
+    // its place since the log opened is called as it is.
+    if (!s.output || s.previousOutput != SDL_GetDefaultLogOutputFunction()) {
         s.previousOutput(data, category, priority, message);
         return;
     }
