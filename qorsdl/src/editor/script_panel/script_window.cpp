@@ -271,17 +271,17 @@ std::array<std::size_t, 2> ScriptPanel::problemCounts(MapEditor&) {
 }
 
 void ScriptPanel::problems() {
-    const std::vector<ProblemRow>& checked = checkRows();
+    const std::vector<ProblemRow>& checkedRows = checkRows();
     const std::vector<ProblemRow> rest = otherRows();
-    if (checked.empty() && rest.empty())
+    if (checkedRows.empty() && rest.empty())
         return;
     static constexpr std::array<const char*, 4> labels{"Error", "Warning", "Info", "Pass"};
     static constexpr std::array<int, 4> colours{0, 1, 3, 4};
     ImGui::SeparatorText("Script");
     if (!checkRowsMeasured) {
         std::vector<std::string> wheres;
-        wheres.reserve(checked.size());
-        for (const ProblemRow& row : checked)
+        wheres.reserve(checkedRows.size());
+        for (const ProblemRow& row : checkedRows)
             wheres.push_back(row.where);
         checkRowsWidest = editor::ProblemTable::widestText(wheres);
         checkRowsMeasured = true;
@@ -294,9 +294,9 @@ void ScriptPanel::problems() {
     if (!table.begin("##scriptissues", widest, ImGuiTableFlags_Resizable, false))
         return;
     const auto rowAt = [&](std::size_t i) -> const ProblemRow& {
-        return i < checked.size() ? checked[i] : rest[i - checked.size()];
+        return i < checkedRows.size() ? checkedRows[i] : rest[i - checkedRows.size()];
     };
-    const std::optional<std::size_t> clicked = table.rows(checked.size() + rest.size(), [&](std::size_t i) {
+    const std::optional<std::size_t> clicked = table.rows(checkedRows.size() + rest.size(), [&](std::size_t i) {
         const ProblemRow& row = rowAt(i);
         const auto s = static_cast<std::size_t>(std::clamp(row.severity, 0, 3));
         return editor::ProblemTable::RowView{labels[s], paletteColour(colours[s]), &row.where, &row.message, nullptr};
