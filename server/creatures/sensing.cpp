@@ -70,28 +70,33 @@ thread_local std::vector<ServerObject*> sightCandidates;
 thread_local std::vector<ServerObject*> foodCandidates;
 
 // A plain attacker's search for enemies: the creatures and players in the
-// box, past the plain targets, which none of its searches takes; in the
-// order the whole query meets them.
+// box, past the plain targets and the dead creatures, which none of its
+// searches takes; the rest in the order the whole query meets them.
 template <class Visit>
 void queryPastPlainTargets(World& w, const GridBox& box, Visit& visit) {
     if (!plainMarkCheck.on) {
         w.objectGrid.queryPastPlainTargets(box, ObjectGrid::CellList::Box, MONSTER | PLAYER, visit);
         return;
     }
-    // The whole walk first: every mark against its object, and the objects
-    // without a mark in the order the search must meet them, cell by cell.
+    // The whole walk first: every mark against its object, and the living
+    // objects without a mark in the order the search must meet them, cell
+    // by cell. A dead creature the search meets (one whose death left the
+    // lists as they were) is passed by its visit and not compared.
+    auto deadCreature = [](const ServerObject& o) { return !(o.classes & PLAYER) && (o.flags & DEAD); };
     std::vector<ServerObject*> expected;
     w.objectGrid.query(box, ObjectGrid::CellList::Box, MONSTER | PLAYER, [&](ServerObject& o) {
         ++plainMarkCheck.checked;
         const std::uint8_t mark = w.objectGrid.plainMarks[o.gridEntry - 1];
         if (mark != (plainTarget(o) ? 1 : 0))
             ++plainMarkCheck.stale;
-        if (mark == 0)
+        if (mark == 0 && !deadCreature(o))
             expected.push_back(&o);
         return true;
     });
     std::size_t met = 0;
     auto checked = [&](ServerObject& o) {
+        if (deadCreature(o))
+            return visit(o);
         if (met >= expected.size() || expected[met] != &o)
             ++plainMarkCheck.stale;
         ++met;

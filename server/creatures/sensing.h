@@ -76,7 +76,7 @@ extern TurnSightCheck turnSightCheck;
 // Tests: with `on` set each enemy search that passes plain targets by the
 // grid's marks first reads every object in its box, counting them in
 // `checked` and in `stale` a mark that differs from the object, or a search
-// that meets other objects, or in another order, than the whole walk.
+// that meets other living objects, or in another order, than the whole walk.
 struct PlainMarkCheck {
     bool on = false;
     std::uint64_t checked = 0, stale = 0;

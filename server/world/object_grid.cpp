@@ -496,8 +496,15 @@ bool linkCountsHold(const ObjectGrid& grid, const std::vector<std::uint16_t>& li
 } // namespace
 
 bool ObjectGrid::shouldBeSeekable(std::uint32_t index) const {
-    return (queryEntries[index].classes & (object_class::MONSTER | object_class::PLAYER)) != 0 &&
-           plainMarks[index] == 0;
+    const QueryEntry& q = queryEntries[index];
+    if ((q.classes & (object_class::MONSTER | object_class::PLAYER)) == 0 || plainMarks[index] != 0)
+        return false;
+    return (q.classes & object_class::PLAYER) || !q.object || !(q.object->flags & object_flag::DEAD);
+}
+
+void ObjectGrid::refreshLife(const ServerObject& object) {
+    if (object.gridEntry != 0 && object.gridEntry <= entries.size() && entries[object.gridEntry - 1].object == &object)
+        refreshSeekable(object.gridEntry - 1);
 }
 
 void ObjectGrid::refreshSeekable(std::uint32_t index) {

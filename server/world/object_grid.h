@@ -178,12 +178,14 @@ public:
     bool missileCountsHold() const;
     void refreshPlainMark(const ServerObject& object);
     // The box links a plain attacker's search may meet: seekable[e] is 1
-    // while entry e is a creature or player without a plain mark, and
+    // while entry e is a creature or player without a plain mark, unless it
+    // is a dead creature (not a player), which no enemy search takes, and
     // seekableLinks counts, per cell (cx * 70 + cy), the box links of such
     // entries, with seekableRows a bit per cell holding any (as filledRows
     // for the box lists). The search steps over the other cells: what lies
-    // in them is passed by class or by mark alone, so it meets the rest in
-    // the same order. Kept wherever a box link or a plain mark changes.
+    // in them is passed by class, by mark or as dead alone, so it meets the
+    // rest in the same order. Kept wherever a box link or a plain mark
+    // changes and where a creature dies or rises (refreshLife).
     std::vector<std::uint8_t> seekable;
     // The seekable box links of each cell in a list of their own, headed at
     // the cell's fourth head: seekNext[v - 1] is the seekable link after
@@ -197,8 +199,14 @@ public:
     // Whether the counts, bits and seekable lists agree with the entries and
     // their links (for tests: it walks every entry and every cell).
     bool seekableCountsHold() const;
-    // Whether entry index is a creature or player without a plain mark.
+    // Whether entry index is a creature or player without a plain mark and
+    // not a dead creature.
     bool shouldBeSeekable(std::uint32_t index) const;
+    // Sets a linked object's seekable flag again after its death or its
+    // rising: a search passing it by must find it again once it lives. A
+    // death left unmarked only keeps a dead creature in the lists, which
+    // the searches pass as they pass any dead object.
+    void refreshLife(const ServerObject& object);
     // Sets entry index's seekable flag from its classes and plain mark,
     // counting its box links in or out when it changes while linked.
     void refreshSeekable(std::uint32_t index);

@@ -39,6 +39,7 @@ qor::things::ThingDb damageThings() {
     b.addTypeOfClass("Ghoul", "MONSTER", {"SUBCLASS = MEDIUM_MONSTER", "HEALTH = 50", "EXTENT = CIRCLE 10"});
     b.addTypeOfClass("Imp", "MONSTER", {"SUBCLASS = IMMUNE_FIRE", "HEALTH = 50"});
     b.addTypeOfClass("Zombie", "MONSTER", {"HEALTH = 20"});
+    b.addTypeOfClass("VileZombie", "MONSTER", {"HEALTH = 20", "EXTENT = CIRCLE 10"});
     b.addTypeOfClass("Hero", "PLAYER", {"HEALTH = 150"});
     b.addTypeOfClass("Sword", "WEAPON", {"SUBCLASS = SWORD"});
     b.addTypeOfClass("Hammer", "WEAPON", {"SUBCLASS = HAMMER"});
@@ -651,6 +652,44 @@ TEST_F(DamageTest, CreatureServices) {
     if (glyph->glyphData) {
         EXPECT_EQ(glyph->glyphData->spellCount, 1);
     }
+}
+
+// A plain creature's searches for enemies pass the dead by: a creature of a
+// side leaves the cells they look in as it dies, and as it rises it is met
+// again in its place among the others.
+TEST_F(DamageTest, TheDeadLeaveTheSoughtCellsAndTheRisenComeBack) {
+    ServerObject& first = make("VileZombie", 300, 300);
+    ServerObject& z = make("VileZombie", 310, 300);
+    ServerObject& last = make("VileZombie", 320, 300);
+    for (ServerObject* o : {&first, &z, &last}) {
+        o->monsterData.make();
+        o->team = 2;
+    }
+    w().updateGrid();
+    ObjectGrid& g = w().objectGrid;
+    auto sought = [&] {
+        std::vector<ServerObject*> met;
+        EXPECT_TRUE(g.queryPastPlainTargets({200, 200, 400, 400}, ObjectGrid::CellList::Box,
+                                            object_class::MONSTER | object_class::PLAYER, [&](ServerObject& o) {
+                                                met.push_back(&o);
+                                                return true;
+                                            }));
+        return met;
+    };
+    const std::vector<ServerObject*> living = sought();
+    ASSERT_EQ(living.size(), 3u);
+    Fight f = fight(4);
+    w().damage(f, z, nullptr, 0, 100, damage_type::BLADE);
+    ASSERT_TRUE(z.hasFlag(DEAD));
+    EXPECT_TRUE(g.seekableCountsHold());
+    std::vector<ServerObject*> others = living;
+    others.erase(std::find(others.begin(), others.end(), &z));
+    EXPECT_EQ(sought(), others) << "the dead one is passed by";
+    aiPopAction(f, z);
+    raiseZombie(f, z);
+    ASSERT_FALSE(z.hasFlag(DEAD));
+    EXPECT_TRUE(g.seekableCountsHold());
+    EXPECT_EQ(sought(), living) << "the risen one is met again in its place";
 }
 
 class GeneratorTest : public DamageTest {

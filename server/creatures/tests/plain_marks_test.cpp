@@ -3,6 +3,7 @@
 // object that does not move, and every search of the chasing world, with
 // creatures changing masters while it runs, finds them true.
 
+#include "server/combat/damage.h"
 #include "server/creatures/sensing.h"
 #include "server/rules/seam_overrides.h"
 #include "server/tests/chase_world.h"
@@ -164,8 +165,10 @@ TEST(PlainMarks, ACellsSeekableListKeepsItsBoxListsOrder) {
 }
 
 // 300 frames of the chasing world, a tenth of its creatures taken by a
-// player's mastery every 20 frames and the last ones let go: each search
-// that passes plain targets by finds every mark equal to its object.
+// player's mastery every 20 frames and the last ones let go, and one in
+// sixteen killed every 20 frames, some of them mastered: each search that
+// passes plain targets and the dead by finds every mark equal to its object
+// and meets the living as the whole walk does.
 TEST(PlainMarks, EverySearchOfTheChasingWorldFindsThemTrue) {
     SeamOverrides seams;
     test::ChaseWorld world(&seams);
@@ -183,6 +186,13 @@ TEST(PlainMarks, EverySearchOfTheChasingWorldFindsThemTrue) {
                 else if ((i + static_cast<std::size_t>(f)) % 10 == 0 && master)
                     w.changeOwner(master, *c);
             }
+        }
+        if (f % 20 == 15) {
+            Fight fight = world.sim->fight(w.frame);
+            for (std::size_t i = static_cast<std::size_t>(f / 20) % 16; i < world.monsterIds.size(); i += 16)
+                if (ServerObject* c = w.objectById(world.monsterIds[i]); c && !(c->flags & object_flag::DEAD))
+                    w.damage(fight, *c, nullptr, 0, 1000, damage_type::BLADE);
+            ASSERT_TRUE(w.objectGrid.seekableCountsHold()) << "frame " << f;
         }
         world.steer();
         world.sim->step();
