@@ -22,8 +22,8 @@
 #include "qorsdl/src/imgui_host/imgui_host.h"
 
 #include <benchmark/benchmark.h>
-#include <cstdlib>
 #include <imgui_impl_sdlrenderer3.h>
+#include <cstdlib>
 
 namespace {
 

@@ -972,9 +972,9 @@ void addSpellScreenThings(ThingDbBuilder& b) {
     // No missiles: a missile flies and touches nothing standing still,
     // where a fist must meet what it lands on; it overlaps what stands
     // under it as it falls, rather than push it out of its way.
-    for (const auto& [fist, extent] :
-         {std::pair{"SmallFist", "EXTENT = CIRCLE 16"}, {"MediumFist", "EXTENT = CIRCLE 20"},
-          {"LargeFist", "EXTENT = CIRCLE 24"}})
+    for (const auto& [fist, extent] : {std::pair{"SmallFist", "EXTENT = CIRCLE 16"},
+                                       {"MediumFist", "EXTENT = CIRCLE 20"},
+                                       {"LargeFist", "EXTENT = CIRCLE 24"}})
         b.addType(fist, {extent, "FLAGS = ALLOW_OVERLAP", "UPDATE = FistUpdate", "COLLIDE = FistCollide",
                          "CLIENTUPDATE = FistUpdateDraw"})
             .draw = staticDraw(kBear);
@@ -1148,9 +1148,8 @@ ThingDbBuilder things() {
     // without one is scenery, neither sent to clients nor in the way. A shut
     // door is seen as the sight's blocker it is, as walls are: without SHADOW
     // it is no blocker, so a client never sees it shut, wherever it stands.
-    auto& woodenDoor =
-        b.addType("WoodenDoor", {"CLASS = DOOR + IMMOBILE", "FLAGS = SHADOW", "EXTENT = BOX 8 40",
-                                 "COLLIDE = DoorCollide", "XFER = DoorXfer"});
+    auto& woodenDoor = b.addType("WoodenDoor", {"CLASS = DOOR + IMMOBILE", "FLAGS = SHADOW", "EXTENT = BOX 8 40",
+                                                "COLLIDE = DoorCollide", "XFER = DoorXfer"});
     woodenDoor.draw = encodeDrawRecord("DoorDraw", door);
     woodenDoor.menuIcon = imageNumber(kDoor);
     // The creatures the built-in modes' data name (the arena's Zombie among

@@ -15,10 +15,9 @@ namespace qor::testdata {
 // The maps the folder holds, under "maps/<name>/<name>.map": the first solo
 // map of each class (War01a, Wiz01a, Con01a), War02a, where War01a's exit
 // leads (War02a, Wiz01a and Con01a are their classes' last maps: an exit to no
-// map there, over a plate a player presses, ends the campaign), and two rooms a host lists: Estate and So_Druid, where the games
-// hosted from the menus start; Arena2, a second room for the same matches as
-// Estate (with a door), so that a map vote there has a candidate; and CoopA,
-// where the map's script moves the host so that a party follows him, with a
+// map there, over a plate a player presses, ends the campaign), and two rooms a host lists: Estate and So_Druid, where
+// the games hosted from the menus start; Arena2, a second room for the same matches as Estate (with a door), so that a
+// map vote there has a candidate; and CoopA, where the map's script moves the host so that a party follows him, with a
 // way on to CoopB (also written: a flagstone room, whose way out ends the
 // campaign as War02a's does). Also written: QuestA, the
 // quest map that the rules file OTQuest.rul loads from the chat map So_Druid,

@@ -5,9 +5,9 @@
 #include "client/headless_client.h"
 #include "luau/runtime.h"
 #include "luau/script_output.h"
-#include "qor/core/log_origin.h"
 #include "modes/script/ui_messages.h"
 #include "modes/script/value_codec.h"
+#include "qor/core/log_origin.h"
 
 #include <lua.hpp>
 

@@ -60,8 +60,8 @@ void CoopDirector::chapterScreen(std::uint8_t chapter, bool start) {
             sendToMember(m, lossBriefing(options_.playerClass, chapter));
         }
     }
-    log("chapter " + std::to_string(chapter) + " screen for the party (waiting for " +
-        std::to_string(sceneWaitTotal_) + ")");
+    log("chapter " + std::to_string(chapter) + " screen for the party (waiting for " + std::to_string(sceneWaitTotal_) +
+        ")");
     sendSceneWait();
 }
 

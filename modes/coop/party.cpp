@@ -206,8 +206,7 @@ void CoopDirector::removeFromGame(std::uint8_t player) {
     for (const PartyMember& each : party_)
         if (each.player == player)
             m = &each;
-    log(fmt::format("{} isn't a {}: removed", m ? m->name : record->second.name,
-                    className(options_.playerClass)));
+    log(fmt::format("{} isn't a {}: removed", m ? m->name : record->second.name, className(options_.playerClass)));
     host_->removeFromGame(record->second);
 }
 

@@ -347,7 +347,8 @@ bool LuauVm::call(int nargs, int nresults, std::string& error) {
         }
         inCall_ = false;
         const std::int64_t sinceRead = wallNanos() - wallAtCpuRead_;
-        lastCpuNs_ = sinceRead <= kShortCallNs ? cpuUsed_ + std::max<std::int64_t>(sinceRead, 0) : clock_() - callStart_;
+        lastCpuNs_ =
+            sinceRead <= kShortCallNs ? cpuUsed_ + std::max<std::int64_t>(sinceRead, 0) : clock_() - callStart_;
         lastWaitNs_ = waitNs_;
         if (spent_ || lua_gethookcount(state_) != interval_)
             setSafepointInterval(state_, interval_);

@@ -153,7 +153,7 @@ private:
     std::int64_t waitNs_ = 0;        // the running call's waits
     std::int64_t lastCpuNs_ = 0;
     std::int64_t lastWaitNs_ = 0;
-    int interval_;                   // the count hook's interval: safepoints per hook
+    int interval_; // the count hook's interval: safepoints per hook
     bool inCall_ = false;
     bool spent_ = false;
     std::int64_t (*clock_)() = threadCpuNanos;

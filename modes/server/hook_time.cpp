@@ -99,7 +99,8 @@ std::optional<std::string> HookTime::hold(std::string_view hook, const Call& cal
     }
     const std::int64_t waited = std::clamp<std::int64_t>(call.waitNs, 0, took);
     const bool longCall = bounds_.longCallNs > 0 && cpu >= bounds_.longCallNs;
-    const std::int64_t holding = std::min(longCall ? std::max(cpu + waited, took) : cpu + waited, bounds_.holdWindowNs / 2);
+    const std::int64_t holding =
+        std::min(longCall ? std::max(cpu + waited, took) : cpu + waited, bounds_.holdWindowNs / 2);
     held_ += holding;
     heldSinceEmpty_ += holding;
     cpuSinceEmpty_ += cpu;

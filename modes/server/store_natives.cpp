@@ -90,8 +90,7 @@ int storeList(lua_State* L) {
     std::size_t size = 0;
     const char* text = luaL_optlstring(L, 1, "", &size);
     const std::string prefix(text, size);
-    const std::vector<std::string> keys =
-        storeWork(L, [&](ModStore& store) { return store.list(prefix, kListMax); });
+    const std::vector<std::string> keys = storeWork(L, [&](ModStore& store) { return store.list(prefix, kListMax); });
     lua_createtable(L, static_cast<int>(keys.size()), 0);
     for (std::size_t i = 0; i < keys.size(); ++i) {
         lua_pushlstring(L, keys[i].data(), keys[i].size());

@@ -62,9 +62,8 @@ TEST(LuauVmCallCost, ACallsCpuTimeAndItsNativesOwnWaits) {
         lua_getglobal(vm.thread(), "run");
         const auto start = std::chrono::steady_clock::now();
         ASSERT_TRUE(vm.call(0, 0, error)) << c.what << ": " << error;
-        const std::int64_t wall = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                      std::chrono::steady_clock::now() - start)
-                                      .count();
+        const std::int64_t wall =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
         // Nothing after the call is its.
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         EXPECT_GE(vm.lastCallCpuNs(), c.cpuFromMs * kMs) << c.what;

@@ -76,8 +76,7 @@ void drain(std::shared_ptr<LineQueue::State> state) {
 
 } // namespace
 
-LineQueue::LineQueue(Writer writer, DroppedLine dropped, std::size_t queuedBytes)
-    : state_(std::make_shared<State>()) {
+LineQueue::LineQueue(Writer writer, DroppedLine dropped, std::size_t queuedBytes) : state_(std::make_shared<State>()) {
     state_->writer = std::move(writer);
     state_->droppedLine = std::move(dropped);
     state_->cap = queuedBytes;

@@ -329,9 +329,9 @@ private:
     // The acknowledgement bounds of the datagram being read (for its close).
     std::uint8_t closeAckLow_ = 0;
     std::uint8_t closeAckHigh_ = 0;
-    EndpointTable<char> refusalTimes_{kMaxTrackedAddresses, 1};       // by address
-    AnswerWindow refusalLines_;                                       // refusal lines logged this minute
-    std::uint64_t refusalsHeldBack_ = 0;                              // and those held back
+    EndpointTable<char> refusalTimes_{kMaxTrackedAddresses, 1}; // by address
+    AnswerWindow refusalLines_;                                 // refusal lines logged this minute
+    std::uint64_t refusalsHeldBack_ = 0;                        // and those held back
     // The per-address bound and which one gives way are makeRoomForJoinPing's.
     EndpointTable<JoinPing> joinPings_{kMaxJoinPings + 1, kMaxJoinPings + 1};
     // The kept measurements by standing, the first to give way first.

@@ -93,7 +93,8 @@ std::optional<std::int32_t> JoinCookies::seriesStart(const Endpoint& from, std::
     const auto age = static_cast<std::int32_t>((static_cast<std::uint32_t>(now) - value) & 0xFFFFu);
     if (age > maxAgeMs)
         return std::nullopt;
-    const std::int32_t start = static_cast<std::int32_t>(static_cast<std::uint32_t>(now) - static_cast<std::uint32_t>(age));
+    const std::int32_t start =
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(now) - static_cast<std::uint32_t>(age));
     if ((hash(1, static_cast<std::uint32_t>(start), from, tag, count) & 0xFFFF0000u) != (value & 0xFFFF0000u))
         return std::nullopt;
     return start;

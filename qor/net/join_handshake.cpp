@@ -526,9 +526,10 @@ void HostTransport::goOnMeasuring(const Endpoint& from, std::uint8_t tag, std::u
         // series the host no longer keeps is let in after the echo of one
         // more ping, numbered 10, whose value is a full cookie.
         const std::uint32_t v = cookies_.makePassed(from, tag, now);
-        sendJoin(from, connectionlessDatagram(tag, 0x10,
-                                              {10, static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
-                                               static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)}));
+        sendJoin(from,
+                 connectionlessDatagram(tag, 0x10,
+                                        {10, static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+                                         static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)}));
     }
 }
 

@@ -224,9 +224,8 @@ TEST_F(CoopLoopback, ThePartyGoesOnTogetherOverTwoMaps) {
     w.saveName = "WORKING";
     w.requestLevelEnd(1, exit->id, 0, w.frame);
     ASSERT_TRUE(pumpUntil([&] { return host->currentMapName() == "next"; }, 20));
-    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
-        return l.rfind("the party goes on to next (", 0) == 0;
-    }));
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.rfind("the party goes on to next (", 0) == 0; }));
     const std::filesystem::path party = saves / "Save" / "WORKING" / "Party";
     EXPECT_TRUE(std::filesystem::exists(party / (characterStem(director->party()[1].key) + ".plr")));
     std::ifstream roll(party / "party.txt");
@@ -305,8 +304,7 @@ TEST_F(CoopLoopback, AGuestStandingOnTheWayOnHoldsItUntilTheHostComes) {
     EXPECT_EQ(host->currentMapName(), "arena");
     players[0].client->sendText("?go", 0);
     ASSERT_TRUE(pumpUntil([&] { return host->currentMapName() == "next"; }, 20));
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "the party goes on to next (1 characters saved)"),
-              lines.end())
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "the party goes on to next (1 characters saved)"), lines.end())
         << ::testing::PrintToString(lines);
 }
 

@@ -15,11 +15,11 @@
 #include <thread>
 #include <vector>
 
-#include <csignal>
 #include <sched.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
 
 namespace {
 

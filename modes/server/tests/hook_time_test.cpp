@@ -411,8 +411,8 @@ TEST_F(ModeTime, ModesHoldingTheHostAreStoppedAndHonestOnesOnABusyMachineRunOn) 
          "its hooks took the host's thread", 0},
         // Its lines a frame, a millisecond each, on a core shared four ways:
         // the clock's hold is three times its CPU time.
-        {"24 players' chat, 6 ms a tick on a quarter of a core", "for i = 1, 6 do owner.spend(1) end",
-         kModScriptLimits, 4, nullptr, 0},
+        {"24 players' chat, 6 ms a tick on a quarter of a core", "for i = 1, 6 do owner.spend(1) end", kModScriptLimits,
+         4, nullptr, 0},
         {"200 ms a tick, the thread a third of a core", "owner.spend(200)", kModScriptLimits, 3,
          "its hooks took the host's thread", 0},
         {"13 calls of 235 ms every 100 ticks on a quarter of a core", "if n % 100 < 13 then owner.spend(235) end",

@@ -192,8 +192,9 @@ TEST_F(TideSpawnTest, AWaveNamesItsCreaturesInThePlural) {
     const struct {
         const char* type;
         const char* many;
-    } cases[] = {{"BlackWolf", "Black Wolves"}, {"GiantLeech", "Giant Leeches"}, {"Wasp", "Wasps"},
-                 {"Horrendous", "Horrendous"},  {"Ghost", "Ghosts"},           {"OgreBrute", "Ogre Brutes"}};
+    } cases[] = {
+        {"BlackWolf", "Black Wolves"}, {"GiantLeech", "Giant Leeches"}, {"Wasp", "Wasps"}, {"Horrendous", "Horrendous"},
+        {"Ghost", "Ghosts"},           {"OgreBrute", "Ogre Brutes"}};
     for (const auto& c : cases) {
         std::string data = source;
         const std::size_t at = data.find(hard);

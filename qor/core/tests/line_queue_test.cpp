@@ -110,8 +110,9 @@ TEST(LineQueue, AWriteToAFullStandardErrorHoldsNoLock) {
     ::close(saved);
     ::close(ends[0]);
     ::close(ends[1]);
-    EXPECT_EQ(read, std::string(static_cast<std::size_t>(size), 'x') + "\n" + std::string(static_cast<std::size_t>(size), 'x') +
-                        "\n" + std::string(static_cast<std::size_t>(size), 'x') + "\n" +
+    EXPECT_EQ(read, std::string(static_cast<std::size_t>(size), 'x') + "\n" +
+                        std::string(static_cast<std::size_t>(size), 'x') + "\n" +
+                        std::string(static_cast<std::size_t>(size), 'x') + "\n" +
                         std::string(static_cast<std::size_t>(size), 'x') + "\n");
 }
 

@@ -131,8 +131,8 @@ struct CrowdRun {
     std::int32_t lateDelay(const Crowd& crowd) {
         if (crowd.lateToMs <= crowd.lateMs)
             return crowd.lateMs;
-        return crowd.lateMs + static_cast<std::int32_t>(lateDraws() % static_cast<std::uint32_t>(
-                                                            crowd.lateToMs - crowd.lateMs + 1));
+        return crowd.lateMs +
+               static_cast<std::int32_t>(lateDraws() % static_cast<std::uint32_t>(crowd.lateToMs - crowd.lateMs + 1));
     }
 
     bool lost() { return loss > 0 && std::uniform_real_distribution<double>(0, 1)(lossDraws) < loss; }

@@ -474,8 +474,8 @@ TEST(JoinHandshake, OneMeasurementAnEndpointAndNoneUnmeasured) {
 TEST(JoinHandshake, OnlyTheEchoOfAPingGoesOn) {
     struct Case {
         const char* what;
-        bool kept;                 // the host still keeps the series
-        std::int32_t after;        // the echo's delay after the ping
+        bool kept;          // the host still keeps the series
+        std::int32_t after; // the echo's delay after the ping
         std::function<void(Bytes&)> change;
         Endpoint from;
         bool goesOn;
@@ -508,8 +508,13 @@ TEST(JoinHandshake, OnlyTheEchoOfAPingGoesOn) {
         // The ping the host sent last, rebuilt from its record.
         const auto last = [&] {
             const HostTransport::JoinPing& p = host.joinPings().find(client)->value;
-            return Bytes{0x00, p.tag, 0x10, p.count, static_cast<std::uint8_t>(p.value),
-                         static_cast<std::uint8_t>(p.value >> 8), static_cast<std::uint8_t>(p.value >> 16),
+            return Bytes{0x00,
+                         p.tag,
+                         0x10,
+                         p.count,
+                         static_cast<std::uint8_t>(p.value),
+                         static_cast<std::uint8_t>(p.value >> 8),
+                         static_cast<std::uint8_t>(p.value >> 16),
                          static_cast<std::uint8_t>(p.value >> 24)};
         };
         for (int n = 0; n < 2; ++n) {
@@ -550,8 +555,13 @@ TEST(JoinHandshake, OnlyTheEchoOfAPingGoesOn) {
     const std::vector<Bytes> copy = sentTo(host, client);
     ASSERT_EQ(copy.size(), 1u);
     EXPECT_EQ(copy[0][3], 0);
-    const Bytes old{0x00, 0x00, 0x12, 0x00, static_cast<std::uint8_t>(lost.value),
-                    static_cast<std::uint8_t>(lost.value >> 8), static_cast<std::uint8_t>(lost.value >> 16),
+    const Bytes old{0x00,
+                    0x00,
+                    0x12,
+                    0x00,
+                    static_cast<std::uint8_t>(lost.value),
+                    static_cast<std::uint8_t>(lost.value >> 8),
+                    static_cast<std::uint8_t>(lost.value >> 16),
                     static_cast<std::uint8_t>(lost.value >> 24)};
     receive(host, client, old, HostTransport::kJoinPingWaitMs + 50);
     EXPECT_TRUE(sentTo(host, client).empty());

@@ -39,9 +39,10 @@ void keepHostSave(LiveGame& game, std::span<const std::uint8_t> bytes) {
     } catch (const std::exception& e) {
         logLine(fmt::format("save: the host's save isn't a character file ({})", e.what()));
         // The player hears of it too: he would quit believing his character kept.
-        game.systemMessage(fmt::format("Your character was not saved: the host sent no character ({}). {} stays as "
-                                       "it was.",
-                                       e.what(), game.characterFile.filename().string()));
+        game.systemMessage(
+            fmt::format("Your character was not saved: the host sent no character ({}). {} stays as "
+                        "it was.",
+                        e.what(), game.characterFile.filename().string()));
         return;
     }
     const std::string path = game.characterFile.string();
@@ -59,9 +60,10 @@ void keepHostSave(LiveGame& game, std::span<const std::uint8_t> bytes) {
         // The stock words name no save: these say what happened.
         logLine(fmt::format("save: the host's save of {} bytes is too short for a character file; {} stays as it was",
                             bytes.size(), path));
-        game.systemMessage(fmt::format("Your character was not saved: the host's save was too short to be one. {} "
-                                       "stays as it was.",
-                                       game.characterFile.filename().string()));
+        game.systemMessage(
+            fmt::format("Your character was not saved: the host's save was too short to be one. {} "
+                        "stays as it was.",
+                        game.characterFile.filename().string()));
         return;
     }
     if (result != qor::player::characterWritten) {

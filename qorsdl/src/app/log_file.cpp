@@ -196,9 +196,9 @@ void openLogFile(const std::filesystem::path& programFolder, const std::filesyst
 
 std::string outputLine(SDL_LogPriority priority, const char* message) {
     // SDL's default prefixes; the program sets none of its own.
-    const char* prefix = priority == SDL_LOG_PRIORITY_WARN ? "WARNING: "
+    const char* prefix = priority == SDL_LOG_PRIORITY_WARN                                             ? "WARNING: "
                          : priority == SDL_LOG_PRIORITY_ERROR || priority == SDL_LOG_PRIORITY_CRITICAL ? "ERROR: "
-                                                                                                        : "";
+                                                                                                       : "";
     return std::string(prefix) + (message ? message : "");
 }
 

@@ -24,17 +24,18 @@ std::optional<std::string> traceSelfLine(std::uint64_t ticks, std::array<float, 
     }
     const int frame = self->frameKnown ? static_cast<int>(self->frame) : -1;
     const std::uint32_t seen = self->lastUpdateFrame != 0 ? self->lastUpdateFrame : static_cast<std::uint32_t>(-1);
-    return fmt::format("trace-self {} cam {:.2f} {:.2f} pos {} {} drawn {:.2f} {:.2f} anim {} state {} frame {} seen {}",
-                       ticks, camera[0], camera[1], self->x, self->y, drawnX, drawnY,
-                       static_cast<unsigned>(self->animByte), static_cast<unsigned>(self->animState), frame, seen);
+    return fmt::format(
+        "trace-self {} cam {:.2f} {:.2f} pos {} {} drawn {:.2f} {:.2f} anim {} state {} frame {} seen {}", ticks,
+        camera[0], camera[1], self->x, self->y, drawnX, drawnY, static_cast<unsigned>(self->animByte),
+        static_cast<unsigned>(self->animState), frame, seen);
 }
 
 void traceSelfStep(const LiveGame& game) {
     if (!game.process.options.traceSelf || !game.session ||
         game.session->client.state != qor::client::ClientState::InGame)
         return;
-    if (const auto line = traceSelfLine(SDL_GetTicks(), game.process.camera, game.session->client.world,
-                                        game.smoothing.get()))
+    if (const auto line =
+            traceSelfLine(SDL_GetTicks(), game.process.camera, game.session->client.world, game.smoothing.get()))
         logLine(*line);
 }
 

@@ -381,9 +381,10 @@ TEST_F(EditShareTest, AMembersLargeScriptsThatCompileToThousandsOfProblemsLeaveM
         std::string longest;
         for (double ms : windowLongestMs())
             longest += std::to_string(static_cast<int>(ms)) + " ";
-        std::printf("kind %d: %d of %d scripts committed, reports of up to %zu problems; Ann's longest op by 5-s "
-                    "window: %s(ms)\n",
-                    kind, committed, sent, widestReport, longest.c_str());
+        std::printf(
+            "kind %d: %d of %d scripts committed, reports of up to %zu problems; Ann's longest op by 5-s "
+            "window: %s(ms)\n",
+            kind, committed, sent, widestReport, longest.c_str());
         EXPECT_GE(committed, 1);
         for (double ms : windowLongestMs())
             EXPECT_LT(ms, 500) << "ms, Ann's longest op in a window of 5 s: " << longest;

@@ -63,8 +63,8 @@ protected:
         done.name = "SAVE_SERVER";
         done.data = uploadOf(file);
         host->receiveCharacter(done);
-        ASSERT_NE(hosted(guest), nullptr) << "the quest refused the folder's quest character: "
-                                          << ::testing::PrintToString(hostLines);
+        ASSERT_NE(hosted(guest), nullptr)
+            << "the quest refused the folder's quest character: " << ::testing::PrintToString(hostLines);
         ASSERT_EQ(unit->playerData->loading, 0) << "not applied";
         guest.send({0xC1, 0, 0});
         turns(2);

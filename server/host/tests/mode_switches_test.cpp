@@ -41,10 +41,11 @@ qor::things::ThingDb switchThings() {
     return b.parsed();
 }
 
-constexpr const char* kGameData = "XPTable = 0 0 100 300 700\nBaseHealth = 50\nBaseMana = 20\n"
-                                  "WarriorMaxHealth = 150\nWizardMaxHealth = 75\nConjurerMaxHealth = 100\n"
-                                  "WarriorMaxMana = 0\nWizardMaxMana = 150\nConjurerMaxMana = 125\n"
-                                  "WarriorMaxStrength = 125\nConjurerMaxStrength = 80\n";
+constexpr const char* kGameData =
+    "XPTable = 0 0 100 300 700\nBaseHealth = 50\nBaseMana = 20\n"
+    "WarriorMaxHealth = 150\nWizardMaxHealth = 75\nConjurerMaxHealth = 100\n"
+    "WarriorMaxMana = 0\nWizardMaxMana = 150\nConjurerMaxMana = 125\n"
+    "WarriorMaxStrength = 125\nConjurerMaxStrength = 80\n";
 
 qor::testdata::MapBuilder switchMap() {
     qor::testdata::MapBuilder b;

@@ -37,12 +37,12 @@ TEST(GameOptions, TheInventoryOpensOnceAndEachFrameTracesThePlayer) {
     qor::testdata::TempFolder game("qor-game"), home("qor-home");
     ASSERT_EQ(runProgram(TESTDATA_PROGRAM, {game.path().string()}), 0);
     const auto log = home / "log.txt";
-    ASSERT_EQ(runProgram(QORCORE_PROGRAM,
-                         {"--game-dir", game.path().string(), "--solo", "--open-inventory", "--trace-self",
-                          "--screenshot", (home / "s.png").string(), "--shot-after", "8", "--no-gpu", "--no-audio",
-                          "--log", log.string()},
-                         quietAt(home.path())),
-              0)
+    ASSERT_EQ(
+        runProgram(QORCORE_PROGRAM,
+                   {"--game-dir", game.path().string(), "--solo", "--open-inventory", "--trace-self", "--screenshot",
+                    (home / "s.png").string(), "--shot-after", "8", "--no-gpu", "--no-audio", "--log", log.string()},
+                   quietAt(home.path())),
+        0)
         << readText(log);
     const std::string text = readText(log);
     EXPECT_EQ(test::countLines(text, "inventory: open"), 1u) << text;

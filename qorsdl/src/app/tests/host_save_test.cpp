@@ -80,8 +80,9 @@ TEST_F(HostSaveTest, BytesThatAreNoCharacterFileLeaveTheFileAsItWas) {
     log.lines.clear();
     keepHostSave(app.game, std::vector<std::uint8_t>(8, 0));
     EXPECT_EQ(readText(app.game.characterFile), before);
-    EXPECT_TRUE(log.has("system: Your character was not saved: the host sent no character (no sections). Ann.plr "
-                        "stays as it was."))
+    EXPECT_TRUE(
+        log.has("system: Your character was not saved: the host sent no character (no sections). Ann.plr "
+                "stays as it was."))
         << ::testing::PrintToString(log.lines);
 }
 
@@ -173,8 +174,9 @@ TEST_F(HostSaveTest, ATooShortSaveIsRefused) {
     keepHostSave(app.game, bytes);
     EXPECT_TRUE(log.has("system: Zub.c:Zubapierror"));
     // Besides the stock words, the player is told in plain ones.
-    EXPECT_TRUE(log.has("system: Your character was not saved: the host's save was too short to be one. Ann.plr "
-                        "stays as it was."))
+    EXPECT_TRUE(
+        log.has("system: Your character was not saved: the host's save was too short to be one. Ann.plr "
+                "stays as it was."))
         << ::testing::PrintToString(log.lines);
     EXPECT_FALSE(std::filesystem::exists(app.game.characterFile));
     EXPECT_FALSE(log.hasPrefix("save: kept the host's save in "));

@@ -108,8 +108,8 @@ TEST_F(PointerFacingTest, APressAnywhereOnACreatureBesideThePlayerFacesItWithinT
         const double toCreature = std::atan2(static_cast<double>(c.dy), static_cast<double>(c.dx));
         for (float px = -18; px <= 18; px += 6)
             for (float py = -26; py <= 0; py += 13) {
-                process.testPoint = std::array<float, 2>{320 + static_cast<float>(c.dx) + px,
-                                                         240 + static_cast<float>(c.dy) + py};
+                process.testPoint =
+                    std::array<float, 2>{320 + static_cast<float>(c.dx) + px, 240 + static_cast<float>(c.dy) + py};
                 const double facing = pointerDirection(app.game) * 2 * std::numbers::pi / 256;
                 const double off = std::remainder(facing - toCreature, 2 * std::numbers::pi);
                 EXPECT_GT(std::cos(off), 0.5) << c.what << ", the press " << px << ", " << py << " off its place";

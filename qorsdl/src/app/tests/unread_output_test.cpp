@@ -84,11 +84,11 @@ TEST(Qorcore, OutputNobodyReadsHoldsNeitherTheHostNorItsClient) {
     ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
     const auto hostLog = home / "host.txt";
     const auto clientLog = home / "client.txt";
-    Running host{test::startProgram(QORCORE_PROGRAM,
-                                    {"--game-dir", game.path().string(), "--mods-dir", mods.string(), "--host",
-                                     "Estate", "--host-mod", "printer", "--host-port", "0", "--dedicated", "--log",
-                                     hostLog.string()},
-                                    env, {}, test::Network::loopbackOnly, ends[1])};
+    Running host{
+        test::startProgram(QORCORE_PROGRAM,
+                           {"--game-dir", game.path().string(), "--mods-dir", mods.string(), "--host", "Estate",
+                            "--host-mod", "printer", "--host-port", "0", "--dedicated", "--log", hostLog.string()},
+                           env, {}, test::Network::loopbackOnly, ends[1])};
     const std::string hosting = test::awaitLine(hostLog, "hosting Estate at 127.0.0.1:", 15000);
     ASSERT_FALSE(hosting.empty()) << readText(hostLog);
     const std::string address = hosting.substr(std::string("hosting Estate at ").size());

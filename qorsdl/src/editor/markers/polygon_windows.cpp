@@ -114,8 +114,8 @@ void MarkerTools::reorderTo(std::uint32_t id, std::size_t position) {
 
 bool MarkerTools::handlerPicker(const char* label, std::string& name) {
     std::string picked = name;
-    if (const auto drawn = editor.scriptPanel ? editor.scriptPanel->handlerField(editor, label, picked)
-                                              : std::optional<bool>{}) {
+    if (const auto drawn =
+            editor.scriptPanel ? editor.scriptPanel->handlerField(editor, label, picked) : std::optional<bool>{}) {
         if (!*drawn || picked == name)
             return false;
         name = picked;

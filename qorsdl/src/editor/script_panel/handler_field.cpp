@@ -122,10 +122,10 @@ bool ScriptPanel::handlerFunctionField(const char* label, std::string& function,
     ImGui::PushID(label);
     const bool known = std::find(names.begin(), names.end(), function) != names.end();
     // Objects that differ show no one's name, as every mixed box shows "-".
-    const std::string preview = mixed            ? std::string("-")
+    const std::string preview = mixed              ? std::string("-")
                                 : function.empty() ? std::string("(none)")
-                                : known          ? function
-                                                 : function + "  (not in the script)";
+                                : known            ? function
+                                                   : function + "  (not in the script)";
     const bool caution = !mixed && !function.empty() && !known;
     if (caution)
         ImGui::PushStyleColor(ImGuiCol_Text, editor::themeColor(editor::palette().colours[7]));

@@ -89,9 +89,8 @@ TEST_F(LocalHostTest, ARegisteredModeIsHostedThroughItsServerPart) {
     LocalHost::shutdown(0);
     setHostModsFolder({});
     std::lock_guard lock(calls().mutex);
-    EXPECT_EQ(calls().names,
-              (std::vector<std::string>{"records in moddata", "configure", "port", "start (claims)", "stop",
-                                        "remove maps", "teardown"}));
+    EXPECT_EQ(calls().names, (std::vector<std::string>{"records in moddata", "configure", "port", "start (claims)",
+                                                       "stop", "remove maps", "teardown"}));
     const qor::modes::ServerContext& c = calls().context;
     EXPECT_EQ(c.things, &things);
     EXPECT_EQ(c.gameFolder, folder.path());

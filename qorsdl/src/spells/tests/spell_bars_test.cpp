@@ -313,10 +313,15 @@ TEST_F(Bars, KeptToTheBookASlotStaysOnlyWhenItsPlayerHoldsIt) {
          {},
          {fireball, 0, 0, 0, 0},
          3},
-        {"a caster who knows them all", 1, false, {fireball, lightning, blink}, {fireball, lightning, blink}, {},
-         {fireball, lightning, blink, 0, 0}, 0},
-        {"a mixed bar", 0, true, {mixed(1), mixed(3), fireball, blink}, {blink}, {3},
-         {0, mixed(3), 0, blink, 0}, 2},
+        {"a caster who knows them all",
+         1,
+         false,
+         {fireball, lightning, blink},
+         {fireball, lightning, blink},
+         {},
+         {fireball, lightning, blink, 0, 0},
+         0},
+        {"a mixed bar", 0, true, {mixed(1), mixed(3), fireball, blink}, {blink}, {3}, {0, mixed(3), 0, blink, 0}, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -335,8 +340,8 @@ TEST_F(Bars, KeptToTheBookASlotStaysOnlyWhenItsPlayerHoldsIt) {
             left.push_back(slot.id);
         EXPECT_EQ(left, c.left);
         EXPECT_TRUE(b.sets[0][1].flag) << "a slot's target flag stays";
-        const bool trapKept = c.playerClass != 0 && std::find(c.spellsHeld.begin(), c.spellsHeld.end(), lightning) !=
-                                                        c.spellsHeld.end();
+        const bool trapKept =
+            c.playerClass != 0 && std::find(c.spellsHeld.begin(), c.spellsHeld.end(), lightning) != c.spellsHeld.end();
         EXPECT_EQ(b.trapSets[0][0].id, trapKept ? lightning : 0) << "a trap's spell is kept to the book too";
         EXPECT_EQ(emptied, c.emptied + (b.trapSets[0][0].id == 0 ? 1 : 0));
     }

@@ -264,8 +264,8 @@ TEST(GpuRenderer, ATextureDestroyedUnderAnOpenBatchIsDrawnBeforeItGoes) {
         SDL_Rect at;
         std::uint8_t r, g, b;
     };
-    for (const Probe& p : {Probe{{4, 4, 1, 1}, 0, 0, 250}, Probe{{24, 4, 1, 1}, 250, 250, 0},
-                           Probe{{44, 4, 1, 1}, 0, 0, 250}}) {
+    for (const Probe& p :
+         {Probe{{4, 4, 1, 1}, 0, 0, 250}, Probe{{24, 4, 1, 1}, 250, 250, 0}, Probe{{44, 4, 1, 1}, 0, 0, 250}}) {
         const auto px = w.read(p.at);
         ASSERT_EQ(px.size(), 4u);
         EXPECT_NEAR(px[0], p.r, 2) << p.at.x;
