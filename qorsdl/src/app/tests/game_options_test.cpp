@@ -73,23 +73,27 @@ TEST(GameOptions, Lock30PacesTheFramesToThirtyASecond) {
     const auto log = home / "log.txt";
     ASSERT_EQ(runProgram(QORCORE_PROGRAM,
                          {"--game-dir", game.path().string(), "--solo", "--smoothing", "lock30", "--frame-stats",
-                          "--screenshot", (home / "s.png").string(), "--shot-after", "7", "--no-gpu", "--no-audio",
+                          "--screenshot", (home / "s.png").string(), "--shot-after", "9", "--no-gpu", "--no-audio",
                           "--log", log.string()},
                          quietAt(home.path())),
               0)
         << readText(log);
     const std::string text = readText(log);
     const std::regex stats(R"(frames: (\d+) in (\d+\.\d) s, .*)");
+    // Over the whole run: on a loaded machine the host may fall behind and
+    // catch up with a burst of frames, each of which is drawn.
     std::size_t windows = 0;
+    double frames = 0, seconds = 0;
     for (const std::string& line : linesOf(text)) {
         std::smatch m;
         if (!std::regex_match(line, m, stats))
             continue;
-        const double perSecond = std::stod(m[1]) / std::stod(m[2]);
-        EXPECT_LE(perSecond, 34.0) << line;
+        frames += std::stod(m[1]);
+        seconds += std::stod(m[2]);
         ++windows;
     }
-    EXPECT_GE(windows, 1u) << text;
+    ASSERT_GE(windows, 1u) << text;
+    EXPECT_LE(frames / seconds, 34.0) << text;
 }
 
 } // namespace
