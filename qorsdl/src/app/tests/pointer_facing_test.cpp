@@ -15,15 +15,21 @@
 namespace qorsdl {
 namespace {
 
-class PointerFacingTest : public test::LiveAppRig {};
+class PointerFacingTest : public test::LiveAppRig {
+protected:
+    // A game started on a 640 x 480 screen at zoom 1.
+    Process& startOnScreen() {
+        startTapped();
+        app.process.screenWidth = 640;
+        app.process.screenHeight = 480;
+        app.process.zoom = 1;
+        return app.process;
+    }
+};
 
 TEST_F(PointerFacingTest, APointerOnAThingFacesTheThing) {
-    startTapped();
-    auto& process = app.process;
+    auto& process = startOnScreen();
     auto& client = app.game.session->client;
-    process.screenWidth = 640;
-    process.screenHeight = 480;
-    process.zoom = 1;
     constexpr std::uint16_t kOgre = 2;
     struct Case {
         const char* what;
@@ -73,12 +79,8 @@ TEST_F(PointerFacingTest, APointerOnAThingFacesTheThing) {
 // creature's row, the ones on top of him were missed whenever the press was
 // off their middle.
 TEST_F(PointerFacingTest, APressAnywhereOnACreatureBesideThePlayerFacesItWithinTheArc) {
-    startTapped();
-    auto& process = app.process;
+    auto& process = startOnScreen();
     auto& client = app.game.session->client;
-    process.screenWidth = 640;
-    process.screenHeight = 480;
-    process.zoom = 1;
     process.camera = {2944, 2944};
     client.localPositionKnown = true;
     client.localX = 2944;
