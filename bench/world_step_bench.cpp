@@ -633,9 +633,9 @@ BENCHMARK(worldStepScriptedAtScale)->Arg(2000)->Arg(4000)->Iterations(1500)->Uni
 // profiling on, the slowest 1 % of the frames against the others, by the
 // microseconds each phase took in them (slow_<phase>_us and rest_<phase>_us,
 // for the phases over 20 us in either) and the cells their plans searched.
-void worldStepEngagedSlowFrames(benchmark::State& state) {
+void slowFrames(benchmark::State& state, int archerEvery, bool scripted) {
     const int creatures = static_cast<int>(state.range(0));
-    auto g = makeGame(1, creatures, 1200);
+    auto g = makeGame(1, creatures, 1200, archerEvery, scripted);
     qor::server::Simulation& sim = *g->sim;
     sim.profiling = true;
     sim.profile = {};
@@ -694,6 +694,17 @@ void worldStepEngagedSlowFrames(benchmark::State& state) {
             both(std::string(phaseNames[i]) + "_us", phase);
     }
 }
+void worldStepEngagedSlowFrames(benchmark::State& state) {
+    slowFrames(state, 0, false);
+}
 BENCHMARK(worldStepEngagedSlowFrames)->Arg(2000)->Arg(4000)->Iterations(1500)->Unit(benchmark::kMillisecond);
+
+// The same for the quest map's crowd (archers and the map's script): its
+// slowest frames come every 61 frames, when the creatures that found their
+// enemies on the same frame look round again together.
+void worldStepScriptedSlowFrames(benchmark::State& state) {
+    slowFrames(state, 3, true);
+}
+BENCHMARK(worldStepScriptedSlowFrames)->Arg(2000)->Iterations(1500)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -189,28 +189,46 @@ void aiForget(Fight& ctx, ServerObject& creature, int index) {
 
 namespace {
 
-// The place in a full seen list that `other` would take: the farthest entry
-// when `other` is nearer than it, -1 when the list keeps what it holds. A
-// list with room answers seenLimit.
-int seenPlaceFor(const World& w, const ServerObject& creature, const ServerObject& other) {
+// The farthest entry of a full seen list and its squared distance; index -1
+// when the list has room (or holds nothing present).
+struct FarthestSeen {
+    int index = -1;
+    float d2 = -1;
+    bool full = false;
+};
+
+FarthestSeen farthestSeen(const World& w, const ServerObject& creature) {
     const MonsterData& m = *creature.monsterData;
+    FarthestSeen f;
     if (m.seenCount < static_cast<int>(seenLimit))
-        return static_cast<int>(seenLimit);
-    int farthest = -1;
-    float far2 = -1;
+        return f;
+    f.full = true;
     for (int i = 0; i < static_cast<int>(seenLimit); ++i) {
         const ServerObject* o = w.objectById(m.seen[static_cast<std::size_t>(i)]);
         if (!o)
             continue;
         const float d2 = distance2(creature, *o);
-        if (d2 > far2) {
-            far2 = d2;
-            farthest = i;
+        if (d2 > f.d2) {
+            f.d2 = d2;
+            f.index = i;
         }
     }
-    if (farthest < 0 || !(distance2(creature, other) < far2))
+    return f;
+}
+
+// The place in the seen list that `other` would take: seenLimit when the
+// list has room, the farthest entry when the list is full and `other` is
+// nearer than it, -1 when the list keeps what it holds.
+int seenPlaceFor(const FarthestSeen& f, const ServerObject& creature, const ServerObject& other) {
+    if (!f.full)
+        return static_cast<int>(seenLimit);
+    if (f.index < 0 || !(distance2(creature, other) < f.d2))
         return -1;
-    return farthest;
+    return f.index;
+}
+
+int seenPlaceFor(const World& w, const ServerObject& creature, const ServerObject& other) {
+    return seenPlaceFor(farthestSeen(w, creature), creature, other);
 }
 
 // Lists `other` at `place` (as seenPlaceFor answers it, not -1): the entry
@@ -330,6 +348,9 @@ void aiLookAround(Fight& ctx, ServerObject& c) {
             queryPastPlainTargets(w, box, meet);
         else
             w.objectGrid.query(box, ObjectGrid::CellList::Box, MONSTER | PLAYER, meet);
+        // The list's farthest entry is read once and again only after a
+        // notice changes the list (its handler may move things).
+        FarthestSeen farthest = farthestSeen(w, c);
         for (std::size_t i = 0; i < found.size(); ++i) {
             ServerObject& o = *found[i];
             bool listed = false;
@@ -340,11 +361,13 @@ void aiLookAround(Fight& ctx, ServerObject& c) {
             // In a crowd the list is full and most of those found are
             // farther than all it holds: the sight line of one that would
             // take no place is not traced.
-            const int place = seenPlaceFor(w, c, o);
+            const int place = seenPlaceFor(farthest, c, o);
             if (place < 0)
                 continue;
-            if (w.seams->motion->canSee(w, c, o))
+            if (w.seams->motion->canSee(w, c, o)) {
                 noticeAt(ctx, c, o, place);
+                farthest = farthestSeen(w, c);
+            }
         }
         found.clear();
         m.lastScanFrame = m.lastCheckFrame = now;
