@@ -201,9 +201,12 @@ void World::monsterDies(Fight& ctx, ServerObject& creature) {
     MonsterData* m = creature.monsterData.get();
     if (!m)
         return;
-    for (auto& [id, o] : objects)
-        if (o.playerData && o.hasClass(PLAYER) && o.playerData->watchedId == creature.id)
-            seams->team->stopWatching(ctx, o);
+    // Only players watch: their list, not a walk of every object, as a
+    // crowd's deaths come many a frame.
+    const auto players = playerObjects();
+    for (ServerObject* o : *players)
+        if (o->playerData && o->hasClass(PLAYER) && o->playerData->watchedId == creature.id)
+            seams->team->stopWatching(ctx, *o);
     for (int guard = 0; guard < 32 && (m->top > 0 || m->stack[0].kind != ai::ACTION_IDLE); ++guard)
         aiPopAction(ctx, creature);
     aiPushAction(ctx, creature, ai::ACTION_DEAD);
