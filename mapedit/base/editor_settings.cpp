@@ -1,4 +1,5 @@
 #include "mapedit/base/editor_settings.h"
+#include "qor/core/program_log.h"
 
 #include "qor/core/ascii_case.h"
 #include "qor/core/files.h"
@@ -323,7 +324,7 @@ void EditorSettings::write(const std::filesystem::path& path, const Log& log) co
         if (log)
             log(line);
         else
-            std::cerr << line << '\n';
+            qor::programLog(line);
     }
 }
 

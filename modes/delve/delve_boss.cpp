@@ -14,6 +14,7 @@
 #include "modes/delve/delve_words.h"
 #include "modes/delve_data/delve_data.h"
 #include "modes/script/data_text.h"
+#include "qor/core/program_log.h"
 #include "server/host/game_host.h"
 #include "server/host/observers.h"
 #include "server/host/spell_grants.h"
@@ -89,7 +90,7 @@ void DelveDirector::setUpBotBoss(GameHost& host) {
     } catch (const std::exception& e) {
         // The level's serial is taken: the creature guards instead, so the
         // gates still open.
-        std::fprintf(stderr, "delve: no champion (%s): the creature guards\n", e.what());
+        qor::programLog(std::string("delve: no champion (") + e.what() + "): the creature guards");
         placeGuardian(world, frame);
         return;
     }

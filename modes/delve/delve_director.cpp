@@ -1,5 +1,6 @@
 #include "modes/delve/delve_director.h"
 #include "modes/delve/bot_boss.h"
+#include "qor/core/program_log.h"
 
 #include "modes/common/id_carry.h"
 #include "modes/delve_data/delve_data.h"
@@ -62,7 +63,7 @@ delvemap::MapAct DelveAct::mapAct(std::int32_t gateOut) const {
 }
 
 std::string levelFailureLine(int depth, std::string_view reason) {
-    return fmt::format("DELVE LEVEL FAILURE: depth {} not made ({}); the last map is loaded again\n", depth, reason);
+    return fmt::format("DELVE LEVEL FAILURE: depth {} not made ({}); the last map is loaded again", depth, reason);
 }
 
 DelveDirector::Hooks::~Hooks() = default;
@@ -93,7 +94,7 @@ bool DelveDirector::tick(GameHost& host) {
         // The rule's own line is written where it failed.
         return (state_ != Lobby) != wasOn;
     } catch (const qor::modes::script::GenerationFailed& e) {
-        std::fprintf(stderr, "DELVE SCRIPT FAILURE: %s\n", e.what());
+        qor::programLog(std::string("DELVE SCRIPT FAILURE: ") + e.what());
         return (state_ != Lobby) != wasOn;
     }
 }
@@ -381,7 +382,7 @@ bool DelveDirector::prepareLevelGuarded(const std::filesystem::path& path, World
     try {
         return prepareLevel(path, world);
     } catch (const std::exception& e) {
-        std::fputs(levelFailureLine(changingDepth_, e.what()).c_str(), stderr);
+        qor::programLog(levelFailureLine(changingDepth_, e.what()));
     }
     return false;
 }

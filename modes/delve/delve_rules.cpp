@@ -1,6 +1,7 @@
 // Looking the Vadov's rules up and calling them.
 
 #include "modes/delve/delve_rules.h"
+#include "qor/core/program_log.h"
 
 #include "modes/common/builtin_script.h"
 #include "modes/common/checked_number.h"
@@ -138,12 +139,12 @@ void DelveRules::failed(const Rule& rule, std::size_t errorsBefore, const std::s
     FailureLog& log = failures_[rule.name];
     const auto now = clock();
     if (!log.written || (now - log.last >= kFailurePace && log.leftOut == 0)) {
-        std::fprintf(stderr, "DELVE SCRIPT FAILURE: %s\n", text.c_str());
+        qor::programLog("DELVE SCRIPT FAILURE: " + text);
         log.written = true;
         log.last = now;
     } else if (now - log.last >= kFailurePace) {
-        std::fprintf(stderr, "DELVE SCRIPT FAILURE: %s (%llu more of this rule left out)\n", text.c_str(),
-                     static_cast<unsigned long long>(log.leftOut));
+        qor::programLog("DELVE SCRIPT FAILURE: " + text + " (" + std::to_string(log.leftOut) +
+                        " more of this rule left out)");
         log.last = now;
         log.leftOut = 0;
     } else {

@@ -1,4 +1,5 @@
 #include "modes/mapgen/gen_vm.h"
+#include "qor/core/program_log.h"
 
 #include "modes/mapgen/cell_natives.h"
 #include "modes/mapgen/natives.h"
@@ -468,7 +469,7 @@ void GenVm::fail(const std::string& text) {
         message = text;
     const std::string full = "mapgen: the generator failed (" + message + ")";
     // A script's error text can be any size: the line on the output is cut.
-    std::fprintf(stderr, "%.1024s\n", full.c_str());
+    qor::programLog(full.substr(0, 1024));
     throw GenerationFailed(full);
 }
 

@@ -1,6 +1,7 @@
 // The Tide director: its making, its frame, its failure lines and its maps.
 
 #include "modes/tide/tide_director.h"
+#include "qor/core/program_log.h"
 
 #include "modes/common/checked_number.h"
 #include "modes/common/shared_routines.h"
@@ -218,7 +219,7 @@ void TideDirector::reportFailure(std::string_view where, const std::exception& e
     if (options.onFailure)
         options.onFailure(line);
     else
-        std::fprintf(stderr, "%s\n", line.c_str());
+        qor::programLog(line);
 }
 
 qor::mapgen::ArenaParams TideDirector::arenaParams(std::uint32_t seed, std::string_view biome, int radius) {

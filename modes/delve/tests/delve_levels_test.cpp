@@ -1,6 +1,7 @@
 // Levels built ahead: every biome's levels on the fixture folder's things,
 // and the level change taking a build, building on the spot or failing.
 #include "modes/delve/delve_director.h"
+#include "qor/core/program_log.h"
 
 #include "modes/mapgen/biomes.h"
 #include "qor/crypto/key_table.h"
@@ -154,9 +155,10 @@ TEST_F(DelveChangeTest, ALevelThatCannotBeMadeLeavesTheRunAndTheMap) {
     { std::ofstream(levelPath()) << "old"; }
     director->buildAhead(1);
     const DelveAct before = director->act();
-    ::testing::internal::CaptureStderr();
+    std::string err;
+    qor::setProgramLog([&err](const std::string& line) { err += line + "\n"; });
     EXPECT_FALSE(director->prepareLevelGuarded(levelPath(), w));
-    const std::string err = ::testing::internal::GetCapturedStderr();
+    qor::setProgramLog({});
     EXPECT_NE(err.find("DELVE LEVEL FAILURE: depth 1 not made (mapgen: "), std::string::npos) << err;
     EXPECT_NE(err.find("); the last map is loaded again\n"), std::string::npos) << err;
     EXPECT_EQ(director->depth(), 0);

@@ -1,6 +1,7 @@
 // The Vadov's rules object: lookup, the calling conventions and their
 // failures, the biome owner functions, the spare pool, and the small texts.
 #include "modes/delve/delve_rules.h"
+#include "qor/core/program_log.h"
 
 #include "modes/delve/delve_words.h"
 #include "modes/delve/rules_pool.h"
@@ -116,7 +117,8 @@ TEST(DelveRules, AFailingRuleWritesALineAndThrowsItsText) {
     DelveRules rules = rulesWith({{"tooSlow", "error('slow down')"}, {"hunt", "error('first')"}});
     auto now = std::chrono::steady_clock::time_point{};
     rules.clock = [&now] { return now; };
-    testing::internal::CaptureStderr();
+    std::string err;
+    qor::setProgramLog([&err](const std::string& line) { err += line + "\n"; });
     std::string text;
     try {
         rules.invoke(rules.tooSlow, 0, {}, {});
@@ -130,7 +132,7 @@ TEST(DelveRules, AFailingRuleWritesALineAndThrowsItsText) {
     now += std::chrono::seconds(6);
     EXPECT_THROW(rules.invoke(rules.tooSlow, 0, {}, {}), DelveRuleFailed);
     EXPECT_THROW(rules.invoke(DelveRules::Rule{-1, "ghost"}, 0, {}, {}), DelveRuleFailed);
-    const std::string err = testing::internal::GetCapturedStderr();
+    qor::setProgramLog({});
     EXPECT_NE(text.find("the Vadov's rule tooSlow failed: "), std::string::npos) << text;
     EXPECT_NE(text.find("slow down"), std::string::npos) << text;
     EXPECT_EQ(err, "DELVE SCRIPT FAILURE: " + text + "\nDELVE SCRIPT FAILURE: " + text +
@@ -140,7 +142,7 @@ TEST(DelveRules, AFailingRuleWritesALineAndThrowsItsText) {
 
 TEST(DelveRules, AFailureRecordingNoErrorDoesNotBlameAnEarlierOne) {
     DelveRules rules = rulesWith({{"hunt", "error('an earlier failure')"}});
-    testing::internal::CaptureStderr();
+    qor::setProgramLog([](const std::string&) {});
     EXPECT_THROW(rules.invoke(rules.hunt, 0, {}, {}), DelveRuleFailed);
     std::string text;
     try {
@@ -148,13 +150,13 @@ TEST(DelveRules, AFailureRecordingNoErrorDoesNotBlameAnEarlierOne) {
     } catch (const DelveRuleFailed& e) {
         text = e.what();
     }
-    testing::internal::GetCapturedStderr();
+    qor::setProgramLog({});
     EXPECT_EQ(text, "the Vadov's rule ghost failed: no script error was recorded");
 }
 
 TEST(DelveRules, ANewErrorIsSeenWhenTheErrorListIsFull) {
     DelveRules rules = rulesWith({{"hunt", "error('again ' .. tostring((...)))"}});
-    testing::internal::CaptureStderr();
+    qor::setProgramLog([](const std::string&) {});
     for (int i = 0; i < 60; ++i) {
         std::string text;
         try {
@@ -169,19 +171,19 @@ TEST(DelveRules, ANewErrorIsSeenWhenTheErrorListIsFull) {
         }
         ASSERT_NE(text.find("again " + std::to_string(i)), std::string::npos) << text;
     }
-    testing::internal::GetCapturedStderr();
+    qor::setProgramLog({});
 }
 
 TEST(DelveRules, AnEndlessRuleIsStoppedByTheCallsTimeLimit) {
     DelveRules rules = rulesWith({{"plan", "while true do end"}}, quickLimits(100));
-    testing::internal::CaptureStderr();
+    qor::setProgramLog([](const std::string&) {});
     std::string text;
     try {
         rules.invoke(rules.plan, 1, {}, {});
     } catch (const DelveRuleFailed& e) {
         text = e.what();
     }
-    testing::internal::GetCapturedStderr();
+    qor::setProgramLog({});
     EXPECT_NE(text.find("ran too long"), std::string::npos) << text;
 }
 

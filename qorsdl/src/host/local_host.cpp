@@ -3,6 +3,7 @@
 // the end of a game with the lingering of finished hosts.
 
 #include "modes/server/server_mode.h"
+#include "qor/core/program_log.h"
 
 #include "qorsdl/src/host/host_bridge.h"
 #include "qorsdl/src/host/map_listing.h"
@@ -17,31 +18,12 @@
 
 namespace qorsdl {
 
-namespace {
-
-std::mutex& logMutex() {
-    static std::mutex m;
-    return m;
-}
-
-std::function<void(const std::string&)>& logSink() {
-    static std::function<void(const std::string&)> sink;
-    return sink;
-}
-
-} // namespace
-
 void setHostLog(std::function<void(const std::string&)> sink) {
-    std::lock_guard lock(logMutex());
-    logSink() = std::move(sink);
+    qor::setProgramLog(std::move(sink));
 }
 
 void hostLog(const std::string& line) {
-    std::lock_guard lock(logMutex());
-    if (logSink())
-        logSink()(line);
-    else
-        std::fprintf(stderr, "%s\n", line.c_str());
+    qor::programLog(line);
 }
 
 std::uint32_t hostTick() {
