@@ -26,6 +26,7 @@
 #include <fmt/format.h>
 
 #include <cctype>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -123,6 +124,11 @@ SDL_AppResult startApp(void** appstate, int argc, char** argv) {
         std::fprintf(stderr, "qorcore: unknown option %s\n", unknown->c_str());
         return SDL_APP_FAILURE;
     }
+#ifdef SIGPIPE
+    // A reader of our output that goes away (a pager quit, a launcher
+    // closed) costs the lines it would have read, not the game or the host.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
     openLogFile(argc, argv);
     registerModes(argc, argv, refused);
 

@@ -121,5 +121,39 @@ TEST(Qorcore, OutputNobodyReadsHoldsNeitherTheHostNorItsClient) {
     ::close(ends[0]);
 }
 
+// The reader goes away (a pager quit): the host's writes to the closed pipe
+// fail, and it goes on logging to its file and ends on SIGTERM as ever.
+TEST(Qorcore, AReaderThatGoesAwayLeavesTheHostRunning) {
+    qor::testdata::TempFolder game("qor-game"), home("qor-home");
+    ASSERT_EQ(test::runProgram(TESTDATA_PROGRAM, {game.path().string()}), 0);
+    const auto mods = home / "mods";
+    writePrintingMod(mods);
+    auto env = std::map<std::string, std::string>{{"SDL_VIDEO_DRIVER", "offscreen"},
+                                                  {"SDL_AUDIO_DRIVER", "dummy"},
+                                                  {"XDG_DATA_HOME", (home / "data").string()},
+                                                  {"HOME", home.path().string()},
+                                                  {"QOR_DATA", ""}};
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    const auto hostLog = home / "host.txt";
+    Running host{
+        test::startProgram(QORCORE_PROGRAM,
+                           {"--game-dir", game.path().string(), "--mods-dir", mods.string(), "--host", "Estate",
+                            "--host-mod", "printer", "--host-port", "0", "--dedicated", "--log", hostLog.string()},
+                           env, {}, test::Network::loopbackOnly, ends[1])};
+    ::close(ends[1]);
+    ::close(ends[0]);
+    ASSERT_FALSE(test::awaitLine(hostLog, "hosting Estate at 127.0.0.1:", 15000).empty()) << readText(hostLog);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const auto before = sizeOf(hostLog);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    EXPECT_GT(sizeOf(hostLog), before) << "the host's log stopped";
+    ASSERT_EQ(::kill(host.pid, SIGTERM), 0);
+    const std::optional<int> status = test::waitProgram(host.pid, qor::underAddressSanitizer ? 20000 : 5000);
+    EXPECT_EQ(status, std::optional<int>(0)) << "the host ended by a signal or not at all";
+    if (status)
+        host.pid = -1;
+}
+
 } // namespace
 } // namespace qorsdl
