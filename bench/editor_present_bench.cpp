@@ -23,7 +23,9 @@
 
 #include <benchmark/benchmark.h>
 #include <imgui_impl_sdlrenderer3.h>
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -120,19 +122,30 @@ void BM_EditorFramePresentedDragThousand(benchmark::State& state) {
 }
 BENCHMARK(BM_EditorFramePresentedDragThousand)->Apply(sizesAndZooms)->Unit(benchmark::kMillisecond);
 
-// 2,000 crates and 12,726 floor cells selected, the Properties panel open;
+// 2,000 crates and 12,726 floor cells selected, the Properties panel open, at
+// 1280 x 800 and 1920 x 1080;
 // the pointer moves a pixel a frame over the Map panel, whose picture and
 // outlines are drawn again each frame.
 void BM_EditorFramePresentedHoverLargeSelection(benchmark::State& state) {
-    StockSizeEditor f;
+    StockSizeEditor f(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     if (!f.ready()) {
         state.SkipWithError("no offscreen window or no Expanse");
         return;
     }
+    // The 2,000 crates nearest the view's centre, as a box drawn over the
+    // view takes them: their outlines are in view.
     qor::mapedit::Selection chosen;
-    for (const auto& entry : f.editor->document.objects)
-        if (chosen.objects.size() < 2000)
-            chosen.objects.insert(entry.first);
+    {
+        std::vector<std::pair<float, std::uint32_t>> byDistance;
+        for (const auto& entry : f.editor->document.objects) {
+            const float dx = entry.second.header.x - f.editor->viewCentre[0];
+            const float dy = entry.second.header.y - f.editor->viewCentre[1];
+            byDistance.push_back({dx * dx + dy * dy, entry.first});
+        }
+        std::sort(byDistance.begin(), byDistance.end());
+        for (std::size_t i = 0; i < byDistance.size() && i < 2000; ++i)
+            chosen.objects.insert(byDistance[i].second);
+    }
     // The floor cells nearest the view's centre, those in view among them.
     const int cx = static_cast<int>(f.editor->viewCentre[0] / 23), cy = static_cast<int>(f.editor->viewCentre[1] / 23);
     for (int r = 0; r < 254 && chosen.tiles.size() < 12726; ++r)
@@ -166,7 +179,10 @@ void BM_EditorFramePresentedHoverLargeSelection(benchmark::State& state) {
     state.counters["objects"] = static_cast<double>(f.editor->selection.objects.size());
     state.counters["cells"] = static_cast<double>(f.editor->selection.tiles.size());
 }
-BENCHMARK(BM_EditorFramePresentedHoverLargeSelection)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorFramePresentedHoverLargeSelection)
+    ->Args({1280, 800})
+    ->Args({1920, 1080})
+    ->Unit(benchmark::kMillisecond);
 
 // Painting: each frame's preview lays a 5 x 5 brush of floor a tile further.
 void BM_EditorFramePresentedPaint(benchmark::State& state) {
