@@ -70,25 +70,42 @@ std::uintmax_t sizeOf(const std::filesystem::path& path) {
     return ec ? 0 : size;
 }
 
+// The fixture game and a home with the printing mod, and a dedicated host
+// of it whose standard output and error are `output`.
+struct PrintingGame {
+    qor::testdata::TempFolder game{"qor-game"}, home{"qor-home"};
+    std::filesystem::path mods = home / "mods";
+    std::filesystem::path hostLog = home / "host.txt";
+    std::map<std::string, std::string> env{{"SDL_VIDEO_DRIVER", "offscreen"},
+                                           {"SDL_AUDIO_DRIVER", "dummy"},
+                                           {"XDG_DATA_HOME", (home / "data").string()},
+                                           {"HOME", home.path().string()},
+                                           {"QOR_DATA", ""}};
+
+    bool made() {
+        writePrintingMod(mods);
+        return test::runProgram(TESTDATA_PROGRAM, {game.path().string()}) == 0;
+    }
+    int startHost(int output) {
+        return test::startProgram(
+            QORCORE_PROGRAM,
+            {"--game-dir", game.path().string(), "--mods-dir", mods.string(), "--host", "Estate", "--host-mod",
+             "printer", "--host-port", "0", "--dedicated", "--log", hostLog.string()},
+            env, {}, test::Network::loopbackOnly, output);
+    }
+};
+
 TEST(Qorcore, OutputNobodyReadsHoldsNeitherTheHostNorItsClient) {
-    qor::testdata::TempFolder game("qor-game"), home("qor-home");
-    ASSERT_EQ(test::runProgram(TESTDATA_PROGRAM, {game.path().string()}), 0);
-    const auto mods = home / "mods";
-    writePrintingMod(mods);
-    auto env = std::map<std::string, std::string>{{"SDL_VIDEO_DRIVER", "offscreen"},
-                                                  {"SDL_AUDIO_DRIVER", "dummy"},
-                                                  {"XDG_DATA_HOME", (home / "data").string()},
-                                                  {"HOME", home.path().string()},
-                                                  {"QOR_DATA", ""}};
+    PrintingGame g;
+    ASSERT_TRUE(g.made());
+    const auto& home = g.home;
+    const auto& game = g.game;
+    const auto& env = g.env;
+    const auto& hostLog = g.hostLog;
     int ends[2];
     ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
-    const auto hostLog = home / "host.txt";
     const auto clientLog = home / "client.txt";
-    Running host{
-        test::startProgram(QORCORE_PROGRAM,
-                           {"--game-dir", game.path().string(), "--mods-dir", mods.string(), "--host", "Estate",
-                            "--host-mod", "printer", "--host-port", "0", "--dedicated", "--log", hostLog.string()},
-                           env, {}, test::Network::loopbackOnly, ends[1])};
+    Running host{g.startHost(ends[1])};
     const std::string hosting = test::awaitLine(hostLog, "hosting Estate at 127.0.0.1:", 15000);
     ASSERT_FALSE(hosting.empty()) << readText(hostLog);
     const std::string address = hosting.substr(std::string("hosting Estate at ").size());
@@ -124,23 +141,12 @@ TEST(Qorcore, OutputNobodyReadsHoldsNeitherTheHostNorItsClient) {
 // The reader goes away (a pager quit): the host's writes to the closed pipe
 // fail, and it goes on logging to its file and ends on SIGTERM as ever.
 TEST(Qorcore, AReaderThatGoesAwayLeavesTheHostRunning) {
-    qor::testdata::TempFolder game("qor-game"), home("qor-home");
-    ASSERT_EQ(test::runProgram(TESTDATA_PROGRAM, {game.path().string()}), 0);
-    const auto mods = home / "mods";
-    writePrintingMod(mods);
-    auto env = std::map<std::string, std::string>{{"SDL_VIDEO_DRIVER", "offscreen"},
-                                                  {"SDL_AUDIO_DRIVER", "dummy"},
-                                                  {"XDG_DATA_HOME", (home / "data").string()},
-                                                  {"HOME", home.path().string()},
-                                                  {"QOR_DATA", ""}};
+    PrintingGame g;
+    ASSERT_TRUE(g.made());
+    const auto& hostLog = g.hostLog;
     int ends[2];
     ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
-    const auto hostLog = home / "host.txt";
-    Running host{
-        test::startProgram(QORCORE_PROGRAM,
-                           {"--game-dir", game.path().string(), "--mods-dir", mods.string(), "--host", "Estate",
-                            "--host-mod", "printer", "--host-port", "0", "--dedicated", "--log", hostLog.string()},
-                           env, {}, test::Network::loopbackOnly, ends[1])};
+    Running host{g.startHost(ends[1])};
     ::close(ends[1]);
     ::close(ends[0]);
     ASSERT_FALSE(test::awaitLine(hostLog, "hosting Estate at 127.0.0.1:", 15000).empty()) << readText(hostLog);
