@@ -81,6 +81,10 @@ struct ServerContext {
     // The number the names of the mode's generated maps carry.
     std::uint32_t slot = 0;
     std::function<void(std::string_view)> log;
+    // The host's own lines about the mode (that it was stopped, and why):
+    // apart from the room and the queue the mode's lines take, so a mode
+    // that filled them still has its end told. Empty: they go to `log`.
+    std::function<void(std::string_view)> hostLog;
     std::shared_ptr<ModeRecords> records;
     // The folder of the mods' stores; empty when the host keeps none.
     std::filesystem::path storeFolder;

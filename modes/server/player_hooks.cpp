@@ -130,8 +130,9 @@ bool ScriptedMode::Impl::callHook(std::string_view name, int nargs, int nresults
     if (std::optional<std::string> why = hookTime.charge(name, call)) {
         halted = true;
         hooks.fill(false);
-        if (context.log)
-            context.log(fmt::format("mode {} stopped: {}; the game goes on without it", package->manifest.id, *why));
+        const auto& told = context.hostLog ? context.hostLog : context.log;
+        if (told)
+            told(fmt::format("mode {} stopped: {}; the game goes on without it", package->manifest.id, *why));
     }
     return called;
 }

@@ -193,6 +193,7 @@ LocalHost::LocalHost(const qor::things::ThingDb& things, const qor::things::Modi
         // host's about them, such as a script's errors) leave the id out.
         context.log = qor::modes::script::queuedModLog(
             [id = modeEntry->id](const std::string& line) { hostLog(id + ": " + line); });
+        context.hostLog = [id = modeEntry->id](std::string_view line) { hostLog(id + ": " + std::string(line)); };
         const std::filesystem::path mods = hostModsFolder();
         if (!mods.empty())
             context.storeFolder = mods.parent_path() / "moddata";

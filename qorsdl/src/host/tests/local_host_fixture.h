@@ -11,6 +11,8 @@
 
 #include "client/headless_client.h"
 
+#include "qor/core/log_origin.h"
+
 #include "testdata/temp_folder.h"
 #include "testdata/test_key_table.h"
 
@@ -80,6 +82,8 @@ public:
         setHostLog([this](const std::string& line) {
             std::lock_guard lock(logMutex_);
             log_.push_back(line);
+            if (qor::loggingScriptLines())
+                scriptLines_.push_back(line);
         });
     }
     ~LocalHostTest() override {
@@ -160,6 +164,12 @@ public:
         std::lock_guard lock(logMutex_);
         return log_;
     }
+    // The lines logged as a script's (held to the part of the log's room a
+    // script may take).
+    std::vector<std::string> scriptLogLines() {
+        std::lock_guard lock(logMutex_);
+        return scriptLines_;
+    }
     std::size_t logCount(const std::string& line) {
         std::lock_guard lock(logMutex_);
         return static_cast<std::size_t>(std::count(log_.begin(), log_.end(), line));
@@ -167,6 +177,7 @@ public:
 
 private:
     std::mutex logMutex_;
+    std::vector<std::string> scriptLines_;
     std::vector<std::string> log_;
 };
 

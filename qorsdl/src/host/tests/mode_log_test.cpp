@@ -50,5 +50,36 @@ TEST_F(LocalHostTest, AModesLinesBeginWithItsIdOnce) {
     qor::modes::registry().remove("plainlog");
 }
 
+// A mode whose ticks log and then never end is stopped: the host's line
+// that says so is the host's own, outside the room and the queue the mode's
+// lines take, so a mode that filled them still has its end told.
+TEST_F(LocalHostTest, TheLineThatAModeWasStoppedIsTheHostsOwn) {
+    writeMap();
+    folder.write("mods/endless/mode.json", R"({"api": 1, "id": "endless", "name": "Endless"})");
+    folder.write("mods/endless/server/main.luau", R"(local mode = {}
+function mode.tick(frame)
+    qor.log("tick " .. frame)
+    while true do end
+end
+return mode
+)");
+    const qor::modes::LoadReport report = qor::modes::loadMods(folder / "mods", qor::modes::registry());
+    ASSERT_NE(std::find(report.loaded.begin(), report.loaded.end(), "endless"), report.loaded.end());
+    HostSettings s = settings();
+    s.mode = "endless";
+    auto host = make(s);
+    const auto stopped = [](const std::string& line) { return line.starts_with("endless: mode endless stopped: "); };
+    EXPECT_TRUE(pumpUntil(*host, [&] {
+        const std::vector<std::string> lines = logLines();
+        return std::any_of(lines.begin(), lines.end(), stopped);
+    }));
+    LocalHost::finish(host);
+    const std::vector<std::string> scripts = scriptLogLines();
+    EXPECT_TRUE(std::any_of(scripts.begin(), scripts.end(),
+                            [](const std::string& line) { return line.starts_with("endless: tick "); }));
+    EXPECT_FALSE(std::any_of(scripts.begin(), scripts.end(), stopped)) << "told as one of the mode's own lines";
+    qor::modes::registry().remove("endless");
+}
+
 } // namespace
 } // namespace qorsdl::test
