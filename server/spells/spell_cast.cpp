@@ -499,6 +499,9 @@ bool Cast::fallingObject() {
         case 29:
             o.param = qor::floatToInt32(ruleAtLevel("FistOfVengeanceDamage"));
             dropFromSky(rule("FistSpeed"));
+            // A fist that overlaps what it falls on, rather than push it
+            // aside, still has to meet a creature standing still under it.
+            o.contactAlways = 1;
             o.flags |= BOUNCY;
             o.bounce = 9.0f;
             castSound(source);

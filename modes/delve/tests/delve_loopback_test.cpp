@@ -27,6 +27,7 @@
 #include <fstream>
 #include <mutex>
 #include <thread>
+#include <tuple>
 
 namespace qor::server {
 namespace {
@@ -521,6 +522,80 @@ TEST_P(DelveBarsLoopback, TheFirstComingIntoPlayTakesBackWhatTheLobbyLent) {
 INSTANTIATE_TEST_SUITE_P(Classes, DelveBarsLoopback, ::testing::Values(0, 1, 2), [](const auto& info) {
     return std::string(info.param == 0 ? "Warrior" : info.param == 1 ? "Wizard" : "Conjurer");
 });
+
+// A delver's first coming into play, for each class and two runs: he is
+// told of the spells his book keeps and of no other (no nameless one), he
+// stands at full health on a player start, and the level's creatures were
+// placed well off the start chamber, as the level builder keeps them.
+class DelveArrivalLoopback : public DelveLoopback,
+                             public ::testing::WithParamInterface<std::tuple<int, std::uint32_t>> {
+protected:
+    DelveArrivalLoopback() {
+        playerClass = static_cast<std::uint8_t>(std::get<0>(GetParam()));
+        seed = std::get<1>(GetParam());
+    }
+};
+
+TEST_P(DelveArrivalLoopback, TheFirstComingIntoPlayTellsWhatIsKeptAndStandsClearOfTheCreatures) {
+    ASSERT_TRUE(enterTheFirstLevel());
+    const ServerObject* u = unit();
+    ASSERT_NE(u, nullptr);
+    EXPECT_EQ(u->health, u->maxHealth) << "hurt before he could see the level";
+    World& w = host->world();
+    const std::uint32_t later = w.frame + 45;
+    ASSERT_TRUE(pumpUntil([&] { return w.frame >= later; }, 20));
+
+    // What the front end tells as "You learned ...": the gains announced.
+    using A = qor::client::AwardEvent;
+    std::vector<std::uint32_t> told;
+    for (const auto& a : awards)
+        if (a.kind <= A::AbilityAwarded && a.flagB) {
+            EXPECT_EQ(a.kind, A::SpellAwarded) << "announced " << +a.kind << " " << +a.id;
+            told.push_back(a.id);
+            const auto it = client->world.spellLevels.find(a.id);
+            EXPECT_TRUE(it != client->world.spellLevels.end() && it->second > 0) << "told of spell " << +a.id
+                                                                                 << " not in the book";
+            const auto* record = things.spell(a.id);
+            EXPECT_TRUE(record && !record->name.empty()) << "a spell with no name: " << +a.id;
+        }
+    const std::vector<std::uint32_t> expected =
+        playerClass == 0   ? std::vector<std::uint32_t>{}
+        : playerClass == 1 ? std::vector<std::uint32_t>{*qor::things::spellId("SPELL_MAGIC_MISSILE")}
+                           : std::vector<std::uint32_t>{*qor::things::spellId("SPELL_LESSER_HEAL")};
+    EXPECT_EQ(told, expected);
+
+    // The level as it was written, before anything in it moved.
+    GameHost written(things, folder / "DEL_1" / "DEL_1.map", baseOptions());
+    std::vector<const ServerObject*> starts, creatures;
+    for (const auto& [id, o] : written.world().objects) {
+        if (o.typeAtom && o.typeAtom->name == "PlayerStart")
+            starts.push_back(&o);
+        else if (o.monsterData && !o.shopData && o.holderId == 0)
+            creatures.push_back(&o);
+    }
+    ASSERT_GE(starts.size(), 2u);
+    ASSERT_FALSE(creatures.empty());
+    bool onAStart = false;
+    for (const ServerObject* s : starts)
+        onAStart = onAStart || std::max(std::fabs(s->x - u->x), std::fabs(s->y - u->y)) < 23;
+    EXPECT_TRUE(onAStart) << "came in at " << u->x << "," << u->y;
+    // The first two starts lie two cells either way of the chamber's centre.
+    const float cx = (starts[0]->x + starts[1]->x) / 2, cy = (starts[0]->y + starts[1]->y) / 2;
+    const auto cells = [](float dx, float dy) { return std::max(std::fabs(dx), std::fabs(dy)) / 23; };
+    for (const ServerObject* c : creatures) {
+        EXPECT_GE(cells(c->x - cx, c->y - cy), 8.0f) << c->typeAtom->name << " at " << c->x << "," << c->y;
+        for (const ServerObject* s : starts)
+            EXPECT_GE(cells(c->x - s->x, c->y - s->y), 4.0f) << c->typeAtom->name << " beside a start";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ClassesAndRuns, DelveArrivalLoopback,
+                         ::testing::Combine(::testing::Values(0, 1, 2), ::testing::Values(1u, 7u)),
+                         [](const auto& info) {
+                             const int c = std::get<0>(info.param);
+                             return std::string(c == 0 ? "Warrior" : c == 1 ? "Wizard" : "Conjurer") + "Run" +
+                                    std::to_string(std::get<1>(info.param));
+                         });
 
 } // namespace
 } // namespace qor::server

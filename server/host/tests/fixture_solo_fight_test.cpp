@@ -111,6 +111,54 @@ TEST_F(FixtureSoloFightTest, AFistOfVengeanceFallsOnTheWolfAndHurtsIt) {
     EXPECT_TRUE(hurt) << "the wolf kept its " << before << " health";
 }
 
+// The same fist on a wolf that stands still, biting the conjurer beside
+// it: a fist overlaps what it falls on rather than push it aside, and must
+// still meet a creature that is not moving when it lands.
+TEST_F(FixtureSoloFightTest, AFistCrushesAWolfStandingStillAsItBites) {
+    const Bytes accept = qor::net::encodeToBytes(acceptFor(u"Cass", 2));
+    host->handleClientMessages(1, accept.data(), accept.size());
+    const Bytes ready{0xAD, 0xC0};
+    host->handleClientMessages(1, ready.data(), ready.size());
+    ServerObject* cass = host->playerObject(1);
+    ASSERT_NE(cass, nullptr);
+    waitOutTheStartPause();
+    ServerObject* beast = wolf();
+    ASSERT_NE(beast, nullptr);
+    World& w = host->world();
+    // Where a player walking round the short wall from the start stands.
+    w.placeObject(*cass, w.frame, 1620, 1400);
+    const std::uint32_t wolfId = beast->id;
+    // Until the wolf has come, bitten and stood still for a few frames; the
+    // conjurer is kept alive through it.
+    int stillFrames = 0;
+    bool bitten = false;
+    for (int i = 0; i < 450 && stillFrames < 5; ++i) {
+        w.endEnchantment(*cass, enchant::INVULNERABLE);
+        const float x = beast->x, y = beast->y;
+        bitten = bitten || cass->health < cass->maxHealth;
+        cass->health = cass->maxHealth;
+        host->frame(now += 34);
+        stillFrames = bitten && x == beast->x && y == beast->y ? stillFrames + 1 : 0;
+    }
+    ASSERT_TRUE(bitten) << "the wolf never bit";
+    ASSERT_EQ(stillFrames, 5) << "the wolf never stood still";
+    const std::uint16_t before = beast->health;
+    Fight f = host->simulation().fight(host->world().frame);
+    constexpr std::uint32_t fist = 29;
+    ASSERT_TRUE(w.seams->spell->castSpell(f, fist, *cass, nullptr, 1, beast->x, beast->y));
+    bool hurt = false;
+    for (int i = 0; i < 90 && !hurt; ++i) { // 3 s
+        cass->health = cass->maxHealth;
+        host->frame(now += 34);
+        const ServerObject* o = w.objectById(wolfId);
+        hurt = !o || o->deleted || o->destroyed() || o->health < before;
+    }
+    // The table's 50 at the first level is more than the wolf's 40.
+    const ServerObject* o = w.objectById(wolfId);
+    EXPECT_TRUE(!o || o->deleted || o->destroyed() || o->hasFlag(object_flag::DEAD))
+        << "the wolf kept " << (o ? o->health : 0) << " of its " << before << " health";
+}
+
 // A new character of each class, in the solo game with the folder's own
 // modifier table, starts with his kit's weapon in hand: the table defines
 // what each class may wield, and a kit weapon of no type or of no class's
