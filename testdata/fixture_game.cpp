@@ -1620,6 +1620,15 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
                    // The experience each level needs, levels 0 to 10: a new
                    // character (no experience) is at level 1.
                    "XPTable = 0 0 100 300 700 1500 3000 6000 12000 24000 48000;\n"
+                   // A quest's difficulty: its stage, and half a stage more
+                   // for each player beyond the first; at the first stage
+                   // with one player the creatures keep their table's health
+                   // and the players take the blows' own damage, and both
+                   // grow from there (without these a quest's creatures had
+                   // 1 health and its players took no damage).
+                   "PlayerDifficultyDelta = 0.5;\nPlayerDamageCap = 2;\nPlayerDamageDiffInit = 1;\n"
+                   "PlayerDamageDiffCoeff = 0.25;\nSystemHealthCap = 3;\nSystemHealthDiffInit = 1;\n"
+                   "SystemHealthDiffCoeff = 0.5;\n"
                    // The warrior's abilities, in frames: how long each takes
                    // to come back and how long it runs (a charge of two
                    // seconds, a cry that lasts its animation, a harpoon out

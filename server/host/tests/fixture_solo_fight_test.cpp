@@ -6,6 +6,7 @@
 
 #include "server/host/tests/fixture_folder_host.h"
 
+#include "server/host/quest_stages.h"
 #include "server/world/handler_atom.h"
 #include "server/world/seams/motion_seams.h"
 #include "server/world/seams/spell_seams.h"
@@ -190,6 +191,34 @@ TEST_F(FixtureSoloKitTest, EachClassStartsWieldingItsKitsWeapon) {
         EXPECT_EQ(atomName(weapon->typeAtom), c.weapon);
         ++peer;
     }
+}
+
+// A quest (or the Delving) on the fixture folder: at the first stage with one
+// player its creatures keep their table's health and its players take the
+// blows' own damage; at the next stage both grow.
+TEST_F(FixtureSoloFightTest, AQuestsFirstStageKeepsTheCreaturesHealthAndThePlayersHurt) {
+    ServerObject* beast = wolf();
+    ASSERT_NE(beast, nullptr);
+    const std::uint16_t tableHealth = beast->maxHealth;
+    ASSERT_GT(tableHealth, 1);
+    ServerObject* hal = addWarrior();
+    ASSERT_NE(hal, nullptr);
+    hal->playerData->questState = 1;
+    World& w = host->world();
+    w.flags |= world_flag::Quest;
+    w.questStage = 1;
+    updateQuestDifficulty(w);
+    applyQuestDifficulty(w, &things, {});
+    EXPECT_FLOAT_EQ(w.playerDamageFactor, 1.0f);
+    EXPECT_FLOAT_EQ(w.creatureHealthFactor, 1.0f);
+    EXPECT_EQ(beast->maxHealth, tableHealth);
+    EXPECT_EQ(beast->health, tableHealth);
+    // A second stage: the creatures at their full health are made stronger.
+    w.questStage = 2;
+    updateQuestDifficulty(w);
+    applyQuestDifficulty(w, &things, {});
+    EXPECT_GT(w.playerDamageFactor, 1.0f);
+    EXPECT_GT(beast->maxHealth, tableHealth);
 }
 
 } // namespace
