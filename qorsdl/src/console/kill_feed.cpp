@@ -63,8 +63,8 @@ int killFeedTextSize(float scale) {
     return static_cast<int>(std::lround(15 * std::max(scale, 1.0f)));
 }
 
-KillRowPlace killRowPlace(float killerW, float assistantW, float victimW, float iconW, float iconH,
-                          float lineHeight, int width, float scale, float top, int row) {
+KillRowPlace killRowPlace(float killerW, float assistantW, float victimW, float iconW, float iconH, float lineHeight,
+                          int width, float scale, float top, int row) {
     const float s = std::max(scale, 1.0f);
     const float rowHeight = 36 * s;
     const float content = killerW + assistantW + 10 * s + iconW + victimW;

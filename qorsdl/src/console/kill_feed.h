@@ -65,8 +65,8 @@ struct KillRowPlace {
     SDL_FRect band{};
     float textY = 0, killerX = 0, assistantX = 0, iconX = 0, iconY = 0, victimX = 0;
 };
-KillRowPlace killRowPlace(float killerW, float assistantW, float victimW, float iconW, float iconH,
-                          float lineHeight, int width, float scale, float top, int row);
+KillRowPlace killRowPlace(float killerW, float assistantW, float victimW, float iconW, float iconH, float lineHeight,
+                          int width, float scale, float top, int row);
 // The feed's text size at a HUD scale.
 int killFeedTextSize(float scale);
 
