@@ -328,7 +328,9 @@ fs::path saveMapFiles(const fs::path& folder, std::string_view name, const MapIm
         for (const SavedFile& f : files)
             removeQuietly(f.previous);
     };
-    auto giveUp = [&](const fs::path& from, const fs::path& to, std::error_code error) {
+    // The paths are copies: they may name members of `files`, which the
+    // clean-up below destroys before the error is made.
+    auto giveUp = [&](fs::path from, fs::path to, std::error_code error) {
         for (auto f = files.rbegin(); f != files.rend(); ++f) {
             if (!f->committed)
                 continue;

@@ -722,6 +722,32 @@ TEST_F(MapFilesTest, AFailedSaveKeepsThePreviousPair) {
     EXPECT_EQ(listing(folder), (std::vector<std::string>{"Duel.qxz"}));
 }
 
+// The old map can't be kept aside (a folder with a file in it holds its
+// "<name>.map.old" place, as when another program saves the same map at
+// once): the error names both paths, and the old pair stays as it was with
+// no temporary file left.
+TEST_F(MapFilesTest, AnOldMapThatCantBeKeptAsideIsNamedInTheError) {
+    const fs::path folder = dir / "Duel";
+    const Bytes oldMap(16, 1);
+    const Bytes oldQxz(9, 2);
+    fs::create_directories(folder / "Duel.map.old");
+    writeFile(folder / "Duel.map", oldMap.data(), oldMap.size());
+    writeFile(folder / "Duel.qxz", oldQxz.data(), oldQxz.size());
+    writeFile(folder / "Duel.map.old" / "held", oldQxz.data(), oldQxz.size());
+    const MapImages images = packMapImages(encodeMap(MapFile{}, things::ThingDb{}), testdata::testKeyTable());
+    try {
+        saveMapFiles(dir, "Duel", images, "tide");
+        ADD_FAILURE() << "saved";
+    } catch (const fs::filesystem_error& e) {
+        EXPECT_NE(std::string(e.what()).find("tide: can't save map Duel"), std::string::npos) << e.what();
+        EXPECT_EQ(e.path1(), folder / "Duel.map");
+        EXPECT_EQ(e.path2(), folder / "Duel.map.old");
+    }
+    EXPECT_EQ(readFile(folder / "Duel.map"), oldMap);
+    EXPECT_EQ(readFile(folder / "Duel.qxz"), oldQxz);
+    EXPECT_EQ(listing(folder), (std::vector<std::string>{"Duel.map", "Duel.map.old", "Duel.qxz"}));
+}
+
 TEST_F(MapFilesTest, TheSidecarIsPutInPlaceWithThePair) {
     const MapImages images = packMapImages(encodeMap(MapFile{}, things::ThingDb{}), testdata::testKeyTable());
     const fs::path folder = dir / "maps" / "Duel";

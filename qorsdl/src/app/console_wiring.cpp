@@ -3,6 +3,7 @@
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/live_game.h"
 #include "qorsdl/src/app/map_vote_setup.h"
+#include "qorsdl/src/app/mode_screens_setup.h"
 #include "qorsdl/src/console/bindings.h"
 #include "qorsdl/src/ingame/hud_space.h"
 #include "qorsdl/src/ingame/inventory.h"
@@ -251,6 +252,7 @@ public:
             return p == client.world.players.end() ? std::string() : p->second.name;
         };
         view.icon = [this](const KillEntry& kill) { return killIcon(kill); };
+        view.top = modeUisTopTaken(app_.game, app_.game.hudShown);
         drawKillFeed(app_.process.renderer, app_.process.font.get(), state_.kills, gameFrame(),
                      app_.process.settings.killFeed && app_.game.hudShown, w, h, s, view);
     }

@@ -333,6 +333,15 @@ bool modeUisHover(LiveGame& game, float x, float y) {
     return firstTrue(game, [&](ModeUi& s, ModeScreenLink& l) { return s.hover(l, x, y); });
 }
 
+float modeUisTopTaken(LiveGame& game, bool shown) {
+    if (!game.session)
+        return 0;
+    const HudFrame frame = modeHudFrame(game.process, shown);
+    float top = 0;
+    eachScreen(game, [&](ModeUi& s, ModeScreenLink& l) { top = std::max(top, s.topTaken(l, frame)); });
+    return top;
+}
+
 std::optional<std::string> modeUisJoinFailure(LiveGame& game, std::uint8_t code, const qor::lobby::FoundGame* row) {
     for (auto& [name, screen] : game.modeUis)
         if (auto text = screen->joinFailure(code, row))

@@ -50,6 +50,8 @@ void modeUisDrawHud(LiveGame& game, bool shown);
 void modeUisDrawScreen(LiveGame& game, bool shown);
 void modeUisDrawTooltip(LiveGame& game);
 bool modeUisHover(LiveGame& game, float x, float y);
+// The lowest reach of the screens' own lines at the output's top (0: none).
+float modeUisTopTaken(LiveGame& game, bool shown);
 // A mode screen's words for a refused join; `row` is the game list's row of
 // the game, null when none is known.
 std::optional<std::string> modeUisJoinFailure(LiveGame& game, std::uint8_t code, const qor::lobby::FoundGame* row);

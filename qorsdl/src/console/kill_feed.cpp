@@ -59,15 +59,36 @@ std::string damageIconSpell(std::uint16_t damageClass) {
     }
 }
 
+int killFeedTextSize(float scale) {
+    return static_cast<int>(std::lround(15 * std::max(scale, 1.0f)));
+}
+
+KillRowPlace killRowPlace(float killerW, float assistantW, float victimW, float iconW, float iconH, float lineHeight,
+                          int width, float scale, float top, int row) {
+    const float s = std::max(scale, 1.0f);
+    const float rowHeight = 36 * s;
+    const float content = killerW + assistantW + 10 * s + iconW + victimW;
+    KillRowPlace p;
+    const float x = (static_cast<float>(width) - content) / 2;
+    const float y = top + static_cast<float>(row) * rowHeight;
+    p.band = {x - 5 * s, y, content + 10 * s, rowHeight};
+    p.textY = y + (rowHeight - lineHeight) / 2;
+    p.killerX = x;
+    p.assistantX = x + killerW;
+    p.iconX = x + killerW + assistantW + 5 * s;
+    p.iconY = y + (rowHeight - iconH) / 2;
+    p.victimX = x + killerW + assistantW + 10 * s + iconW;
+    return p;
+}
+
 void drawKillFeed(SDL_Renderer* renderer, Font* font, std::deque<KillEntry>& kills, std::int32_t now, bool shown,
                   int width, int height, float scale, const KillFeedView& view) {
     pruneKills(kills, now);
     if (!shown || !font || !renderer || kills.empty())
         return;
     const float s = std::max(scale, 1.0f);
-    const int size = static_cast<int>(std::lround(15 * s));
+    const int size = killFeedTextSize(s);
     const int rows = killFeedRows(height, s);
-    const float rowHeight = 36 * s;
     const float lineHeight = font->lineHeight(size);
     auto nameOf = [&](std::uint16_t id) { return id != 0 && view.name ? view.name(id) : std::string(); };
     auto colourOf = [&](std::uint16_t id) {
@@ -84,30 +105,23 @@ void drawKillFeed(SDL_Renderer* renderer, Font* font, std::deque<KillEntry>& kil
         Sprite* icon = view.icon ? view.icon(kill) : nullptr;
         const float iconW = icon ? icon->width * s : 0;
         const float iconH = icon ? icon->height * s : 0;
-        const float killerW = font->measure(texts.killer, size);
-        const float assistantW = font->measure(texts.assistant, size);
-        const float victimW = font->measure(texts.victim, size);
-        const float content = killerW + assistantW + 10 * s + iconW + victimW;
-        float x = (static_cast<float>(width) - content) / 2;
-        const float y = static_cast<float>(row) * rowHeight;
+        const KillRowPlace at =
+            killRowPlace(font->measure(texts.killer, size), font->measure(texts.assistant, size),
+                         font->measure(texts.victim, size), iconW, iconH, lineHeight, width, s, view.top, row);
         SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 128);
-        const SDL_FRect band{x - 5 * s, y, content + 10 * s, rowHeight};
-        SDL_RenderFillRect(renderer, &band);
-        const float textY = y + (rowHeight - lineHeight) / 2;
-        auto text = [&](const std::string& t, std::uint16_t id, float at) {
+        SDL_RenderFillRect(renderer, &at.band);
+        auto text = [&](const std::string& t, std::uint16_t id, float x) {
             if (!t.empty())
-                font->draw(t, size, colourOf(id), at, textY);
+                font->draw(t, size, colourOf(id), x, at.textY);
         };
-        text(texts.killer, kill.killer, x);
-        x += killerW;
-        text(texts.assistant, kill.assistant, x);
-        x += assistantW;
+        text(texts.killer, kill.killer, at.killerX);
+        text(texts.assistant, kill.assistant, at.assistantX);
         if (icon) {
-            const SDL_FRect at{x + 5 * s, y + (rowHeight - iconH) / 2, iconW, iconH};
-            drawSprite(renderer, icon, nullptr, &at);
+            const SDL_FRect box{at.iconX, at.iconY, iconW, iconH};
+            drawSprite(renderer, icon, nullptr, &box);
         }
-        text(texts.victim, kill.victim, x + 10 * s + iconW);
+        text(texts.victim, kill.victim, at.victimX);
         ++row;
     }
 }

@@ -53,7 +53,22 @@ struct KillFeedView {
     std::function<std::string(std::uint16_t)> name;
     std::uint16_t localPlayer = 0;
     std::function<Sprite*(const KillEntry&)> icon;
+    // How far down the feed's first row starts: below a mode screen's own
+    // lines at the top (0 without one).
+    float top = 0;
 };
+
+// Where one row goes: its black band, the texts' top, and the left edge of
+// each text and of the icon, from the measured widths of the texts and the
+// icon's size (already scaled).
+struct KillRowPlace {
+    SDL_FRect band{};
+    float textY = 0, killerX = 0, assistantX = 0, iconX = 0, iconY = 0, victimX = 0;
+};
+KillRowPlace killRowPlace(float killerW, float assistantW, float victimW, float iconW, float iconH, float lineHeight,
+                          int width, float scale, float top, int row);
+// The feed's text size at a HUD scale.
+int killFeedTextSize(float scale);
 
 // Prunes the list at the game frame `now`; then, while `shown`, draws the
 // kills still young enough, oldest first, one 36-unit row each at the top

@@ -74,6 +74,10 @@ public:
         return std::nullopt;
     }
     virtual std::optional<GameOverText> gameOverText() { return std::nullopt; }
+    // How far down from the output's top the screen's own lines reach this
+    // frame (0: none), so that what the application draws at the top
+    // centre, the kill feed, goes below them.
+    virtual float topTaken(ModeScreenLink&, const HudFrame&) { return 0; }
     // True when this screen ran the test scene of the switch.
     virtual bool fake(ModeScreenLink&, std::string_view /*switchWord*/) { return false; }
 };

@@ -89,41 +89,87 @@ std::array<float, 2> squareEdgePoint(float angle, const SDL_FRect& box) {
     return {box.x + box.w * 0.5f + s * g, box.y + box.h * 0.5f - c * g};
 }
 
+RunBarLayout runBarLayout(Font& font, float scale) {
+    RunBarLayout l;
+    const float s = scale;
+    l.small = tideSmallSize(font, s);
+    l.clock = tideTextSize(font, 10, 17, s);
+    l.badge = tideTextSize(font, 7, 9, s);
+    l.barH = roundHalfAway(7 * s);
+    l.y1 = l.barH + 3 * s;
+    l.y1s = l.y1 + (l.clock.line - l.small.line) * 0.5f;
+    l.y2 = l.y1 + l.clock.line;
+    l.rowY = l.y2 + l.small.line + 4 * s;
+    l.iconSize = roundHalfAway(28 * s);
+    l.passiveSize = roundHalfAway(20 * s);
+    l.gap = roundHalfAway(4 * s);
+    l.bottom = l.rowY + l.iconSize;
+    return l;
+}
+
+RunBarFirstLine runBarFirstLine(Font& font, const qor::client::TideStats& st, int width, const RunBarLayout& l,
+                                float scale) {
+    const float s = scale;
+    RunBarFirstLine f;
+    f.clock = clockText(st.seconds);
+    f.clockW = font.measure(f.clock, l.clock.size);
+    f.clockX = (static_cast<float>(width) - f.clockW) * 0.5f;
+    f.level = "Level " + std::to_string(st.level);
+    const float levelW = font.measure(f.level, l.small.size);
+    f.levelX = f.clockX - 18 * s - levelW;
+    f.slain = std::to_string(st.kills) + " slain";
+    f.slainX = f.clockX + f.clockW + 18 * s;
+    if (st.stage > 1) {
+        f.stage = "Stage " + std::to_string(st.stage);
+        f.stageX = f.levelX - 18 * s - font.measure(f.stage, l.small.size);
+    }
+    return f;
+}
+
+std::array<SDL_FRect, 2> runBarTextLines(Font& font, const qor::client::TideStats& st, int width, float scale) {
+    const RunBarLayout l = runBarLayout(font, scale);
+    const RunBarFirstLine f = runBarFirstLine(font, st, width, l, scale);
+    const float left = f.stage.empty() ? f.levelX : f.stageX;
+    const float right = f.slainX + font.measure(f.slain, l.small.size);
+    std::uint32_t colour = kGrey;
+    const std::string guardian = guardianLine(st, colour);
+    const float guardianW = font.measure(guardian, l.small.size);
+    return {SDL_FRect{left, l.y1, right - left, l.clock.line},
+            SDL_FRect{(static_cast<float>(width) - guardianW) * 0.5f, l.y2, guardianW, l.small.line}};
+}
+
+float TideUi::topTaken(ModeScreenLink&, const HudFrame& frame) {
+    Font* f = font();
+    if (!client_ || !client_->stats || !frame.shown || !f)
+        return 0;
+    return runBarLayout(*f, frame.scale).bottom + roundHalfAway(4 * frame.scale);
+}
+
 void TideUi::drawRunBar(Font& font, SDL_Renderer* renderer, const HudFrame& frame) {
     const qor::client::TideStats& st = *client_->stats;
     const float s = frame.scale;
     const float W = static_cast<float>(frame.width);
-    const TideTextSize small = tideSmallSize(font, s);
-    const TideTextSize clock = tideTextSize(font, 10, 17, s);
-    const TideTextSize badge = tideTextSize(font, 7, 9, s);
+    const RunBarLayout l = runBarLayout(font, s);
+    const TideTextSize small = l.small, clock = l.clock, badge = l.badge;
 
-    const float barH = roundHalfAway(7 * s);
+    const float barH = l.barH;
     fillBox(renderer, {0, 0, W, barH}, rgba(8, 8, 22, 210));
     fillBox(renderer, {0, 0, experienceFill(st.xp, st.xpNeeded, frame.width), barH}, rgba(60, 135, 245, 240));
     fillBox(renderer, {0, barH - 1, W, 1}, rgba(20, 30, 70, 255));
 
-    const float y1 = barH + 3 * s;
-    const std::string clockLine = clockText(st.seconds);
-    const float clockW = font.measure(clockLine, clock.size);
-    const float clockX = (W - clockW) * 0.5f;
-    font.draw(clockLine, clock.size, kWhite, clockX, y1);
-    const float y1s = y1 + (clock.line - small.line) * 0.5f;
-    const std::string level = "Level " + std::to_string(st.level);
-    const float levelW = font.measure(level, small.size);
-    font.draw(level, small.size, kBlue, clockX - 18 * s - levelW, y1s);
-    font.draw(std::to_string(st.kills) + " slain", small.size, kGrey, clockX + clockW + 18 * s, y1s);
-    if (st.stage > 1) {
-        const std::string stage = "Stage " + std::to_string(st.stage);
-        font.draw(stage, small.size, kGold, clockX - 18 * s - levelW - 18 * s - font.measure(stage, small.size), y1s);
-    }
+    const RunBarFirstLine first = runBarFirstLine(font, st, frame.width, l, s);
+    font.draw(first.clock, clock.size, kWhite, first.clockX, l.y1);
+    font.draw(first.level, small.size, kBlue, first.levelX, l.y1s);
+    font.draw(first.slain, small.size, kGrey, first.slainX, l.y1s);
+    if (!first.stage.empty())
+        font.draw(first.stage, small.size, kGold, first.stageX, l.y1s);
 
-    const float y2 = y1 + clock.line;
     std::uint32_t colour = kGrey;
     const std::string line = guardianLine(st, colour);
-    drawCentred(font, line, small.size, colour, 0, W, y2);
+    drawCentred(font, line, small.size, colour, 0, W, l.y2);
 
-    const float rowY = y2 + small.line + 4 * s;
-    const float iconSize = roundHalfAway(28 * s), passiveSize = roundHalfAway(20 * s), gap = roundHalfAway(4 * s);
+    const float rowY = l.rowY;
+    const float iconSize = l.iconSize, passiveSize = l.passiveSize, gap = l.gap;
     std::vector<std::uint8_t> shown;
     for (std::size_t p = 0; p < 6 && p < st.passives.size(); ++p)
         if (st.passives[p] != 0)

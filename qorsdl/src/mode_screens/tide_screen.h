@@ -62,6 +62,27 @@ bool inside(const SDL_FRect& r, float px, float py);
 // character is never cut.
 std::string fitWholeCharacters(std::string text, const std::function<float(std::string_view)>& width, float most);
 
+// Where the run bar puts its rows: the experience bar, the first line (the
+// clock with the level, the stage and the slain), the guardian's line and
+// the icon row; `bottom` is the first pixel row below the icons.
+struct RunBarLayout {
+    TideTextSize small, clock, badge;
+    float barH = 0, y1 = 0, y1s = 0, y2 = 0, rowY = 0;
+    float iconSize = 0, passiveSize = 0, gap = 0;
+    float bottom = 0;
+};
+RunBarLayout runBarLayout(Font& font, float scale);
+// The x of each text of the first line.
+struct RunBarFirstLine {
+    std::string clock, level, slain, stage; // stage empty before the second
+    float clockX = 0, clockW = 0, levelX = 0, slainX = 0, stageX = 0;
+};
+RunBarFirstLine runBarFirstLine(Font& font, const qor::client::TideStats& s, int width, const RunBarLayout& layout,
+                                float scale);
+// The rectangles the two text lines cover: the first line from its leftmost
+// text to the end of the slain, and the guardian's line.
+std::array<SDL_FRect, 2> runBarTextLines(Font& font, const qor::client::TideStats& s, int width, float scale);
+
 // The run bar: the experience fill's width, the wait sweep's part still to
 // wait (none when nothing is drawn) and its fan's angle list, and a point
 // on a box's edge at an angle clockwise from straight up.
@@ -126,6 +147,7 @@ public:
     bool handleEvent(ModeScreenLink& link, const SDL_Event& event, int width, int height, float hudScale) override;
     void drawScreen(ModeScreenLink& link, SDL_Renderer* renderer, const HudFrame& frame) override;
     std::optional<GameOverText> gameOverText() override;
+    float topTaken(ModeScreenLink& link, const HudFrame& frame) override;
     bool fake(ModeScreenLink& link, std::string_view switchWord) override;
 
     // The serials seen and whether the results are open (after the change
