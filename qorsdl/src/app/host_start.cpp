@@ -146,7 +146,7 @@ SDL_AppResult startHosting(App& app, const LaunchOptions& o) {
         }
         app.game.localHost.reset();
         // The start ends here, and the player is told why.
-        throw std::runtime_error(hostFailureText(settings.solo, settings.map, e.what()));
+        throw std::runtime_error(hostFailureText(settings, e.what()));
     }
     logLine(fmt::format("hosting {} at {}", settings.map, ownHostAddress(app.game.localHost->boundPort())));
     // A quest begins on its chat map once the player is in.

@@ -9,6 +9,7 @@
 #include "qorsdl/src/app/menus_setup.h"
 #include "qorsdl/src/app/mode_screens_setup.h"
 #include "qorsdl/src/app/solo_character.h"
+#include "qorsdl/src/app/start_failure.h"
 #include "qorsdl/src/mode_screens/mode_ui_table.h"
 
 #include "qor/player/working_save.h"
@@ -163,7 +164,7 @@ void launchSolo(App& app, const Menus::SoloStart& start) {
     if (const std::string error = hostAndJoin(app, settings, false, nullptr); !error.empty()) {
         logLine(fmt::format("solo: {}", error));
         app.front.returnToMainMenu = false;
-        startFailed(app, fmt::format("The solo game on {} couldn't be started: {}", settings.map, error), true);
+        startFailed(app, hostFailureText(settings, error), true);
         return;
     }
     app.front.returnToMainMenu = true;
@@ -236,7 +237,7 @@ void launchModeGame(App& app, const std::string& mode, bool solo) {
     if (const std::string error = hostAndJoin(app, s, host->network, "hosting at"); !error.empty()) {
         logLine(fmt::format("hosting failed: {}", error));
         app.front.returnToMainMenu = false;
-        startFailed(app, fmt::format("The game of {} couldn't be started: {}", mode, error), false);
+        startFailed(app, hostFailureText(s, error), false);
         return;
     }
     logLine(fmt::format("hosting {} ({}) at {}", s.map, mode, app.game.gameAddress));
@@ -283,7 +284,7 @@ void launchFromMenus(App& app, const std::string& address, const qor::client::Pl
         if (const std::string error = hostAndJoin(app, host->settings, host->network, "hosting at"); !error.empty()) {
             logLine(fmt::format("hosting failed: {}", error));
             app.front.returnToMainMenu = false;
-            startFailed(app, fmt::format("The game on {} couldn't be started: {}", host->settings.map, error), false);
+            startFailed(app, hostFailureText(host->settings, error), false);
             return;
         }
         logLine(fmt::format("hosting {} at {}", host->settings.map, app.game.gameAddress));

@@ -79,8 +79,12 @@ void showFailureBox(const Process& process, const std::string& title, const std:
                         title, line));
 }
 
-std::string hostFailureText(bool solo, const std::string& map, const std::string& error) {
-    const std::string what = solo ? "The solo game on " + map : "The game on " + map;
+std::string hostFailureText(const HostSettings& settings, const std::string& error) {
+    // A mode's game is named by its mode: the map it was asked on may be
+    // one it never plays (the Tide and the Delving make their own).
+    const std::string what = settings.solo            ? "The solo game on " + settings.map
+                             : !settings.mode.empty() ? "The game of " + settings.mode
+                                                      : "The game on " + settings.map;
     return fmt::format("{} couldn't be started: {}", what, error);
 }
 

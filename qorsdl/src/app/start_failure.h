@@ -4,6 +4,8 @@
 // window; a screenshot run, which nobody watches, logs the box's text
 // instead, and so does the dedicated program, which has no window.
 
+#include "qorsdl/src/host/host_settings.h"
+
 #include <SDL3/SDL.h>
 
 #include <functional>
@@ -38,7 +40,8 @@ std::string loadingFailureText(const std::string& error, const std::string& fold
 // handlers only queue a quit, which nobody reads while the box waits).
 void readyForLateBox();
 
-// The box of a game that could not be hosted: its map, and the error.
-std::string hostFailureText(bool solo, const std::string& map, const std::string& error);
+// The box of a game that could not be hosted: its map (or its mode), and the
+// error.
+std::string hostFailureText(const HostSettings& settings, const std::string& error);
 
 } // namespace qorsdl

@@ -230,6 +230,9 @@ TEST(StartUp, StartModesThatCantStartSayWhy) {
     };
     const Case cases[] = {
         {{"--host", "NoSuchMap", "--host-loopback"}, "The game on NoSuchMap couldn't be started: no map NoSuchMap"},
+        // A mode's game is named by its mode, whatever map it was asked on.
+        {{"--host", "Estate", "--host-mod", "nosuchmode", "--host-loopback"},
+         "The game of nosuchmode couldn't be started: no game mode nosuchmode"},
         // The folder has no wizard's first map.
         {{"--solo", "--class", "wizard"}, "The solo game on Wiz01a couldn't be started: no map Wiz01a"},
         {{"--connect", "127.0.0.1:99999", "--no-lan", "--no-zirv"}, "Couldn't join 127.0.0.1:99999."},
