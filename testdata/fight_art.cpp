@@ -187,4 +187,13 @@ qor::things::DrawRecord creatureFightDraw(std::int32_t firstImage, FighterBody b
     return encodeDrawRecord("MonsterDraw", data);
 }
 
+qor::things::DrawRecord pictureCreatureDraw(std::int32_t standing, std::int32_t fallen) {
+    qor::things::DrawData data;
+    for (const std::size_t state : {1u, 8u, 11u, 12u}) // ATTACK, IDLE, HURT, MOVE
+        data.monsterStates[state] = monsterState("Loop", 3, sameInEveryFacing({standing}));
+    data.monsterStates[9] = monsterState("OneShot", 3, sameInEveryFacing({fallen}));  // DIE
+    data.monsterStates[10] = monsterState("OneShot", 3, sameInEveryFacing({fallen})); // DEAD
+    return encodeDrawRecord("MonsterDraw", data);
+}
+
 } // namespace qor::testdata

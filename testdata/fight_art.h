@@ -28,5 +28,8 @@ std::int32_t fightImageCount();
 // appended at firstImage.
 qor::things::DrawRecord playerFightDraw(std::int32_t firstImage);
 qor::things::DrawRecord creatureFightDraw(std::int32_t firstImage, FighterBody body);
+// A creature of one picture standing (idle, moving, striking, hurt) and one
+// fallen (dying and dead), so that one slain no longer looks alive.
+qor::things::DrawRecord pictureCreatureDraw(std::int32_t standing, std::int32_t fallen);
 
 } // namespace qor::testdata

@@ -136,6 +136,7 @@ enum Image : std::int32_t {
     kTrap,
     kSkull,
     kZombie,
+    kBearFallen,
     kImageCount
 };
 
@@ -555,6 +556,8 @@ std::vector<DrawnImage> drawnImages() {
     images[kPlayer] = drawSolidImage(16, 40, rgb(230, 230, 230), -8, -36);
     images[kOutfit] = drawSolidImage(16, 16, rgb(200, 40, 40), -8, -14);
     images[kBear] = drawSolidImage(36, 28, rgb(120, 72, 40), -18, -26);
+    // The slain Bear lies low and dark.
+    images[kBearFallen] = drawSolidImage(36, 12, rgb(60, 36, 20), -18, -10);
     for (int i = 0; i < 4; ++i)
         images[kBoom + i] = drawSolidImage(12 + 8 * i, 12 + 8 * i, rgb(255, 200 - 40 * i, 40), -6 - 4 * i, -6 - 4 * i);
     images[kChest] = framed(28, 20, rgb(150, 100, 50), rgb(230, 200, 80), -14, -18);
@@ -1124,7 +1127,7 @@ ThingDbBuilder things() {
     b.addType("Bear", {"CLASS = MONSTER + COMPLEX", "SUBCLASS = LARGE_MONSTER", "EXTENT = CIRCLE 14", "ZSIZE = 0 26",
                        "SPEED = 4", "HEALTH = 60", "CREATE = MonsterCreate", "UPDATE = MonsterUpdate",
                        "XFER = MonsterXfer", "COLLIDE = MonsterCollide", "EXPERIENCE = 30"})
-        .draw = staticDraw(kBear);
+        .draw = pictureCreatureDraw(kBear, kBearFallen);
     // The editor's palette shows these with their own pictures.
     const std::pair<const char*, Image> icons[] = {
         {"Barrel", kBarrel}, {"Crate", kCrate}, {"TorchInWall", kTorch}, {"PlayerStart", kStart}, {"Bear", kBear}};

@@ -651,6 +651,28 @@ TEST(FixtureGame, TheFightersStrikeFlinchAndFall) {
     }
 }
 
+// Every creature a player can fight falls when it is slain: its dying and
+// dead pictures are not the one it stands in, so that one slain no longer
+// looks as if it shrugs off every blow.
+TEST(FixtureGame, EverySlainCreatureLooksSlain) {
+    const qor::things::ThingDb db = fixtureThingDb();
+    int creatures = 0;
+    for (const qor::things::ThingType& type : db.types) {
+        const std::string classes(type.lastField("CLASS").value_or(""));
+        if (classes.find("MONSTER + COMPLEX") == std::string::npos || !type.draw)
+            continue;
+        SCOPED_TRACE(type.name);
+        ++creatures;
+        const qor::things::DrawData draw(*type.draw);
+        ASSERT_EQ(draw.kind, qor::things::DrawKind::MonsterStates);
+        ASSERT_TRUE(draw.monsterStates[8] && draw.monsterStates[9] && draw.monsterStates[10]);
+        const auto standing = draw.monsterStates[8]->animation.facings[4].at(0).index;
+        EXPECT_NE(draw.monsterStates[9]->animation.facings[4].back().index, standing) << "DIE";
+        EXPECT_NE(draw.monsterStates[10]->animation.facings[4].at(0).index, standing) << "DEAD";
+    }
+    EXPECT_GE(creatures, 10);
+}
+
 // Expanse, the stock-size map, as stored: every wall on a cell of the
 // game's wall grid (x + y even) and on the floor, every crate on the floor,
 // the whole floor grass and the map listed under no game type.
