@@ -553,8 +553,8 @@ TEST_P(DelveArrivalLoopback, TheFirstComingIntoPlayTellsWhatIsKeptAndStandsClear
             EXPECT_EQ(a.kind, A::SpellAwarded) << "announced " << +a.kind << " " << +a.id;
             told.push_back(a.id);
             const auto it = client->world.spellLevels.find(a.id);
-            EXPECT_TRUE(it != client->world.spellLevels.end() && it->second > 0) << "told of spell " << +a.id
-                                                                                 << " not in the book";
+            EXPECT_TRUE(it != client->world.spellLevels.end() && it->second > 0)
+                << "told of spell " << +a.id << " not in the book";
             const auto* record = things.spell(a.id);
             EXPECT_TRUE(record && !record->name.empty()) << "a spell with no name: " << +a.id;
         }
@@ -593,8 +593,10 @@ INSTANTIATE_TEST_SUITE_P(ClassesAndRuns, DelveArrivalLoopback,
                          ::testing::Combine(::testing::Values(0, 1, 2), ::testing::Values(1u, 7u)),
                          [](const auto& info) {
                              const int c = std::get<0>(info.param);
-                             return std::string(c == 0 ? "Warrior" : c == 1 ? "Wizard" : "Conjurer") + "Run" +
-                                    std::to_string(std::get<1>(info.param));
+                             return std::string(c == 0   ? "Warrior"
+                                                : c == 1 ? "Wizard"
+                                                         : "Conjurer") +
+                                    "Run" + std::to_string(std::get<1>(info.param));
                          });
 
 } // namespace
