@@ -27,6 +27,10 @@ void HeadlessClient::onChat(const std::uint8_t* m, std::size_t n) {
         name = p->second.name;
     else if (!(flags & 0x18))
         name = "Someone";
+    if (flags & 0x10) {
+        lastHostLine = text;
+        lastHostLineAt = now;
+    }
     note(ClientEvent::Chat, std::move(text), sender, std::move(name));
     events.back().chatFlags = flags;
     events.back().team = (flags & 0x09) == 0x01;

@@ -132,6 +132,10 @@ public:
     // Why the join ended when the host went silent before the game; empty
     // otherwise.
     std::string hostGoneText;
+    // The host's own last chat line and the time it came: what a host that
+    // then closes the connection said last (a refused character's reason).
+    std::string lastHostLine;
+    std::uint32_t lastHostLineAt = 0;
     bool dataSeen = false, stalled = false, timestampAsked = false;
     bool stallWatch = true;
     std::vector<std::pair<std::uint8_t, std::uint8_t>> destructibleWallCells;

@@ -517,7 +517,14 @@ TEST(HeadlessClient, ChatNamesItsSender) {
         EXPECT_EQ(events[0].name, c.name) << int(c.flags);
         EXPECT_EQ(events[0].team, c.team) << int(c.flags);
         EXPECT_EQ(events[0].chatFlags, c.flags);
+        // Only the host's own line (flag 0x10) is kept as what it said last.
+        EXPECT_TRUE(f.client.lastHostLine.empty()) << int(c.flags);
     }
+    Fixture f;
+    f.client.now = 4242;
+    f.feed(chat(0, 0x10, u"The host refused your character: it is too weak.", true));
+    EXPECT_EQ(f.client.lastHostLine, "The host refused your character: it is too weak.");
+    EXPECT_EQ(f.client.lastHostLineAt, 4242u);
 }
 
 TEST(HeadlessClient, KeepAliveFillsQuietTicks) {

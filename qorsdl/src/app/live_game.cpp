@@ -27,6 +27,9 @@ constexpr std::uint32_t kLoopback = 0x7F000001;
 // How long a refused join waits for its host's row: a ping is sent again
 // after a second.
 constexpr std::chrono::milliseconds kHostRowWait{1500};
+// How long before the host closed the connection its last line counts as
+// its reason (milliseconds of the client's clock).
+constexpr std::uint32_t kHostWordsBeforeClose = 3000;
 
 } // namespace
 
@@ -267,6 +270,8 @@ LeaveTexts leaveTexts(const LeaveFacts& f, const std::string& kickedText, const 
         t.dialog = timeoutText;
     else if (f.reason == R::Kicked)
         t.dialog = kickedText;
+    if (f.hostWords && (f.reason == R::ServerClosed || f.reason == R::Kicked))
+        t.dialog = t.dialog.empty() ? *f.hostWords : t.dialog + "\n\n" + *f.hostWords;
     return t;
 }
 
@@ -310,6 +315,9 @@ SDL_AppResult leaveGame(App& app) {
         // A host that went silent before the game: the client says where.
         if (facts.failed && !facts.modeText && !client.hostGoneText.empty())
             facts.modeText = client.hostGoneText;
+        // A host's line just before it closed the connection says why.
+        if (!client.lastHostLine.empty() && client.now - client.lastHostLineAt <= kHostWordsBeforeClose)
+            facts.hostWords = client.lastHostLine;
     }
     const std::optional<PackRefusal> packs = packRefusal(app.game);
     const LeaveTexts texts = leaveTexts(facts, app.process.randomText("Rovudude.c:Kicked"),
@@ -326,6 +334,8 @@ SDL_AppResult leaveGame(App& app) {
         logLine("game: the program was started only for this game (no menus to go back to): it ends");
     if (failed && !app.front.menus)
         showFailureBox(app.process, "QoR Core: couldn't join", texts.status);
+    else if (!app.front.menus && !texts.dialog.empty())
+        showFailureBox(app.process, "QoR Core: the game ended", texts.dialog);
     return failed ? SDL_APP_FAILURE : SDL_APP_SUCCESS;
 }
 

@@ -70,6 +70,9 @@ struct LeaveFacts {
     // The classes the game takes (1 Warrior, 2 Wizard, 4 Conjurer), when the
     // game list's row of it is known.
     std::optional<std::uint8_t> takenClasses;
+    // What the host said last, just before it closed the connection (why
+    // it dropped us); none: it said nothing then.
+    std::optional<std::string> hostWords;
 };
 struct LeaveTexts {
     std::string status;

@@ -180,6 +180,8 @@ SDL_AppResult returnToMenus(App& app, const LeaveFacts& facts, const LeaveTexts&
         menus.notify("Rovudude.c:Notification", "Rovudude.c:Timeout");
     else if (facts.reason == R::Kicked)
         menus.notify("Rovudude.c:Notification", "Rovudude.c:Kicked");
+    else if (facts.reason == R::ServerClosed && facts.hostWords)
+        menus.tell(*facts.hostWords);
     else if (passwordProblem)
         menus.askJoinPassword(facts.game, player, facts.refusal == 6);
     logLine(fmt::format("menus: back from {}", facts.game));

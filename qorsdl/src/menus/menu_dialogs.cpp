@@ -116,6 +116,10 @@ void Menus::tellTooOld() {
     dialog(text("Rovudude.c:Notification"), "Your QoR Core is too out of date for this game.", 33, {}, {}, "", "");
 }
 
+void Menus::tell(const std::string& message) {
+    dialog(text("Rovudude.c:Notification"), message, 33, {}, {}, "", "");
+}
+
 void Menus::askJoinPassword(const std::string& address, const qor::client::PlayerProfile& given, bool wrong) {
     if (address.empty() || address.front() == '@')
         return;

@@ -152,6 +152,9 @@ public:
     bool dialogEntryHasKeys() const;
     void notify(const std::string& titleKey, const std::string& messageKey);
     void tellTooOld();
+    // A notification in the program's own words (what a host said as it
+    // dropped us).
+    void tell(const std::string& message);
 
     // Main menu and background.
     bool onMainMenu(gui::Window& control);

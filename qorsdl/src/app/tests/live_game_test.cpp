@@ -302,6 +302,18 @@ TEST(LiveGame, LeaveTexts) {
     EXPECT_EQ(leaveTexts({"G", true, R::None, false, 6, false, std::nullopt, std::nullopt}, "kicked", "timeout", &other)
                   .status,
               "Couldn't join G: the password was wrong");
+    // What the host said as it closed the connection is told; a leave of our
+    // own has nothing to tell, whatever the host said before.
+    {
+        LeaveFacts dropped{"G", false, R::ServerClosed, false, 0, false, std::nullopt, std::nullopt};
+        dropped.hostWords = "The host refused your character: it is too weak.";
+        EXPECT_EQ(leaveTexts(dropped, "kicked", "timeout").dialog, "The host refused your character: it is too weak.");
+        dropped.reason = R::Kicked;
+        EXPECT_EQ(leaveTexts(dropped, "kicked", "timeout").dialog,
+                  "kicked\n\nThe host refused your character: it is too weak.");
+        dropped.reason = R::None;
+        EXPECT_EQ(leaveTexts(dropped, "kicked", "timeout").dialog, "");
+    }
     // A mode screen's explanation follows the game's name.
     LeaveFacts moded{"G", true, R::None, false, 3, false, std::nullopt, std::nullopt};
     moded.modeText = "the campaign wants a warrior";
