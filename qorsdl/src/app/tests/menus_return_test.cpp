@@ -332,6 +332,21 @@ TEST(MenusAfterAGame, TheEndOfAGameNamesItsNotice) {
          State::GameList,
          "Rovudude.c:PasswordRequired",
          true},
+        // A host that drops us says why as it closes the connection; one that
+        // just ends says nothing.
+        {"dropped with the host's words",
+         {g, false, R::ServerClosed, false, 0, false, std::nullopt, std::nullopt,
+          "The host refused your character: it is too weak."},
+         false,
+         State::GameList,
+         "The host refused your character: it is too weak.",
+         false},
+        {"the host closed",
+         {g, false, R::ServerClosed, false, 0, false, std::nullopt, std::nullopt, std::nullopt},
+         false,
+         State::GameList,
+         nullptr,
+         false},
         // A host of our own that asks a password is no password problem of ours.
         {"own host",
          {g, true, R::None, true, 6, false, std::nullopt, std::nullopt},
