@@ -27,6 +27,18 @@ class FixtureSoloFightTest : public FixtureFolderHostTest {
 protected:
     void SetUp() override { hostFolderMap("War01a"); }
     ServerObject* addWarrior() { return arriveAs(u"Hal"); }
+    // Cass the conjurer, in play once the map's start pause is over; none
+    // when she did not come in.
+    ServerObject* addConjurer() {
+        const Bytes accept = qor::net::encodeToBytes(acceptFor(u"Cass", 2));
+        host->handleClientMessages(1, accept.data(), accept.size());
+        const Bytes ready{0xAD, 0xC0};
+        host->handleClientMessages(1, ready.data(), ready.size());
+        ServerObject* cass = host->playerObject(1);
+        for (int i = 0; cass && i < 100 && (host->world().flags & world_flag::Paused); ++i)
+            turn();
+        return cass && !(host->world().flags & world_flag::Paused) ? cass : nullptr;
+    }
     ServerObject* wolf() {
         for (auto& [id, o] : host->world().objects)
             if (atomName(o.typeAtom) == "Wolf" && !o.deleted && !o.destroyed())
@@ -74,13 +86,8 @@ TEST_F(FixtureSoloFightTest, AFireballCastOnTheFixturesMapFlies) {
 // The conjurer's Fist of Vengeance cast at the fixture's wolf: a fist falls
 // on it from the sky and crushes it by the rule's damage of the level.
 TEST_F(FixtureSoloFightTest, AFistOfVengeanceFallsOnTheWolfAndHurtsIt) {
-    const Bytes accept = qor::net::encodeToBytes(acceptFor(u"Cass", 2));
-    host->handleClientMessages(1, accept.data(), accept.size());
-    const Bytes ready{0xAD, 0xC0};
-    host->handleClientMessages(1, ready.data(), ready.size());
-    ServerObject* cass = host->playerObject(1);
+    ServerObject* cass = addConjurer();
     ASSERT_NE(cass, nullptr);
-    waitOutTheStartPause();
     ServerObject* beast = wolf();
     ASSERT_NE(beast, nullptr);
     // A few steps from the wolf, with nothing between them.
@@ -116,13 +123,8 @@ TEST_F(FixtureSoloFightTest, AFistOfVengeanceFallsOnTheWolfAndHurtsIt) {
 // it: a fist overlaps what it falls on rather than push it aside, and must
 // still meet a creature that is not moving when it lands.
 TEST_F(FixtureSoloFightTest, AFistCrushesAWolfStandingStillAsItBites) {
-    const Bytes accept = qor::net::encodeToBytes(acceptFor(u"Cass", 2));
-    host->handleClientMessages(1, accept.data(), accept.size());
-    const Bytes ready{0xAD, 0xC0};
-    host->handleClientMessages(1, ready.data(), ready.size());
-    ServerObject* cass = host->playerObject(1);
+    ServerObject* cass = addConjurer();
     ASSERT_NE(cass, nullptr);
-    waitOutTheStartPause();
     ServerObject* beast = wolf();
     ASSERT_NE(beast, nullptr);
     World& w = host->world();
