@@ -265,7 +265,8 @@ TEST(LiveGame, LeaveTexts) {
     openLogFile(3, argv);
     for (const Case& c : cases) {
         const LeaveTexts t = leaveTexts(
-            {"G", c.failed, c.reason, c.hosted, c.refusal, c.asked, std::nullopt, std::nullopt}, "kicked", "timeout");
+            {"G", c.failed, c.reason, c.hosted, c.refusal, c.asked, std::nullopt, std::nullopt, std::nullopt}, "kicked",
+            "timeout");
         std::string status = c.status;
         if (const auto at = status.find('@'); at != std::string::npos)
             status.replace(at, 1, (folder / "log.txt").string());
@@ -290,8 +291,8 @@ TEST(LiveGame, LeaveTexts) {
         {{0, "", 0x77, true}, "Couldn't join G (see @)"},
     };
     for (const Packs& p : packs) {
-        const LeaveTexts t = leaveTexts({"G", true, R::None, false, 3, false, std::nullopt, std::nullopt}, "kicked",
-                                        "timeout", &p.packs);
+        const LeaveTexts t = leaveTexts({"G", true, R::None, false, 3, false, std::nullopt, std::nullopt, std::nullopt},
+                                        "kicked", "timeout", &p.packs);
         std::string status = p.status;
         if (const auto at = status.find('@'); at != std::string::npos)
             status.replace(at, 1, logFileShown());
@@ -299,13 +300,14 @@ TEST(LiveGame, LeaveTexts) {
     }
     // The password's text comes first.
     const PackRefusal other{0x51, "Knights", 0, false};
-    EXPECT_EQ(leaveTexts({"G", true, R::None, false, 6, false, std::nullopt, std::nullopt}, "kicked", "timeout", &other)
+    EXPECT_EQ(leaveTexts({"G", true, R::None, false, 6, false, std::nullopt, std::nullopt, std::nullopt}, "kicked",
+                         "timeout", &other)
                   .status,
               "Couldn't join G: the password was wrong");
     // What the host said as it closed the connection is told; a leave of our
     // own has nothing to tell, whatever the host said before.
     {
-        LeaveFacts dropped{"G", false, R::ServerClosed, false, 0, false, std::nullopt, std::nullopt};
+        LeaveFacts dropped{"G", false, R::ServerClosed, false, 0, false, std::nullopt, std::nullopt, std::nullopt};
         dropped.hostWords = "The host refused your character: it is too weak.";
         EXPECT_EQ(leaveTexts(dropped, "kicked", "timeout").dialog, "The host refused your character: it is too weak.");
         dropped.reason = R::Kicked;
@@ -315,7 +317,7 @@ TEST(LiveGame, LeaveTexts) {
         EXPECT_EQ(leaveTexts(dropped, "kicked", "timeout").dialog, "");
     }
     // A mode screen's explanation follows the game's name.
-    LeaveFacts moded{"G", true, R::None, false, 3, false, std::nullopt, std::nullopt};
+    LeaveFacts moded{"G", true, R::None, false, 3, false, std::nullopt, std::nullopt, std::nullopt};
     moded.modeText = "the campaign wants a warrior";
     EXPECT_EQ(leaveTexts(moded, "kicked", "timeout").status, "Couldn't join G: the campaign wants a warrior");
     // A class refusal whose game's row is known names the classes it takes.
@@ -326,7 +328,7 @@ TEST(LiveGame, LeaveTexts) {
     for (const Taken& t :
          {Taken{1, "Warrior characters only"}, Taken{6, "Wizard or Conjurer characters only"},
           Taken{7, "Warrior or Wizard or Conjurer characters only"}, Taken{0, "no class's characters"}}) {
-        LeaveFacts refused{"G", true, R::None, false, 7, false, std::nullopt, std::nullopt};
+        LeaveFacts refused{"G", true, R::None, false, 7, false, std::nullopt, std::nullopt, std::nullopt};
         refused.takenClasses = t.mask;
         EXPECT_EQ(leaveTexts(refused, "kicked", "timeout").status,
                   std::string("Couldn't join G: it doesn't take characters of your class (it takes ") + t.takes + ")");
