@@ -414,7 +414,6 @@ std::string hostEditSession(App& app, const qor::mapedit::SessionSetup& setup, s
     c.playTestMode = static_cast<std::uint32_t>(setup.playTestMode);
     c.modFolder = setup.modFolder;
     s.editSession = std::move(c);
-    setHostLog(logLine);
     try {
         app.game.localHost = makeLocalHost(app.process, s);
     } catch (const std::exception& e) {

@@ -135,7 +135,6 @@ SDL_AppResult startHosting(App& app, const LaunchOptions& o) {
     // The player is put on the test's map by its name.
     if (privateTest)
         app.editing.playTestMap = std::filesystem::path(settings.map).stem().string();
-    setHostLog(logLine);
     try {
         app.game.localHost = makeLocalHost(app.process, settings);
     } catch (const std::exception& e) {

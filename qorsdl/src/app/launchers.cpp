@@ -38,7 +38,6 @@ void startFailed(App& app, const std::string& why, bool toMainMenu) {
 // Makes the host (replacing the previous one) and joins it; the error's
 // text when it can't start, empty when it started.
 std::string hostAndJoin(App& app, const HostSettings& settings, bool network, const char* label) {
-    setHostLog(logLine);
     std::unique_ptr<LocalHost> host;
     try {
         host = makeLocalHost(app.process, settings);

@@ -151,7 +151,6 @@ std::string launchPlayTest(App& app, const qor::mapedit::PlayTestRequest& r) {
             app.process.options.questGame = true;
     }
 
-    setHostLog(logLine);
     try {
         app.game.localHost = makeLocalHost(app.process, settings);
     } catch (const std::exception& e) {

@@ -21,6 +21,7 @@
 
 #include "qor/content/pack_registry.h"
 #include "qor/core/game_folder.h"
+#include "qor/core/program_log.h"
 #include "qor/crypto/key_table_locator.h"
 
 #include <fmt/format.h>
@@ -130,6 +131,9 @@ SDL_AppResult startApp(void** appstate, int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
 #endif
     openLogFile(argc, argv);
+    // The libraries' lines (the host's, the modes' and the generator's
+    // failures, the editor's settings) go to this log from the start.
+    qor::setProgramLog(logLine);
     registerModes(argc, argv, refused);
 
     auto* app = new App();
