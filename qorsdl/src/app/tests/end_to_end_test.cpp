@@ -133,7 +133,9 @@ TEST(Qorcore, EffectsDemonstrationScreenshot) {
         const auto log = home / (std::string(name) + ".txt");
         std::vector<std::string> args = {"--game-dir", game.path().string(), "--no-gpu", "--log", log.string()};
         args.insert(args.end(), extra.begin(), extra.end());
-        args.insert(args.end(), {"--screenshot", shot.string()});
+        // Half a second in: the first bursts take a few frames to show, and
+        // an idle machine draws its first frame sooner than that.
+        args.insert(args.end(), {"--screenshot", shot.string(), "--shot-after", "0.5"});
         EXPECT_EQ(runProgram(QORCORE_PROGRAM, args, environmentWith(home.path())), 0) << readText(log);
         return std::make_pair(readPng(shot), readText(log));
     };
