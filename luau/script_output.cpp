@@ -1,5 +1,7 @@
 #include "luau/script_output.h"
 
+#include "qor/core/log_origin.h"
+
 #include <algorithm>
 #include <chrono>
 #include <mutex>
@@ -43,12 +45,23 @@ bool OutputRate::take(std::int64_t nowMs, std::size_t bytes, std::uint64_t& held
     return true;
 }
 
+namespace {
+
 std::string scriptOutputDropped(std::uint64_t count) {
     return "(" + std::to_string(count) + " lines of script output dropped: its reader was behind)";
 }
 
+} // namespace
+
 std::unique_ptr<LineQueue> scriptOutputQueue(LineQueue::Writer writer) {
-    return std::make_unique<LineQueue>(std::move(writer), scriptOutputDropped);
+    // The lines are a script's: the log holds them to the part of its room
+    // a script may take.
+    return std::make_unique<LineQueue>(
+        [writer = std::move(writer)](const std::string& line) {
+            qor::ScriptLogLines scripts;
+            writer(line);
+        },
+        scriptOutputDropped);
 }
 
 void printToOutput(void*, std::string_view head, std::size_t size) {

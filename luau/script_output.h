@@ -48,10 +48,9 @@ private:
     std::uint64_t held_ = 0;
 };
 
-// The line a queue of script output writes after lines it dropped.
-std::string scriptOutputDropped(std::uint64_t count);
-// A queue of a script's lines to `writer` (qor::LineQueue) whose dropped
-// lines are told as script output's.
+// A queue of a script's lines to `writer` (qor::LineQueue): each written as
+// a script's line (qor::ScriptLogLines), its dropped lines told as script
+// output's.
 std::unique_ptr<LineQueue> scriptOutputQueue(LineQueue::Writer writer);
 
 // Where print sends the lines of a script that has no log of its own: cut,

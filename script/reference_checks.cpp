@@ -88,6 +88,8 @@ std::size_t boundedDistance(std::string_view a, std::string_view b, std::size_t 
     std::size_t* current = rows[2];
     for (std::size_t j = 0; j <= n; ++j)
         previous[j] = j;
+    // The least of the row before, which the early stop asks of it too.
+    std::size_t previousLeast = 0;
     for (std::size_t i = 1; i <= a.size(); ++i) {
         current[0] = i;
         std::size_t least = current[0];
@@ -103,13 +105,9 @@ std::size_t boundedDistance(std::string_view a, std::string_view b, std::size_t 
         }
         // A swap reaches two rows back: stop only when this row and the one
         // before it are both past the limit.
-        if (least > limit && i >= 2) {
-            std::size_t before = previous[0];
-            for (std::size_t j = 1; j <= n; ++j)
-                before = std::min(before, previous[j]);
-            if (before > limit)
-                return limit + 1;
-        }
+        if (least > limit && i >= 2 && previousLeast > limit)
+            return limit + 1;
+        previousLeast = least;
         std::swap(twoBack, previous);
         std::swap(previous, current);
     }

@@ -26,23 +26,11 @@ const script::NameLists& builtInSets() {
     return sets;
 }
 
-struct MissingFunction {
-    std::string place; // of the first binding met
-    std::size_t bindings = 0;
-};
-
-void warnMissingFunctions(const std::vector<std::pair<std::string, std::string>>& bindings,
-                          script::CompileResult& result) {
+void warnMissingFunctions(const std::map<std::string, BoundFunction>& bound, script::CompileResult& result) {
     const script::Program& program = *result.program;
-    std::map<std::string, MissingFunction> missing;
-    for (const auto& [function, place] : bindings) {
-        if (function.empty() || program.findFunction(function))
+    for (const auto& [name, m] : bound) {
+        if (program.findFunction(name))
             continue;
-        MissingFunction& m = missing[function];
-        if (m.bindings++ == 0)
-            m.place = place;
-    }
-    for (const auto& [name, m] : missing) {
         std::string text = m.place + " names the function " + name + ", which the script doesn't define";
         if (m.bindings >= 2)
             text += " (and " + std::to_string(m.bindings - 1) + " more handlers)";
@@ -50,19 +38,26 @@ void warnMissingFunctions(const std::vector<std::pair<std::string, std::string>>
     }
 }
 
-std::vector<std::pair<std::string, std::string>> bindingsOf(const MapDocument& doc) {
-    std::vector<std::pair<std::string, std::string>> bindings;
-    for (const HandlerRef& ref : handlerRefs(doc))
-        if (!ref.function.empty())
-            bindings.emplace_back(ref.function, handlerPlace(ref, doc));
-    return bindings;
+// One walk of the handlers: each named function's first place and count.
+std::map<std::string, BoundFunction> boundFunctions(const MapDocument& doc) {
+    std::map<std::string, BoundFunction> bound;
+    for (const HandlerRef& ref : handlerRefs(doc)) {
+        if (ref.function.empty())
+            continue;
+        BoundFunction& b = bound[ref.function];
+        if (b.bindings++ == 0)
+            b.place = handlerPlace(ref, doc);
+    }
+    return bound;
 }
 
 } // namespace
 
 MapScriptInputs mapScriptInputs(const MapDocument& doc, const script::NameLists* sets) {
-    MapScriptInputs inputs{script::MapNameReferences{sets != nullptr ? *sets : builtInSets()}, handlerFunctions(doc),
-                           bindingsOf(doc)};
+    MapScriptInputs inputs{script::MapNameReferences{sets != nullptr ? *sets : builtInSets()}, {}, boundFunctions(doc)};
+    inputs.called.reserve(inputs.bound.size());
+    for (const auto& [name, b] : inputs.bound)
+        inputs.called.push_back(name);
     addMapNames(inputs.names.lists, doc, nullptr);
     return inputs;
 }
@@ -78,7 +73,7 @@ script::CompileResult compileMapScript(const MapScriptInputs& inputs, std::strin
     script::CompileResult result = script::compile(source, options);
     if (!result.program)
         return result;
-    warnMissingFunctions(inputs.bindings, result);
+    warnMissingFunctions(inputs.bound, result);
     std::stable_sort(result.problems.begin(), result.problems.end(),
                      [](const script::Problem& a, const script::Problem& b) { return a.pos < b.pos; });
     return result;
@@ -98,7 +93,7 @@ script::CompileResult checkCompiledScript(const MapDocument& doc) {
                          std::string("the map's compiled script can't be read: ") + error.what());
         return result;
     }
-    warnMissingFunctions(bindingsOf(doc), result);
+    warnMissingFunctions(boundFunctions(doc), result);
     return result;
 }
 

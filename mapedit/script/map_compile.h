@@ -7,6 +7,8 @@
 #include "script/compile_result.h"
 #include "script/name_references.h"
 
+#include <cstddef>
+#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -26,14 +28,21 @@ class MapDocument;
 script::CompileResult compileMapScript(const MapDocument& doc, std::string_view source, bool allowObjectVariables,
                                        const script::NameLists* sets = nullptr);
 
+// A function that handlers name: the place of the first handler met that
+// names it, and how many do.
+struct BoundFunction {
+    std::string place;
+    std::size_t bindings = 0;
+};
+
 // What that compile takes of the document, taken on the document's thread,
 // so that the compile itself may run on another: the sets with the map's
-// names put in, the functions handlers call, and each binding's function
-// with its place.
+// names put in, the functions handlers call (in name order), and each such
+// function's bindings.
 struct MapScriptInputs {
     script::MapNameReferences names;
     std::vector<std::string> called;
-    std::vector<std::pair<std::string, std::string>> bindings; // function, place
+    std::map<std::string, BoundFunction> bound;
 };
 MapScriptInputs mapScriptInputs(const MapDocument& doc, const script::NameLists* sets = nullptr);
 // The same compile from them; reads nothing else.

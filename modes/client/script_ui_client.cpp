@@ -7,7 +7,6 @@
 #include "luau/script_output.h"
 #include "modes/script/ui_messages.h"
 #include "modes/script/value_codec.h"
-#include "qor/core/log_origin.h"
 
 #include <lua.hpp>
 
@@ -453,12 +452,7 @@ void ScriptUiClient::Impl::printed(std::string line) {
         std::function<void(const std::string&)> writer = logWriter;
         if (!writer)
             writer = [](const std::string& text) { qor::writeLineTo(1, text); };
-        // The lines are the script's: the log holds them to the part of its
-        // room a script may take.
-        logQueue = luau::scriptOutputQueue([writer = std::move(writer)](const std::string& text) {
-            ScriptLogLines scripts;
-            writer(text);
-        });
+        logQueue = luau::scriptOutputQueue(std::move(writer));
     }
     const std::string prefix = "ui script (" + modeId + "): ";
     if (held > 0)

@@ -1,7 +1,5 @@
 #include "modes/server/mod_log.h"
 
-#include "qor/core/log_origin.h"
-
 #include <memory>
 
 namespace qor::modes::script {
@@ -17,12 +15,7 @@ std::string cutModLogLine(std::string_view text) {
 }
 
 std::function<void(std::string_view)> queuedModLog(std::function<void(const std::string&)> writer) {
-    // Every line through it is the mod's: the log holds it to the part of
-    // its room a script may take.
-    std::shared_ptr<LineQueue> queue = luau::scriptOutputQueue([writer = std::move(writer)](const std::string& line) {
-        ScriptLogLines scripts;
-        writer(line);
-    });
+    std::shared_ptr<LineQueue> queue = luau::scriptOutputQueue(std::move(writer));
     return [queue](std::string_view line) { queue->post(std::string(line)); };
 }
 

@@ -283,6 +283,7 @@ private:
     void handlePassword(const Endpoint& from, const std::uint8_t* d, std::int32_t now);
     void handlePong(const Endpoint& from, const std::uint8_t* d, std::int32_t now);
     void askForEcho(const Endpoint& to, std::uint8_t tag, std::int32_t now);
+    void sendLobbyPing(const Endpoint& to, std::uint8_t tag, std::uint8_t count, std::uint32_t value);
     void admitOrMeasure(const Endpoint& to, std::uint8_t tag, std::int32_t now);
     void sendJoinPing(const Endpoint& to, JoinPing ping, std::int32_t now);
     void goOnMeasuring(const Endpoint& from, std::uint8_t tag, std::uint8_t count, std::int32_t start,

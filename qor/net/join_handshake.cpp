@@ -409,11 +409,15 @@ void HostTransport::handlePassword(const Endpoint& from, const std::uint8_t* d, 
 // forged sender never sees the ping, so it never gets the grant its connect
 // needs, and the host keeps nothing for it meanwhile.
 void HostTransport::askForEcho(const Endpoint& to, std::uint8_t tag, std::int32_t now) {
-    const std::uint32_t cookie = cookies_.make(to, tag, now);
-    sendJoin(
-        to, connectionlessDatagram(tag, 0x10,
-                                   {0, static_cast<std::uint8_t>(cookie), static_cast<std::uint8_t>(cookie >> 8),
-                                    static_cast<std::uint8_t>(cookie >> 16), static_cast<std::uint8_t>(cookie >> 24)}));
+    sendLobbyPing(to, tag, 0, cookies_.make(to, tag, now));
+}
+
+// A lobby ping: its number and its 32-bit value, which the client echoes.
+void HostTransport::sendLobbyPing(const Endpoint& to, std::uint8_t tag, std::uint8_t count, std::uint32_t value) {
+    sendJoin(to,
+             connectionlessDatagram(tag, 0x10,
+                                    {count, static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+                                     static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)}));
 }
 
 void HostTransport::admitOrMeasure(const Endpoint& to, std::uint8_t tag, std::int32_t now) {
@@ -482,10 +486,7 @@ void HostTransport::makeRoomForJoinPing(const Endpoint& to) {
 void HostTransport::sendJoinPing(const Endpoint& to, JoinPing ping, std::int32_t now) {
     ping.sentAt = now;
     ping.value = cookies_.makeSeries(to, ping.tag, ping.count, ping.start);
-    const std::uint32_t v = ping.value;
-    sendJoin(to, connectionlessDatagram(ping.tag, 0x10,
-                                        {ping.count, static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
-                                         static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)}));
+    sendLobbyPing(to, ping.tag, ping.count, ping.value);
     if (joinPings_.find(to) != nullptr)
         forgetJoinPing(to);
     else
@@ -525,11 +526,7 @@ void HostTransport::goOnMeasuring(const Endpoint& from, std::uint8_t tag, std::u
         // The echo of a series' last ping carries a 16-bit check only: a
         // series the host no longer keeps is let in after the echo of one
         // more ping, numbered 10, whose value is a full cookie.
-        const std::uint32_t v = cookies_.makePassed(from, tag, now);
-        sendJoin(from,
-                 connectionlessDatagram(tag, 0x10,
-                                        {10, static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
-                                         static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)}));
+        sendLobbyPing(from, tag, 10, cookies_.makePassed(from, tag, now));
     }
 }
 

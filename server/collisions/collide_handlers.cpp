@@ -165,7 +165,7 @@ void dieCollide(Fight& ctx, ServerObject& o, ServerObject* other) {
     if (!other || w.sameSide(o, *other) || !other->hasClass(MONSTER | PLAYER))
         return;
     o.flags |= DEAD;
-    w.objectGrid.refreshLife(o);
+    w.objectGrid.refreshPlainMark(o);
     w.seams->device->objectDies(ctx, o);
 }
 

@@ -58,7 +58,7 @@ void World::killObject(Fight& ctx, ServerObject& target, int amount) {
         target.resendMask = -1;
         if (!target.hasFlag(DEAD)) {
             target.flags |= DEAD;
-            objectGrid.refreshLife(target);
+            objectGrid.refreshPlainMark(target);
             endEnchantment(target, enchant::DEATH);
             if (!(atomIs(target.typeAtom, "Zombie") || atomIs(target.typeAtom, "VileZombie")))
                 seams->player->creditKill(ctx, target);

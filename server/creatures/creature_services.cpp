@@ -45,7 +45,7 @@ void raiseZombie(Fight& ctx, ServerObject& creature) {
     creature.health = creature.maxHealth;
     w.reportHealthToOwner(creature);
     creature.flags &= ~(DEAD | NO_COLLIDE | SHORT | ALLOW_OVERLAP);
-    w.objectGrid.refreshLife(creature);
+    w.objectGrid.refreshPlainMark(creature);
     creature.updating = 1;
     creature.resendMask = -1;
 }

@@ -7,7 +7,6 @@
 
 #include "server/saves/player_apply.h"
 #include "server/saves/player_collect.h"
-#include "server/saves/player_file_checks.h"
 #include "server/saves/player_sections.h"
 #include "server/saves/save_games.h"
 #include "server/world/text_messages.h"
@@ -51,26 +50,6 @@ private:
 
 constexpr std::uint8_t kHostLine = 0x10; // the host's own chat line
 
-// Why an uploaded character is refused, in the player's words.
-std::string refusalWords(const World& w, const qor::things::ThingDb* things, const std::vector<std::uint8_t>& data) {
-    std::vector<std::uint8_t> copy(data);
-    copy.resize((copy.size() + 7) / 8 * 8, 0);
-    try {
-        const std::optional<qor::player::PlayerFile> file = splitPlayerSections(copy.data(), copy.size());
-        if (!file || !things)
-            return "it is not a character file this host can read";
-        const FileRefusal refusal = checkPlayerFile(*file, w, *things);
-        if (refusal.wrongKind)
-            return (w.flags & world_flag::Quest) ? "this quest takes only characters made for quests"
-                                                 : "a quest character plays quests only";
-        if (refusal.refused)
-            return refusal.reason;
-    } catch (const std::exception& e) {
-        return std::string("it is not a character file this host can read (") + e.what() + ")";
-    }
-    return "it is not a character file this host can read";
-}
-
 } // namespace
 
 void GameHost::receiveCharacter(const qor::net::XferChannel::Completed& transfer) {
@@ -86,6 +65,9 @@ void GameHost::receiveCharacter(const qor::net::XferChannel::Completed& transfer
         return;
     const bool companion = options.solo && options.coopPlayers > 0 && (it->second.slot & 31) != 31;
     bool ok = false, reject = false, swapped = false;
+    // Why the character is refused, in the player's words, as the check
+    // that refused it saw the game.
+    std::string why;
     {
         ModeFlagsScope flags(w, clientModeFlags(peer));
         swapped = flags.swapped();
@@ -94,10 +76,14 @@ void GameHost::receiveCharacter(const qor::net::XferChannel::Completed& transfer
             std::uint8_t kindRefused = 0;
             ok = applyPlainFile(ctx, *unit, transfer.data.data(), transfer.data.size(), &kindRefused, companion);
             reject = kindRefused != 0;
-        } catch (const std::exception&) {
+            if (reject)
+                why = (w.flags & world_flag::Quest) ? "this quest takes only characters made for quests"
+                                                    : "a quest character plays quests only";
+        } catch (const std::exception& e) {
             // A file that breaks the reader is refused like one it rejects.
             ok = false;
             reject = true;
+            why = std::string("it is not a character file this host can read (") + e.what() + ")";
         }
         flags.restore();
         if (swapped && ok && !reject)
@@ -107,7 +93,6 @@ void GameHost::receiveCharacter(const qor::net::XferChannel::Completed& transfer
         // The player is told why before he is dropped: without it his game
         // only stops answering. The line goes out at once, as the drop
         // leaves no later frame to carry it.
-        const std::string why = refusalWords(w, fight().things, transfer.data);
         if (options.logSink)
             options.logSink("character refused for " + it->second.name + ": " + why);
         const std::vector<std::uint8_t> line =

@@ -42,10 +42,7 @@ std::uint32_t spellFlags(const qor::things::ThingDb* things, std::uint32_t spell
 }
 
 void grantStartingSpells(World& w, const qor::things::ThingDb* things, ServerObject& player, bool announce) {
-    const std::uint8_t c = player.playerData->characterClass;
-    if (c >= w.questRun.firstSpells.size())
-        return;
-    for (const std::int32_t spell : w.questRun.firstSpells[c])
+    for (const std::int32_t spell : w.questRun.firstSpellsOf(player.playerData->characterClass))
         grantSpell(w, things, player, spell, announce, announce, 1);
 }
 

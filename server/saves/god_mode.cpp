@@ -35,9 +35,7 @@ void resetSpells(Fight& fight, ServerObject& player, bool grant) {
         return;
     // The quest's first spells of the class (the stock game's Fireball, and
     // Charm and Lesser Heal, unless a mode gives its own).
-    if (pd.characterClass >= w.questRun.firstSpells.size())
-        return;
-    for (const std::int32_t spell : w.questRun.firstSpells[pd.characterClass])
+    for (const std::int32_t spell : w.questRun.firstSpellsOf(pd.characterClass))
         if (spell >= 1 && spell <= static_cast<std::int32_t>(spellCount))
             w.seams->player->grantSpell(w, player, static_cast<std::uint32_t>(spell), 1, true, 1);
 }

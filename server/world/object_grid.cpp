@@ -502,11 +502,6 @@ bool ObjectGrid::shouldBeSeekable(std::uint32_t index) const {
     return (q.classes & object_class::PLAYER) || !q.object || !(q.object->flags & object_flag::DEAD);
 }
 
-void ObjectGrid::refreshLife(const ServerObject& object) {
-    if (object.gridEntry != 0 && object.gridEntry <= entries.size() && entries[object.gridEntry - 1].object == &object)
-        refreshSeekable(object.gridEntry - 1);
-}
-
 void ObjectGrid::refreshSeekable(std::uint32_t index) {
     const bool now = shouldBeSeekable(index);
     if (now == (seekable[index] != 0))

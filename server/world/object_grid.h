@@ -176,6 +176,11 @@ public:
     // Whether the missile counts and bits agree with the entries and their
     // centre links (for tests: it walks every entry).
     bool missileCountsHold() const;
+    // Sets a linked object's plain mark and seekable flag again: after a
+    // change of its owner or side, and after its death or its rising (a
+    // search passing it by must find it again once it lives; a death left
+    // unmarked only keeps a dead creature in the lists, which the searches
+    // pass as they pass any dead object).
     void refreshPlainMark(const ServerObject& object);
     // The box links a plain attacker's search may meet: seekable[e] is 1
     // while entry e is a creature or player without a plain mark, unless it
@@ -185,7 +190,7 @@ public:
     // for the box lists). The search steps over the other cells: what lies
     // in them is passed by class, by mark or as dead alone, so it meets the
     // rest in the same order. Kept wherever a box link or a plain mark
-    // changes and where a creature dies or rises (refreshLife).
+    // changes and where a creature dies or rises (refreshPlainMark).
     std::vector<std::uint8_t> seekable;
     // The seekable box links of each cell in a list of their own, headed at
     // the cell's fourth head: seekNext[v - 1] is the seekable link after
@@ -202,11 +207,6 @@ public:
     // Whether entry index is a creature or player without a plain mark and
     // not a dead creature.
     bool shouldBeSeekable(std::uint32_t index) const;
-    // Sets a linked object's seekable flag again after its death or its
-    // rising: a search passing it by must find it again once it lives. A
-    // death left unmarked only keeps a dead creature in the lists, which
-    // the searches pass as they pass any dead object.
-    void refreshLife(const ServerObject& object);
     // Sets entry index's seekable flag from its classes and plain mark,
     // counting its box links in or out when it changes while linked.
     void refreshSeekable(std::uint32_t index);

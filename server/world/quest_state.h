@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -161,6 +162,12 @@ struct QuestState {
     // character's knowledge both grant these, so only what the player keeps
     // is ever announced.
     std::array<std::vector<std::int32_t>, 3> firstSpells{{{}, {27}, {9, 41}}};
+    // A class's first spells; none for a class past the three.
+    std::span<const std::int32_t> firstSpellsOf(std::uint8_t characterClass) const {
+        if (characterClass >= firstSpells.size())
+            return {};
+        return firstSpells[characterClass];
+    }
 };
 
 } // namespace qor::server

@@ -324,7 +324,7 @@ ProgramSettings currentProgramSettings(const Process& process) {
         s.bloom = process.frameTargets != nullptr;
         s.perPixelLight = process.lightState != nullptr;
         s.smoothEffects = smoothGlowAvailable();
-        s.hdSpellFx = spellFxGpu().barrier != nullptr;
+        s.hdSpellFx = spellBarrierAvailable();
     }
     s.view3dOn = process.view3d.enabled != 0;
     return s;

@@ -85,7 +85,9 @@ public:
         return g;
     }
     std::set<std::uint16_t>* mutedPlayers() override { return app_.game.session ? &app_.game.mutedPlayers : nullptr; }
-    void leaveGame() override { qorsdl::requestQuit(app_.game); }
+    // The quit menu's own way out, so a quest guest's character is saved
+    // whichever way he leaves.
+    void leaveGame() override { app_.game.quitGame(); }
     std::uint16_t localPlayer() const override {
         return app_.game.session ? app_.game.session->client.localPlayerId : 0;
     }

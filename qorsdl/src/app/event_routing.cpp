@@ -138,7 +138,7 @@ SDL_AppResult route(App& app, SDL_Event& e) {
             if (app.game.quitMenu)
                 app.game.quitMenu->toggle();
             else
-                requestQuit(app.game);
+                app.game.quitGame();
             return SDL_APP_CONTINUE;
         }
     }

@@ -102,7 +102,7 @@ bool runAction(LiveGame& game, std::string_view name, GameRequests& asked) {
             game.session->client.setMoveInput(0);
             game.session->client.setActionHeld(false);
             game.moving = false;
-            requestQuit(game);
+            game.quitGame();
         }
         return true;
     }

@@ -228,10 +228,6 @@ SDL_AppResult liveGameStep(App& app) {
     return leaveGame(app);
 }
 
-void requestQuit(LiveGame& game) {
-    game.quitGame();
-}
-
 std::string takenClassesText(std::uint8_t taken) {
     static constexpr const char* kNames[] = {"Warrior", "Wizard", "Conjurer"};
     std::string names;

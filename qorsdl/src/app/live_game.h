@@ -51,11 +51,6 @@ void followLiveGame(LiveGame& game);
 // and the leave once the client's game is over (its result ends the frame).
 SDL_AppResult liveGameStep(App& app);
 
-// The player asks to quit the game (a key, the console's exit): the quit
-// menu's own way out (`LiveGame::quitGame`), so a quest guest's character
-// is saved whichever way he leaves.
-void requestQuit(LiveGame& game);
-
 // What the end of a game says. G is the game's name or address.
 struct LeaveFacts {
     std::string game;

@@ -212,12 +212,11 @@ void SDLCALL logToFile(void* data, int category, SDL_LogPriority priority, const
                 fileLine(s, kScriptsFullLine);
             s.scriptsFull = true;
         } else {
-            s.written += length + 1;
-            s.stream.write(message ? message : "", static_cast<std::streamsize>(length));
-            s.stream.put('\n');
-            if (s.written >= kLogCap)
+            fileLine(s, message ? message : "");
+            if (s.written >= kLogCap) {
                 s.stream << kLogFullLine;
-            s.stream.flush();
+                s.stream.flush();
+            }
         }
     }
     // The output before (a terminal, or a file a dedicated host's output is

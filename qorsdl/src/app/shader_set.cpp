@@ -81,19 +81,29 @@ void Process::handLightResources(LightGrid& grid) const {
     grid.whiteTexture = lightState ? whiteTexture : nullptr;
 }
 
+namespace {
+
+// The hooks both effect sets draw through: the white texture and the GPU
+// layer's state, uniform and geometry calls.
+void fillDrawHooks(FxDrawHooks& g, const Process& process) {
+    g.texture = process.whiteTexture;
+    g.setState = setEffectState;
+    g.setUniforms = setEffectUniforms;
+    g.renderGeometry = renderGeometry;
+}
+
+} // namespace
+
 EffectGpu effectResources(const Process& process) {
     EffectGpu g;
     if (!process.shaders || !process.whiteTexture)
         return g;
-    g.texture = process.whiteTexture;
+    fillDrawHooks(g, process);
     g.disc = process.shaders->fxDisc;
     g.rect = process.shaders->fxRect;
     g.glow = process.shaders->fxGlow;
     g.glowLine = process.shaders->fxGlowline;
     g.puff = process.shaders->fxPuff;
-    g.setState = setEffectState;
-    g.setUniforms = setEffectUniforms;
-    g.renderGeometry = renderGeometry;
     return g;
 }
 
@@ -101,13 +111,10 @@ SpellFxGpu spellFxResources(const Process& process) {
     SpellFxGpu g;
     if (!process.shaders || !process.whiteTexture)
         return g;
-    g.texture = process.whiteTexture;
+    fillDrawHooks(g, process);
     g.puff = process.shaders->fxPuff;
     g.barrier = process.shaders->fxBarrier;
     g.ripple = process.shaders->fxRipple;
-    g.setState = setEffectState;
-    g.setUniforms = setEffectUniforms;
-    g.renderGeometry = renderGeometry;
     return g;
 }
 

@@ -132,14 +132,12 @@ void keepBarsToBookOnce(LiveGame& game) {
     // A game whose book shows everything takes nothing away.
     if (view.everythingKnown || !view.world)
         return;
-    const qor::client::World& world = *view.world;
-    const auto holdsSpell = [&world](std::int32_t spell) {
-        const auto it = world.spellLevels.find(static_cast<std::uint8_t>(spell));
-        return it != world.spellLevels.end() && it->second > 0;
+    const qor::client::World* world = view.world;
+    const auto holdsSpell = [world](std::int32_t spell) {
+        return knownSpell(world, static_cast<std::uint32_t>(spell));
     };
-    const auto holdsAbility = [&world](std::int32_t ability) {
-        return ability >= 0 && static_cast<std::size_t>(ability) < world.abilityLevel.size() &&
-               world.abilityLevel[static_cast<std::size_t>(ability)] != 0;
+    const auto holdsAbility = [world](std::int32_t ability) {
+        return heldAbility(world, static_cast<std::uint32_t>(ability));
     };
     if (const int emptied = keepToBook(game.spellBars, spellFacts(game), holdsSpell, holdsAbility); emptied > 0)
         logLine(fmt::format("spell bars: {} slot{} the book does not hold emptied", emptied, emptied == 1 ? "" : "s"));

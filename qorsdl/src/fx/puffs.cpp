@@ -12,21 +12,19 @@
 namespace qorsdl {
 namespace {
 
-// The puff state to draw with: the smooth set's, else the HD spell looks'.
+// The puff state to draw with and the set it is drawn through: the smooth
+// set's, else the HD spell looks'.
 struct PuffGpu {
-    SDL_Texture* texture = nullptr;
+    const FxDrawHooks* hooks = nullptr;
     GpuRenderState* state = nullptr;
-    void (*setState)(SDL_Renderer* renderer, GpuRenderState* state) = nullptr;
 };
 
 PuffGpu puffGpu() {
     const EffectGpu& smooth = effectGpu();
     if (smoothShapesAvailable() && smooth.puff)
-        return {smooth.texture, smooth.puff, smooth.setState};
-    if (spellPuffAvailable()) {
-        const SpellFxGpu& spell = spellFxGpu();
-        return {spell.texture, spell.puff, spell.setState};
-    }
+        return {&smooth, smooth.puff};
+    if (spellPuffAvailable())
+        return {&spellFxGpu(), spellFxGpu().puff};
     return {};
 }
 
@@ -41,18 +39,13 @@ void drawPuff(SDL_Renderer* renderer, const Camera& camera, PackedColour colour,
     const PuffGpu gpu = puffGpu();
     if (!gpu.state || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(radius))
         return;
-    const SDL_FPoint c = worldToScreen(camera, x, y);
-    const float e = radius * camera.zoom;
-    const SDL_FColor f = unpackColour(colour);
     const auto u = static_cast<float>(seed % 997), v = static_cast<float>(seed / 997 % 991);
-    const SDL_Vertex vertices[4] = {{{c.x - e, c.y - e}, f, {u, v}},
-                                    {{c.x + e, c.y - e}, f, {u + 0.999f, v}},
-                                    {{c.x + e, c.y + e}, f, {u + 0.999f, v + 0.999f}},
-                                    {{c.x - e, c.y + e}, f, {u, v + 0.999f}}};
-    SDL_SetTextureBlendMode(gpu.texture, SDL_BLENDMODE_BLEND);
-    gpu.setState(renderer, gpu.state);
-    SDL_RenderGeometry(renderer, gpu.texture, vertices, 4, kQuadIndices.data(), 6);
-    gpu.setState(renderer, nullptr);
+    const SoftQuad quad = seededQuad(worldToScreen(camera, x, y), radius * camera.zoom, unpackColour(colour), u, v);
+    const FxDrawHooks& hooks = *gpu.hooks;
+    SDL_SetTextureBlendMode(hooks.texture, SDL_BLENDMODE_BLEND);
+    hooks.setState(renderer, gpu.state);
+    SDL_RenderGeometry(renderer, hooks.texture, quad.data(), 4, kQuadIndices.data(), 6);
+    hooks.setState(renderer, nullptr);
 }
 
 void Effects::addCloudPuff(int x, int y, int r, std::uint32_t now) {

@@ -72,9 +72,10 @@ SDL_BlendMode blendFor(SDL_Renderer* renderer, SDL_BlendMode given) {
     return mode == SDL_BLENDMODE_NONE ? SDL_BLENDMODE_BLEND : mode;
 }
 
-void drawThrough(SDL_Renderer* renderer, GpuRenderState* state, SDL_BlendMode blend, const SDL_Vertex* vertices,
-                 int vertexCount, const int* indices, int indexCount) {
-    const EffectGpu& g = effectGpu();
+} // namespace
+
+void drawThrough(const FxDrawHooks& g, SDL_Renderer* renderer, GpuRenderState* state, SDL_BlendMode blend,
+                 const SDL_Vertex* vertices, int vertexCount, const int* indices, int indexCount) {
     SDL_SetTextureBlendMode(g.texture, blendFor(renderer, blend));
     if (g.setState)
         g.setState(renderer, state);
@@ -86,19 +87,23 @@ void drawThrough(SDL_Renderer* renderer, GpuRenderState* state, SDL_BlendMode bl
         g.setState(renderer, nullptr);
 }
 
-} // namespace
+SoftQuad seededQuad(SDL_FPoint c, float e, SDL_FColor f, float u, float v) {
+    return {SDL_Vertex{{c.x - e, c.y - e}, f, {u, v}}, SDL_Vertex{{c.x + e, c.y - e}, f, {u + 0.999f, v}},
+            SDL_Vertex{{c.x + e, c.y + e}, f, {u + 0.999f, v + 0.999f}},
+            SDL_Vertex{{c.x - e, c.y + e}, f, {u, v + 0.999f}}};
+}
 
 void SoftBatch::draw(SDL_Renderer* renderer, GpuRenderState* state, SDL_BlendMode blend) {
     if (!vertices.empty())
-        drawThrough(renderer, state, blend, vertices.data(), static_cast<int>(vertices.size()), indices.data(),
-                    static_cast<int>(indices.size()));
+        drawThrough(effectGpu(), renderer, state, blend, vertices.data(), static_cast<int>(vertices.size()),
+                    indices.data(), static_cast<int>(indices.size()));
     clear();
 }
 
 void drawSoftShape(SDL_Renderer* renderer, GpuRenderState* state, PackedColour colour, SDL_BlendMode blend,
                    SDL_FPoint centre, SDL_FPoint direction, float a, float b) {
     const SoftQuad quad = softQuad(colour, centre, direction, a, b);
-    drawThrough(renderer, state, blend, quad.data(), 4, kQuadIndices.data(), 6);
+    drawThrough(effectGpu(), renderer, state, blend, quad.data(), 4, kQuadIndices.data(), 6);
 }
 
 void drawSoftSquare(SDL_Renderer* renderer, const Camera& camera, PackedColour colour, float x, float y, float size) {

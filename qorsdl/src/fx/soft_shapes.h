@@ -24,22 +24,32 @@ constexpr PackedColour packColour(std::uint8_t r, std::uint8_t g, std::uint8_t b
 }
 SDL_FColor unpackColour(PackedColour colour);
 
-// The effect render states of the GPU layer, set by the display options while
-// "Smooth FX" is on and the shaders loaded; all null otherwise (the stock look).
-// The GPU layer binds a state through `setState` (null: back to none), sets
-// fragment uniform slot 0 through `setUniforms` and draws the soft quads
-// through `renderGeometry` (SDL_RenderGeometry's role; null: SDL's own).
-struct EffectGpu {
+// What a set of the GPU layer's effect render states draws through: the
+// effects texture; `setState` binds a state (null: back to none),
+// `setUniforms` sets its fragment uniform slot 0, and `renderGeometry` draws
+// (SDL_RenderGeometry's role; null: SDL's own).
+struct FxDrawHooks {
     SDL_Texture* texture = nullptr;
+    void (*setState)(SDL_Renderer* renderer, GpuRenderState* state) = nullptr;
+    void (*setUniforms)(GpuRenderState* state, const void* data, std::uint32_t size) = nullptr;
+    bool (*renderGeometry)(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Vertex* vertices, int count,
+                           const int* indices, int indexCount) = nullptr;
+};
+
+// One geometry call over the hooks' texture with `state` bound and `blend`
+// (SDL_BLENDMODE_INVALID: the renderer's own, none counting as blending).
+void drawThrough(const FxDrawHooks& hooks, SDL_Renderer* renderer, GpuRenderState* state, SDL_BlendMode blend,
+                 const SDL_Vertex* vertices, int vertexCount, const int* indices, int indexCount);
+
+// The effect render states of "Smooth FX", set by the display options while
+// it is on and the shaders loaded; all null otherwise (the stock look). The
+// soft quads are drawn through the hooks.
+struct EffectGpu : FxDrawHooks {
     GpuRenderState* disc = nullptr;
     GpuRenderState* rect = nullptr;
     GpuRenderState* glow = nullptr;
     GpuRenderState* glowLine = nullptr;
     GpuRenderState* puff = nullptr;
-    void (*setState)(SDL_Renderer* renderer, GpuRenderState* state) = nullptr;
-    void (*setUniforms)(GpuRenderState* state, const void* data, std::uint32_t size) = nullptr;
-    bool (*renderGeometry)(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Vertex* vertices, int count,
-                           const int* indices, int indexCount) = nullptr;
 };
 EffectGpu& effectGpu();
 // Installs the resources (an empty record: the stock look).
@@ -58,6 +68,9 @@ inline constexpr std::array<int, 6> kQuadIndices{0, 1, 2, 0, 2, 3};
 // half-width `b` across it, widened by a soft margin of 1.5 pixels with the
 // texture coordinates 0 and 1 on the shape's true edges.
 SoftQuad softQuad(PackedColour colour, SDL_FPoint centre, SDL_FPoint direction, float a, float b);
+// A shader's square of half-size `half` (pixels) about the screen point
+// `centre`, its texture cell (u, v) the per-object seed the shader reads.
+SoftQuad seededQuad(SDL_FPoint centre, float half, SDL_FColor colour, float u, float v);
 
 struct SoftBatch {
     std::vector<SDL_Vertex> vertices;

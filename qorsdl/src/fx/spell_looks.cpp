@@ -35,23 +35,12 @@ void drawShieldBarrier(SDL_Renderer* renderer, const Camera& camera, SDL_FPoint 
     const SpellFxGpu& gpu = installed();
     if (!spellBarrierAvailable() || !std::isfinite(centre.x) || !std::isfinite(centre.y) || !std::isfinite(radius))
         return;
-    const SDL_FPoint c = worldToScreen(camera, centre.x, centre.y);
-    const float e = radius * camera.zoom;
-    const SDL_FColor f{90 / 255.0f, 190 / 255.0f, 1.0f, 1.0f};
-    const SDL_Vertex vertices[4] = {{{c.x - e, c.y - e}, f, {u, v}},
-                                    {{c.x + e, c.y - e}, f, {u + 0.999f, v}},
-                                    {{c.x + e, c.y + e}, f, {u + 0.999f, v + 0.999f}},
-                                    {{c.x - e, c.y + e}, f, {u, v + 0.999f}}};
+    const SoftQuad quad = seededQuad(worldToScreen(camera, centre.x, centre.y), radius * camera.zoom,
+                                     SDL_FColor{90 / 255.0f, 190 / 255.0f, 1.0f, 1.0f}, u, v);
     const float params[4] = {seconds, 0, 0, 0};
     if (gpu.setUniforms)
         gpu.setUniforms(gpu.barrier, params, sizeof params);
-    SDL_SetTextureBlendMode(gpu.texture, SDL_BLENDMODE_ADD);
-    gpu.setState(renderer, gpu.barrier);
-    if (gpu.renderGeometry)
-        gpu.renderGeometry(renderer, gpu.texture, vertices, 4, kQuadIndices.data(), 6);
-    else
-        SDL_RenderGeometry(renderer, gpu.texture, vertices, 4, kQuadIndices.data(), 6);
-    gpu.setState(renderer, nullptr);
+    drawThrough(gpu, renderer, gpu.barrier, SDL_BLENDMODE_ADD, quad.data(), 4, kQuadIndices.data(), 6);
 }
 
 } // namespace qorsdl

@@ -13,17 +13,12 @@
 namespace qorsdl {
 
 // Set by the display options while "HD Spell FX" is on and the shaders are
-// loaded; all null otherwise (the stock looks). The three functions have the
-// roles of the smooth set's.
-struct SpellFxGpu {
-    SDL_Texture* texture = nullptr;
+// loaded; all null otherwise (the stock looks). Drawn through the same hooks
+// as the smooth set.
+struct SpellFxGpu : FxDrawHooks {
     GpuRenderState* puff = nullptr;
     GpuRenderState* barrier = nullptr;
     GpuRenderState* ripple = nullptr;
-    void (*setState)(SDL_Renderer* renderer, GpuRenderState* state) = nullptr;
-    void (*setUniforms)(GpuRenderState* state, const void* data, std::uint32_t size) = nullptr;
-    bool (*renderGeometry)(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Vertex* vertices, int count,
-                           const int* indices, int indexCount) = nullptr;
 };
 const SpellFxGpu& spellFxGpu();
 // Installs the resources (an empty record: the stock looks).

@@ -39,6 +39,8 @@ bool titleLess(const std::string& a, const std::string& b) {
     });
 }
 
+} // namespace
+
 bool knownSpell(const qor::client::World* world, std::uint32_t id) {
     if (!world)
         return false;
@@ -49,8 +51,6 @@ bool knownSpell(const qor::client::World* world, std::uint32_t id) {
 bool heldAbility(const qor::client::World* world, std::uint32_t a) {
     return world && a < world->abilityLevel.size() && world->abilityLevel[a] != 0;
 }
-
-} // namespace
 
 SpellBook::SpellBook(const qor::things::ThingDb& things, const qor::strings::StringTable* strings, SpriteCache* sprites,
                      Font* font)

@@ -49,6 +49,11 @@ struct PlayerView {
     bool trapsOff = false;        // the mode's trap switch
 };
 
+// Whether the player of `world` knows the spell (a level above 0) or holds
+// the ability, as the book shows them; false without a world.
+bool knownSpell(const qor::client::World* world, std::uint32_t id);
+bool heldAbility(const qor::client::World* world, std::uint32_t ability);
+
 // What a release in the book does with the entry it carried: drop it at a
 // screen point, or use it.
 struct BookActions {

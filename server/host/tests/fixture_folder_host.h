@@ -58,8 +58,8 @@ protected:
 
     // A player of peer 1 through MSG_CLIENT_ACCEPT, MSG_INCOMING_CLIENT and
     // MSG_CLIENT_READY: his unit, or none.
-    ServerObject* arriveAs(std::u16string name) {
-        const Bytes accept = qor::net::encodeToBytes(acceptFor(std::move(name)));
+    ServerObject* arriveAs(std::u16string name, std::uint8_t playerClass = 0) {
+        const Bytes accept = qor::net::encodeToBytes(acceptFor(std::move(name), playerClass));
         host->handleClientMessages(1, accept.data(), accept.size());
         const Bytes ready{0xAD, 0xC0};
         host->handleClientMessages(1, ready.data(), ready.size());

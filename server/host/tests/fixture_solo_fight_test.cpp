@@ -30,11 +30,7 @@ protected:
     // Cass the conjurer, in play once the map's start pause is over; none
     // when she did not come in.
     ServerObject* addConjurer() {
-        const Bytes accept = qor::net::encodeToBytes(acceptFor(u"Cass", 2));
-        host->handleClientMessages(1, accept.data(), accept.size());
-        const Bytes ready{0xAD, 0xC0};
-        host->handleClientMessages(1, ready.data(), ready.size());
-        ServerObject* cass = host->playerObject(1);
+        ServerObject* cass = arriveAs(u"Cass", 2);
         for (int i = 0; cass && i < 100 && (host->world().flags & world_flag::Paused); ++i)
             turn();
         return cass && !(host->world().flags & world_flag::Paused) ? cass : nullptr;

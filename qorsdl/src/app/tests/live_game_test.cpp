@@ -212,7 +212,7 @@ TEST_F(LiveGameTest, AQuestGameOnAnotherHostAsksForTheSaveBeforeLeaving) {
         const char* how;
         void (*quit)(LiveGame&);
     } ways[] = {{"the quit menu's Quit Game", [](LiveGame& g) { g.quitGame(); }},
-                {"a key or the console's exit", [](LiveGame& g) { requestQuit(g); }}};
+                {"a key or the console's exit", [](LiveGame& g) { g.quitGame(); }}};
     hostOther();
     // Started as a plain guest: no quest option on the command line.
     app.process.options.questGame = false;
