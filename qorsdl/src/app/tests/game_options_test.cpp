@@ -80,19 +80,24 @@ TEST(GameOptions, Lock30PacesTheFramesToThirtyASecond) {
         << readText(log);
     const std::string text = readText(log);
     const std::regex stats(R"(frames: (\d+) in (\d+\.\d) s, .*)");
-    // Over the whole run: on a loaded machine the host may fall behind and
-    // catch up with a burst of frames, each of which is drawn.
+    const std::regex world(R"(world draw: .* over (\d+) frames)");
+    // The frames of the game's world, which the lock paces, over the whole
+    // run (the frames before the game, its loading among them, are not the
+    // lock's): on a loaded machine the host may fall behind and catch up
+    // with a burst of frames, each of which is drawn.
     std::size_t windows = 0;
     double frames = 0, seconds = 0;
     for (const std::string& line : linesOf(text)) {
         std::smatch m;
-        if (!std::regex_match(line, m, stats))
-            continue;
-        frames += std::stod(m[1]);
-        seconds += std::stod(m[2]);
-        ++windows;
+        if (std::regex_match(line, m, stats)) {
+            seconds += std::stod(m[2]);
+            ++windows;
+        } else if (std::regex_search(line, m, world)) {
+            frames += std::stod(m[1]);
+        }
     }
     ASSERT_GE(windows, 1u) << text;
+    ASSERT_GT(frames, 0) << text;
     EXPECT_LE(frames / seconds, 34.0) << text;
 }
 
