@@ -2,13 +2,17 @@
 
 #include "mapedit/document/read_document.h"
 #include "mapedit/document/stock_maps.h"
+#include "mapedit/script/script_sidecar.h"
 #include "mapedit/session/session_document.h"
 #include "server/edit_session/game_host_session.h"
 #include "server/edit_session/log_text.h"
+#include "server/edit_session/map_sidecar_file.h"
 
 #include <fmt/format.h>
 
+#include <exception>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 namespace qor::server {
@@ -35,6 +39,16 @@ EditSessionDirector::EditSessionDirector(const things::ThingDb& things, Config c
         throw std::runtime_error("an edit session never publishes under a stock map's name: " + config_.mapName);
     mapedit::MapDocument loaded = mapedit::loadDocument(mapPath(), things_, config_.keys);
     loaded.name = config_.mapName;
+    // The designer's own source, kept by the editor beside the map, is the
+    // session's script text: a decompiled one would lose its comments and
+    // names for everyone, and with the next publish for good. A sidecar that
+    // can't be read is no reason not to host: the map goes without it.
+    try {
+        if (auto source = mapedit::sidecarScriptSource(sidecarBeside(mapPath())))
+            loaded.scriptSource = std::move(*source);
+    } catch (const std::exception& e) {
+        logLine(std::string("edit session: the map's sidecar is ignored: ") + e.what());
+    }
     base_ = mapedit::copyThroughSessionDocument(loaded, things_);
     working_ = base_;
     baseSnapshot_ = mapedit::encodeSessionDocument(base_, things_);

@@ -4,13 +4,12 @@
 // already shows, and changes nothing else.
 
 #include "server/edit_session/director.h"
+#include "server/edit_session/map_sidecar_file.h"
 
 #include "mapedit/check/save_map.h"
 #include "mapedit/differences/document_differences.h"
 #include "mapedit/script/script_sidecar.h"
 #include "mapedit/session/session_document.h"
-#include "qor/core/files.h"
-#include "qor/json/map_sidecar.h"
 #include "qor/map/map_file.h"
 
 #include <map>
@@ -20,24 +19,6 @@
 namespace qor::server {
 
 using mapedit::SessionKind;
-
-namespace {
-
-// The map's sidecar as it is on disk, so that publishing keeps the entries
-// it doesn't write; an empty one when there is none or it can't be read.
-mapedit::Sidecar currentSidecar(const std::filesystem::path& mapFile) {
-    std::filesystem::path path = mapFile;
-    path.replace_extension(".qxe");
-    std::vector<std::uint8_t> bytes;
-    try {
-        bytes = qor::readFile(path, qor::kMaxGameFileBytes);
-    } catch (const std::exception&) {
-        return {};
-    }
-    return mapedit::readSidecar(std::string(bytes.begin(), bytes.end()));
-}
-
-} // namespace
 
 mapedit::MapDocument EditSessionDirector::baseWithObjects(std::map<std::uint32_t, mapedit::DocObject> objects) {
     // The base's objects are set aside while it is copied: the copy would
@@ -55,7 +36,8 @@ mapedit::MapDocument EditSessionDirector::baseWithObjects(std::map<std::uint32_t
 bool EditSessionDirector::publish(SessionHost& host, bool mapChange) {
     const std::string name = config_.mapName;
     try {
-        mapedit::Sidecar sidecar = currentSidecar(mapPath());
+        // The entries it doesn't write are kept as they are on disk.
+        mapedit::Sidecar sidecar = sidecarBeside(mapPath());
         std::optional<std::string_view> source;
         if (working_.scriptSource)
             source = *working_.scriptSource;

@@ -4,10 +4,14 @@
 #include "director_fixture.h"
 
 #include "mapedit/document/thing_types.h"
+#include "mapedit/script/script_sidecar.h"
+#include "qor/json/map_sidecar.h"
 #include "qor/map/map_file.h"
 #include "qor/map/object_xfer.h"
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 
 namespace qor::server::testing {
 namespace {
@@ -191,6 +195,77 @@ TEST_F(PublishTest, AFailedPublishChangesNothingAndTriesAgainLater) {
     step(5000);
     EXPECT_EQ(published(2).size(), 1u);
     EXPECT_FALSE(director->dirty());
+}
+
+// The designer's script source is kept beside the map by the editor: the
+// session takes it as its text, every member gets it, and neither kind of
+// publish puts anything else in its place.
+class DesignerSourceTest : public PublishTest {
+protected:
+    static constexpr const char* kSource = "// keep me: the gate opens on the first kill\nvoid MapInitialize()\n{\n}\n";
+    std::filesystem::path sidecarFile() const {
+        std::filesystem::path qxe = folder.path() / "maps" / "Workshop" / "Workshop.qxe";
+        return qxe;
+    }
+    EditSessionDirector::Config sameFolder() const {
+        EditSessionDirector::Config c = workshopConfig();
+        c.mapsFolder = folder.path() / "maps";
+        return c;
+    }
+    std::optional<std::string> sourceOnDisk() const {
+        std::ifstream in(sidecarFile(), std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return mapedit::sidecarScriptSource(mapedit::readSidecar(text));
+    }
+    void SetUp() override {
+        EditSessionDirector::Config c = workshopConfigIn(folder.path());
+        mapedit::Sidecar sidecar;
+        sidecar.origin = "Workshop";
+        sidecar.setText("paint", "seed 7\n");
+        mapedit::writeScriptToSidecar(sidecar, std::string_view(kSource), nullptr);
+        std::ofstream(sidecarFile(), std::ios::binary) << mapedit::writeSidecar(sidecar);
+        make(std::move(c));
+        host.localPlayer = 1;
+        joinAs(1, "Hal");
+        joinAs(2, "Ann", EditSessionDirector::Editor);
+    }
+};
+
+TEST_F(DesignerSourceTest, TheSourceBesideTheMapIsTheSessionsAndSurvivesPublishing) {
+    ASSERT_EQ(director->working().scriptSource, std::optional<std::string>(kSource));
+    // The base is the document as members receive it on joining.
+    EXPECT_EQ(director->base().scriptSource, director->working().scriptSource);
+
+    add("Bear", 600, 600);
+    ASSERT_TRUE(publishNow(false));
+    EXPECT_EQ(sourceOnDisk(), std::optional<std::string>(kSource));
+    add("Barrel", 640, 600);
+    ASSERT_TRUE(publishNow(true));
+    EXPECT_EQ(sourceOnDisk(), std::optional<std::string>(kSource));
+    EXPECT_EQ(director->working().scriptSource, std::optional<std::string>(kSource));
+
+    // A session started again on the published map has the same words.
+    EditSessionDirector again(things(), sameFolder());
+    EXPECT_EQ(again.working().scriptSource, std::optional<std::string>(kSource));
+    // The sidecar's other fields stay as the editor wrote them.
+    std::ifstream in(sidecarFile(), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(mapedit::readSidecar(text).text("paint"), std::optional<std::string>("seed 7\n"));
+}
+
+TEST_F(DesignerSourceTest, ASidecarThatCantBeReadIsNoReasonNotToHostAndIsNotWrittenOver) {
+    director.reset();
+    std::ofstream(sidecarFile(), std::ios::binary | std::ios::trunc) << "{ \"scriptSource\": ";
+    make(sameFolder());
+    EXPECT_FALSE(director->working().scriptSource);
+    EXPECT_NE(std::find_if(
+                  logLines.begin(), logLines.end(),
+                  [](const std::string& l) { return l.starts_with("edit session: the map's sidecar is ignored: "); }),
+              logLines.end());
+    EXPECT_FALSE(director->publish(host, true));
+    std::ifstream in(sidecarFile(), std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
+              "{ \"scriptSource\": ");
 }
 
 } // namespace
