@@ -371,6 +371,24 @@ void hostedSession(Editing& editing, const std::string& map, std::uint16_t port,
 
 } // namespace
 
+void endSessionKeepingEditor(App& app) {
+    Editing& editing = app.editing;
+    if (!editing.sessionHosted || !app.game.localHost || !editing.mapEditor)
+        return;
+    MapEditor& e = *editing.mapEditor;
+    const qor::mapedit::SessionClient* client = editing.sessionClient.get();
+    const std::string name = client && client->hello() ? client->hello()->mapName : std::string();
+    const std::optional<fs::path> file = editor::findMapFile(name, sessionMapsFolder(app.process));
+    // What the host sees and the map as last published differ by what he
+    // never published: that is unsaved in his editor from now on.
+    const bool unpublished = !client || !(e.document == client->published());
+    logLine(fmt::format("edit session: ended by its host, who goes on editing {} in the editor", name));
+    if (e.inSession())
+        e.attachSession(nullptr, {});
+    endOwnSession(app);
+    e.continueAfterSession(file.value_or(fs::path()), unpublished);
+}
+
 std::string sessionServerName(const std::string& playerName) {
     // Fifteen characters, never a character cut in two.
     std::size_t end = 0;
@@ -387,6 +405,8 @@ int sessionPlayerLimit(int wanted) {
 }
 
 std::string hostEditSession(App& app, const qor::mapedit::SessionSetup& setup, std::uint16_t port, bool listed) {
+    // A session for this computer alone is listed nowhere.
+    listed = listed && !setup.thisComputerOnly;
     if (app.game.localHost || app.game.session)
         return "a game is already running here";
     const fs::path gameMaps = app.process.gameDir / "maps";
@@ -396,7 +416,7 @@ std::string hostEditSession(App& app, const qor::mapedit::SessionSetup& setup, s
     HostSettings s;
     readServerSettings(app.process, s);
     s.port = port;
-    s.loopbackOnly = !listed && app.process.options.loopback;
+    s.loopbackOnly = setup.thisComputerOnly || (!listed && app.process.options.loopback);
     s.map = setup.sessionMapName;
     s.mapsFolder = mapsFolder;
     s.serverName = sessionServerName(app.process.playerSetup.name);

@@ -61,6 +61,10 @@ void checkEditSession(App& app);
 // The session this program hosts ends for everyone in it: its players are
 // told, the game under the editor ends and the session client goes.
 void endOwnSession(App& app);
+// The host ends the session he hosts from its panel: it ends for everyone
+// in it as endOwnSession ends it, and his editor stays open on the session's
+// map file as his own map.
+void endSessionKeepingEditor(App& app);
 // The editor closed over a joined session: its game takes the input, the
 // host told where this member stands (at `point` when given).
 void backToSessionGame(App& app, std::optional<std::array<float, 2>> point);

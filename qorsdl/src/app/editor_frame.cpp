@@ -146,6 +146,8 @@ EditorFrameEnd editorFrame(Editing& editing) {
         return {SDL_APP_SUCCESS, std::nullopt};
     if (e.closeRequested)
         return {SDL_APP_CONTINUE, closeEditor(editing)};
+    if (std::exchange(e.sessionEndConfirmed, false))
+        return {SDL_APP_CONTINUE, std::nullopt, true};
     return {};
 }
 
@@ -153,6 +155,8 @@ SDL_AppResult runEditorFrame(App& app) {
     const EditorFrameEnd end = editorFrame(app.editing);
     if (end.result != SDL_APP_CONTINUE)
         return end.result;
+    if (end.sessionEnded)
+        endSessionKeepingEditor(app);
     if (end.closed) {
         using Ends = EditorClosed::Ends;
         const Ends ends = end.closed->ends;

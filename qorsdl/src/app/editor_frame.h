@@ -36,6 +36,8 @@ struct EditorClosed {
 struct EditorFrameEnd {
     SDL_AppResult result = SDL_APP_CONTINUE;
     std::optional<EditorClosed> closed;
+    // The host ended his session from its panel: the editor stays.
+    bool sessionEnded = false;
 };
 
 // The editor's share of a frame, before anything else is drawn: the editor

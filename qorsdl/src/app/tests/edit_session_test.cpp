@@ -9,13 +9,16 @@
 #include "qorsdl/src/app/tests/live_app_rig.h"
 #include "qorsdl/src/host/local_host.h"
 
+#include "mapedit/script/script_sidecar.h"
 #include "mapedit/session/session_messages.h"
 #include "mapedit/session/session_packets.h"
+#include "qor/json/map_sidecar.h"
 #include "testdata/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -495,6 +498,50 @@ TEST(Qorcore, EndingTheSessionLeavesAMembersEditorOpen) {
         << text;
     SDL_Delay(1000);
     EXPECT_EQ(test::waitProgram(member.pid, 0), std::nullopt) << test::readText(editorLog);
+}
+
+// A designer's map with his script's own words kept beside it: hosted as a
+// session, its Script tab read (the export writes what the editor holds),
+// published, and the session ended from its panel. The words are never
+// traded for a decompiled text, and the host stays in his editor on his
+// map, whose source he exports beside it.
+TEST(Qorcore, TheDesignersScriptSurvivesASessionThatEndsWithTheEditorOpen) {
+    qor::testdata::TempFolder game("qor-game"), home("qor-home");
+    ASSERT_EQ(test::runProgram(TESTDATA_PROGRAM, {game.path().string()}), 0);
+    const std::filesystem::path folder = game.path() / "maps" / "Keep";
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(game.path() / "maps" / "Workshop" / "Workshop.map", folder / "Keep.map");
+    const std::string source = "// keep me: the gate opens on the first kill\nvoid MapInitialize()\n{\n}\n";
+    qor::mapedit::Sidecar sidecar;
+    sidecar.origin = "Keep";
+    qor::mapedit::writeScriptToSidecar(sidecar, std::string_view(source), nullptr);
+    std::ofstream(folder / "Keep.qxe", std::ios::binary) << qor::mapedit::writeSidecar(sidecar);
+
+    const auto env = sessionEnvironment(home.path());
+    const auto log = home / "host.txt";
+    Child host{test::startProgram(
+        QORCORE_PROGRAM,
+        {"--game-dir", game.path().string(), "--host-loopback", "--no-lan", "--no-zirv", "--host-edit", "Keep",
+         "--host-port", "0", "--editor-user-dir", (home / "HU").string(), "--editor-run",
+         "session-wait-synced;script.exportQs;wait:5;session-publish;wait:60;session-end;wait:10;session-end:confirm;"
+         "wait:30;script.exportQs",
+         "--no-gpu", "--log", log.string()},
+        env)};
+    ASSERT_FALSE(test::awaitLine(log, "map editor: The session ended: you go on editing Keep", 30000).empty())
+        << test::readText(log);
+    ASSERT_FALSE(test::awaitLine(log, "map editor: Exported " + (folder / "Keep.qs").string(), 10000).empty())
+        << test::readText(log);
+    EXPECT_EQ(test::readText(folder / "Keep.qs"), source);
+    const std::string text = test::readText(log);
+    EXPECT_EQ(text.find("Decompiled the map's script"), std::string::npos) << text;
+    EXPECT_EQ(test::countLines(text, "edit session: ended by its host, who goes on editing Keep in the editor"), 1u)
+        << text;
+    EXPECT_EQ(test::countLines(text, "map editor: closed"), 0u) << text;
+    const auto written = qor::mapedit::readSidecar(test::readText(folder / "Keep.qxe"));
+    EXPECT_EQ(qor::mapedit::sidecarScriptSource(written), std::optional<std::string>(source));
+    // The program goes on with the editor open.
+    SDL_Delay(1000);
+    EXPECT_EQ(test::waitProgram(host.pid, 0), std::nullopt) << text;
 }
 
 // A session that carries a mod hands it to a joiner's editor: the mod

@@ -169,6 +169,7 @@ void MapEditor::guarded(Pending kind, std::function<void()> action) {
                 if (!endSessionShowing) {
                     endSessionRequested = true;
                     endSessionForQuit = false;
+                    endSessionOnly = false;
                 }
             } else {
                 closeRequested = true;
@@ -204,6 +205,7 @@ bool MapEditor::requestQuit() {
         if (!endSessionShowing)
             endSessionRequested = true;
         endSessionForQuit = true;
+        endSessionOnly = false;
         return false;
     }
     if (!hasUnsavedChanges())

@@ -53,6 +53,31 @@ void MapEditor::attachSession(qor::mapedit::SessionClient* client, SessionLink l
     session->attached(*this);
 }
 
+void MapEditor::requestEndSession() {
+    if (!inSession() || !hostsSession || endSessionShowing)
+        return;
+    endSessionRequested = true;
+    endSessionForQuit = false;
+    endSessionOnly = true;
+}
+
+void MapEditor::continueAfterSession(const std::filesystem::path& mapFile, bool unpublished) {
+    const std::array<float, 2> centre = viewCentre;
+    const bool placed = viewPlaced;
+    if (inSession())
+        attachSession(nullptr, {});
+    qor::mapedit::MapDocument doc = std::move(document);
+    adoptDocument(std::move(doc), mapFile);
+    // The host goes on where he was looking.
+    viewCentre = centre;
+    viewPlaced = placed;
+    if (unpublished)
+        history.savedMark = -1;
+    const std::string name = mapName.empty() ? document.name : mapName;
+    setStatus("The session ended: you go on editing " + name +
+              (unpublished ? " (what wasn't published is unsaved here: Save keeps it)" : ""));
+}
+
 void MapEditor::setAlwaysEditors(const std::vector<std::string>& names) {
     if (names == settings.alwaysEditor)
         return;

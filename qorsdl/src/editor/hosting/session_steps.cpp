@@ -151,6 +151,11 @@ bool SessionHosting::sessionStep(MapEditor& e, const std::string& step) {
         }
         return true;
     }
+    if (matches(step, "session-end", arg)) {
+        // The Session panel's End Session...: the prompt goes up.
+        e.requestEndSession();
+        return true;
+    }
     if (matches(step, "session-publish", arg)) {
         e.session->publish(e);
         return true;

@@ -153,12 +153,12 @@ void SessionFace::drawSessionContents() {
 
     if (host) {
         // The host's way to end the session where the session is shown:
-        // File > Close Editor's own, asked first as there.
+        // the sharing ends, the editor stays on the map (asked first).
         ImGui::Separator();
         if (ImGui::Button("End Session..."))
-            e.registry.run("file.close");
+            e.requestEndSession();
         if (ImGui::IsItemHovered())
-            ImGui::SetTooltip("End the session for everyone in it (asked first).");
+            ImGui::SetTooltip("End the session for everyone in it and go on editing the map here (asked first).");
     }
 }
 

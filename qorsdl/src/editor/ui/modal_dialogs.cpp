@@ -139,15 +139,19 @@ void EditorWindow::endSessionDialog() {
     }
     const float s = scale();
     const bool quitting = e.endSessionForQuit;
+    const bool only = !quitting && e.endSessionOnly;
     ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 28 * ImGui::GetFontSize());
     ImGui::TextWrapped("%s", quitting ? "Quitting ends your map editor session for everyone in it."
+                             : only   ? "Ending the session ends it for everyone in it. You stay in the editor on "
+                                        "its map, as your own map again."
                                       : "Closing the editor ends your map editor session for everyone in it.");
     ImGui::TextWrapped("%s",
                        "Members in the map editor keep their editors, each with the map as an unsaved copy "
                        "(Save As keeps it). Players in the game see it end: a game joined from the menus "
                        "goes back to them, one started only to join (--connect) closes.");
     ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
-    ImGui::TextWrapped("%s", "Publish first to keep the working copy's changes in the session's map.");
+    ImGui::TextWrapped("%s", only ? "What wasn't published stays in your editor as unsaved changes (Save keeps them)."
+                                  : "Publish first to keep the working copy's changes in the session's map.");
     ImGui::PopStyleColor();
     ImGui::PopTextWrapPos();
     ImGui::Separator();
@@ -159,6 +163,8 @@ void EditorWindow::endSessionDialog() {
         SDL_Log("map editor: End the Session? End %s", quitting ? "and Quit" : "Session");
         if (quitting)
             e.quitConfirmed = true;
+        else if (only)
+            e.sessionEndConfirmed = true;
         else
             e.closeRequested = true;
     } else {
