@@ -38,6 +38,9 @@ struct SessionSetup {
     std::int32_t playerLimit = 16;
     // The folder of the mod the session carries; empty: none.
     std::filesystem::path modFolder;
+    // Only players on this computer can join (the host answers on the
+    // loopback address alone, and lists the session nowhere).
+    bool thisComputerOnly = false;
 };
 
 } // namespace qor::mapedit

@@ -250,7 +250,20 @@ void HostSessionDialog::options() {
     ImGui::SliderInt("Player limit", &setup.playerLimit, 2, 32, "%d");
     setup.playerLimit = std::clamp(setup.playerLimit, 2, 32);
 
-    if (!gameListNote.empty()) {
+    ImGui::SeparatorText("Who can join");
+    if (ImGui::RadioButton("Players who can reach this computer", !setup.thisComputerOnly))
+        setup.thisComputerOnly = false;
+    ImGui::SameLine();
+    if (ImGui::RadioButton("This computer only", setup.thisComputerOnly))
+        setup.thisComputerOnly = true;
+    ImGui::SetItemTooltip(
+        "For trying the session alone or with programs on this computer: it answers on this computer's own address "
+        "(127.0.0.1) only and is listed nowhere.");
+
+    if (setup.thisComputerOnly) {
+        ImGui::SeparatorText("Game list");
+        dimWrapped("Not listed: only this computer can join it (by address 127.0.0.1).");
+    } else if (!gameListNote.empty()) {
         ImGui::SeparatorText("Game list");
         if (gameListWarning)
             colouredWrapped(palette()[paletteWarning], gameListNote);
