@@ -58,12 +58,29 @@ std::string_view groupKindName(std::uint8_t kind) {
 }
 
 Edit addGroup(const MapDocument& doc, std::string name, std::uint8_t kind, std::uint32_t* outId) {
+    return addGroup(doc, std::move(name), kind, Selection{}, outId);
+}
+
+Edit addGroup(const MapDocument& doc, std::string name, std::uint8_t kind, const Selection& members,
+              std::uint32_t* outId) {
     map::Group g;
     g.name = std::move(name);
     g.nameHasNul = true;
     g.kind = kind;
     g.id = nextGroupNumber(doc);
+    const GroupMembers found = selectionMembers(doc, kind, members);
+    std::unordered_set<std::uint32_t> numbers;
+    for (std::uint32_t n : found.numbers)
+        if (numbers.insert(n).second)
+            g.members.push_back(n);
+    std::unordered_set<map::GroupWall, WallKey> walls;
+    for (const map::GroupWall& w : found.walls)
+        if (walls.insert(w).second)
+            g.wallMembers.push_back(w);
+    const std::size_t count = g.members.size() + g.wallMembers.size();
     std::string label = "Add group " + g.name;
+    if (count != 0)
+        label += " of " + std::to_string(count) + (count == 1 ? " member" : " members");
     std::vector<map::Group> groups = doc.groupData.groups;
     groups.push_back(std::move(g));
     std::vector<std::uint32_t> ids = soundIds(groupIds(doc), doc.nextGroupId);

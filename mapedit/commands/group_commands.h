@@ -29,6 +29,9 @@ struct GroupMembers {
 std::string_view groupKindName(std::uint8_t kind);
 
 Edit addGroup(const MapDocument& doc, std::string name, std::uint8_t kind, std::uint32_t* outId = nullptr);
+// The same group, made with the selection's members of its kind in it.
+Edit addGroup(const MapDocument& doc, std::string name, std::uint8_t kind, const Selection& members,
+              std::uint32_t* outId = nullptr);
 // Gives the group the record; only the member list of its kind is kept.
 Edit editGroup(const MapDocument& doc, std::uint32_t groupId, const map::Group& record, std::string label = {});
 Edit addSelectionToGroup(const MapDocument& doc, std::uint32_t groupId, const Selection& sel);

@@ -108,6 +108,32 @@ TEST(GroupCommands, SelectionsInAndOut) {
     EXPECT_EQ(groupSelection(doc, walls).walls, (std::set<Cell>{Cell{3, 4}}));
 }
 
+// A group made while three Ogres are selected holds them; a kind the
+// selection has none of starts empty.
+TEST(GroupCommands, ANewGroupTakesTheSelectionOfItsKind) {
+    MapDocument doc = MapDocument::blank();
+    addWaypoint(doc, 4);
+    for (std::uint32_t id : {1u, 2u, 3u}) {
+        DocObject ogre;
+        ogre.typeName = "Ogre";
+        ogre.header.extent = 20 + id;
+        doc.objects[id] = ogre;
+    }
+    const Selection sel{.objects = {1, 2, 3}, .waypoints = {4}};
+    const Edit ogres = addGroup(doc, "ogres", gk::groupOfObjects, sel);
+    EXPECT_EQ(ogres.label, "Add group ogres of 3 members");
+    EXPECT_EQ(members(ogres, 0), (std::vector<std::uint32_t>{21, 22, 23}));
+    const Edit route = addGroup(doc, "route", gk::groupOfWaypoints, sel);
+    EXPECT_EQ(members(route, 0), std::vector<std::uint32_t>{4});
+    const Edit walls = addGroup(doc, "walls", gk::groupOfWalls, sel);
+    EXPECT_EQ(walls.label, "Add group walls");
+    EXPECT_TRUE(groupsOp(walls).groups[0].wallMembers.empty());
+    EXPECT_TRUE(members(addGroup(doc, "all", gk::groupOfGroups, sel), 0).empty());
+    MapDocument made = doc;
+    apply(made, ogres);
+    EXPECT_EQ(made.groupData.groups.at(0).members, (std::vector<std::uint32_t>{21, 22, 23}));
+}
+
 TEST(GroupCommands, GroupsOfGroupsRefuseCycles) {
     MapDocument doc = MapDocument::blank();
     addGroupRecord(doc, "one", gk::groupOfGroups, 1, {2});

@@ -222,8 +222,10 @@ void MarkerTools::groupsWindow() {
     ImGui::BeginDisabled(name.empty() || name.size() > qor::mapedit::maxGroupNameBuffer);
     if (ImGui::Button("Create")) {
         std::uint32_t key = 0;
+        // What is selected of the group's kind goes into it.
         if (editor.apply(qor::mapedit::addGroup(editor.document, name,
-                                                static_cast<std::uint8_t>(std::clamp(newGroupKind, 0, 3)), &key))) {
+                                                static_cast<std::uint8_t>(std::clamp(newGroupKind, 0, 3)),
+                                                editor.selection, &key))) {
             groupSelected = true;
             selectedGroup = key;
             newGroupName.fill('\0');

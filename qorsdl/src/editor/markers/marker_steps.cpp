@@ -207,7 +207,7 @@ bool MarkerTools::runStep(MapEditor&, const std::string& step) {
             return true;
         }
         std::uint32_t key = 0;
-        if (editor.apply(qor::mapedit::addGroup(doc, bytes, kind, &key))) {
+        if (editor.apply(qor::mapedit::addGroup(doc, bytes, kind, editor.selection, &key))) {
             selectedGroup = key;
             groupSelected = true;
         }
