@@ -105,6 +105,9 @@ void CodeEditor::render(const char* id, ImFont* font, const ImVec2& size) {
 
     settle();
     Frame frame;
+    // A key pressed while another widget had the keyboard is that widget's:
+    // Enter that closed a small box handing the keyboard here adds no line.
+    const bool hadKeyboard = focused;
     focused = ImGui::IsWindowFocused();
     charWidth_ = ImGui::CalcTextSize("M").x;
     lineHeight_ = std::floor(ImGui::GetTextLineHeight() + 2);
@@ -121,7 +124,7 @@ void CodeEditor::render(const char* id, ImFont* font, const ImVec2& size) {
     frame.glyphOffset = (lineHeight_ - ImGui::GetFontSize()) / 2;
 
     handleMouse(frame);
-    if (focused)
+    if (focused && hadKeyboard)
         handleKeyboard(frame);
     // The hooks may have replaced the text, and with it the gutter's width.
     frame.gutterWidth = static_cast<float>(gutterColumns(lines.size())) * charWidth_;
@@ -313,7 +316,9 @@ void CodeEditor::scrollCursorIntoView(const Frame& frame) {
     // caret itself out of view.
     const float margin = std::min(4 * charWidth_, room / 2);
     if (x < scrollX)
-        ImGui::SetScrollX(std::max(0.0f, x - margin));
+        // A caret that fits in view with the line's start shows the start
+        // too (Home on an indented line shows its indent).
+        ImGui::SetScrollX(x + margin <= room ? 0.0f : std::max(0.0f, x - margin));
     else if (x > scrollX + room)
         ImGui::SetScrollX(x - room + margin);
 }

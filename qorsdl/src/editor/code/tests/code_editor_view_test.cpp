@@ -140,6 +140,20 @@ TEST_F(Headless, ANarrowViewComesBackToColumnZero) {
     }
 }
 
+// Enter in a small box that gives the keyboard to the script as it closes
+// (the New function box) arrives in the frame the editor takes the
+// keyboard: it is the box's, not a new line; the next Enter is the editor's.
+TEST_F(Headless, AKeyOfTheFrameTheEditorTakesTheKeyboardIsNotItsOwn) {
+    editor.setText("void A()\n{\n}");
+    frame();
+    editor.requestFocus();
+    press(ImGuiKey_Enter);
+    EXPECT_TRUE(editor.isFocused());
+    EXPECT_EQ(editor.text(), "void A()\n{\n}");
+    press(ImGuiKey_Enter);
+    EXPECT_EQ(editor.text(), "\nvoid A()\n{\n}");
+}
+
 TEST_F(Headless, ClicksPlaceTheCursor) {
     editor.setText("abc\n\tx\nlast");
     frame();
