@@ -293,6 +293,14 @@ public:
     // context's maker) or, with none, lets go of the session; the document
     // stays as it is.
     void attachSession(qor::mapedit::SessionClient* client, SessionLink link);
+    // The host asks to end his session and stay in the editor (the Session
+    // panel's End Session...): asked first, in its own words.
+    void requestEndSession();
+    // The host's editor once his session is over: it lets go of the session
+    // and goes on with the map as his own, opened as the map file (its
+    // sidecar, names and paint rules) when there is one; the working copy's
+    // changes that were never published count as unsaved.
+    void continueAfterSession(const std::filesystem::path& mapFile, bool unpublished);
     // Lists the maps a session can start from (the maps folder's, then the
     // game's own not already listed) and puts up the Host dialog; the
     // functions replace those of an earlier opening, either may be empty.
@@ -376,10 +384,18 @@ public:
     bool endSessionRequested = false;
     bool endSessionForQuit = false;
     bool endSessionShowing = false;
+    // The prompt is the Session panel's: ending leaves the editor open.
+    bool endSessionOnly = false;
+    // Set when the host confirms that: the application ends the session and
+    // hands the editor its map (continueAfterSession).
+    bool sessionEndConfirmed = false;
     // The automation's answer to the End the Session? prompt: 0 none, 1
     // confirm, 2 cancel.
     std::int32_t endSessionAnswer = 0;
     std::string statusText;
+    // What the edit applied next in this frame adds to its status (a typed
+    // number stored as the field's bound); dropped with each frame.
+    std::string editNote;
     std::uint64_t statusTicks = 0;
     std::string problemText;
     std::vector<std::string> automationSteps;
@@ -518,6 +534,9 @@ private:
 // made when missing; it lives with the play view.
 namespace editor {
 std::filesystem::path editorFolder();
+// An error's text as the editor's own boxes show it: without the "map
+// editor: " label that names its source in the log.
+std::string_view withoutLogLabel(std::string_view text);
 // The settings file an editor started with that user folder reads (an
 // empty one: the per-user folder's), named without making any folder.
 std::filesystem::path settingsFileOf(const std::filesystem::path& userFolder);

@@ -43,7 +43,8 @@ bool MapEditor::apply(const qor::mapedit::Edit& edit) {
     lockTable.touch(ownEditorId, now());
     selection.prune(document);
     lastChangeTicks = now();
-    setStatus(edit.label);
+    setStatus(editNote.empty() ? edit.label : edit.label + " (" + editNote + ")");
+    editNote.clear();
     return true;
 }
 

@@ -5,10 +5,12 @@
 
 #include "qorsdl/src/imgui_host/layout_file.h"
 
+#include "mapedit/commands/cp1252.h"
 #include "qor/core/files.h"
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <string_view>
@@ -50,6 +52,7 @@ bool MapEditor::stepsSettled() const {
 }
 
 void MapEditor::frame() {
+    editNote.clear();
     loadPendingLayout();
     // Unsaved work a run left behind is offered before anything else.
     if (!recoveryChecked) {
@@ -175,8 +178,16 @@ std::string MapEditor::windowTitle() const {
     if (session)
         return "[EDIT] " + mapName + " (session) - QoR Core Map Editor";
     std::string name = mapName;
-    if (name.empty())
-        name = document.name.empty() ? "Untitled" : document.name + " (copy)";
+    if (name.empty() && !document.name.empty())
+        name = document.name + " (copy)";
+    if (name.empty()) {
+        // A new map is known by the Title it was given until it is saved.
+        const auto& title = document.info.title;
+        const std::size_t length = std::find(title.begin(), title.end(), '\0') - title.begin();
+        name = qor::mapedit::fromCp1252(title.data(), length);
+        if (name.empty())
+            name = "Untitled";
+    }
     return name + (hasUnsavedChanges() ? " *" : "") + " - QoR Core Map Editor";
 }
 

@@ -111,7 +111,8 @@ bool PropertyPanel::namePicker(const char* label, std::string& value, const std:
         ImGui::SetKeyboardFocusHere();
     }
     ImGui::SetNextItemWidth(-FLT_MIN);
-    ImGui::InputTextWithHint("##filter", "filter", pickerFilter.data(), pickerFilter.size());
+    const bool enter = ImGui::InputTextWithHint("##filter", "filter", pickerFilter.data(), pickerFilter.size(),
+                                                ImGuiInputTextFlags_EnterReturnsTrue);
     if (allowNone && ImGui::Selectable("(none)", !mixed && value.empty())) {
         value.clear();
         picked = true;
@@ -124,6 +125,14 @@ bool PropertyPanel::namePicker(const char* label, std::string& value, const std:
             shown.push_back(static_cast<int>(i));
     if (!names.empty() && shown.empty())
         props::disabledText("Nothing matches \"" + std::string(pickerFilter.data()) + "\"");
+    // Enter takes the one name the filter leaves, or the one it spells.
+    if (enter && !needle.empty())
+        if (const auto chosen = props::enteredChoice(names, shown, needle)) {
+            value = names[static_cast<std::size_t>(*chosen)];
+            ImGui::CloseCurrentPopup();
+            ImGui::EndCombo();
+            return true;
+        }
     const float thumb = 20 * scale();
     const float rowHeight = withThumbnails ? std::max(ImGui::GetTextLineHeight(), thumb) : ImGui::GetTextLineHeight();
     const qor::mapedit::TypePalette* palette =

@@ -150,6 +150,35 @@ std::optional<double> committedNumber(double v, bool whole, double min, double m
     return std::min(max, std::max(min, v));
 }
 
+std::optional<std::string> clampedNote(const std::string& label, double typed, bool whole, double min, double max) {
+    const std::optional<double> stored = committedNumber(typed, whole, min, max);
+    if (!stored || *stored == (whole ? std::round(typed) : typed))
+        return std::nullopt;
+    const auto number = [](double v) {
+        char buffer[40];
+        std::snprintf(buffer, sizeof buffer, "%.7g", v);
+        return std::string(buffer);
+    };
+    return label + ": " + number(typed) +
+           (typed > *stored ? " is more than it takes: set to its most, "
+                            : " is less than it takes: set to its least, ") +
+           number(*stored);
+}
+
+std::optional<int> enteredChoice(const std::vector<std::string>& names, const std::vector<int>& shown,
+                                 const std::string& needle) {
+    if (shown.size() == 1)
+        return shown.front();
+    for (const int i : shown) {
+        const std::string& name = names[static_cast<std::size_t>(i)];
+        if (name.size() == needle.size() && std::equal(name.begin(), name.end(), needle.begin(), [](char a, char b) {
+                return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+            }))
+            return i;
+    }
+    return std::nullopt;
+}
+
 std::string valueText(const FieldValue& value) {
     char buffer[256];
     std::snprintf(buffer, sizeof buffer, "i %lld f %.6f g %.6f rgb %d,%d,%d", static_cast<long long>(value.i), value.f,

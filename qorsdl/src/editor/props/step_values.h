@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qorsdl::props {
 
@@ -37,6 +38,15 @@ std::optional<double> readNumber(std::string_view text);
 // A box's committed number: whole numbers rounded half away from zero, then
 // clamped with min(max, max(min, v)); none for a value that is not finite.
 std::optional<double> committedNumber(double v, bool whole, double min, double max);
+// What the status bar says when a typed number was past the field's bounds
+// and the box stored the bound instead; none when it was within them.
+std::optional<std::string> clampedNote(const std::string& label, double typed, bool whole, double min, double max);
+
+// What Enter in a name list's filter picks: of the names shown (indexes into
+// `names`), the only one, or the one that is the filter itself (`needle`,
+// lower case) in any case; none otherwise.
+std::optional<int> enteredChoice(const std::vector<std::string>& names, const std::vector<int>& shown,
+                                 const std::string& needle);
 
 // "i %lld f %.6f g %.6f rgb %d,%d,%d", cut to 95 characters.
 std::string valueText(const qor::mapedit::FieldValue& value);

@@ -107,6 +107,11 @@ std::optional<double> PropertyPanel::numberBox(const char* label, const SharedFi
         sayKeptOldValue(field);
     if (!typed)
         return std::nullopt;
+    // A number past the bounds is stored as the bound: the user hears so.
+    if (const auto note = props::clampedNote(field.field.label, *typed, whole, min, max)) {
+        editor.setStatus(*note);
+        editor.editNote = *note;
+    }
     return props::committedNumber(*typed, whole, min, max);
 }
 

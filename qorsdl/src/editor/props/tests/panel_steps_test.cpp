@@ -110,6 +110,30 @@ TEST(StepValues, CommittedNumbersRoundThenClamp) {
     }
 }
 
+TEST(StepValues, ANumberPastTheBoundsIsSaid) {
+    struct Case {
+        double typed;
+        bool whole;
+        std::optional<std::string> said;
+    };
+    for (const Case& k :
+         {Case{1e30, true, "Health: 1e+30 is more than it takes: set to its most, 65535"},
+          Case{-50, true, "Health: -50 is less than it takes: set to its least, 0"}, Case{65535, true, std::nullopt},
+          Case{0, true, std::nullopt},
+          // Rounding alone is no clamp.
+          Case{12.4, true, std::nullopt}, Case{12.4, false, std::nullopt}, Case{std::nan(""), false, std::nullopt}})
+        EXPECT_EQ(clampedNote("Health", k.typed, k.whole, 0, 65535), k.said) << k.typed;
+}
+
+TEST(StepValues, EnterInANameFilterTakesTheOneMatchOrTheNameItSpells) {
+    const std::vector<std::string> names{"Bear", "BlackWolf", "Wolf", "WhiteWolf", "Ogre"};
+    EXPECT_EQ(enteredChoice(names, {4}, "og"), 4);
+    EXPECT_EQ(enteredChoice(names, {1, 2, 3}, "wolf"), 2);
+    EXPECT_EQ(enteredChoice(names, {1, 3}, "wolf"), std::nullopt);
+    EXPECT_EQ(enteredChoice(names, {0, 1}, "b"), std::nullopt);
+    EXPECT_EQ(enteredChoice(names, {}, "x"), std::nullopt);
+}
+
 TEST(StepValues, TheDumpLineCutsTheValueTextAt95) {
     FieldValue v;
     v.i = 3;
