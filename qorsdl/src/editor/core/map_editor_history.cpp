@@ -308,7 +308,7 @@ bool MapEditor::saveAs(const std::string& name) {
         saveSettings();
         setStatus("Saved " + saved.map.string());
     } catch (const std::exception& e) {
-        problemText = std::string("Not saved:\n") + e.what();
+        problemText = "Not saved:\n" + std::string(editor::withoutLogLabel(e.what()));
         setStatus("Save failed");
         return false;
     }
@@ -335,3 +335,14 @@ void MapEditor::takeOver(const qor::mapedit::ElementKey& key) {
 }
 
 } // namespace qorsdl
+
+namespace qorsdl::editor {
+
+std::string_view withoutLogLabel(std::string_view text) {
+    constexpr std::string_view label = "map editor: ";
+    if (text.starts_with(label))
+        text.remove_prefix(label.size());
+    return text;
+}
+
+} // namespace qorsdl::editor

@@ -241,7 +241,7 @@ std::string MapEditor::openFailure(const std::filesystem::path& path, const std:
     const Trouble trouble = troubleOf(reason, path, error);
     std::string text = "Can't open " + path.string() + ":\n";
     if (trouble == Trouble::other)
-        return text + reason;
+        return text + std::string(editor::withoutLogLabel(reason));
     const std::string file = path.filename().string();
     if (trouble == Trouble::cutShort)
         text += file +

@@ -146,7 +146,8 @@ void MapEditor::recoverCopy(const qor::mapedit::RecoveryCopy& copy) {
         std::vector<qor::mapedit::Issue> found;
         doc = readMapFile(copy.copy, found);
     } catch (const std::exception& e) {
-        problemText = "Can't recover " + copy.name + " from " + copy.copy.string() + ":\n" + e.what();
+        problemText = "Can't recover " + copy.name + " from " + copy.copy.string() + ":\n" +
+                      std::string(editor::withoutLogLabel(e.what()));
         setStatus(std::string("Recovery failed: ") + e.what());
         return;
     }

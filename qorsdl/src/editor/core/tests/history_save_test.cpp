@@ -170,7 +170,8 @@ TEST_F(EditorTest, AFailedSaveKeepsTheWorkUnsaved) {
     int after = 0;
     e.afterSave = [&] { ++after; };
     EXPECT_FALSE(e.saveAs("mine"));
-    EXPECT_EQ(e.problemText.rfind("Not saved:\n", 0), 0u) << e.problemText;
+    // The box speaks as the editor: the log's "map editor: " label stays out.
+    EXPECT_EQ(e.problemText.rfind("Not saved:\nthe map can't be saved:", 0), 0u) << e.problemText;
     EXPECT_EQ(e.statusText, "Save failed");
     EXPECT_TRUE(e.hasUnsavedChanges());
     EXPECT_TRUE(e.afterSave);

@@ -42,6 +42,13 @@ TEST_F(EditorTest, FreshEditorStartsUntitledWithTheFloorInItsStatus) {
     e.newMap(bare);
     EXPECT_EQ(e.statusText, "Started a new map (no floor)");
     EXPECT_FALSE(e.hasUnsavedChanges());
+
+    // A new map is known by its Title until it is saved under a name.
+    MapEditor::NewMapOptions titled;
+    titled.title = "Stone Hold";
+    e.newMap(titled);
+    e.frame();
+    EXPECT_STREQ(SDL_GetWindowTitle(window), "Stone Hold - QoR Core Map Editor");
 }
 
 TEST_F(EditorTest, ClosingTheEditorPutsTheProgramsTitleBack) {
