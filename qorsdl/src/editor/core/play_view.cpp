@@ -67,9 +67,10 @@ void PlayView::registerCommands(MapEditor& e) {
         },
         [this] { return running() && status().gameHasInput && editor.context.setGameHasInput != nullptr; }, {});
     add(
-        "play.fullWindow", "Play in Full Window", "",
-        "Play-test over the whole window (F2 in the game comes back), instead of in the Map panel with the editor "
-        "round it.",
+        "play.fullWindow", "Play-Tests Fill the Window", "",
+        "A setting: play-tests (Play-Test, F5) run over the whole window (F2 in the game comes back), instead of in "
+        "the Map "
+        "panel with the editor round it.",
         [this] {
             editor.settings.playFullWindow = !editor.settings.playFullWindow;
             editor.saveSettings();
@@ -106,7 +107,7 @@ std::vector<PlayView::Button> PlayView::toolbarButtons() const {
                                (editor.settings.playFullWindow ? "over the whole window (F2 in the game comes back)"
                                                                : "in the Map panel") +
                                shortcutSuffix("play.start") +
-                               "\nIts game mode, players dying and Play in Full Window are in the Play menu.",
+                               "\nIts game mode, players dying and whether it fills the window are in the Play menu.",
                            "play.start"});
         }
         return out;

@@ -125,7 +125,8 @@ void ScriptPanel::registerCommands(MapEditor&) {
     addCommand(
         "play.start", "Play-Test", "Play", "F5",
         "Host the edited map here in its game mode and play it in the Map panel (click it to play, Shift+F1 "
-        "frees the mouse), or over the whole window with Play in Full Window (F2 in the game comes back). "
+        "frees the mouse), or over the whole window with Play > Play-Tests Fill the Window ticked (F2 in the game "
+        "comes back). "
         "While it runs: the keyboard and mouse back to the game in the Map panel, or back to the game over "
         "the whole window.",
         [this] { playTest(std::nullopt); }, canPlay);

@@ -73,8 +73,8 @@ TEST_F(PlayViewTest, WithoutAPlayTestThePlayCommandsAreDisabled) {
     EXPECT_FALSE(e.play()->gameInMapPanel());
     EXPECT_EQ(labels(e.play()->toolbarButtons()), std::vector<std::string>{"Play"});
     EXPECT_EQ(e.play()->toolbarButtons()[0].tooltip,
-              "Play-test the map in the Map panel\nIts game mode, players dying and Play in Full Window are in the "
-              "Play menu.");
+              "Play-test the map in the Map panel\nIts game mode, players dying and whether it fills the window are "
+              "in the Play menu.");
     // Without the application's services there is no toolbar at all.
     MapEditor& bare = open();
     EXPECT_TRUE(bare.play()->toolbarButtons().empty());
@@ -158,12 +158,14 @@ TEST_F(PlayViewTest, ARebindingOfReleaseChangesItsTextsAndItsKey) {
 
 TEST_F(PlayViewTest, TheFullWindowSettingChangesThePlayButtonsTooltip) {
     MapEditor& e = openWithGame();
+    // A setting, and its label says so: no action of its own.
+    EXPECT_EQ(e.registry.find("play.fullWindow")->label, "Play-Tests Fill the Window");
     e.registry.run("play.fullWindow");
     EXPECT_TRUE(e.settings.playFullWindow);
     EXPECT_TRUE(e.registry.find("play.fullWindow")->checkedTest());
     EXPECT_EQ(e.play()->toolbarButtons()[0].tooltip,
               "Play-test the map over the whole window (F2 in the game comes back)\nIts game mode, players dying and "
-              "Play in Full Window are in the Play menu.");
+              "whether it fills the window are in the Play menu.");
     e.registry.add({"play.start", "Play", "Play", *parseChord("F5"), "", [] {}, {}, {}});
     EXPECT_TRUE(e.play()->toolbarButtons()[0].tooltip.starts_with(
         "Play-test the map over the whole window (F2 in the game comes back)  (F5)\n"));
