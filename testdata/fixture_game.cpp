@@ -1242,6 +1242,12 @@ ThingDbBuilder things() {
     const std::vector<DollImage> kit = kitDollImages();
     for (int i = 0; i < kitDollImageCount; ++i)
         b.addNamedImage(kit[static_cast<std::size_t>(i)].name, imageNumber(kitDollImagesAt() + i));
+    // Every creature has its picture in the editor's palette, as the stock
+    // game's have: the Content Browser offers each one the Type box does.
+    constexpr std::uint32_t monsterClass = 0x2;
+    for (auto& t : b.db.types)
+        if (!t.menuIcon && (t.parseClassBits() & monsterClass) != 0)
+            t.menuIcon = imageNumber(kBear);
     return b;
 }
 

@@ -72,6 +72,19 @@ TEST_F(BrowserTest, ASearchLooksThroughEveryFolderButFavouritesKeepTheirOwn) {
     EXPECT_EQ(listed(), (std::vector<std::string>{"RedPotion", "BluePotion"}));
 }
 
+// The Monsters folder offers the creatures the Type box does: a search for
+// the Wolf finds it, and so does the folder with its sub-folders.
+TEST_F(BrowserTest, TheMonstersHoldEveryCreature) {
+    open();
+    search("Wolf");
+    EXPECT_TRUE(lists("Wolf"));
+    search("");
+    tools->browserFolder = "Monsters";
+    tools->subFolders = true;
+    for (const char* creature : {"Wolf", "Bat", "Imp", "Skeleton", "Ogre", "Bear"})
+        EXPECT_TRUE(lists(creature)) << creature;
+}
+
 TEST_F(BrowserTest, TypesWithoutAMenuIconAndTheHiddenFoldersShowOnlyWithShowAll) {
     open();
     const auto hidden = std::find_if(tools->palette.entries.begin(), tools->palette.entries.end(),
