@@ -4,6 +4,7 @@
 #include "qorsdl/src/editor/props/property_panel.h"
 
 #include "qorsdl/src/editor/props/imgui_text.h"
+#include "qorsdl/src/editor/props/step_values.h"
 
 #include "mapedit/placing/type_palette.h"
 #include "qor/core/ascii_case.h"
