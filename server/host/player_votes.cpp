@@ -4,6 +4,7 @@
 // its character save first and is dropped once the client answers it.
 
 #include "server/host/game_host.h"
+#include "server/host/quest_stages.h"
 
 #include <algorithm>
 
@@ -182,9 +183,13 @@ void GameHost::resolveVotes() {
             for (ServerObject* p : players)
                 if (p->playerData->questState == 1)
                     w.respawnPlayer(ctx, *p, false);
-            w.questStage = 0;
-            // The quest's list of maps comes with the quest stages; until
-            // then the restart stays on the current map.
+            setQuestStage(w, 0);
+            // The quest starts over on the map its list picks next. The
+            // pick is asked for at once: a map change asked for later would
+            // name its own map over it.
+            if (w.questRun.maps)
+                if (std::optional<std::string> next = w.questRun.maps->pick(ctx.rng); next && !next->empty())
+                    requestMapChange(std::move(next));
             removeVote(i);
             continue;
         }
