@@ -21,7 +21,7 @@ bool isPlayerUnit(const ServerObject* o) {
     return o && o->playerData && !o->deleted;
 }
 
-std::vector<ServerObject*> livePlayers(World& w) {
+std::vector<ServerObject*> playerUnits(World& w) {
     std::vector<ServerObject*> out;
     for (ServerObject* o : w.playersHeld())
         if (isPlayerUnit(o))
@@ -162,7 +162,7 @@ void GameHost::resolveVotes() {
     };
     const auto questPlayers = [&] {
         std::size_t n = 0;
-        for (ServerObject* o : livePlayers(w))
+        for (ServerObject* o : playerUnits(w))
             if (o->playerData->questState == 1)
                 ++n;
         return n;
@@ -175,7 +175,7 @@ void GameHost::resolveVotes() {
                 ++i;
                 continue;
             }
-            std::vector<ServerObject*> players = livePlayers(w);
+            std::vector<ServerObject*> players = playerUnits(w);
             std::stable_sort(players.begin(), players.end(), [](const ServerObject* a, const ServerObject* b) {
                 return a->playerData->slot < b->playerData->slot;
             });
@@ -224,7 +224,7 @@ void GameHost::resolveVotes() {
             continue;
         }
         std::size_t voters = 0;
-        for (ServerObject* o : livePlayers(w))
+        for (ServerObject* o : playerUnits(w))
             if (!vote.sameTeam || (o->team != 0 && o->team == target->team))
                 ++voters;
         const bool settled = vote.count >= vote.needed || !(std::size_t{vote.count} + 1 < voters || vote.count <= 1);

@@ -127,7 +127,8 @@ TEST_F(QuestHostTest, ARestartVoteOfEveryQuestPlayerMovesTheQuestToItsNextMap) {
         turn();
     EXPECT_TRUE(host->votes.empty());
     EXPECT_NE(w().mapName, firstMap) << "the restart moved the quest on";
-    EXPECT_TRUE(w().mapName == "questb" || w().mapName == "questc") << w().mapName;
+    const std::string now = host->currentMapName();
+    EXPECT_TRUE(now == "questb" || now == "questc") << now;
     EXPECT_EQ(w().questStage, 1u) << "counted from 0 again";
 }
 
@@ -138,6 +139,10 @@ TEST_F(QuestHostTest, ALeavingPlayersKeptShopEndsWithHim) {
     startQuestHost();
     TestClient& a = join(u"Alice", 0, true);
     arrive(a);
+    // Carol stays in the quest, so that it goes on on this map.
+    TestClient& c = join(u"Carol", 0, true);
+    arrive(c);
+    unitOf(c).playerData->questState = 1;
     ServerObject& alice = unitOf(a);
     alice.playerData->questState = 1;
     const std::uint8_t slot = alice.playerData->slot;
