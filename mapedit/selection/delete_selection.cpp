@@ -54,8 +54,9 @@ std::optional<GroupsOp> groupsWithout(const MapDocument& doc, const std::vector<
     return op;
 }
 
-// With a thing database the walls' neighbours are re-faced.
-Edit deleteWith(const MapDocument& doc, const Selection& sel, const things::ThingDb* things) {
+// With a thing database the walls go as the wall tool erases them, their
+// neighbours re-faced when `reface` is set.
+Edit deleteWith(const MapDocument& doc, const Selection& sel, const things::ThingDb* things, bool reface) {
     std::set<std::uint32_t> present;
     for (std::uint32_t id : sel.objects)
         if (doc.objects.contains(id))
@@ -73,7 +74,7 @@ Edit deleteWith(const MapDocument& doc, const Selection& sel, const things::Thin
             ++wallsRemoved;
         }
     if (things != nullptr && wallsRemoved != 0) {
-        Edit erase = removeWalls(doc, *things, std::vector<Cell>(sel.walls.begin(), sel.walls.end()), true);
+        Edit erase = removeWalls(doc, *things, std::vector<Cell>(sel.walls.begin(), sel.walls.end()), reface);
         walls = std::get<WallsOp>(erase.ops.at(0));
     }
     TilesOp tiles;
@@ -125,11 +126,11 @@ Edit deleteWith(const MapDocument& doc, const Selection& sel, const things::Thin
 } // namespace
 
 Edit deleteSelection(const MapDocument& doc, const Selection& sel) {
-    return deleteWith(doc, sel, nullptr);
+    return deleteWith(doc, sel, nullptr, false);
 }
 
-Edit deleteSelection(const MapDocument& doc, const Selection& sel, const things::ThingDb& things) {
-    return deleteWith(doc, sel, &things);
+Edit deleteSelection(const MapDocument& doc, const Selection& sel, const things::ThingDb& things, bool reface) {
+    return deleteWith(doc, sel, &things, reface);
 }
 
 } // namespace qor::mapedit

@@ -16,8 +16,8 @@ namespace qor::mapedit {
 // inside a removed container not counted). Members the document lacks are
 // left out.
 Edit deleteSelection(const MapDocument& doc, const Selection& sel);
-// The same, the walls going as the wall tool erases them: a standing
-// neighbour that loses an arm is re-faced.
-Edit deleteSelection(const MapDocument& doc, const Selection& sel, const things::ThingDb& things);
+// The same, the walls going as the wall tool erases them: with `reface` a
+// standing neighbour that loses an arm is re-faced.
+Edit deleteSelection(const MapDocument& doc, const Selection& sel, const things::ThingDb& things, bool reface);
 
 } // namespace qor::mapedit

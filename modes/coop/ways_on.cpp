@@ -119,11 +119,13 @@ bool CoopDirector::mapExit(const std::string& name, ServerObject* exit) {
         bool result = savedMapExit_ ? savedMapExit_(name, exit) : true;
         if (scale != 1.0f)
             applyHealthScale(scale);
-        // A save with no exit (the autosave, a script's) hands nothing over.
-        if (!result || !exit)
-            return result;
-        const std::string next = exitMapName(qor::server::atomName(exit->exitMap));
-        log(fmt::format("the party goes on to {} ({} characters saved)", next, saved.size()));
+        if (!result)
+            return false;
+        // A save without an exit (the autosave, a script's) hands the
+        // characters back too, so that each guest's stored copy is this one.
+        if (exit)
+            log(fmt::format("the party goes on to {} ({} characters saved)",
+                            exitMapName(qor::server::atomName(exit->exitMap)), saved.size()));
         for (auto& [member, bytes] : saved)
             handCharacter(*member, bytes);
         return true;

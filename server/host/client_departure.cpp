@@ -8,6 +8,7 @@
 #include "server/host/observers.h"
 
 #include "server/items/inventory.h"
+#include "server/world/world.h"
 
 #include <algorithm>
 #include <cmath>
@@ -98,6 +99,8 @@ void GameHost::removeClient(std::uint8_t peer) {
                                           static_cast<std::uint8_t>(unitId >> 8)};
         broadcast(outgoing, false, 256u + peer);
         Fight ctx = fight();
+        // What the player summoned, laid or shot goes with him.
+        w.seams->spell->removeOwnedObjects(ctx, *unit);
         questPlayerLeaving(ctx, *unit);
         if (!unit->playerData || (w.flags & world_flag::Quest)) {
             const std::vector<std::uint32_t> carried = unit->inventory;
@@ -117,6 +120,9 @@ void GameHost::removeClient(std::uint8_t peer) {
     sysops.erase(std::remove(sysops.begin(), sysops.end(), peer), sysops.end());
     const std::uint8_t quit[3] = {0x2E, static_cast<std::uint8_t>(unitId), static_cast<std::uint8_t>(unitId >> 8)};
     broadcast(quit, false, 0);
+    // Under the internet rules the settings block follows every departure.
+    if (w.internetGame)
+        buildGameSettings(false);
 }
 
 void GameHost::resetSlotState(std::uint8_t slot) {

@@ -342,8 +342,7 @@ void GameHost::handleMessage(HostedPlayer& client, const std::uint8_t* m, std::s
             return;
         }
         default:
-            // Sysop requests come with their own handlers; other codes are
-            // skipped by their length.
+            // A code without a handler here is skipped by its length.
             (void)stop;
             return;
     }

@@ -9,6 +9,7 @@
 #include "server/host/game_rules.h"
 #include "server/host/teams.h"
 
+#include "server/items/trades.h"
 #include "server/world/world.h"
 
 #include <algorithm>
@@ -135,7 +136,10 @@ void playerLeaving(Fight& fight, ServerObject& player) {
     PlayerData* p = player.playerData.get();
     if (!p)
         return;
+    // The trade ends, and with it the shop a quest keeps for the slot, so
+    // the slot's next player starts without it.
     w.seams->item->cancelTrade(w, player);
+    endKeptShop(w, p->slot);
     p->stateFlags |= kObserver;
     p->stateFlags &= ~kEliminated;
     if (severalSidesInPlay(w)) {

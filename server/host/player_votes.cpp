@@ -4,6 +4,7 @@
 // its character save first and is dropped once the client answers it.
 
 #include "server/host/game_host.h"
+#include "server/host/quest_stages.h"
 
 #include <algorithm>
 
@@ -20,7 +21,7 @@ bool isPlayerUnit(const ServerObject* o) {
     return o && o->playerData && !o->deleted;
 }
 
-std::vector<ServerObject*> livePlayers(World& w) {
+std::vector<ServerObject*> playerUnits(World& w) {
     std::vector<ServerObject*> out;
     for (ServerObject* o : w.playersHeld())
         if (isPlayerUnit(o))
@@ -161,7 +162,7 @@ void GameHost::resolveVotes() {
     };
     const auto questPlayers = [&] {
         std::size_t n = 0;
-        for (ServerObject* o : livePlayers(w))
+        for (ServerObject* o : playerUnits(w))
             if (o->playerData->questState == 1)
                 ++n;
         return n;
@@ -174,7 +175,7 @@ void GameHost::resolveVotes() {
                 ++i;
                 continue;
             }
-            std::vector<ServerObject*> players = livePlayers(w);
+            std::vector<ServerObject*> players = playerUnits(w);
             std::stable_sort(players.begin(), players.end(), [](const ServerObject* a, const ServerObject* b) {
                 return a->playerData->slot < b->playerData->slot;
             });
@@ -182,9 +183,13 @@ void GameHost::resolveVotes() {
             for (ServerObject* p : players)
                 if (p->playerData->questState == 1)
                     w.respawnPlayer(ctx, *p, false);
-            w.questStage = 0;
-            // The quest's list of maps comes with the quest stages; until
-            // then the restart stays on the current map.
+            setQuestStage(w, 0);
+            // The quest starts over on the map its list picks next. The
+            // pick is asked for at once: a map change asked for later would
+            // name its own map over it.
+            if (w.questRun.maps)
+                if (std::optional<std::string> next = w.questRun.maps->pick(ctx.rng); next && !next->empty())
+                    requestMapChange(std::move(next));
             removeVote(i);
             continue;
         }
@@ -219,7 +224,7 @@ void GameHost::resolveVotes() {
             continue;
         }
         std::size_t voters = 0;
-        for (ServerObject* o : livePlayers(w))
+        for (ServerObject* o : playerUnits(w))
             if (!vote.sameTeam || (o->team != 0 && o->team == target->team))
                 ++voters;
         const bool settled = vote.count >= vote.needed || !(std::size_t{vote.count} + 1 < voters || vote.count <= 1);

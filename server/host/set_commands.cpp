@@ -232,10 +232,13 @@ void GameHost::cheatCommand(const std::vector<std::string>& words, std::uint32_t
             p->playerData->mana =
                 static_cast<std::uint16_t>(std::min<int>(p->playerData->mana + 2000, p->playerData->maxMana));
     } else if (commandWordIs(words, 1, "level") && n >= 3) {
-        // The level reads as a signed byte: keep it to the levels there are.
-        const auto level = static_cast<std::int8_t>(std::clamp(parseCommandNumber(words[2]), 1, 10));
-        for (ServerObject* p : players)
+        // The level byte takes the number's low 8 bits; the maxima and a
+        // warrior's abilities follow the new level.
+        const auto level = static_cast<std::int8_t>(static_cast<std::uint8_t>(parseCommandNumber(words[2]) & 0xFF));
+        for (ServerObject* p : players) {
             p->playerData->level = level;
+            w.refreshPlayerNumbers(*p, false);
+        }
     } else if (commandWordIs(words, 1, "spells") && n >= 3) {
         const auto level = static_cast<std::uint8_t>(std::clamp(parseCommandNumber(words[2]), 1, 5));
         for (ServerObject* p : players)

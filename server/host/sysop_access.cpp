@@ -5,6 +5,7 @@
 #include "server/host/game_host.h"
 
 #include "server/host/game_rules.h"
+#include "server/host/kills.h"
 #include "server/host/observers.h"
 #include "server/host/teams.h"
 
@@ -130,10 +131,14 @@ void GameHost::remoteSysopCommand(std::uint8_t peer, std::uint8_t type, std::u16
             Fight ctx = fight();
             if (!makeObserver(ctx, *unit, marked ? 1 : 0, false))
                 return;
-            // The elimination's last-side check comes with its scoring; until
-            // then a player who leaves only loses his way back.
-            if (severalSidesInPlay(w) && !marked)
-                w.setPlayerFlags(*unit, 0x100, true);
+            // With the game still contested the player loses his way back
+            // (unless the request was marked), and an elimination left with
+            // one side ends by score.
+            if (severalSidesInPlay(w)) {
+                if (!marked)
+                    w.setPlayerFlags(*unit, 0x100, true);
+                checkLastSide(ctx);
+            }
             leaveTeam(w, *unit);
             reply("observermode");
             return;

@@ -78,10 +78,13 @@ void setPlayerClassNumbers(ServerObject& unit, const qor::things::GameData* gd, 
         const double r = static_cast<double>(std::min<int>(p.level, 10) - 1);
         const double bh = number("BaseHealth"), bm = number("BaseMana");
         const double bs = number("BaseStrength"), bv = number("BaseSpeed");
-        health = floatToInt32(bh + (h - bh) * oneNinth * r + 0.5);
+        // A level far below the first (a level byte of 128 and more, which
+        // only the console's cheat gives) runs the numbers below 0: they
+        // stop there rather than wrap round to the top of their fields.
+        health = std::max(floatToInt32(bh + (h - bh) * oneNinth * r + 0.5), 0);
         mana = floatToInt32(std::min(bm + (m - bm) * oneNinth * r, m) + 0.5);
-        strength = floatToInt32(bs + (t - bs) * oneNinth * r + 0.5);
-        const double q = bv + (v - bv) * oneNinth * r;
+        strength = std::max(floatToInt32(bs + (t - bs) * oneNinth * r + 0.5), 0);
+        const double q = std::max(bv + (v - bv) * oneNinth * r, 0.0);
         speedValue = q * speedUnit;
         speedNumber = floatToInt32(q + 0.5);
     }

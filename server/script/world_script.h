@@ -3,8 +3,7 @@
 // the script library over this world. It fills the world's ScriptHost
 // interface (frames, budgets, timers, forgotten objects) and answers the
 // script host's ScriptWorld seam with the world's objects, waypoints, groups,
-// players and client messages. Rules the world does not have yet keep the
-// seam's harmless defaults.
+// players and client messages.
 
 #include "script/program.h"
 #include "script/quest_variables.h"

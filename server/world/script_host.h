@@ -1,8 +1,8 @@
 #pragma once
 
-// The map-script host as the world sees it. Its implementation comes with
-// the map-script host; a world without one is legal and simply runs no
-// script.
+// The map-script host as the world sees it; the map-script host's
+// WorldScript implements it. A world without one is legal and simply runs
+// no script.
 
 #include "qor/map/script_data.h"
 

@@ -119,7 +119,7 @@ TEST(DeleteSelection, WallsWithTheThingsRefaceTheirNeighbours) {
     }
     const Selection sel{{}, {Cell{9, 9}}, {}, {}, {}};
     const Edit plain = deleteSelection(doc, sel);
-    const Edit reface = deleteSelection(doc, sel, fixtureThings());
+    const Edit reface = deleteSelection(doc, sel, fixtureThings(), true);
     EXPECT_EQ(plain.label, "Delete 1 item");
     EXPECT_EQ(reface.label, "Delete 1 item"); // the re-faced cross is not counted
     ASSERT_EQ(reface.ops.size(), 1u);
@@ -128,7 +128,16 @@ TEST(DeleteSelection, WallsWithTheThingsRefaceTheirNeighbours) {
     EXPECT_FALSE(changes[0].state);
     EXPECT_EQ(changes[1].cell, (Cell{10, 10}));
     EXPECT_EQ(changes[1].state->wall.facing, 5);
-    EXPECT_EQ(deleteSelection(doc, Selection{{}, {Cell{30, 30}}, {}, {}, {}}, fixtureThings()).label, "Delete 0 items");
+    EXPECT_EQ(deleteSelection(doc, Selection{{}, {Cell{30, 30}}, {}, {}, {}}, fixtureThings(), true).label,
+              "Delete 0 items");
+
+    // Without re-facing only the selected wall goes: the cross keeps its facing.
+    const Edit kept = deleteSelection(doc, sel, fixtureThings(), false);
+    ASSERT_EQ(kept.ops.size(), 1u);
+    const auto& alone = std::get<WallsOp>(kept.ops[0]).changes;
+    ASSERT_EQ(alone.size(), 1u);
+    EXPECT_EQ(alone[0].cell, (Cell{9, 9}));
+    EXPECT_FALSE(alone[0].state);
 }
 
 TEST(SnapMoveOffset, LatticeAndLimits) {

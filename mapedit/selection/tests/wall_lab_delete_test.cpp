@@ -31,7 +31,7 @@ TEST(WallLabDelete, BoxOverTheNwArmLeavesATAfterSaving) {
     const Selection sel = selectInRegion(doc, box, KindFilter{false, true, false, false});
     ASSERT_EQ(sel.walls, (std::set<Cell>{Cell{99, 99}}));
     const MapDocument before = doc;
-    apply(doc, deleteSelection(doc, sel, fixtureThings()));
+    apply(doc, deleteSelection(doc, sel, fixtureThings(), true));
 
     const std::vector<std::uint8_t> bytes = mapBytes(doc, fixtureThings());
     const MapDocument saved = readDocument(qor::map::MapFile(bytes.data(), bytes.size()), fixtureThings());

@@ -174,6 +174,13 @@ TEST_F(WaysOnTest, TheMapExitSavesTheGuestsAtStockHealthAndHandsThemOver) {
     EXPECT_FALSE(host->simulation().saveHook("WORKING", &exit));
     coopTurns(2);
     EXPECT_EQ(coopOf(*a, kCharacterChunk).size(), chunks);
+
+    // A save without an exit (a map's autosave) that succeeds hands the
+    // guest the character it saved, as a way on does.
+    answer = true;
+    EXPECT_TRUE(host->simulation().saveHook("AUTOSAVE", nullptr));
+    coopTurns(2);
+    EXPECT_GT(coopOf(*a, kCharacterChunk).size(), chunks);
 }
 
 } // namespace

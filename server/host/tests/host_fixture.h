@@ -24,6 +24,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qor::server::test {
@@ -93,6 +94,18 @@ inline qor::testdata::MapBuilder hostMap() {
             m.addFloor(x, y, 0);
     m.addObject("PlayerStart", 1, 400, 400).version = 60;
     m.addObject("PlayerStart", 2, 460, 400).version = 60;
+    return m;
+}
+
+// MSG_SERVER_CMD as a client sends it: the request type and its text.
+inline Bytes serverCommand(std::uint8_t type, std::u16string_view text) {
+    Bytes m = {0xBB, type, 0, 0, static_cast<std::uint8_t>(text.size())};
+    for (char16_t u : text) {
+        m.push_back(static_cast<std::uint8_t>(u));
+        m.push_back(static_cast<std::uint8_t>(u >> 8));
+    }
+    m.push_back(0);
+    m.push_back(0);
     return m;
 }
 

@@ -3,6 +3,9 @@
 
 #include "server/host/tests/host_fixture.h"
 
+#include "server/world/monster_data.h"
+#include "server/world/world.h"
+
 #include <algorithm>
 #include <string_view>
 
@@ -122,6 +125,54 @@ TEST_F(HostTest, OthersHearOfArrivalAndDeparture) {
     EXPECT_EQ(a.count(0xAE), 1u);
     turns(2);
     EXPECT_EQ(host->world().objectById(bobId), nullptr);
+}
+
+// What a leaving player summoned goes with him; another's stays.
+TEST_F(HostTest, ALeavingConjurersSummonedCreaturesGoWithHim) {
+    start();
+    TestClient& a = join(u"Alice", 2);
+    TestClient& b = join(u"Bob", 2);
+    arrive(a);
+    arrive(b);
+    World& w = host->world();
+    const auto summon = [&](TestClient& owner) {
+        ServerObject* ghoul = w.spawnObject(things, "Ghoul", w.frame, 600, 600);
+        EXPECT_NE(ghoul, nullptr);
+        EXPECT_TRUE(ghoul->monsterData);
+        ghoul->monsterData->status |= monster_status::SUMMONED;
+        ghoul->ownerId = hosted(owner)->objectId;
+        return ghoul->id;
+    };
+    const std::uint32_t hers = summon(a), his = summon(b);
+    b.connection.close();
+    turns(5);
+    ASSERT_EQ(hosted(b), nullptr);
+    const ServerObject* gone = w.objectById(his);
+    EXPECT_TRUE(gone == nullptr || gone->destroyed());
+    const ServerObject* kept = w.objectById(hers);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_FALSE(kept->destroyed());
+}
+
+// Under the internet rules a departure rebuilds the settings block from
+// the host's state; otherwise the block waits for its next rebuild.
+TEST_F(HostTest, ADepartureRebuildsTheSettingsBlockUnderTheInternetRules) {
+    for (const bool internet : {true, false}) {
+        SCOPED_TRACE(internet ? "internet rules" : "no internet rules");
+        clients.clear();
+        start();
+        TestClient& a = join(u"Alice");
+        TestClient& b = join(u"Bob");
+        arrive(a);
+        arrive(b);
+        host->world().internetGame = internet ? 1 : 0;
+        host->options.gameName = "Renamed";
+        b.connection.close();
+        turns(5);
+        ASSERT_EQ(hosted(b), nullptr);
+        const std::string name(reinterpret_cast<const char*>(host->settingsBlock.data()) + 9);
+        EXPECT_EQ(name, internet ? "Renamed" : "Test game");
+    }
 }
 
 // A newcomer hears of every player already in the game as they heard of

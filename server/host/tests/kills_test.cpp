@@ -280,5 +280,38 @@ TEST_F(KillsTest, OnARunningHostAPlayerOutOfLivesIsEliminatedAndTheLastOneWins) 
     }
 }
 
+// A player who asks to watch while only eliminated players stand against
+// one fighter leaves elimination one side: the game ends by score, that
+// fighter the winner, with no lives limit to end it otherwise.
+TEST_F(KillsTest, AnObserverRequestThatLeavesOneSideEndsTheElimination) {
+    threePlayers(world_flag::Elimination);
+    w().scoreLimits[1] = 1;
+    ServerObject& bob = *units[1];
+    ServerObject& carol = *units[2];
+    carol.clearEnchantments();
+    Fight f = ctx();
+    w().damage(f, carol, &bob, 0, 10000, damage_type::BLADE);
+    for (int i = 0; i < 90 && !(carol.playerData->stateFlags & 0x20); ++i)
+        turn();
+    ASSERT_EQ(carol.playerData->stateFlags & 0x21u, 0x21u);
+    ASSERT_FALSE(w().flags & world_flag::Intermission);
+    w().scoreLimits[1] = 0; // only the last side's check can end it now
+    turns(3);
+    ASSERT_FALSE(w().flags & world_flag::Intermission);
+
+    clients[0]->send(serverCommand(0, u""));
+    turns(3);
+    EXPECT_TRUE(units[0]->playerData->stateFlags & 0x1) << "Alice watches";
+    EXPECT_TRUE(units[0]->playerData->stateFlags & 0x100) << "and may not come back";
+    EXPECT_TRUE(w().flags & world_flag::Intermission);
+    const Bytes winner{kDeathmatchWinner, static_cast<std::uint8_t>(bob.networkNumber()),
+                       static_cast<std::uint8_t>(bob.networkNumber() >> 8), 1};
+    for (auto& c : clients) {
+        const std::vector<Bytes> won = c->messagesWithCode(kDeathmatchWinner);
+        ASSERT_EQ(won.size(), 1u);
+        EXPECT_EQ(Bytes(won[0].begin(), won[0].begin() + 4), winner) << "decided by score";
+    }
+}
+
 } // namespace
 } // namespace qor::server::test

@@ -40,6 +40,7 @@ inline qor::things::ThingDb makeQuestThings() {
     b.addTypeOfClass("SilverKey", "KEY", {"EXTENT = CIRCLE 4"});
     b.addTypeOfClass("GoldKey", "KEY", {"EXTENT = CIRCLE 4"});
     b.addTypeOfClass("Door", "DOOR", {"EXTENT = BOX 10 40"});
+    b.addTypeOfClass("Smith", "MONSTER", {"SUBCLASS = SHOPKEEPER", "EXTENT = CIRCLE 10"});
     b.addFloor("Plain");
     b.addWall("Stone", 1, 20);
     for (std::uint32_t spell : {9u, 19u, 27u, 34u, 41u, 56u, 43u})

@@ -7,6 +7,7 @@
 #include "server/host/quest_exits.h"
 #include "server/host/quest_stages.h"
 #include "server/items/locks.h"
+#include "server/items/trades.h"
 
 #include <algorithm>
 
@@ -100,6 +101,86 @@ TEST_F(QuestHostTest, TwoPlayersLeaveThroughTheExitAndTheHostMovesToTheNextStage
             rankWindow = rankWindow || (m.size() >= 2 && m[1] == 0x14);
         EXPECT_TRUE(rankWindow);
     }
+}
+
+// A restart vote that every quest player backs starts the quest over on
+// the map the quest's list picks next: never the map it is on.
+TEST_F(QuestHostTest, ARestartVoteOfEveryQuestPlayerMovesTheQuestToItsNextMap) {
+    startQuestHost();
+    host->options.questRestartVotes = 1;
+    TestClient& a = join(u"Alice", 0, true);
+    TestClient& b = join(u"Bob", 1, true);
+    arrive(a);
+    arrive(b);
+    for (TestClient* c : {&a, &b})
+        unitOf(*c).playerData->questState = 1;
+    turns(3);
+    const std::string firstMap = w().mapName;
+    w().questStage = 4;
+
+    a.send({0xEE, 4});
+    turns(4);
+    EXPECT_EQ(host->votes.size(), 1u) << "one voice of two";
+    EXPECT_EQ(w().mapName, firstMap);
+    b.send({0xEE, 4});
+    for (int i = 0; i < 20 && w().mapName == firstMap; ++i)
+        turn();
+    EXPECT_TRUE(host->votes.empty());
+    EXPECT_NE(w().mapName, firstMap) << "the restart moved the quest on";
+    const std::string now = host->currentMapName();
+    EXPECT_TRUE(now == "questb" || now == "questc") << now;
+    EXPECT_EQ(w().questStage, 1u) << "counted from 0 again";
+}
+
+// A quest keeps a player's shop for the slot between visits; a player who
+// leaves takes it with him, so that the next player of the slot gets a
+// shop of his own.
+TEST_F(QuestHostTest, ALeavingPlayersKeptShopEndsWithHim) {
+    startQuestHost();
+    TestClient& a = join(u"Alice", 0, true);
+    arrive(a);
+    // Carol stays in the quest, so that it goes on on this map.
+    TestClient& c = join(u"Carol", 0, true);
+    arrive(c);
+    unitOf(c).playerData->questState = 1;
+    ServerObject& alice = unitOf(a);
+    alice.playerData->questState = 1;
+    const std::uint8_t slot = alice.playerData->slot;
+    ServerObject* smith = w().spawnObject(things, "Smith", w().frame, alice.x + 25, alice.y);
+    ASSERT_NE(smith, nullptr);
+    const std::uint32_t smithId = smith->id;
+    const Bytes openShop{tradeMessageCode, trade_code::OpenShop, static_cast<std::uint8_t>(smithId),
+                         static_cast<std::uint8_t>(smithId >> 8)};
+    a.send(openShop);
+    turns(3);
+    const std::uint32_t shop = unitOf(a).playerData->tradeId;
+    ASSERT_NE(shop, 0u) << "the shop opened";
+    a.send({tradeMessageCode, trade_code::ExitShop});
+    turns(3);
+    ASSERT_EQ(w().keptShops[slot % 32], shop) << "kept for the slot";
+
+    // Alice leaves with the shop open again.
+    a.send(openShop);
+    turns(3);
+    ASSERT_EQ(unitOf(a).playerData->tradeId, shop);
+    host->disconnectClient(hosted(a)->peer, 2);
+    turns(2);
+    EXPECT_EQ(w().keptShops[slot % 32], 0u);
+    EXPECT_EQ(tradeById(w(), shop), nullptr) << "the shop and its goods are gone";
+    EXPECT_TRUE(w().tradeStore.empty());
+
+    TestClient& b = join(u"Bob", 0, true);
+    arrive(b);
+    unitOf(b).playerData->questState = 1;
+    ASSERT_EQ(unitOf(b).playerData->slot, slot) << "the slot is taken again";
+    ServerObject* keeper = w().objectById(smithId);
+    ASSERT_NE(keeper, nullptr);
+    w().teleportObject(unitOf(b), w().frame, keeper->x - 25, keeper->y);
+    b.send(openShop);
+    turns(3);
+    const std::uint32_t second = unitOf(b).playerData->tradeId;
+    EXPECT_NE(second, 0u);
+    EXPECT_NE(second, shop) << "a shop of his own";
 }
 
 TEST_F(QuestHostTest, AForcedClassReplacesTheJoinersAndGoesBackWhenNoLongerForcedAndEveryClientIsTold) {

@@ -59,35 +59,65 @@ TEST_F(HostTest, DisablingAWeaponTakesItOffTheGround) {
     EXPECT_EQ(w.disabledItemTypes.count("Sword"), 0u);
 }
 
-TEST_F(HostTest, CheatsClampLevelsAndWaitForASoloGame) {
+// A level cheat sets the level byte to the number's low 8 bits and works
+// the player's numbers out again: a warrior raised to 10 has the maxima of
+// level 10 and the abilities of its levels, on its client too.
+TEST_F(HostTest, CheatsSetTheLevelByteRecomputeTheNumbersAndWaitForASoloGame) {
     start();
     TestClient& hero = join(u"Hero");
     arrive(hero);
     World& w = host->world();
     ServerObject* unit = w.objectById(hosted(hero)->objectId);
     ASSERT_NE(unit, nullptr);
+    ASSERT_EQ(unit->playerData->characterClass, 0);
     const std::int8_t level = unit->playerData->level;
-    host->runCommand("cheat level 300", 0);
-    EXPECT_EQ(unit->playerData->level, level);
+    host->runCommand("cheat level 10", 0);
+    EXPECT_EQ(unit->playerData->level, level) << "not in a game that is not solo";
     w.flags &= ~world_flag::Arena;
+
+    host->runCommand("cheat level 1", 0);
+    EXPECT_EQ(unit->maxHealth, 50);
+    // A warrior who knows no ability yet learns those of the levels it reaches.
+    for (std::size_t ability = 1; ability <= 5; ++ability)
+        unit->playerData->spellLevels[ability] = 0;
+    hero.payloads.clear();
+    EXPECT_EQ(host->runCommand("cheat level 10", 0), Lines{});
+    EXPECT_EQ(unit->playerData->level, 10);
+    EXPECT_EQ(unit->maxHealth, 150);
+    EXPECT_EQ(unit->health, 150);
+    EXPECT_EQ(unit->playerData->strength, 125u);
+    for (std::size_t ability = 1; ability <= 5; ++ability)
+        EXPECT_NE(unit->playerData->spellLevels[ability], 0) << "ability " << ability;
+    turns(3);
+    // The client hears of its new numbers (the stats report ends with the level byte).
+    const std::vector<Bytes> stats = hero.messagesWithCode(0x48);
+    ASSERT_FALSE(stats.empty());
+    EXPECT_EQ(stats.back()[13], 10);
+    EXPECT_EQ(stats.back()[3] | (stats.back()[4] << 8), 150);
+
     struct Row {
         const char* line;
-        int level, spells;
+        std::uint8_t byte;
+        int maxHealth; // -1: not checked beyond "not wrapped"
     };
-    for (const Row& r : std::vector<Row>{{"cheat level 300", 10, -1},
-                                         {"cheat level 255", 10, -1},
-                                         {"cheat level 0", 1, -1},
-                                         {"cheat spells 9", -1, 5},
-                                         {"cheat spells 0", -1, 1},
-                                         {"cheat spells many", -1, 1}}) {
+    for (const Row& r : std::vector<Row>{{"cheat level 300", 44, 150}, // 300 & 255, numbers of level 10
+                                         {"cheat level 0", 0, 39},
+                                         {"cheat level 200", 200, -1},
+                                         {"cheat level many", 0, 39}}) {
         SCOPED_TRACE(r.line);
         EXPECT_EQ(host->runCommand(r.line, 0), Lines{});
-        if (r.level >= 0) {
-            EXPECT_EQ(unit->playerData->level, r.level);
+        EXPECT_EQ(static_cast<std::uint8_t>(unit->playerData->level), r.byte);
+        if (r.maxHealth >= 0) {
+            EXPECT_EQ(unit->maxHealth, r.maxHealth);
+        } else {
+            EXPECT_LE(unit->maxHealth, 150) << "a low level's numbers stop at 0 rather than wrap";
         }
-        if (r.spells >= 0) {
-            EXPECT_EQ(unit->playerData->spellLevels[10], r.spells);
-        }
+    }
+    for (const auto& [line, spells] : std::vector<std::pair<const char*, int>>{
+             {"cheat spells 9", 5}, {"cheat spells 0", 1}, {"cheat spells many", 1}}) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(host->runCommand(line, 0), Lines{});
+        EXPECT_EQ(unit->playerData->spellLevels[10], spells);
     }
     unit->health = 1;
     host->runCommand("cheat health", 0);

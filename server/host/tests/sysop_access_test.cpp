@@ -21,17 +21,6 @@ Bytes sysopPassword(std::u16string_view text) {
     return m;
 }
 
-Bytes serverCommand(std::uint8_t type, std::u16string_view text) {
-    Bytes m = {0xBB, type, 0, 0, static_cast<std::uint8_t>(text.size())};
-    for (char16_t u : text) {
-        m.push_back(static_cast<std::uint8_t>(u));
-        m.push_back(static_cast<std::uint8_t>(u >> 8));
-    }
-    m.push_back(0);
-    m.push_back(0);
-    return m;
-}
-
 // The answers MSG_SYSOP_RESULT gave, in order.
 std::vector<int> sysopAnswers(const TestClient& c) {
     std::vector<int> out;

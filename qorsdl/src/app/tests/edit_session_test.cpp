@@ -562,7 +562,7 @@ TEST(Qorcore, AJoinersEditorOpensTheSessionsMod) {
                            s.env)};
     EXPECT_FALSE(test::awaitLine(log, "map editor: The session's mod sample: saves go to the session", 30000).empty())
         << test::readText(log) << test::readText(s.hostLog);
-    const auto copy = s.home / "JU" / "session-mods" / "sample";
+    const auto copy = s.home / "JU" / "playtest" / "session_mod" / "mods" / "sample";
     EXPECT_EQ(test::readText(copy / "server" / "main.luau"),
               test::readText(s.game / "mods" / "sample" / "server" / "main.luau"));
     EXPECT_EQ(test::readText(copy / "mode.json"), test::readText(s.game / "mods" / "sample" / "mode.json"));

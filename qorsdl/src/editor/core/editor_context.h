@@ -103,6 +103,8 @@ public:
     virtual void eyedropper(MapEditor&, std::array<float, 2>, bool) {}
     virtual qor::mapedit::EdgeOptions autoEdgeOptions(const MapEditor&) const { return {}; }
     virtual qor::mapedit::Edit withFloorEdges(const MapEditor&, const qor::mapedit::Edit& e) const { return e; }
+    // The wall tool's "Re-face neighbours on erase", which Delete obeys too.
+    virtual bool refaceOnErase(const MapEditor&) const { return true; }
     // A painting stroke, a drag, a box selection or a live preview.
     virtual bool toolBusy(const MapEditor&) const { return false; }
     virtual void initToolDefaults(MapEditor&) {}

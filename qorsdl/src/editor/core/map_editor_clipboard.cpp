@@ -135,8 +135,10 @@ void MapEditor::duplicate() {
 void MapEditor::deleteSelection() {
     if (selection.empty())
         return;
-    qor::mapedit::Edit edit = context.things ? qor::mapedit::deleteSelection(document, selection, *context.things)
-                                             : qor::mapedit::deleteSelection(document, selection);
+    const bool reface = ui->refaceOnErase(*this);
+    qor::mapedit::Edit edit = context.things
+                                  ? qor::mapedit::deleteSelection(document, selection, *context.things, reface)
+                                  : qor::mapedit::deleteSelection(document, selection);
     if (!selection.walls.empty()) {
         const bool onlyWalls = selection.objects.empty() && selection.tiles.empty() && selection.waypoints.empty() &&
                                selection.polygons.empty();
@@ -144,7 +146,7 @@ void MapEditor::deleteSelection() {
         if (onlyWalls && context.things)
             label = qor::mapedit::removeWalls(
                         document, *context.things,
-                        std::vector<qor::mapedit::Cell>(selection.walls.begin(), selection.walls.end()), true)
+                        std::vector<qor::mapedit::Cell>(selection.walls.begin(), selection.walls.end()), reface)
                         .label;
         else if (!onlyWalls)
             label = qor::mapedit::countLabel("Delete", selectionSize(selection));

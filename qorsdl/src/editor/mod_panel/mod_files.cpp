@@ -240,6 +240,10 @@ void ModPanel::filesWindow() {
                     selectedFile = f.name;
                 if (ImGui::IsItemHovered() && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left))
                     toOpen = f.name;
+                if (const std::ptrdiff_t errors = fileErrorCount(f.name); errors > 0) {
+                    ImGui::SameLine();
+                    ImGui::TextColored(editor::palette()[editor::paletteError], "(%td)", errors);
+                }
             }
             ImGui::PopID();
         }

@@ -137,6 +137,8 @@ public:
     // The Mod Code window's line about the analysis, and the counts in it.
     std::string analysisStatus() const;
     std::ptrdiff_t problemCount(bool errors) const;
+    // The latest analysis's errors in one file.
+    std::ptrdiff_t fileErrorCount(const std::string& file) const;
     // The mod's rows of the Problems window, and a row's click.
     struct ProblemsShown {
         int frame = -1;        // the Dear ImGui frame they were judged in

@@ -38,6 +38,11 @@ std::ptrdiff_t ModPanel::problemCount(bool errors) const {
                          [errors](const qor::mapedit::ModAnalysis::Problem& p) { return p.error == errors; });
 }
 
+std::ptrdiff_t ModPanel::fileErrorCount(const std::string& file) const {
+    return std::count_if(problemList.begin(), problemList.end(),
+                         [&](const qor::mapedit::ModAnalysis::Problem& p) { return p.error && p.file == file; });
+}
+
 std::string ModPanel::analysisStatus() const {
     if (analysis.busy())
         return "checking...";

@@ -13,7 +13,7 @@ namespace qorsdl {
 std::filesystem::path ModPanel::sessionTestFolder() const {
     // The session's copy lives here under its id, so a private test's
     // program finds it in this mods folder.
-    return sessionCopyFolder("").parent_path();
+    return playTestFolder() / "session_mod" / "mods";
 }
 
 std::filesystem::path ModPanel::playTestFolder() const {

@@ -32,7 +32,7 @@ bool writeCopy(const std::filesystem::path& folder, const std::string& name, con
 } // namespace
 
 std::filesystem::path ModPanel::sessionCopyFolder(const std::string& id) const {
-    return editor.context.userFolder / "session-mods" / id;
+    return sessionTestFolder() / id;
 }
 
 void ModPanel::sendToSession(const std::string& name, const std::optional<std::string>& text) {

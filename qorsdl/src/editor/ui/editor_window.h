@@ -66,6 +66,7 @@ public:
     qor::mapedit::Edit withFloorEdges(const MapEditor&, const qor::mapedit::Edit& e) const override {
         return paint.withFloorEdges(e);
     }
+    bool refaceOnErase(const MapEditor&) const override { return paint.wall.refaceOnErase; }
     void initToolDefaults(MapEditor&) override { paint.initToolDefaults(); }
     void releaseTextures(MapEditor&) override {
         paint.releaseThumbnails();

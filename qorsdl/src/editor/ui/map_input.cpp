@@ -12,6 +12,7 @@
 #include "mapedit/selection/selection_queries.h"
 #include "mapedit/session/selection_keys.h"
 #include "qorsdl/src/editor/core/map_editor.h"
+#include "qorsdl/src/editor/ui/hover_description.h"
 
 #include <imgui.h>
 
@@ -130,7 +131,7 @@ MapEditor::PickResult EditorWindow::pickCandidate(const qor::mapedit::MapDocumen
 }
 
 float EditorWindow::pickRadius() const {
-    return std::max(10.0f / std::max(editor_.zoom, 0.001f), 6.0f);
+    return editor::pickRadius(std::max(editor_.zoom, 0.001f));
 }
 
 bool EditorWindow::pickClick(const MouseFrame& mouse, qor::mapedit::WorldPoint w, bool hovered) {

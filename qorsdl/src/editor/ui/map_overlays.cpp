@@ -234,7 +234,7 @@ void EditorWindow::drawOverlays(ImDrawList* draw, ImVec2 pos, ImVec2 size) {
 
     if (drawing.hovered && e.dragMode == 0 && e.tool == MapEditor::Tool::Select)
         if (const auto world = drawing.mouseWorld())
-            outlineSelection(draw, pickUnder({(*world)[0], (*world)[1]}, 10.0f / std::max(t.zoom, 0.01f)), 0, 0,
+            outlineSelection(draw, pickUnder({(*world)[0], (*world)[1]}, pickRadius()), 0, 0,
                              IM_COL32(255, 255, 255, 140), 0, 0, 1);
 
     if (e.focusActive) {

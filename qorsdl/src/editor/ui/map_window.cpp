@@ -96,8 +96,7 @@ void EditorWindow::mapWindow() {
 
     if (drawing.hovered && e.dragMode == 0 && e.session)
         if (const auto world = drawing.mouseWorld()) {
-            const qor::mapedit::Selection under =
-                pickUnder({(*world)[0], (*world)[1]}, 10.0f / std::max(e.zoom, 0.01f));
+            const qor::mapedit::Selection under = pickUnder({(*world)[0], (*world)[1]}, pickRadius());
             for (const auto& key : qor::mapedit::selectionKeys(e.document, under))
                 if (const auto holder = e.heldByOther(key)) {
                     const std::string name = e.editorName(*holder);

@@ -39,14 +39,16 @@ bool ToolbarFlow::wraps(float x, float lineStart, float width, float right) {
     return x > lineStart + 1 && x + width > right;
 }
 
-void ToolbarFlow::begin(std::size_t i) {
+bool ToolbarFlow::begin(std::size_t i) {
     const float lineStart = ImGui::GetStyle().ItemSpacing.x;
     const float right = ImGui::GetWindowContentRegionMax().x;
-    if (i < maxGroups && wraps(ImGui::GetCursorPosX(), lineStart, widths_[i], right)) {
+    const bool wrapped = i < maxGroups && wraps(ImGui::GetCursorPosX(), lineStart, widths_[i], right);
+    if (wrapped) {
         ImGui::NewLine();
         ImGui::SetCursorPosX(lineStart);
     }
     start_ = ImGui::GetCursorPosX();
+    return wrapped;
 }
 
 void ToolbarFlow::end(std::size_t i) {
@@ -70,12 +72,13 @@ void EditorWindow::toolbar() {
     ImGui::SetCursorPos(ImVec2(style.ItemSpacing.x, ImGui::GetCursorPosY() + 3));
     ToolbarFlow& flow = toolbarFlow_;
     std::size_t group = 0;
-    // Each group with the mark that ends it: a line breaks only between
-    // groups, never inside one.
+    // A line breaks only between groups, never inside one; a mark stands
+    // between two groups on one line, none at a line's end or start.
     const auto next = [&](auto&& draw) {
-        flow.begin(group);
+        const bool wrapped = flow.begin(group);
+        if (group != 0 && !wrapped)
+            groupMark();
         draw();
-        groupMark();
         flow.end(group);
         ++group;
     };
@@ -150,34 +153,33 @@ void EditorWindow::toolbar() {
             e.settings.snapCustom = keptSnapStep(step, before);
         }
         ImGui::SameLine();
-        e.commandButton("Validate", "file.validate", false);
     });
+    next([&] { e.commandButton("Validate", "file.validate", false); });
 
-    if (e.session) {
-        flow.begin(group);
-        if (ImGui::Button("Play (F2)") && e.context.giveInputToGame)
-            e.context.giveInputToGame();
-        hoverTooltip("Back to the running game (the editor waits; F2 comes back).");
-        ImGui::SameLine();
-        const int role = e.session->role();
-        if (role == 3) {
-            if (ImGui::Button("Publish"))
-                e.session->publish(e);
-            hoverTooltip(
-                "Write the working copy as the session map's new version and change the map to it (walls, "
-                "floors and the script's bytecode reach the game; stock clients download it).");
+    if (e.session)
+        next([&] {
+            if (ImGui::Button("Play (F2)") && e.context.giveInputToGame)
+                e.context.giveInputToGame();
+            hoverTooltip("Back to the running game (the editor waits; F2 comes back).");
             ImGui::SameLine();
-        } else if (role == 0 || role == 1) {
-            if (ImGui::Button("Request edit"))
-                e.session->askToEdit();
-            hoverTooltip("Ask the host for edit rights (or type /edit <reason> in the game's chat).");
+            const int role = e.session->role();
+            if (role == 3) {
+                if (ImGui::Button("Publish"))
+                    e.session->publish(e);
+                hoverTooltip(
+                    "Write the working copy as the session map's new version and change the map to it (walls, "
+                    "floors and the script's bytecode reach the game; stock clients download it).");
+                ImGui::SameLine();
+            } else if (role == 0 || role == 1) {
+                if (ImGui::Button("Request edit"))
+                    e.session->askToEdit();
+                hoverTooltip("Ask the host for edit rights (or type /edit <reason> in the game's chat).");
+                ImGui::SameLine();
+            }
+            ImGui::AlignTextToFramePadding();
+            ImGui::TextDisabled("%s", roleName(role));
             ImGui::SameLine();
-        }
-        ImGui::AlignTextToFramePadding();
-        ImGui::TextDisabled("%s", roleName(role));
-        ImGui::SameLine();
-        flow.end(group);
-    }
+        });
     ImGui::NewLine();
 }
 

@@ -29,8 +29,8 @@ public:
     // does not start a line already).
     static bool wraps(float x, float lineStart, float width, float right);
 
-    // Before group i: moves to a new line when it would not fit.
-    void begin(std::size_t i);
+    // Before group i: moves to a new line when it would not fit; whether it did.
+    bool begin(std::size_t i);
     // After group i (its last item followed by a same-line): notes its width.
     void end(std::size_t i);
 

@@ -16,10 +16,12 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace qorsdl::mods::testing {
@@ -159,6 +161,19 @@ protected:
             frame();
     }
     bool shows(const std::string& text) const { return shownText.find(text) != std::string::npos; }
+    // Frames until the analysis asked for has answered and is idle again
+    // (ten seconds at most); whether it did.
+    bool analyse() {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!panel->analysed && std::chrono::steady_clock::now() < end) {
+            frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        while (panel->analysis.busy() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        frames(2);
+        return panel->analysed && !panel->analysis.busy();
+    }
     bool step(const std::string& text) { return panel->runStep(*editor, text); }
 
     // Where a text was drawn (blanks ignored), a run that is the whole text

@@ -6,7 +6,9 @@
 
 #include "mapedit/mod_model/mod_document.h"
 #include "qor/json/json_reader.h"
+#include "qorsdl/src/imgui_host/theme.h"
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -625,15 +627,7 @@ TEST_F(ModPanelTest, TheAnalysisFeedsTheStatusTheMarginsAndTheProblemRows) {
     ASSERT_NE(ui, nullptr);
     ui->editor.setText("-- ui\n\nlocal x = qor.fram\nprint(x, undefinedName)\n");
     panel->requestAnalysis();
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!panel->analysed && std::chrono::steady_clock::now() < end) {
-        frame();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ASSERT_TRUE(panel->analysed);
-    while (panel->analysis.busy() && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    frames(2);
+    ASSERT_TRUE(analyse());
     std::vector<std::string> rows;
     for (const auto& p : panel->problemList)
         rows.push_back(p.file + " " + std::to_string(p.line) + ":" + std::to_string(p.column) +
@@ -687,6 +681,36 @@ TEST_F(ModPanelTest, TheAnalysisFeedsTheStatusTheMarginsAndTheProblemRows) {
 } // namespace qorsdl::mods::testing
 
 namespace qorsdl::mods::testing {
+
+// Each file row of Mod Files ends with its count of errors in the error
+// colour; warnings count for nothing there, and a file without errors
+// shows no count.
+TEST_F(ModPanelTest, AFileRowShowsItsErrorCountInTheErrorColour) {
+    writeMod("m", R"({"api": 1, "id": "m", "name": "M", "server": "server/main.luau", "ui": "ui/main.luau"})",
+             {{"server/main.luau", "print(qor.nosuch)\nprint(qor.nothing)\n"},
+              {"ui/main.luau", "-- ui\nlocal x = 1\n"},
+              {"ui/warn.luau", "-- ui\nprint(undefinedName)\n"}});
+    ASSERT_TRUE(panel->openMod(mods / "m"));
+    panel->requestAnalysis();
+    ASSERT_TRUE(analyse());
+    ASSERT_EQ(panel->fileErrorCount("server/main.luau"), 2);
+    ASSERT_EQ(panel->fileErrorCount("ui/warn.luau"), 0);
+    const ImU32 error = ImGui::ColorConvertFloat4ToU32(editor::palette()[editor::paletteError]);
+    const auto counts = [&](const std::string& text) {
+        return std::count_if(glyphRuns.begin(), glyphRuns.end(), [&](const DrawnText& r) { return r.text == text; });
+    };
+    ASSERT_EQ(counts("(2)"), 1) << shownText;
+    const auto run =
+        std::find_if(glyphRuns.begin(), glyphRuns.end(), [](const DrawnText& r) { return r.text == "(2)"; });
+    EXPECT_EQ(run->colour, error);
+    // On a file's line, after its name: the server file's, drawn first.
+    const auto name =
+        std::find_if(glyphRuns.begin(), glyphRuns.end(), [](const DrawnText& r) { return r.text == "main.luau"; });
+    ASSERT_NE(name, glyphRuns.end());
+    EXPECT_NEAR(run->glyphs.front().y, name->glyphs.front().y, 1.0f);
+    EXPECT_GT(run->glyphs.front().x, name->glyphs.back().x);
+    EXPECT_EQ(counts("(0)") + counts("(1)"), 0) << shownText;
+}
 
 TEST_F(ModPanelTest, ModFilesColourBuiltinsAndShowTheirSidesHelp) {
     editor::CodeEditor server, ui, lua, text;

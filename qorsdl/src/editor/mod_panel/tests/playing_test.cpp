@@ -234,8 +234,9 @@ TEST_F(PlayTest, RefusalsStartNothing) {
 
 TEST_F(PlayTest, InASessionEachPlayIsAPrivateTestOfTheSessionsCopy) {
     inSession();
-    const fs::path copy = user / "session-mods" / "p";
-    EXPECT_EQ(panel->sessionTestFolder(), user / "session-mods");
+    // Without a play-test folder of the editor's, the per-user "playtest".
+    const fs::path copy = user / "playtest" / "session_mod" / "mods" / "p";
+    EXPECT_EQ(panel->sessionTestFolder(), user / "playtest" / "session_mod" / "mods");
     EXPECT_TRUE(editor->registry.enabled("mod.play"));
     step("mod-play:arena");
     step("mod-play:arena");
@@ -253,6 +254,10 @@ TEST_F(PlayTest, InASessionEachPlayIsAPrivateTestOfTheSessionsCopy) {
     ASSERT_EQ(scriptPanel->plays.size(), 1u);
     EXPECT_EQ(scriptPanel->plays[0], (std::pair<std::string, fs::path>{"p", copy}));
     EXPECT_EQ(privateRequests.size(), 2u);
+    // With one, the session's mod is kept below it.
+    editor->context.playTestFolder = game / "_playtest";
+    EXPECT_EQ(panel->sessionTestFolder(), game / "_playtest" / "session_mod" / "mods");
+    editor->context.playTestFolder.clear();
     // Without its mod the command is off.
     panel->sessionMod = false;
     EXPECT_FALSE(editor->registry.enabled("mod.play"));

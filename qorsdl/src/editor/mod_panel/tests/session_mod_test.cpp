@@ -29,7 +29,7 @@ protected:
         session.arrive("server/main.luau", "return 1\n", 1);
         session.complete = true;
     }
-    fs::path copy() const { return user / "session-mods" / session.id; }
+    fs::path copy() const { return user / "playtest" / "session_mod" / "mods" / session.id; }
     ModPanel::CodeTab* tab(const std::string& name) {
         for (auto& t : panel->tabs)
             if (t->name == name)

@@ -26,6 +26,7 @@ struct PaintUi final : EditorUi {
     qor::mapedit::Edit withFloorEdges(const MapEditor&, const qor::mapedit::Edit& e) const override {
         return paint.withFloorEdges(e);
     }
+    bool refaceOnErase(const MapEditor&) const override { return paint.wall.refaceOnErase; }
     void initToolDefaults(MapEditor&) override { paint.initToolDefaults(); }
     void setPreview(MapEditor&, const PreviewKey& key, const PreviewBuilder& builder) override {
         drawing.setPreview(key, builder);

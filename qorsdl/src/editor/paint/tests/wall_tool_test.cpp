@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 #include <vector>
 
 namespace qorsdl::editor {
@@ -196,6 +197,31 @@ TEST_F(WallToolTest, ARightClickRemovesOnlyTheWallOnTheExactCellUnderThePointer)
     rightClick(c[0], c[1]);
     EXPECT_TRUE(walls().empty());
     EXPECT_EQ(editor->history.steps.size(), 1u);
+}
+
+// Delete takes a selected wall away as the tool's erase does, the
+// neighbours re-faced only while "Re-face neighbours on erase" is on.
+TEST_F(WallToolTest, DeleteObeysReFaceNeighboursOnErase) {
+    for (const bool reface : {true, false}) {
+        SCOPED_TRACE(reface ? "re-face on" : "re-face off");
+        editor->document = qor::mapedit::MapDocument::blank();
+        editor->history = qor::mapedit::History{};
+        // A cross: its centre and four arms.
+        for (auto [x, y, facing] : {std::tuple<std::uint8_t, std::uint8_t, std::uint8_t>{10, 10, 2},
+                                    {9, 9, 1},
+                                    {11, 9, 0},
+                                    {9, 11, 0},
+                                    {11, 11, 1}})
+            putWall(editor->document, x, y, facing);
+        paint().wall.refaceOnErase = reface;
+        paint().wall.recomputeEdges = false;
+        editor->select(qor::mapedit::Selection{{}, {Cell{9, 9}}, {}, {}, {}}, true);
+        ASSERT_TRUE(editor->registry.run("edit.delete"));
+        EXPECT_FALSE(editor->document.walls.contains({9, 9}));
+        EXPECT_EQ(editor->document.walls.at({10, 10}).facing, reface ? 5 : 2);
+        EXPECT_EQ(editor->history.steps.size(), 1u);
+        EXPECT_TRUE(editor->selection.empty());
+    }
 }
 
 TEST_F(WallToolTest, PlaceKeepsTheChosenFacingAndLeavesNeighboursAlone) {
