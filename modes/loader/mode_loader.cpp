@@ -120,8 +120,8 @@ LoadReport loadMods(const std::filesystem::path& modsFolder, Registry& table) {
         };
         // Builds a mode abandoned while they ran are waited for at exit.
         entry.atQuit = [] { script::drainParkedBuilds(); };
-        // A host that keeps records makes the mod's table with this (the
-        // in-process host keeps them beside the mods' stores).
+        // A host that keeps records makes the mod's table with this; the
+        // in-process host keeps none for a mod.
         entry.openRecords = [id = m.id](const std::filesystem::path& where) -> std::shared_ptr<ModeRecords> {
             return std::make_shared<script::ModRecords>(where / (id + "_records.txt"));
         };

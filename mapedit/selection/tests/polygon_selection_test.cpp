@@ -32,7 +32,7 @@ TEST(PolygonSelection, DeletingOnlyPolygonsGivesTheirDeleteOpsAndCount) {
     MapDocument doc = twoSquares();
     const MapDocument before = doc;
     const Edit edit = deleteSelection(doc, Selection{.polygons = {10, 99}});
-    EXPECT_EQ(edit.label, "Delete 2 items"); // the selected ids, as the Part counts them
+    EXPECT_EQ(edit.label, "Delete 2 items"); // every selected id counts, found or not
     ASSERT_EQ(edit.ops.size(), 1u);
     const auto& op = std::get<PolygonsOp>(edit.ops[0]);
     ASSERT_EQ(op.polygons.size(), 1u);

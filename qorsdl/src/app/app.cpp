@@ -3,6 +3,7 @@
 #include "qorsdl/src/app/game_chat.h"
 #include "qorsdl/src/app/hd_images.h"
 #include "qorsdl/src/app/live_game.h"
+#include "qorsdl/src/app/screen_fit.h"
 #include "qorsdl/src/app/spell_fx_resources.h"
 #include "qorsdl/src/app/x11_pointer_moves.h"
 #include "qorsdl/src/cinematics/cinematics.h"
@@ -475,16 +476,19 @@ bool LiveGame::localPlayerFlag() const {
 
 // Screen fitting.
 
-void Process::fitToWindow() {
+void Process::fitToWindow(bool liveGame) {
     int w = 0, h = 0;
     if (renderer)
         SDL_GetCurrentRenderOutputSize(renderer, &w, &h);
-    screenWidth = w;
-    screenHeight = h;
-    letterbox = {0, 0, static_cast<float>(w), static_cast<float>(h)};
-    letterboxed = false;
-    // Without a live game the window is used whole and the zoom is the
-    // viewer's own.
+    // The menus and the map viewer use the window whole, the viewer at its
+    // own zoom.
+    const ScreenFit fit = liveGame ? fitScreen(w, h, logicalWidth, logicalHeight) : fitScreen(w, h, 0, 0);
+    screenWidth = fit.width;
+    screenHeight = fit.height;
+    letterbox = fit.area;
+    letterboxed = fit.letterboxed;
+    if (liveGame)
+        zoom = viewScale();
 }
 
 float Process::viewScale() const {
@@ -501,6 +505,26 @@ SDL_FRect Process::videoSizeRect() const {
     const float h = std::floor(static_cast<float>(p) * static_cast<float>(screenHeight) / 100.0f);
     return {std::floor((static_cast<float>(screenWidth) - w) / 2),
             std::floor((static_cast<float>(screenHeight) - h) / 2), w, h};
+}
+
+std::array<int, 2> Process::outputSize() const {
+    int w = screenWidth, h = screenHeight;
+    if (!letterboxed && renderer)
+        SDL_GetCurrentRenderOutputSize(renderer, &w, &h);
+    return {w, h};
+}
+
+void Process::drawVideoSizeBands() {
+    if (!renderer || videoSizePercent > 99)
+        return;
+    const auto [w, h] = outputSize();
+    const std::array<SDL_FRect, 4> bands = bandsOutside(videoSizeRect(), static_cast<float>(w), static_cast<float>(h));
+    SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
+    SDL_GetRenderDrawBlendMode(renderer, &mode);
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderFillRects(renderer, bands.data(), static_cast<int>(bands.size()));
+    SDL_SetRenderDrawBlendMode(renderer, mode);
 }
 
 bool Process::gammaPassOn() const {

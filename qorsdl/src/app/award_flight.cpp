@@ -13,10 +13,7 @@ namespace qorsdl {
 namespace {
 
 std::array<int, 2> outputPixels(const Process& process) {
-    int w = process.screenWidth, h = process.screenHeight;
-    if (process.renderer)
-        SDL_GetCurrentRenderOutputSize(process.renderer, &w, &h);
-    return {w, h};
+    return process.outputSize();
 }
 
 bool hostHasPendingRequest(LiveGame& game) {

@@ -385,7 +385,7 @@ std::optional<std::uint64_t> consoleWait(const std::string& line) {
     return ms;
 }
 
-void consoleFrame(LiveGame& game) {
+void consoleFrame(LiveGame& game, bool menusShown) {
     if (AppConsoleLink* link = appLink(game.process))
         link->followGame();
     if (!game.process.console)
@@ -393,7 +393,11 @@ void consoleFrame(LiveGame& game) {
     // A client of another program's host: the host's commands are not ours.
     game.process.console->clientMode = game.session && !game.localHost;
     const std::uint64_t now = SDL_GetTicks();
-    if (game.process.consoleScript.empty() || now < game.process.consoleScriptDue)
+    if (game.process.consoleScript.empty() || now < game.process.consoleScriptDue || menusShown)
+        return;
+    // In a game the script waits until the player has been in it a moment,
+    // so that what it asks about the game is there to tell.
+    if (game.session && (game.gameEnteredAt == 0 || now - game.gameEnteredAt <= kConsoleScriptAfterEntryMs))
         return;
     if (!game.process.console->open)
         game.process.console->toggle(game.process.window);
@@ -406,6 +410,9 @@ void consoleFrame(LiveGame& game) {
         else if (!line.empty())
             game.process.console->execute(line);
     }
+    // A run that ends in a picture shows the game, not the console.
+    if (!game.process.screenshotPath.empty() && game.process.console->open)
+        game.process.console->toggle(game.process.window);
 }
 
 void drawGameOverlays(Process& process) {

@@ -27,9 +27,13 @@ std::vector<std::string> consoleScript(const std::string& option);
 // The pause of a --console line "wait N" in milliseconds; none for any
 // other line.
 std::optional<std::uint64_t> consoleWait(const std::string& line);
+// How long a game's player has been in it before the --console lines run.
+constexpr std::uint64_t kConsoleScriptAfterEntryMs = 1500;
 // Once a frame before drawing: the game's kills and banner, the role, and
-// the --console lines that are due (the console opens first).
-void consoleFrame(LiveGame& game);
+// the --console lines that are due (the console opens first, and closes
+// after them when the run ends in a screenshot). The lines wait while the
+// menus show, and in a game until its player has been in it a moment.
+void consoleFrame(LiveGame& game, bool menusShown = false);
 // Once a game frame after the picture: the game-over banner and the kill feed.
 void drawGameOverlays(Process& process);
 // The controls the console owns, in a game: "ToggleConsole", and a key

@@ -150,7 +150,7 @@ SDL_AppResult frame(App& app) {
     if (const auto result = editorFrameStart(app, editorEnds))
         return *result;
     if (!editorEnds) {
-        app.process.fitToWindow();
+        app.process.fitToWindow(app.game.session != nullptr);
         app.applyMouseSettings();
     }
     app.process.followSystemPointer();
@@ -159,7 +159,7 @@ SDL_AppResult frame(App& app) {
     // The 3D view's switches before the console's commands of this frame,
     // which it takes up at the next.
     view3dFrameSwitches(app.game, app.front);
-    consoleFrame(app.game);
+    consoleFrame(app.game, app.front.menus && app.front.menusShown && !app.game.session);
     if (app.process.quitRequested)
         return SDL_APP_SUCCESS;
     // Inside the editor the editor's frame takes the shot.
@@ -227,6 +227,7 @@ SDL_AppResult frame(App& app) {
     // is taken after the time from the start.
     if (app.game.session) {
         questRulesStep(app.game);
+        chatMapOptionsStep(app.game);
         enterGameStep(app.game);
         soloDeathStep(app.game);
         modeUisTick(app.game);
@@ -254,8 +255,7 @@ SDL_AppResult frame(App& app) {
         playSoundEvents(app.game, gameTime);
         heartbeatStep(app.game, gameTime);
         objectSoundsFrame(app);
-        int w = 0, h = 0;
-        SDL_GetCurrentRenderOutputSize(app.process.renderer, &w, &h);
+        const auto [w, h] = app.process.outputSize();
         liveWindowsUpdate(app.game, w, h);
         choosePointer(app.game, app.game.session->client.state == qor::client::ClientState::InGame);
         updateCinematics(app.game);
@@ -308,8 +308,11 @@ SDL_AppResult frame(App& app) {
     if (!flash && !shown3d)
         drawWorldOverlays(app.game, camera);
     modeUisDrawOverlay(app.game);
-    if (app.game.session)
+    if (app.game.session) {
         drawCinematicsWorld(app.game);
+        // A smaller window size blacks out the world round it, under the HUD.
+        app.process.drawVideoSizeBands();
+    }
 
     // The game's windows are part of its picture (and of its screenshots).
     if (app.game.session) {
@@ -324,10 +327,6 @@ SDL_AppResult frame(App& app) {
         modeUisDrawTooltip(app.game);
         drawGameScreens(app.game, app.process.screenWidth, app.process.screenHeight);
     }
-    // Inside the editor the game's picture stays in its target, overlays
-    // and pointer and all, for the Map panel.
-    if (!editorEnds)
-        app.process.presentGame();
     drawGameOverlays(app.process);
     gameWindowsFrame(app.game);
     drawConsole(app.process);
@@ -338,6 +337,10 @@ SDL_AppResult frame(App& app) {
         drawLeavingText(app.game);
     if (!drawView3dPointer(app.game, app.front) && app.game.session)
         drawPointer(app.process, app.game.cursorKind, 1);
+    // The picture goes onto the window, in its letterbox; inside the editor
+    // it stays in its target, overlays and pointer and all, for the Map panel.
+    if (!editorEnds)
+        app.process.presentGame();
     if (editorEnds) {
         flushRenderStates(app.process.renderer);
         SDL_SetRenderTarget(app.process.renderer, nullptr);

@@ -22,10 +22,9 @@ namespace {
 constexpr std::string_view kSecondaryWeaponNotice = "can't use that as a secondary weapon";
 
 std::array<int, 2> outputOf(const Process& process, int width, int height) {
-    int w = width, h = height;
-    if (process.renderer)
-        SDL_GetCurrentRenderOutputSize(process.renderer, &w, &h);
-    return {w, h};
+    if (!process.renderer)
+        return {width, height};
+    return process.outputSize();
 }
 
 // What a chat line of the game (the sender 0 without the player-text flag)

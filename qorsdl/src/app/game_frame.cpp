@@ -2,6 +2,7 @@
 
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/game_overlays.h"
+#include "qorsdl/src/app/server_options_setup.h"
 #include "qorsdl/src/app/weather_frame.h"
 #include "qorsdl/src/console/console.h"
 #include "qorsdl/src/host/local_host.h"
@@ -18,8 +19,9 @@
 namespace qorsdl {
 namespace {
 
-// The game flag of a chat map's game.
+// The game flags of a chat map's game and of a quest.
 constexpr std::uint32_t kChatGameFlag = 0x80;
+constexpr std::uint32_t kQuestGameFlag = 0x1000;
 
 // The object loops go to the audio's listener and loops.
 class AudioLoops : public ObjectSounds {
@@ -121,6 +123,8 @@ void questRulesStep(LiveGame& game) {
     if (client.state != qor::client::ClientState::InGame || (client.world.gameFlags & kChatGameFlag) == 0)
         return;
     game.questRulesAsked = false;
+    // The quest's chat map opens no server options: the quest picks its maps.
+    game.chatMapNoted = client.mapsLoaded;
     logLine("quest: the rules file OTQuest.rul begins the quest");
     game.localHost->command("execrul OTQuest.rul", client.localPlayerId,
                             [&game](const std::vector<std::string>& lines) {
@@ -130,6 +134,25 @@ void questRulesStep(LiveGame& game) {
                                         game.process.console->print(line, 4);
                                 }
                             });
+}
+
+void chatMapOptionsStep(LiveGame& game) {
+    if (!game.localHost || !game.session || !game.process.mapView)
+        return;
+    // Not while the host is still starting or already ending its game.
+    if (!game.localHost->started() || game.localHost->quitting())
+        return;
+    const auto& client = game.session->client;
+    const std::uint32_t flags = client.world.gameFlags;
+    if (client.state != qor::client::ClientState::InGame || (flags & kChatGameFlag) == 0 ||
+        (flags & kQuestGameFlag) != 0 || client.mapsLoaded == game.chatMapNoted)
+        return;
+    game.chatMapNoted = client.mapsLoaded;
+    ServerOptions* options = serverOptionsFor(game);
+    if (!options || options->isOpen())
+        return;
+    logLine(fmt::format("server options: open on the chat map {}", client.mapName));
+    toggleServerOptions(game);
 }
 
 bool liveShotDue(const Editing& editing, std::uint64_t ticks) {

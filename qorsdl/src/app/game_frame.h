@@ -56,6 +56,9 @@ void enterGameStep(LiveGame& game);
 // "execrul OTQuest.rul" for him, which begins the quest; the lines it prints
 // go to the console and the log.
 void questRulesStep(LiveGame& game);
+// A chat map's game hosted here (not a quest's): the server options open by
+// themselves once on each map, for the host to choose the game's map.
+void chatMapOptionsStep(LiveGame& game);
 // Whether a live game's screenshot is due at `ticks`: once the game has
 // been shown for the --shot-after time, or 30 s after it in any case.
 bool liveShotDue(const Editing& editing, std::uint64_t ticks);

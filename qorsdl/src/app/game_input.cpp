@@ -342,10 +342,7 @@ namespace {
 
 // The output size the windows lay out in.
 std::array<int, 2> outputSize(const Process& process) {
-    int w = process.screenWidth, h = process.screenHeight;
-    if (process.renderer)
-        SDL_GetCurrentRenderOutputSize(process.renderer, &w, &h);
-    return {w, h};
+    return process.outputSize();
 }
 
 // What the pointer decision answers, as a pointer picture.

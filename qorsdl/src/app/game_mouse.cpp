@@ -14,10 +14,7 @@ namespace {
 using Slot = qor::player::SpellSets::Slot;
 
 std::array<int, 2> outputPixels(const Process& process) {
-    int w = process.screenWidth, h = process.screenHeight;
-    if (process.renderer)
-        SDL_GetCurrentRenderOutputSize(process.renderer, &w, &h);
-    return {w, h};
+    return process.outputSize();
 }
 
 Slot& barSlot(LiveGame& game, int set, int slot) {

@@ -26,10 +26,7 @@ namespace {
 constexpr std::uint32_t kBowSubclasses = 0x4 | 0x8;
 
 std::array<int, 2> outputSize(const Process& process) {
-    int w = process.screenWidth, h = process.screenHeight;
-    if (process.renderer)
-        SDL_GetCurrentRenderOutputSize(process.renderer, &w, &h);
-    return {w, h};
+    return process.outputSize();
 }
 
 // A game window that takes the keys and the mouse while it is open.

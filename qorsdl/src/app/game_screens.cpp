@@ -113,7 +113,8 @@ void gameScreensFrame(LiveGame& game, FrontMenus& front, int width, int height) 
         if (inGame && !modal && !game.motdWindow->isOpen() && game.session->motdNew) {
             game.session->motdNew = false;
             const std::uint32_t flags = gameFlags(game);
-            if (!(flags & (kChatGame | kQuestFlag)) && !game.process.options.noMotd) {
+            // Only a quest's chat map keeps it back.
+            if ((flags & (kChatGame | kQuestFlag)) != (kChatGame | kQuestFlag) && !game.process.options.noMotd) {
                 try {
                     game.motdWindow->show(game.session->motd);
                 } catch (const std::exception& e) {
@@ -162,9 +163,7 @@ void drawGameScreens(LiveGame& game, int width, int height) {
 bool gameScreensEvent(LiveGame& game, const SDL_Event& event) {
     if (!game.session)
         return false;
-    int w = 0, h = 0;
-    if (game.process.renderer)
-        SDL_GetCurrentRenderOutputSize(game.process.renderer, &w, &h);
+    const auto [w, h] = game.process.renderer ? game.process.outputSize() : std::array<int, 2>{0, 0};
     // A key or button let go while a screen is up is let go in the game too.
     const bool release = event.type == SDL_EVENT_KEY_UP || event.type == SDL_EVENT_MOUSE_BUTTON_UP;
     if (game.quitMenu && game.quitMenu->showing()) {

@@ -205,9 +205,7 @@ void installBindings(Process& process, const qor::config::Config& settings) {
 }
 
 bool gameWindowsEvent(LiveGame& game, const SDL_Event& event) {
-    int w = 0, h = 0;
-    if (game.process.renderer)
-        SDL_GetCurrentRenderOutputSize(game.process.renderer, &w, &h);
+    const auto [w, h] = game.process.renderer ? game.process.outputSize() : std::array<int, 2>{0, 0};
     if (game.process.inputConfig && game.process.inputConfig->isOpen) {
         if (game.process.bindings)
             game.process.bindings->heldKeys.clear();
@@ -457,6 +455,7 @@ void liveWindowsUpdate(LiveGame& game, int width, int height) {
             logLine("inventory: open");
         }
         game.inventory->gameFlags = static_cast<int>(world.gameFlags);
+        game.inventory->allClassMaxima = world.allClassMaxima;
         game.inventory->update(world, tick);
     }
     if (game.creaturePanel)

@@ -57,6 +57,7 @@ void App::clearGameState() {
     game.healthBars.clear();
     game.lastHeartbeat = 0;
     game.gameEnteredAt = 0;
+    game.chatMapNoted = 0;
     game.killFeed.clear();
     game.chatLines.clear();
     game.mutedPlayers.clear();

@@ -244,6 +244,9 @@ struct LiveGame {
     // A quest hosted here begins once its player is in on the chat map: the
     // host then runs the quest's rules file (questRulesStep).
     bool questRulesAsked = false;
+    // The client's map count when the chat map's game last opened the
+    // server options by itself, or a quest began there (0: never).
+    std::uint32_t chatMapNoted = 0;
     // The start of a map's showing: the map load start (SDL ticks, 0: no
     // hold pending) and whether the world is held hidden this frame until
     // the new map's first images are made.

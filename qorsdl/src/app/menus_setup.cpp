@@ -102,8 +102,13 @@ Menus::Callbacks menuCallbacks(App& app) {
 
 std::unique_ptr<Menus> makeMenus(App& app) {
     try {
+        // The profile the command line gave: its name, class, look, account
+        // and quest flag.
+        qor::client::PlayerProfile profile = clientProfile(app.game);
+        profile.viewWidth = Menus::defaultProfile().viewWidth;
+        profile.viewHeight = Menus::defaultProfile().viewHeight;
         auto menus = std::make_unique<Menus>(guiResources(app.process), app.process.gameDir, app.front.browser.get(),
-                                             Menus::defaultProfile(), app.process.modifiers, menuCallbacks(app));
+                                             std::move(profile), app.process.modifiers, menuCallbacks(app));
         menus->savesRoot = app.process.saveRoot;
         menus->thingDb = &app.process.things;
         menus->weaponRuleKey = ruleKeyOf(qor::server::weaponRuleByBit);

@@ -23,9 +23,7 @@ namespace {
 constexpr std::uint16_t kKeptFromNetwork = 0x2000;
 
 std::pair<int, int> outputOf(const Process& process) {
-    int w = process.screenWidth, h = process.screenHeight;
-    if (process.renderer)
-        SDL_GetCurrentRenderOutputSize(process.renderer, &w, &h);
+    const auto [w, h] = process.outputSize();
     return {w, h};
 }
 
@@ -81,8 +79,9 @@ public:
         if (app_.process.effects)
             app_.process.effects->setExplosionScale(std::move(hook));
     }
+    // The mode screens place their marks by the zoom the world is drawn at.
     ModeCamera camera() const override {
-        return {app_.process.camera[0], app_.process.camera[1], app_.process.viewScale(), app_.process.screenWidth,
+        return {app_.process.camera[0], app_.process.camera[1], app_.process.zoom, app_.process.screenWidth,
                 app_.process.screenHeight};
     }
     std::optional<std::array<float, 2>> localPlayerPosition() const override {

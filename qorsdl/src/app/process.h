@@ -239,10 +239,16 @@ struct Process {
     // The program's settings.
     void writeProgramSettings(const ProgramSettings& s);
 
-    // Screen fitting and the end of a frame.
-    void fitToWindow();
+    // Screen fitting and the end of a frame. With a live game the logical
+    // screen is letterboxed into the window and the zoom follows it.
+    void fitToWindow(bool liveGame);
     float viewScale() const;
     SDL_FRect videoSizeRect() const;
+    // The game's output size in pixels: the letterbox's while there is one,
+    // between frames too, else the renderer's current output.
+    std::array<int, 2> outputSize() const;
+    // Blacks out what lies outside the window-size rectangle.
+    void drawVideoSizeBands();
     void beginGameTarget();
     bool gammaPassOn() const;
     void applyGamma();

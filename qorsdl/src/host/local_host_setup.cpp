@@ -197,11 +197,13 @@ LocalHost::LocalHost(const qor::things::ThingDb& things, const qor::things::Modi
         const std::filesystem::path mods = hostModsFolder();
         if (!mods.empty())
             context.storeFolder = mods.parent_path() / "moddata";
-        // A host that keeps the mods' stores keeps the modes' records beside
-        // them (the Tide's and the Delving's boards, a mod's qor.records); the
-        // folder is made here, as the records files are written into it
-        // without making it. A folder that can't be made leaves them in memory.
-        if (!context.storeFolder.empty() && modeEntry->openRecords) {
+        // A host that keeps the mods' stores keeps the built-in modes' records
+        // beside them (the Tide's and the Delving's boards); the folder is
+        // made here, as the records files are written into it without making
+        // it. A folder that can't be made leaves them in memory. A mod (an
+        // entry the mode lists mark as one) gets no records table here: its
+        // scripts see qor.records as nil.
+        if (!context.storeFolder.empty() && modeEntry->openRecords && !modeEntry->listFlag) {
             std::error_code made;
             std::filesystem::create_directories(context.storeFolder, made);
             context.records = modeEntry->openRecords(context.storeFolder);

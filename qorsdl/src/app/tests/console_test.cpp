@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace qorsdl {
 namespace {
 
@@ -149,6 +151,23 @@ TEST(QorcoreConsole, ShowTellsAHostedGame) {
               std::string::npos)
         << text;
     EXPECT_EQ(text.find('\r'), std::string::npos) << "lines end at their line feeds";
+}
+
+// Without a wait of its own the script runs once the player is in the
+// game: the game, its map and its player are there to tell.
+TEST(QorcoreConsole, AScriptWithoutAWaitTellsTheGameJoined) {
+    qor::testdata::TempFolder game("qor-game"), home("qor-home");
+    ASSERT_EQ(runProgram(TESTDATA_PROGRAM, {game.path().string()}), 0);
+    const auto log = home / "log.txt";
+    ASSERT_EQ(runProgram(QORCORE_PROGRAM,
+                         {"--game-dir", game.path().string(), "--host", "Estate", "--host-port", "0", "--host-loopback",
+                          "--no-gpu", "--no-audio", "--name", "Ann", "--console", "log console;show game;list users",
+                          "--screenshot", (home / "s.png").string(), "--shot-after", "3", "--log", log.string()},
+                         environmentWith(home.path())),
+              0)
+        << readText(log);
+    const std::string text = readText(game.path() / "console.log");
+    EXPECT_NE(text.find(", map Estate.map\ngame arena, 1 players\n> list users\nAnn  ("), std::string::npos) << text;
 }
 
 TEST(QorcoreConsole, OwnSwitchesActOnTheProgram) {
@@ -427,6 +446,50 @@ namespace {
 // feed at the client's frame (and count for the rank listing); a new
 // game-over message makes the banner, the game-over flag going clear takes
 // it away, and a new session starts both afresh.
+// The --console lines wait while the menus show and, in a game, until its
+// player has been in it for more than 1.5 s: then they run at once, the
+// console opened for them and, in a run that ends in a screenshot, closed
+// after them.
+TEST(QorcoreConsole, TheScriptWaitsForTheGameAndClosesForTheShot) {
+    qor::testdata::TempFolder game("qor-game");
+    App app;
+    app.process.gameDir = game.path();
+    setUpConsole(app);
+    auto ran = [&](const std::string& command) {
+        return std::any_of(app.process.console->lines.begin(), app.process.console->lines.end(),
+                           [&](const Console::Line& l) { return l.text == "> " + command; });
+    };
+    app.process.consoleScript = consoleScript("help;wait 1;show game");
+    consoleFrame(app.game, true);
+    EXPECT_FALSE(ran("help")) << "the menus show";
+    EXPECT_FALSE(app.process.console->open);
+
+    app.game.session = std::make_unique<LiveSession>("127.0.0.1:9", qor::client::PlayerProfile{}, app.process.things,
+                                                     game.path(), game.path(), false, 0, 0, [] { return 0u; });
+    consoleFrame(app.game);
+    EXPECT_FALSE(ran("help")) << "joining: not in the game yet";
+    // The clock must be far enough on to stand 1.5 s after an entry.
+    while (SDL_GetTicks() < 1600)
+        SDL_Delay(10);
+    app.game.gameEnteredAt = SDL_GetTicks() - 1000;
+    consoleFrame(app.game);
+    EXPECT_FALSE(ran("help")) << "in the game for a second";
+    EXPECT_FALSE(app.process.console->open);
+
+    app.process.screenshotPath = (game.path() / "shot.png").string();
+    app.game.gameEnteredAt = SDL_GetTicks() - 1501;
+    consoleFrame(app.game);
+    EXPECT_TRUE(ran("help"));
+    EXPECT_FALSE(app.process.console->open) << "closed again for the picture";
+    // After a wait the rest runs in a later frame, the console opened again.
+    EXPECT_FALSE(ran("show game"));
+    app.process.screenshotPath.clear();
+    SDL_Delay(2);
+    consoleFrame(app.game);
+    EXPECT_TRUE(ran("show game"));
+    EXPECT_TRUE(app.process.console->open) << "without a picture the console stays open";
+}
+
 TEST(QorcoreConsole, FrameFollowsTheClientsKillsAndGameOver) {
     qor::testdata::TempFolder game("qor-game");
     App app;

@@ -113,14 +113,17 @@ TEST_F(GameScreensTest, TheCommandLinesMenuOpensOnceInTheGame) {
     EXPECT_TRUE(log.has("quit menu: open (network game)"));
 }
 
-TEST_F(GameScreensTest, TheMessageOfTheDayShowsOnceOutsideQuestsAndChatGames) {
+// Shown once in any game but on a quest's chat map (both flags), and never
+// with --no-motd: a chat map's guests and a quest's players read it too.
+TEST_F(GameScreensTest, TheMessageOfTheDayShowsOnceButOnAQuestsChatMap) {
     struct Case {
         std::uint32_t flags;
         bool noMotd;
         bool shown;
     };
-    for (const Case& c : {Case{0x2000, false, true}, Case{0x2000 | 0x1000, false, false},
-                          Case{0x2000 | 0x80, false, false}, Case{0x2000, true, false}}) {
+    for (const Case& c :
+         {Case{0x2000, false, true}, Case{0x2000 | 0x1000, false, true}, Case{0x2000 | 0x80, false, true},
+          Case{0x2000 | 0x80 | 0x1000, false, false}, Case{0x2000, true, false}}) {
         inGame(c.flags);
         app.process.options.noMotd = c.noMotd;
         app.game.session->motd = "one\r\ntwo\r\n";

@@ -83,6 +83,21 @@ TEST_F(LiveWindowsTest, EachGameBuildsItsWindowsAndEmptiesThoseItCannotMake) {
     EXPECT_EQ(app.game.cursorKind, 14);
 }
 
+// The statistics page reads the client's all-class flag through the
+// inventory, which takes it, like the game flags, every frame.
+TEST_F(LiveWindowsTest, TheInventoryFollowsTheClientsAllClassFlag) {
+    start();
+    ASSERT_TRUE(app.game.inventory);
+    auto& world = app.game.session->client.world;
+    for (const bool allClasses : {true, false, true}) {
+        world.allClassMaxima = allClasses;
+        world.gameFlags = allClasses ? 0x2000u : 0x1000u;
+        liveWindowsUpdate(app.game, 1024, 768);
+        EXPECT_EQ(app.game.inventory->allClassMaxima, allClasses);
+        EXPECT_EQ(app.game.inventory->gameFlags, static_cast<int>(world.gameFlags));
+    }
+}
+
 TEST_F(LiveWindowsTest, TradeActionsSendTheirMessages) {
     start();
     const TradeScreens::Actions a = tradeActions(app.game);

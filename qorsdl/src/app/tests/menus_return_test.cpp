@@ -453,6 +453,32 @@ TEST(MenusAtStart, BrowseOpensTheGameListAndAsksForTheNamedGamesPassword) {
     }
 }
 
+// The menus start from the profile the command line gave: a character
+// made or chosen there keeps its account and quest flag, and the menus'
+// own profile carries the given name, class and look.
+TEST(MenusAtStart, TheMenusStartFromTheCommandLinesProfile) {
+    GameFolder game;
+    Program run(game.folder.path(), "",
+                {"--name", "Bob", "--class", "wizard", "--hair", "C02010", "--account", "bobs", "--quest"});
+    ASSERT_EQ(run.result, SDL_APP_CONTINUE);
+    ASSERT_TRUE(run.app().front.menus);
+    const qor::client::PlayerProfile& p = run.app().front.menus->profile;
+    EXPECT_EQ(p.name, "Bob");
+    EXPECT_EQ(p.playerClass, 1);
+    EXPECT_EQ(p.account, "bobs");
+    EXPECT_EQ(p.quest, 1);
+    const auto& hair = run.app().process.playerSetup.colours[0];
+    EXPECT_EQ((std::array<std::uint8_t, 3>{p.appearance[0], p.appearance[1], p.appearance[2]}), hair);
+    EXPECT_EQ(hair, (std::array<std::uint8_t, 3>{0xC0, 0x20, 0x10}));
+    // The menus' screens lay out for their own 640 x 480.
+    EXPECT_EQ((std::array<std::uint32_t, 2>{p.viewWidth, p.viewHeight}), (std::array<std::uint32_t, 2>{640, 480}));
+    qor::player::FileInfo info;
+    info.name = u"Ann";
+    info.characterClass = 2;
+    const qor::client::PlayerProfile chosen = run.app().front.menus->profileFor(info);
+    EXPECT_EQ((std::pair{chosen.name, chosen.account}), (std::pair<std::string, std::string>{"Ann", "bobs"}));
+}
+
 // A player the host drops sees the kick over the game list.
 TEST(MenusAfterAGame, AKickedPlayerSeesItOverTheGameList) {
     GameFolder game;

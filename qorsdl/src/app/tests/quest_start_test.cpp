@@ -38,6 +38,30 @@ TEST(Qorcore, AHostedQuestBeginsOnItsChatMapWithTheRulesFile) {
     ASSERT_NE(questMap, std::string::npos) << text;
     // The quest's first stage is announced on the quest map.
     EXPECT_NE(text.find("cinematics: quest 0x0E stage 1", questMap), std::string::npos) << text;
+    // The quest picks its maps: no server options open by themselves.
+    EXPECT_EQ(countLines(text, "server options: open"), 0u) << text;
+}
+
+// A game hosted on the chat map opens the server options by itself, once,
+// where the host picks the game's map.
+TEST(Qorcore, AHostedChatMapsGameOpensTheServerOptionsByItself) {
+    qor::testdata::TempFolder game("qor-game"), home("qor-home");
+    ASSERT_EQ(runProgram(TESTDATA_PROGRAM, {game.path().string()}), 0);
+    const auto log = home / "log.txt";
+    const std::map<std::string, std::string> env = {{"SDL_VIDEO_DRIVER", "offscreen"},
+                                                    {"SDL_AUDIO_DRIVER", "dummy"},
+                                                    {"XDG_DATA_HOME", (home / "data").string()},
+                                                    {"HOME", home.path().string()},
+                                                    {"QOR_DATA", ""}};
+    ASSERT_EQ(runProgram(QORCORE_PROGRAM,
+                         {"--game-dir", game.path().string(), "--host", "So_Druid", "--host-port", "0",
+                          "--host-loopback", "--no-lan", "--no-zirv", "--no-gpu", "--no-audio", "--log", log.string(),
+                          "--screenshot", (home / "c.png").string(), "--shot-after", "3"},
+                         env),
+              0)
+        << readText(log);
+    const std::string text = readText(log);
+    EXPECT_EQ(countLines(text, "server options: open on the chat map So_Druid"), 1u) << text;
 }
 
 } // namespace

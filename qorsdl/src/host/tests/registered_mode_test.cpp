@@ -8,6 +8,7 @@
 #include "modes/registry/registry.h"
 #include "modes/server/server_mode.h"
 
+#include <algorithm>
 #include <mutex>
 #include <stdexcept>
 
@@ -68,6 +69,20 @@ void registerTestModes() {
             return std::make_unique<RecordingMode>(calls());
         };
         qor::modes::registry().add(std::move(hosted));
+        // A mod's entry, as the mod loader makes it: marked for the mode
+        // lists, with a records table to offer.
+        qor::modes::ModeEntry mod;
+        mod.id = "modtest";
+        mod.listFlag = true;
+        mod.openRecords = [](const std::filesystem::path&) -> std::shared_ptr<qor::modes::ModeRecords> {
+            calls().add("mod records");
+            return std::make_shared<qor::modes::ModeRecords>();
+        };
+        mod.makeServer = [](const qor::modes::ServerContext& context) {
+            calls().context = context;
+            return std::make_unique<RecordingMode>(calls());
+        };
+        qor::modes::registry().add(std::move(mod));
         qor::modes::ModeEntry unhostable;
         unhostable.id = "nohost";
         qor::modes::registry().add(std::move(unhostable));
@@ -101,6 +116,31 @@ TEST_F(LocalHostTest, ARegisteredModeIsHostedThroughItsServerPart) {
     EXPECT_EQ(c.storeFolder, folder / "moddata");
     EXPECT_NE(c.records, nullptr) << "the records are kept beside the stores";
     EXPECT_TRUE(std::filesystem::is_directory(folder / "moddata"));
+}
+
+// A mod hosted here keeps its stores but is given no records table: its
+// scripts find qor.records nil, and no records file is opened for it.
+TEST_F(LocalHostTest, AHostedModGetsNoRecordsTable) {
+    registerTestModes();
+    writeMap();
+    setHostModsFolder(folder / "mods");
+    {
+        std::lock_guard lock(calls().mutex);
+        calls().names.clear();
+    }
+    HostSettings s = settings();
+    s.mode = "modtest";
+    {
+        auto host = make(s);
+        pumpFor(*host, std::chrono::milliseconds(10));
+        LocalHost::finish(host);
+    }
+    LocalHost::shutdown(0);
+    setHostModsFolder({});
+    std::lock_guard lock(calls().mutex);
+    EXPECT_EQ(std::count(calls().names.begin(), calls().names.end(), "mod records"), 0);
+    EXPECT_EQ(calls().context.records, nullptr);
+    EXPECT_EQ(calls().context.storeFolder, folder / "moddata");
 }
 
 TEST_F(LocalHostTest, OnlyAModeWithAServerFactoryCanBeHosted) {
