@@ -1584,7 +1584,14 @@ std::string userColours() {
     return text;
 }
 
-} // namespace
+// A wall of five cells that screens a way out from a room's start: from
+// (x, y) each cell steps one to the right and `stepY` down, holding the
+// diagonal that joins it to the next (shape 0 going up, 1 going down), so
+// that it is closed.
+void screenWall(MapBuilder& map, int x, int y, int stepY) {
+    for (int i = 0; i < 5; ++i)
+        map.addWall(static_cast<std::uint8_t>(x + i), static_cast<std::uint8_t>(y + stepY * i), stepY < 0 ? 0 : 1);
+}
 
 // A hosted quest's stages: "QuestA", where the rules file "OTQuest.rul"
 // that the front end runs on the chat map begins the quest, then "QuestB"
@@ -1614,10 +1621,7 @@ void writeQuestStage(std::vector<fs::path>& written, const fs::path& folder, con
     auto& exit = map.addObject("QuestExit", extent++, c + 175, c);
     exit.version = 60;
     exit.data = kindData(parsed, qor::map::xfer::Exit{}, 60, exit);
-    // Its cells step up and to the right, each holding the diagonal that
-    // joins it to the next (shape 0), so that it is closed.
-    for (int i = 0; i < 5; ++i)
-        map.addWall(static_cast<std::uint8_t>(kCell + 3 + i), static_cast<std::uint8_t>(kCell + 2 - i), 0);
+    screenWall(map, kCell + 3, kCell + 2, -1);
     // The creatures wait half the room off, and see a player well before
     // he reaches them.
     const std::array<std::pair<float, float>, 4> spots{
@@ -1642,6 +1646,8 @@ void writeQuestStage(std::vector<fs::path>& written, const fs::path& folder, con
     const auto images = qor::map::packMapImages(qor::map::encodeMap(map.build(), parsed), keys);
     written.push_back(qor::map::saveMapFiles(folder / "maps", stage.name, images, "fixture"));
 }
+
+} // namespace
 
 void writeQuestStart(std::vector<fs::path>& written, const fs::path& folder, const qor::things::ThingDb& parsed,
                      const qor::StockKeys& keys) {
@@ -1975,8 +1981,13 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
         info.gameTypes = 0x1u;
         map.info = info;
         map.ambient = qor::map::AmbientData{1, 150, 150, 150};
+        // The way out lies on the room's west side behind a wall (cells 57
+        // to 61), where the party must go to find it: a bot walking about the
+        // start does not end the campaign before the players have seen the
+        // map.
         const float c = 23.0f * 64 + 11.5f;
-        campaignEnd(map, parsed, c - 60, c - 60, 300);
+        campaignEnd(map, parsed, c - 170, c, 300);
+        screenWall(map, 57, 62, 1);
         map.script = compiledScript(campaignEndScript(0));
         const auto images = qor::map::packMapImages(qor::map::encodeMap(map.build(), parsed), keys);
         written.push_back(qor::map::saveMapFiles(folder / "maps", "CoopB", images, "fixture"));
