@@ -1224,6 +1224,11 @@ ThingDbBuilder things() {
         staticDraw(kOutfit);
     b.addType("WoodenShield", {"CLASS = ARMOR + SIMPLE + PICKUP", "SUBCLASS = SHIELD", "EXTENT = CIRCLE 6"}).draw =
         staticDraw(kOutfit);
+    // A quest stage's way on to the next: an exit pad of the quest's kind;
+    // last, so that every type before keeps its number.
+    b.addType("QuestExit", {"CLASS = EXIT + IMMOBILE", "SUBCLASS = QUEST_EXIT", "FLAGS = ALLOW_OVERLAP",
+                            "EXTENT = CIRCLE 14", "COLLIDE = ExitCollide", "XFER = ExitXfer"})
+        .draw = staticDraw(kExit);
     // The abilities' sounds as they start, run and end, the harpoon's reel
     // and break and the charge's crash.
     for (std::size_t a = 0; a < std::size(kAbilitySounds); ++a) {
@@ -1585,20 +1590,78 @@ std::string userColours() {
     return text;
 }
 
-} // namespace
+// A wall of five cells that screens a way out from a room's start: from
+// (x, y) each cell steps one to the right and `stepY` down, holding the
+// diagonal that joins it to the next (shape 0 going up, 1 going down), so
+// that it is closed.
+void screenWall(MapBuilder& map, int x, int y, int stepY) {
+    for (int i = 0; i < 5; ++i)
+        map.addWall(static_cast<std::uint8_t>(x + i), static_cast<std::uint8_t>(y + stepY * i), stepY < 0 ? 0 : 1);
+}
 
-// What a hosted quest needs: the quest map "QuestA", a room no match is
-// played in, and the rules file "OTQuest.rul" that the front end runs on
-// the chat map to begin the quest, which loads it.
-void writeQuestStart(std::vector<fs::path>& written, const fs::path& folder, const qor::things::ThingDb& parsed,
-                     const qor::StockKeys& keys) {
-    MapBuilder map = room(64, 64, 11, 0, 7);
+// A hosted quest's stages: "QuestA", where the rules file "OTQuest.rul"
+// that the front end runs on the chat map begins the quest, then "QuestB"
+// and "QuestC", which the host picks from the maps of the quest's kind.
+// Each is a lit room whose creatures come at the players, with two points a
+// Blink lands on and, behind a wall across the room, the way on to the next
+// stage, which a player must go round to find. The last stage's way on
+// leads nowhere: the quest ends when its players have all gone through.
+struct QuestStage {
+    const char* name;
+    std::uint32_t seed;
+    std::vector<const char*> creatures;
+};
+
+void writeQuestStage(std::vector<fs::path>& written, const fs::path& folder, const qor::things::ThingDb& parsed,
+                     const qor::StockKeys& keys, const QuestStage& stage) {
+    constexpr int kCell = 64, kRadius = 11;
+    MapBuilder map = room(kCell, kCell, kRadius, 0, stage.seed);
     qor::map::MapInfo info;
-    info.gameTypes = 0x2u;
+    info.gameTypes = 0x2u; // a quest's map
     map.info = info;
     map.ambient = qor::map::AmbientData{1, 150, 150, 150};
+    const float c = 23.0f * kCell + 11.5f;
+    std::uint32_t extent = 100;
+    // The way on lies on the room's east side, behind a wall of five cells
+    // that runs across the room between it and the start (cells 67 to 71).
+    auto& exit = map.addObject("QuestExit", extent++, c + 175, c);
+    exit.version = 60;
+    exit.data = kindData(parsed, qor::map::xfer::Exit{}, 60, exit);
+    screenWall(map, kCell + 3, kCell + 2, -1);
+    // The creatures wait half the room off, and see a player well before
+    // he reaches them.
+    const std::array<std::pair<float, float>, 4> spots{
+        {{c + 90, c - 110}, {c + 90, c + 110}, {c - 150, c - 60}, {c + 40, c - 160}}};
+    for (std::size_t i = 0; i < stage.creatures.size() && i < spots.size(); ++i) {
+        auto& creature = map.addObject(stage.creatures[i], extent++, spots[i].first, spots[i].second);
+        creature.version = 64;
+        qor::map::xfer::Monster m;
+        m.health = std::string_view(stage.creatures[i]) == "Zombie" ? 30 : 40;
+        m.startHealth = 1.0f;
+        m.sight = 250;
+        m.aggression = 1;
+        creature.data = kindData(parsed, m, 64, creature);
+    }
+    // Where a Blink may take a wizard or a conjurer.
+    map.addWaypoint(1, c - 120, c + 60);
+    map.addWaypoint(2, c + 60, c + 150);
+    map.linkWaypoints(1, 2, 0x80);
+    map.linkWaypoints(2, 1, 0x80);
+    for (const auto& [dx, dy] : {std::pair{-213.0f, 0.0f}, std::pair{0.0f, 213.0f}})
+        map.addObject("TorchInWall", extent++, c + dx, c + dy).version = 60;
     const auto images = qor::map::packMapImages(qor::map::encodeMap(map.build(), parsed), keys);
-    written.push_back(qor::map::saveMapFiles(folder / "maps", "QuestA", images, "fixture"));
+    written.push_back(qor::map::saveMapFiles(folder / "maps", stage.name, images, "fixture"));
+}
+
+} // namespace
+
+void writeQuestStart(std::vector<fs::path>& written, const fs::path& folder, const qor::things::ThingDb& parsed,
+                     const qor::StockKeys& keys) {
+    const QuestStage stages[] = {{"QuestA", 7, {"Wolf", "Zombie"}},
+                                 {"QuestB", 3, {"Wolf", "Wolf", "Zombie"}},
+                                 {"QuestC", 5, {"Zombie", "Zombie", "Wolf", "Wolf"}}};
+    for (const QuestStage& stage : stages)
+        writeQuestStage(written, folder, parsed, keys, stage);
     put(written, folder / "OTQuest.rul", textBytes("load QuestA\n"));
 }
 
@@ -1924,8 +1987,13 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
         info.gameTypes = 0x1u;
         map.info = info;
         map.ambient = qor::map::AmbientData{1, 150, 150, 150};
+        // The way out lies on the room's west side behind a wall (cells 57
+        // to 61), where the party must go to find it: a bot walking about the
+        // start does not end the campaign before the players have seen the
+        // map.
         const float c = 23.0f * 64 + 11.5f;
-        campaignEnd(map, parsed, c - 60, c - 60, 300);
+        campaignEnd(map, parsed, c - 170, c, 300);
+        screenWall(map, 57, 62, 1);
         map.script = compiledScript(campaignEndScript(0));
         const auto images = qor::map::packMapImages(qor::map::encodeMap(map.build(), parsed), keys);
         written.push_back(qor::map::saveMapFiles(folder / "maps", "CoopB", images, "fixture"));

@@ -19,8 +19,11 @@ namespace qor::testdata {
 // the games hosted from the menus start; Arena2, a second room for the same matches as Estate (with a door), so that a
 // map vote there has a candidate; and CoopA, where the map's script moves the host so that a party follows him, with a
 // way on to CoopB (also written: a flagstone room, whose way out ends the
-// campaign as War02a's does). Also written: QuestA, the
-// quest map that the rules file OTQuest.rul loads from the chat map So_Druid,
+// campaign as War02a's does). Also written: the hosted quest's three
+// stages, QuestA (which the rules file OTQuest.rul loads from the chat map
+// So_Druid), QuestB and QuestC, each with creatures that come at the
+// players, Blink points and a way on behind a wall, the last leading
+// nowhere, which ends the quest;
 // Workshop (testdata/workshop_map.h) and Expanse, the stock-size map
 // (testdata/stock_size_map.h), listed under no game type.
 inline const std::vector<std::string> kFixtureMaps = {"Estate", "War01a",   "Wiz01a", "Con01a",

@@ -174,6 +174,8 @@ bool DelveDirector::runFrame(GameHost& host) {
         rules_->call(rules_->sendRevokes, {}, std::span<double>(&owed, 1));
         revokesPending_ = owed > 0;
     }
+    if (!revokesPending_ && !firstSpellsOwed_.empty())
+        grantFirstSpells(host);
     return (state_ != Lobby) != wasOn;
 }
 

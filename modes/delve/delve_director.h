@@ -177,6 +177,9 @@ public:
     void runBarrels(GameHost& host);
     void runAir(GameHost& host, std::uint32_t frame);
     void startBook(ServerObject& unit);
+    // Gives the delvers whose books were started their class's first spells,
+    // once the revokes owed to them have been sent.
+    void grantFirstSpells(GameHost& host);
     void clearBar(const WatchEvent& event);
     void wipeParty(GameHost& host);
     // What a barrel holds: 0 nothing, 1 loot, 2 a creature, 3 a gem.
@@ -396,6 +399,7 @@ private:
     bool onLobbyMap_ = false, onLevelMap_ = false;
     std::uint32_t levelFrame_ = 0;
     bool revokesPending_ = false;
+    std::vector<std::pair<std::uint32_t, std::int32_t>> firstSpellsOwed_; // unit id, spell
     std::uint32_t revokesFrame_ = 0xFFFFFFFFu;
     std::vector<std::pair<DelveAct, std::int32_t>> finishedActs_;
     std::map<std::uint8_t, std::uint32_t> runMapSent_;

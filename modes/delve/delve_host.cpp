@@ -21,13 +21,11 @@ std::filesystem::path setUpDelveHost(DelveDirector& director, GameHost::Options&
     // The portal's "startSoloQuest" starts the quest only with this switch.
     options.worldSwitch = 1;
     options.questMaps = {director.options().levelMap};
-    // The quest the portal starts opens each book with the mode's first
-    // spells, so a delver is told only of the spells he keeps.
-    const auto& first = delveData().firstSpells;
-    std::array<std::vector<std::int32_t>, 3> firstSpells{};
-    for (std::size_t c = 0; c < firstSpells.size() && c < first.size(); ++c)
-        firstSpells[c] = first[c];
-    options.questFirstSpells = firstSpells;
+    // The quest the portal starts opens each book empty: the mode's first
+    // spells come once the bars have been cleared of what the run does not
+    // give (`DelveDirector::startBook`), so that they find free slots there.
+    // The stock quest's own first spells would be told and taken back.
+    options.questFirstSpells = std::array<std::vector<std::int32_t>, 3>{};
     if (conjurersOnly) {
         options.forcedClass = 2;
         options.forceClass = 1;

@@ -435,10 +435,9 @@ void DelveDirector::runAir(GameHost& host, std::uint32_t frame) {
 }
 
 // A run's book opens with the mode's first spells of the class: the quest
-// start that the portal begins gave the stock game's own (a wizard's
-// Fireball), and the wipe's first spells would be lost at the next portal.
-// The client is told of each spell taken, as the quest start told it of
-// each one given.
+// start that the portal begins gives none, and the wipe's first spells
+// would be lost at the next portal. The client is told of each spell
+// taken, as of each one given.
 void DelveDirector::startBook(ServerObject& unit) {
     constexpr std::uint8_t kGauntlet = 0xF0, kRevokeSpell = 0x11;
     PlayerData& p = *unit.playerData;
@@ -456,10 +455,33 @@ void DelveDirector::startBook(ServerObject& unit) {
             p.spellLevels[spell] = 0;
             world.queueMessage({kGauntlet, kRevokeSpell, static_cast<std::uint8_t>(spell), 0}, 1, unit.id);
         }
+    // The first spells are the delver's from here on, so the bar's clearing
+    // leaves them be; he is told of them once its revokes have gone out
+    // (`grantFirstSpells`): told now, they would find the bar still full and
+    // land in no slot.
     for (const std::int32_t spell : first)
         if (spell >= 1 && spell < static_cast<std::int32_t>(p.spellLevels.size()) &&
-            p.spellLevels[static_cast<std::size_t>(spell)] == 0)
-            grantSpell(world, things_, unit, spell, true, true, 1);
+            p.spellLevels[static_cast<std::size_t>(spell)] == 0) {
+            p.spellLevels[static_cast<std::size_t>(spell)] = 1;
+            firstSpellsOwed_.emplace_back(unit.id, spell);
+        }
+}
+
+void DelveDirector::grantFirstSpells(GameHost& host) {
+    World& world = host.world();
+    for (const auto& [id, spell] : firstSpellsOwed_) {
+        ServerObject* unit = world.objectById(id);
+        if (!unit || !unit->playerData || unit->destroyed())
+            continue;
+        // Held since the book was started (unless a wipe took it since):
+        // the grant tells the client.
+        std::uint8_t& level = unit->playerData->spellLevels[static_cast<std::size_t>(spell)];
+        if (level != 1)
+            continue;
+        level = 0;
+        grantSpell(world, things_, *unit, spell, true, true, 1);
+    }
+    firstSpellsOwed_.clear();
 }
 
 void DelveDirector::clearBar(const WatchEvent& event) {

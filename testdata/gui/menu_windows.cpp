@@ -203,6 +203,11 @@ WindowDesc messageBoxWindow() {
                      button(4007, 150, 120, 60, 30, "dlg.wnd:Yes"),
                      button(4006, 220, 120, 60, 30, "dlg.wnd:No")};
     root.children[2].status |= status::kHidden;
+    // Yes and No are a question's, which shows them: a box that asks for a
+    // text shows OK and Cancel alone.
+    for (auto& c : root.children)
+        if (c.id == 4006 || c.id == 4007)
+            c.status |= status::kHidden;
     return root;
 }
 

@@ -193,6 +193,50 @@ TEST(FixtureGame, TheFirstMapsPickupsLieWithinReachOfTheStart) {
     }
 }
 
+// The hosted quest's stages can be played: each is a quest's map with
+// creatures, two points a Blink lands on, and one way on of the quest's
+// kind; the ways out of the quest's stages and of the party's CoopB lie
+// well off the start, where a player must go to find them.
+TEST(FixtureGame, TheQuestsStagesAndTheWaysOutLieWhereTheyArePlayed) {
+    const Written& game = written();
+    const qor::StockKeys keys(testKeyTable());
+    const auto things = qor::things::loadThingDb(game.path() / "thing.bin", keys);
+    constexpr std::uint32_t kMonster = 0x2u, kExit = 0x20u, kQuestExit = 0x1u;
+    for (const std::string name : {"QuestA", "QuestB", "QuestC", "CoopB"}) {
+        SCOPED_TRACE(name);
+        const auto map = qor::map::MapFile::load(game.path() / "maps" / name / (name + ".map"), keys);
+        std::map<std::uint16_t, std::string> names;
+        for (const auto& e : map.objectToc().entries)
+            names[e.id] = e.name;
+        std::vector<std::pair<std::string, qor::map::ObjectXfer>> objects;
+        for (const auto& r : map.objectData().records)
+            objects.emplace_back(names.at(r.typeId), qor::map::ObjectXfer(r.data));
+        const auto start =
+            std::find_if(objects.begin(), objects.end(), [](const auto& o) { return o.first == "PlayerStart"; });
+        ASSERT_NE(start, objects.end());
+        int creatures = 0, exits = 0, questExits = 0;
+        for (const auto& [type, o] : objects) {
+            const qor::things::ThingType* t = things.find(type);
+            ASSERT_NE(t, nullptr) << type;
+            if ((t->classBits() & kMonster) && type != "Keeper")
+                ++creatures;
+            if (!(t->classBits() & kExit))
+                continue;
+            ++exits;
+            questExits += (t->subclassBits() & kQuestExit) ? 1 : 0;
+            const float dx = o.header.x - start->second.header.x, dy = o.header.y - start->second.header.y;
+            EXPECT_GE(dx * dx + dy * dy, 150.0f * 150.0f) << type << " at " << dx << "," << dy << " from the start";
+        }
+        EXPECT_EQ(exits, 1);
+        if (name == "CoopB")
+            continue;
+        EXPECT_TRUE(map.mapInfo().gameTypes & 0x2u) << "a quest's map";
+        EXPECT_EQ(questExits, 1);
+        EXPECT_GE(creatures, 2);
+        EXPECT_GE(map.wayPoints().waypoints.size(), 2u) << "where a Blink lands";
+    }
+}
+
 TEST(FixtureGame, TheHudAndThePointerHaveTheirImages) {
     const Written& game = written();
     const auto things = qor::things::loadThingDb(game.path() / "thing.bin", qor::StockKeys(testKeyTable()));

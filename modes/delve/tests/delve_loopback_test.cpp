@@ -563,6 +563,19 @@ TEST_P(DelveArrivalLoopback, TheFirstComingIntoPlayTellsWhatIsKeptAndStandsClear
         : playerClass == 1 ? std::vector<std::uint32_t>{*qor::things::spellId("SPELL_MAGIC_MISSILE")}
                            : std::vector<std::uint32_t>{*qor::things::spellId("SPELL_LESSER_HEAL")};
     EXPECT_EQ(told, expected);
+    // Told after the bar's revokes, so that the bar has room for it: told
+    // before, it found the bar loaded from the character still full.
+    std::size_t lastRevoke = 0, firstTold = awards.size();
+    for (std::size_t i = 0; i < awards.size(); ++i) {
+        if (awards[i].kind >= A::SpellRevoked)
+            lastRevoke = i;
+        else if (awards[i].flagB && firstTold == awards.size())
+            firstTold = i;
+    }
+    if (!expected.empty()) {
+        ASSERT_LT(firstTold, awards.size());
+        EXPECT_GT(firstTold, lastRevoke) << "the first spell came before the bar was cleared";
+    }
 
     // The level as it was written, before anything in it moved.
     GameHost written(things, folder / "DEL_1" / "DEL_1.map", baseOptions());

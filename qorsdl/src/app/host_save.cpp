@@ -4,6 +4,7 @@
 #include "qorsdl/src/cinematics/cinematics.h"
 #include "qorsdl/src/console/console.h"
 
+#include "qor/player/identity_sections.h"
 #include "qor/player/kept_character_files.h"
 #include "qor/player/player_file.h"
 
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 namespace qorsdl {
 namespace {
@@ -32,10 +34,14 @@ void keepHostSave(LiveGame& game, std::span<const std::uint8_t> bytes) {
         return;
     }
     // What a remote host sends is checked before it may replace the file.
+    std::optional<qor::player::Attrib> character;
     try {
+        const qor::player::PlayerFile sent = qor::player::parsePlayerFile(bytes.data(), bytes.size());
         // An empty one would wipe the character out.
-        if (qor::player::parsePlayerFile(bytes.data(), bytes.size()).sections.empty())
+        if (sent.sections.empty())
             throw std::invalid_argument("no sections");
+        if (const auto* section = sent.find(qor::player::attribSection))
+            character = qor::player::readAttrib(section->data.data(), section->data.size());
     } catch (const std::exception& e) {
         logLine(fmt::format("save: the host's save isn't a character file ({})", e.what()));
         // The player hears of it too: he would quit believing his character kept.
@@ -69,6 +75,18 @@ void keepHostSave(LiveGame& game, std::span<const std::uint8_t> bytes) {
     if (result != qor::player::characterWritten) {
         logLine(fmt::format("save: unable to open {}", path));
         return;
+    }
+    // The header added to the host's sections names the character they
+    // hold: the next start reads its class and name from there, and a
+    // header of no character (a game joined from the command line knows
+    // none) made a kept wizard a nameless warrior.
+    if (character) {
+        qor::player::FileInfo info = game.characterInfo.value_or(qor::player::FileInfo{});
+        info.name = character->name;
+        info.characterClass = character->characterClass;
+        info.colours = character->colours;
+        info.clothes = character->clothes;
+        game.characterInfo = info;
     }
     // A quest's save remembers the stage reached.
     const qor::client::World& world = game.session->client.world;

@@ -24,8 +24,11 @@ bool isAnimated(const MapView::MapLight& light) {
 }
 
 // The profile plays the class of the command line's character file; a new
-// or unreadable file leaves the profile's own.
-void takeFileClass(Process& process) {
+// or unreadable file leaves the profile's own. The file's header is the
+// game's character, as the menus' choice of a character makes it: what the
+// game keeps in the file later starts from it.
+void takeFileCharacter(App& app) {
+    Process& process = app.process;
     if (process.options.playerFile.empty())
         return;
     try {
@@ -34,6 +37,8 @@ void takeFileClass(Process& process) {
             const auto info = qor::player::readFileInfo(section->data.data(), section->data.size());
             if (info.characterClass <= 2)
                 process.playerSetup.playerClass = info.characterClass;
+            if (!app.game.characterInfo)
+                app.game.characterInfo = info;
         }
     } catch (const std::exception&) {
     }
@@ -73,7 +78,7 @@ void showOneMap(LiveGame& game, const std::string& name, bool cameraGiven) {
 SDL_AppResult enterStartMode(App& app, LaunchOptions& o) {
     if (app.game.characterFile.empty())
         app.game.characterFile = app.process.options.playerFile;
-    takeFileClass(app.process);
+    takeFileCharacter(app);
     // An edit session takes the hosting port and none of the other hosting
     // options.
     const std::uint16_t sessionPort = o.hostSettings ? o.hostSettings->port : 18590;

@@ -161,8 +161,10 @@ void Menus::askJoinPassword(const std::string& address, const qor::client::Playe
     centre(*d);
     if (gui::Window* w = d->find(gui::kDialogTitleId))
         w->text = text("Rovudude.c:Password");
+    // The box names the game it asks for: a player asked at start-up
+    // (--ask-password) has seen no list that would.
     if (gui::Window* w = d->find(gui::kDialogMessageId))
-        w->text = text(wrong ? "Rovudude.c:ErrWrongPassword" : "Rovudude.c:PasswordRequired");
+        w->text = text(wrong ? "Rovudude.c:ErrWrongPassword" : "Rovudude.c:PasswordRequired") + "\n" + address;
     for (const std::uint32_t id : {gui::kDialogOkId, gui::kDialogCancelId, kEntryId})
         if (gui::Window* w = d->find(id))
             w->show(true);

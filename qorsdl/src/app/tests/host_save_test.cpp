@@ -165,6 +165,71 @@ TEST_F(HostSaveTest, TheHostsSaveBecomesASaveOfTheGamePlayed) {
     }
 }
 
+// A game joined from the command line has no header of its character: the
+// kept save's header is then the host's character's, so that the next
+// start plays the same class under the same name, and the bar is kept as
+// that class's (a header of no character made a kept wizard a warrior with
+// an empty bar and book). The host's sections, the spells among them, are
+// kept as sent.
+TEST_F(HostSaveTest, AKeptSaveComesBackAsTheHostsCharacterOfEveryClass) {
+    using qor::player::SpellSets;
+    struct Case {
+        const char16_t* name;
+        std::uint8_t characterClass;
+        SpellSets::Slot first;
+    };
+    const Case cases[] = {{u"Brute", 0, {1, false}}, {u"Wizzy", 1, {27, false}}, {u"Calla", 2, {9, true}}};
+    for (const bool withHeader : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::PrintToString(+c.characterClass) + (withHeader ? " joined with a header" : ""));
+            app.game.characterFile = folder / "Kept.plr";
+            // The menus' header names the file's character, which the host
+            // may have renamed (the command line's --name).
+            if (withHeader)
+                app.game.characterInfo = qor::testdata::sampleFileInfo(u"Mage", 1, qor::player::questCharacter, {});
+            else
+                app.game.characterInfo.reset();
+            auto& world = app.game.session->client.world;
+            world.gameFlags = 0x3000;
+            world.highestQuestStage = 2;
+            app.game.session->client.mapName = "QuestA.map";
+            SpellSets bars;
+            bars.sets[0][0] = c.first;
+            bars.sets[1][4] = c.first;
+            app.game.spellBars = bars;
+            qor::player::PlayerFile host = questSave();
+            for (auto& section : host.sections)
+                if (section.id == qor::player::attribSection) {
+                    auto attrib = qor::player::readAttrib(section.data.data(), section.data.size());
+                    attrib.name = c.name;
+                    attrib.characterClass = c.characterClass;
+                    section.data = qor::player::writeAttribSection(attrib);
+                }
+            keepHostSave(app.game, host.encode());
+            ASSERT_TRUE(log.has("save: kept the host's save in " + app.game.characterFile.string()));
+
+            qor::player::SaveEntry entry;
+            qor::player::readSaveHeader(entry, app.game.characterFile);
+            ASSERT_TRUE(entry.valid && entry.hasFileInfo);
+            EXPECT_EQ(entry.info.name, c.name);
+            EXPECT_EQ(entry.info.characterClass, c.characterClass);
+            const qor::player::PlayerFile kept = qor::player::loadPlayerFile(app.game.characterFile);
+            for (const auto& section : host.sections) {
+                const auto* keptSection = kept.find(section.id);
+                ASSERT_NE(keptSection, nullptr) << section.id;
+                EXPECT_EQ(keptSection->data, section.data) << section.id;
+            }
+            // The bar comes back as it was.
+            app.game.spellBars = {};
+            std::optional<std::uint8_t> creatureCommand;
+            ASSERT_TRUE(app.game.cinematics->readPlayerSections(app.game.characterFile, creatureCommand));
+            EXPECT_EQ(app.game.spellBars.sets, bars.sets);
+            std::filesystem::remove(app.game.characterFile);
+            log.lines.clear();
+        }
+    }
+}
+
 // A remote host's save shorter than any character is refused as the
 // stock game refuses it, and nothing is written.
 TEST_F(HostSaveTest, ATooShortSaveIsRefused) {

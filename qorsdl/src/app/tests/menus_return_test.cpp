@@ -445,8 +445,16 @@ TEST(MenusAtStart, BrowseOpensTheGameListAndAsksForTheNamedGamesPassword) {
             EXPECT_EQ(menus.joinAddress, "127.0.0.1:18999");
             gui::Window* message = menus.dialogWindow->find(gui::kDialogMessageId);
             ASSERT_NE(message, nullptr);
-            EXPECT_EQ(message->text, run.app().process.text("Rovudude.c:PasswordRequired").value_or("?"));
+            // It names the game, and offers OK and Cancel alone.
+            EXPECT_EQ(message->text,
+                      run.app().process.text("Rovudude.c:PasswordRequired").value_or("?") + "\n127.0.0.1:18999");
             ASSERT_NE(menus.dialogWindow->find(4003), nullptr); // the entry for the password
+            for (const auto& [id, shown] : {std::pair{gui::kDialogOkId, true}, std::pair{gui::kDialogCancelId, true},
+                                            std::pair{gui::kDialogYesId, false}, std::pair{gui::kDialogNoId, false}}) {
+                const gui::Window* button = menus.dialogWindow->find(id);
+                ASSERT_NE(button, nullptr) << id;
+                EXPECT_EQ(!button->has(gui::status::kHidden), shown) << id;
+            }
         }
         EXPECT_EQ(count(log, "qorsdl 0.1.0: menus"), 1u) << what;
         EXPECT_TRUE(run.framesUntil([&] { return run.atRest(c.top); })) << what;
