@@ -132,6 +132,9 @@ public:
     // Why the join ended when the host went silent before the game; empty
     // otherwise.
     std::string hostGoneText;
+    // Why the join ended when the map could not be had (not found and not
+    // downloadable, or its download refused or failed); empty otherwise.
+    std::string mapFailText;
     // The host's own last chat line and the time it came: what a host that
     // then closes the connection said last (a refused character's reason).
     std::string lastHostLine;

@@ -49,27 +49,34 @@ void HeadlessClient::useMap(const std::uint8_t* m, std::size_t n) {
         return;
     }
     std::string reason;
-    for (const std::filesystem::path* folder : {&mapsFolder, &downloadFolder}) {
-        if (folder->empty())
-            continue;
-        const std::filesystem::path candidate = qor::resolveIgnoringCase(*folder / base / (base + ".map"));
-        std::error_code ec;
-        if (!std::filesystem::exists(candidate, ec)) {
-            reason = "not found";
-            continue;
-        }
-        try {
-            qor::map::MapFile map = qor::map::MapFile::load(candidate);
-            if (map.crc == crc) {
-                mapPath = candidate;
-                loadMap(map);
-                return;
+    // Every place looked in, for a map found in none of them.
+    std::string lookedIn;
+    for (const std::filesystem::path* folder : {&mapsFolder, &downloadFolder})
+        // A map in a folder of its own, or (as a friend sends one, and as
+        // the host's map list takes it) the plain file in the folder.
+        for (const std::filesystem::path& place : {*folder / base / (base + ".map"), *folder / (base + ".map")}) {
+            if (folder->empty())
+                break;
+            const std::filesystem::path candidate = qor::resolveIgnoringCase(place);
+            std::error_code ec;
+            if (!std::filesystem::exists(candidate, ec)) {
+                lookedIn += (lookedIn.empty() ? "" : ", ") + place.string();
+                if (reason.empty() || reason.rfind("not found", 0) == 0)
+                    reason = "not found in " + lookedIn;
+                continue;
             }
-            reason = "has a different CRC";
-        } catch (const std::exception& e) {
-            reason = std::string("can't be read: ") + e.what();
+            try {
+                qor::map::MapFile map = qor::map::MapFile::load(candidate);
+                if (map.crc == crc) {
+                    mapPath = candidate;
+                    loadMap(map);
+                    return;
+                }
+                reason = "has a different CRC (" + candidate.string() + ")";
+            } catch (const std::exception& e) {
+                reason = "can't be read: " + candidate.string() + ": " + e.what();
+            }
         }
-    }
     if (!downloadFolder.empty()) {
         download = MapDownload{};
         download.name = base;
@@ -79,12 +86,14 @@ void HeadlessClient::useMap(const std::uint8_t* m, std::size_t n) {
         note(ClientEvent::Log, "map " + mapName + " " + reason + "; requesting it from the server");
     } else {
         state = ClientState::Failed;
-        note(ClientEvent::Disconnected, "map " + mapName + " " + reason + " (downloading is off)");
+        mapFailText = "map " + mapName + " " + reason + " (downloading is off)";
+        note(ClientEvent::Disconnected, mapFailText);
     }
 }
 
 void HeadlessClient::failDownload(const std::string& text) {
     state = ClientState::Failed;
+    mapFailText = text;
     download.data.clear();
     download.data.shrink_to_fit();
     download.stash.clear();
@@ -161,7 +170,13 @@ void HeadlessClient::mapSendPacket(const std::uint8_t* m, std::size_t n) {
 }
 
 void HeadlessClient::mapSendAbort(const std::uint8_t* m, std::size_t n) {
-    failDownload("the server aborted the map download (reason " + std::to_string(MessageBytes{m, n}.u8(1)) + ")");
+    // The reason in words: 0 the host went on to another map, 1 it had no
+    // copy of its map to send.
+    const std::uint8_t reason = MessageBytes{m, n}.u8(1);
+    const char* why = reason == 0   ? ": the host changed its map"
+                      : reason == 1 ? ": the host has no copy of its map it can send"
+                                    : "";
+    failDownload("the server aborted the map download (reason " + std::to_string(reason) + why + ")");
 }
 
 void HeadlessClient::finishDownload() {

@@ -275,6 +275,8 @@ TEST(MapDownload, FoldersAreSearchedInOrderIgnoringCase) {
     } cases[] = {
         {"harbor/HARBOR.MAP", nullptr, 0, ClientState::InGame, "harbor/HARBOR.MAP"},
         {"Harbor/Harbor.map", "Harbor/Harbor.map", 7, ClientState::InGame, "Harbor/Harbor.map"},
+        // A plain map file straight in the maps folder, as a friend sends one.
+        {"HARBOR.map", nullptr, 0, ClientState::InGame, "HARBOR.map"},
         {nullptr, nullptr, 0, ClientState::Downloading, nullptr},
     };
     int n = 0;
@@ -298,7 +300,11 @@ TEST(MapDownload, FoldersAreSearchedInOrderIgnoringCase) {
     Client off(maps.path(), {});
     off.feed(useMap("Harbor.map", 1));
     EXPECT_EQ(off.client.state, ClientState::Failed);
-    EXPECT_EQ(off.events.back().text, "map Harbor.map not found (downloading is off)");
+    // Not found names every place looked in.
+    EXPECT_EQ(off.events.back().text, "map Harbor.map not found in " +
+                                          (maps.path() / "Harbor" / "Harbor.map").string() + ", " +
+                                          (maps.path() / "Harbor.map").string() + " (downloading is off)");
+    EXPECT_EQ(off.client.mapFailText, off.events.back().text);
 }
 
 } // namespace

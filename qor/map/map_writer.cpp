@@ -235,12 +235,16 @@ MapImages packMapImages(std::vector<std::uint8_t> bytes, const StockKeys& keys) 
     MapImages images;
     gameFileCipher(kMapKey, keys).encipher(bytes.data(), bytes.size());
     images.map = std::move(bytes);
-    ByteWriter qxz;
-    qxz.putU32(checkCount32(images.map.size(), "map image"));
-    const Bytes packed = qxzCompress(images.map);
-    qxz.putBytes(packed.data(), packed.size());
-    images.qxz = std::move(qxz.bytes);
+    images.qxz = qxzImageOf(images.map);
     return images;
+}
+
+std::vector<std::uint8_t> qxzImageOf(const std::vector<std::uint8_t>& mapImage) {
+    ByteWriter qxz;
+    qxz.putU32(checkCount32(mapImage.size(), "map image"));
+    const Bytes packed = qxzCompress(mapImage);
+    qxz.putBytes(packed.data(), packed.size());
+    return std::move(qxz.bytes);
 }
 
 void writeFileViaTmp(const fs::path& path, const std::vector<std::uint8_t>& bytes, std::string_view label) {

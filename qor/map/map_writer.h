@@ -39,6 +39,10 @@ std::uint32_t mapCrc(const MapFile& map, const things::ThingDb& things);
 // from them.
 MapImages packMapImages(std::vector<std::uint8_t> bytes, const StockKeys& keys = {});
 
+// The ".qxz" image of an enciphered ".map" image, as a host sends a map that
+// came without one: its length as u32, then the image compressed.
+std::vector<std::uint8_t> qxzImageOf(const std::vector<std::uint8_t>& mapImage);
+
 // Writes folder/name/name.map and folder/name/name.qxz (making the folders)
 // and, with `sidecar`, the text as folder/name/name.qxe; returns the ".map"
 // path. `name` must be one plain file name of at most 247 bytes

@@ -191,7 +191,11 @@ void GameHost::sendStaticObjectState(HostedPlayer& client, ServerObject& o) {
     } else if (o.hasClass(DOOR)) {
         notices.push_back(0xB2);
         qor::appendU16(notices, code);
-        notices.push_back(static_cast<std::uint8_t>(o.doorAngle));
+        // The angle as clients read it: one of the 32 directions the door's
+        // pictures and its leaf are drawn in, its swing (its fine angle,
+        // 0 to 255, would be read modulo 32: a swinging door drawn shut
+        // across its own leaf, its shadow thrown the wrong way).
+        notices.push_back(o.doorCurrentSwing);
     } else if (typeName == atom::Spike || typeName == atom::TeleportPentagram) {
         notices.push_back(0x39);
         qor::appendU16(notices, code);

@@ -12,6 +12,7 @@
 
 #include "qor/core/files.h"
 #include "qor/map/map_file.h"
+#include "qor/map/map_writer.h"
 #include "qor/strings/string_table.h"
 
 #include <algorithm>
@@ -196,7 +197,15 @@ bool GameHost::loadMapPackage() {
     // No larger than a map a host may send, and only a regular file.
     std::vector<std::uint8_t> bytes;
     try {
-        bytes = qor::readFile(file, qor::kMaxGameFileBytes);
+        // A map that came as a plain ".map" (sent by a friend, copied into
+        // the maps folder) has no package beside it: the host makes one from
+        // the very file it loaded, in memory, and leaves the folder as it is.
+        if (std::error_code ec; !std::filesystem::is_regular_file(file, ec) && !mapPath.empty()) {
+            file = mapPath;
+            bytes = qor::map::qxzImageOf(qor::readFile(file, qor::kMaxGameFileBytes));
+        } else {
+            bytes = qor::readFile(file, qor::kMaxGameFileBytes);
+        }
     } catch (const std::exception& e) {
         // A map without a package is usual; one that could not be read is told.
         if (std::error_code ec; options.logSink && std::filesystem::exists(file, ec))

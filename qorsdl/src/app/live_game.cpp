@@ -312,6 +312,10 @@ SDL_AppResult leaveGame(App& app) {
         // A host that went silent before the game: the client says where.
         if (facts.failed && !facts.modeText && !client.hostGoneText.empty())
             facts.modeText = client.hostGoneText;
+        // A map that could not be had: the client says why (not found where,
+        // or the host's refusal of the download).
+        if (facts.failed && !facts.modeText && !client.mapFailText.empty())
+            facts.modeText = client.mapFailText;
         // A host's line just before it closed the connection says why.
         if (!client.lastHostLine.empty() && client.now - client.lastHostLineAt <= kHostWordsBeforeClose)
             facts.hostWords = client.lastHostLine;

@@ -44,22 +44,31 @@ namespace {
 // on the 23-pixel grid, hung at angle 8, with nothing but a start beside it.
 // Hosted, it is a door of the world, and a player walking across its leaf
 // swings it open instead of walking through it untouched.
-TEST_F(FixtureFolderHostTest, AWoodenDoorPlacedOnOpenFloorSwingsOpenWhenAPlayerWalksIntoIt) {
-    things = qor::testdata::fixtureThingDb();
-    const qor::things::ThingType* type = things.find("WoodenDoor");
-    ASSERT_NE(type, nullptr);
-    qor::testdata::MapBuilder b;
-    b.writeEmptySections = true;
-    b.addObject("PlayerStart", 1, 2944, 2944).version = 60;
-    auto& placed = b.addObject("WoodenDoor", 2, 2990, 2944);
-    placed.version = 60;
-    placed.data = qor::testdata::MapBuilder::kindData(qor::map::xfer::Door{8, 0, 8}, 60, type->classBits(),
-                                                      type->subclassBits(), placed);
-    qor::testdata::installTestKeyTable();
-    const qor::StockKeys keys(qor::testdata::testKeyTable());
-    const auto images = qor::map::packMapImages(qor::map::encodeMap(b.build(), things), keys);
-    const std::filesystem::path file = qor::map::saveMapFiles(folder / "placed", "DoorT", images, "test");
-    hostFolderMap(file);
+class PlacedDoorTest : public FixtureFolderHostTest {
+protected:
+    // A new map of open floor with a start and, two cells east of it, a
+    // door of `type` placed as the editor places it: on the 23-pixel grid,
+    // hung at angle 8.
+    void hostPlacedDoor(std::string_view type) {
+        things = qor::testdata::fixtureThingDb();
+        const qor::things::ThingType* t = things.find(type);
+        ASSERT_NE(t, nullptr);
+        qor::testdata::MapBuilder b;
+        b.writeEmptySections = true;
+        b.addObject("PlayerStart", 1, 2944, 2944).version = 60;
+        auto& placed = b.addObject(std::string(type), 2, 2990, 2944);
+        placed.version = 60;
+        placed.data = qor::testdata::MapBuilder::kindData(qor::map::xfer::Door{8, 0, 8}, 60, t->classBits(),
+                                                          t->subclassBits(), placed);
+        qor::testdata::installTestKeyTable();
+        const qor::StockKeys keys(qor::testdata::testKeyTable());
+        const auto images = qor::map::packMapImages(qor::map::encodeMap(b.build(), things), keys);
+        hostFolderMap(qor::map::saveMapFiles(folder / "placed", "DoorT", images, "test"));
+    }
+};
+
+TEST_F(PlacedDoorTest, AWoodenDoorPlacedOnOpenFloorSwingsOpenWhenAPlayerWalksIntoIt) {
+    hostPlacedDoor("WoodenDoor");
     ServerObject* hal = arriveAs(u"Hal");
     ServerObject* door = find("WoodenDoor");
     ASSERT_TRUE(hal && door);
@@ -76,6 +85,47 @@ TEST_F(FixtureFolderHostTest, AWoodenDoorPlacedOnOpenFloorSwingsOpenWhenAPlayerW
         turn();
     }
     EXPECT_NE(door->doorCurrentSwing, shut) << "the player walked through the shut door";
+}
+
+// Each door kind of the folder, walked into by a joined player pushing east
+// from the start as his input pushes him: the host swings it, and his client
+// is told the door's angle as one of its 32 directions (what it draws the
+// door's picture and its leaf's shadow by), first shut, then swinging. The
+// door's fine angle (0 to 255), read modulo 32, drew a swinging door shut and
+// threw its shadow the wrong way: the player seemed to walk through a shut
+// door that never moved.
+TEST_F(PlacedDoorTest, APlayerPushingIntoEachDoorKindSwingsItAndHisClientIsToldItsSwing) {
+    for (const char* type : {"WoodenDoor", "CryptDoor"}) {
+        SCOPED_TRACE(type);
+        clients.clear();
+        hostPlacedDoor(type);
+        TestClient& c = join(u"Hal");
+        c.sendNow({0xC0});
+        turns(3);
+        ServerObject* hal = host->playerObject(c.connection.channel.peerId);
+        ServerObject* door = find(type);
+        ASSERT_TRUE(hal && door);
+        const std::uint8_t shut = door->doorCurrentSwing;
+        ASSERT_EQ(shut, 8);
+        std::uint8_t widest = 0;
+        for (int i = 0; i < 60; ++i) {
+            hal->pushX = 8;
+            hal->pushY = 0;
+            host->world().queueContact(*hal);
+            turn();
+            widest = std::max<std::uint8_t>(widest, static_cast<std::uint8_t>((door->doorCurrentSwing - shut) & 31));
+        }
+        EXPECT_NE(widest, 0) << "the player walked through the shut door";
+        std::vector<std::uint8_t> told;
+        for (const Bytes& m : c.messagesWithCode(0xB2))
+            told.push_back(m[3]);
+        ASSERT_FALSE(told.empty()) << "the client was never told the door's angle";
+        EXPECT_EQ(told.front(), shut);
+        for (std::uint8_t angle : told)
+            EXPECT_LT(angle, 32) << "told the fine angle, not the swing";
+        EXPECT_TRUE(std::any_of(told.begin(), told.end(), [&](std::uint8_t a) { return a != shut; }))
+            << "the client never saw the door swing";
+    }
 }
 
 } // namespace

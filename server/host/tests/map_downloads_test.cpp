@@ -3,6 +3,9 @@
 
 #include "server/host/tests/host_fixture.h"
 
+#include "qor/compress/compressed_map_codec.h"
+#include "qor/core/endian.h"
+#include "qor/core/files.h"
 #include "qor/net/extension_blocks.h"
 
 #include <algorithm>
@@ -247,13 +250,35 @@ TEST_F(MapDownloadTest, APackageReplacedMidDownloadFinishesWithTheOldBytes) {
     EXPECT_EQ(received(b), newPackage);
 }
 
-TEST_F(MapDownloadTest, ADownloadWithoutAPackageIsAbortedAndSendsNoMadeUpBytes) {
+// A plain ".map" with no package beside it (as a friend sends one): the
+// host makes the package from the file it loaded, and the client gets the
+// very file, the folder left as it was.
+TEST_F(MapDownloadTest, AMapWithoutAPackageIsSentPackedFromTheMapFile) {
     start(options()); // no ".qxz" beside the map
-    EXPECT_TRUE(host->mapPackage.empty());
-    EXPECT_GE(logged("mapsend.c:CompressFail"), 1u);
+    EXPECT_EQ(logged("mapsend.c:CompressFail"), 0u);
+    ASSERT_FALSE(host->mapPackage.empty());
+    EXPECT_FALSE(std::filesystem::exists(folder / "arena" / "arena.qxz"));
+    TestClient& c = join(u"Friend");
+    host->startMapDownload(peerOf(c));
+    for (int i = 0; i < 40 && host->downloadsSending != 0; ++i)
+        tick(true);
+    const Bytes got = received(c);
+    ASSERT_GE(got.size(), 4u);
+    const Bytes file = qor::readFile(folder / "arena" / "arena.map");
+    EXPECT_EQ(qor::loadLe32(got.data()), file.size());
+    EXPECT_EQ(qor::qxzDecompress(got.data() + 4, got.size() - 4, file.size()), file);
+}
+
+// With neither a package nor a readable map there is nothing to send: the
+// download is aborted, no made-up bytes.
+TEST_F(MapDownloadTest, ADownloadWithNothingToSendIsAbortedAndSendsNoMadeUpBytes) {
+    start(options());
+    std::filesystem::remove(folder / "arena" / "arena.map");
+    host->mapPackage.clear();
     TestClient& c = join(u"Nothing");
     host->startMapDownload(peerOf(c));
     tick(true);
+    EXPECT_GE(logged("mapsend.c:CompressFail"), 1u);
     EXPECT_EQ(c.count(0xB9), 0u);
     const auto aborts = c.messagesWithCode(0xBA);
     ASSERT_EQ(aborts.size(), 1u);
