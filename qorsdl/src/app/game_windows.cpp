@@ -76,14 +76,17 @@ void buildOptionsWindow(LiveGame& game, const gui::Resources& resources) {
     game.process.optionsWindow = std::move(window);
 }
 
-// The key-binding window, given the game folder itself.
-void buildInputConfig(Process& process, const gui::Resources& resources) {
+// The key-binding window, given the game folder itself. However it closes,
+// the options window it was opened from comes back.
+void buildInputConfig(App& app, const gui::Resources& resources) {
+    Process& process = app.process;
     if (!windowFile(process, "InputCfg.wnd")) {
         logLine("windows: no window/InputCfg.wnd (no key-binding window)");
         return;
     }
     InputConfigWindow::Callbacks callbacks;
     callbacks.apply = [&process](const qor::config::Config& settings) { installBindings(process, settings); };
+    callbacks.closed = [&app] { app.openOptions(); };
     auto window = std::make_unique<InputConfigWindow>(resources, process.gameDir, std::move(callbacks));
     window->log = [](const std::string& line) { logLine(line); };
     process.inputConfig = std::move(window);
@@ -106,7 +109,7 @@ void makeGameWindows(App* app, const gui::Resources& resources) {
         }
     };
     build("Options.wnd", [&] { buildOptionsWindow(a.game, resources); });
-    build("InputCfg.wnd", [&] { buildInputConfig(a.process, resources); });
+    build("InputCfg.wnd", [&] { buildInputConfig(a, resources); });
     setUpConsole(a);
     setUpChatEntry(a.editing);
     build("QuitMenu.wnd", [&] {
