@@ -436,6 +436,9 @@ BookView hudView(const LiveGame& game) {
     view.trapAvailable = state.trapBarShown ? 1 : 0;
     view.trayOpen = state.trapEditorOpen ? 1 : 0;
     view.trapOffset = static_cast<float>(state.trapBarOffset);
+    const std::uint64_t now = SDL_GetTicks();
+    view.litButton = state.litButton(now);
+    view.trapFlash = state.trapButtonLit(now) ? 1 : 0;
     view.bookOpen = game.spellBook && game.spellBook->isOpen ? 1 : 0;
     view.casterWarrior = game.session && game.session->client.world.castersBarForWarriors ? 1 : 0;
     view.potions = game.inventory ? &game.inventory->potions : nullptr;
