@@ -463,6 +463,8 @@ void liveWindowsUpdate(LiveGame& game, int width, int height) {
             logLine("inventory: open");
         }
         game.inventory->gameFlags = static_cast<int>(world.gameFlags);
+        game.inventory->allClassMaxima = world.allClassMaxima;
+        game.inventory->mapLit = game.minimap && game.minimap->shown;
         game.inventory->update(world, tick);
     }
     if (game.creaturePanel)
@@ -561,8 +563,21 @@ bool liveWindowsEvent(LiveGame& game, const SDL_Event& e, int width, int height)
                    game.inventory->wheel(width, height, e.wheel.y > 0 ? 1 : -1, mouse[0], mouse[1]);
         case SDL_EVENT_MOUSE_BUTTON_DOWN:
             if (e.button.button == SDL_BUTTON_RIGHT && game.inventory) {
+                Inventory& inventory = *game.inventory;
+                const bool overWindow = inventory.mode != 0 && inventory.hitTest(width, height, e.button.x, e.button.y);
+                // Over the window it ends identifying; else, on the quick slot,
+                // it takes the quick weapon up.
+                if (overWindow && inventory.identifyMode) {
+                    inventory.clearIdentify();
+                    return true;
+                }
+                if (inventory.overQuickSlot(width, height, e.button.x, e.button.y)) {
+                    if (client.swapWeapons())
+                        game.process.playSound(895, 100);
+                    return true;
+                }
                 // The right button on the weapon corner swaps in the secondary weapon.
-                if (game.inventory->mode != 0 && game.inventory->hitTest(width, height, e.button.x, e.button.y))
+                if (overWindow)
                     return true;
                 if (game.inventory->tooltipAt(width, height, world, e.button.x, e.button.y).weaponArea) {
                     if (world.secondaryWeapon != 0 && client.swapWeapons())
