@@ -8,6 +8,7 @@
 #include "qorsdl/src/app/game_input.h"
 #include "qorsdl/src/app/game_screens.h"
 #include "qorsdl/src/app/host_row.h"
+#include "qorsdl/src/app/hosting_services.h"
 #include "qorsdl/src/app/live_join.h"
 #include "qorsdl/src/app/log_file.h"
 #include "qorsdl/src/app/menus_setup.h"
@@ -15,6 +16,8 @@
 #include "qorsdl/src/app/server_options_setup.h"
 #include "qorsdl/src/app/start_failure.h"
 #include "qorsdl/src/cinematics/cinematics.h"
+#include "qorsdl/src/draw/thing_art.h"
+#include "qorsdl/src/live/world_queries.h"
 
 #include <fmt/format.h>
 
@@ -204,6 +207,7 @@ SDL_AppResult liveGameStep(App& app) {
         return SDL_APP_CONTINUE;
     updateGameInput(app.game);
     followLiveGame(app.game);
+    reportPortMapping(app.game);
     if (!app.game.session->finished())
         return SDL_APP_CONTINUE;
     // A play test's end leaves the editor open, unless the timed shot was
@@ -281,10 +285,7 @@ SDL_AppResult leaveGame(App& app) {
     app.game.cinematics.reset();
     app.game.questWindows.reset();
     // The hosted game leaves the lobby's list with its host.
-    app.game.listing.reset();
-    if (app.game.localHost)
-        LocalHost::finish(app.game.localHost);
-    app.game.localHost.reset();
+    endHosting(app.game);
     LeaveFacts facts;
     facts.game = app.game.gameAddress;
     facts.hosted = hosted;
