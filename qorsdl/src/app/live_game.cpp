@@ -85,6 +85,13 @@ void applySmoothing(LiveGame& game) {
     // The local player's prediction runs in Smooth Network only.
     s.predictor.enabled = s.interpolateObjects;
     s.otherUnits = static_cast<std::uint8_t>(std::min<std::uint32_t>(game.otherUnits, 2));
+    // Only what walks may be drawn ahead of its last update: players and
+    // creatures that move, never a missile, an item or a fixture.
+    s.aheadFilter = [&game](const qor::client::Drawable& d) {
+        const TypeArt* art = game.process.thingArt ? game.process.thingArt->byType(d.type) : nullptr;
+        return art && (art->classes & (live_class::Monster | live_class::Player)) &&
+               !(art->classes & live_class::Immobile);
+    };
 }
 
 void startLiveSession(App& app, const std::string& address) {
@@ -189,8 +196,11 @@ void followLiveGame(LiveGame& game) {
             game.process.effects->push(std::move(event));
     fx.clear();
     const auto& client = game.session->client;
-    if (game.smoothing)
+    if (game.smoothing) {
+        // The local player's two-tap averaging is the live session's.
+        game.smoothing->averageLocal = true;
         game.smoothing->update(client, static_cast<double>(SDL_GetTicks()));
+    }
     // The camera follows the smoothed view, landing on whole output pixels;
     // the newest position without one.
     if (const auto view = game.smoothing ? game.smoothing->viewPosition() : std::nullopt) {
