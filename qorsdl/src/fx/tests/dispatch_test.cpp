@@ -277,7 +277,8 @@ TEST(Particles, ABurstOverAPictureStartsAtItsCorner) {
     const auto& list = w.fx.particles();
     ASSERT_EQ(list.size(), 16u);
     int left = 1 << 30, top = 1 << 30, right = -(1 << 30), bottom = -(1 << 30);
-    for (const auto& p : list) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const auto& p = list[i];
         left = std::min<int>(left, static_cast<int>(p.centreX));
         right = std::max<int>(right, static_cast<int>(p.centreX));
         top = std::min<int>(top, static_cast<int>(p.centreY));
