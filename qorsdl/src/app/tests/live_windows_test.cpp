@@ -351,8 +351,9 @@ TEST_F(LiveWindowsTest, TheInventorysRightButtonAndItsMapLight) {
     Inventory& inventory = *app.game.inventory;
     auto& world = app.game.session->client.world;
     inventory.toggle();
-    while (inventory.mode != 2)
-        inventory.update(world, app.process.gameTicks() + 1000);
+    for (std::uint32_t tick = 1; inventory.mode != 2 && tick < 100; ++tick)
+        inventory.update(world, tick);
+    ASSERT_EQ(inventory.mode, 2);
     const float s = hudScale(1024, 768);
     const float slotX = 200 * s, slotY = (inventory.offset + 200) * s;
     ASSERT_TRUE(inventory.overQuickSlot(1024, 768, slotX, slotY));
