@@ -62,8 +62,15 @@ void Bot::step(std::uint32_t now) {
         view.halted = halted;
         view.mapItems = &mapItems;
         view.flagBases = &flagBases;
-        for (const MapObelisk& o : mapObelisks)
-            view.obelisks.push_back({o.x, o.y, o.team, o.givesByStanding, 0, 0});
+        for (const MapObelisk& o : mapObelisks) {
+            ObeliskSpot spot{o.x, o.y, o.team, o.givesByStanding, 0, 0};
+            if (auto it = client.world.tagged.find(o.extent);
+                it != client.world.tagged.end() && it->second.obeliskChargeKnown) {
+                spot.chargeKnown = 1;
+                spot.charge = obeliskChargeOf(it->second.obeliskCharge);
+            }
+            view.obelisks.push_back(spot);
+        }
         for (const MapLift& l : mapLifts) {
             LiftSpot spot{l.x, l.y, 1};
             if (auto it = client.world.tagged.find(l.extent); it != client.world.tagged.end() && it->second.frameKnown)

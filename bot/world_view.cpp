@@ -5,6 +5,7 @@
 #include "qor/things/thing_db.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace qor::bot {
 
@@ -68,6 +69,10 @@ std::vector<KnownSpell> classSpells(const qor::things::ThingDb& things, std::uin
         out.push_back(spell);
     }
     return out;
+}
+
+std::uint8_t obeliskChargeOf(std::uint32_t worldCharge) {
+    return static_cast<std::uint8_t>(std::clamp<long>(std::lround(worldCharge * 50.0 / 80.0), 0, 50));
 }
 
 WorldView::WorldView(const qor::client::HeadlessClient& client, const ItemKinds& kinds) {
@@ -179,9 +184,9 @@ void WorldView::refresh(const qor::client::HeadlessClient& client, const ItemKin
                 spells.push_back(spell);
             }
         } else {
-            // The host's spell bitmap is not kept by the client: all spells
-            // of the class are open.
-            const SpellBitmap bitmap{};
+            // The host's mask of allowed spells; all zero (none arrived yet)
+            // opens every spell of the class.
+            const SpellBitmap& bitmap = world.allowedSpells;
             if (cache.things != &things || cache.playerClass != playerClass || cache.bitmap != bitmap) {
                 cache.things = &things;
                 cache.playerClass = playerClass;

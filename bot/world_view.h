@@ -123,6 +123,10 @@ extern const std::array<std::uint8_t, 40> summonCost;
 std::vector<KnownSpell> classSpells(const qor::things::ThingDb& things, std::uint8_t playerClass,
                                     const SpellBitmap& bitmap);
 
+// An obelisk's charge as the bots count it (0 to 50) from the world's
+// (0 to 80), to the nearest.
+std::uint8_t obeliskChargeOf(std::uint32_t worldCharge);
+
 // Enchantment bits the brains read.
 inline constexpr std::uint32_t kEnchantInvisible = 1u << 0;
 inline constexpr std::uint32_t kEnchantInfravision = 1u << 21;

@@ -165,6 +165,9 @@ struct TaggedState {
     bool lightColourKnown = false;
     std::uint8_t marker = 0;
     bool markerKnown = false;
+    // An obelisk's charge as its light shows it: 0 to 80 for the host's 0 to 50.
+    std::uint16_t obeliskCharge = 0;
+    bool obeliskChargeKnown = false;
 };
 
 struct WallMagic {

@@ -613,6 +613,10 @@ void World::applyAttribute(const std::uint8_t* m, std::size_t n, std::uint32_t) 
                 t->frameKnown = true;
                 t->lightIntensity = light;
                 t->lightIntensityKnown = true;
+                if (code == 0xB3) {
+                    t->obeliskCharge = static_cast<std::uint16_t>(80 * c / 50);
+                    t->obeliskChargeKnown = true;
+                }
             }
             break;
         }
@@ -822,6 +826,8 @@ void World::applySettings(const std::uint8_t* m, std::size_t n) {
         settingsBlockA = blockA;
         settingsWordA = b.u32(33);
         settingsWordB = b.u64(37);
+        // Bytes 17 to 36 are the host's mask of the spells it allows.
+        std::copy_n(m + 17, allowedSpells.size(), allowedSpells.begin());
         std::fill(block0.begin() + 9, block0.begin() + 24, 0);
         for (int i = 0; i < 15 && m[1 + i] != 0; ++i)
             block0[9 + i] = m[1 + i];

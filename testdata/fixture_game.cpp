@@ -187,6 +187,11 @@ std::int32_t lateImage(LateImage image) {
 std::int32_t kitDollImagesAt() {
     return dollImagesAt() + dollImageCount + kLateImageCount;
 }
+// After those, the lit states of the HUD's and the inventory's buttons.
+enum LitImage : std::int32_t { kSetUpLit = 0, kSetDownLit, kSetMaxLit, kTrayIdentifyLit, kTrayMapLit, kLitImageCount };
+std::int32_t litImagesAt() {
+    return kitDollImagesAt() + kitDollImageCount;
+}
 
 Bytes textBytes(std::string_view text) {
     return Bytes(text.begin(), text.end());
@@ -441,6 +446,28 @@ std::vector<DrawnImage> lateImages() {
                 return d2 <= 62 * 62 && d2 >= (56 - 4 * f) * (56 - 4 * f) ? rgb(140, 200, 250) : kClear;
             },
             32, 62);
+    return images;
+}
+
+// A lit button is a bright box where the button is pressed; the set
+// buttons' lights cover the bar's left piece (68 x 74, the buttons on its
+// right half), the tray's lights a 60 x 50 section of the special tray.
+std::vector<DrawnImage> litImages() {
+    std::vector<DrawnImage> images(kLitImageCount);
+    const std::uint16_t glow = rgb(250, 220, 90), core = rgb(255, 250, 200);
+    const auto box = [=](int left, int top, int w, int h) {
+        return drawShapeImage(68, 74, [=](int x, int y) {
+            if (x < left || y < top || x >= left + w || y >= top + h)
+                return kClear;
+            const bool edge = x == left || y == top || x == left + w - 1 || y == top + h - 1;
+            return edge ? glow : core;
+        });
+    };
+    images[kSetUpLit] = box(29, 26, 15, 19);
+    images[kSetDownLit] = box(29, 55, 15, 19);
+    images[kSetMaxLit] = box(47, 42, 13, 17);
+    images[kTrayIdentifyLit] = framed(60, 50, rgb(120, 100, 40), glow, 0, 0, 3);
+    images[kTrayMapLit] = framed(60, 50, rgb(40, 90, 120), glow, 0, 0, 3);
     return images;
 }
 
@@ -1253,6 +1280,13 @@ ThingDbBuilder things() {
     for (auto& t : b.db.types)
         if (!t.menuIcon && (t.parseClassBits() & monsterClass) != 0)
             t.menuIcon = imageNumber(kBear);
+    const std::pair<const char*, LitImage> lit[] = {
+        {"QuickBarSpellSetUpLit", kSetUpLit},   {"QuickBarSpellSetDownLit", kSetDownLit},
+        {"QuickBarSpellSetMaxLit", kSetMaxLit}, {"InventoryTrayIdentifyLit", kTrayIdentifyLit},
+        {"InventoryTrayMapLit", kTrayMapLit},
+    };
+    for (const auto& [name, image] : lit)
+        b.addNamedImage(name, imageNumber(litImagesAt() + image));
     return b;
 }
 
@@ -1852,6 +1886,12 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
     for (DollImage& piece : kitDollImages()) {
         imageNames.push_back(piece.name + ".pcx");
         drawn.push_back(std::move(piece.image));
+    }
+    if (static_cast<std::int32_t>(drawn.size()) != litImagesAt())
+        throw std::logic_error("fixture game: the lit buttons would not stand where thing.bin names them");
+    for (DrawnImage& lit : litImages()) {
+        imageNames.push_back("img" + std::to_string(drawn.size()) + ".pcx");
+        drawn.push_back(std::move(lit));
     }
     const BagFiles bag = imageBagOf(drawn, imageNames);
     put(written, folder / "video.bag", bag.bag);

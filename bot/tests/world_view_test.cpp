@@ -19,15 +19,16 @@ struct Fixture {
 
     Fixture() {
         qor::testdata::ThingDbBuilder b;
-        b.addTypeOfClass("NewPlayer", "PLAYER");                             // 1
-        b.addTypeOfClass("Ghoul", "MONSTER");                                // 2
-        b.addTypeOfClass("Flag", "FLAG");                                    // 3
-        b.addTypeOfClass("Arrow", "MISSILE");                                // 4
-        b.addTypeOfClass("RedPotion", "FOOD", {"SUBCLASS = HEALTH_POTION"}); // 5
-        b.addTypeOfClass("Lift", "ELEVATOR");                                // 6
-        b.addSpell(14, 30).flags = 1u << 25;                                 // a wizard's spell
-        b.addSpell(27, 20).flags = 1u << 26;                                 // a conjurer's
-        b.addSpell(75, 99).flags = 1u << 26;                                 // a summon: the table's cost
+        b.addTypeOfClass("NewPlayer", "PLAYER");                                 // 1
+        b.addTypeOfClass("Ghoul", "MONSTER");                                    // 2
+        b.addTypeOfClass("Flag", "FLAG");                                        // 3
+        b.addTypeOfClass("Arrow", "MISSILE");                                    // 4
+        b.addTypeOfClass("RedPotion", "FOOD", {"SUBCLASS = HEALTH_POTION"});     // 5
+        b.addTypeOfClass("Lift", "ELEVATOR");                                    // 6
+        b.addTypeOfClass("Obelisk", "IMMOBILE", {"SUBCLASS = VISIBLE_OBELISK"}); // 7
+        b.addSpell(14, 30).flags = 1u << 25;                                     // a wizard's spell
+        b.addSpell(27, 20).flags = 1u << 26;                                     // a conjurer's
+        b.addSpell(75, 99).flags = 1u << 26;                                     // a summon: the table's cost
         things = b.parsed();
         makeItemKinds(kinds, things, nullptr, nullptr);
         kinds.teamColour[37] = 2;
@@ -249,6 +250,79 @@ TEST(WorldView, FromMessagesTheHostSends) {
     const auto respawned = message({0xE9, 2, 0}, qor::net::messageInfo(0xE9).sizeToClient);
     apply(respawned, 505);
     EXPECT_FALSE(f.view().players[0].dead);
+}
+
+// What a bot's brain was last shown.
+struct ViewingBrain : Brain {
+    std::vector<ObeliskSpot> obelisks;
+    std::vector<KnownSpell> spells;
+    void think(const WorldView& v, BotBody&) override {
+        obelisks = v.obelisks;
+        spells = v.spells;
+    }
+};
+
+// The map's obelisks carry the charge the host last reported for each, in
+// the bots' 0 to 50; one it never reported stays unknown.
+TEST(Bot, ObelisksCarryTheChargeTheHostReported) {
+    Fixture f;
+    std::unique_ptr<Brain> brain = std::make_unique<ViewingBrain>();
+    auto* viewing = static_cast<ViewingBrain*>(brain.get());
+    Bot bot({}, &f.things, &f.kinds, "", "", brain);
+    const std::uint8_t charges[] = {50, 25, 1, 0};
+    for (std::uint16_t i = 0; i < 5; ++i)
+        bot.client.mapObjects.push_back(
+            {.type = 7, .x = 100.0f * i, .y = 100, .extent = static_cast<std::uint16_t>(0x8010 + i), .data = {}});
+    bot.client.mapsLoaded = 1;
+    for (std::uint8_t i = 0; i < 4; ++i) {
+        const std::uint8_t m[] = {0xB3, static_cast<std::uint8_t>(0x10 + i), 0x80, charges[i]};
+        bot.client.world.apply(m, sizeof m, 500);
+    }
+    bot.step(1000);
+    ASSERT_EQ(viewing->obelisks.size(), 5u);
+    const std::uint8_t shown[] = {50, 25, 1, 0};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_TRUE(viewing->obelisks[i].chargeKnown) << i;
+        EXPECT_EQ(viewing->obelisks[i].charge, shown[i]) << i;
+    }
+    EXPECT_FALSE(viewing->obelisks[4].chargeKnown);
+    EXPECT_EQ(obeliskChargeOf(80), 50);
+    EXPECT_EQ(obeliskChargeOf(1), 1);
+    EXPECT_EQ(obeliskChargeOf(400), 50);
+}
+
+// The spells a bot tries are those the host allows in its second settings
+// message; a changed mask changes them on the next think.
+TEST(Bot, SpellsFollowTheHostsAllowedMask) {
+    Fixture f;
+    std::unique_ptr<Brain> brain = std::make_unique<ViewingBrain>();
+    auto* viewing = static_cast<ViewingBrain*>(brain.get());
+    Bot bot({}, &f.things, &f.kinds, "", "", brain);
+    bot.client.state = qor::client::ClientState::InGame;
+    bot.client.world.localId = 1;
+    bot.client.world.players[1].id = 1;
+    bot.client.world.players[1].playerClass = 2;
+    const auto settings = [&](std::initializer_list<std::uint32_t> allowed) {
+        std::vector<std::uint8_t> m(qor::net::messageInfo(0xB0).sizeToClient, 0);
+        m[0] = 0xB0;
+        for (const std::uint32_t spell : allowed)
+            m[17 + spell / 8] |= static_cast<std::uint8_t>(1u << (spell % 8));
+        bot.client.world.apply(m.data(), m.size(), 500);
+    };
+    const auto spellsShown = [&] {
+        ++bot.client.inputRecord.ticks;
+        bot.step(1000);
+        std::vector<std::int32_t> ids;
+        for (const KnownSpell& s : viewing->spells)
+            ids.push_back(s.spell);
+        return ids;
+    };
+    EXPECT_EQ(spellsShown(), (std::vector<std::int32_t>{27, 75})); // nothing heard: every spell
+    settings({27});
+    EXPECT_EQ(bot.client.world.allowedSpells[3], 0x08);
+    EXPECT_EQ(spellsShown(), (std::vector<std::int32_t>{27}));
+    settings({14, 75});
+    EXPECT_EQ(spellsShown(), (std::vector<std::int32_t>{75}));
 }
 
 } // namespace

@@ -26,6 +26,11 @@ struct LobbySettings {
     std::uint16_t port = kLobbyPort;
     std::string serverPassword = "bralmoqiduv";
     std::string channelKey = "fenwuda4";
+    // Where players register a name with the service, and the page that
+    // gives a registered name its game password; empty when no setting
+    // names them.
+    std::string webSite;
+    std::string passwordPage;
     // When set, connections go here without looking the host name up.
     std::optional<net::Endpoint> endpoint;
     // Looks a host name up; runs on a worker thread. Empty: the system resolver.

@@ -7,6 +7,7 @@
 #include "qorsdl/src/app/live_join.h"
 #include "qorsdl/src/app/log_file.h"
 #include "qorsdl/src/app/solo_death.h"
+#include "qorsdl/src/app/spell_bars.h"
 #include "qorsdl/src/cinematics/cinematics.h"
 #include "qorsdl/src/spells/spell_book.h"
 
@@ -51,9 +52,16 @@ Cinematics::Callbacks cinematicsCallbacks(LiveGame& game) {
         const std::uint8_t characterClass = game.characterInfo ? game.characterInfo->characterClass : 0;
         return qor::player::makeGui(game.spellBars, characterClass);
     };
+    // A loaded save without bars of its own: the bar folds away first, so
+    // the set shown is the one chosen before it opened; then every slot and
+    // trap entry is emptied, and the chosen set, trap and spare byte stay.
     cb.resetGui = [&game] {
         finishAwardFlight(game);
-        game.spellBars = {};
+        setSpellBarExpanded(game, false);
+        for (auto& set : game.spellBars.sets)
+            set.fill({});
+        for (auto& trap : game.spellBars.trapSets)
+            trap.fill({});
     };
     cb.applyGui = [&game](const qor::player::Gui& gui) { game.spellBars = qor::player::spellSetsFromGui(gui); };
     cb.fileInfo = [&game] { return game.characterInfo.value_or(qor::player::FileInfo{}); };

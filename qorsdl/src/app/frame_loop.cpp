@@ -261,6 +261,10 @@ SDL_AppResult frame(App& app) {
         updateCinematics(app.game);
         gameScreensFrame(app.game, app.front, w, h);
         addPointerRing(app.game, scene);
+    } else if (app.process.mapView) {
+        // A map shown alone plays its own loops around the camera.
+        watchMapAlone(app.game, camera);
+        objectSoundsFrame(app);
     }
     // The session's unpublished edits over the game's map, before it is drawn.
     showPendingEdits(app.editing);
@@ -273,9 +277,10 @@ SDL_AppResult frame(App& app) {
     if (!flash) {
         weatherFrame(app.game, app.front, camera);
         // A live game's light, which the effects' shapes take too while they draw.
-        LightGrid* grid = app.game.session ? buildFrameLight(app.game, app.process.view3d.lightCamera(camera),
-                                                             liveClock(app.game.liveScene))
-                                           : nullptr;
+        // Outside a game, on the program's clock.
+        const double lightTime =
+            app.game.session ? liveClock(app.game.liveScene) : static_cast<double>(SDL_GetTicks()) * 15 / 500;
+        LightGrid* grid = buildFrameLight(app.game, app.process.view3d.lightCamera(camera), lightTime);
         std::optional<GridLighting> lighting;
         if (grid)
             lighting.emplace(*grid);

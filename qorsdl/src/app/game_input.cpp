@@ -351,6 +351,21 @@ int pointerKindOf(int decision) {
     return decision > 0 && decision < 7 ? kKinds[static_cast<std::size_t>(decision)] : 0;
 }
 
+// Whether the local player's class may take an item of this type: the
+// classes its weapon or armour definition names, any class for other
+// items but mana potions, which warriors may not take.
+bool mayTake(const LiveGame& game, const TypeArt& art) {
+    const qor::things::ModifierDb& modifiers = game.process.modifiers;
+    const qor::things::ItemDef* def = modifiers.weapon(art.name);
+    if (!def)
+        def = modifiers.armor(art.name);
+    const std::uint32_t mask =
+        itemClassMask(art.classes, static_cast<std::uint8_t>(art.subclasses & 0xFF), def ? def->classes : 0u);
+    const std::uint32_t flags = game.session ? game.session->client.world.gameFlags : 0;
+    return canTakeItem(static_cast<std::uint8_t>(mask & 0xFF), game.playerClass(), art.name == "Glyph",
+                       (flags & 0x1800) != 0, false);
+}
+
 // The pointer picture for the object under the pointer; 0 keeps the kind.
 int objectPointerKind(LiveGame& game) {
     if (!game.session || !game.process.thingArt || !game.pointerObject)
@@ -375,7 +390,7 @@ int objectPointerKind(LiveGame& game) {
     CursorFlags flags;
     flags.tradeOpen = world.trade.mode != 0 ? 1 : 0;
     flags.dragging = game.inventory && game.inventory->dragging ? 1 : 0;
-    flags.mayTake = 1;
+    flags.mayTake = mayTake(game, *art) ? 1 : 0;
     return pointerKindOf(cursorRule(target, flags));
 }
 

@@ -9,9 +9,24 @@
 
 namespace qorsdl {
 
+void watchMapAlone(LiveGame& game, const Camera& camera) {
+    // A map shown without a game: its own lights and loops, on the clock
+    // of the program.
+    LiveScene& scene = game.liveScene;
+    scene.world = nullptr;
+    scene.mapView = game.process.mapView.get();
+    scene.effects = game.process.effects.get();
+    scene.camera = camera;
+    scene.nowMs = static_cast<double>(SDL_GetTicks());
+    if (scene.startMs == 0)
+        scene.startMs = scene.nowMs;
+}
+
 LightGrid* buildFrameLight(LiveGame& game, const Camera& camera, double time) {
-    if (!game.process.lightOn || !game.session || !game.process.mapView)
+    if (!game.process.lightOn || !game.process.mapView)
         return nullptr;
+    if (!game.session)
+        watchMapAlone(game, camera);
     if (!game.lightGrid)
         game.lightGrid = std::make_unique<LightGrid>();
     LightGrid& grid = *game.lightGrid;

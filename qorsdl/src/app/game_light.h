@@ -10,10 +10,13 @@ namespace qorsdl {
 
 struct LiveGame;
 
-// The frame's light while the light switch is on and a live game shows a
-// map: the grid is made on first use (with the per-pixel resources the
+// The frame's light while the light switch is on and a map is shown, in a
+// live game or alone: the grid is made on first use (with the per-pixel resources the
 // settings hand out) and rebuilt for the camera at game time `time`. Null
 // otherwise.
 LightGrid* buildFrameLight(LiveGame& game, const Camera& camera, double time);
+// Points the live scene at a map shown without a game (no world, the
+// program's clock), for its lights and its sound loops.
+void watchMapAlone(LiveGame& game, const Camera& camera);
 
 } // namespace qorsdl

@@ -41,7 +41,8 @@ bool quitMenuBlocked(const LiveGame& game) {
 }
 
 bool canHostOptions(const LiveGame& game) {
-    return game.localHost && !game.localHost->hasMode() && game.session && !(gameFlags(game) & kQuestFlag);
+    return game.localHost && !game.localHost->hasMode() && !game.localHost->hasEditSession() && game.session &&
+           !(gameFlags(game) & kQuestFlag);
 }
 
 QuitMenu::Callbacks quitMenuCallbacks(App& app) {

@@ -76,14 +76,17 @@ void buildOptionsWindow(LiveGame& game, const gui::Resources& resources) {
     game.process.optionsWindow = std::move(window);
 }
 
-// The key-binding window, given the game folder itself.
-void buildInputConfig(Process& process, const gui::Resources& resources) {
+// The key-binding window, given the game folder itself. However it closes,
+// the options window it was opened from comes back.
+void buildInputConfig(App& app, const gui::Resources& resources) {
+    Process& process = app.process;
     if (!windowFile(process, "InputCfg.wnd")) {
         logLine("windows: no window/InputCfg.wnd (no key-binding window)");
         return;
     }
     InputConfigWindow::Callbacks callbacks;
     callbacks.apply = [&process](const qor::config::Config& settings) { installBindings(process, settings); };
+    callbacks.closed = [&app] { app.openOptions(); };
     auto window = std::make_unique<InputConfigWindow>(resources, process.gameDir, std::move(callbacks));
     window->log = [](const std::string& line) { logLine(line); };
     process.inputConfig = std::move(window);
@@ -106,7 +109,7 @@ void makeGameWindows(App* app, const gui::Resources& resources) {
         }
     };
     build("Options.wnd", [&] { buildOptionsWindow(a.game, resources); });
-    build("InputCfg.wnd", [&] { buildInputConfig(a.process, resources); });
+    build("InputCfg.wnd", [&] { buildInputConfig(a, resources); });
     setUpConsole(a);
     setUpChatEntry(a.editing);
     build("QuitMenu.wnd", [&] {
@@ -431,6 +434,9 @@ BookView hudView(const LiveGame& game) {
     view.trapAvailable = state.trapBarShown ? 1 : 0;
     view.trayOpen = state.trapEditorOpen ? 1 : 0;
     view.trapOffset = static_cast<float>(state.trapBarOffset);
+    const std::uint64_t now = SDL_GetTicks();
+    view.litButton = state.litButton(now);
+    view.trapFlash = state.trapButtonLit(now) ? 1 : 0;
     view.bookOpen = game.spellBook && game.spellBook->isOpen ? 1 : 0;
     view.casterWarrior = game.session && game.session->client.world.castersBarForWarriors ? 1 : 0;
     view.potions = game.inventory ? &game.inventory->potions : nullptr;
@@ -456,6 +462,7 @@ void liveWindowsUpdate(LiveGame& game, int width, int height) {
         }
         game.inventory->gameFlags = static_cast<int>(world.gameFlags);
         game.inventory->allClassMaxima = world.allClassMaxima;
+        game.inventory->mapLit = game.minimap && game.minimap->shown;
         game.inventory->update(world, tick);
     }
     if (game.creaturePanel)
@@ -554,8 +561,21 @@ bool liveWindowsEvent(LiveGame& game, const SDL_Event& e, int width, int height)
                    game.inventory->wheel(width, height, e.wheel.y > 0 ? 1 : -1, mouse[0], mouse[1]);
         case SDL_EVENT_MOUSE_BUTTON_DOWN:
             if (e.button.button == SDL_BUTTON_RIGHT && game.inventory) {
+                Inventory& inventory = *game.inventory;
+                const bool overWindow = inventory.mode != 0 && inventory.hitTest(width, height, e.button.x, e.button.y);
+                // Over the window it ends identifying; else, on the quick slot,
+                // it takes the quick weapon up.
+                if (overWindow && inventory.identifyMode) {
+                    inventory.clearIdentify();
+                    return true;
+                }
+                if (inventory.overQuickSlot(width, height, e.button.x, e.button.y)) {
+                    if (client.swapWeapons())
+                        game.process.playSound(895, 100);
+                    return true;
+                }
                 // The right button on the weapon corner swaps in the secondary weapon.
-                if (game.inventory->mode != 0 && game.inventory->hitTest(width, height, e.button.x, e.button.y))
+                if (overWindow)
                     return true;
                 if (game.inventory->tooltipAt(width, height, world, e.button.x, e.button.y).weaponArea) {
                     if (world.secondaryWeapon != 0 && client.swapWeapons())

@@ -101,8 +101,11 @@ void reportPortInUse(LiveGame& game) {
     if (!game.localHost)
         return;
     const std::uint16_t requested = static_cast<std::uint16_t>(game.localHost->portWord() >> 16);
-    if (const auto notice = portInUseNotice(requested, game.localHost->boundPort()))
+    if (const auto notice = portInUseNotice(requested, game.localHost->boundPort())) {
         logLine(fmt::format("hosting: {}", *notice));
+        if (game.process.console)
+            game.process.console->print(*notice, 6);
+    }
 }
 
 qor::lobby::GameInfo hostedGameRecord(LocalHost& host, const std::vector<std::string>& botNames) {
@@ -163,8 +166,11 @@ void pollHosting(LiveGame& game) {
     if (const auto error = game.localHost->takeError())
         logLine(fmt::format("hosting: {}", *error));
     try {
-        for (const std::string& line : game.localHost->takeLines())
+        for (const std::string& line : game.localHost->takeLines()) {
             logLine(fmt::format("host: {}", line));
+            if (game.process.console)
+                game.process.console->print(line, 4);
+        }
         if (game.listing)
             updateListing(game);
     } catch (const std::exception& e) {
@@ -198,6 +204,14 @@ void reportPortMapping(LiveGame& game) {
     game.systemMessage("Players outside your network may not be able to join: forward UDP port " + port +
                        " on your router to this computer (UPnP: " + message + ").");
     game.upnpNoticeShown = true;
+}
+
+void endHosting(LiveGame& game) {
+    game.listing.reset();
+    if (game.localHost)
+        LocalHost::finish(game.localHost);
+    game.localHost.reset();
+    reportPortMapping(game);
 }
 
 } // namespace qorsdl

@@ -42,6 +42,10 @@ void updateListing(LiveGame& game);
 void tellListingNotice(LiveGame& game);
 // Once a game frame.
 void reportPortMapping(LiveGame& game);
+// The end of a game this program hosts: its listing goes, the host
+// finishes (lingering for its remote players) and the port mapping is
+// taken off the router.
+void endHosting(LiveGame& game);
 
 // The game record the listing posts: the host's game with the bots left out
 // of its players, at the host's port.

@@ -8,6 +8,7 @@
 #include "qorsdl/src/app/game_input.h"
 #include "qorsdl/src/app/game_screens.h"
 #include "qorsdl/src/app/host_row.h"
+#include "qorsdl/src/app/hosting_services.h"
 #include "qorsdl/src/app/live_join.h"
 #include "qorsdl/src/app/log_file.h"
 #include "qorsdl/src/app/menus_setup.h"
@@ -15,6 +16,8 @@
 #include "qorsdl/src/app/server_options_setup.h"
 #include "qorsdl/src/app/start_failure.h"
 #include "qorsdl/src/cinematics/cinematics.h"
+#include "qorsdl/src/draw/thing_art.h"
+#include "qorsdl/src/live/world_queries.h"
 
 #include <fmt/format.h>
 
@@ -83,6 +86,13 @@ void applySmoothing(LiveGame& game) {
     // The local player's prediction runs in Smooth Network only.
     s.predictor.enabled = s.interpolateObjects;
     s.otherUnits = static_cast<std::uint8_t>(std::min<std::uint32_t>(game.otherUnits, 2));
+    // Only what walks may be drawn ahead of its last update: players and
+    // creatures that move, never a missile, an item or a fixture.
+    s.aheadFilter = [&game](const qor::client::Drawable& d) {
+        const TypeArt* art = game.process.thingArt ? game.process.thingArt->byType(d.type) : nullptr;
+        return art && (art->classes & (live_class::Monster | live_class::Player)) &&
+               !(art->classes & live_class::Immobile);
+    };
 }
 
 void startLiveSession(App& app, const std::string& address) {
@@ -187,8 +197,11 @@ void followLiveGame(LiveGame& game) {
             game.process.effects->push(std::move(event));
     fx.clear();
     const auto& client = game.session->client;
-    if (game.smoothing)
+    if (game.smoothing) {
+        // The local player's two-tap averaging is the live session's.
+        game.smoothing->averageLocal = true;
         game.smoothing->update(client, static_cast<double>(SDL_GetTicks()));
+    }
     // The camera follows the smoothed view, landing on whole output pixels;
     // the newest position without one.
     if (const auto view = game.smoothing ? game.smoothing->viewPosition() : std::nullopt) {
@@ -205,6 +218,7 @@ SDL_AppResult liveGameStep(App& app) {
         return SDL_APP_CONTINUE;
     updateGameInput(app.game);
     followLiveGame(app.game);
+    reportPortMapping(app.game);
     if (!app.game.session->finished())
         return SDL_APP_CONTINUE;
     // A play test's end leaves the editor open, unless the timed shot was
@@ -282,10 +296,7 @@ SDL_AppResult leaveGame(App& app) {
     app.game.cinematics.reset();
     app.game.questWindows.reset();
     // The hosted game leaves the lobby's list with its host.
-    app.game.listing.reset();
-    if (app.game.localHost)
-        LocalHost::finish(app.game.localHost);
-    app.game.localHost.reset();
+    endHosting(app.game);
     LeaveFacts facts;
     facts.game = app.game.gameAddress;
     facts.hosted = hosted;

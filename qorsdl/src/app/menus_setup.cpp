@@ -49,6 +49,8 @@ public:
     void draw(SDL_Renderer* renderer, int width, int height) override {
         height_ = height;
         cinematics_.draw(renderer, width, height);
+    }
+    void drawScreenEffects(SDL_Renderer* renderer, int width, int height) override {
         cinematics_.drawScreenEffects(renderer, width, height);
     }
     void handleEvent(const SDL_Event& event, int width, int height) override {

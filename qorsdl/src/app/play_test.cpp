@@ -228,10 +228,7 @@ void endLiveGame(App& app) {
     app.game.cinematics.reset();
     app.game.session.reset();
     app.clearGameState();
-    app.game.listing.reset();
-    if (app.game.localHost)
-        LocalHost::finish(app.game.localHost);
-    app.game.localHost.reset();
+    endHosting(app.game);
     // A play test's and our own session's client read their maps where the
     // editor keeps them: the cache goes back to what it was.
     if (app.editing.playTest || app.editing.sessionHosted)

@@ -124,8 +124,13 @@ void fakeScreen(LiveGame& game, std::uint32_t kind) {
             return;
         }
         logLine(fmt::format("fake screen: {} played", game.process.options.modeSwitch));
-        if (game.motdWindow && game.motdWindow->isOpen())
-            game.motdWindow->close();
+        // The mode's screen is what the test looks at: a message of the day
+        // held back (behind the quit menu, say) must not open over it later.
+        if (game.motdWindow) {
+            game.session->motdNew = false;
+            if (game.motdWindow->isOpen())
+                game.motdWindow->close();
+        }
         return;
     }
     if (kind == 4 && world.trade.mode != 1) {

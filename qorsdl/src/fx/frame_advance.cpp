@@ -183,7 +183,10 @@ void Effects::updateParticles(std::uint32_t d) {
         p.drawX = static_cast<float>(p.x) / 65536.0f;
         p.drawY = static_cast<float>(static_cast<std::int64_t>(p.y) - p.z) / 65536.0f;
         std::array<std::int32_t, 2> m{0, 0};
-        if (p.followId && p.kind != 1)
+        // Every follower keeps its drawable's last place, kind 1 too, which
+        // does not move with it: a later follower then moves only as far
+        // as the drawable did since the last frame.
+        if (p.followId)
             m = movement(p.followId);
         if (p.delay > 0) {
             --p.delay;

@@ -15,10 +15,9 @@ struct PathMaker {
     int depth = 0;
 
     void subdivide(int k, SDL_FPoint a, SDL_FPoint b) {
-        // Below the first level a segment shorter than a pixel has nothing
-        // left to bend; a bolt of zero length still splits at its midpoint.
-        const bool tiny = k > 1 && std::fabs(b.x - a.x) < 1 && std::fabs(b.y - a.y) < 1;
-        if (k + 1 >= depth || tiny) {
+        // Every level splits, however short the piece: the count of
+        // segments and the order of the draws depend on the length alone.
+        if (k + 1 >= depth) {
             out.push_back({a.x, a.y, b.x, b.y});
             return;
         }

@@ -75,8 +75,11 @@ void Effects::particleBurst(const qor::client::FxEvent& event) {
         return;
     const qor::video::DecodedImage* image =
         a.hasImage && spriteCache_ ? spriteCache_->decodeImage(static_cast<int>(a.image)) : nullptr;
-    // The anchor's rectangle is the image's own top-left corner on the screen.
-    const int x0 = worldFloor(a.left), y0 = worldFloor(a.top);
+    // The anchor is where the object's sprite stands; its image's own
+    // offsets put the picture's top-left corner from there.
+    const float offsetX = image ? static_cast<float>(image->offsetX) : 0.0f;
+    const float offsetY = image ? static_cast<float>(image->offsetY) : 0.0f;
+    const int x0 = worldFloor(a.left + offsetX), y0 = worldFloor(a.top + offsetY);
 
     switch (kind) {
         case 0:

@@ -31,7 +31,7 @@ bool Effects::stepUndeadOrb(const UndeadOrb& orb, std::uint32_t d, const MapSigh
     const long px = std::lround(p.x), py = std::lround(p.y);
     if (d - orb.startFrame > 70 || px < 1 || px > 5887 || py < 1 || py > 5887)
         return true;
-    if (sight && !sight->visibleAt(static_cast<float>(px), static_cast<float>(py)))
+    if (sight && !sight->insideOutline(static_cast<float>(px), static_cast<float>(py)))
         return true;
     if (randomBetween(0, 100) > 85) {
         const int e = randomBetween(-5, 5);

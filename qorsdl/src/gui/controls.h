@@ -35,6 +35,9 @@ void pressReaction(WindowSet& set, Window& window, int px, int py);
 void releaseReaction(WindowSet& set, Window& pressed, Window* hit, int px, int py);
 
 void listBoxRelease(Window& list, Window* hit, int py);
+// A list row's height before a draw has measured it: the font's line
+// height, raised to the row height the window file gives.
+std::int64_t listRowHeight(const Window& list);
 void drawListBox(WindowSet& set, Window& list, Painter& painter);
 
 // Keys and typed text of the focused window.

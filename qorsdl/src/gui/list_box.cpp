@@ -5,15 +5,14 @@
 
 namespace qorsdl::gui {
 
-namespace {
-
-// A row's default height: the line height, raised to the file's row height.
-std::int64_t defaultRowHeight(const Window& list) {
+std::int64_t listRowHeight(const Window& list) {
     std::int64_t d = list.largeFont ? kLargeLineHeight : kSmallLineHeight;
     if (const auto* data = std::get_if<ListBoxData>(&list.data))
         d = std::max<std::int64_t>(d, static_cast<std::uint16_t>(data->rowHeight));
     return d;
 }
+
+namespace {
 
 std::size_t firstRow(const Window& list) {
     return static_cast<std::size_t>(std::max(0, list.topRow));
@@ -28,7 +27,7 @@ void listBoxRelease(Window& list, Window* hit, int py) {
     std::int64_t y0 = look.sy;
     if (!list.text.empty())
         y0 += look.lineHeight + 1;
-    const std::int64_t d = defaultRowHeight(list);
+    const std::int64_t d = listRowHeight(list);
     std::int64_t y = y0;
     for (std::size_t i = firstRow(list); i < list.rows.size(); ++i) {
         const std::int64_t height = list.rows[i].height > 0 ? list.rows[i].height : d;
@@ -62,7 +61,7 @@ void drawListBox(WindowSet&, Window& list, Painter& painter) {
         painter.fill(look.sx, ly, look.w, lh, list.enabled() ? list.backgroundColor : list.disabledColor);
     painter.frame(look.sx, ly, look.w, lh, (list.state & kLit) && list.enabled() ? list.hiliteColor : look.frameColour);
 
-    const int d = static_cast<int>(std::min<std::int64_t>(defaultRowHeight(list), 65535));
+    const int d = static_cast<int>(std::min<std::int64_t>(listRowHeight(list), 65535));
     for (ListRow& row : list.rows) {
         row.height = d;
         if (row.text.find('\t') == std::string::npos && painter.textWidth(row.text, list.largeFont) > look.w - 7)

@@ -4,6 +4,7 @@
 #include "qorsdl/src/draw/thing_art.h"
 #include "qorsdl/src/map_view/map_view.h"
 
+#include <cmath>
 #include <string_view>
 
 namespace qorsdl {
@@ -68,6 +69,14 @@ void SightView::reset() {
 
 bool SightView::visibleAt(float x, float y) const {
     return map.visibleFraction(x, y);
+}
+
+bool SightView::insideOutline(float x, float y) const {
+    const qor::client::SightPass& pass = map.viewPass;
+    // Nothing traced yet: no outline to be outside of.
+    if (pass.points.empty() || !std::isfinite(x) || !std::isfinite(y))
+        return visibleAt(x, y);
+    return pass.pointInPolygon(std::llround(x) - pass.rect.x, std::llround(y) - pass.rect.y);
 }
 
 int SightView::drawableVisibility(const TypeArt* art, std::uint32_t id, int facing, DrawnSize size, float x, float y,

@@ -45,6 +45,7 @@ public:
     void releaseTexture() { shadow_.reset(); }
 
     bool visibleAt(float x, float y) const override;
+    bool insideOutline(float x, float y) const override;
     int drawableVisibility(const TypeArt* art, std::uint32_t id, int facing, DrawnSize size, float x, float y,
                            float z) const override;
     std::optional<std::array<std::uint8_t, 4>> cellAt(int x, int y) const override;

@@ -310,6 +310,7 @@ RecordLook objectLook(const TypeArt& art, const qor::map::XferRecord* record, co
             if (const auto* m = std::get_if<qor::map::xfer::Monster>(record); m && m->color) {
                 look.kind = 2;
                 coloursOf(*m->color);
+                look.tint = m->poison;
             }
         return look;
     }
@@ -319,6 +320,7 @@ RecordLook objectLook(const TypeArt& art, const qor::map::XferRecord* record, co
             return look;
         look.kind = 3;
         coloursOf(npc->color);
+        look.tint = npc->poison;
         struct Entry {
             bool isWeapon;
             std::uint32_t subclass;

@@ -50,6 +50,9 @@ class MapSight {
 public:
     virtual ~MapSight() = default;
     virtual bool visibleAt(float x, float y) const = 0;
+    // Whether the point lies inside the outline of what the viewer sees
+    // (not drawn to the view's edge as visibleAt's sprites are).
+    virtual bool insideOutline(float x, float y) const { return visibleAt(x, y); }
     // 0 when the viewer does not see a drawable of that type at that point.
     virtual int drawableVisibility(const TypeArt* art, std::uint32_t id, int facing, DrawnSize size, float x, float y,
                                    float z) const = 0;

@@ -5,6 +5,7 @@
 #include "qorsdl/src/menus/menus.h"
 
 #include "qorsdl/src/console/text_colors.h"
+#include "qorsdl/src/gui/controls.h"
 #include "qorsdl/src/gui/painter.h"
 
 #include "qor/lobby/chat_text.h"
@@ -41,12 +42,16 @@ std::uint32_t rowColour(int index) {
 }
 
 int chatLastPageTop(const gui::Window& list) {
-    // Walks back from the last line only as far as one page reaches.
-    int room = list.height + 1;
-    const int plain = list.largeFont ? 17 : 11;
+    // Walks back from the last line only as far as one page reaches. A
+    // line not drawn yet is as high as the list will draw it: the font's
+    // line, or the file's taller row height.
+    const std::int64_t plain = gui::listRowHeight(list);
+    std::int64_t room = list.height + 1;
+    if (!list.text.empty())
+        room -= (list.largeFont ? gui::kLargeLineHeight : gui::kSmallLineHeight) + 1;
     for (int i = static_cast<int>(list.rows.size()) - 1; i >= 0; --i) {
-        const int h = list.rows[static_cast<std::size_t>(i)].height;
-        const int line = h > 0 ? h + 1 : plain;
+        const std::int64_t h = list.rows[static_cast<std::size_t>(i)].height;
+        const std::int64_t line = (h > 0 ? h : plain) + 1;
         if (line > room)
             return i + 1;
         room -= line;

@@ -96,6 +96,26 @@ void Menus::setupLogin() {
     }
     if (gui::Window* login = screen ? screen->find(1706) : nullptr)
         login->tooltip = "Log in to ZIRV (a new name makes a new account with this password)";
+    // A dark strip across the top of the screen's picture with what the
+    // screen asks for.
+    if (screen)
+        screen->onDraw = [help = loginHelpText(lobbySettings)](gui::Window& window, gui::Painter& painter) {
+            int sx = 0, sy = 0;
+            window.screenPosition(sx, sy);
+            if (window.has(gui::status::kImage) && !window.enabledImage.empty())
+                painter.image(window.enabledImage, sx + window.imageOffsetX, sy + window.imageOffsetY);
+            painter.fillBlended(sx + 36, sy + 29, 568, 26, 0xAA000000u);
+            painter.text(help, sx + 42, sy + 31, window.largeFont, window.textColor, 556);
+        };
+}
+
+std::string loginHelpText(const qor::lobby::LobbySettings& lobby) {
+    std::string help = "Log in with your ZIRV account. A new name becomes your account with the password you type";
+    // Without the service's two addresses there is nowhere to send a
+    // registered name: that part is left out.
+    if (!lobby.webSite.empty() && !lobby.passwordPage.empty())
+        help += "; for a name registered at " + lobby.webSite + ", use the game password from " + lobby.passwordPage;
+    return help + ". Skip Login plays without one.";
 }
 
 void Menus::selectLogin(unsigned index) {

@@ -76,8 +76,9 @@ void Menus::draw(SDL_Renderer* renderer, int width, int height) {
         windows.draw(renderer, width, height);
 }
 
-void Menus::drawScreenEffects(SDL_Renderer*, int, int) {
-    // The cinematics' fades and bars: none without the cinematics.
+void Menus::drawScreenEffects(SDL_Renderer* renderer, int width, int height) {
+    if (credits)
+        credits->drawScreenEffects(renderer, width, height);
 }
 
 void Menus::back() {

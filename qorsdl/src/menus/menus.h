@@ -55,6 +55,8 @@ std::uint32_t rowColour(int index);
 int chatLastPageTop(const gui::Window& list);
 void chatRemoveItem(gui::Window& list, int index);
 void chatInsertItem(gui::Window& list, int index, std::string text, int colour);
+// The login screen's help line: the service's addresses in it when both are set.
+std::string loginHelpText(const qor::lobby::LobbySettings& lobby);
 // The game information popup's top left corner for a pointer at layout (x, y).
 std::pair<int, int> gameInfoPlace(int x, int y);
 
@@ -89,6 +91,8 @@ public:
         virtual ~Overlay() = default;
         virtual void update(std::uint64_t nowMs) = 0;
         virtual void draw(SDL_Renderer* renderer, int width, int height) = 0;
+        // Over everything, the pointer included: fades, blinds and bars.
+        virtual void drawScreenEffects(SDL_Renderer* renderer, int width, int height) = 0;
         virtual void handleEvent(const SDL_Event& event, int width, int height) = 0;
         virtual bool finished() const = 0;
     };

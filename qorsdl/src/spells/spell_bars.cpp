@@ -70,6 +70,14 @@ void SpellBarState::clearSession() {
     lastCastOnSelf = false;
 }
 
+int SpellBarState::litButton(std::uint64_t now) const {
+    return pressedButton >= 0 && now >= pressedAt && now - pressedAt < 100 ? pressedButton : -1;
+}
+
+bool SpellBarState::trapButtonLit(std::uint64_t now) const {
+    return trapButtonAt != 0 && now >= trapButtonAt && now - trapButtonAt < 150;
+}
+
 bool selectSpellSet(SpellSets& bars, SpellBarState& state, const SpellFacts& facts, const SpellActions& actions,
                     int set) {
     if (set < 0 || set > 4 || state.expanded || state.targetInverted || facts.abilitiesOnly())

@@ -95,6 +95,10 @@ struct SpellBarState {
 
     // What a new live session starts from.
     void clearSession();
+    // The HUD button pressed less than 100 ms before `now` (ms), else -1;
+    // whether the trap button was pressed less than 150 ms before it.
+    int litButton(std::uint64_t now) const;
+    bool trapButtonLit(std::uint64_t now) const;
 };
 
 bool selectSpellSet(qor::player::SpellSets& bars, SpellBarState& state, const SpellFacts& facts,

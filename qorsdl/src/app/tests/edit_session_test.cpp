@@ -3,6 +3,7 @@
 // pending edits state reset without a session.
 #include "qorsdl/src/app/edit_session.h"
 #include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/game_screens.h"
 #include "qorsdl/src/app/live_game.h"
 #include "qorsdl/src/app/pending_edits.h"
 #include "qorsdl/src/app/tests/app_test_support.h"
@@ -598,6 +599,9 @@ TEST_F(HostedFromSetup, HostsOnLoopbackAndOurClientJoins) {
     ASSERT_TRUE(app.game.localHost);
     EXPECT_TRUE(app.game.session);
     EXPECT_TRUE(app.editing.sessionHosted);
+    // The session's game is the director's to set: its quit menu offers no
+    // server options.
+    EXPECT_FALSE(canHostOptions(app.game));
     EXPECT_TRUE(std::filesystem::exists(game.path() / "maps" / "Estate2" / "Estate2.map"));
     const std::string address = "127.0.0.1:" + std::to_string(app.game.localHost->boundPort());
     EXPECT_TRUE(log.has("edit session: hosting Estate2 at " + address + " (unlisted)"));

@@ -243,6 +243,32 @@ TEST_F(GameKeysTest, TheCinematicsCloseTheBookAndSeeADrag) {
     app.game.spellBarState.drag.on = false;
 }
 
+// A loaded save without bars empties them: the open bar folds back to the
+// set chosen before it opened, and the chosen set, trap and spare byte stay.
+TEST_F(GameKeysTest, TheCinematicsEmptyTheBarsAfterFoldingThem) {
+    start(1);
+    auto& bars = app.game.spellBars;
+    bars.sets[1][2] = {27, true};
+    bars.trapSets[2][0] = {27, false};
+    bars.currentSet = 2;
+    bars.currentTrapSet = 1;
+    bars.creatureCommand = 7;
+    setSpellBarExpanded(app.game, true);
+    ASSERT_TRUE(app.game.spellBarState.expanded);
+    ASSERT_EQ(bars.currentSet, 4);
+    cinematicsCallbacks(app.game).resetGui();
+    EXPECT_FALSE(app.game.spellBarState.expanded);
+    EXPECT_EQ(bars.currentSet, 2);
+    EXPECT_EQ(bars.currentTrapSet, 1);
+    EXPECT_EQ(bars.creatureCommand, 7);
+    for (const auto& set : bars.sets)
+        for (const auto& slot : set)
+            EXPECT_EQ(slot, qor::player::SpellSets::Slot{});
+    for (const auto& trap : bars.trapSets)
+        for (const auto& entry : trap)
+            EXPECT_EQ(entry, qor::player::SpellSets::Slot{});
+}
+
 // In another program's game the cinematics get none of the host's
 // callbacks; with this program's own host they ask the inventory and the
 // client. The save and load steps put a drag down, refuse while the client's

@@ -7,6 +7,7 @@
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/callbacks.h"
 #include "qorsdl/src/app/game_input.h"
+#include "qorsdl/src/app/test_drivers.h"
 #include "qorsdl/src/app/tests/live_app_rig.h"
 #include "qorsdl/src/cinematics/cinematics.h"
 #include "qorsdl/src/mode_screens/mode_ui_table.h"
@@ -137,6 +138,27 @@ TEST_F(GameScreensTest, TheMessageOfTheDayShowsOnceButOnAQuestsChatMap) {
         app.clearGameState();
         EXPECT_FALSE(app.game.motdWindow->isOpen());
     }
+}
+
+// A message of the day held back behind the quit menu is dropped when a
+// mode's fake screen is played: it never opens over that screen.
+TEST_F(GameScreensTest, AModesFakeScreenDropsTheMessageOfTheDayHeldBack) {
+    inGame(0x2000);
+    app.game.session->motd = "one\r\n";
+    app.game.session->motdNew = true;
+    escape();
+    ASSERT_TRUE(app.game.quitMenu->showing());
+    gameScreensFrame(app.game, app.front, 1024, 768);
+    EXPECT_FALSE(app.game.motdWindow->isOpen());
+    EXPECT_TRUE(app.game.session->motdNew);
+    app.process.options.modeSwitch = "--fake-delve";
+    fakeScreen(app.game, 100);
+    EXPECT_TRUE(log.has("fake screen: --fake-delve played")) << ::testing::PrintToString(log.lines);
+    EXPECT_FALSE(app.game.session->motdNew);
+    escape();
+    ASSERT_FALSE(app.game.quitMenu->showing());
+    gameScreensFrame(app.game, app.front, 1024, 768);
+    EXPECT_FALSE(app.game.motdWindow->isOpen());
 }
 
 TEST_F(GameScreensTest, TheRankKeyAndTheWinnersReport) {

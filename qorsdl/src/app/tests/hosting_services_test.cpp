@@ -10,6 +10,7 @@
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/program_settings.h"
 #include "qorsdl/src/app/tests/app_test_support.h"
+#include "qorsdl/src/console/console.h"
 
 #include "server/host/tests/host_fixture.h"
 
@@ -151,11 +152,17 @@ TEST_F(HostingTest, ATakenPortIsReported) {
     }
     app.game.localHost = makeLocalHost(app.process, settings(18590));
     ASSERT_NE(app.game.localHost->boundPort(), 18590);
+    app.process.console = std::make_unique<Console>(nullptr, nullptr);
     reportPortInUse(app.game);
-    EXPECT_TRUE(
-        log.has("hosting: Port 18590 is in use on this computer (another game or server): this game is on "
-                "port " +
-                std::to_string(app.game.localHost->boundPort()) + "."));
+    const std::string notice =
+        "Port 18590 is in use on this computer (another game or server): this game is on "
+        "port " +
+        std::to_string(app.game.localHost->boundPort()) + ".";
+    EXPECT_TRUE(log.has("hosting: " + notice));
+    // The console says it too, in the colour of the program's own notices.
+    ASSERT_EQ(app.process.console->lines.size(), 1u);
+    EXPECT_EQ(app.process.console->lines.back().text, notice);
+    EXPECT_EQ(app.process.console->lines.back().colour, 6);
 }
 
 TEST_F(HostingTest, TheAppJoinsItsOwnHostAndLogsTheHostsLines) {
@@ -168,8 +175,15 @@ TEST_F(HostingTest, TheAppJoinsItsOwnHostAndLogsTheHostsLines) {
     // Its own host is one of this program's: the block went first and was answered.
     ASSERT_TRUE(app.game.session->server);
     EXPECT_EQ(app.game.session->server->ownLevel, 7);
+    app.process.console = std::make_unique<Console>(nullptr, nullptr);
     app.game.localHost->post([](qor::server::GameHost& hosted) { hosted.printLine("hello from the host"); });
     ASSERT_TRUE(frames([&] { return log.has("host: hello from the host"); }));
+    // The host's lines are printed in the console as well, in the host's colour.
+    const auto& lines = app.process.console->lines;
+    const auto printed = std::find_if(lines.begin(), lines.end(),
+                                      [](const Console::Line& l) { return l.text == "hello from the host"; });
+    ASSERT_NE(printed, lines.end());
+    EXPECT_EQ(printed->colour, 4);
 
     // The record the listing posts: the host's game at its port, bots left out.
     qor::lobby::GameInfo record = hostedGameRecord(*app.game.localHost, {});
@@ -408,11 +422,10 @@ TEST_F(HostingTest, PortMappingOutcomesAreToldOnce) {
     reportPortMapping(app.game);
     EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), line), 1);
 
-    // The host gone: the mapper is retired.
+    // The game's end: the host goes and the mapper is retired with it.
     app.game.session.reset();
-    LocalHost::finish(app.game.localHost);
-    app.game.localHost.reset();
-    reportPortMapping(app.game);
+    endHosting(app.game);
+    EXPECT_FALSE(app.game.localHost);
     EXPECT_FALSE(app.game.portMapper);
 }
 

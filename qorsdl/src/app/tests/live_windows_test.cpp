@@ -20,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -46,6 +48,52 @@ public:
         appEvent(&app, &e);
     }
     bool sentOnce(const Bytes& message) const { return std::count(sent.begin(), sent.end(), message) == 1; }
+
+    // Our player (7) in the game at (500, 500) in the middle of the screen
+    // and an item of the type (40) 30 units to its right.
+    void placeItemBesideUs(const std::string& itemType) {
+        auto& client = app.game.session->client;
+        auto& world = client.world;
+        const std::uint16_t playerType = app.process.typeIdByName("NewPlayer");
+        const std::uint16_t type = app.process.typeIdByName(itemType);
+        ASSERT_TRUE(playerType != 0 && type != 0);
+        client.localPlayerId = world.localId = 7;
+        client.state = qor::client::ClientState::InGame; // the pointer's kinds of a game being played
+        const auto place = [&](std::uint16_t id, std::uint16_t what, std::int32_t x) {
+            auto& d = world.drawables[id];
+            d.id = id;
+            d.type = what;
+            d.x = x;
+            d.y = 500;
+            d.enabled = true;
+            d.lastUpdateFrame = world.currentFrame;
+        };
+        place(7, playerType, 500);
+        place(40, type, 530);
+        world.players[7].id = 7;
+        app.process.camera = {500, 500};
+        app.process.zoom = 1;
+        LiveScene& scene = app.game.liveScene;
+        scene.world = &world;
+        scene.art = app.process.thingArt.get();
+        scene.cache = app.process.sprites.get();
+        scene.modifiers = &app.process.modifiers;
+        scene.camera = {500, 500, 1, app.process.screenWidth, app.process.screenHeight};
+    }
+    std::array<float, 2> itemOnScreen() const {
+        return {static_cast<float>(app.process.screenWidth) / 2 + 30, static_cast<float>(app.process.screenHeight) / 2};
+    }
+    // One frame with the pointer at `at`, as the frame loop makes it.
+    void frameAt(std::array<float, 2> at) {
+        LiveScene& scene = app.game.liveScene;
+        app.process.testPoint = at;
+        scene.mouseX = at[0];
+        scene.mouseY = at[1];
+        std::vector<SDL_FPoint> placeholders;
+        std::vector<HealthBar> bars;
+        liveSprites(scene, placeholders, bars);
+        choosePointer(app.game, true);
+    }
 };
 
 TEST_F(LiveWindowsTest, EachGameBuildsItsWindowsAndEmptiesThoseItCannotMake) {
@@ -260,46 +308,9 @@ TEST_F(LiveWindowsTest, APressActsOnWhatLiesUnderItsOwnPosition) {
     start();
     app.process.bindings->config.bindings.push_back({{0x10000}, {"Action"}});
     app.process.bindings->rebuild();
-    auto& client = app.game.session->client;
-    auto& world = client.world;
-    const std::uint16_t playerType = app.process.typeIdByName("NewPlayer");
-    const std::uint16_t potionType = app.process.typeIdByName("RedPotion");
-    ASSERT_TRUE(playerType != 0 && potionType != 0);
-    client.localPlayerId = world.localId = 7;
-    client.state = qor::client::ClientState::InGame; // the pointer's kinds of a game being played
-    const auto place = [&](std::uint16_t id, std::uint16_t type, std::int32_t x) {
-        auto& d = world.drawables[id];
-        d.id = id;
-        d.type = type;
-        d.x = x;
-        d.y = 500;
-        d.enabled = true;
-        d.lastUpdateFrame = world.currentFrame;
-    };
-    place(7, playerType, 500);
-    place(40, potionType, 530);
-    world.players[7].id = 7;
-    app.process.camera = {500, 500};
-    app.process.zoom = 1;
-    LiveScene& scene = app.game.liveScene;
-    scene.world = &world;
-    scene.art = app.process.thingArt.get();
-    scene.cache = app.process.sprites.get();
-    scene.modifiers = &app.process.modifiers;
-    scene.camera = {500, 500, 1, app.process.screenWidth, app.process.screenHeight};
-    const std::array<float, 2> potion{static_cast<float>(app.process.screenWidth) / 2 + 30,
-                                      static_cast<float>(app.process.screenHeight) / 2};
+    placeItemBesideUs("RedPotion");
+    const std::array<float, 2> potion = itemOnScreen();
     const std::array<float, 2> floor{200, 150};
-    // One frame with the pointer at `at`, as the frame loop makes it.
-    const auto frameAt = [&](std::array<float, 2> at) {
-        app.process.testPoint = at;
-        scene.mouseX = at[0];
-        scene.mouseY = at[1];
-        std::vector<SDL_FPoint> placeholders;
-        std::vector<HealthBar> bars;
-        liveSprites(scene, placeholders, bars);
-        choosePointer(app.game, true);
-    };
     frameAt(floor);
     EXPECT_EQ(app.game.cursorKind, 14);
     app.process.testPoint = potion; // the move, already in SDL's state
@@ -320,6 +331,71 @@ TEST_F(LiveWindowsTest, APressActsOnWhatLiesUnderItsOwnPosition) {
     EXPECT_EQ(app.game.cursorKind, 14);
     EXPECT_FALSE(app.game.pointerObject);
     button(SDL_EVENT_MOUSE_BUTTON_UP, SDL_BUTTON_LEFT, floor[0], floor[1]);
+}
+
+// The pointer over an item within reach offers to pick it up when the
+// player's class may take it, and cautions otherwise; a quest takes anything.
+TEST_F(LiveWindowsTest, ThePointerCautionsOverAnItemTheClassMayNotTake) {
+    start();
+    struct Case {
+        const char* item;
+        std::uint8_t playerClass;
+        std::uint32_t gameFlags;
+        int kind; // 2 pick up, 15 caution
+    };
+    for (const Case& c :
+         {Case{"Sword", 0, 0x2000, 2}, Case{"Sword", 1, 0x2000, 15}, Case{"StaffWooden", 0, 0x2000, 15},
+          Case{"StaffWooden", 2, 0x2000, 2}, Case{"BluePotion", 0, 0x2000, 15}, Case{"BluePotion", 1, 0x2000, 2},
+          Case{"RedPotion", 0, 0x2000, 2}, Case{"Sword", 1, 0x3000, 2}}) {
+        placeItemBesideUs(c.item);
+        auto& world = app.game.session->client.world;
+        world.players[7].playerClass = c.playerClass;
+        world.gameFlags = c.gameFlags;
+        frameAt(itemOnScreen());
+        ASSERT_EQ(app.game.pointerObject, std::optional<std::uint16_t>(40)) << c.item;
+        EXPECT_EQ(app.game.cursorKind, c.kind) << c.item << " class " << int(c.playerClass);
+    }
+}
+
+// The right button over the inventory in identify mode ends identifying;
+// on the quick slot it takes the quick weapon up; the tray's map button
+// lights while the map is shown.
+TEST_F(LiveWindowsTest, TheInventorysRightButtonAndItsMapLight) {
+    start();
+    ASSERT_TRUE(app.game.inventory);
+    Inventory& inventory = *app.game.inventory;
+    auto& world = app.game.session->client.world;
+    inventory.toggle();
+    for (std::uint32_t tick = 1; inventory.mode != 2 && tick < 100; ++tick)
+        inventory.update(world, tick);
+    ASSERT_EQ(inventory.mode, 2);
+    const float s = hudScale(1024, 768);
+    const float slotX = 200 * s, slotY = (inventory.offset + 200) * s;
+    ASSERT_TRUE(inventory.overQuickSlot(1024, 768, slotX, slotY));
+    inventory.identifyMode = true;
+    inventory.identifyChosen = true;
+    button(SDL_EVENT_MOUSE_BUTTON_DOWN, SDL_BUTTON_RIGHT, 400 * s, (inventory.offset + 100) * s);
+    EXPECT_FALSE(inventory.identifyMode);
+    EXPECT_FALSE(inventory.identifyChosen);
+    // The quick weapon: the sword worn is taken off for it first.
+    auto& worn = world.inventory[31];
+    worn.id = 31;
+    worn.type = app.process.typeIdByName("Sword");
+    worn.equipped = true;
+    auto& quick = world.inventory[30];
+    quick.id = 30;
+    quick.type = app.process.typeIdByName("Longsword");
+    world.secondaryWeapon = 30;
+    sent.clear();
+    button(SDL_EVENT_MOUSE_BUTTON_DOWN, SDL_BUTTON_RIGHT, slotX, slotY);
+    EXPECT_TRUE(sentOnce({0x76, 31, 0})) << sent.size();
+
+    ASSERT_TRUE(app.game.minimap);
+    for (const bool shown : {true, false}) {
+        app.game.minimap->shown = shown;
+        liveWindowsUpdate(app.game, 1024, 768);
+        EXPECT_EQ(inventory.mapLit, shown);
+    }
 }
 
 // The right button on the weapon corner swaps in the secondary weapon, and
@@ -400,6 +476,47 @@ TEST_F(LiveWindowsTest, TheQuickBarTakesItsClicks) {
     app.process.testPoint = {512, 200};
     choosePointer(app.game, true);
     EXPECT_EQ(app.game.cursorKind, 14);
+}
+
+// A press on a caster's next-set button lights the button for a moment:
+// the HUD draws the lit picture over it, and after the moment the plain bar.
+TEST_F(LiveWindowsTest, APressedSetButtonLightsUp) {
+    start();
+    ASSERT_TRUE(app.game.hud);
+    auto& client = app.game.session->client;
+    client.world.players[client.localPlayerId].playerClass = 1;
+    std::optional<std::array<float, 2>> next;
+    for (float y = 767; y > 600 && !next; y -= 1)
+        for (float x = 300; x < 512 && !next; x += 1)
+            if (const auto hit =
+                    app.game.hud->hitTest(client.world, client.localPlayerId, hudView(app.game), 1024, 768, x, y);
+                hit && hit->code == 3)
+                next = std::array<float, 2>{x + 4, y - 4};
+    ASSERT_TRUE(next);
+    const auto pixelThere = [&] {
+        SDL_SetRenderDrawColor(app.process.renderer, 0, 0, 0, 255);
+        SDL_RenderClear(app.process.renderer);
+        drawLiveWindows(app.game, 1024, 768);
+        SDL_FRect at{(*next)[0], (*next)[1], 1, 1};
+        SDL_Rect r{static_cast<int>(at.x), static_cast<int>(at.y), 1, 1};
+        SDL_Surface* read = SDL_RenderReadPixels(app.process.renderer, &r);
+        Uint8 red = 0, green = 0, blue = 0;
+        SDL_ReadSurfacePixel(read, 0, 0, &red, &green, &blue, nullptr);
+        SDL_DestroySurface(read);
+        return std::array<int, 3>{red, green, blue};
+    };
+    const std::array<int, 3> plain = pixelThere();
+    button(SDL_EVENT_MOUSE_BUTTON_DOWN, SDL_BUTTON_LEFT, (*next)[0], (*next)[1]);
+    button(SDL_EVENT_MOUSE_BUTTON_UP, SDL_BUTTON_LEFT, (*next)[0], (*next)[1]);
+    EXPECT_EQ(app.game.spellBars.currentSet, 1);
+    EXPECT_EQ(hudView(app.game).litButton, 1);
+    const std::array<int, 3> lit = pixelThere();
+    EXPECT_GT(lit[0] + lit[1] + lit[2], plain[0] + plain[1] + plain[2] + 200)
+        << plain[0] << " " << plain[1] << " " << plain[2];
+    // The moment past, the bar is drawn as before the press.
+    app.game.spellBarState.pressedAt -= 100;
+    EXPECT_EQ(hudView(app.game).litButton, -1);
+    EXPECT_EQ(pixelThere(), plain);
 }
 
 TEST_F(LiveWindowsTest, EscapeClosesTheInventoryBeforeItQuits) {

@@ -13,6 +13,7 @@
 #include "qorsdl/src/app/start_sequence.h"
 #include "qorsdl/src/app/tests/app_test_support.h"
 #include "qorsdl/src/server_options/server_options.h"
+#include "qorsdl/src/windows/input_config_window.h"
 #include "qorsdl/src/windows/options_window.h"
 
 #include "qor/lobby/game_finder.h"
@@ -847,6 +848,45 @@ TEST(MenusBottomBarInTheProgram, OptionsOpensTheOptionsWindowAndReturnAnswersQui
     enter.key.down = true;
     run.result = appEvent(&app, &enter);
     EXPECT_TRUE(run.framesUntil([&] { return app.process.quitRequested; }, 3000ms));
+}
+
+// The options' key-binding button leads to the key-binding window, and
+// that window leads back to the options however it closes: by Escape (its
+// changes dropped) or by its back button (applied and written to qor.cfg).
+TEST(MenusBottomBarInTheProgram, TheKeyBindingWindowLeadsBackToTheOptions) {
+    GameFolder game;
+    test::LogLines log;
+    Program run(game.folder.path(), "");
+    ASSERT_EQ(run.result, SDL_APP_CONTINUE);
+    ASSERT_TRUE(run.framesUntil([&] { return run.atRest(State::MainMenu); })) << ::testing::PrintToString(log.lines);
+    App& app = run.app();
+    ASSERT_TRUE(app.process.optionsWindow && app.process.inputConfig);
+    OptionsWindow& options = *app.process.optionsWindow;
+    InputConfigWindow& bindings = *app.process.inputConfig;
+    const fs::path written = game.folder.path() / "qor.cfg";
+    for (const bool viaBack : {false, true}) {
+        SCOPED_TRACE(viaBack ? "back button" : "Escape");
+        app.openOptions();
+        ASSERT_TRUE(options.isOpen);
+        gui::Window* button = options.options ? options.options->find(341) : nullptr;
+        ASSERT_NE(button, nullptr);
+        options.onMessage(16391, *button);
+        ASSERT_TRUE(run.framesUntil([&] { return bindings.isOpen; }, 3000ms));
+        EXPECT_FALSE(options.isOpen);
+        std::error_code error;
+        fs::remove(written, error);
+        if (viaBack) {
+            gui::Window* back = bindings.root ? bindings.root->find(932) : nullptr;
+            ASSERT_NE(back, nullptr);
+            bindings.onMessage(16391, *back);
+        } else {
+            run.escape();
+        }
+        ASSERT_TRUE(run.framesUntil([&] { return !bindings.isOpen; }, 3000ms));
+        EXPECT_TRUE(options.isOpen);
+        EXPECT_EQ(fs::exists(written), viaBack);
+        options.close();
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/callbacks.h"
 #include "qorsdl/src/app/data_loading.h"
+#include "qorsdl/src/app/game_screens.h"
 #include "qorsdl/src/app/host_start.h"
 #include "qorsdl/src/app/hosting_services.h"
 #include "qorsdl/src/app/live_game.h"
@@ -213,6 +214,8 @@ TEST_F(ServerOptionsAppTest, TheSwitchOpensTheWindowOnceInTheGameOnTheAskedPage)
 TEST_F(ServerOptionsAppTest, TheWindowGoesWithItsHost) {
     LaunchOptions o = test::loopbackLaunch(app.process.options);
     ASSERT_EQ(startHosting(app, o), SDL_APP_CONTINUE);
+    // A game this program hosts offers its settings in the quit menu.
+    EXPECT_TRUE(canHostOptions(app.game));
     toggleServerOptions(app.game);
     ASSERT_TRUE(app.game.serverOptions && app.game.serverOptions->isOpen());
     LocalHost::finish(app.game.localHost);

@@ -252,6 +252,65 @@ TEST(Particles, TheCapDropsTheOldestInOrder) {
     EXPECT_EQ(list[0].dotSize, 2);
 }
 
+// A burst over an object's picture starts at the picture's own corner: the
+// sprite's place moved by the image's offsets (the fixture's images stand
+// 2 up and 2 left of their point), one dot for each of its 16 pixels.
+TEST(Particles, ABurstOverAPictureStartsAtItsCorner) {
+    fxtest::Canvas canvas(16, 16);
+    fxtest::Sprites sprites(canvas.renderer);
+    FxWorld w;
+    AnchorTable drawables;
+    Anchor& a = drawables[3];
+    a.x = 102;
+    a.y = 202;
+    a.left = 100;
+    a.top = 200;
+    a.image = 0;
+    a.hasImage = 1;
+    FxParticleFx m;
+    m.value1 = 4; // dots that rise from each pixel
+    m.value2 = 16;
+    m.object = 3;
+    w.fx.advance(&drawables, &sprites.cache(), 9);
+    w.fx.push(event(10, m));
+    w.fx.advance(&drawables, &sprites.cache(), 10);
+    const auto& list = w.fx.particles();
+    ASSERT_EQ(list.size(), 16u);
+    int left = 1 << 30, top = 1 << 30, right = -(1 << 30), bottom = -(1 << 30);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const auto& p = list[i];
+        left = std::min<int>(left, static_cast<int>(p.centreX));
+        right = std::max<int>(right, static_cast<int>(p.centreX));
+        top = std::min<int>(top, static_cast<int>(p.centreY));
+        bottom = std::max<int>(bottom, static_cast<int>(p.centreY));
+    }
+    EXPECT_EQ(left, 98);
+    EXPECT_EQ(right, 101);
+    EXPECT_EQ(top, 198);
+    EXPECT_EQ(bottom, 201);
+}
+
+// A rising dot (kind 1) that follows a drawable keeps the drawable's last
+// place: a spark that follows it later moves only by the last frame's step.
+TEST(Particles, ALaterFollowerMovesByTheLastStepOnly) {
+    FxWorld w;
+    AnchorTable drawables;
+    drawables[3].x = 10;
+    drawables[3].y = 10;
+    Effects::Particle& dot = w.fx.addParticle(10, 10, 0, 100);
+    dot.kind = 1;
+    dot.followId = 3;
+    w.fx.advance(&drawables, nullptr, 1);
+    drawables[3].x = 20;
+    w.fx.advance(&drawables, nullptr, 2);
+    drawables[3].x = 25;
+    Effects::Particle& spark = w.fx.addParticle(0, 0, 0, 100);
+    spark.followId = 3;
+    w.fx.advance(&drawables, nullptr, 3);
+    ASSERT_EQ(w.fx.particles().size(), 2u);
+    EXPECT_EQ(w.fx.particles()[1].x, 5 * 65536);
+}
+
 TEST(Particles, BouncingKeepsTheHeightAndLeavesWithSeventyPercent) {
     FxWorld w;
     Effects::Particle& bouncer = w.fx.addParticle(0, 0, 1, 10);

@@ -32,6 +32,12 @@ TEST(LightningPath, SegmentCountsByLength) {
     } cases[] = {{0, 8}, {63, 8}, {63.9f, 8}, {64, 16}, {127, 16}, {128, 32}, {256, 64}, {600, 64}, {60000, 64}};
     for (const auto& c : cases)
         EXPECT_EQ(path(7, {10, 10}, {10 + c.length, 10}).size(), c.segments) << c.length;
+    // Whatever the seed: pieces that come out shorter than a pixel split all
+    // the same.
+    for (std::uint32_t seed = 1; seed <= 3000; ++seed) {
+        ASSERT_EQ(path(seed, {10, 10}, {73, 10}).size(), 8u) << seed;
+        ASSERT_EQ(path(seed, {10, 10}, {310, 50}).size(), 64u) << seed;
+    }
 }
 
 TEST(LightningPath, EndsExactInnerPointsWholeAndJoined) {

@@ -291,5 +291,33 @@ TEST(ObjectLook, NpcEquipment) {
     EXPECT_EQ(objectLook(npc, nullptr, {}, things, modifiers).hash(), 0u);
 }
 
+// A placed maiden's and an NPC's poison byte is their look's tint: a
+// poisoned one draws poisoned and keys a picture of its own.
+TEST(ObjectLook, ThePoisonByteTintsMaidensAndNpcs) {
+    const qor::things::ThingDb things = qor::testdata::ThingDbBuilder{}.parsed();
+    const qor::things::ModifierDb modifiers;
+    TypeArt npc, maiden;
+    npc.specialDraw = 2;
+    maiden.specialDraw = 3;
+    qor::map::xfer::Npc person;
+    qor::map::xfer::Monster lady;
+    lady.color.emplace();
+    for (const std::uint8_t poison : {0, 1}) {
+        person.poison = lady.poison = poison;
+        const qor::map::XferRecord asNpc = person, asMaiden = lady;
+        const RecordLook a = objectLook(npc, &asNpc, {}, things, modifiers);
+        const RecordLook b = objectLook(maiden, &asMaiden, {}, things, modifiers);
+        EXPECT_EQ(a.tint, poison);
+        EXPECT_EQ(b.kind, 2);
+        EXPECT_EQ(b.tint, poison);
+    }
+    person.poison = 0;
+    const qor::map::XferRecord well = person;
+    person.poison = 1;
+    const qor::map::XferRecord poisoned = person;
+    EXPECT_NE(objectLook(npc, &well, {}, things, modifiers).hash(),
+              objectLook(npc, &poisoned, {}, things, modifiers).hash());
+}
+
 } // namespace
 } // namespace qorsdl

@@ -7,6 +7,7 @@
 #include "qorsdl/src/browser/browser_screen.h"
 #include "qorsdl/src/draw/font.h"
 #include "qorsdl/src/draw/tests/software_target.h"
+#include "qorsdl/src/gui/controls.h"
 
 #include "qor/lobby/password_scramble.h"
 #include "qor/lobby/tests/chat_server_process.h"
@@ -94,6 +95,32 @@ struct LobbyFixture : MenusFixture {
 
     FakeLobbyServer server;
 };
+
+// The login screen's help names where a registered name gets its game
+// password only when the service's settings give both addresses.
+TEST(LobbyLogin, TheHelpNamesTheServicesAddressesWhenBothAreSet) {
+    const std::string plain =
+        "Log in with your ZIRV account. A new name becomes your account with the password "
+        "you type. Skip Login plays without one.";
+    struct Case {
+        const char* site;
+        const char* page;
+        std::string help;
+    };
+    for (const Case& c : {Case{"", "", plain}, Case{"lobby.example", "", plain}, Case{"", "lobby.example/pw", plain},
+                          Case{"lobby.example", "lobby.example/pw",
+                               "Log in with your ZIRV account. A new name becomes your account with the password "
+                               "you type; for a name registered at lobby.example, use the game password from "
+                               "lobby.example/pw. Skip Login plays without one."}}) {
+        qor::lobby::LobbySettings lobby;
+        lobby.webSite = c.site;
+        lobby.passwordPage = c.page;
+        EXPECT_EQ(loginHelpText(lobby), c.help) << c.site << " " << c.page;
+    }
+    LobbyFixture f;
+    ASSERT_EQ(f.menus->screen->id, 1700u);
+    EXPECT_TRUE(f.menus->screen->onDraw); // the strip is drawn with the screen
+}
 
 TEST(LobbyLogin, RefusedBeforeConnecting) {
     struct Case {
@@ -306,6 +333,32 @@ TEST(LobbyChat, PicksAChannelChatsAndShowsWhatHappens) {
     f.settle();
     EXPECT_EQ(f.stack(), (std::vector<int>{100, 400, 1700}));
     EXPECT_EQ(f.dialogMessage(), f.menus->text("Zublogin.c:Discon"));
+}
+
+// The chat list follows its newest line: drawn from its top row, the rows
+// as the list draws them (each as high as the file's row height, taller
+// than the small font's line) end inside the list with the newest, and one
+// more row above would not fit.
+TEST(LobbyChat, TheNewestLineIsInViewWhateverTheListsRowHeight) {
+    LobbyFixture f;
+    f.logIn();
+    gui::Window* list = f.menus->screen->find(1907);
+    ASSERT_NE(list, nullptr);
+    ASSERT_GT(gui::listRowHeight(*list), list->largeFont ? gui::kLargeLineHeight : gui::kSmallLineHeight);
+    for (int i = 0; i < 40; ++i)
+        f.menus->addChatLine("line " + std::to_string(i), 6);
+    const int title = list->text.empty() ? 0 : (list->largeFont ? gui::kLargeLineHeight : gui::kSmallLineHeight) + 1;
+    const std::int64_t room = list->height - title + 1;
+    const auto drawn = [&](const gui::ListRow& row) {
+        return (row.height > 0 ? row.height : gui::listRowHeight(*list)) + 1;
+    };
+    ASSERT_GT(list->topRow, 0);
+    std::int64_t used = 0;
+    for (std::size_t i = static_cast<std::size_t>(list->topRow); i < list->rows.size(); ++i)
+        used += drawn(list->rows[i]);
+    EXPECT_LE(used, room);
+    EXPECT_GT(used + drawn(list->rows[static_cast<std::size_t>(list->topRow) - 1]), room);
+    EXPECT_EQ(list->rows.back().text, "line 39");
 }
 
 TEST(LobbyChat, AJoinWaitsForTheLogOffOrIsDroppedWithTheLink) {

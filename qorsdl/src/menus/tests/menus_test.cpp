@@ -490,6 +490,34 @@ TEST(Menus, ButtonsOfPartsNotInThisBuildKeepTheScreen) {
     }
 }
 
+// The credits draw in place of the menus, and their screen effects after
+// whatever the frame draws between (the pointer): a fade covers it too.
+TEST(Menus, TheCreditsScreenEffectsComeLast) {
+    struct Recording final : Menus::Overlay {
+        std::vector<std::string>* calls;
+        explicit Recording(std::vector<std::string>* c) : calls(c) {}
+        void update(std::uint64_t) override {}
+        void draw(SDL_Renderer*, int, int) override { calls->push_back("draw"); }
+        void drawScreenEffects(SDL_Renderer*, int, int) override { calls->push_back("effects"); }
+        void handleEvent(const SDL_Event&, int, int) override {}
+        bool finished() const override { return false; }
+    };
+    std::vector<std::string> calls;
+    MenusFixture f;
+    f.menus->callbacks.showCredits = [&] { return std::make_unique<Recording>(&calls); };
+    f.menus->openMainMenu(f.clock);
+    f.settle();
+    f.menus->drawScreenEffects(nullptr, 640, 480); // nothing without the credits
+    f.click(122);
+    f.settle();
+    ASSERT_TRUE(f.menus->credits);
+    calls.clear();
+    f.menus->draw(nullptr, 640, 480);
+    calls.push_back("pointer");
+    f.menus->drawScreenEffects(nullptr, 640, 480);
+    EXPECT_EQ(calls, (std::vector<std::string>{"draw", "pointer", "effects"}));
+}
+
 // The intro plays only when both its callbacks are set and it starts; the
 // main menu comes back after it.
 TEST(Menus, IntroButtonNeedsItsCallbacks) {

@@ -65,6 +65,26 @@ protected:
     Recorder rec;
 };
 
+// A pressed HUD button shows lit for 100 ms, the trap button for 150 ms.
+TEST(BarButtonLights, LitForTheirTimeAfterThePress) {
+    SpellBarState state;
+    EXPECT_EQ(state.litButton(5000), -1);
+    EXPECT_FALSE(state.trapButtonLit(5000));
+    state.pressedButton = 2;
+    state.pressedAt = 5000;
+    state.trapButtonAt = 5000;
+    struct Case {
+        std::uint64_t now;
+        int lit;
+        bool trap;
+    };
+    for (const Case& c : {Case{5000, 2, true}, Case{5099, 2, true}, Case{5100, -1, true}, Case{5149, -1, true},
+                          Case{5150, -1, false}, Case{4999, -1, false}}) {
+        EXPECT_EQ(state.litButton(c.now), c.lit) << c.now;
+        EXPECT_EQ(state.trapButtonLit(c.now), c.trap) << c.now;
+    }
+}
+
 TEST_F(Bars, SetChoiceAndStepping) {
     const SpellActions a = rec.actions();
     struct Case {
