@@ -149,3 +149,43 @@ void BM_CompileLargeScript(benchmark::State& state) {
     state.counters["problems"] = static_cast<double>(problems);
 }
 BENCHMARK(BM_CompileLargeScript)->ArgName("kind")->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A member's map of 2,000 objects under 255-byte names that share their
+// first 251 bytes, and scripts of 546 KB and 32 KB whose every line names
+// one of them one byte off: each search for close names meets names that
+// the distance's early stop can't cut short. A compile stays within a
+// fraction of a second (it was 37 to 45 seconds).
+void BM_CompileAgainstLongAlikeNames(benchmark::State& state) {
+    static const qor::mapedit::MapDocument doc = [] {
+        qor::mapedit::MapDocument d;
+        const std::string shared(251, 'n');
+        for (std::uint32_t i = 0; i < 2000; ++i) {
+            qor::mapedit::DocObject o;
+            o.typeName = "Barrel";
+            o.header.x = 100.0f + static_cast<float>(i % 200) * 20.0f;
+            o.header.y = 100.0f + static_cast<float>(i / 200) * 20.0f;
+            o.header.detailsFlag = 1;
+            o.header.details.emplace();
+            o.header.details->scriptName = shared + std::to_string(1000 + i);
+            d.objects.emplace(i + 1, std::move(o));
+        }
+        return d;
+    }();
+    const std::size_t bytes = static_cast<std::size_t>(state.range(0)) * 1024;
+    std::string source = "void Lookups()\n{\n";
+    for (std::size_t n = 0; source.size() < bytes; ++n) {
+        std::string name = std::string(251, 'n') + std::to_string(1000 + n % 2000);
+        name[100 + n / 2000 % 150] = 'x';
+        source += "    ObjectOn(Object(\"" + name + "\"));\n";
+    }
+    source += "}\n";
+    std::size_t problems = 0;
+    for (auto _ : state) {
+        qor::script::CompileResult r = qor::mapedit::compileMapScript(doc, source, true);
+        problems = r.problems.size();
+        benchmark::DoNotOptimize(r);
+    }
+    state.counters["bytes"] = static_cast<double>(source.size());
+    state.counters["problems"] = static_cast<double>(problems);
+}
+BENCHMARK(BM_CompileAgainstLongAlikeNames)->Arg(546)->Arg(32)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -64,68 +64,83 @@ std::string sentence(RefKind kind, std::string_view n, const ValueSet& list) {
 
 namespace {
 
-// The distance when it is at most `limit`, else limit + 1: the row's least
-// cell only grows from row to row, so the search stops once it passes the
-// limit. Rows live on the stack for the names lists hold.
-std::size_t boundedDistance(std::string_view a, std::string_view b, std::size_t limit) {
-    const std::size_t n = b.size();
-    constexpr std::size_t stackRow = 64;
-    std::size_t stack[3][stackRow + 1];
-    std::vector<std::size_t> heap;
-    std::size_t* rows[3];
-    if (n <= stackRow) {
-        rows[0] = stack[0];
-        rows[1] = stack[1];
-        rows[2] = stack[2];
-    } else {
-        heap.resize(3 * (n + 1));
-        rows[0] = heap.data();
-        rows[1] = heap.data() + (n + 1);
-        rows[2] = heap.data() + 2 * (n + 1);
+// The search's work: the distance table's cells it computes and the entries
+// it looks at, and where it must stop.
+struct Work {
+    std::uint64_t* spent = nullptr;
+    std::uint64_t budget = 0;
+    bool spend(std::uint64_t units) {
+        if (!spent)
+            return true;
+        *spent += units;
+        return *spent <= budget;
     }
-    std::size_t* twoBack = rows[0];
-    std::size_t* previous = rows[1];
-    std::size_t* current = rows[2];
-    for (std::size_t j = 0; j <= n; ++j)
+};
+
+// The distance when it is at most `limit`, else limit + 1. Only the cells
+// within `limit` of the table's diagonal are computed: a cell further off
+// is past the limit whatever the bytes, as each step off the diagonal costs
+// one. So two names that share a long beginning cost their length times the
+// band's width, not their lengths multiplied. The search also stops once
+// two rows running are past the limit (a swap reaches two rows back).
+// `rows` is room the caller keeps between calls; `cells` counts the cells
+// computed.
+std::size_t boundedDistance(std::string_view a, std::string_view b, std::size_t limit, std::vector<std::size_t>& rows,
+                            std::uint64_t& cells) {
+    const std::size_t m = a.size();
+    const std::size_t n = b.size();
+    const std::size_t over = limit + 1;
+    if ((m > n ? m - n : n - m) > limit)
+        return over;
+    if (m == 0 || n == 0)
+        return std::max(m, n);
+    // Three rows of n + 2 cells: one past the band's end on each side holds
+    // "past the limit" for the row after to read.
+    const std::size_t width = n + 2;
+    if (rows.size() < 3 * width)
+        rows.resize(3 * width);
+    std::size_t* twoBack = rows.data();
+    std::size_t* previous = rows.data() + width;
+    std::size_t* current = rows.data() + 2 * width;
+    const std::size_t firstEnd = std::min(n, limit);
+    for (std::size_t j = 0; j <= firstEnd; ++j)
         previous[j] = j;
-    // The least of the row before, which the early stop asks of it too.
+    previous[firstEnd + 1] = over;
     std::size_t previousLeast = 0;
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        current[0] = i;
-        std::size_t least = current[0];
+    for (std::size_t i = 1; i <= m; ++i) {
+        const std::size_t lo = i > limit ? i - limit : 1;
+        const std::size_t hi = std::min(n, i + limit);
+        current[lo - 1] = lo == 1 ? i : over;
+        std::size_t least = over;
         const char ai = lower(a[i - 1]);
-        for (std::size_t j = 1; j <= n; ++j) {
+        for (std::size_t j = lo; j <= hi; ++j) {
             const char bj = lower(b[j - 1]);
-            std::size_t cost = ai == bj ? 0 : 1;
+            const std::size_t cost = ai == bj ? 0 : 1;
             std::size_t best = std::min({previous[j] + 1, current[j - 1] + 1, previous[j - 1] + cost});
             if (i >= 2 && j >= 2 && ai == lower(b[j - 2]) && lower(a[i - 2]) == bj)
                 best = std::min(best, twoBack[j - 2] + 1);
             current[j] = best;
             least = std::min(least, best);
         }
-        // A swap reaches two rows back: stop only when this row and the one
-        // before it are both past the limit.
+        current[hi + 1] = over;
+        cells += hi - lo + 1;
         if (least > limit && i >= 2 && previousLeast > limit)
-            return limit + 1;
+            return over;
         previousLeast = least;
         std::swap(twoBack, previous);
         std::swap(previous, current);
     }
-    return std::min(previous[n], limit + 1);
+    return std::min(previous[n], over);
 }
 
-// suggestNames with a count of the entries it compares, which it stops at
-// once `budget` is spent (then it gives no names).
-std::vector<std::string> closeNames(const ValueSet& list, std::string_view name, std::size_t limit,
-                                    std::uint64_t* spent, std::uint64_t budget) {
+// suggestNames, spending its work from `work`: once that is spent the
+// search stops and gives no names.
+std::vector<std::string> closeNames(const ValueSet& list, std::string_view name, std::size_t limit, Work work) {
     std::vector<std::string> names;
     if (list.entries.empty() || limit == 0)
         return names;
-    if (spent) {
-        if (*spent + list.entries.size() > budget)
-            return names;
-        *spent += list.entries.size();
-    }
+    if (work.spent && *work.spent >= work.budget)
+        return names;
     const std::string q = asciiLower(name);
     const std::size_t length = q.size();
     const std::size_t t = std::min<std::size_t>(length / 4 + 1, 3);
@@ -134,9 +149,13 @@ std::vector<std::string> closeNames(const ValueSet& list, std::string_view name,
         std::size_t entry;
     };
     std::vector<Candidate> candidates;
+    std::vector<std::size_t> rows;
     for (std::size_t i = 0; i < list.entries.size(); ++i) {
         const std::string& n = list.lowerNames[i];
         const std::size_t m = n.size();
+        // Looking at an entry compares up to its length in bytes, many a
+        // cell's time: one unit for each 16 and one for the entry.
+        std::uint64_t units = 1 + std::min(m, length) / 16;
         auto prefixRule = [&]() -> bool {
             if (m < length)
                 return m >= 3 && q.starts_with(n);
@@ -144,11 +163,8 @@ std::vector<std::string> closeNames(const ValueSet& list, std::string_view name,
         };
         if (n == q) {
             candidates.push_back({0, i});
-            continue;
-        }
-        std::size_t gap = m > length ? m - length : length - m;
-        if (gap <= t) {
-            std::size_t d = boundedDistance(n, q, t);
+        } else if (std::size_t gap = m > length ? m - length : length - m; gap <= t) {
+            std::size_t d = boundedDistance(n, q, t, rows, units);
             if (d <= t)
                 candidates.push_back({d, i});
             else if (length >= 3 && prefixRule())
@@ -156,6 +172,8 @@ std::vector<std::string> closeNames(const ValueSet& list, std::string_view name,
         } else if (length > 2 && prefixRule()) {
             candidates.push_back({t, i});
         }
+        if (!work.spend(units))
+            return {};
     }
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const Candidate& a, const Candidate& b) { return a.score < b.score; });
@@ -170,7 +188,7 @@ std::vector<std::string> closeNames(const ValueSet& list, std::string_view name,
 }
 
 std::optional<std::string> referenceMessage(const NameLists& lists, unsigned builtinIndex, std::size_t argumentPosition,
-                                            std::string_view name, std::uint64_t* spent, std::uint64_t budget) {
+                                            std::string_view name, Work work) {
     std::optional<RefKind> kind = argumentRefKind(builtinIndex, argumentPosition);
     if (!kind)
         return std::nullopt;
@@ -185,7 +203,7 @@ std::optional<std::string> referenceMessage(const NameLists& lists, unsigned bui
     message += sentence(*kind, name, *list);
     if (list->note(name))
         return message;
-    std::vector<std::string> close = closeNames(*list, name, 3, spent, budget);
+    std::vector<std::string> close = closeNames(*list, name, 3, work);
     if (!close.empty()) {
         message += "; did you mean ";
         for (std::size_t i = 0; i < close.size(); ++i) {
@@ -201,16 +219,18 @@ std::optional<std::string> referenceMessage(const NameLists& lists, unsigned bui
 } // namespace
 
 std::size_t editDistance(std::string_view a, std::string_view b) {
-    return boundedDistance(a, b, std::max(a.size(), b.size()));
+    std::vector<std::size_t> rows;
+    std::uint64_t cells = 0;
+    return boundedDistance(a, b, std::max(a.size(), b.size()), rows, cells);
 }
 
 std::vector<std::string> suggestNames(const ValueSet& list, std::string_view name, std::size_t limit) {
-    return closeNames(list, name, limit, nullptr, 0);
+    return closeNames(list, name, limit, Work{});
 }
 
 std::optional<std::string> checkReference(const NameLists& lists, unsigned builtinIndex, std::size_t argumentPosition,
                                           std::string_view name) {
-    return referenceMessage(lists, builtinIndex, argumentPosition, name, nullptr, 0);
+    return referenceMessage(lists, builtinIndex, argumentPosition, name, Work{});
 }
 
 std::optional<std::string> ReferenceChecks::check(unsigned builtinIndex, std::size_t argumentPosition,
@@ -222,7 +242,7 @@ std::optional<std::string> ReferenceChecks::check(unsigned builtinIndex, std::si
     if (const auto it = answers_.find(key); it != answers_.end())
         return it->second;
     std::optional<std::string> answer =
-        referenceMessage(lists_, builtinIndex, argumentPosition, name, &spent_, budget_);
+        referenceMessage(lists_, builtinIndex, argumentPosition, name, Work{&spent_, budget_});
     answers_.emplace(std::move(key), answer);
     return answer;
 }

@@ -27,20 +27,23 @@ std::vector<std::string> suggestNames(const ValueSet& list, std::string_view nam
 std::size_t editDistance(std::string_view a, std::string_view b);
 
 // The checks of one compile. A name asked again gets the answer it had, and
-// the search for close names is bounded: once a compile has compared
-// `comparisonBudget` list entries, further unknown names get their sentence
-// without suggestions. So a script of many thousand unknown names compiles
-// in a bounded time, whatever its lists hold.
+// the search for close names is bounded by the work it does: the distance
+// table's cells it computes and the entries it looks at (their bytes
+// compared). Once a compile has spent `workBudget` of that, further unknown
+// names get their sentence without suggestions. So a script of many
+// thousand unknown names compiles in a bounded time, whatever its lists
+// hold and however long and alike their names are.
 class ReferenceChecks {
 public:
-    static constexpr std::uint64_t defaultComparisonBudget = 300'000;
+    // About a fifth of a second of one core.
+    static constexpr std::uint64_t defaultWorkBudget = 100'000'000;
 
-    explicit ReferenceChecks(const NameLists& lists, std::uint64_t comparisonBudget = defaultComparisonBudget)
-        : lists_(lists), budget_(comparisonBudget) {}
+    explicit ReferenceChecks(const NameLists& lists, std::uint64_t workBudget = defaultWorkBudget)
+        : lists_(lists), budget_(workBudget) {}
     // As checkReference.
     std::optional<std::string> check(unsigned builtinIndex, std::size_t argumentPosition, std::string_view name);
-    // Entries compared so far.
-    std::uint64_t comparisons() const { return spent_; }
+    // The work spent so far.
+    std::uint64_t work() const { return spent_; }
 
 private:
     const NameLists& lists_;

@@ -24,10 +24,13 @@ Generation::Point pointOf(const qor::mapgen::SpotPoint& p) {
     return {p.x, p.y};
 }
 
-void buildArenaInto(const qor::things::ThingDb& things, Generation::Request& request, Generation::Built& out) {
+// Under the same limits as a module's build: the request's stop flag and
+// its time (a caller's remaining budget when it waits for the build).
+void buildArenaInto(const qor::things::ThingDb& things, Generation::Request& request, const GenVm::Limits& limits,
+                    Generation::Built& out) {
     request.arenaParams.seed = request.seed;
     qor::mapgen::ArenaSpots spots;
-    const qor::map::MapFile map = qor::mapgen::buildArena(things, request.arenaParams, &spots);
+    const qor::map::MapFile map = qor::mapgen::buildArena(things, request.arenaParams, &spots, limits);
     out.files = qor::mapgen::arenaMap(map, things);
     out.end = pointOf(spots.end);
     for (const qor::mapgen::SpotPoint& p : spots.centre)
@@ -94,7 +97,7 @@ Generation::Built build(const qor::things::ThingDb* things, std::shared_ptr<cons
         if (!things)
             throw std::runtime_error("no thing.bin");
         if (request.arena)
-            buildArenaInto(*things, request, out);
+            buildArenaInto(*things, request, limits, out);
         else
             buildModuleInto(*things, std::move(modules), request, limits, out);
         out.ok = true;

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ctime>
+
 #include <string>
 #include <vector>
 
@@ -165,6 +168,66 @@ TEST(CompileWarningsTest, NameArgumentsAreCheckedAgainstTheMapsLists) {
     EXPECT_EQ(problemsOf(compile(source, off)), "");
     options.mapNames = nullptr;
     EXPECT_EQ(problemsOf(compile(source, options)), "");
+}
+
+// A member's map of 2,000 objects under 255-byte names that share their
+// first 251 bytes, and scripts whose every line names an object one byte off
+// one of them: each name is unknown, each search compares it with names that
+// keep the distance's early stop from firing. A compile stays within a
+// bounded work (a fraction of a second; the whole tables took 37 to 45
+// seconds), every name is still reported, and the first ones, as an honest
+// script's few would be, get their suggestions. (The larger script holds
+// more strings than the game's table: it fails, after every check ran.)
+std::int64_t threadCpuNs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
+}
+
+TEST(CompileWarningsTest, LongAlikeObjectNamesKeepACompileBounded) {
+    const std::string shared(251, 'k');
+    std::vector<ValueSet::Entry> entries;
+    std::vector<std::string> names;
+    for (int i = 0; i < 2000; ++i) {
+        names.push_back(shared + std::to_string(1000 + i));
+        entries.push_back(ValueSet::Entry{names.back(), "", -1, {}});
+    }
+    MapNameReferences refs;
+    ValueSet objects(12, MatchMode::qualified, std::move(entries));
+    publishList(refs.lists, objects);
+    CompileOptions options;
+    options.checkMap = true;
+    options.mapNames = &refs;
+    const auto scriptOf = [&](std::size_t bytes) {
+        std::string s = "void Lookups()\n{\n";
+        std::size_t lines = 0;
+        for (std::size_t n = 0; s.size() < bytes; ++n, ++lines) {
+            std::string name = names[n % names.size()];
+            name[100 + n / names.size() % 150] = 'x';
+            s += "    ObjectOn(Object(\"" + name + "\"));\n";
+        }
+        s += "}\n";
+        return std::pair{s, lines};
+    };
+    for (const std::size_t bytes : {std::size_t{546} * 1024, std::size_t{32} * 1024}) {
+        const auto [source, lines] = scriptOf(bytes);
+        const std::int64_t before = threadCpuNs();
+        const CompileResult result = compile(source, options);
+        const double seconds = static_cast<double>(threadCpuNs() - before) / 1e9;
+        EXPECT_LT(seconds, 5.0) << bytes << " bytes";
+        std::size_t unknown = 0, suggested = 0;
+        for (const Problem& p : result.problems) {
+            unknown += p.message.find("no object on the map is named") != std::string::npos ? 1 : 0;
+            suggested += p.message.find("; did you mean ") != std::string::npos ? 1 : 0;
+        }
+        EXPECT_EQ(unknown, lines) << bytes;
+        EXPECT_GE(suggested, 10u) << bytes;
+        const auto first = std::find_if(result.problems.begin(), result.problems.end(), [](const Problem& p) {
+            return p.message.find("no object on the map is named") != std::string::npos;
+        });
+        ASSERT_NE(first, result.problems.end());
+        EXPECT_NE(first->message.find("; did you mean " + names[0] + ", "), std::string::npos) << first->message;
+    }
 }
 
 } // namespace

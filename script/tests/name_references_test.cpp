@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -231,23 +232,68 @@ TEST(ReferenceChecks, CloseNamesMatchThePlainRule) {
 }
 
 // One compile's checks give what checkReference gives, a name asked again
-// the answer it had; past the budget of compared entries a new unknown name
-// gets its sentence without suggestions, while names already answered keep
+// the answer it had; once the work budget is spent a new unknown name gets
+// its sentence without suggestions, while names already answered keep
 // theirs.
 TEST(ReferenceChecks, OneCompilesChecksKeepAnswersAndBoundTheSearch) {
     NameLists lists = listsWith({ValueSet(9, MatchMode::exact, named({"Bonus", "Hello", "Help", "Helm"}))});
-    ReferenceChecks checks(lists, 8);
     const unsigned print = builtin("Print");
+    ReferenceChecks measure(lists, UINT64_MAX);
+    measure.check(print, 0, "Bogus");
+    const std::uint64_t bogus = measure.work();
+    EXPECT_GT(bogus, 0u);
     for (const char* name : {"Bogus", "Hello", "", "Bogus"})
+        EXPECT_EQ(measure.check(print, 0, name), checkReference(lists, print, 0, name)) << name;
+    EXPECT_EQ(measure.work(), bogus) << "one search: the repeat and the known names cost none";
+    measure.check(print, 0, "Helo");
+    const std::uint64_t both = measure.work();
+
+    ReferenceChecks checks(lists, both);
+    for (const char* name : {"Bogus", "Helo"})
         EXPECT_EQ(checks.check(print, 0, name), checkReference(lists, print, 0, name)) << name;
-    EXPECT_EQ(checks.comparisons(), 4u) << "one search: the repeat and the known names cost none";
-    EXPECT_EQ(checks.check(print, 0, "Helo"), checkReference(lists, print, 0, "Helo"));
-    EXPECT_EQ(checks.comparisons(), 8u);
+    EXPECT_EQ(checks.work(), both);
     EXPECT_EQ(checks.check(print, 0, "Hepl"),
               "Print(\"Hepl\"): the string table (qor.csf) has no text named Hepl: the game shows MISSING:'Hepl' "
               "instead");
     EXPECT_EQ(checks.check(print, 0, "Bogus"), checkReference(lists, print, 0, "Bogus"));
     EXPECT_EQ(checks.check(builtin("Wall"), 0, "x"), std::nullopt);
+
+    // A budget that runs out inside a search: that search gives no names.
+    ReferenceChecks cut(lists, bogus - 1);
+    EXPECT_EQ(cut.check(print, 0, "Bogus"),
+              "Print(\"Bogus\"): the string table (qor.csf) has no text named Bogus: the game shows "
+              "MISSING:'Bogus' instead");
+}
+
+// Names that share a long beginning: every comparison runs the whole length
+// with no early stop. The work of a search is the band's cells, a few times
+// the name's length an entry, not its length squared; and the suggestions
+// are still the plain rule's.
+TEST(ReferenceChecks, LongAlikeNamesCostTheirLengthNotItsSquare) {
+    const std::string shared(251, 'g');
+    std::vector<std::string> names;
+    for (int i = 0; i < 200; ++i)
+        names.push_back(shared + std::to_string(1000 + i));
+    const ValueSet list(12, MatchMode::qualified, named(names));
+    NameLists lists = listsWith({list});
+    const unsigned object = builtin("Object");
+    ReferenceChecks checks(lists, UINT64_MAX);
+    std::string query = names[37];
+    query.back() = 'x';
+    std::optional<std::string> message = checks.check(object, 0, query);
+    ASSERT_TRUE(message);
+    EXPECT_EQ(*message, *checkReference(lists, object, 0, query));
+    EXPECT_NE(message->find("; did you mean " + names[30] + ", " + names[31] + " or " + names[32] + "?"),
+              std::string::npos)
+        << *message;
+    std::vector<std::string> listed;
+    for (const auto& e : list.entries)
+        listed.push_back(e.name);
+    EXPECT_EQ(suggestNames(list, query, 3), plainSuggestions(listed, query, 3));
+    // Seven cells a row (the threshold of 3 each side) of 255 rows, and the
+    // entry's bytes: some 1,800 a name, where the whole table was 65,000.
+    EXPECT_LT(checks.work(), names.size() * 2000) << checks.work();
+    EXPECT_GT(checks.work(), names.size() * 1000) << checks.work();
 }
 
 TEST(ReferenceCompletion, LiteralsAndBareArguments) {

@@ -209,7 +209,7 @@ bool EditSessionDirector::step(SessionHost& host, std::uint32_t now) {
     sendChangedLockTable(host);
 
     retryWaitingObjects(host);
-    checkScriptWhenDue(host);
+    serviceScriptCompiles(host);
 
     for (auto& [id, m] : members_)
         flushQueue(host, id);

@@ -20,6 +20,7 @@
 #include "qor/things/thing_db.h"
 #include "script/compile_result.h"
 #include "script/debug_info.h"
+#include "server/edit_session/script_compiles.h"
 #include "server/edit_session/session_host.h"
 #include "server/host/game_host.h"
 
@@ -419,10 +420,17 @@ public:
     // The map's script: the compile report after an edit that sets it, to
     // editors and host, at once or, within the spacing of the last one,
     // once the spacing has passed (every step asks); a reload request, hot
-    // or restarting.
-    void checkScript(SessionHost& host);
-    void checkScriptWhenDue(SessionHost& host);
+    // or restarting. Each compiles beside the host's thread, one at a time
+    // (reloads first); every step takes a finished one's result and starts
+    // the next.
+    void checkScript();
+    void checkScriptWhenDue();
     void reloadScripts(SessionHost& host, std::uint8_t id, std::uint32_t restart);
+    void serviceScriptCompiles(SessionHost& host);
+    // Blocks until the running compile has finished (its result is taken
+    // by the next step).
+    void awaitScriptCompile() const;
+    bool compilingScript() const { return compiles_.busy(); }
     const std::optional<script::DebugInfo>& heldDebugInfo() const { return heldDebugInfo_; }
     bool baselineLookedUp() const { return baselineLookedUp_; }
 
@@ -525,7 +533,8 @@ private:
     void dropLive(SessionHost& host, std::uint32_t id);
     ServerObject* characterOf(SessionHost& host, std::uint8_t id);
     void unparkPlayersInPlay(SessionHost& host);
-    void lookUpBaseline(SessionHost& host);
+    void startNextCompile(SessionHost& host);
+    void finishReload(SessionHost& host, const ScriptCompiles::Done& done);
 
     const things::ThingDb& things_;
     Config config_;
@@ -558,6 +567,12 @@ private:
     std::optional<script::DebugInfo> heldDebugInfo_;
     bool baselineLookedUp_ = false;
     std::map<std::uint8_t, std::uint32_t> lastReloadAt_;
+    struct WaitingReload {
+        std::uint8_t member = 0;
+        std::uint32_t restart = 0;
+    };
+    std::deque<WaitingReload> reloadsWaiting_;
+    ScriptCompiles compiles_;
     bool scriptCheckDue_ = false;
     bool scriptChecked_ = false;
     std::uint32_t lastScriptCheckAt_ = 0;

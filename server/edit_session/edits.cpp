@@ -389,7 +389,7 @@ void EditSessionDirector::commit(SessionHost& host, const mapedit::Edit& edit, s
     }
     if (setsScript) {
         scriptCheckDue_ = true;
-        checkScriptWhenDue(host);
+        checkScriptWhenDue();
     }
 }
 

@@ -15,6 +15,7 @@
 #include "server/script/world_script.h"
 #include "server/world/world.h"
 
+#include <algorithm>
 #include <string>
 
 namespace qor::server {
@@ -25,10 +26,6 @@ namespace {
 
 // The host runs this system's own script runtime: object variables are allowed.
 constexpr bool allowObjectVariables = true;
-
-script::CompileResult compileDocument(const mapedit::MapDocument& doc, const std::string& source) {
-    return mapedit::compileMapScript(doc, source, allowObjectVariables);
-}
 
 // Whether the world's running map script is the program `info` describes.
 bool programMatches(World* world, const script::DebugInfo& info) {
@@ -59,42 +56,83 @@ mapedit::SessionScriptDiag compileReport(const script::CompileResult& result, st
     return d;
 }
 
-void EditSessionDirector::checkScript(SessionHost& host) {
+void EditSessionDirector::checkScript() {
     if (!working_.scriptSource)
         return;
-    broadcast(host, SessionKind::ScriptDiag,
-              mapedit::encodeSessionScriptDiag(compileReport(compileDocument(working_, *working_.scriptSource), 0)), 0,
-              true);
+    ScriptCompiles::Job job;
+    job.kind = ScriptCompiles::Job::Kind::Check;
+    job.source = *working_.scriptSource;
+    job.inputs = mapedit::mapScriptInputs(working_);
+    if (!compiles_.start(std::move(job), allowObjectVariables))
+        scriptCheckDue_ = true;
 }
 
-void EditSessionDirector::checkScriptWhenDue(SessionHost& host) {
-    if (!scriptCheckDue_ || (scriptChecked_ && now_ - lastScriptCheckAt_ < scriptCompileSpacingMs))
+void EditSessionDirector::checkScriptWhenDue() {
+    if (!scriptCheckDue_ || compiles_.busy() || (scriptChecked_ && now_ - lastScriptCheckAt_ < scriptCompileSpacingMs))
         return;
     scriptCheckDue_ = false;
     if (!working_.scriptSource)
         return;
     scriptChecked_ = true;
     lastScriptCheckAt_ = now_;
-    checkScript(host);
+    checkScript();
 }
 
-void EditSessionDirector::lookUpBaseline(SessionHost& host) {
-    baselineLookedUp_ = true;
-    std::optional<script::CompileResult> compiled;
-    if (base_.scriptSource) {
-        compiled = compileDocument(base_, *base_.scriptSource);
-    } else {
-        const mapedit::DecompiledScript rebuilt = mapedit::readDocumentScript(base_);
-        if (!rebuilt.text.empty())
-            compiled = compileDocument(base_, rebuilt.text);
+void EditSessionDirector::serviceScriptCompiles(SessionHost& host) {
+    if (std::optional<ScriptCompiles::Done> done = compiles_.take()) {
+        if (done->job.kind == ScriptCompiles::Job::Kind::Reload) {
+            finishReload(host, *done);
+        } else if (working_.scriptSource == done->job.source) {
+            // A report on a script since replaced is dropped: the edit that
+            // replaced it asked for its own.
+            broadcast(host, SessionKind::ScriptDiag, mapedit::encodeSessionScriptDiag(compileReport(done->result, 0)),
+                      0, true);
+        }
     }
-    if (compiled && compiled->program && programMatches(host.world(), compiled->debugInfo))
-        heldDebugInfo_ = compiled->debugInfo;
+    startNextCompile(host);
+}
+
+void EditSessionDirector::awaitScriptCompile() const {
+    compiles_.wait();
+}
+
+void EditSessionDirector::startNextCompile(SessionHost& host) {
+    while (!compiles_.busy() && !reloadsWaiting_.empty()) {
+        const WaitingReload next = reloadsWaiting_.front();
+        reloadsWaiting_.pop_front();
+        if (!working_.scriptSource) {
+            mapedit::SessionScriptDiag d;
+            d.source = 1;
+            d.summary = "No script source to reload";
+            sendTo(host, next.member, SessionKind::ScriptDiag, mapedit::encodeSessionScriptDiag(d));
+            continue;
+        }
+        ScriptCompiles::Job job;
+        job.kind = ScriptCompiles::Job::Kind::Reload;
+        job.member = next.member;
+        job.restart = next.restart;
+        job.source = *working_.scriptSource;
+        job.inputs = mapedit::mapScriptInputs(working_);
+        // Whether the base's script is what runs, learnt once: then a
+        // reload of an unchanged script may go hot.
+        if (!heldDebugInfo_ && !baselineLookedUp_) {
+            if (base_.scriptSource) {
+                job.baseSource = *base_.scriptSource;
+            } else {
+                const mapedit::DecompiledScript rebuilt = mapedit::readDocumentScript(base_);
+                if (!rebuilt.text.empty())
+                    job.baseSource = rebuilt.text;
+            }
+            if (job.baseSource)
+                job.baseInputs = mapedit::mapScriptInputs(base_);
+        }
+        compiles_.start(std::move(job), allowObjectVariables);
+    }
+    checkScriptWhenDue();
 }
 
 void EditSessionDirector::reloadScripts(SessionHost& host, std::uint8_t id, std::uint32_t restart) {
-    // Each request compiles on the host thread: one member can't ask faster
-    // than once a spacing.
+    // One member can't ask faster than once a spacing.
     if (auto last = lastReloadAt_.find(id); last != lastReloadAt_.end() && now_ - last->second < scriptCompileSpacingMs)
         return sendTo(host, id, SessionKind::Text, mapedit::encodeSessionText("Wait a moment before reloading again"));
     lastReloadAt_[id] = now_;
@@ -105,7 +143,21 @@ void EditSessionDirector::reloadScripts(SessionHost& host, std::uint8_t id, std:
         d.summary = "No script source to reload";
         return sendTo(host, id, SessionKind::ScriptDiag, mapedit::encodeSessionScriptDiag(d));
     }
-    const script::CompileResult result = compileDocument(working_, *working_.scriptSource);
+    // A member's request that still waits takes this one's place.
+    const auto waiting = std::find_if(reloadsWaiting_.begin(), reloadsWaiting_.end(),
+                                      [id](const WaitingReload& w) { return w.member == id; });
+    if (waiting != reloadsWaiting_.end())
+        waiting->restart = restart;
+    else
+        reloadsWaiting_.push_back({id, restart});
+    startNextCompile(host);
+}
+
+// The rest of a reload, on the host's thread, with the script compiled as
+// it stood when the member asked.
+void EditSessionDirector::finishReload(SessionHost& host, const ScriptCompiles::Done& done) {
+    const std::uint8_t id = done.job.member;
+    const script::CompileResult& result = done.result;
     if (!result.program) {
         mapedit::SessionScriptDiag d = compileReport(result, 1);
         d.summary = "Not reloaded: " + d.summary;
@@ -123,11 +175,14 @@ void EditSessionDirector::reloadScripts(SessionHost& host, std::uint8_t id, std:
             return broadcast(host, SessionKind::ScriptDiag, mapedit::encodeSessionScriptDiag(d), 0, true);
         }
     }
-    if (!heldDebugInfo_ && !baselineLookedUp_)
-        lookUpBaseline(host);
+    if (!heldDebugInfo_ && !baselineLookedUp_) {
+        baselineLookedUp_ = true;
+        if (done.base && done.base->program && programMatches(host.world(), done.base->debugInfo))
+            heldDebugInfo_ = done.base->debugInfo;
+    }
 
     World* world = host.world();
-    const bool hot = restart == 0 && heldDebugInfo_ && programMatches(world, *heldDebugInfo_);
+    const bool hot = done.job.restart == 0 && heldDebugInfo_ && programMatches(world, *heldDebugInfo_);
     script::ReloadReport report;
     if (!world)
         report.add(1, "no map script runs", 0);

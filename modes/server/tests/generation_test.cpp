@@ -315,6 +315,22 @@ TEST_F(RealBuild, ASpinningModuleEndsAtItsRequestsTimeOrItsStop) {
     EXPECT_NE(stopped.error.find("it was stopped before its end"), std::string::npos) << stopped.error;
 }
 
+// An arena build keeps to its request's stop as a module's does: one whose
+// caller has stopped ends without a map, and the same request unstopped
+// builds.
+TEST_F(RealBuild, AnArenaBuildEndsWithItsCallersStop) {
+    Generation::Request r;
+    r.arena = true;
+    r.seed = 7;
+    r.stop = std::make_shared<std::atomic<bool>>(true);
+    const Generation::Built stopped = qor::modes::script::build(&things, nullptr, r);
+    EXPECT_FALSE(stopped.ok);
+    EXPECT_TRUE(stopped.files.map.empty());
+    EXPECT_NE(stopped.error.find("it was stopped before its end"), std::string::npos) << stopped.error;
+    r.stop->store(false);
+    EXPECT_TRUE(qor::modes::script::build(&things, nullptr, r).ok);
+}
+
 TEST_F(RealBuild, AStopEndsSpinningBuildsAndDropsQueuedOnes) {
     for (const bool wait : {true, false}) {
         SCOPED_TRACE(wait);

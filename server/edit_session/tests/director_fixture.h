@@ -214,12 +214,21 @@ protected:
     }
     void SetUp() override { make(); }
 
+    // The script's compiles run beside the director: a step waits for the
+    // one running, so that its result comes in that step, as it does on a
+    // host whose frame outlasts a compile. Off, a step only takes what has
+    // finished.
+    bool awaitCompiles = true;
     void step(std::uint32_t advance = 10) {
         clock += advance;
+        if (awaitCompiles)
+            director->awaitScriptCompile();
         director->step(host, clock);
     }
     void stepAt(std::uint32_t at) {
         clock = at;
+        if (awaitCompiles)
+            director->awaitScriptCompile();
         director->step(host, clock);
     }
     // One session message from a player, split as a client splits it.

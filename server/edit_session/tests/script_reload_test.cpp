@@ -8,6 +8,9 @@
 #include "server/script/world_script.h"
 #include "server/world/world.h"
 
+#include <chrono>
+#include <thread>
+
 namespace qor::server::testing {
 namespace {
 
@@ -37,14 +40,18 @@ protected:
         joinAs(1, "Ann", EditSessionDirector::Editor);
         joinAs(2, "Vic");
     }
+    // The edit and, in a step of no time, its report.
     void setSource(std::optional<std::string> source) {
         director->commit(host, Edit{"Script", {mapedit::ScriptSourceOp{std::move(source)}}}, 1, ++opId);
+        step(0);
     }
     void ask(std::uint8_t id, std::uint32_t restart = 0) {
         say(id, SessionKind::ReloadScripts, mapedit::encodeSessionU32(restart));
         step(1500);
     }
+    // The reports so far, a compile still running included.
     std::vector<SessionScriptDiag> diags(std::uint8_t id) {
+        step(0);
         std::vector<SessionScriptDiag> out;
         for (const auto& m : takeKind(id, SessionKind::ScriptDiag))
             out.push_back(mapedit::decodeSessionScriptDiag(m.payload.data(), m.payload.size()));
@@ -285,6 +292,79 @@ TEST_F(ScriptReloadTest, AFloodOfScriptEditsIsCompiledOnceASpacingBesideAnHonest
     EXPECT_EQ(d[0].summary, "The script has 1 error");
     step(1000);
     EXPECT_TRUE(diags(1).empty());
+}
+
+// A member's 2,000 objects under 255-byte names alike in their first 251,
+// then a script whose every line names one of them one byte off, and
+// reloads asked for: each name's search for close names is the costly kind.
+// The compiles run beside the host's thread: every step meanwhile answers
+// the honest editor's move in that step, and the reports come once the
+// compiles are done.
+TEST_F(ScriptReloadTest, AMembersCostlyScriptNeverHoldsTheHostsThread) {
+    host.add(3, "Mal");
+    step();
+    say(3, SessionKind::Join, mapedit::encodeSessionJoin({0}));
+    step();
+    director->grant(host, 3, false);
+    std::uint32_t object = 0;
+    for (const auto& [id, o] : director->working().objects)
+        if (o.carrier == 0)
+            object = id;
+    const std::string shared(251, 'n');
+    mapedit::AddObjectsOp add;
+    std::vector<std::string> names;
+    for (std::uint32_t i = 0; i < 2000; ++i) {
+        mapedit::DocObject o;
+        o.typeName = "Barrel";
+        o.header.x = 100.0f + float(i % 200) * 20.0f;
+        o.header.y = 100.0f + float(i / 200) * 20.0f;
+        o.header.version = 62; // details without the later fields
+        o.header.detailsFlag = 1;
+        o.header.details.emplace();
+        names.push_back(shared + std::to_string(1000 + i));
+        o.header.details->scriptName = names.back();
+        add.objects.push_back({20000 + i, std::move(o)});
+    }
+    say(3, SessionKind::EditOp, op(1, Edit{"Place", {add}}));
+    step(33);
+    ASSERT_EQ(takeKind(3, SessionKind::Rejected).size(), 0u);
+    std::string source = "void Lookups()\n{\n";
+    for (std::size_t n = 0; source.size() < 32 * 1024; ++n) {
+        std::string name = names[n * 17 % names.size()];
+        name[120] = 'x';
+        source += "    ObjectOn(Object(\"" + name + "\"));\n";
+    }
+    source += "}\n";
+    for (std::uint8_t id : {1, 2, 3})
+        take(id);
+
+    awaitCompiles = false;
+    say(3, SessionKind::EditOp, op(2, Edit{"Script", {mapedit::ScriptSourceOp{source}}}));
+    say(3, SessionKind::ReloadScripts, mapedit::encodeSessionU32(1));
+    std::size_t stepsWhileCompiling = 0, reports = 0;
+    for (int f = 0; f < 2000 && (reports < 2 || f < 60); ++f) {
+        const std::uint32_t honest = 1000 + f;
+        say(1, SessionKind::EditOp,
+            op(honest, Edit{"Move", {mapedit::MoveObjectsOp{{{object, 100.0f + f % 50, 100}}}}}));
+        if (f == 40)
+            say(3, SessionKind::ReloadScripts, mapedit::encodeSessionU32(1));
+        step(33);
+        stepsWhileCompiling += director->compilingScript() ? 1 : 0;
+        bool answered = false;
+        for (const auto& m : take(1)) {
+            if (m.kind == k(SessionKind::Committed)) {
+                const auto c = mapedit::decodeSessionCommitted(m.payload.data(), m.payload.size());
+                answered = answered || (c.author == 1 && c.token == honest);
+            }
+        }
+        ASSERT_TRUE(answered) << "frame " << f;
+        reports += takeKind(3, SessionKind::ScriptDiag).size();
+        take(2);
+        if (reports < 2 && f >= 60)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_GT(stepsWhileCompiling, 0u) << "the compiles ran inside the steps";
+    EXPECT_GE(reports, 2u) << "the edit's report and the reload's";
 }
 
 } // namespace
