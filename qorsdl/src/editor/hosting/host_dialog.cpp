@@ -260,10 +260,9 @@ void HostSessionDialog::options() {
         "For trying the session alone or with programs on this computer: it answers on this computer's own address "
         "(127.0.0.1) only and is listed nowhere.");
 
-    if (setup.thisComputerOnly) {
-        ImGui::SeparatorText("Game list");
-        dimWrapped("Not listed: only this computer can join it (by address 127.0.0.1).");
-    } else if (!gameListNote.empty()) {
+    // A session for this computer alone is listed nowhere: no note on where
+    // it is seen.
+    if (!setup.thisComputerOnly && !gameListNote.empty()) {
         ImGui::SeparatorText("Game list");
         if (gameListWarning)
             colouredWrapped(palette()[paletteWarning], gameListNote);
