@@ -246,6 +246,7 @@ TEST_F(ChromeTest, MarksStandBetweenToolbarGroupsAndNoneEndsARow) {
         std::sort(row.begin(), row.end(), [](const Glyph* a, const Glyph* b) { return a->at.x < b->at.x; });
         EXPECT_NE(row.front()->c, '|') << "a row starts with a mark at y " << y;
         EXPECT_NE(row.back()->c, '|') << "a row ends with a mark at y " << y;
+        EXPECT_LT(row.back()->at.x, 1260.0f) << "a group runs past the window's edge at y " << y;
         marks += static_cast<int>(std::count_if(row.begin(), row.end(), [](const Glyph* g) { return g->c == '|'; }));
     }
     EXPECT_GE(marks, 4) << "between the groups";
