@@ -79,6 +79,8 @@ void EditorWindow::toolbar() {
         if (group != 0 && !wrapped)
             groupMark();
         draw();
+        // The row goes on after the group, whatever its last item was.
+        ImGui::SameLine();
         flow.end(group);
         ++group;
     };

@@ -9,6 +9,7 @@
 #include "qorsdl/src/imgui_host/theme.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -696,20 +697,25 @@ TEST_F(ModPanelTest, AFileRowShowsItsErrorCountInTheErrorColour) {
     ASSERT_EQ(panel->fileErrorCount("server/main.luau"), 2);
     ASSERT_EQ(panel->fileErrorCount("ui/warn.luau"), 0);
     const ImU32 error = ImGui::ColorConvertFloat4ToU32(editor::palette()[editor::paletteError]);
-    const auto counts = [&](const std::string& text) {
-        return std::count_if(glyphRuns.begin(), glyphRuns.end(), [&](const DrawnText& r) { return r.text == text; });
+    // A count is drawn after its file's name, on its line (the two may
+    // read as one run of glyphs).
+    struct Count {
+        std::string line;
+        ImU32 colour;
     };
-    ASSERT_EQ(counts("(2)"), 1) << shownText;
-    const auto run =
-        std::find_if(glyphRuns.begin(), glyphRuns.end(), [](const DrawnText& r) { return r.text == "(2)"; });
-    EXPECT_EQ(run->colour, error);
-    // On a file's line, after its name: the server file's, drawn first.
-    const auto name =
-        std::find_if(glyphRuns.begin(), glyphRuns.end(), [](const DrawnText& r) { return r.text == "main.luau"; });
-    ASSERT_NE(name, glyphRuns.end());
-    EXPECT_NEAR(run->glyphs.front().y, name->glyphs.front().y, 1.0f);
-    EXPECT_GT(run->glyphs.front().x, name->glyphs.back().x);
-    EXPECT_EQ(counts("(0)") + counts("(1)"), 0) << shownText;
+    std::vector<Count> found;
+    // Within the Mod Files window, which the fixture puts at (0, 220), 400 by 500.
+    const auto inFiles = [](ImVec2 p) { return p.x < 400 && p.y >= 220 && p.y < 720; };
+    for (const DrawnText& r : glyphRuns)
+        for (std::size_t at = r.text.find('('); at != std::string::npos; at = r.text.find('(', at + 1))
+            if (inFiles(r.glyphs[at]) && at + 2 < r.text.size() && r.text[at + 2] == ')' &&
+                std::isdigit(static_cast<unsigned char>(r.text[at + 1])))
+                found.push_back({r.text, r.colours[at]});
+    ASSERT_EQ(found.size(), 1u) << shownText;
+    EXPECT_NE(found[0].line.find("main.luau"), std::string::npos) << found[0].line;
+    EXPECT_NE(found[0].line.find("(2)"), std::string::npos) << found[0].line;
+    EXPECT_EQ(found[0].colour, error);
+    EXPECT_TRUE(shows("main.luau (2)")) << shownText;
 }
 
 TEST_F(ModPanelTest, ModFilesColourBuiltinsAndShowTheirSidesHelp) {

@@ -15,8 +15,11 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace qorsdl::editor {
@@ -211,6 +214,50 @@ TEST_F(ChromeTest, ToolOptionsFollowTheToolAndTheSelectSectionSetsItsSettings) {
 // Properties and Tool Options (with the Minimap docked beside it): each has
 // room to be used, the wall tool's options from its modes to its kind
 // without scrolling; choosing Place unfolds the facings.
+// Offline the toolbar's last group is Validate. Marks stand between the
+// groups of a row: one before Validate unless Validate starts a row, and
+// none at a row's start or end (the row wraps at 1280 pixels).
+TEST_F(ChromeTest, MarksStandBetweenToolbarGroupsAndNoneEndsARow) {
+    frames(3);
+    struct Glyph {
+        char c;
+        ImVec2 at;
+    };
+    std::vector<Glyph> glyphs;
+    std::optional<ImVec2> validate;
+    for (const testing::DrawnText& r : testing::drawnGlyphRuns()) {
+        for (std::size_t i = 0; i < r.glyphs.size(); ++i)
+            glyphs.push_back({r.text[i], r.glyphs[i]});
+        if (const std::size_t at = r.text.find("Validate"); at != std::string::npos && !validate)
+            validate = r.glyphs[at];
+    }
+    ASSERT_TRUE(validate);
+    // The toolbar's rows: those under the menu bar down to Validate's.
+    const float menuRow = std::min_element(glyphs.begin(), glyphs.end(), [](const Glyph& a, const Glyph& b) {
+                              return a.at.y < b.at.y;
+                          })->at.y;
+    std::map<float, std::vector<const Glyph*>> rows;
+    for (const Glyph& g : glyphs)
+        if (g.at.y > menuRow + 2 && g.at.y <= validate->y + 2)
+            rows[std::round(g.at.y)].push_back(&g);
+    ASSERT_GE(rows.size(), 1u);
+    int marks = 0;
+    for (auto& [y, row] : rows) {
+        std::sort(row.begin(), row.end(), [](const Glyph* a, const Glyph* b) { return a->at.x < b->at.x; });
+        EXPECT_NE(row.front()->c, '|') << "a row starts with a mark at y " << y;
+        EXPECT_NE(row.back()->c, '|') << "a row ends with a mark at y " << y;
+        EXPECT_LT(row.back()->at.x, 1260.0f) << "a group runs past the window's edge at y " << y;
+        marks += static_cast<int>(std::count_if(row.begin(), row.end(), [](const Glyph* g) { return g->c == '|'; }));
+    }
+    EXPECT_GE(marks, 4) << "between the groups";
+    // Just before Validate: a mark, or nothing on its row.
+    const std::vector<const Glyph*>& last = rows.rbegin()->second;
+    const auto before = std::find_if(last.rbegin(), last.rend(), [&](const Glyph* g) { return g->at.x < validate->x; });
+    if (before != last.rend()) {
+        EXPECT_EQ((*before)->c, '|');
+    }
+}
+
 TEST_F(ChromeTest, TheDefaultLayoutGivesToolOptionsRoomAt1280x800) {
     editor->tool = MapEditor::Tool::Wall;
     frames(4);
