@@ -19,6 +19,7 @@
 #include "qor/map/object_toc.h"
 #include "qor/map/object_xfer.h"
 #include "qor/map/wall_map.h"
+#include "qor/map/waypoints.h"
 #include "qor/map/xfer_fixtures.h"
 #include "qor/map/xfer_registry.h"
 #include "qor/player/identity_sections.h"

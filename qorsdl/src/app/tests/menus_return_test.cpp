@@ -402,7 +402,9 @@ TEST(MenusAfterAGame, AWrongPasswordIsAskedAgainAndTheTypedOneJoins) {
     EXPECT_EQ(menus.stateStack.back(), State::GameList);
     gui::Window* d = menus.dialogWindow;
     ASSERT_NE(d->find(gui::kDialogMessageId), nullptr);
-    EXPECT_EQ(d->find(gui::kDialogMessageId)->text, run.app().process.text("Rovudude.c:ErrWrongPassword").value_or(""));
+    // It names the game asked for.
+    EXPECT_EQ(d->find(gui::kDialogMessageId)->text,
+              run.app().process.text("Rovudude.c:ErrWrongPassword").value_or("") + "\n" + address);
     ASSERT_NE(d->find(4003), nullptr);
     d->find(4003)->entryText = u"secret";
     d->find(4001)->notify(gui::kClick);
