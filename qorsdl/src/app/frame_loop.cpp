@@ -101,6 +101,7 @@ void addLiveSprites(LiveGame& game, const Camera& camera, std::vector<MapView::S
             if (game.process.typeSoundLoops[type] > 0)
                 live.typeSounds[static_cast<std::uint16_t>(type)] = game.process.typeSoundLoops[type];
     syncWallChanges(live);
+    syncDoorStates(live);
     // The bars fill while the map view draws their sprites, so they live
     // in the application until the painter after the world has read them.
     game.healthBars.clear();

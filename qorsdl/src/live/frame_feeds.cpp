@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace qorsdl {
 namespace {
@@ -162,6 +163,13 @@ bool syncWallChanges(LiveScene& scene) {
     scene.wallCounter = scene.world->wallChanges;
     scene.wallsHanded = true;
     return true;
+}
+
+void syncDoorStates(LiveScene& scene) {
+    if (!scene.mapView || !scene.world || scene.world->doorAngles.empty())
+        return;
+    const std::map<std::uint32_t, std::uint8_t> states(scene.world->doorAngles.begin(), scene.world->doorAngles.end());
+    scene.mapView->applyDoorStates(states);
 }
 
 void updateObjectSounds(const LiveScene& scene, const ReplacedObjects& replaced, ObjectSounds& sounds) {

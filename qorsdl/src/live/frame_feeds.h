@@ -32,6 +32,10 @@ std::vector<MapView::AddedWall> wallChangeEntries(const qor::client::World& worl
 // Hands the client's wall changes to the map view once per change of the
 // client's counter; true when it did.
 bool syncWallChanges(LiveScene& scene);
+// Hands the doors' angles the host reported to the map view, which draws the
+// map's doors and their leaves' shadows by them (a door swings as it is
+// pushed).
+void syncDoorStates(LiveScene& scene);
 
 // Places the listener and plays the map's and the objects' sound loops.
 void updateObjectSounds(const LiveScene& scene, const ReplacedObjects& replaced, ObjectSounds& sounds);

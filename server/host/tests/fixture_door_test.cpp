@@ -100,9 +100,8 @@ TEST_F(PlacedDoorTest, APlayerPushingIntoEachDoorKindSwingsItAndHisClientIsToldI
         clients.clear();
         hostPlacedDoor(type);
         TestClient& c = join(u"Hal");
-        c.sendNow({0xC0});
-        turns(3);
-        ServerObject* hal = host->playerObject(c.connection.channel.peerId);
+        arrive(c);
+        ServerObject* hal = host->playerObject(hosted(c)->peer);
         ServerObject* door = find(type);
         ASSERT_TRUE(hal && door);
         const std::uint8_t shut = door->doorCurrentSwing;
@@ -116,9 +115,18 @@ TEST_F(PlacedDoorTest, APlayerPushingIntoEachDoorKindSwingsItAndHisClientIsToldI
             widest = std::max<std::uint8_t>(widest, static_cast<std::uint8_t>((door->doorCurrentSwing - shut) & 31));
         }
         EXPECT_NE(widest, 0) << "the player walked through the shut door";
+        // The door's notices follow the update stream of the client's frames.
+        const std::uint16_t code = door->networkNumber();
+        const Bytes notice{0xB2, static_cast<std::uint8_t>(code), static_cast<std::uint8_t>(code >> 8)};
         std::vector<std::uint8_t> told;
-        for (const Bytes& m : c.messagesWithCode(0xB2))
-            told.push_back(m[3]);
+        for (const Bytes& p : c.payloads)
+            for (auto at = p.begin(); p.end() - at > 3;) {
+                at = std::search(at, p.end() - 1, notice.begin(), notice.end());
+                if (at == p.end() - 1)
+                    break;
+                told.push_back(at[3]);
+                at += 4;
+            }
         ASSERT_FALSE(told.empty()) << "the client was never told the door's angle";
         EXPECT_EQ(told.front(), shut);
         for (std::uint8_t angle : told)

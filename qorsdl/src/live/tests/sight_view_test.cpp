@@ -3,6 +3,7 @@
 // is, and without a sight everything is drawn.
 #include "qorsdl/src/live/sight_view.h"
 
+#include "qorsdl/src/live/frame_feeds.h"
 #include "qorsdl/src/live/live_sprites.h"
 #include "qorsdl/src/live/tests/live_fixture.h"
 
@@ -168,6 +169,46 @@ TEST(SightView, AWoodenDoorPlacedOnOpenFloorIsSeenShutAndDrawnAlongItsLeaf) {
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(picture->index, doorArt->draw.images[8].index);
     EXPECT_NE(picture->index, doorArt->draw.images[0].index) << "drawn across its leaf";
+}
+
+// The same door pushed open on the host: the swing it reports reaches the
+// map view, which draws the map's door, and its leaf, at that swing.
+TEST(SightView, AMapDoorIsDrawnAtTheSwingTheHostReports) {
+    LiveFixture f;
+    const qor::things::ThingDb things = qor::testdata::fixtureThingDb();
+    ThingArt art(things);
+    const qor::things::ThingType* type = things.find("WoodenDoor");
+    ASSERT_NE(type, nullptr);
+    qor::testdata::MapBuilder b;
+    b.writeEmptySections = true;
+    auto& placed = b.addObject("WoodenDoor", 2, 23.0f * 23, 23.0f * 22);
+    placed.version = 60;
+    placed.data = qor::testdata::MapBuilder::kindData(qor::map::xfer::Door{8, 0, 8}, 60, type->classBits(),
+                                                      type->subclassBits(), placed);
+    const qor::map::MapFile map = b.build();
+    MapView view(map, things, art, f.modifiers, 0);
+    qor::client::World world;
+    world.doorAngles[0x8002] = 12; // swung 4 of 32 steps from shut (8)
+    LiveScene scene;
+    scene.mapView = &view;
+    scene.world = &world;
+    syncDoorStates(scene);
+    f.scene.mapView = &view;
+    SightView sight;
+    sight.build(f.scene.camera, view, things, {}, nullptr, 0, false, false);
+    view.draw(f.target.renderer, f.scene.camera, f.cache, nullptr, 0, nullptr, nullptr, &sight);
+    const MapView::MapObject* door = nullptr;
+    for (const auto& item : view.drawList_)
+        if (item.object && item.object->extent == 2)
+            door = item.object;
+    ASSERT_NE(door, nullptr);
+    EXPECT_EQ(door->doorDirection, 12);
+    const TypeArt* doorArt = art.byName("WoodenDoor");
+    ASSERT_TRUE(doorArt && doorArt->draw.images.size() > 12);
+    const qor::things::ImageRef* picture = door->frameAt(0);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->index, doorArt->draw.images[12].index);
+    EXPECT_NE(picture->index, doorArt->draw.images[8].index) << "still drawn shut";
 }
 
 } // namespace
