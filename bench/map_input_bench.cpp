@@ -53,6 +53,7 @@ void BM_MoveDragGridStep(benchmark::State& state) {
     for (int i = 0; i < 5000; ++i)
         b.editor->selection.objects.insert(put(b.editor->document, "Barrel", 500.0f + static_cast<float>(i % 100) * 23,
                                                500.0f + static_cast<float>(i / 100) * 23));
+    b.editor->selection.changed();
     float offset = 0;
     for (auto _ : state) {
         offset += 23;

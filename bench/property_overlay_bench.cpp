@@ -90,6 +90,7 @@ struct OverlayMap {
             light.colorStep = 20;
             editor->selection.objects.insert(place("Lamp", 500 + static_cast<float>(l) * 60, 900, light));
         }
+        editor->selection.changed();
         doc.nextObjectId = id;
         editor->zoom = 0.25f;
         editor->viewCentre = {2944, 2944};

@@ -1,6 +1,7 @@
 #include "mapedit/grid/selection.h"
 
 #include <algorithm>
+#include <atomic>
 #include <unordered_set>
 
 namespace qor::mapedit {
@@ -24,6 +25,25 @@ void keepIf(Set& set, Keep keep) {
 
 } // namespace
 
+std::uint64_t SelectionStamp::next() {
+    static std::atomic<std::uint64_t> counter{0};
+    return ++counter;
+}
+
+bool Selection::operator==(const Selection& other) const {
+    if (stamp == other.stamp)
+        return true;
+    return objects == other.objects && walls == other.walls && tiles == other.tiles && waypoints == other.waypoints &&
+           polygons == other.polygons;
+}
+
+void Selection::mirror(const Selection& other) {
+    if (&other == this)
+        return;
+    *this = other;
+    stamp.share(other.stamp);
+}
+
 bool Selection::empty() const {
     return objects.empty() && walls.empty() && tiles.empty() && waypoints.empty() && polygons.empty();
 }
@@ -33,6 +53,7 @@ std::size_t Selection::size() const {
 }
 
 void Selection::prune(const MapDocument& doc) {
+    const std::size_t before = size();
     keepIf(objects, [&](std::uint32_t id) { return doc.objects.contains(id); });
     keepIf(walls, [&](Cell c) { return doc.walls.contains(c); });
     keepIf(tiles, [&](FloorCell c) { return doc.tileAt(c.x, c.y) != nullptr; });
@@ -43,10 +64,13 @@ void Selection::prune(const MapDocument& doc) {
         keepIf(waypoints, [&](std::uint32_t id) { return present.contains(id); });
     }
     keepIf(polygons, [&](std::uint32_t id) { return doc.polygonIndex(id).has_value(); });
+    if (size() != before)
+        changed();
 }
 
 void Selection::add(const Selection& other) {
     eachSet(*this, other, [](auto& mine, const auto& theirs) { mine.insert(theirs.begin(), theirs.end()); });
+    changed();
 }
 
 void Selection::subtract(const Selection& other) {
@@ -58,6 +82,7 @@ void Selection::subtract(const Selection& other) {
         for (const auto& m : theirs)
             mine.erase(m);
     });
+    changed();
 }
 
 void Selection::toggle(const Selection& other) {
@@ -70,6 +95,7 @@ void Selection::toggle(const Selection& other) {
             if (!mine.erase(m))
                 mine.insert(m);
     });
+    changed();
 }
 
 } // namespace qor::mapedit

@@ -190,4 +190,56 @@ TEST(SelectionSets, PruneToggleSubtract) {
     EXPECT_TRUE(t.empty());
 }
 
+// A mirror compares equal at once and stays so until either side changes;
+// every change, a copy's and a move's included, makes the two compare by
+// their members again: a mirror never passes for a changed selection.
+TEST(SelectionSets, AMirrorIsEqualUntilEitherSideChanges) {
+    MapDocument doc;
+    Selection shown;
+    Selection now{.objects = {1, 2}, .tiles = {FloorCell{0, 0}, FloorCell{2, 0}}};
+    shown.mirror(now);
+    EXPECT_EQ(shown, now);
+    struct Change {
+        const char* what;
+        void (*apply)(Selection&);
+    } changes[] = {
+        {"add", [](Selection& s) { s.add(Selection{.waypoints = {7}}); }},
+        {"subtract", [](Selection& s) { s.subtract(Selection{.objects = {1}}); }},
+        {"toggle", [](Selection& s) { s.toggle(Selection{.objects = {5}}); }},
+        {"prune", [](Selection& s) { s.prune(MapDocument{}); }},
+        {"direct, then changed()",
+         [](Selection& s) {
+             s.walls.insert(Cell{3, 3});
+             s.changed();
+         }},
+        {"assigned a copy",
+         [](Selection& s) {
+             Selection other = s;
+             other.objects.insert(9);
+             s = other;
+         }},
+        {"moved into", [](Selection& s) { s = Selection{.polygons = {4}}; }},
+    };
+    for (const Change& c : changes) {
+        Selection changed = now;
+        Selection mirror;
+        mirror.mirror(changed);
+        c.apply(changed);
+        EXPECT_FALSE(mirror == changed) << c.what;
+        mirror.mirror(changed);
+        EXPECT_EQ(mirror, changed) << c.what;
+    }
+    // Plain copies compare by their members, as do selections built apart.
+    Selection copy = now;
+    copy.objects.insert(3);
+    EXPECT_FALSE(copy == now);
+    EXPECT_EQ((Selection{.objects = {1}}), (Selection{.objects = {1}}));
+    // A prune that drops nothing keeps the mirror equal at once.
+    Selection kept;
+    Selection none{};
+    kept.mirror(none);
+    none.prune(doc);
+    EXPECT_EQ(kept.stamp, none.stamp);
+}
+
 } // namespace

@@ -40,6 +40,23 @@ ImVec2 vec(std::array<float, 2> p) {
 
 } // namespace
 
+const PropertyPanel::LinkIndex& PropertyPanel::linksOf(const MapEditor& e) {
+    const std::array<std::uint64_t, 2> mark{e.documentGeneration, e.history.revision};
+    if (linkIndex.mark == mark)
+        return linkIndex;
+    linkIndex.mark = mark;
+    linkIndex.byExtent.clear();
+    linkIndex.waypoints.clear();
+    // The first object of an extent is its partner.
+    for (const auto& [id, o] : e.document.objects)
+        if (o.carrier == 0)
+            linkIndex.byExtent.emplace(o.header.extent, id);
+    const auto& list = e.document.wayPoints.waypoints;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        linkIndex.waypoints.emplace(list[i].id, i);
+    return linkIndex;
+}
+
 void PropertyPanel::drawOverlay(MapEditor& e, ImDrawList* draw, std::array<float, 2> areaPos,
                                 std::array<float, 2> areaSize) {
     const float z = e.zoom;
@@ -54,17 +71,25 @@ void PropertyPanel::drawOverlay(MapEditor& e, ImDrawList* draw, std::array<float
 
     // Layer 1: links.
     if (e.settings.layers.links && e.settings.layers.objects) {
-        std::unordered_map<std::uint32_t, const DocObject*> byExtent;
-        for (const auto& [id, o] : objects)
-            if (o.carrier == 0)
-                byExtent.emplace(o.header.extent, &o);
-        std::unordered_map<std::uint32_t, std::uint32_t> idOf;
-        for (const auto& [id, o] : objects)
-            if (o.carrier == 0)
-                idOf.emplace(o.header.extent, id);
-        std::unordered_map<std::uint32_t, const qor::map::Waypoint*> waypoints;
-        for (const auto& w : e.document.wayPoints.waypoints)
-            waypoints.emplace(w.id, &w);
+        const LinkIndex& links = linksOf(e);
+        const auto& list = e.document.wayPoints.waypoints;
+        // A partner's object and a waypoint, found through the index and
+        // checked against the document as it is.
+        const auto placed = [&](std::uint32_t extent) -> std::pair<std::uint32_t, const DocObject*> {
+            const auto at = links.byExtent.find(extent);
+            if (at == links.byExtent.end())
+                return {0, nullptr};
+            const auto o = objects.find(at->second);
+            if (o == objects.end() || o->second.carrier != 0 || o->second.header.extent != extent)
+                return {0, nullptr};
+            return {o->first, &o->second};
+        };
+        const auto waypointOf = [&](std::uint32_t id) -> const qor::map::Waypoint* {
+            const auto at = links.waypoints.find(id);
+            return at == links.waypoints.end() || at->second >= list.size() || list[at->second].id != id
+                       ? nullptr
+                       : &list[at->second];
+        };
         for (const auto& [id, o] : objects) {
             if (o.carrier != 0)
                 continue;
@@ -76,13 +101,13 @@ void PropertyPanel::drawOverlay(MapEditor& e, ImDrawList* draw, std::array<float
             const auto partner = [&](std::uint32_t extent, std::uint32_t colour) {
                 if (extent == 0)
                     return;
-                const auto to = byExtent.find(extent);
-                if (to == byExtent.end())
+                const auto [toId, to] = placed(extent);
+                if (!to)
                     return;
-                const std::array<float, 2> other{to->second->header.x, to->second->header.y};
+                const std::array<float, 2> other{to->header.x, to->header.y};
                 if (!finite(other))
                     return;
-                const bool lit = isSelected || selected.contains(idOf.at(extent));
+                const bool lit = isSelected || selected.contains(toId);
                 drawArrow(draw, alpha(colour, lit ? 255 : 150), p, toScreen(other), lit ? 2.5f : 1.5f);
             };
             if (const auto* tr = std::get_if<qor::map::xfer::Transporter>(&o.xfer)) {
@@ -93,14 +118,13 @@ void PropertyPanel::drawOverlay(MapEditor& e, ImDrawList* draw, std::array<float
                 partner(sh->link, rgb(120, 200, 255));
             } else if (const auto* mv = std::get_if<qor::map::xfer::Mover>(&o.xfer)) {
                 partner(mv->carries, rgb(255, 170, 80));
-                const auto first = waypoints.find(mv->waypoint);
-                if (first != waypoints.end()) {
+                if (const qor::map::Waypoint* first = waypointOf(mv->waypoint)) {
                     const bool lit = isSelected || e.selection.waypoints.contains(mv->waypoint);
                     const std::uint32_t colour = IM_COL32(255, 200, 80, lit ? 220 : 110);
                     const float thick = lit ? 2.0f : 1.0f;
                     std::set<std::uint32_t> seen;
                     std::array<float, 2> from = p;
-                    const qor::map::Waypoint* w = first->second;
+                    const qor::map::Waypoint* w = first;
                     // A waypoint coming round again ends the path after the
                     // segment that closes the loop.
                     for (int segments = 0; w && segments < 64; ++segments) {
@@ -112,8 +136,7 @@ void PropertyPanel::drawOverlay(MapEditor& e, ImDrawList* draw, std::array<float
                         if (!seen.insert(w->id).second || w->links.empty())
                             break;
                         from = to;
-                        const auto next = waypoints.find(w->links.front().target);
-                        w = next == waypoints.end() ? nullptr : next->second;
+                        w = waypointOf(w->links.front().target);
                     }
                 }
             } else if (const auto* li = std::get_if<qor::map::xfer::InvisibleLight>(&o.xfer)) {

@@ -229,6 +229,16 @@ public:
 
 private:
     bool headerEnded = false;
+    // What the links layer looks partners up in, kept while the document
+    // stays as it was ({generation, revision} the same): the placed
+    // objects by extent, and each waypoint's place in the list.
+    struct LinkIndex {
+        std::array<std::uint64_t, 2> mark{~std::uint64_t{0}, ~std::uint64_t{0}};
+        std::unordered_map<std::uint32_t, std::uint32_t> byExtent;
+        std::unordered_map<std::uint32_t, std::size_t> waypoints;
+    };
+    LinkIndex linkIndex;
+    const LinkIndex& linksOf(const MapEditor& e);
     float scale() const;
     // The object tools' maker of new records; null without one.
     qor::mapedit::NewObjects* maker() const;

@@ -85,10 +85,10 @@ void EditorWindow::propertiesWindow() {
     } else {
         selectionSummary();
     }
-    // Copied only when it changed: a selection of thousands of cells is
-    // compared each frame, not copied.
+    // Mirrored only when it changed: the mirror compares equal at once
+    // while neither changes, however many cells are selected.
     if (!(e.shownSelection == e.selection))
-        e.shownSelection = e.selection;
+        e.shownSelection.mirror(e.selection);
     const ImGuiContext& g = *ImGui::GetCurrentContext();
     const ImGuiWindow* here = ImGui::GetCurrentWindow();
     e.typingInProperties = g.ActiveId != 0 && ImGui::GetInputTextState(g.ActiveId) != nullptr && g.ActiveIdWindow &&

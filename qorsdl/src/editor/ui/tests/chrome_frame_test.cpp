@@ -371,6 +371,7 @@ TEST_F(ChromeTest, TheWallPropertiesChangeEverySelectedWallInOneEdit) {
         editor->document.setWall(w);
         editor->selection.walls.insert({x, x});
     }
+    editor->selection.changed();
     const std::size_t steps = editor->history.steps.size();
     press("Properties", "Breakable");
     frames(1);

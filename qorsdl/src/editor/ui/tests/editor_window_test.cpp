@@ -216,6 +216,7 @@ TEST_F(WindowTest, PanelsReachTheToolsSlots) {
     editor->tool = MapEditor::Tool::Waypoint;
     editor->settings.layers.polygons = false;
     editor->selection.waypoints.insert(7);
+    editor->selection.changed();
     frames(3);
     EXPECT_EQ(markers->calls["panels"], 3);
     EXPECT_GE(markers->calls["properties"], 2);
