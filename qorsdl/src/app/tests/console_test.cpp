@@ -53,8 +53,8 @@ TEST(QorcoreConsole, ConsoleOptionLogsHostCommandsWithoutAHost) {
     EXPECT_EQ(text.substr(0, expected.size()), expected);
     EXPECT_NE(text.find("\nqorsdl  -  qorsdl's own switches (the command line's)\n"), std::string::npos);
 
-    // The open console's grey separator runs across the picture above its
-    // middle.
+    // The run ends in a picture: the console closed again after the lines,
+    // its grey separator nowhere across the picture.
     const test::Picture p = test::readPng(shot);
     ASSERT_GT(p.height, 0);
     int separator = -1;
@@ -62,7 +62,7 @@ TEST(QorcoreConsole, ConsoleOptionLogsHostCommandsWithoutAHost) {
         if (p.at(3, y) == std::array<std::uint8_t, 3>{115, 115, 115} &&
             p.at(p.width - 3, y) == std::array<std::uint8_t, 3>{115, 115, 115})
             separator = y;
-    EXPECT_GT(separator, p.height / 4);
+    EXPECT_EQ(separator, -1);
 }
 
 TEST(ConsoleScript, WaitLines) {
