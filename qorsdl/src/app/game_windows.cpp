@@ -208,6 +208,12 @@ bool gameWindowsEvent(LiveGame& game, const SDL_Event& event) {
     int w = 0, h = 0;
     if (game.process.renderer)
         SDL_GetCurrentRenderOutputSize(game.process.renderer, &w, &h);
+    // The windows are drawn into the game's picture: laid out at its size,
+    // which the events' positions are relative to.
+    if (game.process.letterboxed) {
+        w = game.process.screenWidth;
+        h = game.process.screenHeight;
+    }
     if (game.process.inputConfig && game.process.inputConfig->isOpen) {
         if (game.process.bindings)
             game.process.bindings->heldKeys.clear();
