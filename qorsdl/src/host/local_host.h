@@ -96,6 +96,8 @@ public:
     void modeCommand(std::string line, std::optional<LinesDone> done = std::nullopt);
     // The game runs a mode (set when the host is made, for its whole life).
     bool hasMode() const { return mode_ != nullptr; }
+    // The game is an edit session's (likewise for the host's life).
+    bool hostsEditSession() const { return editSession_ != nullptr; }
 
     // The game lock, from a thread other than the host thread; serves the
     // bridge while it waits. False: not taken, but the host thread is parked
