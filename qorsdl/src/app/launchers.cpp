@@ -262,7 +262,7 @@ void launchFromMenus(App& app, const std::string& address, const qor::client::Pl
     if (app.front.menus && app.front.menus->loginSkipped)
         app.process.playerSetup.account.clear();
     else if (app.process.playerSetup.account.empty())
-        app.process.playerSetup.account = app.process.options.profile.account;
+        app.process.playerSetup.account = app.process.startAccount;
     // A game joined or hosted from the game list goes back to it.
     app.front.returnToMainMenu = false;
     if (address == "@hostnetedit") {

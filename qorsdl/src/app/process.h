@@ -149,6 +149,9 @@ struct Process {
 
     // The local player as the join and the launchers use it.
     PlayerProfile playerSetup;
+    // The account the program started with (--account, else the saved
+    // login): a join from the menus without one takes it.
+    std::string startAccount;
     // No window and no player here: the program only hosts.
     bool dedicated = false;
     // The lobby as the hosting services reach it: allowed unless --no-zirv,

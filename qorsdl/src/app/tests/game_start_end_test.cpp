@@ -28,6 +28,16 @@ public:
 
 constexpr std::int32_t kMenusTrack = 25, kLevelTrack = 3;
 
+// A sound of the game due a little later than now.
+Audio::Cue laterCue() {
+    Audio::Cue cue;
+    cue.time = 100;
+    cue.kind = 1;
+    cue.id = 1;
+    cue.volume = 50;
+    return cue;
+}
+
 TEST_F(GameStartAndEnd, TheMenusMusicStopsForTheGameAndComesBackAfterIt) {
     ASSERT_TRUE(app.process.audio);
     app.process.playMusic(kMenusTrack, 100);
@@ -40,7 +50,7 @@ TEST_F(GameStartAndEnd, TheMenusMusicStopsForTheGameAndComesBackAfterIt) {
 
     // What the game itself plays and queues.
     app.process.playMusic(kLevelTrack, 100);
-    app.process.audio->queueCue({.time = 100, .kind = 1, .id = 1, .volume = 50}, 0);
+    app.process.audio->queueCue(laterCue(), 0);
     app.process.audio->playDialog("Intro", 100);
     ASSERT_EQ(app.process.audio->queuedCues(), 1u);
 
@@ -57,7 +67,7 @@ TEST_F(GameStartAndEnd, EachOfTwoGamesInARowStartsInSilenceAndTheFirstLeavesNoth
     for (int round = 0; round < 2; ++round) {
         startLiveSession(app, "127.0.0.1:9");
         EXPECT_EQ(music().request().track, 0) << round;
-        app.process.audio->queueCue({.time = 100, .kind = 1, .id = 1, .volume = 50}, 0);
+        app.process.audio->queueCue(laterCue(), 0);
         app.process.playMusic(kLevelTrack, 100);
         endLiveGame(app);
         EXPECT_EQ(music().request().track, kMenusTrack) << round;
