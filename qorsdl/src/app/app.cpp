@@ -63,6 +63,9 @@ std::array<float, 2> Process::mousePosition() const {
     if (testPoint) {
         x = (*testPoint)[0];
         y = (*testPoint)[1];
+    } else if (playViewPointer) {
+        x = (*playViewPointer)[0];
+        y = (*playViewPointer)[1];
     } else {
         SDL_GetMouseState(&x, &y);
     }
@@ -470,6 +473,11 @@ std::int32_t LiveGame::localPlayerStatus() const {
     return it == client.world.players.end() ? -1 : static_cast<std::int32_t>(it->second.status & 0xFF);
 }
 
+bool LiveGame::modalOpen() const {
+    return (quitMenu && quitMenu->showing()) || (process.optionsWindow && process.optionsWindow->isOpen) ||
+           (process.inputConfig && process.inputConfig->isOpen);
+}
+
 bool LiveGame::localPlayerFlag() const {
     return session && (session->client.world.playerStatus & 0x8000) != 0;
 }
@@ -574,9 +582,34 @@ void Process::beginGameTarget() {
         SDL_SetRenderTarget(renderer, gameTarget);
 }
 
-void Process::presentGame() {
+void Process::presentGame(bool forEditor) {
     if (!renderer)
         return;
+    if (forEditor) {
+        // The editor's Map panel shows the picture from a texture: the game
+        // target, or its copy through the gamma pass.
+        currentTarget = nullptr;
+        if (gameTarget && SDL_GetRenderTarget(renderer) == gameTarget) {
+            flushRenderStates(renderer);
+            currentTarget = gameTarget;
+            float w = 0, h = 0;
+            if (gammaPassOn() && SDL_GetTextureSize(gameTarget, &w, &h) &&
+                ensureTargetTexture(renderer, gammaTarget, static_cast<int>(w), static_cast<int>(h))) {
+                SDL_SetRenderTarget(renderer, gammaTarget);
+                applyGamma();
+                renderTexture(renderer, gameTarget, nullptr, nullptr);
+                bindRenderState(renderer, nullptr);
+                flushRenderStates(renderer);
+                currentTarget = gammaTarget;
+            }
+            if (screenshotRequested) {
+                screenshotRequested = false;
+                takeScreenshot();
+            }
+        }
+        SDL_SetRenderTarget(renderer, nullptr);
+        return;
+    }
     if (gameTarget && SDL_GetRenderTarget(renderer) == gameTarget) {
         flushRenderStates(renderer);
         SDL_SetRenderTarget(renderer, nullptr);
@@ -617,8 +650,14 @@ void Process::takeScreenshot() {
         if (!std::filesystem::exists(path, ec) || screenshotCount > 99999)
             break;
     }
-    SDL_SaveBMP(pixels, path.string().c_str());
+    const bool written = SDL_SaveBMP(pixels, path.string().c_str());
     SDL_DestroySurface(pixels);
+    if (console) {
+        if (written)
+            console->print("screenshot: " + path.string(), 15);
+        else
+            console->print("screenshot: couldn't write " + path.string(), 6);
+    }
 }
 
 void Process::finishFrame() {

@@ -189,6 +189,7 @@ void loadStartData(App& app, const LaunchOptions& o) {
     app.game.minimap->setModifiers(&app.process.modifiers);
 
     app.process.playerSetup = o.profile;
+    app.process.startAccount = o.profile.account;
     // A character started with --plr plays under its own name unless
     // --name gives another.
     if (!o.profile.nameGiven && !app.process.options.playerFile.empty()) {

@@ -53,7 +53,7 @@ void dropSessionClient(Editing& editing) {
         setInputToGame(editing, false);
         editing.sessionPlayInPanel = false;
     }
-    editing.playViewPointer.reset();
+    editing.process.playViewPointer.reset();
     editing.sessionClient.reset();
     editing.sessionHosted = false;
     editing.sessionPlayFullWindow = false;
@@ -180,7 +180,7 @@ void editSession(App& app) {
         app.editing.sessionPlayInPanel = false;
         app.process.currentTarget = nullptr;
     }
-    app.editing.playViewPointer.reset();
+    app.process.playViewPointer.reset();
     app.editing.sessionPlayFullWindow = false;
     if (app.game.cinematics)
         app.game.cinematics->stopAllFades();
@@ -229,7 +229,7 @@ void checkEditSession(App& app) {
     if (app.process.options.sessionLeaveAfterMs != 0 && app.game.session && app.editing.sessionClient &&
         SDL_GetTicks() >= app.process.options.sessionLeaveAfterMs) {
         app.process.options.sessionLeaveAfterMs = 0;
-        SDL_Log("edit session: leaving the session's game");
+        SDL_Log("(test) the session's game left, as its Quit menu's Leave");
         app.game.quitGame();
     }
     checkPrivateTestEnd(app.editing);
@@ -326,7 +326,7 @@ SDL_AppResult hostedSessionGameEnded(App& app) {
     app.editing.mapEditor.reset();
     if (app.process.movieShotTaken || app.process.options.openEditor || !app.front.menus)
         return SDL_APP_SUCCESS;
-    openMainMenu(app);
+    menusAfterEditor(app);
     return SDL_APP_CONTINUE;
 }
 

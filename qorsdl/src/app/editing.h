@@ -76,8 +76,6 @@ struct Editing {
     // The private test's child's --start-at, taken once its map is known.
     bool privateStartTaken = false;
     std::uint64_t playtestStartTicks = 0;
-    // The pointer's window position when the input went back to the editor.
-    std::optional<std::array<float, 2>> playViewPointer;
     // The running private test's child process (private_test.cpp).
     SDL_Process* privateTestProcess = nullptr;
     // A live edit session (edit_session.cpp). The session side of the live

@@ -178,7 +178,7 @@ SDL_AppResult runEditorFrame(App& app) {
         } else {
             if (toQuit)
                 return SDL_APP_SUCCESS;
-            openMainMenu(app);
+            menusAfterEditor(app);
         }
     }
     ++app.process.framesRun;

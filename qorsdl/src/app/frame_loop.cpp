@@ -109,6 +109,32 @@ void addLiveSprites(LiveGame& game, const Camera& camera, std::vector<MapView::S
     scene.insert(scene.end(), sprites.begin(), sprites.end());
 }
 
+// The map view's sprites of the frame into the bloom layer, in their draw
+// order: the glowing ones through the bright pass, and every later solid one
+// that overlaps the glow so far as an occluder darkening it.
+void drawBloomRecords(Bloom& bloom, SDL_Renderer* renderer, const std::vector<MapView::DrawnSprite>& records) {
+    std::optional<SDL_FRect> bounds;
+    for (const MapView::DrawnSprite& d : records) {
+        if (!d.sprite || !d.sprite->texture || !(d.sprite->width > 0) || !(d.sprite->height > 0))
+            continue;
+        // The record's rectangle is in the sprite's own units; its texture
+        // may be a page holding it, at another scale for an HD image.
+        const SDL_FRect& page = d.sprite->source;
+        const float sx = page.w / d.sprite->width, sy = page.h / d.sprite->height;
+        const SDL_FRect source{page.x + d.src[0] * sx, page.y + d.src[1] * sy, d.src[2] * sx, d.src[3] * sy};
+        const SDL_FRect screen{d.dst[0], d.dst[1], d.dst[2], d.dst[3]};
+        if (d.silhouette) {
+            if (bounds)
+                SDL_GetRectUnionFloat(&*bounds, &screen, &*bounds);
+            else
+                bounds = screen;
+            bloom.drawGlowing(renderer, d.sprite->texture, &source, &screen, SDL_Color{d.r, d.g, d.b, 255}, d.alpha);
+        } else if (bounds && SDL_HasRectIntersectionFloat(&*bounds, &screen)) {
+            bloom.drawOccluder(renderer, d.sprite->texture, &source, &screen, d.alpha);
+        }
+    }
+}
+
 // The world: floor, walls, the map's objects and the effects, lit by the
 // frame's light when there is one and cut to the viewer's sight when it is on.
 void drawWorld(LiveGame& game, const Camera& camera, const std::vector<MapView::SceneSprite>& scene,
@@ -121,6 +147,12 @@ void drawWorld(LiveGame& game, const Camera& camera, const std::vector<MapView::
         return;
     if (game.process.effects)
         game.process.effects->beginFrame(sight, game.process.renderGlow, game.process.fadeObjects);
+    MapView& view = *game.process.mapView;
+    // Objects leaving sight fade out with "FadeObjects"; a quest's locked
+    // doors show their locks; the sprites are recorded for the bloom layer.
+    view.fadeObjects_ = game.process.fadeObjects;
+    view.showDoorLocks_ = game.session && (game.session->client.world.gameFlags & 0x1000u) != 0;
+    view.recordSilhouettes_ = game.process.frameTargets != nullptr;
     game.process.mapView->renderFloorTarget(game.process.renderer, camera, *game.process.sprites, light, sight);
     game.process.mapView->draw(game.process.renderer, camera, *game.process.sprites, scene.data(), scene.size(),
                                nullptr, light, sight);
@@ -129,6 +161,7 @@ void drawWorld(LiveGame& game, const Camera& camera, const std::vector<MapView::
         // The glowing effects again, blurred and laid over the picture.
         if (game.process.frameTargets &&
             game.process.frameTargets->begin(game.process.renderer, camera.width, camera.height)) {
+            drawBloomRecords(*game.process.frameTargets, game.process.renderer, view.drawnSprites_);
             game.process.effects->draw(game.process.renderer, camera, sight, game.process.renderGlow, false, true);
             game.process.frameTargets->finish(game.process.renderer);
         }
@@ -187,11 +220,13 @@ SDL_AppResult frame(App& app) {
         if (app.front.legalScreen->finished()) {
             app.front.legalScreen.reset();
         } else {
+            app.process.beginGameTarget();
             int w = 0, h = 0;
             SDL_GetCurrentRenderOutputSize(app.process.renderer, &w, &h);
             SDL_SetRenderDrawColor(app.process.renderer, 0, 0, 0, 255);
             SDL_RenderClear(app.process.renderer);
             app.front.legalScreen->draw(app.process.renderer, w, h);
+            app.process.presentGame();
             if (shotArmed && static_cast<double>(SDL_GetTicks()) >= 1000.0 * app.process.shotAfterSeconds) {
                 app.process.movieShotTaken = true;
                 return app.process.saveScreenshot() ? SDL_APP_SUCCESS : SDL_APP_FAILURE;
@@ -202,10 +237,13 @@ SDL_AppResult frame(App& app) {
     }
 
     if (app.front.menus && app.front.menusShown && !app.editing.mapEditor) {
-        const SDL_AppResult result = menusFrame(app.front);
-        gameWindowsFrame(app.game);
-        drawTooltip(app.game, true);
-        drawFrameStats(app.game);
+        MenusLayers layers;
+        layers.windows = [&app] { gameWindowsFrame(app.game); };
+        layers.texts = [&app] {
+            drawTooltip(app.game, true);
+            drawFrameStats(app.game);
+        };
+        const SDL_AppResult result = menusFrame(app.front, layers);
         if (shotArmed && static_cast<double>(SDL_GetTicks()) >= 1000.0 * app.process.shotAfterSeconds) {
             app.process.movieShotTaken = true;
             return app.process.saveScreenshot() ? SDL_APP_SUCCESS : SDL_APP_FAILURE;
@@ -333,6 +371,8 @@ SDL_AppResult frame(App& app) {
         modeUisDrawTooltip(app.game);
         drawGameScreens(app.game, app.process.screenWidth, app.process.screenHeight);
     }
+    // The windows over the game, the console, the texts and the pointer are
+    // of its picture too: the gamma pass and the screenshots take them.
     drawGameOverlays(app.process);
     gameWindowsFrame(app.game);
     drawConsole(app.process);
@@ -341,18 +381,15 @@ SDL_AppResult frame(App& app) {
     drawFrameStats(app.game);
     if (!disconNoticeShown(app.game))
         drawLeavingText(app.game);
-    if (!drawView3dPointer(app.game, app.front) && app.game.session)
-        drawPointer(app.process, app.game.cursorKind, 1);
+    // In the Map panel the game's pointer shows only while the game holds
+    // the keyboard and mouse; the editor's own pointer serves it otherwise.
+    if (!drawView3dPointer(app.game, app.front) && app.game.session && (!editorEnds || app.editing.inputToGame))
+        drawPointer(app.process, app.game.cursorKind, 1, gamePointerLook(app.game));
     // The picture goes onto the window, in its letterbox; inside the editor
-    // it stays in its target, overlays and pointer and all, for the Map panel.
-    if (!editorEnds)
-        app.process.presentGame();
-    if (editorEnds) {
-        flushRenderStates(app.process.renderer);
-        SDL_SetRenderTarget(app.process.renderer, nullptr);
-        app.process.currentTarget = nullptr;
+    // it stays in a texture, overlays and pointer and all, for the Map panel.
+    app.process.presentGame(editorEnds);
+    if (editorEnds)
         return runEditorFrame(app);
-    }
     if (shotArmed) {
         app.process.movieShotTaken = true;
         return app.process.saveScreenshot() ? SDL_APP_SUCCESS : SDL_APP_FAILURE;

@@ -56,7 +56,94 @@ std::uint8_t directionTo(float dx, float dy) {
     return static_cast<std::uint8_t>(static_cast<long long>(a) % 256);
 }
 
+namespace {
+
+// The player's held input let go, as when a menu takes the keys.
+void releaseGameInput(LiveGame& game) {
+    if (game.process.bindings)
+        game.process.bindings->heldKeys.clear();
+    game.moving = false;
+    if (game.session) {
+        game.session->client.setMoveInput(0);
+        game.session->client.setActionHeld(false);
+    }
+}
+
+} // namespace
+
+void escapeLayer(LiveGame& game) {
+    // Escape peels one layer a press: an aim or a drag on the spell bar, the
+    // open menu, a flight into the bar, the top trade screen, the chooser,
+    // the book, the inventory; only then does the menu open.
+    SpellBarState& bars = game.spellBarState;
+    if (bars.aim.on) {
+        bars.aim = {};
+        bars.drag = {};
+        return;
+    }
+    if (bars.drag.on) {
+        bars.drag = {};
+        return;
+    }
+    if (game.quitMenu && game.quitMenu->showing()) {
+        game.quitMenu->toggle();
+        releaseGameInput(game);
+        return;
+    }
+    if (game.awardFlight.on) {
+        finishAwardFlight(game);
+        return;
+    }
+    if (game.tradeScreens && game.tradeScreens->cancel())
+        return;
+    const auto closeInventory = [&game] {
+        if (game.inventory && (game.inventory->mode == 1 || game.inventory->mode == 2))
+            game.inventory->toggle();
+    };
+    const auto closeBook = [&game] {
+        if (game.spellBook && game.spellBook->isOpen)
+            game.spellBook->close(false);
+    };
+    if (bars.expanded) {
+        setSpellBarExpanded(game, false);
+        closeBook();
+        closeInventory();
+        return;
+    }
+    if (game.spellBook && game.spellBook->isOpen) {
+        closeBook();
+        closeInventory();
+        return;
+    }
+    if (game.inventory && (game.inventory->mode == 1 || game.inventory->mode == 2)) {
+        closeInventory();
+        return;
+    }
+    if (!game.session)
+        return;
+    // Without the menu's window file: the quit it would offer.
+    if (!game.quitMenu) {
+        releaseGameInput(game);
+        game.quitGame();
+        return;
+    }
+    // While the hosted world forbids saving (a moment of its own), the
+    // menu that offers the save stays shut.
+    if (game.localHost && !game.localHost->canSave()) {
+        game.process.playSound(231, 100);
+        return;
+    }
+    game.quitMenu->toggle();
+    releaseGameInput(game);
+}
+
 bool runActions(LiveGame& game, const std::vector<std::string>& names, GameRequests& asked) {
+    // Escape's layers stand for the whole press: a key bound to more runs
+    // only them.
+    if (game.quitMenu && std::find(names.begin(), names.end(), "ToggleQuitMenu") != names.end()) {
+        escapeLayer(game);
+        return true;
+    }
     for (const std::string& name : names)
         runAction(game, name, asked);
     return !names.empty();
@@ -65,45 +152,7 @@ bool runActions(LiveGame& game, const std::vector<std::string>& names, GameReque
 bool runAction(LiveGame& game, std::string_view name, GameRequests& asked) {
     const bool live = game.session != nullptr;
     if (name == "ToggleQuitMenu") {
-        // An open screen closes first: the trade screens' top one, else the
-        // inventory.
-        if (game.tradeScreens && game.tradeScreens->cancel())
-            return true;
-        if (game.inventory && (game.inventory->mode == 1 || game.inventory->mode == 2)) {
-            game.inventory->toggle();
-            return true;
-        }
-        if (game.quitMenu) {
-            // Aiming, a drag and a flight end before the menu opens.
-            SpellBarState& bars = game.spellBarState;
-            if (bars.aim.on) {
-                bars.aim = {};
-                bars.drag = {};
-                return true;
-            }
-            if (bars.drag.on) {
-                bars.drag = {};
-                return true;
-            }
-            if (game.awardFlight.on && !game.quitMenu->showing())
-                finishAwardFlight(game);
-            if (live) {
-                // The menu takes the input: what the game held is let go.
-                if (game.process.bindings)
-                    game.process.bindings->heldKeys.clear();
-                game.quitMenu->toggle();
-            }
-            return true;
-        }
-        // Without the menu's window file: the quit it would offer.
-        if (live) {
-            if (game.process.bindings)
-                game.process.bindings->heldKeys.clear();
-            game.session->client.setMoveInput(0);
-            game.session->client.setActionHeld(false);
-            game.moving = false;
-            game.quitGame();
-        }
+        escapeLayer(game);
         return true;
     }
     if (name == "Jump") {
@@ -163,7 +212,12 @@ bool runAction(LiveGame& game, std::string_view name, GameRequests& asked) {
         return true;
     }
     if (name == "ToggleServerMenu") {
-        asked.serverMenu = !asked.serverMenu;
+        // The host's settings of a network game this program hosts, not a
+        // quest's, a mode's or an edit session's.
+        const std::uint32_t flags = live ? game.session->client.world.gameFlags : 0;
+        if ((flags & 0x2000u) && !(flags & 0x1000u) && game.localHost && !game.localHost->hasMode() &&
+            !game.localHost->hasEditSession())
+            asked.serverMenu = !asked.serverMenu;
         return true;
     }
     if (name == "Chat" || name == "TeamChat") {
@@ -394,16 +448,12 @@ int objectPointerKind(LiveGame& game) {
     return pointerKindOf(cursorRule(target, flags));
 }
 
-bool windowHoldsInput(const Process& process) {
-    return process.inputConfig && process.inputConfig->isOpen;
-}
-
 // The pointer's kind and targets at the screen point `mouse`, given what
 // lies there in the world.
 void choosePointerAt(LiveGame& game, bool inGame, std::array<float, 2> mouse, const HoverRecord& hover) {
     game.pointerObject = hover.cursorObject;
     game.pointerTarget = hover.actionObject;
-    if (windowHoldsInput(game.process)) {
+    if (game.modalOpen()) {
         game.cursorKind = 0;
         return;
     }
@@ -411,7 +461,10 @@ void choosePointerAt(LiveGame& game, bool inGame, std::array<float, 2> mouse, co
         game.cursorKind = 5;
         return;
     }
-    int kind = 14;
+    // A cinematic's screen holds the pointer: the plain one, and no mode
+    // screen's hover under it.
+    const bool cinematic = game.cinematics && game.cinematics->active();
+    int kind = cinematic ? 0 : 14;
     if (inGame) {
         const auto [w, h] = outputSize(game.process);
         const bool overInventory = game.inventory && game.inventory->hitTest(w, h, mouse[0], mouse[1]);
@@ -436,6 +489,10 @@ void choosePointerAt(LiveGame& game, bool inGame, std::array<float, 2> mouse, co
                 return;
             }
         }
+        if (game.spellBook && game.spellBook->isOpen && game.spellBook->hitTest(w, h, mouse[0], mouse[1])) {
+            game.cursorKind = 0;
+            return;
+        }
         const bool overPanel = game.creaturePanel && game.creaturePanel->state != CreaturePanel::Hidden &&
                                game.creaturePanel->hitTest(w, h, mouse[0], mouse[1]);
         const bool overHud = game.hud && game.session &&
@@ -445,7 +502,7 @@ void choosePointerAt(LiveGame& game, bool inGame, std::array<float, 2> mouse, co
             game.cursorKind = 0;
             return;
         }
-        if (modeUisHover(game, mouse[0], mouse[1])) {
+        if (!cinematic && modeUisHover(game, mouse[0], mouse[1])) {
             game.cursorKind = 2;
             return;
         }
@@ -471,7 +528,19 @@ void choosePointer(LiveGame& game, bool inGame) {
     choosePointerAt(game, inGame, game.process.mousePosition(), game.liveScene.hover);
 }
 
-void drawPointer(Process& process, int kind, float scale) {
+PointerLook gamePointerLook(const LiveGame& game) {
+    PointerLook look;
+    if (!game.session)
+        return look;
+    const auto& client = game.session->client;
+    const auto me = client.world.drawables.find(client.localPlayerId);
+    look.running = me != client.world.drawables.end() && me->second.animState == 6;
+    if (game.pointerObject)
+        look.hostile = game.pointedIsHostile();
+    return look;
+}
+
+void drawPointer(Process& process, int kind, float scale, const PointerLook& look) {
     if (!process.cursors || !process.renderer)
         return;
     if (!process.testPoint && SDL_GetMouseFocus() != process.window)
@@ -482,8 +551,10 @@ void drawPointer(Process& process, int kind, float scale) {
     if (kind == 14) {
         const auto [w, h] = outputSize(process);
         const float s = std::max(1.0f, scale);
-        frame =
-            moveCursorFrame(false, mouse[0] / s, mouse[1] / s, static_cast<float>(w) / s, static_cast<float>(h) / s);
+        frame = moveCursorFrame(look.running, mouse[0] / s, mouse[1] / s, static_cast<float>(w) / s,
+                                static_cast<float>(h) / s);
+        if (look.hostile)
+            tint = *look.hostile ? CursorTint{255, 0, 0, true} : CursorTint{0, 160, 255, true};
     }
     // The game's own pointer replaces the system's while it is drawn.
     if (SDL_CursorVisible())

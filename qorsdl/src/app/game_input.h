@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,9 @@ struct GameRequests {
 
 // Runs the names of one key press; true when the list was taken.
 bool runActions(LiveGame& game, const std::vector<std::string>& names, GameRequests& asked);
+// ToggleQuitMenu: closes the top layer over the game, or opens (or closes)
+// the quit menu; without one, leaves the game.
+void escapeLayer(LiveGame& game);
 // Runs one named action; false for a name that is none of the game's.
 bool runAction(LiveGame& game, std::string_view name, GameRequests& asked);
 // Carries out what the controls asked of the program.
@@ -58,7 +62,15 @@ void tryPickUp(LiveGame& game, std::uint16_t id);
 // 5 targeting) and what the pointer would act on.
 void choosePointer(LiveGame& game, bool inGame);
 // Draws the pointer picture of a kind at the mouse.
-void drawPointer(Process& process, int kind, float scale);
+// How the game's move arrow shows: the running arrow while the player runs
+// (its state 6), red over a hostile hovered thing and light blue over any
+// other (no tint without one).
+struct PointerLook {
+    bool running = false;
+    std::optional<bool> hostile;
+};
+PointerLook gamePointerLook(const LiveGame& game);
+void drawPointer(Process& process, int kind, float scale, const PointerLook& look = {});
 // The pointer buttons of a live game, before the key bindings see them: the
 // live windows first, then pick up, use, trade, talk or the buttons' bindings.
 // True when taken (every button event of a live game is).

@@ -29,10 +29,9 @@ std::array<int, 2> outputSize(const Process& process) {
     return process.outputSize();
 }
 
-// A game window that takes the keys and the mouse while it is open.
-bool modalOpen(const Process& process) {
-    return (process.inputConfig && process.inputConfig->isOpen) ||
-           (process.optionsWindow && process.optionsWindow->isOpen) || (process.console && process.console->open);
+// No tooltip under a window that holds the input, nor under the console.
+bool tooltipHidden(const LiveGame& game) {
+    return game.modalOpen() || (game.process.console && game.process.console->open);
 }
 
 // The tooltip of one thing by its id: a carried item, else a drawable.
@@ -97,7 +96,7 @@ bool LiveGame::pointedIsHostile() const {
 }
 
 std::string liveTooltip(LiveGame& game) {
-    if (!game.session || !game.hud || modalOpen(game.process) || game.spellBarState.drag.on ||
+    if (!game.session || !game.hud || tooltipHidden(game) || game.spellBarState.drag.on ||
         (game.inventory && game.inventory->dragging))
         return {};
     auto& client = game.session->client;

@@ -37,6 +37,12 @@ void startFailed(App& app, const std::string& why, bool toMainMenu) {
 
 // Makes the host (replacing the previous one) and joins it; the error's
 // text when it can't start, empty when it started.
+void logJoining(const App& app, const std::string& address) {
+    const std::string& account = app.process.playerSetup.account;
+    logLine(fmt::format("joining {}, account: {}", address, account.empty() ? std::string("(none)") : account));
+}
+
+// `label`: the menus' hosting, which logs the host's address and the join.
 std::string hostAndJoin(App& app, const HostSettings& settings, bool network, const char* label) {
     std::unique_ptr<LocalHost> host;
     try {
@@ -45,8 +51,11 @@ std::string hostAndJoin(App& app, const HostSettings& settings, bool network, co
         return e.what();
     }
     app.game.localHost = std::move(host);
-    if (label)
-        logLine(fmt::format("{} {}", label, ownHostAddress(app.game.localHost->boundPort())));
+    if (label) {
+        const std::string address = ownHostAddress(app.game.localHost->boundPort());
+        logLine(fmt::format("{} {}", label, address));
+        logJoining(app, address);
+    }
     app.front.menusShown = false;
     joinOwnGame(app, network && !app.process.options.privateTest);
     if (!app.game.session)
@@ -248,6 +257,12 @@ void launchFromMenus(App& app, const std::string& address, const qor::client::Pl
     takeOnlineLogin(app.front);
     takeCharacter(app.game, profile, app.front.menus ? app.front.menus->characterFile : std::filesystem::path(),
                   std::nullopt);
+    // Skip Login plays under no account, whatever login was saved; without
+    // one the start's own goes with the join.
+    if (app.front.menus && app.front.menus->loginSkipped)
+        app.process.playerSetup.account.clear();
+    else if (app.process.playerSetup.account.empty())
+        app.process.playerSetup.account = app.process.startAccount;
     // A game joined or hosted from the game list goes back to it.
     app.front.returnToMainMenu = false;
     if (address == "@hostnetedit") {
@@ -294,9 +309,7 @@ void launchFromMenus(App& app, const std::string& address, const qor::client::Pl
         logLine(fmt::format("menus: {} not in this build", join));
         return;
     }
-    logLine(
-        fmt::format("joining {}, account: {}", join,
-                    app.process.playerSetup.account.empty() ? std::string("(none)") : app.process.playerSetup.account));
+    logJoining(app, join);
     // What a joined game is comes from its host, not from a game hosted here before.
     app.process.options.questGame = false;
     app.front.menusShown = false;

@@ -17,6 +17,7 @@
 #include "qorsdl/src/app/start_failure.h"
 #include "qorsdl/src/cinematics/cinematics.h"
 #include "qorsdl/src/draw/thing_art.h"
+#include "qorsdl/src/gui/window.h"
 #include "qorsdl/src/live/world_queries.h"
 
 #include <fmt/format.h>
@@ -33,6 +34,8 @@ constexpr std::chrono::milliseconds kHostRowWait{1500};
 // How long before the host closed the connection its last line counts as
 // its reason (milliseconds of the client's clock).
 constexpr std::uint32_t kHostWordsBeforeClose = 3000;
+// The newest extension version of a host this program can join.
+constexpr std::uint16_t kNewestHostVersion = 7;
 
 } // namespace
 
@@ -95,9 +98,18 @@ void applySmoothing(LiveGame& game) {
     };
 }
 
+void gameEndsAround(Process& process) {
+    if (process.audio)
+        process.audio->leaveSession();
+    gui::setNewWindowStyle(gui::kFrontEndWindowStyle);
+}
+
 void startLiveSession(App& app, const std::string& address) {
     if (app.process.window)
         SDL_StopTextInput(app.process.window);
+    // The game's window files that name no font take the small one; the
+    // menus' style would give them the large.
+    gui::setNewWindowStyle(0);
     app.clearGameState();
     if (app.process.effects)
         app.process.effects->clear();
@@ -258,23 +270,26 @@ LeaveTexts leaveTexts(const LeaveFacts& f, const std::string& kickedText, const 
     LeaveTexts t;
     const bool endReason = f.reason == R::ServerClosed || f.reason == R::Kicked || f.reason == R::TimedOut;
     const bool passwordProblem = !f.hosted && (f.refusal == 6 || f.passwordAsked);
-    if (!f.failed || endReason)
+    if (!f.failed || endReason) {
         t.status = "Left " + f.game;
-    else if (f.modeText)
-        t.status = "Couldn't join " + f.game + ": " + *f.modeText;
-    else if (passwordProblem)
+    } else if (f.hostVersion > kNewestHostVersion) {
+        t.status = "Couldn't join " + f.game;
+        t.tooOld = true;
+    } else if (passwordProblem) {
         t.status =
             "Couldn't join " + f.game + (f.refusal == 6 ? ": the password was wrong" : ": it asks for a password");
+    } else if (packs && packs->hostTypes != 0 && packs->hostTypes != packs->ownTypes) {
+        t.status = "Couldn't join " + f.game + ": its content packs (" + packs->hostPacks + ") add object types" +
+                   (packs->ownAdd ? ", and yours add other ones" : "") +
+                   ". Install the same packs in the mods folder to join.";
+    } else if (f.modeText)
+        t.status = "Couldn't join " + f.game + ": " + *f.modeText;
     else if (!f.hosted && f.refusal == 7 && f.takenClasses)
         t.status = "Couldn't join " + f.game + ": it doesn't take characters of your class (it takes " +
                    takenClassesText(*f.takenClasses) + ")";
     else if (!f.hosted && f.refusal == 7)
         // Without the game's row (its host gave none) the refusal still says why.
         t.status = "Couldn't join " + f.game + ": it doesn't take characters of your class";
-    else if (packs && packs->hostTypes != 0 && packs->hostTypes != packs->ownTypes)
-        t.status = "Couldn't join " + f.game + ": its content packs (" + packs->hostPacks + ") add object types" +
-                   (packs->ownAdd ? ", and yours add other ones" : "") +
-                   ". Install the same packs in the mods folder to join.";
     else
         t.status = "Couldn't join " + f.game + " (see " + logFileShown() + ")";
     if (f.reason == R::TimedOut)
@@ -306,6 +321,8 @@ SDL_AppResult leaveGame(App& app) {
         facts.reason = client.leaveReason;
         facts.refusal = static_cast<std::uint8_t>(client.connection.failCode);
         facts.passwordAsked = client.passwordRequired;
+        if (facts.failed && app.game.session->server)
+            facts.hostVersion = app.game.session->server->version;
         if (facts.failed) {
             // The game list's row says which classes a game takes; a game
             // joined by address has none, so its host is asked for it.
@@ -337,9 +354,12 @@ SDL_AppResult leaveGame(App& app) {
     logLine(fmt::format("game: {}", texts.status));
     if (!texts.dialog.empty())
         logLine(fmt::format("game: {}: {}", app.process.randomText("Rovudude.c:Notification"), texts.dialog));
-    // Started from the menus: back to them for the next game.
-    if (app.front.menus && !app.process.movieShotTaken)
+    // Started from the menus: back to them for the next game, and to the
+    // music they played before it.
+    if (app.front.menus && !app.process.movieShotTaken) {
+        gameEndsAround(app.process);
         return returnToMenus(app, facts, texts);
+    }
     const bool failed = facts.failed && facts.reason == qor::client::LeaveReason::None;
     // Started straight into the game: the program ends, saying why.
     if (!app.front.menus)

@@ -19,6 +19,7 @@ class GameHost;
 namespace qorsdl {
 
 class App;
+struct Process;
 struct Editing;
 struct LiveGame;
 
@@ -31,6 +32,9 @@ void applySmoothing(LiveGame& game);
 
 // Clears what the previous game left, then joins the address.
 void startLiveSession(App& app, const std::string& address);
+// Around a game that ends: its sounds and music stop and the music before
+// it plays again; windows made from now on take the menus' style.
+void gameEndsAround(Process& process);
 
 // The join when the game is the program's own: the host sees every datagram
 // its front end receives and runs its queued front-end calls in step.
@@ -68,10 +72,14 @@ struct LeaveFacts {
     // What the host said last, just before it closed the connection (why
     // it dropped us); none: it said nothing then.
     std::optional<std::string> hostWords;
+    // The extension version of a refusing host's details (0: none sent).
+    std::uint16_t hostVersion = 0;
 };
 struct LeaveTexts {
     std::string status;
     std::string dialog; // empty: none
+    // The host is of a version too new for this program: the menus say so.
+    bool tooOld = false;
 };
 // A refused join's content packs: the host's (its added types' value, 0
 // when its packs add none, and the packs' names as it sent them) and ours.

@@ -284,6 +284,9 @@ struct LiveGame {
     bool isSoloGame() const;
     std::int32_t localPlayerStatus() const;
     bool localPlayerFlag() const;
+    // A window of the game that takes the keys and the mouse is open: the
+    // quit menu, the options or the key bindings.
+    bool modalOpen() const;
     // The one way out of a live game: a guest of a quest has the host save
     // his character first and leaves once the save is in (or on a second
     // quit before then); anywhere else it leaves at once.

@@ -99,6 +99,10 @@ bool setUpLiveSession(App& app, const std::string& address) {
     startModeClients(app.game);
     makeSessionClient(app.editing);
     bindModeUis(app.game);
+    // The menus' sounds stop and their music waits on the stack for the
+    // game's end; the level's own music starts when the host names it.
+    if (app.process.audio)
+        app.process.audio->enterSession();
     logLine(fmt::format("qorsdl {}: joining {} as {}", programVersion, address, app.process.playerSetup.name));
     return true;
 }

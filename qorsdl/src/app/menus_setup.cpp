@@ -74,6 +74,8 @@ Menus::Callbacks menuCallbacks(App& app) {
     // The Game Modes list's Map Editor row: the editor over the window, the
     // menus waiting behind it.
     cb.openMapEditor = [&app] {
+        // The editor opened here closes back to the main menu.
+        app.editing.sessionFromGameList = false;
         try {
             openEditor(app, {});
             app.front.menusShown = false;
@@ -189,6 +191,8 @@ SDL_AppResult returnToMenus(App& app, const LeaveFacts& facts, const LeaveTexts&
         menus.notify("Rovudude.c:Notification", "Rovudude.c:Kicked");
     else if (facts.reason == R::ServerClosed && facts.hostWords)
         menus.tell(*facts.hostWords);
+    else if (texts.tooOld)
+        menus.tellTooOld();
     else if (passwordProblem)
         menus.askJoinPassword(facts.game, player, facts.refusal == 6);
     logLine(fmt::format("menus: back from {}", facts.game));
@@ -232,16 +236,21 @@ void drawMenusGlows(FrontMenus& front, int w, int h) {
 
 } // namespace
 
-SDL_AppResult menusFrame(FrontMenus& front) {
+SDL_AppResult menusFrame(FrontMenus& front, const MenusLayers& layers) {
     Menus& menus = *front.menus;
     menus.update(SDL_GetTicks());
     if (!front.menusShown || front.process.quitRequested)
         return front.process.quitRequested ? SDL_APP_SUCCESS : SDL_APP_CONTINUE;
+    // Through the game's target, so that the gamma pass brightens the menus
+    // as it does the game.
+    front.process.beginGameTarget();
     int w = 0, h = 0;
     SDL_GetCurrentRenderOutputSize(front.process.renderer, &w, &h);
     SDL_SetRenderDrawColor(front.process.renderer, 0, 0, 0, 255);
     SDL_RenderClear(front.process.renderer);
     menus.draw(front.process.renderer, w, h);
+    if (layers.windows)
+        layers.windows();
     if (std::exchange(front.process.pointerLogRequest, false)) {
         const auto at = front.process.mousePosition();
         float mx = 0, my = 0;
@@ -257,8 +266,11 @@ SDL_AppResult menusFrame(FrontMenus& front) {
     // system's pointer gives way to it.
     front.process.ownPointer = front.process.cursors && front.process.cursors->find(0);
     drawMenusGlows(front, w, h);
+    if (layers.texts)
+        layers.texts();
     drawPointer(front.process, 0, std::min(static_cast<float>(h) / 480.0f, static_cast<float>(w) / 640.0f));
     menus.drawScreenEffects(front.process.renderer, w, h);
+    front.process.presentGame();
     return SDL_APP_CONTINUE;
 }
 

@@ -8,6 +8,7 @@
 
 #include <SDL3/SDL.h>
 
+#include <functional>
 #include <memory>
 
 namespace qorsdl {
@@ -33,7 +34,16 @@ bool showMenus(App& app, MenusScreen screen = MenusScreen::mainMenu);
 // end calls for, and the next game can start from there. Continue.
 SDL_AppResult returnToMenus(App& app, const LeaveFacts& facts, const LeaveTexts& texts);
 
-// One frame of the menus: update, draw, the pointer, present.
-SDL_AppResult menusFrame(FrontMenus& front);
+// What the program draws over the menus: its windows (options, key
+// bindings) over the screens, its texts (tooltip, frame rate) under the
+// pointer.
+struct MenusLayers {
+    std::function<void()> windows;
+    std::function<void()> texts;
+};
+
+// One frame of the menus: update, draw, the pointer, the picture composed
+// onto the window (through the gamma pass); the caller presents it.
+SDL_AppResult menusFrame(FrontMenus& front, const MenusLayers& layers = {});
 
 } // namespace qorsdl

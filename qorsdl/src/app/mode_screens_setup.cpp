@@ -45,8 +45,7 @@ public:
     bool windowsTakeMouse(bool withBook, float x, float y) const override {
         return app_.game.windowsTakeMouse(withBook, x, y);
     }
-    // The quit menu, with its question, holds the input while it shows.
-    bool modalOpen() const override { return app_.game.quitMenu && app_.game.quitMenu->showing(); }
+    bool modalOpen() const override { return app_.game.modalOpen(); }
     bool cinematicsActive() const override { return app_.game.cinematics && app_.game.cinematics->active(); }
     bool pointerCaptured() const override { return app_.game.cursorKind == 5; }
     bool chatOpen() const override { return app_.game.chatEntry && app_.game.chatEntry->typing; }

@@ -185,7 +185,7 @@ std::string launchPlayTest(App& app, const qor::mapedit::PlayTestRequest& r) {
     app.editing.fullWindowShown = r.fullWindow;
     app.editing.inputToGame = false;
     app.editing.playTestPaused = false;
-    app.editing.playViewPointer.reset();
+    app.process.playViewPointer.reset();
     app.process.currentTarget = nullptr;
     app.editing.playtestStartTicks = SDL_GetTicks();
     if (app.editing.playInPanel)
@@ -228,6 +228,7 @@ void endLiveGame(App& app) {
     app.game.cinematics.reset();
     app.game.session.reset();
     app.clearGameState();
+    gameEndsAround(app.process);
     endHosting(app.game);
     // A play test's and our own session's client read their maps where the
     // editor keeps them: the cache goes back to what it was.
@@ -245,7 +246,7 @@ void endLiveGame(App& app) {
     app.editing.playInPanel = false;
     app.editing.inputToGame = false;
     app.editing.playTestPaused = false;
-    app.editing.playViewPointer.reset();
+    app.process.playViewPointer.reset();
     app.process.currentTarget = nullptr;
     releaseMouseRect(app.process);
     clearHeldInput(app.game);
@@ -264,13 +265,13 @@ void setInputToGame(Editing& editing, bool toGame) {
     if (!toGame) {
         float x = 0, y = 0;
         SDL_GetMouseState(&x, &y);
-        editing.playViewPointer = std::array<float, 2>{x, y};
+        editing.process.playViewPointer = std::array<float, 2>{x, y};
         releaseMouseRect(editing.process);
         systemPointer(editing.process);
         if (editing.process.window)
             SDL_StartTextInput(editing.process.window);
     } else {
-        editing.playViewPointer.reset();
+        editing.process.playViewPointer.reset();
         if (editing.process.window)
             SDL_StopTextInput(editing.process.window);
         SDL_HideCursor();
@@ -368,10 +369,19 @@ void fitToPlayView(Editing& editing) {
     SDL_SetWindowMouseRect(editing.process.window, &rect);
 }
 
+namespace {
+
+// The game's picture as the last frame left it for the Map panel.
+SDL_Texture* panelPicture(const Process& process) {
+    return process.currentTarget ? process.currentTarget : process.gameTarget;
+}
+
+} // namespace
+
 editor::PlayTestStatus playTestStatus(const Editing& editing) {
     editor::PlayTestStatus s;
     if (editing.sessionPlayInPanel && editing.game.session) {
-        s.gameTexture = editing.process.gameTarget;
+        s.gameTexture = panelPicture(editing.process);
         s.gamePos = {editing.process.letterbox.x, editing.process.letterbox.y};
         s.gameSize = {editing.process.letterbox.w, editing.process.letterbox.h};
         s.gameHasInput = editing.inputToGame;
@@ -383,7 +393,7 @@ editor::PlayTestStatus playTestStatus(const Editing& editing) {
     s.behindEditor = !editing.playInPanel;
     s.paused = editing.playTestPaused;
     if (editing.playInPanel) {
-        s.gameTexture = editing.process.gameTarget;
+        s.gameTexture = panelPicture(editing.process);
         s.gamePos = {editing.process.letterbox.x, editing.process.letterbox.y};
         s.gameSize = {editing.process.letterbox.w, editing.process.letterbox.h};
         s.gameHasInput = editing.inputToGame;

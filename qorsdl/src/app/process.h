@@ -141,10 +141,17 @@ struct Process {
     bool sightSet = false;
     bool dragging = false;
     std::optional<std::array<float, 2>> testPoint;
+    // The pointer's window position when the input of a game in the
+    // editor's Map panel went back to the editor: the game's pointer stays
+    // there while the editor has the mouse.
+    std::optional<std::array<float, 2>> playViewPointer;
     std::string mapName;
 
     // The local player as the join and the launchers use it.
     PlayerProfile playerSetup;
+    // The account the program started with (--account, else the saved
+    // login): a join from the menus without one takes it.
+    std::string startAccount;
     // No window and no player here: the program only hosts.
     bool dedicated = false;
     // The lobby as the hosting services reach it: allowed unless --no-zirv,
@@ -255,7 +262,10 @@ struct Process {
     // Gives a light grid the per-pixel mode's resources as the settings hand
     // them out (none: grid mode).
     void handLightResources(LightGrid& grid) const;
-    void presentGame();
+    // The frame's picture onto the window, or, `forEditor`, kept in a
+    // texture (`currentTarget`) for the editor's Map panel; a requested
+    // screenshot is taken of it.
+    void presentGame(bool forEditor = false);
     void takeScreenshot();
     bool saveScreenshot();
     void finishFrame();

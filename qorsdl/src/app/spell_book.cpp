@@ -3,6 +3,7 @@
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/award_flight.h"
 #include "qorsdl/src/app/spell_bars.h"
+#include "qorsdl/src/cinematics/cinematics.h"
 
 #include "client/world.h"
 #include "qor/player/spell_sets.h"
@@ -90,7 +91,8 @@ void bookAward(LiveGame& game, const qor::client::AwardEvent& event) {
         return;
     BookContext context;
     if (event.flagA) {
-        context.windowHoldsInput = game.tradeScreens && (game.tradeScreens->shopOpen || game.tradeScreens->tradeOpen);
+        context.windowHoldsInput = game.modalOpen();
+        context.cinematic = game.cinematics && game.cinematics->active();
         const std::int32_t status = game.localPlayerStatus();
         context.statusHolds = status < 0 || status == 1 || status == 2 || status == 51;
         context.solo = game.isSoloGame();

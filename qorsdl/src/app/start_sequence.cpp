@@ -8,6 +8,8 @@
 
 #include <fmt/format.h>
 
+#include <utility>
+
 namespace qorsdl {
 
 void makeMoviePlayer(Process& process, const LaunchOptions& o) {
@@ -67,6 +69,13 @@ void openGameList(App& app) {
     // --ask-password: the list asks for the join password of that game.
     if (const std::optional<std::string>& address = app.process.options.askPassword)
         app.front.menus->askJoinPassword(*address, clientProfile(app.game), false);
+}
+
+void menusAfterEditor(App& app) {
+    if (std::exchange(app.editing.sessionFromGameList, false))
+        openGameList(app);
+    else
+        openMainMenu(app);
 }
 
 void openMainMenu(App& app) {

@@ -22,5 +22,8 @@ void openMainMenu(App& app);
 // --browse: the game list at once, with the menu music; with
 // --ask-password it asks for the join password of the game it names.
 void openGameList(App& app);
+// The menus after the editor closed: the game list when the editor came
+// from its edit-session row (the mark is used up), else the main menu.
+void menusAfterEditor(App& app);
 
 } // namespace qorsdl

@@ -131,5 +131,8 @@ public:
 // none: not 0 for the large font. 0 at program start.
 void setNewWindowStyle(int style);
 int newWindowStyle();
+// The style of the menus and the editor around the games (a game's own
+// windows take 0).
+constexpr int kFrontEndWindowStyle = 1;
 
 } // namespace qorsdl::gui

@@ -34,7 +34,7 @@ Menus::Menus(gui::Resources resources, const std::filesystem::path& folder, Brow
       browser(browserScreen),
       callbacks(std::move(programCallbacks)),
       modifiers(modifierTable) {
-    gui::setNewWindowStyle(1);
+    gui::setNewWindowStyle(gui::kFrontEndWindowStyle);
     background = windows.load(windowFolder / "MainBG.wnd", {});
     showBackgroundPanel(false);
     background->onDraw = [this](gui::Window& w, gui::Painter& p) { drawBackground(w, p); };

@@ -373,7 +373,7 @@ TEST(Qorcore, MembersThatLeaveOrQuitAreLetGoAtOnce) {
         {"--game-dir", s.game.path().string(), "--no-lan", "--no-zirv", "--connect", address, "--name", "Leaver",
          "--session-leave-after", "6", "--map-cache", (s.home / "LC").string(), "--log", leaverLog.string()},
         s.env)};
-    EXPECT_FALSE(test::awaitLine(leaverLog, "edit session: leaving the session's game", 30000).empty())
+    EXPECT_FALSE(test::awaitLine(leaverLog, "(test) the session's game left, as its Quit menu's Leave", 30000).empty())
         << test::readText(leaverLog);
     EXPECT_FALSE(test::awaitLine(s.hostLog, "Leaver left the session", 5000).empty()) << test::readText(s.hostLog);
 

@@ -7,6 +7,8 @@
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/callbacks.h"
 #include "qorsdl/src/app/game_input.h"
+#include "qorsdl/src/app/spell_bars.h"
+#include "qorsdl/src/app/spell_book.h"
 #include "qorsdl/src/app/test_drivers.h"
 #include "qorsdl/src/app/tests/live_app_rig.h"
 #include "qorsdl/src/cinematics/cinematics.h"
@@ -100,6 +102,59 @@ TEST_F(GameScreensTest, EscapeOpensAndClosesTheMenu) {
     escape();
     app.clearGameState();
     EXPECT_FALSE(app.game.quitMenu->showing());
+}
+
+// Escape closes what lies over the game, one layer a press, before the menu
+// opens: the book; the chooser with the book and the inventory together; an
+// award flight, landed at once.
+TEST_F(GameScreensTest, EscapeClosesTheBookAndTheChooserBeforeTheMenu) {
+    app.process.playerSetup.playerClass = 1;
+    inGame(0x2000);
+    ASSERT_TRUE(app.game.quitMenu);
+    ASSERT_TRUE(app.game.spellBook);
+    ASSERT_TRUE(app.game.inventory);
+    app.game.session->client.world.spellLevels[27] = 1;
+    toggleBook(app.game);
+    ASSERT_TRUE(app.game.spellBook->isOpen);
+    escape();
+    EXPECT_FALSE(app.game.spellBook->isOpen);
+    EXPECT_FALSE(app.game.quitMenu->showing()) << "the menu over the open book";
+
+    toggleBook(app.game);
+    setSpellBarExpanded(app.game, true);
+    app.game.inventory->toggle();
+    ASSERT_TRUE(app.game.spellBarState.expanded);
+    escape();
+    EXPECT_FALSE(app.game.spellBarState.expanded);
+    EXPECT_FALSE(app.game.spellBook->isOpen);
+    EXPECT_EQ(app.game.inventory->mode, 3); // closing
+    EXPECT_FALSE(app.game.quitMenu->showing());
+
+    app.game.awardFlight.on = true;
+    app.game.awardFlight.number = 27;
+    app.game.awardFlight.slot = 2;
+    escape();
+    EXPECT_FALSE(app.game.awardFlight.on);
+    EXPECT_EQ(app.game.spellBars.sets[0][2].id, 27);
+    EXPECT_FALSE(app.game.quitMenu->showing()) << "the flight's press opens nothing";
+
+    escape();
+    EXPECT_TRUE(app.game.quitMenu->showing());
+    EXPECT_TRUE(app.game.modalOpen());
+    escape();
+    EXPECT_FALSE(app.game.quitMenu->showing());
+    EXPECT_FALSE(app.game.modalOpen());
+}
+
+// The server options' key in a game this program does not host, or in a
+// solo or quest game, does nothing.
+TEST_F(GameScreensTest, TheServerMenuKeyOnlyForANetworkGameHostedHere) {
+    for (const std::uint32_t flags : {0x2000u, 0x800u, 0x2000u | 0x1000u}) {
+        inGame(flags);
+        GameRequests asked;
+        EXPECT_TRUE(runAction(app.game, "ToggleServerMenu", asked));
+        EXPECT_FALSE(asked.serverMenu) << flags; // no local host here
+    }
 }
 
 TEST_F(GameScreensTest, TheCommandLinesMenuOpensOnceInTheGame) {

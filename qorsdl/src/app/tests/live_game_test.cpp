@@ -265,8 +265,8 @@ TEST(LiveGame, LeaveTexts) {
     openLogFile(3, argv);
     for (const Case& c : cases) {
         const LeaveTexts t = leaveTexts(
-            {"G", c.failed, c.reason, c.hosted, c.refusal, c.asked, std::nullopt, std::nullopt, std::nullopt}, "kicked",
-            "timeout");
+            {"G", c.failed, c.reason, c.hosted, c.refusal, c.asked, std::nullopt, std::nullopt, std::nullopt, 0},
+            "kicked", "timeout");
         std::string status = c.status;
         if (const auto at = status.find('@'); at != std::string::npos)
             status.replace(at, 1, (folder / "log.txt").string());
@@ -291,8 +291,9 @@ TEST(LiveGame, LeaveTexts) {
         {{0, "", 0x77, true}, "Couldn't join G (see @)"},
     };
     for (const Packs& p : packs) {
-        const LeaveTexts t = leaveTexts({"G", true, R::None, false, 3, false, std::nullopt, std::nullopt, std::nullopt},
-                                        "kicked", "timeout", &p.packs);
+        const LeaveTexts t =
+            leaveTexts({"G", true, R::None, false, 3, false, std::nullopt, std::nullopt, std::nullopt, 0}, "kicked",
+                       "timeout", &p.packs);
         std::string status = p.status;
         if (const auto at = status.find('@'); at != std::string::npos)
             status.replace(at, 1, logFileShown());
@@ -300,14 +301,31 @@ TEST(LiveGame, LeaveTexts) {
     }
     // The password's text comes first.
     const PackRefusal other{0x51, "Knights", 0, false};
-    EXPECT_EQ(leaveTexts({"G", true, R::None, false, 6, false, std::nullopt, std::nullopt, std::nullopt}, "kicked",
+    EXPECT_EQ(leaveTexts({"G", true, R::None, false, 6, false, std::nullopt, std::nullopt, std::nullopt, 0}, "kicked",
                          "timeout", &other)
                   .status,
               "Couldn't join G: the password was wrong");
+    // A host of a newer version is named without a reason, the dialog says
+    // why; a host's packs outweigh a mode screen's explanation.
+    {
+        LeaveFacts newer{"G", true, R::None, false, 6, false, std::nullopt, std::nullopt, std::nullopt, 8};
+        const LeaveTexts t = leaveTexts(newer, "kicked", "timeout", &other);
+        EXPECT_EQ(t.status, "Couldn't join G");
+        EXPECT_TRUE(t.tooOld);
+        newer.hostVersion = 7;
+        EXPECT_FALSE(leaveTexts(newer, "kicked", "timeout", &other).tooOld);
+        LeaveFacts left{"G", false, R::User, false, 0, false, std::nullopt, std::nullopt, std::nullopt, 8};
+        EXPECT_EQ(leaveTexts(left, "kicked", "timeout").status, "Left G");
+        LeaveFacts moded{"G",          true,         R::None, false, 3, false, "the campaign wants a warrior",
+                         std::nullopt, std::nullopt, 0};
+        EXPECT_EQ(leaveTexts(moded, "kicked", "timeout", &other).status,
+                  "Couldn't join G: its content packs (Knights) add object types. Install the same packs in the mods "
+                  "folder to join.");
+    }
     // What the host said as it closed the connection is told; a leave of our
     // own has nothing to tell, whatever the host said before.
     {
-        LeaveFacts dropped{"G", false, R::ServerClosed, false, 0, false, std::nullopt, std::nullopt, std::nullopt};
+        LeaveFacts dropped{"G", false, R::ServerClosed, false, 0, false, std::nullopt, std::nullopt, std::nullopt, 0};
         dropped.hostWords = "The host refused your character: it is too weak.";
         EXPECT_EQ(leaveTexts(dropped, "kicked", "timeout").dialog, "The host refused your character: it is too weak.");
         dropped.reason = R::Kicked;
@@ -317,7 +335,7 @@ TEST(LiveGame, LeaveTexts) {
         EXPECT_EQ(leaveTexts(dropped, "kicked", "timeout").dialog, "");
     }
     // A mode screen's explanation follows the game's name.
-    LeaveFacts moded{"G", true, R::None, false, 3, false, std::nullopt, std::nullopt, std::nullopt};
+    LeaveFacts moded{"G", true, R::None, false, 3, false, std::nullopt, std::nullopt, std::nullopt, 0};
     moded.modeText = "the campaign wants a warrior";
     EXPECT_EQ(leaveTexts(moded, "kicked", "timeout").status, "Couldn't join G: the campaign wants a warrior");
     // A class refusal whose game's row is known names the classes it takes.
@@ -328,7 +346,7 @@ TEST(LiveGame, LeaveTexts) {
     for (const Taken& t :
          {Taken{1, "Warrior characters only"}, Taken{6, "Wizard or Conjurer characters only"},
           Taken{7, "Warrior or Wizard or Conjurer characters only"}, Taken{0, "no class's characters"}}) {
-        LeaveFacts refused{"G", true, R::None, false, 7, false, std::nullopt, std::nullopt, std::nullopt};
+        LeaveFacts refused{"G", true, R::None, false, 7, false, std::nullopt, std::nullopt, std::nullopt, 0};
         refused.takenClasses = t.mask;
         EXPECT_EQ(leaveTexts(refused, "kicked", "timeout").status,
                   std::string("Couldn't join G: it doesn't take characters of your class (it takes ") + t.takes + ")");

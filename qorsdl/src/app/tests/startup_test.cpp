@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -439,6 +440,20 @@ TEST(StartUp, NumberedScreenshotsTakeTheNextFreeNumber) {
     appIterate(run.state);
     EXPECT_TRUE(std::filesystem::exists(game.path() / "qor4.bmp"));
     EXPECT_FALSE(std::filesystem::exists(game.path() / "qor1.bmp"));
+
+    // The console names each file, and one it could not write.
+    ASSERT_TRUE(run.app().process.console);
+    const auto printed = [&run](const std::string& text, std::uint8_t colour) {
+        const auto& lines = run.app().process.console->lines;
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const Console::Line& l) { return l.text == text && l.colour == colour; });
+    };
+    EXPECT_TRUE(printed("screenshot: " + (game.path() / "qor3.bmp").string(), 15));
+    EXPECT_TRUE(printed("screenshot: " + (game.path() / "qor4.bmp").string(), 15));
+    std::filesystem::create_symlink(game.path() / "no" / "such" / "folder.bmp", game.path() / "qor5.bmp");
+    run.app().process.screenshotRequested = true;
+    appIterate(run.state);
+    EXPECT_TRUE(printed("screenshot: couldn't write " + (game.path() / "qor5.bmp").string(), 6));
 }
 
 // The steps of the opening, as the log shows them.
