@@ -68,37 +68,11 @@ std::vector<Cell> diagonalCells(Cell start, int n, bool nwSe) {
     return cells;
 }
 
-// A level (or upright) line of |n| steps in n's direction: wall cells sit
-// on the diagonal lattice, so it zigzags between its row and the next one
-// (column), on the side of `side` (the row above when that is 0), the way
-// walls along the screen's axes are built. Those off the lattice are left
-// out.
-std::vector<Cell> levelCells(Cell start, int n, int side, bool level) {
-    const int step = n < 0 ? -1 : 1;
-    const int zig = side > 0 ? 1 : -1;
-    std::vector<Cell> cells;
-    for (int i = 0; i <= std::abs(n); ++i) {
-        const int along = i * step;
-        const int across = i % 2 == 0 ? 0 : zig;
-        const int x = start.x + (level ? along : across);
-        const int y = start.y + (level ? across : along);
-        if (onLattice(x, y))
-            cells.push_back(cellAt(x, y));
-    }
-    return cells;
-}
-
 } // namespace
 
 std::vector<Cell> wallLine(Cell start, Cell end) {
     const int dx = int{end.x} - start.x;
     const int dy = int{end.y} - start.y;
-    // A drag within about 22 degrees of level (or of upright) is a level
-    // (upright) wall, as a designer drawing along the screen means one.
-    if (std::abs(dy) * 5 < std::abs(dx) * 2)
-        return levelCells(start, dx, dy, true);
-    if (std::abs(dx) * 5 < std::abs(dy) * 2)
-        return levelCells(start, dy, dx, false);
     const int s = (dx + dy) / 2;
     const int d = (dx - dy) / 2;
     return std::abs(s) >= std::abs(d) ? diagonalCells(start, s, true) : diagonalCells(start, d, false);

@@ -13,8 +13,7 @@
 
 namespace qor::mapedit {
 
-// From the start along the diagonal nearest the end, stopping level with
-// it; a drag near level or upright zigzags along the row or the column.
+// From the start along the diagonal nearest the end, stopping level with it.
 std::vector<Cell> wallLine(Cell start, Cell end);
 // The outline of the rectangle with these opposite corners, cut at the
 // lattice's edges.

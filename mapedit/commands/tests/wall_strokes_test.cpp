@@ -20,25 +20,18 @@ TEST(TileCellTest, FarOffNumbersAreNoTileWithoutOverflowing) {
         }
 }
 
-TEST(WallLineTest, FollowsTheNearestDiagonalOrTheRowOrColumn) {
+TEST(WallLineTest, FollowsTheNearestDiagonal) {
     struct Case {
         Cell from, to;
         Cells expected;
     };
     const Case cases[] = {
         {{10, 10}, {10, 10}, {{10, 10}}},
-        // A level drag is a level wall, zigzagging towards the end's side.
-        {{10, 10}, {14, 10}, {{10, 10}, {11, 9}, {12, 10}, {13, 9}, {14, 10}}},
-        {{10, 10}, {16, 11}, {{10, 10}, {11, 11}, {12, 10}, {13, 11}, {14, 10}, {15, 11}, {16, 10}}},
-        {{10, 10}, {7, 10}, {{10, 10}, {9, 9}, {8, 10}, {7, 9}}},
-        // Upright likewise.
-        {{10, 10}, {10, 13}, {{10, 10}, {9, 11}, {10, 12}, {9, 13}}},
-        {{10, 10}, {11, 6}, {{10, 10}, {11, 9}, {10, 8}, {11, 7}, {10, 6}}},
-        {{10, 10}, {14, 12}, {{10, 10}, {11, 11}, {12, 12}, {13, 13}}}, // near the diagonal: along it
+        {{10, 10}, {14, 10}, {{10, 10}, {11, 11}, {12, 12}}}, // a tie goes NW-SE
         {{10, 10}, {13, 7}, {{10, 10}, {11, 9}, {12, 8}, {13, 7}}},
         {{10, 10}, {8, 12}, {{10, 10}, {9, 11}, {8, 12}}},
         {{10, 10}, {7, 7}, {{10, 10}, {9, 9}, {8, 8}, {7, 7}}},
-        {{10, 10}, {16, 13}, {{10, 10}, {11, 11}, {12, 12}, {13, 13}, {14, 14}}}, // stops level with the end
+        {{10, 10}, {16, 11}, {{10, 10}, {11, 11}, {12, 12}, {13, 13}}}, // stops level with the end
         {{1, 1}, {0, 0}, {{1, 1}, {0, 0}}},
         {{253, 3}, {255, 1}, {{253, 3}, {254, 2}}}, // x 255 left out
     };

@@ -161,9 +161,8 @@ TEST_F(WallToolTest, ALineDragGivesTheLineOfItsStartAndThePointersCell) {
         std::vector<Cell> want;
     };
     const Case cases[] = {
-        // A level drag draws a level wall.
-        {"level, just above the start", 23 * 4, -2, {{10, 10}, {11, 9}, {12, 10}, {13, 9}, {14, 10}}},
-        {"level, just below the start", 23 * 4, 2, {{10, 10}, {11, 9}, {12, 10}, {13, 9}, {14, 10}}},
+        {"level, just above the start", 23 * 4, -2, {{10, 10}, {11, 11}, {12, 12}}},
+        {"level, just below the start", 23 * 4, 2, {{10, 10}, {11, 11}, {12, 12}}},
         {"down the diagonal", 23 * 3, 23 * 3, {{10, 10}, {11, 11}, {12, 12}, {13, 13}}},
         {"up the other diagonal", 23 * 3 - 5, -23 * 3 + 5, {{10, 10}, {11, 9}, {12, 8}, {13, 7}}},
         {"down, a little left", -23 * 2, 23 * 4, {{10, 10}, {9, 11}, {8, 12}, {7, 13}}},
