@@ -177,17 +177,11 @@ void MapEditor::runValidation() {
 std::string MapEditor::windowTitle() const {
     if (session)
         return "[EDIT] " + mapName + " (session) - QoR Core Map Editor";
+    // A map not saved under a name of its own is "Untitled" whatever its
+    // Title says: the title bar names the file the work goes to.
     std::string name = mapName;
-    if (name.empty() && !document.name.empty())
-        name = document.name + " (copy)";
-    if (name.empty()) {
-        // A new map is known by the Title it was given until it is saved.
-        const auto& title = document.info.title;
-        const std::size_t length = std::find(title.begin(), title.end(), '\0') - title.begin();
-        name = qor::mapedit::fromCp1252(title.data(), length);
-        if (name.empty())
-            name = "Untitled";
-    }
+    if (name.empty())
+        name = document.name.empty() ? "Untitled" : document.name + " (copy)";
     return name + (hasUnsavedChanges() ? " *" : "") + " - QoR Core Map Editor";
 }
 

@@ -43,12 +43,12 @@ TEST_F(EditorTest, FreshEditorStartsUntitledWithTheFloorInItsStatus) {
     EXPECT_EQ(e.statusText, "Started a new map (no floor)");
     EXPECT_FALSE(e.hasUnsavedChanges());
 
-    // A new map is known by its Title until it is saved under a name.
+    // Its Title is the map's, not the file's: the title bar names no file yet.
     MapEditor::NewMapOptions titled;
     titled.title = "Stone Hold";
     e.newMap(titled);
     e.frame();
-    EXPECT_STREQ(SDL_GetWindowTitle(window), "Stone Hold - QoR Core Map Editor");
+    EXPECT_STREQ(SDL_GetWindowTitle(window), "Untitled - QoR Core Map Editor");
 }
 
 TEST_F(EditorTest, ClosingTheEditorPutsTheProgramsTitleBack) {
