@@ -5,12 +5,10 @@
 
 #include "qorsdl/src/imgui_host/layout_file.h"
 
-#include "mapedit/commands/cp1252.h"
 #include "qor/core/files.h"
 
 #include <imgui.h>
 
-#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <string_view>
