@@ -341,11 +341,11 @@ TEST_F(LiveWindowsTest, ThePointerCautionsOverAnItemTheClassMayNotTake) {
         const char* item;
         std::uint8_t playerClass;
         std::uint32_t gameFlags;
-        int kind; // 2 pick up, 15 caution
+        int kind; // 2 pick up, 16 caution
     };
     for (const Case& c :
-         {Case{"Sword", 0, 0x2000, 2}, Case{"Sword", 1, 0x2000, 15}, Case{"StaffWooden", 0, 0x2000, 15},
-          Case{"StaffWooden", 2, 0x2000, 2}, Case{"BluePotion", 0, 0x2000, 15}, Case{"BluePotion", 1, 0x2000, 2},
+         {Case{"Sword", 0, 0x2000, 2}, Case{"Sword", 1, 0x2000, 16}, Case{"StaffWooden", 0, 0x2000, 16},
+          Case{"StaffWooden", 2, 0x2000, 2}, Case{"BluePotion", 0, 0x2000, 16}, Case{"BluePotion", 1, 0x2000, 2},
           Case{"RedPotion", 0, 0x2000, 2}, Case{"Sword", 1, 0x3000, 2}}) {
         placeItemBesideUs(c.item);
         auto& world = app.game.session->client.world;

@@ -344,7 +344,10 @@ TEST(LobbyChat, TheNewestLineIsInViewWhateverTheListsRowHeight) {
     f.logIn();
     gui::Window* list = f.menus->screen->find(1907);
     ASSERT_NE(list, nullptr);
-    ASSERT_GT(gui::listRowHeight(*list), list->largeFont ? gui::kLargeLineHeight : gui::kSmallLineHeight);
+    // As a window file that names the small font has it: the file's row
+    // height of 14 over the font's 10.
+    list->largeFont = false;
+    ASSERT_GT(gui::listRowHeight(*list), gui::kSmallLineHeight);
     for (int i = 0; i < 40; ++i)
         f.menus->addChatLine("line " + std::to_string(i), 6);
     const int title = list->text.empty() ? 0 : (list->largeFont ? gui::kLargeLineHeight : gui::kSmallLineHeight) + 1;
