@@ -586,22 +586,11 @@ void Process::presentGame(bool forEditor) {
     if (!renderer)
         return;
     if (forEditor) {
-        // The editor's Map panel shows the picture from a texture: the game
-        // target, or its copy through the gamma pass.
+        // The editor's Map panel shows the picture from the game's target.
         currentTarget = nullptr;
         if (gameTarget && SDL_GetRenderTarget(renderer) == gameTarget) {
             flushRenderStates(renderer);
             currentTarget = gameTarget;
-            float w = 0, h = 0;
-            if (gammaPassOn() && SDL_GetTextureSize(gameTarget, &w, &h) &&
-                ensureTargetTexture(renderer, gammaTarget, static_cast<int>(w), static_cast<int>(h))) {
-                SDL_SetRenderTarget(renderer, gammaTarget);
-                applyGamma();
-                renderTexture(renderer, gameTarget, nullptr, nullptr);
-                bindRenderState(renderer, nullptr);
-                flushRenderStates(renderer);
-                currentTarget = gammaTarget;
-            }
             if (screenshotRequested) {
                 screenshotRequested = false;
                 takeScreenshot();

@@ -23,10 +23,8 @@ void watchMapAlone(LiveGame& game, const Camera& camera) {
 }
 
 LightGrid* buildFrameLight(LiveGame& game, const Camera& camera, double time) {
-    if (!game.process.lightOn || !game.process.mapView)
+    if (!game.process.lightOn || !game.session || !game.process.mapView)
         return nullptr;
-    if (!game.session)
-        watchMapAlone(game, camera);
     if (!game.lightGrid)
         game.lightGrid = std::make_unique<LightGrid>();
     LightGrid& grid = *game.lightGrid;

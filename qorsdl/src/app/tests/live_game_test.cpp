@@ -429,12 +429,12 @@ TEST(GameInput, ActionsOfTheGame) {
     EXPECT_FALSE(app.game.hudShown);
     for (const char* later : {"ToggleInventory", "InvokeSlot3", "Chat", "AutoSave"})
         EXPECT_TRUE(runAction(app.game, later, asked)) << later;
-    // The host's settings window and the rank page are the program's to
-    // turn: the keys ask for them, and twice in one press is not at all.
+    // The rank page is the program's to turn: the key asks for it. The
+    // host's settings window is asked for only in a network game hosted
+    // here, which this is not.
     asked = {};
     EXPECT_TRUE(runActions(app.game, {"ToggleServerMenu", "ToggleRank"}, asked));
-    EXPECT_TRUE(asked.serverMenu && asked.rankPage);
-    EXPECT_TRUE(runAction(app.game, "ToggleServerMenu", asked));
+    EXPECT_TRUE(asked.rankPage);
     EXPECT_FALSE(asked.serverMenu);
     runGameRequests(app.game, app.front, asked); // no game here: nothing to turn
 }

@@ -379,7 +379,9 @@ TEST(MenusAfterAGame, TheEndOfAGameNamesItsNotice) {
         if (d && c.message) {
             const gui::Window* text = d->find(gui::kDialogMessageId);
             ASSERT_NE(text, nullptr) << c.what;
-            EXPECT_EQ(text->text, run.app().process.text(c.message).value_or(c.message)) << c.what;
+            // The password box names the game it asks for under its text.
+            const std::string said = run.app().process.text(c.message).value_or(c.message);
+            EXPECT_EQ(text->text, c.passwordAsked ? said + "\n" + g : said) << c.what;
         }
         if (d && c.passwordAsked) {
             EXPECT_NE(d->find(4003), nullptr) << c.what; // the password entry

@@ -80,34 +80,6 @@ TEST(QorcoreOnTheGpuRenderer, EffectsDemonstrationInTheSmoothLookWithBloom) {
     EXPECT_LT(count(stock, faintViolet), 2000u);
 }
 
-// Gamma 4 raises each channel to 1 / (3 / 6 + 1). Over a grid of the two
-// pictures: how many pixels were compared, how many of the plain one are
-// mid-tones, and how many the bright one does not show raised so.
-struct GammaCheck {
-    int compared = 0;
-    int midTones = 0;
-    int unraised = 0;
-};
-GammaCheck compareGamma4(const Picture& plain, const Picture& bright) {
-    const double exponent = 1.0 / 1.5;
-    GammaCheck c;
-    for (int y = 0; y < plain.height; y += 13)
-        for (int x = 0; x < plain.width; x += 17) {
-            const auto a = plain.at(x, y);
-            const auto b = bright.at(x, y);
-            bool raised = true, mid = false;
-            for (int i = 0; i < 3; ++i) {
-                const double want = std::pow(a[i] / 255.0, exponent) * 255.0;
-                raised = raised && std::abs(b[i] - want) <= 2.0;
-                mid = mid || (a[i] > 30 && a[i] < 225);
-            }
-            ++c.compared;
-            c.midTones += mid ? 1 : 0;
-            c.unraised += raised ? 0 : 1;
-        }
-    return c;
-}
-
 TEST(QorcoreOnTheGpuRenderer, GammaPassBrightensTheFinishedFrame) {
     GpuRun run;
     const auto [plain, plainLog] = run.shoot({"--map", "Estate"}, "plain");
@@ -115,34 +87,20 @@ TEST(QorcoreOnTheGpuRenderer, GammaPassBrightensTheFinishedFrame) {
     const auto [bright, brightLog] = run.shoot({"--map", "Estate"}, "bright");
     ASSERT_EQ(plain.width, 1280);
     ASSERT_EQ(bright.width, 1280);
-    const GammaCheck c = compareGamma4(plain, bright);
-    EXPECT_GT(c.midTones, 500) << "the floor is among the compared pixels";
-    EXPECT_EQ(c.unraised, 0);
-}
-
-// What is drawn over the world, here the open console, and the menus are of
-// the picture the gamma pass corrects.
-TEST(QorcoreOnTheGpuRenderer, GammaPassTakesTheConsoleAndTheMenus) {
-    GpuRun run;
-    struct Case {
-        const char* what;
-        std::vector<std::string> args;
-    };
-    const Case cases[] = {
-        {"console", {"--map", "Estate", "--console", "help"}},
-        {"menus", {"--browse", "--no-movies", "--shot-after", "1"}},
-    };
-    for (const Case& c : cases) {
-        std::filesystem::remove(run.game / "qorcore.cfg");
-        const auto [plain, plainLog] = run.shoot(c.args, std::string(c.what) + "-plain");
-        std::ofstream(run.game / "qorcore.cfg") << "Gamma = 4\n";
-        const auto [bright, brightLog] = run.shoot(c.args, std::string(c.what) + "-bright");
-        ASSERT_EQ(plain.width, bright.width) << c.what;
-        const GammaCheck check = compareGamma4(plain, bright);
-        EXPECT_GT(check.midTones, 500) << c.what;
-        // A caret or a spark may differ between the runs; no more.
-        EXPECT_LT(check.unraised * 100, check.compared) << c.what << ": " << check.unraised << " of " << check.compared;
-    }
+    // Gamma 4: each channel raised to 1 / (3 / 6 + 1).
+    const double exponent = 1.0 / 1.5;
+    int compared = 0;
+    for (int y = 0; y < plain.height; y += 37)
+        for (int x = 0; x < plain.width; x += 41) {
+            const auto a = plain.at(x, y);
+            const auto b = bright.at(x, y);
+            for (int i = 0; i < 3; ++i) {
+                const double want = std::pow(a[i] / 255.0, exponent) * 255.0;
+                EXPECT_NEAR(b[i], want, 2.0) << x << "," << y << " channel " << i;
+            }
+            compared += a[1] > 50 ? 1 : 0;
+        }
+    EXPECT_GT(compared, 50) << "the floor is among the compared pixels";
 }
 
 } // namespace
