@@ -136,9 +136,8 @@ std::string largeScript(int kind) {
     return s;
 }
 
-void BM_CompileLargeScript(benchmark::State& state) {
-    const qor::mapedit::MapDocument& doc = scriptedMap();
-    const std::string source = largeScript(static_cast<int>(state.range(0)));
+// Compiles the script once an iteration, counting its bytes and problems.
+void compileEach(benchmark::State& state, const qor::mapedit::MapDocument& doc, const std::string& source) {
     std::size_t problems = 0;
     for (auto _ : state) {
         qor::script::CompileResult r = qor::mapedit::compileMapScript(doc, source, true);
@@ -147,6 +146,12 @@ void BM_CompileLargeScript(benchmark::State& state) {
     }
     state.counters["bytes"] = static_cast<double>(source.size());
     state.counters["problems"] = static_cast<double>(problems);
+}
+
+void BM_CompileLargeScript(benchmark::State& state) {
+    const qor::mapedit::MapDocument& doc = scriptedMap();
+    const std::string source = largeScript(static_cast<int>(state.range(0)));
+    compileEach(state, doc, source);
 }
 BENCHMARK(BM_CompileLargeScript)->ArgName("kind")->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -179,13 +184,6 @@ void BM_CompileAgainstLongAlikeNames(benchmark::State& state) {
         source += "    ObjectOn(Object(\"" + name + "\"));\n";
     }
     source += "}\n";
-    std::size_t problems = 0;
-    for (auto _ : state) {
-        qor::script::CompileResult r = qor::mapedit::compileMapScript(doc, source, true);
-        problems = r.problems.size();
-        benchmark::DoNotOptimize(r);
-    }
-    state.counters["bytes"] = static_cast<double>(source.size());
-    state.counters["problems"] = static_cast<double>(problems);
+    compileEach(state, doc, source);
 }
 BENCHMARK(BM_CompileAgainstLongAlikeNames)->Arg(546)->Arg(32)->Unit(benchmark::kMillisecond)->Iterations(3);

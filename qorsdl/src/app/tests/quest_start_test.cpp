@@ -14,15 +14,20 @@ using test::countLines;
 using test::readText;
 using test::runProgram;
 
+// The program without a screen or sound, its per-user folders in `home`.
+std::map<std::string, std::string> quietEnvironment(const std::filesystem::path& home) {
+    return {{"SDL_VIDEO_DRIVER", "offscreen"},
+            {"SDL_AUDIO_DRIVER", "dummy"},
+            {"XDG_DATA_HOME", (home / "data").string()},
+            {"HOME", home.string()},
+            {"QOR_DATA", ""}};
+}
+
 TEST(Qorcore, AHostedQuestBeginsOnItsChatMapWithTheRulesFile) {
     qor::testdata::TempFolder game("qor-game"), home("qor-home");
     ASSERT_EQ(runProgram(TESTDATA_PROGRAM, {game.path().string()}), 0);
     const auto log = home / "log.txt";
-    const std::map<std::string, std::string> env = {{"SDL_VIDEO_DRIVER", "offscreen"},
-                                                    {"SDL_AUDIO_DRIVER", "dummy"},
-                                                    {"XDG_DATA_HOME", (home / "data").string()},
-                                                    {"HOME", home.path().string()},
-                                                    {"QOR_DATA", ""}};
+    const std::map<std::string, std::string> env = quietEnvironment(home.path());
     ASSERT_EQ(runProgram(QORCORE_PROGRAM,
                          {"--game-dir", game.path().string(), "--host-quest", "--host-port", "0", "--host-loopback",
                           "--no-lan", "--no-zirv", "--no-gpu", "--spawn", "--log", log.string(), "--screenshot",
@@ -48,11 +53,7 @@ TEST(Qorcore, AHostedChatMapsGameOpensTheServerOptionsByItself) {
     qor::testdata::TempFolder game("qor-game"), home("qor-home");
     ASSERT_EQ(runProgram(TESTDATA_PROGRAM, {game.path().string()}), 0);
     const auto log = home / "log.txt";
-    const std::map<std::string, std::string> env = {{"SDL_VIDEO_DRIVER", "offscreen"},
-                                                    {"SDL_AUDIO_DRIVER", "dummy"},
-                                                    {"XDG_DATA_HOME", (home / "data").string()},
-                                                    {"HOME", home.path().string()},
-                                                    {"QOR_DATA", ""}};
+    const std::map<std::string, std::string> env = quietEnvironment(home.path());
     ASSERT_EQ(runProgram(QORCORE_PROGRAM,
                          {"--game-dir", game.path().string(), "--host", "So_Druid", "--host-port", "0",
                           "--host-loopback", "--no-lan", "--no-zirv", "--no-gpu", "--no-audio", "--log", log.string(),
