@@ -39,11 +39,11 @@ void Session::update() {
         pathFieldOpen = true;
     }
     pollJob();
+    pumpInserts();
     if (auto target = dialogs.take(4); target && bag)
         chosenBagTarget(*target);
     if (auto target = dialogs.take(5); target && pack)
         chosenPackTarget(*target);
-    pumpInserts();
     drawPopups();
 }
 
