@@ -1,5 +1,10 @@
 #include "qorcontent/session/session.h"
 
+#include "qorcontent/catalog/cached_image_bag.h"
+#include "qorcontent/images/put_back_names.h"
+#include "qorcontent/images/put_files.h"
+#include "qorcontent/session/tests/headless_gui.h"
+
 #include "testdata/image_bag_builder.h"
 #include "testdata/temp_folder.h"
 
@@ -160,6 +165,28 @@ TEST_F(BagSave, ASaveWhileAJobRunsIsTold) {
     release = true;
     finishJob();
     EXPECT_FALSE(fs::exists(dir / "out/copy.bag"));
+}
+
+// A put queued in the frame that brings the save dialog's answer is in the
+// saved bag: the frame starts the waiting inserts before it takes the answer,
+// so the save never leaves out an image the views already show as put.
+TEST_F(BagSave, AnImageQueuedBeforeTheAnswerIsInTheSave) {
+    std::vector<std::uint8_t> red;
+    for (int i = 0; i < 4; ++i)
+        red.insert(red.end(), {255, 0, 0, 255});
+    videotools::writeRgbaPng(dir / "1_red.png", 2, 2, red);
+    fs::create_directories(dir / "out");
+    HeadlessGui gui;
+    session.queueInserts({{videotools::readPutFile(dir / "1_red.png"), false, 1}});
+    session.dialogs.answer(4, (dir / "out/copy.bag").string());
+    gui.frame([&] { session.update(); });
+    ASSERT_TRUE(session.problemText.empty()) << session.problemText;
+    EXPECT_EQ(session.pendingBagEdits(), 1u);
+    finishJob();
+    ASSERT_TRUE(session.problemText.empty()) << session.problemText;
+    videotools::CachedImageBag saved(videotools::SourceFiles{dir / "out/copy.bag", dir / "out/copy.idx", {}});
+    EXPECT_EQ(saved.decode(1).pixels, red) << session.statusText;
+    EXPECT_NE(session.statusText.find("1 image replaced"), std::string::npos) << session.statusText;
 }
 
 TEST_F(BagSave, APackSavedOnEachStampChoiceReadsBackWithThatStamp) {
