@@ -49,6 +49,9 @@ int resizeString(ImGuiInputTextCallbackData* data) {
     return 0;
 }
 
+// Between a flags field and its "..." button.
+constexpr float kFlagsButtonGap = 2;
+
 // A shared filter of every sound list; emptied each time one opens.
 std::string& soundFilter() {
     static std::string filter;
@@ -140,7 +143,7 @@ bool slotCombo(const std::string& current, std::string& out) {
 
 bool flagsPopup(const FieldDoc& doc, const std::string& current, std::string& out) {
     bool changed = false;
-    ImGui::SameLine(0, 2);
+    ImGui::SameLine(0, kFlagsButtonGap);
     if (ImGui::SmallButton("..."))
         ImGui::OpenPopup("flags");
     if (ImGui::BeginPopup("flags")) {
@@ -297,8 +300,14 @@ bool inputStringWithHint(const char* label, const char* hint, std::string& text,
 }
 
 bool valueEditor(const FieldDoc* doc, const std::string& current, std::string& out, float width) {
-    ImGui::SetNextItemWidth(width);
     const FieldKind kind = doc ? doc->kind : FieldKind::text;
+    // A flags field's "..." follows it on its line: a width that fills the
+    // cell leaves it that room, or the cell would cut the button off.
+    if (kind == FieldKind::flagNames && !doc->choices.empty() && width < 0) {
+        const ImGuiStyle& style = ImGui::GetStyle();
+        width -= ImGui::CalcTextSize("...").x + 2 * style.FramePadding.x + kFlagsButtonGap;
+    }
+    ImGui::SetNextItemWidth(width);
     if (doc) {
         switch (kind) {
             case FieldKind::oneName:

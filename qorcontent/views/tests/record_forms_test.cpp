@@ -6,6 +6,7 @@
 #include "qorcontent/views/field_values.h"
 #include "qorcontent/views/workspace.h"
 
+#include "qorcontent/session/tests/headless_gui.h"
 #include "qorcontent/views/tests/drawn_text.h"
 
 #include "qor/core/files.h"
@@ -83,6 +84,42 @@ TEST(FieldValues, SoundNamesAreSortedOnceAndFilteredInAnyCase) {
         return qor::lowerAscii(a) < qor::lowerAscii(b);
     }));
     EXPECT_EQ(soundNamesMatching("").size(), names.size());
+}
+
+// A flags cell keeps its "..." (the picker of the allowed names) inside the
+// cell: the field leaves it room instead of filling the cell and pushing
+// the button past the column's edge, where the cell cuts it off.
+TEST(FieldValues, AFlagsCellKeepsItsPickerButtonInsideTheCell) {
+    const FieldDoc* status = videotools::content::findFieldDoc(1, "STATUS");
+    ASSERT_TRUE(status);
+    ASSERT_EQ(status->kind, FieldKind::flagNames);
+    ASSERT_FALSE(status->choices.empty());
+    HeadlessGui gui;
+    ImVec2 buttonMin, buttonMax;
+    float cellLeft = 0, cellRight = 0;
+    for (int pass = 0; pass < 2; ++pass)
+        gui.frame([&] {
+            ImGui::SetNextWindowPos(ImVec2(0, 0));
+            ImGui::SetNextWindowSize(ImVec2(400, 200));
+            ImGui::Begin("Record");
+            if (ImGui::BeginTable("cells", 1)) {
+                ImGui::TableNextRow();
+                ValueCell cell;
+                cell.key = "STATUS";
+                cell.doc = status;
+                valueCell(cell, TableMode::Solo);
+                buttonMin = ImGui::GetItemRectMin();
+                buttonMax = ImGui::GetItemRectMax();
+                const ImGuiTable* table = ImGui::GetCurrentTable();
+                cellLeft = table->Columns[0].MinX;
+                cellRight = table->Columns[0].ClipRect.Max.x;
+                ImGui::EndTable();
+            }
+            ImGui::End();
+        });
+    EXPECT_LT(buttonMax.x - buttonMin.x, 60) << "the last item is the small button";
+    EXPECT_GT(buttonMin.x, cellLeft + 100) << "the field comes first";
+    EXPECT_LE(buttonMax.x, cellRight + 0.5f) << "the button ends past the cell";
 }
 
 TEST(FormRules, LengthNotesAllowEightUpTo35AndAQuarterAbove) {
