@@ -11,6 +11,7 @@
 #include "qorsdl/src/app/spell_book.h"
 #include "qorsdl/src/cinematics/cinematics.h"
 #include "qorsdl/src/ingame/inventory.h"
+#include "qorsdl/src/movie/movie_player.h"
 #include "qorsdl/src/screens/quit_menu.h"
 #include "qorsdl/src/server_options/server_options.h"
 #include "qorsdl/src/spells/spell_book.h"
@@ -70,7 +71,7 @@ Cinematics::Callbacks cinematicsCallbacks(LiveGame& game) {
         game.hudShown = b.shown;
         if (b.book && game.spellBook && !game.spellBook->isOpen)
             game.spellBook->open(playerView(game));
-        if (b.inventory && game.inventory && game.inventory->mode == 0)
+        if (b.inventory && game.inventory && game.inventory->mode != 1 && game.inventory->mode != 2)
             game.inventory->toggle();
         if (b.quitMenu && game.quitMenu && !game.quitMenu->showing())
             game.quitMenu->toggle();
@@ -85,7 +86,9 @@ Cinematics::Callbacks cinematicsCallbacks(LiveGame& game) {
     cb.completedClasses = [&game] { return game.process.trackData(); };
     cb.setCompletedClasses = [&game](int bits) { game.process.setTrackData(static_cast<std::uint8_t>(bits)); };
     cb.playMovie = [&game](const std::string& name, std::function<void()> then) {
-        game.process.playMovie(name, 0, std::move(then));
+        // A movie of a running game is skipped by Escape only: a click meant
+        // for the game does not cut the ending short.
+        game.process.playMovie(name, MoviePlayer::EscapeOnly, std::move(then));
     };
     cb.localPlayerStatus = [&game] { return game.localPlayerStatus(); };
     cb.makeGui = [&game] {

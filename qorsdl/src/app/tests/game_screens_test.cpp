@@ -305,5 +305,42 @@ TEST_F(GameScreensTest, AButtonLetGoUnderAScreenIsNoLongerHeld) {
     EXPECT_TRUE(app.process.bindings->heldKeys.empty());
 }
 
+// A widescreen cinematic takes the interface away: the windows the player
+// had open close (none of them would show, and each would still take the
+// clicks and keys), and come back with the interface when the bars go.
+TEST_F(GameScreensTest, ACinematicClosesTheOpenWindowsAndGivesThemBack) {
+    app.process.playerSetup.playerClass = 1;
+    inGame(0x2000);
+    ASSERT_TRUE(app.game.cinematics && app.game.quitMenu && app.game.spellBook && app.game.inventory);
+    app.game.session->client.world.spellLevels[27] = 1;
+    toggleBook(app.game);
+    app.game.inventory->toggle();
+    app.game.quitMenu->toggle();
+    ASSERT_TRUE(app.game.spellBook->isOpen && app.game.quitMenu->showing());
+    const auto update = [this] { app.game.cinematics->update(SDL_GetTicks(), true, 768, 1); };
+
+    app.game.cinematics->link().wideScreen(true);
+    update();
+    EXPECT_FALSE(app.game.hudShown);
+    EXPECT_FALSE(app.game.spellBook->isOpen);
+    EXPECT_FALSE(app.game.quitMenu->showing());
+    EXPECT_TRUE(app.game.inventory->mode == 0 || app.game.inventory->mode == 3) << app.game.inventory->mode;
+
+    app.game.cinematics->link().wideScreen(false);
+    update();
+    EXPECT_TRUE(app.game.hudShown);
+    EXPECT_TRUE(app.game.spellBook->isOpen);
+    EXPECT_TRUE(app.game.quitMenu->showing());
+    EXPECT_TRUE(app.game.inventory->mode == 1 || app.game.inventory->mode == 2) << app.game.inventory->mode;
+
+    // Nothing opens that was closed before the cinematic.
+    app.game.quitMenu->hide();
+    app.game.cinematics->link().wideScreen(true);
+    update();
+    app.game.cinematics->link().wideScreen(false);
+    update();
+    EXPECT_FALSE(app.game.quitMenu->showing());
+}
+
 } // namespace
 } // namespace qorsdl
