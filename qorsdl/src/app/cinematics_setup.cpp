@@ -8,8 +8,14 @@
 #include "qorsdl/src/app/log_file.h"
 #include "qorsdl/src/app/solo_death.h"
 #include "qorsdl/src/app/spell_bars.h"
+#include "qorsdl/src/app/spell_book.h"
 #include "qorsdl/src/cinematics/cinematics.h"
+#include "qorsdl/src/ingame/inventory.h"
+#include "qorsdl/src/movie/movie_player.h"
+#include "qorsdl/src/screens/quit_menu.h"
+#include "qorsdl/src/server_options/server_options.h"
 #include "qorsdl/src/spells/spell_book.h"
+#include "qorsdl/src/windows/options_window.h"
 
 #include "qor/player/spell_sets.h"
 
@@ -25,17 +31,52 @@ namespace qorsdl {
 // that a part gone by then makes it do nothing.
 Cinematics::Callbacks cinematicsCallbacks(LiveGame& game) {
     Cinematics::Callbacks cb;
-    // The interface as the player had it before a cinematic took it away.
-    auto shownBefore = std::make_shared<std::optional<bool>>();
-    cb.hideInterface = [&game, shownBefore](bool hidden) {
+    // The interface as the player had it before a cinematic took it away:
+    // whether it was drawn and which of the game's windows were open. A
+    // window left open would keep taking clicks while nothing of it shows.
+    struct Before {
+        bool shown = true, book = false, inventory = false, quitMenu = false, serverOptions = false;
+    };
+    auto before = std::make_shared<std::optional<Before>>();
+    cb.hideInterface = [&game, before](bool hidden) {
         if (hidden) {
-            if (!*shownBefore)
-                *shownBefore = game.hudShown;
+            if (*before)
+                return;
+            Before b;
+            b.shown = game.hudShown;
+            b.book = game.spellBook && game.spellBook->isOpen;
+            b.inventory = game.inventory && (game.inventory->mode == 1 || game.inventory->mode == 2);
+            b.quitMenu = game.quitMenu && game.quitMenu->showing();
+            b.serverOptions = game.serverOptions && game.serverOptions->isOpen();
+            *before = b;
+            if (b.book)
+                game.spellBook->close(false);
+            if (b.inventory)
+                game.inventory->toggle();
+            if (b.quitMenu)
+                game.quitMenu->hide();
+            if (b.serverOptions)
+                game.serverOptions->close();
+            // The options window is the player's, not the game's: it is
+            // closed and not brought back.
+            if (game.process.optionsWindow && game.process.optionsWindow->isOpen)
+                game.process.optionsWindow->close();
             game.hudShown = false;
-        } else if (*shownBefore) {
-            game.hudShown = **shownBefore;
-            shownBefore->reset();
+            return;
         }
+        if (!*before)
+            return;
+        const Before b = **before;
+        before->reset();
+        game.hudShown = b.shown;
+        if (b.book && game.spellBook && !game.spellBook->isOpen)
+            game.spellBook->open(playerView(game));
+        if (b.inventory && game.inventory && game.inventory->mode != 1 && game.inventory->mode != 2)
+            game.inventory->toggle();
+        if (b.quitMenu && game.quitMenu && !game.quitMenu->showing())
+            game.quitMenu->toggle();
+        if (b.serverOptions && game.serverOptions && !game.serverOptions->isOpen())
+            game.serverOptions->open();
     };
     cb.leaveGame = [&game] {
         soloDeathChoice(game, "quits");
@@ -45,7 +86,9 @@ Cinematics::Callbacks cinematicsCallbacks(LiveGame& game) {
     cb.completedClasses = [&game] { return game.process.trackData(); };
     cb.setCompletedClasses = [&game](int bits) { game.process.setTrackData(static_cast<std::uint8_t>(bits)); };
     cb.playMovie = [&game](const std::string& name, std::function<void()> then) {
-        game.process.playMovie(name, 0, std::move(then));
+        // A movie of a running game is skipped by Escape only: a click meant
+        // for the game does not cut the ending short.
+        game.process.playMovie(name, MoviePlayer::EscapeOnly, std::move(then));
     };
     cb.localPlayerStatus = [&game] { return game.localPlayerStatus(); };
     cb.makeGui = [&game] {

@@ -215,8 +215,12 @@ void playSession(Editing& editing, bool tell, std::optional<std::array<float, 2>
     // The session's game over the whole window, the editor waiting behind it.
     editing.sessionPlayInPanel = false;
     editing.sessionPlayFullWindow = true;
+    // Nothing pressed or dragged in the editor carries into the game.
     if (editing.process.bindings)
         editing.process.bindings->heldKeys.clear();
+    editing.game.spellBarState.pressedButton = -1;
+    editing.game.spellBarState.drag = {};
+    editing.process.dragging = false;
     if (editing.process.window)
         SDL_StopTextInput(editing.process.window);
     SDL_HideCursor();

@@ -154,6 +154,9 @@ void drawWorld(LiveGame& game, const Camera& camera, const std::vector<MapView::
     view.showDoorLocks_ = game.session && (game.session->client.world.gameFlags & 0x1000u) != 0;
     view.recordSilhouettes_ = game.process.frameTargets != nullptr;
     game.process.mapView->renderFloorTarget(game.process.renderer, camera, *game.process.sprites, light, sight);
+    // A mode's pictures lie flat on the floor, under the walls and things.
+    if (game.session)
+        modeUisDrawOverWorld(game);
     game.process.mapView->draw(game.process.renderer, camera, *game.process.sprites, scene.data(), scene.size(),
                                nullptr, light, sight);
     if (game.process.effects) {
@@ -313,7 +316,11 @@ SDL_AppResult frame(App& app) {
     const Uint8 clear = flash ? 255 : 0;
     SDL_SetRenderDrawColor(app.process.renderer, clear, clear, clear, 255);
     SDL_RenderClear(app.process.renderer);
-    if (!flash) {
+    // While the cinematics keep the map hidden (after a fade to black, until
+    // the next fade in) the world is not drawn, so it does not come back
+    // between the fade's end and the next map.
+    const bool worldShown = !(app.game.cinematics && !app.game.cinematics->mapDrawn());
+    if (!flash && worldShown) {
         weatherFrame(app.game, app.front, camera);
         // A live game's light, which the effects' shapes take too while they draw.
         // Outside a game, on the program's clock.
@@ -338,8 +345,6 @@ SDL_AppResult frame(App& app) {
             drawWorld(app.game, camera, scene, light, sight);
             drawWeather(app.game, camera, light != nullptr, sight);
         }
-        if (app.game.session)
-            modeUisDrawOverWorld(app.game);
         if (app.process.effects)
             app.process.effects->setLighting(nullptr);
     }
@@ -347,11 +352,12 @@ SDL_AppResult frame(App& app) {
     // flash too.
     // The 3D view draws no markers or world overlays.
     const bool shown3d = view3dShown(app.game, app.front);
-    if (app.game.session && app.process.renderer && !shown3d)
+    if (app.game.session && app.process.renderer && worldShown && !shown3d)
         drawPlaceholders(app.process.renderer, camera, markers);
-    if (!flash && !shown3d)
+    if (!flash && worldShown && !shown3d) {
         drawWorldOverlays(app.game, camera);
-    modeUisDrawOverlay(app.game);
+        modeUisDrawOverlay(app.game);
+    }
     if (app.game.session) {
         drawCinematicsWorld(app.game);
         // A smaller window size blacks out the world round it, under the HUD.

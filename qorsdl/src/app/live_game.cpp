@@ -89,12 +89,16 @@ void applySmoothing(LiveGame& game) {
     // The local player's prediction runs in Smooth Network only.
     s.predictor.enabled = s.interpolateObjects;
     s.otherUnits = static_cast<std::uint8_t>(std::min<std::uint32_t>(game.otherUnits, 2));
-    // Only what walks may be drawn ahead of its last update: players and
-    // creatures that move, never a missile, an item or a fixture.
+    // Only the world's walkers may be drawn ahead of their last update:
+    // players, creatures and the things drawn with animation slots; never a
+    // missile, an item or a fixture.
     s.aheadFilter = [&game](const qor::client::Drawable& d) {
         const TypeArt* art = game.process.thingArt ? game.process.thingArt->byType(d.type) : nullptr;
-        return art && (art->classes & (live_class::Monster | live_class::Player)) &&
-               !(art->classes & live_class::Immobile);
+        if (!art)
+            return false;
+        if (art->classes & (live_class::Monster | live_class::Player))
+            return true;
+        return art->draw.kind == qor::things::DrawKind::AnimationSlots;
     };
 }
 

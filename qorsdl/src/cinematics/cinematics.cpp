@@ -85,6 +85,9 @@ Cinematics::~Cinematics() {
     // The host stops calling the link before anything of it goes.
     if (callbacks_.detachFromHost)
         callbacks_.detachFromHost();
+    // A briefing cut short by the object's end gives the music back.
+    if (briefingActive_ && audio_ != nullptr)
+        audio_->musicPlayer().release();
     if (hudState_ != 0 && callbacks_.hideInterface)
         callbacks_.hideInterface(false);
     alive_.reset();
@@ -191,8 +194,8 @@ void Cinematics::tick(bool worldVisible) {
     else
         worldEffectList_.clear();
     ++tickCount_;
-    stepEffects(true);
     briefingTick();
+    stepEffects(true);
 }
 
 void Cinematics::draw(SDL_Renderer* renderer, int width, int height) {

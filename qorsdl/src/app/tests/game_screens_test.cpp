@@ -9,6 +9,7 @@
 #include "qorsdl/src/app/game_input.h"
 #include "qorsdl/src/app/spell_bars.h"
 #include "qorsdl/src/app/spell_book.h"
+#include "qorsdl/src/app/start_modes.h"
 #include "qorsdl/src/app/test_drivers.h"
 #include "qorsdl/src/app/tests/live_app_rig.h"
 #include "qorsdl/src/cinematics/cinematics.h"
@@ -303,6 +304,75 @@ TEST_F(GameScreensTest, AButtonLetGoUnderAScreenIsNoLongerHeld) {
     client.state = qor::client::ClientState::InGame;
     EXPECT_FALSE(app.process.bindings->held("MoveForward"));
     EXPECT_TRUE(app.process.bindings->heldKeys.empty());
+}
+
+// A widescreen cinematic takes the interface away: the windows the player
+// had open close (none of them would show, and each would still take the
+// clicks and keys), and come back with the interface when the bars go.
+TEST_F(GameScreensTest, ACinematicClosesTheOpenWindowsAndGivesThemBack) {
+    app.process.playerSetup.playerClass = 1;
+    inGame(0x2000);
+    ASSERT_TRUE(app.game.cinematics && app.game.quitMenu && app.game.spellBook && app.game.inventory);
+    app.game.session->client.world.spellLevels[27] = 1;
+    toggleBook(app.game);
+    app.game.inventory->toggle();
+    app.game.quitMenu->toggle();
+    ASSERT_TRUE(app.game.spellBook->isOpen && app.game.quitMenu->showing());
+    const auto update = [this] { app.game.cinematics->update(SDL_GetTicks(), true, 768, 1); };
+
+    app.game.cinematics->link().wideScreen(true);
+    update();
+    EXPECT_FALSE(app.game.hudShown);
+    EXPECT_FALSE(app.game.spellBook->isOpen);
+    EXPECT_FALSE(app.game.quitMenu->showing());
+    EXPECT_TRUE(app.game.inventory->mode == 0 || app.game.inventory->mode == 3) << app.game.inventory->mode;
+
+    app.game.cinematics->link().wideScreen(false);
+    update();
+    EXPECT_TRUE(app.game.hudShown);
+    EXPECT_TRUE(app.game.spellBook->isOpen);
+    EXPECT_TRUE(app.game.quitMenu->showing());
+    EXPECT_TRUE(app.game.inventory->mode == 1 || app.game.inventory->mode == 2) << app.game.inventory->mode;
+
+    // Nothing opens that was closed before the cinematic.
+    app.game.quitMenu->hide();
+    app.game.cinematics->link().wideScreen(true);
+    update();
+    app.game.cinematics->link().wideScreen(false);
+    update();
+    EXPECT_FALSE(app.game.quitMenu->showing());
+}
+
+// After a fade to black the cinematics keep the map hidden until the next
+// fade in: the frame draws no world meanwhile, so the picture does not come
+// back between the fade's end and the next map.
+TEST_F(GameScreensTest, TheWorldStaysHiddenWhileTheCinematicsHideTheMap) {
+    startTapped();
+    ASSERT_TRUE(app.game.cinematics);
+    app.game.session->client.state = qor::client::ClientState::InGame;
+    app.process.options.noMotd = true;
+    showOneMap(app.game, "Estate", false);
+    ASSERT_TRUE(app.process.mapView);
+    // Lit pixels in a band of the world above the HUD.
+    const auto litPixels = [this] {
+        int lit = 0;
+        for (int y = 200; y < 500; y += 4)
+            for (int x = 300; x < 724; x += 4) {
+                Uint8 r = 0, g = 0, b = 0, a = 0;
+                SDL_ReadSurfacePixel(surface, x, y, &r, &g, &b, &a);
+                lit += r + g + b > 30 ? 1 : 0;
+            }
+        return lit;
+    };
+    ASSERT_EQ(appIterate(&app), SDL_APP_CONTINUE);
+    const int shown = litPixels();
+    EXPECT_GT(shown, 1000) << "the map is not drawn at all";
+    app.game.cinematics->setMapDrawn(false);
+    ASSERT_EQ(appIterate(&app), SDL_APP_CONTINUE);
+    EXPECT_LT(litPixels(), shown / 20) << "the world is drawn while the map is hidden";
+    app.game.cinematics->setMapDrawn(true);
+    ASSERT_EQ(appIterate(&app), SDL_APP_CONTINUE);
+    EXPECT_GT(litPixels(), shown / 2);
 }
 
 } // namespace

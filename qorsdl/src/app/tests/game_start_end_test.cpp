@@ -4,6 +4,7 @@
 // game's window style and the menus' come back after it.
 #include "qorsdl/src/app/play_test.h"
 #include "qorsdl/src/app/tests/live_app_rig.h"
+#include "qorsdl/src/cinematics/cinematics.h"
 #include "qorsdl/src/gui/window.h"
 
 #include <gtest/gtest.h>
@@ -82,6 +83,20 @@ TEST_F(GameStartAndEnd, AGameTakesTheGamesWindowStyleAndGivesTheMenusBackTheirs)
     endLiveGame(app);
     EXPECT_EQ(gui::newWindowStyle(), gui::kFrontEndWindowStyle);
     gui::setNewWindowStyle(0);
+}
+
+// The menus show the credits with a cinematics object of their own; one
+// destroyed while its credits run (the menus reset, the program ends) gives
+// back the music the credits held.
+TEST_F(GameStartAndEnd, CreditsCutShortGiveTheMusicBack) {
+    ASSERT_TRUE(app.process.audio);
+    app.process.playMusic(kMenusTrack, 100);
+    auto credits = std::make_unique<Cinematics>(guiResources(app.process), app.process.gameDir, app.process.audio.get(),
+                                                Cinematics::Callbacks{});
+    credits->showBriefing(255, 1, 0);
+    ASSERT_NE(music().request().track, kMenusTrack);
+    credits.reset();
+    EXPECT_EQ(music().request().track, kMenusTrack) << "the credits' music outlives them";
 }
 
 } // namespace
