@@ -10,6 +10,7 @@
 #include "server/items/trades.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace qor::server::test {
 namespace {
@@ -31,12 +32,13 @@ protected:
         m.info = info;
         return m;
     }
-    void startQuestHost() {
+    void startQuestHost(bool screens = false) {
         const std::filesystem::path first = writeMap(questMap("Quest.Intro1"), "questa");
         writeMap(questMap("Quest.Intro2"), "questb");
         writeMap(questMap("Quest.Intro3"), "questc");
         GameHost::Options o = baseOptions();
         o.gameFlags = 0x1000;
+        o.questScreens = screens ? 1 : 0;
         o.mapsFolder = folder.path();
         host = std::make_unique<GameHost>(things, first, std::move(o));
     }
@@ -65,7 +67,8 @@ TEST_F(QuestHostTest, TwoPlayersLeaveThroughTheExitAndTheHostMovesToTheNextStage
     // Both take part (as input 6 makes them) and the late-join rule puts them in play.
     for (TestClient* c : {&a, &b})
         unitOf(*c).playerData->questState = 1;
-    turns(3);
+    for (int i = 0; i < 60 && w().frame <= w().questRun.lateJoinFrame + 1; ++i)
+        turn();
     for (TestClient* c : {&a, &b})
         EXPECT_FALSE(unitOf(*c).playerData->stateFlags & 0x1) << "in play";
 
@@ -114,7 +117,8 @@ TEST_F(QuestHostTest, ARestartVoteOfEveryQuestPlayerMovesTheQuestToItsNextMap) {
     arrive(b);
     for (TestClient* c : {&a, &b})
         unitOf(*c).playerData->questState = 1;
-    turns(3);
+    for (int i = 0; i < 60 && w().frame <= w().questRun.lateJoinFrame + 1; ++i)
+        turn();
     const std::string firstMap = w().mapName;
     w().questStage = 4;
 
@@ -218,6 +222,50 @@ TEST_F(QuestHostTest, AForcedClassReplacesTheJoinersAndGoesBackWhenNoLongerForce
     const std::size_t heard = b.messagesWithCode(0x2D).size();
     turns(3);
     EXPECT_EQ(b.messagesWithCode(0x2D).size(), heard) << "told once, not every step";
+}
+
+TEST_F(QuestHostTest, AJoinerWatchesUntilHisPressTakesHimIntoTheQuest) {
+    startQuestHost();
+    TestClient& a = join(u"Alice", 0, true);
+    arrive(a);
+    ServerObject& unit = unitOf(a);
+    EXPECT_TRUE(unit.playerData->stateFlags & 0x1) << "an observer from the join on";
+    EXPECT_EQ(unit.playerData->questState, 0u);
+    EXPECT_TRUE(unit.flags & object_flag::NO_COLLIDE);
+    // Without briefings the joiner's screen fades in.
+    EXPECT_GE(a.count(0xE4), 1u);
+    unit.playerData->loading = 0; // the character file is in
+    unit.playerData->inputs = {{6, 0, 1}};
+    for (int i = 0; i < 90 && (unit.playerData->stateFlags & 0x1); ++i)
+        turn();
+    EXPECT_EQ(unit.playerData->questState, 1u) << "the press joins the quest";
+    EXPECT_FALSE(unit.playerData->stateFlags & 0x1) << "and the late-join rule brings him into play";
+}
+
+TEST_F(QuestHostTest, AJoinerComesInAtTheSoulGateHisPartyTouchedLast) {
+    startQuestHost();
+    ServerObject& party = player(0);
+    ServerObject& older = object("Ankh", 700, 300);
+    ServerObject& soul = object("Ankh", 300, 700);
+    Fight f = ctx();
+    f.frame += 100; // a touch at frame 0 would count as none
+    soulGateCollide(f, older, &party);
+    f.frame += 50;
+    soulGateCollide(f, soul, &party);
+    TestClient& a = join(u"Alice", 0, true);
+    const ServerObject& unit = unitOf(a);
+    EXPECT_LE(std::hypot(unit.x - soul.x, unit.y - soul.y), 61.0f) << unit.x << "," << unit.y;
+}
+
+TEST_F(QuestHostTest, AJoinerOfTheFirstStageGetsItsBriefingInsteadOfTheFade) {
+    startQuestHost(true);
+    TestClient& a = join(u"Alice", 0, true);
+    arrive(a);
+    bool briefing = false;
+    for (const Bytes& m : a.messagesWithCode(0xF0))
+        briefing = briefing || (m.size() > 1 && m[1] == 14);
+    EXPECT_TRUE(briefing);
+    EXPECT_EQ(a.count(0xE4), 0u);
 }
 
 TEST_F(QuestHostTest, InputSixJoinsAnObserverWhileThereIsRoom) {
