@@ -257,6 +257,28 @@ TEST_F(QuestHostTest, AJoinerComesInAtTheSoulGateHisPartyTouchedLast) {
     EXPECT_LE(std::hypot(unit.x - soul.x, unit.y - soul.y), 61.0f) << unit.x << "," << unit.y;
 }
 
+TEST_F(QuestHostTest, ArrivalsInAQuestSeeEachOthersHealth) {
+    startQuestHost();
+    TestClient& a = join(u"Alice", 0, true);
+    arrive(a);
+    TestClient& b = join(u"Bob", 1, true);
+    ServerObject& alice = unitOf(a);
+    ServerObject& bob = unitOf(b);
+    alice.health = alice.maxHealth / 2;
+    arrive(b);
+    auto healthOf = [](const TestClient& c, const ServerObject& who) {
+        std::vector<Bytes> found;
+        for (const Bytes& m : c.messagesWithCode(0xC4))
+            if (m.size() >= 5 && m[1] == 0x0C && (m[2] | m[3] << 8) == static_cast<int>(who.id & 0xFFFF))
+                found.push_back(m);
+        return found;
+    };
+    const std::vector<Bytes> toBob = healthOf(b, alice);
+    ASSERT_FALSE(toBob.empty()) << "the newcomer sees the party's health";
+    EXPECT_EQ(toBob.front()[4], 50);
+    EXPECT_FALSE(healthOf(a, bob).empty()) << "and the party sees the newcomer's";
+}
+
 TEST_F(QuestHostTest, AJoinerOfTheFirstStageGetsItsBriefingInsteadOfTheFade) {
     startQuestHost(true);
     TestClient& a = join(u"Alice", 0, true);
