@@ -8,6 +8,8 @@
 #include "server/host/quest_stages.h"
 #include "server/items/locks.h"
 #include "server/items/trades.h"
+#include "server/saves/player_collect.h"
+#include "server/saves/player_sections.h"
 
 #include <algorithm>
 #include <cmath>
@@ -277,6 +279,33 @@ TEST_F(QuestHostTest, ArrivalsInAQuestSeeEachOthersHealth) {
     ASSERT_FALSE(toBob.empty()) << "the newcomer sees the party's health";
     EXPECT_EQ(toBob.front()[4], 50);
     EXPECT_FALSE(healthOf(a, bob).empty()) << "and the party sees the newcomer's";
+}
+
+TEST_F(QuestHostTest, AnUploadedCharacterOfAnotherClassTakesTheForcedClass) {
+    const std::filesystem::path first = writeMap(questMap("Quest.Intro1"), "questa");
+    GameHost::Options o = baseOptions();
+    o.gameFlags = 0x1000;
+    o.forceClass = 1;
+    o.forcedClass = 2;
+    host = std::make_unique<GameHost>(things, first, std::move(o));
+    TestClient& a = join(u"Alice", 0, true);
+    arrive(a);
+    ServerObject& unit = unitOf(a);
+    ASSERT_EQ(unit.playerData->characterClass, 2);
+    // A warrior's character, as the player kept it from another game.
+    unit.playerData->characterClass = 0;
+    Fight f = ctx();
+    const auto file = collectQuestPlayerFile(f, unit);
+    ASSERT_TRUE(file);
+    qor::net::XferChannel::Completed upload;
+    upload.peer = hosted(a)->peer;
+    upload.kind = 3;
+    upload.name = "CHAR";
+    upload.data = encodePlayerSections(*file);
+    host->receiveCharacter(upload);
+    ASSERT_NE(hosted(a), nullptr) << "the character was taken";
+    EXPECT_EQ(unitOf(a).playerData->characterClass, 2) << "the forced conjurer";
+    EXPECT_EQ(hosted(a)->acceptBytes[kAcceptClassOffset], 2);
 }
 
 TEST_F(QuestHostTest, AJoinerOfTheFirstStageGetsItsBriefingInsteadOfTheFade) {
