@@ -265,7 +265,11 @@ void GameHost::acceptPlayer(std::uint8_t peer, const std::uint8_t* bytes, std::s
         makeObserver(ctx, *unit, 0, true);
     }
     if (!options.solo) {
-        if (quest && w.questRun.briefings && w.questStage == 1) {
+        // A joiner of a quest's first stage that has already begun missed
+        // its briefing: he gets his own in place of the fade. Before the
+        // stage begins, its briefing reaches everybody.
+        const bool stageBegun = sim_.runMapInitialize == 0 && sim_.runMapEntry == 0;
+        if (quest && w.questRun.briefings && w.questStage == 1 && stageBegun) {
             sendToPlayer(peer, briefingMessage(w, 14, false), false);
         } else {
             const std::uint8_t fade[3] = {0xE4, 0x01, 0x01};

@@ -308,15 +308,24 @@ TEST_F(QuestHostTest, AnUploadedCharacterOfAnotherClassTakesTheForcedClass) {
     EXPECT_EQ(hosted(a)->acceptBytes[kAcceptClassOffset], 2);
 }
 
-TEST_F(QuestHostTest, AJoinerOfTheFirstStageGetsItsBriefingInsteadOfTheFade) {
+TEST_F(QuestHostTest, ALateJoinerOfTheFirstStageGetsItsBriefingInsteadOfTheFade) {
     startQuestHost(true);
+    auto briefings = [](const TestClient& c) {
+        std::size_t n = 0;
+        for (const Bytes& m : c.messagesWithCode(0xF0))
+            n += m.size() > 1 && m[1] == 14;
+        return n;
+    };
+    // The first player begins the stage: its briefing reaches him once.
     TestClient& a = join(u"Alice", 0, true);
     arrive(a);
-    bool briefing = false;
-    for (const Bytes& m : a.messagesWithCode(0xF0))
-        briefing = briefing || (m.size() > 1 && m[1] == 14);
-    EXPECT_TRUE(briefing);
-    EXPECT_EQ(a.count(0xE4), 0u);
+    turns(3);
+    EXPECT_EQ(briefings(a), 1u);
+    // One who comes once it has begun gets his own, and no fade.
+    TestClient& b = join(u"Bob", 1, true);
+    arrive(b);
+    EXPECT_EQ(briefings(b), 1u);
+    EXPECT_EQ(b.count(0xE4), 0u);
 }
 
 TEST_F(QuestHostTest, InputSixJoinsAnObserverWhileThereIsRoom) {
