@@ -236,7 +236,22 @@ TEST_F(QuestHostTest, AJoinerWatchesUntilHisPressTakesHimIntoTheQuest) {
     EXPECT_TRUE(unit.flags & object_flag::NO_COLLIDE);
     // Without briefings the joiner's screen fades in.
     EXPECT_GE(a.count(0xE4), 1u);
-    unit.playerData->loading = 0; // the character file is in
+    // His character file comes in; he still watches.
+    {
+        Fight f0 = ctx();
+        const auto file = collectQuestPlayerFile(f0, unit);
+        ASSERT_TRUE(file);
+        qor::net::XferChannel::Completed up;
+        up.peer = hosted(a)->peer;
+        up.kind = 3;
+        up.name = "CHAR";
+        up.data = encodePlayerSections(*file);
+        host->receiveCharacter(up);
+        turns(3);
+    }
+    EXPECT_EQ(unitOf(a).playerData->loading, 0);
+    EXPECT_EQ(unitOf(a).playerData->observing, 1) << "the observer camera";
+    EXPECT_TRUE(unitOf(a).playerData->stateFlags & 1);
     unit.playerData->inputs = {{6, 0, 1}};
     for (int i = 0; i < 90 && (unit.playerData->stateFlags & 0x1); ++i)
         turn();
