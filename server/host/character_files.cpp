@@ -4,6 +4,7 @@
 // mode flags, which a game mode may set apart from the world's.
 
 #include "server/host/game_host.h"
+#include "server/host/spell_grants.h"
 
 #include "server/saves/player_apply.h"
 #include "server/saves/player_collect.h"
@@ -14,6 +15,7 @@
 #include "qor/player/player_file.h"
 #include "qor/strings/text_conversion.h"
 
+#include <algorithm>
 #include <exception>
 #include <string>
 
@@ -88,6 +90,16 @@ void GameHost::receiveCharacter(const qor::net::XferChannel::Completed& transfer
         flags.restore();
         if (swapped && ok && !reject)
             setLevelFromExperience(w, *unit);
+        // A quest that forces a class gives it to the uploaded character too,
+        // and the others hear of the class in the player's description.
+        if (ok && !reject)
+            if (const std::optional<std::uint8_t> forced = forcedQuestClass(w)) {
+                setPlayerClass(ctx, *unit, *forced);
+                HostedPlayer& c = it->second;
+                c.accepted.playerClass = *forced;
+                c.acceptBytes.resize(std::max(c.acceptBytes.size(), kAcceptDescriptionSize), 0);
+                c.acceptBytes[kAcceptClassOffset] = *forced;
+            }
     }
     if (reject) {
         // The player is told why before he is dropped: without it his game

@@ -9,6 +9,7 @@
 #include "server/host/teams.h"
 
 #include "server/items/creature_equipment.h"
+#include "server/world/camper_alarm.h"
 #include "server/world/handler_atom.h"
 
 #include "qor/net/message_codec.h"
@@ -134,6 +135,13 @@ void GameHost::sendMotd(std::uint8_t peer) {
             w.monitor(*unit, *other, 1);
             w.monitor(*other, *unit, 1);
             w.reportSimpleObject(*other, *unit);
+            // A quest party sees each other's health bars.
+            if (quest) {
+                for (const auto& [otherPeer, c] : clients)
+                    if (c.objectId == other->id)
+                        sendToPlayer(otherPeer, memberHealthMessage(*unit), true);
+                sendToPlayer(peer, memberHealthMessage(*other), true);
+            }
         }
         // The ball and the crowns are on every player's map.
         std::vector<ServerObject*>& marked = markedScratch_;
@@ -174,6 +182,12 @@ void GameHost::sendMotd(std::uint8_t peer) {
     });
     for (const ServerObject* p : bySlot)
         sendToPlayer(peer, statusMessage(*p), false);
+
+    // The players the camper alarm has marked, where it runs.
+    if ((w.flags & (world_flag::Elimination | world_flag::CaptureTheFlag)) || (w.ruleFlags & 0x2000))
+        for (const ServerObject* p : bySlot)
+            if (p->id != unitId && p->hasClass(object_class::PLAYER) && p->playerData->camperMarked)
+                sendToPlayer(peer, interestingIdMessage(*p, true), false);
 
     // Who takes part in the quest; each such slot's stamp keeps its caches
     // from being cleared as a vacated slot's.

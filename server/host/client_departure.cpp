@@ -78,6 +78,11 @@ void GameHost::removeClient(std::uint8_t peer) {
     if (ServerObject* unit = w.objectById(unitId)) {
         if (options.onPlayerLeft && unit->playerData && !hadNotice)
             options.onPlayerLeft(*this, peer, *unit);
+        {
+            // A quest hands on the leaver's keys before anything else of his goes.
+            Fight ctx = fight();
+            questPlayerLeaving(ctx, *unit);
+        }
         if (unit->playerData)
             for (ServerObject* other : w.playersHeld())
                 if (other != unit && other->playerData) {
@@ -101,7 +106,6 @@ void GameHost::removeClient(std::uint8_t peer) {
         Fight ctx = fight();
         // What the player summoned, laid or shot goes with him.
         w.seams->spell->removeOwnedObjects(ctx, *unit);
-        questPlayerLeaving(ctx, *unit);
         if (!unit->playerData || (w.flags & world_flag::Quest)) {
             const std::vector<std::uint32_t> carried = unit->inventory;
             for (std::uint32_t id : carried)

@@ -18,7 +18,9 @@
 #include "qor/core/format_error.h"
 #include "qor/net/map_vote_message.h"
 #include "qor/net/message_table.h"
+#include "qor/things/spells.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace qor::server {
@@ -284,6 +286,26 @@ void GameHost::handleMessage(HostedPlayer& client, const std::uint8_t* m, std::s
                 return;
             const std::uint8_t refused[4] = {0xE0, 0x00, 0x00, 0x01};
             sendToPlayer(peer, refused, false);
+            return;
+        }
+        case 0xE2: { // MSG_INFO_BOOK_DATA: what a book, a guide or a scroll holds
+            if (length < 4)
+                return;
+            const ServerObject* book = w.objectByRef(u16At(m, 1));
+            if (!book || book->destroyed() || book->deleted)
+                return;
+            std::uint8_t value = book->rewardId;
+            if (m[3] == 2) {
+                // The field guide answers with the creature's place in the guide.
+                const std::string_view creature = atomName(book->guideCreature);
+                const auto& names = qor::things::guideNames;
+                const auto at = std::find(names.begin(), names.end(), creature);
+                value = (creature.empty() || at == names.end()) ? 0 : static_cast<std::uint8_t>(at - names.begin() + 1);
+            }
+            const std::uint16_t code16 = book->networkNumber();
+            const std::uint8_t answer[4] = {0xE2, static_cast<std::uint8_t>(code16),
+                                            static_cast<std::uint8_t>(code16 >> 8), value};
+            sendToPlayer(peer, answer, true);
             return;
         }
         case 0xE3: // MSG_SOCIAL

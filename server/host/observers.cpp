@@ -140,6 +140,7 @@ void playerLeaving(Fight& fight, ServerObject& player) {
     // the slot's next player starts without it.
     w.seams->item->cancelTrade(w, player);
     endKeptShop(w, p->slot);
+    clearSlotCaches(w, p->slot & 31);
     p->stateFlags |= kObserver;
     p->stateFlags &= ~kEliminated;
     if (severalSidesInPlay(w)) {
@@ -148,7 +149,6 @@ void playerLeaving(Fight& fight, ServerObject& player) {
     } else {
         resetRound(fight);
     }
-    clearSlotCaches(w, p->slot & 31);
     if (w.flags & world_flag::Quest)
         questPlayerLeft(fight);
 }

@@ -3,6 +3,8 @@
 // everything it needs to start, and the other clients told.
 
 #include "server/host/game_host.h"
+#include "server/host/observers.h"
+#include "server/host/quest_exits.h"
 #include "server/host/spell_grants.h"
 
 #include "server/world/player_record.h"
@@ -195,6 +197,12 @@ void GameHost::acceptPlayer(std::uint8_t peer, const std::uint8_t* bytes, std::s
         pd->accountName = qor::net::textOf(accepted.profileText);
     }
     sim_.placeAtStart(*unit, false);
+    // A quest joiner comes in beside his party, at the soul gate touched last.
+    if (w.flags & world_flag::Quest) {
+        Fight ctx = fight();
+        if (const auto near = soulGateRespawnPoint(ctx, *unit))
+            w.seams->map->placeObject(w, *unit, near->first, near->second, w.frame);
+    }
     if (PlayerData* pd = unit->playerData.get()) {
         pd->viewX = unit->x;
         pd->viewY = unit->y;
@@ -249,9 +257,24 @@ void GameHost::acceptPlayer(std::uint8_t peer, const std::uint8_t* bytes, std::s
         loadSoloCharacter(unit->id);
     // A map entered before the host's own player was there ends now.
     sim_.settleLocalPlayer();
+    // A quest player watches until he asks to take part; a stock client
+    // that cannot play here watches until it is dropped.
+    const bool quest = (w.flags & world_flag::Quest) != 0;
+    if (unit->playerData && (quest || notice)) {
+        Fight ctx = fight();
+        makeObserver(ctx, *unit, 0, true);
+    }
     if (!options.solo) {
-        const std::uint8_t fade[3] = {0xE4, 0x01, 0x01};
-        sendToPlayer(peer, fade, false);
+        // A joiner of a quest's first stage that has already begun missed
+        // its briefing: he gets his own in place of the fade. Before the
+        // stage begins, its briefing reaches everybody.
+        const bool stageBegun = sim_.runMapInitialize == 0 && sim_.runMapEntry == 0;
+        if (quest && w.questRun.briefings && w.questStage == 1 && stageBegun) {
+            sendToPlayer(peer, briefingMessage(w, 14, false), false);
+        } else {
+            const std::uint8_t fade[3] = {0xE4, 0x01, 0x01};
+            sendToPlayer(peer, fade, false);
+        }
     }
     if (notice) {
         noticeClients[peer] = NoticeEntry{lastFrameMs, 0, false};

@@ -100,5 +100,48 @@ TEST_F(HostTest, InventoryLockRefusesPickingUp) {
     EXPECT_EQ(refusals(), 1u);
 }
 
+// A client asks what a book holds: the host answers with the book's own
+// number, and for a field guide with the creature's place in the guide.
+class BookDataTest : public HostTest {};
+
+TEST_F(BookDataTest, TheHostAnswersWhatABookOrAGuideHolds) {
+    start();
+    TestClient& c = join(u"Alice");
+    arrive(c);
+    ServerObject* book = host->world().createObject(things, "ManaDrain", 300, 300);
+    ASSERT_NE(book, nullptr);
+    book->rewardId = 17;
+    struct Case {
+        const char* what;
+        const char* creature;
+        std::uint8_t kind;
+        std::uint8_t answer;
+    };
+    const Case cases[] = {
+        {"a spell book's spell", nullptr, 1, 17},    {"the guide's last creature", "UrchinShaman", 2, 40},
+        {"the guide's first creature", "Bat", 2, 1}, {"a creature the guide lacks", "Goblin", 2, 0},
+        {"a guide about nothing", nullptr, 2, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        book->guideCreature = k.creature ? handlerAtom(k.creature) : nullptr;
+        const std::size_t before = c.count(0xE2);
+        c.send({0xE2, static_cast<std::uint8_t>(book->id), static_cast<std::uint8_t>(book->id >> 8), k.kind});
+        turns(3);
+        const std::vector<Bytes> answers = c.messagesWithCode(0xE2);
+        ASSERT_EQ(answers.size(), before + 1);
+        const Bytes expected{0xE2, static_cast<std::uint8_t>(book->id), static_cast<std::uint8_t>(book->id >> 8),
+                             k.answer};
+        EXPECT_EQ(answers.back(), expected);
+    }
+    // An object being destroyed, a short question, an unknown id: no answer.
+    const std::size_t before = c.count(0xE2);
+    c.send({0xE2, 0x34, 0x12, 1});
+    book->flags |= object_flag::DESTROYED;
+    c.send({0xE2, static_cast<std::uint8_t>(book->id), static_cast<std::uint8_t>(book->id >> 8), 1});
+    turns(3);
+    EXPECT_EQ(c.count(0xE2), before);
+}
+
 } // namespace
 } // namespace qor::server::test

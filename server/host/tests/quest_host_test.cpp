@@ -8,8 +8,11 @@
 #include "server/host/quest_stages.h"
 #include "server/items/locks.h"
 #include "server/items/trades.h"
+#include "server/saves/player_collect.h"
+#include "server/saves/player_sections.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace qor::server::test {
 namespace {
@@ -31,12 +34,13 @@ protected:
         m.info = info;
         return m;
     }
-    void startQuestHost() {
+    void startQuestHost(bool screens = false) {
         const std::filesystem::path first = writeMap(questMap("Quest.Intro1"), "questa");
         writeMap(questMap("Quest.Intro2"), "questb");
         writeMap(questMap("Quest.Intro3"), "questc");
         GameHost::Options o = baseOptions();
         o.gameFlags = 0x1000;
+        o.questScreens = screens ? 1 : 0;
         o.mapsFolder = folder.path();
         host = std::make_unique<GameHost>(things, first, std::move(o));
     }
@@ -65,7 +69,8 @@ TEST_F(QuestHostTest, TwoPlayersLeaveThroughTheExitAndTheHostMovesToTheNextStage
     // Both take part (as input 6 makes them) and the late-join rule puts them in play.
     for (TestClient* c : {&a, &b})
         unitOf(*c).playerData->questState = 1;
-    turns(3);
+    for (int i = 0; i < 60 && w().frame <= w().questRun.lateJoinFrame + 1; ++i)
+        turn();
     for (TestClient* c : {&a, &b})
         EXPECT_FALSE(unitOf(*c).playerData->stateFlags & 0x1) << "in play";
 
@@ -114,7 +119,8 @@ TEST_F(QuestHostTest, ARestartVoteOfEveryQuestPlayerMovesTheQuestToItsNextMap) {
     arrive(b);
     for (TestClient* c : {&a, &b})
         unitOf(*c).playerData->questState = 1;
-    turns(3);
+    for (int i = 0; i < 60 && w().frame <= w().questRun.lateJoinFrame + 1; ++i)
+        turn();
     const std::string firstMap = w().mapName;
     w().questStage = 4;
 
@@ -218,6 +224,123 @@ TEST_F(QuestHostTest, AForcedClassReplacesTheJoinersAndGoesBackWhenNoLongerForce
     const std::size_t heard = b.messagesWithCode(0x2D).size();
     turns(3);
     EXPECT_EQ(b.messagesWithCode(0x2D).size(), heard) << "told once, not every step";
+}
+
+TEST_F(QuestHostTest, AJoinerWatchesUntilHisPressTakesHimIntoTheQuest) {
+    startQuestHost();
+    TestClient& a = join(u"Alice", 0, true);
+    arrive(a);
+    ServerObject& unit = unitOf(a);
+    EXPECT_TRUE(unit.playerData->stateFlags & 0x1) << "an observer from the join on";
+    EXPECT_EQ(unit.playerData->questState, 0u);
+    EXPECT_TRUE(unit.flags & object_flag::NO_COLLIDE);
+    // Without briefings the joiner's screen fades in.
+    EXPECT_GE(a.count(0xE4), 1u);
+    // His character file comes in; he still watches.
+    {
+        Fight f0 = ctx();
+        const auto file = collectQuestPlayerFile(f0, unit);
+        ASSERT_TRUE(file);
+        qor::net::XferChannel::Completed up;
+        up.peer = hosted(a)->peer;
+        up.kind = 3;
+        up.name = "CHAR";
+        up.data = encodePlayerSections(*file);
+        host->receiveCharacter(up);
+        turns(3);
+    }
+    EXPECT_EQ(unitOf(a).playerData->loading, 0);
+    EXPECT_EQ(unitOf(a).playerData->observing, 1) << "the observer camera";
+    EXPECT_TRUE(unitOf(a).playerData->stateFlags & 1);
+    unit.playerData->inputs = {{6, 0, 1}};
+    for (int i = 0; i < 90 && (unit.playerData->stateFlags & 0x1); ++i)
+        turn();
+    EXPECT_EQ(unit.playerData->questState, 1u) << "the press joins the quest";
+    EXPECT_FALSE(unit.playerData->stateFlags & 0x1) << "and the late-join rule brings him into play";
+}
+
+TEST_F(QuestHostTest, AJoinerComesInAtTheSoulGateHisPartyTouchedLast) {
+    startQuestHost();
+    ServerObject& party = player(0);
+    ServerObject& older = object("Ankh", 700, 300);
+    ServerObject& soul = object("Ankh", 300, 700);
+    Fight f = ctx();
+    f.frame += 100; // a touch at frame 0 would count as none
+    soulGateCollide(f, older, &party);
+    f.frame += 50;
+    soulGateCollide(f, soul, &party);
+    TestClient& a = join(u"Alice", 0, true);
+    const ServerObject& unit = unitOf(a);
+    EXPECT_LE(std::hypot(unit.x - soul.x, unit.y - soul.y), 61.0f) << unit.x << "," << unit.y;
+}
+
+TEST_F(QuestHostTest, ArrivalsInAQuestSeeEachOthersHealth) {
+    startQuestHost();
+    TestClient& a = join(u"Alice", 0, true);
+    arrive(a);
+    TestClient& b = join(u"Bob", 1, true);
+    ServerObject& alice = unitOf(a);
+    ServerObject& bob = unitOf(b);
+    alice.health = alice.maxHealth / 2;
+    arrive(b);
+    auto healthOf = [](const TestClient& c, const ServerObject& who) {
+        std::vector<Bytes> found;
+        for (const Bytes& m : c.messagesWithCode(0xC4))
+            if (m.size() >= 5 && m[1] == 0x0C && (m[2] | m[3] << 8) == static_cast<int>(who.id & 0xFFFF))
+                found.push_back(m);
+        return found;
+    };
+    const std::vector<Bytes> toBob = healthOf(b, alice);
+    ASSERT_FALSE(toBob.empty()) << "the newcomer sees the party's health";
+    EXPECT_EQ(toBob.front()[4], 50);
+    EXPECT_FALSE(healthOf(a, bob).empty()) << "and the party sees the newcomer's";
+}
+
+TEST_F(QuestHostTest, AnUploadedCharacterOfAnotherClassTakesTheForcedClass) {
+    const std::filesystem::path first = writeMap(questMap("Quest.Intro1"), "questa");
+    GameHost::Options o = baseOptions();
+    o.gameFlags = 0x1000;
+    o.forceClass = 1;
+    o.forcedClass = 2;
+    host = std::make_unique<GameHost>(things, first, std::move(o));
+    TestClient& a = join(u"Alice", 0, true);
+    arrive(a);
+    ServerObject& unit = unitOf(a);
+    ASSERT_EQ(unit.playerData->characterClass, 2);
+    // A warrior's character, as the player kept it from another game.
+    unit.playerData->characterClass = 0;
+    Fight f = ctx();
+    const auto file = collectQuestPlayerFile(f, unit);
+    ASSERT_TRUE(file);
+    qor::net::XferChannel::Completed upload;
+    upload.peer = hosted(a)->peer;
+    upload.kind = 3;
+    upload.name = "CHAR";
+    upload.data = encodePlayerSections(*file);
+    host->receiveCharacter(upload);
+    ASSERT_NE(hosted(a), nullptr) << "the character was taken";
+    EXPECT_EQ(unitOf(a).playerData->characterClass, 2) << "the forced conjurer";
+    EXPECT_EQ(hosted(a)->acceptBytes[kAcceptClassOffset], 2);
+}
+
+TEST_F(QuestHostTest, ALateJoinerOfTheFirstStageGetsItsBriefingInsteadOfTheFade) {
+    startQuestHost(true);
+    auto briefings = [](const TestClient& c) {
+        std::size_t n = 0;
+        for (const Bytes& m : c.messagesWithCode(0xF0))
+            n += m.size() > 1 && m[1] == 14;
+        return n;
+    };
+    // The first player begins the stage: its briefing reaches him once.
+    TestClient& a = join(u"Alice", 0, true);
+    arrive(a);
+    turns(3);
+    EXPECT_EQ(briefings(a), 1u);
+    // One who comes once it has begun gets his own, and no fade.
+    TestClient& b = join(u"Bob", 1, true);
+    arrive(b);
+    EXPECT_EQ(briefings(b), 1u);
+    EXPECT_EQ(b.count(0xE4), 0u);
 }
 
 TEST_F(QuestHostTest, InputSixJoinsAnObserverWhileThereIsRoom) {
