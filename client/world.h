@@ -376,6 +376,10 @@ public:
     std::set<std::uint16_t> destroyedWalls, openWalls, closedWalls;
     std::uint32_t wallChanges = 0;
     std::map<std::uint16_t, std::uint8_t> doorAngles;
+    // The map's fixed objects the host said are gone (MSG_DESTROY_OBJECT of
+    // a map number), by their extent; goneChanges counts each addition.
+    std::set<std::uint32_t> goneStatics;
+    std::uint32_t goneChanges = 0;
     std::map<std::uint16_t, TaggedState> tagged;
     std::string winnerText;
     bool warpGuiShown = false;

@@ -34,6 +34,8 @@ void World::resetMap(const std::uint8_t* m, std::size_t n, std::uint32_t frame) 
     closedWalls.clear();
     wallMagic.clear();
     doorAngles.clear();
+    goneStatics.clear();
+    ++goneChanges;
     tagged.clear();
     bubbles.clear();
     healthDeltas.clear();
@@ -101,6 +103,12 @@ void World::apply(const std::uint8_t* m, std::size_t n, std::uint32_t frame) {
             break;
         case 0x31:
             removeDrawable(id1, false);
+            // A fixed object of the map, by its map number: drawn from the
+            // map until now.
+            if ((id1 & 0x8000) && goneStatics.insert(id1 & 0x7FFFu).second) {
+                doorAngles.erase(id1);
+                ++goneChanges;
+            }
             break;
         case 0x32:
             removeDrawable(id1, true);

@@ -276,6 +276,30 @@ TEST(World, ReportsPlaceMoveAndRemoveDrawables) {
     EXPECT_EQ(w.find(9), nullptr);
 }
 
+// MSG_DESTROY_OBJECT of a map number (bit 15) tells a fixed object of the
+// map gone, which the client draws from its own map: it is kept by its
+// extent, with its door angle dropped, until the next map. A plain id is an
+// object of the update stream and no fixed object.
+TEST(World, DestroyedFixedObjectsAreKeptByExtentUntilTheNextMap) {
+    World w;
+    apply(w, {0xB2, 0x02, 0x80, 8}, 1); // the door's angle
+    ASSERT_EQ(w.doorAngles.count(0x8002), 1u);
+    const std::uint32_t before = w.goneChanges;
+    apply(w, {0x31, 0x02, 0x80}, 2);
+    EXPECT_EQ(w.goneStatics, (std::set<std::uint32_t>{2}));
+    EXPECT_EQ(w.doorAngles.count(0x8002), 0u);
+    EXPECT_NE(w.goneChanges, before);
+    const std::uint32_t once = w.goneChanges;
+    apply(w, {0x31, 0x02, 0x80}, 3); // told again: nothing new
+    apply(w, {0x31, 0x05, 0x00}, 3); // an object of the stream
+    EXPECT_EQ(w.goneStatics, (std::set<std::uint32_t>{2}));
+    EXPECT_EQ(w.goneChanges, once);
+    std::vector<std::uint8_t> useMap(41, 0);
+    useMap[0] = 0x2B;
+    w.apply(useMap.data(), useMap.size(), 4);
+    EXPECT_TRUE(w.goneStatics.empty());
+}
+
 TEST(World, TeamsTextsAndBubbles) {
     World w;
     apply(w, newPlayer(5, 0, 0), 1);

@@ -142,12 +142,10 @@ void removeLiveObject(World& world, const mapedit::MapDocument& base, ServerObje
             const bool baseWall =
                 onGrid &&
                 base.wallAt(mapedit::Cell{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y)}).has_value();
-            if (!baseWall)
-                world.wallRecords.erase(x, y);
-            else if (WallCell* c = world.wallCell(x, y))
-                c->doorId = 0;
-            world.noteWallChange();
+            world.clearDoorCell(x, y, baseWall);
         }
+    // Every member's map loses it with the edit itself.
+    world.quietRemovals.push_back(object.id);
     world.deleteObject(object);
 }
 

@@ -236,6 +236,11 @@ void GameHost::clientReady(std::uint8_t peer) {
                 bytes = std::move(*replaced);
         sendReliable(peer, bytes);
     }
+    // Fixed objects of the map gone since it was loaded.
+    for (const std::uint16_t wire : w.goneStatics) {
+        const std::uint8_t gone[3] = {0x31, static_cast<std::uint8_t>(wire), static_cast<std::uint8_t>(wire >> 8)};
+        sendReliable(peer, gone);
+    }
     // Secret walls: the slot's bit follows each wall's state.
     const std::uint32_t bit = 1u << (c.slot & 31);
     for (auto& [cell, wall] : w.wallRecords) {

@@ -93,6 +93,16 @@ void GameHost::updateClients() {
             }
         healthTold_.erase(id);
     }
+    // Fixed objects gone: every client in the game draws them from its map.
+    // Those still joining are told when they are ready.
+    for (const std::uint16_t wire : w.goneStaticsToTell)
+        for (auto& [peer, c] : clients)
+            if (c.inGame) {
+                const std::uint8_t gone[3] = {0x31, static_cast<std::uint8_t>(wire),
+                                              static_cast<std::uint8_t>(wire >> 8)};
+                sendReliable(peer, gone);
+            }
+    w.goneStaticsToTell.clear();
 
     // 5. Reliable world messages for clients still joining.
     for (auto& [peer, c] : clients) {

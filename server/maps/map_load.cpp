@@ -58,7 +58,10 @@ void World::noteDoorCell(const ServerObject& door) {
     const double cy = std::trunc((static_cast<double>(door.y) + dy / 2) * k);
     if (!(cx >= 0 && cx < wallGridSize && cy >= 0 && cy < wallGridSize))
         return;
-    makeWallCell(static_cast<std::int32_t>(cx), static_cast<std::int32_t>(cy)).first->doorId = door.id;
+    const auto [cell, made] = makeWallCell(static_cast<std::int32_t>(cx), static_cast<std::int32_t>(cy));
+    cell->doorId = door.id;
+    if (made)
+        cell->doorOnly = 1;
     noteWallChange();
     // The searches' list of doors in wall cells is read again.
     if (navGrid)

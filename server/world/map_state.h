@@ -25,6 +25,9 @@ struct WallCell {
     std::int16_t listIndex = -1; // in the secret or the breakable list
     std::uint8_t secret = 0, breakable = 0, window = 0, broken = 0;
     std::uint32_t doorId = 0;
+    // Made for its door alone (the map has no wall there): it leaves with
+    // the door.
+    std::uint8_t doorOnly = 0;
     std::uint8_t state = 1; // secret walls: 1 shut, 2 closing, 3 open, 4 opening
     std::uint8_t openness = 0;
     std::uint8_t secretFlags = 0;

@@ -202,8 +202,18 @@ void World::sweepDeletedObjects(std::minstd_rand& random, const std::vector<std:
         if (o.listedKindData)
             ++kindListRevision;
         // A wall cell names its door by id: the object leaving may be the
-        // door a wall ray meets there.
+        // door a wall ray meets there. A door on the ground takes its cell.
         noteDoorChange();
+        if ((o.classes & DOOR) && o.holderId == 0)
+            releaseDoorCell(o);
+        // A fixed object of the map: clients draw it from their own map
+        // until they are told it is gone.
+        if ((o.classes & (IMMOBILE | CLIENT_PERSIST)) && o.holderId == 0 &&
+            std::find(quietRemovals.begin(), quietRemovals.end(), id) == quietRemovals.end())
+            if (const std::uint16_t wire = o.networkNumber(); wire & 0x7FFF) {
+                goneStatics.push_back(wire);
+                goneStaticsToTell.push_back(wire);
+            }
         if (id <= 0xFFFF && id < objectIndex.size()) {
             objectIndex[id] = nullptr;
             objectIndexBits[id / 64] &= ~(std::uint64_t{1} << (id % 64));
@@ -213,6 +223,7 @@ void World::sweepDeletedObjects(std::minstd_rand& random, const std::vector<std:
         removal.object = &removal.entry.mapped();
         removal.scriptVisible = visible[i];
     }
+    quietRemovals.clear();
 }
 
 } // namespace qor::server

@@ -122,4 +122,22 @@ WallCell* World::wallCell(std::int32_t x, std::int32_t y) const {
     return wallRecords.find(x, y);
 }
 
+void World::clearDoorCell(std::int32_t x, std::int32_t y, bool keepWall) {
+    if (!keepWall) {
+        wallRecords.erase(x, y);
+    } else if (WallCell* c = wallCell(x, y)) {
+        c->doorId = 0;
+        c->doorOnly = 0;
+    }
+    noteWallChange();
+}
+
+void World::releaseDoorCell(const ServerObject& door) {
+    const auto cell = doorCell(door.id);
+    if (!cell)
+        return;
+    const WallCell* c = wallCell(cell->first, cell->second);
+    clearDoorCell(cell->first, cell->second, !(c && c->doorOnly));
+}
+
 } // namespace qor::server

@@ -407,6 +407,14 @@ public:
         bool scriptVisible = false;
     };
     std::vector<Removal> removals;
+    // The fixed objects of the map (drawn by every client from its own copy
+    // of the map) that have left the world, by the number clients know them
+    // by: every one since the map was loaded, for the clients that come
+    // later, and those of the last sweeps not yet told to the clients in the
+    // game (the host takes them). Ids in quietRemovals leave without either:
+    // the edit session removes those from every member's map itself.
+    std::vector<std::uint16_t> goneStatics, goneStaticsToTell;
+    std::vector<std::uint32_t> quietRemovals;
     std::vector<ServerObject> pendingCarriers;
     std::vector<std::uint32_t> leftThisFrame;
     // The navigation grid of the path search (path_search.h).
@@ -651,6 +659,12 @@ public:
     std::pair<WallCell*, bool> makeWallCell(std::int32_t x, std::int32_t y);
     WallCell* wallCell(std::int32_t x, std::int32_t y) const;
     void noteDoorCell(const ServerObject& door);
+    // A door's wall cell without its door: the record goes (keepWall false)
+    // or stays as the map's wall (keepWall true).
+    void clearDoorCell(std::int32_t x, std::int32_t y, bool keepWall);
+    // The wall cell of a door leaving the world: the one made for it alone
+    // goes, a map wall it stood in stays.
+    void releaseDoorCell(const ServerObject& door);
     void linkElevators(const std::vector<std::uint32_t>& ids);
     void linkTeleporters(const std::vector<std::uint32_t>& ids);
     // The floor tile kind at a point (0xFFFF none).

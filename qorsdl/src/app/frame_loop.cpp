@@ -102,6 +102,7 @@ void addLiveSprites(LiveGame& game, const Camera& camera, std::vector<MapView::S
                 live.typeSounds[static_cast<std::uint16_t>(type)] = game.process.typeSoundLoops[type];
     syncWallChanges(live);
     syncDoorStates(live);
+    syncGoneObjects(live);
     // The bars fill while the map view draws their sprites, so they live
     // in the application until the painter after the world has read them.
     game.healthBars.clear();

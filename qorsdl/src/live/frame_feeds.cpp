@@ -172,6 +172,16 @@ void syncDoorStates(LiveScene& scene) {
     scene.mapView->applyDoorStates(states);
 }
 
+void syncGoneObjects(LiveScene& scene) {
+    if (!scene.mapView || !scene.world)
+        return;
+    if (scene.goneView == scene.mapView && scene.goneCounter == scene.world->goneChanges)
+        return;
+    scene.mapView->setGoneObjects(scene.world->goneStatics);
+    scene.goneView = scene.mapView;
+    scene.goneCounter = scene.world->goneChanges;
+}
+
 void updateObjectSounds(const LiveScene& scene, const ReplacedObjects& replaced, ObjectSounds& sounds) {
     float lx = scene.camera.x, ly = scene.camera.y;
     if (scene.world)

@@ -36,6 +36,10 @@ bool syncWallChanges(LiveScene& scene);
 // map's doors and their leaves' shadows by them (a door swings as it is
 // pushed).
 void syncDoorStates(LiveScene& scene);
+// Hands the map's fixed objects the host said are gone to the map view, which
+// stops drawing them (a door a script deleted), once per change of the
+// client's list or of the view.
+void syncGoneObjects(LiveScene& scene);
 
 // Places the listener and plays the map's and the objects' sound loops.
 void updateObjectSounds(const LiveScene& scene, const ReplacedObjects& replaced, ObjectSounds& sounds);

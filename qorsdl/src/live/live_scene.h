@@ -218,6 +218,8 @@ struct LiveScene {
     std::vector<SightOccluder> occluders;
     std::uint32_t wallCounter = 0;
     bool wallsHanded = false;
+    const MapView* goneView = nullptr;
+    std::uint32_t goneCounter = 0;
 };
 
 } // namespace qorsdl

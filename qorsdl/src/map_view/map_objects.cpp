@@ -61,6 +61,29 @@ void MapView::reloadObjects(const qor::map::MapFile& map) {
     loadObjects(map);
     if (!hiddenObjectMarks_.empty())
         markHiddenObjects();
+    if (!goneExtents_.empty())
+        markGoneObjects();
+}
+
+void MapView::setGoneObjects(const std::set<std::uint32_t>& extents) {
+    if (extents == goneExtents_)
+        return;
+    goneExtents_ = extents;
+    markGoneObjects();
+}
+
+void MapView::markGoneObjects() {
+    bumpRevision();
+    for (auto& o : objects_)
+        o.gone = goneExtents_.count(o.extent) != 0;
+    for (auto& l : lights_)
+        if (goneExtents_.count(l.extent))
+            l.enabled = false;
+    for (auto& s : soundLoops_)
+        if (goneExtents_.count(s.extent))
+            s.enabled = false;
+    collectDoors();
+    indexObjects();
 }
 
 void MapView::loadObjects(const qor::map::MapFile& map) {
@@ -283,7 +306,7 @@ void MapView::addLight(const TypeArt& art, const qor::map::ObjectXfer& r, bool i
 void MapView::collectDoors() {
     doors_.clear();
     for (const auto& o : objects_)
-        if (o.isDoor && (o.art->classes & doorClass))
+        if (o.isDoor && !o.gone && (o.art->classes & doorClass))
             doors_.push_back({o.x, o.y, o.doorDirection});
 }
 
@@ -295,6 +318,8 @@ void MapView::indexObjects() {
     soundLoopsByExtent_.clear();
     for (std::size_t i = 0; i < objects_.size(); ++i) {
         const auto& o = objects_[i];
+        if (o.gone)
+            continue;
         if (o.isDoor)
             doorObjects_.push_back(i);
         if (o.art->shadow)

@@ -162,7 +162,7 @@ bool MapView::staticObjectAt(std::uint32_t extent, float x, float y) const {
     if (at == objectByExtent_.end())
         return false;
     const auto& o = objects_[at->second];
-    return std::fabs(o.x - x) <= 2.0f && std::fabs(o.y - y) <= 2.0f;
+    return !o.gone && std::fabs(o.x - x) <= 2.0f && std::fabs(o.y - y) <= 2.0f;
 }
 
 void MapView::applyDoorStates(const std::map<std::uint32_t, std::uint8_t>& states) {

@@ -106,6 +106,9 @@ public:
         FadeState fade;
         DrawnSize drawnSize;
         std::uint8_t mark = 0;
+        // Gone from the live game's world: not drawn, picked, listed as a
+        // door or a sight blocker.
+        bool gone = false;
     };
 
     struct MapLight {
@@ -327,6 +330,11 @@ public:
     // Pending edits are drawn over the map.
     bool showsPending() const { return pendingShown_; }
     void markHiddenObjects();
+    // The map's objects (by extent) gone from the live game's world: hidden
+    // with their door marks, shadows, lights and sounds, and again after a
+    // reload of the objects.
+    void setGoneObjects(const std::set<std::uint32_t>& extents);
+    void markGoneObjects();
 
     // Floor.
     const qor::things::ImageRef* tileImage(std::uint8_t tile, std::int16_t variation) const;
@@ -490,6 +498,7 @@ public:
     std::vector<MapObject> pendingObjects_;
     std::vector<ObjectMark> hiddenObjectMarks_;
     std::vector<std::uint8_t> hiddenObjects_;
+    std::set<std::uint32_t> goneExtents_;
 
     // Draw state.
     std::vector<DrawItem> drawList_;

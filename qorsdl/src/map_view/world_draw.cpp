@@ -111,7 +111,7 @@ void MapView::draw(SDL_Renderer* renderer, const Camera& camera, SpriteCache& ca
             continue;
         if (liveExtents && liveExtents->count(o.extent))
             continue;
-        if (i < hiddenObjects_.size() && hiddenObjects_[i])
+        if ((i < hiddenObjects_.size() && hiddenObjects_[i]) || o.gone)
             continue;
         const bool v = objectVisible(i, sight);
         auto& f = o.fade;

@@ -83,7 +83,7 @@ void View3D::buildFloorTexture(const Frame& frame) {
     for (int round = 0; round < 2; ++round) {
         for (const MapView::MapObject& o : view.objects_) {
             const TypeArt* art = o.art;
-            if (!art || art->flat != (round == 0))
+            if (!art || art->flat != (round == 0) || o.gone)
                 continue;
             if (!(art->below || art->isShadowOrBridge || o.isPlate))
                 continue;

@@ -364,7 +364,7 @@ void View3D::buildThings(const Frame& frame) {
         }
     }
     for (const MapView::MapObject& o : view.objects_) {
-        if (!o.art || liesFlat(*o.art) || o.isPlate)
+        if (!o.art || liesFlat(*o.art) || o.isPlate || o.gone)
             continue;
         const TypeArt& art = *o.art;
         if ((art.classes & b.fire) != 0 && !o.enabled)

@@ -4,6 +4,12 @@
 
 #include "server/host/tests/fixture_folder_host.h"
 
+#include "server/combat/damage.h"
+#include "server/world/fight.h"
+#include "server/world/simulation.h"
+
+#include "script/compile.h"
+#include "script/object_file.h"
 #include "testdata/map_builder.h"
 
 #include "qor/map/map_writer.h"
@@ -46,10 +52,13 @@ namespace {
 // swings it open instead of walking through it untouched.
 class PlacedDoorTest : public FixtureFolderHostTest {
 protected:
+    static constexpr std::uint32_t kEnabled = 0x01000000;
     // A new map of open floor with a start and, two cells east of it, a
     // door of `type` placed as the editor places it: on the 23-pixel grid,
     // hung at angle 8.
-    void hostPlacedDoor(std::string_view type) {
+    // With a script, the door is named "Gate" and an Ogre "Boss" stands
+    // far to the south.
+    void hostPlacedDoor(std::string_view type, std::string_view script = {}) {
         things = qor::testdata::fixtureThingDb();
         const qor::things::ThingType* t = things.find(type);
         ASSERT_NE(t, nullptr);
@@ -58,8 +67,31 @@ protected:
         b.addObject("PlayerStart", 1, 2944, 2944).version = 60;
         auto& placed = b.addObject(std::string(type), 2, 2990, 2944);
         placed.version = 60;
+        if (!script.empty()) {
+            placed.details = qor::map::ObjectDetails{};
+            placed.details->flags = t->flagBits() | kEnabled;
+            placed.details->scriptName = "Gate";
+        }
         placed.data = qor::testdata::MapBuilder::kindData(qor::map::xfer::Door{8, 0, 8}, 60, t->classBits(),
                                                           t->subclassBits(), placed);
+        if (!script.empty()) {
+            const qor::things::ThingType* ogreType = things.find("Ogre");
+            ASSERT_NE(ogreType, nullptr);
+            auto& ogre = b.addObject("Ogre", 3, 2944, 3100);
+            ogre.version = 64;
+            ogre.details = qor::map::ObjectDetails{};
+            ogre.details->flags = ogreType->flagBits() | kEnabled;
+            ogre.details->scriptName = "Boss";
+            qor::map::xfer::Monster record;
+            record.health = 50;
+            ogre.data =
+                qor::testdata::MapBuilder::kindData(record, 64, ogreType->classBits(), ogreType->subclassBits(), ogre);
+            const qor::script::CompileResult compiled = qor::script::compile(script, {});
+            for (const auto& p : compiled.problems)
+                ADD_FAILURE() << p.pos.line << ": " << p.message;
+            ASSERT_TRUE(compiled.program);
+            b.script = qor::script::writeProgram(*compiled.program);
+        }
         qor::testdata::installTestKeyTable();
         const qor::StockKeys keys(qor::testdata::testKeyTable());
         const auto images = qor::map::packMapImages(qor::map::encodeMap(b.build(), things), keys);
@@ -134,6 +166,86 @@ TEST_F(PlacedDoorTest, APlayerPushingIntoEachDoorKindSwingsItAndHisClientIsToldI
         EXPECT_TRUE(std::any_of(told.begin(), told.end(), [&](std::uint8_t a) { return a != shut; }))
             << "the client never saw the door swing";
     }
+}
+
+// Clients know a map's doors by their map number and draw them from their
+// own copy of the map, so a door a script deletes must be told gone to them
+// (MSG_DESTROY_OBJECT of its map number), with its wall cell gone on the
+// host: a player then walks where it stood. A client that comes after the
+// deletion is told when it is ready.
+TEST_F(PlacedDoorTest, AScriptsDeleteOfANamedDoorTakesItsWallCellAndTellsEveryClient) {
+    hostPlacedDoor("WoodenDoor", R"(
+void MapInitialize()
+{
+    Delete(Object("Gate"));
+    Delete(Object("Gate"));
+})");
+    TestClient& c = join(u"Hal");
+    arrive(c);
+    turns(3);
+    EXPECT_EQ(find("WoodenDoor"), nullptr) << "the script's Delete left the door";
+    World& w = host->world();
+    EXPECT_EQ(w.wallCell(130, 128), nullptr) << "the door's wall cell stayed";
+    for (const auto& [cell, record] : w.wallRecords)
+        EXPECT_EQ(record.doorId, 0u) << "a wall cell still names the door";
+    const Bytes told{0x31, 0x02, 0x80};
+    const auto destroyed = c.messagesWithCode(0x31);
+    EXPECT_EQ(std::count(destroyed.begin(), destroyed.end(), told), 1) << "the client was not told the door is gone";
+    // He walks east through where it stood.
+    ServerObject* hal = host->playerObject(hosted(c)->peer);
+    ASSERT_NE(hal, nullptr);
+    const float startX = hal->x;
+    for (int i = 0; i < 60; ++i) {
+        hal->pushX = 8;
+        hal->pushY = 0;
+        w.queueContact(*hal);
+        turn();
+    }
+    EXPECT_GT(hal->x, 3000.0f) << "stopped at x " << hal->x << " from " << startX;
+}
+
+// A guard's death deletes the door: the clients in the game are told once,
+// and further deletes (the handler run again, the door already gone) change
+// nothing and tell nothing.
+TEST_F(PlacedDoorTest, AGuardsDeathHandlerDeletesTheDoorOnceHoweverOftenItRuns) {
+    hostPlacedDoor("WoodenDoor", R"(
+void MapInitialize()
+{
+    SetCallback(Object("Boss"), 5, OpenGate);
+}
+void OpenGate()
+{
+    Delete(Object("Gate"));
+    Delete(Object("Gate"));
+})");
+    TestClient& c = join(u"Hal");
+    arrive(c);
+    turns(3);
+    World& w = host->world();
+    ServerObject* door = find("WoodenDoor");
+    ServerObject* boss = find("Ogre");
+    ASSERT_TRUE(door && boss);
+    const std::uint32_t doorId = door->id;
+    ASSERT_TRUE(boss->monsterData);
+    EXPECT_EQ(atomName(boss->monsterData->handlers[1].atom), "OpenGate");
+    ASSERT_TRUE(w.doorCell(doorId).has_value());
+    EXPECT_TRUE(c.messagesWithCode(0x31).empty());
+    Fight f = host->simulation().fight(w.frame);
+    w.damage(f, *boss, nullptr, 0, 10000, damage_type::BLADE);
+    turns(10);
+    EXPECT_EQ(find("WoodenDoor"), nullptr) << "the guard died and the door stayed";
+    EXPECT_FALSE(w.doorCell(doorId).has_value());
+    const Bytes told{0x31, 0x02, 0x80};
+    for (int round = 0; round < 2; ++round) {
+        const auto destroyed = c.messagesWithCode(0x31);
+        EXPECT_EQ(std::count(destroyed.begin(), destroyed.end(), told), 1);
+        turns(5);
+    }
+    // A second player joining later is told too.
+    TestClient& d = join(u"Ida");
+    arrive(d);
+    const auto late = d.messagesWithCode(0x31);
+    EXPECT_EQ(std::count(late.begin(), late.end(), told), 1) << "a later client would still draw the door";
 }
 
 } // namespace

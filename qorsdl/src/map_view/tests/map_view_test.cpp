@@ -7,6 +7,7 @@
 #include "qorsdl/src/map_view/tests/scene_fixture.h"
 
 #include "qor/map/object_toc.h"
+#include "qor/map/xfer_fixtures.h"
 #include "qor/tables/modifier_db.h"
 #include "testdata/draw_record_builder.h"
 #include "testdata/hd_pack_builder.h"
@@ -877,6 +878,63 @@ TEST(MapViewDraw, DepthOrder) {
     const std::set<std::uint32_t> live{3};
     view->draw(picture.target.renderer, picture.camera, picture.cache, sprites, 3, &live, nullptr, nullptr);
     EXPECT_EQ(view->drawList_.size(), 3u);
+}
+
+// A fixed object the host says is gone (a door a script deleted) is drawn
+// no more, marks no door on the minimap, throws no shadow into the line of
+// sight and stands nowhere, while the rest of the map stays; reading the
+// objects again keeps it gone.
+TEST(MapViewDraw, AGoneObjectIsNotDrawnAndCastsNoShadowNorMarksADoor) {
+    qor::testdata::ThingDbBuilder b;
+    qor::things::DrawData data;
+    data.images = {imageNumber(4)};
+    const auto draw = qor::testdata::encodeDrawRecord("StaticDraw", data);
+    b.addType("Door", {"CLASS = DOOR+IMMOBILE", "FLAGS = SHADOW", "XFER = DoorXfer"}).draw = draw;
+    b.addType("Pillar", {"CLASS = IMMOBILE", "FLAGS = SHADOW", "EXTENT = CIRCLE 9"}).draw = draw;
+    const qor::things::ThingDb things = b.parsed();
+    ThingArt art(things);
+    const qor::things::ModifierDb modifiers;
+    auto m = emptyMap();
+    auto& door = m.addObject("Door", 2, 60, 60);
+    door.version = 60;
+    const qor::things::ThingType* doorType = things.find("Door");
+    door.data = qor::testdata::MapBuilder::kindData(qor::map::xfer::Door{8, 0, 8}, 60, doorType->classBits(),
+                                                    doorType->subclassBits(), door);
+    m.addObject("Pillar", 3, 120, 120);
+    const qor::map::MapFile file = m.build();
+    MapView view(file, things, art, modifiers, 0);
+    Picture picture;
+    auto drawn = [&] {
+        view.draw(picture.target.renderer, picture.camera, picture.cache, nullptr, 0, nullptr, nullptr, nullptr);
+        std::set<std::uint32_t> extents;
+        view.forEachDrawnObject([&](const MapView::MapObject& o) { extents.insert(o.extent); });
+        return extents;
+    };
+    auto blockerIds = [&] {
+        std::vector<MapView::SightBlocker> blockers;
+        view.sightBlockers(blockers, nullptr);
+        std::set<std::uint32_t> ids;
+        for (const auto& s : blockers)
+            ids.insert(s.id);
+        return ids;
+    };
+    ASSERT_EQ(drawn(), (std::set<std::uint32_t>{2, 3}));
+    ASSERT_EQ(view.doors_.size(), 1u);
+    ASSERT_EQ(blockerIds(), (std::set<std::uint32_t>{0x80000000u, 0x80000001u}));
+    ASSERT_TRUE(view.staticObjectAt(2, 60, 60));
+
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "told gone" : "objects read again");
+        if (pass == 0)
+            view.setGoneObjects({2});
+        else
+            view.reloadObjects(file);
+        EXPECT_EQ(drawn(), (std::set<std::uint32_t>{3}));
+        EXPECT_TRUE(view.doors_.empty());
+        EXPECT_EQ(blockerIds(), (std::set<std::uint32_t>{0x80000001u}));
+        EXPECT_FALSE(view.staticObjectAt(2, 60, 60));
+        EXPECT_TRUE(view.staticObjectAt(3, 120, 120));
+    }
 }
 
 // An edge blends into its tile: where its mask says so the edge's own
