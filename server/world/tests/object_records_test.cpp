@@ -736,6 +736,9 @@ TEST(ObjectRecords, GeneratorsNestTheirPrototypesOnlyInAWholeSave) {
     d.templates[0].push_back({ghoul, {ring, nullptr}});
     d.templates[1].push_back({nullptr, {}});
     d.handlers[3] = {2, 0, handlerAtom("Spawned")};
+    d.aliveCount = 3;
+    d.mostAlive = 4;
+    d.lastSpawnFrame = 99;
     f.seams.functions.insert("Spawned");
     const ObjectSections s = f.save();
     ASSERT_EQ(s.data.records.size(), 1u);
@@ -751,6 +754,9 @@ TEST(ObjectRecords, GeneratorsNestTheirPrototypesOnlyInAWholeSave) {
     ASSERT_EQ(rec.groups[0][0].inventory.size(), 1u);
     EXPECT_EQ(tocName(s, rec.groups[0][0].inventory[0].typeId), "Ring");
     EXPECT_EQ(rec.onSpawn.name, "Spawned");
+    EXPECT_EQ(rec.alive, 3);
+    EXPECT_EQ(rec.most, 4);
+    EXPECT_EQ(rec.lastSpawn, 99u);
     // One record alone builds no table of contents: no templates.
     const auto alone = kindAs<x::MonsterGenerator>(f.recordOf(gen), "Generator");
     for (const auto& g : alone.groups)
