@@ -162,6 +162,9 @@ void readTrigger(ServerObject& o, const qor::map::ObjectXfer& r) {
     t.ignoredTeam = rec->ignoredTeam;
     t.state = rec->state;
     o.triggerValue = rec->anim;
+    // The record's last word is what the writer stores from the shown state:
+    // a switch saved on comes back shown on.
+    o.animState = rec->anim;
     if (r.version > 60)
         o.triggerValue2 = 0xFFFFFFFFu;
 }

@@ -398,6 +398,7 @@ TEST(MapRecords, RewardMarkersTriggersAndGeneratorFields) {
     EXPECT_EQ(atomName(plate.triggerData->touch.atom), "Touch");
     EXPECT_EQ(atomName(plate.triggerData->press.atom), "Press");
     EXPECT_EQ(plate.triggerValue, 1u);
+    EXPECT_EQ(plate.animState, 1u);
     EXPECT_EQ(plate.triggerValue2, 0xFFFFFFFFu);
     // Generator: its byte lists, values, handlers and mode.
     qor::map::xfer::MonsterGenerator g;
