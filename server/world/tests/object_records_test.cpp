@@ -914,7 +914,12 @@ TEST(ObjectRecords, ASavedWorldLoadsBackAsTheSameObjects) {
     GeneratorTemplate tpl;
     tpl.creature = std::shared_ptr<const ServerObject>(makeDetachedObject(a.world, things(), "Ghoul"));
     tpl.carried.push_back(std::shared_ptr<const ServerObject>(makeDetachedObject(a.world, things(), "Ring")));
-    generator.generatorData.make().templates[1].push_back(std::move(tpl));
+    GeneratorData& counts = generator.generatorData.make();
+    counts.templates[1].push_back(std::move(tpl));
+    // Two of its creatures live: after the load it still waits for a place.
+    counts.aliveCount = 2;
+    counts.mostAlive = 2;
+    counts.lastSpawnFrame = 150;
     const ObjectSections s = a.save();
     EXPECT_TRUE(s.leftOut.empty());
     qor::map::MapFile saved = first;
@@ -968,6 +973,9 @@ TEST(ObjectRecords, ASavedWorldLoadsBackAsTheSameObjects) {
     EXPECT_EQ(atomName(templates[1][0].creature->typeAtom), "Ghoul");
     ASSERT_EQ(templates[1][0].carried.size(), 1u);
     EXPECT_EQ(atomName(templates[1][0].carried[0]->typeAtom), "Ring");
+    EXPECT_EQ(generatorBack->generatorData->aliveCount, 2);
+    EXPECT_EQ(generatorBack->generatorData->mostAlive, 2);
+    EXPECT_EQ(generatorBack->generatorData->lastSpawnFrame, 150u);
 
     // The load leaves the buffs to the restore, which gives them back.
     ServerObject& back = *c.world.objectById(10);
