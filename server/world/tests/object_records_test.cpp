@@ -920,6 +920,12 @@ TEST(ObjectRecords, ASavedWorldLoadsBackAsTheSameObjects) {
     counts.aliveCount = 2;
     counts.mostAlive = 2;
     counts.lastSpawnFrame = 150;
+    // A plate held down when the game is saved is shown down after the load.
+    ServerObject& plate = a.make("Plate", 300, 300);
+    plate.linkId = 21;
+    plate.flags |= object_flag::ACTIVE;
+    plate.triggerData.make().state = 1;
+    plate.animState = 1;
     const ObjectSections s = a.save();
     EXPECT_TRUE(s.leftOut.empty());
     qor::map::MapFile saved = first;
@@ -976,6 +982,11 @@ TEST(ObjectRecords, ASavedWorldLoadsBackAsTheSameObjects) {
     EXPECT_EQ(generatorBack->generatorData->aliveCount, 2);
     EXPECT_EQ(generatorBack->generatorData->mostAlive, 2);
     EXPECT_EQ(generatorBack->generatorData->lastSpawnFrame, 150u);
+    const ServerObject* plateBack = c.world.objectById(21);
+    ASSERT_NE(plateBack, nullptr);
+    ASSERT_TRUE(plateBack->triggerData);
+    EXPECT_EQ(plateBack->triggerData->state, 1);
+    EXPECT_EQ(plateBack->animState, 1u);
 
     // The load leaves the buffs to the restore, which gives them back.
     ServerObject& back = *c.world.objectById(10);
