@@ -87,7 +87,7 @@ void questStageStart(benchmark::State& state) {
         qor::server::GeneratorData& d = gen->generatorData.make();
         for (auto& t : d.templates)
             t.push_back({zombie, {}});
-        d.listB = {1, 1, 1};
+        d.limitSlots = {1, 1, 1};
         w.mapPlacedIds.push_back(gen->id);
     }
     std::size_t objects = w.objects.size();

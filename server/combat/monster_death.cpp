@@ -234,8 +234,8 @@ void World::monsterDies(Fight& ctx, ServerObject& creature) {
     if (flags & world_flag::Quest) {
         if (creature.generatorId) {
             ServerObject* gen = objectById(creature.generatorId);
-            if (gen && gen->generatorData && gen->generatorData->liveCount > 0)
-                --gen->generatorData->liveCount;
+            if (gen && gen->generatorData && gen->generatorData->aliveCount > 0)
+                --gen->generatorData->aliveCount;
             creature.generatorId = 0;
         }
         if (creature.referenceId) {

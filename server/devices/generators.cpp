@@ -76,10 +76,10 @@ void activateGenerator(World& w, ServerObject& g) {
     GeneratorData* d = g.generatorData.get();
     if (!d)
         return;
-    d->activated = 1;
-    const std::uint8_t rate = d->listB[static_cast<std::size_t>(level(w))];
+    d->prepared = 1;
+    const std::uint8_t rate = d->limitSlots[static_cast<std::size_t>(level(w))];
     if (rate <= 3)
-        d->maxActive = static_cast<std::uint8_t>(floatToInt32(w.gameNumber(maxActiveNames[rate])));
+        d->mostAlive = static_cast<std::uint8_t>(floatToInt32(w.gameNumber(maxActiveNames[rate])));
     if (g.subclasses & 0x1)
         g.facing = 160;
     else if (g.subclasses & 0x2)
@@ -94,7 +94,7 @@ bool findSpawnPoint(Fight& ctx, ServerObject& g, float* x, float* y, ServerObjec
                     std::uint16_t& facing) {
     const std::uint32_t mask = templ.hasFlag(AIRBORNE) ? 5 : 1;
     GeneratorData* d = g.generatorData.get();
-    if (d && (d->mode & 2) && player) {
+    if (d && (d->spawnMode & 2) && player) {
         float dx = player->x - g.x, dy = player->y - g.y;
         if (dx == 0)
             dx = 1;
@@ -156,8 +156,8 @@ void World::unlinkFromGenerator(ServerObject& creature) {
     if (!creature.generatorId)
         return;
     ServerObject* g = objectById(creature.generatorId);
-    if (g && g->generatorData && g->generatorData->liveCount > 0)
-        --g->generatorData->liveCount;
+    if (g && g->generatorData && g->generatorData->aliveCount > 0)
+        --g->generatorData->aliveCount;
     creature.generatorId = 0;
 }
 
@@ -166,13 +166,13 @@ void generatorUpdate(Fight& ctx, ServerObject& g) {
     GeneratorData* d = g.generatorData.get();
     if (!d)
         return;
-    if (!d->activated)
+    if (!d->prepared)
         activateGenerator(w, g);
     if ((g.stateBits & switchedOff) || !g.hasFlag(ENABLED) || g.hasFlag(DEAD | DESTROYED))
         return;
     g.resendMask = -1;
     const int k = level(w);
-    const std::uint8_t rate = d->listA[static_cast<std::size_t>(k)];
+    const std::uint8_t rate = d->rateSlots[static_cast<std::size_t>(k)];
     std::uint32_t period = rate <= 4 ? truncU32(w.gameNumber(spawnRateNames[rate])) : 0xFFFFFFFFu;
     const std::uint32_t stage = truncU32(w.gameNumber("QuestHardcoreStage"));
     if ((w.flags & world_flag::Quest) && w.questStage >= stage) {
@@ -188,7 +188,7 @@ void generatorUpdate(Fight& ctx, ServerObject& g) {
         period = reduced;
     }
     const auto& templates = d->templates[static_cast<std::size_t>(k)];
-    if (!(ctx.frame - d->lastSpawnFrame > period && d->liveCount < d->maxActive && (ctx.frame & 8) &&
+    if (!(ctx.frame - d->lastSpawnFrame > period && d->aliveCount < d->mostAlive && (ctx.frame & 8) &&
           !templates.empty()))
         return;
     const GeneratorTemplate& entry =
@@ -206,14 +206,14 @@ void generatorUpdate(Fight& ctx, ServerObject& g) {
         if (!p.hasClass(PLAYER) || !p.playerData || p.hasFlag(DEAD | DESTROYED) || (p.playerData->stateFlags & 1))
             continue;
         const float dist = edgeDistance(p, g.x, g.y);
-        if (d->mode & 1) {
+        if (d->spawnMode & 1) {
             if (dist <= 300) {
                 if (!findSpawnPoint(ctx, g, &sx, &sy, nullptr, templ, facing))
                     return;
                 found = true;
                 break;
             }
-        } else if (d->mode & 2) {
+        } else if (d->spawnMode & 2) {
             const float sq = p.playerData->viewHalfWidth * p.playerData->viewHalfWidth +
                              p.playerData->viewHalfHeight * p.playerData->viewHalfHeight;
             const float v = std::sqrt(std::floor(sq));
@@ -276,7 +276,7 @@ void generatorUpdate(Fight& ctx, ServerObject& g) {
             c->monsterData->spellFlags[*blink] = 0;
     }
     c->generatorId = g.id;
-    ++d->liveCount;
+    ++d->aliveCount;
     if (c->subclasses & bomberSubclass)
         w.giveBomberGlyph(*ctx.things, *c, true);
     w.seams->script->runScriptHandler(ctx, d->handlers[3], c->id, g.id);

@@ -230,7 +230,7 @@ void startQuestStage(Fight& fight, std::string_view mapName) {
     World& w = fight.world;
     std::vector<std::uint32_t> generators;
     for (auto& [id, o] : w.objects)
-        if (o.generatorData && !o.generatorData->activated)
+        if (o.generatorData && !o.generatorData->prepared)
             generators.push_back(id);
     for (std::uint32_t id : generators)
         if (ServerObject* g = w.objectById(id))
@@ -290,11 +290,11 @@ std::vector<std::uint32_t> setUpQuestMap(Fight& fight, std::int32_t variant) {
             removeWithEntry(w, *o);
             continue;
         }
-        const std::uint8_t c = d.listB[v];
+        const std::uint8_t c = d.limitSlots[v];
         if (c <= 3)
-            d.maxActive = static_cast<std::uint8_t>(std::min(gameCount(w, kMostAliveNames[c]), 255));
+            d.mostAlive = static_cast<std::uint8_t>(std::min(gameCount(w, kMostAliveNames[c]), 255));
         if (stage >= hardcore && c != 3)
-            d.maxActive = doubledMostAlive(d.maxActive);
+            d.mostAlive = doubledMostAlive(d.mostAlive);
         const GeneratorTemplate& first = d.templates[v].front();
         if (first.creature) {
             const std::string look = generatorLook(atomName(first.creature->typeAtom));

@@ -18,10 +18,10 @@ x::MonsterGenerator ObjectSaver::generatorXferOf(const ServerObject& g, const x:
         r.onDie = handlerOf(d->handlers[1]);
         r.onCollide = handlerOf(d->handlers[2]);
         r.onSpawn = handlerOf(d->handlers[3]);
-        r.rates.assign(d->listA.begin(), d->listA.end());
-        r.alive = static_cast<std::uint8_t>(d->value16 & 0xFF);
-        r.most = static_cast<std::uint8_t>(d->value16 >> 8);
-        r.lastSpawn = d->value32;
+        r.rates.assign(d->rateSlots.begin(), d->rateSlots.end());
+        r.alive = d->aliveCount;
+        r.most = d->mostAlive;
+        r.lastSpawn = d->lastSpawnFrame;
         for (const auto& group : d->templates) {
             x::MonsterGenerator::Group& out = r.groups.emplace_back();
             for (const GeneratorTemplate& tpl : group) {
@@ -42,8 +42,8 @@ x::MonsterGenerator ObjectSaver::generatorXferOf(const ServerObject& g, const x:
                 out.push_back(std::move(t));
             }
         }
-        r.limits.assign(d->listB.begin(), d->listB.end());
-        r.mode = d->mode;
+        r.limits.assign(d->limitSlots.begin(), d->limitSlots.end());
+        r.mode = d->spawnMode;
         return r;
     }
     if (source) {

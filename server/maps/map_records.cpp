@@ -162,6 +162,9 @@ void readTrigger(ServerObject& o, const qor::map::ObjectXfer& r) {
     t.ignoredTeam = rec->ignoredTeam;
     t.state = rec->state;
     o.triggerValue = rec->anim;
+    // The record's last word is what the writer stores from the shown state:
+    // a switch saved on comes back shown on.
+    o.animState = rec->anim;
     if (r.version > 60)
         o.triggerValue2 = 0xFFFFFFFFu;
 }
@@ -201,9 +204,10 @@ void readGenerator(ServerObject& o, const qor::map::ObjectXfer& r, World& world,
     if (!rec)
         return;
     for (std::size_t i = 0; i < 3 && i < rec->rates.size(); ++i)
-        g.listA[i] = rec->rates[i];
-    g.value16 = static_cast<std::uint16_t>(rec->alive | (rec->most << 8));
-    g.value32 = rec->lastSpawn;
+        g.rateSlots[i] = rec->rates[i];
+    g.aliveCount = rec->alive;
+    g.mostAlive = rec->most;
+    g.lastSpawnFrame = rec->lastSpawn;
     g.handlers = {slotOf(rec->onHurt), slotOf(rec->onDie), slotOf(rec->onCollide), slotOf(rec->onSpawn)};
     // Templates are made by this same reader; deeper nesting is skipped.
     if (nesting + 1 < maxTemplateNesting) {
@@ -232,9 +236,9 @@ void readGenerator(ServerObject& o, const qor::map::ObjectXfer& r, World& world,
         }
     }
     for (std::size_t i = 0; i < 3 && i < rec->limits.size(); ++i)
-        g.listB[i] = rec->limits[i];
+        g.limitSlots[i] = rec->limits[i];
     if (r.version > 62)
-        g.mode = rec->mode;
+        g.spawnMode = rec->mode;
 }
 
 // The fixtures whose kind follows from their handlers: trap doors, exits,

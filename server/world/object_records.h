@@ -113,15 +113,13 @@ struct GeneratorTemplate {
 struct GeneratorData {
     std::array<std::vector<GeneratorTemplate>, 3> templates;
     std::array<ScriptHandlerSlot, 4> handlers; // hurt, death, collide, spawn
-    std::array<std::uint8_t, 3> listA{};
-    std::array<std::uint8_t, 3> listB{};
-    std::uint16_t value16 = 0;
-    std::uint32_t value32 = 0;
-    std::uint32_t mode = 2;
-    std::uint8_t liveCount = 0; // creatures of this generator alive now
-    std::uint8_t maxActive = 0;
+    std::array<std::uint8_t, 3> rateSlots{};
+    std::array<std::uint8_t, 3> limitSlots{};
+    std::uint32_t spawnMode = 2; // 0x1 a player is near, 0x2 a player can see it
+    std::uint8_t aliveCount = 0; // creatures of this generator alive now
+    std::uint8_t mostAlive = 0;
     std::uint32_t lastSpawnFrame = 0;
-    std::uint8_t activated = 0;
+    std::uint8_t prepared = 0;
 };
 
 struct RewardData {

@@ -180,9 +180,8 @@ void World::sweepDeletedObjects(std::minstd_rand& random, const std::vector<std:
         ServerObject& o = it->second;
         if (o.generatorId != 0) {
             if (auto g = objects.find(o.generatorId); g != objects.end() && g->second.generatorData) {
-                auto& count = g->second.generatorData->value16;
-                if ((count & 0xFF) > 0)
-                    --count;
+                if (g->second.generatorData->aliveCount > 0)
+                    --g->second.generatorData->aliveCount;
             }
             o.generatorId = 0;
         }

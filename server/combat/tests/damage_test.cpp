@@ -610,13 +610,13 @@ TEST_F(DamageTest, BomberLaysItsGlyphDown) {
 TEST_F(DamageTest, QuestDeathLowersTheGeneratorsCount) {
     w().flags = 0x1000;
     ServerObject& den = make("Den");
-    den.generatorData.make().liveCount = 2;
+    den.generatorData.make().aliveCount = 2;
     ServerObject& g = make("Ghoul");
     g.monsterData.make();
     g.generatorId = den.id;
     Fight f = fight(50);
     w().damage(f, g, nullptr, 0, 100, damage_type::BLADE);
-    EXPECT_EQ(den.generatorData->liveCount, 1);
+    EXPECT_EQ(den.generatorData->aliveCount, 1);
     EXPECT_EQ(g.generatorId, 0u);
     EXPECT_GE(g.decayFrame, 50u + 150u);
     EXPECT_LE(g.decayFrame, 50u + 240u);
@@ -704,9 +704,9 @@ protected:
         w().gameData = &rules;
         ServerObject& g = make("Den", 500, 500);
         GeneratorData& d = g.generatorData.make();
-        d.listA = {0, 0, 0};
-        d.listB = {0, 0, 0};
-        d.mode = 1;
+        d.rateSlots = {0, 0, 0};
+        d.limitSlots = {0, 0, 0};
+        d.spawnMode = 1;
         auto templ = std::make_shared<ServerObject>(*w().createObject(things, "Ghoul", 0, 0));
         d.templates[0].push_back(GeneratorTemplate{templ, {}});
         ServerObject& hero = player(0);
@@ -722,12 +722,12 @@ TEST_F(GeneratorTest, SpawnsOnBitThreeFramesAfterItsPeriod) {
     std::vector<std::uint32_t> spawnFrames;
     for (std::uint32_t fr = 1; fr <= 120; ++fr) {
         Fight f = fight(fr);
-        const auto before = g.generatorData->liveCount;
+        const auto before = g.generatorData->aliveCount;
         generatorUpdate(f, g);
-        if (g.generatorData->liveCount != before)
+        if (g.generatorData->aliveCount != before)
             spawnFrames.push_back(fr);
     }
-    EXPECT_EQ(g.generatorData->maxActive, 3);
+    EXPECT_EQ(g.generatorData->mostAlive, 3);
     EXPECT_EQ(spawnFrames, (std::vector<std::uint32_t>{41, 88}));
     for (std::uint32_t fr : spawnFrames)
         EXPECT_TRUE(fr & 8u) << fr;
@@ -738,7 +738,39 @@ TEST_F(GeneratorTest, SpawnsOnBitThreeFramesAfterItsPeriod) {
             spawned = &o;
     ASSERT_NE(spawned, nullptr);
     w().unlinkFromGenerator(*spawned);
-    EXPECT_EQ(g.generatorData->liveCount, spawnFrames.size() - 1);
+    EXPECT_EQ(g.generatorData->aliveCount, spawnFrames.size() - 1);
+}
+
+// The counts a map gives a generator are the ones it spawns by: a limit
+// slot outside the table keeps the map's most, and a creature taken out of
+// the world by deletion frees its place as a death does.
+TEST_F(GeneratorTest, MapCountsHoldAndDeletionFreesAPlace) {
+    ServerObject& g = den();
+    GeneratorData& d = *g.generatorData;
+    d.limitSlots = {9, 9, 9};
+    d.mostAlive = 2;
+    d.aliveCount = 1;
+    std::uint32_t fr = 1;
+    auto run = [&](std::uint32_t frames) {
+        for (const std::uint32_t end = fr + frames; fr < end; ++fr) {
+            Fight f = fight(fr);
+            generatorUpdate(f, g);
+        }
+    };
+    run(300);
+    EXPECT_EQ(d.mostAlive, 2);
+    EXPECT_EQ(d.aliveCount, 2);
+    ServerObject* spawned = nullptr;
+    for (auto& [id, o] : w().objects)
+        if (o.generatorId == g.id)
+            spawned = &o;
+    ASSERT_NE(spawned, nullptr);
+    w().deleteObject(*spawned);
+    std::minstd_rand random(1);
+    w().sweepDeletedObjects(random, nullptr, false);
+    EXPECT_EQ(d.aliveCount, 1);
+    run(300);
+    EXPECT_EQ(d.aliveCount, 2);
 }
 
 TEST_F(GeneratorTest, HardQuestsShortenThePeriod) {
@@ -750,14 +782,14 @@ TEST_F(GeneratorTest, HardQuestsShortenThePeriod) {
     // cap of half, so 50.
     for (const Case c : {Case{1, 111}, Case{2, 56}}) {
         ServerObject& g = den();
-        g.generatorData->listA = {c.rate, c.rate, c.rate};
+        g.generatorData->rateSlots = {c.rate, c.rate, c.rate};
         w().flags = 0x1000;
         w().questStage = 5;
         std::uint32_t first = 0;
         for (std::uint32_t fr = 1; fr <= 300 && !first; ++fr) {
             Fight f = fight(fr);
             generatorUpdate(f, g);
-            if (g.generatorData->liveCount)
+            if (g.generatorData->aliveCount)
                 first = fr;
         }
         EXPECT_EQ(first, c.firstSpawn) << int(c.rate);
@@ -1017,8 +1049,8 @@ TEST_F(GeneratorTest, RefusalsAndThePeriod) {
     for (const Case& c : cases) {
         ServerObject& g = den();
         GeneratorData& d = *g.generatorData;
-        d.listA = {c.rate, c.rate, c.rate};
-        d.mode = c.mode;
+        d.rateSlots = {c.rate, c.rate, c.rate};
+        d.spawnMode = c.mode;
         lastHero->x = c.heroX;
         gs.wallsBlock = c.walls;
         gs.lava = c.lava;
@@ -1029,9 +1061,9 @@ TEST_F(GeneratorTest, RefusalsAndThePeriod) {
         int spawns = 0;
         for (std::uint32_t fr = 1; fr <= 120; ++fr) {
             Fight f = fight(fr);
-            const auto before = d.liveCount;
+            const auto before = d.aliveCount;
             generatorUpdate(f, g);
-            spawns += d.liveCount != before;
+            spawns += d.aliveCount != before;
         }
         EXPECT_EQ(spawns > 0, c.spawns) << c.what;
         EXPECT_EQ(d.lastSpawnFrame != 0, c.restarted) << c.what;

@@ -124,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             for (std::size_t v = 0; v < 3; ++v)
                 if (mask >> v & 1)
                     d.templates[v].push_back({zombie, {}});
-            d.listB = {r.u8(), r.u8(), r.u8()};
+            d.limitSlots = {r.u8(), r.u8(), r.u8()};
         }
         if (obj->hasClass(object_class::EXIT))
             exits.push_back(obj);

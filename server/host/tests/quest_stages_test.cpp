@@ -91,13 +91,13 @@ TEST_F(QuestStagesTest, GeneratorsWithoutTemplatesGoAndHardcoreCountsSaturate) {
     auto zombie = std::make_shared<ServerObject>();
     zombie->typeAtom = handlerAtom("Zombie");
     d.templates[1].push_back({zombie, {}});
-    d.listB[1] = 0; // "high": 100, doubled at a hard-core stage to 200
+    d.limitSlots[1] = 0; // "high": 100, doubled at a hard-core stage to 200
     setQuestStage(w(), 8);
     Fight f = ctx();
     setUpQuestMap(f, 1);
     EXPECT_TRUE(empty.deleted);
     EXPECT_FALSE(zombies.deleted);
-    EXPECT_EQ(d.maxActive, 200);
+    EXPECT_EQ(d.mostAlive, 200);
     // The generator takes its monster's look.
     EXPECT_EQ(atomName(zombies.typeAtom), "ZombieGenerator");
 

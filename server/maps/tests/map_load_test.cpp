@@ -398,6 +398,7 @@ TEST(MapRecords, RewardMarkersTriggersAndGeneratorFields) {
     EXPECT_EQ(atomName(plate.triggerData->touch.atom), "Touch");
     EXPECT_EQ(atomName(plate.triggerData->press.atom), "Press");
     EXPECT_EQ(plate.triggerValue, 1u);
+    EXPECT_EQ(plate.animState, 1u);
     EXPECT_EQ(plate.triggerValue2, 0xFFFFFFFFu);
     // Generator: its byte lists, values, handlers and mode.
     qor::map::xfer::MonsterGenerator g;
@@ -412,12 +413,13 @@ TEST(MapRecords, RewardMarkersTriggersAndGeneratorFields) {
     ServerObject gen;
     make("Generator", g, object_class::MONSTERGENERATOR, gen);
     ASSERT_TRUE(gen.generatorData);
-    EXPECT_EQ(gen.generatorData->listA, (std::array<std::uint8_t, 3>{1, 2, 3}));
-    EXPECT_EQ(gen.generatorData->listB, (std::array<std::uint8_t, 3>{6, 7, 8}));
-    EXPECT_EQ(gen.generatorData->value16, 4 | (5 << 8));
-    EXPECT_EQ(gen.generatorData->value32, 77u);
+    EXPECT_EQ(gen.generatorData->rateSlots, (std::array<std::uint8_t, 3>{1, 2, 3}));
+    EXPECT_EQ(gen.generatorData->limitSlots, (std::array<std::uint8_t, 3>{6, 7, 8}));
+    EXPECT_EQ(gen.generatorData->aliveCount, 4);
+    EXPECT_EQ(gen.generatorData->mostAlive, 5);
+    EXPECT_EQ(gen.generatorData->lastSpawnFrame, 77u);
     EXPECT_EQ(atomName(gen.generatorData->handlers[3].atom), "Spawned");
-    EXPECT_EQ(gen.generatorData->mode, 4u);
+    EXPECT_EQ(gen.generatorData->spawnMode, 4u);
 }
 
 TEST(MapObjects, SessionObjectsJoinTheRunningWorld) {

@@ -736,6 +736,9 @@ TEST(ObjectRecords, GeneratorsNestTheirPrototypesOnlyInAWholeSave) {
     d.templates[0].push_back({ghoul, {ring, nullptr}});
     d.templates[1].push_back({nullptr, {}});
     d.handlers[3] = {2, 0, handlerAtom("Spawned")};
+    d.aliveCount = 3;
+    d.mostAlive = 4;
+    d.lastSpawnFrame = 99;
     f.seams.functions.insert("Spawned");
     const ObjectSections s = f.save();
     ASSERT_EQ(s.data.records.size(), 1u);
@@ -751,6 +754,9 @@ TEST(ObjectRecords, GeneratorsNestTheirPrototypesOnlyInAWholeSave) {
     ASSERT_EQ(rec.groups[0][0].inventory.size(), 1u);
     EXPECT_EQ(tocName(s, rec.groups[0][0].inventory[0].typeId), "Ring");
     EXPECT_EQ(rec.onSpawn.name, "Spawned");
+    EXPECT_EQ(rec.alive, 3);
+    EXPECT_EQ(rec.most, 4);
+    EXPECT_EQ(rec.lastSpawn, 99u);
     // One record alone builds no table of contents: no templates.
     const auto alone = kindAs<x::MonsterGenerator>(f.recordOf(gen), "Generator");
     for (const auto& g : alone.groups)
@@ -908,7 +914,18 @@ TEST(ObjectRecords, ASavedWorldLoadsBackAsTheSameObjects) {
     GeneratorTemplate tpl;
     tpl.creature = std::shared_ptr<const ServerObject>(makeDetachedObject(a.world, things(), "Ghoul"));
     tpl.carried.push_back(std::shared_ptr<const ServerObject>(makeDetachedObject(a.world, things(), "Ring")));
-    generator.generatorData.make().templates[1].push_back(std::move(tpl));
+    GeneratorData& counts = generator.generatorData.make();
+    counts.templates[1].push_back(std::move(tpl));
+    // Two of its creatures live: after the load it still waits for a place.
+    counts.aliveCount = 2;
+    counts.mostAlive = 2;
+    counts.lastSpawnFrame = 150;
+    // A plate held down when the game is saved is shown down after the load.
+    ServerObject& plate = a.make("Plate", 300, 300);
+    plate.linkId = 21;
+    plate.flags |= object_flag::ACTIVE;
+    plate.triggerData.make().state = 1;
+    plate.animState = 1;
     const ObjectSections s = a.save();
     EXPECT_TRUE(s.leftOut.empty());
     qor::map::MapFile saved = first;
@@ -962,6 +979,14 @@ TEST(ObjectRecords, ASavedWorldLoadsBackAsTheSameObjects) {
     EXPECT_EQ(atomName(templates[1][0].creature->typeAtom), "Ghoul");
     ASSERT_EQ(templates[1][0].carried.size(), 1u);
     EXPECT_EQ(atomName(templates[1][0].carried[0]->typeAtom), "Ring");
+    EXPECT_EQ(generatorBack->generatorData->aliveCount, 2);
+    EXPECT_EQ(generatorBack->generatorData->mostAlive, 2);
+    EXPECT_EQ(generatorBack->generatorData->lastSpawnFrame, 150u);
+    const ServerObject* plateBack = c.world.objectById(21);
+    ASSERT_NE(plateBack, nullptr);
+    ASSERT_TRUE(plateBack->triggerData);
+    EXPECT_EQ(plateBack->triggerData->state, 1);
+    EXPECT_EQ(plateBack->animState, 1u);
 
     // The load leaves the buffs to the restore, which gives them back.
     ServerObject& back = *c.world.objectById(10);
