@@ -11,12 +11,11 @@
 #include "qor/net/message_codec.h"
 #include "qor/net/text_messages.h"
 #include "qor/net/udp_socket.h"
+#include "server/host/chat_hook_share.h"
 #include "server/host/tests/host_fixture.h"
 #include "server/host/tests/udp_host_loop.h"
 
 #include <gtest/gtest.h>
-
-#include <time.h>
 
 #include <chrono>
 #include <memory>
@@ -27,12 +26,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::int64_t threadCpuNs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
-}
 
 struct Chatter {
     qor::client::HeadlessClient client;
@@ -136,13 +129,14 @@ TEST_F(ChatLoadLoopback, EveryPlayerAndALateOneGetInWhileTheCrowdChatsToASlowHoo
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         // The host's step, then the time three busy processes on its core
         // take before it runs again.
-        const std::int64_t cpuBefore = threadCpuNs();
+        const std::int64_t cpuBefore = qor::server::ChatHookShare::threadCpuNs();
         const std::uint32_t t = ms();
         const bool frameDue = cadence.due(t);
         loop.pump(t, frameDue);
         if (frameDue)
             mode.tick(*host, t);
-        std::this_thread::sleep_for(std::chrono::nanoseconds(3 * (threadCpuNs() - cpuBefore)));
+        std::this_thread::sleep_for(
+            std::chrono::nanoseconds(3 * (qor::server::ChatHookShare::threadCpuNs() - cpuBefore)));
         for (std::size_t i = 0; i < joining; ++i) {
             Chatter& p = *players[i];
             while (auto d = p.joinSocket.receiveFrom(buffer.data(), buffer.size()))
