@@ -54,6 +54,9 @@ ParkedBuilds& parked() {
 Generation::Generation()
     : buildFunction([](const qor::things::ThingDb* things, std::shared_ptr<const GenModules> m, Request r) {
           return build(things, std::move(m), std::move(r));
+      }),
+      writeFunction([](const std::filesystem::path& folder, std::string_view name, const qor::map::MapImages& files) {
+          qor::mapgen::writeMap(folder, name, files);
       }) {}
 
 Generation::~Generation() = default;
@@ -149,13 +152,18 @@ Generation::Built Generation::runBuild(const Request& r) const {
     return buildFunction(things_, modules_, r);
 }
 
-void Generation::keep(const Request& r, Built& result, std::string_view currentMap) {
+void Generation::keep(const Request& r, Built& result, std::string_view currentMap, lua_State* L) {
     if (result.ok && qor::equalsIgnoringCase(r.name, currentMap)) {
         result.ok = false;
         result.error = r.name + " is in use (the map being played): not written over";
     } else if (result.ok) {
         try {
-            qor::mapgen::writeMap(mapsFolder_, r.name, result.files);
+            // The files' writes are a wait of the script that asked for
+            // the map, like any native's file work.
+            std::optional<LuauVm::Wait> wait;
+            if (L)
+                wait.emplace(L);
+            writeFunction(mapsFolder_, r.name, result.files);
         } catch (const std::exception& e) {
             result.ok = false;
             result.error = std::string("its files couldn't be written: ") + e.what();
@@ -173,7 +181,7 @@ void Generation::poll(lua_State* L, std::string_view currentMap) {
             continue;
         e.result = e.future.get();
         e.done = true;
-        keep(e.request, e.result, currentMap);
+        keep(e.request, e.result, currentMap, L);
         deliveries_.push_back({e.request.tag, e.result});
     }
     std::erase_if(entries_, [](const Entry& e) { return e.done; });
@@ -204,16 +212,16 @@ void Generation::finishNow(std::string_view name, std::string_view currentMap) {
     Entry& e = *it;
     e.result = e.started ? e.future.get() : runBuild(e.request);
     e.done = true;
-    keep(e.request, e.result, currentMap);
+    keep(e.request, e.result, currentMap, nullptr);
     deliveries_.push_back({e.request.tag, e.result});
     entries_.erase(it);
     startQueued();
 }
 
-Generation::Built Generation::buildNow(Request r, std::string_view currentMap) {
+Generation::Built Generation::buildNow(Request r, std::string_view currentMap, lua_State* L) {
     forgetOutcomes(r.tag);
     Built result = runBuild(r);
-    keep(r, result, currentMap);
+    keep(r, result, currentMap, L);
     return result;
 }
 

@@ -122,8 +122,10 @@ public:
     bool cancel(std::string_view tag);
     // "building", "ready", "failed", or none.
     std::optional<std::string> state(std::string_view tag) const;
-    // Builds on the calling thread and keeps the map's files.
-    Built buildNow(Request r, std::string_view currentMap);
+    // Builds on the calling thread and keeps the map's files; L is the
+    // state of the script that waits for it (its file writes are that
+    // call's waits), or none.
+    Built buildNow(Request r, std::string_view currentMap, lua_State* L = nullptr);
     // The tick's step: finished builds kept, the next ones started, and the
     // deliveries handed to the mode's onGenerated hook.
     void poll(lua_State* L, std::string_view currentMap);
@@ -146,11 +148,14 @@ public:
 
     // What builds a request; the map generator's build unless replaced.
     BuildFunction buildFunction;
+    // What writes a built map's files into the maps folder; the map
+    // generator's writer unless replaced.
+    std::function<void(const std::filesystem::path&, std::string_view, const qor::map::MapImages&)> writeFunction;
 
 private:
     void startQueued();
     Built runBuild(const Request& r) const;
-    void keep(const Request& r, Built& result, std::string_view currentMap);
+    void keep(const Request& r, Built& result, std::string_view currentMap, lua_State* L);
     void forgetOutcomes(std::string_view tag);
 
     std::string prefix_;

@@ -190,7 +190,7 @@ int qorGenerate(lua_State* L) {
     // what is left of the calling script's own budget, so a generator that
     // spins holds the host no longer than a script's endless loop would.
     r.milliseconds = static_cast<std::uint64_t>(std::max<std::int64_t>(1, mode.vm ? mode.vm->budgetLeftMs() : 1));
-    const Generation::Built built = generation.buildNow(std::move(r), current);
+    const Generation::Built built = generation.buildNow(std::move(r), current, L);
     lua_pushboolean(L, built.ok);
     pushBuiltResult(L, built);
     return 2;

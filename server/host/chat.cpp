@@ -62,8 +62,19 @@ void GameHost::onChat(std::uint8_t peer, const std::uint8_t* bytes, std::size_t 
     ++rate.lines;
 
     std::u16string text = chatText(bytes, length);
-    if (!text.empty() && options.chatHook && options.chatHook(*this, peer, text))
-        return;
+    if (!text.empty() && options.chatHook) {
+        // All players' lines together hand the mode's hook no more than its
+        // share of the host: past it a line is dropped whole, so that the
+        // world's frames and the players coming in are never held behind a
+        // crowd's chat.
+        if (!chatHookShare.open(lastFrameMs))
+            return;
+        const std::int64_t before = ChatHookShare::threadCpuNs();
+        const bool taken = options.chatHook(*this, peer, text);
+        chatHookShare.charge(ChatHookShare::threadCpuNs() - before);
+        if (taken)
+            return;
+    }
 
     const ServerObject* sender = w.objectById(it->second.objectId);
     const bool muted = sender && sender->playerData && (sender->playerData->statusBits & 0x4);

@@ -6,6 +6,7 @@
 // in datagrams with receiveDatagram, calls frame once a turn with its
 // millisecond tick, and sends what takeOutgoing gives. Host thread only.
 
+#include "server/host/chat_hook_share.h"
 #include "server/host/host_settings.h"
 #include "server/host/known_objects.h"
 #include "server/host/map_cycle.h"
@@ -697,6 +698,8 @@ public:
     };
     std::map<std::uint8_t, ChatRate> chatRates;
     static constexpr std::uint32_t kChatLinesPerSecond = 8;
+    // The mode's chat hook's share of the host, all players' lines together.
+    ChatHookShare chatHookShare;
 
     // Settings.
     std::array<std::uint8_t, 58> settingsBlock{};

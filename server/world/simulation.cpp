@@ -136,6 +136,9 @@ void Simulation::frame() {
         frameStart();
     World& w = *world;
     w.frame = f;
+    // The objects that left the world are this frame's: a list kept across
+    // frames would hold an id for every object ever removed.
+    w.leftThisFrame.clear();
     if (scriptHost) {
         scriptHost->setFrame(f);
         scriptHost->resetBudget();

@@ -416,6 +416,8 @@ public:
     std::vector<std::uint16_t> goneStatics, goneStaticsToTell;
     std::vector<std::uint32_t> quietRemovals;
     std::vector<ServerObject> pendingCarriers;
+    // The ids of the objects that left the world this frame (emptied as
+    // each frame begins).
     std::vector<std::uint32_t> leftThisFrame;
     // The navigation grid of the path search (path_search.h).
     std::shared_ptr<NavGrid> navGrid;

@@ -2,7 +2,8 @@
 // mode's chat hook gets the player's lines within the same few a second as
 // the relay, muted or not, so the flood never stops the mode. And a full
 // game chatting at that rate on a host that shares its core with other
-// processes: the mode is charged its own time, not the machine's.
+// processes: the mode is charged its own time, not the machine's, and is
+// handed only the host's share for its chat.
 #include "modes/server/scripted_mode.h"
 #include "modes/server/scripted_mode_impl.h"
 
@@ -203,8 +204,10 @@ TEST_F(ChatFlood, AClientsFloodReachesTheModeAFewLinesASecondAndTheModeRunsOn) {
 // 24 players each within the relay's eight lines a second, a mode whose
 // chat hook takes a millisecond a line, on a host that seven other
 // processes share a core with: the host's thread gets an eighth of the
-// core, the mode's calls use most of that, and each waits for the core far
-// longer than it runs. The mode is charged what it used, and runs on.
+// core, and each of the mode's calls waits for the core far longer than it
+// runs. The mode is charged what it used, and runs on; all players' lines
+// together hand it only the host's share for its chat (50 ms of its CPU
+// time a second, and 50 ms at once), not most of the host's core.
 TEST_F(ChatFlood, AnHonestModeOnAHostSharingItsCoreRunsOn) {
     begin(kSlowChatReader, 24);
     std::vector<TestClient*> players;
@@ -238,11 +241,15 @@ TEST_F(ChatFlood, AnHonestModeOnAHostSharingItsCoreRunsOn) {
     for (const std::string& line : log)
         EXPECT_EQ(line.find("stopped"), std::string::npos) << line;
     EXPECT_FALSE(mode->impl().halted);
-    // Every line reached the hook (within the relay's rate, none held).
+    // Some 250 lines in the four seconds of the host's clock reached the
+    // hook, the share's; the rest were dropped.
     const auto reply = mode->console(*host, "");
     ASSERT_TRUE(reply && !reply->empty());
-    EXPECT_GE(std::stoi(reply->front()), sent - 48);
-    EXPECT_GT(sent, 150);
+    const int heard = std::stoi(reply->front());
+    EXPECT_GE(heard, 200);
+    EXPECT_LE(heard, 300);
+    EXPECT_GT(sent, 500);
+    EXPECT_EQ(host->chatHookShare.dropped(), static_cast<std::uint64_t>(sent - heard));
 }
 
 } // namespace

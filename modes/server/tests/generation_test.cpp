@@ -445,6 +445,7 @@ local cases = {
     title = function() return qor.generate({ map = "a", module = "m", title = "a\nb" }) end,
     most = function() return qor.generate({ map = "c", module = "m", seed = "7", minPlayers = 8, ahead = false }) end,
     now = function() return qor.generate({ map = "f", module = "m", ahead = false }) end,
+    written = function() return qor.generate({ map = "g", module = "m", ahead = false }) end,
     arena = function() return qor.generate({ map = "d", arena = {}, title = {}, module = {} }) end,
     ahead = function() return qor.generate({ map = "b", module = "m" }) end,
     states = function() return qor.generating("b"), qor.generating("B"), qor.mapName("a1"), qor.currentMap() end,
@@ -558,6 +559,26 @@ TEST_F(GenerationNatives, RequestsTheirRefusalsAndDeliveries) {
     }
     ASSERT_FALSE(mode->errors().empty());
     EXPECT_EQ(mode->errors().back(), "qor.generate e: 1 6 Test mod");
+}
+
+// A map built while the script waits is written on the host's thread: the
+// time its files take is the calling script's own hold on the thread, as a
+// native's file work is, not the machine's.
+TEST_F(GenerationNatives, AWaitedBuildsFileWritesAreTheCallersWait) {
+    Generation& g = mode->impl().services.generation;
+    int writes = 0;
+    g.writeFunction = [&](const fs::path&, std::string_view name, const qor::map::MapImages&) {
+        EXPECT_EQ(name, "DSC_0G");
+        ++writes;
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    };
+    const std::string written = run("written");
+    EXPECT_EQ(written.rfind("true", 0), 0u) << written;
+    EXPECT_EQ(writes, 1);
+    EXPECT_GE(mode->impl().vm->lastCallWaitNs(), 50'000'000);
+    // A build with nothing to write waits for nothing.
+    run("now");
+    EXPECT_LT(mode->impl().vm->lastCallWaitNs(), 50'000'000);
 }
 
 } // namespace natives

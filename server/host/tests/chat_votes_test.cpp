@@ -160,6 +160,60 @@ TEST_F(ChatVotesTest, AChatHookThatTakesLinesStopsRelayAndCommands) {
     EXPECT_EQ(relayed(a, chatLine(hosted(a)->objectId, "   ")), 1u); // the blank line was relayed
 }
 
+// Six players each within their own eight lines a second, together 40
+// lines a second for three seconds: a hook that costs 4 ms a line is handed
+// only the host's share of them (50 ms at once and 50 ms a second, some 50
+// lines) and the rest are dropped whole, not relayed; a hook that costs
+// nothing is handed every line.
+TEST_F(ChatVotesTest, AllPlayersLinesTogetherHandAChatHookOnlyItsShareOfTheHost) {
+    struct Case {
+        const char* name;
+        std::int64_t costNs;
+        int lowest, highest; // lines handed to the hook
+    };
+    const Case cases[] = {{"slow", 4'000'000, 40, 60}, {"cheap", 0, 120, 120}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clients.clear();
+        GameHost::Options o = baseOptions();
+        int handed = 0;
+        o.chatHook = [&](GameHost&, std::uint8_t, std::u16string_view) {
+            ++handed;
+            const std::int64_t until = ChatHookShare::threadCpuNs() + c.costNs;
+            while (ChatHookShare::threadCpuNs() < until) {
+            }
+            return false;
+        };
+        start(o);
+        std::vector<TestClient*> players;
+        for (const char16_t* name : {u"P1", u"P2", u"P3", u"P4", u"P5", u"P6"}) {
+            players.push_back(&join(name));
+            arrive(*players.back());
+        }
+        std::vector<Bytes> said;
+        // 120 turns of 25 ms (three seconds): each player says a line every
+        // sixth turn, staggered.
+        for (int t = 0; t < 120; ++t) {
+            for (std::size_t i = 0; i < players.size(); ++i)
+                if ((t + static_cast<int>(i)) % 6 == 0) {
+                    said.push_back(chatLine(hosted(*players[i])->objectId, "line " + std::to_string(t)));
+                    players[i]->send(said.back());
+                }
+            turn(25);
+        }
+        turns(2);
+        EXPECT_GE(handed, c.lowest);
+        EXPECT_LE(handed, c.highest);
+        // Every line the hook was handed and did not take is relayed; the
+        // dropped ones are not.
+        std::size_t seen = 0;
+        for (const Bytes& line : said)
+            seen += relayed(*players[0], line);
+        EXPECT_EQ(seen, static_cast<std::size_t>(handed));
+        EXPECT_EQ(host->chatHookShare.dropped(), static_cast<std::uint64_t>(120 - handed));
+    }
+}
+
 TEST_F(ChatVotesTest, ACalledVoteOfFourInSixChangesTheMapAtOnceThreeDoNot) {
     startVoting();
     std::vector<TestClient*> players;
