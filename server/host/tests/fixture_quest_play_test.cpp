@@ -1,0 +1,136 @@
+// The fixture folder's quest played through on a game host as the program
+// hosts it: two players gather on the chat map, the quest's rules file
+// begins the quest, and each stage's way on takes the party to the next,
+// round to the first map again, harder.
+
+#include "server/host/tests/fixture_folder_host.h"
+
+#include "server/host/quest_exits.h"
+
+#include <set>
+#include <vector>
+
+namespace qor::server::test {
+namespace {
+
+class FixtureQuestPlayTest : public FixtureFolderHostTest {
+protected:
+    void SetUp() override { hostFolderMap("So_Druid"); }
+    // The chat map hosted with the options this program gives a quest it hosts.
+    void hostTheQuest() {
+        clients.clear();
+        GameHost::Options o = baseOptions();
+        o.monsters = &*monsters;
+        o.gameData = &*folderRules;
+        o.gameFlags = 0x80;
+        o.quest = true;
+        o.characterSaving = 1;
+        o.questScreens = 1;
+        o.mapsFolder = folder / "game" / "maps";
+        o.dataFolder = folder / "game";
+        host = std::make_unique<GameHost>(things, folder / "game" / "maps" / "So_Druid" / "So_Druid.map", o);
+    }
+    World& w() { return host->world(); }
+    ServerObject* unitOf(TestClient& c) {
+        HostedPlayer* h = hosted(c);
+        return h ? w().objectById(h->objectId) : nullptr;
+    }
+    ServerObject* questExit() {
+        for (auto& [id, o] : w().objects)
+            if (!o.deleted && !o.destroyed() && o.hasClass(object_class::EXIT) && (o.subclasses & 0x1))
+                return &o;
+        return nullptr;
+    }
+    // Turns until the map is another than `from`, at most `limit` turns.
+    bool waitForMapChange(const std::string& from, int limit) {
+        for (int i = 0; i < limit && w().mapName == from; ++i)
+            turn();
+        return w().mapName != from;
+    }
+};
+
+// Two players, of two classes, from the quest's first stage through each
+// stage's way on: the first player through starts the countdown and the
+// second's exit moves the party on at once; every one of the five maps is
+// played once, and the sixth stage is the first map again.
+TEST_F(FixtureQuestPlayTest, AHostAndAGuestGoThroughEveryStagesWayOnRoundToTheFirstMapAgain) {
+    struct Party {
+        std::uint8_t hostClass, guestClass;
+        const char* guestFile;
+    };
+    for (const auto& [hostClass, guestClass, guestFile] :
+         {Party{0, 1, "QuestWizard.plr"}, Party{2, 0, "Quester.plr"}}) {
+        SCOPED_TRACE(testing::Message() << "classes " << int(hostClass) << " and " << int(guestClass));
+        hostTheQuest();
+        // The hosting player is in on the chat map, where the front end
+        // runs the quest's rules file; the guest comes to the quest begun.
+        TestClient& a = join(u"Hosty", hostClass);
+        arrive(a);
+        ASSERT_NE(unitOf(a), nullptr);
+        ASSERT_TRUE(w().flags & 0x80) << "the chat map";
+        host->runCommand("execrul OTQuest.rul", 0);
+        ASSERT_TRUE(waitForMapChange("So_Druid.map", 60)) << "the rules file loads the quest's first map";
+        ASSERT_TRUE(w().flags & world_flag::Quest);
+        ASSERT_TRUE(w().questRun.maps);
+        EXPECT_EQ(w().questRun.maps->entries.size(), 5u);
+        arrive(a);
+        TestClient& b = join(u"Guesty", guestClass, true);
+        arrive(b);
+        ASSERT_NE(unitOf(b), nullptr) << "the guest joined the quest";
+        upload(b, guestFile);
+        ASSERT_EQ(unitOf(b)->playerData->loading, 0) << "the guest's character was taken";
+        // He watches until he presses the action key, which takes him in.
+        const std::vector<std::uint8_t> press = qor::net::encodePlayerInput({{6, 0}});
+        Bytes input{0x3F, static_cast<std::uint8_t>(press.size())};
+        input.insert(input.end(), press.begin(), press.end());
+        b.send(input);
+        turns(3);
+        ASSERT_EQ(unitOf(b)->playerData->questState, 1u) << "the guest takes part";
+
+        std::vector<std::string> played;
+        std::set<std::string> seen;
+        for (std::uint32_t stage = 1; stage <= 5; ++stage) {
+            SCOPED_TRACE(testing::Message() << "stage " << stage << " on " << w().mapName);
+            EXPECT_EQ(w().questStage, stage);
+            played.push_back(w().mapName);
+            seen.insert(w().mapName);
+            arrive(a);
+            arrive(b);
+            turns(45);
+            for (TestClient* c : {&a, &b}) {
+                ServerObject* unit = unitOf(*c);
+                ASSERT_NE(unit, nullptr);
+                EXPECT_EQ(unit->playerData->questState, 1u) << (c == &a ? "the host" : "the guest") << " takes part";
+                EXPECT_FALSE(unit->playerData->stateFlags & 0x1) << "in play, not watching";
+                EXPECT_FALSE(unit->hasFlag(object_flag::DEAD));
+            }
+            ServerObject* exit = questExit();
+            ASSERT_NE(exit, nullptr) << "the stage's way on";
+            const std::string map = w().mapName;
+            // The first player through: the others get the countdown.
+            w().teleportObject(*unitOf(a), w().frame, exit->x, exit->y);
+            turns(3);
+            EXPECT_NE(unitOf(a)->playerData->exitMark, 0u) << "the first player went through";
+            EXPECT_EQ(w().timerState, 1) << "the countdown runs";
+            EXPECT_EQ(w().mapName, map) << "the party waits for the second player";
+            // The second player through moves the party on.
+            exit = questExit();
+            ASSERT_NE(exit, nullptr);
+            w().teleportObject(*unitOf(b), w().frame, exit->x, exit->y);
+            ASSERT_TRUE(waitForMapChange(map, 30)) << "the second exit moves the party on";
+        }
+        EXPECT_EQ(played.front(), "QuestA.map");
+        EXPECT_EQ(seen.size(), 5u) << "each stage on a map of its own: " << testing::PrintToString(played);
+        // After the fifth, the quest comes round to the map played longest ago.
+        EXPECT_EQ(w().mapName, "QuestA.map");
+        EXPECT_EQ(w().questStage, 6u) << "and goes on, one stage harder";
+        arrive(a);
+        arrive(b);
+        turns(10);
+        for (TestClient* c : {&a, &b})
+            ASSERT_NE(unitOf(*c), nullptr) << "both still in the game";
+    }
+}
+
+} // namespace
+} // namespace qor::server::test
