@@ -251,8 +251,10 @@ void GameHost::acceptPlayer(std::uint8_t peer, const std::uint8_t* bytes, std::s
     // A map entered before the host's own player was there ends now.
     sim_.settleLocalPlayer();
     // A quest's newcomer watches until he asks to take part (his action
-    // key), so that the stage's exits count him only once he is in.
-    if (w.flags & world_flag::Quest) {
+    // key), so that the stage's exits count him only once he is in. A game
+    // mode's quest, whose maps its hook makes, brings its players into play
+    // by its own rules.
+    if ((w.flags & world_flag::Quest) && !options.mapHook) {
         Fight f = sim_.fight(w.frame);
         makeObserver(f, *unit, 0, true);
     }

@@ -7,6 +7,10 @@
 
 #include "server/host/quest_exits.h"
 
+#include "testdata/player_file_builder.h"
+
+#include "qor/player/inventory_section.h"
+
 #include <set>
 #include <vector>
 
@@ -41,6 +45,32 @@ protected:
                 return &o;
         return nullptr;
     }
+    // The hosting player is in on the chat map, where the front end runs
+    // the quest's rules file, which loads the quest's first map.
+    TestClient& beginTheQuest(std::uint8_t playerClass) {
+        TestClient& a = join(u"Hosty", playerClass);
+        arrive(a);
+        EXPECT_NE(unitOf(a), nullptr);
+        EXPECT_TRUE(w().flags & 0x80) << "the chat map";
+        host->runCommand("execrul OTQuest.rul", 0);
+        EXPECT_TRUE(waitForMapChange("So_Druid.map", 60)) << "the rules file loads the quest's first map";
+        EXPECT_TRUE(w().flags & world_flag::Quest);
+        EXPECT_TRUE(w().questRun.maps && w().questRun.maps->entries.size() == 5u) << "the quest's five maps";
+        arrive(a);
+        return a;
+    }
+    // A guest comes to the quest begun and uploads his character file.
+    TestClient& guestComesIn(std::uint8_t playerClass, const char* file) {
+        TestClient& b = join(u"Guesty", playerClass, true);
+        arrive(b);
+        if (!unitOf(b)) {
+            ADD_FAILURE() << "the guest did not join the quest";
+            return b;
+        }
+        upload(b, file);
+        EXPECT_EQ(unitOf(b)->playerData->loading, 0) << "the guest's character was taken";
+        return b;
+    }
     // Turns until the map is another than `from`, at most `limit` turns.
     bool waitForMapChange(const std::string& from, int limit) {
         for (int i = 0; i < limit && w().mapName == from; ++i)
@@ -62,23 +92,10 @@ TEST_F(FixtureQuestPlayTest, AHostAndAGuestGoThroughEveryStagesWayOnRoundToTheFi
          {Party{0, 1, "QuestWizard.plr"}, Party{2, 0, "Quester.plr"}}) {
         SCOPED_TRACE(testing::Message() << "classes " << int(hostClass) << " and " << int(guestClass));
         hostTheQuest();
-        // The hosting player is in on the chat map, where the front end
-        // runs the quest's rules file; the guest comes to the quest begun.
-        TestClient& a = join(u"Hosty", hostClass);
-        arrive(a);
-        ASSERT_NE(unitOf(a), nullptr);
-        ASSERT_TRUE(w().flags & 0x80) << "the chat map";
-        host->runCommand("execrul OTQuest.rul", 0);
-        ASSERT_TRUE(waitForMapChange("So_Druid.map", 60)) << "the rules file loads the quest's first map";
-        ASSERT_TRUE(w().flags & world_flag::Quest);
-        ASSERT_TRUE(w().questRun.maps);
-        EXPECT_EQ(w().questRun.maps->entries.size(), 5u);
-        arrive(a);
-        TestClient& b = join(u"Guesty", guestClass, true);
-        arrive(b);
-        ASSERT_NE(unitOf(b), nullptr) << "the guest joined the quest";
-        upload(b, guestFile);
-        ASSERT_EQ(unitOf(b)->playerData->loading, 0) << "the guest's character was taken";
+        TestClient& a = beginTheQuest(hostClass);
+        ASSERT_FALSE(HasFatalFailure());
+        TestClient& b = guestComesIn(guestClass, guestFile);
+        ASSERT_FALSE(HasFatalFailure());
         // He watches until he presses the action key, which takes him in.
         const std::vector<std::uint8_t> press = qor::net::encodePlayerInput({{6, 0}});
         Bytes input{0x3F, static_cast<std::uint8_t>(press.size())};
@@ -129,6 +146,49 @@ TEST_F(FixtureQuestPlayTest, AHostAndAGuestGoThroughEveryStagesWayOnRoundToTheFi
         turns(10);
         for (TestClient* c : {&a, &b})
             ASSERT_NE(unitOf(*c), nullptr) << "both still in the game";
+    }
+}
+
+} // namespace
+} // namespace qor::server::test
+
+namespace qor::server::test {
+namespace {
+
+// A guest joining a quest begun comes in with the whole health and mana the
+// quest gives his class (three times a class's health, and a wizard's and a
+// conjurer's mana), as the player hosting it does: not with a third of them.
+TEST_F(FixtureQuestPlayTest, AQuestGuestOfEveryClassComesInWithTheQuestsWholeHealthAndMana) {
+    // The fixture has no quest conjurer: one made as its quest characters are.
+    qor::player::Inventory bag;
+    bag.body = qor::player::InventoryBody{};
+    qor::testdata::writeCharacter(
+        folder / "game" / "QuestConjurer.plr",
+        qor::testdata::questCharacterFile(
+            qor::testdata::sampleFileInfo(u"Summoner", 2, qor::player::questCharacter, {2026, 1, 6, 1, 40}),
+            qor::player::writeInventorySection(bag), {}, {"Bat"}));
+    struct Row {
+        std::uint8_t playerClass;
+        const char* file;
+        std::uint16_t health, mana; // the fixture's class maxima, tripled where the quest does
+    };
+    for (const Row& r :
+         {Row{0, "Quester.plr", 450, 0}, Row{1, "QuestWizard.plr", 300, 450}, Row{2, "QuestConjurer.plr", 360, 360}}) {
+        SCOPED_TRACE(r.file);
+        hostTheQuest();
+        TestClient& a = beginTheQuest(r.playerClass);
+        ASSERT_FALSE(HasFatalFailure());
+        TestClient& b = guestComesIn(r.playerClass, r.file);
+        ASSERT_FALSE(HasFatalFailure());
+        const ServerObject* host = unitOf(a);
+        const ServerObject* guest = unitOf(b);
+        ASSERT_NE(guest, nullptr);
+        EXPECT_EQ(guest->maxHealth, r.health);
+        EXPECT_EQ(guest->health, guest->maxHealth);
+        EXPECT_EQ(guest->playerData->maxMana, r.mana);
+        EXPECT_EQ(guest->playerData->mana, guest->playerData->maxMana);
+        EXPECT_EQ(host->health, r.health) << "the player hosting it";
+        EXPECT_EQ(host->playerData->mana, r.mana);
     }
 }
 
