@@ -3,7 +3,6 @@
 // everything it needs to start, and the other clients told.
 
 #include "server/host/game_host.h"
-#include "server/host/observers.h"
 #include "server/host/spell_grants.h"
 
 #include "server/world/player_record.h"
@@ -250,14 +249,6 @@ void GameHost::acceptPlayer(std::uint8_t peer, const std::uint8_t* bytes, std::s
         loadSoloCharacter(unit->id);
     // A map entered before the host's own player was there ends now.
     sim_.settleLocalPlayer();
-    // A quest's newcomer watches until he asks to take part (his action
-    // key), so that the stage's exits count him only once he is in. A game
-    // mode's quest, whose maps its hook makes, brings its players into play
-    // by its own rules.
-    if ((w.flags & world_flag::Quest) && !options.mapHook) {
-        Fight f = sim_.fight(w.frame);
-        makeObserver(f, *unit, 0, true);
-    }
     if (!options.solo) {
         const std::uint8_t fade[3] = {0xE4, 0x01, 0x01};
         sendToPlayer(peer, fade, false);

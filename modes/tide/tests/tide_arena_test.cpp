@@ -49,8 +49,6 @@ protected:
         ASSERT_TRUE(director->mapChange("ZUD_1"));
         GameHost::Options h = baseOptions();
         h.gameFlags = 2; // a quest, as the lobby's "startSoloQuest" makes it
-        // The arena's maps are the director's, as the Tide's set-up hooks them.
-        h.mapHook = [d = director.get()](const std::filesystem::path& path, World&) { d->mapChange(path.string()); };
         if (withMonsters) {
             const std::string table = qor::testdata::fixtureMonsterTable();
             monsters.emplace(table.data(), table.size(), false);

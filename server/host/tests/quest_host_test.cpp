@@ -62,14 +62,9 @@ TEST_F(QuestHostTest, TwoPlayersLeaveThroughTheExitAndTheHostMovesToTheNextStage
     arrive(b);
     ASSERT_NE(hosted(a), nullptr);
     ASSERT_NE(hosted(b), nullptr);
-    // They come in watching; both take part (as input 6 makes them) and the
-    // late-join rule puts them in play once the stage's first second is over.
-    for (TestClient* c : {&a, &b}) {
-        EXPECT_TRUE(unitOf(*c).playerData->stateFlags & 0x1) << "a quest's newcomer watches";
+    // Both take part (as input 6 makes them) and the late-join rule puts them in play.
+    for (TestClient* c : {&a, &b})
         unitOf(*c).playerData->questState = 1;
-    }
-    for (int i = 0; i < 60 && w().frame <= w().questRun.lateJoinFrame + 1; ++i)
-        turn();
     turns(3);
     for (TestClient* c : {&a, &b})
         EXPECT_FALSE(unitOf(*c).playerData->stateFlags & 0x1) << "in play";
