@@ -1635,11 +1635,13 @@ void screenWall(MapBuilder& map, int x, int y, int stepY) {
 
 // A hosted quest's stages: "QuestA", where the rules file "OTQuest.rul"
 // that the front end runs on the chat map begins the quest, then "QuestB"
-// and "QuestC", which the host picks from the maps of the quest's kind.
+// to "QuestE", which the host picks from the maps of the quest's kind.
 // Each is a lit room whose creatures come at the players, with two points a
 // Blink lands on and, behind a wall across the room, the way on to the next
-// stage, which a player must go round to find. The last stage's way on
-// leads nowhere: the quest ends when its players have all gone through.
+// stage, which a player must go round to find. A quest has no last stage:
+// its exits pick a map not played in the last four stages, so with five
+// maps each is played once and the sixth stage is "QuestA" again, harder
+// (with fewer the party would find no way on after the third).
 struct QuestStage {
     const char* name;
     std::uint32_t seed;
@@ -1693,7 +1695,9 @@ void writeQuestStart(std::vector<fs::path>& written, const fs::path& folder, con
                      const qor::StockKeys& keys) {
     const QuestStage stages[] = {{"QuestA", 7, {"Wolf", "Zombie"}},
                                  {"QuestB", 3, {"Wolf", "Wolf", "Zombie"}},
-                                 {"QuestC", 5, {"Zombie", "Zombie", "Wolf", "Wolf"}}};
+                                 {"QuestC", 5, {"Zombie", "Zombie", "Wolf", "Wolf"}},
+                                 {"QuestD", 11, {"Wolf", "Zombie", "Wolf"}},
+                                 {"QuestE", 13, {"Zombie", "Wolf", "Zombie", "Wolf"}}};
     for (const QuestStage& stage : stages)
         writeQuestStage(written, folder, parsed, keys, stage);
     put(written, folder / "OTQuest.rul", textBytes("load QuestA\n"));
@@ -1735,6 +1739,11 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
                    "PlayerDifficultyDelta = 0.5;\nPlayerDamageCap = 2;\nPlayerDamageDiffInit = 1;\n"
                    "PlayerDamageDiffCoeff = 0.25;\nSystemHealthCap = 3;\nSystemHealthDiffInit = 1;\n"
                    "SystemHealthDiffCoeff = 0.5;\n"
+                   // The quest's exit countdown: the first player through a
+                   // stage's way on gives the others twenty seconds (less
+                   // the share already through) before the party moves on;
+                   // and the lives a quest starts with.
+                   "QuestExitTimerStart = 20;\nQuestGameStartingExtraLives = 2;\nMaxExtraLives = 5;\n"
                    // The warrior's abilities, in frames: how long each takes
                    // to come back and how long it runs (a charge of two
                    // seconds, a cry that lasts its animation, a harpoon out

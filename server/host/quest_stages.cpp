@@ -4,6 +4,7 @@
 #include "server/host/quest_stages.h"
 
 #include "server/host/game_numbers.h"
+#include "server/host/game_rules.h"
 #include "server/host/quest_exits.h"
 #include "server/host/respawn.h"
 #include "server/host/teams.h"
@@ -242,6 +243,10 @@ void startQuestStage(Fight& fight, std::string_view mapName) {
     w.generatorLevel = variant;
     // The marks of the stage before are spent; every ankh offers its life afresh.
     w.questRun.ankhs.clear();
+    // The exit countdown of the stage before ends with it: run on, it would
+    // move the party on again from the new stage when it ran out.
+    if (w.questRun.countdownStarted && w.timerState == 1)
+        sendTimerStatus(w, 0, fight.frame);
     w.questRun.countdownStarted = 0;
     for (ServerObject* p : w.playersHeld())
         if (p->playerData)

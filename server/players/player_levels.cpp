@@ -252,8 +252,11 @@ void spendGold(ServerObject& unit, std::uint32_t amount) {
 
 // The seams of a player's reset and of a death.
 
+// With the world's per-class scales, as every later recompute has them: a
+// quest's newcomer made without them kept his unscaled health through his
+// character file's apply, a third of what the quest gives his class.
 void PlayerRules::setPlayerClassNumbers(World& world, ServerObject& unit, std::uint32_t gameFlags) {
-    qor::server::setPlayerClassNumbers(unit, world.gameData, gameFlags, nullptr);
+    qor::server::setPlayerClassNumbers(unit, world.gameData, gameFlags, &world);
 }
 
 void PlayerRules::awardLevelAbilities(std::uint32_t gameFlags, ServerObject& unit, int level) {

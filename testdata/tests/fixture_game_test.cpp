@@ -203,7 +203,7 @@ TEST(FixtureGame, TheQuestsStagesAndTheWaysOutLieWhereTheyArePlayed) {
     const qor::StockKeys keys(testKeyTable());
     const auto things = qor::things::loadThingDb(game.path() / "thing.bin", keys);
     constexpr std::uint32_t kMonster = 0x2u, kExit = 0x20u, kQuestExit = 0x1u;
-    for (const std::string name : {"QuestA", "QuestB", "QuestC", "CoopB"}) {
+    for (const std::string name : {"QuestA", "QuestB", "QuestC", "QuestD", "QuestE", "CoopB"}) {
         SCOPED_TRACE(name);
         const auto map = qor::map::MapFile::load(game.path() / "maps" / name / (name + ".map"), keys);
         std::map<std::uint16_t, std::string> names;

@@ -130,6 +130,12 @@ SDL_AppResult route(App& app, SDL_Event& e) {
     if (app.game.session) {
         if (e.type == SDL_EVENT_QUIT)
             return quitProgram(app.game);
+        // A key or a click after the quit's "Character saved." goes on at once.
+        if (app.game.quitSaveKeptAt != 0 && app.game.session->finished() &&
+            ((e.type == SDL_EVENT_KEY_DOWN && !e.key.repeat) || e.type == SDL_EVENT_MOUSE_BUTTON_DOWN)) {
+            app.game.quitSaveSeen = true;
+            return SDL_APP_CONTINUE;
+        }
         if (gameInputEvent(app.game, e, fired, asked)) {
             runGameRequests(app.game, app.front, asked);
             return SDL_APP_CONTINUE;

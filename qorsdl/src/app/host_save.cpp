@@ -8,6 +8,7 @@
 #include "qor/player/kept_character_files.h"
 #include "qor/player/player_file.h"
 
+#include <SDL3/SDL_timer.h>
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -102,6 +103,18 @@ void keepHostSave(LiveGame& game, std::span<const std::uint8_t> bytes) {
     if (game.process.console)
         game.process.console->print(saved, 12);
     game.systemMessage(saved);
+    // Asked for by the quit: the client leaves now, and the player is given
+    // time to read that his character is safe before the program goes on.
+    if (game.session->client.saveRequested) {
+        game.quitSaveKeptAt = std::max<std::uint64_t>(SDL_GetTicks(), 1);
+        game.quitSaveSeen = false;
+        logLine(fmt::format("quit: the save is kept; the game stays on screen {} s or until a key or a click",
+                            kSavedNoticeMs / 1000));
+    }
+}
+
+bool readingSavedNotice(std::uint64_t keptAt, bool seen, std::uint64_t now) {
+    return keptAt != 0 && !seen && now >= keptAt && now - keptAt < kSavedNoticeMs;
 }
 
 bool writeKeptSave(LiveGame& game, const std::filesystem::path& file, std::uint8_t stage, std::uint16_t flags) {

@@ -27,6 +27,13 @@ void keepHostSave(LiveGame& game, std::span<const std::uint8_t> bytes);
 // or a client, or when the file takes no sections.
 bool writeKeptSave(LiveGame& game, const std::filesystem::path& file, std::uint8_t stage, std::uint16_t flags);
 
+// How long a quest guest who quit sees "Character saved." before the
+// program goes on, unless a key or a click goes on at once.
+inline constexpr std::uint64_t kSavedNoticeMs = 4000;
+// Whether the game, left after the quit's save was kept at `keptAt` (SDL
+// ticks, 0: none), still shows its notice at `now`.
+bool readingSavedNotice(std::uint64_t keptAt, bool seen, std::uint64_t now);
+
 // Whether the map on screen is the one the program's own host runs.
 bool showsHostMap(const LiveGame& game);
 

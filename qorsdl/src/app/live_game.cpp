@@ -8,6 +8,7 @@
 #include "qorsdl/src/app/game_input.h"
 #include "qorsdl/src/app/game_screens.h"
 #include "qorsdl/src/app/host_row.h"
+#include "qorsdl/src/app/host_save.h"
 #include "qorsdl/src/app/hosting_services.h"
 #include "qorsdl/src/app/live_join.h"
 #include "qorsdl/src/app/log_file.h"
@@ -236,6 +237,8 @@ SDL_AppResult liveGameStep(App& app) {
     followLiveGame(app.game);
     reportPortMapping(app.game);
     if (!app.game.session->finished())
+        return SDL_APP_CONTINUE;
+    if (readingSavedNotice(app.game.quitSaveKeptAt, app.game.quitSaveSeen, SDL_GetTicks()))
         return SDL_APP_CONTINUE;
     // A play test's end leaves the editor open, unless the timed shot was
     // taken: then the program ends.

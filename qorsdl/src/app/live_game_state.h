@@ -252,6 +252,11 @@ struct LiveGame {
     // the new map's first images are made.
     std::uint64_t mapShownAt = 0;
     bool holdingWorld = false;
+    // A quest guest's quit: when his save came in and was kept (SDL ticks,
+    // 0: none), so that "Character saved." stays up a while after the game
+    // is left (`readingSavedNotice`), and whether a key or a click ended it.
+    std::uint64_t quitSaveKeptAt = 0;
+    bool quitSaveSeen = false;
 
     // The mode screens in the table's order (made with the game windows),
     // the link they reach the application through, the UI script client a

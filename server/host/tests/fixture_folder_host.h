@@ -10,11 +10,15 @@
 #include "testdata/fixture_game.h"
 #include "testdata/test_key_table.h"
 
+#include "qor/crypto/cipher.h"
+#include "qor/crypto/key_table.h"
 #include "qor/tables/game_data.h"
 #include "qor/tables/modifier_db.h"
 #include "qor/tables/monster_db.h"
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,6 +68,21 @@ protected:
         const Bytes ready{0xAD, 0xC0};
         host->handleClientMessages(1, ready.data(), ready.size());
         return host->playerObject(1);
+    }
+
+    // The folder's character file `name` as the client uploads it,
+    // deciphered, taken as the host takes a finished upload.
+    void upload(const TestClient& client, const char* name) {
+        std::ifstream in(folder / "game" / name, std::ios::binary);
+        Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        bytes.resize(bytes.size() / 8 * 8);
+        qor::gameFileCipher(qor::kPlayerKey).decipher(bytes.data(), bytes.size());
+        qor::net::XferChannel::Completed done;
+        done.peer = client.connection.channel.peerId;
+        done.kind = 3;
+        done.name = "SAVE_SERVER";
+        done.data = std::move(bytes);
+        host->receiveCharacter(done);
     }
 
     // The first object of the type still in the world, or none.

@@ -6,13 +6,8 @@
 
 #include "server/saves/player_sections.h"
 
-#include "qor/crypto/cipher.h"
-#include "qor/crypto/key_table.h"
 #include "qor/player/kept_character_files.h"
 #include "qor/player/player_file.h"
-
-#include <fstream>
-#include <iterator>
 
 namespace qor::server::test {
 namespace {
@@ -31,14 +26,6 @@ protected:
         host->world().flags |= world_flag::Quest;
     }
     std::vector<std::string> hostLines;
-    // The character file as a client uploads it: deciphered.
-    Bytes uploadOf(const char* name) {
-        std::ifstream in(folder / "game" / name, std::ios::binary);
-        Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        bytes.resize(bytes.size() / 8 * 8);
-        qor::gameFileCipher(qor::kPlayerKey).decipher(bytes.data(), bytes.size());
-        return bytes;
-    }
     Bytes sentSave() {
         Bytes sent;
         for (const auto& slot : host->xfers_.outgoing())
@@ -57,12 +44,7 @@ protected:
         ASSERT_NE(hosted(guest), nullptr) << "not joined";
         ServerObject* unit = host->world().objectById(hosted(guest)->objectId);
         ASSERT_NE(unit, nullptr);
-        qor::net::XferChannel::Completed done;
-        done.peer = guest.connection.channel.peerId;
-        done.kind = 3;
-        done.name = "SAVE_SERVER";
-        done.data = uploadOf(file);
-        host->receiveCharacter(done);
+        upload(guest, file);
         ASSERT_NE(hosted(guest), nullptr)
             << "the quest refused the folder's quest character: " << ::testing::PrintToString(hostLines);
         ASSERT_EQ(unit->playerData->loading, 0) << "not applied";

@@ -324,3 +324,47 @@ TEST(LiveGame, ArchersShotsShowTheirBows) {
 
 } // namespace
 } // namespace qorsdl
+
+namespace qorsdl {
+namespace {
+
+// A quest guest's quit asks for his save and leaves once it is in: the game
+// stays on screen with "Character saved." for a few seconds (or until a key
+// or a click), where it closed within a second of the notice; a save not
+// asked for by a quit holds nothing back.
+TEST_F(HostSaveTest, AQuitsKeptSaveStaysOnScreenToBeRead) {
+    app.game.characterFile = folder / "Ann.plr";
+    app.game.characterInfo = qor::testdata::sampleFileInfo(u"Ann", 1, qor::player::questCharacter, {});
+    auto& client = app.game.session->client;
+    client.world.gameFlags = 0x3000;
+    client.mapName = "QuestA.map";
+
+    keepHostSave(app.game, questSave().encode());
+    EXPECT_TRUE(log.has("system: CharacterSaved"));
+    EXPECT_EQ(app.game.quitSaveKeptAt, 0u) << "a save of its own, not the quit's";
+
+    app.game.quitGame();
+    EXPECT_TRUE(log.has("quit: our save asked for first"));
+    ASSERT_TRUE(client.saveRequested);
+    keepHostSave(app.game, questSave().encode());
+    const std::uint64_t kept = app.game.quitSaveKeptAt;
+    ASSERT_NE(kept, 0u);
+    EXPECT_FALSE(app.game.quitSaveSeen);
+
+    struct Row {
+        std::uint64_t keptAt;
+        bool seen;
+        std::uint64_t now;
+        bool reading;
+    };
+    for (const Row& r :
+         {Row{kept, false, kept, true}, Row{kept, false, kept + kSavedNoticeMs - 1, true},
+          Row{kept, false, kept + kSavedNoticeMs, false}, Row{kept, true, kept + 10, false}, Row{0, false, 5, false}}) {
+        SCOPED_TRACE(testing::Message() << r.keptAt << " " << r.seen << " " << r.now);
+        EXPECT_EQ(readingSavedNotice(r.keptAt, r.seen, r.now), r.reading);
+    }
+    EXPECT_GE(kSavedNoticeMs, 3000u) << "long enough to read";
+}
+
+} // namespace
+} // namespace qorsdl

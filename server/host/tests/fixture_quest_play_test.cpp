@@ -1,0 +1,192 @@
+// The fixture folder's quest played through on a game host as the program
+// hosts it: two players gather on the chat map, the quest's rules file
+// begins the quest, and each stage's way on takes the party to the next,
+// round to the first map again, harder.
+
+#include "server/host/tests/fixture_folder_host.h"
+
+#include "server/host/quest_exits.h"
+
+#include "testdata/player_file_builder.h"
+
+#include "qor/player/inventory_section.h"
+
+#include <set>
+#include <vector>
+
+namespace qor::server::test {
+namespace {
+
+class FixtureQuestPlayTest : public FixtureFolderHostTest {
+protected:
+    void SetUp() override { hostFolderMap("So_Druid"); }
+    // The chat map hosted with the options this program gives a quest it hosts.
+    void hostTheQuest() {
+        clients.clear();
+        GameHost::Options o = baseOptions();
+        o.monsters = &*monsters;
+        o.gameData = &*folderRules;
+        o.gameFlags = 0x80;
+        o.quest = true;
+        o.characterSaving = 1;
+        o.questScreens = 1;
+        o.mapsFolder = folder / "game" / "maps";
+        o.dataFolder = folder / "game";
+        host = std::make_unique<GameHost>(things, folder / "game" / "maps" / "So_Druid" / "So_Druid.map", o);
+    }
+    World& w() { return host->world(); }
+    ServerObject* unitOf(TestClient& c) {
+        HostedPlayer* h = hosted(c);
+        return h ? w().objectById(h->objectId) : nullptr;
+    }
+    ServerObject* questExit() {
+        for (auto& [id, o] : w().objects)
+            if (!o.deleted && !o.destroyed() && o.hasClass(object_class::EXIT) && (o.subclasses & 0x1))
+                return &o;
+        return nullptr;
+    }
+    // The hosting player is in on the chat map, where the front end runs
+    // the quest's rules file, which loads the quest's first map.
+    TestClient& beginTheQuest(std::uint8_t playerClass) {
+        TestClient& a = join(u"Hosty", playerClass);
+        arrive(a);
+        EXPECT_NE(unitOf(a), nullptr);
+        EXPECT_TRUE(w().flags & 0x80) << "the chat map";
+        host->runCommand("execrul OTQuest.rul", 0);
+        EXPECT_TRUE(waitForMapChange("So_Druid.map", 60)) << "the rules file loads the quest's first map";
+        EXPECT_TRUE(w().flags & world_flag::Quest);
+        EXPECT_TRUE(w().questRun.maps && w().questRun.maps->entries.size() == 5u) << "the quest's five maps";
+        arrive(a);
+        return a;
+    }
+    // A guest comes to the quest begun and uploads his character file.
+    TestClient& guestComesIn(std::uint8_t playerClass, const char* file) {
+        TestClient& b = join(u"Guesty", playerClass, true);
+        arrive(b);
+        if (!unitOf(b)) {
+            ADD_FAILURE() << "the guest did not join the quest";
+            return b;
+        }
+        upload(b, file);
+        EXPECT_EQ(unitOf(b)->playerData->loading, 0) << "the guest's character was taken";
+        return b;
+    }
+    // Turns until the map is another than `from`, at most `limit` turns.
+    bool waitForMapChange(const std::string& from, int limit) {
+        for (int i = 0; i < limit && w().mapName == from; ++i)
+            turn();
+        return w().mapName != from;
+    }
+};
+
+// Two players, of two classes, from the quest's first stage through each
+// stage's way on: the first player through starts the countdown and the
+// second's exit moves the party on at once; every one of the five maps is
+// played once, and the sixth stage is the first map again.
+TEST_F(FixtureQuestPlayTest, AHostAndAGuestGoThroughEveryStagesWayOnRoundToTheFirstMapAgain) {
+    struct Party {
+        std::uint8_t hostClass, guestClass;
+        const char* guestFile;
+    };
+    for (const auto& [hostClass, guestClass, guestFile] :
+         {Party{0, 1, "QuestWizard.plr"}, Party{2, 0, "Quester.plr"}}) {
+        SCOPED_TRACE(testing::Message() << "classes " << int(hostClass) << " and " << int(guestClass));
+        hostTheQuest();
+        TestClient& a = beginTheQuest(hostClass);
+        ASSERT_FALSE(HasFatalFailure());
+        TestClient& b = guestComesIn(guestClass, guestFile);
+        ASSERT_FALSE(HasFatalFailure());
+        // He takes part as the observers' action key makes one (a newcomer
+        // to a quest begun is not yet counted by its exits).
+        unitOf(b)->playerData->questState = 1;
+
+        std::vector<std::string> played;
+        std::set<std::string> seen;
+        for (std::uint32_t stage = 1; stage <= 5; ++stage) {
+            SCOPED_TRACE(testing::Message() << "stage " << stage << " on " << w().mapName);
+            EXPECT_EQ(w().questStage, stage);
+            played.push_back(w().mapName);
+            seen.insert(w().mapName);
+            arrive(a);
+            arrive(b);
+            turns(45);
+            for (TestClient* c : {&a, &b}) {
+                ServerObject* unit = unitOf(*c);
+                ASSERT_NE(unit, nullptr);
+                EXPECT_EQ(unit->playerData->questState, 1u) << (c == &a ? "the host" : "the guest") << " takes part";
+                EXPECT_FALSE(unit->playerData->stateFlags & 0x1) << "in play, not watching";
+                EXPECT_FALSE(unit->hasFlag(object_flag::DEAD));
+            }
+            ServerObject* exit = questExit();
+            ASSERT_NE(exit, nullptr) << "the stage's way on";
+            const std::string map = w().mapName;
+            // The first player through: the others get the countdown.
+            w().teleportObject(*unitOf(a), w().frame, exit->x, exit->y);
+            turns(3);
+            EXPECT_NE(unitOf(a)->playerData->exitMark, 0u) << "the first player went through";
+            EXPECT_EQ(w().timerState, 1) << "the countdown runs";
+            EXPECT_EQ(w().mapName, map) << "the party waits for the second player";
+            // The second player through moves the party on.
+            exit = questExit();
+            ASSERT_NE(exit, nullptr);
+            w().teleportObject(*unitOf(b), w().frame, exit->x, exit->y);
+            ASSERT_TRUE(waitForMapChange(map, 30)) << "the second exit moves the party on";
+        }
+        EXPECT_EQ(played.front(), "QuestA.map");
+        EXPECT_EQ(seen.size(), 5u) << "each stage on a map of its own: " << testing::PrintToString(played);
+        // After the fifth, the quest comes round to the map played longest ago.
+        EXPECT_EQ(w().mapName, "QuestA.map");
+        EXPECT_EQ(w().questStage, 6u) << "and goes on, one stage harder";
+        arrive(a);
+        arrive(b);
+        turns(10);
+        for (TestClient* c : {&a, &b})
+            ASSERT_NE(unitOf(*c), nullptr) << "both still in the game";
+    }
+}
+
+} // namespace
+} // namespace qor::server::test
+
+namespace qor::server::test {
+namespace {
+
+// A guest joining a quest begun comes in with the whole health and mana the
+// quest gives his class (three times a class's health, and a wizard's and a
+// conjurer's mana), as the player hosting it does: not with a third of them.
+TEST_F(FixtureQuestPlayTest, AQuestGuestOfEveryClassComesInWithTheQuestsWholeHealthAndMana) {
+    // The fixture has no quest conjurer: one made as its quest characters are.
+    qor::player::Inventory bag;
+    bag.body = qor::player::InventoryBody{};
+    qor::testdata::writeCharacter(
+        folder / "game" / "QuestConjurer.plr",
+        qor::testdata::questCharacterFile(
+            qor::testdata::sampleFileInfo(u"Summoner", 2, qor::player::questCharacter, {2026, 1, 6, 1, 40}),
+            qor::player::writeInventorySection(bag), {}, {"Bat"}));
+    struct Row {
+        std::uint8_t playerClass;
+        const char* file;
+        std::uint16_t health, mana; // the fixture's class maxima, tripled where the quest does
+    };
+    for (const Row& r :
+         {Row{0, "Quester.plr", 450, 0}, Row{1, "QuestWizard.plr", 300, 450}, Row{2, "QuestConjurer.plr", 360, 360}}) {
+        SCOPED_TRACE(r.file);
+        hostTheQuest();
+        TestClient& a = beginTheQuest(r.playerClass);
+        ASSERT_FALSE(HasFatalFailure());
+        TestClient& b = guestComesIn(r.playerClass, r.file);
+        ASSERT_FALSE(HasFatalFailure());
+        const ServerObject* host = unitOf(a);
+        const ServerObject* guest = unitOf(b);
+        ASSERT_NE(guest, nullptr);
+        EXPECT_EQ(guest->maxHealth, r.health);
+        EXPECT_EQ(guest->health, guest->maxHealth);
+        EXPECT_EQ(guest->playerData->maxMana, r.mana);
+        EXPECT_EQ(guest->playerData->mana, guest->playerData->maxMana);
+        EXPECT_EQ(host->health, r.health) << "the player hosting it";
+        EXPECT_EQ(host->playerData->mana, r.mana);
+    }
+}
+
+} // namespace
+} // namespace qor::server::test
