@@ -103,7 +103,7 @@ void BM_GeneratorField32Players(benchmark::State& state) {
         p->playerData.make().slot = static_cast<std::uint8_t>(i);
         ServerObject* g = w.createObject(things, "Den", x, y);
         GeneratorData& d = g->generatorData.make();
-        d.mode = 1;
+        d.spawnMode = 1;
         d.templates[0].push_back(GeneratorTemplate{templ, {}});
         dens.push_back(g);
     }
@@ -114,7 +114,7 @@ void BM_GeneratorField32Players(benchmark::State& state) {
         Fight f = sim.fight(frame);
         frame = (frame + 1) | 8u;
         for (ServerObject* g : dens) {
-            g->generatorData->liveCount = 0;
+            g->generatorData->aliveCount = 0;
             generatorUpdate(f, *g);
         }
         // The spawned creatures leave again so that every frame spawns into the same field.
