@@ -209,9 +209,10 @@ void Simulation::enterPrepared(PreparedMap&& p, const qor::map::MapFile& mapFile
     w.mapName = std::string(mapName);
 
     if (!(w.flags & world_flag::Quest) && !options.noRespawnRecords)
-        for (auto& [id, o] : w.objects)
+        w.forEachStoredObject([&](ServerObject& o) {
             if (o.holderId == 0 && (o.flags & RESPAWN) && !(o.classes & PLAYER))
                 seams().quest->makeRespawnRecord(ctx, o);
+        });
 
     if (old) {
         carryObjects(*old, w, carried);
