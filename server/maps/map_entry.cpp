@@ -330,9 +330,10 @@ void Simulation::enterPrepared(PreparedMap&& p, const qor::map::MapFile& mapFile
 
     // The script of the map being played; a map without one runs none.
     scriptBytes = std::move(p.scriptBytes);
-    for (auto& [id, o] : w.objects)
+    w.forEachStoredObject([&](ServerObject& o) {
         if (o.monsterData && !(o.flags & DESTROYED))
             seams().creature->aiStart(ctx, o);
+    });
     scriptHost = std::move(p.host);
     scriptHost->setNextTimerId(nextTimerId);
     scriptHost->setFrame(frameNow);
