@@ -48,7 +48,13 @@ void World::removeDeletedObjects(const std::vector<std::uint32_t>* ids) {
 }
 
 std::shared_ptr<const std::vector<ServerObject*>> World::playerObjects() {
-    return playerListCache.get(*this, playerListRevision);
+    // The list is read again when a player record comes or goes (the
+    // generation) and also when the object count moves: a record made on an
+    // object already stored, without a word to the generation, is found at
+    // the next arrival or removal. Both go into the one number the cache
+    // compares; the odd factor keeps small steps of either from cancelling.
+    const std::uint32_t mark = static_cast<std::uint32_t>(objects.size()) * 2654435761u + playerListRevision;
+    return playerListCache.get(*this, mark);
 }
 
 const std::vector<ServerObject*>& World::rayObjects() {

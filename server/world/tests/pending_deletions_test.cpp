@@ -1,6 +1,5 @@
-// The world's list of pending deletions and its kept player list: what
-// changes only when objects are deleted or players come and go is found
-// without walking the store, and gives what a walk would.
+// The world's list of pending deletions: the frame's deleted objects are
+// found without walking the store, and are what a walk would find.
 #include "server/tests/world_fixture.h"
 
 #include <gtest/gtest.h>
@@ -82,28 +81,6 @@ TEST_F(PendingDeletionsTest, ASweepOfACallersListKeepsTheRestNoted) {
     w().removeDeletedObjects(nullptr);
     EXPECT_EQ(w().storedObject(bId), nullptr);
     EXPECT_TRUE(deleted().empty());
-}
-
-// Objects coming and going without a player record leave the kept player
-// list as it is (the same list, even while a caller holds it); a player
-// arriving or leaving makes a new one.
-TEST_F(PendingDeletionsTest, PlayerListIsKeptWhileOnlyOtherObjectsComeAndGo) {
-    ServerObject& hero = make("Hero");
-    hero.playerData.make();
-    ++w().playerListRevision;
-    const auto held = w().playerObjects();
-    ASSERT_EQ(*held, (std::vector<ServerObject*>{&hero}));
-    ServerObject& barrel = make();
-    EXPECT_EQ(w().playerObjects().get(), held.get());
-    noteDeletion(w(), barrel);
-    sim.step();
-    EXPECT_EQ(w().playerObjects().get(), held.get());
-    ServerObject& second = make("Hero");
-    second.playerData.make();
-    ++w().playerListRevision;
-    const auto now = w().playerObjects();
-    EXPECT_NE(now.get(), held.get());
-    EXPECT_EQ(now->size(), 2u);
 }
 
 } // namespace
