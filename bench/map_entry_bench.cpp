@@ -78,7 +78,7 @@ void BM_StockMapLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_StockMapLoad)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The load's growth with its objects: maps of 800, 8,000 and 32,000 objects
+// The load's growth with its objects: maps of 800, 8,000, 16,000 and 32,000 objects
 // in the stock map's proportions. per_thousand_ms is the load over the
 // objects, level when the load is linear in them.
 void BM_MapLoadGrowth(benchmark::State& state) {
@@ -101,7 +101,13 @@ void BM_MapLoadGrowth(benchmark::State& state) {
     state.counters["objects"] = objects;
     state.counters["per_thousand_ms"] = 1e6 * qor::bench::median(seconds) / objects;
 }
-BENCHMARK(BM_MapLoadGrowth)->Arg(800)->Arg(8000)->Arg(32000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapLoadGrowth)
+    ->Arg(800)
+    ->Arg(8000)
+    ->Arg(16000)
+    ->Arg(32000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // Changes back and forth between two maps; the players and their items go
 // along every time. The argument is the number of chests of each map.

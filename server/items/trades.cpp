@@ -204,7 +204,7 @@ ServerObject* restoreFromTradeStore(World& world, std::uint32_t id) {
     if (object.listedKindData)
         ++world.kindListRevision;
     if (object.deleted)
-        ++world.deletionCount;
+        world.noteDeletedId(id);
     return &object;
 }
 

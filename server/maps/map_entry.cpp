@@ -209,9 +209,10 @@ void Simulation::enterPrepared(PreparedMap&& p, const qor::map::MapFile& mapFile
     w.mapName = std::string(mapName);
 
     if (!(w.flags & world_flag::Quest) && !options.noRespawnRecords)
-        for (auto& [id, o] : w.objects)
+        w.forEachStoredObject([&](ServerObject& o) {
             if (o.holderId == 0 && (o.flags & RESPAWN) && !(o.classes & PLAYER))
                 seams().quest->makeRespawnRecord(ctx, o);
+        });
 
     if (old) {
         carryObjects(*old, w, carried);
@@ -329,9 +330,10 @@ void Simulation::enterPrepared(PreparedMap&& p, const qor::map::MapFile& mapFile
 
     // The script of the map being played; a map without one runs none.
     scriptBytes = std::move(p.scriptBytes);
-    for (auto& [id, o] : w.objects)
+    w.forEachStoredObject([&](ServerObject& o) {
         if (o.monsterData && !(o.flags & DESTROYED))
             seams().creature->aiStart(ctx, o);
+    });
     scriptHost = std::move(p.host);
     scriptHost->setNextTimerId(nextTimerId);
     scriptHost->setFrame(frameNow);

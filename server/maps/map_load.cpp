@@ -269,11 +269,9 @@ void World::readMapSections(const qor::map::MapFile& map, const qor::things::Thi
             if (WallCell* c = usable(s.x, s.y, true))
                 c->window = 1;
 
-    for (std::uint32_t id : placed) {
-        const ServerObject& o = objects.at(id);
-        if ((o.classes & DOOR) && o.holderId == 0)
-            noteDoorCell(o);
-    }
+    for (std::uint32_t id : placed)
+        if (const ServerObject* o = storedObject(id); o && (o->classes & DOOR) && o->holderId == 0)
+            noteDoorCell(*o);
 
     takeWallKinds(things.walls);
     // The records' fields and the wall kinds are all written now.

@@ -6,7 +6,7 @@ namespace qor::server {
 
 void noteArrival(World& world, const ServerObject& object) {
     if (object.deleted)
-        ++world.deletionCount;
+        world.noteDeletedId(object.id);
     if (object.playerData)
         ++world.playerListRevision;
     if (object.sentryData)

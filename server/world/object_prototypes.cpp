@@ -29,12 +29,13 @@ struct RecordPresence {
 
 // A prototype copy: a list generation moves when the copy changed whether
 // the object has that record.
-void noteCopy(World& world, const RecordPresence& before, const ServerObject& after) {
+void noteCopy(World& world, const RecordPresence& before, const ServerObject& after, std::uint32_t id) {
     const RecordPresence now(after);
     world.playerListRevision += before.player != now.player;
     world.sentryListRevision += before.sentry != now.sentry;
     world.kindListRevision += before.ball != now.ball;
-    world.deletionCount += now.deleted;
+    if (now.deleted)
+        world.noteDeletedId(id);
 }
 
 // A move: a list generation moves whenever the target had such a record or
@@ -44,7 +45,8 @@ void noteMove(World& world, const RecordPresence& before, const ServerObject& af
     world.playerListRevision += before.player || now.player;
     world.sentryListRevision += before.sentry || now.sentry;
     world.kindListRevision += before.ball || now.ball;
-    world.deletionCount += now.deleted;
+    if (now.deleted)
+        world.noteDeletedId(after.id);
 }
 
 PrototypeKey currentKey(const World& world, const qor::things::ThingDb& things) {
@@ -215,14 +217,14 @@ void applyType(ServerObject& object, World& world, const qor::things::ThingDb& t
         const std::uint32_t id = object.id, scriptId = object.scriptId, linkId = object.linkId;
         const RecordPresence before(object);
         object = *prototype;
-        noteCopy(world, before, object);
+        noteCopy(world, before, object, id);
         object.id = id;
         object.scriptId = scriptId;
         object.linkId = linkId;
     } else {
         const RecordPresence before(object);
         type = setUpThingClass(object, things, typeName, world);
-        noteCopy(world, before, object);
+        noteCopy(world, before, object, object.id);
         if (!type) {
             object.subStepMotion = (object.classes & (MISSILE | MONSTER | PLAYER)) ? 1 : 0;
             return;
@@ -233,7 +235,7 @@ void applyType(ServerObject& object, World& world, const qor::things::ThingDb& t
 
 void applyCopiedType(ServerObject& copy, World& world, const qor::things::ThingDb& things,
                      const qor::things::ThingType& type) {
-    noteCopy(world, RecordPresence(), copy);
+    noteCopy(world, RecordPresence(), copy, copy.id);
     finishType(world, copy, things, type);
 }
 

@@ -13,25 +13,6 @@ using namespace object_class;
 
 namespace {
 
-// Every object in ascending id order: the index for ids up to 65535, then the
-// ordered map from 65536 on.
-template <class Visit>
-void forEachObject(World& w, Visit&& visit) {
-    const auto& bits = w.objectIndexBits;
-    for (std::size_t word = 0; word < bits.size(); ++word) {
-        std::uint64_t b = bits[word];
-        while (b) {
-            const int bit = __builtin_ctzll(b);
-            b &= b - 1;
-            const std::size_t id = word * 64 + static_cast<std::size_t>(bit);
-            if (ServerObject* o = w.objectIndex[id])
-                visit(*o);
-        }
-    }
-    for (auto it = w.objects.lower_bound(65536); it != w.objects.end(); ++it)
-        visit(it->second);
-}
-
 // An object outside the contact step moves by its velocity from its
 // committed position. Out of line, so that the walk over every object that
 // calls it stays small enough to be inline.
@@ -60,7 +41,7 @@ void Simulation::updateObjects(std::uint32_t f) {
 
     // 1. The player list, with every position put back to the committed one.
     playerList.clear();
-    forEachObject(w, [&](ServerObject& o) {
+    w.forEachStoredObject([&](ServerObject& o) {
         o.x = o.newX = o.frameStartX;
         o.y = o.newY = o.frameStartY;
         if (o.playerData)
@@ -217,7 +198,7 @@ void Simulation::updateObjects(std::uint32_t f) {
 
     // 10. Expiry and free motion.
     expiredObjects.clear();
-    forEachObject(w, [&](ServerObject& o) {
+    w.forEachStoredObject([&](ServerObject& o) {
         if (o.decayFrame != 0 && o.decayFrame <= f) {
             if (o.holderId != 0)
                 return;
@@ -237,10 +218,8 @@ void Simulation::updateObjects(std::uint32_t f) {
 
     // 11, 12. Secret walls; the expired objects are deleted.
     s.motion->updateSecretWalls(w);
-    for (ServerObject* o : expiredObjects) {
-        o->deleted = 1;
-        ++w.deletionCount;
-    }
+    for (ServerObject* o : expiredObjects)
+        noteDeletion(w, *o);
     expiredObjects.clear();
 
     // 13 to 16. Mode rules, lasting spells, abilities, map-script timers.
@@ -259,32 +238,39 @@ void Simulation::updateObjects(std::uint32_t f) {
     }
     lap(20);
 
-    // 17. Deletions: the deleted objects leave the world.
-    deletedIds.clear();
-    if (deletionsSeenValid && w.deletionCount == deletionsSeen) {
-        s.map->removeDeleted(w, rng, &deletedIds, true);
-    } else {
-        deletionsSeen = w.deletionCount;
-        deletionsSeenValid = 1;
-        bool watchedDestroyed = false;
-        bool teamChanged = false;
-        forEachObject(w, [&](ServerObject& o) {
-            if (!o.deleted)
-                return;
-            deletedIds.push_back(o.id);
-            if (modeHooks && (o.watchBits & watch_bit::Destroyed)) {
-                modeHooks->objectDestroyed(w, o);
-                watchedDestroyed = true;
-            }
-            if (o.team != 0) {
-                s.team->leaveTeam(w, o);
-                teamChanged = true;
-            }
-            if (scriptHost)
-                scriptHost->forgetObject(o.id);
-        });
-        s.map->removeDeleted(w, rng, teamChanged ? nullptr : &deletedIds, !watchedDestroyed);
+    // 17. Deletions: the deleted objects leave the world, found from the
+    // world's list of pending deletions rather than a walk of every object.
+    w.collectDeletedIds(deletedIds);
+    bool watchedDestroyed = false;
+    bool teamChanged = false;
+    for (std::size_t i = 0; i < deletedIds.size(); ++i) {
+        const std::uint32_t id = deletedIds[i];
+        ServerObject* stored = w.storedObject(id);
+        if (!stored || !stored->deleted) // a hook took it out or brought it back
+            continue;
+        ServerObject& o = *stored;
+        const std::uint32_t countBefore = w.deletionCount;
+        if (modeHooks && (o.watchBits & watch_bit::Destroyed)) {
+            modeHooks->objectDestroyed(w, o);
+            watchedDestroyed = true;
+        }
+        if (o.team != 0) {
+            s.team->leaveTeam(w, o);
+            teamChanged = true;
+        }
+        if (scriptHost)
+            scriptHost->forgetObject(id);
+        // What these deleted in turn is met later in the same pass when its
+        // id comes after this one, as a walk in id order would meet it.
+        if (w.deletionCount != countBefore) {
+            w.collectDeletedIds(laterDeletedIds);
+            deletedIds.resize(i + 1);
+            for (std::uint32_t later : laterDeletedIds)
+                if (later > id)
+                    deletedIds.push_back(later);
+        }
     }
+    s.map->removeDeleted(w, rng, teamChanged ? nullptr : &deletedIds, !watchedDestroyed);
     lap(21);
     w.framePlayers = nullptr;
 }

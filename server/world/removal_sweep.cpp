@@ -80,13 +80,10 @@ void World::sweepDeletedObjects(std::minstd_rand& random, const std::vector<std:
     // 4, 6. The deleted ids.
     std::vector<std::uint32_t>& list = sweepBuffers.list;
     list.clear();
-    if (!hadCarriers && deletedIds && listIsCurrent) {
+    if (!hadCarriers && deletedIds && listIsCurrent)
         list.assign(deletedIds->begin(), deletedIds->end());
-    } else {
-        for (auto& [id, o] : objects)
-            if (o.deleted)
-                list.push_back(id);
-    }
+    else
+        collectDeletedIds(list);
     // A listed id the store lacks is passed over: sweeping the rest keeps
     // the world consistent.
     list.erase(std::remove_if(list.begin(), list.end(),
@@ -101,8 +98,10 @@ void World::sweepDeletedObjects(std::minstd_rand& random, const std::vector<std:
     list.erase(std::unique(list.begin(), list.end()), list.end());
     // Nothing deleted: every step below works on the list alone, or looks
     // through the store for the list's ids and finds none.
-    if (list.empty())
+    if (list.empty()) {
+        settlePendingDeletions();
         return;
+    }
     auto isDeleted = [&](std::uint32_t id) { return std::binary_search(list.begin(), list.end(), id); };
 
     // 5. Carriers: their carried objects are dealt with next frame.
@@ -132,9 +131,10 @@ void World::sweepDeletedObjects(std::minstd_rand& random, const std::vector<std:
         savedOwners.push_back(objects.at(id).ownerId);
     std::vector<OwnedEntry>& owned = sweepBuffers.owned;
     owned.clear();
-    for (auto& [id, o] : objects)
-        if (o.ownerId != 0 && o.ownerId != id && isDeleted(o.ownerId))
+    forEachStoredObject([&](ServerObject& o) {
+        if (o.ownerId != 0 && o.ownerId != o.id && isDeleted(o.ownerId))
             owned.push_back({o.ownerId, &o});
+    });
     std::sort(owned.begin(), owned.end(), [](const OwnedEntry& a, const OwnedEntry& b) {
         if (a.owner != b.owner)
             return a.owner < b.owner;
@@ -223,6 +223,19 @@ void World::sweepDeletedObjects(std::minstd_rand& random, const std::vector<std:
         removal.scriptVisible = visible[i];
     }
     quietRemovals.clear();
+    settlePendingDeletions();
+}
+
+void World::settlePendingDeletions() {
+    // What this sweep took out leaves the list; what it left (an id listed
+    // by a caller's own list and not swept) stays for the next.
+    std::erase_if(pendingDeletions, [&](std::uint32_t id) {
+        const ServerObject* o = storedObject(id);
+        return !o || !o->deleted;
+    });
+    std::sort(pendingDeletions.begin(), pendingDeletions.end());
+    pendingDeletions.erase(std::unique(pendingDeletions.begin(), pendingDeletions.end()), pendingDeletions.end());
+    deletionsBeforePending = deletionCount - static_cast<std::uint32_t>(pendingDeletions.size());
 }
 
 } // namespace qor::server

@@ -89,9 +89,7 @@ public:
     std::vector<ServerObject*> playerList;
     std::vector<ContactEvent> frameContacts;
     std::vector<ServerObject*> expiredObjects;
-    std::vector<std::uint32_t> deletedIds;
-    std::uint32_t deletionsSeen = 0;
-    std::uint8_t deletionsSeenValid = 0;
+    std::vector<std::uint32_t> deletedIds, laterDeletedIds;
     std::uint8_t clientReady = 0;
     std::uint8_t clockRunning = 1;
     std::uint8_t objectsPassRan = 0;

@@ -19,7 +19,27 @@ World::~World() = default;
 
 void noteDeletion(World& world, ServerObject& object) {
     object.deleted = 1;
-    ++world.deletionCount;
+    world.noteDeletedId(object.id);
+}
+
+void World::collectDeletedIds(std::vector<std::uint32_t>& out) {
+    out.clear();
+    auto marked = [&](std::uint32_t id) {
+        const ServerObject* o = storedObject(id);
+        return o && o->deleted;
+    };
+    if (pendingDeletions.size() == deletionCount - deletionsBeforePending) {
+        for (std::uint32_t id : pendingDeletions)
+            if (marked(id))
+                out.push_back(id);
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+        return;
+    }
+    forEachStoredObject([&](ServerObject& o) {
+        if (o.deleted)
+            out.push_back(o.id);
+    });
 }
 
 void World::removeDeletedObjects(const std::vector<std::uint32_t>* ids) {
@@ -28,7 +48,13 @@ void World::removeDeletedObjects(const std::vector<std::uint32_t>* ids) {
 }
 
 std::shared_ptr<const std::vector<ServerObject*>> World::playerObjects() {
-    return playerListCache.get(objects, static_cast<std::int32_t>(objects.size()), playerListRevision);
+    // The list is read again when a player record comes or goes (the
+    // generation) and also when the object count moves: a record made on an
+    // object already stored, without a word to the generation, is found at
+    // the next arrival or removal. Both go into the one number the cache
+    // compares; the odd factor keeps small steps of either from cancelling.
+    const std::uint32_t mark = static_cast<std::uint32_t>(objects.size()) * 2654435761u + playerListRevision;
+    return playerListCache.get(*this, mark);
 }
 
 const std::vector<ServerObject*>& World::rayObjects() {

@@ -261,12 +261,43 @@ public:
     ObjectStore objects;
     std::vector<ServerObject*> objectIndex;
     std::vector<std::uint64_t> objectIndexBits;
+    // Every stored object in ascending id order: the index for ids up to
+    // 65535, then the ordered store from 65536 on. Cheaper than walking the
+    // store's tree for the same objects.
+    template <class Visit>
+    void forEachStoredObject(Visit&& visit) {
+        for (std::size_t word = 0; word < objectIndexBits.size(); ++word) {
+            std::uint64_t b = objectIndexBits[word];
+            while (b) {
+                const int bit = __builtin_ctzll(b);
+                b &= b - 1;
+                const std::size_t id = word * 64 + static_cast<std::size_t>(bit);
+                if (ServerObject* o = objectIndex[id])
+                    visit(*o);
+            }
+        }
+        for (auto it = objects.lower_bound(65536); it != objects.end(); ++it)
+            visit(it->second);
+    }
     // Generations of the cached per-kind lists and of deletions: raised when
     // an object gains or loses a player, sentry or ball record, or is deleted.
     std::uint32_t playerListRevision = 0;
     std::uint32_t sentryListRevision = 0;
     std::uint32_t kindListRevision = 0;
     std::uint32_t deletionCount = 0;
+    // The ids counted in deletionCount since the last sweep, so that a frame
+    // finds its deleted objects without walking the store. Whole while its
+    // length is deletionCount - deletionsBeforePending; a count raised with
+    // no id (an older caller) makes collectDeletedIds walk the store instead.
+    std::vector<std::uint32_t> pendingDeletions;
+    std::uint32_t deletionsBeforePending = 0;
+    // Counts one deletion and keeps its id for the next sweep.
+    void noteDeletedId(std::uint32_t id) {
+        ++deletionCount;
+        pendingDeletions.push_back(id);
+    }
+    // The ids of the stored objects marked deleted, in ascending order.
+    void collectDeletedIds(std::vector<std::uint32_t>& out);
     std::map<std::uint32_t, std::vector<std::uint32_t>> linkedIds;
     ObjectListCache playerListCache;
     std::vector<MapObjectRecord> mapObjectRecords;
@@ -779,6 +810,8 @@ public:
     void sweepDeletedObjects(std::minstd_rand& random, const std::vector<std::uint32_t>* deletedIds,
                              bool listIsCurrent);
     const ServerObject* findRemoved(std::uint32_t id) const;
+    // Drops the swept ids from pendingDeletions and makes it whole again.
+    void settlePendingDeletions();
 
     // Owners and creature control (creature_control.cpp).
     void clearOwner(ServerObject& object);

@@ -38,6 +38,16 @@ ImVec2 vec(std::array<float, 2> p) {
     return ImVec2(p[0], p[1]);
 }
 
+// Whether the links layer draws anything from this record: a partner, a
+// path, a fall, a return point or a target.
+bool pointsSomewhere(const DocObject& o) {
+    namespace x = qor::map::xfer;
+    return std::holds_alternative<x::Transporter>(o.xfer) || std::holds_alternative<x::Elevator>(o.xfer) ||
+           std::holds_alternative<x::ElevatorShaft>(o.xfer) || std::holds_alternative<x::Mover>(o.xfer) ||
+           std::holds_alternative<x::InvisibleLight>(o.xfer) || std::holds_alternative<x::Hole>(o.xfer) ||
+           std::holds_alternative<x::Exit>(o.xfer) || std::holds_alternative<x::Glyph>(o.xfer);
+}
+
 } // namespace
 
 const PropertyPanel::LinkIndex& PropertyPanel::linksOf(const MapEditor& e) {
@@ -47,14 +57,41 @@ const PropertyPanel::LinkIndex& PropertyPanel::linksOf(const MapEditor& e) {
     linkIndex.mark = mark;
     linkIndex.byExtent.clear();
     linkIndex.waypoints.clear();
+    linkIndex.pointing.clear();
     // The first object of an extent is its partner.
     for (const auto& [id, o] : e.document.objects)
-        if (o.carrier == 0)
+        if (o.carrier == 0) {
             linkIndex.byExtent.emplace(o.header.extent, id);
+            if (pointsSomewhere(o))
+                linkIndex.pointing.push_back(id);
+        }
     const auto& list = e.document.wayPoints.waypoints;
     for (std::size_t i = 0; i < list.size(); ++i)
         linkIndex.waypoints.emplace(list[i].id, i);
     return linkIndex;
+}
+
+const PropertyPanel::SelectionSummary& PropertyPanel::summaryOf(const MapEditor& e) {
+    const std::array<std::uint64_t, 2> mark{e.documentGeneration, e.history.revision};
+    SelectionSummary& s = selectionSummary;
+    if (s.mark == mark && s.stamp == e.selection.stamp)
+        return s;
+    s.mark = mark;
+    s.stamp.share(e.selection.stamp);
+    s.lightsAndSentries.clear();
+    s.ring = false;
+    s.bounds = qor::mapedit::selectionBounds(e.document, e.selection);
+    for (std::uint32_t id : e.selection.objects)
+        if (const auto it = e.document.objects.find(id); it != e.document.objects.end()) {
+            const auto& x = it->second.xfer;
+            if (std::holds_alternative<qor::map::xfer::InvisibleLight>(x) ||
+                std::holds_alternative<qor::map::xfer::Sentry>(x))
+                s.lightsAndSentries.push_back(id);
+            if (std::holds_alternative<qor::map::xfer::Door>(x) || std::holds_alternative<qor::map::xfer::Monster>(x) ||
+                std::holds_alternative<qor::map::xfer::Npc>(x) || std::holds_alternative<qor::map::xfer::Sentry>(x))
+                s.ring = true;
+        }
+    return s;
 }
 
 void PropertyPanel::drawOverlay(MapEditor& e, ImDrawList* draw, std::array<float, 2> areaPos,
@@ -90,9 +127,11 @@ void PropertyPanel::drawOverlay(MapEditor& e, ImDrawList* draw, std::array<float
                        ? nullptr
                        : &list[at->second];
         };
-        for (const auto& [id, o] : objects) {
-            if (o.carrier != 0)
+        for (const std::uint32_t id : links.pointing) {
+            const auto found = objects.find(id);
+            if (found == objects.end() || found->second.carrier != 0)
                 continue;
+            const DocObject& o = found->second;
             const std::array<float, 2> world{o.header.x, o.header.y};
             if (!finite(world))
                 continue;
@@ -167,7 +206,8 @@ void PropertyPanel::drawOverlay(MapEditor& e, ImDrawList* draw, std::array<float
     }
 
     // Layer 2: the selected lights and sentries.
-    for (std::uint32_t id : selected) {
+    const SelectionSummary& summary = summaryOf(e);
+    for (std::uint32_t id : summary.lightsAndSentries) {
         const auto it = objects.find(id);
         if (it == objects.end())
             continue;
@@ -212,19 +252,12 @@ void PropertyPanel::drawOverlay(MapEditor& e, ImDrawList* draw, std::array<float
     gizmoShown = false;
     if (e.tool != MapEditor::Tool::Select || e.selection.empty() || e.pickRequest)
         return;
-    const auto bounds = qor::mapedit::selectionBounds(e.document, e.selection);
+    const auto& bounds = summary.bounds;
     if (!bounds)
         return;
     gizmoShown = true;
-    gizmoRingShown = false;
+    gizmoRingShown = summary.ring;
     gizmoCentre = {(bounds->minX + bounds->maxX) / 2, (bounds->minY + bounds->maxY) / 2};
-    for (std::uint32_t id : selected)
-        if (const auto it = objects.find(id); it != objects.end()) {
-            const auto& x = it->second.xfer;
-            if (std::holds_alternative<qor::map::xfer::Door>(x) || std::holds_alternative<qor::map::xfer::Monster>(x) ||
-                std::holds_alternative<qor::map::xfer::Npc>(x) || std::holds_alternative<qor::map::xfer::Sentry>(x))
-                gizmoRingShown = true;
-        }
     std::array<float, 2> at = gizmoCentre;
     if (gizmoMode != 0 && !e.previewShown)
         at = {at[0] + gizmoOffset[0], at[1] + gizmoOffset[1]};

@@ -9,6 +9,7 @@
 #include "mapedit/commands/element_links.h"
 #include "mapedit/fields/shared_fields.h"
 #include "mapedit/grid/selection.h"
+#include "mapedit/selection/selection_queries.h"
 #include "qor/map/xfer_lights_glyphs_rewards.h"
 #include "qorsdl/src/editor/core/editor_context.h"
 #include "qorsdl/src/editor/core/map_editor.h"
@@ -232,13 +233,29 @@ private:
     // What the links layer looks partners up in, kept while the document
     // stays as it was ({generation, revision} the same): the placed
     // objects by extent, and each waypoint's place in the list.
+    // The placed objects whose records point somewhere are kept too, so a
+    // frame draws the layer from them, not from a walk of every object.
     struct LinkIndex {
         std::array<std::uint64_t, 2> mark{~std::uint64_t{0}, ~std::uint64_t{0}};
         std::unordered_map<std::uint32_t, std::uint32_t> byExtent;
         std::unordered_map<std::uint32_t, std::size_t> waypoints;
+        std::vector<std::uint32_t> pointing;
     };
     LinkIndex linkIndex;
     const LinkIndex& linksOf(const MapEditor& e);
+    // What the overlay reads of the selection, kept while neither the
+    // document nor the selection changes: the selected lights and sentries,
+    // the selection's bounds and whether the gizmo shows its turning ring.
+    // A selection of thousands costs its walk once, not every frame.
+    struct SelectionSummary {
+        std::array<std::uint64_t, 2> mark{~std::uint64_t{0}, ~std::uint64_t{0}};
+        qor::mapedit::SelectionStamp stamp;
+        std::vector<std::uint32_t> lightsAndSentries;
+        std::optional<qor::mapedit::WorldBounds> bounds;
+        bool ring = false;
+    };
+    SelectionSummary selectionSummary;
+    const SelectionSummary& summaryOf(const MapEditor& e);
     float scale() const;
     // The object tools' maker of new records; null without one.
     qor::mapedit::NewObjects* maker() const;

@@ -145,8 +145,30 @@ public:
     // or world units; floor cells as the border of the regions they make.
     void outlineSelection(ImDrawList* draw, const qor::mapedit::Selection& selection, int dx, int dy, ImU32 colour,
                           float offsetX, float offsetY, float thickness);
+    // What an outline draws, in world units: the objects' and waypoints'
+    // spots (before the offset) and the floor regions' border edges.
+    struct OutlineShape {
+        std::vector<std::array<float, 2>> spots, waypoints;
+        // An edge shows while its cell's centre is in view.
+        struct FloorEdge {
+            std::array<float, 2> from, to, cell;
+        };
+        std::vector<FloorEdge> floorEdges;
+    };
+    static void shapeOutline(const qor::mapedit::MapDocument& doc, const qor::mapedit::Selection& selection, int dx,
+                             int dy, OutlineShape& out);
 
 private:
+    // The editor's own selection's outline, kept while neither the document
+    // nor the selection changes: thousands of selected items are looked up
+    // once, not every frame.
+    struct KeptOutline {
+        std::array<std::uint64_t, 2> mark{~std::uint64_t{0}, ~std::uint64_t{0}};
+        qor::mapedit::SelectionStamp stamp;
+        std::array<int, 2> cells{0, 0};
+        OutlineShape shape;
+    };
+    KeptOutline keptOutline;
     // The UI scale times the display's.
     float scale() const;
     void recentMenu();

@@ -263,36 +263,24 @@ void EditorWindow::drawOverlays(ImDrawList* draw, ImVec2 pos, ImVec2 size) {
     draw->PopClipRect();
 }
 
-void EditorWindow::outlineSelection(ImDrawList* draw, const qor::mapedit::Selection& selection, int dx, int dy,
-                                    ImU32 colour, float offsetX, float offsetY, float thickness) {
-    const MapEditor& e = editor_;
-    const ViewTransform t = drawing.transform();
-    const auto seen = t.visibleWorld();
-    for (const std::uint32_t id : selection.objects) {
-        const auto found = e.document.objects.find(id);
-        if (found == e.document.objects.end())
-            continue;
-        const float x = found->second.header.x + offsetX, y = found->second.header.y + offsetY;
-        if (!onMap(seen, x, y))
-            continue;
-        const ImVec2 centre = vec(t.worldToScreen({x, y}));
-        const float radius = std::max(11 * t.zoom, 7.0f);
-        if (!rings.draw(draw, e.context.renderer, centre, radius, thickness, colour))
-            draw->AddCircle(centre, radius, colour, 0, thickness);
-    }
-    for (const std::uint32_t id : selection.waypoints)
-        for (const auto& w : e.document.wayPoints.waypoints)
-            if (w.id == id && onMap(seen, w.x + offsetX, w.y + offsetY))
-                draw->AddCircle(vec(t.worldToScreen({w.x + offsetX, w.y + offsetY})), 8, colour, 0, thickness);
-    for (const qor::mapedit::Cell cell : selection.walls) {
-        const float x = 23.0f * static_cast<float>(cell.x + dx), y = 23.0f * static_cast<float>(cell.y + dy);
-        if (onMap(seen, x, y))
-            outlineBox(draw, vec(t.worldToScreen({x, y})), vec(t.worldToScreen({x + 23, y + 23})), colour, thickness);
-    }
+void EditorWindow::shapeOutline(const qor::mapedit::MapDocument& doc, const qor::mapedit::Selection& selection, int dx,
+                                int dy, OutlineShape& out) {
+    out.spots.clear();
+    out.waypoints.clear();
+    out.floorEdges.clear();
+    for (const std::uint32_t id : selection.objects)
+        if (const auto found = doc.objects.find(id); found != doc.objects.end())
+            out.spots.push_back({found->second.header.x, found->second.header.y});
+    if (!selection.waypoints.empty())
+        for (const auto& w : doc.wayPoints.waypoints)
+            if (selection.waypoints.contains(w.id))
+                out.waypoints.push_back({w.x, w.y});
     // Selected floor cells are outlined as regions: an edge between two
     // selected cells is left out, so that thousands of cells cost their
     // border, not four lines each.
-    std::vector<std::uint64_t> chosen;
+    if (selection.tiles.empty())
+        return;
+    std::vector<std::uint64_t> chosen(256 * 256 / 64, 0);
     const auto bit = [](int x, int y) -> std::optional<std::size_t> {
         if (x < 0 || x > 255 || y < -1 || y > 254)
             return std::nullopt;
@@ -302,26 +290,62 @@ void EditorWindow::outlineSelection(ImDrawList* draw, const qor::mapedit::Select
         const auto b = bit(x, y);
         return b && (chosen[*b / 64] >> (*b % 64) & 1) != 0;
     };
-    if (!selection.tiles.empty()) {
-        chosen.assign(256 * 256 / 64, 0);
-        for (const qor::mapedit::FloorCell cell : selection.tiles)
-            if (const auto b = bit(cell.x, cell.y))
-                chosen[*b / 64] |= std::uint64_t{1} << (*b % 64);
-    }
+    for (const qor::mapedit::FloorCell cell : selection.tiles)
+        if (const auto b = bit(cell.x, cell.y))
+            chosen[*b / 64] |= std::uint64_t{1} << (*b % 64);
     for (const qor::mapedit::FloorCell cell : selection.tiles) {
         const auto c =
             qor::mapedit::cellCentre({static_cast<std::int16_t>(cell.x + dx), static_cast<std::int16_t>(cell.y + dy)});
-        if (!onMap(seen, c.x, c.y))
-            continue;
-        const std::array<ImVec2, 4> diamond = {
-            vec(t.worldToScreen({c.x - 23, c.y})), vec(t.worldToScreen({c.x, c.y - 23})),
-            vec(t.worldToScreen({c.x + 23, c.y})), vec(t.worldToScreen({c.x, c.y + 23}))};
+        const std::array<std::array<float, 2>, 4> diamond = {
+            {{c.x - 23, c.y}, {c.x, c.y - 23}, {c.x + 23, c.y}, {c.x, c.y + 23}}};
         // The neighbour across each edge, from the left corner round.
         static constexpr std::array<std::array<int, 2>, 4> across{{{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}};
         for (std::size_t k = 0; k < 4; ++k)
             if (!selected(cell.x + across[k][0], cell.y + across[k][1]))
-                draw->AddLine(diamond[k], diamond[(k + 1) % 4], colour, thickness);
+                out.floorEdges.push_back({diamond[k], diamond[(k + 1) % 4], {c.x, c.y}});
     }
+}
+
+void EditorWindow::outlineSelection(ImDrawList* draw, const qor::mapedit::Selection& selection, int dx, int dy,
+                                    ImU32 colour, float offsetX, float offsetY, float thickness) {
+    const MapEditor& e = editor_;
+    const ViewTransform t = drawing.transform();
+    const auto seen = t.visibleWorld();
+    OutlineShape fresh;
+    const OutlineShape* shape = &fresh;
+    if (&selection == &e.selection) {
+        const std::array<std::uint64_t, 2> mark{e.documentGeneration, e.history.revision};
+        KeptOutline& kept = keptOutline;
+        if (kept.mark != mark || !(kept.stamp == selection.stamp) || kept.cells != std::array<int, 2>{dx, dy}) {
+            shapeOutline(e.document, selection, dx, dy, kept.shape);
+            kept.mark = mark;
+            kept.stamp.share(selection.stamp);
+            kept.cells = {dx, dy};
+        }
+        shape = &kept.shape;
+    } else {
+        shapeOutline(e.document, selection, dx, dy, fresh);
+    }
+    const float radius = std::max(11 * t.zoom, 7.0f);
+    for (const auto& spot : shape->spots) {
+        const float x = spot[0] + offsetX, y = spot[1] + offsetY;
+        if (!onMap(seen, x, y))
+            continue;
+        const ImVec2 centre = vec(t.worldToScreen({x, y}));
+        if (!rings.draw(draw, e.context.renderer, centre, radius, thickness, colour))
+            draw->AddCircle(centre, radius, colour, 0, thickness);
+    }
+    for (const auto& w : shape->waypoints)
+        if (onMap(seen, w[0] + offsetX, w[1] + offsetY))
+            draw->AddCircle(vec(t.worldToScreen({w[0] + offsetX, w[1] + offsetY})), 8, colour, 0, thickness);
+    for (const qor::mapedit::Cell cell : selection.walls) {
+        const float x = 23.0f * static_cast<float>(cell.x + dx), y = 23.0f * static_cast<float>(cell.y + dy);
+        if (onMap(seen, x, y))
+            outlineBox(draw, vec(t.worldToScreen({x, y})), vec(t.worldToScreen({x + 23, y + 23})), colour, thickness);
+    }
+    for (const auto& edge : shape->floorEdges)
+        if (onMap(seen, edge.cell[0], edge.cell[1]))
+            draw->AddLine(vec(t.worldToScreen(edge.from)), vec(t.worldToScreen(edge.to)), colour, thickness);
 }
 
 void EditorWindow::drawPickPrompt(ImDrawList* draw, ImVec2 pos) {

@@ -277,4 +277,58 @@ TEST_F(WindowTest, SelectedFloorCellsAreOutlinedAsRegions) {
     EXPECT_EQ(edges({{0, 0}, {1, 1}, {-1, 1}, {1, -1}, {-1, -1}}) * 4, one * 12);
 }
 
+// The editor's own selection's outline is kept between frames, and follows
+// at once a change of the selection and an edit that moves or removes what
+// it outlines.
+TEST_F(WindowTest, KeptSelectionOutlineFollowsSelectionAndEdits) {
+    frames(3);
+    ASSERT_NE(ImGui::GetCurrentContext(), nullptr);
+    const auto centre = editor->viewCentre;
+    qor::mapedit::AddObjectsOp add;
+    for (std::uint32_t i = 0; i < 3; ++i) {
+        qor::mapedit::DocObject o;
+        o.typeName = "Crate";
+        o.header.x = centre[0] + 30.0f * static_cast<float>(i);
+        o.header.y = centre[1];
+        o.header.extent = editor->document.nextObjectId + i;
+        add.objects.push_back({editor->document.nextObjectId + i, o});
+    }
+    const std::uint32_t first = add.objects.front().id;
+    ASSERT_TRUE(editor->apply({"Add", {add}}));
+    const auto outline = [&]() {
+        ImDrawList list(ImGui::GetDrawListSharedData());
+        list._ResetForNewFrame();
+        list.PushClipRectFullScreen();
+        ui->outlineSelection(&list, editor->selection, 0, 0, IM_COL32(255, 255, 0, 255), 0, 0, 2);
+        std::vector<float> xs;
+        for (const ImDrawVert& v : list.VtxBuffer)
+            xs.push_back(v.pos.x);
+        return xs;
+    };
+    qor::mapedit::Selection one;
+    one.objects.insert(first);
+    editor->select(one);
+    const std::vector<float> single = outline();
+    ASSERT_FALSE(single.empty());
+    EXPECT_EQ(outline(), single); // kept: the same again
+    qor::mapedit::Selection all;
+    for (const auto& entry : add.objects)
+        all.objects.insert(entry.id);
+    editor->select(all);
+    EXPECT_EQ(outline().size(), 3 * single.size());
+    // Moved by an edit: the kept outline moves with it, by the move on screen.
+    editor->select(one);
+    qor::mapedit::MoveObjectsOp move;
+    move.moves.push_back({first, centre[0] + 100, centre[1]});
+    ASSERT_TRUE(editor->apply({"Move", {move}}));
+    const std::vector<float> moved = outline();
+    ASSERT_EQ(moved.size(), single.size());
+    EXPECT_NEAR(moved.front() - single.front(), 100 * editor->zoom, 0.5f);
+    // Removed by an edit: nothing left to outline.
+    qor::mapedit::RemoveObjectsOp remove;
+    remove.ids.push_back(first);
+    ASSERT_TRUE(editor->apply({"Remove", {remove}}));
+    EXPECT_TRUE(outline().empty());
+}
+
 } // namespace qorsdl::editor
