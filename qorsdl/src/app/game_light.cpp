@@ -23,8 +23,11 @@ void watchMapAlone(LiveGame& game, const Camera& camera) {
 }
 
 LightGrid* buildFrameLight(LiveGame& game, const Camera& camera, double time) {
-    if (!game.process.lightOn || !game.session || !game.process.mapView)
+    if (!game.process.lightOn || !game.process.mapView)
         return nullptr;
+    // A map shown alone is lit by its own lights, on the program's clock.
+    if (!game.session)
+        watchMapAlone(game, camera);
     if (!game.lightGrid)
         game.lightGrid = std::make_unique<LightGrid>();
     LightGrid& grid = *game.lightGrid;
