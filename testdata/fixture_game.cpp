@@ -188,7 +188,21 @@ std::int32_t kitDollImagesAt() {
     return dollImagesAt() + dollImageCount + kLateImageCount;
 }
 // After those, the lit states of the HUD's and the inventory's buttons.
-enum LitImage : std::int32_t { kSetUpLit = 0, kSetDownLit, kSetMaxLit, kTrayIdentifyLit, kTrayMapLit, kLitImageCount };
+enum LitImage : std::int32_t {
+    kSetUpLit = 0,
+    kSetDownLit,
+    kSetMaxLit,
+    kTrayIdentifyLit,
+    kTrayMapLit,
+    kTrapPart,
+    kTrapPartHit,
+    kTrapButton,
+    kTrapButtonLit,
+    kTrapTray,
+    kTrapTrayUpLit,
+    kTrapTrayDownLit,
+    kLitImageCount
+};
 std::int32_t litImagesAt() {
     return kitDollImagesAt() + kitDollImageCount;
 }
@@ -468,6 +482,38 @@ std::vector<DrawnImage> litImages() {
     images[kSetMaxLit] = box(47, 42, 13, 17);
     images[kTrayIdentifyLit] = framed(60, 50, rgb(120, 100, 40), glow, 0, 0, 3);
     images[kTrayMapLit] = framed(60, 50, rgb(40, 90, 120), glow, 0, 0, 3);
+    // The caster's right end piece with its trap slot (lit for a moment when
+    // the trap is set), the button that opens the trap tray, and the tray
+    // with its two set buttons, each where the HUD takes its clicks.
+    const std::uint16_t stone = rgb(90, 78, 64), rim = rgb(170, 140, 70), slot = rgb(20, 18, 16);
+    const auto trapPart = [=](std::uint16_t inside) {
+        return drawShapeImage(
+            66, 74,
+            [=](int x, int y) {
+                if (y < 20)
+                    return kClear;
+                if (x >= 14 && x < 46 && y >= 33 && y < 65)
+                    return x == 14 || x == 45 || y == 33 || y == 64 ? rim : inside;
+                return x == 0 || x == 65 || y == 20 || y == 73 ? rim : stone;
+            },
+            258, 0);
+    };
+    images[kTrapPart] = trapPart(slot);
+    images[kTrapPartHit] = trapPart(core);
+    images[kTrapButton] = framed(12, 12, rgb(60, 50, 40), rim, 265, 23, 1);
+    images[kTrapButtonLit] = framed(12, 12, core, glow, 265, 23, 1);
+    images[kTrapTray] = drawShapeImage(
+        199, 59,
+        [=](int x, int y) {
+            for (const int left : {31, 69, 106}) {
+                if (x >= left && x < left + 34 && y >= 15 && y < 49)
+                    return x == left || x == left + 33 || y == 15 || y == 48 ? rim : slot;
+            }
+            return x == 0 || x == 198 || y == 0 || y == 58 ? rim : stone;
+        },
+        40, 20);
+    images[kTrapTrayUpLit] = framed(10, 14, core, glow, 55, 32, 1);
+    images[kTrapTrayDownLit] = framed(10, 14, core, glow, 55, 52, 1);
     return images;
 }
 
@@ -1281,9 +1327,13 @@ ThingDbBuilder things() {
         if (!t.menuIcon && (t.parseClassBits() & monsterClass) != 0)
             t.menuIcon = imageNumber(kBear);
     const std::pair<const char*, LitImage> lit[] = {
-        {"QuickBarSpellSetUpLit", kSetUpLit},   {"QuickBarSpellSetDownLit", kSetDownLit},
-        {"QuickBarSpellSetMaxLit", kSetMaxLit}, {"InventoryTrayIdentifyLit", kTrayIdentifyLit},
-        {"InventoryTrayMapLit", kTrayMapLit},
+        {"QuickBarSpellSetUpLit", kSetUpLit},      {"QuickBarSpellSetDownLit", kSetDownLit},
+        {"QuickBarSpellSetMaxLit", kSetMaxLit},    {"InventoryTrayIdentifyLit", kTrayIdentifyLit},
+        {"InventoryTrayMapLit", kTrayMapLit},      {"QuickBarTrap", kTrapPart},
+        {"QuickBarTrapHit", kTrapPartHit},         {"QuickBarBomber", kTrapPart},
+        {"QuickBarBomberHit", kTrapPartHit},       {"QuickBarTrapButton", kTrapButton},
+        {"QuickBarTrapButtonLit", kTrapButtonLit}, {"QuickBarTrapTray", kTrapTray},
+        {"QuickBarTrapTrayUpLit", kTrapTrayUpLit}, {"QuickBarTrapTrayDownLit", kTrapTrayDownLit},
     };
     for (const auto& [name, image] : lit)
         b.addNamedImage(name, imageNumber(litImagesAt() + image));

@@ -586,13 +586,33 @@ void Process::presentGame(bool forEditor) {
     if (!renderer)
         return;
     if (forEditor) {
-        // The editor's Map panel shows the picture from the game's target.
+        // The editor's Map panel shows the picture from a texture: the game
+        // target, or its copy through the gamma pass.
         currentTarget = nullptr;
         if (gameTarget && SDL_GetRenderTarget(renderer) == gameTarget) {
             flushRenderStates(renderer);
             currentTarget = gameTarget;
+            float w = 0, h = 0;
+            if (gammaPassOn() && SDL_GetTextureSize(gameTarget, &w, &h) &&
+                ensureTargetTexture(renderer, gammaTarget, static_cast<int>(w), static_cast<int>(h))) {
+                // The copy's target is cleared by the renderer first, so that
+                // its own pass on the new texture comes before the gamma
+                // pass and does not start over what that drew.
+                SDL_SetRenderTarget(renderer, gammaTarget);
+                SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+                SDL_RenderClear(renderer);
+                applyGamma();
+                renderTexture(renderer, gameTarget, nullptr, nullptr);
+                bindRenderState(renderer, nullptr);
+                flushRenderStates(renderer);
+                currentTarget = gammaTarget;
+            }
             if (screenshotRequested) {
                 screenshotRequested = false;
+                // Read back as a target taken up afresh, after the copy's
+                // pass has ended.
+                SDL_SetRenderTarget(renderer, nullptr);
+                SDL_SetRenderTarget(renderer, currentTarget);
                 takeScreenshot();
             }
         }

@@ -28,6 +28,7 @@
 #include "qorsdl/src/app/pending_edits.h"
 #include "qorsdl/src/app/play_test.h"
 #include "qorsdl/src/app/private_test.h"
+#include "qorsdl/src/app/session_markers.h"
 #include "qorsdl/src/app/small_screens.h"
 #include "qorsdl/src/app/solo_death.h"
 #include "qorsdl/src/app/trace_self.h"
@@ -288,8 +289,11 @@ SDL_AppResult frame(App& app) {
                   app.process.screenHeight};
     std::vector<MapView::SceneSprite> scene;
     std::vector<SDL_FPoint> markers;
-    if (app.game.session)
+    if (app.game.session) {
+        // The session's members marked by their names, in its colours.
+        sessionMarkers(app.editing.sessionClient.get(), app.game.session->client.world, app.game.liveScene);
         addLiveSprites(app.game, camera, scene, markers);
+    }
     const double effectTime = app.process.effects ? effectsFrame(app.game, camera, scene) : 0;
     if (app.game.session) {
         const double gameTime = clientGameTime(app.game);

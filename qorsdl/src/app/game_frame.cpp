@@ -175,7 +175,7 @@ void objectSoundsFrame(App& app) {
     if (!app.process.audio)
         return;
     AudioLoops loops(app, *app.process.audio);
-    updateObjectSounds(app.game.liveScene, {}, loops);
+    updateObjectSounds(app.game.liveScene, replacedMapObjects(app.game.liveScene), loops);
 }
 
 bool sightWanted(const LiveGame& game) {

@@ -23,15 +23,18 @@ void watchMapAlone(LiveGame& game, const Camera& camera) {
 }
 
 LightGrid* buildFrameLight(LiveGame& game, const Camera& camera, double time) {
-    if (!game.process.lightOn || !game.session || !game.process.mapView)
+    if (!game.process.lightOn || !game.process.mapView)
         return nullptr;
+    // A map shown alone is lit by its own lights, on the program's clock.
+    if (!game.session)
+        watchMapAlone(game, camera);
     if (!game.lightGrid)
         game.lightGrid = std::make_unique<LightGrid>();
     LightGrid& grid = *game.lightGrid;
     game.process.handLightResources(grid);
     const std::uint32_t ambient = weatherTint(game, game.process.mapView->regionAt(camera.x, camera.y));
     game.liveScene.effects = game.process.effects.get();
-    const std::vector<LightSource> sources = collectLights(game.liveScene, {});
+    const std::vector<LightSource> sources = collectLights(game.liveScene, replacedMapObjects(game.liveScene));
     const double frames = std::isfinite(time) && time > 0 ? std::floor(time) : 0;
     grid.build(lightView(camera), ambient, sources.data(), sources.size(),
                static_cast<std::uint32_t>(std::min(frames, 4294967295.0)));

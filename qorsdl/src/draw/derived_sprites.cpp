@@ -14,9 +14,14 @@ Sprite* SpriteCache::recoloured(const qor::things::ImageRef& image, const Colour
 }
 
 Sprite* SpriteCache::recolouredOnGpu(int id, const ColourSet& colours) {
+    const ImageDecoder::Request request = makeRequest(ImageDecoder::Material, id);
     auto [slot, inserted] = materialSprites.try_emplace(id);
     Entry& material = slot->second;
-    if (inserted) {
+    const bool hd = inserted && hdEntry(id) != nullptr;
+    // The HD material image at once, unless the decoder brings it later.
+    if (hd && !hdAsync(id))
+        material = decodeHd(request);
+    if (inserted && !material.sprite) {
         const qor::video::DecodedImage* decoded = decodeImage(id);
         const std::size_t count =
             decoded ? std::size_t(std::max(decoded->width, 0)) * std::size_t(std::max(decoded->height, 0)) : 0;
@@ -30,11 +35,13 @@ Sprite* SpriteCache::recolouredOnGpu(int id, const ColourSet& colours) {
                 material.sprite->width = static_cast<float>(decoded->width);
                 material.sprite->height = static_cast<float>(decoded->height);
             }
-            material.hdPending = false;
+            material.hdPending = hd && hdAsync(id);
         }
     }
     if (!material.sprite || !material.sprite->texture)
         return get(id);
+    if (material.hdPending)
+        requestHd(material, request);
     touch(material);
     const auto key = std::make_pair(id, colours);
     if (auto found = colourSetSprites.find(key); found != colourSetSprites.end())
@@ -55,16 +62,30 @@ Sprite* SpriteCache::recolouredById(int id, const ColourSet& colours) {
     if (!plain)
         return nullptr;
     const auto indexKey = std::make_pair(id, colours);
-    if (auto found = recolouredIndex.find(indexKey); found != recolouredIndex.end())
-        return serve(*found->second);
-    std::string key = fmt::format("t{}", id);
-    for (int slot = 0; slot < 7; ++slot) {
-        const std::uint8_t* c = colours.colour(slot);
-        key += fmt::format(":{:02x}{:02x}{:02x}", c[0], c[1], c[2]);
+    const auto request = [&] {
+        ImageDecoder::Request r = makeRequest(ImageDecoder::Recoloured, id);
+        r.colourSet = colours;
+        r.name = recolouredKey(id, colours);
+        return r;
+    };
+    if (auto found = recolouredIndex.find(indexKey); found != recolouredIndex.end()) {
+        Entry& entry = *found->second;
+        if (entry.sprite && entry.hdPending)
+            requestHd(entry, request());
+        return serve(entry);
     }
-    auto [slot, inserted] = namedSprites.try_emplace(key);
+    const ImageDecoder::Request asked = request();
+    auto [slot, inserted] = namedSprites.try_emplace(asked.name);
     Entry& entry = slot->second;
-    if (inserted) {
+    const bool hd = inserted && hdEntry(id) != nullptr;
+    if (hd && !hdAsync(id)) {
+        // The HD image recoloured at once; without it the stock one serves.
+        entry = decodeHd(asked);
+        if (!entry.sprite) {
+            namedSprites.erase(slot);
+            return plain;
+        }
+    } else if (inserted) {
         const qor::video::DecodedImage* decoded = decodeImage(id);
         if (!decoded || decoded->pixels.empty() || decoded->materials.empty()) {
             namedSprites.erase(slot); // cannot be recoloured
@@ -83,10 +104,19 @@ Sprite* SpriteCache::recolouredById(int id, const ColourSet& colours) {
             entry.sprite->width = width;
             entry.sprite->height = height;
         }
-        entry.hdPending = false;
+        entry.hdPending = hd;
     }
     recolouredIndex.emplace(indexKey, &entry);
-    return serve(entry);
+    return serve(entry, asked);
+}
+
+std::string SpriteCache::recolouredKey(int id, const ColourSet& colours) {
+    std::string key = fmt::format("t{}", id);
+    for (int slot = 0; slot < 7; ++slot) {
+        const std::uint8_t* c = colours.colour(slot);
+        key += fmt::format(":{:02x}{:02x}{:02x}", c[0], c[1], c[2]);
+    }
+    return key;
 }
 
 Sprite* SpriteCache::tinted(const qor::things::ImageRef& image, std::uint32_t colour) {
@@ -94,12 +124,21 @@ Sprite* SpriteCache::tinted(const qor::things::ImageRef& image, std::uint32_t co
     const std::uint8_t red = colour & 0xFF, green = (colour >> 8) & 0xFF, blue = (colour >> 16) & 0xFF;
     const std::uint32_t packed = (std::uint32_t(red) << 16) | (std::uint32_t(green) << 8) | blue;
     const auto key = std::make_pair(id, packed);
+    ImageDecoder::Request request = makeRequest(ImageDecoder::Tinted, id);
+    request.colour = packed;
     if (auto found = tintedSprites.find(key); found != tintedSprites.end())
-        return serve(found->second);
+        return serve(found->second, request);
     tintedSprites.try_emplace(key);
     Sprite* plain = get(id);
     if (!plain)
         return nullptr;
+    const bool hd = hdEntry(id) != nullptr;
+    if (hd && !hdAsync(id)) {
+        // The HD image tinted at once.
+        Entry& entry = tintedSprites[key];
+        entry = decodeHd(request);
+        return serve(entry);
+    }
     const qor::video::DecodedImage* decoded = decodeImage(id);
     if (!decoded || decoded->pixels.empty())
         return nullptr;
@@ -115,7 +154,9 @@ Sprite* SpriteCache::tinted(const qor::things::ImageRef& image, std::uint32_t co
         return nullptr;
     entry.sprite->width = width;
     entry.sprite->height = height;
-    return serve(entry);
+    // The stock picture stands in until the decoder brings the HD one.
+    entry.hdPending = hd;
+    return serve(entry, request);
 }
 
 Sprite* SpriteCache::ghost(int id, std::uint8_t tintKind) {

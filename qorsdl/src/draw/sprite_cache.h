@@ -164,6 +164,9 @@ public:
     void flushPage(int page);
     void touch(Entry& entry);
     Sprite* serve(Entry& entry);
+    // The key a recoloured sprite is kept under: "t", the image id and the
+    // seven colours in hexadecimal.
+    static std::string recolouredKey(int id, const ColourSet& colours);
     // As serve, asking for the HD version while it is pending.
     Sprite* serve(Entry& entry, const ImageDecoder::Request& request);
     void requestHd(Entry& entry, const ImageDecoder::Request& request);

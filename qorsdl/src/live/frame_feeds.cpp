@@ -75,6 +75,14 @@ std::optional<LightSource> objectLight(const LiveScene& scene, std::uint16_t id,
     return std::nullopt;
 }
 
+ReplacedObjects replacedMapObjects(const LiveScene& scene) {
+    ReplacedObjects out;
+    if (scene.world)
+        for (const auto& [id, d] : scene.world->drawables)
+            out.insert(id);
+    return out;
+}
+
 std::vector<LightSource> collectLights(LiveScene& scene, const ReplacedObjects& replaced) {
     std::vector<LightSource> out;
     const double t = scene.world ? liveClock(scene) : (scene.nowMs - scene.startMs) * 30 / 1000;

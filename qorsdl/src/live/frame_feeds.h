@@ -17,6 +17,10 @@ namespace qorsdl {
 
 // The keys of map objects that a live object of the client stands for.
 using ReplacedObjects = std::set<std::uint32_t>;
+// The frame's replaced map objects: the host gives an object of the map its
+// extent for an id, so every live object's id is the key of the map object
+// it stands for, if any. Empty without a client world.
+ReplacedObjects replacedMapObjects(const LiveScene& scene);
 
 // The frame's lights: the map's, the effects' and the objects'.
 std::vector<LightSource> collectLights(LiveScene& scene, const ReplacedObjects& replaced);

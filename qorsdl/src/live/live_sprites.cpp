@@ -75,6 +75,7 @@ struct Rules {
     bool noFade = false;    // an alpha or invisibility rule applied
     bool ghost = false;
     bool hidden = false;
+    bool glows = false; // a light's own picture shines in the bloom layer
 };
 
 ModifierMap outfitModifiers(const std::map<std::uint32_t, qor::client::OutfitPiece>& pieces) {
@@ -232,6 +233,7 @@ private:
         if (art.classes & live_class::Light) {
             r.hasTint = true;
             r.tint = kWhite;
+            r.glows = true;
         }
         if ((e & live_enchant::Freeze) || ((art.classes & live_class::Monster) && highlighted_.count(id))) {
             r.useTinted = true;
@@ -346,6 +348,7 @@ private:
         s.worldX = o.x;
         s.worldY = o.y;
         s.alpha = o.rules.alpha;
+        s.silhouette = o.rules.glows ? 1 : 0;
         if (o.rules.hasTint) {
             s.colour = o.rules.tint;
             s.hasColour = 1;

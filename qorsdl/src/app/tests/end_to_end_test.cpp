@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -85,7 +87,8 @@ TEST(Launcher, AQorcoreGetsTheLoopbackWordsFirst) {
 }
 
 // qorcore shows the fixture's Estate in the bare viewer and writes it to a
-// PNG file: the floor, the player start in the middle, black beyond the room.
+// PNG file: the floor lit by the room's torch in the map's dim ambient, the
+// player start in the middle, black beyond the room.
 TEST(Qorcore, MapScreenshotOnTheFixture) {
     qor::testdata::TempFolder game("qor-game"), home("qor-home");
     ASSERT_EQ(runProgram(TESTDATA_PROGRAM, {game.path().string()}), 0);
@@ -105,19 +108,36 @@ TEST(Qorcore, MapScreenshotOnTheFixture) {
     const Picture p = readPng(shot);
     ASSERT_EQ(p.width, 1280);
     ASSERT_EQ(p.height, 800);
-    // The player start (light blue, 12 pixels square) at the centre of the view.
+    // The player start (light blue, 12 pixels square) at the centre of the
+    // view, in the room's light (about 150 of its blue).
     const auto start = p.at(640, 400);
-    EXPECT_GT(start[2], 200);
+    EXPECT_GT(start[2], 120);
     EXPECT_LT(start[0], 100);
-    // Black outside the room, floor inside it.
+    EXPECT_GT(start[2], start[0] + 60);
+    // Black outside the room, floor inside it (about 3300 of these samples).
     EXPECT_EQ(p.at(5, 5), (std::array<std::uint8_t, 3>{0, 0, 0}));
     std::size_t green = 0;
     for (int y = 0; y < p.height; y += 4)
         for (int x = 0; x < p.width; x += 4) {
             const auto c = p.at(x, y);
-            green += c[1] > 100 && c[0] < 90 && c[2] < 70 ? 1 : 0;
+            green += c[1] > 60 && c[1] > c[0] + 20 && c[1] > c[2] + 20 ? 1 : 0;
         }
     EXPECT_GT(green, 2000u);
+    // Lit: the floor below the torch at the room's north wall is brighter
+    // than the floor to the south, far from it (about 250 and 167 of red +
+    // green + blue); a flat picture has them alike.
+    const auto mean = [&](int cx, int cy, int half) {
+        double sum = 0;
+        for (int y = cy - half; y < cy + half; ++y)
+            for (int x = cx - half; x < cx + half; ++x) {
+                const auto c = p.at(x, y);
+                sum += c[0] + c[1] + c[2];
+            }
+        return sum / (4.0 * half * half);
+    };
+    const double nearTorch = mean(640, 250, 20), far = mean(640, 570, 20);
+    std::printf("floor brightness below the torch / far from it: %.1f / %.1f\n", nearTorch, far);
+    EXPECT_GT(nearTorch, far * 1.25);
     EXPECT_FALSE(std::filesystem::exists(game / "qorcore.cfg")); // start-up writes no settings
     EXPECT_FALSE(std::filesystem::exists(game / "qor.cfg"));
 }

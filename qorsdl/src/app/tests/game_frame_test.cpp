@@ -245,10 +245,13 @@ TEST_F(GameFrameTest, PredictedObjectsOutOfSightGoWithTheirSprites) {
 }
 
 // A map of the fixture's types: a straight wall down and right of the
-// player start, one crate in front of it and one behind.
+// player start, one crate in front of it and one behind, under a white
+// ambient light (the viewer lights a map by it), so that what is seen shows
+// in its own colours.
 void writeWalledMap(const std::filesystem::path& gameFolder, const qor::things::ThingDb& things) {
     qor::testdata::MapBuilder b;
     b.writeEmptySections = true;
+    b.ambient = qor::map::AmbientData{1, 255, 255, 255};
     for (int y = 20; y < 45; ++y)
         for (int x = 20; x < 45; ++x)
             b.addFloor(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 1);

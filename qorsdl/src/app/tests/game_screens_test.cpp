@@ -13,8 +13,10 @@
 #include "qorsdl/src/app/test_drivers.h"
 #include "qorsdl/src/app/tests/live_app_rig.h"
 #include "qorsdl/src/cinematics/cinematics.h"
+#include "qorsdl/src/mode_screens/delve_screen.h"
 #include "qorsdl/src/mode_screens/mode_ui_table.h"
 
+#include "modes/delve/client/delve_client.h"
 #include "testdata/gui/fixture_windows.h"
 
 #include <gtest/gtest.h>
@@ -198,10 +200,11 @@ TEST_F(GameScreensTest, TheMessageOfTheDayShowsOnceButOnAQuestsChatMap) {
 
 // A message of the day held back behind the quit menu is dropped when a
 // mode's fake screen is played: it never opens over that screen.
-// Needs the Delving mode's client bound to its screen, which this rig
-// does not make yet.
-TEST_F(GameScreensTest, DISABLED_AModesFakeScreenDropsTheMessageOfTheDayHeldBack) {
+TEST_F(GameScreensTest, AModesFakeScreenDropsTheMessageOfTheDayHeldBack) {
+    if (!findModeUi("delve"))
+        registerModeUi_delve(modeUis());
     inGame(0x2000);
+    ASSERT_NE(bindModeClient("delve", std::make_unique<qor::client::DelveClient>(app.game.session->client)), nullptr);
     app.game.session->motd = "one\r\n";
     app.game.session->motdNew = true;
     escape();

@@ -8,6 +8,7 @@
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/data_loading.h"
 #include "qorsdl/src/app/live_game.h"
+#include "qorsdl/src/app/mode_screens_setup.h"
 #include "qorsdl/src/app/tests/app_test_support.h"
 #include "qorsdl/src/console/bindings.h"
 
@@ -66,6 +67,16 @@ public:
             else if (incoming)
                 incoming(outgoing, m);
         };
+    }
+
+    // The game's client given a mode's client, as a game of that mode has it,
+    // and the application's mode screens made and bound to it. Returns the
+    // mode's client the session holds.
+    qor::modes::ClientMode* bindModeClient(const std::string& name, std::unique_ptr<qor::modes::ClientMode> made) {
+        makeModeUis(app);
+        qor::modes::ClientMode* mode = app.game.session->client.addModeClient(name, made);
+        bindModeUis(app.game);
+        return mode;
     }
 
     FixtureFolder game;

@@ -46,9 +46,10 @@ struct Started {
     }
 };
 
-// The bare viewer draws the map's floor as it is; a live game's picture is
-// lit: the map's dim ambient colour far from its lights, brighter near the
-// torch by the player, and the inventory's corner drawn over it.
+// A live game's picture is lit: the map's dim ambient colour far from its
+// lights, brighter near the lights by the player, and the inventory's
+// corner drawn over it. The bare viewer lights the same room by the map's
+// own lights: bright below the torch, dim far from it.
 TEST(LivePicture, AJoinedGameIsLitAndShowsItsWindows) {
     qor::testdata::TempFolder game("qor-game"), home("qor-home");
     ASSERT_EQ(runProgram(TESTDATA_PROGRAM, {game.path().string()}), 0);
@@ -83,19 +84,22 @@ TEST(LivePicture, AJoinedGameIsLitAndShowsItsWindows) {
     EXPECT_NE(text.find("\nqorsdl 0.1.0: joining " + address + " as Bob\n"), std::string::npos) << text;
     EXPECT_EQ(text.find("pointer art: not in this build"), std::string::npos) << text;
 
-    const Picture unlit = readPng(mapShot), lit = readPng(shot);
-    ASSERT_EQ(unlit.width, lit.width);
-    ASSERT_EQ(unlit.height, lit.height);
-    // The room's floor round the player start, in both pictures at the
-    // same place (the client's camera is on its player there).
+    const Picture alone = readPng(mapShot), lit = readPng(shot);
+    ASSERT_EQ(alone.width, lit.width);
+    ASSERT_EQ(alone.height, lit.height);
+    // The room's floor round the player start (the client's camera is on
+    // its player there; the viewer's on the start): about 258 near and 207
+    // far in the game, 167 alike round the start and 250 below the torch
+    // at the north wall in the viewer.
     const int cx = lit.width / 2, cy = lit.height / 2;
     const double nearLit = brightness(lit, cx, cy + 40, 30), farLit = brightness(lit, cx, cy + 170, 20);
-    const double nearUnlit = brightness(unlit, cx, cy + 40, 30), farUnlit = brightness(unlit, cx, cy + 170, 20);
-    std::printf("floor brightness near / far: lit %.1f / %.1f, unlit %.1f / %.1f\n", nearLit, farLit, nearUnlit,
-                farUnlit);
-    EXPECT_GT(farLit, 0);              // the ambient light still shows the floor
-    EXPECT_LT(farLit, farUnlit * 0.8); // but dimmer than the floor's own colours
-    EXPECT_GT(nearLit, farLit * 1.2);  // the light falls off away from the torch
+    const double torchAlone = brightness(alone, cx, cy - 150, 20), farAlone = brightness(alone, cx, cy + 170, 20);
+    std::printf("floor brightness near / far: game %.1f / %.1f, viewer below the torch / far %.1f / %.1f\n", nearLit,
+                farLit, torchAlone, farAlone);
+    EXPECT_GT(farLit, 0);                   // the ambient light still shows the floor
+    EXPECT_GT(nearLit, farLit * 1.2);       // the light falls off away from the player's lights
+    EXPECT_GT(farAlone, 0);                 // the viewer's room in the same ambient light
+    EXPECT_GT(torchAlone, farAlone * 1.25); // and its torch's light falls off too
     // The inventory's weapon corner at the bottom left, over the black
     // beyond the room.
     bool cornerDrawn = false;

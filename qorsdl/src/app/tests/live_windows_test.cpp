@@ -519,6 +519,47 @@ TEST_F(LiveWindowsTest, APressedSetButtonLightsUp) {
     EXPECT_EQ(pixelThere(), plain);
 }
 
+// A press on a caster's trap slot lights the slot for 150 ms: the HUD draws
+// the trap part's lit picture, and after the moment the plain one.
+TEST_F(LiveWindowsTest, APressedTrapLightsUpForAMoment) {
+    start();
+    ASSERT_TRUE(app.game.hud);
+    auto& client = app.game.session->client;
+    client.world.players[client.localPlayerId].playerClass = 1;
+    client.world.gameFlags = 0x2000; // rules present, not a quest: traps are offered
+    app.game.spellBarState.trapBarShown = true;
+    std::optional<std::array<float, 2>> trap;
+    for (float y = 767; y > 600 && !trap; y -= 1)
+        for (float x = 512; x < 1024 && !trap; x += 1)
+            if (const auto hit =
+                    app.game.hud->hitTest(client.world, client.localPlayerId, hudView(app.game), 1024, 768, x, y);
+                hit && hit->code == 9)
+                trap = std::array<float, 2>{x + 16, y - 16};
+    ASSERT_TRUE(trap);
+    const auto pixelThere = [&] {
+        SDL_SetRenderDrawColor(app.process.renderer, 0, 0, 0, 255);
+        SDL_RenderClear(app.process.renderer);
+        drawLiveWindows(app.game, 1024, 768);
+        SDL_Rect r{static_cast<int>((*trap)[0]), static_cast<int>((*trap)[1]), 1, 1};
+        SDL_Surface* read = SDL_RenderReadPixels(app.process.renderer, &r);
+        Uint8 red = 0, green = 0, blue = 0;
+        SDL_ReadSurfacePixel(read, 0, 0, &red, &green, &blue, nullptr);
+        SDL_DestroySurface(read);
+        return std::array<int, 3>{red, green, blue};
+    };
+    const std::array<int, 3> plain = pixelThere();
+    button(SDL_EVENT_MOUSE_BUTTON_DOWN, SDL_BUTTON_LEFT, (*trap)[0], (*trap)[1]);
+    button(SDL_EVENT_MOUSE_BUTTON_UP, SDL_BUTTON_LEFT, (*trap)[0], (*trap)[1]);
+    ASSERT_NE(app.game.spellBarState.trapButtonAt, 0u);
+    EXPECT_EQ(hudView(app.game).trapFlash, 1);
+    const std::array<int, 3> lit = pixelThere();
+    EXPECT_GT(lit[0] + lit[1] + lit[2], plain[0] + plain[1] + plain[2] + 200)
+        << plain[0] << " " << plain[1] << " " << plain[2];
+    app.game.spellBarState.trapButtonAt -= 150;
+    EXPECT_EQ(hudView(app.game).trapFlash, 0);
+    EXPECT_EQ(pixelThere(), plain);
+}
+
 TEST_F(LiveWindowsTest, EscapeClosesTheInventoryBeforeItQuits) {
     start();
     ASSERT_TRUE(app.game.inventory);

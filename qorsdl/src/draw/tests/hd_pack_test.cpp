@@ -4,6 +4,7 @@
 #include "qorsdl/src/draw/sprite_cache.h"
 #include "qorsdl/src/draw/tests/software_target.h"
 
+#include "testdata/draw_record_builder.h"
 #include "testdata/hd_pack_builder.h"
 #include "testdata/hostile_files.h"
 #include "testdata/hostile_packs.h"
@@ -15,8 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <memory>
+#include <tuple>
 
 namespace qorsdl {
 namespace {
@@ -287,6 +290,85 @@ TEST_F(HdPackTest, MemoryReport) {
     for (auto& page : cache->atlasPages)
         page.texture = SDL_CreateTexture(target.renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, 4, 4);
     EXPECT_EQ(cache->memoryReport(), "48 MB: 3 atlas pages, 0 MB in textures of their own");
+}
+
+} // namespace
+} // namespace qorsdl
+
+namespace qorsdl {
+namespace {
+
+// The mean red, green and blue of a sprite drawn at its stock size.
+std::array<int, 3> drawnColour(SoftwareTarget& target, SpriteCache& cache, Sprite* sprite) {
+    target.clear();
+    SDL_SetTextureBlendMode(sprite->texture, SDL_BLENDMODE_NONE);
+    const SDL_FRect to{0, 0, 20, 10};
+    cache.draw(sprite, nullptr, &to);
+    const auto p = target.pixel(15, 5);
+    return {p[0], p[1], p[2]};
+}
+
+// A frozen creature's ice-blue copy and a recoloured image are made from the
+// HD version where the pack has one: at once without the decoder; with it,
+// from the stock picture until the decoder brings the HD one in.
+TEST(HdDerivedSprites, TintedAndRecolouredSpritesKeepTheHdPicture) {
+    constexpr std::uint32_t kIce = 0xFFA000; // red 0, green 160, blue 255, as tinted() reads it
+    for (const bool onDecoder : {false, true}) {
+        SCOPED_TRACE(onDecoder ? "on the decoder" : "at once");
+        SoftwareTarget target(200, 100);
+        qor::testdata::TempFolder folder;
+        // Red, and red with a right half of grey material in colour class 1.
+        const std::vector<DrawnImage> images = {qor::testdata::drawSolidImage(20, 10, 0x7C00, -10, -8),
+                                                qor::testdata::drawClassedImage(20, 10, 0x7C00, 200, 1)};
+        const auto files = qor::testdata::imageBagOf(images);
+        const auto index = folder.write("video.idx", files.index);
+        qor::video::ImageBag bag(folder.write("video.bag", files.bag), index);
+        SpriteCache cache(target.renderer, bag);
+        const auto path = folder / "video_hd.qxp";
+        qor::testdata::writeHdPack(path, 2,
+                                   {{0, qor::testdata::scaledPackImage(images[0], 2, "solid.pcx")},
+                                    {1, qor::testdata::scaledPackImage(images[1], 2, "classed.pcx")}},
+                                   qor::crc32(files.index.data(), files.index.size()));
+        cache.hdPlaceholders = onDecoder;
+        cache.setImagePack(openImagePack(path, index), onDecoder ? path : std::filesystem::path{});
+        ColourSet blue;
+        blue.set(0, 0, 0, 255);
+        const auto derived = [&] {
+            return std::make_pair(cache.tinted(qor::testdata::imageNumber(0), kIce), cache.recolouredById(1, blue));
+        };
+        auto [frozen, recoloured] = derived();
+        ASSERT_NE(frozen, nullptr);
+        ASSERT_NE(recoloured, nullptr);
+        if (onDecoder) {
+            // The stock picture first, asked for again until the HD one is in.
+            EXPECT_FALSE(frozen->hd);
+            EXPECT_FALSE(recoloured->hd);
+            for (int i = 0; i < 400 && !(frozen->hd && recoloured->hd); ++i) {
+                SDL_Delay(5);
+                cache.endFrame(SDL_GetTicks());
+                std::tie(frozen, recoloured) = derived();
+                ASSERT_NE(frozen, nullptr);
+                ASSERT_NE(recoloured, nullptr);
+            }
+        }
+        EXPECT_TRUE(frozen->hd);
+        EXPECT_TRUE(recoloured->hd);
+        // At the stock geometry, from twice the pixels.
+        EXPECT_FLOAT_EQ(frozen->width, 20);
+        EXPECT_FLOAT_EQ(frozen->offsetX, -10);
+        EXPECT_FLOAT_EQ(frozen->source.w, 40);
+        EXPECT_FLOAT_EQ(recoloured->width, 20);
+        // The ice tint of the pack's green: no red, the blue strongest.
+        const auto ice = drawnColour(target, cache, frozen);
+        EXPECT_LT(ice[0], 10);
+        EXPECT_GT(ice[2], ice[1]);
+        EXPECT_GT(ice[2], 60);
+        // The material half in the set's blue.
+        const auto classed = drawnColour(target, cache, recoloured);
+        EXPECT_LT(classed[0], 10);
+        EXPECT_LT(classed[1], 10);
+        EXPECT_GT(classed[2], 100);
+    }
 }
 
 } // namespace

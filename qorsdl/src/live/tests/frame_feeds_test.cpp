@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 
 namespace qorsdl {
@@ -280,6 +281,15 @@ TEST(FrameFeeds, MapLightsKeptInLiveGames) {
     EXPECT_EQ(lights[0].intensity, 10);
     // A map object that a live object stands for lights no more.
     EXPECT_TRUE(collectLights(f.scene, {5}).empty());
+    // The host's brazier, the map's object of extent 5 come alive: its
+    // light is the live object's, once.
+    EXPECT_TRUE(replacedMapObjects(f.scene).empty());
+    f.add(5, test::kBrazier, 100, 100);
+    f.add(40, test::kImp, 300, 100);
+    EXPECT_EQ(replacedMapObjects(f.scene), (ReplacedObjects{5, 40}));
+    lights = collectLights(f.scene, replacedMapObjects(f.scene));
+    ASSERT_EQ(std::count_if(lights.begin(), lights.end(), [](const LightSource& l) { return l.id == 5; }), 1);
+    f.world.drawables.clear();
     // Outside a live game every map light that is on.
     f.scene.world = nullptr;
     lights = collectLights(f.scene, {5});

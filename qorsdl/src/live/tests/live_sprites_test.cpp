@@ -85,11 +85,15 @@ TEST(LiveSprites, PlacementAndSightHints) {
     // A flat decoration sorts below everything, and never fades.
     EXPECT_EQ(rug[0]->key, 500 - 200000);
     EXPECT_EQ(rug[0]->fadeOpaque, 1);
-    // A light is drawn unlit: its own white.
+    // A light is drawn unlit: its own white, and it shines in the bloom
+    // layer where nothing else does.
     const auto lamp = imagesOf(frame, 3);
     ASSERT_EQ(lamp.size(), 1u);
     EXPECT_EQ(lamp[0]->hasColour, 1);
     EXPECT_EQ(lamp[0]->colour, (Rgb{255, 255, 255}));
+    EXPECT_EQ(lamp[0]->silhouette, 1);
+    EXPECT_EQ(imp1[0]->silhouette, 0);
+    EXPECT_EQ(rug[0]->silhouette, 0);
     const Anchor& a = f.scene.anchors.at(1);
     EXPECT_EQ(a.type, test::kImp);
     EXPECT_EQ(a.z, 10);

@@ -937,6 +937,48 @@ TEST(MapViewDraw, AGoneObjectIsNotDrawnAndCastsNoShadowNorMarksADoor) {
     }
 }
 
+// The bloom layer's records: nothing until the first glowing sprite (a
+// light, of the map or of the scene), then every later draw as a possible
+// occluder; and nothing at all while the frame keeps no records.
+TEST(MapViewDraw, BloomRecordsStartAtTheFirstGlowingSprite) {
+    Scene scene;
+    Picture picture;
+    auto b = emptyMap();
+    b.addObject("Barrel", 1, 60, 40);
+    b.addObject("Torch", 2, 100, 80);
+    auto view = scene.view(b);
+    MapView::SceneSprite sprites[3];
+    const float keys[3] = {20, 60, 120};
+    for (int i = 0; i < 3; ++i) {
+        sprites[i].image = picture.cache.get(4);
+        sprites[i].worldX = sprites[i].x = 40 + 20 * static_cast<float>(i);
+        sprites[i].worldY = sprites[i].y = sprites[i].key = keys[i];
+    }
+    sprites[1].silhouette = 1;
+    const auto glowFlags = [&] {
+        std::vector<int> out;
+        for (const auto& d : view->drawnSprites_)
+            out.push_back(d.silhouette);
+        return out;
+    };
+    view->recordSilhouettes_ = true;
+    view->draw(picture.target.renderer, picture.camera, picture.cache, sprites, 3, nullptr, nullptr, nullptr);
+    // Sprite 0 and the barrel come before any glow; then the glowing
+    // sprite, the torch (a light of the map) and the last sprite over them.
+    EXPECT_EQ(glowFlags(), (std::vector<int>{1, 1, 0}));
+    ASSERT_EQ(view->drawnSprites_.size(), 3u);
+    EXPECT_EQ(view->drawnSprites_[0].dst[0], 60 - 4 + 100 - 100);
+    // A scene with no glowing sprite and no light records nothing.
+    sprites[1].silhouette = 0;
+    const std::set<std::uint32_t> live{2};
+    view->draw(picture.target.renderer, picture.camera, picture.cache, sprites, 3, &live, nullptr, nullptr);
+    EXPECT_TRUE(view->drawnSprites_.empty());
+    sprites[1].silhouette = 1;
+    view->recordSilhouettes_ = false;
+    view->draw(picture.target.renderer, picture.camera, picture.cache, sprites, 3, nullptr, nullptr, nullptr);
+    EXPECT_TRUE(view->drawnSprites_.empty());
+}
+
 // An edge blends into its tile: where its mask says so the edge's own
 // pixels, where it says the neighbour the neighbouring floor's, elsewhere
 // the tile's own.

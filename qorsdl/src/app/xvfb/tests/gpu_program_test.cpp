@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 
 namespace qorsdl {
@@ -101,6 +102,62 @@ TEST(QorcoreOnTheGpuRenderer, GammaPassBrightensTheFinishedFrame) {
             compared += a[1] > 50 ? 1 : 0;
         }
     EXPECT_GT(compared, 50) << "the floor is among the compared pixels";
+}
+
+// Gamma 4 raises each channel to 1 / (3 / 6 + 1). Over a grid of the two
+// pictures: how many pixels were compared, how many of the plain one are
+// mid-tones, and how many of those the bright one does not show raised so.
+struct GammaCheck {
+    int compared = 0;
+    int midTones = 0;
+    int unraised = 0;
+};
+GammaCheck compareGamma4(const Picture& plain, const Picture& bright) {
+    const double exponent = 1.0 / 1.5;
+    GammaCheck c;
+    for (int y = 0; y < plain.height; y += 13)
+        for (int x = 0; x < plain.width; x += 17) {
+            const auto a = plain.at(x, y);
+            const auto b = bright.at(x, y);
+            bool raised = true, mid = false;
+            for (int i = 0; i < 3; ++i) {
+                const double want = std::pow(a[i] / 255.0, exponent) * 255.0;
+                raised = raised && std::abs(b[i] - want) <= 2.0;
+                mid = mid || (a[i] > 30 && a[i] < 225);
+            }
+            ++c.compared;
+            c.midTones += mid ? 1 : 0;
+            c.unraised += raised ? 0 : 1;
+        }
+    return c;
+}
+
+// What is drawn over the world, here the open console, and the menus are of
+// the picture the gamma pass corrects. The fixture's menus are mostly black
+// and white: about 200 of the grid's points are mid-tones there.
+TEST(QorcoreOnTheGpuRenderer, GammaPassTakesTheConsoleAndTheMenus) {
+    GpuRun run;
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {"console", {"--map", "Estate", "--console", "help"}},
+        {"menus", {"--browse", "--no-movies", "--shot-after", "1"}},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(run.game / "qorcore.cfg");
+        const auto [plain, plainLog] = run.shoot(c.args, std::string(c.what) + "-plain");
+        std::ofstream(run.game / "qorcore.cfg") << "Gamma = 4\n";
+        const auto [bright, brightLog] = run.shoot(c.args, std::string(c.what) + "-bright");
+        ASSERT_EQ(plain.width, bright.width) << c.what;
+        const GammaCheck check = compareGamma4(plain, bright);
+        std::printf("%s: %d mid-tones, %d of %d points not raised\n", c.what, check.midTones, check.unraised,
+                    check.compared);
+        EXPECT_GT(check.midTones, 100) << c.what;
+        // A caret or a spark may differ between the runs; no more.
+        EXPECT_LT(check.unraised * 100, check.compared) << c.what << ": " << check.unraised << " of " << check.compared;
+    }
 }
 
 } // namespace

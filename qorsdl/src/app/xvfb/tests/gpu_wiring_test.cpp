@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace qorsdl {
 namespace {
 
@@ -141,6 +143,59 @@ TEST(AppShaderSet, BloomSpreadsOnlyBrightGlow) {
     };
     EXPECT_GT(glowAround(255), 10);
     EXPECT_LE(glowAround(150), 1);
+}
+
+// The picture the editor's Map panel shows: the game's target as drawn at
+// gamma 1, a copy through the gamma pass above it; the key's screenshot
+// takes the copy.
+TEST(AppShaderSet, TheMapPanelShowsTheGameThroughTheGammaPass) {
+    GpuApp g;
+    ASSERT_NE(g.app.process.shaders, nullptr);
+    Process& p = g.app.process;
+    SDL_Renderer* r = p.renderer;
+    p.gameDir = g.folder.path();
+    p.letterboxed = true;
+    p.letterbox = {8, 8, 32, 24};
+    const auto red = [r](SDL_Texture* texture) {
+        SDL_SetRenderTarget(r, texture);
+        SDL_Surface* s = SDL_RenderReadPixels(r, nullptr);
+        SDL_SetRenderTarget(r, nullptr);
+        Uint8 v = 0, g = 0, b = 0, a = 0;
+        if (s)
+            SDL_ReadSurfacePixel(s, 3, 3, &v, &g, &b, &a);
+        SDL_DestroySurface(s);
+        return static_cast<int>(v);
+    };
+    const auto drawGrey = [&] {
+        p.beginGameTarget();
+        ASSERT_NE(p.gameTarget, nullptr);
+        ASSERT_EQ(SDL_GetRenderTarget(r), p.gameTarget);
+        SDL_SetRenderDrawColor(r, 64, 64, 64, 255);
+        SDL_RenderClear(r);
+    };
+
+    p.gamma = 1;
+    drawGrey();
+    p.presentGame(true);
+    EXPECT_EQ(SDL_GetRenderTarget(r), nullptr) << "the window again, for the editor's frame";
+    EXPECT_EQ(p.currentTarget, p.gameTarget);
+    EXPECT_NEAR(red(p.currentTarget), 64, 1);
+
+    p.gamma = 4;
+    drawGrey();
+    p.screenshotRequested = true;
+    p.presentGame(true);
+    ASSERT_NE(p.gammaTarget, nullptr);
+    EXPECT_EQ(p.currentTarget, p.gammaTarget);
+    const int raised = static_cast<int>(std::lround(std::pow(64 / 255.0, 1 / 1.5) * 255));
+    EXPECT_NEAR(red(p.currentTarget), raised, 2);
+    EXPECT_NEAR(red(p.gameTarget), 64, 1) << "the game's own target stays as drawn";
+    SDL_Surface* shot = SDL_LoadBMP((g.folder.path() / "qor1.bmp").string().c_str());
+    ASSERT_NE(shot, nullptr);
+    Uint8 v = 0, gg = 0, b = 0, a = 0;
+    SDL_ReadSurfacePixel(shot, 3, 3, &v, &gg, &b, &a);
+    SDL_DestroySurface(shot);
+    EXPECT_NEAR(v, raised, 2);
 }
 
 } // namespace
