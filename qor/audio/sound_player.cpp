@@ -523,7 +523,10 @@ void SoundPlayer::rankInstance(SoundInstance& inst, std::uint64_t now) {
         }
     }
     sl.list.insert(at, &inst);
-    if (ev.instanceLimit != 0 && sl.list.size() > static_cast<std::size_t>(ev.instanceLimit)) {
+    // A definition's limit is a signed byte: 0xFF reads as -1, which every
+    // count exceeds and would silence the sound outright. Only a limit above
+    // 0 limits.
+    if (ev.instanceLimit > 0 && sl.list.size() > static_cast<std::size_t>(ev.instanceLimit)) {
         SoundInstance* last = sl.list.back();
         sl.list.pop_back();
         if (!last->released) {

@@ -270,6 +270,18 @@ TEST(SoundPlayer, InstanceCapAndLimits) {
             EXPECT_NE(i->handle, quiet);
         }
     }
+
+    // A definition's limit byte 0xFF arrives as -1: no limit, not a limit
+    // every count passes.
+    Rig r;
+    r.define(2, 1).instanceLimit = -1;
+    SoundPlayer p(r.table, r.bag, r.mixer, 0);
+    for (int i = 0; i < 3; ++i) {
+        p.play(2, 60, 0);
+    }
+    p.update(0);
+    EXPECT_EQ(p.instances().size(), 3U);
+    EXPECT_EQ(p.stats().slotsStarted, 3U);
 }
 
 TEST(SoundPlayer, LoopsAndTheSwitch) {
