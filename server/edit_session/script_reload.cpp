@@ -185,7 +185,7 @@ void EditSessionDirector::finishReload(SessionHost& host, const ScriptCompiles::
     const bool hot = done.job.restart == 0 && heldDebugInfo_ && programMatches(world, *heldDebugInfo_);
     script::ReloadReport report;
     if (!world)
-        report.add(1, "no map script runs", 0);
+        report.add(1, "no map script is running", 0);
     else if (hot)
         report = hotReloadScripts(*world, *result.program, *heldDebugInfo_, result.debugInfo);
     else

@@ -16,7 +16,7 @@ WorldScript* runningScript(World& world) {
 
 qor::script::ReloadReport refused() {
     qor::script::ReloadReport report;
-    report.add(1, "no map script runs", 0);
+    report.add(1, "no map script is running", 0);
     return report;
 }
 

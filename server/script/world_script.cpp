@@ -250,8 +250,35 @@ std::string_view WorldScript::objectTypeName(std::uint32_t id) const {
     return world_.thingDb->types[o->typeId - 1u].name;
 }
 
-std::vector<qor::script::ScriptHandler> WorldScript::objectHandlers(std::uint32_t) const {
-    return {};
+// Every script handler the object holds, in the order a reload reports
+// them: its own, its trigger's three, its hole's, its creature's ten event
+// handlers, its generator's four.
+std::vector<qor::script::ScriptHandler> WorldScript::objectHandlers(std::uint32_t id) const {
+    std::vector<qor::script::ScriptHandler> handlers;
+    const ServerObject* o = world_.objectById(id);
+    if (o == nullptr)
+        return handlers;
+    auto add = [&handlers](std::uint32_t argument, std::uint8_t running, const HandlerAtom* atom) {
+        qor::script::ScriptHandler h;
+        h.flags = argument & (qor::script::ScriptHandler::kSpent | qor::script::ScriptHandler::kOnceOnly);
+        h.modeHandler = running;
+        h.name = atomName(atom);
+        handlers.push_back(h);
+    };
+    auto addSlot = [&add](const ScriptHandlerSlot& slot) { add(slot.argument, slot.running, slot.atom); };
+    addSlot(o->pickupHandler);
+    if (o->triggerData)
+        for (const ScriptHandlerSlot* slot : {&o->triggerData->touch, &o->triggerData->press, &o->triggerData->release})
+            addSlot(*slot);
+    if (o->trapDoorData)
+        add(o->trapDoorData->argument, o->trapDoorData->running, o->trapDoorData->steppedOn);
+    if (o->monsterData)
+        for (const ScriptHandlerSlot& slot : o->monsterData->handlers)
+            addSlot(slot);
+    if (o->generatorData)
+        for (const ScriptHandlerSlot& slot : o->generatorData->handlers)
+            addSlot(slot);
+    return handlers;
 }
 
 bool WorldScript::callFunction(std::uint32_t function, std::uint32_t caller, std::uint32_t trigger) {

@@ -185,7 +185,7 @@ TEST_F(ScriptReloadTest, RestartFirstThenHotAndRestartOnRequest) {
     d = diags(1);
     ASSERT_EQ(d.size(), 1u);
     EXPECT_FALSE(d[0].success);
-    EXPECT_EQ(d[0].summary, "Not reloaded: no map script runs");
+    EXPECT_EQ(d[0].summary, "Not reloaded: no map script is running");
     EXPECT_TRUE(logged("Ann tried to reload the script"));
 }
 
