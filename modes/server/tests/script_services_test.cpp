@@ -771,6 +771,24 @@ function api.rain() qor.weather(nil, { kind = "rain", strength = 0.5 }) return "
     EXPECT_EQ(modeMessages(ann, 9).size(), 3u);
 }
 
+// A player table carries the account and the unit's numbers only for a
+// player of the game, not for a peer the host holds out of play.
+TEST_F(ServicesTest, ALeavingPeersTableHoldsNoAccountOrNumbers) {
+    begin(R"(
+local seen = {}
+function mode.onLeave(p) table.insert(seen, `{p.name} {tostring(p.class)} {tostring(p.level)}`) end
+function api.seen() local s = table.concat(seen, ",") seen = {} return s end
+)");
+    TestClient& ann = join(u"Ann");
+    TestClient& bob = join(u"Bob");
+    arrive(ann);
+    arrive(bob);
+    mode->impl().onLeave(peerOf(ann));
+    host->noticeClients[peerOf(bob)] = {};
+    mode->impl().onLeave(peerOf(bob));
+    EXPECT_EQ(run("seen"), "Ann warrior 10,Bob nil nil");
+}
+
 // The two scale bytes of a draw-scale message.
 Bytes tail(const Bytes& message) {
     return Bytes(message.end() - 2, message.end());
