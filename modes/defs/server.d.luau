@@ -560,7 +560,7 @@ declare qor: {
 --- @hook onUiMessage(player, value) | A value a player's UI sent.
 --- @hook onKill(victim, killer, assist) | A player was killed (killer and assist are ids or nil).
 --- @hook respawnPoint(player) | Where a fallen player comes back.
---- @hook collide(self, other) | A watched thing touched another.
+--- @hook collide(self, other) | A watched thing touched another (other: its id) or a wall (other: nil).
 --- @hook mapLoaded(name) | A map was loaded.
 --- @hook playerReady(player) | A player's game has the map loaded and is in play.
 --- @hook onExit(exit, unit) | A player's unit touched an exit; return false to hold it there (the world may not be changed here).

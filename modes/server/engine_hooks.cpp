@@ -150,7 +150,7 @@ public:
         return point;
     }
 
-    void collide(Fight&, ServerObject& self, ServerObject& other) override {
+    void collide(Fight&, ServerObject& self, ServerObject* other) override {
         if (!mode_.has(Hook::collide))
             return;
         mode_.guarded("collide", [&] {
@@ -158,7 +158,7 @@ public:
                 return;
             lua_State* T = mode_.L();
             lua_pushnumber(T, self.id);
-            lua_pushnumber(T, other.id);
+            pushIdOrNil(T, other);
             mode_.callHook("collide", 2, 0);
         });
     }

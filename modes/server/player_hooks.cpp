@@ -81,7 +81,9 @@ void ScriptedMode::Impl::pushPlayer(lua_State* T, std::uint8_t peer) {
         lua_pushlstring(T, record->keyDigest.data(), record->keyDigest.size());
         lua_setfield(T, -2, "clientKey");
     }
-    if (player != host->clients.end()) {
+    // A peer the host holds out of play is no player of the game yet: its
+    // account and unit's numbers are not the mode's.
+    if (player != host->clients.end() && !isLeaving(peer)) {
         const auto& account = player->second.accepted.profileText;
         const qor::server::ServerObject* unit = host->world().objectById(player->second.objectId);
         fillPlayerFields(T, std::string_view(account.data(), account.size()), unit);

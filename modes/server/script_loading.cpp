@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <limits>
 #include <system_error>
+#include <utility>
 
 namespace qor::modes::script {
 
@@ -198,9 +199,13 @@ bool ScriptedMode::Impl::loadScripts(std::string& error) {
     const int oldModules = modulesRef;
     modulesRef = luau::lua_ref(T, -1);
     lua_pop(T, 1);
+    // The weather the old scripts set is kept aside while the new ones run
+    // their first lines: a failed load puts it back as it was.
+    ModeWeather oldWeather = std::exchange(services.weather, ModeWeather{});
     const auto restore = [&] {
         luau::lua_unref(T, modulesRef);
         modulesRef = oldModules;
+        services.weather = std::move(oldWeather);
     };
     if (!vm->load(m.server, *main, 1, error)) {
         restore();
@@ -212,6 +217,9 @@ bool ScriptedMode::Impl::loadScripts(std::string& error) {
         error = m.server + " must return its mode's table";
         return false;
     }
+    // The new scripts start from no weather: the players sent the old one
+    // are sent none.
+    oldWeather.clear(host);
     if (oldModules)
         luau::lua_unref(T, oldModules);
     if (modeTableRef)

@@ -341,8 +341,8 @@ void ScriptedMode::tick(qor::server::GameHost& host, std::uint32_t) {
             m.callHook("tick", 1, 0);
         }
     });
-    servicesAfterTick(m);
     m.guarded("UI link", [&] { m.pumpUiLinks(); });
+    servicesAfterTick(m);
     if (++m.reloadCheckCount >= kReloadCheckTicks) {
         m.reloadCheckCount = 0;
         if (host.clients.empty()) {

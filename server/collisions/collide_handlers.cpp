@@ -235,9 +235,9 @@ void Fight::objectCollide(ServerObject& o, ServerObject* other) {
             undeadKillerCollide(*this, o, other);
             break;
         case atom::ModeCollide:
-            // The mode's slot takes a touched object; a wall reaches no mode rule.
-            if (modeHooks && other)
-                modeHooks->collide(*this, o, *other);
+            // The mode's rule hears of a touched thing and of a wall (none).
+            if (modeHooks)
+                modeHooks->collide(*this, o, other);
             break;
         case atom::AnkhCollide:
             w.seams->quest->ankhTouch(*this, o, other);

@@ -71,7 +71,8 @@ public:
     virtual std::uint32_t castRefusal(World&, ServerObject& /*caster*/, std::uint32_t /*spell*/, bool) { return 0; }
     virtual void spellCast(World&, ServerObject& /*caster*/, std::uint32_t /*spell*/, ServerObject* /*target*/,
                            float /*x*/, float /*y*/, std::span<const std::uint32_t> /*created*/) {}
-    virtual void collide(Fight&, ServerObject& /*self*/, ServerObject& /*other*/) {}
+    // A watched thing touched another thing, or a wall (other: none).
+    virtual void collide(Fight&, ServerObject& /*self*/, ServerObject* /*other*/) {}
     virtual bool damage(Fight&, ServerObject& /*target*/, ServerObject* /*source*/, ServerObject* /*weapon*/,
                         std::int32_t& /*amount*/, std::int32_t /*damageType*/) {
         return true;

@@ -729,6 +729,66 @@ function api.peerError(peer) return qor.weather(peer, kinds.rain) end
     EXPECT_FALSE(services().weather.active);
 }
 
+// A reload starts the new scripts from no weather: the players the old
+// scripts' weather reached are sent none; a reload that fails keeps the old
+// weather as it was, so nothing is sent and the state goes on.
+TEST_F(ServicesTest, AReloadUndoesTheOldWeatherAndAFailedOneKeepsIt) {
+    bool failLoad = false;
+    begin(R"(
+local asked, fail = pcall(function() return owner.failLoad() end)
+if asked and fail then error("the load fails") end
+function api.rain() qor.weather(nil, { kind = "rain", strength = 0.5 }) return "ok" end
+)");
+    mode->addOwnerFunction("failLoad", [&](lua_State* L) {
+        lua_pushboolean(L, failLoad);
+        return 1;
+    });
+    TestClient& ann = join(u"Ann");
+    setClient(ann, 0x1, 4);
+    arrive(ann);
+    EXPECT_EQ(run("rain"), "ok");
+    frames(3);
+    ASSERT_EQ(modeMessages(ann, 9).size(), 1u);
+
+    failLoad = true;
+    run("mode reload");
+    frames(3);
+    EXPECT_EQ(modeMessages(ann, 9).size(), 1u);
+    EXPECT_TRUE(services().weather.active);
+    ASSERT_EQ(services().weather.peers.count(peerOf(ann)), 1u);
+    EXPECT_TRUE(services().weather.peers.at(peerOf(ann)).sentOnce);
+
+    failLoad = false;
+    run("mode reload");
+    frames(3);
+    const Bytes none{0xF8, 0x09, 0x07, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+    ASSERT_EQ(modeMessages(ann, 9).size(), 2u);
+    EXPECT_EQ(modeMessages(ann, 9).back(), none);
+    EXPECT_FALSE(services().weather.active);
+    // The new scripts' weather reaches the player afresh.
+    EXPECT_EQ(run("rain"), "ok");
+    frames(3);
+    EXPECT_EQ(modeMessages(ann, 9).size(), 3u);
+}
+
+// A player table carries the account and the unit's numbers only for a
+// player of the game, not for a peer the host holds out of play.
+TEST_F(ServicesTest, ALeavingPeersTableHoldsNoAccountOrNumbers) {
+    begin(R"(
+local seen = {}
+function mode.onLeave(p) table.insert(seen, `{p.name} {tostring(p.class)} {tostring(p.level)}`) end
+function api.seen() local s = table.concat(seen, ",") seen = {} return s end
+)");
+    TestClient& ann = join(u"Ann");
+    TestClient& bob = join(u"Bob");
+    arrive(ann);
+    arrive(bob);
+    mode->impl().onLeave(peerOf(ann));
+    host->noticeClients[peerOf(bob)] = {};
+    mode->impl().onLeave(peerOf(bob));
+    EXPECT_EQ(run("seen"), "Ann warrior 10,Bob nil nil");
+}
+
 // The two scale bytes of a draw-scale message.
 Bytes tail(const Bytes& message) {
     return Bytes(message.end() - 2, message.end());

@@ -204,9 +204,11 @@ actions.seen = function() local s = table.concat(seen, "|") seen = {} return s e
 
     EXPECT_EQ(run("seen"), "map arena");
     hooks->playerKilled(fight, *unit, nullptr, nullptr);
-    hooks->collide(fight, *unit, *unit);
+    hooks->collide(fight, *unit, unit);
+    // A wall the watched thing runs into is no thing: nil.
+    hooks->collide(fight, *unit, nullptr);
     const std::string id = std::to_string(unit->id);
-    EXPECT_EQ(run("seen"), "kill " + id + " nil nil|collide " + id + " " + id);
+    EXPECT_EQ(run("seen"), "kill " + id + " nil nil|collide " + id + " " + id + "|collide " + id + " nil");
 
     // A raised error in onKill is reported under the hook's name.
     run("answer raise");

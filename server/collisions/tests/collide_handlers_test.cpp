@@ -8,6 +8,7 @@
 
 #include "server/collisions/collide_handlers.h"
 #include "server/spells/lasting_spells.h"
+#include "server/world/mode_hooks.h"
 #include "server/world/object_records.h"
 #include "server/world/world.h"
 
@@ -541,6 +542,21 @@ TEST_F(CollideTest, FistOwnAndDie) {
     f.collide(die, &g);
     EXPECT_TRUE(die.hasFlag(DEAD));
     EXPECT_TRUE(called("dies " + std::to_string(die.id)));
+}
+
+// A thing the mode watches reports every touch to the mode's rule: another
+// thing by itself, a wall as no thing.
+TEST_F(CollideTest, ModeCollideReportsThingsAndWalls) {
+    struct Touches : ModeHooks {
+        std::vector<std::uint32_t> others; // 0: a wall
+        void collide(Fight&, ServerObject&, ServerObject* other) override { others.push_back(other ? other->id : 0); }
+    } hooks;
+    ServerObject& ball = handled("Crate", "ModeCollide");
+    ServerObject& ghoul = make("Ghoul");
+    Fight f{w(), rng, 10, &things, nullptr, &hooks};
+    f.collide(ball, &ghoul);
+    f.collide(ball, nullptr);
+    EXPECT_EQ(hooks.others, (std::vector<std::uint32_t>{ghoul.id, 0}));
 }
 
 } // namespace
