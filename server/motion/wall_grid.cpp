@@ -75,13 +75,6 @@ WallCell* World::wallAt(std::int32_t cx, std::int32_t cy) const {
     return c;
 }
 
-std::optional<std::pair<std::int32_t, std::int32_t>> World::doorCell(std::uint32_t doorId) const {
-    for (const auto& [cell, record] : wallRecords)
-        if (record.doorId == doorId)
-            return cell;
-    return std::nullopt;
-}
-
 std::int32_t World::wallShapeAt(std::int32_t cx, std::int32_t cy, std::uint32_t mode) const {
     // Both in the grid when neither has a bit outside 0 to 255.
     if ((static_cast<std::uint32_t>(cx) | static_cast<std::uint32_t>(cy)) >= static_cast<std::uint32_t>(wallGridSize))

@@ -132,6 +132,13 @@ void World::clearDoorCell(std::int32_t x, std::int32_t y, bool keepWall) {
     noteWallChange();
 }
 
+std::optional<std::pair<std::int32_t, std::int32_t>> World::doorCell(std::uint32_t doorId) const {
+    for (const auto& [cell, record] : wallRecords)
+        if (record.doorId == doorId)
+            return cell;
+    return std::nullopt;
+}
+
 void World::releaseDoorCell(const ServerObject& door) {
     const auto cell = doorCell(door.id);
     if (!cell)

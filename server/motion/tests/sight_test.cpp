@@ -314,7 +314,13 @@ TEST_F(SightTest, RememberedWallRaysFollowEveryWallWriter) {
              w.contactStep(stream, w.frame, nullptr);
              ASSERT_NE(swinging.doorCurrentSwing, swinging.doorDirection);
          }},
-        {"its door leaves", true, [&](WallCell& c) { c.doorId = door.id; },
+        // A cell made for its door alone goes with it (a map wall a door
+        // stood in stays a wall).
+        {"its door leaves", true,
+         [&](WallCell& c) {
+             c.doorId = door.id;
+             c.doorOnly = 1;
+         },
          [&](std::int32_t, ServerObject&, ServerObject&) {
              w.deleteObject(door);
              w.removeDeletedObjects(nullptr);
