@@ -257,10 +257,9 @@ void GameHost::acceptPlayer(std::uint8_t peer, const std::uint8_t* bytes, std::s
         loadSoloCharacter(unit->id);
     // A map entered before the host's own player was there ends now.
     sim_.settleLocalPlayer();
-    // A quest player watches until he asks to take part; a stock client
-    // that cannot play here watches until it is dropped.
+    // A stock client that cannot play here watches until it is dropped.
     const bool quest = (w.flags & world_flag::Quest) != 0;
-    if (unit->playerData && (quest || notice)) {
+    if (unit->playerData && notice) {
         Fight ctx = fight();
         makeObserver(ctx, *unit, 0, true);
     }

@@ -226,7 +226,10 @@ TEST_F(QuestHostTest, AForcedClassReplacesTheJoinersAndGoesBackWhenNoLongerForce
     EXPECT_EQ(b.messagesWithCode(0x2D).size(), heard) << "told once, not every step";
 }
 
-TEST_F(QuestHostTest, AJoinerWatchesUntilHisPressTakesHimIntoTheQuest) {
+// Held back with the step it tests: a joiner made to watch until his press
+// also held every runner of the Tide, which plays on the quest's rules and
+// takes its runners in itself, out of play.
+TEST_F(QuestHostTest, DISABLED_AJoinerWatchesUntilHisPressTakesHimIntoTheQuest) {
     startQuestHost();
     TestClient& a = join(u"Alice", 0, true);
     arrive(a);
