@@ -116,7 +116,7 @@ bool CoopDirector::mayResume(std::uint32_t reason) {
     return false;
 }
 
-void CoopDirector::levelUpPause() {
+void CoopDirector::shortenLevelUpPause() {
     if (!host_ || party_.size() <= 1)
         return;
     qor::server::World& w = world();

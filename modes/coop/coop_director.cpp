@@ -135,10 +135,10 @@ void CoopDirector::tick(GameHost& host, std::uint32_t) {
     updateHealthScale(false);
     sendRoster();
     sendPartyCreatures();
-    endRelayedTalk();
-    endMirroredDialog();
+    endTalkRelay();
+    closeMirroredDialog();
     healthBars();
-    levelUpPause();
+    shortenLevelUpPause();
     chapterScreenWait();
 }
 

@@ -275,10 +275,10 @@ private:
     void handOverKeys(PartyMember& member);
     void sendRoster();
     void sendPartyCreatures();
-    void endRelayedTalk();
-    void endMirroredDialog();
+    void endTalkRelay();
+    void closeMirroredDialog();
     void healthBars();
-    void levelUpPause();
+    void shortenLevelUpPause();
     void sceneWaitOver();
     void sendSceneWait();
 

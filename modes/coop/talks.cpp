@@ -112,7 +112,7 @@ void CoopDirector::mirrorDialog(ServerObject& hostUnit, std::size_t queued) {
     }
 }
 
-void CoopDirector::endMirroredDialog() {
+void CoopDirector::closeMirroredDialog() {
     if (!host_ || sceneTalker_ == 0 || stillTalking(world().objectById(sceneTalker_)))
         return;
     for (const PartyMember& m : party_)
@@ -122,7 +122,7 @@ void CoopDirector::endMirroredDialog() {
     sceneTalker_ = 0;
 }
 
-void CoopDirector::endRelayedTalk() {
+void CoopDirector::endTalkRelay() {
     if (!host_ || !talkOpen_)
         return;
     const ServerObject* talker = world().objectById(mirrorTalker_);
