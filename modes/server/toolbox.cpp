@@ -34,8 +34,7 @@ int qorLog(lua_State* L) {
     return 0;
 }
 
-// The natives of the table, in its order (the families that have not
-// landed yet leave their rows out).
+// The natives of the table, in its order.
 constexpr ToolboxNative kNatives[] = {
     {"log", qorLog},
     {"players", qorPlayers},

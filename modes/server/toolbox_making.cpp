@@ -116,7 +116,11 @@ int qorPickUp(lua_State* L) {
     if (fight.world.thingDb == nullptr || fight.world.thingDb->types.empty())
         ::luaL_argerror(L, 2, "no things");
     const qor::server::PlayerData& p = *unit.playerData;
-    if (item.holderId != 0 || item.destroyed() || (p.stateFlags & (kObserving | kOutOfPlay)) || p.tradeId != 0 ||
+    // The host's own checks for a client's pickup, without the reach: no
+    // pickup while the world holds its inventories (a save or a load under
+    // way) or while the player trades or talks.
+    if (item.holderId != 0 || item.destroyed() || fight.world.inventoryLock != 0 ||
+        (p.stateFlags & (kObserving | kOutOfPlay)) || p.tradeId != 0 || p.talkingTo != 0 ||
         unit.hasFlag(object_flag::NO_UPDATE)) {
         lua_pushboolean(L, false);
         return 1;

@@ -259,6 +259,8 @@ int qorBackIntoPlay(lua_State* L) {
         fight.world.seams->team->assignSmallestTeam(fight, unit);
         fight.world.seams->team->backIntoPlay(fight, unit);
     }
+    // As the quest brings a watcher back: it watches no one any more.
+    unit.playerData->watchedId = 0;
     return 0;
 }
 

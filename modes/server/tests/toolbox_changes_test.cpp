@@ -13,6 +13,7 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -414,6 +415,23 @@ TEST_F(ToolboxChanges, MakingAndPickingUp) {
     ASSERT_FALSE(world().clientMessages.empty());
     const auto& notice = world().clientMessages.back().bytes;
     EXPECT_EQ(std::string(notice.begin(), notice.end()).find("pickup.c:CarryingTooMuch") != std::string::npos, true);
+    // The host's own refusals of a pickup: a player in a dialog or trading,
+    // and the world holding its inventories.
+    struct Block {
+        const char* what;
+        std::function<void(bool)> set;
+    };
+    const std::vector<Block> blocks = {
+        {"talking", [&](bool on) { unit.playerData->talkingTo = on ? ghoul.id : 0; }},
+        {"trading", [&](bool on) { unit.playerData->tradeId = on ? ghoul.id : 0; }},
+        {"inventory lock", [&](bool on) { world().inventoryLock = on ? 1 : 0; }},
+    };
+    for (const Block& block : blocks) {
+        block.set(true);
+        EXPECT_EQ(call("pickUp " + u + " " + made), "false") << block.what;
+        EXPECT_EQ(sword->holderId, 0u) << block.what;
+        block.set(false);
+    }
     EXPECT_EQ(call("pickUp " + u + " " + made), "true");
     EXPECT_EQ(sword->holderId, unit.id);
     EXPECT_EQ(call("pickUp " + u + " " + made), "false") << "held already";

@@ -286,6 +286,13 @@ end
     const std::size_t queued = world().clientMessages.size();
     EXPECT_EQ(run("call grantCreature " + u + " 5 true"), "false");
     EXPECT_EQ(world().clientMessages.size(), queued);
+
+    // A player watching another thing comes back into play watching no one.
+    unit->playerData->stateFlags |= 0x1;
+    unit->playerData->watchedId = ghoul.id;
+    EXPECT_EQ(run("call backIntoPlay " + u), "");
+    EXPECT_EQ(unit->playerData->stateFlags & 0x1, 0u);
+    EXPECT_EQ(unit->playerData->watchedId, 0u);
 }
 
 // --- The game, randomness, time and maths ---------------------------------
