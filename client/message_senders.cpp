@@ -3,8 +3,8 @@
 
 #include "qor/core/ascii_case.h"
 #include "qor/core/byte_writer.h"
-#include "qor/crypto/cipher.h"
 #include "qor/net/map_vote_message.h"
+#include "qor/player/host_sections.h"
 
 #include <algorithm>
 #include <exception>
@@ -204,10 +204,11 @@ bool HeadlessClient::sendCharacter() {
                 else
                     send(std::move(message));
             });
-    std::vector<std::uint8_t> plain(characterFile.begin(),
-                                    characterFile.begin() + static_cast<std::ptrdiff_t>(characterFile.size() / 8 * 8));
+    // Only the host's own sections go up, deciphered: the front end's GUI,
+    // FileInfo and Music are the player's alone.
+    std::vector<std::uint8_t> plain;
     try {
-        qor::gameFileCipher(qor::kPlayerKey).decipher(plain.data(), plain.size());
+        plain = qor::player::decipherPlayerFile(characterFile.data(), characterFile.size());
     } catch (const std::exception& e) {
         note(ClientEvent::Log, std::string("character file not sent: ") + e.what());
         return false;

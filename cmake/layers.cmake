@@ -158,7 +158,7 @@ qor_layer(qor_edit_session  DIR server/edit_session ALLOWS qor_core qor_crypto q
 
 # The protocol client and its world replica: no SDL.
 qor_layer(qor_client        DIR client       ALLOWS qor_core qor_crypto qor_net qor_map qor_compress qor_things
-                                                    qor_tables qor_strings qor_nav fmt::fmt)
+                                                    qor_tables qor_strings qor_nav qor_player fmt::fmt)
 # The client side of a scripted mode: the UI script client, its VM, windows
 # and draws, and the mode UI messages it reads. No SDL.
 qor_layer(qor_ui_script     DIR modes/client ALLOWS qor_core qor_client qor_modes qor_mod_files qor_modes_registry

@@ -946,7 +946,7 @@ qor::player::PlayerFile questerCharacter() {
         carriedItems({"Sword", "WoodenShield", "Longsword", "WarHammer", "RedPotion", "RedPotion", "RedPotion",
                       "RedPotion", "BluePotion", "CurePoisonPotion", "CurePoisonPotion", "CurePoisonPotion"},
                      2, 120),
-        {}, {"Bat", "Wolf", "Bear"});
+        {}, {"Imp", "Wolf", "Bear"});
 }
 
 qor::player::PlayerFile questWizardCharacter() {
@@ -957,7 +957,7 @@ qor::player::PlayerFile questWizardCharacter() {
         carriedItems({"StaffWooden", "RedPotion", "RedPotion", "RedPotion", "BluePotion", "BluePotion", "BluePotion",
                       "BluePotion", "BluePotion", "CurePoisonPotion", "CurePoisonPotion"},
                      1, 80),
-        {{"SPELL_FIREBALL", 1}, {"SPELL_LIGHTNING", 1}, {"SPELL_BLINK", 1}}, {"Bat", "Wolf", "Bear"});
+        {{"SPELL_FIREBALL", 1}, {"SPELL_LIGHTNING", 1}, {"SPELL_BLINK", 1}}, {"Imp", "Wolf", "Bear"});
 }
 
 // What the generated arena "GenArena" is made of: the Dungeon's floors and

@@ -6,11 +6,16 @@
 
 #include "qor/net/map_vote_message.h"
 #include "qor/net/player_input.h"
+#include "qor/player/host_sections.h"
+#include "qor/player/player_file.h"
+#include "testdata/player_file_builder.h"
+#include "testdata/test_key_table.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -389,6 +394,54 @@ TEST(HeadlessClient, InputTickOrdersEntriesAndBoundsQueuedControls) {
 TEST(HeadlessClient, SendCharacterReportsARefusal) {
     Fixture f;
     EXPECT_FALSE(f.client.sendCharacter());
+}
+
+// The upload carries the host's sections only: the host reads nothing of the
+// front end's GUI, FileInfo and Music, and a stock host is sent no more.
+TEST(HeadlessClient, TheCharacterUploadHoldsOnlyTheHostsSections) {
+    qor::testdata::installTestKeyTable();
+    Fixture f;
+    const qor::player::PlayerFile file = qor::testdata::fullCharacterFile(
+        qor::testdata::sampleFileInfo(u"Jack", 1, qor::player::multiplayerCharacter, {2026, 1, 4, 1, 12}));
+    Bytes enciphered = file.encode();
+    qor::player::encipherPlayerBytes(enciphered);
+    f.client.characterFile = enciphered;
+    ASSERT_TRUE(f.client.sendCharacter());
+    ASSERT_FALSE(f.sent.empty());
+    const Bytes start = f.sent.back();
+    ASSERT_EQ(start.size(), 140u);
+    ASSERT_EQ(start[0], 0xC2);
+    ASSERT_EQ(start[1], 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(start.data() + 8)), "SAVE_SERVER");
+    const std::uint32_t size = start[4] | start[5] << 8 | start[6] << 16 | static_cast<std::uint32_t>(start[7]) << 24;
+    f.sent.clear();
+    f.feed({0xC2, 1, 0, start[136]});
+    ASSERT_NE(f.client.xfer, nullptr);
+    std::map<std::uint16_t, Bytes> chunks; // by number: a resent chunk counts once
+    for (std::uint32_t frame = 1; frame < 40; ++frame) {
+        f.client.xfer->tick(frame);
+        for (const Bytes& m : f.sent)
+            if (m.size() > 8 && m[0] == 0xC2 && m[1] == 2) {
+                const auto number = static_cast<std::uint16_t>(m[4] | m[5] << 8);
+                chunks[number] = Bytes(m.begin() + 8, m.end());
+                f.feed({0xC2, 3, m[2], m[3], m[4], m[5]});
+            }
+        f.sent.clear();
+    }
+    Bytes uploaded;
+    for (const auto& [number, bytes] : chunks)
+        uploaded.insert(uploaded.end(), bytes.begin(), bytes.end());
+    ASSERT_EQ(uploaded.size(), size);
+    std::vector<std::uint32_t> ids;
+    const auto end = qor::player::walkSections(uploaded.data(), uploaded.size(),
+                                               [&](const qor::player::SectionSpan& s) { ids.push_back(s.id); });
+    EXPECT_EQ(end, qor::player::WalkEnd::zeroId);
+    std::vector<std::uint32_t> want;
+    for (const auto& section : file.sections)
+        if (qor::player::isHostSection(section.id))
+            want.push_back(section.id);
+    EXPECT_EQ(ids, want);
+    EXPECT_EQ(want.size(), 8u); // no Inventory in the builder's file
 }
 
 TEST(HeadlessClient, StallWatchAsksOnceAfterTwentySecondsOfStall) {

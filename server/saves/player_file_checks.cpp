@@ -41,6 +41,14 @@ std::int32_t gameLimit(const World& w, std::string_view name) {
     return qor::floatToInt32(static_cast<double>(w.gameNumber(name)));
 }
 
+// The creature's place in the field guide, 1 to 40; 0 for a name it lacks.
+std::uint32_t guideNumber(std::string_view name) {
+    for (std::size_t i = 0; i < qor::things::guideNames.size(); ++i)
+        if (qor::things::guideNames[i] == name)
+            return static_cast<std::uint32_t>(i + 1);
+    return 0;
+}
+
 void checkVersion(std::uint16_t version, std::uint16_t newest, const char* section) {
     if (version > newest)
         refuse(std::string(section) + " version " + std::to_string(version) + " is newer than the host reads");
@@ -116,9 +124,14 @@ FileRefusal checkPlayerFile(const qor::player::PlayerFile& file, const World& wo
                     if (book.entries->size() > 137)
                         refuse("Spellbook: too many entries");
                     if (quest && characterClass != 0)
-                        for (const auto& e : *book.entries)
+                        for (const auto& e : *book.entries) {
                             if ((book.version < 2 ? 3u : e.level) > 3)
                                 refuse("Spellbook: " + e.name + " above level 3");
+                            // A name the spell table lacks is spell 0, which
+                            // no quest allows either.
+                            if (!isQuestLegalSpell(qor::things::spellId(e.name).value_or(0)))
+                                refuse("Spellbook: " + e.name + " is not a quest spell");
+                        }
                     break;
                 }
                 case 6: {
@@ -137,6 +150,10 @@ FileRefusal checkPlayerFile(const qor::player::PlayerFile& file, const World& wo
                         refuse("FieldGuide outside solo and quest games");
                     if (g.names->size() > 41)
                         refuse("FieldGuide: too many entries");
+                    if (quest)
+                        for (const std::string& name : *g.names)
+                            if (!isQuestLegalCreature(guideNumber(name)))
+                                refuse("FieldGuide: " + name + " is not a quest creature");
                     break;
                 }
                 case 9: {

@@ -162,7 +162,7 @@ TEST_F(FixtureQuestPlayTest, AQuestGuestOfEveryClassComesInWithTheQuestsWholeHea
         folder / "game" / "QuestConjurer.plr",
         qor::testdata::questCharacterFile(
             qor::testdata::sampleFileInfo(u"Summoner", 2, qor::player::questCharacter, {2026, 1, 6, 1, 40}),
-            qor::player::writeInventorySection(bag), {}, {"Bat"}));
+            qor::player::writeInventorySection(bag), {}, {"Imp"}));
     struct Row {
         std::uint8_t playerClass;
         const char* file;

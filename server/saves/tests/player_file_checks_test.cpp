@@ -47,10 +47,16 @@ Bytes status(float experience) {
     return qor::player::writeStatusSection(s);
 }
 
-Bytes spellbook(std::uint32_t level) {
+Bytes spellbook(std::uint32_t level, const char* spell = "SPELL_FIREBALL") {
     qor::player::Spellbook b;
-    b.entries = std::vector<qor::player::Spellbook::Entry>{{"SPELL_FIREBALL", level}};
+    b.entries = std::vector<qor::player::Spellbook::Entry>{{spell, level}};
     return qor::player::writeSpellbookSection(b);
+}
+
+Bytes fieldGuide(const char* creature) {
+    qor::player::FieldGuide g;
+    g.names = std::vector<std::string>{creature};
+    return qor::player::writeFieldGuideSection(g);
 }
 
 Bytes potions(const qor::things::ThingDb& things, int count, const char* type = "RedPotion") {
@@ -89,6 +95,20 @@ TEST(CheckPlayerFile, TheFileAloneDecidesTheseRefusals) {
         {"quest wizard above level 3", 0x1800, {{2, attrib(4)}, {5, spellbook(4)}}, true, false},
         {"quest wizard at level 3", 0x1800, {{2, attrib(4)}, {5, spellbook(3)}}, false, false},
         {"solo wizard at level 4", 0x800, {{2, attrib(1)}, {5, spellbook(4)}}, false, false},
+        {"quest wizard with a spell no quest gives",
+         0x1800,
+         {{2, attrib(4)}, {5, spellbook(1, "SPELL_DETONATE_GLYPHS")}},
+         true,
+         false},
+        {"quest wizard with an unknown spell", 0x1800, {{2, attrib(4)}, {5, spellbook(1, "SPELL_NONE")}}, true, false},
+        {"solo wizard with that spell",
+         0x800,
+         {{2, attrib(1)}, {5, spellbook(1, "SPELL_DETONATE_GLYPHS")}},
+         false,
+         false},
+        {"quest guide with a creature no quest gives", 0x1800, {{2, attrib(4)}, {8, fieldGuide("Bat")}}, true, false},
+        {"quest guide with a quest creature", 0x1800, {{2, attrib(4)}, {8, fieldGuide("BlackBear")}}, false, false},
+        {"solo guide with that creature", 0x800, {{2, attrib(1)}, {8, fieldGuide("Bat")}}, false, false},
         {"nine potions in a quest", 0x1800, {{4, potions(things, 9)}}, false, false},
         {"ten potions in a quest", 0x1800, {{4, potions(things, 10)}}, true, false},
         {"ten potions solo", 0x800, {{4, potions(things, 10)}}, false, false},
