@@ -660,7 +660,14 @@ void WorldScript::autoSave() {
     if ((world_.flags & world_flag::Solo) == 0)
         return;
     world_.saveName = "AUTOSAVE";
+    const bool wasPaused = (world_.flags & world_flag::Paused) != 0;
     world_.setPaused(true, 0);
+    // The end of the frame makes the save once the player is free to act,
+    // with no hold-off; the pause set here lasts until then. A pause that was
+    // already on (a menu's) is not this call's to lift.
+    world_.setPendingEvent(1, 0, 0, world_.frame);
+    if (!wasPaused && (world_.flags & world_flag::Paused) != 0)
+        world_.saveHoldsPause = 1;
 }
 
 void WorldScript::giveExperience(std::uint32_t player, float amount) {
