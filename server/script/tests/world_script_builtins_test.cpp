@@ -441,6 +441,21 @@ TEST_F(ScriptWorldTest, AutoSaveIsMadeAtTheEndOfTheFrameAndItsPauseEndsThere) {
     sim.endFrame();
     EXPECT_EQ(saves, std::vector<std::string>{"AUTOSAVE"});
     EXPECT_EQ(w().flags & world_flag::Paused, 0u);
+
+    // The map load's autosave, held off: AutoSave makes it at once, since a
+    // paused clock would never end the hold-off.
+    saves.clear();
+    w().setPendingEvent(1, 0, 30, sim.stepDivider.frame);
+    run("AutoSave();");
+    sim.endFrame();
+    EXPECT_EQ(saves, std::vector<std::string>{"AUTOSAVE"});
+    EXPECT_EQ(w().flags & world_flag::Paused, 0u);
+
+    // An exit's save keeps its exit.
+    saves.clear();
+    w().setPendingEvent(1, door->id, 0, sim.stepDivider.frame);
+    run("AutoSave();");
+    EXPECT_EQ(w().pendingEvent.arg, door->id);
 }
 
 TEST_F(ScriptWorldTest, JournalEntriesByNameAndExperienceForPlayersOnly) {
