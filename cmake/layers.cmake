@@ -339,7 +339,7 @@ qor_layer(qorsdl_editor_mods DIR qorsdl/src/editor/mod_panel ALLOWS qor_mapedit_
 # compile, decompile and exports, the script lock, its commands and menus.
 qor_layer(qorsdl_editor_script DIR qorsdl/src/editor/script_panel ALLOWS SDL3::SDL3 qor_imgui fmt::fmt qor_core
                                                     qor_map qor_things qor_strings qor_script qor_mapedit
-                                                    qor_mapedit_check qor_mapedit_script qor_mapedit_session
+                                                    qor_mapedit_check qor_mapedit_placing qor_mapedit_script qor_mapedit_session
                                                     qorsdl_editor qor_mapedit_base qorsdl_code_editor
                                                     qorsdl_imgui_host qor_world_script qor_game_host qor_world_rules
                                                     qor_script_tables)

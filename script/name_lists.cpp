@@ -106,11 +106,22 @@ ValueSet enchantmentList(const NameSources& sources) {
 
 namespace {
 
-ValueSet classList() {
+// With the palette, each detail also counts the thing types of that class.
+ValueSet classList(const std::vector<PaletteType>* palette) {
     std::vector<ValueSet::Entry> entries;
-    for (std::size_t bit = 0; bit < qor::things::classNames.size(); ++bit)
-        if (!qor::things::classNames[bit].empty())
-            entries.push_back({std::string(qor::things::classNames[bit]), "class bit " + std::to_string(bit), -1, {}});
+    for (std::size_t bit = 0; bit < qor::things::classNames.size(); ++bit) {
+        if (qor::things::classNames[bit].empty())
+            continue;
+        std::string detail = "class bit " + std::to_string(bit);
+        if (palette != nullptr) {
+            std::size_t count = 0;
+            for (const PaletteType& t : *palette)
+                if ((t.classBits >> bit) & 1u)
+                    ++count;
+            detail += ", " + std::to_string(count) + (count == 1 ? " thing type" : " thing types");
+        }
+        entries.push_back({std::string(qor::things::classNames[bit]), std::move(detail), -1, {}});
+    }
     return ValueSet(6, MatchMode::exact, std::move(entries));
 }
 
@@ -132,15 +143,19 @@ ValueSet dialogTypeList() {
     return ValueSet(8, MatchMode::exact, std::move(entries));
 }
 
-ValueSet thingTypeList(const qor::things::ThingDb& things) {
+// A type's detail is what the palette shows for it, or the palette's folder
+// when it shows no text; a type the palette lacks has none.
+ValueSet thingTypeList(const qor::things::ThingDb& things, const std::vector<PaletteType>* palette) {
     std::vector<ValueSet::Entry> entries;
     std::unordered_set<std::string_view> seen;
     for (std::size_t i = 0; i < things.types.size(); ++i) {
         const std::string& name = things.types[i].name;
         if (name.empty() || !seen.insert(name).second)
             continue;
-        // No object palette yet to describe the type: the detail stays empty.
-        entries.push_back({name, {}, static_cast<std::int32_t>(i), {}});
+        std::string detail;
+        if (palette != nullptr && i < palette->size())
+            detail = (*palette)[i].displayName.empty() ? (*palette)[i].folder : (*palette)[i].displayName;
+        entries.push_back({name, std::move(detail), static_cast<std::int32_t>(i), {}});
     }
     return ValueSet(2, MatchMode::exact, std::move(entries));
 }
@@ -238,16 +253,18 @@ ValueSet textKeyList(const qor::strings::StringTable& strings, bool journal) {
 }
 
 void buildNameLists(NameLists& lists, const NameSources& sources) {
+    // The palette describes the types of the thing database it was built from.
+    const std::vector<PaletteType>* palette = sources.things != nullptr ? sources.palette : nullptr;
     publish(lists, effectList());
     publish(lists, soundList(sources.things));
     publish(lists, spellList(sources, false));
     publish(lists, spellList(sources, true));
     publish(lists, enchantmentList(sources));
-    publish(lists, classList());
+    publish(lists, classList(palette));
     publish(lists, subclassList());
     publish(lists, dialogTypeList());
     if (sources.things != nullptr) {
-        publish(lists, thingTypeList(*sources.things));
+        publish(lists, thingTypeList(*sources.things, palette));
         publish(lists, portraitList(*sources.things));
     }
     if (sources.strings != nullptr) {

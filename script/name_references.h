@@ -105,11 +105,24 @@ void publishList(NameLists& lists, ValueSet& set);
 std::shared_ptr<const ValueSet> listOf(const NameLists& lists, RefKind kind);
 std::shared_ptr<const ValueSet> nonEmptyList(const NameLists& lists, RefKind kind);
 
-// What the game-data lists are built from; each may be absent.
+// What the editor's object palette says of one thing type: the text it shows
+// for the type (empty when the tables give none), the folder it files the type
+// under and the type's class bits. The editor builds the palette; the lists
+// only read these.
+struct PaletteType {
+    std::string displayName;
+    std::string folder;
+    std::uint32_t classBits = 0;
+};
+
+// What the game-data lists are built from; each may be absent. The palette
+// holds one entry per thing type, by the type's index, and is read only with
+// the thing database it was built from.
 struct NameSources {
     const qor::things::ThingDb* things = nullptr;
     const qor::strings::StringTable* strings = nullptr;
     const qor::things::ModifierDb* modifiers = nullptr;
+    const std::vector<PaletteType>* palette = nullptr;
 };
 
 // What the compiler checks name arguments against (its CompileOptions).

@@ -166,5 +166,47 @@ TEST(NameLists, ThingTypesPortraitsAndTextKeysFromTheirSources) {
     EXPECT_EQ(journal.entries[0].detail, "Find the key");
 }
 
+// The editor's palette describes the types: a thing type shows the palette's
+// text for it, or its folder when there is none, and each class counts the
+// types that have it. A palette without the thing database it describes is
+// not read.
+TEST(NameLists, ThePaletteDescribesThingTypesAndCountsClasses) {
+    qor::things::ThingDb things;
+    things.types.resize(4);
+    things.types[0].name = "Barrel";
+    things.types[1].name = "SecretDoor";
+    things.types[2].name = "Ogre";
+    things.types[3].name = "Unlisted";
+    constexpr std::uint32_t kMonster = 1u << 1, kDoor = 1u << 7, kImmobile = 1u << 22;
+    const std::vector<PaletteType> palette = {
+        {"Wooden barrel", "Objects/Containers", kImmobile},
+        {"", "Hidden/Doors", kDoor | kImmobile},
+        {"Ogre warlord", "Monsters", kMonster},
+    };
+    NameSources sources;
+    sources.things = &things;
+    sources.palette = &palette;
+    NameLists lists;
+    buildNameLists(lists, sources);
+
+    const ValueSet& types = *lists[2];
+    const std::pair<const char*, const char*> details[] = {
+        {"Barrel", "Wooden barrel"}, {"SecretDoor", "Hidden/Doors"}, {"Ogre", "Ogre warlord"}, {"Unlisted", ""}};
+    for (const auto& [name, detail] : details) {
+        ASSERT_TRUE(types.find(name)) << name;
+        EXPECT_EQ(types.find(name)->detail, detail) << name;
+    }
+    const ValueSet& classes = *lists[6];
+    EXPECT_EQ(classes.find("MONSTER")->detail, "class bit 1, 1 thing type");
+    EXPECT_EQ(classes.find("IMMOBILE")->detail, "class bit 22, 2 thing types");
+    EXPECT_EQ(classes.find("PLAYER")->detail, "class bit 2, 0 thing types");
+
+    NameLists without;
+    NameSources strayPalette;
+    strayPalette.palette = &palette;
+    buildNameLists(without, strayPalette);
+    EXPECT_EQ(without[6]->find("MONSTER")->detail, "class bit 1");
+}
+
 } // namespace
 } // namespace qor::script

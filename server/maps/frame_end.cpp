@@ -84,6 +84,12 @@ void Simulation::endFrame() {
                     w.setPendingEvent(0, arg, 0, f);
                 }
             }
+            // The pause of the map script's AutoSave ends with its save, made
+            // or refused.
+            if (w.saveHoldsPause && w.pendingEvent.kind == 0) {
+                w.saveHoldsPause = 0;
+                w.setPaused(false, 0);
+            }
         }
     }
 

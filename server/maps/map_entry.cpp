@@ -73,6 +73,7 @@ void carryGameState(const World& old, World& w) {
     w.pendingEventHasArg = old.pendingEventHasArg;
     w.flags |= old.flags & world_flag::Paused;
     w.saveName = old.saveName;
+    w.saveHoldsPause = old.saveHoldsPause;
     w.creaturesFollow = old.creaturesFollow;
     w.restoring = old.restoring;
     w.restoreMarked = old.restoreMarked;

@@ -660,7 +660,17 @@ void WorldScript::autoSave() {
     if ((world_.flags & world_flag::Solo) == 0)
         return;
     world_.saveName = "AUTOSAVE";
+    const bool wasPaused = (world_.flags & world_flag::Paused) != 0;
     world_.setPaused(true, 0);
+    // The end of the frame makes the save once the player is free to act,
+    // with no hold-off (a paused clock would never reach one); the pause set
+    // here lasts until then. An exit's save already asked for is made there
+    // under this name and keeps its exit. A pause that was already on (a
+    // menu's) is not this call's to lift.
+    if (world_.pendingEvent.kind == 0 || world_.pendingEvent.arg == 0)
+        world_.setPendingEvent(1, 0, 0, world_.frame);
+    if (!wasPaused && (world_.flags & world_flag::Paused) != 0)
+        world_.saveHoldsPause = 1;
 }
 
 void WorldScript::giveExperience(std::uint32_t player, float amount) {

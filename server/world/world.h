@@ -210,6 +210,9 @@ public:
     std::uint64_t pauseUntil = 0;
     PendingEvent pendingEvent;
     std::string saveName;
+    // The map script's AutoSave paused the game until the end of the frame
+    // has carried out its save.
+    std::uint8_t saveHoldsPause = 0;
     std::uint32_t ruleFlags = 0;
     std::uint8_t ruleByteA = 0, ruleByteA2 = 0, ruleByteB = 0;
     const qor::things::MonsterDb* monsters = nullptr;

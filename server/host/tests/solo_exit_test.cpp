@@ -9,6 +9,9 @@
 
 #include "server/world/handler_atom.h"
 
+#include "script/compile.h"
+#include "script/object_file.h"
+
 #include "qor/core/directions.h"
 #include "qor/map/map_file.h"
 #include "qor/map/xfer_fixtures.h"
@@ -259,6 +262,30 @@ TEST_F(SoloExitTest, ABadCharacterFileKeepsTheStartingOutfit) {
             return l.find(c.said) != std::string::npos;
         })) << ::testing::PrintToString(lines);
     }
+}
+
+// The map script's AutoSave saves the game (after the map's own autosave) and
+// play goes on: the world's clock runs again once the save is made.
+TEST_F(SoloExitTest, TheMapScriptsAutoSaveSavesAndPlayGoesOn) {
+    qor::testdata::MapBuilder m = soloMap(hostMap());
+    const qor::script::CompileResult compiled = qor::script::compile(
+        "void Later()\n{\n    AutoSave();\n}\n"
+        "void MapEntry()\n{\n    FrameTimer(60, Later);\n}\n",
+        {});
+    ASSERT_TRUE(compiled.program);
+    m.script = qor::script::writeProgram(*compiled.program);
+    host = std::make_unique<GameHost>(things, writeMap(m, "first"), soloOptions());
+    TestClient& client = join(u"Hero");
+    arrive(client);
+    const auto saves = [&] { return std::count(lines.begin(), lines.end(), "solo: saved AUTOSAVE on first.map"); };
+    for (int i = 0; i < 240 && saves() < 2; ++i)
+        turn();
+    ASSERT_EQ(saves(), 2) << ::testing::PrintToString(lines);
+    const std::uint32_t frame = host->world().frame;
+    for (int i = 0; i < 5; ++i)
+        turn();
+    EXPECT_EQ(host->world().flags & world_flag::Paused, 0u);
+    EXPECT_GT(host->world().frame, frame);
 }
 
 } // namespace

@@ -403,6 +403,61 @@ TEST_F(ScriptWorldTest, TextSoundShakeAndAutoSave) {
     EXPECT_NE(w().flags & world_flag::Paused, 0u);
 }
 
+// AutoSave asks the world for the save: the end of the frame makes it at once,
+// as the player is free to act, and the pause AutoSave set ends there. A pause
+// that was on before (a menu's) stays.
+TEST_F(ScriptWorldTest, AutoSaveIsMadeAtTheEndOfTheFrameAndItsPauseEndsThere) {
+    std::vector<std::string> saves;
+    sim.saveHook = [&](const std::string& name, ServerObject* exit) {
+        saves.push_back(name + (exit != nullptr ? " at an exit" : ""));
+        return true;
+    };
+    w().flags |= world_flag::Solo;
+    run("AutoSave();");
+    EXPECT_NE(w().flags & world_flag::Paused, 0u);
+    sim.endFrame();
+    EXPECT_EQ(saves, std::vector<std::string>{"AUTOSAVE"});
+    EXPECT_EQ(w().pendingEvent.kind, 0);
+    EXPECT_EQ(w().flags & world_flag::Paused, 0u) << "the save is made: play goes on";
+
+    saves.clear();
+    w().setPaused(true, 5);
+    run("AutoSave();");
+    sim.endFrame();
+    EXPECT_EQ(saves, std::vector<std::string>{"AUTOSAVE"});
+    EXPECT_NE(w().flags & world_flag::Paused, 0u) << "the menu's pause is the menu's";
+
+    // A player not free to act (dead) holds the save and its pause until he
+    // is.
+    saves.clear();
+    w().setPaused(false, 5);
+    hero->flags |= DEAD;
+    run("AutoSave();");
+    sim.endFrame();
+    EXPECT_TRUE(saves.empty());
+    EXPECT_EQ(w().pendingEvent.kind, 1);
+    EXPECT_NE(w().flags & world_flag::Paused, 0u);
+    hero->flags &= ~DEAD;
+    sim.endFrame();
+    EXPECT_EQ(saves, std::vector<std::string>{"AUTOSAVE"});
+    EXPECT_EQ(w().flags & world_flag::Paused, 0u);
+
+    // The map load's autosave, held off: AutoSave makes it at once, since a
+    // paused clock would never end the hold-off.
+    saves.clear();
+    w().setPendingEvent(1, 0, 30, sim.stepDivider.frame);
+    run("AutoSave();");
+    sim.endFrame();
+    EXPECT_EQ(saves, std::vector<std::string>{"AUTOSAVE"});
+    EXPECT_EQ(w().flags & world_flag::Paused, 0u);
+
+    // An exit's save keeps its exit.
+    saves.clear();
+    w().setPendingEvent(1, door->id, 0, sim.stepDivider.frame);
+    run("AutoSave();");
+    EXPECT_EQ(w().pendingEvent.arg, door->id);
+}
+
 TEST_F(ScriptWorldTest, JournalEntriesByNameAndExperienceForPlayersOnly) {
     run("JournalEntry(Object(\"Hero\"), \"Quest1\", 2); JournalEntry(Object(\"Hero\"), \"Note\", 1); "
         "JournalEntry(Object(\"Hero\"), \"Done\", 4); JournalEdit(Object(\"Hero\"), \"Quest1\", 4); "

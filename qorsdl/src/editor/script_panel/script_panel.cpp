@@ -5,6 +5,7 @@
 
 #include "qorsdl/src/editor/script_panel/script_panel.h"
 
+#include "mapedit/placing/type_palette.h"
 #include "mapedit/script/document_script.h"
 #include "mapedit/script/map_name_sets.h"
 #include "mapedit/script/script_sidecar.h"
@@ -361,6 +362,17 @@ const qor::script::NameLists& ScriptPanel::gameValueSets() {
         sources.things = editor.context.things;
         if (editor.markerTools)
             sources.strings = editor.markerTools->stringTable(editor);
+        // The object tools' palette is built from the same thing database and
+        // described with the string and modifier tables: the thing types show
+        // its texts, the classes how many types each has.
+        std::vector<qor::script::PaletteType> palette;
+        const qor::mapedit::TypePalette* tools = editor.objectTools ? editor.objectTools->typePalette(editor) : nullptr;
+        if (tools != nullptr && sources.things != nullptr) {
+            palette.reserve(tools->entries.size());
+            for (const qor::mapedit::TypePalette::Entry& e : tools->entries)
+                palette.push_back({e.prettyName, e.folder, e.classBits});
+            sources.palette = &palette;
+        }
         gameSets.emplace();
         qor::script::buildNameLists(*gameSets, sources);
     }

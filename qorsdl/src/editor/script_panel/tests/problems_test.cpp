@@ -3,6 +3,7 @@
 
 #include "qorsdl/src/editor/script_panel/tests/script_fixture.h"
 
+#include "mapedit/placing/type_palette.h"
 #include "qor/core/files.h"
 
 #include <chrono>
@@ -214,6 +215,34 @@ TEST_F(ScriptPanelTest, TheGameSetsAreBuiltOnce) {
     const auto before = sets[2];
     panel->loadDocumentScript();
     EXPECT_EQ(panel->gameValueSets()[2], before);
+}
+
+// The object tools as far as the script panel asks: their palette.
+struct PaletteTools : editor::EditorTool {
+    qor::mapedit::TypePalette palette{things()};
+    const qor::mapedit::TypePalette* typePalette(const MapEditor&) const override { return &palette; }
+};
+
+TEST_F(ScriptPanelTest, TheGameSetsDescribeThingTypesAndClassesWithTheObjectToolsPalette) {
+    editor::EditorContext c = context();
+    c.objectTools = [](MapEditor&) {
+        auto tools = std::make_unique<PaletteTools>();
+        for (auto& e : tools->palette.entries)
+            if (e.name == "Crate")
+                e.prettyName = "Wooden crate";
+        return tools;
+    };
+    open(std::move(c));
+    const qor::mapedit::TypePalette& palette = *editor->objectTools->typePalette(*editor);
+    const auto& sets = panel->gameValueSets();
+    ASSERT_TRUE(sets[2]);
+    EXPECT_EQ(sets[2]->find("Crate")->detail, "Wooden crate");
+    // A type the palette shows no text for is described by its folder.
+    ASSERT_TRUE(palette.find("PlayerStart"));
+    EXPECT_FALSE(palette.find("PlayerStart")->folder.empty());
+    EXPECT_EQ(sets[2]->find("PlayerStart")->detail, palette.find("PlayerStart")->folder);
+    EXPECT_EQ(sets[6]->find("IMMOBILE")->detail, "class bit 22, 1 thing type");
+    EXPECT_EQ(sets[6]->find("MONSTER")->detail, "class bit 1, 0 thing types");
 }
 
 } // namespace
