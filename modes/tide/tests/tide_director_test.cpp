@@ -676,5 +676,32 @@ TEST_F(TideLobbyTest, TheLobbysThingsFoundAndAStockPlayerAtTheGateBeginsTheRun) 
     EXPECT_EQ(host->accessSettings().allowListOnly, 0) << "a mode stopped mid-run opens the game again";
 }
 
+TEST_F(TideLobbyTest, TheLobbysThingsAreFoundAgainWhenTheGatesIdNamesAnotherThingOrTheLobbyLoadsAfterARun) {
+    ServerObject* gate = world().createObject(things, "GauntletExitA", 1000, 1000);
+    ASSERT_NE(gate, nullptr);
+    frame();
+    ASSERT_EQ(director->gateId, gate->id);
+
+    // The id the lobby found now names a sign: the gate is looked for again.
+    gate->typeAtom = handlerAtom("Sign1");
+    ServerObject* second = world().createObject(things, "GauntletExitA", 1200, 1000);
+    ASSERT_NE(second, nullptr);
+    frame();
+    EXPECT_EQ(director->gateId, second->id);
+    ASSERT_EQ(director->lobbySigns.size(), 1u);
+    EXPECT_EQ(director->lobbySigns[0], gate->id);
+
+    // Back from a run the lobby is searched anew, though the old gate stands.
+    ServerObject* third = world().createObject(things, "GauntletExitA", 1400, 1000);
+    ASSERT_NE(third, nullptr);
+    frame();
+    EXPECT_EQ(director->gateId, second->id) << "an unchanged lobby keeps what it found";
+    director->phase = 2;
+    frame();
+    EXPECT_EQ(director->phase, 0);
+    EXPECT_EQ(director->gateId, third->id) << "the last gate in the world's order";
+    EXPECT_TRUE(lines.empty()) << (lines.empty() ? "" : lines[0]);
+}
+
 } // namespace
 } // namespace qor::server::test
