@@ -463,6 +463,25 @@ TEST(TideArena, FromTheLobbyTheHostAsksForTheArenaAndLoadsTheFreshOne) {
     EXPECT_EQ(director.phase, 2);
     EXPECT_EQ(director.arenaBuilds, 1u);
     EXPECT_TRUE(lines.empty()) << (lines.empty() ? "" : lines[0]);
+
+    // Back in the lobby the gate the director watches is the gate of the
+    // lobby loaded anew.
+    host.changeMap("ZUD_LOB", std::nullopt);
+    for (int i = 0; i < 4 && !director.onLobby; ++i) {
+        host.frame(now += 34);
+        director.tick(host);
+    }
+    host.frame(now += 34);
+    director.tick(host);
+    ASSERT_TRUE(director.onLobby) << host.mapName;
+    EXPECT_EQ(director.phase, 0);
+    std::uint32_t gate = 0;
+    for (const auto& [id, object] : host.world().objects)
+        if (!object.destroyed() && object.typeId && things.types[object.typeId - 1u].name == "GauntletExitA")
+            gate = id;
+    EXPECT_NE(gate, 0u);
+    EXPECT_EQ(director.gateId, gate);
+    EXPECT_TRUE(lines.empty()) << (lines.empty() ? "" : lines[0]);
 }
 
 class TideLobbyTest : public qor::modes::test::WatchersTest {
