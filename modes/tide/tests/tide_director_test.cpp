@@ -625,6 +625,48 @@ TEST_F(TideLobbyTest, GlowsAndOpenedChestsGoWhenTheirTimeIsUp) {
     EXPECT_TRUE(director->glowExpired(*host, g)) << "gone already: still up";
 }
 
+TEST_F(TideLobbyTest, TheBoardTellsAnArrivalAtOnceAndOneBackTooSoonWhenTwentySecondsArePast) {
+    ServerObject* board = world().createObject(things, "SignShop01", 1500, 300);
+    ASSERT_NE(world().createObject(things, "GauntletExitA", 1000, 2000), nullptr);
+    ServerObject* unit = addPlayer(1, u"Ana", 2000, 2000);
+    ASSERT_TRUE(board && unit);
+    world().updateGrid();
+    frame();
+    const std::string empty = "The Tide's best: no runs on record yet.";
+    const auto told = [&] {
+        int n = 0;
+        for (const auto& m : world().clientMessages)
+            n += m.target == unit->id &&
+                 std::search(m.bytes.begin(), m.bytes.end(), empty.begin(), empty.end()) != m.bytes.end();
+        world().clientMessages.clear();
+        return n;
+    };
+    const auto go = [&](float x, float y) {
+        moveTo(*unit, x, y);
+        world().updateGrid();
+        frame();
+    };
+    told();
+    go(1500, 330);
+    EXPECT_EQ(told(), 1) << "an arrival is told at once";
+    const std::uint32_t first = world().frame;
+    go(2000, 2000);
+    go(1500, 330);
+    EXPECT_EQ(told(), 0) << "back within 20 seconds: not yet";
+    int later = 0;
+    std::uint32_t toldAt = 0;
+    while (world().frame < first + 650) {
+        frame();
+        if (const int n = told()) {
+            later += n;
+            toldAt = world().frame;
+        }
+    }
+    EXPECT_EQ(later, 1) << "told once the 20 seconds are over, then not again while staying";
+    EXPECT_EQ(toldAt, first + 600);
+    EXPECT_TRUE(lines.empty()) << (lines.empty() ? "" : lines[0]);
+}
+
 TEST_F(TideLobbyTest, TheFirstSevenSignsSpeakTheirRules) {
     std::vector<ServerObject*> signs;
     for (int i = 0; i < 8; ++i)
