@@ -365,6 +365,53 @@ TEST(TideArena, AnArenaBuiltAndWrittenForTheFixturesDungeon) {
     EXPECT_EQ(director.lastBiome, "Dungeon");
 }
 
+TEST(TideArena, EachArenasSeedAndANextStageInAnotherLandUnlessTheBiomeIsFixed) {
+    const qor::things::ThingDb things = qor::testdata::fixtureThingDb();
+    qor::testdata::installTestKeyTable();
+    qor::testdata::TempFolder folder{"qor-tide-seeds"};
+    std::vector<qor::mapgen::ArenaParams> asked;
+    const auto director = [&](std::string biome) {
+        TideDirector::Options o;
+        o.folder = folder / "maps";
+        o.seed = 5;
+        o.biome = std::move(biome);
+        o.onFailure = [](const std::string& line) { ADD_FAILURE() << line; };
+        o.onParams = [&asked](qor::mapgen::ArenaParams& p) { asked.push_back(p); };
+        return std::make_unique<TideDirector>(things, o);
+    };
+    const auto drawn = [](std::uint32_t seed) { return TideDirector::arenaParams(seed, "", 50); };
+
+    std::unique_ptr<TideDirector> d = director("");
+    ASSERT_TRUE(d->mapChange("ZUD_1"));
+    ASSERT_EQ(asked.size(), 1u);
+    const std::uint32_t first = 5u * 0x9e3779b1u + 1u;
+    EXPECT_EQ(asked[0].seed, drawn(first).seed) << "the first stage of the first run";
+    EXPECT_EQ(asked[0].biome, drawn(first).biome);
+    EXPECT_EQ(d->lastBiome, asked[0].biome);
+
+    // The same land drawn again for a carried-on stage is drawn anew.
+    d->carriedOn = true;
+    std::uint32_t seed = 5u * 0x9e3779b1u + 1u * 0x9e37u + 1u;
+    qor::mapgen::ArenaParams expected = drawn(seed);
+    for (int i = 0; i < 32 && expected.biome == d->lastBiome; ++i) {
+        seed = seed * 0x9e3779b1u + 7u;
+        expected = drawn(seed);
+    }
+    ASSERT_TRUE(d->mapChange("ZUD_1"));
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_NE(asked[1].biome, asked[0].biome) << "a next stage rises in another land";
+    EXPECT_EQ(asked[1].biome, expected.biome);
+    EXPECT_EQ(asked[1].seed, expected.seed);
+
+    asked.clear();
+    d = director("Crypt");
+    d->carriedOn = true;
+    d->lastBiome = "Crypt";
+    ASSERT_TRUE(d->mapChange("ZUD_1"));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].biome, "Crypt") << "a fixed biome is never redrawn";
+}
+
 TEST(TideArena, AnArenaOfEveryBiomeBuildsFromTheFixture) {
     const qor::things::ThingDb things = qor::testdata::fixtureThingDb();
     qor::testdata::installTestKeyTable();
