@@ -184,6 +184,11 @@ void TideDirector::resetRun(GameHost& host) {
     charms.clear();
     shrineId = 0;
     shrineDue = 0;
+    // The lobby loaded anew is searched anew: the ids found before the run
+    // may name other things now.
+    gateId = 0;
+    boardId = 0;
+    lobbySigns.clear();
 }
 
 void TideDirector::stop(GameHost& host) {

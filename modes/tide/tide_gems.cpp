@@ -164,8 +164,10 @@ void TideDirector::runShrine(GameHost& host, const std::vector<Holder>& inPlay) 
             return 1;
         },
         [this](lua_State* L) {
-            if (lua_type(L, -1) == LUA_TNUMBER)
-                shrineId = checkedNumber<std::uint32_t>(lua_tonumber(L, -1));
+            // Nil: no shrine yet, asked again next frame; anything else is
+            // the shrine's id, a value that is no number reading 0.
+            if (!lua_isnil(L, -1))
+                shrineId = checkedNumber<std::uint32_t>(lua_isnumber(L, -1) ? lua_tonumber(L, -1) : 0.0);
         });
 }
 

@@ -27,9 +27,11 @@ namespace {
 constexpr std::uint32_t kSignPlayers = 0, kBoardPlayers = 64, kGatePlayers = 130;
 constexpr std::uint32_t kPresence = 0, kRepeat = 1;
 
-bool present(const World& world, std::uint32_t id) {
+// The object of that id is still there and still of that type: an id the
+// lobby found may name another thing once the map was loaded anew.
+bool presentAs(const World& world, std::uint32_t id, const HandlerAtom* type) {
     const ServerObject* o = id ? world.objectById(id) : nullptr;
-    return o && !o->destroyed();
+    return o && !o->destroyed() && o->typeAtom == type;
 }
 
 } // namespace
@@ -67,8 +69,8 @@ void TideDirector::sendOffer(GameHost& host, std::string_view key, const Runner&
 void TideDirector::runLobby(GameHost& host) {
     World& world = host.world();
     const std::uint32_t now = world.frame;
-    if (gateId == 0 || !present(world, gateId) || lobbyGroup < 0) {
-        static const detail::LobbyThingTypes types = detail::lobbyThingTypes(tideData().things);
+    static const detail::LobbyThingTypes types = detail::lobbyThingTypes(tideData().things);
+    if (gateId == 0 || !presentAs(world, gateId, types.portal) || lobbyGroup < 0) {
         const detail::LobbyThingIds found = detail::findLobbyThings(world, types);
         lobbySigns = found.signs;
         gateId = found.portal;

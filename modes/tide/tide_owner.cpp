@@ -197,12 +197,25 @@ void TideDirector::addOwnerFunctions(qor::modes::script::ScriptedMode& mode) {
         r.weapons.push_back({kind, 1, 0}); // a new weapon always starts at level 1
         return 0;
     });
-    mode.addOwnerFunction("setPassive", [runner](lua_State* L) {
+    mode.addOwnerFunction("setPassive", [this, runner](lua_State* L) {
         Runner& r = runner(L);
         const std::int32_t which = intArg(L, 1);
         if (which < 0 || which > 5)
             ::luaL_argerror(L, 1, "a passive");
         r.passives[static_cast<std::size_t>(which)] = static_cast<std::uint8_t>(intArg(L, 2) & 0xFF);
+        // A Vitality or Recovery pick shows on the unit at once, not at the
+        // next passives turn.
+        GameHost* host = hostInHand ? hostInHand : attachedHost;
+        if (!unitInHand || !host)
+            return 0;
+        std::string failed;
+        try {
+            applyPassives(host->world(), *unitInHand, r);
+        } catch (const std::exception& e) {
+            failed = e.what();
+        }
+        if (!failed.empty())
+            luau::luaL_error(L, "%s", failed.c_str());
         return 0;
     });
     mode.addOwnerFunction("addGlow", [this](lua_State* L) {

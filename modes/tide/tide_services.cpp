@@ -128,6 +128,8 @@ void TideDirector::remapHeldIds(const KeyCarry& carry) {
         one(glow.id);
     for (Chest& chest : chests)
         one(chest.id);
+    for (Timed& opened : openedChests)
+        one(opened.id);
     for (Timed& body : bodies)
         one(body.id);
     one(guardianId);

@@ -2,7 +2,10 @@
 // director and loaded, players in the host's table, and host frames run.
 #include "modes/tide/tide_director.h"
 
+#include "luau/runtime.h"
 #include "modes/common/tests/watcher_fixture.h"
+#include "modes/server/scripted_mode.h"
+#include "modes/server/scripted_mode_impl.h"
 #include "modes/tide_data/tide_data.h"
 
 #include "server/host/observers.h"
@@ -15,6 +18,7 @@
 #include "qor/tables/monster_db.h"
 
 #include <gtest/gtest.h>
+#include <lua.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -446,6 +450,35 @@ TEST_F(TideArenaRunTest, VitalityLowersTheBaseFirst) {
     EXPECT_EQ(ann->health, 229) << "full health stays full";
 }
 
+TEST_F(TideArenaRunTest, APickedVitalityOrRecoveryShowsOnTheUnitAtOnce) {
+    ServerObject* ann = addRunner(1, u"Ann");
+    ASSERT_NE(ann, nullptr);
+    step();
+    TideDirector::Runner& r = runnerOf(1);
+    const std::string key = runnerKey(host->clients.at(1));
+    r.baseHealth = 200;
+    ann->maxHealth = 200;
+    ann->health = 200;
+    r.offer = {{1, 1, 1}}; // Vitality 1
+    ASSERT_TRUE(director->pick(*host, key, 0));
+    EXPECT_EQ(r.passives[1], 1);
+    EXPECT_EQ(ann->maxHealth, 229) << "200 x 1.15 as floats, before any passives turn";
+    EXPECT_EQ(ann->health, 229) << "full health stays full";
+
+    ann->health = 100;
+    r.offer = {{1, 3, 1}}; // Recovery 1
+    ASSERT_TRUE(director->pick(*host, key, 0));
+    EXPECT_EQ(ann->health, 101) << "a point back at once";
+
+    // A runner whose unit is gone still takes the pick.
+    r.unit = 0;
+    r.offer = {{1, 1, 2}};
+    ASSERT_TRUE(director->pick(*host, key, 0));
+    EXPECT_EQ(r.passives[1], 2);
+    EXPECT_EQ(ann->maxHealth, 229) << "no unit in hand: nothing applied";
+    EXPECT_EQ(firstLine(), "");
+}
+
 TEST_F(TideArenaRunTest, ArrowsFanAboutTheFoe) {
     ServerObject* ann = addRunner(1, u"Ann");
     ASSERT_NE(ann, nullptr);
@@ -557,6 +590,38 @@ TEST_F(TideArenaRunTest, TheShrineBringsBackTheReadyFallen) {
     EXPECT_EQ(director->shrineId, 0u) << "none fallen: the shrine goes";
     EXPECT_EQ(director->shrineDue, 0u);
     EXPECT_NE(again->deleted, 0);
+}
+
+TEST_F(TideArenaRunTest, TheRisingShrinesAnswerIsReadAsANumberAndNilIsNoShrine) {
+    ServerObject* ann = addRunner(1, u"Ann");
+    ServerObject* bob = addRunner(2, u"Bob");
+    ASSERT_TRUE(ann && bob);
+    step();
+    runnerOf(2).fallen = true;
+    auto& impl = director->script->impl();
+    lua_State* L = impl.L();
+    const auto answer = [&](const char* chunk) {
+        ASSERT_EQ(luaL_loadstring(L, chunk), 0);
+        const auto rule =
+            std::find_if(impl.rules.begin(), impl.rules.end(), [](const auto& r) { return r.name == "riseShrine"; });
+        ASSERT_NE(rule, impl.rules.end());
+        rule->ref = qor::luau::lua_ref(L, -1);
+        lua_pop(L, 1);
+    };
+    const std::vector<TideDirector::Holder> inPlay{{ann, &runnerOf(1)}};
+    const struct {
+        const char* chunk;
+        std::uint32_t shrine;
+    } cases[] = {{"return nil", 0}, {"return 'no number'", 0}, {"return '12'", 12}, {"return 34", 34}};
+    world().frame = 500;
+    for (const auto& c : cases) {
+        answer(c.chunk);
+        director->shrineId = 0;
+        director->shrineDue = world().frame; // due now
+        director->runShrine(*host, inPlay);
+        EXPECT_EQ(director->shrineId, c.shrine) << c.chunk;
+    }
+    EXPECT_EQ(firstLine(), "");
 }
 
 TEST_F(TideArenaRunTest, TwoPlayersAtTheShrineBringTheFallenBackOnce) {

@@ -365,6 +365,53 @@ TEST(TideArena, AnArenaBuiltAndWrittenForTheFixturesDungeon) {
     EXPECT_EQ(director.lastBiome, "Dungeon");
 }
 
+TEST(TideArena, EachArenasSeedAndANextStageInAnotherLandUnlessTheBiomeIsFixed) {
+    const qor::things::ThingDb things = qor::testdata::fixtureThingDb();
+    qor::testdata::installTestKeyTable();
+    qor::testdata::TempFolder folder{"qor-tide-seeds"};
+    std::vector<qor::mapgen::ArenaParams> asked;
+    const auto director = [&](std::string biome) {
+        TideDirector::Options o;
+        o.folder = folder / "maps";
+        o.seed = 5;
+        o.biome = std::move(biome);
+        o.onFailure = [](const std::string& line) { ADD_FAILURE() << line; };
+        o.onParams = [&asked](qor::mapgen::ArenaParams& p) { asked.push_back(p); };
+        return std::make_unique<TideDirector>(things, o);
+    };
+    const auto drawn = [](std::uint32_t seed) { return TideDirector::arenaParams(seed, "", 50); };
+
+    std::unique_ptr<TideDirector> d = director("");
+    ASSERT_TRUE(d->mapChange("ZUD_1"));
+    ASSERT_EQ(asked.size(), 1u);
+    const std::uint32_t first = 5u * 0x9e3779b1u + 1u;
+    EXPECT_EQ(asked[0].seed, drawn(first).seed) << "the first stage of the first run";
+    EXPECT_EQ(asked[0].biome, drawn(first).biome);
+    EXPECT_EQ(d->lastBiome, asked[0].biome);
+
+    // The same land drawn again for a carried-on stage is drawn anew.
+    d->carriedOn = true;
+    std::uint32_t seed = 5u * 0x9e3779b1u + 1u * 0x9e37u + 1u;
+    qor::mapgen::ArenaParams expected = drawn(seed);
+    for (int i = 0; i < 32 && expected.biome == d->lastBiome; ++i) {
+        seed = seed * 0x9e3779b1u + 7u;
+        expected = drawn(seed);
+    }
+    ASSERT_TRUE(d->mapChange("ZUD_1"));
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_NE(asked[1].biome, asked[0].biome) << "a next stage rises in another land";
+    EXPECT_EQ(asked[1].biome, expected.biome);
+    EXPECT_EQ(asked[1].seed, expected.seed);
+
+    asked.clear();
+    d = director("Crypt");
+    d->carriedOn = true;
+    d->lastBiome = "Crypt";
+    ASSERT_TRUE(d->mapChange("ZUD_1"));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].biome, "Crypt") << "a fixed biome is never redrawn";
+}
+
 TEST(TideArena, AnArenaOfEveryBiomeBuildsFromTheFixture) {
     const qor::things::ThingDb things = qor::testdata::fixtureThingDb();
     qor::testdata::installTestKeyTable();
@@ -462,6 +509,25 @@ TEST(TideArena, FromTheLobbyTheHostAsksForTheArenaAndLoadsTheFreshOne) {
     EXPECT_TRUE(director.onArena) << host.mapName;
     EXPECT_EQ(director.phase, 2);
     EXPECT_EQ(director.arenaBuilds, 1u);
+    EXPECT_TRUE(lines.empty()) << (lines.empty() ? "" : lines[0]);
+
+    // Back in the lobby the gate the director watches is the gate of the
+    // lobby loaded anew.
+    host.changeMap("ZUD_LOB", std::nullopt);
+    for (int i = 0; i < 4 && !director.onLobby; ++i) {
+        host.frame(now += 34);
+        director.tick(host);
+    }
+    host.frame(now += 34);
+    director.tick(host);
+    ASSERT_TRUE(director.onLobby) << host.mapName;
+    EXPECT_EQ(director.phase, 0);
+    std::uint32_t gate = 0;
+    for (const auto& [id, object] : host.world().objects)
+        if (!object.destroyed() && object.typeId && things.types[object.typeId - 1u].name == "GauntletExitA")
+            gate = id;
+    EXPECT_NE(gate, 0u);
+    EXPECT_EQ(director.gateId, gate);
     EXPECT_TRUE(lines.empty()) << (lines.empty() ? "" : lines[0]);
 }
 
@@ -606,6 +672,48 @@ TEST_F(TideLobbyTest, GlowsAndOpenedChestsGoWhenTheirTimeIsUp) {
     EXPECT_TRUE(director->glowExpired(*host, g)) << "gone already: still up";
 }
 
+TEST_F(TideLobbyTest, TheBoardTellsAnArrivalAtOnceAndOneBackTooSoonWhenTwentySecondsArePast) {
+    ServerObject* board = world().createObject(things, "SignShop01", 1500, 300);
+    ASSERT_NE(world().createObject(things, "GauntletExitA", 1000, 2000), nullptr);
+    ServerObject* unit = addPlayer(1, u"Ana", 2000, 2000);
+    ASSERT_TRUE(board && unit);
+    world().updateGrid();
+    frame();
+    const std::string empty = "The Tide's best: no runs on record yet.";
+    const auto told = [&] {
+        int n = 0;
+        for (const auto& m : world().clientMessages)
+            n += m.target == unit->id &&
+                 std::search(m.bytes.begin(), m.bytes.end(), empty.begin(), empty.end()) != m.bytes.end();
+        world().clientMessages.clear();
+        return n;
+    };
+    const auto go = [&](float x, float y) {
+        moveTo(*unit, x, y);
+        world().updateGrid();
+        frame();
+    };
+    told();
+    go(1500, 330);
+    EXPECT_EQ(told(), 1) << "an arrival is told at once";
+    const std::uint32_t first = world().frame;
+    go(2000, 2000);
+    go(1500, 330);
+    EXPECT_EQ(told(), 0) << "back within 20 seconds: not yet";
+    int later = 0;
+    std::uint32_t toldAt = 0;
+    while (world().frame < first + 650) {
+        frame();
+        if (const int n = told()) {
+            later += n;
+            toldAt = world().frame;
+        }
+    }
+    EXPECT_EQ(later, 1) << "told once the 20 seconds are over, then not again while staying";
+    EXPECT_EQ(toldAt, first + 600);
+    EXPECT_TRUE(lines.empty()) << (lines.empty() ? "" : lines[0]);
+}
+
 TEST_F(TideLobbyTest, TheFirstSevenSignsSpeakTheirRules) {
     std::vector<ServerObject*> signs;
     for (int i = 0; i < 8; ++i)
@@ -674,6 +782,33 @@ TEST_F(TideLobbyTest, TheLobbysThingsFoundAndAStockPlayerAtTheGateBeginsTheRun) 
     EXPECT_EQ(director->phase, 1) << "startRun outside the lobby does nothing";
     director->stop(*host);
     EXPECT_EQ(host->accessSettings().allowListOnly, 0) << "a mode stopped mid-run opens the game again";
+}
+
+TEST_F(TideLobbyTest, TheLobbysThingsAreFoundAgainWhenTheGatesIdNamesAnotherThingOrTheLobbyLoadsAfterARun) {
+    ServerObject* gate = world().createObject(things, "GauntletExitA", 1000, 1000);
+    ASSERT_NE(gate, nullptr);
+    frame();
+    ASSERT_EQ(director->gateId, gate->id);
+
+    // The id the lobby found now names a sign: the gate is looked for again.
+    gate->typeAtom = handlerAtom("Sign1");
+    ServerObject* second = world().createObject(things, "GauntletExitA", 1200, 1000);
+    ASSERT_NE(second, nullptr);
+    frame();
+    EXPECT_EQ(director->gateId, second->id);
+    ASSERT_EQ(director->lobbySigns.size(), 1u);
+    EXPECT_EQ(director->lobbySigns[0], gate->id);
+
+    // Back from a run the lobby is searched anew, though the old gate stands.
+    ServerObject* third = world().createObject(things, "GauntletExitA", 1400, 1000);
+    ASSERT_NE(third, nullptr);
+    frame();
+    EXPECT_EQ(director->gateId, second->id) << "an unchanged lobby keeps what it found";
+    director->phase = 2;
+    frame();
+    EXPECT_EQ(director->phase, 0);
+    EXPECT_EQ(director->gateId, third->id) << "the last gate in the world's order";
+    EXPECT_TRUE(lines.empty()) << (lines.empty() ? "" : lines[0]);
 }
 
 } // namespace

@@ -150,6 +150,39 @@ TEST_F(TideRunTest, FilingWithoutRunnersAsksNothingAndTheClassesAreStoredAsBytes
     EXPECT_EQ(kept[0].party[2].kills, 9) << "cut toward zero";
 }
 
+TEST_F(TideRunTest, TheBoardTellsTheBestRunsOnceInTwentySecondsAndANewLobbyForgets) {
+    ServerObject* ana = addPlayer(9, u"Ana");
+    ASSERT_NE(ana, nullptr);
+    inArena();
+    const auto board = [&](std::uint32_t frame) {
+        world().clientMessages.clear();
+        const double args[2] = {static_cast<double>(ana->id), static_cast<double>(frame)};
+        double told[1] = {};
+        director->rule(TideDirector::Rule::board, args, told);
+        return told[0];
+    };
+    EXPECT_EQ(board(1000), 1);
+    EXPECT_TRUE(toldUnit(ana->id, "The Tide's best: no runs on record yet. Be the first!"));
+
+    TideRecord run;
+    run.outcome = 1;
+    run.seconds = 185;
+    run.difficulty = "Adventurer";
+    run.party = {{"Ana", 0, 7, 40}};
+    records->add(run);
+    EXPECT_EQ(board(1599), 0) << "told 599 frames ago";
+    EXPECT_TRUE(world().clientMessages.empty());
+    EXPECT_EQ(board(1600), 1);
+    EXPECT_TRUE(toldUnit(ana->id, "The Tide's best runs:"));
+    EXPECT_TRUE(toldUnit(ana->id, "1. " + TideRecords::describe(run)));
+    EXPECT_EQ(TideRecords::describe(run), "Dawn (3:05): Ana (warrior 7); 40 slain");
+
+    EXPECT_EQ(board(1601), 0);
+    director->rule(TideDirector::Rule::lobbyLoaded, 0, {}, {});
+    EXPECT_EQ(board(1602), 1) << "a new lobby forgets who was told";
+    EXPECT_TRUE(lines.empty()) << (lines.empty() ? "" : lines[0]);
+}
+
 TEST(TideDates, TheRecordsDateIsTheUtcDay) {
     const char* before = std::getenv("TZ");
     const std::string saved = before ? before : "";

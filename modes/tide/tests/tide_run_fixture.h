@@ -1,8 +1,8 @@
 #pragma once
 
 // A Tide director on a small real host, its run going in the arena, with
-// runners for players, its records kept in memory and a way to stand in
-// for a rule that a later part of the script brings.
+// runners for players, its records kept in memory and a way to have a rule
+// answered by a stand-in (a failing one, or one that shows its arguments).
 
 #include "modes/tide/tide_director.h"
 

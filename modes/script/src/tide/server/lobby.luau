@@ -25,7 +25,7 @@ function M.board(unit: number, frame: number): number
     else
         qor.tell(unit, data.text.boardTitle)
         for place, record in records do
-            local run = if told.record then told.record(record) else ""
+            local run = told.record(record)
             qor.tell(unit, util.fill(data.text.boardLine, { place = place, run = run }))
         end
     end
