@@ -77,7 +77,9 @@ void DelveDirector::atAltar(const WatchEvent& event) {
 bool DelveDirector::bless(GameHost& host, std::uint8_t peer, ServerObject& unit, std::uint8_t blessing) {
     const auto client = host.clients.find(peer);
     const auto offer = blessingOffers_.find(unit.id);
-    if (client == host.clients.end() || offer == blessingOffers_.end() || !unit.playerData)
+    // The offer is the script's: a number past the eight blessings has no
+    // count to raise.
+    if (client == host.clients.end() || offer == blessingOffers_.end() || !unit.playerData || blessing >= 8)
         return false;
     bool listed = false;
     for (const auto& [b, held] : offer->second)

@@ -43,29 +43,43 @@ void DelveDirector::startObjective(World& world, const ServerObject& first) {
             objectiveTotal_ = static_cast<std::uint32_t>(objectiveTargets_.size());
             break;
         case DelveObjective::Hunt: {
+            // An elite already has its traits: the quarry is another foe.
+            const auto isElite = [this](std::uint32_t id) {
+                return std::any_of(elites_.begin(), elites_.end(), [id](const EliteRecord& r) { return r.id == id; });
+            };
             std::vector<ServerObject*> candidates;
             for (auto& [id, o] : world.objects)
-                if (isCreature(o))
+                if (isCreature(o) && !isElite(id))
                     candidates.push_back(&o);
             if (candidates.empty())
                 break;
             double index = 0;
+            std::vector<int> traits;
             rules_->invoke(
-                rules_->hunt, 1,
+                rules_->hunt, 2,
                 [&](lua_State* L) {
                     lua_pushnumber(L, runSeed_);
                     lua_pushnumber(L, levelSerial_);
                     lua_pushnumber(L, static_cast<double>(candidates.size()));
                     return 3;
                 },
-                [&](lua_State* L) { index = lua_tonumber(L, -1); });
+                [&](lua_State* L) {
+                    index = lua_isnumber(L, -2) ? lua_tonumber(L, -2) : 0;
+                    if (lua_istable(L, -1))
+                        for (std::size_t t = 1, m = lua_objlen(L, -1); t <= m; ++t) {
+                            lua_rawgeti(L, -1, static_cast<int>(t));
+                            if (lua_isnumber(L, -1))
+                                traits.push_back(checkedInt32(lua_tonumber(L, -1)));
+                            lua_pop(L, 1);
+                        }
+                });
             const auto n = static_cast<std::int64_t>(candidates.size());
-            const std::int64_t at =
-                std::min<std::int64_t>(std::max<std::int64_t>(static_cast<std::int64_t>(index), 1), n);
-            const ServerObject& quarry = *candidates[static_cast<std::size_t>(at - 1)];
+            const std::int64_t at = std::min<std::int64_t>(std::max<std::int64_t>(checkedInt32(index), 1), n);
+            ServerObject& quarry = *candidates[static_cast<std::size_t>(at - 1)];
             quarryId_ = quarry.id;
             quarryName_ = quarry.typeAtom ? spacedName(quarry.typeAtom->name) : std::string();
             objectiveTotal_ = 1;
+            makeElite(quarry, traits);
             break;
         }
         case DelveObjective::Seals: {

@@ -129,8 +129,11 @@ void DelveDirector::addOwnerFunctions(qor::modes::script::ScriptedMode& mode) {
             std::uint8_t classByte = host.peerHasExtension(peer) ? 0x80 : 0;
             ServerObject* unit = host.world().objectById(player.objectId);
             if (unit && unit->playerData) {
-                classByte =
-                    static_cast<std::uint8_t>(classByte + std::min<std::uint8_t>(unit->playerData->characterClass, 2));
+                // A player of every class is filed as such, not as his own.
+                const std::uint8_t playerClass = unit->playerData->allClasses != 0
+                                                     ? std::uint8_t{3}
+                                                     : std::min<std::uint8_t>(unit->playerData->characterClass, 2);
+                classByte = static_cast<std::uint8_t>(classByte + playerClass);
                 unit->playerData->gameOverFrame = 0;
             }
             party_.emplace_back(player.name, classByte);

@@ -349,6 +349,39 @@ TEST_F(DelveHostTest, ThePortalCallsItsRuleOncePerFrame) {
     EXPECT_EQ(count(3), 1);
 }
 
+TEST_F(DelveHostTest, ThePortalLocksTheRunToItsPartyAnAllClassPlayerFiledAsSuch) {
+    things = lobbyThings();
+    DelveDirector::Options d;
+    d.mapsFolder = folder.path();
+    director.emplace(things, d);
+    GameHost::Options o = baseOptions();
+    const fs::path lobby = setUpDelveHost(*director, o, false, {});
+    host = std::make_unique<GameHost>(things, lobby, std::move(o));
+    ServerObject* anna = addPlayer(1, u"Anna");
+    ServerObject* bo = addPlayer(2, u"Bo");
+    ASSERT_TRUE(anna && anna->playerData && bo && bo->playerData);
+    bo->playerData->allClasses = 1;
+    anna->playerData->gameOverFrame = 50;
+    step();
+    const ServerObject* portal = nullptr;
+    for (const auto& [id, object] : host->world().objects)
+        if (object.typeAtom && object.typeAtom->name == "GauntletExitA")
+            portal = &object;
+    ASSERT_NE(portal, nullptr);
+    anna->x = portal->x + 3;
+    anna->y = portal->y;
+    for (int i = 0; i < 5 && director->state() == DelveDirector::Lobby; ++i)
+        step();
+    ASSERT_EQ(director->state(), DelveDirector::Descending);
+    // Class bytes: a warrior 0, a player of every class 3; neither client
+    // is this system's own.
+    const std::vector<std::pair<std::string, std::uint8_t>> party{{"Anna", 0}, {"Bo", 3}};
+    EXPECT_EQ(director->party(), party);
+    EXPECT_EQ(anna->playerData->gameOverFrame, 0u) << "out of lives before, in the run now";
+    EXPECT_EQ(host->accessSettings().allowListOnly, 1);
+    EXPECT_EQ(host->accessSettings().allowList, (std::vector<std::string>{"Anna", "Bo"}));
+}
+
 TEST_F(DelveHostTest, TheRunEndRestoresAccessAndMovesTheSeed) {
     startLobby(baseOptions());
     addPlayer(1, u"Anna");

@@ -415,6 +415,13 @@ TEST_F(DelveGiftsTest, BlessingsAreKeptForTheRunAndTakenOffAtItsEnd) {
     EXPECT_FALSE(director->bless(*host, 1, *anna, 2));
     EXPECT_TRUE(offers.count(id));
     EXPECT_FALSE(director->bless(*host, 9, *anna, 0)) << "no such peer";
+    // A script's offer of a number past the eight blessings: nothing to count.
+    offers[id] = {{9, 0}};
+    const auto heldBefore = director->blessingsHeld();
+    EXPECT_FALSE(director->bless(*host, 1, *anna, 9));
+    EXPECT_TRUE(offers.count(id));
+    EXPECT_EQ(director->blessingsHeld(), heldBefore);
+    offers[id] = {{4, 0}, {7, 0}, {0, 0}};
     // Vigor twice: counted twice, the quarter on the base each time.
     EXPECT_TRUE(director->bless(*host, 1, *anna, 0));
     EXPECT_FALSE(offers.count(id));

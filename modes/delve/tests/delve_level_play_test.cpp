@@ -31,7 +31,12 @@ local function note(name, first)
 end
 function M.toughens(d) note("toughens", d) return 1 end
 function M.health(d, most) note("health", most) return 70000 end
-function M.elites(n) note("elites", n) return {} end
+M.eliteFirst = false
+function M.elites(n)
+  note("elites", n)
+  if M.eliteFirst and n >= 1 then return { { foe = 1, traits = { 1 } } } end
+  return {}
+end
 function M.levelBegun(g) note("levelBegun", g) end
 function M.beginLevel(seed) note("beginLevel", 0) end
 function M.carriers(n) note("carriers", n) return {} end
@@ -71,6 +76,7 @@ function M.difficultyAsked() return 0, "" end
 function M.blessingsAsked() return "" end
 function M.record() return 1, "" end
 function M.records(fail)
+  if fail == "eliteFirst" then level.eliteFirst = true return "" end
   if fail then level.failWipe = true return "" end
   local out = table.concat(level.log, " ")
   level.log = {}
@@ -302,6 +308,41 @@ TEST_F(DelvePlayTest, PurgeTellsItsHalfOnlyPastThreeAndSealsNeedPools) {
         frame();
     EXPECT_EQ(director->objectiveTotal(), 0u);
     EXPECT_EQ(director->objectiveState(), 0);
+}
+
+TEST_F(DelvePlayTest, TheHuntsQuarryIsAFoeNotYetAnEliteAndBecomesOne) {
+    // The level's elites take the first foe; the script's draw would name
+    // that same foe among all of them.
+    director->rules().text(director->rules().records, [](lua_State* L) {
+        lua_pushstring(L, "eliteFirst");
+        return 1;
+    });
+    ServerObject* anna = addPlayer(1, u"Anna");
+    ASSERT_NE(anna, nullptr);
+    World& w = host->world();
+    ServerObject* first = w.createObject(things, "Zombie", 300, 300);
+    ServerObject* second = w.createObject(things, "Zombie", 400, 300);
+    ASSERT_TRUE(first && second);
+    ASSERT_LT(first->id, second->id);
+    DelveLevel level;
+    level.objective = DelveObjective::Hunt;
+    director->setLevel(level);
+    director->setState(DelveDirector::InRun);
+    director->setLevelSerial(1);
+    frame();
+    ASSERT_EQ(director->objectiveTotal(), 1u);
+    const auto& elites = director->elites();
+    ASSERT_EQ(elites.size(), 2u) << "the level's elite, then the quarry";
+    EXPECT_EQ(elites[0].id, first->id);
+    EXPECT_EQ(elites[1].id, second->id) << "the quarry is made an elite with the draw's traits";
+    EXPECT_FALSE(elites[1].traits.empty());
+    EXPECT_EQ(count(log(), "makeElite=65535"), 2);
+    // The elite still stands: the Hunt is open until its quarry falls.
+    frame();
+    EXPECT_EQ(director->objectiveState(), 0);
+    second->flags |= object_flag::DEAD;
+    frame();
+    EXPECT_EQ(director->objectiveState(), 1);
 }
 
 TEST_F(DelvePlayTest, ScorchingAirBitesOnItsBeatAndFreezingAirSlows) {
