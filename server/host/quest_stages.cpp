@@ -379,6 +379,8 @@ std::uint32_t spawnQuestBoss(Fight& fight, bool dodariz, float x, float y) {
     use("SPELL_CHAIN_LIGHTNING", 0x40000000);
     if (dodariz)
         use("SPELL_DEATH_RAY", 0x40000000);
+    // A boss waits at its marker on guard until the party comes to it.
+    m.initialAction = ai::ACTION_GUARD;
     m.aggression = 0.83f;
     m.spellLevel = dodariz ? 3 : 1;
     w.giveBossRewards(*boss, w.questStage + 2, dodariz ? 4 : 1);

@@ -55,6 +55,8 @@ TEST_F(QuestStagesTest, ABossHasScaledHealthAndItsSpells) {
     ASSERT_TRUE(boss->monsterData);
     EXPECT_FLOAT_EQ(boss->monsterData->aggression, 0.83f);
     EXPECT_EQ(boss->monsterData->spellLevel, 3u);
+    // It starts on guard where it stands, not idle.
+    EXPECT_EQ(boss->monsterData->initialAction, ai::ACTION_GUARD);
     // A factor below 1 never makes a boss weaker than its record.
     w().creatureHealthFactor = 0.2f;
     EXPECT_EQ(w().objectById(spawnQuestBoss(f, false, 600, 600))->maxHealth, 200);
