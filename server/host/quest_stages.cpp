@@ -382,6 +382,10 @@ std::uint32_t spawnQuestBoss(Fight& fight, bool dodariz, float x, float y) {
     // A boss waits at its marker on guard until the party comes to it.
     m.initialAction = ai::ACTION_GUARD;
     m.aggression = 0.83f;
+    // Dodariz, driven off, comes back to the fight once he has most of his
+    // health again.
+    if (dodariz)
+        m.resumeLevel = 0.85f;
     m.spellLevel = dodariz ? 3 : 1;
     w.giveBossRewards(*boss, w.questStage + 2, dodariz ? 4 : 1);
     return boss->id;

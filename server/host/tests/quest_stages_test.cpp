@@ -57,9 +57,30 @@ TEST_F(QuestStagesTest, ABossHasScaledHealthAndItsSpells) {
     EXPECT_EQ(boss->monsterData->spellLevel, 3u);
     // It starts on guard where it stands, not idle.
     EXPECT_EQ(boss->monsterData->initialAction, ai::ACTION_GUARD);
+    EXPECT_FLOAT_EQ(boss->monsterData->resumeLevel, 0.85f);
     // A factor below 1 never makes a boss weaker than its record.
     w().creatureHealthFactor = 0.2f;
     EXPECT_EQ(w().objectById(spawnQuestBoss(f, false, 600, 600))->maxHealth, 200);
+}
+
+TEST_F(QuestStagesTest, ABossGuardsItsMarkerOnceTheWorldRuns) {
+    startQuest();
+    Fight f = ctx();
+    ServerObject* boss = w().objectById(spawnQuestBoss(f, true, 600, 600));
+    ASSERT_NE(boss, nullptr);
+    ASSERT_TRUE(boss->monsterData);
+    const std::uint32_t id = boss->id;
+    std::uint32_t now = 0;
+    for (int i = 0; i < 10; ++i)
+        host->frame(now += 34);
+    boss = w().objectById(id);
+    ASSERT_NE(boss, nullptr);
+    // Its mind is set up from the guard start: it holds its ground where it
+    // came, instead of idling.
+    EXPECT_EQ(boss->monsterData->setUpDone, 1);
+    EXPECT_TRUE(aiHasAction(*boss, ai::ACTION_GUARD));
+    EXPECT_NEAR(boss->monsterData->homeX, 600, 1);
+    EXPECT_NEAR(boss->monsterData->homeY, 600, 1);
 }
 
 TEST_F(QuestStagesTest, ThreeExitsKeepOneAndOneExitIsKeptWithoutADraw) {
