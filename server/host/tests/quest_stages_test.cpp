@@ -4,6 +4,8 @@
 
 #include "server/host/quest_stages.h"
 
+#include "qor/core/random.h"
+
 #include <cmath>
 #include <limits>
 #include <set>
@@ -26,8 +28,8 @@ TEST_F(QuestStagesTest, BossesComeAtStageFiveAlwaysAndNeverAtStageFour) {
             startQuest();
             host->simulation().rng.seed(seed);
             player(0);
-            object("DodarizMarker", 600, 600);
-            object("NecromancerMarker", 700, 600);
+            w().mapPlacedIds.push_back(object("DodarizMarker", 600, 600).id);
+            w().mapPlacedIds.push_back(object("NecromancerMarker", 700, 600).id);
             setQuestStage(w(), c.stageBefore);
             Fight f = ctx();
             startQuestStage(f, "quest.map");
@@ -40,6 +42,29 @@ TEST_F(QuestStagesTest, BossesComeAtStageFiveAlwaysAndNeverAtStageFour) {
             // Markers never stay.
             EXPECT_EQ(count("DodarizMarker") + count("NecromancerMarker"), 0u);
         }
+    }
+}
+
+TEST_F(QuestStagesTest, DodarizComesAtTheDrawnMarkerInTheMapsOrder) {
+    for (std::uint32_t seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE(::testing::Message() << "seed " << seed);
+        startQuest();
+        // The map lists the markers the other way round from their ids.
+        ServerObject& west = object("DodarizMarker", 300, 300);
+        ServerObject& east = object("DodarizMarker", 900, 300);
+        ASSERT_LT(west.id, east.id);
+        w().mapPlacedIds.push_back(east.id);
+        w().mapPlacedIds.push_back(west.id);
+        setQuestStage(w(), 5); // bosses always come, without a draw
+        host->simulation().rng.seed(seed);
+        std::minstd_rand draws = host->simulation().rng;
+        const int j = qor::uniformInt(draws, 1, 2);
+        Fight f = ctx();
+        const std::vector<std::uint32_t> bosses = setUpQuestMap(f, 0);
+        ASSERT_EQ(bosses.size(), 1u);
+        const ServerObject* boss = w().objectById(bosses[0]);
+        ASSERT_NE(boss, nullptr);
+        EXPECT_NEAR(boss->x, j == 1 ? 900 : 300, 1) << "the " << j << ". marker of the map";
     }
 }
 
