@@ -323,11 +323,12 @@ std::vector<std::uint32_t> setUpQuestMap(Fight& fight, std::int32_t variant) {
         const bool come = stage >= always || stage == 5 || ((stage & 1) && qor::uniformInt(fight.rng, 1, 100) >= 50);
         if (come) {
             w.questRun.bossesOn = 1;
+            // The markers in the map's own order, which the draw below
+            // counts in: ids follow the map's extents, not its order.
             std::vector<std::uint32_t> markers;
-            for (auto& [id, o] : w.objects)
-                if (o.holderId == 0 && !o.deleted &&
-                    (atomIs(o.typeAtom, "DodarizMarker") || atomIs(o.typeAtom, "NecromancerMarker")))
-                    markers.push_back(id);
+            for (ServerObject* o : w.groundMapObjects())
+                if (atomIs(o->typeAtom, "DodarizMarker") || atomIs(o->typeAtom, "NecromancerMarker"))
+                    markers.push_back(o->id);
             std::int32_t j = dodariz > 0 ? qor::uniformInt(fight.rng, 1, static_cast<int>(dodariz)) : 0;
             for (std::uint32_t id : markers) {
                 ServerObject* m = w.objectById(id);
@@ -379,7 +380,13 @@ std::uint32_t spawnQuestBoss(Fight& fight, bool dodariz, float x, float y) {
     use("SPELL_CHAIN_LIGHTNING", 0x40000000);
     if (dodariz)
         use("SPELL_DEATH_RAY", 0x40000000);
+    // A boss waits at its marker on guard until the party comes to it.
+    m.initialAction = ai::ACTION_GUARD;
     m.aggression = 0.83f;
+    // Dodariz, driven off, comes back to the fight once he has most of his
+    // health again.
+    if (dodariz)
+        m.resumeLevel = 0.85f;
     m.spellLevel = dodariz ? 3 : 1;
     w.giveBossRewards(*boss, w.questStage + 2, dodariz ? 4 : 1);
     return boss->id;

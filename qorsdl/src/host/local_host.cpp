@@ -224,7 +224,7 @@ void LocalHost::step(std::uint32_t nowMs) {
         if (serverMode_)
             benchCalls(nowMs);
         if (mode_->takeLockChanged())
-            hostLog(modeId_ + ": " + (mode_->isLocked() ? "locked" : "open"));
+            hostLog(modeName_ + ": " + (mode_->isLocked() ? "locked" : "open"));
     }
     publishStatus();
     std::vector<std::string> printed = game_->takePrintedLines();

@@ -302,6 +302,8 @@ private:
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     std::unique_ptr<Bridge> bridge_;
     std::string modeId_;
+    // What the menus call the mode; the lock's log line names it so.
+    std::string modeName_;
     bool loopbackOnly_ = false;
     std::unique_ptr<qor::server::HostedMode> mode_;
     // The same mode when a registered mode's server factory made it.

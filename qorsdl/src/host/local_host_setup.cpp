@@ -215,6 +215,7 @@ LocalHost::LocalHost(const qor::things::ThingDb& things, const qor::things::Modi
         if (!first.empty() && !settings.keepMap)
             mapPath = first;
         modeId_ = modeEntry->id;
+        modeName_ = modeEntry->name.empty() ? modeEntry->id : modeEntry->name;
         beginRunPending_ = settings.beginRun;
         serverMode_ = mode.get();
         mode_ = std::move(mode);

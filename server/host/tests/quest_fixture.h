@@ -20,7 +20,8 @@ inline qor::things::ThingDb makeQuestThings() {
     b.addTypeOfClass("Ghoul", "MONSTER",
                      {"SUBCLASS = MEDIUM_MONSTER", "HEALTH = 50", "EXTENT = CIRCLE 8", "CREATE = MonsterCreate"});
     b.addTypeOfClass("Dodariz", "MONSTER",
-                     {"SUBCLASS = MEDIUM_MONSTER", "HEALTH = 400", "EXTENT = CIRCLE 8", "CREATE = MonsterCreate"});
+                     {"SUBCLASS = MEDIUM_MONSTER", "HEALTH = 400", "EXTENT = CIRCLE 8", "CREATE = MonsterCreate",
+                      "UPDATE = MonsterUpdate"});
     b.addTypeOfClass("Necromancer", "MONSTER",
                      {"SUBCLASS = MEDIUM_MONSTER", "HEALTH = 200", "EXTENT = CIRCLE 8", "CREATE = MonsterCreate"});
     b.addTypeOfClass("GhoulGenerator", "MONSTERGENERATOR", {"HEALTH = 300", "EXTENT = CIRCLE 10"});

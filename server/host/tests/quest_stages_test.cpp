@@ -4,6 +4,8 @@
 
 #include "server/host/quest_stages.h"
 
+#include "qor/core/random.h"
+
 #include <cmath>
 #include <limits>
 #include <set>
@@ -26,8 +28,8 @@ TEST_F(QuestStagesTest, BossesComeAtStageFiveAlwaysAndNeverAtStageFour) {
             startQuest();
             host->simulation().rng.seed(seed);
             player(0);
-            object("DodarizMarker", 600, 600);
-            object("NecromancerMarker", 700, 600);
+            w().mapPlacedIds.push_back(object("DodarizMarker", 600, 600).id);
+            w().mapPlacedIds.push_back(object("NecromancerMarker", 700, 600).id);
             setQuestStage(w(), c.stageBefore);
             Fight f = ctx();
             startQuestStage(f, "quest.map");
@@ -43,6 +45,29 @@ TEST_F(QuestStagesTest, BossesComeAtStageFiveAlwaysAndNeverAtStageFour) {
     }
 }
 
+TEST_F(QuestStagesTest, DodarizComesAtTheDrawnMarkerInTheMapsOrder) {
+    for (std::uint32_t seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE(::testing::Message() << "seed " << seed);
+        startQuest();
+        // The map lists the markers the other way round from their ids.
+        ServerObject& west = object("DodarizMarker", 300, 300);
+        ServerObject& east = object("DodarizMarker", 900, 300);
+        ASSERT_LT(west.id, east.id);
+        w().mapPlacedIds.push_back(east.id);
+        w().mapPlacedIds.push_back(west.id);
+        setQuestStage(w(), 5); // bosses always come, without a draw
+        host->simulation().rng.seed(seed);
+        std::minstd_rand draws = host->simulation().rng;
+        const int j = qor::uniformInt(draws, 1, 2);
+        Fight f = ctx();
+        const std::vector<std::uint32_t> bosses = setUpQuestMap(f, 0);
+        ASSERT_EQ(bosses.size(), 1u);
+        const ServerObject* boss = w().objectById(bosses[0]);
+        ASSERT_NE(boss, nullptr);
+        EXPECT_NEAR(boss->x, j == 1 ? 900 : 300, 1) << "the " << j << ". marker of the map";
+    }
+}
+
 TEST_F(QuestStagesTest, ABossHasScaledHealthAndItsSpells) {
     startQuest();
     Fight f = ctx();
@@ -55,9 +80,32 @@ TEST_F(QuestStagesTest, ABossHasScaledHealthAndItsSpells) {
     ASSERT_TRUE(boss->monsterData);
     EXPECT_FLOAT_EQ(boss->monsterData->aggression, 0.83f);
     EXPECT_EQ(boss->monsterData->spellLevel, 3u);
+    // It starts on guard where it stands, not idle.
+    EXPECT_EQ(boss->monsterData->initialAction, ai::ACTION_GUARD);
+    EXPECT_FLOAT_EQ(boss->monsterData->resumeLevel, 0.85f);
     // A factor below 1 never makes a boss weaker than its record.
     w().creatureHealthFactor = 0.2f;
     EXPECT_EQ(w().objectById(spawnQuestBoss(f, false, 600, 600))->maxHealth, 200);
+}
+
+TEST_F(QuestStagesTest, ABossGuardsItsMarkerOnceTheWorldRuns) {
+    startQuest();
+    Fight f = ctx();
+    ServerObject* boss = w().objectById(spawnQuestBoss(f, true, 600, 600));
+    ASSERT_NE(boss, nullptr);
+    ASSERT_TRUE(boss->monsterData);
+    const std::uint32_t id = boss->id;
+    std::uint32_t now = 0;
+    for (int i = 0; i < 10; ++i)
+        host->frame(now += 34);
+    boss = w().objectById(id);
+    ASSERT_NE(boss, nullptr);
+    // Its mind is set up from the guard start: it holds its ground where it
+    // came, instead of idling.
+    EXPECT_EQ(boss->monsterData->setUpDone, 1);
+    EXPECT_TRUE(aiHasAction(*boss, ai::ACTION_GUARD));
+    EXPECT_NEAR(boss->monsterData->homeX, 600, 1);
+    EXPECT_NEAR(boss->monsterData->homeY, 600, 1);
 }
 
 TEST_F(QuestStagesTest, ThreeExitsKeepOneAndOneExitIsKeptWithoutADraw) {
