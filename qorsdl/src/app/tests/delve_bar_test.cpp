@@ -1,6 +1,7 @@
 // A delver of each class played by the program itself against its own
-// Delving host: through the portal his bar holds what his book holds, and
-// the bar's key, pressed as a keyboard presses it, has the host cast it.
+// Delving host: through the portal he stands unhurt while he finds his feet,
+// his bar holds what his book holds, and the bar's key, pressed as a
+// keyboard presses it, has the host cast it.
 #include "qorsdl/src/app/callbacks.h"
 #include "qorsdl/src/app/host_start.h"
 #include "qorsdl/src/app/hosting_services.h"
@@ -139,19 +140,26 @@ public:
     qor::client::DelveClient* delve = nullptr;
 };
 
-TEST_P(DelveBarTest, TheDelversFirstSpellIsOnHisBarAndItsKeyCastsIt) {
+TEST_P(DelveBarTest, ADelverComesInUnhurtWithHisFirstSpellOnHisBarAndItsKeyCastsIt) {
     const int playerClass = GetParam();
     const std::int32_t spell = playerClass == 0 ? 0
                                                 : static_cast<std::int32_t>(*qor::things::spellId(
                                                       playerClass == 1 ? "SPELL_MAGIC_MISSILE" : "SPELL_LESSER_HEAL"));
     ASSERT_TRUE(delveToTheFirstLevel(static_cast<std::uint32_t>(playerClass), spell));
     auto& world = app.game.session->client.world;
+    // He comes in whole, and whatever the level's creatures do he is not
+    // hurt while he finds his feet (the arrival's five protected seconds;
+    // he presses nothing meanwhile).
+    ASSERT_TRUE(stepUntil([&] { return world.maxHealth > 0; }, 5s));
+    EXPECT_EQ(world.health, world.maxHealth);
+    const auto settled = std::chrono::steady_clock::now() + 4s;
+    while (std::chrono::steady_clock::now() < settled) {
+        ASSERT_TRUE(step());
+        ASSERT_EQ(world.health, world.maxHealth) << "struck as he arrived";
+    }
     if (playerClass == 0) {
         // A warrior delves with nothing learnt: his bar is as empty as his
         // book, and stays so once the lobby's loans are taken back.
-        const auto until = std::chrono::steady_clock::now() + 2s;
-        while (std::chrono::steady_clock::now() < until)
-            ASSERT_TRUE(step());
         EXPECT_EQ(filledSlots(), 0);
         for (std::uint8_t a = 1; a <= 5; ++a)
             EXPECT_EQ(world.abilityLevel[a], 0) << "ability " << +a;
