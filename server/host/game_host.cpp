@@ -152,10 +152,11 @@ GameHost::GameHost(const qor::things::ThingDb& things, const std::filesystem::pa
     }
     w.anyClassPickup = options.pickupAnyClass;
     w.noMapRespawns = options.noMapRespawns;
-    // A game mode's switches for the players and the creatures.
+    // A game mode's switches for the players. Its alert-monsters switch
+    // stays in the options: no rule of the host reads it, and the
+    // creatures' all-round sight is a world option of its own.
     w.allClassPlayers = options.multiclass ? 1 : 0;
     w.keepCarried = options.keepThingsOnDeath ? 1 : 0;
-    w.allRoundSight = options.monstersAlert ? 1 : 0;
     w.soloQuestAllowed = options.worldSwitch;
     w.questPlayerHook = sim_.questPlayerHook;
     w.idlePlayerHook = sim_.idlePlayerHook;

@@ -212,8 +212,9 @@ public:
         // The quest's screens between its stages, the fourth quest switch.
         std::uint8_t questScreens = 0;
         // Switches a game mode sets for the host: characters of more than
-        // one class, monsters that start alert, things kept on death, and
-        // the spell book showing the mode's own page.
+        // one class, alert monsters (kept, read by nothing: the creatures'
+        // sight has its own world option), things kept on death, and the
+        // spell book showing the mode's own page.
         bool multiclass = false;
         bool monstersAlert = false;
         bool keepThingsOnDeath = false;

@@ -225,7 +225,7 @@ TEST_F(DelveHostTest, SetUpWritesTheLobbyAndHooksTheHost) {
     EXPECT_EQ(set.questScreens, 0);
     EXPECT_EQ(set.characterSaving, 0);
     EXPECT_TRUE(set.monstersAlert);
-    EXPECT_EQ(host->world().allRoundSight, 1);
+    EXPECT_EQ(host->world().allRoundSight, 0) << "a creature still sees only what is before it";
     EXPECT_EQ(set.questMaps, std::vector<std::string>{"DEL_1"});
     EXPECT_EQ(set.pickupAnyClass, 1);
     EXPECT_EQ(set.forceClass, 0);

@@ -217,8 +217,8 @@ TEST_F(CreatureSightTest, FrontAlertAndSchedule) {
 }
 
 TEST_F(CreatureSightTest, AWorldOfAllRoundSightLetsACalmCreatureSeeBehindIt) {
-    // A game mode's alert monsters: the world's option, not the creature's
-    // own ALERT bit, lets it notice the player at its back.
+    // The world's option, not the creature's own ALERT bit, lets it notice
+    // the player at its back.
     ServerObject& p = w.player(900, 1000);
     MonsterData& m = *c.monsterData;
     c.facing = 0;

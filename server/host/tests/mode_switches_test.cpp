@@ -139,7 +139,6 @@ TEST_F(ModeSwitchesTest, EachSwitchHoldsOnTheFirstMapAndAfterAChangeOfMap) {
     const Case cases[] = {
         {"multiclass", [](GameHost::Options& o) { o.multiclass = true; }, &World::allClassPlayers},
         {"keepThingsOnDeath", [](GameHost::Options& o) { o.keepThingsOnDeath = true; }, &World::keepCarried},
-        {"monstersAlert", [](GameHost::Options& o) { o.monstersAlert = true; }, &World::allRoundSight},
         {"pickup anyClass", [](GameHost::Options& o) { o.pickupAnyClass = 1; }, &World::anyClassPickup},
         {"mapRespawns false", [](GameHost::Options& o) { o.noMapRespawns = 1; }, &World::noMapRespawns},
     };
@@ -155,6 +154,13 @@ TEST_F(ModeSwitchesTest, EachSwitchHoldsOnTheFirstMapAndAfterAChangeOfMap) {
         start([](GameHost::Options&) {});
         EXPECT_EQ(host->world().*c.field, 0);
     }
+    // Alert monsters leave the creatures' sight as it is: no creature sees
+    // behind it, on the first map or the next.
+    start([](GameHost::Options& o) { o.monstersAlert = true; });
+    EXPECT_EQ(host->world().allRoundSight, 0);
+    join(1, 0);
+    changeMap();
+    EXPECT_EQ(host->world().allRoundSight, 0);
     // The manifest's duplicates wish is set on the world once the mode starts.
     start([](GameHost::Options&) {});
     host->world().allowDuplicates = 1;
