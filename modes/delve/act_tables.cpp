@@ -48,6 +48,21 @@ std::optional<std::int32_t> intField(lua_State* L, int index, const char* name) 
     return out;
 }
 
+std::vector<int> numberList(lua_State* L, int index) {
+    std::vector<int> out;
+    if (index < 0 && index > LUA_REGISTRYINDEX)
+        index = lua_gettop(L) + index + 1;
+    if (!lua_istable(L, index))
+        return out;
+    for (std::size_t i = 1, n = lua_objlen(L, index); i <= n; ++i) {
+        lua_rawgeti(L, index, static_cast<int>(i));
+        if (lua_isnumber(L, -1))
+            out.push_back(checkedInt32(lua_tonumber(L, -1)));
+        lua_pop(L, 1);
+    }
+    return out;
+}
+
 void pushAct(lua_State* L, const DelveAct& act) {
     lua_createtable(L, 0, 4);
     lua_pushnumber(L, act.number);

@@ -92,5 +92,9 @@ DelveAct readAct(lua_State* L, int index);
 // A whole number field by name (a boolean 0 or 1, a number cut toward zero);
 // none when missing or of another kind.
 std::optional<std::int32_t> intField(lua_State* L, int index, const char* name);
+// The numbers of the list at index, each cut as the engine keeps it (an
+// elite's traits); values of another kind are passed over, and a value that
+// is no list gives none.
+std::vector<int> numberList(lua_State* L, int index);
 
 } // namespace qor::server::detail

@@ -2,6 +2,7 @@
 // followed every frame (Purge counted on its beat, the Hunt's quarry, the
 // Seals touched, Swift against its deadline), and paid when it is met.
 #include "modes/delve/delve_director.h"
+#include "modes/delve/delve_plan.h"
 #include "modes/delve/delve_words.h"
 #include "modes/delve_data/delve_data.h"
 #include "server/host/game_host.h"
@@ -65,13 +66,7 @@ void DelveDirector::startObjective(World& world, const ServerObject& first) {
                 },
                 [&](lua_State* L) {
                     index = lua_isnumber(L, -2) ? lua_tonumber(L, -2) : 0;
-                    if (lua_istable(L, -1))
-                        for (std::size_t t = 1, m = lua_objlen(L, -1); t <= m; ++t) {
-                            lua_rawgeti(L, -1, static_cast<int>(t));
-                            if (lua_isnumber(L, -1))
-                                traits.push_back(checkedInt32(lua_tonumber(L, -1)));
-                            lua_pop(L, 1);
-                        }
+                    traits = detail::numberList(L, -1);
                 });
             const auto n = static_cast<std::int64_t>(candidates.size());
             const std::int64_t at = std::min<std::int64_t>(std::max<std::int64_t>(checkedInt32(index), 1), n);

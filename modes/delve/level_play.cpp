@@ -275,15 +275,8 @@ void DelveDirector::beginLevel(GameHost&, World& world, std::uint32_t frame) {
             for (std::size_t i = 1; i <= n; ++i) {
                 lua_rawgeti(L, -1, static_cast<int>(i));
                 if (lua_istable(L, -1)) {
-                    std::vector<int> traits;
                     lua_getfield(L, -1, "traits");
-                    if (lua_istable(L, -1))
-                        for (std::size_t t = 1, m = lua_objlen(L, -1); t <= m; ++t) {
-                            lua_rawgeti(L, -1, static_cast<int>(t));
-                            if (lua_isnumber(L, -1))
-                                traits.push_back(checkedInt32(lua_tonumber(L, -1)));
-                            lua_pop(L, 1);
-                        }
+                    std::vector<int> traits = detail::numberList(L, -1);
                     lua_pop(L, 1);
                     picked.emplace_back(detail::intField(L, -1, "foe").value_or(0), std::move(traits));
                 }
