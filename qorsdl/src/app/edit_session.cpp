@@ -182,8 +182,10 @@ void editSession(App& app) {
     }
     app.process.playViewPointer.reset();
     app.editing.sessionPlayFullWindow = false;
+    // The game's view is put away for the editor: its fades, black screen
+    // and bars end, and a HUD a cinematic hid comes back for the next play.
     if (app.game.cinematics)
-        app.game.cinematics->stopAllFades();
+        app.game.cinematics->resetScreen();
     tellWhere(app.editing, true, std::nullopt);
     if (app.process.bindings)
         app.process.bindings->heldKeys.clear();

@@ -165,9 +165,10 @@ SDL_AppResult runEditorFrame(App& app) {
                             ends == Ends::hostedSession  ? ", our session ended for everyone in it"
                             : ends == Ends::playTestGame ? ", the play-test ended"
                                                          : "",
-                            end.closed->backToSession ? "the session's game"
-                            : toQuit                  ? "quit"
-                                                      : "the main menu"));
+                            end.closed->backToSession         ? "the session's game"
+                            : toQuit                          ? "quit"
+                            : app.editing.sessionFromGameList ? "the game list"
+                                                              : "the main menu"));
         if (ends == Ends::hostedSession || ends == Ends::playTestGame)
             endOwnSession(app);
         else if (ends == Ends::playTest)

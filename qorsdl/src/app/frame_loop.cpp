@@ -111,70 +111,6 @@ void addLiveSprites(LiveGame& game, const Camera& camera, std::vector<MapView::S
     scene.insert(scene.end(), sprites.begin(), sprites.end());
 }
 
-// The map view's sprites of the frame into the bloom layer, in their draw
-// order: the glowing ones through the bright pass, and every later solid one
-// that overlaps the glow so far as an occluder darkening it.
-void drawBloomRecords(Bloom& bloom, SDL_Renderer* renderer, const std::vector<MapView::DrawnSprite>& records) {
-    std::optional<SDL_FRect> bounds;
-    for (const MapView::DrawnSprite& d : records) {
-        if (!d.sprite || !d.sprite->texture || !(d.sprite->width > 0) || !(d.sprite->height > 0))
-            continue;
-        // The record's rectangle is in the sprite's own units; its texture
-        // may be a page holding it, at another scale for an HD image.
-        const SDL_FRect& page = d.sprite->source;
-        const float sx = page.w / d.sprite->width, sy = page.h / d.sprite->height;
-        const SDL_FRect source{page.x + d.src[0] * sx, page.y + d.src[1] * sy, d.src[2] * sx, d.src[3] * sy};
-        const SDL_FRect screen{d.dst[0], d.dst[1], d.dst[2], d.dst[3]};
-        if (d.silhouette) {
-            if (bounds)
-                SDL_GetRectUnionFloat(&*bounds, &screen, &*bounds);
-            else
-                bounds = screen;
-            bloom.drawGlowing(renderer, d.sprite->texture, &source, &screen, SDL_Color{d.r, d.g, d.b, 255}, d.alpha);
-        } else if (bounds && SDL_HasRectIntersectionFloat(&*bounds, &screen)) {
-            bloom.drawOccluder(renderer, d.sprite->texture, &source, &screen, d.alpha);
-        }
-    }
-}
-
-// The world: floor, walls, the map's objects and the effects, lit by the
-// frame's light when there is one and cut to the viewer's sight when it is on.
-void drawWorld(LiveGame& game, const Camera& camera, const std::vector<MapView::SceneSprite>& scene,
-               const MapLighting* light, const MapSight* sight) {
-    if (!game.process.mapView || !game.process.sprites)
-        return;
-    const std::uint64_t start = game.process.frameStats ? SDL_GetTicksNS() : 0;
-    // A new map's world shows once its first view's images are made.
-    if (game.holdingWorld)
-        return;
-    if (game.process.effects)
-        game.process.effects->beginFrame(sight, game.process.renderGlow, game.process.fadeObjects);
-    MapView& view = *game.process.mapView;
-    // Objects leaving sight fade out with "FadeObjects"; a quest's locked
-    // doors show their locks; the sprites are recorded for the bloom layer.
-    view.fadeObjects_ = game.process.fadeObjects;
-    view.showDoorLocks_ = game.session && (game.session->client.world.gameFlags & 0x1000u) != 0;
-    view.recordSilhouettes_ = game.process.frameTargets != nullptr;
-    game.process.mapView->renderFloorTarget(game.process.renderer, camera, *game.process.sprites, light, sight);
-    // A mode's pictures lie flat on the floor, under the walls and things.
-    if (game.session)
-        modeUisDrawOverWorld(game);
-    game.process.mapView->draw(game.process.renderer, camera, *game.process.sprites, scene.data(), scene.size(),
-                               nullptr, light, sight);
-    if (game.process.effects) {
-        game.process.effects->draw(game.process.renderer, camera, sight, game.process.renderGlow, true, false);
-        // The glowing effects again, blurred and laid over the picture.
-        if (game.process.frameTargets &&
-            game.process.frameTargets->begin(game.process.renderer, camera.width, camera.height)) {
-            drawBloomRecords(*game.process.frameTargets, game.process.renderer, view.drawnSprites_);
-            game.process.effects->draw(game.process.renderer, camera, sight, game.process.renderGlow, false, true);
-            game.process.frameTargets->finish(game.process.renderer);
-        }
-    }
-    if (game.process.frameStats)
-        game.process.worldDrawTimes.push_back(static_cast<float>(static_cast<double>(SDL_GetTicksNS() - start) / 1e6));
-}
-
 SDL_AppResult frame(App& app) {
     // The hosted game's work first: finished hosts reaped, the live one pumped.
     LocalHost::poll();
@@ -336,8 +272,11 @@ SDL_AppResult frame(App& app) {
         if (grid)
             lighting.emplace(*grid);
         const MapLighting* light = lighting ? &*lighting : nullptr;
+        // What the client shows as live objects the map's own copies leave
+        // to them, in the picture, the sight and the 3D view alike.
+        const std::set<std::uint32_t>* liveExtents = frameLiveExtents(app.game);
         const MapSight* sight =
-            app.process.mapView && app.process.sprites ? buildFrameSight(app.game, camera) : nullptr;
+            app.process.mapView && app.process.sprites ? buildFrameSight(app.game, camera, liveExtents) : nullptr;
         // Predicted objects the viewer cannot see go before they are drawn.
         if (app.game.session)
             dropUnseenPredictions(app.game, camera, scene);
@@ -345,9 +284,9 @@ SDL_AppResult frame(App& app) {
             app.process.effects->setLighting(light);
         discoverMinimap(app.game, camera);
         if (view3dShown(app.game, app.front))
-            drawWorld3d(app.game, camera, scene, light, sight);
+            drawWorld3d(app.game, camera, scene, light, sight, liveExtents);
         else {
-            drawWorld(app.game, camera, scene, light, sight);
+            drawWorld(app.game, camera, scene, light, sight, liveExtents);
             drawWeather(app.game, camera, light != nullptr, sight);
         }
         if (app.process.effects)

@@ -1,7 +1,9 @@
 #include "qorsdl/src/app/game_frame.h"
 
 #include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/bloom.h"
 #include "qorsdl/src/app/game_overlays.h"
+#include "qorsdl/src/app/mode_screens_setup.h"
 #include "qorsdl/src/app/server_options_setup.h"
 #include "qorsdl/src/app/weather_frame.h"
 #include "qorsdl/src/console/console.h"
@@ -42,6 +44,32 @@ private:
     App& app_;
     Audio& audio_;
 };
+
+// The map view's sprites of the frame into the bloom layer, in their draw
+// order: the glowing ones through the bright pass, and every later solid one
+// that overlaps the glow so far as an occluder darkening it.
+void drawBloomRecords(Bloom& bloom, SDL_Renderer* renderer, const std::vector<MapView::DrawnSprite>& records) {
+    std::optional<SDL_FRect> bounds;
+    for (const MapView::DrawnSprite& d : records) {
+        if (!d.sprite || !d.sprite->texture || !(d.sprite->width > 0) || !(d.sprite->height > 0))
+            continue;
+        // The record's rectangle is in the sprite's own units; its texture
+        // may be a page holding it, at another scale for an HD image.
+        const SDL_FRect& page = d.sprite->source;
+        const float sx = page.w / d.sprite->width, sy = page.h / d.sprite->height;
+        const SDL_FRect source{page.x + d.src[0] * sx, page.y + d.src[1] * sy, d.src[2] * sx, d.src[3] * sy};
+        const SDL_FRect screen{d.dst[0], d.dst[1], d.dst[2], d.dst[3]};
+        if (d.silhouette) {
+            if (bounds)
+                SDL_GetRectUnionFloat(&*bounds, &screen, &*bounds);
+            else
+                bounds = screen;
+            bloom.drawGlowing(renderer, d.sprite->texture, &source, &screen, SDL_Color{d.r, d.g, d.b, 255}, d.alpha);
+        } else if (bounds && SDL_HasRectIntersectionFloat(&*bounds, &screen)) {
+            bloom.drawOccluder(renderer, d.sprite->texture, &source, &screen, d.alpha);
+        }
+    }
+}
 
 } // namespace
 
@@ -205,7 +233,17 @@ void dropUnseenPredictions(LiveGame& game, const Camera& camera, std::vector<Map
     });
 }
 
-const MapSight* buildFrameSight(LiveGame& game, const Camera& camera) {
+const std::set<std::uint32_t>* frameLiveExtents(LiveGame& game) {
+    if (!game.session)
+        return nullptr;
+    std::set<std::uint32_t>& live = game.liveScene.liveExtents;
+    live.clear();
+    for (const auto& [id, object] : game.session->client.world.drawables)
+        live.insert(id);
+    return &live;
+}
+
+const MapSight* buildFrameSight(LiveGame& game, const Camera& camera, const std::set<std::uint32_t>* liveExtents) {
     if (!sightWanted(game) || !game.process.mapView) {
         game.sight.reset();
         return nullptr;
@@ -215,9 +253,45 @@ const MapSight* buildFrameSight(LiveGame& game, const Camera& camera) {
         collectOccluders(game.liveScene, game.liveScene.occluders);
     const std::int32_t shake = game.process.effects ? game.process.effects->shake() : 0;
     const bool classic = game.process.consoleLink && game.process.consoleLink->state().classicWalls;
-    game.sight.build(camera, *game.process.mapView, game.process.things, game.liveScene.occluders, nullptr,
+    game.sight.build(camera, *game.process.mapView, game.process.things, game.liveScene.occluders, liveExtents,
                      shakeEyeOffset(shake), classic, game.process.softShadowEdge);
     return &game.sight;
+}
+
+void drawWorld(LiveGame& game, const Camera& camera, const std::vector<MapView::SceneSprite>& scene,
+               const MapLighting* light, const MapSight* sight, const std::set<std::uint32_t>* liveExtents) {
+    if (!game.process.mapView || !game.process.sprites)
+        return;
+    const std::uint64_t start = game.process.frameStats ? SDL_GetTicksNS() : 0;
+    // A new map's world shows once its first view's images are made.
+    if (game.holdingWorld)
+        return;
+    if (game.process.effects)
+        game.process.effects->beginFrame(sight, game.process.renderGlow, game.process.fadeObjects);
+    MapView& view = *game.process.mapView;
+    // Objects leaving sight fade out with "FadeObjects"; a quest's locked
+    // doors show their locks; the sprites are recorded for the bloom layer.
+    view.fadeObjects_ = game.process.fadeObjects;
+    view.showDoorLocks_ = game.session && (game.session->client.world.gameFlags & 0x1000u) != 0;
+    view.recordSilhouettes_ = game.process.frameTargets != nullptr;
+    game.process.mapView->renderFloorTarget(game.process.renderer, camera, *game.process.sprites, light, sight);
+    // A mode's pictures lie flat on the floor, under the walls and things.
+    if (game.session)
+        modeUisDrawOverWorld(game);
+    game.process.mapView->draw(game.process.renderer, camera, *game.process.sprites, scene.data(), scene.size(),
+                               liveExtents, light, sight);
+    if (game.process.effects) {
+        game.process.effects->draw(game.process.renderer, camera, sight, game.process.renderGlow, true, false);
+        // The glowing effects again, blurred and laid over the picture.
+        if (game.process.frameTargets &&
+            game.process.frameTargets->begin(game.process.renderer, camera.width, camera.height)) {
+            drawBloomRecords(*game.process.frameTargets, game.process.renderer, view.drawnSprites_);
+            game.process.effects->draw(game.process.renderer, camera, sight, game.process.renderGlow, false, true);
+            game.process.frameTargets->finish(game.process.renderer);
+        }
+    }
+    if (game.process.frameStats)
+        game.process.worldDrawTimes.push_back(static_cast<float>(static_cast<double>(SDL_GetTicksNS() - start) / 1e6));
 }
 
 void drawWorldOverlays(LiveGame& game, const Camera& camera) {

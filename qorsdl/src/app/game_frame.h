@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace qor::client {
@@ -78,9 +79,21 @@ void dropPredictedWithItems(qor::client::HeadlessClient& client, std::vector<Map
 // outside the camera's rectangle without one) go with their sprites.
 void dropUnseenPredictions(LiveGame& game, const Camera& camera, std::vector<MapView::SceneSprite>& scene);
 
+// The extents of the map's objects that the client's world shows as live
+// objects this frame (the host gives a map object its extent as its id):
+// the map view leaves them to their live sprites, so each is drawn, blocks
+// sight and stands in the 3D view once. Null without a live game.
+const std::set<std::uint32_t>* frameLiveExtents(LiveGame& game);
+
 // Builds the frame's sight when it is on (and forgets the last one when
 // not); the sight the world is drawn with, or null.
-const MapSight* buildFrameSight(LiveGame& game, const Camera& camera);
+const MapSight* buildFrameSight(LiveGame& game, const Camera& camera, const std::set<std::uint32_t>* liveExtents);
+
+// The world: floor, walls, the map's objects but those in `liveExtents`,
+// and the effects, lit by the frame's light when there is one and cut to
+// the viewer's sight when it is on.
+void drawWorld(LiveGame& game, const Camera& camera, const std::vector<MapView::SceneSprite>& scene,
+               const MapLighting* light, const MapSight* sight, const std::set<std::uint32_t>* liveExtents);
 
 // The flags' team names, the teammates' bars, the team markers and the
 // damage numbers that the world's draw recorded, over the world.

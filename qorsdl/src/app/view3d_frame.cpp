@@ -50,7 +50,7 @@ void view3dFrameSwitches(LiveGame& game, FrontMenus& front) {
 }
 
 void drawWorld3d(LiveGame& game, Camera& camera, const std::vector<MapView::SceneSprite>& scene,
-                 const MapLighting* light, const MapSight* sight) {
+                 const MapLighting* light, const MapSight* sight, const std::set<std::uint32_t>* liveExtents) {
     if (!game.process.mapView || !game.process.sprites || game.holdingWorld)
         return;
     const float startX = camera.x, startY = camera.y;
@@ -64,6 +64,7 @@ void drawWorld3d(LiveGame& game, Camera& camera, const std::vector<MapView::Scen
     frame.light = light;
     frame.sceneSprites = scene.data();
     frame.sceneCount = scene.size();
+    frame.liveExtents = liveExtents;
     frame.world = game.session ? &game.session->client.world : nullptr;
     frame.thingArt = game.process.thingArt.get();
     frame.modifiers = &game.process.modifiers;

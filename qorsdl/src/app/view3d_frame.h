@@ -7,6 +7,7 @@
 
 #include <SDL3/SDL.h>
 
+#include <set>
 #include <vector>
 
 namespace qorsdl {
@@ -23,10 +24,11 @@ bool view3dShown(const LiveGame& game, const FrontMenus& front);
 // the console's switch, tilt and wall height, and whether the view is in
 // use and paused by a window.
 void view3dFrameSwitches(LiveGame& game, FrontMenus& front);
-// The world of a frame through the 3D view. Free flight moves the camera,
+// The world of a frame through the 3D view, the map's objects in
+// `liveExtents` left to their live sprites. Free flight moves the camera,
 // which is written back into the application's.
 void drawWorld3d(LiveGame& game, Camera& camera, const std::vector<MapView::SceneSprite>& scene,
-                 const MapLighting* light, const MapSight* sight);
+                 const MapLighting* light, const MapSight* sight, const std::set<std::uint32_t>* liveExtents);
 // The view's turn at an event: true when it took it.
 bool view3dEvent(LiveGame& game, FrontMenus& front, SDL_Event& event);
 // The 3D pointer in place of the 2D one: true when it was drawn.

@@ -216,6 +216,8 @@ struct LiveScene {
 
     // The frame feeds.
     std::vector<SightOccluder> occluders;
+    // The map objects' extents that the client shows as live objects.
+    std::set<std::uint32_t> liveExtents;
     std::uint32_t wallCounter = 0;
     bool wallsHanded = false;
     const MapView* goneView = nullptr;

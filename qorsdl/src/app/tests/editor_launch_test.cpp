@@ -9,6 +9,7 @@
 #include "qorsdl/src/app/live_game.h"
 #include "qorsdl/src/app/play_test.h"
 #include "qorsdl/src/app/tests/app_test_support.h"
+#include "qorsdl/src/cinematics/cinematics.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/host/local_host.h"
 #include "qorsdl/src/imgui_host/dock_layout.h"
@@ -401,6 +402,15 @@ TEST_F(EditorOnApp, AKeyLetGoInTheWholeWindowGameIsLetGoInTheEditor) {
     app.editing.playTest = false;
 }
 
+// The live game's host greets its client as an edit session's.
+void greetAsSession(App& app) {
+    const std::vector<std::uint8_t> hello = qor::mapedit::encodeSessionHello({0, 0, true, 0, 2, "Yard"});
+    std::uint32_t counter = 0;
+    for (const auto& packet : qor::mapedit::sessionPackets(static_cast<std::uint8_t>(qor::mapedit::SessionKind::Hello),
+                                                           hello.data(), hello.size(), counter))
+        app.game.session->client.modeHandlers.at(qor::mapedit::sessionMessageCode)(packet);
+}
+
 // The session's game played in the Map panel, as the editor's play setting
 // has it by default: the editor's operations see it as the live game; F2,
 // the Edit button and Stop go back to editing with the game still running.
@@ -410,11 +420,7 @@ TEST_F(EditorOnApp, TheSessionsGamePlaysInTheMapPanelAndF2EditsAgain) {
     openEditor(app, {});
     startLiveSession(app, "127.0.0.1:9");
     ASSERT_TRUE(app.game.session && app.editing.sessionClient);
-    const std::vector<std::uint8_t> hello = qor::mapedit::encodeSessionHello({0, 0, true, 0, 2, "Yard"});
-    std::uint32_t counter = 0;
-    for (const auto& packet : qor::mapedit::sessionPackets(static_cast<std::uint8_t>(qor::mapedit::SessionKind::Hello),
-                                                           hello.data(), hello.size(), counter))
-        app.game.session->client.modeHandlers.at(qor::mapedit::sessionMessageCode)(packet);
+    greetAsSession(app);
     ASSERT_TRUE(app.editing.sessionClient->helloReceived());
     const editor::EditorContext& c = app.editing.mapEditor->context;
     EXPECT_FALSE(c.playTestRunning());
@@ -495,6 +501,46 @@ TEST_F(EditorOnApp, TheSessionsGamePlaysInTheMapPanelAndF2EditsAgain) {
     checkEditSession(app);
     EXPECT_FALSE(app.editing.sessionPlayInPanel || app.editing.inputToGame);
     EXPECT_EQ(app.editing.sessionClient, nullptr);
+}
+
+// Going from the session's game to its editor puts the game's view away:
+// a cinematic's bars, a black screen and a fade end there, and a HUD the
+// cinematic hid is shown again, so the next play does not start behind them.
+TEST_F(EditorOnApp, TheEditorTakesTheGameBackWithoutItsBarsBlackOrHiddenHud) {
+    if (!app.process.renderer)
+        GTEST_SKIP() << "no offscreen window here";
+    openEditor(app, {});
+    startLiveSession(app, "127.0.0.1:9");
+    ASSERT_TRUE(app.game.session && app.editing.sessionClient && app.game.cinematics);
+    greetAsSession(app);
+    ASSERT_TRUE(app.editing.sessionClient->helloReceived());
+    playSession(app.editing, false);
+    ASSERT_TRUE(app.editing.sessionPlayInPanel);
+
+    Cinematics& c = *app.game.cinematics;
+    ASSERT_TRUE(c.startBars());
+    c.startBlack(true);
+    bool faded = false;
+    c.startFadeToBlack(25, false, [&] { faded = true; });
+    c.setHud(true);
+    for (int tick = 0; tick < 3; ++tick) {
+        c.stepEffects(false);
+        c.stepEffects(true);
+    }
+    c.setMapDrawn(false);
+    ASSERT_TRUE(c.barsShown());
+    ASSERT_FALSE(c.screenEffectList().empty());
+
+    editSession(app);
+    EXPECT_FALSE(app.editing.sessionPlayInPanel);
+    EXPECT_FALSE(c.barsShown()) << "the bars outlive the game's view";
+    for (const Cinematics::ScreenEffect& e : c.effects())
+        EXPECT_EQ(e.flags & 1, 0) << "an effect still runs, kind " << int(e.kind);
+    EXPECT_TRUE(faded) << "the fade's completion never ran";
+    EXPECT_TRUE(c.worldEffectList().empty());
+    EXPECT_TRUE(c.screenEffectList().empty());
+    EXPECT_TRUE(c.mapDrawn());
+    EXPECT_FALSE(c.hudHidden());
 }
 
 TEST_F(EditorOnApp, TheSessionRowOpensTheHostDialogAndHostStartsTheSessionOnLoopback) {

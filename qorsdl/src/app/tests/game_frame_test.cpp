@@ -1,7 +1,8 @@
 // The live game's share of the game frame: the client's sound events reach
 // the audio's cue queue, a weak player's heartbeat, the predicted objects
-// that go with their sprites, when the line of sight is on, and the
-// program's picture of a wall hiding what stands behind it.
+// that go with their sprites, when the line of sight is on, a map object
+// the client shows live drawn once, and the program's picture of a wall
+// hiding what stands behind it.
 #include "qorsdl/src/app/game_frame.h"
 
 #include "qorsdl/src/app/app.h"
@@ -10,6 +11,7 @@
 #include "qorsdl/src/app/hosting_services.h"
 #include "qorsdl/src/app/live_game.h"
 #include "qorsdl/src/app/tests/app_test_support.h"
+#include "qorsdl/src/app/tests/live_app_rig.h"
 
 #include "qor/crypto/key_table_locator.h"
 #include "qor/map/map_writer.h"
@@ -20,6 +22,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <set>
 #include <thread>
 
 namespace qorsdl {
@@ -242,6 +245,56 @@ TEST_F(GameFrameTest, PredictedObjectsOutOfSightGoWithTheirSprites) {
     dropUnseenPredictions(app.game, Camera{2000, 2000, 1, 640, 480}, scene);
     EXPECT_FALSE(world.drawables.count(902));
     EXPECT_TRUE(world.drawables.count(903));
+}
+
+// The host gives a map's object its extent as its id, and a client that
+// shows the object as a live object draws its live sprite: the world's draw
+// leaves that object to it, so it is drawn once, and draws the map's other
+// objects as before.
+class LiveWorldDraw : public test::LiveAppRig {
+public:
+    // The extents of the map objects one draw of the world drew.
+    std::set<std::uint32_t> drawnExtents(const Camera& camera, const std::set<std::uint32_t>* live) {
+        drawWorld(app.game, camera, {}, nullptr, nullptr, live);
+        std::set<std::uint32_t> out;
+        app.process.mapView->forEachDrawnObject([&](const MapView::MapObject& o) { out.insert(o.extent); });
+        return out;
+    }
+};
+
+TEST_F(LiveWorldDraw, AMapObjectTheClientShowsLiveIsLeftToItsLiveSprite) {
+    qor::testdata::MapBuilder b;
+    b.writeEmptySections = true;
+    for (int y = 60; y < 70; ++y)
+        for (int x = 60; x < 70; ++x)
+            b.addFloor(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 1);
+    b.addObject("Chest", 7, 1500, 1500).version = 60;
+    b.addObject("Chest", 8, 1540, 1500).version = 60;
+    const qor::StockKeys keys(qor::testdata::testKeyTable());
+    qor::map::saveMapFiles(game.path() / "maps", "Chests",
+                           qor::map::packMapImages(qor::map::encodeMap(b.build(), app.process.things), keys),
+                           "fixture");
+    // The game's view of its map, as the client's map load makes it.
+    startTapped();
+    app.process.shownMap = qor::map::MapFile::load(game.path() / "maps" / "Chests" / "Chests.map");
+    ASSERT_TRUE(app.process.thingArt);
+    app.process.mapView = std::make_unique<MapView>(app.process.shownMap, app.process.things, *app.process.thingArt,
+                                                    app.process.modifiers, 1);
+    const Camera camera{1520, 1500, 1, 1024, 768};
+    EXPECT_EQ(drawnExtents(camera, nullptr), (std::set<std::uint32_t>{7, 8}));
+    ASSERT_NE(frameLiveExtents(app.game), nullptr);
+    EXPECT_EQ(drawnExtents(camera, frameLiveExtents(app.game)), (std::set<std::uint32_t>{7, 8}));
+    qor::client::Drawable& chest = app.game.session->client.world.drawables[7];
+    chest.id = 7;
+    chest.x = 1500;
+    chest.y = 1500;
+    const std::set<std::uint32_t>* live = frameLiveExtents(app.game);
+    ASSERT_NE(live, nullptr);
+    EXPECT_EQ(*live, (std::set<std::uint32_t>{7}));
+    EXPECT_EQ(drawnExtents(camera, live), (std::set<std::uint32_t>{8})) << "a chest drawn beside its live sprite";
+
+    app.game.session.reset();
+    EXPECT_EQ(frameLiveExtents(app.game), nullptr);
 }
 
 // A map of the fixture's types: a straight wall down and right of the

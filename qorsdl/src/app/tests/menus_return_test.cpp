@@ -6,12 +6,14 @@
 #include "qorsdl/src/app/callbacks.h"
 #include "qorsdl/src/app/game_windows.h"
 #include "qorsdl/src/app/hosting_services.h"
+#include "qorsdl/src/app/launchers.h"
 #include "qorsdl/src/app/log_file.h"
 #include "qorsdl/src/app/menus_setup.h"
 #include "qorsdl/src/app/mode_screens_setup.h"
 #include "qorsdl/src/app/server_options_setup.h"
 #include "qorsdl/src/app/start_sequence.h"
 #include "qorsdl/src/app/tests/app_test_support.h"
+#include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/server_options/server_options.h"
 #include "qorsdl/src/windows/input_config_window.h"
 #include "qorsdl/src/windows/options_window.h"
@@ -276,6 +278,22 @@ TEST(MenusAfterAGame, LeavingASoloGameBringsBackTheMainMenu) {
     EXPECT_EQ(run.app().front.menus->stateStack.size(), 1u);
     EXPECT_FALSE(run.app().front.returnToMainMenu);
     EXPECT_EQ(run.app().front.menus->dialogWindow, nullptr);
+}
+
+// The editor opened from the game list to host a session closes back to
+// the game list, and its line in the log says so.
+TEST(MenusAfterAGame, AnEditorOpenedFromTheGameListClosesBackToIt) {
+    GameFolder game;
+    test::LogLines log;
+    Program run(game.folder.path(), "");
+    ASSERT_EQ(run.result, SDL_APP_CONTINUE);
+    launchFromMenus(run.app(), "@hostnetedit", qor::client::PlayerProfile{});
+    ASSERT_TRUE(run.app().editing.mapEditor && run.app().editing.mapEditor->onHostCancelled);
+    run.app().editing.mapEditor->onHostCancelled();
+    ASSERT_TRUE(run.framesUntil([&] { return run.atRest(State::GameList); })) << ::testing::PrintToString(log.lines);
+    EXPECT_FALSE(run.app().editing.mapEditor);
+    EXPECT_FALSE(run.app().editing.sessionFromGameList);
+    EXPECT_TRUE(log.has("map editor: closed, to the game list")) << ::testing::PrintToString(log.lines);
 }
 
 // How a game's end is shown over the menus it returns to, straight through
