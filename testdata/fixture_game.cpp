@@ -1302,6 +1302,10 @@ ThingDbBuilder things() {
     b.addType("QuestExit", {"CLASS = EXIT + IMMOBILE", "SUBCLASS = QUEST_EXIT", "FLAGS = ALLOW_OVERLAP",
                             "EXTENT = CIRCLE 14", "COLLIDE = ExitCollide", "XFER = ExitXfer"})
         .draw = staticDraw(kExit);
+    // The rest of a new character's street clothes, which every class is
+    // dressed in; last, so that every type before keeps its number.
+    b.addType("StreetPants", {"CLASS = ARMOR", "SUBCLASS = PANTS", "EXTENT = CIRCLE 6"}).draw = staticDraw(kOutfit);
+    b.addType("StreetSneakers", {"CLASS = ARMOR", "SUBCLASS = BOOTS", "EXTENT = CIRCLE 6"}).draw = staticDraw(kOutfit);
     // The abilities' sounds as they start, run and end, the harpoon's reel
     // and break and the charge's crash.
     for (std::size_t a = 0; a < std::size(kAbilitySounds); ++a) {

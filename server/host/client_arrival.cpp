@@ -9,9 +9,11 @@
 #include "server/host/teams.h"
 
 #include "server/items/creature_equipment.h"
+#include "server/items/inventory.h"
 #include "server/world/camper_alarm.h"
 #include "server/world/handler_atom.h"
 
+#include "qor/core/byte_writer.h"
 #include "qor/net/message_codec.h"
 
 #include <algorithm>
@@ -84,6 +86,18 @@ void GameHost::sendMotd(std::uint8_t peer) {
         resetQuestTallies(w, *unit);
     }
 
+    // What a player wears, and a flag it carries.
+    auto tellWorn = [&](const ServerObject& wearer) {
+        for (std::uint32_t id : wearer.inventory) {
+            const ServerObject* item = w.objectById(id);
+            if (!item || !(item->hasFlag(object_flag::EQUIPPED) || item->hasClass(object_class::FLAG)))
+                continue;
+            const std::vector<std::uint8_t> worn = reportEquipped(wearer, *item);
+            if (!worn.empty())
+                sendToPlayer(peer, worn, false);
+        }
+    };
+
     // Every other player, as it joined.
     std::vector<std::uint8_t> others;
     for (const auto& [other, c] : clients)
@@ -96,16 +110,22 @@ void GameHost::sendMotd(std::uint8_t peer) {
         // As the others heard of that player at its join, its short
         // profile text included.
         sendToPlayer(peer, newPlayerMessage(o->second), false);
-        // What that player wears, and a flag it carries.
         if (const ServerObject* otherUnit = w.objectById(o->second.objectId))
-            for (std::uint32_t id : otherUnit->inventory) {
-                const ServerObject* item = w.objectById(id);
-                if (!item || !(item->hasFlag(object_flag::EQUIPPED) || item->hasClass(object_class::FLAG)))
-                    continue;
-                const std::vector<std::uint8_t> worn = reportEquipped(*otherUnit, *item);
-                if (!worn.empty())
-                    sendToPlayer(peer, worn, false);
-            }
+            tellWorn(*otherUnit);
+    }
+    // And what he wears himself. He was dressed as he was accepted or as the
+    // map began, before his client could hear what everybody hears: the
+    // reports that went to all missed him, and the default outfit his client
+    // dresses him in at a respawn follows game flags it may not have yet. So
+    // his own entry is made anew: nothing worn, then each piece he wears.
+    if (const ServerObject* own = w.objectById(unitId); own && own->playerData) {
+        for (const std::uint8_t code : {item_message::ReportArmorDequip, item_message::ReportWeaponDequip}) {
+            std::vector<std::uint8_t> bare{code};
+            qor::appendU16(bare, static_cast<std::uint16_t>(own->id));
+            qor::appendU32(bare, 0xFFFFFFFFu);
+            sendToPlayer(peer, bare, false);
+        }
+        tellWorn(*own);
     }
 
     ServerObject* unit = w.objectById(unitId);

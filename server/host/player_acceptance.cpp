@@ -257,9 +257,13 @@ void GameHost::acceptPlayer(std::uint8_t peer, const std::uint8_t* bytes, std::s
         loadSoloCharacter(unit->id);
     // A map entered before the host's own player was there ends now.
     sim_.settleLocalPlayer();
-    // A stock client that cannot play here watches until it is dropped.
+    // A quest joiner watches until his press takes him into the quest; a
+    // stock client that cannot play here watches until it is dropped. A
+    // quest the host starts for a mode (the solo quest the Tide and Delving
+    // run) is no such quest: the mode takes its players in by its own rules.
     const bool quest = (w.flags & world_flag::Quest) != 0;
-    if (unit->playerData && notice) {
+    const bool watchesFirst = quest && !w.soloQuestAllowed;
+    if (unit->playerData && (watchesFirst || notice)) {
         Fight ctx = fight();
         makeObserver(ctx, *unit, 0, true);
     }

@@ -205,7 +205,6 @@ void applyInventory(Fight& fight, ServerObject& player, const qor::player::Inven
             made.flags &=
                 ~(ACTIVE | DESTROYED | EQUIPPED | FALLING | IN_HOLE | ON_OBJECT | PENDING | STILL | SELECTED | MARKED);
             made.flags |= ACTIVE;
-            const bool wasEquipped = (record.header.details && (record.header.details->flags & EQUIPPED));
             if ((w.flags & arenaFlag) && !quest && !(made.classes & object_class::MISSILE) &&
                 (entry.typeName == "Gold" ||
                  (made.classes & (object_class::FOOD | object_class::INFO_BOOK | object_class::WAND |
@@ -224,7 +223,10 @@ void applyInventory(Fight& fight, ServerObject& player, const qor::player::Inven
                     throw ApplyRefused{};
                 item->flags |= DESTROYED;
                 w.deleteObject(*item);
-            } else if (wasEquipped && !item->destroyed()) {
+            } else if (item->hasFlag(EQUIPPED) && !item->destroyed()) {
+                // Taken up silently, it may have been put on at once; it
+                // comes off, so that only what the file wears is put on
+                // below, with the reports that tell every client.
                 items.unequipIfWorn(player, *item);
             }
         }

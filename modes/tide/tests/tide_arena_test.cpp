@@ -53,6 +53,8 @@ protected:
         ASSERT_TRUE(director->mapChange("ZUD_1"));
         GameHost::Options h = baseOptions();
         h.gameFlags = 2; // a quest, as the lobby's "startSoloQuest" makes it
+        // A host that starts the mode's quest itself, as the Tide's is.
+        h.worldSwitch = 1;
         if (withMonsters) {
             const std::string table = qor::testdata::fixtureMonsterTable();
             monsters.emplace(table.data(), table.size(), false);

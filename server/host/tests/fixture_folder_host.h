@@ -18,6 +18,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -34,7 +35,8 @@ protected:
     // Writes the folder and hosts `map`: a map of the folder by name, or a
     // map file elsewhere by its path; with the folder's modifier table when
     // asked (what may be wielded and worn, and the weapons' blows).
-    void hostFolderMap(const std::filesystem::path& map, bool withModifiers = false) {
+    void hostFolderMap(const std::filesystem::path& map, bool withModifiers = false,
+                       const std::function<void(GameHost::Options&)>& tweak = {}) {
         things = qor::testdata::fixtureThingDb();
         qor::testdata::writeFixtureGame(folder / "game");
         const std::string table = qor::testdata::fixtureMonsterTable();
@@ -48,6 +50,8 @@ protected:
             folderModifiers.emplace(qor::things::loadModifierDb(folder / "game" / "modifier.bin"));
             o.modifiers = &*folderModifiers;
         }
+        if (tweak)
+            tweak(o);
         const std::filesystem::path file =
             map.has_parent_path() ? map : folder / "game" / "maps" / map / (map.string() + ".map");
         host = std::make_unique<GameHost>(things, file, o);

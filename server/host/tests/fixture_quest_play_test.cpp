@@ -3,6 +3,7 @@
 // begins the quest, and each stage's way on takes the party to the next,
 // round to the first map again, harder.
 
+#include "server/host/tests/client_replica.h"
 #include "server/host/tests/fixture_folder_host.h"
 
 #include "server/host/quest_exits.h"
@@ -21,9 +22,13 @@ class FixtureQuestPlayTest : public FixtureFolderHostTest {
 protected:
     void SetUp() override { hostFolderMap("So_Druid"); }
     // The chat map hosted with the options this program gives a quest it hosts.
-    void hostTheQuest() {
+    void hostTheQuest(bool withModifiers = false) {
         clients.clear();
         GameHost::Options o = baseOptions();
+        if (withModifiers) {
+            folderModifiers.emplace(qor::things::loadModifierDb(folder / "game" / "modifier.bin"));
+            o.modifiers = &*folderModifiers;
+        }
         o.monsters = &*monsters;
         o.gameData = &*folderRules;
         o.gameFlags = 0x80;
@@ -185,6 +190,42 @@ TEST_F(FixtureQuestPlayTest, AQuestGuestOfEveryClassComesInWithTheQuestsWholeHea
         EXPECT_EQ(guest->playerData->mana, guest->playerData->maxMana);
         EXPECT_EQ(host->health, r.health) << "the player hosting it";
         EXPECT_EQ(host->playerData->mana, r.mana);
+    }
+}
+
+} // namespace
+} // namespace qor::server::test
+
+namespace qor::server::test {
+namespace {
+
+// What each quest player wears reaches his own client as he comes in: the
+// player hosting it, dressed on the chat map and again on the quest's first
+// map, and a guest whose uploaded character replaces his quest kit. The
+// doll draws from it, so a sword that only a later save told of was missing.
+TEST_F(FixtureQuestPlayTest, EveryQuestPlayersOwnClientHoldsWhatHeWears) {
+    struct Row {
+        std::uint8_t hostClass, guestClass;
+        const char* guestFile;
+    };
+    for (const Row& r : {Row{0, 1, "QuestWizard.plr"}, Row{1, 0, "Quester.plr"}, Row{2, 0, "Quester.plr"}}) {
+        SCOPED_TRACE(std::to_string(r.hostClass) + " hosts, " + r.guestFile + " comes in");
+        hostTheQuest(true);
+        TestClient& a = beginTheQuest(r.hostClass);
+        ASSERT_FALSE(HasFatalFailure());
+        {
+            SCOPED_TRACE("the player hosting it");
+            ASSERT_NE(unitOf(a), nullptr);
+            EXPECT_NE(unitOf(a)->playerData->armourClasses, 0u) << "his street clothes";
+            expectOwnOutfitAsWorn(replicaOf(things, a), *unitOf(a));
+        }
+        TestClient& b = guestComesIn(r.guestClass, r.guestFile);
+        ASSERT_FALSE(HasFatalFailure());
+        turns(3);
+        SCOPED_TRACE("the guest");
+        ASSERT_NE(unitOf(b), nullptr);
+        EXPECT_NE(unitOf(b)->playerData->weaponClasses, 0u) << "his character's weapon";
+        expectOwnOutfitAsWorn(replicaOf(things, b), *unitOf(b));
     }
 }
 

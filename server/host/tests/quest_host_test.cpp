@@ -34,13 +34,14 @@ protected:
         m.info = info;
         return m;
     }
-    void startQuestHost(bool screens = false) {
+    void startQuestHost(bool screens = false, std::uint8_t soloQuests = 0) {
         const std::filesystem::path first = writeMap(questMap("Quest.Intro1"), "questa");
         writeMap(questMap("Quest.Intro2"), "questb");
         writeMap(questMap("Quest.Intro3"), "questc");
         GameHost::Options o = baseOptions();
         o.gameFlags = 0x1000;
         o.questScreens = screens ? 1 : 0;
+        o.worldSwitch = soloQuests;
         o.mapsFolder = folder.path();
         host = std::make_unique<GameHost>(things, first, std::move(o));
     }
@@ -226,10 +227,8 @@ TEST_F(QuestHostTest, AForcedClassReplacesTheJoinersAndGoesBackWhenNoLongerForce
     EXPECT_EQ(b.messagesWithCode(0x2D).size(), heard) << "told once, not every step";
 }
 
-// Held back with the step it tests: a joiner made to watch until his press
-// also held every runner of the Tide, which plays on the quest's rules and
-// takes its runners in itself, out of play.
-TEST_F(QuestHostTest, DISABLED_AJoinerWatchesUntilHisPressTakesHimIntoTheQuest) {
+// A plain quest's joiner watches until his press takes him in.
+TEST_F(QuestHostTest, AJoinerWatchesUntilHisPressTakesHimIntoTheQuest) {
     startQuestHost();
     TestClient& a = join(u"Alice", 0, true);
     arrive(a);
@@ -260,6 +259,17 @@ TEST_F(QuestHostTest, DISABLED_AJoinerWatchesUntilHisPressTakesHimIntoTheQuest) 
         turn();
     EXPECT_EQ(unit.playerData->questState, 1u) << "the press joins the quest";
     EXPECT_FALSE(unit.playerData->stateFlags & 0x1) << "and the late-join rule brings him into play";
+}
+
+// A host that starts a mode's quest itself (the Tide's, Delving's) leaves
+// the joiner to the mode: he is in play as he arrives.
+TEST_F(QuestHostTest, AJoinerOfAQuestAModeRunsIsNotHeldWatching) {
+    startQuestHost(false, 1);
+    TestClient& a = join(u"Alice", 0, true);
+    arrive(a);
+    const ServerObject& unit = unitOf(a);
+    EXPECT_FALSE(unit.playerData->stateFlags & 0x1);
+    EXPECT_FALSE(unit.flags & object_flag::NO_COLLIDE);
 }
 
 TEST_F(QuestHostTest, AJoinerComesInAtTheSoulGateHisPartyTouchedLast) {
