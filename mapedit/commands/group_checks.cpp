@@ -9,7 +9,7 @@
 namespace qor::mapedit {
 namespace {
 
-// Group numbers and wall cells are shown signed, as scripts see them.
+// Numbers are shown signed, as scripts see them.
 std::string signedText(std::uint32_t n) {
     return std::to_string(static_cast<std::int32_t>(n));
 }
@@ -31,7 +31,7 @@ void checkMembers(const MapDocument& doc, const map::Group& group, std::vector<s
                 ids.insert(w.id);
             for (std::uint32_t m : group.members)
                 if (!ids.contains(m))
-                    out.push_back("Member waypoint " + std::to_string(m) + " doesn't exist.");
+                    out.push_back("Member waypoint " + signedText(m) + " doesn't exist.");
             break;
         }
         case map::groupOfObjects: {
@@ -42,9 +42,9 @@ void checkMembers(const MapDocument& doc, const map::Group& group, std::vector<s
                 const auto it = owners.find(m);
                 const std::size_t count = it == owners.end() ? 0 : it->second;
                 if (count == 0)
-                    out.push_back("Member extent " + std::to_string(m) + ": no object has it.");
+                    out.push_back("Member extent " + signedText(m) + ": no object has it.");
                 else if (count > 1)
-                    out.push_back("Member extent " + std::to_string(m) + ": " + std::to_string(count) +
+                    out.push_back("Member extent " + signedText(m) + ": " + std::to_string(count) +
                                   " objects share it.");
             }
             break;

@@ -7,6 +7,8 @@
 
 #include "server/edit_session/director.h"
 
+#include "server/edit_session/log_text.h"
+
 #include "mapedit/script/document_script.h"
 #include "mapedit/script/map_compile.h"
 #include "script/carry_values.h"
@@ -205,7 +207,9 @@ void EditSessionDirector::finishReload(SessionHost& host, const ScriptCompiles::
     broadcast(host, SessionKind::ScriptDiag, mapedit::encodeSessionScriptDiag(d), 0, true);
 
     const auto m = members_.find(id);
-    const std::string who = m == members_.end() ? std::string("The host") : m->second.name;
+    // A name is whatever its peer chose: cleaned and cut as every name the
+    // session log and the members are given.
+    const std::string who = m == members_.end() ? std::string("The host") : logText(m->second.name, logNameBytes);
     announce(host, who + (report.ok ? " reloaded the script for everyone" : " tried to reload the script"));
 }
 

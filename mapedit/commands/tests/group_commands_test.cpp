@@ -208,17 +208,18 @@ TEST(GroupChecks, TheProblemsListed) {
     o.header.extent = 5;
     o.carrier = 1;
     m.objects[3] = o;
-    addGroupRecord(m, "things", gk::groupOfObjects, 1, {12, 5, 6, 12});
-    EXPECT_EQ(checkGroup(m, 0),
-              (std::vector<std::string>{"Member extent 12: 2 objects share it.", "Member extent 6: no object has it.",
-                                        "Member extent 12: 2 objects share it."}));
+    addGroupRecord(m, "things", gk::groupOfObjects, 1, {12, 5, 6, 12, 0xFFFFFFF9u});
+    EXPECT_EQ(checkGroup(m, 0), (std::vector<std::string>{
+                                    "Member extent 12: 2 objects share it.", "Member extent 6: no object has it.",
+                                    "Member extent 12: 2 objects share it.", "Member extent -7: no object has it."}));
     m.walls[Cell{3, 4}] = gk::Wall{};
     addGroupRecord(m, "walls", gk::groupOfWalls, 2).wallMembers = {{3, 4}, {300, 4}, {-1, 2}};
     EXPECT_EQ(checkGroup(m, 1),
               (std::vector<std::string>{"Member wall 300,4: no wall there.", "Member wall -1,2: no wall there."}));
     addWaypoint(m, 1);
-    addGroupRecord(m, "route", gk::groupOfWaypoints, 3, {1, 8});
-    EXPECT_EQ(checkGroup(m, 2), std::vector<std::string>{"Member waypoint 8 doesn't exist."});
+    addGroupRecord(m, "route", gk::groupOfWaypoints, 3, {1, 8, 0x80000000u});
+    EXPECT_EQ(checkGroup(m, 2), (std::vector<std::string>{"Member waypoint 8 doesn't exist.",
+                                                          "Member waypoint -2147483648 doesn't exist."}));
 
     addGroupRecord(m, "self", gk::groupOfGroups, 4, {4, 9, 5, static_cast<std::uint32_t>(-2)});
     addGroupRecord(m, "back", gk::groupOfGroups, 5, {4});

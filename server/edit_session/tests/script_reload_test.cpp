@@ -189,6 +189,22 @@ TEST_F(ScriptReloadTest, RestartFirstThenHotAndRestartOnRequest) {
     EXPECT_TRUE(logged("Ann tried to reload the script"));
 }
 
+TEST_F(ScriptReloadTest, TheReloadAnnouncementCleansTheAskersName) {
+    // A peer names itself: its control bytes reach neither the session log
+    // nor the other members' chat lines.
+    joinAs(3, "Eve\x07\nX", EditSessionDirector::Editor);
+    setSource(kGood);
+    run(kGood);
+    take(2);
+    ask(3);
+    diags(3);
+    EXPECT_TRUE(logged("Eve??X reloaded the script for everyone"));
+    const auto texts = takeKind(2, SessionKind::Text);
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(mapedit::decodeSessionText(texts.back().payload.data(), texts.back().payload.size()),
+              "Eve??X reloaded the script for everyone");
+}
+
 // A script of exactly `bytes` bytes that compiles at once: a function and
 // a comment running to the size; `broken` gives it one error.
 std::string scriptOf(std::size_t bytes, bool broken = false) {
