@@ -55,6 +55,9 @@ Simulation::Options simulationOptions(const GameHost::Options& o, const WorldSea
     s.timeLimits = o.defaultTimeLimits;
     s.monsters = o.monsters;
     s.soundSets = o.soundSets;
+    // A frame's datagram carries so many sounds; the rest of a crowded frame
+    // is dropped, and a sound without sample files is never recorded.
+    s.soundLimit = 0x80;
     s.roundTowardZero = o.roundTowardZero;
     return s;
 }

@@ -162,7 +162,8 @@ void Fight::levelUpShow(ServerObject* player, std::uint32_t kind) {
                 w.queuePointMessage(whiteFlash, unit->x, unit->y);
         }
         if (unit && kind == 0) {
-            w.seams->sound->playSound(w, *unit, levelUpSound);
+            // Only the player who rose hears the fanfare.
+            w.playSound(levelUpSound, *unit, 2, unit->networkNumber());
             w.informText(*unit, "expLevel.c:LevelUP");
         }
         if (unit && unit->playerData && w.setPlayerAction(*unit, recoilAction, frame))

@@ -5,6 +5,7 @@
 
 #include "modes/server/scripted_mode_impl.h"
 #include "modes/server/toolbox.h"
+#include "qor/audio/sound_names.h"
 
 #include "server/host/tests/host_fixture.h"
 #include "server/world/fight.h"
@@ -71,6 +72,10 @@ protected:
         arrow.name = "Arrow";
         arrow.lines = {"CLASS = MISSILE", "EXTENT = CIRCLE 2", "SPEED = 20"};
         things.types.push_back(arrow);
+        // Sound 12 with a sample file: a host records no sound without one.
+        qor::things::SoundRecord& twelve = things.sounds.emplace_back();
+        twelve.name = std::string(qor::audio::soundName(12));
+        twelve.samples = {"a"};
         things.buildIndex();
         auto package = std::make_shared<ModPackage>();
         package->manifest.id = "testmod";

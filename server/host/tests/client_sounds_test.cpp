@@ -150,5 +150,23 @@ TEST_F(ClientSoundsTest, AHostWithHooksChoosesEachClientsSoundsAtItsTurn) {
     playAndCheck(true);
 }
 
+// A hosted world records at most 128 sounds a frame, and none that has no
+// sample file to play.
+TEST_F(ClientSoundsTest, AHostedFrameKeepsTheFirst128SoundsAndNoneWithoutSamples) {
+    qor::things::SoundRecord& mute = things.sounds.emplace_back();
+    mute.name = "Mute";
+    mute.range = 40;
+    things.buildIndex();
+    start();
+    World& w = host->world();
+    w.soundEvents.clear();
+    w.playSoundNamedAt("Mute", 0, 0, 300, 300);
+    EXPECT_TRUE(w.soundEvents.empty());
+    for (int i = 0; i < 130; ++i)
+        w.playSoundNamedAt("BigBell", 0, static_cast<std::uint32_t>(i), 300, 300);
+    ASSERT_EQ(w.soundEvents.size(), 128u);
+    EXPECT_EQ(w.soundEvents.back().value, 127u);
+}
+
 } // namespace
 } // namespace qor::server::test

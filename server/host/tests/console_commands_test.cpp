@@ -244,6 +244,11 @@ TEST_F(ConsoleTest, ExecrulEchoesAndRunsTheLinesOfOneRulesFile) {
 }
 
 TEST_F(ConsoleTest, ShowGameExecAndBroadcast) {
+    // The broadcast's chime needs a sample file: a host records no sound without one.
+    qor::things::SoundRecord& chime = things.sounds.emplace_back();
+    chime.name = "LevelUp";
+    chime.samples = {"a"};
+    things.buildIndex();
     GameHost::Options o = options();
     o.gameName.clear();
     startConsole(std::move(o));

@@ -147,7 +147,12 @@ TEST_F(LevelsTest, SoloLevelUpShowsTheShowOnly) {
     w().clientMessages.clear();
     levelUp(f, p);
     EXPECT_EQ(p.playerData->level, 2);
-    EXPECT_EQ(seams.soundCount(902), 1u); // the show's own, not a second one from here
+    // The show's own fanfare, for the player alone; not a second one from here.
+    std::size_t fanfares = 0;
+    for (const SoundEvent& e : w().soundEvents)
+        fanfares += e.sound == 902 && e.mode == 2 && e.value == p.networkNumber();
+    EXPECT_EQ(fanfares, 1u);
+    EXPECT_EQ(seams.soundCount(902), 0u);
     EXPECT_EQ(w().levelUpPlayerId, p.id);
 }
 

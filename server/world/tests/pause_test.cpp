@@ -169,6 +169,11 @@ TEST_F(PauseWorldTest, TheLevelUpShowPausesAndEndsAfter151Steps) {
     EXPECT_EQ(atomName(effect->typeAtom), "LevelUp");
     ASSERT_FALSE(w().clientMessages.empty());
     EXPECT_EQ(w().clientMessages[0].bytes[0], 154);
+    // The fanfare is for the risen player's ears alone.
+    ASSERT_EQ(w().soundEvents.size(), 1u);
+    EXPECT_EQ(w().soundEvents[0].sound, 902u);
+    EXPECT_EQ(w().soundEvents[0].mode, 2);
+    EXPECT_EQ(w().soundEvents[0].value, player.networkNumber());
     // A second show while one runs is dropped.
     ctx.levelUpShow(&player, 1);
     EXPECT_EQ(w().levelUpKind, 0u);
