@@ -960,6 +960,20 @@ qor::player::PlayerFile questWizardCharacter() {
         {{"SPELL_FIREBALL", 1}, {"SPELL_LIGHTNING", 1}, {"SPELL_BLINK", 1}}, {"Imp", "Wolf", "Bear"});
 }
 
+// "QuestConjurer.plr", the fixture's quest conjurer: a staff, potions and
+// his class's first spells, so that a conjurer too plays a quest with a
+// character of his own that the host's saves keep.
+qor::player::PlayerFile questConjurerCharacter() {
+    qor::player::FileInfo info = sampleFileInfo(u"Summoner", 2, qor::player::questCharacter, {2026, 1, 6, 1, 48});
+    info.mapName = "So_Druid";
+    return qor::testdata::questCharacterFile(
+        info,
+        carriedItems({"StaffWooden", "RedPotion", "RedPotion", "RedPotion", "RedPotion", "BluePotion", "BluePotion",
+                      "BluePotion", "CurePoisonPotion", "CurePoisonPotion", "CurePoisonPotion"},
+                     1, 60),
+        {{"SPELL_CHARM", 1}, {"SPELL_LESSER_HEAL", 1}}, {"Bat", "Wolf"});
+}
+
 // What the generated arena "GenArena" is made of: the Dungeon's floors and
 // wall, the Crypt's floor its gate shows, the gates and their signs, and the
 // traps', puzzles' and dwellers' things. After every other record, so that
@@ -1920,6 +1934,7 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
     written.push_back(writeCharacter(folder / "Apprentice.plr", apprenticeCharacter()));
     written.push_back(writeCharacter(folder / "Quester.plr", questerCharacter()));
     written.push_back(writeCharacter(folder / "QuestWizard.plr", questWizardCharacter()));
+    written.push_back(writeCharacter(folder / "QuestConjurer.plr", questConjurerCharacter()));
 
     std::vector<DrawnImage> drawn = drawnImages();
     std::vector<std::string> imageNames = addDelveScreenImages(drawn);

@@ -574,6 +574,7 @@ constexpr Text kTexts[] = {
     {"GGOver.wnd:Continue", "Continue"},
     {"GGOver.wnd:Quit", "Quit"},
     {"GeneralPrint:MiscQuestionQDeath", "You have fallen. Continue the quest?"},
+    {"GeneralPrint:Respawn", "You are back in the fight."},
     {"Rules.c:Time", "Time"},
     {"SKey.wnd:Notice", "A shared key was found"},
     {"SKey.wnd:Close", "Close"},

@@ -4,6 +4,9 @@
 // mode flags, which a game mode may set apart from the world's.
 
 #include "server/host/game_host.h"
+#include "server/host/observers.h"
+#include "server/host/quest_exits.h"
+#include "server/host/quest_stages.h"
 #include "server/host/spell_grants.h"
 
 #include "server/saves/player_apply.h"
@@ -24,6 +27,25 @@ namespace qor::server {
 namespace {
 
 constexpr std::uint8_t kCharacterUpload = 3;
+
+// A quest's newcomer plays as soon as he is in, so once his character is
+// in he takes part as the observers' action key would make him: counted by
+// the stage's exits, saved and briefed at each stage's start. Without it
+// he played on unseen by the quest, and the next stage's fade never lifted
+// for him. When the quest is full he watches, as that key would leave him.
+void takePartOnceLoaded(Fight& ctx, ServerObject& unit) {
+    constexpr std::uint32_t kObserver = 0x1, kEliminated = 0x20;
+    PlayerData& pd = *unit.playerData;
+    if (pd.questState != 0 || (pd.stateFlags & (kObserver | kEliminated)) || pd.joinBlocked)
+        return;
+    if (!questHasRoom(ctx.world)) {
+        queueInformText(ctx.world, unit.id, "GeneralPrint:QuestGameFull");
+        makeObserver(ctx, unit, 0, true);
+        return;
+    }
+    pd.questState = 1;
+    joinQuest(ctx, unit);
+}
 
 // The world's mode flags set to a client's for one operation and put back
 // on every path out of it.
@@ -115,8 +137,11 @@ void GameHost::receiveCharacter(const qor::net::XferChannel::Completed& transfer
     }
     if (w.flags & world_flag::Quest) {
         if (ok) {
-            if (ServerObject* u = w.objectById(it->second.objectId); u && u->playerData)
+            if (ServerObject* u = w.objectById(it->second.objectId); u && u->playerData) {
                 u->playerData->loading = 0;
+                Fight ctx = fight();
+                takePartOnceLoaded(ctx, *u);
+            }
         } else {
             disconnectClient(peer, 4);
         }

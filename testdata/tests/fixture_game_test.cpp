@@ -603,7 +603,7 @@ TEST(FixtureGame, TheQuestCharactersAreMadeForQuestsAndCarryTheirKit) {
     const Written& game = written();
     const qor::StockKeys keys(testKeyTable());
     const auto things = qor::things::loadThingDb(game.path() / "thing.bin", keys);
-    for (const auto& [name, cls] : {std::pair{"Quester.plr", 0}, {"QuestWizard.plr", 1}}) {
+    for (const auto& [name, cls] : {std::pair{"Quester.plr", 0}, {"QuestWizard.plr", 1}, {"QuestConjurer.plr", 2}}) {
         SCOPED_TRACE(name);
         const auto file = qor::player::loadPlayerFile(game.path() / name, keys);
         const auto* attrib = file.find(qor::player::attribSection);

@@ -74,6 +74,9 @@ protected:
         }
         upload(b, file);
         EXPECT_EQ(unitOf(b)->playerData->loading, 0) << "the guest's character was taken";
+        // He plays at once, so with his character in he takes part.
+        EXPECT_EQ(unitOf(b)->playerData->questState, 1u) << "the guest takes part";
+        EXPECT_FALSE(unitOf(b)->playerData->stateFlags & 0x1) << "the guest plays";
         return b;
     }
     // Turns until the map is another than `from`, at most `limit` turns.
@@ -101,12 +104,18 @@ TEST_F(FixtureQuestPlayTest, AHostAndAGuestGoThroughEveryStagesWayOnRoundToTheFi
         ASSERT_FALSE(HasFatalFailure());
         TestClient& b = guestComesIn(guestClass, guestFile);
         ASSERT_FALSE(HasFatalFailure());
-        // He takes part as the observers' action key makes one (a newcomer
-        // to a quest begun is not yet counted by its exits).
-        unitOf(b)->playerData->questState = 1;
 
         std::vector<std::string> played;
         std::set<std::string> seen;
+        // A stage's stats screen (MSG_GAUNTLET 12), which each player who
+        // takes part is sent at the next stage's start: its end lifts the
+        // map change's fade.
+        auto statsScreens = [](const TestClient& c) {
+            std::size_t n = 0;
+            for (const auto& m : c.messagesWithCode(0xF0))
+                n += m.size() > 1 && m[1] == 12;
+            return n;
+        };
         for (std::uint32_t stage = 1; stage <= 5; ++stage) {
             SCOPED_TRACE(testing::Message() << "stage " << stage << " on " << w().mapName);
             EXPECT_EQ(w().questStage, stage);
@@ -115,6 +124,8 @@ TEST_F(FixtureQuestPlayTest, AHostAndAGuestGoThroughEveryStagesWayOnRoundToTheFi
             arrive(a);
             arrive(b);
             turns(45);
+            for (TestClient* c : {&a, &b})
+                EXPECT_EQ(statsScreens(*c), stage - 1u) << (c == &a ? "the host" : "the guest") << " was briefed";
             for (TestClient* c : {&a, &b}) {
                 ServerObject* unit = unitOf(*c);
                 ASSERT_NE(unit, nullptr);
