@@ -28,15 +28,17 @@ namespace {
 
 constexpr std::uint8_t kCharacterUpload = 3;
 
-// A quest's newcomer plays as soon as he is in, so once his character is
-// in he takes part as the observers' action key would make him: counted by
-// the stage's exits, saved and briefed at each stage's start. Without it
-// he played on unseen by the quest, and the next stage's fade never lifted
-// for him. When the quest is full he watches, as that key would leave him.
+// A quest's newcomer in play once his character is in takes part as the
+// observers' action key would make him: counted by the stage's exits, saved
+// and briefed at each stage's start. Without it he would play on unseen by
+// the quest, and the next stage's fade would never lift for him. When the
+// quest is full he watches, as that key would leave him. A mode that runs
+// its own quest takes its players in by its own rules.
 void takePartOnceLoaded(Fight& ctx, ServerObject& unit) {
     constexpr std::uint32_t kObserver = 0x1, kEliminated = 0x20;
     PlayerData& pd = *unit.playerData;
-    if (pd.questState != 0 || (pd.stateFlags & (kObserver | kEliminated)) || pd.joinBlocked)
+    if (ctx.world.soloQuestAllowed || pd.questState != 0 || (pd.stateFlags & (kObserver | kEliminated)) ||
+        pd.joinBlocked)
         return;
     if (!questHasRoom(ctx.world)) {
         queueInformText(ctx.world, unit.id, "GeneralPrint:QuestGameFull");

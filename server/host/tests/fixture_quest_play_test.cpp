@@ -74,7 +74,11 @@ protected:
         }
         upload(b, file);
         EXPECT_EQ(unitOf(b)->playerData->loading, 0) << "the guest's character was taken";
-        // He plays at once, so with his character in he takes part.
+        // He watches the quest until his press takes him into it.
+        EXPECT_TRUE(unitOf(b)->playerData->stateFlags & 0x1) << "the guest watches";
+        unitOf(b)->playerData->inputs = {{6, 0, 1}};
+        for (int i = 0; i < 90 && (unitOf(b)->playerData->stateFlags & 0x1); ++i)
+            turn();
         EXPECT_EQ(unitOf(b)->playerData->questState, 1u) << "the guest takes part";
         EXPECT_FALSE(unitOf(b)->playerData->stateFlags & 0x1) << "the guest plays";
         return b;
