@@ -7,6 +7,7 @@
 #include "server/world/directions.h"
 #include "server/world/simulation.h"
 #include "server/world/world.h"
+#include "server/world/world_services.h"
 
 #include "qor/core/byte_writer.h"
 #include "qor/core/float_to_int.h"
@@ -205,7 +206,9 @@ void generatorUpdate(Fight& ctx, ServerObject& g) {
         ServerObject& p = *pp;
         if (!p.hasClass(PLAYER) || !p.playerData || p.hasFlag(DEAD | DESTROYED) || (p.playerData->stateFlags & 1))
             continue;
-        const float dist = edgeDistance(p, g.x, g.y);
+        // Measured between the two outlines: a large generator reaches as
+        // far past its own edge as a small one.
+        const float dist = edgeDistance(g, p);
         if (d->spawnMode & 1) {
             if (dist <= 300) {
                 if (!findSpawnPoint(ctx, g, &sx, &sy, nullptr, templ, facing))

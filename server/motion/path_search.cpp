@@ -637,6 +637,37 @@ bool cellPassable(const NavCell& c, std::uint32_t generation, std::uint16_t fixe
     return immuneFire || !(c.flags & nav_flag::Fire);
 }
 
+// Whether a segment crosses an edge of a box object's diamond: the segment
+// is clipped against the box in the box's own turned frame, and it crosses
+// an edge when it meets the box without lying wholly inside it.
+bool segmentCrossesBoxEdge(const ServerObject& o, float x1, float y1, float x2, float y2) {
+    constexpr float rootHalf = 0.70710678f;
+    const float u1 = (x1 - o.x + y1 - o.y) * rootHalf, v1 = (y1 - o.y - (x1 - o.x)) * rootHalf;
+    const float u2 = (x2 - o.x + y2 - o.y) * rootHalf, v2 = (y2 - o.y - (x2 - o.x)) * rootHalf;
+    const float hw = o.shapeWidth * 0.5f, hh = o.shapeHeight * 0.5f;
+    if (std::fabs(u1) < hw && std::fabs(v1) < hh && std::fabs(u2) < hw && std::fabs(v2) < hh)
+        return false;
+    const float du = u2 - u1, dv = v2 - v1;
+    const float p[4] = {-du, du, -dv, dv};
+    const float q[4] = {u1 + hw, hw - u1, v1 + hh, hh - v1};
+    float t0 = 0, t1 = 1;
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0)
+                return false;
+            continue;
+        }
+        const float t = q[i] / p[i];
+        if (p[i] < 0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 > t1)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool navCellPassable(World& w, const ServerObject& mover, int x, int y) {
@@ -662,14 +693,19 @@ bool segmentClear(World& w, const ServerObject& mover, float x1, float y1, float
     w.objectGrid.query(box, ObjectGrid::CellList::Box, MONSTER | PLAYER | IMMOBILE | OBSTACLE, [&](ServerObject& o) {
         if (&o == &mover || (o.flags & (ALLOW_OVERLAP | NO_COLLIDE)) || (o.classes & PICKUP))
             return true;
-        const float dx = x2 - x1, dy = y2 - y1;
-        const float len2 = dx * dx + dy * dy;
-        float t = len2 > 0 ? ((o.x - x1) * dx + (o.y - y1) * dy) / len2 : 0;
-        t = std::clamp(t, 0.0f, 1.0f);
-        const float nx = x1 + t * dx - o.x, ny = y1 + t * dy - o.y;
-        float r = o.shapeKind == 2 ? o.shapeRadius : (o.shapeKind == 3 ? (o.shapeWidth + o.shapeHeight) * 0.35355f : 0);
-        if (!(nx * nx + ny * ny <= r * r))
-            return true;
+        if (o.shapeKind == 3) {
+            if (!segmentCrossesBoxEdge(o, x1, y1, x2, y2))
+                return true;
+        } else {
+            const float dx = x2 - x1, dy = y2 - y1;
+            const float len2 = dx * dx + dy * dy;
+            float t = len2 > 0 ? ((o.x - x1) * dx + (o.y - y1) * dy) / len2 : 0;
+            t = std::clamp(t, 0.0f, 1.0f);
+            const float nx = x1 + t * dx - o.x, ny = y1 + t * dy - o.y;
+            const float r = o.shapeKind == 2 ? o.shapeRadius : 0;
+            if (!(nx * nx + ny * ny <= r * r))
+                return true;
+        }
         const bool blocks = (o.classes & (MONSTER | PLAYER)) ? !w.isEnemy(self, o) : true;
         if (blocks) {
             clear = false;

@@ -798,6 +798,35 @@ TEST_F(GeneratorTest, HardQuestsShortenThePeriod) {
     }
 }
 
+// A generator that spawns for players near it measures the 300 units from
+// its own outline to the player's: a wide den reaches a player whose centre
+// lies well beyond 300 of its own.
+TEST_F(GeneratorTest, NearPlayersAreMeasuredBetweenOutlines) {
+    struct Case {
+        float centreDistance;
+        bool spawns;
+    };
+    // Den radius 20, hero radius 10: 320 apart leaves 290 between the
+    // outlines, 335 leaves 305.
+    for (const Case c : {Case{320, true}, Case{335, false}}) {
+        SCOPED_TRACE(c.centreDistance);
+        ServerObject& g = den();
+        g.shapeKind = 2;
+        g.shapeRadius = 20;
+        lastHero->shapeKind = 2;
+        lastHero->shapeRadius = 10;
+        lastHero->x = g.x + c.centreDistance;
+        w().updateGrid();
+        for (std::uint32_t fr = 1; fr <= 60; ++fr) {
+            Fight f = fight(fr);
+            generatorUpdate(f, g);
+        }
+        EXPECT_EQ(g.generatorData->aliveCount != 0, c.spawns);
+        g.flags |= DEAD;
+        lastHero->flags |= DESTROYED;
+    }
+}
+
 TEST_F(DamageTest, ShieldBlocksFromTheFront) {
     ServerObject& target = player(0);
     target.facing = 0; // facing +x

@@ -420,6 +420,38 @@ TEST(WaypointRoutes, TheNearestWaypointIsFoundAmongTheWaypointsAsTheyAreNow) {
 namespace qor::server {
 namespace {
 
+// Whether segment a-b meets segment c-d (touching counts), by the signs of
+// the turns.
+bool segmentsMeet(double ax, double ay, double bx, double by, double cx, double cy, double dx, double dy) {
+    auto turn = [](double px, double py, double qx, double qy, double rx, double ry) {
+        const double t = (qx - px) * (ry - py) - (qy - py) * (rx - px);
+        return t > 0 ? 1 : (t < 0 ? -1 : 0);
+    };
+    const int t1 = turn(ax, ay, bx, by, cx, cy), t2 = turn(ax, ay, bx, by, dx, dy);
+    const int t3 = turn(cx, cy, dx, dy, ax, ay), t4 = turn(cx, cy, dx, dy, bx, by);
+    if (t1 * t2 > 0 || t3 * t4 > 0)
+        return false;
+    if (t1 == 0 && t2 == 0 && t3 == 0 && t4 == 0)
+        return std::max(std::min(ax, bx), std::min(cx, dx)) <= std::min(std::max(ax, bx), std::max(cx, dx)) &&
+               std::max(std::min(ay, by), std::min(cy, dy)) <= std::min(std::max(ay, by), std::max(cy, dy));
+    return true;
+}
+
+// Whether a segment meets one of the four edges of a box object's diamond.
+bool crossesAnEdge(const ServerObject& o, float x1, float y1, float x2, float y2) {
+    const double r = std::sqrt(0.5), hw = o.shapeWidth * 0.5, hh = o.shapeHeight * 0.5;
+    // A corner (u, v) of the box's own frame, on the map.
+    auto corner = [&](double u, double v) { return std::pair{o.x + (u - v) * r, o.y + (u + v) * r}; };
+    const std::pair<double, double> c[4] = {corner(hw, hh), corner(-hw, hh), corner(-hw, -hh), corner(hw, -hh)};
+    for (int i = 0; i < 4; ++i) {
+        const auto [ax, ay] = c[i];
+        const auto [bx, by] = c[(i + 1) % 4];
+        if (segmentsMeet(x1, y1, x2, y2, ax, ay, bx, by))
+            return true;
+    }
+    return false;
+}
+
 // What stands on a segment, as every object of the box met is asked in the
 // query's order: whether it refuses to block, whether it blocks by its kind
 // and side, then whether it lies on the segment.
@@ -439,13 +471,18 @@ bool segmentClearAskingEvery(World& w, const ServerObject& mover, float x1, floa
             blocks = true;
         if (!blocks)
             return true;
-        const float dx = x2 - x1, dy = y2 - y1;
-        const float len2 = dx * dx + dy * dy;
-        const float t = std::clamp(len2 > 0 ? ((o.x - x1) * dx + (o.y - y1) * dy) / len2 : 0, 0.0f, 1.0f);
-        const float nx = x1 + t * dx - o.x, ny = y1 + t * dy - o.y;
-        const float r =
-            o.shapeKind == 2 ? o.shapeRadius : (o.shapeKind == 3 ? (o.shapeWidth + o.shapeHeight) * 0.35355f : 0);
-        if (nx * nx + ny * ny <= r * r) {
+        bool onIt = false;
+        if (o.shapeKind == 3) {
+            onIt = crossesAnEdge(o, x1, y1, x2, y2);
+        } else {
+            const float dx = x2 - x1, dy = y2 - y1;
+            const float len2 = dx * dx + dy * dy;
+            const float t = std::clamp(len2 > 0 ? ((o.x - x1) * dx + (o.y - y1) * dy) / len2 : 0, 0.0f, 1.0f);
+            const float nx = x1 + t * dx - o.x, ny = y1 + t * dy - o.y;
+            const float r = o.shapeKind == 2 ? o.shapeRadius : 0;
+            onIt = nx * nx + ny * ny <= r * r;
+        }
+        if (onIt) {
             clear = false;
             return false;
         }
@@ -488,6 +525,43 @@ TEST(SegmentClear, AnswersAsTheTestThatAsksEveryObjectInTurn) {
     }
     EXPECT_GT(clear, 200);
     EXPECT_GT(blocked, 200);
+}
+
+} // namespace
+} // namespace qor::server
+
+namespace qor::server {
+namespace {
+
+// A box stands in the way where the segment crosses one of its diamond's
+// edges: passing beside a corner, within the circle round the box but
+// outside the diamond, is clear, and so is a segment wholly inside it.
+TEST(SegmentClear, ABoxBlocksWhereTheSegmentCrossesItsEdges) {
+    PathWorld p{MapBuilder{}};
+    ServerObject* crate = p.world.createObject(p.things, "Ghoul", 500, 500);
+    ASSERT_NE(crate, nullptr);
+    crate->classes = object_class::IMMOBILE;
+    crate->flags &= ~(object_flag::NO_COLLIDE | object_flag::ALLOW_OVERLAP);
+    crate->shapeKind = 3;
+    crate->shapeWidth = crate->shapeHeight = 20; // corners 14.1 from the centre, edges 10
+    p.world.updateGrid();
+    const ServerObject& mover = p.creature(100, 100);
+    struct Case {
+        float x1, y1, x2, y2;
+        bool clear;
+    };
+    const Case cases[] = {
+        {400, 500, 600, 500, false}, // straight through
+        {498, 518, 518, 498, true},  // past a side, 11.3 out, inside the round
+        {498, 500, 502, 500, true},  // wholly inside
+        {500, 500, 600, 500, false}, // from the inside out
+        {400, 515, 600, 515, true},  // over the top corner
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x1 << "," << c.y1 << " to " << c.x2 << "," << c.y2);
+        EXPECT_EQ(segmentClear(p.world, mover, c.x1, c.y1, c.x2, c.y2), c.clear);
+        EXPECT_EQ(segmentClearAskingEvery(p.world, mover, c.x1, c.y1, c.x2, c.y2), c.clear);
+    }
 }
 
 } // namespace
