@@ -258,7 +258,7 @@ void MapEditor::registerCommands() {
     add("window.resetLayout", "Reset Layout", "Window", "", "The panels back where they start.",
         [this] { resetLayoutRequested = true; });
     add("window.settings", "Editor Settings...", "Window", "Ctrl+,", "Interface scale, theme, autosave.",
-        [this] { settingsRequested = !settingsRequested; });
+        [this] { settingsRequested = true; });
     add("help.keys", "Keyboard Shortcuts...", "Help", "Ctrl+Shift+K",
         "Every command's shortcut; click one to rebind it.", [this] { shortcutsRequested = true; });
     add("help.about", "About the Map Editor", "Help", "", "", [this] { aboutRequested = true; });

@@ -263,6 +263,11 @@ TEST_F(EditorTest, RequestsAndPanelsFromTheirCommands) {
     EXPECT_TRUE(e.settings.pick.tiles);
     e.registry.run("window.resetLayout");
     EXPECT_TRUE(e.resetLayoutRequested);
+    // The settings window opens from its command however often it runs; its
+    // own close button shuts it.
+    e.registry.run("window.settings");
+    e.registry.run("window.settings");
+    EXPECT_TRUE(e.settingsRequested);
 }
 
 TEST_F(EditorTest, TheChatPanelCommandNeedsASession) {
