@@ -7,7 +7,6 @@
 #include "qor/map/script_data.h"
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,13 +17,7 @@ struct ScriptHandlerSlot;
 
 class ScriptHost {
 public:
-    using LogSink = std::function<void(const std::string&)>;
     virtual ~ScriptHost() = default;
-
-    // Where the map-script hosts' log lines go, for the whole process; set
-    // and used under one lock, so a sink may be replaced while hosts run.
-    static void setLogSink(LogSink sink);
-    static void log(const std::string& line);
 
     // The frame number scripts see, and the start of a new instruction budget.
     virtual void setFrame(std::uint32_t frame) = 0;

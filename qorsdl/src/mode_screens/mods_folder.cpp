@@ -2,7 +2,7 @@
 
 #include "modes/registry/registry.h"
 #include "qor/content/pack_registry.h"
-#include "server/world/script_host.h"
+#include "qor/core/startup_globals.h"
 
 #include <SDL3/SDL.h>
 #include <fmt/format.h>
@@ -97,7 +97,7 @@ void loadModsAtStart() {
     }
     reportModLoad();
     qor::content::setReportSink([](const std::string& line) { logText(line); });
-    qor::server::ScriptHost::setLogSink([](const std::string& line) { logText(line); });
+    qor::script::setScriptProblemReceiver([](std::string_view line) { logText(std::string(line)); });
     try {
         for (const std::string& line : qor::content::loadPacks(folder))
             logText(line);
