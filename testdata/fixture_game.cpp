@@ -206,6 +206,8 @@ enum LitImage : std::int32_t {
     kLockSilverSE,
     kLockGoldSW,
     kLockGoldSE,
+    // The move pointer's running arrow.
+    kRunArrow,
     kLitImageCount
 };
 std::int32_t litImagesAt() {
@@ -536,6 +538,20 @@ std::vector<DrawnImage> litImages() {
     images[kLockSilverSE] = padlock(silver, 44);
     images[kLockGoldSW] = padlock(gold, 74);
     images[kLockGoldSE] = padlock(gold, 44);
+    // A double arrow, its point where the walking arrow's is.
+    const std::uint16_t white = rgb(250, 250, 250), black = rgb(0, 0, 0), amber = rgb(250, 190, 60);
+    images[kRunArrow] = drawShapeImage(
+        18, 18,
+        [=](int x, int y) {
+            for (const int shift : {0, 6}) {
+                const int u = x - shift, v = y - shift;
+                if (u < 0 || v < 0 || u > v || v > 11 || u + v / 2 > 8)
+                    continue;
+                return u == 0 || u == v || u + v / 2 >= 7 || v == 11 ? black : (shift ? white : amber);
+            }
+            return kClear;
+        },
+        64, 64);
     return images;
 }
 
@@ -797,7 +813,6 @@ void addInterfaceImages(ThingDbBuilder& b) {
         {"CursorBuy", kPointerHand},
         {"CursorSell", kPointerHand},
         {"CursorUse", kPointerHand},
-        {"CursorMove", kPointerArrow},
         {"CursorCaution", kPointerNo},
     };
     for (const auto& [name, image] : named)
@@ -1365,6 +1380,15 @@ ThingDbBuilder things() {
     };
     for (const auto& [name, image] : lit)
         b.addNamedImage(name, imageNumber(litImagesAt() + image));
+    // The move pointer's 32 walking directions, then its 32 running ones:
+    // here one arrow for each, the running one doubled.
+    qor::things::Animation move;
+    move.kindName = "Loop";
+    move.kind = qor::things::animationKindFromName(move.kindName);
+    for (int frame = 0; frame < 64; ++frame)
+        move.frames.push_back(
+            imageNumber(frame < 32 ? static_cast<std::int32_t>(kPointerArrow) : litImagesAt() + kRunArrow));
+    b.addNamedAnimation("CursorMove", move);
     return b;
 }
 

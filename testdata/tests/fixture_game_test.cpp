@@ -312,6 +312,15 @@ TEST(FixtureGame, TheHudAndThePointerHaveTheirImages) {
     };
     EXPECT_GE(imageOf("CursorPickupFar"), 0);
     EXPECT_NE(imageOf("CursorPickupFar"), imageOf("CursorPickup"));
+    // The move pointer: 32 walking frames, then 32 running ones of another picture.
+    const auto move = std::find_if(things.images.begin(), things.images.end(),
+                                   [](const auto& image) { return image.name == "CursorMove"; });
+    ASSERT_NE(move, things.images.end());
+    ASSERT_TRUE(move->animation);
+    ASSERT_EQ(move->animation->frames.size(), 64u);
+    EXPECT_EQ(move->animation->frames[0], move->animation->frames[31]);
+    EXPECT_EQ(move->animation->frames[32], move->animation->frames[63]);
+    EXPECT_NE(move->animation->frames[31].index, move->animation->frames[32].index);
     const qor::video::ImageBag bag(game.path() / "video.bag", game.path() / "video.idx");
     EXPECT_LT(static_cast<std::size_t>(imageOf("CursorPickupFar")), bag.entries.size());
     // The book's button is drawn at the bar's corner (its offset added) and
