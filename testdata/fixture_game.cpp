@@ -201,6 +201,13 @@ enum LitImage : std::int32_t {
     kTrapTray,
     kTrapTrayUpLit,
     kTrapTrayDownLit,
+    // A locked door's padlock, gold and silver, for either way a door hangs.
+    kLockSilverSW,
+    kLockSilverSE,
+    kLockGoldSW,
+    kLockGoldSE,
+    // The move pointer's running arrow.
+    kRunArrow,
     kLitImageCount
 };
 std::int32_t litImagesAt() {
@@ -514,6 +521,37 @@ std::vector<DrawnImage> litImages() {
         40, 20);
     images[kTrapTrayUpLit] = framed(10, 14, core, glow, 55, 32, 1);
     images[kTrapTrayDownLit] = framed(10, 14, core, glow, 55, 52, 1);
+    // A door's lock is drawn 64 left of and 79 above the door, moved by
+    // its facing; these offsets bring a padlock back onto the door's face.
+    const std::uint16_t gold = rgb(240, 200, 40), silver = rgb(200, 205, 215), shackle = rgb(40, 30, 20);
+    const auto padlock = [=](std::uint16_t body, int offsetX) {
+        return drawShapeImage(
+            10, 12,
+            [=](int x, int y) {
+                if (y < 4)
+                    return (x == 2 || x == 7) && y > 0 ? shackle : (y == 0 && x > 2 && x < 7 ? shackle : kClear);
+                return x == 0 || x == 9 || y == 4 || y == 11 ? shackle : body;
+            },
+            offsetX, 75);
+    };
+    images[kLockSilverSW] = padlock(silver, 74);
+    images[kLockSilverSE] = padlock(silver, 44);
+    images[kLockGoldSW] = padlock(gold, 74);
+    images[kLockGoldSE] = padlock(gold, 44);
+    // A double arrow, its point where the walking arrow's is.
+    const std::uint16_t white = rgb(250, 250, 250), black = rgb(0, 0, 0), amber = rgb(250, 190, 60);
+    images[kRunArrow] = drawShapeImage(
+        18, 18,
+        [=](int x, int y) {
+            for (const int shift : {0, 6}) {
+                const int u = x - shift, v = y - shift;
+                if (u < 0 || v < 0 || u > v || v > 11 || u + v / 2 > 8)
+                    continue;
+                return u == 0 || u == v || u + v / 2 >= 7 || v == 11 ? black : (shift ? white : amber);
+            }
+            return kClear;
+        },
+        64, 64);
     return images;
 }
 
@@ -775,7 +813,6 @@ void addInterfaceImages(ThingDbBuilder& b) {
         {"CursorBuy", kPointerHand},
         {"CursorSell", kPointerHand},
         {"CursorUse", kPointerHand},
-        {"CursorMove", kPointerArrow},
         {"CursorCaution", kPointerNo},
     };
     for (const auto& [name, image] : named)
@@ -1352,9 +1389,20 @@ ThingDbBuilder things() {
         {"QuickBarBomberHit", kTrapPartHit},       {"QuickBarTrapButton", kTrapButton},
         {"QuickBarTrapButtonLit", kTrapButtonLit}, {"QuickBarTrapTray", kTrapTray},
         {"QuickBarTrapTrayUpLit", kTrapTrayUpLit}, {"QuickBarTrapTrayDownLit", kTrapTrayDownLit},
+        {"DoorLockSilverSW", kLockSilverSW},       {"DoorLockSilverSE", kLockSilverSE},
+        {"DoorLockGoldSW", kLockGoldSW},           {"DoorLockGoldSE", kLockGoldSE},
     };
     for (const auto& [name, image] : lit)
         b.addNamedImage(name, imageNumber(litImagesAt() + image));
+    // The move pointer's 32 walking directions, then its 32 running ones:
+    // here one arrow for each, the running one doubled.
+    qor::things::Animation move;
+    move.kindName = "Loop";
+    move.kind = qor::things::animationKindFromName(move.kindName);
+    for (int frame = 0; frame < 64; ++frame)
+        move.frames.push_back(
+            imageNumber(frame < 32 ? static_cast<std::int32_t>(kPointerArrow) : litImagesAt() + kRunArrow));
+    b.addNamedAnimation("CursorMove", move);
     return b;
 }
 
@@ -1714,6 +1762,7 @@ struct QuestStage {
     const char* name;
     std::uint32_t seed;
     std::vector<const char*> creatures;
+    bool lockedDoor = false; // a door locked with a gold key, beside the start
 };
 
 void writeQuestStage(std::vector<fs::path>& written, const fs::path& folder, const qor::things::ThingDb& parsed,
@@ -1753,6 +1802,15 @@ void writeQuestStage(std::vector<fs::path>& written, const fs::path& folder, con
     map.linkWaypoints(2, 1, 0x80);
     for (const auto& [dx, dy] : {std::pair{-213.0f, 0.0f}, std::pair{0.0f, 213.0f}})
         map.addObject("TorchInWall", extent++, c + dx, c + dy).version = 60;
+    // Off every way the party takes, in sight of the start: a quest shows
+    // the lock of a door that needs a key.
+    if (stage.lockedDoor) {
+        auto& door = map.addObject("WoodenDoor", extent++, c - 80, c + 40);
+        door.version = 60;
+        qor::map::xfer::Door locked;
+        locked.lock = 2; // "GoldKey"
+        door.data = kindData(parsed, locked, 60, door);
+    }
     const auto images = qor::map::packMapImages(qor::map::encodeMap(map.build(), parsed), keys);
     written.push_back(qor::map::saveMapFiles(folder / "maps", stage.name, images, "fixture"));
 }
@@ -1761,7 +1819,7 @@ void writeQuestStage(std::vector<fs::path>& written, const fs::path& folder, con
 
 void writeQuestStart(std::vector<fs::path>& written, const fs::path& folder, const qor::things::ThingDb& parsed,
                      const qor::StockKeys& keys) {
-    const QuestStage stages[] = {{"QuestA", 7, {"Wolf", "Zombie"}},
+    const QuestStage stages[] = {{"QuestA", 7, {"Wolf", "Zombie"}, true},
                                  {"QuestB", 3, {"Wolf", "Wolf", "Zombie"}},
                                  {"QuestC", 5, {"Zombie", "Zombie", "Wolf", "Wolf"}},
                                  {"QuestD", 11, {"Wolf", "Zombie", "Wolf"}},

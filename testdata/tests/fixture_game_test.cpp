@@ -238,6 +238,60 @@ TEST(FixtureGame, TheQuestsStagesAndTheWaysOutLieWhereTheyArePlayed) {
     }
 }
 
+// A quest draws a locked door's lock: QuestA has a door that needs the
+// gold key near its start, and each padlock lands on the face of the door
+// picture it is drawn over (64 left, 79 up, moved by the facing).
+TEST(FixtureGame, TheFirstQuestStagesLockedDoorShowsItsPadlockOnItsFace) {
+    const Written& game = written();
+    const qor::StockKeys keys(testKeyTable());
+    const auto things = qor::things::loadThingDb(game.path() / "thing.bin", keys);
+    const auto map = qor::map::MapFile::load(game.path() / "maps" / "QuestA" / "QuestA.map", keys);
+    std::map<std::uint16_t, std::string> names;
+    for (const auto& e : map.objectToc().entries)
+        names[e.id] = e.name;
+    std::vector<qor::map::xfer::Door> doors;
+    for (const auto& r : map.objectData().records) {
+        const qor::things::ThingType* t = things.find(names.at(r.typeId));
+        ASSERT_NE(t, nullptr);
+        if (t->lastField("XFER").value_or("") != "DoorXfer")
+            continue;
+        const qor::map::ObjectXfer o(r.data);
+        const auto record = qor::map::readXfer("DoorXfer", o.version, o.data.data(), o.data.size(),
+                                               {t->classBits(), t->subclassBits()}, o.headerSize());
+        doors.push_back(std::get<qor::map::xfer::Door>(record));
+    }
+    ASSERT_EQ(doors.size(), 1u);
+    EXPECT_EQ(doors[0].lock, 2u) << "the gold key's lock";
+    EXPECT_EQ(doors[0].current, 0u);
+
+    const auto imageOf = [&](std::string_view name) -> std::int32_t {
+        for (const auto& image : things.images)
+            if (image.name == name && image.image)
+                return image.image->index;
+        return -1;
+    };
+    qor::video::ImageBag bag(game.path() / "video.bag", game.path() / "video.idx");
+    // The door's picture at facing 0 and 8 spans x -7..7, y -36..4 about
+    // the door's point.
+    const struct {
+        const char* name;
+        int dx, dy;
+    } locks[] = {{"DoorLockSilverSW", -15, -20},
+                 {"DoorLockGoldSW", -15, -20},
+                 {"DoorLockSilverSE", 15, -20},
+                 {"DoorLockGoldSE", 15, -20}};
+    for (const auto& lock : locks) {
+        SCOPED_TRACE(lock.name);
+        const auto* image = bag.decoded(qor::things::ImageRef{imageOf(lock.name), 0, {}});
+        ASSERT_NE(image, nullptr);
+        const int left = -64 + lock.dx + image->offsetX, top = -79 + lock.dy + image->offsetY;
+        EXPECT_GE(left, -7);
+        EXPECT_LE(left + image->width, 7);
+        EXPECT_GE(top, -36);
+        EXPECT_LE(top + image->height, 4);
+    }
+}
+
 TEST(FixtureGame, TheHudAndThePointerHaveTheirImages) {
     const Written& game = written();
     const auto things = qor::things::loadThingDb(game.path() / "thing.bin", qor::StockKeys(testKeyTable()));
@@ -258,6 +312,15 @@ TEST(FixtureGame, TheHudAndThePointerHaveTheirImages) {
     };
     EXPECT_GE(imageOf("CursorPickupFar"), 0);
     EXPECT_NE(imageOf("CursorPickupFar"), imageOf("CursorPickup"));
+    // The move pointer: 32 walking frames, then 32 running ones of another picture.
+    const auto move = std::find_if(things.images.begin(), things.images.end(),
+                                   [](const auto& image) { return image.name == "CursorMove"; });
+    ASSERT_NE(move, things.images.end());
+    ASSERT_TRUE(move->animation);
+    ASSERT_EQ(move->animation->frames.size(), 64u);
+    EXPECT_EQ(move->animation->frames[0], move->animation->frames[31]);
+    EXPECT_EQ(move->animation->frames[32], move->animation->frames[63]);
+    EXPECT_NE(move->animation->frames[31].index, move->animation->frames[32].index);
     const qor::video::ImageBag bag(game.path() / "video.bag", game.path() / "video.idx");
     EXPECT_LT(static_cast<std::size_t>(imageOf("CursorPickupFar")), bag.entries.size());
     // The book's button is drawn at the bar's corner (its offset added) and

@@ -269,8 +269,11 @@ void drawWorld(LiveGame& game, const Camera& camera, const std::vector<MapView::
     if (game.process.effects)
         game.process.effects->beginFrame(sight, game.process.renderGlow, game.process.fadeObjects);
     MapView& view = *game.process.mapView;
-    // Objects leaving sight fade out with "FadeObjects"; a quest's locked
-    // doors show their locks; the sprites are recorded for the bloom layer.
+    // The map's objects animate and fade on the game's clock (milliseconds
+    // as frames without a game); objects leaving sight fade out with
+    // "FadeObjects"; a quest's locked doors show their locks; the sprites
+    // are recorded for the bloom layer.
+    view.time_ = clientGameTime(game);
     view.fadeObjects_ = game.process.fadeObjects;
     view.showDoorLocks_ = game.session && (game.session->client.world.gameFlags & 0x1000u) != 0;
     view.recordSilhouettes_ = game.process.frameTargets != nullptr;

@@ -297,6 +297,67 @@ TEST_F(LiveWorldDraw, AMapObjectTheClientShowsLiveIsLeftToItsLiveSprite) {
     EXPECT_EQ(frameLiveExtents(app.game), nullptr);
 }
 
+// A sight that sees everything or nothing.
+struct SwitchedSight : MapSight {
+    bool seen = true;
+    bool visibleAt(float, float) const override { return seen; }
+    int drawableVisibility(const TypeArt*, std::uint32_t, int, DrawnSize, float, float, float) const override {
+        return seen ? 1 : 0;
+    }
+    std::optional<std::array<std::uint8_t, 4>> cellAt(int, int) const override { return std::nullopt; }
+    WallSpan wallSpan(int, int, std::uint8_t shape, bool) const override {
+        WallSpan span;
+        span.facing = shape;
+        span.shape = shape;
+        return span;
+    }
+    void drawShadow(SDL_Renderer*, const Camera&) const override {}
+};
+
+// With "FadeObjects" a map object that leaves the player's sight fades on
+// the game's clock and is gone 30 frames after it was last seen; without
+// it, it goes at once.
+TEST_F(LiveWorldDraw, AMapObjectLeavingSightFadesOnTheGamesClock) {
+    qor::testdata::MapBuilder b;
+    b.writeEmptySections = true;
+    for (int y = 60; y < 70; ++y)
+        for (int x = 60; x < 70; ++x)
+            b.addFloor(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 1);
+    b.addObject("Chest", 7, 1500, 1500).version = 60;
+    const qor::StockKeys keys(qor::testdata::testKeyTable());
+    qor::map::saveMapFiles(game.path() / "maps", "Chest",
+                           qor::map::packMapImages(qor::map::encodeMap(b.build(), app.process.things), keys),
+                           "fixture");
+    startTapped();
+    app.process.shownMap = qor::map::MapFile::load(game.path() / "maps" / "Chest" / "Chest.map");
+    ASSERT_TRUE(app.process.thingArt);
+    app.process.mapView = std::make_unique<MapView>(app.process.shownMap, app.process.things, *app.process.thingArt,
+                                                    app.process.modifiers, 1);
+    const Camera camera{1500, 1500, 1, 1024, 768};
+    SwitchedSight sight;
+    auto& clock = app.game.session->client.world.currentFrame;
+    // Whether the chest is drawn at that frame of the game.
+    const auto drawnAt = [&](std::uint32_t frame) {
+        clock = frame;
+        drawWorld(app.game, camera, {}, nullptr, &sight, nullptr);
+        bool drawn = false;
+        app.process.mapView->forEachDrawnObject([&](const MapView::MapObject& o) { drawn = drawn || o.extent == 7; });
+        return drawn;
+    };
+    for (const bool fade : {true, false}) {
+        SCOPED_TRACE(fade ? "FadeObjects" : "no fading");
+        app.process.fadeObjects = fade;
+        sight.seen = true;
+        const std::uint32_t seen = fade ? 1000 : 2000;
+        EXPECT_TRUE(drawnAt(seen));
+        sight.seen = false;
+        EXPECT_EQ(drawnAt(seen + 10), fade);
+        EXPECT_EQ(drawnAt(seen + 30), fade);
+        EXPECT_FALSE(drawnAt(seen + 31));
+        EXPECT_FALSE(drawnAt(seen + 300));
+    }
+}
+
 // A map of the fixture's types: a straight wall down and right of the
 // player start, one crate in front of it and one behind, under a white
 // ambient light (the viewer lights a map by it), so that what is seen shows

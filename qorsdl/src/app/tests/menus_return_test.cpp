@@ -443,6 +443,74 @@ TEST(MenusAfterAGame, AWrongPasswordIsAskedAgainAndTheTypedOneJoins) {
     other.reset();
 }
 
+// A join refused by a host of a newer extension version than this
+// program knows is named without a reason, and the menus tell the player
+// his program is out of date, whatever the refusal was.
+TEST(MenusAfterAGame, AJoinRefusedByANewerHostTellsTheProgramIsOutOfDate) {
+    GameFolder game;
+    test::LogLines log;
+    Program run(game.folder.path(), "");
+    ASSERT_EQ(run.result, SDL_APP_CONTINUE);
+    HostSettings settings = test::loopbackHost("Estate");
+    settings.joinPassword = "secret";
+    std::unique_ptr<LocalHost> other = makeLocalHost(run.app().process, settings);
+    bool newer = false;
+    // A newer host's block carries every field of the older layouts: the
+    // key's id of a version 5 block among them.
+    other->post([&newer](qor::server::GameHost& host) {
+        if (host.transport.extensionInfo)
+            host.transport.extensionInfo->version = 8;
+        host.transport.keyId = 0x5EED;
+        newer = true;
+    });
+    run.beforeFrame = [&] { other->pump(); };
+    ASSERT_TRUE(run.framesUntil([&] { return newer; }));
+    const std::string address = ownHostAddress(other->boundPort());
+    Menus& menus = *run.app().front.menus;
+    qor::client::PlayerProfile guess = Menus::defaultProfile();
+    guess.password = "guess";
+    menus.callbacks.join(address, guess);
+    ASSERT_TRUE(run.framesUntil([&] { return run.app().front.menusShown && menus.dialogWindow; }))
+        << ::testing::PrintToString(log.lines);
+    EXPECT_TRUE(log.has("game: Couldn't join " + address)) << ::testing::PrintToString(log.lines);
+    EXPECT_EQ(menus.stateStack.back(), State::GameList);
+    ASSERT_NE(menus.browser, nullptr);
+    EXPECT_EQ(menus.browser->notice, "Couldn't join " + address);
+    gui::Window* d = menus.dialogWindow;
+    ASSERT_NE(d->find(gui::kDialogMessageId), nullptr);
+    EXPECT_EQ(d->find(gui::kDialogMessageId)->text, "Your QoR Core is too out of date for this game.");
+    // The refusal (a wrong password) is not the reason given.
+    EXPECT_FALSE(log.hasPrefix("game: Couldn't join " + address + ":")) << ::testing::PrintToString(log.lines);
+    run.beforeFrame = {};
+    LocalHost::finish(other);
+    other.reset();
+}
+
+// Skip Login plays under no account, though a login was saved: the game
+// hosted from the menus is joined without the saved login's account, and
+// with the login kept it is joined under it.
+TEST(MenusAfterAGame, SkipLoginJoinsWithoutTheSavedLoginsAccount) {
+    for (const bool skipped : {true, false}) {
+        SCOPED_TRACE(skipped ? "Skip Login" : "logged in");
+        GameFolder game;
+        test::LogLines log;
+        // The saved login's account is the start's own.
+        Program run(game.folder.path(), "", {"--account", "Ann"});
+        ASSERT_EQ(run.result, SDL_APP_CONTINUE);
+        App& app = run.app();
+        Menus& menus = *app.front.menus;
+        menus.savedLogin = Menus::StoredLogin{"Ann", "WaIMMsbf"};
+        menus.loginSkipped = skipped;
+        menus.callbacks.join("@host", menus.profile);
+        ASSERT_TRUE(app.game.localHost) << ::testing::PrintToString(log.lines);
+        const std::string address = ownHostAddress(app.game.localHost->boundPort());
+        EXPECT_TRUE(log.has("joining " + address + ", account: " + (skipped ? "(none)" : "Ann")))
+            << ::testing::PrintToString(log.lines);
+        ASSERT_TRUE(run.framesUntil([&] { return run.inGame(); })) << ::testing::PrintToString(log.lines);
+        EXPECT_EQ(app.process.playerSetup.account, skipped ? "" : "Ann");
+    }
+}
+
 // The menus a start opens: the main menu, or with --browse the game list
 // over it (the menu music playing); --ask-password asks there for the
 // password of the game it names, and only with --browse. Each start says
