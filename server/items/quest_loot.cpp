@@ -433,14 +433,17 @@ ServerObject* Fight::makeQuestReward(const ServerObject& marker, std::uint32_t s
         case reward_category::AbilityBook: {
             std::uint32_t ability = 0;
             if (data->listChoice & reward_list::Abilities) {
-                // Flag i is ability i + 1.
+                // Flag i is ability i; a marker that lists ability 0 may
+                // draw it, and then gives nothing.
                 const int chosen = pickFlag(rng, data->abilities);
                 if (chosen < 0)
                     return nullptr;
-                ability = static_cast<std::uint32_t>(chosen) + 1;
+                ability = static_cast<std::uint32_t>(chosen);
             } else {
                 ability = static_cast<std::uint32_t>(randomInt(rng, 1, 5));
             }
+            if (ability == 0)
+                return nullptr;
             ServerObject* book = make("AbilityBook");
             if (book)
                 book->rewardId = static_cast<std::uint8_t>(ability);

@@ -276,7 +276,7 @@ qor::map::XferRecord ObjectSaver::xferOf(const ServerObject& o, const TypeInfo& 
                 r.spells.emplace_back(qor::things::spellName(id));
         for (std::uint32_t i = 0; i < d->abilities.size(); ++i)
             if (d->abilities[i])
-                r.abilities.emplace_back(abilityRewardName(i + 1));
+                r.abilities.emplace_back(abilityRewardName(i));
         for (std::size_t i = 0; i < d->guides.size() && i < qor::things::guideNames.size(); ++i)
             if (d->guides[i])
                 r.guides.emplace_back(qor::things::guideNames[i]);

@@ -1,4 +1,5 @@
 #include "server/maps/map_records.h"
+#include "server/maps/object_sections.h"
 
 #include "server/world/monster_data.h"
 #include "server/world/object_prototypes.h"
@@ -182,8 +183,11 @@ void readRewardMarker(ServerObject& o, const qor::map::ObjectXfer& r) {
         if (auto id = qor::things::spellId(name); id && *id < reward.spells.size())
             reward.spells[*id] = 1;
     for (const auto& name : rec->abilities)
-        if (const std::uint32_t id = abilityByName(name))
-            reward.abilities[id - 1] = 1;
+        for (std::uint32_t id = 0; id < reward.abilities.size(); ++id)
+            if (abilityRewardName(id) == name) {
+                reward.abilities[id] = 1;
+                break;
+            }
     for (const auto& name : rec->guides)
         for (std::size_t i = 0; i < qor::things::guideNames.size() && i < reward.guides.size(); ++i)
             if (qor::things::guideNames[i] == name) {

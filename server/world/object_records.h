@@ -126,7 +126,9 @@ struct RewardData {
     std::uint32_t kinds = 0;
     std::uint32_t listChoice = 0;
     std::array<std::uint8_t, 137> spells{};
-    std::array<std::uint8_t, 5> abilities{};
+    // By ability id: 0 ("ABILITY_INVALID", which a marker may name and which
+    // gives no book) to 5.
+    std::array<std::uint8_t, 6> abilities{};
     std::array<std::uint8_t, 40> guides{};
     std::uint32_t chance = 0;
     std::uint8_t flags = 0;

@@ -554,9 +554,12 @@ TEST_F(QuestLootTest, SpellBooksFollowTheSpellsClass) {
 TEST_F(QuestLootTest, AbilityBooksAndFieldGuidesFromListsOrTables) {
     ServerObject& ability = marker(reward_category::AbilityBook);
     ability.rewardData->listChoice = reward_list::Abilities;
-    ability.rewardData->abilities[2] = 1;
+    ability.rewardData->abilities[3] = 1; // flag i is ability i
     Fight f = fight();
     EXPECT_EQ(rolled(f.makeQuestReward(ability, 0, 0, 0)).rewardId, 3u);
+    // A list that names only ability 0 draws it and gives no book.
+    ability.rewardData->abilities = {1, 0, 0, 0, 0, 0};
+    EXPECT_EQ(f.makeQuestReward(ability, 0, 0, 0), nullptr);
 
     ServerObject& guide = marker(reward_category::FieldGuide);
     guide.rewardData->listChoice = reward_list::Creatures;

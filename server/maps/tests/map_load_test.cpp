@@ -364,7 +364,7 @@ TEST(MapRecords, RewardMarkersTriggersAndGeneratorFields) {
     rm.kinds = 0x6;
     rm.lists = 0x2;
     rm.spells = {"SPELL_FIREBALL", "SPELL_NOTHING"};
-    rm.abilities = {"ABILITY_WARCRY", "ABILITY_EYE_OF_THE_WOLF", "WARCRY"};
+    rm.abilities = {"ABILITY_WARCRY", "ABILITY_EYE_OF_THE_WOLF", "WARCRY", "ABILITY_INVALID"};
     rm.guides = {std::string(qor::things::guideNames[4]), "Nobody"};
     rm.chance = 3;
     rm.flags = 0x1;
@@ -378,7 +378,8 @@ TEST(MapRecords, RewardMarkersTriggersAndGeneratorFields) {
     EXPECT_EQ(r.flags, 0x1);
     EXPECT_EQ(std::count(r.spells.begin(), r.spells.end(), 1), 1);
     EXPECT_EQ(r.spells[qor::things::spellId("SPELL_FIREBALL").value()], 1);
-    EXPECT_EQ(r.abilities, (std::array<std::uint8_t, 5>{0, 1, 0, 0, 1}));
+    // By ability id, "ABILITY_INVALID" (0) among them.
+    EXPECT_EQ(r.abilities, (std::array<std::uint8_t, 6>{1, 0, 1, 0, 0, 1}));
     EXPECT_EQ(std::count(r.guides.begin(), r.guides.end(), 1), 1);
     EXPECT_EQ(r.guides[4], 1);
     // Trigger: its extent from the record, each side at most 60.

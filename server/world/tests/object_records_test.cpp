@@ -79,6 +79,7 @@ qor::things::ThingDb recordThings() {
     shown(b.addTypeOfClass("Lift", "ELEVATOR", {"XFER = ElevatorXfer"}));
     shown(b.addTypeOfClass("Shaft", "ELEVATOR_SHAFT", {"XFER = ElevatorShaftXfer"}));
     b.addTypeOfClass("Unseen", "OBSTACLE", {}); // no image: never written
+    shown(b.addTypeOfClass("Marker", "IMMOBILE", {"CREATE = RewardMarkerCreate", "XFER = RewardMarkerXfer"}));
     return b.parsed();
 }
 
@@ -423,6 +424,17 @@ TEST(ObjectRecords, KindRecordsOfSimpleThings) {
     EXPECT_TRUE(std::holds_alternative<x::Default>(
         qor::map::readXfer("DefaultXfer", 60, nullptr, 0, {}, f.recordOf(odd).headerSize())));
     EXPECT_TRUE(f.recordOf(odd).data.empty());
+}
+
+TEST(ObjectRecords, AMarkersAbilityListKeepsEveryNameItsFlagsHold) {
+    // Ability 0 ("ABILITY_INVALID") is a name a marker's list may hold: it is
+    // written back with the others, each by its own id.
+    Fixture f;
+    ServerObject& marker = f.make("Marker");
+    ASSERT_TRUE(marker.rewardData);
+    marker.rewardData->abilities = {1, 0, 0, 1, 0, 1};
+    EXPECT_EQ(kindAs<x::RewardMarker>(f.recordOf(marker), "Marker").abilities,
+              (std::vector<std::string>{"ABILITY_INVALID", "ABILITY_HARPOON", "ABILITY_EYE_OF_THE_WOLF"}));
 }
 
 TEST(ObjectRecords, KindRecordsOfItemsAndMechanisms) {
