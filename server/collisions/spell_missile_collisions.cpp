@@ -7,6 +7,7 @@
 #include "server/collisions/missile_hits.h"
 #include "server/combat/damage.h"
 #include "server/devices/blasts.h"
+#include "server/spells/spell_cast.h"
 #include "server/world/directions.h"
 #include "server/world/fight.h"
 #include "server/world/world.h"
@@ -108,8 +109,9 @@ void CollisionRules::reflectMissile(Fight& ctx, ServerObject& missile, ServerObj
 }
 
 void CollisionRules::castFromMissile(Fight& ctx, ServerObject& missile, ServerObject& caster, ServerObject& target) {
-    ctx.world.seams->spell->castSpell(ctx, static_cast<std::uint32_t>(missile.carriedSpell), caster, &target,
-                                      static_cast<std::uint8_t>(missile.param), target.x, target.y);
+    // The spell starts from the projectile, for the sender it carries.
+    Spells::cast(ctx, static_cast<std::uint32_t>(missile.carriedSpell), caster, &target, missile.param, &missile,
+                 target.x, target.y, ctx.world.objectById(missile.spellTargetId));
 }
 
 void pixieCollide(Fight& ctx, ServerObject& m, ServerObject* t, float n1, float n2) {

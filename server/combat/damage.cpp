@@ -450,8 +450,8 @@ void World::drainShield(Fight& ctx, ServerObject& target, int amount) {
         endEnchantment(target, enchant::SHIELD);
 }
 
-bool World::blocked(Fight& ctx, ServerObject& target, ServerObject* weapon, ServerObject& hitter, int amount,
-                    int type) {
+bool World::blocked(Fight& ctx, ServerObject& target, ServerObject* source, ServerObject* weapon, ServerObject& hitter,
+                    int amount, int type) {
     const auto named = [&](const char* n) { return atomIs(hitter.typeAtom, n); };
     if (named("LargeFist") || named("MediumFist") || named("Meteor") || named("SmallFist") ||
         (weapon && (named("SmallToxicCloud") || named("ToxicCloud"))))
@@ -514,15 +514,14 @@ bool World::blocked(Fight& ctx, ServerObject& target, ServerObject* weapon, Serv
     } else {
         return false;
     }
-    (void)asWeapon;
     for (std::uint32_t id : std::vector<std::uint32_t>(target.inventory)) {
         ServerObject* item = objectById(id);
         if (!item || !item->hasFlag(EQUIPPED) || !(item->subclasses & blockingSubclass))
             continue;
         if (!ctx.things)
             return true;
-        seams->item->damageItem(ctx, *item, &hitter, type,
-                                scaledAmount(amount, gameNumber("ItemDamageFromBlockPercentage")));
+        seams->item->damageItem(ctx, *item, source, &hitter, type,
+                                scaledAmount(amount, gameNumber("ItemDamageFromBlockPercentage")), asWeapon);
         if (pd)
             setPlayerAction(target, 13, ctx.frame);
         else
@@ -592,7 +591,8 @@ int World::playerDamage(Fight& ctx, ServerObject& target, ServerObject* source, 
         hitKind = 1;
         hitDetail = source->typeId;
     }
-    if (source && type != damage_type::MANA_BOMB && hitter && blocked(ctx, target, weapon, *hitter, amount, type))
+    if (source && type != damage_type::MANA_BOMB && hitter &&
+        blocked(ctx, target, source, weapon, *hitter, amount, type))
         return 0;
 
     // Armour by damage type: what it stops, or what goes through it, wears it.
@@ -692,7 +692,7 @@ void World::wearArmour(Fight& ctx, ServerObject& target, ServerObject* source, S
         int share = 0;
         if (value > 0 && total > 0 && amount > 0)
             share = floatToInt32(static_cast<float>(static_cast<double>(amount) * value / total));
-        seams->item->damageItem(ctx, *item, weapon ? weapon : source, type, share);
+        seams->item->damageItem(ctx, *item, source, weapon, type, share, false);
     }
 }
 

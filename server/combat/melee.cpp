@@ -46,8 +46,9 @@ bool World::meleeHit(Fight& ctx, ServerObject& attacker, const MeleeBlow& given)
                                          weapon ? weapon : &attacker);
     }
     if (weapon && solid)
-        seams->item->damageItem(ctx, *weapon, chosen, blow.damageType,
-                                floatToInt32(static_cast<double>(blow.amount) * gameNumber("ItemDamagePercentage")));
+        seams->item->damageItem(ctx, *weapon, chosen, chosen, blow.damageType,
+                                floatToInt32(static_cast<double>(blow.amount) * gameNumber("ItemDamagePercentage")),
+                                false);
     return solid;
 }
 

@@ -20,7 +20,8 @@ public:
     void reportAllEquipped(Fight& ctx, ServerObject& holder) override;
     float missileModifierDamage(Fight& ctx, ServerObject& weapon, ServerObject& attacker, float amount) override;
     void modifierHitEffects(Fight& ctx, ServerObject& target, ServerObject& attacker, ServerObject* weapon) override;
-    void damageItem(Fight& ctx, ServerObject& item, ServerObject* hit, int type, int amount) override;
+    void damageItem(Fight& ctx, ServerObject& item, ServerObject* source, ServerObject* hitter, int type, int amount,
+                    bool asWeapon) override;
     void wearEquipped(Fight& fight, ServerObject& npc) override;
     bool pickUp(Fight& ctx, ServerObject& taker, ServerObject& item) override;
     void useItem(Fight& ctx, ServerObject& user, ServerObject& item) override;

@@ -70,9 +70,10 @@ bool Items::wear(ServerObject* holder, ServerObject& item, ServerObject* source,
     return item.deleted != 0;
 }
 
-void ItemRules::damageItem(Fight& ctx, ServerObject& item, ServerObject* hit, int type, int amount) {
+void ItemRules::damageItem(Fight& ctx, ServerObject& item, ServerObject* source, ServerObject* hitter, int type,
+                           int amount, bool asWeapon) {
     ServerObject* holder = item.holderId ? ctx.world.objectById(item.holderId) : nullptr;
-    Items::of(ctx).wear(holder, item, hit, hit, amount, type, false);
+    Items::of(ctx).wear(holder, item, source, hitter, amount, type, asWeapon);
 }
 
 } // namespace qor::server

@@ -144,6 +144,8 @@ bool launchMagic(Fight& fight, ServerObject& caster, ServerObject* target, std::
     if (!magic)
         return false;
     magic->ownerId = caster.id;
+    // The sender: the spell reaches its target only while the sender lives.
+    magic->spellTargetId = caster.id;
     magic->homingTargetId = target ? target->id : 0;
     magic->carriedSpell = static_cast<std::int32_t>(spell);
     magic->param = spellLevel(w, caster, spell);

@@ -842,7 +842,8 @@ public:
     int playerDamage(Fight& ctx, ServerObject& target, ServerObject* source, ServerObject* weapon, int amount,
                      int type);
     // Whether a player or NPC blocks or parries a hit (and wears what blocked it).
-    bool blocked(Fight& ctx, ServerObject& target, ServerObject* weapon, ServerObject& hitter, int amount, int type);
+    bool blocked(Fight& ctx, ServerObject& target, ServerObject* source, ServerObject* weapon, ServerObject& hitter,
+                 int amount, int type);
     float protection(Fight& ctx, ServerObject& target, int enchantment, const char* ruleName);
     bool reflected(Fight& ctx, ServerObject& target, ServerObject& hitter, int type);
     void wearArmour(Fight& ctx, ServerObject& target, ServerObject* source, ServerObject* weapon, int amount, int type);

@@ -465,7 +465,7 @@ TEST_F(DamageTest, BlastPushMassAndDirection) {
 class MeleeSeams : public RecordingSounds {
 public:
     int wear = 0;
-    void damageItem(Fight&, ServerObject&, ServerObject*, int, int) override { ++wear; }
+    void damageItem(Fight&, ServerObject&, ServerObject*, ServerObject*, int, int, bool) override { ++wear; }
 };
 
 TEST_F(DamageTest, MeleeChoosesTheMonsterAndRoundsTheAmount) {

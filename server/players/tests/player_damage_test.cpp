@@ -4,6 +4,7 @@
 #include "server/combat/damage.h"
 #include "server/world/mode_hooks.h"
 
+#include "qor/tables/game_data.h"
 #include "qor/tables/modifier_db.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,9 @@ qor::things::ThingDb playerThings() {
     b.addTypeOfClass("Plate", "ARMOR", {"SUBCLASS = BREASTPLATE"});
     b.addTypeOfClass("Helm", "ARMOR", {"SUBCLASS = HELMET"});
     b.addTypeOfClass("Ogre", "MONSTER", {"HEALTH = 200"});
+    b.addTypeOfClass("Buckler", "ARMOR", {"SUBCLASS = SHIELD", "HEALTH = 100", "DAMAGE = ArmorDamage"});
+    b.addTypeOfClass("Staff", "WEAPON", {"SUBCLASS = STAFF", "HEALTH = 100", "DAMAGE = WeaponDamage"});
+    b.addTypeOfClass("OrbStaff", "WEAPON", {"SUBCLASS = STAFF_OBLIVION_ORB", "HEALTH = 100", "DAMAGE = WeaponDamage"});
     return b.parsed();
 }
 
@@ -51,8 +55,9 @@ qor::things::ModifierDb armourTable() {
 }
 
 struct ItemWear {
-    std::uint32_t item = 0, hitter = 0;
+    std::uint32_t item = 0, source = 0, hitter = 0;
     int type = 0, amount = 0;
+    bool asWeapon = false;
     bool operator==(const ItemWear&) const = default;
 };
 
@@ -69,8 +74,9 @@ public:
     std::vector<std::uint32_t> reset;      // player, ability
     std::vector<bool> harpoons;
     void playSound(World&, const ServerObject&, std::uint32_t sound) override { sounds.push_back(sound); }
-    void damageItem(Fight&, ServerObject& item, ServerObject* hit, int type, int amount) override {
-        wear.push_back({item.id, hit ? hit->id : 0, type, amount});
+    void damageItem(Fight&, ServerObject& item, ServerObject* source, ServerObject* hitter, int type, int amount,
+                    bool asWeapon) override {
+        wear.push_back({item.id, source ? source->id : 0, hitter ? hitter->id : 0, type, amount, asWeapon});
     }
     void reflectMissile(Fight&, ServerObject& missile, ServerObject& reflector, std::uint32_t frame) override {
         reflectedArgs = {missile.id, reflector.id, frame};
@@ -291,8 +297,8 @@ TEST_F(PlayerDamageTest, ArmourWearsAndMetalConducts) {
         seams.wear.clear();
         p.playerData->damageCarry = 0;
         w().damage(f, p, &foe, 0, c.amount, c.type);
-        EXPECT_EQ(seams.wear, (std::vector<ItemWear>{{plate.id, foe.id, c.type, c.plateWear},
-                                                     {helm.id, foe.id, c.type, c.helmWear}}))
+        EXPECT_EQ(seams.wear, (std::vector<ItemWear>{{plate.id, foe.id, 0, c.type, c.plateWear},
+                                                     {helm.id, foe.id, 0, c.type, c.helmWear}}))
             << c.type;
     }
     // Poison and death magic leave armour alone.
@@ -325,6 +331,79 @@ TEST_F(PlayerDamageTest, ArmourWearsAndMetalConducts) {
     w().damage(f, p, &foe, 0, 10, damage_type::BLADE);
     EXPECT_TRUE(seams.wear.empty());
     EXPECT_FLOAT_EQ(w().electricFactor(f, p), 1.15f);
+}
+
+// The item that took a block wears from the blow, told both the attacker and
+// what it struck with; only a parrying weapon is marked as one.
+TEST_F(PlayerDamageTest, ABlockWearsTheBlockingItemFromSourceAndHitter) {
+    qor::things::GameData rules{"ItemDamageFromBlockPercentage = 0.5;\n"};
+    w().gameData = &rules;
+    struct Case {
+        const char* what;
+        std::uint8_t action;
+        std::uint32_t armourKinds, weaponKinds;
+        const char* item;
+        bool asWeapon;
+    };
+    const Case cases[] = {
+        {"shield", 16, 0x2000000, 0, "Buckler", false},
+        {"staff", 21, 0, 0x8000, "Staff", true},
+    };
+    std::uint8_t slot = 0;
+    for (const Case& c : cases) {
+        ServerObject& p = player(slot++);
+        p.facing = 0;
+        ServerObject& foe = player(slot++, 130, 100);
+        ServerObject& sword = make("Sword", 130, 100);
+        sword.holderId = foe.id;
+        ServerObject& blocker = wear(p, c.item);
+        p.playerData->action = c.action;
+        p.playerData->armourClasses = c.armourKinds;
+        p.playerData->weaponClasses = c.weaponKinds;
+        seams.wear.clear();
+        Fight f = fight(7);
+        EXPECT_EQ(w().damage(f, p, &foe, sword.id, 10, damage_type::BLADE), 0) << c.what;
+        EXPECT_EQ(p.health, 150) << c.what;
+        EXPECT_EQ(seams.wear,
+                  (std::vector<ItemWear>{{blocker.id, foe.id, sword.id, damage_type::BLADE, 5, c.asWeapon}}))
+            << c.what;
+    }
+}
+
+// With the shipped item rules a parry wears a plain staff, never an Oblivion
+// staff.
+TEST(PlayerBlockWear, OblivionStaffsDoNotWearFromAParry) {
+    qor::things::ThingDb things = playerThings();
+    Simulation sim{things, testOptions(1)};
+    World& w = *sim.world;
+    qor::things::GameData rules{"ItemDamageFromBlockPercentage = 0.5;\n"};
+    w.gameData = &rules;
+    for (const char* type : {"Staff", "OrbStaff"}) {
+        ServerObject* p = w.createObject(things, "Hero", 100, 100);
+        ServerObject* foe = w.createObject(things, "Hero", 130, 100);
+        ServerObject* staff = w.createObject(things, type, 100, 100);
+        ASSERT_TRUE(p && foe && staff);
+        p->playerData.make().slot = 0;
+        foe->playerData.make().slot = 1;
+        p->team = 1;
+        foe->team = 2;
+        ++w.playerListRevision;
+        p->facing = 0;
+        p->prevX = 100;
+        foe->prevX = 130;
+        staff->flags |= EQUIPPED;
+        staff->holderId = p->id;
+        p->inventory.push_back(staff->id);
+        p->playerData->action = 21;
+        p->playerData->weaponClasses = 0x8000;
+        const std::uint16_t before = staff->health;
+        ASSERT_GT(before, 0) << type;
+        w.frame = 7;
+        Fight f = sim.fight(7);
+        f.things = &things;
+        EXPECT_EQ(w.damage(f, *p, foe, 0, 10, damage_type::BLADE), 0) << type;
+        EXPECT_EQ(staff->health, std::string_view(type) == "Staff" ? before - 5 : before) << type;
+    }
 }
 
 // A wounded generator runs its hurt handler with the attacker as caller.

@@ -63,7 +63,9 @@ qor::things::ThingDb castThings() {
     for (const char* t : {"TeleportGlyph1", "TeleportGlyph2", "TeleportGlyph3", "TeleportGlyph4"})
         b.addType(t);
     b.addTypeOfClass("MagicMissile", "MISSILE", {"SPEED = 320", "EXTENT = CENTER"});
-    b.addTypeOfClass("Magic", "MISSILE", {"SUBCLASS = MISSILE_COUNTERSPELL", "SPEED = 96", "EXTENT = CENTER"});
+    b.addTypeOfClass(
+        "Magic", "MISSILE",
+        {"SUBCLASS = MISSILE_COUNTERSPELL", "SPEED = 96", "EXTENT = CENTER", "COLLIDE = SpellProjectileCollide"});
     b.addTypeOfClass("DeathBall", "MISSILE", {"SUBCLASS = MISSILE_COUNTERSPELL", "EXTENT = CIRCLE 8"});
     b.addTypeOfClass("DeathBallFragment", "MISSILE", {"SPEED = 128", "EXTENT = CENTER"});
     b.addTypeOfClass("Pixie", "MISSILE", {"EXTENT = CIRCLE 3"});
@@ -524,6 +526,26 @@ TEST_F(SpellCastTest, AUnitsOwnCast) {
     seams.clear = false;
     EXPECT_FALSE(Spells::castByUnit(f, InMagicMissile, caster, &ghoul, 0, 0));
     EXPECT_EQ(ofType("Magic").size(), 1u);
+}
+
+// A spell sent off in a "Magic" missile is cast when the missile reaches its
+// target, and not once its sender is gone.
+TEST_F(SpellCastTest, AMagicMissileCastsItsSpellOnItsTarget) {
+    for (const bool senderGone : {false, true}) {
+        ServerObject& caster = player();
+        caster.facing = 0;
+        ServerObject& ghoul = make("Ghoul", 600, 500);
+        Fight f = fight();
+        ASSERT_TRUE(Spells::launchMagic(f, caster, &ghoul, Confuse));
+        std::vector<ServerObject*> magic = ofType("Magic");
+        ASSERT_FALSE(magic.empty());
+        ServerObject& m = *magic.back();
+        if (senderGone)
+            m.spellTargetId = 0xFFFFF;
+        f.missileCollide(m, &ghoul, 0, 0);
+        EXPECT_EQ((ghoul.enchantments >> enchant::CONFUSED) & 1u, senderGone ? 0u : 1u) << senderGone;
+        EXPECT_TRUE(m.deleted);
+    }
 }
 
 TEST_F(SpellCastTest, TheCastSeamCastsAndOddIdsDoNothing) {

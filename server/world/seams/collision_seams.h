@@ -47,7 +47,7 @@ public:
     // has one; a missile without one ages by the pass's rule;
     // missile_flight.cpp), the touched object's own collide handler
     // (run_contacts.cpp), the spell a projectile carries cast on its target
-    // (the default is castSpell), and a harpoon that hooked a target.
+    // (from the projectile, for its sender), and a harpoon that hooked a target.
     virtual bool missileUpdate(Fight& ctx, ServerObject& missile) = 0;
     virtual void collide(Fight& ctx, ServerObject& object, ServerObject* other) = 0;
     virtual void castFromMissile(Fight& ctx, ServerObject& missile, ServerObject& caster, ServerObject& target) = 0;

@@ -65,7 +65,10 @@ public:
     // item wear, and the push of an object away from a point.
     virtual float missileModifierDamage(Fight& ctx, ServerObject& weapon, ServerObject& attacker, float amount) = 0;
     virtual void modifierHitEffects(Fight& ctx, ServerObject& target, ServerObject& attacker, ServerObject* weapon) = 0;
-    virtual void damageItem(Fight& ctx, ServerObject& item, ServerObject* hit, int type, int amount) = 0;
+    // The source and the object that carried the hit (either may be absent);
+    // asWeapon spares the Oblivion staffs, which a parry does not wear.
+    virtual void damageItem(Fight& ctx, ServerObject& item, ServerObject* source, ServerObject* hitter, int type,
+                            int amount, bool asWeapon) = 0;
     virtual void wearEquipped(Fight& fight, ServerObject& npc) = 0;
     virtual bool pickUp(Fight& ctx, ServerObject& taker, ServerObject& item) = 0;
     virtual void useItem(Fight& ctx, ServerObject& user, ServerObject& item) = 0;
