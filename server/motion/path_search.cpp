@@ -1146,10 +1146,13 @@ void findPath(World& w, const ServerObject& mover, std::minstd_rand& rng, std::u
 
 namespace {
 void cut(PathResult& r) {
-    // A path cut short has lost its goal point: it is never complete.
+    // A path cut short has lost its goal point: it is never complete. One
+    // that never reached the goal keeps saying so: its walker gives up at
+    // the end of it rather than plan again.
     if (r.points.size() > pathPointLimit) {
         r.points.resize(pathPointLimit);
-        r.status = 1;
+        if (r.status == 0)
+            r.status = 1;
     }
 }
 } // namespace
