@@ -25,8 +25,8 @@ MapBuilder wallWithDoor() {
     for (int y = 0; y <= 12; ++y)
         if (y != 6)
             b.addWall(10, static_cast<std::uint8_t>(y), (y == 5 || y == 7) ? 8 : 1);
-    auto& door = b.addObject("Door", 3, 241, 165);
-    door.data = test::doorData(4, 1);
+    auto& door = b.addObject("Door", 3, 230, 140);
+    door.data = test::doorData(16, 1);
     return b;
 }
 
