@@ -1,4 +1,5 @@
 #include "server/motion/path_search.h"
+#include "server/motion/wall_grid.h"
 
 #include "server/world/world.h"
 
@@ -545,12 +546,12 @@ bool canUnlockDoor(const World& w, const ServerObject& mover, std::uint8_t lock)
 }
 
 int doorWallCode(const ServerObject& door) {
-    const double a = (door.doorCurrentSwing & 31) * (2 * 3.14159265358979323846 / 32);
-    const auto ox = static_cast<int>(std::lround(32 * std::cos(a)));
-    const auto oy = static_cast<int>(std::lround(32 * std::sin(a)));
-    if (ox == 0 || oy == 0)
+    // The same direction table as the wall test, so that a search plans
+    // round exactly the shut doors a walk or a shot would meet.
+    const qor::DirectionStep o = circleOffset32(door.doorCurrentSwing);
+    if (o.x == 0 || o.y == 0)
         return -1;
-    return (ox > 0) == (oy > 0) ? 1 : 0;
+    return (o.x > 0) == (o.y > 0) ? 1 : 0;
 }
 
 int navWallCode(World& w, const ServerObject& mover, std::minstd_rand& rng, int x, int y) {
@@ -1146,10 +1147,13 @@ void findPath(World& w, const ServerObject& mover, std::minstd_rand& rng, std::u
 
 namespace {
 void cut(PathResult& r) {
-    // A path cut short has lost its goal point: it is never complete.
+    // A path cut short has lost its goal point: it is never complete. One
+    // that never reached the goal keeps saying so: its walker gives up at
+    // the end of it rather than plan again.
     if (r.points.size() > pathPointLimit) {
         r.points.resize(pathPointLimit);
-        r.status = 1;
+        if (r.status == 0)
+            r.status = 1;
     }
 }
 } // namespace

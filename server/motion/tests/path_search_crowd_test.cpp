@@ -5,7 +5,9 @@
 // status, waypoint numbers) and the random draws each search made are folded
 // into one hash per world. The hashes were recorded from the plain searches
 // before any of them was made faster: a faster search must find the same way
-// for every creature, bit for bit, and draw the same numbers.
+// for every creature, bit for bit, and draw the same numbers. They were
+// taken again when shut doors came to be read by the world's direction
+// table, as the wall test reads them; nothing else changed then.
 
 #include "server/motion/path_search.h"
 #include "server/tests/map_fixture.h"
@@ -252,10 +254,10 @@ TEST(PathSearchCrowd, CrowdedRandomWorldsFindTheRecordedWays) {
         bool waypoints, ownedDoors;
         std::uint64_t hash;
     };
-    const Case cases[] = {{1, true, true, 0x21a4d3018fe483daull},  {2, true, true, 0x47f1b215b468b924ull},
-                          {3, true, true, 0x7b26947ddff3424aull},  {4, true, true, 0xcae5422f94463461ull},
-                          {5, false, true, 0xe9b01bcf0df845a9ull}, {6, false, true, 0xe6a848e3c459f4f1ull},
-                          {7, false, false, 0x3137593549fee034ull}};
+    const Case cases[] = {{1, true, true, 0x0b09c05fe161e251ull},  {2, true, true, 0x55bfb4a6233234e4ull},
+                          {3, true, true, 0xcb988449edac78b2ull},  {4, true, true, 0x64f2b58639387731ull},
+                          {5, false, true, 0xb4922e876cdefe26ull}, {6, false, true, 0x2dd522badd0e2493ull},
+                          {7, false, false, 0xee16dec749e9d0c5ull}};
     int portals = 0;
     for (const Case& k : cases) {
         SCOPED_TRACE(k.seed);
@@ -425,7 +427,7 @@ TEST(PathSearchCrowd, CellTestsThatDrawOrSearchFindTheRecordedWays) {
     }
     EXPECT_GT(h.statuses[0], 10);
     EXPECT_GT(h.statuses[2], 10);
-    EXPECT_EQ(h.h, 0x1a811bc43981c6cbull) << std::hex << "0x" << h.h;
+    EXPECT_EQ(h.h, 0x13f44476e8573a2bull) << std::hex << "0x" << h.h;
 }
 
 // A search with a cell test that accepts every cell takes the same nodes
@@ -499,7 +501,7 @@ TEST(PathSearchCrowd, ADoorNotedAfterTheFirstSearchIsTossedFor) {
     EXPECT_EQ(rng, std::minstd_rand(11));
 
     ServerObject* door = world.createObject(things, "Door", centre(12), centre(10));
-    door->doorDirection = door->doorCurrentSwing = 4; // shut, across the cell
+    door->doorDirection = door->doorCurrentSwing = 16; // shut, across the cell
     door->ownerId = c->id;
     world.noteDoorCell(*door);
     EXPECT_EQ(nearestReachableWaypoint(world, *c, rng, c->x, c->y), 0u);

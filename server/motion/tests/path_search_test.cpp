@@ -25,8 +25,8 @@ MapBuilder wallWithDoor() {
     for (int y = 0; y <= 12; ++y)
         if (y != 6)
             b.addWall(10, static_cast<std::uint8_t>(y), (y == 5 || y == 7) ? 8 : 1);
-    auto& door = b.addObject("Door", 3, 241, 165);
-    door.data = test::doorData(4, 1);
+    auto& door = b.addObject("Door", 3, 230, 140);
+    door.data = test::doorData(16, 1);
     return b;
 }
 
@@ -88,6 +88,25 @@ TEST(PathSearch, ACutPathIsNeverComplete) {
         EXPECT_EQ(r.points.size(), std::min<std::size_t>(length, 31));
         EXPECT_EQ(r.status, length > 31 ? 1 : 0);
     }
+}
+
+// A long way into a dead end: the search runs out of cells, and the cut
+// path still says that no way to the goal was found.
+TEST(PathSearch, ACutPathToAnUnreachableGoalStaysUnreached) {
+    MapBuilder b;
+    for (int x = 0; x < 60; ++x) {
+        b.addWall(static_cast<std::uint8_t>(x), 4, 0);
+        b.addWall(static_cast<std::uint8_t>(x), 6, 0);
+    }
+    b.addWall(45, 5, 0);
+    PathWorld p(b);
+    ServerObject& c = p.creature(centre(5), centre(5));
+    const PathResult full = findPath(p.world, c, p.rng, 100, false, centre(50), centre(5), {}, 0);
+    ASSERT_EQ(full.status, 2);
+    ASSERT_GT(full.points.size(), 31u);
+    const PathResult r = pathTo(p.world, c, p.rng, 100, centre(50), centre(5));
+    EXPECT_EQ(r.points.size(), 31u);
+    EXPECT_EQ(r.status, 2);
 }
 
 TEST(PathSearch, AGoalOutsideTheGridEndsWithTheClosestCell) {

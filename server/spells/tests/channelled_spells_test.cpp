@@ -234,6 +234,37 @@ TEST_F(ChannelledSpellsTest, PlasmaNeedsAnOrbAndEndsWithItsCharges) {
     EXPECT_EQ(reported, (std::vector<int>{2, 1, 0}));
 }
 
+// A foe behind the caster is still burnt, but its hits no longer put off
+// the search time: the spell ends by its time-out. One in front keeps it
+// going.
+TEST_F(ChannelledSpellsTest, PlasmaOnAFoeBehindEndsByItsTimeOut) {
+    struct Case {
+        const char* name;
+        float foeOffset;
+        bool runsOn;
+    };
+    const Case cases[] = {{"in front", 60, true}, {"behind", -60, false}};
+    float x = 500;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServerObject& p = player(x, 500, 100);
+        p.facing = directionOf(60, 0);
+        ServerObject& staff = make("OrbStaff", x, 500);
+        staff.subclasses |= OblivionOrb;
+        p.playerData->weaponId = staff.id;
+        ServerObject& foe = monster("Ghoul", x + c.foeOffset, 500);
+        foe.health = foe.maxHealth = 5000;
+        ASSERT_TRUE(start(Plasma, &p, nullptr, 2, 40));
+        const std::uint32_t id = w().lastingSpells.records.front().id;
+        passes(60);
+        const DurationSpell* r = w().lastingSpells.find(id);
+        EXPECT_EQ(r && !r->ended, c.runsOn);
+        // Burnt on many frames either way, not just the first.
+        EXPECT_LT(foe.health, 5000 - 5 * 20);
+        x += 2000;
+    }
+}
+
 TEST_F(ChannelledSpellsTest, NearestFoeSkipsFriendsTheUnseenSideAndTheDead) {
     ServerObject& viewer = caster();
     ServerObject& behind = player(450, 500);

@@ -398,6 +398,47 @@ TEST_F(CharmTest, RefusedCreatures) {
     }
 }
 
+// What changes about the creature during the delay can still call the
+// charm off: it is told, the caster hears the failure and the creature
+// keeps its master and loses the charm.
+TEST_F(CharmTest, ChangesDuringTheDelayCallItOff) {
+    struct Case {
+        const char* name;
+        int atFrame; // frames after the cast the change is made
+        bool neverControlled, ownedByCaster;
+        std::string inform;
+        int endsAfter; // frames after the cast the record has ended by
+    };
+    const Case cases[] = {
+        {"marked not to be controlled", 5, true, false, "Summon.c:CreatureControlImpossible/34", 7},
+        {"already the caster's", 5, false, true, "Summon.c:CreatureAlreadyOwned/29", 41},
+    };
+    float x = 400;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        x += 1000;
+        w().soundEvents.clear();
+        ServerObject& h = player(x, 500);
+        h.playerData->guideEntries[WolfGuide] = 1;
+        ServerObject& wolf = make("Wolf", x + 100, 500);
+        ASSERT_TRUE(cast(Charm, h, nullptr, x + 100, 500, nullptr, 2));
+        const std::uint32_t id = w().lastingSpells.records.front().id;
+        frames(c.atFrame);
+        if (c.neverControlled)
+            wolf.monsterData->neverControlled = 1;
+        if (c.ownedByCaster)
+            wolf.ownerId = h.id;
+        frames(c.endsAfter - c.atFrame);
+        EXPECT_EQ(w().lastingSpells.find(id), nullptr);
+        const auto told = informs(h);
+        ASSERT_FALSE(told.empty());
+        EXPECT_EQ(told.back(), c.inform);
+        EXPECT_EQ(sounds(16).size(), 1u);
+        EXPECT_FALSE(wolf.enchantments & (1u << enchant::CHARMING));
+        EXPECT_FALSE(wolf.monsterData->status & monster_status::SUMMONED);
+    }
+}
+
 TEST_F(CharmTest, ABomberFailsOnlyWhenTheDelayEnds) {
     ServerObject& ogre = make("Ogre", 500, 500);
     ServerObject& hero = player(900, 900);
