@@ -66,9 +66,11 @@ void Process::fxDemo(std::uint32_t frame, std::vector<MapView::SceneSprite>& out
         a.isCharacter = 1;
         Sprite* sprite = image ? sprites->get(*image) : nullptr;
         const float left = x - art.halfSize[0], top = y - art.halfSize[1] - art.z;
+        // Where the object's sprite stands, as a live object's anchor has it:
+        // a burst adds the image's own offset itself.
+        a.left = left;
+        a.top = top;
         if (sprite) {
-            a.left = left + sprite->offsetX;
-            a.top = top + sprite->offsetY;
             const int index = sprites->indexOf(*image);
             a.image = index >= 0 ? static_cast<std::uint32_t>(index) : 0;
             a.hasImage = index >= 0;

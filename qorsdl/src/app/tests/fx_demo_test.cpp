@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 namespace qorsdl {
@@ -83,6 +84,22 @@ TEST(FxDemo, EveryGroupOnceAtStartThenBeamsEachFrameAndBurstsEverySixtyFrames) {
     EXPECT_EQ(tick.count(0x9E), 0u);
     EXPECT_EQ(tick.at(0xA3), 1);
     EXPECT_EQ(tick.at(0x98), 1);
+}
+
+// A burst adds the image's own offset to its anchor's corner, so the demo's
+// anchors stand where their sprites stand (the images here are offset by -4),
+// as a live object's do; else every burst lands shifted by the offset twice.
+TEST(FxDemo, AnchorsStandWhereTheirSpritesStand) {
+    Demo d("particles");
+    d.step(100);
+    ASSERT_EQ(d.app.process.anchors.size(), 6u);
+    for (const auto& [id, a] : d.app.process.anchors) {
+        const auto s = std::find_if(d.sprites.begin(), d.sprites.end(),
+                                    [&](const MapView::SceneSprite& s) { return s.worldX == a.x && s.worldY == a.y; });
+        ASSERT_NE(s, d.sprites.end()) << id;
+        EXPECT_EQ(a.left, s->x) << id;
+        EXPECT_EQ(a.top, s->y) << id;
+    }
 }
 
 TEST(FxDemo, OneGroupAlone) {
