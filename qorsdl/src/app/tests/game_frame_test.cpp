@@ -260,26 +260,36 @@ public:
         app.process.mapView->forEachDrawnObject([&](const MapView::MapObject& o) { out.insert(o.extent); });
         return out;
     }
+    // A game on a small floor holding chests of these extents, 40 apart from
+    // (1500, 1500), shown by the game's view of its map as the client's map
+    // load makes it.
+    void playOnChests(const char* name, std::initializer_list<std::uint32_t> extents) {
+        qor::testdata::MapBuilder b;
+        b.writeEmptySections = true;
+        for (int y = 60; y < 70; ++y)
+            for (int x = 60; x < 70; ++x)
+                b.addFloor(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 1);
+        float x = 1500;
+        for (std::uint32_t extent : extents) {
+            b.addObject("Chest", extent, x, 1500).version = 60;
+            x += 40;
+        }
+        const qor::StockKeys keys(qor::testdata::testKeyTable());
+        qor::map::saveMapFiles(game.path() / "maps", name,
+                               qor::map::packMapImages(qor::map::encodeMap(b.build(), app.process.things), keys),
+                               "fixture");
+        startTapped();
+        app.process.shownMap = qor::map::MapFile::load(game.path() / "maps" / name / (std::string(name) + ".map"));
+        ASSERT_TRUE(app.process.thingArt);
+        app.process.mapView = std::make_unique<MapView>(app.process.shownMap, app.process.things, *app.process.thingArt,
+                                                        app.process.modifiers, 1);
+    }
 };
 
 TEST_F(LiveWorldDraw, AMapObjectTheClientShowsLiveIsLeftToItsLiveSprite) {
-    qor::testdata::MapBuilder b;
-    b.writeEmptySections = true;
-    for (int y = 60; y < 70; ++y)
-        for (int x = 60; x < 70; ++x)
-            b.addFloor(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 1);
-    b.addObject("Chest", 7, 1500, 1500).version = 60;
-    b.addObject("Chest", 8, 1540, 1500).version = 60;
-    const qor::StockKeys keys(qor::testdata::testKeyTable());
-    qor::map::saveMapFiles(game.path() / "maps", "Chests",
-                           qor::map::packMapImages(qor::map::encodeMap(b.build(), app.process.things), keys),
-                           "fixture");
-    // The game's view of its map, as the client's map load makes it.
-    startTapped();
-    app.process.shownMap = qor::map::MapFile::load(game.path() / "maps" / "Chests" / "Chests.map");
-    ASSERT_TRUE(app.process.thingArt);
-    app.process.mapView = std::make_unique<MapView>(app.process.shownMap, app.process.things, *app.process.thingArt,
-                                                    app.process.modifiers, 1);
+    playOnChests("Chests", {7, 8});
+    if (HasFatalFailure())
+        return;
     const Camera camera{1520, 1500, 1, 1024, 768};
     EXPECT_EQ(drawnExtents(camera, nullptr), (std::set<std::uint32_t>{7, 8}));
     ASSERT_NE(frameLiveExtents(app.game), nullptr);
@@ -318,21 +328,9 @@ struct SwitchedSight : MapSight {
 // the game's clock and is gone 30 frames after it was last seen; without
 // it, it goes at once.
 TEST_F(LiveWorldDraw, AMapObjectLeavingSightFadesOnTheGamesClock) {
-    qor::testdata::MapBuilder b;
-    b.writeEmptySections = true;
-    for (int y = 60; y < 70; ++y)
-        for (int x = 60; x < 70; ++x)
-            b.addFloor(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 1);
-    b.addObject("Chest", 7, 1500, 1500).version = 60;
-    const qor::StockKeys keys(qor::testdata::testKeyTable());
-    qor::map::saveMapFiles(game.path() / "maps", "Chest",
-                           qor::map::packMapImages(qor::map::encodeMap(b.build(), app.process.things), keys),
-                           "fixture");
-    startTapped();
-    app.process.shownMap = qor::map::MapFile::load(game.path() / "maps" / "Chest" / "Chest.map");
-    ASSERT_TRUE(app.process.thingArt);
-    app.process.mapView = std::make_unique<MapView>(app.process.shownMap, app.process.things, *app.process.thingArt,
-                                                    app.process.modifiers, 1);
+    playOnChests("Chest", {7});
+    if (HasFatalFailure())
+        return;
     const Camera camera{1500, 1500, 1, 1024, 768};
     SwitchedSight sight;
     auto& clock = app.game.session->client.world.currentFrame;
