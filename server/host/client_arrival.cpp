@@ -9,11 +9,9 @@
 #include "server/host/teams.h"
 
 #include "server/items/creature_equipment.h"
-#include "server/items/inventory.h"
 #include "server/world/camper_alarm.h"
 #include "server/world/handler_atom.h"
 
-#include "qor/core/byte_writer.h"
 #include "qor/net/message_codec.h"
 
 #include <algorithm>
@@ -119,12 +117,8 @@ void GameHost::sendMotd(std::uint8_t peer) {
     // dresses him in at a respawn follows game flags it may not have yet. So
     // his own entry is made anew: nothing worn, then each piece he wears.
     if (const ServerObject* own = w.objectById(unitId); own && own->playerData) {
-        for (const std::uint8_t code : {item_message::ReportArmorDequip, item_message::ReportWeaponDequip}) {
-            std::vector<std::uint8_t> bare{code};
-            qor::appendU16(bare, static_cast<std::uint16_t>(own->id));
-            qor::appendU32(bare, 0xFFFFFFFFu);
-            sendToPlayer(peer, bare, false);
-        }
+        for (const bool weapon : {false, true})
+            sendToPlayer(peer, reportDequipped(*own, weapon, 0xFFFFFFFFu), false);
         tellWorn(*own);
     }
 

@@ -111,6 +111,13 @@ std::vector<std::uint8_t> reportEquipped(const ServerObject& holder, const Serve
     return bytes;
 }
 
+std::vector<std::uint8_t> reportDequipped(const ServerObject& holder, bool weapon, std::uint32_t bits) {
+    std::vector<std::uint8_t> bytes{weapon ? item_message::ReportWeaponDequip : item_message::ReportArmorDequip};
+    qor::appendU16(bytes, static_cast<std::uint16_t>(holder.id));
+    qor::appendU32(bytes, bits);
+    return bytes;
+}
+
 void World::equipAll(const qor::things::ModifierDb* db, ServerObject& creature) {
     const std::vector<std::uint32_t> ids = creature.inventory;
     equipListed(*this, db, creature, ids);

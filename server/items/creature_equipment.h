@@ -33,5 +33,8 @@ std::vector<std::uint8_t> reportNpc(const ServerObject& object);
 // The equip report of a worn weapon, wand, flag or armour piece (empty for
 // anything else): the mundane or modifiable form by the item's modifiers.
 std::vector<std::uint8_t> reportEquipped(const ServerObject& holder, const ServerObject& item);
+// The stock report that the holder no longer wears the armour (or, with
+// `weapon`, the weapons) of these bits.
+std::vector<std::uint8_t> reportDequipped(const ServerObject& holder, bool weapon, std::uint32_t bits);
 
 } // namespace qor::server

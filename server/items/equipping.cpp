@@ -3,6 +3,7 @@
 // and quivers, armour by body slot, and the reports to the wearer and to
 // every client.
 
+#include "server/items/creature_equipment.h"
 #include "server/items/inventory.h"
 #include "server/items/item_modifiers.h"
 #include "server/items/item_rules.h"
@@ -197,14 +198,12 @@ void Items::unequip(ServerObject& unit, ServerObject& item, bool report, bool br
     if (!item.hasFlag(EQUIPPED) || !unit.playerData)
         return;
     PlayerData& pd = *unit.playerData;
-    std::uint8_t opcode = 0;
     std::uint32_t bit = 0;
     const bool armour = item.hasClass(ARMOR);
     if (armour) {
         bit = armorBitOf(item);
         item.flags &= ~(EQUIPPED | NO_AUTO_DROP);
         pd.armourClasses &= ~bit;
-        opcode = item_message::ReportArmorDequip;
     } else if (item.hasClass(item_mask::WeaponOrWand)) {
         if (pd.action == kActionAttack)
             pd.action = kActionIdle;
@@ -229,7 +228,6 @@ void Items::unequip(ServerObject& unit, ServerObject& item, bool report, bool br
         pd.weaponClasses &= ~bit;
         if (bit != item_mask::QuiverBit)
             pd.weaponId = 0;
-        opcode = item_message::ReportWeaponDequip;
     } else {
         return;
     }
@@ -238,12 +236,8 @@ void Items::unequip(ServerObject& unit, ServerObject& item, bool report, bool br
         qor::appendU16(bytes, item.id);
         sendTo(unit, std::move(bytes));
     }
-    if (broadcast) {
-        std::vector<std::uint8_t> bytes{opcode};
-        qor::appendU16(bytes, unit.id);
-        qor::appendU32(bytes, bit);
-        sendToAll(std::move(bytes));
-    }
+    if (broadcast)
+        sendToAll(reportDequipped(unit, !armour, bit));
     if (armour)
         updateArmorValue(unit);
     world->removeItemEffects(modifiers, unit, item);

@@ -1,5 +1,6 @@
 #include "server/saves/player_file_checks.h"
 
+#include "server/combat/damage.h"
 #include "server/items/quest_item_legality.h"
 #include "server/world/world.h"
 
@@ -39,14 +40,6 @@ struct Refused {
 
 std::int32_t gameLimit(const World& w, std::string_view name) {
     return qor::floatToInt32(static_cast<double>(w.gameNumber(name)));
-}
-
-// The creature's place in the field guide, 1 to 40; 0 for a name it lacks.
-std::uint32_t guideNumber(std::string_view name) {
-    for (std::size_t i = 0; i < qor::things::guideNames.size(); ++i)
-        if (qor::things::guideNames[i] == name)
-            return static_cast<std::uint32_t>(i + 1);
-    return 0;
 }
 
 void checkVersion(std::uint16_t version, std::uint16_t newest, const char* section) {
@@ -152,7 +145,7 @@ FileRefusal checkPlayerFile(const qor::player::PlayerFile& file, const World& wo
                         refuse("FieldGuide: too many entries");
                     if (quest)
                         for (const std::string& name : *g.names)
-                            if (!isQuestLegalCreature(guideNumber(name)))
+                            if (!isQuestLegalCreature(static_cast<std::uint32_t>(fieldGuideIndex(name))))
                                 refuse("FieldGuide: " + name + " is not a quest creature");
                     break;
                 }
