@@ -267,14 +267,14 @@ SDL_AppResult frame(App& app) {
         // Outside a game, on the program's clock.
         const double lightTime =
             app.game.session ? liveClock(app.game.liveScene) : static_cast<double>(SDL_GetTicks()) * 15 / 500;
-        LightGrid* grid = buildFrameLight(app.game, app.process.view3d.lightCamera(camera), lightTime);
+        // What the client shows as live objects the map's own copies leave
+        // to them, in the light, the picture, the sight and the 3D view alike.
+        const std::set<std::uint32_t>* liveExtents = frameLiveExtents(app.game);
+        LightGrid* grid = buildFrameLight(app.game, app.process.view3d.lightCamera(camera), lightTime, liveExtents);
         std::optional<GridLighting> lighting;
         if (grid)
             lighting.emplace(*grid);
         const MapLighting* light = lighting ? &*lighting : nullptr;
-        // What the client shows as live objects the map's own copies leave
-        // to them, in the picture, the sight and the 3D view alike.
-        const std::set<std::uint32_t>* liveExtents = frameLiveExtents(app.game);
         const MapSight* sight =
             app.process.mapView && app.process.sprites ? buildFrameSight(app.game, camera, liveExtents) : nullptr;
         // Predicted objects the viewer cannot see go before they are drawn.

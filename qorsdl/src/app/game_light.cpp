@@ -22,7 +22,8 @@ void watchMapAlone(LiveGame& game, const Camera& camera) {
         scene.startMs = scene.nowMs;
 }
 
-LightGrid* buildFrameLight(LiveGame& game, const Camera& camera, double time) {
+LightGrid* buildFrameLight(LiveGame& game, const Camera& camera, double time,
+                           const std::set<std::uint32_t>* liveExtents) {
     if (!game.process.lightOn || !game.process.mapView)
         return nullptr;
     // A map shown alone is lit by its own lights, on the program's clock.
@@ -34,7 +35,8 @@ LightGrid* buildFrameLight(LiveGame& game, const Camera& camera, double time) {
     game.process.handLightResources(grid);
     const std::uint32_t ambient = weatherTint(game, game.process.mapView->regionAt(camera.x, camera.y));
     game.liveScene.effects = game.process.effects.get();
-    const std::vector<LightSource> sources = collectLights(game.liveScene, replacedMapObjects(game.liveScene));
+    const std::vector<LightSource> sources =
+        collectLights(game.liveScene, game.liveScene.world && liveExtents ? *liveExtents : ReplacedObjects{});
     const double frames = std::isfinite(time) && time > 0 ? std::floor(time) : 0;
     grid.build(lightView(camera), ambient, sources.data(), sources.size(),
                static_cast<std::uint32_t>(std::min(frames, 4294967295.0)));
