@@ -213,6 +213,21 @@ std::optional<ModRecords::Row> parseRecordLine(std::string_view line) {
     return row;
 }
 
+// One log line's change to a table: a row line makes or replaces its row
+// (a new row only while the table has room), a removal line erases one;
+// anything else changes nothing.
+void ModRecords::applyLine(std::map<std::string, Row>& rows, std::string_view line) {
+    if (line.size() > 1 && line[0] == '-' && line[1] == '\t') {
+        rows.erase(std::string(line.substr(2)));
+        return;
+    }
+    std::optional<Row> row = parseRecordLine(line);
+    if (!row || (!rows.count(row->key) && rows.size() >= kMaxRows))
+        return;
+    std::string key = row->key;
+    rows[key] = std::move(*row);
+}
+
 // The table the file's log makes: every row line and removal line in order
 // (lines over kMaxLineBytes skipped); the number of lines.
 std::uint64_t ModRecords::replay(std::map<std::string, Row>& rows) const {
@@ -223,15 +238,7 @@ std::uint64_t ModRecords::replay(std::map<std::string, Row>& rows) const {
         if (line.empty())
             return;
         ++lines;
-        if (line.size() > 1 && line[0] == '-' && line[1] == '\t') {
-            rows.erase(std::string(line.substr(2)));
-            return;
-        }
-        std::optional<Row> row = parseRecordLine(line);
-        if (!row || (!rows.count(row->key) && rows.size() >= kMaxRows))
-            return;
-        std::string key = row->key;
-        rows[key] = std::move(*row);
+        applyLine(rows, line);
     });
     return lines;
 }
@@ -283,15 +290,37 @@ std::uint64_t ModRecords::lineCount() const {
     return lineCount_;
 }
 
+ModRecords::~ModRecords() {
+    // A change whose append failed is still owed to the file.
+    std::lock_guard lock(mutex_);
+    if (!file_.empty() && !unlogged_.empty()) {
+        const qor::server::RecordFileLock fileLock(file_);
+        appendUnlogged();
+    }
+}
+
+bool ModRecords::appendUnlogged() {
+    while (!unlogged_.empty()) {
+        if (!appendRecordLine(file_, unlogged_.front()))
+            return false;
+        unlogged_.erase(unlogged_.begin());
+        ++lineCount_;
+    }
+    return true;
+}
+
 void ModRecords::appendLine(const std::string& line) {
     if (file_.empty())
         return;
     // Every change goes into the log first, under the lock; a rewrite then
-    // compacts what the log holds, the other writers' changes too.
+    // compacts what the log holds, the other writers' changes too. A change
+    // the file would not take stays in the table and is owed to the log: it
+    // goes in, in its order, before the next change (or when the table is
+    // closed), so no rewrite compacts a log that lacks it.
     const qor::server::RecordFileLock lock(file_);
-    if (!appendRecordLine(file_, line))
+    unlogged_.push_back(line);
+    if (!appendUnlogged())
         return;
-    ++lineCount_;
     if (lineCount_ > 4 * rows_.size() + 1024)
         rewrite();
 }

@@ -44,6 +44,7 @@ public:
 
     // Loads the file (an empty path keeps the table in memory only).
     explicit ModRecords(std::filesystem::path file);
+    ~ModRecords() override;
 
     // Empty on success, else the reason; an empty stamp means now.
     std::string put(const std::string& key, std::vector<Field> fields, std::string stamp = {});
@@ -56,6 +57,9 @@ public:
 
 private:
     void appendLine(const std::string& line);
+    // Appends the owed lines in order; false when the file took one not.
+    bool appendUnlogged();
+    static void applyLine(std::map<std::string, Row>& rows, std::string_view line);
     std::uint64_t replay(std::map<std::string, Row>& rows) const;
     // With the file's lock held: replaces the log by the rows it makes, which
     // become the table; whether the file now holds them alone.
@@ -65,6 +69,8 @@ private:
     mutable std::mutex mutex_;
     std::map<std::string, Row> rows_;
     std::uint64_t lineCount_ = 0;
+    // Changes made in the table whose append the file refused, in order.
+    std::vector<std::string> unlogged_;
 };
 
 std::string rowProblem(const std::vector<ModRecords::Field>& fields);

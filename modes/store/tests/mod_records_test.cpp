@@ -148,6 +148,29 @@ TEST(ModRecords, AFailedRewriteStillAppendsTheLine) {
     EXPECT_EQ(readText(file), "+\tk\ts\ti=n-1\n");
 }
 
+TEST(ModRecords, AChangeTheFileRefusedIsWrittenWithTheNextOneOrAtClose) {
+    qor::testdata::TempFolder folder("qor-records-owed");
+    const fs::path file = folder / "m_records.txt";
+    // While the records file names a device, no line goes in.
+    fs::create_symlink("/dev/zero", file);
+    {
+        ModRecords records(file);
+        ASSERT_EQ(records.put("a", {number("x", 1)}, "s"), "");
+        ASSERT_EQ(records.put("b", {number("x", 2)}, "s"), "");
+        EXPECT_TRUE(records.remove("a"));
+        fs::remove(file);
+        ASSERT_EQ(records.put("c", {text("t", "z")}, "s"), "");
+        EXPECT_EQ(readText(file), "+\ta\ts\tx=n1\n+\tb\ts\tx=n2\n-\ta\n+\tc\ts\tt=sz\n");
+        EXPECT_EQ(records.lineCount(), 4u);
+        fs::remove(file);
+        fs::create_symlink("/dev/zero", file);
+        ASSERT_EQ(records.put("d", {number("x", 4)}, "s"), "");
+        fs::remove(file);
+    }
+    EXPECT_EQ(readText(file), "+\td\ts\tx=n4\n");
+    EXPECT_EQ(ModRecords(file).rows().size(), 1u);
+}
+
 TEST(ModRecords, AFileThatNeverOpensOrNeverEndsHoldsNoRows) {
     qor::testdata::TempFolder folder("qor-records-special");
     const fs::path fifo = folder / "pipe_records.txt";
