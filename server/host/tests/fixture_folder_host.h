@@ -71,7 +71,12 @@ protected:
         host->handleClientMessages(1, accept.data(), accept.size());
         const Bytes ready{0xAD, 0xC0};
         host->handleClientMessages(1, ready.data(), ready.size());
-        return host->playerObject(1);
+        // In an arena game he watches until he presses.
+        ServerObject* unit = host->playerObject(1);
+        if (unit && unit->playerData && (unit->playerData->stateFlags & 0x1) &&
+            !(host->world().flags & world_flag::Quest))
+            pressIntoPlay(*unit);
+        return unit;
     }
 
     // The folder's character file `name` as the client uploads it,
