@@ -181,6 +181,9 @@ void TideDirector::endRun(GameHost& host, bool runWon) {
              {});
     });
     clearKeptThings(host);
+    // No weapon runs once the run is over: a ring left out would hang still
+    // where it was until the lobby loads.
+    readyTimers.releaseRings(world);
     if (first)
         std::rethrow_exception(first);
 }

@@ -57,7 +57,7 @@ void TideClient::onMessage(std::span<const std::uint8_t> message) {
     const std::span<const std::uint8_t> payload = frame.payload;
     switch (frame.kind) {
         case static_cast<std::uint8_t>(tm::Kind::RunState):
-            // No host of this system sends it; taken as a run's start or end.
+            // The host tells it on joining and at each start and end of a run.
             if (payload.empty())
                 return;
             askingDifficulty = false;

@@ -97,6 +97,23 @@ TEST_F(TideRunTest, ARunLostAt125SecondsIsToldFiledAndSentAndItsSurvivorsKeptSaf
     EXPECT_TRUE(lines.empty()) << lines.front();
 }
 
+TEST_F(TideRunTest, ARunsEndTakesTheRingsOrbsAwayAndTheWeaponsKeptThings) {
+    ServerObject* ana = addPlayer(9, u"Ana");
+    ASSERT_NE(ana, nullptr);
+    inArena();
+    TideDirector::Runner& a = runnerFor(host->clients.at(9), 3, 4);
+    a.weapons = {{3, 1, 0}};
+    ServerObject* orb = world().createObject(things, "Crate", ana->x + 40, ana->y);
+    ServerObject* kept = world().createObject(things, "Crate", ana->x - 40, ana->y);
+    ASSERT_TRUE(orb && kept);
+    director->readyTimers.setRing(ana->id, {orb->id}, static_cast<std::int32_t>(world().frame), 9000, 10, 0, {});
+    director->readyTimers.keep(ana->id, 7, kept->id);
+    director->endRun(*host, true);
+    EXPECT_NE(orb->deleted, 0) << "the ring's orb";
+    EXPECT_TRUE(director->readyTimers.rings.empty());
+    EXPECT_NE(kept->deleted, 0) << "a kept thing";
+}
+
 TEST_F(TideRunTest, AFailingEndedStillFilesTheRunAndSendsTheResultsThenThrows) {
     TestClient& bea = joinSystem(u"Bea");
     arrive(bea);
