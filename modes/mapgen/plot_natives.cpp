@@ -315,8 +315,9 @@ int plotCarve(lua_State* L) {
         guard.step();
     }
     // The ways' squares, a way at a time, then the holes and the pinholes;
-    // the safepoints come between the tries.
-    if (!holes.empty() && args.wayReach >= 0) {
+    // the safepoints come between the tries. A negative reach makes no
+    // square, so only the kept area spares a hole then.
+    if (!holes.empty()) {
         CellSet nearWays;
         for (const Cell w : args.ways) {
             raiseIf(L, tryNative([&] {

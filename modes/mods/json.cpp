@@ -64,6 +64,7 @@ Value parse(const char* bytes, std::size_t size) {
     qor::json::ReadRules rules;
     rules.formFeedIsSpace = true;
     rules.laterKeyWins = true;
+    rules.signedNumberRun = true;
     rules.fail = word;
     return qor::json::parse(std::string_view(bytes, size), rules);
 }

@@ -95,7 +95,7 @@ std::optional<std::string> normalizeTableValue(TableKind kind, std::string_view 
                 }
                 if (c == '\0')
                     continue;
-                if (afterWhite && !out.empty() && out.back() != '+' && c != '+')
+                if (afterWhite && (out.empty() || out.back() != '+') && c != '+')
                     return std::nullopt;
                 afterWhite = false;
                 out.push_back(c);

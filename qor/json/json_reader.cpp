@@ -200,7 +200,20 @@ Value parseValue(Cursor& c, int depth) {
         const std::size_t start = c.offset;
         std::string_view token;
         double ignored = 0;
-        if (!readNumber(c.text, c.offset, token, ignored).ok())
+        const bool read = readNumber(c.text, c.offset, token, ignored).ok();
+        if (c.rules.signedNumberRun) {
+            // "1-2" is one bad number rather than a number and a stray sign.
+            std::size_t end = c.offset;
+            while (end < c.text.size() && (isDigit(c.text[end]) || c.text[end] == '+' || c.text[end] == '-' ||
+                                           c.text[end] == '.' || c.text[end] == 'e' || c.text[end] == 'E'))
+                ++end;
+            if (end != c.offset) {
+                c.offset = end;
+                token = c.text.substr(start, end - start);
+                c.fail(ReadProblem{ReadFault::BadNumber, c.offset, start, token, {}, {}});
+            }
+        }
+        if (!read)
             c.fail(ReadProblem{ReadFault::BadNumber, c.offset, start, token, {}, {}});
         Value number;
         number.kind = Kind::Number;

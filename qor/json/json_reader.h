@@ -53,6 +53,7 @@ struct ReadProblem {
 struct ReadRules {
     bool formFeedIsSpace = false; // vertical tab and form feed are white space
     bool laterKeyWins = false;    // a repeated key's value replaces the earlier one, in its place
+    bool signedNumberRun = false; // a number's bytes run on over every sign, not only an exponent's
     void (*fail)(std::string_view text, const ReadProblem& problem) = nullptr;
 };
 

@@ -115,6 +115,12 @@ TEST(GenRoom, Carving) {
         {"local p = gen.plot() p:add({x = 100, y = 100, shape = 3, a = 5, b = 5}) "
          "return p:carve({}, 2, c(100, 100), 0, false):count()",
          "121"},
+        // With a negative reach the ways spare nothing: the block still closes
+        // unless it lies in the kept area.
+        {"local p = gen.plot() p:add({x = 100, y = 100, shape = 3, a = 5, b = 5}) "
+         "return p:carve({c(100, 100)}, -1, c(0, 0), 0, false):count() .. ',' .. "
+         "p:carve({c(100, 100)}, -1, c(100, 100), 0, false):count()",
+         "96,121"},
         {"local p = gen.plot() p:add({x = 100, y = 100, radius = 2147483647, shape = 5, seed = 7}) "
          "p:carve({}, 0, 0, 0)",
          "~mapgen: a cell past the grid ("},

@@ -43,6 +43,8 @@ TEST(ModeJson, FaultsNameTheirLine) {
         {"\"\\u12", "a short \\u escape (line 1)"},
         {"1e400", "a bad number (line 1)"},
         {"\n\n-", "a bad number (line 3)"},
+        {"[1-2]", "a bad number (line 1)"},
+        {"\n[\n 2e5+1]", "a bad number (line 3)"},
         {"+1", "unexpected '+' (line 1)"},
         {".5", "unexpected '.' (line 1)"},
         {"truex", "text after the value (line 1)"},

@@ -187,6 +187,29 @@ TEST(TableEdits, ModeWritesInGameData) {
     }
 }
 
+TEST(TableEdits, ValuesInTheFormTheirTableHolds) {
+    struct Case {
+        TableKind kind;
+        std::string raw;
+        std::optional<std::string> normal;
+    };
+    const Case cases[] = {
+        {TableKind::Monster, "  FLEE + AGGRESSIVE\t", "FLEE+AGGRESSIVE"},
+        {TableKind::SoundSet, "a +b", "a+b"},
+        {TableKind::Monster, "FLEE AGGRESSIVE", std::nullopt},
+        {TableKind::Monster, " \t ", std::nullopt},
+        // A zero byte is dropped, but a word after white space still needs a
+        // "+" beside it, even when nothing was taken before.
+        {TableKind::Monster, "\0 a"s, std::nullopt},
+        {TableKind::Monster, "a\0b"s, "ab"},
+        {TableKind::GameData, " 1;2\t3 ", "12 3"},
+        {TableKind::Modifier, "a\n\nb;", "a  b"},
+        {TableKind::GameData, " ; ", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(normalizeTableValue(c.kind, c.raw), c.normal) << tableFileName(c.kind) << " " << c.raw;
+}
+
 TEST(TableEdits, MonsterWritesAndRemovals) {
     const std::string goblin =
         "Goblin\n"
