@@ -25,7 +25,6 @@ using namespace object_class;
 
 constexpr std::uint32_t kPauseForChapter = 4;
 constexpr std::uint32_t kPauseLiftedByScript = 7;
-constexpr std::uint32_t kChapterPausedFlag = 0x40000;
 constexpr int kChapterFadeFrames = 25;
 constexpr int kVoiceVolume = 100;
 constexpr std::uint16_t kJournalChapterKinds = 14; // kinds 2, 4 and 8
@@ -55,10 +54,9 @@ void showChapterScreen(World& w, std::uint8_t chapterIndex, bool starting) {
 }
 
 void chapterScreen(World& w, int chapterIndex, bool starting) {
-    if (solo(w))
-        w.setPaused(true, kPauseForChapter);
-    else
-        w.flags |= kChapterPausedFlag;
+    // Only a solo game stops for the screen: a network game plays on for
+    // the others, and nothing there could lift such a pause again.
+    w.setPaused(true, kPauseForChapter);
     const auto index = static_cast<std::uint8_t>(chapterIndex);
     if (!w.hostClient) {
         showChapterScreen(w, index, starting);

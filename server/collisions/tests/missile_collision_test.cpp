@@ -567,6 +567,29 @@ TEST_F(MissileCollisionTest, ACustomHitRadiusWidensTheSearchAndKeepsABoxsProport
     EXPECT_EQ(f.missileHitAt(orb, 100, 100, 110, 100), nullptr);
 }
 
+TEST_F(MissileCollisionTest, TheLastObjectMetAtAPointIsTheContactAndAShutDoorHidesWhatLiesBeyond) {
+    // The cell's objects are met in the order they were made here.
+    // The leaf runs from (200, 90) to (200, 122), across the path.
+    ServerObject& door = make("Door", 200, 90);
+    door.doorCurrentSwing = 20;
+    ServerObject& near = make("Ghoul", 195, 100);
+    ServerObject& beyond = make("Ghoul", 205, 100);
+    ServerObject& first = make("Ghoul", 120, 100);
+    ServerObject& last = make("Ghoul", 124, 100);
+    ServerObject& arrow = missile("Arrow", nullptr, 110, 100);
+    EXPECT_EQ(fight().missileHitAt(arrow, 116, 100, 122, 100), &last) << "both hold the point";
+    EXPECT_EQ(fight().missileHitAt(arrow, 110, 100, 117, 100), &first) << "only one holds it";
+    // The ghoul beyond the leaf holds the end of the step but is not reached;
+    // met after the door, the ghoul at the start of the step is tested
+    // against that start and is the contact.
+    EXPECT_EQ(fight().missileHitAt(arrow, 196, 100, 205, 100), &near);
+    near.x = near.newX = 150;
+    EXPECT_EQ(fight().missileHitAt(arrow, 196, 100, 205, 100), &door);
+    // Without the door in the way the ghoul beyond is met.
+    door.doorCurrentSwing = 0;
+    EXPECT_EQ(fight().missileHitAt(arrow, 196, 100, 205, 100), &beyond);
+}
+
 TEST_F(MissileCollisionTest, AWideMissileTouchesItsOwnerOnlyWithItsCentreUntilClear) {
     ServerObject& owner = hero(100, 100);
     owner.collides = 1;

@@ -351,6 +351,9 @@ TEST(MissileTouch, HeightsOwnersAndForcedHits) {
     a.collides = b.collides = arrow.collides = 3;
     arrow.ownerId = a.id;
     EXPECT_EQ(missileCanHit(w.world, arrow, b), 0); // two monsters are friends
+    arrow.subclasses |= 1u << 1;                    // MAGIC: the shooter's friends are hit
+    EXPECT_EQ(missileCanHit(w.world, arrow, b), 3);
+    arrow.subclasses &= ~(1u << 1);
     b.flags |= object_flag::MISSILE_HIT;
     EXPECT_EQ(missileCanHit(w.world, arrow, b), 3);
     b.flags &= ~object_flag::MISSILE_HIT;

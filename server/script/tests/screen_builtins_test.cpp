@@ -4,6 +4,7 @@
 #include "server/script/screen_builtins.h"
 #include "server/rules/seam_overrides.h"
 #include "server/world/host_client.h"
+#include "server/world/mode_hooks.h"
 #include "server/world/player_data.h"
 #include "server/world/server_object.h"
 #include "server/world/simulation.h"
@@ -223,12 +224,24 @@ TEST_F(ScreenBuiltinsTest, ChapterScreensPauseAndTellTheHostPlayer) {
     w().clientMessages.clear();
     call(187, {3});
     EXPECT_EQ(messages(0xD6)[0], (std::vector<std::uint8_t>{0xD6, 2, 0}));
-    // A network game is not paused; the game flag stands for it.
+    // A network game plays on: a death screen there pauses nothing, since
+    // nothing in a network game could lift the pause again.
     w().clientMessages.clear();
     w().flags &= ~(world_flag::Solo | world_flag::Paused);
     call(187, {1});
-    EXPECT_TRUE(w().flags & 0x40000);
+    EXPECT_FALSE(w().flags & world_flag::Paused);
     EXPECT_EQ(messages(0xD6)[0], (std::vector<std::uint8_t>{0xD6, 0, 0}));
+    // A solo game's mode may refuse the pause; the screen still shows.
+    struct NoPause : ModeHooks {
+        bool mayPause(std::uint32_t) override { return false; }
+    } hooks;
+    w().modeHooks = &hooks;
+    w().flags |= world_flag::Solo;
+    w().clientMessages.clear();
+    call(187, {2});
+    EXPECT_FALSE(w().flags & world_flag::Paused);
+    EXPECT_EQ(messages(0xD6).size(), 1u);
+    w().modeHooks = nullptr;
 }
 
 TEST_F(ScreenBuiltinsTest, StartupScreenTakesKeysAndChapterJournalEntries) {
