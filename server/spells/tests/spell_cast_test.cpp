@@ -610,7 +610,7 @@ TEST_F(SpellCastTest, ObjectsFromTheSkyAndOnTheGround) {
     EXPECT_EQ(flame.x, 900.0f);
     EXPECT_EQ(flame.ownerId, caster.id);
     EXPECT_TRUE(flame.hasFlag(ACTIVE));
-    EXPECT_EQ(flame.timer, 220u);
+    EXPECT_EQ(flame.decayFrame, 220u);
     const auto spark = std::find_if(w().clientMessages.begin(), w().clientMessages.end(),
                                     [](const OutgoingMessage& m) { return !m.bytes.empty() && m.bytes[0] == 0x93; });
     ASSERT_NE(spark, w().clientMessages.end());
@@ -650,6 +650,21 @@ TEST_F(SpellCastTest, ObjectsFromTheSkyAndOnTheGround) {
     ASSERT_EQ(ofType("ToxicCloud").size(), 1u);
     EXPECT_EQ(ofType("ToxicCloud")[0]->param, 75); // seconds of the rule in frames
     EXPECT_EQ(ofType("ToxicCloud")[0]->ownerId, caster.id);
+}
+
+TEST_F(SpellCastTest, ABurnsFlameGoesOutAtItsTimeInTheWorldStep) {
+    qor::things::GameData burn{"BurnDuration = 3;\n"};
+    w().gameData = &burn;
+    ServerObject& caster = player();
+    ASSERT_TRUE(cast(5, caster, nullptr, 1));
+    ASSERT_EQ(ofType("MediumFlame").size(), 1u);
+    const std::uint32_t flame = ofType("MediumFlame")[0]->id;
+    while (w().frame < 103) {
+        ASSERT_NE(w().objectById(flame), nullptr) << "frame " << w().frame;
+        sim.step();
+    }
+    sim.step();
+    EXPECT_EQ(w().objectById(flame), nullptr);
 }
 
 TEST_F(SpellCastTest, FumbleKnocksLooseWhatIsWieldedOrCarried) {

@@ -156,7 +156,7 @@ TEST_F(TimedSpellsTest, FirewalkLaysTwoFlamesOnceItsTargetMovesPastItsRadius) {
     for (const ServerObject* flame : flames) {
         EXPECT_FLOAT_EQ(flame->x, 500);
         EXPECT_TRUE(flame->hasFlag(ACTIVE));
-        EXPECT_EQ(flame->timer, w().frame - 1 + 750);
+        EXPECT_EQ(flame->decayFrame, w().frame - 1 + 750);
     }
     EXPECT_EQ(sounds(46), 2u);
 }
