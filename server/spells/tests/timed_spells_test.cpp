@@ -141,6 +141,25 @@ TEST_F(TimedSpellsTest, GlyphManaBombGoesOffOnItsLastFrame) {
     EXPECT_EQ(points(0x81), 1u);
 }
 
+TEST_F(TimedSpellsTest, AMonstersManaBombRunsOnTheGlyphsClock) {
+    ServerObject& ghoul = monster("Ghoul", 500, 500);
+    ServerObject& victim = player(530, 500);
+    ASSERT_TRUE(start(ManaBomb, &ghoul, nullptr, 1));
+    EXPECT_EQ(record(ManaBomb)->endFrame, 200u);
+    EXPECT_FALSE(has(ghoul, enchantHeld)); // only a player is held while he charges it
+    w().frame = 190;
+    pass();
+    EXPECT_EQ(ofType("ManaBombCharge").size(), 1u);
+    pass(); // nine frames before the end
+    EXPECT_TRUE(ofType("ManaBombCharge").empty());
+    w().frame = 199;
+    pass();
+    EXPECT_EQ(record(ManaBomb)->released, 1);
+    EXPECT_EQ(points(0x81), 1u);
+    EXPECT_LT(victim.health, 100);
+    EXPECT_EQ(sounds(81), 1u);
+}
+
 TEST_F(TimedSpellsTest, FirewalkLaysTwoFlamesOnceItsTargetMovesPastItsRadius) {
     ServerObject& p = player(500, 500);
     ASSERT_TRUE(start(Firewalk, &p, &p, 1, 90));
