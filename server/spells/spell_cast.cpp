@@ -487,7 +487,8 @@ bool Cast::fallingObject() {
     };
     switch (spell) {
         case 5: {
-            o.timer = f.frame + static_cast<std::uint32_t>(qor::floatToInt32(rule("BurnDuration")));
+            // Burned out by the objects pass's expiry, like any flame on the ground.
+            o.decayFrame = f.frame + static_cast<std::uint32_t>(qor::floatToInt32(rule("BurnDuration")));
             std::vector<std::uint8_t> b{fxSparkExplosion};
             qor::appendU16(b, wholeUnits(o.x));
             qor::appendU16(b, wholeUnits(o.y));

@@ -165,7 +165,9 @@ void layFlame(Fight& f, const DurationSpell& r, float x, float y) {
     if (!flame)
         return;
     flame->flags |= ACTIVE;
-    flame->timer = f.frame + flameLife;
+    // A flame has no handler of its own to put it out: it goes by the
+    // objects pass's expiry, as every other flame on the ground does.
+    flame->decayFrame = f.frame + flameLife;
     f.world.playSound(46, *flame); // "FirewalkFlame"
 }
 

@@ -1,6 +1,7 @@
 #include "server/rules/seam_overrides.h"
 #include "server/tests/world_fixture.h"
 
+#include "server/items/inventory.h"
 #include "server/spells/lasting_spells.h"
 #include "server/spells/spell_cast.h"
 #include "server/spells/spell_operations.h"
@@ -84,6 +85,15 @@ qor::things::ThingDb castThings() {
     b.addSpell(CreaturesOnly, 10).flags = 0x80;
     b.addSpell(InMagicMissile, 10).flags = 0x4;
     b.addSpell(75, 10).flags = 0x40000; // a summon that can be countered
+    // What a fumble knocks loose.
+    b.addTypeOfClass("Sword", "WEAPON", {"SUBCLASS = SWORD"});
+    b.addTypeOfClass("StaffWooden", "WAND", {"SUBCLASS = STAFF"});
+    b.addTypeOfClass("SteelShield", "ARMOR", {"SUBCLASS = SHIELD"});
+    b.addTypeOfClass("SteelHelm", "ARMOR", {"SUBCLASS = HELMET"});
+    b.addTypeOfClass("Apple", "FOOD", {"SUBCLASS = APPLE"});
+    b.addTypeOfClass("Npc", "MONSTER", {"SUBCLASS = NPC", "HEALTH = 50", "EXTENT = CIRCLE 10"});
+    b.addTypeOfClass("Bomber", "MONSTER", {"SUBCLASS = BOMBER", "HEALTH = 50", "EXTENT = CIRCLE 10"});
+    b.addTypeOfClass("GameBall", "OBSTACLE", {"UPDATE = BallUpdate", "EXTENT = CIRCLE 8", "MASS = 1"});
     return b.parsed();
 }
 
@@ -91,7 +101,11 @@ class CastSeams : public SeamOverrides {
 public:
     bool clear = true;
     std::vector<std::uint32_t> collidedWithNothing;
-    bool traceRay(World&, std::uint32_t, float, float, float, float) override { return clear; }
+    std::vector<std::uint32_t> masks; // the wall masks the ray tests asked for
+    bool traceRay(World&, std::uint32_t mask, float, float, float, float) override {
+        masks.push_back(mask);
+        return clear;
+    }
     void collideWithNothing(Fight&, ServerObject& missile) override { collidedWithNothing.push_back(missile.id); }
     // Lasting spells started without their own start checks, so that a cast
     // shows only what the cast switch does.
@@ -557,6 +571,201 @@ TEST_F(SpellCastTest, TheCastSeamCastsAndOddIdsDoNothing) {
     EXPECT_FALSE(w().seams->spell->castSpell(f, 117, caster, &ghoul, 2, 0, 0)); // teleport other to mark 1
     EXPECT_TRUE(w().seams->spell->castSpell(f, 79, caster, &ghoul, 2, 0, 0));   // a bomber comes from elsewhere
     EXPECT_TRUE(ofType("Bomber").empty());
+}
+
+TEST_F(SpellCastTest, ObjectsFromTheSkyAndOnTheGround) {
+    qor::things::GameData sky{
+        "BurnDuration = 120;\nMeteorDamage = 10 20 30 40 50;\nMeteorSpeed = 6;\n"
+        "ToxicCloudLifetime = 2.5;\n"};
+    w().gameData = &sky;
+    ServerObject& caster = player();
+    const auto clearAway = [&] {
+        for (auto& [id, o] : w().objects)
+            if (&o != &caster)
+                o.deleted = 1;
+    };
+    // The wall mask of the line to the point: the falling ones look past
+    // low walls in a solo game only.
+    struct MaskCase {
+        std::uint32_t spell;
+        bool solo;
+        std::uint32_t mask;
+    };
+    const MaskCase masks[] = {{5, false, 9},   {128, false, 9}, {29, false, 73}, {29, true, 9},
+                              {52, false, 73}, {52, true, 9},   {53, false, 73}, {53, true, 9}};
+    for (const MaskCase& c : masks) {
+        clearAway();
+        w().flags = c.solo ? static_cast<std::uint32_t>(world_flag::Solo) : 0u;
+        seams.masks.clear();
+        ASSERT_TRUE(cast(c.spell, caster, nullptr, 1)) << c.spell;
+        ASSERT_FALSE(seams.masks.empty()) << c.spell;
+        EXPECT_EQ(seams.masks.front(), c.mask) << c.spell << (c.solo ? " solo" : "");
+    }
+    w().flags = 0;
+
+    clearAway();
+    ASSERT_TRUE(cast(5, caster, nullptr, 1));
+    ASSERT_EQ(ofType("MediumFlame").size(), 1u);
+    const ServerObject& flame = *ofType("MediumFlame")[0];
+    EXPECT_EQ(flame.x, 900.0f);
+    EXPECT_EQ(flame.ownerId, caster.id);
+    EXPECT_TRUE(flame.hasFlag(ACTIVE));
+    EXPECT_EQ(flame.decayFrame, 220u);
+    const auto spark = std::find_if(w().clientMessages.begin(), w().clientMessages.end(),
+                                    [](const OutgoingMessage& m) { return !m.bytes.empty() && m.bytes[0] == 0x93; });
+    ASSERT_NE(spark, w().clientMessages.end());
+    EXPECT_EQ(spark->bytes, (std::vector<std::uint8_t>{0x93, 0x84, 0x03, 0x84, 0x03, 64}));
+
+    // A glyph's Burn flames up on the glyph itself, whatever stands between
+    // it and the point, and the flame is the glyph's.
+    clearAway();
+    ServerObject& glyph = make("Glyph", 300, 320);
+    seams.clear = false;
+    seams.masks.clear();
+    ASSERT_TRUE(cast(5, caster, nullptr, 1, &glyph));
+    EXPECT_TRUE(seams.masks.empty());
+    ASSERT_EQ(ofType("MediumFlame").size(), 1u);
+    EXPECT_EQ(ofType("MediumFlame")[0]->x, 300.0f);
+    EXPECT_EQ(ofType("MediumFlame")[0]->y, 320.0f);
+    EXPECT_EQ(ofType("MediumFlame")[0]->ownerId, glyph.id);
+    seams.clear = true;
+
+    clearAway();
+    ASSERT_TRUE(cast(52, caster, nullptr, 3));
+    ASSERT_EQ(ofType("Meteor").size(), 1u);
+    const ServerObject& meteor = *ofType("Meteor")[0];
+    EXPECT_EQ(meteor.ownerId, caster.id);
+    EXPECT_EQ(meteor.param, 30);
+    EXPECT_EQ(meteor.z, 255.0f);
+    EXPECT_EQ(meteor.vz, -6.0f);
+    // A second meteor waits for the first.
+    EXPECT_FALSE(cast(52, caster, nullptr, 3));
+
+    ASSERT_TRUE(cast(53, caster, nullptr, 2));
+    ASSERT_EQ(ofType("MeteorShower").size(), 1u);
+    EXPECT_EQ(ofType("MeteorShower")[0]->param, 20);
+    EXPECT_EQ(ofType("MeteorShower")[0]->z, 0.0f); // the shower does not fall itself
+
+    ASSERT_TRUE(cast(128, caster, nullptr, 1));
+    ASSERT_EQ(ofType("ToxicCloud").size(), 1u);
+    EXPECT_EQ(ofType("ToxicCloud")[0]->param, 75); // seconds of the rule in frames
+    EXPECT_EQ(ofType("ToxicCloud")[0]->ownerId, caster.id);
+}
+
+TEST_F(SpellCastTest, ABurnsFlameGoesOutAtItsTimeInTheWorldStep) {
+    qor::things::GameData burn{"BurnDuration = 3;\n"};
+    w().gameData = &burn;
+    ServerObject& caster = player();
+    ASSERT_TRUE(cast(5, caster, nullptr, 1));
+    ASSERT_EQ(ofType("MediumFlame").size(), 1u);
+    const std::uint32_t flame = ofType("MediumFlame")[0]->id;
+    while (w().frame < 103) {
+        ASSERT_NE(w().objectById(flame), nullptr) << "frame " << w().frame;
+        sim.step();
+    }
+    sim.step();
+    EXPECT_EQ(w().objectById(flame), nullptr);
+}
+
+TEST_F(SpellCastTest, FumbleKnocksLooseWhatIsWieldedOrCarried) {
+    constexpr std::uint32_t Fumble = 33;
+    Fight f = fight();
+    Items items = Items::of(f);
+    const auto hold = [&](ServerObject& unit, std::string_view type, bool worn) -> ServerObject& {
+        ServerObject& item = make(type, 0, 0);
+        items.addToInventory(unit, item, false);
+        if (worn)
+            item.flags |= EQUIPPED;
+        return item;
+    };
+    const auto carries = [](const ServerObject& unit, const ServerObject& item) {
+        return std::find(unit.inventory.begin(), unit.inventory.end(), item.id) != unit.inventory.end();
+    };
+    ServerObject& caster = player();
+
+    // A player loses what he wields and his shield, and the ball he holds.
+    ServerObject& victim = player(0, 700, 500);
+    ServerObject& sword = hold(victim, "Sword", true);
+    ServerObject& staff = hold(victim, "StaffWooden", true);
+    ServerObject& shield = hold(victim, "SteelShield", true);
+    ServerObject& helm = hold(victim, "SteelHelm", true);
+    ServerObject& spare = hold(victim, "Sword", false);
+    ServerObject& apple = hold(victim, "Apple", false);
+    ServerObject& ball = make("GameBall", 710, 500);
+    ball.ownerId = victim.id;
+    ASSERT_TRUE(cast(Fumble, caster, &victim));
+    for (const ServerObject* lost : {&sword, &staff, &shield}) {
+        EXPECT_FALSE(carries(victim, *lost)) << atomName(lost->typeAtom);
+        EXPECT_EQ(lost->holderId, 0u);
+        EXPECT_LE(std::hypot(lost->x - victim.x, lost->y - victim.y), 60.0f);
+    }
+    for (const ServerObject* kept : {&helm, &spare, &apple})
+        EXPECT_TRUE(carries(victim, *kept)) << atomName(kept->typeAtom);
+    EXPECT_EQ(ball.ownerId, 0u);
+    EXPECT_EQ(sounds(926), 1u);
+
+    // An NPC is disarmed the same way.
+    ServerObject& npc = make("Npc", 500, 700);
+    ServerObject& npcSword = hold(npc, "Sword", true);
+    ServerObject& npcApple = hold(npc, "Apple", false);
+    ASSERT_TRUE(cast(Fumble, caster, &npc));
+    EXPECT_FALSE(carries(npc, npcSword));
+    EXPECT_TRUE(carries(npc, npcApple));
+    EXPECT_EQ(sounds(926), 1u); // no ball of his
+
+    // A bomber keeps its load; any other creature drops everything.
+    ServerObject& bomber = make("Bomber", 300, 500);
+    hold(bomber, "Apple", false);
+    ServerObject& ghoul = make("Ghoul", 500, 300);
+    hold(ghoul, "Apple", false);
+    hold(ghoul, "Sword", true);
+    ASSERT_TRUE(cast(Fumble, caster, &bomber));
+    ASSERT_TRUE(cast(Fumble, caster, &ghoul));
+    EXPECT_EQ(bomber.inventory.size(), 1u);
+    EXPECT_TRUE(ghoul.inventory.empty());
+
+    EXPECT_FALSE(cast(Fumble, caster, nullptr)); // it needs a target
+}
+
+TEST_F(SpellCastTest, PixiesMakeUpTheMissingNumber) {
+    constexpr std::uint32_t PixieSwarm = 58;
+    qor::things::GameData swarm{"PixieCount = 1 2 3 4 5;\n"};
+    w().gameData = &swarm;
+    ServerObject& caster = player();
+    caster.team = 2;
+    ServerObject& flying = make("Pixie", 700, 700);
+    flying.ownerId = caster.id;
+    ServerObject& burst = make("Pixie", 700, 700); // destroyed ones leave room
+    burst.ownerId = caster.id;
+    burst.flags |= DESTROYED;
+    ASSERT_TRUE(cast(PixieSwarm, caster, nullptr, 3));
+    std::vector<ServerObject*> made;
+    for (ServerObject* p : ofType("Pixie"))
+        if (p != &flying && p != &burst)
+            made.push_back(p);
+    ASSERT_EQ(made.size(), 2u);
+    for (const ServerObject* p : made) {
+        EXPECT_EQ(p->ownerId, caster.id);
+        EXPECT_EQ(p->team, 2);
+        EXPECT_TRUE(p->hasFlag(ACTIVE));
+        EXPECT_EQ(p->carriedSpell, static_cast<std::int32_t>(PixieSwarm));
+        EXPECT_NEAR(std::hypot(p->x - 500, p->y - 500), 10 + 4, 1e-3f); // just outside the caster
+        EXPECT_EQ(p->vx, 0.0f);
+        EXPECT_EQ(p->targetX, 500.0f);
+        const std::uint32_t life = p->endFrame - 100;
+        EXPECT_EQ(life % 30, 0u);
+        EXPECT_GE(life, 900u);
+        EXPECT_LE(life, 2700u);
+    }
+    // A full swarm makes none and still counts as cast; so does a swarm
+    // whose every spot is walled off.
+    ASSERT_TRUE(cast(PixieSwarm, caster, nullptr, 3));
+    EXPECT_EQ(ofType("Pixie").size(), 4u);
+    for (ServerObject* p : made)
+        p->deleted = 1;
+    seams.clear = false;
+    ASSERT_TRUE(cast(PixieSwarm, caster, nullptr, 3));
+    EXPECT_EQ(ofType("Pixie").size(), 2u);
 }
 
 TEST(ReadFloatTruncated, ParsesTowardZeroAndRestoresTheRounding) {

@@ -9,6 +9,8 @@
 #include <map>
 #include <random>
 #include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace qor::server {
@@ -139,6 +141,25 @@ TEST_F(TimedSpellsTest, GlyphManaBombGoesOffOnItsLastFrame) {
     EXPECT_EQ(points(0x81), 1u);
 }
 
+TEST_F(TimedSpellsTest, AMonstersManaBombRunsOnTheGlyphsClock) {
+    ServerObject& ghoul = monster("Ghoul", 500, 500);
+    ServerObject& victim = player(530, 500);
+    ASSERT_TRUE(start(ManaBomb, &ghoul, nullptr, 1));
+    EXPECT_EQ(record(ManaBomb)->endFrame, 200u);
+    EXPECT_FALSE(has(ghoul, enchantHeld)); // only a player is held while he charges it
+    w().frame = 190;
+    pass();
+    EXPECT_EQ(ofType("ManaBombCharge").size(), 1u);
+    pass(); // nine frames before the end
+    EXPECT_TRUE(ofType("ManaBombCharge").empty());
+    w().frame = 199;
+    pass();
+    EXPECT_EQ(record(ManaBomb)->released, 1);
+    EXPECT_EQ(points(0x81), 1u);
+    EXPECT_LT(victim.health, 100);
+    EXPECT_EQ(sounds(81), 1u);
+}
+
 TEST_F(TimedSpellsTest, FirewalkLaysTwoFlamesOnceItsTargetMovesPastItsRadius) {
     ServerObject& p = player(500, 500);
     ASSERT_TRUE(start(Firewalk, &p, &p, 1, 90));
@@ -154,9 +175,69 @@ TEST_F(TimedSpellsTest, FirewalkLaysTwoFlamesOnceItsTargetMovesPastItsRadius) {
     for (const ServerObject* flame : flames) {
         EXPECT_FLOAT_EQ(flame->x, 500);
         EXPECT_TRUE(flame->hasFlag(ACTIVE));
-        EXPECT_EQ(flame->timer, w().frame - 1 + 750);
+        EXPECT_EQ(flame->decayFrame, w().frame - 1 + 750);
     }
     EXPECT_EQ(sounds(46), 2u);
+}
+
+TEST_F(TimedSpellsTest, FirewalkFlamesFollowTheTrailAndGrowWithTheLevel) {
+    ServerObject& p = player(500, 500);
+    ASSERT_TRUE(start(Firewalk, &p, &p, 1, 90));
+    pass(); // the trail starts where the walker stands
+    p.x = p.y = 520;
+    pass();
+    // The point before the last is the last itself: both flames there.
+    std::vector<ServerObject*> flames = ofType("SmallFlame");
+    ASSERT_EQ(flames.size(), 2u);
+    for (const ServerObject* flame : flames)
+        EXPECT_TRUE(flame->x == 500 && flame->y == 500);
+    p.x = p.y = 540;
+    pass();
+    // Then one at the last point and one halfway back along the trail.
+    std::multiset<std::pair<float, float>> spots;
+    for (const ServerObject* flame : ofType("SmallFlame"))
+        spots.insert({flame->x, flame->y});
+    EXPECT_EQ(spots, (std::multiset<std::pair<float, float>>{{500, 500}, {500, 500}, {510, 510}, {520, 520}}));
+
+    // The flames' kinds by level: small only at level 1, no big flame below level 4.
+    const std::map<std::int32_t, std::set<std::string>> kinds{
+        {1, {"SmallFlame"}}, {2, {"SmallFlame", "MediumFlame"}}, {5, {"SmallFlame", "MediumFlame", "Flame"}}};
+    for (const auto& [level, expected] : kinds) {
+        for (auto& [id, o] : w().objects)
+            if (&o != &p)
+                o.deleted = 1;
+        w().lastingSpells.records.clear();
+        p.x = p.y = 500;
+        ASSERT_TRUE(start(Firewalk, &p, &p, level, 90));
+        pass();
+        for (int step = 0; step < 30; ++step) {
+            p.x += 30;
+            pass();
+        }
+        std::set<std::string> seen;
+        for (const char* kind : {"SmallFlame", "MediumFlame", "Flame"})
+            if (!ofType(kind).empty())
+                seen.insert(kind);
+        EXPECT_EQ(seen, expected) << "level " << level;
+    }
+}
+
+TEST_F(TimedSpellsTest, AGlyphsForceOfNatureLeavesItsBallStandingOnTheGlyph) {
+    ServerObject& glyph = make("Glyph", 800, 800);
+    glyph.facing = 64;
+    ASSERT_TRUE(start(ForceOfNature, nullptr, nullptr, 2, 20, &glyph));
+    ASSERT_EQ(ofType("ForceOfNatureCharge").size(), 1u);
+    EXPECT_EQ(ofType("ForceOfNatureCharge")[0]->x, 800.0f);
+    w().frame = 119;
+    pass();
+    const std::vector<ServerObject*> balls = ofType("DeathBall");
+    ASSERT_EQ(balls.size(), 1u);
+    EXPECT_EQ(balls[0]->x, 800.0f);
+    EXPECT_EQ(balls[0]->y, 800.0f);
+    EXPECT_EQ(balls[0]->facing, 64);
+    EXPECT_EQ(balls[0]->vx, 0.0f);
+    EXPECT_EQ(balls[0]->vy, 0.0f);
+    EXPECT_EQ(balls[0]->ownerId, 0u);
 }
 
 TEST_F(TimedSpellsTest, ForceOfNatureThrowsOnTheFrameBeforeItsEnd) {
