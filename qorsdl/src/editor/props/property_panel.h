@@ -207,7 +207,8 @@ public:
     };
     std::map<ImGuiID, ColourEdit> colourEdits;
     float dialAngle = 0;
-    std::optional<std::vector<std::string>> mapNames;
+    // When the map-name field last asked the editor to scan an empty list.
+    std::optional<std::uint64_t> mapScanTime;
     // The gizmo: 0 no drag, 1 the (1, 1) arm, 2 the (1, -1) arm, 3 the
     // centre square, 4 the turn ring.
     std::int32_t gizmoMode = 0;

@@ -20,7 +20,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <limits>
 #include <numbers>
 
@@ -361,24 +360,22 @@ void PropertyPanel::nameListField(const SharedField& field, const Apply& apply, 
 }
 
 void PropertyPanel::mapNameField(const SharedField& field, const Apply& apply) {
-    if (!mapNames) {
-        mapNames.emplace();
-        std::error_code ec;
-        for (const auto& entry : std::filesystem::directory_iterator(editor.context.mapsFolder, ec)) {
-            const std::filesystem::path p = entry.path();
-            std::error_code fileError;
-            if (entry.is_directory(fileError) &&
-                std::filesystem::is_regular_file(p / (p.filename().string() + ".map"), fileError))
-                mapNames->push_back(p.filename().string());
-            else if (p.extension() == ".map")
-                mapNames->push_back(p.stem().string());
-        }
-        std::sort(mapNames->begin(), mapNames->end());
-        mapNames->erase(std::unique(mapNames->begin(), mapNames->end()), mapNames->end());
+    // The maps the editor lists, so that a map the Open dialog shows can be
+    // named here and one saved since appears after the editor's next scan.
+    // An empty maps folder is looked at again once a second, not each frame.
+    const std::uint64_t now = editor.now();
+    if (editor.mapList.empty() && (!mapScanTime || now - *mapScanTime >= 1000)) {
+        mapScanTime = now;
+        editor.scanMaps();
     }
+    std::vector<std::string> names;
+    names.reserve(editor.mapList.size());
+    for (const qor::mapedit::MapListEntry& entry : editor.mapList)
+        if (std::find(names.begin(), names.end(), entry.name) == names.end())
+            names.push_back(entry.name);
     const std::string& stored = field.value.s;
     std::string shown = field.mixed ? std::string{} : stored.substr(0, stored.find('\0'));
-    if (namePicker("##v", shown, *mapNames, true, false, field.mixed)) {
+    if (namePicker("##v", shown, names, true, false, field.mixed)) {
         FieldValue v = field.value;
         v.s = shown;
         apply(field.field, v, ~std::uint64_t{0});

@@ -46,6 +46,7 @@ inline const qor::things::ThingDb& things() {
         b.addType("Merchant", {"CLASS = MONSTER", "SUBCLASS = SHOPKEEPER", "XFER = MonsterXfer"});
         b.addType("Sword", {"CLASS = WEAPON", "PICKUP = WeaponPickup", "XFER = WeaponXfer"});
         b.addType("Scroll", {"CLASS = READABLE", "PICKUP = SpellRewardPickup", "XFER = SpellRewardXfer"});
+        b.addType("Reward", {"CLASS = IMMOBILE", "XFER = RewardMarkerXfer"});
         return b.parsed();
     }();
     return db;

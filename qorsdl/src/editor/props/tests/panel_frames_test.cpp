@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <numbers>
 
 namespace qorsdl::props::testing {
@@ -235,6 +237,36 @@ TEST_F(PanelFrames, CheckboxesEnumsAndNamesShowTheirState) {
         frame(drawing(spell));
         EXPECT_EQ(shows("isn't a known name: the game ignores it"), k.flagged) << k.spell;
     }
+}
+
+TEST_F(PanelFrames, AMapNameIsPickedFromTheMapsTheEditorLists) {
+    const auto touch = [](const std::filesystem::path& file) {
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << "map";
+    };
+    // A folder whose map file differs in case is a map the game opens; a
+    // loose file and a folder without its map are not maps.
+    touch(maps.path() / "Alpha" / "ALPHA.MAP");
+    touch(maps.path() / "beta" / "beta.map");
+    touch(maps.path() / "loose.map");
+    std::filesystem::create_directories(maps.path() / "bare");
+    SharedField exit = fieldOf("exit.map", FieldKind::MapName, "Leads to", 0, 79);
+    const auto listed = [&] {
+        panel->pickerRequest = "##v";
+        frame(drawing(exit));
+        frame(drawing(exit));
+        std::vector<std::string> names;
+        for (const char* name : {"Alpha", "beta", "gamma", "loose", "bare"})
+            if (shows(name))
+                names.emplace_back(name);
+        escape(drawing(exit));
+        return names;
+    };
+    EXPECT_EQ(listed(), (std::vector<std::string>{"Alpha", "beta"}));
+    // A map saved since shows once the editor has looked at the folder again.
+    touch(maps.path() / "gamma" / "gamma.map");
+    editor->scanMaps();
+    EXPECT_EQ(listed(), (std::vector<std::string>{"Alpha", "beta", "gamma"}));
 }
 
 TEST_F(PanelFrames, ColoursCommitOnceWhenTheDragEnds) {

@@ -251,6 +251,41 @@ TEST_F(PanelLists, GlyphsOfFourFiveAndSixSpells) {
     EXPECT_EQ(counts[1], counts[2]);
 }
 
+TEST_F(PanelLists, ARewardListTakesEachNameOnceAndLosesOneByItsButton) {
+    xf::RewardMarker r;
+    r.spells = {"SPELL_BLINK"};
+    const std::uint32_t id = add(recordOf("Reward", r, 63));
+    selectIds({id});
+    const auto body = [this] { panel->draw(editor->selection); };
+    const auto spells = [&] { return std::get<xf::RewardMarker>(at(id).xfer).spells; };
+    // The spells' add picker is the first of the three; Enter takes the
+    // name the filter spells.
+    const auto pick = [&](const char* name) {
+        panel->pickerRequest = "##add";
+        panel->pickerRequestFilter = name;
+        frame(body);
+        frame(body);
+        type("", body);
+        idle(body);
+    };
+    frame(body);
+    EXPECT_TRUE(shows("Books come from these when \"Use the map's lists\" ticks their kind.")) << shownText;
+    const std::uint64_t before = undoSteps();
+    pick("SPELL_BLINK");
+    EXPECT_EQ(undoSteps(), before);
+    EXPECT_EQ(spells(), (std::vector<std::string>{"SPELL_BLINK"}));
+    pick("SPELL_FIREBALL");
+    ASSERT_EQ(undoSteps(), before + 1);
+    EXPECT_EQ(editor->history.steps.back().edit.label, "Add to Spells");
+    EXPECT_EQ(spells(), (std::vector<std::string>{"SPELL_BLINK", "SPELL_FIREBALL"}));
+    EXPECT_TRUE(std::get<xf::RewardMarker>(at(id).xfer).abilities.empty());
+    // The last entry's remove button is the last button that reads x.
+    click(editor::testing::whereDrawn(glyphRuns, "x", editor::testing::Pick::WholeRunThenLast), body);
+    ASSERT_EQ(undoSteps(), before + 2);
+    EXPECT_EQ(editor->history.steps.back().edit.label, "Remove from Spells");
+    EXPECT_EQ(spells(), (std::vector<std::string>{"SPELL_BLINK"}));
+}
+
 } // namespace
 } // namespace qorsdl::props::testing
 
