@@ -69,9 +69,11 @@ void World::noteDoorCell(const ServerObject& door) {
 }
 
 void World::linkElevators(const std::vector<std::uint32_t>& ids) {
+    // Taken from the last placed to the first: where two elevators name one
+    // shaft, the one placed first is linked last and keeps it.
     std::vector<ServerObject*> shafts, elevators;
-    for (std::uint32_t id : ids) {
-        ServerObject* o = storedObject(id);
+    for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
+        ServerObject* o = storedObject(*it);
         if (!o)
             continue;
         if (o->classes & ELEVATOR_SHAFT)

@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 
 namespace qor::server {
@@ -295,27 +296,37 @@ bool World::hasSound(std::uint32_t sound) const {
 
 namespace {
 
-// The region tag the maker carries, if any: it is read live, as it may change
-// between listeners.
-const ServerObject* taggedMaker(World& world, const SoundEvent& event) {
-    if (event.objectId == 0)
-        return nullptr;
-    const ServerObject* maker = world.objectById(event.objectId);
-    if (maker && !maker->deleted && !maker->destroyed() && maker->playerData && maker->playerData->regionTag != 0)
-        return maker;
-    return nullptr;
-}
-
 // The region tag of polygon p (1-based; 0 for none): its minimap group.
 std::uint8_t polygonTag(const World& w, std::uint32_t p) {
     return p == 0 || p > w.polygons.size() ? 0 : w.polygons[p - 1].minimapGroup;
 }
 
+// The region tag the maker carries, if any: a player's own, or the tag of
+// the polygon a creature knows itself in. It is read live, as it may change
+// between listeners.
+std::optional<std::uint8_t> makerTag(World& world, const SoundEvent& event) {
+    if (event.objectId == 0)
+        return std::nullopt;
+    const ServerObject* maker = world.objectById(event.objectId);
+    if (!maker || maker->deleted || maker->destroyed())
+        return std::nullopt;
+    if (maker->playerData) {
+        if (maker->playerData->regionTag != 0)
+            return maker->playerData->regionTag;
+    } else if (maker->monsterData) {
+        // 0 is no polygon and 0xDEADFACE one not yet looked up; both fall
+        // outside the list.
+        if (const std::uint8_t tag = polygonTag(world, maker->monsterData->polygon); tag != 0)
+            return tag;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::uint8_t World::soundRegionTag(const SoundEvent& event) {
-    if (const ServerObject* maker = taggedMaker(*this, event))
-        return maker->playerData->regionTag;
+    if (const std::optional<std::uint8_t> tag = makerTag(*this, event))
+        return *tag;
     if (polygons.empty())
         return 0;
     return polygonTag(*this, polygonAt(qor::floatToInt32(event.x), qor::floatToInt32(event.y), 0xDEADFACE, false));
@@ -354,8 +365,8 @@ inline bool rememberedTag(World& w, std::size_t index, std::uint8_t& tag) {
 // the search would have.
 std::uint8_t World::soundRegionTagAt(std::size_t index) {
     const SoundEvent& event = soundEvents[index];
-    if (const ServerObject* maker = taggedMaker(*this, event))
-        return maker->playerData->regionTag;
+    if (const std::optional<std::uint8_t> tag = makerTag(*this, event))
+        return *tag;
     if (polygons.empty())
         return 0;
     if (soundRegionMemo.size() < soundEvents.size())
@@ -760,8 +771,8 @@ void buildDigest(World& w, const std::vector<SoundEvent>& events, const SoundSet
         // Tags fixed from the start where the region check would fix them
         // at once without turning the ray (soundRegionTag's answers).
         const bool near = nearPlace(e.x, e.y);
-        if (const ServerObject* maker = e.objectId != 0 ? taggedMaker(w, e) : nullptr)
-            tags[i] = maker->playerData->regionTag;
+        if (const std::optional<std::uint8_t> tag = makerTag(w, e))
+            tags[i] = *tag;
         else
             tags[i] = noPolygons || (near && unboxed(boxed, e.x, e.y)) ? 0 : tagUnknown;
         picky[i] = e.mode != 0 || (e.sound >= 186 && e.sound <= 193 && e.objectId != 0);
@@ -917,9 +928,9 @@ std::uint8_t regionTagFor(World& w, SoundDigest& d, std::size_t i) {
     }
     // A streamed copy whose tag is fixed here leaves the open ones.
     d.departed += d.bucketOfEvent[i] == streamedBucket;
-    if (const ServerObject* maker = taggedMaker(w, w.soundEvents[i])) {
-        known = maker->playerData->regionTag;
-        return static_cast<std::uint8_t>(known);
+    if (const std::optional<std::uint8_t> carried = makerTag(w, w.soundEvents[i])) {
+        known = *carried;
+        return *carried;
     }
     if (w.polygons.empty()) {
         known = 0;

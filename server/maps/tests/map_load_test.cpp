@@ -291,6 +291,44 @@ TEST(MapObjects, ArenaItemsDoNotCollideQuestItemsDo) {
     }
 }
 
+// Elevators and shafts pair by the extent an elevator's record names. Two
+// elevators naming one shaft: the shaft answers to the one placed first,
+// whichever order the shafts came in.
+TEST(MapObjects, AShaftNamedByTwoElevatorsAnswersToTheFirstPlaced) {
+    qor::testdata::ThingDbBuilder tb;
+    tb.addTypeOfClass("Lift", "ELEVATOR", {"EXTENT = BOX 40 40"});
+    tb.addTypeOfClass("LiftShaft", "ELEVATOR_SHAFT", {"EXTENT = BOX 40 40"});
+    const qor::things::ThingDb things = tb.parsed();
+    auto linkTo = [](std::uint32_t extent) {
+        std::vector<std::uint8_t> d(4, 0);
+        d[0] = static_cast<std::uint8_t>(extent);
+        return d;
+    };
+    for (const bool shaftFirst : {false, true}) {
+        MapBuilder b;
+        if (shaftFirst)
+            b.addObject("LiftShaft", 30, 500, 500);
+        b.addObject("Lift", 20, 100, 100).data = linkTo(30);
+        b.addObject("Lift", 21, 200, 100).data = linkTo(30);
+        b.addObject("Lift", 22, 300, 100).data = linkTo(31);
+        if (!shaftFirst)
+            b.addObject("LiftShaft", 30, 500, 500);
+        b.addObject("LiftShaft", 31, 600, 500);
+        World w;
+        w.readMapSections(b.build(), things, 0x1800, nullptr, nullptr, nullptr, 0, 200, {});
+        const ServerObject* first = w.objectById(20);
+        const ServerObject* second = w.objectById(21);
+        const ServerObject* shaft = w.objectById(30);
+        ASSERT_TRUE(first && second && shaft);
+        EXPECT_EQ(shaft->partnerId, 20u) << "shaft placed first: " << shaftFirst;
+        EXPECT_EQ(first->partnerId, 30u);
+        EXPECT_EQ(second->partnerId, 30u);
+        // A pair of its own is untouched by the others.
+        EXPECT_EQ(w.objectById(22)->partnerId, 31u);
+        EXPECT_EQ(w.objectById(31)->partnerId, 22u);
+    }
+}
+
 } // namespace
 } // namespace qor::server
 

@@ -267,6 +267,46 @@ TEST_F(WorldSoundsTest, ModesTeamsAndRegions) {
     EXPECT_EQ(hear(outside).size(), 1u);
 }
 
+// A creature's sound takes the tag of the polygon the creature knows itself
+// in, wherever the sound's point lies; one that knows no polygon (none, or
+// not yet looked up) is placed by the ground under the sound. One listener
+// or many hear the same.
+TEST_F(WorldSoundsTest, ACreaturesSoundTakesTheTagOfThePolygonItKnowsItselfIn) {
+    MapPolygon west;
+    west.points = {{0, 0}, {100, 0}, {100, 100}, {0, 100}};
+    west.maxX = west.maxY = 100;
+    west.minimapGroup = 5;
+    MapPolygon east = west;
+    east.points = {{200, 0}, {300, 0}, {300, 100}, {200, 100}};
+    east.minX = 200;
+    east.maxX = 300;
+    east.minimapGroup = 6;
+    w().polygons = {west, east};
+    ServerObject& ghoul = make("Ghoul", 250, 50); // stands in the east
+    ghoul.monsterData.make();
+    SoundListener inWest = at(50, 50), inEast = at(250, 50);
+    inWest.regionTag = 5;
+    inEast.regionTag = 6;
+    struct Case {
+        std::uint32_t known; // the creature's polygon
+        bool westHears, eastHears;
+    };
+    for (const Case& c : {Case{1, true, false}, Case{2, false, true}, Case{0, false, true},
+                          Case{0xDEADFACE, false, true}, Case{3, false, true}}) {
+        ghoul.monsterData->polygon = c.known;
+        w().soundEvents.clear();
+        w().soundRegionMemo.clear();
+        w().playSound(902, ghoul);
+        EXPECT_EQ(hear(inWest).size(), c.westHears ? 1u : 0u) << c.known;
+        EXPECT_EQ(hear(inEast).size(), c.eastHears ? 1u : 0u) << c.known;
+        const std::vector<SoundListener> both{inWest, inEast};
+        std::vector<std::vector<std::uint8_t>> outs(2);
+        w().soundsForListeners(both, outs);
+        EXPECT_EQ(outs[0].size(), c.westHears ? 4u : 0u) << c.known;
+        EXPECT_EQ(outs[1].size(), c.eastHears ? 4u : 0u) << c.known;
+    }
+}
+
 // The region check runs once per event and frame; what each listener hears
 // and how far the polygon test's ray turn moves stay as a fresh check gives,
 // for sounds on polygon edges and corners too (where the answer follows the
