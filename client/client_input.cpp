@@ -82,13 +82,6 @@ void HeadlessClient::tick(std::uint32_t t) {
     }
     if (state == ClientState::InGame) {
         bool attack = false;
-        // A goal given while the player only watches (a joiner of an arena
-        // game) first takes him into play, as his press would.
-        if (huntTarget || autopilot) {
-            const auto me = world.players.find(localPlayerId);
-            if (me != world.players.end() && (me->second.status & 0x1) && hostFrame % 30 == 0)
-                actionOnce = true;
-        }
         if (huntTarget)
             attack = huntStep(now);
         else if (autopilot)

@@ -9,7 +9,6 @@
 // a fast download.
 
 #include "server/host/game_host.h"
-#include "server/host/observers.h"
 
 #include "qor/core/files.h"
 #include "qor/map/map_file.h"
@@ -112,13 +111,8 @@ void GameHost::resetMapDownload(MapSendState& record) {
 
 void GameHost::startMapDownload(std::uint8_t peer) {
     World& w = world();
-    // A player fetching the map watches meanwhile, out of his team; his
-    // press brings him back once he has it.
-    if (ServerObject* unit = playerObject(peer); unit && unit->playerData) {
-        Fight ctx = fight();
-        makeObserver(ctx, *unit, 1, true);
+    if (ServerObject* unit = playerObject(peer); unit && unit->playerData)
         w.seams->team->leaveTeam(w, *unit);
-    }
     MapSendState& record = mapDownloads[peer];
     if (record.status == 1) {
         printFormatted("mapsend.c:Sending");

@@ -265,22 +265,6 @@ TEST_F(CaptureTheFlagPlay, TwoTeamsPlayOverLoopbackUdp) {
     };
     alice = &unitOfPlayer(players[0]);
     bob = &unitOfPlayer(players[1]);
-    // Each joins from watching with a press of action.
-    ASSERT_TRUE(pumpUntil(
-        [&] {
-            bool playing = true;
-            for (Player& p : players) {
-                if (!(unitOfPlayer(p).playerData->stateFlags & 0x1))
-                    continue;
-                playing = false;
-                const Bytes entries = qor::net::encodePlayerInput({{6, 0}});
-                Bytes input{0x3F, static_cast<std::uint8_t>(entries.size())};
-                input.insert(input.end(), entries.begin(), entries.end());
-                p.connection.sendUnreliableNow(input.data(), input.size());
-            }
-            return playing;
-        },
-        5000));
     {
         Fight f = host->simulation().fight(w().frame);
         addTeam(w(), 1);

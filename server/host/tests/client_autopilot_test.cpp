@@ -88,14 +88,8 @@ protected:
         ASSERT_EQ(client->state, qor::client::ClientState::InGame) << ::testing::PrintToString(notes);
         ASSERT_TRUE(client->world.viewKnown);
         ASSERT_TRUE(client->navMap.hasGrid());
-        // The walker joins the deathmatch from watching with a press and
-        // starts at the map's player start, below the wall.
+        // The walker starts at the map's player start, below the wall.
         ASSERT_NE(me(), nullptr);
-        for (int i = 0; i < 60 && (me()->playerData->stateFlags & 0x1); ++i) {
-            client->pressRespawn();
-            turn();
-        }
-        ASSERT_FALSE(me()->playerData->stateFlags & 0x1) << "in play";
         for (int i = 0; i < 60 && !(client->world.viewPosition[0] == 300 && client->world.viewPosition[1] == 500); ++i)
             turn();
         ASSERT_EQ(client->world.viewPosition[0], 300);

@@ -26,7 +26,6 @@ protected:
         client = &host->clients.at(1);
         unit = host->playerObject(1);
         ASSERT_NE(unit, nullptr);
-        pressIntoPlay(*unit);
         unit->playerData->viewX = unit->x;
         unit->playerData->viewY = unit->y;
         host->world().updateGrid();

@@ -28,7 +28,6 @@ protected:
         unit = host->playerObject(1);
         ASSERT_NE(unit, nullptr);
         ASSERT_TRUE(client->inGame);
-        pressIntoPlay(*unit);
     }
     void request(const Bytes& m) { host->handleClientMessages(1, m.data(), m.size()); }
 };

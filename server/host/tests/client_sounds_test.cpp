@@ -134,10 +134,10 @@ void ClientSoundsTest::playAndCheck(bool hooked) {
     EXPECT_GT(bytes, 5u * 40u * 80u);
     for (const Bytes& p : joining.payloads) // a timestamp a frame and no sounds
         EXPECT_TRUE(p.empty() || p[0] != 0x27 || p.size() == 3);
-    const std::vector<std::uint64_t> recorded{5066184931157744391ull, 16378178946666836667ull, 103450039501382025ull,
-                                              8086375878121070450ull, 9017842750215759142ull};
+    const std::vector<std::uint64_t> recorded{10126217778522909254ull, 10620751229018376786ull, 8359249237701845626ull,
+                                              3528780041540837737ull, 16872173799036865913ull};
     EXPECT_EQ(hashes, recorded);
-    EXPECT_EQ(turnHash, 8263873880987684214ull);
+    EXPECT_EQ(turnHash, 12664861007654525651ull);
 }
 
 TEST_F(ClientSoundsTest, EveryClientGetsTheDatagramsItGotWhenChosenOneByOne) {

@@ -71,12 +71,7 @@ protected:
         host->handleClientMessages(1, accept.data(), accept.size());
         const Bytes ready{0xAD, 0xC0};
         host->handleClientMessages(1, ready.data(), ready.size());
-        // In an arena game he watches until he presses.
-        ServerObject* unit = host->playerObject(1);
-        if (unit && unit->playerData && (unit->playerData->stateFlags & 0x1) &&
-            !(host->world().flags & world_flag::Quest))
-            pressIntoPlay(*unit);
-        return unit;
+        return host->playerObject(1);
     }
 
     // The folder's character file `name` as the client uploads it,

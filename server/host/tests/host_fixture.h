@@ -6,7 +6,6 @@
 // every message a client is sent can be read in order.
 
 #include "server/host/game_host.h"
-#include "server/host/observers.h"
 
 #include "testdata/map_builder.h"
 #include "testdata/temp_folder.h"
@@ -271,35 +270,12 @@ protected:
         auto it = host->clients.find(c.connection.channel.peerId);
         return it == host->clients.end() ? nullptr : &it->second;
     }
-    // Through MSG_INCOMING_CLIENT and MSG_CLIENT_READY; then, where the
-    // game holds its joiners watching until they press (the arena games),
-    // the player presses action as his client would, unless told not to.
-    void arrive(TestClient& c, bool pressToPlay = true) {
+    // Through MSG_INCOMING_CLIENT and MSG_CLIENT_READY.
+    void arrive(TestClient& c) {
         c.send({0xAD});
         turns(2);
         c.send({0xC0});
         turns(3);
-        if (pressToPlay)
-            pressIntoPlay(c);
-    }
-    // A watching player's press of action as the observer update takes it,
-    // without a frame.
-    void pressIntoPlay(ServerObject& unit) {
-        Fight fight = host->simulation().fight(host->world().frame);
-        unit.playerData->inputs = {{6, 0, 1}};
-        observerInput(fight, unit);
-    }
-    // A watching joiner of an arena game (not a quest) presses action until
-    // he is in play (at most a few frames).
-    void pressIntoPlay(TestClient& c) {
-        const HostedPlayer* entry = hosted(c);
-        if (!entry || (host->world().flags & world_flag::Quest))
-            return;
-        ServerObject* unit = host->world().objectById(entry->objectId);
-        for (int i = 0; i < 10 && unit && unit->playerData && (unit->playerData->stateFlags & 0x1); ++i) {
-            unit->playerData->inputs = {{6, 0, 1}};
-            turn();
-        }
     }
 };
 

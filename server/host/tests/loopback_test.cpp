@@ -109,22 +109,7 @@ struct LoopbackPlayers {
             }
             p.client->sendJoin(ms());
         }
-        return until([&] { return allIn(); }) && pressIntoPlay();
-    }
-    // Each watching joiner presses action, as its player would, until every
-    // one is in play.
-    bool pressIntoPlay() {
-        return until([&] {
-            bool playing = true;
-            for (Player& p : players) {
-                const ServerObject* unit = host.world().objectById(p.client->localPlayerId);
-                if (unit && unit->playerData && (unit->playerData->stateFlags & 0x1)) {
-                    playing = false;
-                    p.client->pressRespawn();
-                }
-            }
-            return playing;
-        });
+        return until([&] { return allIn(); });
     }
 
     GameHost& host;
@@ -196,16 +181,6 @@ TEST_F(HostTest, AClientPlaysOverLoopbackUdp) {
     ASSERT_TRUE(me.inGame);
     ServerObject* unit = host->playerObject(me.peer);
     ASSERT_NE(unit, nullptr);
-    // He joins the deathmatch from watching with a press of action.
-    const std::uint32_t pressBy = ms() + 3000;
-    while (ms() < pressBy && (unit->playerData->stateFlags & 0x1)) {
-        const Bytes entries = qor::net::encodePlayerInput({{6, 0}});
-        Bytes input{0x3F, static_cast<std::uint8_t>(entries.size())};
-        input.insert(input.end(), entries.begin(), entries.end());
-        client.sendUnreliableNow(input.data(), input.size());
-        pumpOnce();
-    }
-    ASSERT_FALSE(unit->playerData->stateFlags & 0x1) << "in play";
     const float x0 = unit->x;
     auto framesReceived = [&] {
         return std::count_if(received.begin(), received.end(),

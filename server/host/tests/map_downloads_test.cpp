@@ -73,12 +73,7 @@ TEST_F(MapDownloadTest, AStockClientGetsOnePacketOnEveryEvenFrame) {
     writePackage(package);
     start(options());
     TestClient& c = join(u"Slow");
-    arrive(c);
-    ServerObject* unit = host->playerObject(peerOf(c));
-    ASSERT_TRUE(unit && !(unit->playerData->stateFlags & 0x1));
     host->startMapDownload(peerOf(c));
-    // He watches while the map comes, told that his press brings him back.
-    EXPECT_TRUE(unit->playerData->stateFlags & 0x1);
     route();
     EXPECT_EQ(c.count(0xB8), 0u);
 

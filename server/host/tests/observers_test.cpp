@@ -5,8 +5,6 @@
 #include "server/host/observers.h"
 #include "server/host/teams.h"
 
-#include "qor/net/player_input.h"
-
 namespace qor::server::test {
 namespace {
 
@@ -128,62 +126,6 @@ TEST_F(ObserversTest, AnEliminatedPlayerWatchesItsKiller) {
     eliminate(f, carol);
     EXPECT_EQ(carol.playerData->watchedId, bob.id);
 }
-
-// A joiner of an arena game watches, told that his press brings him in,
-// and his press puts him in play at a player start; on a chat map and in a
-// co-op team game he plays at once.
-struct ArenaJoinCase {
-    const char* what;
-    std::uint32_t mode;
-    bool watches;
-};
-
-class ArenaJoinTest : public HostTest, public ::testing::WithParamInterface<ArenaJoinCase> {};
-
-TEST_P(ArenaJoinTest, AJoinerWatchesUntilHisPressWhereTheGameSaysSo) {
-    const ArenaJoinCase& c = GetParam();
-    start();
-    World& w = host->world();
-    w.flags = (w.flags & ~world_flag::ModeMask) | c.mode;
-    TestClient& a = join(u"Alice");
-    arrive(a, false);
-    ServerObject& alice = *w.objectById(hosted(a)->objectId);
-    std::vector<Bytes> informs;
-    for (const Bytes& m : a.messagesWithCode(0xA9))
-        if (m.size() >= 6 && m[1] == 12)
-            informs.push_back(m);
-    if (!c.watches) {
-        EXPECT_FALSE(alice.playerData->stateFlags & 0x1);
-        EXPECT_TRUE(informs.empty());
-        return;
-    }
-    EXPECT_TRUE(alice.playerData->stateFlags & 0x1);
-    EXPECT_TRUE(alice.flags & object_flag::NO_COLLIDE);
-    ASSERT_EQ(informs.size(), 1u);
-    EXPECT_EQ(informs[0], (Bytes{0xA9, 12, 1, 0, 0, 0})) << "the line that says a press joins";
-    turns(30);
-    EXPECT_TRUE(alice.playerData->stateFlags & 0x1) << "no press, no play";
-    // His client reports the press of action in its input.
-    const Bytes entries = qor::net::encodePlayerInput({{6, 0}});
-    Bytes input{0x3F, static_cast<std::uint8_t>(entries.size())};
-    input.insert(input.end(), entries.begin(), entries.end());
-    a.sendNow(input);
-    turns(3);
-    EXPECT_FALSE(alice.playerData->stateFlags & 0x1);
-    EXPECT_FALSE(alice.flags & object_flag::NO_COLLIDE);
-    EXPECT_TRUE((alice.x == 400 || alice.x == 460) && alice.y == 400) << alice.x << "," << alice.y;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Modes, ArenaJoinTest,
-    ::testing::Values(ArenaJoinCase{"Deathmatch", world_flag::Deathmatch, true},
-                      ArenaJoinCase{"CaptureTheFlag", world_flag::CaptureTheFlag, true},
-                      ArenaJoinCase{"KingOfTheRealm", world_flag::KingOfTheRealm, true},
-                      ArenaJoinCase{"Flagball", world_flag::Flagball, true},
-                      ArenaJoinCase{"Elimination", world_flag::Deathmatch | world_flag::Elimination, true},
-                      ArenaJoinCase{"ChatMap", world_flag::ChatMap, false},
-                      ArenaJoinCase{"CoopTeams", world_flag::CoopTeams, false}),
-    [](const ::testing::TestParamInfo<ArenaJoinCase>& info) { return std::string(info.param.what); });
 
 } // namespace
 } // namespace qor::server::test

@@ -156,8 +156,6 @@ TEST_F(TeamsTest, ADeathmatchEndsAtItsScoreLimit) {
     TestClient& a = join(u"Alice");
     TestClient& b = join(u"Bob");
     ServerObject& alice = unitOf(a);
-    pressIntoPlay(alice);
-    pressIntoPlay(unitOf(b));
     w().scoreLimits[0] = 10;
     alice.playerData->scores[0] = 9;
     Fight f = ctx();
@@ -250,7 +248,7 @@ TEST_F(TeamsTest, ANewcomerIsToldTheTeamsAndAClientAsksToJoinWithItsOwnUnitOnly)
     Fight f = ctx();
     joinTeam(w(), t->id, alice, false, false, f.rng, f.frame);
     TestClient& b = join(u"Bob");
-    arrive(b, false); // he asks for his team himself
+    arrive(b);
     const auto told = b.messagesWithCode(0xC4);
     ASSERT_GE(told.size(), 2u);
     EXPECT_EQ(told[0], teamMessage(w(), *t));
