@@ -4,6 +4,7 @@
 
 #include "server/host/flags_ball.h"
 #include "server/host/game_host.h"
+#include "server/host/observers.h"
 
 #include "server/host/quest_stages.h"
 #include "server/host/teams.h"
@@ -15,6 +16,7 @@
 #include "qor/net/message_codec.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace qor::server {
 
@@ -227,6 +229,16 @@ void GameHost::clientReady(std::uint8_t peer) {
     if (unit && unit->playerData)
         unit->playerData->stateFlags |= 0x10;
     flushClientMessages(c);
+    // A joiner held watching while his client loaded comes into play; one
+    // who fetched the map is dealt into the smallest team again.
+    if (const std::uint8_t held = std::exchange(c.entersPlayWhenReady, 0)) {
+        if (unit && unit->playerData && (unit->playerData->stateFlags & 0x1)) {
+            Fight f = fight();
+            if (held == 2)
+                assignSmallestTeam(f, *unit);
+            backIntoPlay(f, *unit);
+        }
+    }
 
     if (unit && (w.flags & world_flag::Arena) && !(w.flags & world_flag::ChatMap)) {
         w.endEnchantment(*unit, kInvulnerable);

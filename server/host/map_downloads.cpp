@@ -9,6 +9,7 @@
 // a fast download.
 
 #include "server/host/game_host.h"
+#include "server/host/observers.h"
 
 #include "qor/core/files.h"
 #include "qor/map/map_file.h"
@@ -111,8 +112,15 @@ void GameHost::resetMapDownload(MapSendState& record) {
 
 void GameHost::startMapDownload(std::uint8_t peer) {
     World& w = world();
-    if (ServerObject* unit = playerObject(peer); unit && unit->playerData)
+    // A player fetching the map watches meanwhile, out of his team, and
+    // comes back into play when his client reports ready with it.
+    if (ServerObject* unit = playerObject(peer); unit && unit->playerData) {
+        Fight ctx = fight();
+        makeObserver(ctx, *unit, 1, true);
         w.seams->team->leaveTeam(w, *unit);
+        if (auto it = clients.find(peer); it != clients.end())
+            it->second.entersPlayWhenReady = 2;
+    }
     MapSendState& record = mapDownloads[peer];
     if (record.status == 1) {
         printFormatted("mapsend.c:Sending");

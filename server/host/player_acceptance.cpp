@@ -261,11 +261,20 @@ void GameHost::acceptPlayer(std::uint8_t peer, const std::uint8_t* bytes, std::s
     // stock client that cannot play here watches until it is dropped. A
     // quest the host starts for a mode (the solo quest the Tide and Delving
     // run) is no such quest: the mode takes its players in by its own rules.
+    // A joiner of any other arena game but a chat map or a co-op team game
+    // watches while his client loads the game, out of harm's way, and comes
+    // into play when it reports ready.
     const bool quest = (w.flags & world_flag::Quest) != 0;
     const bool watchesFirst = quest && !w.soloQuestAllowed;
+    const bool watchesUntilReady = !quest && (w.flags & world_flag::Arena) &&
+                                   !(w.flags & (world_flag::Solo | world_flag::CoopTeams | world_flag::ChatMap));
     if (unit->playerData && (watchesFirst || notice)) {
         Fight ctx = fight();
         makeObserver(ctx, *unit, 0, true);
+    } else if (unit->playerData && watchesUntilReady) {
+        Fight ctx = fight();
+        makeObserver(ctx, *unit, 1, true);
+        entry.entersPlayWhenReady = 1;
     }
     if (!options.solo) {
         // A joiner of a quest's first stage that has already begun missed

@@ -105,7 +105,8 @@ TEST_F(CaptureTheFlagPlay, ADroppedFlagIsHomeAfterNineHundredFrames) {
     const std::uint32_t dropFrame = w().frame;
     {
         Fight g = host->simulation().fight(w().frame);
-        ASSERT_TRUE(Items::of(g).drop(*alice, *blue, alice->x + 20, alice->y));
+        // Out of her reach, so that she does not take it up again.
+        ASSERT_TRUE(Items::of(g).drop(*alice, *blue, alice->x + 60, alice->y));
     }
     EXPECT_EQ(blue->flagData->dropped, dropFrame);
     while (w().frame - dropFrame < 900)
@@ -298,7 +299,8 @@ TEST_F(CaptureTheFlagPlay, TwoTeamsPlayOverLoopbackUdp) {
     const std::uint32_t dropFrame = w().frame;
     {
         Fight g = host->simulation().fight(w().frame);
-        ASSERT_TRUE(Items::of(g).drop(*alice, *blue, alice->x + 20, alice->y));
+        // Out of her reach, so that she does not take it up again.
+        ASSERT_TRUE(Items::of(g).drop(*alice, *blue, alice->x + 60, alice->y));
     }
     // A late host frame catches up by several steps, so the flag came home
     // in one of the steps after the last frame it was seen away.

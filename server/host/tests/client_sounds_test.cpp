@@ -134,10 +134,10 @@ void ClientSoundsTest::playAndCheck(bool hooked) {
     EXPECT_GT(bytes, 5u * 40u * 80u);
     for (const Bytes& p : joining.payloads) // a timestamp a frame and no sounds
         EXPECT_TRUE(p.empty() || p[0] != 0x27 || p.size() == 3);
-    const std::vector<std::uint64_t> recorded{10126217778522909254ull, 10620751229018376786ull, 8359249237701845626ull,
-                                              3528780041540837737ull, 16872173799036865913ull};
+    const std::vector<std::uint64_t> recorded{8172258553547955736ull, 17140668157084032475ull, 16384516590620336230ull,
+                                              16584080072396482787ull, 11377368597449180305ull};
     EXPECT_EQ(hashes, recorded);
-    EXPECT_EQ(turnHash, 12664861007654525651ull);
+    EXPECT_EQ(turnHash, 4673555409012484841ull);
 }
 
 TEST_F(ClientSoundsTest, EveryClientGetsTheDatagramsItGotWhenChosenOneByOne) {

@@ -127,5 +127,73 @@ TEST_F(ObserversTest, AnEliminatedPlayerWatchesItsKiller) {
     EXPECT_EQ(carol.playerData->watchedId, bob.id);
 }
 
+// A joiner of an arena game watches, out of harm's way, while his client
+// loads the game, and comes into play when it reports ready; on a chat map
+// and in a co-op team game he plays at once.
+struct ArenaJoinCase {
+    const char* what;
+    std::uint32_t mode;
+    bool watches;
+};
+
+class ArenaJoinTest : public HostTest, public ::testing::WithParamInterface<ArenaJoinCase> {};
+
+TEST_P(ArenaJoinTest, AJoinerWatchesUntilHisClientIsReady) {
+    const ArenaJoinCase& c = GetParam();
+    start();
+    World& w = host->world();
+    w.flags = (w.flags & ~world_flag::ModeMask) | c.mode;
+    TestClient& a = join(u"Alice");
+    ServerObject& alice = *w.objectById(hosted(a)->objectId);
+    EXPECT_EQ(static_cast<bool>(alice.playerData->stateFlags & 0x1), c.watches);
+    turns(10);
+    EXPECT_EQ(static_cast<bool>(alice.playerData->stateFlags & 0x1), c.watches) << "loading still";
+    arrive(a);
+    EXPECT_FALSE(alice.playerData->stateFlags & 0x1);
+    EXPECT_FALSE(alice.enchantments & (1u << 0)) << "visible";
+    std::vector<Bytes> informs;
+    for (const Bytes& m : a.messagesWithCode(0xA9))
+        if (m.size() >= 6 && m[1] == 12)
+            informs.push_back(m);
+    if (c.watches)
+        EXPECT_EQ(informs, (std::vector<Bytes>{{0xA9, 12, 1, 0, 0, 0}}));
+    else
+        EXPECT_TRUE(informs.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, ArenaJoinTest,
+    ::testing::Values(ArenaJoinCase{"Deathmatch", world_flag::Deathmatch, true},
+                      ArenaJoinCase{"CaptureTheFlag", world_flag::CaptureTheFlag, true},
+                      ArenaJoinCase{"KingOfTheRealm", world_flag::KingOfTheRealm, true},
+                      ArenaJoinCase{"Flagball", world_flag::Flagball, true},
+                      ArenaJoinCase{"Elimination", world_flag::Deathmatch | world_flag::Elimination, true},
+                      ArenaJoinCase{"ChatMap", world_flag::ChatMap, false},
+                      ArenaJoinCase{"CoopTeams", world_flag::CoopTeams, false}),
+    [](const ::testing::TestParamInfo<ArenaJoinCase>& info) { return std::string(info.param.what); });
+
+// A player fetching the map watches out of his team and comes back into
+// play, dealt into the smallest team, when his client is ready with it.
+TEST_F(ObserversTest, APlayerFetchingTheMapWatchesAndComesBackIntoATeam) {
+    start();
+    TestClient& a = join(u"Alice");
+    arrive(a);
+    ServerObject& alice = unitOf(a);
+    Fight f = ctx();
+    Team* t = addTeam(w(), 0);
+    joinTeam(w(), t->id, alice, false, false, f.rng, f.frame);
+    ASSERT_EQ(alice.team, t->id);
+    host->startMapDownload(hosted(a)->peer);
+    EXPECT_TRUE(alice.playerData->stateFlags & 0x1);
+    EXPECT_EQ(alice.team, 0);
+    arrive(a);
+    EXPECT_FALSE(alice.playerData->stateFlags & 0x1);
+    EXPECT_EQ(alice.team, t->id);
+    // A player who watches by his own request stays watching at a ready.
+    ASSERT_TRUE(makeObserver(f, alice, 0, true));
+    arrive(a);
+    EXPECT_TRUE(alice.playerData->stateFlags & 0x1);
+}
+
 } // namespace
 } // namespace qor::server::test

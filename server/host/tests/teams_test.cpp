@@ -155,6 +155,8 @@ TEST_F(TeamsTest, ADeathmatchEndsAtItsScoreLimit) {
     start();
     TestClient& a = join(u"Alice");
     TestClient& b = join(u"Bob");
+    arrive(a);
+    arrive(b);
     ServerObject& alice = unitOf(a);
     w().scoreLimits[0] = 10;
     alice.playerData->scores[0] = 9;
