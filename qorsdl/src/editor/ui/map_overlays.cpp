@@ -303,9 +303,9 @@ void EditorWindow::drawOverlays(ImDrawList* draw, ImVec2 pos, ImVec2 size) {
         e.objectTools->drawOverlay(e, draw, areaPos, areaSize);
     if (e.propertyPanel)
         e.propertyPanel->drawOverlay(e, draw, areaPos, areaSize);
-    drawing.drawLiveUnitLabels(draw, areaPos);
     if (e.session)
         e.session->drawMemberCursors(e, draw, areaPos, areaSize);
+    drawing.drawLiveUnitLabels(draw, areaPos);
     drawPickPrompt(draw, pos);
     draw->PopClipRect();
 }

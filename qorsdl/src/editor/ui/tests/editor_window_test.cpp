@@ -1,5 +1,6 @@
 #include "qorsdl/src/editor/ui/editor_window.h"
 
+#include "mapedit/commands/polygon_commands.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/map_view/tests/scene_fixture.h"
 #include "testdata/temp_folder.h"
@@ -475,6 +476,42 @@ TEST_F(OverlayTest, APendingPickRingsItsCandidateAndJoinsItToTheAnchor) {
     EXPECT_TRUE(off.of(IM_COL32(120, 220, 255, 255)).empty());
     EXPECT_FALSE(off.of(IM_COL32(160, 160, 160, 160)).empty());
     ui->drawing.mouseOverride.reset();
+}
+
+// A polygon another editor holds is outlined by its corners in that
+// editor's colour: it has no spot of its own to ring.
+TEST_F(OverlayTest, APolygonAnotherEditorHoldsIsOutlinedByItsCorners) {
+    struct HeldSession : EditorSession {
+        qor::mapedit::LockTable table;
+        std::optional<std::uint32_t> submit(const qor::mapedit::Edit&, qor::mapedit::Edit&, std::string&) override {
+            return std::nullopt;
+        }
+        StepResult submitStep(const qor::mapedit::Edit&, const qor::mapedit::Edit&) override { return {}; }
+        const qor::mapedit::LockTable& locks() const override { return table; }
+        std::uint64_t changes() const override { return 0; }
+    };
+    const float x = editor->viewCentre[0], y = editor->viewCentre[1];
+    std::uint32_t id = 0;
+    ASSERT_TRUE(
+        editor->apply(qor::mapedit::addPolygon(editor->document, {{x - 60, y - 40}, {x + 60, y - 40}, {x, y + 50}},
+                                               qor::mapedit::newPolygon(editor->document), &id)));
+    HeldSession held;
+    held.table.locks[{4, static_cast<std::int32_t>(id), 0, ""}] = {7, 0};
+    editor->session = &held;
+    const Drawn d = overlays();
+    editor->session = nullptr;
+    const auto theirs = d.of(memberColour(7));
+    ASSERT_FALSE(theirs.empty());
+    float left = theirs.front().pos.x, right = left, bottom = theirs.front().pos.y;
+    for (const ImDrawVert& v : theirs) {
+        left = std::min(left, v.pos.x);
+        right = std::max(right, v.pos.x);
+        bottom = std::max(bottom, v.pos.y);
+    }
+    // The line is 3 pixels wide: its mitred corners stand a little out.
+    EXPECT_NEAR(left, ui->drawing.worldToScreen({x - 60, y})[0], 6);
+    EXPECT_NEAR(right, ui->drawing.worldToScreen({x + 60, y})[0], 6);
+    EXPECT_NEAR(bottom, ui->drawing.worldToScreen({x, y + 50})[1], 6);
 }
 
 } // namespace qorsdl::editor
