@@ -207,8 +207,12 @@ void CoopDirector::giveFollowers(const std::vector<std::uint32_t>& extents, Serv
         if (!creature || creature->ownerId != 0 || !creature->hasClass(object_class::MONSTER))
             continue;
         w.changeOwner(&player, *creature);
-        if (creature->monsterData)
+        // Only a summoned creature is the player's to command and watch;
+        // one that merely followed him is his, unannounced.
+        if (creature->monsterData && (creature->monsterData->status & qor::server::monster_status::SUMMONED)) {
+            creature->subclasses |= qor::server::monster_subclass::MONITOR;
             w.acquireCreature(player, *creature);
+        }
     }
 }
 

@@ -83,6 +83,35 @@ TEST_F(PartySavesTest, ASavedCharacterComesBackAndAnotherClassDoesNot) {
     EXPECT_TRUE(director->saveCharacter(ann(), unit).empty());
 }
 
+TEST_F(PartySavesTest, FollowersComeBackAndOnlyASummonedOneIsAnnouncedAndWatched) {
+    party();
+    ServerObject& unit = *unitOf(*a);
+    qor::server::World& w = host->world();
+    ServerObject* summoned = w.spawnObject(things, "Ghoul", w.frame, unit.x + 20, unit.y);
+    ServerObject* follower = w.spawnObject(things, "Ghoul", w.frame, unit.x - 20, unit.y);
+    ASSERT_TRUE(summoned && follower && summoned->monsterData && follower->monsterData);
+    summoned->linkId = 901;
+    follower->linkId = 902;
+    summoned->monsterData->status |= qor::server::monster_status::SUMMONED;
+    w.changeOwner(&unit, *summoned);
+    w.changeOwner(&unit, *follower);
+    ASSERT_FALSE(director->saveCharacter(ann(), unit).empty());
+    EXPECT_EQ(director->partyRoll().at(ann().key).followers, (std::vector<std::uint32_t>{901, 902}));
+
+    // Both left behind unowned and unwatched; the character comes back.
+    for (ServerObject* c : {summoned, follower}) {
+        w.changeOwner(nullptr, *c);
+        c->subclasses &= ~qor::server::monster_subclass::MONITOR;
+    }
+    const std::uint32_t reports = w.creatureReports;
+    ASSERT_TRUE(director->loadCharacter(ann(), unit, false));
+    EXPECT_EQ(summoned->ownerId, unit.id);
+    EXPECT_EQ(follower->ownerId, unit.id);
+    EXPECT_TRUE(summoned->subclasses & qor::server::monster_subclass::MONITOR);
+    EXPECT_FALSE(follower->subclasses & qor::server::monster_subclass::MONITOR);
+    EXPECT_EQ(w.creatureReports, reports + 1);
+}
+
 TEST_F(PartySavesTest, AFailedWriteKeepsTheRollEntryAndIsLogged) {
     party();
     ServerObject& unit = *unitOf(*a);

@@ -159,6 +159,8 @@ public:
     virtual void drawOverlay(MapEditor&, ImDrawList*, std::array<float, 2> /*areaPos*/,
                              std::array<float, 2> /*areaSize*/) {}
     virtual void drawPolygons(MapEditor&, ImDrawList*, std::array<float, 2> /*areaPos*/) {}
+    // The tool's list of polygons is open: the map shows them for it.
+    virtual bool listsPolygons(const MapEditor&) const { return false; }
     virtual void drawWaypoints(MapEditor&, ImDrawList*, std::array<float, 2> /*areaPos*/,
                                std::array<float, 2> /*areaSize*/) {}
     // The tool's previews for this frame's world draw, appended.

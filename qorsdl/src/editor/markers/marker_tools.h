@@ -118,6 +118,7 @@ public:
     void drawOverlay(MapEditor&, ImDrawList* draw, std::array<float, 2> areaPos,
                      std::array<float, 2> areaSize) override;
     void drawPolygons(MapEditor&, ImDrawList* draw, std::array<float, 2> areaPos) override;
+    bool listsPolygons(const MapEditor&) const override { return polygonsWindowOpen; }
     void drawWaypoints(MapEditor&, ImDrawList* draw, std::array<float, 2> areaPos,
                        std::array<float, 2> areaSize) override;
     bool dragInProgress(const MapEditor&) const override { return drag.kind != NoDrag; }

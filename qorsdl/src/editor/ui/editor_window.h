@@ -141,6 +141,10 @@ public:
     PaintTools paint;
     RingImages rings;
     MapGestures gestures;
+    // Everything over the map image, clipped to the map area; the pending
+    // pick's prompt and the candidate under the mouse.
+    void drawOverlays(ImDrawList* draw, ImVec2 pos, ImVec2 size);
+    void drawPickPrompt(ImDrawList* draw, ImVec2 pos);
     // The selection's outlines over the map, moved by whole cells (dx, dy)
     // or world units; floor cells as the border of the regions they make.
     void outlineSelection(ImDrawList* draw, const qor::mapedit::Selection& selection, int dx, int dy, ImU32 colour,
@@ -165,7 +169,6 @@ private:
     struct KeptOutline {
         std::array<std::uint64_t, 2> mark{~std::uint64_t{0}, ~std::uint64_t{0}};
         qor::mapedit::SelectionStamp stamp;
-        std::array<int, 2> cells{0, 0};
         OutlineShape shape;
     };
     KeptOutline keptOutline;
@@ -193,8 +196,6 @@ private:
     DockLayout& layout();
     void mapWindow();
     void mapContextMenu();
-    void drawOverlays(ImDrawList* draw, ImVec2 pos, ImVec2 size);
-    void drawPickPrompt(ImDrawList* draw, ImVec2 pos);
     // A panel that later work fills: its window with nothing in it but what
     // the tools' slots draw.
     void plainPanel(const char* name, bool* open, const std::function<void()>& content = {});

@@ -4,7 +4,10 @@
 
 #include "qorsdl/src/editor/ui/editor_window.h"
 
+#include "mapedit/commands/marker_ids.h"
+#include "mapedit/commands/polygon_queries.h"
 #include "mapedit/grid/grid_geometry.h"
+#include "mapedit/selection/region.h"
 #include "mapedit/selection/selection_queries.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 
@@ -116,7 +119,8 @@ void EditorWindow::drawOverlays(ImDrawList* draw, ImVec2 pos, ImVec2 size) {
                                       std::max(4 * t.zoom, 2.5f), IM_COL32(255, 230, 120, 140));
     }
 
-    if (e.markerTools && (layers.polygons || e.tool == MapEditor::Tool::Polygon || !e.selection.polygons.empty()))
+    if (e.markerTools && (layers.polygons || e.tool == MapEditor::Tool::Polygon || !e.selection.polygons.empty() ||
+                          e.markerTools->listsPolygons(e)))
         e.markerTools->drawPolygons(e, draw, areaPos);
     if (e.markerTools && layers.waypoints)
         e.markerTools->drawWaypoints(e, draw, areaPos, areaSize);
@@ -224,18 +228,61 @@ void EditorWindow::drawOverlays(ImDrawList* draw, ImVec2 pos, ImVec2 size) {
             }
             const ImU32 colour = memberColour(lock.holder);
             outlineSelection(draw, one, 0, 0, colour, 0, 0, 2.5f);
+            if (k.kind == 4) {
+                // A polygon has no spot of its own: its corners show it.
+                const std::vector<std::uint32_t> ids = qor::mapedit::polygonIds(doc);
+                const auto at = std::find(ids.begin(), ids.end(), k.a);
+                if (at != ids.end()) {
+                    std::vector<ImVec2> corners;
+                    for (const auto& c : qor::mapedit::cornerPositions(doc, static_cast<std::size_t>(at - ids.begin())))
+                        corners.push_back(vec(t.worldToScreen({c.x, c.y})));
+                    if (corners.size() >= 2)
+                        draw->AddPolyline(corners.data(), static_cast<int>(corners.size()), colour, ImDrawFlags_Closed,
+                                          3);
+                }
+            }
             if (const auto bounds = qor::mapedit::selectionBounds(doc, one)) {
                 const std::string name = e.editorName(lock.holder);
                 draw->AddText(vec(t.worldToScreen({bounds->minX, bounds->minY - 14 / t.zoom})), colour, name.c_str());
             }
         }
 
-    outlineSelection(draw, e.selection, 0, 0, IM_COL32(255, 165, 0, 255), 0, 0, 2);
+    const auto gesture = static_cast<Gesture>(e.dragMode);
+    if (gesture == Gesture::Move && gestures.dragged) {
+        // Where the selection was, faint, and where it goes, bright. A shown
+        // preview has already moved the selection; without one it is still
+        // at its old place.
+        const auto [sx, sy] = gestures.moveShift;
+        const qor::mapedit::WorldPoint off = gestures.moveOffset;
+        if (drawing.preview().applied()) {
+            outlineSelection(draw, e.selection, -sx, -sy, IM_COL32(255, 165, 0, 90), -off.x, -off.y, 1.5f);
+            outlineSelection(draw, e.selection, 0, 0, IM_COL32(255, 200, 90, 255), 0, 0, 2);
+        } else {
+            outlineSelection(draw, e.selection, 0, 0, IM_COL32(255, 165, 0, 90), 0, 0, 1.5f);
+            outlineSelection(draw, e.selection, sx, sy, IM_COL32(255, 200, 90, 255), off.x, off.y, 2);
+        }
+    } else {
+        outlineSelection(draw, e.selection, 0, 0, IM_COL32(255, 165, 0, 255), 0, 0, 2);
+    }
 
     if (drawing.hovered && e.dragMode == 0 && e.tool == MapEditor::Tool::Select)
         if (const auto world = drawing.mouseWorld())
             outlineSelection(draw, pickUnder({(*world)[0], (*world)[1]}, pickRadius()), 0, 0,
                              IM_COL32(255, 255, 255, 140), 0, 0, 1);
+
+    if ((gesture == Gesture::Region || gesture == Gesture::CopyArea) && gestures.dragged) {
+        const bool copy = gesture == Gesture::CopyArea;
+        std::vector<ImVec2> outline;
+        for (const qor::mapedit::WorldPoint& w : qor::mapedit::regionOutline(gestures.region))
+            outline.push_back(vec(t.worldToScreen({w.x, w.y})));
+        const int n = static_cast<int>(outline.size());
+        if (n >= 3)
+            draw->AddConcavePolyFilled(outline.data(), n,
+                                       copy ? IM_COL32(120, 220, 255, 30) : IM_COL32(255, 220, 100, 25));
+        if (n >= 2)
+            draw->AddPolyline(outline.data(), n, copy ? IM_COL32(120, 220, 255, 255) : IM_COL32(255, 220, 100, 255),
+                              ImDrawFlags_Closed, 1.5f);
+    }
 
     if (e.focusActive) {
         const float time = static_cast<float>(e.now() - e.focusStart) / 700.0f;
@@ -256,9 +303,9 @@ void EditorWindow::drawOverlays(ImDrawList* draw, ImVec2 pos, ImVec2 size) {
         e.objectTools->drawOverlay(e, draw, areaPos, areaSize);
     if (e.propertyPanel)
         e.propertyPanel->drawOverlay(e, draw, areaPos, areaSize);
-    drawing.drawLiveUnitLabels(draw, areaPos);
     if (e.session)
         e.session->drawMemberCursors(e, draw, areaPos, areaSize);
+    drawing.drawLiveUnitLabels(draw, areaPos);
     drawPickPrompt(draw, pos);
     draw->PopClipRect();
 }
@@ -316,16 +363,18 @@ void EditorWindow::outlineSelection(ImDrawList* draw, const qor::mapedit::Select
     if (&selection == &e.selection) {
         const std::array<std::uint64_t, 2> mark{e.documentGeneration, e.history.revision};
         KeptOutline& kept = keptOutline;
-        if (kept.mark != mark || !(kept.stamp == selection.stamp) || kept.cells != std::array<int, 2>{dx, dy}) {
-            shapeOutline(e.document, selection, dx, dy, kept.shape);
+        if (kept.mark != mark || !(kept.stamp == selection.stamp)) {
+            shapeOutline(e.document, selection, 0, 0, kept.shape);
             kept.mark = mark;
             kept.stamp.share(selection.stamp);
-            kept.cells = {dx, dy};
         }
         shape = &kept.shape;
     } else {
-        shapeOutline(e.document, selection, dx, dy, fresh);
+        shapeOutline(e.document, selection, 0, 0, fresh);
     }
+    // Cells move by whole cells: the floor edges, kept unshifted, are drawn
+    // 23 units a cell further, so one kept shape serves every shift.
+    const float edgeX = offsetX + 23.0f * static_cast<float>(dx), edgeY = offsetY + 23.0f * static_cast<float>(dy);
     const float radius = std::max(11 * t.zoom, 7.0f);
     for (const auto& spot : shape->spots) {
         const float x = spot[0] + offsetX, y = spot[1] + offsetY;
@@ -344,8 +393,9 @@ void EditorWindow::outlineSelection(ImDrawList* draw, const qor::mapedit::Select
             outlineBox(draw, vec(t.worldToScreen({x, y})), vec(t.worldToScreen({x + 23, y + 23})), colour, thickness);
     }
     for (const auto& edge : shape->floorEdges)
-        if (onMap(seen, edge.cell[0], edge.cell[1]))
-            draw->AddLine(vec(t.worldToScreen(edge.from)), vec(t.worldToScreen(edge.to)), colour, thickness);
+        if (onMap(seen, edge.cell[0] + edgeX, edge.cell[1] + edgeY))
+            draw->AddLine(vec(t.worldToScreen({edge.from[0] + edgeX, edge.from[1] + edgeY})),
+                          vec(t.worldToScreen({edge.to[0] + edgeX, edge.to[1] + edgeY})), colour, thickness);
 }
 
 void EditorWindow::drawPickPrompt(ImDrawList* draw, ImVec2 pos) {
@@ -357,6 +407,41 @@ void EditorWindow::drawPickPrompt(ImDrawList* draw, ImVec2 pos) {
     draw->AddRectFilled(ImVec2(pos.x + 6, pos.y + 6), ImVec2(pos.x + 14 + s.x, pos.y + 10 + s.y),
                         IM_COL32(20, 30, 50, 220), 4);
     draw->AddText(ImVec2(pos.x + 10, pos.y + 8), IM_COL32(140, 220, 255, 255), text.c_str());
+
+    const auto world = drawing.mouseWorld();
+    if (!world)
+        return;
+    const ViewTransform t = drawing.transform();
+    MapEditor::PickResult candidate = pickCandidate(e.document, e.pickKind, {(*world)[0], (*world)[1]}, pickRadius());
+    if (e.pickKind == 0 && e.pickRequest->snapPoint)
+        candidate.point = snap(e, candidate.point);
+    const ImU32 colour = IM_COL32(120, 220, 255, 255);
+    std::array<float, 2> at = candidate.point;
+    if (candidate.hasObject) {
+        if (const auto it = e.document.objects.find(candidate.objectId); it != e.document.objects.end()) {
+            at = {it->second.header.x, it->second.header.y};
+            draw->AddCircle(vec(t.worldToScreen(at)), std::max(13 * t.zoom, 9.0f), colour, 0, 2.5f);
+        }
+    } else if (candidate.hasWaypoint) {
+        for (const auto& w : e.document.wayPoints.waypoints)
+            if (w.id == candidate.waypointId) {
+                at = {w.x, w.y};
+                draw->AddCircle(vec(t.worldToScreen(at)), 10, colour, 0, 2.5f);
+                break;
+            }
+    } else if (candidate.hasWall) {
+        const float x = 23.0f * candidate.wall.x, y = 23.0f * candidate.wall.y;
+        at = {x + 11.5f, y + 11.5f};
+        draw->AddRect(vec(t.worldToScreen({x, y})), vec(t.worldToScreen({x + 23, y + 23})), colour, 0, 0, 2.5f);
+    }
+    if (e.pickKind == 0) {
+        const ImVec2 p = vec(t.worldToScreen(at));
+        draw->AddLine(ImVec2(p.x - 8, p.y), ImVec2(p.x + 8, p.y), colour, 2);
+        draw->AddLine(ImVec2(p.x, p.y - 8), ImVec2(p.x, p.y + 8), colour, 2);
+    }
+    if (e.pickRequest->showLine)
+        draw->AddLine(vec(t.worldToScreen(at)), vec(t.worldToScreen(e.pickRequest->anchor)),
+                      candidate.found ? IM_COL32(120, 220, 255, 220) : IM_COL32(160, 160, 160, 160), 2);
 }
 
 } // namespace qorsdl::editor

@@ -18,23 +18,7 @@
 
 namespace qorsdl::editor {
 
-using qor::mapedit::Command;
 using qor::mapedit::formatChord;
-namespace {
-
-// A command of the registry as a menu item: its label, shortcut, enabled
-// and checked state.
-void commandItem(MapEditor& e, const char* id) {
-    const Command* command = e.registry.find(id);
-    if (!command)
-        return;
-    const std::string shortcut = formatChord(e.registry.shortcut(id));
-    const bool checked = command->checkedTest && command->checkedTest();
-    if (ImGui::MenuItem(command->label.c_str(), shortcut.c_str(), checked, e.registry.enabled(id)))
-        e.registry.run(id);
-}
-
-} // namespace
 
 void EditorWindow::mapWindow() {
     MapEditor& e = editor_;
@@ -111,16 +95,16 @@ void EditorWindow::mapContextMenu() {
     MapEditor& e = editor_;
     if (!ImGui::BeginPopup("##mapmenu"))
         return;
-    commandItem(e, "edit.cut");
-    commandItem(e, "edit.copy");
+    e.commandMenuItem("edit.cut");
+    e.commandMenuItem("edit.copy");
     const std::string paste = formatChord(e.registry.shortcut("edit.paste"));
     if (ImGui::MenuItem("Paste Here", paste.c_str()))
         e.paste(qor::mapedit::wallCellAt({contextPoint_[0], contextPoint_[1]}));
-    commandItem(e, "edit.duplicate");
-    commandItem(e, "edit.delete");
+    e.commandMenuItem("edit.duplicate");
+    e.commandMenuItem("edit.delete");
     ImGui::Separator();
-    commandItem(e, "select.sameType");
-    commandItem(e, "view.frame");
+    e.commandMenuItem("select.sameType");
+    e.commandMenuItem("view.frame");
     ImGui::Separator();
     if (ImGui::MenuItem("Copy Coordinates Here")) {
         char text[64];
@@ -129,8 +113,8 @@ void EditorWindow::mapContextMenu() {
         SDL_SetClipboardText(text);
         e.setStatus(std::string("Copied ") + text);
     }
-    commandItem(e, "edit.copyExtents");
-    commandItem(e, "edit.copyWaypoints");
+    e.commandMenuItem("edit.copyExtents");
+    e.commandMenuItem("edit.copyWaypoints");
     if (e.context.startPlayTest) {
         ImGui::Separator();
         const std::string here = formatChord(e.registry.shortcut("play.here"));

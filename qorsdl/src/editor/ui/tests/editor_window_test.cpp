@@ -1,5 +1,6 @@
 #include "qorsdl/src/editor/ui/editor_window.h"
 
+#include "mapedit/commands/polygon_commands.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/map_view/tests/scene_fixture.h"
 #include "testdata/temp_folder.h"
@@ -15,6 +16,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 
 namespace qorsdl::editor {
 
@@ -37,6 +39,8 @@ struct CountingTool : EditorTool {
         ++calls["overlay"];
     }
     void drawPolygons(MapEditor&, ImDrawList*, std::array<float, 2>) override { ++calls["polygons"]; }
+    bool polygonList = false;
+    bool listsPolygons(const MapEditor&) const override { return polygonList; }
     void drawWaypoints(MapEditor&, ImDrawList*, std::array<float, 2>, std::array<float, 2>) override {
         ++calls["waypoints"];
     }
@@ -239,6 +243,14 @@ TEST_F(WindowTest, PanelsReachTheToolsSlots) {
     editor->tool = MapEditor::Tool::Select;
     frames(1);
     EXPECT_EQ(markers->calls["options"], options);
+    // With the polygon list open the map shows the polygons, whatever the
+    // layer says.
+    editor->settings.layers.polygons = false;
+    const int polygons = markers->calls["polygons"];
+    markers->polygonList = true;
+    frames(1);
+    EXPECT_EQ(markers->calls["polygons"], polygons + 1);
+    markers->polygonList = false;
 }
 
 TEST(MemberColours, SixColoursByIdModuloSix) {
@@ -329,6 +341,177 @@ TEST_F(WindowTest, KeptSelectionOutlineFollowsSelectionAndEdits) {
     remove.ids.push_back(first);
     ASSERT_TRUE(editor->apply({"Remove", {remove}}));
     EXPECT_TRUE(outline().empty());
+}
+
+// The overlays drawn over the map while a gesture or a pick is under way,
+// found by their colours in a draw list of their own.
+class OverlayTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        frames(3);
+        ASSERT_NE(ImGui::GetCurrentContext(), nullptr);
+        qor::mapedit::AddObjectsOp add;
+        qor::mapedit::DocObject o;
+        o.typeName = "Crate";
+        o.header.x = editor->viewCentre[0];
+        o.header.y = editor->viewCentre[1];
+        o.header.extent = editor->document.nextObjectId;
+        crate = editor->document.nextObjectId;
+        add.objects.push_back({crate, o});
+        ASSERT_TRUE(editor->apply({"Add", {add}}));
+        crateAt = ui->drawing.worldToScreen({o.header.x, o.header.y});
+    }
+    void mouse(std::array<float, 2> at, bool press, bool held) {
+        MouseFrame m;
+        m.pos = at;
+        m.clicked[0] = press;
+        m.down[0] = held;
+        m.released[0] = !held;
+        ui->mapInput(m, editor->viewPos, true);
+    }
+    struct Drawn {
+        std::vector<ImDrawVert> verts;
+        std::vector<ImDrawVert> of(ImU32 colour) const {
+            std::vector<ImDrawVert> out;
+            for (const ImDrawVert& v : verts)
+                if (v.col == colour)
+                    out.push_back(v);
+            return out;
+        }
+    };
+    static float meanX(const std::vector<ImDrawVert>& vs) {
+        float sum = 0;
+        for (const ImDrawVert& v : vs)
+            sum += v.pos.x;
+        return vs.empty() ? 0 : sum / static_cast<float>(vs.size());
+    }
+    Drawn overlays(bool promptOnly = false) {
+        ImDrawList list(ImGui::GetDrawListSharedData());
+        list._ResetForNewFrame();
+        list.PushClipRectFullScreen();
+        list.PushTexture(ImGui::GetIO().Fonts->TexRef);
+        const ImVec2 pos(editor->viewPos[0], editor->viewPos[1]), size(editor->viewSize[0], editor->viewSize[1]);
+        // Without the renderer rings are drawn as circles, their colour in
+        // their vertices rather than in an image.
+        SDL_Renderer* const kept = std::exchange(editor->context.renderer, nullptr);
+        if (promptOnly)
+            ui->drawPickPrompt(&list, pos);
+        else
+            ui->drawOverlays(&list, pos, size);
+        editor->context.renderer = kept;
+        return {{list.VtxBuffer.begin(), list.VtxBuffer.end()}};
+    }
+    std::uint32_t crate = 0;
+    std::array<float, 2> crateAt{0, 0};
+};
+
+// A dragged move shows the selection faint where it was and bright where it
+// goes, whether or not its preview could be put on the map.
+TEST_F(OverlayTest, AMoveShowsWhereTheSelectionWasAndWhereItGoes) {
+    editor->settings.snap = 0;
+    mouse(crateAt, true, true);
+    mouse({crateAt[0] + 100, crateAt[1]}, false, true);
+    ASSERT_EQ(static_cast<Gesture>(editor->dragMode), Gesture::Move);
+    ASSERT_TRUE(ui->drawing.preview().applied());
+    const float shift = 100; // pixels, at the drawing's zoom
+    for (const bool shown : {true, false}) {
+        SCOPED_TRACE(shown ? "preview shown" : "no preview");
+        if (!shown)
+            ui->drawing.dropPreview();
+        const Drawn d = overlays();
+        const auto was = d.of(IM_COL32(255, 165, 0, 90)), goes = d.of(IM_COL32(255, 200, 90, 255));
+        ASSERT_FALSE(was.empty());
+        ASSERT_FALSE(goes.empty());
+        EXPECT_NEAR(meanX(was), crateAt[0], 1);
+        EXPECT_NEAR(meanX(goes), crateAt[0] + shift, 1);
+        EXPECT_TRUE(d.of(IM_COL32(255, 165, 0, 255)).empty());
+    }
+    mouse({crateAt[0] + 100, crateAt[1]}, false, false);
+    EXPECT_FALSE(overlays().of(IM_COL32(255, 165, 0, 255)).empty());
+}
+
+// A box dragged over empty ground is drawn filled and outlined while the
+// button is held; an area copy's in its own colours; nothing once let go.
+TEST_F(OverlayTest, TheDraggedBoxIsDrawnWhileItIsHeld) {
+    const std::array<float, 2> empty{crateAt[0] + 150, crateAt[1] + 120};
+    mouse(empty, true, true);
+    ASSERT_EQ(static_cast<Gesture>(editor->dragMode), Gesture::Region);
+    EXPECT_TRUE(overlays().of(IM_COL32(255, 220, 100, 255)).empty()) << "not dragged yet";
+    mouse({empty[0] + 80, empty[1] + 60}, false, true);
+    const Drawn box = overlays();
+    EXPECT_FALSE(box.of(IM_COL32(255, 220, 100, 25)).empty());
+    EXPECT_FALSE(box.of(IM_COL32(255, 220, 100, 255)).empty());
+    mouse({empty[0] + 80, empty[1] + 60}, false, false);
+    EXPECT_TRUE(overlays().of(IM_COL32(255, 220, 100, 255)).empty());
+
+    editor->areaCopyArmed = true;
+    mouse(empty, true, true);
+    mouse({empty[0] + 80, empty[1] + 60}, false, true);
+    ASSERT_EQ(static_cast<Gesture>(editor->dragMode), Gesture::CopyArea);
+    const Drawn copy = overlays();
+    EXPECT_FALSE(copy.of(IM_COL32(120, 220, 255, 30)).empty());
+    EXPECT_FALSE(copy.of(IM_COL32(120, 220, 255, 255)).empty());
+    EXPECT_TRUE(copy.of(IM_COL32(255, 220, 100, 255)).empty());
+}
+
+// A pending pick rings the candidate under the mouse and joins it to the
+// request's anchor, in the pick's colour when it is of the kind asked for.
+TEST_F(OverlayTest, APendingPickRingsItsCandidateAndJoinsItToTheAnchor) {
+    MapEditor::PickRequest request;
+    request.prompt = "Pick an object";
+    request.showLine = true;
+    request.anchor = {editor->viewCentre[0] - 200, editor->viewCentre[1]};
+    editor->pick(1, request);
+    ui->drawing.mouseOverride = std::array<float, 2>{crateAt[0] + 3, crateAt[1] + 2};
+    const Drawn on = overlays(true);
+    const auto ring = on.of(IM_COL32(120, 220, 255, 255));
+    ASSERT_FALSE(ring.empty());
+    EXPECT_NEAR(meanX(ring), crateAt[0], 1);
+    EXPECT_FALSE(on.of(IM_COL32(120, 220, 255, 220)).empty());
+    EXPECT_TRUE(on.of(IM_COL32(160, 160, 160, 160)).empty());
+
+    ui->drawing.mouseOverride = std::array<float, 2>{crateAt[0] + 150, crateAt[1] + 120};
+    const Drawn off = overlays(true);
+    EXPECT_TRUE(off.of(IM_COL32(120, 220, 255, 255)).empty());
+    EXPECT_FALSE(off.of(IM_COL32(160, 160, 160, 160)).empty());
+    ui->drawing.mouseOverride.reset();
+}
+
+// A polygon another editor holds is outlined by its corners in that
+// editor's colour: it has no spot of its own to ring.
+TEST_F(OverlayTest, APolygonAnotherEditorHoldsIsOutlinedByItsCorners) {
+    struct HeldSession : EditorSession {
+        qor::mapedit::LockTable table;
+        std::optional<std::uint32_t> submit(const qor::mapedit::Edit&, qor::mapedit::Edit&, std::string&) override {
+            return std::nullopt;
+        }
+        StepResult submitStep(const qor::mapedit::Edit&, const qor::mapedit::Edit&) override { return {}; }
+        const qor::mapedit::LockTable& locks() const override { return table; }
+        std::uint64_t changes() const override { return 0; }
+    };
+    const float x = editor->viewCentre[0], y = editor->viewCentre[1];
+    std::uint32_t id = 0;
+    ASSERT_TRUE(
+        editor->apply(qor::mapedit::addPolygon(editor->document, {{x - 60, y - 40}, {x + 60, y - 40}, {x, y + 50}},
+                                               qor::mapedit::newPolygon(editor->document), &id)));
+    HeldSession held;
+    held.table.locks[{4, static_cast<std::int32_t>(id), 0, ""}] = {7, 0};
+    editor->session = &held;
+    const Drawn d = overlays();
+    editor->session = nullptr;
+    const auto theirs = d.of(memberColour(7));
+    ASSERT_FALSE(theirs.empty());
+    float left = theirs.front().pos.x, right = left, bottom = theirs.front().pos.y;
+    for (const ImDrawVert& v : theirs) {
+        left = std::min(left, v.pos.x);
+        right = std::max(right, v.pos.x);
+        bottom = std::max(bottom, v.pos.y);
+    }
+    // The line is 3 pixels wide: its mitred corners stand a little out.
+    EXPECT_NEAR(left, ui->drawing.worldToScreen({x - 60, y})[0], 6);
+    EXPECT_NEAR(right, ui->drawing.worldToScreen({x + 60, y})[0], 6);
+    EXPECT_NEAR(bottom, ui->drawing.worldToScreen({x, y + 50})[1], 6);
 }
 
 } // namespace qorsdl::editor
