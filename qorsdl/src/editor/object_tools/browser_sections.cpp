@@ -54,10 +54,10 @@ PrefabCounts prefabCounts(const qor::mapedit::Prefab& prefab) {
             prefab.clip.waypoints.size()};
 }
 
-std::string PrefabCounts::text() const {
+std::string PrefabCounts::text(const char* tileWord, const char* tilesWord) const {
     using qor::mapedit::countedNoun;
     return countedNoun(objects, "object", "objects") + ", " + countedNoun(walls, "wall", "walls") + ", " +
-           countedNoun(tiles, "floor tile", "floor tiles") + ", " + countedNoun(waypoints, "waypoint", "waypoints");
+           countedNoun(tiles, tileWord, tilesWord) + ", " + countedNoun(waypoints, "waypoint", "waypoints");
 }
 
 std::string prefabHint(const qor::mapedit::Prefab& prefab) {
@@ -243,7 +243,7 @@ void ObjectTools::drawDetailsCard(bool wide) {
         const PrefabCounts n = prefabCounts(prefab);
         ImGui::Text("Prefab %s", prefab.name.c_str());
         ImGui::PushTextWrapPos(0.0f);
-        ImGui::TextDisabled("%s", n.text().c_str());
+        ImGui::TextDisabled("%s", n.text("tile", "tiles").c_str());
         ImGui::PopTextWrapPos();
         return;
     }

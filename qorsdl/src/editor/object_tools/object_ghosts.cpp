@@ -125,8 +125,10 @@ std::vector<MapView::SceneSprite> ObjectTools::ghostSprites() {
                 continue;
             MapView::SceneSprite s;
             s.key = y;
-            s.x = x;
-            s.y = y - art->z;
+            // Anchored as the map view anchors the object once placed: half
+            // its size up and left, lifted by its height.
+            s.x = x - art->halfSize[0];
+            s.y = y - art->halfSize[1] - art->z;
             s.image = sprite;
             s.worldX = x;
             s.worldY = y;

@@ -84,7 +84,8 @@ struct PrefabCounts {
     std::size_t waypoints = 0;
 
     // "1 object, 2 walls, 0 floor tiles, 3 waypoints": singular for one.
-    std::string text() const;
+    // The details card, short of room, says "tiles".
+    std::string text(const char* tileWord = "floor tile", const char* tilesWord = "floor tiles") const;
 };
 PrefabCounts prefabCounts(const qor::mapedit::Prefab& prefab);
 std::string prefabHint(const qor::mapedit::Prefab& prefab);

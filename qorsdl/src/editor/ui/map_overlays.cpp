@@ -298,9 +298,8 @@ void EditorWindow::drawOverlays(ImDrawList* draw, ImVec2 pos, ImVec2 size) {
         draw->AddText(ImVec2(pos.x + 10, pos.y + 10), IM_COL32(120, 220, 255, 255),
                       "Copy area: drag a box (Escape cancels)");
 
+    // The tools' overlay holds the object and marker tools' own.
     paint.drawToolOverlay(draw, areaPos, areaSize, drawing.hovered ? drawing.mouseWorld() : std::nullopt);
-    if (e.objectTools)
-        e.objectTools->drawOverlay(e, draw, areaPos, areaSize);
     if (e.propertyPanel)
         e.propertyPanel->drawOverlay(e, draw, areaPos, areaSize);
     if (e.session)

@@ -151,7 +151,9 @@ std::vector<MapView::SceneSprite> MapDrawing::liveUnitSprites() {
         request.start = state.animationStart;
         request.animating = true;
         const std::vector<LookLayer> images = unitImages(*art, unit, request, art_.modifiers);
-        const std::array<float, 2> topLeft{p[0], p[1] - art->z};
+        // Anchored as the game draws the thing: half its size up and left,
+        // lifted by its height.
+        const std::array<float, 2> topLeft{p[0] - art->halfSize[0], p[1] - art->halfSize[1] - art->z};
         float top = p[1];
         for (const LookLayer& image : images) {
             Sprite* sprite =

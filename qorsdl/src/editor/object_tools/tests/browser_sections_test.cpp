@@ -138,7 +138,7 @@ TEST_F(SectionsTest, TheCardShowsThePickThenThePrefabThenTheType) {
     EXPECT_EQ(editor->tool, MapEditor::Tool::Object);
     frame();
     EXPECT_TRUE(showed("Prefab grove")) << shown;
-    EXPECT_TRUE(showed("1 object, 0 walls, 0 floor tiles, 0 waypoints")) << shown;
+    EXPECT_TRUE(showed("1 object, 0 walls, 0 tiles, 0 waypoints")) << shown;
     tools->armedPrefab = 5; // gone
     frame();
     EXPECT_TRUE(showed("Pick a type to see it here")) << shown;

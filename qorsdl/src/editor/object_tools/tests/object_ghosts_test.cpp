@@ -40,7 +40,15 @@ protected:
         renderer = SDL_CreateSoftwareRenderer(surface);
         bag = std::make_unique<qor::video::ImageBag>(gameFolder() / "video.bag", gameFolder() / "video.idx");
         sprites = std::make_unique<SpriteCache>(renderer, *bag);
-        art = std::make_unique<ThingArt>(tables().things);
+        // The art knows a barrel 30 by 40 that stands 10 high, so that where
+        // a ghost is drawn shows whether it is anchored as placed objects are.
+        sizedThings = tables().things;
+        for (qor::things::ThingType& type : sizedThings.types)
+            if (type.name == "Barrel") {
+                type.lines.push_back("SIZE = 30 40");
+                type.lines.push_back("Z = 10");
+            }
+        art = std::make_unique<ThingArt>(sizedThings);
         editor::EditorContext c;
         c.things = &tables().things;
         c.mapsFolder = maps.path();
@@ -72,6 +80,7 @@ protected:
     SDL_Renderer* renderer = nullptr;
     std::unique_ptr<qor::video::ImageBag> bag;
     std::unique_ptr<SpriteCache> sprites;
+    qor::things::ThingDb sizedThings;
     std::unique_ptr<ThingArt> art;
 };
 
@@ -98,6 +107,10 @@ TEST_F(GhostsTest, ShowWhatAClickWouldPlaceOnlyWithTheObjectToolOverTheMap) {
             EXPECT_EQ(g[0].worldX, p.x);
             EXPECT_EQ(g[0].worldY, p.y);
             EXPECT_EQ(g[0].key, p.y);
+            // Drawn where the barrel is drawn once placed: half its size up
+            // and left of its point, lifted by its height.
+            EXPECT_EQ(g[0].x, p.x - 15);
+            EXPECT_EQ(g[0].y, p.y - 20 - 10);
             EXPECT_EQ(g[0].alpha, 150);
             EXPECT_NE(g[0].image, nullptr);
             EXPECT_EQ(g[0].ghostImage, -1); // no session

@@ -72,6 +72,11 @@ protected:
             script = made.get();
             return made;
         };
+        c.objectTools = [this](MapEditor&) {
+            auto made = std::make_unique<CountingTool>();
+            objects = made.get();
+            return made;
+        };
         c.ui = [this](MapEditor& e) {
             auto made = std::make_unique<EditorWindow>(e, DrawingArt{&art, nullptr, &modifiers});
             ui = made.get();
@@ -102,6 +107,7 @@ protected:
     EditorWindow* ui = nullptr;
     CountingTool* markers = nullptr;
     CountingTool* script = nullptr;
+    CountingTool* objects = nullptr;
 };
 
 // The first frame lays out six regions with every listed panel in its own,
@@ -228,6 +234,9 @@ TEST_F(WindowTest, PanelsReachTheToolsSlots) {
     EXPECT_GE(markers->calls["options"], 2);
     EXPECT_GE(markers->calls["waypoints"], 2);
     EXPECT_GE(markers->calls["overlay"], 2);
+    // Once a frame, as the marker tools' is: drawn twice, its translucent
+    // boxes and rings would show twice as dense.
+    EXPECT_EQ(objects->calls["overlay"], markers->calls["overlay"]);
     EXPECT_EQ(markers->calls["polygons"], 0);
     editor->settings.layers.polygons = true;
     editor->settings.layers.waypoints = false;

@@ -3,10 +3,15 @@
 #include "qorsdl/src/editor/view/member_badge.h"
 
 #include "mapedit/selection/tests/selection_fixture.h"
+#include "qor/video/image_bag.h"
+#include "qorsdl/src/draw/sprite_cache.h"
+#include "qorsdl/src/draw/thing_art.h"
 #include "qorsdl/src/editor/core/map_editor.h"
+#include "testdata/fixture_game.h"
 #include "testdata/temp_folder.h"
 #include "testdata/test_key_table.h"
 
+#include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
 
@@ -276,6 +281,89 @@ TEST_F(LiveUnitsTest, MemberBadgeColours) {
         EXPECT_EQ(b.wood, c.dimmed ? 0x968cccf2u : 0xff8cccf2u);
         EXPECT_EQ(b.graphite, c.dimmed ? 0x962b2b2eu : 0xff2b2b2eu);
     }
+}
+
+} // namespace
+} // namespace qorsdl::editor
+
+namespace qorsdl::editor {
+namespace {
+
+// A live creature drawn from the fixture game's art, whose barrel is 30 by 40
+// and stands 10 high: where its sprite goes shows whether it is anchored as
+// the game anchors a thing.
+class DrawnLiveUnitsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qor::testdata::installTestKeyTable();
+        qor::testdata::writeFixtureGame(game.path());
+        things = qor::testdata::fixtureThingDb();
+        for (qor::things::ThingType& type : things.types)
+            if (type.name == "Barrel") {
+                type.lines.push_back("SIZE = 30 40");
+                type.lines.push_back("Z = 10");
+            }
+        surface = SDL_CreateSurface(64, 64, SDL_PIXELFORMAT_RGBA32);
+        renderer = SDL_CreateSoftwareRenderer(surface);
+        bag = std::make_unique<qor::video::ImageBag>(game.path() / "video.bag", game.path() / "video.idx");
+        sprites = std::make_unique<SpriteCache>(renderer, *bag);
+        art = std::make_unique<ThingArt>(things);
+        EditorContext c;
+        c.things = &things;
+        c.userFolder = user.path();
+        c.mapsFolder = user.path() / "maps";
+        c.screenshotRun = true;
+        c.ui = [this](MapEditor& e) {
+            auto made = std::make_unique<Ui>(e, DrawingArt{art.get(), sprites.get(), nullptr});
+            ui = made.get();
+            return made;
+        };
+        editor = std::make_unique<MapEditor>(std::move(c));
+        editor->settings.layers.liveCreatures = true;
+        editor->viewCentre = {1000, 1000};
+        editor->viewSize = {800, 600};
+        editor->zoom = 1;
+    }
+    void TearDown() override {
+        editor.reset();
+        sprites.reset();
+        SDL_DestroyRenderer(renderer);
+        SDL_DestroySurface(surface);
+    }
+    struct Ui : EditorUi {
+        Ui(MapEditor& e, DrawingArt a) : drawing(e, a) {}
+        void updateLiveUnits(MapEditor&) override { drawing.updateLiveUnits(); }
+        MapDrawing drawing;
+    };
+
+    qor::testdata::TempFolder game{"qor-live-art-game"};
+    qor::testdata::TempFolder user{"qor-live-art-user"};
+    qor::things::ThingDb things;
+    SDL_Surface* surface = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    std::unique_ptr<qor::video::ImageBag> bag;
+    std::unique_ptr<SpriteCache> sprites;
+    std::unique_ptr<ThingArt> art;
+    std::unique_ptr<MapEditor> editor;
+    Ui* ui = nullptr;
+};
+
+TEST_F(DrawnLiveUnitsTest, ASpriteIsAnchoredHalfItsSizeUpAndLeftAndLiftedByItsHeight) {
+    const qor::things::ThingType* barrel = things.find("Barrel");
+    ASSERT_NE(barrel, nullptr);
+    LiveUnit u;
+    u.player = false;
+    u.id = 1;
+    u.x = 1000;
+    u.y = 1000;
+    u.type = static_cast<std::uint16_t>(barrel - things.types.data() + 1);
+    editor->updateLiveUnits({u});
+    const std::vector<MapView::SceneSprite> drawn = ui->drawing.liveUnitSprites();
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].x, 1000 - 15);
+    EXPECT_EQ(drawn[0].y, 1000 - 20 - 10);
+    EXPECT_EQ(drawn[0].worldX, 1000);
+    EXPECT_EQ(drawn[0].worldY, 1000);
 }
 
 } // namespace
