@@ -61,11 +61,11 @@ ServerObject* watchedObject(World& world, const ServerObject& player) {
     return o && alive(*o) ? o : nullptr;
 }
 
-void stopWatching(Fight& /*fight*/, ServerObject& player) {
+void stopWatching(Fight& fight, ServerObject& player) {
     PlayerData* p = player.playerData.get();
     if (!p || !(p->stateFlags & kWatching))
         return;
-    p->stateFlags &= ~kWatching;
+    fight.world.setPlayerFlags(player, kWatching, false);
     p->watchedId = 0;
     p->observing = 0;
 }
@@ -87,7 +87,8 @@ bool makeObserver(Fight& fight, ServerObject& player, std::uint8_t reason, bool 
     }
     if (watchedObject(w, player))
         stopWatching(fight, player);
-    p->stateFlags |= kObserver;
+    // Every client hears of the change, as of any reported state.
+    w.setPlayerFlags(player, kObserver, true);
     if (!(w.flags & world_flag::Quest))
         resetRound(fight);
     std::vector<std::uint8_t> inform{kInform, 12};
@@ -114,7 +115,7 @@ void backIntoPlay(Fight& fight, ServerObject& player) {
     PlayerData* p = player.playerData.get();
     if (!p)
         return;
-    p->stateFlags &= ~(kObserver | kEliminated | kNoRejoin);
+    w.setPlayerFlags(player, kObserver | kEliminated | kNoRejoin, false);
     p->inputLock &= ~0x20u;
     maybeStartTimer(w, fight.frame);
     w.endEnchantment(player, kInvisible);
@@ -141,8 +142,8 @@ void playerLeaving(Fight& fight, ServerObject& player) {
     w.seams->item->cancelTrade(w, player);
     endKeptShop(w, p->slot);
     clearSlotCaches(w, p->slot & 31);
-    p->stateFlags |= kObserver;
-    p->stateFlags &= ~kEliminated;
+    w.setPlayerFlags(player, kObserver, true);
+    w.setPlayerFlags(player, kEliminated, false);
     if (severalSidesInPlay(w)) {
         if ((w.flags & world_flag::Elimination) && sidesInPlay(w) == 1)
             endGameByScore(fight);
@@ -164,7 +165,7 @@ void eliminate(Fight& fight, ServerObject& player) {
         return;
     }
     ServerObject* hurt = w.objectById(player.referenceId);
-    p->stateFlags |= kEliminated;
+    w.setPlayerFlags(player, kEliminated, true);
     makeObserver(fight, player, 0, false);
     p->watchedId = 0;
     for (ServerObject* o : w.playersHeld())
@@ -185,7 +186,7 @@ void watch(Fight& fight, ServerObject& player, ServerObject& target) {
         backIntoPlay(fight, player);
     if (p->stateFlags & kWatching)
         stopWatching(fight, player);
-    p->stateFlags |= kWatching;
+    fight.world.setPlayerFlags(player, kWatching, true);
     p->observing = 1;
     p->watchedId = target.id;
 }
@@ -331,7 +332,7 @@ void observerInput(Fight& fight, ServerObject& player) {
                 continue;
             }
             if (watching) {
-                p->stateFlags &= ~kWatching;
+                w.setPlayerFlags(player, kWatching, false);
                 p->watchedId = 0;
                 p->observing = 0;
                 continue;

@@ -143,6 +143,8 @@ TEST_P(ArenaJoinTest, AJoinerWatchesUntilHisClientIsReady) {
     start();
     World& w = host->world();
     w.flags = (w.flags & ~world_flag::ModeMask) | c.mode;
+    TestClient& b = join(u"Bob");
+    arrive(b);
     TestClient& a = join(u"Alice");
     ServerObject& alice = *w.objectById(hosted(a)->objectId);
     EXPECT_EQ(static_cast<bool>(alice.playerData->stateFlags & 0x1), c.watches);
@@ -159,6 +161,16 @@ TEST_P(ArenaJoinTest, AJoinerWatchesUntilHisClientIsReady) {
         EXPECT_EQ(informs, (std::vector<Bytes>{{0xA9, 12, 1, 0, 0, 0}}));
     else
         EXPECT_TRUE(informs.empty());
+    // The other player hears each change of her state.
+    turns(2);
+    std::vector<std::uint32_t> told;
+    for (const Bytes& m : b.messagesWithCode(0x6A))
+        if (m.size() >= 7 && (m[1] | m[2] << 8) == static_cast<int>(alice.id & 0xFFFF))
+            told.push_back(m[3] | m[4] << 8);
+    if (c.watches)
+        EXPECT_EQ(told, (std::vector<std::uint32_t>{1, 0}));
+    else
+        EXPECT_TRUE(told.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
