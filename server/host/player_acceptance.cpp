@@ -195,6 +195,12 @@ void GameHost::acceptPlayer(std::uint8_t peer, const std::uint8_t* bytes, std::s
         pd->playerName = name;
         std::copy_n(accepted.look.begin(), std::min(accepted.look.size(), pd->colours.size()), pd->colours.begin());
         pd->accountName = qor::net::textOf(accepted.profileText);
+        // Where the host allows it, a player on a client of this system may
+        // use every class's skills, with the maxima of that for his level.
+        if (options.systemClientExtras && peerHasExtension(peer)) {
+            pd->allClasses = 1;
+            w.refreshPlayerNumbers(*unit, false);
+        }
     }
     sim_.placeAtStart(*unit, false);
     // A quest joiner comes in beside his party, at the soul gate touched last.

@@ -532,5 +532,27 @@ TEST_F(HostTest, AnotherPlayersRecordParsesWholeWhateverItsClass) {
     }
 }
 
+// With the host's system-client extras on, a player on a client of this
+// system may use every class's skills (a warrior gets a caster's mana); a
+// stock client's player, or any player with the extras off, keeps his class.
+TEST_F(HostTest, SystemClientExtrasGiveEveryClassOnlyToClientsOfThisSystem) {
+    for (const bool extras : {true, false}) {
+        SCOPED_TRACE(extras ? "extras on" : "extras off");
+        clients.clear();
+        GameHost::Options o = baseOptions();
+        o.systemClientExtras = extras ? 1 : 0;
+        start(std::move(o));
+        TestClient& own = joinSystem(u"Own");
+        TestClient& stock = join(u"Stock");
+        const ServerObject* ownUnit = host->world().objectById(hosted(own)->objectId);
+        const ServerObject* stockUnit = host->world().objectById(hosted(stock)->objectId);
+        ASSERT_TRUE(ownUnit && stockUnit && ownUnit->playerData && stockUnit->playerData);
+        EXPECT_EQ(ownUnit->playerData->allClasses, extras ? 1 : 0);
+        EXPECT_EQ(ownUnit->playerData->maxMana > 0, extras) << "a warrior of every class casts";
+        EXPECT_EQ(stockUnit->playerData->allClasses, 0);
+        EXPECT_EQ(stockUnit->playerData->maxMana, 0);
+    }
+}
+
 } // namespace
 } // namespace qor::server::test
