@@ -150,8 +150,14 @@ void applyCooldowns(Fight& fight, ServerObject& player, const qor::player::Coold
 
 void applyEnchantments(Fight& fight, ServerObject& player, const qor::player::Enchantment& e, bool keep) {
     World& w = fight.world;
-    if (w.flags & soloFlag)
+    // In a solo game a character kept in play loses only his own lasting
+    // spells, unended; a character coming in anew first lets the world's
+    // lasting spells run their frame once, then every one goes unended.
+    if (w.flags & soloFlag) {
+        if (!keep)
+            w.seams->lasting->lastingPass(fight);
         discardLastingSpells(w, keep ? &player : nullptr);
+    }
     if (e.entries)
         for (const auto& entry : *e.entries) {
             const std::uint32_t n = enchantmentIndex(entry.name);

@@ -541,6 +541,40 @@ TEST_F(RestoreTest, GameVariablesTravelInSoloFilesAndReplaceTheWorlds) {
     EXPECT_EQ(world.gameVariables, (std::vector<GameVariable>{{"gate", 1, 9}}));
 }
 
+// The Enchantment section in a solo game: kept in play, a player's own
+// lasting spells go and the others' stay, without a lasting frame; coming in
+// anew, the world's lasting spells run their frame once and all go.
+TEST_F(ApplyTest, ASoloEnchantmentSectionEndsTheLastingSpellsByKeep) {
+    struct PassCounting : GrantingSeams {
+        int passes = 0;
+        void lastingPass(Fight&) override { ++passes; }
+    };
+    for (const bool keep : {true, false}) {
+        SCOPED_TRACE(keep ? "kept" : "anew");
+        PassCounting counting;
+        world.seams = &counting;
+        world.flags = 0x800;
+        ServerObject& a = hero(1);
+        ServerObject& other = hero(1);
+        const PlayerFile file = collect(a);
+        world.lastingSpells.records.clear();
+        for (const ServerObject* caster : {&a, &other}) {
+            DurationSpell d;
+            d.id = ++world.lastingSpells.counter;
+            d.spell = 1;
+            d.casterId = caster->id;
+            world.lastingSpells.records.push_front(d);
+        }
+        Fight f = fight();
+        ASSERT_TRUE(applyPlayerFile(f, a, file, nullptr, keep, false));
+        EXPECT_EQ(counting.passes, keep ? 0 : 1);
+        std::vector<std::uint32_t> left;
+        for (const DurationSpell& d : world.lastingSpells.records)
+            left.push_back(d.casterId);
+        EXPECT_EQ(left, keep ? std::vector<std::uint32_t>{other.id} : std::vector<std::uint32_t>{});
+    }
+}
+
 TEST_F(RestoreTest, RestoredWallsComeUnderTheirOwnersWallSpell) {
     ServerObject& a = hero();
     const PlayerFile file = edited(a, 10, [](PlayerFile::Section& s) {
