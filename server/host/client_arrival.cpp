@@ -228,9 +228,24 @@ void GameHost::clientReady(std::uint8_t peer) {
     ServerObject* unit = w.objectById(c.objectId);
     if (unit && unit->playerData)
         unit->playerData->stateFlags |= 0x10;
+    // A joiner held watching while his client loaded comes into play now:
+    // the notice that he watches would reach his client after the fact, and
+    // goes unsent.
+    if (c.entersPlayWhenReady) {
+        const auto watchNotice = [](const std::vector<std::uint8_t>& b) {
+            return b.size() >= 2 && b[0] == 0xA9 && b[1] == 12;
+        };
+        std::erase_if(c.pendingMessages, [&](const PendingMessage& m) {
+            if (!watchNotice(m.bytes))
+                return false;
+            c.pendingBytes -= std::min(c.pendingBytes, m.bytes.size());
+            return true;
+        });
+        std::erase_if(w.clientMessages,
+                      [&](const OutgoingMessage& m) { return m.target == c.objectId && watchNotice(m.bytes); });
+    }
     flushClientMessages(c);
-    // A joiner held watching while his client loaded comes into play; one
-    // who fetched the map is dealt into the smallest team again.
+    // One who fetched the map is dealt into the smallest team again.
     if (const std::uint8_t held = std::exchange(c.entersPlayWhenReady, 0)) {
         if (unit && unit->playerData && (unit->playerData->stateFlags & 0x1)) {
             Fight f = fight();

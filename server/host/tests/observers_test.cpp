@@ -128,8 +128,9 @@ TEST_F(ObserversTest, AnEliminatedPlayerWatchesItsKiller) {
 }
 
 // A joiner of an arena game watches, out of harm's way, while his client
-// loads the game, and comes into play when it reports ready; on a chat map
-// and in a co-op team game he plays at once.
+// loads the game, and comes into play when it reports ready, his client
+// never told he watched; on a chat map and in a co-op team game he plays at
+// once.
 struct ArenaJoinCase {
     const char* what;
     std::uint32_t mode;
@@ -157,10 +158,7 @@ TEST_P(ArenaJoinTest, AJoinerWatchesUntilHisClientIsReady) {
     for (const Bytes& m : a.messagesWithCode(0xA9))
         if (m.size() >= 6 && m[1] == 12)
             informs.push_back(m);
-    if (c.watches)
-        EXPECT_EQ(informs, (std::vector<Bytes>{{0xA9, 12, 1, 0, 0, 0}}));
-    else
-        EXPECT_TRUE(informs.empty());
+    EXPECT_TRUE(informs.empty()) << "no notice of watching reaches him after the fact";
     // The other player hears each change of her state.
     turns(2);
     std::vector<std::uint32_t> told;
