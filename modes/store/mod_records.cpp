@@ -303,7 +303,7 @@ bool ModRecords::appendUnlogged() {
     while (!unlogged_.empty()) {
         if (!appendRecordLine(file_, unlogged_.front()))
             return false;
-        unlogged_.erase(unlogged_.begin());
+        unlogged_.pop_front();
         ++lineCount_;
     }
     return true;

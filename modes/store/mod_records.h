@@ -10,6 +10,7 @@
 #include "modes/registry/mode_records.h"
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -70,7 +71,7 @@ private:
     std::map<std::string, Row> rows_;
     std::uint64_t lineCount_ = 0;
     // Changes made in the table whose append the file refused, in order.
-    std::vector<std::string> unlogged_;
+    std::deque<std::string> unlogged_;
 };
 
 std::string rowProblem(const std::vector<ModRecords::Field>& fields);

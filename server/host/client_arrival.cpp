@@ -228,28 +228,14 @@ void GameHost::clientReady(std::uint8_t peer) {
     ServerObject* unit = w.objectById(c.objectId);
     if (unit && unit->playerData)
         unit->playerData->stateFlags |= 0x10;
-    // A joiner held watching while his client loaded comes into play now:
-    // the notice that he watches would reach his client after the fact, and
-    // goes unsent.
-    if (c.entersPlayWhenReady) {
-        const auto watchNotice = [](const std::vector<std::uint8_t>& b) {
-            return b.size() >= 2 && b[0] == 0xA9 && b[1] == 12;
-        };
-        std::erase_if(c.pendingMessages, [&](const PendingMessage& m) {
-            if (!watchNotice(m.bytes))
-                return false;
-            c.pendingBytes -= std::min(c.pendingBytes, m.bytes.size());
-            return true;
-        });
-        std::erase_if(w.clientMessages,
-                      [&](const OutgoingMessage& m) { return m.target == c.objectId && watchNotice(m.bytes); });
-    }
     flushClientMessages(c);
-    // One who fetched the map is dealt into the smallest team again.
-    if (const std::uint8_t held = std::exchange(c.entersPlayWhenReady, 0)) {
+    // A joiner held watching while his client loaded comes into play now;
+    // one who fetched the map is dealt into the smallest team again.
+    using Held = HostedPlayer::HeldUntilReady;
+    if (const Held held = std::exchange(c.heldUntilReady, Held::No); held != Held::No) {
         if (unit && unit->playerData && (unit->playerData->stateFlags & 0x1)) {
             Fight f = fight();
-            if (held == 2)
+            if (held == Held::FetchingMap)
                 assignSmallestTeam(f, *unit);
             backIntoPlay(f, *unit);
         }
@@ -342,7 +328,7 @@ void GameHost::takeOutOfPlay(std::uint8_t peer) {
             world().enchant(*unit, kInvisible, 0, 5);
         unit->flags |= object_flag::NO_COLLIDE;
     } else {
-        unit->playerData->stateFlags |= 1;
+        world().setPlayerFlags(*unit, 1, true);
         unit->playerData->inputLock |= 0x20;
     }
 }

@@ -100,10 +100,11 @@ struct HostedPlayer {
     std::uint8_t joinedClass = 0;          // the class asked for at the join, at most 2
     bool inGame = false;
     bool welcomed = false;
-    // Held watching while his client loads the game (1) or fetches the map
-    // (2, out of his team as well): he comes into play when it reports
-    // ready, the map's fetcher dealt into the smallest team.
-    std::uint8_t entersPlayWhenReady = 0;
+    // Held watching while his client loads the game or fetches the map (out
+    // of his team as well): he comes into play when it reports ready, the
+    // map's fetcher dealt into the smallest team.
+    enum class HeldUntilReady : std::uint8_t { No, Joining, FetchingMap };
+    HeldUntilReady heldUntilReady = HeldUntilReady::No;
     std::uint32_t lastHeardFrame = 0;
     std::uint8_t slot = 0;
     float viewHalfWidth = 320, viewHalfHeight = 240;

@@ -119,7 +119,7 @@ void GameHost::startMapDownload(std::uint8_t peer) {
         makeObserver(ctx, *unit, 1, true);
         w.seams->team->leaveTeam(w, *unit);
         if (auto it = clients.find(peer); it != clients.end())
-            it->second.entersPlayWhenReady = 2;
+            it->second.heldUntilReady = HostedPlayer::HeldUntilReady::FetchingMap;
     }
     MapSendState& record = mapDownloads[peer];
     if (record.status == 1) {

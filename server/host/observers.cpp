@@ -70,7 +70,7 @@ void stopWatching(Fight& fight, ServerObject& player) {
     p->observing = 0;
 }
 
-bool makeObserver(Fight& fight, ServerObject& player, std::uint8_t reason, bool force) {
+bool makeObserver(Fight& fight, ServerObject& player, std::uint8_t reason, bool force, bool tell) {
     World& w = fight.world;
     PlayerData* p = player.playerData.get();
     if (!p)
@@ -91,9 +91,11 @@ bool makeObserver(Fight& fight, ServerObject& player, std::uint8_t reason, bool 
     w.setPlayerFlags(player, kObserver, true);
     if (!(w.flags & world_flag::Quest))
         resetRound(fight);
-    std::vector<std::uint8_t> inform{kInform, 12};
-    putU32(inform, reason);
-    w.queueMessage(std::move(inform), 1, player.id);
+    if (tell) {
+        std::vector<std::uint8_t> inform{kInform, 12};
+        putU32(inform, reason);
+        w.queueMessage(std::move(inform), 1, player.id);
+    }
     w.enchant(player, kInvisible, 0, 5);
     player.flags |= object_flag::NO_COLLIDE;
     putCameraAt(player, player.x, player.y);

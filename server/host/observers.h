@@ -16,7 +16,9 @@ class World;
 // The camera square: the object grid's 70 cells of 85 units a side.
 inline constexpr float kCameraLimit = 70.0f * 85.0f;
 
-bool makeObserver(Fight& fight, ServerObject& player, std::uint8_t reason, bool force);
+// `tell` off leaves out the player's notice of the reason: for a joiner held
+// out of play only until his client is ready, whom it would reach late.
+bool makeObserver(Fight& fight, ServerObject& player, std::uint8_t reason, bool force, bool tell = true);
 void backIntoPlay(Fight& fight, ServerObject& player);
 void assignSmallestTeam(Fight& fight, ServerObject& player);
 void playerLeaving(Fight& fight, ServerObject& player);

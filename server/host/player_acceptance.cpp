@@ -278,9 +278,10 @@ void GameHost::acceptPlayer(std::uint8_t peer, const std::uint8_t* bytes, std::s
         Fight ctx = fight();
         makeObserver(ctx, *unit, 0, true);
     } else if (unit->playerData && watchesUntilReady) {
+        // Untold: he is in play by the time his client could show it.
         Fight ctx = fight();
-        makeObserver(ctx, *unit, 1, true);
-        entry.entersPlayWhenReady = 1;
+        makeObserver(ctx, *unit, 1, true, false);
+        entry.heldUntilReady = HostedPlayer::HeldUntilReady::Joining;
     }
     if (!options.solo) {
         // A joiner of a quest's first stage that has already begun missed
