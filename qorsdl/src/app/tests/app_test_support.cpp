@@ -123,6 +123,14 @@ std::string awaitLine(const std::filesystem::path& path, const std::string& pref
     return {};
 }
 
+std::string awaitSessionAddress(const std::filesystem::path& log, const std::string& map) {
+    const std::string line = awaitLine(log, "edit session: hosting ", 15000);
+    const std::string prefix = "edit session: hosting " + map + " at ", suffix = " (unlisted)";
+    if (line.rfind(prefix, 0) != 0 || !line.ends_with(suffix) || line.size() <= prefix.size() + suffix.size())
+        return {};
+    return line.substr(prefix.size(), line.size() - prefix.size() - suffix.size());
+}
+
 std::string readText(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;

@@ -122,4 +122,9 @@ Picture readPng(const std::filesystem::path& path);
 // `limitMs`: the line, or empty.
 std::string awaitLine(const std::filesystem::path& path, const std::string& prefix, int limitMs);
 
+// Waits (15 s at most) for an unlisted edit session host's log to say it
+// hosts the map `map` ("edit session: hosting MAP at ADDRESS (unlisted)"):
+// the address, or empty when no such line came.
+std::string awaitSessionAddress(const std::filesystem::path& log, const std::string& map = "ed_estat");
+
 } // namespace qorsdl::test

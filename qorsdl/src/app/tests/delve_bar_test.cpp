@@ -76,13 +76,8 @@ public:
         o.hostSettings->modeOptions["benchlevel"] = "";
         if (startHosting(app, o) != SDL_APP_CONTINUE || !app.game.session)
             return false;
+        tapSent();
         auto& client = app.game.session->client;
-        client.messageTap = [this, incoming = client.messageTap](bool outgoing, std::span<const std::uint8_t> m) {
-            if (outgoing)
-                sent.emplace_back(m.begin(), m.end());
-            else if (incoming)
-                incoming(outgoing, m);
-        };
         delve = dynamic_cast<qor::client::DelveClient*>(client.findModeClient("delve"));
         // The lobby's bar, until the level's map comes (the bars may be
         // loaded again once the class is known).

@@ -286,11 +286,7 @@ struct HostedEstate {
         args.insert(args.end(), words.begin(), words.end());
         args.insert(args.end(), {"--log", hostLog.string()});
         host.pid = test::startProgram(QORCORE_PROGRAM, args, env);
-        const std::string hosting = test::awaitLine(hostLog, "edit session: hosting ", 15000);
-        if (hosting.empty())
-            return {};
-        const std::string prefix = "edit session: hosting ed_estat at ";
-        return hosting.substr(prefix.size(), hosting.size() - prefix.size() - 11);
+        return test::awaitSessionAddress(hostLog);
     }
 };
 
@@ -311,12 +307,8 @@ TEST(Qorcore, EditSessionHostedAndJoinedOnLoopback) {
                             "--editor-run", "wait:200;camera:1480,1480,1;wait:5;tool.wall;wmouse:1391,1483;ldown;lup",
                             "--no-gpu", "--log", hostLog.string()},
                            env)};
-    const std::string hosting = test::awaitLine(hostLog, "edit session: hosting ", 15000);
-    ASSERT_FALSE(hosting.empty()) << test::readText(hostLog);
-    const std::string prefix = "edit session: hosting ed_estat at ";
-    ASSERT_EQ(hosting.rfind(prefix, 0), 0u) << hosting;
-    ASSERT_TRUE(hosting.ends_with(" (unlisted)")) << hosting;
-    const std::string address = hosting.substr(prefix.size(), hosting.size() - prefix.size() - 11);
+    const std::string address = test::awaitSessionAddress(hostLog);
+    ASSERT_FALSE(address.empty()) << test::readText(hostLog);
     EXPECT_FALSE(test::awaitLine(hostLog, "edit session: ours, map ed_estat", 15000).empty())
         << test::readText(hostLog);
 

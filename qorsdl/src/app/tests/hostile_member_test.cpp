@@ -53,11 +53,8 @@ TEST(Qorcore, AMembersAlikeNamesAndScriptsHoldNeitherTheSessionHostNorItsJoiners
                                   {"--game-dir", game.path().string(), "--host-edit", "Estate", "--host-port", "0",
                                    "--editor-user-dir", (home / "HU").string(), "--no-gpu", "--log", hostLog.string()},
                                   env)};
-    const std::string hosting = test::awaitLine(hostLog, "edit session: hosting ", 15000);
-    ASSERT_FALSE(hosting.empty()) << test::readText(hostLog);
-    const std::string prefix = "edit session: hosting ed_estat at ";
-    ASSERT_EQ(hosting.rfind(prefix, 0), 0u) << hosting;
-    const std::string address = hosting.substr(prefix.size(), hosting.size() - prefix.size() - 11);
+    const std::string address = test::awaitSessionAddress(hostLog);
+    ASSERT_FALSE(address.empty()) << test::readText(hostLog);
 
     // The host answers an address's first few lobby datagrams a second: a
     // second member from this address comes once the first is in.

@@ -60,6 +60,11 @@ public:
     void startTapped() {
         startLiveSession(app, "127.0.0.1:9");
         ASSERT_TRUE(app.game.session);
+        tapSent();
+    }
+    // What the running game's client sends from now on goes into `sent`;
+    // what it hears still reaches the tap it had.
+    void tapSent() {
         auto& client = app.game.session->client;
         client.messageTap = [this, incoming = client.messageTap](bool outgoing, std::span<const std::uint8_t> m) {
             if (outgoing)

@@ -104,11 +104,8 @@ TEST(Qorcore, AJoinerCountsTheHostsUnpublishedWallOnce) {
              "wait:200;camera:1480,1480,1;wait:5;tool.wall;wmouse:" + std::string(point) + ";ldown;lup", "--no-gpu",
              "--log", hostLog.string()},
             env)};
-        const std::string hosting = test::awaitLine(hostLog, "edit session: hosting ", 15000);
-        ASSERT_FALSE(hosting.empty()) << test::readText(hostLog);
-        const std::string prefix = "edit session: hosting ed_estat at ";
-        ASSERT_EQ(hosting.rfind(prefix, 0), 0u) << hosting;
-        const std::string address = hosting.substr(prefix.size(), hosting.size() - prefix.size() - 11);
+        const std::string address = test::awaitSessionAddress(hostLog);
+        ASSERT_FALSE(address.empty()) << test::readText(hostLog);
         const auto log = home / ("joiner" + n + ".txt");
         Child joiner{test::startProgram(
             QORCORE_PROGRAM,
