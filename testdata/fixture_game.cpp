@@ -208,7 +208,11 @@ enum LitImage : std::int32_t {
     kLockGoldSE,
     // The move pointer's running arrow.
     kRunArrow,
-    kLitImageCount
+    // A door's leaf standing on the line the host pushes units back from:
+    // from its hinge up and to the left, up and to the right, down and to
+    // the right, down and to the left.
+    kDoorLeaf,
+    kLitImageCount = kDoorLeaf + 4
 };
 std::int32_t litImagesAt() {
     return kitDollImagesAt() + kitDollImageCount;
@@ -538,6 +542,28 @@ std::vector<DrawnImage> litImages() {
     images[kLockSilverSE] = padlock(silver, 44);
     images[kLockGoldSW] = padlock(gold, 74);
     images[kLockGoldSE] = padlock(gold, 44);
+    // Each leaf runs 32 units from the hinge, the object's point, along a
+    // diagonal, and stands 30 high: its foot is where the host's leaf lies,
+    // so what a player walks into is what he sees.
+    const std::uint16_t wood = rgb(110, 70, 30), frame = rgb(60, 40, 20);
+    for (int k = 0; k < 4; ++k) {
+        const int dx = (k == 1 || k == 2) ? 22 : -22, dy = k < 2 ? -22 : 22;
+        constexpr int tall = 30;
+        const int w = 24, h = 22 + tall + 2;
+        const int ox = std::min(0, dx) - 1, oy = std::min(0, dy) - tall - 1;
+        images[kDoorLeaf + k] = drawShapeImage(
+            w, h,
+            [=](int x, int y) {
+                const int px = x + ox, py = y + oy;
+                if (px < std::min(0, dx) || px > std::max(0, dx))
+                    return kClear;
+                const int foot = px * dy / dx;
+                if (py > foot || py < foot - tall)
+                    return kClear;
+                return px == 0 || px == dx || py >= foot - 1 || py <= foot - tall + 1 ? frame : wood;
+            },
+            ox, oy);
+    }
     // A double arrow, its point where the walking arrow's is.
     const std::uint16_t white = rgb(250, 250, 250), black = rgb(0, 0, 0), amber = rgb(250, 190, 60);
     images[kRunArrow] = drawShapeImage(
@@ -1266,11 +1292,11 @@ ThingDbBuilder things() {
     addSpells(b);
     // Last, so that the types before it keep their numbers: the door of Arena2.
     // A door is drawn by its swing, one picture for each of its 32 angles:
-    // the picture of the diagonal nearer the leaf (angle 0 runs up and to the
-    // left, 8 up and to the right).
+    // the leaf along the diagonal nearer its own (angle 0 runs up and to the
+    // left, 8 up and to the right, 16 down and to the right).
     qor::things::DrawData door;
     for (int angle = 0; angle < 32; ++angle)
-        door.images.push_back(imageNumber((angle + 4) / 8 % 2 == 0 ? kDoor : kDoorCrossed));
+        door.images.push_back(imageNumber(litImagesAt() + kDoorLeaf + (angle + 4) / 8 % 4));
     // Its collide handler makes it a door of the world: an immobile type
     // without one is scenery, neither sent to clients nor in the way. A shut
     // door is seen as the sight's blocker it is, as walls are: without SHADOW
@@ -2047,6 +2073,8 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
             add(id);
         add(kDoor);
         add(kDoorCrossed);
+        for (int k = 0; k < 4; ++k)
+            add(litImagesAt() + kDoorLeaf + k);
         const std::uint32_t crc = qor::crc32(bag.index.data(), bag.index.size());
         const auto slots = static_cast<std::uint32_t>(drawn.size());
         writeHdPack(folder / "video_hd.qxp", slots, rgba, crc);
