@@ -221,6 +221,7 @@ void playSession(Editing& editing, bool tell, std::optional<std::array<float, 2>
     if (editing.process.bindings)
         editing.process.bindings->heldKeys.clear();
     editing.game.spellBarState.pressedButton = -1;
+    editing.game.spellBarState.aim = {};
     editing.game.spellBarState.drag = {};
     editing.process.dragging = false;
     if (editing.process.window)

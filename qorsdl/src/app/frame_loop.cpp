@@ -155,29 +155,8 @@ SDL_AppResult frame(App& app) {
         }
     }
 
-    // The legal screen stands in for the menus until it has finished.
-    if (app.front.legalScreen) {
-        app.front.legalScreen->update(SDL_GetTicks());
-        if (app.front.legalScreen->finished()) {
-            app.front.legalScreen.reset();
-        } else {
-            app.process.beginGameTarget();
-            int w = 0, h = 0;
-            SDL_GetCurrentRenderOutputSize(app.process.renderer, &w, &h);
-            SDL_SetRenderDrawColor(app.process.renderer, 0, 0, 0, 255);
-            SDL_RenderClear(app.process.renderer);
-            app.front.legalScreen->draw(app.process.renderer, w, h);
-            app.process.presentGame();
-            if (shotArmed && static_cast<double>(SDL_GetTicks()) >= 1000.0 * app.process.shotAfterSeconds) {
-                app.process.movieShotTaken = true;
-                return app.process.saveScreenshot() ? SDL_APP_SUCCESS : SDL_APP_FAILURE;
-            }
-            app.process.finishFrame();
-            return SDL_APP_CONTINUE;
-        }
-    }
-
-    if (app.front.menus && app.front.menusShown && !app.editing.mapEditor) {
+    // The legal screen of the start stands in for the menus' screens.
+    if (app.front.legalScreen || (app.front.menus && app.front.menusShown && !app.editing.mapEditor)) {
         MenusLayers layers;
         layers.windows = [&app] { gameWindowsFrame(app.game); };
         layers.texts = [&app] {

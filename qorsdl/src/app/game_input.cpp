@@ -159,7 +159,10 @@ bool runAction(LiveGame& game, std::string_view name, GameRequests& asked) {
         if (live) {
             const auto& client = game.session->client;
             const auto player = client.world.players.find(client.localPlayerId);
-            const bool canAct = player != client.world.players.end() && !player->second.dead;
+            // An observer (status bit 0) is out of play as the dead are:
+            // his Jump asks to come back in.
+            const bool canAct =
+                player != client.world.players.end() && !player->second.dead && (player->second.status & 1) == 0;
             if (canAct)
                 game.session->client.pressJump();
             else
@@ -309,8 +312,10 @@ void updateGameInput(LiveGame& game) {
     const std::optional<std::uint8_t> viewFacing = game.process.view3d.facing();
     const bool steers = viewFacing.has_value();
     const std::uint8_t facing = steers ? *viewFacing : pointerDirection(game);
-    const bool actionHeld = held("Action");
-    if (held("MoveForward") || game.process.view3d.wantsMove(actionHeld)) {
+    // The open quit menu holds the player still: he only turns.
+    const bool menuOpen = game.quitMenu && game.quitMenu->showing();
+    const bool actionHeld = !menuOpen && held("Action");
+    if (!menuOpen && (held("MoveForward") || game.process.view3d.wantsMove(actionHeld))) {
         const std::uint8_t code = steers ? game.process.view3d.moveDirection(facing, actionHeld) : facing;
         client.setMoveInput(static_cast<std::uint16_t>(0x100 | code));
         game.moving = true;
@@ -320,10 +325,10 @@ void updateGameInput(LiveGame& game) {
         client.setFacing(facing);
         game.moving = false;
     }
-    client.setActionHeld(held("Action"));
+    client.setActionHeld(actionHeld);
     // While InvertSpellTarget is held, the spells of the current set that may
     // go either way go the other way.
-    const bool inverted = held("InvertSpellTarget") && !game.spellBarState.expanded;
+    const bool inverted = !menuOpen && held("InvertSpellTarget") && !game.spellBarState.expanded;
     if (inverted != game.spellBarState.targetInverted) {
         game.spellBarState.targetInverted = inverted;
         for (auto& slot : game.spellBars.sets[std::min<std::size_t>(game.spellBars.currentSet, 4)])

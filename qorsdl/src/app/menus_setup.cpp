@@ -237,10 +237,21 @@ void drawMenusGlows(FrontMenus& front, int w, int h) {
 } // namespace
 
 SDL_AppResult menusFrame(FrontMenus& front, const MenusLayers& layers) {
-    Menus& menus = *front.menus;
-    menus.update(SDL_GetTicks());
-    if (!front.menusShown || front.process.quitRequested)
-        return front.process.quitRequested ? SDL_APP_SUCCESS : SDL_APP_CONTINUE;
+    // The legal screen of the start stands in for the menus' screens until
+    // it has finished; its end opens the menus.
+    if (front.legalScreen) {
+        front.legalScreen->update(SDL_GetTicks());
+        if (front.legalScreen->finished())
+            front.legalScreen.reset();
+    }
+    const bool legal = front.legalScreen != nullptr;
+    Menus* menus = front.menus.get();
+    if (menus)
+        menus->update(SDL_GetTicks());
+    if (front.process.quitRequested)
+        return SDL_APP_SUCCESS;
+    if (!legal && !(menus && front.menusShown))
+        return SDL_APP_CONTINUE;
     // Through the game's target, so that the gamma pass brightens the menus
     // as it does the game.
     front.process.beginGameTarget();
@@ -248,7 +259,10 @@ SDL_AppResult menusFrame(FrontMenus& front, const MenusLayers& layers) {
     SDL_GetCurrentRenderOutputSize(front.process.renderer, &w, &h);
     SDL_SetRenderDrawColor(front.process.renderer, 0, 0, 0, 255);
     SDL_RenderClear(front.process.renderer);
-    menus.draw(front.process.renderer, w, h);
+    if (legal)
+        front.legalScreen->draw(front.process.renderer, w, h);
+    else
+        menus->draw(front.process.renderer, w, h);
     if (layers.windows)
         layers.windows();
     if (std::exchange(front.process.pointerLogRequest, false)) {
@@ -269,7 +283,8 @@ SDL_AppResult menusFrame(FrontMenus& front, const MenusLayers& layers) {
     if (layers.texts)
         layers.texts();
     drawPointer(front.process, 0, std::min(static_cast<float>(h) / 480.0f, static_cast<float>(w) / 640.0f));
-    menus.drawScreenEffects(front.process.renderer, w, h);
+    if (!legal)
+        menus->drawScreenEffects(front.process.renderer, w, h);
     front.process.presentGame();
     return SDL_APP_CONTINUE;
 }

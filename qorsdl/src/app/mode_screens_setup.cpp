@@ -106,12 +106,6 @@ public:
             out.push_back({id, label});
     }
     void systemMessage(std::string_view text) override { app_.game.systemMessage(std::string(text)); }
-    bool consolePrint(const std::string& text, std::uint8_t colour) override {
-        if (!app_.process.console)
-            return false;
-        app_.process.console->print(text, colour);
-        return true;
-    }
     std::string localize(const std::string& text) override { return app_.process.nameText(text); }
     qor::server::HostClient* cinematicsLink() override {
         return app_.game.cinematics ? &app_.game.cinematics->link() : nullptr;

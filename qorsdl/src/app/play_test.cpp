@@ -262,7 +262,16 @@ void setInputToGame(Editing& editing, bool toGame) {
         return;
     editing.inputToGame = toGame;
     clearHeldInput(editing.game);
+    // A spell armed or dragged on the bar never survives the switch: the
+    // next left release would cast or drop it on the other side.
+    editing.game.spellBarState.aim = {};
+    editing.game.spellBarState.drag = {};
     if (!toGame) {
+        // Nor does the book held by the pointer.
+        if (editing.game.spellBook) {
+            editing.game.spellBook->pressed = false;
+            editing.game.spellBook->pressFromIcon = false;
+        }
         float x = 0, y = 0;
         SDL_GetMouseState(&x, &y);
         editing.process.playViewPointer = std::array<float, 2>{x, y};

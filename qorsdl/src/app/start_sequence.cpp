@@ -72,10 +72,17 @@ void openGameList(App& app) {
 }
 
 void menusAfterEditor(App& app) {
+    // The menus' pointer and keyboard, as after any game: the editor or the
+    // session's game may have left text input stopped and the pointer the
+    // game's.
+    app.setMouseMode(0);
+    if (app.process.window)
+        SDL_StartTextInput(app.process.window);
     if (std::exchange(app.editing.sessionFromGameList, false))
         openGameList(app);
     else
         openMainMenu(app);
+    app.process.pointerLogRequest = true;
 }
 
 void openMainMenu(App& app) {

@@ -152,6 +152,9 @@ public:
     // A pending edit's sprite with the tint shader (tint kind 1 greyed, 2
     // hatched) when tintState is set; else as draw.
     void drawTinted(Sprite* sprite, const SDL_FRect* source, const SDL_FRect* destination, std::uint8_t tintKind);
+    // Whether the material shader draws the sprite: it has colours, the
+    // shader is set, and its colour classes are where the shader reads them.
+    bool drawsMaterial(const Sprite& sprite) const;
     // A sprite drawn smaller with linear scaling on the software renderer,
     // from a copy kept at the drawn size (scaled_copies.h), with that colour
     // and alpha: the pixels of the plain draw with those set on its
@@ -331,7 +334,6 @@ public:
 
 private:
     Sprite* recolouredOnGpu(int id, const ColourSet& colours);
-    bool drawsMaterial(const Sprite& sprite) const;
     void drawMaterial(Sprite* sprite, const SDL_FRect* source, const SDL_FRect* destination, std::uint8_t value);
     bool placeOnAtlas(std::span<const std::uint8_t> pixels, int width, int height, float offsetX, float offsetY,
                       bool forMap, Entry& out);

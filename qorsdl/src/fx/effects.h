@@ -323,8 +323,6 @@ public:
 
     // Random draws from the Effects' own sequence.
     int randomBetween(int a, int b);
-    int randomFixed(int a, int b);
-    int randomBelow(int a, int b);
 
     // Sprite particles, particles, booms and sparks.
     const SpriteDefinition* spriteDefinition(std::string_view typeName);

@@ -108,18 +108,6 @@ int Effects::randomBetween(int a, int b) {
     return a >= b ? a : qor::uniformInt(random_, a, b);
 }
 
-int Effects::randomFixed(int a, int b) {
-    const auto base = static_cast<std::int64_t>(a) * 65536;
-    if (a >= b)
-        return static_cast<int>(base);
-    const std::int64_t span = std::min<std::int64_t>((static_cast<std::int64_t>(b) - a) * 65536 - 1, 0x7FFFFFFF);
-    return static_cast<int>(base + qor::uniformInt(random_, 0, static_cast<int>(span)));
-}
-
-int Effects::randomBelow(int a, int b) {
-    return a >= b ? a : qor::uniformInt(random_, a, b - 1);
-}
-
 const Effects::SpriteDefinition* Effects::spriteDefinition(std::string_view typeName) {
     auto it = spriteDefinitions_.find(typeName);
     if (it == spriteDefinitions_.end()) {

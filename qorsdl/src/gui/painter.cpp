@@ -2,6 +2,7 @@
 
 #include "qorsdl/src/draw/font.h"
 #include "qorsdl/src/draw/sprite_cache.h"
+#include "qorsdl/src/draw/text_wrap.h"
 
 #include "qor/things/thing_db.h"
 
@@ -164,6 +165,21 @@ void Painter::text(std::string_view text, int x, int y, bool large, std::uint32_
         return;
     }
     for (const auto& line : wrapped(text, large, width)) {
+        f->draw(line, size, fontColour(colour), left, top);
+        top += step;
+    }
+}
+
+void Painter::paragraphs(std::string_view text, int x, int y, bool large, std::uint32_t colour, int width,
+                         std::size_t maxLines) const {
+    Font* f = font();
+    if (!f || text.empty() || isTransparent(colour))
+        return;
+    const int size = fontSize(large);
+    const float left = static_cast<float>(x) * scale + offsetX;
+    float top = static_cast<float>(y) * scale + offsetY;
+    const float step = static_cast<float>(lineHeight(large)) * scale;
+    for (const auto& line : wrapParagraphs(text, maxLines, f->advances(size), static_cast<float>(width) * scale)) {
         f->draw(line, size, fontColour(colour), left, top);
         top += step;
     }

@@ -54,6 +54,10 @@ public:
     std::vector<std::string> wrapLines(std::string_view text, bool large, int width) const;
     // Wrapped at width (unwrapped below 1), in the colour's red, green and blue.
     void text(std::string_view text, int x, int y, bool large, std::uint32_t colour, int width) const;
+    // Paragraphs (cut at every line end, blank ones dropped) wrapped at
+    // width by the shop's rule, at most maxLines lines.
+    void paragraphs(std::string_view text, int x, int y, bool large, std::uint32_t colour, int width,
+                    std::size_t maxLines) const;
 
     void sprite(Sprite* sprite, int x, int y) const;
     void imageRef(const qor::things::ImageRef& image, int x, int y) const;

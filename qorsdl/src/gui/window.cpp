@@ -23,10 +23,6 @@ void setNewWindowStyle(int style) {
     defaultStyle = style;
 }
 
-int newWindowStyle() {
-    return defaultStyle;
-}
-
 Window::Window(const WindowDesc& desc, Window* parent_, WindowSet& set)
     : id(desc.id),
       x(desc.x),

@@ -130,7 +130,6 @@ public:
 // The default font of windows built afterwards whose description names
 // none: not 0 for the large font. 0 at program start.
 void setNewWindowStyle(int style);
-int newWindowStyle();
 // The style of the menus and the editor around the games (a game's own
 // windows take 0).
 constexpr int kFrontEndWindowStyle = 1;

@@ -455,10 +455,6 @@ void LocalHost::setPaused(int pause, std::uint32_t reason) {
     });
 }
 
-bool LocalHost::isPaused() {
-    return withGame([](qor::server::GameHost& g) { return (g.world().flags & qor::server::world_flag::Paused) != 0; });
-}
-
 void LocalHost::saveGame(const std::string& name) {
     withGame([&](qor::server::GameHost& g) {
         qor::server::World& w = g.world();
@@ -485,17 +481,6 @@ bool LocalHost::loadGame(const std::string& name) {
     });
 }
 
-std::optional<std::filesystem::path> LocalHost::loadedSave() {
-    std::lock_guard lock(statusMutex_);
-    if (!noticeMirror_ || savePathMirror_.empty())
-        return std::nullopt;
-    return std::filesystem::path(savePathMirror_);
-}
-
-void LocalHost::clearLoadedSave() {
-    withGame([](qor::server::GameHost& g) { g.world().loadedSaveNotice = 0; });
-}
-
 void LocalHost::setKeptByte(std::uint8_t value) {
     withGame([&](qor::server::GameHost& g) { g.world().keptByte = value; });
 }
@@ -516,9 +501,6 @@ void LocalHost::publishStatus() {
     const qor::server::World& w = game_->world();
     flagWord_ = w.flags;
     std::lock_guard lock(statusMutex_);
-    noticeMirror_ = w.loadedSaveNotice != 0;
-    if (savePathMirror_ != w.loadedSavePath)
-        savePathMirror_ = w.loadedSavePath;
     // The text, not the path's parts: this runs at every wake-up.
     if (mapPathMirror_.native() != game_->mapSource.native())
         mapPathMirror_ = game_->mapSource;

@@ -124,12 +124,9 @@ public:
     // The solo game's pause (a negative count first clears a timed pause),
     // saves and loads, and the byte the world keeps for the front end.
     void setPaused(int pause, std::uint32_t reason);
-    bool isPaused();
     void saveGame(const std::string& name);
     bool canSave();
     bool loadGame(const std::string& name);
-    std::optional<std::filesystem::path> loadedSave();
-    void clearLoadedSave();
     void setKeptByte(std::uint8_t value);
     // The map file the game runs, as last published (none without one); the
     // local client reads the map from it instead of downloading it.
@@ -291,8 +288,6 @@ private:
     // The status mirror.
     std::atomic<std::uint32_t> flagWord_{0};
     std::mutex statusMutex_;
-    bool noticeMirror_ = false;
-    std::string savePathMirror_;
     std::filesystem::path mapPathMirror_;
 
     // From the set-up.

@@ -333,6 +333,9 @@ void TradeScreens::drawShopRoot(gui::Painter& painter) {
                   0, 0);
 }
 
+// The most lines of a shop's text box.
+constexpr std::size_t kShopTextLines = 128;
+
 void TradeScreens::drawShopGrid(gui::Window& grid, gui::Painter& painter) {
     int gx = 0, gy = 0;
     grid.screenPosition(gx, gy);
@@ -342,7 +345,7 @@ void TradeScreens::drawShopGrid(gui::Window& grid, gui::Painter& painter) {
         const std::string shown = shopMode == kShopSell     ? text("SellInstructions", "GUIShop.c")
                                   : shopMode == kShopRepair ? text("RepairInstructions", "GUIShop.c")
                                                             : shopText;
-        painter.text(shown, gx + 8, gy + 8, false, kWhite, grid.width - 16);
+        painter.paragraphs(shown, gx + 8, gy + 8, false, kWhite, grid.width - 16, kShopTextLines);
         return;
     }
     const SDL_FRect clip = painter.toScreen(gx, gy, grid.width, grid.height);

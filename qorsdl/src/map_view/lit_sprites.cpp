@@ -59,10 +59,13 @@ void MapView::drawLitSprite(SDL_Renderer* renderer, SpriteCache& cache, const Ca
         dst = {(X0 - px) * scale + px, (Y0 - py) * scale + py, dst.w * scale, dst.h * scale};
     }
     Sprite* drawn = const_cast<Sprite*>(sprite);
+    // A pending edit's tint: by the shaders where the cache has them, else
+    // the ghost image made on the CPU stands in when there is one.
+    bool shaded = false;
     if (tint != 0) {
         alpha = static_cast<std::uint8_t>(tintFactors[tint % 3] * alpha / 255);
-        // No tint shader here: the ghost image stands in when there is one.
-        if (ghostImage >= 0)
+        shaded = cache.tintState || cache.drawsMaterial(*sprite);
+        if (!shaded && ghostImage >= 0)
             if (Sprite* g = cache.ghost(ghostImage, tint))
                 drawn = g;
     }
@@ -101,12 +104,15 @@ void MapView::drawLitSprite(SDL_Renderer* renderer, SpriteCache& cache, const Ca
                b = static_cast<std::uint8_t>((colour >> 16) & 0xFF);
     // Drawn smaller on the software renderer, from a copy at the drawn
     // size: the same pixels without SDL scaling through a surface of its own.
-    if (!(copiesUsable_ && cache.drawCopy(drawn, &src, &dst, r, g, b, alpha))) {
+    if (!(copiesUsable_ && !shaded && cache.drawCopy(drawn, &src, &dst, r, g, b, alpha))) {
         if (drawn->texture) {
             SDL_SetTextureColorMod(drawn->texture, r, g, b);
             SDL_SetTextureAlphaMod(drawn->texture, alpha);
         }
-        cache.draw(drawn, &src, &dst);
+        if (shaded)
+            cache.drawTinted(drawn, &src, &dst, tint);
+        else
+            cache.draw(drawn, &src, &dst);
         if (drawn->texture) {
             SDL_SetTextureColorMod(drawn->texture, 255, 255, 255);
             SDL_SetTextureAlphaMod(drawn->texture, 255);

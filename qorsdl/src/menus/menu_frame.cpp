@@ -148,6 +148,7 @@ void Menus::resetScreens() {
     screenSlides.clear();
     deferred.clear();
     leaving = false;
+    credits.reset();
 }
 
 } // namespace qorsdl

@@ -165,7 +165,7 @@ void Menus::modeList(ModeListFor list) {
                     if (hosting && row.ownCharacters)
                         onSoloScreensMode(row.id);
                     else
-                        chooseCharacter((hosting ? "@hostnetmode:" : "@solomode:") + row.id);
+                        chooseCharacter(modeAddress(row.id, !hosting));
                     break;
             }
         });

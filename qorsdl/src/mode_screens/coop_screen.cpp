@@ -170,8 +170,10 @@ void CoopUi::checkSpellBars(ModeScreenLink& link) {
     if (!file.empty()) {
         try {
             const qor::player::PlayerFile plr = qor::player::loadPlayerFile(file);
-            // The spell bars live in the GUI section.
-            if (const auto* bars = plr.find(qor::player::guiSection); bars && !bars->data.empty())
+            // A solo game's save carries its game section; a character
+            // kept only from joins (GUI, file info and music) has none, and
+            // the bars in its GUI section are no solo game's.
+            if (const auto* game = plr.find(qor::player::gameDataSection); game && !game->data.empty())
                 return;
         } catch (const std::exception&) {
             // A character that cannot be read counts as one without bars.

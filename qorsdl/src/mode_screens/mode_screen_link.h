@@ -110,10 +110,9 @@ public:
     virtual std::vector<LabelledThing> labelledThings() const { return {}; }
 
     // What the co-op campaign's screen reaches. A system message (the chat
-    // lines, and the console when open); a console line in a colour index;
-    // a bracketed string-table key replaced by its text.
+    // lines, and the console when open); a bracketed string-table key
+    // replaced by its text.
     virtual void systemMessage(std::string_view /*text*/) {}
-    virtual bool consolePrint(const std::string& /*text*/, std::uint8_t /*colour*/) { return false; }
     virtual std::string localize(const std::string& text) { return text; }
     // The local cinematics: their host-client interface, a stock message as
     // if from the host, whether the chapter-end screen is open, and the

@@ -375,8 +375,4 @@ double Interpolator::delayMs() const {
     return 0;
 }
 
-double Interpolator::targetDelayMs() const {
-    return interpolateObjects || interpolateView ? delay / rate : 0;
-}
-
 } // namespace qorsdl

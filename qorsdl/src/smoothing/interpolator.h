@@ -113,7 +113,6 @@ public:
     std::optional<std::pair<float, float>> viewPosition() const;
     Position position(std::uint16_t id, const qor::client::Drawable& drawable) const;
     double delayMs() const;
-    double targetDelayMs() const;
 
 private:
     void averageLocalPlayer(Snapshot& snap);

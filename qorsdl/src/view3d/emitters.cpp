@@ -18,6 +18,12 @@ int tessellation(float v, int most) {
     return std::clamp(static_cast<int>(v) + 1, 1, most);
 }
 
+// The picture's width on its texture: a recoloured image keeps its colour
+// classes beside it, in the right half of its region.
+float sourceWidth(const Sprite& sprite) {
+    return sprite.colours && !sprite.planeTexture ? sprite.source.w / 2 : sprite.source.w;
+}
+
 } // namespace
 
 std::uint32_t View3D::lightOf(const MapLighting* light, float x, float y) const {
@@ -36,9 +42,7 @@ void View3D::texCoord(const Sprite& sprite, float texW, float texH, float px, fl
     const float w = sprite.width, h = sprite.height;
     px = std::clamp(px, 0.5f, std::max(0.5f, w - 0.5f));
     py = std::clamp(py, 0.5f, std::max(0.5f, h - 0.5f));
-    // A recoloured image keeps its colour classes in the right half.
-    const float sourceW = sprite.colours && !sprite.planeTexture ? sprite.source.w / 2 : sprite.source.w;
-    u = (sprite.source.x + px * sourceW / w) / texW;
+    u = (sprite.source.x + px * sourceWidth(sprite) / w) / texW;
     v = (sprite.source.y + py * sprite.source.h / h) / texH;
 }
 
@@ -220,7 +224,7 @@ void View3D::billboard(Sprite* sprite, std::array<std::uint8_t, 3> light, std::u
                                            static_cast<std::uint8_t>(static_cast<float>(light[2]) * f)};
     float texW = 0, texH = 0;
     if (depthPass && textureSize(sprite, texW, texH)) {
-        const float u0 = sprite->source.x / texW, u1 = (sprite->source.x + sprite->source.w) / texW;
+        const float u0 = sprite->source.x / texW, u1 = (sprite->source.x + sourceWidth(*sprite)) / texW;
         const float v0 = sprite->source.y / texH, v1 = (sprite->source.y + sprite->source.h) / texH;
         const float above = y - top;
         const float groundDepth = depth - zBias * 0.01f;

@@ -233,7 +233,6 @@ public:
     static std::vector<PieceSegment> wallSegmentsOf(int cellX, int cellY, int shape);
     // The same into four places; the number of segments.
     static int wallSegmentsInto(int cellX, int cellY, int shape, PieceSegment* out);
-    static int armMask(int shape);
     const qor::things::WallImage* wallImage(const Frame& frame, const qor::map::Wall& wall) const;
     float wallHeight(const Frame& frame, std::uint8_t definition);
     Sprite* wallSprite(const Frame& frame, const qor::map::Wall& wall, const NearWalls& near, float& left, float& top);

@@ -40,10 +40,6 @@ struct Piece {
 
 } // namespace
 
-int View3D::armMask(int shape) {
-    return shape >= 0 && shape <= 10 ? kArms[shape] : 0;
-}
-
 std::vector<View3D::PieceSegment> View3D::wallSegmentsOf(int cellX, int cellY, int shape) {
     PieceSegment pieces[4];
     const int n = wallSegmentsInto(cellX, cellY, shape, pieces);
@@ -261,7 +257,8 @@ void View3D::buildWalls(const Frame& frame) {
         Sprite* sprite = wallSprite(frame, wall, near, left, top);
         if (!sprite || !sprite->texture)
             continue;
-        const float height = (1 + wallScale) * wallHeight(frame, wall.material);
+        const float measured = wallHeight(frame, wall.material);
+        const float height = (1 + wallScale) * measured;
         const float cx = 23.0f * wall.x + 11.5f, cy = 23.0f * wall.y + 11.5f;
         if ((cx - eye[0]) * forward[0] + (cy - eye[1]) * forward[1] > -30)
             view.drawnWalls_.set(wallKey(wall.x, wall.y));
@@ -285,17 +282,12 @@ void View3D::buildWalls(const Frame& frame) {
             }
             wallSegments.push_back({Sx, Sy, Ex, Ey, height});
             const float ox = 3 * dy, oy = -3 * dx;
-            const float vScale = 1 / (1 + wallScale);
-            verticalQuad(sprite, frame.light, false, left, top, Sx + ox, Sy + oy, Ex + ox, Ey + oy, Sx, Sy, Ex, Ey,
-                         height, vScale);
-            verticalQuad(sprite, frame.light, false, left, top, Ex - ox, Ey - oy, Sx - ox, Sy - oy, Ex, Ey, Sx, Sy,
-                         height, vScale);
+            wallQuad(sprite, frame.light, left, top, Sx + ox, Sy + oy, Ex + ox, Ey + oy, Sx, Sy, Ex, Ey, measured);
+            wallQuad(sprite, frame.light, left, top, Ex - ox, Ey - oy, Sx - ox, Sy - oy, Ex, Ey, Sx, Sy, measured);
             if (endCount < 2)
-                verticalQuad(sprite, frame.light, false, left, top, Ex + ox, Ey + oy, Ex - ox, Ey - oy, Ex, Ey, Ex, Ey,
-                             height, vScale);
+                wallQuad(sprite, frame.light, left, top, Ex + ox, Ey + oy, Ex - ox, Ey - oy, Ex, Ey, Ex, Ey, measured);
             if (s.ownStart && endsAt(s.x0, s.y0) == 1)
-                verticalQuad(sprite, frame.light, false, left, top, Sx - ox, Sy - oy, Sx + ox, Sy + oy, Sx, Sy, Sx, Sy,
-                             height, vScale);
+                wallQuad(sprite, frame.light, left, top, Sx - ox, Sy - oy, Sx + ox, Sy + oy, Sx, Sy, Sx, Sy, measured);
             const RayHit hit = rayHit(Sx, Sy, Ex, Ey);
             const float at = rise * hit.t + eyeHeight;
             if (hit.hit && hit.t > 2 && hit.t < pickDistance && hit.s >= 0 && hit.s <= 1 && at >= 0 && at <= height) {

@@ -6,6 +6,7 @@
 #include "qorsdl/src/app/tests/live_app_rig.h"
 #include "qorsdl/src/cinematics/cinematics.h"
 #include "qorsdl/src/gui/window.h"
+#include "qorsdl/src/gui/window_set.h"
 
 #include <gtest/gtest.h>
 
@@ -76,12 +77,23 @@ TEST_F(GameStartAndEnd, EachOfTwoGamesInARowStartsInSilenceAndTheFirstLeavesNoth
     }
 }
 
+// Whether a window built now that names no font takes the large one.
+bool newWindowsLarge() {
+    gui::WindowSet set{gui::Resources{}};
+    const gui::Window window(gui::WindowDesc{}, nullptr, set);
+    return window.largeFont;
+}
+
 TEST_F(GameStartAndEnd, AGameTakesTheGamesWindowStyleAndGivesTheMenusBackTheirs) {
+    gui::setNewWindowStyle(0);
+    const bool games = newWindowsLarge();
     gui::setNewWindowStyle(gui::kFrontEndWindowStyle); // as the menus set it
+    const bool menus = newWindowsLarge();
+    ASSERT_NE(games, menus);
     startLiveSession(app, "127.0.0.1:9");
-    EXPECT_EQ(gui::newWindowStyle(), 0) << "a game's window naming no font takes the large one";
+    EXPECT_EQ(newWindowsLarge(), games) << "a game's window naming no font takes the game's font";
     endLiveGame(app);
-    EXPECT_EQ(gui::newWindowStyle(), gui::kFrontEndWindowStyle);
+    EXPECT_EQ(newWindowsLarge(), menus);
     gui::setNewWindowStyle(0);
 }
 

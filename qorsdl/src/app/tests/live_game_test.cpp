@@ -13,6 +13,10 @@
 #include "qorsdl/src/console/bindings.h"
 
 #include "qor/crypto/key_table_locator.h"
+#include "server/host/observers.h"
+#include "server/world/rounding_scope.h"
+#include "server/world/simulation.h"
+#include "server/world/world.h"
 
 #include <gtest/gtest.h>
 
@@ -118,6 +122,50 @@ TEST_F(LiveGameTest, TheOwnHostIsJoinedThroughItsBridgeAndPushedKeysMoveTheUnit)
     frame();
     EXPECT_FALSE(app.game.moving);
     EXPECT_EQ(client.moving, 0);
+}
+
+// An observer's Jump brings him back into play, as his notice says ("press
+// jump to join"), rather than sending the jump input the host takes as
+// "watch my nearest creature".
+TEST_F(LiveGameTest, AnObserversJumpBringsHimBackIntoPlay) {
+    LaunchOptions o = test::loopbackLaunch(app.process.options);
+    ASSERT_EQ(startHosting(app, o), SDL_APP_CONTINUE);
+    ASSERT_TRUE(app.game.localHost && app.game.session);
+    auto& client = app.game.session->client;
+    ASSERT_GE(framesUntil([&] { return client.localPositionKnown; }), 0);
+    const auto status = [&client]() -> std::optional<std::uint32_t> {
+        const auto p = client.world.players.find(client.localPlayerId);
+        if (p == client.world.players.end())
+            return std::nullopt;
+        return p->second.status;
+    };
+    ASSERT_GE(framesUntil([&] { return status().has_value(); }), 0);
+    // The host takes the player out of play.
+    const bool made = app.game.localHost->withGame([](qor::server::GameHost& g) {
+        qor::server::World& w = g.world();
+        // The only player of the game is ours.
+        const std::vector<qor::server::ServerObject*> players = w.playersBySlot();
+        if (players.size() != 1 || !players[0])
+            return false;
+        qor::server::ServerObject* player = players[0];
+        qor::server::RoundingScope rounding(g.options.roundTowardZero != 0);
+        qor::server::Fight fight = g.simulation().fight(w.frame);
+        return qor::server::makeObserver(fight, *player, 0, false);
+    });
+    ASSERT_TRUE(made);
+    ASSERT_GE(framesUntil([&] { return status() && (*status() & 1) != 0; }), 0) << "never an observer";
+
+    app.process.bindings->config.bindings.push_back({{0x39}, {"Jump"}});
+    app.process.bindings->rebuild();
+    press(SDL_EVENT_KEY_DOWN, SDL_SCANCODE_SPACE);
+    press(SDL_EVENT_KEY_UP, SDL_SCANCODE_SPACE);
+    EXPECT_FALSE(client.jumpOnce) << "an observer's Jump sent the jump input";
+    EXPECT_GE(framesUntil([&] { return status() && (*status() & 1) == 0; }), 0) << "still observing";
+
+    // In play again, Jump is the jump.
+    press(SDL_EVENT_KEY_DOWN, SDL_SCANCODE_SPACE);
+    press(SDL_EVENT_KEY_UP, SDL_SCANCODE_SPACE);
+    EXPECT_TRUE(client.jumpOnce);
 }
 
 // Bots asked for on the command line join a network game in three groups,

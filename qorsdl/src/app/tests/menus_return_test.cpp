@@ -51,7 +51,8 @@ std::uint16_t freePort() {
 // appIterate and appEvent, appQuit at the end.
 class Program {
 public:
-    Program(const fs::path& game, const std::string& clicks, const std::vector<std::string>& extra = {}) {
+    Program(const fs::path& game, const std::string& clicks, const std::vector<std::string>& extra = {},
+            bool keepLegalScreen = false) {
         const std::pair<const char*, std::string> env[] = {{"XDG_DATA_HOME", (home_.path() / "data").string()},
                                                            {"SDL_VIDEO_DRIVER", "offscreen"},
                                                            {"SDL_AUDIO_DRIVER", "dummy"}};
@@ -77,7 +78,7 @@ public:
         // off) and its legal screen, straight to the menus these tests use.
         while (result == SDL_APP_CONTINUE && app().process.moviePlayer && app().process.moviePlayer->active())
             app().process.moviePlayer->update(SDL_GetTicks());
-        if (result == SDL_APP_CONTINUE && app().front.legalScreen) {
+        if (result == SDL_APP_CONTINUE && app().front.legalScreen && !keepLegalScreen) {
             app().front.legalScreen.reset();
             openMainMenu(app());
         }
@@ -294,6 +295,27 @@ TEST(MenusAfterAGame, AnEditorOpenedFromTheGameListClosesBackToIt) {
     EXPECT_FALSE(run.app().editing.mapEditor);
     EXPECT_FALSE(run.app().editing.sessionFromGameList);
     EXPECT_TRUE(log.has("map editor: closed, to the game list")) << ::testing::PrintToString(log.lines);
+    // The menus' pointer and keyboard, as after a game, and where the
+    // pointer is, logged at the next menus frame.
+    EXPECT_GE(count(log, "mouse: to the menus"), 1u) << ::testing::PrintToString(log.lines);
+    ASSERT_TRUE(run.app().process.window);
+    EXPECT_TRUE(SDL_TextInputActive(run.app().process.window));
+    EXPECT_TRUE(run.framesUntil([&] { return count(log, "menus: pointer drawn at ") > 0; }));
+}
+
+// The legal screen of the start is drawn inside the menus' frame: their
+// glows, windows, frame-rate line and the pointer set's pointer over it.
+TEST(MenusAtStart, TheLegalScreenShowsInTheMenusFrame) {
+    GameFolder game;
+    Program run(game.folder.path(), "", {}, true);
+    ASSERT_EQ(run.result, SDL_APP_CONTINUE);
+    ASSERT_TRUE(run.app().front.legalScreen);
+    int frames = 0;
+    ASSERT_TRUE(run.framesUntil([&] { return ++frames > 3; }));
+    ASSERT_TRUE(run.app().front.legalScreen) << "it finished by itself";
+    EXPECT_TRUE(run.app().front.menusGlows);
+    EXPECT_TRUE(run.app().process.ownPointer);
+    EXPECT_FALSE(run.app().front.menus);
 }
 
 // How a game's end is shown over the menus it returns to, straight through

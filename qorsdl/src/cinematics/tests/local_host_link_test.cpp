@@ -188,12 +188,12 @@ TEST_F(CinematicsOnLocalHost, TheLoadMenuSavesAndLoadsThroughTheHost) {
     Cinematics& c = **cinematics;
     // With no save the menu still closes, and the game goes on.
     host->setPaused(-1, 0); // the start's timed pause out of the way
-    ASSERT_FALSE(host->isPaused());
+    ASSERT_FALSE(hostPaused(*host));
     c.openLoadMenu();
-    EXPECT_TRUE(host->isPaused());
+    EXPECT_TRUE(hostPaused(*host));
     press(503);
     EXPECT_FALSE(c.loadMenuOpen());
-    EXPECT_FALSE(host->isPaused());
+    EXPECT_FALSE(hostPaused(*host));
 
     // The empty entry 3 is saved into at once.
     c.openLoadMenu();
@@ -220,7 +220,7 @@ TEST_F(CinematicsOnLocalHost, TheLoadMenuSavesAndLoadsThroughTheHost) {
     EXPECT_EQ(loads, std::vector<std::string>{"SAVE0003"});
     // Loaded or refused, the menu never stays paused behind a closed screen.
     if (!c.loadMenuOpen()) {
-        EXPECT_FALSE(host->isPaused());
+        EXPECT_FALSE(hostPaused(*host));
     }
 }
 

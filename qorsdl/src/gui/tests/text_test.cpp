@@ -218,6 +218,23 @@ TEST_F(FontDrawing, TextIsDrawnWrappedAtItsLayoutPoint) {
     EXPECT_FALSE(inked(0, 0, 640, 480));
 }
 
+// The shop's text box: its paragraphs each start a line, blank lines and
+// CR LF pairs add none, and the box holds at most the lines it is given.
+TEST_F(FontDrawing, ParagraphsStartLinesAndStopAtTheLimit) {
+    const Painter painter(target.renderer, &resources, 640, 480);
+    const int word = painter.textWidth("word", false);
+    target.clear();
+    painter.paragraphs("word\r\n\r\nword word", 100, 100, false, 0xFFFFFF, 1000, 128);
+    EXPECT_TRUE(inked(100, 100, 2 * word, 10));
+    EXPECT_TRUE(inked(100, 110, 2 * word, 10)); // the second paragraph, one line lower
+    EXPECT_TRUE(inked(100 + word + 2, 110, word, 10));
+    EXPECT_FALSE(inked(100, 120, 300, 40)); // no line for the blank one
+    target.clear();
+    painter.paragraphs("word\nword\nword", 100, 100, false, 0xFFFFFF, 1000, 2);
+    EXPECT_TRUE(inked(100, 110, word, 10));
+    EXPECT_FALSE(inked(100, 120, 300, 40));
+}
+
 TEST_F(FontDrawing, PasswordFieldsShowStars) {
     using test::desc;
     WindowSet set{resources};

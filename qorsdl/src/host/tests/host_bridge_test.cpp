@@ -300,7 +300,7 @@ TEST_F(LocalHostTest, LockGameWhileTheHostWaitsAtASyncServesIt) {
         std::this_thread::sleep_for(1ms);
     ASSERT_TRUE(asking);
     std::this_thread::sleep_for(20ms); // the host thread is parked at the sync point, holding the lock
-    EXPECT_FALSE(host->isPaused());
+    EXPECT_FALSE(hostPaused(*host));
     EXPECT_TRUE(answered);
     EXPECT_EQ(front.seen(), std::vector<std::string>{"cell 5,6"});
 }
@@ -416,7 +416,7 @@ TEST_F(LocalHostTest, ACallBeforeASyncPointUsesTheParkedGame) {
     FrontEnd front;
     host->setFrontEnd(&front);
     std::optional<bool> paused;
-    front.onBlind = [&] { paused = host->isPaused(); };
+    front.onBlind = [&] { paused = hostPaused(*host); };
     std::atomic<bool> answered{false};
     host->post([&](qor::server::GameHost& g) {
         bridgeOf(g).blind();

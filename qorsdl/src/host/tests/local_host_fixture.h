@@ -10,6 +10,7 @@
 #include "server/host/tests/host_fixture.h"
 
 #include "client/headless_client.h"
+#include "server/world/world.h"
 
 #include "qor/core/log_origin.h"
 
@@ -180,5 +181,11 @@ private:
     std::vector<std::string> scriptLines_;
     std::vector<std::string> log_;
 };
+
+// Whether the hosted world stands paused, asked under the game lock.
+inline bool hostPaused(LocalHost& host) {
+    return host.withGame(
+        [](qor::server::GameHost& g) { return (g.world().flags & qor::server::world_flag::Paused) != 0; });
+}
 
 } // namespace qorsdl::test

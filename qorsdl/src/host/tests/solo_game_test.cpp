@@ -1,7 +1,6 @@
 // The solo game as the front end reaches it through the local host: the
-// pause, the save request, a load that finds nothing, the kept byte, the
-// loaded-save notice with its lock-free mirror, and the world's wait for the
-// front end's map.
+// pause, the save request, a load that finds nothing, the kept byte and the
+// world's wait for the front end's map.
 
 #include "qorsdl/src/host/tests/local_host_fixture.h"
 
@@ -23,18 +22,18 @@ TEST_F(LocalHostTest, TheSoloGamesPauseOnlyPausesASoloGame) {
         pumpFor(*host, 10ms);
         // A solo map starts under a short timed pause; a negative count lifts it.
         host->setPaused(-1, 0);
-        EXPECT_FALSE(host->isPaused());
+        EXPECT_FALSE(hostPaused(*host));
         host->setPaused(1, 0);
-        EXPECT_EQ(host->isPaused(), solo);
+        EXPECT_EQ(hostPaused(*host), solo);
         EXPECT_EQ((host->flagWord() & world_flag::Paused) != 0, solo);
         host->setPaused(0, 0);
-        EXPECT_FALSE(host->isPaused());
+        EXPECT_FALSE(hostPaused(*host));
         // A timed pause holds against a plain resume, not against a negative count.
         host->withGame([](qor::server::GameHost& g) { g.world().pauseFor(300); });
         host->setPaused(0, 0);
-        EXPECT_EQ(host->isPaused(), solo);
+        EXPECT_EQ(hostPaused(*host), solo);
         host->setPaused(-1, 0);
-        EXPECT_FALSE(host->isPaused());
+        EXPECT_FALSE(hostPaused(*host));
     }
 }
 
@@ -58,17 +57,10 @@ TEST_F(LocalHostTest, SavesLoadsAndTheKeptByteReachTheWorld) {
     // A save that is not there loads nothing, and the world is not left loading.
     EXPECT_FALSE(host->loadGame("NOSUCH"));
     EXPECT_EQ(host->flagWord() & world_flag::InHostWork, 0u);
-    EXPECT_FALSE(host->loadedSave());
-
-    // The notice is mirrored for the main thread once the world has it, and
-    // goes when the front end takes it down.
     host->withGame([](qor::server::GameHost& g) {
-        g.world().loadedSaveNotice = 1;
-        g.world().loadedSavePath = "Save/SLOT1";
+        EXPECT_EQ(g.world().loadedSaveNotice, 0);
+        EXPECT_TRUE(g.world().loadedSavePath.empty());
     });
-    EXPECT_EQ(host->loadedSave(), std::filesystem::path("Save/SLOT1"));
-    host->clearLoadedSave();
-    EXPECT_FALSE(host->loadedSave());
 }
 
 // The front end's client reads the host's map file and says when it has

@@ -516,6 +516,25 @@ TEST(Menus, TheCreditsScreenEffectsComeLast) {
     calls.push_back("pointer");
     f.menus->drawScreenEffects(nullptr, 640, 480);
     EXPECT_EQ(calls, (std::vector<std::string>{"draw", "pointer", "effects"}));
+
+    // Resetting the screens (the main menu or the game list opened anew)
+    // ends the credits: the menus draw again.
+    for (const bool gameList : {false, true}) {
+        SCOPED_TRACE(gameList ? "game list" : "main menu");
+        f.menus->openMainMenu(f.clock);
+        f.settle();
+        f.click(122);
+        f.settle();
+        ASSERT_TRUE(f.menus->credits);
+        if (gameList)
+            f.menus->openGameList(f.clock);
+        else
+            f.menus->openMainMenu(f.clock);
+        EXPECT_FALSE(f.menus->credits);
+        calls.clear();
+        f.menus->draw(nullptr, 640, 480);
+        EXPECT_TRUE(calls.empty());
+    }
 }
 
 // The intro plays only when both its callbacks are set and it starts; the

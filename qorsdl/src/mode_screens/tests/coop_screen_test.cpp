@@ -317,6 +317,46 @@ TEST(CoopScreen, CampaignCharacterWrittenBesideThePlayers) {
     EXPECT_EQ(files, 2u); // Save and the kept file
 }
 
+// A follower whose character no solo game saved (the file a join keeps:
+// its GUI, file-info and music sections, bars in its GUI section) starts
+// with the bars of a new solo character, once a session, with the log
+// line; one whose file has the game section a solo game writes keeps his.
+TEST(CoopScreen, SpellBarsEmptiedForACharacterNoSoloGameSaved) {
+    qor::testdata::installTestKeyTable();
+    qor::testdata::TempFolder folder("qor-coop-bars");
+    const auto fileOf = [&folder](const char* name, std::initializer_list<std::uint32_t> ids) {
+        qor::player::PlayerFile file;
+        for (const std::uint32_t id : ids)
+            file.sections.push_back({id, std::vector<std::uint8_t>(24, 0x11)});
+        const auto path = folder.path() / name;
+        qor::player::writePlayerFile(path, file);
+        return path;
+    };
+    using namespace qor::player;
+    const struct {
+        const char* what;
+        std::filesystem::path file;
+        int resets;
+    } cases[] = {
+        {"kept from joins", fileOf("Joined.plr", {guiSection, fileInfoSection, musicSection}), 1},
+        {"saved by a solo game", fileOf("Solo.plr", {fileInfoSection, guiSection, gameDataSection}), 0},
+        {"unreadable", folder.write("Junk.plr", std::vector<std::uint8_t>(40, 0xA5)), 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Logged log;
+        Rig rig(false);
+        rig.link.character = c.file;
+        rig.frame();
+        rig.frame();
+        EXPECT_EQ(rig.link.spellResets, c.resets);
+        EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(),
+                             "coop: a character no solo game saved: its spell bars empty, as a new solo "
+                             "character's"),
+                  c.resets);
+    }
+}
+
 TEST(CoopScreen, ClassRefusalAndEntry) {
     Rig rig(false);
     qor::lobby::FoundGame row;
