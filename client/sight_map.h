@@ -188,7 +188,6 @@ public:
     void mergeCollinear();
     void rasterise();
     void insertCrossing(std::int32_t x, std::int32_t row);
-    std::vector<SightPoint> absolutePoints() const;
     std::vector<BreakEdge> breakEdges() const;
     std::size_t rowCount() const { return rowCounts.size(); }
     const std::int32_t* row(std::size_t r, std::size_t& count) const {

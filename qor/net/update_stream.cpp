@@ -236,7 +236,7 @@ private:
     }
 };
 
-// findAlias for every entry of one stream: the slot that the walk from an
+// The host's alias of every entry of one stream: the slot that the walk from an
 // id's start slot meets first, for each id and type the table holds, looked
 // up in a small hash table built once per stream.
 class AliasIndex {
@@ -331,19 +331,6 @@ WriterScratch& writerScratch() {
 }
 
 } // namespace
-
-std::optional<std::uint8_t> findAlias(const AliasTable& table, std::uint16_t id, std::uint16_t type,
-                                      std::uint32_t frame) {
-    std::optional<std::uint8_t> found;
-    walkAliases(id, [&](std::uint8_t slot) -> std::optional<std::uint8_t> {
-        const AliasEntry& e = table[slot];
-        if (e.id != id || e.type != type)
-            return std::nullopt;
-        found = e.expiry >= frame ? std::optional<std::uint8_t>(slot) : std::nullopt;
-        return slot; // decided either way
-    });
-    return found;
-}
 
 std::optional<std::uint8_t> findOrFreeAlias(const AliasTable& table, std::uint16_t id, std::uint16_t type,
                                             std::uint32_t frame) {
