@@ -245,7 +245,6 @@ public:
     static ViewRect grownRect(const ViewRect& view);
 
     bool visibleFraction(float x, float y) const;
-    bool visibleStretch(float ax, float ay, float bx, float by, float& first, float& last) const;
     // `doorOffset`: the 32-pixel offset of the facing (the front end's
     // facingOffset), used for doors that do not block sight.
     std::int32_t drawableVisibility(const SightType& type, std::int32_t id, std::array<std::int32_t, 2> doorOffset,
