@@ -11,6 +11,7 @@
 #include "qor/net/fx_message.h"
 #include "qor/net/game_messages.h"
 #include "qor/net/message_table.h"
+#include "qor/net/tests/split_messages.h"
 #include "qor/net/update_stream.h"
 
 #include <benchmark/benchmark.h>

@@ -107,13 +107,6 @@ void BM_ApplyActiveRules(benchmark::State& state) {
 }
 BENCHMARK(BM_ApplyActiveRules);
 
-void BM_ListingSummary(benchmark::State& state) {
-    GameHost& host = *game().host;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(host.listingSummary());
-}
-BENCHMARK(BM_ListingSummary);
-
 void BM_ApplyAccessSettings(benchmark::State& state) {
     GameHost& host = *game().host;
     qor::server::AccessSettings a = host.accessSettings();

@@ -7,6 +7,7 @@
 #include "qor/net/client_connection.h"
 #include "qor/net/host_transport.h"
 #include "qor/net/message_table.h"
+#include "qor/net/tests/split_messages.h"
 #include "qor/net/udp_socket.h"
 
 #include <benchmark/benchmark.h>

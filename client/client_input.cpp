@@ -38,15 +38,6 @@ void HeadlessClient::setCursor(int x, int y) {
     cursorSet = true;
 }
 
-void HeadlessClient::queueControl(std::uint8_t code) {
-    // Only payload-less codes of the control table, and a bounded number a tick.
-    if (code > qor::net::kLastControlCode || qor::net::controlValueSize(code) != 0)
-        return;
-    if (queuedControls.size() >= kMaxQueuedControls)
-        return;
-    queuedControls.push_back(code);
-}
-
 std::optional<std::pair<std::int32_t, std::int32_t>> HeadlessClient::cursorPosition() const {
     if (!cursorSet)
         return std::nullopt;
@@ -97,9 +88,6 @@ void HeadlessClient::tick(std::uint32_t t) {
             entries.emplace_back(7, 0);
             jumpOnce = false;
         }
-        for (const std::uint8_t code : queuedControls)
-            entries.emplace_back(code, 0);
-        queuedControls.clear();
         if (moving)
             entries.emplace_back(2, 1);
         entries.emplace_back(1, facing);

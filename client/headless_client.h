@@ -48,7 +48,6 @@ public:
     static constexpr std::uint32_t kMaxTransferSize = 1048576;
     static constexpr std::uint64_t kMaxTransferBytes = 16u << 20;
     static constexpr std::size_t kMaxStashedPackets = 1024;
-    static constexpr std::size_t kMaxQueuedControls = 32;
     // The lobby's silence the client waits out: 10 s from the join request,
     // and again from each lobby datagram that moves the join on (its cookie
     // ping, a measurement's ping, a password request), so that a join over
@@ -119,7 +118,6 @@ public:
     std::uint32_t progressTime = 0;
     std::int32_t progressX = 0, progressY = 0;
     bool actionOnce = false, actionHeld = false, jumpOnce = false;
-    std::vector<std::uint8_t> queuedControls;
     std::int32_t cursorX = 0, cursorY = 0;
     bool cursorSet = false;
     std::int32_t lastMouseX = 0, lastMouseY = 0;
@@ -233,7 +231,6 @@ public:
     void pressRespawn() { actionOnce = true; }
     void pressJump() { jumpOnce = true; }
     void setCursor(int x, int y);
-    void queueControl(std::uint8_t code);
     std::optional<std::pair<std::int32_t, std::int32_t>> cursorPosition() const;
     void tick(std::uint32_t now);
     void pumpInput();
@@ -257,7 +254,6 @@ public:
     std::optional<std::uint16_t> findEquippedWeapon(bool quiver) const;
     void setSecondaryWeapon(std::uint16_t id);
     bool swapWeapons();
-    void swapWeaponsIfReady();
     void onItemReport(const std::uint8_t* message, std::size_t length);
 
     // Requests.
@@ -267,7 +263,6 @@ public:
     void tryDequip(std::uint16_t id) { sendIdMessage(0x76, id); }
     void tryCollide(std::uint16_t id) { sendIdMessage(0x7B, id); }
     void tryDrop(std::uint16_t id, std::uint16_t x, std::uint16_t y);
-    void dropHere(std::uint16_t id);
     void tryCreatureCommand(std::uint16_t creature, std::uint8_t command);
     void trySpell(const std::uint32_t* spells, std::size_t count, std::uint8_t flag);
     void tryAbility(std::uint8_t ability);
@@ -290,7 +285,6 @@ public:
     void requestRespawn();
     void sendServerCommand();
     void joinTeam(std::uint32_t team);
-    void sendVote(const std::uint16_t* ids, std::size_t count, bool withdraw);
     void voteMap(int choice);
     void requestMapVote();
     // The map vote's two chat commands, read from a line the player said:
@@ -299,7 +293,6 @@ public:
     // only from stock clients, so this client sends them as vote messages.
     void mapVoteChatCommand(std::string_view line);
     void saveAndLeave();
-    void sendReliableBytes(const std::uint8_t* data, std::size_t size);
     void sendText(std::string_view text, std::uint8_t flags);
     bool sendCharacter();
     qor::modes::ClientMode* modeClient(std::string_view name);

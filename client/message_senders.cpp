@@ -25,14 +25,6 @@ void HeadlessClient::tryDrop(std::uint16_t id, std::uint16_t x, std::uint16_t y)
     send(std::move(m));
 }
 
-void HeadlessClient::dropHere(std::uint16_t id) {
-    if (world.viewKnown)
-        tryDrop(id, static_cast<std::uint16_t>(world.viewPosition[0]),
-                static_cast<std::uint16_t>(world.viewPosition[1]));
-    else
-        tryDrop(id, 0, 0);
-}
-
 void HeadlessClient::tryCreatureCommand(std::uint16_t creature, std::uint8_t command) {
     std::vector<std::uint8_t> m{0x78};
     qor::appendU16(m, creature);
@@ -116,14 +108,6 @@ void HeadlessClient::joinTeam(std::uint32_t team) {
     sendReliable(std::move(m));
 }
 
-void HeadlessClient::sendVote(const std::uint16_t* ids, std::size_t count, bool withdraw) {
-    std::vector<std::uint8_t> m{0xEE, static_cast<std::uint8_t>(withdraw ? 0x02 : 0x00)};
-    for (std::size_t i = 0; i < 24; ++i)
-        qor::appendU16(m, i < count ? ids[i] : 0);
-    qor::appendU16(m, 0);
-    sendReliable(std::move(m));
-}
-
 void HeadlessClient::voteMap(int choice) {
     if (!mapVote.open || choice < 0 || static_cast<std::size_t>(choice) >= mapVote.maps.size())
         return;
@@ -158,10 +142,6 @@ void HeadlessClient::saveAndLeave() {
     qor::appendU16(m, localPlayerId);
     sendReliable(std::move(m));
     saveRequested = true;
-}
-
-void HeadlessClient::sendReliableBytes(const std::uint8_t* data, std::size_t size) {
-    sendReliable(std::vector<std::uint8_t>(data, data + size));
 }
 
 void HeadlessClient::sendText(std::string_view text, std::uint8_t flags) {

@@ -82,11 +82,6 @@ bool HeadlessClient::swapWeapons() {
     return true;
 }
 
-void HeadlessClient::swapWeaponsIfReady() {
-    if (world.secondaryWeapon != 0 && world.inventory.contains(world.secondaryWeapon))
-        swapWeapons();
-}
-
 void HeadlessClient::onItemReport(const std::uint8_t* m, std::size_t n) {
     if (n < 3)
         return;

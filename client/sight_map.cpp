@@ -268,21 +268,6 @@ bool SightMap::visibleFraction(float x, float y) const {
     return viewPass.pointInRows(floatToInt32(std::floor(mx)), floatToInt32(std::floor(my)));
 }
 
-bool SightMap::visibleStretch(float ax, float ay, float bx, float by, float& first, float& last) const {
-    first = last = 0;
-    bool any = false;
-    for (int i = 0; i <= 8; ++i) {
-        const float s = static_cast<float>(i) * 0.125f;
-        if (visibleFraction(ax + (bx - ax) * s, ay + (by - ay) * s)) {
-            if (!any)
-                first = s;
-            last = s;
-            any = true;
-        }
-    }
-    return any;
-}
-
 std::int32_t SightMap::blockerSeen(std::int32_t id) const {
     auto it = std::upper_bound(blockerIndex.begin(), blockerIndex.end(), id,
                                [](std::int32_t v, const auto& e) { return v < e.first; });

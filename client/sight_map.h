@@ -188,7 +188,6 @@ public:
     void mergeCollinear();
     void rasterise();
     void insertCrossing(std::int32_t x, std::int32_t row);
-    std::vector<SightPoint> absolutePoints() const;
     std::vector<BreakEdge> breakEdges() const;
     std::size_t rowCount() const { return rowCounts.size(); }
     const std::int32_t* row(std::size_t r, std::size_t& count) const {
@@ -246,7 +245,6 @@ public:
     static ViewRect grownRect(const ViewRect& view);
 
     bool visibleFraction(float x, float y) const;
-    bool visibleStretch(float ax, float ay, float bx, float by, float& first, float& last) const;
     // `doorOffset`: the 32-pixel offset of the facing (the front end's
     // facingOffset), used for doors that do not block sight.
     std::int32_t drawableVisibility(const SightType& type, std::int32_t id, std::array<std::int32_t, 2> doorOffset,

@@ -346,15 +346,6 @@ void SightPass::rasterise() {
     }
 }
 
-std::vector<SightPoint> SightPass::absolutePoints() const {
-    std::vector<SightPoint> out = points;
-    for (SightPoint& p : out) {
-        p.x += rect.x;
-        p.y += rect.y;
-    }
-    return out;
-}
-
 std::vector<BreakEdge> SightPass::breakEdges() const {
     std::vector<BreakEdge> out;
     const std::size_t n = points.size();

@@ -20,6 +20,12 @@
 namespace qor::bot::test {
 namespace {
 
+// The token of a client's extension block, as a host reads it.
+std::optional<std::uint32_t> blockToken(std::span<const std::uint8_t> bytes) {
+    const auto header = qor::net::readExtensionHeader(bytes, qor::net::kClientBlockMagic);
+    return header ? std::optional<std::uint32_t>(header->token) : std::nullopt;
+}
+
 using qor::client::ClientState;
 
 qor::things::ThingDb squadThings() {
@@ -178,7 +184,7 @@ struct FakeServer {
         std::array<std::uint8_t, 2048> buffer{};
         while (auto got = socket.receiveFrom(buffer.data(), buffer.size())) {
             const std::span<const std::uint8_t> bytes(buffer.data(), got->second);
-            const auto token = qor::net::clientExtensionToken(bytes);
+            const auto token = blockToken(bytes);
             if (!token)
                 continue;
             ++blocks;
@@ -308,7 +314,7 @@ TEST(BotSquad, WithContentPacksThePingDecidesHowMembersJoin) {
             if (joinedAt == 0 && !squad->members().empty() && squad->members()[0]->joined)
                 joinedAt = now;
             for (const auto& d : f.net.takeAll(18590)) {
-                if (auto token = qor::net::clientExtensionToken(d.bytes)) {
+                if (auto token = blockToken(d.bytes)) {
                     ++blocks;
                     EXPECT_EQ(qor::net::clientExtensionPackTypes(d.bytes), 0x1234u);
                     EXPECT_FALSE(joinSent) << "blocks go before the join";

@@ -115,8 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const float x = in.f32(), y = in.f32(), x2 = in.f32();
         const std::uint8_t flags = in.u8(), w = in.u8(), h = in.u8(), facing = in.u8();
         (void)map.visibleFraction(x, y);
-        float first = 0, last = 0;
-        (void)map.visibleStretch(x, y, x2, y, first, last);
+        (void)map.visibleFraction(x2, y);
         SightType type;
         type.classFlags = flags & 1 ? 0x80 : 0;
         type.doorFlags = flags & 2 ? 4 : 0;

@@ -368,27 +368,21 @@ TEST(HeadlessClient, SendTextPicksNarrowOrWide) {
     EXPECT_EQ(f.sent[1], (Bytes{0xA8, 0, 0, 4, 0xFF, 0xFF, 0xFF, 0xFF, 2, 0, 0, 0xE9, 0, 0, 0}));
 }
 
-TEST(HeadlessClient, InputTickOrdersEntriesAndBoundsQueuedControls) {
+TEST(HeadlessClient, InputTickOrdersEntries) {
     Fixture f;
     f.client.state = ClientState::InGame;
     f.client.pressJump();
     f.client.pressJump();
     f.client.pressRespawn();
-    f.client.queueControl(8);
-    f.client.queueControl(55); // not a control
-    f.client.queueControl(2);  // carries a value
     f.client.setMoveInput(256 + 64);
     f.client.tick(0);
     ASSERT_FALSE(f.sent.empty());
     ASSERT_GE(f.sent[0].size(), 2u);
     EXPECT_EQ(f.sent[0][0], 0x3F);
     EXPECT_EQ(f.sent[0][1], f.sent[0].size() - 2);
-    // Action, Jump once, the queued code, MoveForward, Orientation.
+    // Action, Jump once, MoveForward, Orientation.
     const auto entries = qor::net::decodePlayerInput(f.sent[0].data() + 2, f.sent[0].size() - 2);
-    EXPECT_EQ(entries, (std::vector<qor::net::ControlEntry>{{6, 0}, {7, 0}, {8, 0}, {2, 1}, {1, 64}}));
-    for (int i = 0; i < 40; ++i)
-        f.client.queueControl(8);
-    EXPECT_EQ(f.client.queuedControls.size(), 32u);
+    EXPECT_EQ(entries, (std::vector<qor::net::ControlEntry>{{6, 0}, {7, 0}, {2, 1}, {1, 64}}));
 }
 
 TEST(HeadlessClient, SendCharacterReportsARefusal) {

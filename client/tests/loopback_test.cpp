@@ -11,6 +11,7 @@
 #include "qor/net/host_transport.h"
 #include "qor/net/message_table.h"
 #include "qor/net/player_input.h"
+#include "qor/net/tests/split_messages.h"
 #include "qor/net/update_stream.h"
 #include "testdata/map_builder.h"
 #include "testdata/temp_folder.h"

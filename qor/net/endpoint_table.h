@@ -104,8 +104,6 @@ public:
             visit(static_cast<const Entry&>(*p));
     }
 
-    bool anyOfAddress(std::uint32_t address) const { return byAddress_.contains(address); }
-
     std::size_t countOfAddress(std::uint32_t address) const {
         auto found = byAddress_.find(address);
         return found == byAddress_.end() ? 0 : found->second.size();

@@ -155,20 +155,6 @@ ServerExtensionReply readServerExtension(std::span<const std::uint8_t> d) {
     return reply;
 }
 
-std::optional<std::uint32_t> clientExtensionToken(std::span<const std::uint8_t> d) {
-    const auto header = readExtensionHeader(d, kClientBlockMagic);
-    if (!header)
-        return std::nullopt;
-    return header->token;
-}
-
-std::optional<std::uint16_t> clientExtensionVersion(std::span<const std::uint8_t> d) {
-    const auto header = readExtensionHeader(d, kClientBlockMagic);
-    if (!header)
-        return std::nullopt;
-    return header->version;
-}
-
 std::optional<std::uint32_t> clientExtensionFeatures(std::span<const std::uint8_t> d) {
     const auto header = readExtensionHeader(d, kClientBlockMagic);
     if (!header)

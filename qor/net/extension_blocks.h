@@ -73,8 +73,6 @@ ServerExtensionReply readServerExtension(std::span<const std::uint8_t> datagram)
 std::optional<ExtensionHeader> readExtensionHeader(std::span<const std::uint8_t> datagram, std::string_view magic);
 
 // The host's readers of a client block; none when the block or field is not there.
-std::optional<std::uint32_t> clientExtensionToken(std::span<const std::uint8_t> datagram);
-std::optional<std::uint16_t> clientExtensionVersion(std::span<const std::uint8_t> datagram);
 std::optional<std::uint32_t> clientExtensionFeatures(std::span<const std::uint8_t> datagram);
 std::optional<std::uint64_t> clientExtensionPackTypes(std::span<const std::uint8_t> datagram);
 std::optional<std::uint16_t> clientExtensionLevel(std::span<const std::uint8_t> datagram);

@@ -74,29 +74,4 @@ std::vector<std::uint8_t> encodeFxMessage(const FxMessage& message) {
     return std::visit([](const auto& m) { return encodeToBytes(m); }, message);
 }
 
-std::uint8_t fxCode(const FxMessage& message) {
-    return std::visit([](const auto& m) { return m.kCode; }, message);
-}
-
-std::optional<std::uint8_t> fxCodeByName(std::string_view name) {
-    if (name.empty())
-        return std::nullopt;
-    constexpr std::string_view prefix = "MSG_FX_";
-    for (int code = kFirstFx; code <= kLastFx; ++code) {
-        const std::string_view full = messageInfo(static_cast<std::uint8_t>(code)).name;
-        if (full.size() != prefix.size() + name.size() || full.substr(0, prefix.size()) != prefix)
-            continue;
-        bool same = true;
-        for (std::size_t i = 0; i < name.size() && same; ++i) {
-            char c = name[i];
-            if (c >= 'a' && c <= 'z')
-                c = static_cast<char>(c - 'a' + 'A');
-            same = full[prefix.size() + i] == c;
-        }
-        if (same)
-            return static_cast<std::uint8_t>(code);
-    }
-    return std::nullopt;
-}
-
 } // namespace qor::net

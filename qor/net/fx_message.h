@@ -29,8 +29,5 @@ using FxMessage =
 // Never throws.
 std::optional<FxMessage> decodeFxMessage(const std::uint8_t* data, std::size_t size);
 std::vector<std::uint8_t> encodeFxMessage(const FxMessage& message);
-std::uint8_t fxCode(const FxMessage& message);
-// The effect code whose name after "MSG_FX_" is the given name in capitals.
-std::optional<std::uint8_t> fxCodeByName(std::string_view name);
 
 } // namespace qor::net

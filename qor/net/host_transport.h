@@ -183,8 +183,12 @@ public:
     static constexpr std::size_t kMaxHellosPerAddress = 16;
     static constexpr std::int32_t kPasswordWindowMs = 60000; // a password counts this long after its ask
     static constexpr std::size_t kMaxWrongPasswords = 5;     // a minute, an address
-    // Limits of the answers that are larger than their requests.
-    static constexpr std::uint32_t kAnswersPerAddressPerSecond = 4;
+    // Limits of the answers that are larger than their requests: each
+    // socket a few a second, so that one sender's flood uses up only its
+    // own; an address (a household or a LAN party behind one router, many
+    // players joining at once) more; and all of them a number of bytes.
+    static constexpr std::uint32_t kAnswersPerEndpointPerSecond = 4;
+    static constexpr std::uint32_t kAnswersPerAddressPerSecond = 32;
     static constexpr std::uint32_t kAnswerBytesPerSecond = 64 * 1024;
     static constexpr std::size_t kMaxTrackedAddresses = 4096;
     // Refusal lines logged a minute, in all; the rest are counted.
@@ -222,7 +226,6 @@ public:
     // (each reported as gone, event Closed with the byte 0x22).
     void dropStalePending();
     std::size_t rememberedHellos() const { return hellos_.size(); }
-    std::size_t rememberedAnnouncements() const { return announcements_.size(); }
 
     // The handshake (join datagrams of endpoints that are no peer).
     void handleConnectionless(const Endpoint& from, const std::uint8_t* d, std::size_t length, std::int32_t now);
@@ -348,6 +351,7 @@ private:
     EndpointTable<char> passwordAsked_{kMaxTrackedAddresses, 1};                       // by address
     EndpointTable<std::vector<std::int32_t>> wrongPasswords_{kMaxTrackedAddresses, 1}; // by address
     std::map<std::uint32_t, AnswerWindow> answerWindows_;                              // by address
+    EndpointTable<AnswerWindow> endpointAnswers_{kMaxTrackedAddresses, kAnswersPerAddressPerSecond};
     AnswerWindow answerBytes_;
 };
 

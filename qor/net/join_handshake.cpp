@@ -204,6 +204,19 @@ bool HostTransport::mayAnswer(const Endpoint& to, std::size_t bytes, std::int32_
         window = {now, 0};
     if (window.count >= kAnswersPerAddressPerSecond)
         return false;
+    // The socket's own few: its windows are bounded per address as the
+    // address's answers are, so the table holds no more than what matters
+    // within a second.
+    endpointAnswers_.expire(now, 1000);
+    AnswerWindow socket;
+    if (const auto* known = endpointAnswers_.find(to))
+        socket = known->value;
+    if (socket.count == 0 || elapsed(now, socket.start) >= 1000 || elapsed(now, socket.start) < 0)
+        socket = {now, 0};
+    if (socket.count >= kAnswersPerEndpointPerSecond)
+        return false;
+    ++socket.count;
+    endpointAnswers_.put(to, socket, now);
     ++window.count;
     answerBytes_.count += static_cast<std::uint32_t>(bytes);
     return true;
@@ -266,11 +279,13 @@ void HostTransport::handleHello(const Endpoint& from, const std::uint8_t* d, std
     answer.ownLevel = kProgramLevel;
     answer.keyId = keyId;
     std::vector<std::uint8_t> reply = writeServerExtension(header->token, answer);
-    // Nothing is answered or recorded past the limits: what a hello records is
-    // bounded by the same budget.
-    if (!mayAnswer(from, reply.size(), now))
-        return;
-    sendJoin(from, std::move(reply));
+    // The answer is bounded (it is larger than the hello); the record is
+    // not tied to it. A client of this system whose answer was held back by
+    // the limits (a crowd joining from its address, a stranger's flood) is
+    // still one when it connects, never taken for a stock client: what a
+    // hello records is bounded by its own tables.
+    if (mayAnswer(from, reply.size(), now))
+        sendJoin(from, std::move(reply));
 
     // Hellos are remembered a minute, announcements ten; both tables are
     // bounded and expire from their oldest end, so a flood of hellos costs

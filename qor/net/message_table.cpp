@@ -489,28 +489,6 @@ std::uint16_t messageLength(const std::uint8_t* p, std::size_t available, Direct
     }
 }
 
-SplitResult splitMessages(const std::uint8_t* data, std::size_t size, Direction direction,
-                          const StreamLengthFn& streamLength) {
-    SplitResult result;
-    std::size_t offset = 0;
-    while (offset < size) {
-        const std::uint8_t* p = data + offset;
-        const std::size_t left = size - offset;
-        std::size_t length = messageLength(p, left, direction);
-        if (length == kVar) {
-            if (!streamLength)
-                break;
-            length = streamLength(p, left);
-        }
-        if (length == 0 || length > left)
-            break;
-        result.messages.push_back({p, length});
-        offset += length;
-    }
-    result.rest = {data == nullptr ? nullptr : data + offset, size - offset};
-    return result;
-}
-
 std::vector<std::uint8_t> trimToMessageSize(std::vector<std::uint8_t> bytes, Direction direction) {
     if (bytes.empty())
         return bytes;

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -43,23 +42,6 @@ const SubMessageInfo& subMessageAt(std::size_t index);
 // Length of the message that starts at `data`, or 0 when no complete message
 // is there. 0xFFFF for MSG_UPDATE_STREAM, whose length only its reader knows.
 std::uint16_t messageLength(const std::uint8_t* data, std::size_t available, Direction direction);
-
-struct MessageSpan {
-    const std::uint8_t* data;
-    std::size_t size;
-};
-
-struct SplitResult {
-    std::vector<MessageSpan> messages;
-    MessageSpan rest;
-};
-
-// Length of the update stream at the start of the given bytes (0: none).
-using StreamLengthFn = std::function<std::size_t(const std::uint8_t*, std::size_t)>;
-
-// Splits back-to-back messages; stops at the first incomplete or unknown one.
-SplitResult splitMessages(const std::uint8_t* data, std::size_t size, Direction direction,
-                          const StreamLengthFn& streamLength = {});
 
 // Cuts a buffer to the fixed table size of the message it starts with.
 std::vector<std::uint8_t> trimToMessageSize(std::vector<std::uint8_t> bytes, Direction direction);

@@ -19,8 +19,6 @@ struct ControlEntry {
     friend bool operator==(const ControlEntry&, const ControlEntry&) = default;
 };
 
-// The control's name; empty above the last code.
-std::string_view controlName(std::uint8_t code);
 // 1, 4 or 0 bytes of value.
 std::size_t controlValueSize(std::uint8_t code);
 

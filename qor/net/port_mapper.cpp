@@ -54,11 +54,6 @@ std::string PortMapper::status() const {
     return status_;
 }
 
-bool PortMapper::stopRequested() {
-    std::lock_guard lock(portMapperRetirements().mutex);
-    return stop_;
-}
-
 void PortMapper::setStatus(std::string text, int state) {
     {
         std::lock_guard lock(mutex_);

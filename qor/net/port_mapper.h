@@ -57,7 +57,6 @@ public:
 
 private:
     void run();
-    bool stopRequested(); // under the shared mutex
     void setStatus(std::string text, int state);
     void log(const std::string& text) const;
 

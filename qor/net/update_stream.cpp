@@ -10,23 +10,6 @@ namespace qor::net {
 
 namespace {
 
-// The walk both sides make: from the id's low byte (0 and 255 start at 1)
-// upwards, from 254 back to 1, until the start comes round again.
-template <class Stop>
-std::optional<std::uint8_t> walkAliases(std::uint16_t id, Stop&& stop) {
-    int start = id & 0xFF;
-    if (start == 0 || start == 255)
-        start = 1;
-    int slot = start;
-    do {
-        if (auto result = stop(static_cast<std::uint8_t>(slot)))
-            return result;
-        if (++slot == 255)
-            slot = 1;
-    } while (slot != start);
-    return std::nullopt;
-}
-
 void putU16(std::vector<std::uint8_t>& out, std::uint16_t v) {
     out.push_back(static_cast<std::uint8_t>(v & 0xFF));
     out.push_back(static_cast<std::uint8_t>(v >> 8));
@@ -236,7 +219,7 @@ private:
     }
 };
 
-// findAlias for every entry of one stream: the slot that the walk from an
+// The host's alias of every entry of one stream: the slot that the walk from an
 // id's start slot meets first, for each id and type the table holds, looked
 // up in a small hash table built once per stream.
 class AliasIndex {
@@ -332,24 +315,13 @@ WriterScratch& writerScratch() {
 
 } // namespace
 
-std::optional<std::uint8_t> findAlias(const AliasTable& table, std::uint16_t id, std::uint16_t type,
-                                      std::uint32_t frame) {
-    std::optional<std::uint8_t> found;
-    walkAliases(id, [&](std::uint8_t slot) -> std::optional<std::uint8_t> {
-        const AliasEntry& e = table[slot];
-        if (e.id != id || e.type != type)
-            return std::nullopt;
-        found = e.expiry >= frame ? std::optional<std::uint8_t>(slot) : std::nullopt;
-        return slot; // decided either way
-    });
-    return found;
-}
-
 std::optional<std::uint8_t> findOrFreeAlias(const AliasTable& table, std::uint16_t id, std::uint16_t type,
                                             std::uint32_t frame) {
-    // walkAliases' order as two plain loops over local copies: with a full
-    // table every object sent without an alias checks all 254 slots, once
-    // per stream, and the client reads a stream every frame.
+    // The walk both sides make, from the id's low byte (0 and 255 start at
+    // 1) upwards, from 254 back to 1, until the start comes round again: as
+    // two plain loops over local copies, since with a full table every
+    // object sent without an alias checks all 254 slots, once per stream,
+    // and the client reads a stream every frame.
     const auto fits = [id, type, frame](const AliasEntry& e) {
         return (e.id == id && e.type == type) || e.expiry < frame;
     };

@@ -81,10 +81,6 @@ struct UpdateStream {
     bool stopped = false;   // the last record could not be placed
 };
 
-// The host's alias of an object, when the client's table (as the host knows
-// it) has one that has not expired.
-std::optional<std::uint8_t> findAlias(const AliasTable& table, std::uint16_t id, std::uint16_t type,
-                                      std::uint32_t frame);
 // The client's slot for an object: the one holding it or the first expired one.
 std::optional<std::uint8_t> findOrFreeAlias(const AliasTable& table, std::uint16_t id, std::uint16_t type,
                                             std::uint32_t frame);

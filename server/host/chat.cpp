@@ -63,15 +63,15 @@ void GameHost::onChat(std::uint8_t peer, const std::uint8_t* bytes, std::size_t 
 
     std::u16string text = chatText(bytes, length);
     if (!text.empty() && options.chatHook) {
-        // All players' lines together hand the mode's hook no more than its
-        // share of the host: past it a line is dropped whole, so that the
+        // Each player's lines hand the mode's hook no more than his share
+        // of the host: past it his line is dropped whole, so that the
         // world's frames and the players coming in are never held behind a
-        // crowd's chat.
-        if (!chatHookShare.open(lastFrameMs))
+        // crowd's chat, and one player's flood costs only his own lines.
+        if (!chatHookShare.open(peer, lastFrameMs, clients.size()))
             return;
         const std::int64_t before = ChatHookShare::threadCpuNs();
         const bool taken = options.chatHook(*this, peer, text);
-        chatHookShare.charge(ChatHookShare::threadCpuNs() - before);
+        chatHookShare.charge(peer, ChatHookShare::threadCpuNs() - before);
         if (taken)
             return;
     }

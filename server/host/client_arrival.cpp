@@ -12,8 +12,10 @@
 #include "server/items/creature_equipment.h"
 #include "server/world/camper_alarm.h"
 #include "server/world/handler_atom.h"
+#include "server/world/text_messages.h"
 
 #include "qor/net/message_codec.h"
+#include "qor/strings/text_conversion.h"
 
 #include <algorithm>
 #include <utility>
@@ -223,6 +225,11 @@ void GameHost::clientReady(std::uint8_t peer) {
         return;
     World& w = world();
     HostedPlayer& c = it->second;
+    // A client is ready once a map: a repeat would buy its player fresh
+    // invulnerability each time, and hand out again what was his at his
+    // arrival. The map's change clears the mark for the next one.
+    if (c.inGame)
+        return;
     c.inGame = true;
     endFrontMapWait(peer);
     ServerObject* unit = w.objectById(c.objectId);
@@ -312,6 +319,10 @@ void GameHost::clientReady(std::uint8_t peer) {
         if (!n.timed) {
             n.timed = true;
             n.deadlineMs = lastFrameMs + (options.systemClientNotice ? options.systemClientNotice->showMs : 15000);
+            // The notice in his chat too, where it stays after the message
+            // of the day is closed; once, as its deadline is set.
+            if (options.systemClientNotice)
+                sendToPlayer(peer, packText16(qor::strings::toUtf16(options.systemClientNotice->text), 0), false);
         }
         return;
     }

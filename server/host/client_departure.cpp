@@ -51,6 +51,7 @@ void GameHost::removeClient(std::uint8_t peer) {
     quitAckOwed[peer] = false;
 
     chatRates.erase(peer);
+    chatHookShare.forget(peer);
     if (mapVote.active && mapVote.voteOf(peer)) {
         mapVote.remove(peer);
         broadcastMapVoteTally();

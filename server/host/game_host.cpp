@@ -370,10 +370,6 @@ void GameHost::addPhaseTime(std::size_t phase, std::chrono::steady_clock::time_p
     sim_.profile[phase].count += 1;
 }
 
-std::uint32_t GameHost::msUntilNextStep(std::uint32_t nowMs) const {
-    return msUntilSteps(nowMs, 1);
-}
-
 std::uint32_t GameHost::msUntilWorldFrames(std::uint32_t nowMs, std::uint32_t frames) const {
     // The step clock runs the world's frame at its phase 0; the steps between
     // move things part of the way.

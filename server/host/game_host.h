@@ -317,7 +317,6 @@ public:
     using AccessSettings = qor::server::AccessSettings;
     using BanEntry = qor::server::BanEntry;
     using TeamsView = qor::server::TeamsView;
-    using ListingSummary = qor::server::ListingSummary;
 
     GameHost(const qor::things::ThingDb& things, const std::filesystem::path& firstMap, Options options);
     ~GameHost();
@@ -328,10 +327,6 @@ public:
     void receiveDatagram(const qor::net::Endpoint& from, const std::uint8_t* bytes, std::size_t length,
                          std::uint32_t nowMs);
     void frame(std::uint32_t nowMs);
-    // How long after `nowMs` the next world step falls due: 0 when one is due
-    // now or the clock has not started. A host with nothing to do may sleep
-    // this long, or until a datagram comes.
-    std::uint32_t msUntilNextStep(std::uint32_t nowMs) const;
     // How long after `nowMs` the step that runs the world's `frames`th frame
     // from now falls due. A host that nobody can send input to may sleep
     // this long: the steps due meanwhile then run together, in their order.
@@ -423,7 +418,6 @@ public:
     HostSwitches hostSwitches() const;
     void applyHostSwitches(const HostSwitches& switches);
     void setHostSwitch(std::uint32_t bits, bool on);
-    ListingSummary listingSummary() const;
     // Two world switches the host keeps and reports back.
     std::uint8_t respawnSwitch = 0, lastingSpellSwitch = 0;
     TeamsView teamsView() const;
@@ -587,11 +581,9 @@ public:
     void flushClientMessages(HostedPlayer& client);
     void queuePending(HostedPlayer& client, std::span<const std::uint8_t> bytes, bool welcomedOnly);
     bool sendExtensionMessage(std::uint8_t peer, std::span<const std::uint8_t> bytes);
-    bool sendExtensionDatagram(std::uint8_t peer, std::span<const std::uint8_t> bytes);
     ServerObject* playerObject(std::uint8_t peer) const;
     bool isLocalClient(const HostedPlayer& client) const;
     bool isLocalPlayer(std::uint8_t peer) const;
-    void dropRemotePlayer(std::uint8_t peer);
     void reportLatencyTick();
     void reportLatency();
     std::uint32_t playerLatency(std::uint8_t peer) const;
@@ -704,7 +696,7 @@ public:
     };
     std::map<std::uint8_t, ChatRate> chatRates;
     static constexpr std::uint32_t kChatLinesPerSecond = 8;
-    // The mode's chat hook's share of the host, all players' lines together.
+    // The mode's chat hook's share of the host, held per player.
     ChatHookShare chatHookShare;
 
     // Settings.

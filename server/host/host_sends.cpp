@@ -112,13 +112,6 @@ bool GameHost::sendExtensionMessage(std::uint8_t peer, std::span<const std::uint
     return sendReliable(peer, bytes);
 }
 
-bool GameHost::sendExtensionDatagram(std::uint8_t peer, std::span<const std::uint8_t> bytes) {
-    if (!clients.count(peer) || !transport.peer(peer) || !peerHasExtension(peer))
-        return false;
-    sendUnreliable(peer, bytes);
-    return true;
-}
-
 GameHost::PlayerVote& GameHost::addVote(std::uint32_t kind, std::uint32_t target, std::uint8_t needed,
                                         std::uint8_t sameTeam) {
     const bool first = votes.empty();
@@ -169,12 +162,6 @@ bool GameHost::isLocalClient(const HostedPlayer& client) const {
 bool GameHost::isLocalPlayer(std::uint8_t peer) const {
     auto it = clients.find(peer);
     return it != clients.end() && isLocalClient(it->second);
-}
-
-void GameHost::dropRemotePlayer(std::uint8_t peer) {
-    auto it = clients.find(peer);
-    if (it != clients.end() && !isLocalClient(it->second))
-        disconnectClient(peer, 4);
 }
 
 void GameHost::reportLatencyTick() {

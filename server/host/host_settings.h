@@ -114,30 +114,6 @@ struct TeamsView {
     std::vector<PlayerRow> players;
 };
 
-// What the lobby and the local network list of a hosted game.
-struct ListingSummary {
-    static constexpr std::uint16_t kDefaultPort = 18590;
-    std::string name;
-    std::string map;
-    std::uint32_t reserved = 0;
-    std::uint16_t port = kDefaultPort;
-    std::uint32_t players = 0;
-    std::uint32_t maxPlayers = 0;
-    std::uint16_t modes = 0;
-    std::uint8_t access = 0; // 1 allow list only, 2 password, 0 open
-    std::uint8_t refusedClasses = 0;
-    std::optional<std::int64_t> minPing, maxPing;
-    std::int32_t questStage = 0;
-    std::string text1, text2;
-    std::uint8_t flag = 0;
-    std::array<std::uint8_t, 20> filler = [] {
-        std::array<std::uint8_t, 20> bytes{};
-        bytes.fill(0xFF);
-        return bytes;
-    }();
-    std::int32_t last = -1;
-};
-
 // A lesson limit and a time limit in minutes.
 struct ModeLimits {
     std::uint16_t lessons = 0;

@@ -104,27 +104,4 @@ void GameHost::applyHostSwitches(const HostSwitches& s) {
     }
 }
 
-GameHost::ListingSummary GameHost::listingSummary() const {
-    const World& w = world();
-    ListingSummary l;
-    l.name = cutUtf8(options.gameName, 15);
-    l.map = mapPath.stem().string();
-    l.players = static_cast<std::uint32_t>(clients.size());
-    l.maxPlayers = options.solo ? static_cast<std::uint32_t>(options.coopPlayers + 1) : options.maxPlayers;
-    l.modes = static_cast<std::uint16_t>(w.flags);
-    if (options.listedMode)
-        l.modes = static_cast<std::uint16_t>((w.flags & 0xE00F) | (*options.listedMode & world_flag::ModeMask));
-    if (access.allowListOnly)
-        l.access = 1;
-    else if (access.passwordRequired || !access.password.empty())
-        l.access = 2;
-    l.refusedClasses = access.refusedClasses & 0x7;
-    if (access.minPing)
-        l.minPing = *access.minPing;
-    if (access.maxPing)
-        l.maxPing = *access.maxPing;
-    l.questStage = static_cast<std::int32_t>(w.questStage);
-    return l;
-}
-
 } // namespace qor::server

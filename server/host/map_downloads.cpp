@@ -112,6 +112,11 @@ void GameHost::resetMapDownload(MapSendState& record) {
 
 void GameHost::startMapDownload(std::uint8_t peer) {
     World& w = world();
+    // A client that reported ready on this map has it: his request would
+    // only take him out of play (and, in a duel, the round's scores with
+    // him), so it changes nothing.
+    if (auto it = clients.find(peer); it != clients.end() && it->second.inGame)
+        return;
     // A player fetching the map watches meanwhile, out of his team, and
     // comes back into play when his client reports ready with it.
     if (ServerObject* unit = playerObject(peer); unit && unit->playerData) {

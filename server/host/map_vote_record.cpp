@@ -136,13 +136,4 @@ std::vector<std::uint8_t> mapVoteAvailabilityMessage(bool available) {
     return mapVoteMessage(3, p);
 }
 
-std::vector<std::uint8_t> mapVoteChoiceMessage(std::uint8_t index) {
-    const std::uint8_t p[1] = {index};
-    return mapVoteMessage(16, p);
-}
-
-std::vector<std::uint8_t> mapVoteCallMessage() {
-    return mapVoteMessage(17, {});
-}
-
 } // namespace qor::server

@@ -51,7 +51,5 @@ std::vector<std::uint8_t> mapVoteTallyMessage(const std::vector<std::uint32_t>& 
                                               std::optional<std::int32_t> own);
 std::vector<std::uint8_t> mapVoteClosedMessage(std::uint8_t voteKind, std::optional<std::int32_t> winner);
 std::vector<std::uint8_t> mapVoteAvailabilityMessage(bool available);
-std::vector<std::uint8_t> mapVoteChoiceMessage(std::uint8_t index);
-std::vector<std::uint8_t> mapVoteCallMessage();
 
 } // namespace qor::server

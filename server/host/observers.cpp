@@ -122,6 +122,9 @@ void backIntoPlay(Fight& fight, ServerObject& player) {
     maybeStartTimer(w, fight.frame);
     w.endEnchantment(player, kInvisible);
     p->observing = 0;
+    // His client forgets who was on his side while he watched, and hears
+    // it afresh: his creatures, his team's players, and his own entry.
+    w.resetFriends(player);
     player.flags &= ~object_flag::NO_COLLIDE;
     giveTeamCrown(fight, player);
 }

@@ -519,7 +519,7 @@ TEST_F(DelveHostTest, TheObjectiveBarReachesThisSystemsClientsAndANewcomerOfAReu
     ASSERT_NE(anna, nullptr);
     const std::uint8_t number = anna->peer;
     own.pumping = false;
-    host->dropRemotePlayer(number);
+    host->disconnectClient(number, 4);
     director->tellObjective(*host);
     test::TestClient& cleo = joinSystem(u"Cleo");
     arrive(cleo);

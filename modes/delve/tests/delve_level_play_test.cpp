@@ -423,7 +423,7 @@ TEST_F(DelvePlayTest, BarsAreClearedOnceARunAndAgainAfterAWipe) {
     frame();
     EXPECT_EQ(count(log(), "clearBar=0"), 1);
     // Leaving and coming back is no new start.
-    host->dropRemotePlayer(1);
+    host->disconnectClient(1, 4);
     frame();
     anna = addPlayer(1, u"Anna");
     ASSERT_NE(anna, nullptr);

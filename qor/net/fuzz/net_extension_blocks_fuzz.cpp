@@ -7,8 +7,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace qor::net;
     const std::span<const std::uint8_t> d(data, size);
-    clientExtensionToken(d);
-    clientExtensionVersion(d);
+    readExtensionHeader(d, kClientBlockMagic);
     clientExtensionFeatures(d);
     clientExtensionPackTypes(d);
     clientExtensionLevel(d);

@@ -1,6 +1,7 @@
 // messageLength and splitMessages over arbitrary bytes, both directions.
 
 #include "qor/net/message_table.h"
+#include "qor/net/tests/split_messages.h"
 
 #include <cstdlib>
 

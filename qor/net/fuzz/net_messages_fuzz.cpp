@@ -62,7 +62,7 @@ void effect(const std::uint8_t* m, std::size_t n) {
         return;
     const std::vector<std::uint8_t> bytes = qor::net::encodeFxMessage(*fx);
     check(bytes.size() <= n && std::memcmp(bytes.data(), m, bytes.size()) == 0);
-    check(qor::net::fxCode(*fx) == m[0]);
+    check(std::visit([](const auto& k) { return k.kCode; }, *fx) == m[0]);
 }
 
 void updateStream(const std::uint8_t* m, std::size_t n, std::uint8_t seed) {

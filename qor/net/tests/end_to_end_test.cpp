@@ -1,6 +1,7 @@
 #include "lossy_pipe.h"
 
 #include "qor/net/message_table.h"
+#include "qor/net/tests/split_messages.h"
 #include "qor/net/xfer_channel.h"
 
 #include <gtest/gtest.h>

@@ -10,17 +10,27 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// The header fields of a client block, as the host reads them.
+std::optional<std::uint16_t> versionOf(const Bytes& block) {
+    const auto header = readExtensionHeader(block, kClientBlockMagic);
+    return header ? std::optional<std::uint16_t>(header->version) : std::nullopt;
+}
+std::optional<std::uint32_t> tokenOf(const Bytes& block) {
+    const auto header = readExtensionHeader(block, kClientBlockMagic);
+    return header ? std::optional<std::uint32_t>(header->token) : std::nullopt;
+}
+
 TEST(ClientBlock, VersionsAndSizes) {
     const Bytes bare = writeClientExtension(0x04030201, 0, 0, 0, {});
     EXPECT_EQ(bare, (Bytes{0x00, 0x00, 0xF0, 'Q', 'X', 'S', 'D', 0x01, 0x00, 0x01, 0x02, 0x03, 0x04}));
 
     const Bytes features = writeClientExtension(1, 3, 0, 0, {});
     EXPECT_EQ(features.size(), 17u);
-    EXPECT_EQ(clientExtensionVersion(features), 2);
+    EXPECT_EQ(versionOf(features), 2);
 
     const Bytes level = writeClientExtension(1, 0, 0, 7, {});
     EXPECT_EQ(level.size(), 27u);
-    EXPECT_EQ(clientExtensionVersion(level), 4);
+    EXPECT_EQ(versionOf(level), 4);
     EXPECT_EQ(clientExtensionFeatures(level), 0u);
     EXPECT_EQ(clientExtensionPackTypes(level), 0u);
     EXPECT_EQ(clientExtensionLevel(level), 7);
@@ -35,7 +45,7 @@ TEST(ClientBlock, VersionsAndSizes) {
     EXPECT_TRUE(back.present);
     EXPECT_EQ(back.keyId, proof.keyId);
     EXPECT_EQ(back.key, proof.key);
-    EXPECT_EQ(clientExtensionToken(keyed), 9u);
+    EXPECT_EQ(tokenOf(keyed), 9u);
 }
 
 TEST(ClientBlock, CutAndMalformed) {
@@ -51,10 +61,10 @@ TEST(ClientBlock, CutAndMalformed) {
 
     Bytes tagged = writeClientExtension(1, 0, 0, 0, {});
     tagged[1] = 1;
-    EXPECT_FALSE(clientExtensionToken(tagged).has_value());
+    EXPECT_FALSE(tokenOf(tagged).has_value());
     Bytes twelve = writeClientExtension(1, 0, 0, 0, {});
     twelve.resize(12);
-    EXPECT_FALSE(clientExtensionVersion(twelve).has_value());
+    EXPECT_FALSE(versionOf(twelve).has_value());
     EXPECT_FALSE(readExtensionHeader(writeClientExtension(1, 0, 0, 0, {}), kServerBlockMagic).has_value());
 }
 

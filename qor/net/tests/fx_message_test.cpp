@@ -7,6 +7,11 @@
 namespace qor::net {
 namespace {
 
+// The message code of a decoded effect: its kind's own.
+std::uint8_t codeOf(const FxMessage& message) {
+    return std::visit([](const auto& m) { return m.kCode; }, message);
+}
+
 using Bytes = std::vector<std::uint8_t>;
 
 TEST(FxMessages, DecodeExamples) {
@@ -57,7 +62,7 @@ TEST(FxMessages, EveryKindAtItsTableSize) {
         auto m = decodeFxMessage(bytes.data(), bytes.size());
         ASSERT_TRUE(m) << code;
         EXPECT_EQ(m->index(), static_cast<std::size_t>(code - 0x7C));
-        EXPECT_EQ(fxCode(*m), code);
+        EXPECT_EQ(codeOf(*m), code);
         EXPECT_EQ(encodeFxMessage(*m), bytes);
         if (size > 1) {
             EXPECT_FALSE(decodeFxMessage(bytes.data(), size - 1)) << code;
@@ -69,22 +74,12 @@ TEST(FxMessages, EveryKindAtItsTableSize) {
         bytes[1] = static_cast<std::uint8_t>(sub);
         auto m = decodeFxMessage(bytes.data(), bytes.size());
         ASSERT_TRUE(m);
-        EXPECT_EQ(fxCode(*m), 0xF0);
+        EXPECT_EQ(codeOf(*m), 0xF0);
         EXPECT_EQ(encodeFxMessage(*m), bytes);
         EXPECT_FALSE(decodeFxMessage(bytes.data(), bytes.size() - 1));
     }
-    EXPECT_EQ(fxCode(FxMessage(std::in_place_index<41>)), 0xF0);
-    EXPECT_EQ(fxCode(FxMessage(std::in_place_index<39>)), 0xA3);
-}
-
-TEST(FxMessages, CodeByName) {
-    EXPECT_EQ(fxCodeByName("lesser_explosion"), 0x86);
-    EXPECT_EQ(fxCodeByName("LESSER_EXPLOSION"), 0x86);
-    EXPECT_EQ(fxCodeByName("LESSER EXPLOSION"), std::nullopt);
-    EXPECT_EQ(fxCodeByName("MSG_FX_LESSER_EXPLOSION"), std::nullopt);
-    EXPECT_EQ(fxCodeByName(""), std::nullopt);
-    EXPECT_EQ(fxCodeByName("explosion"), 0x85);
-    EXPECT_EQ(fxCodeByName("mana_bomb_cancel"), 0xA3);
+    EXPECT_EQ(codeOf(FxMessage(std::in_place_index<41>)), 0xF0);
+    EXPECT_EQ(codeOf(FxMessage(std::in_place_index<39>)), 0xA3);
 }
 
 } // namespace

@@ -67,6 +67,70 @@ TEST(JoinHandshake, AnswersAreLimitedPerAddressAndInAll) {
     EXPECT_GT(bytes, HostTransport::kAnswerBytesPerSecond / 2);
 }
 
+// Players behind one address (a household, a LAN party) join together:
+// each hello is answered within the address's share, and a hello whose
+// answer the limits held back still makes its client one of ours.
+TEST(JoinHandshake, SixMembersFromOneAddressAreEachAnsweredAndKnownAsOurs) {
+    HostTransport host(fixedConfig(16));
+    host.extensionInfo = ServerExtension{};
+    constexpr std::uint32_t kHome = 0x0A000009;
+    for (std::uint8_t i = 0; i < 6; ++i) {
+        SCOPED_TRACE(static_cast<int>(i));
+        const std::int32_t now = 100 + i * 150;
+        const Endpoint game{kHome, static_cast<std::uint16_t>(50001 + 2 * i)};
+        const Endpoint lobby{kHome, static_cast<std::uint16_t>(50000 + 2 * i)};
+        // Sent twice, as the program sends it.
+        const Bytes hello = writeClientExtension(100u + i, 3, 0, 7, {});
+        receive(host, game, hello, now);
+        receive(host, game, hello, now);
+        const std::vector<Bytes> answers = sentTo(host, game);
+        EXPECT_EQ(answers.size(), 2u);
+        const Connected c = joinFully(host, lobby, game, now);
+        ASSERT_NE(c.id, 0);
+        ASSERT_NE(host.peer(c.id), nullptr);
+        EXPECT_TRUE(host.peer(c.id)->extended);
+        EXPECT_EQ(host.peer(c.id)->level, 7);
+    }
+}
+
+// A stranger on the players' address sends twenty hellos a second from his
+// socket: he uses up his own answers, not theirs, and every player who joins
+// meanwhile is answered and known as a client of this system. A socket's
+// hellos past its answers still count when it connects.
+TEST(JoinHandshake, AStrangersFloodOfHellosFromTheAddressKeepsNoPlayerOut) {
+    HostTransport host(fixedConfig(16));
+    host.extensionInfo = ServerExtension{};
+    constexpr std::uint32_t kHome = 0x0A000009;
+    const Endpoint stranger{kHome, 9999};
+    const Bytes noise = writeClientExtension(1, 0, 0, 0, {});
+    std::size_t strangerAnswers = 0;
+    std::uint8_t player = 0;
+    for (std::int32_t now = 0; now < 2000; now += 50) {
+        receive(host, stranger, noise, now);
+        strangerAnswers += sentTo(host, stranger).size();
+        if (now % 500 != 250)
+            continue;
+        const Endpoint game{kHome, static_cast<std::uint16_t>(50001 + 2 * player)};
+        const Endpoint lobby{kHome, static_cast<std::uint16_t>(50000 + 2 * player)};
+        receive(host, game, writeClientExtension(200u + player, 3, 0, 7, {}), now);
+        EXPECT_EQ(sentTo(host, game).size(), 1u) << "player " << static_cast<int>(player);
+        const Connected c = joinFully(host, lobby, game, now);
+        ASSERT_NE(c.id, 0);
+        EXPECT_TRUE(host.peer(c.id)->extended) << "player " << static_cast<int>(player);
+        ++player;
+    }
+    EXPECT_EQ(player, 4);
+    EXPECT_EQ(strangerAnswers, 2u * HostTransport::kAnswersPerEndpointPerSecond);
+
+    // The stranger's own socket, past its answers, is still one of ours.
+    receive(host, stranger, writeClientExtension(2, 1, 0, 6, {}), 1990);
+    EXPECT_TRUE(sentTo(host, stranger).empty());
+    const Connected s = joinFully(host, Endpoint{kHome, 9998}, stranger, 1990);
+    ASSERT_NE(s.id, 0);
+    EXPECT_TRUE(host.peer(s.id)->extended);
+    EXPECT_EQ(host.peer(s.id)->level, 6);
+}
+
 TEST(JoinHandshake, HelloNeedsExtensionInfo) {
     HostTransport host(fixedConfig());
     const Bytes hello = writeClientExtension(77, 3, 0, 7, {});

@@ -1,4 +1,5 @@
 #include "qor/net/message_table.h"
+#include "qor/net/tests/split_messages.h"
 
 #include <gtest/gtest.h>
 

@@ -60,11 +60,7 @@ TEST(PlayerInput, BadEntriesFailAndKeepWhatCameBefore) {
     EXPECT_FALSE(errorOf({0x07, 0, 0}, out).empty()); // a cut code
 }
 
-TEST(PlayerInput, Names) {
-    EXPECT_EQ(controlName(0), "Null");
-    EXPECT_EQ(controlName(26), "SpellPatternEnd");
-    EXPECT_EQ(controlName(54), "ScreenShot");
-    EXPECT_EQ(controlName(55), "");
+TEST(PlayerInput, ValueSizes) {
     EXPECT_EQ(controlValueSize(1), 1u);
     EXPECT_EQ(controlValueSize(28), 4u);
     EXPECT_EQ(controlValueSize(6), 0u);

@@ -12,6 +12,25 @@
 namespace qor::net {
 namespace {
 
+// The host's alias of an object by the rule, slot by slot: the walk from the
+// id's low byte (0 and 255 start at 1) up to 254 and round from 1; the first
+// slot holding the object decides, its slot when it has not expired.
+std::optional<std::uint8_t> findAlias(const AliasTable& table, std::uint16_t id, std::uint16_t type,
+                                      std::uint32_t frame) {
+    int start = id & 0xFF;
+    if (start == 0 || start == 255)
+        start = 1;
+    int slot = start;
+    do {
+        const AliasEntry& e = table[static_cast<std::size_t>(slot)];
+        if (e.id == id && e.type == type)
+            return e.expiry >= frame ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(slot)) : std::nullopt;
+        if (++slot == 255)
+            slot = 1;
+    } while (slot != start);
+    return std::nullopt;
+}
+
 using Bytes = std::vector<std::uint8_t>;
 
 std::optional<std::uint32_t> flagsOfKind(std::uint8_t kind) {

@@ -235,8 +235,9 @@ void LiveGame::quitGame() {
     // A guest of a quest leaves with his character: the host is asked for
     // its save first, and the client leaves once the save is in. A second
     // quit before then leaves at once.
+    // The player who hosts ends his game with his leave.
     if ((client.world.gameFlags & 0x1000u) == 0 || localHost) {
-        session->beginLeave();
+        session->beginLeave(localHost != nullptr);
         return;
     }
     if (client.saveRequested) {
@@ -254,7 +255,7 @@ void startCinematics(LiveGame& game) {
     QuestWindows::Hooks hooks;
     hooks.continueGame = [&game] {
         if (game.session)
-            game.session->client.sendReliable({0xF0, 3});
+            game.session->client.requestRespawn();
     };
     hooks.quit = [&game] { game.quitGame(); };
     game.questWindows =

@@ -317,7 +317,11 @@ SDL_AppResult leaveGame(App& app) {
     // the interface back.
     app.game.cinematics.reset();
     app.game.questWindows.reset();
-    // The hosted game leaves the lobby's list with its host.
+    // The player who hosts ended the game with his leave: the host ends
+    // with it, and the game leaves the lobby's list with its host. (Any
+    // other end of his game ends the host too: it runs for its player.)
+    if (hosted && app.game.session && app.game.session->client.leaveReason == qor::client::LeaveReason::EndGame)
+        logLine("hosting: the player who hosts ended the game");
     endHosting(app.game);
     LeaveFacts facts;
     facts.game = app.game.gameAddress;

@@ -6,14 +6,15 @@
 #include "qorsdl/src/app/spell_bars.h"
 #include "qorsdl/src/cinematics/cinematics.h"
 
+#include "qor/net/port_mapper.h"
+
 #include <fmt/format.h>
 
 namespace qorsdl {
 
-void appQuit(void* appstate, SDL_AppResult) {
-    auto* app = static_cast<App*>(appstate);
-    if (!app)
-        return;
+namespace {
+
+void endApp(App* app) {
     try {
         // The editor's textures and Dear ImGui go while the renderer is there.
         app->editing.mapEditor.reset();
@@ -95,6 +96,17 @@ void appQuit(void* appstate, SDL_AppResult) {
         logLine(fmt::format("shutdown: {}", e.what()));
     }
     delete app;
+}
+
+} // namespace
+
+void appQuit(void* appstate, SDL_AppResult) {
+    if (auto* app = static_cast<App*>(appstate))
+        endApp(app);
+    // Last, with or without an application: the workers that take retired
+    // port mappings off the router are waited for, so that none is cut
+    // short with the program.
+    qor::net::PortMapper::joinRetired();
 }
 
 } // namespace qorsdl

@@ -173,12 +173,16 @@ void LiveSession::pump() {
     }
 }
 
-void LiveSession::beginLeave() {
+void LiveSession::beginLeave(bool endGame) {
     if (leaving_)
         return;
     leaving_ = true;
     leaveAt_ = now();
-    if (joinSent_)
+    if (!joinSent_)
+        return;
+    if (endGame)
+        client.leaveAndEndGame();
+    else
         client.leave();
 }
 

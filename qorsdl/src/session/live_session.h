@@ -60,7 +60,9 @@ public:
     // Sleeps until a datagram is there to take from the game socket, or
     // `timeoutMs` passed; true when one is there.
     bool waitForDatagram(int timeoutMs) const { return gameSocket_.waitReadable(timeoutMs); }
-    void beginLeave();
+    // Leaves the game; `endGame`: the leave of the player who hosts it in
+    // this process, which ends his host with it.
+    void beginLeave(bool endGame = false);
     bool finished() const;
     std::optional<std::filesystem::path> mapPath() const;
 

@@ -162,9 +162,9 @@ TEST_F(ChatVotesTest, AChatHookThatTakesLinesStopsRelayAndCommands) {
 
 // Six players each within their own eight lines a second, together 40
 // lines a second for three seconds: a hook that costs 4 ms a line is handed
-// only the host's share of them (50 ms at once and 50 ms a second, some 50
-// lines) and the rest are dropped whole, not relayed; a hook that costs
-// nothing is handed every line.
+// only the host's share of them (50 ms at once and 50 ms a second, a sixth
+// of it each, some 50 lines) and the rest are dropped whole, not relayed; a
+// hook that costs nothing is handed every line.
 TEST_F(ChatVotesTest, AllPlayersLinesTogetherHandAChatHookOnlyItsShareOfTheHost) {
     struct Case {
         const char* name;
@@ -212,6 +212,61 @@ TEST_F(ChatVotesTest, AllPlayersLinesTogetherHandAChatHookOnlyItsShareOfTheHost)
         EXPECT_EQ(seen, static_cast<std::size_t>(handed));
         EXPECT_EQ(host->chatHookShare.dropped(), static_cast<std::uint64_t>(120 - handed));
     }
+}
+
+// Eight players flood chat at a mode whose hook costs a millisecond a
+// line; an honest player who joined after them says a line every half
+// second. Each flooder spends only his own share of the hook: every honest
+// line reaches the others, and the flooders' own are what is dropped.
+TEST_F(ChatVotesTest, EightFloodersBesideAnHonestChatterCostOnlyTheirOwnLines) {
+    GameHost::Options o = baseOptions();
+    o.maxPlayers = 12;
+    o.chatHook = [](GameHost&, std::uint8_t, std::u16string_view) {
+        const std::int64_t until = ChatHookShare::threadCpuNs() + 1'000'000;
+        while (ChatHookShare::threadCpuNs() < until) {
+        }
+        return false;
+    };
+    start(o);
+    std::vector<TestClient*> flooders;
+    for (int i = 0; i < 8; ++i) {
+        flooders.push_back(&join(u"Flood" + std::u16string(1, static_cast<char16_t>(u'A' + i))));
+        arrive(*flooders.back());
+    }
+    TestClient& honest = join(u"Honest");
+    arrive(honest);
+    std::vector<Bytes> said;
+    std::vector<std::vector<Bytes>> flooded(flooders.size());
+    // 18 seconds in turns of 50 ms: each flooder says eight lines a second,
+    // the most the relay takes from one player, evenly; together they would
+    // keep the hook busy for more than its whole share.
+    for (int t = 0; t < 360; ++t) {
+        if (t % 5 == 0 || t % 5 == 2)
+            for (std::size_t i = 0; i < flooders.size(); ++i) {
+                flooded[i].push_back(chatLine(hosted(*flooders[i])->objectId, "flood " + std::to_string(t)));
+                flooders[i]->send(flooded[i].back());
+            }
+        if (t % 10 == 5) {
+            said.push_back(chatLine(hosted(honest)->objectId, "honest line " + std::to_string(t / 10)));
+            honest.send(said.back());
+        }
+        turn(50);
+    }
+    turns(3);
+    ASSERT_EQ(said.size(), 36u);
+    for (TestClient* hearer : {flooders[0], flooders[7], &honest}) {
+        std::size_t heard = 0;
+        for (const Bytes& line : said)
+            heard += relayed(*hearer, line);
+        EXPECT_EQ(heard, said.size());
+    }
+    // A flooder is held to his share: a 1 ms hook's 50 ms a second split
+    // nine ways, some five lines a second, below the relay's eight.
+    std::size_t floodHeard = 0;
+    for (const Bytes& line : flooded[3])
+        floodHeard += relayed(honest, line);
+    EXPECT_LT(floodHeard, 18u * 7);
+    EXPECT_GT(floodHeard, 18u * 3);
 }
 
 TEST_F(ChatVotesTest, ACalledVoteOfFourInSixChangesTheMapAtOnceThreeDoNot) {
@@ -419,8 +474,10 @@ TEST(MapVoteRecord, WinnersCandidatesAndMessages) {
     ASSERT_EQ(open.size(), 4u + 4 + 1 + 255);
     EXPECT_EQ(open[8], 255);
     EXPECT_EQ(mapVoteClosedMessage(0, std::nullopt), (Bytes{0xF3, 2, 2, 0, 0, 255}));
-    EXPECT_EQ(mapVoteChoiceMessage(2), (Bytes{0xF3, 16, 1, 0, 2}));
-    EXPECT_EQ(mapVoteCallMessage(), (Bytes{0xF3, 17, 0, 0}));
+    // What a client of this system sends: its choice and its call.
+    const std::uint8_t choice[1] = {2};
+    EXPECT_EQ(mapVoteMessage(16, choice), (Bytes{0xF3, 16, 1, 0, 2}));
+    EXPECT_EQ(mapVoteMessage(17, {}), (Bytes{0xF3, 17, 0, 0}));
 }
 
 } // namespace

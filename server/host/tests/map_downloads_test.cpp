@@ -126,6 +126,32 @@ TEST_F(MapDownloadTest, ASecondRequestDuringADownloadChangesNothing) {
     EXPECT_EQ(c.count(0xBA), 0u);
 }
 
+// A player in play has the map: his request changes nothing, so it can't
+// take him out of the duel and the round's scores with him.
+TEST_F(MapDownloadTest, AMapRequestInADuelChangesNothing) {
+    writePackage(pattern(1300, 1));
+    start(options());
+    TestClient& a = join(u"Alice");
+    TestClient& b = join(u"Bob");
+    arrive(a);
+    arrive(b);
+    World& w = host->world();
+    ServerObject* alice = w.objectById(hosted(a)->objectId);
+    ServerObject* bob = w.objectById(hosted(b)->objectId);
+    ASSERT_TRUE(alice && bob);
+    alice->playerData->scores[0] = 5;
+    bob->playerData->scores[0] = 3;
+    for (int i = 0; i < 3; ++i) {
+        b.send({0xB6});
+        turns(4);
+    }
+    EXPECT_FALSE(bob->playerData->stateFlags & 0x1);
+    EXPECT_EQ(alice->playerData->scores[0], 5u);
+    EXPECT_EQ(bob->playerData->scores[0], 3u);
+    EXPECT_EQ(host->downloadsSending, 0u);
+    EXPECT_EQ(b.count(0xB8), 0u);
+}
+
 TEST_F(MapDownloadTest, AFastClientGetsLargePacketsAndAThirdDownloadIsSlow) {
     const Bytes package = pattern(1300, 9);
     writePackage(package);

@@ -187,22 +187,60 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ObserversTest, APlayerFetchingTheMapWatchesAndComesBackIntoATeam) {
     start();
     TestClient& a = join(u"Alice");
-    arrive(a);
     ServerObject& alice = unitOf(a);
     Fight f = ctx();
     Team* t = addTeam(w(), 0);
     joinTeam(w(), t->id, alice, false, false, f.rng, f.frame);
     ASSERT_EQ(alice.team, t->id);
-    host->startMapDownload(hosted(a)->peer);
+    // His client lacks the map: it asks for it before it is ready.
+    a.send({0xAD});
+    turns(2);
+    a.send({0xB6});
+    turns(2);
     EXPECT_TRUE(alice.playerData->stateFlags & 0x1);
     EXPECT_EQ(alice.team, 0);
-    arrive(a);
+    a.send({0xC0});
+    turns(3);
     EXPECT_FALSE(alice.playerData->stateFlags & 0x1);
     EXPECT_EQ(alice.team, t->id);
-    // A player who watches by his own request stays watching at a ready.
+    // A player who watches by his own request stays watching at his
+    // ready on the next map.
     ASSERT_TRUE(makeObserver(f, alice, 0, true));
-    arrive(a);
-    EXPECT_TRUE(alice.playerData->stateFlags & 0x1);
+    host->requestMapChange(std::string("arena"));
+    for (int i = 0; i < 10 && hosted(a)->inGame; ++i)
+        turn();
+    ASSERT_FALSE(hosted(a)->inGame);
+    ServerObject& again = unitOf(a);
+    ASSERT_TRUE(again.playerData->stateFlags & 0x1);
+    a.send({0xC0});
+    turns(3);
+    EXPECT_TRUE(unitOf(a).playerData->stateFlags & 0x1);
+}
+
+// A conjurer who watched while his client loaded the arena comes into play
+// with a creature of his: his client is told to forget its friends and
+// hears them afresh, his ghoul among them.
+TEST_F(ObserversTest, AConjurerBackFromWatchingHearsHisGhoulAsAFriendAgain) {
+    start();
+    w().flags = (w().flags & ~world_flag::ModeMask) | world_flag::Deathmatch;
+    TestClient& c = join(u"Conny", 2);
+    ServerObject& conny = unitOf(c);
+    ASSERT_TRUE(conny.playerData->stateFlags & 0x1) << "watching while his client loads";
+    ServerObject* ghoul = w().spawnObject(things, "Ghoul", w().frame, conny.x + 60, conny.y);
+    ASSERT_NE(ghoul, nullptr);
+    ASSERT_TRUE(ghoul->monsterData);
+    ghoul->monsterData->status |= monster_status::SUMMONED;
+    ghoul->ownerId = conny.id;
+    const std::uint32_t bit = 1u << (conny.playerData->slot & 31);
+    ghoul->friendlyTo &= ~bit;
+    turns(2);
+    EXPECT_EQ(c.count(0x36), 0u);
+
+    arrive(c);
+    ASSERT_FALSE(conny.playerData->stateFlags & 0x1);
+    EXPECT_EQ(c.count(0x36), 1u);
+    EXPECT_TRUE(ghoul->friendlyTo & bit);
+    EXPECT_TRUE(conny.friendlyTo & bit);
 }
 
 } // namespace

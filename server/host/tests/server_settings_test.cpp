@@ -47,7 +47,9 @@ TEST_F(HostTest, TheGameNameKeepsFifteenBytesAndIgnoresACaseChange) {
     }
     // The block and the listing never carry half a letter either.
     host->options.gameName = "abcdefghijklmn\xC3\xA9";
-    EXPECT_EQ(host->listingSummary().name, "abcdefghijklmn");
+    host->refreshServerInfo();
+    const std::vector<std::uint8_t>& listed = host->transport.serverInfo.gameName;
+    EXPECT_EQ(std::string(listed.begin(), listed.end()), std::string("abcdefghijklmn") + '\0');
 }
 
 TEST_F(HostTest, ApplyingSettingsClampsTheModesLimitsAndAsksForTheMode) {
