@@ -208,6 +208,8 @@ enum LitImage : std::int32_t {
     kLockGoldSE,
     // The move pointer's running arrow.
     kRunArrow,
+    // Charm's icon: the conjurer's first spell.
+    kCharmIcon,
     kLitImageCount
 };
 std::int32_t litImagesAt() {
@@ -470,6 +472,8 @@ std::vector<DrawnImage> lateImages() {
     return images;
 }
 
+DrawnImage spellIcon(std::uint16_t colour, bool ability);
+
 // A lit button is a bright box where the button is pressed; the set
 // buttons' lights cover the bar's left piece (68 x 74, the buttons on its
 // right half), the tray's lights a 60 x 50 section of the special tray.
@@ -552,6 +556,7 @@ std::vector<DrawnImage> litImages() {
             return kClear;
         },
         64, 64);
+    images[kCharmIcon] = spellIcon(rgb(240, 120, 180), false);
     return images;
 }
 
@@ -887,6 +892,14 @@ void addSpells(ThingDbBuilder& b) {
         spell.description = spell.name + "_DESC";
         spell.phonemes = fixturePhonemes(i);
     }
+    // Charm, which every quest conjurer starts with, after the others so
+    // that their icons keep their numbers.
+    auto& charm = b.addSpell(9, 20);
+    charm.flags = bookClassFlag(9);
+    charm.icon = charm.iconEnabled = imageNumber(litImagesAt() + kCharmIcon);
+    charm.title = charm.name;
+    charm.description = charm.name + "_DESC";
+    charm.phonemes = fixturePhonemes(spells.size());
     for (std::int32_t a = 1; a <= 5; ++a) {
         auto& ability = b.addAbility(std::string(qor::player::abilityName(a)));
         ability.icons = {imageNumber(kAbilityIcon + a - 1), imageNumber(kAbilityIcon + a - 1),
@@ -997,9 +1010,11 @@ qor::player::PlayerFile questWizardCharacter() {
         {{"SPELL_FIREBALL", 1}, {"SPELL_LIGHTNING", 1}, {"SPELL_BLINK", 1}}, {"Imp", "Wolf", "Bear"});
 }
 
-// "QuestConjurer.plr", the fixture's quest conjurer: a staff, potions and
-// his class's first spells, so that a conjurer too plays a quest with a
-// character of his own that the host's saves keep.
+// "QuestConjurer.plr", the fixture's quest conjurer: a staff, potions,
+// his class's first spells and beasts met that a quest teaches (a quest
+// host refuses a field guide with any other, such as the Bat), so that a
+// conjurer too plays a quest with a character of his own that the host's
+// saves keep.
 qor::player::PlayerFile questConjurerCharacter() {
     qor::player::FileInfo info = sampleFileInfo(u"Summoner", 2, qor::player::questCharacter, {2026, 1, 6, 1, 48});
     info.mapName = "So_Druid";
@@ -1008,7 +1023,7 @@ qor::player::PlayerFile questConjurerCharacter() {
         carriedItems({"StaffWooden", "RedPotion", "RedPotion", "RedPotion", "RedPotion", "BluePotion", "BluePotion",
                       "BluePotion", "CurePoisonPotion", "CurePoisonPotion", "CurePoisonPotion"},
                      1, 60),
-        {{"SPELL_CHARM", 1}, {"SPELL_LESSER_HEAL", 1}}, {"Bat", "Wolf"});
+        {{"SPELL_CHARM", 1}, {"SPELL_LESSER_HEAL", 1}}, {"Wolf", "Imp"});
 }
 
 // What the generated arena "GenArena" is made of: the Dungeon's floors and
