@@ -1796,17 +1796,18 @@ void writeQuestStage(std::vector<fs::path>& written, const fs::path& folder, con
     exit.version = 60;
     exit.data = kindData(parsed, qor::map::xfer::Exit{}, 60, exit);
     screenWall(map, kCell + 3, kCell + 2, -1);
-    // The creatures wait half the room off, and see a player well before
-    // he reaches them.
+    // The creatures wait in the room's far corners, out of sight of where
+    // the party arrives (a stage's players stand at its start while the
+    // stage's page shows), and wake as a player comes within their sight.
     const std::array<std::pair<float, float>, 4> spots{
-        {{c + 90, c - 110}, {c + 90, c + 110}, {c - 150, c - 60}, {c + 40, c - 160}}};
+        {{c + 50, c - 170}, {c + 50, c + 170}, {c - 110, c - 110}, {c - 110, c + 110}}};
     for (std::size_t i = 0; i < stage.creatures.size() && i < spots.size(); ++i) {
         auto& creature = map.addObject(stage.creatures[i], extent++, spots[i].first, spots[i].second);
         creature.version = 64;
         qor::map::xfer::Monster m;
         m.health = std::string_view(stage.creatures[i]) == "Zombie" ? 30 : 40;
         m.startHealth = 1.0f;
-        m.sight = 250;
+        m.sight = 140;
         m.aggression = 1;
         creature.data = kindData(parsed, m, 64, creature);
     }

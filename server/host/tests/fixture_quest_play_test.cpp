@@ -12,6 +12,8 @@
 
 #include "qor/player/inventory_section.h"
 
+#include <algorithm>
+#include <cmath>
 #include <set>
 #include <vector>
 
@@ -461,6 +463,58 @@ TEST_F(QuestGuestTest, AGuestWithoutAFileComesInAsANewCharacterOfHisClass) {
             turn();
         EXPECT_EQ(unitOf(b)->playerData->questState, 1u) << "he takes part";
         EXPECT_FALSE(unitOf(b)->health == 0);
+    }
+}
+
+} // namespace
+} // namespace qor::server::test
+
+namespace qor::server::test {
+namespace {
+
+// A party of two that leaves the first stage hurt arrives at the second
+// whole, and the second stage's creatures neither stand where it arrives
+// nor reach it before the players can act: standing still where they
+// arrive, neither loses health in the first seconds.
+TEST_F(FixtureQuestPlayTest, APartyOfTwoArrivesAtTheSecondStageWholeAndUnhurt) {
+    hostTheQuest();
+    TestClient& a = beginTheQuest(0);
+    ASSERT_FALSE(HasFatalFailure());
+    TestClient& b = guestComesIn(1, "QuestWizard.plr");
+    ASSERT_FALSE(HasFatalFailure());
+    turns(45);
+    for (TestClient* c : {&a, &b})
+        unitOf(*c)->health = static_cast<std::uint16_t>(unitOf(*c)->maxHealth / 3);
+    const std::string first = w().mapName;
+    for (TestClient* c : {&a, &b}) {
+        ServerObject* exit = questExit();
+        ASSERT_NE(exit, nullptr);
+        w().teleportObject(*unitOf(*c), w().frame, exit->x, exit->y);
+        turns(3);
+    }
+    ASSERT_TRUE(waitForMapChange(first, 30));
+    EXPECT_EQ(w().questStage, 2u);
+    arrive(a);
+    arrive(b);
+    for (TestClient* c : {&a, &b}) {
+        SCOPED_TRACE(c == &a ? "the host" : "the guest");
+        const ServerObject* u = unitOf(*c);
+        ASSERT_NE(u, nullptr);
+        EXPECT_EQ(u->health, u->maxHealth) << "filled between stages";
+        float nearest = 1e9f;
+        for (const auto& [id, o] : w().objects)
+            if (!o.deleted && !o.destroyed() && o.monsterData && o.hasClass(object_class::MONSTER))
+                nearest = std::min(nearest, std::hypot(o.x - u->x, o.y - u->y));
+        EXPECT_GT(nearest, 150.0f) << "no creature where the party arrives";
+    }
+    // The stage's briefing and the first seconds of play, standing still.
+    turns(150);
+    for (TestClient* c : {&a, &b}) {
+        SCOPED_TRACE(c == &a ? "the host" : "the guest");
+        const ServerObject* u = unitOf(*c);
+        ASSERT_NE(u, nullptr);
+        EXPECT_FALSE(u->hasFlag(object_flag::DEAD));
+        EXPECT_EQ(u->health, u->maxHealth) << "unhurt in the first five seconds";
     }
 }
 
