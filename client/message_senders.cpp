@@ -174,7 +174,11 @@ void HeadlessClient::sendText(std::string_view text, std::uint8_t flags) {
 }
 
 bool HeadlessClient::sendCharacter() {
-    if (characterFile.empty())
+    // A quest guest with no character of his own comes in as a new one of
+    // his class: an empty section list, which the host applies as a fresh
+    // character with his class's first spells. Without an upload the host
+    // would hold him loading for ever.
+    if (characterFile.empty() && !profile.quest)
         return false;
     if (!xfer)
         xfer = std::make_unique<qor::net::XferChannel>(
@@ -186,9 +190,10 @@ bool HeadlessClient::sendCharacter() {
             });
     // Only the host's own sections go up, deciphered: the front end's GUI,
     // FileInfo and Music are the player's alone.
-    std::vector<std::uint8_t> plain;
+    std::vector<std::uint8_t> plain(8, 0);
     try {
-        plain = qor::player::decipherPlayerFile(characterFile.data(), characterFile.size());
+        if (!characterFile.empty())
+            plain = qor::player::decipherPlayerFile(characterFile.data(), characterFile.size());
     } catch (const std::exception& e) {
         note(ClientEvent::Log, std::string("character file not sent: ") + e.what());
         return false;

@@ -208,6 +208,8 @@ enum LitImage : std::int32_t {
     kLockGoldSE,
     // The move pointer's running arrow.
     kRunArrow,
+    // Charm's icon: the conjurer's first spell.
+    kCharmIcon,
     // A door's leaf standing on the line the host pushes units back from:
     // from its hinge up and to the left, up and to the right, down and to
     // the right, down and to the left.
@@ -474,6 +476,8 @@ std::vector<DrawnImage> lateImages() {
     return images;
 }
 
+DrawnImage spellIcon(std::uint16_t colour, bool ability);
+
 // A lit button is a bright box where the button is pressed; the set
 // buttons' lights cover the bar's left piece (68 x 74, the buttons on its
 // right half), the tray's lights a 60 x 50 section of the special tray.
@@ -578,6 +582,7 @@ std::vector<DrawnImage> litImages() {
             return kClear;
         },
         64, 64);
+    images[kCharmIcon] = spellIcon(rgb(240, 120, 180), false);
     return images;
 }
 
@@ -913,6 +918,14 @@ void addSpells(ThingDbBuilder& b) {
         spell.description = spell.name + "_DESC";
         spell.phonemes = fixturePhonemes(i);
     }
+    // Charm, which every quest conjurer starts with, after the others so
+    // that their icons keep their numbers.
+    auto& charm = b.addSpell(9, 20);
+    charm.flags = bookClassFlag(9);
+    charm.icon = charm.iconEnabled = imageNumber(litImagesAt() + kCharmIcon);
+    charm.title = charm.name;
+    charm.description = charm.name + "_DESC";
+    charm.phonemes = fixturePhonemes(spells.size());
     for (std::int32_t a = 1; a <= 5; ++a) {
         auto& ability = b.addAbility(std::string(qor::player::abilityName(a)));
         ability.icons = {imageNumber(kAbilityIcon + a - 1), imageNumber(kAbilityIcon + a - 1),
@@ -1023,9 +1036,11 @@ qor::player::PlayerFile questWizardCharacter() {
         {{"SPELL_FIREBALL", 1}, {"SPELL_LIGHTNING", 1}, {"SPELL_BLINK", 1}}, {"Imp", "Wolf", "Bear"});
 }
 
-// "QuestConjurer.plr", the fixture's quest conjurer: a staff, potions and
-// his class's first spells, so that a conjurer too plays a quest with a
-// character of his own that the host's saves keep.
+// "QuestConjurer.plr", the fixture's quest conjurer: a staff, potions,
+// his class's first spells and beasts met that a quest teaches (a quest
+// host refuses a field guide with any other, such as the Bat), so that a
+// conjurer too plays a quest with a character of his own that the host's
+// saves keep.
 qor::player::PlayerFile questConjurerCharacter() {
     qor::player::FileInfo info = sampleFileInfo(u"Summoner", 2, qor::player::questCharacter, {2026, 1, 6, 1, 48});
     info.mapName = "So_Druid";
@@ -1034,7 +1049,7 @@ qor::player::PlayerFile questConjurerCharacter() {
         carriedItems({"StaffWooden", "RedPotion", "RedPotion", "RedPotion", "RedPotion", "BluePotion", "BluePotion",
                       "BluePotion", "CurePoisonPotion", "CurePoisonPotion", "CurePoisonPotion"},
                      1, 60),
-        {{"SPELL_CHARM", 1}, {"SPELL_LESSER_HEAL", 1}}, {"Bat", "Wolf"});
+        {{"SPELL_CHARM", 1}, {"SPELL_LESSER_HEAL", 1}}, {"Wolf", "Imp"});
 }
 
 // What the generated arena "GenArena" is made of: the Dungeon's floors and
@@ -1807,17 +1822,18 @@ void writeQuestStage(std::vector<fs::path>& written, const fs::path& folder, con
     exit.version = 60;
     exit.data = kindData(parsed, qor::map::xfer::Exit{}, 60, exit);
     screenWall(map, kCell + 3, kCell + 2, -1);
-    // The creatures wait half the room off, and see a player well before
-    // he reaches them.
+    // The creatures wait in the room's far corners, out of sight of where
+    // the party arrives (a stage's players stand at its start while the
+    // stage's page shows), and wake as a player comes within their sight.
     const std::array<std::pair<float, float>, 4> spots{
-        {{c + 90, c - 110}, {c + 90, c + 110}, {c - 150, c - 60}, {c + 40, c - 160}}};
+        {{c + 50, c - 170}, {c + 50, c + 170}, {c - 110, c - 110}, {c - 110, c + 110}}};
     for (std::size_t i = 0; i < stage.creatures.size() && i < spots.size(); ++i) {
         auto& creature = map.addObject(stage.creatures[i], extent++, spots[i].first, spots[i].second);
         creature.version = 64;
         qor::map::xfer::Monster m;
         m.health = std::string_view(stage.creatures[i]) == "Zombie" ? 30 : 40;
         m.startHealth = 1.0f;
-        m.sight = 250;
+        m.sight = 140;
         m.aggression = 1;
         creature.data = kindData(parsed, m, 64, creature);
     }

@@ -500,6 +500,8 @@ constexpr Text kTexts[] = {
     {"SPELL_GLYPH", "Glyph"},
     {"SPELL_INVISIBILITY", "Invisibility"},
     {"SPELL_LESSER_HEAL", "Lesser Heal"},
+    {"SPELL_CHARM", "Charm"},
+    {"SPELL_CHARM_DESC", "Makes a creature your own."},
     {"SPELL_CHAIN_LIGHTNING", "Chain Lightning"},
     {"SPELL_MAGIC_MISSILE", "Magic Missile"},
     {"SPELL_SHIELD", "Shield"},
@@ -964,11 +966,20 @@ constexpr Text kControls[] = {
     {"ScreenShot", "Screenshot"},
 };
 
+// The quest's statistics screen: each player's rows.
+constexpr Text kQuestStatisticsTexts[] = {
+    {"GUIBrief.c:GeneratorsDestroyed", "Generators"},
+    {"GUIBrief.c:numSecretsFound", "Secrets"},
+    {"GUIBrief.c:TotalScore", "Score"},
+};
+
 } // namespace
 
 std::vector<std::pair<std::string, std::string>> fixtureTexts() {
     std::vector<std::pair<std::string, std::string>> out;
     for (const Text& t : kTexts)
+        out.emplace_back(t.key, t.text);
+    for (const Text& t : kQuestStatisticsTexts)
         out.emplace_back(t.key, t.text);
     for (const Text& t : kControls)
         out.emplace_back(std::string("bindevent:") + t.key, t.text);

@@ -78,6 +78,42 @@ constexpr std::uint8_t kHostLine = 0x10; // the host's own chat line
 
 } // namespace
 
+GameHost::CharacterApplied GameHost::applyUploadedCharacter(HostedPlayer& client, ServerObject& unit,
+                                                            const std::vector<std::uint8_t>& bytes) {
+    World& w = world();
+    const bool companion = options.solo && options.coopPlayers > 0 && (client.slot & 31) != 31;
+    CharacterApplied out;
+    ModeFlagsScope flags(w, clientModeFlags(client.peer));
+    const bool swapped = flags.swapped();
+    Fight ctx = fight();
+    try {
+        std::uint8_t kindRefused = 0;
+        out.ok = applyPlainFile(ctx, unit, bytes.data(), bytes.size(), &kindRefused, companion, &out.why);
+        out.reject = kindRefused != 0;
+        if (out.reject)
+            out.why = (w.flags & world_flag::Quest) ? "this quest takes only characters made for quests"
+                                                    : "a quest character plays quests only";
+    } catch (const std::exception& e) {
+        // A file that breaks the reader is refused like one it rejects.
+        out.ok = false;
+        out.reject = true;
+        out.why = std::string("it is not a character file this host can read (") + e.what() + ")";
+    }
+    flags.restore();
+    if (swapped && out.ok && !out.reject)
+        setLevelFromExperience(w, unit);
+    // A quest that forces a class gives it to the uploaded character too,
+    // and the others hear of the class in the player's description.
+    if (out.ok && !out.reject)
+        if (const std::optional<std::uint8_t> forced = forcedQuestClass(w)) {
+            setPlayerClass(ctx, unit, *forced);
+            client.accepted.playerClass = *forced;
+            client.acceptBytes.resize(std::max(client.acceptBytes.size(), kAcceptDescriptionSize), 0);
+            client.acceptBytes[kAcceptClassOffset] = *forced;
+        }
+    return out;
+}
+
 void GameHost::receiveCharacter(const qor::net::XferChannel::Completed& transfer) {
     if (transfer.kind != kCharacterUpload)
         return;
@@ -89,51 +125,12 @@ void GameHost::receiveCharacter(const qor::net::XferChannel::Completed& transfer
     ServerObject* unit = w.objectById(it->second.objectId);
     if (!unit || !unit->playerData)
         return;
-    const bool companion = options.solo && options.coopPlayers > 0 && (it->second.slot & 31) != 31;
-    bool ok = false, reject = false, swapped = false;
-    // Why the character is refused, in the player's words, as the check
-    // that refused it saw the game.
-    std::string why;
-    {
-        ModeFlagsScope flags(w, clientModeFlags(peer));
-        swapped = flags.swapped();
-        Fight ctx = fight();
-        try {
-            std::uint8_t kindRefused = 0;
-            ok = applyPlainFile(ctx, *unit, transfer.data.data(), transfer.data.size(), &kindRefused, companion);
-            reject = kindRefused != 0;
-            if (reject)
-                why = (w.flags & world_flag::Quest) ? "this quest takes only characters made for quests"
-                                                    : "a quest character plays quests only";
-        } catch (const std::exception& e) {
-            // A file that breaks the reader is refused like one it rejects.
-            ok = false;
-            reject = true;
-            why = std::string("it is not a character file this host can read (") + e.what() + ")";
-        }
-        flags.restore();
-        if (swapped && ok && !reject)
-            setLevelFromExperience(w, *unit);
-        // A quest that forces a class gives it to the uploaded character too,
-        // and the others hear of the class in the player's description.
-        if (ok && !reject)
-            if (const std::optional<std::uint8_t> forced = forcedQuestClass(w)) {
-                setPlayerClass(ctx, *unit, *forced);
-                HostedPlayer& c = it->second;
-                c.accepted.playerClass = *forced;
-                c.acceptBytes.resize(std::max(c.acceptBytes.size(), kAcceptDescriptionSize), 0);
-                c.acceptBytes[kAcceptClassOffset] = *forced;
-            }
-    }
-    if (reject) {
-        // The player is told why before he is dropped: without it his game
-        // only stops answering. The line goes out at once, as the drop
-        // leaves no later frame to carry it.
-        if (options.logSink)
-            options.logSink("character refused for " + it->second.name + ": " + why);
-        const std::vector<std::uint8_t> line =
-            packText16(qor::strings::toUtf16("The host refused your character: " + why + "."), kHostLine);
-        sendReliableAt(peer, line, lastFrameMs);
+    const CharacterApplied applied = applyUploadedCharacter(it->second, *unit, transfer.data);
+    const bool ok = applied.ok;
+    if (ok && ((w.flags | clientModeFlags(peer)) & world_flag::Quest))
+        it->second.questCharacter = transfer.data;
+    if (applied.reject) {
+        tellRefusedCharacter(peer, applied.why);
         disconnectClient(peer, 1);
         return;
     }
@@ -145,11 +142,54 @@ void GameHost::receiveCharacter(const qor::net::XferChannel::Completed& transfer
                 takePartOnceLoaded(ctx, *u);
             }
         } else {
+            tellRefusedCharacter(peer, applied.why.empty() ? std::string("it could not be applied") : applied.why);
             disconnectClient(peer, 4);
         }
     }
     if (options.onCharacterReceived)
         options.onCharacterReceived(*this, peer, ok);
+}
+
+void GameHost::reapplyQuestCharacters() {
+    World& w = world();
+    for (auto& [peer, client] : clients) {
+        // The player hosting it brings the character he hosts with: his
+        // own client uploads none.
+        if (client.questCharacter.empty() && isLocalClient(client) && !options.characterFile.empty()) {
+            try {
+                std::vector<std::uint8_t> bytes = qor::player::readPlayerFileBytes(options.characterFile);
+                qor::player::decipherPlayerBytes(bytes, options.keys);
+                client.questCharacter = std::move(bytes);
+            } catch (const std::exception& e) {
+                if (options.logSink)
+                    options.logSink("quest: the character " + options.characterFile.string() +
+                                    " could not be read: " + e.what());
+            }
+        }
+        if (client.questCharacter.empty())
+            continue;
+        ServerObject* unit = w.objectById(client.objectId);
+        if (!unit || !unit->playerData)
+            continue;
+        const CharacterApplied applied = applyUploadedCharacter(client, *unit, client.questCharacter);
+        if (options.logSink)
+            options.logSink(applied.ok
+                                ? "quest: " + client.name + " begins it with his own character"
+                                : "quest: " + client.name + " begins it anew, his character not taken: " + applied.why);
+    }
+}
+
+void GameHost::tellRefusedCharacter(std::uint8_t peer, const std::string& why) {
+    // The player is told why before he is dropped: without it his game only
+    // stops answering. The line goes out at once, as the drop leaves no
+    // later frame to carry it.
+    const auto it = clients.find(peer);
+    const std::string name = it != clients.end() ? it->second.name : "#" + std::to_string(peer);
+    if (options.logSink)
+        options.logSink("character refused for " + name + ": " + why);
+    const std::vector<std::uint8_t> line =
+        packText16(qor::strings::toUtf16("The host refused your character: " + why + "."), kHostLine);
+    sendReliableAt(peer, line, lastFrameMs);
 }
 
 std::optional<std::vector<std::uint8_t>> GameHost::buildSaveData(Fight& ctx, ServerObject& unit, std::uint16_t who) {

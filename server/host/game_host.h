@@ -96,8 +96,11 @@ struct HostedPlayer {
     std::uint32_t joinNumber = 0;
     qor::net::ClientAccept accepted{};
     std::vector<std::uint8_t> acceptBytes; // the accept message behind its code, at most 97 bytes
-    std::string name;                      // units above 0x7F as "?"
-    std::uint8_t joinedClass = 0;          // the class asked for at the join, at most 2
+    // The character his client uploaded and a quest took, kept to be taken
+    // again when a quest begins with him in it.
+    std::vector<std::uint8_t> questCharacter;
+    std::string name;             // units above 0x7F as "?"
+    std::uint8_t joinedClass = 0; // the class asked for at the join, at most 2
     bool inGame = false;
     bool welcomed = false;
     // Held watching while his client loads the game or fetches the map (out
@@ -247,6 +250,8 @@ public:
         std::u16string sysopPassword;
         std::vector<std::string> mapList;
         std::filesystem::path dataFolder;
+        // The hosting player's character: loaded at his join in a solo
+        // game, taken at a quest's start in a quest.
         std::filesystem::path characterFile;
         // The second word of switches, and the next-extent counter of the
         // solo character's file.
@@ -502,6 +507,20 @@ public:
     // Character files and saves (character_files.cpp).
     std::uint32_t clientModeFlags(std::uint8_t peer);
     void receiveCharacter(const qor::net::XferChannel::Completed& transfer);
+    // Logs why a client's character is refused and tells him in a chat line.
+    void tellRefusedCharacter(std::uint8_t peer, const std::string& why);
+    // A client's uploaded character applied to his unit under his mode flags
+    // (and the quest's forced class): whether it was taken, and whether the
+    // file is of the wrong kind altogether, with the reason in words.
+    struct CharacterApplied {
+        bool ok = false, reject = false;
+        std::string why;
+    };
+    CharacterApplied applyUploadedCharacter(HostedPlayer& client, ServerObject& unit,
+                                            const std::vector<std::uint8_t>& bytes);
+    // A quest that begins takes its players in fresh; those whose client
+    // brought a character take it again, as a guest who comes later has his.
+    void reapplyQuestCharacters();
     std::optional<std::vector<std::uint8_t>> buildSaveData(Fight& fight, ServerObject& unit, std::uint16_t who);
     bool sendSaveData(std::uint8_t peer, const HostedPlayer& client, const std::vector<std::uint8_t>& bytes);
     // MSG_REQUEST_SAVE_PLAYER; false when the sender was dropped.

@@ -74,6 +74,7 @@ void GameHost::loadNextMap() {
         prepareMapChange(fight);
     }
 
+    const bool fromChatMap = (before.flags & world_flag::ChatMap) != 0;
     const std::uint32_t bits = before.flags & 0x7FFF0;
     if (loadedModeBits != 0xFFFFFFFF && bits != loadedModeBits)
         sendGameSettings(false);
@@ -209,6 +210,8 @@ void GameHost::loadNextMap() {
                             std::make_move_iterator(held.end()));
 
     applyActiveRules();
+    if (fromChatMap && (w.flags & world_flag::Quest) && !(w.flags & world_flag::ChatMap))
+        reapplyQuestCharacters();
     if (!(w.flags & world_flag::StaticAsObjects)) {
         buildGameSettings(true);
         if (!(w.flags & world_flag::ChatMap))

@@ -299,18 +299,25 @@ void setLevelFromExperience(World& world, ServerObject& player) {
 }
 
 bool applyPlayerFile(Fight& fight, ServerObject& player, const qor::player::PlayerFile& file, std::uint8_t* kindRefused,
-                     bool keep, bool noGameData) {
+                     bool keep, bool noGameData, std::string* why) {
     World& w = fight.world;
     if (kindRefused)
         *kindRefused = 0;
-    if (!player.playerData || !fight.things)
+    auto tell = [why](std::string reason) {
+        if (why)
+            *why = std::move(reason);
+    };
+    if (!player.playerData || !fight.things) {
+        tell("the host has no player or no game data to apply it to");
         return false;
+    }
     // What the file alone decides comes first: such a refusal leaves the
     // player exactly as he was.
     const FileRefusal refusal = checkPlayerFile(file, w, *fight.things);
     if (refusal.refused) {
         if (kindRefused && refusal.wrongKind)
             *kindRefused = 1;
+        tell(refusal.reason);
         return false;
     }
     PlayerData& pd = *player.playerData;
@@ -341,8 +348,10 @@ bool applyPlayerFile(Fight& fight, ServerObject& player, const qor::player::Play
             applySection(fight, player, section, keep, remembered);
     } catch (const ApplyRefused&) {
         refused = true;
-    } catch (const std::exception&) {
+        tell("the game would not take an item it carries");
+    } catch (const std::exception& e) {
         refused = true;
+        tell(std::string("it could not be applied (") + e.what() + ")");
     }
     if (refused) {
         // The world would not take an item: nothing carried is kept.
@@ -370,16 +379,19 @@ bool applyPlayerFile(Fight& fight, ServerObject& player, const qor::player::Play
 }
 
 bool applyPlainFile(Fight& fight, ServerObject& player, const std::uint8_t* data, std::size_t size,
-                    std::uint8_t* kindRefused, bool keep) {
+                    std::uint8_t* kindRefused, bool keep, std::string* why) {
     if (kindRefused)
         *kindRefused = 0;
     std::vector<std::uint8_t> copy(data, data + size);
     copy.resize((copy.size() + 7) / 8 * 8, 0);
     std::optional<qor::player::PlayerFile> file = splitPlayerSections(copy.data(), copy.size());
-    if (!file)
+    if (!file) {
+        if (why)
+            *why = "a section's length runs past the file's end (the file is cut short)";
         return false;
+    }
     const bool noGameData = keep ? file->stripCarriedSections() : false;
-    return applyPlayerFile(fight, player, *file, kindRefused, keep, noGameData);
+    return applyPlayerFile(fight, player, *file, kindRefused, keep, noGameData, why);
 }
 
 bool applyEncipheredFile(Fight& fight, ServerObject& player, const std::uint8_t* data, std::size_t size,

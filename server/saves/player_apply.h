@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace qor::server {
 
@@ -24,14 +25,15 @@ class World;
 // players' lasting spells (a character arriving in a running game);
 // `noGameData` applies no spells or guide entries of the quest start.
 // False when refused or when the player has no record or the fight no
-// thing database.
+// thing database. `why` (may be null) is given the reason of a refusal in
+// words the player and the host's log can read.
 bool applyPlayerFile(Fight& fight, ServerObject& player, const qor::player::PlayerFile& file, std::uint8_t* kindRefused,
-                     bool keep, bool noGameData);
+                     bool keep, bool noGameData, std::string* why = nullptr);
 
 // Plain section bytes as a client uploads them (padded with zeros to whole
 // blocks, split, stripped when `keep`, applied).
 bool applyPlainFile(Fight& fight, ServerObject& player, const std::uint8_t* data, std::size_t size,
-                    std::uint8_t* kindRefused, bool keep);
+                    std::uint8_t* kindRefused, bool keep, std::string* why = nullptr);
 
 // An enciphered character file as a save keeps it; false without touching
 // the player when the size is 0 or not whole blocks or the sections do not

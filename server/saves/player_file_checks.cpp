@@ -44,7 +44,8 @@ std::int32_t gameLimit(const World& w, std::string_view name) {
 
 void checkVersion(std::uint16_t version, std::uint16_t newest, const char* section) {
     if (version > newest)
-        refuse(std::string(section) + " version " + std::to_string(version) + " is newer than the host reads");
+        refuse("its " + std::string(section) + " section is of version " + std::to_string(version) +
+               ", newer than this host reads");
 }
 
 } // namespace
@@ -63,15 +64,20 @@ FileRefusal checkPlayerFile(const qor::player::PlayerFile& file, const World& wo
                     const auto a = qor::player::readAttrib(d, n);
                     checkVersion(a.version, 5, "Attrib");
                     if (a.version == 5 && ((a.characterKind == 4) != quest))
-                        refuse("Attrib: character kind " + std::to_string(a.characterKind) + " does not fit the game",
+                        refuse("its character kind " + std::to_string(a.characterKind) + " does not fit this game",
                                true);
                     if (a.version < 5 && quest)
-                        refuse("Attrib: no character kind for a quest game", true);
+                        refuse("it names no character kind, which a quest needs", true);
                     if (a.name.size() > 24)
-                        refuse("Attrib: name too long");
+                        refuse("its name is " + std::to_string(a.name.size()) + " characters long, more than 24");
                     if (a.version >= 3 &&
                         static_cast<std::int64_t>(a.extraLives) > std::int64_t{gameLimit(world, "MaxExtraLives")})
-                        refuse("Attrib: more extra lives than the game allows");
+                        refuse("it has " + std::to_string(a.extraLives) + " extra lives, more than this game allows");
+                    // Only the game's three classes have numbers and tables;
+                    // any other would play on another class's.
+                    if (a.characterClass > 2)
+                        refuse("its class " + std::to_string(a.characterClass) +
+                               " is none of the game's (warrior 0, wizard 1, conjurer 2)");
                     characterClass = a.characterClass;
                     break;
                 }
@@ -80,9 +86,9 @@ FileRefusal checkPlayerFile(const qor::player::PlayerFile& file, const World& wo
                     checkVersion(st.version, 2, "Status");
                     if (st.body) {
                         if (!solo)
-                            refuse("Status outside a solo game");
+                            refuse("it holds a solo character's health and experience, which only a solo game takes");
                         if (!std::isfinite(st.body->experience) || st.body->experience < 0)
-                            refuse("Status: experience is negative or not a number");
+                            refuse("its experience is negative or not a number");
                     }
                     break;
                 }
@@ -92,18 +98,19 @@ FileRefusal checkPlayerFile(const qor::player::PlayerFile& file, const World& wo
                     if (!inv.body)
                         break;
                     if (!solo && !quest)
-                        refuse("Inventory outside solo and quest games");
+                        refuse("it carries items, which only solo and quest games take");
                     if (quest && inv.body->items.size() > questItemLimit)
-                        refuse("Inventory: more items than a quest character carries");
+                        refuse("it carries " + std::to_string(inv.body->items.size()) +
+                               " items, more than a quest character may (" + std::to_string(questItemLimit) + ")");
                     if (quest) {
                         std::map<std::string_view, int> counts;
                         for (const auto& item : inv.body->items)
                             ++counts[item.typeName];
                         for (std::string_view potion : limitedPotions)
                             if (counts[potion] > 9)
-                                refuse("Inventory: more than 9 of " + std::string(potion));
+                                refuse("it carries more than 9 of " + std::string(potion));
                         if (counts["InfinitePainWand"] > gameLimit(world, "ForceOfNatureStaffLimit"))
-                            refuse("Inventory: more staffs than the game allows");
+                            refuse("it carries more staffs than this game allows");
                     }
                     break;
                 }
@@ -113,17 +120,17 @@ FileRefusal checkPlayerFile(const qor::player::PlayerFile& file, const World& wo
                     if (!book.entries)
                         break;
                     if (!solo && !quest)
-                        refuse("Spellbook outside solo and quest games");
+                        refuse("it knows spells, which only solo and quest games take");
                     if (book.entries->size() > 137)
-                        refuse("Spellbook: too many entries");
+                        refuse("its spell book has more entries than there are spells");
                     if (quest && characterClass != 0)
                         for (const auto& e : *book.entries) {
                             if ((book.version < 2 ? 3u : e.level) > 3)
-                                refuse("Spellbook: " + e.name + " above level 3");
+                                refuse("its spell " + e.name + " is above level 3");
                             // A name the spell table lacks is spell 0, which
                             // no quest allows either.
                             if (!isQuestLegalSpell(qor::things::spellId(e.name).value_or(0)))
-                                refuse("Spellbook: " + e.name + " is not a quest spell");
+                                refuse("its spell " + e.name + " is not one a quest gives");
                         }
                     break;
                 }
@@ -131,7 +138,7 @@ FileRefusal checkPlayerFile(const qor::player::PlayerFile& file, const World& wo
                     const auto e = qor::player::readEnchantment(d, n, characterClass != 0);
                     checkVersion(e.version, 5, "Enchantment");
                     if (e.entries && !solo)
-                        refuse("Enchantment outside a solo game");
+                        refuse("it holds lasting enchantments, which only a solo game takes");
                     break;
                 }
                 case 8: {
@@ -140,20 +147,20 @@ FileRefusal checkPlayerFile(const qor::player::PlayerFile& file, const World& wo
                     if (!g.names)
                         break;
                     if (!solo && !quest)
-                        refuse("FieldGuide outside solo and quest games");
+                        refuse("it knows creatures, which only solo and quest games take");
                     if (g.names->size() > 41)
-                        refuse("FieldGuide: too many entries");
+                        refuse("its field guide has more entries than there are creatures");
                     if (quest)
                         for (const std::string& name : *g.names)
                             if (!isQuestLegalCreature(static_cast<std::uint32_t>(fieldGuideIndex(name))))
-                                refuse("FieldGuide: " + name + " is not a quest creature");
+                                refuse("its field guide's " + name + " is not a creature a quest teaches");
                     break;
                 }
                 case 9: {
                     const auto j = qor::player::readJournal(d, n);
                     checkVersion(j.version, 1, "Journal");
                     if (j.entries && !solo)
-                        refuse("Journal outside a solo game");
+                        refuse("it holds a journal, which only a solo game takes");
                     break;
                 }
                 case 10: {
@@ -162,9 +169,11 @@ FileRefusal checkPlayerFile(const qor::player::PlayerFile& file, const World& wo
                     const auto g = qor::player::readGameData(d, n);
                     checkVersion(g.version, 5, "GameData");
                     if (g.version >= 2 && g.questVariablesVersion > 1)
-                        refuse("GameData: quest variables version " + std::to_string(g.questVariablesVersion));
+                        refuse("its quest variables are of version " + std::to_string(g.questVariablesVersion) +
+                               ", newer than this host reads");
                     if (g.version >= 3 && g.magicWallsVersion != 1)
-                        refuse("GameData: magic walls version " + std::to_string(g.magicWallsVersion));
+                        refuse("its magic walls are of version " + std::to_string(g.magicWallsVersion) +
+                               ", which this host does not read");
                     break;
                 }
                 case 11:
@@ -177,7 +186,7 @@ FileRefusal checkPlayerFile(const qor::player::PlayerFile& file, const World& wo
     } catch (const Refused& r) {
         return {true, r.wrongKind, r.reason};
     } catch (const std::exception& e) {
-        return {true, false, e.what()};
+        return {true, false, std::string("it cannot be read (") + e.what() + ")"};
     }
     return {};
 }

@@ -132,6 +132,9 @@ SDL_AppResult startHosting(App& app, const LaunchOptions& o) {
             newCommandLineCharacter(app.game, settings.map);
         settings.characterFile = app.process.options.playerFile;
     }
+    // A quest's host begins it with the character he names.
+    if (settings.quest)
+        settings.characterFile = app.process.options.playerFile;
     // The player is put on the test's map by its name.
     if (privateTest)
         app.editing.playTestMap = std::filesystem::path(settings.map).stem().string();

@@ -137,6 +137,9 @@ LocalHost::LocalHost(const qor::things::ThingDb& things, const qor::things::Modi
     o.roundTowardZero = settings.exactMaths ? 1 : 0;
 
     playerBase_ = settings.saveFolder.empty() ? dataFolder : settings.saveFolder;
+    // The quest's host begins it with his own character.
+    if (settings.quest && !settings.solo)
+        o.characterFile = settings.characterFile;
     if (settings.solo) {
         o.saveFolder = playerBase_;
         if (!settings.characterFile.empty()) {

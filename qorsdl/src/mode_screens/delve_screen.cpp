@@ -76,9 +76,13 @@ std::optional<GameOverText> DelveUi::gameOverText() {
     if (!client_)
         return std::nullopt;
     GameOverText t;
-    // Back in the lobby (no run map) the party has fallen and the lobby says
-    // so: the box that asked the player to watch the others closes.
+    // Back in the lobby (no run map after one, or after the host's reset)
+    // the party has fallen and the lobby says so: the box that asked the
+    // player to watch the others closes. A session that never heard of a
+    // run is no Delving game: its game over is the quest's own.
     if (!client_->runMap) {
+        if (client_->mapVersion == 0)
+            return std::nullopt;
         t.hidden = true;
         return t;
     }

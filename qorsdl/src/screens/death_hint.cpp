@@ -11,7 +11,7 @@ namespace qorsdl {
 
 namespace {
 
-constexpr std::uint32_t kSolo = 0x800, kQuest = 0x1000;
+constexpr std::uint32_t kSolo = 0x800;
 constexpr std::uint32_t kBlack = 0xFF000000, kGold = 0xFF40C8F0;
 
 // "A", "A or B", "A, B or C"; each name once.
@@ -37,7 +37,9 @@ std::optional<std::string> deathHintText(const qor::client::World& world, const 
     const auto me = world.players.find(world.localId);
     if (me == world.players.end() || !me->second.dead || (me->second.status & 1u) != 0)
         return std::nullopt;
-    if (world.gameFlags & (kSolo | kQuest))
+    // A solo death has its own screen; a quest player, like any other on a
+    // host, comes back by his own press.
+    if (world.gameFlags & kSolo)
         return std::nullopt;
     std::vector<std::string> keys = jumpKeys;
     keys.insert(keys.end(), actionKeys.begin(), actionKeys.end());

@@ -257,6 +257,16 @@ ServerText gauntletText(const std::uint8_t* b, std::size_t length, const ServerT
             c.line(c.fill(keys[0], {thingName}));
         else
             c.line(c.fill(keys[1], {*who, thingName}));
+    } else if (sub == 2 && length >= 8) {
+        // A quest game over takes its penalty at once: the player hears of
+        // it as it happens, the spells, skills and beasts by name below.
+        c.line("Your extra lives are spent: the quest takes half your gold and some of what you carry and know.");
+    } else if (sub >= 17 && sub <= 19 && length >= 4) {
+        const std::uint32_t what = static_cast<std::uint32_t>(b[2]) | static_cast<std::uint32_t>(b[3]) << 8;
+        const auto& source = sub == 17 ? sources.spellName : sub == 18 ? sources.abilityName : sources.creatureName;
+        const std::string name = source ? source(what) : std::string();
+        if (!name.empty())
+            c.line(sub == 19 ? "You forgot how to summon " + name + "." : "You lost " + name + ".");
     } else if (sub == 33 && length >= 52) {
         const std::string key = textAt(b, 2, 51);
         const std::uint8_t kind = b[51];

@@ -12,6 +12,8 @@
 
 #include "qor/player/inventory_section.h"
 
+#include <algorithm>
+#include <cmath>
 #include <set>
 #include <vector>
 
@@ -241,6 +243,280 @@ TEST_F(FixtureQuestPlayTest, EveryQuestPlayersOwnClientHoldsWhatHeWears) {
         ASSERT_NE(unitOf(b), nullptr);
         EXPECT_NE(unitOf(b)->playerData->weaponClasses, 0u) << "his character's weapon";
         expectOwnOutfitAsWorn(replicaOf(things, b), *unitOf(b));
+    }
+}
+
+} // namespace
+} // namespace qor::server::test
+
+#include "server/saves/player_sections.h"
+#include "server/world/text_messages.h"
+
+#include "testdata/map_builder.h"
+
+#include "qor/player/identity_sections.h"
+#include "qor/player/list_sections.h"
+
+namespace qor::server::test {
+namespace {
+
+// Guests of a quest begun, each with what his client uploads: the fixture's
+// own character of his class, a file the host's checks refuse, or none.
+class QuestGuestTest : public FixtureQuestPlayTest {
+protected:
+    std::vector<std::string> log;
+
+    void hostWithLog() {
+        hostTheQuest();
+        host->options.logSink = [this](const std::string& line) { log.push_back(line); };
+    }
+    void uploadBytes(const TestClient& client, Bytes bytes) {
+        qor::net::XferChannel::Completed done;
+        done.peer = client.connection.channel.peerId;
+        done.kind = 3;
+        done.name = "SAVE_SERVER";
+        done.data = std::move(bytes);
+        host->receiveCharacter(done);
+    }
+    // The fixture's character file of `name`, its sections in the clear.
+    qor::player::PlayerFile fixtureCharacter(const char* name) {
+        return qor::player::loadPlayerFile(folder / "game" / name, qor::testdata::testPlayerKeys());
+    }
+    // The text messages that reached the client, their printable bytes as
+    // text (narrow or wide, the words read the same).
+    static std::vector<std::string> hostLines(const TestClient& c) {
+        std::vector<std::string> out;
+        const Bytes probe = packText16(u"x", 0x10);
+        for (const Bytes& m : c.messagesWithCode(probe[0])) {
+            std::string text;
+            for (const std::uint8_t byte : m)
+                if (byte >= 0x20 && byte < 0x7F)
+                    text += static_cast<char>(byte);
+            out.push_back(text);
+        }
+        return out;
+    }
+    static bool anyHas(const std::vector<std::string>& lines, const std::string& part) {
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& l) { return l.find(part) != std::string::npos; });
+    }
+};
+
+// The fixture's quest conjurer, untouched, is let in by hosts of every
+// class and stays in (his field guide once held the Bat, which no quest
+// teaches: the host refused him and kicked him without a word).
+TEST_F(QuestGuestTest, TheFixturesQuestConjurerIsLetInAndKeptByEveryHost) {
+    for (const std::uint8_t hostClass : {0, 1, 2}) {
+        SCOPED_TRACE(testing::Message() << "host class " << int(hostClass));
+        hostWithLog();
+        beginTheQuest(hostClass);
+        ASSERT_FALSE(HasFatalFailure());
+        TestClient& b = guestComesIn(2, "QuestConjurer.plr");
+        ASSERT_FALSE(HasFatalFailure());
+        turns(60);
+        ASSERT_NE(hosted(b), nullptr) << "the conjurer is still in";
+        EXPECT_EQ(b.count(0xC5), 0u) << "never kicked";
+        EXPECT_FALSE(anyHas(log, "character refused")) << testing::PrintToString(log);
+        const PlayerData& pd = *unitOf(b)->playerData;
+        EXPECT_EQ(pd.characterClass, 2);
+        EXPECT_EQ(pd.spellLevels[9], 1) << "Charm";
+        EXPECT_EQ(pd.spellLevels[41], 1) << "Lesser Heal";
+        EXPECT_NE(pd.guideEntries[32], 0) << "the Wolf met";
+    }
+}
+
+// A file the host's checks refuse drops its guest, and both he and the
+// host's log hear why in words, as a file of the wrong kind already did.
+TEST_F(QuestGuestTest, ARefusedQuestFilesReasonIsToldToTheGuestAndLogged) {
+    using qor::player::PlayerFile;
+    auto withAttrib = [](PlayerFile file, auto&& change) {
+        auto* section = file.find(qor::player::attribSection);
+        auto a = qor::player::readAttrib(section->data.data(), section->data.size());
+        change(a);
+        section->data = qor::player::writeAttribSection(a);
+        return file;
+    };
+    struct Case {
+        const char* what;
+        std::function<Bytes()> file;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"a 200-character name",
+         [&] {
+             return encodePlayerSections(withAttrib(
+                 fixtureCharacter("Quester.plr"), [](qor::player::Attrib& a) { a.name = std::u16string(200, u'n'); }));
+         },
+         "its name is 200 characters long"},
+        {"a class byte of 200",
+         [&] {
+             return encodePlayerSections(
+                 withAttrib(fixtureCharacter("Quester.plr"), [](qor::player::Attrib& a) { a.characterClass = 200; }));
+         },
+         "class 200"},
+        {"too many items",
+         [&] {
+             PlayerFile file = fixtureCharacter("Quester.plr");
+             qor::player::Inventory bag;
+             qor::player::InventoryBody body;
+             for (std::uint32_t i = 1; i <= 2561; ++i) {
+                 qor::testdata::MapBuilder::Object item;
+                 item.typeName = "Sword";
+                 item.extent = i;
+                 item.version = 60;
+                 body.items.push_back({"Sword", qor::testdata::MapBuilder::recordBytes(item)});
+             }
+             bag.body = std::move(body);
+             file.find(qor::player::inventorySection)->data = qor::player::writeInventorySection(bag);
+             return encodePlayerSections(file);
+         },
+         "it carries 2561 items"},
+        {"a cut section",
+         [&] {
+             Bytes bytes = encodePlayerSections(fixtureCharacter("Quester.plr"));
+             bytes.resize(bytes.size() / 3);
+             return bytes;
+         },
+         "cut short"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        hostWithLog();
+        beginTheQuest(0);
+        ASSERT_FALSE(HasFatalFailure());
+        TestClient& b = join(u"Guesty", 0, true);
+        arrive(b);
+        ASSERT_NE(unitOf(b), nullptr);
+        uploadBytes(b, c.file());
+        turns(2);
+        EXPECT_EQ(hosted(b), nullptr) << "the guest is dropped";
+        const std::vector<std::string> told = hostLines(b);
+        EXPECT_TRUE(anyHas(told, "The host refused your character: ")) << testing::PrintToString(told);
+        EXPECT_TRUE(anyHas(told, c.reason)) << testing::PrintToString(told);
+        EXPECT_TRUE(anyHas(log, "character refused for Guesty: ")) << testing::PrintToString(log);
+        EXPECT_TRUE(anyHas(log, c.reason)) << testing::PrintToString(log);
+    }
+}
+
+// The player hosting a quest names his character as he hosts it (his own
+// client uploads none); the quest's start takes every player in fresh and
+// then gives him his own character, as a guest who comes later has his: a
+// wizard host keeps Blink and Lightning beside Fireball, a conjurer his
+// beasts. A guest who gathered on the chat map with a file of his own
+// begins with it too.
+TEST_F(QuestGuestTest, AQuestHostBeginsItWithHisOwnCharactersSpells) {
+    struct Row {
+        std::uint8_t playerClass;
+        const char* file;
+        std::vector<std::uint32_t> spells;
+        std::uint32_t beast; // a field-guide entry his file holds
+    };
+    for (const Row& r : {Row{1, "QuestWizard.plr", {4, 24, 27}, 13}, Row{2, "QuestConjurer.plr", {9, 41}, 13}}) {
+        SCOPED_TRACE(r.file);
+        hostWithLog();
+        host->options.characterFile = folder / "game" / r.file;
+        TestClient& a = join(u"Hosty", r.playerClass);
+        host->setLocalClient(a.endpoint.address, a.endpoint.port, true);
+        arrive(a);
+        ASSERT_NE(unitOf(a), nullptr);
+        host->runCommand("execrul OTQuest.rul", 0);
+        ASSERT_TRUE(waitForMapChange("So_Druid.map", 60));
+        arrive(a);
+        turns(10);
+        ASSERT_NE(unitOf(a), nullptr) << testing::PrintToString(log);
+        const PlayerData& pd = *unitOf(a)->playerData;
+        EXPECT_EQ(pd.questState, 1u);
+        EXPECT_EQ(pd.characterClass, r.playerClass);
+        for (const std::uint32_t spell : r.spells)
+            EXPECT_EQ(pd.spellLevels[spell], 1) << "spell " << spell;
+        EXPECT_NE(pd.guideEntries[r.beast], 0);
+        EXPECT_TRUE(anyHas(log, "quest: Hosty begins it with his own character")) << testing::PrintToString(log);
+    }
+}
+
+// A new guest with no character file of his own uploads an empty section
+// list, as this program's client does: he comes into the quest as a new
+// character of his class, with its first spells, and is no longer loading.
+TEST_F(QuestGuestTest, AGuestWithoutAFileComesInAsANewCharacterOfHisClass) {
+    struct Row {
+        std::uint8_t playerClass;
+        std::vector<std::uint32_t> spells;
+    };
+    for (const Row& r : {Row{0, {}}, Row{1, {27}}, Row{2, {9, 41}}}) {
+        SCOPED_TRACE(testing::Message() << "class " << int(r.playerClass));
+        hostWithLog();
+        beginTheQuest(0);
+        ASSERT_FALSE(HasFatalFailure());
+        TestClient& b = join(u"Newbie", r.playerClass, true);
+        arrive(b);
+        ASSERT_NE(unitOf(b), nullptr);
+        EXPECT_EQ(unitOf(b)->playerData->loading, 1) << "held until his character comes";
+        uploadBytes(b, Bytes(8, 0));
+        ASSERT_NE(hosted(b), nullptr);
+        const PlayerData& pd = *unitOf(b)->playerData;
+        EXPECT_EQ(pd.loading, 0);
+        EXPECT_EQ(pd.characterClass, r.playerClass);
+        for (const std::uint32_t spell : r.spells)
+            EXPECT_EQ(pd.spellLevels[spell], 1) << "spell " << spell;
+        unitOf(b)->playerData->inputs = {{6, 0, 1}};
+        for (int i = 0; i < 90 && (unitOf(b)->playerData->stateFlags & 0x1); ++i)
+            turn();
+        EXPECT_EQ(unitOf(b)->playerData->questState, 1u) << "he takes part";
+        EXPECT_FALSE(unitOf(b)->health == 0);
+    }
+}
+
+} // namespace
+} // namespace qor::server::test
+
+namespace qor::server::test {
+namespace {
+
+// A party of two that leaves the first stage hurt arrives at the second
+// whole, and the second stage's creatures neither stand where it arrives
+// nor reach it before the players can act: standing still where they
+// arrive, neither loses health in the first seconds.
+TEST_F(FixtureQuestPlayTest, APartyOfTwoArrivesAtTheSecondStageWholeAndUnhurt) {
+    hostTheQuest();
+    TestClient& a = beginTheQuest(0);
+    ASSERT_FALSE(HasFatalFailure());
+    TestClient& b = guestComesIn(1, "QuestWizard.plr");
+    ASSERT_FALSE(HasFatalFailure());
+    turns(45);
+    for (TestClient* c : {&a, &b})
+        unitOf(*c)->health = static_cast<std::uint16_t>(unitOf(*c)->maxHealth / 3);
+    const std::string first = w().mapName;
+    for (TestClient* c : {&a, &b}) {
+        ServerObject* exit = questExit();
+        ASSERT_NE(exit, nullptr);
+        w().teleportObject(*unitOf(*c), w().frame, exit->x, exit->y);
+        turns(3);
+    }
+    ASSERT_TRUE(waitForMapChange(first, 30));
+    EXPECT_EQ(w().questStage, 2u);
+    arrive(a);
+    arrive(b);
+    for (TestClient* c : {&a, &b}) {
+        SCOPED_TRACE(c == &a ? "the host" : "the guest");
+        const ServerObject* u = unitOf(*c);
+        ASSERT_NE(u, nullptr);
+        EXPECT_EQ(u->health, u->maxHealth) << "filled between stages";
+        float nearest = 1e9f;
+        for (const auto& [id, o] : w().objects)
+            if (!o.deleted && !o.destroyed() && o.monsterData && o.hasClass(object_class::MONSTER))
+                nearest = std::min(nearest, std::hypot(o.x - u->x, o.y - u->y));
+        EXPECT_GT(nearest, 150.0f) << "no creature where the party arrives";
+    }
+    // The stage's briefing and the first seconds of play, standing still.
+    turns(150);
+    for (TestClient* c : {&a, &b}) {
+        SCOPED_TRACE(c == &a ? "the host" : "the guest");
+        const ServerObject* u = unitOf(*c);
+        ASSERT_NE(u, nullptr);
+        EXPECT_FALSE(u->hasFlag(object_flag::DEAD));
+        // Nothing stands on him: at most a stray blow, not the third of his
+        // health a creature at the arrival took in three seconds.
+        EXPECT_GE(u->health, u->maxHealth * 9 / 10) << "barely touched in the first five seconds";
     }
 }
 

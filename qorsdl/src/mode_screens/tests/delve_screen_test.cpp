@@ -573,6 +573,9 @@ TEST(DelveUiScreen, BindingRoutingAndChoices) {
 
     // The game-over screen asks no quest's question in a delve; its
     // generator and secret counts mean nothing here.
+    // A session that never heard of a run is no Delving game: the quest's
+    // own game over shows, with its own words and buttons.
+    EXPECT_FALSE(ui.gameOverText()) << "no run seen: the stock words";
     rig.delve.runMap = sampleMap();
     const auto over = ui.gameOverText();
     ASSERT_TRUE(over);
@@ -588,6 +591,7 @@ TEST(DelveUiScreen, BindingRoutingAndChoices) {
     // The whole party fallen, the host resets the run and everyone stands in
     // the lobby again: the box that said to watch the others is closed.
     rig.delve.runMap.reset();
+    ++rig.delve.mapVersion; // as the host's reset raises it
     const auto home = ui.gameOverText();
     ASSERT_TRUE(home);
     EXPECT_TRUE(home->hidden);

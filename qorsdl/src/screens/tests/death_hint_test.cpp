@@ -31,7 +31,8 @@ TEST(DeathHint, ShownWhileDeadInANetworkGameOnly) {
         {false, 0, 0x2100, false}, // alive
         {true, 1, 0x2100, false},  // watching
         {true, 0, 0x2800, false},  // solo: the death screen says what to do
-        {true, 0, 0x1000, false},  // a quest brings him back by itself
+        {true, 0, 0x3000, true},   // a quest: his press brings him back, as on any host
+        {true, 1, 0x3000, false},  // a quest's observer
     };
     for (const auto& c : cases)
         EXPECT_EQ(deathHintText(worldWithMe(c.dead, c.status, c.flags), {"Space"}, {"LeftMouse"}).has_value(), c.shown)

@@ -148,3 +148,28 @@ TEST(GauntletText, AwardsAndKeys) {
 
 } // namespace
 } // namespace qorsdl
+
+namespace qorsdl {
+namespace {
+
+// A quest's game over says its penalty as it is taken: the gold with the
+// game over itself, then each spell lost by name; a spell the table does
+// not name, or a message cut short, says nothing.
+TEST(GauntletText, AGameOversPenaltyIsSaid) {
+    const Bytes over{0xF0, 2, 0, 0, 3, 0, 12, 0, 2, 0, 0, 0, 0, 0};
+    const auto said = gauntletText(over.data(), over.size(), sources()).lines;
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find("half your gold"), std::string::npos) << said[0];
+    const Bytes spell{0xF0, 17, 4, 0};
+    EXPECT_EQ(gauntletText(spell.data(), spell.size(), sources()).lines,
+              std::vector<std::string>{"You lost Fireball."});
+    const Bytes unnamed{0xF0, 17, 5, 0};
+    EXPECT_TRUE(gauntletText(unnamed.data(), unnamed.size(), sources()).lines.empty());
+    const Bytes cut{0xF0, 17, 4};
+    EXPECT_TRUE(gauntletText(cut.data(), cut.size(), sources()).lines.empty());
+    const Bytes shortOver{0xF0, 2, 0, 0};
+    EXPECT_TRUE(gauntletText(shortOver.data(), shortOver.size(), sources()).lines.empty());
+}
+
+} // namespace
+} // namespace qorsdl
