@@ -121,6 +121,7 @@ public:
     bool toolInput(MapEditor&, std::array<float, 2> world, bool hovered, bool rightClick) override;
     void openBrowserAt(MapEditor&, const std::string& folder) override { showFolder(folder); }
     std::string browserType(const MapEditor&) const override { return selectedType; }
+    const qor::things::ModifierDb* modifierTable(const MapEditor&) const override { return tables_.modifiers; }
     const qor::mapedit::TypePalette* typePalette(const MapEditor&) const override { return &palette; }
     // Draws nothing when the type has no finished thumbnail, so that the
     // panel draws its own stand-in.

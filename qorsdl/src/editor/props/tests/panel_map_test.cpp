@@ -112,6 +112,8 @@ TEST_F(PanelMap, APointTypedIsKeptOnTheMapAndAPickedOneIsStoredAsPicked) {
     ASSERT_FALSE(applied.empty());
     EXPECT_EQ(applied.back().f, 0);
     EXPECT_EQ(applied.back().g, 5887);
+    // Off the map is stored at its edge, and the edit says so.
+    EXPECT_EQ(editor->editNote, fall.field.label + " y: 6000 is more than it takes: set to its most, 5887");
 
     click(where("Pick"), drawing);
     ASSERT_TRUE(editor->pickRequest);
