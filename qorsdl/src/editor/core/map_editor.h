@@ -530,7 +530,6 @@ private:
     // The document becomes the editor's, opened as the map file at path
     // (its sidecar, names and paint rules).
     void adoptDocument(qor::mapedit::MapDocument doc, const std::filesystem::path& path);
-    void forEachTool(const std::function<void(editor::EditorTool&)>& run);
 };
 
 // The per-user folder for the editor's settings, layouts and autosaves,

@@ -169,7 +169,6 @@ public:
     void showFolder(const std::string& folder);
     bool thumbnailImage(std::uint64_t typeIndex, float size);
     bool thumbnailImage(const std::string& type, float size);
-    bool drawThumbnail(ImDrawList* list, const std::string& type, std::array<float, 2> pos, float size);
     // A type's thumbnail as the worker answers (no texture while there is
     // none; nothing at all without a worker).
     editor::ThingThumbnails::Thumb finishedThumb(std::uint64_t typeIndex);
