@@ -156,41 +156,14 @@ bool ScriptPanel::handlerFunctionField(const char* label, std::string& function,
     editor::hoverTooltip("The script function this handler calls (from the compiled script). Right-click: go to it.");
     if (newFunctionRequested) {
         newFunctionRequested = false;
-        newFunctionTypedAhead.clear();
-        newFunctionBoxTook = false;
         ImGui::OpenPopup("New function");
     }
     if (ImGui::BeginPopup("New function")) {
         ImGui::TextWrapped("A new void function in the script, for this handler:");
         if (ImGui::IsWindowAppearing())
             ImGui::SetKeyboardFocusHere();
-        // The box takes the keyboard a frame or two after the dialog shows;
-        // what is typed meanwhile is kept and put in place of the proposal
-        // when it does, so that a name typed at once loses no letter.
-        const auto typedAhead = [](ImGuiInputTextCallbackData* data) {
-            auto* kept = static_cast<std::string*>(data->UserData);
-            if (!kept->empty()) {
-                // The proposal still selected whole gives way; letters typed
-                // in the frame the box took the keyboard follow the kept ones.
-                if (data->SelectionStart != data->SelectionEnd)
-                    data->DeleteChars(0, data->BufTextLen);
-                data->InsertChars(0, kept->c_str());
-                data->SelectionStart = data->SelectionEnd = data->CursorPos = data->BufTextLen;
-                kept->clear();
-            }
-            return 0;
-        };
         const bool enter = ImGui::InputText("##newfn", newFunctionName.data(), newFunctionName.size(),
-                                            ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_CallbackAlways,
-                                            typedAhead, &newFunctionTypedAhead);
-        if (ImGui::IsItemActive()) {
-            newFunctionBoxTook = true;
-        } else if (!newFunctionBoxTook) {
-            const ImGuiIO& io = ImGui::GetIO();
-            for (const ImWchar c : io.InputQueueCharacters)
-                if (c >= 0x20 && c < 0x7F && newFunctionTypedAhead.size() + 1 < newFunctionName.size())
-                    newFunctionTypedAhead += static_cast<char>(c);
-        }
+                                            ImGuiInputTextFlags_EnterReturnsTrue);
         const bool valid = validNewFunctionName(newFunctionName.data());
         ImGui::BeginDisabled(!valid);
         const bool create = ImGui::Button("Create");

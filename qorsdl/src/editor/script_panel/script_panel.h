@@ -357,10 +357,6 @@ public:
     // The handler field's new-function dialog.
     std::array<char, 64> newFunctionName{};
     bool newFunctionRequested = false;
-    // What was typed while the dialog opened, before its box took the
-    // keyboard: the box starts with it in place of the proposal.
-    std::string newFunctionTypedAhead;
-    bool newFunctionBoxTook = false;
 
     std::uint64_t settingsSaveDue = 0;
 

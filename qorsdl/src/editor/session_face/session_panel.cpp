@@ -294,10 +294,7 @@ void SessionFace::memberRows() {
             if (member.role == 2) {
                 if (ImGui::SmallButton("Revoke"))
                     client.revokeEdit(member.memberId);
-            } else if (member.role == 1 && isEditor) {
-                // Offered to a viewer whose editor is open; one who only
-                // plays asks first (/edit), and his request is answered
-                // above.
+            } else if (member.role == 1) {
                 if (ImGui::SmallButton("Let edit"))
                     answerRequest(member.memberId, 1);
             }

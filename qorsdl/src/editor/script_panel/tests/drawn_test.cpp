@@ -64,32 +64,6 @@ TEST_F(ScriptPanelDrawnTest, MenusDrawWithoutBeingOpened) {
     EXPECT_NE(shown.find("Play"), std::string::npos) << shown;
 }
 
-// A name typed at once into the new-function dialog, before its box has
-// taken the keyboard, keeps every letter and takes the proposal's place.
-TEST_F(ScriptPanelDrawnTest, ANewFunctionsNameTypedAtOnceKeepsItsFirstLetters) {
-    for (const std::vector<const char*>& typed :
-         {std::vector<const char*>{"O", "pen", "Gate"}, std::vector<const char*>{"Op", "", "enGate"},
-          std::vector<const char*>{"", "", "OpenGate"}}) {
-        std::string handler;
-        std::array<char, 64> proposal{};
-        const std::string name = "HandlerDeath";
-        std::copy(name.begin(), name.end(), proposal.begin());
-        panel->newFunctionName = proposal;
-        panel->newFunctionRequested = true;
-        for (const char* chunk : typed) {
-            ImGui::GetIO().AddInputCharactersUTF8(chunk);
-            frame([&] { panel->handlerFunctionField("Death", handler); });
-        }
-        for (int i = 0; i < 3; ++i)
-            frame([&] { panel->handlerFunctionField("Death", handler); });
-        EXPECT_EQ(std::string(panel->newFunctionName.data()), "OpenGate") << typed[0] << "|" << typed[1];
-        ImGui::GetIO().AddKeyEvent(ImGuiKey_Escape, true);
-        frame([&] { panel->handlerFunctionField("Death", handler); });
-        ImGui::GetIO().AddKeyEvent(ImGuiKey_Escape, false);
-        frame([&] { panel->handlerFunctionField("Death", handler); });
-    }
-}
-
 TEST_F(ScriptPanelDrawnTest, AHandlerNamingAMissingFunctionSaysSoAndNoneEmptiesIt) {
     std::string handler = "Missing";
     bool changed = false;
