@@ -298,7 +298,7 @@ qor_layer(qorsdl_editor     DIR qorsdl/src/editor/core ALLOWS SDL3::SDL3 qor_img
 qor_layer(qorsdl_editor_view DIR qorsdl/src/editor/view ALLOWS SDL3::SDL3 qor_imgui qor_core qor_things qor_tables
                                                     qor_map qor_mapedit qorsdl_draw qorsdl_gpu qorsdl_lighting
                                                     qorsdl_map_view qor_mapedit_base qorsdl_editor
-                                                    qor_mapedit_session)
+                                                    qor_mapedit_session qor_client)
 # The painting tools: dispatch, overlays, eyedropper, steps, the wall tool,
 # thumbnails and pickers, the wall properties.
 qor_layer(qorsdl_editor_paint DIR qorsdl/src/editor/paint ALLOWS SDL3::SDL3 qor_imgui qor_core qor_map qor_things
@@ -316,7 +316,7 @@ qor_layer(qorsdl_editor_props DIR qorsdl/src/editor/props ALLOWS SDL3::SDL3 qor_
                                                     qor_tables qor_strings qor_mapedit qor_mapedit_fields
                                                     qor_mapedit_commands qor_mapedit_selection qor_mapedit_placing
                                                     qorsdl_editor qor_mapedit_base qorsdl_imgui_host
-                                                    qorsdl_editor_overlay qorsdl_lighting)
+                                                    qorsdl_editor_overlay qorsdl_lighting qor_content)
 # Drawing what object records say over the map: link arrows, light reach
 # and cones; shared by the property panel and the object tools.
 qor_layer(qorsdl_editor_overlay DIR qorsdl/src/editor/overlay ALLOWS qor_imgui qor_core qor_mapedit qor_map qor_things
@@ -326,7 +326,8 @@ qor_layer(qorsdl_editor_markers DIR qorsdl/src/editor/markers ALLOWS SDL3::SDL3 
                                                     qor_things qor_strings qor_mapedit qor_mapedit_fields
                                                     qor_mapedit_commands qor_mapedit_selection qorsdl_editor
                                                     qor_mapedit_base qorsdl_editor_view qorsdl_imgui_host
-                                                    qor_video qorsdl_map_view qor_mapedit_pictures Threads::Threads)
+                                                    qor_video qorsdl_map_view qor_mapedit_pictures qor_content
+                                                    Threads::Threads)
 # The mod panel: the Mod menu, opening and making mods, the Mod Files tree
 # and its dialogs, the Mod Code tabs, its automation steps.
 qor_layer(qorsdl_editor_mods DIR qorsdl/src/editor/mod_panel ALLOWS qor_mapedit_code_text SDL3::SDL3 qor_imgui qor_core qorsdl_editor

@@ -7,6 +7,7 @@
 #include "mapedit/document/map_document.h"
 #include "mapedit/document/thing_types.h"
 #include "mapedit/document/unseen_objects.h"
+#include "mapedit/grid/grid_geometry.h"
 #include "qor/map/object_xfer.h"
 #include "qor/map/xfer_registry.h"
 
@@ -75,6 +76,13 @@ void MapChecker::checkObjects() {
                         if (typeCodeName(doc_, item.typeId, things_).empty())
                             addError(where, tmpl.typeName + " (a monster it makes) carries an item whose type id " +
                                                 number(item.typeId) + " names no type");
+        } else if (std::holds_alternative<map::xfer::Door>(o.xfer) && o.carrier == 0) {
+            // A door stands in a gap of its wall: on a wall's cell it lies
+            // across the wall, which blocks the way it should open.
+            if (const auto cell = wallCellAt({h.x, h.y}); cell && doc_.walls.contains(*cell))
+                addWarning(where, "stands on the wall at " + number(cell->x) + "," + number(cell->y) +
+                                      ": the wall stays under it and blocks the way (take the wall out where the "
+                                      "door goes)");
         } else if (const auto* trigger = std::get_if<map::xfer::Trigger>(&o.xfer)) {
             const auto w = static_cast<std::int32_t>(trigger->sizeX);
             const auto hgt = static_cast<std::int32_t>(trigger->sizeY);

@@ -124,15 +124,4 @@ std::set<FloorCell> tilesAroundWalls(const std::vector<Cell>& walls) {
     return out;
 }
 
-std::set<FloorCell> withNeighbours(const std::set<FloorCell>& cells) {
-    std::set<FloorCell> out = cells;
-    for (FloorCell c : cells)
-        for (auto [dx, dy] : floorNeighbours) {
-            const int x = c.x + dx, y = c.y + dy;
-            if (isTileCell(x, y))
-                out.insert(FloorCell{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)});
-        }
-    return out;
-}
-
 } // namespace qor::mapedit

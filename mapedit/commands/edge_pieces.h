@@ -51,7 +51,5 @@ std::uint8_t wallSides(const MapDocument& doc, int x, int y);
 bool wallBlocks(const MapDocument& doc, FloorCell cell, int direction);
 // The tiles that have one of the wall cells as a corner.
 std::set<FloorCell> tilesAroundWalls(const std::vector<Cell>& walls);
-// The cells and each one's eight neighbours that lie on the map.
-std::set<FloorCell> withNeighbours(const std::set<FloorCell>& cells);
 
 } // namespace qor::mapedit

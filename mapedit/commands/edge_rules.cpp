@@ -104,10 +104,4 @@ std::pair<LapStyle, bool> EdgeRules::laps(std::int32_t lapping, std::int32_t bas
     return {LapStyle{}, false};
 }
 
-std::pair<LapStyle, bool> EdgeRules::lapsOver(std::int32_t lapping, std::int32_t base) const {
-    if (lapping == base)
-        return {LapStyle{}, false};
-    return laps(lapping, base);
-}
-
 } // namespace qor::mapedit

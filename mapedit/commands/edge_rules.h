@@ -45,8 +45,6 @@ public:
     LapStyle lapStyle(std::int32_t lapping, std::int32_t base) const;
     // The style and whether the first floor laps over the second.
     std::pair<LapStyle, bool> laps(std::int32_t lapping, std::int32_t base) const;
-    // The same, but a floor never laps over itself.
-    std::pair<LapStyle, bool> lapsOver(std::int32_t lapping, std::int32_t base) const;
     // The floor's place in the order; -1 when it has none.
     std::int32_t rankOf(std::int32_t floor) const;
 
@@ -62,7 +60,6 @@ public:
     bool isDefault() const { return isDefault_; }
     std::int32_t blendEdge() const { return blendEdge_; }
     const std::map<std::pair<std::int32_t, std::int32_t>, LapStyle>& overrides() const { return overrides_; }
-    const std::map<std::pair<std::int32_t, std::int32_t>, std::int32_t>& stockPairs() const { return stockPairs_; }
     const std::vector<std::int32_t>& floorEdges() const { return floorEdge_; }
 
     bool operator==(const EdgeRules&) const = default;

@@ -91,19 +91,6 @@ std::vector<Link> allLinks(const MapDocument& doc) {
     return out;
 }
 
-std::vector<std::pair<std::uint64_t, const char*>> objectReferences(const MapDocument& doc) {
-    std::vector<std::pair<std::uint64_t, const char*>> out;
-    std::vector<Link> links;
-    for (const auto& [id, o] : doc.objects) {
-        links.clear();
-        objectLinks(o, id, links);
-        for (const Link& l : links)
-            if (l.targetKind == LinkToExtent)
-                out.emplace_back((std::uint64_t{l.target} << 32) | l.source, l.role);
-    }
-    return out;
-}
-
 void LinkIndex::rebuild(const MapDocument& doc) {
     links_ = allLinks(doc);
     byExtent_.clear();

@@ -31,9 +31,6 @@ struct Link {
 std::vector<Link> allLinks(const MapDocument& doc);
 // The links one object's kind data make, `id` as their source.
 std::vector<Link> linksOf(const DocObject& object, std::uint32_t id);
-// The extent links of every object: target extent in the high 32 bits, the
-// object's id in the low, with the link's role.
-std::vector<std::pair<std::uint64_t, const char*>> objectReferences(const MapDocument& doc);
 
 class LinkIndex {
 public:

@@ -182,16 +182,6 @@ Edit addGroupMembers(const MapDocument& doc, std::uint32_t groupId, const std::v
     return editGroup(doc, groupId, copy, "Add members to group " + stored->name);
 }
 
-Edit removeGroupMembers(const MapDocument& doc, std::uint32_t groupId, const std::vector<std::uint32_t>& numbers) {
-    const map::Group* stored = groupOf(doc, groupId);
-    if (!stored)
-        return {};
-    map::Group copy = *stored;
-    const std::unordered_set<std::uint32_t> gone(numbers.begin(), numbers.end());
-    std::erase_if(copy.members, [&](std::uint32_t n) { return gone.contains(n); });
-    return editGroup(doc, groupId, copy, "Remove members from group " + stored->name);
-}
-
 Edit deleteGroup(const MapDocument& doc, std::uint32_t groupId) {
     std::vector<std::uint32_t> ids = groupIds(doc);
     const auto at = idPosition(ids, groupId);

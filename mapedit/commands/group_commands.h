@@ -39,7 +39,6 @@ Edit removeSelectionFromGroup(const MapDocument& doc, std::uint32_t groupId, con
 // Adds the numbers not yet members; a group of groups skips a number that
 // would lead back to it.
 Edit addGroupMembers(const MapDocument& doc, std::uint32_t groupId, const std::vector<std::uint32_t>& numbers);
-Edit removeGroupMembers(const MapDocument& doc, std::uint32_t groupId, const std::vector<std::uint32_t>& numbers);
 Edit deleteGroup(const MapDocument& doc, std::uint32_t groupId);
 
 // The members of the kind that the selection holds.

@@ -185,12 +185,6 @@ std::uint8_t minimapGroupAt(const MapDocument& doc, Cell cell) {
     return PolygonCorners(doc).groupAt(cell);
 }
 
-std::optional<WallState> targetWallAt(const WallTargets& targets, const MapDocument& doc, Cell cell) {
-    if (auto it = targets.find(cell); it != targets.end())
-        return it->second;
-    return doc.wallAt(cell);
-}
-
 Edit wallEdit(const MapDocument& doc, const WallTargets& targets, std::string label) {
     WallsOp op;
     for (const auto& [cell, target] : targets) {

@@ -49,8 +49,6 @@ Edit setWallStates(const MapDocument& doc, const things::ThingDb& things, const 
                    std::string label);
 // The edit of the targets that differ from the document's walls.
 Edit wallEdit(const MapDocument& doc, const WallTargets& targets, std::string label);
-// The cell's target when it has one, else the document's wall.
-std::optional<WallState> targetWallAt(const WallTargets& targets, const MapDocument& doc, Cell cell);
 
 // The material's pictures at a facing code, at least 1.
 int wallVariationCount(const things::ThingDb& things, int material, int facing);

@@ -43,13 +43,9 @@ std::vector<Element> applyElements(const std::vector<Element>& elements, Change 
 }
 
 template <class List>
-std::int32_t removeFirstAt(List& list, Cell cell) {
+std::int32_t firstAt(const List& list, Cell cell) {
     auto it = std::find_if(list.begin(), list.end(), [&](const auto& e) { return e.x == cell.x && e.y == cell.y; });
-    if (it == list.end())
-        return -1;
-    const auto index = static_cast<std::int32_t>(it - list.begin());
-    list.erase(it);
-    return index;
+    return it == list.end() ? -1 : static_cast<std::int32_t>(it - list.begin());
 }
 
 template <class List, class Entry>
@@ -66,10 +62,14 @@ WallChange changeWall(MapDocument& doc, const WallChange& c) {
     inverse.cell = c.cell;
     inverse.state = doc.wallAt(c.cell);
     if (inverse.state) {
-        doc.walls.erase(c.cell);
-        inverse.secretIndex = removeFirstAt(doc.secretWalls.walls, c.cell);
-        inverse.destructableIndex = removeFirstAt(doc.destructableWalls.walls, c.cell);
-        inverse.windowIndex = removeFirstAt(doc.windowWalls.walls, c.cell);
+        // Every secret, breakable and window entry of the cell goes with its
+        // wall: a second entry a map carried for one cell would otherwise
+        // outlive the wall and name a cell with none. The inverse puts one of
+        // each back where the first stood.
+        inverse.secretIndex = firstAt(doc.secretWalls.walls, c.cell);
+        inverse.destructableIndex = firstAt(doc.destructableWalls.walls, c.cell);
+        inverse.windowIndex = firstAt(doc.windowWalls.walls, c.cell);
+        doc.removeWall(c.cell);
     }
     if (c.state) {
         map::Wall wall = c.state->wall;

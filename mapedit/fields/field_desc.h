@@ -237,26 +237,6 @@ FieldDesc flt(std::string key, std::string group, std::string label, std::string
         });
 }
 
-template <class X>
-FieldDesc fbits(std::string key, std::string group, std::string label, std::string help, std::uint32_t X::*member,
-                double min, double max) {
-    FieldDesc d(std::move(key), std::move(group), std::move(label), FieldKind::Real, std::move(help), min, max);
-    return on<X>(
-        std::move(d),
-        [member](const X& r) {
-            FieldValue v;
-            float f = 0;
-            std::memcpy(&f, &(r.*member), sizeof f);
-            v.f = f;
-            return v;
-        },
-        [member, min, max](X& r, const FieldValue& v) {
-            float out = 0;
-            if (fieldclamp::clampReal(v.f, min, max, out))
-                std::memcpy(&(r.*member), &out, sizeof out);
-        });
-}
-
 namespace fielddetail {
 template <class X, class T>
 FieldDesc bitsField(FieldDesc d, T X::*member, std::vector<NamedValue> options) {

@@ -3,7 +3,6 @@
 #include "mapedit/commands/cp1252.h"
 #include "mapedit/document/map_document.h"
 
-#include <set>
 #include <string_view>
 
 namespace qor::mapedit {
@@ -69,14 +68,6 @@ std::vector<HandlerRef> handlerRefs(const MapDocument& doc) {
         refs.push_back({handlerOfPolygon, 0, i, "Leave", polygons[i].monsterEnter.name});
     }
     return refs;
-}
-
-std::vector<std::string> handlerFunctions(const MapDocument& doc) {
-    std::set<std::string> names;
-    for (HandlerRef& ref : handlerRefs(doc))
-        if (!ref.function.empty())
-            names.insert(std::move(ref.function));
-    return {names.begin(), names.end()};
 }
 
 std::string handlerPlace(const HandlerRef& ref, const MapDocument& doc) {

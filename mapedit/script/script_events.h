@@ -46,9 +46,6 @@ inline constexpr std::uint8_t handlerOfPolygon = 1;
 // each polygon's "Enter" (player) and "Leave" (monster) handlers by index.
 std::vector<HandlerRef> handlerRefs(const MapDocument& doc);
 
-// The distinct non-empty function names of handlerRefs, in byte order.
-std::vector<std::string> handlerFunctions(const MapDocument& doc);
-
 // Where a binding sits, as UTF-8 for the user: "polygon 3 (Arena): Enter",
 // "Grunt (extent 12): Death", or "object: Death" once the object is gone.
 std::string handlerPlace(const HandlerRef& ref, const MapDocument& doc);

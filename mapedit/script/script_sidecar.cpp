@@ -7,7 +7,6 @@ namespace {
 
 constexpr const char* kSourceKey = "scriptSource";
 constexpr const char* kDebugKey = "scriptDebug";
-constexpr const char* kNoticeKey = "needsQorCore";
 
 } // namespace
 
@@ -38,14 +37,6 @@ std::optional<script::DebugInfo> sidecarScriptDebug(const Sidecar& sidecar) {
     } catch (const std::exception&) {
         return std::nullopt;
     }
-}
-
-std::optional<std::string> sidecarScriptNotice(const Sidecar& sidecar) {
-    if (!sidecar.extra.contains(kNoticeKey))
-        return std::nullopt;
-    if (std::optional<std::string> notice = sidecar.text(kNoticeKey))
-        return notice;
-    return "needs a QoR Core server";
 }
 
 } // namespace qor::mapedit

@@ -24,8 +24,5 @@ void writeScriptToSidecar(Sidecar& sidecar, const std::optional<std::string_view
 std::optional<std::string> sidecarScriptSource(const Sidecar& sidecar);
 // None when the field is missing or holds no debug information.
 std::optional<script::DebugInfo> sidecarScriptDebug(const Sidecar& sidecar);
-// The notice; "needs a QoR Core server" when the field is there but holds no
-// readable JSON string; none without the field.
-std::optional<std::string> sidecarScriptNotice(const Sidecar& sidecar);
 
 } // namespace qor::mapedit

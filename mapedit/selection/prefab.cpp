@@ -126,7 +126,7 @@ fs::path savePrefab(const fs::path& folder, const Prefab& prefab, const things::
     fs::create_directories(folder);
     const std::string nameLine = lineName(prefab.name);
     const std::string stem = stemOf(prefab.name);
-    fs::path path = folder / (stem + std::string(prefabExtension));
+    fs::path path = folder / prefabFileName(prefab.name);
     for (std::uint32_t k = 2; !replaceable(path, nameLine); ++k) {
         if (k > maxStemTries)
             throw std::system_error(std::make_error_code(std::errc::file_exists), "can't write " + path.string());

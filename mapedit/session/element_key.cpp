@@ -1,6 +1,7 @@
 #include "mapedit/session/element_key.h"
 
 #include "mapedit/edits/overload.h"
+#include "mapedit/session/polygon_merge.h"
 #include "qor/core/byte_reader.h"
 #include "qor/core/byte_writer.h"
 #include "qor/core/format_error.h"
@@ -101,9 +102,8 @@ void listKeys(ElementKind kind, const std::vector<std::uint32_t>& docKeys, std::
             opKeys.push_back(i < docKeys.size() ? docKeys[i] : 0);
     const std::size_t n = std::min(docKeys.size(), docRecords);
     for (std::size_t i = 0; i < n; ++i) {
-        const auto at = std::find(opKeys.begin(), opKeys.end(), docKeys[i]);
-        const auto pos = static_cast<std::size_t>(at - opKeys.begin());
-        if (at != opKeys.end() && pos < opRecords && same(pos, i))
+        const std::optional<std::size_t> pos = keyPosition(opKeys, docKeys[i]);
+        if (pos && *pos < opRecords && same(*pos, i))
             continue;
         out.insert(elementKey(kind, signedOf(docKeys[i])));
     }

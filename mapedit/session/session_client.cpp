@@ -1,5 +1,7 @@
 #include "mapedit/session/session_client.h"
 
+#include "mapedit/session/roster_changes.h"
+
 #include "qor/core/byte_writer.h"
 
 #include <algorithm>
@@ -221,6 +223,13 @@ struct SessionClient::Reader {
         c.hello_ = std::move(m);
     }
     void operator()(Tag<SessionKind::Roster>, std::vector<SessionRosterEntry> m) {
+        // The session log says who came and went (a member whose program was
+        // killed included, once the host drops it), from the second roster
+        // on: the first only says who was there.
+        if (c.rosterKnown_)
+            for (const std::string& line : rosterChanges(c.roster_, m))
+                c.notice(line);
+        c.rosterKnown_ = true;
         c.roster_ = std::move(m);
         // A member gone from the game leaves no marker behind: its last
         // presence goes with it.

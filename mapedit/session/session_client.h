@@ -231,7 +231,6 @@ public:
     std::uint64_t docRevision() const { return docRevision_; }
     std::uint32_t sequence() const { return sequence_; }
     std::uint32_t nextToken() const { return nextToken_; }
-    std::uint32_t lockRequests() const { return lockRequests_; }
     const std::deque<PendingOp>& pending() const { return pending_; }
     const LockTable& locks() const { return locks_; }
     const std::vector<SessionRosterEntry>& roster() const { return roster_; }
@@ -319,6 +318,7 @@ private:
     std::deque<PendingOp> pending_;
     LockTable locks_;
     std::vector<SessionRosterEntry> roster_;
+    bool rosterKnown_ = false;
     std::map<std::uint32_t, SessionPresence> presences_;
     std::vector<SessionLiveUnit> liveUnits_;
     std::uint32_t liveRevision_ = 0;

@@ -230,9 +230,8 @@ private:
             bool passes = false;
             if (summary_.groups && i < doc_.groupIds.size()) {
                 const auto& rec = *summary_.groups;
-                const auto at = std::find(rec.keys.begin(), rec.keys.end(), doc_.groupIds[i]);
-                const auto pos = static_cast<std::size_t>(at - rec.keys.begin());
-                passes = at != rec.keys.end() && pos < rec.section.groups.size() && rec.section.groups[pos] == g;
+                const std::optional<std::size_t> pos = keyPosition(rec.keys, doc_.groupIds[i]);
+                passes = pos && *pos < rec.section.groups.size() && rec.section.groups[*pos] == g;
             }
             if (!passes)
                 return &g;

@@ -42,6 +42,7 @@ inline const things::ThingDb& things() {
         b.addType("Plate", {"CLASS = TRIGGER", "XFER = TriggerXfer"});
         b.addType("Wolf", {"CLASS = MONSTER + COMPLEX", "XFER = MonsterXfer"});
         b.addType("Statue", {"CLASS = MONSTER + IMMOBILE"});
+        b.addType("WoodenDoor", {"CLASS = DOOR + IMMOBILE", "XFER = DoorXfer"});
         things::ThingDb db = b.parsed();
         db.edges[0].images.resize(16); // two frames' worth of images, more than its shapes
         return db;

@@ -4,6 +4,7 @@
 #include "check_fixture.h"
 
 #include "mapedit/document/unseen_objects.h"
+#include "mapedit/grid/grid_geometry.h"
 #include "qor/map/object_xfer.h"
 
 #include <algorithm>
@@ -215,6 +216,36 @@ TEST(ObjectChecks, RecordKindsTheGameMishandles) {
                   warning("object 9 (Plate)", size),
                   warning("object 10 (Plate)", size),
               }));
+}
+
+// A door put on a wall's cell lies across the wall, which stays under it:
+// the check says so. One in the wall's gap, or carried, is fine.
+TEST(ObjectChecks, ADoorOnAWallIsSaid) {
+    MapDocument doc = cleanDocument();
+    doc.setWall({10, 12, 0, 0, 0, 100, 0});
+    const auto doorAt = [&](std::uint32_t extent, Cell cell) {
+        DocObject door = object("WoodenDoor", extent, xfer::Door{});
+        const WorldPoint p = wallCellCentre(cell);
+        door.header.x = p.x;
+        door.header.y = p.y;
+        return doc.addObject(door);
+    };
+    doorAt(2, {10, 12});
+    doorAt(3, {12, 12});
+    const std::uint32_t chest = doorAt(4, {30, 30});
+    DocObject carried = object("WoodenDoor", 5, xfer::Door{});
+    carried.carrier = chest;
+    const WorldPoint onWall = wallCellCentre({10, 12});
+    carried.header.x = onWall.x;
+    carried.header.y = onWall.y;
+    doc.addObject(carried);
+    Issues doors;
+    for (const Issue& issue : check(doc))
+        if (issue.text.rfind("stands on the wall", 0) == 0)
+            doors.push_back(issue);
+    EXPECT_EQ(doors, (Issues{warning("object 2 (WoodenDoor)",
+                                     "stands on the wall at 10,12: the wall stays under it and blocks the way (take "
+                                     "the wall out where the door goes)")}));
 }
 
 TEST(ObjectChecks, TemplateItemsMustNameATypeAndRecordsReadBack) {

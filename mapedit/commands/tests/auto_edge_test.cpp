@@ -4,6 +4,7 @@
 #include "mapedit/commands/auto_edge.h"
 
 #include "mapedit/commands/edge_pieces.h"
+#include "mapedit/commands/tests/cell_sets.h"
 #include "mapedit/commands/tests/floor_fixture.h"
 #include "mapedit/edits/apply_edit.h"
 
@@ -17,6 +18,7 @@ using testing::floorBox;
 using testing::floorThings;
 using testing::tileOf;
 using testing::wallAt;
+using testing::withNeighbours;
 
 constexpr std::uint8_t grass = 0, dirt = 1, water = 2, lava = 3;
 constexpr std::uint8_t blend = 0;

@@ -104,12 +104,10 @@ TEST(WallBlocks, AWallBlocksTheSidesAndCornersItsArmsRunAlong) {
         EXPECT_FALSE(wallBlocks(odd, tile, i)) << i;
 }
 
-TEST(CellSets, TilesAroundWallsAndNeighboursStayOnTheMap) {
+TEST(CellSets, TilesAroundWallsStayOnTheMap) {
     EXPECT_EQ(tilesAroundWalls({Cell{10, 10}}), (std::set<FloorCell>{at(10, 10), at(9, 9), at(10, 8), at(11, 9)}));
     // On the map's edge only the corner tiles inside it.
     EXPECT_EQ(tilesAroundWalls({Cell{0, 0}}), (std::set<FloorCell>{at(0, 0), at(1, -1)}));
-    EXPECT_EQ(withNeighbours({at(1, -1)}), (std::set<FloorCell>{at(1, -1), at(2, 0), at(0, 0), at(3, -1), at(1, 1)}));
-    EXPECT_EQ(withNeighbours({at(50, 50)}).size(), 9u);
 }
 
 } // namespace

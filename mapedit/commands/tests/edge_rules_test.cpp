@@ -36,7 +36,7 @@ TEST(EdgeRules, AFloorLaterInTheStockOrderLapsOverAnEarlierOne) {
     EXPECT_FALSE(rules.laps(checker, grass).second);
     EXPECT_TRUE(rules.laps(grass, checker).second);
     EXPECT_EQ(rules.laps(dirt, grass).first, (LapStyle{LapKind::Blend, blend}));
-    EXPECT_FALSE(rules.lapsOver(lava, lava).second);
+    EXPECT_FALSE(rules.laps(lava, lava).second);
 }
 
 TEST(EdgeRules, MovingAFloorToTheTopAndBack) {

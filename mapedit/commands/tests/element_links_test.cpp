@@ -41,17 +41,25 @@ TEST(ElementLinks, MoverLinksAndObjectReferences) {
     index.rebuild(doc);
     ASSERT_EQ(index.toWaypoint(4).size(), 1u);
     EXPECT_EQ(std::string(index.toWaypoint(4)[0].label), "Starts at");
-    EXPECT_TRUE(objectReferences(doc).empty());
+    const auto extentLinks = [](const MapDocument& d) {
+        std::vector<Link> out;
+        for (const Link& l : allLinks(d))
+            if (l.targetKind == LinkToExtent)
+                out.push_back(l);
+        return out;
+    };
+    EXPECT_TRUE(extentLinks(doc).empty());
 
     std::get<map::xfer::Mover>(doc.objects[1].xfer).carries = 9;
     put(doc, 2, object("Elevator", map::xfer::Elevator{3}), 4);
     put(doc, 3, object("Shaft", map::xfer::ElevatorShaft{4}), 3);
-    const auto refs = objectReferences(doc);
+    const auto refs = extentLinks(doc);
     ASSERT_EQ(refs.size(), 3u);
-    EXPECT_EQ(refs[0].first, (std::uint64_t{9} << 32) | 1);
-    EXPECT_EQ(std::string(refs[0].second), "carries");
-    EXPECT_EQ(std::string(refs[1].second), "shaft");
-    EXPECT_EQ(std::string(refs[2].second), "elevator");
+    EXPECT_EQ(refs[0].target, 9u);
+    EXPECT_EQ(refs[0].source, 1u);
+    EXPECT_EQ(std::string(refs[0].role), "carries");
+    EXPECT_EQ(std::string(refs[1].role), "shaft");
+    EXPECT_EQ(std::string(refs[2].role), "elevator");
 }
 
 TEST(ElementLinks, WaypointsAndGroups) {

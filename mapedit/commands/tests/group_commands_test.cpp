@@ -151,10 +151,6 @@ TEST(GroupCommands, GroupsOfGroupsRefuseCycles) {
     EXPECT_TRUE(addGroupMembers(doc, ids[3], {1}).empty()); // walls are not members by number
     EXPECT_TRUE(addGroupMembers(doc, ids[0], {2}).empty()); // a member already
 
-    const Edit removed = removeGroupMembers(doc, ids[0], {2, 9});
-    EXPECT_EQ(removed.label, "Remove members from group one");
-    EXPECT_TRUE(members(removed, 0).empty());
-
     // A cycle stored in a map still ends every walk.
     doc.groupData.groups[2].members = {1};
     EXPECT_TRUE(groupReaches(doc, 2, 3));

@@ -31,6 +31,20 @@ using namespace qor::mapedit;
 using namespace qor::mapedit::testing;
 namespace qm = qor::map;
 
+// A group's member numbers taken out, as the Groups panel's removals make
+// them: a random edit of the group list.
+Edit removeMembers(const MapDocument& doc, std::uint32_t groupId, const std::vector<std::uint32_t>& numbers) {
+    const std::vector<std::uint32_t> ids = groupIds(doc);
+    const auto at = std::find(ids.begin(), ids.end(), groupId);
+    const auto index = static_cast<std::size_t>(at - ids.begin());
+    if (at == ids.end() || index >= doc.groupData.groups.size())
+        return {};
+    qm::Group copy = doc.groupData.groups[index];
+    std::erase_if(copy.members,
+                  [&](std::uint32_t n) { return std::find(numbers.begin(), numbers.end(), n) != numbers.end(); });
+    return editGroup(doc, groupId, copy, "Remove members from group " + copy.name);
+}
+
 class Random {
 public:
     explicit Random(std::uint32_t seed) : engine_(seed) {}
@@ -207,7 +221,7 @@ Edit randomCommand(Random& r, const MapDocument& doc) {
         case 13:
             return addGroupMembers(doc, someId(r, groups), numbers);
         case 14:
-            return removeGroupMembers(doc, someId(r, groups), numbers);
+            return removeMembers(doc, someId(r, groups), numbers);
         case 15:
             return deleteGroup(doc, someId(r, groups));
         case 16: {

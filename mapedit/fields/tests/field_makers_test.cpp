@@ -80,16 +80,6 @@ TEST(FieldMakers, RealsClampAndANaNLeavesTheMember) {
     EXPECT_TRUE(std::isfinite(std::get<xf::Sentry>(o.xfer).angle));
 }
 
-TEST(FieldMakers, FbitsStoresTheFloatsBitPattern) {
-    const FieldDesc f = fbits("light.type", "G", "L", "", &xf::InvisibleLight::type, 0, 1000);
-    DocObject o = objectOf(xf::InvisibleLight{});
-    f.set(o, realValue(1000.4));
-    EXPECT_EQ(std::get<xf::InvisibleLight>(o.xfer).type, std::bit_cast<std::uint32_t>(1000.0f));
-    EXPECT_EQ(f.get(o).f, 1000.0);
-    f.set(o, realValue(std::nan("")));
-    EXPECT_EQ(std::get<xf::InvisibleLight>(o.xfer).type, std::bit_cast<std::uint32_t>(1000.0f));
-}
-
 TEST(FieldMakers, FlagsAndEnumsStoreTheLowBitsUnchecked) {
     const FieldDesc bits = flags("elevator.status", "G", "L", "", &xf::Elevator::status, {{1, "One", ""}});
     EXPECT_EQ(bits.kind, FieldKind::Flags);

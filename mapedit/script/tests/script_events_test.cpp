@@ -1,6 +1,7 @@
 // The events each record kind offers, the map's bindings in their order, the
 // names of the functions they call and the texts that place them.
 #include "mapedit/script/script_events.h"
+#include "handler_names.h"
 #include "script_doc_fixture.h"
 
 #include <gtest/gtest.h>

@@ -43,33 +43,29 @@ TEST(ScriptSidecar, FieldsAreSetReadBackAndRemoved) {
     EXPECT_EQ(sidecarScriptSource(throughFile(cleared)), "");
 }
 
-TEST(ScriptSidecar, UnreadableFieldsGiveNothingButTheNotice) {
+TEST(ScriptSidecar, UnreadableFieldsGiveNothing) {
     const struct {
         const char* raw;
         std::optional<std::string> source;
         bool debug;
-        std::optional<std::string> notice;
     } cases[] = {
-        {R"("text")", "text", false, "text"},
-        {R"(  "lead" and more)", "lead", false, "lead"},
-        {"42", std::nullopt, false, "needs a QoR Core server"},
-        {R"("open)", std::nullopt, false, "needs a QoR Core server"},
-        {R"("short \u12 escape")", std::nullopt, false, "needs a QoR Core server"},
-        {R"("\q stands for itself")", "q stands for itself", false, "q stands for itself"},
-        {R"({"version":1})", std::nullopt, true, "needs a QoR Core server"},
-        {"{", std::nullopt, false, "needs a QoR Core server"},
-        {"", std::nullopt, false, "needs a QoR Core server"},
+        {R"("text")", "text", false},
+        {R"(  "lead" and more)", "lead", false},
+        {"42", std::nullopt, false},
+        {R"("open)", std::nullopt, false},
+        {R"("short \u12 escape")", std::nullopt, false},
+        {R"("\q stands for itself")", "q stands for itself", false},
+        {R"({"version":1})", std::nullopt, true},
+        {"{", std::nullopt, false},
+        {"", std::nullopt, false},
     };
     for (const auto& c : cases) {
         Sidecar s;
         s.extra["scriptSource"] = c.raw;
         s.extra["scriptDebug"] = c.raw;
-        s.extra["needsQorCore"] = c.raw;
         EXPECT_EQ(sidecarScriptSource(s), c.source) << c.raw;
         EXPECT_EQ(sidecarScriptDebug(s).has_value(), c.debug) << c.raw;
-        EXPECT_EQ(sidecarScriptNotice(s), c.notice) << c.raw;
     }
-    EXPECT_FALSE(sidecarScriptNotice(Sidecar{}));
     EXPECT_FALSE(sidecarScriptSource(Sidecar{}));
     EXPECT_FALSE(sidecarScriptDebug(Sidecar{}));
 }
@@ -79,12 +75,12 @@ TEST(ScriptSidecar, TheNoticeFollowsTheScript) {
     doc.scriptObject.bytes = compiled("int object.mark;\nvoid MapInitialize()\n{\n}\n", true);
     Sidecar s;
     noteScriptNeeds(s, doc);
-    EXPECT_EQ(sidecarScriptNotice(throughFile(s)),
+    EXPECT_EQ(throughFile(s).text("needsQorCore"),
               "the script uses object variables, a QoR Core-only feature: the original game crashes when it runs, so "
               "the map needs a QoR Core server");
     doc.scriptObject.bytes = compiled("void MapInitialize()\n{\n}\n");
     noteScriptNeeds(s, doc);
-    EXPECT_FALSE(sidecarScriptNotice(s));
+    EXPECT_FALSE(s.text("needsQorCore"));
     EXPECT_FALSE(s.extra.contains("needsQorCore"));
 }
 

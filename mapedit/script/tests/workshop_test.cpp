@@ -7,6 +7,7 @@
 #include "mapedit/script/map_compile.h"
 #include "mapedit/script/map_name_sets.h"
 #include "mapedit/script/script_events.h"
+#include "mapedit/script/tests/handler_names.h"
 #include "script/object_file.h"
 #include "testdata/fixture_game.h"
 #include "testdata/temp_folder.h"
@@ -66,7 +67,7 @@ TEST(Workshop, HandlerRefsListThePitAndTheOgre) {
               (std::vector<std::string>{"Enemy sighted", "Death", "Looking for enemy", "Change focus", "Is hit",
                                         "Retreat", "Collision", "Hear enemy", "End of waypoint", "Lost enemy"}));
     EXPECT_EQ(denEvents, (std::vector<std::string>{"Hurt", "Die", "Collide", "Spawn"}));
-    EXPECT_EQ(handlerFunctions(doc), (std::vector<std::string>{"OnPit"}));
+    EXPECT_EQ(scripttest::handlerFunctions(doc), (std::vector<std::string>{"OnPit"}));
 }
 
 TEST(Workshop, TheStrongboxIsAnObjectName) {

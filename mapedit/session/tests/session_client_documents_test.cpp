@@ -72,10 +72,12 @@ TEST_F(PublishedTest, WritesTheWorkingCopyOnceAndNothingForTheSameCheck) {
 
 TEST_F(PublishedTest, NamesThatAreNoMapNameWriteNothing) {
     joinInStep(fiveBarrels());
+    // The join's own lines (who is in the session) aside, nothing is said.
+    const std::size_t joined = client.notices().size();
     for (const char* name : {"a/b", "Estate", "..", "", "con", "wiz01a", "toolongname"})
         published(name, 1);
     EXPECT_EQ(filesUnder(folder.path()), 0u);
-    EXPECT_TRUE(client.notices().empty());
+    EXPECT_EQ(client.notices().size(), joined);
 }
 
 TEST_F(PublishedTest, AnEmptyMapsFolderWritesNothingAndObjectsOnlyChangesNoDocument) {

@@ -489,6 +489,29 @@ TEST_F(ClientTest, AMemberGoneFromTheRosterLeavesNoPresence) {
     EXPECT_EQ(client.presences().at(2).x, 12.0f);
 }
 
+// The session log says who joined and left, the game and the session: a
+// member killed and dropped by the host too. The first roster only says who
+// is there already.
+TEST_F(ClientTest, TheLogSaysWhoJoinedAndLeft) {
+    const auto roster = [&](std::vector<std::pair<std::uint32_t, std::uint8_t>> members) {
+        std::vector<SessionRosterEntry> entries;
+        for (const auto& [id, role] : members)
+            entries.push_back({id, role, 0, false, "Member" + std::to_string(id)});
+        say(SessionKind::Roster, encodeSessionRoster(entries));
+    };
+    const auto logged = [&] { return std::vector<std::string>(client.notices().begin(), client.notices().end()); };
+    roster({{1, 3}, {2, 2}});
+    EXPECT_TRUE(logged().empty());
+    roster({{1, 3}, {2, 2}, {4, 0}});
+    roster({{1, 3}, {2, 2}, {4, 1}});
+    roster({{1, 3}, {4, 1}});
+    roster({{1, 3}, {4, 0}});
+    roster({{1, 3}});
+    EXPECT_EQ(logged(), (std::vector<std::string>{"Member4 joined the game", "Member4 joined the session",
+                                                  "Member2 left the session", "Member4 left the session",
+                                                  "Member4 left the game"}));
+}
+
 TEST_F(ClientTest, AChangeTooLargeToSendIsTakenBack) {
     const MapDocument doc = fiveBarrels();
     joinInStep(doc);

@@ -22,8 +22,7 @@ bool returnTimerDue(const Editing& editing) {
 }
 
 bool playViewShortcut(Editing& editing, const SDL_Event& event) {
-    PlayView* view = editing.mapEditor ? editing.mapEditor->play() : nullptr;
-    return view && view->handleKey(event);
+    return editing.mapEditor && editing.mapEditor->playViewKey(event);
 }
 
 bool isF2Press(const SDL_Event& e) {

@@ -338,8 +338,10 @@ void placePlayTestPlayer(Editing& editing) {
 void fitToPlayView(Editing& editing) {
     std::array<float, 2> pos{0, 0}, size{0, 0};
     if (editing.mapEditor) {
-        pos = editing.mapEditor->viewPos;
-        size = editing.mapEditor->viewSize;
+        // The Map panel's place in the window the game draws into.
+        const std::array<float, 4> rect = editing.mapEditor->mapViewRect();
+        pos = {rect[0], rect[1]};
+        size = {rect[2], rect[3]};
     }
     const float w = static_cast<float>(std::max(1, editing.process.logicalWidth));
     const float h = static_cast<float>(std::max(1, editing.process.logicalHeight));

@@ -206,12 +206,6 @@ std::string CodeEditor::selectedText() const {
     return out;
 }
 
-std::vector<Token> CodeEditor::lineTokens(int line, std::uint8_t state) const {
-    if (line < 0 || line >= static_cast<int>(lines.size()))
-        return {};
-    return tokenizeLine(language, lines[static_cast<std::size_t>(line)], state, classifyWord);
-}
-
 TextPos CodeEditor::clampPos(TextPos p) const {
     p.line = std::clamp(p.line, 0, static_cast<std::int32_t>(lines.size()) - 1);
     const std::string& line = lines[static_cast<std::size_t>(p.line)];

@@ -105,7 +105,6 @@ public:
     int countMatches() const;
     bool findNext(std::string_view query, bool forward, bool matchCase);
     std::string selectedText() const;
-    std::vector<Token> lineTokens(int line, std::uint8_t state) const;
     void setReadOnly(bool on) { readOnly = on; }
     bool isFocused() const { return focused; }
     void requestFocus() { focusRequested = true; }

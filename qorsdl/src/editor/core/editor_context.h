@@ -64,6 +64,10 @@ namespace qor::strings {
 class StringTable;
 }
 
+namespace qor::things {
+class ModifierDb;
+}
+
 namespace qorsdl::editor {
 
 struct LiveUnit;
@@ -193,6 +197,9 @@ public:
     using TextPicked = std::function<void(const std::string&)>;
     virtual bool openGameTexts(MapEditor&, const std::string&, TextPicked) { return false; }
     virtual const qor::strings::StringTable* stringTable(const MapEditor&) const { return nullptr; }
+    // The game's modifier table the object tools were given, for the
+    // panel's modifier names.
+    virtual const qor::things::ModifierDb* modifierTable(const MapEditor&) const { return nullptr; }
     virtual bool openGroup(MapEditor&, std::uint32_t) { return false; }
     // The references to a waypoint other than waypoint links (object fields
     // naming it, groups holding it) as a section under the id; false when

@@ -146,12 +146,6 @@ void MapEditor::focusPanel(const char* title) {
         ImGui::SetNextWindowFocus();
 }
 
-void MapEditor::forEachTool(const std::function<void(editor::EditorTool&)>& run) {
-    for (auto* slot : {&scriptPanel, &modPanel, &playView, &objectTools, &markerTools, &propertyPanel})
-        if (*slot)
-            run(**slot);
-}
-
 bool MapEditor::hasUnsavedChanges() const {
     return static_cast<std::int64_t>(absolutePosition()) != history.savedMark;
 }

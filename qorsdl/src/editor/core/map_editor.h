@@ -323,6 +323,9 @@ public:
 
     std::uint64_t absolutePosition() const { return history.dropped + history.position; }
     bool inSession() const { return session != nullptr; }
+    // The live game's client world of the session, or null: its players'
+    // character colours and gear dress the live units drawn over the map.
+    const qor::client::World* clientWorld() const { return sessionLink.liveWorld ? sessionLink.liveWorld() : nullptr; }
     // What Cut, Copy, Duplicate and Delete need: something selected.
     bool hasSelection() const { return !selection.empty(); }
     bool writesUserFiles() const { return !context.screenshotRun && !context.keepUserFiles; }
@@ -527,7 +530,6 @@ private:
     // The document becomes the editor's, opened as the map file at path
     // (its sidecar, names and paint rules).
     void adoptDocument(qor::mapedit::MapDocument doc, const std::filesystem::path& path);
-    void forEachTool(const std::function<void(editor::EditorTool&)>& run);
 };
 
 // The per-user folder for the editor's settings, layouts and autosaves,

@@ -10,6 +10,7 @@
 #include "mapedit/commands/marker_options.h"
 #include "mapedit/commands/polygon_queries.h"
 #include "mapedit/commands/waypoint_commands.h"
+#include "qor/content/table_patches.h"
 #include "qor/core/format_error.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/editor/core/panel_windows.h"
@@ -29,7 +30,9 @@ MarkerTools::MarkerTools(MapEditor& owner, ImageDecoder decoder) : editor(owner)
         // Without a readable table the Game Texts picker and the text-key
         // fields go without; the editor opens all the same.
         try {
-            strings = qor::strings::StringTable::load(editor.context.gameFolder / "qor.csf");
+            // With the content packs' texts, as the game loads it.
+            strings =
+                qor::strings::StringTable::load(editor.context.gameFolder / "qor.csf", qor::content::stringPatch());
         } catch (const std::exception&) {
             strings.reset();
         }

@@ -167,8 +167,11 @@ public:
     // The Waypoints window and the waypoint part of the Properties panel.
     void waypointsWindow();
     void waypointProperties();
-    // A drag box committed when the edit ends, clamped to the range.
-    bool floatField(const char* label, float& result, float current, float speed, float minimum, float maximum);
+    // A drag box committed when the edit ends, clamped to the range; a
+    // drag box whose typed number past the bounds is stored at the bound
+    // with a word (`name` names the box in it).
+    bool floatField(const char* label, const char* name, float& result, float current, float speed, float minimum,
+                    float maximum);
     // Links each waypoint to the next of the list as one edit.
     void linkChain(const std::vector<std::uint32_t>& ids);
 

@@ -48,20 +48,33 @@ bool linksBack(const qor::mapedit::MapDocument& doc, std::uint32_t from, std::ui
 
 } // namespace
 
-bool MarkerTools::floatField(const char* label, float& result, float current, float speed, float minimum,
-                             float maximum) {
+bool MarkerTools::floatField(const char* label, const char* name, float& result, float current, float speed,
+                             float minimum, float maximum) {
     FieldBuffer& b = fieldState(label);
     if (!b.active)
         b.colour[0] = current;
     float value = b.colour[0];
-    ImGui::DragFloat(label, &value, speed, minimum, maximum, "%.2f", ImGuiSliderFlags_AlwaysClamp);
-    b.colour[0] = std::isfinite(value) ? std::clamp(value, minimum, maximum) : current;
+    // Dragging stays within the bounds; a typed number past them is stored
+    // at the bound and said, so that nothing changes without a word.
+    ImGui::DragFloat(label, &value, speed, minimum, maximum, "%.2f");
+    const bool finiteValue = std::isfinite(value);
+    const float typed = finiteValue ? value : current;
+    b.colour[0] = std::clamp(typed, minimum, maximum);
     b.active = ImGui::IsItemActive();
     if (!ImGui::IsItemDeactivatedAfterEdit())
         return false;
     b.active = false;
-    if (b.colour[0] == current)
+    if (!finiteValue)
+        editor.editNote = std::string(name) + ": not a number, kept " + fmt::format("{:.7g}", current);
+    else if (typed != b.colour[0])
+        editor.editNote =
+            fmt::format("{}: {:.7g} is {} than it takes: set to its {}, {:.7g}", name, typed,
+                        typed > maximum ? "more" : "less", typed > maximum ? "most" : "least", b.colour[0]);
+    if (b.colour[0] == current) {
+        if (!editor.editNote.empty())
+            editor.setStatus(editor.editNote);
         return false;
+    }
     result = b.colour[0];
     return true;
 }
@@ -268,7 +281,7 @@ void MarkerTools::oneWaypoint(std::uint32_t id) {
     const float half = (ImGui::GetContentRegionAvail().x - ImGui::GetStyle().ItemSpacing.x) / 2;
     float value = 0;
     ImGui::SetNextItemWidth(half);
-    if (floatField("##wpx", value, record.x, 1, 0, 5887)) {
+    if (floatField("##wpx", "Position x", value, record.x, 1, 0, 5887)) {
         qor::map::Waypoint copy = record;
         copy.x = value;
         applyBuilt(
@@ -276,7 +289,7 @@ void MarkerTools::oneWaypoint(std::uint32_t id) {
     }
     ImGui::SameLine();
     ImGui::SetNextItemWidth(half);
-    if (floatField("##wpy", value, record.y, 1, 0, 5887)) {
+    if (floatField("##wpy", "Position y", value, record.y, 1, 0, 5887)) {
         qor::map::Waypoint copy = record;
         copy.y = value;
         applyBuilt(

@@ -5,6 +5,7 @@
 #include "qorsdl/src/editor/object_tools/object_tools.h"
 
 #include "mapedit/selection/selection_queries.h"
+#include "qor/core/ascii_case.h"
 #include "qor/things/thing_db.h"
 #include "qorsdl/src/editor/core/map_editor.h"
 #include "qorsdl/src/imgui_host/imgui_host.h"
@@ -89,6 +90,14 @@ std::vector<const qor::mapedit::TypePalette::Entry*> ObjectTools::browserList() 
         for (const auto& entry : palette.entries)
             if (passesFilters(&entry))
                 out.push_back(&entry);
+        // The type the search names exactly comes first ("Imp" finds Imp
+        // before the RedPotion whose help text names imps), the rest in the
+        // palette's order.
+        const std::string wanted = qor::lowerAscii(searchText.data());
+        std::stable_partition(out.begin(), out.end(), [&](const qor::mapedit::TypePalette::Entry* e) {
+            return qor::lowerAscii(e->name) == wanted ||
+                   (!e->prettyName.empty() && qor::lowerAscii(e->prettyName) == wanted);
+        });
     } else if (browserFolder.rfind(prefix, 0) == 0) {
         const std::string name = browserFolder.substr(prefix.size());
         for (const auto& category : categories)

@@ -320,18 +320,6 @@ bool ObjectTools::typeIcon(MapEditor&, const std::string& type, float size) {
     return true;
 }
 
-bool ObjectTools::drawThumbnail(ImDrawList* list, const std::string& type, std::array<float, 2> pos, float size) {
-    const auto* entry = palette.find(type);
-    if (!entry || !list)
-        return false;
-    const editor::ThingThumbnails::Thumb t = finishedThumb(entry->typeIndex);
-    if (!t.texture)
-        return false;
-    list->AddImage(textureOf(t.texture), ImVec2(pos[0], pos[1]), ImVec2(pos[0] + size, pos[1] + size),
-                   ImVec2(t.u0, t.v0), ImVec2(t.u1, t.v1));
-    return true;
-}
-
 void ObjectTools::drawWindows() {
     if (thumbnails)
         thumbnails->upload(editor.context.renderer, 48);

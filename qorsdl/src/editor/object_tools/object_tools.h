@@ -121,6 +121,7 @@ public:
     bool toolInput(MapEditor&, std::array<float, 2> world, bool hovered, bool rightClick) override;
     void openBrowserAt(MapEditor&, const std::string& folder) override { showFolder(folder); }
     std::string browserType(const MapEditor&) const override { return selectedType; }
+    const qor::things::ModifierDb* modifierTable(const MapEditor&) const override { return tables_.modifiers; }
     const qor::mapedit::TypePalette* typePalette(const MapEditor&) const override { return &palette; }
     // Draws nothing when the type has no finished thumbnail, so that the
     // panel draws its own stand-in.
@@ -168,7 +169,6 @@ public:
     void showFolder(const std::string& folder);
     bool thumbnailImage(std::uint64_t typeIndex, float size);
     bool thumbnailImage(const std::string& type, float size);
-    bool drawThumbnail(ImDrawList* list, const std::string& type, std::array<float, 2> pos, float size);
     // A type's thumbnail as the worker answers (no texture while there is
     // none; nothing at all without a worker).
     editor::ThingThumbnails::Thumb finishedThumb(std::uint64_t typeIndex);

@@ -53,7 +53,9 @@ bool PropertyPanel::gizmoInput(MapEditor&, std::array<float, 2> world, bool hove
     const ImGuiIO& io = ImGui::GetIO();
     const float s = scale();
     if (gizmoMode == 0) {
-        if (!gizmoShown || !hovered || !ImGui::IsMouseClicked(ImGuiMouseButton_Left))
+        // Ctrl+click is the selection's (an object in or out of it), also
+        // where a handle lies over the object.
+        if (!gizmoShown || !hovered || !ImGui::IsMouseClicked(ImGuiMouseButton_Left) || io.KeyCtrl)
             return false;
         const float dx = (world[0] - gizmoCentre[0]) * editor.zoom;
         const float dy = (world[1] - gizmoCentre[1]) * editor.zoom;

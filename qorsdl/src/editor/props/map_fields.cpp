@@ -184,6 +184,13 @@ void PropertyPanel::pointField(const SharedField& field, const Apply& apply,
             const std::optional<double> typed = props::readNumber(edit.text[i]);
             kept = kept || !typed;
             (i == 0 ? v.f : v.g) = typed ? std::clamp(*typed, 0.0, 5887.0) : had[i];
+            // A point off the map is stored at its edge: the user hears so.
+            if (const auto note =
+                    typed ? props::clampedNote(field.field.label + (i == 0 ? " x" : " y"), *typed, false, 0, 5887)
+                          : std::nullopt) {
+                editor.setStatus(*note);
+                editor.editNote = *note;
+            }
         }
         if (kept)
             sayKeptOldValue(field);

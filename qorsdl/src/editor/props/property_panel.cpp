@@ -12,6 +12,7 @@
 #include "mapedit/document/thing_types.h"
 #include "mapedit/fields/field_options.h"
 #include "mapedit/placing/type_palette.h"
+#include "qor/content/table_patches.h"
 #include "qor/map/object_xfer.h"
 #include "qor/map/xfer_registry.h"
 #include "qor/tables/sound_set_db.h"
@@ -29,10 +30,13 @@ using qor::mapedit::DocObject;
 
 PropertyPanel::PropertyPanel(MapEditor& owner) : editor(owner) {
     fieldContext.things = editor.context.things;
+    // The object tools come before the panel and hold the game's table.
+    fieldContext.modifiers = editor.objectTools ? editor.objectTools->modifierTable(editor) : nullptr;
     if (!editor.context.gameFolder.empty()) {
         try {
-            soundSets = std::make_unique<qor::things::SoundSetDb>(
-                qor::things::loadSoundSetDb(editor.context.gameFolder / "soundset.bin"));
+            // Read as the game reads it, the content packs' sound sets in.
+            soundSets = std::make_unique<qor::things::SoundSetDb>(qor::things::loadSoundSetDb(
+                editor.context.gameFolder / "soundset.bin", qor::content::tablePatch(qor::content::kSoundSetTable)));
             fieldContext.soundSets = soundSets.get();
         } catch (const std::exception&) {
             // Sound-set fields then show bare names.

@@ -16,6 +16,11 @@ namespace {
 
 // strtod over a bounded copy, so that the text need not end in a NUL.
 std::optional<double> readReal(std::string_view text, std::string_view* next = nullptr) {
+    // Hexadecimal reads as a different number than the digits show a
+    // designer ("0x10" is 16): a box takes decimal numbers only.
+    const std::string_view digits = text.front() == '-' || text.front() == '+' ? text.substr(1) : text;
+    if (digits.size() >= 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))
+        return std::nullopt;
     const std::string copy(text);
     char* end = nullptr;
     const double v = std::strtod(copy.c_str(), &end);
@@ -133,6 +138,11 @@ std::optional<double> readNumber(std::string_view text) {
     while (!text.empty() && blank(text.back()))
         text.remove_suffix(1);
     if (text.empty() || text.size() > 64)
+        return std::nullopt;
+    // Hexadecimal reads as a different number than the digits show a
+    // designer ("0x10" is 16): a box takes decimal numbers only.
+    const std::string_view digits = text.front() == '-' || text.front() == '+' ? text.substr(1) : text;
+    if (digits.size() >= 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))
         return std::nullopt;
     const std::string copy(text);
     char* end = nullptr;

@@ -32,8 +32,8 @@ std::uint64_t readUnsigned(std::string_view text, int base = 0);
 // number starts there. `next` gets the text after the number.
 std::optional<std::int32_t> readInt32(std::string_view text, std::string_view* next = nullptr);
 
-// A number typed into a box, blanks around it allowed; none when the text is
-// empty, holds anything else, or is not a finite number.
+// A decimal number typed into a box, blanks around it allowed; none when the
+// text is empty, hexadecimal, holds anything else, or is not a finite number.
 std::optional<double> readNumber(std::string_view text);
 // A box's committed number: whole numbers rounded half away from zero, then
 // clamped with min(max, max(min, v)); none for a value that is not finite.

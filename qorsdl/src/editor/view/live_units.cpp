@@ -5,6 +5,7 @@
 
 #include "qorsdl/src/editor/view/map_drawing.h"
 
+#include "client/world.h"
 #include "qorsdl/src/draw/sprite_cache.h"
 #include "qorsdl/src/draw/thing_art.h"
 #include "qorsdl/src/editor/core/editor_context.h"
@@ -26,18 +27,43 @@ bool finite(std::array<float, 2> p) {
     return std::isfinite(p[0]) && std::isfinite(p[1]);
 }
 
-// A character's layers in its equipment (the unit's eight colour bytes: the
-// armour bits, then the weapon bits), each with its colour set; for other
-// art the one frame, unless the art picks a random image.
+// The four modifier ids of each outfit piece, as the look reads them.
+ModifierMap pieceModifiers(const std::map<std::uint32_t, qor::client::OutfitPiece>& pieces) {
+    ModifierMap out;
+    for (const auto& [bit, ids] : pieces)
+        out.emplace(bit, ids[0] | (static_cast<std::uint32_t>(ids[1]) << 8) |
+                             (static_cast<std::uint32_t>(ids[2]) << 16) | (static_cast<std::uint32_t>(ids[3]) << 24));
+    return out;
+}
+
+// A character's layers, each with its colour set; for other art the one
+// frame, unless the art picks a random image. A player the live game's
+// client world knows wears what it wears there, in his own colours and his
+// gear's; any other character its eight colour bytes' equipment (the armour
+// bits, then the weapon bits).
 std::vector<LookLayer> unitImages(const TypeArt& art, const LiveUnit& unit, const AnimState& request,
-                                  const qor::things::ModifierDb* modifiers) {
+                                  const qor::things::ModifierDb* modifiers, const qor::client::World* world) {
     if (art.draw.kind == qor::things::DrawKind::PlayerStates) {
+        const auto phase = static_cast<std::uint32_t>(std::max(0.0, std::min(request.now, 4294967295.0)));
+        if (const auto known = world ? world->players.find(unit.id) : decltype(world->players.end()){};
+            world && known != world->players.end()) {
+            const qor::client::PlayerInfo& player = known->second;
+            Equipment equipment;
+            equipment.armourBits = player.armourBits;
+            equipment.weaponBits = player.weaponBits;
+            const ModifierMap armour = pieceModifiers(player.armour), weapons = pieceModifiers(player.weapons);
+            const LookColours look =
+                drawableLookColours(&player.look, (player.status & 0x400) ? 4 : 0, &armour, &weapons);
+            const auto drawn = world->drawables.find(unit.id);
+            const auto enchantments =
+                drawn != world->drawables.end() ? static_cast<std::int32_t>(drawn->second.enchantments) : 0;
+            return characterLayers(art.draw, request, equipment, look, modifiers, enchantments, phase);
+        }
         Equipment equipment;
         for (int i = 0; i < 4; ++i) {
             equipment.armourBits |= static_cast<std::uint32_t>(unit.colours[i]) << (8 * i);
             equipment.weaponBits |= static_cast<std::uint32_t>(unit.colours[4 + i]) << (8 * i);
         }
-        const auto phase = static_cast<std::uint32_t>(std::max(0.0, std::min(request.now, 4294967295.0)));
         return characterLayers(art.draw, request, equipment, LookColours{}, modifiers, 0, phase);
     }
     if (art.draw.kind == qor::things::DrawKind::ImageVariants)
@@ -131,6 +157,7 @@ std::vector<MapView::SceneSprite> MapDrawing::liveUnitSprites() {
     const float minX = left[0] - 80, maxX = left[0] + editor_.viewSize[0] / zoom + 80;
     const float minY = left[1] - 40, maxY = left[1] + editor_.viewSize[1] / zoom + 160;
     const double frame = static_cast<double>(editor_.now()) * 30 / 1000;
+    const qor::client::World* world = editor_.clientWorld();
     for (const LiveUnit& unit : editor_.liveUnits) {
         if (unit.player ? (!layers.livePlayers || unit.type == 0 || unit.observing)
                         : (!layers.liveCreatures || unit.type == 0))
@@ -150,7 +177,7 @@ std::vector<MapView::SceneSprite> MapDrawing::liveUnitSprites() {
         request.now = frame;
         request.start = state.animationStart;
         request.animating = true;
-        const std::vector<LookLayer> images = unitImages(*art, unit, request, art_.modifiers);
+        const std::vector<LookLayer> images = unitImages(*art, unit, request, art_.modifiers, world);
         // Anchored as the game draws the thing: half its size up and left,
         // lifted by its height.
         const std::array<float, 2> topLeft{p[0] - art->halfSize[0], p[1] - art->halfSize[1] - art->z};
@@ -194,7 +221,9 @@ void MapDrawing::drawLiveUnitSeeThrough() {
         const SDL_FRect destination{l, top, r - l, b - top};
         SDL_SetTextureColorMod(sprite->texture, 255, 255, 255);
         SDL_SetTextureAlphaMod(sprite->texture, 80);
-        sprite->scaleMode = t.zoom < 1 ? SDL_SCALEMODE_LINEAR : SDL_SCALEMODE_NEAREST;
+        // An HD image is drawn smooth at any zoom; a stock one keeps its
+        // pixels sharp from zoom 1 up.
+        sprite->scaleMode = sprite->hd || t.zoom < 1 ? SDL_SCALEMODE_LINEAR : SDL_SCALEMODE_NEAREST;
         art_.sprites->draw(sprite, nullptr, &destination);
         SDL_SetTextureAlphaMod(sprite->texture, 255);
     }

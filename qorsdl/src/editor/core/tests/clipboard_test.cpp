@@ -141,6 +141,49 @@ TEST_F(ClipboardTest, DeleteLabelsWallsByTheirRemovalAndMixesByTheirCount) {
     EXPECT_EQ(e.document.objects.size(), 1u);
 }
 
+// A map may name one cell twice in its window, breakable or secret lists;
+// deleting the wall takes every entry of the cell, and undo gives back one
+// of each where the first stood, the other cells' entries untouched.
+TEST_F(ClipboardTest, DeletingAWallTakesEveryEntryOfItsCell) {
+    MapEditor& e = open();
+    e.apply(addWalls({{10, 10}, {12, 10}}));
+    auto& doc = e.document;
+    doc.windowWalls.walls = {{12, 10}, {10, 10}, {12, 10}, {10, 10}};
+    doc.destructableWalls.walls = {{10, 10}, {10, 10}};
+    qor::map::SecretWall secret;
+    secret.x = secret.y = 10;
+    secret.wait = 7;
+    qor::map::SecretWall other = secret;
+    other.x = 12;
+    doc.secretWalls.walls = {other, secret, secret};
+    Selection wall;
+    wall.walls = {{10, 10}};
+    e.select(wall);
+    e.registry.run("edit.delete");
+    EXPECT_EQ(e.statusText, "Remove 1 wall");
+    EXPECT_FALSE(doc.walls.contains({10, 10}));
+    const auto cellsOf = [](const auto& list) {
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
+        for (const auto& w : list)
+            out.emplace_back(w.x, w.y);
+        return out;
+    };
+    using Cells = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+    EXPECT_EQ(cellsOf(doc.windowWalls.walls), (Cells{{12, 10}, {12, 10}}));
+    EXPECT_TRUE(doc.destructableWalls.walls.empty());
+    EXPECT_EQ(cellsOf(doc.secretWalls.walls), (Cells{{12, 10}}));
+    // Nothing the checker would call a special wall without its wall.
+    for (const auto& issue : qor::mapedit::checkMap(doc, things()))
+        EXPECT_EQ(issue.text.find("10,10"), std::string::npos) << issue.where << ": " << issue.text;
+
+    e.undo();
+    EXPECT_TRUE(doc.walls.contains({10, 10}));
+    EXPECT_EQ(cellsOf(doc.windowWalls.walls), (Cells{{12, 10}, {10, 10}, {12, 10}}));
+    EXPECT_EQ(cellsOf(doc.destructableWalls.walls), (Cells{{10, 10}}));
+    ASSERT_EQ(cellsOf(doc.secretWalls.walls), (Cells{{12, 10}, {10, 10}}));
+    EXPECT_EQ(doc.secretWalls.walls[1].wait, 7u);
+}
+
 TEST_F(ClipboardTest, NudgesMoveTheSelectionOrPanTheView) {
     MapEditor& e = open();
     e.zoom = 2;

@@ -217,7 +217,17 @@ TEST_F(WaypointWindowsTest, ANameAndAPositionEachCommitOnce) {
     selectAllText(panel());
     typeText("9999", ImGuiKey_Enter, panel());
     EXPECT_EQ(editor->document.wayPoints.waypoints[0].x, 5887.0f);
-    EXPECT_EQ(editor->statusText, "Move waypoint 4");
+    EXPECT_EQ(editor->statusText, "Move waypoint 4 (Position x: 9999 is more than it takes: set to its most, 5887)");
+    // Below the least, likewise.
+    const ImVec2 y = where("100.00");
+    modifiers(false, true);
+    clickScreen(y, panel());
+    modifiers(false, false);
+    frame(panel());
+    selectAllText(panel());
+    typeText("-50", ImGuiKey_Enter, panel());
+    EXPECT_EQ(editor->document.wayPoints.waypoints[0].y, 0.0f);
+    EXPECT_EQ(editor->statusText, "Move waypoint 4 (Position y: -50 is less than it takes: set to its least, 0)");
 }
 
 } // namespace

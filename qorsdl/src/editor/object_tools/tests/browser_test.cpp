@@ -85,6 +85,24 @@ TEST_F(BrowserTest, TheMonstersHoldEveryCreature) {
         EXPECT_TRUE(lists(creature)) << creature;
 }
 
+// The type a search names exactly leads the results, in any letter case;
+// the rest keep the palette's order.
+TEST_F(BrowserTest, TheExactNameComesFirst) {
+    open();
+    for (const char* query : {"Imp", "imp", "IMP"}) {
+        search(query);
+        const std::vector<std::string> names = listed();
+        ASSERT_FALSE(names.empty()) << query;
+        EXPECT_EQ(names.front(), "Imp") << query;
+    }
+    search("potion");
+    std::vector<std::string> palette;
+    for (const auto& e : tools->palette.entries)
+        if (tools->passesFilters(&e))
+            palette.push_back(e.name);
+    EXPECT_EQ(listed(), palette);
+}
+
 TEST_F(BrowserTest, TypesWithoutAMenuIconAndTheHiddenFoldersShowOnlyWithShowAll) {
     open();
     const auto hidden = std::find_if(tools->palette.entries.begin(), tools->palette.entries.end(),

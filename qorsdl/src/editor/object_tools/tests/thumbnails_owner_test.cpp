@@ -83,7 +83,7 @@ TEST_F(ThumbnailOwner, TheCacheGoesToTheUserFolderOnlyWhereTheEditorWritesItsFil
 TEST_F(ThumbnailOwner, NoGameFolderMeansNoThumbnailsAndEmptyCells) {
     open();
     EXPECT_EQ(tools->thumbnails, nullptr);
-    EXPECT_FALSE(tools->drawThumbnail(nullptr, "Barrel", {0, 0}, 40));
+    EXPECT_FALSE(tools->typeIcon(*editor, "Barrel", 40));
     EXPECT_FALSE(tools->finishedThumb(indexOf("Barrel")).none);
 }
 
@@ -99,11 +99,11 @@ TEST_F(ThumbnailOwner, AFinishedPictureReachesTheDrawersOnceUploaded) {
     ImGui::Begin("Pictures");
     ImDrawList* list = ImGui::GetWindowDrawList();
     // Asked: finished, but not yet in a page.
-    EXPECT_FALSE(tools->drawThumbnail(list, "Crate", {0, 0}, 40));
-    EXPECT_FALSE(tools->drawThumbnail(list, "NoSuchType", {0, 0}, 40));
+    EXPECT_FALSE(tools->typeIcon(*editor, "Crate", 40));
+    EXPECT_FALSE(tools->typeIcon(*editor, "NoSuchType", 40));
     tools->thumbnails->upload(renderer, 48);
     const int before = list->VtxBuffer.Size;
-    EXPECT_TRUE(tools->drawThumbnail(list, "Crate", {0, 0}, 40));
+    EXPECT_TRUE(tools->typeIcon(*editor, "Crate", 40));
     EXPECT_EQ(list->VtxBuffer.Size, before + 4);
     EXPECT_TRUE(tools->thumbnailImage("Crate", 40));
     EXPECT_FALSE(tools->thumbnailImage("NoSuchType", 40));

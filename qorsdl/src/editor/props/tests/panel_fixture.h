@@ -58,7 +58,9 @@ struct FakeObjectTools : editor::EditorTool {
     std::unique_ptr<qor::mapedit::TypePalette> palette;
     std::string browser;
     qor::mapedit::NewObjects* maker = nullptr;
+    const qor::things::ModifierDb* modifiers = nullptr;
     std::string browserType(const MapEditor&) const override { return browser; }
+    const qor::things::ModifierDb* modifierTable(const MapEditor&) const override { return modifiers; }
     qor::mapedit::NewObjects* newObjects(MapEditor&) override { return maker; }
     const qor::mapedit::TypePalette* typePalette(const MapEditor&) const override { return palette.get(); }
 };
@@ -91,6 +93,7 @@ protected:
         c.objectTools = [this](MapEditor&) {
             auto tools = std::make_unique<FakeObjectTools>();
             tools->palette = std::make_unique<qor::mapedit::TypePalette>(things());
+            tools->modifiers = modifierTable;
             objectTools = tools.get();
             return tools;
         };
@@ -122,6 +125,9 @@ protected:
             },
             this);
     }
+    // The game's modifier table the object tools hand on; set before SetUp.
+    const qor::things::ModifierDb* modifierTable = nullptr;
+
     void TearDown() override {
         SDL_SetLogOutputFunction(oldLog, oldLogData);
         ImGui::DestroyContext(imgui);

@@ -112,6 +112,8 @@ TEST_F(PanelMap, APointTypedIsKeptOnTheMapAndAPickedOneIsStoredAsPicked) {
     ASSERT_FALSE(applied.empty());
     EXPECT_EQ(applied.back().f, 0);
     EXPECT_EQ(applied.back().g, 5887);
+    // Off the map is stored at its edge, and the edit says so.
+    EXPECT_EQ(editor->editNote, fall.field.label + " y: 6000 is more than it takes: set to its most, 5887");
 
     click(where("Pick"), drawing);
     ASSERT_TRUE(editor->pickRequest);
@@ -398,6 +400,26 @@ TEST_F(PanelMap, TheGizmoStartsByWhereThePressFalls) {
         EXPECT_EQ(panel->gizmoMode, 0);
         idle([] {});
     }
+}
+
+// A Ctrl+click over a handle is left to the map's selection, which takes
+// the object out of the selection or adds it.
+TEST_F(PanelMap, ACtrlPressOnAHandleIsTheSelections) {
+    const std::uint32_t sentry = add(recordOf("Sentinel", 2, xf::Sentry{}, 640, 400));
+    selectIds({sentry});
+    for (const std::array<float, 2> at : {std::array<float, 2>{714, 400}, std::array<float, 2>{645, 400}}) {
+        gizmoFrame({0, 0});
+        ASSERT_TRUE(panel->gizmoRingShown);
+        ImGui::GetIO().AddKeyEvent(ImGuiMod_Ctrl, true);
+        EXPECT_FALSE(press(at)) << at[0];
+        EXPECT_EQ(panel->gizmoMode, 0);
+        ImGui::GetIO().AddKeyEvent(ImGuiMod_Ctrl, false);
+        release(at);
+        idle([] {});
+    }
+    gizmoFrame({0, 0});
+    EXPECT_TRUE(press({714, 400}));
+    release({714, 400});
 }
 
 TEST_F(PanelMap, ATurnDragGoesInFiveDegreeStepsAndWraps) {

@@ -110,6 +110,20 @@ TEST(StepValues, CommittedNumbersRoundThenClamp) {
     }
 }
 
+// A box reads decimal numbers only: hexadecimal would store another number
+// than the digits show, and is refused like any other text.
+TEST(StepValues, ABoxReadsDecimalNumbers) {
+    struct Case {
+        const char* text;
+        std::optional<double> read;
+    };
+    for (const Case& k :
+         {Case{" 12.5 ", 12.5}, Case{"-50", -50}, Case{"1e30", 1e30}, Case{"0x10", std::nullopt},
+          Case{"-0X1p4", std::nullopt}, Case{"+0x10", std::nullopt}, Case{"010", 10}, Case{"inf", std::nullopt},
+          Case{"nan", std::nullopt}, Case{"12abc", std::nullopt}, Case{"", std::nullopt}, Case{"0", 0}})
+        EXPECT_EQ(readNumber(k.text), k.read) << k.text;
+}
+
 TEST(StepValues, ANumberPastTheBoundsIsSaid) {
     struct Case {
         double typed;

@@ -2,11 +2,13 @@
 
 #include "qorsdl/src/editor/view/member_badge.h"
 
+#include "client/world.h"
 #include "mapedit/selection/tests/selection_fixture.h"
 #include "qor/video/image_bag.h"
 #include "qorsdl/src/draw/sprite_cache.h"
 #include "qorsdl/src/draw/thing_art.h"
 #include "qorsdl/src/editor/core/map_editor.h"
+#include "qorsdl/src/map_view/player_art.h"
 #include "testdata/fixture_game.h"
 #include "testdata/temp_folder.h"
 #include "testdata/test_key_table.h"
@@ -314,7 +316,7 @@ protected:
         c.mapsFolder = user.path() / "maps";
         c.screenshotRun = true;
         c.ui = [this](MapEditor& e) {
-            auto made = std::make_unique<Ui>(e, DrawingArt{art.get(), sprites.get(), nullptr});
+            auto made = std::make_unique<Ui>(e, DrawingArt{art.get(), sprites.get(), &modifiers});
             ui = made.get();
             return made;
         };
@@ -344,6 +346,7 @@ protected:
     std::unique_ptr<qor::video::ImageBag> bag;
     std::unique_ptr<SpriteCache> sprites;
     std::unique_ptr<ThingArt> art;
+    qor::things::ModifierDb modifiers;
     std::unique_ptr<MapEditor> editor;
     Ui* ui = nullptr;
 };
@@ -364,6 +367,83 @@ TEST_F(DrawnLiveUnitsTest, ASpriteIsAnchoredHalfItsSizeUpAndLeftAndLiftedByItsHe
     EXPECT_EQ(drawn[0].y, 1000 - 20 - 10);
     EXPECT_EQ(drawn[0].worldX, 1000);
     EXPECT_EQ(drawn[0].worldY, 1000);
+}
+
+// A live player of a character type wears what the session's game shows
+// him in: his own colours from the live game's client world; without the
+// world (or for an id it doesn't know) he is drawn undressed.
+TEST_F(DrawnLiveUnitsTest, ALivePlayerTakesHisColoursFromTheClientWorld) {
+    const qor::things::ThingType* player = things.find("NewPlayer");
+    ASSERT_NE(player, nullptr);
+    editor->settings.layers.livePlayers = true;
+    LiveUnit u;
+    u.player = true;
+    u.id = 5;
+    u.x = 1000;
+    u.y = 1000;
+    u.action = 0;
+    u.type = static_cast<std::uint16_t>(player - things.types.data() + 1);
+    editor->updateLiveUnits({u});
+    const auto bodyColours = [&]() -> std::optional<ColourSet> {
+        const std::vector<MapView::SceneSprite> drawn = ui->drawing.liveUnitSprites();
+        const auto& images = ui->drawing.liveUnits().seeThrough;
+        EXPECT_FALSE(drawn.empty());
+        if (images.empty())
+            return std::nullopt;
+        return images[0].colours;
+    };
+    const std::optional<ColourSet> bare = bodyColours();
+
+    qor::client::World world;
+    qor::client::PlayerInfo info;
+    info.id = 5;
+    for (std::size_t i = 0; i < info.look.size(); ++i)
+        info.look[i] = static_cast<std::uint8_t>(40 + 10 * i);
+    world.players[5] = info;
+    MapEditor::SessionLink link;
+    link.liveWorld = [&world] { return &world; };
+    editor->sessionLink = link;
+    const std::optional<ColourSet> dressed = bodyColours();
+    ASSERT_TRUE(dressed.has_value());
+    EXPECT_EQ(dressed->bytes, characterColours(info.look).bytes);
+    EXPECT_NE(bare.value_or(ColourSet{}).bytes, dressed->bytes);
+
+    world.players.clear();
+    world.players[6] = info;
+    EXPECT_EQ(bodyColours().value_or(ColourSet{}).bytes, bare.value_or(ColourSet{}).bytes);
+}
+
+// The see-through copy of an HD image is scaled smoothly at every zoom; a
+// stock image keeps sharp pixels from zoom 1 up and goes smooth below.
+TEST_F(DrawnLiveUnitsTest, SeeThroughScalingFollowsTheImageAndTheZoom) {
+    const qor::things::ThingType* barrel = things.find("Barrel");
+    ASSERT_NE(barrel, nullptr);
+    LiveUnit u;
+    u.player = false;
+    u.id = 1;
+    u.x = 1000;
+    u.y = 1000;
+    u.type = static_cast<std::uint16_t>(barrel - things.types.data() + 1);
+    editor->updateLiveUnits({u});
+    struct Case {
+        bool hd;
+        float zoom;
+        int mode;
+    };
+    for (const Case c : {Case{false, 1, SDL_SCALEMODE_NEAREST}, Case{false, 2, SDL_SCALEMODE_NEAREST},
+                         Case{false, 0.5f, SDL_SCALEMODE_LINEAR}, Case{true, 1, SDL_SCALEMODE_LINEAR},
+                         Case{true, 2, SDL_SCALEMODE_LINEAR}, Case{true, 0.5f, SDL_SCALEMODE_LINEAR}}) {
+        SCOPED_TRACE(std::to_string(c.hd) + " at " + std::to_string(c.zoom));
+        editor->zoom = c.zoom;
+        const std::vector<MapView::SceneSprite> drawn = ui->drawing.liveUnitSprites();
+        ASSERT_EQ(drawn.size(), 1u);
+        auto* sprite = const_cast<Sprite*>(drawn[0].image);
+        sprite->hd = c.hd;
+        sprite->scaleMode = -1;
+        ui->drawing.drawLiveUnitSeeThrough();
+        EXPECT_EQ(sprite->scaleMode, c.mode);
+        sprite->hd = false;
+    }
 }
 
 } // namespace
