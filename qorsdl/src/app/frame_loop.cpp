@@ -378,6 +378,8 @@ SDL_AppResult frame(App& app) {
     drawGameOverlays(app.process);
     if (app.game.session)
         drawGameWindows(app.game);
+    else
+        gameWindowsFrame(app.game); // the map shown alone has the options windows too
     drawConsole(app.process);
     if (app.game.session) {
         drawNetstat(app.game, app.process.screenWidth, app.process.screenHeight);

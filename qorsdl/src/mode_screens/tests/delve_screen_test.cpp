@@ -99,9 +99,9 @@ float tenEach(std::string_view text) {
     return 10.0f * static_cast<float>(characterCount(text));
 }
 
-// The run map's pictures by name: the image bag's, else those that only the
-// HD image pack adds beyond the bag's images.
-TEST(DelveScreenImages, APictureOnlyThePackHasIsFound) {
+// The run map's pictures by name: the image bag's, else the HD image
+// pack's, which may name a picture the bag knows by another name.
+TEST(DelveScreenImages, APictureOnlyThePackNamesIsFound) {
     qor::testdata::TempFolder folder("qor-delve-pack");
     const std::vector<qor::testdata::DrawnImage> images = {qor::testdata::drawSolidImage(8, 8, 0x7C00),
                                                            qor::testdata::drawSolidImage(8, 8, 0x03E0)};
@@ -119,9 +119,9 @@ TEST(DelveScreenImages, APictureOnlyThePackHasIsFound) {
     const auto& byName = screen.runPanel().imageByName;
     EXPECT_NE(byName("Fight"), nullptr);
     EXPECT_EQ(byName("Shrine"), nullptr);
-    // A pack whose slot 2, past the bag's two images, is the shrine's picture.
+    // A pack whose second picture is the shrine's.
     const auto path = folder / "video_hd.qxp";
-    qor::testdata::writeHdPack(path, 3, {{2, qor::testdata::scaledPackImage(images[1], 2, "Vadov/Shrine.pcx")}}, 0);
+    qor::testdata::writeHdPack(path, 2, {{1, qor::testdata::scaledPackImage(images[1], 2, "Vadov/Shrine.pcx")}}, 0);
     auto pack = openImagePack(path, index);
     ASSERT_TRUE(pack);
     cache.setImagePack(std::move(pack), {});
