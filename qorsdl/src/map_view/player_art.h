@@ -83,8 +83,7 @@ std::optional<ColourSet> itemColours(const TypeArt& art, std::optional<std::uint
 std::optional<ColourSet> typeLook(const TypeArt& art, std::optional<std::uint32_t> ids,
                                   const qor::things::ModifierDb& modifiers);
 ColourSet characterColours(const std::array<std::uint8_t, 15>& colours);
-// A creature's six colours (slots 1 to 6), slot 0 white.
-ColourSet creatureColours(const std::array<std::array<std::uint8_t, 3>, 6>& colours);
+ColourSet creatureColours(const std::array<std::uint8_t, 18>& colours);
 // A drawable's colours: its five character colours, its status byte (value 4:
 // poisoned) and its armour and weapon maps; none gives an empty set.
 LookColours drawableLookColours(const std::array<std::uint8_t, 15>* colours, std::uint8_t status,

@@ -349,6 +349,16 @@ TEST(MapViewPending, TheRevisionChangesWithEveryRebuildAndNeverComesBack) {
     EXPECT_NE(second->revision(), first->revision());
 }
 
+TEST(MapViewQueries, StaticObjectAtAndPick) {
+    Scene scene;
+    auto b = emptyMap();
+    b.addObject("Barrel", 7, 100, 100);
+    auto view = scene.view(b);
+    EXPECT_TRUE(view->staticObjectAt(7, 102, 98));
+    EXPECT_FALSE(view->staticObjectAt(7, 102.1f, 100));
+    EXPECT_FALSE(view->staticObjectAt(8, 100, 100));
+}
+
 // A frame the host reports of a map object drawn by its frames (an
 // obelisk's charge) picks its picture, frame 0 as well as the others.
 TEST(MapViewQueries, AReportedFramePicksTheObjectsPicture) {
@@ -894,14 +904,6 @@ TEST(MapViewDraw, DepthOrder) {
     EXPECT_EQ(view->drawList_.size(), 3u);
 }
 
-// Whether the view still draws the map object of that extent standing at (x, y).
-bool standsAt(const MapView& view, std::uint32_t extent, float x, float y) {
-    for (const auto& o : view.objects_)
-        if (o.extent == extent)
-            return !o.gone && std::fabs(o.x - x) <= 2.0f && std::fabs(o.y - y) <= 2.0f;
-    return false;
-}
-
 // A fixed object the host says is gone (a door a script deleted) is drawn
 // no more, marks no door on the minimap, throws no shadow into the line of
 // sight and stands nowhere, while the rest of the map stays; reading the
@@ -943,7 +945,7 @@ TEST(MapViewDraw, AGoneObjectIsNotDrawnAndCastsNoShadowNorMarksADoor) {
     ASSERT_EQ(drawn(), (std::set<std::uint32_t>{2, 3}));
     ASSERT_EQ(view.doors_.size(), 1u);
     ASSERT_EQ(blockerIds(), (std::set<std::uint32_t>{0x80000000u, 0x80000001u}));
-    ASSERT_TRUE(standsAt(view, 2, 60, 60));
+    ASSERT_TRUE(view.staticObjectAt(2, 60, 60));
 
     for (int pass = 0; pass < 2; ++pass) {
         SCOPED_TRACE(pass == 0 ? "told gone" : "objects read again");
@@ -954,8 +956,8 @@ TEST(MapViewDraw, AGoneObjectIsNotDrawnAndCastsNoShadowNorMarksADoor) {
         EXPECT_EQ(drawn(), (std::set<std::uint32_t>{3}));
         EXPECT_TRUE(view.doors_.empty());
         EXPECT_EQ(blockerIds(), (std::set<std::uint32_t>{0x80000001u}));
-        EXPECT_FALSE(standsAt(view, 2, 60, 60));
-        EXPECT_TRUE(standsAt(view, 3, 120, 120));
+        EXPECT_FALSE(view.staticObjectAt(2, 60, 60));
+        EXPECT_TRUE(view.staticObjectAt(3, 120, 120));
     }
 }
 

@@ -156,12 +156,12 @@ TEST(LookColours, CharactersCreaturesAndPoison) {
     expected.set(6, 4, 5, 6);
     EXPECT_EQ(c, expected);
 
-    std::array<std::array<std::uint8_t, 3>, 6> six{};
-    for (std::size_t i = 0; i < 18; ++i)
-        six[i / 3][i % 3] = static_cast<std::uint8_t>(i * 10);
+    std::array<std::uint8_t, 18> six{};
+    for (std::size_t i = 0; i < six.size(); ++i)
+        six[i] = static_cast<std::uint8_t>(i * 10);
     ColourSet creature;
     for (int slot = 1; slot <= 6; ++slot)
-        creature.set(slot, six[slot - 1][0], six[slot - 1][1], six[slot - 1][2]);
+        creature.set(slot, six[(slot - 1) * 3], six[(slot - 1) * 3 + 1], six[(slot - 1) * 3 + 2]);
     EXPECT_EQ(creatureColours(six), creature);
 
     // Poisoned: greens of slots 1 to 6 raised by 100, capped at 255.
