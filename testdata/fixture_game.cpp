@@ -6,6 +6,7 @@
 #include "testdata/doll_images.h"
 #include "testdata/draw_record_builder.h"
 #include "testdata/fight_art.h"
+#include "testdata/fixture_speech.h"
 #include "testdata/fixture_texts.h"
 #include "testdata/floor_lab.h"
 #include "testdata/hd_pack_builder.h"
@@ -14,6 +15,7 @@
 #include "testdata/mods/sample_mods.h"
 #include "testdata/mods/service_mods.h"
 #include "testdata/player_file_builder.h"
+#include "testdata/reported_objects.h"
 #include "testdata/sound_bag_writer.h"
 #include "testdata/stock_size_map.h"
 #include "testdata/string_table_writer.h"
@@ -1444,6 +1446,9 @@ ThingDbBuilder things() {
         move.frames.push_back(
             imageNumber(frame < 32 ? static_cast<std::int32_t>(kPointerArrow) : litImagesAt() + kRunArrow));
     b.addNamedAnimation("CursorMove", move);
+    // Objects drawn by what the host reports of them; last, so that every
+    // type and image before keeps its number.
+    addReportedObjectThings(b, litImagesAt() + kLitImageCount);
     return b;
 }
 
@@ -1575,6 +1580,18 @@ void ToTheWayOn()
 }
 )";
 
+// Lanterns: the left lantern goes out four seconds in.
+constexpr std::string_view kLightsOutScript = R"(
+void MapInitialize()
+{
+    SecondTimer(4, LightsOut);
+}
+void LightsOut()
+{
+    ObjectOff(Object("Lantern1"));
+}
+)";
+
 std::vector<std::uint8_t> compiledScript(std::string_view source) {
     qor::script::CompileResult compiled = qor::script::compile(source, {});
     if (!compiled.program)
@@ -1613,6 +1630,7 @@ void furnish(MapBuilder& b, const qor::things::ThingDb& db, float cx, float cy, 
     qor::map::xfer::Shop shop;
     shop.shopBuy = 0.5f;
     shop.shopSell = 1.0f;
+    shop.shopGreeting = "Keeper.c:Greeting";
     for (const char* item : {"RedPotion", "BluePotion", "CurePoisonPotion"}) {
         qor::map::xfer::Shop::Item goods;
         goods.count = 5;
@@ -2027,6 +2045,8 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
         }
     }
     put(written, folder / "qor.csf", csf.out.b);
+    for (fs::path& path : writeFixtureSpeech(folder))
+        written.push_back(std::move(path));
 
     put(written, folder / "default.cfg", textBytes(defaultSettings().write()));
     put(written, folder / "motd.txt", textBytes(messageOfTheDay()));
@@ -2070,6 +2090,12 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
     for (DrawnImage& lit : litImages()) {
         imageNames.push_back("img" + std::to_string(drawn.size()) + ".pcx");
         drawn.push_back(std::move(lit));
+    }
+    if (static_cast<std::int32_t>(drawn.size()) != litImagesAt() + kLitImageCount)
+        throw std::logic_error("fixture game: the reported objects' images would not stand where thing.bin names them");
+    for (DrawnImage& reported : reportedObjectImages()) {
+        imageNames.push_back("img" + std::to_string(drawn.size()) + ".pcx");
+        drawn.push_back(std::move(reported));
     }
     const BagFiles bag = imageBagOf(drawn, imageNames);
     put(written, folder / "video.bag", bag.bag);
@@ -2236,6 +2262,30 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
         map.ambient = qor::map::AmbientData{1, 150, 150, 150};
         const auto images = qor::map::packMapImages(qor::map::encodeMap(map.build(), parsed), keys);
         written.push_back(qor::map::saveMapFiles(folder / "maps", "WallLab", images, "fixture"));
+    }
+    {
+        // Lanterns: a dim room with two lanterns and an obelisk by the start.
+        // Four seconds in, the map's script switches the left lantern off;
+        // the obelisk shows the charge the host reports of it.
+        MapBuilder map = room(64, 64, 10, 0, 9);
+        const float c = 23.0f * 64 + 11.5f;
+        const auto named = [&](const char* type, std::uint32_t extent, float x, float y, const char* name) {
+            auto& o = map.addObject(type, extent, x, y);
+            o.version = 60;
+            o.details = qor::map::ObjectDetails{};
+            o.details->flags = 1u << 24; // enabled
+            o.details->scriptName = name;
+        };
+        named("Lantern", 300, c - 70, c - 30, "Lantern1");
+        named("Lantern", 301, c + 70, c - 30, "Lantern2");
+        named("ChargeObelisk", 302, c, c - 70, "Obelisk1");
+        map.script = compiledScript(kLightsOutScript);
+        qor::map::MapInfo info;
+        info.gameTypes = 0; // no host lists it
+        map.info = info;
+        map.ambient = qor::map::AmbientData{1, 40, 40, 50};
+        const auto images = qor::map::packMapImages(qor::map::encodeMap(map.build(), parsed), keys);
+        written.push_back(qor::map::saveMapFiles(folder / "maps", "Lanterns", images, "fixture"));
     }
     {
         // FloorLab and RuleLab, for the floor tools: a room floored with

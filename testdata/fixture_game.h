@@ -24,8 +24,10 @@ namespace qor::testdata {
 // So_Druid), QuestB and QuestC, each with creatures that come at the
 // players, Blink points and a way on behind a wall, the last leading
 // nowhere, which ends the quest;
-// Workshop (testdata/workshop_map.h) and Expanse, the stock-size map
-// (testdata/stock_size_map.h), listed under no game type.
+// Workshop (testdata/workshop_map.h), Expanse, the stock-size map
+// (testdata/stock_size_map.h), and Lanterns, a dim room whose script switches
+// a lantern off beside an obelisk (testdata/reported_objects.h), listed under
+// no game type.
 inline const std::vector<std::string> kFixtureMaps = {"Estate", "War01a",   "Wiz01a", "Con01a",
                                                       "War02a", "So_Druid", "Arena2", "CoopA"};
 

@@ -1007,7 +1007,9 @@ std::vector<std::pair<std::string, std::string>> fixtureTexts() {
 
 std::vector<VariantLabel> fixtureVariantTexts() {
     return {{"Tavern.c:Greeting",
-             {{"Welcome, traveller.", "TavernGreet1"}, {"What'll it be?", ""}, {"Mind the step.", "TavernGreet3"}}}};
+             {{"Welcome, traveller.", "TavernGreet1"}, {"What'll it be?", ""}, {"Mind the step.", "TavernGreet3"}}},
+            // The shopkeeper's greeting: each of its texts is spoken.
+            {"Keeper.c:Greeting", {{"Welcome to my shop.", "KeeperGreet1"}, {"Fine wares today.", "KeeperGreet2"}}}};
 }
 
 } // namespace qor::testdata

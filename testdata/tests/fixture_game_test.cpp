@@ -83,17 +83,23 @@ TEST(FixtureGame, StringTableHoldsEachKeyOnceWithAText) {
     std::set<std::string> seen;
     // The one label of several variants, for the Game Texts browser.
     const auto variants = fixtureVariantTexts();
-    ASSERT_EQ(variants.size(), 1u);
+    ASSERT_EQ(variants.size(), 2u);
+    const auto variantCount = [&](const std::string& key) -> std::size_t {
+        for (const auto& v : variants)
+            if (v.key == key)
+                return v.variants.size();
+        return 1;
+    };
     for (const auto& label : table.labels) {
         std::string folded = label.name;
         for (char& c : folded)
             c = static_cast<char>(qor::asciiLower(static_cast<unsigned char>(c)));
         EXPECT_TRUE(seen.insert(folded).second) << "twice: " << label.name;
-        ASSERT_EQ(label.strings.size(), label.name == variants[0].key ? 3u : 1u) << label.name;
+        ASSERT_EQ(label.strings.size(), variantCount(label.name)) << label.name;
         for (const auto& entry : label.strings)
             EXPECT_FALSE(entry.text.empty()) << label.name;
     }
-    EXPECT_EQ(table.labels.size(), fixtureTexts().size() + 1);
+    EXPECT_EQ(table.labels.size(), fixtureTexts().size() + variants.size());
     const auto* tavern = table.find(variants[0].key);
     ASSERT_TRUE(tavern);
     EXPECT_EQ(tavern->strings[0].extra, "TavernGreet1");

@@ -321,13 +321,19 @@ void drawCinematicsWorld(LiveGame& game) {
         game.cinematics->drawWorldEffects(game.process.renderer, game.process.screenWidth, game.process.screenHeight);
 }
 
-void drawCinematicsScreen(LiveGame& game) {
+void drawQuestWindows(LiveGame& game) {
     if (game.questWindows)
         game.questWindows->draw(game.process.renderer, game.process.screenWidth, game.process.screenHeight);
+}
+
+void drawCinematicsScreen(LiveGame& game) {
+    if (game.cinematics && game.cinematics->active())
+        game.cinematics->draw(game.process.renderer, game.process.screenWidth, game.process.screenHeight);
+}
+
+void drawCinematicsEffects(LiveGame& game) {
     if (!game.cinematics)
         return;
-    if (game.cinematics->active())
-        game.cinematics->draw(game.process.renderer, game.process.screenWidth, game.process.screenHeight);
     // The black a map's intro starts with would hide the download window,
     // the one thing on screen before the map is there.
     if (game.session && game.session->client.state == qor::client::ClientState::Downloading)

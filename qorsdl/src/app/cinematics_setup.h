@@ -18,10 +18,14 @@ Cinematics::Callbacks cinematicsCallbacks(LiveGame& game);
 // to the local host when there is one and taps the client's messages.
 void startCinematics(LiveGame& game);
 // The frame's calls: the update before drawing, the world pass after the
-// world, the screens and the screen pass over the game's picture.
+// world, the briefing or dialog over the game's windows, and last the
+// screen pass (fades) over the whole picture.
 void updateCinematics(LiveGame& game);
 void drawCinematicsWorld(LiveGame& game);
 void drawCinematicsScreen(LiveGame& game);
+void drawCinematicsEffects(LiveGame& game);
+// The quest windows, among the game's windows.
+void drawQuestWindows(LiveGame& game);
 // The quest windows' share of an event while one shows.
 bool questWindowsEvent(LiveGame& game, const SDL_Event& event);
 

@@ -12,6 +12,7 @@
 #include "qorsdl/src/app/console_wiring.h"
 #include "qorsdl/src/app/edit_session.h"
 #include "qorsdl/src/app/editor_frame.h"
+#include "qorsdl/src/app/game_chat.h"
 #include "qorsdl/src/app/game_frame.h"
 #include "qorsdl/src/app/game_input.h"
 #include "qorsdl/src/app/game_light.h"
@@ -28,6 +29,7 @@
 #include "qorsdl/src/app/pending_edits.h"
 #include "qorsdl/src/app/play_test.h"
 #include "qorsdl/src/app/private_test.h"
+#include "qorsdl/src/app/server_options_setup.h"
 #include "qorsdl/src/app/session_markers.h"
 #include "qorsdl/src/app/small_screens.h"
 #include "qorsdl/src/app/solo_death.h"
@@ -41,6 +43,8 @@
 
 #include <fmt/format.h>
 
+#include <functional>
+#include <map>
 #include <optional>
 
 namespace qorsdl {
@@ -67,6 +71,29 @@ double effectsFrame(LiveGame& game, Camera& camera, std::vector<MapView::SceneSp
         fx.sceneSprites(*game.process.sprites, scene);
     camera.y += static_cast<float>(fx.shake());
     return time;
+}
+
+// What the host reports of the map's own objects (their switch, frame,
+// status and light) taken into the map view, which draws, lights and sounds
+// them by it.
+void applyReportedStates(MapView& view, const qor::client::World& world) {
+    if (world.tagged.empty())
+        return;
+    std::map<std::uint32_t, MapView::ObjectState> states;
+    for (const auto& [extent, t] : world.tagged) {
+        MapView::ObjectState& s = states[extent];
+        if (t.frameKnown)
+            s.imageOverride = t.frame;
+        if (t.enabledKnown)
+            s.enabled = t.enabled;
+        if (t.xStatusKnown)
+            s.status = static_cast<std::int32_t>(t.xStatus);
+        if (t.lightIntensityKnown)
+            s.intensity = t.lightIntensity;
+        if (t.lightColourKnown)
+            s.colour = MapView::Rgb{t.lightColour[0], t.lightColour[1], t.lightColour[2]};
+    }
+    view.applyObjectStates(states);
 }
 
 // The objects of the client's world, drawn with the map's, and the
@@ -103,12 +130,40 @@ void addLiveSprites(LiveGame& game, const Camera& camera, std::vector<MapView::S
                 live.typeSounds[static_cast<std::uint16_t>(type)] = game.process.typeSoundLoops[type];
     syncWallChanges(live);
     syncDoorStates(live);
+    applyReportedStates(*game.process.mapView, *live.world);
     syncGoneObjects(live);
     // The bars fill while the map view draws their sprites, so they live
     // in the application until the painter after the world has read them.
     game.healthBars.clear();
     std::vector<MapView::SceneSprite> sprites = liveSprites(live, placeholders, game.healthBars);
     scene.insert(scene.end(), sprites.begin(), sprites.end());
+}
+
+// The game's windows, bottom to top. A window that ends the game while it
+// draws (its client gone) leaves the rest undrawn; the disconnect window then
+// lets go of the game that went.
+void drawGameWindows(LiveGame& game) {
+    int ow = 0, oh = 0;
+    SDL_GetCurrentRenderOutputSize(game.process.renderer, &ow, &oh);
+    const int w = game.process.screenWidth, h = game.process.screenHeight;
+    const std::function<void()> windows[] = {
+        [&] { drawChatEntry(game, ow, oh); },
+        [&] { drawMapDownload(game, w, h); },
+        [&] { drawServerOptions(game, ow, oh); },
+        [&] { drawMotd(game, w, h); },
+        [&] { drawQuestWindows(game); },
+        [&] { drawQuitMenu(game, w, h); },
+        [&] { drawOptionsWindow(game.process, ow, oh); },
+        [&] { drawKeyBindingWindow(game.process, ow, oh); },
+        [&] { drawDiscon(game, w, h); },
+    };
+    for (const auto& draw : windows) {
+        if (!game.session)
+            break;
+        draw();
+    }
+    if (!game.session)
+        drawDiscon(game, w, h);
 }
 
 SDL_AppResult frame(App& app) {
@@ -218,6 +273,9 @@ SDL_AppResult frame(App& app) {
         heartbeatStep(app.game, gameTime);
         objectSoundsFrame(app);
         const auto [w, h] = app.process.outputSize();
+        // A dialog's or a shop greeting's speech starts and stops with it,
+        // before the trade screens show its text.
+        followDialogSpeech(app.game);
         liveWindowsUpdate(app.game, w, h);
         choosePointer(app.game, app.game.session->client.state == qor::client::ClientState::InGame);
         updateCinematics(app.game);
@@ -293,27 +351,35 @@ SDL_AppResult frame(App& app) {
         if (app.game.hudShown && app.process.renderGui)
             drawRankScreen(app.game, app.process.screenWidth, app.process.screenHeight);
         mapVoteFrame(app.game, app.process.screenWidth, app.process.screenHeight);
-        drawNetstat(app.game, app.process.screenWidth, app.process.screenHeight);
-        drawDiscon(app.game, app.process.screenWidth, app.process.screenHeight);
-        drawMapDownload(app.game, app.process.screenWidth, app.process.screenHeight);
-        drawCinematicsScreen(app.game);
-        modeUisDrawTooltip(app.game);
-        drawGameScreens(app.game, app.process.screenWidth, app.process.screenHeight);
     }
     // The windows over the game, the console, the texts and the pointer are
     // of its picture too: the gamma pass and the screenshots take them.
     drawGameOverlays(app.process);
-    gameWindowsFrame(app.game);
-    drawConsole(app.process);
     if (app.game.session)
+        drawGameWindows(app.game);
+    else
+        gameWindowsFrame(app.game); // the map shown alone has the options windows too
+    drawConsole(app.process);
+    if (app.game.session) {
+        drawNetstat(app.game, app.process.screenWidth, app.process.screenHeight);
+        // A briefing or a dialog shows over the windows, under the pointer.
+        drawCinematicsScreen(app.game);
+        modeUisDrawTooltip(app.game);
         drawTooltip(app.game, false);
+    }
     drawFrameStats(app.game);
     if (!disconNoticeShown(app.game))
         drawLeavingText(app.game);
     // In the Map panel the game's pointer shows only while the game holds
     // the keyboard and mouse; the editor's own pointer serves it otherwise.
-    if (!drawView3dPointer(app.game, app.front) && app.game.session && (!editorEnds || app.editing.inputToGame))
-        drawPointer(app.process, app.game.cursorKind, 1, gamePointerLook(app.game));
+    // It is drawn at the world's zoom, and plain while the cinematics run.
+    if (!drawView3dPointer(app.game, app.front) && app.game.session && (!editorEnds || app.editing.inputToGame)) {
+        const bool cinematic = app.game.cinematics && app.game.cinematics->active();
+        drawPointer(app.process, cinematic ? 0 : app.game.cursorKind, app.process.zoom, gamePointerLook(app.game));
+    }
+    // A fade covers the whole picture, pointer and all.
+    if (app.game.session)
+        drawCinematicsEffects(app.game);
     // The picture goes onto the window, in its letterbox; inside the editor
     // it stays in a texture, overlays and pointer and all, for the Map panel.
     app.process.presentGame(editorEnds);

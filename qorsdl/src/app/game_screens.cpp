@@ -5,6 +5,7 @@
 #include "qorsdl/src/app/server_options_setup.h"
 #include "qorsdl/src/cinematics/cinematics.h"
 #include "qorsdl/src/server_options/server_options.h"
+#include "qorsdl/src/windows/options_window.h"
 
 #include "qor/things/spells.h"
 
@@ -109,8 +110,10 @@ void gameScreensFrame(LiveGame& game, FrontMenus& front, int width, int height) 
         game.quitMenu->update(now);
     }
     if (game.motdWindow) {
-        const bool modal =
-            (game.quitMenu && game.quitMenu->showing()) || (game.cinematics && game.cinematics->active());
+        // It waits while the quit menu, the options window or a cinematic holds the screen.
+        const bool modal = (game.quitMenu && game.quitMenu->showing()) ||
+                           (game.process.optionsWindow && game.process.optionsWindow->isOpen) ||
+                           (game.cinematics && game.cinematics->active());
         if (inGame && !modal && !game.motdWindow->isOpen() && game.session->motdNew) {
             game.session->motdNew = false;
             const std::uint32_t flags = gameFlags(game);
@@ -152,12 +155,13 @@ void drawRankScreen(LiveGame& game, int width, int height) {
                               width, height);
 }
 
-void drawGameScreens(LiveGame& game, int width, int height) {
-    if (!game.process.renderer)
-        return;
-    if (game.motdWindow && game.session)
+void drawMotd(LiveGame& game, int width, int height) {
+    if (game.motdWindow && game.session && game.process.renderer)
         game.motdWindow->draw(game.process.renderer, width, height);
-    if (game.quitMenu && game.session)
+}
+
+void drawQuitMenu(LiveGame& game, int width, int height) {
+    if (game.quitMenu && game.session && game.process.renderer)
         game.quitMenu->draw(game.process.renderer, width, height);
 }
 

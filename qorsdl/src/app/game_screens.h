@@ -32,7 +32,9 @@ void gameScreensFrame(LiveGame& game, FrontMenus& front, int width, int height);
 // "ToggleRank": the next view, in a network game only, with the click.
 void toggleRank(LiveGame& game, FrontMenus& front);
 void drawRankScreen(LiveGame& game, int width, int height);
-void drawGameScreens(LiveGame& game, int width, int height);
+// The message of the day and the quit menu, each in its place among the game's windows.
+void drawMotd(LiveGame& game, int width, int height);
+void drawQuitMenu(LiveGame& game, int width, int height);
 // The open screen's share of an event: the quit menu first, then the
 // message of the day. True when one took it.
 bool gameScreensEvent(LiveGame& game, const SDL_Event& event);

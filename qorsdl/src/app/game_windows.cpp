@@ -223,24 +223,30 @@ bool gameWindowsEvent(LiveGame& game, const SDL_Event& event) {
     return game.process.optionsWindow->handleEvent(event, w, h);
 }
 
+void drawOptionsWindow(Process& process, int width, int height) {
+    if (!process.optionsWindow || !process.renderer)
+        return;
+    process.optionsWindow->update(SDL_GetTicks());
+    process.optionsWindow->draw(process.renderer, width, height);
+}
+
+void drawKeyBindingWindow(Process& process, int width, int height) {
+    if (!process.inputConfig || !process.renderer)
+        return;
+    process.inputConfig->update(SDL_GetTicks());
+    process.inputConfig->draw(process.renderer, width, height);
+}
+
 void gameWindowsFrame(LiveGame& game) {
     if (!game.process.renderer)
         return;
     int w = 0, h = 0;
     SDL_GetCurrentRenderOutputSize(game.process.renderer, &w, &h);
-    // The chat entry, then the host's settings window, under the options
-    // and key-binding windows.
-    if (game.session)
-        drawChatEntry(game, w, h);
+    // Over the menus: the host's settings window, then the options window
+    // and the key-binding window it opens.
     drawServerOptions(game, w, h);
-    if (game.process.inputConfig) {
-        game.process.inputConfig->update(SDL_GetTicks());
-        game.process.inputConfig->draw(game.process.renderer, w, h);
-    }
-    if (game.process.optionsWindow) {
-        game.process.optionsWindow->update(SDL_GetTicks());
-        game.process.optionsWindow->draw(game.process.renderer, w, h);
-    }
+    drawOptionsWindow(game.process, w, h);
+    drawKeyBindingWindow(game.process, w, h);
 }
 
 namespace {
@@ -499,6 +505,29 @@ void drawNetworkDeathHint(LiveGame& game, int width, int height) {
 
 } // namespace
 
+namespace {
+
+// A spell or ability dragged from the book or the bar follows the pointer.
+void drawDraggedSpell(LiveGame& game, int width, int height) {
+    if (!game.hud || !game.process.sprites)
+        return;
+    std::uint32_t value = 0;
+    if (game.spellBook && game.spellBook->pressEntry != 0 &&
+        (game.spellBook->pressFromList || game.spellBook->pressFromIcon))
+        value = game.spellBook->pressEntry;
+    else if (game.spellBarState.drag.on)
+        value = static_cast<std::uint32_t>(game.spellBarState.drag.entry.id);
+    if (value == 0)
+        return;
+    const auto& client = game.session->client;
+    const bool warriorBar = hudPlayer(client.world, client.localPlayerId, hudView(game)).warriorBar;
+    const auto mouse = game.process.mousePosition();
+    game.hud->drawDragIcon(game.process.renderer, *game.process.sprites, value, warriorBar, width, mouse[0], mouse[1],
+                           height);
+}
+
+} // namespace
+
 void drawLiveWindows(LiveGame& game, int width, int height) {
     if (!game.session || !game.process.renderer)
         return;
@@ -536,6 +565,7 @@ void drawLiveWindows(LiveGame& game, int width, int height) {
         game.tradeScreens->draw(game.process.renderer, client.world, width, height);
     drawBook(game, width, height);
     drawAwardFlight(game, width, height);
+    drawDraggedSpell(game, width, height);
 }
 
 bool liveWindowsEvent(LiveGame& game, const SDL_Event& e, int width, int height) {

@@ -42,7 +42,12 @@ OptionsWindow::Extras extrasOf(const ProgramSettings& settings);
 ProgramSettings programSettingsOf(const OptionsWindow::Extras& extras, ProgramSettings base);
 // True when an open window took the event.
 bool gameWindowsEvent(LiveGame& game, const SDL_Event& event);
+// The windows the menus show over themselves: the server options, then the
+// options and key-binding windows.
 void gameWindowsFrame(LiveGame& game);
+// The options window and the key-binding window, each updated and drawn.
+void drawOptionsWindow(Process& process, int width, int height);
+void drawKeyBindingWindow(Process& process, int width, int height);
 
 // The live session's windows around the new client: the inventory and the
 // creature panel (each needs the art and the sprites), the spell windows and

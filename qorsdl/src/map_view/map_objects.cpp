@@ -46,8 +46,11 @@ const qor::map::xfer::ModifierNames* modifierNamesOf(const qor::map::XferRecord&
 } // namespace
 
 const qor::things::ImageRef* MapView::MapObject::frameAt(double time) const {
-    return art->frameFor(static_cast<std::uint16_t>(extent), isDoor ? doorDirection + 256 : 0, slave ? *slave : 0,
-                         enabled, static_cast<std::int32_t>(status), statusTime, time);
+    // A frame the host reported is marked by 256 over its number, as a door's
+    // direction is: frame 0 is a frame too.
+    return art->frameFor(static_cast<std::uint16_t>(extent), isDoor ? doorDirection + 256 : 0,
+                         slave ? static_cast<std::uint16_t>(*slave + 256) : 0, enabled,
+                         static_cast<std::int32_t>(status), statusTime, time);
 }
 
 void MapView::reloadObjects(const qor::map::MapFile& map) {

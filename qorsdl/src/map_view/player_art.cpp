@@ -285,12 +285,10 @@ std::vector<LookLayer> lookLayers(const TypeArt& art, const RecordLook& look, co
         return out;
     LookLayer layer{*image, std::nullopt};
     if (look.kind == 2) {
-        ColourSet set;
-        for (int slot = 1; slot <= 6; ++slot) {
-            const auto& c = look.colours[static_cast<std::size_t>(slot - 1)];
-            set.set(slot, c[0], c[1], c[2]);
-        }
-        layer.colours = set;
+        std::array<std::uint8_t, 18> six{};
+        for (std::size_t i = 0; i < six.size(); ++i)
+            six[i] = look.colours[i / 3][i % 3];
+        layer.colours = creatureColours(six);
     } else if (art.wornKind != 0) {
         layer.colours = itemColours(art, look.itemModifiers, modifiers);
     }

@@ -14,15 +14,16 @@
 namespace qorsdl {
 namespace {
 
-// A sprite of the cache by its image name; a name the bag lacks gives null
-// without asking the decoder.
+// A sprite of the cache by its image name: the bag's, else one that only
+// the HD image pack adds; a name neither has gives null without asking the
+// decoder.
 Sprite* spriteNamed(SpriteCache* cache, std::string name) {
     if (!cache)
         return nullptr;
     qor::things::ImageRef ref;
-    ref.name = std::move(name);
+    ref.name = name;
     const int id = cache->idOfName(ref);
-    return id < 0 ? nullptr : cache->get(id);
+    return id < 0 ? cache->packSprite(name) : cache->get(id);
 }
 
 } // namespace

@@ -277,7 +277,9 @@ void Minimap::drawThings(MinimapPen& pen, const qor::client::World& world, MapVi
                          std::uint8_t group, float left, float top, float k, float t) {
     const int big = zoom <= 1200 ? 6 : zoom <= 1749 ? 5 : 4;
     const int small = big - 2;
-    auto groupOk = [&](float x, float y) { return view.groupAt(x, y) == group; };
+    // A thing in no region counts as in group 1, as the viewer there does;
+    // asking each thing leaves the view's region cache to the camera.
+    auto groupOk = [&](float x, float y) { return view.regionGroup(x, y).value_or(1) == group; };
     auto at = [&](float x, float y) { return SDL_FPoint{(x - left) * k, (y - top) * k + t}; };
 
     bool someoneCrowned = false;

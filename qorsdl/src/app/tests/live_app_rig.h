@@ -27,11 +27,13 @@ class LiveAppRig : public ::testing::Test {
 public:
     using Bytes = std::vector<std::uint8_t>;
 
-    // `prepare` writes what a test adds to the fixture folder before its data loads.
-    explicit LiveAppRig(const std::function<void(const std::filesystem::path&)>& prepare = {}) {
+    // `prepare` writes what a test adds to the fixture folder before its data
+    // loads; the picture is drawn at `width` x `height`.
+    explicit LiveAppRig(const std::function<void(const std::filesystem::path&)>& prepare = {}, int width = 1024,
+                        int height = 768) {
         if (prepare)
             prepare(game.path());
-        surface = SDL_CreateSurface(1024, 768, SDL_PIXELFORMAT_RGBA32);
+        surface = SDL_CreateSurface(width, height, SDL_PIXELFORMAT_RGBA32);
         app.process.renderer = SDL_CreateSoftwareRenderer(surface);
         app.process.gameDir = game.path();
         qor::loadStockKeyTable(game.path(), cache.path(), [](const std::string&) {});

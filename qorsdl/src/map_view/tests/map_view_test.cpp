@@ -359,6 +359,30 @@ TEST(MapViewQueries, StaticObjectAtAndPick) {
     EXPECT_FALSE(view->staticObjectAt(8, 100, 100));
 }
 
+// A frame the host reports of a map object drawn by its frames (an
+// obelisk's charge) picks its picture, frame 0 as well as the others.
+TEST(MapViewQueries, AReportedFramePicksTheObjectsPicture) {
+    qor::testdata::ThingDbBuilder b;
+    qor::things::DrawData data;
+    data.images = {imageNumber(4), imageNumber(5), imageNumber(6)};
+    b.addType("Obelisk", {"CLASS = IMMOBILE"}).draw = qor::testdata::encodeDrawRecord("SlaveDraw", data);
+    const qor::things::ThingDb things = b.parsed();
+    ThingArt art(things);
+    const qor::things::ModifierDb modifiers;
+    auto m = emptyMap();
+    m.addObject("Obelisk", 9, 100, 100);
+    MapView view(m.build(), things, art, modifiers, 1);
+    ASSERT_EQ(view.objects_.size(), 1u);
+    for (const std::uint8_t frame : {2, 0, 1, 4}) {
+        MapView::ObjectState state;
+        state.imageOverride = frame;
+        view.applyObjectStates({{9, state}});
+        const qor::things::ImageRef* image = view.objects_[0].frameAt(0);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(*image, imageNumber(4 + frame % 3)) << int(frame);
+    }
+}
+
 TEST(MapViewQueries, UnchangedStatusKeepsItsTime) {
     Scene scene;
     auto b = emptyMap();

@@ -8,6 +8,7 @@
 
 #include "qorsdl/src/draw/font.h"
 #include "qorsdl/src/draw/sprite.h"
+#include "qorsdl/src/draw/sprite_cache.h"
 #include "qorsdl/src/mode_screens/delve_run_map.h"
 #include "qorsdl/src/mode_screens/mode_screen_link.h"
 #include "qorsdl/src/mode_screens/mode_ui_table.h"
@@ -15,6 +16,8 @@
 #include "client/headless_client.h"
 #include "modes/delve/client/delve_client.h"
 #include "modes/delve_data/delve_data.h"
+#include "testdata/hd_pack_builder.h"
+#include "testdata/image_bag_builder.h"
 #include "testdata/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -94,6 +97,39 @@ SDL_Event key(SDL_Keycode k) {
 // Ten pixels a character, whole UTF-8 characters counted.
 float tenEach(std::string_view text) {
     return 10.0f * static_cast<float>(characterCount(text));
+}
+
+// The run map's pictures by name: the image bag's, else the HD image
+// pack's, which may name a picture the bag knows by another name.
+TEST(DelveScreenImages, APictureOnlyThePackNamesIsFound) {
+    qor::testdata::TempFolder folder("qor-delve-pack");
+    const std::vector<qor::testdata::DrawnImage> images = {qor::testdata::drawSolidImage(8, 8, 0x7C00),
+                                                           qor::testdata::drawSolidImage(8, 8, 0x03E0)};
+    const auto files = qor::testdata::imageBagOf(images, {"Vadov/Fight.pcx", "other.pcx"});
+    const auto index = folder.write("video.idx", files.index);
+    qor::video::ImageBag bag(folder.write("video.bag", files.bag), index);
+    Canvas canvas(16, 16);
+    SpriteCache cache(canvas.renderer, bag);
+    struct PackLink : Link {
+        SpriteCache* cache = nullptr;
+        SpriteCache* sprites() override { return cache; }
+    } link;
+    link.cache = &cache;
+    DelveUi screen(link);
+    const auto& byName = screen.runPanel().imageByName;
+    EXPECT_NE(byName("Fight"), nullptr);
+    EXPECT_EQ(byName("Shrine"), nullptr);
+    // A pack whose second picture is the shrine's.
+    const auto path = folder / "video_hd.qxp";
+    qor::testdata::writeHdPack(path, 2, {{1, qor::testdata::scaledPackImage(images[1], 2, "Vadov/Shrine.pcx")}}, 0);
+    auto pack = openImagePack(path, index);
+    ASSERT_TRUE(pack);
+    cache.setImagePack(std::move(pack), {});
+    EXPECT_NE(byName("Fight"), nullptr);
+    const Sprite* shrine = byName("Shrine");
+    ASSERT_NE(shrine, nullptr);
+    EXPECT_TRUE(shrine->hd);
+    EXPECT_EQ(byName("Elite"), nullptr);
 }
 
 TEST(DelveRunMap, LayoutWithAndWithoutGates) {
