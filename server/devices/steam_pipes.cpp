@@ -99,8 +99,7 @@ void blowPush(Fight& ctx, const ServerObject& pipe, ServerObject& o) {
         return;
     // The pipe must perceive the object: a blinded pipe perceives nothing,
     // an invisible object only where sight allows it, then the line of sight.
-    World& w = ctx.world;
-    if (!w.canDetect(pipe, o, 0) || !w.seams->motion->canSee(w, pipe, o))
+    if (!ctx.world.canPerceive(pipe, o, 0))
         return;
     const float left = reach - dist;
     const float strength = left * left * left * 0.0000005f / o.mass;
