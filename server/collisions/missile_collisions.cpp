@@ -79,13 +79,14 @@ std::optional<float> weaponAmount(Fight& ctx, const ServerObject& m, const Serve
     return over * def->damageCoefficient + base;
 }
 
-// The weapon's modifiers on the amount and on the target; the attacker is
-// the missile's owner when it has one.
+// The weapon's modifiers on the amount, then on the target and the attacker
+// with the damage the hit deals; the attacker is the missile's owner when it
+// has one.
 float applyModifiers(Fight& ctx, ServerObject& m, ServerObject* owner, ServerObject& target, float amount) {
     World& w = ctx.world;
     if (owner) {
         amount = w.seams->item->missileModifierDamage(ctx, m, *owner, amount);
-        w.seams->item->modifierHitEffects(ctx, target, *owner, &m);
+        w.seams->item->modifierHitEffects(ctx, target, *owner, &m, wholeAmount(static_cast<double>(amount) + 0.5));
     }
     return amount;
 }

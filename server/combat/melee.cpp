@@ -1,6 +1,7 @@
 #include "server/combat/melee.h"
 
 #include "server/combat/damage.h"
+#include "server/motion/sight.h"
 #include "server/world/directions.h"
 #include "server/world/world.h"
 
@@ -96,7 +97,9 @@ bool World::meleeSweep(Fight& ctx, ServerObject& attacker, const MeleeBlow& blow
         } else if (t.hasFlag(SHORT) && !t.hasFlag(MISSILE_HIT)) {
             return true;
         }
-        if (!seams->motion->canSee(*this, attacker, t))
+        // Seen by the attacker: a blinded one picks nothing; an invisible
+        // target standing before it may still be struck.
+        if (!canDetect(attacker, t, detect_flag::IgnoreInvisible) || !seams->motion->canSee(*this, attacker, t))
             return true;
         const float dx = t.x - attacker.x, dy = t.y - attacker.y;
         const float len = std::sqrt(dx * dx + dy * dy);
@@ -124,9 +127,9 @@ bool World::meleeSweep(Fight& ctx, ServerObject& attacker, const MeleeBlow& blow
 
 void World::meleeStrike(Fight& ctx, ServerObject& attacker, const MeleeBlow& blow, ServerObject& t) {
     ServerObject* weapon = blow.weaponId ? objectById(blow.weaponId) : nullptr;
-    seams->item->modifierHitEffects(ctx, t, attacker, weapon);
     const std::int64_t rounded = floatToInt64(static_cast<double>(blow.amount) + 0.5);
     const int amount = rounded == std::numeric_limits<std::int64_t>::min() ? 0 : static_cast<int>(rounded);
+    seams->item->modifierHitEffects(ctx, t, attacker, weapon, amount);
     damage(ctx, t, &attacker, blow.weaponId, amount, blow.damageType);
     if ((flags & (world_flag::Solo | world_flag::StaticAsObjects)) && attacker.hasClass(PLAYER) &&
         !t.hasClass(MONSTER) && t.maxHealth != 0 && !t.hasFlag(DEAD | DESTROYED) && !t.deleted)

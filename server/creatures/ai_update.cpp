@@ -821,6 +821,13 @@ void aiUpdate(Fight& ctx, ServerObject& c) {
             voice(w, c, INJURED_VOICE);
             runHandler(ctx, c, ON_HIT, c.referenceId);
         }
+        if (m.tauntTriggerFrame != 0 && now - m.tauntTriggerFrame > 29) {
+            m.tauntTriggerFrame = 0;
+            if (reached(now, m.tauntFrame)) {
+                m.tauntFrame = now + static_cast<std::uint32_t>(qor::uniformInt(ctx.rng, 60, 120));
+                voice(w, c, TAUNT);
+            }
+        }
         const std::int32_t top = topEntry(m).kind;
         if (m.aggression <= 0.66f && m.enemy == 0 && m.nearestEnemyDistance <= 300.0f &&
             (top == ACTION_IDLE || top == ACTION_GUARD) && reached(now, m.idleVoiceFrame)) {

@@ -365,7 +365,7 @@ void aiLookAround(Fight& ctx, ServerObject& c) {
             if (place < 0)
                 continue;
             if (w.seams->motion->canSee(w, c, o)) {
-                noticeAt(ctx, c, o, place);
+                aiNotice(ctx, c, o);
                 farthest = farthestSeen(w, c);
             }
         }

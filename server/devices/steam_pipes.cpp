@@ -75,31 +75,31 @@ void blowPush(Fight& ctx, const ServerObject& pipe, ServerObject& o) {
         return;
     const std::uint8_t facing = static_cast<std::uint8_t>(pipe.facing);
     const DirectionStep step = directionStep(facing);
-    const float ax = std::fabs(ex), ay = std::fabs(ey);
     const auto sign = [](float v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); };
+    // The ratio is always |ey| / |ex|, whichever axis the pipe blows along.
+    const float ratio = std::fabs(ey) / std::fabs(ex);
     bool inCone = false;
     switch (3 * step.y + step.x) {
         case 0:
             inCone = true;
             break;
         case 1:
-        case -1: // along x: within about 15 degrees of the axis
-            inCone = sign(ex) == step.x && ay / ax <= 0.2679f;
+        case -1: // along x: within about 15 degrees of the x axis
+            inCone = sign(ex) == step.x && ratio <= 0.2679f;
             break;
         case 3:
-        case -3: // along y: measured from the y axis
-            inCone = sign(ey) == step.y && ax / ay <= 0.3732f;
+        case -3: // along y: within about 20 degrees of the x axis on the blowing side
+            inCone = sign(ey) == step.y && ratio <= 0.3732f;
             break;
-        default: { // diagonal: between 30 and 60 degrees
-            const float ratio = ay / ax;
-            inCone = sign(ex) == step.x && sign(ey) == step.y && ratio >= 0.5773f && ratio <= 1.732f;
+        default: // diagonal: the range is empty, so such a pipe pushes nothing
+            inCone = sign(ex) == step.x && sign(ey) == step.y && ratio >= 0.5773f && ratio <= 0.1732f;
             break;
-        }
     }
     if (!inCone)
         return;
-    World& w = ctx.world;
-    if (!w.seams->motion->canPerceive(w, pipe, o))
+    // The pipe must perceive the object: a blinded pipe perceives nothing,
+    // an invisible object only where sight allows it, then the line of sight.
+    if (!ctx.world.canPerceive(pipe, o, 0))
         return;
     const float left = reach - dist;
     const float strength = left * left * left * 0.0000005f / o.mass;

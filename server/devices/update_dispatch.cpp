@@ -35,24 +35,6 @@ namespace {
 
 constexpr std::uint8_t fxSmokeBlast = qor::net::FxSmokeBlast::kCode;
 
-constexpr std::uint16_t lastUpdateId = atom::WaterBarrelUpdate;
-
-bool dispatched(std::uint16_t id) {
-    switch (id) {
-        case atom::ChakramInMotionUpdate:
-        case atom::DeathBallFragmentUpdate:
-        case atom::DeathBallUpdate:
-        case atom::HarpoonUpdate:
-        case atom::HomingProjectileUpdate:
-        case atom::MagicMissileUpdate:
-        case atom::PixieUpdate:
-        case atom::SpellProjectileUpdate:
-            return false;
-        default:
-            return id >= 1 && id <= lastUpdateId;
-    }
-}
-
 // The left-over of the spider-summoning spell: a small spider every 1 to 5
 // frames for 90 frames.
 void arachnaphobiaUpdate(Fight& ctx, ServerObject& o) {
@@ -285,10 +267,6 @@ std::uint32_t ageOf(const Fight& ctx, const ServerObject& object) {
 
 void removeObject(World& world, ServerObject& object) {
     noteDeletion(world, object);
-}
-
-bool hasUpdateHandler(const ServerObject& object) {
-    return dispatched(atomId(object.updateAtom));
 }
 
 void runUpdateHandler(Fight& ctx, ServerObject& o) {

@@ -13,10 +13,8 @@ class ServerObject;
 class World;
 struct Fight;
 
-// Whether the object's update handler is one the dispatch runs (the missile
-// handlers are run by the missile code; unknown names never run).
-bool hasUpdateHandler(const ServerObject& object);
-// Runs the object's update handler; nothing without one.
+// Runs the object's update handler; nothing without one, for a name that
+// is no update handler, or for a missile's (the missile code runs those).
 void runUpdateHandler(Fight& ctx, ServerObject& object);
 
 // Frames since the object was made (unsigned, as the handlers count).

@@ -388,7 +388,7 @@ void preDamageEffects(Fight& fight, ServerObject& victim, ServerObject* attacker
     }
 }
 
-// The seams of the objects pass and of a melee blow.
+// The seams of the objects pass, of a melee blow and of a missile's hit.
 
 void ItemRules::itemModifierEffects(Fight& fight, ServerObject& unit) {
     fight.world.itemModifierEffects(fight, unit.inventory);
@@ -399,8 +399,10 @@ float ItemRules::missileModifierDamage(Fight& ctx, ServerObject& weapon, ServerO
     return amount;
 }
 
-void ItemRules::modifierHitEffects(Fight& ctx, ServerObject& target, ServerObject& attacker, ServerObject* weapon) {
-    weaponHitEffects(ctx, target, &attacker, weapon, 0);
+void ItemRules::modifierHitEffects(Fight& ctx, ServerObject& target, ServerObject& attacker, ServerObject* weapon,
+                                   int damage) {
+    weaponHitEffects(ctx, target, &attacker, weapon, damage);
+    preDamageEffects(ctx, target, &attacker, weapon, damage);
 }
 
 } // namespace qor::server

@@ -19,7 +19,8 @@ public:
     float equipmentModifierSum(Fight& ctx, const ServerObject& unit, int kind) override;
     void reportAllEquipped(Fight& ctx, ServerObject& holder) override;
     float missileModifierDamage(Fight& ctx, ServerObject& weapon, ServerObject& attacker, float amount) override;
-    void modifierHitEffects(Fight& ctx, ServerObject& target, ServerObject& attacker, ServerObject* weapon) override;
+    void modifierHitEffects(Fight& ctx, ServerObject& target, ServerObject& attacker, ServerObject* weapon,
+                            int damage) override;
     void damageItem(Fight& ctx, ServerObject& item, ServerObject* source, ServerObject* hitter, int type, int amount,
                     bool asWeapon) override;
     void wearEquipped(Fight& fight, ServerObject& npc) override;

@@ -178,12 +178,4 @@ bool isQuestLegalCreature(std::uint32_t creature) {
            creature == 25 || creature == 26;
 }
 
-bool isRewardSpell(std::uint32_t spell) {
-    return spell != 0 && spell != 9 && spell != 27 && spell != 34 && spell != 41 && inRewards(spellRewards, spell);
-}
-
-bool isRewardCreature(std::uint32_t creature) {
-    return creature != 0 && inRewards(fieldGuideRewards, creature);
-}
-
 } // namespace qor::server

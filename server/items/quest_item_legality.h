@@ -28,8 +28,5 @@ bool isLegalQuestItem(const ServerObject& item, const qor::things::ModifierDb* t
 
 bool isQuestLegalSpell(std::uint32_t spell);
 bool isQuestLegalCreature(std::uint32_t creature);
-// The spells and creatures quest rewards give.
-bool isRewardSpell(std::uint32_t spell);
-bool isRewardCreature(std::uint32_t creature);
 
 } // namespace qor::server

@@ -227,6 +227,7 @@ x::ActionData ObjectSaver::actionDataOf(const ServerObject& c, const x::ActionDa
     extra.extra1 = {scriptIdOf(m.soundSource), m.stayDeadFrames, m.corneredFrame};
     extra.extra2 = m.nextAttackFrame;
     extra.extra3 = m.reactedHurtFrame;
+    extra.extra4[0] = m.tauntTriggerFrame;
     extra.extra4[1] = m.idleVoiceFrame;
     extra.extra4[2] = m.tauntFrame;
     extra.extra4[3] = std::bit_cast<std::uint32_t>(m.nearestEnemyDistance);

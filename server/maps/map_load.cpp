@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace qor::server {
 
@@ -92,34 +91,6 @@ void World::linkElevators(const std::vector<std::uint32_t>& ids) {
                 s->partnerId = e->id;
                 break;
             }
-    }
-}
-
-void World::linkToExistingElevators(const std::vector<std::uint32_t>& ids) {
-    const std::unordered_set<std::uint32_t> fresh(ids.begin(), ids.end());
-    for (std::uint32_t id : ids) {
-        auto it = objects.find(id);
-        if (it == objects.end() || it->second.partnerId != 0)
-            continue;
-        ServerObject& added = it->second;
-        if ((added.classes & ELEVATOR_SHAFT ? added.linkId : added.recordLink) == 0)
-            continue;
-        const bool shaft = (added.classes & ELEVATOR_SHAFT) != 0;
-        if (!shaft && !(added.classes & ELEVATOR))
-            continue;
-        for (auto& [otherId, other] : objects) {
-            if (fresh.count(otherId) || other.partnerId != 0 || other.holderId != 0)
-                continue;
-            // An elevator names its shaft's extent in its record.
-            const bool match = shaft ? ((other.classes & ELEVATOR) && !(other.classes & ELEVATOR_SHAFT) &&
-                                        other.recordLink == added.linkId)
-                                     : ((other.classes & ELEVATOR_SHAFT) && other.linkId == added.recordLink);
-            if (match) {
-                added.partnerId = otherId;
-                other.partnerId = id;
-                break;
-            }
-        }
     }
 }
 

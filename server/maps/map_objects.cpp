@@ -239,7 +239,8 @@ std::vector<std::uint32_t> World::placeSessionObjects(const qor::map::MapFile& m
             noteDoorCell(*o);
     linkElevators(placed);
     linkTeleporters(placed);
-    linkToExistingElevators(placed);
+    // Then with the lifts, shafts and pentagrams already in the world.
+    pairObjects(placed);
     return placed;
 }
 

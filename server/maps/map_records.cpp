@@ -772,6 +772,8 @@ void restoreAiState(World& world, ServerObject& c, const qor::map::xfer::ActionD
         m.corneredFrame = restored(x.extra1[2]);
         m.nextAttackFrame = restored(x.extra2);
         m.reactedHurtFrame = restored(x.extra3);
+        // A taunt called for comes back with the others' frames; none stays none.
+        m.tauntTriggerFrame = x.extra4[0] != 0 ? restored(x.extra4[0]) : 0;
         m.idleVoiceFrame = restored(x.extra4[1]);
         m.tauntFrame = restored(x.extra4[2]);
         std::memcpy(&m.nearestEnemyDistance, &x.extra4[3], 4);

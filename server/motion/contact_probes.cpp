@@ -2,12 +2,11 @@
 // or into other objects than it did at the start of the frame, so that a
 // tentative move can be taken back; nothing is pushed or reported.
 
-#include "server/motion/contact_probes.h"
-
 #include "server/motion/contact_rules.h"
 #include "server/world/world.h"
 
 #include <cmath>
+#include <random>
 
 namespace qor::server {
 
@@ -88,14 +87,6 @@ bool World::objectPressedDeeper(const ServerObject& o) {
         return !deeper;
     });
     return deeper;
-}
-
-float circleDepthInBox(const ServerObject& box, float& nx, float& ny, std::minstd_rand& random, float x, float y,
-                       float radius) {
-    const BoxDepth d = circleBoxDepth(box.newX, box.newY, box.shapeWidth, box.shapeHeight, x, y, radius, random);
-    nx = d.nx;
-    ny = d.ny;
-    return d.depth;
 }
 
 } // namespace qor::server

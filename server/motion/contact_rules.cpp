@@ -455,10 +455,6 @@ bool mayTouchPlain(World& world, const ServerObject& o, const ServerObject& p, b
     return touchesPlain(world, o, p, oFirst);
 }
 
-bool ContactPass::pairSeen(std::uint32_t a, std::uint32_t b) {
-    return world.addContactPair(a, b);
-}
-
 void ContactPass::addEvent(std::uint32_t a, std::uint32_t b, float x, float y) {
     if (keepEvents)
         world.contactLog.log(a, b, x, y);
@@ -627,7 +623,7 @@ void ContactPass::objectContacts(ServerObject& a) {
                 return true;
             if (plainTaker(b)) {
                 if (b.shapeKind == 2)
-                    circlePair(a, b, true);
+                    circleCircle(a, b, true);
                 else if (b.shapeKind == 3)
                     circleBoxRule<false>(*this, a, b);
             } else {
@@ -768,7 +764,7 @@ void ContactPass::pairRule(ServerObject& a, ServerObject& b) {
 [[gnu::always_inline]] inline void ContactPass::shapePair(ServerObject& a, ServerObject& b, bool plainPair) {
     if (a.shapeKind == 2) {
         if (b.shapeKind == 2)
-            circlePair(a, b, plainPair);
+            circleCircle(a, b, plainPair);
         else if (b.shapeKind == 3)
             circleBoxRule<false>(*this, a, b);
     } else if (a.shapeKind == 3) {
@@ -780,7 +776,7 @@ void ContactPass::pairRule(ServerObject& a, ServerObject& b) {
 }
 
 // Inline in shapePair: most pairs of a crowd are circles.
-[[gnu::always_inline]] inline void ContactPass::circlePair(ServerObject& a, ServerObject& b, bool plainPair) {
+[[gnu::always_inline]] inline void ContactPass::circleCircle(ServerObject& a, ServerObject& b, bool plainPair) {
     float dx = b.newX - a.newX, dy = b.newY - a.newY;
     // The square of a float is exact in double and above zero unless the
     // float is zero, so the sum is zero exactly when both differences are
@@ -825,10 +821,6 @@ void ContactPass::pairRule(ServerObject& a, ServerObject& b) {
     }
     wakeIfStill(a);
     wakeIfStill(b);
-}
-
-void ContactPass::circleCircle(ServerObject& a, ServerObject& b) {
-    circlePair(a, b);
 }
 
 void ContactPass::circleBox(ServerObject& c, ServerObject& b, bool boxFirst) {

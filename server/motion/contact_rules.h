@@ -66,7 +66,6 @@ struct ContactPass {
     std::uint32_t frame = 0;
     bool keepEvents = false;
 
-    bool pairSeen(std::uint32_t a, std::uint32_t b);
     void addEvent(std::uint32_t a, std::uint32_t b, float x, float y);
     void wakeIfStill(ServerObject& object);
     void queueNow(ServerObject& object);
@@ -82,9 +81,8 @@ struct ContactPass {
     // `plainPair` when neither side has a ruled flag or class (ALLOW_OVERLAP
     // among them), which leaves fewer push conditions to ask.
     void shapePair(ServerObject& a, ServerObject& b, bool plainPair = false);
-    void circleCircle(ServerObject& a, ServerObject& b);
-    // circleCircle, inline in the pair walk.
-    void circlePair(ServerObject& a, ServerObject& b, bool plainPair = false);
+    // Two circles; inline in the pair walk (tests reach it through pairRule).
+    void circleCircle(ServerObject& a, ServerObject& b, bool plainPair = false);
     void circleBox(ServerObject& circle, ServerObject& box, bool boxFirst);
     void boxBox(ServerObject& a, ServerObject& b);
     void doorCircle(ServerObject& door, ServerObject& o, bool oFirst);

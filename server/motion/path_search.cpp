@@ -187,13 +187,6 @@ inline Corner cornerClear(World& w, const ServerObject& mover, std::size_t i, Co
 // from it and before the search returns; after such a use resume() reads the
 // state back.
 constexpr std::uint64_t drawModulus = 0x7FFFFFFF;
-constexpr std::uint64_t followingDraw(std::uint64_t s) {
-    const std::uint64_t t = std::uint64_t{48271} * s;
-    std::uint64_t r = (t & drawModulus) + (t >> 31);
-    if (r >= drawModulus)
-        r -= drawModulus;
-    return r;
-}
 // 48271 ^ (drawModulus - 2), the multiplier's inverse: the modulus is prime.
 constexpr std::uint64_t drawInverse = [] {
     std::uint64_t result = 1, base = 48271;
@@ -204,7 +197,7 @@ constexpr std::uint64_t drawInverse = [] {
     }
     return result;
 }();
-static_assert(followingDraw(drawInverse) == 1);
+static_assert(std::uint64_t{48271} * drawInverse % drawModulus == 1);
 
 class DirectionDraws {
 public:
@@ -765,7 +758,6 @@ void search(World& w, const ServerObject& mover, std::minstd_rand& rng, std::uin
     auto passableCell = [&g, generation, fixed, airborne, immuneFire](const NavCell& c) {
         return cellPassable(c, plain ? generation : g.obstacleGeneration, fixed, airborne, immuneFire);
     };
-    auto passable = [&](int x, int y) { return passableCell(cell(x, y)); };
     // For the cell (x, y) at hand as c.
     const bool anyFloor = airborne || immuneFire;
     auto floorSafe = [&w, &mover, anyFloor](int x, int y, const NavCell& c) {
@@ -797,7 +789,7 @@ void search(World& w, const ServerObject& mover, std::minstd_rand& rng, std::uin
         return ok;
     };
 
-    bool escapingImpassable = !passable(sx, sy);
+    bool escapingImpassable = !navCellPassable(w, mover, sx, sy);
     bool escapingRefused = tested && !accepts(sx, sy);
     const int goalX = cellOf(gx), goalY = cellOf(gy);
     const bool goalInGrid = gx >= 0 && gy >= 0;

@@ -28,18 +28,4 @@ inline MarkHarpooned markHarpooned(const ServerObject& caster, std::uint32_t fra
     return MarkHarpooned{caster.id, static_cast<bool>(caster.playerData), frame};
 }
 
-// True for a record whose first u32 is the object's id.
-struct SameIdAs {
-    std::uint32_t id = 0;
-
-    template <class Record>
-    bool operator()(const Record& record) const {
-        return static_cast<std::uint32_t>(record.first) == id;
-    }
-};
-
-inline SameIdAs sameIdAs(const ServerObject& object) {
-    return SameIdAs{object.id};
-}
-
 } // namespace qor::server

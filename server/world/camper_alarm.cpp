@@ -155,9 +155,4 @@ void World::resetCamper(ServerObject& unit, std::uint32_t atFrame) {
     p.camperMarked = 0;
 }
 
-void World::resetAllCampers(std::uint32_t atFrame) {
-    for (ServerObject* unit : playersBySlot())
-        resetCamper(*unit, atFrame);
-}
-
 } // namespace qor::server

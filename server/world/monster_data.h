@@ -212,6 +212,9 @@ struct alignas(64) MonsterData {
     std::uint32_t corneredFrame = 0;
     std::uint32_t reactedHurtFrame = 0;
     std::uint32_t idleVoiceFrame = 0, tauntFrame = 0;
+    // The frame a taunt was called for, 0 for none: the creature taunts once
+    // it has stood 30 frames (when its next-taunt frame allows).
+    std::uint32_t tauntTriggerFrame = 0;
     std::uint32_t nextAttackFrame = 0;
     std::uint32_t sound = 0, soundSource = 0;
     float soundX = 0, soundY = 0;
@@ -278,9 +281,6 @@ struct alignas(64) MonsterData {
     std::uint32_t checkpointFrame = 0;
     // Set for a creature no charm may take over.
     std::uint8_t neverControlled = 0;
-
-    // The requested facing the objects pass commits (-1 none).
-    std::int32_t& requestedFacing() { return wantedDirection; }
 };
 
 // Stack operations. A push returns the new entry for its arguments, or null

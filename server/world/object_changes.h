@@ -28,28 +28,11 @@ inline void setAnimState(ServerObject& o, std::uint32_t value) {
     o.animStateDirty = o.reportMask(o.animStateDirty);
 }
 
-// ORs bits into the state bits; the value 1 alone is not sent.
-inline void addStateBits(ServerObject& o, std::uint32_t bits) {
-    o.setStatusBits(bits);
-}
-
-// Clears bits of the state bits when any is set; the value 1 alone is not sent.
-inline void clearStateBits(ServerObject& o, std::uint32_t bits) {
-    if ((o.stateBits & bits) == 0)
-        return;
-    o.clearStatusBits(bits);
-}
-
 // Replaces the state bits whole and sends them.
 inline void changeStateBits(ServerObject& o, std::uint32_t bits) {
     o.stateBits = bits;
     o.resendMask = -1;
     o.stateBitsDirty = o.reportMask(o.stateBitsDirty);
-}
-
-inline void setLookChanged(ServerObject& o, std::uint8_t value) {
-    o.lookChanged = value;
-    o.lookDirty = value != 0 ? (o.lookDirty | o.knownTo) : o.knownTo;
 }
 
 // Sets the height for the clients. A plain object coming down to the floor

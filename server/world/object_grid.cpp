@@ -72,11 +72,6 @@ GridCellEdges findGridCellEdges() noexcept {
     return e;
 }
 
-GridBox cellRange(const GridBox& box) noexcept {
-    const GridCellSpan s = gridCellsOf(box);
-    return {static_cast<float>(s.x0), static_cast<float>(s.y0), static_cast<float>(s.x1), static_cast<float>(s.y1)};
-}
-
 namespace {
 
 // After 2^32 changes an old snapshot's generation could come round again.
@@ -802,15 +797,6 @@ bool ObjectGrid::isLinked(const ServerObject& object) const {
     if (object.gridEntry == 0 || object.gridEntry > entries.size())
         return false;
     return entries[object.gridEntry - 1].linked != 0;
-}
-
-void ObjectGrid::setBox(ServerObject& object, const GridBox& box) {
-    GridEntry* e = entryOf(object);
-    if (e && e->linked && e->fixedBox) {
-        touch(*this);
-        e->box = box;
-        queryEntries[object.gridEntry - 1].box = box;
-    }
 }
 
 void ObjectGrid::releaseEntry(ServerObject& object) {

@@ -275,7 +275,6 @@ public:
             return nullptr;
         return &entries[object.gridEntry - 1].box;
     }
-    void setBox(ServerObject& object, const GridBox& box);
     void releaseEntry(ServerObject& object);
     void addWaypoint(std::uint32_t number, float x, float y);
 
@@ -391,7 +390,6 @@ private:
     void appendList(ServerObject* const* objects, std::size_t count, std::uint8_t which);
 };
 
-GridBox cellRange(const GridBox& box) noexcept;
 // The bounding box of the object's shape centred on (x, y): a point, the
 // square round a circle, the square round a box turned 45 degrees.
 GridBox shapeBox(const ServerObject& object, float x, float y);

@@ -225,13 +225,6 @@ ServerObject* World::objectByName(std::string_view query) {
     return nullptr;
 }
 
-ServerObject* World::mapObjectById(std::int32_t id) const {
-    for (const auto& record : mapObjectRecords)
-        if (record.id == id)
-            return record.object.get();
-    return nullptr;
-}
-
 void World::registerLink(const ServerObject& object) {
     if (object.linkId != 0 && object.linkId != object.id)
         linkedIds[object.linkId].push_back(object.id);
@@ -408,20 +401,6 @@ const Waypoint* World::waypointByName(std::string_view name) const {
     for (const auto& w : waypoints)
         if (nameMatches(w.name, name))
             return &w;
-    return nullptr;
-}
-
-const Waypoint* World::waypointNamed(std::string_view name) const {
-    for (const auto& w : waypoints)
-        if (w.name == name)
-            return &w;
-    return nullptr;
-}
-
-const ObjectGroup* World::groupNamed(std::string_view name) const {
-    for (const auto& g : groups)
-        if (g.name == name)
-            return &g;
     return nullptr;
 }
 

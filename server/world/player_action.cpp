@@ -18,8 +18,11 @@ namespace {
 constexpr std::uint32_t abilityBerserkerCharge = 1;
 constexpr std::uint32_t abilityWarcry = 2;
 
-bool warcryRunning(World& world, const ServerObject& unit) {
-    return world.seams->ability->abilityActive(world, unit, abilityWarcry);
+// The warcry's own animation: while it plays its running entry holds a
+// value; the cry's time may go on after the value is spent.
+bool warcryCrying(World& world, const ServerObject& unit) {
+    return world.seams->ability->abilityActive(world, unit, abilityWarcry) &&
+           world.seams->ability->activeAbility(world, unit, abilityWarcry) != 0;
 }
 bool berserkerRunning(World& world, const ServerObject& unit) {
     return world.seams->ability->abilityActive(world, unit, abilityBerserkerCharge);
@@ -113,7 +116,7 @@ bool World::setPlayerAction(ServerObject& unit, std::uint8_t s, std::uint32_t no
     if (!(flags & world_flag::Solo) && (unit.flags & AIRBORNE) && s == 30)
         return false;
     if (s >= 24 && s <= 29) {
-        if (berserkerRunning(*this, unit) || p.action == 12 || (p.action == 1 && warcryRunning(*this, unit)))
+        if (berserkerRunning(*this, unit) || p.action == 12 || (p.action == 1 && warcryCrying(*this, unit)))
             return false;
         p.punchKind = 0;
         if (s == p.action)
@@ -139,7 +142,7 @@ bool World::setPlayerAction(ServerObject& unit, std::uint8_t s, std::uint32_t no
         }
         return true;
     }
-    if (p.action == 1 && warcryRunning(*this, unit) && s != 3 && s != 4)
+    if (p.action == 1 && warcryCrying(*this, unit) && s != 3 && s != 4)
         return false;
     p.punchKind = 0;
     setAction(p, s, now);
@@ -170,7 +173,7 @@ std::uint8_t playerAnimation(const ServerObject& unit, std::uint8_t& frame, Worl
         case 14:
         case 22:
             if (world) {
-                if (world->seams->ability->abilityActive(*world, unit, abilityWarcry))
+                if (warcryCrying(*world, unit))
                     return 46;
                 if (world->seams->ability->abilityActive(*world, unit, abilityBerserkerCharge))
                     return 45;

@@ -44,13 +44,6 @@ thread_local SweepBuffers sweepBuffers;
 
 } // namespace
 
-const ServerObject* World::findRemoved(std::uint32_t id) const {
-    for (const auto& r : removals)
-        if (r.object && r.object->id == id)
-            return r.object;
-    return nullptr;
-}
-
 void World::sweepDeletedObjects(std::minstd_rand& random, const std::vector<std::uint32_t>* deletedIds,
                                 bool listIsCurrent) {
     // 1, 2. Last sweep's removals are released; their ids go free.

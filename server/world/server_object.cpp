@@ -55,6 +55,9 @@ void ServerObject::setStatusBits(std::uint32_t bits) noexcept {
 }
 
 void ServerObject::clearStatusBits(std::uint32_t bits) noexcept {
+    // Bits none of which is set change nothing, and tell the clients nothing.
+    if ((stateBits & bits) == 0)
+        return;
     stateBits &= ~bits;
     if (bits != 0x1) {
         stateBitsDirty = reportMask(stateBitsDirty);
@@ -75,17 +78,8 @@ void ServerObject::addMana(int amount) noexcept {
     playerData->mana = static_cast<std::uint16_t>(std::clamp(playerData->mana + amount, 0, most));
 }
 
-std::unique_ptr<PlayerData> copyPlayerData(const PlayerData& data) {
-    return std::make_unique<PlayerData>(data);
-}
 std::unique_ptr<MonsterData> copyMonsterData(const MonsterData& data) {
     return std::make_unique<MonsterData>(data);
-}
-std::unique_ptr<AwardList> copyAwardList(const AwardList& data) {
-    return std::make_unique<AwardList>(data);
-}
-std::unique_ptr<ShopData> copyShopData(const ShopData& data) {
-    return std::make_unique<ShopData>(data);
 }
 
 } // namespace qor::server

@@ -379,9 +379,6 @@ public:
 };
 
 // The deep copies of the larger owned records.
-std::unique_ptr<PlayerData> copyPlayerData(const PlayerData& data);
 std::unique_ptr<MonsterData> copyMonsterData(const MonsterData& data);
-std::unique_ptr<AwardList> copyAwardList(const AwardList& data);
-std::unique_ptr<ShopData> copyShopData(const ShopData& data);
 
 } // namespace qor::server

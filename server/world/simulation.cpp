@@ -114,13 +114,6 @@ void Simulation::loadMap(const qor::map::MapFile& mapFile, std::string mapName) 
     seams().map->enterMap(*this, mapFile, mapName);
 }
 
-void Simulation::loadMapFile(const std::filesystem::path& path, const qor::StockKeys& keys) {
-    qor::map::MapFile loaded = qor::map::MapFile::load(path, keys);
-    // A path ending in a separator names no file: the map's name is empty.
-    std::string name = path.has_filename() ? path.filename().string() : std::string{};
-    loadMap(loaded, std::move(name));
-}
-
 void Simulation::frame() {
     const bool timing = profiling;
     auto since = timing ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};

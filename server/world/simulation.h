@@ -127,7 +127,6 @@ public:
     void step();
     void run(std::uint32_t frames);
     void loadMap(const qor::map::MapFile& map, std::string mapName);
-    void loadMapFile(const std::filesystem::path& path, const qor::StockKeys& keys = {});
     void updateObjects(std::uint32_t frame);
 
     // A new empty world wired to this simulation (the map load fills it).

@@ -106,10 +106,6 @@ bool World::addContactPair(std::uint32_t a, std::uint32_t b) {
     return contactLog.addPair(a, b);
 }
 
-void World::logContact(std::uint32_t a, std::uint32_t b, float x, float y) {
-    contactLog.log(a, b, x, y);
-}
-
 // The installed seams: until a set is installed, the sounds' own rules and
 // the game host's do-nothing ones.
 

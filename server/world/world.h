@@ -505,7 +505,6 @@ public:
     NameIndex nameIndex;
     // An object's script name was changed in place: the index is built again.
     void noteObjectRenamed() noexcept { nameIndex.built = false; }
-    ServerObject* mapObjectById(std::int32_t id) const;
 
     // Links between objects and the map extents they answer for.
     void registerLink(const ServerObject& object);
@@ -534,8 +533,6 @@ public:
     // Map elements.
     const Waypoint* waypointById(std::uint32_t id) const;
     const Waypoint* waypointByName(std::string_view name) const;
-    const Waypoint* waypointNamed(std::string_view name) const;
-    const ObjectGroup* groupNamed(std::string_view name) const;
     const ObjectGroup* groupById(std::uint32_t id) const;
     std::optional<std::uint8_t> groupKind(const ObjectGroup& group) const;
     const ObjectGroup* groupByName(std::string_view name, std::uint8_t kind) const;
@@ -624,7 +621,6 @@ public:
 
     // The contact log.
     bool addContactPair(std::uint32_t a, std::uint32_t b);
-    void logContact(std::uint32_t a, std::uint32_t b, float x, float y);
 
     // The contact step and its rules (contact_step.cpp, contact_rules.cpp,
     // door_frame.cpp, contact_probes.cpp, sub_step.cpp): the objects asking
@@ -802,9 +798,6 @@ public:
     // ones already in the world. Returns the top-level ids.
     std::vector<std::uint32_t> placeSessionObjects(const qor::map::MapFile& map, const qor::things::ThingDb& things,
                                                    std::uint32_t atFrame);
-    // Pairs each unpaired elevator or shaft among `ids` with an unpaired
-    // partner already in the world that its record names by extent.
-    void linkToExistingElevators(const std::vector<std::uint32_t>& ids);
     void placeKeptObject(ServerObject object, bool queueForGrid);
     // Records an object's extent in the extent index when its id differs.
     void registerExtent(const ServerObject& object) { registerLink(object); }
@@ -812,7 +805,6 @@ public:
     // The end-of-frame removal (removal_sweep.cpp).
     void sweepDeletedObjects(std::minstd_rand& random, const std::vector<std::uint32_t>* deletedIds,
                              bool listIsCurrent);
-    const ServerObject* findRemoved(std::uint32_t id) const;
     // Drops the swept ids from pendingDeletions and makes it whole again.
     void settlePendingDeletions();
 
@@ -1019,7 +1011,6 @@ public:
     void sendInterestingIdToAll(const ServerObject& object, bool mark);
     void camperAlarm(std::uint32_t now, std::uint32_t& camperCheckFrame);
     void resetCamper(ServerObject& unit, std::uint32_t atFrame);
-    void resetAllCampers(std::uint32_t atFrame);
 
     // The player journal (journal.cpp).
     bool journalAdd(ServerObject& player, std::string_view name, std::uint16_t kind);

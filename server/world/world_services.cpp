@@ -25,9 +25,4 @@ float edgeDistance(const ServerObject& a, const ServerObject& b) {
     return d < 0.01f ? 0.01f : d;
 }
 
-const std::filesystem::path& emptyPath() {
-    static const auto* path = new std::filesystem::path();
-    return *path;
-}
-
 } // namespace qor::server

@@ -295,8 +295,8 @@ TEST_F(RulesTest, PlayerListCacheAndContactLog) {
     const auto& bySlot = w().playersBySlot(out);
     EXPECT_EQ(bySlot, (std::vector<ServerObject*>{&b, &a}));
     w().contactLog.keeping = true;
-    w().logContact(5, 9, 1, 2);
-    w().logContact(9, 5, 3, 4);
+    w().contactLog.log(5, 9, 1, 2);
+    w().contactLog.log(9, 5, 3, 4);
     ASSERT_EQ(w().contactLog.contacts.size(), 1u);
     EXPECT_EQ(w().contactLog.contacts[0].x, 1.0f);
     EXPECT_FALSE(w().addContactPair(9, 5));

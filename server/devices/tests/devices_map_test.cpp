@@ -63,15 +63,15 @@ protected:
     }
 };
 
-TEST_F(DevicesMapTest, SteamPipesPushAlongXAlongYAndDiagonally) {
+TEST_F(DevicesMapTest, SteamPipesPushAlongXAndAlongYButNotDiagonally) {
     enabled(b.addObject("PipeEast", 10, 500, 500));
     enabled(b.addObject("PipeSouth", 11, 1500, 500));
     enabled(b.addObject("PipeDiagonal", 12, 2500, 500));
     b.addObject("Crate", 20, 700, 530);   // 8.5 degrees off the east pipe's axis
-    b.addObject("Crate", 21, 1530, 700);  // 8.5 degrees off the south pipe's axis
-    b.addObject("Crate", 22, 2650, 640);  // 43 degrees: between the diagonal's 30 and 60
-    b.addObject("Crate", 23, 1650, 530);  // near the south pipe's x axis: not in its cone
-    b.addObject("Crate", 24, 2650, 520);  // 8 degrees: outside the diagonal's cone
+    b.addObject("Crate", 21, 1530, 700);  // 8.5 degrees off the south pipe's axis: its cone lies elsewhere
+    b.addObject("Crate", 22, 2650, 640);  // 43 degrees: a diagonal pipe pushes nothing
+    b.addObject("Crate", 23, 1650, 530);  // 11 degrees off the x axis, south of the south pipe: pushed
+    b.addObject("Crate", 24, 2650, 520);  // 8 degrees off the diagonal pipe's x axis
     b.addObject("Crate", 25, 300, 500);   // behind the east pipe
     b.addObject("Crate", 26, 1500, 1000); // 500 units on: out of reach
     sim.loadMap(b.build(), "pipes");
@@ -83,22 +83,24 @@ TEST_F(DevicesMapTest, SteamPipesPushAlongXAlongYAndDiagonally) {
     std::vector<std::uint32_t> pushed;
     for (const auto& [id, p] : seams.pushes)
         pushed.push_back(id);
-    EXPECT_EQ(pushed, (std::vector<std::uint32_t>{20, 21, 22}));
+    EXPECT_EQ(pushed, (std::vector<std::uint32_t>{20, 23}));
     const auto& east = seams.pushes[20];
     EXPECT_GT(east.first, 0);
     EXPECT_EQ(east.second, 0);
-    const auto& south = seams.pushes[21];
+    const auto& south = seams.pushes[23]; // pushed along the pipe's own facing
     EXPECT_NEAR(south.first, 0, 1e-6f);
     EXPECT_GT(south.second, 0);
-    const auto& diagonal = seams.pushes[22];
-    EXPECT_GT(diagonal.first, 0);
-    EXPECT_NEAR(diagonal.first, diagonal.second, 1e-4f);
 
     // Switched off by its record, a pipe pushes nothing.
     w().objectById(10)->flags &= ~ENABLED;
     sim.run(1);
     EXPECT_EQ(seams.pushes.count(20), 0u);
-    EXPECT_EQ(seams.pushes.count(21), 1u);
+    EXPECT_EQ(seams.pushes.count(23), 1u);
+
+    // A blinded pipe perceives nothing.
+    w().enchant(*w().objectById(11), 2, 300, 1); // ENCHANT_BLINDED
+    sim.run(1);
+    EXPECT_EQ(seams.pushes.count(23), 0u);
 }
 
 TEST_F(DevicesMapTest, ABarrelsBlastIsWholeWithinThirtyAndNothingBeyondAHundred) {

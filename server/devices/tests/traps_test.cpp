@@ -73,14 +73,16 @@ TEST_F(TrapsTest, ASteamPipePushesWhatIsInItsCone) {
         float dx, dy;
         bool pushed;
     };
-    // Along x: about 15 degrees; along y: about 20 degrees of the y axis, on
-    // both sides of it; diagonal: between 30 and 60 degrees.
-    for (const Case& c :
-         {Case{0, 100, 20, true}, Case{0, 100, -20, true}, Case{0, 100, 40, false}, Case{0, -100, 0, false},
-          Case{0, 399, 0, true}, Case{0, 400, 0, false}, Case{64, 20, 100, true}, Case{64, -20, 100, true},
-          Case{64, 50, 100, false}, Case{64, 100, 20, false}, Case{64, 0, -100, false}, Case{192, 10, -100, true},
-          Case{128, -100, 10, true}, Case{32, 100, 100, true}, Case{32, 100, 70, true}, Case{32, 100, 10, false},
-          Case{32, -100, -100, false}, Case{96, -100, 100, true}}) {
+    // Along x: about 15 degrees of the x axis. Along y the ratio is still
+    // |dy| / |dx|: within about 20 degrees of the x axis, on the side the
+    // pipe blows to. Diagonal: nothing at all.
+    for (const Case& c : {Case{0, 100, 20, true},      Case{0, 100, -20, true},    Case{0, 100, 40, false},
+                          Case{0, -100, 0, false},     Case{0, 399, 0, true},      Case{0, 400, 0, false},
+                          Case{64, 100, 20, true},     Case{64, -100, 37, true},   Case{64, 100, 40, false},
+                          Case{64, 20, 100, false},    Case{64, 0, 100, false},    Case{64, 100, -20, false},
+                          Case{192, 100, -20, true},   Case{192, 10, -100, false}, Case{128, -100, 10, true},
+                          Case{32, 100, 100, false},   Case{32, 100, 70, false},   Case{32, 100, 10, false},
+                          Case{32, -100, -100, false}, Case{96, -100, 100, false}}) {
         World& world = w();
         world.objects.clear();
         world.objectIndex.clear();

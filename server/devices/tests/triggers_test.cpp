@@ -342,12 +342,12 @@ TEST_F(TriggersTest, StateBitSettersAndTypeSounds) {
     ServerObject& o = *w().createObject(things, "Rock", 100, 100);
     o.stateBitsDirty = 0;
     o.resendMask = 0;
-    addStateBits(o, 1);
+    o.setStatusBits(1);
     EXPECT_EQ(o.stateBits, 1u);
     EXPECT_EQ(o.resendMask, 0);
-    clearStateBits(o, 4); // not set: nothing
+    o.clearStatusBits(4); // not set: nothing
     EXPECT_EQ(o.resendMask, 0);
-    addStateBits(o, 4);
+    o.setStatusBits(4);
     EXPECT_EQ(o.resendMask, -1);
 
     ServerObject& plate = *w().createObject(things, "PressurePlate", 100, 100);

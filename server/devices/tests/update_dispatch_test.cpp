@@ -8,7 +8,6 @@
 #include "qor/audio/sound_names.h"
 
 #include <cmath>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -86,74 +85,22 @@ protected:
     }
 };
 
-TEST_F(DispatchTest, WhichHandlersTheDispatchRuns) {
-    int running = 0;
-    ServerObject o;
-    static const std::map<std::string, bool> cases{
-        {"ArachnaphobiaUpdate", true}, {"ChakramInMotionUpdate", false}, {"DeathBallUpdate", false},
-        {"HarpoonUpdate", false},      {"PixieUpdate", false},           {"SpellProjectileUpdate", false},
-        {"WaterBarrelUpdate", true},   {"MonsterGeneratorUpdate", true}, {"TriggerUpdate", true},
-        {"AnkhCollide", false},        {"NoSuchUpdate", false},
-    };
-    for (const auto& [name, runs] : cases) {
+TEST_F(DispatchTest, TheMissilesHandlersAndOtherNamesAreNotRunHere) {
+    // The missile code runs these; the objects pass's dispatch leaves them,
+    // and any name that is no update handler, alone.
+    for (const char* name : {"ChakramInMotionUpdate", "DeathBallFragmentUpdate", "DeathBallUpdate", "HarpoonUpdate",
+                             "HomingProjectileUpdate", "MagicMissileUpdate", "PixieUpdate", "SpellProjectileUpdate",
+                             "AnkhCollide", "NoSuchUpdate"}) {
+        ServerObject& o = spawn("Odd");
         o.updateAtom = handlerAtom(name);
-        EXPECT_EQ(hasUpdateHandler(o), runs) << name;
+        const std::uint32_t timer = o.timer;
+        run(o, 500);
+        EXPECT_FALSE(o.deleted) << name;
+        EXPECT_EQ(o.timer, timer) << name;
+        EXPECT_EQ(o.x, 500) << name;
     }
-    o.updateAtom = nullptr;
-    EXPECT_FALSE(hasUpdateHandler(o));
-    // 39 of the 47 update handlers run.
-    static const char* const all[] = {"ArachnaphobiaUpdate",
-                                      "BallUpdate",
-                                      "BlackPowderBarrelUpdate",
-                                      "BlackPowderBurnUpdate",
-                                      "BlowUpdate",
-                                      "BreakAndRemoveUpdate",
-                                      "BreakUpdate",
-                                      "ChakramInMotionUpdate",
-                                      "CrownUpdate",
-                                      "DeathBallFragmentUpdate",
-                                      "DeathBallUpdate",
-                                      "ElevatorShaftUpdate",
-                                      "ElevatorUpdate",
-                                      "ExpireUpdate",
-                                      "FistUpdate",
-                                      "FlagUpdate",
-                                      "FlameCleanseUpdate",
-                                      "GlyphChainUpdate",
-                                      "HarpoonUpdate",
-                                      "HomingProjectileUpdate",
-                                      "InvisiblePentagramUpdate",
-                                      "LifetimeUpdate",
-                                      "LoopAndDamageUpdate",
-                                      "MagicMissileUpdate",
-                                      "MeteorShowerUpdate",
-                                      "MeteorUpdate",
-                                      "MonsterGeneratorUpdate",
-                                      "MoonglowUpdate",
-                                      "MoverUpdate",
-                                      "ObeliskUpdate",
-                                      "OneSecondDieUpdate",
-                                      "OpenUpdate",
-                                      "PentagramUpdate",
-                                      "PixieUpdate",
-                                      "SelfDestructUpdate",
-                                      "SentryGlobeUpdate",
-                                      "SkullUpdate",
-                                      "SmallToxicCloudUpdate",
-                                      "SpellProjectileUpdate",
-                                      "SwitchUpdate",
-                                      "TelekinesisUpdate",
-                                      "ToggleUpdate",
-                                      "ToxicCloudUpdate",
-                                      "TrapDoorUpdate",
-                                      "TriggerUpdate",
-                                      "UndeadKillerUpdate",
-                                      "WaterBarrelUpdate"};
-    for (const char* name : all) {
-        o.updateAtom = handlerAtom(name);
-        running += hasUpdateHandler(o) ? 1 : 0;
-    }
-    EXPECT_EQ(running, 39);
+    EXPECT_TRUE(seams.calls.empty());
+    EXPECT_TRUE(w().soundEvents.empty());
 }
 
 TEST_F(DispatchTest, UnknownAndMissileHandlersDoNothing) {

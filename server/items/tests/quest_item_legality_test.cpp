@@ -131,20 +131,17 @@ TEST_F(QuestLegalityTest, FoodAndBooks) {
 TEST(QuestRewards, SpellsAndCreatures) {
     struct Case {
         std::uint32_t id;
-        bool legalSpell, rewardSpell, legalCreature, rewardCreature;
+        bool legalSpell, legalCreature;
     };
     const Case cases[] = {
-        {0, false, false, false, false},   {27, true, false, true, true}, // fireball; creature 27 StoneGolem
-        {71, true, true, false, false},    {19, false, false, true, true},  {46, true, false, false, false},
-        {125, true, false, false, false},  {75, true, false, false, false}, {114, true, false, false, false},
-        {115, false, false, false, false}, {7, false, false, true, false},  {24, true, true, true, true},
-        {38, true, true, true, true},      {136, true, true, false, false},
+        {0, false, false}, {27, true, true}, // fireball; creature 27 StoneGolem
+        {71, true, false}, {19, false, true},  {46, true, false},   {125, true, false},
+        {75, true, false}, {114, true, false}, {115, false, false}, {7, false, true},
+        {24, true, true},  {38, true, true},   {136, true, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(isQuestLegalSpell(c.id), c.legalSpell) << c.id;
-        EXPECT_EQ(isRewardSpell(c.id), c.rewardSpell) << c.id;
         EXPECT_EQ(isQuestLegalCreature(c.id), c.legalCreature) << c.id;
-        EXPECT_EQ(isRewardCreature(c.id), c.rewardCreature) << c.id;
     }
 }
 

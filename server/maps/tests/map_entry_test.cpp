@@ -60,7 +60,8 @@ TEST_F(MapEntryTest, AWrittenMapLoadsFromItsFile) {
     qor::map::writeMapFile(dir / "level1.map", firstMap().build(), things, testdata::testKeyTable());
 
     Simulation sim(things, entryOptions(&seams, world_flag::Solo));
-    sim.loadMapFile(dir / "level1.map", testdata::testKeyTable());
+    // As the host loads a map: the file read, then given to the world by name.
+    sim.loadMap(qor::map::MapFile::load(dir / "level1.map", testdata::testKeyTable()), "level1.map");
     fs::remove_all(dir);
     World& w = *sim.world;
 

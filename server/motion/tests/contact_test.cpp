@@ -7,7 +7,6 @@
 #include "server/tests/value_hash.h"
 #include "server/tests/world_fixture.h"
 
-#include "server/motion/contact_probes.h"
 #include "server/motion/contact_rules.h"
 
 #include <gtest/gtest.h>
@@ -202,7 +201,7 @@ TEST(ContactStep, CirclesAtOnePointSeparateAlongADrawnAxis) {
     ServerObject& b = f.make("Ghoul", 300, 300);
     f.w().contactLog.keeping = true;
     ContactPass pass{f.w(), f.w().contactCandidates, f.sim.rng, 1, true};
-    pass.circleCircle(a, b);
+    pass.pairRule(a, b);
     ASSERT_EQ(f.w().contactLog.contacts.size(), 1u);
     const LoggedContact& e = f.w().contactLog.contacts[0];
     // The offset is one of the four nudges of 0.1 along an axis ...
@@ -236,7 +235,7 @@ TEST(ContactStep, CirclesTouchOnlyInsideTheirReach) {
         ServerObject& b = f.make("Ghoul", 300 + ox, 300 + oy);
         f.w().contactLog.keeping = true;
         ContactPass pass{f.w(), f.w().contactCandidates, f.sim.rng, 1, true};
-        pass.circleCircle(a, b);
+        pass.pairRule(a, b);
         const float dx = b.newX - a.newX, dy = b.newY - a.newY;
         const float dist = static_cast<float>(std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy));
         const bool inside = 20 - dist > 0;
@@ -268,7 +267,7 @@ TEST(ContactStep, CirclePairsPushAsBeforeOverACrowdAndTheEdgeCases) {
         a.newX = ax, a.newY = ay, b.newX = bx, b.newY = by;
         a.forceX = a.forceY = 0;
         w.contactLog.clear();
-        pass.circleCircle(a, b);
+        pass.pairRule(a, b);
         hash.add(static_cast<std::uint64_t>(w.contactLog.contacts.size()));
         for (const LoggedContact& e : w.contactLog.contacts) {
             hash.add(e.x);
@@ -551,9 +550,6 @@ TEST(ContactStep, CircleAgainstABoxDepths) {
     EXPECT_TRUE(boxCrossesSegment(box, 0, 0, 5, 5));
     EXPECT_FALSE(boxCrossesSegment(box, 0, 0, 10, 10));
     EXPECT_FALSE(boxCrossesSegment(box, 0, 0, std::nanf(""), 0));
-    float nx = 0, ny = 0;
-    box.newX = box.newY = 0;
-    EXPECT_NEAR(circleDepthInBox(box, nx, ny, rng, 10, 10, 5), side.depth, 1e-6f);
 }
 
 // The depth and normal of a circle against a box, normals out of reach

@@ -13,9 +13,13 @@ using namespace object_flag;
 
 struct SoundRecording : test::RecordingSeams {
     std::vector<std::uint32_t> sounds;
-    std::uint32_t activeAbility = 0;
+    std::uint32_t running = 0;     // the ability running, 0 none
+    std::int32_t runningValue = 1; // its entry's value
     void playSound(World&, const ServerObject&, std::uint32_t sound) override { sounds.push_back(sound); }
-    bool abilityActive(World&, const ServerObject&, std::uint32_t ability) override { return ability == activeAbility; }
+    bool abilityActive(World&, const ServerObject&, std::uint32_t ability) override { return ability == running; }
+    std::int32_t activeAbility(World&, const ServerObject&, std::uint32_t ability) override {
+        return ability == running ? runningValue : 0;
+    }
 };
 
 class PlayerTest : public ::testing::Test {
@@ -106,9 +110,24 @@ TEST_F(PlayerTest, RecoilWhileAirborne) {
 TEST_F(PlayerTest, WarcryCannotBeBrokenOffButByDeath) {
     ServerObject& p = player();
     w().setPlayerAction(p, 1, 1);
-    seams.activeAbility = 2;
+    seams.running = 2;
     EXPECT_FALSE(w().setPlayerAction(p, 13, 2));
+    EXPECT_FALSE(w().setPlayerAction(p, 26, 2)); // no laugh either
     EXPECT_TRUE(w().setPlayerAction(p, 3, 2));
+}
+
+TEST_F(PlayerTest, ASpentWarcryNoLongerHoldsTheAttack) {
+    // The cry's own animation is over (its value spent) while its time runs.
+    ServerObject& p = player();
+    seams.running = 2;
+    seams.runningValue = 0;
+    std::uint8_t frame = 0;
+    ASSERT_TRUE(w().setPlayerAction(p, 1, 1));
+    EXPECT_EQ(playerAnimation(p, frame, &w()), 0); // bare hands, no punch yet: not the cry's animation
+    EXPECT_TRUE(w().setPlayerAction(p, 13, 2));    // the attack may end
+    ASSERT_TRUE(w().setPlayerAction(p, 1, 3));
+    EXPECT_TRUE(w().setPlayerAction(p, 26, 4)); // and a gesture follow it
+    EXPECT_EQ(p.playerData->action, 26);
 }
 
 TEST_F(PlayerTest, AnimationsShown) {
@@ -126,7 +145,7 @@ TEST_F(PlayerTest, AnimationsShown) {
     EXPECT_EQ(playerAnimation(p, frame, nullptr), 33);
     p.playerData->weaponClasses = 1u << 16; // a magic staff
     EXPECT_EQ(playerAnimation(p, frame, nullptr), 31);
-    seams.activeAbility = 2;
+    seams.running = 2;
     EXPECT_EQ(playerAnimation(p, frame, &w()), 46);
     EXPECT_EQ(playerAnimation(p, frame, nullptr), 31);
     p.flags |= DEAD;

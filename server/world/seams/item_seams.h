@@ -61,10 +61,12 @@ public:
     // 1 electricity, 2 poison resistance).
     virtual float equipmentModifierSum(Fight& ctx, const ServerObject& unit, int kind) = 0;
     virtual void reportAllEquipped(Fight& ctx, ServerObject& holder) = 0;
-    // Melee: the weapon's modifiers on the blow's amount and on what it hits,
-    // item wear, and the push of an object away from a point.
+    // Blows and missile hits: the weapon's modifiers on the blow's amount, and
+    // on what it hits and on the attacker before the damage (of `damage`)
+    // is dealt.
     virtual float missileModifierDamage(Fight& ctx, ServerObject& weapon, ServerObject& attacker, float amount) = 0;
-    virtual void modifierHitEffects(Fight& ctx, ServerObject& target, ServerObject& attacker, ServerObject* weapon) = 0;
+    virtual void modifierHitEffects(Fight& ctx, ServerObject& target, ServerObject& attacker, ServerObject* weapon,
+                                    int damage) = 0;
     // The source and the object that carried the hit (either may be absent);
     // asWeapon spares the Oblivion staffs, which a parry does not wear.
     virtual void damageItem(Fight& ctx, ServerObject& item, ServerObject* source, ServerObject* hitter, int type,

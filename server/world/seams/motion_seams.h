@@ -67,9 +67,6 @@ public:
     virtual void clearPointNear(World& world, std::minstd_rand& rng, float& x, float& y, float radius) = 0;
     // The no-teleport bit of the floor tile under a point.
     virtual bool tileBit(World& world, float x, float y) = 0;
-    virtual bool canPerceive(World& world, const ServerObject& viewer, const ServerObject& target) {
-        return canSee(world, viewer, target);
-    }
     // Contacts: whether a flying monster may touch this transporter, hole,
     // elevator or shaft. The list belongs to the creature minds, which keep
     // none yet: a flyer passes over every one of them until they do (the

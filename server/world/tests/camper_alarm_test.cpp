@@ -79,13 +79,19 @@ protected:
     }
     std::uint32_t check = 0;
     void alarm(std::uint32_t frame) { w().camperAlarm(frame, check); }
+    // Every player's camper state forgotten, as the host does when the alarm
+    // is switched.
+    void resetAll(std::uint32_t frame) {
+        for (ServerObject* unit : w().playersBySlot())
+            w().resetCamper(*unit, frame);
+    }
 };
 
 TEST_F(CamperTest, StillPlayerIsMarkedWithTheBellThenUnmarked) {
     ServerObject& still = player(0, 1, 100, 100);
     ServerObject& mover = player(1, 1, 500, 500);
     ServerObject& dead = player(2, 1, 900, 900);
-    w().resetAllCampers(1);
+    resetAll(1);
     alarm(200); // no check before the start time has passed
     EXPECT_EQ(check, 0u);
     alarm(301); // the first check records the positions
@@ -119,7 +125,7 @@ TEST_F(CamperTest, StillPlayerIsMarkedWithTheBellThenUnmarked) {
 TEST_F(CamperTest, OnlyInItsGamesAndFlagCarriersRing) {
     w().flags = world_flag::Arena | world_flag::Deathmatch;
     ServerObject& p = player(0);
-    w().resetAllCampers(1);
+    resetAll(1);
     alarm(301);
     alarm(602);
     EXPECT_EQ(p.playerData->camperMarked, 0);
@@ -149,7 +155,7 @@ TEST_F(CamperTest, OnlyInItsGamesAndFlagCarriersRing) {
 TEST_F(CamperTest, LockedPlayersAreLeftAlone) {
     ServerObject& p = player(0);
     p.playerData->inputLock = 1;
-    w().resetAllCampers(1);
+    resetAll(1);
     alarm(301);
     alarm(602);
     EXPECT_EQ(p.playerData->camperMarked, 0);
@@ -158,7 +164,7 @@ TEST_F(CamperTest, LockedPlayersAreLeftAlone) {
 
 TEST_F(CamperTest, RunsFromTheFrame) {
     ServerObject& p = player(0);
-    w().resetAllCampers(1);
+    resetAll(1);
     sim.run(700);
     EXPECT_EQ(p.playerData->camperMarked, 1);
     EXPECT_EQ(seams.soundCount(774), 1u);

@@ -88,11 +88,6 @@ TEST_F(ObjectCopyTest, HarpoonMarksAndIdMatches) {
     target.playerData->harpoonedBy = 0;
     markHarpooned(rat, 5)(target); // a creature's harpoon marks nobody
     EXPECT_EQ(target.playerData->harpoonedBy, 0u);
-
-    const std::vector<std::pair<std::uint32_t, int>> list{{rat.id, 1}, {caster.id, 2}};
-    const auto found = std::find_if(list.begin(), list.end(), sameIdAs(caster));
-    ASSERT_NE(found, list.end());
-    EXPECT_EQ(found->second, 2);
 }
 
 } // namespace

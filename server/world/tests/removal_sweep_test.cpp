@@ -9,6 +9,15 @@
 namespace qor::server {
 namespace {
 
+// The storage of an object the last sweep removed, by id, or null: the
+// removal entries keep it readable until the next sweep.
+const ServerObject* findRemoved(const World& w, std::uint32_t id) {
+    for (const auto& r : w.removals)
+        if (r.object && r.object->id == id)
+            return r.object;
+    return nullptr;
+}
+
 // Records the scatter of a carrier's leftovers.
 class ScatterSeams : public SeamOverrides {
 public:
@@ -45,17 +54,17 @@ TEST(RemovalSweep, ADeletedChestsPotionsAreScatteredOnTheNextFrame) {
     w.deleteObject(*w.objectById(5));
     s.sweep();
     EXPECT_EQ(w.objectById(5), nullptr);
-    ASSERT_NE(w.findRemoved(5), nullptr); // still readable this frame
+    ASSERT_NE(findRemoved(w, 5), nullptr); // still readable this frame
     EXPECT_TRUE(s.seams.scattered.empty());
     s.sweep();
     ASSERT_EQ(s.seams.scattered.size(), 1u);
     EXPECT_EQ(s.seams.scattered[0], (std::vector<std::uint32_t>{7, 6}));
-    EXPECT_EQ(w.findRemoved(5), nullptr);
+    EXPECT_EQ(findRemoved(w, 5), nullptr);
     // The dropped potion lives on; the one the scatter could not drop goes.
     ASSERT_NE(w.objectById(7), nullptr);
     EXPECT_FALSE(w.objectById(7)->deleted);
     EXPECT_EQ(w.objectById(6), nullptr);
-    EXPECT_NE(w.findRemoved(6), nullptr);
+    EXPECT_NE(findRemoved(w, 6), nullptr);
 }
 
 // A removal stays readable for one frame where the grid finds it, and many
@@ -75,7 +84,7 @@ TEST(RemovalSweep, RemovedObjectsStayWhereTheGridFindsThemForOneFrame) {
     }
     s.sweep();
     for (std::size_t i = 0; i < ids.size(); ++i) {
-        const ServerObject* r = w.findRemoved(ids[i]);
+        const ServerObject* r = findRemoved(w, ids[i]);
         ASSERT_NE(r, nullptr);
         EXPECT_EQ(r->id, ids[i]);
         EXPECT_EQ(r->x, 100.0f + static_cast<float>(i) * 7);
@@ -86,7 +95,7 @@ TEST(RemovalSweep, RemovedObjectsStayWhereTheGridFindsThemForOneFrame) {
     }
     s.sweep();
     for (std::uint32_t id : ids)
-        EXPECT_EQ(w.findRemoved(id), nullptr);
+        EXPECT_EQ(findRemoved(w, id), nullptr);
 }
 
 TEST(RemovalSweep, AMissingDeletedIdIsPassedOver) {

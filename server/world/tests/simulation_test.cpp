@@ -273,8 +273,6 @@ TEST(WorldServices, EdgeDistanceAndEmptyPath) {
     b.shapeWidth = 8;
     b.shapeHeight = 20;
     EXPECT_FLOAT_EQ(edgeDistance(a, b), 15.0f);
-    EXPECT_TRUE(emptyPath().empty());
-    EXPECT_EQ(&emptyPath(), &emptyPath());
 }
 
 } // namespace
